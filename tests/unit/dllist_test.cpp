@@ -1,0 +1,131 @@
+#include "dllist.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+struct Node : KXDLlist {
+    char tag;
+    explicit Node(char t) : tag(t) {}
+    Node *nxt() const { return static_cast<Node *>(next()); }
+};
+
+// The ring from head forwards as letters; also checks that walking backwards agrees.
+std::string order(KXDLlist *head)
+{
+    std::string fwd, back;
+    if (head == nullptr)
+        return "";
+    KXDLlist *n = head;
+    do {
+        fwd += static_cast<Node *>(n)->tag;
+        n = n->next();
+    } while (n != head);
+    n = head->prev();
+    do {
+        back.insert(back.begin(), static_cast<Node *>(n)->tag);
+        n = n->prev();
+    } while (n != head->prev());
+    EXPECT_EQ(fwd, back) << "links disagree";
+    return fwd;
+}
+
+TEST(DLlist, NewNodeIsRingOfOne)
+{
+    Node a('a');
+    EXPECT_EQ(a.next(), &a);
+    EXPECT_EQ(a.prev(), &a);
+    Node copy(a);
+    EXPECT_EQ(copy.next(), &copy);
+}
+
+TEST(DLlist, AppendToEmptyAndTail)
+{
+    Node a('a'), b('b'), c('c');
+    Node *head = nullptr;
+    a.appendto(head);
+    EXPECT_EQ(head, &a);
+    EXPECT_EQ(a.next(), &a);
+    b.appendto(head);
+    c.appendto(head);
+    EXPECT_EQ(order(head), "abc");
+}
+
+TEST(DLlist, RemoveOnlyAndHead)
+{
+    Node a('a');
+    Node *head = nullptr;
+    a.appendto(head);
+    a.remove(head);
+    EXPECT_EQ(head, nullptr);
+    EXPECT_EQ(a.next(), &a);
+
+    Node x('x'), y('y'), z('z');
+    x.appendto(head);
+    y.appendto(head);
+    z.appendto(head);
+    x.remove(head);
+    EXPECT_EQ(head, &y);
+    EXPECT_EQ(order(head), "yz");
+    EXPECT_EQ(order(&x), "x");
+}
+
+TEST(DLlist, TotopHeadAndLast)
+{
+    Node a('a'), b('b'), c('c');
+    Node *head = nullptr;
+    a.appendto(head);
+    b.appendto(head);
+    c.appendto(head);
+    a.totop(head);
+    EXPECT_EQ(order(head), "abc");
+    c.totop(head);
+    EXPECT_EQ(order(head), "cab");
+}
+
+TEST(DLlist, InsertRingOfThreeAtFront)
+{
+    Node a('a'), b('b'), c('c'), x('x'), y('y');
+    KXDLlist *ring = nullptr;
+    a.appendto(ring);
+    b.appendto(ring);
+    c.appendto(ring);
+    Node *head = nullptr;
+    x.appendto(head);
+    y.appendto(head);
+    a.insertto(head);
+    EXPECT_EQ(head, &a);
+    EXPECT_EQ(order(head), "abcxy");
+}
+
+TEST(DLlist, AppendAndSplitAreInverse)
+{
+    Node a('a'), b('b'), x('x'), y('y');
+    KXDLlist *ring = nullptr, *list = nullptr;
+    a.appendto(ring);
+    b.appendto(ring);
+    x.appendto(list);
+    y.appendto(list);
+    x.append(&a);
+    EXPECT_EQ(order(&x), "xaby");
+    x.splitat(&b);
+    EXPECT_EQ(order(&x), "xa");
+    EXPECT_EQ(order(&b), "by");
+}
+
+TEST(DLlist, DeletingMiddleNodeKeepsRingClosed)
+{
+    Node a('a'), c('c');
+    Node *head = nullptr;
+    a.appendto(head);
+    {
+        Node b('b');
+        b.appendto(head);
+        c.appendto(head);
+        EXPECT_EQ(order(head), "abc");
+    }
+    EXPECT_EQ(order(head), "ac");
+}
+
+} // namespace
