@@ -65,3 +65,15 @@ class KXStatement;
 class KXParameter;
 class KXScriptPoint;
 class KXError;
+
+// Stream status: 0 normal, 2 error, 3 end of file.
+enum IO_stat {
+    IO_NORMAL = 0,
+    IO_ERROR = 2,
+    IO_EOF = 3,
+};
+
+// The stream handle of file and memory I/O and the object streams over it.
+struct IO_header;
+class KXObjectInputStream;
+class KXObjectOutputStream;
