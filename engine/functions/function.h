@@ -1,0 +1,65 @@
+// KXFunction: the base of every built-in function node, and the shared bases of the function
+// families that differ only by a constant the function factory sets.
+#pragma once
+
+#include "expression.h"
+
+class KXChunk;
+
+class KXFunction : public KXExpression {
+public:
+    KXFunction() = default;
+
+    // The parse of every function without arguments: "the F" (with the "the" flag) or "F()";
+    // anything else is parse error 141.
+    Parse_stat parse(KXScriptPoint &sp, bool the) override;
+
+    // Parses the optional object operand of a function ("of" reference, "(reference)", "()"
+    // or nothing after "the"); a new reference is stored in target. Errors 124, 125, 142.
+    Parse_stat parsetarget(KXScriptPoint &sp, bool the, bool required, KXChunk *&target);
+};
+
+// offset, lineOffset, itemOffset, wordOffset: part, whole and optional skip, and the chunk kind.
+class KXChunkOffset : public KXFunction {
+public:
+    explicit KXChunkOffset(int chunkkind) : delimiter(chunkkind) {}
+    ~KXChunkOffset() override;
+
+protected:
+    KXExpression *part = nullptr;  // owned
+    KXExpression *whole = nullptr; // owned
+    KXExpression *offset = nullptr; // owned: the number of bytes or chunks to skip
+    const int delimiter;            // Chunk_term: 65 chars, 61 lines, 62 items, 63 words
+};
+
+// matchText (chunk flag false) and matchChunk (true): an argument list.
+class KXMatch : public KXFunction {
+public:
+    explicit KXMatch(bool chunkform) : chunk(chunkform) {}
+    ~KXMatch() override;
+
+protected:
+    KXParameter *params = nullptr; // owned chain
+    const bool chunk;
+};
+
+// frontScripts (front flag true) and backScripts (false).
+class KXInsertScripts : public KXFunction {
+public:
+    explicit KXInsertScripts(bool frontlist) : front(frontlist) {}
+
+protected:
+    const bool front;
+};
+
+// screenRect (plural flag false) and screenRects (true).
+class KXScreenRect : public KXFunction {
+public:
+    explicit KXScreenRect(bool every) : plural(every) {}
+
+protected:
+    const bool plural;
+};
+
+// Deletes a chain of parameters with their expressions and held values.
+void KXF_freeparams(KXParameter *&params);
