@@ -1,0 +1,156 @@
+// KXVariableArray: a script array, the associative table from text keys to values that a
+// KXVariableValue of format 4 holds; KXHashentry: one element of it.
+//
+// This header and variable.h need each other (a value holds a table, an element holds a value),
+// so the file has two guarded sections: the table first, the element once KXVariableValue is
+// complete. Either header may be included first.
+// Engineers: read DEVELOPERS.md at the top of the tree before changing anything.
+
+#ifndef KX_ARRAY_TABLE_H
+#define KX_ARRAY_TABLE_H
+
+#include "kxstring.h"
+#include "kxtypes.h"
+
+#include <cstdint>
+
+struct KXSortnode;
+
+// Minimum and maximum of the numbers at one position of matrix-like keys ("3", "2,5").
+struct KXExtent {
+    int32_t minimum;
+    int32_t maximum;
+};
+
+// The table lives in the place of the text fields of its KXVariableValue, so it has no
+// constructor or destructor of its own: presethash makes it, freehash frees it.
+//
+// Extents states (dimensions with extents):
+//   extents set          every key so far is a list of `dimensions` unsigned integers
+//   null, dimensions 2   fresh: extents start with the next key added
+//   null, dimensions 1   stale after a removal: calcextents recomputes them
+//   null, dimensions 0   not a matrix
+class KXVariableArray
+{
+  public:
+    KXHashentry **table; // buckets (new[]), singly linked chains, newest first
+    uint32_t tablesize;  // number of buckets
+    uint32_t nfilled;    // number of elements
+    uint32_t keysize;    // total of (key length + 1) over the elements
+    uint8_t dimensions;
+    KXExtent *extents; // new[], one per dimension, or null
+
+    // ---- table (array.cpp) ----
+
+    // A new empty table of n buckets (the old one is not freed); fresh extents.
+    void presethash(uint32_t n);
+    // Moves every element into a table of n buckets, or of twice the count when n is 0.
+    void resizehash(uint32_t n = 0);
+    // Frees every element (nested arrays too), the buckets and the extents; fields are kept.
+    void freehash();
+    // h = h * 9 + lower-cased byte, over the key.
+    static uint32_t computehash(const KXString &key);
+    // Finds the element of the key (exactly, or through the lower-casing table), or with add
+    // creates it; null when absent and not adding.
+    KXHashentry *lookuphash(const KXString &key, bool casesensitive, bool add);
+    // Unlinks and frees one element; drops the extents.
+    void removehash(KXHashentry *entry);
+    void removehash(const KXString &key, bool casesensitive);
+    // This (unset or freed) table becomes a deep copy of other. Always true.
+    bool copytable(const KXVariableArray &other);
+    // Moves other's table, counts and extents here; other keeps no table and dimensions 0.
+    void taketable(KXVariableArray *other);
+    // The keys one a line, LF between, in table order.
+    void getkeys(KXExecPoint &ep) const;
+    // At most max key addresses (NUL-terminated, owned by the elements) in table order.
+    void getkeys(char **keys, uint32_t max) const;
+    // Iteration in table order: start with index 0 and entry null.
+    KXHashentry *getnextkey(uint32_t &index, KXHashentry *entry) const;
+    // Iteration for repeat for each element: by key order 1.. when ordered and one
+    // dimension, else in table order; a number-only element gets its text form in place.
+    KXHashentry *getnextelement(uint32_t &index, KXHashentry *entry, bool ordered, KXExecPoint &ep);
+    // Some element holds an array.
+    bool isnested() const;
+    // Recomputes stale extents.
+    void calcextents();
+    // Folds one key into the extents.
+    void extentfromkey(const KXString &key);
+    // Maximum - minimum + 1 of dimension d (16-bit); 0 without extents or beyond dimensions.
+    uint16_t getextent(uint8_t d) const;
+    // No extents, or the product of the extents (mod 65536) differs from the element count.
+    bool ismissingelement() const;
+    // A complete matrix or list: calcextents, a table, extents and no missing element.
+    bool isnumeric();
+    // "min,max" per dimension, LF between; empty without extents.
+    void getextents(KXExecPoint &ep);
+
+    uint32_t getnfilled() const { return nfilled; }
+    uint32_t gettablesize() const { return tablesize; }
+    uint32_t getkeysize() const { return keysize; }
+    uint8_t getdimensions() const { return dimensions; }
+    const KXExtent *getextentlist() const { return extents; }
+
+    // ---- stream forms (arraystream.cpp) ----
+
+    // Size of the array stream; with arraysonly only elements holding arrays count, and
+    // none of them gives 0.
+    uint32_t measure(bool arraysonly);
+    IO_stat save(KXObjectOutputStream &stream, bool arraysonly);
+    IO_stat load(KXObjectInputStream &stream, bool merge);
+    // The legacy custom-property form (elements that are not arrays) on a stack-file stream.
+    IO_stat savekeys(IO_header *stream);
+    IO_stat loadkeys(IO_header *stream, bool merge);
+
+    // ---- whole-array operations (arrayops.cpp) ----
+
+    void split(const KXString &text, char elementdel, char keydel);
+    void split_column(const KXString &text, char rowdel, char columndel);
+    // The result is a new[] buffer owned by the caller.
+    void combine(KXExecPoint &ep, char elementdel, char keydel, char *&r_text, uint32_t &r_length);
+    void combine_column(KXExecPoint &ep, char rowdel, char columndel, char *&r_text, uint32_t &r_length);
+    bool intersectarray(KXVariableArray &other);
+    bool unionarray(KXVariableArray &other);
+    bool transpose(KXVariableArray &source);
+    bool matrixmultiply(KXExecPoint &ep, KXVariableArray &a, KXVariableArray &b);
+    // function: a Functions number (keyword tables).
+    bool dofunc(KXExecPoint &ep, int32_t function, uint32_t &count, double &result, double mean,
+                KXSortnode *nodes);
+    // op: an Operators number (keyword tables).
+    bool factorarray(KXExecPoint &ep, int32_t op);
+    bool setprops(uint32_t partid, KXObject *object);
+};
+
+#endif // KX_ARRAY_TABLE_H
+
+// The element needs the complete KXVariableValue.
+#include "variable.h"
+
+#if defined(KX_VARIABLE_VALUE_COMPLETE) && !defined(KX_HASHENTRY_H)
+#define KX_HASHENTRY_H
+
+// One element, allocated as one block that holds the fields and the NUL-terminated key.
+struct KXHashentry {
+    KXHashentry *next;
+    uint32_t hash;
+    uint32_t keylength; // bytes of the key without its NUL
+    KXVariableValue value;
+    char key[1]; // the key runs on past the end of the struct
+
+    // A new element with the key copied in, undefined value, no link.
+    static KXHashentry *create(const char *key, uint32_t length, uint32_t hash);
+    // Frees the element and its value.
+    static void destroy(KXHashentry *entry);
+
+    KXString getkey() const { return KXString(key, keylength); }
+    KXVariableValue &getvalue() { return value; }
+
+    // ---- stream forms (arraystream.cpp) ----
+
+    // Record size + 1.
+    uint32_t Measure();
+    IO_stat Save(KXObjectOutputStream &stream);
+    // entry is null at the end marker.
+    static IO_stat Load(KXObjectInputStream &stream, KXHashentry *&entry);
+};
+
+#endif // KX_HASHENTRY_H

@@ -1,0 +1,147 @@
+// KXVariableValue: a script value (undefined, string, number, both, or array), deep-copied on
+// assignment; KXVariable: a named variable; the engine's own variables and the globals list.
+// Engineers: read DEVELOPERS.md at the top of the tree before changing anything.
+
+#ifndef KX_VARIABLE_H
+#define KX_VARIABLE_H
+
+#include "array.h"
+#include "kxstring.h"
+#include "kxtypes.h"
+
+#include <cstdint>
+
+// The engine's empty string: the text of every empty value that owns no buffer.
+extern const char KXnull[];
+
+class KXVariableValue
+{
+  public:
+    Value_format format;
+    // Formats 0 to 3: the text fields.
+    char *buffer = nullptr;  // owned text storage (malloc), or null
+    uint32_t buffersize = 0; // capacity of buffer
+    KXString svalue;         // the text: in buffer, at KXnull, or not owned (constants)
+    double nvalue = 0.0;     // the number (formats 2 and 3)
+    // Format 4: the table (made by presethash, freed with the value).
+    KXVariableArray array;
+
+    KXVariableValue();
+    ~KXVariableValue();
+    KXVariableValue(const KXVariableValue &) = delete;
+    KXVariableValue &operator=(const KXVariableValue &) = delete;
+
+    Value_format getformat() const { return format; }
+    bool isarray() const { return format == VF_ARRAY; }
+    bool isundefined() const { return format == VF_UNDEFINED; }
+    // Formats 1 and 3 (for 2 call ensure_string first).
+    const KXString &getsvalue() const { return svalue; }
+    // Formats 2 and 3.
+    double getnvalue() const { return nvalue; }
+    // Format 4.
+    KXVariableArray &getarray() { return array; }
+
+    // Frees the buffer or the table (everything in it); the value becomes undefined.
+    void clear();
+
+    // This (empty or freed) value becomes a deep copy of other. Always true.
+    bool copy(const KXVariableValue &other);
+    // Copies the text in (format 1). The text may lie inside this value. False when memory
+    // ran out (the value is then the empty string).
+    bool assign_string(const KXString &text);
+    bool assign_both(const KXString &text, double number);
+    // Refers to the text without copying (no buffer), format 3.
+    void assign_constant_both(const KXString &text, double number);
+    // Refers to the text without copying (no buffer), format 1; empty text gives undefined.
+    void assign_constant_string(const KXString &text);
+    // Format 1, empty, at KXnull.
+    void assign_empty();
+    // Format 2.
+    void assign_real(double number);
+    // Takes over a malloc'd buffer holding length bytes of text (format 1); a null buffer or
+    // length 0 gives the empty string (the buffer is freed).
+    void assign_buffer(char *buffer, uint32_t length);
+    // Frees the old contents; the value becomes an empty array of n buckets (a power of two).
+    void assign_new_array(uint32_t buckets);
+    // This value takes over other's contents; other is left undefined.
+    void exchange(KXVariableValue &other);
+
+    // Stores the exec point's value by its format (an array deep-copied). False when memory ran
+    // out.
+    bool assign(KXExecPoint &ep);
+    // Lends the value to the exec point: undefined as the empty string with 0, an array with
+    // setarray(this, false).
+    void fetch(KXExecPoint &ep);
+    // Makes the value text in place: a number formatted with the exec point's numberFormat
+    // (format 3), undefined or an array become the empty string.
+    void ensure_string(KXExecPoint &ep);
+    // Put after: appends the exec point's text. ES_ERROR when memory ran out (error 1 and the
+    // abort flag, once).
+    Exec_stat append(KXExecPoint &ep);
+
+    // arrayEncode / arrayDecode (arraystream.cpp). The encoded buffer is new[] and the
+    // caller's.
+    bool encode(char *&r_buffer, uint32_t &r_length);
+    bool decode(const KXString &text);
+
+#ifdef KX_CHECK_INVARIANTS
+    // Format and fields agree; number and text agree where that is cheap to see.
+    bool checkinvariants() const;
+#endif
+
+  private:
+    void freecontents();
+};
+
+#define KX_VARIABLE_VALUE_COMPLETE
+
+class KXVariable
+{
+  public:
+    KXString name;
+    void *reserved = nullptr;
+    KXVariable *next = nullptr;
+    KXVariableValue value;
+
+    // A variable whose name is a view of text that outlives it (script text).
+    explicit KXVariable(const KXString &p_name) : name(p_name) {}
+    ~KXVariable();
+    KXVariable(const KXVariable &) = delete;
+    KXVariable &operator=(const KXVariable &) = delete;
+
+    // A variable owning a NUL-terminated copy of its name (globals made at run time).
+    static KXVariable *createwithname(const KXString &p_name);
+
+    const KXString &getname() const { return name; }
+    KXVariableValue &getvalue() { return value; }
+    bool ownsname() const { return ownedname; }
+
+    // delete variable: frees the value; a "$" name not followed by a digit also removes the
+    // environment variable. Returns 1.
+    Exec_stat remove(KXExecPoint &ep, bool flag);
+    // Run after every change: environment mirror, message box, watched variables.
+    void synchronize(KXExecPoint &ep, bool notify);
+    // Called once when objects load; does nothing.
+    void splitsets() {}
+
+    // The global of that name (without regard to case) in KXglobals, or null.
+    static KXVariable *lookupglobal(const KXString &p_name);
+    // The global of that name, created (name copied, undefined, at the front) when absent.
+    static KXVariable *ensureglobal(const KXString &p_name);
+
+  private:
+    bool ownedname = false;
+};
+
+// The chain of globals, newest first.
+extern KXVariable *KXglobals;
+// The engine's own variables, made at start-up.
+extern KXVariable *KXresult;
+extern KXVariable *KXurlresult;
+extern KXVariable *KXdialogdata;
+extern KXVariable *KXmb;
+extern KXVariable *KXeach;
+// Array elements need the complete value (second section of array.h).
+#include "array.h"
+
+#endif // KX_VARIABLE_H
