@@ -6,10 +6,15 @@
 #include <cstdint>
 #include <cstring>
 
-// The native encoding's case tables, filled at start-up; every case-insensitive comparison,
-// hash and case conversion goes through them.
+// The native encoding's (Mac Roman) case tables; every case-insensitive comparison, hash and
+// case conversion goes through them. They hold the Mac Roman mapping from the moment the
+// program is loaded (constant initialisation), so they are usable before start-up.
 extern unsigned char KXlowercasingtable[256];
 extern unsigned char KXuppercasingtable[256];
+
+// Fills both case tables: each starts as the identity and then takes the upper- and lower-case
+// forms of the native script's letters. Called at start-up; calling it again is harmless.
+void KXU_initcasetables();
 
 struct KXString {
     const char *sptr = nullptr;
@@ -29,6 +34,11 @@ struct KXString {
     bool empty() const { return length == 0; }
 
     // Head before the first occurrence of c and tail after it; without c, head is the whole
-    // text and tail is empty.
+    // text and tail is empty (null pointer, length 0). Always true.
     bool split(char c, KXString &head, KXString &tail) const;
+
+    // Equal lengths and equal bytes compared through KXlowercasingtable.
+    bool equalnocase(const KXString &other) const;
+    // Equal lengths and equal bytes.
+    bool equalexact(const KXString &other) const;
 };

@@ -1,0 +1,52 @@
+// KXError: a list of script errors, one line per error: "code,line,column" or
+// "code,line,column,token", lines joined by line feeds, innermost cause first.
+#pragma once
+
+#include "kxstring.h"
+#include "kxtypes.h"
+
+#include <cstdint>
+
+class KXError {
+    KXString svalue;        // the list's text as last given out (getsvalue) or set (copysvalue)
+    char *buffer;           // new[], NUL-terminated lines; empty list: just the NUL
+    uint16_t errorline;     // line of the first error added with a non-zero line, else 0
+    uint16_t errorpos;      // its column
+    bool thrown;            // holds a thrown text; takes no more lines
+
+public:
+    KXError();
+    ~KXError();
+    KXError(const KXError &) = delete;
+    KXError &operator=(const KXError &) = delete;
+
+    // Appends one line unless KXerrorlock is above 0 or a thrown text is held. The token is
+    // cut before its first line feed.
+    void add(uint16_t code, uint16_t line, uint16_t column, const KXString &token);
+    void add(uint16_t code, uint16_t line, uint16_t column, const char *token);
+    void add(uint16_t code, uint16_t line, uint16_t column);
+    // The lexer's line, the column where its current token starts, and that token.
+    void add(uint16_t code, KXScriptPoint &sp);
+
+    // Empties the list; clearing KXeerror also forgets KXerrorptr.
+    void clear();
+    bool isempty() const { return buffer[0] == '\0'; }
+    void geterrorloc(uint16_t &line, uint16_t &column) const
+    {
+        line = errorline;
+        column = errorpos;
+    }
+    bool isthrown() const { return thrown; }
+    // The list's text (valid until the list changes).
+    const KXString &getsvalue();
+    // Replaces the list by a copy of s; with thrown the list takes no more lines until clear.
+    void copysvalue(const KXString &s, bool thrown);
+};
+
+// The parse and execution error lists, made at start-up (null until then).
+extern KXError *KXperror;
+extern KXError *KXeerror;
+// While above 0, no error list takes lines.
+extern uint16_t KXerrorlock;
+// The object in which the current execution error happened.
+extern KXObject *KXerrorptr;
