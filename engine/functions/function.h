@@ -6,8 +6,9 @@
 
 class KXChunk;
 
-class KXFunction : public KXExpression {
-public:
+class KXFunction : public KXExpression
+{
+  public:
     KXFunction() = default;
 
     // The parse of every function without arguments: "the F" (with the "the" flag) or "F()";
@@ -20,46 +21,47 @@ public:
 };
 
 // offset, lineOffset, itemOffset, wordOffset: part, whole and optional skip, and the chunk kind.
-class KXChunkOffset : public KXFunction {
-public:
+class KXChunkOffset : public KXFunction
+{
+  public:
     explicit KXChunkOffset(int chunkkind) : delimiter(chunkkind) {}
     ~KXChunkOffset() override;
 
-protected:
-    KXExpression *part = nullptr;  // owned
-    KXExpression *whole = nullptr; // owned
+  protected:
+    KXExpression *part = nullptr;   // owned
+    KXExpression *whole = nullptr;  // owned
     KXExpression *offset = nullptr; // owned: the number of bytes or chunks to skip
     const int delimiter;            // Chunk_term: 65 chars, 61 lines, 62 items, 63 words
 };
 
-// matchText (chunk flag false) and matchChunk (true): an argument list.
-class KXMatch : public KXFunction {
-public:
+// matchText (chunk flag false) and matchChunk (true): an argument list. The chain is freed
+// by the matching functions' own destructor, which knows the parameter class.
+class KXMatch : public KXFunction
+{
+  public:
     explicit KXMatch(bool chunkform) : chunk(chunkform) {}
-    ~KXMatch() override;
 
-protected:
+  protected:
     KXParameter *params = nullptr; // owned chain
     const bool chunk;
 };
 
 // frontScripts (front flag true) and backScripts (false).
-class KXInsertScripts : public KXFunction {
-public:
+class KXInsertScripts : public KXFunction
+{
+  public:
     explicit KXInsertScripts(bool frontlist) : front(frontlist) {}
 
-protected:
+  protected:
     const bool front;
 };
 
 // screenRect (plural flag false) and screenRects (true).
-class KXScreenRect : public KXFunction {
-public:
+class KXScreenRect : public KXFunction
+{
+  public:
     explicit KXScreenRect(bool every) : plural(every) {}
 
-protected:
+  protected:
     const bool plural;
 };
-
-// Deletes a chain of parameters with their expressions and held values.
-void KXF_freeparams(KXParameter *&params);

@@ -29,162 +29,187 @@ enum Operator_rank {
 KXExpression *KXN_new_operator(int number);
 
 // Base of the operator nodes: keeps the constructors in one place.
-class KXOperator : public KXExpression {
-public:
+class KXOperator : public KXExpression
+{
+  public:
     explicit KXOperator(int32_t r) { rank = r; }
 };
 
 // "(" ... ")": rank 1 while open, 14 once closed; evaluates its contents (the right operand).
-class KXGrouping : public KXOperator {
-public:
+class KXGrouping : public KXOperator
+{
+  public:
     KXGrouping() : KXOperator(OR_GROUP_OPEN) {}
     Exec_stat eval(KXExecPoint &ep) override;
 };
 
-class KXNot : public KXOperator {
-public:
+class KXNot : public KXOperator
+{
+  public:
     KXNot() : KXOperator(OR_UNARY) {}
     Exec_stat eval(KXExecPoint &ep) override;
 };
 
-class KXNotBits : public KXOperator {
-public:
+class KXNotBits : public KXOperator
+{
+  public:
     KXNotBits() : KXOperator(OR_UNARY) {}
     Exec_stat eval(KXExecPoint &ep) override;
 };
 
-class KXPow : public KXOperator {
-public:
+class KXPow : public KXOperator
+{
+  public:
     KXPow() : KXOperator(OR_POW) {}
     Exec_stat eval(KXExecPoint &ep) override;
 };
 
 // The arithmetic operators that can combine arrays through KXVariableArray::factorarray.
 // The error numbers of each operator are kept in a table selected by its operator number.
-class KXArithmetic : public KXOperator {
-public:
+class KXArithmetic : public KXOperator
+{
+  public:
     KXArithmetic(int32_t r, int opnumber) : KXOperator(r), which(opnumber) {}
     Exec_stat eval(KXExecPoint &ep) override;
 
-protected:
+  protected:
     const int which; // the Operators number
 };
 
-class KXTimes : public KXArithmetic {
-public:
+class KXTimes : public KXArithmetic
+{
+  public:
     KXTimes() : KXArithmetic(OR_MULTIPLICATIVE, 6) {}
 };
 
-class KXOver : public KXArithmetic {
-public:
+class KXOver : public KXArithmetic
+{
+  public:
     KXOver() : KXArithmetic(OR_MULTIPLICATIVE, 7) {}
 };
 
-class KXDiv : public KXArithmetic {
-public:
+class KXDiv : public KXArithmetic
+{
+  public:
     KXDiv() : KXArithmetic(OR_MULTIPLICATIVE, 8) {}
 };
 
-class KXMod : public KXArithmetic {
-public:
+class KXMod : public KXArithmetic
+{
+  public:
     KXMod() : KXArithmetic(OR_MULTIPLICATIVE, 9) {}
 };
 
 // "+" and "-": binary at rank 10; the parser sets rank 13 for a prefix sign, whose empty left
 // operand counts as 0.
-class KXPlus : public KXArithmetic {
-public:
+class KXPlus : public KXArithmetic
+{
+  public:
     KXPlus() : KXArithmetic(OR_ADDITIVE, 10) {}
 };
 
-class KXMinus : public KXArithmetic {
-public:
+class KXMinus : public KXArithmetic
+{
+  public:
     KXMinus() : KXArithmetic(OR_ADDITIVE, 11) {}
 };
 
-class KXWrap : public KXArithmetic {
-public:
+class KXWrap : public KXArithmetic
+{
+  public:
     KXWrap() : KXArithmetic(OR_MULTIPLICATIVE, 27) {}
 };
 
 // Text joins: "&" (no separator), "&&" (a space) and the comma item operator (a comma).
-class KXJoin : public KXOperator {
-public:
+class KXJoin : public KXOperator
+{
+  public:
     KXJoin(char separator, uint16_t lefterror, uint16_t righterror)
         : KXOperator(OR_CONCAT), sep(separator), lefterr(lefterror), righterr(righterror)
     {
     }
     Exec_stat eval(KXExecPoint &ep) override;
 
-private:
+  private:
     const char sep; // 0 for none
     const uint16_t lefterr;
     const uint16_t righterr;
 };
 
-class KXConcat : public KXJoin {
-public:
+class KXConcat : public KXJoin
+{
+  public:
     KXConcat() : KXJoin(0, 118, 119) {}
 };
 
-class KXConcatSpace : public KXJoin {
-public:
+class KXConcatSpace : public KXJoin
+{
+  public:
     KXConcatSpace() : KXJoin(' ', 116, 117) {}
 };
 
 // The comma where commas join items; the expression parser makes it directly.
-class KXItem : public KXJoin {
-public:
+class KXItem : public KXJoin
+{
+  public:
     KXItem() : KXJoin(',', 275, 276) {}
 };
 
 // "=", "<>", "<", "<=", ">", ">=": KXExpression::compare and a test of its result.
-class KXComparison : public KXOperator {
-public:
+class KXComparison : public KXOperator
+{
+  public:
     KXComparison(int32_t r, bool lessok, bool equalok, bool greaterok, bool deep, uint16_t error)
         : KXOperator(r), lt(lessok), eq(equalok), gt(greaterok), arrays(deep), err(error)
     {
     }
     Exec_stat eval(KXExecPoint &ep) override;
 
-private:
+  private:
     const bool lt, eq, gt; // the comparison results that give "true"
     const bool arrays;     // arrays compare element by element
     const uint16_t err;
 };
 
-class KXLessThan : public KXComparison {
-public:
+class KXLessThan : public KXComparison
+{
+  public:
     KXLessThan() : KXComparison(OR_RELATION, true, false, false, false, 283) {}
 };
 
-class KXLessThanEqual : public KXComparison {
-public:
+class KXLessThanEqual : public KXComparison
+{
+  public:
     KXLessThanEqual() : KXComparison(OR_RELATION, true, true, false, false, 282) {}
 };
 
-class KXGreaterThanEqual : public KXComparison {
-public:
+class KXGreaterThanEqual : public KXComparison
+{
+  public:
     KXGreaterThanEqual() : KXComparison(OR_RELATION, false, true, true, false, 234) {}
 };
 
-class KXGreaterThan : public KXComparison {
-public:
+class KXGreaterThan : public KXComparison
+{
+  public:
     KXGreaterThan() : KXComparison(OR_RELATION, false, false, true, false, 235) {}
 };
 
-class KXNotEqual : public KXComparison {
-public:
+class KXNotEqual : public KXComparison
+{
+  public:
     KXNotEqual() : KXComparison(OR_EQUALITY, true, false, true, true, 338) {}
 };
 
-class KXEqual : public KXComparison {
-public:
+class KXEqual : public KXComparison
+{
+  public:
     KXEqual() : KXComparison(OR_EQUALITY, false, true, false, true, 181) {}
 };
 
-class KXContains : public KXOperator {
-public:
+class KXContains : public KXOperator
+{
+  public:
     KXContains() : KXOperator(OR_RELATION) {}
     Exec_stat eval(KXExecPoint &ep) override;
 };
@@ -206,8 +231,9 @@ enum Is_form {
 };
 
 // "is" and its family of tests; the plain "is" and "is not" compare like "=" and "<>".
-class KXIs : public KXOperator {
-public:
+class KXIs : public KXOperator
+{
+  public:
     KXIs() : KXOperator(OR_EQUALITY) {}
     Parse_stat parse(KXScriptPoint &sp, bool the) override;
     Exec_stat eval(KXExecPoint &ep) override;
@@ -215,6 +241,9 @@ public:
     Is_form form = IS_IS;
     int valid = 0;     // the type of "is a" (validation table number; 0 none)
     int chunktype = 0; // the Chunk_term of "is among"
+
+  private:
+    Exec_stat evalin(KXExecPoint &ep);
 };
 
 // The kinds of "there is".
@@ -229,8 +258,9 @@ enum There_kind {
 // "there is [not] ...": existence of a file, folder, process or object. Its parse and
 // evaluation (and the release of the object reference it then owns) come with the
 // existence tests; until then the node parses as a bare unary operator.
-class KXThere : public KXOperator {
-public:
+class KXThere : public KXOperator
+{
+  public:
     KXThere() : KXOperator(OR_UNARY) {}
 
     Is_form form = IS_IS;
@@ -239,64 +269,73 @@ public:
 };
 
 // Bitwise operators on unsigned 32-bit integers.
-class KXBits : public KXOperator {
-public:
+class KXBits : public KXOperator
+{
+  public:
     KXBits(int32_t r, int opnumber, uint16_t lefterror, uint16_t righterror)
         : KXOperator(r), which(opnumber), lefterr(lefterror), righterr(righterror)
     {
     }
     Exec_stat eval(KXExecPoint &ep) override;
 
-private:
+  private:
     const int which;
     const uint16_t lefterr;
     const uint16_t righterr;
 };
 
-class KXAndBits : public KXBits {
-public:
+class KXAndBits : public KXBits
+{
+  public:
     KXAndBits() : KXBits(OR_BITAND, 22, 16, 17) {}
 };
 
-class KXXorBits : public KXBits {
-public:
+class KXXorBits : public KXBits
+{
+  public:
     KXXorBits() : KXBits(OR_BITXOR, 23, 630, 631) {}
 };
 
-class KXOrBits : public KXBits {
-public:
+class KXOrBits : public KXBits
+{
+  public:
     KXOrBits() : KXBits(OR_BITOR, 24, 372, 373) {}
 };
 
-class KXAnd : public KXOperator {
-public:
+class KXAnd : public KXOperator
+{
+  public:
     KXAnd() : KXOperator(OR_AND) {}
     Exec_stat eval(KXExecPoint &ep) override;
 };
 
-class KXOr : public KXOperator {
-public:
+class KXOr : public KXOperator
+{
+  public:
     KXOr() : KXOperator(OR_OR) {}
     Exec_stat eval(KXExecPoint &ep) override;
 };
 
 // "begins with" and "ends with": their parse reads the word "with".
-class KXBeginsEndsWith : public KXOperator {
-public:
+class KXBeginsEndsWith : public KXOperator
+{
+  public:
     explicit KXBeginsEndsWith(bool atstart) : KXOperator(OR_RELATION), begins(atstart) {}
     Parse_stat parse(KXScriptPoint &sp, bool the) override;
     Exec_stat eval(KXExecPoint &ep) override;
 
-private:
+  private:
     const bool begins;
 };
 
-class KXBeginsWith : public KXBeginsEndsWith {
-public:
+class KXBeginsWith : public KXBeginsEndsWith
+{
+  public:
     KXBeginsWith() : KXBeginsEndsWith(true) {}
 };
 
-class KXEndsWith : public KXBeginsEndsWith {
-public:
+class KXEndsWith : public KXBeginsEndsWith
+{
+  public:
     KXEndsWith() : KXBeginsEndsWith(false) {}
 };

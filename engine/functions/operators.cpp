@@ -1,0 +1,575 @@
+// Evaluation of the operators, and the operator factory.
+
+#include "operators.h"
+
+#include "error.h"
+#include "execpoint.h"
+#include "keywords.h"
+#include "numconv.h"
+#include "scriptpoint.h"
+#include "util.h"
+#include "variable.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+KXExpression *KXN_new_operator(int number)
+{
+    switch (number) {
+    case O_GROUPING:
+        return new KXGrouping;
+    case O_NOT:
+        return new KXNot;
+    case O_NOT_BITS:
+        return new KXNotBits;
+    case O_POW:
+        return new KXPow;
+    case O_THERE:
+        return new KXThere;
+    case O_TIMES:
+        return new KXTimes;
+    case O_OVER:
+        return new KXOver;
+    case O_DIV:
+        return new KXDiv;
+    case O_MOD:
+        return new KXMod;
+    case O_PLUS:
+        return new KXPlus;
+    case O_MINUS:
+        return new KXMinus;
+    case O_CONCAT:
+        return new KXConcat;
+    case O_CONCAT_SPACE:
+        return new KXConcatSpace;
+    case O_LT:
+        return new KXLessThan;
+    case O_LE:
+        return new KXLessThanEqual;
+    case O_GE:
+        return new KXGreaterThanEqual;
+    case O_GT:
+        return new KXGreaterThan;
+    case O_CONTAINS:
+        return new KXContains;
+    case O_NE:
+        return new KXNotEqual;
+    case O_EQ:
+        return new KXEqual;
+    case O_IS:
+        return new KXIs;
+    case O_AND_BITS:
+        return new KXAndBits;
+    case O_XOR_BITS:
+        return new KXXorBits;
+    case O_OR_BITS:
+        return new KXOrBits;
+    case O_AND:
+        return new KXAnd;
+    case O_OR:
+        return new KXOr;
+    case O_WRAP:
+        return new KXWrap;
+    case O_BEGINS_WITH:
+        return new KXBeginsWith;
+    case O_ENDS_WITH:
+        return new KXEndsWith;
+    default:
+        return new KXExpression;
+    }
+}
+
+namespace
+{
+
+// Boolean results borrow these views.
+const KXString kTrue("true", 4);
+const KXString kFalse("false", 5);
+
+inline void setboolean(KXExecPoint &ep, bool b)
+{
+    ep.setsvalue(b ? kTrue : kFalse);
+}
+
+inline void adderror(uint16_t code, const KXExpression *node)
+{
+    if (KXeerror != nullptr)
+        KXeerror->add(code, node->line, node->column);
+}
+
+// The text of a value: numbers formatted with the numberFormat, an array as the empty text.
+KXString textof(KXExecPoint &ep)
+{
+    if (ep.getformat() == VF_ARRAY)
+        return KXString("", 0);
+    return ep.getsvalue();
+}
+
+// Whether a value is the text "true" (without regard to case).
+bool istrue(KXExecPoint &ep)
+{
+    KXString s = textof(ep);
+    if (s.length != 4)
+        return false;
+    for (uint32_t i = 0; i < 4; i++)
+        if (KXlowercasingtable[(unsigned char)s.sptr[i]] != (unsigned char)kTrue.sptr[i])
+            return false;
+    return true;
+}
+
+// The value as a number; false for an array or a text that is not one.
+bool tonumber(KXExecPoint &ep, double &n)
+{
+    if (ep.getformat() == VF_ARRAY || ep.ton() != ES_NORMAL)
+        return false;
+    n = ep.getnvalue();
+    return true;
+}
+
+// The unsigned 32-bit operand of the bitwise operators.
+uint32_t touint32(double x)
+{
+    if (!(x > 0.0))
+        return 0;
+    x += 0.5;
+    if (!(x < 4294967295.0))
+        return 4294967295u;
+    return (uint32_t)x;
+}
+
+// Replaces the exec point's array value (borrowed or owned) by an owned deep copy.
+KXVariableValue *copyarray(KXExecPoint &ep)
+{
+    KXVariableValue *v = new KXVariableValue;
+    v->copy(*ep.getarray());
+    ep.setarray(v, true);
+    return v;
+}
+
+// Equal bytes, exactly or through the lower-casing table.
+bool sametext(const char *a, const char *b, uint32_t n, bool casesensitive)
+{
+    if (casesensitive)
+        return memcmp(a, b, n) == 0;
+    for (uint32_t i = 0; i < n; i++)
+        if (KXlowercasingtable[(unsigned char)a[i]] != KXlowercasingtable[(unsigned char)b[i]])
+            return false;
+    return true;
+}
+
+// Error numbers of the arithmetic operators.
+struct ArithErrors {
+    uint16_t left, right, overflow, divzero, rightarray, array;
+};
+
+ArithErrors aritherrors(int which)
+{
+    switch (which) {
+    case O_TIMES:
+        return {594, 595, 596, 0, 0, 593};
+    case O_OVER:
+        return {375, 376, 378, 379, 377, 374};
+    case O_DIV:
+        return {155, 156, 158, 159, 157, 154};
+    case O_MOD:
+        return {318, 319, 321, 322, 320, 317};
+    case O_WRAP:
+        return {643, 644, 646, 647, 645, 642};
+    case O_PLUS:
+        return {394, 395, 396, 0, 0, 8};
+    case O_MINUS:
+    default:
+        return {312, 313, 315, 0, 314, 311};
+    }
+}
+
+} // namespace
+
+Exec_stat KXGrouping::eval(KXExecPoint &ep)
+{
+    if (right == nullptr)
+        return ES_ERROR;
+    return right->eval(ep);
+}
+
+Exec_stat KXNot::eval(KXExecPoint &ep)
+{
+    if (right == nullptr || right->eval(ep) != ES_NORMAL) {
+        adderror(339, this);
+        return ES_ERROR;
+    }
+    setboolean(ep, !istrue(ep));
+    return ES_NORMAL;
+}
+
+Exec_stat KXNotBits::eval(KXExecPoint &ep)
+{
+    double n;
+    if (right == nullptr || right->eval(ep) != ES_NORMAL || !tonumber(ep, n)) {
+        adderror(340, this);
+        return ES_ERROR;
+    }
+    ep.setnvalue((double)(uint32_t)~touint32(n));
+    return ES_NORMAL;
+}
+
+Exec_stat KXPow::eval(KXExecPoint &ep)
+{
+    double l, r;
+    if (left == nullptr || left->eval(ep) != ES_NORMAL || !tonumber(ep, l)) {
+        adderror(400, this);
+        return ES_ERROR;
+    }
+    if (right == nullptr || right->eval(ep) != ES_NORMAL || !tonumber(ep, r)) {
+        adderror(401, this);
+        return ES_ERROR;
+    }
+    errno = 0;
+    double result = pow(l, r);
+    if (errno != 0) {
+        errno = 0;
+        adderror(402, this);
+        return ES_ERROR;
+    }
+    ep.setnvalue(result);
+    return ES_NORMAL;
+}
+
+Exec_stat KXArithmetic::eval(KXExecPoint &ep)
+{
+    const ArithErrors errs = aritherrors(which);
+    const bool commutes = which == O_PLUS || which == O_TIMES;
+
+    // Left operand: a prefix sign has none and counts as 0; an array is kept as a private copy.
+    double l = 0.0;
+    KXVariableValue *leftarray = nullptr;
+    if (left == nullptr)
+        ep.setnvalue(0.0);
+    else {
+        if (left->eval(ep) != ES_NORMAL) {
+            adderror(errs.left, this);
+            return ES_ERROR;
+        }
+        if (ep.getformat() == VF_ARRAY)
+            leftarray = copyarray(ep);
+        else if (!tonumber(ep, l)) {
+            adderror(errs.left, this);
+            return ES_ERROR;
+        }
+    }
+
+    // Right operand into a second exec point with the same context.
+    KXExecPoint ep2(ep);
+    double r = 0.0;
+    if (right == nullptr || right->eval(ep2) != ES_NORMAL) {
+        adderror(errs.right, this);
+        return ES_ERROR;
+    }
+    const bool rightisarray = ep2.getformat() == VF_ARRAY;
+    if (!rightisarray && !tonumber(ep2, r)) {
+        adderror(errs.right, this);
+        return ES_ERROR;
+    }
+
+    if (leftarray != nullptr) {
+        // Every element of the copy combined with the right number or the right array's partner.
+        if (!leftarray->getarray().factorarray(ep2, which)) {
+            errno = 0;
+            adderror(errs.array, this);
+            return ES_ERROR;
+        }
+        return ES_NORMAL;
+    }
+
+    if (rightisarray) {
+        if (!commutes) {
+            adderror(errs.rightarray, this);
+            return ES_ERROR;
+        }
+        // n + a and n * a: the copy of the right array combined with the left number, which
+        // is still the value of ep.
+        KXVariableValue *v = new KXVariableValue;
+        v->copy(*ep2.getarray());
+        bool ok = v->getarray().factorarray(ep, which);
+        ep.setarray(v, true);
+        if (!ok) {
+            errno = 0;
+            adderror(errs.array, this);
+            return ES_ERROR;
+        }
+        return ES_NORMAL;
+    }
+
+    double result;
+    switch (which) {
+    case O_PLUS:
+    case O_MINUS:
+        errno = 0;
+        result = which == O_PLUS ? l + r : l - r;
+        if (errno != 0) {
+            errno = 0;
+            adderror(errs.overflow, this);
+            return ES_ERROR;
+        }
+        break;
+    case O_TIMES:
+        errno = 0;
+        result = l * r;
+        if (result == HUGE_VAL || errno != 0) {
+            errno = 0;
+            adderror(errs.overflow, this);
+            return ES_ERROR;
+        }
+        break;
+    default: {
+        if (r == 0.0) {
+            adderror(errs.divzero, this);
+            return ES_ERROR;
+        }
+        errno = 0;
+        double q = l / r;
+        if (q == HUGE_VAL || errno != 0) {
+            errno = 0;
+            adderror(errs.overflow, this);
+            return ES_ERROR;
+        }
+        if (which == O_DIV)
+            result = q >= 0.0 ? floor(q) : ceil(q);
+        else if (which == O_MOD)
+            result = fmod(l, r);
+        else if (which == O_WRAP)
+            result = KXU_fwrap(l, r);
+        else
+            result = q;
+        break;
+    }
+    }
+    ep.setnvalue(result);
+    return ES_NORMAL;
+}
+
+Exec_stat KXJoin::eval(KXExecPoint &ep)
+{
+    if (left == nullptr || left->eval(ep) != ES_NORMAL) {
+        adderror(lefterr, this);
+        return ES_ERROR;
+    }
+    // The left text becomes the exec point's own before the right operand runs.
+    if (ep.getformat() == VF_ARRAY)
+        ep.clear();
+    else
+        ep.grabsvalue();
+
+    KXExecPoint ep2(ep);
+    if (right == nullptr || right->eval(ep2) != ES_NORMAL) {
+        adderror(righterr, this);
+        return ES_ERROR;
+    }
+    KXString r = textof(ep2);
+    ep.concat(r, sep == ' ' ? EC_SPACE : (sep == ',' ? EC_COMMA : EC_NONE), false);
+    return ES_NORMAL;
+}
+
+Exec_stat KXComparison::eval(KXExecPoint &ep)
+{
+    int16_t result = 0;
+    if (!compare(ep, result, arrays)) {
+        adderror(err, this);
+        return ES_ERROR;
+    }
+    setboolean(ep, result < 0 ? lt : (result == 0 ? eq : gt));
+    return ES_NORMAL;
+}
+
+Exec_stat KXIs::eval(KXExecPoint &ep)
+{
+    if (form == IS_IN || form == IS_NOT_IN)
+        return evalin(ep);
+    // The plain "is" and "is not"; the other forms of the family are not built by this parse.
+    if (form != IS_IS && form != IS_NOT)
+        return ES_ERROR;
+    int16_t result = 0;
+    if (!compare(ep, result, true)) {
+        adderror(270, this);
+        return ES_ERROR;
+    }
+    setboolean(ep, form == IS_IS ? result == 0 : result != 0);
+    return ES_NORMAL;
+}
+
+// "a is in b": the left text found in the right one.
+Exec_stat KXIs::evalin(KXExecPoint &ep)
+{
+    if (left == nullptr || left->eval(ep) != ES_NORMAL) {
+        adderror(268, this);
+        return ES_ERROR;
+    }
+    if (ep.getformat() == VF_ARRAY)
+        ep.clear();
+    else
+        ep.grabsvalue();
+    KXExecPoint ep2(ep);
+    if (right == nullptr || right->eval(ep2) != ES_NORMAL) {
+        adderror(269, this);
+        return ES_ERROR;
+    }
+    uint32_t offset;
+    bool found = KXU_offset(textof(ep), textof(ep2), offset, ep.getcasesensitive());
+    setboolean(ep, form == IS_IN ? found : !found);
+    return ES_NORMAL;
+}
+
+Exec_stat KXContains::eval(KXExecPoint &ep)
+{
+    // The right operand first, kept as the exec point's own text, then the left one.
+    if (right == nullptr || right->eval(ep) != ES_NORMAL) {
+        adderror(121, this);
+        return ES_ERROR;
+    }
+    if (ep.getformat() == VF_ARRAY)
+        ep.clear();
+    else
+        ep.grabsvalue();
+    KXExecPoint ep2(ep);
+    if (left == nullptr || left->eval(ep2) != ES_NORMAL) {
+        adderror(120, this);
+        return ES_ERROR;
+    }
+    KXString part = textof(ep);
+    KXString whole = textof(ep2);
+    uint32_t offset;
+    bool found = KXU_offset(part, whole, offset, ep.getcasesensitive());
+    setboolean(ep, found);
+    return ES_NORMAL;
+}
+
+Exec_stat KXBeginsEndsWith::eval(KXExecPoint &ep)
+{
+    if (right == nullptr || right->eval(ep) != ES_NORMAL) {
+        adderror(648, this);
+        return ES_ERROR;
+    }
+    if (ep.getformat() == VF_ARRAY)
+        ep.clear();
+    else
+        ep.grabsvalue();
+    KXExecPoint ep2(ep);
+    if (left == nullptr || left->eval(ep2) != ES_NORMAL) {
+        adderror(649, this);
+        return ES_ERROR;
+    }
+    KXString b = textof(ep);
+    KXString a = textof(ep2);
+    bool result;
+    if (b.length > a.length)
+        result = false;
+    else {
+        const char *from = begins ? a.sptr : a.sptr + (a.length - b.length);
+        result = b.length == 0 || sametext(from, b.sptr, b.length, ep.getcasesensitive());
+    }
+    setboolean(ep, result);
+    return ES_NORMAL;
+}
+
+Exec_stat KXBits::eval(KXExecPoint &ep)
+{
+    double n;
+    if (left == nullptr || left->eval(ep) != ES_NORMAL || !tonumber(ep, n)) {
+        adderror(lefterr, this);
+        return ES_ERROR;
+    }
+    uint32_t l = touint32(n);
+    if (right == nullptr || right->eval(ep) != ES_NORMAL || !tonumber(ep, n)) {
+        adderror(righterr, this);
+        return ES_ERROR;
+    }
+    uint32_t r = touint32(n);
+    uint32_t result = which == O_AND_BITS ? (l & r) : (which == O_OR_BITS ? (l | r) : (l ^ r));
+    ep.setnvalue((double)result);
+    return ES_NORMAL;
+}
+
+Exec_stat KXAnd::eval(KXExecPoint &ep)
+{
+    if (left == nullptr || left->eval(ep) != ES_NORMAL) {
+        adderror(14, this);
+        return ES_ERROR;
+    }
+    if (!istrue(ep)) {
+        setboolean(ep, false);
+        return ES_NORMAL;
+    }
+    if (right == nullptr || right->eval(ep) != ES_NORMAL) {
+        adderror(15, this);
+        return ES_ERROR;
+    }
+    setboolean(ep, istrue(ep));
+    return ES_NORMAL;
+}
+
+Exec_stat KXOr::eval(KXExecPoint &ep)
+{
+    if (left == nullptr || left->eval(ep) != ES_NORMAL) {
+        adderror(370, this);
+        return ES_ERROR;
+    }
+    if (istrue(ep)) {
+        setboolean(ep, true);
+        return ES_NORMAL;
+    }
+    if (right == nullptr || right->eval(ep) != ES_NORMAL) {
+        adderror(371, this);
+        return ES_ERROR;
+    }
+    setboolean(ep, istrue(ep));
+    return ES_NORMAL;
+}
+
+Parse_stat KXIs::parse(KXScriptPoint &sp, bool)
+{
+    initpoint(sp);
+    Symbol_type type;
+    const LT *te;
+    if (sp.next(type) != PS_NORMAL) {
+        if (KXperror != nullptr)
+            KXperror->add(205, sp);
+        return PS_ERROR;
+    }
+    if (type == ST_ID && sp.lookup(SP_FACTOR, te) == PS_NORMAL && te->type == TT_UNOP && te->which == O_NOT) {
+        form = IS_NOT;
+        if (sp.next(type) != PS_NORMAL) {
+            if (KXperror != nullptr)
+                KXperror->add(205, sp);
+            return PS_ERROR;
+        }
+    }
+    if (type != ST_ID) {
+        // An operand such as a number or a literal: the plain comparison.
+    } else if (sp.lookup(SP_FACTOR, te) == PS_NORMAL) {
+        if (te->type == TT_IN) {
+            form = form == IS_NOT ? IS_NOT_IN : IS_IN;
+            rank = OR_RELATION;
+            return PS_NORMAL;
+        }
+    } else if (sp.lookup(SP_VALIDATION, te) == PS_NORMAL) {
+        // The type tests and "among" are not part of this operator's vocabulary here.
+        if (KXperror != nullptr)
+            KXperror->add(206, sp);
+        return PS_ERROR;
+    }
+    sp.backup();
+    return PS_NORMAL;
+}
+
+Parse_stat KXBeginsEndsWith::parse(KXScriptPoint &sp, bool)
+{
+    initpoint(sp);
+    // "with" of the repeat table (number 7).
+    if (sp.skip_token(SP_REPEAT, TT_UNDEFINED, 7) != PS_NORMAL) {
+        if (KXperror != nullptr)
+            KXperror->add(473, sp);
+        return PS_ERROR;
+    }
+    return PS_NORMAL;
+}
