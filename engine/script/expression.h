@@ -33,4 +33,32 @@ public:
 
     // Records the lexer's line and column of the node.
     void initpoint(KXScriptPoint &sp);
+
+    // Argument-list helpers for the parsers of built-in functions. Each answers PS_NORMAL on
+    // success and PS_ERROR on failure; on failure nothing parsed is left behind.
+    static const int MAX_EXP = 6;
+    Parse_stat getexps(KXScriptPoint &sp, KXExpression *exps[], uint16_t &count);
+    static void freeexps(KXExpression *exps[], uint16_t count);
+    Parse_stat get0params(KXScriptPoint &sp);
+    Parse_stat get0or1param(KXScriptPoint &sp, KXExpression **exp, bool the);
+    Parse_stat get1param(KXScriptPoint &sp, KXExpression **exp, bool the);
+    Parse_stat get1or2params(KXScriptPoint &sp, KXExpression **e1, KXExpression **e2, bool the);
+    Parse_stat get2params(KXScriptPoint &sp, KXExpression **e1, KXExpression **e2);
+    Parse_stat get2or3params(KXScriptPoint &sp, KXExpression **e1, KXExpression **e2, KXExpression **e3);
+    Parse_stat get3params(KXScriptPoint &sp, KXExpression **e1, KXExpression **e2, KXExpression **e3);
+    Parse_stat get4or5params(KXScriptPoint &sp, KXExpression **e1, KXExpression **e2, KXExpression **e3,
+                             KXExpression **e4, KXExpression **e5);
+    Parse_stat get6params(KXScriptPoint &sp, KXExpression **e1, KXExpression **e2, KXExpression **e3,
+                          KXExpression **e4, KXExpression **e5, KXExpression **e6);
+
+    // Comparison shared by the comparison operators: evaluates left and right and orders them
+    // (negative, 0, positive). Fails with execution error 198 (left) or 199 (right).
+    bool compare(KXExecPoint &ep, int16_t &result, bool deep);
+    // Orders two values: numerically when both count as numbers, else as text.
+    static int compare_values(KXExecPoint &a, KXExecPoint &b, KXExecPoint &context, bool deep);
+    // Orders two array values; 32767 when a key of a is missing from b.
+    static int compare_arrays(KXExecPoint &a, KXExecPoint &b, KXExecPoint &context);
 };
+
+// The setting explicitVariables: undeclared names are errors instead of new locals.
+extern bool KXexplicitvariables;

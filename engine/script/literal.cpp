@@ -1,0 +1,25 @@
+// Literals and constants: evaluation lends the borrowed text (and number) to the exec point.
+
+#include "literal.h"
+#include "execpoint.h"
+
+Parse_stat KXLiteral::parse(KXScriptPoint &sp, bool)
+{
+    initpoint(sp);
+    return PS_NORMAL;
+}
+
+Exec_stat KXLiteral::eval(KXExecPoint &ep)
+{
+    ep.setsvalue(text);
+    return ES_NORMAL;
+}
+
+Exec_stat KXConstant::eval(KXExecPoint &ep)
+{
+    if (number != NOVALUE)
+        ep.setboth(text, number);
+    else
+        ep.setsvalue(text);
+    return ES_NORMAL;
+}
