@@ -1,0 +1,585 @@
+// Script values and variables: deep-copying assignment, put after, and what follows every
+// change of a variable (environment mirror, message box, watched variables).
+
+#include "variable.h"
+
+#include "error.h"
+#include "execpoint.h"
+#include "numconv.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+const char KXnull[] = "";
+
+KXVariable *KXglobals = nullptr;
+KXVariable *KXresult = nullptr;
+KXVariable *KXurlresult = nullptr;
+KXVariable *KXdialogdata = nullptr;
+KXVariable *KXmb = nullptr;
+KXVariable *KXeach = nullptr;
+
+// Services of the system layer and the debugger hooks. They are bound weakly: a build without
+// those layers (the unit tests) leaves them null and the variable layer skips them.
+extern bool KXabortscript __attribute__((weak));
+bool KXS_setenv(const char *name, const char *value) __attribute__((weak));
+void KXS_unsetenv(const char *name) __attribute__((weak));
+void KXB_setmsg(KXExecPoint &ep) __attribute__((weak));
+void KXB_setvar(KXExecPoint &ep, const KXString &name) __attribute__((weak));
+
+// The debugger's watched variables: object (null for any), handler name (null or empty for
+// any), variable name, condition (null or empty for always).
+struct KXWatchedVariable {
+    KXObject *object;
+    char *handlername;
+    char *varname;
+    char *expression;
+};
+extern KXWatchedVariable *KXwatchedvars __attribute__((weak));
+extern uint16_t KXnwatchedvars __attribute__((weak));
+
+#ifdef KX_CHECK_INVARIANTS
+static void invariantfailed(const KXVariableValue *v, const char *where)
+{
+    fprintf(stderr, "KXVariableValue: invariant broken in %s (format %d)\n", where, (int)v->format);
+    abort();
+}
+#define KX_VV_CHECK(v)                                                                                       \
+    do {                                                                                                     \
+        if (!(v)->checkinvariants())                                                                         \
+            invariantfailed((v), __func__);                                                                  \
+    } while (0)
+#else
+#define KX_VV_CHECK(v)                                                                                       \
+    do {                                                                                                     \
+    } while (0)
+#endif
+
+static inline KXString emptytext()
+{
+    return KXString(KXnull, 0);
+}
+
+// ---- values ----
+
+KXVariableValue::KXVariableValue() : format(VF_UNDEFINED), svalue(KXnull, 0)
+{
+    array.table = nullptr;
+    array.tablesize = 0;
+    array.nfilled = 0;
+    array.keysize = 0;
+    array.dimensions = 0;
+    array.extents = nullptr;
+}
+
+KXVariableValue::~KXVariableValue()
+{
+    freecontents();
+}
+
+void KXVariableValue::freecontents()
+{
+    if (format == VF_ARRAY) {
+        array.freehash();
+        array.table = nullptr;
+        array.tablesize = 0;
+        array.nfilled = 0;
+        array.keysize = 0;
+        array.dimensions = 0;
+        array.extents = nullptr;
+    } else if (buffer != nullptr) {
+        free(buffer);
+    }
+    buffer = nullptr;
+    buffersize = 0;
+    svalue = emptytext();
+    nvalue = 0.0;
+}
+
+void KXVariableValue::clear()
+{
+    KX_VV_CHECK(this);
+    freecontents();
+    format = VF_UNDEFINED;
+}
+
+bool KXVariableValue::copy(const KXVariableValue &other)
+{
+    KX_VV_CHECK(&other);
+    freecontents();
+    format = other.format;
+    switch (other.format) {
+    case VF_UNDEFINED:
+        break;
+    case VF_STRING:
+    case VF_BOTH:
+        if (other.svalue.length != 0) {
+            buffer = (char *)malloc(other.svalue.length);
+            if (buffer == nullptr) {
+                format = VF_STRING;
+                break;
+            }
+            memcpy(buffer, other.svalue.sptr, other.svalue.length);
+            buffersize = other.svalue.length;
+            svalue = KXString(buffer, other.svalue.length);
+        }
+        nvalue = other.nvalue;
+        break;
+    case VF_NUMBER:
+        nvalue = other.nvalue;
+        break;
+    case VF_ARRAY:
+        array.copytable(other.array);
+        break;
+    }
+    KX_VV_CHECK(this);
+    return true;
+}
+
+bool KXVariableValue::assign_string(const KXString &text)
+{
+    KX_VV_CHECK(this);
+    uint32_t length = text.length;
+    if (format == VF_ARRAY) {
+        // The text may lie inside the table: copy it out before the table goes.
+        char *newbuffer = nullptr;
+        if (length != 0) {
+            newbuffer = (char *)malloc(length);
+            if (newbuffer != nullptr)
+                memcpy(newbuffer, text.sptr, length);
+        }
+        freecontents();
+        format = VF_STRING;
+        if (newbuffer != nullptr) {
+            buffer = newbuffer;
+            buffersize = length;
+            svalue = KXString(buffer, length);
+        }
+        return length == 0 || newbuffer != nullptr;
+    }
+    format = VF_STRING;
+    if (length == 0) {
+        if (buffer != nullptr) {
+            svalue = KXString(buffer, 0);
+        } else {
+            svalue = emptytext();
+        }
+        return true;
+    }
+    if (buffer == nullptr || buffersize < length) {
+        // Text taken from this value fits the old buffer, so it never needs the realloc below.
+        char *newbuffer = (char *)realloc(buffer, length);
+        if (newbuffer == nullptr) {
+            freecontents();
+            format = VF_STRING;
+            return false;
+        }
+        buffer = newbuffer;
+        buffersize = length;
+    }
+    memmove(buffer, text.sptr, length);
+    svalue = KXString(buffer, length);
+    KX_VV_CHECK(this);
+    return true;
+}
+
+bool KXVariableValue::assign_both(const KXString &text, double number)
+{
+    bool ok = assign_string(text);
+    if (ok) {
+        format = VF_BOTH;
+        nvalue = number;
+    }
+    return ok;
+}
+
+void KXVariableValue::assign_constant_both(const KXString &text, double number)
+{
+    KX_VV_CHECK(this);
+    freecontents();
+    svalue = text.sptr != nullptr ? text : emptytext();
+    nvalue = number;
+    format = VF_BOTH;
+}
+
+void KXVariableValue::assign_constant_string(const KXString &text)
+{
+    KX_VV_CHECK(this);
+    freecontents();
+    if (text.length == 0 || text.sptr == nullptr) {
+        format = VF_UNDEFINED;
+        return;
+    }
+    svalue = text;
+    format = VF_STRING;
+}
+
+void KXVariableValue::assign_empty()
+{
+    KX_VV_CHECK(this);
+    freecontents();
+    format = VF_STRING;
+}
+
+void KXVariableValue::assign_real(double number)
+{
+    KX_VV_CHECK(this);
+    freecontents();
+    nvalue = number;
+    format = VF_NUMBER;
+}
+
+void KXVariableValue::assign_buffer(char *p_buffer, uint32_t length)
+{
+    KX_VV_CHECK(this);
+    freecontents();
+    format = VF_STRING;
+    if (p_buffer == nullptr || length == 0) {
+        free(p_buffer);
+        return;
+    }
+    buffer = p_buffer;
+    buffersize = length;
+    svalue = KXString(buffer, length);
+}
+
+void KXVariableValue::assign_new_array(uint32_t buckets)
+{
+    KX_VV_CHECK(this);
+    freecontents();
+    format = VF_ARRAY;
+    array.presethash(buckets);
+}
+
+void KXVariableValue::exchange(KXVariableValue &other)
+{
+    KX_VV_CHECK(this);
+    KX_VV_CHECK(&other);
+    freecontents();
+    format = other.format;
+    buffer = other.buffer;
+    buffersize = other.buffersize;
+    svalue = other.svalue;
+    nvalue = other.nvalue;
+    array = other.array;
+    other.format = VF_UNDEFINED;
+    other.buffer = nullptr;
+    other.buffersize = 0;
+    other.svalue = emptytext();
+    other.nvalue = 0.0;
+    other.array.table = nullptr;
+    other.array.tablesize = 0;
+    other.array.nfilled = 0;
+    other.array.keysize = 0;
+    other.array.dimensions = 0;
+    other.array.extents = nullptr;
+}
+
+bool KXVariableValue::assign(KXExecPoint &ep)
+{
+    KX_VV_CHECK(this);
+    switch (ep.getformat()) {
+    case VF_UNDEFINED:
+        clear();
+        return true;
+    case VF_STRING:
+        return assign_string(ep.getsvalue());
+    case VF_NUMBER:
+        assign_real(ep.getnvalue());
+        return true;
+    case VF_BOTH:
+        return assign_both(ep.getsvalue(), ep.getnvalue());
+    case VF_ARRAY: {
+        KXVariableValue *source = ep.getarray();
+        if (source == this)
+            return true;
+        if (source == nullptr) {
+            assign_empty();
+            return true;
+        }
+        if (ep.getownsarray()) {
+            // The exec point's own array cannot lie inside this value.
+            freecontents();
+            format = VF_ARRAY;
+            array.copytable(source->array);
+            return true;
+        }
+        // The borrowed source may lie inside this value: copy first, then replace.
+        KXVariableValue temp;
+        temp.copy(*source);
+        exchange(temp);
+        return true;
+    }
+    }
+    return true;
+}
+
+void KXVariableValue::fetch(KXExecPoint &ep)
+{
+    KX_VV_CHECK(this);
+    switch (format) {
+    case VF_UNDEFINED:
+        ep.setboth(emptytext(), 0.0);
+        break;
+    case VF_STRING:
+        ep.setsvalue(svalue);
+        break;
+    case VF_NUMBER:
+        ep.setnvalue(nvalue);
+        break;
+    case VF_BOTH:
+        ep.setboth(svalue, nvalue);
+        break;
+    case VF_ARRAY:
+        ep.setarray(this, false);
+        break;
+    }
+}
+
+void KXVariableValue::ensure_string(KXExecPoint &ep)
+{
+    KX_VV_CHECK(this);
+    switch (format) {
+    case VF_UNDEFINED:
+    case VF_ARRAY:
+        assign_empty();
+        break;
+    case VF_NUMBER: {
+        // The number prints with the running handler's numberFormat.
+        KXExecPoint nep(ep);
+        double n = nvalue;
+        nep.setnvalue(n);
+        if (nep.ntos() == ES_NORMAL)
+            assign_both(nep.getsvalue(), n);
+        else
+            assign_both(emptytext(), n);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// Capacity for a text of newlength bytes: (newlength + 16) rounded down to 16, doubled when the
+// value already had a buffer, the step limited to 262140 bytes. 0 when it cannot be expressed.
+static uint32_t appendcapacity(uint64_t newlength, bool hadbuffer)
+{
+    uint64_t capacity = (newlength + 16) & ~(uint64_t)15;
+    if (hadbuffer) {
+        if (capacity >= 262141)
+            capacity += 262140;
+        else
+            capacity *= 2;
+    }
+    if (capacity > UINT32_MAX)
+        capacity = newlength <= UINT32_MAX ? newlength : 0;
+    return (uint32_t)capacity;
+}
+
+Exec_stat KXVariableValue::append(KXExecPoint &ep)
+{
+    KX_VV_CHECK(this);
+    if (format == VF_UNDEFINED || format == VF_ARRAY)
+        assign_empty();
+    else if (format == VF_NUMBER)
+        ensure_string(ep);
+
+    if (ep.getformat() == VF_ARRAY)
+        return ES_NORMAL;
+    if (ep.getformat() == VF_NUMBER)
+        ep.ntos();
+    if (ep.getformat() == VF_UNDEFINED)
+        return ES_NORMAL;
+    KXString added = ep.getsvalue();
+    if (added.length == 0)
+        return ES_NORMAL;
+
+    uint32_t oldlength = svalue.length;
+    uint64_t newlength = (uint64_t)oldlength + added.length;
+    bool fits = buffer != nullptr && svalue.sptr == buffer && newlength <= buffersize;
+    if (fits) {
+        memmove(buffer + oldlength, added.sptr, added.length);
+    } else {
+        uint32_t capacity = newlength > UINT32_MAX ? 0 : appendcapacity(newlength, buffer != nullptr);
+        char *newbuffer = capacity != 0 ? (char *)malloc(capacity) : nullptr;
+        if (newbuffer == nullptr) {
+            if (&KXabortscript == nullptr || !KXabortscript) {
+                if (KXeerror != nullptr)
+                    KXeerror->add(1, 0, 0);
+                if (&KXabortscript != nullptr)
+                    KXabortscript = true;
+            }
+            return ES_ERROR;
+        }
+        // The added text may lie in the old buffer: copy both before freeing it.
+        if (oldlength != 0)
+            memcpy(newbuffer, svalue.sptr, oldlength);
+        memcpy(newbuffer + oldlength, added.sptr, added.length);
+        free(buffer);
+        buffer = newbuffer;
+        buffersize = capacity;
+    }
+    svalue = KXString(buffer, (uint32_t)newlength);
+    format = VF_STRING;
+    KX_VV_CHECK(this);
+    return ES_NORMAL;
+}
+
+#ifdef KX_CHECK_INVARIANTS
+bool KXVariableValue::checkinvariants() const
+{
+    switch (format) {
+    case VF_UNDEFINED:
+        return buffer == nullptr;
+    case VF_STRING:
+    case VF_BOTH:
+        if (svalue.sptr == nullptr)
+            return false;
+        if (buffer != nullptr) {
+            if (svalue.sptr != buffer || svalue.length > buffersize)
+                return false;
+        }
+        if (format == VF_BOTH && svalue.length != 0 && svalue.length <= 32) {
+            // Text and number agree as far as a printed form can: within the rounding of the
+            // numberFormat.
+            double d;
+            if (KXU_stor8(svalue, d, false)) {
+                double tolerance = std::fabs(nvalue) * 1e-6;
+                if (tolerance < 1.0)
+                    tolerance = 1.0;
+                if (!(std::fabs(d - nvalue) <= tolerance))
+                    return false;
+            }
+        }
+        return true;
+    case VF_NUMBER:
+        return buffer == nullptr;
+    case VF_ARRAY:
+        if (array.table != nullptr && array.tablesize == 0)
+            return false;
+        if (array.table == nullptr && array.nfilled != 0)
+            return false;
+        if (array.extents != nullptr && array.dimensions == 0)
+            return false;
+        return array.dimensions <= 2 || array.extents != nullptr;
+    }
+    return false;
+}
+#endif
+
+// ---- variables ----
+
+KXVariable::~KXVariable()
+{
+    if (ownedname)
+        delete[] name.sptr;
+    free(reserved);
+}
+
+KXVariable *KXVariable::createwithname(const KXString &p_name)
+{
+    char *copy = new char[p_name.length + 1];
+    if (p_name.length != 0)
+        memcpy(copy, p_name.sptr, p_name.length);
+    copy[p_name.length] = '\0';
+    KXVariable *v = new KXVariable(KXString(copy, p_name.length));
+    v->ownedname = true;
+    return v;
+}
+
+static bool namesequal(const KXString &a, const char *b, uint32_t blength)
+{
+    if (a.length != blength)
+        return false;
+    for (uint32_t i = 0; i < blength; i++)
+        if (KXlowercasingtable[(unsigned char)a.sptr[i]] != KXlowercasingtable[(unsigned char)b[i]])
+            return false;
+    return true;
+}
+
+KXVariable *KXVariable::lookupglobal(const KXString &p_name)
+{
+    for (KXVariable *v = KXglobals; v != nullptr; v = v->next)
+        if (namesequal(v->name, p_name.sptr, p_name.length))
+            return v;
+    return nullptr;
+}
+
+KXVariable *KXVariable::ensureglobal(const KXString &p_name)
+{
+    KXVariable *v = lookupglobal(p_name);
+    if (v == nullptr) {
+        v = createwithname(p_name);
+        v->next = KXglobals;
+        KXglobals = v;
+    }
+    return v;
+}
+
+// "$" and a character that is not a digit: an environment global.
+static bool isenvironmentname(const KXString &name)
+{
+    return name.length >= 2 && name.sptr[0] == '$' && !(name.sptr[1] >= '0' && name.sptr[1] <= '9');
+}
+
+// A NUL-terminated copy (new[]) of bytes.
+static char *cstringof(const char *p, uint32_t length)
+{
+    char *s = new char[length + 1];
+    if (length != 0)
+        memcpy(s, p, length);
+    s[length] = '\0';
+    return s;
+}
+
+Exec_stat KXVariable::remove(KXExecPoint &, bool)
+{
+    value.clear();
+    if (isenvironmentname(name) && KXS_unsetenv != nullptr) {
+        char *envname = cstringof(name.sptr + 1, name.length - 1);
+        KXS_unsetenv(envname);
+        delete[] envname;
+    }
+    return ES_NORMAL;
+}
+
+void KXVariable::synchronize(KXExecPoint &ep, bool notify)
+{
+    if (isenvironmentname(name)) {
+        value.ensure_string(ep);
+        if (KXS_setenv != nullptr) {
+            char *envname = cstringof(name.sptr + 1, name.length - 1);
+            char *envvalue = cstringof(value.svalue.sptr, value.svalue.length);
+            KXS_setenv(envname, envvalue);
+            delete[] envname;
+            delete[] envvalue;
+        }
+    }
+    if (namesequal(name, "msg", 3)) {
+        value.fetch(ep);
+        if (KXB_setmsg != nullptr)
+            KXB_setmsg(ep);
+    }
+    if (notify && &KXnwatchedvars != nullptr && &KXwatchedvars != nullptr && KXnwatchedvars != 0 &&
+        KXwatchedvars != nullptr) {
+        for (uint16_t i = 0; i < KXnwatchedvars; i++) {
+            const KXWatchedVariable &w = KXwatchedvars[i];
+            if (w.object != nullptr && w.object != ep.getobject())
+                continue;
+            // Watches restricted to one handler need the running handler's name, which this
+            // layer does not see; they do not match here.
+            if (w.handlername != nullptr && w.handlername[0] != '\0')
+                continue;
+            if (w.varname == nullptr || !namesequal(name, w.varname, (uint32_t)strlen(w.varname)))
+                continue;
+            value.fetch(ep);
+            // A condition is evaluated by the running handler; without one the change is
+            // reported at once.
+            if ((w.expression == nullptr || w.expression[0] == '\0') && KXB_setvar != nullptr)
+                KXB_setvar(ep, name);
+            break;
+        }
+    }
+}
