@@ -381,6 +381,9 @@ static uint32_t appendcapacity(uint64_t newlength, bool hadbuffer)
 Exec_stat KXVariableValue::append(KXExecPoint &ep)
 {
     KX_VV_CHECK(this);
+    // The text to add may lie inside the table about to be freed: own it first.
+    if (format == VF_ARRAY && ep.getformat() != VF_ARRAY && !ep.usingbuffer())
+        ep.grabsvalue();
     if (format == VF_UNDEFINED || format == VF_ARRAY)
         assign_empty();
     else if (format == VF_NUMBER)

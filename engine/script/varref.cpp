@@ -1,0 +1,322 @@
+// Variable references: reading, assigning, appending to and deleting variables and array
+// elements, and parsing the "[...]" subscripts after a variable name.
+
+#include "varref.h"
+
+#include "error.h"
+#include "execpoint.h"
+#include "scriptpoint.h"
+#include "variable.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// Execution and parse errors of references.
+enum {
+    EE_VARREF_SUBSCRIPT = 620, // a subscript cannot be evaluated or is not a list from 1
+    PE_VARREF_SUBSCRIPT = 442, // too many subscripts, or one that does not parse
+    PE_VARREF_NORB = 443,      // no "]" after a subscript
+};
+
+static const uint8_t MAX_SUBSCRIPTS = 255;
+
+KXVarref::KXVarref(KXVariable *var, uint16_t p_index, bool scriptlocal)
+    : variable(var), subscript(nullptr), index(p_index), isscriptlocal(scriptlocal)
+{
+}
+
+KXVarref::KXVarref(KXHandler *h, uint16_t p_index, bool param)
+    : handler(h), subscript(nullptr), index(p_index), isparam(param)
+{
+}
+
+KXVarref::~KXVarref()
+{
+    if (dimensions == 1) {
+        delete subscript;
+    } else if (dimensions > 1) {
+        for (uint8_t i = 0; i < dimensions; i++)
+            delete subscripts[i];
+        free(subscripts);
+    }
+}
+
+void KXVarref::addsubscript(KXExpression *e)
+{
+    if (dimensions == 0) {
+        subscript = e;
+    } else {
+        KXExpression **list;
+        if (dimensions == 1) {
+            list = (KXExpression **)malloc(sizeof(KXExpression *) * 2);
+            list[0] = subscript;
+        } else {
+            list = (KXExpression **)realloc(subscripts, sizeof(KXExpression *) * (dimensions + 1));
+        }
+        list[dimensions] = e;
+        subscripts = list;
+    }
+    dimensions++;
+}
+
+bool KXVarref::rootmatches(const KXVarref *other) const
+{
+    if (other == nullptr)
+        return false;
+    if (other == this)
+        return true;
+    if (variable != nullptr || other->variable != nullptr)
+        return variable == other->variable && isscriptlocal == other->isscriptlocal;
+    return handler == other->handler && index == other->index && isparam == other->isparam;
+}
+
+KXVariable *KXVarref::fetchvar(KXExecPoint &ep)
+{
+    if (isscriptlocal && ep.getparentuse() != nullptr && behaviourvariable != nullptr)
+        return behaviourvariable(ep.getparentuse(), index);
+    if (variable != nullptr)
+        return variable;
+    if (handler != nullptr && handlerslot != nullptr)
+        return handlerslot(handler, index, isparam);
+    return nullptr;
+}
+
+// The root variable without an exec point (no behaviour use applies).
+static KXVariable *rootvariable(KXVarref *ref)
+{
+    if (ref->variable != nullptr)
+        return ref->variable;
+    if (ref->handler != nullptr && KXVarref::handlerslot != nullptr)
+        return KXVarref::handlerslot(ref->handler, ref->index, ref->isparam);
+    return nullptr;
+}
+
+Parse_stat KXVarref::parsearray(KXScriptPoint &sp)
+{
+    for (;;) {
+        Symbol_type type;
+        if (sp.next(type) != PS_NORMAL)
+            return PS_NORMAL; // end of line or text: nothing more after the name
+        if (type != ST_LB || sp.gettoken().length == 0 || sp.gettoken().sptr[0] != '[') {
+            sp.backup();
+            return PS_NORMAL;
+        }
+        if (dimensions == MAX_SUBSCRIPTS) {
+            if (KXperror != nullptr)
+                KXperror->add(PE_VARREF_SUBSCRIPT, sp);
+            return PS_ERROR;
+        }
+        KXExpression *e = nullptr;
+        if (sp.parseexp(false, true, &e) != PS_NORMAL || e == nullptr) {
+            delete e;
+            if (KXperror != nullptr)
+                KXperror->add(PE_VARREF_SUBSCRIPT, sp);
+            return PS_ERROR;
+        }
+        addsubscript(e);
+        if (sp.next(type) != PS_NORMAL || type != ST_RB || sp.gettoken().length == 0 ||
+            sp.gettoken().sptr[0] != ']') {
+            if (KXperror != nullptr)
+                KXperror->add(PE_VARREF_NORB, sp);
+            return PS_ERROR;
+        }
+    }
+}
+
+// The keys named by the subscripts, as owned texts, in order. Each subscript is evaluated in a
+// nested exec point so the running handler's settings apply.
+static Exec_stat evalkeys(KXVarref *ref, KXExecPoint &ep, std::vector<std::string> &keys)
+{
+    uint8_t n = ref->getdimensions();
+    for (uint8_t i = 0; i < n; i++) {
+        KXExecPoint nep(ep);
+        KXExpression *e = ref->getsubscript(i);
+        if (e == nullptr || e->eval(nep) != ES_NORMAL) {
+            if (KXeerror != nullptr)
+                KXeerror->add(EE_VARREF_SUBSCRIPT, ref->line, ref->column);
+            return ES_ERROR;
+        }
+        if (nep.getformat() != VF_ARRAY) {
+            const KXString &k = nep.getsvalue(); // a number prints with the numberFormat
+            keys.emplace_back(k.sptr != nullptr ? k.sptr : "", k.length);
+            continue;
+        }
+        // An array subscript must be a list 1..n; its elements are the keys in turn.
+        KXVariableValue *list = nep.getarray();
+        KXVariableArray *a = list != nullptr ? &list->array : nullptr;
+        if (a == nullptr || !a->isnumeric() || a->getdimensions() != 1 || a->extents[0].minimum != 1) {
+            if (KXeerror != nullptr)
+                KXeerror->add(EE_VARREF_SUBSCRIPT, ref->line, ref->column);
+            return ES_ERROR;
+        }
+        int32_t last = a->extents[0].maximum;
+        for (int32_t k = 1; k <= last; k++) {
+            char keytext[16];
+            int l = snprintf(keytext, sizeof(keytext), "%d", k);
+            KXHashentry *entry = a->lookuphash(KXString(keytext, (uint32_t)l), true, false);
+            if (entry == nullptr || entry->value.format == VF_ARRAY || keys.size() >= 65535) {
+                if (KXeerror != nullptr)
+                    KXeerror->add(EE_VARREF_SUBSCRIPT, ref->line, ref->column);
+                return ES_ERROR;
+            }
+            KXExecPoint kep(ep);
+            entry->value.fetch(kep);
+            const KXString &t = kep.getsvalue();
+            keys.emplace_back(t.sptr != nullptr ? t.sptr : "", t.length);
+        }
+    }
+    return ES_NORMAL;
+}
+
+Exec_stat KXVarref::resolve(KXExecPoint &ep, KXVariable *&var, KXVariableValue *&value, KXHashentry *&entry,
+                            bool add)
+{
+    var = fetchvar(ep);
+    value = var != nullptr ? &var->value : nullptr;
+    entry = nullptr;
+    if (var == nullptr)
+        return ES_ERROR;
+    if (dimensions == 0)
+        return ES_NORMAL;
+    // All keys are evaluated (and copied) before the walk changes anything, so that a key
+    // taken from the variable survives the variable turning into an array.
+    std::vector<std::string> keys;
+    if (evalkeys(this, ep, keys) != ES_NORMAL)
+        return ES_ERROR;
+    KXVariableValue *current = &var->value;
+    KXVariableValue *container = nullptr;
+    bool casesensitive = ep.getcasesensitive();
+    for (const std::string &k : keys) {
+        container = current;
+        entry = nullptr;
+        if (current == nullptr)
+            continue;
+        if (current->format != VF_ARRAY) {
+            if (!add) {
+                current = nullptr;
+                container = nullptr;
+                continue;
+            }
+            current->assign_new_array(8);
+        }
+        entry = current->array.lookuphash(KXString(k.data(), (uint32_t)k.size()), casesensitive, add);
+        if (entry == nullptr) {
+            current = nullptr;
+            continue;
+        }
+        current = &entry->value;
+    }
+    value = container;
+    return ES_NORMAL;
+}
+
+Exec_stat KXVarref::eval(KXExecPoint &ep)
+{
+    if (dimensions == 0) {
+        KXVariable *var = fetchvar(ep);
+        if (var == nullptr)
+            return ES_ERROR;
+        var->value.fetch(ep);
+        return ES_NORMAL;
+    }
+    KXVariable *var;
+    KXVariableValue *container;
+    KXHashentry *entry;
+    if (resolve(ep, var, container, entry, false) != ES_NORMAL)
+        return ES_ERROR;
+    if (entry != nullptr)
+        entry->value.fetch(ep);
+    else
+        ep.setsvalue(KXString(KXnull, 0));
+    return ES_NORMAL;
+}
+
+KXVariable *KXVarref::evalvar(KXExecPoint &ep)
+{
+    return dimensions == 0 ? fetchvar(ep) : nullptr;
+}
+
+Exec_stat KXVarref::evalcontainer(KXExecPoint &ep, KXVariable *&var, KXVariableValue *&value)
+{
+    if (dimensions == 0) {
+        var = fetchvar(ep);
+        value = var != nullptr ? &var->value : nullptr;
+        return var != nullptr ? ES_NORMAL : ES_ERROR;
+    }
+    KXVariableValue *container;
+    KXHashentry *entry;
+    if (resolve(ep, var, container, entry, true) != ES_NORMAL || entry == nullptr)
+        return ES_ERROR;
+    value = &entry->value;
+    return ES_NORMAL;
+}
+
+Exec_stat KXVarref::set(KXExecPoint &ep, bool after)
+{
+    // A borrowed text may lie in the path that the walk turns into arrays: own it first.
+    if (dimensions != 0 && (ep.getformat() == VF_STRING || ep.getformat() == VF_BOTH) && !ep.usingbuffer())
+        ep.grabsvalue();
+    KXVariable *var;
+    KXVariableValue *target;
+    if (evalcontainer(ep, var, target) != ES_NORMAL)
+        return ES_ERROR;
+    if (after) {
+        if (target->append(ep) != ES_NORMAL)
+            return ES_ERROR;
+    } else if (!target->assign(ep)) {
+        return ES_ERROR;
+    }
+    var->synchronize(ep, true);
+    return ES_NORMAL;
+}
+
+Exec_stat KXVarref::dofree(KXExecPoint &ep)
+{
+    if (dimensions == 0) {
+        KXVariable *var = fetchvar(ep);
+        if (var == nullptr)
+            return ES_ERROR;
+        return var->remove(ep, false);
+    }
+    KXVariable *var;
+    KXVariableValue *container;
+    KXHashentry *entry;
+    if (resolve(ep, var, container, entry, false) != ES_NORMAL)
+        return ES_ERROR;
+    if (entry == nullptr || container == nullptr || container->format != VF_ARRAY)
+        return ES_NORMAL;
+    container->array.removehash(entry);
+    // An array left without elements becomes the empty string.
+    if (container->array.nfilled == 0)
+        container->assign_empty();
+    var->synchronize(ep, true);
+    return ES_NORMAL;
+}
+
+void KXVarref::clear()
+{
+    KXVariable *var = rootvariable(this);
+    if (var != nullptr)
+        var->value.clear();
+}
+
+void KXVarref::sets(const KXString &text)
+{
+    KXVariable *var = rootvariable(this);
+    if (var != nullptr)
+        var->value.assign_constant_string(text);
+}
+
+void KXVarref::clearuql()
+{
+    KXVariable *var = rootvariable(this);
+    if (var == nullptr)
+        return;
+    KXVariableValue &v = var->value;
+    if ((v.format == VF_STRING || v.format == VF_BOTH) && v.svalue.length == var->name.length &&
+        (v.svalue.length == 0 || memcmp(v.svalue.sptr, var->name.sptr, v.svalue.length) == 0))
+        v.clear();
+}

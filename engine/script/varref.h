@@ -1,0 +1,65 @@
+// KXVarref: the expression node that names a variable, optionally with up to 255 subscripts
+// ("[index]"); how scripts read, write, append to and delete variables and array elements.
+// Engineers: read DEVELOPERS.md at the top of the tree before changing anything.
+#pragma once
+
+#include "expression.h"
+#include "kxstring.h"
+#include "kxtypes.h"
+
+#include <cstdint>
+
+class KXVarref : public KXExpression
+{
+  public:
+    KXVariable *variable = nullptr; // globals and script-local variables
+    KXHandler *handler = nullptr;   // handler locals and parameters: the handler of the slot
+    union {
+        KXExpression *subscript;   // one subscript
+        KXExpression **subscripts; // two or more (malloc'd array)
+    };
+    uint16_t index = 0;         // slot number, or position of a script-local variable
+    uint8_t dimensions = 0;     // number of subscripts
+    bool isparam = false;       // the slot is a parameter (else a local)
+    bool isscriptlocal = false; // a script-local: a behaviour use has its own copy
+
+    // A global or script-local variable (index: its position in the handler list).
+    explicit KXVarref(KXVariable *var, uint16_t p_index = 0, bool scriptlocal = false);
+    // A handler local or parameter slot.
+    KXVarref(KXHandler *h, uint16_t p_index, bool param);
+    ~KXVarref() override;
+
+    Exec_stat eval(KXExecPoint &ep) override;
+    Exec_stat evalcontainer(KXExecPoint &ep, KXVariable *&var, KXVariableValue *&value) override;
+    KXVariable *evalvar(KXExecPoint &ep) override;
+    KXVarref *getrootvarref() override { return this; }
+
+    bool rootmatches(const KXVarref *other) const;
+    // The "[...]" subscripts after the name: 442 too many or bad expression, 443 no "]".
+    Parse_stat parsearray(KXScriptPoint &sp);
+    KXVariable *fetchvar(KXExecPoint &ep);
+    // Walks the subscripts; with add the path is created. entry is null when there is none.
+    Exec_stat resolve(KXExecPoint &ep, KXVariable *&var, KXVariableValue *&value, KXHashentry *&entry,
+                      bool add);
+    // Put into, or with after put after.
+    Exec_stat set(KXExecPoint &ep, bool after = false);
+    // Delete variable, or delete one element.
+    Exec_stat dofree(KXExecPoint &ep);
+    // The root variable becomes undefined.
+    void clear();
+    // The root variable refers to the text without copying; empty text makes it undefined.
+    void sets(const KXString &text);
+    // A root variable still holding its own name (an unquoted literal) becomes undefined.
+    void clearuql();
+
+    uint8_t getdimensions() const { return dimensions; }
+    KXExpression *getsubscript(uint8_t i) const { return dimensions == 1 ? subscript : subscripts[i]; }
+
+    // Slot variables of a running handler and the script-local copies of a behaviour use;
+    // defined by the handler and behaviour layers (null when they are not linked).
+    static KXVariable *handlerslot(KXHandler *h, uint16_t p_index, bool param) __attribute__((weak));
+    static KXVariable *behaviourvariable(KXParentScriptUse *use, uint16_t p_index) __attribute__((weak));
+
+  private:
+    void addsubscript(KXExpression *e);
+};
