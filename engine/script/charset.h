@@ -38,10 +38,10 @@ uint32_t UnicodeToUTF8(const uint16_t *src, uint32_t srcbytes, char *dst, int32_
 
 // Character set 18 uses the converters above, any other the system converters. With
 // destbufferlength 0 they report the size needed; destlength receives the bytes written.
-void KXU_multibytetounicode(const char *s, uint32_t len, char *d, uint32_t destbufferlength, uint32_t &destlength,
-                            uint8_t charset);
-void KXU_unicodetomultibyte(const char *s, uint32_t len, char *d, uint32_t destbufferlength, uint32_t &destlength,
-                            uint8_t charset);
+void KXU_multibytetounicode(const char *s, uint32_t len, char *d, uint32_t destbufferlength,
+                            uint32_t &destlength, uint8_t charset);
+void KXU_unicodetomultibyte(const char *s, uint32_t len, char *d, uint32_t destbufferlength,
+                            uint32_t &destlength, uint8_t charset);
 
 // The character set suited to a UTF-16 unit.
 uint8_t KXU_unicodetocharset(uint16_t uchar);
@@ -52,3 +52,11 @@ uint8_t KXU_languagetocharset(const char *name);
 // Windows character set of the first row with that set, and back; 0 when none.
 uint8_t KXU_charsettowincharset(uint8_t charset);
 uint8_t KXU_wincharsettocharset(uint8_t wincharset);
+
+// The system converters between a character set's script and UTF-16 (text-encoding services);
+// same arguments as above. Defined by the text-encoding layer; until it is linked in, the
+// converters above give 0 bytes for every set but 18.
+void KXS_multibytetounicode(const char *s, uint32_t len, char *d, uint32_t destbufferlength,
+                            uint32_t &destlength, uint8_t charset);
+void KXS_unicodetomultibyte(const char *s, uint32_t len, char *d, uint32_t destbufferlength,
+                            uint32_t &destlength, uint8_t charset);

@@ -7,14 +7,15 @@
 
 #include <cstdint>
 
-class KXError {
-    KXString svalue;        // the list's text as last given out (getsvalue) or set (copysvalue)
-    char *buffer;           // new[], NUL-terminated lines; empty list: just the NUL
-    uint16_t errorline;     // line of the first error added with a non-zero line, else 0
-    uint16_t errorpos;      // its column
-    bool thrown;            // holds a thrown text; takes no more lines
+class KXError
+{
+    KXString svalue;    // the list's text as last given out (getsvalue) or set (copysvalue)
+    char *buffer;       // new[], NUL-terminated lines; empty list: just the NUL
+    uint16_t errorline; // line of the first error added with a non-zero line, else 0
+    uint16_t errorpos;  // its column
+    bool thrown;        // holds a thrown text; takes no more lines
 
-public:
+  public:
     KXError();
     ~KXError();
     KXError(const KXError &) = delete;
@@ -46,7 +47,8 @@ public:
 // The parse and execution error lists, made at start-up (null until then).
 extern KXError *KXperror;
 extern KXError *KXeerror;
-// While above 0, no error list takes lines.
+// While above 0, no error list takes lines (defined with the script context's settings).
 extern uint16_t KXerrorlock;
-// The object in which the current execution error happened.
+// The object in which the current execution error happened (defined with the script context's
+// settings).
 extern KXObject *KXerrorptr;

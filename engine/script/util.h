@@ -71,6 +71,8 @@ const char *KXU_ktos(bool down);
 // length n: n rounded up to 4096 while n < 65536, else to 65536. IO_ERROR when the buffer
 // cannot grow (nothing is changed).
 IO_stat KXU_dofakewrite(char *&buffer, uint32_t &length, const void *data, uint32_t size, uint32_t count);
+// The capacity that belongs to an in-memory file of that length.
+uint64_t KXU_fakecapacity(uint64_t length);
 
 // Base64 (standard alphabet, "=" padding, a line feed after every 72 characters) and URL
 // encoding of the exec point's value; results replace the value.
