@@ -17,34 +17,35 @@ enum Exec_concat {
     EC_RETURN = 4,
 };
 
-class KXExecPoint {
-    KXObject *object;                // "me": default receiver of messages and errors (borrowed)
-    KXParentScriptUse *parentuse;    // behaviour use whose script locals apply (borrowed, may be null)
-    KXHandlerlist *handlerlist;      // compiled script of the running handler (borrowed, may be null)
-    KXHandler *handler;              // running handler (borrowed, may be null)
-    KXVariableValue *array;          // the array value when format is VF_ARRAY
-    char *buffer;                    // own text storage (new[]), or null
-    uint32_t buffersize;             // capacity of buffer
-    KXString svalue;                 // string value: may point into buffer or borrow text elsewhere
-    double nvalue;                   // number value
-    Value_format format;             // which of the above is valid
-    uint16_t nfwidth;                // numberFormat: minimum field width
-    uint16_t nftrailing;             // numberFormat: digits after the point
-    uint16_t nfforce;                // numberFormat: digits after the point always shown
-    uint16_t cutoff;                 // centuryCutOff for two-digit years
-    uint16_t line;                   // line of the statement being executed
-    bool convertoctals;              // a leading 0 makes an integer octal
-    bool casesensitive;              // comparisons, offsets and array keys respect case
-    bool wholematches;               // line/item/wordOffset match whole chunks only
-    bool usesystemdate;              // useSystemDate
-    bool useunicode;                 // numToChar/charToNum work on 16-bit characters
-    bool ownsarray;                  // array belongs to this exec point
-    char itemdel;                    // itemDelimiter
-    char columndel;                  // columnDelimiter
-    char linedel;                    // lineDelimiter
-    char rowdel;                     // rowDelimiter
+class KXExecPoint
+{
+    KXObject *object;             // "me": default receiver of messages and errors (borrowed)
+    KXParentScriptUse *parentuse; // behaviour use whose script locals apply (borrowed, may be null)
+    KXHandlerlist *handlerlist;   // compiled script of the running handler (borrowed, may be null)
+    KXHandler *handler;           // running handler (borrowed, may be null)
+    KXVariableValue *array;       // the array value when format is VF_ARRAY
+    char *buffer;                 // own text storage (new[]), or null
+    uint32_t buffersize;          // capacity of buffer
+    KXString svalue;              // string value: may point into buffer or borrow text elsewhere
+    double nvalue;                // number value
+    Value_format format;          // which of the above is valid
+    uint16_t nfwidth;             // numberFormat: minimum field width
+    uint16_t nftrailing;          // numberFormat: digits after the point
+    uint16_t nfforce;             // numberFormat: digits after the point always shown
+    uint16_t cutoff;              // centuryCutOff for two-digit years
+    uint16_t line;                // line of the statement being executed
+    bool convertoctals;           // a leading 0 makes an integer octal
+    bool casesensitive;           // comparisons, offsets and array keys respect case
+    bool wholematches;            // line/item/wordOffset match whole chunks only
+    bool usesystemdate;           // useSystemDate
+    bool useunicode;              // numToChar/charToNum work on 16-bit characters
+    bool ownsarray;               // array belongs to this exec point
+    char itemdel;                 // itemDelimiter
+    char columndel;               // columnDelimiter
+    char linedel;                 // lineDelimiter
+    char rowdel;                  // rowDelimiter
 
-public:
+  public:
     KXExecPoint(KXObject *o = nullptr, KXHandlerlist *hl = nullptr, KXHandler *h = nullptr)
         : object(o), parentuse(nullptr), handlerlist(hl), handler(h), array(nullptr), buffer(nullptr),
           buffersize(0), svalue(), nvalue(0.0), format(VF_UNDEFINED), nfwidth(8), nftrailing(6), nfforce(0),
@@ -59,11 +60,11 @@ public:
     KXExecPoint(const KXExecPoint &e)
         : object(e.object), parentuse(e.parentuse), handlerlist(e.handlerlist), handler(e.handler),
           array(nullptr), buffer(nullptr), buffersize(0), svalue(e.svalue), nvalue(e.nvalue),
-          format(e.format == VF_ARRAY ? VF_UNDEFINED : e.format), nfwidth(e.nfwidth), nftrailing(e.nftrailing),
-          nfforce(e.nfforce), cutoff(e.cutoff), line(e.line), convertoctals(e.convertoctals),
-          casesensitive(e.casesensitive), wholematches(e.wholematches), usesystemdate(e.usesystemdate),
-          useunicode(e.useunicode), ownsarray(false), itemdel(e.itemdel), columndel(e.columndel),
-          linedel(e.linedel), rowdel(e.rowdel)
+          format(e.format == VF_ARRAY ? VF_UNDEFINED : e.format), nfwidth(e.nfwidth),
+          nftrailing(e.nftrailing), nfforce(e.nfforce), cutoff(e.cutoff), line(e.line),
+          convertoctals(e.convertoctals), casesensitive(e.casesensitive), wholematches(e.wholematches),
+          usesystemdate(e.usesystemdate), useunicode(e.useunicode), ownsarray(false), itemdel(e.itemdel),
+          columndel(e.columndel), linedel(e.linedel), rowdel(e.rowdel)
     {
     }
     KXExecPoint &operator=(const KXExecPoint &) = delete;
@@ -210,7 +211,7 @@ public:
     // release builds; see KX_EP_CHECK.
     bool checkinvariants() const;
 
-private:
+  private:
     void freearray();
     // Makes buffer hold the current text (wherever it lies) with room for newlength bytes.
     void growfor(uint32_t newlength);

@@ -21,7 +21,8 @@ constexpr uint32_t KX_R8L = 384;
 // Reads one integer at the cursor; sptr and l advance. c is a delimiter (0 for none) that may
 // end the number and is consumed; reals lets a fraction follow (dropped); octals makes a
 // leading 0 select base 8. done is true when an integer was read.
-int32_t KXU_strtol(const char *&sptr, uint32_t &l, char c, bool &done, bool reals = false, bool octals = false);
+int32_t KXU_strtol(const char *&sptr, uint32_t &l, char c, bool &done, bool reals = false,
+                   bool octals = false);
 // Reads one real at the cursor (lists): an integer first, else a real; one delimiter after it
 // is consumed.
 double KXU_strtor8(const char *&sptr, uint32_t &l, char c, bool &done, bool octals = false);
