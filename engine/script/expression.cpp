@@ -18,7 +18,8 @@
 
 bool KXexplicitvariables = false;
 
-namespace {
+namespace
+{
 
 // Adds a parse error at the lexer's position and token.
 Parse_stat parseerror(uint16_t code, KXScriptPoint &sp)
@@ -132,7 +133,8 @@ Parse_stat KXScriptPoint::insertbinop(KXExpression *op, KXExpression *&top, KXEx
     return PS_NORMAL;
 }
 
-namespace {
+namespace
+{
 
 // Puts a unary operator, a group or a prefix sign below top (or at the root) and makes it top.
 Parse_stat insertunary(KXScriptPoint &sp, KXExpression *node, KXExpression *&top, KXExpression **root)
@@ -179,7 +181,8 @@ Parse_stat KXScriptPoint::parseexp(bool single, bool items, KXExpression **root)
             found = lookup(SP_FACTOR, te) == PS_NORMAL;
 
         if (!needfact) {
-            bool continues = type == ST_OP || type == ST_MIN || type == ST_RP || (type == ST_SEP && commaitems) ||
+            bool continues = type == ST_OP || type == ST_MIN || type == ST_RP ||
+                             (type == ST_SEP && commaitems) ||
                              (found && (te->type == TT_UNOP || te->type == TT_BINOP));
             if (!continues) {
                 if (depth > 0)
@@ -251,12 +254,10 @@ Parse_stat KXScriptPoint::parseexp(bool single, bool items, KXExpression **root)
                 // A call of a user-defined function (a "(" follows) or a variable of the
                 // handler being compiled. Neither node kind is available to the parser yet,
                 // and without a handler no variable can be made.
+                KXScriptPoint atname(*this);
                 Symbol_type nexttype;
-                bool paren = false;
-                if (next(nexttype) == PS_NORMAL) {
-                    paren = nexttype == ST_LP;
-                    backup();
-                }
+                bool paren = next(nexttype) == PS_NORMAL && nexttype == ST_LP;
+                *this = atname; // errors name the word
                 if (!paren && KXexplicitvariables)
                     return parseerror(PE_EXPRESSION_NOTNUMBER, *this);
                 return parseerror(PE_EXPRESSION_FACTOR, *this);
@@ -449,7 +450,8 @@ Parse_stat KXExpression::getexps(KXScriptPoint &sp, KXExpression *exps[], uint16
     }
 }
 
-namespace {
+namespace
+{
 
 // Reads a parenthesised list of between low and high expressions into out (unused slots null).
 // A wrong count fails without a message of its own.
@@ -525,27 +527,30 @@ Parse_stat KXExpression::get2params(KXScriptPoint &sp, KXExpression **e1, KXExpr
     return getrange(this, sp, 2, 2, out);
 }
 
-Parse_stat KXExpression::get2or3params(KXScriptPoint &sp, KXExpression **e1, KXExpression **e2, KXExpression **e3)
+Parse_stat KXExpression::get2or3params(KXScriptPoint &sp, KXExpression **e1, KXExpression **e2,
+                                       KXExpression **e3)
 {
     KXExpression **out[] = {e1, e2, e3};
     return getrange(this, sp, 2, 3, out);
 }
 
-Parse_stat KXExpression::get3params(KXScriptPoint &sp, KXExpression **e1, KXExpression **e2, KXExpression **e3)
+Parse_stat KXExpression::get3params(KXScriptPoint &sp, KXExpression **e1, KXExpression **e2,
+                                    KXExpression **e3)
 {
     KXExpression **out[] = {e1, e2, e3};
     return getrange(this, sp, 3, 3, out);
 }
 
-Parse_stat KXExpression::get4or5params(KXScriptPoint &sp, KXExpression **e1, KXExpression **e2, KXExpression **e3,
-                                       KXExpression **e4, KXExpression **e5)
+Parse_stat KXExpression::get4or5params(KXScriptPoint &sp, KXExpression **e1, KXExpression **e2,
+                                       KXExpression **e3, KXExpression **e4, KXExpression **e5)
 {
     KXExpression **out[] = {e1, e2, e3, e4, e5};
     return getrange(this, sp, 4, 5, out);
 }
 
-Parse_stat KXExpression::get6params(KXScriptPoint &sp, KXExpression **e1, KXExpression **e2, KXExpression **e3,
-                                    KXExpression **e4, KXExpression **e5, KXExpression **e6)
+Parse_stat KXExpression::get6params(KXScriptPoint &sp, KXExpression **e1, KXExpression **e2,
+                                    KXExpression **e3, KXExpression **e4, KXExpression **e5,
+                                    KXExpression **e6)
 {
     KXExpression **out[] = {e1, e2, e3, e4, e5, e6};
     return getrange(this, sp, 6, 6, out);
@@ -570,7 +575,8 @@ bool KXExpression::compare(KXExecPoint &ep, int16_t &result, bool deep)
     return true;
 }
 
-namespace {
+namespace
+{
 
 // Whether the value counts as a number; a string that reads as one becomes both.
 bool isnumeric(KXExecPoint &ep)
@@ -582,8 +588,9 @@ bool isnumeric(KXExecPoint &ep)
     case VF_STRING: {
         const KXString &s = ep.getsvalue();
         uint32_t i = 0;
-        while (i < s.length && (s.sptr[i] == ' ' || s.sptr[i] == '\t' || s.sptr[i] == '\n' || s.sptr[i] == '\r' ||
-                                s.sptr[i] == '\v' || s.sptr[i] == '\f' || (unsigned char)s.sptr[i] == 0xCA))
+        while (i < s.length &&
+               (s.sptr[i] == ' ' || s.sptr[i] == '\t' || s.sptr[i] == '\n' || s.sptr[i] == '\r' ||
+                s.sptr[i] == '\v' || s.sptr[i] == '\f' || (unsigned char)s.sptr[i] == 0xCA))
             i++;
         if (i == s.length)
             return false;

@@ -7,14 +7,15 @@
 
 class KXVarref;
 
-class KXExpression {
-public:
+class KXExpression
+{
+  public:
     uint16_t line = 0;
     uint16_t column = 0;
-    int32_t rank = 14;                 // precedence while parsing; 14 is a finished operand
-    KXExpression *root = nullptr;      // parent while the tree is built (not owned)
-    KXExpression *left = nullptr;      // owned
-    KXExpression *right = nullptr;     // owned
+    int32_t rank = 14;             // precedence while parsing; 14 is a finished operand
+    KXExpression *root = nullptr;  // parent while the tree is built (not owned)
+    KXExpression *left = nullptr;  // owned
+    KXExpression *right = nullptr; // owned
 
     KXExpression() = default;
     KXExpression(const KXExpression &) = delete;

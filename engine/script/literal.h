@@ -8,22 +8,24 @@
 #include "kxstring.h"
 
 // Quoted text, an unquoted word used as a value, or the empty factor.
-class KXLiteral : public KXExpression {
-public:
+class KXLiteral : public KXExpression
+{
+  public:
     explicit KXLiteral(const KXString &s) : text(s) {}
     Parse_stat parse(KXScriptPoint &sp, bool the) override;
     Exec_stat eval(KXExecPoint &ep) override;
 
     const KXString &gettext() const { return text; }
 
-private:
+  private:
     KXString text; // borrowed
 };
 
 // A number written in the script, a built-in constant or a declared constant: its text as
 // written together with its number, or text alone when number is NOVALUE (the largest finite double).
-class KXConstant : public KXExpression {
-public:
+class KXConstant : public KXExpression
+{
+  public:
     static constexpr double NOVALUE = 1.7976931348623157e308;
 
     KXConstant(const KXString &s, double n) : text(s), number(n) {}
@@ -32,7 +34,7 @@ public:
     const KXString &gettext() const { return text; }
     double getnumber() const { return number; }
 
-private:
+  private:
     KXString text; // borrowed
     double number;
 };
