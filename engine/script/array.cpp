@@ -318,8 +318,12 @@ void KXVariableArray::extentfromkey(const KXString &key)
     KXString rest = key;
     bool ok = true;
     for (;;) {
-        KXString head, tail;
-        bool more = rest.split(',', head, tail);
+        const char *comma = rest.length != 0 ? (const char *)memchr(rest.sptr, ',', rest.length) : nullptr;
+        bool more = comma != nullptr;
+        KXString head(rest.sptr, more ? (uint32_t)(comma - rest.sptr) : rest.length);
+        KXString tail;
+        if (more)
+            tail.set(comma + 1, rest.length - head.length - 1);
         uint32_t number;
         if (!KXU_stoui4(head, number) || number > (uint32_t)INT32_MAX) {
             ok = false;
