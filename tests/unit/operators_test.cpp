@@ -6,6 +6,7 @@
 #include "keywords.h"
 #include "kxstring.h"
 #include "operators.h"
+#include "scriptpoint.h"
 #include "variable.h"
 
 #include <gtest/gtest.h>
@@ -707,6 +708,111 @@ TEST_F(OperatorsTest, FactoryRanks)
     ASSERT_NE(dynamic_cast<KXThere *>(there.get()), nullptr);
     EXPECT_EQ(static_cast<KXThere *>(there.get())->form, IS_IS);
     EXPECT_EQ(static_cast<KXThere *>(there.get())->object, nullptr);
+}
+
+} // namespace
+
+// ---- through the expression parser ----
+
+namespace
+{
+
+class ParsedOperatorsTest : public OperatorsTest
+{
+  protected:
+    // Parses one expression (commas end it) and evaluates it; "<parse>" when it does not parse.
+    std::string Run(const char *script, bool casesensitive = false)
+    {
+        KXperror->clear();
+        KXScriptPoint sp{KXString(script)};
+        KXExpression *root = nullptr;
+        Parse_stat ps = sp.parseexp(false, false, &root);
+        std::unique_ptr<KXExpression> tree(root);
+        if (ps != PS_NORMAL || root == nullptr)
+            return "<parse>";
+        KXExecPoint ep;
+        ep.setcasesensitive(casesensitive);
+        if (root->eval(ep) != ES_NORMAL)
+            return "<error>";
+        KXString s = ep.getsvalue();
+        return std::string(s.sptr, s.length);
+    }
+
+    std::string ParseErrors()
+    {
+        KXString s = KXperror->getsvalue();
+        return std::string(s.sptr, s.length);
+    }
+};
+
+TEST_F(ParsedOperatorsTest, PrecedenceAndEvaluation)
+{
+    const struct {
+        const char *script, *expected;
+    } cases[] = {
+        {"2 + 3 * 4", "14"},
+        {"2 * 3 + 4", "10"},
+        {"(2 + 3) * 4", "20"},
+        {"2 ^ 3 ^ 2", "512"},
+        {"-2 ^ 2", "4"},
+        {"2 * -3", "-6"},
+        {"10 - 4 - 3", "3"},
+        {"not true and false", "false"},
+        {"not (-1)", "true"},
+        {"5 div 2", "2"},
+        {"-5 div 2", "-2"},
+        {"-5 mod 3", "-2"},
+        {"4 wrap 3", "1"},
+        {"1 = 1.0", "true"},
+        {"\"10\" < \"9\"", "false"},
+        {"\"a10\" < \"a9\"", "true"},
+        {"\"abc\" = \"ABC\"", "true"},
+        {"\"abc\" is not \"ABC\"", "false"},
+        {"\"abc\" is not \"abd\"", "true"},
+        {"3 is in 1234", "true"},
+        {"3 is not in 1234", "false"},
+        {"\"hello\" begins with \"HE\"", "true"},
+        {"\"hello\" ends with \"lo\"", "true"},
+        {"\"hello\" contains \"\"", "false"},
+        {"false and (1/0)", "false"},
+        {"true or (1/0)", "true"},
+        {"bitnot 0", "4294967295"},
+        {"2.5 bitand 3", "3"},
+        {"-1 bitor 1", "1"},
+        {"1 + 1 & 2 * 2", "24"},
+        {"1 < 2 = true", "true"},
+        {"\"a\" && \"b\" & \"c\"", "a bc"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(Run(c.script), c.expected) << ParseErrors() << " " << Errors();
+    }
+    EXPECT_EQ(Errors(), "");
+}
+
+TEST_F(ParsedOperatorsTest, ParseErrors)
+{
+    EXPECT_EQ(Run("\"abc\" begins \"a\""), "<parse>");
+    EXPECT_EQ(ParseErrors().substr(0, 4), "473,");
+    EXPECT_EQ(Run("\"abc\" ends"), "<parse>");
+    EXPECT_EQ(ParseErrors().substr(0, 4), "473,");
+    EXPECT_EQ(Run("1 is"), "<parse>");
+    EXPECT_EQ(ParseErrors().substr(0, 4), "205,");
+    EXPECT_EQ(Run("1 is not"), "<parse>");
+    EXPECT_EQ(ParseErrors().substr(0, 4), "205,");
+    EXPECT_EQ(Run("not -1"), "<parse>");
+    EXPECT_EQ(ParseErrors().substr(0, 4), "112,");
+    EXPECT_EQ(Run("- -1"), "<parse>");
+    EXPECT_EQ(ParseErrors().substr(0, 4), "112,");
+}
+
+TEST_F(ParsedOperatorsTest, RuntimeErrorsCarryThePosition)
+{
+    EXPECT_EQ(Run("1 / 0"), "<error>");
+    EXPECT_EQ(Errors().substr(0, 4), "379,");
+    KXeerror->clear();
+    EXPECT_EQ(Run("5 mod 0"), "<error>");
+    EXPECT_EQ(Errors().substr(0, 4), "322,");
 }
 
 } // namespace
