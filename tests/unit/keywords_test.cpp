@@ -1,0 +1,282 @@
+// The keyword tables: sizes, byte-order sorting (binary search), and the type and number of
+// sample words of every table.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <map>
+
+#include "keywords.h"
+
+namespace {
+
+struct Expect {
+    Script_point table;
+    const char *word;
+    int type;
+    int which;
+};
+
+} // namespace
+
+TEST(KeywordTables, SizesAsListed)
+{
+    const uint16_t sizes[33] = {6,  7,  24, 142, 14, 9,  7,  24, 1046, 7,  6,  9,  11, 2,  10, 6, 11,
+                                2,  13, 14, 5,   7,  15, 22, 14, 2,    9,  7,  5,  32, 36, 13, 43};
+    for (int i = 0; i < KX_NUM_SCRIPT_POINTS; i++)
+        EXPECT_EQ(table_sizes[i], sizes[i]) << "table " << i;
+}
+
+TEST(KeywordTables, SortedInByteOrderAndLowerCase)
+{
+    for (int i = 0; i < KX_NUM_SCRIPT_POINTS; i++) {
+        const LT *t = table_pointers[i];
+        for (int j = 0; j < table_sizes[i]; j++) {
+            if (j > 0) {
+                EXPECT_LT(strcmp(t[j - 1].token, t[j].token), 0) << "table " << i << " at " << t[j].token;
+            }
+            for (const char *p = t[j].token; *p; p++)
+                EXPECT_FALSE(*p >= 'A' && *p <= 'Z') << t[j].token;
+            EXPECT_NE(t[j].token[0], '\0');
+        }
+    }
+}
+
+TEST(KeywordTables, EveryWordIsFoundInItsOwnTable)
+{
+    for (int i = 0; i < KX_NUM_SCRIPT_POINTS; i++) {
+        const LT *t = table_pointers[i];
+        for (int j = 0; j < table_sizes[i]; j++)
+            EXPECT_EQ(KX_lookup_keyword((Script_point)i, t[j].token), &t[j]) << t[j].token;
+    }
+    EXPECT_EQ(KX_lookup_keyword(SP_FACTOR, ""), nullptr);
+    EXPECT_EQ(KX_lookup_keyword(SP_FACTOR, "zzzz"), nullptr);
+    EXPECT_EQ(KX_lookup_keyword(SP_FACTOR, "!"), nullptr);
+    EXPECT_EQ(KX_lookup_keyword(SP_FACTOR, "Abs"), nullptr); // look-ups take lower-case words
+    EXPECT_EQ(KX_lookup_keyword((Script_point)33, "abs"), nullptr);
+}
+
+TEST(KeywordTables, FactorTableCountsByType)
+{
+    std::map<int, int> counts;
+    for (int j = 0; j < table_sizes[SP_FACTOR]; j++)
+        counts[table_pointers[SP_FACTOR][j].type]++;
+    std::map<int, int> want = {{TT_THE, 1},      {TT_CHUNK, 68},     {TT_CLASS, 37},  {TT_UNOP, 4},
+                               {TT_BINOP, 26},   {TT_BIN_OR_UNOP, 2}, {TT_LPAREN, 1}, {TT_RPAREN, 1},
+                               {TT_PREP, 8},     {TT_OF, 2},         {TT_IN, 1},      {TT_TO, 3},
+                               {TT_FROM, 1},     {TT_FUNCTION, 267}, {TT_PROPERTY, 624}};
+    EXPECT_EQ(counts, want);
+}
+
+TEST(KeywordTables, CommandTableTypes)
+{
+    int statements = 0;
+    for (int j = 0; j < table_sizes[SP_COMMAND]; j++)
+        if (table_pointers[SP_COMMAND][j].type == TT_STATEMENT)
+            statements++;
+    EXPECT_EQ(statements, 135);
+    // No word carries the statement numbers 0, 84 and 115.
+    for (int j = 0; j < table_sizes[SP_COMMAND]; j++) {
+        const LT &e = table_pointers[SP_COMMAND][j];
+        if (e.type == TT_STATEMENT) {
+            EXPECT_NE(e.which, 0) << e.token;
+            EXPECT_NE(e.which, 84) << e.token;
+            EXPECT_NE(e.which, 115) << e.token;
+        }
+    }
+}
+
+TEST(KeywordTables, SampleEntries)
+{
+    const Expect cases[] = {
+        // small tables
+        {SP_ACCEPT, "datagrams", 0, 1},
+        {SP_ACCEPT, "secure", 0, 2},
+        {SP_AE, "returnid", 0, 6},
+        {SP_ASK, "information", 0, 7},
+        {SP_ASK, "program", 0, 10},
+        {SP_ASK, "setup", 0, 20},
+        {SP_CONVERT, "english", TT_CHUNK, 1000},
+        {SP_CONVERT, "system", TT_CHUNK, 2000},
+        {SP_CONVERT, "dateitems", TT_CHUNK, 6},
+        {SP_ENCRYPTION, "publickey", 0, 8},
+        {SP_EXIT, "kinetrix", 0, 1},
+        {SP_EXIT, "switch", 0, 3},
+        {SP_EXPORT, "ulaw", 0, 15},
+        {SP_EXPORT, "pnm", 0, 6},
+        {SP_FIND, "chars", TT_CHUNK, 4},
+        {SP_FIND, "whole", TT_CHUNK, 2},
+        {SP_FLIP, "vertical", 0, 2},
+        {SP_GO, "back", TT_CHUNK, 2},
+        {SP_GO, "recent", TT_CHUNK, 8},
+        {SP_HANDLER, "constant", TT_VARIABLE, 16},
+        {SP_HANDLER, "global", TT_VARIABLE, 43},
+        {SP_HANDLER, "var", TT_VARIABLE, 56},
+        {SP_HANDLER, "private", TT_HANDLER, 5},
+        {SP_HANDLER, "setprop", TT_HANDLER, 4},
+        {SP_INSERT, "back", 0, 0},
+        {SP_INSERT, "front", 0, 1},
+        {SP_LOCK, "error", 0, 3},
+        {SP_LOCK, "screen", 0, 8},
+        {SP_MARK, "where", 0, 5},
+        {SP_MODE, "binary", 0, 7},
+        {SP_MODE, "updating", 0, 5},
+        {SP_MOVE, "waiting", 0, 2},
+        {SP_OPEN, "stdout", 0, 10},
+        {SP_OPEN, "socket", 0, 7},
+        {SP_PLAY, "back", 0, 2},
+        {SP_PLAY, "videoclip", 0, 12},
+        {SP_RECORD, "sound", 0, 4},
+        {SP_REPEAT, "with", 0, 7},
+        {SP_REPEAT, "forever", 0, 3},
+        {SP_RESET, "templatevideoclip", 0, 15},
+        {SP_SHOW, "window", 0, 14},
+        {SP_SHOW, "bkgnd", 0, 3},
+        {SP_SORT, "in", 0, 1},
+        {SP_SORT, "datetime", 0, 10},
+        {SP_SSL, "verification", 0, 2},
+        {SP_START, "using", 0, 7},
+        {SP_SUGAR, "nothing", 0, 1},
+        {SP_SUGAR, "without", TT_PREP, 12},
+        {SP_SUGAR, "callback", TT_CHUNK, 0},
+        {SP_THERE, "url", 0, 4},
+        {SP_TOOL, "tool", 10, 0},
+        {SP_TOOL, "select", TT_TOOL, 24},
+        {SP_TOOL, "player", TT_TOOL, 22},
+        {SP_TOOL, "can", TT_TOOL, 0},
+        {SP_UNIT, "uint8s", 0, 15},
+        {SP_UNIT, "key", 0, 17},
+        {SP_VALIDATION, "rectangle", 0, 8},
+        {SP_VALIDATION, "an", 0, 0},
+        {SP_VISUAL, "option", TT_VISUAL, 45},
+        {SP_VISUAL, "slowly", TT_VISUAL, 31},
+        {SP_VISUAL, "grey", TT_VISUAL, 39},
+        // command table
+        {SP_COMMAND, "put", TT_STATEMENT, 79},
+        {SP_COMMAND, "new", TT_STATEMENT, 19},
+        {SP_COMMAND, "create", TT_STATEMENT, 19},
+        {SP_COMMAND, "clear", TT_STATEMENT, 25},
+        {SP_COMMAND, "release", TT_STATEMENT, 110},
+        {SP_COMMAND, "dehilite", TT_STATEMENT, 121},
+        {SP_COMMAND, "on", TT_STATEMENT, 100},
+        {SP_COMMAND, "private", TT_STATEMENT, 100},
+        {SP_COMMAND, "write", TT_STATEMENT, 128},
+        {SP_COMMAND, "case", TT_CASE, 0},
+        {SP_COMMAND, "catch", TT_CATCH, 0},
+        {SP_COMMAND, "default", TT_DEFAULT, 0},
+        {SP_COMMAND, "then", TT_THEN, 0},
+        {SP_COMMAND, "else", TT_ELSE, 0},
+        {SP_COMMAND, "end", TT_END, 0},
+        {SP_COMMAND, "finally", TT_FINALLY, 0},
+        // factor table
+        {SP_FACTOR, "the", TT_THE, 0},
+        {SP_FACTOR, "second", TT_CHUNK, 11},
+        {SP_FACTOR, "this", TT_CHUNK, 9},
+        {SP_FACTOR, "wd", TT_CHUNK, 41},
+        {SP_FACTOR, "menuitem", TT_CHUNK, 61},
+        {SP_FACTOR, "byte", TT_CHUNK, 65},
+        {SP_FACTOR, "layers", TT_CLASS, 48},
+        {SP_FACTOR, "marked", TT_CLASS, 46},
+        {SP_FACTOR, "epss", TT_CLASS, 55},
+        {SP_FACTOR, "there", TT_UNOP, 5},
+        {SP_FACTOR, "no", TT_UNOP, 2},
+        {SP_FACTOR, "wrap", TT_BINOP, 27},
+        {SP_FACTOR, "ends", TT_BINOP, 29},
+        {SP_FACTOR, "\xB2", TT_BINOP, 15},
+        {SP_FACTOR, "\xAD", TT_BINOP, 19},
+        {SP_FACTOR, "+", TT_BIN_OR_UNOP, 10},
+        {SP_FACTOR, ")", TT_RPAREN, 0},
+        {SP_FACTOR, "onto", TT_PREP, 7},
+        {SP_FACTOR, "aligned", TT_PREP, 14},
+        {SP_FACTOR, "on", TT_OF, 9},
+        {SP_FACTOR, "in", TT_IN, 6},
+        {SP_FACTOR, "rel", TT_TO, 10},
+        {SP_FACTOR, "from", TT_FROM, 5},
+        {SP_FACTOR, "ctrlkey", TT_FUNCTION, 34},
+        {SP_FACTOR, "altkey", TT_FUNCTION, 145},
+        {SP_FACTOR, "millisecs", TT_FUNCTION, 119},
+        {SP_FACTOR, "arraydecode", TT_FUNCTION, 240},
+        {SP_FACTOR, "templatebutton", TT_FUNCTION, 202},
+        {SP_FACTOR, "templatewidget", TT_FUNCTION, 214},
+        {SP_FACTOR, "screenrects", TT_FUNCTION, 170},
+        {SP_FACTOR, "short", TT_PROPERTY, 1},
+        {SP_FACTOR, "working", TT_PROPERTY, 8},
+        {SP_FACTOR, "itemdel", TT_PROPERTY, 12},
+        {SP_FACTOR, "stacksinuse", TT_PROPERTY, 193},
+        {SP_FACTOR, "name", TT_PROPERTY, 194},
+        {SP_FACTOR, "id", TT_PROPERTY, 198},
+        {SP_FACTOR, "hilighted", TT_PROPERTY, 422},
+        {SP_FACTOR, "textdata", TT_PROPERTY, 523},
+        {SP_FACTOR, "parentscript", TT_PROPERTY, 544},
+        {SP_FACTOR, "underlinelinks", TT_PROPERTY, 173},
+    };
+    for (const auto &c : cases) {
+        const LT *e = KX_lookup_keyword(c.table, c.word);
+        ASSERT_NE(e, nullptr) << "table " << c.table << " word " << c.word;
+        EXPECT_EQ(e->type, c.type) << c.word;
+        EXPECT_EQ(e->which, c.which) << c.word;
+    }
+}
+
+TEST(KeywordTables, WordsAreKeywordsOnlyWhereTheirTableSaysSo)
+{
+    EXPECT_EQ(KX_lookup_keyword(SP_FACTOR, "back"), nullptr);
+    EXPECT_EQ(KX_lookup_keyword(SP_COMMAND, "back"), nullptr);
+    EXPECT_EQ(KX_lookup_keyword(SP_FACTOR, "tool") != nullptr, true); // the tool property
+    EXPECT_EQ(KX_lookup_keyword(SP_FACTOR, "tool")->type, TT_PROPERTY);
+    EXPECT_EQ(KX_lookup_keyword(SP_FACTOR, "tool")->which, P_TOOL);
+    EXPECT_EQ(KX_lookup_keyword(SP_FACTOR, "without"), nullptr);
+    EXPECT_EQ(KX_lookup_keyword(SP_FACTOR, "owner")->type, TT_FUNCTION);
+}
+
+TEST(KeywordTables, FunctionAndPropertyNumbersHaveNoGaps)
+{
+    // Every Functions number from 1 to 240 has a word except 95, 96, 173 and 233; every
+    // Properties number from 1 to 544 except 161, 195-197, 199-201, 285 and 328-333.
+    bool fn[241] = {}, pr[545] = {};
+    for (int j = 0; j < table_sizes[SP_FACTOR]; j++) {
+        const LT &e = table_pointers[SP_FACTOR][j];
+        if (e.type == TT_FUNCTION) {
+            ASSERT_TRUE(e.which >= 1 && e.which <= 240) << e.token;
+            fn[e.which] = true;
+        } else if (e.type == TT_PROPERTY) {
+            ASSERT_TRUE(e.which >= 1 && e.which <= 544) << e.token;
+            pr[e.which] = true;
+        }
+    }
+    for (int i = 1; i <= 240; i++)
+        EXPECT_EQ(fn[i], !(i == 95 || i == 96 || i == 173 || i == 233)) << i;
+    for (int i = 1; i <= 544; i++) {
+        bool none = i == 161 || (i >= 195 && i <= 197) || (i >= 199 && i <= 201) || i == 285 ||
+                    (i >= 328 && i <= 333);
+        EXPECT_EQ(pr[i], !none) << i;
+    }
+}
+
+TEST(KeywordEnumerations, NumbersAsListed)
+{
+    EXPECT_EQ(P_SHORT, 1);
+    EXPECT_EQ(P_ABBREVIATED, 2);
+    EXPECT_EQ(P_LONG, 3);
+    EXPECT_EQ(P_HILITE, 422);
+    EXPECT_EQ(P_HIGHLIGHT, 422);
+    EXPECT_EQ(P_DISABLED, 238);
+    EXPECT_EQ(P_NAME, 194);
+    EXPECT_EQ(P_SHORT_NAME, 195);
+    EXPECT_EQ(P_LONG_ID, 201);
+    EXPECT_EQ(P_OWNER, 328);
+    EXPECT_EQ(P_CUSTOM, 332);
+    EXPECT_EQ(P_BEHAVIOR, 544);
+    EXPECT_EQ(CT_STACK, 41);
+    EXPECT_EQ(CT_CHARACTER, 65);
+    EXPECT_EQ(CT_MARKED, 46);
+    EXPECT_EQ(PT_WITHOUT, 12);
+    EXPECT_EQ(PT_ALIGNED, 14);
+    EXPECT_EQ(O_ENDS_WITH, 29);
+    EXPECT_EQ(F_CTRLKEY, 34);
+    EXPECT_EQ(F_TEMPLATEWIDGET, 214);
+    EXPECT_EQ(S_WRITE, 128);
+    EXPECT_EQ(S_UNHILITE, S_DEHILITE);
+    EXPECT_EQ(SP_VISUAL, 32);
+    EXPECT_EQ(TT_VISUAL, 30);
+}
