@@ -706,3 +706,42 @@ TEST_F(ExprTest, CompareEvaluatesOperandsAndReportsFailures)
 }
 
 } // namespace
+
+namespace
+{
+
+// ---------------------------------------------------------------------------------------------
+// The tree-building steps on their own
+
+TEST_F(ExprTest, InsertBinopPlacesByRank)
+{
+    KXScriptPoint sp(nullptr, nullptr, "");
+    KXExpression *root = nullptr;
+    KXExpression *top = nullptr;
+
+    // No left operand: the operator is deleted and the step fails with 115.
+    EXPECT_EQ(sp.insertbinop(new KXPlus, top, &root), PS_ERROR);
+    EXPECT_EQ(perrors(), "115,1,1");
+
+    // 1 - 2 - 3 ^ 4 ^ 5 * 6, built step by step.
+    auto num = [](const char *t) { return new KXConstant(KXString(t), 0); };
+    sp.insertfactor(num("1"), top, &root);
+    EXPECT_EQ(top, root);
+    ASSERT_EQ(sp.insertbinop(new KXMinus, top, &root), PS_NORMAL);
+    sp.insertfactor(num("2"), top, &root);
+    ASSERT_EQ(sp.insertbinop(new KXMinus, top, &root), PS_NORMAL);
+    EXPECT_EQ(shape(root), "(- (- 1 2) _)");
+    sp.insertfactor(num("3"), top, &root);
+    ASSERT_EQ(sp.insertbinop(new KXPow, top, &root), PS_NORMAL);
+    sp.insertfactor(num("4"), top, &root);
+    ASSERT_EQ(sp.insertbinop(new KXPow, top, &root), PS_NORMAL);
+    sp.insertfactor(num("5"), top, &root);
+    EXPECT_EQ(shape(root), "(- (- 1 2) (^ 3 (^ 4 5)))");
+    EXPECT_EQ(top->root, root->right); // the inner "^" hangs below the outer one
+    ASSERT_EQ(sp.insertbinop(new KXTimes, top, &root), PS_NORMAL);
+    sp.insertfactor(num("6"), top, &root);
+    EXPECT_EQ(shape(root), "(- (- 1 2) (* (^ 3 (^ 4 5)) 6))");
+    delete root;
+}
+
+} // namespace
