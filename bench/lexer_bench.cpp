@@ -6,7 +6,8 @@
 
 #include "scriptpoint.h"
 
-namespace {
+namespace
+{
 
 const int kLines = 10000;
 
@@ -45,7 +46,8 @@ void BM_TokeniseScript(benchmark::State &state)
             tokens++;
         benchmark::DoNotOptimize(sp.getline());
     }
-    state.counters["lines/s"] = benchmark::Counter((double)kLines * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["lines/s"] =
+        benchmark::Counter((double)kLines * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["tokens/s"] = benchmark::Counter((double)tokens, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_TokeniseScript)->Unit(benchmark::kMillisecond);
@@ -73,7 +75,8 @@ void BM_TokeniseAndLookUp(benchmark::State &state)
         }
         benchmark::DoNotOptimize(found);
     }
-    state.counters["lines/s"] = benchmark::Counter((double)kLines * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["lines/s"] =
+        benchmark::Counter((double)kLines * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_TokeniseAndLookUp)->Unit(benchmark::kMillisecond);
 

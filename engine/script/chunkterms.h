@@ -24,7 +24,7 @@ enum Chunk_term {
     CT_TENTH = 19,
     CT_LAST = 20,
     CT_NEXT = 21,
-    CT_PREV = 22, // "prev", "previous"
+    CT_PREV = 22,   // "prev", "previous"
     CT_MIDDLE = 23, // "mid", "middle"
     CT_ANY = 24,
     CT_URL = 29,

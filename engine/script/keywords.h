@@ -12,9 +12,9 @@
 
 // What a keyword is, in the table that holds it. 1, 2 and 11 are used by no table.
 enum Token_type {
-    TT_UNDEFINED = 0,  // plain word of a small table
-    TT_HANDLER = 3,    // handler word (on, command, function, getprop, setprop, private)
-    TT_STATEMENT = 4,  // statement word
+    TT_UNDEFINED = 0, // plain word of a small table
+    TT_HANDLER = 3,   // handler word (on, command, function, getprop, setprop, private)
+    TT_STATEMENT = 4, // statement word
     TT_CASE = 5,
     TT_CATCH = 6,
     TT_DEFAULT = 7,
@@ -22,24 +22,24 @@ enum Token_type {
     TT_ELSE = 9,
     TT_END = 10,
     TT_THE = 12,
-    TT_CHUNK = 13,     // chunk term, ordinal or form word
+    TT_CHUNK = 13, // chunk term, ordinal or form word
     TT_FINALLY = 14,
     TT_FUNCTION = 15,
     TT_TOOL = 16,
-    TT_UNOP = 17,      // unary operator
-    TT_BINOP = 18,     // binary operator
+    TT_UNOP = 17,        // unary operator
+    TT_BINOP = 18,       // binary operator
     TT_BIN_OR_UNOP = 19, // "+" or "-"
     TT_LPAREN = 20,
     TT_RPAREN = 21,
     TT_PROPERTY = 22,
-    TT_PREP = 23,      // preposition
-    TT_OF = 24,        // "of" or "on"
+    TT_PREP = 23, // preposition
+    TT_OF = 24,   // "of" or "on"
     TT_IN = 25,
-    TT_TO = 26,        // "to", "rel", "relative"
+    TT_TO = 26, // "to", "rel", "relative"
     TT_FROM = 27,
-    TT_CLASS = 28,     // plural chunk term
-    TT_VARIABLE = 29,  // declaration word (global, local, var, variable, constant)
-    TT_VISUAL = 30,    // visual-effect word
+    TT_CLASS = 28,    // plural chunk term
+    TT_VARIABLE = 29, // declaration word (global, local, var, variable, constant)
+    TT_VISUAL = 30,   // visual-effect word
 };
 
 // The 33 keyword tables, by the position of the parser that reads them.

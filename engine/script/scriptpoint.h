@@ -47,17 +47,18 @@ constexpr double KXCONSTANT_NONUMBER = 1.7976931348623157e308;
 extern const Cvalue constant_table[];
 extern const uint16_t constant_table_size;
 
-class KXScriptPoint {
-    char *text = nullptr;                  // owned copy of the text, when one was made
-    KXObject *object = nullptr;            // borrowed
-    KXHandlerlist *handlerlist = nullptr;  // borrowed
-    KXHandler *handler = nullptr;          // borrowed
-    const char *cursor = nullptr;          // next byte to read
-    const char *tokenstart = nullptr;      // start of the last token (a literal: its quote)
+class KXScriptPoint
+{
+    char *text = nullptr;                 // owned copy of the text, when one was made
+    KXObject *object = nullptr;           // borrowed
+    KXHandlerlist *handlerlist = nullptr; // borrowed
+    KXHandler *handler = nullptr;         // borrowed
+    const char *cursor = nullptr;         // next byte to read
+    const char *tokenstart = nullptr;     // start of the last token (a literal: its quote)
     const char *previoustokenstart = nullptr;
-    char *tokenbuffer = nullptr;           // owned: lower-cased last word or operator
+    char *tokenbuffer = nullptr; // owned: lower-cased last word or operator
     uint16_t tokenbuffersize = 0;
-    KXString token;                        // view into the script text
+    KXString token; // view into the script text
     uint16_t line = 0;
     uint16_t column = 0;
     bool allowescapes = false;
@@ -67,7 +68,7 @@ class KXScriptPoint {
     // Passes over white space, comments and continuations (first step of next).
     Parse_stat skip_space_and_comments();
 
-public:
+  public:
     // Reads the NUL-terminated script in place (the caller keeps it alive); line and column 1.
     KXScriptPoint(KXObject *optr, KXHandlerlist *hlptr, const char *script);
     // A copy remembers a position to return to; it shares the text and has its own buffer.

@@ -8,7 +8,8 @@
 
 #include "keywords.h"
 
-namespace {
+namespace
+{
 
 struct Expect {
     Script_point table;
@@ -21,8 +22,8 @@ struct Expect {
 
 TEST(KeywordTables, SizesAsListed)
 {
-    const uint16_t sizes[33] = {6,  7,  24, 142, 14, 9,  7,  24, 1046, 7,  6,  9,  11, 2,  10, 6, 11,
-                                2,  13, 14, 5,   7,  15, 22, 14, 2,    9,  7,  5,  32, 36, 13, 43};
+    const uint16_t sizes[33] = {6, 7,  24, 142, 14, 9,  7,  24, 1046, 7, 6, 9, 11, 2,  10, 6, 11,
+                                2, 13, 14, 5,   7,  15, 22, 14, 2,    9, 7, 5, 32, 36, 13, 43};
     for (int i = 0; i < KX_NUM_SCRIPT_POINTS; i++)
         EXPECT_EQ(table_sizes[i], sizes[i]) << "table " << i;
 }
@@ -61,10 +62,10 @@ TEST(KeywordTables, FactorTableCountsByType)
     std::map<int, int> counts;
     for (int j = 0; j < table_sizes[SP_FACTOR]; j++)
         counts[table_pointers[SP_FACTOR][j].type]++;
-    std::map<int, int> want = {{TT_THE, 1},      {TT_CHUNK, 68},     {TT_CLASS, 37},  {TT_UNOP, 4},
-                               {TT_BINOP, 26},   {TT_BIN_OR_UNOP, 2}, {TT_LPAREN, 1}, {TT_RPAREN, 1},
-                               {TT_PREP, 8},     {TT_OF, 2},         {TT_IN, 1},      {TT_TO, 3},
-                               {TT_FROM, 1},     {TT_FUNCTION, 267}, {TT_PROPERTY, 624}};
+    std::map<int, int> want = {{TT_THE, 1},    {TT_CHUNK, 68},      {TT_CLASS, 37},    {TT_UNOP, 4},
+                               {TT_BINOP, 26}, {TT_BIN_OR_UNOP, 2}, {TT_LPAREN, 1},    {TT_RPAREN, 1},
+                               {TT_PREP, 8},   {TT_OF, 2},          {TT_IN, 1},        {TT_TO, 3},
+                               {TT_FROM, 1},   {TT_FUNCTION, 267},  {TT_PROPERTY, 624}};
     EXPECT_EQ(counts, want);
 }
 

@@ -12,7 +12,8 @@
 #include "literal.h"
 #include "scriptpoint.h"
 
-namespace {
+namespace
+{
 
 struct Tok {
     int stat;
@@ -52,12 +53,16 @@ std::vector<std::string> words(const std::vector<Tok> &v)
 {
     std::vector<std::string> w;
     for (auto &t : v)
-        w.push_back(t.stat == PS_NORMAL ? t.text : (t.stat == PS_EOL ? "<eol>" : t.stat == PS_EOF ? "<eof>" : "<err>"));
+        w.push_back(t.stat == PS_NORMAL ? t.text
+                                        : (t.stat == PS_EOL   ? "<eol>"
+                                           : t.stat == PS_EOF ? "<eof>"
+                                                              : "<err>"));
     return w;
 }
 
-class LexerTest : public ::testing::Test {
-protected:
+class LexerTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         if (KXperror == nullptr)
@@ -76,15 +81,15 @@ TEST(LexerTable, CharacterClasses)
         int byte;
         int cls;
     } cases[] = {
-        {0, ST_EOF},     {10, ST_EOL},    {9, ST_SPC},     {13, ST_SPC},    {32, ST_SPC},   {0xCA, ST_SPC},
-        {'#', ST_COM},   {'!', ST_OP},    {'%', ST_OP},    {'&', ST_OP},    {'*', ST_OP},   {'+', ST_OP},
-        {'/', ST_OP},    {':', ST_OP},    {'<', ST_OP},    {'=', ST_OP},    {'>', ST_OP},   {'^', ST_OP},
-        {'|', ST_OP},    {'~', ST_OP},    {0xAD, ST_OP},   {0xB2, ST_OP},   {0xB3, ST_OP},  {'-', ST_MIN},
-        {'0', ST_NUM},   {'9', ST_NUM},   {'.', ST_NUM},   {'(', ST_LP},    {')', ST_RP},   {'[', ST_LB},
-        {'{', ST_LB},    {']', ST_RB},    {'}', ST_RB},    {',', ST_SEP},   {';', ST_SEMI}, {'\\', ST_ESC},
-        {0xAC, ST_ESC},  {0xC2, ST_ESC},  {'"', ST_LIT},   {'$', ST_ID},    {'\'', ST_ID},  {'?', ST_ID},
-        {'@', ST_ID},    {'_', ST_ID},    {'`', ST_ID},    {'a', ST_ID},    {'Z', ST_ID},   {1, ST_ID},
-        {11, ST_ID},     {12, ST_ID},     {31, ST_ID},     {127, ST_ID},    {0xFF, ST_ID},  {0x80, ST_ID},
+        {0, ST_EOF},    {10, ST_EOL},   {9, ST_SPC},   {13, ST_SPC},  {32, ST_SPC},   {0xCA, ST_SPC},
+        {'#', ST_COM},  {'!', ST_OP},   {'%', ST_OP},  {'&', ST_OP},  {'*', ST_OP},   {'+', ST_OP},
+        {'/', ST_OP},   {':', ST_OP},   {'<', ST_OP},  {'=', ST_OP},  {'>', ST_OP},   {'^', ST_OP},
+        {'|', ST_OP},   {'~', ST_OP},   {0xAD, ST_OP}, {0xB2, ST_OP}, {0xB3, ST_OP},  {'-', ST_MIN},
+        {'0', ST_NUM},  {'9', ST_NUM},  {'.', ST_NUM}, {'(', ST_LP},  {')', ST_RP},   {'[', ST_LB},
+        {'{', ST_LB},   {']', ST_RB},   {'}', ST_RB},  {',', ST_SEP}, {';', ST_SEMI}, {'\\', ST_ESC},
+        {0xAC, ST_ESC}, {0xC2, ST_ESC}, {'"', ST_LIT}, {'$', ST_ID},  {'\'', ST_ID},  {'?', ST_ID},
+        {'@', ST_ID},   {'_', ST_ID},   {'`', ST_ID},  {'a', ST_ID},  {'Z', ST_ID},   {1, ST_ID},
+        {11, ST_ID},    {12, ST_ID},    {31, ST_ID},   {127, ST_ID},  {0xFF, ST_ID},  {0x80, ST_ID},
     };
     for (auto &c : cases)
         EXPECT_EQ(type_table[c.byte], c.cls) << "byte " << c.byte;
@@ -252,7 +257,8 @@ TEST_F(LexerTest, Continuation)
 
 TEST_F(LexerTest, StatementSeparator)
 {
-    EXPECT_EQ(words(lex("put 1; put 2")), (std::vector<std::string>{"put", "1", "<eol>", "put", "2", "<eof>"}));
+    EXPECT_EQ(words(lex("put 1; put 2")),
+              (std::vector<std::string>{"put", "1", "<eol>", "put", "2", "<eof>"}));
     EXPECT_EQ(words(lex("put \"a;b\"")), (std::vector<std::string>{"put", "a;b", "<eof>"}));
     // skip_eol counts quotes from where it starts.
     KXScriptPoint sp(nullptr, nullptr, "x \"a;b\"; y");
@@ -280,15 +286,17 @@ TEST_F(LexerTest, CarriageReturnIsWhiteSpace)
     for (auto &t : v)
         EXPECT_EQ(t.line, 1);
     EXPECT_EQ(words(lex("a\r\nb")), (std::vector<std::string>{"a", "<eol>", "b", "<eof>"}));
-    EXPECT_EQ(words(lex("a\xCA" "b")), (std::vector<std::string>{"a", "b", "<eof>"}));
+    EXPECT_EQ(words(lex("a\xCA"
+                        "b")),
+              (std::vector<std::string>{"a", "b", "<eof>"}));
 }
 
 TEST_F(LexerTest, Numbers)
 {
     auto v = lex("0x1F 1e+5 2.5e-3 12ab 12g .5 1.2.3 3E-2");
-    std::vector<std::pair<std::string, int>> want = {{"0x1F", ST_NUM},   {"1e+5", ST_NUM}, {"2.5e-3", ST_NUM},
-                                                     {"12ab", ST_NUM},   {"12", ST_NUM},   {"g", ST_ID},
-                                                     {".5", ST_NUM},     {"1.2.3", ST_NUM}, {"3E-2", ST_NUM}};
+    std::vector<std::pair<std::string, int>> want = {{"0x1F", ST_NUM}, {"1e+5", ST_NUM},  {"2.5e-3", ST_NUM},
+                                                     {"12ab", ST_NUM}, {"12", ST_NUM},    {"g", ST_ID},
+                                                     {".5", ST_NUM},   {"1.2.3", ST_NUM}, {"3E-2", ST_NUM}};
     ASSERT_EQ(v.size(), want.size() + 1);
     for (size_t i = 0; i < want.size(); i++) {
         EXPECT_EQ(v[i].text, want[i].first) << i;
@@ -320,8 +328,8 @@ TEST_F(LexerTest, OperatorsAndPunctuation)
 {
     auto v = lex("<> <= && =< <- a&&b ( ) [ ] { } , \xB2 \xAD");
     std::vector<std::pair<std::string, int>> want = {
-        {"<>", ST_OP}, {"<=", ST_OP}, {"&&", ST_OP}, {"=<", ST_OP}, {"<", ST_OP},     {"-", ST_MIN},
-        {"a", ST_ID},  {"&&", ST_OP}, {"b", ST_ID},  {"(", ST_LP},  {")", ST_RP},     {"[", ST_LB},
+        {"<>", ST_OP}, {"<=", ST_OP}, {"&&", ST_OP}, {"=<", ST_OP}, {"<", ST_OP},    {"-", ST_MIN},
+        {"a", ST_ID},  {"&&", ST_OP}, {"b", ST_ID},  {"(", ST_LP},  {")", ST_RP},    {"[", ST_LB},
         {"]", ST_RB},  {"{", ST_LB},  {"}", ST_RB},  {",", ST_SEP}, {"\xB2", ST_OP}, {"\xAD", ST_OP}};
     ASSERT_EQ(v.size(), want.size() + 1);
     for (size_t i = 0; i < want.size(); i++) {
@@ -338,9 +346,10 @@ TEST_F(LexerTest, OperatorTokensAreLookedUpInTheFactorTable)
         int type;
         int which;
     } cases[] = {
-        {"<>", 1, TT_BINOP, O_NE}, {"<=", 1, TT_BINOP, O_LE}, {"&&", 1, TT_BINOP, O_CONCAT_SPACE},
-        {"=<", 0, 0, 0},           {"-", 1, TT_BIN_OR_UNOP, O_MINUS}, {"(", 1, TT_LPAREN, 1},
-        {"\xB3", 1, TT_BINOP, O_GE}, {"^", 1, TT_BINOP, O_POW},
+        {"<>", 1, TT_BINOP, O_NE},           {"<=", 1, TT_BINOP, O_LE},
+        {"&&", 1, TT_BINOP, O_CONCAT_SPACE}, {"=<", 0, 0, 0},
+        {"-", 1, TT_BIN_OR_UNOP, O_MINUS},   {"(", 1, TT_LPAREN, 1},
+        {"\xB3", 1, TT_BINOP, O_GE},         {"^", 1, TT_BINOP, O_POW},
     };
     for (auto &c : cases) {
         KXScriptPoint sp(nullptr, nullptr, c.text);
@@ -677,10 +686,10 @@ TEST_F(LexerTest, RepresentativeScript)
                          "    beep\n"
                          "end mouseUp\n";
     auto v = lex(script);
-    std::vector<std::string> want = {"on",   "mouseUp", "<eol>", "put", "Hello; world", "into", "fld", "1",
-                                     "<eol>", "add",    "1.5e+2", "to", "x",            "<eol>", "subtract",
-                                     "3",    "from",    "y",     "<eol>", "if", "a", "<>", "b", "then",
-                                     "beep", "<eol>",   "end",   "mouseUp", "<eol>", "<eof>"};
+    std::vector<std::string> want = {
+        "on",     "mouseUp", "<eol>", "put",   "Hello; world", "into",  "fld",  "1",       "<eol>", "add",
+        "1.5e+2", "to",      "x",     "<eol>", "subtract",     "3",     "from", "y",       "<eol>", "if",
+        "a",      "<>",      "b",     "then",  "beep",         "<eol>", "end",  "mouseUp", "<eol>", "<eof>"};
     EXPECT_EQ(words(v), want);
     // Columns and lines of a few tokens by the counting rule.
     EXPECT_EQ(v[3].line, 2);
