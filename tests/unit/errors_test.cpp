@@ -1,0 +1,153 @@
+// Error lists: line format, the first error position, the error lock and thrown texts.
+
+#include "error.h"
+#include "scriptcontext.h"
+#include "scriptpoint.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+
+std::string text(KXError &e)
+{
+    const KXString &s = e.getsvalue();
+    return std::string(s.sptr, s.length);
+}
+
+struct ErrorTest : testing::Test {
+    void SetUp() override { KXerrorlock = 0; }
+    void TearDown() override { KXerrorlock = 0; }
+};
+
+} // namespace
+
+TEST_F(ErrorTest, LinesAndTokens)
+{
+    struct {
+        uint16_t code, line, column;
+        const char *token; // null: no token
+        const char *expected;
+    } cases[] = {
+        {241, 12, 5, nullptr, "241,12,5"},
+        {573, 3, 1, "myHandler", "573,3,1,myHandler"},
+        {1, 0, 0, "", "1,0,0"},
+        {7, 1, 2, "ab\ncd", "7,1,2,ab"},
+        {7, 1, 2, "\nab", "7,1,2,"},
+        {65535, 65535, 65535, "x y", "65535,65535,65535,x y"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.expected);
+        KXError e;
+        if (c.token == nullptr)
+            e.add(c.code, c.line, c.column);
+        else
+            e.add(c.code, c.line, c.column, KXString(c.token));
+        EXPECT_EQ(text(e), c.expected);
+    }
+}
+
+TEST_F(ErrorTest, LinesAreJoinedByLineFeeds)
+{
+    KXError e;
+    EXPECT_TRUE(e.isempty());
+    EXPECT_EQ(text(e), "");
+    e.add(241, 12, 5);
+    e.add(573, 3, 1, KXString("myHandler"));
+    e.add(219, 4, 2, "f");
+    EXPECT_EQ(text(e), "241,12,5\n573,3,1,myHandler\n219,4,2,f");
+    EXPECT_FALSE(e.isempty());
+}
+
+TEST_F(ErrorTest, FirstNonZeroLineIsKept)
+{
+    KXError e;
+    uint16_t line = 9, column = 9;
+    e.geterrorloc(line, column);
+    EXPECT_EQ(line, 0);
+    EXPECT_EQ(column, 0);
+    e.add(1, 0, 4);
+    e.geterrorloc(line, column);
+    EXPECT_EQ(line, 0); // line 0 does not set it
+    e.add(2, 7, 3);
+    e.add(3, 8, 1);
+    e.geterrorloc(line, column);
+    EXPECT_EQ(line, 7);
+    EXPECT_EQ(column, 3);
+    e.clear();
+    e.geterrorloc(line, column);
+    EXPECT_EQ(line, 0);
+    EXPECT_EQ(column, 0);
+    EXPECT_EQ(text(e), "");
+}
+
+TEST_F(ErrorTest, LockSuppressesLines)
+{
+    KXError e;
+    KXerrorlock = 1;
+    e.add(241, 12, 5);
+    e.add(1, 1, 1, "x");
+    EXPECT_EQ(text(e), "");
+    uint16_t line, column;
+    e.geterrorloc(line, column);
+    EXPECT_EQ(line, 0);
+    KXerrorlock = 0;
+    e.add(241, 12, 5);
+    EXPECT_EQ(text(e), "241,12,5");
+}
+
+TEST_F(ErrorTest, ThrownTextTakesNoMoreLines)
+{
+    KXError e;
+    e.add(1, 1, 1);
+    e.copysvalue(KXString("my error"), true);
+    EXPECT_TRUE(e.isthrown());
+    EXPECT_EQ(text(e), "my error");
+    e.add(241, 12, 5);
+    EXPECT_EQ(text(e), "my error");
+    e.clear();
+    EXPECT_FALSE(e.isthrown());
+    e.add(241, 12, 5);
+    EXPECT_EQ(text(e), "241,12,5");
+}
+
+TEST_F(ErrorTest, CopiedTextWithoutThrowTakesLines)
+{
+    KXError e;
+    e.copysvalue(KXString("1,2,3"), false);
+    EXPECT_EQ(text(e), "1,2,3");
+    e.add(4, 5, 6);
+    EXPECT_EQ(text(e), "1,2,3\n4,5,6");
+    // A thrown text keeps its bytes even past a NUL.
+    e.copysvalue(KXString("a\0b", 3), true);
+    EXPECT_EQ(text(e), std::string("a\0b", 3));
+}
+
+TEST_F(ErrorTest, ClearingTheExecutionListForgetsTheFailedObject)
+{
+    KXError *saved = KXeerror;
+    KXError list;
+    KXeerror = &list;
+    KXerrorptr = reinterpret_cast<KXObject *>(&list);
+    KXError other;
+    other.clear();
+    EXPECT_NE(KXerrorptr, nullptr);
+    list.clear();
+    EXPECT_EQ(KXerrorptr, nullptr);
+    KXeerror = saved;
+}
+
+TEST_F(ErrorTest, ScriptPointPosition)
+{
+    // After reading "abcde" the lexer stands past it; the error takes the column where the
+    // token starts and the token itself.
+    KXScriptPoint sp(nullptr, nullptr, "put abcde");
+    Symbol_type type;
+    ASSERT_EQ(sp.next(type), PS_NORMAL);
+    ASSERT_EQ(sp.next(type), PS_NORMAL);
+    KXError e;
+    e.add(99, sp);
+    EXPECT_EQ(text(e), "99,1,5,abcde");
+}
