@@ -6,11 +6,6 @@
 
 #include <cstring>
 
-// The text-encoding layer may be absent from a link (tools and tests that need only UTF-8).
-__attribute__((weak)) void KXS_multibytetounicode(const char *, uint32_t, char *, uint32_t, uint32_t &,
-                                                  uint8_t);
-__attribute__((weak)) void KXS_unicodetomultibyte(const char *, uint32_t, char *, uint32_t, uint32_t &,
-                                                  uint8_t);
 
 uint32_t UTF8ToUnicode(const char *src, uint32_t srclength, uint16_t *dst, uint32_t dstbytes)
 {
@@ -97,9 +92,7 @@ void KXU_multibytetounicode(const char *s, uint32_t len, char *d, uint32_t destb
         destlength = UTF8ToUnicode(s, len, (uint16_t *)(void *)d, destbufferlength);
         return;
     }
-    destlength = 0;
-    if (KXS_multibytetounicode != nullptr)
-        KXS_multibytetounicode(s, len, d, destbufferlength, destlength, charset);
+    KXS_multibytetounicode(s, len, d, destbufferlength, destlength, charset);
 }
 
 void KXU_unicodetomultibyte(const char *s, uint32_t len, char *d, uint32_t destbufferlength,
@@ -110,9 +103,7 @@ void KXU_unicodetomultibyte(const char *s, uint32_t len, char *d, uint32_t destb
         destlength = UnicodeToUTF8((const uint16_t *)(const void *)s, len, d, size);
         return;
     }
-    destlength = 0;
-    if (KXS_unicodetomultibyte != nullptr)
-        KXS_unicodetomultibyte(s, len, d, destbufferlength, destlength, charset);
+    KXS_unicodetomultibyte(s, len, d, destbufferlength, destlength, charset);
 }
 
 uint8_t KXU_unicodetocharset(uint16_t uchar)

@@ -54,8 +54,7 @@ uint8_t KXU_charsettowincharset(uint8_t charset);
 uint8_t KXU_wincharsettocharset(uint8_t wincharset);
 
 // The system converters between a character set's script and UTF-16 (text-encoding services);
-// same arguments as above. Defined by the text-encoding layer; until it is linked in, the
-// converters above give 0 bytes for every set but 18.
+// same arguments as above. Defined by the text-encoding layer.
 void KXS_multibytetounicode(const char *s, uint32_t len, char *d, uint32_t destbufferlength,
                             uint32_t &destlength, uint8_t charset);
 void KXS_unicodetomultibyte(const char *s, uint32_t len, char *d, uint32_t destbufferlength,

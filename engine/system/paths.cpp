@@ -1,0 +1,117 @@
+#include "paths.h"
+
+#include "charset.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <pwd.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+char *newcopy(const std::string &s)
+{
+    char *r = new char[s.size() + 1];
+    memcpy(r, s.c_str(), s.size() + 1);
+    return r;
+}
+
+// Symbolic links are followed at most this many times, so a cycle of links ends in failure
+// instead of endless recursion.
+const int kMaxLinks = 32;
+
+char *resolve(const char *path, int depth)
+{
+    if (depth > kMaxLinks)
+        return nullptr;
+    if (path == nullptr)
+        return KXS_getcurdir();
+    std::string result;
+    if (path[0] == '~') {
+        const char *slash = strchr(path, '/');
+        std::string user(path + 1, slash ? size_t(slash - path - 1) : strlen(path + 1));
+        struct passwd *pw = user.empty() ? getpwuid(getuid()) : getpwnam(user.c_str());
+        if (pw == nullptr || pw->pw_dir == nullptr)
+            return nullptr;
+        result = pw->pw_dir;
+        if (slash != nullptr && slash[1] != '\0') {
+            result += '/';
+            result += slash + 1;
+        }
+    } else if (path[0] != '/') {
+        char *cwd = KXS_getcurdir();
+        std::string dir = cwd ? cwd : "";
+        delete[] cwd;
+        if (dir.size() + 1 + strlen(path) < 1024)
+            result = dir + "/" + path;
+        else
+            result = dir;
+    } else
+        result = path;
+
+    struct stat st;
+    if (lstat(result.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char link[1025];
+        ssize_t n = readlink(result.c_str(), link, 1024);
+        if (n < 0)
+            return nullptr;
+        link[n] = '\0';
+        if (link[0] == '/')
+            return newcopy(link);
+        std::string again(path);
+        size_t cut = again.rfind('/');
+        again = (cut == std::string::npos) ? std::string(link) : again.substr(0, cut + 1) + link;
+        return resolve(again.c_str(), depth + 1);
+    }
+    return newcopy(result);
+}
+
+} // namespace
+
+char *KXS_getcurdir()
+{
+    char buf[PATH_MAX + 1];
+    if (getcwd(buf, sizeof buf) == nullptr)
+        return newcopy("");
+    // The file system's UTF-8 name back into the native encoding.
+    size_t n = strlen(buf);
+    uint32_t units = 0;
+    KXU_multibytetounicode(buf, n, nullptr, 0, units, LCH_UTF8);
+    std::string u16(units, '\0');
+    KXU_multibytetounicode(buf, n, u16.data(), units, units, LCH_UTF8);
+    uint32_t native = 0;
+    KXU_unicodetomultibyte(u16.data(), units, nullptr, 0, native, LCH_ROMAN);
+    char *r = new char[native + 1];
+    KXU_unicodetomultibyte(u16.data(), units, r, native, native, LCH_ROMAN);
+    r[native] = '\0';
+    return r;
+}
+
+char *KXS_resolvepath(const char *path)
+{
+    return resolve(path, 0);
+}
+
+char *path2utf(char *path)
+{
+    const uint32_t limit = 1026;
+    size_t n = path ? strlen(path) : 0;
+    uint32_t units = 0;
+    KXU_multibytetounicode(path, n, nullptr, 0, units, LCH_ROMAN);
+    std::string u16(units, '\0');
+    KXU_multibytetounicode(path, n, u16.data(), units, units, LCH_ROMAN);
+    delete[] path;
+    char *r = new char[limit + 1];
+    uint32_t out = 0;
+    KXU_unicodetomultibyte(u16.data(), units, r, limit, out, LCH_UTF8);
+    r[out] = '\0';
+    return r;
+}
+
+bool KXS_setfiletype(const char *)
+{
+    return true;
+}

@@ -1,0 +1,15 @@
+// Native paths (Mac Roman bytes, "/" separated, absolute, relative to the default folder or
+// beginning with "~") and their conversion to the UTF-8 paths the file system takes. Returned
+// paths are new[] buffers the caller frees.
+#pragma once
+
+// The default folder as a native path.
+char *KXS_getcurdir();
+// An absolute native path for the given one (null: the default folder); null when a "~user"
+// is unknown or a symbolic link cannot be read.
+char *KXS_resolvepath(const char *path);
+// The UTF-8 form of a native path (at most 1026 bytes); takes and frees its argument.
+char *path2utf(char *path);
+// Gives a file the engine's type and creator. Files on this system carry neither, so this
+// leaves the file as it is and reports success.
+bool KXS_setfiletype(const char *path);

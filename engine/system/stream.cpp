@@ -1,0 +1,327 @@
+#include "stream.h"
+
+#include "paths.h"
+#include "util.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+IO_header *IO_stdin = nullptr;
+IO_header *IO_stdout = nullptr;
+IO_header *IO_stderr = nullptr;
+bool KXabortscript = false;
+
+namespace {
+
+bool iswritestream(const IO_header *s)
+{
+    return (s->flags & IO_FAKEWRITE) != 0;
+}
+
+bool isreadstream(const IO_header *s)
+{
+    return s->fptr == nullptr && (s->flags & IO_FAKE) != 0 && !iswritestream(s);
+}
+
+IO_header *newfilestream(FILE *f)
+{
+    IO_header *h = new IO_header;
+    h->fptr = f;
+    return h;
+}
+
+// The serial settings of a device are applied by the serial-port layer when it is present.
+void setdevice(FILE *)
+{
+}
+
+} // namespace
+
+IO_header *KXS_open(const char *path, const char *mode, bool, bool device, uint32_t offset)
+{
+    char *resolved = KXS_resolvepath(path);
+    if (resolved == nullptr)
+        return nullptr;
+    char *utfpath = path2utf(resolved);
+    FILE *f = nullptr;
+    bool created = false;
+    if (device) {
+        f = fopen(utfpath, mode);
+        if (f != nullptr)
+            setdevice(f);
+    } else {
+        FILE *probe = fopen(utfpath, "rb");
+        if (probe == nullptr && path != nullptr)
+            probe = fopen(path, "rb");
+        if (probe != nullptr) {
+            if (strcmp(mode, "rb") == 0)
+                f = probe;
+            else {
+                fclose(probe);
+                f = fopen(utfpath, mode);
+            }
+        } else {
+            f = fopen(utfpath, mode);
+            created = true;
+        }
+        if (f == nullptr && strcmp(mode, "rb") != 0)
+            f = fopen(utfpath, "wb+");
+        if (created && f != nullptr)
+            KXS_setfiletype(path);
+    }
+    delete[] utfpath;
+    if (f == nullptr)
+        return nullptr;
+    IO_header *h = newfilestream(f);
+    if (offset != 0)
+        KXS_seek_set(h, offset);
+    if (strcmp(mode, "ab") == 0)
+        h->flags |= IO_APPEND;
+    return h;
+}
+
+IO_header *KXS_dopen(int fd, const char *mode)
+{
+    FILE *f = fdopen(fd, mode);
+    if (f == nullptr)
+        return nullptr;
+    if (mode[0] == 'w')
+        setvbuf(f, nullptr, _IONBF, 0);
+    return newfilestream(f);
+}
+
+IO_header *KXS_fakeopen(const char *bytes, uint32_t length)
+{
+    IO_header *h = new IO_header;
+    h->buffer = h->ioptr = const_cast<char *>(bytes);
+    h->len = length;
+    h->flags = IO_FAKE;
+    return h;
+}
+
+IO_header *KXS_fakeopenwrite()
+{
+    IO_header *h = new IO_header;
+    h->flags = IO_FAKE | IO_FAKEWRITE;
+    return h;
+}
+
+IO_stat KXS_fakeclosewrite(IO_header *&stream, char *&bytes, uint32_t &length)
+{
+    IO_stat stat = IO_ERROR;
+    bytes = nullptr;
+    length = 0;
+    if (stream != nullptr && iswritestream(stream)) {
+        length = stream->len;
+        if (length != 0) {
+            char *shrunk = (char *)realloc(stream->buffer, length);
+            bytes = shrunk != nullptr ? shrunk : stream->buffer;
+        } else
+            free(stream->buffer);
+        stream->buffer = nullptr;
+        stat = IO_NORMAL;
+    }
+    KXS_close(stream);
+    return stat;
+}
+
+uint32_t KXS_faketell(IO_header *stream)
+{
+    return stream->len;
+}
+
+void KXS_fakewriteat(IO_header *stream, uint32_t offset, const void *bytes, uint32_t count)
+{
+    // Only bytes already written may be overwritten.
+    if (offset > stream->len || count > stream->len - offset)
+        return;
+    memcpy(stream->buffer + offset, bytes, count);
+}
+
+bool KXS_isfake(IO_header *stream)
+{
+    return (stream->flags & (IO_FAKE | IO_FAKEWRITE)) != 0;
+}
+
+IO_stat KXS_read(void *dest, uint32_t size, uint32_t &count, IO_header *stream)
+{
+    if (KXabortscript || stream == nullptr || iswritestream(stream)) {
+        count = 0;
+        return IO_ERROR;
+    }
+    if (size == 0) {
+        count = 0;
+        return IO_NORMAL;
+    }
+    uint64_t want = uint64_t(size) * count;
+    if (stream->fptr != nullptr) {
+        size_t got = fread(dest, 1, want, stream->fptr);
+        count = uint32_t(got / size);
+        if (got == want)
+            return IO_NORMAL;
+        if (feof(stream->fptr)) {
+            stream->flags |= IO_SEENEOF;
+            return IO_EOF;
+        }
+        return IO_ERROR;
+    }
+    uint32_t left = stream->len - uint32_t(stream->ioptr - stream->buffer);
+    IO_stat stat = IO_NORMAL;
+    if (want > left) {
+        count = left / size;
+        stat = IO_EOF;
+    }
+    uint32_t n = count * size;
+    if (n != 0)
+        memcpy(dest, stream->ioptr, n);
+    stream->ioptr += n;
+    return stat;
+}
+
+IO_stat KXS_write(const void *src, uint32_t size, uint32_t count, IO_header *stream)
+{
+    if (stream == nullptr)
+        return IO_ERROR;
+    if (iswritestream(stream))
+        return KXU_dofakewrite(stream->buffer, stream->len, src, size, count);
+    if (stream->fptr == nullptr)
+        return IO_ERROR;
+    return fwrite(src, size, count, stream->fptr) == count ? IO_NORMAL : IO_ERROR;
+}
+
+void IO_set_stream(IO_header *stream, char *newptr)
+{
+    if (newptr < stream->buffer)
+        newptr = stream->buffer;
+    else if (newptr > stream->buffer + stream->len)
+        newptr = stream->buffer + stream->len;
+    stream->ioptr = newptr;
+}
+
+namespace {
+
+// Moves a memory stream's position to base + offset, clamped to its bytes; the arithmetic is
+// done on offsets so that no out-of-range pointer is ever formed.
+void fakeseek(IO_header *stream, int64_t base, int64_t offset)
+{
+    int64_t pos = base + offset;
+    if (pos < 0)
+        pos = 0;
+    if (pos > int64_t(stream->len))
+        pos = stream->len;
+    stream->ioptr = stream->buffer + pos;
+}
+
+IO_stat fileseek(IO_header *stream, int64_t offset, int whence)
+{
+    return fseeko(stream->fptr, offset, whence) == 0 ? IO_NORMAL : IO_ERROR;
+}
+
+} // namespace
+
+IO_stat KXS_seek_set(IO_header *stream, int64_t offset)
+{
+    if (stream->fptr != nullptr)
+        return fileseek(stream, offset, SEEK_SET);
+    fakeseek(stream, 0, offset);
+    return IO_NORMAL;
+}
+
+IO_stat KXS_seek_cur(IO_header *stream, int64_t offset)
+{
+    if (stream->fptr != nullptr)
+        return fileseek(stream, offset, SEEK_CUR);
+    fakeseek(stream, stream->ioptr - stream->buffer, offset);
+    return IO_NORMAL;
+}
+
+IO_stat KXS_seek_end(IO_header *stream, int64_t offset)
+{
+    if (stream->fptr != nullptr)
+        return fileseek(stream, offset, SEEK_END);
+    fakeseek(stream, stream->len, offset);
+    return IO_NORMAL;
+}
+
+int64_t KXS_tell(IO_header *stream)
+{
+    if (stream->fptr != nullptr)
+        return ftello(stream->fptr);
+    if (iswritestream(stream))
+        return stream->len;
+    return stream->ioptr - stream->buffer;
+}
+
+IO_stat KXS_putback(char c, IO_header *stream)
+{
+    if (stream->fptr != nullptr)
+        return ungetc((unsigned char)c, stream->fptr) == EOF ? IO_ERROR : IO_NORMAL;
+    if (isreadstream(stream))
+        fakeseek(stream, stream->ioptr - stream->buffer, -1);
+    return IO_NORMAL;
+}
+
+bool KXS_eof(IO_header *stream)
+{
+    if (stream->fptr != nullptr)
+        return feof(stream->fptr) != 0;
+    if (iswritestream(stream))
+        return true;
+    return uint32_t(stream->ioptr - stream->buffer) == stream->len;
+}
+
+IO_stat KXS_flush(IO_header *stream)
+{
+    if (stream->fptr != nullptr && fflush(stream->fptr) != 0)
+        return IO_ERROR;
+    return IO_NORMAL;
+}
+
+IO_stat KXS_sync(IO_header *stream)
+{
+    if (stream->fptr != nullptr) {
+        off_t pos = ftello(stream->fptr);
+        if (pos < 0 || fseeko(stream->fptr, pos, SEEK_SET) != 0)
+            return IO_ERROR;
+    }
+    return IO_NORMAL;
+}
+
+uint64_t KXS_fsize(IO_header *stream)
+{
+    if (stream->fptr != nullptr) {
+        struct stat st;
+        if (fstat(fileno(stream->fptr), &st) != 0)
+            return 0;
+        return uint64_t(st.st_size);
+    }
+    return stream->len;
+}
+
+IO_stat KXS_trunc(IO_header *stream)
+{
+    if (stream->fptr == nullptr)
+        return IO_ERROR;
+    fflush(stream->fptr);
+    off_t pos = ftello(stream->fptr);
+    if (pos < 0 || ftruncate(fileno(stream->fptr), pos) != 0)
+        return IO_ERROR;
+    return IO_NORMAL;
+}
+
+IO_stat KXS_close(IO_header *&stream)
+{
+    if (stream == nullptr)
+        return IO_NORMAL;
+    if (stream->fptr != nullptr)
+        fclose(stream->fptr);
+    else if (!(stream->flags & IO_FAKE))
+        delete[] stream->buffer;
+    else if (iswritestream(stream))
+        free(stream->buffer); // bytes nobody took with KXS_fakeclosewrite
+    delete stream;
+    stream = nullptr;
+    return IO_NORMAL;
+}

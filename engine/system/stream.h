@@ -1,0 +1,60 @@
+// IO_header: the one stream handle of every file, device, pipe and in-memory stream, and the
+// KXS_ functions that open, read, write, seek and close it.
+#pragma once
+
+#include "kxtypes.h"
+
+#include <cstdint>
+#include <cstdio>
+
+enum {
+    IO_WRITTEN = 1,
+    IO_APPEND = 2,
+    IO_SEENEOF = 4,
+    IO_FAKE = 8,
+    IO_FAKEWRITE = 16,
+};
+
+struct IO_header {
+    FILE *fptr = nullptr;
+    int16_t inrefnum = 0;
+    int16_t outrefnum = 0;
+    uint32_t reserved = 0;
+    char *buffer = nullptr;
+    uint32_t len = 0;
+    char *ioptr = nullptr;
+    uint16_t flags = 0;
+};
+
+// The standard streams, made at start-up.
+extern IO_header *IO_stdin;
+extern IO_header *IO_stdout;
+extern IO_header *IO_stderr;
+
+// Set by the interrupt-like signals: the running script stops at its next check.
+extern bool KXabortscript;
+
+IO_header *KXS_open(const char *path, const char *mode, bool map, bool device, uint32_t offset);
+IO_header *KXS_dopen(int fd, const char *mode);
+IO_header *KXS_fakeopen(const char *bytes, uint32_t length);
+IO_header *KXS_fakeopenwrite();
+IO_stat KXS_fakeclosewrite(IO_header *&stream, char *&bytes, uint32_t &length);
+uint32_t KXS_faketell(IO_header *stream);
+void KXS_fakewriteat(IO_header *stream, uint32_t offset, const void *bytes, uint32_t count);
+bool KXS_isfake(IO_header *stream);
+IO_stat KXS_read(void *dest, uint32_t size, uint32_t &count, IO_header *stream);
+IO_stat KXS_write(const void *src, uint32_t size, uint32_t count, IO_header *stream);
+IO_stat KXS_seek_set(IO_header *stream, int64_t offset);
+IO_stat KXS_seek_cur(IO_header *stream, int64_t offset);
+IO_stat KXS_seek_end(IO_header *stream, int64_t offset);
+int64_t KXS_tell(IO_header *stream);
+IO_stat KXS_putback(char c, IO_header *stream);
+bool KXS_eof(IO_header *stream);
+IO_stat KXS_flush(IO_header *stream);
+IO_stat KXS_sync(IO_header *stream);
+uint64_t KXS_fsize(IO_header *stream);
+IO_stat KXS_trunc(IO_header *stream);
+IO_stat KXS_close(IO_header *&stream);
+
+// Sets the read position of a memory stream, clamped to its start and end.
+void IO_set_stream(IO_header *stream, char *newptr);
