@@ -577,7 +577,12 @@ void KXU_base64encode(KXExecPoint &ep)
             linechars = 0;
         }
     }
-    ep.grabbuffer(out, (uint32_t)o);
+    if (o == 0) {
+        // An empty result: the exec point keeps its own (possibly absent) buffer.
+        delete[] out;
+        ep.clear();
+    } else
+        ep.grabbuffer(out, (uint32_t)o);
 }
 
 void KXU_base64decode(KXExecPoint &ep)
@@ -688,7 +693,12 @@ void KXU_urlencode(KXExecPoint &ep)
         for (const char *c = table.codes[in[i]]; *c; c++)
             out[o++] = *c;
     }
-    ep.grabbuffer(out, (uint32_t)o);
+    if (o == 0) {
+        // An empty result: the exec point keeps its own (possibly absent) buffer.
+        delete[] out;
+        ep.clear();
+    } else
+        ep.grabbuffer(out, (uint32_t)o);
 }
 
 void KXU_urldecode(KXExecPoint &ep)

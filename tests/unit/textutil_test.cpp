@@ -674,3 +674,10 @@ TEST(Url, RoundTripWithoutReturns)
     KXU_urldecode(ep);
     EXPECT_EQ(value(ep), in);
 }
+
+TEST(CompareNative, EightBitTexts)
+{
+    EXPECT_TRUE(KXU_compare_strings_native(KXString("Abc\x80"), false, KXString("aBC\x8A"), false));
+    EXPECT_FALSE(KXU_compare_strings_native(KXString("abc"), false, KXString("abcd"), false));
+    EXPECT_FALSE(KXU_compare_strings_native(KXString("abc"), false, KXString("abd"), false));
+}
