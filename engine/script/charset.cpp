@@ -6,7 +6,6 @@
 
 #include <cstring>
 
-
 uint32_t UTF8ToUnicode(const char *src, uint32_t srclength, uint16_t *dst, uint32_t dstbytes)
 {
     const unsigned char *s = (const unsigned char *)src;

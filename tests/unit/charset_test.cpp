@@ -32,10 +32,10 @@ TEST(Utf8ToUnicode, Table)
         {"\xE2\x82\xAC", {0x20AC}},
         {"\xA9", {}}, // a stray continuation byte is ignored
         {"a\xA9z", {'a', 'z'}},
-        {"\xC3\xC3\xA9", {0x0003, 0x0029}}, // lead byte inside a sequence: the open unit counts
-                                            // as it is and the lead byte is dropped; A9 is then
-                                            // a stray continuation... see below
-        {"\xE2\x82", {}},                   // truncated at the end: nothing
+        // A lead byte inside a sequence: the open unit (00011) counts as it is and the lead
+        // byte is dropped; A9 then has no open sequence and is ignored.
+        {"\xC3\xC3\xA9", {0x0003}},
+        {"\xE2\x82", {}}, // truncated at the end: nothing
         {"\xE2\x82"
          "a",
          {'a'}},                        // an ASCII byte inside a sequence is its own unit
@@ -43,9 +43,6 @@ TEST(Utf8ToUnicode, Table)
         {"", {}},
         {std::string("\0", 1), {0}},
     };
-    // "\xC3\xC3\xA9": first C3 opens (5 bits 00011); second C3 interrupts: unit 3 counted, C3
-    // dropped; A9 has no open sequence and is ignored.
-    cases[5].units = {0x0003};
     for (auto &c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.in));
         uint32_t result = 0;

@@ -681,3 +681,16 @@ TEST(CompareNative, EightBitTexts)
     EXPECT_FALSE(KXU_compare_strings_native(KXString("abc"), false, KXString("abcd"), false));
     EXPECT_FALSE(KXU_compare_strings_native(KXString("abc"), false, KXString("abd"), false));
 }
+
+TEST(CompareNative, Utf16AgainstNative)
+{
+    const uint16_t abc[] = {'A', 'b', 'C'};
+    const uint16_t eacute[] = {0x00C9}; // E acute: Mac Roman 0x83, lower case 0x8E
+    KXString u(reinterpret_cast<const char *>(abc), sizeof abc);
+    EXPECT_TRUE(KXU_compare_strings_native(u, true, KXString("abc"), false));
+    EXPECT_TRUE(KXU_compare_strings_native(KXString("ABC"), false, u, true));
+    EXPECT_TRUE(KXU_compare_strings_native(u, true, u, true));
+    EXPECT_FALSE(KXU_compare_strings_native(u, true, KXString("abcd"), false));
+    KXString e(reinterpret_cast<const char *>(eacute), sizeof eacute);
+    EXPECT_TRUE(KXU_compare_strings_native(e, true, KXString("\x8E"), false));
+}
