@@ -1,0 +1,151 @@
+// KXHandler: one compiled handler of an object's script (message, function, getprop or setprop).
+// It compiles itself from the script text, resolves the variable names of the statements compiled
+// inside it, binds the arguments of a call to its parameters, runs its statements and maps their
+// statuses to the status of the call. The variables of the running call live in the handler; a
+// nested call of the same handler saves the outer call's on the machine stack.
+#pragma once
+// Engineers: read DEVELOPERS.md at the top of the tree before changing anything.
+
+#include "kxstring.h"
+#include "kxtypes.h"
+
+#include <cstdint>
+#include <vector>
+
+class KXVarref;
+
+// A declared constant: both texts are views into the script (or into text the handler owns).
+struct KXNamedConstant {
+    KXString name;
+    KXString value;
+};
+
+class KXHandler
+{
+  public:
+    KXHandler(Handler_type type, bool isprivate = false);
+    ~KXHandler();
+    KXHandler(const KXHandler &) = delete;
+    KXHandler &operator=(const KXHandler &) = delete;
+
+    // Compiles the handler from just after its handler word to just after its "end" line. prop
+    // is true for getprop and setprop handlers. Errors go to KXperror; the caller deletes a
+    // handler whose parse failed.
+    Parse_stat parse(KXScriptPoint &sp, bool prop);
+    // Runs the handler with a chain of arguments (null for none).
+    Exec_stat exec(KXExecPoint &ep, KXParameter *args);
+
+    // Arguments of the running call: paramCount, and param(n) into the exec point (0 gives the
+    // handler's name).
+    uint16_t getnparams() const { return npassed; }
+    void getparam(uint32_t n, KXExecPoint &ep);
+    // Parameter names; line feed, local names; line feed, script-local names; with all, line
+    // feed and the declared globals (handler's, then the script's others).
+    void getvarnames(KXExecPoint &ep, bool all);
+
+    // A reference to the variable the name denotes here (PS_NORMAL), or the handler list's
+    // answer (PS_NO_MATCH when nobody knows it).
+    Parse_stat findvar(const KXString &name, KXVarref **ref);
+    // A new local (or, for a "$" name, a new global) and a reference to it; always PS_NORMAL.
+    Parse_stat newvar(const KXString &name, const KXString &init, KXVarref **ref);
+    // Declares a global in the handler; the number of globals the handler declares.
+    uint16_t newglobal(const KXString &name);
+    Parse_stat newconstant(const KXString &name, const KXString &value);
+    // A new literal holding the constant's value (PS_NORMAL), else the handler list's answer.
+    Parse_stat findconstant(const KXString &name, KXExpression **lit);
+
+    // The exec point's text as an expression in this handler's context (the value function).
+    Exec_stat eval(KXExecPoint &ep);
+    // The exec point's text as statements run in this handler's context (do, merge). line and
+    // column are those of the calling statement.
+    Exec_stat doscript(KXExecPoint &ep, uint16_t line, uint16_t column);
+    // The variable named by the exec point's text, its value into the exec point as text:
+    // ES_NORMAL, or ES_ERROR for an unknown name or an array.
+    Exec_stat getvar(KXExecPoint &ep);
+    // The named variable takes the exec point's value: ES_NORMAL, or ES_ERROR when unknown.
+    Exec_stat setvar(const KXString &name, KXExecPoint &ep);
+
+    // Statement lines of the handler (for the debugger).
+    uint32_t linecount();
+    static void deletestatements(KXStatement *list);
+
+    // The variable in a local or parameter slot of the running call, or null when no call runs
+    // or the slot does not exist.
+    KXVariable *getlocalvar(uint16_t i) const { return i < nlocals && localvars != nullptr ? localvars[i] : nullptr; }
+    KXVariable *getparamvar(uint16_t i) const
+    {
+        return i < nparamvars && paramvars != nullptr ? paramvars[i] : nullptr;
+    }
+
+    const KXString &getname() const { return name; }
+    Handler_type gettype() const { return type; }
+    bool isprivatehandler() const { return isprivate; }
+    bool isprophandler() const { return prop; }
+    bool iskeyform() const { return keyform; }
+    uint16_t getfirstline() const { return firstline; }
+    uint16_t getlastline() const { return lastline; }
+    uint16_t getexecuting() const { return executing; }
+    KXHandlerlist *gethandlerlist() const { return handlerlist; }
+    KXStatement *getstatements() const { return statements; }
+    uint16_t getnlocals() const { return nlocals; }
+    uint16_t getnparamnames() const { return nparams; }
+    uint16_t getnglobals() const { return nglobals; }
+    KXVariable *getglobal(uint16_t i) const { return i < nglobals ? globals[i] : nullptr; }
+    uint16_t getnconstants() const { return nconstants; }
+    const KXString &getparamname(uint16_t i) const { return paramnames[i]; }
+    const KXString &getlocalname(uint16_t i) const { return localnames[i]; }
+
+    // Set whenever a handler ends with pass; message delivery clears it before a delivery.
+    static bool gotpass;
+
+  private:
+    // Binds the arguments to new slots; false (slots made so far freed) when a by-reference
+    // parameter has no variable to refer to.
+    bool bindparams(KXExecPoint &ep, KXParameter *args, KXVariable **&slots, uint16_t &nslots,
+                    uint16_t &passed);
+    void freeslots(KXVariable **slots, uint16_t nslots, bool checkrefs);
+    bool isrefslot(uint16_t i) const;
+    // Forgets locals and constants beyond the given counts (added by do text during a call).
+    void truncatelocals(uint16_t count);
+    void truncateconstants(uint16_t count);
+    // Copies text the handler must own (names and values added while it runs).
+    KXString ownedcopy(const KXString &s);
+
+    KXHandlerlist *handlerlist = nullptr; // not owned
+    KXStatement *statements = nullptr;    // owned chain
+    KXVariable **localvars = nullptr;     // the running call's locals (nlocals)
+    KXVariable **paramvars = nullptr;     // the running call's argument slots (nparamvars)
+    std::vector<KXVariable *> globals;    // declared globals (variables not owned)
+    std::vector<KXString> localnames;
+    std::vector<KXString> localinits;
+    std::vector<KXString> paramnames;
+    std::vector<KXNamedConstant> constants;
+    std::vector<char *> ownedtexts; // copies made while running, freed with the handler
+    uint16_t nglobals = 0;
+    uint16_t npassed = 0;
+    uint16_t nparamvars = 0;
+    uint16_t nlocals = 0;
+    uint16_t nparams = 0;
+    uint16_t nconstants = 0;
+    uint16_t executing = 0;
+    uint16_t firstline = 0;
+    uint16_t lastline = 0;
+    KXString name;
+    bool prop = false;
+    bool keyform = false;
+    bool isprivate = false;
+    Handler_type type;
+};
+
+// Debugger state read by the statement loops: statements are traced, breakpoints are set, a
+// try block is active, and the execution context the debugger has chosen (0xFFFF: none).
+extern bool KXtrace;
+extern uint16_t KXnbreakpoints;
+extern uint16_t KXtrylock;
+extern uint16_t KXdebugcontext;
+// preserveVariables: script locals keep their values when a script is recompiled.
+extern bool KXpreservevariables;
+// Stack-depth guard of handler calls: when set, a call whose machine-stack depth exceeds
+// KXrecursionlimit bytes fails with execution error 2 instead of overflowing.
+extern bool KXcheckstack;
+extern uint32_t KXrecursionlimit;

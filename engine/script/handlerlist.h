@@ -1,0 +1,93 @@
+// KXHandlerlist: the compiled script of one object. Its handlers sit in four arrays sorted by
+// name (one per Handler_type) for binary-search look-up by message delivery; it also holds the
+// declarations made outside any handler: script-local variables with their initial values,
+// script constants and the globals the script declares.
+#pragma once
+// Engineers: read DEVELOPERS.md at the top of the tree before changing anything.
+
+#include "handler.h"
+#include "kxstring.h"
+#include "kxtypes.h"
+
+#include <cstdint>
+#include <vector>
+
+class KXVarref;
+
+// The handlers of one type; sorted by name after a successful parse.
+struct KXHandlerArray {
+    uint32_t count = 0;
+    KXHandler **handlers = nullptr; // owned array of owned handlers (freed by the list)
+
+    // Binary search (the array must be sorted); null when absent.
+    KXHandler *find(const KXString &name) const;
+    // Linear search, usable before sorting.
+    bool exists(const KXString &name) const;
+    // Case-insensitive order of handler names: lower-cased bytes over the shorter length, then
+    // the shorter name first. For qsort over KXHandler* elements.
+    static int compare_handler(const void *a, const void *b);
+    // The same order for two names.
+    static int compare_names(const KXString &a, const KXString &b);
+
+    void append(KXHandler *h);
+    void sort();
+    void clear(); // deletes the handlers and the array
+};
+
+class KXHandlerlist
+{
+  public:
+    KXHandlerlist();
+    ~KXHandlerlist();
+    KXHandlerlist(const KXHandlerlist &) = delete;
+    KXHandlerlist &operator=(const KXHandlerlist &) = delete;
+
+    // Compiles the object's script (read in place; the caller keeps it alive): PS_NORMAL or
+    // PS_ERROR with the errors in KXperror.
+    Parse_stat parse(KXObject *object, const char *script);
+    // Deletes every handler, the script locals, their initial values, the globals array (not
+    // the global variables) and the constants.
+    void reset();
+
+    // ES_NORMAL with the handler, or ES_NOT_FOUND.
+    Exec_stat findhandler(Handler_type type, const KXString &name, KXHandler *&handler);
+
+    Parse_stat findvar(const KXString &name, KXVarref **ref);
+    Parse_stat newvar(const KXString &name, const KXString &init, KXVarref **ref, bool initialise);
+    void newglobal(const KXString &name);
+    Parse_stat newconstant(const KXString &name, const KXString &value);
+    Parse_stat findconstant(const KXString &name, KXExpression **lit);
+
+    // The script-local names, comma-separated.
+    void appendlocalnames(KXExecPoint &ep);
+    // The declared global names, comma-separated (no leading comma when first is set).
+    void appendglobalnames(KXExecPoint &ep, bool first);
+
+    uint16_t getnglobals() const { return nglobals; }
+    KXVariable *getglobal(uint16_t i) const { return i < nglobals ? globals[i] : nullptr; }
+    KXObject *getparent() const { return object; }
+    uint32_t linecount();
+
+    // Script locals in declaration order.
+    uint16_t getnvars() const { return nvars; }
+    KXVariable *getvars() const { return vars; }
+    const KXString &getvarinit(uint16_t i) const { return varinits[i]; }
+    const KXHandlerArray &gethandlers(Handler_type type) const { return handlers[type - 1]; }
+
+    // Used only while a script is recompiled with preserveVariables on.
+    static KXVariable **s_old_variables;
+    static uint32_t s_old_variable_count;
+    static uint32_t *s_old_variable_map;
+
+  private:
+    KXHandlerArray handlers[4];
+    KXObject *object = nullptr;
+    KXVariable *vars = nullptr;        // owned chain through next, in declaration order
+    KXVariable *lastvar = nullptr;     // tail of vars, for appending
+    std::vector<KXVariable *> globals; // not owned
+    std::vector<KXNamedConstant> constants;
+    std::vector<KXString> varinits;
+    uint16_t nglobals = 0;
+    uint16_t nconstants = 0;
+    uint16_t nvars = 0;
+};
