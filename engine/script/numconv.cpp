@@ -446,7 +446,8 @@ void KXU_getnumberformat(KXExecPoint &ep, uint16_t fw, uint16_t trailing, uint16
     uint32_t forced = force < trailing ? force : trailing;
     uint32_t length = zeros + (trailing > 0 ? 1u + trailing : 0u);
     char *b = ep.getbuffer(length);
-    memset(b, '0', zeros);
+    if (zeros)
+        memset(b, '0', zeros);
     if (trailing > 0) {
         b[zeros] = '.';
         memset(b + zeros + 1, '0', forced);

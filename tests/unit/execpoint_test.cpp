@@ -259,7 +259,7 @@ TEST_F(ExecPointTest, Booleans)
     ep.setsvalue(S("TRUE"));
     EXPECT_EQ(ep.getboolean(b, 1, 1, 9), ES_NORMAL);
     EXPECT_TRUE(b);
-    ep.setboth(S("false"), 0);
+    ep.setboth(S("false"), KX_MAXDOUBLE); // a constant without a number
     EXPECT_EQ(ep.getboolean(b, 1, 1, 9), ES_NORMAL);
     EXPECT_FALSE(b);
     EXPECT_EQ(errors(), "");
