@@ -1,0 +1,54 @@
+// KXStatement: the base of every command and control structure of a compiled script. It holds
+// the statement's position and the link to the next statement, and the parse helpers that many
+// commands share (reference lists, modifier keys, time clauses, argument lists, "it").
+#pragma once
+// Engineers: read DEVELOPERS.md at the top of the tree before changing anything.
+
+#include "keywords.h"
+#include "kxtypes.h"
+
+class KXChunk;
+class KXVarref;
+
+class KXStatement
+{
+  public:
+    uint16_t line = 0;
+    uint16_t column = 0;
+    KXStatement *next = nullptr; // not owned here: the owner of a statement list deletes the chain
+
+    KXStatement() = default;
+    KXStatement(const KXStatement &) = delete;
+    KXStatement &operator=(const KXStatement &) = delete;
+    virtual ~KXStatement() = default;
+
+    // The base records the position and answers PS_NORMAL.
+    virtual Parse_stat parse(KXScriptPoint &sp);
+    // The base reports "ERROR: tried to exec a statement" on standard error and answers 0.
+    virtual Exec_stat exec(KXExecPoint &ep);
+    // Statement lines for the debugger; declarations answer 0.
+    virtual uint16_t linecount();
+
+    // Position of the statement: the lexer's line, and the column of the token before the
+    // current one (1 when that is not positive).
+    void initpoint(KXScriptPoint &sp);
+
+    // Shared parse helpers: PS_NORMAL on success, PS_ERROR after reporting a parse error.
+    // One or more object or chunk references separated by "and" (the chain is appended to
+    // *list). Defined together with the chunk class (KXChunk), which it constructs.
+    Parse_stat gettargets(KXScriptPoint &sp, KXChunk **list, bool container);
+    // A comma-separated list of modifier keys: shift 1, command 2, option 4, control 8.
+    Parse_stat getmods(KXScriptPoint &sp, uint16_t &mods);
+    // An optional "in <time> [ticks|seconds|milliseconds]" clause; the unit defaults to ticks.
+    Parse_stat gettime(KXScriptPoint &sp, KXExpression **time, Functions &unit);
+    // A comma-separated argument list up to the end of the line.
+    Parse_stat getparams(KXScriptPoint &sp, KXParameter **list);
+    // A reference to the variable "it" of the handler being compiled (made a local if need be).
+    Parse_stat getit(KXScriptPoint &sp, KXVarref *&it);
+
+    // Deletes a statement chain, a reference chain (defined with KXChunk, and sets *list to
+    // null); sums the line counts of a statement chain.
+    static void deletestatements(KXStatement *list);
+    static void deletetargets(KXChunk **list);
+    static uint32_t countlines(KXStatement *list);
+};
