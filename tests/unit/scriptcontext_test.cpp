@@ -99,7 +99,7 @@ TEST(Random, InitFillsTheQuarterArcAndSeeds)
         EXPECT_EQ(qa_points[i].y, int16_t(32767 - int32_t(cos(a) * 32767.0))) << i;
     }
     EXPECT_EQ(qa_points[9].x, 32363); // 32767 sin(81 degrees) = 32363.6
-    // The generator follows the seed value that start-up chose.
+    // The generator continues from what start-up seeded.
     double first = KXU_drand();
     KXU_srand();
     EXPECT_EQ(KXU_drand(), first);
