@@ -1,0 +1,273 @@
+// do, debugdo, return and quit: parse and execution.
+
+#include "doreturn.h"
+
+#include "error.h"
+#include "execpoint.h"
+#include "expression.h"
+#include "handler.h"
+#include "handlerlist.h"
+#include "scriptcontext.h"
+#include "scriptpoint.h"
+#include "variable.h"
+#include "varref.h"
+
+#include <cmath>
+#include <cstring>
+
+// The exec points of the calls in progress, for the debugger (defined with handler calls).
+extern KXExecPoint *KXexecutioncontexts[];
+extern uint16_t KXnexecutioncontexts;
+
+namespace
+{
+
+enum {
+    EE_DO_BADEXP = 163,
+    EE_DO_BADLANG = 164,
+    EE_RETURN_BADEXP = 511,
+    PE_DO_BADEXP = 83,
+    PE_DO_BADLANG = 84,
+    PE_RETURN_BADEXP = 351,
+};
+
+// Words read by these statements: "with" of the repeat table, "url" (a chunk word), the
+// cachedURL(s) function word, and the preposition "as".
+const uint16_t REPEAT_WITH = 7;
+const uint16_t CHUNK_URL = 29;
+const uint16_t FUNCTION_CACHEDURLS = 17;
+
+// At most this many exec points are recorded for the debugger.
+const uint16_t MAX_EXEC_CONTEXTS = 100;
+
+Parse_stat parseerror(uint16_t code, KXScriptPoint &sp)
+{
+    if (KXperror != nullptr)
+        KXperror->add(code, sp);
+    return PS_ERROR;
+}
+
+Exec_stat execerror(uint16_t code, uint16_t line, uint16_t column)
+{
+    if (KXeerror != nullptr)
+        KXeerror->add(code, line, column);
+    return ES_ERROR;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// do and debugdo
+
+KXDo::~KXDo()
+{
+    delete script;
+    delete language;
+}
+
+Parse_stat KXDo::parse(KXScriptPoint &sp)
+{
+    initpoint(sp);
+    handler = sp.gethandler();
+    if (sp.parseexp(false, true, &script) != PS_NORMAL)
+        return parseerror(PE_DO_BADEXP, sp);
+    if (sp.skip_token(SP_FACTOR, TT_PREP, PT_AS) == PS_NORMAL) {
+        if (sp.parseexp(false, true, &language) != PS_NORMAL)
+            return parseerror(PE_DO_BADLANG, sp);
+    }
+    return PS_NORMAL;
+}
+
+Exec_stat KXDo::exec(KXExecPoint &ep)
+{
+    if (language != nullptr)
+        return execlanguage(ep);
+
+    bool pushed = false;
+    if (KXnexecutioncontexts < MAX_EXEC_CONTEXTS) {
+        ep.setline(line);
+        KXexecutioncontexts[KXnexecutioncontexts++] = &ep;
+        pushed = true;
+    }
+    KXExecPoint *run = &ep;
+    if (debug && KXnexecutioncontexts != 0) {
+        if (KXdebugcontext >= KXnexecutioncontexts)
+            KXdebugcontext = KXnexecutioncontexts - 1;
+        run = KXexecutioncontexts[KXdebugcontext];
+    }
+
+    Exec_stat stat;
+    if (script->eval(*run) != ES_NORMAL) {
+        if (pushed)
+            KXnexecutioncontexts--;
+        return execerror(EE_DO_BADEXP, line, column);
+    }
+    // The text runs in the handler it was compiled in; a do outside any handler has none
+    // to give it a context, and its text cannot run.
+    if (handler != nullptr)
+        stat = handler->doscript(*run, line, column);
+    else
+        stat = execerror(EE_DO_BADEXP, line, column);
+    if (pushed)
+        KXnexecutioncontexts--;
+    return stat;
+}
+
+Exec_stat KXDo::execlanguage(KXExecPoint &ep)
+{
+    if (language->eval(ep) != ES_NORMAL)
+        return execerror(EE_DO_BADLANG, line, column);
+    const KXString &name = ep.getsvalue();
+    char *langname = new char[size_t(name.length) + 1];
+    if (name.length != 0)
+        memcpy(langname, name.sptr, name.length);
+    langname[name.length] = '\0';
+    if (script->eval(ep) != ES_NORMAL) {
+        delete[] langname;
+        return execerror(EE_DO_BADEXP, line, column);
+    }
+    if (KXS_doalternatelanguage != nullptr) {
+        KXS_doalternatelanguage(ep.getsvalue(), langname);
+    } else if (KXresult != nullptr) {
+        // No other scripting language is available on this system.
+        static const char notfound[] = "alternate language not found";
+        KXresult->value.assign_string(KXString(notfound, sizeof(notfound) - 1));
+    }
+    delete[] langname;
+    return ES_NORMAL;
+}
+
+// ---------------------------------------------------------------------------------------------
+// return
+
+KXReturn::~KXReturn()
+{
+    delete source;
+    delete url;
+    delete urlvar;
+}
+
+Parse_stat KXReturn::parse(KXScriptPoint &sp)
+{
+    initpoint(sp);
+    if (sp.parseexp(false, true, &source) != PS_NORMAL)
+        return parseerror(PE_RETURN_BADEXP, sp);
+    if (sp.skip_token(SP_REPEAT, TT_UNDEFINED, REPEAT_WITH) != PS_NORMAL)
+        return PS_NORMAL;
+
+    sp.skip_token(SP_FACTOR, TT_CHUNK, CHUNK_URL);
+    // A variable the handler already knows, with its optional subscripts.
+    Symbol_type type;
+    if (sp.next(type) == PS_NORMAL) {
+        if (type == ST_ID) {
+            KXVarref *ref = nullptr;
+            Parse_stat found = PS_NO_MATCH;
+            if (sp.gethandler() != nullptr)
+                found = sp.gethandler()->findvar(sp.gettoken(), &ref);
+            else if (sp.gethandlerlist() != nullptr)
+                found = sp.gethandlerlist()->findvar(sp.gettoken(), &ref);
+            if (found == PS_NORMAL && ref != nullptr) {
+                urlvar = ref;
+                if (urlvar->parsearray(sp) != PS_NORMAL)
+                    return parseerror(PE_RETURN_BADEXP, sp);
+                return PS_NORMAL;
+            }
+            delete ref;
+        }
+        sp.backup();
+    }
+    sp.skip_token(SP_FACTOR, TT_FUNCTION, FUNCTION_CACHEDURLS);
+    if (sp.parseexp(false, true, &url) != PS_NORMAL)
+        return parseerror(PE_RETURN_BADEXP, sp);
+    return PS_NORMAL;
+}
+
+Exec_stat KXReturn::exec(KXExecPoint &ep)
+{
+    if (source->eval(ep) != ES_NORMAL)
+        return execerror(EE_RETURN_BADEXP, line, column);
+    if (KXresult != nullptr) {
+        KXresult->value.assign(ep);
+        KXresult->synchronize(ep, false);
+    }
+    if (url != nullptr) {
+        if (url->eval(ep) != ES_NORMAL)
+            return execerror(EE_RETURN_BADEXP, line, column);
+        if (KXurlresult != nullptr) {
+            KXurlresult->value.assign(ep);
+            KXurlresult->synchronize(ep, false);
+        }
+    } else if (urlvar != nullptr) {
+        if (urlvar->eval(ep) != ES_NORMAL)
+            return execerror(EE_RETURN_BADEXP, line, column);
+        if (KXurlresult != nullptr) {
+            KXurlresult->value.assign(ep);
+            KXurlresult->synchronize(ep, false);
+        }
+        // The value is stored: the variable (or element) can go.
+        ep.clear();
+        urlvar->dofree(ep);
+    }
+    return ES_RETURN_HANDLER;
+}
+
+// ---------------------------------------------------------------------------------------------
+// quit
+
+KXQuit::~KXQuit()
+{
+    delete code;
+}
+
+Parse_stat KXQuit::parse(KXScriptPoint &sp)
+{
+    initpoint(sp);
+    // The exit code is optional: errors in it are not reported and leave no code.
+    KXScriptPoint start(sp);
+    KXerrorlock++;
+    Parse_stat stat = sp.parseexp(false, true, &code);
+    KXerrorlock--;
+    if (stat != PS_NORMAL) {
+        delete code;
+        code = nullptr;
+        // The rest of the line belongs to the unreadable code: pass over it up to the line end.
+        sp = start;
+        Symbol_type type;
+        KXerrorlock++;
+        while (sp.next(type) == PS_NORMAL) {
+        }
+        KXerrorlock--;
+    }
+    return PS_NORMAL;
+}
+
+Exec_stat KXQuit::exec(KXExecPoint &ep)
+{
+    static const char request[] = "shutDownRequest";
+    static const char shutdown[] = "shutDown";
+    Exec_stat stat = ES_NOT_HANDLED;
+    if (KXO_senddefaultcard != nullptr)
+        stat = KXO_senddefaultcard(KXString(request, sizeof(request) - 1));
+    if (stat != ES_PASS && stat != ES_NOT_HANDLED)
+        return ES_NORMAL; // a handler took the request: no quit
+    if (KXO_senddefaultcard != nullptr)
+        KXO_senddefaultcard(KXString(shutdown, sizeof(shutdown) - 1));
+
+    if (code != nullptr && code->eval(ep) == ES_NORMAL && ep.getformat() != VF_ARRAY && ep.ton() == ES_NORMAL &&
+        ep.getformat() != VF_UNDEFINED) {
+        double n = ep.getnvalue();
+        if (std::isfinite(n) && n > -2147483648.5 && n < 2147483647.5 && &KXretcode != nullptr)
+            KXretcode = int(n < 0.0 ? std::ceil(n - 0.5) : std::floor(n + 0.5));
+    }
+
+    if (&KXquit != nullptr)
+        KXquit = 1;
+    KXexitall = true;
+    if (&KXtracestackptr != nullptr)
+        KXtracestackptr = nullptr;
+    if (&KXtraceabort != nullptr)
+        KXtraceabort = true;
+    if (&KXtracereturn != nullptr)
+        KXtracereturn = true;
+    return ES_NORMAL;
+}

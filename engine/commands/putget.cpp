@@ -1,0 +1,254 @@
+// put and get: parse and execution.
+
+#include "putget.h"
+
+#include "error.h"
+#include "execpoint.h"
+#include "expression.h"
+#include "handler.h"
+#include "handlerlist.h"
+#include "scriptpoint.h"
+#include "variable.h"
+#include "varref.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+
+enum {
+    EE_GET_BADEXP = 223,
+    EE_GET_CANTSET = 224,
+    EE_PUT_BADEXP = 465,
+    EE_PUT_CANTSET = 466,
+    EE_PUT_CANTSETINTO = 467,
+    EE_CHUNK_BADCONTAINER = 96,
+    EE_CHUNK_CANTSETDEST = 85,
+    PE_CHUNK_BADDESTINATION = 44,
+    PE_GET_BADEXP = 147,
+    PE_PUT_BADCHUNK = 300,
+    PE_PUT_BADEXP = 301,
+    PE_PUT_BADPREP = 302,
+};
+
+// The message-box words of the show table (message, msg, box).
+const uint16_t SHOW_MESSAGE_BOX = 9;
+
+Parse_stat parseerror(uint16_t code, KXScriptPoint &sp)
+{
+    if (KXperror != nullptr)
+        KXperror->add(code, sp);
+    return PS_ERROR;
+}
+
+Exec_stat execerror(uint16_t code, uint16_t line, uint16_t column)
+{
+    if (KXeerror != nullptr)
+        KXeerror->add(code, line, column);
+    return ES_ERROR;
+}
+
+// The value's text (a number formatted first) as the token of an error line.
+Exec_stat execerrorwithvalue(uint16_t code, uint16_t line, uint16_t column, KXExecPoint &ep)
+{
+    if (KXeerror != nullptr) {
+        if (ep.getformat() == VF_ARRAY)
+            KXeerror->add(code, line, column);
+        else
+            KXeerror->add(code, line, column, ep.getsvalue());
+    }
+    return ES_ERROR;
+}
+
+// Finds the named variable in the handler being compiled (or, outside any handler, in the
+// script), or makes it a new local; null when it cannot be had.
+KXVarref *findcontainer(KXScriptPoint &sp, const KXString &name)
+{
+    KXVarref *ref = nullptr;
+    KXHandler *h = sp.gethandler();
+    KXHandlerlist *hl = sp.gethandlerlist();
+    if (h != nullptr) {
+        if (h->findvar(name, &ref) == PS_NORMAL && ref != nullptr)
+            return ref;
+    } else if (hl != nullptr) {
+        if (hl->findvar(name, &ref) == PS_NORMAL && ref != nullptr)
+            return ref;
+    } else {
+        return nullptr;
+    }
+    if (KXexplicitvariables)
+        return nullptr;
+    // A constant's name cannot become a variable.
+    KXExpression *constant = nullptr;
+    if (sp.lookupconstant(&constant) == PS_NORMAL) {
+        delete constant;
+        return nullptr;
+    }
+    ref = nullptr;
+    if (h != nullptr)
+        h->newvar(name, KXString(KXnull, 0), &ref);
+    else
+        hl->newvar(name, KXString(KXnull, 0), &ref, false);
+    return ref;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// put
+
+KXPut::~KXPut()
+{
+    delete source;
+    delete dest;
+}
+
+Parse_stat KXPut::parse(KXScriptPoint &sp)
+{
+    initpoint(sp);
+    if (sp.parseexp(false, true, &source) != PS_NORMAL)
+        return parseerror(PE_PUT_BADEXP, sp);
+
+    Symbol_type type;
+    if (sp.next(type) != PS_NORMAL)
+        return PS_NORMAL; // nothing follows: the message box
+    const LT *te = nullptr;
+    if (sp.lookup(SP_FACTOR, te) != PS_NORMAL || te->type != TT_PREP) {
+        sp.backup(); // not ours: the handler parser deals with it
+        return PS_NORMAL;
+    }
+    switch (Preposition_type(te->which & 0xFFFF)) {
+    case PT_AFTER:
+        prep = PT_AFTER;
+        break;
+    case PT_BEFORE:
+        prep = PT_BEFORE;
+        break;
+    case PT_INTO:
+        prep = PT_INTO;
+        break;
+    default:
+        return parseerror(PE_PUT_BADPREP, sp);
+    }
+
+    if (sp.skip_token(SP_SHOW, TT_UNDEFINED, SHOW_MESSAGE_BOX) == PS_NORMAL) {
+        sp.skip_token(SP_SHOW, TT_UNDEFINED, SHOW_MESSAGE_BOX);
+        return PS_NORMAL;
+    }
+
+    if (parsecontainer(sp) != PS_NORMAL)
+        return parseerror(PE_PUT_BADCHUNK, sp);
+
+    KXVarref *sourceroot = source->getrootvarref();
+    if (sourceroot != nullptr && sourceroot->rootmatches(dest))
+        overlap = true;
+    return PS_NORMAL;
+}
+
+Parse_stat KXPut::parsecontainer(KXScriptPoint &sp)
+{
+    Symbol_type type;
+    if (sp.next(type) != PS_NORMAL || type != ST_ID)
+        return PS_ERROR;
+    // A word of the factor table names a variable only when it is a property word; every
+    // other keyword begins a chunk or object reference.
+    const LT *te = nullptr;
+    if (sp.lookup(SP_FACTOR, te) == PS_NORMAL && te->type != TT_PROPERTY)
+        return PS_ERROR;
+    dest = findcontainer(sp, sp.gettoken());
+    if (dest == nullptr) {
+        parseerror(PE_CHUNK_BADDESTINATION, sp);
+        return PS_ERROR;
+    }
+    return dest->parsearray(sp);
+}
+
+Exec_stat KXPut::exec(KXExecPoint &ep)
+{
+    if (source->eval(ep) != ES_NORMAL)
+        return execerror(EE_PUT_BADEXP, line, column);
+    if (dest == nullptr)
+        return storemessagebox(ep);
+    // The value may borrow the text the store is about to change.
+    if (overlap)
+        ep.grab();
+    if (storecontainer(ep) != ES_NORMAL)
+        return execerror(EE_PUT_CANTSET, line, column);
+    return ES_NORMAL;
+}
+
+Exec_stat KXPut::storecontainer(KXExecPoint &ep)
+{
+    if (prep != PT_BEFORE) {
+        if (dest->set(ep, prep == PT_AFTER) != ES_NORMAL)
+            return execerror(EE_CHUNK_BADCONTAINER, line, column);
+        return ES_NORMAL;
+    }
+
+    // before: the value's text followed by the container's old text.
+    KXVariable *var = nullptr;
+    KXVariableValue *target = nullptr;
+    if (ep.getformat() != VF_ARRAY && ep.getformat() != VF_UNDEFINED && !ep.usingbuffer())
+        ep.grabsvalue(); // the walk to an element may change the text the value borrows
+    if (dest->evalcontainer(ep, var, target) != ES_NORMAL || target == nullptr)
+        return execerror(EE_CHUNK_BADCONTAINER, line, column);
+    KXString front(KXnull, 0);
+    if (ep.getformat() != VF_ARRAY && ep.getformat() != VF_UNDEFINED)
+        front = ep.getsvalue();
+    target->ensure_string(ep);
+    const KXString &back = target->getsvalue();
+    uint64_t total = uint64_t(front.length) + back.length;
+    if (total > UINT32_MAX)
+        return execerror(EE_CHUNK_CANTSETDEST, line, column);
+    char *text = total != 0 ? static_cast<char *>(malloc(size_t(total))) : nullptr;
+    if (total != 0 && text == nullptr)
+        return execerror(EE_CHUNK_CANTSETDEST, line, column);
+    if (front.length != 0)
+        memcpy(text, front.sptr, front.length);
+    if (back.length != 0)
+        memcpy(text + front.length, back.sptr, back.length);
+    target->assign_buffer(text, uint32_t(total));
+    var->synchronize(ep, true);
+    return ES_NORMAL;
+}
+
+Exec_stat KXPut::storemessagebox(KXExecPoint &ep)
+{
+    if (KXmb == nullptr)
+        return execerror(EE_PUT_CANTSETINTO, line, column);
+    if (prep == PT_AFTER) {
+        if (KXmb->value.append(ep) != ES_NORMAL)
+            return execerror(EE_PUT_CANTSETINTO, line, column);
+    } else if (!KXmb->value.assign(ep)) {
+        return execerror(EE_PUT_CANTSETINTO, line, column);
+    }
+    KXmb->synchronize(ep, false);
+    return ES_NORMAL;
+}
+
+// ---------------------------------------------------------------------------------------------
+// get
+
+KXGet::~KXGet()
+{
+    delete source;
+    delete it;
+}
+
+Parse_stat KXGet::parse(KXScriptPoint &sp)
+{
+    initpoint(sp);
+    if (sp.parseexp(false, true, &source) != PS_NORMAL)
+        return parseerror(PE_GET_BADEXP, sp);
+    return getit(sp, it);
+}
+
+Exec_stat KXGet::exec(KXExecPoint &ep)
+{
+    if (source->eval(ep) != ES_NORMAL)
+        return execerror(EE_GET_BADEXP, line, column);
+    if (it->set(ep, false) != ES_NORMAL)
+        return execerrorwithvalue(EE_GET_CANTSET, line, column, ep);
+    return ES_NORMAL;
+}

@@ -1,0 +1,53 @@
+// The statements that move values into places: put (into a container, or into the message
+// box when none is named) and get (into the handler-local variable "it").
+#pragma once
+// Engineers: read DEVELOPERS.md at the top of the tree before changing anything.
+
+#include "keywords.h"
+#include "statement.h"
+
+class KXVarref;
+
+// put <value> [into | onto | after | before <container> | message [box]]
+class KXPut : public KXStatement
+{
+  public:
+    KXPut() = default;
+    ~KXPut() override;
+
+    Parse_stat parse(KXScriptPoint &sp) override;
+    Exec_stat exec(KXExecPoint &ep) override;
+
+    Preposition_type getpreposition() const { return prep; }
+    bool tomessagebox() const { return dest == nullptr; }
+    bool getoverlap() const { return overlap; }
+
+  private:
+    // Reads the container after the preposition: a variable, or an element of an array
+    // variable, found in (or made a local of) the handler being compiled.
+    Parse_stat parsecontainer(KXScriptPoint &sp);
+    // Stores the exec point's value into the container with the preposition.
+    Exec_stat storecontainer(KXExecPoint &ep);
+    // Replaces, or with after appends to, the message box and shows it.
+    Exec_stat storemessagebox(KXExecPoint &ep);
+
+    KXExpression *source = nullptr;  // owned
+    KXVarref *dest = nullptr;        // owned; null: the message box
+    Preposition_type prep = PT_INTO; // into, after or before
+    bool overlap = false;            // source and container share their root variable
+};
+
+// get <value>: the value goes into "it".
+class KXGet : public KXStatement
+{
+  public:
+    KXGet() = default;
+    ~KXGet() override;
+
+    Parse_stat parse(KXScriptPoint &sp) override;
+    Exec_stat exec(KXExecPoint &ep) override;
+
+  private:
+    KXExpression *source = nullptr; // owned
+    KXVarref *it = nullptr;         // owned
+};
