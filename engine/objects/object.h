@@ -1,0 +1,324 @@
+// KXObject: the base of every object of a stack (stacks, cards, groups, controls, clips, the
+// dispatcher). It holds identity, owner, geometry, the appearance slots, the script and its
+// compiled form, the custom property sets and the running state, and supplies the default of
+// every virtual operation. KXObjectVisitor is the base of the walkers over object trees.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "chunkterms.h"
+#include "dllist.h"
+#include "geometry.h"
+#include "kxstring.h"
+#include "kxtypes.h"
+#include "properties.h"
+
+struct drawable; // a pixmap handle of the drawing layer
+struct _Ustruct; // an undo record
+class KXControl;
+class KXAudioClip;
+class KXVideoClip;
+class KXField;
+class KXButton;
+class KXImage;
+class KXScrollbar;
+class KXPlayer;
+class KXParagraph;
+class KXBlock;
+class KXObjectList;
+struct KXFontStruct; // a loaded font of the screen device
+
+// The flags word bits the base class gives a meaning.
+enum {
+    F_FONT = 0x08,
+    F_SCRIPT = 0x10,
+    F_SHOW_BORDER = 0x20,
+    F_OPAQUE = 0x40,
+    F_SHADOW = 0x80,
+    F_3D = 0x100,
+    F_ALIGNMENT = 0x600,
+    F_VISIBLE = 0x800,
+    F_DISABLED = 0x1000,
+    F_TRAVERSAL_ON = 0x2000,
+    F_LOCK_LOCATION = 0x08000000,
+    F_OBJECT_DEFAULT = 0x960, // visible, threeD, opaque, showBorder
+};
+
+// The state word bits the base class uses.
+enum {
+    CS_NO_MESSAGES = 0x01,
+    CS_SELECTED = 0x08,
+    CS_KFOCUSED = 0x10,
+    CS_MENU_ATTACHED_PRESS = 0x20,
+    CS_HILITE_BACK = 0x40,
+    CS_MOVE = 0x80,
+    CS_SIZEL = 0x100,
+    CS_SIZER = 0x200,
+    CS_SIZET = 0x400,
+    CS_SIZEB = 0x800,
+    CS_MOVE_OR_SIZE = 0xF80,
+    CS_IS_PARENTSCRIPT = 0x200000,
+    CS_GRAB = 0x40000000,
+    CS_MENU_ATTACHED = 0x80000000u,
+};
+
+// The extra flags.
+enum {
+    EF_CANT_SELECT = 0x01,
+    EF_SAVED_UNUSED = 0x02,
+    EF_NO_FOCUS_BORDER = 0x04,
+};
+
+// The handler cache bits (which frequent messages the compiled script handles).
+enum {
+    HH_IDLE = 0x01,
+    HH_MOUSE_WITHIN = 0x02,
+    HH_MOUSE_STILL_DOWN = 0x04,
+    HH_DEAD_SCRIPT = 0x08, // the last compilation failed
+    HH_OPEN_CONTROL = 0x10,
+    HH_PREOPEN_CONTROL = 0x20,
+    HH_RESIZE_CONTROL = 0x40,
+    HH_CLOSE_CONTROL = 0x80,
+};
+
+// The colour and pattern slots.
+enum {
+    DI_FORE = 0,
+    DI_BACK = 1,
+    DI_HILITE = 2,
+    DI_BORDER = 3,
+    DI_TOP = 4,
+    DI_BOTTOM = 5,
+    DI_SHADOW = 6,
+    DI_FOCUS = 7,
+    KX_NSLOTS = 8,
+};
+
+// The order in which a container's visit reaches itself and its children.
+enum KXVisitStyle {
+    VS_CHILDREN_FIRST = 0,  // the children, then the container
+    VS_CONTAINER_FIRST = 1, // the container, then the children
+};
+
+class KXObject;
+
+// A walker over object trees: one hook per object kind; a hook answers false to stop the walk.
+class KXObjectVisitor
+{
+  public:
+    virtual ~KXObjectVisitor();
+    virtual bool OnObject(KXObject *object);
+    virtual bool OnControl(KXControl *control);
+    virtual bool OnStack(KXStack *stack);
+    virtual bool OnAudioClip(KXAudioClip *clip);
+    virtual bool OnVideoClip(KXVideoClip *clip);
+    virtual bool OnCard(KXCard *card);
+    virtual bool OnGroup(KXGroup *group);
+    virtual bool OnField(KXField *field);
+    virtual bool OnButton(KXButton *button);
+    virtual bool OnImage(KXImage *image);
+    virtual bool OnScrollbar(KXScrollbar *scrollbar);
+    virtual bool OnPlayer(KXPlayer *player);
+    virtual bool OnParagraph(KXParagraph *paragraph);
+    virtual bool OnBlock(KXBlock *block);
+};
+
+class KXObject : public KXDLlist
+{
+  protected:
+    uint32_t obj_id;             // unique within the stack; 0 until given at the first opening
+    KXObject *parent;            // owner; null for the template objects (not owned)
+    char *name;                  // owned, or null
+    uint32_t flags;              // the flags word
+    KXRectangle rect;            // in the card's coordinates (a stack: its window)
+    KXColor *colors;             // owned, one per set colour slot, in slot order
+    char **colornames;           // owned, parallel to colors; entries owned or null
+    uint32_t *patternids;        // owned, one per set pattern slot, in slot order
+    drawable **patterns;         // owned array, parallel to patternids; valid while open
+    char *script;                // owned, ends with a line feed, or null
+    KXHandlerlist *hlist;        // owned compiled script, or null
+    KXVariable *props;           // owned custom property sets; the first is the current set
+    uint32_t state;              // the state word (never saved)
+    uint16_t fontindex;          // index in the stack's font table (with F_FONT)
+    uint16_t fontheight;         // own line height; 0 = derived from the size
+    uint16_t dflags;             // bits 0-7 colour slot set, bits 8-15 pattern slot set
+    uint16_t ncolors;            // entries of colors / colornames
+    uint16_t npatterns;          // entries of patternids / patterns (at most 8)
+    uint16_t altid;              // the altId property
+    uint8_t hashandlers;         // handler cache (HH_ bits)
+    uint8_t opened;              // open count
+    uint8_t scriptdepth;         // nesting of the object's running handlers
+    uint8_t borderwidth;         // the borderWidth property
+    int8_t shadowoffset;         // the shadowOffset property
+    uint8_t ink;                 // ink number 0-49
+    uint8_t extraflags;          // EF_ bits
+    uint8_t blendlevel;          // opacity in percent: 100 - blendLevel
+    char *tooltip;               // owned, or null
+    KXParentScriptUse *parent_script; // owned behaviour use, or null
+
+  public:
+    // Class-wide values.
+    static KXObject *attachedmenu; // the menu stack attached to some object, or null
+    static uint8_t menudepth;
+    static int16_t startx, starty; // where the current press began
+    static KXColor maccolors[7];
+    static drawable *pattern;      // the shared grey stipple (made by the screen device)
+    static const uint8_t dashlist[2];
+
+    KXObject();
+    KXObject(const KXObject &source);
+    KXObject &operator=(const KXObject &) = delete;
+    ~KXObject() override;
+
+    virtual Chunk_term gettype() const;
+    virtual const char *gettypestring();
+    virtual bool visit(KXVisitStyle style, KXObjectVisitor *visitor);
+
+    // The common stack-file record.
+    virtual IO_stat save(IO_header *stream, uint32_t partid, bool extended);
+    virtual IO_stat extendedsave(KXObjectOutputStream &stream, uint32_t partid);
+    virtual IO_stat load(IO_header *stream, const char *version);
+    virtual IO_stat extendedload(KXObjectInputStream &stream, const char *version, uint32_t remaining);
+
+    virtual void open();
+    virtual void close();
+    virtual void kfocus();
+    virtual bool kfocusnext(bool top);
+    virtual bool kfocusprev(bool bottom);
+    virtual void kunfocus();
+    virtual bool kdown(const char *string, uint32_t key);
+    virtual bool kup(const char *string, uint32_t key);
+    virtual bool mfocus(int16_t x, int16_t y);
+    virtual void mfocustake(KXControl *target);
+    virtual void munfocus();
+    virtual bool mdrag();
+    virtual bool mdown(uint16_t which);
+    virtual bool mup(uint16_t which);
+    virtual bool doubledown(uint16_t which);
+    virtual bool doubleup(uint16_t which);
+    virtual bool clearabove(KXControl *control, const KXRectangle &r);
+    virtual bool covers(const KXRectangle &r);
+    virtual void redrawme(const KXRectangle &r, bool wholecard);
+    virtual void timer(const char *mess, KXParameter *params);
+    virtual uint16_t gettransient() const;
+    virtual void setrect(const KXRectangle &nrect);
+    virtual Exec_stat getprop(uint32_t partid, Properties which, KXExecPoint &ep, const KXString &index,
+                              bool effective);
+    virtual Exec_stat setprop(uint32_t partid, Properties which, KXExecPoint &ep, const KXString &name,
+                              const KXString &index, bool effective);
+    virtual void select();
+    virtual void deselect();
+    virtual bool del();
+    virtual void paste();
+    virtual void undo(_Ustruct *us);
+    virtual void freeundo(_Ustruct *us);
+    virtual KXStack *getstack();
+    virtual Exec_stat handle(Handler_type type, const char *mess, KXParameter *params, bool pass,
+                             bool background);
+    virtual void closemenu(bool kfocus, bool disarm);
+    virtual void recompute();
+    virtual bool resolveparentscript();
+
+    // Identity and plain accessors.
+    uint32_t getid() const { return obj_id; }
+    void setid(uint32_t id) { obj_id = id; }
+    KXObject *getparent() const { return parent; }
+    void setparent(KXObject *p) { parent = p; }
+    // The name, or null when the object has none.
+    const char *getname() const { return name; }
+    // Replaces the name with a copy of n (null or empty: no name); sends nothing.
+    void setname_cstring(const char *n);
+    uint32_t getflags() const { return flags; }
+    bool getflag(uint32_t bits) const { return (flags & bits) != 0; }
+    uint32_t getstate() const { return state; }
+    bool getstate(uint32_t bits) const { return (state & bits) != 0; }
+    uint8_t getextraflags() const { return extraflags; }
+    bool getextraflag(uint8_t bits) const { return (extraflags & bits) != 0; }
+    const KXRectangle &getrect() const { return rect; }
+    uint16_t getaltid() const { return altid; }
+    uint8_t getopened() const { return opened; }
+    uint8_t getscriptdepth() const { return scriptdepth; }
+    uint8_t gethashandlers() const { return hashandlers; }
+    uint8_t getborderwidth() const { return borderwidth; }
+    int8_t getshadowoffset() const { return shadowoffset; }
+    uint8_t getink() const { return ink; }
+    uint8_t getopacity() const { return blendlevel; }
+    uint16_t getdflags() const { return dflags; }
+    uint16_t getncolors() const { return ncolors; }
+    uint16_t getnpatterns() const { return npatterns; }
+    const KXColor *getcolors() const { return colors; }
+    const uint32_t *getpatternids() const { return patternids; }
+    const char *getscript() const { return script; }
+    KXHandlerlist *gethlist() const { return hlist; }
+    KXVariable *getpropsets() const { return props; }
+    const char *gettooltip() const { return tooltip; }
+    KXParentScriptUse *getparentscriptuse() const { return parent_script; }
+
+    void setflag(bool on, uint32_t bits);
+    void setstate(bool on, uint32_t bits);
+    void setextraflag(bool on, uint8_t bits);
+    void allowmessages(bool allow);
+
+    // Colour and pattern slot arrays.
+    bool getcindex(uint16_t slot, uint16_t &index) const;
+    bool getpindex(uint16_t slot, uint16_t &index) const;
+    uint16_t createcindex(uint16_t slot);
+    uint16_t createpindex(uint16_t slot);
+    void destroycindex(uint16_t slot, uint16_t index);
+    void destroypindex(uint16_t slot, uint16_t index);
+
+    KXParentScript *getparentscript() const;
+    KXCard *getcard(uint32_t cardid = 0);
+    bool isvisible();
+    bool isselectable(bool only) const;
+    bool resizeparent();
+    void getfontatts(const char *&fname, uint16_t &height, uint16_t &size, uint16_t &style,
+                     KXFontStruct *&font);
+    KXFontStruct *getfont();
+    void removefrom(KXObjectList *list);
+
+    // Properties (object properties, names and ids).
+    Exec_stat names(Properties which, KXExecPoint &ep);
+    void setsprop(Properties which, const KXString &text);
+    bool setcolor(uint16_t slot, const KXString &text);
+    bool setcolors(const KXString &text);
+    bool setpattern(uint16_t slot, const KXString &text);
+    bool setpatterns(const KXString &text);
+
+    // Message delivery (defined with the message delivery code).
+    Exec_stat message(const char *mess, KXParameter *params = nullptr, bool changedefault = true,
+                      bool send = false, bool force = false);
+    Exec_stat message(const char *mess, uint16_t v1);
+    Exec_stat message(const char *mess, uint16_t v1, uint16_t v2);
+    Exec_stat message(const char *mess, uint16_t v1, uint16_t v2, uint16_t v3, uint16_t v4);
+    Exec_stat message(const char *mess, const KXString &v1);
+    Exec_stat message(const char *mess, const KXString &v1, const KXString &v2);
+    Exec_stat handleself(Handler_type type, const char *mess, KXParameter *params);
+    Exec_stat exechandler(KXHandler *handler, KXParameter *params);
+    Exec_stat execparenthandler(KXHandler *handler, KXParameter *params, KXParentScriptUse *use);
+    bool parsescript(bool report, bool force);
+    KXHandler *findhandler(Handler_type type, const char *mess);
+    bool hashandler(Handler_type type, const char *mess);
+    Exec_stat conditionalmessage(uint8_t bit, const char *mess);
+    void senderror();
+    void sendmessage(Handler_type type, const char *mess, bool handled);
+    bool domess(const char *text);
+    bool eval(const char *text, KXExecPoint &ep);
+    void editscript();
+
+    // The parts of the object's geometry properties that other kinds reuse.
+    static const char *inkname(uint8_t ink);
+    static bool findink(const KXString &text, uint8_t &ink);
+
+  private:
+    void freeslots();
+    Exec_stat setnameprop(KXExecPoint &ep);
+    Exec_stat setscriptprop(KXExecPoint &ep);
+    Exec_stat gettextattprop(Properties which, KXExecPoint &ep, bool effective);
+    Exec_stat settextattprop(Properties which, KXExecPoint &ep);
+    Exec_stat getslotprop(Properties which, KXExecPoint &ep, bool effective);
+    // The typeword with its HyperCard-addressing prefix; long forms use "bkgnd" for a group
+    // owned by a stack.
+    void typeword(char *buffer, size_t size, bool longform);
+};
