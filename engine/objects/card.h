@@ -1,0 +1,112 @@
+// KXCard: one screen of a stack. The card does not own its controls (the stack does); it keeps a
+// ring of object pointers to the controls on it, in layer order (the head is the bottom layer),
+// offers messages to its background groups, and opens and closes its controls and backgrounds.
+#pragma once
+
+#include <cstdint>
+
+#include "object.h"
+
+class KXObjptr;
+struct KXCdata;
+
+// Card flags.
+enum {
+    F_CARD_SHOW_BORDER = 0x20,
+    F_CARD_OPAQUE = 0x40,
+    F_CARD_3D = 0x100,
+    F_CARD_CANT_DELETE = 0x4000,
+    F_MARKED = 0x8000,
+    F_DONT_SEARCH = 0x10000,
+};
+
+// Card state bits, besides the object's own.
+enum {
+    CS_OWN_CONTROLS = 0x4000, // a deleted or detached card owns its card controls
+    CS_INSIDE = 0x8000,       // the mouse is inside the card
+    CS_CARD_MENU_ATTACHED = 0x80000000u,
+};
+
+class KXCard : public KXObject
+{
+  protected:
+    KXObjptr *objptrs;   // ring of entries, head the bottom layer
+    KXObjptr *kfocused;  // entry with the keyboard focus, or null
+    KXObjptr *oldkfocused;
+    KXObjptr *mfocused;  // entry under the mouse, or null
+    KXButton *defbutton;
+    KXButton *odefbutton;
+    bool mgrabbed;       // a mouse button went down on the card
+    KXCdata *savedata;   // per-card data of background controls while detached
+
+  public:
+    // The entry of the control last taken off a card without clearing focus.
+    static KXObjptr *removedcontrol;
+
+    KXCard();
+    KXCard(const KXCard &source);
+    ~KXCard() override;
+
+    KXCard *next() const { return static_cast<KXCard *>(KXDLlist::next()); }
+    KXCard *prev() const { return static_cast<KXCard *>(KXDLlist::prev()); }
+
+    Chunk_term gettype() const override;
+    const char *gettypestring() override;
+    bool visit(KXVisitStyle style, KXObjectVisitor *visitor) override;
+    void open() override;
+    void close() override;
+    bool del() override;
+    void recompute() override;
+    Exec_stat handle(Handler_type type, const char *mess, KXParameter *params, bool pass,
+                     bool background) override;
+
+    // The ring of entries (the head is the bottom layer).
+    KXObjptr *getobjptrs() const { return objptrs; }
+    // Places a control on the card at the top layer.
+    KXObjptr *newcontrol(KXControl *control, bool redraw);
+    // Takes a control off the card; false when it is not on it.
+    bool removecontrol(KXControl *control, bool redraw, bool clearfocus);
+    void clearfocus(KXObjptr *oldptr, KXObjptr *newptr);
+    void erasefocus(KXObject *object);
+    void freedefbutton(KXButton *button);
+    KXObjptr *getkfocused() const { return kfocused; }
+    KXObjptr *getoldkfocused() const { return oldkfocused; }
+    KXObjptr *getmfocused() const { return mfocused; }
+    void setkfocused(KXObjptr *p) { kfocused = p; }
+    void setmfocused(KXObjptr *p) { mfocused = p; }
+    bool getmgrabbed() const { return mgrabbed; }
+    void setmgrabbed(bool g) { mgrabbed = g; }
+    KXButton *getdefbutton() const { return defbutton; }
+    KXButton *getodefbutton() const { return odefbutton; }
+    void setdefbutton(KXButton *b) { defbutton = b; }
+
+    void getrefs();
+    void clear();
+    void clean();
+    void resetid(uint32_t oldid, uint32_t newid);
+    bool checkid(uint32_t controlid) const;
+    bool getchildid(uint32_t controlid) const;
+    bool countme(uint32_t groupid, bool marked) const;
+    KXCard *findname(Chunk_term type, const KXString &name);
+    KXCard *findid(Chunk_term type, uint32_t id, bool alternate);
+    void resize(uint16_t width, uint16_t height);
+    void setmark(bool mark);
+    // The number of controls on the card, groups searched into (its top layer's number).
+    uint16_t countlayers();
+    // The entry whose control is that one, or null.
+    KXObjptr *getobjptr(KXControl *control);
+
+    bool relayer(KXControl *control, uint16_t layer);
+    bool groupmessage(const char *mess, KXCard *other);
+    bool opencontrols(bool preopen);
+    bool closecontrols();
+    bool openbackgrounds(bool preopen, KXCard *other);
+    bool closebackgrounds(KXCard *other);
+
+  private:
+    // The n-th control from the bottom, groups searched into, or null.
+    KXControl *getnumberedcontrol(uint16_t n);
+};
+
+// relayer may move controls into and out of groups (the relayerGroupedControls property).
+extern bool KXrelayergrouped;

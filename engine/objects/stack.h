@@ -1,0 +1,318 @@
+// KXStack: the document object. It owns its cards, the controls of all its cards, its audio and
+// video clips and its substacks, holds the window state and the stack-wide settings, and is the
+// stack level of the message path (externals, then main stack, library stacks, dispatcher).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "object.h"
+
+class KXExternal; // a loaded external library
+class KXAudioClip;
+class KXVideoClip;
+
+// A window handle of the screen device; null when the stack has no window.
+typedef void *KXWindowptr;
+
+// Stack flags (the object's flags word).
+enum {
+    F_STYLE = 0x00000007,
+    F_LINK_ATTS = 0x00000020,
+    F_STACK_OLD_FORMAT = 0x00000040,
+    F_CANT_DELETE = 0x00004000,
+    F_ALWAYS_BUFFER = 0x00008000,
+    F_CANT_ABORT = 0x00010000,
+    F_MENU_BAR = 0x00020000,
+    F_CANT_MODIFY = 0x00040000,
+    F_DYNAMIC_PATHS = 0x00080000,
+    F_WM_PLACE = 0x00100000,
+    F_DECORATIONS = 0x00200000,
+    F_HC_ADDRESSING = 0x00400000,
+    F_HC_STACK = 0x00800000,
+    F_RESIZABLE = 0x01000000,
+    F_TITLE = 0x02000000,
+    F_START_UP_ICONIC = 0x04000000,
+    F_FORMAT_FOR_PRINTING = 0x08000000,
+    F_DESTROY_WINDOW = 0x10000000,
+    F_DESTROY_STACK = 0x20000000,
+    F_STACK_FILES = 0x80000000u,
+    F_STACK_DEFAULT = 0x01000840, // resizable, visible and the object flag 0x40
+};
+
+// Stack styles (the low three flag bits).
+enum {
+    WM_TOP_LEVEL_STYLE = 0,
+    WM_MODELESS_STYLE = 1,
+    WM_PALETTE_STYLE = 2,
+    WM_MODAL_STYLE = 3,
+    WM_SHEET_STYLE = 4,
+};
+
+// Stack state bits, besides the object's own.
+enum {
+    CS_POSITION_CHANGED = 0x2000,
+    CS_SUSPENDED = 0x10000,
+    CS_ICONIC = 0x40000,
+    CS_KEYED = 0x00100000,
+    CS_FOREIGN_WINDOW = 0x00200000,
+    CS_CLOSING = 0x00400000,
+    CS_NEED_REDRAW = 0x00800000,
+    CS_DELETE_STACK = 0x01000000,
+    CS_EDIT_MENUS = 0x08000000,
+    CS_TRANSLATED = 0x10000000,
+    CS_OPENING = 0x40000000,
+};
+
+// The decorations word.
+enum {
+    WD_TITLE = 0x01,
+    WD_MENU = 0x02,
+    WD_MINIMIZE = 0x04,
+    WD_MAXIMIZE = 0x08,
+    WD_CLOSE = 0x10,
+    WD_SHAPE = 0x20,
+    WD_METAL = 0x40,
+    WD_NOSHADOW = 0x80,
+    WD_UTILITY = 0x100,
+    WD_LIVERESIZING = 0x200,
+    WD_WDEF = 0x8000, // the low 15 bits are a number given directly
+};
+
+// Window modes.
+enum Window_mode {
+    WM_CLOSED = 0,
+    WM_TOP_LEVEL = 1,
+    WM_TOP_LEVEL_LOCKED = 2,
+    WM_MODELESS = 3,
+    WM_PALETTE = 4,
+    WM_MODAL = 5,
+    WM_SHEET = 6,
+    WM_PULLDOWN = 7,
+    WM_POPUP = 8,
+    WM_OPTION = 9,
+    WM_CASCADE = 10,
+    WM_COMBO = 11,
+    WM_ICONIC = 12,
+    WM_DRAWER = 13,
+    WM_TOOLTIP = 14,
+    WM_LAST = 15,
+    WM_OWN_MODE = 16, // opening: the stack's own mode
+};
+
+// One colour of the link attributes: the colour and the name it was given by (owned, or null).
+struct KXLinkColor {
+    KXColor color;
+    char *colorname;
+};
+
+// The link, link-hilite and link-visited colours and the underline flag.
+struct KXLinkatts {
+    KXLinkColor color;
+    KXLinkColor hilitecolor;
+    KXLinkColor visitedcolor;
+    bool underline;
+};
+
+// One entry of the stack's font table.
+struct KXStackfont {
+    KXFontStruct *font;
+    char *name; // owned
+    uint16_t size;
+    uint16_t style;
+};
+
+// One entry of the stackFiles property.
+struct KXStackfile {
+    char *stackname; // owned
+    char *filename;  // owned
+};
+
+class KXStack : public KXObject
+{
+  protected:
+    KXWindowptr window;
+    KXWindowptr iconwindow; // the second window the stack owns
+    void *cursor;
+    KXStack *substacks;  // owned ring (main stacks only)
+    KXCard *cards;       // owned ring, in card order
+    KXCard *curcard;     // the card shown
+    KXControl *controls; // owned ring: every top-level control of every card
+    KXGroup *editing;    // the group whose background is being edited
+    KXCard *savecard;    // the current card before background editing
+    KXCard *savecards;   // the card ring while a background is edited
+    KXControl *savecontrols;
+    KXAudioClip *aclips; // owned ring
+    KXVideoClip *vclips; // owned ring
+    KXRectangle drawrect; // pending damage
+    bool needsredraw;
+    uint32_t backgroundid; // the background card navigation is limited to, 0 for none
+    Window_mode mode;
+    char *salt; // owned, or null
+    char *key;  // owned key derived from the password, or null
+    std::vector<KXButton *> needs; // buttons that use this stack as their menu
+    char *title;                   // owned UTF-8 window title, or null
+    char *titlestring;             // owned: the title as last given to the window
+    uint32_t iconid;
+    uint32_t windowshapeid;
+    std::vector<KXStackfont> fonts;
+    uint16_t minwidth;
+    uint16_t minheight;
+    uint16_t maxwidth;
+    uint16_t maxheight;
+    uint16_t decorations;
+    std::vector<KXStackfile> stackfiles;
+    int16_t menuy;       // menu-panel scroll offset
+    uint16_t menuheight; // full height of a scrolled menu panel
+    uint8_t scrollmode;  // menu-panel scroll state
+    uint8_t old_blendlevel; // the opacity last given to the window
+    KXLinkatts *linkatts;   // owned, or null: the global defaults apply
+    char *externalfiles;    // owned: the externals property, one library per line
+    char *filename;         // owned: the stack's file (main stacks)
+    char *menubar;          // owned: name of the menubar group
+    void (*idlefunc)();     // set by an external, run on each "idle" timer
+    void *windowshape;      // mask or region of a shaped window
+    void *windowshapebuffer;
+    uint32_t f_extended_state;
+    KXWindowptr parentwindow;
+    std::vector<KXExternal *> externals; // loaded libraries
+    uint8_t cursoroverride;              // the cursor is left alone on mouse moves
+    KXRectangle old_rect;                // before going full screen
+    uint8_t extraflag;                   // the record's extra byte
+
+  public:
+    KXStack();
+    KXStack(const KXStack &source);
+    ~KXStack() override;
+
+    // Object operations.
+    Chunk_term gettype() const override;
+    const char *gettypestring() override;
+    bool visit(KXVisitStyle style, KXObjectVisitor *visitor) override;
+    void open() override;
+    void close() override;
+    void kfocus() override;
+    bool kfocusnext(bool top) override;
+    bool kfocusprev(bool bottom) override;
+    void kunfocus() override;
+    bool kdown(const char *string, uint32_t key) override;
+    bool kup(const char *string, uint32_t key) override;
+    bool mfocus(int16_t x, int16_t y) override;
+    void mfocustake(KXControl *target) override;
+    void munfocus() override;
+    bool mdrag() override;
+    bool mdown(uint16_t which) override;
+    bool mup(uint16_t which) override;
+    bool doubledown(uint16_t which) override;
+    bool doubleup(uint16_t which) override;
+    void redrawme(const KXRectangle &r, bool wholecard) override;
+    void timer(const char *mess, KXParameter *params) override;
+    void setrect(const KXRectangle &nrect) override;
+    Exec_stat getprop(uint32_t partid, Properties which, KXExecPoint &ep, const KXString &index,
+                      bool effective) override;
+    Exec_stat setprop(uint32_t partid, Properties which, KXExecPoint &ep, const KXString &name,
+                      const KXString &index, bool effective) override;
+    bool del() override;
+    void paste() override;
+    KXStack *getstack() override;
+    Exec_stat handle(Handler_type type, const char *mess, KXParameter *params, bool pass,
+                     bool background) override;
+    void recompute() override;
+
+    // The message path beyond the stack's own script.
+    Exec_stat call_external(Handler_type type, const char *mess, KXParameter *params);
+    void loadexternals();
+    void unloadexternals();
+    uint16_t getnexternals() const { return (uint16_t)externals.size(); }
+
+    // Structure: the owner chain of the family.
+    // True unless this stack is one of its owner stack's substacks.
+    bool ismainstack() const;
+    // True for the stack whose owner is not a stack (the dispatcher's own stack).
+    bool ishome() const;
+    // The main stack of this stack's family (this stack for a main stack).
+    KXStack *getmainstack();
+    KXStack *getsubstacks() const { return substacks; }
+    // Makes the stack one of this stack's substacks (appended, owner this stack).
+    void appendsubstack(KXStack *stack);
+    // Takes a substack off this stack's ring; false when it is not one of them.
+    bool removesubstack(KXStack *stack);
+    // The stack's number among its main stack's substacks (from 1), 0 for a main stack.
+    uint32_t getsubstacknumber();
+
+    // Cards and controls.
+    KXCard *getcards() const { return cards; }
+    KXCard *getcurcard() const { return curcard; }
+    KXControl *getcontrols() const { return controls; }
+    // Appends a card after the given card (at the end of the ring when null); a card without an
+    // id takes the next one; the first card becomes current.
+    void appendcard(KXCard *card, KXCard *after = nullptr);
+    // Takes a card off the card ring; the next card (or none) becomes current when it was.
+    void removecard(KXCard *card);
+    // Adds a top-level control to the stack's control ring (a new id when it has none).
+    void appendcontrol(KXControl *control);
+    // Takes a top-level control off the control ring; false when it is not on it.
+    bool removecontrol(KXControl *control);
+    // Makes the card current; an open stack closes the old card and opens the new one, sharing
+    // backgrounds held by both. False when the card is not one of the stack's.
+    bool setcard(KXCard *card);
+    uint32_t newid();
+    KXControl *getcontrolid(Chunk_term type, uint32_t id, bool insidegroups);
+    KXCard *getcardid(uint32_t id);
+    bool isediting() const { return editing != nullptr; }
+    // The stack cannot be modified (cantModify, or a stack not keyed).
+    bool islocked() const;
+
+    // Settings read by other objects.
+    Window_mode getmode() const { return mode; }
+    KXWindowptr getw() const { return window; }
+    const char *getfilename() const { return filename; }
+    void setfilename(const char *f);
+    const char *gettitle() const { return title; }
+    const char *getexternalfiles() const { return externalfiles; }
+    void setexternalfiles(const char *text);
+    uint16_t getdecorations() const { return decorations; }
+    uint16_t getminwidth() const { return minwidth; }
+    uint16_t getminheight() const { return minheight; }
+    uint16_t getmaxwidth() const { return maxwidth; }
+    uint16_t getmaxheight() const { return maxheight; }
+    uint32_t getbackgroundid() const { return backgroundid; }
+    const char *getkey() const { return key; }
+
+    // A relative file name joined to the folder of the stack's (or its main stack's) file when
+    // that file exists; otherwise a copy of the name. The caller frees the result (delete[]).
+    char *resolve_filename(const char *name);
+
+    // The name a pasted stack takes: "Copy of %s", then "Copy (%d) of %s" with 2, 3, ... until
+    // taken(name, context) is false. The caller frees the result (delete[]).
+    static char *pastename(const char *name, bool (*taken)(const char *, void *), void *context);
+
+  private:
+    // The decorations word as a text.
+    void getdecorationstext(KXExecPoint &ep);
+    Exec_stat setdecorationstext(KXExecPoint &ep);
+    Exec_stat setflagprop(uint32_t bit, bool onstate, KXExecPoint &ep, bool &changed);
+    void reopenwindow();
+    void freelinkatts();
+    void freestackfiles();
+    void freefonts();
+};
+
+// The library stacks in use, oldest first, and their count.
+extern KXStack **KXusing;
+extern uint16_t KXnusing;
+// The window that the message path last passed through.
+extern KXWindowptr KXwin;
+// The static default stack, the top stack, the stack clicked in and the focused stack.
+extern KXStack *KXstaticdefaultstackptr;
+extern KXStack *KXtopstackptr;
+extern KXStack *KXclickstackptr;
+extern KXStack *KXfocusedstackptr;
+// Stack geometry defaults: a new stack is 32 x KXminsize pixels square.
+extern uint16_t KXminsize;
+extern uint16_t KXminstackwidth;
+extern uint16_t KXminstackheight;
+// The arrow keys navigate between cards.
+extern bool KXnavigationarrows;
+// Modifier keys held: 1 shift, 2 command, 4 option, 8 control.
+extern uint16_t KXmodifierstate;
