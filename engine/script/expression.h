@@ -52,6 +52,11 @@ class KXExpression
     Parse_stat get6params(KXScriptPoint &sp, KXExpression **e1, KXExpression **e2, KXExpression **e3,
                           KXExpression **e4, KXExpression **e5, KXExpression **e6);
 
+    // A parenthesised call argument list "(" [argument {"," argument}] ")" appended to *list
+    // (no limit on the count; a comma just before ")" adds an empty argument). Errors 124, 122,
+    // 125, 126. Defined with the argument class.
+    static Parse_stat getparams(KXScriptPoint &sp, KXParameter **list);
+
     // Comparison shared by the comparison operators: evaluates left and right and orders them
     // (negative, 0, positive). Fails with execution error 198 (left) or 199 (right).
     bool compare(KXExecPoint &ep, int16_t &result, bool deep);

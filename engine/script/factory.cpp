@@ -1,7 +1,11 @@
-// Function factory. No built-in function class is available to it yet, so every number gives
-// null and the expression parser treats the word as a failed function reading.
+// Statement and function factories: one switch each on the keyword's number.
 
 #include "factory.h"
+
+KXStatement *KXN_new_statement(int)
+{
+    return new KXStatement;
+}
 
 KXExpression *KXN_new_function(int)
 {

@@ -5,6 +5,9 @@
 
 #include "expression.h"
 #include "operators.h" // KXN_new_operator
+#include "statement.h"
 
-// The node of a Functions number, or null while that function's class is not available.
+// The statement of a Statements number; numbers without a word give a plain KXStatement.
+KXStatement *KXN_new_statement(int number);
+// The node of a Functions number; numbers without a function give a plain KXExpression.
 KXExpression *KXN_new_function(int number);

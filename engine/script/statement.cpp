@@ -2,9 +2,43 @@
 
 #include "statement.h"
 
+#include "error.h"
+#include "handler.h"
+#include "parameter.h"
 #include "scriptpoint.h"
 
 #include <cstdio>
+
+namespace
+{
+
+enum {
+    PE_STATEMENT_BADTIME = 392,
+    PE_STATEMENT_BADMOD = 393,
+    PE_STATEMENT_BADPARAMS = 394,
+    PE_STATEMENT_BADSEP = 396,
+    PE_STATEMENT_NOMOD = 397,
+    PE_STATEMENT_BADLEX = 399,
+};
+
+// The chunk-table number of the ordinal "second".
+const int32_t CT_ORDINAL_SECOND = 11;
+
+Parse_stat parseerror(uint16_t code, KXScriptPoint &sp)
+{
+    if (KXperror != nullptr)
+        KXperror->add(code, sp);
+    return PS_ERROR;
+}
+
+// True when the word just read is "else" of the command table.
+bool iselse(KXScriptPoint &sp, Symbol_type type)
+{
+    const LT *te;
+    return type == ST_ID && sp.lookup(SP_COMMAND, te) == PS_NORMAL && te->type == TT_ELSE;
+}
+
+} // namespace
 
 Parse_stat KXStatement::parse(KXScriptPoint &sp)
 {
@@ -46,4 +80,134 @@ uint32_t KXStatement::countlines(KXStatement *list)
         list = list->next;
     }
     return count;
+}
+
+Parse_stat KXStatement::getparams(KXScriptPoint &sp, KXParameter **list)
+{
+    KXParameter **tail = list;
+    while (*tail != nullptr)
+        tail = &(*tail)->next;
+    bool aftercomma = false;
+    for (;;) {
+        Symbol_type type;
+        Parse_stat stat = sp.next(type);
+        if (stat == PS_EOL || stat == PS_EOF) {
+            if (aftercomma)
+                return parseerror(PE_STATEMENT_BADPARAMS, sp);
+            return PS_NORMAL;
+        }
+        if (stat != PS_NORMAL)
+            return parseerror(PE_STATEMENT_BADLEX, sp);
+        if (iselse(sp, type)) {
+            sp.backup();
+            return PS_NORMAL;
+        }
+        sp.backup();
+        KXParameter *param = new KXParameter;
+        if (param->parse(sp) != PS_NORMAL) {
+            delete param;
+            return parseerror(PE_STATEMENT_BADPARAMS, sp);
+        }
+        *tail = param;
+        tail = &param->next;
+        aftercomma = false;
+
+        stat = sp.next(type);
+        if (stat == PS_EOL || stat == PS_EOF)
+            return PS_NORMAL;
+        if (stat != PS_NORMAL)
+            return parseerror(PE_STATEMENT_BADLEX, sp);
+        if (type == ST_SEP) {
+            aftercomma = true;
+            continue;
+        }
+        if (iselse(sp, type)) {
+            sp.backup();
+            return PS_NORMAL;
+        }
+        return parseerror(PE_STATEMENT_BADSEP, sp);
+    }
+}
+
+Parse_stat KXStatement::getmods(KXScriptPoint &sp, uint16_t &mods)
+{
+    for (;;) {
+        Symbol_type type;
+        if (sp.next(type) != PS_NORMAL)
+            return parseerror(PE_STATEMENT_NOMOD, sp);
+        const LT *te;
+        if (sp.lookup(SP_FACTOR, te) != PS_NORMAL || te->type != TT_FUNCTION)
+            return parseerror(PE_STATEMENT_BADMOD, sp);
+        // Each key is one bit, so naming a key twice does not change the set.
+        switch (te->which) {
+        case F_SHIFTKEY:
+            mods |= 1;
+            break;
+        case F_COMMANDKEY:
+            mods |= 2;
+            break;
+        case F_OPTIONKEY:
+            mods |= 4;
+            break;
+        case F_CONTROLKEY:
+            mods |= 8;
+            break;
+        default:
+            return parseerror(PE_STATEMENT_BADMOD, sp);
+        }
+        Parse_stat stat = sp.next(type);
+        if (stat == PS_EOL || stat == PS_EOF)
+            return PS_NORMAL;
+        if (stat == PS_NORMAL && type == ST_SEP)
+            continue;
+        if (stat == PS_NORMAL && iselse(sp, type)) {
+            sp.backup();
+            return PS_NORMAL;
+        }
+        return parseerror(PE_STATEMENT_BADSEP, sp);
+    }
+}
+
+Parse_stat KXStatement::gettime(KXScriptPoint &sp, KXExpression **time, Functions &unit)
+{
+    Parse_stat stat = sp.skip_token(SP_FACTOR, TT_IN);
+    if (stat == PS_ERROR)
+        return PS_ERROR;
+    if (stat != PS_NORMAL)
+        return PS_NORMAL;
+    if (sp.parseexp(false, true, time) != PS_NORMAL)
+        return parseerror(PE_STATEMENT_BADTIME, sp);
+    unit = F_TICKS;
+    Symbol_type type;
+    if (sp.next(type) != PS_NORMAL)
+        return PS_NORMAL;
+    const LT *te;
+    if (sp.lookup(SP_FACTOR, te) == PS_NORMAL) {
+        if (te->type == TT_FUNCTION && te->which == F_MILLISECS) {
+            unit = F_MILLISECS;
+            return PS_NORMAL;
+        }
+        if ((te->type == TT_FUNCTION && te->which == F_SECONDS) ||
+            (te->type == TT_CHUNK && te->which == CT_ORDINAL_SECOND)) {
+            unit = F_SECONDS;
+            return PS_NORMAL;
+        }
+        if (te->type == TT_FUNCTION && te->which == F_TICKS)
+            return PS_NORMAL;
+    }
+    sp.backup();
+    return PS_NORMAL;
+}
+
+Parse_stat KXStatement::getit(KXScriptPoint &sp, KXVarref *&it)
+{
+    static const KXString itname("it", 2);
+    it = nullptr;
+    KXHandler *h = sp.gethandler();
+    if (h == nullptr)
+        return PS_ERROR;
+    if (h->findvar(itname, &it) == PS_NORMAL && it != nullptr)
+        return PS_NORMAL;
+    it = nullptr;
+    return h->newvar(itname, KXString("", 0), &it);
 }

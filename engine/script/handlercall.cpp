@@ -1,0 +1,330 @@
+// Command and function calls of script handlers: resolution of private handlers, evaluation of
+// the arguments, the execution contexts and the message path.
+
+#include "handlercall.h"
+
+#include "chunkterms.h"
+#include "error.h"
+#include "execpoint.h"
+#include "handler.h"
+#include "parameter.h"
+#include "scriptcontext.h"
+#include "scriptpoint.h"
+#include "variable.h"
+
+// The object layer, the front-script ring and the debugger may be absent from a program (unit
+// tests link the script core alone): their entry points are weak and tested before use.
+KXHandler *KXO_findhandler(KXObject *, Handler_type, const KXString &) __attribute__((weak));
+Exec_stat KXO_exechandler(KXObject *, KXHandler *, KXParameter *) __attribute__((weak));
+Exec_stat KXO_execparenthandler(KXObject *, KXHandler *, KXParameter *, KXParentScriptUse *)
+    __attribute__((weak));
+Exec_stat KXO_handle(KXObject *, Handler_type, const KXString &, KXParameter *, bool, bool)
+    __attribute__((weak));
+KXObject *KXO_parentscriptobject(KXParentScriptUse *) __attribute__((weak));
+uint16_t KXO_gettype(KXObject *) __attribute__((weak));
+KXObject *KXO_getparent(KXObject *) __attribute__((weak));
+bool KXO_abortkey() __attribute__((weak));
+void KXB_error(KXExecPoint &, uint16_t, uint16_t, uint16_t) __attribute__((weak));
+Exec_stat KXU_dofrontscripts(Handler_type, const KXString &, KXParameter *) __attribute__((weak));
+
+KXExecPoint *KXEPptr = nullptr;
+KXExecPoint *KXexecutioncontexts[KX_MAX_EXEC_CONTEXTS];
+uint16_t KXnexecutioncontexts = 0;
+bool KXdynamicpath = false;
+
+namespace
+{
+
+enum {
+    PE_FUNCREF_BADPARAMS = 143,
+    PE_COMREF_BADPARAMS = 395,
+    EE_FUNCREF_BADHANDLER = 219,
+    EE_FUNCREF_BADPARAM = 220,
+    EE_HANDLER_ABORT = 240,
+    EE_COMREF_BADPARAM = 572,
+    EE_COMREF_BADHANDLER = 573,
+};
+
+void execerror(uint16_t code, uint16_t line, uint16_t column)
+{
+    if (KXeerror != nullptr)
+        KXeerror->add(code, line, column);
+}
+
+void execerror(uint16_t code, uint16_t line, uint16_t column, const KXString &name)
+{
+    if (KXeerror != nullptr)
+        KXeerror->add(code, line, column, name);
+}
+
+bool interrupted()
+{
+    return KXO_abortkey != nullptr && KXO_abortkey();
+}
+
+// The debugger wants to see failing arguments: tracing or breakpoints, outside a try block and
+// without lockErrorDialogs.
+bool debuggeractive()
+{
+    return (KXtrace || KXnbreakpoints != 0) && KXtrylock == 0 && !KXlockerrors && KXB_error != nullptr;
+}
+
+// The object whose script holds the running handler: the behaviour's object when a behaviour's
+// handler runs.
+KXObject *callingobject(KXExecPoint &ep)
+{
+    if (ep.getparentuse() != nullptr && KXO_parentscriptobject != nullptr)
+        return KXO_parentscriptobject(ep.getparentuse());
+    return ep.getobject();
+}
+
+// A private handler of that type and name in the object's script, else null.
+KXHandler *findprivate(KXObject *object, Handler_type type, const KXString &name)
+{
+    if (object == nullptr || KXO_findhandler == nullptr)
+        return nullptr;
+    KXHandler *h = KXO_findhandler(object, type, name);
+    return h != nullptr && h->isprivatehandler() ? h : nullptr;
+}
+
+// Background groups hear the call when it starts at a card, or at a control (other than a group)
+// placed directly on a card.
+bool withbackgrounds(KXObject *object)
+{
+    if (KXO_gettype == nullptr)
+        return false;
+    uint16_t type = KXO_gettype(object);
+    if (type == CT_CARD)
+        return true;
+    if (type > CT_CARD && type != CT_GROUP && KXO_getparent != nullptr) {
+        KXObject *owner = KXO_getparent(object);
+        return owner != nullptr && KXO_gettype(owner) == CT_CARD;
+    }
+    return false;
+}
+
+// Evaluates the arguments for a call: plain variables are handed over as themselves, any other
+// argument as a copy of its value. A failing argument is retried under the debugger.
+bool evalparams(KXExecPoint &ep, KXParameter *params, uint16_t code, uint16_t line, uint16_t column)
+{
+    for (KXParameter *p = params; p != nullptr; p = p->next) {
+        KXVariable *var = p->evalvar(ep);
+        if (var != nullptr) {
+            p->set_argument_var(var);
+            continue;
+        }
+        p->clear_argument();
+        while (p->eval(ep) != ES_NORMAL) {
+            if (!debuggeractive()) {
+                execerror(code, line, column);
+                return false;
+            }
+            KXB_error(ep, line, column, code);
+        }
+        p->set_argument(ep);
+    }
+    return true;
+}
+
+// Saves KXEPptr and records the caller's exec point as an execution context while there is
+// room; the destructor undoes both.
+class CallContext
+{
+  public:
+    CallContext(KXExecPoint &ep, uint16_t line) : saved(KXEPptr)
+    {
+        KXEPptr = &ep;
+        if (KXnexecutioncontexts < KX_MAX_EXEC_CONTEXTS) {
+            ep.setline(line);
+            KXexecutioncontexts[KXnexecutioncontexts++] = &ep;
+            pushed = true;
+        }
+    }
+    ~CallContext()
+    {
+        KXEPptr = saved;
+        if (pushed)
+            KXnexecutioncontexts--;
+    }
+    CallContext(const CallContext &) = delete;
+    CallContext &operator=(const CallContext &) = delete;
+
+  private:
+    KXExecPoint *saved;
+    bool pushed = false;
+};
+
+// Runs a private handler on the object, through the behaviour use when one applies.
+Exec_stat runprivate(KXExecPoint &ep, KXObject *object, KXHandler *handler, KXParameter *params)
+{
+    if (ep.getparentuse() != nullptr) {
+        if (KXO_execparenthandler == nullptr)
+            return ES_ERROR;
+        return KXO_execparenthandler(ep.getobject(), handler, params, ep.getparentuse());
+    }
+    if (KXO_exechandler == nullptr || object == nullptr)
+        return ES_ERROR;
+    return KXO_exechandler(object, handler, params);
+}
+
+// Front scripts first, then the exec point's object and its message path. frontpassed tells
+// whether the front scripts passed the call.
+Exec_stat sendalongpath(KXExecPoint &ep, Handler_type type, const KXString &name, KXParameter *params,
+                        bool &frontpassed)
+{
+    Exec_stat stat = ES_NOT_HANDLED;
+    if (KXU_dofrontscripts != nullptr)
+        stat = KXU_dofrontscripts(type, name, params);
+    frontpassed = stat == ES_PASS;
+    if (stat == ES_PASS || stat == ES_NOT_HANDLED) {
+        KXObject *object = ep.getobject();
+        if (object != nullptr && KXO_handle != nullptr)
+            stat = KXO_handle(object, type, name, params, true, withbackgrounds(object));
+        else
+            stat = ES_NOT_HANDLED;
+    }
+    return stat;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Command calls
+
+KXComref::~KXComref()
+{
+    KXParameter::deletelist(params);
+}
+
+Parse_stat KXComref::parse(KXScriptPoint &sp)
+{
+    initpoint(sp);
+    if (getparams(sp, &params) != PS_NORMAL) {
+        if (KXperror != nullptr)
+            KXperror->add(PE_COMREF_BADPARAMS, sp);
+        return PS_ERROR;
+    }
+    return PS_NORMAL;
+}
+
+Exec_stat KXComref::exec(KXExecPoint &ep)
+{
+    if (interrupted()) {
+        execerror(EE_HANDLER_ABORT, line, column);
+        return ES_ERROR;
+    }
+    if (resolution == CR_UNRESOLVED) {
+        handler = findprivate(callingobject(ep), HT_MESSAGE, name);
+        resolution = handler != nullptr ? CR_PRIVATE : CR_MESSAGEPATH;
+    }
+    if (!evalparams(ep, params, EE_COMREF_BADPARAM, line, column))
+        return ES_ERROR;
+
+    CallContext context(ep, line);
+    if (resolution == CR_PRIVATE) {
+        KXObject *object = ep.getobject();
+        Exec_stat stat = runprivate(ep, object, handler, params);
+        switch (stat) {
+        case ES_EXIT_HANDLER:
+            return ES_NORMAL;
+        case ES_PASS:
+        case ES_ERROR:
+            execerror(EE_COMREF_BADHANDLER, line, column);
+            if (KXerrorptr == nullptr)
+                KXerrorptr = object;
+            return ES_ERROR;
+        default:
+            return stat;
+        }
+    }
+
+    bool oldpath = KXdynamicpath;
+    KXdynamicpath = KXdynamiccard != nullptr;
+    bool frontpassed;
+    Exec_stat stat = sendalongpath(ep, HT_MESSAGE, name, params, frontpassed);
+    KXdynamicpath = oldpath;
+    switch (stat) {
+    case ES_ERROR:
+    case ES_PASS:
+    case ES_NOT_HANDLED:
+    case ES_NOT_FOUND:
+        execerror(EE_COMREF_BADHANDLER, line, column, name);
+        return ES_ERROR;
+    case ES_EXIT_HANDLER:
+        return ES_NORMAL;
+    default:
+        return stat;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Function calls
+
+KXFuncref::~KXFuncref()
+{
+    KXParameter::deletelist(params);
+}
+
+Parse_stat KXFuncref::parse(KXScriptPoint &sp, bool)
+{
+    parent = sp.getobject();
+    initpoint(sp);
+    if (getparams(sp, &params) != PS_NORMAL) {
+        if (KXperror != nullptr)
+            KXperror->add(PE_FUNCREF_BADPARAMS, sp);
+        return PS_ERROR;
+    }
+    return PS_NORMAL;
+}
+
+Exec_stat KXFuncref::eval(KXExecPoint &ep)
+{
+    if (interrupted()) {
+        execerror(EE_HANDLER_ABORT, line, column);
+        return ES_ERROR;
+    }
+    if (resolution == CR_UNRESOLVED) {
+        handler = findprivate(callingobject(ep), HT_FUNCTION, name);
+        resolution = handler != nullptr ? CR_PRIVATE : CR_MESSAGEPATH;
+    }
+    KXexitall = false;
+    if (!evalparams(ep, params, EE_FUNCREF_BADPARAM, line, column))
+        return ES_ERROR;
+
+    Exec_stat stat;
+    {
+        CallContext context(ep, line);
+        if (resolution == CR_PRIVATE) {
+            stat = runprivate(ep, parent, handler, params);
+            if (stat == ES_EXIT_HANDLER)
+                stat = ES_NORMAL;
+            if (stat == ES_PASS || stat == ES_ERROR) {
+                execerror(EE_FUNCREF_BADHANDLER, line, column);
+                if (KXerrorptr == nullptr)
+                    KXerrorptr = parent;
+                return ES_ERROR;
+            }
+        } else {
+            bool oldpath = KXdynamicpath;
+            KXdynamicpath = KXdynamiccard != nullptr;
+            bool frontpassed;
+            stat = sendalongpath(ep, HT_FUNCTION, name, params, frontpassed);
+            if (frontpassed && stat == ES_NOT_HANDLED)
+                stat = ES_PASS;
+            KXdynamicpath = oldpath;
+        }
+    }
+
+    if (stat != ES_NORMAL && stat != ES_EXIT_HANDLER && stat != ES_PASS) {
+        execerror(EE_FUNCREF_BADHANDLER, line, column, name);
+        return ES_ERROR;
+    }
+    // The function's value is the result variable, copied into the exec point.
+    if (KXresult == nullptr || KXresult->value.isundefined()) {
+        ep.setempty();
+        return ES_NORMAL;
+    }
+    KXresult->value.fetch(ep);
+    ep.grab();
+    return ES_NORMAL;
+}

@@ -1,0 +1,97 @@
+// Calls of script handlers: KXComref, the statement that calls a command handler (a line that
+// starts with a word that is not a command), and KXFuncref, the expression that calls a function
+// handler (a word followed by "("). A call goes straight to a private handler of the calling
+// script when there is one, else to the front scripts and along the message path.
+#pragma once
+// Engineers: read DEVELOPERS.md at the top of the tree before changing anything.
+
+#include "expression.h"
+#include "kxstring.h"
+#include "statement.h"
+
+#include <cstdint>
+
+// How a call site finds its handler; decided once, at the first run.
+enum Call_resolution {
+    CR_UNRESOLVED = 0,
+    CR_PRIVATE = 1,     // a private handler of the calling script (or its behaviour)
+    CR_MESSAGEPATH = 2, // front scripts, then the message path
+};
+
+class KXComref : public KXStatement
+{
+  public:
+    explicit KXComref(const KXString &n) : name(n) {}
+    ~KXComref() override;
+
+    // Reads the arguments up to the end of the line; error 395 when they fail.
+    Parse_stat parse(KXScriptPoint &sp) override;
+    Exec_stat exec(KXExecPoint &ep) override;
+
+    const KXString &getname() const { return name; }
+    Call_resolution getresolution() const { return resolution; }
+    KXParameter *getargs() const { return params; }
+
+  private:
+    KXString name;               // view into the script
+    KXHandler *handler = nullptr; // the private handler once resolved to one
+    KXParameter *params = nullptr; // owned chain
+    Call_resolution resolution = CR_UNRESOLVED;
+};
+
+class KXFuncref : public KXExpression
+{
+  public:
+    explicit KXFuncref(const KXString &n) : name(n) {}
+    ~KXFuncref() override;
+
+    // Records the object whose script holds the call and reads the parenthesised arguments;
+    // error 143 when they fail.
+    Parse_stat parse(KXScriptPoint &sp, bool the) override;
+    // The function's value (the result variable after the handler ran) into the exec point.
+    Exec_stat eval(KXExecPoint &ep) override;
+
+    const KXString &getname() const { return name; }
+    Call_resolution getresolution() const { return resolution; }
+    KXParameter *getargs() const { return params; }
+
+  private:
+    KXString name;
+    KXObject *parent = nullptr;    // the object whose script contained the call
+    KXHandler *handler = nullptr;  // the private handler once resolved to one
+    KXParameter *params = nullptr; // owned chain
+    Call_resolution resolution = CR_UNRESOLVED;
+};
+
+// The most execution contexts recorded; deeper calls run but are not recorded.
+const uint16_t KX_MAX_EXEC_CONTEXTS = 100;
+
+// The exec point of the handler that is making a call (null outside calls).
+extern KXExecPoint *KXEPptr;
+// The exec points of the calls in progress, outermost first, and their count.
+extern KXExecPoint *KXexecutioncontexts[KX_MAX_EXEC_CONTEXTS];
+extern uint16_t KXnexecutioncontexts;
+// Set while a call goes along the dynamic path (a stack with the dynamic-path flag is shown).
+extern bool KXdynamicpath;
+
+// Services of the object layer that calls use; defined by the object layer. A program built
+// without them links, and its calls then find no private handler and no object answers them.
+// The object's handler of that type and name (its script compiled on demand), or null.
+KXHandler *KXO_findhandler(KXObject *object, Handler_type type, const KXString &name);
+// Runs one of the object's own handlers, or of its behaviour (with the use).
+Exec_stat KXO_exechandler(KXObject *object, KXHandler *handler, KXParameter *params);
+Exec_stat KXO_execparenthandler(KXObject *object, KXHandler *handler, KXParameter *params,
+                                KXParentScriptUse *use);
+// Offers the call to the object, and with pass to its owners; backgrounds includes the
+// background groups of a card.
+Exec_stat KXO_handle(KXObject *object, Handler_type type, const KXString &name, KXParameter *params,
+                     bool pass, bool backgrounds);
+// The object whose script a behaviour use runs.
+KXObject *KXO_parentscriptobject(KXParentScriptUse *use);
+// The kind of an object (a Chunk_term: 45 card, 47 group, controls above) and its owner.
+uint16_t KXO_gettype(KXObject *object);
+KXObject *KXO_getparent(KXObject *object);
+// True when the user has pressed the interrupt key since the last test.
+bool KXO_abortkey();
+// The debugger's hook for a failing statement (it may fix the cause; the caller retries).
+void KXB_error(KXExecPoint &ep, uint16_t line, uint16_t column, uint16_t code);

@@ -1,0 +1,51 @@
+// KXParameter: one argument of a command or function call. It holds the argument expression and,
+// once evaluated for a call, either the value to pass or the caller's variable (a plain variable
+// argument), so that the called handler can bind a parameter by value or by reference ("@").
+#pragma once
+// Engineers: read DEVELOPERS.md at the top of the tree before changing anything.
+
+#include "kxtypes.h"
+#include "variable.h"
+
+#include <cstdint>
+
+class KXParameter
+{
+  public:
+    uint16_t line = 0;
+    uint16_t column = 0;
+    KXExpression *exp = nullptr;   // owned; null for an empty argument
+    KXParameter *next = nullptr;   // not owned here: the owner of the list deletes the chain
+    KXVariable *argvar = nullptr;  // the caller's variable for a plain variable argument
+    KXVariableValue value;         // the value stored for the call (set_argument)
+
+    KXParameter() = default;
+    KXParameter(const KXParameter &) = delete;
+    KXParameter &operator=(const KXParameter &) = delete;
+    ~KXParameter();
+
+    // Deletes a chain of arguments.
+    static void deletelist(KXParameter *list);
+
+    // Records the position and parses one expression, a comma ending it: PS_NORMAL, or PS_ERROR
+    // after parse error 265.
+    Parse_stat parse(KXScriptPoint &sp);
+    // The stored value when there is one, else the expression's value (execution error 380 at
+    // the argument's position when it fails); no value and no expression give the empty value.
+    Exec_stat eval(KXExecPoint &ep);
+    // The variable a plain variable argument names, else null.
+    KXVariable *evalvar(KXExecPoint &ep);
+    // The argument's container (variable and value), else ES_ERROR.
+    Exec_stat evalcontainer(KXExecPoint &ep, KXVariable *&var, KXVariableValue *&val);
+
+    // Stores a copy of the exec point's value for the call and forgets any variable.
+    void set_argument(KXExecPoint &ep);
+    // Empties the stored value (before the argument is evaluated again).
+    void clear_argument();
+    void set_argument_var(KXVariable *var) { argvar = var; }
+    KXVariable *eval_argument_var() const { return argvar; }
+    // The argument as the called handler sees it: the variable's value when one was passed,
+    // else the stored value; empty as the empty text with the number 0, an array borrowed.
+    // Always ES_NORMAL.
+    Exec_stat eval_argument(KXExecPoint &ep);
+};
