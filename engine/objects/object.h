@@ -103,6 +103,17 @@ enum KXVisitStyle {
 
 class KXObject;
 
+// Process-wide object-model state.
+extern KXStack *KXdefaultstackptr; // the default stack
+extern KXStack *KXmousestackptr;   // the stack under the mouse
+extern int16_t KXmousex, KXmousey; // the mouse position in that stack's window
+extern bool KXshowinvisibles;      // hidden objects count as shown
+extern bool KXfreescripts;         // compiled scripts are freed when their objects close
+extern KXObject *KXtargetptr;       // the target of the message being delivered
+extern bool KXmessagemessages;     // message watching: "messageHandled" / "messageNotHandled"
+extern char *KXstackbottom;        // the machine-stack position at start-up (recursion guard)
+extern uint16_t KXidleRate;        // milliseconds between "idle" timers (200 at start)
+
 // A walker over object trees: one hook per object kind; a hook answers false to stop the walk.
 class KXObjectVisitor
 {

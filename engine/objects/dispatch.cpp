@@ -1,0 +1,398 @@
+// The dispatcher: root of the message path, owner of the main stacks, root property defaults
+// and lookups across all main stacks.
+#include "dispatch.h"
+
+#include "card.h"
+#include "control.h"
+#include "error.h"
+#include "execpoint.h"
+#include "handler.h"
+#include "scriptcontext.h"
+#include "stack.h"
+
+#include <cstring>
+#include <string>
+#include <sys/resource.h>
+
+KXDispatch *KXdispatcher = nullptr;
+
+namespace
+{
+
+enum {
+    EE_RECURSION = 2,
+    EE_OBJECT_GETNOPROP = 348,
+};
+
+// The stack-password key text while no creator text is set.
+const char kCreator[] = "KINETRIX";
+
+uintptr_t stackcapacity()
+{
+    static uintptr_t cap = 0;
+    if (cap == 0) {
+        const uintptr_t margin = 256 * 1024;
+        uintptr_t size = 8 * 1024 * 1024;
+        struct rlimit rl;
+        if (getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY && rl.rlim_cur > 2 * margin)
+            size = (uintptr_t)rl.rlim_cur;
+        cap = size - margin;
+    }
+    return cap;
+}
+
+bool recursiontoodeep()
+{
+    if (!KXcheckstack || KXstackbottom == nullptr)
+        return false;
+    char here;
+    uintptr_t bottom = (uintptr_t)KXstackbottom;
+    uintptr_t now = (uintptr_t)&here;
+    uintptr_t used = bottom > now ? bottom - now : now - bottom;
+    uintptr_t limit = KXrecursionlimit;
+    if (limit > stackcapacity())
+        limit = stackcapacity();
+    return used > limit;
+}
+
+bool namematches(KXObject *object, const KXString &name)
+{
+    const char *n = object->getname();
+    return n != nullptr && KXString(n).equalnocase(name);
+}
+
+// The stack itself or one of its substacks with that id.
+KXStack *stackwithid(KXStack *mainstack, uint32_t id)
+{
+    if (mainstack->getid() == id)
+        return mainstack;
+    KXStack *sub = mainstack->getsubstacks();
+    if (sub != nullptr) {
+        KXStack *s = sub;
+        do {
+            if (s->getid() == id)
+                return s;
+            s = static_cast<KXStack *>(s->next());
+        } while (s != sub);
+    }
+    return nullptr;
+}
+
+KXStack *substackwithname(KXStack *mainstack, const KXString &name)
+{
+    KXStack *sub = mainstack->getsubstacks();
+    if (sub != nullptr) {
+        KXStack *s = sub;
+        do {
+            if (namematches(s, name))
+                return s;
+            s = static_cast<KXStack *>(s->next());
+        } while (s != sub);
+    }
+    return nullptr;
+}
+
+// An object of that kind and id in the stack.
+KXObject *objectwithid(KXStack *stack, Chunk_term type, uint32_t id)
+{
+    switch (type) {
+    case CT_STACK:
+        return stack->getid() == id ? stack : nullptr;
+    case CT_CARD:
+        return stack->getcardid(id);
+    default:
+        if (type >= CT_GROUP)
+            return stack->getcontrolid(type, id, true);
+        return nullptr;
+    }
+}
+
+} // namespace
+
+KXDispatch::KXDispatch()
+{
+    setname_cstring("dispatch");
+    flags = 0;
+}
+
+KXDispatch::~KXDispatch()
+{
+    // The home stack goes last.
+    while (stacks != nullptr) {
+        KXStack *last = static_cast<KXStack *>(stacks->prev());
+        last->remove(stacks);
+        delete last;
+    }
+    while (panels != nullptr) {
+        KXStack *last = static_cast<KXStack *>(panels->prev());
+        last->remove(panels);
+    }
+    delete[] startdir;
+    delete[] enginedir;
+    delete[] creator;
+}
+
+// ---- the end of the message path ----
+
+Exec_stat KXDispatch::handle(Handler_type type, const char *mess, KXParameter *params, bool, bool)
+{
+    if (recursiontoodeep()) {
+        if (KXeerror != nullptr)
+            KXeerror->add(EE_RECURSION, 0, 0);
+        KXerrorptr = gethome();
+        return ES_ERROR;
+    }
+    Exec_stat stat = ES_NOT_HANDLED;
+    bool passed = false;
+    if (KXbackscripts != nullptr) {
+        KXObjectList *entry = KXbackscripts;
+        do {
+            // The next entry is taken first: a handler may add entries behind this one.
+            KXObjectList *nextentry = entry->next();
+            if (!entry->getremoved() && entry->getobject() != nullptr) {
+                stat = entry->getobject()->handle(type, mess, params, false, false);
+                if (stat != ES_PASS && stat != ES_NOT_HANDLED)
+                    return stat;
+                if (stat == ES_PASS)
+                    passed = true;
+            }
+            entry = nextentry;
+        } while (KXbackscripts != nullptr && entry != KXbackscripts);
+    }
+    if (KXmessagemessages && stat != ES_PASS && KXtargetptr != nullptr)
+        KXtargetptr->sendmessage(type, mess, false);
+    return passed ? ES_PASS : stat;
+}
+
+// ---- root property defaults ----
+
+Exec_stat KXDispatch::getprop(uint32_t, Properties which, KXExecPoint &ep, const KXString &, bool)
+{
+    switch (which) {
+    case P_FOREGROUNDCOLOR:
+    case P_BORDERCOLOR:
+    case P_TOPCOLOR:
+    case P_BOTTOMCOLOR:
+    case P_SHADOWCOLOR:
+    case P_FOCUSCOLOR:
+        ep.setsvalue(KXString("black"));
+        return ES_NORMAL;
+    case P_BACKGROUNDCOLOR:
+    case P_HILITECOLOR:
+        ep.setsvalue(KXString("white"));
+        return ES_NORMAL;
+    case P_FOREGROUNDPATTERN:
+    case P_BACKGROUNDPATTERN:
+    case P_HILITEPATTERN:
+    case P_BORDERPATTERN:
+    case P_TOPPATTERN:
+    case P_BOTTOMPATTERN:
+    case P_SHADOWPATTERN:
+    case P_FOCUSPATTERN:
+        ep.clear();
+        return ES_NORMAL;
+    case P_TEXTALIGN:
+        ep.setsvalue(KXString("left"));
+        return ES_NORMAL;
+    case P_TEXTFONT:
+        ep.setsvalue(KXString("helvetica"));
+        return ES_NORMAL;
+    case P_TEXTHEIGHT:
+        ep.setint(18);
+        return ES_NORMAL;
+    case P_TEXTSIZE:
+        ep.setint(14);
+        return ES_NORMAL;
+    case P_TEXTSTYLE:
+        ep.setsvalue(KXString("plain"));
+        return ES_NORMAL;
+    default:
+        // The pixel properties need the screen device's colours, which this layer does not
+        // hold; like every other property they are refused here.
+        if (KXeerror != nullptr)
+            KXeerror->add(EE_OBJECT_GETNOPROP, 0, 0);
+        return ES_ERROR;
+    }
+}
+
+Exec_stat KXDispatch::setprop(uint32_t, Properties, KXExecPoint &, const KXString &, const KXString &, bool)
+{
+    return ES_NORMAL;
+}
+
+// ---- the rings of main stacks and panels ----
+
+void KXDispatch::appendstack(KXStack *stack)
+{
+    if (stack != nullptr)
+        stack->appendto(stacks);
+}
+
+void KXDispatch::removestack(KXStack *stack)
+{
+    if (stack != nullptr && ismainstack(stack))
+        stack->remove(stacks);
+}
+
+bool KXDispatch::ismainstack(KXStack *stack) const
+{
+    if (stacks == nullptr || stack == nullptr)
+        return false;
+    KXStack *s = stacks;
+    do {
+        if (s == stack)
+            return true;
+        s = static_cast<KXStack *>(s->next());
+    } while (s != stacks);
+    return false;
+}
+
+void KXDispatch::destroystack(KXStack *stack, bool unlink)
+{
+    if (stack == nullptr)
+        return;
+    if (unlink)
+        removestack(stack);
+    if (stack == KXstaticdefaultstackptr)
+        KXstaticdefaultstackptr = stacks;
+    if (stack == KXdefaultstackptr)
+        KXdefaultstackptr = KXstaticdefaultstackptr;
+    bool oldlock = KXlockmessages;
+    KXlockmessages = true;
+    delete stack;
+    KXlockmessages = oldlock;
+}
+
+void KXDispatch::appendpanel(KXStack *stack)
+{
+    if (stack != nullptr)
+        stack->appendto(panels);
+}
+
+void KXDispatch::removepanel(KXStack *stack)
+{
+    if (stack == nullptr || panels == nullptr)
+        return;
+    KXStack *s = panels;
+    do {
+        if (s == stack) {
+            stack->remove(panels);
+            return;
+        }
+        s = static_cast<KXStack *>(s->next());
+    } while (s != panels);
+}
+
+// ---- lookups ----
+
+KXStack *KXDispatch::findstackid(uint32_t id)
+{
+    if (id == 0 || stacks == nullptr)
+        return nullptr;
+    KXStack *s = stacks;
+    do {
+        KXStack *found = stackwithid(s, id);
+        if (found != nullptr)
+            return found;
+        s = static_cast<KXStack *>(s->next());
+    } while (s != stacks);
+    return nullptr;
+}
+
+KXObject *KXDispatch::getobjid(Chunk_term type, uint32_t id)
+{
+    if (stacks == nullptr)
+        return nullptr;
+    KXStack *s = stacks;
+    do {
+        KXObject *found = objectwithid(s, type, id);
+        KXStack *sub = s->getsubstacks();
+        if (found == nullptr && sub != nullptr) {
+            KXStack *t = sub;
+            do {
+                found = objectwithid(t, type, id);
+                t = static_cast<KXStack *>(t->next());
+            } while (found == nullptr && t != sub);
+        }
+        if (found != nullptr)
+            return found;
+        s = static_cast<KXStack *>(s->next());
+    } while (s != stacks);
+    return nullptr;
+}
+
+KXObject *KXDispatch::getobjname(Chunk_term type, const KXString &name)
+{
+    if (stacks == nullptr || type != CT_STACK)
+        return nullptr;
+    KXStack *s = stacks;
+    do {
+        if (namematches(s, name))
+            return s;
+        KXStack *found = substackwithname(s, name);
+        if (found != nullptr)
+            return found;
+        s = static_cast<KXStack *>(s->next());
+    } while (s != stacks);
+    return nullptr;
+}
+
+KXStack *KXDispatch::findmainstackname(const KXString &name)
+{
+    if (stacks == nullptr)
+        return nullptr;
+    KXStack *s = stacks;
+    do {
+        if (namematches(s, name))
+            return s;
+        s = static_cast<KXStack *>(s->next());
+    } while (s != stacks);
+    return nullptr;
+}
+
+KXStack *KXDispatch::findprecisestack(const char *stackname, const char *mainstackname)
+{
+    if (stackname == nullptr)
+        return nullptr;
+    KXStack *mainstack = findmainstackname(KXString(mainstackname != nullptr ? mainstackname : stackname));
+    if (mainstack == nullptr)
+        return nullptr;
+    if (mainstackname == nullptr)
+        return mainstack;
+    return substackwithname(mainstack, KXString(stackname));
+}
+
+void KXDispatch::getmainstacknames(KXExecPoint &ep)
+{
+    ep.clear();
+    if (stacks == nullptr)
+        return;
+    std::string text;
+    KXStack *s = stacks;
+    bool first = true;
+    do {
+        KXExecPoint name(s);
+        if (s->getprop(0, P_SHORT_NAME, name, KXString(), false) == ES_NORMAL) {
+            name.tos();
+            if (!first)
+                text += '\n';
+            text.append(name.getsvalue().getstring() != nullptr ? name.getsvalue().getstring() : "",
+                        name.getsvalue().getlength());
+            first = false;
+        }
+        s = static_cast<KXStack *>(s->next());
+    } while (s != stacks);
+    ep.copysvalue(text.data(), (uint32_t)text.size());
+}
+
+// ---- others ----
+
+const char *KXDispatch::getcreator() const { return creator != nullptr ? creator : kCreator; }
+
+void KXDispatch::addmenu(KXObject *object) { menuobject = object; }
+
+void KXDispatch::closemenus()
+{
+    if (menuobject != nullptr)
+        menuobject->closemenu(true, true);
+}

@@ -1,0 +1,86 @@
+// KXDispatch: the object above all stacks. It owns the ring of main stacks (the first one is the
+// home stack), ends the message path (back scripts, the message watcher's "messageNotHandled"),
+// answers the property defaults every object inherits, and finds stacks across all main stacks.
+#pragma once
+// Engineers: read DEVELOPERS.md at the top of the tree before changing anything.
+
+#include "object.h"
+
+#include <cstdint>
+
+class KXFontlist;
+
+class KXDispatch : public KXObject
+{
+    KXStack *stacks = nullptr;         // ring of main stacks; the head is the home stack
+    KXFontlist *fonts = nullptr;       // made on first use
+    KXObject *menuobject = nullptr;    // the object whose menu is open
+    KXStack *panels = nullptr;         // ring of panel stacks
+    char *startdir = nullptr;          // the current folder at start-up
+    char *enginedir = nullptr;         // the folder of the program path
+    char *creator = nullptr;           // stack-password key text; null in this system
+    bool dragsource = false;
+    bool dragtarget = false;
+    bool dropdone = false;
+
+  public:
+    KXDispatch();
+    ~KXDispatch() override;
+    KXDispatch(const KXDispatch &) = delete;
+    KXDispatch &operator=(const KXDispatch &) = delete;
+
+    Exec_stat getprop(uint32_t partid, Properties which, KXExecPoint &ep, const KXString &index,
+                      bool effective) override;
+    Exec_stat setprop(uint32_t partid, Properties which, KXExecPoint &ep, const KXString &name,
+                      const KXString &index, bool effective) override;
+    // The end of the message path: the back scripts, then the message watcher.
+    Exec_stat handle(Handler_type type, const char *mess, KXParameter *params, bool pass,
+                     bool background) override;
+
+    // The ring of main stacks.
+    KXStack *gethome() const { return stacks; }
+    KXStack *getstacks() const { return stacks; }
+    void appendstack(KXStack *stack);
+    void removestack(KXStack *stack);
+    bool ismainstack(KXStack *stack) const;
+    // Unlinks the stack when asked, moves the default stacks off it, then deletes it with
+    // messages locked.
+    void destroystack(KXStack *stack, bool unlink);
+    void appendpanel(KXStack *stack);
+    void removepanel(KXStack *stack);
+
+    // Lookups across the main stacks, from the home stack on; the first hit answers.
+    KXStack *findstackid(uint32_t id);
+    KXObject *getobjid(Chunk_term type, uint32_t id);
+    KXObject *getobjname(Chunk_term type, const KXString &name);
+    KXStack *findmainstackname(const KXString &name);
+    KXStack *findprecisestack(const char *stackname, const char *mainstackname);
+    void getmainstacknames(KXExecPoint &ep);
+
+    // The stack-password key text: the creator text, or a fixed eight-character text.
+    const char *getcreator() const;
+
+    void addmenu(KXObject *object);
+    void removemenu() { menuobject = nullptr; }
+    void closemenus();
+    KXObject *getmenuobject() const { return menuobject; }
+
+    bool isdragsource() const { return dragsource; }
+    bool isdragtarget() const { return dragtarget; }
+    void property(void *, uint32_t) {}
+};
+
+// The dispatcher, made at start-up (null before).
+extern KXDispatch *KXdispatcher;
+
+// Screen-device services that message delivery needs: the pending-message queue, the abort key
+// and the window flush. They are defined by the screen device when it is linked; while it is
+// not, delivery does without them (no timer is armed, the abort key is never down, no window is
+// flushed, and an error report that cannot be queued is written to standard error).
+void KXscreen_addtimer(KXObject *object, const char *message, uint16_t delay) __attribute__((weak));
+void KXscreen_cancelmessageobject(KXObject *object, const char *message) __attribute__((weak));
+// Queues message (a new[] buffer the queue takes over) for the object, due now, with up to two
+// text parameters (new[] buffers taken over, or null).
+void KXscreen_delaymessage(KXObject *object, char *message, char *param1, char *param2) __attribute__((weak));
+bool KXscreen_abortkey() __attribute__((weak));
+void KXscreen_flush(KXStack *stack) __attribute__((weak));

@@ -1,0 +1,752 @@
+// Message delivery of KXObject: the entry of every engine event and send, the default handle
+// with the own-script and behaviour steps, running one handler with its recursion guard, compiling
+// scripts on demand with the handler cache, error reports, the message watcher, timers and
+// running a text as statements or an expression in an object's context.
+#include "object.h"
+
+#include "card.h"
+#include "control.h"
+#include "dispatch.h"
+#include "error.h"
+#include "execpoint.h"
+#include "handler.h"
+#include "handlercall.h"
+#include "handlerlist.h"
+#include "messagenames.h"
+#include "osservices.h"
+#include "parameter.h"
+#include "parentscript.h"
+#include "scriptcontext.h"
+#include "stack.h"
+#include "variable.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <sys/resource.h>
+
+// Process-wide delivery state (weak: start-up and the debugger may hold their own definitions).
+__attribute__((weak)) KXObject *KXtargetptr = nullptr;
+__attribute__((weak)) bool KXmessagemessages = false;
+__attribute__((weak)) char *KXstackbottom = nullptr;
+__attribute__((weak)) uint16_t KXidleRate = 200;
+
+// Debugger state and hooks, present when the debugger is linked in.
+extern KXStack *KXtracestackptr __attribute__((weak));
+extern bool KXtracereturn __attribute__((weak));
+void KXB_done(KXExecPoint &ep) __attribute__((weak));
+
+namespace
+{
+
+enum {
+    EE_RECURSION = 2,
+    EE_OBJECT_HANDLER = 353,
+    PE_OBJECT_NAME = 1,
+};
+
+const char *const handlertypewords[5] = {"undefined", "message", "function", "getprop", "setprop"};
+
+// The seven frequent messages the handler cache records.
+struct CacheEntry {
+    const char *const *name;
+    uint8_t bit;
+};
+const CacheEntry cacheentries[] = {
+    {&KXM_idle, HH_IDLE},
+    {&KXM_mouse_within, HH_MOUSE_WITHIN},
+    {&KXM_mouse_still_down, HH_MOUSE_STILL_DOWN},
+    {&KXM_open_control, HH_OPEN_CONTROL},
+    {&KXM_preopen_control, HH_PREOPEN_CONTROL},
+    {&KXM_resize_control, HH_RESIZE_CONTROL},
+    {&KXM_close_control, HH_CLOSE_CONTROL},
+};
+
+// A NUL-terminated copy of a name for the const char* entry points.
+std::string cstring(const KXString &s) { return std::string(s.getstring() != nullptr ? s.getstring() : "", s.getlength()); }
+
+char *newcopy(const KXString &s)
+{
+    char *c = new (std::nothrow) char[s.getlength() + 1];
+    if (c == nullptr)
+        return nullptr;
+    if (s.getlength() != 0)
+        memcpy(c, s.getstring(), s.getlength());
+    c[s.getlength()] = '\0';
+    return c;
+}
+
+// The usable machine stack: the limit never lets a guard fire after the real stack has run out.
+uintptr_t stackcapacity()
+{
+    static uintptr_t cap = 0;
+    if (cap == 0) {
+        const uintptr_t margin = 256 * 1024;
+        uintptr_t size = 8 * 1024 * 1024;
+        struct rlimit rl;
+        if (getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY && rl.rlim_cur > 2 * margin)
+            size = (uintptr_t)rl.rlim_cur;
+        cap = size - margin;
+    }
+    return cap;
+}
+
+// True when the machine stack used since start-up exceeds the recursion limit.
+bool recursiontoodeep()
+{
+    if (!KXcheckstack || KXstackbottom == nullptr)
+        return false;
+    char here;
+    uintptr_t bottom = (uintptr_t)KXstackbottom;
+    uintptr_t now = (uintptr_t)&here;
+    uintptr_t used = bottom > now ? bottom - now : now - bottom;
+    uintptr_t limit = KXrecursionlimit;
+    if (limit > stackcapacity())
+        limit = stackcapacity();
+    return used > limit;
+}
+
+// The object's long id as text.
+std::string longid(KXObject *object)
+{
+    KXExecPoint ep(object);
+    if (object->getprop(0, P_LONG_ID, ep, KXString(), false) != ES_NORMAL)
+        return std::string();
+    ep.tos();
+    return cstring(ep.getsvalue());
+}
+
+// The tool in force for the object's stack.
+Tool stacktool(KXObject *) { return KXcurtool; }
+
+// A one-element parameter list holding a text or a number.
+KXParameter *textparam(const KXString &text)
+{
+    KXParameter *p = new (std::nothrow) KXParameter;
+    if (p != nullptr)
+        p->value.assign_string(text);
+    return p;
+}
+
+KXParameter *numberparam(uint16_t n)
+{
+    KXParameter *p = new (std::nothrow) KXParameter;
+    if (p != nullptr)
+        p->value.assign_real(n);
+    return p;
+}
+
+// The first lines of error delivery when the screen device cannot queue a report.
+void writeerrorline(KXError *list)
+{
+    uint16_t line = 0, column = 0;
+    if (list != nullptr)
+        list->geterrorloc(line, column);
+    fprintf(stderr, "%s: Script execution error at line %d, column %d\n", KXcmd != nullptr ? KXcmd : "", line,
+            column);
+}
+
+} // namespace
+
+// ---- message ----
+
+Exec_stat KXObject::message(const char *mess, KXParameter *params, bool changedefault, bool send, bool force)
+{
+    if (mess == nullptr)
+        return ES_NOT_HANDLED;
+    bool refused = KXlockmessages || KXexitall || getstate(CS_NO_MESSAGES) || parent == nullptr ||
+                   (getflag(F_DISABLED) && stacktool(this) == T_BROWSE && !send);
+    if (refused && !force)
+        return ES_NOT_HANDLED;
+
+    if (mess == KXM_mouse_down && (hashandlers & HH_MOUSE_STILL_DOWN) && KXscreen_addtimer != nullptr)
+        KXscreen_addtimer(this, KXM_idle, KXidleRate);
+    if (KXscreen_flush != nullptr)
+        KXscreen_flush(getstack());
+
+    KXStack *olddefault = KXdefaultstackptr;
+    KXObject *oldtarget = KXtargetptr;
+    if (changedefault) {
+        KXdefaultstackptr = getstack();
+        KXtargetptr = this;
+    }
+    bool olddynamic = KXdynamicpath;
+    KXdynamicpath = false;
+
+    Exec_stat stat;
+    if (KXscreen_abortkey != nullptr && KXscreen_abortkey()) {
+        stat = ES_ERROR;
+        KXerrorptr = this;
+    } else {
+        KXS_alarm(0.5);
+        KXdebugcontext = 0xFFFF;
+        Exec_stat frontstat = KXU_dofrontscripts(HT_MESSAGE, KXString(mess), params);
+        stat = frontstat;
+        if (frontstat == ES_PASS || frontstat == ES_NOT_HANDLED) {
+            bool background = gettype() == CT_CARD ||
+                              (gettype() != CT_GROUP && parent != nullptr && parent->gettype() == CT_CARD);
+            stat = handle(HT_MESSAGE, mess, params, true, background);
+            if (frontstat == ES_PASS && stat == ES_NOT_HANDLED)
+                stat = ES_PASS;
+        }
+    }
+
+    // A handler that chose another default stack during a send keeps its choice.
+    if (!(send && changedefault && KXdefaultstackptr != getstack()))
+        KXdefaultstackptr = olddefault;
+    KXtargetptr = oldtarget;
+    KXdynamicpath = olddynamic;
+
+    if (stat != ES_ERROR || KXerrorlock > 0 || KXtrylock > 0) {
+        if (!send && KXresult != nullptr)
+            KXresult->value.clear();
+    } else if (KXnoui) {
+        writeerrorline(KXeerror);
+        // The report is made: later errors must not inherit this one's position.
+        if (KXeerror != nullptr)
+            KXeerror->clear();
+    } else if (!send) {
+        senderror();
+    }
+    return stat;
+}
+
+Exec_stat KXObject::message(const char *mess, uint16_t v1)
+{
+    KXParameter *p1 = numberparam(v1);
+    Exec_stat stat = message(mess, p1, true, false, false);
+    KXParameter::deletelist(p1);
+    return stat;
+}
+
+Exec_stat KXObject::message(const char *mess, uint16_t v1, uint16_t v2)
+{
+    KXParameter *p1 = numberparam(v1);
+    if (p1 != nullptr)
+        p1->next = numberparam(v2);
+    Exec_stat stat = message(mess, p1, true, false, false);
+    KXParameter::deletelist(p1);
+    return stat;
+}
+
+Exec_stat KXObject::message(const char *mess, uint16_t v1, uint16_t v2, uint16_t v3, uint16_t v4)
+{
+    uint16_t values[4] = {v1, v2, v3, v4};
+    KXParameter *first = nullptr;
+    KXParameter **link = &first;
+    for (uint16_t v : values) {
+        *link = numberparam(v);
+        if (*link == nullptr)
+            break;
+        link = &(*link)->next;
+    }
+    Exec_stat stat = message(mess, first, true, false, false);
+    KXParameter::deletelist(first);
+    return stat;
+}
+
+Exec_stat KXObject::message(const char *mess, const KXString &v1)
+{
+    KXParameter *p1 = textparam(v1);
+    Exec_stat stat = message(mess, p1, true, false, false);
+    KXParameter::deletelist(p1);
+    return stat;
+}
+
+Exec_stat KXObject::message(const char *mess, const KXString &v1, const KXString &v2)
+{
+    KXParameter *p1 = textparam(v1);
+    if (p1 != nullptr)
+        p1->next = textparam(v2);
+    Exec_stat stat = message(mess, p1, true, false, false);
+    KXParameter::deletelist(p1);
+    return stat;
+}
+
+// ---- handle ----
+
+Exec_stat KXObject::handle(Handler_type type, const char *mess, KXParameter *params, bool pass, bool background)
+{
+    Exec_stat stat = handleself(type, mess, params);
+    if (pass && parent != nullptr && (stat == ES_PASS || stat == ES_NOT_HANDLED)) {
+        Exec_stat pstat = parent->handle(type, mess, params, pass, background);
+        stat = (stat == ES_PASS && pstat == ES_NOT_HANDLED) ? ES_PASS : pstat;
+    }
+    if (stat == ES_ERROR && KXerrorptr == nullptr)
+        KXerrorptr = this;
+    return stat;
+}
+
+Exec_stat KXObject::handleself(Handler_type type, const char *mess, KXParameter *params)
+{
+    KXString name(mess);
+    Exec_stat stat = ES_NOT_HANDLED;
+    if (parsescript(true, false) && hlist != nullptr) {
+        KXHandler *h = nullptr;
+        if (hlist->findhandler(type, name, h) == ES_NORMAL && h != nullptr && !h->isprivatehandler()) {
+            stat = exechandler(h, params);
+            if (stat != ES_PASS && stat != ES_NOT_HANDLED)
+                return stat;
+        }
+    }
+    if (parent_script != nullptr) {
+        KXParentScript *behaviour = parent_script->GetParent();
+        KXObject *button = behaviour != nullptr ? behaviour->GetObject() : nullptr;
+        if (button != nullptr && button->parsescript(true, false) && button->hlist != nullptr) {
+            KXHandler *h = nullptr;
+            if (button->hlist->findhandler(type, name, h) == ES_NORMAL && h != nullptr && !h->isprivatehandler())
+                return execparenthandler(h, params, parent_script);
+        }
+    }
+    return stat;
+}
+
+// ---- running one handler ----
+
+Exec_stat KXObject::exechandler(KXHandler *handler, KXParameter *params)
+{
+    if (handler == nullptr)
+        return ES_NOT_HANDLED;
+    if (recursiontoodeep()) {
+        if (KXeerror != nullptr)
+            KXeerror->add(EE_RECURSION, 0, 0);
+        KXerrorptr = this;
+        return ES_ERROR;
+    }
+    if (KXmessagemessages)
+        sendmessage(handler->gettype(), cstring(handler->getname()).c_str(), true);
+
+    bool counted = scriptdepth < 255;
+    if (counted)
+        scriptdepth++;
+    if (scriptdepth == 255)
+        KXfreescripts = false;
+
+    Exec_stat stat;
+    {
+        KXExecPoint ep(this, hlist, handler);
+        bool tracing = &KXtracestackptr != nullptr && KXtracestackptr != nullptr && &KXtracereturn != nullptr &&
+                       KXtracereturn;
+        if (tracing) {
+            bool oldtrace = KXtrace;
+            if (getstack() == KXtracestackptr)
+                KXtrace = true;
+            stat = handler->exec(ep, params);
+            if (!oldtrace && KXtrace) {
+                if (KXB_done != nullptr)
+                    KXB_done(ep);
+                KXtrace = false;
+            }
+        } else {
+            stat = handler->exec(ep, params);
+        }
+    }
+
+    if (stat == ES_ERROR && KXeerror != nullptr)
+        KXeerror->add(EE_OBJECT_HANDLER, 0, 0, longid(this).c_str());
+    if (counted)
+        scriptdepth--;
+    return stat;
+}
+
+Exec_stat KXObject::execparenthandler(KXHandler *handler, KXParameter *params, KXParentScriptUse *use)
+{
+    KXObject *button = nullptr;
+    if (use != nullptr && use->GetParent() != nullptr)
+        button = use->GetParent()->GetObject();
+    if (handler == nullptr || button == nullptr)
+        return ES_NOT_HANDLED;
+    if (recursiontoodeep()) {
+        if (KXeerror != nullptr)
+            KXeerror->add(EE_RECURSION, 0, 0);
+        KXerrorptr = this;
+        return ES_ERROR;
+    }
+    if (KXmessagemessages)
+        sendmessage(handler->gettype(), cstring(handler->getname()).c_str(), true);
+
+    // The behaviour button's script is running too: it must not be freed meanwhile.
+    bool counted = scriptdepth < 255;
+    bool buttoncounted = button->scriptdepth < 255;
+    if (counted)
+        scriptdepth++;
+    if (buttoncounted)
+        button->scriptdepth++;
+    if (scriptdepth == 255 || button->scriptdepth == 255)
+        KXfreescripts = false;
+
+    Exec_stat stat;
+    {
+        KXExecPoint ep(this, button->hlist, handler);
+        ep.setparentuse(use);
+        bool tracing = &KXtracestackptr != nullptr && KXtracestackptr != nullptr && &KXtracereturn != nullptr &&
+                       KXtracereturn;
+        if (tracing) {
+            bool oldtrace = KXtrace;
+            if (getstack() == KXtracestackptr)
+                KXtrace = true;
+            stat = handler->exec(ep, params);
+            if (!oldtrace && KXtrace) {
+                if (KXB_done != nullptr)
+                    KXB_done(ep);
+                KXtrace = false;
+            }
+        } else {
+            stat = handler->exec(ep, params);
+        }
+    }
+
+    if (stat == ES_ERROR && KXeerror != nullptr)
+        KXeerror->add(EE_OBJECT_HANDLER, 0, 0, longid(button).c_str());
+    if (buttoncounted)
+        button->scriptdepth--;
+    if (counted)
+        scriptdepth--;
+    return stat;
+}
+
+// ---- compiling ----
+
+bool KXObject::parsescript(bool report, bool force)
+{
+    if (!force && (hashandlers & HH_DEAD_SCRIPT))
+        return false;
+    if (script == nullptr || parent == nullptr) {
+        hashandlers = 0;
+        return true;
+    }
+    if (!force && hlist != nullptr)
+        return true;
+    // A running handler's compiled script is never replaced under it.
+    if (hlist != nullptr && scriptdepth > 0)
+        return true;
+
+    if (KXscreen_cancelmessageobject != nullptr)
+        KXscreen_cancelmessageobject(this, KXM_idle);
+    hashandlers = 0;
+    if (hlist == nullptr) {
+        hlist = new (std::nothrow) KXHandlerlist;
+        if (hlist == nullptr)
+            return false;
+    }
+    if (hlist->parse(this, script) != PS_NORMAL) {
+        hashandlers |= HH_DEAD_SCRIPT;
+        // The failed script goes before the report runs any script.
+        delete hlist;
+        hlist = nullptr;
+        if (report && parent != nullptr && KXperror != nullptr) {
+            KXperror->add(PE_OBJECT_NAME, 0, 0, longid(this).c_str());
+            std::string text = cstring(KXperror->getsvalue());
+            KXperror->clear();
+            message(KXM_script_error, KXString(text.data(), (uint32_t)text.size()));
+        }
+        return false;
+    }
+
+    for (const CacheEntry &c : cacheentries) {
+        KXHandler *h = nullptr;
+        if (hlist->findhandler(HT_MESSAGE, KXString(*c.name), h) == ES_NORMAL && h != nullptr &&
+            !h->isprivatehandler())
+            hashandlers |= c.bit;
+    }
+    if ((hashandlers & HH_IDLE) && opened != 0 && KXscreen_addtimer != nullptr)
+        KXscreen_addtimer(this, KXM_idle, KXidleRate);
+    return true;
+}
+
+KXHandler *KXObject::findhandler(Handler_type type, const char *mess)
+{
+    if (hlist == nullptr)
+        parsescript(false, false);
+    if (hlist == nullptr || mess == nullptr)
+        return nullptr;
+    KXHandler *h = nullptr;
+    if (hlist->findhandler(type, KXString(mess), h) != ES_NORMAL)
+        return nullptr;
+    return h;
+}
+
+bool KXObject::hashandler(Handler_type type, const char *mess) { return findhandler(type, mess) != nullptr; }
+
+Exec_stat KXObject::conditionalmessage(uint8_t bit, const char *mess)
+{
+    parsescript(true, false);
+    if (!(hashandlers & bit)) {
+        KXObject *button = nullptr;
+        if (parent_script != nullptr && parent_script->GetParent() != nullptr)
+            button = parent_script->GetParent()->GetObject();
+        if (button == nullptr)
+            return ES_NORMAL;
+        button->parsescript(true, false);
+        if (!(button->hashandlers & bit))
+            return ES_NORMAL;
+    }
+    return message(mess, nullptr, true, false, false);
+}
+
+// ---- error reports and the message watcher ----
+
+void KXObject::senderror()
+{
+    char *parsetext = nullptr;
+    if (KXperror != nullptr && !KXperror->isempty()) {
+        KXperror->add(PE_OBJECT_NAME, 0, 0, longid(this).c_str());
+        parsetext = newcopy(KXperror->getsvalue());
+        KXperror->clear();
+    }
+    if (KXerrorptr == nullptr)
+        KXerrorptr = this;
+    char *exectext = KXeerror != nullptr ? newcopy(KXeerror->getsvalue()) : newcopy(KXString("", 0));
+    KXObject *to = KXerrorlockptr != nullptr ? KXerrorlockptr : KXerrorptr;
+    char *name = newcopy(KXString(KXM_error_dialog));
+    if (KXscreen_delaymessage != nullptr && name != nullptr && exectext != nullptr) {
+        KXscreen_delaymessage(to, name, exectext, parsetext);
+    } else {
+        // Without a queue the report is still made, on standard error.
+        writeerrorline(KXeerror);
+        delete[] name;
+        delete[] exectext;
+        delete[] parsetext;
+    }
+    if (KXeerror != nullptr)
+        KXeerror->clear();
+    KXerrorptr = nullptr;
+}
+
+void KXObject::sendmessage(Handler_type type, const char *mess, bool handled)
+{
+    KXmessagemessages = false;
+    KXVariableValue saved;
+    if (KXresult != nullptr)
+        saved.copy(KXresult->value);
+    const char *word = (type >= HT_UNDEFINED && type <= HT_SETPROP) ? handlertypewords[type] : handlertypewords[0];
+    message(handled ? KXM_message_handled : KXM_message_not_handled, KXString(word),
+            KXString(mess != nullptr ? mess : ""));
+    if (KXresult != nullptr) {
+        KXresult->value.clear();
+        KXresult->value.exchange(saved);
+    }
+    KXmessagemessages = true;
+}
+
+// ---- timers and delayed messages ----
+
+void KXObject::timer(const char *mess, KXParameter *params)
+{
+    if (mess == nullptr)
+        return;
+    if (mess != KXM_idle) {
+        KXHandler::gotpass = false;
+        Exec_stat stat = message(mess, params, true, true, false);
+        if (stat == ES_NOT_HANDLED && !KXHandler::gotpass) {
+            // Nobody took it: run it as a command with the first parameter as its text.
+            std::string text(mess);
+            if (params != nullptr) {
+                KXExecPoint ep(this);
+                params->eval_argument(ep);
+                ep.tos();
+                text += ' ';
+                if (ep.getformat() != VF_ARRAY)
+                    text += cstring(ep.getsvalue());
+            }
+            KXHandler *h = findhandler(HT_MESSAGE, mess);
+            if (h == nullptr || !h->isprivatehandler())
+                domess(text.c_str());
+        } else if (stat == ES_ERROR) {
+            if (mess != KXM_error_dialog && strcmp(mess, KXM_error_dialog) != 0)
+                senderror();
+        }
+        return;
+    }
+    if (opened == 0 || !(hashandlers & HH_IDLE))
+        return;
+    if (stacktool(this) != T_BROWSE)
+        return;
+    Exec_stat stat = message(mess, params, true, true, false);
+    if (stat == ES_ERROR)
+        senderror();
+    else if (KXscreen_addtimer != nullptr)
+        KXscreen_addtimer(this, KXM_idle, KXidleRate);
+}
+
+// ---- running text ----
+
+bool KXObject::domess(const char *text)
+{
+    if (text == nullptr)
+        return false;
+    std::string source = std::string("on message\n") + text + "\nend message\n";
+    KXHandlerlist *temp = new (std::nothrow) KXHandlerlist;
+    if (temp == nullptr)
+        return false;
+    KXerrorlock++;
+    Parse_stat ps = temp->parse(this, source.c_str());
+    KXerrorlock--;
+    KXHandler *h = nullptr;
+    if (ps != PS_NORMAL || temp->findhandler(HT_MESSAGE, KXString("message"), h) != ES_NORMAL || h == nullptr) {
+        delete temp;
+        return false;
+    }
+    KXObject *oldtarget = KXtargetptr;
+    bool oldlock = KXlockerrors;
+    KXtargetptr = this;
+    KXlockerrors = true;
+    Exec_stat stat;
+    {
+        KXExecPoint ep(this, temp, h);
+        stat = h->exec(ep, nullptr);
+    }
+    KXlockerrors = oldlock;
+    KXtargetptr = oldtarget;
+    delete temp;
+    if (stat != ES_NORMAL) {
+        if (KXeerror != nullptr)
+            KXeerror->clear();
+        return false;
+    }
+    return true;
+}
+
+bool KXObject::eval(const char *text, KXExecPoint &ep)
+{
+    static const char errortext[] = "Error parsing expression\n";
+    if (text == nullptr) {
+        ep.copysvalue(errortext, sizeof(errortext) - 1);
+        return false;
+    }
+    std::string source = std::string("on eval\nreturn ") + text + "\nend eval\n";
+    KXHandlerlist *temp = new (std::nothrow) KXHandlerlist;
+    if (temp == nullptr) {
+        ep.copysvalue(errortext, sizeof(errortext) - 1);
+        return false;
+    }
+    KXHandler *h = nullptr;
+    if (temp->parse(this, source.c_str()) != PS_NORMAL ||
+        temp->findhandler(HT_MESSAGE, KXString("eval"), h) != ES_NORMAL || h == nullptr) {
+        delete temp;
+        ep.copysvalue(errortext, sizeof(errortext) - 1);
+        return false;
+    }
+    KXHandlerlist *oldlist = ep.gethandlerlist();
+    KXHandler *oldhandler = ep.gethandler();
+    KXObject *oldtarget = KXtargetptr;
+    bool oldlock = KXlockerrors;
+    ep.sethandlerlist(temp);
+    ep.sethandler(h);
+    KXtargetptr = this;
+    KXlockerrors = true;
+    Exec_stat stat = h->exec(ep, nullptr);
+    KXlockerrors = oldlock;
+    KXtargetptr = oldtarget;
+    ep.sethandlerlist(oldlist);
+    ep.sethandler(oldhandler);
+    delete temp;
+    if (stat != ES_NORMAL) {
+        ep.copysvalue(errortext, sizeof(errortext) - 1);
+        return false;
+    }
+    if (KXresult != nullptr) {
+        KXresult->value.fetch(ep);
+        ep.grab();
+    } else {
+        ep.clear();
+    }
+    return true;
+}
+
+void KXObject::editscript()
+{
+    KXStack *stack = getstack();
+    KXCard *card = stack != nullptr ? stack->getcurcard() : nullptr;
+    if (card == nullptr)
+        return;
+    std::string id = longid(this);
+    card->message(KXM_edit_script, KXString(id.data(), (uint32_t)id.size()));
+}
+
+// ---- behaviours ----
+
+bool KXObject::resolveparentscript()
+{
+    // A chain of behaviours that leads back to itself is followed only so far.
+    static uint16_t depth = 0;
+    if (parent_script == nullptr)
+        return true;
+    KXParentScript *behaviour = parent_script->GetParent();
+    if (behaviour == nullptr || behaviour->IsBlocked())
+        return true;
+    KXStack *stack = KXdispatcher != nullptr
+                         ? KXdispatcher->findprecisestack(behaviour->GetObjectStack(), behaviour->GetObjectMainstack())
+                         : nullptr;
+    KXControl *button = stack != nullptr ? stack->getcontrolid(CT_BUTTON, behaviour->GetObjectId(), true) : nullptr;
+    if (button == nullptr) {
+        behaviour->Block();
+        return true;
+    }
+    behaviour->Resolve(button);
+    if (depth >= 64)
+        return true;
+    depth++;
+    bool ok = button->resolveparentscript();
+    depth--;
+    return ok;
+}
+
+// ---- front scripts ----
+
+Exec_stat KXU_dofrontscripts(Handler_type type, const KXString &name, KXParameter *params)
+{
+    if (KXfrontscripts == nullptr)
+        return ES_NOT_HANDLED;
+    std::string mess = cstring(name);
+    bool passed = false;
+    KXObjectList *entry = KXfrontscripts;
+    do {
+        if (!entry->getremoved() && entry->getobject() != nullptr) {
+            Exec_stat stat = entry->getobject()->handle(type, mess.c_str(), params, false, false);
+            if (stat == ES_PASS)
+                passed = true;
+            else if (stat != ES_NOT_HANDLED)
+                return stat;
+        }
+        entry = entry->next();
+    } while (entry != KXfrontscripts);
+    return passed ? ES_PASS : ES_NOT_HANDLED;
+}
+
+// ---- services the handler calls use ----
+
+KXHandler *KXO_findhandler(KXObject *object, Handler_type type, const KXString &name)
+{
+    return object != nullptr ? object->findhandler(type, cstring(name).c_str()) : nullptr;
+}
+
+Exec_stat KXO_exechandler(KXObject *object, KXHandler *handler, KXParameter *params)
+{
+    return object != nullptr ? object->exechandler(handler, params) : ES_ERROR;
+}
+
+Exec_stat KXO_execparenthandler(KXObject *object, KXHandler *handler, KXParameter *params, KXParentScriptUse *use)
+{
+    return object != nullptr ? object->execparenthandler(handler, params, use) : ES_ERROR;
+}
+
+Exec_stat KXO_handle(KXObject *object, Handler_type type, const KXString &name, KXParameter *params, bool pass,
+                     bool backgrounds)
+{
+    if (object == nullptr)
+        return ES_NOT_HANDLED;
+    return object->handle(type, cstring(name).c_str(), params, pass, backgrounds);
+}
+
+KXObject *KXO_parentscriptobject(KXParentScriptUse *use)
+{
+    return use != nullptr && use->GetParent() != nullptr ? use->GetParent()->GetObject() : nullptr;
+}
+
+uint16_t KXO_gettype(KXObject *object) { return object != nullptr ? (uint16_t)object->gettype() : 0; }
+
+KXObject *KXO_getparent(KXObject *object) { return object != nullptr ? object->getparent() : nullptr; }
+
+bool KXO_abortkey() { return KXscreen_abortkey != nullptr && KXscreen_abortkey(); }
