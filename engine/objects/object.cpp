@@ -1,0 +1,694 @@
+// The object base class: construction, copying, destruction, opening and closing, the colour and
+// pattern slot arrays, and the defaults of the virtual operations.
+#include "object.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "error.h"
+#include "handlerlist.h"
+#include "parentscript.h"
+#include "scriptcontext.h"
+#include "control.h"
+#include "group.h"
+#include "stack.h"
+#if __has_include("card.h")
+#include "card.h"
+#endif
+#include "variable.h"
+
+KXStack *KXdefaultstackptr = nullptr;
+KXStack *KXmousestackptr = nullptr;
+int16_t KXmousex = 0;
+int16_t KXmousey = 0;
+bool KXshowinvisibles = false;
+bool KXfreescripts = true;
+
+KXObject *KXObject::attachedmenu = nullptr;
+uint8_t KXObject::menudepth = 0;
+int16_t KXObject::startx = 0;
+int16_t KXObject::starty = 0;
+KXColor KXObject::maccolors[7] = {
+    {0, 0x7070, 0x7070, 0x7070}, {0, 0xCCCC, 0xCCCC, 0xFFFF}, {0, 0x9999, 0x9999, 0xFFFF},
+    {0, 0x6666, 0x6666, 0xCCCC}, {0, 0x3333, 0x3333, 0x9999}, {0, 0, 0, 0x5555},
+    {0, 0xE8E8, 0xE8E8, 0xE8E8},
+};
+drawable *KXObject::pattern = nullptr;
+const uint8_t KXObject::dashlist[2] = {4, 4};
+
+namespace {
+
+char *copytext(const char *s)
+{
+    if (s == nullptr)
+        return nullptr;
+    size_t l = strlen(s);
+    char *r = new char[l + 1];
+    memcpy(r, s, l + 1);
+    return r;
+}
+
+// The number of set bits of mask below bit n.
+uint16_t bitsbelow(uint16_t mask, uint16_t n)
+{
+    uint16_t count = 0;
+    for (uint16_t i = 0; i < n; i++)
+        if (mask & (1u << i))
+            count++;
+    return count;
+}
+
+// A deep copy of a chain of custom property sets (names and values, same order).
+KXVariable *copysets(const KXVariable *source)
+{
+    KXVariable *first = nullptr;
+    KXVariable **tail = &first;
+    for (const KXVariable *v = source; v != nullptr; v = v->next) {
+        KXVariable *c = KXVariable::createwithname(v->name);
+        if (c == nullptr)
+            break;
+        c->value.copy(v->value);
+        *tail = c;
+        tail = &c->next;
+    }
+    return first;
+}
+
+} // namespace
+
+KXObject::KXObject()
+    : obj_id(0), parent(nullptr), name(nullptr), flags(F_OBJECT_DEFAULT), rect{0, 0, 0, 0}, colors(nullptr),
+      colornames(nullptr), patternids(nullptr), patterns(nullptr), script(nullptr), hlist(nullptr),
+      props(nullptr), state(0), fontindex(0), fontheight(0), dflags(0), ncolors(0), npatterns(0), altid(0),
+      hashandlers(0), opened(0), scriptdepth(0), borderwidth(2), shadowoffset(4), ink(3), extraflags(0),
+      blendlevel(100), tooltip(nullptr), parent_script(nullptr)
+{
+}
+
+KXObject::KXObject(const KXObject &source)
+    : KXDLlist(source), obj_id(0), parent(source.parent), name(copytext(source.name)), flags(source.flags),
+      rect(source.rect), colors(nullptr), colornames(nullptr), patternids(nullptr), patterns(nullptr),
+      script(copytext(source.script)), hlist(nullptr), props(copysets(source.props)),
+      state(source.state & ~(uint32_t)CS_SELECTED), fontindex(source.fontindex), fontheight(source.fontheight),
+      dflags(source.dflags), ncolors(source.ncolors), npatterns(source.npatterns), altid(source.altid),
+      hashandlers(0), opened(0), scriptdepth(0), borderwidth(source.borderwidth),
+      shadowoffset(source.shadowoffset), ink(source.ink), extraflags(source.extraflags),
+      blendlevel(source.blendlevel), tooltip(copytext(source.tooltip)), parent_script(nullptr)
+{
+    if (parent == nullptr)
+        parent = KXdefaultstackptr;
+    if (ncolors > 0) {
+        colors = new KXColor[ncolors];
+        colornames = new char *[ncolors];
+        for (uint16_t i = 0; i < ncolors; i++) {
+            colors[i] = source.colors[i];
+            colornames[i] = copytext(source.colornames[i]);
+        }
+    }
+    if (npatterns > 0) {
+        patternids = new uint32_t[npatterns];
+        patterns = new drawable *[npatterns];
+        for (uint16_t i = 0; i < npatterns; i++) {
+            patternids[i] = source.patternids[i];
+            patterns[i] = nullptr; // filled when the copy opens
+        }
+    }
+    if (source.parent_script != nullptr)
+        parent_script = source.parent_script->Clone(this);
+}
+
+KXObject::~KXObject()
+{
+    while (opened > 0)
+        close();
+    if (parent_script != nullptr) {
+        parent_script->Release();
+        parent_script = nullptr;
+    }
+    if (KXerrorptr == this)
+        KXerrorptr = nullptr;
+    if (KXerrorlockptr == this)
+        KXerrorlockptr = nullptr;
+    if (attachedmenu == this)
+        attachedmenu = nullptr;
+    removefrom(KXfrontscripts);
+    removefrom(KXbackscripts);
+    delete hlist;
+    hlist = nullptr;
+    delete[] name;
+    freeslots();
+    delete[] script;
+    while (props != nullptr) {
+        KXVariable *v = props;
+        props = v->next;
+        delete v;
+    }
+    delete[] tooltip;
+}
+
+void KXObject::freeslots()
+{
+    for (uint16_t i = 0; i < ncolors; i++)
+        delete[] colornames[i];
+    delete[] colors;
+    delete[] colornames;
+    delete[] patternids;
+    delete[] patterns;
+    colors = nullptr;
+    colornames = nullptr;
+    patternids = nullptr;
+    patterns = nullptr;
+    ncolors = npatterns = 0;
+    dflags = 0;
+}
+
+void KXObject::setname_cstring(const char *n)
+{
+    char *old = name;
+    name = (n == nullptr || *n == '\0') ? nullptr : copytext(n);
+    delete[] old;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Default virtual operations
+
+Chunk_term KXObject::gettype() const
+{
+    return (Chunk_term)0;
+}
+
+const char *KXObject::gettypestring()
+{
+    return "control";
+}
+
+bool KXObject::visit(KXVisitStyle, KXObjectVisitor *visitor)
+{
+    return visitor->OnObject(this);
+}
+
+// Stack files are written and read by the stack-file layer, which this engine does not have
+// yet: the record operations fail rather than pretend to have stored anything.
+IO_stat KXObject::save(IO_header *, uint32_t, bool)
+{
+    return IO_ERROR;
+}
+
+IO_stat KXObject::extendedsave(KXObjectOutputStream &, uint32_t)
+{
+    return IO_ERROR;
+}
+
+IO_stat KXObject::load(IO_header *, const char *)
+{
+    return IO_ERROR;
+}
+
+IO_stat KXObject::extendedload(KXObjectInputStream &, const char *, uint32_t)
+{
+    return IO_ERROR;
+}
+
+void KXObject::open()
+{
+    opened++;
+    if (opened != 1)
+        return;
+    if (obj_id == 0) {
+        KXStack *s = getstack();
+        if (s != nullptr)
+            obj_id = s->newid();
+    }
+    // Without a screen device colours need no allocation and patterns have no pixmaps.
+}
+
+void KXObject::close()
+{
+    if (opened == 0)
+        return;
+    opened--;
+    if (opened != 0)
+        return;
+    if (state & CS_MENU_ATTACHED)
+        closemenu(false, true);
+    for (uint16_t i = 0; i < npatterns; i++)
+        if (patterns != nullptr)
+            patterns[i] = nullptr;
+    state &= ~(uint32_t)CS_SELECTED;
+    if (KXfreescripts && scriptdepth == 0 && hlist != nullptr && hlist->getnvars() == 0) {
+        delete hlist;
+        hlist = nullptr;
+    }
+}
+
+void KXObject::kfocus() {}
+
+bool KXObject::kfocusnext(bool)
+{
+    return (flags & F_TRAVERSAL_ON) && !(state & CS_KFOCUSED) && ((flags & F_VISIBLE) || KXshowinvisibles) &&
+           !(flags & F_DISABLED);
+}
+
+bool KXObject::kfocusprev(bool)
+{
+    return (flags & F_TRAVERSAL_ON) && !(state & CS_KFOCUSED) && ((flags & F_VISIBLE) || KXshowinvisibles) &&
+           !(flags & F_DISABLED);
+}
+
+void KXObject::kunfocus() {}
+
+// Keyboard and mouse handling of the base: the object takes nothing by itself.
+bool KXObject::kdown(const char *, uint32_t)
+{
+    return false;
+}
+
+bool KXObject::kup(const char *, uint32_t)
+{
+    return false;
+}
+
+bool KXObject::mfocus(int16_t, int16_t)
+{
+    return false;
+}
+
+void KXObject::mfocustake(KXControl *target)
+{
+    if (parent != nullptr)
+        parent->mfocustake(target);
+}
+
+void KXObject::munfocus() {}
+
+bool KXObject::mdrag()
+{
+    return false;
+}
+
+bool KXObject::mdown(uint16_t)
+{
+    return false;
+}
+
+bool KXObject::mup(uint16_t)
+{
+    return false;
+}
+
+bool KXObject::doubledown(uint16_t)
+{
+    return false;
+}
+
+bool KXObject::doubleup(uint16_t)
+{
+    return false;
+}
+
+bool KXObject::clearabove(KXControl *control, const KXRectangle &r)
+{
+    if (parent == nullptr)
+        return true;
+    return parent->clearabove(control, r);
+}
+
+bool KXObject::covers(const KXRectangle &r)
+{
+    if (!isvisible() && !KXshowinvisibles)
+        return false;
+    KXRectangle i = KXU_intersect_rect(rect, r);
+    return i.width != 0 && i.height != 0;
+}
+
+void KXObject::redrawme(const KXRectangle &, bool)
+{
+    fprintf(stderr, "Object: ERROR tried to redraw object %s\n", name != nullptr ? name : "");
+}
+
+uint16_t KXObject::gettransient() const
+{
+    return 0;
+}
+
+void KXObject::setrect(const KXRectangle &nrect)
+{
+    rect = nrect;
+}
+
+void KXObject::select()
+{
+    state |= CS_SELECTED;
+}
+
+void KXObject::deselect()
+{
+    state &= ~(uint32_t)CS_SELECTED;
+}
+
+bool KXObject::del()
+{
+    fprintf(stderr, "Object: ERROR tried to delete %s\n", name != nullptr ? name : "");
+    return false;
+}
+
+void KXObject::paste()
+{
+    fprintf(stderr, "Object: ERROR tried to paste %s\n", name != nullptr ? name : "");
+}
+
+void KXObject::undo(_Ustruct *)
+{
+    fprintf(stderr, "Object: ERROR tried to undo %s\n", name != nullptr ? name : "");
+}
+
+void KXObject::freeundo(_Ustruct *) {}
+
+KXStack *KXObject::getstack()
+{
+    if (parent == nullptr)
+        return KXdefaultstackptr;
+    return parent->getstack();
+}
+
+// Without attached menus (a menu needs a window) there is nothing to close but the marks.
+void KXObject::closemenu(bool, bool)
+{
+    state &= ~(uint32_t)(CS_MENU_ATTACHED | CS_MENU_ATTACHED_PRESS);
+}
+
+void KXObject::recompute() {}
+
+// ---------------------------------------------------------------------------------------------
+// Flags, state and slots
+
+void KXObject::setflag(bool on, uint32_t bits)
+{
+    if (on)
+        flags |= bits;
+    else
+        flags &= ~bits;
+}
+
+void KXObject::setstate(bool on, uint32_t bits)
+{
+    if (on)
+        state |= bits;
+    else
+        state &= ~bits;
+}
+
+void KXObject::setextraflag(bool on, uint8_t bits)
+{
+    if (on)
+        extraflags |= bits;
+    else
+        extraflags &= (uint8_t)~bits;
+}
+
+void KXObject::allowmessages(bool allow)
+{
+    setstate(!allow, CS_NO_MESSAGES);
+}
+
+bool KXObject::getcindex(uint16_t slot, uint16_t &index) const
+{
+    if (slot >= KX_NSLOTS)
+        return false;
+    index = bitsbelow(dflags & 0xFF, slot);
+    return (dflags & (1u << slot)) != 0;
+}
+
+bool KXObject::getpindex(uint16_t slot, uint16_t &index) const
+{
+    if (slot >= KX_NSLOTS)
+        return false;
+    index = bitsbelow(dflags >> 8, slot);
+    return (dflags & (1u << (slot + 8))) != 0;
+}
+
+uint16_t KXObject::createcindex(uint16_t slot)
+{
+    uint16_t index;
+    if (slot >= KX_NSLOTS)
+        return 0;
+    if (getcindex(slot, index))
+        return index;
+    KXColor *nc = new KXColor[ncolors + 1];
+    char **nn = new char *[ncolors + 1];
+    for (uint16_t i = 0, j = 0; i <= ncolors; i++) {
+        if (i == index) {
+            nc[i] = KXColor{0, 0, 0, 0};
+            nn[i] = nullptr;
+        } else {
+            nc[i] = colors[j];
+            nn[i] = colornames[j];
+            j++;
+        }
+    }
+    delete[] colors;
+    delete[] colornames;
+    colors = nc;
+    colornames = nn;
+    ncolors++;
+    dflags |= (uint16_t)(1u << slot);
+    return index;
+}
+
+uint16_t KXObject::createpindex(uint16_t slot)
+{
+    uint16_t index;
+    if (slot >= KX_NSLOTS)
+        return 0;
+    if (getpindex(slot, index))
+        return index;
+    uint32_t *ni = new uint32_t[npatterns + 1];
+    drawable **np = new drawable *[npatterns + 1];
+    for (uint16_t i = 0, j = 0; i <= npatterns; i++) {
+        if (i == index) {
+            ni[i] = 0;
+            np[i] = nullptr;
+        } else {
+            ni[i] = patternids[j];
+            np[i] = patterns[j];
+            j++;
+        }
+    }
+    delete[] patternids;
+    delete[] patterns;
+    patternids = ni;
+    patterns = np;
+    npatterns++;
+    dflags |= (uint16_t)(1u << (slot + 8));
+    return index;
+}
+
+void KXObject::destroycindex(uint16_t slot, uint16_t index)
+{
+    if (slot >= KX_NSLOTS || index >= ncolors || !(dflags & (1u << slot)))
+        return;
+    delete[] colornames[index];
+    for (uint16_t i = index; i + 1 < ncolors; i++) {
+        colors[i] = colors[i + 1];
+        colornames[i] = colornames[i + 1];
+    }
+    ncolors--;
+    if (ncolors == 0) {
+        delete[] colors;
+        delete[] colornames;
+        colors = nullptr;
+        colornames = nullptr;
+    }
+    dflags &= (uint16_t) ~(1u << slot);
+}
+
+void KXObject::destroypindex(uint16_t slot, uint16_t index)
+{
+    if (slot >= KX_NSLOTS || index >= npatterns || !(dflags & (1u << (slot + 8))))
+        return;
+    for (uint16_t i = index; i + 1 < npatterns; i++) {
+        patternids[i] = patternids[i + 1];
+        patterns[i] = patterns[i + 1];
+    }
+    npatterns--;
+    if (npatterns == 0) {
+        delete[] patternids;
+        delete[] patterns;
+        patternids = nullptr;
+        patterns = nullptr;
+    }
+    dflags &= (uint16_t) ~(1u << (slot + 8));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queries over the owner chain
+
+KXParentScript *KXObject::getparentscript() const
+{
+    return parent_script != nullptr ? parent_script->GetParent() : nullptr;
+}
+
+KXCard *KXObject::getcard(uint32_t cardid)
+{
+    KXStack *s = getstack();
+    if (s == nullptr)
+        return nullptr;
+    return cardid != 0 ? s->getcardid(cardid) : s->getcurcard();
+}
+
+bool KXObject::isvisible()
+{
+    KXObject *o = this;
+    while (o->parent != nullptr && o->parent->gettype() == CT_GROUP) {
+        if (!(o->flags & F_VISIBLE))
+            return false;
+        o = o->parent;
+    }
+    return (o->flags & F_VISIBLE) != 0;
+}
+
+bool KXObject::isselectable(bool only) const
+{
+    if (only)
+        return !(extraflags & EF_CANT_SELECT);
+    for (const KXObject *o = this; o != nullptr && o->gettype() > CT_VIDEO_CLIP; o = o->parent)
+        if (o->extraflags & EF_CANT_SELECT)
+            return false;
+    return true;
+}
+
+bool KXObject::resizeparent()
+{
+    if (parent == nullptr || parent->gettype() != CT_GROUP)
+        return false;
+    return static_cast<KXGroup *>(parent)->computeminrect((state & CS_MOVE_OR_SIZE) != 0);
+}
+
+void KXObject::removefrom(KXObjectList *list)
+{
+    if (list == nullptr)
+        return;
+    KXObjectList *e = list;
+    do {
+        if (e->getobject() == this)
+            e->setremoved(true);
+        e = e->next();
+    } while (e != list);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Object visitors
+
+KXObjectVisitor::~KXObjectVisitor() {}
+
+bool KXObjectVisitor::OnObject(KXObject *)
+{
+    return true;
+}
+
+bool KXObjectVisitor::OnParagraph(KXParagraph *)
+{
+    return true;
+}
+
+bool KXObjectVisitor::OnBlock(KXBlock *)
+{
+    return true;
+}
+
+bool KXObjectVisitor::OnControl(KXControl *control)
+{
+    return OnObject(control);
+}
+
+bool KXObjectVisitor::OnStack(KXStack *stack)
+{
+    return OnObject(stack);
+}
+
+bool KXObjectVisitor::OnGroup(KXGroup *group)
+{
+    return OnControl(group);
+}
+
+#if __has_include("card.h")
+bool KXObjectVisitor::OnCard(KXCard *card)
+{
+    return OnObject(card);
+}
+#else
+// No card can exist before the card class does.
+bool KXObjectVisitor::OnCard(KXCard *)
+{
+    return true;
+}
+#endif
+
+// The kinds below have no class in this engine yet, so no object of theirs can be visited; once
+// a kind exists its hook hands the object to OnControl or OnObject.
+bool KXObjectVisitor::OnAudioClip(KXAudioClip *)
+{
+    return true;
+}
+
+bool KXObjectVisitor::OnVideoClip(KXVideoClip *)
+{
+    return true;
+}
+
+bool KXObjectVisitor::OnField(KXField *)
+{
+    return true;
+}
+
+bool KXObjectVisitor::OnButton(KXButton *)
+{
+    return true;
+}
+
+bool KXObjectVisitor::OnImage(KXImage *)
+{
+    return true;
+}
+
+bool KXObjectVisitor::OnScrollbar(KXScrollbar *)
+{
+    return true;
+}
+
+bool KXObjectVisitor::OnPlayer(KXPlayer *)
+{
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text attributes
+
+void KXObject::getfontatts(const char *&fname, uint16_t &height, uint16_t &size, uint16_t &style,
+                           KXFontStruct *&font)
+{
+    KXObject *owner = parent;
+    if (owner == nullptr && KXdefaultstackptr != nullptr && (KXObject *)KXdefaultstackptr != this)
+        owner = KXdefaultstackptr;
+    if (owner == nullptr) {
+        // The top of the chain: the engine's own defaults.
+        fname = "helvetica";
+        size = 14;
+        style = 85;
+        font = nullptr;
+        height = fontheight != 0 ? fontheight : (uint16_t)(((uint32_t)size * 715827883ull) >> 29);
+        return;
+    }
+    owner->getfontatts(fname, height, size, style, font);
+    if (fontheight != 0)
+        height = fontheight;
+    else
+        height = (uint16_t)(((uint64_t)size * 715827883ull) >> 29);
+}
+
+KXFontStruct *KXObject::getfont()
+{
+    // No font is ever loaded without a screen device.
+    return nullptr;
+}
