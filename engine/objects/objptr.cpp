@@ -1,0 +1,59 @@
+// Card entries that refer to a control by id, resolved lazily.
+#include "objptr.h"
+
+#include "control.h"
+#include "stack.h"
+#include "stream.h"
+
+KXObjptr::~KXObjptr() {}
+
+IO_stat KXObjptr::save(IO_header *stream, uint32_t)
+{
+    uint8_t bytes[5] = {7, (uint8_t)(id >> 24), (uint8_t)(id >> 16), (uint8_t)(id >> 8), (uint8_t)id};
+    IO_stat stat = KXS_write(bytes, 1, 1, stream);
+    if (stat != IO_NORMAL)
+        return stat;
+    return KXS_write(bytes + 1, 1, 4, stream);
+}
+
+IO_stat KXObjptr::load(IO_header *stream)
+{
+    uint8_t bytes[4];
+    uint32_t count = 4;
+    IO_stat stat = KXS_read(bytes, 1, count, stream);
+    if (stat != IO_NORMAL)
+        return stat;
+    if (count != 4)
+        return IO_EOF;
+    setid(((uint32_t)bytes[0] << 24) | ((uint32_t)bytes[1] << 16) | ((uint32_t)bytes[2] << 8) | bytes[3]);
+    return IO_NORMAL;
+}
+
+KXControl *KXObjptr::getref()
+{
+    if (ref != nullptr)
+        return ref;
+    if (parent == nullptr)
+        return nullptr;
+    KXStack *stack = parent->getstack();
+    if (stack == nullptr)
+        return nullptr;
+    ref = stack->getcontrolid(CT_LAYER, id, false);
+    return ref;
+}
+
+void KXObjptr::setref(KXControl *control)
+{
+    ref = control;
+    if (control != nullptr)
+        id = control->getid();
+}
+
+bool KXObjptr::visit(KXVisitStyle style, KXObjectVisitor *visitor)
+{
+    KXControl *control = getref();
+    // An entry whose control is gone has nothing to visit: the walk goes on.
+    if (control == nullptr)
+        return true;
+    return control->visit(style, visitor);
+}
