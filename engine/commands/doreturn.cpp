@@ -253,8 +253,8 @@ Exec_stat KXQuit::exec(KXExecPoint &ep)
     if (KXO_senddefaultcard != nullptr)
         KXO_senddefaultcard(KXString(shutdown, sizeof(shutdown) - 1));
 
-    if (code != nullptr && code->eval(ep) == ES_NORMAL && ep.getformat() != VF_ARRAY && ep.ton() == ES_NORMAL &&
-        ep.getformat() != VF_UNDEFINED) {
+    if (code != nullptr && code->eval(ep) == ES_NORMAL && ep.getformat() != VF_ARRAY &&
+        ep.ton() == ES_NORMAL && ep.getformat() != VF_UNDEFINED) {
         double n = ep.getnvalue();
         if (std::isfinite(n) && n > -2147483648.5 && n < 2147483647.5 && &KXretcode != nullptr)
             KXretcode = int(n < 0.0 ? std::ceil(n - 0.5) : std::floor(n + 0.5));

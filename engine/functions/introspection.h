@@ -36,7 +36,7 @@ class KXParam : public KXFunction
     Exec_stat eval(KXExecPoint &ep) override;
 
   private:
-    KXHandler *handler = nullptr; // borrowed
+    KXHandler *handler = nullptr;  // borrowed
     KXExpression *index = nullptr; // owned
 };
 
