@@ -10,7 +10,9 @@
 #include "numconv.h"
 #include "operators.h"
 #include "scriptpoint.h"
+#include "handler.h"
 #include "variable.h"
+#include "varref.h"
 
 #include <cerrno>
 #include <cmath>
@@ -55,6 +57,39 @@ enum {
 };
 
 enum { EE_EXPRESSION_LEFT = 198, EE_EXPRESSION_RIGHT = 199 };
+
+// A word used as a variable: the reference the handler being compiled resolves, else (with
+// create) a new local of that handler: empty before "[", else holding its own name (an unquoted
+// literal that can be assigned to). PS_NO_MATCH when the word names no variable and create is
+// off; PS_ERROR after reporting an error. The reference has parsed its "[index]" suffixes.
+Parse_stat parsevariable(KXScriptPoint &sp, const KXString &name, bool bracket, bool create, KXExpression **node)
+{
+    KXHandler *handler = sp.gethandler();
+    KXVarref *ref = nullptr;
+    if (handler == nullptr || handler->findvar(name, &ref) != PS_NORMAL) {
+        delete ref;
+        ref = nullptr;
+        if (!create)
+            return PS_NO_MATCH;
+        if (KXexplicitvariables)
+            return parseerror(PE_EXPRESSION_NOTNUMBER, sp);
+        if (handler == nullptr || handler->newvar(name, bracket ? KXString() : name, &ref) != PS_NORMAL ||
+            ref == nullptr) {
+            delete ref;
+            return parseerror(PE_EXPRESSION_FACTOR, sp);
+        }
+    }
+    if (ref->parse(sp, false) != PS_NORMAL) {
+        delete ref;
+        return parseerror(PE_EXPRESSION_FACTOR, sp);
+    }
+    if (ref->parsearray(sp) != PS_NORMAL) {
+        delete ref;
+        return PS_ERROR;
+    }
+    *node = ref;
+    return PS_NORMAL;
+}
 
 // Relative bound under which two numbers compare equal.
 const double COMPARE_EPSILON = 2.220446049250313e-15;
@@ -251,16 +286,23 @@ Parse_stat KXScriptPoint::parseexp(bool single, bool items, KXExpression **root)
                     the = false;
                     break;
                 }
-                // A call of a user-defined function (a "(" follows) or a variable of the
-                // handler being compiled. Neither node kind is available to the parser yet,
-                // and without a handler no variable can be made.
+                // A call of a user-defined function (a "(" follows; that node kind is not
+                // available to the parser yet) or a variable of the handler being compiled.
                 KXScriptPoint atname(*this);
                 Symbol_type nexttype;
-                bool paren = next(nexttype) == PS_NORMAL && nexttype == ST_LP;
+                Parse_stat nextstat = next(nexttype);
+                bool paren = nextstat == PS_NORMAL && nexttype == ST_LP;
+                bool bracket = nextstat == PS_NORMAL && nexttype == ST_LB && gettoken().sptr[0] == '[';
                 *this = atname; // errors name the word
-                if (!paren && KXexplicitvariables)
-                    return parseerror(PE_EXPRESSION_NOTNUMBER, *this);
-                return parseerror(PE_EXPRESSION_FACTOR, *this);
+                if (paren)
+                    return parseerror(PE_EXPRESSION_FACTOR, *this);
+                KXExpression *var = nullptr;
+                if (parsevariable(*this, gettoken(), bracket, true, &var) != PS_NORMAL)
+                    return PS_ERROR;
+                insertfactor(var, top, root);
+                needfact = false;
+                the = false;
+                break;
             }
             switch (te->type) {
             case TT_THE:
@@ -288,8 +330,17 @@ Parse_stat KXScriptPoint::parseexp(bool single, bool items, KXExpression **root)
                 }
                 if (the)
                     return parseerror(PE_EXPRESSION_FUNCTION, *this);
-                // The word serves as a name. A handler variable of that name would need the
-                // handler being compiled, which the lexer does not carry yet.
+                // The word serves as a name: a variable the handler knows, else a literal.
+                KXExpression *var = nullptr;
+                Parse_stat vstat = parsevariable(*this, name, false, false, &var);
+                if (vstat == PS_ERROR)
+                    return PS_ERROR;
+                if (vstat == PS_NORMAL) {
+                    insertfactor(var, top, root);
+                    needfact = false;
+                    the = false;
+                    break;
+                }
                 if (KXexplicitvariables)
                     return parseerror(PE_EXPRESSION_NOTNUMBER, *this);
                 KXExpression *lit = new KXLiteral(name);

@@ -1,0 +1,813 @@
+// The compiled handler: parsing a handler's header and body, name resolution for the statements
+// compiled inside it, argument binding, the statement loop, and text compiled and run on the fly
+// in its context (do, value).
+
+#include "handler.h"
+#include "error.h"
+#include "execpoint.h"
+#include "factory.h"
+#include "handlercall.h"
+#include "handlerlist.h"
+#include "literal.h"
+#include "parameter.h"
+#include "scriptcontext.h"
+#include "scriptpoint.h"
+#include "statement.h"
+#include "variable.h"
+#include "varref.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/resource.h>
+
+bool KXHandler::gotpass = false;
+
+// Debugger and guard state; the debugger and the object layer own the settings that change them.
+// Weak, so that their own definitions take precedence once they exist.
+__attribute__((weak)) bool KXtrace = false;
+__attribute__((weak)) uint16_t KXnbreakpoints = 0;
+__attribute__((weak)) uint16_t KXtrylock = 0;
+__attribute__((weak)) uint16_t KXdebugcontext = 0xFFFF;
+__attribute__((weak)) bool KXpreservevariables = false;
+__attribute__((weak)) bool KXcheckstack = true;
+__attribute__((weak)) uint32_t KXrecursionlimit = 400000;
+
+// Debugger hooks, present only when the debugger is linked in.
+void KXB_trace(KXExecPoint &ep, uint16_t line, uint16_t column) __attribute__((weak));
+void KXB_error(KXExecPoint &ep, uint16_t line, uint16_t column, uint16_t code) __attribute__((weak));
+
+namespace
+{
+
+enum {
+    EE_RECURSION = 2,
+    EE_DO_ABORT = 160,
+    EE_DO_BADCOMMAND = 161,
+    EE_DO_BADEXEC = 162,
+    EE_DO_BADLINE = 166,
+    EE_DO_NOTCOMMAND = 167,
+    EE_HANDLER_BADSTATEMENT = 241,
+    EE_HANDLER_BADPARAM = 242,
+};
+
+enum {
+    PE_HANDLER_BADCOMMAND = 166,
+    PE_HANDLER_BADEND = 167,
+    PE_HANDLER_BADNAME = 169,
+    PE_HANDLER_BADPARAM = 170,
+    PE_HANDLER_BADPARAMEOL = 171,
+    PE_HANDLER_BADLINE = 173,
+    PE_HANDLER_NOEND = 174,
+    PE_HANDLER_NONAME = 175,
+    PE_HANDLER_NOTCOMMAND = 176,
+};
+
+Parse_stat parseerror(uint16_t code, KXScriptPoint &sp)
+{
+    if (KXperror != nullptr)
+        KXperror->add(code, sp);
+    return PS_ERROR;
+}
+
+void execerror(uint16_t code, uint16_t line, uint16_t column, const KXString &token)
+{
+    if (KXeerror != nullptr)
+        KXeerror->add(code, line, column, token);
+}
+
+bool debugging()
+{
+    return KXtrace || KXnbreakpoints != 0;
+}
+
+// Machine-stack guard: depth is measured from the outermost running handler call, and the limit
+// is never more than the stack the process may actually use (less a safety margin), so that a
+// large recursionLimit cannot turn runaway recursion into a crash.
+uint32_t s_calldepth = 0;
+uintptr_t s_stackbase = 0;
+
+uintptr_t stackcap()
+{
+    static uintptr_t cap = 0;
+    if (cap == 0) {
+        const uintptr_t margin = 256 * 1024;
+        uintptr_t size = 8 * 1024 * 1024;
+        struct rlimit rl;
+        if (getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY && rl.rlim_cur > 2 * margin)
+            size = (uintptr_t)rl.rlim_cur;
+        cap = size - margin;
+    }
+    return cap;
+}
+
+bool stackexceeded(uintptr_t here)
+{
+    if (!KXcheckstack || s_calldepth == 0)
+        return false;
+    uintptr_t used = s_stackbase > here ? s_stackbase - here : here - s_stackbase;
+    uintptr_t limit = KXrecursionlimit;
+    if (limit > stackcap())
+        limit = stackcap();
+    return used > limit;
+}
+
+} // namespace
+
+KXHandler::KXHandler(Handler_type p_type, bool p_private) : isprivate(p_private), type(p_type) {}
+
+KXHandler::~KXHandler()
+{
+    deletestatements(statements);
+    statements = nullptr;
+    freeslots(paramvars, nparamvars, true);
+    if (localvars != nullptr) {
+        for (uint16_t i = 0; i < nlocals; i++)
+            delete localvars[i];
+        delete[] localvars;
+    }
+    for (char *t : ownedtexts)
+        free(t);
+}
+
+void KXHandler::deletestatements(KXStatement *list)
+{
+    while (list != nullptr) {
+        KXStatement *next = list->next;
+        delete list;
+        list = next;
+    }
+}
+
+uint32_t KXHandler::linecount()
+{
+    uint32_t count = 0;
+    for (KXStatement *s = statements; s != nullptr; s = s->next)
+        count += s->linecount();
+    return count;
+}
+
+KXString KXHandler::ownedcopy(const KXString &s)
+{
+    char *copy = (char *)malloc(s.length + 1);
+    if (copy == nullptr)
+        return KXString();
+    if (s.length != 0)
+        memcpy(copy, s.sptr, s.length);
+    copy[s.length] = '\0';
+    ownedtexts.push_back(copy);
+    return KXString(copy, s.length);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Compiling
+
+Parse_stat KXHandler::parse(KXScriptPoint &sp, bool p_prop)
+{
+    prop = p_prop;
+    firstline = sp.getline();
+    handlerlist = sp.gethandlerlist();
+
+    Symbol_type stype;
+    const LT *entry = nullptr;
+    if (sp.next(stype) != PS_NORMAL)
+        return parseerror(PE_HANDLER_NONAME, sp);
+    if (stype != ST_ID || sp.lookup(SP_COMMAND, entry) == PS_NORMAL)
+        return parseerror(PE_HANDLER_BADNAME, sp);
+    name = sp.gettoken();
+
+    // getprop/setprop: an optional "[key]" names the first parameter.
+    if (prop) {
+        Parse_stat stat = sp.next(stype);
+        if (stat == PS_NORMAL && stype == ST_LB && sp.gettoken().length == 1 && sp.gettoken().sptr[0] == '[') {
+            if (sp.next(stype) != PS_NORMAL || stype != ST_ID)
+                return parseerror(PE_HANDLER_BADPARAM, sp);
+            KXString key = sp.gettoken();
+            if (sp.next(stype) != PS_NORMAL || stype != ST_RB || sp.gettoken().sptr[0] != ']')
+                return parseerror(PE_HANDLER_BADPARAM, sp);
+            paramnames.push_back(key);
+            nparams++;
+            keyform = true;
+        } else if (stat == PS_NORMAL) {
+            sp.backup();
+        } else if (stat == PS_ERROR) {
+            return parseerror(PE_HANDLER_BADPARAM, sp);
+        }
+    }
+
+    // Parameter names up to the end of the line.
+    for (;;) {
+        Parse_stat stat = sp.next(stype);
+        if (stat == PS_EOL || stat == PS_EOF)
+            break;
+        if (stat != PS_NORMAL)
+            return parseerror(PE_HANDLER_BADPARAM, sp);
+        if (stype == ST_SEP)
+            continue;
+        KXExpression *constant = nullptr;
+        if (stype != ST_ID || sp.lookup(SP_FACTOR, entry) == PS_NORMAL) {
+            return parseerror(PE_HANDLER_BADPARAM, sp);
+        }
+        if (sp.lookupconstant(&constant) == PS_NORMAL) {
+            delete constant;
+            return parseerror(PE_HANDLER_BADPARAM, sp);
+        }
+        if (nparams == UINT16_MAX)
+            return parseerror(PE_HANDLER_BADPARAM, sp);
+        paramnames.push_back(sp.gettoken());
+        nparams++;
+    }
+    if (sp.skip_eol() != PS_NORMAL)
+        return parseerror(PE_HANDLER_BADPARAMEOL, sp);
+
+    sp.sethandler(this);
+
+    KXStatement *last = nullptr;
+    for (;;) {
+        Parse_stat stat = sp.next(stype);
+        if (stat == PS_EOL) {
+            if (sp.skip_eol() != PS_NORMAL)
+                return parseerror(PE_HANDLER_BADLINE, sp);
+            continue;
+        }
+        if (stat != PS_NORMAL || stype != ST_ID)
+            return parseerror(PE_HANDLER_BADLINE, sp);
+
+        KXStatement *statement = nullptr;
+        if (sp.lookup(SP_COMMAND, entry) == PS_NORMAL) {
+            if (entry->type == TT_STATEMENT) {
+                statement = KXN_new_statement((Statements)entry->which);
+            } else if (entry->type == TT_END) {
+                if (sp.next(stype) != PS_NORMAL || stype != ST_ID)
+                    return parseerror(PE_HANDLER_NOEND, sp);
+                if (!sp.gettoken().equalnocase(name))
+                    return parseerror(PE_HANDLER_BADEND, sp);
+                lastline = sp.getline();
+                sp.skip_eol();
+                return PS_NORMAL;
+            } else {
+                return parseerror(PE_HANDLER_NOTCOMMAND, sp);
+            }
+        } else {
+            statement = new KXComref(sp.gettoken());
+        }
+        if (statement == nullptr || statement->parse(sp) != PS_NORMAL) {
+            parseerror(PE_HANDLER_BADCOMMAND, sp);
+            delete statement;
+            return PS_ERROR;
+        }
+        if (last == nullptr)
+            statements = statement;
+        else
+            last->next = statement;
+        last = statement;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Names
+
+Parse_stat KXHandler::findvar(const KXString &p_name, KXVarref **ref)
+{
+    for (uint16_t i = 0; i < nlocals; i++)
+        if (localnames[i].equalnocase(p_name)) {
+            *ref = new KXVarref(this, i, false);
+            return PS_NORMAL;
+        }
+    for (uint16_t i = 0; i < nparams; i++) {
+        const KXString &pn = paramnames[i];
+        if (pn.equalnocase(p_name) ||
+            (pn.length > 1 && pn.sptr[0] == '@' && KXString(pn.sptr + 1, pn.length - 1).equalnocase(p_name))) {
+            *ref = new KXVarref(this, i, true);
+            return PS_NORMAL;
+        }
+    }
+    for (uint16_t i = 0; i < nglobals; i++)
+        if (globals[i]->getname().equalnocase(p_name)) {
+            *ref = new KXVarref(globals[i]);
+            return PS_NORMAL;
+        }
+    if (p_name.length != 0 && p_name.sptr[0] == '$') {
+        KXVariable *v = KXVariable::ensureglobal(p_name);
+        if (v == nullptr)
+            return PS_ERROR;
+        *ref = new KXVarref(v);
+        return PS_NORMAL;
+    }
+    if (handlerlist != nullptr)
+        return handlerlist->findvar(p_name, ref);
+    return PS_NO_MATCH;
+}
+
+Parse_stat KXHandler::newvar(const KXString &p_name, const KXString &init, KXVarref **ref)
+{
+    if (p_name.length != 0 && p_name.sptr[0] == '$') {
+        KXVariable *v = KXVariable::ensureglobal(p_name);
+        if (v == nullptr)
+            return PS_ERROR;
+        *ref = new KXVarref(v);
+        return PS_NORMAL;
+    }
+    if (nlocals == UINT16_MAX)
+        return PS_ERROR;
+    if (executing == 0) {
+        localnames.push_back(p_name);
+        localinits.push_back(init);
+        *ref = new KXVarref(this, nlocals++, false);
+        return PS_NORMAL;
+    }
+
+    // A do or value text declares a local while the handler runs: the running call gets the
+    // variable at once; text of the compiled do text dies with it, so everything is copied.
+    KXString ownname = ownedcopy(p_name);
+    if (ownname.sptr == nullptr)
+        return PS_ERROR;
+    KXVariable *v = new KXVariable(ownname);
+    KXString recorded;
+    if (!init.empty() && init.equalnocase(p_name)) {
+        v->value.assign_constant_string(ownname);
+        recorded = ownname;
+    } else if (!init.empty()) {
+        v->value.assign_string(init);
+    }
+    KXVariable **grown = new KXVariable *[nlocals + 1];
+    for (uint16_t i = 0; i < nlocals; i++)
+        grown[i] = localvars[i];
+    grown[nlocals] = v;
+    delete[] localvars;
+    localvars = grown;
+    localnames.push_back(ownname);
+    localinits.push_back(recorded);
+    *ref = new KXVarref(this, nlocals++, false);
+    return PS_NORMAL;
+}
+
+uint16_t KXHandler::newglobal(const KXString &p_name)
+{
+    for (uint16_t i = 0; i < nglobals; i++)
+        if (globals[i]->getname().equalnocase(p_name))
+            return nglobals;
+    if (nglobals == UINT16_MAX)
+        return nglobals;
+    KXVariable *v = KXVariable::ensureglobal(p_name);
+    if (v == nullptr)
+        return nglobals;
+    globals.push_back(v);
+    return ++nglobals;
+}
+
+Parse_stat KXHandler::newconstant(const KXString &p_name, const KXString &value)
+{
+    if (nconstants == UINT16_MAX)
+        return PS_ERROR;
+    KXNamedConstant c{p_name, value};
+    if (executing != 0) {
+        c.name = ownedcopy(p_name);
+        c.value = ownedcopy(value);
+    }
+    constants.resize(nconstants);
+    constants.push_back(c);
+    nconstants++;
+    return PS_NORMAL;
+}
+
+Parse_stat KXHandler::findconstant(const KXString &p_name, KXExpression **lit)
+{
+    for (uint16_t i = 0; i < nconstants; i++)
+        if (constants[i].name.equalnocase(p_name)) {
+            *lit = new KXLiteral(constants[i].value);
+            return PS_NORMAL;
+        }
+    if (handlerlist != nullptr)
+        return handlerlist->findconstant(p_name, lit);
+    return PS_NO_MATCH;
+}
+
+void KXHandler::truncatelocals(uint16_t count)
+{
+    if (localnames.size() > count) {
+        localnames.resize(count);
+        localinits.resize(count);
+    }
+}
+
+void KXHandler::truncateconstants(uint16_t count)
+{
+    if (constants.size() > count)
+        constants.resize(count);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Running
+
+bool KXHandler::isrefslot(uint16_t i) const
+{
+    return i < nparams && paramnames[i].length != 0 && paramnames[i].sptr[0] == '@';
+}
+
+void KXHandler::freeslots(KXVariable **slots, uint16_t nslots, bool checkrefs)
+{
+    if (slots == nullptr)
+        return;
+    for (uint16_t i = 0; i < nslots; i++)
+        if (!(checkrefs && isrefslot(i)))
+            delete slots[i];
+    delete[] slots;
+}
+
+bool KXHandler::bindparams(KXExecPoint &ep, KXParameter *args, KXVariable **&slots, uint16_t &nslots,
+                           uint16_t &passed)
+{
+    uint32_t count = 0;
+    for (KXParameter *p = args; p != nullptr; p = p->next)
+        count++;
+    if (count > UINT16_MAX)
+        count = UINT16_MAX;
+    passed = (uint16_t)count;
+    if (prop && !keyform && args != nullptr)
+        args = args->next;
+    nslots = passed > nparams ? passed : nparams;
+    slots = nslots != 0 ? new KXVariable *[nslots] : nullptr;
+
+    for (uint16_t i = 0; i < nslots; i++) {
+        bool byref = isrefslot(i);
+        if (args != nullptr) {
+            if (byref) {
+                KXVariable *v = args->eval_argument_var();
+                if (v == nullptr) {
+                    freeslots(slots, i, true);
+                    slots = nullptr;
+                    return false;
+                }
+                slots[i] = v;
+            } else {
+                KXVariable *v = new KXVariable(i < nparams ? paramnames[i] : KXString());
+                KXExecPoint value(ep);
+                args->eval_argument(value);
+                v->value.assign(value);
+                v->synchronize(value, false);
+                slots[i] = v;
+            }
+            args = args->next;
+        } else {
+            if (byref) {
+                freeslots(slots, i, true);
+                slots = nullptr;
+                return false;
+            }
+            slots[i] = new KXVariable(i < nparams ? paramnames[i] : KXString());
+        }
+    }
+    return true;
+}
+
+Exec_stat KXHandler::exec(KXExecPoint &ep, KXParameter *args)
+{
+    // Guard against runaway recursion before anything else is touched.
+    char marker = 0;
+    uintptr_t here = (uintptr_t)&marker;
+    if (stackexceeded(here)) {
+        execerror(EE_RECURSION, 0, 0, KXString());
+        return ES_ERROR;
+    }
+
+    KXVariable **newslots = nullptr;
+    uint16_t newnslots = 0;
+    uint16_t newpassed = 0;
+    // The binding reads the outer call's slots (a recursive call passes its own parameters),
+    // so the new slots are made before the outer state is swapped out.
+    if (!bindparams(ep, args, newslots, newnslots, newpassed)) {
+        execerror(EE_HANDLER_BADPARAM, firstline != 0 ? firstline - 1 : 0, 1, name);
+        return ES_ERROR;
+    }
+
+    // Save the outer call's state and install this call's.
+    KXVariable **oldparamvars = paramvars;
+    uint16_t oldnparamvars = nparamvars;
+    uint16_t oldnpassed = npassed;
+    KXVariable **oldlocalvars = localvars;
+    uint16_t oldnlocals = nlocals;
+    uint16_t oldnconstants = nconstants;
+    size_t oldowned = ownedtexts.size();
+
+    paramvars = newslots;
+    nparamvars = newnslots;
+    npassed = newpassed;
+    localvars = nlocals != 0 ? new KXVariable *[nlocals] : nullptr;
+    for (uint16_t i = 0; i < nlocals; i++) {
+        localvars[i] = new KXVariable(localnames[i]);
+        if (!localinits[i].empty())
+            localvars[i]->value.assign_constant_string(localinits[i]);
+    }
+
+    if (s_calldepth++ == 0)
+        s_stackbase = here;
+    executing++;
+    if (KXresult != nullptr)
+        KXresult->value.clear();
+
+    Exec_stat stat = ES_NORMAL;
+    bool done = false;
+    if (debugging() && KXB_trace != nullptr) {
+        KXB_trace(ep, firstline, 0);
+        if (KXexitall)
+            done = true;
+    }
+
+    for (KXStatement *s = statements; !done && s != nullptr; s = s->next) {
+        if (debugging() && KXB_trace != nullptr) {
+            KXB_trace(ep, s->line, s->column);
+            if (KXexitall)
+                break;
+        }
+        ep.setline(s->line);
+        Exec_stat sstat = s->exec(ep);
+        switch (sstat) {
+        case ES_NORMAL:
+            if (KXexitall)
+                done = true;
+            break;
+        case ES_ERROR:
+        case ES_NEXT_REPEAT:
+        case ES_EXIT_REPEAT: {
+            // Under the debugger (outside try and lockErrorDialogs) the statement is retried
+            // while tracing stays on; otherwise the failure ends the call.
+            bool recovered = false;
+            if (debugging() && KXtrylock == 0 && !KXlockerrors && KXB_error != nullptr) {
+                for (;;) {
+                    KXB_error(ep, s->line, s->column, EE_HANDLER_BADSTATEMENT);
+                    if (!KXtrace || KXexitall)
+                        break;
+                    ep.setline(s->line);
+                    if (s->exec(ep) == ES_NORMAL) {
+                        recovered = true;
+                        break;
+                    }
+                }
+            }
+            if (recovered) {
+                if (KXexitall)
+                    done = true;
+                break;
+            }
+            if (KXexitall) {
+                stat = ES_NORMAL;
+            } else {
+                execerror(EE_HANDLER_BADSTATEMENT, s->line, s->column, name);
+                stat = ES_ERROR;
+            }
+            done = true;
+            break;
+        }
+        case ES_EXIT_HANDLER:
+        case ES_EXIT_SWITCH:
+        case ES_RETURN_HANDLER:
+            stat = ES_NORMAL;
+            done = true;
+            break;
+        default:
+            stat = sstat;
+            done = true;
+            break;
+        }
+    }
+
+    if (!KXexitall && debugging() && KXB_trace != nullptr)
+        KXB_trace(ep, lastline, 0);
+
+    executing--;
+    if (--s_calldepth == 0)
+        s_stackbase = 0;
+
+    // Free this call's variables (never a caller's variable bound by reference) and put the
+    // outer call's state back; locals and constants a do text added are forgotten.
+    freeslots(paramvars, nparamvars, true);
+    if (localvars != nullptr) {
+        for (uint16_t i = 0; i < nlocals; i++)
+            delete localvars[i];
+        delete[] localvars;
+    }
+    paramvars = oldparamvars;
+    nparamvars = oldnparamvars;
+    npassed = oldnpassed;
+    localvars = oldlocalvars;
+    nlocals = oldnlocals;
+    nconstants = oldnconstants;
+    truncatelocals(nlocals);
+    truncateconstants(nconstants);
+    while (ownedtexts.size() > oldowned) {
+        free(ownedtexts.back());
+        ownedtexts.pop_back();
+    }
+
+    if (stat == ES_PASS)
+        gotpass = true;
+    return stat;
+}
+
+void KXHandler::getparam(uint32_t n, KXExecPoint &ep)
+{
+    if (n == 0) {
+        ep.setsvalue(name);
+        return;
+    }
+    if (n <= nparamvars && paramvars != nullptr && paramvars[n - 1] != nullptr) {
+        paramvars[n - 1]->value.fetch(ep);
+        return;
+    }
+    ep.setempty();
+}
+
+void KXHandler::getvarnames(KXExecPoint &ep, bool all)
+{
+    std::string s;
+    for (uint16_t i = 0; i < nparams; i++) {
+        if (i != 0)
+            s += ',';
+        s.append(paramnames[i].sptr, paramnames[i].length);
+    }
+    s += '\n';
+    for (uint16_t i = 0; i < nlocals; i++) {
+        if (i != 0)
+            s += ',';
+        s.append(localnames[i].sptr, localnames[i].length);
+    }
+    s += '\n';
+    if (handlerlist != nullptr) {
+        KXExecPoint names(ep);
+        names.clear();
+        handlerlist->appendlocalnames(names);
+        const KXString &t = names.getsvalue();
+        s.append(t.sptr, t.length);
+    }
+    if (all) {
+        s += '\n';
+        bool first = true;
+        for (uint16_t i = 0; i < nglobals; i++) {
+            if (!first)
+                s += ',';
+            first = false;
+            s.append(globals[i]->getname().sptr, globals[i]->getname().length);
+        }
+        if (handlerlist != nullptr) {
+            for (uint16_t i = 0; i < handlerlist->getnglobals(); i++) {
+                KXVariable *g = handlerlist->getglobal(i);
+                bool mine = false;
+                for (uint16_t j = 0; j < nglobals && !mine; j++)
+                    mine = globals[j] == g;
+                if (mine)
+                    continue;
+                if (!first)
+                    s += ',';
+                first = false;
+                s.append(g->getname().sptr, g->getname().length);
+            }
+        }
+    }
+    ep.copysvalue(s.data(), (uint32_t)s.size());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text compiled on the fly
+
+Exec_stat KXHandler::eval(KXExecPoint &ep)
+{
+    KXScriptPoint sp(ep);
+    KXExpression *exp = nullptr;
+    if (sp.parseexp(false, true, &exp) != PS_NORMAL) {
+        delete exp;
+        return ES_ERROR;
+    }
+    if (exp == nullptr || sp.nexttoken() != PS_EOF) {
+        delete exp;
+        return ES_ERROR;
+    }
+    Exec_stat stat = exp->eval(ep);
+    // The value may lie in the compiled text, which dies here.
+    if (stat == ES_NORMAL && (ep.getformat() == VF_STRING || ep.getformat() == VF_BOTH))
+        ep.grabsvalue();
+    delete exp;
+    return stat;
+}
+
+Exec_stat KXHandler::doscript(KXExecPoint &ep, uint16_t line, uint16_t column)
+{
+    ep.tos();
+    std::string text(ep.getsvalue().sptr != nullptr ? ep.getsvalue().sptr : "", ep.getsvalue().length);
+    KXString whole(text.data(), (uint32_t)text.size());
+    KXScriptPoint sp(ep);
+
+    bool oldexplicit = KXexplicitvariables;
+    KXexplicitvariables = false;
+    KXStatement *list = nullptr;
+    KXStatement *last = nullptr;
+    bool ok = true;
+    for (;;) {
+        Symbol_type stype;
+        Parse_stat stat = sp.next(stype);
+        if (stat == PS_EOL) {
+            if (sp.skip_eol() != PS_NORMAL)
+                break;
+            continue;
+        }
+        if (stat == PS_EOF)
+            break;
+        if (stat != PS_NORMAL || stype != ST_ID) {
+            execerror(EE_DO_BADLINE, line, column, sp.gettoken());
+            ok = false;
+            break;
+        }
+        KXStatement *statement = nullptr;
+        const LT *entry = nullptr;
+        if (sp.lookup(SP_COMMAND, entry) == PS_NORMAL) {
+            if (entry->type != TT_STATEMENT) {
+                execerror(EE_DO_NOTCOMMAND, line, column, sp.gettoken());
+                ok = false;
+                break;
+            }
+            statement = KXN_new_statement((Statements)entry->which);
+        } else {
+            statement = new KXComref(sp.gettoken());
+        }
+        if (statement == nullptr || statement->parse(sp) != PS_NORMAL) {
+            delete statement;
+            execerror(EE_DO_BADCOMMAND, line, column, whole);
+            ok = false;
+            break;
+        }
+        if (last == nullptr)
+            list = statement;
+        else
+            last->next = statement;
+        last = statement;
+    }
+    KXexplicitvariables = oldexplicit;
+    if (!ok) {
+        deletestatements(list);
+        return ES_ERROR;
+    }
+
+    KXExecPoint run(ep);
+    run.clear();
+    Exec_stat result = ES_NORMAL;
+    bool allnormal = true;
+    while (list != nullptr) {
+        KXStatement *s = list;
+        list = s->next;
+        s->next = nullptr;
+        Exec_stat stat = s->exec(run);
+        delete s;
+        if (stat == ES_ERROR) {
+            execerror(EE_DO_BADEXEC, line, column, whole);
+            result = ES_ERROR;
+            allnormal = false;
+            break;
+        }
+        if (stat != ES_NORMAL || KXexitall) {
+            allnormal = false;
+            break;
+        }
+    }
+    deletestatements(list);
+    (void)allnormal; // the interrupt key (error 160) belongs to the screen device, not linked here
+    return result;
+}
+
+Exec_stat KXHandler::getvar(KXExecPoint &ep)
+{
+    ep.tos();
+    std::string text(ep.getsvalue().sptr != nullptr ? ep.getsvalue().sptr : "", ep.getsvalue().length);
+    KXVarref *ref = nullptr;
+    if (findvar(KXString(text.data(), (uint32_t)text.size()), &ref) != PS_NORMAL || ref == nullptr) {
+        delete ref;
+        return ES_ERROR;
+    }
+    KXVariable *v = ref->fetchvar(ep);
+    delete ref;
+    if (v == nullptr || v->value.isarray())
+        return ES_ERROR;
+    v->value.fetch(ep);
+    ep.tos();
+    return ES_NORMAL;
+}
+
+Exec_stat KXHandler::setvar(const KXString &p_name, KXExecPoint &ep)
+{
+    KXVarref *ref = nullptr;
+    if (findvar(p_name, &ref) != PS_NORMAL || ref == nullptr) {
+        delete ref;
+        return ES_ERROR;
+    }
+    Exec_stat stat = ref->set(ep);
+    delete ref;
+    return stat == ES_NORMAL ? ES_NORMAL : ES_ERROR;
+}
+
+// The slot variables of whichever call of the handler is running, for variable references.
+KXVariable *KXVarref::handlerslot(KXHandler *h, uint16_t p_index, bool param)
+{
+    if (h == nullptr)
+        return nullptr;
+    return param ? h->getparamvar(p_index) : h->getlocalvar(p_index);
+}

@@ -1,0 +1,402 @@
+// The compiled script of an object: handlers in sorted arrays by type, script-local variables,
+// script constants and declared globals, and the name resolution that handlers fall back to.
+
+#include "handlerlist.h"
+#include "error.h"
+#include "execpoint.h"
+#include "factory.h"
+#include "handler.h"
+#include "handlercall.h"
+#include "literal.h"
+#include "scriptpoint.h"
+#include "statement.h"
+#include "variable.h"
+#include "varref.h"
+
+#include <cstdlib>
+#include <cstring>
+
+KXVariable **KXHandlerlist::s_old_variables = nullptr;
+uint32_t KXHandlerlist::s_old_variable_count = 0;
+uint32_t *KXHandlerlist::s_old_variable_map = nullptr;
+
+namespace
+{
+
+enum {
+    PE_SCRIPT_BADCHAR = 163,
+    PE_SCRIPT_BADHANDLER = 165,
+    PE_SCRIPT_BADDECLARATION = 172,
+};
+
+Parse_stat parseerror(uint16_t code, KXScriptPoint &sp)
+{
+    if (KXperror != nullptr)
+        KXperror->add(code, sp);
+    return PS_ERROR;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Handler arrays
+
+int KXHandlerArray::compare_names(const KXString &a, const KXString &b)
+{
+    uint32_t n = a.length < b.length ? a.length : b.length;
+    for (uint32_t i = 0; i < n; i++) {
+        int d = (int)KXlowercasingtable[(uint8_t)a.sptr[i]] - (int)KXlowercasingtable[(uint8_t)b.sptr[i]];
+        if (d != 0)
+            return d;
+    }
+    if (a.length == b.length)
+        return 0;
+    return a.length < b.length ? -1 : 1;
+}
+
+int KXHandlerArray::compare_handler(const void *a, const void *b)
+{
+    const KXHandler *ha = *(const KXHandler *const *)a;
+    const KXHandler *hb = *(const KXHandler *const *)b;
+    return compare_names(ha->getname(), hb->getname());
+}
+
+KXHandler *KXHandlerArray::find(const KXString &name) const
+{
+    uint32_t low = 0;
+    uint32_t high = count;
+    while (low < high) {
+        uint32_t mid = low + (high - low) / 2;
+        int cond = compare_names(name, handlers[mid]->getname());
+        if (cond == 0)
+            return handlers[mid];
+        if (cond < 0)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return nullptr;
+}
+
+bool KXHandlerArray::exists(const KXString &name) const
+{
+    for (uint32_t i = 0; i < count; i++)
+        if (handlers[i]->getname().equalnocase(name))
+            return true;
+    return false;
+}
+
+void KXHandlerArray::append(KXHandler *h)
+{
+    KXHandler **grown = (KXHandler **)realloc(handlers, sizeof(KXHandler *) * (count + 1));
+    if (grown == nullptr) {
+        delete h;
+        return;
+    }
+    handlers = grown;
+    handlers[count++] = h;
+}
+
+void KXHandlerArray::sort()
+{
+    if (count > 1)
+        qsort(handlers, count, sizeof(KXHandler *), compare_handler);
+}
+
+void KXHandlerArray::clear()
+{
+    for (uint32_t i = 0; i < count; i++)
+        delete handlers[i];
+    free(handlers);
+    handlers = nullptr;
+    count = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The list
+
+KXHandlerlist::KXHandlerlist() = default;
+
+KXHandlerlist::~KXHandlerlist()
+{
+    reset();
+}
+
+void KXHandlerlist::reset()
+{
+    for (KXHandlerArray &a : handlers)
+        a.clear();
+    while (vars != nullptr) {
+        KXVariable *next = vars->next;
+        delete vars;
+        vars = next;
+    }
+    lastvar = nullptr;
+    nvars = 0;
+    varinits.clear();
+    globals.clear();
+    nglobals = 0;
+    constants.clear();
+    nconstants = 0;
+}
+
+uint32_t KXHandlerlist::linecount()
+{
+    uint32_t count = 0;
+    for (const KXHandlerArray &a : handlers)
+        for (uint32_t i = 0; i < a.count; i++)
+            count += a.handlers[i]->linecount();
+    return count;
+}
+
+Parse_stat KXHandlerlist::parse(KXObject *p_object, const char *script)
+{
+    if (KXperror != nullptr && !KXperror->isempty())
+        KXperror->clear();
+    KXScriptPoint sp(p_object, this, script != nullptr ? script : "");
+
+    // Keep the script locals of the previous compilation so that declarations without a value
+    // can take them over.
+    if (KXpreservevariables && nvars != 0) {
+        s_old_variable_count = nvars;
+        s_old_variables = new KXVariable *[nvars];
+        uint32_t i = 0;
+        while (vars != nullptr) {
+            KXVariable *v = vars;
+            vars = v->next;
+            v->next = nullptr;
+            s_old_variables[i++] = v;
+        }
+        lastvar = nullptr;
+        nvars = 0;
+    }
+
+    reset();
+    object = p_object;
+
+    Parse_stat result = PS_NORMAL;
+    for (;;) {
+        Symbol_type stype;
+        Parse_stat stat = sp.next(stype);
+        if (stat == PS_EOL) {
+            if (sp.skip_eol() != PS_NORMAL)
+                break;
+            continue;
+        }
+        if (stat == PS_EOF)
+            break;
+        if (stat == PS_ERROR) {
+            result = parseerror(PE_SCRIPT_BADCHAR, sp);
+            break;
+        }
+        const LT *entry = nullptr;
+        if (stype != ST_ID || sp.lookup(SP_HANDLER, entry) != PS_NORMAL) {
+            // Text outside handlers is ignored.
+            if (sp.skip_eol() != PS_NORMAL)
+                break;
+            continue;
+        }
+        if (entry->type == TT_HANDLER) {
+            int which = entry->which;
+            bool isprivate = false;
+            if (which == 5) {
+                isprivate = true;
+                if (sp.next(stype) != PS_NORMAL || stype != ST_ID || sp.lookup(SP_HANDLER, entry) != PS_NORMAL ||
+                    entry->type != TT_HANDLER || (entry->which != HT_MESSAGE && entry->which != HT_FUNCTION)) {
+                    result = parseerror(PE_SCRIPT_BADHANDLER, sp);
+                    break;
+                }
+                which = entry->which;
+            }
+            if (which < HT_MESSAGE || which > HT_SETPROP) {
+                result = parseerror(PE_SCRIPT_BADHANDLER, sp);
+                break;
+            }
+            Handler_type htype = (Handler_type)which;
+            KXHandler *h = new KXHandler(htype, isprivate);
+            Parse_stat hstat = h->parse(sp, htype == HT_GETPROP || htype == HT_SETPROP);
+            sp.sethandler(nullptr); // declarations after it are the script's own
+            if (hstat != PS_NORMAL) {
+                parseerror(PE_SCRIPT_BADHANDLER, sp);
+                delete h;
+                result = PS_ERROR;
+                break;
+            }
+            KXHandlerArray &array = handlers[htype - 1];
+            if (array.exists(h->getname()))
+                delete h; // the first handler of a name wins
+            else
+                array.append(h);
+        } else if (entry->type == TT_VARIABLE) {
+            // global, local or constant outside a handler: the statement declares its names in
+            // this list while it parses and is not kept.
+            KXStatement *declaration = KXN_new_statement((Statements)entry->which);
+            if (declaration == nullptr || declaration->parse(sp) != PS_NORMAL) {
+                parseerror(PE_SCRIPT_BADDECLARATION, sp);
+                result = PS_ERROR;
+                delete declaration;
+                if (sp.skip_eol() != PS_NORMAL)
+                    break;
+                continue;
+            }
+            delete declaration;
+        } else if (sp.skip_eol() != PS_NORMAL) {
+            break;
+        }
+    }
+
+    // Previous variables that no declaration took over are gone.
+    if (s_old_variables != nullptr) {
+        for (uint32_t i = 0; i < s_old_variable_count; i++)
+            delete s_old_variables[i];
+        delete[] s_old_variables;
+        s_old_variables = nullptr;
+        s_old_variable_count = 0;
+    }
+    free(s_old_variable_map);
+    s_old_variable_map = nullptr;
+
+    if (result == PS_NORMAL)
+        for (KXHandlerArray &a : handlers)
+            a.sort();
+    return result;
+}
+
+Exec_stat KXHandlerlist::findhandler(Handler_type type, const KXString &name, KXHandler *&handler)
+{
+    if (type < HT_MESSAGE || type > HT_SETPROP)
+        return ES_NOT_FOUND;
+    KXHandler *h = handlers[type - 1].find(name);
+    if (h == nullptr)
+        return ES_NOT_FOUND;
+    handler = h;
+    return ES_NORMAL;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Names
+
+Parse_stat KXHandlerlist::newvar(const KXString &name, const KXString &init, KXVarref **ref, bool initialise)
+{
+    if (nvars == UINT16_MAX)
+        return PS_ERROR;
+    KXVariable *v = nullptr;
+    if (!initialise && s_old_variables != nullptr) {
+        for (uint32_t i = 0; i < s_old_variable_count; i++) {
+            KXVariable *old = s_old_variables[i];
+            if (old == nullptr || !old->getname().equalnocase(name))
+                continue;
+            s_old_variables[i] = nullptr;
+            if (s_old_variable_map != nullptr)
+                s_old_variable_map[i] = nvars;
+            v = old;
+            v->name = name;
+            // A value that still refers to the previous script text must survive that text.
+            KXVariableValue &val = v->value;
+            if ((val.format == VF_STRING || val.format == VF_BOTH) && val.buffer == nullptr &&
+                val.svalue.length != 0 && val.svalue.sptr != KXnull) {
+                KXString text = val.svalue;
+                if (val.format == VF_BOTH)
+                    val.assign_both(text, val.nvalue);
+                else
+                    val.assign_string(text);
+            }
+            break;
+        }
+    }
+    if (v == nullptr)
+        v = new KXVariable(name);
+    v->next = nullptr;
+    if (lastvar == nullptr)
+        vars = v;
+    else
+        lastvar->next = v;
+    lastvar = v;
+    if (initialise && !init.empty())
+        v->value.assign_constant_string(init);
+    varinits.push_back(init);
+    if (ref != nullptr)
+        *ref = new KXVarref(v, nvars, true);
+    nvars++;
+    return PS_NORMAL;
+}
+
+void KXHandlerlist::newglobal(const KXString &name)
+{
+    KXVariable *g = KXVariable::ensureglobal(name);
+    if (g == nullptr)
+        return;
+    for (uint16_t i = 0; i < nglobals; i++)
+        if (globals[i] == g)
+            return;
+    if (nglobals == UINT16_MAX)
+        return;
+    globals.push_back(g);
+    nglobals++;
+}
+
+Parse_stat KXHandlerlist::newconstant(const KXString &name, const KXString &value)
+{
+    if (nconstants == UINT16_MAX)
+        return PS_ERROR;
+    constants.push_back(KXNamedConstant{name, value});
+    nconstants++;
+    return PS_NORMAL;
+}
+
+Parse_stat KXHandlerlist::findconstant(const KXString &name, KXExpression **lit)
+{
+    for (uint16_t i = 0; i < nconstants; i++)
+        if (constants[i].name.equalnocase(name)) {
+            *lit = new KXLiteral(constants[i].value);
+            return PS_NORMAL;
+        }
+    return PS_NO_MATCH;
+}
+
+Parse_stat KXHandlerlist::findvar(const KXString &name, KXVarref **ref)
+{
+    uint16_t i = 0;
+    for (KXVariable *v = vars; v != nullptr; v = v->next, i++)
+        if (v->getname().equalnocase(name)) {
+            *ref = new KXVarref(v, i, true);
+            return PS_NORMAL;
+        }
+    for (uint16_t g = 0; g < nglobals; g++)
+        if (globals[g]->getname().equalnocase(name)) {
+            *ref = new KXVarref(globals[g]);
+            return PS_NORMAL;
+        }
+    if (KXmb != nullptr && name.equalnocase(KXString("msg", 3))) {
+        *ref = new KXVarref(KXmb);
+        return PS_NORMAL;
+    }
+    if (KXeach != nullptr && name.equalnocase(KXString("each", 4))) {
+        *ref = new KXVarref(KXeach);
+        return PS_NORMAL;
+    }
+    // The debugger's chosen execution context resolves names in its own handler and script.
+    if (KXdebugcontext != 0xFFFF && KXdebugcontext < KXnexecutioncontexts) {
+        KXExecPoint *context = KXexecutioncontexts[KXdebugcontext];
+        if (context != nullptr && context->gethandlerlist() != this) {
+            if (context->gethandler() != nullptr)
+                return context->gethandler()->findvar(name, ref);
+            if (context->gethandlerlist() != nullptr)
+                return context->gethandlerlist()->findvar(name, ref);
+        }
+    }
+    return PS_NO_MATCH;
+}
+
+void KXHandlerlist::appendlocalnames(KXExecPoint &ep)
+{
+    uint16_t i = 0;
+    for (KXVariable *v = vars; v != nullptr; v = v->next, i++)
+        ep.concat(v->getname(), EC_COMMA, i == 0);
+}
+
+void KXHandlerlist::appendglobalnames(KXExecPoint &ep, bool first)
+{
+    for (uint16_t i = 0; i < nglobals; i++)
+        ep.concat(globals[i]->getname(), EC_COMMA, first && i == 0);
+}
