@@ -50,8 +50,8 @@ KXStatement *KXN_new_statement(int number)
         return new KXThrow;
     case S_TRY:
         return new KXTry;
-#define KX_PENDING_CASE(cls, num)                                                                  \
-    case num:                                                                                      \
+#define KX_PENDING_CASE(cls, num)                                                                            \
+    case num:                                                                                                \
         return new cls;
         KX_PENDING_COMMANDS(KX_PENDING_CASE)
 #undef KX_PENDING_CASE

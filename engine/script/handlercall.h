@@ -33,8 +33,8 @@ class KXComref : public KXStatement
     KXParameter *getargs() const { return params; }
 
   private:
-    KXString name;               // view into the script
-    KXHandler *handler = nullptr; // the private handler once resolved to one
+    KXString name;                 // view into the script
+    KXHandler *handler = nullptr;  // the private handler once resolved to one
     KXParameter *params = nullptr; // owned chain
     Call_resolution resolution = CR_UNRESOLVED;
 };

@@ -14,10 +14,10 @@ class KXParameter
   public:
     uint16_t line = 0;
     uint16_t column = 0;
-    KXExpression *exp = nullptr;   // owned; null for an empty argument
-    KXParameter *next = nullptr;   // not owned here: the owner of the list deletes the chain
-    KXVariable *argvar = nullptr;  // the caller's variable for a plain variable argument
-    KXVariableValue value;         // the value stored for the call (set_argument)
+    KXExpression *exp = nullptr;  // owned; null for an empty argument
+    KXParameter *next = nullptr;  // not owned here: the owner of the list deletes the chain
+    KXVariable *argvar = nullptr; // the caller's variable for a plain variable argument
+    KXVariableValue value;        // the value stored for the call (set_argument)
 
     KXParameter() = default;
     KXParameter(const KXParameter &) = delete;

@@ -1,0 +1,844 @@
+// Statements, call arguments, handler calls and the statement/function/operator factories.
+
+#include "error.h"
+#include "execpoint.h"
+#include "factory.h"
+#include "handler.h"
+#include "handlercall.h"
+#include "keywords.h"
+#include "literal.h"
+#include "parameter.h"
+#include "pending.h"
+#include "scriptcontext.h"
+#include "scriptpoint.h"
+#include "statement.h"
+#include "variable.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+// ---------------------------------------------------------------------------------------------
+// Test-only stand-in for the object layer: objects are opaque tokens, never dereferenced.
+
+namespace
+{
+
+struct StandIn {
+    KXHandler *handler = nullptr; // what findhandler answers
+    int findcalls = 0;
+    int execcalls = 0;
+    int handlecalls = 0;
+    Exec_stat execstatus = ES_NORMAL;
+    std::function<Exec_stat(KXObject *, Handler_type, const KXString &, KXParameter *, bool)> handle;
+    std::vector<std::string> lastargs; // the arguments as the called handler sees them
+    std::vector<KXVariable *> lastvars;
+    uint16_t objecttype = CT_BUTTON;
+    bool lastbackgrounds = false;
+};
+StandIn *standin = nullptr;
+
+void recordargs(KXParameter *params)
+{
+    standin->lastargs.clear();
+    standin->lastvars.clear();
+    for (KXParameter *p = params; p != nullptr; p = p->next) {
+        KXExecPoint ep;
+        p->eval_argument(ep);
+        ep.tos();
+        const KXString &s = ep.getsvalue();
+        standin->lastargs.emplace_back(s.sptr, s.length);
+        standin->lastvars.push_back(p->eval_argument_var());
+    }
+}
+
+} // namespace
+
+KXHandler *KXO_findhandler(KXObject *, Handler_type, const KXString &)
+{
+    standin->findcalls++;
+    return standin->handler;
+}
+
+Exec_stat KXO_exechandler(KXObject *, KXHandler *, KXParameter *params)
+{
+    standin->execcalls++;
+    recordargs(params);
+    return standin->execstatus;
+}
+
+Exec_stat KXO_handle(KXObject *object, Handler_type type, const KXString &name, KXParameter *params,
+                     bool pass, bool backgrounds)
+{
+    standin->handlecalls++;
+    standin->lastbackgrounds = backgrounds;
+    recordargs(params);
+    if (standin->handle)
+        return standin->handle(object, type, name, params, pass);
+    return ES_NOT_HANDLED;
+}
+
+uint16_t KXO_gettype(KXObject *)
+{
+    return standin->objecttype;
+}
+
+KXObject *KXO_getparent(KXObject *)
+{
+    return nullptr;
+}
+
+namespace
+{
+
+KXObject *const theobject = reinterpret_cast<KXObject *>(0x1000);
+
+// An argument expression that names a variable (what a plain variable reference answers).
+class VarExpression : public KXExpression
+{
+  public:
+    explicit VarExpression(KXVariable *v) : var(v) {}
+    Exec_stat eval(KXExecPoint &ep) override
+    {
+        var->value.fetch(ep);
+        return ES_NORMAL;
+    }
+    KXVariable *evalvar(KXExecPoint &) override { return var; }
+
+  private:
+    KXVariable *var;
+};
+
+// An argument expression whose evaluation fails.
+class FailingExpression : public KXExpression
+{
+  public:
+    Exec_stat eval(KXExecPoint &) override { return ES_ERROR; }
+};
+
+class StatementsTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        if (KXperror == nullptr)
+            KXperror = new KXError();
+        if (KXeerror == nullptr)
+            KXeerror = new KXError();
+        if (KXresult == nullptr)
+            KXresult = new KXVariable(KXString("result", 6));
+        KXperror->clear();
+        KXeerror->clear();
+        KXerrorptr = nullptr;
+        KXresult->value.clear();
+        standin = &state;
+    }
+    void TearDown() override { standin = nullptr; }
+
+    static std::string perrors() { return text(*KXperror); }
+    static std::string eerrors() { return text(*KXeerror); }
+    static std::string text(KXError &e)
+    {
+        const KXString &s = e.getsvalue();
+        return std::string(s.sptr, s.length);
+    }
+
+    // Reads the first word of the script and parses a command call of it.
+    static KXComref *parsecomref(KXScriptPoint &sp, Parse_stat &stat)
+    {
+        Symbol_type type;
+        sp.next(type);
+        KXComref *c = new KXComref(sp.gettoken());
+        stat = c->parse(sp);
+        return c;
+    }
+
+    static std::vector<std::string> values(KXParameter *list)
+    {
+        std::vector<std::string> out;
+        for (KXParameter *p = list; p != nullptr; p = p->next) {
+            KXExecPoint ep;
+            if (p->eval(ep) != ES_NORMAL) {
+                out.push_back("<error>");
+                continue;
+            }
+            ep.tos();
+            const KXString &s = ep.getsvalue();
+            out.emplace_back(s.sptr, s.length);
+        }
+        return out;
+    }
+
+    static size_t count(KXParameter *list)
+    {
+        size_t n = 0;
+        for (; list != nullptr; list = list->next)
+            n++;
+        return n;
+    }
+
+    StandIn state;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Statement base
+
+TEST_F(StatementsTest, BaseStatementRecordsPositionAndFailsToRun)
+{
+    KXScriptPoint sp(nullptr, nullptr, "beep\n");
+    KXStatement s;
+    EXPECT_EQ(s.line, 0);
+    EXPECT_EQ(s.next, nullptr);
+    EXPECT_EQ(s.parse(sp), PS_NORMAL);
+    EXPECT_EQ(s.line, 1);
+    EXPECT_EQ(s.linecount(), 1);
+    KXExecPoint ep;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(s.exec(ep), ES_ERROR);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: tried to exec a statement\n");
+}
+
+TEST_F(StatementsTest, ListHelpersCountAndDelete)
+{
+    KXStatement *a = new KXStatement;
+    a->next = new KXStatement;
+    a->next->next = KXN_new_statement(S_GLOBAL); // a declaration counts no line
+    EXPECT_EQ(KXStatement::countlines(a), 2u);
+    EXPECT_EQ(KXStatement::countlines(nullptr), 0u);
+    KXStatement::deletestatements(a);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Command argument lists
+
+TEST_F(StatementsTest, CommandArgumentLists)
+{
+    struct Case {
+        const char *script;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"foo\n", {}},
+        {"foo \"a\"\n", {"a"}},
+        {"foo \"a\", 1 + 2\n", {"a", "3"}},
+        {"foo \"a\", , \"c\"\n", {"a", "", "c"}},
+        {"foo , \"b\"\n", {"", "b"}},
+        {"foo \"a\" else beep\n", {"a"}},
+        {"foo \"x\" & \"y\", 4 * 2", {"xy", "8"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
+        KXScriptPoint sp(nullptr, nullptr, c.script);
+        Parse_stat stat;
+        KXComref *call = parsecomref(sp, stat);
+        EXPECT_EQ(stat, PS_NORMAL);
+        EXPECT_EQ(perrors(), "");
+        EXPECT_EQ(values(call->getargs()), c.args);
+        delete call;
+    }
+}
+
+TEST_F(StatementsTest, ElseEndsAnArgumentListAndIsLeftForTheCaller)
+{
+    KXScriptPoint sp(nullptr, nullptr, "foo 1, 2 else beep\n");
+    Parse_stat stat;
+    KXComref *call = parsecomref(sp, stat);
+    ASSERT_EQ(stat, PS_NORMAL);
+    Symbol_type type;
+    ASSERT_EQ(sp.next(type), PS_NORMAL);
+    EXPECT_STREQ(sp.gettokenbuffer(), "else");
+    delete call;
+}
+
+TEST_F(StatementsTest, CommandArgumentListErrors)
+{
+    struct Case {
+        const char *script;
+        const char *errors; // innermost first; the whole list, or its start
+    };
+    const Case cases[] = {
+        // A comma at the end of the line: the list fails, then the call.
+        {"foo 1,\n", "394,1,"},
+        // Two arguments without a comma between them: reported at the second.
+        {"foo 1 2\n", "396,1,7,2\n395,1,7,2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
+        KXScriptPoint sp(nullptr, nullptr, c.script);
+        Parse_stat stat;
+        delete parsecomref(sp, stat);
+        EXPECT_EQ(stat, PS_ERROR);
+        std::string e = perrors();
+        EXPECT_EQ(e.substr(0, strlen(c.errors)), c.errors);
+        EXPECT_NE(e.find("\n395,1,"), std::string::npos) << e;
+        KXperror->clear();
+    }
+}
+
+TEST_F(StatementsTest, BadArgumentExpressionReports265Then394)
+{
+    KXScriptPoint sp(nullptr, nullptr, "foo 1 +\n");
+    Parse_stat stat;
+    delete parsecomref(sp, stat);
+    EXPECT_EQ(stat, PS_ERROR);
+    std::string e = perrors();
+    EXPECT_NE(e.find("265,1,"), std::string::npos) << e;
+    EXPECT_NE(e.find("394,1,"), std::string::npos) << e;
+    EXPECT_NE(e.find("395,1,"), std::string::npos) << e;
+    EXPECT_LT(e.find("265,"), e.find("394,"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Function call argument lists
+
+TEST_F(StatementsTest, FunctionArgumentLists)
+{
+    struct Case {
+        const char *script;
+        size_t count;
+        bool lastempty;
+    };
+    const Case cases[] = {
+        {"f()", 0, false},         {"f(1)", 1, false},
+        {"f(1, \"b\")", 2, false}, {"f(1,)", 2, true}, // a comma before ")" passes one more, empty argument
+        {"f(1, , 3)", 3, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
+        KXScriptPoint sp(theobject, nullptr, c.script);
+        Symbol_type type;
+        sp.next(type);
+        KXFuncref f(sp.gettoken());
+        ASSERT_EQ(f.parse(sp, false), PS_NORMAL);
+        EXPECT_EQ(count(f.getargs()), c.count);
+        if (c.count > 0) {
+            KXParameter *last = f.getargs();
+            while (last->next != nullptr)
+                last = last->next;
+            EXPECT_EQ(last->exp == nullptr, c.lastempty);
+            if (c.lastempty)
+                EXPECT_EQ(values(last), std::vector<std::string>{""});
+        }
+    }
+}
+
+TEST_F(StatementsTest, FunctionArgumentListErrors)
+{
+    struct Case {
+        const char *script;
+        uint16_t first;
+    };
+    const Case cases[] = {
+        {"f 1", 124},    // no "("
+        {"f(1 2)", 126}, // separator other than ","
+        {"f(1", 125},    // neither ")" nor a further token
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
+        KXScriptPoint sp(theobject, nullptr, c.script);
+        Symbol_type type;
+        sp.next(type);
+        KXFuncref f(sp.gettoken());
+        EXPECT_EQ(f.parse(sp, false), PS_ERROR);
+        std::string e = perrors();
+        EXPECT_EQ(e.substr(0, 4), std::to_string(c.first) + ",") << e;
+        EXPECT_NE(e.find("\n143,1,"), std::string::npos) << e;
+        KXperror->clear();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Arguments by value and by reference
+
+TEST_F(StatementsTest, StoredValueIsAnIndependentCopy)
+{
+    KXParameter p;
+    KXExecPoint ep;
+    char text[] = "hello";
+    ep.setsvalue(KXString(text, 5)); // borrowed text
+    p.set_argument_var(reinterpret_cast<KXVariable *>(0x10));
+    p.set_argument(ep);
+    EXPECT_EQ(p.eval_argument_var(), nullptr);
+    text[0] = 'j'; // the lender changes its text: the argument keeps its own copy
+    KXExecPoint out;
+    EXPECT_EQ(p.eval_argument(out), ES_NORMAL);
+    EXPECT_EQ(std::string(out.getsvalue().sptr, out.getsvalue().length), "hello");
+}
+
+TEST_F(StatementsTest, EvalArgumentForms)
+{
+    // Nothing stored: empty text with the number 0.
+    KXParameter empty;
+    KXExecPoint ep;
+    empty.eval_argument(ep);
+    EXPECT_EQ(ep.getformat(), VF_BOTH);
+    EXPECT_EQ(ep.getsvalue().length, 0u);
+    EXPECT_EQ(ep.getnvalue(), 0.0);
+
+    // A number stays a number.
+    KXParameter num;
+    KXExecPoint n;
+    n.setnvalue(42.5);
+    num.set_argument(n);
+    KXExecPoint out;
+    num.eval_argument(out);
+    EXPECT_EQ(out.getformat(), VF_NUMBER);
+    EXPECT_EQ(out.getnvalue(), 42.5);
+
+    // A variable passed by reference: its current value is what the handler sees.
+    KXVariable v(KXString("x", 1));
+    v.value.assign_string(KXString("one", 3));
+    KXParameter ref;
+    ref.set_argument(n);
+    ref.set_argument_var(&v);
+    v.value.assign_string(KXString("two", 3));
+    KXExecPoint r;
+    ref.eval_argument(r);
+    EXPECT_EQ(std::string(r.getsvalue().sptr, r.getsvalue().length), "two");
+}
+
+TEST_F(StatementsTest, ParameterEvalFailureIs380AtItsPosition)
+{
+    KXParameter p;
+    p.line = 3;
+    p.column = 9;
+    p.exp = new FailingExpression;
+    KXExecPoint ep;
+    EXPECT_EQ(p.eval(ep), ES_ERROR);
+    EXPECT_EQ(eerrors(), "380,3,9");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Command calls
+
+class CallTest : public StatementsTest
+{
+  protected:
+    // Parses "name args" as a command call.
+    KXComref *command(const char *script)
+    {
+        sp = std::make_unique<KXScriptPoint>(theobject, nullptr, script);
+        Parse_stat stat;
+        KXComref *c = parsecomref(*sp, stat);
+        EXPECT_EQ(stat, PS_NORMAL);
+        return c;
+    }
+    KXFuncref *function(const char *script)
+    {
+        sp = std::make_unique<KXScriptPoint>(theobject, nullptr, script);
+        Symbol_type type;
+        sp->next(type);
+        KXFuncref *f = new KXFuncref(sp->gettoken());
+        EXPECT_EQ(f->parse(*sp, false), PS_NORMAL);
+        return f;
+    }
+    std::unique_ptr<KXScriptPoint> sp;
+};
+
+TEST_F(CallTest, UnansweredCommandIs573WithItsName)
+{
+    std::unique_ptr<KXComref> c(command("mycommand 1, \"two\"\n"));
+    KXExecPoint ep(theobject);
+    EXPECT_EQ(c->exec(ep), ES_ERROR);
+    EXPECT_EQ(eerrors(), "573,1,1,mycommand");
+    EXPECT_EQ(state.handlecalls, 1);
+    EXPECT_EQ(state.lastargs, (std::vector<std::string>{"1", "two"}));
+    EXPECT_EQ(c->getresolution(), CR_MESSAGEPATH);
+}
+
+TEST_F(CallTest, MessagePathStatuses)
+{
+    struct Case {
+        Exec_stat answer;
+        Exec_stat expected;
+        bool error;
+    };
+    const Case cases[] = {
+        {ES_NORMAL, ES_NORMAL, false},
+        {ES_EXIT_HANDLER, ES_NORMAL, false},
+        {ES_PASS, ES_ERROR, true},
+        {ES_ERROR, ES_ERROR, true},
+        {ES_NOT_FOUND, ES_ERROR, true},
+        {ES_EXIT_ALL, ES_EXIT_ALL, false},
+        {ES_RETURN_HANDLER, ES_RETURN_HANDLER, false},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.answer);
+        KXeerror->clear();
+        state.handle = [&](KXObject *, Handler_type type, const KXString &, KXParameter *, bool pass) {
+            EXPECT_EQ(type, HT_MESSAGE);
+            EXPECT_TRUE(pass);
+            return k.answer;
+        };
+        std::unique_ptr<KXComref> c(command("doit\n"));
+        KXExecPoint ep(theobject);
+        EXPECT_EQ(c->exec(ep), k.expected);
+        EXPECT_EQ(!KXeerror->isempty(), k.error);
+    }
+}
+
+TEST_F(CallTest, PublicHandlerOfSameScriptGoesAlongTheMessagePath)
+{
+    KXHandler pub(HT_MESSAGE, false);
+    state.handler = &pub;
+    state.handle = [](KXObject *, Handler_type, const KXString &, KXParameter *, bool) { return ES_NORMAL; };
+    std::unique_ptr<KXComref> c(command("doit\n"));
+    KXExecPoint ep(theobject);
+    EXPECT_EQ(c->exec(ep), ES_NORMAL);
+    EXPECT_EQ(state.execcalls, 0);
+    EXPECT_EQ(state.handlecalls, 1);
+    EXPECT_EQ(c->getresolution(), CR_MESSAGEPATH);
+}
+
+TEST_F(CallTest, PrivateHandlerIsFoundOnceAndCalledDirectly)
+{
+    KXHandler priv(HT_MESSAGE, true);
+    state.handler = &priv;
+    std::unique_ptr<KXComref> c(command("helper \"a\"\n"));
+    KXExecPoint ep(theobject);
+    EXPECT_EQ(c->exec(ep), ES_NORMAL);
+    EXPECT_EQ(c->exec(ep), ES_NORMAL);
+    EXPECT_EQ(state.findcalls, 1);
+    EXPECT_EQ(state.execcalls, 2);
+    EXPECT_EQ(state.handlecalls, 0);
+    EXPECT_EQ(c->getresolution(), CR_PRIVATE);
+    EXPECT_EQ(state.lastargs, std::vector<std::string>{"a"});
+}
+
+TEST_F(CallTest, PassInPrivateHandlerIs573WithoutName)
+{
+    KXHandler priv(HT_MESSAGE, true);
+    state.handler = &priv;
+    state.execstatus = ES_PASS;
+    std::unique_ptr<KXComref> c(command("helper\n"));
+    KXExecPoint ep(theobject);
+    EXPECT_EQ(c->exec(ep), ES_ERROR);
+    EXPECT_EQ(eerrors(), "573,1,1");
+    EXPECT_EQ(KXerrorptr, theobject);
+}
+
+TEST_F(CallTest, ExitInPrivateHandlerIsNormal)
+{
+    KXHandler priv(HT_MESSAGE, true);
+    state.handler = &priv;
+    state.execstatus = ES_EXIT_HANDLER;
+    std::unique_ptr<KXComref> c(command("helper\n"));
+    KXExecPoint ep(theobject);
+    EXPECT_EQ(c->exec(ep), ES_NORMAL);
+}
+
+TEST_F(CallTest, PlainVariableArgumentIsPassedAsTheVariable)
+{
+    KXVariable x(KXString("x", 1));
+    x.value.assign_string(KXString("before", 6));
+    std::unique_ptr<KXComref> c(command("change 1, 2\n"));
+    delete c->getargs()->exp;
+    c->getargs()->exp = new VarExpression(&x);
+    // The called handler changes the caller's variable through the reference; the second
+    // argument is a value.
+    state.handle = [&](KXObject *, Handler_type, const KXString &, KXParameter *params, bool) {
+        EXPECT_EQ(params->eval_argument_var(), &x);
+        EXPECT_EQ(params->next->eval_argument_var(), nullptr);
+        params->eval_argument_var()->value.assign_string(KXString("after", 5));
+        return ES_NORMAL;
+    };
+    KXExecPoint ep(theobject);
+    EXPECT_EQ(c->exec(ep), ES_NORMAL);
+    EXPECT_EQ(state.lastargs, (std::vector<std::string>{"before", "2"}));
+    EXPECT_EQ(std::string(x.value.getsvalue().sptr, x.value.getsvalue().length), "after");
+}
+
+TEST_F(CallTest, FailingArgumentIs572AtTheStatement)
+{
+    std::unique_ptr<KXComref> c(command("doit 1\n"));
+    delete c->getargs()->exp;
+    c->getargs()->exp = new FailingExpression;
+    KXExecPoint ep(theobject);
+    EXPECT_EQ(c->exec(ep), ES_ERROR);
+    std::string e = eerrors();
+    EXPECT_NE(e.find("572,1,1"), std::string::npos) << e;
+    EXPECT_EQ(state.handlecalls, 0);
+}
+
+TEST_F(CallTest, BackgroundsWhenTheCallStartsAtACard)
+{
+    state.handle = [](KXObject *, Handler_type, const KXString &, KXParameter *, bool) { return ES_NORMAL; };
+    state.objecttype = CT_CARD;
+    std::unique_ptr<KXComref> c(command("doit\n"));
+    KXExecPoint ep(theobject);
+    c->exec(ep);
+    EXPECT_TRUE(state.lastbackgrounds);
+    state.objecttype = CT_STACK;
+    c->exec(ep);
+    EXPECT_FALSE(state.lastbackgrounds);
+}
+
+TEST_F(CallTest, DeepCallsRunButOnlyHundredContextsAreRecorded)
+{
+    std::unique_ptr<KXComref> c(command("recurse\n"));
+    int depth = 0;
+    uint16_t maxcontexts = 0;
+    state.handle = [&](KXObject *, Handler_type, const KXString &, KXParameter *, bool) {
+        maxcontexts = std::max(maxcontexts, KXnexecutioncontexts);
+        if (++depth >= 150)
+            return ES_NORMAL;
+        KXExecPoint inner(theobject);
+        return c->exec(inner);
+    };
+    KXExecPoint ep(theobject);
+    EXPECT_EQ(c->exec(ep), ES_NORMAL);
+    EXPECT_EQ(depth, 150);
+    EXPECT_EQ(maxcontexts, KX_MAX_EXEC_CONTEXTS);
+    EXPECT_EQ(KXnexecutioncontexts, 0);
+    EXPECT_EQ(KXEPptr, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Function calls
+
+TEST_F(CallTest, FunctionValueIsTheResultVariableEvenAfterPass)
+{
+    state.handle = [](KXObject *, Handler_type type, const KXString &, KXParameter *, bool) {
+        EXPECT_EQ(type, HT_FUNCTION);
+        KXresult->value.assign_string(KXString("answer", 6));
+        return ES_PASS;
+    };
+    std::unique_ptr<KXFuncref> f(function("f(1)"));
+    KXExecPoint ep(theobject);
+    ASSERT_EQ(f->eval(ep), ES_NORMAL);
+    EXPECT_EQ(std::string(ep.getsvalue().sptr, ep.getsvalue().length), "answer");
+    EXPECT_TRUE(ep.usingbuffer()); // the exec point's own copy
+}
+
+TEST_F(CallTest, FunctionResultEmptyAndNumber)
+{
+    state.handle = [](KXObject *, Handler_type, const KXString &, KXParameter *, bool) { return ES_NORMAL; };
+    std::unique_ptr<KXFuncref> f(function("f()"));
+    KXExecPoint ep(theobject);
+    ASSERT_EQ(f->eval(ep), ES_NORMAL);
+    EXPECT_EQ(ep.getformat(), VF_BOTH);
+    EXPECT_EQ(ep.getsvalue().length, 0u);
+    KXresult->value.assign_real(7);
+    ASSERT_EQ(f->eval(ep), ES_NORMAL);
+    EXPECT_EQ(ep.getformat(), VF_NUMBER);
+    EXPECT_EQ(ep.getnvalue(), 7.0);
+}
+
+TEST_F(CallTest, UnansweredFunctionIs219WithName)
+{
+    std::unique_ptr<KXFuncref> f(function("nosuch(1)"));
+    KXExecPoint ep(theobject);
+    EXPECT_EQ(f->eval(ep), ES_ERROR);
+    EXPECT_EQ(eerrors(), "219,1,1,nosuch");
+}
+
+TEST_F(CallTest, PrivateFunctionPassIs219)
+{
+    KXHandler priv(HT_FUNCTION, true);
+    state.handler = &priv;
+    state.execstatus = ES_PASS;
+    std::unique_ptr<KXFuncref> f(function("g()"));
+    KXExecPoint ep(theobject);
+    EXPECT_EQ(f->eval(ep), ES_ERROR);
+    EXPECT_EQ(eerrors(), "219,1,1");
+    EXPECT_EQ(KXerrorptr, theobject);
+}
+
+TEST_F(CallTest, FailingFunctionArgumentIs220)
+{
+    std::unique_ptr<KXFuncref> f(function("g(1)"));
+    delete f->getargs()->exp;
+    f->getargs()->exp = new FailingExpression;
+    KXExecPoint ep(theobject);
+    EXPECT_EQ(f->eval(ep), ES_ERROR);
+    EXPECT_NE(eerrors().find("220,1,1"), std::string::npos) << eerrors();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Modifier keys and time clauses
+
+TEST_F(StatementsTest, ModifierKeys)
+{
+    struct Case {
+        const char *script;
+        Parse_stat stat;
+        uint16_t mods;
+        uint16_t error;
+    };
+    const Case cases[] = {
+        {"shiftkey\n", PS_NORMAL, 1, 0},
+        {"cmdkey, optionkey\n", PS_NORMAL, 6, 0},
+        {"commandkey,controlkey,altkey,shiftkey", PS_NORMAL, 15, 0},
+        {"ctrlkey else beep\n", PS_NORMAL, 2, 0},
+        {"shiftkey, shiftkey\n", PS_NORMAL, 1, 0},
+        {"\n", PS_ERROR, 0, 397},
+        {"shiftkey,\n", PS_ERROR, 1, 397},
+        {"abs\n", PS_ERROR, 0, 393},
+        {"beep\n", PS_ERROR, 0, 393},
+        {"shiftkey beep\n", PS_ERROR, 1, 396},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
+        KXperror->clear();
+        KXScriptPoint sp(nullptr, nullptr, c.script);
+        KXStatement s;
+        uint16_t mods = 0;
+        EXPECT_EQ(s.getmods(sp, mods), c.stat);
+        EXPECT_EQ(mods, c.mods);
+        if (c.error != 0)
+            EXPECT_EQ(perrors().substr(0, 4), std::to_string(c.error) + ",");
+        else
+            EXPECT_EQ(perrors(), "");
+    }
+}
+
+TEST_F(StatementsTest, TimeClauses)
+{
+    struct Case {
+        const char *script;
+        bool parsed;
+        Functions unit;
+    };
+    const Case cases[] = {
+        {"\n", false, F_UNDEFINED},
+        {"with 3\n", false, F_UNDEFINED},
+        {"in 3\n", true, F_TICKS},
+        {"in 3 ticks\n", true, F_TICKS},
+        {"in 3 seconds\n", true, F_SECONDS},
+        {"in 3 secs\n", true, F_SECONDS},
+        {"in 2 second\n", true, F_SECONDS}, // the ordinal counts as the unit
+        {"in 5 milliseconds\n", true, F_MILLISECS},
+        {"in 5 millisecs\n", true, F_MILLISECS},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
+        KXScriptPoint sp(nullptr, nullptr, c.script);
+        KXStatement s;
+        KXExpression *time = nullptr;
+        Functions unit = F_UNDEFINED;
+        EXPECT_EQ(s.gettime(sp, &time, unit), PS_NORMAL);
+        EXPECT_EQ(time != nullptr, c.parsed);
+        EXPECT_EQ(unit, c.unit);
+        if (c.parsed) {
+            // the unit word was consumed: nothing but the end of the line follows
+            Symbol_type type;
+            EXPECT_EQ(sp.next(type), PS_EOL);
+        }
+        delete time;
+    }
+}
+
+TEST_F(StatementsTest, TimeClauseWithoutExpressionIs392)
+{
+    KXScriptPoint sp(nullptr, nullptr, "in\n");
+    KXStatement s;
+    KXExpression *time = nullptr;
+    Functions unit = F_UNDEFINED;
+    EXPECT_EQ(s.gettime(sp, &time, unit), PS_ERROR);
+    delete time;
+    EXPECT_NE(perrors().find("392,1,"), std::string::npos) << perrors();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Factories
+
+TEST_F(StatementsTest, EveryCommandWordGetsAStatementClass)
+{
+    const LT *table = table_pointers[SP_COMMAND];
+    int statements = 0;
+    for (uint16_t i = 0; i < table_sizes[SP_COMMAND]; i++) {
+        if (table[i].type != TT_STATEMENT)
+            continue;
+        statements++;
+        SCOPED_TRACE(table[i].token);
+        KXStatement *s = KXN_new_statement(table[i].which);
+        ASSERT_NE(s, nullptr);
+        EXPECT_NE(typeid(*s), typeid(KXStatement)) << table[i].token;
+        delete s;
+    }
+    EXPECT_GT(statements, 100);
+    // Numbers without a word give the plain base statement.
+    for (int n : {0, 84, 115, 129, -1, 30000}) {
+        KXStatement *s = KXN_new_statement(n);
+        EXPECT_EQ(typeid(*s), typeid(KXStatement)) << n;
+        delete s;
+    }
+}
+
+TEST_F(StatementsTest, SynonymsShareAClass)
+{
+    const char *pairs[][2] = {
+        {"new", "create"}, {"clear", "delete"}, {"release", "stop"}, {"dehilite", "unhilite"}};
+    for (auto &p : pairs) {
+        const LT *a = KX_lookup_keyword(SP_COMMAND, p[0]);
+        const LT *b = KX_lookup_keyword(SP_COMMAND, p[1]);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        KXStatement *sa = KXN_new_statement(a->which);
+        KXStatement *sb = KXN_new_statement(b->which);
+        EXPECT_EQ(typeid(*sa), typeid(*sb)) << p[0];
+        delete sa;
+        delete sb;
+    }
+}
+
+TEST_F(StatementsTest, HandlerWordInsideAHandlerFailsToParseSilently)
+{
+    KXStatement *s = KXN_new_statement(S_ON);
+    KXScriptPoint sp(nullptr, nullptr, "foo\n");
+    EXPECT_EQ(s->parse(sp), PS_ERROR);
+    EXPECT_EQ(perrors(), "");
+    delete s;
+}
+
+TEST_F(StatementsTest, PendingCommandReadsItsLineAndFailsToRun)
+{
+    KXStatement *s = KXN_new_statement(S_BEEP);
+    ASSERT_NE(dynamic_cast<KXPendingCommand *>(s), nullptr);
+    KXScriptPoint sp(nullptr, nullptr, "beep 3, \"x\" else put 1\nnext\n");
+    Symbol_type type;
+    sp.next(type); // "beep"
+    EXPECT_EQ(s->parse(sp), PS_NORMAL);
+    ASSERT_EQ(sp.next(type), PS_NORMAL);
+    EXPECT_STREQ(sp.gettokenbuffer(), "else");
+    KXExecPoint ep;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(s->exec(ep), ES_ERROR);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: tried to exec a statement\n");
+    delete s;
+}
+
+TEST_F(StatementsTest, OperatorFactoryRanks)
+{
+    // Every operator word of the factor table gets a node of its rank.
+    const int ranks[30] = {14, 1, 13, 13, 12, 13, 11, 11, 11, 11, 10, 10, 9,  9, 8,
+                           8,  8, 8,  8,  7,  7,  7,  6,  5,  4,  3,  2,  11, 8, 8};
+    const LT *table = table_pointers[SP_FACTOR];
+    for (uint16_t i = 0; i < table_sizes[SP_FACTOR]; i++) {
+        if (table[i].type < TT_UNOP || table[i].type > TT_RPAREN)
+            continue;
+        SCOPED_TRACE(table[i].token);
+        int n = table[i].which;
+        ASSERT_GE(n, 0);
+        ASSERT_LT(n, 30);
+        KXExpression *e = KXN_new_operator(n);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->rank, ranks[n]);
+        if (n >= 1)
+            EXPECT_NE(typeid(*e), typeid(KXExpression));
+        delete e;
+    }
+    KXExpression *plain = KXN_new_operator(99);
+    EXPECT_EQ(plain->rank, 14);
+    KXExecPoint ep;
+    EXPECT_EQ(plain->eval(ep), ES_ERROR);
+    delete plain;
+}
+
+} // namespace
