@@ -288,6 +288,30 @@ TEST_F(PutGetTest, PutIntoAfterBeforeAVariable)
     EXPECT_EQ(g_showcount, 0);
 }
 
+TEST_F(PutGetTest, PutWithTheSameRootVariableUsesTheOldValue)
+{
+    struct Step {
+        const char *line;
+        bool overlap;
+        const char *value;
+    } steps[] = {
+        {"put \"ab\" into x", false, "ab"},
+        // The root of x & 1 is the operator, not x: its value is a new text anyway.
+        {"put x & 1 into x", false, "ab1"},
+        {"put x after x", true, "ab1ab1"},
+        {"put x before x", true, "ab1ab1ab1ab1"},
+        {"put x into y", false, "ab1ab1ab1ab1"},
+        {"put y[1] into y[2]", true, "ab1ab1ab1ab1"},
+    };
+    global("y");
+    for (const Step &s : steps) {
+        auto put = compileok<KXPut>(s.line);
+        EXPECT_EQ(put->getoverlap(), s.overlap) << s.line;
+        EXPECT_EQ(put->exec(ep), ES_NORMAL) << s.line;
+        EXPECT_EQ(valuetext(x), s.value) << s.line;
+    }
+}
+
 TEST_F(PutGetTest, PutIntoAndBeforeAnArrayElement)
 {
     auto put = compileok<KXPut>("put \"v\" into x[\"k\"]");
