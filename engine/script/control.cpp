@@ -901,7 +901,8 @@ Parse_stat KXSwitch::parse(KXScriptPoint &sp)
             if (sp.parseexp(false, true, &exp) != PS_NORMAL)
                 return parseerror(PE_SWITCH_BADCASECONDITION, sp);
             if (ncases == capacity) {
-                uint16_t newcapacity = capacity == 0 ? 4 : (capacity > UINT16_MAX / 2 ? UINT16_MAX : capacity * 2);
+                uint16_t newcapacity =
+                    capacity == 0 ? 4 : (capacity > UINT16_MAX / 2 ? UINT16_MAX : capacity * 2);
                 KXExpression **newcases = new KXExpression *[newcapacity];
                 uint16_t *newoffsets = new uint16_t[newcapacity];
                 for (uint16_t i = 0; i < ncases; i++) {
@@ -992,7 +993,8 @@ KXTry::~KXTry()
 
 uint16_t KXTry::linecount()
 {
-    return (uint16_t)(countlines(trystatements) + countlines(catchstatements) + countlines(finallystatements));
+    return (uint16_t)(countlines(trystatements) + countlines(catchstatements) +
+                      countlines(finallystatements));
 }
 
 Parse_stat KXTry::parse(KXScriptPoint &sp)
