@@ -37,6 +37,8 @@ __attribute__((weak)) uint32_t KXrecursionlimit = 400000;
 // Debugger hooks, present only when the debugger is linked in.
 void KXB_trace(KXExecPoint &ep, uint16_t line, uint16_t column) __attribute__((weak));
 void KXB_error(KXExecPoint &ep, uint16_t line, uint16_t column, uint16_t code) __attribute__((weak));
+// The screen device's interrupt key, present when the object layer is linked in.
+bool KXO_abortkey() __attribute__((weak));
 
 namespace
 {
@@ -770,7 +772,10 @@ Exec_stat KXHandler::doscript(KXExecPoint &ep, uint16_t line, uint16_t column)
         }
     }
     deletestatements(list);
-    (void)allnormal; // the interrupt key (error 160) belongs to the screen device, not linked here
+    if (allnormal && KXO_abortkey != nullptr && KXO_abortkey()) {
+        execerror(EE_DO_ABORT, line, column, KXString());
+        return ES_ERROR;
+    }
     return result;
 }
 

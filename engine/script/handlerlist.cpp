@@ -155,11 +155,15 @@ Parse_stat KXHandlerlist::parse(KXObject *p_object, const char *script)
         KXperror->clear();
     KXScriptPoint sp(p_object, this, script != nullptr ? script : "");
 
+    // A button serving as a behaviour would carry its users' script locals over to the new
+    // variable numbers here; that needs the object layer, which the script core does not link.
+    const bool behaviour = false;
+
     // Keep the script locals of the previous compilation so that declarations without a value
     // can take them over.
-    if (KXpreservevariables && nvars != 0) {
+    if (KXpreservevariables) {
         s_old_variable_count = nvars;
-        s_old_variables = new KXVariable *[nvars];
+        s_old_variables = new KXVariable *[nvars != 0 ? nvars : 1];
         uint32_t i = 0;
         while (vars != nullptr) {
             KXVariable *v = vars;
@@ -169,6 +173,12 @@ Parse_stat KXHandlerlist::parse(KXObject *p_object, const char *script)
         }
         lastvar = nullptr;
         nvars = 0;
+        if (behaviour) {
+            s_old_variable_map = (uint32_t *)malloc(sizeof(uint32_t) * (s_old_variable_count != 0 ? s_old_variable_count : 1));
+            if (s_old_variable_map != nullptr)
+                for (uint32_t j = 0; j < s_old_variable_count; j++)
+                    s_old_variable_map[j] = 0xFFFFFFFFu;
+        }
     }
 
     reset();
@@ -253,12 +263,13 @@ Parse_stat KXHandlerlist::parse(KXObject *p_object, const char *script)
         s_old_variables = nullptr;
         s_old_variable_count = 0;
     }
-    free(s_old_variable_map);
-    s_old_variable_map = nullptr;
 
     if (result == PS_NORMAL)
         for (KXHandlerArray &a : handlers)
             a.sort();
+
+    free(s_old_variable_map);
+    s_old_variable_map = nullptr;
     return result;
 }
 
