@@ -1,0 +1,447 @@
+// Object base class, object properties, names and ids, and card entries.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "card.h"
+#include "control.h"
+#include "error.h"
+#include "execpoint.h"
+#include "group.h"
+#include "object.h"
+#include "objptr.h"
+#include "stack.h"
+#include "stream.h"
+
+namespace {
+
+// A control kind for the tests: answers the button type code and word.
+class TestButton : public KXControl
+{
+  public:
+    Chunk_term gettype() const override { return CT_BUTTON; }
+    const char *gettypestring() override { return "button"; }
+    void setdepth(uint8_t d) { scriptdepth = d; }
+    void redrawme(const KXRectangle &, bool) override {}
+};
+
+class ObjectsTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        if (KXeerror == nullptr)
+            KXeerror = new KXError;
+        if (KXperror == nullptr)
+            KXperror = new KXError;
+        KXeerror->clear();
+    }
+    void TearDown() override { KXeerror->clear(); }
+
+    std::string get(KXObject *o, Properties p, bool effective = false)
+    {
+        KXExecPoint ep(o);
+        EXPECT_EQ(o->getprop(0, p, ep, KXString("", 0), effective), ES_NORMAL) << "property " << p;
+        ep.tos();
+        const KXString &s = ep.getsvalue();
+        return std::string(s.getstring(), s.getlength());
+    }
+    Exec_stat set(KXObject *o, Properties p, const char *value)
+    {
+        KXExecPoint ep(o);
+        ep.copysvalue(value, (uint32_t)strlen(value));
+        return o->setprop(0, p, ep, KXString("", 0), KXString("", 0), false);
+    }
+    // The code of the first error line, or 0.
+    int firsterror()
+    {
+        const KXString &s = KXeerror->getsvalue();
+        return s.getlength() == 0 ? 0 : atoi(std::string(s.getstring(), s.getlength()).c_str());
+    }
+};
+
+TEST_F(ObjectsTest, NewObjectDefaults)
+{
+    TestButton b;
+    EXPECT_EQ(b.getflags(), 0x960u);
+    EXPECT_EQ(get(&b, P_VISIBLE), "true");
+    EXPECT_EQ(get(&b, P_THREED), "true");
+    EXPECT_EQ(get(&b, P_OPAQUE), "true");
+    EXPECT_EQ(get(&b, P_SHOWBORDER), "true");
+    EXPECT_EQ(get(&b, P_BORDERWIDTH), "2");
+    EXPECT_EQ(get(&b, P_SHADOWOFFSET), "4");
+    EXPECT_EQ(get(&b, P_INK), "srcCopy");
+    EXPECT_EQ(get(&b, P_BLENDLEVEL), "0");
+    EXPECT_EQ(get(&b, P_SCRIPT), "");
+    EXPECT_EQ(b.getid(), 0u);
+}
+
+TEST_F(ObjectsTest, ColourSlotsStayInSlotOrder)
+{
+    TestButton b;
+    ASSERT_TRUE(b.setcolor(5, KXString("5,5,5")));
+    ASSERT_TRUE(b.setcolor(1, KXString("1,1,1")));
+    ASSERT_TRUE(b.setcolor(3, KXString("3,3,3")));
+    ASSERT_EQ(b.getncolors(), 3);
+    EXPECT_EQ(b.getcolors()[0].red, 1 * 257);
+    EXPECT_EQ(b.getcolors()[1].red, 3 * 257);
+    EXPECT_EQ(b.getcolors()[2].red, 5 * 257);
+    uint16_t i;
+    ASSERT_TRUE(b.getcindex(3, i));
+    b.destroycindex(3, i);
+    EXPECT_EQ(b.getncolors(), 2);
+    EXPECT_FALSE(b.getcindex(3, i));
+    ASSERT_TRUE(b.getcindex(5, i));
+    EXPECT_EQ(i, 1);
+    EXPECT_EQ(get(&b, P_BACKGROUNDCOLOR), "1,1,1");
+    EXPECT_EQ(get(&b, P_BOTTOMCOLOR), "5,5,5");
+}
+
+TEST_F(ObjectsTest, ColoursPatternsAndTheirLists)
+{
+    TestButton b;
+    ASSERT_EQ(set(&b, P_BACKGROUNDPATTERN, "1"), ES_NORMAL);
+    EXPECT_EQ(b.getpatternids()[0], 137u);
+    EXPECT_EQ(get(&b, P_BACKGROUNDPATTERN), "1");
+    ASSERT_EQ(set(&b, P_BACKGROUNDCOLOR, "10,20,30"), ES_NORMAL);
+    EXPECT_EQ(b.getnpatterns(), 0);
+    EXPECT_EQ(get(&b, P_BACKGROUNDPATTERN), "");
+    EXPECT_EQ(get(&b, P_COLORS), "\n10,20,30\n\n\n\n\n\n");
+    ASSERT_EQ(set(&b, P_FOREGROUNDPATTERN, "136"), ES_NORMAL);
+    EXPECT_EQ(get(&b, P_FOREGROUNDPATTERN), "136");
+    ASSERT_EQ(set(&b, P_TOPCOLOR, "#abc"), ES_NORMAL);
+    EXPECT_EQ(get(&b, P_TOPCOLOR), "#abc");
+    ASSERT_EQ(set(&b, P_COLORS, "1,2,3\n\n4,5,6"), ES_NORMAL);
+    EXPECT_EQ(get(&b, P_COLORS), "1,2,3\n\n4,5,6\n\n\n\n\n");
+    EXPECT_EQ(b.getnpatterns(), 0);
+}
+
+TEST_F(ObjectsTest, EffectiveColoursComeFromTheOwner)
+{
+    TestButton owner, b;
+    b.setparent(&owner);
+    ASSERT_TRUE(owner.setcolor(DI_FORE, KXString("9,9,9")));
+    EXPECT_EQ(get(&b, P_FOREGROUNDCOLOR), "");
+    EXPECT_EQ(get(&b, P_FOREGROUNDCOLOR, true), "9,9,9");
+    EXPECT_EQ(get(&b, P_COLORS, true), "9,9,9\n\n\n\n\n\n\n");
+}
+
+TEST_F(ObjectsTest, SetErrors)
+{
+    struct Case {
+        Properties p;
+        const char *value;
+        int code;
+    } cases[] = {
+        {P_VISIBLE, "maybe", 352},     {P_LOCKLOC, "1", 352},         {P_WIDTH, "-1", 354},
+        {P_LEFT, "abc", 354},          {P_ALTID, "x", 354},           {P_BLENDLEVEL, "half", 354},
+        {P_RECT, "1,2,3", 356},        {P_LOC, "1", 355},             {P_TOPLEFT, "a,b", 355},
+        {P_FOREGROUNDPIXEL, "x", 358}, {P_BACKGROUNDPATTERN, "x", 359}, {P_LAYER, "middle", 349},
+        {P_LAYER, "2", 345},           {P_FOREGROUNDCOLOR, "1,2", 343}, {P_COLORS, "1,2,3\nbad", 344},
+        {P_MAINSTACK, "x", 361},
+    };
+    for (const Case &c : cases) {
+        TestButton b;
+        KXRectangle before = b.getrect();
+        KXeerror->clear();
+        EXPECT_EQ(set(&b, c.p, c.value), ES_ERROR) << c.p << " " << c.value;
+        EXPECT_EQ(firsterror(), c.code) << c.p << " " << c.value;
+        EXPECT_EQ(b.getrect().width, before.width);
+        EXPECT_EQ(b.getflags(), 0x960u);
+    }
+    TestButton b;
+    KXExecPoint ep(&b);
+    KXeerror->clear();
+    EXPECT_EQ(b.getprop(0, P_MAINSTACK, ep, KXString("", 0), false), ES_ERROR);
+    EXPECT_EQ(firsterror(), 348);
+}
+
+TEST_F(ObjectsTest, Geometry)
+{
+    TestButton b;
+    ASSERT_EQ(set(&b, P_RECT, "100,100,110,120"), ES_NORMAL);
+    ASSERT_EQ(set(&b, P_WIDTH, "20"), ES_NORMAL);
+    EXPECT_EQ(get(&b, P_RECT), "95,100,115,120");
+    ASSERT_EQ(set(&b, P_LOCKLOC, "true"), ES_NORMAL);
+    ASSERT_EQ(set(&b, P_WIDTH, "30"), ES_NORMAL);
+    EXPECT_EQ(get(&b, P_LEFT), "95");
+    EXPECT_EQ(get(&b, P_WIDTH), "30");
+    ASSERT_EQ(set(&b, P_HEIGHT, "0"), ES_NORMAL);
+    EXPECT_EQ(get(&b, P_HEIGHT), "1");
+    ASSERT_EQ(set(&b, P_LOCKLOC, "false"), ES_NORMAL);
+    ASSERT_EQ(set(&b, P_RECT, "0,0,10,10"), ES_NORMAL);
+    ASSERT_EQ(set(&b, P_WIDTH, "13"), ES_NORMAL); // difference 3: the left edge moves by 1
+    EXPECT_EQ(get(&b, P_LEFT), "-1");
+    ASSERT_EQ(set(&b, P_RECT, "0,0,10,10"), ES_NORMAL);
+    ASSERT_EQ(set(&b, P_WIDTH, "7"), ES_NORMAL); // difference -3: rounded toward minus infinity
+    EXPECT_EQ(get(&b, P_LEFT), "2");
+    ASSERT_EQ(set(&b, P_RECT, "0,0,10,20"), ES_NORMAL);
+    EXPECT_EQ(get(&b, P_LOC), "5,10");
+    ASSERT_EQ(set(&b, P_LOC, "50,50"), ES_NORMAL);
+    EXPECT_EQ(get(&b, P_RECT), "45,40,55,60");
+    ASSERT_EQ(set(&b, P_BOTTOMRIGHT, "100,100"), ES_NORMAL);
+    EXPECT_EQ(get(&b, P_TOPLEFT), "90,80");
+    ASSERT_EQ(set(&b, P_RIGHT, "20"), ES_NORMAL);
+    EXPECT_EQ(get(&b, P_RECT), "10,80,20,100");
+    ASSERT_EQ(set(&b, P_RECT, "5,5,5,5"), ES_NORMAL);
+    EXPECT_EQ(get(&b, P_RECT), "5,5,6,6");
+}
+
+TEST_F(ObjectsTest, FlagsInkBlendAndFocus)
+{
+    TestButton b;
+    ASSERT_EQ(set(&b, P_INK, "srcCopie"), ES_NORMAL);
+    EXPECT_EQ(get(&b, P_INK), "srcCopy");
+    ASSERT_EQ(set(&b, P_INK, "BLENDMULTIPLY"), ES_NORMAL);
+    EXPECT_EQ(get(&b, P_INK), "blendMultiply");
+    ASSERT_EQ(set(&b, P_BLENDLEVEL, "150"), ES_NORMAL);
+    EXPECT_EQ(b.getopacity(), 0);
+    EXPECT_EQ(get(&b, P_BLENDLEVEL), "100");
+    ASSERT_EQ(set(&b, P_ENABLED, "false"), ES_NORMAL);
+    EXPECT_EQ(get(&b, P_DISABLED), "true");
+    ASSERT_EQ(set(&b, P_INVISIBLE, "TRUE"), ES_NORMAL);
+    EXPECT_EQ(get(&b, P_VISIBLE), "false");
+    ASSERT_EQ(set(&b, P_SHADOW, "7"), ES_NORMAL);
+    EXPECT_EQ(get(&b, P_SHADOW), "true");
+    EXPECT_EQ(get(&b, P_SHADOWOFFSET), "7");
+    ASSERT_EQ(set(&b, P_SHOWFOCUSBORDER, "false"), ES_NORMAL);
+    EXPECT_TRUE(b.getextraflag(EF_NO_FOCUS_BORDER));
+    b.setstate(true, CS_KFOCUSED);
+    ASSERT_EQ(set(&b, P_TRAVERSALON, "false"), ES_NORMAL);
+    EXPECT_FALSE(b.getstate(CS_KFOCUSED));
+    ASSERT_EQ(set(&b, P_SELECTED, "true"), ES_NORMAL);
+    EXPECT_EQ(get(&b, P_SELECTED), "true");
+}
+
+TEST_F(ObjectsTest, ScriptProperty)
+{
+    TestButton b;
+    ASSERT_EQ(set(&b, P_SCRIPT, "on mouseUp\nend mouseUp"), ES_NORMAL);
+    EXPECT_EQ(get(&b, P_SCRIPT), "on mouseUp\nend mouseUp\n");
+    EXPECT_TRUE(b.getflag(F_SCRIPT));
+    b.setdepth(1);
+    KXeerror->clear();
+    EXPECT_EQ(set(&b, P_SCRIPT, "on x\nend x\n"), ES_ERROR);
+    EXPECT_EQ(firsterror(), 360);
+    EXPECT_EQ(get(&b, P_SCRIPT), "on mouseUp\nend mouseUp\n");
+    b.setdepth(0);
+    ASSERT_EQ(set(&b, P_SCRIPT, ""), ES_NORMAL);
+    EXPECT_EQ(b.getscript(), nullptr);
+    EXPECT_FALSE(b.getflag(F_SCRIPT));
+}
+
+// A stack with a card named Main, a button named OK on it, a group on the card holding a button.
+class NamesTest : public ObjectsTest
+{
+  protected:
+    KXStack *stack = nullptr;
+    KXCard *card = nullptr;
+    TestButton *ok = nullptr;
+
+    void SetUp() override
+    {
+        ObjectsTest::SetUp();
+        stack = new KXStack;
+        stack->setname_cstring("Home");
+        card = new KXCard;
+        card->setname_cstring("Main");
+        stack->appendcard(card);
+        ok = new TestButton;
+        ok->setname_cstring("OK");
+        stack->appendcontrol(ok);
+        ok->setparent(card);
+        card->newcontrol(ok, false);
+    }
+    void TearDown() override
+    {
+        delete stack;
+        ObjectsTest::TearDown();
+    }
+};
+
+TEST_F(NamesTest, NameAndIdForms)
+{
+    ASSERT_NE(ok->getid(), 0u);
+    std::string id = std::to_string(ok->getid());
+    std::string cid = std::to_string(card->getid());
+    EXPECT_EQ(get(ok, P_NAME), "button \"OK\"");
+    EXPECT_EQ(get(ok, P_ABBREV_NAME), "button \"OK\"");
+    EXPECT_EQ(get(ok, P_SHORT_NAME), "OK");
+    EXPECT_EQ(get(ok, P_LONG_NAME), "button \"OK\" of card \"Main\" of " + get(stack, P_LONG_NAME));
+    EXPECT_EQ(get(ok, P_ID), id);
+    EXPECT_EQ(get(ok, P_SHORT_ID), id);
+    EXPECT_EQ(get(ok, P_ABBREV_ID), "button id " + id);
+    EXPECT_EQ(get(ok, P_LONG_ID), "button id " + id + " of card id " + cid + " of " + get(stack, P_LONG_ID));
+    EXPECT_EQ(get(ok, P_OWNER), "card \"Main\"");
+    EXPECT_EQ(get(ok, P_SHORT_OWNER), "Main");
+    EXPECT_EQ(get(ok, P_LONG_OWNER), get(card, P_LONG_NAME));
+}
+
+TEST_F(NamesTest, NamelessObjectsAnswerTheirIds)
+{
+    ASSERT_EQ(set(ok, P_NAME, ""), ES_NORMAL);
+    EXPECT_EQ(ok->getname(), nullptr);
+    std::string abbrev = "button id " + std::to_string(ok->getid());
+    EXPECT_EQ(get(ok, P_NAME), abbrev);
+    EXPECT_EQ(get(ok, P_SHORT_NAME), abbrev);
+    EXPECT_EQ(get(ok, P_LONG_NAME), get(ok, P_LONG_ID));
+}
+
+TEST_F(NamesTest, LineFeedsInNamesBecomeUnderscores)
+{
+    ASSERT_EQ(set(ok, P_NAME, "a\nb\nc"), ES_NORMAL);
+    EXPECT_STREQ(ok->getname(), "a_b_c");
+    ASSERT_EQ(set(ok, P_NAME, "a_b_c"), ES_NORMAL);
+    EXPECT_STREQ(ok->getname(), "a_b_c");
+}
+
+TEST_F(NamesTest, HyperCardAddressingPrefixes)
+{
+    KXGroup *g = new KXGroup;
+    g->setname_cstring("G");
+    TestButton *inner = new TestButton;
+    inner->setname_cstring("In");
+    inner->setparent(g);
+    g->setcontrols(inner);
+    stack->appendcontrol(g);
+    g->setparent(card);
+    card->newcontrol(g, false);
+
+    stack->setflag(true, F_HC_ADDRESSING);
+    EXPECT_EQ(get(ok, P_NAME), "card button \"OK\"");
+    EXPECT_EQ(get(ok, P_ABBREV_ID), "card button id " + std::to_string(ok->getid()));
+    EXPECT_EQ(get(inner, P_NAME), "bkgnd button \"In\"");
+    EXPECT_EQ(get(g, P_NAME), "group \"G\"");
+    stack->setflag(false, F_HC_ADDRESSING);
+    EXPECT_EQ(get(inner, P_NAME), "button \"In\"");
+
+    // A group owned by the stack is a background in the long forms.
+    g->setparent(stack);
+    EXPECT_EQ(get(g, P_ABBREV_NAME), "group \"G\"");
+    EXPECT_EQ(get(g, P_LONG_NAME).rfind("bkgnd \"G\" of ", 0), 0u);
+    EXPECT_EQ(get(g, P_LONG_ID).rfind("bkgnd id ", 0), 0u);
+    g->setparent(card);
+}
+
+TEST_F(ObjectsTest, TemplateObjectsNameThemselves)
+{
+    TestButton b;
+    EXPECT_EQ(get(&b, P_LONG_ID), "the templateButton");
+    EXPECT_EQ(get(&b, P_OWNER), "");
+}
+
+TEST_F(NamesTest, VisibilityAndSelectability)
+{
+    KXGroup *g = new KXGroup;
+    TestButton *inner = new TestButton;
+    inner->setparent(g);
+    g->setcontrols(inner);
+    stack->appendcontrol(g);
+    g->setparent(card);
+    card->newcontrol(g, false);
+
+    g->setflag(false, F_VISIBLE);
+    EXPECT_TRUE(inner->getflag(F_VISIBLE));
+    EXPECT_FALSE(inner->isvisible());
+    EXPECT_TRUE(ok->isvisible());
+    ok->setflag(false, F_VISIBLE);
+    EXPECT_FALSE(ok->isvisible());
+
+    stack->setextraflag(true, EF_CANT_SELECT);
+    EXPECT_TRUE(ok->isselectable(false));
+    card->setextraflag(true, EF_CANT_SELECT);
+    EXPECT_FALSE(ok->isselectable(false));
+    EXPECT_TRUE(ok->isselectable(true));
+    EXPECT_EQ(get(ok, P_CANTSELECT, true), "true");
+    EXPECT_EQ(get(ok, P_CANTSELECT), "false");
+}
+
+TEST_F(NamesTest, NumberAndLayerOnTheCard)
+{
+    TestButton *second = new TestButton;
+    stack->appendcontrol(second);
+    second->setparent(card);
+    card->newcontrol(second, false);
+    EXPECT_EQ(get(ok, P_NUMBER), "1");
+    EXPECT_EQ(get(second, P_NUMBER), "2");
+    EXPECT_EQ(get(second, P_LAYER), "2");
+}
+
+TEST_F(ObjectsTest, CopiesAreIndependent)
+{
+    TestButton src;
+    src.setid(12);
+    src.setname_cstring("Src");
+    ASSERT_TRUE(src.setcolor(2, KXString("1,2,3")));
+    ASSERT_EQ(set(&src, P_SCRIPT, "on a\nend a"), ES_NORMAL);
+    src.select();
+    TestButton copy(src);
+    EXPECT_EQ(copy.getid(), 0u);
+    EXPECT_STREQ(copy.getname(), "Src");
+    EXPECT_NE(copy.getname(), src.getname());
+    EXPECT_EQ(copy.gethlist(), nullptr);
+    EXPECT_EQ(copy.getopened(), 0);
+    EXPECT_FALSE(copy.getstate(CS_SELECTED));
+    EXPECT_EQ(get(&copy, P_THIRDCOLOR), "1,2,3");
+    EXPECT_EQ(get(&copy, P_SCRIPT), "on a\nend a\n");
+}
+
+TEST_F(ObjectsTest, OpenAndCloseAreCounted)
+{
+    TestButton b;
+    b.open();
+    b.open();
+    EXPECT_EQ(b.getopened(), 2);
+    b.close();
+    b.close();
+    b.close(); // not open: nothing happens
+    EXPECT_EQ(b.getopened(), 0);
+}
+
+TEST_F(NamesTest, EntriesResolveLazily)
+{
+    KXObjptr p;
+    p.setparent(card);
+    p.setid(ok->getid());
+    EXPECT_EQ(p.getref(), static_cast<KXControl *>(ok));
+    p.setid(0xFFFF);
+    EXPECT_EQ(p.getref(), nullptr);
+    EXPECT_EQ(p.getref(), nullptr);
+    p.setref(ok);
+    EXPECT_EQ(p.getid(), ok->getid());
+    // Once the control leaves the stack and the cache is cleared, the entry finds nothing.
+    KXObjptr q;
+    q.setparent(card);
+    q.setid(ok->getid());
+    ASSERT_EQ(q.getref(), static_cast<KXControl *>(ok));
+    card->removecontrol(ok, false, true);
+    stack->removecontrol(ok);
+    q.clearref();
+    EXPECT_EQ(q.getref(), nullptr);
+    delete ok;
+}
+
+TEST_F(ObjectsTest, EntryRecord)
+{
+    KXObjptr p;
+    p.setid(0x0102);
+    IO_header *out = KXS_fakeopenwrite();
+    ASSERT_EQ(p.save(out, 0), IO_NORMAL);
+    char *bytes = nullptr;
+    uint32_t length = 0;
+    ASSERT_EQ(KXS_fakeclosewrite(out, bytes, length), IO_NORMAL);
+    ASSERT_EQ(length, 5u);
+    const uint8_t expected[5] = {7, 0, 0, 1, 2};
+    EXPECT_EQ(memcmp(bytes, expected, 5), 0);
+    IO_header *in = KXS_fakeopen(bytes + 1, 4);
+    KXObjptr q;
+    ASSERT_EQ(q.load(in), IO_NORMAL);
+    EXPECT_EQ(q.getid(), 0x0102u);
+    KXS_close(in);
+    IO_header *shortin = KXS_fakeopen(bytes + 1, 2);
+    EXPECT_NE(q.load(shortin), IO_NORMAL);
+    KXS_close(shortin);
+    delete[] bytes;
+}
+
+} // namespace
