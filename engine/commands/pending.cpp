@@ -2,6 +2,7 @@
 
 #include "pending.h"
 
+#include "parameter.h"
 #include "scriptpoint.h"
 
 Parse_stat KXPendingCommand::parse(KXScriptPoint &sp)
@@ -21,4 +22,33 @@ Parse_stat KXPendingCommand::parse(KXScriptPoint &sp)
             return PS_NORMAL;
         }
     }
+}
+
+KXPendingFunction::~KXPendingFunction()
+{
+    KXParameter::deletelist(params);
+}
+
+Parse_stat KXPendingFunction::parse(KXScriptPoint &sp, bool the)
+{
+    initpoint(sp);
+    Symbol_type type;
+    Parse_stat stat = sp.next(type);
+    if (stat == PS_NORMAL && type == ST_LP) {
+        sp.backup();
+        return getparams(sp, &params);
+    }
+    if (stat == PS_NORMAL)
+        sp.backup();
+    if (!the)
+        return PS_ERROR;
+    if (sp.skip_token(SP_FACTOR, TT_OF, PT_OF) == PS_NORMAL) {
+        KXParameter *param = new KXParameter;
+        param->line = sp.getline();
+        param->column = sp.getprevioustokencolumn();
+        params = param;
+        if (sp.parseexp(true, false, &param->exp) != PS_NORMAL)
+            return PS_ERROR;
+    }
+    return PS_NORMAL;
 }

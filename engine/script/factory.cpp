@@ -5,6 +5,7 @@
 
 #include "control.h"
 #include "doreturn.h"
+#include "function.h"
 #include "introspection.h"
 #include "pending.h"
 #include "putget.h"
@@ -71,7 +72,16 @@ KXExpression *KXN_new_function(int number)
         return new KXParamCount;
     case F_RESULT:
         return new KXTheResult;
-    default:
-        return nullptr;
+    case F_SCREENRECT:
+        return new KXScreenRect(false);
+    case F_SCREENRECTS:
+        return new KXScreenRect(true);
+#define KX_PENDING_CASE(cls, num)                                                                            \
+    case num:                                                                                                \
+        return new cls;
+        KX_PENDING_FUNCTIONS(KX_PENDING_CASE)
+#undef KX_PENDING_CASE
+    default: // the template names, 233 and numbers outside the table
+        return new KXExpression;
     }
 }

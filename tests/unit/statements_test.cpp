@@ -842,3 +842,58 @@ TEST_F(StatementsTest, OperatorFactoryRanks)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(StatementsTest, EveryFunctionWordGetsANode)
+{
+    const LT *table = table_pointers[SP_FACTOR];
+    for (uint16_t i = 0; i < table_sizes[SP_FACTOR]; i++) {
+        if (table[i].type != TT_FUNCTION)
+            continue;
+        SCOPED_TRACE(table[i].token);
+        KXExpression *e = KXN_new_function(table[i].which);
+        ASSERT_NE(e, nullptr);
+        bool templ = table[i].which >= 202 && table[i].which <= 214;
+        EXPECT_EQ(typeid(*e) == typeid(KXExpression), templ);
+        delete e;
+    }
+    // A template name on its own parses without complaint and fails when evaluated.
+    KXExpression *t = KXN_new_function(203);
+    KXScriptPoint sp(nullptr, nullptr, "\n");
+    EXPECT_EQ(t->parse(sp, false), PS_NORMAL);
+    KXExecPoint ep;
+    EXPECT_EQ(t->eval(ep), ES_ERROR);
+    EXPECT_EQ(perrors(), "");
+    delete t;
+}
+
+TEST_F(StatementsTest, PendingFunctionForms)
+{
+    struct Case {
+        const char *script;
+        bool the;
+        Parse_stat stat;
+        size_t args;
+    };
+    const Case cases[] = {
+        {"(1, 2)", false, PS_NORMAL, 2},     {"()", false, PS_NORMAL, 0},  {"\n", true, PS_NORMAL, 0},
+        {" of \"abc\"", true, PS_NORMAL, 1}, {" + 1", false, PS_ERROR, 0}, // the word serves as a name
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
+        KXScriptPoint sp(nullptr, nullptr, c.script);
+        KXExpression *e = KXN_new_function(F_LENGTH);
+        KXPendingFunction *f = dynamic_cast<KXPendingFunction *>(e);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->parse(sp, c.the), c.stat);
+        EXPECT_EQ(count(f->getargs()), c.args);
+        EXPECT_EQ(perrors(), "");
+        KXExecPoint ep;
+        EXPECT_EQ(f->eval(ep), ES_ERROR);
+        delete e;
+    }
+}
+
+} // namespace
