@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "object.h"
+#include "scriptcontext.h"
 
 class KXExternal; // a loaded external library
 class KXAudioClip;
@@ -260,8 +261,13 @@ class KXStack : public KXObject
     KXControl *getcontrolid(Chunk_term type, uint32_t id, bool insidegroups);
     KXCard *getcardid(uint32_t id);
     bool isediting() const { return editing != nullptr; }
-    // The stack cannot be modified (cantModify, or a stack not keyed).
+    // The stack cannot be modified (cantModify).
     bool islocked() const;
+    // The stack is keyed: its password, if any, has been given.
+    bool iskeyed() const;
+    // The tool that applies to an object of this stack: help everywhere while it is chosen,
+    // the chosen tool in an editable top-level window for a selectable object, else browse.
+    Tool gettool(KXObject *object);
 
     // Settings read by other objects.
     Window_mode getmode() const { return mode; }

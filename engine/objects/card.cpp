@@ -1,0 +1,721 @@
+#include "card.h"
+
+#include <cstdio>
+
+#include "control.h"
+#include "error.h"
+#include "group.h"
+#include "messagenames.h"
+#include "objptr.h"
+#include "scriptcontext.h"
+#include "stack.h"
+#include "util.h"
+
+KXObjptr *KXCard::removedcontrol = nullptr;
+bool KXrelayergrouped = false;
+
+namespace {
+
+// The group of an entry when it is one of the given kind (background or card-only), else null.
+KXGroup *entrygroup(KXObjptr *p, bool background)
+{
+    KXControl *c = p->getref();
+    if (c == nullptr || c->gettype() != CT_GROUP)
+        return nullptr;
+    KXGroup *g = static_cast<KXGroup *>(c);
+    return g->isbackground() == background ? g : nullptr;
+}
+
+// The id of an object as a message parameter.
+struct Idtext {
+    char buffer[16];
+    explicit Idtext(uint32_t id) { snprintf(buffer, sizeof buffer, "%u", id); }
+    KXString get() const { return KXString(buffer); }
+};
+
+// A card-only group's open or close messages reach its own card-only child groups too.
+bool groupopencontrols(KXGroup *group, bool preopen)
+{
+    KXControl *c = group->getcontrols();
+    if (c == nullptr)
+        return true;
+    do {
+        if (c->gettype() == CT_GROUP) {
+            KXGroup *g = static_cast<KXGroup *>(c);
+            if (g->conditionalmessage(preopen ? HH_PREOPEN_CONTROL : HH_OPEN_CONTROL,
+                                      preopen ? KXM_preopen_control : KXM_open_control) == ES_ERROR)
+                return false;
+            if (!groupopencontrols(g, preopen))
+                return false;
+        }
+        c = c->next();
+    } while (c != group->getcontrols());
+    return true;
+}
+
+bool groupclosecontrols(KXGroup *group)
+{
+    KXControl *first = group->getcontrols();
+    if (first == nullptr)
+        return true;
+    KXControl *c = first->prev();
+    while (true) {
+        if (c->gettype() == CT_GROUP) {
+            KXGroup *g = static_cast<KXGroup *>(c);
+            if (!groupclosecontrols(g))
+                return false;
+            if (g->conditionalmessage(HH_CLOSE_CONTROL, KXM_close_control) == ES_ERROR)
+                return false;
+        }
+        if (c == first)
+            break;
+        c = c->prev();
+    }
+    return true;
+}
+
+} // namespace
+
+KXCard::KXCard()
+    : objptrs(nullptr), kfocused(nullptr), oldkfocused(nullptr), mfocused(nullptr), defbutton(nullptr),
+      odefbutton(nullptr), mgrabbed(false), savedata(nullptr)
+{
+    flags &= ~F_CARD_SHOW_BORDER;
+}
+
+// The copy lists the same controls by id; they are resolved in the copy's stack.
+KXCard::KXCard(const KXCard &source)
+    : KXObject(source), objptrs(nullptr), kfocused(nullptr), oldkfocused(nullptr), mfocused(nullptr),
+      defbutton(nullptr), odefbutton(nullptr), mgrabbed(false), savedata(nullptr)
+{
+    KXObjptr *p = source.objptrs;
+    if (p == nullptr)
+        return;
+    do {
+        KXObjptr *n = new KXObjptr;
+        n->setparent(this);
+        n->setid(p->getid());
+        n->appendto(objptrs);
+        p = p->next();
+    } while (p != source.objptrs);
+}
+
+KXCard::~KXCard()
+{
+    while (opened != 0)
+        close();
+    while (objptrs != nullptr) {
+        KXObjptr *p = objptrs;
+        p->remove(objptrs);
+        // A deleted card owns its card controls; background groups stay with the stack.
+        if (getstate(CS_OWN_CONTROLS)) {
+            KXControl *c = p->getref();
+            if (c != nullptr && entrygroup(p, true) == nullptr)
+                delete c;
+        }
+        delete p;
+    }
+}
+
+Chunk_term KXCard::gettype() const
+{
+    return CT_CARD;
+}
+
+const char *KXCard::gettypestring()
+{
+    return "card";
+}
+
+bool KXCard::visit(KXVisitStyle style, KXObjectVisitor *visitor)
+{
+    if (style == VS_CONTAINER_FIRST && !visitor->OnCard(this))
+        return false;
+    KXObjptr *p = objptrs;
+    if (p != nullptr) {
+        do {
+            KXControl *c = p->getref();
+            if (c != nullptr && !c->visit(style, visitor))
+                return false;
+            p = p->next();
+        } while (p != objptrs);
+    }
+    if (style == VS_CHILDREN_FIRST)
+        return visitor->OnCard(this);
+    return true;
+}
+
+KXObjptr *KXCard::newcontrol(KXControl *control, bool)
+{
+    if (opened != 0) {
+        control->setparent(this);
+        control->open();
+    }
+    KXObjptr *p = new KXObjptr;
+    p->setparent(this);
+    p->setref(control);
+    p->appendto(objptrs);
+    // Without a window there is nothing to redraw.
+    return p;
+}
+
+KXObjptr *KXCard::getobjptr(KXControl *control)
+{
+    KXObjptr *p = objptrs;
+    if (p == nullptr || control == nullptr)
+        return nullptr;
+    do {
+        if (p->getref() == control)
+            return p;
+        p = p->next();
+    } while (p != objptrs);
+    return nullptr;
+}
+
+bool KXCard::removecontrol(KXControl *control, bool, bool clear)
+{
+    removedcontrol = nullptr;
+    KXObjptr *p = getobjptr(control);
+    if (p == nullptr)
+        return false;
+    if (clear)
+        clearfocus(p, nullptr);
+    else
+        removedcontrol = p; // kept only as an identity for a later clearfocus
+    p->remove(objptrs);
+    delete p;
+    if (opened != 0) {
+        control->close();
+        control->setparent(getstack());
+    }
+    return true;
+}
+
+void KXCard::clearfocus(KXObjptr *oldptr, KXObjptr *newptr)
+{
+    if (kfocused == oldptr)
+        kfocused = newptr;
+    if (oldkfocused == oldptr)
+        oldkfocused = newptr;
+    if (mfocused == oldptr) {
+        mfocused = newptr;
+        if (newptr == nullptr)
+            mgrabbed = false;
+    }
+}
+
+void KXCard::erasefocus(KXObject *object)
+{
+    KXObjptr *p = getobjptr(static_cast<KXControl *>(object));
+    if (p != nullptr)
+        clearfocus(p, nullptr);
+}
+
+void KXCard::freedefbutton(KXButton *button)
+{
+    if (defbutton == button)
+        defbutton = nullptr;
+    if (odefbutton == button)
+        odefbutton = nullptr;
+}
+
+void KXCard::getrefs()
+{
+    KXObjptr *p = objptrs;
+    if (p == nullptr)
+        return;
+    do {
+        p->getref();
+        p = p->next();
+    } while (p != objptrs);
+}
+
+void KXCard::clear()
+{
+    if (getstate(CS_OWN_CONTROLS))
+        return;
+    KXObjptr *p = objptrs;
+    if (p == nullptr)
+        return;
+    do {
+        p->clearref();
+        p = p->next();
+    } while (p != objptrs);
+}
+
+void KXCard::clean()
+{
+    if (getstate(CS_OWN_CONTROLS) || objptrs == nullptr)
+        return;
+    KXObjptr *p = objptrs;
+    do {
+        KXObjptr *n = p->next();
+        bool last = n == objptrs;
+        p->clearref();
+        if (p->getref() == nullptr) {
+            clearfocus(p, nullptr);
+            p->remove(objptrs);
+            delete p;
+            if (objptrs == nullptr)
+                return;
+        }
+        if (last)
+            break;
+        p = n;
+    } while (true);
+}
+
+void KXCard::resetid(uint32_t oldid, uint32_t newid)
+{
+    KXObjptr *p = objptrs;
+    if (p == nullptr)
+        return;
+    do {
+        if (p->getid() == oldid) {
+            p->setid(newid);
+            return;
+        }
+        p = p->next();
+    } while (p != objptrs);
+}
+
+bool KXCard::checkid(uint32_t controlid) const
+{
+    KXObjptr *p = objptrs;
+    if (p == nullptr)
+        return false;
+    do {
+        if (p->getid() == controlid)
+            return true;
+        p = p->next();
+    } while (p != objptrs);
+    return false;
+}
+
+bool KXCard::getchildid(uint32_t controlid) const
+{
+    return checkid(controlid);
+}
+
+bool KXCard::countme(uint32_t groupid, bool marked) const
+{
+    if (marked && !getflag(F_MARKED))
+        return false;
+    return groupid == 0 || getchildid(groupid);
+}
+
+KXCard *KXCard::findname(Chunk_term type, const KXString &written)
+{
+    return type == CT_CARD && KXU_matchname(written, CT_CARD, name) ? this : nullptr;
+}
+
+KXCard *KXCard::findid(Chunk_term type, uint32_t id, bool alternate)
+{
+    if (type != CT_CARD)
+        return nullptr;
+    if (id == obj_id || (alternate && altid != 0 && id == altid))
+        return this;
+    return nullptr;
+}
+
+void KXCard::resize(uint16_t width, uint16_t height)
+{
+    rect.x = 0;
+    rect.y = 0;
+    rect.width = width;
+    rect.height = height;
+}
+
+void KXCard::setmark(bool mark)
+{
+    setflag(mark, F_MARKED);
+}
+
+void KXCard::recompute()
+{
+    KXObjptr *p = objptrs;
+    if (p == nullptr)
+        return;
+    do {
+        KXControl *c = p->getref();
+        if (c != nullptr)
+            c->recompute();
+        p = p->next();
+    } while (p != objptrs);
+}
+
+Exec_stat KXCard::handle(Handler_type type, const char *mess, KXParameter *params, bool pass, bool background)
+{
+    if (opened == 0)
+        clean();
+    Exec_stat stat = handleself(type, mess, params);
+    if (pass) {
+        if (background && (stat == ES_NOT_HANDLED || stat == ES_PASS) && objptrs != nullptr) {
+            // The background groups, top layer first; their status replaces the card's.
+            bool passed = false;
+            bool asked = false;
+            Exec_stat gstat = stat;
+            KXObjptr *p = objptrs->prev();
+            while (true) {
+                KXObjptr *below = p->prev();
+                KXGroup *g = entrygroup(p, true);
+                if (g != nullptr) {
+                    asked = true;
+                    gstat = g->handle(type, mess, params, false, false);
+                    if (gstat == ES_PASS)
+                        passed = true;
+                    if (gstat != ES_PASS && gstat != ES_NOT_HANDLED)
+                        break;
+                }
+                if (p == objptrs || objptrs == nullptr)
+                    break;
+                p = below;
+            }
+            if (asked)
+                stat = passed && (gstat == ES_PASS || gstat == ES_NOT_HANDLED) ? ES_PASS : gstat;
+            if (opened == 0)
+                clear();
+        }
+        if (parent != nullptr && (stat == ES_PASS || stat == ES_NOT_HANDLED)) {
+            Exec_stat before = stat;
+            stat = parent->handle(type, mess, params, pass, false);
+            if (before == ES_PASS && stat == ES_NOT_HANDLED)
+                stat = ES_PASS;
+        }
+    }
+    if (stat == ES_ERROR && KXerrorptr == nullptr)
+        KXerrorptr = this;
+    return stat;
+}
+
+void KXCard::open()
+{
+    clean();
+    KXObject::open();
+    KXObjptr *p = objptrs;
+    if (p != nullptr) {
+        do {
+            KXControl *c = p->getref();
+            if (c != nullptr) {
+                c->setparent(this);
+                c->open();
+            }
+            p = p->next();
+        } while (p != objptrs);
+    }
+    mgrabbed = false;
+    kfocused = oldkfocused = mfocused = nullptr;
+    odefbutton = defbutton;
+}
+
+void KXCard::close()
+{
+    if (opened == 0)
+        return;
+    KXStack *s = getstack();
+    if (s != nullptr && s->getmode() < WM_PULLDOWN)
+        kunfocus();
+    KXObject::close();
+    KXObjptr *p = objptrs;
+    if (p != nullptr) {
+        do {
+            KXControl *c = p->getref();
+            if (c != nullptr)
+                c->close();
+            p = p->next();
+        } while (p != objptrs);
+    }
+    clear();
+    defbutton = odefbutton = nullptr;
+}
+
+bool KXCard::opencontrols(bool preopen)
+{
+    KXObjptr *p = objptrs;
+    if (p == nullptr)
+        return true;
+    do {
+        KXGroup *g = entrygroup(p, false);
+        if (g != nullptr) {
+            if (g->conditionalmessage(preopen ? HH_PREOPEN_CONTROL : HH_OPEN_CONTROL,
+                                      preopen ? KXM_preopen_control : KXM_open_control) == ES_ERROR)
+                return false;
+            if (!groupopencontrols(g, preopen))
+                return false;
+        }
+        p = p->next();
+    } while (p != objptrs);
+    return true;
+}
+
+bool KXCard::closecontrols()
+{
+    if (objptrs == nullptr)
+        return true;
+    KXObjptr *p = objptrs->prev();
+    while (true) {
+        KXObjptr *below = p->prev();
+        KXGroup *g = entrygroup(p, false);
+        if (g != nullptr) {
+            if (!groupclosecontrols(g))
+                return false;
+            if (g->conditionalmessage(HH_CLOSE_CONTROL, KXM_close_control) == ES_ERROR)
+                return false;
+        }
+        if (objptrs == nullptr || p == objptrs)
+            break;
+        p = below;
+    }
+    return true;
+}
+
+bool KXCard::groupmessage(const char *mess, KXCard *other)
+{
+    KXObjptr *p = objptrs;
+    if (p == nullptr)
+        return true;
+    do {
+        KXGroup *g = entrygroup(p, true);
+        if (g != nullptr && (other == nullptr || !other->getchildid(g->getid()))) {
+            Idtext id(g->getid());
+            if (message(mess, id.get()) == ES_ERROR)
+                return false;
+        }
+        p = p->next();
+    } while (p != objptrs);
+    return true;
+}
+
+bool KXCard::openbackgrounds(bool preopen, KXCard *other)
+{
+    KXObjptr *p = objptrs;
+    if (p == nullptr)
+        return true;
+    do {
+        KXGroup *g = entrygroup(p, true);
+        if (g != nullptr && (other == nullptr || !other->getchildid(g->getid()))) {
+            Idtext id(g->getid());
+            if (message(preopen ? KXM_preopen_background : KXM_open_background, id.get()) == ES_ERROR)
+                return false;
+            if (g->conditionalmessage(preopen ? HH_PREOPEN_CONTROL : HH_OPEN_CONTROL,
+                                      preopen ? KXM_preopen_control : KXM_open_control) == ES_ERROR)
+                return false;
+            if (!groupopencontrols(g, preopen))
+                return false;
+        }
+        p = p->next();
+    } while (p != objptrs);
+    return true;
+}
+
+bool KXCard::closebackgrounds(KXCard *other)
+{
+    KXObjptr *p = objptrs;
+    if (p == nullptr)
+        return true;
+    do {
+        KXGroup *g = entrygroup(p, true);
+        if (g != nullptr && (other == nullptr || !other->getchildid(g->getid()))) {
+            if (!groupclosecontrols(g))
+                return false;
+            if (g->conditionalmessage(HH_CLOSE_CONTROL, KXM_close_control) == ES_ERROR)
+                return false;
+            Idtext id(g->getid());
+            if (message(KXM_close_background, id.get()) == ES_ERROR)
+                return false;
+        }
+        p = p->next();
+    } while (p != objptrs);
+    return true;
+}
+
+uint16_t KXCard::countlayers()
+{
+    uint16_t n = UINT16_MAX;
+    KXObjptr *p = objptrs;
+    if (p != nullptr) {
+        do {
+            KXControl *c = p->getref();
+            if (c != nullptr)
+                c->findnum(CT_LAYER, n);
+            p = p->next();
+        } while (p != objptrs);
+    }
+    return (uint16_t)(UINT16_MAX - n);
+}
+
+KXControl *KXCard::getnumberedcontrol(uint16_t number)
+{
+    if (number == 0 || objptrs == nullptr)
+        return nullptr;
+    uint16_t n = number - 1;
+    KXObjptr *p = objptrs;
+    do {
+        KXControl *c = p->getref();
+        if (c != nullptr) {
+            KXControl *found = c->findnum(CT_LAYER, n);
+            if (found != nullptr)
+                return found;
+        }
+        p = p->next();
+    } while (p != objptrs);
+    return nullptr;
+}
+
+bool KXCard::relayer(KXControl *control, uint16_t layer)
+{
+    if (opened == 0 || control == nullptr)
+        return false;
+    KXStack *stack = getstack();
+    KXObjptr *own = getobjptr(control);
+    KXGroup *fromgroup = nullptr;
+    if (own == nullptr) {
+        KXObject *p = control->getparent();
+        if (!KXrelayergrouped || p == nullptr || p->gettype() != CT_GROUP ||
+            control->getowningcard() != this)
+            return false;
+        fromgroup = static_cast<KXGroup *>(p);
+    }
+
+    // Take the control off its owner with the screen locked.
+    KXlockscreen++;
+    if (own != nullptr) {
+        control->open();
+        removecontrol(control, false, false);
+        if (stack != nullptr)
+            stack->removecontrol(control);
+    } else {
+        fromgroup->removecontrol(control, false);
+    }
+    KXObjptr *oldentry = own != nullptr ? removedcontrol : nullptr;
+
+    KXControl *neighbour = layer > 1 ? getnumberedcontrol(layer - 1) : nullptr;
+    KXGroup *newgroup = nullptr;
+    KXObjptr *newentry = nullptr;
+    if (KXrelayergrouped && neighbour != nullptr &&
+        (neighbour->gettype() == CT_GROUP ||
+         (neighbour->getparent() != nullptr && neighbour->getparent()->gettype() == CT_GROUP))) {
+        if (neighbour->gettype() == CT_GROUP) {
+            newgroup = static_cast<KXGroup *>(neighbour);
+            newgroup->insertcontrol(control, nullptr);
+        } else {
+            newgroup = static_cast<KXGroup *>(neighbour->getparent());
+            newgroup->insertcontrol(control, neighbour);
+        }
+        newgroup->computeminrect(false);
+    } else {
+        control->setparent(this);
+        if (stack != nullptr)
+            stack->appendcontrol(control);
+        newentry = new KXObjptr;
+        newentry->setparent(this);
+        newentry->setref(control);
+        KXObjptr *after = nullptr; // the entry to follow; null: at the bottom
+        bool atbottom = false;
+        if (neighbour == nullptr) {
+            atbottom = layer <= 1 || objptrs == nullptr;
+            if (!atbottom)
+                after = objptrs->prev();
+        } else {
+            KXObjptr *np = getobjptr(neighbour);
+            if (np != nullptr) {
+                after = np;
+            } else {
+                // The neighbour lies inside a group: place beside its outermost group.
+                KXObject *o = neighbour;
+                while (o->getparent() != nullptr && o->getparent()->gettype() == CT_GROUP)
+                    o = o->getparent();
+                KXObjptr *gp = getobjptr(static_cast<KXControl *>(o));
+                if (gp == nullptr) {
+                    after = objptrs != nullptr ? objptrs->prev() : nullptr;
+                    atbottom = after == nullptr;
+                } else if (gp->next() != objptrs) {
+                    uint16_t nextlayer = 1;
+                    KXObjptr *q = objptrs;
+                    while (q != gp->next()) {
+                        uint16_t n = UINT16_MAX;
+                        KXControl *qc = q->getref();
+                        if (qc != nullptr)
+                            qc->findnum(CT_LAYER, n);
+                        nextlayer += (uint16_t)(UINT16_MAX - n);
+                        q = q->next();
+                    }
+                    if (layer >= nextlayer)
+                        after = gp;
+                    else if (gp == objptrs)
+                        atbottom = true;
+                    else
+                        after = gp->prev();
+                } else if (gp == objptrs) {
+                    atbottom = true;
+                } else {
+                    after = gp->prev();
+                }
+            }
+        }
+        if (atbottom || after == nullptr)
+            newentry->insertto(objptrs);
+        else
+            after->append(newentry);
+    }
+
+    if (own != nullptr)
+        clearfocus(oldentry, newentry);
+    removedcontrol = nullptr;
+    KXlockscreen--;
+
+    if (KXmousestackptr != nullptr && KXmousestackptr == stack) {
+        const KXRectangle &r = control->getrect();
+        if (KXmousex >= r.x && KXmousex < r.x + r.width && KXmousey >= r.y && KXmousey < r.y + r.height)
+            mfocus(KXmousex, KXmousey);
+    }
+    return true;
+}
+
+bool KXCard::del()
+{
+    KXStack *stack = getstack();
+    bool busy = parent == nullptr || scriptdepth != 0 || stack == nullptr || stack->islocked() ||
+                stack->isediting() || getflag(F_CARD_CANT_DELETE);
+    if (!busy && objptrs != nullptr) {
+        KXObjptr *p = objptrs;
+        do {
+            KXControl *c = p->getref();
+            if (c != nullptr && c->getscriptdepth() != 0)
+                busy = true;
+            p = p->next();
+        } while (p != objptrs);
+    }
+    if (busy) {
+        if (KXeerror != nullptr)
+            KXeerror->add(347, 0, 0);
+        return false;
+    }
+
+    clean();
+    deselect();
+    closecontrols();
+    message(KXM_close_card);
+    message(KXM_delete_card);
+
+    setstate(true, CS_OWN_CONTROLS | CS_NO_MESSAGES);
+    stack->removecard(this);
+    setstate(false, CS_NO_MESSAGES);
+
+    KXObjptr *p = objptrs;
+    if (p != nullptr) {
+        do {
+            KXControl *c = p->getref();
+            if (c != nullptr) {
+                if (entrygroup(p, true) == nullptr) {
+                    stack->removecontrol(c);
+                    c->setparent(this);
+                } else if (c->getopened() == 0) {
+                    c->setparent(stack);
+                }
+            }
+            p = p->next();
+        } while (p != objptrs);
+    }
+    return true;
+}

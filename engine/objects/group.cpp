@@ -1,0 +1,216 @@
+#include "group.h"
+
+#include "stack.h"
+
+KXGroup::KXGroup() : controls(nullptr) {}
+
+// Children are copied with their ids; the copy owns them.
+KXGroup::KXGroup(const KXGroup &source) : KXControl(source), controls(nullptr)
+{
+    KXControl *c = source.controls;
+    if (c == nullptr)
+        return;
+    do {
+        KXControl *copy = nullptr;
+        if (c->gettype() == CT_GROUP)
+            copy = new KXGroup(*static_cast<KXGroup *>(c));
+        else
+            copy = new KXControl(*c);
+        copy->setid(c->getid());
+        copy->setparent(this);
+        copy->appendto(controls);
+        c = c->next();
+    } while (c != source.controls);
+}
+
+KXGroup::~KXGroup()
+{
+    while (controls != nullptr) {
+        KXControl *c = controls;
+        c->remove(controls);
+        delete c;
+    }
+}
+
+Chunk_term KXGroup::gettype() const
+{
+    return CT_GROUP;
+}
+
+const char *KXGroup::gettypestring()
+{
+    return "group";
+}
+
+bool KXGroup::visit(KXVisitStyle style, KXObjectVisitor *visitor)
+{
+    if (style == VS_CONTAINER_FIRST && !visitor->OnGroup(this))
+        return false;
+    KXControl *c = controls;
+    if (c != nullptr) {
+        do {
+            if (!c->visit(style, visitor))
+                return false;
+            c = c->next();
+        } while (c != controls);
+    }
+    if (style == VS_CHILDREN_FIRST)
+        return visitor->OnGroup(this);
+    return true;
+}
+
+void KXGroup::open()
+{
+    KXObject::open();
+    KXControl *c = controls;
+    if (c == nullptr)
+        return;
+    do {
+        c->open();
+        c = c->next();
+    } while (c != controls);
+}
+
+void KXGroup::close()
+{
+    if (opened == 0)
+        return;
+    KXControl *c = controls;
+    if (c != nullptr) {
+        do {
+            c->close();
+            c = c->next();
+        } while (c != controls);
+    }
+    KXObject::close();
+}
+
+KXControl *KXGroup::findid(Chunk_term type, uint32_t id, bool alternate)
+{
+    return KXControl::findid(type, id, alternate);
+}
+
+// The group counts as a layer, then each child in layer order.
+KXControl *KXGroup::findnum(Chunk_term type, uint16_t &n)
+{
+    KXControl *found = KXControl::findnum(type, n);
+    if (found != nullptr)
+        return found;
+    if (type != CT_LAYER)
+        return nullptr;
+    KXControl *c = controls;
+    if (c == nullptr)
+        return nullptr;
+    do {
+        found = c->findnum(type, n);
+        if (found != nullptr)
+            return found;
+        c = c->next();
+    } while (c != controls);
+    return nullptr;
+}
+
+void KXGroup::setcontrols(KXControl *ring)
+{
+    controls = ring;
+    KXControl *c = controls;
+    if (c == nullptr)
+        return;
+    do {
+        c->setparent(this);
+        c = c->next();
+    } while (c != controls);
+}
+
+void KXGroup::appendcontrol(KXControl *control)
+{
+    if (control->getid() == 0) {
+        KXStack *s = getstack();
+        if (s != nullptr)
+            control->setid(s->newid());
+    }
+    control->setparent(this);
+    control->appendto(controls);
+}
+
+void KXGroup::insertcontrol(KXControl *control, KXControl *after)
+{
+    control->setparent(this);
+    if (after == nullptr || controls == nullptr)
+        control->insertto(controls);
+    else
+        after->append(control);
+}
+
+bool KXGroup::removecontrol(KXControl *control, bool)
+{
+    KXControl *c = controls;
+    if (c == nullptr)
+        return false;
+    do {
+        if (c == control) {
+            c->remove(controls);
+            return true;
+        }
+        c = c->next();
+    } while (c != controls);
+    return false;
+}
+
+KXControl *KXGroup::findchildwithid(Chunk_term type, uint32_t id)
+{
+    KXControl *c = controls;
+    if (c == nullptr)
+        return nullptr;
+    do {
+        if (c->getid() == id && c->matches(type))
+            return c;
+        if (c->gettype() == CT_GROUP) {
+            KXControl *found = static_cast<KXGroup *>(c)->findchildwithid(type, id);
+            if (found != nullptr)
+                return found;
+        }
+        c = c->next();
+    } while (c != controls);
+    return nullptr;
+}
+
+bool KXGroup::contains(KXControl *control) const
+{
+    KXControl *c = controls;
+    if (c == nullptr)
+        return false;
+    do {
+        if (c == control)
+            return true;
+        if (c->gettype() == CT_GROUP && static_cast<KXGroup *>(c)->contains(control))
+            return true;
+        c = c->next();
+    } while (c != controls);
+    return false;
+}
+
+bool KXGroup::computeminrect(bool)
+{
+    KXControl *c = controls;
+    if (c == nullptr)
+        return false;
+    int32_t l = INT32_MAX, t = INT32_MAX, r = INT32_MIN, b = INT32_MIN;
+    do {
+        const KXRectangle &cr = c->getrect();
+        if (cr.x < l)
+            l = cr.x;
+        if (cr.y < t)
+            t = cr.y;
+        if (cr.x + cr.width > r)
+            r = cr.x + cr.width;
+        if (cr.y + cr.height > b)
+            b = cr.y + cr.height;
+        c = c->next();
+    } while (c != controls);
+    KXRectangle nr = {(int16_t)l, (int16_t)t, (uint16_t)(r - l), (uint16_t)(b - t)};
+    if (nr.x == rect.x && nr.y == rect.y && nr.width == rect.width && nr.height == rect.height)
+        return false;
+    rect = nr;
+    return true;
+}

@@ -1,0 +1,942 @@
+#include "stack.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <sys/stat.h>
+
+#include "card.h"
+#include "control.h"
+#include "dispatch.h"
+#include "error.h"
+#include "group.h"
+#include "handlercall.h"
+#include "messagenames.h"
+#include "parentscript.h"
+#include "scriptcontext.h"
+
+KXStack **KXusing = nullptr;
+uint16_t KXnusing = 0;
+KXWindowptr KXwin = nullptr;
+KXStack *KXstaticdefaultstackptr = nullptr;
+KXStack *KXtopstackptr = nullptr;
+KXStack *KXclickstackptr = nullptr;
+KXStack *KXfocusedstackptr = nullptr;
+uint16_t KXminsize = 8;
+uint16_t KXminstackwidth = 32;
+uint16_t KXminstackheight = 32;
+bool KXnavigationarrows = true;
+uint16_t KXmodifierstate = 0;
+
+namespace {
+
+// No loader of external libraries is built into this engine yet: every library fails to load,
+// so a stack never reports an external as loaded and the path finds no handler there.
+KXExternal *external_load(const char *)
+{
+    return nullptr;
+}
+void external_unload(KXExternal *) {}
+Exec_stat external_handle(KXExternal *, KXObject *, Handler_type, const char *, KXParameter *)
+{
+    return ES_NOT_HANDLED;
+}
+
+char *newstring(const char *s)
+{
+    if (s == nullptr)
+        return nullptr;
+    size_t l = strlen(s);
+    char *d = new char[l + 1];
+    memcpy(d, s, l + 1);
+    return d;
+}
+
+bool equalnocase(const char *a, const char *b)
+{
+    return KXString(a).equalnocase(KXString(b));
+}
+
+// A copy of a control with its kind kept as far as this layer knows the kinds.
+KXControl *copycontrol(KXControl *c)
+{
+    if (c->gettype() == CT_GROUP)
+        return new KXGroup(*static_cast<KXGroup *>(c));
+    return new KXControl(*c);
+}
+
+} // namespace
+
+KXStack::KXStack()
+    : window(nullptr), iconwindow(nullptr), cursor(nullptr), substacks(nullptr), cards(nullptr),
+      curcard(nullptr), controls(nullptr), editing(nullptr), savecard(nullptr), savecards(nullptr),
+      savecontrols(nullptr), aclips(nullptr), vclips(nullptr), drawrect{0, 0, 0, 0}, needsredraw(false),
+      backgroundid(0), mode(WM_CLOSED), salt(nullptr), key(nullptr), title(nullptr), titlestring(nullptr),
+      iconid(0), windowshapeid(0), minwidth(KXminstackwidth), minheight(KXminstackheight), maxwidth(65535),
+      maxheight(65535), decorations(0), menuy(0), menuheight(0), scrollmode(0), old_blendlevel(100),
+      linkatts(nullptr), externalfiles(nullptr), filename(nullptr), menubar(nullptr), idlefunc(nullptr),
+      windowshape(nullptr), windowshapebuffer(nullptr), f_extended_state(0), parentwindow(nullptr),
+      cursoroverride(0), old_rect{0, 0, 0, 0}, extraflag(0)
+{
+    obj_id = 1001;
+    flags = F_STACK_DEFAULT;
+    state = CS_KEYED;
+    rect.x = 0;
+    rect.y = 0;
+    rect.width = rect.height = (uint16_t)(32 * KXminsize);
+}
+
+KXStack::KXStack(const KXStack &source)
+    : KXObject(source), window(nullptr), iconwindow(nullptr), cursor(nullptr), substacks(nullptr),
+      cards(nullptr), curcard(nullptr), controls(nullptr), editing(nullptr), savecard(nullptr),
+      savecards(nullptr), savecontrols(nullptr), aclips(nullptr), vclips(nullptr), drawrect{0, 0, 0, 0},
+      needsredraw(false), backgroundid(0), mode(WM_CLOSED), salt(newstring(source.salt)),
+      key(newstring(source.key)), title(newstring(source.title)), titlestring(nullptr), iconid(0),
+      windowshapeid(source.windowshapeid), minwidth(source.minwidth), minheight(source.minheight),
+      maxwidth(source.maxwidth), maxheight(source.maxheight), decorations(source.decorations), menuy(0),
+      menuheight(0), scrollmode(0), old_blendlevel((uint8_t)source.blendlevel), linkatts(nullptr),
+      externalfiles(newstring(source.externalfiles)), filename(nullptr), menubar(newstring(source.menubar)),
+      idlefunc(nullptr), windowshape(nullptr), windowshapebuffer(nullptr), f_extended_state(0),
+      parentwindow(nullptr), cursoroverride(0), old_rect{0, 0, 0, 0}, extraflag(source.extraflag)
+{
+    obj_id = source.obj_id;
+    if (name == nullptr) {
+        // An unnamed copy is named by the time, with an index for further copies in one second.
+        static long lasttime = 0;
+        static int index = 1;
+        long now = (long)time(nullptr);
+        char buffer[64];
+        if (now == lasttime) {
+            index++;
+            snprintf(buffer, sizeof buffer, "Stack %ld.%d", now, index);
+        } else {
+            lasttime = now;
+            index = 1;
+            snprintf(buffer, sizeof buffer, "Stack %ld", now);
+        }
+        setname_cstring(buffer);
+    }
+    for (const KXStackfont &f : source.fonts)
+        fonts.push_back({nullptr, newstring(f.name), f.size, f.style});
+    for (const KXStackfile &f : source.stackfiles)
+        stackfiles.push_back({newstring(f.stackname), newstring(f.filename)});
+    if (source.linkatts != nullptr) {
+        linkatts = new KXLinkatts(*source.linkatts);
+        linkatts->color.colorname = newstring(source.linkatts->color.colorname);
+        linkatts->hilitecolor.colorname = newstring(source.linkatts->hilitecolor.colorname);
+        linkatts->visitedcolor.colorname = newstring(source.linkatts->visitedcolor.colorname);
+    }
+    KXControl *c = source.controls;
+    if (c != nullptr) {
+        do {
+            KXControl *n = copycontrol(c);
+            n->setid(c->getid());
+            n->setparent(this);
+            n->appendto(controls);
+            c = c->next();
+        } while (c != source.controls);
+    }
+    KXCard *cd = source.cards;
+    if (cd != nullptr) {
+        do {
+            KXCard *n = new KXCard(*cd);
+            n->setid(cd->getid());
+            n->setparent(this);
+            n->appendto(cards);
+            cd = cd->next();
+        } while (cd != source.cards);
+    }
+    curcard = cards;
+}
+
+KXStack::~KXStack()
+{
+    setflag(false, F_DESTROY_STACK);
+    setstate(true, CS_DELETE_STACK);
+    while (opened != 0)
+        close();
+    while (substacks != nullptr) {
+        KXStack *s = substacks;
+        s->remove(substacks);
+        delete s;
+    }
+    delete[] salt;
+    delete[] key;
+    delete[] title;
+    delete[] titlestring;
+    while (controls != nullptr) {
+        KXControl *c = controls;
+        c->remove(controls);
+        delete c;
+    }
+    while (savecontrols != nullptr) {
+        KXControl *c = savecontrols;
+        c->remove(savecontrols);
+        delete c;
+    }
+    while (cards != nullptr) {
+        KXCard *c = cards;
+        c->remove(cards);
+        delete c;
+    }
+    while (savecards != nullptr) {
+        KXCard *c = savecards;
+        c->remove(savecards);
+        delete c;
+    }
+    curcard = nullptr;
+    freefonts();
+    delete[] externalfiles;
+    // Leave the library stacks in use.
+    for (uint16_t i = 0; i < KXnusing;) {
+        if (KXusing[i] == this) {
+            memmove(KXusing + i, KXusing + i + 1, (KXnusing - i - 1) * sizeof(KXStack *));
+            KXnusing--;
+        } else {
+            i++;
+        }
+    }
+    if (KXstaticdefaultstackptr == this)
+        KXstaticdefaultstackptr = KXtopstackptr != this ? KXtopstackptr : nullptr;
+    if (KXdefaultstackptr == this)
+        KXdefaultstackptr = KXstaticdefaultstackptr;
+    if (KXtopstackptr == this)
+        KXtopstackptr = nullptr;
+    if (KXmousestackptr == this)
+        KXmousestackptr = nullptr;
+    if (KXclickstackptr == this)
+        KXclickstackptr = nullptr;
+    if (KXfocusedstackptr == this)
+        KXfocusedstackptr = nullptr;
+    freestackfiles();
+    freelinkatts();
+    delete[] filename;
+    delete[] menubar;
+    unloadexternals();
+}
+
+void KXStack::freelinkatts()
+{
+    if (linkatts == nullptr)
+        return;
+    delete[] linkatts->color.colorname;
+    delete[] linkatts->hilitecolor.colorname;
+    delete[] linkatts->visitedcolor.colorname;
+    delete linkatts;
+    linkatts = nullptr;
+}
+
+void KXStack::freestackfiles()
+{
+    for (KXStackfile &f : stackfiles) {
+        delete[] f.stackname;
+        delete[] f.filename;
+    }
+    stackfiles.clear();
+}
+
+void KXStack::freefonts()
+{
+    for (KXStackfont &f : fonts)
+        delete[] f.name;
+    fonts.clear();
+}
+
+Chunk_term KXStack::gettype() const
+{
+    return CT_STACK;
+}
+
+const char *KXStack::gettypestring()
+{
+    return "stack";
+}
+
+bool KXStack::visit(KXVisitStyle, KXObjectVisitor *)
+{
+    return true;
+}
+
+KXStack *KXStack::getstack()
+{
+    return this;
+}
+
+// ---- Structure ----
+
+bool KXStack::ismainstack() const
+{
+    if (parent == nullptr || parent->gettype() != CT_STACK)
+        return true;
+    KXStack *owner = static_cast<KXStack *>(parent);
+    KXStack *s = owner->substacks;
+    if (s == nullptr)
+        return true;
+    do {
+        if (s == this)
+            return false;
+        s = static_cast<KXStack *>(s->next());
+    } while (s != owner->substacks);
+    return true;
+}
+
+bool KXStack::ishome() const
+{
+    return parent != nullptr && parent->gettype() != CT_STACK;
+}
+
+KXStack *KXStack::getmainstack()
+{
+    return ismainstack() ? this : static_cast<KXStack *>(parent);
+}
+
+void KXStack::appendsubstack(KXStack *stack)
+{
+    stack->setparent(this);
+    stack->appendto(substacks);
+}
+
+bool KXStack::removesubstack(KXStack *stack)
+{
+    KXStack *s = substacks;
+    if (s == nullptr)
+        return false;
+    do {
+        if (s == stack) {
+            s->remove(substacks);
+            return true;
+        }
+        s = static_cast<KXStack *>(s->next());
+    } while (s != substacks);
+    return false;
+}
+
+uint32_t KXStack::getsubstacknumber()
+{
+    if (ismainstack())
+        return 0;
+    KXStack *owner = static_cast<KXStack *>(parent);
+    uint32_t n = 1;
+    KXStack *s = owner->substacks;
+    while (s != this) {
+        n++;
+        s = static_cast<KXStack *>(s->next());
+    }
+    return n;
+}
+
+void KXStack::appendcard(KXCard *card, KXCard *after)
+{
+    if (card->getid() == 0)
+        card->setid(newid());
+    card->setparent(this);
+    if (after == nullptr || cards == nullptr)
+        card->appendto(cards);
+    else
+        after->append(card);
+    if (curcard == nullptr)
+        curcard = card;
+}
+
+void KXStack::removecard(KXCard *card)
+{
+    if (curcard == card)
+        curcard = card->next() != card ? card->next() : nullptr;
+    if (savecard == card)
+        savecard = nullptr;
+    card->remove(cards);
+}
+
+void KXStack::appendcontrol(KXControl *control)
+{
+    if (control->getid() == 0)
+        control->setid(newid());
+    if (control->getparent() == nullptr)
+        control->setparent(this);
+    control->appendto(controls);
+}
+
+bool KXStack::removecontrol(KXControl *control)
+{
+    KXControl *c = controls;
+    if (c == nullptr)
+        return false;
+    do {
+        if (c == control) {
+            c->remove(controls);
+            return true;
+        }
+        c = c->next();
+    } while (c != controls);
+    return false;
+}
+
+bool KXStack::setcard(KXCard *card)
+{
+    if (card == nullptr || card->getparent() != this)
+        return false;
+    if (card == curcard)
+        return true;
+    KXCard *old = curcard;
+    if (opened != 0 && old != nullptr) {
+        old->closecontrols();
+        old->message(KXM_close_card);
+        old->closebackgrounds(card);
+        old->close();
+    }
+    curcard = card;
+    if (opened != 0) {
+        card->open();
+        card->openbackgrounds(true, old);
+        card->message(KXM_preopen_card);
+        card->opencontrols(true);
+        card->openbackgrounds(false, old);
+        card->message(KXM_open_card);
+        card->opencontrols(false);
+    }
+    return true;
+}
+
+uint32_t KXStack::newid()
+{
+    return ++obj_id;
+}
+
+KXControl *KXStack::getcontrolid(Chunk_term type, uint32_t id, bool insidegroups)
+{
+    KXControl *rings[2] = {controls, editing != nullptr ? savecontrols : nullptr};
+    for (KXControl *ring : rings) {
+        KXControl *c = ring;
+        if (c == nullptr)
+            continue;
+        do {
+            if (insidegroups && c->gettype() == CT_GROUP) {
+                KXControl *found = static_cast<KXGroup *>(c)->findchildwithid(type, id);
+                if (found != nullptr)
+                    return found;
+            }
+            if (c->getid() == id && c->matches(type))
+                return c;
+            c = c->next();
+        } while (c != ring);
+    }
+    return nullptr;
+}
+
+KXCard *KXStack::getcardid(uint32_t id)
+{
+    KXCard *c = cards;
+    if (c == nullptr)
+        return nullptr;
+    do {
+        if (c->getid() == id)
+            return c;
+        c = c->next();
+    } while (c != cards);
+    return nullptr;
+}
+
+bool KXStack::islocked() const
+{
+    return getflag(F_CANT_MODIFY);
+}
+
+bool KXStack::iskeyed() const
+{
+    return getstate(CS_KEYED);
+}
+
+Tool KXStack::gettool(KXObject *object)
+{
+    if (KXcurtool == T_HELP)
+        return T_HELP;
+    if (mode == WM_TOP_LEVEL && object != nullptr && object->isselectable(false))
+        return KXcurtool;
+    return T_BROWSE;
+}
+
+Tool KXstack_gettool(KXStack *stack, KXObject *object)
+{
+    return stack != nullptr ? stack->gettool(object) : KXcurtool;
+}
+
+void KXStack::setfilename(const char *f)
+{
+    delete[] filename;
+    filename = (f != nullptr && *f != '\0') ? newstring(f) : nullptr;
+}
+
+void KXStack::setexternalfiles(const char *text)
+{
+    delete[] externalfiles;
+    externalfiles = (text != nullptr && *text != '\0') ? newstring(text) : nullptr;
+}
+
+// ---- The message path ----
+
+Exec_stat KXStack::call_external(Handler_type type, const char *mess, KXParameter *params)
+{
+    for (KXExternal *e : externals) {
+        Exec_stat stat = external_handle(e, this, type, mess, params);
+        if (stat != ES_NOT_HANDLED)
+            return stat;
+    }
+    return ES_NOT_HANDLED;
+}
+
+void KXStack::loadexternals()
+{
+    if (!externals.empty() || externalfiles == nullptr)
+        return;
+    const char *p = externalfiles;
+    while (*p != '\0') {
+        const char *end = strchr(p, '\n');
+        size_t l = end != nullptr ? (size_t)(end - p) : strlen(p);
+        if (l != 0) {
+            std::string line(p, l);
+            KXExternal *e = external_load(line.c_str());
+            if (e == nullptr)
+                break; // the first library that fails ends the loading
+            externals.push_back(e);
+        }
+        if (end == nullptr)
+            break;
+        p = end + 1;
+    }
+}
+
+void KXStack::unloadexternals()
+{
+    for (KXExternal *e : externals)
+        external_unload(e);
+    externals.clear();
+}
+
+Exec_stat KXStack::handle(Handler_type type, const char *mess, KXParameter *params, bool pass, bool background)
+{
+    // Without a screen device that makes windows there is no window to realize here.
+    Exec_stat stat = ES_NOT_HANDLED;
+    if (!(KXdynamicpath && KXdynamiccard != nullptr && KXdynamiccard->getstack() == this))
+        stat = handleself(type, mess, params);
+
+    if (stat == ES_NOT_HANDLED || (stat == ES_PASS && pass)) {
+        Exec_stat estat = call_external(type, mess, params);
+        if (!(stat == ES_PASS && estat == ES_NOT_HANDLED))
+            stat = estat;
+    }
+
+    if (pass && (stat == ES_PASS || stat == ES_NOT_HANDLED) && parent != nullptr) {
+        bool main = ismainstack();
+        if (main) {
+            if (KXdynamicpath && KXdynamiccard != nullptr) {
+                KXdynamicpath = false;
+                stat = KXdynamiccard->handle(type, mess, params, pass, background);
+                if (stat == ES_ERROR && KXerrorptr == nullptr)
+                    KXerrorptr = this;
+                return stat;
+            }
+            // Library stacks, the most recently started first; the first that handles it ends.
+            if (KXnusing > 0) {
+                bool passed = false;
+                for (int i = KXnusing - 1; i >= 0; i--) {
+                    stat = KXusing[i]->handle(type, mess, params, false, background);
+                    if (stat != ES_PASS && stat != ES_NOT_HANDLED)
+                        break;
+                    if (stat == ES_PASS)
+                        passed = true;
+                    else if (passed)
+                        stat = ES_PASS;
+                }
+            }
+        }
+        if (stat == ES_PASS || stat == ES_NOT_HANDLED) {
+            KXwin = window;
+            KXObject *up = parent;
+            // A main stack other than home goes straight to the dispatcher above home.
+            if (main && !ishome() && parent->gettype() == CT_STACK && parent->getparent() != nullptr)
+                up = parent->getparent();
+            Exec_stat before = stat;
+            stat = up->handle(type, mess, params, pass, background);
+            if (before == ES_PASS && stat == ES_NOT_HANDLED)
+                stat = ES_PASS;
+        }
+    }
+    if (stat == ES_ERROR && KXerrorptr == nullptr)
+        KXerrorptr = this;
+    return stat;
+}
+
+// ---- Opening and closing ----
+
+void KXStack::open()
+{
+    if (opened == 0) {
+        setstate(true, CS_OPENING);
+        // The stack's own mode: its style, top-level locked while cantModify.
+        switch (flags & F_STYLE) {
+        case WM_MODELESS_STYLE:
+            mode = WM_MODELESS;
+            break;
+        case WM_PALETTE_STYLE:
+            mode = WM_PALETTE;
+            break;
+        case WM_MODAL_STYLE:
+            mode = WM_MODAL;
+            break;
+        case WM_SHEET_STYLE:
+            mode = WM_SHEET;
+            break;
+        default:
+            mode = getflag(F_CANT_MODIFY) ? WM_TOP_LEVEL_LOCKED : WM_TOP_LEVEL;
+            break;
+        }
+        KXObject::open();
+        if (curcard == nullptr)
+            curcard = cards;
+        if (curcard != nullptr)
+            curcard->open();
+        setstate(false, CS_OPENING);
+        return;
+    }
+    KXObject::open();
+}
+
+void KXStack::close()
+{
+    if (opened == 0)
+        return;
+    if (getstate(CS_CLOSING)) {
+        setstate(false, CS_CLOSING);
+        return;
+    }
+    setstate(true, CS_CLOSING);
+    if (curcard != nullptr) {
+        curcard->closecontrols();
+        curcard->message(KXM_close_card);
+        curcard->closebackgrounds(nullptr);
+        curcard->message(KXM_close_stack);
+    }
+    setstate(false, CS_SUSPENDED);
+    if (curcard != nullptr)
+        curcard->close();
+    if (KXmousestackptr == this)
+        KXmousestackptr = nullptr;
+    if (KXclickstackptr == this)
+        KXclickstackptr = nullptr;
+    if (KXfocusedstackptr == this)
+        KXfocusedstackptr = nullptr;
+    setstate(false, CS_ICONIC);
+    // A stack with substacks keeps its objects open for them; only the count goes down.
+    if (substacks != nullptr && opened > 1)
+        opened--;
+    else
+        KXObject::close();
+    if (opened == 0)
+        mode = WM_CLOSED;
+    setstate(false, CS_CLOSING | CS_OPENING | CS_KFOCUSED);
+}
+
+// ---- Events, passed to the current card ----
+
+bool KXStack::mdown(uint16_t which)
+{
+    if (opened == 0 || getstate(CS_CLOSING) || curcard == nullptr)
+        return false;
+    return curcard->mdown(which);
+}
+
+bool KXStack::mup(uint16_t which)
+{
+    if (opened == 0 || getstate(CS_CLOSING) || curcard == nullptr)
+        return false;
+    bool handled = curcard->mup(which);
+    if (opened != 0 && mode <= WM_SHEET && curcard != nullptr)
+        curcard->mfocus(KXmousex, KXmousey);
+    return handled;
+}
+
+bool KXStack::doubledown(uint16_t which)
+{
+    if (opened == 0 || getstate(CS_CLOSING) || curcard == nullptr)
+        return false;
+    return curcard->doubledown(which);
+}
+
+bool KXStack::doubleup(uint16_t which)
+{
+    if (opened == 0 || getstate(CS_CLOSING) || curcard == nullptr)
+        return false;
+    return curcard->doubleup(which);
+}
+
+bool KXStack::mdrag()
+{
+    if (opened == 0 || getstate(CS_CLOSING) || curcard == nullptr)
+        return false;
+    return curcard->mdrag();
+}
+
+void KXStack::mfocustake(KXControl *target)
+{
+    if (opened == 0 || getstate(CS_CLOSING) || curcard == nullptr)
+        return;
+    curcard->mfocustake(target);
+}
+
+bool KXStack::mfocus(int16_t x, int16_t y)
+{
+    if (opened == 0 || getstate(CS_CLOSING) || curcard == nullptr)
+        return false;
+    return curcard->mfocus(x, y);
+}
+
+void KXStack::munfocus()
+{
+    if (opened == 0 || getstate(CS_CLOSING))
+        return;
+    if (KXmousestackptr == this)
+        KXmousestackptr = nullptr;
+    if (curcard != nullptr && KXcurtool != T_SELECT)
+        curcard->munfocus();
+}
+
+void KXStack::kfocus()
+{
+    if (opened == 0 || getstate(CS_CLOSING))
+        return;
+    KXfocusedstackptr = this;
+    if (curcard != nullptr && getstate(CS_SUSPENDED)) {
+        setstate(false, CS_SUSPENDED);
+        curcard->message(KXM_resume_stack);
+    }
+    if (!getstate(CS_KFOCUSED)) {
+        setstate(true, CS_KFOCUSED);
+        if (curcard != nullptr && KXcurtool == T_BROWSE)
+            curcard->kfocus();
+        if (KXscreen_addtimer != nullptr) {
+            if (gethashandlers() & HH_IDLE)
+                KXscreen_addtimer(this, KXM_idle, KXidleRate);
+            if (curcard != nullptr && (curcard->gethashandlers() & HH_IDLE))
+                KXscreen_addtimer(curcard, KXM_idle, KXidleRate);
+        }
+    }
+}
+
+void KXStack::kunfocus()
+{
+    if (!getstate(CS_KFOCUSED))
+        return;
+    setstate(false, CS_KFOCUSED);
+    if (opened != 0 && curcard != nullptr) {
+        curcard->message(KXM_suspend_stack);
+        setstate(true, CS_SUSPENDED);
+        curcard->kunfocus();
+    }
+}
+
+bool KXStack::kfocusnext(bool top)
+{
+    if (opened == 0 || getstate(CS_CLOSING) || curcard == nullptr || islocked() || KXcurtool != T_BROWSE)
+        return false;
+    return curcard->kfocusnext(top);
+}
+
+bool KXStack::kfocusprev(bool bottom)
+{
+    if (opened == 0 || getstate(CS_CLOSING) || curcard == nullptr || islocked() || KXcurtool != T_BROWSE)
+        return false;
+    return curcard->kfocusprev(bottom);
+}
+
+bool KXStack::kup(const char *string, uint32_t key)
+{
+    if (opened == 0 || getstate(CS_CLOSING) || curcard == nullptr)
+        return false;
+    return curcard->kup(string, key);
+}
+
+bool KXStack::kdown(const char *string, uint32_t key)
+{
+    if (opened == 0 || getstate(CS_CLOSING) || curcard == nullptr)
+        return false;
+    if (curcard->kdown(string, key))
+        return true;
+    bool command = (KXmodifierstate & 2) != 0;
+    switch (key) {
+    case 0xFF51: // left: the previous card, with command the first
+    case 0xFF53: // right: the next card, with command the last
+    {
+        if (!KXnavigationarrows || mode > WM_SHEET)
+            return false;
+        bool left = key == 0xFF51;
+        KXCard *target = nullptr;
+        if (command) {
+            KXCard *c = left ? cards : cards->prev();
+            KXCard *start = c;
+            do {
+                if (c->countme(backgroundid, false)) {
+                    target = c;
+                    break;
+                }
+                c = left ? c->next() : c->prev();
+            } while (c != start);
+        } else {
+            KXCard *c = left ? curcard->prev() : curcard->next();
+            while (true) {
+                if (c->countme(backgroundid, false)) {
+                    target = c;
+                    break;
+                }
+                if (c == curcard)
+                    break;
+                c = left ? c->prev() : c->next();
+            }
+        }
+        if (target != nullptr)
+            setcard(target);
+        return true;
+    }
+    default:
+        // The recent-card keys, the editing keys, the default button and the mnemonics act
+        // through the recent-cards, selection and undo lists and the buttons; without those
+        // the key is not handled here.
+        return false;
+    }
+}
+
+void KXStack::redrawme(const KXRectangle &, bool) {}
+
+void KXStack::timer(const char *mess, KXParameter *params)
+{
+    if (mess == KXM_idle || (mess != nullptr && strcmp(mess, KXM_idle) == 0)) {
+        if (opened != 0 && (gethashandlers() & HH_IDLE) && getstate(CS_KFOCUSED) && KXcurtool == T_BROWSE) {
+            if (idlefunc != nullptr)
+                idlefunc();
+            if (message(KXM_idle) == ES_ERROR) {
+                senderror();
+                return;
+            }
+            if (KXscreen_addtimer != nullptr)
+                KXscreen_addtimer(this, KXM_idle, KXidleRate);
+        }
+        return;
+    }
+    if (mess != nullptr && strcmp(mess, "internal") == 0)
+        return; // menu-panel scrolling: no menu panels are scrolled without a window
+    KXObject::timer(mess, params);
+}
+
+void KXStack::setrect(const KXRectangle &nrect)
+{
+    if (f_extended_state & 0x01000000)
+        return; // full screen keeps its rectangle
+    if (nrect.x != rect.x || nrect.y != rect.y)
+        setstate(true, CS_POSITION_CHANGED);
+    rect = nrect;
+    menuy = 0;
+    menuheight = 0;
+    scrollmode = 0;
+    if (opened != 0 && (mode == WM_PULLDOWN || mode == WM_OPTION))
+        menuheight = nrect.height;
+    // Without a window there is no window geometry to apply.
+}
+
+void KXStack::recompute()
+{
+    if (curcard != nullptr)
+        curcard->recompute();
+}
+
+// ---- Deleting and pasting ----
+
+bool KXStack::del()
+{
+    if (parent == nullptr || scriptdepth != 0 || ishome())
+        return false;
+    if (opened != 0) {
+        setflag(true, F_DESTROY_WINDOW);
+        close();
+    }
+    KXCard *card = curcard != nullptr ? curcard : cards;
+    if (card != nullptr)
+        card->message(KXM_delete_stack);
+    if (ismainstack()) {
+        if (KXdispatcher != nullptr)
+            KXdispatcher->removestack(this);
+    } else {
+        static_cast<KXStack *>(parent)->removesubstack(this);
+    }
+    if (KXstaticdefaultstackptr == this)
+        KXstaticdefaultstackptr = KXtopstackptr != this ? KXtopstackptr : nullptr;
+    if (KXdefaultstackptr == this)
+        KXdefaultstackptr = KXstaticdefaultstackptr;
+    KXParentScript::FlushStack(this);
+    return true;
+}
+
+namespace {
+bool dispatcherknows(const char *name, void *)
+{
+    return KXdispatcher != nullptr && KXdispatcher->findmainstackname(KXString(name)) != nullptr;
+}
+} // namespace
+
+char *KXStack::pastename(const char *name, bool (*taken)(const char *, void *), void *context)
+{
+    const char *base = (name != nullptr && *name != '\0') ? name : "Unnamed";
+    size_t size = strlen(base) + 32;
+    char *buffer = new char[size];
+    snprintf(buffer, size, "Copy of %s", base);
+    for (uint32_t i = 2; taken(buffer, context); i++)
+        snprintf(buffer, size, "Copy (%u) of %s", i, base);
+    return buffer;
+}
+
+void KXStack::paste()
+{
+    if (name == nullptr || dispatcherknows(name, nullptr)) {
+        char *newname = pastename(name, dispatcherknows, nullptr);
+        setname_cstring(newname);
+        delete[] newname;
+    }
+    if (KXdispatcher != nullptr) {
+        parent = KXdispatcher->gethome() != nullptr ? static_cast<KXObject *>(KXdispatcher->gethome())
+                                                    : static_cast<KXObject *>(KXdispatcher);
+        KXdispatcher->appendstack(this);
+    }
+    if (KXdefaultstackptr != nullptr && KXdefaultstackptr != this) {
+        // Centred on the default stack's window.
+        const KXRectangle &d = KXdefaultstackptr->getrect();
+        rect.x = (int16_t)(d.x + ((int32_t)d.width - (int32_t)rect.width) / 2);
+        rect.y = (int16_t)(d.y + ((int32_t)d.height - (int32_t)rect.height) / 2);
+    }
+    open();
+}
+
+// ---- Files ----
+
+char *KXStack::resolve_filename(const char *fname)
+{
+    if (fname == nullptr)
+        return newstring("");
+    size_t l = strlen(fname);
+    bool relative = l != 0 && fname[0] != '/' && !(l > 1 && fname[1] == ':');
+    const char *base = filename;
+    if (base == nullptr && !ismainstack())
+        base = static_cast<KXStack *>(parent)->getfilename();
+    if (relative && base != nullptr) {
+        const char *slash = strrchr(base, '/');
+        if (slash != nullptr) {
+            const char *rest = fname;
+            if ((rest[0] == '.' && (rest[1] == '/' || rest[1] == '\\')))
+                rest += 2;
+            std::string path(base, (size_t)(slash - base + 1));
+            path += rest;
+            struct stat st;
+            if (stat(path.c_str(), &st) == 0)
+                return newstring(path.c_str());
+        }
+    }
+    return newstring(fname);
+}
