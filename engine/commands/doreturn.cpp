@@ -6,6 +6,7 @@
 #include "execpoint.h"
 #include "expression.h"
 #include "handler.h"
+#include "handlercall.h"
 #include "handlerlist.h"
 #include "scriptcontext.h"
 #include "scriptpoint.h"
@@ -14,10 +15,6 @@
 
 #include <cmath>
 #include <cstring>
-
-// The exec points of the calls in progress, for the debugger (defined with handler calls).
-extern KXExecPoint *KXexecutioncontexts[];
-extern uint16_t KXnexecutioncontexts;
 
 namespace
 {
@@ -36,9 +33,6 @@ enum {
 const uint16_t REPEAT_WITH = 7;
 const uint16_t CHUNK_URL = 29;
 const uint16_t FUNCTION_CACHEDURLS = 17;
-
-// At most this many exec points are recorded for the debugger.
-const uint16_t MAX_EXEC_CONTEXTS = 100;
 
 Parse_stat parseerror(uint16_t code, KXScriptPoint &sp)
 {
@@ -84,7 +78,7 @@ Exec_stat KXDo::exec(KXExecPoint &ep)
         return execlanguage(ep);
 
     bool pushed = false;
-    if (KXnexecutioncontexts < MAX_EXEC_CONTEXTS) {
+    if (KXnexecutioncontexts < KX_MAX_EXEC_CONTEXTS) {
         ep.setline(line);
         KXexecutioncontexts[KXnexecutioncontexts++] = &ep;
         pushed = true;

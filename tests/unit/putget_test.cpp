@@ -7,7 +7,10 @@
 #include "error.h"
 #include "execpoint.h"
 #include "handler.h"
+#include "handlercall.h"
+#include "handlerlist.h"
 #include "introspection.h"
+#include "parameter.h"
 #include "putget.h"
 #include "scriptcontext.h"
 #include "scriptpoint.h"
@@ -40,9 +43,6 @@ Exec_stat KXO_senddefaultcard(const KXString &message)
     g_sent.emplace_back(message.sptr, message.length);
     return g_sent.back() == "shutDownRequest" ? g_requeststatus : ES_NOT_HANDLED;
 }
-
-// The number of exec points recorded for the debugger (defined with handler calls).
-extern uint16_t KXnexecutioncontexts;
 
 int KXquit = 0;
 int KXretcode = 0;
@@ -688,6 +688,152 @@ TEST_F(PutGetTest, ArgumentFunctionsOutsideAHandler)
     auto param = parsefunction<KXParam>("(1)", false, stat, nullptr, s);
     ASSERT_EQ(param->eval(ep), ES_NORMAL);
     EXPECT_EQ(ep.getsvalue().length, 0u);
+}
+
+// ---- whole handlers: the statements and functions inside a running call ---------------------
+
+class RunningHandlerTest : public PutGetTest
+{
+  protected:
+    // Compiles the script, runs the named handler with text arguments and answers its status.
+    Exec_stat run(const char *script, Handler_type type, const char *name, std::vector<std::string> args)
+    {
+        scripts.push_back(std::make_unique<std::string>(script));
+        list = std::make_unique<KXHandlerlist>();
+        EXPECT_EQ(list->parse(nullptr, scripts.back()->c_str()), PS_NORMAL) << text(KXperror->getsvalue());
+        KXHandler *h = nullptr;
+        if (list->findhandler(type, KXString(name), h) != ES_NORMAL || h == nullptr)
+            return ES_NOT_FOUND;
+        KXParameter *first = nullptr;
+        KXParameter **tail = &first;
+        for (const std::string &a : args) {
+            KXParameter *p = new KXParameter;
+            KXExecPoint v;
+            v.copysvalue(a.data(), uint32_t(a.size()));
+            p->set_argument(v);
+            *tail = p;
+            tail = &p->next;
+        }
+        KXExecPoint callep(nullptr, list.get(), h);
+        Exec_stat stat = h->exec(callep, first);
+        KXParameter::deletelist(first);
+        return stat;
+    }
+
+    std::string g(const char *name)
+    {
+        KXVariable *v = KXVariable::lookupglobal(KXString(name));
+        return v == nullptr ? std::string("<none>") : valuetext(v);
+    }
+
+    std::unique_ptr<KXHandlerlist> list;
+};
+
+TEST_F(RunningHandlerTest, ArgumentFunctionsSeeTheRunningCall)
+{
+    const char *script = "on test a, b\n"
+                         "global gcount, gp0, gp1, gp2, gp3, gneg, gwrap, gparams, gafter, gnames\n"
+                         "local x\n"
+                         "put the paramCount into gcount\n"
+                         "put param(0) into gp0\n"
+                         "put param(1) into gp1\n"
+                         "put param(2) into gp2\n"
+                         "put param(3) into gp3\n"
+                         "put param(-3) into gneg\n"
+                         "put param(65537) into gwrap\n"
+                         "put the params into gparams\n"
+                         "put 5 into a\n"
+                         "put param(1) into gafter\n"
+                         "end test\n";
+    ASSERT_EQ(run(script, HT_MESSAGE, "test", {"1"}), ES_NORMAL) << text(KXeerror->getsvalue());
+    EXPECT_EQ(g("gcount"), "1");
+    EXPECT_EQ(g("gp0"), "test");
+    EXPECT_EQ(g("gp1"), "1");
+    EXPECT_EQ(g("gp2"), ""); // a named parameter that was not passed
+    EXPECT_EQ(g("gp3"), ""); // beyond both counts
+    EXPECT_EQ(g("gneg"), "test");
+    EXPECT_EQ(g("gwrap"), "1"); // only the low 16 bits of the index count
+    EXPECT_EQ(g("gparams"), "test \"1\"");
+    EXPECT_EQ(g("gafter"), "5"); // a changed parameter is seen
+}
+
+TEST_F(RunningHandlerTest, ParamsOfFunctionsAndMessages)
+{
+    const char *script = "function f\n"
+                         "global gf\n"
+                         "put the params into gf\n"
+                         "return \"r\"\n"
+                         "end f\n"
+                         "on m\n"
+                         "global gm\n"
+                         "put the params into gm\n"
+                         "end m\n";
+    struct Case {
+        Handler_type type;
+        const char *name;
+        std::vector<std::string> args;
+        const char *global;
+        const char *expected;
+    } cases[] = {
+        {HT_FUNCTION, "f", {"a", "b"}, "gf", "f(\"a\",\"b\")"},
+        {HT_FUNCTION, "f", {}, "gf", "f()"},
+        {HT_FUNCTION, "f", {"x\"y", ""}, "gf", "f(\"x\"y\",\"\")"}, // nothing is escaped
+        {HT_MESSAGE, "m", {}, "gm", "m"},
+        {HT_MESSAGE, "m", {"1", "2"}, "gm", "m \"1\",\"2\""},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(run(script, c.type, c.name, c.args), ES_NORMAL) << c.expected;
+        EXPECT_EQ(g(c.global), c.expected);
+        // A function's return leaves its value in the result; a call empties it first.
+        EXPECT_EQ(valuetext(KXresult), c.type == HT_FUNCTION ? "r" : "");
+    }
+}
+
+TEST_F(RunningHandlerTest, GetAndDoInsideAHandler)
+{
+    const char *script = "on test a\n"
+                         "global git, gdo, gret, gend\n"
+                         "get \"x\" & 1\n"
+                         "put it into git\n"
+                         "do \"put 7 into a\"\n"
+                         "put a into gdo\n"
+                         "do \"return 5\" & return & \"put 1 into a\"\n"
+                         "put the result into gret\n"
+                         "put a into gend\n"
+                         "end test\n";
+    ASSERT_EQ(run(script, HT_MESSAGE, "test", {"0"}), ES_NORMAL) << text(KXeerror->getsvalue());
+    EXPECT_EQ(g("git"), "x1");
+    EXPECT_EQ(g("gdo"), "7");  // the text sees the handler's variables
+    EXPECT_EQ(g("gret"), "5"); // return ended the text only, leaving its value in the result
+    EXPECT_EQ(g("gend"), "7"); // the line after the return did not run
+    EXPECT_EQ(KXnexecutioncontexts, 0);
+}
+
+TEST_F(RunningHandlerTest, DoTextWithAHandlerWordFailsToCompile)
+{
+    const char *script = "on test\n"
+                         "do \"on other\"\n"
+                         "end test\n";
+    EXPECT_EQ(run(script, HT_MESSAGE, "test", {}), ES_ERROR);
+    std::vector<std::string> l = lines(KXeerror);
+    bool has161 = false;
+    for (const std::string &e : l)
+        has161 = has161 || e.rfind("161,2,", 0) == 0;
+    EXPECT_TRUE(has161) << text(KXeerror->getsvalue());
+    EXPECT_EQ(KXnexecutioncontexts, 0);
+}
+
+TEST_F(RunningHandlerTest, DebugdoRunsInTheLastContext)
+{
+    const char *script = "on test\n"
+                         "global gd\n"
+                         "debugdo \"put 3 into gd\"\n"
+                         "end test\n";
+    KXdebugcontext = 0xFFFF;
+    ASSERT_EQ(run(script, HT_MESSAGE, "test", {}), ES_NORMAL) << text(KXeerror->getsvalue());
+    EXPECT_EQ(g("gd"), "3");
+    EXPECT_EQ(KXdebugcontext, 0); // the last context in use when it ran
+    KXdebugcontext = 0xFFFF;
 }
 
 } // namespace
