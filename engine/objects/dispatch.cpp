@@ -387,9 +387,15 @@ void KXDispatch::getmainstacknames(KXExecPoint &ep)
 
 // ---- others ----
 
-const char *KXDispatch::getcreator() const { return creator != nullptr ? creator : kCreator; }
+const char *KXDispatch::getcreator() const
+{
+    return creator != nullptr ? creator : kCreator;
+}
 
-void KXDispatch::addmenu(KXObject *object) { menuobject = object; }
+void KXDispatch::addmenu(KXObject *object)
+{
+    menuobject = object;
+}
 
 void KXDispatch::closemenus()
 {

@@ -12,13 +12,13 @@ class KXFontlist;
 
 class KXDispatch : public KXObject
 {
-    KXStack *stacks = nullptr;         // ring of main stacks; the head is the home stack
-    KXFontlist *fonts = nullptr;       // made on first use
-    KXObject *menuobject = nullptr;    // the object whose menu is open
-    KXStack *panels = nullptr;         // ring of panel stacks
-    char *startdir = nullptr;          // the current folder at start-up
-    char *enginedir = nullptr;         // the folder of the program path
-    char *creator = nullptr;           // stack-password key text; null in this system
+    KXStack *stacks = nullptr;      // ring of main stacks; the head is the home stack
+    KXFontlist *fonts = nullptr;    // made on first use
+    KXObject *menuobject = nullptr; // the object whose menu is open
+    KXStack *panels = nullptr;      // ring of panel stacks
+    char *startdir = nullptr;       // the current folder at start-up
+    char *enginedir = nullptr;      // the folder of the program path
+    char *creator = nullptr;        // stack-password key text; null in this system
     bool dragsource = false;
     bool dragtarget = false;
     bool dropdone = false;

@@ -64,7 +64,10 @@ const CacheEntry cacheentries[] = {
 };
 
 // A NUL-terminated copy of a name for the const char* entry points.
-std::string cstring(const KXString &s) { return std::string(s.getstring() != nullptr ? s.getstring() : "", s.getlength()); }
+std::string cstring(const KXString &s)
+{
+    return std::string(s.getstring() != nullptr ? s.getstring() : "", s.getlength());
+}
 
 char *newcopy(const KXString &s)
 {
@@ -118,7 +121,10 @@ std::string longid(KXObject *object)
 }
 
 // The tool in force for the object's stack.
-Tool stacktool(KXObject *) { return KXcurtool; }
+Tool stacktool(KXObject *)
+{
+    return KXcurtool;
+}
 
 // A one-element parameter list holding a text or a number.
 KXParameter *textparam(const KXString &text)
@@ -266,7 +272,8 @@ Exec_stat KXObject::message(const char *mess, const KXString &v1, const KXString
 
 // ---- handle ----
 
-Exec_stat KXObject::handle(Handler_type type, const char *mess, KXParameter *params, bool pass, bool background)
+Exec_stat KXObject::handle(Handler_type type, const char *mess, KXParameter *params, bool pass,
+                           bool background)
 {
     Exec_stat stat = handleself(type, mess, params);
     if (pass && parent != nullptr && (stat == ES_PASS || stat == ES_NOT_HANDLED)) {
@@ -295,7 +302,8 @@ Exec_stat KXObject::handleself(Handler_type type, const char *mess, KXParameter 
         KXObject *button = behaviour != nullptr ? behaviour->GetObject() : nullptr;
         if (button != nullptr && button->parsescript(true, false) && button->hlist != nullptr) {
             KXHandler *h = nullptr;
-            if (button->hlist->findhandler(type, name, h) == ES_NORMAL && h != nullptr && !h->isprivatehandler())
+            if (button->hlist->findhandler(type, name, h) == ES_NORMAL && h != nullptr &&
+                !h->isprivatehandler())
                 return execparenthandler(h, params, parent_script);
         }
     }
@@ -326,8 +334,8 @@ Exec_stat KXObject::exechandler(KXHandler *handler, KXParameter *params)
     Exec_stat stat;
     {
         KXExecPoint ep(this, hlist, handler);
-        bool tracing = &KXtracestackptr != nullptr && KXtracestackptr != nullptr && &KXtracereturn != nullptr &&
-                       KXtracereturn;
+        bool tracing = &KXtracestackptr != nullptr && KXtracestackptr != nullptr &&
+                       &KXtracereturn != nullptr && KXtracereturn;
         if (tracing) {
             bool oldtrace = KXtrace;
             if (getstack() == KXtracestackptr)
@@ -380,8 +388,8 @@ Exec_stat KXObject::execparenthandler(KXHandler *handler, KXParameter *params, K
     {
         KXExecPoint ep(this, button->hlist, handler);
         ep.setparentuse(use);
-        bool tracing = &KXtracestackptr != nullptr && KXtracestackptr != nullptr && &KXtracereturn != nullptr &&
-                       KXtracereturn;
+        bool tracing = &KXtracestackptr != nullptr && KXtracestackptr != nullptr &&
+                       &KXtracereturn != nullptr && KXtracereturn;
         if (tracing) {
             bool oldtrace = KXtrace;
             if (getstack() == KXtracestackptr)
@@ -467,7 +475,10 @@ KXHandler *KXObject::findhandler(Handler_type type, const char *mess)
     return h;
 }
 
-bool KXObject::hashandler(Handler_type type, const char *mess) { return findhandler(type, mess) != nullptr; }
+bool KXObject::hashandler(Handler_type type, const char *mess)
+{
+    return findhandler(type, mess) != nullptr;
+}
 
 Exec_stat KXObject::conditionalmessage(uint8_t bit, const char *mess)
 {
@@ -520,7 +531,8 @@ void KXObject::sendmessage(Handler_type type, const char *mess, bool handled)
     KXVariableValue saved;
     if (KXresult != nullptr)
         saved.copy(KXresult->value);
-    const char *word = (type >= HT_UNDEFINED && type <= HT_SETPROP) ? handlertypewords[type] : handlertypewords[0];
+    const char *word =
+        (type >= HT_UNDEFINED && type <= HT_SETPROP) ? handlertypewords[type] : handlertypewords[0];
     message(handled ? KXM_message_handled : KXM_message_not_handled, KXString(word),
             KXString(mess != nullptr ? mess : ""));
     if (KXresult != nullptr) {
@@ -584,7 +596,8 @@ bool KXObject::domess(const char *text)
     Parse_stat ps = temp->parse(this, source.c_str());
     KXerrorlock--;
     KXHandler *h = nullptr;
-    if (ps != PS_NORMAL || temp->findhandler(HT_MESSAGE, KXString("message"), h) != ES_NORMAL || h == nullptr) {
+    if (ps != PS_NORMAL || temp->findhandler(HT_MESSAGE, KXString("message"), h) != ES_NORMAL ||
+        h == nullptr) {
         delete temp;
         return false;
     }
@@ -676,10 +689,11 @@ bool KXObject::resolveparentscript()
     KXParentScript *behaviour = parent_script->GetParent();
     if (behaviour == nullptr || behaviour->IsBlocked())
         return true;
-    KXStack *stack = KXdispatcher != nullptr
-                         ? KXdispatcher->findprecisestack(behaviour->GetObjectStack(), behaviour->GetObjectMainstack())
-                         : nullptr;
-    KXControl *button = stack != nullptr ? stack->getcontrolid(CT_BUTTON, behaviour->GetObjectId(), true) : nullptr;
+    KXStack *stack = KXdispatcher != nullptr ? KXdispatcher->findprecisestack(behaviour->GetObjectStack(),
+                                                                              behaviour->GetObjectMainstack())
+                                             : nullptr;
+    KXControl *button =
+        stack != nullptr ? stack->getcontrolid(CT_BUTTON, behaviour->GetObjectId(), true) : nullptr;
     if (button == nullptr) {
         behaviour->Block();
         return true;
@@ -727,13 +741,14 @@ Exec_stat KXO_exechandler(KXObject *object, KXHandler *handler, KXParameter *par
     return object != nullptr ? object->exechandler(handler, params) : ES_ERROR;
 }
 
-Exec_stat KXO_execparenthandler(KXObject *object, KXHandler *handler, KXParameter *params, KXParentScriptUse *use)
+Exec_stat KXO_execparenthandler(KXObject *object, KXHandler *handler, KXParameter *params,
+                                KXParentScriptUse *use)
 {
     return object != nullptr ? object->execparenthandler(handler, params, use) : ES_ERROR;
 }
 
-Exec_stat KXO_handle(KXObject *object, Handler_type type, const KXString &name, KXParameter *params, bool pass,
-                     bool backgrounds)
+Exec_stat KXO_handle(KXObject *object, Handler_type type, const KXString &name, KXParameter *params,
+                     bool pass, bool backgrounds)
 {
     if (object == nullptr)
         return ES_NOT_HANDLED;
@@ -745,8 +760,17 @@ KXObject *KXO_parentscriptobject(KXParentScriptUse *use)
     return use != nullptr && use->GetParent() != nullptr ? use->GetParent()->GetObject() : nullptr;
 }
 
-uint16_t KXO_gettype(KXObject *object) { return object != nullptr ? (uint16_t)object->gettype() : 0; }
+uint16_t KXO_gettype(KXObject *object)
+{
+    return object != nullptr ? (uint16_t)object->gettype() : 0;
+}
 
-KXObject *KXO_getparent(KXObject *object) { return object != nullptr ? object->getparent() : nullptr; }
+KXObject *KXO_getparent(KXObject *object)
+{
+    return object != nullptr ? object->getparent() : nullptr;
+}
 
-bool KXO_abortkey() { return KXscreen_abortkey != nullptr && KXscreen_abortkey(); }
+bool KXO_abortkey()
+{
+    return KXscreen_abortkey != nullptr && KXscreen_abortkey();
+}

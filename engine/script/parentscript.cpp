@@ -98,7 +98,10 @@ KXParentScriptUse::KXParentScriptUse(KXParentScript *p_parent, KXObject *p_refer
 {
 }
 
-KXParentScriptUse::~KXParentScriptUse() { deletevariables(locals, local_count); }
+KXParentScriptUse::~KXParentScriptUse()
+{
+    deletevariables(locals, local_count);
+}
 
 KXVariable *KXParentScriptUse::GetVariable(uint32_t index)
 {

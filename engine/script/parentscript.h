@@ -63,7 +63,8 @@ class KXParentScript
     // A new use of the behaviour named by (id, stack, main stack) for the object; the entry is
     // made when it is the first use of that reference. mainstack is null when the button's stack
     // is itself a main stack. Null on failure (no stack name, no memory).
-    static KXParentScriptUse *Acquire(KXObject *object, uint32_t id, const char *stack, const char *mainstack);
+    static KXParentScriptUse *Acquire(KXObject *object, uint32_t id, const char *stack,
+                                      const char *mainstack);
 
     KXObject *GetObject() const { return object; }
     uint32_t GetObjectId() const { return object_id; }
