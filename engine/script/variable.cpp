@@ -2,6 +2,9 @@
 // change of a variable (environment mirror, message box, watched variables).
 
 #include "variable.h"
+#include "debugger.h"
+#include "osservices.h"
+#include "stream.h"
 
 #include "error.h"
 #include "execpoint.h"
@@ -21,12 +24,7 @@ KXVariable *KXdialogdata = nullptr;
 KXVariable *KXmb = nullptr;
 KXVariable *KXeach = nullptr;
 
-// Services of the system layer and the debugger hooks. They are bound weakly: a build without
-// those layers (the unit tests) leaves them null and the variable layer skips them.
-extern bool KXabortscript __attribute__((weak));
-bool KXS_setenv(const char *name, const char *value) __attribute__((weak));
-void KXS_unsetenv(const char *name) __attribute__((weak));
-void KXB_setmsg(KXExecPoint &ep) __attribute__((weak));
+// The watched-variable hook of the debugger is bound weakly until the debugger hooks exist.
 void KXB_setvar(KXExecPoint &ep, const KXString &name) __attribute__((weak));
 
 // The debugger's watched variables: object (null for any), handler name (null or empty for
@@ -408,11 +406,10 @@ Exec_stat KXVariableValue::append(KXExecPoint &ep)
         uint32_t capacity = newlength > UINT32_MAX ? 0 : appendcapacity(newlength, buffer != nullptr);
         char *newbuffer = capacity != 0 ? (char *)malloc(capacity) : nullptr;
         if (newbuffer == nullptr) {
-            if (&KXabortscript == nullptr || !KXabortscript) {
+            if (!KXabortscript) {
                 if (KXeerror != nullptr)
                     KXeerror->add(1, 0, 0);
-                if (&KXabortscript != nullptr)
-                    KXabortscript = true;
+                KXabortscript = true;
             }
             return ES_ERROR;
         }
@@ -540,7 +537,7 @@ static char *cstringof(const char *p, uint32_t length)
 Exec_stat KXVariable::remove(KXExecPoint &, bool)
 {
     value.clear();
-    if (isenvironmentname(name) && KXS_unsetenv != nullptr) {
+    if (isenvironmentname(name)) {
         char *envname = cstringof(name.sptr + 1, name.length - 1);
         KXS_unsetenv(envname);
         delete[] envname;
@@ -552,18 +549,15 @@ void KXVariable::synchronize(KXExecPoint &ep, bool notify)
 {
     if (isenvironmentname(name)) {
         value.ensure_string(ep);
-        if (KXS_setenv != nullptr) {
-            char *envname = cstringof(name.sptr + 1, name.length - 1);
-            char *envvalue = cstringof(value.svalue.sptr, value.svalue.length);
-            KXS_setenv(envname, envvalue);
-            delete[] envname;
-            delete[] envvalue;
-        }
+        char *envname = cstringof(name.sptr + 1, name.length - 1);
+        char *envvalue = cstringof(value.svalue.sptr, value.svalue.length);
+        KXS_setenv(envname, envvalue);
+        delete[] envname;
+        delete[] envvalue;
     }
     if (namesequal(name, "msg", 3)) {
         value.fetch(ep);
-        if (KXB_setmsg != nullptr)
-            KXB_setmsg(ep);
+        KXB_setmsg(ep);
     }
     if (notify && &KXnwatchedvars != nullptr && &KXwatchedvars != nullptr && KXnwatchedvars != 0 &&
         KXwatchedvars != nullptr) {

@@ -355,7 +355,7 @@ TEST_F(ExprTest, ParseErrorsWithPositions)
         {"1 + of", true, "117,1,5"},
         {"1 + [", true, "117,1,5,["},
         {"the width", true, "117,1,5"},
-        {"the date", true, "110,1,5,date"},
+        {"the date of", true, "114,1,10\n110,1,5,date"},
         {"line 1 of x", true, "109,1,1"},
         {"1 +\n  * 2", true, "114,1,3"},
     };
@@ -416,7 +416,7 @@ TEST_F(ExprTest, ErrorLockKeepsTheListEmpty)
     KXerrorlock++;
     Parsed p = parse("2 + * 3");
     EXPECT_EQ(p.stat, PS_ERROR);
-    p = parse("the date");
+    p = parse("the date of");
     EXPECT_EQ(p.stat, PS_ERROR);
     KXerrorlock--;
     EXPECT_EQ(perrors(), "");
