@@ -1,0 +1,478 @@
+// Cards in memory: the ring of object pointers and layers, relayering, the background offer on
+// the message path, background open and close messages between cards, and card deletion.
+#include "card.h"
+#include "control.h"
+#include "dispatch.h"
+#include "error.h"
+#include "execpoint.h"
+#include "group.h"
+#include "handlercall.h"
+#include "messagenames.h"
+#include "object.h"
+#include "objptr.h"
+#include "osservices.h"
+#include "scriptcontext.h"
+#include "stack.h"
+#include "variable.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+
+std::string text(const KXString &s) { return std::string(s.sptr != nullptr ? s.sptr : "", s.length); }
+
+void setscript(KXObject *object, const std::string &script)
+{
+    KXExecPoint ep(object);
+    ep.copysvalue(script.data(), (uint32_t)script.size());
+    ASSERT_EQ(object->setprop(0, P_SCRIPT, ep, KXString("", 0), KXString("", 0), false), ES_NORMAL);
+}
+
+// A handler that logs who ran it, then passes or not.
+std::string logger(const std::string &who, const std::string &message, bool pass)
+{
+    return "on " + message + "\nglobal gLog\nput \"" + who + ",\" after gLog\n" +
+           (pass ? "pass " + message + "\n" : "") + "end " + message + "\n";
+}
+
+std::string logtext()
+{
+    KXVariable *v = KXVariable::lookupglobal(KXString("gLog"));
+    if (v == nullptr || v->value.isundefined())
+        return "";
+    KXExecPoint ep;
+    v->value.fetch(ep);
+    ep.tos();
+    return text(ep.getsvalue());
+}
+
+void clearlog()
+{
+    KXVariable *v = KXVariable::lookupglobal(KXString("gLog"));
+    if (v != nullptr)
+        v->value.clear();
+}
+
+class World : public ::testing::Test
+{
+  protected:
+    KXStack *home = nullptr;
+
+    void SetUp() override
+    {
+        KXU_initcasetables();
+        KXperror = new KXError;
+        KXeerror = new KXError;
+        KXresult = new KXVariable(KXString("result"));
+        KXexitall = false;
+        KXlockmessages = false;
+        KXerrorlock = 0;
+        KXerrorptr = nullptr;
+        KXmessagemessages = false;
+        KXnoui = true;
+        KXcurtool = T_BROWSE;
+        KXstackbottom = nullptr;
+        KXnusing = 0;
+        KXusing = nullptr;
+        KXlockscreen = 0;
+        KXmodifierstate = 0;
+        KXnavigationarrows = true;
+        KXdispatcher = new KXDispatch;
+        home = newstack("Home", KXdispatcher);
+        KXdispatcher->appendstack(home);
+        KXdefaultstackptr = home;
+    }
+
+    void TearDown() override
+    {
+        KXnusing = 0;
+        KXusing = nullptr;
+        delete KXdispatcher;
+        KXdispatcher = nullptr;
+        KXdefaultstackptr = nullptr;
+        KXstaticdefaultstackptr = nullptr;
+        delete KXresult;
+        KXresult = nullptr;
+        delete KXperror;
+        delete KXeerror;
+        KXperror = KXeerror = nullptr;
+        while (KXglobals != nullptr) {
+            KXVariable *v = KXglobals;
+            KXglobals = v->next;
+            delete v;
+        }
+    }
+
+    // A main stack (owner home, on the dispatcher's list) unless owner is given.
+    KXStack *newstack(const char *name, KXObject *owner = nullptr)
+    {
+        KXStack *s = new KXStack;
+        s->setname_cstring(name);
+        if (owner != nullptr) {
+            s->setparent(owner);
+        } else {
+            s->setparent(home);
+            KXdispatcher->appendstack(s);
+        }
+        return s;
+    }
+    KXCard *newcard(KXStack *stack, const char *name)
+    {
+        KXCard *c = new KXCard;
+        c->setname_cstring(name);
+        stack->appendcard(c);
+        return c;
+    }
+    KXControl *newcontrol(KXStack *stack, KXCard *card, const char *name)
+    {
+        KXControl *c = new KXControl;
+        c->setname_cstring(name);
+        stack->appendcontrol(c);
+        card->newcontrol(c, false);
+        return c;
+    }
+    // A group on the card; background unless cardonly.
+    KXGroup *newgroup(KXStack *stack, KXCard *card, const char *name, bool cardonly)
+    {
+        KXGroup *g = new KXGroup;
+        g->setname_cstring(name);
+        g->setflag(cardonly, F_GROUP_ONLY);
+        stack->appendcontrol(g);
+        card->newcontrol(g, false);
+        return g;
+    }
+};
+
+} // namespace
+
+namespace
+{
+
+class CardTest : public World
+{
+  protected:
+    KXStack *stack = nullptr;
+    KXCard *card = nullptr;
+
+    void SetUp() override
+    {
+        World::SetUp();
+        stack = newstack("S");
+        card = newcard(stack, "c1");
+    }
+
+    // The names of the controls on the card, bottom layer first.
+    std::string layers(KXCard *c)
+    {
+        std::string s;
+        KXObjptr *p = c->getobjptrs();
+        if (p == nullptr)
+            return s;
+        do {
+            KXControl *ctl = p->getref();
+            s += ctl != nullptr && ctl->getname() != nullptr ? ctl->getname() : "?";
+            s += ",";
+            p = p->next();
+        } while (p != c->getobjptrs());
+        return s;
+    }
+};
+
+TEST_F(CardTest, NewControlsStackUpAndComeOff)
+{
+    KXControl *a = newcontrol(stack, card, "a");
+    KXControl *b = newcontrol(stack, card, "b");
+    KXControl *c = newcontrol(stack, card, "c");
+    EXPECT_EQ(layers(card), "a,b,c,");
+    EXPECT_TRUE(card->checkid(b->getid()));
+    EXPECT_EQ(card->countlayers(), 3);
+    EXPECT_TRUE(card->removecontrol(b, false, true));
+    EXPECT_EQ(layers(card), "a,c,");
+    EXPECT_FALSE(card->removecontrol(b, false, true));
+    EXPECT_FALSE(card->checkid(b->getid()));
+    // resetid renames an entry's id.
+    card->resetid(c->getid(), 4711);
+    EXPECT_TRUE(card->checkid(4711));
+    (void)a;
+}
+
+TEST_F(CardTest, OpeningMakesTheCardTheOwnerAndClearsFocus)
+{
+    KXControl *a = newcontrol(stack, card, "a");
+    a->setparent(stack);
+    card->open();
+    EXPECT_EQ(a->getparent(), card);
+    EXPECT_NE(a->getopened(), 0);
+    EXPECT_EQ(card->getkfocused(), nullptr);
+    // A control placed on an open card is opened and owned by it; taken off, it goes back to
+    // the stack and is closed.
+    KXControl *b = new KXControl;
+    stack->appendcontrol(b);
+    card->newcontrol(b, false);
+    EXPECT_EQ(b->getparent(), card);
+    EXPECT_NE(b->getopened(), 0);
+    card->setkfocused(card->getobjptr(b));
+    EXPECT_TRUE(card->removecontrol(b, false, true));
+    EXPECT_EQ(card->getkfocused(), nullptr);
+    EXPECT_EQ(b->getparent(), stack);
+    EXPECT_EQ(b->getopened(), 0);
+    card->close();
+    EXPECT_EQ(a->getopened(), 0);
+}
+
+TEST_F(CardTest, FocusFollowsAClearedEntry)
+{
+    KXControl *a = newcontrol(stack, card, "a");
+    KXObjptr *pa = card->getobjptr(a);
+    card->setkfocused(pa);
+    card->setmfocused(pa);
+    card->setmgrabbed(true);
+    card->erasefocus(a);
+    EXPECT_EQ(card->getkfocused(), nullptr);
+    EXPECT_EQ(card->getmfocused(), nullptr);
+    EXPECT_FALSE(card->getmgrabbed());
+}
+
+TEST_F(CardTest, CountAndFind)
+{
+    KXGroup *bg = newgroup(stack, card, "bg", false);
+    EXPECT_TRUE(card->countme(0, false));
+    EXPECT_FALSE(card->countme(0, true));
+    card->setmark(true);
+    EXPECT_TRUE(card->countme(0, true));
+    EXPECT_TRUE(card->countme(bg->getid(), true));
+    EXPECT_FALSE(card->countme(bg->getid() + 100, false));
+    EXPECT_EQ(card->findid(CT_CARD, card->getid(), false), card);
+    EXPECT_EQ(card->findid(CT_BUTTON, card->getid(), false), nullptr);
+    EXPECT_EQ(card->findname(CT_CARD, KXString("c1")), card);
+    EXPECT_EQ(card->findname(CT_CARD, KXString("c2")), nullptr);
+    card->resize(300, 200);
+    EXPECT_EQ(card->getrect().width, 300);
+    EXPECT_EQ(card->getrect().x, 0);
+}
+
+TEST_F(CardTest, RelayerMovesControlsBetweenLayers)
+{
+    newcontrol(stack, card, "a");
+    newcontrol(stack, card, "b");
+    KXControl *c = newcontrol(stack, card, "c");
+    KXControl *d = newcontrol(stack, card, "d");
+    // Closed cards cannot relayer.
+    EXPECT_FALSE(card->relayer(c, 1));
+    card->open();
+    struct Case {
+        const char *control;
+        uint16_t layer;
+        const char *after;
+    } cases[] = {
+        {"c", 1, "c,a,b,d,"},  // to the bottom
+        {"c", 99, "a,b,d,c,"}, // beyond the top: the top
+        {"c", 2, "a,c,b,d,"},
+        {"a", 3, "b,c,a,d,"}, // after the control now on layer 2
+        {"d", 0, "d,a,b,c,"},
+    };
+    KXControl *byname[4] = {nullptr, nullptr, c, d};
+    for (KXControl *x = stack->getcontrols();;) {
+        if (strcmp(x->getname(), "a") == 0)
+            byname[0] = x;
+        if (strcmp(x->getname(), "b") == 0)
+            byname[1] = x;
+        x = x->next();
+        if (x == stack->getcontrols())
+            break;
+    }
+    // Reset the order before each case to a, b, c, d.
+    for (const Case &k : cases) {
+        SCOPED_TRACE(std::string(k.control) + " to " + std::to_string(k.layer));
+        for (uint16_t i = 0; i < 4; i++)
+            ASSERT_TRUE(card->relayer(byname[i], (uint16_t)(i + 1)));
+        ASSERT_EQ(layers(card), "a,b,c,d,");
+        ASSERT_TRUE(card->relayer(byname[k.control[0] - 'a'], k.layer));
+        EXPECT_EQ(layers(card), k.after);
+    }
+    // The relayered control keeps the keyboard focus through its new entry.
+    card->setkfocused(card->getobjptr(c));
+    ASSERT_TRUE(card->relayer(c, 1));
+    EXPECT_EQ(card->getkfocused(), card->getobjptr(c));
+    EXPECT_EQ(card->countlayers(), 4);
+    card->close();
+}
+
+TEST_F(CardTest, RelayerRefusesGroupedControlsUnlessAllowed)
+{
+    KXGroup *g = newgroup(stack, card, "g", true);
+    KXControl *inner = new KXControl;
+    inner->setname_cstring("inner");
+    g->appendcontrol(inner);
+    newcontrol(stack, card, "top");
+    card->open();
+    KXrelayergrouped = false;
+    EXPECT_FALSE(card->relayer(inner, 1));
+    KXrelayergrouped = true;
+    EXPECT_TRUE(card->relayer(inner, 1));
+    KXrelayergrouped = false;
+    EXPECT_EQ(layers(card), "inner,g,top,");
+    EXPECT_EQ(inner->getparent(), card);
+    EXPECT_EQ(g->getcontrols(), nullptr);
+    card->close();
+}
+
+// ---- the message path ----
+
+TEST_F(CardTest, CardOffersMessagesToBackgroundsTopLayerFirst)
+{
+    KXGroup *bg1 = newgroup(stack, card, "bg1", false);
+    KXGroup *local = newgroup(stack, card, "local", true);
+    KXGroup *bg2 = newgroup(stack, card, "bg2", false);
+    KXControl *b = newcontrol(stack, card, "b");
+    card->open();
+    setscript(card, logger("card", "hello", true));
+    setscript(bg1, logger("bg1", "hello", true));
+    setscript(bg2, logger("bg2", "hello", true));
+    setscript(local, logger("local", "hello", true));
+    setscript(stack, logger("stack", "hello", false));
+    clearlog();
+    EXPECT_EQ(card->message("hello"), ES_NORMAL);
+    EXPECT_EQ(logtext(), "card,bg2,bg1,stack,");
+    // A control directly on the card: the same path after its own script.
+    setscript(b, logger("b", "hello", true));
+    clearlog();
+    EXPECT_EQ(b->message("hello"), ES_NORMAL);
+    EXPECT_EQ(logtext(), "b,card,bg2,bg1,stack,");
+    card->close();
+}
+
+TEST_F(CardTest, ControlInsideABackgroundReachesItThroughItsOwner)
+{
+    KXGroup *bg = newgroup(stack, card, "bg", false);
+    KXControl *inner = new KXControl;
+    bg->appendcontrol(inner);
+    card->open();
+    setscript(inner, logger("inner", "hello", true));
+    setscript(bg, logger("bg", "hello", true));
+    setscript(card, logger("card", "hello", true));
+    clearlog();
+    EXPECT_EQ(inner->message("hello"), ES_PASS);
+    // The group runs once, as the owner; the card does not offer the message again.
+    EXPECT_EQ(logtext(), "inner,bg,card,");
+    card->close();
+}
+
+TEST_F(CardTest, BackgroundStatuses)
+{
+    KXGroup *bg1 = newgroup(stack, card, "bg1", false);
+    KXGroup *bg2 = newgroup(stack, card, "bg2", false);
+    card->open();
+    // The top background passes, the other does not handle it: passed.
+    setscript(bg2, logger("bg2", "hello", true));
+    clearlog();
+    EXPECT_EQ(card->handle(HT_MESSAGE, "hello", nullptr, true, true), ES_PASS);
+    EXPECT_EQ(logtext(), "bg2,");
+    // The card passes, the backgrounds do not handle it, nor does the stack: not handled.
+    setscript(bg2, "");
+    setscript(card, logger("card", "hello", true));
+    clearlog();
+    EXPECT_EQ(card->handle(HT_MESSAGE, "hello", nullptr, true, true), ES_NOT_HANDLED);
+    EXPECT_EQ(logtext(), "card,");
+    // Without the background flag the groups are not asked.
+    setscript(bg1, logger("bg1", "hello", false));
+    clearlog();
+    EXPECT_EQ(card->handle(HT_MESSAGE, "hello", nullptr, true, false), ES_PASS);
+    EXPECT_EQ(logtext(), "card,");
+    // A background that handles it ends the path.
+    clearlog();
+    EXPECT_EQ(card->handle(HT_MESSAGE, "hello", nullptr, true, true), ES_NORMAL);
+    EXPECT_EQ(logtext(), "card,bg1,");
+    card->close();
+}
+
+TEST_F(CardTest, ABackgroundErrorIsNotTurnedIntoAPass)
+{
+    KXGroup *bg1 = newgroup(stack, card, "bg1", false);
+    KXGroup *bg2 = newgroup(stack, card, "bg2", false);
+    card->open();
+    setscript(bg2, logger("bg2", "hello", true));
+    setscript(bg1, "on hello\nthrow \"x\"\nend hello\n");
+    setscript(stack, logger("stack", "hello", false));
+    clearlog();
+    KXerrorptr = nullptr;
+    EXPECT_EQ(card->handle(HT_MESSAGE, "hello", nullptr, true, true), ES_ERROR);
+    EXPECT_EQ(logtext(), "bg2,");
+    card->close();
+}
+
+TEST_F(CardTest, SharedBackgroundsGetNoOpenOrCloseMessages)
+{
+    KXCard *card2 = newcard(stack, "c2");
+    KXGroup *shared = newgroup(stack, card, "shared", false);
+    card2->newcontrol(shared, false);
+    KXGroup *own = newgroup(stack, card, "own", false);
+    KXGroup *other = newgroup(stack, card2, "other", false);
+    std::string script = "on closeBackground pId\nglobal gLog\nput \"close \" & pId & \",\" after gLog\n"
+                         "end closeBackground\n"
+                         "on openBackground pId\nglobal gLog\nput \"open \" & pId & \",\" after gLog\n"
+                         "end openBackground\n";
+    setscript(card, script);
+    setscript(card2, script);
+    clearlog();
+    EXPECT_TRUE(card->closebackgrounds(card2));
+    EXPECT_TRUE(card2->openbackgrounds(false, card));
+    EXPECT_EQ(logtext(), "close " + std::to_string(own->getid()) + ",open " + std::to_string(other->getid()) + ",");
+    // Without another card every background is told.
+    clearlog();
+    EXPECT_TRUE(card->closebackgrounds(nullptr));
+    EXPECT_EQ(logtext(), "close " + std::to_string(shared->getid()) + ",close " + std::to_string(own->getid()) + ",");
+}
+
+TEST_F(CardTest, ControlMessagesGoToCardOnlyGroups)
+{
+    KXGroup *local = newgroup(stack, card, "local", true);
+    newgroup(stack, card, "bg", false);
+    card->open();
+    setscript(local, logger("local open", "openControl", false) + logger("local close", "closeControl", false));
+    clearlog();
+    EXPECT_TRUE(card->opencontrols(false));
+    EXPECT_TRUE(card->closecontrols());
+    EXPECT_EQ(logtext(), "local open,local close,");
+    card->close();
+}
+
+// ---- deletion ----
+
+TEST_F(CardTest, DeletingRefusedOnACantModifyStack)
+{
+    KXCard *card2 = newcard(stack, "c2");
+    stack->setflag(true, F_CANT_MODIFY);
+    KXeerror->clear();
+    EXPECT_FALSE(card2->del());
+    EXPECT_EQ(atoi(text(KXeerror->getsvalue()).c_str()), 347);
+    EXPECT_EQ(stack->getcardid(card2->getid()), card2);
+    stack->setflag(false, F_CANT_MODIFY);
+    card2->setflag(true, F_CARD_CANT_DELETE);
+    EXPECT_FALSE(card2->del());
+}
+
+TEST_F(CardTest, DeletingTakesTheCardAndItsControlsOut)
+{
+    KXCard *card2 = newcard(stack, "c2");
+    KXControl *b = newcontrol(stack, card2, "b");
+    KXGroup *bg = newgroup(stack, card2, "bg", false);
+    card->newcontrol(bg, false);
+    setscript(card2, logger("closeCard", "closeCard", false) + logger("deleteCard", "deleteCard", false));
+    clearlog();
+    EXPECT_TRUE(card2->del());
+    EXPECT_EQ(logtext(), "closeCard,deleteCard,");
+    EXPECT_EQ(stack->getcardid(card2->getid()), nullptr);
+    // The card keeps its own control; the background stays with the stack.
+    EXPECT_EQ(stack->getcontrolid(CT_LAYER, b->getid(), false), nullptr);
+    EXPECT_EQ(stack->getcontrolid(CT_LAYER, bg->getid(), false), bg);
+    EXPECT_TRUE(card2->getstate(CS_OWN_CONTROLS));
+    EXPECT_FALSE(card2->getstate(CS_NO_MESSAGES));
+    delete card2; // deletes b with it
+    EXPECT_TRUE(card->checkid(bg->getid()));
+}
+
+} // namespace
