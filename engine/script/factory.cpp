@@ -3,7 +3,7 @@
 
 #include "factory.h"
 
-#include "control.h"
+#include "controlstruct.h"
 #include "doreturn.h"
 #include "function.h"
 #include "introspection.h"

@@ -2,7 +2,7 @@
 // without an object. Values are observed through declared globals; raw statuses by running a
 // handler's statements one by one on an exec point.
 
-#include "control.h"
+#include "controlstruct.h"
 #include "error.h"
 #include "execpoint.h"
 #include "handler.h"

@@ -1,7 +1,7 @@
 // The control structures and declarations: parsing of their forms, and their execution through
 // Exec_stat alone (each structure consumes its own statuses and hands every other one up).
 
-#include "control.h"
+#include "controlstruct.h"
 
 #include "error.h"
 #include "execpoint.h"
