@@ -1,0 +1,297 @@
+// KXUIDC: the screen device, the one seam between the engine and the window system. The base
+// class is complete on its own: it serves as the whole device when the engine runs without a
+// user interface (window, drawing and dialog operations do nothing, queries give neutral
+// values) while its pending-message queue, timers, moving objects and event wait do real work.
+// A platform device derives from it and replaces most operations.
+#pragma once
+
+#include <cstdint>
+
+#include "geometry.h"
+#include "kxstring.h"
+#include "kxtypes.h"
+#include "properties.h"
+#include "stack.h" // KXWindowptr, Window_mode
+
+struct drawable;     // a window or offscreen pixmap handle of the drawing layer
+struct KXBitmap;     // an in-memory raster of the drawing layer
+struct KXCursor;     // a cursor of the screen device
+struct KXFontStruct; // a loaded font of the screen device
+class KXContext;
+class KXImage;
+class KXPasteboard;
+class KXPrinter;
+class KXScriptEnvironment;
+class KXMovingList;
+
+// A region of the platform (opaque to the engine).
+typedef void *KXRegion;
+// A drag-and-drop action set (0: nothing dropped).
+typedef uint32_t KXDragAction;
+
+// Features a platform may offer.
+enum KXPlatformFeature {
+    PLATFORM_FEATURE_WINDOW_TRANSPARENCY = 0, // window shapes with an alpha mask
+    PLATFORM_FEATURE_1 = 1,
+    PLATFORM_FEATURE_2 = 2,
+    PLATFORM_FEATURE_OS_PRINT_DIALOGS = 3, // system printer and page-setup dialogs
+    PLATFORM_FEATURE_4 = 4,
+    PLATFORM_FEATURE_TRANSIENT_SELECTION = 5, // a primary selection of the text selected in a field
+};
+
+// One screen of the desktop.
+struct KXDisplay {
+    uint32_t index;
+    KXRectangle viewport;  // the whole screen
+    KXRectangle workarea;  // the part available for windows
+};
+
+// One entry of the pending-message queue.
+struct KXPendingMessage {
+    KXObject *object;    // whose timer operation fires the entry
+    const char *message; // the name; for timers a constant compared by pointer
+    double time;         // absolute due time in seconds (the clock of KXS_time)
+    KXParameter *params; // owned parameter list; none for timers
+    uint32_t id;         // 0 for a timer, else the message id
+    char *ownedmessage;  // new[] name the entry frees; null for timers
+};
+
+class KXUIDC
+{
+  protected:
+    // The pending-message queue: entries in order of insertion (never sorted).
+    KXPendingMessage *messages;
+    uint16_t nmessages;
+    uint16_t maxmessages;
+    uint32_t messageid;
+    // The ring of moving objects.
+    KXMovingList *moving;
+    // Time of the previous pass while moves were locked, 0 otherwise.
+    double lastmovetime;
+
+    // The private colour table.
+    KXColor *colors;
+    char **colornames;
+    int16_t *colorallocs;
+    int16_t ncolors;
+    bool colorsread;
+
+    // Standard colours, filled in by a platform device when it opens.
+    KXColor white_pixel;
+    KXColor black_pixel;
+    KXColor gray_pixel;
+    KXColor background_pixel;
+
+    // Red, green and blue shifts, then the three field widths of a true-colour pixel.
+    uint16_t fixedshifts[6];
+    // "system" or "internal" (constant texts), or null for "system".
+    const char *beepsound;
+
+  public:
+    // The lock-modifiers flag of the drag command.
+    uint8_t lockmods;
+
+    KXUIDC();
+    KXUIDC(const KXUIDC &) = delete;
+    KXUIDC &operator=(const KXUIDC &) = delete;
+    virtual ~KXUIDC();
+
+    virtual bool hasfeature(KXPlatformFeature feature);
+    virtual void setstatus(const char *status);
+    virtual int textwidth(KXFontStruct *font, const char *text, uint16_t length, bool unicode);
+    virtual bool open();
+    virtual bool close(bool force);
+    virtual const char *getdisplayname();
+    virtual void resetcursors();
+    virtual void setcursor(KXWindowptr window, KXCursor *cursor);
+    virtual void grabpointer(KXWindowptr window);
+    virtual void ungrabpointer();
+    virtual uint16_t getwidth();
+    virtual uint16_t getheight();
+    virtual uint16_t getwidthmm();
+    virtual uint16_t getheightmm();
+    virtual uint16_t getmaxpoints();
+    virtual uint16_t getvclass();
+    virtual uint16_t getdepth();
+    virtual uint16_t getrealdepth();
+    // The screens of the desktop, in an array the device owns; 0 and null without screens.
+    virtual uint16_t getdisplays(const KXDisplay *&displays);
+    // The screen on which rect mostly lies, or null when there is none.
+    virtual const KXDisplay *getnearestdisplay(const KXRectangle &rect);
+    virtual void openwindow(KXWindowptr window, bool flag);
+    virtual void closewindow(KXWindowptr window);
+    virtual void destroywindow(KXWindowptr &window);
+    virtual void raisewindow(KXWindowptr window);
+    virtual void iconifywindow(KXWindowptr window);
+    virtual void uniconifywindow(KXWindowptr window);
+    virtual void setname(KXWindowptr window, const char *name);
+    virtual void setcmap(KXStack *stack);
+    virtual void sync(KXWindowptr window);
+    virtual void flush(KXWindowptr window);
+    virtual void beep();
+    virtual void setinputfocus(KXWindowptr window);
+    virtual void freepixmap(drawable *&pixmap);
+    virtual drawable *createpixmap(uint16_t width, uint16_t height, uint16_t depth, bool purgeable);
+    virtual bool lockpixmap(drawable *pixmap, void *&data, uint32_t &stride);
+    virtual void unlockpixmap(drawable *pixmap, void *data, uint32_t stride);
+    virtual drawable *createstipple(uint16_t width, uint16_t height, uint32_t *bits);
+    virtual bool getwindowgeometry(KXWindowptr window, KXRectangle &rect);
+    virtual bool getpixmapgeometry(drawable *pixmap, uint16_t &width, uint16_t &height, uint16_t &depth);
+    virtual KXContext *createcontext(drawable *target, KXBitmap *alpha);
+    virtual KXContext *createcontext(drawable *target, bool alpha, bool transient);
+    virtual KXContext *creatememorycontext(uint16_t width, uint16_t height, bool alpha, bool transient);
+    virtual void freecontext(KXContext *context);
+    virtual void setgraphicsexposures(bool on, KXStack *stack);
+    virtual void copyarea(drawable *source, drawable *dest, int depth, int16_t sx, int16_t sy, uint16_t width,
+                          uint16_t height, int16_t dx, int16_t dy, uint32_t rop);
+    virtual void copyplane(drawable *source, drawable *dest, int16_t sx, int16_t sy, uint16_t width,
+                           uint16_t height, int16_t dx, int16_t dy, uint32_t rop, uint32_t pixel);
+    virtual KXBitmap *createimage(uint16_t depth, uint16_t width, uint16_t height, bool clear, uint8_t value,
+                                  bool shared, bool forceZ);
+    virtual void fiximagecolors(KXBitmap *image);
+    virtual void unfiximagecolors(KXBitmap *image);
+    virtual void destroyimage(KXBitmap *image);
+    virtual KXBitmap *copyimage(KXBitmap *source, bool invert);
+    virtual void putimage(drawable *dest, KXBitmap *source, int16_t sx, int16_t sy, int16_t dx, int16_t dy,
+                          uint16_t width, uint16_t height);
+    virtual KXBitmap *getimage(drawable *pixmap, int16_t x, int16_t y, uint16_t width, uint16_t height,
+                               bool shared);
+    virtual void flipimage(KXBitmap *image, int byte_order, int bit_order);
+    virtual KXCursor *createcursor(KXImage *image, KXImage *mask, uint16_t width, uint16_t height, int16_t xhot,
+                                   int16_t yhot, KXColor *colors, uint16_t ncolors);
+    virtual void freecursor(KXCursor *cursor);
+    virtual KXRegion createregion();
+    virtual void destroyregion(KXRegion region);
+    virtual void unionrectwithregion(const KXRectangle &rect, KXRegion source, KXRegion dest);
+    virtual void subtractregion(KXRegion a, KXRegion b, KXRegion result);
+    virtual uint32_t dtouint4(drawable *d);
+    virtual bool uint4topixmap(uint32_t number, drawable *&pixmap);
+    virtual bool uint4towindow(uint32_t number, drawable *&window);
+    virtual void getbeep(Properties which, KXExecPoint &ep);
+    virtual void setbeep(Properties which, int32_t value);
+    virtual void getvendorstring(KXExecPoint &ep);
+    virtual uint16_t getpad();
+    virtual drawable *getroot();
+    virtual KXImage *snapshot(const KXRectangle &rect, uint32_t window, const char *displayname, KXImage *image);
+    virtual void enablebackdrop(bool hard);
+    virtual void disablebackdrop(bool hard);
+    virtual void configurebackdrop(const KXColor &color, drawable *pattern, KXImage *image);
+    virtual void assignbackdrop(Window_mode mode, KXWindowptr window);
+    virtual void hidemenu();
+    virtual void hidetaskbar();
+    virtual void showmenu();
+    virtual void showtaskbar();
+    virtual void checklock();
+    virtual bool rawalloccolor(KXColor &color);
+    virtual void rawfreecolor(KXColor &color);
+    virtual void rawquerycolors(KXColor *colors, uint16_t count);
+    virtual void rawquerycolor(KXColor &color);
+    virtual void rawcreatecmap();
+    virtual void rawstorecolors();
+    virtual void getpaletteentry(uint32_t index, KXColor &color);
+    virtual bool matchcolor(KXColor &color, bool flag);
+    virtual void alloccolor(KXColor &color, bool flag);
+    virtual void freecolor(KXColor &color);
+    virtual void querycolor(KXColor &color, bool flag);
+    virtual KXColor *getaccentcolors();
+    virtual void boundrect(KXRectangle &rect, bool titled, Window_mode mode);
+    virtual void expose();
+    virtual bool abortkey();
+    virtual void waitconfigure(KXWindowptr window);
+    virtual void waitreparent(KXWindowptr window);
+    virtual void waitfocus();
+    virtual void querymouse(int16_t &x, int16_t &y);
+    virtual uint16_t querymods();
+    virtual void setmouse(int16_t x, int16_t y);
+    virtual bool getmouse(uint16_t button, bool &abort);
+    virtual bool getmouseclick(uint16_t button, bool &abort);
+    // Queues the message (a new[] name the entry takes over, with the parameter list) for the
+    // absolute due time; the new id goes into the result as "%u".
+    virtual void addmessage(KXObject *object, char *message, double time, KXParameter *params);
+    // Queues the message (a new[] name taken over) due now, with up to two text parameters (new[]
+    // texts taken over, or null).
+    virtual void delaymessage(KXObject *object, char *message, char *param1 = nullptr,
+                              char *param2 = nullptr);
+    // The event wait: true when it ended because quitting was requested.
+    virtual bool wait(double duration, bool dispatch, bool anyevent);
+    virtual void flushevents(uint8_t kind);
+    virtual void updatemenubar(bool force);
+    virtual bool istripleclick();
+    virtual void getkeysdown(KXExecPoint &ep);
+    virtual uint8_t getkeyboardcharset();
+    virtual void setkeyboardcharset(uint8_t charset);
+    virtual uint8_t fontnametocharset(const char *fontname);
+    // A new[] copy of the font name to use for the charset (null for none); the caller frees it.
+    virtual char *charsettofontname(uint8_t charset, const char *fontname);
+    virtual void clearIME(KXWindowptr window);
+    virtual void openIME();
+    virtual void activateIME(bool activate);
+    virtual void closeIME();
+    virtual void seticon(uint32_t iconid);
+    virtual void seticonmenu(const char *menu);
+    virtual void enactraisewindows();
+    virtual KXPrinter *createprinter();
+    virtual void listprinters(KXExecPoint &ep);
+    virtual int32_t getsoundvolume();
+    virtual void setsoundvolume(int32_t volume);
+    virtual void startplayingsound(IO_header *stream, KXObject *callback, bool looping, int32_t volume);
+    virtual void stopplayingsound();
+    virtual bool ownsselection();
+    virtual bool setselection(KXPasteboard *pasteboard);
+    virtual KXPasteboard *getselection();
+    virtual void flushclipboard();
+    virtual bool ownsclipboard();
+    virtual bool setclipboard(KXPasteboard *pasteboard);
+    virtual KXPasteboard *getclipboard();
+    virtual KXDragAction dodragdrop(KXPasteboard *pasteboard, KXDragAction allowed, KXImage *image,
+                                    const KXPoint *offset);
+    virtual KXScriptEnvironment *createscriptenvironment(const char *language);
+    virtual void getcmasks(uint32_t &red, uint32_t &green, uint32_t &blue);
+
+    // ---- pending messages and timers ----
+    // Arms a timer of delay milliseconds; an entry of the same object and name pointer is
+    // re-armed in place.
+    void addtimer(KXObject *object, const char *message, uint16_t delay);
+    // Removes the entry at index, keeping the order of the rest; with dofree its parameters and
+    // owned name are freed, else the caller has taken them.
+    void cancelmessageindex(uint16_t index, bool dofree);
+    // Removes every entry of the object with that name pointer, or every one when message is null.
+    void cancelmessageobject(KXObject *object, const char *message);
+    // Removes the first entry with the id; nothing when there is none.
+    void cancelmessageid(uint32_t id);
+    // Fires due entries; curtime and eventtime are updated. True when something fired.
+    bool handlepending(double &curtime, double &eventtime, bool dispatch);
+    // The pendingMessages text.
+    void listmessages(KXExecPoint &ep);
+    // Turns counted user signals into "signal" messages, then serves termination requests.
+    void siguser();
+    uint16_t getnmessages() const { return nmessages; }
+    const KXPendingMessage *getmessages() const { return messages; }
+
+    // ---- moving objects ----
+    // Starts a move along the points (new[] array of count >= 2, taken over); a duration of 0
+    // becomes the time the move takes at the move speed.
+    void addmove(KXObject *object, KXPoint *points, uint16_t count, double &duration, bool waiting);
+    void handlemoves(double &curtime, double &eventtime);
+    void stopmove(KXObject *object, bool finish);
+    void listmoves(KXExecPoint &ep);
+    bool ismoving() const { return moving != nullptr; }
+
+    // ---- other plain operations ----
+    // Applies a geometry [=][width][x height][{+|-}x[{+|-}y]] to rect; false when the text is
+    // not one (rect may then be partly updated).
+    bool position(const char *geometry, KXRectangle &rect);
+    void getfixed(uint16_t &rs, uint16_t &gs, uint16_t &bs, uint16_t &rw, uint16_t &gw, uint16_t &bw);
+    const char *getbeepsound();
+    bool setbeepsound(const char *sound);
+};
+
+// The screen device (null before start-up makes it).
+extern KXUIDC *KXscreen;
+
+// Process-wide settings of the queue and the main loop.
+extern bool KXquit;          // quitting was requested
+extern int KXretcode;        // the exit code
+extern double KXmaxwait;     // longest wait of one main-loop turn in seconds (60)
+extern uint16_t KXsyncrate;  // milliseconds between animation steps (9)
+extern uint16_t KXmovespeed; // pixels per second of moves without a time (200)
