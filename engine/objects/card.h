@@ -110,3 +110,7 @@ class KXCard : public KXObject
 
 // relayer may move controls into and out of groups (the relayerGroupedControls property).
 extern bool KXrelayergrouped;
+
+// The card template: a stack without cards gets a copy of it as its first card (made at
+// start-up; null before, when a plain new card serves).
+extern KXCard *KXtemplatecard;

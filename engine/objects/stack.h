@@ -293,6 +293,69 @@ class KXStack : public KXObject
     // taken(name, context) is false. The caller frees the result (delete[]).
     static char *pastename(const char *name, bool (*taken)(const char *, void *), void *context);
 
+    // ---- Stack services and structure (stackservices.cpp, stackstructure.cpp) ----
+
+    // Counts substacks (41), clips (42, 43), the cards that pass the navigation restrictions
+    // (45), the stack's background groups (44), or the current card's controls of a kind, up to
+    // and including stop when given. Always true.
+    bool count(Chunk_term kind, Chunk_term otherkind, KXObject *stop, uint16_t &n);
+    // A card by ordinal, id, name or number (kind must be 45); an empty stack first gets one.
+    KXCard *getchild(Chunk_term ordinal, const KXString &text, Chunk_term kind);
+    // A background group by ordinal, id, name or number (kind must be 47).
+    KXGroup *getbackground(Chunk_term ordinal, const KXString &text, Chunk_term kind);
+
+    // Font table: the index of an entry with that name, size and style (appended when new).
+    uint16_t loadfont(const char *fname, uint16_t size, uint16_t style);
+    // An entry's values, or "helvetica", 14, 85 for an index past the table.
+    void lookupfontcache(uint16_t index, const char *&fname, uint16_t &size, uint16_t &style) const;
+    uint16_t getnfonts() const { return (uint16_t)fonts.size(); }
+
+    // Menu-bar buttons by mnemonic key (case-folded), and buttons using this stack as menu.
+    void addmnemonic(KXButton *button, uint8_t key);
+    KXButton *findmnemonic(char which) const;
+    void deletemnemonic(KXButton *button);
+    void addneed(KXButton *button);
+    void removeneed(KXButton *button);
+
+    // The stackFiles property.
+    void setstackfiles(const KXString &text);
+    void getstackfiles(KXExecPoint &ep) const;
+    // The file of a stack named in stackFiles, joined to this stack's folder when relative;
+    // null when none. The caller frees it (delete[]).
+    char *getstackfile(const KXString &sname) const;
+    static void stringtostackfiles(const KXString &text, std::vector<KXStackfile> &entries);
+
+    // Whether the card with that id (else the current card) holds a control with that id.
+    bool checkid(uint32_t cardid, uint32_t controlid);
+    // Moves a card to a 1-based position in the card ring.
+    void renumber(KXCard *card, uint32_t number);
+    // Restrict card navigation and counting to marked cards, or to the cards of a background.
+    void setmark() { markedonly = true; }
+    void clearmark() { markedonly = false; }
+    bool getmarkedonly() const { return markedonly; }
+    void setbackground(KXGroup *group);
+    void clearbackground() { backgroundid = 0; }
+
+    // A script file run in place of a stack: its text becomes the script and is compiled;
+    // false (with a report on standard error) when it fails or has no handlers.
+    bool setscript(const char *text);
+    // After a close: queue the closed main stack for destruction when destroyStack asks it.
+    void checkdestroy();
+    bool hcaddress() const { return getflag(F_HC_ADDRESSING); }
+    bool hcstack() const { return getflag(F_HC_STACK); }
+    bool isiconic() const { return getstate(CS_ICONIC); }
+    KXStack *findname(Chunk_term type, const KXString &written);
+    KXStack *findid(Chunk_term type, uint32_t id, bool alternate);
+
+  protected:
+    bool markedonly = false; // card navigation and counting see marked cards only
+    struct KXStackmnemonic {
+        uint8_t key;
+        KXButton *button;
+    };
+    std::vector<KXStackmnemonic> mnemonics;
+
+
   private:
     // The decorations word as a text.
     void getdecorationstext(KXExecPoint &ep);

@@ -27,6 +27,8 @@ enum Chunk_term {
     CT_PREV = 22,   // "prev", "previous"
     CT_MIDDLE = 23, // "mid", "middle"
     CT_ANY = 24,
+    CT_ID = 26,         // by id
+    CT_EXPRESSION = 27, // by name or number
     CT_URL = 29,
     CT_URLHEADER = 30,
     CT_ALIAS = 31,

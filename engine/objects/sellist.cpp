@@ -1,0 +1,283 @@
+// The selection: selecting and deselecting objects, layer order, drag bookkeeping, deletion
+// with undo records, and the selectedObjects text.
+#include "sellist.h"
+
+#include <string>
+#include <vector>
+
+#include "card.h"
+#include "control.h"
+#include "execpoint.h"
+#include "group.h"
+#include "messagenames.h"
+#include "objptr.h"
+#include "stack.h"
+#include "undolist.h"
+#include "util.h"
+
+KXSellist *KXselected = nullptr;
+
+namespace {
+
+bool iscontrol(KXObject *object)
+{
+    return object->gettype() > CT_MARKED;
+}
+
+// Counts the controls of a group's children up to the target; true once it is reached.
+bool layerof(KXControl *control, KXObject *target, uint16_t &n)
+{
+    n++;
+    if (control == target)
+        return true;
+    if (control->gettype() == CT_GROUP) {
+        KXControl *first = static_cast<KXGroup *>(control)->getcontrols();
+        KXControl *c = first;
+        if (c != nullptr) {
+            do {
+                if (layerof(c, target, n))
+                    return true;
+                c = c->next();
+            } while (c != first);
+        }
+    }
+    return false;
+}
+
+// The control's layer on the card: its position among the card's controls (groups searched
+// into), from 1; 0 when it is not on the card.
+uint16_t layeroncard(KXCard *card, KXObject *control)
+{
+    if (card == nullptr)
+        return 0;
+    uint16_t n = 0;
+    KXObjptr *first = card->getobjptrs();
+    KXObjptr *p = first;
+    if (p == nullptr)
+        return 0;
+    do {
+        KXControl *c = p->getref();
+        if (c != nullptr && layerof(c, control, n))
+            return n;
+        p = p->next();
+    } while (p != first);
+    return 0;
+}
+
+KXCard *cardof(KXObject *object)
+{
+    if (object->gettype() == CT_CARD)
+        return static_cast<KXCard *>(object);
+    if (iscontrol(object))
+        return static_cast<KXControl *>(object)->getowningcard();
+    return nullptr;
+}
+
+} // namespace
+
+KXSelnode::KXSelnode(KXObject *o) : object(o)
+{
+    if (object != nullptr)
+        object->select();
+}
+
+KXSelnode::~KXSelnode()
+{
+    if (object != nullptr)
+        object->deselect();
+}
+
+KXSellist::~KXSellist()
+{
+    locked = false;
+    clear(false);
+}
+
+KXSelnode *KXSellist::findnode(KXObject *object) const
+{
+    KXSelnode *n = objects;
+    if (n == nullptr || object == nullptr)
+        return nullptr;
+    do {
+        if (n->getobject() == object)
+            return n;
+        n = n->next();
+    } while (n != objects);
+    return nullptr;
+}
+
+KXObject *KXSellist::getfirst()
+{
+    curobject = objects;
+    return objects != nullptr ? objects->getobject() : nullptr;
+}
+
+void KXSellist::add(KXObject *object)
+{
+    if (object == nullptr)
+        return;
+    if (objects != nullptr) {
+        KXObject *first = objects->getobject();
+        if (first->getstack() != object->getstack() || !iscontrol(first))
+            clear(false);
+    }
+    KXSelnode *n = new KXSelnode(object);
+    n->appendto(objects);
+    object->message(KXM_selected_object_changed);
+}
+
+void KXSellist::replace(KXObject *object)
+{
+    clear(false);
+    add(object);
+}
+
+void KXSellist::remove(KXObject *object)
+{
+    KXSelnode *n = findnode(object);
+    if (n == nullptr)
+        return;
+    if (curobject == n)
+        curobject = nullptr;
+    n->remove(objects);
+    object->message(KXM_selected_object_changed);
+    delete n;
+}
+
+void KXSellist::top(KXObject *object)
+{
+    KXSelnode *n = findnode(object);
+    if (n != nullptr)
+        n->totop(objects);
+}
+
+bool KXSellist::clear(bool notify)
+{
+    if (locked)
+        return false;
+    KXObject *last = objects != nullptr ? objects->prev()->getobject() : nullptr;
+    curobject = nullptr;
+    while (objects != nullptr) {
+        KXSelnode *n = objects;
+        n->remove(objects);
+        delete n;
+    }
+    if (KXundos != nullptr)
+        KXundos->freestate();
+    if (notify && last != nullptr)
+        last->message(KXM_selected_object_changed);
+    return true;
+}
+
+void KXSellist::sort()
+{
+    if (objects == nullptr)
+        return;
+    KXCard *card = cardof(objects->getobject());
+    std::vector<KXSortnode> items;
+    while (objects != nullptr) {
+        KXSelnode *n = objects;
+        n->remove(objects);
+        KXSortnode item;
+        item.nvalue = layeroncard(card, n->getobject());
+        item.data = n;
+        items.push_back(item);
+    }
+    KXU_sort(items.data(), (uint32_t)items.size(), 0, 0);
+    for (KXSortnode &item : items)
+        static_cast<KXSelnode *>(item.data)->appendto(objects);
+    curobject = nullptr;
+}
+
+void KXSellist::startmove(int16_t x, int16_t y, bool dup)
+{
+    duplicate = dup;
+    if (objects == nullptr)
+        return;
+    const KXRectangle &r = objects->getobject()->getrect();
+    startx = r.x;
+    starty = r.y;
+    KXSelnode *n = objects;
+    do {
+        const KXRectangle &nr = n->getobject()->getrect();
+        n->setoffset((int16_t)(x - nr.x), (int16_t)(y - nr.y));
+        n = n->next();
+    } while (n != objects);
+}
+
+bool KXSellist::endmove()
+{
+    if (objects == nullptr)
+        return false;
+    const KXRectangle &r = objects->getobject()->getrect();
+    if (r.x == startx && r.y == starty)
+        return false;
+    if (KXundos == nullptr)
+        return true;
+    KXundos->freestate();
+    int16_t dx = (int16_t)(r.x - startx);
+    int16_t dy = (int16_t)(r.y - starty);
+    KXSelnode *n = objects;
+    do {
+        _Ustruct *us = new _Ustruct;
+        us->type = UT_MOVE;
+        us->ud.deltas.dx = dx;
+        us->ud.deltas.dy = dy;
+        KXundos->savestate(n->getobject(), us);
+        n = n->next();
+    } while (n != objects);
+    return true;
+}
+
+bool KXSellist::del()
+{
+    if (KXundos != nullptr)
+        KXundos->freestate();
+    if (objects == nullptr)
+        return false;
+    KXStack *stack = objects->getobject()->getstack();
+    curobject = nullptr;
+    while (objects != nullptr) {
+        KXSelnode *n = objects;
+        n->remove(objects);
+        KXObject *object = n->getobject();
+        if (iscontrol(object)) {
+            uint16_t layer = layeroncard(cardof(object), object);
+            if (object->del()) {
+                // The undo list now keeps the control; it stays marked as it was.
+                n->clearobject();
+                if (KXundos != nullptr) {
+                    _Ustruct *us = new _Ustruct;
+                    us->type = UT_DELETE;
+                    us->ud.layer = layer;
+                    KXundos->savestate(object, us);
+                } else {
+                    // Without an undo list nothing would keep the deleted control.
+                    delete object;
+                }
+            }
+        }
+        delete n;
+    }
+    if (stack != nullptr)
+        stack->message(KXM_selected_object_changed);
+    return true;
+}
+
+void KXSellist::getids(KXExecPoint &ep)
+{
+    std::string text;
+    KXSelnode *n = objects;
+    if (n != nullptr) {
+        do {
+            if (n->getobject()->getprop(0, P_LONG_ID, ep, KXString(), false) == ES_NORMAL) {
+                const KXString &v = ep.getsvalue();
+                if (!text.empty() || n != objects)
+                    text += '\n';
+                text.append(v.getstring() != nullptr ? v.getstring() : "", v.getlength());
+            }
+            n = n->next();
+        } while (n != objects);
+    }
+    ep.copysvalue(text.data(), (uint32_t)text.size());
+}

@@ -1,0 +1,266 @@
+// The stack lists: window order, the top stack, menu accelerators and mnemonics.
+#include "stacklist.h"
+
+#include <string>
+
+#include "dispatch.h"
+#include "execpoint.h"
+#include "kxstring.h"
+#include "scriptcontext.h"
+#include "stack.h"
+
+KXStacklist *KXstacks = nullptr;
+KXStacklist *KXtodestroy = nullptr;
+
+namespace {
+
+uint8_t fold(char c)
+{
+    return KXlowercasingtable[(uint8_t)c];
+}
+
+// A button's menu panel (owned by a button) or the tooltip window is not a listed stack for
+// scripts.
+bool hiddenstack(KXStack *stack)
+{
+    KXObject *owner = stack->getparent();
+    if (owner != nullptr && owner->gettype() == CT_BUTTON)
+        return true;
+    return stack->getmode() == WM_TOOLTIP;
+}
+
+} // namespace
+
+KXStacklist::~KXStacklist()
+{
+    while (stacks != nullptr) {
+        KXStacknode *n = stacks;
+        n->remove(stacks);
+        delete n;
+    }
+}
+
+KXStacknode *KXStacklist::findnode(KXStack *stack) const
+{
+    KXStacknode *n = stacks;
+    if (n == nullptr || stack == nullptr)
+        return nullptr;
+    do {
+        if (n->getstack() == stack)
+            return n;
+        n = n->next();
+    } while (n != stacks);
+    return nullptr;
+}
+
+void KXStacklist::add(KXStack *stack)
+{
+    if (stack == nullptr)
+        return;
+    // A stack is listed once: a second add only raises it.
+    if (findnode(stack) == nullptr) {
+        KXStacknode *n = new KXStacknode(stack);
+        n->appendto(stacks);
+    }
+    if (this == KXstacks)
+        top(stack);
+}
+
+void KXStacklist::remove(KXStack *stack)
+{
+    KXStacknode *n = findnode(stack);
+    if (n != nullptr) {
+        n->remove(stacks);
+        delete n;
+    }
+    if (this == KXstacks) {
+        // A stack that is no longer open is never left as the top stack.
+        if (stacks == nullptr && KXtopstackptr == stack)
+            KXtopstackptr = nullptr;
+        top(nullptr);
+    }
+    restacked = true;
+}
+
+void KXStacklist::top(KXStack *stack)
+{
+    if (stacks == nullptr || locktop)
+        return;
+    KXStacknode *n = findnode(stack);
+    if (n != nullptr)
+        n->totop(stacks);
+    // The lowest open mode present wins; the first stack of that mode in ring order.
+    KXStack *found = nullptr;
+    Window_mode lowest = WM_CLOSED;
+    n = stacks;
+    do {
+        Window_mode m = n->getstack()->getmode();
+        if (m != WM_CLOSED && (lowest == WM_CLOSED || m < lowest)) {
+            lowest = m;
+            found = n->getstack();
+        }
+        n = n->next();
+    } while (n != stacks);
+    KXtopstackptr = found;
+}
+
+KXStack *KXStacklist::getstack(uint16_t which) const
+{
+    if (stacks == nullptr)
+        return nullptr;
+    if (which == 0)
+        which = 1;
+    KXStacknode *n = stacks;
+    while (--which > 0) {
+        n = n->next();
+        if (n == stacks)
+            return nullptr;
+    }
+    return hiddenstack(n->getstack()) ? nullptr : n->getstack();
+}
+
+void KXStacklist::closeall()
+{
+    while (stacks != nullptr) {
+        KXStacknode *front = stacks;
+        KXStack *stack = front->getstack();
+        stack->close();
+        // A close that leaves the stack listed must not keep the loop going for ever.
+        if (stacks != nullptr && stacks->getstack() == stack)
+            remove(stack);
+    }
+}
+
+void KXStacklist::destroy()
+{
+    bool oldlock = KXlockmessages;
+    KXlockmessages = true;
+    while (stacks != nullptr) {
+        KXStacknode *n = stacks;
+        n->remove(stacks);
+        KXStack *stack = n->getstack();
+        delete n;
+        if (KXdispatcher != nullptr)
+            KXdispatcher->destroystack(stack, true);
+        else
+            delete stack;
+    }
+    KXlockmessages = oldlock;
+}
+
+Exec_stat KXStacklist::stackprops(KXExecPoint &ep, Properties which)
+{
+    std::string text;
+    bool first = true;
+    KXStacknode *n = stacks;
+    if (n != nullptr) {
+        do {
+            KXStack *stack = n->getstack();
+            if (!hiddenstack(stack)) {
+                if (stack->getprop(0, which, ep, KXString(), true) != ES_NORMAL)
+                    return ES_ERROR;
+                const KXString &v = ep.getsvalue();
+                if (!first)
+                    text += '\n';
+                text.append(v.getstring() != nullptr ? v.getstring() : "", v.getlength());
+                first = false;
+            }
+            n = n->next();
+        } while (n != stacks);
+    }
+    ep.copysvalue(text.data(), (uint32_t)text.size());
+    return ES_NORMAL;
+}
+
+void KXStacklist::addaccelerator(KXObject *button, KXStack *stack, uint16_t key, uint16_t mods)
+{
+    accels.push_back({key, mods, button, stack});
+}
+
+void KXStacklist::deleteaccelerator(KXObject *button, KXStack *stack)
+{
+    for (size_t i = 0; i < accels.size();) {
+        if (accels[i].button == button && (stack == nullptr || accels[i].stack == stack)) {
+            accels.erase(accels.begin() + (ptrdiff_t)i);
+            if (stack != nullptr)
+                return;
+        } else {
+            i++;
+        }
+    }
+}
+
+void KXStacklist::changeaccelerator(KXObject *button, uint16_t key, uint16_t mods)
+{
+    for (Accelentry &a : accels) {
+        if (a.button == button) {
+            a.key = key;
+            a.mods = mods;
+            return;
+        }
+    }
+    addaccelerator(button, button != nullptr ? button->getstack() : nullptr, key, mods);
+}
+
+void KXStacklist::addmenu(KXObject *button, char which)
+{
+    menus.push_back({fold(which), button});
+}
+
+void KXStacklist::deletemenu(KXObject *button)
+{
+    for (size_t i = 0; i < menus.size(); i++) {
+        if (menus[i].button == button) {
+            menus.erase(menus.begin() + (ptrdiff_t)i);
+            return;
+        }
+    }
+}
+
+KXObject *KXStacklist::findmnemonic(char which) const
+{
+    uint8_t key = fold(which);
+    KXStacknode *n = stacks;
+    if (n == nullptr)
+        return nullptr;
+    do {
+        for (const Menuentry &m : menus)
+            if (m.key == key && m.button != nullptr && m.button->getstack() == n->getstack())
+                return m.button;
+        n = n->next();
+    } while (n != stacks);
+    return nullptr;
+}
+
+void KXStacklist::hidepalettes(bool hide)
+{
+    // Hiding and showing palette windows is the platform device's part; without windows there
+    // is none to hide.
+    active = !hide;
+    if (stacks != nullptr)
+        restacked = false;
+}
+
+KXStack *KXStacklist::reshuffle(KXStack *stack) const
+{
+    if (stacks == nullptr)
+        return nullptr;
+    KXStacknode *back = stacks->prev();
+    if (back == stacks)
+        return stacks->getstack();
+    KXStacknode *given = findnode(stack);
+    if (given == stacks)
+        return back->getstack();
+    KXStacknode *start = (given == nullptr || given == back) ? back->prev() : given->prev();
+    Window_mode mode = stack != nullptr ? stack->getmode() : WM_TOP_LEVEL;
+    // Towards the front, the front stack included.
+    KXStacknode *n = start;
+    while (true) {
+        if (n->getstack()->getmode() > mode)
+            return n->getstack();
+        if (n == stacks)
+            break;
+        n = n->prev();
+    }
+    return back->getstack();
+}

@@ -1,0 +1,107 @@
+// KXStacklist: stacks in window order, front first. KXstacks holds the open stacks, decides
+// the top stack and keeps the menu accelerators and menu-bar mnemonics of all open stacks;
+// KXtodestroy holds the stacks that closed with destroyStack set, destroyed after each turn of
+// the main loop.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "dllist.h"
+#include "kxtypes.h"
+#include "properties.h"
+
+class KXStack;
+class KXObject;
+class KXExecPoint;
+
+// One stack of a list; the node does not own the stack.
+class KXStacknode : public KXDLlist
+{
+    KXStack *stack;
+
+  public:
+    explicit KXStacknode(KXStack *s) : stack(s) {}
+    KXStack *getstack() const { return stack; }
+    KXStacknode *next() const { return static_cast<KXStacknode *>(KXDLlist::next()); }
+    KXStacknode *prev() const { return static_cast<KXStacknode *>(KXDLlist::prev()); }
+};
+
+class KXStacklist
+{
+  public:
+    // A menu-bar button under its mnemonic key (lower case).
+    struct Menuentry {
+        uint8_t key;
+        KXObject *button;
+    };
+    // A menu accelerator: key, modifier bits (1 shift, 2 command, 4 option, 8 control), the
+    // button it activates and the stack that registered it.
+    struct Accelentry {
+        uint16_t key;
+        uint16_t mods;
+        KXObject *button;
+        KXStack *stack;
+    };
+
+  private:
+    KXStacknode *stacks = nullptr; // the head is the front stack
+    std::vector<Menuentry> menus;
+    std::vector<Accelentry> accels;
+    bool locktop = false;
+    bool restacked = false;
+    bool active = true;
+
+    KXStacknode *findnode(KXStack *stack) const;
+
+  public:
+    KXStacklist() = default;
+    KXStacklist(const KXStacklist &) = delete;
+    KXStacklist &operator=(const KXStacklist &) = delete;
+    // Deletes the nodes, not the stacks.
+    ~KXStacklist();
+
+    // Appends the stack at the back (once); the open-stack list then brings it to the front.
+    void add(KXStack *stack);
+    // Takes the stack out and recomputes the top stack.
+    void remove(KXStack *stack);
+    // Brings the stack (when given and listed) to the front, then makes KXtopstackptr the
+    // first stack of the lowest open window mode present. Nothing while locked or empty.
+    void top(KXStack *stack);
+    bool isempty() const { return stacks == nullptr; }
+    // The n-th stack from the front (0 and 1: the first); none past the end or when that stack
+    // is a button's menu panel or the tooltip.
+    KXStack *getstack(uint16_t n) const;
+    // Closes the front stack until the list is empty.
+    void closeall();
+    // Destroys every listed stack, with messages locked.
+    void destroy();
+    // One line per listed stack, front first, with the stack's value of the property.
+    Exec_stat stackprops(KXExecPoint &ep, Properties which);
+
+    void addaccelerator(KXObject *button, KXStack *stack, uint16_t key, uint16_t mods);
+    void deleteaccelerator(KXObject *button, KXStack *stack);
+    void changeaccelerator(KXObject *button, uint16_t key, uint16_t mods);
+    uint16_t getnaccels() const { return (uint16_t)accels.size(); }
+    const Accelentry *getaccel(uint16_t i) const { return i < accels.size() ? &accels[i] : nullptr; }
+
+    void addmenu(KXObject *button, char which);
+    void deletemenu(KXObject *button);
+    uint16_t getnmenus() const { return (uint16_t)menus.size(); }
+    // The first menu-bar button under that key that belongs to a listed stack, front first.
+    KXObject *findmnemonic(char which) const;
+
+    // The application becomes active (palettes shown) or inactive.
+    void hidepalettes(bool hide);
+    bool getactive() const { return active; }
+    bool getrestacked() const { return restacked; }
+    void setlocktop(bool lock) { locktop = lock; }
+    // The stack that a newly activated window goes behind: the first stack from the one in
+    // front of the given stack towards the front whose mode is higher (Algorithms of the window
+    // order); none for an empty list.
+    KXStack *reshuffle(KXStack *stack) const;
+};
+
+// The open stacks and the stacks waiting to be destroyed (made at start-up; null before).
+extern KXStacklist *KXstacks;
+extern KXStacklist *KXtodestroy;
