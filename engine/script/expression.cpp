@@ -3,6 +3,7 @@
 // comparison operators.
 
 #include "expression.h"
+#include "chunk.h"
 #include "error.h"
 #include "execpoint.h"
 #include "factory.h"
@@ -310,10 +311,19 @@ Parse_stat KXScriptPoint::parseexp(bool single, bool items, KXExpression **root)
                     return parseerror(PE_EXPRESSION_FOLLOW, *this);
                 the = true;
                 continue;
-            case TT_CHUNK:
-                // Chunk and object references are not available to the parser yet.
+            case TT_CHUNK: {
+                // A chunk or object reference reads itself from its first word.
                 backup();
-                return parseerror(PE_EXPRESSION_CHUNK, *this);
+                KXChunk *ref = new KXChunk(0);
+                if (ref->parse(*this, the) != PS_NORMAL) {
+                    delete ref;
+                    return parseerror(PE_EXPRESSION_CHUNK, *this);
+                }
+                insertfactor(ref, top, root);
+                needfact = false;
+                the = false;
+                break;
+            }
             case TT_FUNCTION: {
                 KXString name = gettoken();
                 KXExpression *f = KXN_new_function(te->which);
