@@ -48,6 +48,13 @@ void freelist(KXCRef *list)
     }
 }
 
+// Components run from the innermost to the outermost; only stacks and groups may nest.
+bool outoforder(int32_t lastkind, int32_t kind)
+{
+    return lastkind != CT_UNDEFINED &&
+           (kind > lastkind || (kind == lastkind && kind != CT_GROUP && kind != CT_STACK));
+}
+
 bool istextkind(int32_t kind)
 {
     return kind >= CT_LINE && kind <= CT_CHARACTER;
@@ -223,10 +230,10 @@ Parse_stat KXChunk::parsevariable(KXScriptPoint &sp)
 
 Parse_stat KXChunk::parse(KXScriptPoint &sp, bool the)
 {
-    bool needmore = true;                // a component or the source must still follow
-    Chunk_term pending = CT_UNDEFINED;   // an ordinal waiting for its kind
-    int32_t lastkind = CT_UNDEFINED;     // the kind of the last component read
-    KXCRef *last = nullptr;              // the last component made
+    bool needmore = true;              // a component or the source must still follow
+    Chunk_term pending = CT_UNDEFINED; // an ordinal waiting for its kind
+    int32_t lastkind = CT_UNDEFINED;   // the kind of the last component read
+    KXCRef *last = nullptr;            // the last component made
     bool doingthe = the;
     bool positioned = false;
 
@@ -285,6 +292,8 @@ Parse_stat KXChunk::parse(KXScriptPoint &sp, bool the)
             }
             int32_t kind = which;
             Chunk_term scope = CT_UNDEFINED;
+            if (outoforder(lastkind, kind))
+                return parseerror(PE_CHUNK_BADORDER, sp);
             if (kind == CT_BACKGROUND || kind == CT_CARD) {
                 // "card field", "bg button": the control kind takes the word as its scope.
                 Symbol_type t;
@@ -299,9 +308,8 @@ Parse_stat KXChunk::parse(KXScriptPoint &sp, bool the)
                     }
                 }
             }
-            // Components run from the innermost to the outermost; stacks and groups may nest.
-            if (lastkind != CT_UNDEFINED &&
-                (kind > lastkind || (kind == lastkind && kind != CT_GROUP && kind != CT_STACK)))
+            // "card field" is checked again as a field.
+            if (outoforder(lastkind, kind))
                 return parseerror(PE_CHUNK_BADORDER, sp);
 
             KXCRef *c = new KXCRef;

@@ -24,8 +24,8 @@ constexpr Chunk_term CHUNK_RANGE = Chunk_term(28);      // start and end express
 // What a reference names (the reference kind).
 enum Chunk_desttype {
     CD_PLAIN = 0,
-    CD_CONTAINER = 1, // may name a container (a destination)
-    CD_VARIABLE = 2,  // the destination variable is set
+    CD_CONTAINER = 1,  // may name a container (a destination)
+    CD_VARIABLE = 2,   // the destination variable is set
     CD_EXPRESSION = 3, // the source is set
     CD_ME = 4,
     CD_MENUOBJECT = 5,
@@ -56,9 +56,9 @@ enum Chunk_desttype {
 class KXCRef
 {
   public:
-    Chunk_term ptype = CT_UNDEFINED; // position: an ordinal, CHUNK_ID, CHUNK_EXPRESSION or CHUNK_RANGE
-    Chunk_term otype = CT_UNDEFINED; // object or text kind
-    Chunk_term etype = CT_UNDEFINED; // scope: 0, or 44 / 45 for "bg field", "card button"
+    Chunk_term ptype = CT_UNDEFINED;  // position: an ordinal, CHUNK_ID, CHUNK_EXPRESSION or CHUNK_RANGE
+    Chunk_term otype = CT_UNDEFINED;  // object or text kind
+    Chunk_term etype = CT_UNDEFINED;  // scope: 0, or 44 / 45 for "bg field", "card button"
     KXExpression *startpos = nullptr; // owned
     KXExpression *endpos = nullptr;   // owned; ranges only
     KXCRef *next = nullptr;           // next in the stack or group list (not owned)
@@ -73,18 +73,19 @@ class KXChunk : public KXExpression
 {
   public:
     KXCRef *url = nullptr;
-    KXCRef *stack = nullptr;      // list, outermost first
+    KXCRef *stack = nullptr; // list, outermost first
     KXCRef *background = nullptr;
     KXCRef *card = nullptr;
-    KXCRef *group = nullptr;      // list, outermost first
-    KXCRef *object = nullptr;     // a clip or a control
+    KXCRef *group = nullptr;  // list, outermost first
+    KXCRef *object = nullptr; // a clip or a control
     KXCRef *cline = nullptr;
     KXCRef *token = nullptr;
     KXCRef *item = nullptr;
     KXCRef *word = nullptr;
     KXCRef *character = nullptr;
-    KXExpression *source = nullptr; // owned: the value the text parts apply to, or the inner reference of "owner"
-    KXVarref *destvar = nullptr;    // owned
+    KXExpression *source =
+        nullptr; // owned: the value the text parts apply to, or the inner reference of "owner"
+    KXVarref *destvar = nullptr;     // owned
     KXObject *parseobject = nullptr; // the object whose script holds the reference ("me")
     int32_t desttype = CD_PLAIN;     // Chunk_desttype
     int32_t function = 0;            // Functions number of the function word that made the reference
@@ -128,8 +129,8 @@ class KXChunk : public KXExpression
     static void skip_word(const char *&sptr, const char *eptr);
     Exec_stat count(Chunk_term otype, Chunk_term ptype, KXExecPoint &ep);
     void fmark(KXField *fptr, int32_t &start, int32_t &end);
-    bool fieldmark(KXExecPoint &ep, KXField *fptr, uint32_t parid, int32_t &start, int32_t &end, bool wholechunk,
-                   bool force);
+    bool fieldmark(KXExecPoint &ep, KXField *fptr, uint32_t parid, int32_t &start, int32_t &end,
+                   bool wholechunk, bool force);
 
     // ---- text chunks: putting, deleting, selecting ----
     Exec_stat set(KXExecPoint &ep, Preposition_type ptype);
@@ -149,10 +150,12 @@ class KXChunk : public KXExpression
     Parse_stat parsevariable(KXScriptPoint &sp);
     bool hasobjectpart() const
     {
-        return stack != nullptr || background != nullptr || card != nullptr || group != nullptr || object != nullptr;
+        return stack != nullptr || background != nullptr || card != nullptr || group != nullptr ||
+               object != nullptr;
     }
     bool hastextpart() const
     {
-        return cline != nullptr || item != nullptr || word != nullptr || token != nullptr || character != nullptr;
+        return cline != nullptr || item != nullptr || word != nullptr || token != nullptr ||
+               character != nullptr;
     }
 };
