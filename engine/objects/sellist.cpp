@@ -68,9 +68,11 @@ KXCard *cardof(KXObject *object)
 {
     if (object->gettype() == CT_CARD)
         return static_cast<KXCard *>(object);
-    if (iscontrol(object))
-        return static_cast<KXControl *>(object)->getowningcard();
-    return nullptr;
+    if (!iscontrol(object))
+        return nullptr;
+    // A top-level control lies on its stack's current card.
+    KXCard *card = static_cast<KXControl *>(object)->getowningcard();
+    return card != nullptr ? card : object->getcard();
 }
 
 } // namespace
