@@ -1,0 +1,613 @@
+// Property expressions: parsing "the" and a property, reading it and assigning to it.
+
+#include "property.h"
+
+#include "chunk.h"
+#include "error.h"
+#include "execpoint.h"
+#include "handler.h"
+#include "osservices.h"
+#include "scriptpoint.h"
+#include "varref.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace
+{
+
+// Parse errors.
+enum {
+    PE_PROPERTY_BADPARAM = 122,
+    PE_FACTOR_NORPAREN = 125,
+    PE_PROPERTY_NOTFUNCTION = 144,
+    PE_PROPERTY_NOTFACTOR = 145,
+    PE_PROPERTY_NOFUNCTION = 146,
+    PE_PROPERTY_BADCHUNK = 290,
+    PE_PROPERTY_BADINDEX = 291,
+    PE_PROPERTY_NOTIDNAME = 292,
+    PE_PROPERTY_NOOF = 293,
+    PE_PROPERTY_MISSINGTARGET = 294,
+    PE_PROPERTY_NOPROP = 295,
+    PE_PROPERTY_NOTAPROP = 296,
+    PE_PROPERTY_NOTOF = 297,
+    PE_PROPERTY_CANTCOUNT = 298,
+    PE_PROPERTY_BADDATAKEY = 442,
+    PE_PROPERTY_NODATARB = 443,
+};
+
+// Execution errors.
+enum {
+    EE_PROPERTY_BADCOUNT = 418,
+    EE_PROPERTY_BADKEY = 422,
+    EE_PROPERTY_NOTANOBJECT = 448,
+    EE_PROPERTY_CANTSET = 449,
+    EE_PROPERTY_CANTGET = 456,
+};
+
+// Adjective numbers and the offsets of their english/working and system forms.
+const uint32_t ADJ_ENGLISH_OFFSET = 1000;
+const uint32_t ADJ_SYSTEM_OFFSET = 2000;
+
+Parse_stat parseerror(uint16_t code, KXScriptPoint &sp)
+{
+    if (KXperror != nullptr)
+        KXperror->add(code, sp);
+    return PS_ERROR;
+}
+
+void execerror(uint16_t code, uint16_t line, uint16_t column)
+{
+    if (KXeerror != nullptr)
+        KXeerror->add(code, line, column);
+}
+
+// The value's text (a number formatted first) as the token of an error line.
+void execerrorwithvalue(uint16_t code, uint16_t line, uint16_t column, KXExecPoint &ep)
+{
+    if (KXeerror == nullptr)
+        return;
+    if (ep.getformat() == VF_ARRAY || ep.getformat() == VF_UNDEFINED)
+        KXeerror->add(code, line, column);
+    else
+        KXeerror->add(code, line, column, ep.getsvalue());
+}
+
+// The current word looked up in the factor table; null for a token that is not a keyword.
+const LT *lookupfactor(KXScriptPoint &sp)
+{
+    const LT *te = nullptr;
+    if (sp.lookup(SP_FACTOR, te) != PS_NORMAL)
+        return nullptr;
+    return te;
+}
+
+// Reads the next token and tells whether it is a factor-table word of the given type.
+bool nextis(KXScriptPoint &sp, Token_type type, const LT **entry = nullptr)
+{
+    Symbol_type st;
+    if (sp.next(st) != PS_NORMAL)
+        return false;
+    const LT *te = lookupfactor(sp);
+    if (te == nullptr || te->type != type) {
+        sp.backup();
+        return false;
+    }
+    if (entry != nullptr)
+        *entry = te;
+    return true;
+}
+
+// An optional "[" expression "]" key. failcode: the expression fails; missingcode: no "]".
+Parse_stat parsekey(KXScriptPoint &sp, KXExpression *&key, uint16_t failcode, uint16_t missingcode)
+{
+    Symbol_type st;
+    Parse_stat stat = sp.next(st);
+    if (stat != PS_NORMAL)
+        return stat == PS_ERROR ? PS_ERROR : PS_NORMAL;
+    if (st != ST_LB || sp.gettoken().length == 0 || sp.gettoken().sptr[0] != '[') {
+        sp.backup();
+        return PS_NORMAL;
+    }
+    if (sp.parseexp(false, true, &key) != PS_NORMAL || key == nullptr)
+        return parseerror(failcode, sp);
+    if (sp.next(st) != PS_NORMAL || st != ST_RB || sp.gettoken().length == 0 || sp.gettoken().sptr[0] != ']')
+        return parseerror(missingcode, sp);
+    return PS_NORMAL;
+}
+
+bool isadjective(uint32_t which)
+{
+    return which >= P_SHORT && which <= P_WORKING && which != P_EFFECTIVE;
+}
+
+// Properties whose bracketed key names a custom property's key or a data flavour.
+bool iskeyed(uint32_t which)
+{
+    return which == P_CUSTOMKEYS || which == P_CUSTOMPROPERTIES || which == P_FILLGRADIENT ||
+           which == P_STROKEGRADIENT;
+}
+
+bool iscustom(uint32_t which) { return which == P_CUSTOM || which == P_CUSTOM_VAR || iskeyed(which); }
+
+} // namespace
+
+KXProperty::~KXProperty()
+{
+    delete target;
+    delete customvar;
+    delete customindex;
+}
+
+bool KXProperty::isglobalorobject(uint32_t which)
+{
+    switch (which) {
+    case P_NUMBERFORMAT:
+    case P_EDITBACKGROUND:
+    case P_STACKFILES:
+    case P_LOCKSCREEN:
+    case P_PLAYLOUDNESS:
+    case P_PLAYDESTINATION:
+    case P_EDITMENUS:
+    case P_PENWIDTH:
+    case P_PENHEIGHT:
+    case P_ACCENTCOLOR:
+    case P_PAINTCOMPRESSION:
+    case P_SELECTGROUPEDCONTROLS:
+    case P_LINKCOLOR:
+    case P_LINKHILITECOLOR:
+    case P_LINKVISITEDCOLOR:
+    case P_UNDERLINELINKS:
+    case P_HILITECOLOR:
+    case P_BRUSHCOLOR:
+    case P_BRUSHPATTERN:
+    case P_FILLBACK:
+    case P_FILLED:
+    case P_LINESIZE:
+    case P_PENCOLOR:
+    case P_PENPATTERN:
+    case P_PENBACK:
+    case P_POLYSIDES:
+    case P_ROUNDENDS:
+    case P_TEXTALIGN:
+    case P_TEXTFONT:
+    case P_TEXTHEIGHT:
+    case P_TEXTSIZE:
+    case P_TEXTSTYLE:
+    case P_RECENTCARDS:
+    case P_RECENTNAMES:
+    case P_MENUBAR:
+    case P_ICON:
+    case P_STARTANGLE:
+    case P_ARCANGLE:
+    case P_ROUNDRADIUS:
+    case P_DASHES:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool KXProperty::isglobal(uint32_t which)
+{
+    if (which >= P_CASESENSITIVE && which <= P_LIBRARIES)
+        return true;
+    switch (which) {
+    case P_BRUSH:
+    case P_CENTERED:
+    case P_ERASER:
+    case P_GRID:
+    case P_GRIDSIZE:
+    case P_MULTIPLE:
+    case P_MULTISPACE:
+    case P_SLICES:
+    case P_SPRAY:
+    case P_USERLEVEL:
+    case P_USERMODIFY:
+    case P_TOOLTIPDELAY:
+    case P_ALLOWFIELDREDRAW:
+    case P_ORCRUNTIMEBEHAVIOUR:
+    case P_URLRESPONSE:
+        return true;
+    default:
+        return isglobalorobject(which);
+    }
+}
+
+bool KXProperty::useglobal() const
+{
+    if (function != 0 || ptype != CT_UNDEFINED)
+        return false;
+    if (isglobalorobject(which))
+        return target == nullptr;
+    return isglobal(which);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parsing
+
+Parse_stat KXProperty::parse(KXScriptPoint &sp, bool the)
+{
+    initpoint(sp);
+    parseobject = sp.getobject();
+
+    Symbol_type st;
+    if (sp.next(st) != PS_NORMAL)
+        return parseerror(PE_PROPERTY_NOPROP, sp);
+    const LT *te = lookupfactor(sp);
+    if (te != nullptr && te->type == TT_PROPERTY && te->which == P_EFFECTIVE) {
+        effective = 1;
+        if (sp.next(st) != PS_NORMAL)
+            return parseerror(PE_PROPERTY_NOPROP, sp);
+        te = lookupfactor(sp);
+    }
+
+    if (te == nullptr) {
+        // A custom property: named by a variable the handler knows, else by the word itself.
+        // Both need "of" and "the"; without them the caller reads the words another way.
+        if (st != ST_ID)
+            return PS_ERROR;
+        KXHandler *h = sp.gethandler();
+        KXVarref *ref = nullptr;
+        if (h != nullptr && h->findvar(sp.gettoken(), &ref) == PS_NORMAL && ref != nullptr) {
+            customvar = ref;
+            which = P_CUSTOM_VAR;
+            ref->parse(sp, false);
+            if (ref->parsearray(sp) != PS_NORMAL)
+                return PS_ERROR;
+        } else {
+            delete ref;
+            which = P_CUSTOM;
+            customprop = sp.gettoken();
+            if (parsekey(sp, customindex, PE_PROPERTY_BADINDEX, PE_PROPERTY_BADINDEX) != PS_NORMAL)
+                return PS_ERROR;
+        }
+        if (!the || !nextis(sp, TT_OF))
+            return PS_ERROR;
+        if (sp.next(st) != PS_NORMAL)
+            return parseerror(PE_PROPERTY_MISSINGTARGET, sp);
+        sp.backup();
+        target = new KXChunk(0);
+        if (target->parse(sp, false) != PS_NORMAL)
+            return parseerror(PE_PROPERTY_BADCHUNK, sp);
+        return PS_NORMAL;
+    }
+
+    if (te->type == TT_PROPERTY)
+        which = uint32_t(te->which);
+    else if (te->type == TT_CLASS && te->which == CT_MARKED)
+        which = P_MARK;
+    else
+        return parseerror(PE_PROPERTY_NOTAPROP, sp);
+
+    KXString propword = sp.gettoken();
+
+    if (which == P_SYSTEM) {
+        which = P_SYSTEM + ADJ_SYSTEM_OFFSET;
+    } else if (isadjective(which)) {
+        bool englishfirst = which == P_ENGLISH || which == P_WORKING;
+        const LT *adj = nullptr;
+        if (sp.next(st) == PS_NORMAL) {
+            adj = lookupfactor(sp);
+            if (adj != nullptr && adj->type == TT_PROPERTY && adj->which == P_SYSTEM) {
+                which += ADJ_SYSTEM_OFFSET;
+            } else if (adj != nullptr && adj->type == TT_PROPERTY &&
+                       (adj->which == P_ENGLISH || adj->which == P_WORKING)) {
+                which += ADJ_ENGLISH_OFFSET;
+            } else if (englishfirst) {
+                which += ADJ_ENGLISH_OFFSET;
+                sp.backup();
+            } else if (adj != nullptr && adj->type == TT_PROPERTY && adj->which == P_INTERNET) {
+                which = P_INTERNET;
+            } else {
+                sp.backup();
+            }
+        } else if (englishfirst) {
+            which += ADJ_ENGLISH_OFFSET;
+        }
+    }
+
+    if (which > ADJ_ENGLISH_OFFSET || isadjective(which)) {
+        // The adjective applies to a function, or to an object's id, name or owner.
+        if (sp.next(st) != PS_NORMAL)
+            return parseerror(PE_PROPERTY_NOFUNCTION, sp);
+        const LT *fe = lookupfactor(sp);
+        if (fe == nullptr)
+            return parseerror(PE_PROPERTY_NOTFACTOR, sp);
+        uint32_t adjective = which % ADJ_ENGLISH_OFFSET;
+        if (fe->type == TT_FUNCTION) {
+            switch (fe->which) {
+            case F_DATE:
+            case F_DATEFORMAT:
+            case F_DIRECTORIES:
+            case F_FILES:
+            case F_MILLISECONDS:
+            case F_MONTHNAMES:
+            case F_SECONDS:
+            case F_TICKS:
+            case F_TIME:
+            case F_WEEKDAYNAMES:
+                if (adjective == P_INTERNET && fe->which != F_DATE)
+                    return parseerror(PE_PROPERTY_BADPARAM, sp);
+                function = uint32_t(fe->which);
+                return PS_NORMAL;
+            case F_SCREENRECT:
+            case F_SCREENRECTS:
+                if (which != P_WORKING + ADJ_ENGLISH_OFFSET)
+                    return parseerror(PE_PROPERTY_BADPARAM, sp);
+                function = F_SCREENRECT;
+                if (fe->which == F_SCREENRECTS)
+                    which = P_LONG + ADJ_ENGLISH_OFFSET;
+                return PS_NORMAL;
+            case F_OWNER:
+                if (which < P_SHORT || which > P_LONG)
+                    return parseerror(PE_PROPERTY_NOTFUNCTION, sp);
+                which += P_OWNER;
+                break;
+            default:
+                return parseerror(PE_PROPERTY_NOTFUNCTION, sp);
+            }
+        } else if (fe->type == TT_PROPERTY && (fe->which == P_ID || fe->which == P_NAME) && which >= P_SHORT &&
+                   which <= P_LONG) {
+            which += uint32_t(fe->which);
+        } else if (fe->type == TT_PROPERTY) {
+            return parseerror(PE_PROPERTY_NOTIDNAME, sp);
+        } else {
+            return parseerror(PE_PROPERTY_NOTFACTOR, sp);
+        }
+        propword = sp.gettoken();
+    }
+
+    if (isglobalorobject(which)) {
+        // An engine setting unless "of" follows.
+        if (!nextis(sp, TT_OF))
+            return PS_NORMAL;
+        sp.backup();
+    } else if (which == P_DRAGDATA || which == P_CLIPBOARDDATA) {
+        return parsekey(sp, customindex, PE_PROPERTY_BADDATAKEY, PE_PROPERTY_NODATARB);
+    } else if (which == P_TOOL) {
+        if (sp.next(st) == PS_NORMAL) {
+            if (st != ST_LP) {
+                sp.backup();
+            } else if (sp.next(st) != PS_NORMAL || st != ST_RP) {
+                return parseerror(PE_FACTOR_NORPAREN, sp);
+            }
+        }
+        return PS_NORMAL;
+    } else if (isglobal(which)) {
+        return PS_NORMAL;
+    }
+
+    // A property of an object or a chunk.
+    if (iskeyed(which) && parsekey(sp, customindex, PE_PROPERTY_BADINDEX, PE_PROPERTY_BADINDEX) != PS_NORMAL)
+        return PS_ERROR;
+    bool lparen = false;
+    Parse_stat stat = sp.next(st);
+    if (stat == PS_NORMAL && st == ST_LP) {
+        lparen = true;
+    } else {
+        const LT *oe = stat == PS_NORMAL ? lookupfactor(sp) : nullptr;
+        if (oe == nullptr || oe->type != TT_OF) {
+            if (stat == PS_NORMAL)
+                sp.backup();
+            if (stat == PS_ERROR)
+                return PS_ERROR;
+            // Without "of" and "the" the word is a variable: an existing one, or a new local
+            // holding its own name.
+            KXHandler *h = sp.gethandler();
+            if (the || h == nullptr)
+                return parseerror(PE_PROPERTY_NOTOF, sp);
+            KXVarref *ref = nullptr;
+            if (h->findvar(propword, &ref) != PS_NORMAL || ref == nullptr) {
+                delete ref;
+                ref = nullptr;
+                if (h->newvar(propword, propword, &ref) != PS_NORMAL || ref == nullptr) {
+                    delete ref;
+                    return parseerror(PE_PROPERTY_NOTOF, sp);
+                }
+            }
+            customvar = ref;
+            ref->parse(sp, false);
+            return PS_NORMAL;
+        }
+    }
+
+    if (sp.next(st) != PS_NORMAL)
+        return parseerror(PE_PROPERTY_MISSINGTARGET, sp);
+    const LT *ce = lookupfactor(sp);
+    if (which == P_NUMBER && ce != nullptr) {
+        bool plural = false;
+        if (ce->type == TT_CHUNK && (ce->which == CT_BACKGROUND || ce->which == CT_CARD)) {
+            // "card buttons", "bg fields": a plural control kind scoped to the card or background.
+            const LT *pe = nullptr;
+            if (nextis(sp, TT_CLASS, &pe) && pe->which >= CT_LAYER && pe->which <= CT_WIDGET) {
+                pscope = Chunk_term(ce->which);
+                ptype = Chunk_term(pe->which);
+                plural = true;
+            } else if (pe != nullptr) {
+                sp.backup();
+            }
+        } else if (ce->type == TT_CLASS) {
+            ptype = Chunk_term(ce->which);
+            plural = true;
+            if (ptype == CT_MARKED)
+                sp.skip_token(SP_FACTOR, TT_CLASS, CT_CARD);
+        }
+        if (plural) {
+            Parse_stat pstat = sp.next(st);
+            const LT *ie = pstat == PS_NORMAL ? lookupfactor(sp) : nullptr;
+            if (ie != nullptr && (ie->type == TT_OF || ie->type == TT_IN)) {
+                bool pthe = sp.skip_token(SP_FACTOR, TT_THE) == PS_NORMAL;
+                target = new KXChunk(0);
+                if (target->parse(sp, pthe) != PS_NORMAL)
+                    return parseerror(PE_PROPERTY_BADCHUNK, sp);
+            } else {
+                if (pstat == PS_NORMAL)
+                    sp.backup();
+                if (pstat == PS_ERROR)
+                    return PS_ERROR;
+                if (ptype >= CT_LINE && ptype <= CT_CHARACTER)
+                    return parseerror(pstat == PS_NORMAL ? PE_PROPERTY_CANTCOUNT : PE_PROPERTY_NOOF, sp);
+                // Counted in the current stack and card.
+                target = new KXChunk(0);
+            }
+            if (lparen)
+                sp.skip_token(SP_FACTOR, TT_RPAREN);
+            return PS_NORMAL;
+        }
+    }
+    sp.backup();
+    target = new KXChunk(0);
+    if (target->parse(sp, false) != PS_NORMAL)
+        return parseerror(PE_PROPERTY_BADCHUNK, sp);
+    if (lparen)
+        sp.skip_token(SP_FACTOR, TT_RPAREN);
+    return PS_NORMAL;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+Exec_stat KXProperty::evalfunction(KXExecPoint &ep)
+{
+    bool longform = which % ADJ_ENGLISH_OFFSET == P_LONG;
+    double factor;
+    switch (function) {
+    case F_MILLISECONDS:
+        factor = 1000.0;
+        break;
+    case F_SECONDS:
+        factor = 1.0;
+        break;
+    case F_TICKS:
+        factor = 60.0;
+        break;
+    case F_DATE:
+    case F_DATEFORMAT:
+    case F_MONTHNAMES:
+    case F_TIME:
+    case F_WEEKDAYNAMES:
+    case F_FILES:
+    case F_DIRECTORIES:
+    case F_SCREENRECT:
+        // The date and time formatter, the folder listing and the screen areas are not part of
+        // the engine yet: the forms fail.
+        return ES_ERROR;
+    default:
+        fprintf(stderr, "KXProperty: ERROR bad function in eval\n");
+        return ES_ERROR;
+    }
+    double t = KXS_time() * factor;
+    ep.setnvalue(longform ? t : std::floor(t));
+    return ES_NORMAL;
+}
+
+Exec_stat KXProperty::getcustomkey(KXExecPoint &ep, KXExecPoint &keyep, KXString &name)
+{
+    if (which == P_CUSTOM_VAR) {
+        if (customvar == nullptr || customvar->eval(ep) != ES_NORMAL) {
+            execerror(EE_PROPERTY_BADKEY, line, column);
+            return ES_ERROR;
+        }
+        ep.grabsvalue();
+        name = ep.getsvalue();
+    } else {
+        name = customprop;
+        ep.setsvalue(customprop);
+    }
+    keyep.setsvalue(KXString());
+    if (customindex != nullptr && customindex->eval(keyep) != ES_NORMAL) {
+        execerror(EE_PROPERTY_BADKEY, line, column);
+        return ES_ERROR;
+    }
+    if (customindex != nullptr)
+        keyep.grabsvalue();
+    return ES_NORMAL;
+}
+
+Exec_stat KXProperty::eval(KXExecPoint &ep)
+{
+    if (isvariable())
+        return customvar->eval(ep);
+    if (function != 0)
+        return evalfunction(ep);
+    if (useglobal() || which == P_DRAGDATA || which == P_CLIPBOARDDATA || which == P_TOOL) {
+        // The table of the engine's settings is not linked into the engine yet.
+        return ES_ERROR;
+    }
+    if (target == nullptr) {
+        execerror(EE_PROPERTY_CANTGET, line, column);
+        return ES_ERROR;
+    }
+    if (ptype != CT_UNDEFINED) {
+        if (target->count(ptype, pscope, ep) != ES_NORMAL) {
+            execerror(EE_PROPERTY_BADCOUNT, line, column);
+            return ES_ERROR;
+        }
+        return ES_NORMAL;
+    }
+    KXExecPoint keyep(ep);
+    KXString key;
+    if (iscustom(which)) {
+        KXString name;
+        if (getcustomkey(ep, keyep, name) != ES_NORMAL)
+            return ES_ERROR;
+        key = keyep.getsvalue();
+    }
+    if (target->getprop(Properties(which), ep, key, effective != 0) != ES_NORMAL) {
+        execerror(EE_PROPERTY_CANTGET, line, column);
+        return ES_ERROR;
+    }
+    return ES_NORMAL;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Setting
+
+Exec_stat KXProperty::set(KXExecPoint &ep)
+{
+    if (isvariable())
+        return customvar->set(ep);
+    if (useglobal() || which == P_DRAGDATA || which == P_CLIPBOARDDATA || which == P_TOOL) {
+        // The table of the engine's settings is not linked into the engine yet.
+        return ES_ERROR;
+    }
+    if (target == nullptr) {
+        execerrorwithvalue(EE_PROPERTY_NOTANOBJECT, line, column, ep);
+        return ES_ERROR;
+    }
+    KXString name;
+    KXString key;
+    KXExecPoint nameep(ep);
+    KXExecPoint keyep(ep);
+    if (iscustom(which)) {
+        if (getcustomkey(nameep, keyep, name) != ES_NORMAL)
+            return ES_ERROR;
+        key = keyep.getsvalue();
+    }
+    if (target->setprop(Properties(which), ep, name, key, effective != 0) != ES_NORMAL) {
+        execerrorwithvalue(EE_PROPERTY_CANTSET, line, column, ep);
+        return ES_ERROR;
+    }
+    return ES_NORMAL;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Quiet resolution of a reference held in a value
+
+KXObject *KXProperty::getobj(KXExecPoint &ep)
+{
+    KXObject *optr = nullptr;
+    KXScriptPoint sp(ep);
+    KXChunk *ref = new KXChunk(0);
+    KXerrorlock++;
+    if (ref->parse(sp, false) == PS_NORMAL) {
+        KXExecPoint rep(ep);
+        uint32_t parid = 0;
+        if (ref->getobj(rep, optr, parid, true) != ES_NORMAL)
+            optr = nullptr;
+    }
+    KXerrorlock--;
+    delete ref;
+    return optr;
+}
