@@ -1,0 +1,601 @@
+// Object resolution: turns a compiled reference into the stack, card, background, group,
+// control or special object it names when the statement runs, with the id of the card in
+// whose context a control was named.
+
+#include "chunk.h"
+
+#include "card.h"
+#include "control.h"
+#include "dispatch.h"
+#include "error.h"
+#include "execpoint.h"
+#include "group.h"
+#include "numconv.h"
+#include "objptr.h"
+#include "scriptcontext.h"
+#include "scriptpoint.h"
+#include "sellist.h"
+#include "stack.h"
+#include "startup.h"
+#include "util.h"
+#include "variable.h"
+#include "varref.h"
+
+#include <cmath>
+#include <string>
+
+namespace
+{
+
+// Execution error codes of object resolution.
+enum {
+    EE_CHUNK_BADBACKGROUNDEXP = 62,
+    EE_CHUNK_BADCARDEXP = 63,
+    EE_CHUNK_BADOBJECTEXP = 69,
+    EE_CHUNK_BADSTACKEXP = 72,
+    EE_CHUNK_NOBACKGROUND = 87,
+    EE_CHUNK_NOCARD = 88,
+    EE_CHUNK_NOOBJECT = 89,
+    EE_CHUNK_NOSTACK = 91,
+    EE_CHUNK_NOTARGET = 92,
+};
+
+Exec_stat execerror(uint16_t code, uint16_t line, uint16_t column)
+{
+    if (KXeerror != nullptr)
+        KXeerror->add(code, line, column);
+    return ES_ERROR;
+}
+
+Exec_stat execerror(uint16_t code, uint16_t line, uint16_t column, const std::string &text)
+{
+    if (KXeerror != nullptr)
+        KXeerror->add(code, line, column, KXString(text.data(), uint32_t(text.size())));
+    return ES_ERROR;
+}
+
+// The value of a component's start expression, evaluated in a copy of the caller's exec
+// point, as text (numbers in the exec point's number format). False when it fails.
+bool evaltext(KXExpression *exp, KXExecPoint &ep, std::string &text)
+{
+    if (exp == nullptr)
+        return false;
+    KXExecPoint value(ep);
+    if (exp->eval(value) != ES_NORMAL || value.getformat() == VF_ARRAY)
+        return false;
+    const KXString &s = value.getsvalue();
+    text.assign(s.sptr != nullptr ? s.sptr : "", s.length);
+    return true;
+}
+
+// An id from a value: rounded half up and clamped to the unsigned 32-bit range; false when the
+// value is not a number.
+bool evalid(KXExpression *exp, KXExecPoint &ep, uint32_t &id)
+{
+    std::string text;
+    if (!evaltext(exp, ep, text))
+        return false;
+    double d;
+    if (!KXU_stor8(KXString(text.data(), uint32_t(text.size())), d) || std::isnan(d))
+        return false;
+    d = std::floor(d + 0.5);
+    if (d < 0.0)
+        d = 0.0;
+    if (d > 4294967295.0)
+        d = 4294967295.0;
+    id = uint32_t(d);
+    return true;
+}
+
+KXString view(const std::string &s)
+{
+    return KXString(s.data(), uint32_t(s.size()));
+}
+
+// A positive whole number written as text.
+bool positivenumber(const std::string &text, uint32_t &n)
+{
+    return KXU_stoui4(view(text), n) && n != 0;
+}
+
+// ---- stacks ----------------------------------------------------------------------------------
+
+// The stacks of a family: the main stack, then its substacks.
+template <typename Test> KXStack *searchfamily(KXStack *from, Test test)
+{
+    if (from == nullptr)
+        return nullptr;
+    KXStack *main = from->getmainstack();
+    if (main == nullptr)
+        main = from;
+    if (test(main))
+        return main;
+    KXStack *sub = main->getsubstacks();
+    if (sub != nullptr) {
+        KXStack *s = sub;
+        do {
+            if (test(s))
+                return s;
+            s = static_cast<KXStack *>(s->KXDLlist::next());
+        } while (s != sub);
+    }
+    return nullptr;
+}
+
+// A stack by name: the starting stack's family, then every stack the dispatcher knows.
+KXStack *findstackname(KXStack *from, const KXString &name)
+{
+    KXStack *s = searchfamily(from, [&](KXStack *t) { return t->findname(CT_STACK, name) != nullptr; });
+    if (s == nullptr && KXdispatcher != nullptr)
+        s = KXdispatcher->findstackname(name);
+    return s;
+}
+
+KXStack *findstackid(KXStack *from, uint32_t id)
+{
+    KXStack *s = searchfamily(from, [&](KXStack *t) { return t->findid(CT_STACK, id, false) != nullptr; });
+    if (s == nullptr && KXdispatcher != nullptr)
+        s = KXdispatcher->findstackid(id);
+    return s;
+}
+
+// A substack: the stack itself or one of its main stack's substacks.
+KXStack *findsubstackname(KXStack *from, const KXString &name)
+{
+    return searchfamily(from, [&](KXStack *t) { return t->findname(CT_STACK, name) != nullptr; });
+}
+
+KXStack *findsubstackid(KXStack *from, uint32_t id)
+{
+    return searchfamily(from, [&](KXStack *t) { return t->findid(CT_STACK, id, false) != nullptr; });
+}
+
+// ---- controls of a card or a group ---------------------------------------------------------------
+
+// Which top-level entries of a card a scoped lookup sees: the card's own controls (card field),
+// the background groups' (bg field), or all.
+bool inscope(KXControl *c, Chunk_term scope)
+{
+    bool background = c->gettype() == CT_GROUP && static_cast<KXGroup *>(c)->isbackground();
+    if (scope == CT_CARD)
+        return !background;
+    if (scope == CT_BACKGROUND)
+        return background;
+    return true;
+}
+
+// Walks a ring of controls (a card's entries or a group's children) in layer order.
+class Controlring
+{
+  public:
+    KXObjptr *ptrs = nullptr;
+    KXControl *controls = nullptr;
+    Chunk_term scope = CT_UNDEFINED;
+
+    template <typename Visit> KXControl *each(Visit visit) const
+    {
+        if (ptrs != nullptr) {
+            KXObjptr *p = ptrs;
+            do {
+                KXControl *c = p->getref();
+                if (c != nullptr && inscope(c, scope)) {
+                    KXControl *found = visit(c);
+                    if (found != nullptr)
+                        return found;
+                }
+                p = p->next();
+            } while (p != ptrs);
+        } else if (controls != nullptr) {
+            KXControl *c = controls;
+            do {
+                KXControl *found = visit(c);
+                if (found != nullptr)
+                    return found;
+                c = c->next();
+            } while (c != controls);
+        }
+        return nullptr;
+    }
+
+    // The index-th control of the kind (0-based), groups searched into.
+    KXControl *numbered(Chunk_term kind, uint32_t index) const
+    {
+        if (index > 65535)
+            return nullptr;
+        uint16_t n = uint16_t(index);
+        return each([&](KXControl *c) { return c->findnum(kind, n); });
+    }
+
+    uint32_t count(Chunk_term kind) const
+    {
+        uint32_t total = 0;
+        each([&](KXControl *c) {
+            uint16_t n = 65535;
+            c->findnum(kind, n);
+            total += 65535u - n;
+            return static_cast<KXControl *>(nullptr);
+        });
+        return total;
+    }
+
+    // By ordinal (first to tenth, last, middle, any), id, or name or number.
+    KXControl *lookup(Chunk_term ptype, const std::string &text, Chunk_term kind) const
+    {
+        uint32_t n;
+        switch (ptype) {
+        case CT_ID:
+            if (!KXU_stoui4(view(text), n))
+                return nullptr;
+            return each([&](KXControl *c) { return c->findid(kind, n, false); });
+        case CT_EXPRESSION:
+            if (positivenumber(text, n))
+                return numbered(kind, n - 1);
+            return each([&](KXControl *c) { return c->findname(kind, view(text)); });
+        case CT_LAST:
+        case CT_MIDDLE:
+        case CT_ANY: {
+            uint32_t total = count(kind);
+            if (total == 0)
+                return nullptr;
+            uint32_t index = ptype == CT_LAST ? total - 1 : ptype == CT_MIDDLE ? total / 2 : uint32_t(KXU_any(int32_t(total)));
+            return numbered(kind, index);
+        }
+        default:
+            if (ptype >= CT_FIRST && ptype <= CT_TENTH)
+                return numbered(kind, uint32_t(ptype - CT_FIRST));
+            return nullptr;
+        }
+    }
+};
+
+Controlring cardring(KXCard *card, Chunk_term scope)
+{
+    Controlring r;
+    r.ptrs = card->getobjptrs();
+    r.scope = scope;
+    return r;
+}
+
+Controlring groupring(KXGroup *group)
+{
+    Controlring r;
+    r.controls = group->getcontrols();
+    return r;
+}
+
+bool isordinal(Chunk_term ptype)
+{
+    return ptype >= CT_RECENT && ptype <= CT_ANY;
+}
+
+} // namespace
+
+Exec_stat KXChunk::getobj(KXExecPoint &ep, KXObject *&optr, uint32_t &parid, bool recurse)
+{
+    optr = nullptr;
+    parid = 0;
+
+    KXStack *sptr = KXdefaultstackptr;
+    KXCard *cptr = nullptr;
+    KXGroup *bptr = nullptr; // background found, or the context group
+    KXGroup *gptr = nullptr; // last group found
+    bool contextgroup = false;
+    KXObject *first = nullptr;
+    bool special = false;
+
+    switch (desttype) {
+    case CD_PLAIN:
+    case CD_CONTAINER:
+        if (!hasobjectpart())
+            return ES_ERROR;
+        break;
+    case CD_VARIABLE:
+    case CD_EXPRESSION: {
+        KXExpression *exp = desttype == CD_VARIABLE ? static_cast<KXExpression *>(destvar) : source;
+        KXExecPoint value(ep);
+        if (!recurse || exp == nullptr)
+            return execerror(EE_CHUNK_BADOBJECTEXP, line, column);
+        if (exp->eval(value) != ES_NORMAL)
+            return execerror(EE_CHUNK_BADOBJECTEXP, line, column);
+        std::string text;
+        if (value.getformat() != VF_ARRAY) {
+            const KXString &s = value.getsvalue();
+            text.assign(s.sptr != nullptr ? s.sptr : "", s.length);
+        }
+        // The value read as a reference of its own, which must use up the whole value.
+        KXScriptPoint sp(view(text));
+        sp.sethandler(ep.gethandler());
+        sp.sethandlerlist(ep.gethandlerlist());
+        KXChunk inner(0);
+        KXerrorlock++;
+        bool parsed = value.getformat() != VF_ARRAY && inner.parse(sp, false) == PS_NORMAL;
+        Symbol_type type;
+        if (parsed && sp.next(type) == PS_NORMAL)
+            parsed = false;
+        KXerrorlock--;
+        KXObject *found = nullptr;
+        uint32_t foundpart = 0;
+        if (!parsed || inner.getobj(ep, found, foundpart, false) != ES_NORMAL || found == nullptr)
+            return execerror(EE_CHUNK_BADOBJECTEXP, line, column, text);
+        take_components(&inner);
+        first = found;
+        special = true;
+        break;
+    }
+    case CD_ME:
+        first = parseobject;
+        if (ep.getparentuse() != nullptr)
+            first = ep.getobject();
+        special = true;
+        break;
+    case CD_TARGET:
+        first = KXtargetptr;
+        special = true;
+        break;
+    case CD_SELECTED:
+        first = KXselected != nullptr ? KXselected->getfirst() : nullptr;
+        special = true;
+        break;
+    case CD_ERROR:
+        first = KXerrorptr;
+        special = true;
+        break;
+    case CD_TOPSTACK:
+        first = KXtopstackptr;
+        special = true;
+        break;
+    case CD_CLICKSTACK:
+        first = KXclickstackptr;
+        special = true;
+        break;
+    case CD_MOUSESTACK:
+        first = KXmousestackptr;
+        special = true;
+        break;
+    case CD_OWNER: {
+        KXChunk *inner = dynamic_cast<KXChunk *>(source);
+        KXObject *found = nullptr;
+        uint32_t foundpart = 0;
+        if (inner == nullptr || inner->getobj(ep, found, foundpart, true) != ES_NORMAL || found == nullptr)
+            return execerror(EE_CHUNK_BADOBJECTEXP, line, column);
+        if (found->gettype() == CT_STACK && KXdispatcher != nullptr &&
+            KXdispatcher->ismainstack(static_cast<KXStack *>(found)))
+            first = nullptr;
+        else
+            first = found->getparent();
+        special = true;
+        break;
+    }
+    case CD_TEMPLATE_BUTTON:
+    case CD_TEMPLATE_CARD:
+    case CD_TEMPLATE_FIELD:
+    case CD_TEMPLATE_GROUP:
+    case CD_TEMPLATE_IMAGE:
+    case CD_TEMPLATE_GRAPHIC:
+    case CD_TEMPLATE_EPS:
+    case CD_TEMPLATE_SCROLLBAR:
+    case CD_TEMPLATE_AUDIOCLIP:
+    case CD_TEMPLATE_VIDEOCLIP:
+    case CD_TEMPLATE_PLAYER:
+    case CD_TEMPLATE_STACK:
+    case CD_TEMPLATE_WIDGET: {
+        // Every object class derives from KXObject alone, so a template's address is its
+        // object's address (several of the classes are only declared here).
+        KXObject *const templates[] = {
+            reinterpret_cast<KXObject *>(KXtemplatebutton),  reinterpret_cast<KXObject *>(KXtemplatecard),
+            reinterpret_cast<KXObject *>(KXtemplatefield),   reinterpret_cast<KXObject *>(KXtemplategroup),
+            reinterpret_cast<KXObject *>(KXtemplateimage),   reinterpret_cast<KXObject *>(KXtemplategraphic),
+            reinterpret_cast<KXObject *>(KXtemplateeps),     reinterpret_cast<KXObject *>(KXtemplatescrollbar),
+            reinterpret_cast<KXObject *>(KXtemplateaudio),   reinterpret_cast<KXObject *>(KXtemplatevideo),
+            reinterpret_cast<KXObject *>(KXtemplateplayer),  reinterpret_cast<KXObject *>(KXtemplatestack),
+            reinterpret_cast<KXObject *>(KXtemplatewidget),
+        };
+        // The template is the answer; the rest of the reference is not used. A template not
+        // made yet is an empty special object.
+        optr = templates[desttype - CD_TEMPLATE_BUTTON];
+        if (optr == nullptr)
+            return execerror(EE_CHUNK_NOTARGET, line, column);
+        return ES_NORMAL;
+    }
+    default:
+        // The menu object and the chunk functions need the menu and field layers.
+        special = true;
+        break;
+    }
+
+    if (special) {
+        if (first == nullptr)
+            return execerror(EE_CHUNK_NOTARGET, line, column);
+        switch (first->gettype()) {
+        case CT_STACK:
+            sptr = static_cast<KXStack *>(first);
+            break;
+        case CT_CARD:
+            cptr = static_cast<KXCard *>(first);
+            sptr = cptr->getstack();
+            break;
+        case CT_GROUP:
+            bptr = static_cast<KXGroup *>(first);
+            contextgroup = true;
+            cptr = first->getcard(0);
+            sptr = cptr != nullptr ? cptr->getstack() : first->getstack();
+            break;
+        default: {
+            optr = first;
+            KXCard *c = first->getcard(parid);
+            if (c != nullptr)
+                parid = c->getid();
+            return ES_NORMAL;
+        }
+        }
+    }
+
+    // A url component besides objects names stack data read from the fetched value; reading
+    // stack data from memory is not available to this layer yet, so such a reference names
+    // nothing (a failed read adds no error).
+    if (url != nullptr)
+        return ES_ERROR;
+
+    // Stacks, outermost first; a second one is a substack of the first.
+    if (stack != nullptr) {
+        KXStack *from = sptr;
+        bool firststack = true;
+        for (KXCRef *s = stack; s != nullptr; s = s->next) {
+            KXStack *found = nullptr;
+            if (s->ptype == CT_THIS) {
+                found = from;
+            } else if (s->ptype == CT_ID) {
+                uint32_t id;
+                if (!evalid(s->startpos, ep, id))
+                    return execerror(EE_CHUNK_BADSTACKEXP, line, column);
+                found = firststack ? findstackid(from, id) : findsubstackid(from, id);
+            } else if (s->ptype == CT_EXPRESSION) {
+                std::string text;
+                if (!evaltext(s->startpos, ep, text))
+                    return execerror(EE_CHUNK_BADSTACKEXP, line, column);
+                found = firststack ? findstackname(from, view(text)) : findsubstackname(from, view(text));
+            } else {
+                return execerror(EE_CHUNK_BADSTACKEXP, line, column);
+            }
+            if (found == nullptr)
+                return execerror(EE_CHUNK_NOSTACK, line, column);
+            from = found;
+            firststack = false;
+        }
+        sptr = from;
+        if (!special) {
+            cptr = nullptr;
+            bptr = nullptr;
+        }
+    }
+    if (sptr == nullptr)
+        return execerror(EE_CHUNK_NOSTACK, line, column);
+
+    // Audio and video clips live in the stack and need the media layer.
+    if (object != nullptr && (object->otype == CT_AUDIO_CLIP || object->otype == CT_VIDEO_CLIP)) {
+        std::string text;
+        if (!isordinal(object->ptype) && !evaltext(object->startpos, ep, text))
+            return execerror(EE_CHUNK_BADOBJECTEXP, line, column);
+        return execerror(EE_CHUNK_NOOBJECT, line, column, text);
+    }
+
+    // Background.
+    if (background != nullptr) {
+        std::string text;
+        if (!isordinal(background->ptype)) {
+            if ((background->ptype != CT_ID && background->ptype != CT_EXPRESSION) ||
+                !evaltext(background->startpos, ep, text))
+                return execerror(EE_CHUNK_BADBACKGROUNDEXP, line, column);
+        }
+        bptr = sptr->getbackground(background->ptype, view(text), CT_GROUP);
+        contextgroup = false;
+        if (bptr == nullptr)
+            return execerror(EE_CHUNK_NOBACKGROUND, line, column);
+        if (card == nullptr && group == nullptr && object == nullptr) {
+            optr = bptr;
+            return ES_NORMAL;
+        }
+    }
+
+    if (background == nullptr && card == nullptr && group == nullptr && object == nullptr) {
+        optr = first != nullptr ? first : sptr;
+        return ES_NORMAL;
+    }
+
+    // Card: explicit, implied (the current card), or the context's.
+    bool implied = false;
+    if (card != nullptr) {
+        if (background != nullptr)
+            sptr->setbackground(bptr);
+        if (marked)
+            sptr->setmark();
+        KXCard *found = nullptr;
+        Exec_stat stat = ES_NORMAL;
+        if (card->ptype == CT_RECENT) {
+            // The recent-cards list belongs to navigation, not built yet: no card.
+        } else if (isordinal(card->ptype)) {
+            found = sptr->getchild(card->ptype, KXString(), CT_CARD);
+        } else if (card->ptype == CT_ID || card->ptype == CT_EXPRESSION) {
+            std::string text;
+            if (!evaltext(card->startpos, ep, text))
+                stat = ES_ERROR;
+            else
+                found = sptr->getchild(card->ptype, view(text), CT_CARD);
+        } else {
+            stat = ES_ERROR;
+        }
+        sptr->clearbackground();
+        sptr->clearmark();
+        if (stat != ES_NORMAL)
+            return execerror(EE_CHUNK_BADCARDEXP, line, column);
+        cptr = found;
+        contextgroup = false;
+    } else if (background == nullptr && cptr == nullptr && bptr == nullptr) {
+        cptr = sptr->getchild(CT_THIS, KXString(), CT_CARD);
+        implied = true;
+    }
+    if (cptr != nullptr) {
+        parid = cptr->getid();
+    } else if (card != nullptr || !((bptr != nullptr) && (group != nullptr || object != nullptr))) {
+        return execerror(EE_CHUNK_NOCARD, line, column);
+    }
+    if (card != nullptr && group == nullptr && object == nullptr) {
+        optr = cptr;
+        return ES_NORMAL;
+    }
+
+    // Groups, outermost first.
+    for (KXCRef *g = group; g != nullptr; g = g->next) {
+        std::string text;
+        if (!isordinal(g->ptype)) {
+            if ((g->ptype != CT_ID && g->ptype != CT_EXPRESSION) || !evaltext(g->startpos, ep, text))
+                return execerror(EE_CHUNK_BADBACKGROUNDEXP, line, column);
+        }
+        KXControl *found = nullptr;
+        if (gptr != nullptr)
+            found = groupring(gptr).lookup(g->ptype, text, CT_GROUP);
+        else if (cptr != nullptr && !contextgroup)
+            found = cardring(cptr, g->etype).lookup(g->ptype, text, CT_GROUP);
+        else if (bptr != nullptr)
+            found = groupring(bptr).lookup(g->ptype, text, CT_GROUP);
+        if (found == nullptr)
+            return execerror(EE_CHUNK_NOBACKGROUND, line, column);
+        gptr = static_cast<KXGroup *>(found);
+    }
+    if (object == nullptr) {
+        optr = gptr != nullptr ? static_cast<KXObject *>(gptr) : cptr;
+        return ES_NORMAL;
+    }
+
+    // The object.
+    std::string text;
+    if (!isordinal(object->ptype)) {
+        if ((object->ptype != CT_ID && object->ptype != CT_EXPRESSION) || !evaltext(object->startpos, ep, text))
+            return execerror(EE_CHUNK_BADOBJECTEXP, line, column);
+    }
+    if (object->otype == CT_MENU) {
+        // Menus live in the menu-bar group, which the menu layer provides.
+        return execerror(EE_CHUNK_NOOBJECT, line, column, text);
+    }
+    KXControl *found = nullptr;
+    if (gptr != nullptr)
+        found = groupring(gptr).lookup(object->ptype, text, object->otype);
+    else if (cptr != nullptr && !contextgroup)
+        found = cardring(cptr, object->etype).lookup(object->ptype, text, object->otype);
+    else if (bptr != nullptr)
+        found = groupring(bptr).lookup(object->ptype, text, object->otype);
+
+    // By id, a control may lie on another card of the stack, or inside a group.
+    if (found == nullptr && implied && object->ptype == CT_ID) {
+        uint32_t id;
+        if (KXU_stoui4(view(text), id)) {
+            found = sptr->getcontrolid(object->otype, id, false);
+            if (found == nullptr && stack != nullptr && card == nullptr)
+                found = sptr->getcontrolid(object->otype, id, true);
+        }
+    }
+    if (found == nullptr)
+        return execerror(EE_CHUNK_NOOBJECT, line, column, text);
+    optr = found;
+    return ES_NORMAL;
+}
