@@ -23,6 +23,12 @@ class KXDispatch : public KXObject
     bool dragtarget = false;
     bool dropdone = false;
 
+    // Stack-file helpers: closing a failed save, and the folders searched for stack files.
+    void cleanup(IO_header *&stream, char *&path, char *&backup);
+    bool openstartup(const char *name, char **outpath, IO_header *&stream);
+    bool openenv(const char *name, const char *variable, char **outpath, IO_header *&stream,
+                 uint32_t offset);
+
   public:
     KXDispatch();
     ~KXDispatch() override;
@@ -56,6 +62,15 @@ class KXDispatch : public KXObject
     KXStack *findmainstackname(const KXString &name);
     KXStack *findprecisestack(const char *stackname, const char *mainstackname);
     void getmainstacknames(KXExecPoint &ep);
+
+    // Stack files: reading one from an open stream (path: the file's full path; name: the name
+    // it was asked for), saving a main stack (to its own file when filename is empty),
+    // finding and loading a file by stack name, and loading the first stack of the run.
+    IO_stat readfile(const char *path, const char *name, IO_header *stream, KXStack *&stack);
+    IO_stat savestack(KXStack *stack, const char *filename);
+    IO_stat loadfile(const char *name, KXStack *&stack);
+    KXStack *findstackname(const KXString &name);
+    int startup(const char *name, const char *geometry);
 
     // The stack-password key text: the creator text, or a fixed eight-character text.
     const char *getcreator() const;

@@ -1,0 +1,737 @@
+// The dispatcher's stack-file members: reading the stack-file envelope (and running a file that
+// is not a stack as a script), saving a main stack behind a "~" backup, finding stack files
+// along the search folders, and loading the first stack of the run.
+#include "stackfile.h"
+
+#include "card.h"
+#include "dispatch.h"
+#include "error.h"
+#include "iofile.h"
+#include "messagenames.h"
+#include "osservices.h"
+#include "paths.h"
+#include "stack.h"
+#include "stream.h"
+#include "uidc.h"
+#include "variable.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const char newheader[9] = "ORCH2700";
+// Five shell lines (130 bytes) so that the file can be run from a shell, then zero bytes.
+const char header[255] = "#!/bin/sh\n"
+                         "# Kinetrix 2.4 stack\n"
+                         "# The following is not ASCII text,\n"
+                         "# so now would be a good time to q out of more\f\n"
+                         "exec kx $0 \"$@\"\n";
+const char *KXversionstring = "3.5.0-dp-7";
+uint16_t KXstackfileversion = 2700;
+// The build that makes a standalone writes the stack's offset from the ninth character on.
+char KXstandalonetag[16] = "ZYZYZYZYXXXXXXX";
+char KXfiletype[9] = "ttxtTEXT";
+char KXstackfiletype[9] = "KXRDKSTK";
+
+namespace {
+
+const char MARKER[] = "# Kinetrix ";
+const uint32_t MARKER_LENGTH = 11;
+const uint32_t LEGACY_LENGTH = 255;
+
+// The stacks stored in a standalone's executable: name and offset + 1. Empty in the engine.
+struct KXStoredStack {
+    const char *name;
+    uint32_t offset;
+};
+const KXStoredStack *storedstacks = nullptr;
+uint16_t nstoredstacks = 0;
+
+void setresult(const char *text)
+{
+    if (KXresult != nullptr)
+        KXresult->value.assign_string(KXString(text));
+}
+
+bool resultisempty()
+{
+    if (KXresult == nullptr)
+        return true;
+    const KXVariableValue &v = KXresult->value;
+    switch (v.getformat()) {
+    case VF_UNDEFINED:
+        return true;
+    case VF_STRING:
+    case VF_BOTH:
+        return v.getsvalue().getlength() == 0;
+    default:
+        return false;
+    }
+}
+
+char *newcopy(const char *s)
+{
+    if (s == nullptr)
+        return nullptr;
+    size_t n = strlen(s);
+    char *c = new char[n + 1];
+    memcpy(c, s, n + 1);
+    return c;
+}
+
+char *newcopy(const std::string &s)
+{
+    return newcopy(s.c_str());
+}
+
+// The file-system form of a native path ("" when it does not resolve).
+std::string fspath(const char *path)
+{
+    if (path == nullptr || *path == '\0')
+        return std::string();
+    char *resolved = KXS_resolvepath(path);
+    if (resolved == nullptr)
+        return std::string();
+    char *utf = path2utf(resolved);
+    std::string s(utf);
+    delete[] utf;
+    return s;
+}
+
+// File services of the save: existence, permission, removal and the backup swap.
+bool isfile(const char *path)
+{
+    std::string p = fspath(path);
+    struct stat st;
+    return !p.empty() && stat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool isfolder(const char *path)
+{
+    std::string p = fspath(path);
+    struct stat st;
+    return !p.empty() && stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// An existing file that this process may not write.
+bool noperm(const char *path)
+{
+    std::string p = fspath(path);
+    return !p.empty() && access(p.c_str(), F_OK) == 0 && access(p.c_str(), W_OK) != 0;
+}
+
+bool removefile(const char *path)
+{
+    std::string p = fspath(path);
+    return !p.empty() && unlink(p.c_str()) == 0;
+}
+
+bool renamefile(const char *from, const char *to)
+{
+    std::string f = fspath(from), t = fspath(to);
+    return !f.empty() && !t.empty() && rename(f.c_str(), t.c_str()) == 0;
+}
+
+// The old contents move under the backup name; the new file is written under the real name.
+bool backupfile(const char *path, const char *backup)
+{
+    removefile(backup);
+    return renamefile(path, backup);
+}
+
+// Puts the backup back under the real name after a failed save.
+bool unbackupfile(const char *backup, const char *path)
+{
+    removefile(path);
+    return renamefile(backup, path);
+}
+
+// Gives a saved stack the permissions the file-creation mask allows, with execute removed
+// wherever read is removed (a legacy-header stack file is a runnable shell script).
+void setsavedmode(const char *path)
+{
+    mode_t m = umask(0);
+    umask(m);
+    mode_t mode = ~m & 0777;
+    if (m & 0400)
+        mode &= ~(mode_t)0100;
+    if (m & 040)
+        mode &= ~(mode_t)010;
+    if (m & 04)
+        mode &= ~(mode_t)01;
+    std::string p = fspath(path);
+    if (!p.empty())
+        chmod(p.c_str(), mode);
+}
+
+// Opens a stack file for reading; folders are not files and never open.
+IO_header *openstackfile(const char *path, uint32_t offset)
+{
+    if (path == nullptr || *path == '\0' || isfolder(path))
+        return nullptr;
+    return KXS_open(path, "rb", true, false, offset);
+}
+
+// The name as a file name: lower case, the characters that cannot stand in a file name
+// replaced by "_", and the extension appended.
+std::string stackfilename(const KXString &name, const char *extension)
+{
+    static const char specials[] = "\r\n\t *?<>/\\()[]{}|'`\"";
+    std::string s;
+    s.reserve(name.getlength() + 4);
+    for (uint32_t i = 0; i < name.getlength(); i++) {
+        unsigned char c = (unsigned char)name.getstring()[i];
+        if (c != '\0' && strchr(specials, c) != nullptr)
+            s += '_';
+        else if (c >= 'A' && c <= 'Z')
+            s += (char)(c - 'A' + 'a');
+        else
+            s += (char)c;
+    }
+    s += extension;
+    return s;
+}
+
+// The version text of a current header: the four digits separated by points, with trailing
+// zero digits dropped from the last and then the third place.
+void versionfromdigits(const char *digits, char *version)
+{
+    int n = 0;
+    version[n++] = digits[0];
+    version[n++] = '.';
+    version[n++] = digits[1];
+    if (digits[3] != '0') {
+        version[n++] = '.';
+        version[n++] = digits[2];
+        version[n++] = '.';
+        version[n++] = digits[3];
+    } else if (digits[2] != '0') {
+        version[n++] = '.';
+        version[n++] = digits[2];
+    }
+    version[n] = '\0';
+}
+
+bool isdigit_c(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Reads the character-set byte, the reserved byte and the reserved string that follow the
+// header. Sets the character translation from the character-set byte.
+bool readenvelope(IO_header *stream)
+{
+    uint8_t charset, reserved;
+    char *ignored = nullptr;
+    if (IO_read_uint1(&charset, stream) != IO_NORMAL || IO_read_uint1(&reserved, stream) != IO_NORMAL ||
+        IO_read_string(ignored, stream, 2) != IO_NORMAL)
+        return false;
+    delete[] ignored;
+    KXtranslatechars = charset != 1;
+    return true;
+}
+
+// Reads the record tag, the stack record, its substacks and the closing zero byte into the
+// new stack. The stack record reader is not part of the engine yet, so no record loads.
+IO_stat readrecord(IO_header *stream, const char *, KXStack *)
+{
+    uint8_t tag;
+    if (IO_read_uint1(&tag, stream) != IO_NORMAL || (tag != 3 && tag != 22))
+        return IO_ERROR;
+    return IO_ERROR;
+}
+
+// The main stack named exactly name (same case), or null.
+KXStack *findexactmainstack(KXStack *stacks, const char *name)
+{
+    if (stacks == nullptr || name == nullptr)
+        return nullptr;
+    KXStack *s = stacks;
+    do {
+        if (s->getname() != nullptr && strcmp(s->getname(), name) == 0)
+            return s;
+        s = static_cast<KXStack *>(s->next());
+    } while (s != stacks);
+    return nullptr;
+}
+
+} // namespace
+
+bool KXisstandalone()
+{
+    return KXstandalonetag[8] != 'X';
+}
+
+IO_stat readheader(IO_header *stream, char *version)
+{
+    char buffer[LEGACY_LENGTH + 1];
+    uint32_t count = 8;
+    if (stream == nullptr || version == nullptr || KXS_read(buffer, 1, count, stream) != IO_NORMAL ||
+        count != 8)
+        return IO_ERROR;
+
+    // "ORCH" and four digits: the current header.
+    if (memcmp(buffer, newheader, 4) == 0 && isdigit_c(buffer[4]) && isdigit_c(buffer[5]) &&
+        isdigit_c(buffer[6]) && isdigit_c(buffer[7])) {
+        versionfromdigits(buffer + 4, version);
+        return IO_NORMAL;
+    }
+
+    // The legacy header: 255 bytes holding the marker line.
+    count = LEGACY_LENGTH - 8;
+    if (KXS_read(buffer + 8, 1, count, stream) != IO_NORMAL || count != LEGACY_LENGTH - 8)
+        return IO_ERROR;
+    buffer[LEGACY_LENGTH] = '\0';
+    const char *match = strstr(buffer, MARKER);
+    if (match == nullptr)
+        return IO_ERROR;
+    size_t at = (size_t)(match - buffer);
+    // The marker line must follow a lone line feed: carriage returns mean a text transfer.
+    if (at == 0 || buffer[at - 1] != '\n' || (at >= 2 && buffer[at - 2] == '\r')) {
+        setresult("stack was corrupted by a non-binary file transfer");
+        return IO_ERROR;
+    }
+    const char *v = match + MARKER_LENGTH;
+    int n = 0;
+    while (n < 3 && v[n] != '\0') {
+        version[n] = v[n];
+        n++;
+    }
+    version[n] = '\0';
+    return IO_NORMAL;
+}
+
+void send_startup_message()
+{
+    KXStack *stack = KXdefaultstackptr;
+    if (stack == nullptr)
+        return;
+    // A stack without cards gets its first card from the card template.
+    KXCard *card = stack->getchild(CT_THIS, KXString("", 0), CT_CARD);
+    if (card != nullptr)
+        card->message(KXM_start_up, nullptr, true, false);
+}
+
+IO_stat KXDispatch::readfile(const char *path, const char *name, IO_header *stream, KXStack *&stack)
+{
+    stack = nullptr;
+    if (stream == nullptr)
+        return IO_ERROR;
+    int64_t start = KXS_tell(stream);
+    if (start < 0)
+        start = 0;
+
+    char version[8];
+    if (readheader(stream, version) != IO_NORMAL) {
+        KXS_seek_set(stream, start);
+        if (stacks != nullptr) {
+            // Importing stacks of other formats (which takes the asked-for name) is not part
+            // of the engine: the data is not a stack.
+            (void)name;
+            setresult("file is not a stack");
+            return IO_ERROR;
+        }
+
+        // The first file of the run that is not a stack runs as a script without a user
+        // interface, in the stack "orcScript".
+        KXnoui = true;
+        delete KXscreen;
+        KXscreen = new KXUIDC;
+        KXStack *script = new KXStack;
+        script->setparent(this);
+        script->setname_cstring("orcScript");
+        appendstack(script);
+        KXdefaultstackptr = KXstaticdefaultstackptr = script;
+        stack = script;
+
+        uint64_t size = KXS_fsize(stream);
+        uint64_t offset = (uint64_t)start;
+        uint64_t length = size > offset ? size - offset : 0;
+        if (length > 0xFFFFFFF0u)
+            return IO_ERROR;
+        char *text = new (std::nothrow) char[(size_t)length + 2];
+        if (text == nullptr)
+            return IO_ERROR;
+        uint32_t count = (uint32_t)length;
+        IO_stat stat = length == 0 ? IO_NORMAL : KXS_read(text, 1, count, stream);
+        if (stat != IO_NORMAL || count != length) {
+            delete[] text;
+            return IO_ERROR;
+        }
+        text[length] = '\n';
+        text[length + 1] = '\0';
+        bool ok = script->setscript(text);
+        delete[] text;
+        return ok ? IO_NORMAL : IO_ERROR;
+    }
+
+    if (strcmp(version, KXversionstring) > 0) {
+        setresult("stack was produced by a newer version");
+        return IO_ERROR;
+    }
+
+    if (!readenvelope(stream)) {
+        setresult("stack is corrupted, check for ~ backup file");
+        return IO_ERROR;
+    }
+
+    KXStack *newstack = new KXStack;
+    newstack->setparent(stacks != nullptr ? (KXObject *)stacks : (KXObject *)this);
+    newstack->setfilename(path);
+    setresult("");
+
+    if (readrecord(stream, version, newstack) != IO_NORMAL) {
+        KXencryptstring = nullptr;
+        if (resultisempty())
+            setresult("stack is corrupted, check for ~ backup file");
+        destroystack(newstack, false);
+        return IO_ERROR;
+    }
+
+    // A main stack of that name is loaded already: that one answers, unless a "reloadStack"
+    // handler replaces it.
+    KXStack *existing = findexactmainstack(stacks, newstack->getname());
+    if (existing != nullptr) {
+        std::string kept = newstack->getname();
+        destroystack(newstack, false);
+        if (existing->getfilename() != nullptr && path != nullptr &&
+            strcmp(existing->getfilename(), path) == 0) {
+            stack = existing;
+            return IO_NORMAL;
+        }
+        if (KXdefaultstackptr != nullptr && KXdefaultstackptr->getcurcard() != nullptr)
+            KXdefaultstackptr->getcurcard()->message(KXM_reload_stack, KXString(kept.c_str()),
+                                                     KXString(path != nullptr ? path : ""));
+        stack = findexactmainstack(stacks, kept.c_str());
+        return IO_NORMAL;
+    }
+
+    appendstack(newstack);
+    stack = newstack;
+    return IO_NORMAL;
+}
+
+void KXDispatch::cleanup(IO_header *&stream, char *&path, char *&backup)
+{
+    if (stream != nullptr)
+        KXS_close(stream);
+    if (path != nullptr) {
+        removefile(path);
+        if (backup != nullptr && isfile(backup))
+            unbackupfile(backup, path);
+    }
+    delete[] path;
+    delete[] backup;
+    path = nullptr;
+    backup = nullptr;
+}
+
+IO_stat KXDispatch::savestack(KXStack *stack, const char *filename)
+{
+    if (stack == nullptr)
+        return IO_ERROR;
+    if (KXisstandalone() && stack == stacks) {
+        setresult("can't save into standalone");
+        return IO_ERROR;
+    }
+
+    char *target;
+    if (filename != nullptr && *filename != '\0')
+        target = newcopy(filename);
+    else if (stack->getfilename() != nullptr && *stack->getfilename() != '\0')
+        target = newcopy(stack->getfilename());
+    else {
+        setresult("stack does not have a filename");
+        return IO_ERROR;
+    }
+
+    if (noperm(target)) {
+        setresult("can't open stack file, no permission");
+        delete[] target;
+        return IO_ERROR;
+    }
+
+    // New files get the stack file's creator and type.
+    char oldfiletype[9];
+    memcpy(oldfiletype, KXfiletype, sizeof oldfiletype);
+    memcpy(KXfiletype, KXstackfiletype, sizeof oldfiletype);
+
+    std::string backupname = std::string(target) + "~";
+    char *backup = newcopy(backupname);
+    removefile(backup);
+    if (isfile(target) && !backupfile(target, backup)) {
+        setresult("can't open stack backup file");
+        memcpy(KXfiletype, oldfiletype, sizeof oldfiletype);
+        delete[] target;
+        delete[] backup;
+        return IO_ERROR;
+    }
+
+    IO_header *stream = KXS_open(target, "wb", false, false, 0);
+    memcpy(KXfiletype, oldfiletype, sizeof oldfiletype);
+    if (stream == nullptr) {
+        setresult("can't open stack file");
+        // Nothing was created: only the backup goes back.
+        if (isfile(backup))
+            unbackupfile(backup, target);
+        delete[] target;
+        delete[] backup;
+        return IO_ERROR;
+    }
+
+    IO_stat stat;
+    if (KXstackfileversion > 2699)
+        stat = KXS_write(newheader, 1, 8, stream);
+    else
+        stat = KXS_write(header, 1, LEGACY_LENGTH, stream);
+    if (stat == IO_NORMAL)
+        stat = IO_write_uint1(1, stream);
+    if (stat == IO_NORMAL)
+        stat = IO_write_uint1(2, stream);
+    if (stat == IO_NORMAL)
+        stat = IO_write_string(nullptr, stream, 2);
+    if (stat != IO_NORMAL) {
+        setresult("Error writing stack (disk full?)");
+        cleanup(stream, target, backup);
+        return IO_ERROR;
+    }
+
+    setresult("");
+    stat = stack->save(stream, 0, false);
+    if (stat == IO_NORMAL)
+        stat = IO_write_uint1(0, stream);
+    // Bytes still buffered must reach the disk before the save counts as done.
+    if (stat == IO_NORMAL)
+        stat = KXS_flush(stream);
+    if (stat != IO_NORMAL) {
+        KXencryptstring = nullptr;
+        if (resultisempty())
+            setresult("Error writing stack (disk full?)");
+        cleanup(stream, target, backup);
+        return IO_ERROR;
+    }
+    KXS_close(stream);
+
+    setsavedmode(target);
+    // Resource forks do not exist on this system: nothing to carry over.
+    stack->setfilename(target);
+    delete[] target;
+    removefile(backup);
+    delete[] backup;
+    return IO_NORMAL;
+}
+
+bool KXDispatch::openstartup(const char *name, char **outpath, IO_header *&stream)
+{
+    const char *folders[2] = {startdir, enginedir};
+    for (const char *folder : folders) {
+        if (folder == nullptr)
+            continue;
+        std::string path = std::string(folder) + "/" + name;
+        stream = openstackfile(path.c_str(), 0);
+        if (stream != nullptr) {
+            *outpath = newcopy(path);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool KXDispatch::openenv(const char *name, const char *variable, char **outpath, IO_header *&stream,
+                         uint32_t offset)
+{
+    const char *value = KXS_getenv(variable);
+    if (value == nullptr)
+        return false;
+    std::string list(value);
+    size_t from = 0;
+    for (;;) {
+        size_t colon = list.find(':', from);
+        std::string folder = list.substr(from, colon == std::string::npos ? std::string::npos : colon - from);
+        std::string path = folder + "/" + name;
+        stream = openstackfile(path.c_str(), offset);
+        if (stream != nullptr) {
+            *outpath = newcopy(path);
+            return true;
+        }
+        if (colon == std::string::npos)
+            return false;
+        from = colon + 1;
+    }
+}
+
+IO_stat KXDispatch::loadfile(const char *name, KXStack *&stack)
+{
+    stack = nullptr;
+    if (name == nullptr || *name == '\0')
+        return IO_ERROR;
+
+    char *fullpath = nullptr;
+    IO_header *stream = openstackfile(name, 0);
+    if (stream != nullptr) {
+        if (name[0] == '/' || name[1] == ':')
+            fullpath = newcopy(name);
+        else {
+            char *cwd = KXS_getcurdir();
+            std::string folder = cwd != nullptr ? cwd : "";
+            delete[] cwd;
+            if (!folder.empty() && folder.back() == '/')
+                folder.pop_back();
+            fullpath = newcopy(folder + "/" + name);
+        }
+    } else {
+        const char *slash = strrchr(name, '/');
+        const char *component = slash != nullptr ? slash + 1 : name;
+        char *cwd = KXS_getcurdir();
+        std::string here = std::string(cwd != nullptr ? cwd : "") + "/" + component;
+        delete[] cwd;
+        stream = openstackfile(here.c_str(), 0);
+        if (stream != nullptr)
+            fullpath = newcopy(here);
+        if (stream == nullptr && !openstartup(component, &fullpath, stream) &&
+            !openenv(component, "KXPATH", &fullpath, stream, 0) &&
+            !openenv(component, "PATH", &fullpath, stream, 0)) {
+            const char *home = KXS_getenv("HOME");
+            if (home != nullptr) {
+                std::string h(home);
+                if (!h.empty() && h.back() == '/')
+                    h.pop_back();
+                const char *subfolders[3] = {"/", "/stacks/", "/components/"};
+                for (const char *sub : subfolders) {
+                    std::string path = h + sub + component;
+                    stream = openstackfile(path.c_str(), 0);
+                    if (stream != nullptr) {
+                        fullpath = newcopy(path);
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    if (stream == nullptr)
+        return IO_ERROR;
+
+    IO_stat stat = readfile(fullpath, name, stream, stack);
+    KXS_close(stream);
+    delete[] fullpath;
+    return stat;
+}
+
+KXStack *KXDispatch::findstackname(const KXString &name)
+{
+    if (name.getlength() == 0 || name.getstring() == nullptr)
+        return nullptr;
+
+    KXStack *found = static_cast<KXStack *>(getobjname(CT_STACK, name));
+    if (found != nullptr)
+        return found;
+
+    std::string text(name.getstring(), name.getlength());
+    for (uint16_t i = 0; i < nstoredstacks; i++) {
+        const KXStoredStack &entry = storedstacks[i];
+        if (!KXString(entry.name).equalnocase(name))
+            continue;
+        IO_header *stream = KXS_open(KXcmd, "rb", true, false, entry.offset - 1);
+        if (stream == nullptr)
+            return nullptr;
+        KXStack *stack = nullptr;
+        IO_stat stat = readfile(KXcmd, entry.name, stream, stack);
+        KXS_close(stream);
+        if (stat != IO_NORMAL || stack == nullptr)
+            return nullptr;
+        stack->setfilename(entry.name);
+        return stack;
+    }
+
+    KXStack *stack = nullptr;
+    if (loadfile(text.c_str(), stack) == IO_NORMAL)
+        return stack;
+    if (loadfile(stackfilename(name, ".kx").c_str(), stack) == IO_NORMAL)
+        return stack;
+    if (loadfile(stackfilename(name, ".orc").c_str(), stack) == IO_NORMAL)
+        return stack;
+    return nullptr;
+}
+
+int KXDispatch::startup(const char *name, const char *geometry)
+{
+    (void)geometry;
+    delete[] startdir;
+    startdir = KXS_getcurdir();
+    delete[] enginedir;
+    enginedir = nullptr;
+    {
+        const char *cmd = KXcmd != nullptr ? KXcmd : "";
+        const char *slash = strrchr(cmd, '/');
+        std::string folder = slash != nullptr ? std::string(cmd, (size_t)(slash - cmd)) : std::string();
+        enginedir = newcopy(folder);
+    }
+    const char *cmd = KXcmd != nullptr ? KXcmd : "";
+
+    if (KXisstandalone()) {
+        uint32_t offset = (uint32_t)strtoul(KXstandalonetag + 8, nullptr, 10);
+        char *foundpath = nullptr;
+        IO_header *stream = KXS_open(cmd, "rb", true, false, offset);
+        if (stream == nullptr) {
+            int error = errno;
+            if (!openenv(cmd, "PATH", &foundpath, stream, offset)) {
+                fprintf(stderr, "%s: Can't dopen file %s, error was %d\n", cmd, cmd, error);
+                return 2;
+            }
+        }
+        char version[8];
+        if (readheader(stream, version) != IO_NORMAL || !readenvelope(stream)) {
+            KXS_close(stream);
+            delete[] foundpath;
+            fprintf(stderr, "%s: Error reading file %s\n", cmd, cmd);
+            return 2;
+        }
+        KXStack *home = new KXStack;
+        home->setparent(this);
+        home->setfilename(cmd);
+        appendstack(home);
+        IO_stat stat = readrecord(stream, version, home);
+        KXS_close(stream);
+        if (stat != IO_NORMAL) {
+            delete[] foundpath;
+            fprintf(stderr, "%s: Error reading file %s\n", cmd, cmd);
+            return 2;
+        }
+        if (foundpath != nullptr) {
+            delete[] KXcmd;
+            KXcmd = foundpath;
+        }
+        KXdefaultstackptr = KXstaticdefaultstackptr = home;
+        send_startup_message();
+        return 0;
+    }
+
+    if (name == nullptr)
+        return 2;
+
+    KXStack *stack = nullptr;
+    IO_stat stat = loadfile(name, stack);
+    if (stat != IO_NORMAL) {
+        fprintf(stderr, "%s: Can't load stack or script %s\n", cmd, name);
+        return stat;
+    }
+
+    KXdefaultstackptr = KXstaticdefaultstackptr = stacks;
+    if (KXnoui) {
+        if (stacks == nullptr) {
+            fprintf(stderr, "%s: No script supplied\n", cmd);
+            return 2;
+        }
+        send_startup_message();
+        return 0;
+    }
+    send_startup_message();
+    if (KXscreen != nullptr)
+        KXscreen->resetcursors();
+    return 0;
+}

@@ -1,0 +1,42 @@
+// Stack-file primitives: the byte-level reading and writing of integers and length-prefixed
+// strings that every part of a stack file is made of. Multi-byte integers are big-endian on the
+// stream whatever the host; strings carry a 1-, 2- or 4-byte prefix that counts their bytes
+// and the terminating NUL (0 for the null string). All return the stream's status: 0 normal,
+// 2 error, 3 a read came up short.
+#pragma once
+
+#include "kxtypes.h"
+
+#include <cstdint>
+
+struct IO_header;
+
+// The key of the password-protected stack being read or written, or null.
+extern char *KXencryptstring;
+// Set while reading data written under another character set.
+extern bool KXtranslatechars;
+
+// size x count bytes; count comes back as the number of whole items read.
+IO_stat IO_read(void *dest, uint32_t size, uint32_t &count, IO_header *stream);
+IO_stat IO_write(const void *src, uint32_t size, uint32_t count, IO_header *stream);
+
+IO_stat IO_read_uint1(uint8_t *dest, IO_header *stream);
+IO_stat IO_read_int1(int8_t *dest, IO_header *stream);
+IO_stat IO_read_uint2(uint16_t *dest, IO_header *stream);
+IO_stat IO_read_int2(int16_t *dest, IO_header *stream);
+IO_stat IO_read_uint4(uint32_t *dest, IO_header *stream);
+IO_stat IO_read_int4(int32_t *dest, IO_header *stream);
+
+IO_stat IO_write_uint1(uint8_t value, IO_header *stream);
+IO_stat IO_write_int1(int8_t value, IO_header *stream);
+IO_stat IO_write_uint2(uint16_t value, IO_header *stream);
+IO_stat IO_write_int2(int16_t value, IO_header *stream);
+IO_stat IO_write_uint4(uint32_t value, IO_header *stream);
+IO_stat IO_write_int4(int32_t value, IO_header *stream);
+
+// Writes a NUL-terminated text (null: the null string) with a prefix of width 1, 2 or 4 bytes;
+// another width writes nothing.
+IO_stat IO_write_string(const char *string, IO_header *stream, uint8_t width);
+// Reads a string of the given prefix width into a new[] buffer (null for the null string, or
+// on failure, or for a width other than 1, 2 or 4). The buffer always ends with a NUL.
+IO_stat IO_read_string(char *&string, IO_header *stream, uint8_t width);

@@ -1,0 +1,684 @@
+// Stack files: the byte primitives of the envelope, the header and version checks, the results
+// of files that are truncated, damaged or newer, files that run as scripts, the search for
+// stack files along the folders, and saving behind a "~" backup.
+
+#include "dispatch.h"
+#include "error.h"
+#include "execpoint.h"
+#include "iofile.h"
+#include "osservices.h"
+#include "stack.h"
+#include "stackfile.h"
+#include "stream.h"
+#include "uidc.h"
+#include "util.h"
+#include "variable.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+std::string resulttext()
+{
+    if (KXresult == nullptr || KXresult->value.isundefined())
+        return "";
+    KXExecPoint ep;
+    KXresult->value.fetch(ep);
+    ep.tos();
+    const KXString &s = ep.getsvalue();
+    return std::string(s.sptr != nullptr ? s.sptr : "", s.length);
+}
+
+void setresulttext(const char *text)
+{
+    KXresult->value.assign_string(KXString(text));
+}
+
+std::string readall(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeall(const std::string &path, const std::string &bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+bool exists(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// The envelope after the header: native character set, reserved byte, null reserved string.
+const std::string ENVELOPE("\x01\x02\x00\x00", 4);
+
+// The legacy header with its lines ending as given.
+std::string legacyheader(const std::string &eol)
+{
+    std::string h = "#!/bin/sh" + eol + "# Kinetrix 2.4 stack" + eol + "# The following is not ASCII text," +
+                    eol + "# so now would be a good time to q out of more\f" + eol + "exec kx $0 \"$@\"" + eol;
+    h.resize(255, '\0');
+    return h;
+}
+
+class StackFileTest : public ::testing::Test
+{
+  protected:
+    std::string dir;
+    std::string oldcwd;
+    std::string savedenv[3];
+    bool hadenv[3] = {false, false, false};
+    const char *envnames[3] = {"KXPATH", "PATH", "HOME"};
+
+    void SetUp() override
+    {
+        KXU_initcasetables();
+        KXperror = new KXError;
+        KXeerror = new KXError;
+        KXresult = new KXVariable(KXString("result"));
+        KXnoui = false;
+        KXdispatcher = new KXDispatch;
+        KXdefaultstackptr = nullptr;
+        KXstaticdefaultstackptr = nullptr;
+        KXstackfileversion = 2700;
+        char templ[] = "/tmp/kxstackfileXXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        dir = templ;
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        oldcwd = cwd;
+        for (int i = 0; i < 3; i++) {
+            const char *v = getenv(envnames[i]);
+            hadenv[i] = v != nullptr;
+            if (v != nullptr)
+                savedenv[i] = v;
+        }
+    }
+
+    void TearDown() override
+    {
+        ASSERT_EQ(chdir(oldcwd.c_str()), 0);
+        for (int i = 0; i < 3; i++) {
+            if (hadenv[i])
+                setenv(envnames[i], savedenv[i].c_str(), 1);
+            else
+                unsetenv(envnames[i]);
+        }
+        delete KXdispatcher;
+        KXdispatcher = nullptr;
+        KXdefaultstackptr = nullptr;
+        KXstaticdefaultstackptr = nullptr;
+        delete KXscreen;
+        KXscreen = nullptr;
+        delete KXresult;
+        KXresult = nullptr;
+        delete KXperror;
+        delete KXeerror;
+        KXperror = KXeerror = nullptr;
+        KXnoui = false;
+        KXstackfileversion = 2700;
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    // Reads bytes as a stack file with a fresh dispatcher state.
+    IO_stat readbytes(const std::string &bytes, KXStack *&stack)
+    {
+        IO_header *s = KXS_fakeopen(bytes.data(), (uint32_t)bytes.size());
+        IO_stat stat = KXdispatcher->readfile("/x/file.kx", "file", s, stack);
+        KXS_close(s);
+        return stat;
+    }
+
+    void makehome()
+    {
+        KXStack *home = new KXStack;
+        home->setparent(KXdispatcher);
+        home->setname_cstring("Home");
+        KXdispatcher->appendstack(home);
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Primitives
+
+TEST(StackFilePrimitives, IntegersAreBigEndian)
+{
+    IO_header *s = KXS_fakeopenwrite();
+    ASSERT_EQ(IO_write_uint1(0xAB, s), IO_NORMAL);
+    ASSERT_EQ(IO_write_uint2(0x0102, s), IO_NORMAL);
+    ASSERT_EQ(IO_write_uint4(0x01020304u, s), IO_NORMAL);
+    ASSERT_EQ(IO_write_int2(-2, s), IO_NORMAL);
+    ASSERT_EQ(IO_write_int4(-1, s), IO_NORMAL);
+    char *bytes = nullptr;
+    uint32_t length = 0;
+    ASSERT_EQ(KXS_fakeclosewrite(s, bytes, length), IO_NORMAL);
+    EXPECT_EQ(std::string(bytes, length), std::string("\xAB\x01\x02\x01\x02\x03\x04\xFF\xFE\xFF\xFF\xFF\xFF", 13));
+
+    IO_header *r = KXS_fakeopen(bytes, length);
+    uint8_t u1;
+    uint16_t u2;
+    uint32_t u4;
+    int16_t i2;
+    int32_t i4;
+    EXPECT_EQ(IO_read_uint1(&u1, r), IO_NORMAL);
+    EXPECT_EQ(IO_read_uint2(&u2, r), IO_NORMAL);
+    EXPECT_EQ(IO_read_uint4(&u4, r), IO_NORMAL);
+    EXPECT_EQ(IO_read_int2(&i2, r), IO_NORMAL);
+    EXPECT_EQ(IO_read_int4(&i4, r), IO_NORMAL);
+    EXPECT_EQ(u1, 0xAB);
+    EXPECT_EQ(u2, 0x0102);
+    EXPECT_EQ(u4, 0x01020304u);
+    EXPECT_EQ(i2, -2);
+    EXPECT_EQ(i4, -1);
+    // Nothing left: a short read reports the end.
+    EXPECT_NE(IO_read_uint2(&u2, r), IO_NORMAL);
+    KXS_close(r);
+    free(bytes);
+}
+
+TEST(StackFilePrimitives, StringsCountTheirNul)
+{
+    struct Case {
+        const char *text;
+        uint8_t width;
+        std::string bytes;
+    } cases[] = {
+        {nullptr, 2, std::string("\x00\x00", 2)},
+        {"", 2, std::string("\x00\x01\x00", 3)},
+        {"abc", 1, std::string("\x04" "abc\x00", 5)},
+        {"abc", 4, std::string("\x00\x00\x00\x04" "abc\x00", 8)},
+    };
+    for (const Case &c : cases) {
+        IO_header *s = KXS_fakeopenwrite();
+        ASSERT_EQ(IO_write_string(c.text, s, c.width), IO_NORMAL);
+        char *bytes = nullptr;
+        uint32_t length = 0;
+        ASSERT_EQ(KXS_fakeclosewrite(s, bytes, length), IO_NORMAL);
+        EXPECT_EQ(std::string(bytes, length), c.bytes) << (c.text ? c.text : "(null)");
+
+        IO_header *r = KXS_fakeopen(bytes, length);
+        char *back = reinterpret_cast<char *>(1);
+        EXPECT_EQ(IO_read_string(back, r, c.width), IO_NORMAL);
+        if (c.text == nullptr) {
+            EXPECT_EQ(back, nullptr);
+        } else {
+            ASSERT_NE(back, nullptr);
+            EXPECT_STREQ(back, c.text);
+        }
+        delete[] back;
+        KXS_close(r);
+        free(bytes);
+    }
+}
+
+TEST(StackFilePrimitives, DamagedStringsFailWithoutAString)
+{
+    const std::string cases[] = {
+        std::string("\x00\x05" "ab", 4),        // prefix longer than the data
+        std::string("\xFF\xFF\xFF\xFF" "a", 5), // a huge prefix
+        std::string("\x00", 1),                 // the prefix itself is cut
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+        uint8_t width = i == 1 ? 4 : 2;
+        IO_header *r = KXS_fakeopen(cases[i].data(), (uint32_t)cases[i].size());
+        char *back = reinterpret_cast<char *>(1);
+        EXPECT_NE(IO_read_string(back, r, width), IO_NORMAL) << i;
+        EXPECT_EQ(back, nullptr) << i;
+        KXS_close(r);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Headers
+
+TEST(StackFileHeader, LegacyHeaderIsAShellScript)
+{
+    EXPECT_EQ(std::string(header, 255), legacyheader("\n"));
+    EXPECT_EQ(strlen(header), 130u);
+    EXPECT_EQ(std::string(newheader), "ORCH2700");
+}
+
+TEST_F(StackFileTest, HeaderVersions)
+{
+    struct Case {
+        std::string bytes;
+        IO_stat stat;
+        const char *version;
+        const char *result;
+    } cases[] = {
+        {"ORCH2700", IO_NORMAL, "2.7", ""},
+        {"ORCH2710", IO_NORMAL, "2.7.1", ""},
+        {"ORCH2701", IO_NORMAL, "2.7.0.1", ""},
+        {"ORCH3500", IO_NORMAL, "3.5", ""},
+        {"ORCH3600", IO_NORMAL, "3.6", ""},
+        {legacyheader("\n"), IO_NORMAL, "2.4", ""},
+        // A lone line feed at the very start still counts as preceding the marker.
+        {[] { std::string h = "\n# Kinetrix 2.3 stack\n"; h.resize(255, '\0'); return h; }(), IO_NORMAL, "2.3", ""},
+        {legacyheader("\r\n"), IO_ERROR, nullptr, "stack was corrupted by a non-binary file transfer"},
+        {[] { std::string h = "# Kinetrix 2.4 stack\n"; h.resize(255, '\0'); return h; }(), IO_ERROR, nullptr,
+         "stack was corrupted by a non-binary file transfer"},
+        {[] { std::string h = "x\r# Kinetrix 2.4 stack\n"; h.resize(255, '\0'); return h; }(), IO_ERROR, nullptr,
+         "stack was corrupted by a non-binary file transfer"},
+        {"ORCH27", IO_ERROR, nullptr, ""},
+        {"", IO_ERROR, nullptr, ""},
+        {"not a stack file at all", IO_ERROR, nullptr, ""},
+        {std::string(255, 'x'), IO_ERROR, nullptr, ""},
+        // The marker after the first zero byte is not seen.
+        {[] { std::string h(20, '\0'); h += "\n# Kinetrix 2.4 stack\n"; h.resize(255, '\0'); return h; }(), IO_ERROR,
+         nullptr, ""},
+    };
+    for (const Case &c : cases) {
+        setresulttext("");
+        IO_header *s = KXS_fakeopen(c.bytes.data(), (uint32_t)c.bytes.size());
+        char version[8] = "";
+        EXPECT_EQ(readheader(s, version), c.stat) << c.bytes.substr(0, 24);
+        if (c.version != nullptr) {
+            EXPECT_STREQ(version, c.version);
+        }
+        EXPECT_EQ(resulttext(), c.result) << c.bytes.substr(0, 24);
+        KXS_close(s);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading files
+
+TEST_F(StackFileTest, VersionsAndDamagedFilesGiveTheirResults)
+{
+    makehome();
+    const std::string corrupted = "stack is corrupted, check for ~ backup file";
+    const std::string newer = "stack was produced by a newer version";
+    struct Case {
+        std::string bytes;
+        std::string result;
+    } cases[] = {
+        {"ORCH3600" + ENVELOPE + "\x03", newer},
+        {"ORCH9000", newer},
+        {"ORCH3510" + ENVELOPE + "\x03", newer},
+        // Accepted versions go on to the envelope and the record.
+        {"ORCH2700", corrupted},
+        {"ORCH2700\x01", corrupted},
+        {"ORCH2700\x01\x02\x00", corrupted},
+        {"ORCH2700" + ENVELOPE, corrupted},
+        {"ORCH2700" + ENVELOPE + "\x07", corrupted},
+        {"ORCH3500" + ENVELOPE + std::string("\x03\x00", 2), corrupted},
+        {legacyheader("\n") + ENVELOPE + "\x16", corrupted},
+        // A reserved string longer than the file.
+        {"ORCH2700\x01\x02\x7F\xFF", corrupted},
+        // Not a stack while a stack is loaded.
+        {"hello", "file is not a stack"},
+        {legacyheader("\r\n") + ENVELOPE, "file is not a stack"},
+    };
+    for (const Case &c : cases) {
+        setresulttext("");
+        KXStack *stack = reinterpret_cast<KXStack *>(1);
+        EXPECT_EQ(readbytes(c.bytes, stack), IO_ERROR) << c.bytes.substr(0, 12);
+        EXPECT_EQ(stack, nullptr);
+        EXPECT_EQ(resulttext(), c.result) << c.bytes.substr(0, 12);
+        // A failed read leaves no new stack behind.
+        KXStack *home = KXdispatcher->gethome();
+        EXPECT_EQ(static_cast<KXStack *>(home->next()), home);
+    }
+}
+
+TEST_F(StackFileTest, FirstFileThatIsNotAStackRunsAsAScript)
+{
+    const std::string script = "#!/usr/local/bin/kinetrix\non startUp\n  put 1 into x\nend startUp";
+    KXStack *stack = nullptr;
+    ASSERT_EQ(readbytes(script, stack), IO_NORMAL);
+    ASSERT_NE(stack, nullptr);
+    EXPECT_TRUE(KXnoui);
+    EXPECT_NE(KXscreen, nullptr);
+    EXPECT_STREQ(stack->getname(), "orcScript");
+    EXPECT_EQ(KXdispatcher->gethome(), stack);
+    EXPECT_EQ(KXdefaultstackptr, stack);
+    EXPECT_EQ(KXstaticdefaultstackptr, stack);
+    EXPECT_EQ(stack->getparent(), KXdispatcher);
+    ASSERT_NE(stack->getscript(), nullptr);
+    EXPECT_EQ(std::string(stack->getscript()), script + "\n");
+    EXPECT_TRUE(stack->hashandler(HT_MESSAGE, "startUp"));
+}
+
+TEST_F(StackFileTest, ShortFilesAndDamagedHeadersRunAsScriptsWhenFirst)
+{
+    struct Case {
+        std::string bytes;
+        IO_stat stat;
+    } cases[] = {
+        {"on a", IO_ERROR},                  // shorter than 8 bytes: a script that does not compile
+        {"on b\nend b\n", IO_NORMAL},        // 8 to 254 bytes, not a header
+        {legacyheader("\r\n").substr(0, 11) + "on d\nend d\n", IO_NORMAL}, // "#!" line is a comment
+    };
+    testing::internal::CaptureStderr();
+    for (const Case &c : cases) {
+        delete KXdispatcher;
+        KXdispatcher = new KXDispatch;
+        KXStack *stack = nullptr;
+        EXPECT_EQ(readbytes(c.bytes, stack), c.stat) << c.bytes;
+        // Either way the first file made the script stack the home stack.
+        ASSERT_NE(KXdispatcher->gethome(), nullptr);
+        EXPECT_STREQ(KXdispatcher->gethome()->getname(), "orcScript");
+    }
+    testing::internal::GetCapturedStderr();
+}
+
+TEST_F(StackFileTest, ScriptWithoutHandlersFails)
+{
+    testing::internal::CaptureStderr();
+    KXStack *stack = nullptr;
+    EXPECT_EQ(readbytes("-- only a comment\n", stack), IO_ERROR);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Script has no handlers"), std::string::npos) << err;
+    // The stack stays the home stack.
+    ASSERT_NE(KXdispatcher->gethome(), nullptr);
+    EXPECT_STREQ(KXdispatcher->gethome()->getname(), "orcScript");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Searching
+
+class StackSearchTest : public StackFileTest
+{
+  protected:
+    // A script file whose handler name tells which file was found.
+    void place(const std::string &path, const std::string &tag)
+    {
+        std::filesystem::create_directories(path.substr(0, path.rfind('/')));
+        writeall(path, "on " + tag + "\nend " + tag + "\n");
+    }
+
+    // Loads name with a fresh dispatcher and gives the handler name of the file found, or "".
+    std::string found(const std::string &name)
+    {
+        delete KXdispatcher;
+        KXdispatcher = new KXDispatch;
+        KXStack *stack = nullptr;
+        if (KXdispatcher->loadfile(name.c_str(), stack) != IO_NORMAL || stack == nullptr ||
+            stack->getscript() == nullptr)
+            return "";
+        std::string s = stack->getscript();
+        return s.substr(3, s.find('\n') - 3);
+    }
+
+    void SetUp() override
+    {
+        StackFileTest::SetUp();
+        setenv("HOME", (dir + "/home").c_str(), 1);
+        setenv("KXPATH", (dir + "/a:" + dir + "/b").c_str(), 1);
+        setenv("PATH", (dir + "/p1:" + dir + "/p2").c_str(), 1);
+        ASSERT_EQ(mkdir((dir + "/cwd").c_str(), 0755), 0);
+        ASSERT_EQ(chdir((dir + "/cwd").c_str()), 0);
+    }
+};
+
+TEST_F(StackSearchTest, FoldersAreSearchedInOrder)
+{
+    // Each step places the file in an earlier folder, which then wins.
+    struct Step {
+        const char *where;
+        const char *tag;
+    } steps[] = {
+        {"/home/components/s.kx", "hcomponents"},
+        {"/home/stacks/s.kx", "hstacks"},
+        {"/home/s.kx", "home"},
+        {"/p2/s.kx", "ptwo"},
+        {"/p1/s.kx", "pone"},
+        {"/b/s.kx", "kxb"},
+        {"/a/s.kx", "kxa"},
+        {"/cwd/s.kx", "cwd"},
+    };
+    EXPECT_EQ(found("s.kx"), "");
+    for (const Step &s : steps) {
+        place(dir + s.where, s.tag);
+        EXPECT_EQ(found("s.kx"), s.tag) << s.where;
+        // A path with folders is searched by its last component.
+        EXPECT_EQ(found("no/such/folder/s.kx"), s.tag) << s.where;
+    }
+    // An absolute path is opened as given.
+    EXPECT_EQ(found(dir + "/home/stacks/s.kx"), "hstacks");
+}
+
+TEST_F(StackSearchTest, MissingFilesLeaveTheResultAlone)
+{
+    setresulttext("untouched");
+    KXStack *stack = reinterpret_cast<KXStack *>(1);
+    EXPECT_EQ(KXdispatcher->loadfile("nowhere.kx", stack), IO_ERROR);
+    EXPECT_EQ(stack, nullptr);
+    EXPECT_EQ(resulttext(), "untouched");
+    unsetenv("HOME");
+    unsetenv("KXPATH");
+    unsetenv("PATH");
+    EXPECT_EQ(KXdispatcher->loadfile("nowhere.kx", stack), IO_ERROR);
+    EXPECT_EQ(resulttext(), "untouched");
+    // A folder of that name is not a file.
+    ASSERT_EQ(mkdir((dir + "/cwd/folder.kx").c_str(), 0755), 0);
+    EXPECT_EQ(KXdispatcher->loadfile("folder.kx", stack), IO_ERROR);
+}
+
+TEST_F(StackSearchTest, StackNamesBecomeFileNames)
+{
+    struct Case {
+        const char *name;
+        const char *file;
+    } cases[] = {
+        {"My Stack", "my_stack.kx"},
+        {"Tools (old)", "tools__old_.orc"},
+        {"A*B?C<D>E|F", "a_b_c_d_e_f.kx"},
+        {"Quote\"s'`", "quote_s__.orc"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        std::string tag = "t" + std::to_string(n++);
+        place(dir + "/b/" + c.file, tag);
+        delete KXdispatcher;
+        KXdispatcher = new KXDispatch;
+        KXStack *stack = KXdispatcher->findstackname(KXString(c.name));
+        ASSERT_NE(stack, nullptr) << c.name;
+        EXPECT_EQ(std::string(stack->getscript()), "on " + tag + "\nend " + tag + "\n\n");
+        // A loaded stack answers by its name without a file search.
+        EXPECT_EQ(KXdispatcher->findstackname(KXString("orcScript")), stack);
+    }
+    EXPECT_EQ(KXdispatcher->findstackname(KXString("", 0)), nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up
+
+TEST_F(StackSearchTest, StartupRunsAScriptWithoutAWindow)
+{
+    writeall(dir + "/cwd/run.kxs", "on startUp\n  global gRan\n  put \"yes\" into gRan\nend startUp\n");
+    EXPECT_EQ(KXdispatcher->startup("run.kxs", nullptr), 0);
+    EXPECT_TRUE(KXnoui);
+    KXVariable *v = KXVariable::lookupglobal(KXString("gRan"));
+    ASSERT_NE(v, nullptr);
+    KXExecPoint ep;
+    v->value.fetch(ep);
+    ep.tos();
+    EXPECT_EQ(std::string(ep.getsvalue().sptr, ep.getsvalue().length), "yes");
+    while (KXglobals != nullptr) {
+        KXVariable *g = KXglobals;
+        KXglobals = g->next;
+        delete g;
+    }
+}
+
+TEST_F(StackSearchTest, StartupFailures)
+{
+    EXPECT_NE(KXdispatcher->startup(nullptr, nullptr), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_NE(KXdispatcher->startup("missing.kx", nullptr), 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(": Can't load stack or script missing.kx\n"), std::string::npos) << err;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saving
+
+// A stack whose record is a fixed text; it notes whether the backup existed while it wrote.
+class RecordStack : public KXStack
+{
+  public:
+    std::string backup;
+    bool sawbackup = false;
+    const char *failwith = nullptr; // fail, leaving this result (or none when empty)
+    bool fail = false;
+
+    IO_stat save(IO_header *stream, uint32_t, bool) override
+    {
+        sawbackup = !backup.empty() && exists(backup);
+        if (fail) {
+            if (failwith != nullptr)
+                KXresult->value.assign_string(KXString(failwith));
+            return IO_ERROR;
+        }
+        return KXS_write("REC", 1, 3, stream);
+    }
+};
+
+class StackSaveTest : public StackFileTest
+{
+  protected:
+    RecordStack *stack = nullptr;
+    std::string target;
+
+    void SetUp() override
+    {
+        StackFileTest::SetUp();
+        makehome();
+        stack = new RecordStack;
+        stack->setparent(KXdispatcher->gethome());
+        stack->setname_cstring("Doc");
+        KXdispatcher->appendstack(stack);
+        target = dir + "/doc.kx";
+        stack->backup = target + "~";
+    }
+};
+
+TEST_F(StackSaveTest, NewFileHasTheEnvelopeAndPermissions)
+{
+    mode_t old = umask(022);
+    ASSERT_EQ(KXdispatcher->savestack(stack, target.c_str()), IO_NORMAL);
+    EXPECT_EQ(readall(target), "ORCH2700" + ENVELOPE + "REC" + std::string(1, '\0'));
+    EXPECT_FALSE(exists(target + "~"));
+    ASSERT_NE(stack->getfilename(), nullptr);
+    EXPECT_NE(std::string(stack->getfilename()).find("doc.kx"), std::string::npos);
+    struct stat st;
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+
+    umask(026);
+    ASSERT_EQ(KXdispatcher->savestack(stack, target.c_str()), IO_NORMAL);
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0750u);
+    umask(077);
+    ASSERT_EQ(KXdispatcher->savestack(stack, ""), IO_NORMAL);
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    umask(old);
+}
+
+TEST_F(StackSaveTest, OlderVersionWritesTheLegacyHeader)
+{
+    KXstackfileversion = 2699;
+    ASSERT_EQ(KXdispatcher->savestack(stack, target.c_str()), IO_NORMAL);
+    std::string bytes = readall(target);
+    ASSERT_EQ(bytes.size(), 255u + 4 + 3 + 1);
+    EXPECT_EQ(bytes.substr(0, 255), legacyheader("\n"));
+    EXPECT_EQ(bytes.substr(255), ENVELOPE + "REC" + std::string(1, '\0'));
+}
+
+TEST_F(StackSaveTest, BackupLivesOnlyWhileWriting)
+{
+    writeall(target, "old contents");
+    ASSERT_EQ(KXdispatcher->savestack(stack, target.c_str()), IO_NORMAL);
+    EXPECT_TRUE(stack->sawbackup);
+    EXPECT_FALSE(exists(target + "~"));
+    EXPECT_EQ(readall(target).substr(0, 8), "ORCH2700");
+    // An old backup from before goes too.
+    writeall(target + "~", "stale");
+    ASSERT_EQ(KXdispatcher->savestack(stack, target.c_str()), IO_NORMAL);
+    EXPECT_FALSE(exists(target + "~"));
+}
+
+TEST_F(StackSaveTest, FailedWriteKeepsTheOldFile)
+{
+    struct Case {
+        const char *left;
+        std::string result;
+    } cases[] = {
+        {nullptr, "Error writing stack (disk full?)"},
+        {"", "Error writing stack (disk full?)"},
+        {"wrong password", "wrong password"},
+    };
+    for (const Case &c : cases) {
+        writeall(target, "old contents");
+        stack->fail = true;
+        stack->failwith = c.left;
+        EXPECT_EQ(KXdispatcher->savestack(stack, target.c_str()), IO_ERROR);
+        EXPECT_TRUE(stack->sawbackup);
+        EXPECT_EQ(resulttext(), c.result);
+        EXPECT_EQ(readall(target), "old contents");
+        EXPECT_FALSE(exists(target + "~"));
+    }
+    // A new file that fails is not left half written.
+    std::string fresh = dir + "/fresh.kx";
+    EXPECT_EQ(KXdispatcher->savestack(stack, fresh.c_str()), IO_ERROR);
+    EXPECT_FALSE(exists(fresh));
+    EXPECT_FALSE(exists(fresh + "~"));
+}
+
+TEST_F(StackSaveTest, RefusedSaves)
+{
+    EXPECT_EQ(KXdispatcher->savestack(stack, ""), IO_ERROR);
+    EXPECT_EQ(resulttext(), "stack does not have a filename");
+
+    std::string nofolder = dir + "/no/such/folder/doc.kx";
+    EXPECT_EQ(KXdispatcher->savestack(stack, nofolder.c_str()), IO_ERROR);
+    EXPECT_EQ(resulttext(), "can't open stack file");
+    EXPECT_FALSE(exists(nofolder));
+
+    // A folder in the way of the backup name.
+    writeall(target, "old contents");
+    ASSERT_EQ(mkdir((target + "~").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((target + "~/x").c_str(), 0755), 0);
+    EXPECT_EQ(KXdispatcher->savestack(stack, target.c_str()), IO_ERROR);
+    EXPECT_EQ(resulttext(), "can't open stack backup file");
+    EXPECT_EQ(readall(target), "old contents");
+
+    // The home stack of a standalone.
+    char saved = KXstandalonetag[8];
+    KXstandalonetag[8] = '1';
+    EXPECT_EQ(KXdispatcher->savestack(KXdispatcher->gethome(), target.c_str()), IO_ERROR);
+    EXPECT_EQ(resulttext(), "can't save into standalone");
+    KXstandalonetag[8] = saved;
+}
+
+TEST_F(StackSaveTest, UnwritableTargetIsLeftIntact)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind the super-user";
+    writeall(target, "old contents");
+    ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+    EXPECT_EQ(KXdispatcher->savestack(stack, target.c_str()), IO_ERROR);
+    EXPECT_EQ(resulttext(), "can't open stack file, no permission");
+    EXPECT_EQ(readall(target), "old contents");
+    EXPECT_FALSE(exists(target + "~"));
+}
+
+} // namespace
