@@ -237,7 +237,9 @@ class Controlring
             uint32_t total = count(kind);
             if (total == 0)
                 return nullptr;
-            uint32_t index = ptype == CT_LAST ? total - 1 : ptype == CT_MIDDLE ? total / 2 : uint32_t(KXU_any(int32_t(total)));
+            uint32_t index = ptype == CT_LAST     ? total - 1
+                             : ptype == CT_MIDDLE ? total / 2
+                                                  : uint32_t(KXU_any(int32_t(total)));
             return numbered(kind, index);
         }
         default:
@@ -382,12 +384,12 @@ Exec_stat KXChunk::getobj(KXExecPoint &ep, KXObject *&optr, uint32_t &parid, boo
         // Every object class derives from KXObject alone, so a template's address is its
         // object's address (several of the classes are only declared here).
         KXObject *const templates[] = {
-            reinterpret_cast<KXObject *>(KXtemplatebutton),  reinterpret_cast<KXObject *>(KXtemplatecard),
-            reinterpret_cast<KXObject *>(KXtemplatefield),   reinterpret_cast<KXObject *>(KXtemplategroup),
-            reinterpret_cast<KXObject *>(KXtemplateimage),   reinterpret_cast<KXObject *>(KXtemplategraphic),
-            reinterpret_cast<KXObject *>(KXtemplateeps),     reinterpret_cast<KXObject *>(KXtemplatescrollbar),
-            reinterpret_cast<KXObject *>(KXtemplateaudio),   reinterpret_cast<KXObject *>(KXtemplatevideo),
-            reinterpret_cast<KXObject *>(KXtemplateplayer),  reinterpret_cast<KXObject *>(KXtemplatestack),
+            reinterpret_cast<KXObject *>(KXtemplatebutton), reinterpret_cast<KXObject *>(KXtemplatecard),
+            reinterpret_cast<KXObject *>(KXtemplatefield),  reinterpret_cast<KXObject *>(KXtemplategroup),
+            reinterpret_cast<KXObject *>(KXtemplateimage),  reinterpret_cast<KXObject *>(KXtemplategraphic),
+            reinterpret_cast<KXObject *>(KXtemplateeps),    reinterpret_cast<KXObject *>(KXtemplatescrollbar),
+            reinterpret_cast<KXObject *>(KXtemplateaudio),  reinterpret_cast<KXObject *>(KXtemplatevideo),
+            reinterpret_cast<KXObject *>(KXtemplateplayer), reinterpret_cast<KXObject *>(KXtemplatestack),
             reinterpret_cast<KXObject *>(KXtemplatewidget),
         };
         // The template is the answer; the rest of the reference is not used. A template not
@@ -570,7 +572,8 @@ Exec_stat KXChunk::getobj(KXExecPoint &ep, KXObject *&optr, uint32_t &parid, boo
     // The object.
     std::string text;
     if (!isordinal(object->ptype)) {
-        if ((object->ptype != CT_ID && object->ptype != CT_EXPRESSION) || !evaltext(object->startpos, ep, text))
+        if ((object->ptype != CT_ID && object->ptype != CT_EXPRESSION) ||
+            !evaltext(object->startpos, ep, text))
             return execerror(EE_CHUNK_BADOBJECTEXP, line, column);
     }
     if (object->otype == CT_MENU) {

@@ -2,12 +2,18 @@
 // references of every kind and the special objects, destination containers, the parse errors
 // with their positions, and the component helpers.
 
+#include "card.h"
 #include "chunk.h"
+#include "control.h"
+#include "dispatch.h"
 #include "error.h"
 #include "execpoint.h"
+#include "group.h"
 #include "handler.h"
 #include "literal.h"
+#include "scriptcontext.h"
 #include "scriptpoint.h"
+#include "stack.h"
 #include "util.h"
 #include "varref.h"
 
@@ -488,6 +494,263 @@ TEST_F(ChunkParseTest, TakeComponentsMovesTextComponents)
     // Nothing to move: null, nothing changes.
     EXPECT_EQ(ref->take_components(other.get()), nullptr);
     EXPECT_EQ(ref->cline, moved);
+}
+
+} // namespace
+
+// ---- 7. object resolution ----------------------------------------------------------------------
+
+namespace
+{
+
+class ResolveTest : public ::testing::Test
+{
+  protected:
+    KXStack *home = nullptr;
+    KXStack *stack = nullptr;
+    std::vector<KXCard *> cards;
+    std::vector<std::unique_ptr<std::string>> scripts;
+
+    void SetUp() override
+    {
+        KXU_initcasetables();
+        KXperror = new KXError;
+        KXeerror = new KXError;
+        KXerrorlock = 0;
+        KXlockmessages = true;
+        KXdispatcher = new KXDispatch;
+        home = new KXStack;
+        home->setname_cstring("Home");
+        home->setparent(KXdispatcher);
+        KXdispatcher->appendstack(home);
+        stack = new KXStack;
+        stack->setname_cstring("Main");
+        stack->setparent(KXdispatcher);
+        KXdispatcher->appendstack(stack);
+        KXdefaultstackptr = stack;
+        for (int i = 1; i <= 4; i++) {
+            KXCard *c = new KXCard;
+            c->setname_cstring(("c" + std::to_string(i)).c_str());
+            stack->appendcard(c);
+            cards.push_back(c);
+        }
+        stack->setcard(cards[0]);
+    }
+    void TearDown() override
+    {
+        delete KXdispatcher;
+        KXdispatcher = nullptr;
+        KXdefaultstackptr = nullptr;
+        KXstaticdefaultstackptr = nullptr;
+        KXtargetptr = nullptr;
+        delete KXperror;
+        delete KXeerror;
+        KXperror = KXeerror = nullptr;
+    }
+
+    // Parses the reference and resolves it: the object, or null with the error list's codes.
+    KXObject *resolve(const char *text, uint32_t *parid = nullptr, std::string *errors = nullptr)
+    {
+        scripts.push_back(std::make_unique<std::string>(text));
+        KXScriptPoint sp(stack, nullptr, scripts.back()->c_str());
+        KXChunk ref(0);
+        EXPECT_EQ(ref.parse(sp, false), PS_NORMAL) << text;
+        KXeerror->clear();
+        KXExecPoint ep(stack);
+        KXObject *optr = nullptr;
+        uint32_t part = 99;
+        Exec_stat stat = ref.getobj(ep, optr, part, true);
+        if (parid != nullptr)
+            *parid = part;
+        if (errors != nullptr)
+            *errors = codes();
+        if (stat != ES_NORMAL)
+            EXPECT_EQ(optr, nullptr);
+        return optr;
+    }
+    // The codes of the execution error list, one per line.
+    static std::string codes()
+    {
+        std::string all = str(KXeerror->getsvalue());
+        std::string out;
+        size_t start = 0;
+        while (start < all.size()) {
+            size_t end = all.find('\n', start);
+            std::string line = all.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            out += (out.empty() ? "" : " ") + line.substr(0, line.find(','));
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+        return out;
+    }
+};
+
+TEST_F(ResolveTest, CardsByNameNumberIdAndOrdinal)
+{
+    std::string id3 = "card id " + std::to_string(cards[2]->getid());
+    struct Case {
+        std::string text;
+        int card; // index into cards, -1: none
+        const char *errors;
+    } cases[] = {
+        {"card 2", 1, ""},
+        {"card \"c3\"", 2, ""},
+        {"card \"C4\"", 3, ""},
+        {id3, 2, ""},
+        {"first card", 0, ""},
+        {"last card", 3, ""},
+        {"middle card", 2, ""},
+        {"this card", 0, ""},
+        {"next card", 1, ""},
+        {"prev card", 3, ""},
+        {"card 2 of stack \"Main\"", 1, ""},
+        {"card 99", -1, "88"},
+        {"fifth card", -1, "88"},
+        {"card \"nothing\"", -1, "88"},
+        {"card id 999999", -1, "88"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string errors;
+        uint32_t parid = 0;
+        KXObject *o = resolve(c.text.c_str(), &parid, &errors);
+        EXPECT_EQ(o, c.card < 0 ? nullptr : cards[c.card]);
+        EXPECT_EQ(errors, c.errors);
+        if (c.card >= 0)
+            EXPECT_EQ(parid, cards[c.card]->getid());
+    }
+}
+
+TEST_F(ResolveTest, Stacks)
+{
+    struct Case {
+        const char *text;
+        KXStack *expected;
+        const char *errors;
+    } cases[] = {
+        {"stack \"Main\"", stack, ""},
+        {"stack \"home\"", home, ""},
+        {"stack \"nowhere\"", nullptr, "91"},
+        {"this stack", stack, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string errors;
+        EXPECT_EQ(resolve(c.text, nullptr, &errors), c.expected);
+        EXPECT_EQ(errors, c.errors);
+    }
+    std::string byid = "stack id " + std::to_string(home->getid());
+    EXPECT_EQ(resolve(byid.c_str()), home);
+    // An id that is no number is error 72.
+    std::string errors;
+    EXPECT_EQ(resolve("stack id \"x\"", nullptr, &errors), nullptr);
+    EXPECT_EQ(errors, "72");
+}
+
+TEST_F(ResolveTest, MarkedCardsCountOnlyWhileSearching)
+{
+    cards[1]->setmark(true);
+    cards[3]->setmark(true);
+    EXPECT_EQ(resolve("marked card 2"), cards[3]);
+    EXPECT_EQ(resolve("first marked card"), cards[1]);
+    // Afterwards the stack counts all cards again.
+    EXPECT_FALSE(stack->getmarkedonly());
+    EXPECT_EQ(resolve("card 2"), cards[1]);
+    std::string errors;
+    EXPECT_EQ(resolve("marked card 3", nullptr, &errors), nullptr);
+    EXPECT_EQ(errors, "88");
+    EXPECT_FALSE(stack->getmarkedonly());
+}
+
+TEST_F(ResolveTest, BackgroundsAndTheirCards)
+{
+    KXGroup *bg = new KXGroup;
+    bg->setname_cstring("bk");
+    stack->appendcontrol(bg);
+    cards[2]->newcontrol(bg, false);
+    cards[3]->newcontrol(bg, false);
+    EXPECT_EQ(resolve("bg \"bk\""), bg);
+    EXPECT_EQ(resolve("background 1"), bg);
+    std::string byid = "bkgnd id " + std::to_string(bg->getid());
+    EXPECT_EQ(resolve(byid.c_str()), bg);
+    // The background restricts the card search to its cards, and the restriction is lifted.
+    EXPECT_EQ(resolve("card 1 of bg \"bk\""), cards[2]);
+    EXPECT_EQ(resolve("card 2 of bg \"bk\""), cards[3]);
+    EXPECT_EQ(stack->getbackgroundid(), 0u);
+    std::string errors;
+    EXPECT_EQ(resolve("bg \"other\"", nullptr, &errors), nullptr);
+    EXPECT_EQ(errors, "87");
+}
+
+TEST_F(ResolveTest, ControlsOnCardsAndTheIdFallbacks)
+{
+    KXControl *b1 = new KXControl;
+    b1->setname_cstring("one");
+    stack->appendcontrol(b1);
+    cards[0]->newcontrol(b1, false);
+    KXControl *b2 = new KXControl;
+    b2->setname_cstring("two");
+    stack->appendcontrol(b2);
+    cards[1]->newcontrol(b2, false);
+
+    uint32_t parid = 0;
+    EXPECT_EQ(resolve("control \"one\"", &parid), b1); // the current card
+    EXPECT_EQ(parid, cards[0]->getid());
+    EXPECT_EQ(resolve("control 1 of card 2", &parid), b2);
+    EXPECT_EQ(parid, cards[1]->getid());
+    EXPECT_EQ(resolve("first control"), b1);
+    // By id on another card of the stack.
+    std::string byid = "control id " + std::to_string(b2->getid());
+    EXPECT_EQ(resolve(byid.c_str()), b2);
+    std::string errors;
+    EXPECT_EQ(resolve("control \"two\"", nullptr, &errors), nullptr);
+    EXPECT_EQ(errors, "89");
+    EXPECT_EQ(resolve("control 1 of card 99", nullptr, &errors), nullptr);
+    EXPECT_EQ(errors, "88");
+}
+
+TEST_F(ResolveTest, SpecialObjects)
+{
+    std::string errors;
+    // The owner of a main stack is empty; the owner of a card is its stack.
+    EXPECT_EQ(resolve("the owner of stack \"Main\"", nullptr, &errors), nullptr);
+    EXPECT_EQ(errors, "92");
+    EXPECT_EQ(resolve("the owner of card 2"), stack);
+    // The target: a card sets the context for what follows.
+    KXtargetptr = cards[2];
+    EXPECT_EQ(resolve("the target"), cards[2]);
+    KXtargetptr = nullptr;
+    EXPECT_EQ(resolve("the target", nullptr, &errors), nullptr);
+    EXPECT_EQ(errors, "92");
+    // A plain reference without any object part names nothing, without an error; a value
+    // that is no reference is error 69.
+    EXPECT_EQ(resolve("line 1 of the selectedText", nullptr, &errors), nullptr);
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(resolve("line 1 of \"abc\"", nullptr, &errors), nullptr);
+    EXPECT_EQ(errors, "69");
+}
+
+TEST_F(ResolveTest, ValueReadAsAReference)
+{
+    // A value naming a card resolves to it; a value naming nothing is error 69 with the text.
+    KXExecPoint ep(stack);
+    scripts.push_back(std::make_unique<std::string>("\"card 3\""));
+    KXScriptPoint sp(stack, nullptr, scripts.back()->c_str());
+    KXChunk ref(0);
+    ref.source = nullptr;
+    KXExpression *lit = nullptr;
+    ASSERT_EQ(sp.parseexp(true, false, &lit), PS_NORMAL);
+    ref.source = lit;
+    ref.desttype = CD_EXPRESSION;
+    KXObject *optr = nullptr;
+    uint32_t parid = 0;
+    EXPECT_EQ(ref.getobj(ep, optr, parid, true), ES_NORMAL);
+    EXPECT_EQ(optr, cards[2]);
+    // Without the recursion flag the value is not read as a reference.
+    EXPECT_EQ(ref.getobj(ep, optr, parid, false), ES_ERROR);
+    EXPECT_EQ(optr, nullptr);
+    EXPECT_EQ(codes(), "69");
 }
 
 } // namespace
