@@ -586,7 +586,8 @@ void KXUIDC::siguser()
             stat = card->message(KXM_shut_down_request);
         if (stat == ES_NORMAL)
             continue;
-        if (stat == ES_NOT_HANDLED && KXHandler::gotpass) {
+        // A handler that passed it: the path reports the pass, or nobody else took it.
+        if (stat == ES_PASS || (stat == ES_NOT_HANDLED && KXHandler::gotpass)) {
             card = signalcard();
             if (card != nullptr)
                 card->message(KXM_shut_down);

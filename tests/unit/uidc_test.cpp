@@ -1,0 +1,805 @@
+// The base screen device: the pending-message queue (order, ties, ids, re-armed timers,
+// cancelling, passes without dispatching, nested waits), user signals and termination requests,
+// the wait, moving objects, geometry texts, the beep sound and the headless answers.
+
+#include "card.h"
+#include "execpoint.h"
+#include "handler.h"
+#include "messagenames.h"
+#include "object.h"
+#include "osservices.h"
+#include "parameter.h"
+#include "scriptcontext.h"
+#include "stack.h"
+#include "uidc.h"
+#include "variable.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+std::vector<std::string> gLog;
+
+std::string text(const KXString &s)
+{
+    return std::string(s.sptr != nullptr ? s.sptr : "", s.length);
+}
+
+char *newname(const char *s)
+{
+    char *c = new char[strlen(s) + 1];
+    strcpy(c, s);
+    return c;
+}
+
+// "label:message" with ":param" for every parameter.
+std::string describe(const std::string &label, const char *mess, KXParameter *params)
+{
+    std::string entry = label + ":" + (mess != nullptr ? mess : "");
+    for (KXParameter *p = params; p != nullptr; p = p->next) {
+        KXExecPoint ep;
+        p->eval_argument(ep);
+        ep.tos();
+        entry += ":" + text(ep.getsvalue());
+    }
+    return entry;
+}
+
+// An object that records the timers fired at it and the messages it receives, and answers its
+// label as its long id.
+class Recorder : public KXObject
+{
+  public:
+    std::string label;
+    std::function<void(const char *)> onfire;
+    int redraws = 0;
+
+    explicit Recorder(const char *l, KXObject *owner = nullptr) : label(l) { parent = owner; }
+
+    void timer(const char *mess, KXParameter *params) override
+    {
+        gLog.push_back(describe(label, mess, params));
+        if (onfire)
+            onfire(mess);
+    }
+    Exec_stat handle(Handler_type, const char *mess, KXParameter *params, bool, bool) override
+    {
+        gLog.push_back("msg " + describe(label, mess, params));
+        return ES_NORMAL;
+    }
+    Exec_stat getprop(uint32_t, Properties which, KXExecPoint &ep, const KXString &, bool) override
+    {
+        if (which != P_LONG_ID)
+            return ES_ERROR;
+        ep.copysvalue(label.data(), uint32_t(label.size()));
+        return ES_NORMAL;
+    }
+    void redrawme(const KXRectangle &, bool) override { redraws++; }
+};
+
+// A card whose message handling answers a chosen status per message.
+class TestCard : public KXCard
+{
+  public:
+    Exec_stat requeststatus = ES_NOT_HANDLED;
+    bool requestpasses = false;
+
+    Exec_stat handle(Handler_type, const char *mess, KXParameter *params, bool, bool) override
+    {
+        gLog.push_back(describe("card", mess, params));
+        if (strcmp(mess, KXM_shut_down_request) == 0) {
+            if (requestpasses)
+                KXHandler::gotpass = true;
+            return requeststatus;
+        }
+        return ES_NORMAL;
+    }
+};
+
+// A device on a 1024 by 768 screen with two displays side by side.
+class WideScreen : public KXUIDC
+{
+  public:
+    KXDisplay displays[2] = {{0, {0, 0, 1024, 768}, {0, 20, 1024, 748}},
+                             {1, {1024, 0, 800, 600}, {1024, 0, 800, 600}}};
+    uint16_t ndisplays = 2;
+
+    uint16_t getwidth() override { return 1024; }
+    uint16_t getheight() override { return 768; }
+    uint16_t getdisplays(const KXDisplay *&d) override
+    {
+        d = ndisplays != 0 ? displays : nullptr;
+        return ndisplays;
+    }
+};
+
+class UIDCTest : public ::testing::Test
+{
+  protected:
+    KXUIDC *screen = nullptr;
+    KXObject owner; // gives recorders a parent so that they accept messages
+
+    void SetUp() override
+    {
+        gLog.clear();
+        screen = new KXUIDC;
+        KXscreen = screen;
+        KXresult = new KXVariable(KXString("result"));
+        KXquit = false;
+        KXretcode = 0;
+        KXsiguser1 = 0;
+        KXsiguser2 = 0;
+        KXtermrequests = 0;
+        KXlockmessages = false;
+        KXlockmoves = false;
+        KXexitall = false;
+        KXidleRate = 200;
+        KXmovespeed = 200;
+        KXsyncrate = 9;
+        KXdefaultstackptr = nullptr;
+    }
+    void TearDown() override
+    {
+        delete screen;
+        KXscreen = nullptr;
+        delete KXresult;
+        KXresult = nullptr;
+        KXquit = false;
+        KXlockmessages = false;
+        KXlockmoves = false;
+        KXdefaultstackptr = nullptr;
+    }
+
+    std::string result() { return text(KXresult->value.getsvalue()); }
+
+    // One pass of the queue at "now" (a time far enough ahead that everything queued in the
+    // past is due).
+    bool pass(bool dispatch, double now)
+    {
+        double cur = now;
+        double event = now + 100.0;
+        return screen->handlepending(cur, event, dispatch);
+    }
+
+    // Passes until one fires nothing: a pass fires at most as many entries as remain queued.
+    int drain(bool dispatch, double now)
+    {
+        int passes = 0;
+        while (pass(dispatch, now) && passes < 100)
+            passes++;
+        return passes;
+    }
+
+    std::string pending()
+    {
+        KXExecPoint ep;
+        screen->listmessages(ep);
+        return text(ep.getsvalue());
+    }
+};
+
+// ---- order, ties and ids ----
+
+TEST_F(UIDCTest, EntryDueFirstFiresFirstAndTiesKeepQueueOrder)
+{
+    Recorder a("a"), b("b"), c("c"), d("d");
+    double now = KXS_time();
+    screen->addmessage(&a, newname("third"), now - 1.0, nullptr);
+    screen->addmessage(&b, newname("first"), now - 3.0, nullptr);
+    screen->addmessage(&c, newname("second"), now - 2.0, nullptr);
+    screen->addmessage(&d, newname("fourth"), now - 1.0, nullptr); // ties with "third", queued later
+    EXPECT_TRUE(pass(true, now));
+    EXPECT_EQ(gLog, (std::vector<std::string>{"b:first", "c:second"}));
+    drain(true, now);
+    EXPECT_EQ(gLog, (std::vector<std::string>{"b:first", "c:second", "a:third", "d:fourth"}));
+    EXPECT_EQ(screen->getnmessages(), 0);
+}
+
+TEST_F(UIDCTest, EntryNotYetDueStaysAndSetsTheWakeTime)
+{
+    Recorder a("a");
+    double now = KXS_time();
+    screen->addmessage(&a, newname("later"), now + 5.0, nullptr);
+    double cur = now;
+    double event = now + 50.0;
+    EXPECT_FALSE(screen->handlepending(cur, event, true));
+    EXPECT_TRUE(gLog.empty());
+    EXPECT_DOUBLE_EQ(event, now + 5.0);
+    // A wake time earlier than the entry is kept.
+    event = now + 1.0;
+    screen->handlepending(cur, event, true);
+    EXPECT_DOUBLE_EQ(event, now + 1.0);
+}
+
+TEST_F(UIDCTest, IdsCountFromOneIntoTheResultAndCancelRemovesOnce)
+{
+    Recorder a("a"), b("b");
+    screen->addmessage(&a, newname("one"), 1234.5, nullptr);
+    EXPECT_EQ(result(), "1");
+    screen->addmessage(&b, newname("two"), 1234.25, nullptr);
+    EXPECT_EQ(result(), "2");
+    screen->addtimer(&a, KXM_internal, 100); // timers are never listed
+    EXPECT_EQ(pending(), "1,1234.5,one,a\n2,1234.25,two,b");
+    screen->cancelmessageid(1);
+    EXPECT_EQ(pending(), "2,1234.25,two,b");
+    screen->cancelmessageid(1);
+    screen->cancelmessageid(99);
+    EXPECT_EQ(screen->getnmessages(), 2);
+    // Ids are not reused.
+    screen->addmessage(&a, newname("three"), 1234.0, nullptr);
+    EXPECT_EQ(result(), "3");
+}
+
+TEST_F(UIDCTest, EmptyQueueListsNothing)
+{
+    EXPECT_EQ(pending(), "");
+}
+
+TEST_F(UIDCTest, DelayedMessageCarriesItsTextParameters)
+{
+    Recorder a("a"), b("b"), c("c");
+    screen->delaymessage(&a, newname("none"));
+    screen->delaymessage(&b, newname("one"), newname("p1"));
+    screen->delaymessage(&c, newname("two"), newname("p1"), newname("p2"));
+    EXPECT_GE(drain(true, KXS_time() + 1.0), 1);
+    EXPECT_EQ(gLog, (std::vector<std::string>{"a:none", "b:one:p1", "c:two:p1:p2"}));
+}
+
+// ---- timers ----
+
+TEST_F(UIDCTest, ArmedTimerIsRearmedInPlaceNotDuplicated)
+{
+    Recorder a("a"), b("b");
+    screen->addtimer(&a, KXM_internal, 1000);
+    screen->addtimer(&b, KXM_internal, 1000);
+    ASSERT_EQ(screen->getnmessages(), 2);
+    double before = screen->getmessages()[0].time;
+    screen->addtimer(&a, KXM_internal, 5000); // later
+    ASSERT_EQ(screen->getnmessages(), 2);
+    EXPECT_EQ(screen->getmessages()[0].object, &a); // keeps its place
+    EXPECT_GT(screen->getmessages()[0].time, before + 3.0);
+    screen->addtimer(&a, KXM_internal, 0); // earlier
+    ASSERT_EQ(screen->getnmessages(), 2);
+    EXPECT_LT(screen->getmessages()[0].time, before);
+    EXPECT_EQ(screen->getmessages()[0].id, 0u);
+    // The same name in another buffer is another timer.
+    char othername[] = "internal";
+    screen->addtimer(&a, othername, 0);
+    EXPECT_EQ(screen->getnmessages(), 3);
+}
+
+TEST_F(UIDCTest, CancelByObjectAndName)
+{
+    Recorder a("a"), b("b");
+    screen->addtimer(&a, KXM_internal, 100);
+    screen->addtimer(&a, KXM_internal2, 100);
+    screen->addtimer(&b, KXM_internal, 100);
+    screen->addmessage(&a, newname("m"), 1.0, nullptr);
+    screen->cancelmessageobject(&a, KXM_internal);
+    ASSERT_EQ(screen->getnmessages(), 3);
+    EXPECT_EQ(screen->getmessages()[0].message, KXM_internal2);
+    screen->cancelmessageobject(&a, nullptr);
+    ASSERT_EQ(screen->getnmessages(), 1);
+    EXPECT_EQ(screen->getmessages()[0].object, &b);
+}
+
+TEST_F(UIDCTest, WithoutDispatchOnlyEngineTimersFireAndIdleWaits)
+{
+    Recorder a("a"), b("b"), c("c");
+    double now = KXS_time() + 1.0;
+    screen->addmessage(&a, newname("sent"), now - 2.0, nullptr);
+    screen->addtimer(&b, KXM_idle, 0);
+    screen->addtimer(&c, KXM_internal, 0);
+    EXPECT_TRUE(pass(false, now));
+    EXPECT_EQ(gLog, (std::vector<std::string>{"c:internal"}));
+    ASSERT_EQ(screen->getnmessages(), 2);
+    // The idle timer was pushed back by the idle rate from the pass's time.
+    const KXPendingMessage *idle = &screen->getmessages()[1];
+    EXPECT_EQ(idle->message, KXM_idle);
+    EXPECT_NEAR(idle->time, now + 0.2, 1e-9);
+    // A dispatching pass fires the sent message and, once due, the idle timer.
+    gLog.clear();
+    drain(true, now + 1.0);
+    EXPECT_EQ(gLog, (std::vector<std::string>{"a:sent", "b:idle"}));
+}
+
+// ---- firing inside handlers ----
+
+TEST_F(UIDCTest, NestedWaitNeverFiresTheRunningEntryTwice)
+{
+    Recorder a("a"), b("b");
+    double now = KXS_time();
+    a.onfire = [&](const char *) {
+        gLog.push_back("a nests");
+        EXPECT_FALSE(KXscreen->wait(0.0, true, false));
+        gLog.push_back("a returns");
+    };
+    screen->addmessage(&a, newname("outer"), now - 2.0, nullptr);
+    screen->addmessage(&b, newname("inner"), now - 1.0, nullptr);
+    pass(true, now);
+    EXPECT_EQ(gLog, (std::vector<std::string>{"a:outer", "a nests", "b:inner", "a returns"}));
+    EXPECT_EQ(screen->getnmessages(), 0);
+}
+
+TEST_F(UIDCTest, HandlerMayRearmItsOwnTimer)
+{
+    Recorder a("a");
+    a.onfire = [&](const char *mess) { KXscreen->addtimer(&a, mess, 60000); };
+    screen->addtimer(&a, KXM_internal, 0);
+    pass(true, KXS_time() + 1.0);
+    EXPECT_EQ(gLog, (std::vector<std::string>{"a:internal"}));
+    ASSERT_EQ(screen->getnmessages(), 1);
+    EXPECT_EQ(screen->getmessages()[0].message, KXM_internal);
+    EXPECT_GT(screen->getmessages()[0].time, KXS_time() + 50.0);
+}
+
+TEST_F(UIDCTest, MessageQueuedByAHandlerRunsAfterItReturns)
+{
+    Recorder a("a"), b("b");
+    a.onfire = [&](const char *) {
+        KXscreen->delaymessage(&b, newname("now"));
+        gLog.push_back("a done");
+    };
+    screen->addmessage(&a, newname("first"), KXS_time() - 1.0, nullptr);
+    pass(true, KXS_time());
+    // One pass fires at most as many entries as the queue held.
+    EXPECT_EQ(gLog, (std::vector<std::string>{"a:first", "a done"}));
+    pass(true, KXS_time() + 1.0);
+    EXPECT_EQ(gLog, (std::vector<std::string>{"a:first", "a done", "b:now"}));
+}
+
+// ---- the wait ----
+
+TEST_F(UIDCTest, WaitFiresDueEntriesAndReturnsOnAnEvent)
+{
+    Recorder a("a");
+    screen->addmessage(&a, newname("soon"), KXS_time() + 0.02, nullptr);
+    EXPECT_FALSE(screen->wait(30.0, true, true));
+    EXPECT_EQ(gLog, (std::vector<std::string>{"a:soon"}));
+}
+
+TEST_F(UIDCTest, WaitWithNegativeDurationMakesOnePass)
+{
+    Recorder a("a");
+    screen->addmessage(&a, newname("due"), KXS_time() - 1.0, nullptr);
+    screen->addmessage(&a, newname("later"), KXS_time() + 60.0, nullptr);
+    EXPECT_FALSE(screen->wait(-5.0, true, false));
+    EXPECT_EQ(gLog, (std::vector<std::string>{"a:due"}));
+}
+
+TEST_F(UIDCTest, WaitWithoutDispatchKeepsSentMessages)
+{
+    Recorder a("a");
+    screen->addmessage(&a, newname("sent"), KXS_time() - 1.0, nullptr);
+    EXPECT_FALSE(screen->wait(0.02, false, false));
+    EXPECT_TRUE(gLog.empty());
+    EXPECT_FALSE(screen->wait(0.0, true, false));
+    EXPECT_EQ(gLog, (std::vector<std::string>{"a:sent"}));
+}
+
+TEST_F(UIDCTest, QuitEndsEveryNestedWait)
+{
+    Recorder a("a");
+    bool inner = false;
+    a.onfire = [&](const char *) {
+        KXquit = true;
+        inner = KXscreen->wait(10.0, true, false);
+    };
+    screen->addmessage(&a, newname("quit"), KXS_time() - 1.0, nullptr);
+    EXPECT_TRUE(screen->wait(10.0, true, false));
+    EXPECT_TRUE(inner);
+}
+
+// ---- user signals and termination requests ----
+
+class SignalTest : public UIDCTest
+{
+  protected:
+    KXStack *stack = nullptr;
+    TestCard *card = nullptr;
+    KXObject root;
+
+    void SetUp() override
+    {
+        UIDCTest::SetUp();
+        stack = new KXStack;
+        stack->setparent(&root);
+        card = new TestCard;
+        stack->appendcard(card);
+        KXdefaultstackptr = stack;
+    }
+    void TearDown() override
+    {
+        KXdefaultstackptr = nullptr;
+        delete stack;
+        UIDCTest::TearDown();
+    }
+};
+
+TEST_F(SignalTest, EachCountedSignalBecomesOneMessage)
+{
+    KXsiguser2 = 1;
+    KXsiguser1 = 3;
+    screen->siguser();
+    EXPECT_EQ(gLog, (std::vector<std::string>{"card:signal:1", "card:signal:1", "card:signal:1", "card:signal:2"}));
+    EXPECT_EQ(KXsiguser1, 0);
+    EXPECT_EQ(KXsiguser2, 0);
+}
+
+TEST_F(SignalTest, WaitDeliversSignals)
+{
+    KXsiguser1 = 1;
+    EXPECT_FALSE(screen->wait(0.0, true, false));
+    EXPECT_EQ(gLog, (std::vector<std::string>{"card:signal:1"}));
+}
+
+TEST_F(SignalTest, RealSignalIsCountedAndDelivered)
+{
+    struct sigaction sa = {}, old = {};
+    sa.sa_handler = handle_signal;
+    sigaction(SIGUSR2, &sa, &old);
+    raise(SIGUSR2);
+    raise(SIGUSR2);
+    sigaction(SIGUSR2, &old, nullptr);
+    screen->siguser();
+    EXPECT_EQ(gLog, (std::vector<std::string>{"card:signal:2", "card:signal:2"}));
+}
+
+TEST_F(SignalTest, HandledTerminationRequestKeepsRunning)
+{
+    card->requeststatus = ES_NORMAL;
+    KXtermrequests = 1;
+    EXPECT_FALSE(screen->wait(0.0, true, false));
+    EXPECT_EQ(gLog, (std::vector<std::string>{"card:shutDownRequest"}));
+    EXPECT_FALSE(KXquit);
+    EXPECT_EQ(KXtermrequests, 0);
+}
+
+TEST_F(SignalTest, PassedTerminationRequestShutsDown)
+{
+    // A handler that passes: the path reports the pass.
+    for (Exec_stat status : {ES_PASS, ES_NOT_HANDLED}) {
+        gLog.clear();
+        KXquit = false;
+        card->requeststatus = status;
+        card->requestpasses = true;
+        KXtermrequests = 1;
+        EXPECT_TRUE(screen->wait(0.0, true, false));
+        EXPECT_EQ(gLog, (std::vector<std::string>{"card:shutDownRequest", "card:shutDown"}));
+        EXPECT_TRUE(KXquit);
+        EXPECT_EQ(KXretcode, 0);
+    }
+}
+
+TEST_F(SignalTest, UntakenTerminationRequestExitsWithCodeOne)
+{
+    char program[] = "kinetrix";
+    char *oldcmd = KXcmd;
+    KXcmd = program;
+    card->requeststatus = ES_NOT_HANDLED;
+    KXtermrequests = 1;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(screen->wait(0.0, true, false));
+    std::string err = testing::internal::GetCapturedStderr();
+    KXcmd = oldcmd;
+    EXPECT_EQ(err, "kinetrix exiting on signal 15\n");
+    EXPECT_EQ(gLog, (std::vector<std::string>{"card:shutDownRequest"}));
+    EXPECT_TRUE(KXquit);
+    EXPECT_EQ(KXretcode, 1);
+}
+
+// ---- moving objects ----
+
+class MoveTest : public UIDCTest
+{
+  protected:
+    Recorder *obj = nullptr;
+    void SetUp() override
+    {
+        UIDCTest::SetUp();
+        obj = new Recorder("mover", &owner);
+        KXRectangle r = {0, 0, 40, 20};
+        obj->setrect(r);
+    }
+    void TearDown() override
+    {
+        screen->stopmove(obj, false);
+        delete obj;
+        UIDCTest::TearDown();
+    }
+    static KXPoint *path(std::initializer_list<KXPoint> pts)
+    {
+        KXPoint *p = new KXPoint[pts.size()];
+        size_t i = 0;
+        for (const KXPoint &q : pts)
+            p[i++] = q;
+        return p;
+    }
+    void step(double at)
+    {
+        double cur = at;
+        double event = at + 100.0;
+        screen->handlemoves(cur, event);
+    }
+};
+
+TEST_F(MoveTest, MoveAtTheStartSpeedTakesItsLengthOverTheSpeed)
+{
+    double duration = 0.0;
+    double start = KXS_time();
+    screen->addmove(obj, path({{100, 100}, {300, 100}}), 2, duration, false);
+    EXPECT_DOUBLE_EQ(duration, 1.0);
+    EXPECT_EQ(obj->getrect().x, 80);
+    EXPECT_EQ(obj->getrect().y, 90);
+    EXPECT_EQ(obj->redraws, 1);
+    step(start + 0.5);
+    EXPECT_GE(obj->getrect().x, 178);
+    EXPECT_LE(obj->getrect().x, 181);
+    EXPECT_EQ(obj->getrect().y, 90);
+    EXPECT_TRUE(gLog.empty());
+    EXPECT_EQ(KXscreen->ismoving(), true);
+    step(start + 1.5);
+    EXPECT_EQ(obj->getrect().x, 280);
+    EXPECT_EQ(obj->getrect().y, 90);
+    EXPECT_FALSE(screen->ismoving());
+    EXPECT_EQ(gLog, (std::vector<std::string>{"msg mover:moveStopped"}));
+}
+
+TEST_F(MoveTest, GivenTimeSetsTheSpeedAndOverdueMoveEndsInOnePass)
+{
+    double duration = 4.0;
+    double start = KXS_time();
+    screen->addmove(obj, path({{20, 10}, {120, 10}, {120, 110}}), 3, duration, false);
+    EXPECT_DOUBLE_EQ(duration, 4.0);
+    step(start + 10.0);
+    EXPECT_EQ(obj->getrect().x, 100);
+    EXPECT_EQ(obj->getrect().y, 100);
+    EXPECT_FALSE(screen->ismoving());
+    EXPECT_EQ(gLog, (std::vector<std::string>{"msg mover:moveStopped"}));
+}
+
+TEST_F(MoveTest, PassWakesAtTheSyncRate)
+{
+    double duration = 0.0;
+    screen->addmove(obj, path({{100, 100}, {300, 100}}), 2, duration, true);
+    double now = KXS_time();
+    double cur = now;
+    double event = now + 60.0;
+    screen->handlepending(cur, event, true);
+    EXPECT_NEAR(event, cur + 0.009, 1e-6);
+}
+
+TEST_F(MoveTest, WaitedMoveEndsSilentlyAndStopCanFinishIt)
+{
+    double duration = 0.0;
+    screen->addmove(obj, path({{100, 100}, {300, 100}}), 2, duration, true);
+    screen->stopmove(obj, true);
+    EXPECT_EQ(obj->getrect().x, 280);
+    EXPECT_FALSE(screen->ismoving());
+    duration = 0.0;
+    double start = KXS_time();
+    screen->addmove(obj, path({{100, 100}, {300, 100}}), 2, duration, true);
+    step(start + 2.0);
+    EXPECT_FALSE(screen->ismoving());
+    EXPECT_TRUE(gLog.empty());
+}
+
+TEST_F(MoveTest, SecondMoveReplacesTheFirstWithoutMessage)
+{
+    double duration = 0.0;
+    screen->addmove(obj, path({{100, 100}, {300, 100}}), 2, duration, false);
+    duration = 0.0;
+    screen->addmove(obj, path({{0, 0}, {0, 50}}), 2, duration, false);
+    KXExecPoint ep;
+    screen->listmoves(ep);
+    EXPECT_EQ(text(ep.getsvalue()), "mover");
+    EXPECT_TRUE(gLog.empty());
+    EXPECT_EQ(obj->getrect().x, -20);
+    EXPECT_EQ(obj->getrect().y, -10);
+}
+
+TEST_F(MoveTest, CoincidingPointsEndAtTheFirstPass)
+{
+    double duration = 0.0;
+    double start = KXS_time();
+    screen->addmove(obj, path({{50, 50}, {50, 50}, {50, 50}}), 3, duration, false);
+    EXPECT_DOUBLE_EQ(duration, 0.0);
+    step(start);
+    EXPECT_FALSE(screen->ismoving());
+    EXPECT_EQ(gLog, (std::vector<std::string>{"msg mover:moveStopped"}));
+}
+
+TEST_F(MoveTest, LockedMovesResumeWhereTheyStood)
+{
+    double duration = 0.0;
+    double start = KXS_time();
+    screen->addmove(obj, path({{100, 100}, {300, 100}}), 2, duration, false);
+    KXlockmoves = true;
+    step(start + 0.5);
+    step(start + 1.5);
+    EXPECT_EQ(obj->getrect().x, 80);
+    KXlockmoves = false;
+    // One second was spent locked: half a second of the move has passed.
+    step(start + 1.5);
+    EXPECT_GE(obj->getrect().x, 178);
+    EXPECT_LE(obj->getrect().x, 181);
+    EXPECT_TRUE(screen->ismoving());
+}
+
+TEST_F(MoveTest, LockedMessagesQueueMoveStopped)
+{
+    double duration = 0.0;
+    double start = KXS_time();
+    screen->addmove(obj, path({{100, 100}, {300, 100}}), 2, duration, false);
+    KXlockmessages = true;
+    step(start + 2.0);
+    EXPECT_TRUE(gLog.empty());
+    std::string list = pending();
+    EXPECT_EQ(list.substr(0, 2), "1,");
+    EXPECT_NE(list.find(",moveStopped,mover"), std::string::npos);
+    KXlockmessages = false;
+    pass(true, KXS_time() + 1.0);
+    EXPECT_EQ(gLog, (std::vector<std::string>{"mover:moveStopped"}));
+}
+
+TEST_F(MoveTest, PathOfOnePointMovesNothing)
+{
+    double duration = 3.0;
+    screen->addmove(obj, path({{100, 100}}), 1, duration, false);
+    EXPECT_FALSE(screen->ismoving());
+    EXPECT_EQ(obj->getrect().x, 0);
+}
+
+// ---- geometry texts ----
+
+struct GeometryCase {
+    const char *text;
+    bool ok;
+    KXRectangle expected; // from the start rectangle 5,6 50x40
+};
+
+TEST(UIDCGeometry, PositionTable)
+{
+    const GeometryCase cases[] = {
+        {"=200x100+10-20", true, {10, 648, 200, 100}},
+        {"200x100+10+20", true, {10, 20, 200, 100}},
+        {"200x100a", false, {5, 6, 200, 100}},
+        {"x100", true, {5, 6, 50, 100}},
+        {"X100", false, {5, 6, 50, 40}},
+        {"200X100", true, {5, 6, 200, 100}},
+        {"200", true, {5, 6, 200, 40}},
+        {"+7+8", true, {7, 8, 50, 40}},
+        {"=-10+20", true, {964, 20, 50, 40}},
+        {"-0-0", true, {974, 728, 50, 40}},
+        {"100x50-10", true, {914, 6, 100, 50}},
+        {"200x100++", true, {0, 6, 200, 100}},
+        {"200x100+", false, {5, 6, 200, 100}},
+        {"200x", false, {5, 6, 200, 40}},
+        {"=", false, {5, 6, 50, 40}},
+        {"", false, {5, 6, 50, 40}},
+        {"+1+2+3", false, {1, 2, 50, 40}},
+        {" 200", false, {5, 6, 50, 40}},
+    };
+    WideScreen screen;
+    for (const GeometryCase &c : cases) {
+        KXRectangle r = {5, 6, 50, 40};
+        EXPECT_EQ(screen.position(c.text, r), c.ok) << c.text;
+        EXPECT_EQ(r.x, c.expected.x) << c.text;
+        EXPECT_EQ(r.y, c.expected.y) << c.text;
+        EXPECT_EQ(r.width, c.expected.width) << c.text;
+        EXPECT_EQ(r.height, c.expected.height) << c.text;
+    }
+    KXRectangle r = {5, 6, 50, 40};
+    EXPECT_FALSE(screen.position(nullptr, r));
+}
+
+// ---- displays, beep sound and the headless answers ----
+
+TEST(UIDCDisplays, NearestDisplayByAreaThenByCentre)
+{
+    WideScreen screen;
+    // Mostly on the second screen.
+    const KXDisplay *d = screen.getnearestdisplay({1000, 100, 200, 100});
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->index, 1u);
+    // Mostly on the first.
+    d = screen.getnearestdisplay({900, 100, 200, 100});
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->index, 0u);
+    // Outside both: the nearest centre.
+    d = screen.getnearestdisplay({3000, 300, 10, 10});
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->index, 1u);
+    d = screen.getnearestdisplay({-3000, 300, 10, 10});
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->index, 0u);
+    screen.ndisplays = 0;
+    EXPECT_EQ(screen.getnearestdisplay({0, 0, 10, 10}), nullptr);
+    KXUIDC bare;
+    EXPECT_EQ(bare.getnearestdisplay({0, 0, 10, 10}), nullptr);
+}
+
+TEST(UIDCBeep, BeepSoundAcceptsTheTwoWordsInAnyCase)
+{
+    KXUIDC screen;
+    EXPECT_STREQ(screen.getbeepsound(), "system");
+    EXPECT_TRUE(screen.setbeepsound("Internal"));
+    EXPECT_STREQ(screen.getbeepsound(), "internal");
+    for (const char *bad : {"loud", "", "internals", static_cast<const char *>(nullptr)}) {
+        EXPECT_FALSE(screen.setbeepsound(bad));
+        EXPECT_STREQ(screen.getbeepsound(), "internal");
+    }
+    EXPECT_TRUE(screen.setbeepsound("SYSTEM"));
+    EXPECT_STREQ(screen.getbeepsound(), "system");
+}
+
+TEST(UIDCHeadless, NeutralAnswersWithoutAScreen)
+{
+    KXUIDC screen;
+    EXPECT_EQ(screen.getwidth(), 1);
+    EXPECT_EQ(screen.getheight(), 1);
+    EXPECT_EQ(screen.getwidthmm(), 1);
+    EXPECT_EQ(screen.getmaxpoints(), 1);
+    EXPECT_EQ(screen.getvclass(), 1);
+    EXPECT_EQ(screen.getdepth(), 0);
+    EXPECT_EQ(screen.getpad(), 32);
+    EXPECT_TRUE(screen.open());
+    EXPECT_TRUE(screen.close(false));
+    EXPECT_STREQ(screen.getdisplayname(), "");
+    for (int f = 0; f <= 5; f++)
+        EXPECT_FALSE(screen.hasfeature(KXPlatformFeature(f)));
+    KXRectangle r = {1, 2, 3, 4};
+    EXPECT_TRUE(screen.getwindowgeometry(nullptr, r));
+    EXPECT_EQ(r.x, 0);
+    EXPECT_EQ(r.width, 32);
+    EXPECT_EQ(r.height, 32);
+    uint16_t w = 0, h = 0, depth = 0;
+    EXPECT_TRUE(screen.getpixmapgeometry(nullptr, w, h, depth));
+    EXPECT_EQ(w, 32);
+    EXPECT_EQ(depth, 8);
+    EXPECT_EQ(screen.createcontext(nullptr, false, false), nullptr);
+    EXPECT_EQ(screen.creatememorycontext(10, 10, false, false), nullptr);
+    EXPECT_NE(screen.createpixmap(10, 10, 8, false), nullptr);
+    EXPECT_NE(screen.createregion(), nullptr);
+    EXPECT_EQ(screen.dtouint4(nullptr), 1u);
+    drawable *d = nullptr;
+    EXPECT_TRUE(screen.uint4towindow(7, d));
+    EXPECT_NE(d, nullptr);
+    bool abort = true;
+    EXPECT_FALSE(screen.getmouse(0, abort));
+    EXPECT_FALSE(abort);
+    int16_t mx = 11, my = 12;
+    screen.querymouse(mx, my);
+    EXPECT_EQ(mx, 11);
+    EXPECT_EQ(my, 12);
+    EXPECT_EQ(screen.querymods(), 0);
+    EXPECT_FALSE(screen.ownsclipboard());
+    EXPECT_FALSE(screen.setclipboard(nullptr));
+    EXPECT_EQ(screen.getclipboard(), nullptr);
+    EXPECT_EQ(screen.dodragdrop(nullptr, 7, nullptr, nullptr), 0u);
+    char *font = screen.charsettofontname(1, "Geneva");
+    ASSERT_NE(font, nullptr);
+    EXPECT_STREQ(font, "Geneva");
+    delete[] font;
+    EXPECT_EQ(screen.charsettofontname(1, nullptr), nullptr);
+}
+
+TEST(UIDCLifecycle, DestroyingTheDeviceFreesQueuedEntries)
+{
+    Recorder a("a");
+    KXUIDC *screen = new KXUIDC;
+    screen->addmessage(&a, newname("m"), 1.0, nullptr);
+    screen->delaymessage(&a, newname("d"), newname("p"));
+    screen->addtimer(&a, KXM_internal, 10);
+    delete screen; // the sanitizer builds see a leak if an entry is not freed
+    SUCCEED();
+}
+
+} // namespace
