@@ -3,6 +3,7 @@
 // against a test-only object, recursion and the stack-depth guard, do and value texts.
 
 #include "error.h"
+#include "object.h"
 #include "scriptcontext.h"
 #include "execpoint.h"
 #include "expression.h"
@@ -24,23 +25,38 @@
 extern bool KXexitall;
 
 // ---------------------------------------------------------------------------------------------
-// The test-only object: one compiled script, no owners. Message delivery looks the handler up in
-// that script and runs it; a callback may decline a call (to end a recursion).
+// The test object: a plain engine object with no owners whose compiled script is the handler
+// list the tests compile into. Message delivery looks handlers up in that list; a callback may
+// decline a call (to end a recursion).
 
 namespace
 {
 
-struct TestObject {
-    KXHandlerlist list;
+Exec_stat runhandler(KXHandler *h, KXParameter *params);
+
+struct TestObject : public KXObject {
+    KXHandlerlist &list;
     std::function<bool(KXParameter *)> decline;
     int calls = 0;
+
+    TestObject() : list(*(hlist = new KXHandlerlist)) {}
+
+    Exec_stat handle(Handler_type type, const char *mess, KXParameter *params, bool, bool) override
+    {
+        KXHandler *h = nullptr;
+        if (list.findhandler(type, KXString(mess), h) != ES_NORMAL)
+            return ES_NOT_HANDLED;
+        if (decline && decline(params))
+            return ES_NORMAL;
+        return runhandler(h, params);
+    }
 };
 
 TestObject *g_object = nullptr;
 
 KXObject *objectptr()
 {
-    return reinterpret_cast<KXObject *>(g_object);
+    return g_object;
 }
 
 Exec_stat runhandler(KXHandler *h, KXParameter *params)
@@ -51,29 +67,6 @@ Exec_stat runhandler(KXHandler *h, KXParameter *params)
 }
 
 } // namespace
-
-KXHandler *KXO_findhandler(KXObject *, Handler_type type, const KXString &name)
-{
-    KXHandler *h = nullptr;
-    if (g_object == nullptr || g_object->list.findhandler(type, name, h) != ES_NORMAL)
-        return nullptr;
-    return h;
-}
-
-Exec_stat KXO_exechandler(KXObject *, KXHandler *handler, KXParameter *params)
-{
-    return runhandler(handler, params);
-}
-
-Exec_stat KXO_handle(KXObject *, Handler_type type, const KXString &name, KXParameter *params, bool, bool)
-{
-    KXHandler *h = nullptr;
-    if (g_object == nullptr || g_object->list.findhandler(type, name, h) != ES_NORMAL)
-        return ES_NOT_HANDLED;
-    if (g_object->decline && g_object->decline(params))
-        return ES_NORMAL;
-    return runhandler(h, params);
-}
 
 namespace
 {
