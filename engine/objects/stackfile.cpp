@@ -11,6 +11,7 @@
 #include "osservices.h"
 #include "paths.h"
 #include "stack.h"
+#include "startup.h"
 #include "stream.h"
 #include "uidc.h"
 #include "variable.h"
@@ -660,6 +661,7 @@ KXStack *KXDispatch::findstackname(const KXString &name)
 
 int KXDispatch::startup(const char *name, const char *geometry)
 {
+    // Placing the window by the geometry text is the stack's own position service.
     (void)geometry;
     delete[] startdir;
     startdir = KXS_getcurdir();
@@ -707,7 +709,11 @@ int KXDispatch::startup(const char *name, const char *geometry)
             KXcmd = foundpath;
         }
         KXdefaultstackptr = KXstaticdefaultstackptr = home;
+        if (KXscreen != nullptr)
+            KXscreen->resetcursors();
         send_startup_message();
+        if (!KXquit && KXappwin == 0)
+            home->open();
         return 0;
     }
 
@@ -717,6 +723,10 @@ int KXDispatch::startup(const char *name, const char *geometry)
     KXStack *stack = nullptr;
     IO_stat stat = loadfile(name, stack);
     if (stat != IO_NORMAL) {
+        if (KXappwin != 0) {
+            delete KXscreen;
+            KXscreen = nullptr;
+        }
         fprintf(stderr, "%s: Can't load stack or script %s\n", cmd, name);
         return stat;
     }
@@ -733,5 +743,7 @@ int KXDispatch::startup(const char *name, const char *geometry)
     send_startup_message();
     if (KXscreen != nullptr)
         KXscreen->resetcursors();
+    if (!KXquit && KXappwin == 0 && stack != nullptr)
+        stack->open();
     return 0;
 }
