@@ -99,8 +99,9 @@ KXCard *signalcard()
 
 KXUIDC::KXUIDC()
     : messages(nullptr), nmessages(0), maxmessages(0), messageid(0), moving(nullptr), lastmovetime(0.0),
-      colors(nullptr), colornames(nullptr), colorallocs(nullptr), ncolors(0), colorsread(false), white_pixel(),
-      black_pixel(), gray_pixel(), background_pixel(), fixedshifts(), beepsound(nullptr), lockmods(0)
+      colors(nullptr), colornames(nullptr), colorallocs(nullptr), ncolors(0), colorsread(false),
+      white_pixel(), black_pixel(), gray_pixel(), background_pixel(), fixedshifts(), beepsound(nullptr),
+      lockmods(0)
 {
 }
 
@@ -120,24 +121,63 @@ KXUIDC::~KXUIDC()
 
 // ---- the headless answers ----
 
-bool KXUIDC::hasfeature(KXPlatformFeature) { return false; }
+bool KXUIDC::hasfeature(KXPlatformFeature)
+{
+    return false;
+}
 void KXUIDC::setstatus(const char *) {}
-int KXUIDC::textwidth(KXFontStruct *, const char *, uint16_t, bool) { return 0; }
-bool KXUIDC::open() { return true; }
-bool KXUIDC::close(bool) { return true; }
-const char *KXUIDC::getdisplayname() { return ""; }
+int KXUIDC::textwidth(KXFontStruct *, const char *, uint16_t, bool)
+{
+    return 0;
+}
+bool KXUIDC::open()
+{
+    return true;
+}
+bool KXUIDC::close(bool)
+{
+    return true;
+}
+const char *KXUIDC::getdisplayname()
+{
+    return "";
+}
 void KXUIDC::resetcursors() {}
 void KXUIDC::setcursor(KXWindowptr, KXCursor *) {}
 void KXUIDC::grabpointer(KXWindowptr) {}
 void KXUIDC::ungrabpointer() {}
-uint16_t KXUIDC::getwidth() { return 1; }
-uint16_t KXUIDC::getheight() { return 1; }
-uint16_t KXUIDC::getwidthmm() { return 1; }
-uint16_t KXUIDC::getheightmm() { return 1; }
-uint16_t KXUIDC::getmaxpoints() { return 1; }
-uint16_t KXUIDC::getvclass() { return 1; }
-uint16_t KXUIDC::getdepth() { return 0; }
-uint16_t KXUIDC::getrealdepth() { return 0; }
+uint16_t KXUIDC::getwidth()
+{
+    return 1;
+}
+uint16_t KXUIDC::getheight()
+{
+    return 1;
+}
+uint16_t KXUIDC::getwidthmm()
+{
+    return 1;
+}
+uint16_t KXUIDC::getheightmm()
+{
+    return 1;
+}
+uint16_t KXUIDC::getmaxpoints()
+{
+    return 1;
+}
+uint16_t KXUIDC::getvclass()
+{
+    return 1;
+}
+uint16_t KXUIDC::getdepth()
+{
+    return 0;
+}
+uint16_t KXUIDC::getrealdepth()
+{
+    return 0;
+}
 
 uint16_t KXUIDC::getdisplays(const KXDisplay *&displays)
 {
@@ -192,10 +232,19 @@ void KXUIDC::flush(KXWindowptr) {}
 void KXUIDC::beep() {}
 void KXUIDC::setinputfocus(KXWindowptr) {}
 void KXUIDC::freepixmap(drawable *&) {}
-drawable *KXUIDC::createpixmap(uint16_t, uint16_t, uint16_t, bool) { return placeholder<drawable>(); }
-bool KXUIDC::lockpixmap(drawable *, void *&, uint32_t &) { return false; }
+drawable *KXUIDC::createpixmap(uint16_t, uint16_t, uint16_t, bool)
+{
+    return placeholder<drawable>();
+}
+bool KXUIDC::lockpixmap(drawable *, void *&, uint32_t &)
+{
+    return false;
+}
 void KXUIDC::unlockpixmap(drawable *, void *, uint32_t) {}
-drawable *KXUIDC::createstipple(uint16_t, uint16_t, uint32_t *) { return placeholder<drawable>(); }
+drawable *KXUIDC::createstipple(uint16_t, uint16_t, uint32_t *)
+{
+    return placeholder<drawable>();
+}
 
 bool KXUIDC::getwindowgeometry(KXWindowptr, KXRectangle &rect)
 {
@@ -211,41 +260,66 @@ bool KXUIDC::getpixmapgeometry(drawable *, uint16_t &width, uint16_t &height, ui
     return true;
 }
 
-KXContext *KXUIDC::createcontext(drawable *, KXBitmap *) { return nullptr; }
-KXContext *KXUIDC::createcontext(drawable *, bool, bool) { return nullptr; }
-KXContext *KXUIDC::creatememorycontext(uint16_t, uint16_t, bool, bool) { return nullptr; }
+KXContext *KXUIDC::createcontext(drawable *, KXBitmap *)
+{
+    return nullptr;
+}
+KXContext *KXUIDC::createcontext(drawable *, bool, bool)
+{
+    return nullptr;
+}
+KXContext *KXUIDC::creatememorycontext(uint16_t, uint16_t, bool, bool)
+{
+    return nullptr;
+}
 void KXUIDC::freecontext(KXContext *) {}
 void KXUIDC::setgraphicsexposures(bool, KXStack *) {}
 void KXUIDC::copyarea(drawable *, drawable *, int, int16_t, int16_t, uint16_t, uint16_t, int16_t, int16_t,
                       uint32_t)
 {
 }
-void KXUIDC::copyplane(drawable *, drawable *, int16_t, int16_t, uint16_t, uint16_t, int16_t, int16_t, uint32_t,
-                       uint32_t)
+void KXUIDC::copyplane(drawable *, drawable *, int16_t, int16_t, uint16_t, uint16_t, int16_t, int16_t,
+                       uint32_t, uint32_t)
 {
 }
 
 // The raster record belongs to the drawing layer, which is not linked yet: without it no raster
 // can be made, and callers treat a null raster as nothing to draw.
-KXBitmap *KXUIDC::createimage(uint16_t, uint16_t, uint16_t, bool, uint8_t, bool, bool) { return nullptr; }
+KXBitmap *KXUIDC::createimage(uint16_t, uint16_t, uint16_t, bool, uint8_t, bool, bool)
+{
+    return nullptr;
+}
 void KXUIDC::fiximagecolors(KXBitmap *) {}
 void KXUIDC::unfiximagecolors(KXBitmap *) {}
 void KXUIDC::destroyimage(KXBitmap *) {}
-KXBitmap *KXUIDC::copyimage(KXBitmap *, bool) { return nullptr; }
+KXBitmap *KXUIDC::copyimage(KXBitmap *, bool)
+{
+    return nullptr;
+}
 void KXUIDC::putimage(drawable *, KXBitmap *, int16_t, int16_t, int16_t, int16_t, uint16_t, uint16_t) {}
-KXBitmap *KXUIDC::getimage(drawable *, int16_t, int16_t, uint16_t, uint16_t, bool) { return nullptr; }
+KXBitmap *KXUIDC::getimage(drawable *, int16_t, int16_t, uint16_t, uint16_t, bool)
+{
+    return nullptr;
+}
 void KXUIDC::flipimage(KXBitmap *, int, int) {}
 
-KXCursor *KXUIDC::createcursor(KXImage *, KXImage *, uint16_t, uint16_t, int16_t, int16_t, KXColor *, uint16_t)
+KXCursor *KXUIDC::createcursor(KXImage *, KXImage *, uint16_t, uint16_t, int16_t, int16_t, KXColor *,
+                               uint16_t)
 {
     return placeholder<KXCursor>();
 }
 void KXUIDC::freecursor(KXCursor *) {}
-KXRegion KXUIDC::createregion() { return placeholder<void>(); }
+KXRegion KXUIDC::createregion()
+{
+    return placeholder<void>();
+}
 void KXUIDC::destroyregion(KXRegion) {}
 void KXUIDC::unionrectwithregion(const KXRectangle &, KXRegion, KXRegion) {}
 void KXUIDC::subtractregion(KXRegion, KXRegion, KXRegion) {}
-uint32_t KXUIDC::dtouint4(drawable *) { return 1; }
+uint32_t KXUIDC::dtouint4(drawable *)
+{
+    return 1;
+}
 
 bool KXUIDC::uint4topixmap(uint32_t, drawable *&pixmap)
 {
@@ -259,12 +333,27 @@ bool KXUIDC::uint4towindow(uint32_t, drawable *&window)
     return true;
 }
 
-void KXUIDC::getbeep(Properties, KXExecPoint &ep) { ep.clear(); }
+void KXUIDC::getbeep(Properties, KXExecPoint &ep)
+{
+    ep.clear();
+}
 void KXUIDC::setbeep(Properties, int32_t) {}
-void KXUIDC::getvendorstring(KXExecPoint &ep) { ep.clear(); }
-uint16_t KXUIDC::getpad() { return 32; }
-drawable *KXUIDC::getroot() { return placeholder<drawable>(); }
-KXImage *KXUIDC::snapshot(const KXRectangle &, uint32_t, const char *, KXImage *) { return nullptr; }
+void KXUIDC::getvendorstring(KXExecPoint &ep)
+{
+    ep.clear();
+}
+uint16_t KXUIDC::getpad()
+{
+    return 32;
+}
+drawable *KXUIDC::getroot()
+{
+    return placeholder<drawable>();
+}
+KXImage *KXUIDC::snapshot(const KXRectangle &, uint32_t, const char *, KXImage *)
+{
+    return nullptr;
+}
 void KXUIDC::enablebackdrop(bool) {}
 void KXUIDC::disablebackdrop(bool) {}
 void KXUIDC::configurebackdrop(const KXColor &, drawable *, KXImage *) {}
@@ -274,26 +363,41 @@ void KXUIDC::hidetaskbar() {}
 void KXUIDC::showmenu() {}
 void KXUIDC::showtaskbar() {}
 void KXUIDC::checklock() {}
-bool KXUIDC::rawalloccolor(KXColor &) { return true; }
+bool KXUIDC::rawalloccolor(KXColor &)
+{
+    return true;
+}
 void KXUIDC::rawfreecolor(KXColor &) {}
 void KXUIDC::rawquerycolors(KXColor *, uint16_t) {}
 void KXUIDC::rawquerycolor(KXColor &) {}
 void KXUIDC::rawcreatecmap() {}
 void KXUIDC::rawstorecolors() {}
 void KXUIDC::getpaletteentry(uint32_t, KXColor &) {}
-bool KXUIDC::matchcolor(KXColor &, bool) { return true; }
+bool KXUIDC::matchcolor(KXColor &, bool)
+{
+    return true;
+}
 void KXUIDC::alloccolor(KXColor &, bool) {}
 void KXUIDC::freecolor(KXColor &) {}
 void KXUIDC::querycolor(KXColor &, bool) {}
-KXColor *KXUIDC::getaccentcolors() { return nullptr; }
+KXColor *KXUIDC::getaccentcolors()
+{
+    return nullptr;
+}
 void KXUIDC::boundrect(KXRectangle &, bool, Window_mode) {}
 void KXUIDC::expose() {}
-bool KXUIDC::abortkey() { return false; }
+bool KXUIDC::abortkey()
+{
+    return false;
+}
 void KXUIDC::waitconfigure(KXWindowptr) {}
 void KXUIDC::waitreparent(KXWindowptr) {}
 void KXUIDC::waitfocus() {}
 void KXUIDC::querymouse(int16_t &, int16_t &) {}
-uint16_t KXUIDC::querymods() { return 0; }
+uint16_t KXUIDC::querymods()
+{
+    return 0;
+}
 void KXUIDC::setmouse(int16_t, int16_t) {}
 
 bool KXUIDC::getmouse(uint16_t, bool &abort)
@@ -314,11 +418,23 @@ void KXUIDC::flushevents(uint8_t) {}
 // rebuild.
 void KXUIDC::updatemenubar(bool) {}
 
-bool KXUIDC::istripleclick() { return false; }
-void KXUIDC::getkeysdown(KXExecPoint &ep) { ep.clear(); }
-uint8_t KXUIDC::getkeyboardcharset() { return 0; }
+bool KXUIDC::istripleclick()
+{
+    return false;
+}
+void KXUIDC::getkeysdown(KXExecPoint &ep)
+{
+    ep.clear();
+}
+uint8_t KXUIDC::getkeyboardcharset()
+{
+    return 0;
+}
 void KXUIDC::setkeyboardcharset(uint8_t) {}
-uint8_t KXUIDC::fontnametocharset(const char *) { return 0; }
+uint8_t KXUIDC::fontnametocharset(const char *)
+{
+    return 0;
+}
 
 char *KXUIDC::charsettofontname(uint8_t, const char *fontname)
 {
@@ -335,22 +451,55 @@ void KXUIDC::enactraisewindows() {}
 
 // The null printer needs the printer base of the drawing layer; until it is linked there is no
 // printer to hand out.
-KXPrinter *KXUIDC::createprinter() { return nullptr; }
+KXPrinter *KXUIDC::createprinter()
+{
+    return nullptr;
+}
 
-void KXUIDC::listprinters(KXExecPoint &ep) { ep.clear(); }
-int32_t KXUIDC::getsoundvolume() { return 0; }
+void KXUIDC::listprinters(KXExecPoint &ep)
+{
+    ep.clear();
+}
+int32_t KXUIDC::getsoundvolume()
+{
+    return 0;
+}
 void KXUIDC::setsoundvolume(int32_t) {}
 void KXUIDC::startplayingsound(IO_header *, KXObject *, bool, int32_t) {}
 void KXUIDC::stopplayingsound() {}
-bool KXUIDC::ownsselection() { return false; }
-bool KXUIDC::setselection(KXPasteboard *) { return false; }
-KXPasteboard *KXUIDC::getselection() { return nullptr; }
+bool KXUIDC::ownsselection()
+{
+    return false;
+}
+bool KXUIDC::setselection(KXPasteboard *)
+{
+    return false;
+}
+KXPasteboard *KXUIDC::getselection()
+{
+    return nullptr;
+}
 void KXUIDC::flushclipboard() {}
-bool KXUIDC::ownsclipboard() { return false; }
-bool KXUIDC::setclipboard(KXPasteboard *) { return false; }
-KXPasteboard *KXUIDC::getclipboard() { return nullptr; }
-KXDragAction KXUIDC::dodragdrop(KXPasteboard *, KXDragAction, KXImage *, const KXPoint *) { return 0; }
-KXScriptEnvironment *KXUIDC::createscriptenvironment(const char *) { return nullptr; }
+bool KXUIDC::ownsclipboard()
+{
+    return false;
+}
+bool KXUIDC::setclipboard(KXPasteboard *)
+{
+    return false;
+}
+KXPasteboard *KXUIDC::getclipboard()
+{
+    return nullptr;
+}
+KXDragAction KXUIDC::dodragdrop(KXPasteboard *, KXDragAction, KXImage *, const KXPoint *)
+{
+    return 0;
+}
+KXScriptEnvironment *KXUIDC::createscriptenvironment(const char *)
+{
+    return nullptr;
+}
 void KXUIDC::getcmasks(uint32_t &, uint32_t &, uint32_t &) {}
 
 // ---- the pending-message queue ----
@@ -697,7 +846,10 @@ void KXUIDC::getfixed(uint16_t &rs, uint16_t &gs, uint16_t &bs, uint16_t &rw, ui
     bw = fixedshifts[5];
 }
 
-const char *KXUIDC::getbeepsound() { return beepsound != nullptr ? beepsound : beep_system; }
+const char *KXUIDC::getbeepsound()
+{
+    return beepsound != nullptr ? beepsound : beep_system;
+}
 
 bool KXUIDC::setbeepsound(const char *sound)
 {
@@ -737,7 +889,10 @@ void KXscreen_delaymessage(KXObject *object, char *message, char *param1, char *
     }
 }
 
-bool KXscreen_abortkey() { return KXscreen != nullptr && KXscreen->abortkey(); }
+bool KXscreen_abortkey()
+{
+    return KXscreen != nullptr && KXscreen->abortkey();
+}
 
 void KXscreen_flush(KXStack *stack)
 {

@@ -42,8 +42,8 @@ enum KXPlatformFeature {
 // One screen of the desktop.
 struct KXDisplay {
     uint32_t index;
-    KXRectangle viewport;  // the whole screen
-    KXRectangle workarea;  // the part available for windows
+    KXRectangle viewport; // the whole screen
+    KXRectangle workarea; // the part available for windows
 };
 
 // One entry of the pending-message queue.
@@ -157,8 +157,8 @@ class KXUIDC
     virtual KXBitmap *getimage(drawable *pixmap, int16_t x, int16_t y, uint16_t width, uint16_t height,
                                bool shared);
     virtual void flipimage(KXBitmap *image, int byte_order, int bit_order);
-    virtual KXCursor *createcursor(KXImage *image, KXImage *mask, uint16_t width, uint16_t height, int16_t xhot,
-                                   int16_t yhot, KXColor *colors, uint16_t ncolors);
+    virtual KXCursor *createcursor(KXImage *image, KXImage *mask, uint16_t width, uint16_t height,
+                                   int16_t xhot, int16_t yhot, KXColor *colors, uint16_t ncolors);
     virtual void freecursor(KXCursor *cursor);
     virtual KXRegion createregion();
     virtual void destroyregion(KXRegion region);
@@ -172,7 +172,8 @@ class KXUIDC
     virtual void getvendorstring(KXExecPoint &ep);
     virtual uint16_t getpad();
     virtual drawable *getroot();
-    virtual KXImage *snapshot(const KXRectangle &rect, uint32_t window, const char *displayname, KXImage *image);
+    virtual KXImage *snapshot(const KXRectangle &rect, uint32_t window, const char *displayname,
+                              KXImage *image);
     virtual void enablebackdrop(bool hard);
     virtual void disablebackdrop(bool hard);
     virtual void configurebackdrop(const KXColor &color, drawable *pattern, KXImage *image);

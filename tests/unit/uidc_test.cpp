@@ -428,7 +428,8 @@ TEST_F(SignalTest, EachCountedSignalBecomesOneMessage)
     KXsiguser2 = 1;
     KXsiguser1 = 3;
     screen->siguser();
-    EXPECT_EQ(gLog, (std::vector<std::string>{"card:signal:1", "card:signal:1", "card:signal:1", "card:signal:2"}));
+    EXPECT_EQ(gLog,
+              (std::vector<std::string>{"card:signal:1", "card:signal:1", "card:signal:1", "card:signal:2"}));
     EXPECT_EQ(KXsiguser1, 0);
     EXPECT_EQ(KXsiguser2, 0);
 }
