@@ -39,7 +39,8 @@ char KXstandalonetag[16] = "ZYZYZYZYXXXXXXX";
 char KXfiletype[9] = "ttxtTEXT";
 char KXstackfiletype[9] = "KXRDKSTK";
 
-namespace {
+namespace
+{
 
 const char MARKER[] = "# Kinetrix ";
 const uint32_t MARKER_LENGTH = 11;

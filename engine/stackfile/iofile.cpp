@@ -7,7 +7,8 @@
 char *KXencryptstring = nullptr;
 bool KXtranslatechars = false;
 
-namespace {
+namespace
+{
 
 // Reads n bytes (at most 4) and assembles them most significant first.
 IO_stat readbig(uint32_t &value, uint32_t n, IO_header *stream)

@@ -71,7 +71,8 @@ const std::string ENVELOPE("\x01\x02\x00\x00", 4);
 std::string legacyheader(const std::string &eol)
 {
     std::string h = "#!/bin/sh" + eol + "# Kinetrix 2.4 stack" + eol + "# The following is not ASCII text," +
-                    eol + "# so now would be a good time to q out of more\f" + eol + "exec kx $0 \"$@\"" + eol;
+                    eol + "# so now would be a good time to q out of more\f" + eol + "exec kx $0 \"$@\"" +
+                    eol;
     h.resize(255, '\0');
     return h;
 }
@@ -168,7 +169,8 @@ TEST(StackFilePrimitives, IntegersAreBigEndian)
     char *bytes = nullptr;
     uint32_t length = 0;
     ASSERT_EQ(KXS_fakeclosewrite(s, bytes, length), IO_NORMAL);
-    EXPECT_EQ(std::string(bytes, length), std::string("\xAB\x01\x02\x01\x02\x03\x04\xFF\xFE\xFF\xFF\xFF\xFF", 13));
+    EXPECT_EQ(std::string(bytes, length),
+              std::string("\xAB\x01\x02\x01\x02\x03\x04\xFF\xFE\xFF\xFF\xFF\xFF", 13));
 
     IO_header *r = KXS_fakeopen(bytes, length);
     uint8_t u1;
@@ -201,8 +203,14 @@ TEST(StackFilePrimitives, StringsCountTheirNul)
     } cases[] = {
         {nullptr, 2, std::string("\x00\x00", 2)},
         {"", 2, std::string("\x00\x01\x00", 3)},
-        {"abc", 1, std::string("\x04" "abc\x00", 5)},
-        {"abc", 4, std::string("\x00\x00\x00\x04" "abc\x00", 8)},
+        {"abc", 1,
+         std::string("\x04"
+                     "abc\x00",
+                     5)},
+        {"abc", 4,
+         std::string("\x00\x00\x00\x04"
+                     "abc\x00",
+                     8)},
     };
     for (const Case &c : cases) {
         IO_header *s = KXS_fakeopenwrite();
@@ -230,9 +238,13 @@ TEST(StackFilePrimitives, StringsCountTheirNul)
 TEST(StackFilePrimitives, DamagedStringsFailWithoutAString)
 {
     const std::string cases[] = {
-        std::string("\x00\x05" "ab", 4),        // prefix longer than the data
-        std::string("\xFF\xFF\xFF\xFF" "a", 5), // a huge prefix
-        std::string("\x00", 1),                 // the prefix itself is cut
+        std::string("\x00\x05"
+                    "ab",
+                    4), // prefix longer than the data
+        std::string("\xFF\xFF\xFF\xFF"
+                    "a",
+                    5),         // a huge prefix
+        std::string("\x00", 1), // the prefix itself is cut
     };
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
         uint8_t width = i == 1 ? 4 : 2;
@@ -269,19 +281,37 @@ TEST_F(StackFileTest, HeaderVersions)
         {"ORCH3600", IO_NORMAL, "3.6", ""},
         {legacyheader("\n"), IO_NORMAL, "2.4", ""},
         // A lone line feed at the very start still counts as preceding the marker.
-        {[] { std::string h = "\n# Kinetrix 2.3 stack\n"; h.resize(255, '\0'); return h; }(), IO_NORMAL, "2.3", ""},
+        {[] {
+             std::string h = "\n# Kinetrix 2.3 stack\n";
+             h.resize(255, '\0');
+             return h;
+         }(),
+         IO_NORMAL, "2.3", ""},
         {legacyheader("\r\n"), IO_ERROR, nullptr, "stack was corrupted by a non-binary file transfer"},
-        {[] { std::string h = "# Kinetrix 2.4 stack\n"; h.resize(255, '\0'); return h; }(), IO_ERROR, nullptr,
-         "stack was corrupted by a non-binary file transfer"},
-        {[] { std::string h = "x\r# Kinetrix 2.4 stack\n"; h.resize(255, '\0'); return h; }(), IO_ERROR, nullptr,
-         "stack was corrupted by a non-binary file transfer"},
+        {[] {
+             std::string h = "# Kinetrix 2.4 stack\n";
+             h.resize(255, '\0');
+             return h;
+         }(),
+         IO_ERROR, nullptr, "stack was corrupted by a non-binary file transfer"},
+        {[] {
+             std::string h = "x\r# Kinetrix 2.4 stack\n";
+             h.resize(255, '\0');
+             return h;
+         }(),
+         IO_ERROR, nullptr, "stack was corrupted by a non-binary file transfer"},
         {"ORCH27", IO_ERROR, nullptr, ""},
         {"", IO_ERROR, nullptr, ""},
         {"not a stack file at all", IO_ERROR, nullptr, ""},
         {std::string(255, 'x'), IO_ERROR, nullptr, ""},
         // The marker after the first zero byte is not seen.
-        {[] { std::string h(20, '\0'); h += "\n# Kinetrix 2.4 stack\n"; h.resize(255, '\0'); return h; }(), IO_ERROR,
-         nullptr, ""},
+        {[] {
+             std::string h(20, '\0');
+             h += "\n# Kinetrix 2.4 stack\n";
+             h.resize(255, '\0');
+             return h;
+         }(),
+         IO_ERROR, nullptr, ""},
     };
     for (const Case &c : cases) {
         setresulttext("");
@@ -361,8 +391,8 @@ TEST_F(StackFileTest, ShortFilesAndDamagedHeadersRunAsScriptsWhenFirst)
         std::string bytes;
         IO_stat stat;
     } cases[] = {
-        {"on a", IO_ERROR},                  // shorter than 8 bytes: a script that does not compile
-        {"on b\nend b\n", IO_NORMAL},        // 8 to 254 bytes, not a header
+        {"on a", IO_ERROR},           // shorter than 8 bytes: a script that does not compile
+        {"on b\nend b\n", IO_NORMAL}, // 8 to 254 bytes, not a header
         {legacyheader("\r\n").substr(0, 11) + "on d\nend d\n", IO_NORMAL}, // "#!" line is a comment
     };
     testing::internal::CaptureStderr();
