@@ -257,11 +257,8 @@ Exec_stat KXQuit::exec(KXExecPoint &ep)
     if (&KXquit != nullptr)
         KXquit = 1;
     KXexitall = true;
-    if (&KXtracestackptr != nullptr)
-        KXtracestackptr = nullptr;
-    if (&KXtraceabort != nullptr)
-        KXtraceabort = true;
-    if (&KXtracereturn != nullptr)
-        KXtracereturn = true;
+    KXtracestackptr = nullptr;
+    KXtraceabort = true;
+    KXtracereturn = true;
     return ES_NORMAL;
 }

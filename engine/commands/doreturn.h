@@ -4,6 +4,7 @@
 #pragma once
 // Engineers: read DEVELOPERS.md at the top of the tree before changing anything.
 
+#include "debugger.h"
 #include "kxstring.h"
 #include "statement.h"
 
@@ -81,13 +82,10 @@ class KXScriptError : public KXStatement
     Parse_stat parse(KXScriptPoint &) override { return PS_ERROR; }
 };
 
-// Process state that quit changes; defined with the main loop and the debugger (weak here, so
-// that this layer links without them; quit then skips what is absent).
+// Process state that quit changes; defined with the main loop (weak here, so that this layer
+// links without it; quit then skips what is absent).
 extern int KXquit __attribute__((weak));
 extern int KXretcode __attribute__((weak));
-extern KXStack *KXtracestackptr __attribute__((weak));
-extern bool KXtraceabort __attribute__((weak));
-extern bool KXtracereturn __attribute__((weak));
 
 // Sends a message without parameters to the current card of the default stack (message
 // delivery with change-default on) and answers its status; defined with the object layer.

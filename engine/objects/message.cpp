@@ -6,6 +6,7 @@
 
 #include "card.h"
 #include "control.h"
+#include "debugger.h"
 #include "dispatch.h"
 #include "error.h"
 #include "execpoint.h"
@@ -31,11 +32,6 @@ __attribute__((weak)) KXObject *KXtargetptr = nullptr;
 __attribute__((weak)) bool KXmessagemessages = false;
 __attribute__((weak)) char *KXstackbottom = nullptr;
 __attribute__((weak)) uint16_t KXidleRate = 200;
-
-// Debugger state and hooks, present when the debugger is linked in.
-extern KXStack *KXtracestackptr __attribute__((weak));
-extern bool KXtracereturn __attribute__((weak));
-void KXB_done(KXExecPoint &ep) __attribute__((weak));
 
 namespace
 {
@@ -334,16 +330,14 @@ Exec_stat KXObject::exechandler(KXHandler *handler, KXParameter *params)
     Exec_stat stat;
     {
         KXExecPoint ep(this, hlist, handler);
-        bool tracing = &KXtracestackptr != nullptr && KXtracestackptr != nullptr &&
-                       &KXtracereturn != nullptr && KXtracereturn;
+        bool tracing = KXtracestackptr != nullptr && KXtracereturn;
         if (tracing) {
             bool oldtrace = KXtrace;
             if (getstack() == KXtracestackptr)
                 KXtrace = true;
             stat = handler->exec(ep, params);
             if (!oldtrace && KXtrace) {
-                if (KXB_done != nullptr)
-                    KXB_done(ep);
+                KXB_done(ep);
                 KXtrace = false;
             }
         } else {
@@ -388,16 +382,14 @@ Exec_stat KXObject::execparenthandler(KXHandler *handler, KXParameter *params, K
     {
         KXExecPoint ep(this, button->hlist, handler);
         ep.setparentuse(use);
-        bool tracing = &KXtracestackptr != nullptr && KXtracestackptr != nullptr &&
-                       &KXtracereturn != nullptr && KXtracereturn;
+        bool tracing = KXtracestackptr != nullptr && KXtracereturn;
         if (tracing) {
             bool oldtrace = KXtrace;
             if (getstack() == KXtracestackptr)
                 KXtrace = true;
             stat = handler->exec(ep, params);
             if (!oldtrace && KXtrace) {
-                if (KXB_done != nullptr)
-                    KXB_done(ep);
+                KXB_done(ep);
                 KXtrace = false;
             }
         } else {
@@ -753,6 +745,12 @@ Exec_stat KXO_handle(KXObject *object, Handler_type type, const KXString &name, 
     if (object == nullptr)
         return ES_NOT_HANDLED;
     return object->handle(type, cstring(name).c_str(), params, pass, backgrounds);
+}
+
+Exec_stat KXO_message(KXObject *object, const char *message, KXParameter *params, bool changedefault,
+                      bool send, bool force)
+{
+    return object != nullptr ? object->message(message, params, changedefault, send, force) : ES_NOT_HANDLED;
 }
 
 KXObject *KXO_parentscriptobject(KXParentScriptUse *use)

@@ -3,6 +3,7 @@
 
 #include "controlstruct.h"
 
+#include "debugger.h"
 #include "error.h"
 #include "execpoint.h"
 #include "expression.h"
@@ -20,10 +21,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-
-// Debugger hooks, present only when the debugger is linked in.
-void KXB_trace(KXExecPoint &ep, uint16_t line, uint16_t column) __attribute__((weak));
-void KXB_error(KXExecPoint &ep, uint16_t line, uint16_t column, uint16_t code) __attribute__((weak));
 
 namespace
 {
@@ -128,13 +125,12 @@ bool debugging()
 // The debugger may be asked to retry a failing statement.
 bool retryallowed()
 {
-    return debugging() && KXtrylock == 0 && !KXlockerrors && KXB_error != nullptr;
+    return debugging() && KXtrylock == 0 && !KXlockerrors;
 }
 
 void trace(KXExecPoint &ep, uint16_t line, uint16_t column)
 {
-    if (KXB_trace != nullptr)
-        KXB_trace(ep, line, column);
+    KXB_trace(ep, line, column);
 }
 
 // The exec point's value as text: a number is formatted, an array or no value is empty.
@@ -1122,7 +1118,7 @@ Exec_stat KXTry::exec(KXExecPoint &ep)
 
         if (stat == ES_ERROR) {
             // A failure in the catch or finally section.
-            if (debugging() && KXB_error != nullptr) {
+            if (debugging()) {
                 do {
                     KXB_error(ep, s->line, s->column, EE_TRY_BADSTATEMENT);
                     if (!KXtrace || KXexitall)

@@ -1,14 +1,292 @@
+// The debugger hooks: messages to the running object and the nested wait for the debugger's
+// signal to go on; and the message-box output.
 #include "debugger.h"
 
+#include "error.h"
 #include "execpoint.h"
+#include "handler.h"
+#include "handlercall.h"
+#include "messagenames.h"
+#include "object.h"
 #include "osservices.h"
+#include "parameter.h"
+#include "parentscript.h"
+#include "properties.h"
+#include "scriptcontext.h"
+#include "stack.h"
 #include "stream.h"
+#include "uidc.h"
+#include "variable.h"
+
+#include <new>
+
+bool KXtrace = false;
+KXStack *KXtracestackptr = nullptr;
+bool KXtracereturn = true;
+bool KXtraceabort = false;
+uint32_t KXtraceuntil = 0xFFFF;
+KXWindowptr KXtracewindow = nullptr;
+KXObject *KXtracedobject = nullptr;
+
+KXBreakpoint KXbreakpoints[KX_MAX_BREAKPOINTS];
+uint16_t KXnbreakpoints = 0;
+KXWatchedVariable *KXwatchedvars = nullptr;
+uint16_t KXnwatchedvars = 0;
+
+KXStack *KXmbstackptr = nullptr;
+const char *KXmessagename = "Message Box";
+
+// Message delivery and the screen device belong to the object layer, the reset of the
+// handler-local settings to the script context. The script core links without them (its tests
+// stand in for the object layer): the hooks then have nobody to send to and no device to wait on.
+Exec_stat KXO_message(KXObject *object, const char *message, KXParameter *params, bool changedefault,
+                      bool send, bool force) __attribute__((weak));
+extern KXUIDC *KXscreen __attribute__((weak));
+void KXU_resetprops(bool force) __attribute__((weak));
+void KXU_restoreprops(const KXSaveprops &sp) __attribute__((weak));
+
+namespace
+{
+
+enum {
+    EE_OBJECT_HANDLER = 353,
+};
+
+const uint32_t TRACE_ANY_CONTEXT = 0xFFFF;
+
+// Seconds of one turn of the debugger's wait.
+const double DEBUG_WAIT = 10.0;
+
+KXUIDC *screendevice()
+{
+    return &KXscreen != nullptr ? KXscreen : nullptr;
+}
+
+void resetsettings()
+{
+    if (KXU_resetprops != nullptr)
+        KXU_resetprops(true);
+    // The hooked message must run even while the traced script exits to top.
+    KXexitall = false;
+}
+
+// Records the exec point as the innermost execution context while the debugger looks at it;
+// false when the table is full (the exec point is then not recorded).
+bool pushcontext(KXExecPoint &ep)
+{
+    if (KXnexecutioncontexts >= KX_MAX_EXEC_CONTEXTS)
+        return false;
+    KXexecutioncontexts[KXnexecutioncontexts++] = &ep;
+    return true;
+}
+
+void popcontext()
+{
+    if (KXnexecutioncontexts > 0)
+        KXnexecutioncontexts--;
+}
+
+// Appends a parameter holding a copy of the text, or a number; the chain's last node moves on.
+void addparam(KXParameter *&head, KXParameter *&tail, KXParameter *p)
+{
+    if (p == nullptr)
+        return;
+    if (tail == nullptr)
+        head = p;
+    else
+        tail->next = p;
+    tail = p;
+}
+
+KXParameter *textparam(const KXString &text)
+{
+    KXParameter *p = new (std::nothrow) KXParameter;
+    if (p != nullptr)
+        p->value.assign_string(text);
+    return p;
+}
+
+KXParameter *numberparam(double n)
+{
+    KXParameter *p = new (std::nothrow) KXParameter;
+    if (p != nullptr)
+        p->value.assign_real(n);
+    return p;
+}
+
+KXString handlername(KXExecPoint &ep)
+{
+    KXHandler *h = ep.gethandler();
+    return h != nullptr ? h->getname() : KXString("", 0);
+}
+
+// The object whose script holds a breakpoint for the running handler: the behaviour's object
+// when a behaviour's script runs, else the exec point's object.
+KXObject *scriptobject(KXExecPoint &ep)
+{
+    KXParentScriptUse *use = ep.getparentuse();
+    if (use != nullptr) {
+        KXParentScript *ps = use->GetParent();
+        return ps != nullptr ? ps->GetObject() : nullptr;
+    }
+    return ep.getobject();
+}
+
+// Adds the error line and the line naming the failing object to the execution error list. The
+// lines go in even while the error lock is raised by an earlier report of the same statement,
+// so that a statement failing again under the debugger still shows its error.
+void adderrorlines(KXExecPoint &ep, uint16_t line, uint16_t column, uint16_t code)
+{
+    if (KXeerror == nullptr)
+        return;
+    uint16_t oldlock = KXerrorlock;
+    KXerrorlock = 0;
+    KXeerror->add(code, line, column);
+    KXObject *object = ep.getobject();
+    if (object != nullptr) {
+        KXExecPoint idep(ep);
+        idep.clear();
+        if (object->getprop(0, P_LONG_ID, idep, KXString("", 0), false) == ES_NORMAL &&
+            idep.tos() == ES_NORMAL && idep.getformat() != VF_ARRAY)
+            KXeerror->add(EE_OBJECT_HANDLER, 0, 0, idep.getsvalue());
+        else
+            KXeerror->add(EE_OBJECT_HANDLER, 0, 0);
+    }
+    KXerrorlock = oldlock;
+}
+
+} // namespace
+
+void KXB_trace(KXExecPoint &ep, uint16_t line, uint16_t column)
+{
+    if (KXtrace && (KXtraceuntil == TRACE_ANY_CONTEXT || KXtraceuntil == KXnexecutioncontexts)) {
+        KXtraceuntil = TRACE_ANY_CONTEXT;
+        KXB_prepmessage(ep, KXM_trace, line, column, 0);
+        return;
+    }
+    // The debugger may change the breakpoints while it handles one: the count is read anew.
+    for (uint16_t i = 0; i < KXnbreakpoints && i < KX_MAX_BREAKPOINTS; i++) {
+        if (KXbreakpoints[i].line != line)
+            continue;
+        KXObject *object = scriptobject(ep);
+        if (object != nullptr && KXbreakpoints[i].object == object)
+            KXB_prepmessage(ep, KXM_trace_break, line, column, 0);
+    }
+}
+
+void KXB_break(KXExecPoint &ep, uint16_t line, uint16_t column)
+{
+    KXB_prepmessage(ep, KXM_trace_break, line, column, 0);
+}
+
+void KXB_error(KXExecPoint &ep, uint16_t line, uint16_t column, uint16_t code)
+{
+    KXB_prepmessage(ep, KXM_trace_error, line, column, code);
+    KXerrorlock++;
+}
+
+void KXB_done(KXExecPoint &ep)
+{
+    KXB_message(ep, KXM_trace_done, nullptr);
+}
+
+void KXB_setvar(KXExecPoint &ep, const KXString &name)
+{
+    bool pushed = pushcontext(ep);
+    KXParameter *head = nullptr, *tail = nullptr;
+    addparam(head, tail, numberparam(ep.getline()));
+    addparam(head, tail, textparam(name));
+    if (ep.getformat() == VF_ARRAY || ep.tos() != ES_NORMAL)
+        addparam(head, tail, textparam(KXString("", 0)));
+    else
+        addparam(head, tail, textparam(ep.getsvalue()));
+    KXB_message(ep, KXM_update_var, head);
+    if (pushed)
+        popcontext();
+    KXParameter::deletelist(head);
+}
+
+void KXB_prepmessage(KXExecPoint &ep, const char *message, uint16_t line, uint16_t column, uint16_t code)
+{
+    bool pushed = KXnexecutioncontexts < KX_MAX_EXEC_CONTEXTS;
+    if (pushed) {
+        ep.setline(line);
+        pushcontext(ep);
+    }
+    KXParameter *head = nullptr, *tail = nullptr;
+    addparam(head, tail, textparam(handlername(ep)));
+    addparam(head, tail, numberparam(line));
+    addparam(head, tail, numberparam(column));
+    if (code != 0) {
+        adderrorlines(ep, line, column, code);
+        addparam(head, tail, textparam(KXeerror != nullptr ? KXeerror->getsvalue() : KXString("", 0)));
+    }
+    KXB_message(ep, message, head);
+    if (code != 0 && KXeerror != nullptr)
+        KXeerror->clear();
+    if (pushed)
+        popcontext();
+    KXParameter::deletelist(head);
+}
+
+void KXB_message(KXExecPoint &ep, const char *message, KXParameter *params)
+{
+    KXObject *target = ep.getobject();
+    if (target == nullptr || message == nullptr || KXO_message == nullptr)
+        return;
+
+    // The message is delivered even while the traced script has messages locked or exits.
+    bool oldexitall = KXexitall;
+    KXSaveprops saved;
+    KXU_saveprops(saved);
+    resetsettings();
+
+    KXtrace = false;
+    KXStack *stack = KXtracestackptr != nullptr ? KXtracestackptr : target->getstack();
+    KXtracewindow = stack != nullptr ? stack->getw() : nullptr;
+
+    // The debugger's handlers get a result of their own, so that the traced script's stays.
+    KXVariable *oldresult = KXresult;
+    KXVariable *debugresult = new (std::nothrow) KXVariable(KXString("KXdebugresult"));
+    if (debugresult != nullptr)
+        KXresult = debugresult;
+
+    KXtracereturn = false;
+    KXtraceabort = false;
+
+    Exec_stat stat = KXO_message(target, message, params, true, false, true);
+    if (stat == ES_NORMAL) {
+        // The debugger's windows and scripts run inside this wait until one sets traceReturn.
+        // Without a screen device there is nothing to wait on; a quit ends the wait too.
+        while (!KXtracereturn) {
+            resetsettings();
+            KXUIDC *screen = screendevice();
+            if (screen == nullptr || screen->wait(DEBUG_WAIT, true, true))
+                break;
+        }
+        if (KXtracedobject == nullptr)
+            KXtracedobject = target;
+        if (KXtraceabort) {
+            KXtraceabort = false;
+            oldexitall = true;
+        } else if (KXtracestackptr != nullptr) {
+            KXtrace = true;
+        }
+    }
+
+    KXtracewindow = nullptr;
+    KXresult = oldresult;
+    delete debugresult;
+    if (KXU_restoreprops != nullptr)
+        KXU_restoreprops(saved);
+    KXexitall = oldexitall;
+}
 
 void KXB_setmsg(KXExecPoint &ep)
 {
     if (KXnoui) {
         // One line on standard output; an empty text writes nothing.
-        if (ep.tos() != ES_NORMAL)
+        if (ep.getformat() == VF_ARRAY || ep.tos() != ES_NORMAL)
             return;
         KXString text = ep.getsvalue();
         if (text.length == 0 || IO_stdout == nullptr)
@@ -18,6 +296,10 @@ void KXB_setmsg(KXExecPoint &ep)
             KXS_write("\n", 1, 1, IO_stdout);
         return;
     }
-    // With a user interface the text goes to the message-box stack's first field; that stack
-    // and its field are shown by the windowed device, which is not part of this build yet.
+
+    // The message box shows its own copy of the text.
+    ep.grabsvalue();
+    // Finding the message-box stack (by KXmessagename from the running object's stack), opening
+    // or raising it and setting its first field's text need the stack-search, stack-window and
+    // field operations; until they exist nothing is shown.
 }

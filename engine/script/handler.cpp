@@ -3,6 +3,7 @@
 // in its context (do, value).
 
 #include "handler.h"
+#include "debugger.h"
 #include "error.h"
 #include "execpoint.h"
 #include "factory.h"
@@ -26,17 +27,12 @@ bool KXHandler::gotpass = false;
 
 // Debugger and guard state; the debugger and the object layer own the settings that change them.
 // Weak, so that their own definitions take precedence once they exist.
-__attribute__((weak)) bool KXtrace = false;
-__attribute__((weak)) uint16_t KXnbreakpoints = 0;
 __attribute__((weak)) uint16_t KXtrylock = 0;
 __attribute__((weak)) uint16_t KXdebugcontext = 0xFFFF;
 __attribute__((weak)) bool KXpreservevariables = false;
 __attribute__((weak)) bool KXcheckstack = true;
 __attribute__((weak)) uint32_t KXrecursionlimit = 400000;
 
-// Debugger hooks, present only when the debugger is linked in.
-void KXB_trace(KXExecPoint &ep, uint16_t line, uint16_t column) __attribute__((weak));
-void KXB_error(KXExecPoint &ep, uint16_t line, uint16_t column, uint16_t code) __attribute__((weak));
 // The screen device's interrupt key, present when the object layer is linked in.
 bool KXO_abortkey() __attribute__((weak));
 
@@ -511,14 +507,14 @@ Exec_stat KXHandler::exec(KXExecPoint &ep, KXParameter *args)
 
     Exec_stat stat = ES_NORMAL;
     bool done = false;
-    if (debugging() && KXB_trace != nullptr) {
+    if (debugging()) {
         KXB_trace(ep, firstline, 0);
         if (KXexitall)
             done = true;
     }
 
     for (KXStatement *s = statements; !done && s != nullptr; s = s->next) {
-        if (debugging() && KXB_trace != nullptr) {
+        if (debugging()) {
             KXB_trace(ep, s->line, s->column);
             if (KXexitall)
                 break;
@@ -536,7 +532,7 @@ Exec_stat KXHandler::exec(KXExecPoint &ep, KXParameter *args)
             // Under the debugger (outside try and lockErrorDialogs) the statement is retried
             // while tracing stays on; otherwise the failure ends the call.
             bool recovered = false;
-            if (debugging() && KXtrylock == 0 && !KXlockerrors && KXB_error != nullptr) {
+            if (debugging() && KXtrylock == 0 && !KXlockerrors) {
                 for (;;) {
                     KXB_error(ep, s->line, s->column, EE_HANDLER_BADSTATEMENT);
                     if (!KXtrace || KXexitall)
@@ -575,7 +571,7 @@ Exec_stat KXHandler::exec(KXExecPoint &ep, KXParameter *args)
         }
     }
 
-    if (!KXexitall && debugging() && KXB_trace != nullptr)
+    if (!KXexitall && debugging())
         KXB_trace(ep, lastline, 0);
 
     executing--;

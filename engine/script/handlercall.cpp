@@ -4,6 +4,7 @@
 #include "handlercall.h"
 
 #include "chunkterms.h"
+#include "debugger.h"
 #include "error.h"
 #include "execpoint.h"
 #include "handler.h"
@@ -12,8 +13,8 @@
 #include "scriptpoint.h"
 #include "variable.h"
 
-// The object layer, the front-script ring and the debugger may be absent from a program (unit
-// tests link the script core alone): their entry points are weak and tested before use.
+// The object layer and the front-script ring may be absent from a program (unit tests link the
+// script core alone): their entry points are weak and tested before use.
 KXHandler *KXO_findhandler(KXObject *, Handler_type, const KXString &) __attribute__((weak));
 Exec_stat KXO_exechandler(KXObject *, KXHandler *, KXParameter *) __attribute__((weak));
 Exec_stat KXO_execparenthandler(KXObject *, KXHandler *, KXParameter *, KXParentScriptUse *)
@@ -24,7 +25,6 @@ KXObject *KXO_parentscriptobject(KXParentScriptUse *) __attribute__((weak));
 uint16_t KXO_gettype(KXObject *) __attribute__((weak));
 KXObject *KXO_getparent(KXObject *) __attribute__((weak));
 bool KXO_abortkey() __attribute__((weak));
-void KXB_error(KXExecPoint &, uint16_t, uint16_t, uint16_t) __attribute__((weak));
 Exec_stat KXU_dofrontscripts(Handler_type, const KXString &, KXParameter *) __attribute__((weak));
 
 KXExecPoint *KXEPptr = nullptr;
@@ -66,7 +66,7 @@ bool interrupted()
 // without lockErrorDialogs.
 bool debuggeractive()
 {
-    return (KXtrace || KXnbreakpoints != 0) && KXtrylock == 0 && !KXlockerrors && KXB_error != nullptr;
+    return (KXtrace || KXnbreakpoints != 0) && KXtrylock == 0 && !KXlockerrors;
 }
 
 // The object whose script holds the running handler: the behaviour's object when a behaviour's

@@ -8,6 +8,7 @@
 
 #include "error.h"
 #include "execpoint.h"
+#include "handler.h"
 #include "numconv.h"
 
 #include <cmath>
@@ -23,20 +24,6 @@ KXVariable *KXurlresult = nullptr;
 KXVariable *KXdialogdata = nullptr;
 KXVariable *KXmb = nullptr;
 KXVariable *KXeach = nullptr;
-
-// The watched-variable hook of the debugger is bound weakly until the debugger hooks exist.
-void KXB_setvar(KXExecPoint &ep, const KXString &name) __attribute__((weak));
-
-// The debugger's watched variables: object (null for any), handler name (null or empty for
-// any), variable name, condition (null or empty for always).
-struct KXWatchedVariable {
-    KXObject *object;
-    char *handlername;
-    char *varname;
-    char *expression;
-};
-extern KXWatchedVariable *KXwatchedvars __attribute__((weak));
-extern uint16_t KXnwatchedvars __attribute__((weak));
 
 #ifdef KX_CHECK_INVARIANTS
 static void invariantfailed(const KXVariableValue *v, const char *where)
@@ -559,23 +546,32 @@ void KXVariable::synchronize(KXExecPoint &ep, bool notify)
         value.fetch(ep);
         KXB_setmsg(ep);
     }
-    if (notify && &KXnwatchedvars != nullptr && &KXwatchedvars != nullptr && KXnwatchedvars != 0 &&
-        KXwatchedvars != nullptr) {
+    if (notify && KXnwatchedvars != 0 && KXwatchedvars != nullptr) {
+        KXHandler *handler = ep.gethandler();
         for (uint16_t i = 0; i < KXnwatchedvars; i++) {
             const KXWatchedVariable &w = KXwatchedvars[i];
             if (w.object != nullptr && w.object != ep.getobject())
                 continue;
-            // Watches restricted to one handler need the running handler's name, which this
-            // layer does not see; they do not match here.
-            if (w.handlername != nullptr && w.handlername[0] != '\0')
+            if (w.handlername != nullptr && w.handlername[0] != '\0' &&
+                (handler == nullptr || !handler->getname().equalnocase(KXString(w.handlername))))
                 continue;
             if (w.varname == nullptr || !namesequal(name, w.varname, (uint32_t)strlen(w.varname)))
                 continue;
-            value.fetch(ep);
-            // A condition is evaluated by the running handler; without one the change is
-            // reported at once.
-            if ((w.expression == nullptr || w.expression[0] == '\0') && KXB_setvar != nullptr)
+            // A condition is evaluated in the running handler's context.
+            bool report = true;
+            if (w.expression != nullptr && w.expression[0] != '\0') {
+                report = false;
+                if (handler != nullptr) {
+                    KXExecPoint cond(ep);
+                    cond.setsvalue(KXString(w.expression));
+                    report = handler->eval(cond) == ES_NORMAL && cond.getformat() != VF_ARRAY &&
+                             cond.tos() == ES_NORMAL && cond.getsvalue().equalnocase(KXString("true", 4));
+                }
+            }
+            if (report) {
+                value.fetch(ep);
                 KXB_setvar(ep, name);
+            }
             break;
         }
     }

@@ -1,7 +1,7 @@
 // put, get, do, return, quit and the misplaced handler word; param, paramCount, params and the
 // result. Statements are compiled one line at a time in the context of a handler being compiled,
-// with declared globals as containers, and run on an exec point. The message box output and
-// the object layer's message delivery are replaced by test stand-ins below.
+// with declared globals as containers, and run on an exec point. The message box output is
+// captured and the object layer's message delivery is replaced by test stand-ins below.
 
 #include "doreturn.h"
 #include "error.h"
@@ -10,13 +10,17 @@
 #include "handlercall.h"
 #include "handlerlist.h"
 #include "introspection.h"
+#include "osservices.h"
 #include "parameter.h"
 #include "putget.h"
 #include "scriptcontext.h"
 #include "scriptpoint.h"
+#include "stream.h"
 #include "variable.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <memory>
 #include <string>
@@ -24,14 +28,24 @@
 
 // ---- stand-ins for the layers that come later --------------------------------------------
 
-// The message box: what it was last asked to show, and how often.
-static std::string g_shown;
-static int g_showcount = 0;
-void KXB_setmsg(KXExecPoint &ep)
+// The message box without a user interface writes each value shown as one line on standard
+// output, captured here in a memory stream: what it last showed, and how often.
+static std::string shownlines()
 {
-    const KXString &s = ep.getsvalue();
-    g_shown.assign(s.sptr != nullptr ? s.sptr : "", s.length);
-    g_showcount++;
+    return IO_stdout != nullptr && IO_stdout->len != 0 ? std::string(IO_stdout->buffer, IO_stdout->len) : "";
+}
+static std::string lastshown()
+{
+    std::string out = shownlines();
+    if (!out.empty())
+        out.pop_back();
+    size_t lf = out.rfind('\n');
+    return lf == std::string::npos ? out : out.substr(lf + 1);
+}
+static int showcount()
+{
+    std::string out = shownlines();
+    return (int)std::count(out.begin(), out.end(), '\n');
 }
 
 // The default stack's current card: records the messages and answers shutDownRequest with the
@@ -46,9 +60,6 @@ Exec_stat KXO_senddefaultcard(const KXString &message)
 
 int KXquit = 0;
 int KXretcode = 0;
-KXStack *KXtracestackptr = nullptr;
-bool KXtraceabort = false;
-bool KXtracereturn = false;
 
 // ---- helpers ---------------------------------------------------------------------------------
 
@@ -104,8 +115,8 @@ class PutGetTest : public ::testing::Test
         handler = std::make_unique<KXHandler>(HT_MESSAGE);
         x = global("x");
         it = global("it");
-        g_shown.clear();
-        g_showcount = 0;
+        KXnoui = true;
+        IO_stdout = KXS_fakeopenwrite();
         g_sent.clear();
         g_requeststatus = ES_NOT_HANDLED;
         KXquit = 0;
@@ -123,6 +134,7 @@ class PutGetTest : public ::testing::Test
         delete KXperror;
         delete KXeerror;
         KXperror = KXeerror = nullptr;
+        KXS_close(IO_stdout);
         delete KXmb;
         delete KXresult;
         delete KXurlresult;
@@ -285,7 +297,7 @@ TEST_F(PutGetTest, PutIntoAfterBeforeAVariable)
         EXPECT_EQ(put->exec(ep), ES_NORMAL) << s.line;
         EXPECT_EQ(valuetext(x), s.value) << s.line;
     }
-    EXPECT_EQ(g_showcount, 0);
+    EXPECT_EQ(showcount(), 0);
 }
 
 TEST_F(PutGetTest, PutWithTheSameRootVariableUsesTheOldValue)
@@ -343,8 +355,8 @@ TEST_F(PutGetTest, PutWithoutContainerShowsTheMessageBox)
         auto put = compileok<KXPut>(s.line);
         EXPECT_EQ(put->exec(ep), ES_NORMAL) << s.line;
         EXPECT_EQ(valuetext(KXmb), s.msg) << s.line;
-        EXPECT_EQ(g_shown, s.msg) << s.line;
-        EXPECT_EQ(g_showcount, ++shows) << s.line;
+        EXPECT_EQ(lastshown(), s.msg) << s.line;
+        EXPECT_EQ(showcount(), ++shows) << s.line;
     }
 }
 
@@ -506,7 +518,7 @@ TEST_F(PutGetTest, QuitExitCodes)
         KXretcode = 9;
         KXquit = 0;
         KXexitall = false;
-        KXtracestackptr = reinterpret_cast<KXStack *>(&g_showcount); // any non-null stack
+        KXtracestackptr = reinterpret_cast<KXStack *>(&g_sent); // any non-null stack
         KXtraceabort = KXtracereturn = false;
         g_sent.clear();
         KXperror->clear();
