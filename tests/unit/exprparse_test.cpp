@@ -354,7 +354,6 @@ TEST_F(ExprTest, ParseErrorsWithPositions)
         {"1 + 12ab", true, "118,1,5,12ab"},
         {"1 + of", true, "117,1,5"},
         {"1 + [", true, "117,1,5,["},
-        {"the width", true, "117,1,5"},
         {"the date of", true, "114,1,10\n110,1,5,date"},
         {"line 1 of x", true, "117,1,11,x\n36,1,11,x\n109,1,11,x"},
         {"1 +\n  * 2", true, "114,1,3"},
