@@ -1,8 +1,11 @@
-#include <cstdio>
+#include "startup.h"
 
-int main(int argc, char *argv[])
+#include <cstdlib>
+
+int main(int argc, char *argv[], char *envp[])
 {
-    (void)argc;
-    fprintf(stderr, "usage: %s [options] [stack or script file] [arguments]\n", argv[0]);
-    return 0;
+    if (!X_init(argc, argv, envp, 0, 0))
+        exit(-1);
+    X_main_loop();
+    exit(X_close());
 }

@@ -1,5 +1,7 @@
 #include "scriptcontext.h"
 
+#include "uidc.h"
+
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -264,4 +266,54 @@ void KXU_fix_path(char *path)
         }
         i++;
     }
+}
+
+// Restoring and resetting the handler-local settings. Cursors, the redraw of locked screens and
+// the selection's handles belong to windows; the base device draws nothing, so without one
+// there is nothing to refresh beyond the menu bar request.
+void KXU_restoreprops(const KXSaveprops &sp)
+{
+    KXlockscreen = sp.lockscreen;
+    KXerrorlock = sp.errorlock;
+    KXwatchcursor = sp.watchcursor;
+    KXlockerrors = sp.lockerrors;
+    KXlockmessages = sp.lockmessages;
+    KXlockmoves = sp.lockmoves;
+    KXlockrecent = sp.lockrecent;
+    KXinterrupt = sp.interrupt;
+    KXdragspeed = sp.dragspeed;
+    KXdynamiccard = sp.dynamiccard;
+    KXerrorptr = sp.errorptr;
+    KXerrorlockptr = sp.errorlockptr;
+    KXexitall = sp.exitall;
+}
+
+void KXU_resetprops(bool force)
+{
+    if (force) {
+        if (KXwatchcursor || KXcursor != nullptr) {
+            KXwatchcursor = false;
+            if (!KXlockcursor)
+                KXcursor = nullptr;
+        }
+        if (KXlockscreen > 0)
+            KXlockscreen = 0;
+        if (KXlockmenus) {
+            if (KXscreen != nullptr)
+                KXscreen->updatemenubar(true);
+            KXlockmenus = false;
+        }
+        if (KXdragging)
+            KXdragging = false;
+    }
+    KXerrorlock = 0;
+    KXlockrecent = false;
+    KXlockmoves = false;
+    KXlockmessages = false;
+    KXlockerrors = false;
+    KXerrorlockptr = nullptr;
+    KXinterrupt = false;
+    KXdragspeed = 0;
+    KXdynamiccard = nullptr;
+    KXexitall = false;
 }

@@ -1,0 +1,16 @@
+// KXButton: the button object. This is the part every object kind shares (its type, its type word and a
+// copy for its template); its own properties, drawing and record come with its subsystem.
+#pragma once
+
+#include "control.h"
+
+class KXButton : public KXControl
+{
+  public:
+    KXButton() = default;
+    KXButton(const KXButton &source) = default;
+    ~KXButton() override = default;
+
+    Chunk_term gettype() const override { return CT_BUTTON; }
+    const char *gettypestring() override { return "button"; }
+};

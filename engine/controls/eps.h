@@ -1,0 +1,16 @@
+// KXEPS: the EPS object. This is the part every object kind shares (its type, its type word and a
+// copy for its template); its own properties, drawing and record come with its subsystem.
+#pragma once
+
+#include "control.h"
+
+class KXEPS : public KXControl
+{
+  public:
+    KXEPS() = default;
+    KXEPS(const KXEPS &source) = default;
+    ~KXEPS() override = default;
+
+    Chunk_term gettype() const override { return CT_EPS; }
+    const char *gettypestring() override { return "EPS"; }
+};

@@ -1,0 +1,16 @@
+// KXScrollbar: the scrollbar object. This is the part every object kind shares (its type, its type word and a
+// copy for its template); its own properties, drawing and record come with its subsystem.
+#pragma once
+
+#include "control.h"
+
+class KXScrollbar : public KXControl
+{
+  public:
+    KXScrollbar() = default;
+    KXScrollbar(const KXScrollbar &source) = default;
+    ~KXScrollbar() override = default;
+
+    Chunk_term gettype() const override { return CT_SCROLLBAR; }
+    const char *gettypestring() override { return "scrollbar"; }
+};

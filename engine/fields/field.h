@@ -1,0 +1,16 @@
+// KXField: the field object. This is the part every object kind shares (its type, its type word and a
+// copy for its template); its own properties, drawing and record come with its subsystem.
+#pragma once
+
+#include "control.h"
+
+class KXField : public KXControl
+{
+  public:
+    KXField() = default;
+    KXField(const KXField &source) = default;
+    ~KXField() override = default;
+
+    Chunk_term gettype() const override { return CT_FIELD; }
+    const char *gettypestring() override { return "field"; }
+};

@@ -1,0 +1,16 @@
+// KXGraphic: the graphic object. This is the part every object kind shares (its type, its type word and a
+// copy for its template); its own properties, drawing and record come with its subsystem.
+#pragma once
+
+#include "control.h"
+
+class KXGraphic : public KXControl
+{
+  public:
+    KXGraphic() = default;
+    KXGraphic(const KXGraphic &source) = default;
+    ~KXGraphic() override = default;
+
+    Chunk_term gettype() const override { return CT_GRAPHIC; }
+    const char *gettypestring() override { return "graphic"; }
+};

@@ -1,0 +1,16 @@
+// KXImage: the image object. This is the part every object kind shares (its type, its type word and a
+// copy for its template); its own properties, drawing and record come with its subsystem.
+#pragma once
+
+#include "control.h"
+
+class KXImage : public KXControl
+{
+  public:
+    KXImage() = default;
+    KXImage(const KXImage &source) = default;
+    ~KXImage() override = default;
+
+    Chunk_term gettype() const override { return CT_IMAGE; }
+    const char *gettypestring() override { return "image"; }
+};

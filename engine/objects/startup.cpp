@@ -1,0 +1,451 @@
+#include "startup.h"
+
+#include "audioclip.h"
+#include "button.h"
+#include "card.h"
+#include "dispatch.h"
+#include "eps.h"
+#include "error.h"
+#include "field.h"
+#include "graphic.h"
+#include "group.h"
+#include "image.h"
+#include "messagenames.h"
+#include "numconv.h"
+#include "osservices.h"
+#include "player.h"
+#include "scriptcontext.h"
+#include "scrollbar.h"
+#include "sellist.h"
+#include "debugger.h"
+#include "stack.h"
+#include "stackfile.h"
+#include "stacklist.h"
+#include "stream.h"
+#include "uidc.h"
+#include "undolist.h"
+#include "variable.h"
+#include "videoclip.h"
+#include "widget.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+KXObject *KXtodelete = nullptr;
+
+bool KXswapbytes = false;
+char *KXdisplayname = nullptr;
+bool KXnofiles = false;
+int KXinputfd = -1;
+bool KXmmap = true;
+bool KXnopixmaps = false;
+bool KXuseXft = true;
+bool KXpointerfocus = false;
+bool KXshmoff = false;
+bool KXshmon = false;
+uint32_t KXvisualid = 0;
+uint32_t KXappwin = 0;
+char **KXstacknames = nullptr;
+uint16_t KXnstacks = 0;
+char *KXserialcontrolstring = nullptr;
+char *KXvcplayer = nullptr;
+bool KXsystemFS = false;
+bool KXsystemCS = false;
+bool KXsystemPS = false;
+uint16_t KXlook = 4;
+
+KXStack *KXtemplatestack = nullptr;
+KXAudioClip *KXtemplateaudio = nullptr;
+KXVideoClip *KXtemplatevideo = nullptr;
+KXGroup *KXtemplategroup = nullptr;
+KXButton *KXtemplatebutton = nullptr;
+KXGraphic *KXtemplategraphic = nullptr;
+KXScrollbar *KXtemplatescrollbar = nullptr;
+KXPlayer *KXtemplateplayer = nullptr;
+KXImage *KXtemplateimage = nullptr;
+KXField *KXtemplatefield = nullptr;
+KXWidget *KXtemplatewidget = nullptr;
+KXEPS *KXtemplateeps = nullptr;
+
+namespace {
+
+// Memory reserves, given back to the system when memory runs out so that the engine can still
+// report the failure.
+char *holdspace1 = nullptr;
+char *holdspace2 = nullptr;
+
+// Names of the argument, count and environment globals, in creation order.
+std::vector<std::string> varnames;
+
+char *newstring(const char *s)
+{
+    size_t n = strlen(s);
+    char *r = new char[n + 1];
+    memcpy(r, s, n + 1);
+    return r;
+}
+
+KXVariable *makeglobal(const std::string &name)
+{
+    varnames.push_back(name);
+    return KXVariable::ensureglobal(KXString(name.data(), uint32_t(name.size())));
+}
+
+// The next argument global "$n", holding the argument as text; the argument also becomes the
+// next entry of the stack names.
+void create_var(char *argument)
+{
+    KXVariable *v = makeglobal("$" + std::to_string(varnames.size()));
+    v->getvalue().assign_string(KXString(argument, uint32_t(strlen(argument))));
+    char **names = new char *[KXnstacks + 1];
+    for (uint16_t i = 0; i < KXnstacks; i++)
+        names[i] = KXstacknames[i];
+    names[KXnstacks++] = argument;
+    delete[] KXstacknames;
+    KXstacknames = names;
+}
+
+void usage()
+{
+    const char *lead = "\t\t\t\t        ";
+    fprintf(stderr, "Kinetrix engine version %s\n", KXversionstring);
+    fprintf(stderr, "%sUsage: %s [-d[isplay] displayname] \n", lead, KXcmd);
+    static const char *const lines[] = {
+        "[-f[iles] (disable access to files and processes)",
+        "[-g[eometry] ={+-}<xoffset>{+-}<yoffset>]",
+        "[-i[nput] fd] read commands from fd (0 is stdin) or named pipe",
+        "[-m[map]] (don't memory map files)",
+        "[-n[opixmaps]] (draw direct to screen)",
+        "[-p[ointerfocus]] (use active focus)",
+        "[-s[haredoff]] (don't use shared memory server extension)",
+        "[+s[haredon]] (use shared memory server extension)",
+        "[-u[i]] (don't create graphical user interface)",
+        "[-v[isualid] n] (use visual id n as listed from xdpyinfo)",
+        "[-w[indowid] n] (watch window id n for commands)",
+        "[stackname(s) | argument(s)]",
+    };
+    for (const char *line : lines)
+        fprintf(stderr, "%s%s\n", lead, line);
+}
+
+bool is(const char *arg, const char *shortform, const char *longform)
+{
+    return strcmp(arg, shortform) == 0 || strcmp(arg, longform) == 0;
+}
+
+// An unsigned number that is the whole text.
+bool readunsigned(const char *text, uint32_t &value)
+{
+    return KXU_stoui4(KXString(text, uint32_t(strlen(text))), value);
+}
+
+// Parses the options from the second argument on; false after printing an error.
+bool parseoptions(int argc, char *argv[], const char *&geometry)
+{
+    for (int i = 1; i < argc; i++) {
+        char *arg = argv[i];
+        const char *next = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (is(arg, "-d", "-display")) {
+            if (next == nullptr || next[0] == '-') {
+                fprintf(stderr, "%s: bad display name\n", KXcmd);
+                return false;
+            }
+            KXdisplayname = argv[++i];
+        } else if (is(arg, "-f", "-files"))
+            KXnofiles = true;
+        else if (is(arg, "-g", "-geometry")) {
+            if (next == nullptr) {
+                fprintf(stderr, "%s: bad geometry\n", KXcmd);
+                return false;
+            }
+            geometry = argv[++i];
+        } else if (is(arg, "-i", "-input")) {
+            if (next == nullptr || next[0] == '-') {
+                fprintf(stderr, "%s: missing input file descriptor/name\n", KXcmd);
+                return false;
+            }
+            uint32_t fd;
+            i++;
+            // A named pipe is not opened on this system: the descriptor becomes 0.
+            KXinputfd = readunsigned(argv[i], fd) ? int(fd) : 0;
+        } else if (is(arg, "-m", "-mmap"))
+            KXmmap = false;
+        else if (is(arg, "-n", "-nopixmaps"))
+            KXnopixmaps = true;
+        else if (is(arg, "-x", "-xftoff"))
+            KXuseXft = false;
+        else if (is(arg, "-p", "-pointerfocus"))
+            KXpointerfocus = true;
+        else if (strncmp(arg, "-psn", 4) == 0) {
+        } else if (is(arg, "-s", "-sharedoff"))
+            KXshmoff = true;
+        else if (is(arg, "+s", "+sharedon"))
+            KXshmon = true;
+        else if (is(arg, "-u", "-ui"))
+            KXnoui = true;
+        else if (is(arg, "-v", "-visualed") || is(arg, "-w", "-windowid")) {
+            bool visual = arg[1] == 'v';
+            uint32_t value;
+            if (next == nullptr || next[0] == '-' || !readunsigned(next, value)) {
+                fprintf(stderr, visual ? "%s: bad visual id\n" : "%s: bad window id\n", KXcmd);
+                return false;
+            }
+            i++;
+            (visual ? KXvisualid : KXappwin) = value;
+        } else if (strcmp(arg, "-h") == 0 && varnames.empty()) {
+            usage();
+            return false;
+        } else if (arg[0] != '\0')
+            create_var(arg);
+    }
+    return true;
+}
+
+void makeenvironmentglobals(char *envp[])
+{
+    if (envp == nullptr)
+        return;
+    for (int i = 0; envp[i] != nullptr; i++) {
+        const char *entry = envp[i];
+        if (!isupper((unsigned char)entry[0]))
+            continue;
+        const char *eq = strchr(entry, '=');
+        if (eq == nullptr)
+            continue;
+        std::string name = "$" + std::string(entry, size_t(eq - entry));
+        KXVariable *v = makeglobal(name);
+        v->getvalue().assign_string(KXString(eq + 1, uint32_t(strlen(eq + 1))));
+        if (name == "$KXNOFILES" && eq[1] != '0')
+            KXnofiles = true;
+    }
+}
+
+void maketemplates()
+{
+    KXtemplatestack = new KXStack;
+    KXtemplateaudio = new KXAudioClip;
+    KXtemplatevideo = new KXVideoClip;
+    KXtemplategroup = new KXGroup;
+    KXtemplatecard = new KXCard;
+    KXtemplatebutton = new KXButton;
+    KXtemplategraphic = new KXGraphic;
+    KXtemplatescrollbar = new KXScrollbar;
+    KXtemplateplayer = new KXPlayer;
+    KXtemplateimage = new KXImage;
+    KXtemplatefield = new KXField;
+    KXtemplatewidget = new KXWidget;
+}
+
+template <class T> void deletetemplate(T *&object)
+{
+    delete object;
+    object = nullptr;
+}
+
+void freetodelete()
+{
+    while (KXtodelete != nullptr) {
+        KXObject *object = KXtodelete;
+        object->remove(KXtodelete);
+        delete object;
+    }
+}
+
+} // namespace
+
+int X_init(int argc, char *argv[], char *envp[], int, int)
+{
+    char bottom;
+    KXstackbottom = &bottom;
+    uint16_t probe = 1;
+    KXswapbytes = *(unsigned char *)&probe == 1;
+    holdspace1 = new char[65535];
+    holdspace2 = new char[16384];
+    KXcmd = newstring(argc > 0 && argv[0] != nullptr ? argv[0] : "kinetrix");
+
+    KXS_init();
+
+    if (KXisstandalone())
+        create_var(KXcmd);
+    const char *geometry = nullptr;
+    if (!parseoptions(argc, argv, geometry))
+        return 0;
+    KXVariable *count = makeglobal("$#");
+    count->getvalue().assign_real(double(varnames.size() - 1));
+
+    KXperror = new KXError;
+    KXeerror = new KXError;
+    KXresult = new KXVariable(KXString("KXresult", 8));
+    KXurlresult = new KXVariable(KXString("KXurlresult", 11));
+    KXdialogdata = new KXVariable(KXString("KXdialogdata", 12));
+    KXU_init();
+
+    KXmb = KXVariable::ensureglobal(KXString("msg", 3));
+    KXeach = KXVariable::ensureglobal(KXString("each", 4));
+    makeenvironmentglobals(envp);
+
+    maketemplates();
+    KXundos = new KXUndolist;
+    KXselected = new KXSellist;
+    KXstacks = new KXStacklist;
+    KXtodestroy = new KXStacklist;
+
+    KXvcplayer = newstring("");
+    strcpy(KXfiletype, "ttxtTEXT");
+    const char *slash = strrchr(KXcmd, '/');
+    const char *program = slash != nullptr ? slash + 1 : KXcmd;
+    strcpy(KXstackfiletype, strncasecmp(program, "orc", 3) == 0 ? "OrchOSTK" : "KXRDKSTK");
+    KXserialcontrolstring = newstring("baud=9600 parity=N data=8 stop=1");
+
+    KXdispatcher = new KXDispatch;
+
+    const char *firststack = nullptr;
+    if (!KXisstandalone() && KXnstacks > 0)
+        firststack = KXstacknames[0];
+
+    // Only the base device exists in this build: every run is without a user interface.
+    KXscreen = new KXUIDC;
+    KXsystemFS = KXscreen->hasfeature(PLATFORM_FEATURE_1);
+    KXsystemCS = KXscreen->hasfeature(PLATFORM_FEATURE_2);
+    KXsystemPS = KXscreen->hasfeature(PLATFORM_FEATURE_OS_PRINT_DIALOGS);
+
+    if (KXdispatcher->startup(firststack, geometry) != 0)
+        return 0;
+
+    if (!KXisstandalone()) {
+        for (uint16_t i = 1; i < KXnstacks; i++) {
+            KXStack *stack = nullptr;
+            if (KXdispatcher->loadfile(KXstacknames[i], stack) == IO_NORMAL && stack != nullptr)
+                stack->open();
+        }
+        delete[] KXstacknames;
+        KXstacknames = nullptr;
+        KXnstacks = 0;
+        KXeerror->clear();
+    }
+
+    KXtemplateeps = new KXEPS;
+    KXscreen->expose();
+    KXscreen->setstatus("ready");
+    return 1;
+}
+
+int X_main_loop()
+{
+    while (true) {
+        if (KXquit)
+            return KXquit;
+        if (KXappwin == 0 && KXscreen->getnmessages() == 0 && KXstacks->isempty()) {
+            if (KXdefaultstackptr != nullptr && KXdefaultstackptr->getcurcard() != nullptr)
+                KXdefaultstackptr->getcurcard()->message(KXM_shut_down, nullptr, true, true);
+            KXquit = true;
+            continue;
+        }
+        KXscreen->wait(KXmaxwait, true, true);
+        KXU_resetprops(true);
+        KXabortscript = false;
+        if (holdspace1 == nullptr)
+            holdspace1 = new char[65535];
+        if (holdspace2 == nullptr)
+            holdspace2 = new char[16384];
+        if (KXtracedobject != nullptr) {
+            KXtracedobject->message(KXM_trace_done, nullptr, true, false);
+            KXtracedobject = nullptr;
+        }
+        if (!KXtodestroy->isempty() || KXtodelete != nullptr) {
+            freetodelete();
+            KXtodestroy->destroy();
+        }
+        KXU_cleaninserted();
+        KXscreen->siguser();
+        KXdefaultstackptr = KXstaticdefaultstackptr;
+        KXS_alarm(0);
+    }
+}
+
+int X_close()
+{
+    KXstacks->closeall();
+    KXselected->clear(false);
+    KXscreen->setstatus("done");
+    KXlockmessages = true;
+    KXscreen->flushclipboard();
+    freetodelete();
+
+    delete[] KXhttpproxy;
+    KXhttpproxy = nullptr;
+
+    delete KXdispatcher;
+    KXdispatcher = nullptr;
+
+    deletetemplate(KXtemplatestack);
+    deletetemplate(KXtemplateaudio);
+    deletetemplate(KXtemplatevideo);
+    deletetemplate(KXtemplategroup);
+    deletetemplate(KXtemplatecard);
+    deletetemplate(KXtemplatebutton);
+    deletetemplate(KXtemplategraphic);
+    deletetemplate(KXtemplateeps);
+    deletetemplate(KXtemplatescrollbar);
+    deletetemplate(KXtemplateplayer);
+    deletetemplate(KXtemplatewidget);
+    KXscreen->close(true);
+    deletetemplate(KXtemplateimage);
+    deletetemplate(KXtemplatefield);
+
+    delete KXselected;
+    KXselected = nullptr;
+    delete KXtodestroy;
+    KXtodestroy = nullptr;
+    delete KXstacks;
+    KXstacks = nullptr;
+    fflush(stdout);
+    KXS_close(IO_stdin);
+    KXS_close(IO_stdout);
+    KXS_close(IO_stderr);
+
+    delete KXresult;
+    KXresult = nullptr;
+    delete KXurlresult;
+    KXurlresult = nullptr;
+    delete KXdialogdata;
+    KXdialogdata = nullptr;
+
+    KXU_cleaninserted();
+    while (KXglobals != nullptr) {
+        KXVariable *v = KXglobals;
+        KXglobals = v->next;
+        delete v;
+    }
+    KXmb = nullptr;
+    KXeach = nullptr;
+    varnames.clear();
+
+    delete KXperror;
+    KXperror = nullptr;
+    delete KXeerror;
+    KXeerror = nullptr;
+    delete[] holdspace1;
+    holdspace1 = nullptr;
+    delete[] holdspace2;
+    holdspace2 = nullptr;
+
+    delete[] KXvcplayer;
+    delete[] KXserialcontrolstring;
+    KXvcplayer = KXserialcontrolstring = nullptr;
+
+    KXS_shutdown();
+    delete KXundos;
+    KXundos = nullptr;
+
+    int code = KXretcode;
+    delete KXscreen;
+    KXscreen = nullptr;
+    delete[] KXcmd;
+    KXcmd = nullptr;
+    return code;
+}

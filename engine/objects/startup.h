@@ -1,0 +1,62 @@
+// The life of the process: X_init reads the command line, makes the globals and singletons and
+// loads the first stack; X_main_loop runs until nothing is left to do or a script quits;
+// X_close releases everything and gives the exit code.
+#pragma once
+
+#include <cstdint>
+
+class KXObject;
+class KXStack;
+class KXCard;
+class KXGroup;
+class KXButton;
+class KXField;
+class KXImage;
+class KXScrollbar;
+class KXPlayer;
+class KXGraphic;
+class KXWidget;
+class KXEPS;
+class KXAudioClip;
+class KXVideoClip;
+
+int X_init(int argc, char *argv[], char *envp[], int, int);
+int X_main_loop();
+int X_close();
+
+// Objects deleted by scripts, freed after the current main-loop turn.
+extern KXObject *KXtodelete;
+
+extern bool KXswapbytes;
+extern char *KXdisplayname;
+extern bool KXnofiles;
+extern int KXinputfd;
+extern bool KXmmap;
+extern bool KXnopixmaps;
+extern bool KXuseXft;
+extern bool KXpointerfocus;
+extern bool KXshmoff;
+extern bool KXshmon;
+extern uint32_t KXvisualid;
+extern uint32_t KXappwin;
+extern char **KXstacknames;
+extern uint16_t KXnstacks;
+extern char *KXserialcontrolstring;
+extern char *KXvcplayer;
+extern bool KXsystemFS;
+extern bool KXsystemCS;
+extern bool KXsystemPS;
+extern uint16_t KXlook;
+
+extern KXStack *KXtemplatestack;
+extern KXAudioClip *KXtemplateaudio;
+extern KXVideoClip *KXtemplatevideo;
+extern KXGroup *KXtemplategroup;
+extern KXButton *KXtemplatebutton;
+extern KXGraphic *KXtemplategraphic;
+extern KXScrollbar *KXtemplatescrollbar;
+extern KXPlayer *KXtemplateplayer;
+extern KXImage *KXtemplateimage;
+extern KXField *KXtemplatefield;
+extern KXWidget *KXtemplatewidget;
+extern KXEPS *KXtemplateeps;
