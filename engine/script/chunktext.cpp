@@ -339,6 +339,8 @@ int32_t KXChunk::countlines(KXExecPoint &ep, const char *sptr, const char *eptr)
 {
     char del = ep.getlinedel();
     int64_t n = 1;
+    if (sptr == nullptr || sptr >= eptr)
+        return 1;
     // A delimiter that is the last byte starts no further line.
     const char *limit = eptr - 1;
     while (sptr < limit) {
@@ -355,6 +357,8 @@ int32_t KXChunk::countitems(KXExecPoint &ep, const char *sptr, const char *eptr)
 {
     char del = ep.getitemdel();
     int64_t n = 1;
+    if (sptr == nullptr || sptr >= eptr)
+        return 1;
     const char *limit = eptr - 1;
     while (sptr < limit) {
         const char *p = (const char *)memchr(sptr, del, limit - sptr);
