@@ -97,7 +97,6 @@
     X(KXSeek, S_SEEK)                                                                                        \
     X(KXSelect, S_SELECT)                                                                                    \
     X(KXSend, S_SEND)                                                                                        \
-    X(KXSet, S_SET)                                                                                          \
     X(KXSheet, S_SHEET)                                                                                      \
     X(KXShow, S_SHOW)                                                                                        \
     X(KXSort, S_SORT)                                                                                        \

@@ -10,6 +10,7 @@
 #include "literal.h"
 #include "numconv.h"
 #include "operators.h"
+#include "property.h"
 #include "scriptpoint.h"
 #include "handler.h"
 #include "variable.h"
@@ -90,6 +91,24 @@ Parse_stat parsevariable(KXScriptPoint &sp, const KXString &name, bool bracket, 
     }
     *node = ref;
     return PS_NORMAL;
+}
+
+// Parses a property expression from the lexer's next token with errors locked (the words may
+// be read another way). On failure the lexer is back where it was and nothing is left behind.
+bool trypropertyparse(KXScriptPoint &sp, KXExpression **node, bool the = true)
+{
+    KXScriptPoint saved(sp);
+    KXProperty *prop = new KXProperty;
+    KXerrorlock++;
+    Parse_stat stat = prop->parse(sp, the);
+    KXerrorlock--;
+    if (stat != PS_NORMAL) {
+        delete prop;
+        sp = saved;
+        return false;
+    }
+    *node = prop;
+    return true;
 }
 
 // Relative bound under which two numbers compare equal.
@@ -271,10 +290,17 @@ Parse_stat KXScriptPoint::parseexp(bool single, bool items, KXExpression **root)
         default:
             if (!found) {
                 if (the) {
-                    // "the" followed by a word that is not a keyword: a property or a call
-                    // of a user-defined function without arguments. Neither node kind is
-                    // available to the parser yet.
+                    // "the" followed by a word that is not a keyword: a custom property, else
+                    // a call of a user-defined function without arguments (that node kind is
+                    // not available to the parser yet).
                     backup();
+                    KXExpression *prop = nullptr;
+                    if (trypropertyparse(*this, &prop)) {
+                        insertfactor(prop, top, root);
+                        needfact = false;
+                        the = false;
+                        break;
+                    }
                     return parseerror(PE_EXPRESSION_FACTOR, *this);
                 }
                 if (type != ST_ID)
@@ -435,13 +461,17 @@ Parse_stat KXScriptPoint::parseexp(bool single, bool items, KXExpression **root)
                 needfact = false;
                 the = false;
                 break;
-            case TT_PROPERTY:
-                // Property references are not available to the parser yet: after "the" that
-                // is an error; otherwise the word serves as a value.
-                if (the) {
-                    backup();
-                    return parseerror(PE_EXPRESSION_FACTOR, *this);
+            case TT_PROPERTY: {
+                // A property expression, tried quietly; when it fails the word serves as a value.
+                backup();
+                KXExpression *prop = nullptr;
+                if (trypropertyparse(*this, &prop, the)) {
+                    insertfactor(prop, top, root);
+                    needfact = false;
+                    the = false;
+                    break;
                 }
+                next(type);
                 if (KXexplicitvariables)
                     return parseerror(PE_EXPRESSION_NOTNUMBER, *this);
                 {
@@ -452,6 +482,7 @@ Parse_stat KXScriptPoint::parseexp(bool single, bool items, KXExpression **root)
                 needfact = false;
                 the = false;
                 break;
+            }
             default:
                 backup();
                 return parseerror(PE_EXPRESSION_FACTOR, *this);

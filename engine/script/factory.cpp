@@ -9,6 +9,7 @@
 #include "introspection.h"
 #include "pending.h"
 #include "putget.h"
+#include "set.h"
 
 KXStatement *KXN_new_statement(int number)
 {
@@ -45,6 +46,8 @@ KXStatement *KXN_new_statement(int number)
         return new KXReturn;
     case S_ON: // a handler word inside a handler
         return new KXScriptError;
+    case S_SET:
+        return new KXSet;
     case S_SWITCH:
         return new KXSwitch;
     case S_THROW:

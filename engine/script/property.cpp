@@ -228,12 +228,12 @@ bool KXProperty::useglobal() const
 
 Parse_stat KXProperty::parse(KXScriptPoint &sp, bool the)
 {
-    initpoint(sp);
     parseobject = sp.getobject();
 
     Symbol_type st;
     if (sp.next(st) != PS_NORMAL)
         return parseerror(PE_PROPERTY_NOPROP, sp);
+    initpoint(sp);
     const LT *te = lookupfactor(sp);
     if (te != nullptr && te->type == TT_PROPERTY && te->which == P_EFFECTIVE) {
         effective = 1;
