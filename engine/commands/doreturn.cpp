@@ -2,6 +2,8 @@
 
 #include "doreturn.h"
 
+#include "card.h"
+#include "debugger.h"
 #include "error.h"
 #include "execpoint.h"
 #include "expression.h"
@@ -10,6 +12,8 @@
 #include "handlerlist.h"
 #include "scriptcontext.h"
 #include "scriptpoint.h"
+#include "stack.h"
+#include "uidc.h"
 #include "variable.h"
 #include "varref.h"
 
@@ -107,6 +111,14 @@ Exec_stat KXDo::exec(KXExecPoint &ep)
     return stat;
 }
 
+void KXS_doalternatelanguage(const KXString &, const char *)
+{
+    // No other scripting language is available on this system.
+    static const char notfound[] = "alternate language not found";
+    if (KXresult != nullptr)
+        KXresult->value.assign_string(KXString(notfound, sizeof(notfound) - 1));
+}
+
 Exec_stat KXDo::execlanguage(KXExecPoint &ep)
 {
     if (language->eval(ep) != ES_NORMAL)
@@ -120,13 +132,7 @@ Exec_stat KXDo::execlanguage(KXExecPoint &ep)
         delete[] langname;
         return execerror(EE_DO_BADEXP, line, column);
     }
-    if (KXS_doalternatelanguage != nullptr) {
-        KXS_doalternatelanguage(ep.getsvalue(), langname);
-    } else if (KXresult != nullptr) {
-        // No other scripting language is available on this system.
-        static const char notfound[] = "alternate language not found";
-        KXresult->value.assign_string(KXString(notfound, sizeof(notfound) - 1));
-    }
+    KXS_doalternatelanguage(ep.getsvalue(), langname);
     delete[] langname;
     return ES_NORMAL;
 }
@@ -235,27 +241,32 @@ Parse_stat KXQuit::parse(KXScriptPoint &sp)
     return PS_NORMAL;
 }
 
+// Sends a message without parameters to the current card of the default stack; without such a
+// card nobody can handle it.
+static Exec_stat senddefaultcard(const char *message)
+{
+    if (KXdefaultstackptr == nullptr || KXdefaultstackptr->getcurcard() == nullptr)
+        return ES_NOT_HANDLED;
+    return KXdefaultstackptr->getcurcard()->message(message, nullptr, true);
+}
+
 Exec_stat KXQuit::exec(KXExecPoint &ep)
 {
     static const char request[] = "shutDownRequest";
     static const char shutdown[] = "shutDown";
-    Exec_stat stat = ES_NOT_HANDLED;
-    if (KXO_senddefaultcard != nullptr)
-        stat = KXO_senddefaultcard(KXString(request, sizeof(request) - 1));
+    Exec_stat stat = senddefaultcard(request);
     if (stat != ES_PASS && stat != ES_NOT_HANDLED)
         return ES_NORMAL; // a handler took the request: no quit
-    if (KXO_senddefaultcard != nullptr)
-        KXO_senddefaultcard(KXString(shutdown, sizeof(shutdown) - 1));
+    senddefaultcard(shutdown);
 
     if (code != nullptr && code->eval(ep) == ES_NORMAL && ep.getformat() != VF_ARRAY &&
         ep.ton() == ES_NORMAL && ep.getformat() != VF_UNDEFINED) {
         double n = ep.getnvalue();
-        if (std::isfinite(n) && n > -2147483648.5 && n < 2147483647.5 && &KXretcode != nullptr)
+        if (std::isfinite(n) && n > -2147483648.5 && n < 2147483647.5)
             KXretcode = int(n < 0.0 ? std::ceil(n - 0.5) : std::floor(n + 0.5));
     }
 
-    if (&KXquit != nullptr)
-        KXquit = 1;
+    KXquit = true;
     KXexitall = true;
     KXtracestackptr = nullptr;
     KXtraceabort = true;

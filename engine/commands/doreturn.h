@@ -82,17 +82,7 @@ class KXScriptError : public KXStatement
     Parse_stat parse(KXScriptPoint &) override { return PS_ERROR; }
 };
 
-// Process state that quit changes; defined with the main loop (weak here, so that this layer
-// links without it; quit then skips what is absent).
-extern int KXquit __attribute__((weak));
-extern int KXretcode __attribute__((weak));
-
-// Sends a message without parameters to the current card of the default stack (message
-// delivery with change-default on) and answers its status; defined with the object layer.
-// Without it there is no card to ask, which quit treats as a request nobody handled.
-Exec_stat KXO_senddefaultcard(const KXString &message) __attribute__((weak));
-
 // Runs a script in another scripting language of the system and puts its value, or one of
-// "alternate language not found", "compiler error" and "execution error", into the result;
-// defined with the system services.
-void KXS_doalternatelanguage(const KXString &script, const char *language) __attribute__((weak));
+// "alternate language not found", "compiler error" and "execution error", into the result.
+// No other scripting language is present on this system.
+void KXS_doalternatelanguage(const KXString &script, const char *language);

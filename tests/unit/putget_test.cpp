@@ -18,6 +18,10 @@
 #include "stream.h"
 #include "variable.h"
 
+#include "card.h"
+#include "stack.h"
+#include "uidc.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,14 +56,16 @@ static int showcount()
 // status a test chooses.
 static std::vector<std::string> g_sent;
 static Exec_stat g_requeststatus = ES_NOT_HANDLED;
-Exec_stat KXO_senddefaultcard(const KXString &message)
+namespace
 {
-    g_sent.emplace_back(message.sptr, message.length);
-    return g_sent.back() == "shutDownRequest" ? g_requeststatus : ES_NOT_HANDLED;
-}
-
-int KXquit = 0;
-int KXretcode = 0;
+struct RecordingCard : public KXCard {
+    Exec_stat handle(Handler_type, const char *mess, KXParameter *, bool, bool) override
+    {
+        g_sent.emplace_back(mess);
+        return g_sent.back() == "shutDownRequest" ? g_requeststatus : ES_NOT_HANDLED;
+    }
+};
+} // namespace
 
 // ---- helpers ---------------------------------------------------------------------------------
 
@@ -105,6 +111,7 @@ std::string lastline(KXError *list)
 class PutGetTest : public ::testing::Test
 {
   protected:
+    KXStack *defaultstack = nullptr;
     void SetUp() override
     {
         KXperror = new KXError;
@@ -117,6 +124,9 @@ class PutGetTest : public ::testing::Test
         it = global("it");
         KXnoui = true;
         IO_stdout = KXS_fakeopenwrite();
+        defaultstack = new KXStack;
+        defaultstack->appendcard(new RecordingCard);
+        KXdefaultstackptr = defaultstack;
         g_sent.clear();
         g_requeststatus = ES_NOT_HANDLED;
         KXquit = 0;
@@ -129,6 +139,8 @@ class PutGetTest : public ::testing::Test
 
     void TearDown() override
     {
+        KXdefaultstackptr = nullptr;
+        delete defaultstack;
         scripts.clear();
         handler.reset();
         delete KXperror;
