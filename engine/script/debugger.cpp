@@ -36,14 +36,10 @@ uint16_t KXnwatchedvars = 0;
 KXStack *KXmbstackptr = nullptr;
 const char *KXmessagename = "Message Box";
 
-// Message delivery and the screen device belong to the object layer, the reset of the
-// handler-local settings to the script context. The script core links without them (its tests
-// stand in for the object layer): the hooks then have nobody to send to and no device to wait on.
+// Message delivery belongs to the object layer. The script core links without it (its tests
+// stand in for the object layer): the hooks then have nobody to send to.
 Exec_stat KXO_message(KXObject *object, const char *message, KXParameter *params, bool changedefault,
                       bool send, bool force) __attribute__((weak));
-extern KXUIDC *KXscreen __attribute__((weak));
-void KXU_resetprops(bool force) __attribute__((weak));
-void KXU_restoreprops(const KXSaveprops &sp) __attribute__((weak));
 
 namespace
 {
@@ -56,19 +52,6 @@ const uint32_t TRACE_ANY_CONTEXT = 0xFFFF;
 
 // Seconds of one turn of the debugger's wait.
 const double DEBUG_WAIT = 10.0;
-
-KXUIDC *screendevice()
-{
-    return &KXscreen != nullptr ? KXscreen : nullptr;
-}
-
-void resetsettings()
-{
-    if (KXU_resetprops != nullptr)
-        KXU_resetprops(true);
-    // The hooked message must run even while the traced script exits to top.
-    KXexitall = false;
-}
 
 // Records the exec point as the innermost execution context while the debugger looks at it;
 // false when the table is full (the exec point is then not recorded).
@@ -239,7 +222,7 @@ void KXB_message(KXExecPoint &ep, const char *message, KXParameter *params)
     bool oldexitall = KXexitall;
     KXSaveprops saved;
     KXU_saveprops(saved);
-    resetsettings();
+    KXU_resetprops(true);
 
     KXtrace = false;
     KXStack *stack = KXtracestackptr != nullptr ? KXtracestackptr : target->getstack();
@@ -257,12 +240,12 @@ void KXB_message(KXExecPoint &ep, const char *message, KXParameter *params)
     Exec_stat stat = KXO_message(target, message, params, true, false, true);
     if (stat == ES_NORMAL) {
         // The debugger's windows and scripts run inside this wait until one sets traceReturn.
-        // Without a screen device there is nothing to wait on; a quit ends the wait too.
+        // Without a screen device there is nothing to wait on, and a quit ends the wait too:
+        // either way the traced script goes on.
         while (!KXtracereturn) {
-            resetsettings();
-            KXUIDC *screen = screendevice();
-            if (screen == nullptr || screen->wait(DEBUG_WAIT, true, true))
-                break;
+            KXU_resetprops(true);
+            if (KXscreen == nullptr || KXscreen->wait(DEBUG_WAIT, true, true))
+                KXtracereturn = true;
         }
         if (KXtracedobject == nullptr)
             KXtracedobject = target;
@@ -277,8 +260,7 @@ void KXB_message(KXExecPoint &ep, const char *message, KXParameter *params)
     KXtracewindow = nullptr;
     KXresult = oldresult;
     delete debugresult;
-    if (KXU_restoreprops != nullptr)
-        KXU_restoreprops(saved);
+    KXU_restoreprops(saved);
     KXexitall = oldexitall;
 }
 

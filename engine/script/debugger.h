@@ -35,13 +35,13 @@ struct KXWatchedVariable {
 };
 
 // Tracing state.
-extern bool KXtrace;               // statements are traced
-extern KXStack *KXtracestackptr;   // the stack whose handlers are traced, or null
-extern bool KXtracereturn;         // the debugger's signal to go on
-extern bool KXtraceabort;          // the debugger's signal to end the traced script
-extern uint32_t KXtraceuntil;      // execution-context count for the next "trace"; 0xFFFF: any
-extern KXWindowptr KXtracewindow;  // the debugged stack's window while a hook waits, else null
-extern KXObject *KXtracedobject;   // the object that last received a hook message, or null
+extern bool KXtrace;              // statements are traced
+extern KXStack *KXtracestackptr;  // the stack whose handlers are traced, or null
+extern bool KXtracereturn;        // the debugger's signal to go on
+extern bool KXtraceabort;         // the debugger's signal to end the traced script
+extern uint32_t KXtraceuntil;     // execution-context count for the next "trace"; 0xFFFF: any
+extern KXWindowptr KXtracewindow; // the debugged stack's window while a hook waits, else null
+extern KXObject *KXtracedobject;  // the object that last received a hook message, or null
 
 extern KXBreakpoint KXbreakpoints[KX_MAX_BREAKPOINTS];
 extern uint16_t KXnbreakpoints;
