@@ -69,7 +69,7 @@ void popcontext()
         KXnexecutioncontexts--;
 }
 
-// Appends a parameter holding a copy of the text, or a number; the chain's last node moves on.
+// Appends p (when it could be made) to the parameter chain from head to tail.
 void addparam(KXParameter *&head, KXParameter *&tail, KXParameter *p)
 {
     if (p == nullptr)
