@@ -6,6 +6,11 @@
 
 #include "error.h"
 #include "execpoint.h"
+#include "object.h"
+#include "sellist.h"
+#include "stack.h"
+#include "stacklist.h"
+#include "startup.h"
 #include "scriptcontext.h"
 #include "scriptpoint.h"
 #include "variable.h"
@@ -22,6 +27,7 @@ namespace
 // Execution error codes of text chunks.
 enum {
     EE_CHUNK_BADCHAR = 64,
+    EE_CHUNK_NOTEXT = 65,
     EE_CHUNK_BADEXPRESSION = 66,
     EE_CHUNK_BADITEM = 67,
     EE_CHUNK_BADLINE = 68,
@@ -30,14 +36,18 @@ enum {
     EE_CHUNK_BADRANGESTART = 71,
     EE_CHUNK_BADTOKEN = 74,
     EE_CHUNK_BADWORD = 75,
+    EE_CHUNK_CANTDELETE = 76,
     EE_CHUNK_NOOBJECT = 77,
     EE_CHUNK_BADCONTAINER = 79,
     EE_CHUNK_BADSOURCE = 81,
     EE_CHUNK_BADTEXT = 82,
     EE_CHUNK_BADMARK = 83,
     EE_CHUNK_CANTSET = 85,
+    EE_CHUNK_NOTOPEN = 93,
+    EE_CHUNK_NOTEXTOBJECT = 94,
     EE_CHUNK_NOTARGET = 95,
     EE_CHUNK_CANTREAD = 96,
+    EE_CHUNK_CANTSETOBJECT = 97,
 };
 
 // The longest text that marking with force may build (lengths and counts stay 32-bit signed).
@@ -621,6 +631,31 @@ bool totext(KXExecPoint &ep)
     return ep.tos() == ES_NORMAL;
 }
 
+// Objects whose text is their text property.
+bool hastextproperty(Chunk_term type)
+{
+    return type == CT_BUTTON || type == CT_IMAGE || type == CT_AUDIO_CLIP || type == CT_VIDEO_CLIP;
+}
+
+// Replaces [start, end) of ep's text by value, or inserts it before or after that range.
+void changetext(KXExecPoint &ep, const KXString &value, Preposition_type ptype, uint32_t start, uint32_t end)
+{
+    switch (ptype) {
+    case PT_BEFORE:
+        ep.insert(value, start, start);
+        break;
+    case PT_INTO:
+        ep.insert(value, start, end);
+        break;
+    case PT_AFTER:
+        ep.insert(value, end, end);
+        break;
+    default:
+        fprintf(stderr, "KXChunk: ERROR bad prep in gets\n");
+        break;
+    }
+}
+
 } // namespace
 
 Exec_stat KXChunk::eval(KXExecPoint &ep)
@@ -632,11 +667,17 @@ Exec_stat KXChunk::eval(KXExecPoint &ep)
 
     if (source != nullptr && url == nullptr && !hasobjectpart()) {
         if (desttype == CD_OWNER) {
-            // The owner of an object needs object resolution.
-            adderror(EE_CHUNK_BADOWNER, this);
-            return ES_ERROR;
-        }
-        if (source->eval(ep) != ES_NORMAL) {
+            KXObject *optr = nullptr;
+            uint32_t parid = 0;
+            if (static_cast<KXChunk *>(source)->getobj(ep, optr, parid, true) != ES_NORMAL || optr == nullptr) {
+                adderror(EE_CHUNK_BADOWNER, this);
+                return ES_ERROR;
+            }
+            if (optr->gettype() == CT_STACK && static_cast<KXStack *>(optr)->ismainstack())
+                ep.clear();
+            else if (optr->getprop(parid, P_OWNER, ep, KXString(), false) != ES_NORMAL)
+                return ES_ERROR;
+        } else if (source->eval(ep) != ES_NORMAL) {
             adderror(EE_CHUNK_BADSOURCE, this);
             return ES_ERROR;
         }
@@ -645,9 +686,29 @@ Exec_stat KXChunk::eval(KXExecPoint &ep)
             adderror(EE_CHUNK_BADCONTAINER, this);
             return ES_ERROR;
         }
-    } else {
-        adderror(EE_CHUNK_NOOBJECT, this);
+    } else if (url != nullptr && !hasobjectpart()) {
+        // Fetching URLs is not linked into the engine yet.
+        adderror(EE_CHUNK_BADCONTAINER, this);
         return ES_ERROR;
+    } else {
+        KXObject *optr = nullptr;
+        uint32_t parid = 0;
+        if (getobj(ep, optr, parid, true) != ES_NORMAL || optr == nullptr) {
+            adderror(EE_CHUNK_NOOBJECT, this);
+            return ES_ERROR;
+        }
+        Chunk_term type = optr->gettype();
+        if (hastextproperty(type)) {
+            if (optr->getprop(parid, P_TEXT, ep, KXString(), false) != ES_NORMAL)
+                return ES_ERROR;
+        } else if (type == CT_FIELD) {
+            // Field text is not available yet: the field counts as missing.
+            adderror(EE_CHUNK_NOOBJECT, this);
+            return ES_ERROR;
+        } else {
+            adderror(EE_CHUNK_NOTEXTOBJECT, this);
+            return ES_ERROR;
+        }
     }
 
     if (!hastextpart())
@@ -718,13 +779,21 @@ Exec_stat KXChunk::count(Chunk_term otype, Chunk_term, KXExecPoint &ep)
 // ---------------------------------------------------------------------------------------------
 // Putting into and deleting chunks
 
+namespace
+{
+Exec_stat setobject(KXChunk *ref, KXExecPoint &ep, Preposition_type ptype);
+}
+
 Exec_stat KXChunk::set(KXExecPoint &ep, Preposition_type ptype)
 {
     if (destvar != nullptr)
         destvar->clearuql();
     if (destvar == nullptr) {
-        // URLs and objects as containers need services not linked here.
-        adderror(EE_CHUNK_NOTARGET, this);
+        if (url != nullptr)
+            // Storing into URLs is not linked into the engine yet.
+            adderror(EE_CHUNK_CANTSET, this);
+        else
+            return setobject(this, ep, ptype);
         return ES_ERROR;
     }
     bool text = hastextpart();
@@ -805,6 +874,77 @@ Exec_stat KXChunk::set(KXExecPoint &ep, Preposition_type ptype)
     return ES_NORMAL;
 }
 
+namespace
+{
+
+bool hastextcomponent(const KXChunk *ref)
+{
+    return ref->cline != nullptr || ref->item != nullptr || ref->word != nullptr || ref->token != nullptr ||
+           ref->character != nullptr;
+}
+
+// Puts into the text of the object that ref names.
+Exec_stat setobject(KXChunk *ref, KXExecPoint &ep, Preposition_type ptype)
+{
+    KXObject *optr = nullptr;
+    uint32_t parid = 0;
+    if (ref->getobj(ep, optr, parid, true) != ES_NORMAL || optr == nullptr) {
+        adderror(EE_CHUNK_NOTARGET, ref);
+        return ES_ERROR;
+    }
+    Chunk_term type = optr->gettype();
+    if (type == CT_FIELD) {
+        // Field text is not available yet: the field counts as missing.
+        adderror(EE_CHUNK_NOTARGET, ref);
+        return ES_ERROR;
+    }
+    if (!hastextproperty(type)) {
+        adderror(EE_CHUNK_CANTSETOBJECT, ref);
+        return ES_ERROR;
+    }
+    if (ptype == PT_INTO && !hastextcomponent(ref) && ref->desttype != CD_FUNCTION) {
+        if (ep.getformat() == VF_ARRAY || (ep.getformat() == VF_NUMBER && ep.tos() != ES_NORMAL) ||
+            optr->setprop(parid, P_TEXT, ep, KXString(), KXString(), false) != ES_NORMAL) {
+            adderror(EE_CHUNK_CANTSET, ref);
+            return ES_ERROR;
+        }
+        return ES_NORMAL;
+    }
+    if (ep.getformat() == VF_ARRAY || ep.getformat() == VF_UNDEFINED)
+        ep.clear();
+    else if (ep.tos() != ES_NORMAL) {
+        adderror(EE_CHUNK_CANTSET, ref);
+        return ES_ERROR;
+    }
+    Bounds b[B_COUNT];
+    if (!evalallbounds(ref, ep, b)) {
+        adderror(EE_CHUNK_BADMARK, ref);
+        return ES_ERROR;
+    }
+    KXExecPoint cep(ep);
+    if (optr->getprop(parid, P_TEXT, cep, KXString(), false) != ES_NORMAL) {
+        adderror(EE_CHUNK_CANTREAD, ref);
+        return ES_ERROR;
+    }
+    if (!totext(cep))
+        cep.clear();
+    uint32_t start, end;
+    uint16_t code;
+    if (!markbounds(cep, b, start, end, true, false, code)) {
+        adderror(code, ref);
+        adderror(EE_CHUNK_BADMARK, ref);
+        return ES_ERROR;
+    }
+    changetext(cep, ep.getsvalue(), ptype, start, end);
+    if (optr->setprop(parid, P_TEXT, cep, KXString(), KXString(), false) != ES_NORMAL) {
+        adderror(EE_CHUNK_CANTSET, ref);
+        return ES_ERROR;
+    }
+    return ES_NORMAL;
+}
+
+} // namespace
+
 Exec_stat KXChunk::del(KXExecPoint &ep)
 {
     if (destvar != nullptr && hastextpart()) {
@@ -838,7 +978,104 @@ Exec_stat KXChunk::del(KXExecPoint &ep)
         }
         return ES_NORMAL;
     }
-    // Deleting objects, and chunks of their text, needs object resolution.
-    adderror(EE_CHUNK_NOOBJECT, this);
-    return ES_ERROR;
+    KXObject *optr = nullptr;
+    uint32_t parid = 0;
+    if (getobj(ep, optr, parid, true) != ES_NORMAL || optr == nullptr) {
+        adderror(EE_CHUNK_NOOBJECT, this);
+        return ES_ERROR;
+    }
+    Chunk_term type = optr->gettype();
+    if (istextchunk()) {
+        if (type == CT_FIELD) {
+            // Field text is not available yet: the field counts as missing.
+            adderror(EE_CHUNK_NOOBJECT, this);
+            return ES_ERROR;
+        }
+        if (type != CT_BUTTON) {
+            adderror(EE_CHUNK_NOTEXT, this);
+            return ES_ERROR;
+        }
+        Bounds b[B_COUNT];
+        if (!evalallbounds(this, ep, b)) {
+            adderror(EE_CHUNK_BADMARK, this);
+            return ES_ERROR;
+        }
+        KXExecPoint cep(ep);
+        if (optr->getprop(parid, P_TEXT, cep, KXString(), false) != ES_NORMAL) {
+            adderror(EE_CHUNK_CANTREAD, this);
+            return ES_ERROR;
+        }
+        if (!totext(cep))
+            cep.clear();
+        // Without force, as for variables: a missing chunk deletes nothing.
+        uint32_t start, end;
+        uint16_t code;
+        if (!markbounds(cep, b, start, end, false, true, code)) {
+            adderror(code, this);
+            adderror(EE_CHUNK_BADMARK, this);
+            return ES_ERROR;
+        }
+        if (start == end)
+            return ES_NORMAL;
+        cep.insert(KXString("", 0), start, end);
+        if (optr->setprop(parid, P_TEXT, cep, KXString(), KXString(), false) != ES_NORMAL) {
+            adderror(EE_CHUNK_CANTSET, this);
+            return ES_ERROR;
+        }
+        return ES_NORMAL;
+    }
+    // The object itself: detached now, freed by the main loop.
+    if (!optr->del()) {
+        adderror(EE_CHUNK_CANTDELETE, this);
+        return ES_ERROR;
+    }
+    if (type == CT_STACK && KXtodestroy != nullptr)
+        KXtodestroy->remove(static_cast<KXStack *>(optr));
+    optr->appendto(KXtodelete);
+    return ES_NORMAL;
+}
+
+bool KXChunk::select(KXExecPoint &ep, Preposition_type ptype, bool text, bool first)
+{
+    KXObject *optr = nullptr;
+    uint32_t parid = 0;
+    if (getobj(ep, optr, parid, true) != ES_NORMAL || optr == nullptr) {
+        adderror(EE_CHUNK_NOOBJECT, this);
+        return false;
+    }
+    if (optr->getopened() == 0 && optr->getid() != 0) {
+        adderror(EE_CHUNK_NOTOPEN, this);
+        return false;
+    }
+    if (ptype == PT_AT && !istextchunk() && !text) {
+        if (KXselected == nullptr)
+            return false;
+        if (first)
+            KXselected->clear(false);
+        KXselected->add(optr);
+        return true;
+    }
+    Chunk_term type = optr->gettype();
+    if (type == CT_FIELD || type == CT_BUTTON) {
+        // Field text and button menus are not available yet: the object counts as missing.
+        adderror(EE_CHUNK_NOOBJECT, this);
+        return false;
+    }
+    adderror(EE_CHUNK_NOTEXT, this);
+    return false;
+}
+
+bool KXChunk::marktextchunk(KXExecPoint &ep, KXField *&fptr, uint32_t &parid, uint32_t &start, uint32_t &end)
+{
+    KXObject *optr = nullptr;
+    parid = 0;
+    fptr = nullptr;
+    start = end = 0;
+    if (getobj(ep, optr, parid, true) != ES_NORMAL || optr == nullptr) {
+        adderror(EE_CHUNK_NOOBJECT, this);
+        return false;
+    }
+    // Field text is not available yet: a field counts as missing.
+    adderror(optr->gettype() == CT_FIELD ? EE_CHUNK_NOOBJECT : EE_CHUNK_NOTEXT, this);
+    return false;
 }

@@ -1,11 +1,16 @@
 // Text chunks: reading, counting, marking, putting into and deleting lines, items, words,
 // tokens and chars of texts and variables.
 
+#include "card.h"
 #include "chunk.h"
+#include "dispatch.h"
 #include "error.h"
 #include "execpoint.h"
 #include "literal.h"
+#include "scriptcontext.h"
 #include "scriptpoint.h"
+#include "stack.h"
+#include "util.h"
 #include "variable.h"
 #include "varref.h"
 
@@ -743,6 +748,116 @@ TEST_F(TextChunk, ReadingItemsOfLinesOfALargeTextIsLinearInThePosition)
     // The value is a view of the variable's text: nothing was copied.
     EXPECT_GE(ep.getsvalue().sptr, var.value.svalue.sptr);
     EXPECT_LT(ep.getsvalue().sptr, var.value.svalue.sptr + var.value.svalue.length);
+}
+
+// ---- references to objects ----
+
+class TextChunkObjects : public ::testing::Test
+{
+  protected:
+    KXStack *stack = nullptr;
+    std::vector<KXCard *> cards;
+    std::deque<std::string> scripts;
+
+    void SetUp() override
+    {
+        KXU_initcasetables();
+        KXperror = new KXError;
+        KXeerror = new KXError;
+        KXerrorlock = 0;
+        KXlockmessages = true;
+        KXdispatcher = new KXDispatch;
+        stack = new KXStack;
+        stack->setname_cstring("Main");
+        stack->setparent(KXdispatcher);
+        KXdispatcher->appendstack(stack);
+        KXdefaultstackptr = stack;
+        for (int i = 1; i <= 2; i++) {
+            KXCard *c = new KXCard;
+            c->setname_cstring(("c" + std::to_string(i)).c_str());
+            stack->appendcard(c);
+            cards.push_back(c);
+        }
+        stack->setcard(cards[0]);
+    }
+    void TearDown() override
+    {
+        delete KXdispatcher;
+        KXdispatcher = nullptr;
+        KXdefaultstackptr = nullptr;
+        KXstaticdefaultstackptr = nullptr;
+        delete KXperror;
+        delete KXeerror;
+        KXperror = KXeerror = nullptr;
+    }
+
+    std::unique_ptr<KXChunk> parse(const char *text)
+    {
+        scripts.emplace_back(text);
+        KXScriptPoint sp(stack, nullptr, scripts.back().c_str());
+        auto ref = std::make_unique<KXChunk>(0);
+        EXPECT_EQ(ref->parse(sp, false), PS_NORMAL) << text;
+        KXeerror->clear();
+        return ref;
+    }
+};
+
+TEST_F(TextChunkObjects, TheOwnerOfAMainStackIsEmpty)
+{
+    auto ref = parse("the owner of stack \"Main\"");
+    KXExecPoint ep(stack);
+    ep.copysvalue("junk", 4);
+    ASSERT_EQ(ref->eval(ep), ES_NORMAL);
+    EXPECT_EQ(str(ep.getsvalue()), "");
+}
+
+TEST_F(TextChunkObjects, ObjectsWithoutTextAndMissingObjects)
+{
+    struct {
+        const char *text;
+        int expected;
+    } cases[] = {
+        {"card 2", 94},          // a card has no text to read
+        {"field 1", 77},         // no such object
+        {"item 2 of card 9", 77},
+    };
+    for (const auto &c : cases) {
+        auto ref = parse(c.text);
+        KXExecPoint ep(stack);
+        EXPECT_EQ(ref->eval(ep), ES_ERROR) << c.text;
+        std::vector<int> list = codes(KXeerror);
+        ASSERT_FALSE(list.empty()) << c.text;
+        EXPECT_EQ(list.back(), c.expected) << c.text;
+    }
+}
+
+TEST_F(TextChunkObjects, PutIntoAnObjectThatTakesNoText)
+{
+    auto ref = parse("card 2");
+    KXExecPoint ep(stack);
+    ep.copysvalue("x", 1);
+    EXPECT_EQ(ref->set(ep, PT_INTO), ES_ERROR);
+    EXPECT_EQ(codes(KXeerror).back(), 97);
+    KXeerror->clear();
+    auto missing = parse("field 3");
+    EXPECT_EQ(missing->set(ep, PT_INTO), ES_ERROR);
+    EXPECT_EQ(codes(KXeerror).back(), 95);
+}
+
+TEST_F(TextChunkObjects, DeletingTextOfAnObjectWithoutText)
+{
+    auto ref = parse("item 1 of card 2");
+    KXExecPoint ep(stack);
+    EXPECT_EQ(ref->del(ep), ES_ERROR);
+    EXPECT_EQ(codes(KXeerror).back(), 65);
+}
+
+TEST_F(TextChunkObjects, SelectingAnObjectThatIsNotOpen)
+{
+    auto ref = parse("card 2");
+    KXExecPoint ep(stack);
+    EXPECT_FALSE(ref->select(ep, PT_AT, false, true));
+    EXPECT_EQ(codes(KXeerror).back(), 93);
 }
 
 } // namespace
