@@ -1,16 +1,23 @@
 // Statements, call arguments, handler calls and the statement/function/operator factories.
 
+#include "card.h"
+#include "dispatch.h"
 #include "error.h"
 #include "execpoint.h"
 #include "factory.h"
+#include "group.h"
 #include "handler.h"
 #include "handlercall.h"
+#include "handlerlist.h"
 #include "keywords.h"
 #include "literal.h"
+#include "object.h"
+#include "osservices.h"
 #include "parameter.h"
 #include "pending.h"
 #include "scriptcontext.h"
 #include "scriptpoint.h"
+#include "stack.h"
 #include "statement.h"
 #include "variable.h"
 
@@ -19,85 +26,121 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <list>
 #include <memory>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
 // ---------------------------------------------------------------------------------------------
-// Test-only stand-in for the object layer: objects are opaque tokens, never dereferenced.
+// The objects calls reach: real engine objects whose handle (the entry of the message path)
+// records what the call handed over before delivering it as the engine does. The handlers the
+// tests compile log to the global gLog, so runs can be counted.
 
 namespace
 {
 
-struct StandIn {
-    KXHandler *handler = nullptr; // what findhandler answers
-    int findcalls = 0;
-    int execcalls = 0;
+std::string logtext()
+{
+    KXVariable *v = KXVariable::lookupglobal(KXString("gLog"));
+    if (v == nullptr || v->value.isundefined())
+        return "";
+    KXExecPoint ep;
+    v->value.fetch(ep);
+    ep.tos();
+    const KXString &s = ep.getsvalue();
+    return std::string(s.sptr != nullptr ? s.sptr : "", s.length);
+}
+
+void clearlog()
+{
+    KXVariable *v = KXVariable::lookupglobal(KXString("gLog"));
+    if (v != nullptr)
+        v->value.clear();
+}
+
+// Handler runs so far: each logging handler appends one comma.
+int runs()
+{
+    std::string log = logtext();
+    return (int)std::count(log.begin(), log.end(), ',');
+}
+
+// An engine object of some kind that records each call reaching it along the message path.
+// An answer, when set, stands for an object kind whose handle answers a status that no script
+// produces; otherwise the object's own delivery runs.
+template <class Base> class Recording : public Base
+{
+  public:
     int handlecalls = 0;
-    Exec_stat execstatus = ES_NORMAL;
-    std::function<Exec_stat(KXObject *, Handler_type, const KXString &, KXParameter *, bool)> handle;
+    int runsinhandle = 0;            // handler runs that happened while a call was being delivered here
+    std::vector<Handler_type> types; // of every call, in order
+    Handler_type lasttype = HT_UNDEFINED;
+    bool lastpass = false;
+    bool lastbackgrounds = false;
+    uint16_t maxcontexts = 0;
     std::vector<std::string> lastargs; // the arguments as the called handler sees them
     std::vector<KXVariable *> lastvars;
-    uint16_t objecttype = CT_BUTTON;
-    bool lastbackgrounds = false;
-};
-StandIn *standin = nullptr;
+    std::function<Exec_stat()> answer;
 
-void recordargs(KXParameter *params)
-{
-    standin->lastargs.clear();
-    standin->lastvars.clear();
-    for (KXParameter *p = params; p != nullptr; p = p->next) {
-        KXExecPoint ep;
-        p->eval_argument(ep);
-        ep.tos();
-        const KXString &s = ep.getsvalue();
-        standin->lastargs.emplace_back(s.sptr, s.length);
-        standin->lastvars.push_back(p->eval_argument_var());
+    Exec_stat handle(Handler_type type, const char *mess, KXParameter *params, bool pass,
+                     bool background) override
+    {
+        handlecalls++;
+        types.push_back(type);
+        lasttype = type;
+        lastpass = pass;
+        lastbackgrounds = background;
+        maxcontexts = std::max(maxcontexts, KXnexecutioncontexts);
+        lastargs.clear();
+        lastvars.clear();
+        for (KXParameter *p = params; p != nullptr; p = p->next) {
+            KXExecPoint ep;
+            p->eval_argument(ep);
+            ep.tos();
+            const KXString &s = ep.getsvalue();
+            lastargs.emplace_back(s.sptr != nullptr ? s.sptr : "", s.length);
+            lastvars.push_back(p->eval_argument_var());
+        }
+        if (answer)
+            return answer();
+        int before = runs();
+        Exec_stat stat = Base::handle(type, mess, params, pass, background);
+        runsinhandle += runs() - before;
+        return stat;
     }
-}
+};
 
-} // namespace
-
-KXHandler *KXO_findhandler(KXObject *, Handler_type, const KXString &)
+// A plain object without owners whose compiled script is a handler list compiled here.
+class TestObject : public Recording<KXObject>
 {
-    standin->findcalls++;
-    return standin->handler;
-}
+  public:
+    ~TestObject() override
+    {
+        delete hlist;
+        hlist = nullptr;
+    }
 
-Exec_stat KXO_exechandler(KXObject *, KXHandler *, KXParameter *params)
-{
-    standin->execcalls++;
-    recordargs(params);
-    return standin->execstatus;
-}
+    // Compiles a new script for the object. The previous handler list stays alive: a call site
+    // may still hold one of its handlers.
+    Parse_stat setscript(const std::string &text)
+    {
+        texts.push_back(text);
+        KXHandlerlist *list = new KXHandlerlist;
+        Parse_stat stat = list->parse(this, texts.back().c_str());
+        if (hlist != nullptr)
+            retired.emplace_back(hlist);
+        hlist = list;
+        return stat;
+    }
 
-Exec_stat KXO_handle(KXObject *object, Handler_type type, const KXString &name, KXParameter *params,
-                     bool pass, bool backgrounds)
-{
-    standin->handlecalls++;
-    standin->lastbackgrounds = backgrounds;
-    recordargs(params);
-    if (standin->handle)
-        return standin->handle(object, type, name, params, pass);
-    return ES_NOT_HANDLED;
-}
+    // Handler runs that did not come through this object's handle (direct private calls).
+    int directruns() const { return runs() - runsinhandle; }
 
-uint16_t KXO_gettype(KXObject *)
-{
-    return standin->objecttype;
-}
-
-KXObject *KXO_getparent(KXObject *)
-{
-    return nullptr;
-}
-
-namespace
-{
-
-KXObject *const theobject = reinterpret_cast<KXObject *>(0x1000);
+  private:
+    std::list<std::string> texts; // compiled texts, kept while their lists live
+    std::vector<std::unique_ptr<KXHandlerlist>> retired;
+};
 
 // An argument expression that names a variable (what a plain variable reference answers).
 class VarExpression : public KXExpression
@@ -133,16 +176,30 @@ class StatementsTest : public ::testing::Test
             KXeerror = new KXError();
         if (KXresult == nullptr)
             KXresult = new KXVariable(KXString("result", 6));
+        KXU_initcasetables();
         KXperror->clear();
         KXeerror->clear();
         KXerrorptr = nullptr;
+        KXexitall = false;
         KXresult->value.clear();
-        standin = &state;
+        clearlog();
+        object = std::make_unique<TestObject>();
     }
-    void TearDown() override { standin = nullptr; }
+    void TearDown() override
+    {
+        object.reset();
+        clearlog();
+    }
 
     static std::string perrors() { return text(*KXperror); }
     static std::string eerrors() { return text(*KXeerror); }
+    // The last execution error reported (the outermost).
+    static std::string lasterror()
+    {
+        std::string e = eerrors();
+        size_t nl = e.rfind('\n');
+        return nl == std::string::npos ? e : e.substr(nl + 1);
+    }
     static std::string text(KXError &e)
     {
         const KXString &s = e.getsvalue();
@@ -183,7 +240,7 @@ class StatementsTest : public ::testing::Test
         return n;
     }
 
-    StandIn state;
+    std::unique_ptr<TestObject> object; // the object whose script holds the calls
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -311,7 +368,7 @@ TEST_F(StatementsTest, FunctionArgumentLists)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.script);
-        KXScriptPoint sp(theobject, nullptr, c.script);
+        KXScriptPoint sp(object.get(), nullptr, c.script);
         Symbol_type type;
         sp.next(type);
         KXFuncref f(sp.gettoken());
@@ -322,8 +379,9 @@ TEST_F(StatementsTest, FunctionArgumentLists)
             while (last->next != nullptr)
                 last = last->next;
             EXPECT_EQ(last->exp == nullptr, c.lastempty);
-            if (c.lastempty)
+            if (c.lastempty) {
                 EXPECT_EQ(values(last), std::vector<std::string>{""});
+            }
         }
     }
 }
@@ -341,7 +399,7 @@ TEST_F(StatementsTest, FunctionArgumentListErrors)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.script);
-        KXScriptPoint sp(theobject, nullptr, c.script);
+        KXScriptPoint sp(object.get(), nullptr, c.script);
         Symbol_type type;
         sp.next(type);
         KXFuncref f(sp.gettoken());
@@ -420,10 +478,10 @@ TEST_F(StatementsTest, ParameterEvalFailureIs380AtItsPosition)
 class CallTest : public StatementsTest
 {
   protected:
-    // Parses "name args" as a command call.
-    KXComref *command(const char *script)
+    // Parses "name args" as a command call in the script of the object.
+    KXComref *command(const char *script, KXObject *where = nullptr)
     {
-        sp = std::make_unique<KXScriptPoint>(theobject, nullptr, script);
+        sp = std::make_unique<KXScriptPoint>(where != nullptr ? where : object.get(), nullptr, script);
         Parse_stat stat;
         KXComref *c = parsecomref(*sp, stat);
         EXPECT_EQ(stat, PS_NORMAL);
@@ -431,126 +489,134 @@ class CallTest : public StatementsTest
     }
     KXFuncref *function(const char *script)
     {
-        sp = std::make_unique<KXScriptPoint>(theobject, nullptr, script);
+        sp = std::make_unique<KXScriptPoint>(object.get(), nullptr, script);
         Symbol_type type;
         sp->next(type);
         KXFuncref *f = new KXFuncref(sp->gettoken());
         EXPECT_EQ(f->parse(*sp, false), PS_NORMAL);
         return f;
     }
+    // Compiles the object's script.
+    void script(const std::string &text) { ASSERT_EQ(object->setscript(text), PS_NORMAL) << perrors(); }
+
     std::unique_ptr<KXScriptPoint> sp;
 };
 
 TEST_F(CallTest, UnansweredCommandIs573WithItsName)
 {
     std::unique_ptr<KXComref> c(command("mycommand 1, \"two\"\n"));
-    KXExecPoint ep(theobject);
+    KXExecPoint ep(object.get());
     EXPECT_EQ(c->exec(ep), ES_ERROR);
     EXPECT_EQ(eerrors(), "573,1,1,mycommand");
-    EXPECT_EQ(state.handlecalls, 1);
-    EXPECT_EQ(state.lastargs, (std::vector<std::string>{"1", "two"}));
+    EXPECT_EQ(object->handlecalls, 1);
+    EXPECT_EQ(object->lastargs, (std::vector<std::string>{"1", "two"}));
     EXPECT_EQ(c->getresolution(), CR_MESSAGEPATH);
 }
 
 TEST_F(CallTest, MessagePathStatuses)
 {
+    // The object's own handler gives the status (normal end, exit, pass, a failing statement);
+    // the last rows stand for object kinds whose handle answers a status no script produces.
     struct Case {
-        Exec_stat answer;
+        const char *label;
+        const char *script;
+        Exec_stat answer; // used when there is no script
         Exec_stat expected;
         bool error;
     };
     const Case cases[] = {
-        {ES_NORMAL, ES_NORMAL, false},
-        {ES_EXIT_HANDLER, ES_NORMAL, false},
-        {ES_PASS, ES_ERROR, true},
-        {ES_ERROR, ES_ERROR, true},
-        {ES_NOT_FOUND, ES_ERROR, true},
-        {ES_EXIT_ALL, ES_EXIT_ALL, false},
-        {ES_RETURN_HANDLER, ES_RETURN_HANDLER, false},
+        {"normal", "on doit\nend doit\n", ES_NORMAL, ES_NORMAL, false},
+        {"exit", "on doit\nexit doit\nend doit\n", ES_NORMAL, ES_NORMAL, false},
+        {"pass", "on doit\npass doit\nend doit\n", ES_NORMAL, ES_ERROR, true},
+        {"error", "on doit\nput 1 + \"x\" into y\nend doit\n", ES_NORMAL, ES_ERROR, true},
+        {"exit answer", nullptr, ES_EXIT_HANDLER, ES_NORMAL, false},
+        {"not found", nullptr, ES_NOT_FOUND, ES_ERROR, true},
+        {"exit all", nullptr, ES_EXIT_ALL, ES_EXIT_ALL, false},
+        {"return", nullptr, ES_RETURN_HANDLER, ES_RETURN_HANDLER, false},
     };
     for (const Case &k : cases) {
-        SCOPED_TRACE(k.answer);
+        SCOPED_TRACE(k.label);
         KXeerror->clear();
-        state.handle = [&](KXObject *, Handler_type type, const KXString &, KXParameter *, bool pass) {
-            EXPECT_EQ(type, HT_MESSAGE);
-            EXPECT_TRUE(pass);
-            return k.answer;
-        };
+        object = std::make_unique<TestObject>();
+        if (k.script != nullptr) {
+            script(k.script);
+        } else {
+            Exec_stat answer = k.answer;
+            object->answer = [answer] { return answer; };
+        }
         std::unique_ptr<KXComref> c(command("doit\n"));
-        KXExecPoint ep(theobject);
+        KXExecPoint ep(object.get());
         EXPECT_EQ(c->exec(ep), k.expected);
-        EXPECT_EQ(!KXeerror->isempty(), k.error);
+        EXPECT_EQ(!KXeerror->isempty(), k.error) << eerrors();
+        EXPECT_EQ(object->handlecalls, 1);
+        EXPECT_EQ(object->lasttype, HT_MESSAGE);
+        EXPECT_TRUE(object->lastpass);
     }
 }
 
 TEST_F(CallTest, PublicHandlerOfSameScriptGoesAlongTheMessagePath)
 {
-    KXHandler pub(HT_MESSAGE, false);
-    state.handler = &pub;
-    state.handle = [](KXObject *, Handler_type, const KXString &, KXParameter *, bool) { return ES_NORMAL; };
+    script("on doit\nglobal gLog\nput \"doit,\" after gLog\nend doit\n");
     std::unique_ptr<KXComref> c(command("doit\n"));
-    KXExecPoint ep(theobject);
+    KXExecPoint ep(object.get());
     EXPECT_EQ(c->exec(ep), ES_NORMAL);
-    EXPECT_EQ(state.execcalls, 0);
-    EXPECT_EQ(state.handlecalls, 1);
+    EXPECT_EQ(object->directruns(), 0);
+    EXPECT_EQ(object->handlecalls, 1);
+    EXPECT_EQ(runs(), 1);
     EXPECT_EQ(c->getresolution(), CR_MESSAGEPATH);
 }
 
 TEST_F(CallTest, PrivateHandlerIsFoundOnceAndCalledDirectly)
 {
-    KXHandler priv(HT_MESSAGE, true);
-    state.handler = &priv;
+    script("private command helper p\nglobal gLog\nput p & \",\" after gLog\nend helper\n");
     std::unique_ptr<KXComref> c(command("helper \"a\"\n"));
-    KXExecPoint ep(theobject);
+    KXExecPoint ep(object.get());
     EXPECT_EQ(c->exec(ep), ES_NORMAL);
+    // The object's script loses the handler: a call that looked it up again would go along the
+    // message path and fail, one that keeps what it found still runs it.
+    script("on other\nend other\n");
     EXPECT_EQ(c->exec(ep), ES_NORMAL);
-    EXPECT_EQ(state.findcalls, 1);
-    EXPECT_EQ(state.execcalls, 2);
-    EXPECT_EQ(state.handlecalls, 0);
+    EXPECT_EQ(object->directruns(), 2);
+    EXPECT_EQ(object->handlecalls, 0);
     EXPECT_EQ(c->getresolution(), CR_PRIVATE);
-    EXPECT_EQ(state.lastargs, std::vector<std::string>{"a"});
+    EXPECT_EQ(logtext(), "a,a,"); // the handler saw the argument "a" each time
 }
 
-TEST_F(CallTest, PassInPrivateHandlerIs573WithoutName)
+TEST_F(CallTest, FailureInPrivateHandlerIs573WithoutName)
 {
-    KXHandler priv(HT_MESSAGE, true);
-    state.handler = &priv;
-    state.execstatus = ES_PASS;
+    // A private handler cannot pass (its script does not compile), so it ends abnormally by a
+    // failing statement; the call adds 573 without the name after the handler's own report.
+    script("private command helper\nput 1 + \"x\" into y\nend helper\n");
     std::unique_ptr<KXComref> c(command("helper\n"));
-    KXExecPoint ep(theobject);
+    KXExecPoint ep(object.get());
     EXPECT_EQ(c->exec(ep), ES_ERROR);
-    EXPECT_EQ(eerrors(), "573,1,1");
-    EXPECT_EQ(KXerrorptr, theobject);
+    EXPECT_EQ(lasterror(), "573,1,1") << eerrors();
+    EXPECT_EQ(KXerrorptr, object.get());
 }
 
 TEST_F(CallTest, ExitInPrivateHandlerIsNormal)
 {
-    KXHandler priv(HT_MESSAGE, true);
-    state.handler = &priv;
-    state.execstatus = ES_EXIT_HANDLER;
+    script("private command helper\nexit helper\nput 1 + \"x\" into y\nend helper\n");
     std::unique_ptr<KXComref> c(command("helper\n"));
-    KXExecPoint ep(theobject);
+    KXExecPoint ep(object.get());
     EXPECT_EQ(c->exec(ep), ES_NORMAL);
+    EXPECT_EQ(eerrors(), "");
 }
 
 TEST_F(CallTest, PlainVariableArgumentIsPassedAsTheVariable)
 {
+    // The called handler changes the caller's variable through the reference; the second
+    // argument is a value.
+    script("on change @v, w\nput \"after\" into v\nend change\n");
     KXVariable x(KXString("x", 1));
     x.value.assign_string(KXString("before", 6));
     std::unique_ptr<KXComref> c(command("change 1, 2\n"));
     delete c->getargs()->exp;
     c->getargs()->exp = new VarExpression(&x);
-    // The called handler changes the caller's variable through the reference; the second
-    // argument is a value.
-    state.handle = [&](KXObject *, Handler_type, const KXString &, KXParameter *params, bool) {
-        EXPECT_EQ(params->eval_argument_var(), &x);
-        EXPECT_EQ(params->next->eval_argument_var(), nullptr);
-        params->eval_argument_var()->value.assign_string(KXString("after", 5));
-        return ES_NORMAL;
-    };
-    KXExecPoint ep(theobject);
+    KXExecPoint ep(object.get());
     EXPECT_EQ(c->exec(ep), ES_NORMAL);
-    EXPECT_EQ(state.lastargs, (std::vector<std::string>{"before", "2"}));
+    EXPECT_EQ(object->lastvars, (std::vector<KXVariable *>{&x, nullptr}));
+    EXPECT_EQ(object->lastargs, (std::vector<std::string>{"before", "2"}));
     EXPECT_EQ(std::string(x.value.getsvalue().sptr, x.value.getsvalue().length), "after");
 }
 
@@ -559,44 +625,98 @@ TEST_F(CallTest, FailingArgumentIs572AtTheStatement)
     std::unique_ptr<KXComref> c(command("doit 1\n"));
     delete c->getargs()->exp;
     c->getargs()->exp = new FailingExpression;
-    KXExecPoint ep(theobject);
+    KXExecPoint ep(object.get());
     EXPECT_EQ(c->exec(ep), ES_ERROR);
     std::string e = eerrors();
     EXPECT_NE(e.find("572,1,1"), std::string::npos) << e;
-    EXPECT_EQ(state.handlecalls, 0);
-}
-
-TEST_F(CallTest, BackgroundsWhenTheCallStartsAtACard)
-{
-    state.handle = [](KXObject *, Handler_type, const KXString &, KXParameter *, bool) { return ES_NORMAL; };
-    state.objecttype = CT_CARD;
-    std::unique_ptr<KXComref> c(command("doit\n"));
-    KXExecPoint ep(theobject);
-    c->exec(ep);
-    EXPECT_TRUE(state.lastbackgrounds);
-    state.objecttype = CT_STACK;
-    c->exec(ep);
-    EXPECT_FALSE(state.lastbackgrounds);
+    EXPECT_EQ(object->handlecalls, 0);
 }
 
 TEST_F(CallTest, DeepCallsRunButOnlyHundredContextsAreRecorded)
 {
+    script("on recurse\nglobal gDepth\nput gDepth + 1 into gDepth\nif gDepth < 150 then recurse\n"
+           "end recurse\n");
+    KXVariable *depth = KXVariable::lookupglobal(KXString("gDepth"));
+    ASSERT_NE(depth, nullptr);
+    depth->value.assign_real(0);
     std::unique_ptr<KXComref> c(command("recurse\n"));
-    int depth = 0;
-    uint16_t maxcontexts = 0;
-    state.handle = [&](KXObject *, Handler_type, const KXString &, KXParameter *, bool) {
-        maxcontexts = std::max(maxcontexts, KXnexecutioncontexts);
-        if (++depth >= 150)
-            return ES_NORMAL;
-        KXExecPoint inner(theobject);
-        return c->exec(inner);
-    };
-    KXExecPoint ep(theobject);
-    EXPECT_EQ(c->exec(ep), ES_NORMAL);
-    EXPECT_EQ(depth, 150);
-    EXPECT_EQ(maxcontexts, KX_MAX_EXEC_CONTEXTS);
+    KXExecPoint ep(object.get());
+    EXPECT_EQ(c->exec(ep), ES_NORMAL) << eerrors();
+    EXPECT_EQ(object->handlecalls, 150);
+    EXPECT_EQ(object->maxcontexts, KX_MAX_EXEC_CONTEXTS);
     EXPECT_EQ(KXnexecutioncontexts, 0);
     EXPECT_EQ(KXEPptr, nullptr);
+}
+
+// Calls that start at a card or a stack of a small stack tree: a card's background groups hear
+// the call, a stack's do not.
+class BackgroundCallTest : public CallTest
+{
+  protected:
+    void SetUp() override
+    {
+        CallTest::SetUp();
+        KXlockmessages = false;
+        KXtrylock = 0;
+        KXerrorlock = 0;
+        KXmessagemessages = false;
+        KXnoui = true;
+        KXcurtool = T_BROWSE;
+        KXstackbottom = nullptr;
+        KXdispatcher = new KXDispatch;
+        stack = new Recording<KXStack>;
+        stack->setname_cstring("Home");
+        stack->setparent(KXdispatcher);
+        stack->setid(1);
+        KXdispatcher->appendstack(stack);
+        card = new Recording<KXCard>;
+        card->setname_cstring("c1");
+        stack->appendcard(card);
+        KXGroup *group = new KXGroup;
+        group->setname_cstring("bg");
+        stack->appendcontrol(group);
+        card->newcontrol(group, false);
+        group->setparent(card);
+        setscript(group, "on doit\nglobal gLog\nput \"group,\" after gLog\npass doit\nend doit\n");
+        setscript(stack, "on doit\nend doit\n");
+        KXdefaultstackptr = stack;
+    }
+    void TearDown() override
+    {
+        delete KXdispatcher;
+        KXdispatcher = nullptr;
+        KXdefaultstackptr = nullptr;
+        KXstaticdefaultstackptr = nullptr;
+        CallTest::TearDown();
+    }
+    // Sets an object's script through the script property.
+    static void setscript(KXObject *o, const std::string &text)
+    {
+        KXExecPoint ep(o);
+        ep.copysvalue(text.data(), (uint32_t)text.size());
+        ASSERT_EQ(o->setprop(0, P_SCRIPT, ep, KXString("", 0), KXString("", 0), false), ES_NORMAL);
+    }
+
+    Recording<KXStack> *stack = nullptr;
+    Recording<KXCard> *card = nullptr;
+};
+
+TEST_F(BackgroundCallTest, BackgroundsWhenTheCallStartsAtACard)
+{
+    std::unique_ptr<KXComref> atcard(command("doit\n", card));
+    KXExecPoint cardep(card);
+    EXPECT_EQ(atcard->exec(cardep), ES_NORMAL) << eerrors();
+    EXPECT_EQ(card->handlecalls, 1);
+    EXPECT_TRUE(card->lastbackgrounds);
+    EXPECT_EQ(logtext(), "group,");
+
+    clearlog();
+    std::unique_ptr<KXComref> atstack(command("doit\n", stack));
+    KXExecPoint stackep(stack);
+    EXPECT_EQ(atstack->exec(stackep), ES_NORMAL) << eerrors();
+    EXPECT_EQ(stack->handlecalls, 2); // once passed on by the card, once at the start
+    EXPECT_FALSE(stack->lastbackgrounds);
+    EXPECT_EQ(logtext(), "");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -604,27 +724,27 @@ TEST_F(CallTest, DeepCallsRunButOnlyHundredContextsAreRecorded)
 
 TEST_F(CallTest, FunctionValueIsTheResultVariableEvenAfterPass)
 {
-    state.handle = [](KXObject *, Handler_type type, const KXString &, KXParameter *, bool) {
-        EXPECT_EQ(type, HT_FUNCTION);
-        KXresult->value.assign_string(KXString("answer", 6));
-        return ES_PASS;
-    };
+    // The function leaves "answer" in the result (through a command's return) and passes.
+    script("function f x\nsetanswer\npass f\nend f\non setanswer\nreturn \"answer\"\nend setanswer\n");
     std::unique_ptr<KXFuncref> f(function("f(1)"));
-    KXExecPoint ep(theobject);
-    ASSERT_EQ(f->eval(ep), ES_NORMAL);
+    KXExecPoint ep(object.get());
+    ASSERT_EQ(f->eval(ep), ES_NORMAL) << eerrors();
+    ASSERT_FALSE(object->types.empty());
+    EXPECT_EQ(object->types.front(), HT_FUNCTION);
     EXPECT_EQ(std::string(ep.getsvalue().sptr, ep.getsvalue().length), "answer");
     EXPECT_TRUE(ep.usingbuffer()); // the exec point's own copy
 }
 
 TEST_F(CallTest, FunctionResultEmptyAndNumber)
 {
-    state.handle = [](KXObject *, Handler_type, const KXString &, KXParameter *, bool) { return ES_NORMAL; };
+    script("function f\nend f\n");
     std::unique_ptr<KXFuncref> f(function("f()"));
-    KXExecPoint ep(theobject);
+    KXExecPoint ep(object.get());
     ASSERT_EQ(f->eval(ep), ES_NORMAL);
     EXPECT_EQ(ep.getformat(), VF_BOTH);
     EXPECT_EQ(ep.getsvalue().length, 0u);
-    KXresult->value.assign_real(7);
+    // The handler now leaves the number 7 in the result.
+    script("function f\nreturn 3 + 4\nend f\n");
     ASSERT_EQ(f->eval(ep), ES_NORMAL);
     EXPECT_EQ(ep.getformat(), VF_NUMBER);
     EXPECT_EQ(ep.getnvalue(), 7.0);
@@ -633,21 +753,20 @@ TEST_F(CallTest, FunctionResultEmptyAndNumber)
 TEST_F(CallTest, UnansweredFunctionIs219WithName)
 {
     std::unique_ptr<KXFuncref> f(function("nosuch(1)"));
-    KXExecPoint ep(theobject);
+    KXExecPoint ep(object.get());
     EXPECT_EQ(f->eval(ep), ES_ERROR);
     EXPECT_EQ(eerrors(), "219,1,1,nosuch");
 }
 
-TEST_F(CallTest, PrivateFunctionPassIs219)
+TEST_F(CallTest, PrivateFunctionFailureIs219)
 {
-    KXHandler priv(HT_FUNCTION, true);
-    state.handler = &priv;
-    state.execstatus = ES_PASS;
+    // As with commands: a failing private function gives 219 without the name.
+    script("private function g\nput 1 + \"x\" into y\nend g\n");
     std::unique_ptr<KXFuncref> f(function("g()"));
-    KXExecPoint ep(theobject);
+    KXExecPoint ep(object.get());
     EXPECT_EQ(f->eval(ep), ES_ERROR);
-    EXPECT_EQ(eerrors(), "219,1,1");
-    EXPECT_EQ(KXerrorptr, theobject);
+    EXPECT_EQ(lasterror(), "219,1,1") << eerrors();
+    EXPECT_EQ(KXerrorptr, object.get());
 }
 
 TEST_F(CallTest, FailingFunctionArgumentIs220)
@@ -655,7 +774,7 @@ TEST_F(CallTest, FailingFunctionArgumentIs220)
     std::unique_ptr<KXFuncref> f(function("g(1)"));
     delete f->getargs()->exp;
     f->getargs()->exp = new FailingExpression;
-    KXExecPoint ep(theobject);
+    KXExecPoint ep(object.get());
     EXPECT_EQ(f->eval(ep), ES_ERROR);
     EXPECT_NE(eerrors().find("220,1,1"), std::string::npos) << eerrors();
 }
@@ -830,8 +949,9 @@ TEST_F(StatementsTest, OperatorFactoryRanks)
         KXExpression *e = KXN_new_operator(n);
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->rank, ranks[n]);
-        if (n >= 1)
+        if (n >= 1) {
             EXPECT_NE(typeid(*e), typeid(KXExpression));
+        }
         delete e;
     }
     KXExpression *plain = KXN_new_operator(99);
