@@ -4,13 +4,13 @@
 #include "globalprops.h"
 
 #include "audioclip.h"
+#include "card.h"
 #include "debugger.h"
 #include "error.h"
 #include "execpoint.h"
 #include "group.h"
 #include "handler.h"
 #include "handlercall.h"
-#include "card.h"
 #include "numconv.h"
 #include "object.h"
 #include "osservices.h"
@@ -227,7 +227,7 @@ void getstackfileversion(KXExecPoint &ep)
     unsigned major = v / 1000;
     unsigned minor = (v % 1000) / 100;
     unsigned tens = (v % 100) / 10;
-    if (v % 100 != 0 && tens != 0)
+    if (v % 100 != 0)
         setformat(ep, "%u.%u.%u", major, minor, tens);
     else
         setformat(ep, "%u.%u", major, minor);

@@ -80,22 +80,22 @@ extern char *KXselectioncolorname;
 extern KXLinkatts KXlinkatts;
 
 // Timings and sizes (initial value in brackets).
-extern uint16_t KXblinkrate;     // (600) milliseconds
-extern uint16_t KXrepeatrate;    // (50)
-extern uint16_t KXrepeatdelay;   // (250)
-extern uint16_t KXtyperate;      // (100)
-extern uint16_t KXeffectrate;    // (2000)
-extern uint16_t KXdoubletime;    // (250)
-extern uint16_t KXdoubledelta;   // (4)
-extern uint16_t KXextendkey;     // (5)
-extern uint16_t KXtracedelay;    // (500)
-extern uint16_t KXdragdelta;     // (4)
-extern uint16_t KXjpegquality;   // (100)
-extern uint16_t KXsoundchannel;  // (0)
-extern uint16_t KXqtidlerate;    // (50)
-extern uint16_t KXuserlevel;     // (8)
-extern uint16_t KXtooltipdelay;  // (500)
-extern uint16_t KXscriptsize;    // (0) script text size, 0 for none
+extern uint16_t KXblinkrate;        // (600) milliseconds
+extern uint16_t KXrepeatrate;       // (50)
+extern uint16_t KXrepeatdelay;      // (250)
+extern uint16_t KXtyperate;         // (100)
+extern uint16_t KXeffectrate;       // (2000)
+extern uint16_t KXdoubletime;       // (250)
+extern uint16_t KXdoubledelta;      // (4)
+extern uint16_t KXextendkey;        // (5)
+extern uint16_t KXtracedelay;       // (500)
+extern uint16_t KXdragdelta;        // (4)
+extern uint16_t KXjpegquality;      // (100)
+extern uint16_t KXsoundchannel;     // (0)
+extern uint16_t KXqtidlerate;       // (50)
+extern uint16_t KXuserlevel;        // (8)
+extern uint16_t KXtooltipdelay;     // (500)
+extern uint16_t KXscriptsize;       // (0) script text size, 0 for none
 extern uint32_t KXruntimebehaviour; // (0)
 extern uint32_t KXiconid;           // (0)
 extern double KXgamma;              // (1.7)

@@ -845,7 +845,8 @@ Exec_stat KXProperty::setglobal(KXExecPoint &ep)
     case P_PENPATTERN: {
         // Patterns are images too.
         bool brush = which == P_BRUSHPATTERN;
-        if (ep.getuint4(u4, line, column, brush ? EE_SETTING_BRUSHPATTERN : EE_SETTING_PENPATTERN) != ES_NORMAL)
+        if (ep.getuint4(u4, line, column, brush ? EE_SETTING_BRUSHPATTERN : EE_SETTING_PENPATTERN) !=
+            ES_NORMAL)
             return ES_ERROR;
         adderror(brush ? EE_SETTING_NOBRUSHPATTERN : EE_SETTING_NOPENPATTERN, line, column, ep);
         return ES_ERROR;
@@ -893,7 +894,9 @@ Exec_stat KXProperty::setglobal(KXExecPoint &ep)
         return ES_NORMAL;
     }
     case P_BEEPSOUND: {
-        std::string sound(valuetext(ep).getstring() == nullptr ? "" : std::string(valuetext(ep).getstring(), valuetext(ep).getlength()));
+        std::string sound(valuetext(ep).getstring() == nullptr
+                              ? ""
+                              : std::string(valuetext(ep).getstring(), valuetext(ep).getlength()));
         if (KXscreen == nullptr || !KXscreen->setbeepsound(sound.c_str()))
             return ES_ERROR;
         return ES_NORMAL;
@@ -1130,8 +1133,8 @@ Exec_stat KXProperty::setglobal(KXExecPoint &ep)
     case P_RECORDINPUT: {
         KXString s = valuetext(ep);
         if (s.getlength() != 4) {
-            adderror(which == P_RECORDCOMPRESSION ? EE_SETTING_RECORDCOMPRESSION : EE_SETTING_RECORDINPUT, line,
-                     column, ep);
+            adderror(which == P_RECORDCOMPRESSION ? EE_SETTING_RECORDCOMPRESSION : EE_SETTING_RECORDINPUT,
+                     line, column, ep);
             return ES_ERROR;
         }
         const unsigned char *p = reinterpret_cast<const unsigned char *>(s.getstring());
@@ -1141,7 +1144,10 @@ Exec_stat KXProperty::setglobal(KXExecPoint &ep)
     }
     case P_RECORDFORMAT: {
         KXString s = valuetext(ep);
-        KXrecordformat = equalword(s, "aiff") ? 13 : equalword(s, "wave") ? 14 : equalword(s, "ulaw") ? 15 : 16;
+        KXrecordformat = equalword(s, "aiff")   ? 13
+                         : equalword(s, "wave") ? 14
+                         : equalword(s, "ulaw") ? 15
+                                                : 16;
         return ES_NORMAL;
     }
     case P_BREAKPOINTS:

@@ -1,0 +1,364 @@
+// The engine's settings read and set through a property node that names no object: initial
+// values, values read back after setting, and the errors of bad values.
+
+#include "globalprops.h"
+
+#include "debugger.h"
+#include "error.h"
+#include "execpoint.h"
+#include "object.h"
+#include "property.h"
+#include "scriptcontext.h"
+#include "stackfile.h"
+#include "startup.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+
+class GlobalPropsTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        if (KXeerror == nullptr)
+            KXeerror = new KXError();
+        KXeerror->clear();
+    }
+
+    // The text of the setting.
+    std::string get(Properties which)
+    {
+        KXProperty p;
+        p.which = which;
+        KXExecPoint ep;
+        EXPECT_EQ(p.evalglobal(ep), ES_NORMAL) << which;
+        const KXString &s = ep.getsvalue();
+        return std::string(s.getstring() == nullptr ? "" : s.getstring(), s.getlength());
+    }
+
+    Exec_stat set(Properties which, const char *value)
+    {
+        KXProperty p;
+        p.which = which;
+        p.line = 7;
+        p.column = 3;
+        KXExecPoint ep;
+        ep.setsvalue(KXString(value));
+        return p.setglobal(ep);
+    }
+
+    std::string errors()
+    {
+        const KXString &s = KXeerror->getsvalue();
+        return std::string(s.getstring() == nullptr ? "" : s.getstring(), s.getlength());
+    }
+};
+
+struct ReadCase {
+    Properties which;
+    const char *expected;
+};
+
+// Must run before any test changes these settings.
+TEST_F(GlobalPropsTest, InitialValues)
+{
+    const ReadCase cases[] = {
+        {P_IDLERATE, "200"},
+        {P_IDLETICKS, "12"},
+        {P_STACKFILEVERSION, "2.7"},
+        {P_SOCKETTIMEOUTINTERVAL, "10000"},
+        {P_TOOL, "browse tool"},
+        {P_TWELVEHOURTIME, "true"},
+        {P_BLINDTYPING, "true"},
+        {P_LOCKMOVES, "false"},
+        {P_LOCKSCREEN, "false"},
+        {P_BLINKRATE, "600"},
+        {P_REPEATRATE, "50"},
+        {P_REPEATDELAY, "250"},
+        {P_TYPINGRATE, "100"},
+        {P_SYNCRATE, "9"},
+        {P_EFFECTRATE, "2000"},
+        {P_MOVESPEED, "200"},
+        {P_DOUBLECLICKINTERVAL, "250"},
+        {P_DOUBLECLICKDELTA, "4"},
+        {P_EXTENDKEY, "5"},
+        {P_TRACEDELAY, "500"},
+        {P_TRACEUNTIL, "65535"},
+        {P_DRAGDELTA, "4"},
+        {P_JPEGQUALITY, "100"},
+        {P_QTIDLERATE, "50"},
+        {P_GRIDSIZE, "4"},
+        {P_MULTISPACE, "1"},
+        {P_SLICES, "16"},
+        {P_USERLEVEL, "8"},
+        {P_TOOLTIPDELAY, "500"},
+        {P_RECURSIONLIMIT, "400000"},
+        {P_POLYSIDES, "4"},
+        {P_ARCANGLE, "360"},
+        {P_ROUNDRADIUS, "15"},
+        {P_BRUSH, "8"},
+        {P_ERASER, "2"},
+        {P_SPRAY, "34"},
+        {P_RECORDRATE, "22.05"},
+        {P_RECORDCHANNELS, "1"},
+        {P_RECORDSAMPLESIZE, "8"},
+        {P_RECORDCOMPRESSION, "raw "},
+        {P_RECORDINPUT, "dflt"},
+        {P_RECORDFORMAT, "aiff"},
+        {P_PAINTCOMPRESSION, "rle"},
+        {P_SELECTIONMODE, "intersect"},
+        {P_DRAGACTION, "none"},
+        {P_ALLOWABLEDRAGACTIONS, ""},
+        {P_ACCEPTDROP, "false"},
+        {P_BACKDROP, "none"},
+        {P_SCRIPTTEXTSIZE, ""},
+        {P_CURSOR, ""},
+        {P_DRAGIMAGEOFFSET, ""},
+        {P_FTPPROXY, ""},
+        {P_EDITSCRIPTS, "true"},
+        {P_MULTIEFFECT, "false"},
+        {P_ITEMDEL, ","},
+        {P_CENTURYCUTOFF, "35"},
+        {P_SCREENGAMMA, "1.7"},
+        {P_LOOKANDFEEL, "Macintosh"},
+    };
+    for (const ReadCase &c : cases)
+        EXPECT_EQ(get(c.which), c.expected) << "property " << c.which;
+}
+
+struct SetCase {
+    Properties which;
+    const char *value;
+    Properties readback;
+    const char *expected;
+};
+
+TEST_F(GlobalPropsTest, SetThenRead)
+{
+    const SetCase cases[] = {
+        {P_IDLERATE, "0", P_IDLERATE, "1"},
+        {P_IDLETICKS, "6", P_IDLERATE, "100"},
+        {P_IDLETICKS, "0", P_IDLERATE, "1"},
+        {P_BLINKRATE, "0", P_BLINKRATE, "1"},
+        {P_SYNCRATE, "0", P_SYNCRATE, "1"},
+        {P_STARTANGLE, "400", P_STARTANGLE, "40"},
+        {P_ARCANGLE, "361", P_ARCANGLE, "0"},
+        {P_ARCANGLE, "90", P_ARCANGLE, "90"},
+        {P_RECORDRATE, "10", P_RECORDRATE, "11.025"},
+        {P_RECORDRATE, "100", P_RECORDRATE, "48"},
+        {P_RECORDRATE, "9", P_RECORDRATE, "8"},
+        {P_RECORDRATE, "30", P_RECORDRATE, "32"},
+        {P_RECORDCHANNELS, "5", P_RECORDCHANNELS, "2"},
+        {P_RECORDCHANNELS, "0", P_RECORDCHANNELS, "1"},
+        {P_RECORDSAMPLESIZE, "12", P_RECORDSAMPLESIZE, "16"},
+        {P_STACKFILEVERSION, "2.4", P_STACKFILEVERSION, "2.4"},
+        {P_STACKFILEVERSION, "2.7", P_STACKFILEVERSION, "2.7"},
+        {P_SECUREMODE, "false", P_SECUREMODE, "true"},
+        {P_ALLOWABLEDRAGACTIONS, "copy,link", P_ALLOWABLEDRAGACTIONS, "copy"},
+        {P_ALLOWABLEDRAGACTIONS, "LINK", P_ALLOWABLEDRAGACTIONS, "link"},
+        {P_ALLOWABLEDRAGACTIONS, "link,move", P_ALLOWABLEDRAGACTIONS, "move"},
+        {P_ALLOWABLEDRAGACTIONS, "", P_ALLOWABLEDRAGACTIONS, ""},
+        {P_DRAGACTION, "Copy", P_DRAGACTION, "copy"},
+        {P_DRAGACTION, "copy", P_ACCEPTDROP, "true"},
+        {P_ACCEPTDROP, "false", P_DRAGACTION, "none"},
+        {P_ACCEPTDROP, "true", P_DRAGACTION, "copy"},
+        {P_PAINTCOMPRESSION, "PNG", P_PAINTCOMPRESSION, "png"},
+        {P_PAINTCOMPRESSION, "bmp", P_PAINTCOMPRESSION, "rle"},
+        {P_SELECTIONMODE, "surround", P_SELECTIONMODE, "surround"},
+        {P_SELECTIONMODE, "INTERSECT", P_SELECTIONMODE, "intersect"},
+        {P_RECORDFORMAT, "Wave", P_RECORDFORMAT, "wave"},
+        {P_RECORDFORMAT, "mp3", P_RECORDFORMAT, "movie"},
+        {P_RECORDCOMPRESSION, "ima4", P_RECORDCOMPRESSION, "ima4"},
+        {P_WINDOWBOUNDINGRECT, "10,20,110,220", P_WINDOWBOUNDINGRECT, "10,20,110,220"},
+        {P_WINDOWBOUNDINGRECT, "10,20,5,5", P_WINDOWBOUNDINGRECT, "10,20,11,21"},
+        {P_SOCKETTIMEOUTINTERVAL, "2500", P_SOCKETTIMEOUTINTERVAL, "2500"},
+        {P_SOCKETTIMEOUTINTERVAL, "0", P_SOCKETTIMEOUTINTERVAL, "1"},
+        {P_FTPPROXY, "proxy.example", P_FTPPROXY, "proxy.example:80"},
+        {P_FTPPROXY, "proxy.example:2121", P_FTPPROXY, "proxy.example:2121"},
+        {P_FTPPROXY, "", P_FTPPROXY, ""},
+        {P_DASHES, "4,2,1", P_DASHES, "4,2,1"},
+        {P_DASHES, "", P_DASHES, ""},
+        {P_POLYSIDES, "1", P_POLYSIDES, "3"},
+        {P_LINESIZE, "3", P_PENWIDTH, "3"},
+        {P_PENHEIGHT, "2", P_LINESIZE, "2"},
+        {P_SCRIPTTEXTSIZE, "12", P_SCRIPTTEXTSIZE, "12"},
+        {P_SCRIPTTEXTSIZE, "0", P_SCRIPTTEXTSIZE, ""},
+        {P_CURSOR, "29", P_CURSOR, "29"},
+        {P_HTTPHEADERS, "X-A: 1", P_HTTPHEADERS, "X-A: 1"},
+        {P_HTTPHEADERS, "", P_HTTPHEADERS, ""},
+        {P_SHELLCOMMAND, "/bin/zsh", P_SHELLCOMMAND, "/bin/zsh"},
+        {P_FILETYPE, "ABCDEFGHIJ", P_FILETYPE, "ABCDEFGH"},
+        {P_LOOKANDFEEL, "Windows 95", P_LOOKANDFEEL, "Windows 95"},
+        {P_LOOKANDFEEL, "Appearance Manager", P_LOOKANDFEEL, "Windows 95"},
+        {P_LOOKANDFEEL, "anything", P_LOOKANDFEEL, "Motif"},
+        {P_LOOKANDFEEL, "Macintosh", P_LOOKANDFEEL, "Macintosh"},
+        {P_BACKDROP, "red", P_BACKDROP, "red"},
+        {P_BACKDROP, "0", P_BACKDROP, "none"},
+        {P_LOCKMOVES, "TRUE", P_LOCKMOVES, "true"},
+        {P_LOCKMOVES, "false", P_LOCKMOVES, "false"},
+        {P_SHOWGROUPS, "true", P_UNDERLINELINKS, "true"},
+        {P_RANDOMSEED, "12345", P_RANDOMSEED, "12345"},
+        {P_TRACEUNTIL, "70000", P_TRACEUNTIL, "70000"},
+        {P_MULTIEFFECT, "true", P_MULTIEFFECT, "false"},
+        {P_EDITSCRIPTS, "false", P_EDITSCRIPTS, "true"},
+    };
+    for (const SetCase &c : cases) {
+        EXPECT_EQ(set(c.which, c.value), ES_NORMAL) << "property " << c.which << " to " << c.value;
+        EXPECT_EQ(get(c.readback), c.expected) << "property " << c.which << " to " << c.value;
+    }
+    EXPECT_EQ(errors(), "");
+}
+
+TEST_F(GlobalPropsTest, StackFileVersionIsStoredAsNumber)
+{
+    ASSERT_EQ(set(P_STACKFILEVERSION, "2.4"), ES_NORMAL);
+    EXPECT_EQ(KXstackfileversion, 2400);
+    // Versions above 2701 are refused.
+    EXPECT_EQ(set(P_STACKFILEVERSION, "2.7.5"), ES_ERROR);
+    EXPECT_EQ(KXstackfileversion, 2400);
+    ASSERT_EQ(set(P_STACKFILEVERSION, "2.5.1"), ES_NORMAL);
+    EXPECT_EQ(KXstackfileversion, 2510);
+    EXPECT_EQ(get(P_STACKFILEVERSION), "2.5.1");
+    KXstackfileversion = 2750;
+    EXPECT_EQ(get(P_STACKFILEVERSION), "2.7.5");
+    ASSERT_EQ(set(P_STACKFILEVERSION, "2.7"), ES_NORMAL);
+    EXPECT_EQ(KXstackfileversion, 2700);
+}
+
+TEST_F(GlobalPropsTest, AllowableDragActionsBits)
+{
+    ASSERT_EQ(set(P_ALLOWABLEDRAGACTIONS, "copy,link"), ES_NORMAL);
+    EXPECT_EQ(KXallowabledragactions, 6u);
+    ASSERT_EQ(set(P_ALLOWABLEDRAGACTIONS, "move"), ES_NORMAL);
+    EXPECT_EQ(KXallowabledragactions, 1u);
+}
+
+TEST_F(GlobalPropsTest, LockScreenCounts)
+{
+    KXlockscreen = 0;
+    ASSERT_EQ(set(P_LOCKSCREEN, "true"), ES_NORMAL);
+    ASSERT_EQ(set(P_LOCKSCREEN, "true"), ES_NORMAL);
+    ASSERT_EQ(set(P_LOCKSCREEN, "false"), ES_NORMAL);
+    EXPECT_EQ(get(P_LOCKSCREEN), "true");
+    ASSERT_EQ(set(P_LOCKSCREEN, "false"), ES_NORMAL);
+    EXPECT_EQ(get(P_LOCKSCREEN), "false");
+    ASSERT_EQ(set(P_LOCKSCREEN, "false"), ES_NORMAL);
+    EXPECT_EQ(KXlockscreen, 0);
+}
+
+TEST_F(GlobalPropsTest, ExecPointSettings)
+{
+    KXProperty p;
+    KXExecPoint ep;
+    p.which = P_ITEMDEL;
+    ep.setsvalue(KXString(";"));
+    ASSERT_EQ(p.setglobal(ep), ES_NORMAL);
+    EXPECT_EQ(ep.getitemdel(), ';');
+    ASSERT_EQ(p.evalglobal(ep), ES_NORMAL);
+    EXPECT_EQ(std::string(ep.getsvalue().getstring(), ep.getsvalue().getlength()), ";");
+
+    p.which = P_CASESENSITIVE;
+    ep.setsvalue(KXString("true"));
+    ASSERT_EQ(p.setglobal(ep), ES_NORMAL);
+    EXPECT_TRUE(ep.getcasesensitive());
+
+    p.which = P_CENTURYCUTOFF;
+    ep.setsvalue(KXString("50"));
+    ASSERT_EQ(p.setglobal(ep), ES_NORMAL);
+    EXPECT_EQ(ep.getcutoff(), 50);
+
+    p.which = P_NUMBERFORMAT;
+    ep.setsvalue(KXString("0.00"));
+    ASSERT_EQ(p.setglobal(ep), ES_NORMAL);
+    ASSERT_EQ(p.evalglobal(ep), ES_NORMAL);
+    EXPECT_EQ(std::string(ep.getsvalue().getstring(), ep.getsvalue().getlength()), "0.00");
+
+    // The gamma is formatted with the handler's number format.
+    p.which = P_SCREENGAMMA;
+    ASSERT_EQ(p.evalglobal(ep), ES_NORMAL);
+    EXPECT_EQ(std::string(ep.getsvalue().getstring(), ep.getsvalue().getlength()), "1.70");
+}
+
+struct ErrorCase {
+    Properties which;
+    const char *value;
+    const char *errortext; // the expected error list
+};
+
+TEST_F(GlobalPropsTest, BadValues)
+{
+    const ErrorCase cases[] = {
+        {P_LOCKMOVES, "maybe", "452,7,3"},
+        {P_IDLERATE, "fast", "424,7,3"},
+        {P_STACKFILEVERSION, "3.0", "632,0,0,3.0"},
+        {P_STACKFILEVERSION, "2", "632,0,0,2"},
+        {P_STACKFILEVERSION, "2.3", "632,0,0,2.3"},
+        {P_ALLOWABLEDRAGACTIONS, "copy,paste", "637,7,3"},
+        {P_DRAGACTION, "drop", "637,7,3"},
+        {P_RECORDCOMPRESSION, "abc", "481,7,3,abc"},
+        {P_RECORDINPUT, "abcde", "482,7,3,abcde"},
+        {P_WINDOWBOUNDINGRECT, "1,2,3", "356,0,0,1,2,3"},
+        {P_SCREENMOUSELOC, "x", "350,0,0,x"},
+        {P_DRAGIMAGEOFFSET, "1", "638,7,3"},
+        {P_DASHES, "1,x", "233,7,3,1,x"},
+        {P_CURSOR, "30", "451,7,3,30"},
+        {P_ADDRESS, "here", "448,7,3,here"},
+        {P_URLRESPONSE, "x", "448,7,3,x"},
+        {P_LIBRARIES, "x", "448,7,3,x"},
+        {P_PRINTDUPLEX, "both", "438,7,3,both"},
+        {P_PRINTRANGES, "1,3-", "438,7,3,1,3-"},
+        {P_PRINTCARDBORDERS, "yes", "438,7,3,yes"},
+        {P_COLORMAP, "x", "416,7,3"},
+    };
+    for (const ErrorCase &c : cases) {
+        KXeerror->clear();
+        EXPECT_EQ(set(c.which, c.value), ES_ERROR) << "property " << c.which << " to " << c.value;
+        std::string text = errors();
+        // The settings' own error is checked; the conversion's 622 line, when present, comes
+        // from the exec point.
+        EXPECT_NE(text.find(c.errortext), std::string::npos) << "property " << c.which << ": " << text;
+    }
+}
+
+TEST_F(GlobalPropsTest, FailedSettingLeavesValue)
+{
+    ASSERT_EQ(set(P_IDLERATE, "150"), ES_NORMAL);
+    EXPECT_EQ(set(P_IDLERATE, "x"), ES_ERROR);
+    EXPECT_EQ(get(P_IDLERATE), "150");
+    ASSERT_EQ(set(P_STACKFILEVERSION, "2.7"), ES_NORMAL);
+    EXPECT_EQ(set(P_STACKFILEVERSION, "2.8"), ES_ERROR);
+    EXPECT_EQ(get(P_STACKFILEVERSION), "2.7");
+    ASSERT_EQ(set(P_IDLERATE, "200"), ES_NORMAL);
+}
+
+TEST_F(GlobalPropsTest, NonNumberRecordRateStillSnaps)
+{
+    KXrecordrate = 21.0;
+    EXPECT_EQ(set(P_RECORDRATE, "fast"), ES_NORMAL);
+    EXPECT_EQ(get(P_RECORDRATE), "22.05");
+    EXPECT_NE(errors().find("453"), std::string::npos);
+}
+
+TEST_F(GlobalPropsTest, AcceptedAndIgnored)
+{
+    const Properties ignored[] = {P_PRINTTEXTALIGN,  P_BUFFERMODE, P_COLORWORLD,
+                                  P_ALLOWKEYINFIELD, P_REMAPCOLOR, P_ALLOWFIELDREDRAW,
+                                  P_STACKFILES,      P_TEXTFONT,   P_MENUBAR};
+    for (Properties p : ignored)
+        EXPECT_EQ(set(p, "anything"), ES_NORMAL) << p;
+    EXPECT_EQ(errors(), "");
+}
+
+TEST_F(GlobalPropsTest, BreakpointsSkipUnknownObjects)
+{
+    KXnbreakpoints = 0;
+    ASSERT_EQ(set(P_BREAKPOINTS, "no such thing,4\n,0"), ES_NORMAL);
+    EXPECT_EQ(KXnbreakpoints, 0);
+    EXPECT_EQ(get(P_BREAKPOINTS), "");
+}
+
+} // namespace
