@@ -2,6 +2,8 @@
 
 #include "putget.h"
 
+#include "chunk.h"
+
 #include "error.h"
 #include "execpoint.h"
 #include "expression.h"
@@ -137,31 +139,16 @@ Parse_stat KXPut::parse(KXScriptPoint &sp)
         return PS_NORMAL;
     }
 
-    if (parsecontainer(sp) != PS_NORMAL)
+    // Any container: a variable or an element, a chunk of one, an object's text, a URL.
+    dest = new KXChunk(1);
+    if (dest->parse(sp, false) != PS_NORMAL)
         return parseerror(PE_PUT_BADCHUNK, sp);
 
     KXVarref *sourceroot = source->getrootvarref();
-    if (sourceroot != nullptr && sourceroot->rootmatches(dest))
+    KXVarref *destroot = dest->getrootvarref();
+    if (sourceroot != nullptr && destroot != nullptr && sourceroot->rootmatches(destroot))
         overlap = true;
     return PS_NORMAL;
-}
-
-Parse_stat KXPut::parsecontainer(KXScriptPoint &sp)
-{
-    Symbol_type type;
-    if (sp.next(type) != PS_NORMAL || type != ST_ID)
-        return PS_ERROR;
-    // A word of the factor table names a variable only when it is a property word; every
-    // other keyword begins a chunk or object reference.
-    const LT *te = nullptr;
-    if (sp.lookup(SP_FACTOR, te) == PS_NORMAL && te->type != TT_PROPERTY)
-        return PS_ERROR;
-    dest = findcontainer(sp, sp.gettoken());
-    if (dest == nullptr) {
-        parseerror(PE_CHUNK_BADDESTINATION, sp);
-        return PS_ERROR;
-    }
-    return dest->parsearray(sp);
 }
 
 Exec_stat KXPut::exec(KXExecPoint &ep)
@@ -173,43 +160,8 @@ Exec_stat KXPut::exec(KXExecPoint &ep)
     // The value may borrow the text the store is about to change.
     if (overlap)
         ep.grab();
-    if (storecontainer(ep) != ES_NORMAL)
+    if (dest->set(ep, prep) != ES_NORMAL)
         return execerror(EE_PUT_CANTSET, line, column);
-    return ES_NORMAL;
-}
-
-Exec_stat KXPut::storecontainer(KXExecPoint &ep)
-{
-    if (prep != PT_BEFORE) {
-        if (dest->set(ep, prep == PT_AFTER) != ES_NORMAL)
-            return execerror(EE_CHUNK_BADCONTAINER, line, column);
-        return ES_NORMAL;
-    }
-
-    // before: the value's text followed by the container's old text.
-    KXVariable *var = nullptr;
-    KXVariableValue *target = nullptr;
-    if (ep.getformat() != VF_ARRAY && ep.getformat() != VF_UNDEFINED && !ep.usingbuffer())
-        ep.grabsvalue(); // the walk to an element may change the text the value borrows
-    if (dest->evalcontainer(ep, var, target) != ES_NORMAL || target == nullptr)
-        return execerror(EE_CHUNK_BADCONTAINER, line, column);
-    KXString front(KXnull, 0);
-    if (ep.getformat() != VF_ARRAY && ep.getformat() != VF_UNDEFINED)
-        front = ep.getsvalue();
-    target->ensure_string(ep);
-    const KXString &back = target->getsvalue();
-    uint64_t total = uint64_t(front.length) + back.length;
-    if (total > UINT32_MAX)
-        return execerror(EE_CHUNK_CANTSETDEST, line, column);
-    char *text = total != 0 ? static_cast<char *>(malloc(size_t(total))) : nullptr;
-    if (total != 0 && text == nullptr)
-        return execerror(EE_CHUNK_CANTSETDEST, line, column);
-    if (front.length != 0)
-        memcpy(text, front.sptr, front.length);
-    if (back.length != 0)
-        memcpy(text + front.length, back.sptr, back.length);
-    target->assign_buffer(text, uint32_t(total));
-    var->synchronize(ep, true);
     return ES_NORMAL;
 }
 

@@ -6,6 +6,7 @@
 #include "keywords.h"
 #include "statement.h"
 
+class KXChunk;
 class KXVarref;
 
 // put <value> [into | onto | after | before <container> | message [box]]
@@ -23,16 +24,11 @@ class KXPut : public KXStatement
     bool getoverlap() const { return overlap; }
 
   private:
-    // Reads the container after the preposition: a variable, or an element of an array
-    // variable, found in (or made a local of) the handler being compiled.
-    Parse_stat parsecontainer(KXScriptPoint &sp);
-    // Stores the exec point's value into the container with the preposition.
-    Exec_stat storecontainer(KXExecPoint &ep);
     // Replaces, or with after appends to, the message box and shows it.
     Exec_stat storemessagebox(KXExecPoint &ep);
 
     KXExpression *source = nullptr;  // owned
-    KXVarref *dest = nullptr;        // owned; null: the message box
+    KXChunk *dest = nullptr;         // owned container reference; null: the message box
     Preposition_type prep = PT_INTO; // into, after or before
     bool overlap = false;            // source and container share their root variable
 };

@@ -3,6 +3,7 @@
 // comparison operators.
 
 #include "expression.h"
+#include "handlercall.h"
 #include "chunk.h"
 #include "error.h"
 #include "execpoint.h"
@@ -291,8 +292,7 @@ Parse_stat KXScriptPoint::parseexp(bool single, bool items, KXExpression **root)
             if (!found) {
                 if (the) {
                     // "the" followed by a word that is not a keyword: a custom property, else
-                    // a call of a user-defined function without arguments (that node kind is
-                    // not available to the parser yet).
+                    // a call of a user-defined function without arguments.
                     backup();
                     KXExpression *prop = nullptr;
                     if (trypropertyparse(*this, &prop)) {
@@ -301,7 +301,17 @@ Parse_stat KXScriptPoint::parseexp(bool single, bool items, KXExpression **root)
                         the = false;
                         break;
                     }
-                    return parseerror(PE_EXPRESSION_FACTOR, *this);
+                    // Not a property: a call of the user-defined function of that name. Without
+                    // "(" its argument list fails to parse; the call then has no arguments.
+                    Symbol_type wordtype;
+                    if (next(wordtype) != PS_NORMAL || gettoken().length == 0)
+                        return parseerror(PE_EXPRESSION_FACTOR, *this);
+                    KXFuncref *call = new KXFuncref(gettoken());
+                    call->parse(*this, false);
+                    insertfactor(call, top, root);
+                    needfact = false;
+                    the = false;
+                    break;
                 }
                 if (type != ST_ID)
                     return parseerror(PE_EXPRESSION_FACTOR, *this);
@@ -313,16 +323,25 @@ Parse_stat KXScriptPoint::parseexp(bool single, bool items, KXExpression **root)
                     the = false;
                     break;
                 }
-                // A call of a user-defined function (a "(" follows; that node kind is not
-                // available to the parser yet) or a variable of the handler being compiled.
+                // A call of a user-defined function (a "(" follows) or a variable of the
+                // handler being compiled.
                 KXScriptPoint atname(*this);
                 Symbol_type nexttype;
                 Parse_stat nextstat = next(nexttype);
                 bool paren = nextstat == PS_NORMAL && nexttype == ST_LP;
                 bool bracket = nextstat == PS_NORMAL && nexttype == ST_LB && gettoken().sptr[0] == '[';
                 *this = atname; // errors name the word
-                if (paren)
-                    return parseerror(PE_EXPRESSION_FACTOR, *this);
+                if (paren) {
+                    KXFuncref *call = new KXFuncref(gettoken());
+                    if (call->parse(*this, false) != PS_NORMAL) {
+                        delete call;
+                        return parseerror(PE_EXPRESSION_FACTOR, *this);
+                    }
+                    insertfactor(call, top, root);
+                    needfact = false;
+                    the = false;
+                    break;
+                }
                 KXExpression *var = nullptr;
                 if (parsevariable(*this, gettoken(), bracket, true, &var) != PS_NORMAL)
                     return PS_ERROR;

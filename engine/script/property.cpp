@@ -531,10 +531,8 @@ Exec_stat KXProperty::eval(KXExecPoint &ep)
         return customvar->eval(ep);
     if (function != 0)
         return evalfunction(ep);
-    if (useglobal() || which == P_DRAGDATA || which == P_CLIPBOARDDATA || which == P_TOOL) {
-        // The table of the engine's settings is not linked into the engine yet.
-        return ES_ERROR;
-    }
+    if (useglobal() || which == P_DRAGDATA || which == P_CLIPBOARDDATA || which == P_TOOL)
+        return evalglobal(ep);
     if (target == nullptr) {
         execerror(EE_PROPERTY_CANTGET, line, column);
         return ES_ERROR;
@@ -568,10 +566,8 @@ Exec_stat KXProperty::set(KXExecPoint &ep)
 {
     if (isvariable())
         return customvar->set(ep);
-    if (useglobal() || which == P_DRAGDATA || which == P_CLIPBOARDDATA || which == P_TOOL) {
-        // The table of the engine's settings is not linked into the engine yet.
-        return ES_ERROR;
-    }
+    if (useglobal() || which == P_DRAGDATA || which == P_CLIPBOARDDATA || which == P_TOOL)
+        return setglobal(ep);
     if (target == nullptr) {
         execerrorwithvalue(EE_PROPERTY_NOTANOBJECT, line, column, ep);
         return ES_ERROR;

@@ -354,9 +354,11 @@ TEST_F(PropertyTest, PropertyWordsReadAnotherWayRecordNoErrors)
     EXPECT_EQ(KXerrorlock, 0);
 }
 
-TEST_F(PropertyTest, UnknownWordAfterTheThatIsNoPropertyIs117)
+TEST_F(PropertyTest, UnknownWordAfterTheThatIsNoPropertyCallsAUserFunction)
 {
-    EXPECT_EQ(value("the zork"), "PARSE 117");
+    // Not a property: the word names a user-defined function called without arguments; no
+    // handler of that name exists, so running it fails.
+    EXPECT_EQ(value("the zork"), "ERROR");
     EXPECT_EQ(KXerrorlock, 0);
 }
 
