@@ -463,8 +463,12 @@ Tool KXstack_gettool(KXStack *stack, KXObject *object)
 
 void KXStack::setfilename(const char *f)
 {
+    // Copied before the old name goes, in case f is the old name itself.
+    char *nf = (f != nullptr && *f != '\0') ? newstring(f) : nullptr;
+    if (nf != nullptr)
+        KXU_fix_path(nf);
     delete[] filename;
-    filename = (f != nullptr && *f != '\0') ? newstring(f) : nullptr;
+    filename = nf;
 }
 
 void KXStack::setexternalfiles(const char *text)

@@ -303,6 +303,21 @@ class KXStack : public KXObject
     KXCard *getchild(Chunk_term ordinal, const KXString &text, Chunk_term kind);
     // A background group by ordinal, id, name or number (kind must be 47).
     KXGroup *getbackground(Chunk_term ordinal, const KXString &text, Chunk_term kind);
+    // An audio (42) or video (43) clip by ordinal, id, name or number; null when none.
+    KXObject *getAV(Chunk_term ordinal, const KXString &text, Chunk_term kind);
+    // Take a clip out of the stack's audio or video clip ring (nothing when it is not there).
+    void removeaclip(KXAudioClip *clip);
+    void removevclip(KXVideoClip *clip);
+    // Edit a background group of an open stack on a temporary card, and stop editing it.
+    void startedit(KXGroup *group);
+    void stopedit();
+    // Dissolves a group of the current card into its controls, which become selected.
+    void ungroup(KXGroup *group);
+    // Drops per-card data and card-only groups no card shows, here and in the substacks.
+    void compact();
+    // A copy of the stack as a new main stack, placed beside the default stack; "newStack" is
+    // sent to it. Null without a dispatcher.
+    KXStack *clone();
 
     // Font table: the index of an entry with that name, size and style (appended when new).
     uint16_t loadfont(const char *fname, uint16_t size, uint16_t style);
@@ -385,3 +400,7 @@ extern uint16_t KXminstackheight;
 extern bool KXnavigationarrows;
 // Modifier keys held: 1 shift, 2 command, 4 option, 8 control.
 extern uint16_t KXmodifierstate;
+// The groups dissolved by ungroup, kept (still owned by their stacks) for undo and regrouping.
+extern KXGroup *KXsavegroupptr;
+// The distance in pixels, right and down, between a clone and its source (32 at start).
+extern uint16_t KXcloneoffset;

@@ -1,14 +1,25 @@
 // The stack's structure: counting its substacks, cards, background groups and controls, and the
 // lookups of cards and background groups by ordinal, id, name or number.
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 
+#include "audioclip.h"
 #include "card.h"
 #include "control.h"
+#include "dispatch.h"
+#include "execpoint.h"
 #include "group.h"
+#include "messagenames.h"
 #include "numconv.h"
 #include "objptr.h"
 #include "scriptcontext.h"
+#include "sellist.h"
 #include "stack.h"
+#include "startup.h"
+#include "uidc.h"
+#include "util.h"
+#include "videoclip.h"
 
 KXCard *KXtemplatecard = nullptr;
 
@@ -102,6 +113,63 @@ bool numbertext(const KXString &text, uint32_t &n)
     return !text.empty() && KXU_stoui4(text, n);
 }
 
+// The number of objects on a ring, at most 65535.
+uint16_t ringlength(KXObject *first)
+{
+    uint16_t n = 0;
+    KXObject *o = first;
+    if (o == nullptr)
+        return 0;
+    do {
+        if (n == UINT16_MAX)
+            break;
+        n++;
+        o = static_cast<KXObject *>(o->next());
+    } while (o != first);
+    return n;
+}
+
+// Whether the object is on the ring.
+bool onring(KXObject *first, KXObject *object)
+{
+    KXObject *o = first;
+    if (o == nullptr || object == nullptr)
+        return false;
+    do {
+        if (o == object)
+            return true;
+        o = static_cast<KXObject *>(o->next());
+    } while (o != first);
+    return false;
+}
+
+// The clip of a ring with that id, or with that name (as object names match), first in ring order.
+KXObject *findclipid(KXObject *first, uint32_t id)
+{
+    KXObject *o = first;
+    if (o == nullptr)
+        return nullptr;
+    do {
+        if (o->getid() == id)
+            return o;
+        o = static_cast<KXObject *>(o->next());
+    } while (o != first);
+    return nullptr;
+}
+
+KXObject *findclipname(KXObject *first, Chunk_term kind, const KXString &text)
+{
+    KXObject *o = first;
+    if (o == nullptr)
+        return nullptr;
+    do {
+        if (KXU_matchname(text, kind, o->getname()))
+            return o;
+        o = static_cast<KXObject *>(o->next());
+    } while (o != first);
+    return nullptr;
+}
+
 } // namespace
 
 bool KXStack::count(Chunk_term kind, Chunk_term otherkind, KXObject *stop, uint16_t &n)
@@ -122,9 +190,11 @@ bool KXStack::count(Chunk_term kind, Chunk_term otherkind, KXObject *stop, uint1
         break;
     }
     case CT_AUDIO_CLIP:
-    case CT_VIDEO_CLIP:
-        // No clip kind exists in this engine yet, so the clip rings are always empty.
+    case CT_VIDEO_CLIP: {
+        KXObject *first = kind == CT_AUDIO_CLIP ? static_cast<KXObject *>(aclips) : vclips;
+        n = ringlength(first);
         break;
+    }
     case CT_CARD: {
         KXCard *c = cards;
         if (c == nullptr)
@@ -331,4 +401,304 @@ KXGroup *KXStack::getbackground(Chunk_term ordinal, const KXString &text, Chunk_
         c = c->next();
     } while (c != ring);
     return nullptr;
+}
+
+KXObject *KXStack::getAV(Chunk_term ordinal, const KXString &text, Chunk_term kind)
+{
+    KXObject *ring;
+    if (kind == CT_AUDIO_CLIP)
+        ring = aclips;
+    else if (kind == CT_VIDEO_CLIP)
+        ring = vclips;
+    else
+        return nullptr;
+    if (ring == nullptr)
+        return nullptr;
+
+    uint32_t index = 0;
+    switch (ordinal) {
+    case CT_ID: {
+        uint32_t id;
+        if (!numbertext(text, id))
+            return nullptr;
+        return findclipid(ring, id);
+    }
+    case CT_EXPRESSION: {
+        uint32_t n;
+        if (!numbertext(text, n))
+            return findclipname(ring, kind, text);
+        if (n == 0)
+            return nullptr;
+        index = n - 1;
+        break;
+    }
+    default:
+        if (!ordinalindex(ordinal, ringlength(ring), index))
+            return nullptr;
+        break;
+    }
+
+    // The index-th clip from the start of the ring; none past its end.
+    KXObject *o = ring;
+    while (index > 0) {
+        o = static_cast<KXObject *>(o->next());
+        if (o == ring)
+            return nullptr;
+        index--;
+    }
+    return o;
+}
+
+void KXStack::removeaclip(KXAudioClip *clip)
+{
+    if (onring(aclips, clip))
+        clip->remove(aclips);
+}
+
+void KXStack::removevclip(KXVideoClip *clip)
+{
+    if (onring(vclips, clip))
+        clip->remove(vclips);
+}
+
+// ---- Editing a background ----
+
+namespace {
+
+// Whether a card of the ring lists a control with that id.
+bool onanycard(KXCard *ring, uint32_t id)
+{
+    KXCard *c = ring;
+    if (c == nullptr)
+        return false;
+    do {
+        if (c->getchildid(id))
+            return true;
+        c = c->next();
+    } while (c != ring);
+    return false;
+}
+
+// Half of a difference, rounded toward minus infinity.
+int32_t floordiv2(int32_t v)
+{
+    return v >= 0 ? v / 2 : -((-v + 1) / 2);
+}
+
+const char *const EDIT_SCRIPT = "This is not the card script, and all changes to this script\n"
+                                "will be discarded when you stop editing this background.";
+
+} // namespace
+
+void KXStack::startedit(KXGroup *group)
+{
+    if (opened == 0 || group == nullptr)
+        return;
+    if (editing != nullptr) {
+        stopedit();
+    } else {
+        if (KXselected != nullptr)
+            KXselected->clear(true);
+        kunfocus();
+    }
+    // Only a group of this stack's control ring, shown beside a current card, is edited.
+    if (curcard == nullptr || !onring(controls, group))
+        return;
+
+    curcard->close();
+    if (KXscreen != nullptr)
+        KXscreen->cancelmessageobject(curcard, nullptr);
+
+    editing = group;
+    savecontrols = controls;
+    savecard = curcard;
+    savecards = cards;
+
+    // The group's controls are the stack's controls while it is edited.
+    controls = group->getcontrols();
+    group->setcontrols(nullptr);
+
+    // The temporary card carries the real card's id. Its script is set before the id is given,
+    // so the warning text is kept without being compiled.
+    KXCard *temp = new KXCard;
+    temp->setparent(this);
+    KXExecPoint ep;
+    ep.copysvalue(EDIT_SCRIPT, (uint32_t)strlen(EDIT_SCRIPT));
+    temp->setprop(0, P_SCRIPT, ep, KXString(""), KXString(""), false);
+    temp->setid(savecard->getid());
+    cards = nullptr;
+    temp->appendto(cards);
+    curcard = temp;
+
+    KXControl *c = controls;
+    if (c != nullptr) {
+        do {
+            temp->newcontrol(c, false);
+            c = c->next();
+        } while (c != controls);
+    }
+
+    temp->open();
+    // Without a window there is no menu bar scrolled out of the card, no redraw and no title.
+    temp->resize(rect.width, rect.height);
+}
+
+void KXStack::stopedit()
+{
+    if (editing == nullptr)
+        return;
+    if (KXselected != nullptr)
+        KXselected->clear(true);
+    KXCard *temp = curcard;
+    temp->close();
+
+    // The controls go back to the group in the temporary card's layer order.
+    KXControl *ring = nullptr;
+    KXObjptr *first = temp->getobjptrs();
+    KXObjptr *p = first;
+    if (p != nullptr) {
+        do {
+            KXControl *c = p->getref();
+            if (c != nullptr && removecontrol(c))
+                c->appendto(ring);
+            p = p->next();
+        } while (p != first);
+    }
+    // A control left on the ring but on no layer of the card stays in the group too.
+    while (controls != nullptr) {
+        KXControl *c = controls;
+        c->remove(controls);
+        c->appendto(ring);
+    }
+
+    // The children are given back before the rectangle is computed from them.
+    KXGroup *group = editing;
+    group->setcontrols(ring);
+    group->computeminrect(false);
+
+    controls = savecontrols;
+    cards = savecards;
+    curcard = savecard;
+    editing = nullptr;
+    savecontrols = nullptr;
+    savecards = nullptr;
+    savecard = nullptr;
+
+    if (curcard != nullptr) {
+        curcard->open();
+        curcard->resize(rect.width, rect.height);
+    }
+
+    // The temporary card, its script with it, goes after this turn of the main loop; nothing
+    // pending may reach it after that.
+    if (KXscreen != nullptr)
+        KXscreen->cancelmessageobject(temp, nullptr);
+    temp->appendto(KXtodelete);
+
+    kfocus();
+    if (KXcurtool == T_POINTER && KXselected != nullptr)
+        KXselected->add(group);
+}
+
+// ---- Ungrouping, compacting, cloning ----
+
+KXGroup *KXsavegroupptr = nullptr;
+uint16_t KXcloneoffset = 32;
+
+void KXStack::ungroup(KXGroup *group)
+{
+    if (KXselected != nullptr)
+        KXselected->clear(true);
+    // A group of the current card that is on the stack's control ring.
+    if (group == nullptr || curcard == nullptr || !onring(controls, group))
+        return;
+    KXControl *children = group->getcontrols();
+    if (!curcard->removecontrol(group, false, true))
+        return;
+    group->setcontrols(nullptr);
+
+    KXControl *c = children;
+    if (c != nullptr) {
+        do {
+            if (getcontrolid(c->gettype(), c->getid(), true) != nullptr) {
+                fprintf(stderr, "ERROR: found duplicate id %u\n", c->getid());
+                c->setid(newid());
+            }
+            c->setparent(this);
+            curcard->newcontrol(c, false);
+            if (KXselected != nullptr)
+                KXselected->add(c);
+            c = c->next();
+        } while (c != children);
+    }
+
+    // The children take the group's place on the control ring, just before it.
+    while (children != nullptr) {
+        KXControl *child = children;
+        child->remove(children);
+        group->prev()->append(child);
+        if (controls == group)
+            controls = child;
+    }
+    removecontrol(group);
+
+    group->setparent(this);
+    group->appendto(KXsavegroupptr);
+}
+
+void KXStack::compact()
+{
+    stopedit();
+    KXControl *c = controls;
+    if (c != nullptr) {
+        KXControl *last = c->prev();
+        while (true) {
+            KXControl *n = c->next();
+            bool done = c == last;
+            // A card-only group that no card shows any more is deleted.
+            if (c->gettype() == CT_GROUP && !static_cast<KXGroup *>(c)->isbackground() &&
+                c->getscriptdepth() == 0 && !onanycard(cards, c->getid())) {
+                if (KXselected != nullptr && KXselected->isselected(c))
+                    KXselected->remove(c);
+                removecontrol(c);
+                delete c;
+            }
+            if (done)
+                break;
+            c = n;
+        }
+    }
+    KXStack *s = substacks;
+    if (s != nullptr) {
+        do {
+            s->compact();
+            s = static_cast<KXStack *>(s->next());
+        } while (s != substacks);
+    }
+}
+
+KXStack *KXStack::clone()
+{
+    stopedit();
+    if (KXdispatcher == nullptr)
+        return nullptr;
+    KXStack *copy = new KXStack(*this);
+    KXStack *home = KXdispatcher->gethome();
+    copy->setparent(home != nullptr ? static_cast<KXObject *>(home) : static_cast<KXObject *>(KXdispatcher));
+    KXdispatcher->appendstack(copy);
+
+    if (this != KXtemplatestack || (rect.x == 0 && rect.y == 0)) {
+        // Centred on the default stack (the half difference rounded down), then offset.
+        KXRectangle r = copy->getrect();
+        if (KXdefaultstackptr != nullptr) {
+            const KXRectangle &d = KXdefaultstackptr->getrect();
+            r.x = (int16_t)(d.x - floordiv2((int32_t)r.width - (int32_t)d.width));
+            r.y = (int16_t)(d.y - floordiv2((int32_t)r.height - (int32_t)d.height));
+        }
+        r.x = (int16_t)(r.x + KXcloneoffset);
+        r.y = (int16_t)(r.y + KXcloneoffset);
+        copy->rect = r;
+    }
+    copy->message(KXM_new_stack);
+    return copy;
 }
