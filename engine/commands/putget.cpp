@@ -63,38 +63,6 @@ Exec_stat execerrorwithvalue(uint16_t code, uint16_t line, uint16_t column, KXEx
     return ES_ERROR;
 }
 
-// Finds the named variable in the handler being compiled (or, outside any handler, in the
-// script), or makes it a new local; null when it cannot be had.
-KXVarref *findcontainer(KXScriptPoint &sp, const KXString &name)
-{
-    KXVarref *ref = nullptr;
-    KXHandler *h = sp.gethandler();
-    KXHandlerlist *hl = sp.gethandlerlist();
-    if (h != nullptr) {
-        if (h->findvar(name, &ref) == PS_NORMAL && ref != nullptr)
-            return ref;
-    } else if (hl != nullptr) {
-        if (hl->findvar(name, &ref) == PS_NORMAL && ref != nullptr)
-            return ref;
-    } else {
-        return nullptr;
-    }
-    if (KXexplicitvariables)
-        return nullptr;
-    // A constant's name cannot become a variable.
-    KXExpression *constant = nullptr;
-    if (sp.lookupconstant(&constant) == PS_NORMAL) {
-        delete constant;
-        return nullptr;
-    }
-    ref = nullptr;
-    if (h != nullptr)
-        h->newvar(name, KXString(KXnull, 0), &ref);
-    else
-        hl->newvar(name, KXString(KXnull, 0), &ref, false);
-    return ref;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------

@@ -89,13 +89,12 @@ class KXDispatch : public KXObject
 extern KXDispatch *KXdispatcher;
 
 // Screen-device services that message delivery needs: the pending-message queue, the abort key
-// and the window flush. They are defined by the screen device when it is linked; while it is
-// not, delivery does without them (no timer is armed, the abort key is never down, no window is
-// flushed, and an error report that cannot be queued is written to standard error).
-void KXscreen_addtimer(KXObject *object, const char *message, uint16_t delay) __attribute__((weak));
-void KXscreen_cancelmessageobject(KXObject *object, const char *message) __attribute__((weak));
+// and the window flush, forwarded to the screen device (KXscreen); without a device they do
+// nothing.
+void KXscreen_addtimer(KXObject *object, const char *message, uint16_t delay);
+void KXscreen_cancelmessageobject(KXObject *object, const char *message);
 // Queues message (a new[] buffer the queue takes over) for the object, due now, with up to two
 // text parameters (new[] buffers taken over, or null).
-void KXscreen_delaymessage(KXObject *object, char *message, char *param1, char *param2) __attribute__((weak));
-bool KXscreen_abortkey() __attribute__((weak));
-void KXscreen_flush(KXStack *stack) __attribute__((weak));
+void KXscreen_delaymessage(KXObject *object, char *message, char *param1, char *param2);
+bool KXscreen_abortkey();
+void KXscreen_flush(KXStack *stack);

@@ -27,11 +27,11 @@
 #include <string>
 #include <sys/resource.h>
 
-// Process-wide delivery state (weak: start-up and the debugger may hold their own definitions).
-__attribute__((weak)) KXObject *KXtargetptr = nullptr;
-__attribute__((weak)) bool KXmessagemessages = false;
-__attribute__((weak)) char *KXstackbottom = nullptr;
-__attribute__((weak)) uint16_t KXidleRate = 200;
+// Process-wide delivery state.
+KXObject *KXtargetptr = nullptr;
+bool KXmessagemessages = false;
+char *KXstackbottom = nullptr;
+uint16_t KXidleRate = 200;
 
 namespace
 {
@@ -162,10 +162,9 @@ Exec_stat KXObject::message(const char *mess, KXParameter *params, bool changede
     if (refused && !force)
         return ES_NOT_HANDLED;
 
-    if (mess == KXM_mouse_down && (hashandlers & HH_MOUSE_STILL_DOWN) && KXscreen_addtimer != nullptr)
+    if (mess == KXM_mouse_down && (hashandlers & HH_MOUSE_STILL_DOWN))
         KXscreen_addtimer(this, KXM_idle, KXidleRate);
-    if (KXscreen_flush != nullptr)
-        KXscreen_flush(getstack());
+    KXscreen_flush(getstack());
 
     KXStack *olddefault = KXdefaultstackptr;
     KXObject *oldtarget = KXtargetptr;
@@ -177,7 +176,7 @@ Exec_stat KXObject::message(const char *mess, KXParameter *params, bool changede
     KXdynamicpath = false;
 
     Exec_stat stat;
-    if (KXscreen_abortkey != nullptr && KXscreen_abortkey()) {
+    if (KXscreen_abortkey()) {
         stat = ES_ERROR;
         KXerrorptr = this;
     } else {
@@ -422,8 +421,7 @@ bool KXObject::parsescript(bool report, bool force)
     if (hlist != nullptr && scriptdepth > 0)
         return true;
 
-    if (KXscreen_cancelmessageobject != nullptr)
-        KXscreen_cancelmessageobject(this, KXM_idle);
+    KXscreen_cancelmessageobject(this, KXM_idle);
     hashandlers = 0;
     if (hlist == nullptr) {
         hlist = new (std::nothrow) KXHandlerlist;
@@ -450,7 +448,7 @@ bool KXObject::parsescript(bool report, bool force)
             !h->isprivatehandler())
             hashandlers |= c.bit;
     }
-    if ((hashandlers & HH_IDLE) && opened != 0 && KXscreen_addtimer != nullptr)
+    if ((hashandlers & HH_IDLE) && opened != 0)
         KXscreen_addtimer(this, KXM_idle, KXidleRate);
     return true;
 }
@@ -503,7 +501,7 @@ void KXObject::senderror()
     char *exectext = KXeerror != nullptr ? newcopy(KXeerror->getsvalue()) : newcopy(KXString("", 0));
     KXObject *to = KXerrorlockptr != nullptr ? KXerrorlockptr : KXerrorptr;
     char *name = newcopy(KXString(KXM_error_dialog));
-    if (KXscreen_delaymessage != nullptr && name != nullptr && exectext != nullptr) {
+    if (name != nullptr && exectext != nullptr) {
         KXscreen_delaymessage(to, name, exectext, parsetext);
     } else {
         // Without a queue the report is still made, on standard error.
@@ -570,7 +568,7 @@ void KXObject::timer(const char *mess, KXParameter *params)
     Exec_stat stat = message(mess, params, true, true, false);
     if (stat == ES_ERROR)
         senderror();
-    else if (KXscreen_addtimer != nullptr)
+    else
         KXscreen_addtimer(this, KXM_idle, KXidleRate);
 }
 
@@ -770,5 +768,5 @@ KXObject *KXO_getparent(KXObject *object)
 
 bool KXO_abortkey()
 {
-    return KXscreen_abortkey != nullptr && KXscreen_abortkey();
+    return KXscreen_abortkey();
 }

@@ -718,12 +718,10 @@ void KXStack::kfocus()
         setstate(true, CS_KFOCUSED);
         if (curcard != nullptr && KXcurtool == T_BROWSE)
             curcard->kfocus();
-        if (KXscreen_addtimer != nullptr) {
-            if (gethashandlers() & HH_IDLE)
-                KXscreen_addtimer(this, KXM_idle, KXidleRate);
-            if (curcard != nullptr && (curcard->gethashandlers() & HH_IDLE))
-                KXscreen_addtimer(curcard, KXM_idle, KXidleRate);
-        }
+        if (gethashandlers() & HH_IDLE)
+            KXscreen_addtimer(this, KXM_idle, KXidleRate);
+        if (curcard != nullptr && (curcard->gethashandlers() & HH_IDLE))
+            KXscreen_addtimer(curcard, KXM_idle, KXidleRate);
     }
 }
 
@@ -821,8 +819,7 @@ void KXStack::timer(const char *mess, KXParameter *params)
                 senderror();
                 return;
             }
-            if (KXscreen_addtimer != nullptr)
-                KXscreen_addtimer(this, KXM_idle, KXidleRate);
+            KXscreen_addtimer(this, KXM_idle, KXidleRate);
         }
         return;
     }

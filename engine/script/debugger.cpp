@@ -36,10 +36,9 @@ uint16_t KXnwatchedvars = 0;
 KXStack *KXmbstackptr = nullptr;
 const char *KXmessagename = "Message Box";
 
-// Message delivery belongs to the object layer. The script core links without it (its tests
-// stand in for the object layer): the hooks then have nobody to send to.
+// Message delivery, in the object layer.
 Exec_stat KXO_message(KXObject *object, const char *message, KXParameter *params, bool changedefault,
-                      bool send, bool force) __attribute__((weak));
+                      bool send, bool force);
 
 namespace
 {
@@ -215,7 +214,7 @@ void KXB_prepmessage(KXExecPoint &ep, const char *message, uint16_t line, uint16
 void KXB_message(KXExecPoint &ep, const char *message, KXParameter *params)
 {
     KXObject *target = ep.getobject();
-    if (target == nullptr || message == nullptr || KXO_message == nullptr)
+    if (target == nullptr || message == nullptr)
         return;
 
     // The message is delivered even while the traced script has messages locked or exits.

@@ -25,16 +25,15 @@
 
 bool KXHandler::gotpass = false;
 
-// Debugger and guard state; the debugger and the object layer own the settings that change them.
-// Weak, so that their own definitions take precedence once they exist.
-__attribute__((weak)) uint16_t KXtrylock = 0;
-__attribute__((weak)) uint16_t KXdebugcontext = 0xFFFF;
-__attribute__((weak)) bool KXpreservevariables = false;
-__attribute__((weak)) bool KXcheckstack = true;
-__attribute__((weak)) uint32_t KXrecursionlimit = 400000;
+// Debugger and guard state, changed by the debugger and the global properties.
+uint16_t KXtrylock = 0;
+uint16_t KXdebugcontext = 0xFFFF;
+bool KXpreservevariables = false;
+bool KXcheckstack = true;
+uint32_t KXrecursionlimit = 400000;
 
-// The screen device's interrupt key, present when the object layer is linked in.
-bool KXO_abortkey() __attribute__((weak));
+// The screen device's interrupt key.
+bool KXO_abortkey();
 
 namespace
 {
@@ -768,7 +767,7 @@ Exec_stat KXHandler::doscript(KXExecPoint &ep, uint16_t line, uint16_t column)
         }
     }
     deletestatements(list);
-    if (allnormal && KXO_abortkey != nullptr && KXO_abortkey()) {
+    if (allnormal && KXO_abortkey()) {
         execerror(EE_DO_ABORT, line, column, KXString());
         return ES_ERROR;
     }

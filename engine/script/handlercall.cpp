@@ -13,19 +13,8 @@
 #include "scriptpoint.h"
 #include "variable.h"
 
-// The object layer and the front-script ring may be absent from a program (unit tests link the
-// script core alone): their entry points are weak and tested before use.
-KXHandler *KXO_findhandler(KXObject *, Handler_type, const KXString &) __attribute__((weak));
-Exec_stat KXO_exechandler(KXObject *, KXHandler *, KXParameter *) __attribute__((weak));
-Exec_stat KXO_execparenthandler(KXObject *, KXHandler *, KXParameter *, KXParentScriptUse *)
-    __attribute__((weak));
-Exec_stat KXO_handle(KXObject *, Handler_type, const KXString &, KXParameter *, bool, bool)
-    __attribute__((weak));
-KXObject *KXO_parentscriptobject(KXParentScriptUse *) __attribute__((weak));
-uint16_t KXO_gettype(KXObject *) __attribute__((weak));
-KXObject *KXO_getparent(KXObject *) __attribute__((weak));
-bool KXO_abortkey() __attribute__((weak));
-Exec_stat KXU_dofrontscripts(Handler_type, const KXString &, KXParameter *) __attribute__((weak));
+// The front scripts are offered every call first.
+Exec_stat KXU_dofrontscripts(Handler_type, const KXString &, KXParameter *);
 
 KXExecPoint *KXEPptr = nullptr;
 KXExecPoint *KXexecutioncontexts[KX_MAX_EXEC_CONTEXTS];
@@ -59,7 +48,7 @@ void execerror(uint16_t code, uint16_t line, uint16_t column, const KXString &na
 
 bool interrupted()
 {
-    return KXO_abortkey != nullptr && KXO_abortkey();
+    return KXO_abortkey();
 }
 
 // The debugger wants to see failing arguments: tracing or breakpoints, outside a try block and
@@ -73,7 +62,7 @@ bool debuggeractive()
 // handler runs.
 KXObject *callingobject(KXExecPoint &ep)
 {
-    if (ep.getparentuse() != nullptr && KXO_parentscriptobject != nullptr)
+    if (ep.getparentuse() != nullptr)
         return KXO_parentscriptobject(ep.getparentuse());
     return ep.getobject();
 }
@@ -81,7 +70,7 @@ KXObject *callingobject(KXExecPoint &ep)
 // A private handler of that type and name in the object's script, else null.
 KXHandler *findprivate(KXObject *object, Handler_type type, const KXString &name)
 {
-    if (object == nullptr || KXO_findhandler == nullptr)
+    if (object == nullptr)
         return nullptr;
     KXHandler *h = KXO_findhandler(object, type, name);
     return h != nullptr && h->isprivatehandler() ? h : nullptr;
@@ -91,12 +80,10 @@ KXHandler *findprivate(KXObject *object, Handler_type type, const KXString &name
 // placed directly on a card.
 bool withbackgrounds(KXObject *object)
 {
-    if (KXO_gettype == nullptr)
-        return false;
     uint16_t type = KXO_gettype(object);
     if (type == CT_CARD)
         return true;
-    if (type > CT_CARD && type != CT_GROUP && KXO_getparent != nullptr) {
+    if (type > CT_CARD && type != CT_GROUP) {
         KXObject *owner = KXO_getparent(object);
         return owner != nullptr && KXO_gettype(owner) == CT_CARD;
     }
@@ -158,11 +145,9 @@ class CallContext
 Exec_stat runprivate(KXExecPoint &ep, KXObject *object, KXHandler *handler, KXParameter *params)
 {
     if (ep.getparentuse() != nullptr) {
-        if (KXO_execparenthandler == nullptr)
-            return ES_ERROR;
         return KXO_execparenthandler(ep.getobject(), handler, params, ep.getparentuse());
     }
-    if (KXO_exechandler == nullptr || object == nullptr)
+    if (object == nullptr)
         return ES_ERROR;
     return KXO_exechandler(object, handler, params);
 }
@@ -172,13 +157,11 @@ Exec_stat runprivate(KXExecPoint &ep, KXObject *object, KXHandler *handler, KXPa
 Exec_stat sendalongpath(KXExecPoint &ep, Handler_type type, const KXString &name, KXParameter *params,
                         bool &frontpassed)
 {
-    Exec_stat stat = ES_NOT_HANDLED;
-    if (KXU_dofrontscripts != nullptr)
-        stat = KXU_dofrontscripts(type, name, params);
+    Exec_stat stat = KXU_dofrontscripts(type, name, params);
     frontpassed = stat == ES_PASS;
     if (stat == ES_PASS || stat == ES_NOT_HANDLED) {
         KXObject *object = ep.getobject();
-        if (object != nullptr && KXO_handle != nullptr)
+        if (object != nullptr)
             stat = KXO_handle(object, type, name, params, true, withbackgrounds(object));
         else
             stat = ES_NOT_HANDLED;

@@ -75,11 +75,11 @@ bool KXVarref::rootmatches(const KXVarref *other) const
 
 KXVariable *KXVarref::fetchvar(KXExecPoint &ep)
 {
-    if (isscriptlocal && ep.getparentuse() != nullptr && behaviourvariable != nullptr)
+    if (isscriptlocal && ep.getparentuse() != nullptr)
         return behaviourvariable(ep.getparentuse(), index);
     if (variable != nullptr)
         return variable;
-    if (handler != nullptr && handlerslot != nullptr)
+    if (handler != nullptr)
         return handlerslot(handler, index, isparam);
     return nullptr;
 }
@@ -89,7 +89,7 @@ static KXVariable *rootvariable(KXVarref *ref)
 {
     if (ref->variable != nullptr)
         return ref->variable;
-    if (ref->handler != nullptr && KXVarref::handlerslot != nullptr)
+    if (ref->handler != nullptr)
         return KXVarref::handlerslot(ref->handler, ref->index, ref->isparam);
     return nullptr;
 }

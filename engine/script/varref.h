@@ -56,9 +56,9 @@ class KXVarref : public KXExpression
     KXExpression *getsubscript(uint8_t i) const { return dimensions == 1 ? subscript : subscripts[i]; }
 
     // Slot variables of a running handler and the script-local copies of a behaviour use;
-    // defined by the handler and behaviour layers (null when they are not linked).
-    static KXVariable *handlerslot(KXHandler *h, uint16_t p_index, bool param) __attribute__((weak));
-    static KXVariable *behaviourvariable(KXParentScriptUse *use, uint16_t p_index) __attribute__((weak));
+    // defined by the handler and behaviour layers.
+    static KXVariable *handlerslot(KXHandler *h, uint16_t p_index, bool param);
+    static KXVariable *behaviourvariable(KXParentScriptUse *use, uint16_t p_index);
 
   private:
     void addsubscript(KXExpression *e);
