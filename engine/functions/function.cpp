@@ -2,8 +2,48 @@
 
 #include "function.h"
 
+#include "chunk.h"
 #include "error.h"
+#include "keywords.h"
+#include "parameter.h"
 #include "scriptpoint.h"
+
+KXString KXtruemcstring("true", 4);
+KXString KXfalsemcstring("false", 5);
+KXString KXnullmcstring("", 0);
+
+namespace
+{
+
+// Parse error codes of the function base.
+enum {
+    PE_FACTOR_NOLPAREN = 124,
+    PE_FACTOR_NORPAREN = 125,
+    PE_FACTOR_NOTFUNCTION = 141,
+    PE_FACTOR_BADTARGET = 142,
+};
+
+Parse_stat parseerror(uint16_t code, KXScriptPoint &sp)
+{
+    if (KXperror != nullptr)
+        KXperror->add(code, sp);
+    return PS_ERROR;
+}
+
+// Reads an object reference into a new reference stored in target; on failure the reference
+// is deleted and error 142 follows the reference's own errors.
+Parse_stat parsereference(KXScriptPoint &sp, KXChunk *&target)
+{
+    target = new KXChunk(0);
+    if (target->parse(sp, false) != PS_NORMAL) {
+        delete target;
+        target = nullptr;
+        return parseerror(PE_FACTOR_BADTARGET, sp);
+    }
+    return PS_NORMAL;
+}
+
+} // namespace
 
 Parse_stat KXFunction::parse(KXScriptPoint &sp, bool the)
 {
@@ -11,12 +51,45 @@ Parse_stat KXFunction::parse(KXScriptPoint &sp, bool the)
     // "the mouseH" needs nothing more; "mouseH" must be followed by "()".
     if (the)
         return PS_NORMAL;
-    if (get0params(sp) != PS_NORMAL) {
-        if (KXperror != nullptr)
-            KXperror->add(141, sp);
+    if (get0params(sp) != PS_NORMAL)
+        return parseerror(PE_FACTOR_NOTFUNCTION, sp);
+    return PS_NORMAL;
+}
+
+Parse_stat KXFunction::parsetarget(KXScriptPoint &sp, bool the, bool required, KXChunk *&target)
+{
+    initpoint(sp);
+    target = nullptr;
+    // "the F of reference", or "F of reference".
+    if (sp.skip_token(SP_FACTOR, TT_OF, PT_OF) == PS_NORMAL)
+        return parsereference(sp, target);
+    // "the F" alone when the operand may be left out.
+    if (!required && the)
+        return PS_NORMAL;
+    Symbol_type type;
+    if (sp.next(type) != PS_NORMAL || type != ST_LP)
+        return parseerror(PE_FACTOR_NOLPAREN, sp);
+    // "F()" when the operand may be left out.
+    if (!required) {
+        Parse_stat stat = sp.next(type);
+        if (stat == PS_NORMAL && type == ST_RP)
+            return PS_NORMAL;
+        if (stat == PS_NORMAL)
+            sp.backup();
+    }
+    if (parsereference(sp, target) != PS_NORMAL)
         return PS_ERROR;
+    if (sp.next(type) != PS_NORMAL || type != ST_RP) {
+        delete target;
+        target = nullptr;
+        return parseerror(PE_FACTOR_NORPAREN, sp);
     }
     return PS_NORMAL;
+}
+
+KXMatch::~KXMatch()
+{
+    KXParameter::deletelist(params);
 }
 
 KXChunkOffset::~KXChunkOffset()

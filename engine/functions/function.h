@@ -3,8 +3,14 @@
 #pragma once
 
 #include "expression.h"
+#include "kxstring.h"
 
 class KXChunk;
+
+// Views of "true", "false" and the empty text: boolean and empty results point at them.
+extern KXString KXtruemcstring;
+extern KXString KXfalsemcstring;
+extern KXString KXnullmcstring;
 
 class KXFunction : public KXExpression
 {
@@ -15,8 +21,9 @@ class KXFunction : public KXExpression
     // anything else is parse error 141.
     Parse_stat parse(KXScriptPoint &sp, bool the) override;
 
-    // Parses the optional object operand of a function ("of" reference, "(reference)", "()"
-    // or nothing after "the"); a new reference is stored in target. Errors 124, 125, 142.
+    // Parses the optional object operand of a function: "of" reference, "(reference)", and,
+    // when the operand is not required, "()" or nothing after "the". A new reference is stored
+    // in target (left empty without an operand or on failure). Errors 124, 125, 142.
     Parse_stat parsetarget(KXScriptPoint &sp, bool the, bool required, KXChunk *&target);
 };
 
@@ -34,12 +41,12 @@ class KXChunkOffset : public KXFunction
     const int delimiter;            // Chunk_term: 65 chars, 61 lines, 62 items, 63 words
 };
 
-// matchText (chunk flag false) and matchChunk (true): an argument list. The chain is freed
-// by the matching functions' own destructor, which knows the parameter class.
+// matchText (chunk flag false) and matchChunk (true): an argument list, freed with the node.
 class KXMatch : public KXFunction
 {
   public:
     explicit KXMatch(bool chunkform) : chunk(chunkform) {}
+    ~KXMatch() override;
 
   protected:
     KXParameter *params = nullptr; // owned chain

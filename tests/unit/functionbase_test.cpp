@@ -1,10 +1,13 @@
 // The function base: the parse of functions without arguments, the call forms through the
 // argument readers, evaluation conventions and ownership of the shared family bases.
 
+#include "chunk.h"
+#include "chunkterms.h"
 #include "error.h"
 #include "execpoint.h"
 #include "function.h"
 #include "kxstring.h"
+#include "parameter.h"
 #include "scriptpoint.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +79,33 @@ class Offsets : public KXChunkOffset
             offset = new Tracked(c);
     }
     int kind() const { return delimiter; }
+};
+
+// A function with an object operand (the selectedText family when not required, owner and
+// textHeightSum when required).
+class Targeted : public KXFunction
+{
+  public:
+    explicit Targeted(bool needed) : required(needed) {}
+    ~Targeted() override { delete object; }
+    Parse_stat parse(KXScriptPoint &sp, bool the) override { return parsetarget(sp, the, required, object); }
+
+    const bool required;
+    KXChunk *object = nullptr;
+};
+
+// matchText's base with access to its argument list.
+class MatchProbe : public KXMatch
+{
+  public:
+    explicit MatchProbe(bool chunkform) : KXMatch(chunkform) {}
+    Parse_stat parse(KXScriptPoint &sp, bool) override
+    {
+        initpoint(sp);
+        return getparams(sp, &params);
+    }
+    KXParameter *&list() { return params; }
+    bool chunkform() const { return chunk; }
 };
 
 class FunctionBaseTest : public ::testing::Test
@@ -241,6 +271,134 @@ TEST_F(FunctionBaseTest, ChunkOffsetOwnsItsOperands)
         Offsets o(deleted, false);
     }
     EXPECT_EQ(deleted, 2);
+}
+
+TEST_F(FunctionBaseTest, ObjectOperandForms)
+{
+    const struct {
+        const char *script;
+        bool the, required;
+        bool ok;
+        int32_t desttype;  // of the reference read; -1 for none
+        const char *codes; // the parse errors (ok) or the last of them (failure)
+        const char *rest;  // the next token after a successful parse
+    } cases[] = {
+        // "of" and a reference, with and without "the", required or not.
+        {"of me & 1", true, false, true, CD_ME, "", "&"},
+        {"of me", false, true, true, CD_ME, "", ""},
+        {"of the target", true, true, true, CD_TARGET, "", ""},
+        // "the F" alone when the operand is optional.
+        {"", true, false, true, -1, "", ""},
+        {"& 1", true, false, true, -1, "", "&"},
+        // "F()" when the operand is optional.
+        {"() & 1", false, false, true, -1, "", "&"},
+        // After "the" an optional operand is only read with "of".
+        {"()", true, false, true, -1, "", "("},
+        // "(reference)"
+        {"(me) & 1", false, false, true, CD_ME, "", "&"},
+        {"(me)", false, true, true, CD_ME, "", ""},
+        {"(the target)", true, true, true, CD_TARGET, "", ""},
+        // Errors: no "(" (also "the owner" alone), no ")", a missing reference.
+        {"", true, true, false, -1, "124", ""},
+        {"me", false, false, false, -1, "124", ""},
+        {"me", false, true, false, -1, "124", ""},
+        {"(me", false, false, false, -1, "125", ""},
+        {"(me, 1)", false, true, false, -1, "125", ""},
+        {"()", false, true, false, -1, "142", ""},
+        {"of", true, false, false, -1, "142", ""},
+        {"(", false, false, false, -1, "142", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.script << (c.the ? " the" : "") << (c.required ? " required" : ""));
+        KXperror->clear();
+        KXScriptPoint sp{KXString(c.script)};
+        Targeted f(c.required);
+        Parse_stat stat = f.parse(sp, c.the);
+        if (c.ok) {
+            ASSERT_EQ(stat, PS_NORMAL) << List(KXperror);
+            EXPECT_EQ(List(KXperror), "");
+            if (c.desttype < 0)
+                EXPECT_EQ(f.object, nullptr);
+            else {
+                ASSERT_NE(f.object, nullptr);
+                EXPECT_EQ(f.object->desttype, c.desttype);
+            }
+            EXPECT_EQ(NextToken(sp), c.rest);
+        } else {
+            EXPECT_EQ(stat, PS_ERROR);
+            // A failed parse leaves no reference behind.
+            EXPECT_EQ(f.object, nullptr);
+            std::string codes = Codes(KXperror);
+            std::string last = codes.substr(codes.rfind(' ') == std::string::npos ? 0 : codes.rfind(' ') + 1);
+            EXPECT_EQ(last, c.codes) << codes;
+        }
+    }
+}
+
+TEST_F(FunctionBaseTest, ObjectOperandErrorPosition)
+{
+    // The missing ")" is reported at the token that stands in its place.
+    KXScriptPoint sp{KXString("(me x")};
+    Targeted f(false);
+    EXPECT_EQ(f.parse(sp, false), PS_ERROR);
+    EXPECT_EQ(List(KXperror).substr(0, 4), "125,");
+    EXPECT_NE(List(KXperror).find(",x"), std::string::npos) << List(KXperror);
+}
+
+TEST_F(FunctionBaseTest, MatchOwnsItsArgumentList)
+{
+    int deleted = 0;
+    {
+        MatchProbe m(true);
+        EXPECT_TRUE(m.chunkform());
+        KXParameter **tail = &m.list();
+        for (int i = 0; i < 3; i++) {
+            *tail = new KXParameter;
+            (*tail)->exp = new Tracked(deleted);
+            tail = &(*tail)->next;
+        }
+        *tail = new KXParameter; // an empty argument
+    }
+    EXPECT_EQ(deleted, 3);
+    {
+        MatchProbe m(false);
+        EXPECT_FALSE(m.chunkform());
+    }
+}
+
+TEST_F(FunctionBaseTest, MatchArgumentLists)
+{
+    {
+        // A comma just before ")" adds one empty argument.
+        KXScriptPoint sp{KXString("(\"abc\", \"b\",)")};
+        MatchProbe m(false);
+        ASSERT_EQ(m.parse(sp, false), PS_NORMAL) << List(KXperror);
+        int count = 0, empty = 0;
+        for (KXParameter *p = m.list(); p != nullptr; p = p->next) {
+            count++;
+            if (p->exp == nullptr)
+                empty++;
+        }
+        EXPECT_EQ(count, 3);
+        EXPECT_EQ(empty, 1);
+    }
+    {
+        // A list that breaks off after some arguments were read: the partial chain goes with
+        // the node.
+        KXScriptPoint sp{KXString("(\"abc\", \"b\" \"c\")")};
+        MatchProbe m(false);
+        EXPECT_EQ(m.parse(sp, false), PS_ERROR);
+        EXPECT_EQ(Codes(KXperror), "126");
+        EXPECT_NE(m.list(), nullptr);
+    }
+}
+
+TEST_F(FunctionBaseTest, SharedBooleanAndEmptyViews)
+{
+    EXPECT_EQ(std::string(KXtruemcstring.sptr, KXtruemcstring.length), "true");
+    EXPECT_EQ(std::string(KXfalsemcstring.sptr, KXfalsemcstring.length), "false");
+    EXPECT_EQ(KXnullmcstring.length, 0u);
 }
 
 } // namespace
