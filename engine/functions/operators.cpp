@@ -2,10 +2,13 @@
 
 #include "operators.h"
 
+#include "chunk.h"
 #include "error.h"
 #include "execpoint.h"
+#include "function.h"
 #include "keywords.h"
 #include "numconv.h"
+#include "osservices.h"
 #include "scriptpoint.h"
 #include "util.h"
 #include "variable.h"
@@ -83,13 +86,10 @@ KXExpression *KXN_new_operator(int number)
 namespace
 {
 
-// Boolean results borrow these views.
-const KXString kTrue("true", 4);
-const KXString kFalse("false", 5);
-
+// Boolean results borrow the shared views of "true" and "false".
 inline void setboolean(KXExecPoint &ep, bool b)
 {
-    ep.setsvalue(b ? kTrue : kFalse);
+    ep.setsvalue(b ? KXtruemcstring : KXfalsemcstring);
 }
 
 inline void adderror(uint16_t code, const KXExpression *node)
@@ -102,7 +102,7 @@ inline void adderror(uint16_t code, const KXExpression *node)
 KXString textof(KXExecPoint &ep)
 {
     if (ep.getformat() == VF_ARRAY)
-        return KXString("", 0);
+        return KXnullmcstring;
     return ep.getsvalue();
 }
 
@@ -110,10 +110,10 @@ KXString textof(KXExecPoint &ep)
 bool istrue(KXExecPoint &ep)
 {
     KXString s = textof(ep);
-    if (s.length != 4)
+    if (s.length != KXtruemcstring.length)
         return false;
-    for (uint32_t i = 0; i < 4; i++)
-        if (KXlowercasingtable[(unsigned char)s.sptr[i]] != (unsigned char)kTrue.sptr[i])
+    for (uint32_t i = 0; i < s.length; i++)
+        if (KXlowercasingtable[(unsigned char)s.sptr[i]] != (unsigned char)KXtruemcstring.sptr[i])
             return false;
     return true;
 }
@@ -316,7 +316,7 @@ Exec_stat KXArithmetic::eval(KXExecPoint &ep)
     case O_TIMES:
         errno = 0;
         result = l * r;
-        if (result == HUGE_VAL || errno != 0) {
+        if (result == KXinfinity || errno != 0) {
             errno = 0;
             adderror(errs.overflow, this);
             return ES_ERROR;
@@ -329,7 +329,7 @@ Exec_stat KXArithmetic::eval(KXExecPoint &ep)
         }
         errno = 0;
         double q = l / r;
-        if (q == HUGE_VAL || errno != 0) {
+        if (q == KXinfinity || errno != 0) {
             errno = 0;
             adderror(errs.overflow, this);
             return ES_ERROR;
@@ -552,8 +552,15 @@ Parse_stat KXIs::parse(KXScriptPoint &sp, bool)
             rank = OR_RELATION;
             return PS_NORMAL;
         }
+        // "is within" is not part of this operator's vocabulary yet; without this it would
+        // silently compare with a value read from the word.
+        if (te->type == TT_FUNCTION && te->which == F_WITHIN) {
+            if (KXperror != nullptr)
+                KXperror->add(206, sp);
+            return PS_ERROR;
+        }
     } else if (sp.lookup(SP_VALIDATION, te) == PS_NORMAL) {
-        // The type tests and "among" are not part of this operator's vocabulary here.
+        // Neither are the type tests ("is a") and "is among".
         if (KXperror != nullptr)
             KXperror->add(206, sp);
         return PS_ERROR;
@@ -572,4 +579,22 @@ Parse_stat KXBeginsEndsWith::parse(KXScriptPoint &sp, bool)
         return PS_ERROR;
     }
     return PS_NORMAL;
+}
+
+KXThere::~KXThere()
+{
+    delete object;
+}
+
+Parse_stat KXThere::parse(KXScriptPoint &sp, bool)
+{
+    initpoint(sp);
+    if (sp.skip_token(SP_FACTOR, TT_BINOP, O_IS) != PS_NORMAL) {
+        if (KXperror != nullptr)
+            KXperror->add(417, sp);
+        return PS_ERROR;
+    }
+    if (KXperror != nullptr)
+        KXperror->add(418, sp);
+    return PS_ERROR;
 }

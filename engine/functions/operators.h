@@ -255,16 +255,18 @@ enum There_kind {
     TM_URL = 4,
 };
 
-// "there is [not] ...": existence of a file, folder, process or object. Its parse and
-// evaluation (and the release of the object reference it then owns) come with the
-// existence tests; until then the node parses as a bare unary operator.
+// "there is [not] ...": existence of a file, folder, process or object. The existence tests
+// are not part of this operator's vocabulary yet: its parse reports a parse error ("there"
+// without "is": 417; anything after "is": 418) so that no script runs a half-built test.
 class KXThere : public KXOperator
 {
   public:
     KXThere() : KXOperator(OR_UNARY) {}
+    ~KXThere() override;
+    Parse_stat parse(KXScriptPoint &sp, bool the) override;
 
     Is_form form = IS_IS;
-    KXChunk *object = nullptr;
+    KXChunk *object = nullptr; // owned
     There_kind kind = TM_UNDEFINED;
 };
 

@@ -3,6 +3,7 @@
 
 #include "error.h"
 #include "execpoint.h"
+#include "function.h"
 #include "keywords.h"
 #include "kxstring.h"
 #include "operators.h"
@@ -804,6 +805,52 @@ TEST_F(ParsedOperatorsTest, ParseErrors)
     EXPECT_EQ(ParseErrors().substr(0, 4), "112,");
     EXPECT_EQ(Run("- -1"), "<parse>");
     EXPECT_EQ(ParseErrors().substr(0, 4), "112,");
+}
+
+TEST_F(ParsedOperatorsTest, TypeMembershipAndExistenceFormsAreNotParsed)
+{
+    // The type tests, "among", "within" and "there is" are refused with a parse error rather
+    // than read as a comparison with a word.
+    const struct {
+        const char *script, *code;
+    } cases[] = {
+        {"1 is a number", "206,"},
+        {"1 is an integer", "206,"},
+        {"1 is not a number", "206,"},
+        {"\"b\" is among the items of \"a,b\"", "206,"},
+        {"\"1,1\" is within \"0,0,5,5\"", "206,"},
+        {"\"1,1\" is not within \"0,0,5,5\"", "206,"},
+        {"there is a file \"x\"", "418,"},
+        {"there is not a stack \"x\"", "418,"},
+        {"1 and there is a folder \"y\"", "418,"},
+        {"there \"x\"", "417,"},
+        {"there", "417,"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(Run(c.script), "<parse>");
+        EXPECT_EQ(ParseErrors().substr(0, 4), c.code) << ParseErrors();
+    }
+    // The plain forms still parse.
+    EXPECT_EQ(Run("\"a\" is \"A\""), "true");
+    EXPECT_EQ(Run("\"a\" is not \"b\""), "true");
+}
+
+TEST_F(ParsedOperatorsTest, BooleansPointAtTheSharedViews)
+{
+    KXScriptPoint sp{KXString("1 < 2 and \"x\" is \"X\"")};
+    KXExpression *root = nullptr;
+    ASSERT_EQ(sp.parseexp(false, false, &root), PS_NORMAL) << ParseErrors();
+    std::unique_ptr<KXExpression> tree(root);
+    KXExecPoint ep;
+    ASSERT_EQ(root->eval(ep), ES_NORMAL);
+    EXPECT_EQ(ep.getformat(), VF_STRING);
+    EXPECT_EQ(ep.getsvalue().sptr, KXtruemcstring.sptr);
+    EXPECT_EQ(ep.getsvalue().length, 4u);
+
+    std::unique_ptr<KXExpression> no(Bin(O_EQ, N(1), N(2)));
+    ASSERT_EQ(no->eval(ep), ES_NORMAL);
+    EXPECT_EQ(ep.getsvalue().sptr, KXfalsemcstring.sptr);
 }
 
 TEST_F(ParsedOperatorsTest, RuntimeErrorsCarryThePosition)
