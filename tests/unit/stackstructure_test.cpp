@@ -1,6 +1,7 @@
 // Stack structure and services: counting, card and background lookups by ordinal, id, name and
-// number with the navigation restrictions, the first card of an empty stack, fonts, stackFiles,
-// mnemonics, renumbering, id checks and scripts run as stacks.
+// number with the navigation restrictions, the first card of an empty stack, clips, editing a
+// background, ungrouping, compacting and cloning, fonts, stackFiles, file names, mnemonics,
+// renumbering, id checks and scripts run as stacks.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,6 +15,10 @@
 #include "execpoint.h"
 #include "group.h"
 #include "objptr.h"
+#include "sellist.h"
+#include "startup.h"
+#include "audioclip.h"
+#include "videoclip.h"
 #include "osservices.h"
 #include "scriptcontext.h"
 #include "stack.h"
@@ -52,6 +57,9 @@ class Structure : public ::testing::Test
 
     void TearDown() override
     {
+        // The selection goes before the objects it holds.
+        delete KXselected;
+        KXselected = nullptr;
         delete KXdispatcher;
         KXdispatcher = nullptr;
         KXdefaultstackptr = nullptr;
@@ -62,6 +70,60 @@ class Structure : public ::testing::Test
         delete KXeerror;
         KXperror = KXeerror = nullptr;
         KXtemplatecard = nullptr;
+        freedeleted();
+        while (KXsavegroupptr != nullptr) {
+            KXGroup *g = KXsavegroupptr;
+            g->remove(KXsavegroupptr);
+            delete g;
+        }
+        KXcurtool = T_BROWSE;
+    }
+
+    // What the main loop deletes after its turn.
+    static void freedeleted()
+    {
+        while (KXtodelete != nullptr) {
+            KXObject *o = KXtodelete;
+            o->remove(KXtodelete);
+            delete o;
+        }
+    }
+    KXControl *newcontrol(const char *name, int16_t x, int16_t y, uint16_t w, uint16_t h)
+    {
+        KXControl *c = new KXControl;
+        c->setname_cstring(name);
+        c->setrect({x, y, w, h});
+        return c;
+    }
+    // The names along a ring of controls.
+    static std::string names(KXControl *ring)
+    {
+        std::string s;
+        KXControl *c = ring;
+        if (c == nullptr)
+            return s;
+        do {
+            s += c->getname() != nullptr ? c->getname() : "?";
+            s += ' ';
+            c = c->next();
+        } while (c != ring);
+        return s;
+    }
+    // The names of a card's controls, bottom layer first.
+    static std::string layers(KXCard *card)
+    {
+        std::string s;
+        KXObjptr *first = card->getobjptrs();
+        KXObjptr *p = first;
+        if (p == nullptr)
+            return s;
+        do {
+            KXControl *c = p->getref();
+            s += c != nullptr && c->getname() != nullptr ? c->getname() : "?";
+            s += ' ';
+            p = p->next();
+        } while (p != first);
+        return s;
     }
 
     // n cards named c1..cn.
@@ -464,6 +526,404 @@ TEST_F(Structure, ScriptRunAsStack)
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err.rfind("kinetrix: Script parsing error at line ", 0), 0u) << err;
     KXcmd = nullptr;
+}
+
+// ---- Clips ----
+
+// A stack whose clip rings the test fills directly.
+class ClipStack : public KXStack
+{
+  public:
+    template <class T> T *add(T *&ring, const char *name)
+    {
+        T *clip = new T;
+        clip->setname_cstring(name);
+        clip->setid(newid());
+        clip->setparent(this);
+        clip->appendto(ring);
+        return clip;
+    }
+    KXAudioClip *addaudio(const char *name) { return add(aclips, name); }
+    KXVideoClip *addvideo(const char *name) { return add(vclips, name); }
+    ~ClipStack() override
+    {
+        while (aclips != nullptr) {
+            KXAudioClip *c = aclips;
+            removeaclip(c);
+            delete c;
+        }
+        while (vclips != nullptr) {
+            KXVideoClip *c = vclips;
+            removevclip(c);
+            delete c;
+        }
+    }
+};
+
+TEST_F(Structure, ClipsByOrdinalIdNameAndNumber)
+{
+    ClipStack s;
+    KXAudioClip *a[3] = {s.addaudio("a1"), s.addaudio("a2"), s.addaudio("a3")};
+    KXVideoClip *v = s.addvideo("v1");
+    std::string a2id = std::to_string(a[1]->getid());
+    struct Case {
+        Chunk_term ordinal;
+        const char *text;
+        int expected; // index into a, -1 for none
+    } cases[] = {
+        {CT_FIRST, "", 0},         {CT_THIRD, "", 2},          {CT_FOURTH, "", -1},
+        {CT_TENTH, "", -1},        {CT_LAST, "", 2},           {CT_MIDDLE, "", 1},
+        {CT_EXPRESSION, "1", 0},   {CT_EXPRESSION, "3", 2},    {CT_EXPRESSION, "0", -1},
+        {CT_EXPRESSION, "4", -1},  {CT_EXPRESSION, "A2", 1},   {CT_EXPRESSION, "a4", -1},
+        {CT_ID, a2id.c_str(), 1},  {CT_ID, "abc", -1},         {CT_ID, "999999", -1},
+        {CT_THIS, "", -1},         {CT_NEXT, "", -1},          {CT_PREV, "", -1},
+    };
+    for (const Case &c : cases) {
+        KXObject *expected = c.expected < 0 ? nullptr : a[c.expected];
+        EXPECT_EQ(s.getAV(c.ordinal, KXString(c.text), CT_AUDIO_CLIP), expected)
+            << "ordinal " << c.ordinal << " text " << c.text;
+    }
+    for (int i = 0; i < 20; i++) {
+        KXObject *any = s.getAV(CT_ANY, KXString(""), CT_AUDIO_CLIP);
+        EXPECT_TRUE(any == a[0] || any == a[1] || any == a[2]);
+    }
+    // Video clips are a ring of their own; other kinds find no clip.
+    EXPECT_EQ(s.getAV(CT_FIRST, KXString(""), CT_VIDEO_CLIP), v);
+    EXPECT_EQ(s.getAV(CT_LAST, KXString(""), CT_VIDEO_CLIP), v);
+    EXPECT_EQ(s.getAV(CT_SECOND, KXString(""), CT_VIDEO_CLIP), nullptr);
+    EXPECT_EQ(s.getAV(CT_EXPRESSION, KXString("a1"), CT_VIDEO_CLIP), nullptr);
+    EXPECT_EQ(s.getAV(CT_FIRST, KXString(""), CT_CARD), nullptr);
+
+    uint16_t n = 99;
+    s.count(CT_AUDIO_CLIP, CT_UNDEFINED, nullptr, n);
+    EXPECT_EQ(n, 3);
+    s.count(CT_VIDEO_CLIP, CT_UNDEFINED, nullptr, n);
+    EXPECT_EQ(n, 1);
+}
+
+TEST_F(Structure, RemovingClips)
+{
+    ClipStack s;
+    KXAudioClip *a1 = s.addaudio("a1");
+    KXAudioClip *a2 = s.addaudio("a2");
+    KXAudioClip *a3 = s.addaudio("a3");
+    s.removeaclip(a2);
+    delete a2;
+    EXPECT_EQ(s.getAV(CT_SECOND, KXString(""), CT_AUDIO_CLIP), a3);
+    EXPECT_EQ(s.getAV(CT_LAST, KXString(""), CT_AUDIO_CLIP), a3);
+    s.removeaclip(a1);
+    delete a1;
+    EXPECT_EQ(s.getAV(CT_FIRST, KXString(""), CT_AUDIO_CLIP), a3);
+    // A clip that is not on the ring leaves it as it is.
+    KXAudioClip stray;
+    s.removeaclip(&stray);
+    KXVideoClip vstray;
+    s.removevclip(&vstray);
+    uint16_t n = 0;
+    s.count(CT_AUDIO_CLIP, CT_UNDEFINED, nullptr, n);
+    EXPECT_EQ(n, 1);
+    KXVideoClip *v = s.addvideo("v");
+    s.removevclip(v);
+    delete v;
+    EXPECT_EQ(s.getAV(CT_FIRST, KXString(""), CT_VIDEO_CLIP), nullptr);
+}
+
+// ---- Editing a background ----
+
+TEST_F(Structure, EditingABackgroundShowsOnlyItsControlsOnATemporaryCard)
+{
+    makecards(2);
+    stack->setrect({0, 0, 300, 200});
+    KXGroup *g = newgroup("bg", false);
+    KXControl *b1 = newcontrol("b1", 10, 10, 20, 20);
+    KXControl *b2 = newcontrol("b2", 50, 40, 30, 30);
+    g->appendcontrol(b1);
+    g->appendcontrol(b2);
+    g->computeminrect(false);
+    KXControl *other = newcontrol("other", 0, 0, 5, 5);
+    stack->appendcontrol(other);
+    cards[0]->newcontrol(g, false);
+    cards[0]->newcontrol(other, false);
+    cards[1]->newcontrol(g, false);
+    KXselected = new KXSellist;
+
+    // A closed stack is not edited.
+    stack->startedit(g);
+    EXPECT_FALSE(stack->isediting());
+
+    stack->open();
+    stack->startedit(g);
+    ASSERT_TRUE(stack->isediting());
+    KXCard *temp = stack->getcurcard();
+    ASSERT_NE(temp, nullptr);
+    EXPECT_NE(temp, cards[0]);
+    EXPECT_EQ(temp->getid(), cards[0]->getid());
+    EXPECT_EQ(stack->getcards(), temp);
+    EXPECT_EQ(temp->next(), temp); // the only card
+    EXPECT_STREQ(temp->getscript(), "This is not the card script, and all changes to this script\n"
+                                    "will be discarded when you stop editing this background.\n");
+    EXPECT_NE(temp->getopened(), 0);
+    EXPECT_EQ(cards[0]->getopened(), 0);
+    EXPECT_EQ(temp->getrect().width, 300);
+    EXPECT_EQ(temp->getrect().height, 200);
+    // Only the group's controls are the stack's controls and on the card.
+    EXPECT_EQ(names(stack->getcontrols()), "b1 b2 ");
+    EXPECT_EQ(layers(temp), "b1 b2 ");
+    EXPECT_EQ(g->getcontrols(), nullptr);
+    EXPECT_EQ(count(CT_LAYER), 2);
+    // The group being edited is this background; cards are looked up among the real ones.
+    EXPECT_EQ(bg(CT_THIS), g);
+    EXPECT_EQ(card(CT_FIRST), cards[0]);
+    EXPECT_EQ(card(CT_SECOND), cards[1]);
+
+    // On the temporary card b1 goes to the top and moves.
+    temp->removecontrol(b1, false, true);
+    temp->newcontrol(b1, false);
+    b1->setrect({100, 100, 10, 10});
+
+    KXcurtool = T_POINTER;
+    stack->stopedit();
+    EXPECT_FALSE(stack->isediting());
+    EXPECT_EQ(stack->getcurcard(), cards[0]);
+    EXPECT_NE(cards[0]->getopened(), 0);
+    EXPECT_EQ(stack->getcards(), cards[0]);
+    EXPECT_EQ(count(CT_CARD), 2);
+    EXPECT_EQ(names(stack->getcontrols()), "bg other ");
+    // The children come back in the card's layer order and the rectangle follows them.
+    EXPECT_EQ(names(g->getcontrols()), "b2 b1 ");
+    EXPECT_EQ(b1->getparent(), g);
+    EXPECT_EQ(b2->getparent(), g);
+    const KXRectangle &r = g->getrect();
+    EXPECT_EQ(r.x, 50);
+    EXPECT_EQ(r.y, 40);
+    EXPECT_EQ(r.width, 60);
+    EXPECT_EQ(r.height, 70);
+    // The temporary card and its script go after the turn; the real card's script is untouched.
+    EXPECT_EQ(KXtodelete, temp);
+    EXPECT_EQ(cards[0]->getscript(), nullptr);
+    // With the pointer tool the edited group is selected.
+    EXPECT_TRUE(KXselected->isselected(g));
+    freedeleted();
+
+    // Stopping again does nothing.
+    stack->stopedit();
+    EXPECT_EQ(stack->getcurcard(), cards[0]);
+    EXPECT_EQ(KXtodelete, nullptr);
+}
+
+TEST_F(Structure, EditingAnotherBackgroundStopsTheFirst)
+{
+    makecards(1);
+    KXGroup *g1 = newgroup("g1", false);
+    KXGroup *g2 = newgroup("g2", false);
+    g1->appendcontrol(newcontrol("x", 0, 0, 10, 10));
+    g2->appendcontrol(newcontrol("y", 0, 0, 10, 10));
+    cards[0]->newcontrol(g1, false);
+    cards[0]->newcontrol(g2, false);
+    stack->open();
+    stack->startedit(g1);
+    KXCard *first = stack->getcurcard();
+    stack->startedit(g2);
+    EXPECT_EQ(bg(CT_THIS), g2);
+    EXPECT_NE(stack->getcurcard(), first);
+    EXPECT_EQ(names(stack->getcontrols()), "y ");
+    EXPECT_EQ(names(g1->getcontrols()), "x ");
+    stack->stopedit();
+    EXPECT_EQ(names(g2->getcontrols()), "y ");
+    EXPECT_EQ(names(stack->getcontrols()), "g1 g2 ");
+    EXPECT_EQ(stack->getcurcard(), cards[0]);
+}
+
+// ---- Ungrouping ----
+
+TEST_F(Structure, UngroupPlacesChildrenAtTheGroupsPlaceWithFreshDuplicateIds)
+{
+    makecards(1);
+    KXselected = new KXSellist;
+    // Control ring: g (first), z, h, w.
+    KXGroup *g = newgroup("g", true);
+    KXControl *z = newcontrol("z", 0, 0, 5, 5);
+    stack->appendcontrol(z);
+    KXGroup *h = newgroup("h", true);
+    KXControl *w = newcontrol("w", 0, 0, 5, 5);
+    stack->appendcontrol(w);
+    KXControl *x = newcontrol("x", 0, 0, 5, 5);
+    g->appendcontrol(x);
+    KXControl *y = newcontrol("y", 0, 0, 5, 5);
+    y->setid(z->getid()); // an id the stack already uses
+    g->appendcontrol(y);
+    h->appendcontrol(newcontrol("p", 0, 0, 5, 5));
+    h->appendcontrol(newcontrol("q", 0, 0, 5, 5));
+    for (KXControl *c : std::vector<KXControl *>{g, z, h, w})
+        cards[0]->newcontrol(c, false);
+
+    uint32_t dupid = z->getid();
+    uint32_t nextid = stack->getid() + 1;
+    testing::internal::CaptureStderr();
+    stack->ungroup(g);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "ERROR: found duplicate id " + std::to_string(dupid) + "\n");
+    EXPECT_EQ(y->getid(), nextid);
+    EXPECT_EQ(stack->getcontrolid(CT_LAYER, nextid, false), y);
+    EXPECT_EQ(names(stack->getcontrols()), "x y z h w ");
+    EXPECT_EQ(layers(cards[0]), "z h w x y ");
+    EXPECT_EQ(x->getparent(), stack);
+    EXPECT_TRUE(KXselected->isselected(x));
+    EXPECT_TRUE(KXselected->isselected(y));
+    // The group is kept for undo, empty and still owned by the stack.
+    EXPECT_EQ(KXsavegroupptr, g);
+    EXPECT_EQ(g->getcontrols(), nullptr);
+    EXPECT_EQ(g->getparent(), stack);
+
+    // A group in the middle of the ring; the selection is the new children only.
+    testing::internal::CaptureStderr();
+    stack->ungroup(h);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(names(stack->getcontrols()), "x y z p q w ");
+    EXPECT_FALSE(KXselected->isselected(x));
+    EXPECT_EQ(names(KXsavegroupptr), "g h ");
+}
+
+TEST_F(Structure, UngroupOfAGroupNotOnTheCurrentCardChangesNothing)
+{
+    makecards(2);
+    KXGroup *g = newgroup("g", true);
+    g->appendcontrol(newcontrol("x", 0, 0, 5, 5));
+    cards[1]->newcontrol(g, false);
+    stack->ungroup(g);
+    EXPECT_EQ(names(g->getcontrols()), "x ");
+    EXPECT_EQ(names(stack->getcontrols()), "g ");
+    EXPECT_EQ(KXsavegroupptr, nullptr);
+    stack->ungroup(nullptr);
+}
+
+// ---- Compacting ----
+
+TEST_F(Structure, CompactDeletesCardOnlyGroupsNoCardShows)
+{
+    makecards(2);
+    KXGroup *orphan = newgroup("orphan", true);
+    orphan->appendcontrol(newcontrol("inside", 0, 0, 5, 5));
+    KXGroup *shown = newgroup("shown", true);
+    KXGroup *background = newgroup("background", false);
+    KXControl *plain = newcontrol("plain", 0, 0, 5, 5);
+    stack->appendcontrol(plain);
+    KXGroup *last = newgroup("last", true); // the last of the ring, on no card
+    cards[1]->newcontrol(shown, false);
+    uint32_t orphanid = orphan->getid();
+    (void)background;
+    (void)last;
+
+    KXStack *sub = new KXStack;
+    sub->setname_cstring("Sub");
+    stack->appendsubstack(sub);
+    KXCard *subcard = new KXCard;
+    sub->appendcard(subcard);
+    KXGroup *suborphan = new KXGroup;
+    suborphan->setname_cstring("suborphan");
+    suborphan->setflag(true, F_GROUP_ONLY);
+    sub->appendcontrol(suborphan);
+    KXGroup *subbg = new KXGroup;
+    subbg->setname_cstring("subbg");
+    sub->appendcontrol(subbg);
+
+    // Compacting stops editing first.
+    stack->open();
+    stack->startedit(background);
+    stack->compact();
+    EXPECT_FALSE(stack->isediting());
+    EXPECT_EQ(names(stack->getcontrols()), "shown background plain ");
+    EXPECT_EQ(stack->getcontrolid(CT_GROUP, orphanid, false), nullptr);
+    EXPECT_EQ(names(sub->getcontrols()), "subbg ");
+}
+
+// ---- Cloning ----
+
+TEST_F(Structure, CloneIsCentredOnTheDefaultStackAndOffset)
+{
+    makecards(3);
+    home->setrect({100, 100, 400, 300});
+    stack->setrect({0, 0, 201, 101});
+    stack->setscript("on newStack\nset the altId of me to 7\nend newStack");
+    KXStack *copy = stack->clone();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, stack);
+    EXPECT_EQ(copy->getparent(), home);
+    EXPECT_TRUE(KXdispatcher->ismainstack(copy));
+    EXPECT_STREQ(copy->getname(), "Main");
+    uint16_t n = 0;
+    copy->count(CT_CARD, CT_UNDEFINED, nullptr, n);
+    EXPECT_EQ(n, 3);
+    // Centred: left = 100 - floor((201 - 400) / 2) = 200, top = 100 - floor((101 - 300) / 2) =
+    // 200; then 32 right and down.
+    EXPECT_EQ(copy->getrect().x, 232);
+    EXPECT_EQ(copy->getrect().y, 232);
+    EXPECT_EQ(copy->getrect().width, 201);
+    EXPECT_EQ(copy->getrect().height, 101);
+    // "newStack" went to the copy only.
+    EXPECT_EQ(copy->getaltid(), 7);
+    EXPECT_EQ(stack->getaltid(), 0);
+}
+
+TEST_F(Structure, CloneOfAPlacedStackTemplateKeepsItsPlace)
+{
+    stack->setrect({10, 0, 200, 100});
+    KXtemplatestack = stack;
+    KXStack *copy = stack->clone();
+    KXtemplatestack = nullptr;
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getrect().x, 10);
+    EXPECT_EQ(copy->getrect().y, 0);
+
+    // The template at 0,0 is placed like any stack.
+    home->setrect({0, 0, 200, 100});
+    stack->setrect({0, 0, 200, 100});
+    KXtemplatestack = stack;
+    copy = stack->clone();
+    KXtemplatestack = nullptr;
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getrect().x, 32);
+    EXPECT_EQ(copy->getrect().y, 32);
+}
+
+TEST_F(Structure, CloneStopsEditing)
+{
+    makecards(1);
+    KXGroup *g = newgroup("g", false);
+    g->appendcontrol(newcontrol("x", 0, 0, 5, 5));
+    cards[0]->newcontrol(g, false);
+    stack->open();
+    stack->startedit(g);
+    KXStack *copy = stack->clone();
+    EXPECT_FALSE(stack->isediting());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(names(copy->getcontrols()), "g ");
+    EXPECT_EQ(copy->getcards()->next(), copy->getcards());
+}
+
+// ---- File names ----
+
+TEST_F(Structure, FileNamesAreNormalisedAsPaths)
+{
+    struct Case {
+        const char *given;
+        const char *kept;
+    } cases[] = {
+        {"//a//b/./c/../d", "/a/b/d"},
+        {"/a/b/../c//main.stack", "/a/c/main.stack"},
+        {"/../a.stack", "/a.stack"},
+        {"/a/b/main.stack", "/a/b/main.stack"},
+        {"main.stack", "main.stack"},
+    };
+    for (const Case &c : cases) {
+        stack->setfilename(c.given);
+        EXPECT_STREQ(stack->getfilename(), c.kept) << c.given;
+    }
+    // Setting the name it already has keeps it.
+    stack->setfilename(stack->getfilename());
+    EXPECT_STREQ(stack->getfilename(), "main.stack");
+    stack->setfilename("");
+    EXPECT_EQ(stack->getfilename(), nullptr);
 }
 
 } // namespace
