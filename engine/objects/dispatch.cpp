@@ -27,34 +27,6 @@ enum {
 // The stack-password key text while no creator text is set.
 const char kCreator[] = "KINETRIX";
 
-uintptr_t stackcapacity()
-{
-    static uintptr_t cap = 0;
-    if (cap == 0) {
-        const uintptr_t margin = 256 * 1024;
-        uintptr_t size = 8 * 1024 * 1024;
-        struct rlimit rl;
-        if (getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY && rl.rlim_cur > 2 * margin)
-            size = (uintptr_t)rl.rlim_cur;
-        cap = size - margin;
-    }
-    return cap;
-}
-
-bool recursiontoodeep()
-{
-    if (!KXcheckstack || KXstackbottom == nullptr)
-        return false;
-    char here;
-    uintptr_t bottom = (uintptr_t)KXstackbottom;
-    uintptr_t now = (uintptr_t)&here;
-    uintptr_t used = bottom > now ? bottom - now : now - bottom;
-    uintptr_t limit = KXrecursionlimit;
-    if (limit > stackcapacity())
-        limit = stackcapacity();
-    return used > limit;
-}
-
 bool namematches(KXObject *object, const KXString &name)
 {
     const char *n = object->getname();
@@ -136,7 +108,7 @@ KXDispatch::~KXDispatch()
 
 Exec_stat KXDispatch::handle(Handler_type type, const char *mess, KXParameter *params, bool, bool)
 {
-    if (recursiontoodeep()) {
+    if (KXO_recursiontoodeep()) {
         if (KXeerror != nullptr)
             KXeerror->add(EE_RECURSION, 0, 0);
         KXerrorptr = gethome();

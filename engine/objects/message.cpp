@@ -76,35 +76,6 @@ char *newcopy(const KXString &s)
     return c;
 }
 
-// The usable machine stack: the limit never lets a guard fire after the real stack has run out.
-uintptr_t stackcapacity()
-{
-    static uintptr_t cap = 0;
-    if (cap == 0) {
-        const uintptr_t margin = 256 * 1024;
-        uintptr_t size = 8 * 1024 * 1024;
-        struct rlimit rl;
-        if (getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY && rl.rlim_cur > 2 * margin)
-            size = (uintptr_t)rl.rlim_cur;
-        cap = size - margin;
-    }
-    return cap;
-}
-
-// True when the machine stack used since start-up exceeds the recursion limit.
-bool recursiontoodeep()
-{
-    if (!KXcheckstack || KXstackbottom == nullptr)
-        return false;
-    char here;
-    uintptr_t bottom = (uintptr_t)KXstackbottom;
-    uintptr_t now = (uintptr_t)&here;
-    uintptr_t used = bottom > now ? bottom - now : now - bottom;
-    uintptr_t limit = KXrecursionlimit;
-    if (limit > stackcapacity())
-        limit = stackcapacity();
-    return used > limit;
-}
 
 // The object's long id as text.
 std::string longid(KXObject *object)
@@ -150,6 +121,21 @@ void writeerrorline(KXError *list)
 }
 
 } // namespace
+
+// True when the machine stack used since start-up exceeds the recursion limit.
+bool KXO_recursiontoodeep()
+{
+    if (!KXcheckstack || KXstackbottom == nullptr)
+        return false;
+    char here;
+    uintptr_t bottom = (uintptr_t)KXstackbottom;
+    uintptr_t now = (uintptr_t)&here;
+    uintptr_t used = bottom > now ? bottom - now : now - bottom;
+    uintptr_t limit = KXrecursionlimit;
+    if (limit > KXU_stackcapacity())
+        limit = KXU_stackcapacity();
+    return used > limit;
+}
 
 // ---- message ----
 
@@ -311,7 +297,7 @@ Exec_stat KXObject::exechandler(KXHandler *handler, KXParameter *params)
 {
     if (handler == nullptr)
         return ES_NOT_HANDLED;
-    if (recursiontoodeep()) {
+    if (KXO_recursiontoodeep()) {
         if (KXeerror != nullptr)
             KXeerror->add(EE_RECURSION, 0, 0);
         KXerrorptr = this;
@@ -358,7 +344,7 @@ Exec_stat KXObject::execparenthandler(KXHandler *handler, KXParameter *params, K
         button = use->GetParent()->GetObject();
     if (handler == nullptr || button == nullptr)
         return ES_NOT_HANDLED;
-    if (recursiontoodeep()) {
+    if (KXO_recursiontoodeep()) {
         if (KXeerror != nullptr)
             KXeerror->add(EE_RECURSION, 0, 0);
         KXerrorptr = this;

@@ -114,6 +114,9 @@ extern bool KXmessagemessages;     // message watching: "messageHandled" / "mess
 extern char *KXstackbottom;        // the machine-stack position at start-up (recursion guard)
 extern uint16_t KXidleRate;        // milliseconds between "idle" timers (200 at start)
 
+// True when the machine stack used since start-up exceeds the recursion limit.
+bool KXO_recursiontoodeep();
+
 // A walker over object trees: one hook per object kind; a hook answers false to stop the walk.
 class KXObjectVisitor
 {

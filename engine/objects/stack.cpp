@@ -53,11 +53,6 @@ char *newstring(const char *s)
     return d;
 }
 
-bool equalnocase(const char *a, const char *b)
-{
-    return KXString(a).equalnocase(KXString(b));
-}
-
 // A copy of a control with its kind kept as far as this layer knows the kinds.
 KXControl *copycontrol(KXControl *c)
 {

@@ -85,7 +85,20 @@ bool debugging()
 uint32_t s_calldepth = 0;
 uintptr_t s_stackbase = 0;
 
-uintptr_t stackcap()
+bool stackexceeded(uintptr_t here)
+{
+    if (!KXcheckstack || s_calldepth == 0)
+        return false;
+    uintptr_t used = s_stackbase > here ? s_stackbase - here : here - s_stackbase;
+    uintptr_t limit = KXrecursionlimit;
+    if (limit > KXU_stackcapacity())
+        limit = KXU_stackcapacity();
+    return used > limit;
+}
+
+} // namespace
+
+uintptr_t KXU_stackcapacity()
 {
     static uintptr_t cap = 0;
     if (cap == 0) {
@@ -98,19 +111,6 @@ uintptr_t stackcap()
     }
     return cap;
 }
-
-bool stackexceeded(uintptr_t here)
-{
-    if (!KXcheckstack || s_calldepth == 0)
-        return false;
-    uintptr_t used = s_stackbase > here ? s_stackbase - here : here - s_stackbase;
-    uintptr_t limit = KXrecursionlimit;
-    if (limit > stackcap())
-        limit = stackcap();
-    return used > limit;
-}
-
-} // namespace
 
 KXHandler::KXHandler(Handler_type p_type, bool p_private) : isprivate(p_private), type(p_type) {}
 

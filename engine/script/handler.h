@@ -149,3 +149,6 @@ extern bool KXpreservevariables;
 // KXrecursionlimit bytes fails with execution error 2 instead of overflowing.
 extern bool KXcheckstack;
 extern uint32_t KXrecursionlimit;
+// The machine stack the process may use, less a safety margin: no recursion guard may allow
+// more, so that a large recursionLimit cannot turn runaway recursion into a crash.
+uintptr_t KXU_stackcapacity();
