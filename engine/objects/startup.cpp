@@ -336,6 +336,9 @@ int X_init(int argc, char *argv[], char *envp[], int, int)
 
 int X_main_loop()
 {
+    // "startUp" ran inside X_init: its handler-local settings (exit to top, locked messages ...)
+    // end with it, as they end with every turn, so that they cannot swallow "shutDown".
+    KXU_resetprops(true);
     while (true) {
         if (KXquit)
             return KXquit;
