@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times whole workloads with kinetrix, tclsh and python3 and prints a table.
-# Builds nothing.  Usage: bench/scripts/run.sh [path/to/kinetrix]
+# Builds nothing.  Usage: bench/scripts/run.sh [path/to/kinetrix]   (default build/kinetrix)
 #   RUNS=n   runs per measurement, the best is kept (default 3)
 #   QUICK=1  small sizes, for a check that everything runs and agrees
 set -u
@@ -12,8 +12,9 @@ if [ ! -x "$kx" ]; then
     echo "run.sh: no kinetrix program at $kx (build it first)" >&2
     exit 2
 fi
-command -v tclsh >/dev/null || { echo "run.sh: tclsh not found" >&2; exit 2; }
-command -v python3 >/dev/null || { echo "run.sh: python3 not found" >&2; exit 2; }
+tcl=$(command -v tclsh) || { echo "run.sh: tclsh not found" >&2; exit 2; }
+# The interpreter itself, not a version-manager shim in front of it.
+py=$(python3 -c 'import sys; print(sys.executable)') || { echo "run.sh: python3 not found" >&2; exit 2; }
 
 if [ "${QUICK:-0}" = 1 ]; then
     loop_n=100000 fib_n=18 concat_n=100000 text_n=10000 startup_reps=5
@@ -26,28 +27,33 @@ trap 'rm -rf "$tmp"' EXIT
 failures=""
 
 now() { date +%s.%N; }
+lesser() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
 
-# measure NAME CMD... : best wall time of $runs runs into $tmp/NAME.time,
-# the last output line into $tmp/NAME.out, "FAIL" and the error text on failure.
+# measure NAME CMD... : best wall time of $runs runs into $tmp/NAME.time, the best time a
+# program reports itself on a line "seconds T" into $tmp/NAME.inner, its last output line
+# into $tmp/NAME.out; "FAIL" and the error text when it fails or writes to standard error.
 measure() {
     local name=$1; shift
-    local best="" i t0 t1 t rc
+    local best="" inner="" i t0 t1 t s rc
     for ((i = 0; i < runs; i++)); do
         t0=$(now)
         "$@" >"$tmp/$name.stdout" 2>"$tmp/$name.stderr"
         rc=$?
         t1=$(now)
+        tail -n 1 "$tmp/$name.stdout" >"$tmp/$name.out"
         if [ $rc -ne 0 ] || [ -s "$tmp/$name.stderr" ]; then
             echo FAIL >"$tmp/$name.time"
-            tail -n 1 "$tmp/$name.stdout" >"$tmp/$name.out"
+            echo FAIL >"$tmp/$name.inner"
             failures+="$name (exit $rc): $(tr '\n' ' ' <"$tmp/$name.stderr")"$'\n'
             return
         fi
         t=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')
-        if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; fi
+        if [ -z "$best" ] || lesser "$t" "$best"; then best=$t; fi
+        s=$(awk '$1 == "seconds" { printf "%.3f", $2 }' "$tmp/$name.stdout")
+        if [ -n "$s" ] && { [ -z "$inner" ] || lesser "$s" "$inner"; }; then inner=$s; fi
     done
     echo "$best" >"$tmp/$name.time"
-    tail -n 1 "$tmp/$name.stdout" >"$tmp/$name.out"
+    echo "${inner:--}" >"$tmp/$name.inner"
 }
 
 # Runs a start-up command $startup_reps times in a row.
@@ -56,67 +62,86 @@ repeat_startup() {
     for ((i = 0; i < startup_reps; i++)); do "$@" || return $?; done
 }
 
-# row LABEL KEY: one line of the table from the three measurements KEY.{kx,tcl,py}.
+# row LABEL KEY [time|inner]: one line of the table from the measurements KEY.{kx,tcl,py}.
 row() {
-    local label=$1 key=$2 k t p ok
-    k=$(cat "$tmp/$key.kx.time"); t=$(cat "$tmp/$key.tcl.time"); p=$(cat "$tmp/$key.py.time")
-    if [ "$(cat "$tmp/$key.kx.out")" = "$(cat "$tmp/$key.tcl.out")" ] &&
-        [ "$(cat "$tmp/$key.kx.out")" = "$(cat "$tmp/$key.py.out")" ]; then ok=same; else ok=DIFFERS; fi
-    printf '%-34s %10s %10s %10s  %-7s %s\n' "$label" "$k" "$t" "$p" "$ok" "$(cat "$tmp/$key.kx.out")"
+    local label=$1 key=$2 kind=${3:-time} ok r
+    r=$(cat "$tmp/$key.kx.out")
+    if [ "$r" = "$(cat "$tmp/$key.tcl.out")" ] && [ "$r" = "$(cat "$tmp/$key.py.out")" ]; then
+        ok=same
+    else
+        ok=DIFFERS
+    fi
+    printf '%-38s %10s %10s %10s  %-7s %s\n' "$label" "$(cat "$tmp/$key.kx.$kind")" \
+        "$(cat "$tmp/$key.tcl.$kind")" "$(cat "$tmp/$key.py.$kind")" "$ok" "$r"
 }
 
 three() {   # three KEY FILE ARGS... : measure FILE.kxs, FILE.tcl and FILE.py
     local key=$1 file=$2; shift 2
     measure "$key.kx" "$kx" "$here/$file.kxs" "$@"
-    measure "$key.tcl" tclsh "$here/$file.tcl" "$@"
-    measure "$key.py" python3 "$here/$file.py" "$@"
+    measure "$key.tcl" "$tcl" "$here/$file.tcl" "$@"
+    measure "$key.py" "$py" "$here/$file.py" "$@"
 }
 
-echo "kinetrix: $kx   runs: best of $runs   times in seconds (wall)"
+echo "kinetrix: $kx"
+echo "tclsh: $tcl   python3: $py"
+echo "best of $runs runs, seconds"
 three loop loop $loop_n
+# The same loop written with put and +; the Tcl and Python twins are those of loop.
 measure loopput.kx "$kx" "$here/loop_put.kxs" $loop_n
-cp "$tmp/loop.tcl.time" "$tmp/loopput.tcl.time"; cp "$tmp/loop.tcl.out" "$tmp/loopput.tcl.out"
-cp "$tmp/loop.py.time" "$tmp/loopput.py.time"; cp "$tmp/loop.py.out" "$tmp/loopput.py.out"
+for v in tcl py; do for f in time inner out; do cp "$tmp/loop.$v.$f" "$tmp/loopput.$v.$f"; done; done
 three fib fib $fib_n
 three concat concat $concat_n
 measure startup.kx repeat_startup "$kx" "$here/startup.kxs"
-measure startup.tcl repeat_startup tclsh "$here/startup.tcl"
-measure startup.py repeat_startup python3 -c pass
-for m in gen lines words items getitem; do three "text-$m-1" text $m $text_n; done
+measure startup.tcl repeat_startup "$tcl" "$here/startup.tcl"
+measure startup.py repeat_startup "$py" -c pass
+for m in gen lines words items getitem; do three "text-$m-1" text $m $text_n 1; done
 for s in 2 4; do
-    for m in gen lines words items; do three "text-$m-$s" text $m $((text_n * s)); done
+    for m in lines words items; do three "text-$m-$s" text $m $text_n $s; done
 done
 
-printf '\n%-34s %10s %10s %10s  %-7s %s\n' workload kinetrix tclsh python3 results "kinetrix result"
-row "loop: add i, 1..$loop_n" loop
-row "loop: put s + i into s" loopput
-row "fib($fib_n)" fib
-row "concat: put x after s, $concat_n" concat
 for v in kx tcl py; do
     f=$tmp/startup.$v.time
     [ "$(cat "$f")" = FAIL ] || awk -v t="$(cat "$f")" -v n=$startup_reps 'BEGIN { printf "%.4f\n", t / n }' >"$f"
 done
-row "start-up to exit (per run)" startup
-row "text: build $text_n lines only" text-gen-1
+
+printf '\nWall time of the whole program\n'
+printf '%-38s %10s %10s %10s  %-7s %s\n' workload kinetrix tclsh python3 results "result (kinetrix)"
+row "loop: add i to s, 1 to $loop_n" loop
+row "loop: put s + i into s" loopput
+row "fib($fib_n)" fib
+row "concat: put \"x\" after s, $concat_n" concat
+row "start-up to exit, per run" startup
+row "text: build $text_n lines" text-gen-1
 row "text: build + for each line" text-lines-1
 row "text: build + for each word" text-words-1
 row "text: build + for each item" text-items-1
 row "text: build + item 5 of line i" text-getitem-1
 
-# Linearity: time of the loop itself (run minus building the text) at 1x, 2x, 4x.
-printf '\nrepeat for each, time without building the text, at %d, %d, %d lines (ratio to 1x)\n' \
+printf '\nText workloads, time of the work alone (measured by each program, building excluded)\n'
+printf '%-38s %10s %10s %10s  %-7s %s\n' workload kinetrix tclsh python3 results "result (kinetrix)"
+row "repeat for each line" text-lines-1 inner
+row "repeat for each word" text-words-1 inner
+row "repeat for each item" text-items-1 inner
+row "item 5 of line i, i = 1 to $text_n" text-getitem-1 inner
+
+printf '\nLinearity of repeat for each: the text repeated 1, 2 and 4 times (%d, %d, %d lines)\n' \
     $text_n $((text_n * 2)) $((text_n * 4))
-for m in gen lines words items; do
+for m in lines words items; do
     for v in kx tcl py; do
-        line=$(printf '%-6s %-8s' "$m" "$v")
+        line=$(printf '%-6s %-4s' "$m" "$v")
         base=""
         for s in 1 2 4; do
-            tm=$(cat "$tmp/text-$m-$s.$v.time"); tg=$(cat "$tmp/text-gen-$s.$v.time")
-            if [ "$tm" = FAIL ] || [ "$tg" = FAIL ]; then line+="      FAIL"; continue; fi
-            if [ "$m" = gen ]; then net=$tm; else net=$(awk -v a="$tm" -v b="$tg" 'BEGIN { printf "%.3f", a - b }'); fi
-            [ -z "$base" ] && base=$net
-            line+=$(awk -v n="$net" -v b="$base" 'BEGIN { printf "  %8.3f (%4.1fx)", n, (b > 0 ? n / b : 0) }')
+            t=$(cat "$tmp/text-$m-$s.$v.inner")
+            if [ "$t" = FAIL ] || [ "$t" = - ]; then line+="              $t"; continue; fi
+            [ -z "$base" ] && base=$t
+            line+=$(awk -v n="$t" -v b="$base" 'BEGIN { printf "  %8.3f (%4.1fx)", n, (b > 0 ? n / b : 0) }')
         done
+        agree=same
+        for s in 2 4; do
+            r=$(cat "$tmp/text-$m-$s.kx.out")
+            [ "$r" = "$(cat "$tmp/text-$m-$s.tcl.out")" ] && [ "$r" = "$(cat "$tmp/text-$m-$s.py.out")" ] || agree=DIFFERS
+        done
+        [ $v = kx ] && line+="  $agree"
         echo "$line"
     done
 done
