@@ -83,6 +83,7 @@ enum {
 enum {
     EE_IF_BADCOND = 252,
     EE_IF_BADSTATEMENT = 253,
+    EE_REPEAT_ABORT = 488,
     EE_REPEAT_BADFORCOND = 489,
     EE_REPEAT_BADSTATEMENT = 490,
     EE_REPEAT_BADUNTILCOND = 491,
@@ -180,7 +181,9 @@ Exec_stat evalpart(KXExecPoint &ep, KXExpression *exp, bool number, uint16_t cod
             return ES_NORMAL;
         if (retryallowed() && !KXexitall) {
             KXB_error(ep, line, column, code);
-            if (!KXexitall)
+            // Evaluated again only while tracing stays on (breakpoints alone would repeat the
+            // failure for ever).
+            if (!KXexitall && KXtrace)
                 continue;
         }
         if (!KXexitall)
@@ -598,6 +601,11 @@ Exec_stat KXRepeat::iterate(KXExecPoint &ep, bool &done)
         return ES_NORMAL;
     default:
         return stat;
+    }
+    // The interrupt key ends a long loop at the end of an iteration.
+    if (KXO_abortkey()) {
+        execerror(EE_REPEAT_ABORT, line, column);
+        return ES_ERROR;
     }
     if (debugging()) {
         trace(ep, line, column);

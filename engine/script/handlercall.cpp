@@ -107,6 +107,15 @@ bool evalparams(KXExecPoint &ep, KXParameter *params, uint16_t code, uint16_t li
                 return false;
             }
             KXB_error(ep, line, column, code);
+            // The argument is tried again only while tracing stays on: with breakpoints alone,
+            // or once the debugger has stopped the script, the failure stands (quietly while an
+            // exit to top unwinds).
+            if (KXexitall)
+                return false;
+            if (!KXtrace) {
+                execerror(code, line, column);
+                return false;
+            }
         }
         p->set_argument(ep);
     }

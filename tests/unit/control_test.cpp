@@ -8,6 +8,7 @@
 #include "handler.h"
 #include "handlerlist.h"
 #include "scriptcontext.h"
+#include "uidc.h"
 #include "variable.h"
 
 #include <gtest/gtest.h>
@@ -345,6 +346,50 @@ TEST_F(ControlTest, RawStatuses)
         SetUp();
         EXPECT_EQ(runraw(c.body), c.status) << c.body;
     }
+}
+
+// A screen device whose interrupt key is found down from the given check on.
+class AbortScreen : public KXUIDC
+{
+  public:
+    int checks = 0;
+    int downat = 0;
+    bool abortkey() override { return ++checks >= downat; }
+};
+
+TEST_F(ControlTest, InterruptKeyEndsRepeatWith488AfterTheIteration)
+{
+    const RunCase cases[] = {
+        {"repeat 5 times\nput \"x\" after out\nend repeat", "xx"},
+        {"repeat with i = 1 to 5\nput i after out\nend repeat", "12"},
+        {"repeat for each item x in \"a,b,c\"\nput x after out\nend repeat", "ab"},
+        {"repeat forever\nput \"x\" after out\nend repeat", "xx"},
+    };
+    for (const RunCase &c : cases) {
+        TearDown();
+        SetUp();
+        AbortScreen screen;
+        screen.downat = 2;
+        KXscreen = &screen;
+        Exec_stat stat = runraw(c.body);
+        KXscreen = nullptr;
+        EXPECT_EQ(stat, ES_ERROR) << c.body;
+        EXPECT_EQ(global("out"), c.out) << c.body;
+        // The repeat is on line 3 of the handler.
+        EXPECT_EQ(firstline(KXeerror), "488,3,1") << c.body;
+    }
+}
+
+// Breakpoints set but tracing off: a failing part is reported to the debugger once and then
+// stands, instead of being evaluated again for ever.
+TEST_F(ControlTest, FailingPartWithBreakpointsButNoTracingStands)
+{
+    KXnbreakpoints = 1;
+    Exec_stat stat = runraw("repeat 1 + \"q\" times\nput 1 into out\nend repeat");
+    KXnbreakpoints = 0;
+    KXerrorlock = 0;
+    EXPECT_EQ(stat, ES_ERROR);
+    EXPECT_EQ(global("out"), "");
 }
 
 TEST_F(ControlTest, ExitToTopUnwindsEveryLoop)

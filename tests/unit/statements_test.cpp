@@ -632,6 +632,36 @@ TEST_F(CallTest, FailingArgumentIs572AtTheStatement)
     EXPECT_EQ(object->handlecalls, 0);
 }
 
+// With breakpoints set but tracing off the debugger is told once and the failure stands: the
+// argument is not evaluated again for ever.
+TEST_F(CallTest, FailingArgumentWithBreakpointsButNoTracingStands)
+{
+    for (bool function : {false, true}) {
+        KXExecPoint ep(object.get());
+        object->handlecalls = 0;
+        KXnbreakpoints = 1;
+        KXtrace = false;
+        Exec_stat stat;
+        if (function) {
+            std::unique_ptr<KXFuncref> f(this->function("doit(1)"));
+            delete f->getargs()->exp;
+            f->getargs()->exp = new FailingExpression;
+            stat = f->eval(ep);
+        } else {
+            std::unique_ptr<KXComref> c(command("doit 1\n"));
+            delete c->getargs()->exp;
+            c->getargs()->exp = new FailingExpression;
+            stat = c->exec(ep);
+        }
+        KXnbreakpoints = 0;
+        KXerrorlock = 0;
+        EXPECT_EQ(stat, ES_ERROR) << function;
+        // The one delivery is the debugger's error message; the call itself never went out.
+        EXPECT_EQ(object->handlecalls, 1) << function;
+        EXPECT_EQ(object->lasttype, HT_MESSAGE) << function;
+    }
+}
+
 TEST_F(CallTest, DeepCallsRunButOnlyHundredContextsAreRecorded)
 {
     script("on recurse\nglobal gDepth\nput gDepth + 1 into gDepth\nif gDepth < 150 then recurse\n"
