@@ -7,7 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "execpoint.h"
 #include "scriptcontext.h"
+#include "startup.h"
+#include "variable.h"
 
 namespace
 {
@@ -353,4 +356,123 @@ TEST(Paths, FixPath)
     };
     for (auto &c : cases)
         EXPECT_EQ(fixed(c.in), c.out) << c.in;
+}
+
+// ---- reading and writing local files through URLs -------------------------------------------
+
+class UrlFiles : public ::testing::Test
+{
+  protected:
+    std::string dir;
+    void SetUp() override
+    {
+        char templ[] = "/tmp/kxurlXXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        dir = templ;
+        KXresult = new KXVariable(KXString("result"));
+        KXurlresult = new KXVariable(KXString("urlresult"));
+        KXnofiles = false;
+    }
+    void TearDown() override
+    {
+        std::string cmd = "rm -rf '" + dir + "'";
+        EXPECT_EQ(system(cmd.c_str()), 0);
+        delete KXresult;
+        delete KXurlresult;
+        KXresult = KXurlresult = nullptr;
+        KXnofiles = false;
+    }
+    static std::string value(KXExecPoint &ep)
+    {
+        if (ep.getformat() == VF_ARRAY || ep.tos() != ES_NORMAL)
+            return "<not text>";
+        const KXString &s = ep.getsvalue();
+        return std::string(s.sptr != nullptr ? s.sptr : "", s.length);
+    }
+    static std::string result()
+    {
+        KXExecPoint ep;
+        KXresult->value.fetch(ep);
+        return value(ep);
+    }
+    std::string get(const std::string &url)
+    {
+        KXExecPoint ep;
+        ep.copysvalue(url.data(), (uint32_t)url.size());
+        KXU_geturl(ep);
+        return value(ep);
+    }
+    void put(const std::string &url, const std::string &data)
+    {
+        KXExecPoint u, d;
+        u.copysvalue(url.data(), (uint32_t)url.size());
+        d.copysvalue(data.data(), (uint32_t)data.size());
+        KXU_puturl(u, d);
+    }
+    std::string ondisk(const std::string &name)
+    {
+        std::string bytes;
+        FILE *f = fopen((dir + "/" + name).c_str(), "rb");
+        if (f == nullptr)
+            return "<missing>";
+        int c;
+        while ((c = fgetc(f)) != EOF)
+            bytes += (char)c;
+        fclose(f);
+        return bytes;
+    }
+};
+
+TEST_F(UrlFiles, TextAndBinaryFilesRoundTrip)
+{
+    const std::string raw("x\r\ny\rz\0w\n", 9);
+    put("binfile:" + dir + "/b", raw);
+    EXPECT_EQ(result(), "");
+    EXPECT_EQ(ondisk("b"), raw);
+    EXPECT_EQ(get("binfile:" + dir + "/b"), raw);
+    // Read as text: CR LF and a lone CR become LF, NUL becomes a space.
+    EXPECT_EQ(get("FILE:" + dir + "/b"), "x\ny\nz w\n");
+    EXPECT_EQ(result(), "");
+
+    // Text is written with this system's line feeds; the file is emptied first.
+    put("file:" + dir + "/t", "line 1\nline 2\n");
+    put("file:" + dir + "/t", "a\nb");
+    EXPECT_EQ(ondisk("t"), "a\nb");
+    EXPECT_EQ(get("file:" + dir + "/t"), "a\nb");
+    put("file:" + dir + "/t", "");
+    EXPECT_EQ(ondisk("t"), "");
+    EXPECT_EQ(get("file:" + dir + "/t"), "");
+}
+
+TEST_F(UrlFiles, FailuresGoToTheResult)
+{
+    KXresult->value.assign_string(KXString("old"));
+    EXPECT_EQ(get("file:" + dir + "/none"), "");
+    EXPECT_EQ(result(), "can't open file");
+    put("file:" + dir + "/no/such/folder/x", "data");
+    EXPECT_EQ(result(), "can't open file");
+    EXPECT_EQ(ondisk("no"), "<missing>");
+    // A successful read clears the result again.
+    put("binfile:" + dir + "/ok", "ok");
+    EXPECT_EQ(result(), "");
+    KXnofiles = true;
+    EXPECT_EQ(get("binfile:" + dir + "/ok"), "");
+    EXPECT_EQ(result(), "can't open file");
+    put("binfile:" + dir + "/ok", "changed");
+    EXPECT_EQ(result(), "can't open file");
+    KXnofiles = false;
+    EXPECT_EQ(ondisk("ok"), "ok");
+}
+
+TEST_F(UrlFiles, OtherUrlsKeepTheTextOrAskTheHandlers)
+{
+    // No colon, or a one-letter scheme: the text stays the value.
+    EXPECT_EQ(get("plain words"), "plain words");
+    EXPECT_EQ(get("c:/x"), "c:/x");
+    // "file:" alone is not a file; without an object to ask, the URL result is the value.
+    KXurlresult->value.assign_string(KXString("from getURL"));
+    EXPECT_EQ(get("file:"), "from getURL");
+    EXPECT_EQ(get("http://host/page"), "from getURL");
+    KXurlresult->value.clear();
+    EXPECT_EQ(get("http://host/page"), "");
 }
