@@ -1,13 +1,16 @@
 #include "scriptcontext.h"
 
+#include "error.h"
 #include "execpoint.h"
 #include "messagenames.h"
 #include "object.h"
 #include "parameter.h"
 #include "paths.h"
+#include "sellist.h"
 #include "startup.h"
 #include "stream.h"
 #include "uidc.h"
+#include "undolist.h"
 #include "variable.h"
 
 #include <cmath>
@@ -84,6 +87,8 @@ const uint64_t kRandAddend = 0xB;
 const uint64_t kRandMask = (uint64_t(1) << 48) - 1;
 uint64_t randstate = 0x330E;
 const double kPi = 3.14159265358979323846;
+// A tool name that names no tool.
+const uint16_t EE_CHOOSE_BADTOOL = 61;
 
 } // namespace
 
@@ -509,4 +514,35 @@ void KXU_puturl(KXExecPoint &urlep, KXExecPoint &dataep)
     object->message(KXM_put_url, data, false, true);
     KXlockmessages = oldlock;
     KXParameter::deletelist(data);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The current tool. Images, fields, cursors and the menu bar take no part here yet: nothing of
+// theirs exists to be told about the change.
+
+Exec_stat KXU_choose_tool(KXExecPoint &ep, Tool tool, uint16_t line, uint16_t column)
+{
+    KXoldtool = KXcurtool;
+    if (int(tool) < 0 || int(tool) >= KX_NTOOLS)
+        tool = T_UNDEFINED;
+    if (tool != T_UNDEFINED) {
+        ep.setsvalue(KXString(KXtoolnames[tool]));
+    } else {
+        if (ep.getformat() == VF_ARRAY || ep.tos() != ES_NORMAL || !KXU_findtool(ep.getsvalue(), tool)) {
+            KXString text = ep.getformat() == VF_ARRAY ? KXString("", 0) : ep.getsvalue();
+            if (KXeerror != nullptr)
+                KXeerror->add(EE_CHOOSE_BADTOOL, line, column, text);
+            return ES_ERROR;
+        }
+    }
+    if (tool == KXcurtool)
+        return ES_NORMAL;
+    KXcurtool = tool;
+    if (KXundos != nullptr)
+        KXundos->freestate();
+    if (tool != T_POINTER && KXselected != nullptr)
+        KXselected->clear(true);
+    if (ep.getobject() != nullptr)
+        ep.getobject()->message(KXM_new_tool, KXString(KXtoolnames[tool]));
+    return ES_NORMAL;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "error.h"
 #include "execpoint.h"
 #include "scriptcontext.h"
 #include "startup.h"
@@ -475,4 +476,45 @@ TEST_F(UrlFiles, OtherUrlsKeepTheTextOrAskTheHandlers)
     EXPECT_EQ(get("http://host/page"), "from getURL");
     KXurlresult->value.clear();
     EXPECT_EQ(get("http://host/page"), "");
+}
+
+// ---- choosing the tool ------------------------------------------------------------------------
+
+TEST(Tools, ChooseByNameOrNumber)
+{
+    KXeerror = new KXError;
+    KXcurtool = T_BROWSE;
+    struct {
+        const char *text;
+        Exec_stat stat;
+        Tool tool;
+    } cases[] = {
+        {"pointer tool", ES_NORMAL, T_POINTER},
+        {"bro", ES_NORMAL, T_BROWSE}, // browse comes before browser
+        {"reg", ES_NORMAL, T_REGULAR_POLYGON},
+        {"Browse", ES_ERROR, T_REGULAR_POLYGON}, // case-sensitive
+        {"br", ES_ERROR, T_REGULAR_POLYGON},     // too short
+        {"xyz", ES_ERROR, T_REGULAR_POLYGON},
+    };
+    for (auto &c : cases) {
+        KXeerror->clear();
+        Tool before = KXcurtool;
+        KXExecPoint ep;
+        ep.copysvalue(c.text, (uint32_t)strlen(c.text));
+        EXPECT_EQ(KXU_choose_tool(ep, T_UNDEFINED, 4, 2), c.stat) << c.text;
+        EXPECT_EQ(KXcurtool, c.tool) << c.text;
+        EXPECT_EQ(KXoldtool, before) << c.text;
+        if (c.stat == ES_ERROR) {
+            const KXString &e = KXeerror->getsvalue();
+            EXPECT_EQ(std::string(e.sptr, e.length), std::string("61,4,2,") + c.text);
+        }
+    }
+    KXExecPoint ep;
+    EXPECT_EQ(KXU_choose_tool(ep, T_SPRAY, 1, 1), ES_NORMAL);
+    EXPECT_EQ(KXcurtool, T_SPRAY);
+    EXPECT_EQ(std::string(ep.getsvalue().sptr, ep.getsvalue().length), "spray");
+    KXcurtool = T_BROWSE;
+    KXoldtool = T_BROWSE;
+    delete KXeerror;
+    KXeerror = nullptr;
 }
