@@ -23,7 +23,8 @@
 
 KXCard *KXtemplatecard = nullptr;
 
-namespace {
+namespace
+{
 
 // Counts a control that is of the kind (48: any) and, for a group, its children at any depth.
 // True as soon as stop has been counted.
@@ -463,7 +464,8 @@ void KXStack::removevclip(KXVideoClip *clip)
 
 // ---- Editing a background ----
 
-namespace {
+namespace
+{
 
 // Whether a card of the ring lists a control with that id.
 bool onanycard(KXCard *ring, uint32_t id)

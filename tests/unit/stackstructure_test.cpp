@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "audioclip.h"
 #include "card.h"
 #include "control.h"
 #include "dispatch.h"
@@ -15,16 +16,18 @@
 #include "execpoint.h"
 #include "group.h"
 #include "objptr.h"
-#include "sellist.h"
-#include "startup.h"
-#include "audioclip.h"
-#include "videoclip.h"
 #include "osservices.h"
 #include "scriptcontext.h"
+#include "sellist.h"
 #include "stack.h"
+#include "startup.h"
 #include "variable.h"
+#include "videoclip.h"
 
-namespace {
+#include "support/objecttree.h"
+
+namespace
+{
 
 class Structure : public ::testing::Test
 {
@@ -35,19 +38,11 @@ class Structure : public ::testing::Test
 
     void SetUp() override
     {
-        KXU_initcasetables();
-        KXperror = new KXError;
-        KXeerror = new KXError;
-        KXresult = new KXVariable(KXString("result"));
         KXlockmessages = false;
-        KXerrorlock = 0;
         KXnoui = true;
         KXcurtool = T_BROWSE;
-        KXdispatcher = new KXDispatch;
-        home = new KXStack;
-        home->setname_cstring("Home");
-        home->setparent(KXdispatcher);
-        KXdispatcher->appendstack(home);
+        kxtest::openengine(true);
+        home = kxtest::liststack("Home");
         KXdefaultstackptr = home;
         stack = new KXStack;
         stack->setname_cstring("Main");
@@ -60,15 +55,7 @@ class Structure : public ::testing::Test
         // The selection goes before the objects it holds.
         delete KXselected;
         KXselected = nullptr;
-        delete KXdispatcher;
-        KXdispatcher = nullptr;
-        KXdefaultstackptr = nullptr;
-        KXstaticdefaultstackptr = nullptr;
-        delete KXresult;
-        KXresult = nullptr;
-        delete KXperror;
-        delete KXeerror;
-        KXperror = KXeerror = nullptr;
+        kxtest::closeengine(true);
         KXtemplatecard = nullptr;
         freedeleted();
         while (KXsavegroupptr != nullptr) {
@@ -170,12 +157,15 @@ TEST_F(Structure, CardOrdinalsOverFiveCards)
         const char *text;
         int expected; // index into cards, -1 for none
     } cases[] = {
-        {CT_FIRST, "", 0},       {CT_SECOND, "", 1},     {CT_FIFTH, "", 4},
-        {CT_SIXTH, "", -1},      {CT_TENTH, "", -1},     {CT_LAST, "", 4},
-        {CT_MIDDLE, "", 2},      {CT_EXPRESSION, "1", 0}, {CT_EXPRESSION, "3", 2},
-        {CT_EXPRESSION, "0", -1}, {CT_EXPRESSION, "6", -1}, {CT_EXPRESSION, "c4", 3},
-        {CT_EXPRESSION, "C4", 3}, {CT_EXPRESSION, "nothing", -1}, {CT_THIS, "", 0},
-        {CT_NEXT, "", 1},        {CT_PREV, "", 4},
+        {CT_FIRST, "", 0},        {CT_SECOND, "", 1},
+        {CT_FIFTH, "", 4},        {CT_SIXTH, "", -1},
+        {CT_TENTH, "", -1},       {CT_LAST, "", 4},
+        {CT_MIDDLE, "", 2},       {CT_EXPRESSION, "1", 0},
+        {CT_EXPRESSION, "3", 2},  {CT_EXPRESSION, "0", -1},
+        {CT_EXPRESSION, "6", -1}, {CT_EXPRESSION, "c4", 3},
+        {CT_EXPRESSION, "C4", 3}, {CT_EXPRESSION, "nothing", -1},
+        {CT_THIS, "", 0},         {CT_NEXT, "", 1},
+        {CT_PREV, "", 4},
     };
     for (const Case &c : cases) {
         KXCard *expected = c.expected < 0 ? nullptr : cards[c.expected];
@@ -423,8 +413,8 @@ TEST_F(Structure, StackFiles)
         const char *name;
         const char *file; // null for none
     } cases[] = {
-        {"lib", "/a/b/lib.stack"},  {"LIB", "/a/b/lib.stack"}, {"Other", "/x/other.stack"},
-        {"win", "c:stack,2"},       {"li", nullptr},           {"", nullptr},
+        {"lib", "/a/b/lib.stack"}, {"LIB", "/a/b/lib.stack"}, {"Other", "/x/other.stack"},
+        {"win", "c:stack,2"},      {"li", nullptr},           {"", nullptr},
     };
     for (const Case &c : cases) {
         char *f = stack->getstackfile(KXString(c.name));
@@ -571,12 +561,12 @@ TEST_F(Structure, ClipsByOrdinalIdNameAndNumber)
         const char *text;
         int expected; // index into a, -1 for none
     } cases[] = {
-        {CT_FIRST, "", 0},         {CT_THIRD, "", 2},          {CT_FOURTH, "", -1},
-        {CT_TENTH, "", -1},        {CT_LAST, "", 2},           {CT_MIDDLE, "", 1},
-        {CT_EXPRESSION, "1", 0},   {CT_EXPRESSION, "3", 2},    {CT_EXPRESSION, "0", -1},
-        {CT_EXPRESSION, "4", -1},  {CT_EXPRESSION, "A2", 1},   {CT_EXPRESSION, "a4", -1},
-        {CT_ID, a2id.c_str(), 1},  {CT_ID, "abc", -1},         {CT_ID, "999999", -1},
-        {CT_THIS, "", -1},         {CT_NEXT, "", -1},          {CT_PREV, "", -1},
+        {CT_FIRST, "", 0},        {CT_THIRD, "", 2},        {CT_FOURTH, "", -1},
+        {CT_TENTH, "", -1},       {CT_LAST, "", 2},         {CT_MIDDLE, "", 1},
+        {CT_EXPRESSION, "1", 0},  {CT_EXPRESSION, "3", 2},  {CT_EXPRESSION, "0", -1},
+        {CT_EXPRESSION, "4", -1}, {CT_EXPRESSION, "A2", 1}, {CT_EXPRESSION, "a4", -1},
+        {CT_ID, a2id.c_str(), 1}, {CT_ID, "abc", -1},       {CT_ID, "999999", -1},
+        {CT_THIS, "", -1},        {CT_NEXT, "", -1},        {CT_PREV, "", -1},
     };
     for (const Case &c : cases) {
         KXObject *expected = c.expected < 0 ? nullptr : a[c.expected];
@@ -909,10 +899,8 @@ TEST_F(Structure, FileNamesAreNormalisedAsPaths)
         const char *given;
         const char *kept;
     } cases[] = {
-        {"//a//b/./c/../d", "/a/b/d"},
-        {"/a/b/../c//main.stack", "/a/c/main.stack"},
-        {"/../a.stack", "/a.stack"},
-        {"/a/b/main.stack", "/a/b/main.stack"},
+        {"//a//b/./c/../d", "/a/b/d"}, {"/a/b/../c//main.stack", "/a/c/main.stack"},
+        {"/../a.stack", "/a.stack"},   {"/a/b/main.stack", "/a/b/main.stack"},
         {"main.stack", "main.stack"},
     };
     for (const Case &c : cases) {
