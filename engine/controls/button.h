@@ -13,4 +13,5 @@ class KXButton : public KXControl
 
     Chunk_term gettype() const override { return CT_BUTTON; }
     const char *gettypestring() override { return "button"; }
+    KXControl *clone() const override { return new KXButton(*this); }
 };

@@ -13,4 +13,5 @@ class KXEPS : public KXControl
 
     Chunk_term gettype() const override { return CT_EPS; }
     const char *gettypestring() override { return "EPS"; }
+    KXControl *clone() const override { return new KXEPS(*this); }
 };

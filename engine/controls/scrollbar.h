@@ -13,4 +13,5 @@ class KXScrollbar : public KXControl
 
     Chunk_term gettype() const override { return CT_SCROLLBAR; }
     const char *gettypestring() override { return "scrollbar"; }
+    KXControl *clone() const override { return new KXScrollbar(*this); }
 };

@@ -13,4 +13,5 @@ class KXWidget : public KXControl
 
     Chunk_term gettype() const override { return CT_WIDGET; }
     const char *gettypestring() override { return "widget"; }
+    KXControl *clone() const override { return new KXWidget(*this); }
 };

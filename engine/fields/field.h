@@ -13,4 +13,5 @@ class KXField : public KXControl
 
     Chunk_term gettype() const override { return CT_FIELD; }
     const char *gettypestring() override { return "field"; }
+    KXControl *clone() const override { return new KXField(*this); }
 };

@@ -13,4 +13,5 @@ class KXGraphic : public KXControl
 
     Chunk_term gettype() const override { return CT_GRAPHIC; }
     const char *gettypestring() override { return "graphic"; }
+    KXControl *clone() const override { return new KXGraphic(*this); }
 };

@@ -13,4 +13,5 @@ class KXImage : public KXControl
 
     Chunk_term gettype() const override { return CT_IMAGE; }
     const char *gettypestring() override { return "image"; }
+    KXControl *clone() const override { return new KXImage(*this); }
 };

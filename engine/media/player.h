@@ -13,4 +13,5 @@ class KXPlayer : public KXControl
 
     Chunk_term gettype() const override { return CT_PLAYER; }
     const char *gettypestring() override { return "player"; }
+    KXControl *clone() const override { return new KXPlayer(*this); }
 };

@@ -19,6 +19,11 @@ const char *KXControl::gettypestring()
     return "control";
 }
 
+KXControl *KXControl::clone() const
+{
+    return new KXControl(*this);
+}
+
 KXControl *KXControl::findid(Chunk_term type, uint32_t id, bool alternate)
 {
     if (!matches(type))

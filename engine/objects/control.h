@@ -19,6 +19,9 @@ class KXControl : public KXObject
 
     Chunk_term gettype() const override;
     const char *gettypestring() override;
+    // A copy of this control of the same kind (a group copies its children likewise). The copy
+    // has id 0 and the source's owner until its new owner takes it.
+    virtual KXControl *clone() const;
 
     // Itself when the type matches (or is 48, any control) and the id matches, or with
     // alternate its altId; else null. Groups also search their children.

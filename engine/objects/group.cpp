@@ -11,11 +11,7 @@ KXGroup::KXGroup(const KXGroup &source) : KXControl(source), controls(nullptr)
     if (c == nullptr)
         return;
     do {
-        KXControl *copy = nullptr;
-        if (c->gettype() == CT_GROUP)
-            copy = new KXGroup(*static_cast<KXGroup *>(c));
-        else
-            copy = new KXControl(*c);
+        KXControl *copy = c->clone();
         copy->setid(c->getid());
         copy->setparent(this);
         copy->appendto(controls);
@@ -40,6 +36,11 @@ Chunk_term KXGroup::gettype() const
 const char *KXGroup::gettypestring()
 {
     return "group";
+}
+
+KXControl *KXGroup::clone() const
+{
+    return new KXGroup(*this);
 }
 
 bool KXGroup::visit(KXVisitStyle style, KXObjectVisitor *visitor)

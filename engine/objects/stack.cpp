@@ -53,14 +53,6 @@ char *newstring(const char *s)
     return d;
 }
 
-// A copy of a control with its kind kept as far as this layer knows the kinds.
-KXControl *copycontrol(KXControl *c)
-{
-    if (c->gettype() == CT_GROUP)
-        return new KXGroup(*static_cast<KXGroup *>(c));
-    return new KXControl(*c);
-}
-
 } // namespace
 
 KXStack::KXStack()
@@ -125,7 +117,7 @@ KXStack::KXStack(const KXStack &source)
     KXControl *c = source.controls;
     if (c != nullptr) {
         do {
-            KXControl *n = copycontrol(c);
+            KXControl *n = c->clone();
             n->setid(c->getid());
             n->setparent(this);
             n->appendto(controls);

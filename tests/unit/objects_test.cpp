@@ -3,17 +3,24 @@
 
 #include <string>
 
+#include "button.h"
 #include "card.h"
 #include "control.h"
 #include "error.h"
 #include "execpoint.h"
+#include "field.h"
+#include "graphic.h"
 #include "group.h"
+#include "image.h"
 #include "object.h"
 #include "objptr.h"
+#include "player.h"
+#include "scrollbar.h"
 #include "stack.h"
 #include "stream.h"
 
-namespace {
+namespace
+{
 
 // A control kind for the tests: answers the button type code and word.
 class TestButton : public KXControl
@@ -133,11 +140,21 @@ TEST_F(ObjectsTest, SetErrors)
         const char *value;
         int code;
     } cases[] = {
-        {P_VISIBLE, "maybe", 352},     {P_LOCKLOC, "1", 352},         {P_WIDTH, "-1", 354},
-        {P_LEFT, "abc", 354},          {P_ALTID, "x", 354},           {P_BLENDLEVEL, "half", 354},
-        {P_RECT, "1,2,3", 356},        {P_LOC, "1", 355},             {P_TOPLEFT, "a,b", 355},
-        {P_FOREGROUNDPIXEL, "x", 358}, {P_BACKGROUNDPATTERN, "x", 359}, {P_LAYER, "middle", 349},
-        {P_LAYER, "2", 345},           {P_FOREGROUNDCOLOR, "1,2", 343}, {P_COLORS, "1,2,3\nbad", 344},
+        {P_VISIBLE, "maybe", 352},
+        {P_LOCKLOC, "1", 352},
+        {P_WIDTH, "-1", 354},
+        {P_LEFT, "abc", 354},
+        {P_ALTID, "x", 354},
+        {P_BLENDLEVEL, "half", 354},
+        {P_RECT, "1,2,3", 356},
+        {P_LOC, "1", 355},
+        {P_TOPLEFT, "a,b", 355},
+        {P_FOREGROUNDPIXEL, "x", 358},
+        {P_BACKGROUNDPATTERN, "x", 359},
+        {P_LAYER, "middle", 349},
+        {P_LAYER, "2", 345},
+        {P_FOREGROUNDCOLOR, "1,2", 343},
+        {P_COLORS, "1,2,3\nbad", 344},
         {P_MAINSTACK, "x", 361},
     };
     for (const Case &c : cases) {
@@ -384,6 +401,74 @@ TEST_F(ObjectsTest, CopiesAreIndependent)
     EXPECT_FALSE(copy.getstate(CS_SELECTED));
     EXPECT_EQ(get(&copy, P_THIRDCOLOR), "1,2,3");
     EXPECT_EQ(get(&copy, P_SCRIPT), "on a\nend a\n");
+}
+
+// The kind of every control in a group and its nested groups, as "id:type" words in ring order.
+std::string kinds(KXControl *first)
+{
+    std::string out;
+    KXControl *c = first;
+    if (c == nullptr)
+        return out;
+    do {
+        out += (out.empty() ? "" : " ") + std::to_string(c->getid()) + ":" + c->gettypestring();
+        if (c->gettype() == CT_GROUP)
+            out += "(" + kinds(static_cast<KXGroup *>(c)->getcontrols()) + ")";
+        c = c->next();
+    } while (c != first);
+    return out;
+}
+
+TEST_F(ObjectsTest, CopiesKeepTheKindOfEveryControl)
+{
+    // A stack whose controls are a button and a group of a field, a nested group of an image and
+    // a player, and a scrollbar; the copy of the stack and of the group keep every kind and id.
+    KXStack stack;
+    KXButton *button = new KXButton;
+    button->setid(2);
+    stack.appendcontrol(button);
+    KXGroup *group = new KXGroup;
+    group->setid(3);
+    stack.appendcontrol(group);
+    struct Child {
+        KXControl *control;
+        uint32_t id;
+    };
+    KXGroup *inner = new KXGroup;
+    for (Child child : {Child{new KXField, 4}, Child{inner, 5}, Child{new KXScrollbar, 8}}) {
+        child.control->setid(child.id);
+        group->appendcontrol(child.control);
+    }
+    KXImage *image = new KXImage;
+    image->setid(6);
+    inner->appendcontrol(image);
+    KXPlayer *player = new KXPlayer;
+    player->setid(7);
+    inner->appendcontrol(player);
+    const std::string expected = "2:button 3:group(4:field 5:group(6:image 7:player) 8:scrollbar)";
+    ASSERT_EQ(kinds(stack.getcontrols()), expected);
+
+    KXStack copy(stack);
+    EXPECT_EQ(kinds(copy.getcontrols()), expected);
+    EXPECT_NE(copy.getcontrols(), stack.getcontrols());
+
+    // A clone of the group alone: a group of the same kinds, the copy's children its own.
+    KXControl *clone = group->clone();
+    ASSERT_EQ(clone->gettype(), CT_GROUP);
+    EXPECT_EQ(kinds(static_cast<KXGroup *>(clone)->getcontrols()),
+              "4:field 5:group(6:image 7:player) 8:scrollbar");
+    KXControl *first = static_cast<KXGroup *>(clone)->getcontrols();
+    EXPECT_NE(first, group->getcontrols());
+    EXPECT_EQ(first->getparent(), clone);
+    delete clone;
+
+    // A lone control's clone is of its kind, with id 0 until its owner gives one.
+    KXGraphic graphic;
+    graphic.setid(9);
+    KXControl *g = graphic.clone();
+    EXPECT_EQ(g->gettype(), CT_GRAPHIC);
+    EXPECT_EQ(g->getid(), 0u);
+    delete g;
 }
 
 TEST_F(ObjectsTest, OpenAndCloseAreCounted)
