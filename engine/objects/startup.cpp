@@ -382,6 +382,11 @@ int X_close()
     delete[] KXhttpproxy;
     KXhttpproxy = nullptr;
 
+    while (KXsavegroupptr != nullptr) {
+        KXGroup *group = KXsavegroupptr;
+        group->remove(KXsavegroupptr);
+        delete group;
+    }
     delete KXdispatcher;
     KXdispatcher = nullptr;
 
