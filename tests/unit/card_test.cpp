@@ -15,6 +15,8 @@
 #include "stack.h"
 #include "variable.h"
 
+#include "support/objecttree.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,134 +24,13 @@
 namespace
 {
 
-std::string text(const KXString &s) { return std::string(s.sptr != nullptr ? s.sptr : "", s.length); }
-
-void setscript(KXObject *object, const std::string &script)
-{
-    KXExecPoint ep(object);
-    ep.copysvalue(script.data(), (uint32_t)script.size());
-    ASSERT_EQ(object->setprop(0, P_SCRIPT, ep, KXString("", 0), KXString("", 0), false), ES_NORMAL);
-}
-
-// A handler that logs who ran it, then passes or not.
-std::string logger(const std::string &who, const std::string &message, bool pass)
-{
-    return "on " + message + "\nglobal gLog\nput \"" + who + ",\" after gLog\n" +
-           (pass ? "pass " + message + "\n" : "") + "end " + message + "\n";
-}
-
-std::string logtext()
-{
-    KXVariable *v = KXVariable::lookupglobal(KXString("gLog"));
-    if (v == nullptr || v->value.isundefined())
-        return "";
-    KXExecPoint ep;
-    v->value.fetch(ep);
-    ep.tos();
-    return text(ep.getsvalue());
-}
-
-void clearlog()
-{
-    KXVariable *v = KXVariable::lookupglobal(KXString("gLog"));
-    if (v != nullptr)
-        v->value.clear();
-}
-
-class World : public ::testing::Test
-{
-  protected:
-    KXStack *home = nullptr;
-
-    void SetUp() override
-    {
-        KXU_initcasetables();
-        KXperror = new KXError;
-        KXeerror = new KXError;
-        KXresult = new KXVariable(KXString("result"));
-        KXexitall = false;
-        KXlockmessages = false;
-        KXerrorlock = 0;
-        KXerrorptr = nullptr;
-        KXmessagemessages = false;
-        KXnoui = true;
-        KXcurtool = T_BROWSE;
-        KXstackbottom = nullptr;
-        KXnusing = 0;
-        KXusing = nullptr;
-        KXlockscreen = 0;
-        KXmodifierstate = 0;
-        KXnavigationarrows = true;
-        KXdispatcher = new KXDispatch;
-        home = newstack("Home", KXdispatcher);
-        KXdispatcher->appendstack(home);
-        KXdefaultstackptr = home;
-    }
-
-    void TearDown() override
-    {
-        KXnusing = 0;
-        KXusing = nullptr;
-        delete KXdispatcher;
-        KXdispatcher = nullptr;
-        KXdefaultstackptr = nullptr;
-        KXstaticdefaultstackptr = nullptr;
-        delete KXresult;
-        KXresult = nullptr;
-        delete KXperror;
-        delete KXeerror;
-        KXperror = KXeerror = nullptr;
-        while (KXglobals != nullptr) {
-            KXVariable *v = KXglobals;
-            KXglobals = v->next;
-            delete v;
-        }
-    }
-
-    // A main stack (owner home, on the dispatcher's list) unless owner is given.
-    KXStack *newstack(const char *name, KXObject *owner = nullptr)
-    {
-        KXStack *s = new KXStack;
-        s->setname_cstring(name);
-        if (owner != nullptr) {
-            s->setparent(owner);
-        } else {
-            s->setparent(home);
-            KXdispatcher->appendstack(s);
-        }
-        return s;
-    }
-    KXCard *newcard(KXStack *stack, const char *name)
-    {
-        KXCard *c = new KXCard;
-        c->setname_cstring(name);
-        stack->appendcard(c);
-        return c;
-    }
-    KXControl *newcontrol(KXStack *stack, KXCard *card, const char *name)
-    {
-        KXControl *c = new KXControl;
-        c->setname_cstring(name);
-        stack->appendcontrol(c);
-        card->newcontrol(c, false);
-        return c;
-    }
-    // A group on the card; background unless cardonly.
-    KXGroup *newgroup(KXStack *stack, KXCard *card, const char *name, bool cardonly)
-    {
-        KXGroup *g = new KXGroup;
-        g->setname_cstring(name);
-        g->setflag(cardonly, F_GROUP_ONLY);
-        stack->appendcontrol(g);
-        card->newcontrol(g, false);
-        return g;
-    }
-};
-
-} // namespace
-
-namespace
-{
+using kxtest::clearlog;
+using kxtest::logger;
+using kxtest::logtext;
+using kxtest::newcard;
+using kxtest::setscript;
+using kxtest::text;
+using kxtest::World;
 
 class CardTest : public World
 {

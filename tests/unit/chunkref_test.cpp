@@ -17,6 +17,8 @@
 #include "util.h"
 #include "varref.h"
 
+#include "support/objecttree.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -513,39 +515,17 @@ class ResolveTest : public ::testing::Test
 
     void SetUp() override
     {
-        KXU_initcasetables();
-        KXperror = new KXError;
-        KXeerror = new KXError;
-        KXerrorlock = 0;
         KXlockmessages = true;
-        KXdispatcher = new KXDispatch;
-        home = new KXStack;
-        home->setname_cstring("Home");
-        home->setparent(KXdispatcher);
-        KXdispatcher->appendstack(home);
-        stack = new KXStack;
-        stack->setname_cstring("Main");
-        stack->setparent(KXdispatcher);
-        KXdispatcher->appendstack(stack);
+        kxtest::openengine(false);
+        home = kxtest::liststack("Home");
+        stack = kxtest::liststack("Main");
         KXdefaultstackptr = stack;
-        for (int i = 1; i <= 4; i++) {
-            KXCard *c = new KXCard;
-            c->setname_cstring(("c" + std::to_string(i)).c_str());
-            stack->appendcard(c);
-            cards.push_back(c);
-        }
-        stack->setcard(cards[0]);
+        cards = kxtest::numberedcards(stack, 4);
     }
     void TearDown() override
     {
-        delete KXdispatcher;
-        KXdispatcher = nullptr;
-        KXdefaultstackptr = nullptr;
-        KXstaticdefaultstackptr = nullptr;
+        kxtest::closeengine(false);
         KXtargetptr = nullptr;
-        delete KXperror;
-        delete KXeerror;
-        KXperror = KXeerror = nullptr;
     }
 
     // Parses the reference and resolves it: the object, or null with the error list's codes.
@@ -569,21 +549,7 @@ class ResolveTest : public ::testing::Test
         return optr;
     }
     // The codes of the execution error list, one per line.
-    static std::string codes()
-    {
-        std::string all = str(KXeerror->getsvalue());
-        std::string out;
-        size_t start = 0;
-        while (start < all.size()) {
-            size_t end = all.find('\n', start);
-            std::string line = all.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            out += (out.empty() ? "" : " ") + line.substr(0, line.find(','));
-            if (end == std::string::npos)
-                break;
-            start = end + 1;
-        }
-        return out;
-    }
+    static std::string codes() { return kxtest::codes(KXeerror); }
 };
 
 TEST_F(ResolveTest, CardsByNameNumberIdAndOrdinal)

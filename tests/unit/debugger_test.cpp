@@ -22,6 +22,8 @@
 #include "uidc.h"
 #include "variable.h"
 
+#include "support/objecttree.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,41 +32,12 @@
 namespace
 {
 
-std::string text(const KXString &s)
-{
-    return std::string(s.sptr != nullptr ? s.sptr : "", s.length);
-}
-
-class TestControl : public KXControl
-{
-  public:
-    void setuse(KXParentScriptUse *use) { parent_script = use; }
-};
-
-void setscript(KXObject *object, const std::string &script)
-{
-    KXExecPoint ep(object);
-    ep.copysvalue(script.data(), (uint32_t)script.size());
-    ASSERT_EQ(object->setprop(0, P_SCRIPT, ep, KXString("", 0), KXString("", 0), false), ES_NORMAL);
-}
-
-std::string globaltext(const char *name)
-{
-    KXVariable *v = KXVariable::lookupglobal(KXString(name));
-    if (v == nullptr || v->value.isundefined())
-        return "";
-    KXExecPoint ep;
-    v->value.fetch(ep);
-    ep.tos();
-    return text(ep.getsvalue());
-}
-
-void clearglobal(const char *name)
-{
-    KXVariable *v = KXVariable::lookupglobal(KXString(name));
-    if (v != nullptr)
-        v->value.clear();
-}
+using kxtest::clearglobal;
+using kxtest::globaltext;
+using kxtest::newcard;
+using kxtest::setscript;
+using kxtest::TestControl;
+using kxtest::text;
 
 // The debugger's script: every hook message is logged with its parameters.
 const char *const debuggerscript =
@@ -93,7 +66,7 @@ const char *const debuggerscript =
     "return \"from the debugger\"\n"
     "end custom\n";
 
-class DebuggerTest : public ::testing::Test
+class DebuggerTest : public kxtest::OwnedTree
 {
   protected:
     KXStack *home = nullptr;
@@ -104,20 +77,9 @@ class DebuggerTest : public ::testing::Test
 
     void SetUp() override
     {
-        KXU_initcasetables();
-        KXperror = new KXError;
-        KXeerror = new KXError;
-        KXresult = new KXVariable(KXString("result"));
-        KXexitall = false;
-        KXlockmessages = false;
         KXtrylock = 0;
-        KXerrorlock = 0;
-        KXerrorptr = nullptr;
-        KXnoui = true;
-        KXcurtool = T_BROWSE;
-        KXstackbottom = nullptr;
         resetdebugger();
-        KXdispatcher = new KXDispatch;
+        kxtest::openscripting();
         home = newstack("Home");
         KXdispatcher->appendstack(home);
         card = newcard(home, "c1");
@@ -139,23 +101,11 @@ class DebuggerTest : public ::testing::Test
         delete front;
         KXfrontscripts = nullptr;
         resetdebugger();
-        delete KXdispatcher;
-        KXdispatcher = nullptr;
-        KXdefaultstackptr = nullptr;
-        KXstaticdefaultstackptr = nullptr;
-        delete KXresult;
-        KXresult = nullptr;
-        delete KXperror;
-        delete KXeerror;
-        KXperror = KXeerror = nullptr;
+        kxtest::closeengine(true);
         KXerrorlock = 0;
         KXexitall = false;
         KXlockmessages = false;
-        while (KXglobals != nullptr) {
-            KXVariable *v = KXglobals;
-            KXglobals = v->next;
-            delete v;
-        }
+        kxtest::freeglobals();
     }
 
     static void resetdebugger()
@@ -171,29 +121,6 @@ class DebuggerTest : public ::testing::Test
         KXnwatchedvars = 0;
     }
 
-    KXStack *newstack(const char *name)
-    {
-        KXStack *s = new KXStack;
-        s->setname_cstring(name);
-        s->setparent(KXdispatcher);
-        s->setid(1);
-        return s;
-    }
-    KXCard *newcard(KXStack *stack, const char *name)
-    {
-        KXCard *c = new KXCard;
-        c->setname_cstring(name);
-        stack->appendcard(c);
-        return c;
-    }
-    TestControl *newcontrol(KXStack *stack, KXObject *owner, const char *name)
-    {
-        TestControl *c = new TestControl;
-        c->setname_cstring(name);
-        stack->appendcontrol(c);
-        c->setparent(owner);
-        return c;
-    }
     void setbreakpoints(const std::vector<KXBreakpoint> &list)
     {
         KXnbreakpoints = (uint16_t)list.size();

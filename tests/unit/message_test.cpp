@@ -19,6 +19,8 @@
 #include "stack.h"
 #include "variable.h"
 
+#include "support/objecttree.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,52 +29,15 @@
 namespace
 {
 
-std::string text(const KXString &s)
-{
-    return std::string(s.sptr != nullptr ? s.sptr : "", s.length);
-}
+using kxtest::clearlog;
+using kxtest::logger;
+using kxtest::logtext;
+using kxtest::newcard;
+using kxtest::setscript;
+using kxtest::TestControl;
+using kxtest::text;
 
-// A control whose behaviour use a test can set.
-class TestControl : public KXControl
-{
-  public:
-    void setuse(KXParentScriptUse *use) { parent_script = use; }
-};
-
-// Sets an object's script through the script property (a forced compilation).
-void setscript(KXObject *object, const std::string &script)
-{
-    KXExecPoint ep(object);
-    ep.copysvalue(script.data(), (uint32_t)script.size());
-    ASSERT_EQ(object->setprop(0, P_SCRIPT, ep, KXString("", 0), KXString("", 0), false), ES_NORMAL);
-}
-
-// A handler that logs its name and then ends with the given last line ("pass mouseUp" or "").
-std::string logger(const std::string &who, const std::string &message, bool pass)
-{
-    return "on " + message + "\nglobal gLog\nput \"" + who + ",\" after gLog\n" +
-           (pass ? "pass " + message + "\n" : "") + "end " + message + "\n";
-}
-
-std::string logtext()
-{
-    KXVariable *v = KXVariable::lookupglobal(KXString("gLog"));
-    if (v == nullptr || v->value.isundefined())
-        return "";
-    KXExecPoint ep;
-    v->value.fetch(ep);
-    ep.tos();
-    return text(ep.getsvalue());
-}
-
-void clearlog()
-{
-    KXVariable *v = KXVariable::lookupglobal(KXString("gLog"));
-    if (v != nullptr)
-        v->value.clear();
-}
-
-class MessageTest : public ::testing::Test
+class MessageTest : public kxtest::OwnedTree
 {
   protected:
     KXStack *home = nullptr;
@@ -82,20 +47,9 @@ class MessageTest : public ::testing::Test
 
     void SetUp() override
     {
-        KXU_initcasetables();
-        KXperror = new KXError;
-        KXeerror = new KXError;
-        KXresult = new KXVariable(KXString("result"));
-        KXexitall = false;
-        KXlockmessages = false;
         KXtrylock = 0;
-        KXerrorlock = 0;
-        KXerrorptr = nullptr;
         KXmessagemessages = false;
-        KXnoui = true;
-        KXcurtool = T_BROWSE;
-        KXstackbottom = nullptr;
-        KXdispatcher = new KXDispatch;
+        kxtest::openscripting();
         home = newstack("Home");
         KXdispatcher->appendstack(home);
         card = newcard(home, "c1");
@@ -115,45 +69,10 @@ class MessageTest : public ::testing::Test
             delete e;
         KXmessagemessages = false;
         KXnusing = 0;
-        delete KXdispatcher;
-        KXdispatcher = nullptr;
-        KXdefaultstackptr = nullptr;
-        KXstaticdefaultstackptr = nullptr;
-        delete KXresult;
-        KXresult = nullptr;
-        delete KXperror;
-        delete KXeerror;
-        KXperror = KXeerror = nullptr;
-        while (KXglobals != nullptr) {
-            KXVariable *v = KXglobals;
-            KXglobals = v->next;
-            delete v;
-        }
+        kxtest::closeengine(true);
+        kxtest::freeglobals();
     }
 
-    KXStack *newstack(const char *name)
-    {
-        KXStack *s = new KXStack;
-        s->setname_cstring(name);
-        s->setparent(KXdispatcher);
-        s->setid(1);
-        return s;
-    }
-    KXCard *newcard(KXStack *stack, const char *name)
-    {
-        KXCard *c = new KXCard;
-        c->setname_cstring(name);
-        stack->appendcard(c);
-        return c;
-    }
-    TestControl *newcontrol(KXStack *stack, KXObject *owner, const char *name)
-    {
-        TestControl *c = new TestControl;
-        c->setname_cstring(name);
-        stack->appendcontrol(c);
-        c->setparent(owner);
-        return c;
-    }
     void addscript(KXObjectList *&list, KXObject *object)
     {
         KXObjectList *e = new KXObjectList(object);

@@ -20,6 +20,8 @@
 #include "variable.h"
 #include "varref.h"
 
+#include "support/objecttree.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -31,22 +33,7 @@ namespace
 
 std::string str(const KXString &s) { return std::string(s.sptr != nullptr ? s.sptr : "", s.length); }
 
-// The codes of an error list, space-separated.
-std::string codes(KXError *list)
-{
-    std::string all = str(list->getsvalue());
-    std::string out;
-    size_t start = 0;
-    while (start < all.size()) {
-        size_t end = all.find('\n', start);
-        std::string line = all.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        out += (out.empty() ? "" : " ") + line.substr(0, line.find(','));
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return out;
-}
+using kxtest::codes;
 
 // A button stand-in: a control of the button kind whose text is its menu.
 class MenuButton : public KXControl
@@ -85,25 +72,12 @@ class PropertyTest : public ::testing::Test
 
     void SetUp() override
     {
-        KXU_initcasetables();
-        KXperror = new KXError;
-        KXeerror = new KXError;
-        KXerrorlock = 0;
         KXexplicitvariables = false;
         KXlockmessages = true;
-        KXdispatcher = new KXDispatch;
-        stack = new KXStack;
-        stack->setname_cstring("Main");
-        stack->setparent(KXdispatcher);
-        KXdispatcher->appendstack(stack);
+        kxtest::openengine(false);
+        stack = kxtest::liststack("Main");
         KXdefaultstackptr = stack;
-        for (int i = 1; i <= 3; i++) {
-            KXCard *c = new KXCard;
-            c->setname_cstring(("c" + std::to_string(i)).c_str());
-            stack->appendcard(c);
-            cards.push_back(c);
-        }
-        stack->setcard(cards[0]);
+        cards = kxtest::numberedcards(stack, 3);
         one = new KXControl;
         one->setname_cstring("one");
         stack->appendcontrol(one);
@@ -116,13 +90,7 @@ class PropertyTest : public ::testing::Test
     }
     void TearDown() override
     {
-        delete KXdispatcher;
-        KXdispatcher = nullptr;
-        KXdefaultstackptr = nullptr;
-        KXstaticdefaultstackptr = nullptr;
-        delete KXperror;
-        delete KXeerror;
-        KXperror = KXeerror = nullptr;
+        kxtest::closeengine(false);
         KXexplicitvariables = false;
         KXerrorlock = 0;
     }

@@ -21,6 +21,8 @@
 #include "undolist.h"
 #include "variable.h"
 
+#include "support/objecttree.h"
+
 namespace {
 
 // A stack whose window mode the test sets.
@@ -77,19 +79,11 @@ class World : public ::testing::Test
 
     void SetUp() override
     {
-        KXU_initcasetables();
-        KXperror = new KXError;
-        KXeerror = new KXError;
-        KXresult = new KXVariable(KXString("result"));
         KXlockmessages = false;
-        KXerrorlock = 0;
         KXnoui = true;
         KXcurtool = T_BROWSE;
-        KXdispatcher = new KXDispatch;
-        home = new KXStack;
-        home->setname_cstring("Home");
-        home->setparent(KXdispatcher);
-        KXdispatcher->appendstack(home);
+        kxtest::openengine(true);
+        home = kxtest::liststack("Home");
         KXdefaultstackptr = home;
         KXstacks = new KXStacklist;
         KXtodestroy = new KXStacklist;
@@ -108,16 +102,8 @@ class World : public ::testing::Test
         delete KXstacks;
         delete KXtodestroy;
         KXstacks = KXtodestroy = nullptr;
-        delete KXdispatcher;
-        KXdispatcher = nullptr;
-        KXdefaultstackptr = nullptr;
-        KXstaticdefaultstackptr = nullptr;
+        kxtest::closeengine(true);
         KXtopstackptr = nullptr;
-        delete KXresult;
-        KXresult = nullptr;
-        delete KXperror;
-        delete KXeerror;
-        KXperror = KXeerror = nullptr;
     }
 
     // A main stack owned by home with one card.

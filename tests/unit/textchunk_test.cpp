@@ -14,6 +14,8 @@
 #include "variable.h"
 #include "varref.h"
 
+#include "support/objecttree.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -761,35 +763,13 @@ class TextChunkObjects : public ::testing::Test
 
     void SetUp() override
     {
-        KXU_initcasetables();
-        KXperror = new KXError;
-        KXeerror = new KXError;
-        KXerrorlock = 0;
         KXlockmessages = true;
-        KXdispatcher = new KXDispatch;
-        stack = new KXStack;
-        stack->setname_cstring("Main");
-        stack->setparent(KXdispatcher);
-        KXdispatcher->appendstack(stack);
+        kxtest::openengine(false);
+        stack = kxtest::liststack("Main");
         KXdefaultstackptr = stack;
-        for (int i = 1; i <= 2; i++) {
-            KXCard *c = new KXCard;
-            c->setname_cstring(("c" + std::to_string(i)).c_str());
-            stack->appendcard(c);
-            cards.push_back(c);
-        }
-        stack->setcard(cards[0]);
+        cards = kxtest::numberedcards(stack, 2);
     }
-    void TearDown() override
-    {
-        delete KXdispatcher;
-        KXdispatcher = nullptr;
-        KXdefaultstackptr = nullptr;
-        KXstaticdefaultstackptr = nullptr;
-        delete KXperror;
-        delete KXeerror;
-        KXperror = KXeerror = nullptr;
-    }
+    void TearDown() override { kxtest::closeengine(false); }
 
     std::unique_ptr<KXChunk> parse(const char *text)
     {
