@@ -360,6 +360,126 @@ Exec_stat checkcursor(KXExecPoint &ep, uint32_t &id, uint16_t line, uint16_t col
     return ES_NORMAL;
 }
 
+// Settings held in plain globals: the property and its global; for numbers also the error code
+// of a bad value, for texts whether the old text is freed before the new one is copied.
+struct FlagSetting {
+    Properties which;
+    bool *global;
+};
+struct NumberSetting {
+    Properties which;
+    uint16_t *global;
+    uint16_t code;
+};
+struct TextSetting {
+    Properties which;
+    char **global;
+    bool clear;
+};
+
+const FlagSetting flagsettings[] = {
+    {P_LOCKMESSAGES, &KXlockmessages},
+    {P_LOCKMOVES, &KXlockmoves},
+    {P_LOCKRECENT, &KXlockrecent},
+    {P_TWELVEHOURTIME, &KXtwelvetime},
+    {P_PRIVATECOLORS, &KXuseprivatecmap},
+    {P_DONTUSENS, &KXdontuseNS},
+    {P_DONTUSEQT, &KXdontuseQT},
+    {P_DONTUSEQTEFFECTS, &KXdontuseQTeffects},
+    {P_LONGWINDOWTITLES, &KXlongwindowtitles},
+    {P_BLINDTYPING, &KXblindtyping},
+    {P_POWERKEYS, &KXpowerkeys},
+    {P_NAVIGATIONARROWS, &KXnavigationarrows},
+    {P_TEXTARROWS, &KXtextarrows},
+    {P_SCREENNOPIXMAPS, &KXnopixmaps},
+    {P_POINTERFOCUS, &KXpointerfocus},
+    {P_LOWRESOLUTIONTIMERS, &KXlowrestimers},
+    {P_RAISEMENUS, &KXraisemenus},
+    {P_ACTIVATEPALETTES, &KXactivatepalettes},
+    {P_HIDEPALETTES, &KXhidepalettes},
+    {P_RAISEPALETTES, &KXraisepalettes},
+    {P_SCREENSHAREDMEMORY, &KXshm},
+    {P_SCREENVCSHAREDMEMORY, &KXvcshm},
+    {P_TRACEABORT, &KXtraceabort},
+    {P_TRACERETURN, &KXtracereturn},
+    {P_BUFFERHIDDENIMAGES, &KXbufferimages},
+    {P_ALLOWINTERRUPTS, &KXallowinterrupts},
+    {P_EXPLICITVARIABLES, &KXexplicitvariables},
+    {P_PRESERVEVARIABLES, &KXpreservevariables},
+    {P_SYSTEMFILESELECTOR, &KXsystemFS},
+    {P_SYSTEMCOLORSELECTOR, &KXsystemCS},
+    {P_SYSTEMPRINTSELECTOR, &KXsystemPS},
+    {P_HIDECONSOLEWINDOWS, &KXhidewindows},
+    {P_EMACSKEYBINDINGS, &KXemacskeys},
+    {P_RELAYERGROUPEDCONTROLS, &KXrelayergrouped},
+    {P_SELECTGROUPEDCONTROLS, &KXselectgrouped},
+    {P_MESSAGEMESSAGES, &KXmessagemessages},
+    {P_ALLOWINLINEINPUT, &KXinlineinput},
+    {P_HIDEBACKDROP, &KXhidebackdrop},
+    {P_CENTERED, &KXcentered},
+    {P_GRID, &KXgrid},
+    {P_MULTIPLE, &KXmultiple},
+    {P_FILLED, &KXfilled},
+    {P_ROUNDENDS, &KXroundends},
+    {P_SHOWINVISIBLES, &KXshowinvisibles},
+    {P_UNDERLINELINKS, &KXlinkatts.underline},
+    {P_PROPORTIONALTHUMBS, &KXproportionalthumbs},
+};
+
+const NumberSetting numbersettings[] = {
+    {P_DRAGSPEED, &KXdragspeed, EE_SETTING_DRAGSPEED},
+    {P_MOVESPEED, &KXmovespeed, EE_SETTING_MOVESPEED},
+    {P_DRAGDELTA, &KXdragdelta, EE_SETTING_DRAGDELTA},
+    {P_REPEATRATE, &KXrepeatrate, EE_SETTING_REPEATRATE},
+    {P_REPEATDELAY, &KXrepeatdelay, EE_SETTING_REPEATDELAY},
+    {P_TYPINGRATE, &KXtyperate, EE_SETTING_TYPINGRATE},
+    {P_EFFECTRATE, &KXeffectrate, EE_SETTING_EFFECTRATE},
+    {P_DOUBLECLICKINTERVAL, &KXdoubletime, EE_SETTING_DOUBLETIME},
+    {P_DOUBLECLICKDELTA, &KXdoubledelta, EE_SETTING_DOUBLEDELTA},
+    {P_EXTENDKEY, &KXextendkey, EE_SETTING_EXTENDKEY},
+    {P_TRACEDELAY, &KXtracedelay, EE_SETTING_TRACEDELAY},
+    {P_GRIDSIZE, &KXgridsize, EE_SETTING_GRIDSIZE},
+    {P_MULTISPACE, &KXmultispace, EE_SETTING_MULTISPACE},
+    {P_SLICES, &KXslices, EE_SETTING_SLICES},
+    {P_USERLEVEL, &KXuserlevel, EE_SETTING_USERLEVEL},
+    {P_TOOLTIPDELAY, &KXtooltipdelay, EE_SETTING_TOOLTIPDELAY},
+    {P_SCRIPTTEXTSIZE, &KXscriptsize, EE_SETTING_NOTNUMBER},
+    {P_JPEGQUALITY, &KXjpegquality, EE_SETTING_NOTNUMBER},
+    {P_SOUNDCHANNEL, &KXsoundchannel, EE_SETTING_NOTNUMBER},
+    {P_LINESIZE, &KXlinesize, EE_SETTING_LINESIZE},
+    {P_PENWIDTH, &KXlinesize, EE_SETTING_LINESIZE},
+    {P_PENHEIGHT, &KXlinesize, EE_SETTING_LINESIZE},
+    {P_ROUNDRADIUS, &KXroundradius, EE_SETTING_ROUNDRADIUS},
+};
+
+const NumberSetting ratesettings[] = {
+    {P_IDLERATE, &KXidleRate, EE_SETTING_IDLERATE},
+    {P_BLINKRATE, &KXblinkrate, EE_SETTING_BLINKRATE},
+    {P_SYNCRATE, &KXsyncrate, EE_SETTING_SYNCRATE},
+    {P_QTIDLERATE, &KXqtidlerate, EE_SETTING_IDLERATE},
+};
+
+const TextSetting textsettings[] = {
+    {P_VCPLAYER, &KXvcplayer, false},
+    {P_SHELLCOMMAND, &KXshellcmd, false},
+    {P_HCIMPORTSTAT, &KXhcstat, false},
+    {P_SCRIPTTEXTFONT, &KXscriptfont, false},
+    {P_SERIALCONTROLSTRING, &KXserialcontrolstring, false},
+    {P_SSLCERTIFICATES, &KXsslcertificates, false},
+    {P_HTTPHEADERS, &KXhttpheaders, true},
+    {P_HTTPPROXY, &KXhttpproxy, true},
+};
+
+// The row of the property in a table of settings, or null.
+template <class Row, size_t N> const Row *findsetting(const Row (&table)[N], uint32_t which)
+{
+    for (const Row &row : table) {
+        if (uint32_t(row.which) == which)
+            return &row;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 Exec_stat KXProperty::setglobal(KXExecPoint &ep)
@@ -371,259 +491,32 @@ Exec_stat KXProperty::setglobal(KXExecPoint &ep)
     double r8;
 
     // Plain switches.
-    bool *flag = nullptr;
-    switch (which) {
-    case P_LOCKMESSAGES:
-        flag = &KXlockmessages;
-        break;
-    case P_LOCKMOVES:
-        flag = &KXlockmoves;
-        break;
-    case P_LOCKRECENT:
-        flag = &KXlockrecent;
-        break;
-    case P_TWELVEHOURTIME:
-        flag = &KXtwelvetime;
-        break;
-    case P_PRIVATECOLORS:
-        flag = &KXuseprivatecmap;
-        break;
-    case P_DONTUSENS:
-        flag = &KXdontuseNS;
-        break;
-    case P_DONTUSEQT:
-        flag = &KXdontuseQT;
-        break;
-    case P_DONTUSEQTEFFECTS:
-        flag = &KXdontuseQTeffects;
-        break;
-    case P_LONGWINDOWTITLES:
-        flag = &KXlongwindowtitles;
-        break;
-    case P_BLINDTYPING:
-        flag = &KXblindtyping;
-        break;
-    case P_POWERKEYS:
-        flag = &KXpowerkeys;
-        break;
-    case P_NAVIGATIONARROWS:
-        flag = &KXnavigationarrows;
-        break;
-    case P_TEXTARROWS:
-        flag = &KXtextarrows;
-        break;
-    case P_SCREENNOPIXMAPS:
-        flag = &KXnopixmaps;
-        break;
-    case P_POINTERFOCUS:
-        flag = &KXpointerfocus;
-        break;
-    case P_LOWRESOLUTIONTIMERS:
-        flag = &KXlowrestimers;
-        break;
-    case P_RAISEMENUS:
-        flag = &KXraisemenus;
-        break;
-    case P_ACTIVATEPALETTES:
-        flag = &KXactivatepalettes;
-        break;
-    case P_HIDEPALETTES:
-        flag = &KXhidepalettes;
-        break;
-    case P_RAISEPALETTES:
-        flag = &KXraisepalettes;
-        break;
-    case P_SCREENSHAREDMEMORY:
-        flag = &KXshm;
-        break;
-    case P_SCREENVCSHAREDMEMORY:
-        flag = &KXvcshm;
-        break;
-    case P_TRACEABORT:
-        flag = &KXtraceabort;
-        break;
-    case P_TRACERETURN:
-        flag = &KXtracereturn;
-        break;
-    case P_BUFFERHIDDENIMAGES:
-        flag = &KXbufferimages;
-        break;
-    case P_ALLOWINTERRUPTS:
-        flag = &KXallowinterrupts;
-        break;
-    case P_EXPLICITVARIABLES:
-        flag = &KXexplicitvariables;
-        break;
-    case P_PRESERVEVARIABLES:
-        flag = &KXpreservevariables;
-        break;
-    case P_SYSTEMFILESELECTOR:
-        flag = &KXsystemFS;
-        break;
-    case P_SYSTEMCOLORSELECTOR:
-        flag = &KXsystemCS;
-        break;
-    case P_SYSTEMPRINTSELECTOR:
-        flag = &KXsystemPS;
-        break;
-    case P_HIDECONSOLEWINDOWS:
-        flag = &KXhidewindows;
-        break;
-    case P_EMACSKEYBINDINGS:
-        flag = &KXemacskeys;
-        break;
-    case P_RELAYERGROUPEDCONTROLS:
-        flag = &KXrelayergrouped;
-        break;
-    case P_SELECTGROUPEDCONTROLS:
-        flag = &KXselectgrouped;
-        break;
-    case P_MESSAGEMESSAGES:
-        flag = &KXmessagemessages;
-        break;
-    case P_ALLOWINLINEINPUT:
-        flag = &KXinlineinput;
-        break;
-    case P_HIDEBACKDROP:
-        flag = &KXhidebackdrop;
-        break;
-    case P_CENTERED:
-        flag = &KXcentered;
-        break;
-    case P_GRID:
-        flag = &KXgrid;
-        break;
-    case P_MULTIPLE:
-        flag = &KXmultiple;
-        break;
-    case P_FILLED:
-        flag = &KXfilled;
-        break;
-    case P_ROUNDENDS:
-        flag = &KXroundends;
-        break;
-    case P_SHOWINVISIBLES:
-        flag = &KXshowinvisibles;
-        break;
-    case P_UNDERLINELINKS:
-        flag = &KXlinkatts.underline;
-        break;
-    case P_PROPORTIONALTHUMBS:
-        flag = &KXproportionalthumbs;
-        break;
-    case P_USERMODIFY:
-        // Stored nowhere: the setting always reads true.
-        return ep.getboolean(b, line, column, EE_SETTING_NOTBOOLEAN);
-    default:
-        break;
-    }
-    if (flag != nullptr) {
+    if (const FlagSetting *setting = findsetting(flagsettings, which)) {
         if (ep.getboolean(b, line, column, EE_SETTING_NOTBOOLEAN) != ES_NORMAL)
             return ES_ERROR;
-        *flag = b;
+        *setting->global = b;
+        return ES_NORMAL;
+    }
+    if (which == P_USERMODIFY) // stored nowhere: the setting always reads true
+        return ep.getboolean(b, line, column, EE_SETTING_NOTBOOLEAN);
+
+    // Plain 16-bit numbers, and rates of which 0 is stored as 1.
+    if (const NumberSetting *setting = findsetting(numbersettings, which)) {
+        if (ep.getuint2(u2, line, column, setting->code) != ES_NORMAL)
+            return ES_ERROR;
+        *setting->global = u2;
+        return ES_NORMAL;
+    }
+    if (const NumberSetting *setting = findsetting(ratesettings, which)) {
+        if (ep.getuint2(u2, line, column, setting->code) != ES_NORMAL)
+            return ES_ERROR;
+        *setting->global = u2 == 0 ? 1 : u2;
         return ES_NORMAL;
     }
 
-    // Plain 16-bit numbers: the global and the error number.
-    uint16_t *number = nullptr;
-    uint16_t code = 0;
-    switch (which) {
-    case P_DRAGSPEED:
-        number = &KXdragspeed, code = EE_SETTING_DRAGSPEED;
-        break;
-    case P_MOVESPEED:
-        number = &KXmovespeed, code = EE_SETTING_MOVESPEED;
-        break;
-    case P_DRAGDELTA:
-        number = &KXdragdelta, code = EE_SETTING_DRAGDELTA;
-        break;
-    case P_REPEATRATE:
-        number = &KXrepeatrate, code = EE_SETTING_REPEATRATE;
-        break;
-    case P_REPEATDELAY:
-        number = &KXrepeatdelay, code = EE_SETTING_REPEATDELAY;
-        break;
-    case P_TYPINGRATE:
-        number = &KXtyperate, code = EE_SETTING_TYPINGRATE;
-        break;
-    case P_EFFECTRATE:
-        number = &KXeffectrate, code = EE_SETTING_EFFECTRATE;
-        break;
-    case P_DOUBLECLICKINTERVAL:
-        number = &KXdoubletime, code = EE_SETTING_DOUBLETIME;
-        break;
-    case P_DOUBLECLICKDELTA:
-        number = &KXdoubledelta, code = EE_SETTING_DOUBLEDELTA;
-        break;
-    case P_EXTENDKEY:
-        number = &KXextendkey, code = EE_SETTING_EXTENDKEY;
-        break;
-    case P_TRACEDELAY:
-        number = &KXtracedelay, code = EE_SETTING_TRACEDELAY;
-        break;
-    case P_GRIDSIZE:
-        number = &KXgridsize, code = EE_SETTING_GRIDSIZE;
-        break;
-    case P_MULTISPACE:
-        number = &KXmultispace, code = EE_SETTING_MULTISPACE;
-        break;
-    case P_SLICES:
-        number = &KXslices, code = EE_SETTING_SLICES;
-        break;
-    case P_USERLEVEL:
-        number = &KXuserlevel, code = EE_SETTING_USERLEVEL;
-        break;
-    case P_TOOLTIPDELAY:
-        number = &KXtooltipdelay, code = EE_SETTING_TOOLTIPDELAY;
-        break;
-    case P_SCRIPTTEXTSIZE:
-        number = &KXscriptsize, code = EE_SETTING_NOTNUMBER;
-        break;
-    case P_JPEGQUALITY:
-        number = &KXjpegquality, code = EE_SETTING_NOTNUMBER;
-        break;
-    case P_SOUNDCHANNEL:
-        number = &KXsoundchannel, code = EE_SETTING_NOTNUMBER;
-        break;
-    case P_LINESIZE:
-    case P_PENWIDTH:
-    case P_PENHEIGHT:
-        number = &KXlinesize, code = EE_SETTING_LINESIZE;
-        break;
-    case P_ROUNDRADIUS:
-        number = &KXroundradius, code = EE_SETTING_ROUNDRADIUS;
-        break;
-    default:
-        break;
-    }
-    if (number != nullptr) {
-        if (ep.getuint2(u2, line, column, code) != ES_NORMAL)
-            return ES_ERROR;
-        *number = u2;
-        return ES_NORMAL;
-    }
-
-    // Rates of which 0 is stored as 1.
-    switch (which) {
-    case P_IDLERATE:
-        number = &KXidleRate, code = EE_SETTING_IDLERATE;
-        break;
-    case P_BLINKRATE:
-        number = &KXblinkrate, code = EE_SETTING_BLINKRATE;
-        break;
-    case P_SYNCRATE:
-        number = &KXsyncrate, code = EE_SETTING_SYNCRATE;
-        break;
-    case P_QTIDLERATE:
-        number = &KXqtidlerate, code = EE_SETTING_IDLERATE;
-        break;
-    default:
-        break;
-    }
-    if (number != nullptr) {
-        if (ep.getuint2(u2, line, column, code) != ES_NORMAL)
-            return ES_ERROR;
-        *number = u2 == 0 ? 1 : u2;
+    // Plain texts.
+    if (const TextSetting *setting = findsetting(textsettings, which)) {
+        replacetext(*setting->global, valuetext(ep), setting->clear);
         return ES_NORMAL;
     }
 
@@ -852,31 +745,6 @@ Exec_stat KXProperty::setglobal(KXExecPoint &ep)
         return ES_ERROR;
     }
 
-    // Texts.
-    case P_VCPLAYER:
-        replacetext(KXvcplayer, valuetext(ep), false);
-        return ES_NORMAL;
-    case P_SHELLCOMMAND:
-        replacetext(KXshellcmd, valuetext(ep), false);
-        return ES_NORMAL;
-    case P_HCIMPORTSTAT:
-        replacetext(KXhcstat, valuetext(ep), false);
-        return ES_NORMAL;
-    case P_SCRIPTTEXTFONT:
-        replacetext(KXscriptfont, valuetext(ep), false);
-        return ES_NORMAL;
-    case P_SERIALCONTROLSTRING:
-        replacetext(KXserialcontrolstring, valuetext(ep), false);
-        return ES_NORMAL;
-    case P_SSLCERTIFICATES:
-        replacetext(KXsslcertificates, valuetext(ep), false);
-        return ES_NORMAL;
-    case P_HTTPHEADERS:
-        replacetext(KXhttpheaders, valuetext(ep), true);
-        return ES_NORMAL;
-    case P_HTTPPROXY:
-        replacetext(KXhttpproxy, valuetext(ep), true);
-        return ES_NORMAL;
     case P_ICONMENU:
         replacetext(KXiconmenu, valuetext(ep), true);
         if (KXscreen != nullptr)
