@@ -554,24 +554,35 @@ bool markbounds(KXExecPoint &ep, const Bounds *b, uint32_t &rstart, uint32_t &re
     return true;
 }
 
+// Evaluates every text component's positions without reporting: the failing kind (or
+// B_COUNT) and its position error code.
+int evalallbounds_quiet(KXChunk *ref, KXExecPoint &ep, Bounds *b, uint16_t &code)
+{
+    KXCRef *refs[B_COUNT] = {ref->cline, ref->item, ref->word, ref->token, ref->character};
+    for (int kind = 0; kind < B_COUNT; kind++) {
+        if (refs[kind] == nullptr)
+            continue;
+        code = evalbounds(refs[kind], ep, b[kind]);
+        if (code != 0)
+            return kind;
+    }
+    code = 0;
+    return B_COUNT;
+}
+
 } // namespace
 
 // Evaluates the positions of every text component of ref in ep; false (with the errors added)
 // when one fails.
 static bool evalallbounds(KXChunk *ref, KXExecPoint &ep, Bounds *b)
 {
-    KXCRef *refs[B_COUNT] = {ref->cline, ref->item, ref->word, ref->token, ref->character};
-    for (int kind = 0; kind < B_COUNT; kind++) {
-        if (refs[kind] == nullptr)
-            continue;
-        uint16_t code = evalbounds(refs[kind], ep, b[kind]);
-        if (code != 0) {
-            adderror(code, ref);
-            adderror(positionerrors[kind], ref);
-            return false;
-        }
-    }
-    return true;
+    uint16_t code;
+    int kind = evalallbounds_quiet(ref, ep, b, code);
+    if (kind == B_COUNT)
+        return true;
+    adderror(code, ref);
+    adderror(positionerrors[kind], ref);
+    return false;
 }
 
 bool KXChunk::mark(KXExecPoint &ep, uint32_t &start, uint32_t &end, bool force, bool wholechunk)
@@ -604,22 +615,6 @@ Exec_stat KXChunk::gets(KXExecPoint &ep)
 namespace
 {
 
-// Evaluates every text component's positions without reporting: the failing kind (or
-// B_COUNT) and its position error code.
-int evalallbounds_quiet(KXChunk *ref, KXExecPoint &ep, Bounds *b, uint16_t &code)
-{
-    KXCRef *refs[B_COUNT] = {ref->cline, ref->item, ref->word, ref->token, ref->character};
-    for (int kind = 0; kind < B_COUNT; kind++) {
-        if (refs[kind] == nullptr)
-            continue;
-        code = evalbounds(refs[kind], ep, b[kind]);
-        if (code != 0)
-            return kind;
-    }
-    code = 0;
-    return B_COUNT;
-}
-
 // The exec point's value as text for cutting: an array is empty, a number is formatted.
 bool totext(KXExecPoint &ep)
 {
@@ -635,6 +630,40 @@ bool totext(KXExecPoint &ep)
 bool hastextproperty(Chunk_term type)
 {
     return type == CT_BUTTON || type == CT_IMAGE || type == CT_AUDIO_CLIP || type == CT_VIDEO_CLIP;
+}
+
+// Marks the chunk to change in the text read into cep; false with the mark's error and the
+// bad-mark error added.
+bool markedit(KXChunk *ref, KXExecPoint &cep, const Bounds *b, bool force, bool whole, uint32_t &start,
+              uint32_t &end)
+{
+    uint16_t code;
+    if (!markbounds(cep, b, start, end, force, whole, code)) {
+        adderror(code, ref);
+        adderror(EE_CHUNK_BADMARK, ref);
+        return false;
+    }
+    return true;
+}
+
+// Reads an object's text property into cep; false with the can't-read error added.
+bool readobjecttext(KXChunk *ref, KXObject *optr, uint32_t parid, KXExecPoint &cep)
+{
+    if (optr->getprop(parid, P_TEXT, cep, KXString(), false) != ES_NORMAL) {
+        adderror(EE_CHUNK_CANTREAD, ref);
+        return false;
+    }
+    return true;
+}
+
+// Stores cep as an object's text property; an error (can't set) when the object refuses it.
+Exec_stat storeobjecttext(KXChunk *ref, KXObject *optr, uint32_t parid, KXExecPoint &cep)
+{
+    if (optr->setprop(parid, P_TEXT, cep, KXString(), KXString(), false) != ES_NORMAL) {
+        adderror(EE_CHUNK_CANTSET, ref);
+        return ES_ERROR;
+    }
+    return ES_NORMAL;
 }
 
 // Replaces [start, end) of ep's text by value, or inserts it before or after that range.
@@ -836,12 +865,8 @@ Exec_stat KXChunk::set(KXExecPoint &ep, Preposition_type ptype)
     const char *before = cep.getsvalue().sptr;
     uint32_t oldlength = cep.getsvalue().length;
     uint32_t start, end;
-    uint16_t code;
-    if (!markbounds(cep, b, start, end, true, false, code)) {
-        adderror(code, this);
-        adderror(EE_CHUNK_BADMARK, this);
+    if (!markedit(this, cep, b, true, false, start, end))
         return ES_ERROR;
-    }
     const KXString &v = ep.getsvalue();
     bool unchanged = cep.getsvalue().sptr == before && cep.getsvalue().length == oldlength;
     if (ptype == PT_INTO && unchanged && end - start == v.length && value->format == VF_STRING &&
@@ -853,20 +878,7 @@ Exec_stat KXChunk::set(KXExecPoint &ep, Preposition_type ptype)
         var->synchronize(sep, true);
         return ES_NORMAL;
     }
-    switch (ptype) {
-    case PT_BEFORE:
-        cep.insert(v, start, start);
-        break;
-    case PT_INTO:
-        cep.insert(v, start, end);
-        break;
-    case PT_AFTER:
-        cep.insert(v, end, end);
-        break;
-    default:
-        fprintf(stderr, "KXChunk: ERROR bad prep in gets\n");
-        break;
-    }
+    changetext(cep, v, ptype, start, end);
     if (destvar->set(cep) != ES_NORMAL) {
         adderror(EE_CHUNK_CANTSET, this);
         return ES_ERROR;
@@ -922,25 +934,15 @@ Exec_stat setobject(KXChunk *ref, KXExecPoint &ep, Preposition_type ptype)
         return ES_ERROR;
     }
     KXExecPoint cep(ep);
-    if (optr->getprop(parid, P_TEXT, cep, KXString(), false) != ES_NORMAL) {
-        adderror(EE_CHUNK_CANTREAD, ref);
+    if (!readobjecttext(ref, optr, parid, cep))
         return ES_ERROR;
-    }
     if (!totext(cep))
         cep.clear();
     uint32_t start, end;
-    uint16_t code;
-    if (!markbounds(cep, b, start, end, true, false, code)) {
-        adderror(code, ref);
-        adderror(EE_CHUNK_BADMARK, ref);
+    if (!markedit(ref, cep, b, true, false, start, end))
         return ES_ERROR;
-    }
     changetext(cep, ep.getsvalue(), ptype, start, end);
-    if (optr->setprop(parid, P_TEXT, cep, KXString(), KXString(), false) != ES_NORMAL) {
-        adderror(EE_CHUNK_CANTSET, ref);
-        return ES_ERROR;
-    }
-    return ES_NORMAL;
+    return storeobjecttext(ref, optr, parid, cep);
 }
 
 } // namespace
@@ -963,12 +965,8 @@ Exec_stat KXChunk::del(KXExecPoint &ep)
         // Marked without force: a chunk that does not exist has nothing to delete, and
         // creating its delimiters would add text to the variable.
         uint32_t start, end;
-        uint16_t code;
-        if (!markbounds(cep, b, start, end, false, true, code)) {
-            adderror(code, this);
-            adderror(EE_CHUNK_BADMARK, this);
+        if (!markedit(this, cep, b, false, true, start, end))
             return ES_ERROR;
-        }
         if (start == end)
             return ES_NORMAL;
         cep.insert(KXString("", 0), start, end);
@@ -1001,28 +999,18 @@ Exec_stat KXChunk::del(KXExecPoint &ep)
             return ES_ERROR;
         }
         KXExecPoint cep(ep);
-        if (optr->getprop(parid, P_TEXT, cep, KXString(), false) != ES_NORMAL) {
-            adderror(EE_CHUNK_CANTREAD, this);
+        if (!readobjecttext(this, optr, parid, cep))
             return ES_ERROR;
-        }
         if (!totext(cep))
             cep.clear();
         // Without force, as for variables: a missing chunk deletes nothing.
         uint32_t start, end;
-        uint16_t code;
-        if (!markbounds(cep, b, start, end, false, true, code)) {
-            adderror(code, this);
-            adderror(EE_CHUNK_BADMARK, this);
+        if (!markedit(this, cep, b, false, true, start, end))
             return ES_ERROR;
-        }
         if (start == end)
             return ES_NORMAL;
         cep.insert(KXString("", 0), start, end);
-        if (optr->setprop(parid, P_TEXT, cep, KXString(), KXString(), false) != ES_NORMAL) {
-            adderror(EE_CHUNK_CANTSET, this);
-            return ES_ERROR;
-        }
-        return ES_NORMAL;
+        return storeobjecttext(this, optr, parid, cep);
     }
     // The object itself: detached now, freed by the main loop.
     if (!optr->del()) {
