@@ -34,6 +34,22 @@ struct Idtext {
 };
 
 // A card-only group's open or close messages reach its own card-only child groups too.
+// Calls each on the entries of a card's ring from the bottom layer up while it returns true; false
+// when it stopped early. The ring's head is read again at every step, since a message sent by
+// each may change it.
+template <class Each> bool eachentry(KXObjptr *const &ring, Each each)
+{
+    KXObjptr *p = ring;
+    if (p == nullptr)
+        return true;
+    do {
+        if (!each(p))
+            return false;
+        p = p->next();
+    } while (p != ring);
+    return true;
+}
+
 bool groupopencontrols(KXGroup *group, bool preopen)
 {
     KXControl *c = group->getcontrols();
@@ -131,15 +147,11 @@ bool KXCard::visit(KXVisitStyle style, KXObjectVisitor *visitor)
 {
     if (style == VS_CONTAINER_FIRST && !visitor->OnCard(this))
         return false;
-    KXObjptr *p = objptrs;
-    if (p != nullptr) {
-        do {
+    if (!eachentry(objptrs, [&](KXObjptr *p) {
             KXControl *c = p->getref();
-            if (c != nullptr && !c->visit(style, visitor))
-                return false;
-            p = p->next();
-        } while (p != objptrs);
-    }
+            return c == nullptr || c->visit(style, visitor);
+        }))
+        return false;
     if (style == VS_CHILDREN_FIRST)
         return visitor->OnCard(this);
     return true;
@@ -161,15 +173,14 @@ KXObjptr *KXCard::newcontrol(KXControl *control, bool)
 
 KXObjptr *KXCard::getobjptr(KXControl *control)
 {
-    KXObjptr *p = objptrs;
-    if (p == nullptr || control == nullptr)
-        return nullptr;
-    do {
-        if (p->getref() == control)
-            return p;
-        p = p->next();
-    } while (p != objptrs);
-    return nullptr;
+    KXObjptr *found = nullptr;
+    if (control != nullptr)
+        eachentry(objptrs, [&](KXObjptr *p) {
+            if (p->getref() == control)
+                found = p;
+            return found == nullptr;
+        });
+    return found;
 }
 
 bool KXCard::removecontrol(KXControl *control, bool, bool clear)
@@ -221,26 +232,20 @@ void KXCard::freedefbutton(KXButton *button)
 
 void KXCard::getrefs()
 {
-    KXObjptr *p = objptrs;
-    if (p == nullptr)
-        return;
-    do {
+    eachentry(objptrs, [](KXObjptr *p) {
         p->getref();
-        p = p->next();
-    } while (p != objptrs);
+        return true;
+    });
 }
 
 void KXCard::clear()
 {
     if (getstate(CS_OWN_CONTROLS))
         return;
-    KXObjptr *p = objptrs;
-    if (p == nullptr)
-        return;
-    do {
+    eachentry(objptrs, [](KXObjptr *p) {
         p->clearref();
-        p = p->next();
-    } while (p != objptrs);
+        return true;
+    });
 }
 
 void KXCard::clean()
@@ -267,29 +272,17 @@ void KXCard::clean()
 
 void KXCard::resetid(uint32_t oldid, uint32_t newid)
 {
-    KXObjptr *p = objptrs;
-    if (p == nullptr)
-        return;
-    do {
-        if (p->getid() == oldid) {
-            p->setid(newid);
-            return;
-        }
-        p = p->next();
-    } while (p != objptrs);
+    eachentry(objptrs, [&](KXObjptr *p) {
+        if (p->getid() != oldid)
+            return true;
+        p->setid(newid);
+        return false;
+    });
 }
 
 bool KXCard::checkid(uint32_t controlid) const
 {
-    KXObjptr *p = objptrs;
-    if (p == nullptr)
-        return false;
-    do {
-        if (p->getid() == controlid)
-            return true;
-        p = p->next();
-    } while (p != objptrs);
-    return false;
+    return !eachentry(objptrs, [&](KXObjptr *p) { return p->getid() != controlid; });
 }
 
 bool KXCard::getchildid(uint32_t controlid) const
@@ -392,17 +385,14 @@ void KXCard::open()
 {
     clean();
     KXObject::open();
-    KXObjptr *p = objptrs;
-    if (p != nullptr) {
-        do {
-            KXControl *c = p->getref();
-            if (c != nullptr) {
-                c->setparent(this);
-                c->open();
-            }
-            p = p->next();
-        } while (p != objptrs);
-    }
+    eachentry(objptrs, [&](KXObjptr *p) {
+        KXControl *c = p->getref();
+        if (c != nullptr) {
+            c->setparent(this);
+            c->open();
+        }
+        return true;
+    });
     mgrabbed = false;
     kfocused = oldkfocused = mfocused = nullptr;
     odefbutton = defbutton;
@@ -416,36 +406,27 @@ void KXCard::close()
     if (s != nullptr && s->getmode() < WM_PULLDOWN)
         kunfocus();
     KXObject::close();
-    KXObjptr *p = objptrs;
-    if (p != nullptr) {
-        do {
-            KXControl *c = p->getref();
-            if (c != nullptr)
-                c->close();
-            p = p->next();
-        } while (p != objptrs);
-    }
+    eachentry(objptrs, [](KXObjptr *p) {
+        KXControl *c = p->getref();
+        if (c != nullptr)
+            c->close();
+        return true;
+    });
     clear();
     defbutton = odefbutton = nullptr;
 }
 
 bool KXCard::opencontrols(bool preopen)
 {
-    KXObjptr *p = objptrs;
-    if (p == nullptr)
-        return true;
-    do {
+    return eachentry(objptrs, [&](KXObjptr *p) {
         KXGroup *g = entrygroup(p, false);
-        if (g != nullptr) {
-            if (g->conditionalmessage(preopen ? HH_PREOPEN_CONTROL : HH_OPEN_CONTROL,
-                                      preopen ? KXM_preopen_control : KXM_open_control) == ES_ERROR)
-                return false;
-            if (!groupopencontrols(g, preopen))
-                return false;
-        }
-        p = p->next();
-    } while (p != objptrs);
-    return true;
+        if (g == nullptr)
+            return true;
+        if (g->conditionalmessage(preopen ? HH_PREOPEN_CONTROL : HH_OPEN_CONTROL,
+                                  preopen ? KXM_preopen_control : KXM_open_control) == ES_ERROR)
+            return false;
+        return groupopencontrols(g, preopen);
+    });
 }
 
 bool KXCard::closecontrols()
@@ -471,76 +452,55 @@ bool KXCard::closecontrols()
 
 bool KXCard::groupmessage(const char *mess, KXCard *other)
 {
-    KXObjptr *p = objptrs;
-    if (p == nullptr)
-        return true;
-    do {
+    return eachentry(objptrs, [&](KXObjptr *p) {
         KXGroup *g = entrygroup(p, true);
-        if (g != nullptr && (other == nullptr || !other->getchildid(g->getid()))) {
-            Idtext id(g->getid());
-            if (message(mess, id.get()) == ES_ERROR)
-                return false;
-        }
-        p = p->next();
-    } while (p != objptrs);
-    return true;
+        if (g == nullptr || (other != nullptr && other->getchildid(g->getid())))
+            return true;
+        Idtext id(g->getid());
+        return message(mess, id.get()) != ES_ERROR;
+    });
 }
 
 bool KXCard::openbackgrounds(bool preopen, KXCard *other)
 {
-    KXObjptr *p = objptrs;
-    if (p == nullptr)
-        return true;
-    do {
+    return eachentry(objptrs, [&](KXObjptr *p) {
         KXGroup *g = entrygroup(p, true);
-        if (g != nullptr && (other == nullptr || !other->getchildid(g->getid()))) {
-            Idtext id(g->getid());
-            if (message(preopen ? KXM_preopen_background : KXM_open_background, id.get()) == ES_ERROR)
-                return false;
-            if (g->conditionalmessage(preopen ? HH_PREOPEN_CONTROL : HH_OPEN_CONTROL,
-                                      preopen ? KXM_preopen_control : KXM_open_control) == ES_ERROR)
-                return false;
-            if (!groupopencontrols(g, preopen))
-                return false;
-        }
-        p = p->next();
-    } while (p != objptrs);
-    return true;
+        if (g == nullptr || (other != nullptr && other->getchildid(g->getid())))
+            return true;
+        Idtext id(g->getid());
+        if (message(preopen ? KXM_preopen_background : KXM_open_background, id.get()) == ES_ERROR)
+            return false;
+        if (g->conditionalmessage(preopen ? HH_PREOPEN_CONTROL : HH_OPEN_CONTROL,
+                                  preopen ? KXM_preopen_control : KXM_open_control) == ES_ERROR)
+            return false;
+        return groupopencontrols(g, preopen);
+    });
 }
 
 bool KXCard::closebackgrounds(KXCard *other)
 {
-    KXObjptr *p = objptrs;
-    if (p == nullptr)
-        return true;
-    do {
+    return eachentry(objptrs, [&](KXObjptr *p) {
         KXGroup *g = entrygroup(p, true);
-        if (g != nullptr && (other == nullptr || !other->getchildid(g->getid()))) {
-            if (!groupclosecontrols(g))
-                return false;
-            if (g->conditionalmessage(HH_CLOSE_CONTROL, KXM_close_control) == ES_ERROR)
-                return false;
-            Idtext id(g->getid());
-            if (message(KXM_close_background, id.get()) == ES_ERROR)
-                return false;
-        }
-        p = p->next();
-    } while (p != objptrs);
-    return true;
+        if (g == nullptr || (other != nullptr && other->getchildid(g->getid())))
+            return true;
+        if (!groupclosecontrols(g))
+            return false;
+        if (g->conditionalmessage(HH_CLOSE_CONTROL, KXM_close_control) == ES_ERROR)
+            return false;
+        Idtext id(g->getid());
+        return message(KXM_close_background, id.get()) != ES_ERROR;
+    });
 }
 
 uint16_t KXCard::countlayers()
 {
     uint16_t n = UINT16_MAX;
-    KXObjptr *p = objptrs;
-    if (p != nullptr) {
-        do {
-            KXControl *c = p->getref();
-            if (c != nullptr)
-                c->findnum(CT_LAYER, n);
-            p = p->next();
-        } while (p != objptrs);
-    }
+    eachentry(objptrs, [&](KXObjptr *p) {
+        KXControl *c = p->getref();
+        if (c != nullptr)
+            c->findnum(CT_LAYER, n);
+        return true;
+    });
     return (uint16_t)(UINT16_MAX - n);
 }
 
@@ -549,17 +509,14 @@ KXControl *KXCard::getnumberedcontrol(uint16_t number)
     if (number == 0 || objptrs == nullptr)
         return nullptr;
     uint16_t n = number - 1;
-    KXObjptr *p = objptrs;
-    do {
+    KXControl *found = nullptr;
+    eachentry(objptrs, [&](KXObjptr *p) {
         KXControl *c = p->getref();
-        if (c != nullptr) {
-            KXControl *found = c->findnum(CT_LAYER, n);
-            if (found != nullptr)
-                return found;
-        }
-        p = p->next();
-    } while (p != objptrs);
-    return nullptr;
+        if (c != nullptr)
+            found = c->findnum(CT_LAYER, n);
+        return found == nullptr;
+    });
+    return found;
 }
 
 bool KXCard::relayer(KXControl *control, uint16_t layer)
