@@ -293,6 +293,23 @@ Exec_stat KXObject::handleself(Handler_type type, const char *mess, KXParameter 
 
 // ---- running one handler ----
 
+// Runs a handler of object. When a trace stack is set and may trace, tracing starts if the object
+// is on that stack, and the handler that started it reports its end and turns it off again.
+static Exec_stat runtraced(KXObject *object, KXHandler *handler, KXExecPoint &ep, KXParameter *params)
+{
+    if (KXtracestackptr == nullptr || !KXtracereturn)
+        return handler->exec(ep, params);
+    bool oldtrace = KXtrace;
+    if (object->getstack() == KXtracestackptr)
+        KXtrace = true;
+    Exec_stat stat = handler->exec(ep, params);
+    if (!oldtrace && KXtrace) {
+        KXB_done(ep);
+        KXtrace = false;
+    }
+    return stat;
+}
+
 Exec_stat KXObject::exechandler(KXHandler *handler, KXParameter *params)
 {
     if (handler == nullptr)
@@ -315,19 +332,7 @@ Exec_stat KXObject::exechandler(KXHandler *handler, KXParameter *params)
     Exec_stat stat;
     {
         KXExecPoint ep(this, hlist, handler);
-        bool tracing = KXtracestackptr != nullptr && KXtracereturn;
-        if (tracing) {
-            bool oldtrace = KXtrace;
-            if (getstack() == KXtracestackptr)
-                KXtrace = true;
-            stat = handler->exec(ep, params);
-            if (!oldtrace && KXtrace) {
-                KXB_done(ep);
-                KXtrace = false;
-            }
-        } else {
-            stat = handler->exec(ep, params);
-        }
+        stat = runtraced(this, handler, ep, params);
     }
 
     if (stat == ES_ERROR && KXeerror != nullptr)
@@ -367,19 +372,7 @@ Exec_stat KXObject::execparenthandler(KXHandler *handler, KXParameter *params, K
     {
         KXExecPoint ep(this, button->hlist, handler);
         ep.setparentuse(use);
-        bool tracing = KXtracestackptr != nullptr && KXtracereturn;
-        if (tracing) {
-            bool oldtrace = KXtrace;
-            if (getstack() == KXtracestackptr)
-                KXtrace = true;
-            stat = handler->exec(ep, params);
-            if (!oldtrace && KXtrace) {
-                KXB_done(ep);
-                KXtrace = false;
-            }
-        } else {
-            stat = handler->exec(ep, params);
-        }
+        stat = runtraced(this, handler, ep, params);
     }
 
     if (stat == ES_ERROR && KXeerror != nullptr)
