@@ -106,6 +106,30 @@ KXString textof(KXExecPoint &ep)
     return ep.getsvalue();
 }
 
+// Evaluates first into ep and makes its text ep's own (an array counts as empty), then second
+// into a copy of ep, and hands that copy to finish, which sets the result in ep. An operand that
+// fails adds its error code.
+template <class Finish>
+Exec_stat evaltextpair(const KXExpression *node, KXExecPoint &ep, KXExpression *first, uint16_t firsterr,
+                       KXExpression *second, uint16_t seconderr, Finish finish)
+{
+    if (first == nullptr || first->eval(ep) != ES_NORMAL) {
+        adderror(firsterr, node);
+        return ES_ERROR;
+    }
+    if (ep.getformat() == VF_ARRAY)
+        ep.clear();
+    else
+        ep.grabsvalue();
+    KXExecPoint ep2(ep);
+    if (second == nullptr || second->eval(ep2) != ES_NORMAL) {
+        adderror(seconderr, node);
+        return ES_ERROR;
+    }
+    finish(ep2);
+    return ES_NORMAL;
+}
+
 // Whether a value is the text "true" (without regard to case).
 bool istrue(KXExecPoint &ep)
 {
@@ -351,24 +375,11 @@ Exec_stat KXArithmetic::eval(KXExecPoint &ep)
 
 Exec_stat KXJoin::eval(KXExecPoint &ep)
 {
-    if (left == nullptr || left->eval(ep) != ES_NORMAL) {
-        adderror(lefterr, this);
-        return ES_ERROR;
-    }
     // The left text becomes the exec point's own before the right operand runs.
-    if (ep.getformat() == VF_ARRAY)
-        ep.clear();
-    else
-        ep.grabsvalue();
-
-    KXExecPoint ep2(ep);
-    if (right == nullptr || right->eval(ep2) != ES_NORMAL) {
-        adderror(righterr, this);
-        return ES_ERROR;
-    }
-    KXString r = textof(ep2);
-    ep.concat(r, sep == ' ' ? EC_SPACE : (sep == ',' ? EC_COMMA : EC_NONE), false);
-    return ES_NORMAL;
+    return evaltextpair(this, ep, left, lefterr, right, righterr, [&](KXExecPoint &ep2) {
+        KXString r = textof(ep2);
+        ep.concat(r, sep == ' ' ? EC_SPACE : (sep == ',' ? EC_COMMA : EC_NONE), false);
+    });
 }
 
 Exec_stat KXComparison::eval(KXExecPoint &ep)
@@ -401,75 +412,39 @@ Exec_stat KXIs::eval(KXExecPoint &ep)
 // "a is in b": the left text found in the right one.
 Exec_stat KXIs::evalin(KXExecPoint &ep)
 {
-    if (left == nullptr || left->eval(ep) != ES_NORMAL) {
-        adderror(268, this);
-        return ES_ERROR;
-    }
-    if (ep.getformat() == VF_ARRAY)
-        ep.clear();
-    else
-        ep.grabsvalue();
-    KXExecPoint ep2(ep);
-    if (right == nullptr || right->eval(ep2) != ES_NORMAL) {
-        adderror(269, this);
-        return ES_ERROR;
-    }
-    uint32_t offset;
-    bool found = KXU_offset(textof(ep), textof(ep2), offset, ep.getcasesensitive());
-    setboolean(ep, form == IS_IN ? found : !found);
-    return ES_NORMAL;
+    return evaltextpair(this, ep, left, 268, right, 269, [&](KXExecPoint &ep2) {
+        uint32_t offset;
+        bool found = KXU_offset(textof(ep), textof(ep2), offset, ep.getcasesensitive());
+        setboolean(ep, form == IS_IN ? found : !found);
+    });
 }
 
 Exec_stat KXContains::eval(KXExecPoint &ep)
 {
     // The right operand first, kept as the exec point's own text, then the left one.
-    if (right == nullptr || right->eval(ep) != ES_NORMAL) {
-        adderror(121, this);
-        return ES_ERROR;
-    }
-    if (ep.getformat() == VF_ARRAY)
-        ep.clear();
-    else
-        ep.grabsvalue();
-    KXExecPoint ep2(ep);
-    if (left == nullptr || left->eval(ep2) != ES_NORMAL) {
-        adderror(120, this);
-        return ES_ERROR;
-    }
-    KXString part = textof(ep);
-    KXString whole = textof(ep2);
-    uint32_t offset;
-    bool found = KXU_offset(part, whole, offset, ep.getcasesensitive());
-    setboolean(ep, found);
-    return ES_NORMAL;
+    return evaltextpair(this, ep, right, 121, left, 120, [&](KXExecPoint &ep2) {
+        KXString part = textof(ep);
+        KXString whole = textof(ep2);
+        uint32_t offset;
+        bool found = KXU_offset(part, whole, offset, ep.getcasesensitive());
+        setboolean(ep, found);
+    });
 }
 
 Exec_stat KXBeginsEndsWith::eval(KXExecPoint &ep)
 {
-    if (right == nullptr || right->eval(ep) != ES_NORMAL) {
-        adderror(648, this);
-        return ES_ERROR;
-    }
-    if (ep.getformat() == VF_ARRAY)
-        ep.clear();
-    else
-        ep.grabsvalue();
-    KXExecPoint ep2(ep);
-    if (left == nullptr || left->eval(ep2) != ES_NORMAL) {
-        adderror(649, this);
-        return ES_ERROR;
-    }
-    KXString b = textof(ep);
-    KXString a = textof(ep2);
-    bool result;
-    if (b.length > a.length)
-        result = false;
-    else {
-        const char *from = begins ? a.sptr : a.sptr + (a.length - b.length);
-        result = b.length == 0 || sametext(from, b.sptr, b.length, ep.getcasesensitive());
-    }
-    setboolean(ep, result);
-    return ES_NORMAL;
+    return evaltextpair(this, ep, right, 648, left, 649, [&](KXExecPoint &ep2) {
+        KXString b = textof(ep);
+        KXString a = textof(ep2);
+        bool result;
+        if (b.length > a.length)
+            result = false;
+        else {
+            const char *from = begins ? a.sptr : a.sptr + (a.length - b.length);
+            result = b.length == 0 || sametext(from, b.sptr, b.length, ep.getcasesensitive());
+        }
+        setboolean(ep, result);
+    });
 }
 
 Exec_stat KXBits::eval(KXExecPoint &ep)
