@@ -3,15 +3,16 @@
 #include "error.h"
 
 #include "scriptpoint.h"
-#include "util.h"
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 KXError *KXperror = nullptr;
 KXError *KXeerror = nullptr;
 
-KXError::KXError() : svalue(), buffer(new char[1]), errorline(0), errorpos(0), thrown(false)
+KXError::KXError()
+    : svalue(), buffer(new char[1]), length(0), capacity(1), errorline(0), errorpos(0), thrown(false)
 {
     buffer[0] = '\0';
     svalue.set(buffer, 0);
@@ -20,6 +21,34 @@ KXError::KXError() : svalue(), buffer(new char[1]), errorline(0), errorpos(0), t
 KXError::~KXError()
 {
     delete[] buffer;
+}
+
+bool KXError::reserve(uint64_t n)
+{
+    uint64_t need = (uint64_t)length + n + 1;
+    if (need <= capacity)
+        return true;
+    if (need > UINT32_MAX)
+        return false;
+    // Doubling keeps a long run of added lines linear in their total size.
+    uint64_t grown = (uint64_t)capacity * 2;
+    if (grown < need)
+        grown = need;
+    if (grown < 64)
+        grown = 64;
+    if (grown > UINT32_MAX)
+        grown = UINT32_MAX;
+    char *b = new (std::nothrow) char[(size_t)grown];
+    if (b == nullptr)
+        return false;
+    memcpy(b, buffer, (size_t)length + 1);
+    delete[] buffer;
+    buffer = b;
+    capacity = (uint32_t)grown;
+    // A text given out earlier by getsvalue pointed at the old buffer; keep the view valid.
+    if (!thrown)
+        svalue.set(buffer, svalue.length <= length ? svalue.length : length);
+    return true;
 }
 
 void KXError::add(uint16_t code, uint16_t line, uint16_t column, const KXString &token)
@@ -42,15 +71,29 @@ void KXError::add(uint16_t code, uint16_t line, uint16_t column, const KXString 
         if (nul != nullptr)
             tl = (uint32_t)(nul - token.sptr);
     }
-    size_t size = (size_t)token.length + 24;
-    char *line_text = new char[size];
-    if (token.length == 0)
-        snprintf(line_text, size, "%d,%d,%d", (int)code, (int)line, (int)column);
-    else
-        snprintf(line_text, size, "%d,%d,%d,%.*s", (int)code, (int)line, (int)column, (int)tl,
-                 tl != 0 ? token.sptr : "");
-    KXU_addline(buffer, line_text, buffer[0] == '\0');
-    delete[] line_text;
+    char head[32];
+    int hl = snprintf(head, sizeof(head), "%d,%d,%d", (int)code, (int)line, (int)column);
+    if (hl < 0)
+        return;
+    // A line feed before the line unless the list is empty; a comma before a token.
+    const bool first = length == 0;
+    const bool withtoken = token.length != 0;
+    uint64_t added = (first ? 0 : 1) + (uint64_t)hl + (withtoken ? 1 + (uint64_t)tl : 0);
+    if (!reserve(added))
+        return;
+    char *p = buffer + length;
+    if (!first)
+        *p++ = '\n';
+    memcpy(p, head, (size_t)hl);
+    p += hl;
+    if (withtoken) {
+        *p++ = ',';
+        if (tl != 0)
+            memcpy(p, token.sptr, tl);
+        p += tl;
+    }
+    *p = '\0';
+    length = (uint32_t)(p - buffer);
 }
 
 void KXError::add(uint16_t code, uint16_t line, uint16_t column, const char *token)
@@ -78,6 +121,8 @@ void KXError::clear()
     delete[] buffer;
     buffer = new char[1];
     buffer[0] = '\0';
+    length = 0;
+    capacity = 1;
     svalue.set(buffer, 0);
     errorline = 0;
     errorpos = 0;
@@ -89,7 +134,7 @@ void KXError::clear()
 const KXString &KXError::getsvalue()
 {
     if (!thrown)
-        svalue.set(buffer, (uint32_t)strlen(buffer));
+        svalue.set(buffer, length);
     return svalue;
 }
 
@@ -101,6 +146,9 @@ void KXError::copysvalue(const KXString &s, bool t)
     n[s.length] = '\0';
     delete[] buffer;
     buffer = n;
+    capacity = s.length + 1;
     thrown = t;
-    svalue.set(buffer, t ? s.length : (uint32_t)strlen(buffer));
+    // Unless thrown, the list's text is the NUL-terminated text, as lines added later see it.
+    length = t ? s.length : (uint32_t)strlen(buffer);
+    svalue.set(buffer, length);
 }

@@ -11,6 +11,8 @@ class KXError
 {
     KXString svalue;    // the list's text as last given out (getsvalue) or set (copysvalue)
     char *buffer;       // new[], NUL-terminated lines; empty list: just the NUL
+    uint32_t length;    // bytes of the list's text before its NUL (the text ends at its first NUL)
+    uint32_t capacity;  // bytes allocated for buffer; grows geometrically so adding is amortised O(1)
     uint16_t errorline; // line of the first error added with a non-zero line, else 0
     uint16_t errorpos;  // its column
     bool thrown;        // holds a thrown text; takes no more lines
@@ -42,6 +44,10 @@ class KXError
     const KXString &getsvalue();
     // Replaces the list by a copy of s; with thrown the list takes no more lines until clear.
     void copysvalue(const KXString &s, bool thrown);
+
+  private:
+    // Makes room for n more bytes after the text and its NUL.
+    bool reserve(uint64_t n);
 };
 
 // The parse and execution error lists, made at start-up (null until then).

@@ -151,3 +151,67 @@ TEST_F(ErrorTest, ScriptPointPosition)
     e.add(99, sp);
     EXPECT_EQ(text(e), "99,1,5,abcde");
 }
+
+TEST_F(ErrorTest, DeepFailureKeepsEveryLineInOrder)
+{
+    // One line per level of a deep failure, innermost first; the text handed out between
+    // additions stays the list's text.
+    KXError e;
+    std::string expected;
+    for (int i = 1; i <= 20000; i++) {
+        e.add((uint16_t)(i % 1000), (uint16_t)i, 1, i % 2 ? "h" : nullptr);
+        if (i > 1)
+            expected += '\n';
+        expected += std::to_string(i % 1000) + "," + std::to_string(i) + ",1";
+        if (i % 2)
+            expected += ",h";
+        if (i % 5000 == 0) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(text(e), expected);
+        }
+    }
+    EXPECT_EQ(text(e), expected);
+    uint16_t line, column;
+    e.geterrorloc(line, column);
+    EXPECT_EQ(line, 1);
+    EXPECT_EQ(column, 1);
+}
+
+TEST_F(ErrorTest, TextGivenOutStaysValidWhileLinesAreAdded)
+{
+    KXError e;
+    e.add(1, 1, 1);
+    const KXString &s = e.getsvalue();
+    for (int i = 0; i < 1000; i++)
+        e.add(2, 2, 2, "token");
+    // The view still reads the first line (it is renewed by the next getsvalue).
+    EXPECT_EQ(std::string(s.sptr, s.length), "1,1,1");
+    EXPECT_EQ(text(e).substr(0, 20), "1,1,1\n2,2,2,token\n2,");
+}
+
+TEST_F(ErrorTest, CopiedTextEndsAtItsFirstNulUnlessThrown)
+{
+    // Without throw the list is the NUL-terminated text, and lines go after that.
+    KXError e;
+    e.copysvalue(KXString("a\0b", 3), false);
+    EXPECT_EQ(text(e), "a");
+    e.add(4, 5, 6);
+    EXPECT_EQ(text(e), "a\n4,5,6");
+    // A copied text that starts with NUL is an empty list: no line feed before the first line.
+    e.copysvalue(KXString("\0x", 2), false);
+    EXPECT_TRUE(e.isempty());
+    e.add(7, 8, 9);
+    EXPECT_EQ(text(e), "7,8,9");
+}
+
+TEST_F(ErrorTest, TokenAtTheStartOfAFreshLexer)
+{
+    // A lexer that starts at column 0 stands at column 5 after the 5-character token: the
+    // distance back to the token's start leaves nothing above 0, so the column is 1.
+    KXScriptPoint sp(KXString("abcde"));
+    Symbol_type type;
+    ASSERT_EQ(sp.next(type), PS_NORMAL);
+    KXError e;
+    e.add(99, sp);
+    EXPECT_EQ(text(e), "99,0,1,abcde");
+}
