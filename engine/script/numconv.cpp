@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <locale.h>
+#include <new>
 
 namespace
 {
@@ -47,15 +48,22 @@ inline void skipspace(const char *&sptr, uint32_t &l)
 double cstrtod(const char *p, const char *e, const char *&end)
 {
     static locale_t clocale = newlocale(LC_ALL_MASK, "C", (locale_t)0);
-    char tmp[KX_R8L];
+    // The whole text is read, however long: a cut copy would end a long number early and
+    // leave its last digits behind as text.
+    char local[KX_R8L];
     size_t n = (size_t)(e - p);
-    if (n > KX_R8L - 1)
-        n = KX_R8L - 1;
+    char *tmp = n < KX_R8L ? local : new (std::nothrow) char[n + 1];
+    if (tmp == nullptr) {
+        end = p;
+        return 0.0;
+    }
     memcpy(tmp, p, n);
     tmp[n] = '\0';
     char *tend;
     double d = clocale ? strtod_l(tmp, &tend, clocale) : strtod(tmp, &tend);
     end = p + (tend - tmp);
+    if (tmp != local)
+        delete[] tmp;
     return d;
 }
 

@@ -134,6 +134,14 @@ TEST(NumconvRead, Stor8NaNAndLongTexts)
     // Text after many blanks is still text after the number.
     std::string junk = "5" + std::string(400, ' ') + "x";
     EXPECT_FALSE(KXU_stor8(S(junk), d));
+    // Numbers too long for a scratch copy overflow or underflow like short ones.
+    ASSERT_TRUE(KXU_stor8(S(std::string(400, '1')), d));
+    EXPECT_EQ(d, kInf);
+    ASSERT_TRUE(KXU_stor8(S("-" + std::string(400, '9') + ".5"), d));
+    EXPECT_EQ(d, -kInf);
+    ASSERT_TRUE(KXU_stor8(S("0." + std::string(400, '0') + "1"), d));
+    EXPECT_EQ(d, 0.0);
+    EXPECT_FALSE(KXU_stor8(S(std::string(400, '1') + "x"), d));
     std::string blanks = "5.5" + std::string(400, ' ');
     ASSERT_TRUE(KXU_stor8(S(blanks), d));
     EXPECT_EQ(d, 5.5);
