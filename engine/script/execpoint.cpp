@@ -166,6 +166,12 @@ void KXExecPoint::grabbuffer(char *b, uint32_t l)
     if (ownsarray)
         freearray();
     array = nullptr;
+    if (l == 0 && b != nullptr) {
+        // A buffer of no bytes holds nothing: the exec point keeps no buffer rather than one
+        // whose capacity reads as absent.
+        delete[] b;
+        b = nullptr;
+    }
     buffer = b;
     buffersize = b ? l : 0;
     svalue.set(b, b ? l : 0);
@@ -250,8 +256,12 @@ void KXExecPoint::setr8(double n, uint16_t fw, uint16_t trailing, uint16_t force
 Exec_stat KXExecPoint::ntos()
 {
     KX_EP_CHECK(this);
-    if (nvalue == KX_MAXDOUBLE)
+    if (nvalue == KX_MAXDOUBLE) {
+        // The value stays a number. The text view is not valid for a number, but a caller that
+        // reads it anyway gets empty text rather than an older, possibly freed, text.
+        svalue.set(buffer, 0);
         return ES_ERROR;
+    }
     uint32_t l = KXU_r8tos(buffer, buffersize, nvalue, nfwidth, nftrailing, nfforce);
     svalue.set(buffer, l);
     format = VF_BOTH;

@@ -153,6 +153,16 @@ TEST_F(ExecPointTest, LargestDoubleIsNeverText)
     EXPECT_EQ(ep.getnvalue(), KX_MAXDOUBLE);
     EXPECT_EQ(ep.tos(), ES_ERROR);
     EXPECT_EQ(ep.getformat(), VF_NUMBER);
+    // Asked for as text anyway, it gives no text left over from an earlier value.
+    {
+        std::string earlier = "earlier text";
+        KXExecPoint e2;
+        e2.setsvalue(S(earlier.c_str()));
+        e2.setnvalue(KX_MAXDOUBLE);
+        EXPECT_EQ(str(e2), "");
+        EXPECT_EQ(e2.getformat(), VF_NUMBER);
+        EXPECT_EQ(e2.getnvalue(), KX_MAXDOUBLE);
+    }
     // The next double down is an ordinary number.
     ep.setnvalue(1.7976931348623155e308);
     EXPECT_EQ(ep.ntos(), ES_NORMAL);
@@ -396,6 +406,16 @@ TEST_F(ExecPointTest, CopyGrabAndOwnership)
     EXPECT_EQ(ep.getbuffersize(), 10u);
     EXPECT_EQ(str(ep), "0123456789");
     EXPECT_EQ(ep.getformat(), VF_STRING);
+    {
+        // An empty grabbed buffer leaves the empty string and a consistent exec point.
+        KXExecPoint e0;
+        e0.grabbuffer(new char[1], 0);
+        EXPECT_EQ(str(e0), "");
+        EXPECT_EQ(e0.getformat(), VF_STRING);
+        EXPECT_TRUE(e0.checkinvariants());
+        e0.concat(S("ab"), EC_NONE, false);
+        EXPECT_EQ(str(e0), "ab");
+    }
 
     ep.tail(7);
     EXPECT_EQ(str(ep), "789");
