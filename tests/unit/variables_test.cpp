@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace
@@ -458,6 +459,27 @@ TEST(Environment, NumberMirrorsAsTextWithNumberFormat)
     arg.value.assign_real(2);
     arg.synchronize(ep, true);
     EXPECT_EQ(arg.value.format, VF_NUMBER); // command-line arguments are not mirrored
+}
+
+TEST(Environment, DeletingRemovesTheEnvironmentVariable)
+{
+    Lists l;
+    KXExecPoint ep;
+    setenv("KXTESTDEL", "old", 1);
+    KXVariable v(KXString("$KXTESTDEL"));
+    v.value.assign_string(KXString("old"));
+    EXPECT_EQ(v.remove(ep, false), ES_NORMAL);
+    EXPECT_EQ(v.value.format, VF_UNDEFINED);
+    EXPECT_EQ(getenv("KXTESTDEL"), nullptr);
+    // "$" and a digit names a command-line argument: its environment namesake stays.
+    setenv("1", "kept", 1);
+    KXVariable arg(KXString("$1"));
+    arg.value.assign_string(KXString("a"));
+    EXPECT_EQ(arg.remove(ep, false), ES_NORMAL);
+    EXPECT_EQ(arg.value.format, VF_UNDEFINED);
+    ASSERT_NE(getenv("1"), nullptr);
+    EXPECT_STREQ(getenv("1"), "kept");
+    unsetenv("1");
 }
 
 // ---- subscript parsing ----
