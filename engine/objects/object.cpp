@@ -6,13 +6,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "debugger.h"
+#include "dispatch.h"
 #include "error.h"
 #include "handlerlist.h"
 #include "parentscript.h"
 #include "scriptcontext.h"
 #include "control.h"
 #include "group.h"
+#include "sellist.h"
 #include "stack.h"
+#include "undolist.h"
 #if __has_include("card.h")
 #include "card.h"
 #endif
@@ -126,14 +130,29 @@ KXObject::~KXObject()
         parent_script->Release();
         parent_script = nullptr;
     }
+    // Objects that use this one as their behaviour forget it: their uses stay unbound.
+    if (state & CS_IS_PARENTSCRIPT)
+        KXParentScript::FlushObject(this);
+    for (uint16_t i = 0; i < KXnbreakpoints && i < KX_MAX_BREAKPOINTS; i++)
+        if (KXbreakpoints[i].object == this)
+            KXbreakpoints[i].object = nullptr;
     if (KXerrorptr == this)
         KXerrorptr = nullptr;
     if (KXerrorlockptr == this)
         KXerrorlockptr = nullptr;
     if (attachedmenu == this)
         attachedmenu = nullptr;
+    // Still in the selection (selected while closed): it leaves it, with no script run on an
+    // object that is going away.
+    if (KXselected != nullptr && KXselected->isselected(this)) {
+        state |= CS_NO_MESSAGES;
+        KXselected->remove(this);
+    }
+    KXscreen_cancelmessageobject(this, nullptr);
     removefrom(KXfrontscripts);
     removefrom(KXbackscripts);
+    if (KXundos != nullptr)
+        KXundos->freeobject(this);
     delete hlist;
     hlist = nullptr;
     delete[] name;
@@ -235,6 +254,8 @@ void KXObject::close()
     for (uint16_t i = 0; i < npatterns; i++)
         if (patterns != nullptr)
             patterns[i] = nullptr;
+    if (KXselected != nullptr && KXselected->isselected(this))
+        KXselected->remove(this);
     state &= ~(uint32_t)CS_SELECTED;
     if (KXfreescripts && scriptdepth == 0 && hlist != nullptr && hlist->getnvars() == 0) {
         delete hlist;

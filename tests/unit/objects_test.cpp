@@ -14,10 +14,13 @@
 #include "image.h"
 #include "object.h"
 #include "objptr.h"
+#include "parentscript.h"
 #include "player.h"
 #include "scrollbar.h"
+#include "sellist.h"
 #include "stack.h"
 #include "stream.h"
+#include "uidc.h"
 
 namespace
 {
@@ -469,6 +472,47 @@ TEST_F(ObjectsTest, CopiesKeepTheKindOfEveryControl)
     EXPECT_EQ(g->gettype(), CT_GRAPHIC);
     EXPECT_EQ(g->getid(), 0u);
     delete g;
+}
+
+TEST_F(ObjectsTest, ADestroyedObjectLeavesNothingBehindThatPointsToIt)
+{
+    // Pending messages and timers, the selection and the users of a behaviour all let go of an
+    // object when it is destroyed; the other objects' entries stay.
+    KXUIDC *oldscreen = KXscreen;
+    KXSellist *oldselected = KXselected;
+    KXscreen = new KXUIDC;
+    KXselected = new KXSellist;
+    KXStack stack;
+    stack.setname_cstring("S");
+    TestButton *gone = new TestButton;
+    TestButton *stays = new TestButton;
+    stack.appendcontrol(gone);
+    stack.appendcontrol(stays);
+    KXscreen->addtimer(gone, "idle", 1000);
+    KXscreen->addtimer(stays, "idle", 1000);
+    KXscreen->addtimer(gone, "later", 2000);
+    ASSERT_EQ(KXscreen->getnmessages(), 3);
+    KXselected->add(gone);
+    ASSERT_TRUE(KXselected->isselected(gone));
+
+    // stays uses gone as its behaviour.
+    KXParentScriptUse *use = KXParentScript::Acquire(stays, gone->getid(), "S", nullptr);
+    ASSERT_NE(use, nullptr);
+    use->GetParent()->Resolve(gone);
+    ASSERT_EQ(use->GetParent()->GetObject(), static_cast<KXObject *>(gone));
+
+    stack.removecontrol(gone);
+    delete gone;
+    EXPECT_EQ(KXscreen->getnmessages(), 1);
+    EXPECT_FALSE(KXselected->isselected(gone));
+    EXPECT_TRUE(KXselected->isempty());
+    EXPECT_EQ(use->GetParent()->GetObject(), nullptr);
+    use->Release();
+
+    delete KXselected;
+    delete KXscreen;
+    KXselected = oldselected;
+    KXscreen = oldscreen;
 }
 
 TEST_F(ObjectsTest, OpenAndCloseAreCounted)
