@@ -329,9 +329,10 @@ Exec_stat KXArithmetic::eval(KXExecPoint &ep)
     switch (which) {
     case O_PLUS:
     case O_MINUS:
+        // A sum beyond the largest double is an overflow, whichever its sign.
         errno = 0;
         result = which == O_PLUS ? l + r : l - r;
-        if (errno != 0) {
+        if (!std::isfinite(result) || errno != 0) {
             errno = 0;
             adderror(errs.overflow, this);
             return ES_ERROR;
@@ -340,7 +341,7 @@ Exec_stat KXArithmetic::eval(KXExecPoint &ep)
     case O_TIMES:
         errno = 0;
         result = l * r;
-        if (result == KXinfinity || errno != 0) {
+        if (!std::isfinite(result) || errno != 0) {
             errno = 0;
             adderror(errs.overflow, this);
             return ES_ERROR;
@@ -353,7 +354,7 @@ Exec_stat KXArithmetic::eval(KXExecPoint &ep)
         }
         errno = 0;
         double q = l / r;
-        if (q == KXinfinity || errno != 0) {
+        if (!std::isfinite(q) || errno != 0) {
             errno = 0;
             adderror(errs.overflow, this);
             return ES_ERROR;

@@ -272,6 +272,10 @@ KXExpression *Huge()
 {
     return N(1e308);
 }
+KXExpression *NegHuge()
+{
+    return N(-1e308);
+}
 KXExpression *Tiny()
 {
     return N(1e-308);
@@ -307,6 +311,12 @@ TEST_F(OperatorsTest, ArithmeticErrors)
         {"plus right", O_PLUS, One, NotNumber, "395,3,7"},
         {"minus left", O_MINUS, NotNumber, One, "312,3,7"},
         {"minus right", O_MINUS, One, NotNumber, "313,3,7"},
+        // Results beyond the largest double overflow in either direction.
+        {"plus overflow", O_PLUS, Huge, Huge, "396,3,7"},
+        {"minus overflow", O_MINUS, NegHuge, Huge, "315,3,7"},
+        {"times negative overflow", O_TIMES, NegHuge, Huge, "596,3,7"},
+        {"over negative overflow", O_OVER, NegHuge, Tiny, "378,3,7"},
+        {"div negative overflow", O_DIV, NegHuge, Tiny, "158,3,7"},
         {"pow left", O_POW, NotNumber, One, "400,3,7"},
         {"pow right", O_POW, One, NotNumber, "401,3,7"},
         {"pow domain", O_POW, [] { return N(-8); }, [] { return N(1.0 / 3); }, "402,3,7"},
