@@ -753,9 +753,10 @@ int KXExpression::compare_values(KXExecPoint &a, KXExecPoint &b, KXExecPoint &co
     uint32_t n = s1.length < s2.length ? s1.length : s2.length;
     if (n > 0) {
         if (a.getcasesensitive()) {
+            // Only the sign of memcmp is defined; the caller keeps 16 bits of the answer.
             int r = memcmp(s1.sptr, s2.sptr, n);
             if (r != 0)
-                return r;
+                return r < 0 ? -1 : 1;
         } else {
             const unsigned char *p1 = (const unsigned char *)s1.sptr;
             const unsigned char *p2 = (const unsigned char *)s2.sptr;

@@ -285,6 +285,25 @@ TEST_F(ArrayOps, CombineByColumnRoundTripsAnUnterminatedTable)
     EXPECT_EQ(columnscombined(v, ep, '\n', '\t'), table);
 }
 
+// Columns whose cells each end in a row delimiter combine with a last row of empty cells, and
+// splitting that text by column gives back exactly the same columns: nothing is lost either way.
+TEST_F(ArrayOps, CombineByColumnKeepsTerminatedColumnsThroughASplit)
+{
+    KXExecPoint ep;
+    KXVariableValue v;
+    v.assign_new_array(8);
+    element(v, "1").assign_string(S("a\nc\n"));
+    element(v, "2").assign_string(S("b\nd\n"));
+    std::string text = columnscombined(v, ep, '\n', '\t');
+    EXPECT_EQ(text, "a\tb\nc\td\n\t");
+
+    KXVariableValue back;
+    back.assign_new_array(8);
+    back.array.split_column(KXString(text.data(), uint32_t(text.size())), '\n', '\t');
+    std::map<std::string, std::string> want = {{"1", "a\nc\n"}, {"2", "b\nd\n"}};
+    EXPECT_EQ(contents(back), want);
+}
+
 TEST_F(ArrayOps, CombineByColumnNeedsAList)
 {
     struct Case {
