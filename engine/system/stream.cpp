@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,14 +115,18 @@ IO_stat KXS_fakeclosewrite(IO_header *&stream, char *&bytes, uint32_t &length)
     bytes = nullptr;
     length = 0;
     if (stream != nullptr && iswritestream(stream)) {
+        // The caller owns the bytes as a new[] buffer, like every other buffer the engine hands
+        // over (an exec point can take it with grabbuffer).
         length = stream->len;
-        if (length != 0) {
-            char *shrunk = (char *)realloc(stream->buffer, length);
-            bytes = shrunk != nullptr ? shrunk : stream->buffer;
+        bytes = new (std::nothrow) char[length != 0 ? length : 1];
+        if (bytes != nullptr) {
+            if (length != 0)
+                memcpy(bytes, stream->buffer, length);
+            stat = IO_NORMAL;
         } else
-            free(stream->buffer);
+            length = 0;
+        free(stream->buffer);
         stream->buffer = nullptr;
-        stat = IO_NORMAL;
     }
     KXS_close(stream);
     return stat;

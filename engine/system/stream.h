@@ -38,6 +38,8 @@ IO_header *KXS_open(const char *path, const char *mode, bool map, bool device, u
 IO_header *KXS_dopen(int fd, const char *mode);
 IO_header *KXS_fakeopen(const char *bytes, uint32_t length);
 IO_header *KXS_fakeopenwrite();
+// Closes a memory write stream and hands over what was written as a new[] buffer of exactly
+// the length (the caller frees it with delete[]); any other stream: null, 0 and IO_ERROR.
 IO_stat KXS_fakeclosewrite(IO_header *&stream, char *&bytes, uint32_t &length);
 uint32_t KXS_faketell(IO_header *stream);
 void KXS_fakewriteat(IO_header *stream, uint32_t offset, const void *bytes, uint32_t count);

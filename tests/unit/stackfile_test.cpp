@@ -191,7 +191,7 @@ TEST(StackFilePrimitives, IntegersAreBigEndian)
     // Nothing left: a short read reports the end.
     EXPECT_NE(IO_read_uint2(&u2, r), IO_NORMAL);
     KXS_close(r);
-    free(bytes);
+    delete[] bytes;
 }
 
 TEST(StackFilePrimitives, StringsCountTheirNul)
@@ -231,7 +231,7 @@ TEST(StackFilePrimitives, StringsCountTheirNul)
         }
         delete[] back;
         KXS_close(r);
-        free(bytes);
+        delete[] bytes;
     }
 }
 

@@ -128,7 +128,7 @@ TEST(MemoryStream, WriteGrowthAndHandOver)
     ASSERT_EQ(len, 70000u);
     EXPECT_EQ(std::string(bytes, 2), "AB");
     EXPECT_EQ(std::string(bytes + 2, len - 2), data.substr(2));
-    free(bytes);
+    delete[] bytes;
 }
 
 TEST(MemoryStream, ReadStreamCannotBeWrittenNorWriteStreamRead)
