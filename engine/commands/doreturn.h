@@ -2,7 +2,6 @@
 // handler), return (end a handler with a value), quit (end the engine's run), and the statement
 // that a handler word standing where a command is expected becomes (its parse always fails).
 #pragma once
-// Engineers: read DEVELOPERS.md at the top of the tree before changing anything.
 
 #include "debugger.h"
 #include "kxstring.h"

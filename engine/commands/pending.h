@@ -3,7 +3,6 @@
 // (or up to an "else" on the same line), and running it fails as the base statement does. A
 // command's entry leaves this list when its real class arrives.
 #pragma once
-// Engineers: read DEVELOPERS.md at the top of the tree before changing anything.
 
 #include "expression.h"
 #include "keywords.h"

@@ -1,7 +1,6 @@
 // The statements that move values into places: put (into a container, or into the message
 // box when none is named) and get (into the handler-local variable "it").
 #pragma once
-// Engineers: read DEVELOPERS.md at the top of the tree before changing anything.
 
 #include "keywords.h"
 #include "statement.h"

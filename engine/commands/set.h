@@ -1,6 +1,5 @@
 // The set command: assigns a value to a property of an object, a chunk or the engine.
 #pragma once
-// Engineers: read DEVELOPERS.md at the top of the tree before changing anything.
 
 #include "statement.h"
 

@@ -1,7 +1,6 @@
 // Functions with which a script looks at its own run: the arguments of the running handler
 // (param, paramCount, params) and the result of the last command (the result).
 #pragma once
-// Engineers: read DEVELOPERS.md at the top of the tree before changing anything.
 
 #include "function.h"
 

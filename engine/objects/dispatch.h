@@ -2,7 +2,6 @@
 // home stack), ends the message path (back scripts, the message watcher's "messageNotHandled"),
 // answers the property defaults every object inherits, and finds stacks across all main stacks.
 #pragma once
-// Engineers: read DEVELOPERS.md at the top of the tree before changing anything.
 
 #include "object.h"
 

@@ -4,7 +4,6 @@
 // This header and variable.h need each other (a value holds a table, an element holds a value),
 // so the file has two guarded sections: the table first, the element once KXVariableValue is
 // complete. Either header may be included first.
-// Engineers: read DEVELOPERS.md at the top of the tree before changing anything.
 
 #ifndef KX_ARRAY_TABLE_H
 #define KX_ARRAY_TABLE_H

@@ -4,7 +4,6 @@
 // such a reference. The parser lives in chunk.cpp, object resolution in resolve.cpp; the text
 // operations and the property access through a reference are defined with their own files.
 #pragma once
-// Engineers: read DEVELOPERS.md at the top of the tree before changing anything.
 
 #include "chunkterms.h"
 #include "expression.h"

@@ -3,7 +3,6 @@
 // flow between nested structures runs only through the Exec_stat that exec returns: a
 // structure consumes the statuses that belong to it and hands every other one up unchanged.
 #pragma once
-// Engineers: read DEVELOPERS.md at the top of the tree before changing anything.
 
 #include "kxstring.h"
 #include "kxtypes.h"

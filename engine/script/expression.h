@@ -1,7 +1,6 @@
 // KXExpression: the base of every value-producing node of a compiled script (literals,
 // constants, variable references, chunks, properties, functions, operators).
 #pragma once
-// Engineers: read DEVELOPERS.md at the top of the tree before changing anything.
 
 #include "kxtypes.h"
 

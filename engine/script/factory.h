@@ -1,7 +1,6 @@
 // The factories that turn a keyword's number into a new, empty node of the right class. The
 // node is then asked to parse itself; the factory only constructs it.
 #pragma once
-// Engineers: read DEVELOPERS.md at the top of the tree before changing anything.
 
 #include "expression.h"
 #include "operators.h" // KXN_new_operator

@@ -3,7 +3,6 @@
 // the rounded-rectangle outline, grid snapping, point lists, colour text, mask shifts and the
 // sorted disjoint range lists of the printRanges property.
 #pragma once
-// Engineers: read DEVELOPERS.md at the top of the tree before changing anything.
 
 #include <cstdint>
 

@@ -3,7 +3,6 @@
 // their own subsystem (the script context, the screen device, start-up, stack files, the
 // debugger) are declared in that subsystem's header.
 #pragma once
-// Engineers: read DEVELOPERS.md at the top of the tree before changing anything.
 
 #include <cstdint>
 

@@ -4,7 +4,6 @@
 // statuses to the status of the call. The variables of the running call live in the handler; a
 // nested call of the same handler saves the outer call's on the machine stack.
 #pragma once
-// Engineers: read DEVELOPERS.md at the top of the tree before changing anything.
 
 #include "kxstring.h"
 #include "kxtypes.h"

@@ -3,7 +3,6 @@
 // handler (a word followed by "("). A call goes straight to a private handler of the calling
 // script when there is one, else to the front scripts and along the message path.
 #pragma once
-// Engineers: read DEVELOPERS.md at the top of the tree before changing anything.
 
 #include "expression.h"
 #include "kxstring.h"

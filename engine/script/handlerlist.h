@@ -3,7 +3,6 @@
 // declarations made outside any handler: script-local variables with their initial values,
 // script constants and the globals the script declares.
 #pragma once
-// Engineers: read DEVELOPERS.md at the top of the tree before changing anything.
 
 #include "handler.h"
 #include "kxstring.h"

@@ -1,7 +1,6 @@
 // KXString: a borrowed view of text (pointer and length), not NUL-terminated, owning nothing.
 // The owner of the bytes must outlive the view.
 #pragma once
-// Engineers: read DEVELOPERS.md at the top of the tree before changing anything.
 
 #include <cstdint>
 #include <cstring>

@@ -1,7 +1,6 @@
 // Enumerations and forward declarations shared by every layer of the engine. The numbers are
 // part of the engine's contracts (keyword tables, stack files): never renumber.
 #pragma once
-// Engineers: read DEVELOPERS.md at the top of the tree before changing anything.
 
 #include <cstdint>
 

@@ -2,7 +2,6 @@
 // their text to the exec point without copying; the text belongs to the script (or to a
 // constant table) and outlives the compiled tree.
 #pragma once
-// Engineers: read DEVELOPERS.md at the top of the tree before changing anything.
 
 #include "expression.h"
 #include "kxstring.h"

@@ -2,7 +2,6 @@
 // constant itself, and where the engine reacts to one of its own messages it compares the name
 // pointer with the constant, not the text. Each text is stored once.
 #pragma once
-// Engineers: read DEVELOPERS.md at the top of the tree before changing anything.
 
 // "internal" and "internal2" name the timers that controls arm for themselves; scripts never
 // handle them.

@@ -2,7 +2,6 @@
 // once evaluated for a call, either the value to pass or the caller's variable (a plain variable
 // argument), so that the called handler can bind a parameter by value or by reference ("@").
 #pragma once
-// Engineers: read DEVELOPERS.md at the top of the tree before changing anything.
 
 #include "kxtypes.h"
 #include "variable.h"

@@ -3,7 +3,6 @@
 // name), kept in one hash table for the whole process; one KXParentScriptUse per object that uses
 // it, carrying that object's own copies of the behaviour script's script-local variables.
 #pragma once
-// Engineers: read DEVELOPERS.md at the top of the tree before changing anything.
 
 #include "kxstring.h"
 #include "kxtypes.h"

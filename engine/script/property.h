@@ -4,7 +4,6 @@
 // engine, belongs to an object or a chunk, is a custom property, a count or an adjective form of
 // a date or time function.
 #pragma once
-// Engineers: read DEVELOPERS.md at the top of the tree before changing anything.
 
 #include "chunkterms.h"
 #include "expression.h"

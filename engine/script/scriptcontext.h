@@ -3,7 +3,6 @@
 // current tool, the playing audio clip, URL reads and writes, the random generator and the
 // conversion of path separators.
 #pragma once
-// Engineers: read DEVELOPERS.md at the top of the tree before changing anything.
 
 #include <cstdint>
 

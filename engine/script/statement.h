@@ -2,7 +2,6 @@
 // the statement's position and the link to the next statement, and the parse helpers that many
 // commands share (reference lists, modifier keys, time clauses, argument lists, "it").
 #pragma once
-// Engineers: read DEVELOPERS.md at the top of the tree before changing anything.
 
 #include "keywords.h"
 #include "kxtypes.h"

@@ -1,6 +1,5 @@
 // KXVariableValue: a script value (undefined, string, number, both, or array), deep-copied on
 // assignment; KXVariable: a named variable; the engine's own variables and the globals list.
-// Engineers: read DEVELOPERS.md at the top of the tree before changing anything.
 
 #ifndef KX_VARIABLE_H
 #define KX_VARIABLE_H

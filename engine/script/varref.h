@@ -1,6 +1,5 @@
 // KXVarref: the expression node that names a variable, optionally with up to 255 subscripts
 // ("[index]"); how scripts read, write, append to and delete variables and array elements.
-// Engineers: read DEVELOPERS.md at the top of the tree before changing anything.
 #pragma once
 
 #include "expression.h"
