@@ -66,6 +66,33 @@ std::string valuetext(KXExecPoint &ep)
     return std::string(s.getstring() != nullptr ? s.getstring() : "", s.getlength());
 }
 
+// The ids or the short names of the objects of a ring that pass the filter, one per line.
+template <class T, class Filter>
+std::string idsornames(T *ring, bool ids, const KXString &index, Filter pass)
+{
+    std::string s;
+    bool first = true;
+    T *c = ring;
+    if (c != nullptr) {
+        do {
+            if (pass(c)) {
+                if (!first)
+                    s += "\n";
+                first = false;
+                if (ids) {
+                    s += std::to_string(c->getid());
+                } else {
+                    KXExecPoint e;
+                    if (c->getprop(0, P_SHORT_NAME, e, index, false) == ES_NORMAL)
+                        s += valuetext(e);
+                }
+            }
+            c = c->next();
+        } while (c != ring);
+    }
+    return s;
+}
+
 char *newstring(const std::string &s)
 {
     char *d = new char[s.size() + 1];
@@ -374,52 +401,16 @@ Exec_stat KXStack::getprop(uint32_t partid, Properties which, KXExecPoint &ep, c
             return curcard->getprop(0, P_SHORT_NAME, ep, index, false);
         return ES_NORMAL;
     case P_CARDIDS:
-    case P_CARDNAMES: {
-        std::string s;
-        KXCard *c = cards;
-        if (c != nullptr) {
-            do {
-                if (c != cards)
-                    s += "\n";
-                if (which == P_CARDIDS) {
-                    s += std::to_string(c->getid());
-                } else {
-                    KXExecPoint e;
-                    if (c->getprop(0, P_SHORT_NAME, e, index, false) == ES_NORMAL)
-                        s += valuetext(e);
-                }
-                c = c->next();
-            } while (c != cards);
-        }
-        settext(ep, s);
+    case P_CARDNAMES:
+        settext(ep, idsornames(cards, which == P_CARDIDS, index, [](KXObject *) { return true; }));
         return ES_NORMAL;
-    }
     case P_BACKGROUNDIDS:
-    case P_BACKGROUNDNAMES: {
-        std::string s;
-        KXControl *ring = editing != nullptr ? savecontrols : controls;
-        KXControl *c = ring;
-        bool first = true;
-        if (c != nullptr) {
-            do {
-                if (c->gettype() == CT_GROUP && static_cast<KXGroup *>(c)->isbackground()) {
-                    if (!first)
-                        s += "\n";
-                    first = false;
-                    if (which == P_BACKGROUNDIDS) {
-                        s += std::to_string(c->getid());
-                    } else {
-                        KXExecPoint e;
-                        if (c->getprop(0, P_SHORT_NAME, e, index, false) == ES_NORMAL)
-                            s += valuetext(e);
-                    }
-                }
-                c = c->next();
-            } while (c != ring);
-        }
-        settext(ep, s);
+    case P_BACKGROUNDNAMES:
+        settext(ep, idsornames(editing != nullptr ? savecontrols : controls, which == P_BACKGROUNDIDS, index,
+                               [](KXObject *c) {
+                                   return c->gettype() == CT_GROUP && static_cast<KXGroup *>(c)->isbackground();
+                               }));
         return ES_NORMAL;
-    }
     case P_EXTERNALS:
         settext(ep, externalfiles);
         return ES_NORMAL;
