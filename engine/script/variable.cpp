@@ -391,6 +391,25 @@ Exec_stat KXVariableValue::append(KXExecPoint &ep)
         memmove(buffer + oldlength, added.sptr, added.length);
     } else {
         uint32_t capacity = newlength > UINT32_MAX ? 0 : appendcapacity(newlength, buffer != nullptr);
+        // When the text starts the buffer, the buffer is grown with realloc (in place when the
+        // allocator can, keeping every byte of the old capacity); added text lying in the old
+        // buffer is found again at the same offset.
+        if (capacity != 0 && buffer != nullptr && svalue.sptr == buffer) {
+            const char *oldbuffer = buffer;
+            bool inside = added.sptr >= oldbuffer && added.sptr < oldbuffer + buffersize;
+            size_t offset = inside ? (size_t)(added.sptr - oldbuffer) : 0;
+            char *grown = (char *)realloc(buffer, capacity);
+            if (grown != nullptr) {
+                const char *from = inside ? grown + offset : added.sptr;
+                memmove(grown + oldlength, from, added.length);
+                buffer = grown;
+                buffersize = capacity;
+                svalue = KXString(buffer, (uint32_t)newlength);
+                format = VF_STRING;
+                KX_VV_CHECK(this);
+                return ES_NORMAL;
+            }
+        }
         char *newbuffer = capacity != 0 ? (char *)malloc(capacity) : nullptr;
         if (newbuffer == nullptr) {
             if (!KXabortscript) {
