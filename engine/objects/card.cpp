@@ -492,6 +492,38 @@ bool KXCard::closebackgrounds(KXCard *other)
     });
 }
 
+bool KXCard::count(Chunk_term kind, Chunk_term scope, KXObject *stop, uint16_t &n, bool hcrule)
+{
+    if (hcrule && scope == CT_UNDEFINED && kind != CT_LAYER && kind != CT_MENU) {
+        KXStack *s = getstack();
+        if (s != nullptr && s->hcaddress())
+            scope = kind == CT_FIELD ? CT_BACKGROUND : CT_CARD;
+    }
+    n = 0;
+    if (opened == 0)
+        clean();
+    bool reached = !eachentry(objptrs, [&](KXObjptr *p) {
+        KXControl *c = p->getref();
+        if (c == nullptr)
+            return true;
+        bool qualifies;
+        if (c->gettype() == CT_GROUP) {
+            KXGroup *g = static_cast<KXGroup *>(c);
+            // Background groups in background scope, card-only groups in card scope.
+            qualifies = scope == CT_UNDEFINED || kind == CT_GROUP || !g->isbackground() == (scope == CT_CARD);
+            return !(qualifies && g->count(kind, stop, n));
+        }
+        if (scope == CT_BACKGROUND)
+            return true;
+        if (c->matches(kind))
+            n++;
+        return c != stop;
+    });
+    if (opened == 0)
+        clear();
+    return reached;
+}
+
 uint16_t KXCard::countlayers()
 {
     uint16_t n = UINT16_MAX;

@@ -111,6 +111,40 @@ KXControl *KXGroup::findnum(Chunk_term type, uint16_t &n)
     return nullptr;
 }
 
+bool KXGroup::count(Chunk_term kind, KXObject *stop, uint16_t &n)
+{
+    if (kind == CT_CARD) {
+        KXStack *s = getstack();
+        n = 0;
+        if (s != nullptr) {
+            s->setbackground(this);
+            s->count(CT_CARD, CT_UNDEFINED, stop, n);
+            s->clearbackground();
+        }
+        return true;
+    }
+    if (matches(kind))
+        n++;
+    if (this == stop)
+        return true;
+    KXControl *c = controls;
+    if (c == nullptr)
+        return false;
+    do {
+        if (c->gettype() == CT_GROUP) {
+            if (static_cast<KXGroup *>(c)->count(kind, stop, n))
+                return true;
+        } else {
+            if (c->matches(kind))
+                n++;
+            if (c == stop)
+                return true;
+        }
+        c = c->next();
+    } while (c != controls);
+    return false;
+}
+
 void KXGroup::setcontrols(KXControl *ring)
 {
     controls = ring;

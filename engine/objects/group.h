@@ -30,6 +30,10 @@ class KXGroup : public KXControl
     KXControl *findid(Chunk_term type, uint32_t id, bool alternate) override;
     KXControl *findnum(Chunk_term type, uint16_t &n) override;
 
+    // Cards (45): n becomes the number of the stack's cards that have this group, true. Else
+    // adds 1 for the kinds group and control (47, 48), then the children of the kind at any
+    // depth; true as soon as stop has been counted.
+    bool count(Chunk_term kind, KXObject *stop, uint16_t &n);
     // A background group: one without the card-only flag.
     bool isbackground() const { return !getflag(F_GROUP_ONLY); }
     KXControl *getcontrols() const { return controls; }

@@ -2,10 +2,12 @@
 // (marking), counting chunks, reading the value of a reference, and writing or deleting a
 // chunk of a variable.
 
+#include "card.h"
 #include "chunk.h"
 
 #include "error.h"
 #include "execpoint.h"
+#include "group.h"
 #include "object.h"
 #include "sellist.h"
 #include "stack.h"
@@ -767,12 +769,65 @@ Exec_stat KXChunk::eval(KXExecPoint &ep)
 // ---------------------------------------------------------------------------------------------
 // Counting chunks and objects
 
-Exec_stat KXChunk::count(Chunk_term otype, Chunk_term, KXExecPoint &ep)
+namespace
+{
+// The number of objects of an object kind (41 to 60) that the resolved object (or, when
+// nothing resolved, the default stack) holds; false when there is nothing to count in.
+bool countobjects(KXObject *optr, Chunk_term otype, Chunk_term scope, uint16_t &n)
+{
+    n = 0;
+    KXStack *sptr = optr != nullptr ? optr->getstack() : KXdefaultstackptr;
+    if (sptr == nullptr)
+        return false;
+    Chunk_term type = optr != nullptr ? optr->gettype() : CT_STACK;
+    if (otype == CT_MARKED) {
+        sptr->setmark();
+        if (type == CT_GROUP)
+            static_cast<KXGroup *>(optr)->count(CT_CARD, nullptr, n);
+        else
+            sptr->count(CT_CARD, CT_UNDEFINED, nullptr, n);
+        sptr->clearmark();
+        return true;
+    }
+    if (type == CT_CARD)
+        static_cast<KXCard *>(optr)->count(otype, scope, nullptr, n, true);
+    else if (type == CT_GROUP) {
+        static_cast<KXGroup *>(optr)->count(otype, nullptr, n);
+        // The group counted itself.
+        if ((otype == CT_GROUP || otype == CT_LAYER) && n > 0)
+            n--;
+    } else if (type == CT_STACK)
+        static_cast<KXStack *>(optr != nullptr ? optr : sptr)->count(otype, scope, nullptr, n);
+    else
+        // Any other object counts in its stack.
+        sptr->count(otype, scope, nullptr, n);
+    return true;
+}
+} // namespace
+
+Exec_stat KXChunk::count(Chunk_term otype, Chunk_term scope, KXExecPoint &ep)
 {
     if (otype < CT_LINE || otype > CT_CHARACTER) {
-        // Counting objects needs object resolution.
-        adderror(EE_CHUNK_NOOBJECT, this);
-        return ES_ERROR;
+        if (otype < CT_STACK || otype > CT_ELEMENT) {
+            adderror(EE_CHUNK_NOOBJECT, this);
+            return ES_ERROR;
+        }
+        KXObject *optr = nullptr;
+        uint32_t parid = 0;
+        if (getobj(ep, optr, parid, true) != ES_NORMAL || optr == nullptr) {
+            if (stack != nullptr) {
+                adderror(EE_CHUNK_NOOBJECT, this);
+                return ES_ERROR;
+            }
+            optr = nullptr;
+        }
+        uint16_t n = 0;
+        if (!countobjects(optr, otype, scope, n)) {
+            adderror(EE_CHUNK_NOOBJECT, this);
+            return ES_ERROR;
+        }
+        ep.setint(n);
+        return ES_NORMAL;
     }
     if (eval(ep) != ES_NORMAL)
         return ES_ERROR;

@@ -1,6 +1,7 @@
 // Cards in memory: the ring of object pointers and layers, relayering, the background offer on
 // the message path, background open and close messages between cards, and card deletion.
 #include "card.h"
+#include "chunk.h"
 #include "control.h"
 #include "dispatch.h"
 #include "error.h"
@@ -354,6 +355,201 @@ TEST_F(CardTest, DeletingTakesTheCardAndItsControlsOut)
     EXPECT_FALSE(card2->getstate(CS_NO_MESSAGES));
     delete card2; // deletes b with it
     EXPECT_TRUE(card->checkid(bg->getid()));
+}
+
+} // namespace
+
+namespace
+{
+
+// A control of a given kind (button, field ...).
+class KindControl : public KXControl
+{
+    Chunk_term kind;
+
+  public:
+    explicit KindControl(Chunk_term k) : kind(k) {}
+    Chunk_term gettype() const override { return kind; }
+};
+
+class CardCountTest : public CardTest
+{
+  protected:
+    KXControl *b1 = nullptr, *f1 = nullptr, *b2 = nullptr, *f2 = nullptr, *b3 = nullptr, *f3 = nullptr;
+    KXGroup *bg = nullptr, *cg = nullptr, *ng = nullptr;
+
+    KXControl *oncard(Chunk_term kind)
+    {
+        KXControl *c = new KindControl(kind);
+        stack->appendcontrol(c);
+        card->newcontrol(c, false);
+        return c;
+    }
+    KXControl *ingroup(KXGroup *g, Chunk_term kind)
+    {
+        KXControl *c = new KindControl(kind);
+        g->appendcontrol(c);
+        return c;
+    }
+
+    // Bottom to top: button b1, field f1, background bg {b2, f2}, card group cg {b3, ng {f3}}.
+    void SetUp() override
+    {
+        CardTest::SetUp();
+        stack->setcard(card);
+        b1 = oncard(CT_BUTTON);
+        f1 = oncard(CT_FIELD);
+        bg = newgroup(stack, card, "bg", false);
+        b2 = ingroup(bg, CT_BUTTON);
+        f2 = ingroup(bg, CT_FIELD);
+        cg = newgroup(stack, card, "cg", true);
+        b3 = ingroup(cg, CT_BUTTON);
+        ng = new KXGroup;
+        ng->setflag(true, F_GROUP_ONLY);
+        cg->appendcontrol(ng);
+        f3 = ingroup(ng, CT_FIELD);
+    }
+
+    int count(Chunk_term kind, Chunk_term scope, KXObject *stop = nullptr, bool hc = false, bool *reached = nullptr)
+    {
+        uint16_t n = 99;
+        bool r = card->count(kind, scope, stop, n, hc);
+        if (reached != nullptr)
+            *reached = r;
+        return n;
+    }
+};
+
+TEST_F(CardCountTest, CardCountsControlsOfAKindInAScope)
+{
+    EXPECT_EQ(count(CT_BUTTON, CT_UNDEFINED), 3);
+    EXPECT_EQ(count(CT_FIELD, CT_UNDEFINED), 3);
+    EXPECT_EQ(count(CT_LAYER, CT_UNDEFINED), 9);
+    EXPECT_EQ(count(CT_GROUP, CT_UNDEFINED), 3);
+    EXPECT_EQ(count(CT_SCROLLBAR, CT_UNDEFINED), 0);
+    // Background scope: only background groups and what they hold.
+    EXPECT_EQ(count(CT_BUTTON, CT_BACKGROUND), 1);
+    EXPECT_EQ(count(CT_FIELD, CT_BACKGROUND), 1);
+    EXPECT_EQ(count(CT_LAYER, CT_BACKGROUND), 3);
+    // Card scope: the controls on the card and card-only groups at any depth.
+    EXPECT_EQ(count(CT_BUTTON, CT_CARD), 2);
+    EXPECT_EQ(count(CT_FIELD, CT_CARD), 2);
+    EXPECT_EQ(count(CT_LAYER, CT_CARD), 6);
+    // Counting groups asks every group, whatever the scope.
+    EXPECT_EQ(count(CT_GROUP, CT_CARD), 3);
+    EXPECT_EQ(count(CT_GROUP, CT_BACKGROUND), 3);
+}
+
+TEST_F(CardCountTest, CardCountsUpToTheStopObject)
+{
+    bool reached = false;
+    EXPECT_EQ(count(CT_LAYER, CT_UNDEFINED, f2, false, &reached), 5);
+    EXPECT_TRUE(reached);
+    EXPECT_EQ(count(CT_BUTTON, CT_UNDEFINED, b1, false, &reached), 1);
+    EXPECT_TRUE(reached);
+    EXPECT_EQ(count(CT_FIELD, CT_CARD, f3, false, &reached), 2);
+    EXPECT_TRUE(reached);
+    EXPECT_EQ(count(CT_LAYER, CT_UNDEFINED, cg, false, &reached), 6);
+    EXPECT_TRUE(reached);
+    // A stop outside the scope is never reached.
+    EXPECT_EQ(count(CT_BUTTON, CT_CARD, b2, false, &reached), 2);
+    EXPECT_FALSE(reached);
+    EXPECT_EQ(count(CT_BUTTON, CT_UNDEFINED, nullptr, false, &reached), 3);
+    EXPECT_FALSE(reached);
+}
+
+TEST_F(CardCountTest, HyperCardAddressingGivesFieldsTheBackgroundScope)
+{
+    // Without HyperCard addressing the rule changes nothing.
+    EXPECT_EQ(count(CT_FIELD, CT_UNDEFINED, nullptr, true), 3);
+    stack->setflag(true, F_HC_ADDRESSING);
+    EXPECT_EQ(count(CT_FIELD, CT_UNDEFINED, nullptr, true), 1);
+    EXPECT_EQ(count(CT_BUTTON, CT_UNDEFINED, nullptr, true), 2);
+    // Controls and menus keep no scope; an explicit scope is kept.
+    EXPECT_EQ(count(CT_LAYER, CT_UNDEFINED, nullptr, true), 9);
+    EXPECT_EQ(count(CT_FIELD, CT_CARD, nullptr, true), 2);
+    // Not asked for, the rule is not applied.
+    EXPECT_EQ(count(CT_FIELD, CT_UNDEFINED, nullptr, false), 3);
+}
+
+TEST_F(CardCountTest, CardWithoutControlsCountsNothing)
+{
+    KXCard *empty = newcard(stack, "c2");
+    uint16_t n = 7;
+    EXPECT_FALSE(empty->count(CT_BUTTON, CT_UNDEFINED, nullptr, n, true));
+    EXPECT_EQ(n, 0);
+}
+
+TEST_F(CardCountTest, GroupCountsItselfAndItsChildren)
+{
+    uint16_t n = 0;
+    EXPECT_FALSE(bg->count(CT_BUTTON, nullptr, n));
+    EXPECT_EQ(n, 1);
+    n = 0;
+    EXPECT_FALSE(bg->count(CT_LAYER, nullptr, n));
+    EXPECT_EQ(n, 3);
+    n = 0;
+    EXPECT_FALSE(cg->count(CT_FIELD, nullptr, n));
+    EXPECT_EQ(n, 1);
+    n = 0;
+    EXPECT_FALSE(cg->count(CT_GROUP, nullptr, n));
+    EXPECT_EQ(n, 2);
+    // The count adds to n and stops at the stop object, the group itself included.
+    n = 10;
+    EXPECT_TRUE(cg->count(CT_LAYER, b3, n));
+    EXPECT_EQ(n, 12);
+    n = 0;
+    EXPECT_TRUE(cg->count(CT_LAYER, cg, n));
+    EXPECT_EQ(n, 1);
+    n = 0;
+    EXPECT_TRUE(cg->count(CT_FIELD, f3, n));
+    EXPECT_EQ(n, 1);
+}
+
+TEST_F(CardCountTest, GroupCountsTheCardsThatHaveIt)
+{
+    KXCard *c2 = newcard(stack, "c2");
+    uint16_t n = 0;
+    EXPECT_TRUE(bg->count(CT_CARD, nullptr, n));
+    EXPECT_EQ(n, 1);
+    c2->newcontrol(bg, false);
+    EXPECT_TRUE(bg->count(CT_CARD, nullptr, n));
+    EXPECT_EQ(n, 2);
+    // The restriction is lifted afterwards.
+    EXPECT_TRUE(stack->count(CT_CARD, CT_UNDEFINED, nullptr, n));
+    EXPECT_EQ(n, 2);
+    newcard(stack, "c3");
+    EXPECT_TRUE(stack->count(CT_CARD, CT_UNDEFINED, nullptr, n));
+    EXPECT_EQ(n, 3);
+}
+
+TEST_F(CardCountTest, ReferencesCountObjects)
+{
+    KXdefaultstackptr = stack;
+    newcard(stack, "c2");
+    auto counted = [](KXChunk &ch, Chunk_term kind, Chunk_term scope) {
+        KXExecPoint ep;
+        EXPECT_EQ(ch.count(kind, scope, ep), ES_NORMAL);
+        return std::string(ep.getsvalue().sptr, ep.getsvalue().length);
+    };
+    // Nothing named: the default stack counts, its controls on its current card.
+    KXChunk none(0);
+    EXPECT_EQ(counted(none, CT_CARD, CT_UNDEFINED), "2");
+    EXPECT_EQ(counted(none, CT_BACKGROUND, CT_UNDEFINED), "2");
+    EXPECT_EQ(counted(none, CT_BUTTON, CT_UNDEFINED), "3");
+    EXPECT_EQ(counted(none, CT_MARKED, CT_UNDEFINED), "0");
+    card->setmark(true);
+    EXPECT_EQ(counted(none, CT_MARKED, CT_UNDEFINED), "1");
+    EXPECT_FALSE(stack->getmarkedonly());
+    // A card counts its controls of the kind and scope.
+    KXChunk thiscard(0);
+    thiscard.card = new KXCRef;
+    thiscard.card->ptype = CT_THIS;
+    thiscard.card->otype = CT_CARD;
+    EXPECT_EQ(counted(thiscard, CT_BUTTON, CT_CARD), "2");
+    EXPECT_EQ(counted(thiscard, CT_FIELD, CT_BACKGROUND), "1");
+    EXPECT_EQ(counted(thiscard, CT_LAYER, CT_UNDEFINED), "9");
+    EXPECT_EQ(counted(thiscard, CT_MARKED, CT_UNDEFINED), "1");
 }
 
 } // namespace
