@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <sys/resource.h>
 
@@ -407,11 +408,29 @@ void KXHandler::freeslots(KXVariable **slots, uint16_t nslots, bool checkrefs)
 {
     if (slots == nullptr)
         return;
+    // The variables of value slots live in the slots' own block (see bindparams).
     for (uint16_t i = 0; i < nslots; i++)
         if (!(checkrefs && isrefslot(i)))
-            delete slots[i];
-    delete[] slots;
+            slots[i]->~KXVariable();
+    ::operator delete(slots);
 }
+
+namespace
+{
+// One block holds a call's slot pointers followed by the storage of its value variables, so
+// that a call allocates once for all its arguments.
+size_t slotvarsoffset(uint16_t nslots)
+{
+    size_t a = alignof(KXVariable);
+    return ((size_t)nslots * sizeof(KXVariable *) + a - 1) / a * a;
+}
+
+KXVariable *newslotvar(KXVariable **slots, uint16_t nslots, uint16_t i, const KXString &name)
+{
+    char *storage = (char *)slots + slotvarsoffset(nslots);
+    return new (storage + (size_t)i * sizeof(KXVariable)) KXVariable(name);
+}
+} // namespace
 
 bool KXHandler::bindparams(KXExecPoint &ep, KXParameter *args, KXVariable **&slots, uint16_t &nslots,
                            uint16_t &passed)
@@ -425,7 +444,9 @@ bool KXHandler::bindparams(KXExecPoint &ep, KXParameter *args, KXVariable **&slo
     if (prop && !keyform && args != nullptr)
         args = args->next;
     nslots = passed > nparams ? passed : nparams;
-    slots = nslots != 0 ? new KXVariable *[nslots] : nullptr;
+    slots = nslots != 0
+                ? (KXVariable **)::operator new(slotvarsoffset(nslots) + (size_t)nslots * sizeof(KXVariable))
+                : nullptr;
 
     for (uint16_t i = 0; i < nslots; i++) {
         bool byref = isrefslot(i);
@@ -439,7 +460,7 @@ bool KXHandler::bindparams(KXExecPoint &ep, KXParameter *args, KXVariable **&slo
                 }
                 slots[i] = v;
             } else {
-                KXVariable *v = new KXVariable(i < nparams ? paramnames[i] : KXString());
+                KXVariable *v = newslotvar(slots, nslots, i, i < nparams ? paramnames[i] : KXString());
                 KXExecPoint value(ep);
                 args->eval_argument(value);
                 v->value.assign(value);
@@ -453,7 +474,7 @@ bool KXHandler::bindparams(KXExecPoint &ep, KXParameter *args, KXVariable **&slo
                 slots = nullptr;
                 return false;
             }
-            slots[i] = new KXVariable(i < nparams ? paramnames[i] : KXString());
+            slots[i] = newslotvar(slots, nslots, i, i < nparams ? paramnames[i] : KXString());
         }
     }
     return true;
