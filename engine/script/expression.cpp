@@ -209,10 +209,28 @@ Parse_stat insertunary(KXScriptPoint &sp, KXExpression *node, KXExpression *&top
     return PS_NORMAL;
 }
 
+// Tokens read by the outermost expression being parsed, nested argument lists included. A
+// compiled expression is evaluated and freed by recursion as deep as its tree, and parsing a
+// nested call recurses too, so the size of one expression is capped to keep that recursion well
+// inside the machine stack: a larger one is a parsing error instead of a crash.
+const uint32_t MAX_EXPRESSION_TOKENS = 5000;
+uint32_t s_expnesting = 0;
+uint32_t s_exptokens = 0;
+
+struct ExpressionNesting {
+    ExpressionNesting()
+    {
+        if (s_expnesting++ == 0)
+            s_exptokens = 0;
+    }
+    ~ExpressionNesting() { s_expnesting--; }
+};
+
 } // namespace
 
 Parse_stat KXScriptPoint::parseexp(bool single, bool items, KXExpression **root)
 {
+    ExpressionNesting nesting;
     KXExpression *top = nullptr;
     *root = nullptr;
     bool needfact = true;
@@ -230,6 +248,8 @@ Parse_stat KXScriptPoint::parseexp(bool single, bool items, KXExpression **root)
                 return parseerror(PE_EXPRESSION_PAREN, *this);
             return PS_NORMAL;
         }
+        if (++s_exptokens > MAX_EXPRESSION_TOKENS)
+            return parseerror(PE_EXPRESSION_FACTOR, *this);
 
         const LT *te = nullptr;
         bool found = false;
