@@ -544,8 +544,9 @@ class ResolveTest : public ::testing::Test
             *parid = part;
         if (errors != nullptr)
             *errors = codes();
-        if (stat != ES_NORMAL)
+        if (stat != ES_NORMAL) {
             EXPECT_EQ(optr, nullptr);
+        }
         return optr;
     }
     // The codes of the execution error list, one per line.
@@ -583,8 +584,9 @@ TEST_F(ResolveTest, CardsByNameNumberIdAndOrdinal)
         KXObject *o = resolve(c.text.c_str(), &parid, &errors);
         EXPECT_EQ(o, c.card < 0 ? nullptr : cards[c.card]);
         EXPECT_EQ(errors, c.errors);
-        if (c.card >= 0)
+        if (c.card >= 0) {
             EXPECT_EQ(parid, cards[c.card]->getid());
+        }
     }
 }
 

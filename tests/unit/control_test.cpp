@@ -119,7 +119,7 @@ struct RunCase {
     const char *out; // the value of the global "out" afterwards
 };
 
-void PrintTo(const RunCase &c, std::ostream *os)
+[[maybe_unused]] void PrintTo(const RunCase &c, std::ostream *os)
 {
     *os << c.body;
 }

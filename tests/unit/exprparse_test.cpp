@@ -308,8 +308,9 @@ TEST_F(ExprTest, BuiltInConstants)
         ASSERT_EQ(p.root->eval(ep), ES_NORMAL);
         EXPECT_EQ(ep.getformat(), c.format);
         EXPECT_EQ(str(ep.getsvalue()), c.value);
-        if (c.format == VF_BOTH)
+        if (c.format == VF_BOTH) {
             EXPECT_EQ(ep.getnvalue(), c.number);
+        }
     }
     Parsed p = parse("colon + 1");
     ASSERT_EQ(p.stat, PS_NORMAL);

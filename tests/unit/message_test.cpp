@@ -381,7 +381,9 @@ TEST_F(MessageTest, RecursionGuardGivesErrorTwo)
 {
     setscript(button, logger("button", "mouseUp", false));
     char here;
-    KXstackbottom = &here - 10 * 1024 * 1024;
+    // A start-up frame 10 MB further up the machine stack, computed without pointer arithmetic
+    // beyond the object.
+    KXstackbottom = reinterpret_cast<char *>(reinterpret_cast<uintptr_t>(&here) - 10 * 1024 * 1024);
     EXPECT_EQ(button->message(KXM_mouse_up), ES_ERROR);
     KXstackbottom = nullptr;
 }
