@@ -2,6 +2,11 @@
 # Builds the engine if needed and runs it: ./kinetrix.sh [options] [stack or script] [arguments]
 set -eu
 top=$(cd "$(dirname "$0")" && pwd)
-"$top/tools/build" "$top/build" >/dev/null
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+if ! "$top/tools/build" "$top/build" >"$log" 2>&1; then
+  cat "$log" >&2
+  exit 1
+fi
 [ $# -eq 0 ] && set -- "$top/examples/hello.kxs"
-exec "$top/build/kinetrix" "$@"
+"$top/build/kinetrix" "$@"
