@@ -4,7 +4,7 @@ set -eu
 top=$(cd "$(dirname "$0")" && pwd)
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-if ! "$top/tools/build" "$top/build" >"$log" 2>&1; then
+if ! "$top/tools/build" "$top/build" -DKX_BENCH=OFF >"$log" 2>&1; then
   cat "$log" >&2
   exit 1
 fi
