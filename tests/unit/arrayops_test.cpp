@@ -8,6 +8,7 @@
 #include "kxstring.h"
 #include "util.h"
 #include "variable.h"
+#include "support/objecttree.h"
 
 #include <gtest/gtest.h>
 
@@ -627,6 +628,97 @@ TEST_F(ArrayOps, OverflowAddsError303)
     element(v, "a").assign_real(1e308);
     EXPECT_FALSE(v.array.factorarray(ep, O_TIMES));
     EXPECT_EQ(errors(), "303,0,0");
+}
+
+} // namespace
+
+// ---- setting an object's properties from an array ----
+
+namespace
+{
+
+// A card on a stack under a fresh dispatcher; the error lists of the other tests are kept aside.
+class ArraySetProps : public ::testing::Test
+{
+  protected:
+    KXError *savedperror = nullptr;
+    KXError *savedeerror = nullptr;
+    KXStack *stack = nullptr;
+    KXCard *card = nullptr;
+
+    void SetUp() override
+    {
+        savedperror = KXperror;
+        savedeerror = KXeerror;
+        kxtest::openscripting();
+        stack = kxtest::liststack("props");
+        card = kxtest::numberedcards(stack, 1)[0];
+    }
+    void TearDown() override
+    {
+        kxtest::closeengine(true);
+        KXperror = savedperror;
+        KXeerror = savedeerror;
+    }
+
+    std::string prop(Properties which)
+    {
+        KXExecPoint ep(card);
+        EXPECT_EQ(card->getprop(0, which, ep, KXString("", 0), false), ES_NORMAL);
+        ep.tos();
+        return kxtest::text(ep.getsvalue());
+    }
+};
+
+void put(KXVariableValue &array, const char *key, const char *value)
+{
+    element(array, key).assign_string(S(value));
+}
+
+TEST_F(ArraySetProps, KeysThatNamePropertiesSetThem)
+{
+    KXVariableValue props;
+    props.assign_new_array(8);
+    put(props, "name", "Intro");
+    put(props, "altId", "12");
+    put(props, "nosuchthing", "x"); // not a keyword
+    put(props, "if", "x");          // a keyword that is not a property
+    put(props, "", "x");            // no token at all
+    EXPECT_TRUE(props.array.setprops(0, card));
+    EXPECT_EQ(prop(P_NAME), "card \"Intro\"");
+    EXPECT_EQ(prop(P_ALTID), "12");
+    EXPECT_EQ(KXerrorlock, 0);
+    EXPECT_EQ(KXlockscreen, 0);
+    EXPECT_EQ(kxtest::text(KXeerror->getsvalue()), "");
+}
+
+TEST_F(ArraySetProps, FailingPropertiesAreIgnoredWithoutErrors)
+{
+    KXVariableValue first;
+    first.assign_new_array(8);
+    put(first, "altid", "5");
+    ASSERT_TRUE(first.array.setprops(0, card));
+
+    KXVariableValue props;
+    props.assign_new_array(8);
+    put(props, "altid", "not a number");
+    put(props, "name", "Next");
+    EXPECT_TRUE(props.array.setprops(0, card));
+    EXPECT_EQ(prop(P_ALTID), "5");
+    EXPECT_EQ(prop(P_NAME), "card \"Next\"");
+    EXPECT_EQ(kxtest::text(KXeerror->getsvalue()), "");
+    EXPECT_EQ(KXerrorlock, 0);
+    EXPECT_EQ(KXlockscreen, 0);
+}
+
+TEST_F(ArraySetProps, AnEmptyArrayOrNoObjectChangesNothing)
+{
+    KXVariableValue props;
+    props.assign_new_array(8);
+    EXPECT_TRUE(props.array.setprops(0, card));
+    put(props, "name", "Other");
+    EXPECT_TRUE(props.array.setprops(0, nullptr));
+    EXPECT_EQ(prop(P_NAME), "card \"c1\"");
 }
 
 } // namespace
