@@ -460,7 +460,9 @@ Exec_stat KXObject::setscriptprop(KXExecPoint &ep)
     if (addlf)
         ns[l++] = '\n';
     ns[l] = '\0';
-    delete[] script;
+    // The script locals of the previous compilation are named by views of the old text; it
+    // stays alive until the new script has taken over the ones it keeps (preserveVariables).
+    char *oldscript = script;
     script = ns;
     flags |= F_SCRIPT;
     if (obj_id != 0) {
@@ -472,6 +474,7 @@ Exec_stat KXObject::setscriptprop(KXExecPoint &ep)
         } else if (KXresult != nullptr)
             KXresult->value.assign_string(KXString("", 0));
     }
+    delete[] oldscript;
     return ES_NORMAL;
 }
 

@@ -8,6 +8,8 @@
 #include "handler.h"
 #include "handlercall.h"
 #include "literal.h"
+#include "object.h"
+#include "parentscript.h"
 #include "scriptpoint.h"
 #include "statement.h"
 #include "variable.h"
@@ -155,9 +157,10 @@ Parse_stat KXHandlerlist::parse(KXObject *p_object, const char *script)
         KXperror->clear();
     KXScriptPoint sp(p_object, this, script != nullptr ? script : "");
 
-    // A button serving as a behaviour would carry its users' script locals over to the new
-    // variable numbers here; that needs the object layer, which the script core does not link.
-    const bool behaviour = false;
+    // A button serving as a behaviour keeps script locals for each object that uses it; they
+    // are carried over to the new variable numbers (or dropped) once the script is compiled.
+    const bool behaviour = p_object != nullptr && p_object->gettype() == CT_BUTTON &&
+                           p_object->getstate(CS_IS_PARENTSCRIPT);
 
     // Keep the script locals of the previous compilation so that declarations without a value
     // can take them over.
@@ -267,6 +270,13 @@ Parse_stat KXHandlerlist::parse(KXObject *p_object, const char *script)
     if (result == PS_NORMAL)
         for (KXHandlerArray &a : handlers)
             a.sort();
+
+    if (behaviour) {
+        if (result == PS_NORMAL && s_old_variable_map != nullptr)
+            KXParentScript::PreserveVars(p_object, s_old_variable_map, varinits.data(), nvars);
+        else
+            KXParentScript::ClearVars(p_object);
+    }
 
     free(s_old_variable_map);
     s_old_variable_map = nullptr;

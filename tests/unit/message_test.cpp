@@ -18,6 +18,7 @@
 #include "scriptcontext.h"
 #include "stack.h"
 #include "variable.h"
+#include "varref.h"
 
 #include "support/objecttree.h"
 
@@ -249,6 +250,108 @@ TEST_F(MessageTest, OwnHandlerPassesAndBehaviourHandles)
     clearlog();
     EXPECT_EQ(button->message(KXM_mouse_up), ES_NORMAL);
     EXPECT_EQ(logtext(), "button,behaviour,");
+}
+
+// A control that answers as a button, the only kind of object that serves as a behaviour.
+class BehaviourButton : public KXControl
+{
+  public:
+    Chunk_term gettype() const override { return CT_BUTTON; }
+};
+
+std::string vartext(KXVariable *v)
+{
+    if (v == nullptr)
+        return "<none>";
+    KXExecPoint ep;
+    v->value.fetch(ep);
+    ep.tos();
+    return text(ep.getsvalue());
+}
+
+TEST_F(MessageTest, PreserveVariablesKeepsAnObjectsScriptLocalsWhenItsScriptIsSet)
+{
+    bool saved = KXpreservevariables;
+    KXpreservevariables = true;
+    setscript(button, "local sKept\nlocal sReset = \"init\"\n");
+    ASSERT_NE(button->gethlist(), nullptr);
+    KXVarref *ref = nullptr;
+    ASSERT_EQ(button->gethlist()->findvar(KXString("sKept"), &ref), PS_NORMAL);
+    ref->variable->value.assign_string(KXString("survives"));
+    delete ref;
+    setscript(button, "local sReset = \"init\"\nlocal sKept\n");
+    KXpreservevariables = saved;
+    ASSERT_NE(button->gethlist(), nullptr);
+    ASSERT_EQ(button->gethlist()->findvar(KXString("sKept"), &ref), PS_NORMAL);
+    EXPECT_EQ(vartext(ref->variable), "survives");
+    delete ref;
+}
+
+// The button's script sets a use's copies of two script locals; recompiling the script then
+// either carries them over by name (preserveVariables) or drops them.
+class BehaviourLocals : public MessageTest
+{
+  protected:
+    KXControl *behaviour = nullptr;
+    KXParentScriptUse *use = nullptr;
+    bool savedpreserve = false;
+
+    void SetUp() override
+    {
+        MessageTest::SetUp();
+        savedpreserve = KXpreservevariables;
+        behaviour = new BehaviourButton;
+        behaviour->setname_cstring("beh");
+        home->appendcontrol(behaviour);
+        behaviour->setparent(card);
+        setscript(behaviour, "local sFirst = \"one\"\nlocal sSecond = \"two\"\n");
+        use = KXParentScript::Acquire(button, behaviour->getid(), "Home", nullptr);
+        ASSERT_NE(use, nullptr);
+        button->setuse(use);
+        use->GetParent()->Resolve(behaviour);
+        ASSERT_TRUE(behaviour->getstate(CS_IS_PARENTSCRIPT));
+        ASSERT_EQ(vartext(use->GetVariable(0)), "one");
+        use->GetVariable(0)->value.assign_string(KXString("keptA"));
+        use->GetVariable(1)->value.assign_string(KXString("keptB"));
+    }
+    void TearDown() override
+    {
+        KXpreservevariables = savedpreserve;
+        MessageTest::TearDown();
+    }
+};
+
+TEST_F(BehaviourLocals, RecompilingWithPreserveVariablesCarriesValuesByName)
+{
+    KXpreservevariables = true;
+    // A declaration without a value takes the old value over; one with a value starts afresh.
+    setscript(behaviour, "local sFresh = \"fresh\"\nlocal sFirst\nlocal sSecond = \"again\"\nlocal sThird\n");
+    EXPECT_EQ(use->GetVariableCount(), 4u);
+    EXPECT_EQ(vartext(use->GetVariable(0)), "fresh");
+    EXPECT_EQ(vartext(use->GetVariable(1)), "keptA");
+    EXPECT_EQ(vartext(use->GetVariable(2)), "again");
+    EXPECT_EQ(vartext(use->GetVariable(3)), "");
+    EXPECT_EQ(use->GetVariable(4), nullptr);
+}
+
+TEST_F(BehaviourLocals, RecompilingWithoutPreserveVariablesStartsAfresh)
+{
+    KXpreservevariables = false;
+    setscript(behaviour, "local sSecond = \"new\"\nlocal sFirst\n");
+    EXPECT_EQ(use->GetVariableCount(), 0u);
+    EXPECT_EQ(vartext(use->GetVariable(0)), "new");
+    EXPECT_EQ(vartext(use->GetVariable(1)), "");
+}
+
+TEST_F(BehaviourLocals, AScriptThatFailsToCompileDropsTheValues)
+{
+    KXpreservevariables = true;
+    KXExecPoint ep(behaviour);
+    std::string broken = "local sFirst\non mouseUp\nput (1 into x\nend mouseUp\n";
+    ep.copysvalue(broken.data(), (uint32_t)broken.size());
+    behaviour->setprop(0, P_SCRIPT, ep, KXString("", 0), KXString("", 0), false);
+    EXPECT_EQ(behaviour->gethlist(), nullptr);
+    EXPECT_EQ(use->GetVariableCount(), 0u);
 }
 
 TEST_F(MessageTest, ResolveFindsTheButtonOrBlocks)
