@@ -347,13 +347,16 @@ void marktokens(const char *text, int64_t first, int64_t count, uint32_t s, uint
 // ---------------------------------------------------------------------------------------------
 // Counting
 
-int32_t KXChunk::countlines(KXExecPoint &ep, const char *sptr, const char *eptr)
+namespace
 {
-    char del = ep.getlinedel();
+
+// The number of pieces of a text split at a delimiter; a delimiter that is the last byte starts
+// no further piece, and an empty text is one piece.
+int32_t countdelimited(char del, const char *sptr, const char *eptr)
+{
     int64_t n = 1;
     if (sptr == nullptr || sptr >= eptr)
         return 1;
-    // A delimiter that is the last byte starts no further line.
     const char *limit = eptr - 1;
     while (sptr < limit) {
         const char *p = (const char *)memchr(sptr, del, limit - sptr);
@@ -365,21 +368,16 @@ int32_t KXChunk::countlines(KXExecPoint &ep, const char *sptr, const char *eptr)
     return n > INT32_MAX ? INT32_MAX : (int32_t)n;
 }
 
+} // namespace
+
+int32_t KXChunk::countlines(KXExecPoint &ep, const char *sptr, const char *eptr)
+{
+    return countdelimited(ep.getlinedel(), sptr, eptr);
+}
+
 int32_t KXChunk::countitems(KXExecPoint &ep, const char *sptr, const char *eptr)
 {
-    char del = ep.getitemdel();
-    int64_t n = 1;
-    if (sptr == nullptr || sptr >= eptr)
-        return 1;
-    const char *limit = eptr - 1;
-    while (sptr < limit) {
-        const char *p = (const char *)memchr(sptr, del, limit - sptr);
-        if (p == nullptr)
-            break;
-        n++;
-        sptr = p + 1;
-    }
-    return n > INT32_MAX ? INT32_MAX : (int32_t)n;
+    return countdelimited(ep.getitemdel(), sptr, eptr);
 }
 
 int32_t KXChunk::countwords(KXExecPoint &, const char *sptr, const char *eptr)
