@@ -674,9 +674,12 @@ Exec_stat KXProperty::evalglobal(KXExecPoint &ep)
     case P_BEEPSOUND:
         settext(ep, KXscreen != nullptr ? KXscreen->getbeepsound() : nullptr);
         break;
-    case P_ADDRESS:
-        ep.copysvalue(KXS_getaddress(), uint32_t(strlen(KXS_getaddress())));
+    case P_ADDRESS: {
+        // One call: the text lives in a buffer that the next call replaces.
+        const char *address = KXS_getaddress();
+        ep.copysvalue(address, uint32_t(strlen(address)));
         break;
+    }
     case P_RECORDCOMPRESSION:
         setcode(ep, KXrecordcompression);
         break;

@@ -224,13 +224,16 @@ KXObject *findgroup(KXStack *stack, const KXString &name)
     return nullptr;
 }
 
-// Splits a line at its last comma.
+// Splits a line at its last comma. The line is read before either part is written, so the line
+// may be passed as its own head or tail.
 bool splitlast(const KXString &s, KXString &head, KXString &tail)
 {
-    for (uint32_t i = s.getlength(); i > 0; i--) {
-        if (s.getstring()[i - 1] == ',') {
-            head.set(s.getstring(), i - 1);
-            tail.set(s.getstring() + i, s.getlength() - i);
+    const char *text = s.getstring();
+    uint32_t length = s.getlength();
+    for (uint32_t i = length; i > 0; i--) {
+        if (text[i - 1] == ',') {
+            tail.set(text + i, length - i);
+            head.set(text, i - 1);
             return true;
         }
     }

@@ -7,6 +7,7 @@
 #include "error.h"
 #include "execpoint.h"
 #include "object.h"
+#include "osservices.h"
 #include "property.h"
 #include "scriptcontext.h"
 #include "stackfile.h"
@@ -359,6 +360,27 @@ TEST_F(GlobalPropsTest, BreakpointsSkipUnknownObjects)
     ASSERT_EQ(set(P_BREAKPOINTS, "no such thing,4\n,0"), ES_NORMAL);
     EXPECT_EQ(KXnbreakpoints, 0);
     EXPECT_EQ(get(P_BREAKPOINTS), "");
+}
+
+// The address is copied out of the service's buffer, which the next call replaces.
+TEST_F(GlobalPropsTest, AddressIsHostAndCommand)
+{
+    std::string first = get(P_ADDRESS);
+    std::string second = get(P_ADDRESS);
+    EXPECT_EQ(first, std::string(KXS_getaddress()));
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first.find(':'), std::string::npos) << first;
+}
+
+// Each line is split at its last three commas; a reference holding commas keeps them.
+TEST_F(GlobalPropsTest, WatchedVariablesSplitAtLastThreeCommas)
+{
+    ASSERT_EQ(set(P_WATCHEDVARIABLES, "a,b,c,d"), ES_NORMAL);
+    EXPECT_EQ(get(P_WATCHEDVARIABLES), ",b,c,d");
+    ASSERT_EQ(set(P_WATCHEDVARIABLES, "x,y,handler,var,cond\n,h,v,"), ES_NORMAL);
+    EXPECT_EQ(get(P_WATCHEDVARIABLES), ",handler,var,cond\n,h,v,");
+    ASSERT_EQ(set(P_WATCHEDVARIABLES, ""), ES_NORMAL);
+    EXPECT_EQ(get(P_WATCHEDVARIABLES), "");
 }
 
 } // namespace
