@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs one script test: kinetrix SCRIPT, then compares standard output with SCRIPT.out,
-# standard error with SCRIPT.err (empty when absent; the program path is written as
+# Runs one script test: kinetrix SCRIPT, then compares standard output with SCRIPT.out (which
+# must exist: a test that expects no output says so with an empty file), standard error with SCRIPT.err (empty when absent; the program path is written as
 # "kinetrix") and the exit code with SCRIPT.code (0 when absent).
 set -u
 bin=$1
@@ -10,6 +10,11 @@ dir=$(dirname "$script")
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
+if [ ! -f "$base.out" ]; then
+  echo "missing expected output file $base.out (create an empty one if no output is expected)"
+  exit 1
+fi
+
 args=()
 [ -f "$base.args" ] && mapfile -t args < "$base.args"
 (cd "$dir" && "$bin" "$(basename "$script")" "${args[@]}" >"$tmp/out" 2>"$tmp/err0" </dev/null)
@@ -18,7 +23,7 @@ sed "s#$(printf '%s' "$bin" | sed 's/[#.[\*^$]/\\&/g')#kinetrix#g" "$tmp/err0" >
 
 want_code=0
 [ -f "$base.code" ] && want_code=$(tr -d '[:space:]' < "$base.code")
-[ -f "$base.out" ] && cp "$base.out" "$tmp/want_out" || : >"$tmp/want_out"
+cp "$base.out" "$tmp/want_out"
 [ -f "$base.err" ] && cp "$base.err" "$tmp/want_err" || : >"$tmp/want_err"
 
 fail=0
