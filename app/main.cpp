@@ -1,3 +1,4 @@
+// main: starts the engine, runs its main loop until a script quits or nothing is left, stops it.
 #include "startup.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// KXCard: the card object, its ring of controls in layer order, lookups and messages.
 #include "card.h"
 
 #include <cstdio>

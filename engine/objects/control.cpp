@@ -1,3 +1,4 @@
+// KXControl: the part of every control that cards and stacks rely on.
 #include "control.h"
 
 #include "card.h"

@@ -1,3 +1,4 @@
+// KXGroup: a control that owns child controls; a background when shared by cards.
 #include "group.h"
 
 #include "stack.h"

@@ -1,3 +1,4 @@
+// KXStack: the document object, owner of its cards, controls, clips and substacks.
 #include "stack.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The life of the process: X_init, X_main_loop and X_close.
 #include "startup.h"
 
 #include "audioclip.h"

@@ -1,3 +1,4 @@
+// KXDLlist: the intrusive circular doubly linked ring most engine lists are kept on.
 #include "dllist.h"
 
 KXDLlist::~KXDLlist()

@@ -1,3 +1,4 @@
+// Rectangles, points, segments, colours and ranges: their text forms and KXU_ arithmetic.
 #include "geometry.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The names of the messages the engine itself sends to scripts.
 #include "messagenames.h"
 
 const char *const KXM_apple_event = "appleEvent";

@@ -1,3 +1,4 @@
+// The script context: handler-local settings, their save and restore, front and back scripts.
 #include "scriptcontext.h"
 
 #include "error.h"

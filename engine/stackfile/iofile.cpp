@@ -1,3 +1,4 @@
+// Stack-file primitives: big-endian integers and length-prefixed strings.
 #include "iofile.h"
 
 #include "stream.h"

@@ -1,3 +1,4 @@
+// Operating-system services: start-up, signals, environment, clock, system information.
 #include "osservices.h"
 
 #include "charset.h"

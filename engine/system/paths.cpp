@@ -1,3 +1,4 @@
+// Native paths and their conversion to the UTF-8 paths the file system takes.
 #include "paths.h"
 
 #include "charset.h"

@@ -1,3 +1,4 @@
+// IO_header streams and the KXS_ functions that open, read, write, seek and close them.
 #include "stream.h"
 
 #include "paths.h"

@@ -1,3 +1,4 @@
+// Converters between the engine's character sets and UTF-16.
 #include "textencoding.h"
 
 #include "charset.h"

@@ -1,3 +1,4 @@
+// Tests of the circular doubly linked ring: insertion, removal, splicing and walking.
 #include "dllist.h"
 
 #include <gtest/gtest.h>

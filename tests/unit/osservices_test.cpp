@@ -1,3 +1,4 @@
+// Tests of the operating-system services: environment, clock, signals and system information.
 #include "execpoint.h"
 #include "osservices.h"
 #include "stream.h"

@@ -1,3 +1,4 @@
+// Tests of IO_header streams: files, memory streams, reading, writing and seeking.
 #include "stream.h"
 
 #include <gtest/gtest.h>
