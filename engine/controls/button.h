@@ -14,4 +14,5 @@ class KXButton : public KXControl
     Chunk_term gettype() const override { return CT_BUTTON; }
     const char *gettypestring() override { return "button"; }
     KXControl *clone() const override { return new KXButton(*this); }
+    bool visit(KXVisitStyle, KXObjectVisitor *visitor) override { return visitor->OnButton(this); }
 };

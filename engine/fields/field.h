@@ -14,4 +14,6 @@ class KXField : public KXControl
     Chunk_term gettype() const override { return CT_FIELD; }
     const char *gettypestring() override { return "field"; }
     KXControl *clone() const override { return new KXField(*this); }
+    // The field's paragraphs come with its text; until then the field is all there is to visit.
+    bool visit(KXVisitStyle, KXObjectVisitor *visitor) override { return visitor->OnField(this); }
 };

@@ -6,21 +6,26 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "audioclip.h"
+#include "button.h"
+#include "card.h"
+#include "control.h"
 #include "debugger.h"
 #include "dispatch.h"
 #include "error.h"
-#include "handlerlist.h"
-#include "parentscript.h"
-#include "scriptcontext.h"
-#include "control.h"
+#include "field.h"
 #include "group.h"
+#include "handlerlist.h"
+#include "image.h"
+#include "parentscript.h"
+#include "player.h"
+#include "scriptcontext.h"
+#include "scrollbar.h"
 #include "sellist.h"
 #include "stack.h"
 #include "undolist.h"
-#if __has_include("card.h")
-#include "card.h"
-#endif
 #include "variable.h"
+#include "videoclip.h"
 
 KXStack *KXdefaultstackptr = nullptr;
 KXStack *KXmousestackptr = nullptr;
@@ -633,54 +638,44 @@ bool KXObjectVisitor::OnGroup(KXGroup *group)
     return OnControl(group);
 }
 
-#if __has_include("card.h")
 bool KXObjectVisitor::OnCard(KXCard *card)
 {
     return OnObject(card);
 }
-#else
-// No card can exist before the card class does.
-bool KXObjectVisitor::OnCard(KXCard *)
-{
-    return true;
-}
-#endif
 
-// The kinds below have no class in this engine yet, so no object of theirs can be visited; once
-// a kind exists its hook hands the object to OnControl or OnObject.
-bool KXObjectVisitor::OnAudioClip(KXAudioClip *)
+bool KXObjectVisitor::OnAudioClip(KXAudioClip *clip)
 {
-    return true;
+    return OnObject(clip);
 }
 
-bool KXObjectVisitor::OnVideoClip(KXVideoClip *)
+bool KXObjectVisitor::OnVideoClip(KXVideoClip *clip)
 {
-    return true;
+    return OnObject(clip);
 }
 
-bool KXObjectVisitor::OnField(KXField *)
+bool KXObjectVisitor::OnField(KXField *field)
 {
-    return true;
+    return OnControl(field);
 }
 
-bool KXObjectVisitor::OnButton(KXButton *)
+bool KXObjectVisitor::OnButton(KXButton *button)
 {
-    return true;
+    return OnControl(button);
 }
 
-bool KXObjectVisitor::OnImage(KXImage *)
+bool KXObjectVisitor::OnImage(KXImage *image)
 {
-    return true;
+    return OnControl(image);
 }
 
-bool KXObjectVisitor::OnScrollbar(KXScrollbar *)
+bool KXObjectVisitor::OnScrollbar(KXScrollbar *scrollbar)
 {
-    return true;
+    return OnControl(scrollbar);
 }
 
-bool KXObjectVisitor::OnPlayer(KXPlayer *)
+bool KXObjectVisitor::OnPlayer(KXPlayer *player)
 {
-    return true;
+    return OnControl(player);
 }
 
 // ---------------------------------------------------------------------------------------------

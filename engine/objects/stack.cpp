@@ -7,6 +7,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "audioclip.h"
 #include "card.h"
 #include "control.h"
 #include "dispatch.h"
@@ -16,6 +17,7 @@
 #include "messagenames.h"
 #include "parentscript.h"
 #include "scriptcontext.h"
+#include "videoclip.h"
 
 KXStack **KXusing = nullptr;
 uint16_t KXnusing = 0;
@@ -241,8 +243,28 @@ const char *KXStack::gettypestring()
     return "stack";
 }
 
-bool KXStack::visit(KXVisitStyle, KXObjectVisitor *)
+// The stack, each card with the controls it shows (a group shown on several cards is reached
+// through each of them), the audio and video clips, then the substacks with their own contents.
+// While a background is being edited the stack's cards are those kept aside, not the edit card.
+bool KXStack::visit(KXVisitStyle style, KXObjectVisitor *visitor)
 {
+    if (style == VS_CONTAINER_FIRST && !visitor->OnStack(this))
+        return false;
+    KXCard *const &ring = editing != nullptr && savecards != nullptr ? savecards : cards;
+    for (KXCard *c : KXRing(ring))
+        if (!c->visit(style, visitor))
+            return false;
+    for (KXAudioClip *a : KXRing(aclips))
+        if (!a->visit(style, visitor))
+            return false;
+    for (KXVideoClip *v : KXRing(vclips))
+        if (!v->visit(style, visitor))
+            return false;
+    for (KXStack *s : KXRing(substacks))
+        if (!s->visit(style, visitor))
+            return false;
+    if (style == VS_CHILDREN_FIRST)
+        return visitor->OnStack(this);
     return true;
 }
 

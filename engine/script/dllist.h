@@ -58,3 +58,43 @@ public:
         head = static_cast<T *>(h);
     }
 };
+
+// The nodes of a ring from its head in ring order, for a range-based for:
+//     for (KXCard *c : KXRing(cards)) ...
+// The walk ends on coming back to the head as it is at that step: a head held in a variable or a
+// member is read again after each node, as the owner's own loops always did, so a body may move
+// the head. Each node's next is read after the body, so a body must not unlink or delete the
+// node it is given (a body that does returns, or walks the ring by hand). A null head is an
+// empty ring. The head given as a value (a getter's answer) is kept by the walk itself.
+template <class T> class KXRing
+{
+    T *own;         // the head when it was given as a value
+    T *const *head; // where the head is read
+
+  public:
+    class iterator
+    {
+        T *node; // null at the end
+        T *const *head;
+
+      public:
+        iterator(T *n, T *const *h) : node(n), head(h) {}
+        T *operator*() const { return node; }
+        iterator &operator++()
+        {
+            node = static_cast<T *>(node->next());
+            if (node == *head)
+                node = nullptr;
+            return *this;
+        }
+        bool operator!=(const iterator &other) const { return node != other.node; }
+    };
+
+    explicit KXRing(T *const &h) : own(nullptr), head(&h) {}
+    explicit KXRing(T *&&h) : own(h), head(&own) {}
+    KXRing(const KXRing &) = delete;
+    KXRing &operator=(const KXRing &) = delete;
+
+    iterator begin() const { return iterator(*head, head); }
+    iterator end() const { return iterator(nullptr, head); }
+};

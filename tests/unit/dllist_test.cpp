@@ -129,4 +129,57 @@ TEST(DLlist, DeletingMiddleNodeKeepsRingClosed)
     EXPECT_EQ(order(head), "ac");
 }
 
+// The walk helper: ring order from the head, nothing for a null head, and one node for a ring of
+// one; a head given as a value (a getter's answer) is kept by the walk.
+TEST(DLlist, RingWalkOrder)
+{
+    Node a('a'), b('b'), c('c');
+    Node *head = nullptr;
+    std::string seen;
+    for (Node *n : KXRing(head))
+        seen += n->tag;
+    EXPECT_EQ(seen, "");
+    a.appendto(head);
+    for (Node *n : KXRing(head))
+        seen += n->tag;
+    EXPECT_EQ(seen, "a");
+    b.appendto(head);
+    c.appendto(head);
+    seen.clear();
+    for (Node *n : KXRing(head))
+        seen += n->tag;
+    EXPECT_EQ(seen, "abc");
+    seen.clear();
+    for (Node *n : KXRing(head->nxt()))
+        seen += n->tag;
+    EXPECT_EQ(seen, "bca");
+}
+
+// The head is read again after each node: a body that moves the head ends the walk where the
+// moved head is, and a node appended behind the last one is still reached.
+TEST(DLlist, RingWalkRereadsTheHead)
+{
+    Node a('a'), b('b'), c('c'), d('d');
+    Node *head = nullptr;
+    a.appendto(head);
+    b.appendto(head);
+    c.appendto(head);
+    std::string seen;
+    for (Node *n : KXRing(head)) {
+        seen += n->tag;
+        if (n == &a)
+            head = &b;
+    }
+    EXPECT_EQ(seen, "a");
+
+    head = &a;
+    seen.clear();
+    for (Node *n : KXRing(head)) {
+        seen += n->tag;
+        if (n == &c)
+            d.appendto(head);
+    }
+    EXPECT_EQ(seen, "abcd");
+}
+
 } // namespace

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "audioclip.h"
 #include "button.h"
 #include "card.h"
 #include "control.h"
@@ -21,6 +23,7 @@
 #include "stack.h"
 #include "stream.h"
 #include "uidc.h"
+#include "videoclip.h"
 
 namespace
 {
@@ -571,6 +574,178 @@ TEST_F(ObjectsTest, EntryRecord)
     EXPECT_NE(q.load(shortin), IO_NORMAL);
     KXS_close(shortin);
     delete[] bytes;
+}
+
+// ---- visitors ----
+
+// Records the general hook each kind-specific hook reaches: "control" or "object".
+class GeneralHooks : public KXObjectVisitor
+{
+  public:
+    std::string reached;
+    bool OnObject(KXObject *) override
+    {
+        reached += reached.empty() ? "object" : " object";
+        return true;
+    }
+    bool OnControl(KXControl *) override
+    {
+        reached += reached.empty() ? "control" : " control";
+        return true;
+    }
+};
+
+TEST(Visitor, EveryKindHookPassesToTheGeneralOne)
+{
+    KXStack stack;
+    KXCard card;
+    KXGroup group;
+    KXField field;
+    KXButton button;
+    KXImage image;
+    KXScrollbar scrollbar;
+    KXPlayer player;
+    KXAudioClip aclip;
+    KXVideoClip vclip;
+    struct Case {
+        const char *hook;
+        bool (*call)(KXObjectVisitor &, void *);
+        void *object;
+        const char *reaches;
+    };
+    const Case cases[] = {
+        {"OnStack", [](KXObjectVisitor &v, void *o) { return v.OnStack((KXStack *)o); }, &stack, "object"},
+        {"OnCard", [](KXObjectVisitor &v, void *o) { return v.OnCard((KXCard *)o); }, &card, "object"},
+        {"OnAudioClip", [](KXObjectVisitor &v, void *o) { return v.OnAudioClip((KXAudioClip *)o); }, &aclip,
+         "object"},
+        {"OnVideoClip", [](KXObjectVisitor &v, void *o) { return v.OnVideoClip((KXVideoClip *)o); }, &vclip,
+         "object"},
+        {"OnGroup", [](KXObjectVisitor &v, void *o) { return v.OnGroup((KXGroup *)o); }, &group, "control"},
+        {"OnField", [](KXObjectVisitor &v, void *o) { return v.OnField((KXField *)o); }, &field, "control"},
+        {"OnButton", [](KXObjectVisitor &v, void *o) { return v.OnButton((KXButton *)o); }, &button,
+         "control"},
+        {"OnImage", [](KXObjectVisitor &v, void *o) { return v.OnImage((KXImage *)o); }, &image, "control"},
+        {"OnScrollbar", [](KXObjectVisitor &v, void *o) { return v.OnScrollbar((KXScrollbar *)o); },
+         &scrollbar, "control"},
+        {"OnPlayer", [](KXObjectVisitor &v, void *o) { return v.OnPlayer((KXPlayer *)o); }, &player,
+         "control"},
+    };
+    for (const Case &c : cases) {
+        GeneralHooks v;
+        EXPECT_TRUE(c.call(v, c.object)) << c.hook;
+        EXPECT_EQ(v.reached, c.reaches) << c.hook;
+    }
+    // A visitor that overrides nothing lets every walk go on; OnControl reaches OnObject.
+    KXObjectVisitor plain;
+    EXPECT_TRUE(plain.OnField(&field));
+    EXPECT_TRUE(plain.OnParagraph(nullptr));
+    EXPECT_TRUE(plain.OnBlock(nullptr));
+    class ObjectsOnly : public KXObjectVisitor
+    {
+      public:
+        int n = 0;
+        bool OnObject(KXObject *) override { return ++n, true; }
+    } objects;
+    EXPECT_TRUE(objects.OnButton(&button));
+    EXPECT_EQ(objects.n, 1);
+}
+
+// Records every object the walk offers as "kind:name" through the most general hook, and stops
+// the walk at the object named in stopat.
+class Walk : public KXObjectVisitor
+{
+  public:
+    std::string seen;
+    std::string stopat;
+    bool OnObject(KXObject *o) override
+    {
+        std::string name = o->getname() != nullptr ? o->getname() : "";
+        seen += (seen.empty() ? "" : " ") + std::string(o->gettypestring()) + ":" + name;
+        return name != stopat;
+    }
+};
+
+// A stack "S" with cards c1 (button b, group g of field f and image i, scrollbar sb) and c2
+// (the group g again, player p), and a substack "T" with one card t1.
+class VisitTree : public ::testing::Test
+{
+  protected:
+    KXStack *stack = nullptr;
+    KXCard *c1 = nullptr;
+
+    template <class Kind> Kind *control(const char *name)
+    {
+        Kind *k = new Kind;
+        k->setname_cstring(name);
+        return k;
+    }
+    KXControl *place(KXCard *card, KXControl *c)
+    {
+        stack->appendcontrol(c);
+        c->setparent(card);
+        card->newcontrol(c, false);
+        return c;
+    }
+    void SetUp() override
+    {
+        stack = new KXStack;
+        stack->setname_cstring("S");
+        c1 = control<KXCard>("c1");
+        KXCard *c2 = control<KXCard>("c2");
+        stack->appendcard(c1);
+        stack->appendcard(c2);
+        place(c1, control<KXButton>("b"));
+        KXGroup *g = control<KXGroup>("g");
+        g->appendcontrol(control<KXField>("f"));
+        g->appendcontrol(control<KXImage>("i"));
+        place(c1, g);
+        place(c1, control<KXScrollbar>("sb"));
+        c2->newcontrol(g, false);
+        place(c2, control<KXPlayer>("p"));
+        KXStack *sub = new KXStack;
+        sub->setname_cstring("T");
+        sub->appendcard(control<KXCard>("t1"));
+        stack->appendsubstack(sub);
+    }
+    void TearDown() override { delete stack; }
+};
+
+TEST_F(VisitTree, AStackOffersItsCardsTheirControlsAndItsSubstacks)
+{
+    Walk first;
+    EXPECT_TRUE(stack->visit(VS_CONTAINER_FIRST, &first));
+    EXPECT_EQ(first.seen, "stack:S card:c1 button:b group:g field:f image:i scrollbar:sb "
+                          "card:c2 group:g field:f image:i player:p stack:T card:t1");
+    Walk last;
+    EXPECT_TRUE(stack->visit(VS_CHILDREN_FIRST, &last));
+    EXPECT_EQ(last.seen, "button:b field:f image:i group:g scrollbar:sb card:c1 "
+                         "field:f image:i group:g player:p card:c2 card:t1 stack:T stack:S");
+}
+
+TEST_F(VisitTree, AFalseAnswerStopsTheWholeWalk)
+{
+    for (const char *stop : {"S", "c1", "f", "sb", "p", "T", "t1"}) {
+        Walk w;
+        w.stopat = stop;
+        EXPECT_FALSE(stack->visit(VS_CONTAINER_FIRST, &w)) << stop;
+        std::string tail = w.seen.substr(w.seen.rfind(':') + 1);
+        EXPECT_EQ(tail, stop) << "the walk went on after " << stop << ": " << w.seen;
+    }
+}
+
+// Buttons and fields reach their own hooks, as the per-card data visitors need; a visitor
+// overriding them sees each button and field the card shows.
+TEST_F(VisitTree, ButtonsAndFieldsReachTheirOwnHooks)
+{
+    class Data : public KXObjectVisitor
+    {
+      public:
+        std::string seen;
+        bool OnButton(KXButton *b) override { return seen += std::string("B") + b->getname(), true; }
+        bool OnField(KXField *f) override { return seen += std::string("F") + f->getname(), true; }
+    } data;
+    EXPECT_TRUE(c1->visit(VS_CONTAINER_FIRST, &data));
+    EXPECT_EQ(data.seen, "BbFf");
 }
 
 } // namespace
