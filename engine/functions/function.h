@@ -53,16 +53,6 @@ class KXMatch : public KXFunction
     const bool chunk;
 };
 
-// frontScripts (front flag true) and backScripts (false).
-class KXInsertScripts : public KXFunction
-{
-  public:
-    explicit KXInsertScripts(bool frontlist) : front(frontlist) {}
-
-  protected:
-    const bool front;
-};
-
 // screenRect (plural flag false) and screenRects (true).
 class KXScreenRect : public KXFunction
 {

@@ -6,12 +6,8 @@
 
 #include "error.h"
 #include "execpoint.h"
-#include "literal.h"
-
-#if __has_include("handler.h")
 #include "handler.h"
-#define KX_HAVE_HANDLER_CONSTANTS 1
-#endif
+#include "literal.h"
 
 const uint8_t type_table[256] = {
     1,  14, 14, 14, 14, 14, 14, 14, 14, 3,  2,  14, 14, 3,  14, 14, // 0x00
@@ -436,10 +432,8 @@ Parse_stat KXScriptPoint::lookupconstant(KXExpression **exp)
 {
     if (token.length == 0)
         return PS_NO_MATCH;
-#ifdef KX_HAVE_HANDLER_CONSTANTS
     if (handler != nullptr && handler->findconstant(token, exp) == PS_NORMAL)
         return PS_NORMAL;
-#endif
     const char *word = gettokenbuffer();
     int low = 0;
     int high = (int)constant_table_size - 1;
