@@ -1,39 +1,21 @@
-// The base screen device: the answers of a machine without a user interface, the pending-message
-// queue with its timers, the event wait, the delivery of user signals and termination requests,
-// window geometry texts and the beep-sound choice.
+// The base screen device: the answers of a machine without a user interface, window geometry
+// texts and the beep-sound choice. Its pending-message queue and event wait are in
+// pendingmessages.cpp.
 #include "uidc.h"
 
-#include "card.h"
 #include "dispatch.h"
 #include "execpoint.h"
-#include "handler.h"
-#include "messagenames.h"
-#include "moving.h"
-#include "numconv.h"
 #include "object.h"
-#include "osservices.h"
-#include "parameter.h"
-#include "scriptcontext.h"
 #include "stack.h"
-#include "util.h"
-#include "variable.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
 #include <strings.h>
-#include <sys/select.h>
 
 KXUIDC *KXscreen = nullptr;
-bool KXquit = false;
-int KXretcode = 0;
-double KXmaxwait = 60.0;
-uint16_t KXsyncrate = 9;
-uint16_t KXmovespeed = 200;
 
 namespace
 {
@@ -57,40 +39,6 @@ char *copytext(const char *s)
     if (c != nullptr)
         memcpy(c, s, n + 1);
     return c;
-}
-
-// A parameter whose value is the text, which is freed (new[]) once copied in.
-KXParameter *textparameter(char *text)
-{
-    KXParameter *p = new (std::nothrow) KXParameter;
-    if (p != nullptr)
-        p->value.assign_string(KXString(text, uint32_t(strlen(text))));
-    delete[] text;
-    return p;
-}
-
-// Waits up to the given seconds for socket or command-input activity. No socket layer is linked,
-// so this only sleeps; a signal ends the sleep early so that it is served at once. True when a
-// descriptor had work (never, for now).
-bool pollsockets(double seconds)
-{
-    if (!(seconds > 0.0))
-        return false;
-    if (seconds > KXmaxwait)
-        seconds = KXmaxwait;
-    struct timeval tv;
-    tv.tv_sec = time_t(seconds);
-    tv.tv_usec = suseconds_t((seconds - double(tv.tv_sec)) * 1000000.0);
-    select(0, nullptr, nullptr, nullptr, &tv);
-    return false;
-}
-
-// The current card of the default stack: the receiver of signals and termination requests.
-KXCard *signalcard()
-{
-    if (KXdefaultstackptr == nullptr)
-        return nullptr;
-    return KXdefaultstackptr->getcurcard();
 }
 
 } // namespace
@@ -502,277 +450,6 @@ KXScriptEnvironment *KXUIDC::createscriptenvironment(const char *)
 }
 void KXUIDC::getcmasks(uint32_t &, uint32_t &, uint32_t &) {}
 
-// ---- the pending-message queue ----
-
-namespace
-{
-
-// Appends an entry, growing the array by exactly one when full. False when the queue holds the
-// most entries its 16-bit count allows or memory ran out.
-bool appendentry(KXPendingMessage *&messages, uint16_t &nmessages, uint16_t &maxmessages,
-                 const KXPendingMessage &entry)
-{
-    if (nmessages == maxmessages) {
-        if (maxmessages == UINT16_MAX)
-            return false;
-        KXPendingMessage *grown = new (std::nothrow) KXPendingMessage[maxmessages + 1];
-        if (grown == nullptr)
-            return false;
-        for (uint16_t i = 0; i < nmessages; i++)
-            grown[i] = messages[i];
-        delete[] messages;
-        messages = grown;
-        maxmessages++;
-    }
-    messages[nmessages++] = entry;
-    return true;
-}
-
-} // namespace
-
-void KXUIDC::addtimer(KXObject *object, const char *message, uint16_t delay)
-{
-    double due = KXS_time() + delay / 1000.0;
-    for (uint16_t i = 0; i < nmessages; i++)
-        if (messages[i].object == object && messages[i].message == message) {
-            messages[i].time = due;
-            return;
-        }
-    KXPendingMessage entry = {object, message, due, nullptr, 0, nullptr};
-    appendentry(messages, nmessages, maxmessages, entry);
-}
-
-void KXUIDC::addmessage(KXObject *object, char *message, double time, KXParameter *params)
-{
-    KXPendingMessage entry = {object, message, time, params, messageid + 1, message};
-    if (!appendentry(messages, nmessages, maxmessages, entry)) {
-        // The queue is full: the message is refused and no id is handed out.
-        KXParameter::deletelist(params);
-        delete[] message;
-        if (KXresult != nullptr)
-            KXresult->value.assign_empty();
-        return;
-    }
-    messageid++;
-    if (KXresult != nullptr) {
-        char buffer[16];
-        int n = snprintf(buffer, sizeof buffer, "%u", messageid);
-        KXresult->value.assign_string(KXString(buffer, uint32_t(n)));
-    }
-}
-
-void KXUIDC::delaymessage(KXObject *object, char *message, char *param1, char *param2)
-{
-    KXParameter *params = nullptr;
-    if (param1 != nullptr) {
-        params = textparameter(param1);
-        if (param2 != nullptr) {
-            KXParameter *second = textparameter(param2);
-            if (params != nullptr)
-                params->next = second;
-            else
-                delete second;
-        }
-    } else
-        delete[] param2;
-    KXPendingMessage entry = {object, message, KXS_time(), params, messageid + 1, message};
-    if (!appendentry(messages, nmessages, maxmessages, entry)) {
-        KXParameter::deletelist(params);
-        delete[] message;
-        return;
-    }
-    messageid++;
-}
-
-void KXUIDC::cancelmessageindex(uint16_t index, bool dofree)
-{
-    if (index >= nmessages)
-        return;
-    if (dofree) {
-        KXParameter::deletelist(messages[index].params);
-        delete[] messages[index].ownedmessage;
-    }
-    for (uint16_t i = index; i + 1 < nmessages; i++)
-        messages[i] = messages[i + 1];
-    nmessages--;
-}
-
-void KXUIDC::cancelmessageobject(KXObject *object, const char *message)
-{
-    uint16_t i = 0;
-    while (i < nmessages) {
-        if (messages[i].object == object && (message == nullptr || messages[i].message == message))
-            cancelmessageindex(i, true);
-        else
-            i++;
-    }
-}
-
-void KXUIDC::cancelmessageid(uint32_t id)
-{
-    if (id == 0)
-        return;
-    for (uint16_t i = 0; i < nmessages; i++)
-        if (messages[i].id == id) {
-            cancelmessageindex(i, true);
-            return;
-        }
-}
-
-bool KXUIDC::handlepending(double &curtime, double &eventtime, bool dispatch)
-{
-    uint16_t handled = 0;
-    bool fired = false;
-    while (handled < nmessages) {
-        // The entry due first; the one queued first wins a tie.
-        int32_t chosen = -1;
-        for (uint16_t i = 0; i < nmessages; i++) {
-            if (!dispatch && messages[i].id != 0)
-                continue;
-            if (chosen < 0 || messages[i].time < messages[chosen].time)
-                chosen = i;
-        }
-        if (chosen < 0)
-            break;
-        KXPendingMessage &entry = messages[chosen];
-        if (entry.time > curtime) {
-            if (entry.time < eventtime)
-                eventtime = entry.time;
-            break;
-        }
-        handled++;
-        if (!dispatch && entry.message != nullptr &&
-            (entry.message == KXM_idle || strcmp(entry.message, KXM_idle) == 0)) {
-            // Idle messages wait for a dispatching pass.
-            entry.time = curtime + KXidleRate / 1000.0;
-            continue;
-        }
-        // Out of the queue before the handler runs: a nested wait cannot fire it again, and the
-        // object may re-arm a timer of the same name.
-        KXObject *object = entry.object;
-        const char *message = entry.message;
-        KXParameter *params = entry.params;
-        char *owned = entry.ownedmessage;
-        cancelmessageindex(uint16_t(chosen), false);
-        KXSaveprops saved;
-        KXU_saveprops(saved);
-        KXU_resetprops(false);
-        if (object != nullptr)
-            object->timer(message, params);
-        KXU_restoreprops(saved);
-        KXParameter::deletelist(params);
-        delete[] owned;
-        curtime = KXS_time();
-        fired = true;
-    }
-    if (moving != nullptr)
-        handlemoves(curtime, eventtime);
-    // No socket layer is linked: sockets never need attention before the longest wait.
-    double sockettime = curtime + KXmaxwait;
-    if (sockettime < eventtime)
-        eventtime = sockettime;
-    return fired;
-}
-
-void KXUIDC::listmessages(KXExecPoint &ep)
-{
-    std::string text;
-    bool first = true;
-    char *numbuffer = nullptr;
-    uint32_t numsize = 0;
-    for (uint16_t i = 0; i < nmessages; i++) {
-        const KXPendingMessage &entry = messages[i];
-        if (entry.id == 0)
-            continue;
-        if (!first)
-            text += '\n';
-        first = false;
-        char idtext[16];
-        snprintf(idtext, sizeof idtext, "%u", entry.id);
-        text += idtext;
-        text += ',';
-        uint32_t n = KXU_r8tos(numbuffer, numsize, entry.time, 6, 6, 0);
-        text.append(numbuffer, n);
-        text += ',';
-        if (entry.message != nullptr)
-            text += entry.message;
-        text += ',';
-        if (entry.object != nullptr) {
-            KXExecPoint idep(ep);
-            if (entry.object->getprop(0, P_LONG_ID, idep, KXString(), false) == ES_NORMAL) {
-                idep.tos();
-                if (idep.getformat() != VF_ARRAY)
-                    text.append(idep.getsvalue().sptr != nullptr ? idep.getsvalue().sptr : "",
-                                idep.getsvalue().length);
-            }
-        }
-    }
-    delete[] numbuffer;
-    ep.copysvalue(text.data(), uint32_t(text.size()));
-}
-
-void KXUIDC::siguser()
-{
-    while (KXsiguser1 > 0) {
-        KXsiguser1 = uint16_t(KXsiguser1 - 1);
-        KXCard *card = signalcard();
-        if (card != nullptr)
-            card->message(KXM_signal, KXString("1", 1));
-    }
-    while (KXsiguser2 > 0) {
-        KXsiguser2 = uint16_t(KXsiguser2 - 1);
-        KXCard *card = signalcard();
-        if (card != nullptr)
-            card->message(KXM_signal, KXString("2", 1));
-    }
-    // Termination requests: the card may refuse (handled), accept (passed) or ignore them.
-    while (KXtermrequests > 0 && !KXquit) {
-        KXtermrequests = KXtermrequests - 1;
-        KXCard *card = signalcard();
-        Exec_stat stat = ES_NOT_HANDLED;
-        KXHandler::gotpass = false;
-        if (card != nullptr)
-            stat = card->message(KXM_shut_down_request);
-        if (stat == ES_NORMAL)
-            continue;
-        // A handler that passed it: the path reports the pass, or nobody else took it.
-        if (stat == ES_PASS || (stat == ES_NOT_HANDLED && KXHandler::gotpass)) {
-            card = signalcard();
-            if (card != nullptr)
-                card->message(KXM_shut_down);
-            KXquit = true;
-        } else {
-            fprintf(stderr, "%s exiting on signal %d\n", KXcmd != nullptr ? KXcmd : "", SIGTERM);
-            KXretcode = 1;
-            KXquit = true;
-        }
-    }
-}
-
-bool KXUIDC::wait(double duration, bool dispatch, bool anyevent)
-{
-    double now = KXS_time();
-    if (!(duration > 0.0))
-        duration = 0.0;
-    double deadline = now + duration;
-    double curtime = now;
-    bool done = false;
-    do {
-        double eventtime = deadline;
-        bool fired = handlepending(curtime, eventtime, dispatch);
-        siguser();
-        if (KXquit)
-            return true;
-        if (eventtime > curtime) {
-            done = pollsockets(fired ? 0.0 : eventtime - curtime);
-            curtime = KXS_time();
-        }
-        if (!(deadline > curtime) || (anyevent && (fired || done)))
-            break;
-    } while (true);
-    return false;
-}
-
 // ---- geometry texts ----
 
 namespace
@@ -863,32 +540,6 @@ bool KXUIDC::setbeepsound(const char *sound)
         return false;
     return true;
 }
-
-// ---- the services message delivery calls ----
-
-void KXscreen_addtimer(KXObject *object, const char *message, uint16_t delay)
-{
-    if (KXscreen != nullptr)
-        KXscreen->addtimer(object, message, delay);
-}
-
-void KXscreen_cancelmessageobject(KXObject *object, const char *message)
-{
-    if (KXscreen != nullptr)
-        KXscreen->cancelmessageobject(object, message);
-}
-
-void KXscreen_delaymessage(KXObject *object, char *message, char *param1, char *param2)
-{
-    if (KXscreen != nullptr)
-        KXscreen->delaymessage(object, message, param1, param2);
-    else {
-        delete[] message;
-        delete[] param1;
-        delete[] param2;
-    }
-}
-
 bool KXscreen_abortkey()
 {
     return KXscreen != nullptr && KXscreen->abortkey();

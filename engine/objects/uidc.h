@@ -1,8 +1,9 @@
 // KXUIDC: the screen device, the one seam between the engine and the window system. The base
 // class is complete on its own: it serves as the whole device when the engine runs without a
 // user interface (window, drawing and dialog operations do nothing, queries give neutral
-// values) while its pending-message queue, timers, moving objects and event wait do real work.
-// A platform device derives from it and replaces most operations.
+// values) while its pending-message queue, timers, moving objects and event wait do real work
+// (pendingmessages.cpp, moving.cpp). A platform device derives from it and replaces most
+// operations, keeping the queue's bodies.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "geometry.h"
 #include "kxstring.h"
 #include "kxtypes.h"
+#include "pendingmessages.h"
 #include "properties.h"
 #include "stack.h" // KXWindowptr, Window_mode
 
@@ -44,16 +46,6 @@ struct KXDisplay {
     uint32_t index;
     KXRectangle viewport; // the whole screen
     KXRectangle workarea; // the part available for windows
-};
-
-// One entry of the pending-message queue.
-struct KXPendingMessage {
-    KXObject *object;    // whose timer operation fires the entry
-    const char *message; // the name; for timers a constant compared by pointer
-    double time;         // absolute due time in seconds (the clock of KXS_time)
-    KXParameter *params; // owned parameter list; none for timers
-    uint32_t id;         // 0 for a timer, else the message id
-    char *ownedmessage;  // new[] name the entry frees; null for timers
 };
 
 class KXUIDC
@@ -289,10 +281,3 @@ class KXUIDC
 
 // The screen device (null before start-up makes it).
 extern KXUIDC *KXscreen;
-
-// Process-wide settings of the queue and the main loop.
-extern bool KXquit;          // quitting was requested
-extern int KXretcode;        // the exit code
-extern double KXmaxwait;     // longest wait of one main-loop turn in seconds (60)
-extern uint16_t KXsyncrate;  // milliseconds between animation steps (9)
-extern uint16_t KXmovespeed; // pixels per second of moves without a time (200)

@@ -1,0 +1,25 @@
+// KXPendingMessage: one entry of the screen device's pending-message queue, and the process-wide
+// settings of the queue and the main loop. The queue itself is held by KXUIDC (uidc.h); its
+// bodies and the base device's event wait are in pendingmessages.cpp.
+#pragma once
+
+#include <cstdint>
+
+class KXObject;
+class KXParameter;
+
+struct KXPendingMessage {
+    KXObject *object;    // whose timer operation fires the entry
+    const char *message; // the name; for timers a constant compared by pointer
+    double time;         // absolute due time in seconds (the clock of KXS_time)
+    KXParameter *params; // owned parameter list; none for timers
+    uint32_t id;         // 0 for a timer, else the message id
+    char *ownedmessage;  // new[] name the entry frees; null for timers
+};
+
+// Process-wide settings of the queue and the main loop.
+extern bool KXquit;          // quitting was requested
+extern int KXretcode;        // the exit code
+extern double KXmaxwait;     // longest wait of one main-loop turn in seconds (60)
+extern uint16_t KXsyncrate;  // milliseconds between animation steps (9)
+extern uint16_t KXmovespeed; // pixels per second of moves without a time (200)
