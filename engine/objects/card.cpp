@@ -35,28 +35,9 @@ struct Idtext {
 };
 
 // A card-only group's open or close messages reach its own card-only child groups too.
-// Calls each on the entries of a card's ring from the bottom layer up while it returns true; false
-// when it stopped early. The ring's head is read again at every step, since a message sent by
-// each may change it.
-template <class Each> bool eachentry(KXObjptr *const &ring, Each each)
-{
-    KXObjptr *p = ring;
-    if (p == nullptr)
-        return true;
-    do {
-        if (!each(p))
-            return false;
-        p = p->next();
-    } while (p != ring);
-    return true;
-}
-
 bool groupopencontrols(KXGroup *group, bool preopen)
 {
-    KXControl *c = group->getcontrols();
-    if (c == nullptr)
-        return true;
-    do {
+    for (KXControl *c : KXRing(group->getcontrols())) {
         if (c->gettype() == CT_GROUP) {
             KXGroup *g = static_cast<KXGroup *>(c);
             if (g->conditionalmessage(preopen ? HH_PREOPEN_CONTROL : HH_OPEN_CONTROL,
@@ -65,8 +46,7 @@ bool groupopencontrols(KXGroup *group, bool preopen)
             if (!groupopencontrols(g, preopen))
                 return false;
         }
-        c = c->next();
-    } while (c != group->getcontrols());
+    }
     return true;
 }
 
@@ -105,16 +85,12 @@ KXCard::KXCard(const KXCard &source)
     : KXObject(source), objptrs(nullptr), kfocused(nullptr), oldkfocused(nullptr), mfocused(nullptr),
       defbutton(nullptr), odefbutton(nullptr), mgrabbed(false), savedata(nullptr)
 {
-    KXObjptr *p = source.objptrs;
-    if (p == nullptr)
-        return;
-    do {
+    for (KXObjptr *p : KXRing(source.objptrs)) {
         KXObjptr *n = new KXObjptr;
         n->setparent(this);
         n->setid(p->getid());
         n->appendto(objptrs);
-        p = p->next();
-    } while (p != source.objptrs);
+    }
 }
 
 KXCard::~KXCard()
@@ -148,11 +124,11 @@ bool KXCard::visit(KXVisitStyle style, KXObjectVisitor *visitor)
 {
     if (style == VS_CONTAINER_FIRST && !visitor->OnCard(this))
         return false;
-    if (!eachentry(objptrs, [&](KXObjptr *p) {
-            KXControl *c = p->getref();
-            return c == nullptr || c->visit(style, visitor);
-        }))
-        return false;
+    for (KXObjptr *p : KXRing(objptrs)) {
+        KXControl *c = p->getref();
+        if (c != nullptr && !c->visit(style, visitor))
+            return false;
+    }
     if (style == VS_CHILDREN_FIRST)
         return visitor->OnCard(this);
     return true;
@@ -174,14 +150,11 @@ KXObjptr *KXCard::newcontrol(KXControl *control, bool)
 
 KXObjptr *KXCard::getobjptr(KXControl *control)
 {
-    KXObjptr *found = nullptr;
     if (control != nullptr)
-        eachentry(objptrs, [&](KXObjptr *p) {
+        for (KXObjptr *p : KXRing(objptrs))
             if (p->getref() == control)
-                found = p;
-            return found == nullptr;
-        });
-    return found;
+                return p;
+    return nullptr;
 }
 
 bool KXCard::removecontrol(KXControl *control, bool, bool clear)
@@ -233,20 +206,16 @@ void KXCard::freedefbutton(KXButton *button)
 
 void KXCard::getrefs()
 {
-    eachentry(objptrs, [](KXObjptr *p) {
+    for (KXObjptr *p : KXRing(objptrs))
         p->getref();
-        return true;
-    });
 }
 
 void KXCard::clear()
 {
     if (getstate(CS_OWN_CONTROLS))
         return;
-    eachentry(objptrs, [](KXObjptr *p) {
+    for (KXObjptr *p : KXRing(objptrs))
         p->clearref();
-        return true;
-    });
 }
 
 void KXCard::clean()
@@ -273,17 +242,19 @@ void KXCard::clean()
 
 void KXCard::resetid(uint32_t oldid, uint32_t newid)
 {
-    eachentry(objptrs, [&](KXObjptr *p) {
-        if (p->getid() != oldid)
-            return true;
-        p->setid(newid);
-        return false;
-    });
+    for (KXObjptr *p : KXRing(objptrs))
+        if (p->getid() == oldid) {
+            p->setid(newid);
+            return;
+        }
 }
 
 bool KXCard::checkid(uint32_t controlid) const
 {
-    return !eachentry(objptrs, [&](KXObjptr *p) { return p->getid() != controlid; });
+    for (KXObjptr *p : KXRing(objptrs))
+        if (p->getid() == controlid)
+            return true;
+    return false;
 }
 
 bool KXCard::getchildid(uint32_t controlid) const
@@ -327,15 +298,11 @@ void KXCard::setmark(bool mark)
 
 void KXCard::recompute()
 {
-    KXObjptr *p = objptrs;
-    if (p == nullptr)
-        return;
-    do {
+    for (KXObjptr *p : KXRing(objptrs)) {
         KXControl *c = p->getref();
         if (c != nullptr)
             c->recompute();
-        p = p->next();
-    } while (p != objptrs);
+    }
 }
 
 Exec_stat KXCard::handle(Handler_type type, const char *mess, KXParameter *params, bool pass, bool background)
@@ -386,14 +353,13 @@ void KXCard::open()
 {
     clean();
     KXObject::open();
-    eachentry(objptrs, [&](KXObjptr *p) {
+    for (KXObjptr *p : KXRing(objptrs)) {
         KXControl *c = p->getref();
         if (c != nullptr) {
             c->setparent(this);
             c->open();
         }
-        return true;
-    });
+    }
     mgrabbed = false;
     kfocused = oldkfocused = mfocused = nullptr;
     odefbutton = defbutton;
@@ -407,27 +373,28 @@ void KXCard::close()
     if (s != nullptr && s->getmode() < WM_PULLDOWN)
         kunfocus();
     KXObject::close();
-    eachentry(objptrs, [](KXObjptr *p) {
+    for (KXObjptr *p : KXRing(objptrs)) {
         KXControl *c = p->getref();
         if (c != nullptr)
             c->close();
-        return true;
-    });
+    }
     clear();
     defbutton = odefbutton = nullptr;
 }
 
 bool KXCard::opencontrols(bool preopen)
 {
-    return eachentry(objptrs, [&](KXObjptr *p) {
+    for (KXObjptr *p : KXRing(objptrs)) {
         KXGroup *g = entrygroup(p, false);
         if (g == nullptr)
-            return true;
+            continue;
         if (g->conditionalmessage(preopen ? HH_PREOPEN_CONTROL : HH_OPEN_CONTROL,
                                   preopen ? KXM_preopen_control : KXM_open_control) == ES_ERROR)
             return false;
-        return groupopencontrols(g, preopen);
-    });
+        if (!groupopencontrols(g, preopen))
+            return false;
+    }
+    return true;
 }
 
 bool KXCard::closecontrols()
@@ -453,44 +420,50 @@ bool KXCard::closecontrols()
 
 bool KXCard::groupmessage(const char *mess, KXCard *other)
 {
-    return eachentry(objptrs, [&](KXObjptr *p) {
+    for (KXObjptr *p : KXRing(objptrs)) {
         KXGroup *g = entrygroup(p, true);
         if (g == nullptr || (other != nullptr && other->getchildid(g->getid())))
-            return true;
+            continue;
         Idtext id(g->getid());
-        return message(mess, id.get()) != ES_ERROR;
-    });
+        if (message(mess, id.get()) == ES_ERROR)
+            return false;
+    }
+    return true;
 }
 
 bool KXCard::openbackgrounds(bool preopen, KXCard *other)
 {
-    return eachentry(objptrs, [&](KXObjptr *p) {
+    for (KXObjptr *p : KXRing(objptrs)) {
         KXGroup *g = entrygroup(p, true);
         if (g == nullptr || (other != nullptr && other->getchildid(g->getid())))
-            return true;
+            continue;
         Idtext id(g->getid());
         if (message(preopen ? KXM_preopen_background : KXM_open_background, id.get()) == ES_ERROR)
             return false;
         if (g->conditionalmessage(preopen ? HH_PREOPEN_CONTROL : HH_OPEN_CONTROL,
                                   preopen ? KXM_preopen_control : KXM_open_control) == ES_ERROR)
             return false;
-        return groupopencontrols(g, preopen);
-    });
+        if (!groupopencontrols(g, preopen))
+            return false;
+    }
+    return true;
 }
 
 bool KXCard::closebackgrounds(KXCard *other)
 {
-    return eachentry(objptrs, [&](KXObjptr *p) {
+    for (KXObjptr *p : KXRing(objptrs)) {
         KXGroup *g = entrygroup(p, true);
         if (g == nullptr || (other != nullptr && other->getchildid(g->getid())))
-            return true;
+            continue;
         if (!groupclosecontrols(g))
             return false;
         if (g->conditionalmessage(HH_CLOSE_CONTROL, KXM_close_control) == ES_ERROR)
             return false;
         Idtext id(g->getid());
-        return message(KXM_close_background, id.get()) != ES_ERROR;
-    });
+        if (message(KXM_close_background, id.get()) == ES_ERROR)
+            return false;
+    }
+    return true;
 }
 
 bool KXCard::count(Chunk_term kind, Chunk_term scope, KXObject *stop, uint16_t &n, bool hcrule)
@@ -503,23 +476,25 @@ bool KXCard::count(Chunk_term kind, Chunk_term scope, KXObject *stop, uint16_t &
     n = 0;
     if (opened == 0)
         clean();
-    bool reached = !eachentry(objptrs, [&](KXObjptr *p) {
+    bool reached = false;
+    for (KXObjptr *p : KXRing(objptrs)) {
         KXControl *c = p->getref();
         if (c == nullptr)
-            return true;
-        bool qualifies;
+            continue;
         if (c->gettype() == CT_GROUP) {
             KXGroup *g = static_cast<KXGroup *>(c);
             // Background groups in background scope, card-only groups in card scope.
-            qualifies = scope == CT_UNDEFINED || kind == CT_GROUP || !g->isbackground() == (scope == CT_CARD);
-            return !(qualifies && g->count(kind, stop, n));
+            bool qualifies =
+                scope == CT_UNDEFINED || kind == CT_GROUP || !g->isbackground() == (scope == CT_CARD);
+            reached = qualifies && g->count(kind, stop, n);
+        } else if (scope != CT_BACKGROUND) {
+            if (c->matches(kind))
+                n++;
+            reached = c == stop;
         }
-        if (scope == CT_BACKGROUND)
-            return true;
-        if (c->matches(kind))
-            n++;
-        return c != stop;
-    });
+        if (reached)
+            break;
+    }
     if (opened == 0)
         clear();
     return reached;
@@ -528,12 +503,11 @@ bool KXCard::count(Chunk_term kind, Chunk_term scope, KXObject *stop, uint16_t &
 uint16_t KXCard::countlayers()
 {
     uint16_t n = UINT16_MAX;
-    eachentry(objptrs, [&](KXObjptr *p) {
+    for (KXObjptr *p : KXRing(objptrs)) {
         KXControl *c = p->getref();
         if (c != nullptr)
             c->findnum(CT_LAYER, n);
-        return true;
-    });
+    }
     return (uint16_t)(UINT16_MAX - n);
 }
 
@@ -542,14 +516,13 @@ KXControl *KXCard::getnumberedcontrol(uint16_t number)
     if (number == 0 || objptrs == nullptr)
         return nullptr;
     uint16_t n = number - 1;
-    KXControl *found = nullptr;
-    eachentry(objptrs, [&](KXObjptr *p) {
+    for (KXObjptr *p : KXRing(objptrs)) {
         KXControl *c = p->getref();
-        if (c != nullptr)
-            found = c->findnum(CT_LAYER, n);
-        return found == nullptr;
-    });
-    return found;
+        KXControl *found = c != nullptr ? c->findnum(CT_LAYER, n) : nullptr;
+        if (found != nullptr)
+            return found;
+    }
+    return nullptr;
 }
 
 bool KXCard::relayer(KXControl *control, uint16_t layer)
@@ -668,13 +641,11 @@ bool KXCard::del()
     bool busy = parent == nullptr || scriptdepth != 0 || stack == nullptr || stack->islocked() ||
                 stack->isediting() || getflag(F_CARD_CANT_DELETE);
     if (!busy && objptrs != nullptr) {
-        KXObjptr *p = objptrs;
-        do {
+        for (KXObjptr *p : KXRing(objptrs)) {
             KXControl *c = p->getref();
             if (c != nullptr && c->getscriptdepth() != 0)
                 busy = true;
-            p = p->next();
-        } while (p != objptrs);
+        }
     }
     if (busy) {
         if (KXeerror != nullptr)
@@ -692,20 +663,16 @@ bool KXCard::del()
     stack->removecard(this);
     setstate(false, CS_NO_MESSAGES);
 
-    KXObjptr *p = objptrs;
-    if (p != nullptr) {
-        do {
-            KXControl *c = p->getref();
-            if (c != nullptr) {
-                if (entrygroup(p, true) == nullptr) {
-                    stack->removecontrol(c);
-                    c->setparent(this);
-                } else if (c->getopened() == 0) {
-                    c->setparent(stack);
-                }
+    for (KXObjptr *p : KXRing(objptrs)) {
+        KXControl *c = p->getref();
+        if (c != nullptr) {
+            if (entrygroup(p, true) == nullptr) {
+                stack->removecontrol(c);
+                c->setparent(this);
+            } else if (c->getopened() == 0) {
+                c->setparent(stack);
             }
-            p = p->next();
-        } while (p != objptrs);
+        }
     }
     return true;
 }

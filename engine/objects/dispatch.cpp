@@ -40,12 +40,10 @@ KXStack *stackwithid(KXStack *mainstack, uint32_t id)
         return mainstack;
     KXStack *sub = mainstack->getsubstacks();
     if (sub != nullptr) {
-        KXStack *s = sub;
-        do {
+        for (KXStack *s : KXRing(sub)) {
             if (s->getid() == id)
                 return s;
-            s = static_cast<KXStack *>(s->next());
-        } while (s != sub);
+        }
     }
     return nullptr;
 }
@@ -54,12 +52,10 @@ KXStack *substackwithname(KXStack *mainstack, const KXString &name)
 {
     KXStack *sub = mainstack->getsubstacks();
     if (sub != nullptr) {
-        KXStack *s = sub;
-        do {
+        for (KXStack *s : KXRing(sub)) {
             if (namematches(s, name))
                 return s;
-            s = static_cast<KXStack *>(s->next());
-        } while (s != sub);
+        }
     }
     return nullptr;
 }
@@ -210,12 +206,10 @@ bool KXDispatch::ismainstack(KXStack *stack) const
 {
     if (stacks == nullptr || stack == nullptr)
         return false;
-    KXStack *s = stacks;
-    do {
+    for (KXStack *s : KXRing(stacks)) {
         if (s == stack)
             return true;
-        s = static_cast<KXStack *>(s->next());
-    } while (s != stacks);
+    }
     return false;
 }
 
@@ -245,14 +239,12 @@ void KXDispatch::removepanel(KXStack *stack)
 {
     if (stack == nullptr || panels == nullptr)
         return;
-    KXStack *s = panels;
-    do {
+    for (KXStack *s : KXRing(panels)) {
         if (s == stack) {
             stack->remove(panels);
             return;
         }
-        s = static_cast<KXStack *>(s->next());
-    } while (s != panels);
+    }
 }
 
 // ---- lookups ----
@@ -261,13 +253,11 @@ KXStack *KXDispatch::findstackid(uint32_t id)
 {
     if (id == 0 || stacks == nullptr)
         return nullptr;
-    KXStack *s = stacks;
-    do {
+    for (KXStack *s : KXRing(stacks)) {
         KXStack *found = stackwithid(s, id);
         if (found != nullptr)
             return found;
-        s = static_cast<KXStack *>(s->next());
-    } while (s != stacks);
+    }
     return nullptr;
 }
 
@@ -275,8 +265,7 @@ KXObject *KXDispatch::getobjid(Chunk_term type, uint32_t id)
 {
     if (stacks == nullptr)
         return nullptr;
-    KXStack *s = stacks;
-    do {
+    for (KXStack *s : KXRing(stacks)) {
         KXObject *found = objectwithid(s, type, id);
         KXStack *sub = s->getsubstacks();
         if (found == nullptr && sub != nullptr) {
@@ -288,8 +277,7 @@ KXObject *KXDispatch::getobjid(Chunk_term type, uint32_t id)
         }
         if (found != nullptr)
             return found;
-        s = static_cast<KXStack *>(s->next());
-    } while (s != stacks);
+    }
     return nullptr;
 }
 
@@ -297,15 +285,13 @@ KXObject *KXDispatch::getobjname(Chunk_term type, const KXString &name)
 {
     if (stacks == nullptr || type != CT_STACK)
         return nullptr;
-    KXStack *s = stacks;
-    do {
+    for (KXStack *s : KXRing(stacks)) {
         if (namematches(s, name))
             return s;
         KXStack *found = substackwithname(s, name);
         if (found != nullptr)
             return found;
-        s = static_cast<KXStack *>(s->next());
-    } while (s != stacks);
+    }
     return nullptr;
 }
 
@@ -313,12 +299,10 @@ KXStack *KXDispatch::findmainstackname(const KXString &name)
 {
     if (stacks == nullptr)
         return nullptr;
-    KXStack *s = stacks;
-    do {
+    for (KXStack *s : KXRing(stacks)) {
         if (namematches(s, name))
             return s;
-        s = static_cast<KXStack *>(s->next());
-    } while (s != stacks);
+    }
     return nullptr;
 }
 
@@ -340,9 +324,8 @@ void KXDispatch::getmainstacknames(KXExecPoint &ep)
     if (stacks == nullptr)
         return;
     std::string text;
-    KXStack *s = stacks;
     bool first = true;
-    do {
+    for (KXStack *s : KXRing(stacks)) {
         KXExecPoint name(s);
         if (s->getprop(0, P_SHORT_NAME, name, KXString(), false) == ES_NORMAL) {
             name.tos();
@@ -352,8 +335,7 @@ void KXDispatch::getmainstacknames(KXExecPoint &ep)
                         name.getsvalue().getlength());
             first = false;
         }
-        s = static_cast<KXStack *>(s->next());
-    } while (s != stacks);
+    }
     ep.copysvalue(text.data(), (uint32_t)text.size());
 }
 

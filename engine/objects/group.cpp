@@ -8,16 +8,12 @@ KXGroup::KXGroup() : controls(nullptr) {}
 // Children are copied with their ids; the copy owns them.
 KXGroup::KXGroup(const KXGroup &source) : KXControl(source), controls(nullptr)
 {
-    KXControl *c = source.controls;
-    if (c == nullptr)
-        return;
-    do {
+    for (KXControl *c : KXRing(source.controls)) {
         KXControl *copy = c->clone();
         copy->setid(c->getid());
         copy->setparent(this);
         copy->appendto(controls);
-        c = c->next();
-    } while (c != source.controls);
+    }
 }
 
 KXGroup::~KXGroup()
@@ -48,13 +44,9 @@ bool KXGroup::visit(KXVisitStyle style, KXObjectVisitor *visitor)
 {
     if (style == VS_CONTAINER_FIRST && !visitor->OnGroup(this))
         return false;
-    KXControl *c = controls;
-    if (c != nullptr) {
-        do {
-            if (!c->visit(style, visitor))
-                return false;
-            c = c->next();
-        } while (c != controls);
+    for (KXControl *c : KXRing(controls)) {
+        if (!c->visit(style, visitor))
+            return false;
     }
     if (style == VS_CHILDREN_FIRST)
         return visitor->OnGroup(this);
@@ -64,26 +56,16 @@ bool KXGroup::visit(KXVisitStyle style, KXObjectVisitor *visitor)
 void KXGroup::open()
 {
     KXObject::open();
-    KXControl *c = controls;
-    if (c == nullptr)
-        return;
-    do {
+    for (KXControl *c : KXRing(controls))
         c->open();
-        c = c->next();
-    } while (c != controls);
 }
 
 void KXGroup::close()
 {
     if (opened == 0)
         return;
-    KXControl *c = controls;
-    if (c != nullptr) {
-        do {
-            c->close();
-            c = c->next();
-        } while (c != controls);
-    }
+    for (KXControl *c : KXRing(controls))
+        c->close();
     KXObject::close();
 }
 
@@ -100,15 +82,11 @@ KXControl *KXGroup::findnum(Chunk_term type, uint16_t &n)
         return found;
     if (type != CT_LAYER)
         return nullptr;
-    KXControl *c = controls;
-    if (c == nullptr)
-        return nullptr;
-    do {
+    for (KXControl *c : KXRing(controls)) {
         found = c->findnum(type, n);
         if (found != nullptr)
             return found;
-        c = c->next();
-    } while (c != controls);
+    }
     return nullptr;
 }
 
@@ -128,10 +106,7 @@ bool KXGroup::count(Chunk_term kind, KXObject *stop, uint16_t &n)
         n++;
     if (this == stop)
         return true;
-    KXControl *c = controls;
-    if (c == nullptr)
-        return false;
-    do {
+    for (KXControl *c : KXRing(controls)) {
         if (c->gettype() == CT_GROUP) {
             if (static_cast<KXGroup *>(c)->count(kind, stop, n))
                 return true;
@@ -141,21 +116,15 @@ bool KXGroup::count(Chunk_term kind, KXObject *stop, uint16_t &n)
             if (c == stop)
                 return true;
         }
-        c = c->next();
-    } while (c != controls);
+    }
     return false;
 }
 
 void KXGroup::setcontrols(KXControl *ring)
 {
     controls = ring;
-    KXControl *c = controls;
-    if (c == nullptr)
-        return;
-    do {
+    for (KXControl *c : KXRing(controls))
         c->setparent(this);
-        c = c->next();
-    } while (c != controls);
 }
 
 void KXGroup::appendcontrol(KXControl *control)
@@ -180,25 +149,18 @@ void KXGroup::insertcontrol(KXControl *control, KXControl *after)
 
 bool KXGroup::removecontrol(KXControl *control, bool)
 {
-    KXControl *c = controls;
-    if (c == nullptr)
-        return false;
-    do {
+    for (KXControl *c : KXRing(controls)) {
         if (c == control) {
             c->remove(controls);
             return true;
         }
-        c = c->next();
-    } while (c != controls);
+    }
     return false;
 }
 
 KXControl *KXGroup::findchildwithid(Chunk_term type, uint32_t id)
 {
-    KXControl *c = controls;
-    if (c == nullptr)
-        return nullptr;
-    do {
+    for (KXControl *c : KXRing(controls)) {
         if (c->getid() == id && c->matches(type))
             return c;
         if (c->gettype() == CT_GROUP) {
@@ -206,33 +168,27 @@ KXControl *KXGroup::findchildwithid(Chunk_term type, uint32_t id)
             if (found != nullptr)
                 return found;
         }
-        c = c->next();
-    } while (c != controls);
+    }
     return nullptr;
 }
 
 bool KXGroup::contains(KXControl *control) const
 {
-    KXControl *c = controls;
-    if (c == nullptr)
-        return false;
-    do {
+    for (KXControl *c : KXRing(controls)) {
         if (c == control)
             return true;
         if (c->gettype() == CT_GROUP && static_cast<KXGroup *>(c)->contains(control))
             return true;
-        c = c->next();
-    } while (c != controls);
+    }
     return false;
 }
 
 bool KXGroup::computeminrect(bool)
 {
-    KXControl *c = controls;
-    if (c == nullptr)
+    if (controls == nullptr)
         return false;
     int32_t l = INT32_MAX, t = INT32_MAX, r = INT32_MIN, b = INT32_MIN;
-    do {
+    for (KXControl *c : KXRing(controls)) {
         const KXRectangle &cr = c->getrect();
         if (cr.x < l)
             l = cr.x;
@@ -242,8 +198,7 @@ bool KXGroup::computeminrect(bool)
             r = cr.x + cr.width;
         if (cr.y + cr.height > b)
             b = cr.y + cr.height;
-        c = c->next();
-    } while (c != controls);
+    }
     KXRectangle nr = {(int16_t)l, (int16_t)t, (uint16_t)(r - l), (uint16_t)(b - t)};
     if (nr.x == rect.x && nr.y == rect.y && nr.width == rect.width && nr.height == rect.height)
         return false;

@@ -36,7 +36,8 @@ class KXGroup : public KXControl
     bool count(Chunk_term kind, KXObject *stop, uint16_t &n);
     // A background group: one without the card-only flag.
     bool isbackground() const { return !getflag(F_GROUP_ONLY); }
-    KXControl *getcontrols() const { return controls; }
+    // The ring's head itself, so that a walk over it sees the head as it is at each step.
+    KXControl *const &getcontrols() const { return controls; }
     // Replaces the ring of children (taken over; each gets the group as owner).
     void setcontrols(KXControl *ring);
     // Adds a child at the top (owner this group; a new id from the stack when it has none).

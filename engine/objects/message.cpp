@@ -684,8 +684,7 @@ Exec_stat KXU_dofrontscripts(Handler_type type, const KXString &name, KXParamete
         return ES_NOT_HANDLED;
     std::string mess = cstring(name);
     bool passed = false;
-    KXObjectList *entry = KXfrontscripts;
-    do {
+    for (KXObjectList *entry : KXRing(KXfrontscripts)) {
         if (!entry->getremoved() && entry->getobject() != nullptr) {
             Exec_stat stat = entry->getobject()->handle(type, mess.c_str(), params, false, false);
             if (stat == ES_PASS)
@@ -693,8 +692,7 @@ Exec_stat KXU_dofrontscripts(Handler_type type, const KXString &name, KXParamete
             else if (stat != ES_NOT_HANDLED)
                 return stat;
         }
-        entry = entry->next();
-    } while (entry != KXfrontscripts);
+    }
     return passed ? ES_PASS : ES_NOT_HANDLED;
 }
 

@@ -71,14 +71,10 @@ void setsegment(KXMovingList *m)
 
 bool inring(KXMovingList *ring, KXMovingList *node)
 {
-    if (ring == nullptr)
-        return false;
-    KXMovingList *m = ring;
-    do {
+    for (KXMovingList *m : KXRing(ring)) {
         if (m == node)
             return true;
-        m = m->next();
-    } while (m != ring);
+    }
     return false;
 }
 
@@ -126,11 +122,8 @@ void KXUIDC::handlemoves(double &curtime, double &eventtime)
     if (KXlockmoves) {
         // Frozen moves keep their progress: their start times follow the clock.
         if (moving != nullptr && lastmovetime != 0.0) {
-            KXMovingList *m = moving;
-            do {
+            for (KXMovingList *m : KXRing(moving))
                 m->starttime += curtime - lastmovetime;
-                m = m->next();
-            } while (m != moving);
         }
         lastmovetime = curtime;
         return;
@@ -138,13 +131,8 @@ void KXUIDC::handlemoves(double &curtime, double &eventtime)
     // Handlers run from here may start and stop moves: take the ring as it stands and skip the
     // moves that left it meanwhile.
     std::vector<KXMovingList *> pass;
-    if (moving != nullptr) {
-        KXMovingList *m = moving;
-        do {
-            pass.push_back(m);
-            m = m->next();
-        } while (m != moving);
-    }
+    for (KXMovingList *m : KXRing(moving))
+        pass.push_back(m);
     bool moved = false;
     for (KXMovingList *m : pass) {
         if (!inring(moving, m))
@@ -210,8 +198,7 @@ void KXUIDC::stopmove(KXObject *object, bool finish)
 {
     if (moving == nullptr)
         return;
-    KXMovingList *m = moving;
-    do {
+    for (KXMovingList *m : KXRing(moving)) {
         if (m->object == object) {
             m->remove(moving);
             if (finish) {
@@ -222,28 +209,23 @@ void KXUIDC::stopmove(KXObject *object, bool finish)
             delete m;
             return;
         }
-        m = m->next();
-    } while (m != moving);
+    }
 }
 
 void KXUIDC::listmoves(KXExecPoint &ep)
 {
     std::string text;
-    if (moving != nullptr) {
-        KXMovingList *m = moving;
-        bool first = true;
-        do {
-            if (!first)
-                text += '\n';
-            first = false;
-            KXExecPoint idep(ep);
-            if (m->object->getprop(0, P_LONG_ID, idep, KXString(), false) == ES_NORMAL) {
-                idep.tos();
-                if (idep.getformat() != VF_ARRAY && idep.getsvalue().sptr != nullptr)
-                    text.append(idep.getsvalue().sptr, idep.getsvalue().length);
-            }
-            m = m->next();
-        } while (m != moving);
+    bool first = true;
+    for (KXMovingList *m : KXRing(moving)) {
+        if (!first)
+            text += '\n';
+        first = false;
+        KXExecPoint idep(ep);
+        if (m->object->getprop(0, P_LONG_ID, idep, KXString(), false) == ES_NORMAL) {
+            idep.tos();
+            if (idep.getformat() != VF_ARRAY && idep.getsvalue().sptr != nullptr)
+                text.append(idep.getsvalue().sptr, idep.getsvalue().length);
+        }
     }
     ep.copysvalue(text.data(), uint32_t(text.size()));
 }

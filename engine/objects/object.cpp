@@ -593,14 +593,10 @@ bool KXObject::resizeparent()
 
 void KXObject::removefrom(KXObjectList *list)
 {
-    if (list == nullptr)
-        return;
-    KXObjectList *e = list;
-    do {
+    for (KXObjectList *e : KXRing(list)) {
         if (e->getobject() == this)
             e->setremoved(true);
-        e = e->next();
-    } while (e != list);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -32,13 +32,9 @@ bool layerof(KXControl *control, KXObject *target, uint16_t &n)
         return true;
     if (control->gettype() == CT_GROUP) {
         KXControl *first = static_cast<KXGroup *>(control)->getcontrols();
-        KXControl *c = first;
-        if (c != nullptr) {
-            do {
-                if (layerof(c, target, n))
-                    return true;
-                c = c->next();
-            } while (c != first);
+        for (KXControl *c : KXRing(first)) {
+            if (layerof(c, target, n))
+                return true;
         }
     }
     return false;
@@ -52,15 +48,11 @@ uint16_t layeroncard(KXCard *card, KXObject *control)
         return 0;
     uint16_t n = 0;
     KXObjptr *first = card->getobjptrs();
-    KXObjptr *p = first;
-    if (p == nullptr)
-        return 0;
-    do {
+    for (KXObjptr *p : KXRing(first)) {
         KXControl *c = p->getref();
         if (c != nullptr && layerof(c, control, n))
             return n;
-        p = p->next();
-    } while (p != first);
+    }
     return 0;
 }
 
@@ -97,14 +89,11 @@ KXSellist::~KXSellist()
 
 KXSelnode *KXSellist::findnode(KXObject *object) const
 {
-    KXSelnode *n = objects;
-    if (n == nullptr || object == nullptr)
+    if (object == nullptr)
         return nullptr;
-    do {
+    for (KXSelnode *n : KXRing(objects))
         if (n->getobject() == object)
             return n;
-        n = n->next();
-    } while (n != objects);
     return nullptr;
 }
 
@@ -199,12 +188,10 @@ void KXSellist::startmove(int16_t x, int16_t y, bool dup)
     const KXRectangle &r = objects->getobject()->getrect();
     startx = r.x;
     starty = r.y;
-    KXSelnode *n = objects;
-    do {
+    for (KXSelnode *n : KXRing(objects)) {
         const KXRectangle &nr = n->getobject()->getrect();
         n->setoffset((int16_t)(x - nr.x), (int16_t)(y - nr.y));
-        n = n->next();
-    } while (n != objects);
+    }
 }
 
 bool KXSellist::endmove()
@@ -219,15 +206,13 @@ bool KXSellist::endmove()
     KXundos->freestate();
     int16_t dx = (int16_t)(r.x - startx);
     int16_t dy = (int16_t)(r.y - starty);
-    KXSelnode *n = objects;
-    do {
+    for (KXSelnode *n : KXRing(objects)) {
         _Ustruct *us = new _Ustruct;
         us->type = UT_MOVE;
         us->ud.deltas.dx = dx;
         us->ud.deltas.dy = dy;
         KXundos->savestate(n->getobject(), us);
-        n = n->next();
-    } while (n != objects);
+    }
     return true;
 }
 
@@ -269,17 +254,13 @@ bool KXSellist::del()
 void KXSellist::getids(KXExecPoint &ep)
 {
     std::string text;
-    KXSelnode *n = objects;
-    if (n != nullptr) {
-        do {
-            if (n->getobject()->getprop(0, P_LONG_ID, ep, KXString(), false) == ES_NORMAL) {
-                const KXString &v = ep.getsvalue();
-                if (!text.empty() || n != objects)
-                    text += '\n';
-                text.append(v.getstring() != nullptr ? v.getstring() : "", v.getlength());
-            }
-            n = n->next();
-        } while (n != objects);
+    for (KXSelnode *n : KXRing(objects)) {
+        if (n->getobject()->getprop(0, P_LONG_ID, ep, KXString(), false) == ES_NORMAL) {
+            const KXString &v = ep.getsvalue();
+            if (!text.empty() || n != objects)
+                text += '\n';
+            text.append(v.getstring() != nullptr ? v.getstring() : "", v.getlength());
+        }
     }
     ep.copysvalue(text.data(), (uint32_t)text.size());
 }

@@ -117,25 +117,17 @@ KXStack::KXStack(const KXStack &source)
         linkatts->hilitecolor.colorname = newstring(source.linkatts->hilitecolor.colorname);
         linkatts->visitedcolor.colorname = newstring(source.linkatts->visitedcolor.colorname);
     }
-    KXControl *c = source.controls;
-    if (c != nullptr) {
-        do {
-            KXControl *n = c->clone();
-            n->setid(c->getid());
-            n->setparent(this);
-            n->appendto(controls);
-            c = c->next();
-        } while (c != source.controls);
+    for (KXControl *c : KXRing(source.controls)) {
+        KXControl *n = c->clone();
+        n->setid(c->getid());
+        n->setparent(this);
+        n->appendto(controls);
     }
-    KXCard *cd = source.cards;
-    if (cd != nullptr) {
-        do {
-            KXCard *n = new KXCard(*cd);
-            n->setid(cd->getid());
-            n->setparent(this);
-            n->appendto(cards);
-            cd = cd->next();
-        } while (cd != source.cards);
+    for (KXCard *cd : KXRing(source.cards)) {
+        KXCard *n = new KXCard(*cd);
+        n->setid(cd->getid());
+        n->setparent(this);
+        n->appendto(cards);
     }
     curcard = cards;
 }
@@ -280,14 +272,10 @@ bool KXStack::ismainstack() const
     if (parent == nullptr || parent->gettype() != CT_STACK)
         return true;
     KXStack *owner = static_cast<KXStack *>(parent);
-    KXStack *s = owner->substacks;
-    if (s == nullptr)
-        return true;
-    do {
+    for (KXStack *s : KXRing(owner->substacks)) {
         if (s == this)
             return false;
-        s = static_cast<KXStack *>(s->next());
-    } while (s != owner->substacks);
+    }
     return true;
 }
 
@@ -309,16 +297,12 @@ void KXStack::appendsubstack(KXStack *stack)
 
 bool KXStack::removesubstack(KXStack *stack)
 {
-    KXStack *s = substacks;
-    if (s == nullptr)
-        return false;
-    do {
+    for (KXStack *s : KXRing(substacks)) {
         if (s == stack) {
             s->remove(substacks);
             return true;
         }
-        s = static_cast<KXStack *>(s->next());
-    } while (s != substacks);
+    }
     return false;
 }
 
@@ -369,16 +353,12 @@ void KXStack::appendcontrol(KXControl *control)
 
 bool KXStack::removecontrol(KXControl *control)
 {
-    KXControl *c = controls;
-    if (c == nullptr)
-        return false;
-    do {
+    for (KXControl *c : KXRing(controls)) {
         if (c == control) {
             c->remove(controls);
             return true;
         }
-        c = c->next();
-    } while (c != controls);
+    }
     return false;
 }
 
@@ -416,11 +396,8 @@ uint32_t KXStack::newid()
 KXControl *KXStack::getcontrolid(Chunk_term type, uint32_t id, bool insidegroups)
 {
     KXControl *rings[2] = {controls, editing != nullptr ? savecontrols : nullptr};
-    for (KXControl *ring : rings) {
-        KXControl *c = ring;
-        if (c == nullptr)
-            continue;
-        do {
+    for (KXControl *ring : rings)
+        for (KXControl *c : KXRing(ring)) {
             if (insidegroups && c->gettype() == CT_GROUP) {
                 KXControl *found = static_cast<KXGroup *>(c)->findchildwithid(type, id);
                 if (found != nullptr)
@@ -428,22 +405,16 @@ KXControl *KXStack::getcontrolid(Chunk_term type, uint32_t id, bool insidegroups
             }
             if (c->getid() == id && c->matches(type))
                 return c;
-            c = c->next();
-        } while (c != ring);
-    }
+        }
     return nullptr;
 }
 
 KXCard *KXStack::getcardid(uint32_t id)
 {
-    KXCard *c = cards;
-    if (c == nullptr)
-        return nullptr;
-    do {
+    for (KXCard *c : KXRing(cards)) {
         if (c->getid() == id)
             return c;
-        c = c->next();
-    } while (c != cards);
+    }
     return nullptr;
 }
 

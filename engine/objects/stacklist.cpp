@@ -42,14 +42,11 @@ KXStacklist::~KXStacklist()
 
 KXStacknode *KXStacklist::findnode(KXStack *stack) const
 {
-    KXStacknode *n = stacks;
-    if (n == nullptr || stack == nullptr)
+    if (stack == nullptr)
         return nullptr;
-    do {
+    for (KXStacknode *n : KXRing(stacks))
         if (n->getstack() == stack)
             return n;
-        n = n->next();
-    } while (n != stacks);
     return nullptr;
 }
 
@@ -92,15 +89,13 @@ void KXStacklist::top(KXStack *stack)
     // The lowest open mode present wins; the first stack of that mode in ring order.
     KXStack *found = nullptr;
     Window_mode lowest = WM_CLOSED;
-    n = stacks;
-    do {
-        Window_mode m = n->getstack()->getmode();
+    for (KXStacknode *s : KXRing(stacks)) {
+        Window_mode m = s->getstack()->getmode();
         if (m != WM_CLOSED && (lowest == WM_CLOSED || m < lowest)) {
             lowest = m;
-            found = n->getstack();
+            found = s->getstack();
         }
-        n = n->next();
-    } while (n != stacks);
+    }
     KXtopstackptr = found;
 }
 
@@ -152,21 +147,17 @@ Exec_stat KXStacklist::stackprops(KXExecPoint &ep, Properties which)
 {
     std::string text;
     bool first = true;
-    KXStacknode *n = stacks;
-    if (n != nullptr) {
-        do {
-            KXStack *stack = n->getstack();
-            if (!hiddenstack(stack)) {
-                if (stack->getprop(0, which, ep, KXString(), true) != ES_NORMAL)
-                    return ES_ERROR;
-                const KXString &v = ep.getsvalue();
-                if (!first)
-                    text += '\n';
-                text.append(v.getstring() != nullptr ? v.getstring() : "", v.getlength());
-                first = false;
-            }
-            n = n->next();
-        } while (n != stacks);
+    for (KXStacknode *n : KXRing(stacks)) {
+        KXStack *stack = n->getstack();
+        if (!hiddenstack(stack)) {
+            if (stack->getprop(0, which, ep, KXString(), true) != ES_NORMAL)
+                return ES_ERROR;
+            const KXString &v = ep.getsvalue();
+            if (!first)
+                text += '\n';
+            text.append(v.getstring() != nullptr ? v.getstring() : "", v.getlength());
+            first = false;
+        }
     }
     ep.copysvalue(text.data(), (uint32_t)text.size());
     return ES_NORMAL;
@@ -220,15 +211,11 @@ void KXStacklist::deletemenu(KXObject *button)
 KXObject *KXStacklist::findmnemonic(char which) const
 {
     uint8_t key = fold(which);
-    KXStacknode *n = stacks;
-    if (n == nullptr)
-        return nullptr;
-    do {
+    for (KXStacknode *n : KXRing(stacks)) {
         for (const Menuentry &m : menus)
             if (m.key == key && m.button != nullptr && m.button->getstack() == n->getstack())
                 return m.button;
-        n = n->next();
-    } while (n != stacks);
+    }
     return nullptr;
 }
 

@@ -179,13 +179,13 @@ void KXStack::renumber(KXCard *card, uint32_t number)
     if (card == nullptr || cards == nullptr)
         return;
     // Only a card of this stack's ring moves.
-    KXCard *c = cards;
-    do {
-        if (c == card)
+    bool held = false;
+    for (KXCard *c : KXRing(cards))
+        if (c == card) {
+            held = true;
             break;
-        c = c->next();
-    } while (c != cards);
-    if (c != card)
+        }
+    if (!held)
         return;
     card->remove(cards);
     if (number > 1 && cards != nullptr) {
@@ -245,13 +245,9 @@ void KXStack::checkdestroy()
     KXStack *main = getmainstack();
     if (main->getopened() != 0 || main->ishome() || !main->getflag(F_DESTROY_STACK))
         return;
-    KXStack *s = main->substacks;
-    if (s != nullptr) {
-        do {
-            if (s->getopened() != 0)
-                return;
-            s = static_cast<KXStack *>(s->next());
-        } while (s != main->substacks);
+    for (KXStack *s : KXRing(main->substacks)) {
+        if (s->getopened() != 0)
+            return;
     }
     if (KXtodestroy != nullptr) {
         KXtodestroy->remove(main);

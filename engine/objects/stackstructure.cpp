@@ -36,13 +36,9 @@ bool countcontrol(KXControl *control, Chunk_term kind, KXObject *stop, uint16_t 
         return true;
     if (control->gettype() == CT_GROUP) {
         KXControl *first = static_cast<KXGroup *>(control)->getcontrols();
-        KXControl *c = first;
-        if (c != nullptr) {
-            do {
-                if (countcontrol(c, kind, stop, n))
-                    return true;
-                c = c->next();
-            } while (c != first);
+        for (KXControl *c : KXRing(first)) {
+            if (countcontrol(c, kind, stop, n))
+                return true;
         }
     }
     return false;
@@ -52,15 +48,11 @@ bool countcontrol(KXControl *control, Chunk_term kind, KXObject *stop, uint16_t 
 void countcard(KXCard *card, Chunk_term kind, KXObject *stop, uint16_t &n)
 {
     KXObjptr *first = card->getobjptrs();
-    KXObjptr *p = first;
-    if (p == nullptr)
-        return;
-    do {
+    for (KXObjptr *p : KXRing(first)) {
         KXControl *c = p->getref();
         if (c != nullptr && countcontrol(c, kind, stop, n))
             return;
-        p = p->next();
-    } while (p != first);
+    }
 }
 
 // The card's first background group, bottom layer first, or null.
@@ -69,15 +61,11 @@ KXGroup *firstbackground(KXCard *card)
     if (card == nullptr)
         return nullptr;
     KXObjptr *first = card->getobjptrs();
-    KXObjptr *p = first;
-    if (p == nullptr)
-        return nullptr;
-    do {
+    for (KXObjptr *p : KXRing(first)) {
         KXControl *c = p->getref();
         if (c != nullptr && c->gettype() == CT_GROUP && static_cast<KXGroup *>(c)->isbackground())
             return static_cast<KXGroup *>(c);
-        p = p->next();
-    } while (p != first);
+    }
     return nullptr;
 }
 
@@ -118,56 +106,42 @@ bool numbertext(const KXString &text, uint32_t &n)
 uint16_t ringlength(KXObject *first)
 {
     uint16_t n = 0;
-    KXObject *o = first;
-    if (o == nullptr)
-        return 0;
-    do {
+    for (KXObject *o : KXRing(first)) {
+        (void)o;
         if (n == UINT16_MAX)
             break;
         n++;
-        o = static_cast<KXObject *>(o->next());
-    } while (o != first);
+    }
     return n;
 }
 
 // Whether the object is on the ring.
 bool onring(KXObject *first, KXObject *object)
 {
-    KXObject *o = first;
-    if (o == nullptr || object == nullptr)
+    if (object == nullptr)
         return false;
-    do {
+    for (KXObject *o : KXRing(first))
         if (o == object)
             return true;
-        o = static_cast<KXObject *>(o->next());
-    } while (o != first);
     return false;
 }
 
 // The clip of a ring with that id, or with that name (as object names match), first in ring order.
 KXObject *findclipid(KXObject *first, uint32_t id)
 {
-    KXObject *o = first;
-    if (o == nullptr)
-        return nullptr;
-    do {
+    for (KXObject *o : KXRing(first)) {
         if (o->getid() == id)
             return o;
-        o = static_cast<KXObject *>(o->next());
-    } while (o != first);
+    }
     return nullptr;
 }
 
 KXObject *findclipname(KXObject *first, Chunk_term kind, const KXString &text)
 {
-    KXObject *o = first;
-    if (o == nullptr)
-        return nullptr;
-    do {
+    for (KXObject *o : KXRing(first)) {
         if (KXU_matchname(text, kind, o->getname()))
             return o;
-        o = static_cast<KXObject *>(o->next());
-    } while (o != first);
+    }
     return nullptr;
 }
 
@@ -179,15 +153,11 @@ bool KXStack::count(Chunk_term kind, Chunk_term otherkind, KXObject *stop, uint1
     n = 0;
     switch (kind) {
     case CT_STACK: {
-        KXStack *s = substacks;
-        if (s == nullptr)
-            break;
-        do {
+        for (KXStack *s : KXRing(substacks)) {
             n++;
             if (s == stop)
                 break;
-            s = static_cast<KXStack *>(s->next());
-        } while (s != substacks);
+        }
         break;
     }
     case CT_AUDIO_CLIP:
@@ -197,29 +167,21 @@ bool KXStack::count(Chunk_term kind, Chunk_term otherkind, KXObject *stop, uint1
         break;
     }
     case CT_CARD: {
-        KXCard *c = cards;
-        if (c == nullptr)
-            break;
-        do {
+        for (KXCard *c : KXRing(cards)) {
             if (c->countme(backgroundid, markedonly))
                 n++;
             if (c == stop)
                 break;
-            c = c->next();
-        } while (c != cards);
+        }
         break;
     }
     case CT_BACKGROUND: {
-        KXControl *c = controls;
-        if (c == nullptr)
-            break;
-        do {
+        for (KXControl *c : KXRing(controls)) {
             if (c->gettype() == CT_GROUP)
                 n++;
             if (c == stop)
                 break;
-            c = c->next();
-        } while (c != controls);
+        }
         break;
     }
     default:
@@ -274,12 +236,10 @@ KXCard *KXStack::getchild(Chunk_term ordinal, const KXString &text, Chunk_term k
             return nullptr;
         if (!inedit && curcard != nullptr && curcard->findid(CT_CARD, id, true) != nullptr)
             return curcard;
-        KXCard *c = ring;
-        do {
+        for (KXCard *c : KXRing(ring)) {
             if (c->findid(CT_CARD, id, true) != nullptr && c->countme(backgroundid, markedonly))
                 return c;
-            c = c->next();
-        } while (c != ring);
+        }
         return nullptr;
     }
     case CT_EXPRESSION: {
@@ -290,22 +250,18 @@ KXCard *KXStack::getchild(Chunk_term ordinal, const KXString &text, Chunk_term k
             index = n - 1;
             break;
         }
-        KXCard *c = ring;
-        do {
+        for (KXCard *c : KXRing(ring)) {
             if (c->findname(CT_CARD, text) != nullptr && c->countme(backgroundid, markedonly))
                 return c;
-            c = c->next();
-        } while (c != ring);
+        }
         return nullptr;
     }
     default: {
         uint32_t ncounted = 0;
-        KXCard *c = ring;
-        do {
+        for (KXCard *c : KXRing(ring)) {
             if (c->countme(backgroundid, markedonly))
                 ncounted++;
-            c = c->next();
-        } while (c != ring);
+        }
         if (!ordinalindex(ordinal, ncounted, index))
             return nullptr;
         break;
@@ -313,15 +269,13 @@ KXCard *KXStack::getchild(Chunk_term ordinal, const KXString &text, Chunk_term k
     }
 
     // The index-th card that counts, walking the ring once from its start.
-    KXCard *c = ring;
-    do {
+    for (KXCard *c : KXRing(ring)) {
         if (c->countme(backgroundid, markedonly)) {
             if (index == 0)
                 return c;
             index--;
         }
-        c = c->next();
-    } while (c != ring);
+    }
     return nullptr;
 }
 
@@ -354,13 +308,11 @@ KXGroup *KXStack::getbackground(Chunk_term ordinal, const KXString &text, Chunk_
         uint32_t id;
         if (!numbertext(text, id))
             return nullptr;
-        KXControl *c = ring;
-        do {
+        for (KXControl *c : KXRing(ring)) {
             KXControl *found = c->findid(CT_GROUP, id, true);
             if (found != nullptr)
                 return static_cast<KXGroup *>(found);
-            c = c->next();
-        } while (c != ring);
+        }
         return nullptr;
     }
     case CT_EXPRESSION: {
@@ -371,13 +323,11 @@ KXGroup *KXStack::getbackground(Chunk_term ordinal, const KXString &text, Chunk_
             index = n - 1;
             break;
         }
-        KXControl *c = ring;
-        do {
+        for (KXControl *c : KXRing(ring)) {
             KXControl *found = c->findname(CT_GROUP, text);
             if (found != nullptr)
                 return static_cast<KXGroup *>(found);
-            c = c->next();
-        } while (c != ring);
+        }
         return nullptr;
     }
     default: {
@@ -394,13 +344,11 @@ KXGroup *KXStack::getbackground(Chunk_term ordinal, const KXString &text, Chunk_
     if (index > 0xFFFF)
         return nullptr;
     uint16_t n = (uint16_t)index;
-    KXControl *c = ring;
-    do {
+    for (KXControl *c : KXRing(ring)) {
         KXControl *found = c->findnum(CT_GROUP, n);
         if (found != nullptr)
             return static_cast<KXGroup *>(found);
-        c = c->next();
-    } while (c != ring);
+    }
     return nullptr;
 }
 
@@ -470,14 +418,10 @@ namespace
 // Whether a card of the ring lists a control with that id.
 bool onanycard(KXCard *ring, uint32_t id)
 {
-    KXCard *c = ring;
-    if (c == nullptr)
-        return false;
-    do {
+    for (KXCard *c : KXRing(ring)) {
         if (c->getchildid(id))
             return true;
-        c = c->next();
-    } while (c != ring);
+    }
     return false;
 }
 
@@ -532,13 +476,8 @@ void KXStack::startedit(KXGroup *group)
     temp->appendto(cards);
     curcard = temp;
 
-    KXControl *c = controls;
-    if (c != nullptr) {
-        do {
-            temp->newcontrol(c, false);
-            c = c->next();
-        } while (c != controls);
-    }
+    for (KXControl *c : KXRing(controls))
+        temp->newcontrol(c, false);
 
     temp->open();
     // Without a window there is no menu bar scrolled out of the card, no redraw and no title.
@@ -557,14 +496,10 @@ void KXStack::stopedit()
     // The controls go back to the group in the temporary card's layer order.
     KXControl *ring = nullptr;
     KXObjptr *first = temp->getobjptrs();
-    KXObjptr *p = first;
-    if (p != nullptr) {
-        do {
-            KXControl *c = p->getref();
-            if (c != nullptr && removecontrol(c))
-                c->appendto(ring);
-            p = p->next();
-        } while (p != first);
+    for (KXObjptr *p : KXRing(first)) {
+        KXControl *c = p->getref();
+        if (c != nullptr && removecontrol(c))
+            c->appendto(ring);
     }
     // A control left on the ring but on no layer of the card stays in the group too.
     while (controls != nullptr) {
@@ -619,19 +554,15 @@ void KXStack::ungroup(KXGroup *group)
         return;
     group->setcontrols(nullptr);
 
-    KXControl *c = children;
-    if (c != nullptr) {
-        do {
-            if (getcontrolid(c->gettype(), c->getid(), true) != nullptr) {
-                fprintf(stderr, "ERROR: found duplicate id %u\n", c->getid());
-                c->setid(newid());
-            }
-            c->setparent(this);
-            curcard->newcontrol(c, false);
-            if (KXselected != nullptr)
-                KXselected->add(c);
-            c = c->next();
-        } while (c != children);
+    for (KXControl *c : KXRing(children)) {
+        if (getcontrolid(c->gettype(), c->getid(), true) != nullptr) {
+            fprintf(stderr, "ERROR: found duplicate id %u\n", c->getid());
+            c->setid(newid());
+        }
+        c->setparent(this);
+        curcard->newcontrol(c, false);
+        if (KXselected != nullptr)
+            KXselected->add(c);
     }
 
     // The children take the group's place on the control ring, just before it.
@@ -670,13 +601,8 @@ void KXStack::compact()
             c = n;
         }
     }
-    KXStack *s = substacks;
-    if (s != nullptr) {
-        do {
-            s->compact();
-            s = static_cast<KXStack *>(s->next());
-        } while (s != substacks);
-    }
+    for (KXStack *s : KXRing(substacks))
+        s->compact();
 }
 
 KXStack *KXStack::clone()

@@ -80,15 +80,11 @@ void KXUndolist::freestate()
 
 void KXUndolist::freeobject(KXObject *object)
 {
-    KXUndonode *n = nodes;
-    if (n == nullptr)
-        return;
-    do {
+    for (KXUndonode *n : KXRing(nodes)) {
         if (n->getobject() == object) {
             n->remove(nodes);
             delete n;
             return;
         }
-        n = n->next();
-    } while (n != nodes);
+    }
 }
