@@ -23,34 +23,11 @@
 namespace
 {
 
-enum {
-    EE_DO_BADEXP = 163,
-    EE_DO_BADLANG = 164,
-    EE_RETURN_BADEXP = 511,
-    PE_DO_BADEXP = 83,
-    PE_DO_BADLANG = 84,
-    PE_RETURN_BADEXP = 351,
-};
-
 // Words read by these statements: "with" of the repeat table, "url" (a chunk word), the
 // cachedURL(s) function word, and the preposition "as".
 const uint16_t REPEAT_WITH = 7;
 const uint16_t CHUNK_URL = 29;
 const uint16_t FUNCTION_CACHEDURLS = 17;
-
-Parse_stat parseerror(uint16_t code, KXScriptPoint &sp)
-{
-    if (KXperror != nullptr)
-        KXperror->add(code, sp);
-    return PS_ERROR;
-}
-
-Exec_stat execerror(uint16_t code, uint16_t line, uint16_t column)
-{
-    if (KXeerror != nullptr)
-        KXeerror->add(code, line, column);
-    return ES_ERROR;
-}
 
 } // namespace
 
@@ -68,10 +45,10 @@ Parse_stat KXDo::parse(KXScriptPoint &sp)
     initpoint(sp);
     handler = sp.gethandler();
     if (sp.parseexp(false, true, &script) != PS_NORMAL)
-        return parseerror(PE_DO_BADEXP, sp);
+        return KXE_parseerror(PE_DO_BADEXP, sp);
     if (sp.skip_token(SP_FACTOR, TT_PREP, PT_AS) == PS_NORMAL) {
         if (sp.parseexp(false, true, &language) != PS_NORMAL)
-            return parseerror(PE_DO_BADLANG, sp);
+            return KXE_parseerror(PE_DO_BADLANG, sp);
     }
     return PS_NORMAL;
 }
@@ -98,14 +75,14 @@ Exec_stat KXDo::exec(KXExecPoint &ep)
     if (script->eval(*run) != ES_NORMAL) {
         if (pushed)
             KXnexecutioncontexts--;
-        return execerror(EE_DO_BADEXP, line, column);
+        return KXE_execerror(EE_DO_BADEXP, line, column);
     }
     // The text runs in the handler it was compiled in; a do outside any handler has none
     // to give it a context, and its text cannot run.
     if (handler != nullptr)
         stat = handler->doscript(*run, line, column);
     else
-        stat = execerror(EE_DO_BADEXP, line, column);
+        stat = KXE_execerror(EE_DO_BADEXP, line, column);
     if (pushed)
         KXnexecutioncontexts--;
     return stat;
@@ -122,7 +99,7 @@ void KXS_doalternatelanguage(const KXString &, const char *)
 Exec_stat KXDo::execlanguage(KXExecPoint &ep)
 {
     if (language->eval(ep) != ES_NORMAL)
-        return execerror(EE_DO_BADLANG, line, column);
+        return KXE_execerror(EE_DO_BADLANG, line, column);
     const KXString &name = ep.getsvalue();
     char *langname = new char[size_t(name.length) + 1];
     if (name.length != 0)
@@ -130,7 +107,7 @@ Exec_stat KXDo::execlanguage(KXExecPoint &ep)
     langname[name.length] = '\0';
     if (script->eval(ep) != ES_NORMAL) {
         delete[] langname;
-        return execerror(EE_DO_BADEXP, line, column);
+        return KXE_execerror(EE_DO_BADEXP, line, column);
     }
     KXS_doalternatelanguage(ep.getsvalue(), langname);
     delete[] langname;
@@ -151,7 +128,7 @@ Parse_stat KXReturn::parse(KXScriptPoint &sp)
 {
     initpoint(sp);
     if (sp.parseexp(false, true, &source) != PS_NORMAL)
-        return parseerror(PE_RETURN_BADEXP, sp);
+        return KXE_parseerror(PE_RETURN_BADEXP, sp);
     if (sp.skip_token(SP_REPEAT, TT_UNDEFINED, REPEAT_WITH) != PS_NORMAL)
         return PS_NORMAL;
 
@@ -169,7 +146,7 @@ Parse_stat KXReturn::parse(KXScriptPoint &sp)
             if (found == PS_NORMAL && ref != nullptr) {
                 urlvar = ref;
                 if (urlvar->parsearray(sp) != PS_NORMAL)
-                    return parseerror(PE_RETURN_BADEXP, sp);
+                    return KXE_parseerror(PE_RETURN_BADEXP, sp);
                 return PS_NORMAL;
             }
             delete ref;
@@ -178,28 +155,28 @@ Parse_stat KXReturn::parse(KXScriptPoint &sp)
     }
     sp.skip_token(SP_FACTOR, TT_FUNCTION, FUNCTION_CACHEDURLS);
     if (sp.parseexp(false, true, &url) != PS_NORMAL)
-        return parseerror(PE_RETURN_BADEXP, sp);
+        return KXE_parseerror(PE_RETURN_BADEXP, sp);
     return PS_NORMAL;
 }
 
 Exec_stat KXReturn::exec(KXExecPoint &ep)
 {
     if (source->eval(ep) != ES_NORMAL)
-        return execerror(EE_RETURN_BADEXP, line, column);
+        return KXE_execerror(EE_RETURN_BADEXP, line, column);
     if (KXresult != nullptr) {
         KXresult->value.assign(ep);
         KXresult->synchronize(ep, false);
     }
     if (url != nullptr) {
         if (url->eval(ep) != ES_NORMAL)
-            return execerror(EE_RETURN_BADEXP, line, column);
+            return KXE_execerror(EE_RETURN_BADEXP, line, column);
         if (KXurlresult != nullptr) {
             KXurlresult->value.assign(ep);
             KXurlresult->synchronize(ep, false);
         }
     } else if (urlvar != nullptr) {
         if (urlvar->eval(ep) != ES_NORMAL)
-            return execerror(EE_RETURN_BADEXP, line, column);
+            return KXE_execerror(EE_RETURN_BADEXP, line, column);
         if (KXurlresult != nullptr) {
             KXurlresult->value.assign(ep);
             KXurlresult->synchronize(ep, false);

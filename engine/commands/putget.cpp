@@ -19,46 +19,8 @@
 namespace
 {
 
-enum {
-    EE_GET_BADEXP = 223,
-    EE_GET_CANTSET = 224,
-    EE_PUT_BADEXP = 465,
-    EE_PUT_CANTSET = 466,
-    EE_PUT_CANTSETINTO = 467,
-    PE_GET_BADEXP = 147,
-    PE_PUT_BADCHUNK = 300,
-    PE_PUT_BADEXP = 301,
-    PE_PUT_BADPREP = 302,
-};
-
 // The message-box words of the show table (message, msg, box).
 const uint16_t SHOW_MESSAGE_BOX = 9;
-
-Parse_stat parseerror(uint16_t code, KXScriptPoint &sp)
-{
-    if (KXperror != nullptr)
-        KXperror->add(code, sp);
-    return PS_ERROR;
-}
-
-Exec_stat execerror(uint16_t code, uint16_t line, uint16_t column)
-{
-    if (KXeerror != nullptr)
-        KXeerror->add(code, line, column);
-    return ES_ERROR;
-}
-
-// The value's text (a number formatted first) as the token of an error line.
-Exec_stat execerrorwithvalue(uint16_t code, uint16_t line, uint16_t column, KXExecPoint &ep)
-{
-    if (KXeerror != nullptr) {
-        if (ep.getformat() == VF_ARRAY)
-            KXeerror->add(code, line, column);
-        else
-            KXeerror->add(code, line, column, ep.getsvalue());
-    }
-    return ES_ERROR;
-}
 
 } // namespace
 
@@ -75,7 +37,7 @@ Parse_stat KXPut::parse(KXScriptPoint &sp)
 {
     initpoint(sp);
     if (sp.parseexp(false, true, &source) != PS_NORMAL)
-        return parseerror(PE_PUT_BADEXP, sp);
+        return KXE_parseerror(PE_PUT_BADEXP, sp);
 
     Symbol_type type;
     if (sp.next(type) != PS_NORMAL)
@@ -96,7 +58,7 @@ Parse_stat KXPut::parse(KXScriptPoint &sp)
         prep = PT_INTO;
         break;
     default:
-        return parseerror(PE_PUT_BADPREP, sp);
+        return KXE_parseerror(PE_PUT_BADPREP, sp);
     }
 
     if (sp.skip_token(SP_SHOW, TT_UNDEFINED, SHOW_MESSAGE_BOX) == PS_NORMAL) {
@@ -107,7 +69,7 @@ Parse_stat KXPut::parse(KXScriptPoint &sp)
     // Any container: a variable or an element, a chunk of one, an object's text, a URL.
     dest = new KXChunk(1);
     if (dest->parse(sp, false) != PS_NORMAL)
-        return parseerror(PE_PUT_BADCHUNK, sp);
+        return KXE_parseerror(PE_PUT_BADCHUNK, sp);
 
     KXVarref *sourceroot = source->getrootvarref();
     KXVarref *destroot = dest->getrootvarref();
@@ -119,26 +81,26 @@ Parse_stat KXPut::parse(KXScriptPoint &sp)
 Exec_stat KXPut::exec(KXExecPoint &ep)
 {
     if (source->eval(ep) != ES_NORMAL)
-        return execerror(EE_PUT_BADEXP, line, column);
+        return KXE_execerror(EE_PUT_BADEXP, line, column);
     if (dest == nullptr)
         return storemessagebox(ep);
     // The value may borrow the text the store is about to change.
     if (overlap)
         ep.grab();
     if (dest->set(ep, prep) != ES_NORMAL)
-        return execerror(EE_PUT_CANTSET, line, column);
+        return KXE_execerror(EE_PUT_CANTSET, line, column);
     return ES_NORMAL;
 }
 
 Exec_stat KXPut::storemessagebox(KXExecPoint &ep)
 {
     if (KXmb == nullptr)
-        return execerror(EE_PUT_CANTSETINTO, line, column);
+        return KXE_execerror(EE_PUT_CANTSETINTO, line, column);
     if (prep == PT_AFTER) {
         if (KXmb->value.append(ep) != ES_NORMAL)
-            return execerror(EE_PUT_CANTSETINTO, line, column);
+            return KXE_execerror(EE_PUT_CANTSETINTO, line, column);
     } else if (!KXmb->value.assign(ep)) {
-        return execerror(EE_PUT_CANTSETINTO, line, column);
+        return KXE_execerror(EE_PUT_CANTSETINTO, line, column);
     }
     KXmb->synchronize(ep, false);
     return ES_NORMAL;
@@ -157,15 +119,15 @@ Parse_stat KXGet::parse(KXScriptPoint &sp)
 {
     initpoint(sp);
     if (sp.parseexp(false, true, &source) != PS_NORMAL)
-        return parseerror(PE_GET_BADEXP, sp);
+        return KXE_parseerror(PE_GET_BADEXP, sp);
     return getit(sp, it);
 }
 
 Exec_stat KXGet::exec(KXExecPoint &ep)
 {
     if (source->eval(ep) != ES_NORMAL)
-        return execerror(EE_GET_BADEXP, line, column);
+        return KXE_execerror(EE_GET_BADEXP, line, column);
     if (it->set(ep, false) != ES_NORMAL)
-        return execerrorwithvalue(EE_GET_CANTSET, line, column, ep);
+        return KXE_execerror(EE_GET_CANTSET, line, column, ep);
     return ES_NORMAL;
 }

@@ -9,27 +9,6 @@
 #include "scriptpoint.h"
 #include "variable.h"
 
-namespace
-{
-
-enum {
-    PE_SET_BADEXP = 372,
-    PE_SET_NOPROP = 373,
-    PE_SET_NOTHE = 374,
-    PE_SET_NOTO = 375,
-    EE_SET_BADEXP = 534,
-    EE_SET_BADSET = 535,
-};
-
-Parse_stat parseerror(uint16_t code, KXScriptPoint &sp)
-{
-    if (KXperror != nullptr)
-        KXperror->add(code, sp);
-    return PS_ERROR;
-}
-
-} // namespace
-
 KXSet::~KXSet()
 {
     delete target;
@@ -41,14 +20,14 @@ Parse_stat KXSet::parse(KXScriptPoint &sp)
     initpoint(sp);
     // An optional "the"; only a failing lexer stops here.
     if (sp.skip_token(SP_FACTOR, TT_THE) == PS_ERROR)
-        return parseerror(PE_SET_NOTHE, sp);
+        return KXE_parseerror(PE_SET_NOTHE, sp);
     target = new KXProperty;
     if (target->parse(sp, true) != PS_NORMAL)
-        return parseerror(PE_SET_NOPROP, sp);
+        return KXE_parseerror(PE_SET_NOPROP, sp);
     if (sp.skip_token(SP_FACTOR, TT_TO) != PS_NORMAL)
-        return parseerror(PE_SET_NOTO, sp);
+        return KXE_parseerror(PE_SET_NOTO, sp);
     if (sp.parseexp(false, true, &value) != PS_NORMAL)
-        return parseerror(PE_SET_BADEXP, sp);
+        return KXE_parseerror(PE_SET_BADEXP, sp);
     return PS_NORMAL;
 }
 

@@ -15,21 +15,6 @@ KXString KXnullmcstring("", 0);
 namespace
 {
 
-// Parse error codes of the function base.
-enum {
-    PE_FACTOR_NOLPAREN = 124,
-    PE_FACTOR_NORPAREN = 125,
-    PE_FACTOR_NOTFUNCTION = 141,
-    PE_FACTOR_BADTARGET = 142,
-};
-
-Parse_stat parseerror(uint16_t code, KXScriptPoint &sp)
-{
-    if (KXperror != nullptr)
-        KXperror->add(code, sp);
-    return PS_ERROR;
-}
-
 // Reads an object reference into a new reference stored in target; on failure the reference
 // is deleted and error 142 follows the reference's own errors.
 Parse_stat parsereference(KXScriptPoint &sp, KXChunk *&target)
@@ -38,7 +23,7 @@ Parse_stat parsereference(KXScriptPoint &sp, KXChunk *&target)
     if (target->parse(sp, false) != PS_NORMAL) {
         delete target;
         target = nullptr;
-        return parseerror(PE_FACTOR_BADTARGET, sp);
+        return KXE_parseerror(PE_FACTOR_BADTARGET, sp);
     }
     return PS_NORMAL;
 }
@@ -52,7 +37,7 @@ Parse_stat KXFunction::parse(KXScriptPoint &sp, bool the)
     if (the)
         return PS_NORMAL;
     if (get0params(sp) != PS_NORMAL)
-        return parseerror(PE_FACTOR_NOTFUNCTION, sp);
+        return KXE_parseerror(PE_FACTOR_NOTFUNCTION, sp);
     return PS_NORMAL;
 }
 
@@ -68,7 +53,7 @@ Parse_stat KXFunction::parsetarget(KXScriptPoint &sp, bool the, bool required, K
         return PS_NORMAL;
     Symbol_type type;
     if (sp.next(type) != PS_NORMAL || type != ST_LP)
-        return parseerror(PE_FACTOR_NOLPAREN, sp);
+        return KXE_parseerror(PE_FACTOR_NOLPAREN, sp);
     // "F()" when the operand may be left out.
     if (!required) {
         Parse_stat stat = sp.next(type);
@@ -82,7 +67,7 @@ Parse_stat KXFunction::parsetarget(KXScriptPoint &sp, bool the, bool required, K
     if (sp.next(type) != PS_NORMAL || type != ST_RP) {
         delete target;
         target = nullptr;
-        return parseerror(PE_FACTOR_NORPAREN, sp);
+        return KXE_parseerror(PE_FACTOR_NORPAREN, sp);
     }
     return PS_NORMAL;
 }

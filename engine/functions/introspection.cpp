@@ -14,11 +14,6 @@
 namespace
 {
 
-enum {
-    EE_PARAM_BADINDEX = 382,
-    PE_PARAM_BADPARAM = 266,
-};
-
 // The low 16 bits of n rounded half up; a negative n (and a value that is no finite number)
 // gives 0.
 uint16_t paramindex(double n)

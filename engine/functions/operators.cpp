@@ -92,12 +92,6 @@ inline void setboolean(KXExecPoint &ep, bool b)
     ep.setsvalue(b ? KXtruemcstring : KXfalsemcstring);
 }
 
-inline void adderror(uint16_t code, const KXExpression *node)
-{
-    if (KXeerror != nullptr)
-        KXeerror->add(code, node->line, node->column);
-}
-
 // The text of a value: numbers formatted with the numberFormat, an array as the empty text.
 KXString textof(KXExecPoint &ep)
 {
@@ -114,7 +108,7 @@ Exec_stat evaltextpair(const KXExpression *node, KXExecPoint &ep, KXExpression *
                        KXExpression *second, uint16_t seconderr, Finish finish)
 {
     if (first == nullptr || first->eval(ep) != ES_NORMAL) {
-        adderror(firsterr, node);
+        KXE_execerror(firsterr, node->line, node->column);
         return ES_ERROR;
     }
     if (ep.getformat() == VF_ARRAY)
@@ -123,7 +117,7 @@ Exec_stat evaltextpair(const KXExpression *node, KXExecPoint &ep, KXExpression *
         ep.grabsvalue();
     KXExecPoint ep2(ep);
     if (second == nullptr || second->eval(ep2) != ES_NORMAL) {
-        adderror(seconderr, node);
+        KXE_execerror(seconderr, node->line, node->column);
         return ES_ERROR;
     }
     finish(ep2);
@@ -220,7 +214,7 @@ Exec_stat KXGrouping::eval(KXExecPoint &ep)
 Exec_stat KXNot::eval(KXExecPoint &ep)
 {
     if (right == nullptr || right->eval(ep) != ES_NORMAL) {
-        adderror(339, this);
+        KXE_execerror(339, line, column);
         return ES_ERROR;
     }
     setboolean(ep, !istrue(ep));
@@ -231,7 +225,7 @@ Exec_stat KXNotBits::eval(KXExecPoint &ep)
 {
     double n;
     if (right == nullptr || right->eval(ep) != ES_NORMAL || !tonumber(ep, n)) {
-        adderror(340, this);
+        KXE_execerror(340, line, column);
         return ES_ERROR;
     }
     ep.setnvalue((double)(uint32_t)~touint32(n));
@@ -242,18 +236,18 @@ Exec_stat KXPow::eval(KXExecPoint &ep)
 {
     double l, r;
     if (left == nullptr || left->eval(ep) != ES_NORMAL || !tonumber(ep, l)) {
-        adderror(400, this);
+        KXE_execerror(400, line, column);
         return ES_ERROR;
     }
     if (right == nullptr || right->eval(ep) != ES_NORMAL || !tonumber(ep, r)) {
-        adderror(401, this);
+        KXE_execerror(401, line, column);
         return ES_ERROR;
     }
     errno = 0;
     double result = pow(l, r);
     if (errno != 0) {
         errno = 0;
-        adderror(402, this);
+        KXE_execerror(402, line, column);
         return ES_ERROR;
     }
     ep.setnvalue(result);
@@ -272,13 +266,13 @@ Exec_stat KXArithmetic::eval(KXExecPoint &ep)
         ep.setnvalue(0.0);
     else {
         if (left->eval(ep) != ES_NORMAL) {
-            adderror(errs.left, this);
+            KXE_execerror(errs.left, line, column);
             return ES_ERROR;
         }
         if (ep.getformat() == VF_ARRAY)
             leftarray = copyarray(ep);
         else if (!tonumber(ep, l)) {
-            adderror(errs.left, this);
+            KXE_execerror(errs.left, line, column);
             return ES_ERROR;
         }
     }
@@ -287,12 +281,12 @@ Exec_stat KXArithmetic::eval(KXExecPoint &ep)
     KXExecPoint ep2(ep);
     double r = 0.0;
     if (right == nullptr || right->eval(ep2) != ES_NORMAL) {
-        adderror(errs.right, this);
+        KXE_execerror(errs.right, line, column);
         return ES_ERROR;
     }
     const bool rightisarray = ep2.getformat() == VF_ARRAY;
     if (!rightisarray && !tonumber(ep2, r)) {
-        adderror(errs.right, this);
+        KXE_execerror(errs.right, line, column);
         return ES_ERROR;
     }
 
@@ -300,7 +294,7 @@ Exec_stat KXArithmetic::eval(KXExecPoint &ep)
         // Every element of the copy combined with the right number or the right array's partner.
         if (!leftarray->getarray().factorarray(ep2, which)) {
             errno = 0;
-            adderror(errs.array, this);
+            KXE_execerror(errs.array, line, column);
             return ES_ERROR;
         }
         return ES_NORMAL;
@@ -308,7 +302,7 @@ Exec_stat KXArithmetic::eval(KXExecPoint &ep)
 
     if (rightisarray) {
         if (!commutes) {
-            adderror(errs.rightarray, this);
+            KXE_execerror(errs.rightarray, line, column);
             return ES_ERROR;
         }
         // n + a and n * a: the copy of the right array combined with the left number, which
@@ -319,7 +313,7 @@ Exec_stat KXArithmetic::eval(KXExecPoint &ep)
         ep.setarray(v, true);
         if (!ok) {
             errno = 0;
-            adderror(errs.array, this);
+            KXE_execerror(errs.array, line, column);
             return ES_ERROR;
         }
         return ES_NORMAL;
@@ -334,7 +328,7 @@ Exec_stat KXArithmetic::eval(KXExecPoint &ep)
         result = which == O_PLUS ? l + r : l - r;
         if (!std::isfinite(result) || errno != 0) {
             errno = 0;
-            adderror(errs.overflow, this);
+            KXE_execerror(errs.overflow, line, column);
             return ES_ERROR;
         }
         break;
@@ -343,20 +337,20 @@ Exec_stat KXArithmetic::eval(KXExecPoint &ep)
         result = l * r;
         if (!std::isfinite(result) || errno != 0) {
             errno = 0;
-            adderror(errs.overflow, this);
+            KXE_execerror(errs.overflow, line, column);
             return ES_ERROR;
         }
         break;
     default: {
         if (r == 0.0) {
-            adderror(errs.divzero, this);
+            KXE_execerror(errs.divzero, line, column);
             return ES_ERROR;
         }
         errno = 0;
         double q = l / r;
         if (!std::isfinite(q) || errno != 0) {
             errno = 0;
-            adderror(errs.overflow, this);
+            KXE_execerror(errs.overflow, line, column);
             return ES_ERROR;
         }
         if (which == O_DIV)
@@ -387,7 +381,7 @@ Exec_stat KXComparison::eval(KXExecPoint &ep)
 {
     int16_t result = 0;
     if (!compare(ep, result, arrays)) {
-        adderror(err, this);
+        KXE_execerror(err, line, column);
         return ES_ERROR;
     }
     setboolean(ep, result < 0 ? lt : (result == 0 ? eq : gt));
@@ -403,7 +397,7 @@ Exec_stat KXIs::eval(KXExecPoint &ep)
         return ES_ERROR;
     int16_t result = 0;
     if (!compare(ep, result, true)) {
-        adderror(270, this);
+        KXE_execerror(270, line, column);
         return ES_ERROR;
     }
     setboolean(ep, form == IS_IS ? result == 0 : result != 0);
@@ -452,12 +446,12 @@ Exec_stat KXBits::eval(KXExecPoint &ep)
 {
     double n;
     if (left == nullptr || left->eval(ep) != ES_NORMAL || !tonumber(ep, n)) {
-        adderror(lefterr, this);
+        KXE_execerror(lefterr, line, column);
         return ES_ERROR;
     }
     uint32_t l = touint32(n);
     if (right == nullptr || right->eval(ep) != ES_NORMAL || !tonumber(ep, n)) {
-        adderror(righterr, this);
+        KXE_execerror(righterr, line, column);
         return ES_ERROR;
     }
     uint32_t r = touint32(n);
@@ -469,7 +463,7 @@ Exec_stat KXBits::eval(KXExecPoint &ep)
 Exec_stat KXAnd::eval(KXExecPoint &ep)
 {
     if (left == nullptr || left->eval(ep) != ES_NORMAL) {
-        adderror(14, this);
+        KXE_execerror(14, line, column);
         return ES_ERROR;
     }
     if (!istrue(ep)) {
@@ -477,7 +471,7 @@ Exec_stat KXAnd::eval(KXExecPoint &ep)
         return ES_NORMAL;
     }
     if (right == nullptr || right->eval(ep) != ES_NORMAL) {
-        adderror(15, this);
+        KXE_execerror(15, line, column);
         return ES_ERROR;
     }
     setboolean(ep, istrue(ep));
@@ -487,7 +481,7 @@ Exec_stat KXAnd::eval(KXExecPoint &ep)
 Exec_stat KXOr::eval(KXExecPoint &ep)
 {
     if (left == nullptr || left->eval(ep) != ES_NORMAL) {
-        adderror(370, this);
+        KXE_execerror(370, line, column);
         return ES_ERROR;
     }
     if (istrue(ep)) {
@@ -495,7 +489,7 @@ Exec_stat KXOr::eval(KXExecPoint &ep)
         return ES_NORMAL;
     }
     if (right == nullptr || right->eval(ep) != ES_NORMAL) {
-        adderror(371, this);
+        KXE_execerror(371, line, column);
         return ES_ERROR;
     }
     setboolean(ep, istrue(ep));

@@ -19,11 +19,6 @@ KXDispatch *KXdispatcher = nullptr;
 namespace
 {
 
-enum {
-    EE_RECURSION = 2,
-    EE_OBJECT_GETNOPROP = 348,
-};
-
 // The stack-password key text while no creator text is set.
 const char kCreator[] = "KINETRIX";
 

@@ -36,12 +36,6 @@ uint16_t KXidleRate = 200;
 namespace
 {
 
-enum {
-    EE_RECURSION = 2,
-    EE_OBJECT_HANDLER = 353,
-    PE_OBJECT_NAME = 1,
-};
-
 const char *const handlertypewords[5] = {"undefined", "message", "function", "getprop", "setprop"};
 
 // The seven frequent messages the handler cache records.
@@ -75,7 +69,6 @@ char *newcopy(const KXString &s)
     c[s.getlength()] = '\0';
     return c;
 }
-
 
 // The object's long id as text.
 std::string longid(KXObject *object)
@@ -464,8 +457,6 @@ Exec_stat KXObject::conditionalmessage(uint8_t bit, const char *mess)
     }
     return message(mess, nullptr, true, false, false);
 }
-
-// ---- error reports and the message watcher ----
 
 void KXObject::senderror()
 {

@@ -16,28 +16,10 @@
 
 namespace {
 
-enum {
-    EE_OBJECT_NAB = 352,       // not a boolean
-    EE_OBJECT_NOTPROP = 361,   // not a property of this object
-    EE_LINK_NAB = 452,         // underlineLinks is not a boolean
-    EE_STACK_BADDECOR = 556,   // unknown decoration
-    EE_STACK_BADID = 557,      // id below the current one
-    EE_STACK_BADKEY = 558,     // wrong passkey
-    EE_STACK_CANTMAIN = 560,   // cannot become a substack
-    EE_STACK_NOTNUM = 561,     // not an unsigned number
-    EE_STACK_BADSIZE = 563,    // not a 16-bit size
-    EE_STACK_NOKEY = 564,      // the stack is not keyed
-    EE_STACK_NOMAIN = 565,     // no such stack
-    EE_STACK_NOTMAIN = 566,    // not a main stack
-};
-
 Exec_stat fail(uint16_t code, KXExecPoint &ep)
 {
-    if (KXeerror != nullptr)
-        KXeerror->add(code, 0, 0, ep.getformat() == VF_STRING || ep.getformat() == VF_BOTH
-                                      ? ep.getsvalue()
-                                      : KXString());
-    return ES_ERROR;
+    return KXE_execerror(
+        code, 0, 0, ep.getformat() == VF_STRING || ep.getformat() == VF_BOTH ? ep.getsvalue() : KXString());
 }
 
 void settext(KXExecPoint &ep, const char *s)

@@ -25,10 +25,6 @@
 namespace
 {
 
-// Execution errors of array arithmetic.
-const uint16_t EE_ARRAYOP_DIVZERO = 153;
-const uint16_t EE_ARRAYOP_BADNUMBER = 303;
-
 // An element read as a number: number or both give the number, undefined and empty text 0, an
 // array 0, other text through the reader (false when it is not a number).
 bool elementnumber(const KXExecPoint &ep, const KXVariableValue &value, double &r_number)

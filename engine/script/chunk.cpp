@@ -15,29 +15,6 @@
 namespace
 {
 
-// Parse error codes of references.
-enum {
-    PE_CHUNK_BADCHUNK = 34,
-    PE_CHUNK_NOTCONTAINER = 35,
-    PE_CHUNK_BADEXP = 36,
-    PE_CHUNK_BADORDER = 37,
-    PE_CHUNK_BADPREP = 38,
-    PE_CHUNK_BADRANGE = 39,
-    PE_CHUNK_NOCHUNK = 41,
-    PE_CHUNK_BADRANGEEND = 42,
-    PE_CHUNK_BADPOS = 43,
-    PE_CHUNK_BADDESTINATION = 44,
-    PE_CHUNK_BADOWNEROBJECT = 290,
-    PE_CHUNK_OWNERNOOF = 297,
-};
-
-Parse_stat parseerror(uint16_t code, KXScriptPoint &sp)
-{
-    if (KXperror != nullptr)
-        KXperror->add(code, sp);
-    return PS_ERROR;
-}
-
 // Frees a list of components linked through next.
 void freelist(KXCRef *list)
 {
@@ -188,7 +165,7 @@ Parse_stat KXChunk::parsesource(KXScriptPoint &sp, bool the, bool setkind)
     if (setkind)
         desttype = CD_EXPRESSION;
     if (sp.parseexp(true, false, &source) != PS_NORMAL)
-        return parseerror(PE_CHUNK_BADEXP, sp);
+        return KXE_parseerror(PE_CHUNK_BADEXP, sp);
     return PS_NORMAL;
 }
 
@@ -209,18 +186,18 @@ Parse_stat KXChunk::parsevariable(KXScriptPoint &sp)
         delete ref;
         ref = nullptr;
         if (KXexplicitvariables || (h == nullptr && hl == nullptr))
-            return parseerror(PE_CHUNK_BADDESTINATION, sp);
+            return KXE_parseerror(PE_CHUNK_BADDESTINATION, sp);
         KXExpression *constant = nullptr;
         if (sp.lookupconstant(&constant) == PS_NORMAL) {
             delete constant;
-            return parseerror(PE_CHUNK_BADDESTINATION, sp);
+            return KXE_parseerror(PE_CHUNK_BADDESTINATION, sp);
         }
         if (h != nullptr)
             h->newvar(name, KXString(), &ref);
         else
             hl->newvar(name, KXString(), &ref, false);
         if (ref == nullptr)
-            return parseerror(PE_CHUNK_BADDESTINATION, sp);
+            return KXE_parseerror(PE_CHUNK_BADDESTINATION, sp);
     }
     ref->parse(sp, false);
     destvar = ref;
@@ -241,7 +218,7 @@ Parse_stat KXChunk::parse(KXScriptPoint &sp, bool the)
         Symbol_type type;
         if (sp.next(type) != PS_NORMAL) {
             if (needmore)
-                return parseerror(PE_CHUNK_NOCHUNK, sp);
+                return KXE_parseerror(PE_CHUNK_NOCHUNK, sp);
             return PS_NORMAL;
         }
         if (!positioned) {
@@ -257,9 +234,9 @@ Parse_stat KXChunk::parse(KXScriptPoint &sp, bool the)
                 return PS_NORMAL;
             }
             if (hasobjectpart())
-                return parseerror(PE_CHUNK_NOCHUNK, sp);
+                return KXE_parseerror(PE_CHUNK_NOCHUNK, sp);
             if (desttype != CD_PLAIN)
-                return parseerror(PE_CHUNK_NOTCONTAINER, sp);
+                return KXE_parseerror(PE_CHUNK_NOTCONTAINER, sp);
             return parsesource(sp, doingthe, true);
         }
 
@@ -284,7 +261,7 @@ Parse_stat KXChunk::parse(KXScriptPoint &sp, bool the)
 
         case TT_CHUNK: {
             if (which <= CT_HELP || which == CHUNK_ID || which == CHUNK_EXPRESSION)
-                return parseerror(PE_CHUNK_BADCHUNK, sp);
+                return KXE_parseerror(PE_CHUNK_BADCHUNK, sp);
             if (which >= 7 && which <= CT_ANY) {
                 pending = Chunk_term(which);
                 doingthe = false;
@@ -293,7 +270,7 @@ Parse_stat KXChunk::parse(KXScriptPoint &sp, bool the)
             int32_t kind = which;
             Chunk_term scope = CT_UNDEFINED;
             if (outoforder(lastkind, kind))
-                return parseerror(PE_CHUNK_BADORDER, sp);
+                return KXE_parseerror(PE_CHUNK_BADORDER, sp);
             if (kind == CT_BACKGROUND || kind == CT_CARD) {
                 // "card field", "bg button": the control kind takes the word as its scope.
                 Symbol_type t;
@@ -310,7 +287,7 @@ Parse_stat KXChunk::parse(KXScriptPoint &sp, bool the)
             }
             // "card field" is checked again as a field.
             if (outoforder(lastkind, kind))
-                return parseerror(PE_CHUNK_BADORDER, sp);
+                return KXE_parseerror(PE_CHUNK_BADORDER, sp);
 
             KXCRef *c = new KXCRef;
             c->otype = Chunk_term(kind);
@@ -330,7 +307,7 @@ Parse_stat KXChunk::parse(KXScriptPoint &sp, bool the)
                 }
                 if (sp.parseexp(kind <= CT_FIELD, false, &c->startpos) != PS_NORMAL) {
                     delete c;
-                    return parseerror(PE_CHUNK_BADPOS, sp);
+                    return KXE_parseerror(PE_CHUNK_BADPOS, sp);
                 }
             }
 
@@ -441,11 +418,11 @@ Parse_stat KXChunk::parse(KXScriptPoint &sp, bool the)
                 function = f;
                 desttype = CD_OWNER;
                 if (sp.skip_token(SP_FACTOR, TT_OF) != PS_NORMAL && !doingthe)
-                    return parseerror(PE_CHUNK_OWNERNOOF, sp);
+                    return KXE_parseerror(PE_CHUNK_NOOF, sp);
                 KXChunk *inner = new KXChunk(0);
                 source = inner;
                 if (inner->parse(sp, false) != PS_NORMAL)
-                    return parseerror(PE_CHUNK_BADOWNEROBJECT, sp);
+                    return KXE_parseerror(PE_CHUNK_BADREFERENCE, sp);
                 return PS_NORMAL;
             }
             default:
@@ -476,7 +453,7 @@ Parse_stat KXChunk::parse(KXScriptPoint &sp, bool the)
             if (sp.next(t) == PS_NORMAL) {
                 if (t == ST_LP) {
                     if (sp.next(t) != PS_NORMAL || t != ST_RP)
-                        return parseerror(PE_CHUNK_BADEXP, sp);
+                        return KXE_parseerror(PE_CHUNK_BADEXP, sp);
                 } else {
                     sp.backup();
                 }
@@ -486,7 +463,7 @@ Parse_stat KXChunk::parse(KXScriptPoint &sp, bool the)
 
         case TT_PREP:
             if (needmore)
-                return parseerror(PE_CHUNK_BADPREP, sp);
+                return KXE_parseerror(PE_CHUNK_BADPREP, sp);
             sp.backup();
             return PS_NORMAL;
 
@@ -508,21 +485,21 @@ Parse_stat KXChunk::parse(KXScriptPoint &sp, bool the)
                 return PS_NORMAL;
             }
             if (last->ptype == CHUNK_RANGE)
-                return parseerror(PE_CHUNK_BADRANGE, sp);
+                return KXE_parseerror(PE_CHUNK_BADRANGE, sp);
             if (last->startpos == nullptr) {
                 last->startpos = ordinalbound(last->ptype);
                 if (last->startpos == nullptr)
-                    return parseerror(PE_CHUNK_BADPOS, sp);
+                    return KXE_parseerror(PE_CHUNK_BADPOS, sp);
             }
             last->ptype = CHUNK_RANGE;
             if (sp.parseexp(false, false, &last->endpos) != PS_NORMAL)
-                return parseerror(PE_CHUNK_BADRANGEEND, sp);
+                return KXE_parseerror(PE_CHUNK_BADRANGEEND, sp);
             break;
         }
 
         case TT_CLASS:
             if (which != CT_MARKED)
-                return parseerror(PE_CHUNK_NOCHUNK, sp);
+                return KXE_parseerror(PE_CHUNK_NOCHUNK, sp);
             marked = 1;
             break;
 
@@ -532,9 +509,9 @@ Parse_stat KXChunk::parse(KXScriptPoint &sp, bool the)
                 return PS_NORMAL;
             }
             if (object != nullptr)
-                return parseerror(PE_CHUNK_NOCHUNK, sp);
+                return KXE_parseerror(PE_CHUNK_NOCHUNK, sp);
             if (desttype != CD_PLAIN)
-                return parseerror(PE_CHUNK_NOTCONTAINER, sp);
+                return KXE_parseerror(PE_CHUNK_NOTCONTAINER, sp);
             return parsesource(sp, doingthe, true);
         }
     }

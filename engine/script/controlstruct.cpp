@@ -25,93 +25,6 @@
 namespace
 {
 
-// Parse errors.
-enum {
-    PE_CONSTANT_NOVALUE = 56,
-    PE_CONSTANT_NOEQUAL = 57,
-    PE_EXIT_BADDEST = 97,
-    PE_EXIT_NODEST = 98,
-    PE_GLOBAL_BADNAME = 148,
-    PE_IF_BADCONDITION = 184,
-    PE_IF_BADEOL = 185,
-    PE_IF_BADSTATEMENT = 186,
-    PE_IF_BADTYPE = 187,
-    PE_IF_NOTCOMMAND = 188,
-    PE_IF_WHICHBRANCH = 189,
-    PE_IF_BADEND = 190,
-    PE_LOCAL_BADVALUE = 218,
-    PE_LOCAL_BADNAME = 219,
-    PE_LOCAL_SHADOW = 220,
-    PE_NEXT_NOREPEAT = 255,
-    PE_NEXT_NOTREPEAT = 256,
-    PE_PASS_NOMESSAGE = 269,
-    PE_REPEAT_BADCOMMAND = 319,
-    PE_REPEAT_BADCOND = 320,
-    PE_REPEAT_BADEOL = 321,
-    PE_REPEAT_BADFORM = 322,
-    PE_REPEAT_BADHEADEREOL = 323,
-    PE_REPEAT_BADSTATEMENT = 325,
-    PE_REPEAT_BADTOKEN = 326,
-    PE_REPEAT_BADWITHEND = 327,
-    PE_REPEAT_BADWITHSTART = 328,
-    PE_REPEAT_BADWITHVAR = 330,
-    PE_REPEAT_NODOWNTO = 331,
-    PE_REPEAT_NOEQUALS = 332,
-    PE_REPEAT_NOIN = 333,
-    PE_REPEAT_NOTCOMMAND = 334,
-    PE_REPEAT_NOTEQUALS = 335,
-    PE_REPEAT_NOTTO = 336,
-    PE_REPEAT_NOTWITHTO = 337,
-    PE_REPEAT_NOWITHVAR = 338,
-    PE_REPEAT_BADEND = 339,
-    PE_STATEMENT_NOTSEP = 399,
-    PE_SWITCH_BADCASECONDITION = 409,
-    PE_SWITCH_BADCONDITION = 410,
-    PE_SWITCH_BADSTATEMENT = 411,
-    PE_SWITCH_BADTYPE = 412,
-    PE_SWITCH_NOTCOMMAND = 413,
-    PE_SWITCH_WANTEDENDSWITCH = 414,
-    PE_THROW_BADERROR = 419,
-    PE_TRY_BADSTATEMENT = 425,
-    PE_TRY_BADTYPE = 426,
-    PE_TRY_NOTCOMMAND = 427,
-    PE_TRY_WANTEDENDTRY = 428,
-    PE_PASS_PRIVATE = 472,
-};
-
-// Execution errors.
-enum {
-    EE_IF_BADCOND = 252,
-    EE_IF_BADSTATEMENT = 253,
-    EE_REPEAT_ABORT = 488,
-    EE_REPEAT_BADFORCOND = 489,
-    EE_REPEAT_BADSTATEMENT = 490,
-    EE_REPEAT_BADUNTILCOND = 491,
-    EE_REPEAT_BADWHILECOND = 492,
-    EE_REPEAT_BADWITHEND = 493,
-    EE_REPEAT_BADWITHSTART = 494,
-    EE_REPEAT_BADWITHSTEP = 495,
-    EE_REPEAT_BADWITHVAR = 496,
-    EE_SWITCH_BADCOND = 585,
-    EE_SWITCH_BADCASE = 586,
-    EE_SWITCH_BADSTATEMENT = 587,
-    EE_THROW_BADERROR = 592,
-    EE_TRY_BADSTATEMENT = 603,
-};
-
-Parse_stat parseerror(uint16_t code, KXScriptPoint &sp)
-{
-    if (KXperror != nullptr)
-        KXperror->add(code, sp);
-    return PS_ERROR;
-}
-
-void execerror(uint16_t code, uint16_t line, uint16_t column)
-{
-    if (KXeerror != nullptr)
-        KXeerror->add(code, line, column);
-}
-
 // A failure inside a structure: status 0, or 1 while an exit to top unwinds.
 Exec_stat failed()
 {
@@ -187,7 +100,7 @@ Exec_stat evalpart(KXExecPoint &ep, KXExpression *exp, bool number, uint16_t cod
                 continue;
         }
         if (!KXexitall)
-            execerror(code, line, column);
+            KXE_execerror(code, line, column);
         return ES_ERROR;
     }
 }
@@ -225,7 +138,7 @@ Exec_stat runlist(KXExecPoint &ep, KXStatement *s, uint16_t code, uint16_t line,
         }
         if (KXexitall)
             return ES_NORMAL;
-        execerror(code, line, column);
+        KXE_execerror(code, line, column);
         return ES_ERROR;
     }
     return ES_NORMAL;
@@ -329,7 +242,7 @@ Parse_stat KXIf::parse(KXScriptPoint &sp)
 {
     initpoint(sp);
     if (sp.parseexp(false, true, &cond) != PS_NORMAL)
-        return parseerror(PE_IF_BADCONDITION, sp);
+        return KXE_parseerror(PE_IF_BADCONDITION, sp);
 
     enum { B_NONE, B_THEN, B_ELSE } branch = B_NONE;
     bool needstatement = false; // set by "then" and "else", cleared after a same-line statement
@@ -363,13 +276,13 @@ Parse_stat KXIf::parse(KXScriptPoint &sp)
                 break;
             }
             if (sp.skip_eol() == PS_ERROR)
-                return parseerror(PE_IF_BADEOL, sp);
+                return KXE_parseerror(PE_IF_BADEOL, sp);
             continue;
         }
         if (stat == PS_EOF)
             return PS_NORMAL;
         if (stat != PS_NORMAL)
-            return parseerror(PE_IF_BADTYPE, sp);
+            return KXE_parseerror(PE_IF_BADTYPE, sp);
 
         const LT *entry = commandword(sp, type);
         if (entry != nullptr && entry->type == TT_THEN) {
@@ -389,28 +302,28 @@ Parse_stat KXIf::parse(KXScriptPoint &sp)
                 return PS_NORMAL;
             }
             if (sp.skip_token(SP_COMMAND, TT_STATEMENT, S_IF) != PS_NORMAL)
-                return parseerror(PE_IF_BADEND, sp);
+                return KXE_parseerror(PE_IF_BADEND, sp);
             return PS_NORMAL;
         }
         if (entry != nullptr && entry->type != TT_STATEMENT) {
             // case, catch, default, finally
             if (needstatement)
-                return parseerror(PE_IF_BADEND, sp);
+                return KXE_parseerror(PE_IF_BADEND, sp);
             sp.backup();
             return PS_NORMAL;
         }
         if (!needstatement) {
             if (branch == B_NONE)
-                return parseerror(PE_IF_WHICHBRANCH, sp);
+                return KXE_parseerror(PE_IF_WHICHBRANCH, sp);
             sp.backup();
             return PS_NORMAL;
         }
         KXStatement *s = newstatement(sp, type, entry);
         if (s == nullptr)
-            return parseerror(PE_IF_NOTCOMMAND, sp);
+            return KXE_parseerror(PE_IF_NOTCOMMAND, sp);
         if (s->parse(sp) != PS_NORMAL) {
             delete s;
-            return parseerror(PE_IF_BADSTATEMENT, sp);
+            return KXE_parseerror(PE_IF_BADSTATEMENT, sp);
         }
         if (branch == B_THEN) {
             appendstatement(thenstatements, thenlast, s);
@@ -456,9 +369,9 @@ Parse_stat KXRepeat::parsevariable(KXScriptPoint &sp, uint16_t missingcode)
 {
     Symbol_type type;
     if (sp.next(type) != PS_NORMAL || type != ST_ID)
-        return parseerror(missingcode, sp);
+        return KXE_parseerror(missingcode, sp);
     if (isconstantname(sp) || !handlervariable(sp, loopvar))
-        return parseerror(PE_REPEAT_BADWITHVAR, sp);
+        return KXE_parseerror(PE_REPEAT_BADWITHVAR, sp);
     return PS_NORMAL;
 }
 
@@ -470,18 +383,18 @@ Parse_stat KXRepeat::parse(KXScriptPoint &sp)
     if (stat == PS_EOL) {
         form = RF_FOREVER;
         if (sp.skip_eol() != PS_NORMAL)
-            return parseerror(PE_REPEAT_BADEOL, sp);
+            return KXE_parseerror(PE_REPEAT_BADEOL, sp);
         return parsebody(sp);
     }
     if (stat != PS_NORMAL)
-        return parseerror(PE_REPEAT_BADFORM, sp);
+        return KXE_parseerror(PE_REPEAT_BADFORM, sp);
 
     const LT *entry = nullptr;
     if (type != ST_ID || sp.lookup(SP_REPEAT, entry) != PS_NORMAL) {
         sp.backup();
         form = RF_FOR;
         if (sp.parseexp(false, true, &endcond) != PS_NORMAL)
-            return parseerror(PE_REPEAT_BADCOND, sp);
+            return KXE_parseerror(PE_REPEAT_BADCOND, sp);
     } else {
         switch (entry->which) {
         case RF_FOREVER:
@@ -491,54 +404,54 @@ Parse_stat KXRepeat::parse(KXScriptPoint &sp)
         case RF_WHILE:
             form = entry->which;
             if (sp.parseexp(false, true, &endcond) != PS_NORMAL)
-                return parseerror(PE_REPEAT_BADCOND, sp);
+                return KXE_parseerror(PE_REPEAT_BADCOND, sp);
             break;
         case RF_FOR:
             if (sp.skip_token(SP_REPEAT, TT_UNDEFINED, RF_EACH) == PS_NORMAL) {
                 form = RF_EACH;
                 const LT *unit = nullptr;
                 if (sp.next(type) != PS_NORMAL || type != ST_ID || sp.lookup(SP_UNIT, unit) != PS_NORMAL)
-                    return parseerror(PE_REPEAT_BADCOND, sp);
+                    return KXE_parseerror(PE_REPEAT_BADCOND, sp);
                 each = unit->which;
                 if (parsevariable(sp, PE_REPEAT_BADWITHVAR) != PS_NORMAL)
                     return PS_ERROR;
                 if (sp.skip_token(SP_FACTOR, TT_IN) != PS_NORMAL)
-                    return parseerror(PE_REPEAT_NOIN, sp);
+                    return KXE_parseerror(PE_REPEAT_NOIN, sp);
             } else {
                 form = RF_FOR;
             }
             if (sp.parseexp(false, true, &endcond) != PS_NORMAL)
-                return parseerror(PE_REPEAT_BADCOND, sp);
+                return KXE_parseerror(PE_REPEAT_BADCOND, sp);
             break;
         case RF_WITH: {
             form = RF_WITH;
             if (parsevariable(sp, PE_REPEAT_NOWITHVAR) != PS_NORMAL)
                 return PS_ERROR;
             if (sp.next(type) != PS_NORMAL)
-                return parseerror(PE_REPEAT_NOEQUALS, sp);
+                return KXE_parseerror(PE_REPEAT_NOEQUALS, sp);
             const LT *eq = nullptr;
             if (sp.lookup(SP_FACTOR, eq) != PS_NORMAL || eq->type != TT_BINOP || eq->which != O_EQ)
-                return parseerror(PE_REPEAT_NOTEQUALS, sp);
+                return KXE_parseerror(PE_REPEAT_NOTEQUALS, sp);
             if (sp.parseexp(false, true, &startcond) != PS_NORMAL)
-                return parseerror(PE_REPEAT_BADWITHSTART, sp);
+                return KXE_parseerror(PE_REPEAT_BADWITHSTART, sp);
             if (sp.next(type) != PS_NORMAL)
-                return parseerror(PE_REPEAT_NOTTO, sp);
+                return KXE_parseerror(PE_REPEAT_NOTTO, sp);
             const LT *to = nullptr;
             if (type == ST_ID && sp.lookup(SP_FACTOR, to) == PS_NORMAL && to->type == TT_TO &&
                 to->which == PT_TO) {
                 step = 1.0;
             } else if (type == ST_ID && tokenis(sp, "down")) {
                 if (sp.skip_token(SP_FACTOR, TT_TO, PT_TO) != PS_NORMAL)
-                    return parseerror(PE_REPEAT_NODOWNTO, sp);
+                    return KXE_parseerror(PE_REPEAT_NODOWNTO, sp);
                 step = -1.0;
             } else {
-                return parseerror(PE_REPEAT_NOTWITHTO, sp);
+                return KXE_parseerror(PE_REPEAT_NOTWITHTO, sp);
             }
             if (sp.parseexp(false, true, &endcond) != PS_NORMAL)
-                return parseerror(PE_REPEAT_BADWITHEND, sp);
+                return KXE_parseerror(PE_REPEAT_BADWITHEND, sp);
             if (sp.skip_token(SP_REPEAT, TT_UNDEFINED, RF_STEP) == PS_NORMAL) {
                 if (sp.parseexp(false, true, &stepexp) != PS_NORMAL)
-                    return parseerror(PE_REPEAT_BADWITHSTART, sp);
+                    return KXE_parseerror(PE_REPEAT_BADWITHSTART, sp);
             }
             break;
         }
@@ -548,7 +461,7 @@ Parse_stat KXRepeat::parse(KXScriptPoint &sp)
         }
     }
     if (sp.skip_eol() != PS_NORMAL)
-        return parseerror(PE_REPEAT_BADHEADEREOL, sp);
+        return KXE_parseerror(PE_REPEAT_BADHEADEREOL, sp);
     return parsebody(sp);
 }
 
@@ -561,25 +474,25 @@ Parse_stat KXRepeat::parsebody(KXScriptPoint &sp)
         Parse_stat stat = sp.next(type);
         if (stat == PS_EOL) {
             if (sp.skip_eol() != PS_NORMAL)
-                return parseerror(PE_REPEAT_BADEND, sp);
+                return KXE_parseerror(PE_REPEAT_BADEND, sp);
             continue;
         }
         if (stat != PS_NORMAL)
-            return parseerror(PE_REPEAT_BADTOKEN, sp);
+            return KXE_parseerror(PE_REPEAT_BADTOKEN, sp);
         const LT *entry = commandword(sp, type);
         if (entry != nullptr && entry->type == TT_END) {
             if (sp.skip_token(SP_COMMAND, TT_STATEMENT, S_REPEAT) != PS_NORMAL)
-                return parseerror(PE_REPEAT_BADEND, sp);
+                return KXE_parseerror(PE_REPEAT_BADEND, sp);
             return PS_NORMAL;
         }
         if (entry != nullptr && entry->type != TT_STATEMENT)
-            return parseerror(PE_REPEAT_BADSTATEMENT, sp);
+            return KXE_parseerror(PE_REPEAT_BADSTATEMENT, sp);
         KXStatement *s = newstatement(sp, type, entry);
         if (s == nullptr)
-            return parseerror(PE_REPEAT_NOTCOMMAND, sp);
+            return KXE_parseerror(PE_REPEAT_NOTCOMMAND, sp);
         if (s->parse(sp) != PS_NORMAL) {
             delete s;
-            return parseerror(PE_REPEAT_BADCOMMAND, sp);
+            return KXE_parseerror(PE_REPEAT_BADCOMMAND, sp);
         }
         appendstatement(statements, last, s);
     }
@@ -604,7 +517,7 @@ Exec_stat KXRepeat::iterate(KXExecPoint &ep, bool &done)
     }
     // The interrupt key ends a long loop at the end of an iteration.
     if (KXO_abortkey()) {
-        execerror(EE_REPEAT_ABORT, line, column);
+        KXE_execerror(EE_REPEAT_ABORT, line, column);
         return ES_ERROR;
     }
     if (debugging()) {
@@ -648,7 +561,7 @@ Exec_stat KXRepeat::exec(KXExecPoint &ep)
             stepvalue = ep.getnvalue();
             if (stepvalue == 0.0) {
                 if (!KXexitall)
-                    execerror(EE_REPEAT_BADWITHSTEP, line, column);
+                    KXE_execerror(EE_REPEAT_BADWITHSTEP, line, column);
                 return failed();
             }
         }
@@ -656,7 +569,7 @@ Exec_stat KXRepeat::exec(KXExecPoint &ep)
             return failed();
         ep.setnvalue(ep.getnvalue() - stepvalue);
         if (loopvar->set(ep) != ES_NORMAL) {
-            execerror(EE_REPEAT_BADWITHVAR, line, column);
+            KXE_execerror(EE_REPEAT_BADWITHVAR, line, column);
             return failed();
         }
         if (evalpart(ep, endcond, true, EE_REPEAT_BADWITHEND, line, column) != ES_NORMAL)
@@ -667,7 +580,7 @@ Exec_stat KXRepeat::exec(KXExecPoint &ep)
             // variable changes where the loop goes on. A bound that is not a number ends it.
             if (loopvar->eval(ep) != ES_NORMAL || ep.getformat() == VF_ARRAY ||
                 ep.getformat() == VF_UNDEFINED || ep.ton() != ES_NORMAL) {
-                execerror(EE_REPEAT_BADWITHVAR, line, column);
+                KXE_execerror(EE_REPEAT_BADWITHVAR, line, column);
                 return failed();
             }
             double value = ep.getnvalue();
@@ -675,7 +588,7 @@ Exec_stat KXRepeat::exec(KXExecPoint &ep)
                 return ES_NORMAL;
             ep.setnvalue(value + stepvalue);
             if (loopvar->set(ep) != ES_NORMAL) {
-                execerror(EE_REPEAT_BADWITHVAR, line, column);
+                KXE_execerror(EE_REPEAT_BADWITHVAR, line, column);
                 return failed();
             }
             stat = iterate(ep, done);
@@ -729,7 +642,7 @@ Exec_stat KXRepeat::execforeach(KXExecPoint &ep)
                 while (entry != nullptr) {
                     entry->value.fetch(ep);
                     if (loopvar->set(ep) != ES_NORMAL) {
-                        execerror(EE_REPEAT_BADWITHVAR, line, column);
+                        KXE_execerror(EE_REPEAT_BADWITHVAR, line, column);
                         return failed();
                     }
                     entry = walked.getnextelement(index, entry, ordered, ep);
@@ -876,9 +789,9 @@ Parse_stat KXSwitch::parse(KXScriptPoint &sp)
     if (stat == PS_NORMAL) {
         sp.backup();
         if (sp.parseexp(false, true, &cond) != PS_NORMAL)
-            return parseerror(PE_SWITCH_BADCONDITION, sp);
+            return KXE_parseerror(PE_SWITCH_BADCONDITION, sp);
     } else if (stat == PS_ERROR || sp.skip_eol() != PS_NORMAL) {
-        return parseerror(PE_SWITCH_WANTEDENDSWITCH, sp);
+        return KXE_parseerror(PE_SWITCH_WANTEDENDSWITCH, sp);
     }
 
     // Positions are 16-bit (the default's signed): a switch holds at most 32767 statements.
@@ -890,20 +803,20 @@ Parse_stat KXSwitch::parse(KXScriptPoint &sp)
         stat = sp.next(type);
         if (stat == PS_EOL) {
             if (sp.skip_eol() == PS_ERROR)
-                return parseerror(PE_SWITCH_WANTEDENDSWITCH, sp);
+                return KXE_parseerror(PE_SWITCH_WANTEDENDSWITCH, sp);
             continue;
         }
         if (stat == PS_EOF)
             return PS_NORMAL;
         if (stat != PS_NORMAL)
-            return parseerror(PE_SWITCH_BADTYPE, sp);
+            return KXE_parseerror(PE_SWITCH_BADTYPE, sp);
         const LT *entry = commandword(sp, type);
         if (entry != nullptr && entry->type == TT_CASE) {
             if (ncases == UINT16_MAX)
-                return parseerror(PE_SWITCH_BADCASECONDITION, sp);
+                return KXE_parseerror(PE_SWITCH_BADCASECONDITION, sp);
             KXExpression *exp = nullptr;
             if (sp.parseexp(false, true, &exp) != PS_NORMAL)
-                return parseerror(PE_SWITCH_BADCASECONDITION, sp);
+                return KXE_parseerror(PE_SWITCH_BADCASECONDITION, sp);
             if (ncases == capacity) {
                 uint16_t newcapacity =
                     capacity == 0 ? 4 : (capacity > UINT16_MAX / 2 ? UINT16_MAX : capacity * 2);
@@ -930,17 +843,17 @@ Parse_stat KXSwitch::parse(KXScriptPoint &sp)
         }
         if (entry != nullptr && entry->type == TT_END) {
             if (sp.skip_token(SP_COMMAND, TT_STATEMENT, S_SWITCH) != PS_NORMAL)
-                return parseerror(PE_SWITCH_WANTEDENDSWITCH, sp);
+                return KXE_parseerror(PE_SWITCH_WANTEDENDSWITCH, sp);
             return PS_NORMAL;
         }
         if (entry != nullptr && entry->type != TT_STATEMENT)
-            return parseerror(PE_SWITCH_BADCASECONDITION, sp);
+            return KXE_parseerror(PE_SWITCH_BADCASECONDITION, sp);
         KXStatement *s = newstatement(sp, type, entry);
         if (s == nullptr)
-            return parseerror(PE_SWITCH_NOTCOMMAND, sp);
+            return KXE_parseerror(PE_SWITCH_NOTCOMMAND, sp);
         if (s->parse(sp) != PS_NORMAL || count == maxstatements) {
             delete s;
-            return parseerror(PE_SWITCH_BADSTATEMENT, sp);
+            return KXE_parseerror(PE_SWITCH_BADSTATEMENT, sp);
         }
         appendstatement(statements, last, s);
         count++;
@@ -1005,7 +918,7 @@ Parse_stat KXTry::parse(KXScriptPoint &sp)
 {
     initpoint(sp);
     if (sp.skip_eol() == PS_ERROR)
-        return parseerror(PE_TRY_WANTEDENDTRY, sp);
+        return KXE_parseerror(PE_TRY_WANTEDENDTRY, sp);
 
     enum { L_TRY, L_CATCH, L_FINALLY } which = L_TRY;
     KXStatement *trylast = nullptr;
@@ -1016,19 +929,19 @@ Parse_stat KXTry::parse(KXScriptPoint &sp)
         Parse_stat stat = sp.next(type);
         if (stat == PS_EOL) {
             if (sp.skip_eol() == PS_ERROR)
-                return parseerror(PE_TRY_WANTEDENDTRY, sp);
+                return KXE_parseerror(PE_TRY_WANTEDENDTRY, sp);
             continue;
         }
         if (stat == PS_EOF)
             return PS_NORMAL;
         if (stat != PS_NORMAL)
-            return parseerror(PE_TRY_BADTYPE, sp);
+            return KXE_parseerror(PE_TRY_BADTYPE, sp);
         const LT *entry = commandword(sp, type);
         if (entry != nullptr && entry->type == TT_CATCH) {
             // One catch, with a variable name on the same line.
             if (errorvar != nullptr || sp.next(type) != PS_NORMAL || !isdeclarablename(sp, type) ||
                 !handlervariable(sp, errorvar))
-                return parseerror(PE_LOCAL_BADNAME, sp);
+                return KXE_parseerror(PE_LOCAL_BADNAME, sp);
             which = L_CATCH;
             continue;
         }
@@ -1038,17 +951,17 @@ Parse_stat KXTry::parse(KXScriptPoint &sp)
         }
         if (entry != nullptr && entry->type == TT_END) {
             if (sp.skip_token(SP_COMMAND, TT_STATEMENT, S_TRY) != PS_NORMAL)
-                return parseerror(PE_TRY_WANTEDENDTRY, sp);
+                return KXE_parseerror(PE_TRY_WANTEDENDTRY, sp);
             return PS_NORMAL;
         }
         if (entry != nullptr && entry->type != TT_STATEMENT)
-            return parseerror(PE_TRY_BADSTATEMENT, sp);
+            return KXE_parseerror(PE_TRY_BADSTATEMENT, sp);
         KXStatement *s = newstatement(sp, type, entry);
         if (s == nullptr)
-            return parseerror(PE_TRY_NOTCOMMAND, sp);
+            return KXE_parseerror(PE_TRY_NOTCOMMAND, sp);
         if (s->parse(sp) != PS_NORMAL) {
             delete s;
-            return parseerror(PE_TRY_BADSTATEMENT, sp);
+            return KXE_parseerror(PE_TRY_BADSTATEMENT, sp);
         }
         if (which == L_TRY)
             appendstatement(trystatements, trylast, s);
@@ -1145,7 +1058,7 @@ Exec_stat KXTry::exec(KXExecPoint &ep)
                 continue;
             }
             KXtrylock--;
-            execerror(EE_TRY_BADSTATEMENT, line, column);
+            KXE_execerror(EE_TRY_BADSTATEMENT, line, column);
             return ES_ERROR;
         }
 
@@ -1190,14 +1103,14 @@ Parse_stat KXThrow::parse(KXScriptPoint &sp)
 {
     initpoint(sp);
     if (sp.parseexp(false, true, &error) != PS_NORMAL)
-        return parseerror(PE_THROW_BADERROR, sp);
+        return KXE_parseerror(PE_THROW_BADERROR, sp);
     return PS_NORMAL;
 }
 
 Exec_stat KXThrow::exec(KXExecPoint &ep)
 {
     if (error->eval(ep) != ES_NORMAL) {
-        execerror(EE_THROW_BADERROR, line, column);
+        KXE_execerror(EE_THROW_BADERROR, line, column);
         return ES_ERROR;
     }
     if (KXeerror != nullptr)
@@ -1213,12 +1126,12 @@ Parse_stat KXExit::parse(KXScriptPoint &sp)
     initpoint(sp);
     Symbol_type type;
     if (sp.next(type) != PS_NORMAL)
-        return parseerror(PE_EXIT_BADDEST, sp);
+        return KXE_parseerror(PE_EXIT_BADDEST, sp);
     const LT *entry = nullptr;
     if (type != ST_ID || sp.lookup(SP_EXIT, entry) != PS_NORMAL) {
         KXHandler *h = sp.gethandler();
         if (type != ST_ID || h == nullptr || !sp.gettoken().equalnocase(h->getname()))
-            return parseerror(PE_EXIT_BADDEST, sp);
+            return KXE_parseerror(PE_EXIT_BADDEST, sp);
         exit_stat = ES_EXIT_HANDLER;
         return PS_NORMAL;
     }
@@ -1231,9 +1144,9 @@ Parse_stat KXExit::parse(KXScriptPoint &sp)
         break;
     case 4:
         if (sp.next(type) != PS_NORMAL || type != ST_ID)
-            return parseerror(PE_EXIT_NODEST, sp);
+            return KXE_parseerror(PE_EXIT_NODEST, sp);
         if (sp.lookup(SP_EXIT, entry) != PS_NORMAL || entry->which != 1)
-            return parseerror(PE_EXIT_BADDEST, sp);
+            return KXE_parseerror(PE_EXIT_BADDEST, sp);
         exit_stat = ES_EXIT_ALL;
         break;
     default: // top, kinetrix, hypercard, supercard
@@ -1257,10 +1170,10 @@ Parse_stat KXNext::parse(KXScriptPoint &sp)
     initpoint(sp);
     Symbol_type type;
     if (sp.next(type) != PS_NORMAL)
-        return parseerror(PE_NEXT_NOREPEAT, sp);
+        return KXE_parseerror(PE_NEXT_NOREPEAT, sp);
     const LT *entry = nullptr;
     if (type != ST_ID || sp.lookup(SP_EXIT, entry) != PS_NORMAL || entry->which != 2)
-        return parseerror(PE_NEXT_NOTREPEAT, sp);
+        return KXE_parseerror(PE_NEXT_NOTREPEAT, sp);
     return PS_NORMAL;
 }
 
@@ -1275,13 +1188,13 @@ Parse_stat KXPass::parse(KXScriptPoint &sp)
     Symbol_type type;
     KXHandler *h = sp.gethandler();
     if (sp.next(type) != PS_NORMAL || h == nullptr || !sp.gettoken().equalnocase(h->getname()))
-        return parseerror(PE_PASS_NOMESSAGE, sp);
+        return KXE_parseerror(PE_PASS_NOMESSAGE, sp);
     if (h->isprivatehandler())
-        return parseerror(PE_PASS_PRIVATE, sp);
+        return KXE_parseerror(PE_PASS_PRIVATE, sp);
     if (sp.next(type) == PS_NORMAL) {
         if (type == ST_ID && tokenis(sp, "to")) {
             if (sp.next(type) != PS_NORMAL)
-                return parseerror(PE_PASS_NOMESSAGE, sp);
+                return KXE_parseerror(PE_PASS_NOMESSAGE, sp);
             all = true;
         } else {
             sp.backup();
@@ -1318,18 +1231,18 @@ Parse_stat KXGlobal::parse(KXScriptPoint &sp)
         if (stat == PS_EOL || stat == PS_EOF)
             return PS_NORMAL;
         if (stat != PS_NORMAL || !isdeclarablename(sp, type))
-            return parseerror(PE_GLOBAL_BADNAME, sp);
+            return KXE_parseerror(PE_GLOBAL_BADNAME, sp);
         if (sp.gethandler() != nullptr)
             sp.gethandler()->newglobal(sp.gettoken());
         else if (sp.gethandlerlist() != nullptr)
             sp.gethandlerlist()->newglobal(sp.gettoken());
         else
-            return parseerror(PE_GLOBAL_BADNAME, sp);
+            return KXE_parseerror(PE_GLOBAL_BADNAME, sp);
         stat = sp.next(type);
         if (stat == PS_EOL || stat == PS_EOF)
             return PS_NORMAL;
         if (stat != PS_NORMAL || type != ST_SEP)
-            return parseerror(PE_STATEMENT_NOTSEP, sp);
+            return KXE_parseerror(PE_STATEMENT_BADLIST, sp);
     }
 }
 
@@ -1348,7 +1261,7 @@ Parse_stat KXLocaltoken::parse(KXScriptPoint &sp)
         Symbol_type type;
         Parse_stat stat = sp.next(type);
         if (stat != PS_NORMAL || !isdeclarablename(sp, type) || (h == nullptr && hl == nullptr))
-            return parseerror(PE_LOCAL_BADNAME, sp);
+            return KXE_parseerror(PE_LOCAL_BADNAME, sp);
         KXString name = sp.gettoken();
 
         // A name already visible in this scope is refused.
@@ -1365,7 +1278,7 @@ Parse_stat KXLocaltoken::parse(KXScriptPoint &sp)
                 visible = g->getname().equalnocase(name);
         }
         if (visible)
-            return parseerror(PE_LOCAL_SHADOW, sp);
+            return KXE_parseerror(PE_LOCAL_SHADOW, sp);
 
         KXString value;
         bool given = false;
@@ -1375,16 +1288,16 @@ Parse_stat KXLocaltoken::parse(KXScriptPoint &sp)
             entry->type == TT_BINOP && entry->which == O_EQ) {
             stat = sp.next(type);
             if (stat != PS_NORMAL)
-                return parseerror(valuecode, sp);
+                return KXE_parseerror(valuecode, sp);
             if (type == ST_LIT || type == ST_NUM) {
                 value = sp.gettoken();
             } else if (KXexplicitvariables) {
-                return parseerror(valuecode, sp);
+                return KXE_parseerror(valuecode, sp);
             } else if (type == ST_MIN) {
                 // The negative number's text: the minus sign directly followed by the number.
                 const char *minus = sp.gettoken().sptr;
                 if (sp.next(type) != PS_NORMAL || type != ST_NUM || sp.gettoken().sptr != minus + 1)
-                    return parseerror(valuecode, sp);
+                    return KXE_parseerror(valuecode, sp);
                 value = KXString(minus, sp.gettoken().length + 1);
             } else {
                 value = sp.gettoken();
@@ -1392,7 +1305,7 @@ Parse_stat KXLocaltoken::parse(KXScriptPoint &sp)
             given = true;
             stat = sp.next(type);
         } else if (constant) {
-            return parseerror(PE_CONSTANT_NOEQUAL, sp);
+            return KXE_parseerror(PE_CONSTANT_NOEQUAL, sp);
         }
 
         Parse_stat made;
@@ -1412,12 +1325,12 @@ Parse_stat KXLocaltoken::parse(KXScriptPoint &sp)
             delete ref;
         }
         if (made != PS_NORMAL)
-            return parseerror(PE_LOCAL_BADNAME, sp);
+            return KXE_parseerror(PE_LOCAL_BADNAME, sp);
 
         if (stat == PS_EOL || stat == PS_EOF)
             return PS_NORMAL;
         if (stat != PS_NORMAL || type != ST_SEP)
-            return parseerror(PE_STATEMENT_NOTSEP, sp);
+            return KXE_parseerror(PE_STATEMENT_BADLIST, sp);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "error.h"
 
+#include "execpoint.h"
 #include "scriptpoint.h"
 
 #include <cstdio>
@@ -151,4 +152,37 @@ void KXError::copysvalue(const KXString &s, bool t)
     // Unless thrown, the list's text is the NUL-terminated text, as lines added later see it.
     length = t ? s.length : (uint32_t)strlen(buffer);
     svalue.set(buffer, length);
+}
+
+Parse_stat KXE_parseerror(uint16_t code, KXScriptPoint &sp)
+{
+    if (KXperror != nullptr)
+        KXperror->add(code, sp);
+    return PS_ERROR;
+}
+
+Exec_stat KXE_execerror(uint16_t code, uint16_t line, uint16_t column)
+{
+    if (KXeerror != nullptr)
+        KXeerror->add(code, line, column);
+    return ES_ERROR;
+}
+
+Exec_stat KXE_execerror(uint16_t code, uint16_t line, uint16_t column, const KXString &token)
+{
+    if (KXeerror != nullptr)
+        KXeerror->add(code, line, column, token);
+    return ES_ERROR;
+}
+
+Exec_stat KXE_execerror(uint16_t code, uint16_t line, uint16_t column, const char *token)
+{
+    return KXE_execerror(code, line, column, KXString(token));
+}
+
+Exec_stat KXE_execerror(uint16_t code, uint16_t line, uint16_t column, KXExecPoint &value)
+{
+    if (value.getformat() == VF_ARRAY || value.getformat() == VF_UNDEFINED)
+        return KXE_execerror(code, line, column);
+    return KXE_execerror(code, line, column, value.getsvalue());
 }

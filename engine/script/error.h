@@ -2,6 +2,7 @@
 // "code,line,column,token", lines joined by line feeds, innermost cause first.
 #pragma once
 
+#include "errorcodes.h"
 #include "kxstring.h"
 #include "kxtypes.h"
 
@@ -58,3 +59,13 @@ extern uint16_t KXerrorlock;
 // The object in which the current execution error happened (defined with the script context's
 // settings).
 extern KXObject *KXerrorptr;
+
+// Adds a parse error at the lexer's current token to KXperror (when it exists); gives PS_ERROR.
+Parse_stat KXE_parseerror(uint16_t code, KXScriptPoint &sp);
+// Adds an execution error to KXeerror (when it exists); gives ES_ERROR.
+Exec_stat KXE_execerror(uint16_t code, uint16_t line, uint16_t column);
+Exec_stat KXE_execerror(uint16_t code, uint16_t line, uint16_t column, const KXString &token);
+Exec_stat KXE_execerror(uint16_t code, uint16_t line, uint16_t column, const char *token);
+// The same with the value's text as the token (a number formatted first); an array or no value
+// gives no token.
+Exec_stat KXE_execerror(uint16_t code, uint16_t line, uint16_t column, KXExecPoint &value);

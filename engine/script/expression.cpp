@@ -26,41 +26,6 @@ bool KXexplicitvariables = false;
 namespace
 {
 
-// Adds a parse error at the lexer's position and token.
-Parse_stat parseerror(uint16_t code, KXScriptPoint &sp)
-{
-    if (KXperror != nullptr)
-        KXperror->add(code, sp);
-    return PS_ERROR;
-}
-
-void execerror(uint16_t code, uint16_t line, uint16_t column)
-{
-    if (KXeerror != nullptr)
-        KXeerror->add(code, line, column);
-}
-
-// Parse error codes of the expression parser and the argument-list helpers.
-enum {
-    PE_EXPRESSION_CHUNK = 109,
-    PE_EXPRESSION_FUNCTION = 110,
-    PE_EXPRESSION_OPERAND = 112,
-    PE_EXPRESSION_UNARY = 113,
-    PE_EXPRESSION_MISSING = 114,
-    PE_EXPRESSION_NOLEFT = 115,
-    PE_EXPRESSION_PAREN = 116,
-    PE_EXPRESSION_FACTOR = 117,
-    PE_EXPRESSION_NOTNUMBER = 118,
-    PE_EXPRESSION_FOLLOW = 119,
-    PE_FACTOR_BADPARAM = 122,
-    PE_FACTOR_NOOF = 123,
-    PE_FACTOR_NOLPAREN = 124,
-    PE_FACTOR_NORPAREN = 125,
-    PE_FACTOR_NOTSEP = 126,
-};
-
-enum { EE_EXPRESSION_LEFT = 198, EE_EXPRESSION_RIGHT = 199 };
-
 // A word used as a variable: the reference the handler being compiled resolves, else (with
 // create) a new local of that handler: empty before "[", else holding its own name (an unquoted
 // literal that can be assigned to). PS_NO_MATCH when the word names no variable and create is
@@ -75,16 +40,16 @@ Parse_stat parsevariable(KXScriptPoint &sp, const KXString &name, bool bracket, 
         if (!create)
             return PS_NO_MATCH;
         if (KXexplicitvariables)
-            return parseerror(PE_EXPRESSION_NOTNUMBER, sp);
+            return KXE_parseerror(PE_EXPRESSION_NOTNUMBER, sp);
         if (handler == nullptr || handler->newvar(name, bracket ? KXString() : name, &ref) != PS_NORMAL ||
             ref == nullptr) {
             delete ref;
-            return parseerror(PE_EXPRESSION_FACTOR, sp);
+            return KXE_parseerror(PE_EXPRESSION_FACTOR, sp);
         }
     }
     if (ref->parse(sp, false) != PS_NORMAL) {
         delete ref;
-        return parseerror(PE_EXPRESSION_FACTOR, sp);
+        return KXE_parseerror(PE_EXPRESSION_FACTOR, sp);
     }
     if (ref->parsearray(sp) != PS_NORMAL) {
         delete ref;
@@ -150,7 +115,7 @@ Parse_stat KXScriptPoint::insertbinop(KXExpression *op, KXExpression *&top, KXEx
 {
     if (top == nullptr) {
         delete op;
-        return parseerror(PE_EXPRESSION_NOLEFT, *this);
+        return KXE_parseerror(PE_EXPRESSION_NOLEFT, *this);
     }
     if (op->rank > top->rank) {
         // Binds more tightly: takes top's right operand.
@@ -198,7 +163,7 @@ Parse_stat insertunary(KXScriptPoint &sp, KXExpression *node, KXExpression *&top
     if (top != nullptr) {
         if (top->right != nullptr) {
             delete node;
-            return parseerror(PE_EXPRESSION_UNARY, sp);
+            return KXE_parseerror(PE_EXPRESSION_UNARY, sp);
         }
         top->right = node;
         node->root = top;
@@ -243,13 +208,13 @@ Parse_stat KXScriptPoint::parseexp(bool single, bool items, KXExpression **root)
         Parse_stat stat = next(type);
         if (stat != PS_NORMAL) {
             if (needfact)
-                return parseerror(PE_EXPRESSION_MISSING, *this);
+                return KXE_parseerror(PE_EXPRESSION_MISSING, *this);
             if (depth > 0)
-                return parseerror(PE_EXPRESSION_PAREN, *this);
+                return KXE_parseerror(PE_EXPRESSION_PAREN, *this);
             return PS_NORMAL;
         }
         if (++s_exptokens > MAX_EXPRESSION_TOKENS)
-            return parseerror(PE_EXPRESSION_FACTOR, *this);
+            return KXE_parseerror(PE_EXPRESSION_FACTOR, *this);
 
         const LT *te = nullptr;
         bool found = false;
@@ -262,7 +227,7 @@ Parse_stat KXScriptPoint::parseexp(bool single, bool items, KXExpression **root)
                              (found && (te->type == TT_UNOP || te->type == TT_BINOP));
             if (!continues) {
                 if (depth > 0)
-                    return parseerror(PE_EXPRESSION_FOLLOW, *this);
+                    return KXE_parseerror(PE_EXPRESSION_FOLLOW, *this);
                 backup();
                 return PS_NORMAL;
             }
@@ -279,7 +244,7 @@ Parse_stat KXScriptPoint::parseexp(bool single, bool items, KXExpression **root)
                 return PS_NORMAL;
             }
             if (needfact)
-                return parseerror(PE_EXPRESSION_OPERAND, *this);
+                return KXE_parseerror(PE_EXPRESSION_OPERAND, *this);
             KXExpression *item = new KXItem;
             if (insertbinop(item, top, root) != PS_NORMAL)
                 return PS_ERROR;
@@ -300,7 +265,7 @@ Parse_stat KXScriptPoint::parseexp(bool single, bool items, KXExpression **root)
         case ST_NUM: {
             double n;
             if (!KXU_stor8(gettoken(), n))
-                return parseerror(PE_EXPRESSION_NOTNUMBER, *this);
+                return KXE_parseerror(PE_EXPRESSION_NOTNUMBER, *this);
             KXExpression *c = new KXConstant(gettoken(), n);
             c->parse(*this, false);
             insertfactor(c, top, root);
@@ -325,7 +290,7 @@ Parse_stat KXScriptPoint::parseexp(bool single, bool items, KXExpression **root)
                     // "(" its argument list fails to parse; the call then has no arguments.
                     Symbol_type wordtype;
                     if (next(wordtype) != PS_NORMAL || gettoken().length == 0)
-                        return parseerror(PE_EXPRESSION_FACTOR, *this);
+                        return KXE_parseerror(PE_EXPRESSION_FACTOR, *this);
                     KXFuncref *call = new KXFuncref(gettoken());
                     call->parse(*this, false);
                     insertfactor(call, top, root);
@@ -334,7 +299,7 @@ Parse_stat KXScriptPoint::parseexp(bool single, bool items, KXExpression **root)
                     break;
                 }
                 if (type != ST_ID)
-                    return parseerror(PE_EXPRESSION_FACTOR, *this);
+                    return KXE_parseerror(PE_EXPRESSION_FACTOR, *this);
                 KXExpression *c = nullptr;
                 if (lookupconstant(&c) == PS_NORMAL) {
                     c->parse(*this, false);
@@ -355,7 +320,7 @@ Parse_stat KXScriptPoint::parseexp(bool single, bool items, KXExpression **root)
                     KXFuncref *call = new KXFuncref(gettoken());
                     if (call->parse(*this, false) != PS_NORMAL) {
                         delete call;
-                        return parseerror(PE_EXPRESSION_FACTOR, *this);
+                        return KXE_parseerror(PE_EXPRESSION_FACTOR, *this);
                     }
                     insertfactor(call, top, root);
                     needfact = false;
@@ -373,7 +338,7 @@ Parse_stat KXScriptPoint::parseexp(bool single, bool items, KXExpression **root)
             switch (te->type) {
             case TT_THE:
                 if (!needfact)
-                    return parseerror(PE_EXPRESSION_FOLLOW, *this);
+                    return KXE_parseerror(PE_EXPRESSION_FOLLOW, *this);
                 the = true;
                 continue;
             case TT_CHUNK: {
@@ -382,7 +347,7 @@ Parse_stat KXScriptPoint::parseexp(bool single, bool items, KXExpression **root)
                 KXChunk *ref = new KXChunk(0);
                 if (ref->parse(*this, the) != PS_NORMAL) {
                     delete ref;
-                    return parseerror(PE_EXPRESSION_CHUNK, *this);
+                    return KXE_parseerror(PE_EXPRESSION_CHUNK, *this);
                 }
                 insertfactor(ref, top, root);
                 needfact = false;
@@ -404,7 +369,7 @@ Parse_stat KXScriptPoint::parseexp(bool single, bool items, KXExpression **root)
                     *this = saved;
                 }
                 if (the)
-                    return parseerror(PE_EXPRESSION_FUNCTION, *this);
+                    return KXE_parseerror(PE_EXPRESSION_FUNCTION, *this);
                 // The word serves as a name: a variable the handler knows, else a literal.
                 KXExpression *var = nullptr;
                 Parse_stat vstat = parsevariable(*this, name, false, false, &var);
@@ -417,7 +382,7 @@ Parse_stat KXScriptPoint::parseexp(bool single, bool items, KXExpression **root)
                     break;
                 }
                 if (KXexplicitvariables)
-                    return parseerror(PE_EXPRESSION_NOTNUMBER, *this);
+                    return KXE_parseerror(PE_EXPRESSION_NOTNUMBER, *this);
                 KXExpression *lit = new KXLiteral(name);
                 lit->parse(*this, false);
                 insertfactor(lit, top, root);
@@ -428,7 +393,7 @@ Parse_stat KXScriptPoint::parseexp(bool single, bool items, KXExpression **root)
             case TT_UNOP:
             case TT_LPAREN: {
                 if (!needfact)
-                    return parseerror(PE_EXPRESSION_UNARY, *this);
+                    return KXE_parseerror(PE_EXPRESSION_UNARY, *this);
                 KXExpression *op = KXN_new_operator(te->which);
                 Parse_stat ostat = op->parse(*this, the);
                 if (ostat == PS_ERROR) {
@@ -460,7 +425,7 @@ Parse_stat KXScriptPoint::parseexp(bool single, bool items, KXExpression **root)
                 [[fallthrough]];
             case TT_BINOP: {
                 if (needfact)
-                    return parseerror(PE_EXPRESSION_OPERAND, *this);
+                    return KXE_parseerror(PE_EXPRESSION_OPERAND, *this);
                 KXExpression *op = KXN_new_operator(te->which);
                 Parse_stat ostat = op->parse(*this, the);
                 if (ostat == PS_ERROR) {
@@ -482,16 +447,16 @@ Parse_stat KXScriptPoint::parseexp(bool single, bool items, KXExpression **root)
             case TT_RPAREN:
                 if (depth == 0) {
                     if (needfact)
-                        return parseerror(PE_EXPRESSION_MISSING, *this);
+                        return KXE_parseerror(PE_EXPRESSION_MISSING, *this);
                     backup();
                     return PS_NORMAL;
                 }
                 if (top == nullptr || top->right == nullptr)
-                    return parseerror(PE_EXPRESSION_MISSING, *this);
+                    return KXE_parseerror(PE_EXPRESSION_MISSING, *this);
                 while (top->rank != OR_GROUP_OPEN && top->root != nullptr)
                     top = top->root;
                 if (top->rank != OR_GROUP_OPEN)
-                    return parseerror(PE_EXPRESSION_MISSING, *this);
+                    return KXE_parseerror(PE_EXPRESSION_MISSING, *this);
                 top->rank = OR_FACTOR;
                 if (--depth == 0)
                     commaitems = items;
@@ -512,7 +477,7 @@ Parse_stat KXScriptPoint::parseexp(bool single, bool items, KXExpression **root)
                 }
                 next(type);
                 if (KXexplicitvariables)
-                    return parseerror(PE_EXPRESSION_NOTNUMBER, *this);
+                    return KXE_parseerror(PE_EXPRESSION_NOTNUMBER, *this);
                 {
                     KXExpression *lit = new KXLiteral(gettoken());
                     lit->parse(*this, false);
@@ -524,7 +489,7 @@ Parse_stat KXScriptPoint::parseexp(bool single, bool items, KXExpression **root)
             }
             default:
                 backup();
-                return parseerror(PE_EXPRESSION_FACTOR, *this);
+                return KXE_parseerror(PE_EXPRESSION_FACTOR, *this);
             }
         }
         if (single && !needfact && depth == 0)
@@ -548,7 +513,7 @@ Parse_stat KXExpression::getexps(KXScriptPoint &sp, KXExpression *exps[], uint16
     count = 0;
     Symbol_type type;
     if (sp.next(type) != PS_NORMAL || type != ST_LP)
-        return parseerror(PE_FACTOR_NOLPAREN, sp);
+        return KXE_parseerror(PE_FACTOR_NOLPAREN, sp);
     if (sp.next(type) == PS_NORMAL && type == ST_RP)
         return PS_NORMAL;
     sp.backup();
@@ -558,25 +523,25 @@ Parse_stat KXExpression::getexps(KXScriptPoint &sp, KXExpression *exps[], uint16
             delete exp;
             freeexps(exps, count);
             count = 0;
-            return parseerror(PE_FACTOR_BADPARAM, sp);
+            return KXE_parseerror(PE_FACTOR_BADPARAM, sp);
         }
         exps[count++] = exp;
         if (sp.next(type) != PS_NORMAL) {
             freeexps(exps, count);
             count = 0;
-            return parseerror(PE_FACTOR_NORPAREN, sp);
+            return KXE_parseerror(PE_FACTOR_NORPAREN, sp);
         }
         if (type == ST_RP)
             return PS_NORMAL;
         if (count >= MAX_EXP) {
             freeexps(exps, count);
             count = 0;
-            return parseerror(PE_FACTOR_NORPAREN, sp);
+            return KXE_parseerror(PE_FACTOR_NORPAREN, sp);
         }
         if (type != ST_SEP) {
             freeexps(exps, count);
             count = 0;
-            return parseerror(PE_FACTOR_NOTSEP, sp);
+            return KXE_parseerror(PE_FACTOR_NOTSEP, sp);
         }
     }
 }
@@ -609,12 +574,12 @@ Parse_stat getofparam(KXExpression *self, KXScriptPoint &sp, KXExpression **exp,
     if (sp.skip_token(SP_FACTOR, TT_OF, PT_OF) != PS_NORMAL) {
         if (optional)
             return PS_NORMAL;
-        return parseerror(PE_FACTOR_NOOF, sp);
+        return KXE_parseerror(PE_FACTOR_NOOF, sp);
     }
     if (sp.parseexp(single, false, exp) != PS_NORMAL) {
         delete *exp;
         *exp = nullptr;
-        return parseerror(PE_FACTOR_BADPARAM, sp);
+        return KXE_parseerror(PE_FACTOR_BADPARAM, sp);
     }
     return PS_NORMAL;
 }
@@ -693,12 +658,12 @@ Parse_stat KXExpression::get6params(KXScriptPoint &sp, KXExpression **e1, KXExpr
 bool KXExpression::compare(KXExecPoint &ep, int16_t &result, bool deep)
 {
     if (left == nullptr || left->eval(ep) != ES_NORMAL) {
-        execerror(EE_EXPRESSION_LEFT, line, column);
+        KXE_execerror(EE_EXPRESSION_LEFT, line, column);
         return false;
     }
     KXExecPoint ep2(ep);
     if (right == nullptr || right->eval(ep2) != ES_NORMAL) {
-        execerror(EE_EXPRESSION_RIGHT, line, column);
+        KXE_execerror(EE_EXPRESSION_RIGHT, line, column);
         return false;
     }
     KXExecPoint context(ep);

@@ -39,42 +39,6 @@ bool KXO_abortkey();
 namespace
 {
 
-enum {
-    EE_RECURSION = 2,
-    EE_DO_ABORT = 160,
-    EE_DO_BADCOMMAND = 161,
-    EE_DO_BADEXEC = 162,
-    EE_DO_BADLINE = 166,
-    EE_DO_NOTCOMMAND = 167,
-    EE_HANDLER_BADSTATEMENT = 241,
-    EE_HANDLER_BADPARAM = 242,
-};
-
-enum {
-    PE_HANDLER_BADCOMMAND = 166,
-    PE_HANDLER_BADEND = 167,
-    PE_HANDLER_BADNAME = 169,
-    PE_HANDLER_BADPARAM = 170,
-    PE_HANDLER_BADPARAMEOL = 171,
-    PE_HANDLER_BADLINE = 173,
-    PE_HANDLER_NOEND = 174,
-    PE_HANDLER_NONAME = 175,
-    PE_HANDLER_NOTCOMMAND = 176,
-};
-
-Parse_stat parseerror(uint16_t code, KXScriptPoint &sp)
-{
-    if (KXperror != nullptr)
-        KXperror->add(code, sp);
-    return PS_ERROR;
-}
-
-void execerror(uint16_t code, uint16_t line, uint16_t column, const KXString &token)
-{
-    if (KXeerror != nullptr)
-        KXeerror->add(code, line, column, token);
-}
-
 bool debugging()
 {
     return KXtrace || KXnbreakpoints != 0;
@@ -170,9 +134,9 @@ Parse_stat KXHandler::parse(KXScriptPoint &sp, bool p_prop)
     Symbol_type stype;
     const LT *entry = nullptr;
     if (sp.next(stype) != PS_NORMAL)
-        return parseerror(PE_HANDLER_NONAME, sp);
+        return KXE_parseerror(PE_HANDLER_NONAME, sp);
     if (stype != ST_ID || sp.lookup(SP_COMMAND, entry) == PS_NORMAL)
-        return parseerror(PE_HANDLER_BADNAME, sp);
+        return KXE_parseerror(PE_HANDLER_BADNAME, sp);
     name = sp.gettoken();
 
     // getprop/setprop: an optional "[key]" names the first parameter.
@@ -180,17 +144,17 @@ Parse_stat KXHandler::parse(KXScriptPoint &sp, bool p_prop)
         Parse_stat stat = sp.next(stype);
         if (stat == PS_NORMAL && stype == ST_LB && sp.gettoken().length == 1 && sp.gettoken().sptr[0] == '[') {
             if (sp.next(stype) != PS_NORMAL || stype != ST_ID)
-                return parseerror(PE_HANDLER_BADPARAM, sp);
+                return KXE_parseerror(PE_HANDLER_BADPARAM, sp);
             KXString key = sp.gettoken();
             if (sp.next(stype) != PS_NORMAL || stype != ST_RB || sp.gettoken().sptr[0] != ']')
-                return parseerror(PE_HANDLER_BADPARAM, sp);
+                return KXE_parseerror(PE_HANDLER_BADPARAM, sp);
             paramnames.push_back(key);
             nparams++;
             keyform = true;
         } else if (stat == PS_NORMAL) {
             sp.backup();
         } else if (stat == PS_ERROR) {
-            return parseerror(PE_HANDLER_BADPARAM, sp);
+            return KXE_parseerror(PE_HANDLER_BADPARAM, sp);
         }
     }
 
@@ -200,24 +164,24 @@ Parse_stat KXHandler::parse(KXScriptPoint &sp, bool p_prop)
         if (stat == PS_EOL || stat == PS_EOF)
             break;
         if (stat != PS_NORMAL)
-            return parseerror(PE_HANDLER_BADPARAM, sp);
+            return KXE_parseerror(PE_HANDLER_BADPARAM, sp);
         if (stype == ST_SEP)
             continue;
         KXExpression *constant = nullptr;
         if (stype != ST_ID || sp.lookup(SP_FACTOR, entry) == PS_NORMAL) {
-            return parseerror(PE_HANDLER_BADPARAM, sp);
+            return KXE_parseerror(PE_HANDLER_BADPARAM, sp);
         }
         if (sp.lookupconstant(&constant) == PS_NORMAL) {
             delete constant;
-            return parseerror(PE_HANDLER_BADPARAM, sp);
+            return KXE_parseerror(PE_HANDLER_BADPARAM, sp);
         }
         if (nparams == UINT16_MAX)
-            return parseerror(PE_HANDLER_BADPARAM, sp);
+            return KXE_parseerror(PE_HANDLER_BADPARAM, sp);
         paramnames.push_back(sp.gettoken());
         nparams++;
     }
     if (sp.skip_eol() != PS_NORMAL)
-        return parseerror(PE_HANDLER_BADPARAMEOL, sp);
+        return KXE_parseerror(PE_HANDLER_BADPARAMEOL, sp);
 
     sp.sethandler(this);
 
@@ -226,11 +190,11 @@ Parse_stat KXHandler::parse(KXScriptPoint &sp, bool p_prop)
         Parse_stat stat = sp.next(stype);
         if (stat == PS_EOL) {
             if (sp.skip_eol() != PS_NORMAL)
-                return parseerror(PE_HANDLER_BADLINE, sp);
+                return KXE_parseerror(PE_HANDLER_BADLINE, sp);
             continue;
         }
         if (stat != PS_NORMAL || stype != ST_ID)
-            return parseerror(PE_HANDLER_BADLINE, sp);
+            return KXE_parseerror(PE_HANDLER_BADLINE, sp);
 
         KXStatement *statement = nullptr;
         if (sp.lookup(SP_COMMAND, entry) == PS_NORMAL) {
@@ -238,20 +202,20 @@ Parse_stat KXHandler::parse(KXScriptPoint &sp, bool p_prop)
                 statement = KXN_new_statement((Statements)entry->which);
             } else if (entry->type == TT_END) {
                 if (sp.next(stype) != PS_NORMAL || stype != ST_ID)
-                    return parseerror(PE_HANDLER_NOEND, sp);
+                    return KXE_parseerror(PE_HANDLER_NOEND, sp);
                 if (!sp.gettoken().equalnocase(name))
-                    return parseerror(PE_HANDLER_BADEND, sp);
+                    return KXE_parseerror(PE_HANDLER_BADEND, sp);
                 lastline = sp.getline();
                 sp.skip_eol();
                 return PS_NORMAL;
             } else {
-                return parseerror(PE_HANDLER_NOTCOMMAND, sp);
+                return KXE_parseerror(PE_HANDLER_NOTCOMMAND, sp);
             }
         } else {
             statement = new KXComref(sp.gettoken());
         }
         if (statement == nullptr || statement->parse(sp) != PS_NORMAL) {
-            parseerror(PE_HANDLER_BADCOMMAND, sp);
+            KXE_parseerror(PE_HANDLER_BADCOMMAND, sp);
             delete statement;
             return PS_ERROR;
         }
@@ -486,7 +450,7 @@ Exec_stat KXHandler::exec(KXExecPoint &ep, KXParameter *args)
     char marker = 0;
     uintptr_t here = (uintptr_t)&marker;
     if (stackexceeded(here)) {
-        execerror(EE_RECURSION, 0, 0, KXString());
+        KXE_execerror(EE_RECURSION, 0, 0, KXString());
         return ES_ERROR;
     }
 
@@ -496,7 +460,7 @@ Exec_stat KXHandler::exec(KXExecPoint &ep, KXParameter *args)
     // The binding reads the outer call's slots (a recursive call passes its own parameters),
     // so the new slots are made before the outer state is swapped out.
     if (!bindparams(ep, args, newslots, newnslots, newpassed)) {
-        execerror(EE_HANDLER_BADPARAM, firstline != 0 ? firstline - 1 : 0, 1, name);
+        KXE_execerror(EE_HANDLER_BADPARAM, firstline != 0 ? firstline - 1 : 0, 1, name);
         return ES_ERROR;
     }
 
@@ -572,7 +536,7 @@ Exec_stat KXHandler::exec(KXExecPoint &ep, KXParameter *args)
             if (KXexitall) {
                 stat = ES_NORMAL;
             } else {
-                execerror(EE_HANDLER_BADSTATEMENT, s->line, s->column, name);
+                KXE_execerror(EE_HANDLER_BADSTATEMENT, s->line, s->column, name);
                 stat = ES_ERROR;
             }
             done = true;
@@ -732,7 +696,7 @@ Exec_stat KXHandler::doscript(KXExecPoint &ep, uint16_t line, uint16_t column)
         if (stat == PS_EOF)
             break;
         if (stat != PS_NORMAL || stype != ST_ID) {
-            execerror(EE_DO_BADLINE, line, column, sp.gettoken());
+            KXE_execerror(EE_DO_BADLINE, line, column, sp.gettoken());
             ok = false;
             break;
         }
@@ -740,7 +704,7 @@ Exec_stat KXHandler::doscript(KXExecPoint &ep, uint16_t line, uint16_t column)
         const LT *entry = nullptr;
         if (sp.lookup(SP_COMMAND, entry) == PS_NORMAL) {
             if (entry->type != TT_STATEMENT) {
-                execerror(EE_DO_NOTCOMMAND, line, column, sp.gettoken());
+                KXE_execerror(EE_DO_NOTCOMMAND, line, column, sp.gettoken());
                 ok = false;
                 break;
             }
@@ -750,7 +714,7 @@ Exec_stat KXHandler::doscript(KXExecPoint &ep, uint16_t line, uint16_t column)
         }
         if (statement == nullptr || statement->parse(sp) != PS_NORMAL) {
             delete statement;
-            execerror(EE_DO_BADCOMMAND, line, column, whole);
+            KXE_execerror(EE_DO_BADCOMMAND, line, column, whole);
             ok = false;
             break;
         }
@@ -777,7 +741,7 @@ Exec_stat KXHandler::doscript(KXExecPoint &ep, uint16_t line, uint16_t column)
         Exec_stat stat = s->exec(run);
         delete s;
         if (stat == ES_ERROR) {
-            execerror(EE_DO_BADEXEC, line, column, whole);
+            KXE_execerror(EE_DO_BADEXEC, line, column, whole);
             result = ES_ERROR;
             allnormal = false;
             break;
@@ -789,7 +753,7 @@ Exec_stat KXHandler::doscript(KXExecPoint &ep, uint16_t line, uint16_t column)
     }
     deletestatements(list);
     if (allnormal && KXO_abortkey()) {
-        execerror(EE_DO_ABORT, line, column, KXString());
+        KXE_execerror(EE_DO_ABORT, line, column, KXString());
         return ES_ERROR;
     }
     return result;

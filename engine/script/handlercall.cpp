@@ -24,28 +24,6 @@ bool KXdynamicpath = false;
 namespace
 {
 
-enum {
-    PE_FUNCREF_BADPARAMS = 143,
-    PE_COMREF_BADPARAMS = 395,
-    EE_FUNCREF_BADHANDLER = 219,
-    EE_FUNCREF_BADPARAM = 220,
-    EE_HANDLER_ABORT = 240,
-    EE_COMREF_BADPARAM = 572,
-    EE_COMREF_BADHANDLER = 573,
-};
-
-void execerror(uint16_t code, uint16_t line, uint16_t column)
-{
-    if (KXeerror != nullptr)
-        KXeerror->add(code, line, column);
-}
-
-void execerror(uint16_t code, uint16_t line, uint16_t column, const KXString &name)
-{
-    if (KXeerror != nullptr)
-        KXeerror->add(code, line, column, name);
-}
-
 bool interrupted()
 {
     return KXO_abortkey();
@@ -103,7 +81,7 @@ bool evalparams(KXExecPoint &ep, KXParameter *params, uint16_t code, uint16_t li
         p->clear_argument();
         while (p->eval(ep) != ES_NORMAL) {
             if (!debuggeractive()) {
-                execerror(code, line, column);
+                KXE_execerror(code, line, column);
                 return false;
             }
             KXB_error(ep, line, column, code);
@@ -113,7 +91,7 @@ bool evalparams(KXExecPoint &ep, KXParameter *params, uint16_t code, uint16_t li
             if (KXexitall)
                 return false;
             if (!KXtrace) {
-                execerror(code, line, column);
+                KXE_execerror(code, line, column);
                 return false;
             }
         }
@@ -202,7 +180,7 @@ Parse_stat KXComref::parse(KXScriptPoint &sp)
 Exec_stat KXComref::exec(KXExecPoint &ep)
 {
     if (interrupted()) {
-        execerror(EE_HANDLER_ABORT, line, column);
+        KXE_execerror(EE_HANDLER_ABORT, line, column);
         return ES_ERROR;
     }
     if (resolution == CR_UNRESOLVED) {
@@ -221,7 +199,7 @@ Exec_stat KXComref::exec(KXExecPoint &ep)
             return ES_NORMAL;
         case ES_PASS:
         case ES_ERROR:
-            execerror(EE_COMREF_BADHANDLER, line, column);
+            KXE_execerror(EE_COMREF_BADHANDLER, line, column);
             if (KXerrorptr == nullptr)
                 KXerrorptr = object;
             return ES_ERROR;
@@ -240,7 +218,7 @@ Exec_stat KXComref::exec(KXExecPoint &ep)
     case ES_PASS:
     case ES_NOT_HANDLED:
     case ES_NOT_FOUND:
-        execerror(EE_COMREF_BADHANDLER, line, column, name);
+        KXE_execerror(EE_COMREF_BADHANDLER, line, column, name);
         return ES_ERROR;
     case ES_EXIT_HANDLER:
         return ES_NORMAL;
@@ -272,7 +250,7 @@ Parse_stat KXFuncref::parse(KXScriptPoint &sp, bool)
 Exec_stat KXFuncref::eval(KXExecPoint &ep)
 {
     if (interrupted()) {
-        execerror(EE_HANDLER_ABORT, line, column);
+        KXE_execerror(EE_HANDLER_ABORT, line, column);
         return ES_ERROR;
     }
     if (resolution == CR_UNRESOLVED) {
@@ -291,7 +269,7 @@ Exec_stat KXFuncref::eval(KXExecPoint &ep)
             if (stat == ES_EXIT_HANDLER)
                 stat = ES_NORMAL;
             if (stat == ES_PASS || stat == ES_ERROR) {
-                execerror(EE_FUNCREF_BADHANDLER, line, column);
+                KXE_execerror(EE_FUNCREF_BADHANDLER, line, column);
                 if (KXerrorptr == nullptr)
                     KXerrorptr = parent;
                 return ES_ERROR;
@@ -308,7 +286,7 @@ Exec_stat KXFuncref::eval(KXExecPoint &ep)
     }
 
     if (stat != ES_NORMAL && stat != ES_EXIT_HANDLER && stat != ES_PASS) {
-        execerror(EE_FUNCREF_BADHANDLER, line, column, name);
+        KXE_execerror(EE_FUNCREF_BADHANDLER, line, column, name);
         return ES_ERROR;
     }
     // The function's value is the result variable, copied into the exec point.

@@ -22,24 +22,6 @@ KXVariable **KXHandlerlist::s_old_variables = nullptr;
 uint32_t KXHandlerlist::s_old_variable_count = 0;
 uint32_t *KXHandlerlist::s_old_variable_map = nullptr;
 
-namespace
-{
-
-enum {
-    PE_SCRIPT_BADCHAR = 163,
-    PE_SCRIPT_BADHANDLER = 165,
-    PE_SCRIPT_BADDECLARATION = 172,
-};
-
-Parse_stat parseerror(uint16_t code, KXScriptPoint &sp)
-{
-    if (KXperror != nullptr)
-        KXperror->add(code, sp);
-    return PS_ERROR;
-}
-
-} // namespace
-
 // ---------------------------------------------------------------------------------------------
 // Handler arrays
 
@@ -199,7 +181,7 @@ Parse_stat KXHandlerlist::parse(KXObject *p_object, const char *script)
         if (stat == PS_EOF)
             break;
         if (stat == PS_ERROR) {
-            result = parseerror(PE_SCRIPT_BADCHAR, sp);
+            result = KXE_parseerror(PE_SCRIPT_BADCHAR, sp);
             break;
         }
         const LT *entry = nullptr;
@@ -216,13 +198,13 @@ Parse_stat KXHandlerlist::parse(KXObject *p_object, const char *script)
                 isprivate = true;
                 if (sp.next(stype) != PS_NORMAL || stype != ST_ID || sp.lookup(SP_HANDLER, entry) != PS_NORMAL ||
                     entry->type != TT_HANDLER || (entry->which != HT_MESSAGE && entry->which != HT_FUNCTION)) {
-                    result = parseerror(PE_SCRIPT_BADHANDLER, sp);
+                    result = KXE_parseerror(PE_SCRIPT_BADHANDLER, sp);
                     break;
                 }
                 which = entry->which;
             }
             if (which < HT_MESSAGE || which > HT_SETPROP) {
-                result = parseerror(PE_SCRIPT_BADHANDLER, sp);
+                result = KXE_parseerror(PE_SCRIPT_BADHANDLER, sp);
                 break;
             }
             Handler_type htype = (Handler_type)which;
@@ -230,7 +212,7 @@ Parse_stat KXHandlerlist::parse(KXObject *p_object, const char *script)
             Parse_stat hstat = h->parse(sp, htype == HT_GETPROP || htype == HT_SETPROP);
             sp.sethandler(nullptr); // declarations after it are the script's own
             if (hstat != PS_NORMAL) {
-                parseerror(PE_SCRIPT_BADHANDLER, sp);
+                KXE_parseerror(PE_SCRIPT_BADHANDLER, sp);
                 delete h;
                 result = PS_ERROR;
                 break;
@@ -245,7 +227,7 @@ Parse_stat KXHandlerlist::parse(KXObject *p_object, const char *script)
             // this list while it parses and is not kept.
             KXStatement *declaration = KXN_new_statement((Statements)entry->which);
             if (declaration == nullptr || declaration->parse(sp) != PS_NORMAL) {
-                parseerror(PE_SCRIPT_BADDECLARATION, sp);
+                KXE_parseerror(PE_SCRIPT_BADDECLARATION, sp);
                 result = PS_ERROR;
                 delete declaration;
                 if (sp.skip_eol() != PS_NORMAL)

@@ -7,27 +7,6 @@
 #include "expression.h"
 #include "scriptpoint.h"
 
-namespace
-{
-
-enum {
-    PE_FACTOR_NOLPAREN = 124,
-    PE_FACTOR_BADPARAM = 122,
-    PE_FACTOR_NORPAREN = 125,
-    PE_FACTOR_NOTSEP = 126,
-    PE_PARAM_BADEXP = 265,
-    EE_PARAM_BADEXP = 380,
-};
-
-Parse_stat parseerror(uint16_t code, KXScriptPoint &sp)
-{
-    if (KXperror != nullptr)
-        KXperror->add(code, sp);
-    return PS_ERROR;
-}
-
-} // namespace
-
 KXParameter::~KXParameter()
 {
     delete exp;
@@ -116,7 +95,7 @@ Parse_stat KXExpression::getparams(KXScriptPoint &sp, KXParameter **list)
 
     Symbol_type type;
     if (sp.next(type) != PS_NORMAL || type != ST_LP)
-        return parseerror(PE_FACTOR_NOLPAREN, sp);
+        return KXE_parseerror(PE_FACTOR_NOLPAREN, sp);
     if (sp.next(type) == PS_NORMAL && type == ST_RP)
         return PS_NORMAL;
     sp.backup();
@@ -124,16 +103,16 @@ Parse_stat KXExpression::getparams(KXScriptPoint &sp, KXParameter **list)
         KXParameter *param = new KXParameter;
         if (param->parse(sp) != PS_NORMAL) {
             delete param;
-            return parseerror(PE_FACTOR_BADPARAM, sp);
+            return KXE_parseerror(PE_FACTOR_BADPARAM, sp);
         }
         *tail = param;
         tail = &param->next;
         if (sp.next(type) != PS_NORMAL)
-            return parseerror(PE_FACTOR_NORPAREN, sp);
+            return KXE_parseerror(PE_FACTOR_NORPAREN, sp);
         if (type == ST_RP)
             return PS_NORMAL;
         if (type != ST_SEP)
-            return parseerror(PE_FACTOR_NOTSEP, sp);
+            return KXE_parseerror(PE_FACTOR_NOTSEP, sp);
         if (sp.next(type) == PS_NORMAL && type == ST_RP) {
             // "f(a,)": one more argument, empty.
             KXParameter *empty = new KXParameter;

@@ -88,8 +88,6 @@ const uint64_t kRandAddend = 0xB;
 const uint64_t kRandMask = (uint64_t(1) << 48) - 1;
 uint64_t randstate = 0x330E;
 const double kPi = 3.14159265358979323846;
-// A tool name that names no tool.
-const uint16_t EE_CHOOSE_BADTOOL = 61;
 
 } // namespace
 

@@ -12,24 +12,8 @@
 namespace
 {
 
-enum {
-    PE_STATEMENT_BADTIME = 392,
-    PE_STATEMENT_BADMOD = 393,
-    PE_STATEMENT_BADPARAMS = 394,
-    PE_STATEMENT_BADSEP = 396,
-    PE_STATEMENT_NOMOD = 397,
-    PE_STATEMENT_BADLEX = 399,
-};
-
 // The chunk-table number of the ordinal "second".
 const int32_t CT_ORDINAL_SECOND = 11;
-
-Parse_stat parseerror(uint16_t code, KXScriptPoint &sp)
-{
-    if (KXperror != nullptr)
-        KXperror->add(code, sp);
-    return PS_ERROR;
-}
 
 // True when the word just read is "else" of the command table.
 bool iselse(KXScriptPoint &sp, Symbol_type type)
@@ -93,11 +77,11 @@ Parse_stat KXStatement::getparams(KXScriptPoint &sp, KXParameter **list)
         Parse_stat stat = sp.next(type);
         if (stat == PS_EOL || stat == PS_EOF) {
             if (aftercomma)
-                return parseerror(PE_STATEMENT_BADPARAMS, sp);
+                return KXE_parseerror(PE_STATEMENT_BADPARAMS, sp);
             return PS_NORMAL;
         }
         if (stat != PS_NORMAL)
-            return parseerror(PE_STATEMENT_BADLEX, sp);
+            return KXE_parseerror(PE_STATEMENT_BADLIST, sp);
         if (iselse(sp, type)) {
             sp.backup();
             return PS_NORMAL;
@@ -106,7 +90,7 @@ Parse_stat KXStatement::getparams(KXScriptPoint &sp, KXParameter **list)
         KXParameter *param = new KXParameter;
         if (param->parse(sp) != PS_NORMAL) {
             delete param;
-            return parseerror(PE_STATEMENT_BADPARAMS, sp);
+            return KXE_parseerror(PE_STATEMENT_BADPARAMS, sp);
         }
         *tail = param;
         tail = &param->next;
@@ -116,7 +100,7 @@ Parse_stat KXStatement::getparams(KXScriptPoint &sp, KXParameter **list)
         if (stat == PS_EOL || stat == PS_EOF)
             return PS_NORMAL;
         if (stat != PS_NORMAL)
-            return parseerror(PE_STATEMENT_BADLEX, sp);
+            return KXE_parseerror(PE_STATEMENT_BADLIST, sp);
         if (type == ST_SEP) {
             aftercomma = true;
             continue;
@@ -125,7 +109,7 @@ Parse_stat KXStatement::getparams(KXScriptPoint &sp, KXParameter **list)
             sp.backup();
             return PS_NORMAL;
         }
-        return parseerror(PE_STATEMENT_BADSEP, sp);
+        return KXE_parseerror(PE_STATEMENT_BADSEP, sp);
     }
 }
 
@@ -134,10 +118,10 @@ Parse_stat KXStatement::getmods(KXScriptPoint &sp, uint16_t &mods)
     for (;;) {
         Symbol_type type;
         if (sp.next(type) != PS_NORMAL)
-            return parseerror(PE_STATEMENT_NOMOD, sp);
+            return KXE_parseerror(PE_STATEMENT_NOMOD, sp);
         const LT *te;
         if (sp.lookup(SP_FACTOR, te) != PS_NORMAL || te->type != TT_FUNCTION)
-            return parseerror(PE_STATEMENT_BADMOD, sp);
+            return KXE_parseerror(PE_STATEMENT_BADMOD, sp);
         // Each key is one bit, so naming a key twice does not change the set.
         switch (te->which) {
         case F_SHIFTKEY:
@@ -153,7 +137,7 @@ Parse_stat KXStatement::getmods(KXScriptPoint &sp, uint16_t &mods)
             mods |= 8;
             break;
         default:
-            return parseerror(PE_STATEMENT_BADMOD, sp);
+            return KXE_parseerror(PE_STATEMENT_BADMOD, sp);
         }
         Parse_stat stat = sp.next(type);
         if (stat == PS_EOL || stat == PS_EOF)
@@ -164,7 +148,7 @@ Parse_stat KXStatement::getmods(KXScriptPoint &sp, uint16_t &mods)
             sp.backup();
             return PS_NORMAL;
         }
-        return parseerror(PE_STATEMENT_BADSEP, sp);
+        return KXE_parseerror(PE_STATEMENT_BADSEP, sp);
     }
 }
 
@@ -176,7 +160,7 @@ Parse_stat KXStatement::gettime(KXScriptPoint &sp, KXExpression **time, Function
     if (stat != PS_NORMAL)
         return PS_NORMAL;
     if (sp.parseexp(false, true, time) != PS_NORMAL)
-        return parseerror(PE_STATEMENT_BADTIME, sp);
+        return KXE_parseerror(PE_STATEMENT_BADTIME, sp);
     unit = F_TICKS;
     Symbol_type type;
     if (sp.next(type) != PS_NORMAL)

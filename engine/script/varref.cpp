@@ -14,13 +14,6 @@
 #include <string>
 #include <vector>
 
-// Execution and parse errors of references.
-enum {
-    EE_VARREF_SUBSCRIPT = 620, // a subscript cannot be evaluated or is not a list from 1
-    PE_VARREF_SUBSCRIPT = 442, // too many subscripts, or one that does not parse
-    PE_VARREF_NORB = 443,      // no "]" after a subscript
-};
-
 static const uint8_t MAX_SUBSCRIPTS = 255;
 
 KXVarref::KXVarref(KXVariable *var, uint16_t p_index, bool scriptlocal)

@@ -14,25 +14,6 @@
 namespace
 {
 
-enum {
-    EE_CHUNK_BADOBJECTEXP = 65, // the object has no chunk properties
-    EE_CHUNK_BADOBJECT = 77,
-    EE_CHUNK_CANTGETATTS = 78,
-    EE_CHUNK_BADURLEXP = 79,
-    EE_CHUNK_CANTMARK = 83,
-    EE_CHUNK_CANTSETATTS = 84,
-    EE_CHUNK_CANTSETDEST = 85,
-    EE_CHUNK_NOPROP = 90,
-    EE_CHUNK_BADEXP = 145,
-    EE_CHUNK_NOTBOOLEAN = 352,
-};
-
-void execerror(uint16_t code, uint16_t line, uint16_t column)
-{
-    if (KXeerror != nullptr)
-        KXeerror->add(code, line, column);
-}
-
 const KXString kxtrue("true", 4);
 const KXString kxfalse("false", 5);
 
@@ -42,26 +23,26 @@ Exec_stat KXChunk::getprop(Properties which, KXExecPoint &ep, const KXString &in
 {
     if (url != nullptr) {
         // Fetching a URL is not available to the engine yet.
-        execerror(EE_CHUNK_BADURLEXP, line, column);
+        KXE_execerror(EE_CHUNK_BADCONTAINER, line, column);
         return ES_ERROR;
     }
     KXObject *optr = nullptr;
     uint32_t parid = 0;
     if (getobj(ep, optr, parid, true) != ES_NORMAL || optr == nullptr) {
-        execerror(EE_CHUNK_BADOBJECT, line, column);
+        KXE_execerror(EE_CHUNK_NOOBJECT, line, column);
         return ES_ERROR;
     }
     if (istextchunk()) {
         if (optr->gettype() != CT_FIELD) {
-            execerror(EE_CHUNK_BADOBJECTEXP, line, column);
+            KXE_execerror(EE_CHUNK_NOTEXT, line, column);
             return ES_ERROR;
         }
         // Text attributes of a range of a field's text: the field is not available yet.
-        execerror(EE_CHUNK_CANTGETATTS, line, column);
+        KXE_execerror(EE_CHUNK_CANTGETATTS, line, column);
         return ES_ERROR;
     }
     if (optr->getprop(parid, which, ep, index, effective) != ES_NORMAL) {
-        execerror(EE_CHUNK_NOPROP, line, column);
+        KXE_execerror(EE_CHUNK_NOPROP, line, column);
         return ES_ERROR;
     }
     return ES_NORMAL;
@@ -71,13 +52,13 @@ Exec_stat KXChunk::setprop(Properties which, KXExecPoint &ep, const KXString &na
                            bool effective)
 {
     if (url != nullptr) {
-        execerror(EE_CHUNK_BADURLEXP, line, column);
+        KXE_execerror(EE_CHUNK_BADCONTAINER, line, column);
         return ES_ERROR;
     }
     KXObject *optr = nullptr;
     uint32_t parid = 0;
     if (getobj(ep, optr, parid, true) != ES_NORMAL || optr == nullptr) {
-        execerror(EE_CHUNK_BADOBJECT, line, column);
+        KXE_execerror(EE_CHUNK_NOOBJECT, line, column);
         return ES_ERROR;
     }
     if (istextchunk()) {
@@ -88,9 +69,9 @@ Exec_stat KXChunk::setprop(Properties which, KXExecPoint &ep, const KXString &na
             if (ep.getformat() == VF_ARRAY || !KXU_stob(ep.getsvalue(), value)) {
                 if (KXeerror != nullptr) {
                     if (ep.getformat() == VF_ARRAY)
-                        KXeerror->add(EE_CHUNK_NOTBOOLEAN, 0, 0);
+                        KXeerror->add(EE_OBJECT_NAB, 0, 0);
                     else
-                        KXeerror->add(EE_CHUNK_NOTBOOLEAN, 0, 0, ep.getsvalue());
+                        KXeerror->add(EE_OBJECT_NAB, 0, 0, ep.getsvalue());
                 }
                 return ES_ERROR;
             }
@@ -102,14 +83,14 @@ Exec_stat KXChunk::setprop(Properties which, KXExecPoint &ep, const KXString &na
         }
         if (type == CT_FIELD) {
             // Text attributes of a range of a field's text: the field is not available yet.
-            execerror(EE_CHUNK_CANTSETATTS, line, column);
+            KXE_execerror(EE_CHUNK_CANTSETATTS, line, column);
             return ES_ERROR;
         }
-        execerror(EE_CHUNK_BADOBJECTEXP, line, column);
+        KXE_execerror(EE_CHUNK_NOTEXT, line, column);
         return ES_ERROR;
     }
     if (optr->setprop(parid, which, ep, name, index, effective) != ES_NORMAL) {
-        execerror(EE_CHUNK_NOPROP, line, column);
+        KXE_execerror(EE_CHUNK_NOPROP, line, column);
         return ES_ERROR;
     }
     return ES_NORMAL;
@@ -120,7 +101,7 @@ Exec_stat KXChunk::changeprop(KXExecPoint &ep, Properties prop, bool value)
     KXObject *optr = nullptr;
     uint32_t parid = 0;
     if (getobj(ep, optr, parid, true) != ES_NORMAL || optr == nullptr) {
-        execerror(EE_CHUNK_BADEXP, line, column);
+        KXE_execerror(EE_CHUNK_BADEXP, line, column);
         return ES_ERROR;
     }
     if (!hastextpart()) {
@@ -130,20 +111,20 @@ Exec_stat KXChunk::changeprop(KXExecPoint &ep, Properties prop, bool value)
         return optr->setprop(parid, prop, nep, KXString(), KXString(), false);
     }
     if (optr->gettype() != CT_BUTTON) {
-        execerror(EE_CHUNK_BADEXP, line, column);
+        KXE_execerror(EE_CHUNK_BADEXP, line, column);
         return ES_ERROR;
     }
     // The menu text, with the chunk's item located in it (missing lines are added).
     KXExecPoint tep(ep);
     if (optr->getprop(parid, P_TEXT, tep, KXString(), false) != ES_NORMAL) {
-        execerror(EE_CHUNK_CANTMARK, line, column);
+        KXE_execerror(EE_CHUNK_BADMARK, line, column);
         return ES_ERROR;
     }
     tep.grabsvalue();
     uint32_t start = 0;
     uint32_t end = 0;
     if (!mark(tep, start, end, true, false)) {
-        execerror(EE_CHUNK_CANTMARK, line, column);
+        KXE_execerror(EE_CHUNK_BADMARK, line, column);
         return ES_ERROR;
     }
     const KXString &marked = tep.getsvalue();
@@ -180,7 +161,7 @@ Exec_stat KXChunk::changeprop(KXExecPoint &ep, Properties prop, bool value)
     KXExecPoint wep(ep);
     wep.copysvalue(text.data(), uint32_t(text.size()));
     if (optr->setprop(parid, P_TEXT, wep, KXString(), KXString(), false) != ES_NORMAL) {
-        execerror(EE_CHUNK_CANTSETDEST, line, column);
+        KXE_execerror(EE_CHUNK_CANTSETDEST, line, column);
         return ES_ERROR;
     }
     return ES_NORMAL;

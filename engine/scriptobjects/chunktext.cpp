@@ -26,40 +26,8 @@
 namespace
 {
 
-// Execution error codes of text chunks.
-enum {
-    EE_CHUNK_BADCHAR = 64,
-    EE_CHUNK_NOTEXT = 65,
-    EE_CHUNK_BADEXPRESSION = 66,
-    EE_CHUNK_BADITEM = 67,
-    EE_CHUNK_BADLINE = 68,
-    EE_CHUNK_BADOWNER = 69,
-    EE_CHUNK_BADRANGEEND = 70,
-    EE_CHUNK_BADRANGESTART = 71,
-    EE_CHUNK_BADTOKEN = 74,
-    EE_CHUNK_BADWORD = 75,
-    EE_CHUNK_CANTDELETE = 76,
-    EE_CHUNK_NOOBJECT = 77,
-    EE_CHUNK_BADCONTAINER = 79,
-    EE_CHUNK_BADSOURCE = 81,
-    EE_CHUNK_BADTEXT = 82,
-    EE_CHUNK_BADMARK = 83,
-    EE_CHUNK_CANTSET = 85,
-    EE_CHUNK_NOTOPEN = 93,
-    EE_CHUNK_NOTEXTOBJECT = 94,
-    EE_CHUNK_NOTARGET = 95,
-    EE_CHUNK_CANTREAD = 96,
-    EE_CHUNK_CANTSETOBJECT = 97,
-};
-
 // The longest text that marking with force may build (lengths and counts stay 32-bit signed).
 constexpr int64_t MAX_TEXT = INT32_MAX;
-
-void adderror(uint16_t code, const KXExpression *where)
-{
-    if (KXeerror != nullptr)
-        KXeerror->add(code, where->line, where->column);
-}
 
 // White space as the C library sees it in the "C" locale, whatever the process locale is.
 inline bool iswhite(char c)
@@ -442,7 +410,7 @@ bool KXChunk::extents(KXCRef *ref, int32_t &start, int32_t &number, KXExecPoint 
     Bounds b;
     uint16_t code = evalbounds(ref, ep, b);
     if (code != 0) {
-        adderror(code, this);
+        KXE_execerror(code, line, column);
         return false;
     }
     int64_t n = needscount(b) ? counter(ep, sptr, eptr) : 0;
@@ -580,8 +548,8 @@ static bool evalallbounds(KXChunk *ref, KXExecPoint &ep, Bounds *b)
     int kind = evalallbounds_quiet(ref, ep, b, code);
     if (kind == B_COUNT)
         return true;
-    adderror(code, ref);
-    adderror(positionerrors[kind], ref);
+    KXE_execerror(code, ref->line, ref->column);
+    KXE_execerror(positionerrors[kind], ref->line, ref->column);
     return false;
 }
 
@@ -592,7 +560,7 @@ bool KXChunk::mark(KXExecPoint &ep, uint32_t &start, uint32_t &end, bool force, 
         return false;
     uint16_t code;
     if (!markbounds(ep, b, start, end, force, wholechunk, code)) {
-        adderror(code, this);
+        KXE_execerror(code, line, column);
         return false;
     }
     return true;
@@ -602,7 +570,7 @@ Exec_stat KXChunk::gets(KXExecPoint &ep)
 {
     uint32_t start, end;
     if (!mark(ep, start, end, false, false)) {
-        adderror(EE_CHUNK_BADMARK, this);
+        KXE_execerror(EE_CHUNK_BADMARK, line, column);
         return ES_ERROR;
     }
     ep.substring(start, end);
@@ -639,8 +607,8 @@ bool markedit(KXChunk *ref, KXExecPoint &cep, const Bounds *b, bool force, bool 
 {
     uint16_t code;
     if (!markbounds(cep, b, start, end, force, whole, code)) {
-        adderror(code, ref);
-        adderror(EE_CHUNK_BADMARK, ref);
+        KXE_execerror(code, ref->line, ref->column);
+        KXE_execerror(EE_CHUNK_BADMARK, ref->line, ref->column);
         return false;
     }
     return true;
@@ -650,7 +618,7 @@ bool markedit(KXChunk *ref, KXExecPoint &cep, const Bounds *b, bool force, bool 
 bool readobjecttext(KXChunk *ref, KXObject *optr, uint32_t parid, KXExecPoint &cep)
 {
     if (optr->getprop(parid, P_TEXT, cep, KXString(), false) != ES_NORMAL) {
-        adderror(EE_CHUNK_CANTREAD, ref);
+        KXE_execerror(EE_CHUNK_CANTREAD, ref->line, ref->column);
         return false;
     }
     return true;
@@ -660,7 +628,7 @@ bool readobjecttext(KXChunk *ref, KXObject *optr, uint32_t parid, KXExecPoint &c
 Exec_stat storeobjecttext(KXChunk *ref, KXObject *optr, uint32_t parid, KXExecPoint &cep)
 {
     if (optr->setprop(parid, P_TEXT, cep, KXString(), KXString(), false) != ES_NORMAL) {
-        adderror(EE_CHUNK_CANTSET, ref);
+        KXE_execerror(EE_CHUNK_CANTSETDEST, ref->line, ref->column);
         return ES_ERROR;
     }
     return ES_NORMAL;
@@ -699,7 +667,7 @@ Exec_stat KXChunk::eval(KXExecPoint &ep)
             KXObject *optr = nullptr;
             uint32_t parid = 0;
             if (static_cast<KXChunk *>(source)->getobj(ep, optr, parid, true) != ES_NORMAL || optr == nullptr) {
-                adderror(EE_CHUNK_BADOWNER, this);
+                KXE_execerror(EE_CHUNK_BADOBJECTEXP, line, column);
                 return ES_ERROR;
             }
             if (optr->gettype() == CT_STACK && static_cast<KXStack *>(optr)->ismainstack())
@@ -707,23 +675,23 @@ Exec_stat KXChunk::eval(KXExecPoint &ep)
             else if (optr->getprop(parid, P_OWNER, ep, KXString(), false) != ES_NORMAL)
                 return ES_ERROR;
         } else if (source->eval(ep) != ES_NORMAL) {
-            adderror(EE_CHUNK_BADSOURCE, this);
+            KXE_execerror(EE_CHUNK_BADSOURCE, line, column);
             return ES_ERROR;
         }
     } else if (destvar != nullptr) {
         if (destvar->eval(ep) != ES_NORMAL) {
-            adderror(EE_CHUNK_BADCONTAINER, this);
+            KXE_execerror(EE_CHUNK_BADCONTAINER, line, column);
             return ES_ERROR;
         }
     } else if (url != nullptr && !hasobjectpart()) {
         // Fetching URLs is not linked into the engine yet.
-        adderror(EE_CHUNK_BADCONTAINER, this);
+        KXE_execerror(EE_CHUNK_BADCONTAINER, line, column);
         return ES_ERROR;
     } else {
         KXObject *optr = nullptr;
         uint32_t parid = 0;
         if (getobj(ep, optr, parid, true) != ES_NORMAL || optr == nullptr) {
-            adderror(EE_CHUNK_NOOBJECT, this);
+            KXE_execerror(EE_CHUNK_NOOBJECT, line, column);
             return ES_ERROR;
         }
         Chunk_term type = optr->gettype();
@@ -732,10 +700,10 @@ Exec_stat KXChunk::eval(KXExecPoint &ep)
                 return ES_ERROR;
         } else if (type == CT_FIELD) {
             // Field text is not available yet: the field counts as missing.
-            adderror(EE_CHUNK_NOOBJECT, this);
+            KXE_execerror(EE_CHUNK_NOOBJECT, line, column);
             return ES_ERROR;
         } else {
-            adderror(EE_CHUNK_NOTEXTOBJECT, this);
+            KXE_execerror(EE_CHUNK_NOTEXTOBJECT, line, column);
             return ES_ERROR;
         }
     }
@@ -748,14 +716,14 @@ Exec_stat KXChunk::eval(KXExecPoint &ep)
     uint16_t code = 0;
     bool ok = badkind == B_COUNT;
     if (!ok) {
-        adderror(boundscode, this);
-        adderror(positionerrors[badkind], this);
+        KXE_execerror(boundscode, line, column);
+        KXE_execerror(positionerrors[badkind], line, column);
     } else if (!markbounds(ep, b, start, end, false, false, code)) {
-        adderror(code, this);
+        KXE_execerror(code, line, column);
         ok = false;
     }
     if (!ok) {
-        adderror(EE_CHUNK_BADMARK, this);
+        KXE_execerror(EE_CHUNK_BADMARK, line, column);
         if (KXeerror != nullptr)
             KXeerror->add(EE_CHUNK_BADTEXT, line, column, ep.getsvalue());
         return ES_ERROR;
@@ -807,21 +775,21 @@ Exec_stat KXChunk::count(Chunk_term otype, Chunk_term scope, KXExecPoint &ep)
 {
     if (otype < CT_LINE || otype > CT_CHARACTER) {
         if (otype < CT_STACK || otype > CT_ELEMENT) {
-            adderror(EE_CHUNK_NOOBJECT, this);
+            KXE_execerror(EE_CHUNK_NOOBJECT, line, column);
             return ES_ERROR;
         }
         KXObject *optr = nullptr;
         uint32_t parid = 0;
         if (getobj(ep, optr, parid, true) != ES_NORMAL || optr == nullptr) {
             if (stack != nullptr) {
-                adderror(EE_CHUNK_NOOBJECT, this);
+                KXE_execerror(EE_CHUNK_NOOBJECT, line, column);
                 return ES_ERROR;
             }
             optr = nullptr;
         }
         uint16_t n = 0;
         if (!countobjects(optr, otype, scope, n)) {
-            adderror(EE_CHUNK_NOOBJECT, this);
+            KXE_execerror(EE_CHUNK_NOOBJECT, line, column);
             return ES_ERROR;
         }
         ep.setint(n);
@@ -873,7 +841,7 @@ Exec_stat KXChunk::set(KXExecPoint &ep, Preposition_type ptype)
     if (destvar == nullptr) {
         if (url != nullptr)
             // Storing into URLs is not linked into the engine yet.
-            adderror(EE_CHUNK_CANTSET, this);
+            KXE_execerror(EE_CHUNK_CANTSETDEST, line, column);
         else
             return setobject(this, ep, ptype);
         return ES_ERROR;
@@ -881,7 +849,7 @@ Exec_stat KXChunk::set(KXExecPoint &ep, Preposition_type ptype)
     bool text = hastextpart();
     if (ptype == PT_INTO && !text && desttype != CD_FUNCTION) {
         if (destvar->set(ep) != ES_NORMAL) {
-            adderror(EE_CHUNK_CANTSET, this);
+            KXE_execerror(EE_CHUNK_CANTSETDEST, line, column);
             return ES_ERROR;
         }
         return ES_NORMAL;
@@ -889,12 +857,12 @@ Exec_stat KXChunk::set(KXExecPoint &ep, Preposition_type ptype)
     if (ep.getformat() == VF_ARRAY || ep.getformat() == VF_UNDEFINED)
         ep.clear();
     else if (ep.tos() != ES_NORMAL) {
-        adderror(EE_CHUNK_CANTSET, this);
+        KXE_execerror(EE_CHUNK_CANTSETDEST, line, column);
         return ES_ERROR;
     }
     if (!text && ptype == PT_AFTER) {
         if (destvar->set(ep, true) != ES_NORMAL) {
-            adderror(EE_CHUNK_CANTSET, this);
+            KXE_execerror(EE_CHUNK_CANTSETDEST, line, column);
             return ES_ERROR;
         }
         return ES_NORMAL;
@@ -902,14 +870,14 @@ Exec_stat KXChunk::set(KXExecPoint &ep, Preposition_type ptype)
 
     Bounds b[B_COUNT];
     if (!evalallbounds(this, ep, b)) {
-        adderror(EE_CHUNK_BADMARK, this);
+        KXE_execerror(EE_CHUNK_BADMARK, line, column);
         return ES_ERROR;
     }
     KXExecPoint cep(ep);
     KXVariable *var = nullptr;
     KXVariableValue *value = nullptr;
     if (destvar->evalcontainer(cep, var, value) != ES_NORMAL || var == nullptr || value == nullptr) {
-        adderror(EE_CHUNK_CANTREAD, this);
+        KXE_execerror(EE_CHUNK_CANTREAD, line, column);
         return ES_ERROR;
     }
     value->fetch(cep);
@@ -933,7 +901,7 @@ Exec_stat KXChunk::set(KXExecPoint &ep, Preposition_type ptype)
     }
     changetext(cep, v, ptype, start, end);
     if (destvar->set(cep) != ES_NORMAL) {
-        adderror(EE_CHUNK_CANTSET, this);
+        KXE_execerror(EE_CHUNK_CANTSETDEST, line, column);
         return ES_ERROR;
     }
     return ES_NORMAL;
@@ -954,23 +922,23 @@ Exec_stat setobject(KXChunk *ref, KXExecPoint &ep, Preposition_type ptype)
     KXObject *optr = nullptr;
     uint32_t parid = 0;
     if (ref->getobj(ep, optr, parid, true) != ES_NORMAL || optr == nullptr) {
-        adderror(EE_CHUNK_NOTARGET, ref);
+        KXE_execerror(EE_CHUNK_NODESTINATION, ref->line, ref->column);
         return ES_ERROR;
     }
     Chunk_term type = optr->gettype();
     if (type == CT_FIELD) {
         // Field text is not available yet: the field counts as missing.
-        adderror(EE_CHUNK_NOTARGET, ref);
+        KXE_execerror(EE_CHUNK_NODESTINATION, ref->line, ref->column);
         return ES_ERROR;
     }
     if (!hastextproperty(type)) {
-        adderror(EE_CHUNK_CANTSETOBJECT, ref);
+        KXE_execerror(EE_CHUNK_CANTSETOBJECT, ref->line, ref->column);
         return ES_ERROR;
     }
     if (ptype == PT_INTO && !hastextcomponent(ref) && ref->desttype != CD_FUNCTION) {
         if (ep.getformat() == VF_ARRAY || (ep.getformat() == VF_NUMBER && ep.tos() != ES_NORMAL) ||
             optr->setprop(parid, P_TEXT, ep, KXString(), KXString(), false) != ES_NORMAL) {
-            adderror(EE_CHUNK_CANTSET, ref);
+            KXE_execerror(EE_CHUNK_CANTSETDEST, ref->line, ref->column);
             return ES_ERROR;
         }
         return ES_NORMAL;
@@ -978,12 +946,12 @@ Exec_stat setobject(KXChunk *ref, KXExecPoint &ep, Preposition_type ptype)
     if (ep.getformat() == VF_ARRAY || ep.getformat() == VF_UNDEFINED)
         ep.clear();
     else if (ep.tos() != ES_NORMAL) {
-        adderror(EE_CHUNK_CANTSET, ref);
+        KXE_execerror(EE_CHUNK_CANTSETDEST, ref->line, ref->column);
         return ES_ERROR;
     }
     Bounds b[B_COUNT];
     if (!evalallbounds(ref, ep, b)) {
-        adderror(EE_CHUNK_BADMARK, ref);
+        KXE_execerror(EE_CHUNK_BADMARK, ref->line, ref->column);
         return ES_ERROR;
     }
     KXExecPoint cep(ep);
@@ -1005,12 +973,12 @@ Exec_stat KXChunk::del(KXExecPoint &ep)
     if (destvar != nullptr && hastextpart()) {
         Bounds b[B_COUNT];
         if (!evalallbounds(this, ep, b)) {
-            adderror(EE_CHUNK_BADMARK, this);
+            KXE_execerror(EE_CHUNK_BADMARK, line, column);
             return ES_ERROR;
         }
         KXExecPoint cep(ep);
         if (destvar->eval(cep) != ES_NORMAL) {
-            adderror(EE_CHUNK_CANTREAD, this);
+            KXE_execerror(EE_CHUNK_CANTREAD, line, column);
             return ES_ERROR;
         }
         if (!totext(cep))
@@ -1024,7 +992,7 @@ Exec_stat KXChunk::del(KXExecPoint &ep)
             return ES_NORMAL;
         cep.insert(KXString("", 0), start, end);
         if (destvar->set(cep) != ES_NORMAL) {
-            adderror(EE_CHUNK_CANTSET, this);
+            KXE_execerror(EE_CHUNK_CANTSETDEST, line, column);
             return ES_ERROR;
         }
         return ES_NORMAL;
@@ -1032,23 +1000,23 @@ Exec_stat KXChunk::del(KXExecPoint &ep)
     KXObject *optr = nullptr;
     uint32_t parid = 0;
     if (getobj(ep, optr, parid, true) != ES_NORMAL || optr == nullptr) {
-        adderror(EE_CHUNK_NOOBJECT, this);
+        KXE_execerror(EE_CHUNK_NOOBJECT, line, column);
         return ES_ERROR;
     }
     Chunk_term type = optr->gettype();
     if (istextchunk()) {
         if (type == CT_FIELD) {
             // Field text is not available yet: the field counts as missing.
-            adderror(EE_CHUNK_NOOBJECT, this);
+            KXE_execerror(EE_CHUNK_NOOBJECT, line, column);
             return ES_ERROR;
         }
         if (type != CT_BUTTON) {
-            adderror(EE_CHUNK_NOTEXT, this);
+            KXE_execerror(EE_CHUNK_NOTEXT, line, column);
             return ES_ERROR;
         }
         Bounds b[B_COUNT];
         if (!evalallbounds(this, ep, b)) {
-            adderror(EE_CHUNK_BADMARK, this);
+            KXE_execerror(EE_CHUNK_BADMARK, line, column);
             return ES_ERROR;
         }
         KXExecPoint cep(ep);
@@ -1067,7 +1035,7 @@ Exec_stat KXChunk::del(KXExecPoint &ep)
     }
     // The object itself: detached now, freed by the main loop.
     if (!optr->del()) {
-        adderror(EE_CHUNK_CANTDELETE, this);
+        KXE_execerror(EE_CHUNK_CANTDELETE, line, column);
         return ES_ERROR;
     }
     if (type == CT_STACK && KXtodestroy != nullptr)
@@ -1081,11 +1049,11 @@ bool KXChunk::select(KXExecPoint &ep, Preposition_type ptype, bool text, bool fi
     KXObject *optr = nullptr;
     uint32_t parid = 0;
     if (getobj(ep, optr, parid, true) != ES_NORMAL || optr == nullptr) {
-        adderror(EE_CHUNK_NOOBJECT, this);
+        KXE_execerror(EE_CHUNK_NOOBJECT, line, column);
         return false;
     }
     if (optr->getopened() == 0 && optr->getid() != 0) {
-        adderror(EE_CHUNK_NOTOPEN, this);
+        KXE_execerror(EE_CHUNK_NOTOPEN, line, column);
         return false;
     }
     if (ptype == PT_AT && !istextchunk() && !text) {
@@ -1099,10 +1067,10 @@ bool KXChunk::select(KXExecPoint &ep, Preposition_type ptype, bool text, bool fi
     Chunk_term type = optr->gettype();
     if (type == CT_FIELD || type == CT_BUTTON) {
         // Field text and button menus are not available yet: the object counts as missing.
-        adderror(EE_CHUNK_NOOBJECT, this);
+        KXE_execerror(EE_CHUNK_NOOBJECT, line, column);
         return false;
     }
-    adderror(EE_CHUNK_NOTEXT, this);
+    KXE_execerror(EE_CHUNK_NOTEXT, line, column);
     return false;
 }
 
@@ -1113,10 +1081,10 @@ bool KXChunk::marktextchunk(KXExecPoint &ep, KXField *&fptr, uint32_t &parid, ui
     fptr = nullptr;
     start = end = 0;
     if (getobj(ep, optr, parid, true) != ES_NORMAL || optr == nullptr) {
-        adderror(EE_CHUNK_NOOBJECT, this);
+        KXE_execerror(EE_CHUNK_NOOBJECT, line, column);
         return false;
     }
     // Field text is not available yet: a field counts as missing.
-    adderror(optr->gettype() == CT_FIELD ? EE_CHUNK_NOOBJECT : EE_CHUNK_NOTEXT, this);
+    KXE_execerror(optr->gettype() == CT_FIELD ? EE_CHUNK_NOOBJECT : EE_CHUNK_NOTEXT, line, column);
     return false;
 }

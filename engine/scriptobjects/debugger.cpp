@@ -43,10 +43,6 @@ Exec_stat KXO_message(KXObject *object, const char *message, KXParameter *params
 namespace
 {
 
-enum {
-    EE_OBJECT_HANDLER = 353,
-};
-
 const uint32_t TRACE_ANY_CONTEXT = 0xFFFF;
 
 // Seconds of one turn of the debugger's wait.

@@ -152,8 +152,6 @@ KXTheme *KXcurtheme = nullptr;
 namespace
 {
 
-const uint16_t EE_PROPERTY_BADKEY = 422;
-
 void setbool(KXExecPoint &ep, bool b)
 {
     ep.setsvalue(b ? KXString("true", 4) : KXString("false", 5));

@@ -33,83 +33,6 @@
 namespace
 {
 
-// Execution errors of the settings.
-enum {
-    EE_SETTING_NOTBOOLEAN = 452,
-    EE_SETTING_ARCANGLE = 413,
-    EE_SETTING_BLINKRATE = 414,
-    EE_SETTING_BADCOLOR = 415,
-    EE_SETTING_COLORMAP = 416,
-    EE_SETTING_DRAGSPEED = 419,
-    EE_SETTING_EFFECTRATE = 420,
-    EE_SETTING_EXTENDKEY = 421,
-    EE_SETTING_GRIDSIZE = 423,
-    EE_SETTING_IDLERATE = 424,
-    EE_SETTING_LINESIZE = 425,
-    EE_SETTING_MOVESPEED = 426,
-    EE_SETTING_MULTISPACE = 427,
-    EE_SETTING_POLYSIDES = 428,
-    EE_SETTING_REPEATDELAY = 429,
-    EE_SETTING_REPEATRATE = 430,
-    EE_SETTING_DOUBLEDELTA = 431,
-    EE_SETTING_DOUBLETIME = 432,
-    EE_SETTING_ROUNDRADIUS = 433,
-    EE_SETTING_SLICES = 434,
-    EE_SETTING_STARTANGLE = 435,
-    EE_SETTING_TRACEDELAY = 436,
-    EE_SETTING_TRACESTACK = 437,
-    EE_SETTING_PRINTER = 438,
-    EE_SETTING_SYNCRATE = 439,
-    EE_SETTING_TOOLTIPDELAY = 440,
-    EE_SETTING_TYPINGRATE = 441,
-    EE_SETTING_USERLEVEL = 442,
-    EE_SETTING_BEEP = 443,
-    EE_SETTING_BRUSH = 444,
-    EE_SETTING_NOBRUSH = 445,
-    EE_SETTING_BRUSHPATTERN = 446,
-    EE_SETTING_NOBRUSHPATTERN = 447,
-    EE_PROPERTY_NOTANOBJECT = 448,
-    EE_PROPERTY_CANTSET = 449,
-    EE_SETTING_CURSOR = 450,
-    EE_SETTING_NOCURSOR = 451,
-    EE_SETTING_NOTNUMBER = 453,
-    EE_SETTING_NODEFAULTSTACK = 454,
-    EE_SETTING_NOMENUBAR = 455,
-    EE_SETTING_CENTURYCUTOFF = 457,
-    EE_SETTING_PENPATTERN = 458,
-    EE_SETTING_NOPENPATTERN = 459,
-    EE_SETTING_RANDOMSEED = 460,
-    EE_SETTING_SOCKETTIMEOUT = 461,
-    EE_SETTING_UMASK = 462,
-    EE_SETTING_RECORDCOMPRESSION = 481,
-    EE_SETTING_RECORDINPUT = 482,
-    EE_SETTING_ICON = 561,
-    EE_SETTING_STACKFILEVERSION = 632,
-    EE_SETTING_DRAGACTION = 637,
-    EE_SETTING_DRAGIMAGEOFFSET = 638,
-    EE_SETTING_DRAGDELTA = 639,
-    EE_SETTING_DASHES = 233,
-    EE_SETTING_SCREENMOUSELOC = 350,
-    EE_SETTING_WINDOWRECT = 356,
-    EE_PROPERTY_BADKEY = 422,
-};
-
-void adderror(uint16_t code, uint16_t line, uint16_t column)
-{
-    if (KXeerror != nullptr)
-        KXeerror->add(code, line, column);
-}
-
-void adderror(uint16_t code, uint16_t line, uint16_t column, KXExecPoint &ep)
-{
-    if (KXeerror == nullptr)
-        return;
-    if (ep.getformat() == VF_ARRAY || ep.getformat() == VF_UNDEFINED)
-        KXeerror->add(code, line, column);
-    else
-        KXeerror->add(code, line, column, ep.getsvalue());
-}
-
 void setresult(const char *text)
 {
     if (KXresult != nullptr)
@@ -357,7 +280,7 @@ Exec_stat checkcursor(KXExecPoint &ep, uint32_t &id, uint16_t line, uint16_t col
     if (ep.getuint4(id, line, column, EE_SETTING_CURSOR) != ES_NORMAL)
         return ES_ERROR;
     if (id > 29) {
-        adderror(EE_SETTING_NOCURSOR, line, column, ep);
+        KXE_execerror(EE_SETTING_NOCURSOR, line, column, ep);
         return ES_ERROR;
     }
     return ES_NORMAL;
@@ -711,7 +634,7 @@ Exec_stat KXProperty::setglobal(KXExecPoint &ep)
         return ES_NORMAL;
     }
     case P_ICON:
-        if (ep.getuint4(u4, line, column, EE_SETTING_ICON) != ES_NORMAL)
+        if (ep.getuint4(u4, line, column, EE_STACK_NOTNUM) != ES_NORMAL)
             return ES_ERROR;
         if (u4 != KXiconid) {
             KXiconid = u4;
@@ -735,7 +658,7 @@ Exec_stat KXProperty::setglobal(KXExecPoint &ep)
         // Brushes are images, which this engine does not hold: no id names one.
         if (ep.getuint4(u4, line, column, EE_SETTING_BRUSH) != ES_NORMAL)
             return ES_ERROR;
-        adderror(EE_SETTING_NOBRUSH, line, column, ep);
+        KXE_execerror(EE_SETTING_NOBRUSH, line, column, ep);
         return ES_ERROR;
     case P_BRUSHPATTERN:
     case P_PENPATTERN: {
@@ -744,7 +667,7 @@ Exec_stat KXProperty::setglobal(KXExecPoint &ep)
         if (ep.getuint4(u4, line, column, brush ? EE_SETTING_BRUSHPATTERN : EE_SETTING_PENPATTERN) !=
             ES_NORMAL)
             return ES_ERROR;
-        adderror(brush ? EE_SETTING_NOBRUSHPATTERN : EE_SETTING_NOPENPATTERN, line, column, ep);
+        KXE_execerror(brush ? EE_SETTING_NOBRUSHPATTERN : EE_SETTING_NOPENPATTERN, line, column, ep);
         return ES_ERROR;
     }
 
@@ -787,7 +710,7 @@ Exec_stat KXProperty::setglobal(KXExecPoint &ep)
     case P_DEFAULTSTACK: {
         KXStack *stack = KXdispatcher != nullptr ? KXdispatcher->findstackname(valuetext(ep)) : nullptr;
         if (stack == nullptr) {
-            adderror(EE_SETTING_NODEFAULTSTACK, line, column, ep);
+            KXE_execerror(EE_SETTING_NODEFAULTSTACK, line, column, ep);
             return ES_ERROR;
         }
         KXdefaultstackptr = KXstaticdefaultstackptr = stack;
@@ -801,7 +724,7 @@ Exec_stat KXProperty::setglobal(KXExecPoint &ep)
         }
         KXStack *stack = KXdispatcher != nullptr ? KXdispatcher->findstackname(name) : nullptr;
         if (stack == nullptr) {
-            adderror(EE_SETTING_TRACESTACK, line, column, ep);
+            KXE_execerror(EE_SETTING_TRACESTACK, line, column, ep);
             return ES_ERROR;
         }
         KXtracestackptr = stack;
@@ -810,7 +733,7 @@ Exec_stat KXProperty::setglobal(KXExecPoint &ep)
     case P_DEFAULTMENUBAR: {
         KXObject *group = findgroup(KXdefaultstackptr, valuetext(ep));
         if (group == nullptr) {
-            adderror(EE_SETTING_NOMENUBAR, line, column, ep);
+            KXE_execerror(EE_SETTING_NOMENUBAR, line, column, ep);
             return ES_ERROR;
         }
         KXdefaultmenubar = static_cast<KXGroup *>(group);
@@ -820,14 +743,14 @@ Exec_stat KXProperty::setglobal(KXExecPoint &ep)
     }
     case P_EDITBACKGROUND:
         if (KXdefaultstackptr == nullptr) {
-            adderror(EE_PROPERTY_CANTSET, line, column, ep);
+            KXE_execerror(EE_PROPERTY_CANTSET, line, column, ep);
             return ES_ERROR;
         }
         return KXdefaultstackptr->setprop(0, P_EDITBACKGROUND, ep, KXString(), KXString(), false);
     case P_PLAYLOUDNESS:
     case P_PLAYDESTINATION:
         if (KXtemplateaudio == nullptr) {
-            adderror(EE_PROPERTY_CANTSET, line, column, ep);
+            KXE_execerror(EE_PROPERTY_CANTSET, line, column, ep);
             return ES_ERROR;
         }
         return KXtemplateaudio->setprop(0, Properties(which), ep, KXString(), KXString(), false);
@@ -837,7 +760,7 @@ Exec_stat KXProperty::setglobal(KXExecPoint &ep)
         return ES_NORMAL;
     case P_COLORMAP:
         // There is no colour table to change.
-        adderror(EE_SETTING_COLORMAP, line, column);
+        KXE_execerror(EE_SETTING_COLORMAP, line, column);
         return ES_ERROR;
     case P_PAINTCOMPRESSION: {
         KXString s = valuetext(ep);
@@ -850,7 +773,7 @@ Exec_stat KXProperty::setglobal(KXExecPoint &ep)
     case P_WINDOWBOUNDINGRECT: {
         int16_t l, t, r, bt;
         if (!KXU_stoi2x4(valuetext(ep), l, t, r, bt)) {
-            adderror(EE_SETTING_WINDOWRECT, 0, 0, ep);
+            KXE_execerror(EE_SETTING_WINDOWRECT, 0, 0, ep);
             return ES_ERROR;
         }
         int32_t w = int32_t(r) - l;
@@ -864,7 +787,7 @@ Exec_stat KXProperty::setglobal(KXExecPoint &ep)
     case P_SCREENMOUSELOC: {
         int16_t x, y;
         if (!KXU_stoi2x2(valuetext(ep), x, y)) {
-            adderror(EE_SETTING_SCREENMOUSELOC, 0, 0, ep);
+            KXE_execerror(EE_SETTING_SCREENMOUSELOC, 0, 0, ep);
             return ES_ERROR;
         }
         if (KXscreen != nullptr)
@@ -874,7 +797,7 @@ Exec_stat KXProperty::setglobal(KXExecPoint &ep)
     case P_DRAGIMAGEOFFSET: {
         int16_t x, y;
         if (!KXU_stoi2x2(valuetext(ep), x, y)) {
-            adderror(EE_SETTING_DRAGIMAGEOFFSET, line, column);
+            KXE_execerror(EE_SETTING_DRAGIMAGEOFFSET, line, column);
             return ES_ERROR;
         }
         KXdragimageoffset.x = x;
@@ -892,7 +815,7 @@ Exec_stat KXProperty::setglobal(KXExecPoint &ep)
         else if (equalword(s, "none"))
             KXdragaction = 0;
         else {
-            adderror(EE_SETTING_DRAGACTION, line, column);
+            KXE_execerror(EE_SETTING_DRAGACTION, line, column);
             return ES_ERROR;
         }
         return ES_NORMAL;
@@ -914,7 +837,7 @@ Exec_stat KXProperty::setglobal(KXExecPoint &ep)
             else if (equalword(word, "link"))
                 actions |= 4;
             else {
-                adderror(EE_SETTING_DRAGACTION, line, column);
+                KXE_execerror(EE_SETTING_DRAGACTION, line, column);
                 return ES_ERROR;
             }
             start = i + 1;
@@ -928,15 +851,15 @@ Exec_stat KXProperty::setglobal(KXExecPoint &ep)
         if (customindex != nullptr) {
             KXExecPoint keyep(ep);
             if (customindex->eval(keyep) != ES_NORMAL) {
-                adderror(EE_PROPERTY_BADKEY, line, column);
+                KXE_execerror(EE_PROPERTY_BADKEY, line, column);
                 return ES_ERROR;
             }
         }
-        adderror(EE_PROPERTY_CANTSET, line, column, ep);
+        KXE_execerror(EE_PROPERTY_CANTSET, line, column, ep);
         return ES_ERROR;
     case P_DIALOGDATA:
         if (KXdialogdata == nullptr || !KXdialogdata->value.assign(ep)) {
-            adderror(EE_PROPERTY_CANTSET, line, column, ep);
+            KXE_execerror(EE_PROPERTY_CANTSET, line, column, ep);
             return ES_ERROR;
         }
         return ES_NORMAL;
@@ -977,7 +900,7 @@ Exec_stat KXProperty::setglobal(KXExecPoint &ep)
     case P_STACKFILEVERSION: {
         int32_t v = parseversion(valuetext(ep));
         if (v < 2400 || v > 2701) {
-            adderror(EE_SETTING_STACKFILEVERSION, 0, 0, ep);
+            KXE_execerror(EE_SETTING_STACKFILEVERSION, 0, 0, ep);
             return ES_ERROR;
         }
         KXstackfileversion = uint16_t(v);
@@ -1004,8 +927,9 @@ Exec_stat KXProperty::setglobal(KXExecPoint &ep)
     case P_RECORDINPUT: {
         KXString s = valuetext(ep);
         if (s.getlength() != 4) {
-            adderror(which == P_RECORDCOMPRESSION ? EE_SETTING_RECORDCOMPRESSION : EE_SETTING_RECORDINPUT,
-                     line, column, ep);
+            KXE_execerror(which == P_RECORDCOMPRESSION ? EE_SETTING_RECORDCOMPRESSION
+                                                       : EE_SETTING_RECORDINPUT,
+                          line, column, ep);
             return ES_ERROR;
         }
         const unsigned char *p = reinterpret_cast<const unsigned char *>(s.getstring());
@@ -1041,7 +965,7 @@ Exec_stat KXProperty::setglobal(KXExecPoint &ep)
                 continue;
             int16_t d;
             if (!KXU_stoi2(KXString(p + start, i - start), d)) {
-                adderror(EE_SETTING_DASHES, line, column, ep);
+                KXE_execerror(EE_SETTING_DASHES, line, column, ep);
                 return ES_ERROR;
             }
             dashes.push_back(d);
@@ -1065,10 +989,10 @@ Exec_stat KXProperty::setglobal(KXExecPoint &ep)
     case P_PRINTCOLLATE:
     case P_PRINTROTATED: {
         if (!KXU_stob(valuetext(ep), b)) {
-            adderror(EE_SETTING_PRINTER, line, column, ep);
+            KXE_execerror(EE_SETTING_PRINTER, line, column, ep);
             return ES_ERROR;
         }
-        adderror(EE_PROPERTY_CANTSET, line, column, ep);
+        KXE_execerror(EE_PROPERTY_CANTSET, line, column, ep);
         return ES_ERROR;
     }
     case P_PRINTPAPERORIENTATION:
@@ -1114,7 +1038,7 @@ Exec_stat KXProperty::setglobal(KXExecPoint &ep)
             ok = parseranges(s);
             break;
         }
-        adderror(ok ? EE_PROPERTY_CANTSET : EE_SETTING_PRINTER, line, column, ep);
+        KXE_execerror(ok ? EE_PROPERTY_CANTSET : EE_SETTING_PRINTER, line, column, ep);
         return ES_ERROR;
     }
     case P_PRINTCOMMAND:
@@ -1122,14 +1046,14 @@ Exec_stat KXProperty::setglobal(KXExecPoint &ep)
     case P_PRINTTITLE:
     case P_PRINTERNAME:
     case P_PRINTERSETTINGS:
-        adderror(EE_PROPERTY_CANTSET, line, column, ep);
+        KXE_execerror(EE_PROPERTY_CANTSET, line, column, ep);
         return ES_ERROR;
 
     // Held by subsystems this engine does not have yet.
     case P_UMASK:
         if (ep.getuint4(u4, line, column, EE_SETTING_UMASK) != ES_NORMAL)
             return ES_ERROR;
-        adderror(EE_PROPERTY_CANTSET, line, column, ep);
+        KXE_execerror(EE_PROPERTY_CANTSET, line, column, ep);
         return ES_ERROR;
     case P_TOOL:
     case P_ACCENTCOLOR:
@@ -1138,12 +1062,12 @@ Exec_stat KXProperty::setglobal(KXExecPoint &ep)
     case P_LINKCOLOR:
     case P_LINKHILITECOLOR:
     case P_LINKVISITEDCOLOR:
-        adderror(EE_PROPERTY_CANTSET, line, column, ep);
+        KXE_execerror(EE_PROPERTY_CANTSET, line, column, ep);
         return ES_ERROR;
     case P_BRUSHCOLOR:
     case P_PENCOLOR:
         // Colours are parsed by the windowed screen device; without it none parses.
-        adderror(EE_SETTING_BADCOLOR, line, column, ep);
+        KXE_execerror(EE_SETTING_BADCOLOR, line, column, ep);
         return ES_ERROR;
 
     // Accepted and ignored.
@@ -1184,7 +1108,7 @@ Exec_stat KXProperty::setglobal(KXExecPoint &ep)
     case P_RECENTNAMES:
     case P_URLRESPONSE:
     default:
-        adderror(EE_PROPERTY_NOTANOBJECT, line, column, ep);
+        KXE_execerror(EE_PROPERTY_NOTANOBJECT, line, column, ep);
         return ES_ERROR;
     }
 }

@@ -16,62 +16,9 @@
 namespace
 {
 
-// Parse errors.
-enum {
-    PE_PROPERTY_BADPARAM = 122,
-    PE_FACTOR_NORPAREN = 125,
-    PE_PROPERTY_NOTFUNCTION = 144,
-    PE_PROPERTY_NOTFACTOR = 145,
-    PE_PROPERTY_NOFUNCTION = 146,
-    PE_PROPERTY_BADCHUNK = 290,
-    PE_PROPERTY_BADINDEX = 291,
-    PE_PROPERTY_NOTIDNAME = 292,
-    PE_PROPERTY_NOOF = 293,
-    PE_PROPERTY_MISSINGTARGET = 294,
-    PE_PROPERTY_NOPROP = 295,
-    PE_PROPERTY_NOTAPROP = 296,
-    PE_PROPERTY_NOTOF = 297,
-    PE_PROPERTY_CANTCOUNT = 298,
-    PE_PROPERTY_BADDATAKEY = 442,
-    PE_PROPERTY_NODATARB = 443,
-};
-
-// Execution errors.
-enum {
-    EE_PROPERTY_BADCOUNT = 418,
-    EE_PROPERTY_BADKEY = 422,
-    EE_PROPERTY_NOTANOBJECT = 448,
-    EE_PROPERTY_CANTSET = 449,
-    EE_PROPERTY_CANTGET = 456,
-};
-
 // Adjective numbers and the offsets of their english/working and system forms.
 const uint32_t ADJ_ENGLISH_OFFSET = 1000;
 const uint32_t ADJ_SYSTEM_OFFSET = 2000;
-
-Parse_stat parseerror(uint16_t code, KXScriptPoint &sp)
-{
-    if (KXperror != nullptr)
-        KXperror->add(code, sp);
-    return PS_ERROR;
-}
-
-void execerror(uint16_t code, uint16_t line, uint16_t column)
-{
-    if (KXeerror != nullptr)
-        KXeerror->add(code, line, column);
-}
-
-// The value's text (a number formatted first) as the token of an error line.
-void execerrorwithvalue(uint16_t code, uint16_t line, uint16_t column, KXExecPoint &ep)
-{
-    if (KXeerror == nullptr)
-        return;
-    if (ep.getformat() == VF_ARRAY || ep.getformat() == VF_UNDEFINED)
-        KXeerror->add(code, line, column);
-    else
-        KXeerror->add(code, line, column, ep.getsvalue());
-}
 
 // The current word looked up in the factor table; null for a token that is not a keyword.
 const LT *lookupfactor(KXScriptPoint &sp)
@@ -110,9 +57,9 @@ Parse_stat parsekey(KXScriptPoint &sp, KXExpression *&key, uint16_t failcode, ui
         return PS_NORMAL;
     }
     if (sp.parseexp(false, true, &key) != PS_NORMAL || key == nullptr)
-        return parseerror(failcode, sp);
+        return KXE_parseerror(failcode, sp);
     if (sp.next(st) != PS_NORMAL || st != ST_RB || sp.gettoken().length == 0 || sp.gettoken().sptr[0] != ']')
-        return parseerror(missingcode, sp);
+        return KXE_parseerror(missingcode, sp);
     return PS_NORMAL;
 }
 
@@ -232,13 +179,13 @@ Parse_stat KXProperty::parse(KXScriptPoint &sp, bool the)
 
     Symbol_type st;
     if (sp.next(st) != PS_NORMAL)
-        return parseerror(PE_PROPERTY_NOPROP, sp);
+        return KXE_parseerror(PE_PROPERTY_NOPROP, sp);
     initpoint(sp);
     const LT *te = lookupfactor(sp);
     if (te != nullptr && te->type == TT_PROPERTY && te->which == P_EFFECTIVE) {
         effective = 1;
         if (sp.next(st) != PS_NORMAL)
-            return parseerror(PE_PROPERTY_NOPROP, sp);
+            return KXE_parseerror(PE_PROPERTY_NOPROP, sp);
         te = lookupfactor(sp);
     }
 
@@ -265,11 +212,11 @@ Parse_stat KXProperty::parse(KXScriptPoint &sp, bool the)
         if (!the || !nextis(sp, TT_OF))
             return PS_ERROR;
         if (sp.next(st) != PS_NORMAL)
-            return parseerror(PE_PROPERTY_MISSINGTARGET, sp);
+            return KXE_parseerror(PE_PROPERTY_MISSINGTARGET, sp);
         sp.backup();
         target = new KXChunk(0);
         if (target->parse(sp, false) != PS_NORMAL)
-            return parseerror(PE_PROPERTY_BADCHUNK, sp);
+            return KXE_parseerror(PE_CHUNK_BADREFERENCE, sp);
         return PS_NORMAL;
     }
 
@@ -278,7 +225,7 @@ Parse_stat KXProperty::parse(KXScriptPoint &sp, bool the)
     else if (te->type == TT_CLASS && te->which == CT_MARKED)
         which = P_MARK;
     else
-        return parseerror(PE_PROPERTY_NOTAPROP, sp);
+        return KXE_parseerror(PE_PROPERTY_NOTAPROP, sp);
 
     KXString propword = sp.gettoken();
 
@@ -310,10 +257,10 @@ Parse_stat KXProperty::parse(KXScriptPoint &sp, bool the)
     if (which > ADJ_ENGLISH_OFFSET || isadjective(which)) {
         // The adjective applies to a function, or to an object's id, name or owner.
         if (sp.next(st) != PS_NORMAL)
-            return parseerror(PE_PROPERTY_NOFUNCTION, sp);
+            return KXE_parseerror(PE_PROPERTY_NOFUNCTION, sp);
         const LT *fe = lookupfactor(sp);
         if (fe == nullptr)
-            return parseerror(PE_PROPERTY_NOTFACTOR, sp);
+            return KXE_parseerror(PE_PROPERTY_NOTFACTOR, sp);
         uint32_t adjective = which % ADJ_ENGLISH_OFFSET;
         if (fe->type == TT_FUNCTION) {
             switch (fe->which) {
@@ -328,32 +275,32 @@ Parse_stat KXProperty::parse(KXScriptPoint &sp, bool the)
             case F_TIME:
             case F_WEEKDAYNAMES:
                 if (adjective == P_INTERNET && fe->which != F_DATE)
-                    return parseerror(PE_PROPERTY_BADPARAM, sp);
+                    return KXE_parseerror(PE_FACTOR_BADPARAM, sp);
                 function = uint32_t(fe->which);
                 return PS_NORMAL;
             case F_SCREENRECT:
             case F_SCREENRECTS:
                 if (which != P_WORKING + ADJ_ENGLISH_OFFSET)
-                    return parseerror(PE_PROPERTY_BADPARAM, sp);
+                    return KXE_parseerror(PE_FACTOR_BADPARAM, sp);
                 function = F_SCREENRECT;
                 if (fe->which == F_SCREENRECTS)
                     which = P_LONG + ADJ_ENGLISH_OFFSET;
                 return PS_NORMAL;
             case F_OWNER:
                 if (which < P_SHORT || which > P_LONG)
-                    return parseerror(PE_PROPERTY_NOTFUNCTION, sp);
+                    return KXE_parseerror(PE_PROPERTY_NOTFUNCTION, sp);
                 which += P_OWNER;
                 break;
             default:
-                return parseerror(PE_PROPERTY_NOTFUNCTION, sp);
+                return KXE_parseerror(PE_PROPERTY_NOTFUNCTION, sp);
             }
         } else if (fe->type == TT_PROPERTY && (fe->which == P_ID || fe->which == P_NAME) && which >= P_SHORT &&
                    which <= P_LONG) {
             which += uint32_t(fe->which);
         } else if (fe->type == TT_PROPERTY) {
-            return parseerror(PE_PROPERTY_NOTIDNAME, sp);
+            return KXE_parseerror(PE_PROPERTY_NOTIDNAME, sp);
         } else {
-            return parseerror(PE_PROPERTY_NOTFACTOR, sp);
+            return KXE_parseerror(PE_PROPERTY_NOTFACTOR, sp);
         }
         propword = sp.gettoken();
     }
@@ -364,13 +311,13 @@ Parse_stat KXProperty::parse(KXScriptPoint &sp, bool the)
             return PS_NORMAL;
         sp.backup();
     } else if (which == P_DRAGDATA || which == P_CLIPBOARDDATA) {
-        return parsekey(sp, customindex, PE_PROPERTY_BADDATAKEY, PE_PROPERTY_NODATARB);
+        return parsekey(sp, customindex, PE_VARREF_SUBSCRIPT, PE_VARREF_NORB);
     } else if (which == P_TOOL) {
         if (sp.next(st) == PS_NORMAL) {
             if (st != ST_LP) {
                 sp.backup();
             } else if (sp.next(st) != PS_NORMAL || st != ST_RP) {
-                return parseerror(PE_FACTOR_NORPAREN, sp);
+                return KXE_parseerror(PE_FACTOR_NORPAREN, sp);
             }
         }
         return PS_NORMAL;
@@ -396,14 +343,14 @@ Parse_stat KXProperty::parse(KXScriptPoint &sp, bool the)
             // holding its own name.
             KXHandler *h = sp.gethandler();
             if (the || h == nullptr)
-                return parseerror(PE_PROPERTY_NOTOF, sp);
+                return KXE_parseerror(PE_CHUNK_NOOF, sp);
             KXVarref *ref = nullptr;
             if (h->findvar(propword, &ref) != PS_NORMAL || ref == nullptr) {
                 delete ref;
                 ref = nullptr;
                 if (h->newvar(propword, propword, &ref) != PS_NORMAL || ref == nullptr) {
                     delete ref;
-                    return parseerror(PE_PROPERTY_NOTOF, sp);
+                    return KXE_parseerror(PE_CHUNK_NOOF, sp);
                 }
             }
             customvar = ref;
@@ -413,7 +360,7 @@ Parse_stat KXProperty::parse(KXScriptPoint &sp, bool the)
     }
 
     if (sp.next(st) != PS_NORMAL)
-        return parseerror(PE_PROPERTY_MISSINGTARGET, sp);
+        return KXE_parseerror(PE_PROPERTY_MISSINGTARGET, sp);
     const LT *ce = lookupfactor(sp);
     if (which == P_NUMBER && ce != nullptr) {
         bool plural = false;
@@ -440,14 +387,14 @@ Parse_stat KXProperty::parse(KXScriptPoint &sp, bool the)
                 bool pthe = sp.skip_token(SP_FACTOR, TT_THE) == PS_NORMAL;
                 target = new KXChunk(0);
                 if (target->parse(sp, pthe) != PS_NORMAL)
-                    return parseerror(PE_PROPERTY_BADCHUNK, sp);
+                    return KXE_parseerror(PE_CHUNK_BADREFERENCE, sp);
             } else {
                 if (pstat == PS_NORMAL)
                     sp.backup();
                 if (pstat == PS_ERROR)
                     return PS_ERROR;
                 if (ptype >= CT_LINE && ptype <= CT_CHARACTER)
-                    return parseerror(pstat == PS_NORMAL ? PE_PROPERTY_CANTCOUNT : PE_PROPERTY_NOOF, sp);
+                    return KXE_parseerror(pstat == PS_NORMAL ? PE_PROPERTY_CANTCOUNT : PE_PROPERTY_NOOF, sp);
                 // Counted in the current stack and card.
                 target = new KXChunk(0);
             }
@@ -459,7 +406,7 @@ Parse_stat KXProperty::parse(KXScriptPoint &sp, bool the)
     sp.backup();
     target = new KXChunk(0);
     if (target->parse(sp, false) != PS_NORMAL)
-        return parseerror(PE_PROPERTY_BADCHUNK, sp);
+        return KXE_parseerror(PE_CHUNK_BADREFERENCE, sp);
     if (lparen)
         sp.skip_token(SP_FACTOR, TT_RPAREN);
     return PS_NORMAL;
@@ -506,7 +453,7 @@ Exec_stat KXProperty::getcustomkey(KXExecPoint &ep, KXExecPoint &keyep, KXString
 {
     if (which == P_CUSTOM_VAR) {
         if (customvar == nullptr || customvar->eval(ep) != ES_NORMAL) {
-            execerror(EE_PROPERTY_BADKEY, line, column);
+            KXE_execerror(EE_PROPERTY_BADKEY, line, column);
             return ES_ERROR;
         }
         ep.grabsvalue();
@@ -517,7 +464,7 @@ Exec_stat KXProperty::getcustomkey(KXExecPoint &ep, KXExecPoint &keyep, KXString
     }
     keyep.setsvalue(KXString());
     if (customindex != nullptr && customindex->eval(keyep) != ES_NORMAL) {
-        execerror(EE_PROPERTY_BADKEY, line, column);
+        KXE_execerror(EE_PROPERTY_BADKEY, line, column);
         return ES_ERROR;
     }
     if (customindex != nullptr)
@@ -534,12 +481,12 @@ Exec_stat KXProperty::eval(KXExecPoint &ep)
     if (useglobal() || which == P_DRAGDATA || which == P_CLIPBOARDDATA || which == P_TOOL)
         return evalglobal(ep);
     if (target == nullptr) {
-        execerror(EE_PROPERTY_CANTGET, line, column);
+        KXE_execerror(EE_PROPERTY_CANTGET, line, column);
         return ES_ERROR;
     }
     if (ptype != CT_UNDEFINED) {
         if (target->count(ptype, pscope, ep) != ES_NORMAL) {
-            execerror(EE_PROPERTY_BADCOUNT, line, column);
+            KXE_execerror(EE_PROPERTY_BADCOUNT, line, column);
             return ES_ERROR;
         }
         return ES_NORMAL;
@@ -553,7 +500,7 @@ Exec_stat KXProperty::eval(KXExecPoint &ep)
         key = keyep.getsvalue();
     }
     if (target->getprop(Properties(which), ep, key, effective != 0) != ES_NORMAL) {
-        execerror(EE_PROPERTY_CANTGET, line, column);
+        KXE_execerror(EE_PROPERTY_CANTGET, line, column);
         return ES_ERROR;
     }
     return ES_NORMAL;
@@ -569,7 +516,7 @@ Exec_stat KXProperty::set(KXExecPoint &ep)
     if (useglobal() || which == P_DRAGDATA || which == P_CLIPBOARDDATA || which == P_TOOL)
         return setglobal(ep);
     if (target == nullptr) {
-        execerrorwithvalue(EE_PROPERTY_NOTANOBJECT, line, column, ep);
+        KXE_execerror(EE_PROPERTY_NOTANOBJECT, line, column, ep);
         return ES_ERROR;
     }
     KXString name;
@@ -582,7 +529,7 @@ Exec_stat KXProperty::set(KXExecPoint &ep)
         key = keyep.getsvalue();
     }
     if (target->setprop(Properties(which), ep, name, key, effective != 0) != ES_NORMAL) {
-        execerrorwithvalue(EE_PROPERTY_CANTSET, line, column, ep);
+        KXE_execerror(EE_PROPERTY_CANTSET, line, column, ep);
         return ES_ERROR;
     }
     return ES_NORMAL;

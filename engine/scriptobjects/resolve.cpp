@@ -27,33 +27,6 @@
 namespace
 {
 
-// Execution error codes of object resolution.
-enum {
-    EE_CHUNK_BADBACKGROUNDEXP = 62,
-    EE_CHUNK_BADCARDEXP = 63,
-    EE_CHUNK_BADOBJECTEXP = 69,
-    EE_CHUNK_BADSTACKEXP = 72,
-    EE_CHUNK_NOBACKGROUND = 87,
-    EE_CHUNK_NOCARD = 88,
-    EE_CHUNK_NOOBJECT = 89,
-    EE_CHUNK_NOSTACK = 91,
-    EE_CHUNK_NOTARGET = 92,
-};
-
-Exec_stat execerror(uint16_t code, uint16_t line, uint16_t column)
-{
-    if (KXeerror != nullptr)
-        KXeerror->add(code, line, column);
-    return ES_ERROR;
-}
-
-Exec_stat execerror(uint16_t code, uint16_t line, uint16_t column, const std::string &text)
-{
-    if (KXeerror != nullptr)
-        KXeerror->add(code, line, column, KXString(text.data(), uint32_t(text.size())));
-    return ES_ERROR;
-}
-
 // The value of a component's start expression, evaluated in a copy of the caller's exec
 // point, as text (numbers in the exec point's number format). False when it fails.
 bool evaltext(KXExpression *exp, KXExecPoint &ep, std::string &text)
@@ -296,9 +269,9 @@ Exec_stat KXChunk::getobj(KXExecPoint &ep, KXObject *&optr, uint32_t &parid, boo
         KXExpression *exp = desttype == CD_VARIABLE ? static_cast<KXExpression *>(destvar) : source;
         KXExecPoint value(ep);
         if (!recurse || exp == nullptr)
-            return execerror(EE_CHUNK_BADOBJECTEXP, line, column);
+            return KXE_execerror(EE_CHUNK_BADOBJECTEXP, line, column);
         if (exp->eval(value) != ES_NORMAL)
-            return execerror(EE_CHUNK_BADOBJECTEXP, line, column);
+            return KXE_execerror(EE_CHUNK_BADOBJECTEXP, line, column);
         std::string text;
         if (value.getformat() != VF_ARRAY) {
             const KXString &s = value.getsvalue();
@@ -318,7 +291,7 @@ Exec_stat KXChunk::getobj(KXExecPoint &ep, KXObject *&optr, uint32_t &parid, boo
         KXObject *found = nullptr;
         uint32_t foundpart = 0;
         if (!parsed || inner.getobj(ep, found, foundpart, false) != ES_NORMAL || found == nullptr)
-            return execerror(EE_CHUNK_BADOBJECTEXP, line, column, text);
+            return KXE_execerror(EE_CHUNK_BADOBJECTEXP, line, column, text.c_str());
         take_components(&inner);
         first = found;
         special = true;
@@ -359,7 +332,7 @@ Exec_stat KXChunk::getobj(KXExecPoint &ep, KXObject *&optr, uint32_t &parid, boo
         KXObject *found = nullptr;
         uint32_t foundpart = 0;
         if (inner == nullptr || inner->getobj(ep, found, foundpart, true) != ES_NORMAL || found == nullptr)
-            return execerror(EE_CHUNK_BADOBJECTEXP, line, column);
+            return KXE_execerror(EE_CHUNK_BADOBJECTEXP, line, column);
         if (found->gettype() == CT_STACK && KXdispatcher != nullptr &&
             KXdispatcher->ismainstack(static_cast<KXStack *>(found)))
             first = nullptr;
@@ -396,7 +369,7 @@ Exec_stat KXChunk::getobj(KXExecPoint &ep, KXObject *&optr, uint32_t &parid, boo
         // made yet is an empty special object.
         optr = templates[desttype - CD_TEMPLATE_BUTTON];
         if (optr == nullptr)
-            return execerror(EE_CHUNK_NOTARGET, line, column);
+            return KXE_execerror(EE_CHUNK_NOTARGET, line, column);
         return ES_NORMAL;
     }
     default:
@@ -407,7 +380,7 @@ Exec_stat KXChunk::getobj(KXExecPoint &ep, KXObject *&optr, uint32_t &parid, boo
 
     if (special) {
         if (first == nullptr)
-            return execerror(EE_CHUNK_NOTARGET, line, column);
+            return KXE_execerror(EE_CHUNK_NOTARGET, line, column);
         switch (first->gettype()) {
         case CT_STACK:
             sptr = static_cast<KXStack *>(first);
@@ -449,18 +422,18 @@ Exec_stat KXChunk::getobj(KXExecPoint &ep, KXObject *&optr, uint32_t &parid, boo
             } else if (s->ptype == CT_ID) {
                 uint32_t id;
                 if (!evalid(s->startpos, ep, id))
-                    return execerror(EE_CHUNK_BADSTACKEXP, line, column);
+                    return KXE_execerror(EE_CHUNK_BADSTACKEXP, line, column);
                 found = firststack ? findstackid(from, id) : findsubstackid(from, id);
             } else if (s->ptype == CT_EXPRESSION) {
                 std::string text;
                 if (!evaltext(s->startpos, ep, text))
-                    return execerror(EE_CHUNK_BADSTACKEXP, line, column);
+                    return KXE_execerror(EE_CHUNK_BADSTACKEXP, line, column);
                 found = firststack ? findstackname(from, view(text)) : findsubstackname(from, view(text));
             } else {
-                return execerror(EE_CHUNK_BADSTACKEXP, line, column);
+                return KXE_execerror(EE_CHUNK_BADSTACKEXP, line, column);
             }
             if (found == nullptr)
-                return execerror(EE_CHUNK_NOSTACK, line, column);
+                return KXE_execerror(EE_CHUNK_NOSTACK, line, column);
             from = found;
             firststack = false;
         }
@@ -471,14 +444,14 @@ Exec_stat KXChunk::getobj(KXExecPoint &ep, KXObject *&optr, uint32_t &parid, boo
         }
     }
     if (sptr == nullptr)
-        return execerror(EE_CHUNK_NOSTACK, line, column);
+        return KXE_execerror(EE_CHUNK_NOSTACK, line, column);
 
     // Audio and video clips live in the stack and need the media layer.
     if (object != nullptr && (object->otype == CT_AUDIO_CLIP || object->otype == CT_VIDEO_CLIP)) {
         std::string text;
         if (!isordinal(object->ptype) && !evaltext(object->startpos, ep, text))
-            return execerror(EE_CHUNK_BADOBJECTEXP, line, column);
-        return execerror(EE_CHUNK_NOOBJECT, line, column, text);
+            return KXE_execerror(EE_CHUNK_BADOBJECTEXP, line, column);
+        return KXE_execerror(EE_CHUNK_NOCONTROL, line, column, text.c_str());
     }
 
     // Background.
@@ -487,12 +460,12 @@ Exec_stat KXChunk::getobj(KXExecPoint &ep, KXObject *&optr, uint32_t &parid, boo
         if (!isordinal(background->ptype)) {
             if ((background->ptype != CT_ID && background->ptype != CT_EXPRESSION) ||
                 !evaltext(background->startpos, ep, text))
-                return execerror(EE_CHUNK_BADBACKGROUNDEXP, line, column);
+                return KXE_execerror(EE_CHUNK_BADBACKGROUNDEXP, line, column);
         }
         bptr = sptr->getbackground(background->ptype, view(text), CT_GROUP);
         contextgroup = false;
         if (bptr == nullptr)
-            return execerror(EE_CHUNK_NOBACKGROUND, line, column);
+            return KXE_execerror(EE_CHUNK_NOBACKGROUND, line, column);
         if (card == nullptr && group == nullptr && object == nullptr) {
             optr = bptr;
             return ES_NORMAL;
@@ -529,7 +502,7 @@ Exec_stat KXChunk::getobj(KXExecPoint &ep, KXObject *&optr, uint32_t &parid, boo
         sptr->clearbackground();
         sptr->clearmark();
         if (stat != ES_NORMAL)
-            return execerror(EE_CHUNK_BADCARDEXP, line, column);
+            return KXE_execerror(EE_CHUNK_BADCARDEXP, line, column);
         cptr = found;
         contextgroup = false;
     } else if (background == nullptr && cptr == nullptr && bptr == nullptr) {
@@ -539,7 +512,7 @@ Exec_stat KXChunk::getobj(KXExecPoint &ep, KXObject *&optr, uint32_t &parid, boo
     if (cptr != nullptr) {
         parid = cptr->getid();
     } else if (card != nullptr || !((bptr != nullptr) && (group != nullptr || object != nullptr))) {
-        return execerror(EE_CHUNK_NOCARD, line, column);
+        return KXE_execerror(EE_CHUNK_NOCARD, line, column);
     }
     if (card != nullptr && group == nullptr && object == nullptr) {
         optr = cptr;
@@ -551,7 +524,7 @@ Exec_stat KXChunk::getobj(KXExecPoint &ep, KXObject *&optr, uint32_t &parid, boo
         std::string text;
         if (!isordinal(g->ptype)) {
             if ((g->ptype != CT_ID && g->ptype != CT_EXPRESSION) || !evaltext(g->startpos, ep, text))
-                return execerror(EE_CHUNK_BADBACKGROUNDEXP, line, column);
+                return KXE_execerror(EE_CHUNK_BADBACKGROUNDEXP, line, column);
         }
         KXControl *found = nullptr;
         if (gptr != nullptr)
@@ -561,7 +534,7 @@ Exec_stat KXChunk::getobj(KXExecPoint &ep, KXObject *&optr, uint32_t &parid, boo
         else if (bptr != nullptr)
             found = groupring(bptr).lookup(g->ptype, text, CT_GROUP);
         if (found == nullptr)
-            return execerror(EE_CHUNK_NOBACKGROUND, line, column);
+            return KXE_execerror(EE_CHUNK_NOBACKGROUND, line, column);
         gptr = static_cast<KXGroup *>(found);
     }
     if (object == nullptr) {
@@ -574,11 +547,11 @@ Exec_stat KXChunk::getobj(KXExecPoint &ep, KXObject *&optr, uint32_t &parid, boo
     if (!isordinal(object->ptype)) {
         if ((object->ptype != CT_ID && object->ptype != CT_EXPRESSION) ||
             !evaltext(object->startpos, ep, text))
-            return execerror(EE_CHUNK_BADOBJECTEXP, line, column);
+            return KXE_execerror(EE_CHUNK_BADOBJECTEXP, line, column);
     }
     if (object->otype == CT_MENU) {
         // Menus live in the menu-bar group, which the menu layer provides.
-        return execerror(EE_CHUNK_NOOBJECT, line, column, text);
+        return KXE_execerror(EE_CHUNK_NOCONTROL, line, column, text.c_str());
     }
     KXControl *found = nullptr;
     if (gptr != nullptr)
@@ -598,7 +571,7 @@ Exec_stat KXChunk::getobj(KXExecPoint &ep, KXObject *&optr, uint32_t &parid, boo
         }
     }
     if (found == nullptr)
-        return execerror(EE_CHUNK_NOOBJECT, line, column, text);
+        return KXE_execerror(EE_CHUNK_NOCONTROL, line, column, text.c_str());
     optr = found;
     return ES_NORMAL;
 }
