@@ -8,6 +8,7 @@
 #include "function.h"
 #include "introspection.h"
 #include "pending.h"
+#include "property.h"
 #include "putget.h"
 #include "set.h"
 
@@ -87,4 +88,9 @@ KXExpression *KXN_new_function(int number)
     default: // the template names, 233 and numbers outside the table
         return new KXExpression;
     }
+}
+
+KXExpression *KXN_new_property()
+{
+    return new KXProperty;
 }

@@ -8,10 +8,6 @@
 #include "parameter.h"
 #include "scriptpoint.h"
 
-KXString KXtruemcstring("true", 4);
-KXString KXfalsemcstring("false", 5);
-KXString KXnullmcstring("", 0);
-
 namespace
 {
 

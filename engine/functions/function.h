@@ -4,13 +4,9 @@
 
 #include "expression.h"
 #include "kxstring.h"
+#include "literal.h" // KXtruemcstring, KXfalsemcstring, KXnullmcstring
 
 class KXChunk;
-
-// Views of "true", "false" and the empty text: boolean and empty results point at them.
-extern KXString KXtruemcstring;
-extern KXString KXfalsemcstring;
-extern KXString KXnullmcstring;
 
 class KXFunction : public KXExpression
 {

@@ -38,6 +38,13 @@ namespace
 
 const char *const handlertypewords[5] = {"undefined", "message", "function", "getprop", "setprop"};
 
+// A behaviour button compiles its script with the carrier of its users' script locals.
+KXLocalsCarrier localscarrier(const KXObject *object)
+{
+    return object->gettype() == CT_BUTTON && object->getstate(CS_IS_PARENTSCRIPT) ? KXParentScript::CarryVars
+                                                                                  : nullptr;
+}
+
 // The seven frequent messages the handler cache records.
 struct CacheEntry {
     const char *const *name;
@@ -400,7 +407,7 @@ bool KXObject::parsescript(bool report, bool force)
         if (hlist == nullptr)
             return false;
     }
-    if (hlist->parse(this, script) != PS_NORMAL) {
+    if (hlist->parse(this, script, localscarrier(this)) != PS_NORMAL) {
         hashandlers |= HH_DEAD_SCRIPT;
         // The failed script goes before the report runs any script.
         delete hlist;
@@ -553,7 +560,7 @@ bool KXObject::domess(const char *text)
     if (temp == nullptr)
         return false;
     KXerrorlock++;
-    Parse_stat ps = temp->parse(this, source.c_str());
+    Parse_stat ps = temp->parse(this, source.c_str(), localscarrier(this));
     KXerrorlock--;
     KXHandler *h = nullptr;
     if (ps != PS_NORMAL || temp->findhandler(HT_MESSAGE, KXString("message"), h) != ES_NORMAL ||
@@ -595,7 +602,7 @@ bool KXObject::eval(const char *text, KXExecPoint &ep)
         return false;
     }
     KXHandler *h = nullptr;
-    if (temp->parse(this, source.c_str()) != PS_NORMAL ||
+    if (temp->parse(this, source.c_str(), localscarrier(this)) != PS_NORMAL ||
         temp->findhandler(HT_MESSAGE, KXString("eval"), h) != ES_NORMAL || h == nullptr) {
         delete temp;
         ep.copysvalue(errortext, sizeof(errortext) - 1);

@@ -437,6 +437,15 @@ void KXParentScript::PreserveVars(KXObject *button, const uint32_t *map, const K
         u->PreserveVars(map, initials, count);
 }
 
+void KXParentScript::CarryVars(KXObject *button, const uint32_t *map, const KXString *initials,
+                               uint32_t count)
+{
+    if (map != nullptr)
+        PreserveVars(button, map, initials, count);
+    else
+        ClearVars(button);
+}
+
 // Script-local variables of a handler running from a behaviour: the use's own copies.
 KXVariable *KXVarref::behaviourvariable(KXParentScriptUse *use, uint16_t p_index)
 {

@@ -84,6 +84,9 @@ class KXParentScript
     static void ClearVars(KXObject *button);
     // PreserveVars on every use of the first behaviour bound to the button.
     static void PreserveVars(KXObject *button, const uint32_t *map, const KXString *initials, uint32_t count);
+    // The carrier of script locals a behaviour button hands its handler list to compile with:
+    // PreserveVars with a map, ClearVars without one.
+    static void CarryVars(KXObject *button, const uint32_t *map, const KXString *initials, uint32_t count);
 
     // Table size (buckets, 0 before the first entry) and number of entries.
     static uint32_t GetTableCapacity() { return table_capacity; }

@@ -15,6 +15,7 @@
 #include "parameter.h"
 #include "scriptcontext.h"
 #include "stack.h"
+#include "startup.h"
 #include "uidc.h"
 #include "variable.h"
 

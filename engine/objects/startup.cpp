@@ -20,7 +20,6 @@
 #include "sellist.h"
 #include "debugger.h"
 #include "stack.h"
-#include "stackfile.h"
 #include "stacklist.h"
 #include "stream.h"
 #include "uidc.h"
@@ -58,6 +57,17 @@ bool KXsystemFS = false;
 bool KXsystemCS = false;
 bool KXsystemPS = false;
 uint16_t KXlook = 4;
+
+const char *KXversionstring = "3.5.0-dp-7";
+// The build that makes a standalone writes the stack's offset from the ninth character on.
+char KXstandalonetag[16] = "ZYZYZYZYXXXXXXX";
+char KXfiletype[9] = "ttxtTEXT";
+char KXstackfiletype[9] = "KXRDKSTK";
+
+bool KXisstandalone()
+{
+    return KXstandalonetag[8] != 'X';
+}
 
 KXStack *KXtemplatestack = nullptr;
 KXAudioClip *KXtemplateaudio = nullptr;
@@ -457,4 +467,34 @@ int X_close()
     delete[] KXcmd;
     KXcmd = nullptr;
     return code;
+}
+
+void KXU_resetprops(bool force)
+{
+    if (force) {
+        if (KXwatchcursor || KXcursor != nullptr) {
+            KXwatchcursor = false;
+            if (!KXlockcursor)
+                KXcursor = nullptr;
+        }
+        if (KXlockscreen > 0)
+            KXlockscreen = 0;
+        if (KXlockmenus) {
+            if (KXscreen != nullptr)
+                KXscreen->updatemenubar(true);
+            KXlockmenus = false;
+        }
+        if (KXdragging)
+            KXdragging = false;
+    }
+    KXerrorlock = 0;
+    KXlockrecent = false;
+    KXlockmoves = false;
+    KXlockmessages = false;
+    KXlockerrors = false;
+    KXerrorlockptr = nullptr;
+    KXinterrupt = false;
+    KXdragspeed = 0;
+    KXdynamiccard = nullptr;
+    KXexitall = false;
 }

@@ -24,6 +24,21 @@ int X_init(int argc, char *argv[], char *envp[], int, int);
 int X_main_loop();
 int X_close();
 
+// Resets the handler-local settings of the script context after a main-loop turn or an abandoned
+// script; force also releases the busy cursor, the screen lock and the menu lock.
+void KXU_resetprops(bool force);
+
+// The engine's own version text; stack files with a greater version text are refused.
+extern const char *KXversionstring;
+// "ZYZYZYZY" then "X" in the plain engine, or the decimal offset of the stack stored in the
+// executable of a standalone.
+extern char KXstandalonetag[16];
+// The creator and type given to new files (8 characters), and those of stack files.
+extern char KXfiletype[9];
+extern char KXstackfiletype[9];
+// True when the engine runs as a standalone (the ninth character of the tag is not "X").
+bool KXisstandalone();
+
 // Objects deleted by scripts, freed after the current main-loop turn.
 extern KXObject *KXtodelete;
 

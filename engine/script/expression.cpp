@@ -11,7 +11,6 @@
 #include "literal.h"
 #include "numconv.h"
 #include "operators.h"
-#include "property.h"
 #include "scriptpoint.h"
 #include "handler.h"
 #include "variable.h"
@@ -64,7 +63,7 @@ Parse_stat parsevariable(KXScriptPoint &sp, const KXString &name, bool bracket, 
 bool trypropertyparse(KXScriptPoint &sp, KXExpression **node, bool the = true)
 {
     KXScriptPoint saved(sp);
-    KXProperty *prop = new KXProperty;
+    KXExpression *prop = KXN_new_property();
     KXerrorlock++;
     Parse_stat stat = prop->parse(sp, the);
     KXerrorlock--;

@@ -8,8 +8,6 @@
 #include "handler.h"
 #include "handlercall.h"
 #include "literal.h"
-#include "object.h"
-#include "parentscript.h"
 #include "scriptpoint.h"
 #include "statement.h"
 #include "variable.h"
@@ -133,7 +131,7 @@ uint32_t KXHandlerlist::linecount()
     return count;
 }
 
-Parse_stat KXHandlerlist::parse(KXObject *p_object, const char *script)
+Parse_stat KXHandlerlist::parse(KXObject *p_object, const char *script, KXLocalsCarrier carrier)
 {
     if (KXperror != nullptr && !KXperror->isempty())
         KXperror->clear();
@@ -141,8 +139,7 @@ Parse_stat KXHandlerlist::parse(KXObject *p_object, const char *script)
 
     // A button serving as a behaviour keeps script locals for each object that uses it; they
     // are carried over to the new variable numbers (or dropped) once the script is compiled.
-    const bool behaviour = p_object != nullptr && p_object->gettype() == CT_BUTTON &&
-                           p_object->getstate(CS_IS_PARENTSCRIPT);
+    const bool behaviour = carrier != nullptr;
 
     // Keep the script locals of the previous compilation so that declarations without a value
     // can take them over.
@@ -253,12 +250,8 @@ Parse_stat KXHandlerlist::parse(KXObject *p_object, const char *script)
         for (KXHandlerArray &a : handlers)
             a.sort();
 
-    if (behaviour) {
-        if (result == PS_NORMAL && s_old_variable_map != nullptr)
-            KXParentScript::PreserveVars(p_object, s_old_variable_map, varinits.data(), nvars);
-        else
-            KXParentScript::ClearVars(p_object);
-    }
+    if (behaviour)
+        carrier(p_object, result == PS_NORMAL ? s_old_variable_map : nullptr, varinits.data(), nvars);
 
     free(s_old_variable_map);
     s_old_variable_map = nullptr;

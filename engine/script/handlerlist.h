@@ -13,6 +13,12 @@
 
 class KXVarref;
 
+// Carries the script locals of a behaviour's users over to its newly compiled script: map gives
+// each previous local's new number (0xFFFFFFFF: dropped), initials the new locals' initial
+// values; a null map (the script failed to compile, or locals are not kept) drops them all.
+typedef void (*KXLocalsCarrier)(KXObject *button, const uint32_t *map, const KXString *initials,
+                                uint32_t count);
+
 // The handlers of one type; sorted by name after a successful parse.
 struct KXHandlerArray {
     uint32_t count = 0;
@@ -42,8 +48,9 @@ class KXHandlerlist
     KXHandlerlist &operator=(const KXHandlerlist &) = delete;
 
     // Compiles the object's script (read in place; the caller keeps it alive): PS_NORMAL or
-    // PS_ERROR with the errors in KXperror.
-    Parse_stat parse(KXObject *object, const char *script);
+    // PS_ERROR with the errors in KXperror. A behaviour button passes the carrier of its users'
+    // script locals, called once the script is compiled.
+    Parse_stat parse(KXObject *object, const char *script, KXLocalsCarrier carrier = nullptr);
     // Deletes every handler, the script locals, their initial values, the globals array (not
     // the global variables) and the constants.
     void reset();

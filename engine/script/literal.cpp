@@ -3,6 +3,10 @@
 #include "literal.h"
 #include "execpoint.h"
 
+KXString KXtruemcstring("true", 4);
+KXString KXfalsemcstring("false", 5);
+KXString KXnullmcstring("", 0);
+
 Parse_stat KXLiteral::parse(KXScriptPoint &sp, bool)
 {
     initpoint(sp);

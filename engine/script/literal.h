@@ -6,6 +6,11 @@
 #include "expression.h"
 #include "kxstring.h"
 
+// Views of "true", "false" and the empty text: boolean and empty results point at them.
+extern KXString KXtruemcstring;
+extern KXString KXfalsemcstring;
+extern KXString KXnullmcstring;
+
 // Quoted text, an unquoted word used as a value, or the empty factor.
 class KXLiteral : public KXExpression
 {

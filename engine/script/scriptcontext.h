@@ -126,7 +126,6 @@ int32_t KXU_any(int32_t n);
 
 void KXU_saveprops(KXSaveprops &sp);
 void KXU_restoreprops(const KXSaveprops &sp);
-void KXU_resetprops(bool force);
 
 void KXU_watchcursor(KXStack *stack, bool force);
 void KXU_unwatchcursor(KXStack *stack, bool force);
@@ -137,7 +136,6 @@ bool KXU_freeinserted(KXObjectList *&list);
 // Frees every removed entry of the back scripts, then of the front scripts.
 void KXU_cleaninserted();
 
-Exec_stat KXU_choose_tool(KXExecPoint &ep, Tool tool, uint16_t line, uint16_t column);
 // Finds a tool by its name as a script gives it: longer than 2 characters, the first 3 compared
 // case-sensitively with each tool name in number order. False when none matches.
 bool KXU_findtool(const KXString &text, Tool &tool);
@@ -157,8 +155,6 @@ enum Url_kind {
 // Classifies a URL for reading (put false) or writing (put true); for the three file kinds path
 // gets the text after the prefix (the prefixes are compared without case).
 Url_kind KXU_urlkind(const KXString &url, bool put, KXString &path);
-void KXU_geturl(KXExecPoint &ep);
-void KXU_puturl(KXExecPoint &urlep, KXExecPoint &dataep);
 
 // Path separators, in place on a NUL-terminated text: every "/" becomes ":" and every ":" "/".
 void KXU_path2std(char *path);

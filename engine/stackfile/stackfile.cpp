@@ -32,12 +32,7 @@ const char header[255] = "#!/bin/sh\n"
                          "# The following is not ASCII text,\n"
                          "# so now would be a good time to q out of more\f\n"
                          "exec kx $0 \"$@\"\n";
-const char *KXversionstring = "3.5.0-dp-7";
 uint16_t KXstackfileversion = 2700;
-// The build that makes a standalone writes the stack's offset from the ninth character on.
-char KXstandalonetag[16] = "ZYZYZYZYXXXXXXX";
-char KXfiletype[9] = "ttxtTEXT";
-char KXstackfiletype[9] = "KXRDKSTK";
 
 namespace
 {
@@ -263,11 +258,6 @@ KXStack *findexactmainstack(KXStack *stacks, const char *name)
 }
 
 } // namespace
-
-bool KXisstandalone()
-{
-    return KXstandalonetag[8] != 'X';
-}
 
 IO_stat readheader(IO_header *stream, char *version)
 {

@@ -1,6 +1,7 @@
-// The stack-file envelope: the header that identifies a stack file and its format version, and
-// the globals that loading, saving and start-up share. The dispatcher's file members
-// (readfile, savestack, loadfile, findstackname, startup) are declared in dispatch.h.
+// The stack-file envelope: the header that identifies a stack file and its format version. The
+// engine's version, file types and standalone tag are the process's own (startup.h). The
+// dispatcher's file members (readfile, savestack, loadfile, findstackname, startup) are declared
+// in dispatch.h.
 #pragma once
 
 #include "kxtypes.h"
@@ -13,20 +14,8 @@ struct IO_header;
 // followed by zero bytes) written for older format versions.
 extern const char newheader[9];
 extern const char header[255];
-// The engine's own version text; files with a greater version text are refused.
-extern const char *KXversionstring;
 // The stack-file format version to write: above 2699 the 8-byte header, else the legacy one.
 extern uint16_t KXstackfileversion;
-// "ZYZYZYZY" then "X" in the plain engine, or the decimal offset of the stack stored in the
-// executable of a standalone.
-extern char KXstandalonetag[16];
-// The creator and type given to new files (8 characters), and those of stack files.
-extern char KXfiletype[9];
-extern char KXstackfiletype[9];
-
-// True when the engine runs as a standalone (the ninth character of the tag is not "X").
-bool KXisstandalone();
-
 // Reads a stack-file header from the stream's position and writes the version text (at most
 // 7 characters and a NUL) into version (at least 8 bytes). IO_NORMAL for either header form,
 // IO_ERROR when the data is not a stack file or was damaged.

@@ -9,6 +9,7 @@
 
 #include "error.h"
 #include "execpoint.h"
+#include "objectcontext.h"
 #include "scriptcontext.h"
 #include "startup.h"
 #include "variable.h"

@@ -9,6 +9,7 @@
 #include "osservices.h"
 #include "stack.h"
 #include "stackfile.h"
+#include "startup.h"
 #include "stream.h"
 #include "uidc.h"
 #include "util.h"

@@ -12,6 +12,7 @@
 #include "keywords.h"
 #include "literal.h"
 #include "object.h"
+#include "operators.h"
 #include "osservices.h"
 #include "parameter.h"
 #include "pending.h"

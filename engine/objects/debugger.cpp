@@ -14,6 +14,7 @@
 #include "properties.h"
 #include "scriptcontext.h"
 #include "stack.h"
+#include "startup.h"
 #include "stream.h"
 #include "uidc.h"
 #include "variable.h"

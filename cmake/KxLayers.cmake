@@ -1,0 +1,51 @@
+# Engine layers: each layer compiles its own folders as an object library whose include path
+# holds only its own folders and those of the layers beneath it, so a header included from a
+# layer above fails to build. The layers' objects then go into the one static library kxengine.
+
+set(KX_LAYER_SEES "")
+set(KX_LAYER_FOLDERS "")
+
+# kx_layer(NAME FOLDERS f... [SEES layer...]): a layer made of the engine folders FOLDERS that
+# may include the headers of FOLDERS and of every layer in SEES (and, through them, of what those
+# layers see).
+function(kx_layer name)
+  cmake_parse_arguments(L "" "" "FOLDERS;SEES" ${ARGN})
+  set(dirs "")
+  foreach(folder ${L_FOLDERS})
+    list(APPEND dirs ${CMAKE_SOURCE_DIR}/${folder})
+  endforeach()
+  foreach(lower ${L_SEES})
+    if(NOT DEFINED KX_LAYER_DIRS_${lower})
+      message(FATAL_ERROR "Engine layer ${name} sees ${lower}, which is not declared before it")
+    endif()
+    list(APPEND dirs ${KX_LAYER_DIRS_${lower}})
+  endforeach()
+  list(REMOVE_DUPLICATES dirs)
+  set(KX_LAYER_DIRS_${name} ${dirs} PARENT_SCOPE)
+
+  set(sources "")
+  foreach(folder ${L_FOLDERS})
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+    list(APPEND sources ${found})
+  endforeach()
+  set(KX_LAYER_FOLDERS ${KX_LAYER_FOLDERS} ${L_FOLDERS} PARENT_SCOPE)
+  if(sources)
+    add_library(kx_${name} OBJECT ${sources})
+    target_include_directories(kx_${name} PRIVATE ${dirs})
+    target_sources(kxengine PRIVATE $<TARGET_OBJECTS:kx_${name}>)
+  endif()
+endfunction()
+
+# Every engine folder that holds sources must belong to a layer.
+function(kx_check_layers)
+  file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/engine/*.cpp
+       ${CMAKE_SOURCE_DIR}/engine/*.h ${CMAKE_SOURCE_DIR}/platform/*.cpp
+       ${CMAKE_SOURCE_DIR}/platform/*.h)
+  foreach(file ${all})
+    get_filename_component(dir ${file} DIRECTORY)
+    file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${dir})
+    if(NOT folder IN_LIST KX_LAYER_FOLDERS)
+      message(FATAL_ERROR "${folder} belongs to no engine layer: add it to a kx_layer in CMakeLists.txt")
+    endif()
+  endforeach()
+endfunction()

@@ -1,0 +1,237 @@
+// The parts of the script context that reach objects: URL containers (local files, or the
+// getURL and putURL handlers of the running object) and choosing the tool.
+
+#include "objectcontext.h"
+
+#include "error.h"
+#include "execpoint.h"
+#include "messagenames.h"
+#include "object.h"
+#include "parameter.h"
+#include "paths.h"
+#include "scriptcontext.h"
+#include "sellist.h"
+#include "startup.h"
+#include "stream.h"
+#include "undolist.h"
+#include "variable.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+// ---------------------------------------------------------------------------------------------
+// URL containers: local files, and the script handlers of "getURL" and "putURL".
+
+namespace
+{
+
+// A tool name that names no tool.
+const uint16_t EE_CHOOSE_BADTOOL = 61;
+
+void setresult(const char *text)
+{
+    if (KXresult != nullptr)
+        KXresult->value.assign_string(KXString(text));
+}
+
+void clearresult()
+{
+    if (KXresult != nullptr)
+        KXresult->value.clear();
+}
+
+// Reads a whole file into the exec point. A text file has its line endings made internal (CR LF
+// and a lone CR become LF) and NUL bytes become spaces. Failures go to the result.
+void loadfile(KXExecPoint &ep, const std::string &path, bool binary)
+{
+    if (KXnofiles) {
+        ep.clear();
+        setresult("can't open file");
+        return;
+    }
+    IO_header *stream = KXS_open(path.c_str(), "rb", false, false, 0);
+    if (stream == nullptr) {
+        ep.clear();
+        setresult("can't open file");
+        return;
+    }
+    uint64_t size = KXS_fsize(stream);
+    if (size > UINT32_MAX - 1) {
+        KXS_close(stream);
+        ep.clear();
+        setresult("can't create data buffer");
+        return;
+    }
+    uint32_t length = uint32_t(size);
+    char *buffer = new (std::nothrow) char[length + 1];
+    if (buffer == nullptr) {
+        KXS_close(stream);
+        ep.clear();
+        setresult("can't create data buffer");
+        return;
+    }
+    uint32_t count = length;
+    IO_stat stat = length != 0 ? KXS_read(buffer, 1, count, stream) : IO_NORMAL;
+    KXS_close(stream);
+    if (stat != IO_NORMAL || count != length) {
+        delete[] buffer;
+        ep.clear();
+        setresult("error reading file");
+        return;
+    }
+    ep.grabbuffer(buffer, length);
+    if (!binary)
+        ep.texttobinary();
+    clearresult();
+}
+
+// Writes the exec point's bytes as the whole file (emptied first). Text is written with the
+// line feeds it holds, the line ending of this system. Failures go to the result.
+void savefile(const std::string &path, KXExecPoint &data)
+{
+    if (KXnofiles) {
+        setresult("can't open file");
+        return;
+    }
+    if (data.getformat() == VF_ARRAY) {
+        data.clear();
+    } else if (data.tos() != ES_NORMAL) {
+        setresult("error writing file");
+        return;
+    }
+    char *resolved = path.empty() ? nullptr : KXS_resolvepath(path.c_str());
+    if (resolved == nullptr) {
+        setresult("bad path");
+        return;
+    }
+    delete[] resolved;
+    IO_header *stream = KXS_open(path.c_str(), "wb", false, false, 0);
+    if (stream == nullptr) {
+        setresult("can't open file");
+        return;
+    }
+    const KXString &bytes = data.getsvalue();
+    IO_stat stat = IO_NORMAL;
+    if (bytes.length != 0)
+        stat = KXS_write(bytes.sptr, 1, bytes.length, stream);
+    IO_stat closed = KXS_close(stream);
+    if (stat != IO_NORMAL || closed != IO_NORMAL)
+        setresult("error writing file");
+    else
+        clearresult();
+}
+
+KXParameter *textparam(const KXString &text)
+{
+    KXParameter *p = new (std::nothrow) KXParameter;
+    if (p != nullptr)
+        p->value.assign_string(text);
+    return p;
+}
+
+} // namespace
+
+void KXU_geturl(KXExecPoint &ep)
+{
+    if (ep.getformat() == VF_ARRAY || ep.tos() != ES_NORMAL)
+        return;
+    std::string url(ep.getsvalue().sptr != nullptr ? ep.getsvalue().sptr : "", ep.getsvalue().length);
+    KXString path;
+    switch (KXU_urlkind(KXString(url.data(), uint32_t(url.size())), false, path)) {
+    case UK_FILE:
+        loadfile(ep, std::string(path.sptr, path.length), false);
+        return;
+    case UK_BINFILE:
+        loadfile(ep, std::string(path.sptr, path.length), true);
+        return;
+    case UK_RESFILE:
+        // Resource forks are not kept on this system yet: the read fails in the result.
+        ep.clear();
+        setresult("Can't open resource fork");
+        return;
+    case UK_NONE:
+        return;
+    case UK_HANDLER:
+        break;
+    }
+    KXObject *object = ep.getobject();
+    if (object != nullptr) {
+        KXParameter *param = textparam(KXString(url.data(), uint32_t(url.size())));
+        bool oldlock = KXlockmessages;
+        KXlockmessages = false;
+        object->message(KXM_get_url, param, true, true);
+        KXlockmessages = oldlock;
+        KXParameter::deletelist(param);
+    }
+    if (KXurlresult != nullptr)
+        KXurlresult->value.fetch(ep);
+    else
+        ep.setempty();
+}
+
+void KXU_puturl(KXExecPoint &urlep, KXExecPoint &dataep)
+{
+    if (urlep.getformat() == VF_ARRAY || urlep.tos() != ES_NORMAL)
+        return;
+    std::string url(urlep.getsvalue().sptr != nullptr ? urlep.getsvalue().sptr : "",
+                    urlep.getsvalue().length);
+    KXString path;
+    switch (KXU_urlkind(KXString(url.data(), uint32_t(url.size())), true, path)) {
+    case UK_FILE:
+    case UK_BINFILE:
+        savefile(std::string(path.sptr, path.length), dataep);
+        return;
+    case UK_RESFILE:
+        // Resource forks are not kept on this system yet: the write fails in the result.
+        setresult("Can't open resource fork");
+        return;
+    case UK_NONE:
+    case UK_HANDLER:
+        break;
+    }
+    KXObject *object = urlep.getobject();
+    if (object == nullptr)
+        return;
+    KXParameter *data = new (std::nothrow) KXParameter;
+    if (data == nullptr)
+        return;
+    data->value.assign(dataep);
+    data->next = textparam(KXString(url.data(), uint32_t(url.size())));
+    bool oldlock = KXlockmessages;
+    KXlockmessages = false;
+    object->message(KXM_put_url, data, false, true);
+    KXlockmessages = oldlock;
+    KXParameter::deletelist(data);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The current tool. Images, fields, cursors and the menu bar take no part here yet: nothing of
+// theirs exists to be told about the change.
+
+Exec_stat KXU_choose_tool(KXExecPoint &ep, Tool tool, uint16_t line, uint16_t column)
+{
+    KXoldtool = KXcurtool;
+    if (int(tool) < 0 || int(tool) >= KX_NTOOLS)
+        tool = T_UNDEFINED;
+    if (tool != T_UNDEFINED) {
+        ep.setsvalue(KXString(KXtoolnames[tool]));
+    } else {
+        if (ep.getformat() == VF_ARRAY || ep.tos() != ES_NORMAL || !KXU_findtool(ep.getsvalue(), tool)) {
+            KXString text = ep.getformat() == VF_ARRAY ? KXString("", 0) : ep.getsvalue();
+            if (KXeerror != nullptr)
+                KXeerror->add(EE_CHOOSE_BADTOOL, line, column, text);
+            return ES_ERROR;
+        }
+    }
+    if (tool == KXcurtool)
+        return ES_NORMAL;
+    KXcurtool = tool;
+    if (KXundos != nullptr)
+        KXundos->freestate();
+    if (tool != T_POINTER && KXselected != nullptr)
+        KXselected->clear(true);
+    if (ep.getobject() != nullptr)
+        ep.getobject()->message(KXM_new_tool, KXString(KXtoolnames[tool]));
+    return ES_NORMAL;
+}
