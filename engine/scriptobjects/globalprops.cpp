@@ -1,12 +1,15 @@
-// Reading the engine's settings: "the" and a property word that names no object. One dispatch on
-// the property number; each property leaves its value in the exec point.
+// The engine's settings read and set as global properties ("the idleRate", "set the lockMoves to
+// true"): their storage, one table row per property, and the dispatch of reading and setting
+// through the table. A failure adds its error and leaves the setting as it was.
 
 #include "globalprops.h"
 
 #include "audioclip.h"
 #include "card.h"
 #include "debugger.h"
+#include "dispatch.h"
 #include "error.h"
+#include "errorcodes.h"
 #include "execpoint.h"
 #include "group.h"
 #include "handler.h"
@@ -26,7 +29,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
 
 // ---------------------------------------------------------------------------------------------
 // The settings' storage and initial values
@@ -147,7 +154,7 @@ KXGroup *KXmenubar = nullptr;
 KXTheme *KXcurtheme = nullptr;
 
 // ---------------------------------------------------------------------------------------------
-// Helpers
+// Value helpers
 
 namespace
 {
@@ -185,12 +192,6 @@ void setcode(KXExecPoint &ep, uint32_t code)
     ep.copysvalue(text, 4);
 }
 
-void setresult(const char *text)
-{
-    if (KXresult != nullptr)
-        KXresult->value.assign_string(KXString(text));
-}
-
 // The text of an object property (long id, name ...) appended to the exec point as a list item.
 void concatprop(KXExecPoint &ep, KXObject *object, Properties which, Exec_concat ec, bool first)
 {
@@ -219,7 +220,853 @@ void concatcontext(KXExecPoint &ep, KXExecPoint *ctx, bool first)
         concatprop(ep, use->GetParent()->GetObject(), P_LONG_ID, EC_COMMA, false);
 }
 
-void getstackfileversion(KXExecPoint &ep)
+// The value's text; an array reads as empty.
+KXString valuetext(KXExecPoint &ep)
+{
+    if (ep.getformat() == VF_ARRAY || ep.getformat() == VF_UNDEFINED)
+        return KXString("", 0);
+    return ep.getsvalue();
+}
+
+// A new[] NUL-terminated copy of the text.
+char *copytext(const KXString &s)
+{
+    size_t n = s.getlength();
+    char *copy = new char[n + 1];
+    if (n != 0)
+        memcpy(copy, s.getstring(), n);
+    copy[n] = '\0';
+    return copy;
+}
+
+// Replaces an owned text: the copy is made before the old text is freed, so the value may be
+// the old text itself. With clear, an empty value leaves the global null.
+void replacetext(char *&global, const KXString &s, bool clear)
+{
+    char *copy = clear && s.getlength() == 0 ? nullptr : copytext(s);
+    delete[] global;
+    global = copy;
+}
+
+bool equalword(const KXString &s, const char *word)
+{
+    return s.equalnocase(KXString(word));
+}
+
+// The items of a comma-separated text, in order; an empty text has none.
+std::vector<KXString> splititems(const KXString &s)
+{
+    std::vector<KXString> items;
+    const char *p = s.getstring();
+    uint32_t n = s.getlength();
+    uint32_t start = 0;
+    for (uint32_t i = 0; n != 0 && i <= n; i++) {
+        if (i == n || p[i] == ',') {
+            items.push_back(KXString(p + start, i - start));
+            start = i + 1;
+        }
+    }
+    return items;
+}
+
+// The non-empty lines of a text.
+std::vector<KXString> splitlines(const KXString &s)
+{
+    std::vector<KXString> lines;
+    const char *p = s.getstring();
+    uint32_t n = s.getlength();
+    uint32_t start = 0;
+    for (uint32_t i = 0; i <= n; i++) {
+        if (i == n || p[i] == '\n') {
+            if (i > start)
+                lines.push_back(KXString(p + start, i - start));
+            start = i + 1;
+        }
+    }
+    return lines;
+}
+
+// Splits a line at its last comma. The line is read before either part is written, so the line
+// may be passed as its own head or tail.
+bool splitlast(const KXString &s, KXString &head, KXString &tail)
+{
+    const char *text = s.getstring();
+    uint32_t length = s.getlength();
+    for (uint32_t i = length; i > 0; i--) {
+        if (text[i - 1] == ',') {
+            tail.set(text + i, length - i);
+            head.set(text, i - 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The object a reference text names, resolved quietly.
+KXObject *quietobject(KXExecPoint &ep, const KXString &reference)
+{
+    KXExecPoint rep(ep);
+    rep.copysvalue(reference.getstring(), reference.getlength());
+    return KXProperty::getobj(rep);
+}
+
+// The value as a boolean into a global (error 452).
+Exec_stat setflag(KXProperty &p, KXExecPoint &ep, bool &global)
+{
+    bool b;
+    if (ep.getboolean(b, p.line, p.column, EE_SETTING_NOTBOOLEAN) != ES_NORMAL)
+        return ES_ERROR;
+    global = b;
+    return ES_NORMAL;
+}
+
+// The value as an unsigned 32-bit number into a global.
+Exec_stat setuint4(KXProperty &p, KXExecPoint &ep, uint32_t &global, uint16_t code)
+{
+    uint32_t u4;
+    if (ep.getuint4(u4, p.line, p.column, code) != ES_NORMAL)
+        return ES_ERROR;
+    global = u4;
+    return ES_NORMAL;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The running handler's settings
+
+Exec_stat get_casesensitive(KXProperty &, KXExecPoint &ep)
+{
+    setbool(ep, ep.getcasesensitive());
+    return ES_NORMAL;
+}
+
+Exec_stat get_convertoctals(KXProperty &, KXExecPoint &ep)
+{
+    setbool(ep, ep.getconvertoctals());
+    return ES_NORMAL;
+}
+
+Exec_stat get_wholematches(KXProperty &, KXExecPoint &ep)
+{
+    setbool(ep, ep.getwholematches());
+    return ES_NORMAL;
+}
+
+Exec_stat get_usesystemdate(KXProperty &, KXExecPoint &ep)
+{
+    setbool(ep, ep.getusesystemdate());
+    return ES_NORMAL;
+}
+
+Exec_stat get_useunicode(KXProperty &, KXExecPoint &ep)
+{
+    setbool(ep, ep.getuseunicode());
+    return ES_NORMAL;
+}
+
+// The five flags of the running handler are set alike.
+Exec_stat set_handlerflag(KXProperty &p, KXExecPoint &ep)
+{
+    bool b;
+    if (ep.getboolean(b, p.line, p.column, EE_SETTING_NOTBOOLEAN) != ES_NORMAL)
+        return ES_ERROR;
+    switch (p.which) {
+    case P_CASESENSITIVE:
+        ep.setcasesensitive(b);
+        break;
+    case P_CONVERTOCTALS:
+        ep.setconvertoctals(b);
+        break;
+    case P_WHOLEMATCHES:
+        ep.setwholematches(b);
+        break;
+    case P_USESYSTEMDATE:
+        ep.setusesystemdate(b);
+        break;
+    default:
+        ep.setuseunicode(b);
+        break;
+    }
+    return ES_NORMAL;
+}
+
+Exec_stat get_centurycutoff(KXProperty &, KXExecPoint &ep)
+{
+    ep.setint(ep.getcutoff());
+    return ES_NORMAL;
+}
+
+Exec_stat set_centurycutoff(KXProperty &p, KXExecPoint &ep)
+{
+    uint16_t u2;
+    if (ep.getuint2(u2, p.line, p.column, EE_SETTING_CENTURYCUTOFF) != ES_NORMAL)
+        return ES_ERROR;
+    ep.setcutoff(u2);
+    return ES_NORMAL;
+}
+
+// The four delimiters read as one character each.
+Exec_stat get_delimiter(KXProperty &p, KXExecPoint &ep)
+{
+    char c = p.which == P_ITEMDEL     ? ep.getitemdel()
+             : p.which == P_COLUMNDEL ? ep.getcolumndel()
+             : p.which == P_LINEDEL   ? ep.getlinedel()
+                                      : ep.getrowdel();
+    ep.copysvalue(&c, 1);
+    return ES_NORMAL;
+}
+
+Exec_stat set_delimiter(KXProperty &p, KXExecPoint &ep)
+{
+    switch (p.which) {
+    case P_ITEMDEL:
+        return ep.setitemdel(p.line, p.column);
+    case P_COLUMNDEL:
+        return ep.setcolumndel(p.line, p.column);
+    case P_LINEDEL:
+        return ep.setlinedel(p.line, p.column);
+    default:
+        return ep.setrowdel(p.line, p.column);
+    }
+}
+
+Exec_stat get_numberformat(KXProperty &, KXExecPoint &ep)
+{
+    KXU_getnumberformat(ep, ep.getnfwidth(), ep.getnftrailing(), ep.getnfforce());
+    return ES_NORMAL;
+}
+
+Exec_stat set_numberformat(KXProperty &, KXExecPoint &ep)
+{
+    ep.setnumberformat();
+    return ES_NORMAL;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Switches with rules or effects
+
+Exec_stat get_lockcolormap(KXProperty &, KXExecPoint &ep)
+{
+    setbool(ep, KXlockcolormap);
+    return ES_NORMAL;
+}
+
+Exec_stat set_lockcolormap(KXProperty &p, KXExecPoint &ep)
+{
+    if (setflag(p, ep, KXlockcolormap) != ES_NORMAL)
+        return ES_ERROR;
+    if (KXscreen != nullptr)
+        KXscreen->checklock();
+    return ES_NORMAL;
+}
+
+Exec_stat set_lockerrordialogs(KXProperty &p, KXExecPoint &ep)
+{
+    if (setflag(p, ep, KXlockerrors) != ES_NORMAL)
+        return ES_ERROR;
+    KXerrorlockptr = ep.getobject();
+    return ES_NORMAL;
+}
+
+Exec_stat set_lockmenus(KXProperty &p, KXExecPoint &ep)
+{
+    if (setflag(p, ep, KXlockmenus) != ES_NORMAL)
+        return ES_ERROR;
+    if (KXscreen != nullptr)
+        KXscreen->updatemenubar(true);
+    return ES_NORMAL;
+}
+
+// The screen lock is a counter: true adds a lock, false takes one away.
+Exec_stat get_lockscreen(KXProperty &, KXExecPoint &ep)
+{
+    setbool(ep, KXlockscreen > 0);
+    return ES_NORMAL;
+}
+
+Exec_stat set_lockscreen(KXProperty &p, KXExecPoint &ep)
+{
+    bool b;
+    if (ep.getboolean(b, p.line, p.column, EE_SETTING_NOTBOOLEAN) != ES_NORMAL)
+        return ES_ERROR;
+    if (b) {
+        if (KXlockscreen < UINT16_MAX)
+            KXlockscreen++;
+    } else if (KXlockscreen > 0) {
+        KXlockscreen--;
+    }
+    return ES_NORMAL;
+}
+
+Exec_stat set_raisewindows(KXProperty &p, KXExecPoint &ep)
+{
+    if (setflag(p, ep, KXraisewindows) != ES_NORMAL)
+        return ES_ERROR;
+    if (KXscreen != nullptr)
+        KXscreen->enactraisewindows();
+    return ES_NORMAL;
+}
+
+Exec_stat set_recording(KXProperty &p, KXExecPoint &ep)
+{
+    // No recording can run in this engine: false leaves it stopped, true changes nothing.
+    bool b;
+    if (ep.getboolean(b, p.line, p.column, EE_SETTING_NOTBOOLEAN) != ES_NORMAL)
+        return ES_ERROR;
+    if (!b)
+        KXrecording = false;
+    return ES_NORMAL;
+}
+
+Exec_stat set_securemode(KXProperty &p, KXExecPoint &ep)
+{
+    // File access can be turned off, never on again.
+    bool b;
+    if (ep.getboolean(b, p.line, p.column, EE_SETTING_NOTBOOLEAN) != ES_NORMAL)
+        return ES_ERROR;
+    KXnofiles = true;
+    return ES_NORMAL;
+}
+
+// usermodify always reads true; a boolean is required and stored nowhere.
+Exec_stat set_usermodify(KXProperty &p, KXExecPoint &ep)
+{
+    bool b;
+    return ep.getboolean(b, p.line, p.column, EE_SETTING_NOTBOOLEAN);
+}
+
+Exec_stat get_colorworld(KXProperty &, KXExecPoint &ep)
+{
+    setbool(ep, KXscreen != nullptr && KXscreen->getdepth() >= 2);
+    return ES_NORMAL;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Numbers with rules
+
+Exec_stat get_idleticks(KXProperty &, KXExecPoint &ep)
+{
+    ep.setint(int32_t(uint32_t(KXidleRate) * 60 / 1000));
+    return ES_NORMAL;
+}
+
+Exec_stat set_idleticks(KXProperty &p, KXExecPoint &ep)
+{
+    uint16_t u2;
+    if (ep.getuint2(u2, p.line, p.column, EE_SETTING_IDLERATE) != ES_NORMAL)
+        return ES_ERROR;
+    KXidleRate = uint16_t(uint32_t(u2) * 1000 / 60);
+    if (KXidleRate == 0)
+        KXidleRate = 1;
+    return ES_NORMAL;
+}
+
+// The machine-stack depth in use now, in bytes (0 when the start is unknown).
+uint32_t stackdepth()
+{
+    if (KXstackbottom == nullptr)
+        return 0;
+    char here;
+    uintptr_t bottom = (uintptr_t)KXstackbottom;
+    uintptr_t now = (uintptr_t)&here;
+    uintptr_t used = bottom > now ? bottom - now : now - bottom;
+    return used > UINT32_MAX / 3 ? UINT32_MAX / 3 : uint32_t(used);
+}
+
+Exec_stat get_recursionlimit(KXProperty &, KXExecPoint &ep)
+{
+    ep.setuint(KXrecursionlimit);
+    return ES_NORMAL;
+}
+
+// Never below three times the machine stack in use now.
+Exec_stat set_recursionlimit(KXProperty &p, KXExecPoint &ep)
+{
+    uint32_t u4;
+    if (ep.getuint4(u4, p.line, p.column, EE_SETTING_NOTNUMBER) != ES_NORMAL)
+        return ES_ERROR;
+    uint32_t floor = stackdepth() * 3;
+    KXrecursionlimit = u4 < floor ? floor : u4;
+    return ES_NORMAL;
+}
+
+Exec_stat get_traceuntil(KXProperty &, KXExecPoint &ep)
+{
+    ep.setuint(KXtraceuntil);
+    return ES_NORMAL;
+}
+
+Exec_stat set_traceuntil(KXProperty &p, KXExecPoint &ep)
+{
+    return setuint4(p, ep, KXtraceuntil, EE_SETTING_TRACEDELAY);
+}
+
+Exec_stat get_dragimage(KXProperty &, KXExecPoint &ep)
+{
+    ep.setuint(KXdragimageid);
+    return ES_NORMAL;
+}
+
+Exec_stat set_dragimage(KXProperty &p, KXExecPoint &ep)
+{
+    return setuint4(p, ep, KXdragimageid, EE_SETTING_NOTNUMBER);
+}
+
+Exec_stat get_runtimebehaviour(KXProperty &, KXExecPoint &ep)
+{
+    ep.setuint(KXruntimebehaviour);
+    return ES_NORMAL;
+}
+
+Exec_stat set_runtimebehaviour(KXProperty &p, KXExecPoint &ep)
+{
+    return setuint4(p, ep, KXruntimebehaviour, EE_SETTING_NOTNUMBER);
+}
+
+Exec_stat get_beep(KXProperty &p, KXExecPoint &ep)
+{
+    ep.setsvalue(KXString("", 0));
+    if (KXscreen != nullptr)
+        KXscreen->getbeep(Properties(p.which), ep);
+    return ES_NORMAL;
+}
+
+Exec_stat set_beep(KXProperty &p, KXExecPoint &ep)
+{
+    int32_t i4;
+    if (ep.getint4(i4, p.line, p.column, EE_SETTING_BEEP) != ES_NORMAL)
+        return ES_ERROR;
+    if (KXscreen != nullptr)
+        KXscreen->setbeep(Properties(p.which), i4);
+    return ES_NORMAL;
+}
+
+Exec_stat get_randomseed(KXProperty &, KXExecPoint &ep)
+{
+    ep.setint(KXrandomseed);
+    return ES_NORMAL;
+}
+
+Exec_stat set_randomseed(KXProperty &p, KXExecPoint &ep)
+{
+    int32_t i4;
+    if (ep.getint4(i4, p.line, p.column, EE_SETTING_RANDOMSEED) != ES_NORMAL)
+        return ES_ERROR;
+    KXrandomseed = i4;
+    KXU_srand();
+    return ES_NORMAL;
+}
+
+// Formatted with the running handler's number format.
+Exec_stat get_screengamma(KXProperty &, KXExecPoint &ep)
+{
+    ep.setr8(KXgamma, ep.getnfwidth(), ep.getnftrailing(), ep.getnfforce());
+    return ES_NORMAL;
+}
+
+Exec_stat set_screengamma(KXProperty &p, KXExecPoint &ep)
+{
+    double r8;
+    if (ep.getreal8(r8, p.line, p.column, EE_SETTING_NOTNUMBER) != ES_NORMAL)
+        return ES_ERROR;
+    KXgamma = r8;
+    return ES_NORMAL;
+}
+
+Exec_stat get_recordrate(KXProperty &, KXExecPoint &ep)
+{
+    ep.setnvalue(KXrecordrate);
+    return ES_NORMAL;
+}
+
+// A value that is not a number records its errors; the rate it had is snapped.
+Exec_stat set_recordrate(KXProperty &p, KXExecPoint &ep)
+{
+    double r8;
+    if (ep.getreal8(r8, p.line, p.column, EE_SETTING_NOTNUMBER) == ES_NORMAL)
+        KXrecordrate = r8;
+    double r = KXrecordrate;
+    KXrecordrate = r <= 9.5125    ? 8.0
+                   : r <= 11.076  ? 11.025
+                   : r <= 16.5885 ? 11.127
+                   : r <= 22.1525 ? 22.05
+                   : r <= 27.1275 ? 22.255
+                   : r <= 38.05   ? 32.0
+                   : r <= 46.05   ? 44.1
+                                  : 48.0;
+    return ES_NORMAL;
+}
+
+Exec_stat get_recordchannels(KXProperty &, KXExecPoint &ep)
+{
+    ep.setint(KXrecordchannels);
+    return ES_NORMAL;
+}
+
+Exec_stat set_recordchannels(KXProperty &p, KXExecPoint &ep)
+{
+    uint16_t u2;
+    if (ep.getuint2(u2, p.line, p.column, EE_SETTING_NOTNUMBER) == ES_NORMAL)
+        KXrecordchannels = u2;
+    KXrecordchannels = KXrecordchannels < 2 ? 1 : 2;
+    return ES_NORMAL;
+}
+
+Exec_stat get_recordsamplesize(KXProperty &, KXExecPoint &ep)
+{
+    ep.setint(KXrecordsamplesize);
+    return ES_NORMAL;
+}
+
+Exec_stat set_recordsamplesize(KXProperty &p, KXExecPoint &ep)
+{
+    uint16_t u2;
+    if (ep.getuint2(u2, p.line, p.column, EE_SETTING_NOTNUMBER) == ES_NORMAL)
+        KXrecordsamplesize = u2;
+    KXrecordsamplesize = KXrecordsamplesize < 9 ? 8 : 16;
+    return ES_NORMAL;
+}
+
+// Read in milliseconds, held in seconds.
+Exec_stat get_sockettimeout(KXProperty &, KXExecPoint &ep)
+{
+    ep.setint(int32_t(std::llround(KXsockettimeout * 1000.0)));
+    return ES_NORMAL;
+}
+
+Exec_stat set_sockettimeout(KXProperty &p, KXExecPoint &ep)
+{
+    double r8;
+    if (ep.getreal8(r8, p.line, p.column, EE_SETTING_SOCKETTIMEOUT) != ES_NORMAL)
+        return ES_ERROR;
+    KXsockettimeout = r8 >= 1.0 ? r8 / 1000.0 : 0.001;
+    return ES_NORMAL;
+}
+
+// Empty while no size is set.
+Exec_stat get_scripttextsize(KXProperty &, KXExecPoint &ep)
+{
+    if (KXscriptsize == 0)
+        ep.setsvalue(KXString("", 0));
+    else
+        ep.setint(KXscriptsize);
+    return ES_NORMAL;
+}
+
+Exec_stat get_polysides(KXProperty &, KXExecPoint &ep)
+{
+    ep.setint(KXpolysides);
+    return ES_NORMAL;
+}
+
+Exec_stat set_polysides(KXProperty &p, KXExecPoint &ep)
+{
+    uint16_t u2;
+    if (ep.getuint2(u2, p.line, p.column, EE_SETTING_POLYSIDES) != ES_NORMAL)
+        return ES_ERROR;
+    uint16_t maxpoints = KXscreen != nullptr ? KXscreen->getmaxpoints() : UINT16_MAX;
+    if (u2 > maxpoints)
+        u2 = maxpoints;
+    KXpolysides = u2 < 3 ? 3 : u2;
+    return ES_NORMAL;
+}
+
+Exec_stat get_icon(KXProperty &, KXExecPoint &ep)
+{
+    ep.setuint(KXiconid);
+    return ES_NORMAL;
+}
+
+Exec_stat set_icon(KXProperty &p, KXExecPoint &ep)
+{
+    uint32_t u4;
+    if (ep.getuint4(u4, p.line, p.column, EE_STACK_NOTNUM) != ES_NORMAL)
+        return ES_ERROR;
+    if (u4 != KXiconid) {
+        KXiconid = u4;
+        if (KXscreen != nullptr)
+            KXscreen->seticon(u4);
+    }
+    return ES_NORMAL;
+}
+
+Exec_stat get_startangle(KXProperty &, KXExecPoint &ep)
+{
+    ep.setint(KXstartangle);
+    return ES_NORMAL;
+}
+
+Exec_stat set_startangle(KXProperty &p, KXExecPoint &ep)
+{
+    uint16_t u2;
+    if (ep.getuint2(u2, p.line, p.column, EE_SETTING_STARTANGLE) != ES_NORMAL)
+        return ES_ERROR;
+    KXstartangle = u2 % 360;
+    return ES_NORMAL;
+}
+
+Exec_stat get_arcangle(KXProperty &, KXExecPoint &ep)
+{
+    ep.setint(KXarcangle);
+    return ES_NORMAL;
+}
+
+Exec_stat set_arcangle(KXProperty &p, KXExecPoint &ep)
+{
+    uint16_t u2;
+    if (ep.getuint2(u2, p.line, p.column, EE_SETTING_ARCANGLE) != ES_NORMAL)
+        return ES_ERROR;
+    KXarcangle = u2 % 361;
+    return ES_NORMAL;
+}
+
+// Brushes: an id above 135 reads as it is, a built-in one 100 less.
+Exec_stat get_brush(KXProperty &p, KXExecPoint &ep)
+{
+    uint32_t id = p.which == P_BRUSH ? KXbrush : p.which == P_ERASER ? KXeraser : KXspray;
+    ep.setint(int32_t(id > 135 ? id : id - 100));
+    return ES_NORMAL;
+}
+
+// Brushes are made from images, which the painting tools do not take yet: the id is checked.
+Exec_stat check_brush(KXProperty &p, KXExecPoint &ep)
+{
+    uint32_t u4;
+    return ep.getuint4(u4, p.line, p.column, EE_SETTING_BRUSH);
+}
+
+// Patterns: an id from 137 to 299 reads 136 less.
+Exec_stat get_pattern(KXProperty &p, KXExecPoint &ep)
+{
+    uint32_t id = p.which == P_BRUSHPATTERN ? KXbrushpmid : KXpenpmid;
+    if (id >= 137 && id <= 299)
+        id -= 136;
+    ep.setuint(id);
+    return ES_NORMAL;
+}
+
+// Patterns are images too: the id is checked.
+Exec_stat check_pattern(KXProperty &p, KXExecPoint &ep)
+{
+    uint32_t u4;
+    return ep.getuint4(u4, p.line, p.column,
+                       p.which == P_BRUSHPATTERN ? EE_SETTING_BRUSHPATTERN : EE_SETTING_PENPATTERN);
+}
+
+Exec_stat get_dashes(KXProperty &, KXExecPoint &ep)
+{
+    ep.setsvalue(KXString("", 0));
+    for (uint16_t i = 0; i < KXndashes; i++)
+        ep.concat(int32_t(KXdashes[i]), EC_COMMA, i == 0);
+    return ES_NORMAL;
+}
+
+Exec_stat set_dashes(KXProperty &p, KXExecPoint &ep)
+{
+    std::vector<int16_t> dashes;
+    for (const KXString &item : splititems(valuetext(ep))) {
+        int16_t d;
+        if (!KXU_stoi2(item, d)) {
+            KXE_execerror(EE_SETTING_DASHES, p.line, p.column, ep);
+            return ES_ERROR;
+        }
+        dashes.push_back(d);
+    }
+    int16_t *copy = nullptr;
+    if (!dashes.empty()) {
+        copy = new int16_t[dashes.size()];
+        memcpy(copy, dashes.data(), dashes.size() * sizeof(int16_t));
+    }
+    delete[] KXdashes;
+    KXdashes = copy;
+    KXndashes = uint16_t(dashes.size());
+    return ES_NORMAL;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Texts with rules
+
+// The creator and type codes: eight characters at most.
+Exec_stat get_filetype(KXProperty &p, KXExecPoint &ep)
+{
+    const char *type = p.which == P_FILETYPE ? KXfiletype : KXstackfiletype;
+    ep.copysvalue(type, uint32_t(strnlen(type, sizeof(KXfiletype))));
+    return ES_NORMAL;
+}
+
+Exec_stat set_filetype(KXProperty &p, KXExecPoint &ep)
+{
+    char *type = p.which == P_FILETYPE ? KXfiletype : KXstackfiletype;
+    KXString s = valuetext(ep);
+    uint32_t n = s.getlength() < 8 ? s.getlength() : 8;
+    if (n != 0)
+        memmove(type, s.getstring(), n);
+    type[n] = '\0';
+    return ES_NORMAL;
+}
+
+Exec_stat set_iconmenu(KXProperty &, KXExecPoint &ep)
+{
+    replacetext(KXiconmenu, valuetext(ep), true);
+    if (KXscreen != nullptr)
+        KXscreen->seticonmenu(KXiconmenu);
+    return ES_NORMAL;
+}
+
+Exec_stat get_beepsound(KXProperty &, KXExecPoint &ep)
+{
+    settext(ep, KXscreen != nullptr ? KXscreen->getbeepsound() : nullptr);
+    return ES_NORMAL;
+}
+
+// The screen device's answer is the setter's.
+Exec_stat set_beepsound(KXProperty &, KXExecPoint &ep)
+{
+    KXString s = valuetext(ep);
+    std::string sound(s.getstring() == nullptr ? "" : std::string(s.getstring(), s.getlength()));
+    if (KXscreen == nullptr || !KXscreen->setbeepsound(sound.c_str()))
+        return ES_ERROR;
+    return ES_NORMAL;
+}
+
+// The service keeps the text in a buffer that its next call replaces: it is called once and
+// the text copied.
+Exec_stat get_address(KXProperty &, KXExecPoint &ep)
+{
+    const char *address = KXS_getaddress();
+    ep.copysvalue(address, uint32_t(strlen(address)));
+    return ES_NORMAL;
+}
+
+Exec_stat get_recordcode(KXProperty &p, KXExecPoint &ep)
+{
+    setcode(ep, p.which == P_RECORDCOMPRESSION ? KXrecordcompression : KXrecordinput);
+    return ES_NORMAL;
+}
+
+// Exactly four characters.
+Exec_stat set_recordcode(KXProperty &p, KXExecPoint &ep)
+{
+    bool compression = p.which == P_RECORDCOMPRESSION;
+    KXString s = valuetext(ep);
+    if (s.getlength() != 4) {
+        KXE_execerror(compression ? EE_SETTING_RECORDCOMPRESSION : EE_SETTING_RECORDINPUT, p.line, p.column,
+                      ep);
+        return ES_ERROR;
+    }
+    const unsigned char *c = reinterpret_cast<const unsigned char *>(s.getstring());
+    uint32_t code = uint32_t(c[0]) << 24 | uint32_t(c[1]) << 16 | uint32_t(c[2]) << 8 | c[3];
+    (compression ? KXrecordcompression : KXrecordinput) = code;
+    return ES_NORMAL;
+}
+
+Exec_stat get_recordformat(KXProperty &, KXExecPoint &ep)
+{
+    settext(ep, KXrecordformat == 13   ? "aiff"
+                : KXrecordformat == 14 ? "wave"
+                : KXrecordformat == 15 ? "ulaw"
+                                       : "movie");
+    return ES_NORMAL;
+}
+
+Exec_stat set_recordformat(KXProperty &, KXExecPoint &ep)
+{
+    KXString s = valuetext(ep);
+    KXrecordformat = equalword(s, "aiff") ? 13 : equalword(s, "wave") ? 14 : equalword(s, "ulaw") ? 15 : 16;
+    return ES_NORMAL;
+}
+
+Exec_stat get_paintcompression(KXProperty &, KXExecPoint &ep)
+{
+    settext(ep, KXpaintcompression == 5   ? "jpeg"
+                : KXpaintcompression == 7 ? "png"
+                : KXpaintcompression == 4 ? "gif"
+                                          : "rle");
+    return ES_NORMAL;
+}
+
+Exec_stat set_paintcompression(KXProperty &, KXExecPoint &ep)
+{
+    KXString s = valuetext(ep);
+    KXpaintcompression = equalword(s, "png") ? 7 : equalword(s, "jpeg") ? 5 : equalword(s, "gif") ? 4 : 6;
+    return ES_NORMAL;
+}
+
+Exec_stat get_selectionmode(KXProperty &, KXExecPoint &ep)
+{
+    settext(ep, KXselectintersect ? "intersect" : "surround");
+    return ES_NORMAL;
+}
+
+Exec_stat set_selectionmode(KXProperty &, KXExecPoint &ep)
+{
+    KXselectintersect = equalword(valuetext(ep), "intersect");
+    return ES_NORMAL;
+}
+
+Exec_stat get_buffermode(KXProperty &, KXExecPoint &ep)
+{
+    uint16_t depth = KXscreen != nullptr ? KXscreen->getdepth() : 0;
+    settext(ep, depth == 1    ? "bw"
+                : depth == 2  ? "4"
+                : depth == 4  ? "16"
+                : depth == 8  ? "256"
+                : depth == 16 ? "thousands"
+                              : "millions");
+    return ES_NORMAL;
+}
+
+Exec_stat get_lookandfeel(KXProperty &, KXExecPoint &ep)
+{
+    settext(ep, KXlook == 4 ? "Macintosh" : KXlook == 5 ? "Windows 95" : "Motif");
+    return ES_NORMAL;
+}
+
+Exec_stat set_lookandfeel(KXProperty &, KXExecPoint &ep)
+{
+    KXString s = valuetext(ep);
+    if (equalword(s, "Windows 95"))
+        KXlook = 5;
+    else if (equalword(s, "Macintosh"))
+        KXlook = 4;
+    else if (!equalword(s, "Appearance Manager"))
+        KXlook = 2;
+    // The native theme does not load in this engine: "Appearance Manager" changes nothing.
+    return ES_NORMAL;
+}
+
+Exec_stat get_backdrop(KXProperty &, KXExecPoint &ep)
+{
+    settext(ep, KXbackdropcolor == nullptr ? "none" : KXbackdropcolor);
+    return ES_NORMAL;
+}
+
+Exec_stat set_backdrop(KXProperty &, KXExecPoint &ep)
+{
+    KXString s = valuetext(ep);
+    KXString current(KXbackdropcolor == nullptr ? "none" : KXbackdropcolor);
+    if (s.equalnocase(current))
+        return ES_NORMAL;
+    KXColor black = {0, 0, 0, 0};
+    if (equalword(s, "none") || equalword(s, "0")) {
+        delete[] KXbackdropcolor;
+        KXbackdropcolor = nullptr;
+        if (KXscreen != nullptr) {
+            KXscreen->disablebackdrop(false);
+            KXscreen->configurebackdrop(black, nullptr, nullptr);
+        }
+        return ES_NORMAL;
+    }
+    replacetext(KXbackdropcolor, s, false);
+    // Without colour parsing or pattern images the backdrop is black.
+    if (KXscreen != nullptr) {
+        KXscreen->configurebackdrop(black, nullptr, nullptr);
+        KXscreen->enablebackdrop(false);
+    }
+    return ES_NORMAL;
+}
+
+// 2700 reads 2.7, 2750 reads 2.7.5.
+Exec_stat get_stackfileversion(KXProperty &, KXExecPoint &ep)
 {
     unsigned v = KXstackfileversion;
     unsigned major = v / 1000;
@@ -229,533 +1076,281 @@ void getstackfileversion(KXExecPoint &ep)
         setformat(ep, "%u.%u.%u", major, minor, tens);
     else
         setformat(ep, "%u.%u", major, minor);
+    return ES_NORMAL;
 }
 
-void getbuffermode(KXExecPoint &ep)
+// "a.b.c" with up to three numbers as a * 1000 + b * 100 + c * 10; -1 with fewer than two.
+int32_t parseversion(const KXString &s)
 {
-    uint16_t depth = KXscreen != nullptr ? KXscreen->getdepth() : 0;
-    const char *mode;
-    switch (depth) {
-    case 1:
-        mode = "bw";
-        break;
-    case 2:
-        mode = "4";
-        break;
-    case 4:
-        mode = "16";
-        break;
-    case 8:
-        mode = "256";
-        break;
-    case 16:
-        mode = "thousands";
-        break;
-    default:
-        mode = "millions";
-        break;
-    }
-    settext(ep, mode);
+    std::string text(s.getstring() == nullptr ? "" : std::string(s.getstring(), s.getlength()));
+    int a = 0, b = 0, c = 0;
+    int n = sscanf(text.c_str(), "%d.%d.%d", &a, &b, &c);
+    if (n < 2)
+        return -1;
+    if (n < 3)
+        c = 0;
+    return a * 1000 + b * 100 + c * 10;
 }
 
-} // namespace
+Exec_stat set_stackfileversion(KXProperty &, KXExecPoint &ep)
+{
+    int32_t v = parseversion(valuetext(ep));
+    if (v < 2400 || v > 2701) {
+        KXE_execerror(EE_SETTING_STACKFILEVERSION, 0, 0, ep);
+        return ES_ERROR;
+    }
+    KXstackfileversion = uint16_t(v);
+    return ES_NORMAL;
+}
+
+Exec_stat get_tool(KXProperty &, KXExecPoint &ep)
+{
+    int t = int(KXcurtool);
+    const char *name = t >= 0 && t < KX_NTOOLS ? KXtoolnames[t] : "";
+    setformat(ep, "%s tool", name);
+    return ES_NORMAL;
+}
+
+Exec_stat set_tool(KXProperty &p, KXExecPoint &ep)
+{
+    return KXU_choose_tool(ep, T_UNDEFINED, p.line, p.column);
+}
+
+Exec_stat get_ftpproxy(KXProperty &, KXExecPoint &ep)
+{
+    if (KXftpproxyhost == nullptr) {
+        ep.setsvalue(KXString("", 0));
+        return ES_NORMAL;
+    }
+    size_t n = strlen(KXftpproxyhost) + 8;
+    char *buffer = ep.getbuffer(uint32_t(n));
+    int length = snprintf(buffer, n, "%s:%d", KXftpproxyhost, int(KXftpproxyport));
+    ep.setsvalue(KXString(buffer, uint32_t(length < 0 ? 0 : length)));
+    return ES_NORMAL;
+}
+
+// A host, optionally followed by a colon and a port (80 when not given); empty clears.
+Exec_stat set_ftpproxy(KXProperty &, KXExecPoint &ep)
+{
+    KXString s = valuetext(ep);
+    if (s.getlength() == 0) {
+        delete[] KXftpproxyhost;
+        KXftpproxyhost = nullptr;
+        KXftpproxyport = 0;
+        return ES_NORMAL;
+    }
+    KXString host, port;
+    s.split(':', host, port);
+    uint16_t number = 80;
+    if (port.getstring() != nullptr && !KXU_stoui2(port, number))
+        number = 80;
+    replacetext(KXftpproxyhost, host, false);
+    KXftpproxyport = number;
+    return ES_NORMAL;
+}
+
+// dialogdata and urlresponse: the variable's value, whatever its kind.
+Exec_stat get_variable(KXProperty &p, KXExecPoint &ep)
+{
+    KXVariable *v = p.which == P_DIALOGDATA ? KXdialogdata : KXurlresult;
+    if (v == nullptr)
+        ep.setsvalue(KXString("", 0));
+    else
+        v->value.fetch(ep);
+    return ES_NORMAL;
+}
+
+Exec_stat set_dialogdata(KXProperty &p, KXExecPoint &ep)
+{
+    if (KXdialogdata == nullptr || !KXdialogdata->value.assign(ep)) {
+        KXE_execerror(EE_PROPERTY_CANTSET, p.line, p.column, ep);
+        return ES_ERROR;
+    }
+    return ES_NORMAL;
+}
 
 // ---------------------------------------------------------------------------------------------
-// Reading
+// Cursors, stacks, menu bars and templates
 
-Exec_stat KXProperty::evalglobal(KXExecPoint &ep)
+// The cursor id while one is set, else empty.
+Exec_stat get_cursor(KXProperty &p, KXExecPoint &ep)
 {
-    switch (which) {
-    // The running handler's settings.
-    case P_CASESENSITIVE:
-        setbool(ep, ep.getcasesensitive());
-        break;
-    case P_CENTURYCUTOFF:
-        ep.setint(ep.getcutoff());
-        break;
-    case P_CONVERTOCTALS:
-        setbool(ep, ep.getconvertoctals());
-        break;
-    case P_ITEMDEL: {
-        char c = ep.getitemdel();
-        ep.copysvalue(&c, 1);
-        break;
-    }
-    case P_COLUMNDEL: {
-        char c = ep.getcolumndel();
-        ep.copysvalue(&c, 1);
-        break;
-    }
-    case P_LINEDEL: {
-        char c = ep.getlinedel();
-        ep.copysvalue(&c, 1);
-        break;
-    }
-    case P_ROWDEL: {
-        char c = ep.getrowdel();
-        ep.copysvalue(&c, 1);
-        break;
-    }
-    case P_NUMBERFORMAT:
-        KXU_getnumberformat(ep, ep.getnfwidth(), ep.getnftrailing(), ep.getnfforce());
-        break;
-    case P_WHOLEMATCHES:
-        setbool(ep, ep.getwholematches());
-        break;
-    case P_USESYSTEMDATE:
-        setbool(ep, ep.getusesystemdate());
-        break;
-    case P_USEUNICODE:
-        setbool(ep, ep.getuseunicode());
-        break;
-
-    // Switches.
-    case P_LOCKCOLORMAP:
-        setbool(ep, KXlockcolormap);
-        break;
-    case P_LOCKCURSOR:
-        setbool(ep, KXlockcursor);
-        break;
-    case P_LOCKERRORDIALOGS:
-        setbool(ep, KXlockerrors);
-        break;
-    case P_LOCKMENUS:
-        setbool(ep, KXlockmenus);
-        break;
-    case P_LOCKMESSAGES:
-        setbool(ep, KXlockmessages);
-        break;
-    case P_LOCKMOVES:
-        setbool(ep, KXlockmoves);
-        break;
-    case P_LOCKRECENT:
-        setbool(ep, KXlockrecent);
-        break;
-    case P_LOCKSCREEN:
-        setbool(ep, KXlockscreen > 0);
-        break;
-    case P_TWELVEHOURTIME:
-        setbool(ep, KXtwelvetime);
-        break;
-    case P_PRIVATECOLORS:
-        setbool(ep, KXuseprivatecmap);
-        break;
-    case P_DONTUSENS:
-        setbool(ep, KXdontuseNS);
-        break;
-    case P_DONTUSEQT:
-        setbool(ep, KXdontuseQT);
-        break;
-    case P_DONTUSEQTEFFECTS:
-        setbool(ep, KXdontuseQTeffects);
-        break;
-    case P_LONGWINDOWTITLES:
-        setbool(ep, KXlongwindowtitles);
-        break;
-    case P_BLINDTYPING:
-        setbool(ep, KXblindtyping);
-        break;
-    case P_POWERKEYS:
-        setbool(ep, KXpowerkeys);
-        break;
-    case P_NAVIGATIONARROWS:
-        setbool(ep, KXnavigationarrows);
-        break;
-    case P_TEXTARROWS:
-        setbool(ep, KXtextarrows);
-        break;
-    case P_SCREENNOPIXMAPS:
-        setbool(ep, KXnopixmaps);
-        break;
-    case P_POINTERFOCUS:
-        setbool(ep, KXpointerfocus);
-        break;
-    case P_LOWRESOLUTIONTIMERS:
-        setbool(ep, KXlowrestimers);
-        break;
-    case P_RAISEMENUS:
-        setbool(ep, KXraisemenus);
-        break;
-    case P_ACTIVATEPALETTES:
-        setbool(ep, KXactivatepalettes);
-        break;
-    case P_HIDEPALETTES:
-        setbool(ep, KXhidepalettes);
-        break;
-    case P_RAISEPALETTES:
-        setbool(ep, KXraisepalettes);
-        break;
-    case P_PROPORTIONALTHUMBS:
-        setbool(ep, KXproportionalthumbs);
-        break;
-    case P_SCREENSHAREDMEMORY:
-        setbool(ep, KXshm);
-        break;
-    case P_SCREENVCSHAREDMEMORY:
-        setbool(ep, KXvcshm);
-        break;
-    case P_TRACEABORT:
-        setbool(ep, KXtraceabort);
-        break;
-    case P_TRACERETURN:
-        setbool(ep, KXtracereturn);
-        break;
-    case P_SYSTEMFILESELECTOR:
-        setbool(ep, KXsystemFS);
-        break;
-    case P_SYSTEMCOLORSELECTOR:
-        setbool(ep, KXsystemCS);
-        break;
-    case P_SYSTEMPRINTSELECTOR:
-        setbool(ep, KXsystemPS);
-        break;
-    case P_BUFFERHIDDENIMAGES:
-        setbool(ep, KXbufferimages);
-        break;
-    case P_ALLOWINTERRUPTS:
-        setbool(ep, KXallowinterrupts);
-        break;
-    case P_EXPLICITVARIABLES:
-        setbool(ep, KXexplicitvariables);
-        break;
-    case P_PRESERVEVARIABLES:
-        setbool(ep, KXpreservevariables);
-        break;
-    case P_SECUREMODE:
-        setbool(ep, KXnofiles);
-        break;
-    case P_HIDECONSOLEWINDOWS:
-        setbool(ep, KXhidewindows);
-        break;
-    case P_SHOWINVISIBLES:
-        setbool(ep, KXshowinvisibles);
-        break;
-    case P_EMACSKEYBINDINGS:
-        setbool(ep, KXemacskeys);
-        break;
-    case P_RELAYERGROUPEDCONTROLS:
-        setbool(ep, KXrelayergrouped);
-        break;
-    case P_SELECTGROUPEDCONTROLS:
-        setbool(ep, KXselectgrouped);
-        break;
-    case P_RECORDING:
-        setbool(ep, KXrecording);
-        break;
-    case P_MESSAGEMESSAGES:
-        setbool(ep, KXmessagemessages);
-        break;
-    case P_ALLOWINLINEINPUT:
-        setbool(ep, KXinlineinput);
-        break;
-    case P_HIDEBACKDROP:
-        setbool(ep, KXhidebackdrop);
-        break;
-    case P_RAISEWINDOWS:
-        setbool(ep, KXraisewindows);
-        break;
-    case P_CENTERED:
-        setbool(ep, KXcentered);
-        break;
-    case P_GRID:
-        setbool(ep, KXgrid);
-        break;
-    case P_MULTIPLE:
-        setbool(ep, KXmultiple);
-        break;
-    case P_FILLED:
-        setbool(ep, KXfilled);
-        break;
-    case P_ROUNDENDS:
-        setbool(ep, KXroundends);
-        break;
-    case P_UNDERLINELINKS:
-        setbool(ep, KXlinkatts.underline);
-        break;
-    case P_ACCEPTDROP:
-        setbool(ep, KXdragaction != 0);
-        break;
-    case P_COLORWORLD:
-        setbool(ep, KXscreen != nullptr && KXscreen->getdepth() >= 2);
-        break;
-    case P_EDITMENUS:
-    case P_EDITSCRIPTS:
-    case P_ALLOWKEYINFIELD:
-    case P_REMAPCOLOR:
-    case P_USERMODIFY:
-        setbool(ep, true);
-        break;
-    case P_MULTIEFFECT:
-    case P_ALLOWFIELDREDRAW:
-        setbool(ep, false);
-        break;
-
-    // Numbers.
-    case P_DRAGSPEED:
-        ep.setint(KXdragspeed);
-        break;
-    case P_MOVESPEED:
-        ep.setint(KXmovespeed);
-        break;
-    case P_IDLERATE:
-        ep.setint(KXidleRate);
-        break;
-    case P_IDLETICKS:
-        ep.setint(int32_t(uint32_t(KXidleRate) * 60 / 1000));
-        break;
-    case P_BLINKRATE:
-        ep.setint(KXblinkrate);
-        break;
-    case P_REPEATRATE:
-        ep.setint(KXrepeatrate);
-        break;
-    case P_REPEATDELAY:
-        ep.setint(KXrepeatdelay);
-        break;
-    case P_TYPINGRATE:
-        ep.setint(KXtyperate);
-        break;
-    case P_SYNCRATE:
-        ep.setint(KXsyncrate);
-        break;
-    case P_EFFECTRATE:
-        ep.setint(KXeffectrate);
-        break;
-    case P_RECURSIONLIMIT:
-        ep.setuint(KXrecursionlimit);
-        break;
-    case P_DOUBLECLICKINTERVAL:
-        ep.setint(KXdoubletime);
-        break;
-    case P_DOUBLECLICKDELTA:
-        ep.setint(KXdoubledelta);
-        break;
-    case P_EXTENDKEY:
-        ep.setint(KXextendkey);
-        break;
-    case P_TRACEDELAY:
-        ep.setint(KXtracedelay);
-        break;
-    case P_TRACEUNTIL:
-        ep.setuint(KXtraceuntil);
-        break;
-    case P_DRAGDELTA:
-        ep.setint(KXdragdelta);
-        break;
-    case P_DRAGIMAGE:
-        ep.setuint(KXdragimageid);
-        break;
-    case P_JPEGQUALITY:
-        ep.setint(KXjpegquality);
-        break;
-    case P_SOUNDCHANNEL:
-        ep.setint(KXsoundchannel);
-        break;
-    case P_QTIDLERATE:
-        ep.setint(KXqtidlerate);
-        break;
-    case P_GRIDSIZE:
-        ep.setint(KXgridsize);
-        break;
-    case P_MULTISPACE:
-        ep.setint(KXmultispace);
-        break;
-    case P_SLICES:
-        ep.setint(KXslices);
-        break;
-    case P_USERLEVEL:
-        ep.setint(KXuserlevel);
-        break;
-    case P_TOOLTIPDELAY:
-        ep.setint(KXtooltipdelay);
-        break;
-    case P_ORCRUNTIMEBEHAVIOUR:
-        ep.setuint(KXruntimebehaviour);
-        break;
-    case P_PENWIDTH:
-    case P_PENHEIGHT:
-    case P_LINESIZE:
-        ep.setint(KXlinesize);
-        break;
-    case P_POLYSIDES:
-        ep.setint(KXpolysides);
-        break;
-    case P_ICON:
-        ep.setuint(KXiconid);
-        break;
-    case P_STARTANGLE:
-        ep.setint(KXstartangle);
-        break;
-    case P_ARCANGLE:
-        ep.setint(KXarcangle);
-        break;
-    case P_ROUNDRADIUS:
-        ep.setint(KXroundradius);
-        break;
-    case P_BRUSH:
-    case P_ERASER:
-    case P_SPRAY: {
-        uint32_t id = which == P_BRUSH ? KXbrush : which == P_ERASER ? KXeraser : KXspray;
-        ep.setint(int32_t(id > 135 ? id : id - 100));
-        break;
-    }
-    case P_BRUSHPATTERN:
-    case P_PENPATTERN: {
-        uint32_t id = which == P_BRUSHPATTERN ? KXbrushpmid : KXpenpmid;
-        if (id >= 137 && id <= 299)
-            id -= 136;
+    uint32_t id = p.which == P_CURSOR ? KXcursorid : KXdefaultcursorid;
+    if (id == 0)
+        ep.setsvalue(KXString("", 0));
+    else
         ep.setuint(id);
-        break;
-    }
-    case P_RANDOMSEED:
-        ep.setint(KXrandomseed);
-        break;
-    case P_RECORDRATE:
-        ep.setnvalue(KXrecordrate);
-        break;
-    case P_RECORDCHANNELS:
-        ep.setint(KXrecordchannels);
-        break;
-    case P_RECORDSAMPLESIZE:
-        ep.setint(KXrecordsamplesize);
-        break;
-    case P_SOCKETTIMEOUTINTERVAL:
-        ep.setint(int32_t(std::llround(KXsockettimeout * 1000.0)));
-        break;
-    case P_SCREENGAMMA:
-        ep.setr8(KXgamma, ep.getnfwidth(), ep.getnftrailing(), ep.getnfforce());
-        break;
-    case P_SCRIPTTEXTSIZE:
-        if (KXscriptsize == 0)
-            ep.setsvalue(KXString("", 0));
-        else
-            ep.setint(KXscriptsize);
-        break;
+    return ES_NORMAL;
+}
 
-    // Texts.
-    case P_VCPLAYER:
-        settext(ep, KXvcplayer);
-        break;
-    case P_SHELLCOMMAND:
-        settext(ep, KXshellcmd);
-        break;
-    case P_HCIMPORTSTAT:
-        settext(ep, KXhcstat);
-        break;
-    case P_SCRIPTTEXTFONT:
-        settext(ep, KXscriptfont);
-        break;
-    case P_FILETYPE:
-        ep.copysvalue(KXfiletype, uint32_t(strnlen(KXfiletype, sizeof(KXfiletype))));
-        break;
-    case P_STACKFILETYPE:
-        ep.copysvalue(KXstackfiletype, uint32_t(strnlen(KXstackfiletype, sizeof(KXstackfiletype))));
-        break;
-    case P_SERIALCONTROLSTRING:
-        settext(ep, KXserialcontrolstring);
-        break;
-    case P_HTTPHEADERS:
-        settext(ep, KXhttpheaders);
-        break;
-    case P_HTTPPROXY:
-        settext(ep, KXhttpproxy);
-        break;
-    case P_SSLCERTIFICATES:
-        settext(ep, KXsslcertificates);
-        break;
-    case P_ICONMENU:
-        settext(ep, KXiconmenu);
-        break;
-    case P_BACKDROP:
-        settext(ep, KXbackdropcolor == nullptr ? "none" : KXbackdropcolor);
-        break;
-    case P_BEEPSOUND:
-        settext(ep, KXscreen != nullptr ? KXscreen->getbeepsound() : nullptr);
-        break;
-    case P_ADDRESS: {
-        // One call: the text lives in a buffer that the next call replaces.
-        const char *address = KXS_getaddress();
-        ep.copysvalue(address, uint32_t(strlen(address)));
-        break;
+// 29 and the built-in ids up to 28 (images, which could name other cursors, are not part of
+// this engine).
+Exec_stat set_cursor(KXProperty &p, KXExecPoint &ep)
+{
+    uint32_t id;
+    if (ep.getuint4(id, p.line, p.column, EE_SETTING_CURSOR) != ES_NORMAL)
+        return ES_ERROR;
+    if (id > 29) {
+        KXE_execerror(EE_SETTING_NOCURSOR, p.line, p.column, ep);
+        return ES_ERROR;
     }
-    case P_RECORDCOMPRESSION:
-        setcode(ep, KXrecordcompression);
-        break;
-    case P_RECORDINPUT:
-        setcode(ep, KXrecordinput);
-        break;
+    (p.which == P_CURSOR ? KXcursorid : KXdefaultcursorid) = id;
+    return ES_NORMAL;
+}
 
-    // Properties with rules of their own.
-    case P_CURSOR:
-    case P_DEFAULTCURSOR: {
-        uint32_t id = which == P_CURSOR ? KXcursorid : KXdefaultcursorid;
-        if (id == 0)
-            ep.setsvalue(KXString("", 0));
-        else
-            ep.setuint(id);
-        break;
+Exec_stat get_defaultstack(KXProperty &, KXExecPoint &ep)
+{
+    ep.setsvalue(KXString("", 0));
+    if (KXdefaultstackptr != nullptr)
+        return KXdefaultstackptr->getprop(0, P_NAME, ep, KXString(), true);
+    return ES_NORMAL;
+}
+
+Exec_stat set_defaultstack(KXProperty &p, KXExecPoint &ep)
+{
+    KXStack *stack = KXdispatcher != nullptr ? KXdispatcher->findstackname(valuetext(ep)) : nullptr;
+    if (stack == nullptr) {
+        KXE_execerror(EE_SETTING_NODEFAULTSTACK, p.line, p.column, ep);
+        return ES_ERROR;
     }
-    case P_DEFAULTSTACK:
-        ep.setsvalue(KXString("", 0));
-        if (KXdefaultstackptr != nullptr)
-            return KXdefaultstackptr->getprop(0, P_NAME, ep, KXString(), true);
-        break;
-    case P_TRACESTACK:
-        ep.setsvalue(KXString("", 0));
-        if (KXtracestackptr != nullptr)
-            return KXtracestackptr->getprop(0, P_NAME, ep, KXString(), false);
-        break;
-    case P_DEFAULTMENUBAR:
-    case P_MENUBAR: {
-        KXGroup *g = which == P_DEFAULTMENUBAR ? KXdefaultmenubar : KXmenubar;
-        ep.setsvalue(KXString("", 0));
-        if (g != nullptr)
-            return g->getprop(0, P_LONG_NAME, ep, KXString(), false);
-        break;
+    KXdefaultstackptr = KXstaticdefaultstackptr = stack;
+    return ES_NORMAL;
+}
+
+Exec_stat get_tracestack(KXProperty &, KXExecPoint &ep)
+{
+    ep.setsvalue(KXString("", 0));
+    if (KXtracestackptr != nullptr)
+        return KXtracestackptr->getprop(0, P_NAME, ep, KXString(), false);
+    return ES_NORMAL;
+}
+
+Exec_stat set_tracestack(KXProperty &p, KXExecPoint &ep)
+{
+    KXString name = valuetext(ep);
+    if (name.getlength() == 0) {
+        KXtracestackptr = nullptr;
+        return ES_NORMAL;
     }
-    case P_EDITBACKGROUND:
-        if (KXdefaultstackptr == nullptr) {
-            setbool(ep, false);
-            break;
-        }
-        return KXdefaultstackptr->getprop(0, P_EDITBACKGROUND, ep, KXString(), false);
-    case P_PLAYLOUDNESS:
-    case P_PLAYDESTINATION:
-        ep.setsvalue(KXString("", 0));
-        if (KXtemplateaudio != nullptr)
-            return KXtemplateaudio->getprop(0, Properties(which), ep, KXString(), false);
-        break;
-    case P_STACKFILES:
-    case P_FILLBACK:
-    case P_PENBACK:
-    case P_TEXTALIGN:
-    case P_TEXTFONT:
-    case P_TEXTHEIGHT:
-    case P_TEXTSIZE:
-    case P_TEXTSTYLE:
-        ep.setsvalue(KXString("", 0));
-        break;
-    case P_BEEPLOUDNESS:
-    case P_BEEPPITCH:
-    case P_BEEPDURATION:
-        ep.setsvalue(KXString("", 0));
-        if (KXscreen != nullptr)
-            KXscreen->getbeep(Properties(which), ep);
-        break;
-    case P_DEFAULTFOLDER: {
-        char *dir = KXS_getcurdir();
-        if (dir == nullptr)
-            ep.setsvalue(KXString("", 0));
-        else
-            ep.copysvalue(dir, uint32_t(strlen(dir)));
-        delete[] dir;
-        break;
+    KXStack *stack = KXdispatcher != nullptr ? KXdispatcher->findstackname(name) : nullptr;
+    if (stack == nullptr) {
+        KXE_execerror(EE_SETTING_TRACESTACK, p.line, p.column, ep);
+        return ES_ERROR;
     }
-    case P_AVAILABLEPRINTERS:
+    KXtracestackptr = stack;
+    return ES_NORMAL;
+}
+
+Exec_stat get_menubar(KXProperty &p, KXExecPoint &ep)
+{
+    KXGroup *g = p.which == P_DEFAULTMENUBAR ? KXdefaultmenubar : KXmenubar;
+    ep.setsvalue(KXString("", 0));
+    if (g != nullptr)
+        return g->getprop(0, P_LONG_NAME, ep, KXString(), false);
+    return ES_NORMAL;
+}
+
+// The group with that name among the stack's controls.
+KXObject *findgroup(KXStack *stack, const KXString &name)
+{
+    if (stack == nullptr || name.getlength() == 0)
+        return nullptr;
+    KXControl *first = stack->getcontrols();
+    KXControl *c = first;
+    if (c == nullptr)
+        return nullptr;
+    do {
+        const char *n = c->getname();
+        if (c->gettype() == CT_GROUP && n != nullptr && KXString(n).equalnocase(name))
+            return c;
+        c = static_cast<KXControl *>(c->next());
+    } while (c != nullptr && c != first);
+    return nullptr;
+}
+
+Exec_stat set_defaultmenubar(KXProperty &p, KXExecPoint &ep)
+{
+    KXObject *group = findgroup(KXdefaultstackptr, valuetext(ep));
+    if (group == nullptr) {
+        KXE_execerror(EE_SETTING_NOMENUBAR, p.line, p.column, ep);
+        return ES_ERROR;
+    }
+    KXdefaultmenubar = static_cast<KXGroup *>(group);
+    if (KXscreen != nullptr)
+        KXscreen->updatemenubar(false);
+    return ES_NORMAL;
+}
+
+// The default stack's own setting.
+Exec_stat get_editbackground(KXProperty &, KXExecPoint &ep)
+{
+    if (KXdefaultstackptr == nullptr) {
+        setbool(ep, false);
+        return ES_NORMAL;
+    }
+    return KXdefaultstackptr->getprop(0, P_EDITBACKGROUND, ep, KXString(), false);
+}
+
+Exec_stat set_editbackground(KXProperty &p, KXExecPoint &ep)
+{
+    if (KXdefaultstackptr == nullptr) {
+        KXE_execerror(EE_PROPERTY_CANTSET, p.line, p.column, ep);
+        return ES_ERROR;
+    }
+    return KXdefaultstackptr->setprop(0, P_EDITBACKGROUND, ep, KXString(), KXString(), false);
+}
+
+// The audio-clip template's own settings.
+Exec_stat get_play(KXProperty &p, KXExecPoint &ep)
+{
+    ep.setsvalue(KXString("", 0));
+    if (KXtemplateaudio != nullptr)
+        return KXtemplateaudio->getprop(0, Properties(p.which), ep, KXString(), false);
+    return ES_NORMAL;
+}
+
+Exec_stat set_play(KXProperty &p, KXExecPoint &ep)
+{
+    if (KXtemplateaudio == nullptr) {
+        KXE_execerror(EE_PROPERTY_CANTSET, p.line, p.column, ep);
+        return ES_ERROR;
+    }
+    return KXtemplateaudio->setprop(0, Properties(p.which), ep, KXString(), KXString(), false);
+}
+
+Exec_stat get_defaultfolder(KXProperty &, KXExecPoint &ep)
+{
+    char *dir = KXS_getcurdir();
+    if (dir == nullptr)
         ep.setsvalue(KXString("", 0));
-        if (KXscreen != nullptr)
-            KXscreen->listprinters(ep);
-        break;
+    else
+        ep.copysvalue(dir, uint32_t(strlen(dir)));
+    delete[] dir;
+    return ES_NORMAL;
+}
+
+Exec_stat get_availableprinters(KXProperty &, KXExecPoint &ep)
+{
+    ep.setsvalue(KXString("", 0));
+    if (KXscreen != nullptr)
+        KXscreen->listprinters(ep);
+    return ES_NORMAL;
+}
+
+Exec_stat get_libraries(KXProperty &, KXExecPoint &ep)
+{
+    ep.setsvalue(KXString("", 0));
+    for (int i = int(KXnusing) - 1; i >= 0; i--)
+        concatprop(ep, KXusing[i], P_SHORT_NAME, EC_RETURN, i == int(KXnusing) - 1);
+    return ES_NORMAL;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Colours: the name they were set by, else their components
+
+Exec_stat get_color(KXProperty &p, KXExecPoint &ep)
+{
+    switch (p.which) {
     case P_ACCENTCOLOR:
         KXU_get_color(ep, KXaccentcolorname, KXaccentcolor);
         break;
@@ -777,196 +1372,839 @@ Exec_stat KXProperty::evalglobal(KXExecPoint &ep)
     case P_LINKHILITECOLOR:
         KXU_get_color(ep, KXlinkatts.hilitecolor.colorname, KXlinkatts.hilitecolor.color);
         break;
-    case P_LINKVISITEDCOLOR:
-        KXU_get_color(ep, KXlinkatts.visitedcolor.colorname, KXlinkatts.visitedcolor.color);
-        break;
-    case P_PAINTCOMPRESSION:
-        settext(ep, KXpaintcompression == 5   ? "jpeg"
-                    : KXpaintcompression == 7 ? "png"
-                    : KXpaintcompression == 4 ? "gif"
-                                              : "rle");
-        break;
-    case P_SELECTIONMODE:
-        settext(ep, KXselectintersect ? "intersect" : "surround");
-        break;
-    case P_WINDOWBOUNDINGRECT:
-        setformat(ep, "%d,%d,%d,%d", int(KXwbr.x), int(KXwbr.y), int(KXwbr.x) + int(KXwbr.width),
-                  int(KXwbr.y) + int(KXwbr.height));
-        break;
-    case P_DRAGIMAGEOFFSET:
-        if (KXdragimageid == 0)
-            ep.setsvalue(KXString("", 0));
-        else
-            setformat(ep, "%d,%d", int(KXdragimageoffset.x), int(KXdragimageoffset.y));
-        break;
-    case P_SCREENMOUSELOC: {
-        int16_t x = 0;
-        int16_t y = 0;
-        if (KXscreen != nullptr)
-            KXscreen->querymouse(x, y);
-        setformat(ep, "%d,%d", int(x), int(y));
-        break;
-    }
-    case P_ALLOWABLEDRAGACTIONS:
-        settext(ep, (KXallowabledragactions & 2) != 0   ? "copy"
-                    : (KXallowabledragactions & 1) != 0 ? "move"
-                    : (KXallowabledragactions & 4) != 0 ? "link"
-                                                        : "");
-        break;
-    case P_DRAGACTION:
-        settext(ep, KXdragaction == 1   ? "move"
-                    : KXdragaction == 2 ? "copy"
-                    : KXdragaction == 4 ? "link"
-                                        : "none");
-        break;
-    case P_DRAGDATA:
-    case P_CLIPBOARDDATA:
-        // The key, when given, must evaluate; no transfer data can be locked for reading.
-        if (customindex != nullptr) {
-            KXExecPoint keyep(ep);
-            if (customindex->eval(keyep) != ES_NORMAL) {
-                if (KXeerror != nullptr)
-                    KXeerror->add(EE_PROPERTY_BADKEY, line, column);
-                return ES_ERROR;
-            }
-        }
-        ep.setsvalue(KXString("", 0));
-        setresult("unable to query clipboard");
-        break;
-    case P_BUFFERMODE:
-        getbuffermode(ep);
-        break;
-    case P_LOOKANDFEEL:
-        settext(ep, KXlook == 4 ? "Macintosh" : KXlook == 5 ? "Windows 95" : "Motif");
-        break;
-    case P_STACKFILEVERSION:
-        getstackfileversion(ep);
-        break;
-    case P_TOOL: {
-        int t = int(KXcurtool);
-        const char *name = t >= 0 && t < KX_NTOOLS ? KXtoolnames[t] : "";
-        setformat(ep, "%s tool", name);
-        break;
-    }
-    case P_FTPPROXY:
-        if (KXftpproxyhost == nullptr) {
-            ep.setsvalue(KXString("", 0));
-        } else {
-            size_t n = strlen(KXftpproxyhost) + 8;
-            char *buffer = ep.getbuffer(uint32_t(n));
-            int length = snprintf(buffer, n, "%s:%d", KXftpproxyhost, int(KXftpproxyport));
-            ep.setsvalue(KXString(buffer, uint32_t(length < 0 ? 0 : length)));
-        }
-        break;
-    case P_DIALOGDATA:
-    case P_URLRESPONSE: {
-        KXVariable *v = which == P_DIALOGDATA ? KXdialogdata : KXurlresult;
-        if (v == nullptr)
-            ep.setsvalue(KXString("", 0));
-        else
-            v->value.fetch(ep);
-        break;
-    }
-    case P_BREAKPOINTS: {
-        ep.setsvalue(KXString("", 0));
-        for (uint16_t i = 0; i < KXnbreakpoints; i++) {
-            concatprop(ep, KXbreakpoints[i].object, P_LONG_ID, EC_RETURN, i == 0);
-            ep.concat(uint32_t(KXbreakpoints[i].line), EC_COMMA, false);
-        }
-        break;
-    }
-    case P_DEBUGCONTEXT:
-        ep.setsvalue(KXString("", 0));
-        if (KXdebugcontext != 0xFFFF && KXdebugcontext < KXnexecutioncontexts &&
-            KXexecutioncontexts[KXdebugcontext] != nullptr) {
-            KXExecPoint *ctx = KXexecutioncontexts[KXdebugcontext];
-            concatprop(ep, ctx->getobject(), P_LONG_ID, EC_RETURN, true);
-            KXHandler *h = ctx->gethandler();
-            ep.concat(h != nullptr ? h->getname() : KXString("", 0), EC_COMMA, false);
-            ep.concat(uint32_t(ctx->getline()), EC_COMMA, false);
-        }
-        break;
-    case P_EXECUTIONCONTEXTS: {
-        // The running handler is listed last, as the innermost context.
-        bool added = false;
-        if (KXnexecutioncontexts < KX_MAX_EXEC_CONTEXTS) {
-            KXexecutioncontexts[KXnexecutioncontexts++] = &ep;
-            added = true;
-        }
-        KXExecPoint list(ep);
-        list.setsvalue(KXString("", 0));
-        for (uint16_t i = 0; i < KXnexecutioncontexts; i++)
-            concatcontext(list, KXexecutioncontexts[i], i == 0);
-        if (added)
-            KXnexecutioncontexts--;
-        ep.copysvalue(list.getsvalue().getstring(), list.getsvalue().getlength());
-        break;
-    }
-    case P_WATCHEDVARIABLES:
-        ep.setsvalue(KXString("", 0));
-        for (uint16_t i = 0; i < KXnwatchedvars; i++) {
-            const KXWatchedVariable &w = KXwatchedvars[i];
-            concatprop(ep, w.object, P_LONG_ID, EC_RETURN, i == 0);
-            concattext(ep, w.handlername, EC_COMMA, false);
-            concattext(ep, w.varname, EC_COMMA, false);
-            concattext(ep, w.expression, EC_COMMA, false);
-        }
-        break;
-    case P_LIBRARIES:
-        ep.setsvalue(KXString("", 0));
-        for (int i = int(KXnusing) - 1; i >= 0; i--)
-            concatprop(ep, KXusing[i], P_SHORT_NAME, EC_RETURN, i == int(KXnusing) - 1);
-        break;
-    case P_DASHES:
-        ep.setsvalue(KXString("", 0));
-        for (uint16_t i = 0; i < KXndashes; i++)
-            ep.concat(int32_t(KXdashes[i]), EC_COMMA, i == 0);
-        break;
-    case P_RECORDFORMAT:
-        settext(ep, KXrecordformat == 13   ? "aiff"
-                    : KXrecordformat == 14 ? "wave"
-                    : KXrecordformat == 15 ? "ulaw"
-                                           : "movie");
-        break;
-
-    // Held by subsystems that this engine does not have yet (the printer, the card history,
-    // the colour table, the file-creation mask): they read empty.
-    case P_COLORMAP:
-    case P_RECENTCARDS:
-    case P_RECENTNAMES:
-    case P_UMASK:
-    case P_PRINTCOMMAND:
-    case P_PRINTFONTTABLE:
-    case P_PRINTCARDBORDERS:
-    case P_PRINTGUTTERS:
-    case P_PRINTMARGINS:
-    case P_PRINTROTATED:
-    case P_PRINTROWSFIRST:
-    case P_PRINTSCALE:
-    case P_PRINTERNAME:
-    case P_PRINTERSETTINGS:
-    case P_PRINTEROUTPUT:
-    case P_PRINTERFEATURES:
-    case P_PRINTRECT:
-    case P_PRINTPAPERSIZE:
-    case P_PRINTPAPERORIENTATION:
-    case P_PRINTPAPERSCALE:
-    case P_PRINTPAPERRECT:
-    case P_PRINTTITLE:
-    case P_PRINTCOLORS:
-    case P_PRINTCOPIES:
-    case P_PRINTCOLLATE:
-    case P_PRINTDUPLEX:
-    case P_PRINTRANGES:
-    case P_PRINTPAGENUMBER:
-    case P_PRINTTEXTALIGN:
-    case P_PRINTTEXTFONT:
-    case P_PRINTTEXTHEIGHT:
-    case P_PRINTTEXTSIZE:
-    case P_PRINTTEXTSTYLE:
     default:
-        ep.setsvalue(KXString("", 0));
+        KXU_get_color(ep, KXlinkatts.visitedcolor.colorname, KXlinkatts.visitedcolor.color);
         break;
     }
     return ES_NORMAL;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Geometry, drag and drop, and transfer data
+
+Exec_stat get_windowboundingrect(KXProperty &, KXExecPoint &ep)
+{
+    setformat(ep, "%d,%d,%d,%d", int(KXwbr.x), int(KXwbr.y), int(KXwbr.x) + int(KXwbr.width),
+              int(KXwbr.y) + int(KXwbr.height));
+    return ES_NORMAL;
+}
+
+// Left, top, right and bottom; width and height at least 1.
+Exec_stat set_windowboundingrect(KXProperty &, KXExecPoint &ep)
+{
+    int16_t l, t, r, b;
+    if (!KXU_stoi2x4(valuetext(ep), l, t, r, b)) {
+        KXE_execerror(EE_SETTING_WINDOWRECT, 0, 0, ep);
+        return ES_ERROR;
+    }
+    int32_t w = int32_t(r) - l;
+    int32_t h = int32_t(b) - t;
+    KXwbr.x = l;
+    KXwbr.y = t;
+    KXwbr.width = uint16_t(w < 1 ? 1 : w);
+    KXwbr.height = uint16_t(h < 1 ? 1 : h);
+    return ES_NORMAL;
+}
+
+Exec_stat get_screenmouseloc(KXProperty &, KXExecPoint &ep)
+{
+    int16_t x = 0;
+    int16_t y = 0;
+    if (KXscreen != nullptr)
+        KXscreen->querymouse(x, y);
+    setformat(ep, "%d,%d", int(x), int(y));
+    return ES_NORMAL;
+}
+
+Exec_stat set_screenmouseloc(KXProperty &, KXExecPoint &ep)
+{
+    int16_t x, y;
+    if (!KXU_stoi2x2(valuetext(ep), x, y)) {
+        KXE_execerror(EE_SETTING_SCREENMOUSELOC, 0, 0, ep);
+        return ES_ERROR;
+    }
+    if (KXscreen != nullptr)
+        KXscreen->setmouse(x, y);
+    return ES_NORMAL;
+}
+
+// Empty while no drag image is set.
+Exec_stat get_dragimageoffset(KXProperty &, KXExecPoint &ep)
+{
+    if (KXdragimageid == 0)
+        ep.setsvalue(KXString("", 0));
+    else
+        setformat(ep, "%d,%d", int(KXdragimageoffset.x), int(KXdragimageoffset.y));
+    return ES_NORMAL;
+}
+
+Exec_stat set_dragimageoffset(KXProperty &p, KXExecPoint &ep)
+{
+    int16_t x, y;
+    if (!KXU_stoi2x2(valuetext(ep), x, y)) {
+        KXE_execerror(EE_SETTING_DRAGIMAGEOFFSET, p.line, p.column);
+        return ES_ERROR;
+    }
+    KXdragimageoffset.x = x;
+    KXdragimageoffset.y = y;
+    return ES_NORMAL;
+}
+
+Exec_stat get_acceptdrop(KXProperty &, KXExecPoint &ep)
+{
+    setbool(ep, KXdragaction != 0);
+    return ES_NORMAL;
+}
+
+// true makes the drag action copy, false none.
+Exec_stat set_acceptdrop(KXProperty &p, KXExecPoint &ep)
+{
+    bool b;
+    if (ep.getboolean(b, p.line, p.column, EE_SETTING_NOTBOOLEAN) != ES_NORMAL)
+        return ES_ERROR;
+    KXdragaction = b ? 2 : 0;
+    return ES_NORMAL;
+}
+
+// The drag action bits: 1 move, 2 copy, 4 link; 0 for a word that names none.
+uint32_t dragbit(const KXString &word)
+{
+    return equalword(word, "copy") ? 2 : equalword(word, "move") ? 1 : equalword(word, "link") ? 4 : 0;
+}
+
+Exec_stat get_dragaction(KXProperty &, KXExecPoint &ep)
+{
+    settext(ep, KXdragaction == 1   ? "move"
+                : KXdragaction == 2 ? "copy"
+                : KXdragaction == 4 ? "link"
+                                    : "none");
+    return ES_NORMAL;
+}
+
+Exec_stat set_dragaction(KXProperty &p, KXExecPoint &ep)
+{
+    KXString s = valuetext(ep);
+    uint32_t bit = dragbit(s);
+    if (bit == 0 && !equalword(s, "none")) {
+        KXE_execerror(EE_SETTING_DRAGACTION, p.line, p.column);
+        return ES_ERROR;
+    }
+    KXdragaction = bit;
+    return ES_NORMAL;
+}
+
+// One word: copy before move before link.
+Exec_stat get_allowabledragactions(KXProperty &, KXExecPoint &ep)
+{
+    settext(ep, (KXallowabledragactions & 2) != 0   ? "copy"
+                : (KXallowabledragactions & 1) != 0 ? "move"
+                : (KXallowabledragactions & 4) != 0 ? "link"
+                                                    : "");
+    return ES_NORMAL;
+}
+
+Exec_stat set_allowabledragactions(KXProperty &p, KXExecPoint &ep)
+{
+    uint32_t actions = 0;
+    for (const KXString &word : splititems(valuetext(ep))) {
+        uint32_t bit = dragbit(word);
+        if (bit == 0) {
+            KXE_execerror(EE_SETTING_DRAGACTION, p.line, p.column);
+            return ES_ERROR;
+        }
+        actions |= bit;
+    }
+    KXallowabledragactions = actions;
+    return ES_NORMAL;
+}
+
+// dragdata and clipboarddata: the key, when given, must evaluate.
+Exec_stat check_datakey(KXProperty &p, KXExecPoint &ep)
+{
+    if (p.customindex == nullptr)
+        return ES_NORMAL;
+    KXExecPoint keyep(ep);
+    if (p.customindex->eval(keyep) != ES_NORMAL) {
+        KXE_execerror(EE_PROPERTY_BADKEY, p.line, p.column);
+        return ES_ERROR;
+    }
+    return ES_NORMAL;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The debugger's lists
+
+Exec_stat get_breakpoints(KXProperty &, KXExecPoint &ep)
+{
+    ep.setsvalue(KXString("", 0));
+    for (uint16_t i = 0; i < KXnbreakpoints; i++) {
+        concatprop(ep, KXbreakpoints[i].object, P_LONG_ID, EC_RETURN, i == 0);
+        ep.concat(uint32_t(KXbreakpoints[i].line), EC_COMMA, false);
+    }
+    return ES_NORMAL;
+}
+
+// Each line: an object reference, a comma and a line number; unknown objects and line 0 are
+// skipped.
+Exec_stat set_breakpoints(KXProperty &, KXExecPoint &ep)
+{
+    KXString text = valuetext(ep);
+    std::string copy(text.getstring() == nullptr ? "" : std::string(text.getstring(), text.getlength()));
+    KXnbreakpoints = 0;
+    for (const KXString &l : splitlines(KXString(copy.data(), uint32_t(copy.size())))) {
+        if (KXnbreakpoints >= KX_MAX_BREAKPOINTS)
+            break;
+        KXString ref, number;
+        uint32_t lineno;
+        if (!splitlast(l, ref, number) || !KXU_stoui4(number, lineno) || lineno == 0)
+            continue;
+        KXObject *object = quietobject(ep, ref);
+        if (object == nullptr)
+            continue;
+        KXbreakpoints[KXnbreakpoints].object = object;
+        KXbreakpoints[KXnbreakpoints].line = lineno;
+        KXnbreakpoints++;
+    }
+    return ES_NORMAL;
+}
+
+Exec_stat get_debugcontext(KXProperty &, KXExecPoint &ep)
+{
+    ep.setsvalue(KXString("", 0));
+    if (KXdebugcontext != 0xFFFF && KXdebugcontext < KXnexecutioncontexts &&
+        KXexecutioncontexts[KXdebugcontext] != nullptr) {
+        KXExecPoint *ctx = KXexecutioncontexts[KXdebugcontext];
+        concatprop(ep, ctx->getobject(), P_LONG_ID, EC_RETURN, true);
+        KXHandler *h = ctx->gethandler();
+        ep.concat(h != nullptr ? h->getname() : KXString("", 0), EC_COMMA, false);
+        ep.concat(uint32_t(ctx->getline()), EC_COMMA, false);
+    }
+    return ES_NORMAL;
+}
+
+// A context number, or an object reference and a line; anything else clears the choice.
+Exec_stat set_debugcontext(KXProperty &, KXExecPoint &ep)
+{
+    KXString text = valuetext(ep);
+    uint32_t n;
+    if (KXU_stoui4(text, n)) {
+        KXdebugcontext = n >= 1 && n <= KXnexecutioncontexts ? uint16_t(n - 1) : 0xFFFF;
+        return ES_NORMAL;
+    }
+    KXString ref, number;
+    uint32_t lineno = 0;
+    KXdebugcontext = 0xFFFF;
+    if (!splitlast(text, ref, number) || !KXU_stoui4(number, lineno))
+        return ES_NORMAL;
+    KXObject *object = quietobject(ep, ref);
+    if (object == nullptr)
+        return ES_NORMAL;
+    for (uint16_t i = 0; i < KXnexecutioncontexts; i++) {
+        KXExecPoint *ctx = KXexecutioncontexts[i];
+        if (ctx != nullptr && ctx->getobject() == object && ctx->getline() == lineno) {
+            KXdebugcontext = i;
+            return ES_NORMAL;
+        }
+    }
+    return ES_NORMAL;
+}
+
+// The running handler is listed last, as the innermost context.
+Exec_stat get_executioncontexts(KXProperty &, KXExecPoint &ep)
+{
+    bool added = false;
+    if (KXnexecutioncontexts < KX_MAX_EXEC_CONTEXTS) {
+        KXexecutioncontexts[KXnexecutioncontexts++] = &ep;
+        added = true;
+    }
+    KXExecPoint list(ep);
+    list.setsvalue(KXString("", 0));
+    for (uint16_t i = 0; i < KXnexecutioncontexts; i++)
+        concatcontext(list, KXexecutioncontexts[i], i == 0);
+    if (added)
+        KXnexecutioncontexts--;
+    ep.copysvalue(list.getsvalue().getstring(), list.getsvalue().getlength());
+    return ES_NORMAL;
+}
+
+Exec_stat get_watchedvariables(KXProperty &, KXExecPoint &ep)
+{
+    ep.setsvalue(KXString("", 0));
+    for (uint16_t i = 0; i < KXnwatchedvars; i++) {
+        const KXWatchedVariable &w = KXwatchedvars[i];
+        concatprop(ep, w.object, P_LONG_ID, EC_RETURN, i == 0);
+        concattext(ep, w.handlername, EC_COMMA, false);
+        concattext(ep, w.varname, EC_COMMA, false);
+        concattext(ep, w.expression, EC_COMMA, false);
+    }
+    return ES_NORMAL;
+}
+
+void clearwatches()
+{
+    for (uint16_t i = 0; i < KXnwatchedvars; i++) {
+        delete[] KXwatchedvars[i].handlername;
+        delete[] KXwatchedvars[i].varname;
+        delete[] KXwatchedvars[i].expression;
+    }
+    delete[] KXwatchedvars;
+    KXwatchedvars = nullptr;
+    KXnwatchedvars = 0;
+}
+
+// Each line: object reference, handler, variable and condition, split at the last three
+// commas (the reference may hold commas); the object is resolved quietly.
+Exec_stat set_watchedvariables(KXProperty &, KXExecPoint &ep)
+{
+    KXString text = valuetext(ep);
+    std::string copy(text.getstring() == nullptr ? "" : std::string(text.getstring(), text.getlength()));
+    clearwatches();
+    std::vector<KXWatchedVariable> watches;
+    for (const KXString &l : splitlines(KXString(copy.data(), uint32_t(copy.size())))) {
+        if (watches.size() >= KX_MAX_BREAKPOINTS)
+            break;
+        KXString rest, condition, var, handler, ref;
+        if (!splitlast(l, rest, condition) || !splitlast(rest, rest, var) || !splitlast(rest, ref, handler))
+            continue;
+        KXWatchedVariable w;
+        w.object = ref.getlength() == 0 ? nullptr : quietobject(ep, ref);
+        w.handlername = copytext(handler);
+        w.varname = copytext(var);
+        w.expression = copytext(condition);
+        watches.push_back(w);
+    }
+    if (watches.empty())
+        return ES_NORMAL;
+    KXwatchedvars = new KXWatchedVariable[watches.size()];
+    for (size_t i = 0; i < watches.size(); i++)
+        KXwatchedvars[i] = watches[i];
+    KXnwatchedvars = uint16_t(watches.size());
+    return ES_NORMAL;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The printer's settings: no printer is built, so only the value is checked (error 438)
+
+Exec_stat printererror(KXProperty &p, KXExecPoint &ep, bool ok)
+{
+    if (ok)
+        return ES_NORMAL;
+    KXE_execerror(EE_SETTING_PRINTER, p.line, p.column, ep);
+    return ES_ERROR;
+}
+
+Exec_stat check_printboolean(KXProperty &p, KXExecPoint &ep)
+{
+    bool b;
+    return printererror(p, ep, KXU_stob(valuetext(ep), b));
+}
+
+Exec_stat check_printpair(KXProperty &p, KXExecPoint &ep)
+{
+    int16_t a, b;
+    return printererror(p, ep, KXU_stoi2x2(valuetext(ep), a, b));
+}
+
+Exec_stat check_printmargins(KXProperty &p, KXExecPoint &ep)
+{
+    int16_t a, b, c, d;
+    return printererror(p, ep, KXU_stoi2x4(valuetext(ep), a, b, c, d));
+}
+
+Exec_stat check_printscale(KXProperty &p, KXExecPoint &ep)
+{
+    double r8;
+    return printererror(p, ep, KXU_stor8(valuetext(ep), r8));
+}
+
+Exec_stat check_printcopies(KXProperty &p, KXExecPoint &ep)
+{
+    int32_t i4;
+    return printererror(p, ep, KXU_stoi4(valuetext(ep), i4));
+}
+
+Exec_stat check_printeroutput(KXProperty &p, KXExecPoint &ep)
+{
+    KXString s = valuetext(ep);
+    return printererror(p, ep,
+                        equalword(s, "preview") || equalword(s, "device") ||
+                            (s.getlength() > 5 && KXString(s.getstring(), 5).equalnocase(KXString("file:"))));
+}
+
+Exec_stat check_printpaperorientation(KXProperty &p, KXExecPoint &ep)
+{
+    KXString s = valuetext(ep);
+    return printererror(p, ep,
+                        equalword(s, "portrait") || equalword(s, "reverse portrait") ||
+                            equalword(s, "landscape") || equalword(s, "reverse landscape"));
+}
+
+Exec_stat check_printduplex(KXProperty &p, KXExecPoint &ep)
+{
+    KXString s = valuetext(ep);
+    return printererror(p, ep,
+                        equalword(s, "none") || equalword(s, "short edge") || equalword(s, "long edge"));
+}
+
+// "all", "current", "selection", or page numbers and "a-b" ranges that merge into disjoint
+// ranges.
+Exec_stat check_printranges(KXProperty &p, KXExecPoint &ep)
+{
+    KXString s = valuetext(ep);
+    if (s.getlength() == 0 || equalword(s, "all") || equalword(s, "current") || equalword(s, "selection"))
+        return ES_NORMAL;
+    KXRange *ranges = nullptr;
+    int count = 0;
+    bool ok = true;
+    for (const KXString &item : splititems(s)) {
+        KXString from, to;
+        item.split('-', from, to);
+        int32_t a, b;
+        if (!KXU_stoi4(from, a))
+            ok = false;
+        else if (to.getstring() == nullptr)
+            b = a;
+        else if (!KXU_stoi4(to, b))
+            ok = false;
+        if (ok && (a > b || !KXU_disjointrangeinclude(ranges, count, a, b)))
+            ok = false;
+        if (!ok)
+            break;
+    }
+    free(ranges);
+    return printererror(p, ep, ok);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Subsystems not built yet: the value is checked as specified before the setting fails
+
+// The colour table cannot be changed: refused.
+Exec_stat set_colormap(KXProperty &p, KXExecPoint &)
+{
+    KXE_execerror(EE_SETTING_COLORMAP, p.line, p.column);
+    return ES_ERROR;
+}
+
+Exec_stat check_umask(KXProperty &p, KXExecPoint &ep)
+{
+    uint32_t u4;
+    return ep.getuint4(u4, p.line, p.column, EE_SETTING_UMASK);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Row makers: one per kind, so that a row names only what its property needs
+
+constexpr KXSetting flag(const char *name, Properties which, bool *global, const char *initial,
+                         uint8_t flags = 0, Setting_set set = nullptr)
+{
+    return {name, which, SK_FLAG, flags, initial, EE_SETTING_NOTBOOLEAN, global, nullptr, set};
+}
+
+constexpr KXSetting number(const char *name, Properties which, uint16_t *global, uint16_t error,
+                           const char *initial, uint8_t flags = 0)
+{
+    return {name, which, SK_NUMBER, flags, initial, error, global, nullptr, nullptr};
+}
+
+constexpr KXSetting rate(const char *name, Properties which, uint16_t *global, uint16_t error,
+                         const char *initial)
+{
+    return {name, which, SK_RATE, 0, initial, error, global, nullptr, nullptr};
+}
+
+// Texts start as their services set them (null: not checked here).
+constexpr KXSetting text(const char *name, Properties which, char **global)
+{
+    return {name, which, SK_TEXT, 0, nullptr, 0, global, nullptr, nullptr};
+}
+
+constexpr KXSetting textornull(const char *name, Properties which, char **global, Setting_set set = nullptr)
+{
+    return {name, which, SK_TEXTORNULL, 0, nullptr, 0, global, nullptr, set};
+}
+
+// Always reads its value; setting it is accepted and ignored unless a setter checks the value.
+constexpr KXSetting constant(const char *name, Properties which, const char *value, uint8_t flags = 0,
+                             Setting_set set = nullptr)
+{
+    return {name,    which,   SK_CONSTANT, uint8_t(flags | (set == nullptr ? SF_IGNORED : 0)), value, 0,
+            nullptr, nullptr, set};
+}
+
+constexpr KXSetting rules(const char *name, Properties which, Setting_get get, Setting_set set,
+                          const char *initial, uint8_t flags = 0)
+{
+    return {name, which, SK_RULES, flags, initial, 0, nullptr, get, set};
+}
+
+// Held by a subsystem not built yet: reading it fails once readcheck (when given) passes, and
+// setting it fails once setcheck (when given) accepts the value.
+constexpr KXSetting unbuilt(const char *name, Properties which, Setting_get readcheck, Setting_set setcheck,
+                            uint8_t flags = 0)
+{
+    return {name,    which,     SK_RULES, uint8_t(flags | SF_GETUNBUILT | SF_SETUNBUILT), nullptr, 0,
+            nullptr, readcheck, setcheck};
+}
+
+// ---------------------------------------------------------------------------------------------
+// The table
+
+// clang-format off
+const KXSetting settings[] = {
+    // The running handler's settings.
+    rules("casesensitive", P_CASESENSITIVE, get_casesensitive, set_handlerflag, "false"),
+    rules("centurycutoff", P_CENTURYCUTOFF, get_centurycutoff, set_centurycutoff, "35"),
+    rules("convertoctals", P_CONVERTOCTALS, get_convertoctals, set_handlerflag, "false"),
+    rules("itemdel", P_ITEMDEL, get_delimiter, set_delimiter, ","),
+    rules("columndel", P_COLUMNDEL, get_delimiter, set_delimiter, "\t"),
+    rules("linedel", P_LINEDEL, get_delimiter, set_delimiter, "\n"),
+    rules("rowdel", P_ROWDEL, get_delimiter, set_delimiter, "\n"),
+    rules("numberformat", P_NUMBERFORMAT, get_numberformat, set_numberformat, "0.######", SF_OBJECT),
+    rules("wholematches", P_WHOLEMATCHES, get_wholematches, set_handlerflag, "false"),
+    rules("usesystemdate", P_USESYSTEMDATE, get_usesystemdate, set_handlerflag, "false"),
+    rules("useunicode", P_USEUNICODE, get_useunicode, set_handlerflag, "false"),
+
+    rules("cursor", P_CURSOR, get_cursor, set_cursor, ""),
+    rules("defaultcursor", P_DEFAULTCURSOR, get_cursor, set_cursor, ""),
+    number("dragspeed", P_DRAGSPEED, &KXdragspeed, EE_SETTING_DRAGSPEED, "0"),
+    number("movespeed", P_MOVESPEED, &KXmovespeed, EE_SETTING_MOVESPEED, "200"),
+    rules("editbackground", P_EDITBACKGROUND, get_editbackground, set_editbackground, nullptr, SF_OBJECT),
+    rules("defaultstack", P_DEFAULTSTACK, get_defaultstack, set_defaultstack, nullptr),
+    constant("stackfiles", P_STACKFILES, "", SF_OBJECT),
+
+    rules("lockcolormap", P_LOCKCOLORMAP, get_lockcolormap, set_lockcolormap, "false"),
+    flag("lockcursor", P_LOCKCURSOR, &KXlockcursor, "false"),
+    flag("lockerrordialogs", P_LOCKERRORDIALOGS, &KXlockerrors, "false", 0, set_lockerrordialogs),
+    flag("lockmenus", P_LOCKMENUS, &KXlockmenus, "false", 0, set_lockmenus),
+    flag("lockmessages", P_LOCKMESSAGES, &KXlockmessages, "false"),
+    flag("lockmoves", P_LOCKMOVES, &KXlockmoves, "false"),
+    flag("lockrecent", P_LOCKRECENT, &KXlockrecent, "false"),
+    rules("lockscreen", P_LOCKSCREEN, get_lockscreen, set_lockscreen, "false", SF_OBJECT),
+
+    rules("beeploudness", P_BEEPLOUDNESS, get_beep, set_beep, nullptr),
+    rules("beeppitch", P_BEEPPITCH, get_beep, set_beep, nullptr),
+    rules("beepduration", P_BEEPDURATION, get_beep, set_beep, nullptr),
+    rules("beepsound", P_BEEPSOUND, get_beepsound, set_beepsound, nullptr),
+    rules("playloudness", P_PLAYLOUDNESS, get_play, set_play, nullptr, SF_OBJECT),
+    rules("playdestination", P_PLAYDESTINATION, get_play, set_play, nullptr, SF_OBJECT),
+    // Changing the folder needs the file system's service, not built yet.
+    rules("defaultfolder", P_DEFAULTFOLDER, get_defaultfolder, nullptr, nullptr, SF_SETUNBUILT),
+
+    flag("twelvehourtime", P_TWELVEHOURTIME, &KXtwelvetime, "true"),
+    flag("privatecolors", P_PRIVATECOLORS, &KXuseprivatecmap, "false"),
+    rate("idlerate", P_IDLERATE, &KXidleRate, EE_SETTING_IDLERATE, "200"),
+    rules("idleticks", P_IDLETICKS, get_idleticks, set_idleticks, "12"),
+    rate("blinkrate", P_BLINKRATE, &KXblinkrate, EE_SETTING_BLINKRATE, "600"),
+    rules("recursionlimit", P_RECURSIONLIMIT, get_recursionlimit, set_recursionlimit, "400000"),
+    number("repeatrate", P_REPEATRATE, &KXrepeatrate, EE_SETTING_REPEATRATE, "50"),
+    number("repeatdelay", P_REPEATDELAY, &KXrepeatdelay, EE_SETTING_REPEATDELAY, "250"),
+    number("typingrate", P_TYPINGRATE, &KXtyperate, EE_SETTING_TYPINGRATE, "100"),
+    rate("syncrate", P_SYNCRATE, &KXsyncrate, EE_SETTING_SYNCRATE, "9"),
+    number("effectrate", P_EFFECTRATE, &KXeffectrate, EE_SETTING_EFFECTRATE, "2000"),
+    flag("dontusens", P_DONTUSENS, &KXdontuseNS, "false"),
+    flag("dontuseqt", P_DONTUSEQT, &KXdontuseQT, "false"),
+    flag("dontuseqteffects", P_DONTUSEQTEFFECTS, &KXdontuseQTeffects, "false"),
+    number("doubleclickinterval", P_DOUBLECLICKINTERVAL, &KXdoubletime, EE_SETTING_DOUBLETIME, "250"),
+    number("doubleclickdelta", P_DOUBLECLICKDELTA, &KXdoubledelta, EE_SETTING_DOUBLEDELTA, "4"),
+    flag("longwindowtitles", P_LONGWINDOWTITLES, &KXlongwindowtitles, "false"),
+    flag("blindtyping", P_BLINDTYPING, &KXblindtyping, "true"),
+    flag("powerkeys", P_POWERKEYS, &KXpowerkeys, "true"),
+    flag("navigationarrows", P_NAVIGATIONARROWS, &KXnavigationarrows, "true"),
+    flag("textarrows", P_TEXTARROWS, &KXtextarrows, "true"),
+    number("extendkey", P_EXTENDKEY, &KXextendkey, EE_SETTING_EXTENDKEY, "5"),
+    // The screen's colour table: no colour table is built; setting it is refused.
+    unbuilt("colormap", P_COLORMAP, nullptr, set_colormap),
+    flag("screennopixmaps", P_SCREENNOPIXMAPS, &KXnopixmaps, "false"),
+    flag("pointerfocus", P_POINTERFOCUS, &KXpointerfocus, "true"),
+    flag("lowresolutiontimers", P_LOWRESOLUTIONTIMERS, &KXlowrestimers, "false"),
+    flag("raisemenus", P_RAISEMENUS, &KXraisemenus, "false"),
+    flag("activatepalettes", P_ACTIVATEPALETTES, &KXactivatepalettes, "true"),
+    flag("hidepalettes", P_HIDEPALETTES, &KXhidepalettes, "true"),
+    flag("raisepalettes", P_RAISEPALETTES, &KXraisepalettes, "false"),
+    flag("proportionalthumbs", P_PROPORTIONALTHUMBS, &KXproportionalthumbs, "true"),
+    flag("screensharedmemory", P_SCREENSHAREDMEMORY, &KXshm, "false"),
+    flag("screenvcsharedmemory", P_SCREENVCSHAREDMEMORY, &KXvcshm, "false"),
+    text("vcplayer", P_VCPLAYER, &KXvcplayer),
+    flag("traceabort", P_TRACEABORT, &KXtraceabort, "false"),
+    number("tracedelay", P_TRACEDELAY, &KXtracedelay, EE_SETTING_TRACEDELAY, "500"),
+    flag("tracereturn", P_TRACERETURN, &KXtracereturn, "true"),
+    rules("tracestack", P_TRACESTACK, get_tracestack, set_tracestack, ""),
+    rules("traceuntil", P_TRACEUNTIL, get_traceuntil, set_traceuntil, "65535"),
+    text("shellcommand", P_SHELLCOMMAND, &KXshellcmd),
+
+    // The printer: not built. Settings with a specified form check the value first.
+    rules("availableprinters", P_AVAILABLEPRINTERS, get_availableprinters, nullptr, nullptr, SF_READONLY),
+    unbuilt("printcommand", P_PRINTCOMMAND, nullptr, nullptr),
+    unbuilt("printfonttable", P_PRINTFONTTABLE, nullptr, nullptr),
+    unbuilt("printcardborders", P_PRINTCARDBORDERS, nullptr, check_printboolean),
+    unbuilt("printgutters", P_PRINTGUTTERS, nullptr, check_printpair),
+    unbuilt("printmargins", P_PRINTMARGINS, nullptr, check_printmargins),
+    unbuilt("printrotated", P_PRINTROTATED, nullptr, check_printboolean),
+    unbuilt("printrowsfirst", P_PRINTROWSFIRST, nullptr, check_printboolean),
+    unbuilt("printscale", P_PRINTSCALE, nullptr, check_printscale),
+    unbuilt("printername", P_PRINTERNAME, nullptr, nullptr),
+    unbuilt("printersettings", P_PRINTERSETTINGS, nullptr, nullptr),
+    unbuilt("printeroutput", P_PRINTEROUTPUT, nullptr, check_printeroutput),
+    unbuilt("printerfeatures", P_PRINTERFEATURES, nullptr, nullptr, SF_READONLY),
+    unbuilt("printrect", P_PRINTRECT, nullptr, nullptr, SF_READONLY),
+    unbuilt("printpapersize", P_PRINTPAPERSIZE, nullptr, check_printpair),
+    unbuilt("printpaperorientation", P_PRINTPAPERORIENTATION, nullptr, check_printpaperorientation),
+    unbuilt("printpaperscale", P_PRINTPAPERSCALE, nullptr, check_printscale),
+    unbuilt("printpaperrect", P_PRINTPAPERRECT, nullptr, nullptr, SF_READONLY),
+    unbuilt("printtitle", P_PRINTTITLE, nullptr, nullptr),
+    unbuilt("printcolors", P_PRINTCOLORS, nullptr, check_printboolean),
+    unbuilt("printcopies", P_PRINTCOPIES, nullptr, check_printcopies),
+    unbuilt("printcollate", P_PRINTCOLLATE, nullptr, check_printboolean),
+    unbuilt("printduplex", P_PRINTDUPLEX, nullptr, check_printduplex),
+    unbuilt("printranges", P_PRINTRANGES, nullptr, check_printranges),
+    unbuilt("printpagenumber", P_PRINTPAGENUMBER, nullptr, nullptr, SF_READONLY),
+    // The print text settings read empty and take any value: they have no value of their own.
+    constant("printtextalign", P_PRINTTEXTALIGN, ""),
+    constant("printtextfont", P_PRINTTEXTFONT, ""),
+    constant("printtextheight", P_PRINTTEXTHEIGHT, ""),
+    constant("printtextsize", P_PRINTTEXTSIZE, ""),
+    constant("printtextstyle", P_PRINTTEXTSTYLE, ""),
+
+    rules("dialogdata", P_DIALOGDATA, get_variable, set_dialogdata, nullptr),
+    rules("acceptdrop", P_ACCEPTDROP, get_acceptdrop, set_acceptdrop, "false"),
+    rules("allowabledragactions", P_ALLOWABLEDRAGACTIONS, get_allowabledragactions, set_allowabledragactions, ""),
+    // Drag and clipboard transfer data: not built; the key is evaluated first.
+    unbuilt("dragdata", P_DRAGDATA, check_datakey, check_datakey),
+    number("dragdelta", P_DRAGDELTA, &KXdragdelta, EE_SETTING_DRAGDELTA, "4"),
+    rules("dragaction", P_DRAGACTION, get_dragaction, set_dragaction, "none"),
+    rules("dragimage", P_DRAGIMAGE, get_dragimage, set_dragimage, "0"),
+    rules("dragimageoffset", P_DRAGIMAGEOFFSET, get_dragimageoffset, set_dragimageoffset, ""),
+    unbuilt("clipboarddata", P_CLIPBOARDDATA, check_datakey, check_datakey),
+    text("hcimportstat", P_HCIMPORTSTAT, &KXhcstat),
+    text("scripttextfont", P_SCRIPTTEXTFONT, &KXscriptfont),
+    {"scripttextsize", P_SCRIPTTEXTSIZE, SK_NUMBER, 0, "", EE_SETTING_NOTNUMBER, &KXscriptsize,
+     get_scripttextsize, nullptr},
+    rules("lookandfeel", P_LOOKANDFEEL, get_lookandfeel, set_lookandfeel, "Macintosh"),
+    rules("screenmouseloc", P_SCREENMOUSELOC, get_screenmouseloc, set_screenmouseloc, nullptr),
+    rules("screengamma", P_SCREENGAMMA, get_screengamma, set_screengamma, "1.7"),
+    // The process's file-creation mask: its service is not built.
+    unbuilt("umask", P_UMASK, nullptr, check_umask),
+    rules("buffermode", P_BUFFERMODE, get_buffermode, nullptr, nullptr, SF_IGNORED),
+    flag("bufferhiddenimages", P_BUFFERHIDDENIMAGES, &KXbufferimages, "false"),
+    rules("backdrop", P_BACKDROP, get_backdrop, set_backdrop, "none"),
+    constant("multieffect", P_MULTIEFFECT, "false"),
+    flag("allowinterrupts", P_ALLOWINTERRUPTS, &KXallowinterrupts, "true"),
+    flag("explicitvariables", P_EXPLICITVARIABLES, &KXexplicitvariables, "false"),
+    flag("preservevariables", P_PRESERVEVARIABLES, &KXpreservevariables, "false"),
+    // The platform layer decides these at start-up.
+    flag("systemfileselector", P_SYSTEMFILESELECTOR, &KXsystemFS, nullptr),
+    flag("systemcolorselector", P_SYSTEMCOLORSELECTOR, &KXsystemCS, nullptr),
+    flag("systemprintselector", P_SYSTEMPRINTSELECTOR, &KXsystemPS, nullptr),
+    rules("filetype", P_FILETYPE, get_filetype, set_filetype, nullptr),
+    rules("stackfiletype", P_STACKFILETYPE, get_filetype, set_filetype, nullptr),
+    rules("stackfileversion", P_STACKFILEVERSION, get_stackfileversion, set_stackfileversion, "2.7"),
+    flag("securemode", P_SECUREMODE, &KXnofiles, "false", 0, set_securemode),
+    text("serialcontrolstring", P_SERIALCONTROLSTRING, &KXserialcontrolstring),
+    rules("tool", P_TOOL, get_tool, set_tool, "browse tool"),
+    constant("editmenus", P_EDITMENUS, "true", SF_OBJECT),
+    constant("editscripts", P_EDITSCRIPTS, "true"),
+    rules("colorworld", P_COLORWORLD, get_colorworld, nullptr, nullptr, SF_IGNORED),
+    number("penwidth", P_PENWIDTH, &KXlinesize, EE_SETTING_LINESIZE, "0", SF_OBJECT),
+    number("penheight", P_PENHEIGHT, &KXlinesize, EE_SETTING_LINESIZE, "0", SF_OBJECT),
+    constant("allowkeyinfield", P_ALLOWKEYINFIELD, "true"),
+    constant("remapcolor", P_REMAPCOLOR, "true"),
+    flag("hideconsolewindows", P_HIDECONSOLEWINDOWS, &KXhidewindows, "false"),
+    rules("ftpproxy", P_FTPPROXY, get_ftpproxy, set_ftpproxy, ""),
+    textornull("httpheaders", P_HTTPHEADERS, &KXhttpheaders),
+    textornull("httpproxy", P_HTTPPROXY, &KXhttpproxy),
+    flag("showinvisibles", P_SHOWINVISIBLES, &KXshowinvisibles, "false"),
+    rules("sockettimeoutinterval", P_SOCKETTIMEOUTINTERVAL, get_sockettimeout, set_sockettimeout, "10000"),
+    rules("randomseed", P_RANDOMSEED, get_randomseed, set_randomseed, nullptr),
+    rules("defaultmenubar", P_DEFAULTMENUBAR, get_menubar, set_defaultmenubar, ""),
+    // Colours are read by name or components; changing one needs colour parsing, not built.
+    rules("accentcolor", P_ACCENTCOLOR, get_color, nullptr, nullptr, SF_OBJECT | SF_SETUNBUILT),
+    number("jpegquality", P_JPEGQUALITY, &KXjpegquality, EE_SETTING_NOTNUMBER, "100"),
+    rules("paintcompression", P_PAINTCOMPRESSION, get_paintcompression, set_paintcompression, "rle", SF_OBJECT),
+    flag("emacskeybindings", P_EMACSKEYBINDINGS, &KXemacskeys, "false"),
+    number("soundchannel", P_SOUNDCHANNEL, &KXsoundchannel, EE_SETTING_NOTNUMBER, "0"),
+    flag("relayergroupedcontrols", P_RELAYERGROUPEDCONTROLS, &KXrelayergrouped, "false"),
+    flag("selectgroupedcontrols", P_SELECTGROUPEDCONTROLS, &KXselectgrouped, "false", SF_OBJECT),
+    rules("selectionhandlecolor", P_SELECTIONHANDLECOLOR, get_color, nullptr, nullptr, SF_SETUNBUILT),
+    rules("selectionmode", P_SELECTIONMODE, get_selectionmode, set_selectionmode, "intersect"),
+    rules("windowboundingrect", P_WINDOWBOUNDINGRECT, get_windowboundingrect, set_windowboundingrect, nullptr),
+    rules("linkcolor", P_LINKCOLOR, get_color, nullptr, nullptr, SF_OBJECT | SF_SETUNBUILT),
+    rules("linkhilitecolor", P_LINKHILITECOLOR, get_color, nullptr, nullptr, SF_OBJECT | SF_SETUNBUILT),
+    rules("linkvisitedcolor", P_LINKVISITEDCOLOR, get_color, nullptr, nullptr, SF_OBJECT | SF_SETUNBUILT),
+    flag("underlinelinks", P_UNDERLINELINKS, &KXlinkatts.underline, "false", SF_OBJECT),
+    flag("recording", P_RECORDING, &KXrecording, "false", 0, set_recording),
+    rules("recordrate", P_RECORDRATE, get_recordrate, set_recordrate, "22.05"),
+    rules("recordchannels", P_RECORDCHANNELS, get_recordchannels, set_recordchannels, "1"),
+    rules("recordsamplesize", P_RECORDSAMPLESIZE, get_recordsamplesize, set_recordsamplesize, "8"),
+    rules("recordcompression", P_RECORDCOMPRESSION, get_recordcode, set_recordcode, "raw "),
+    rules("recordformat", P_RECORDFORMAT, get_recordformat, set_recordformat, "aiff"),
+    rules("recordinput", P_RECORDINPUT, get_recordcode, set_recordcode, "dflt"),
+    rules("breakpoints", P_BREAKPOINTS, get_breakpoints, set_breakpoints, ""),
+    rules("debugcontext", P_DEBUGCONTEXT, get_debugcontext, set_debugcontext, ""),
+    rules("executioncontexts", P_EXECUTIONCONTEXTS, get_executioncontexts, nullptr, nullptr, SF_READONLY),
+    flag("messagemessages", P_MESSAGEMESSAGES, &KXmessagemessages, "false"),
+    rules("watchedvariables", P_WATCHEDVARIABLES, get_watchedvariables, set_watchedvariables, ""),
+    flag("allowinlineinput", P_ALLOWINLINEINPUT, &KXinlineinput, "true"),
+    text("sslcertificates", P_SSLCERTIFICATES, &KXsslcertificates),
+    textornull("iconmenu", P_ICONMENU, &KXiconmenu, set_iconmenu),
+    rate("qtidlerate", P_QTIDLERATE, &KXqtidlerate, EE_SETTING_IDLERATE, "50"),
+    flag("hidebackdrop", P_HIDEBACKDROP, &KXhidebackdrop, "false"),
+    flag("raisewindows", P_RAISEWINDOWS, &KXraisewindows, "false", 0, set_raisewindows),
+    rules("address", P_ADDRESS, get_address, nullptr, nullptr, SF_READONLY),
+    rules("libraries", P_LIBRARIES, get_libraries, nullptr, "", SF_READONLY),
+
+    // Painting settings, and the other settings whose words also name object properties.
+    rules("hilitecolor", P_HILITECOLOR, get_color, nullptr, nullptr, SF_OBJECT | SF_SETUNBUILT),
+    rules("brush", P_BRUSH, get_brush, check_brush, "8", SF_SETUNBUILT),
+    rules("brushcolor", P_BRUSHCOLOR, get_color, nullptr, nullptr, SF_OBJECT | SF_SETUNBUILT),
+    rules("brushpattern", P_BRUSHPATTERN, get_pattern, check_pattern, "0", SF_OBJECT | SF_SETUNBUILT),
+    constant("fillback", P_FILLBACK, "", SF_OBJECT),
+    flag("centered", P_CENTERED, &KXcentered, "false"),
+    rules("eraser", P_ERASER, get_brush, check_brush, "2", SF_SETUNBUILT),
+    flag("filled", P_FILLED, &KXfilled, "false", SF_OBJECT),
+    flag("grid", P_GRID, &KXgrid, "true"),
+    number("gridsize", P_GRIDSIZE, &KXgridsize, EE_SETTING_GRIDSIZE, "4"),
+    number("linesize", P_LINESIZE, &KXlinesize, EE_SETTING_LINESIZE, "0", SF_OBJECT),
+    flag("multiple", P_MULTIPLE, &KXmultiple, "false"),
+    number("multispace", P_MULTISPACE, &KXmultispace, EE_SETTING_MULTISPACE, "1"),
+    rules("pencolor", P_PENCOLOR, get_color, nullptr, nullptr, SF_OBJECT | SF_SETUNBUILT),
+    rules("penpattern", P_PENPATTERN, get_pattern, check_pattern, "0", SF_OBJECT | SF_SETUNBUILT),
+    constant("penback", P_PENBACK, "", SF_OBJECT),
+    rules("polysides", P_POLYSIDES, get_polysides, set_polysides, "4", SF_OBJECT),
+    number("slices", P_SLICES, &KXslices, EE_SETTING_SLICES, "16"),
+    rules("spray", P_SPRAY, get_brush, check_brush, "34", SF_SETUNBUILT),
+    flag("roundends", P_ROUNDENDS, &KXroundends, "false", SF_OBJECT),
+    constant("textalign", P_TEXTALIGN, "", SF_OBJECT),
+    constant("textfont", P_TEXTFONT, "", SF_OBJECT),
+    constant("textheight", P_TEXTHEIGHT, "", SF_OBJECT),
+    constant("textsize", P_TEXTSIZE, "", SF_OBJECT),
+    constant("textstyle", P_TEXTSTYLE, "", SF_OBJECT),
+    number("userlevel", P_USERLEVEL, &KXuserlevel, EE_SETTING_USERLEVEL, "8"),
+    constant("usermodify", P_USERMODIFY, "true", 0, set_usermodify),
+    // The recent-cards list belongs to navigation, not built yet.
+    unbuilt("recentcards", P_RECENTCARDS, nullptr, nullptr, SF_OBJECT | SF_READONLY),
+    unbuilt("recentnames", P_RECENTNAMES, nullptr, nullptr, SF_OBJECT | SF_READONLY),
+    number("tooltipdelay", P_TOOLTIPDELAY, &KXtooltipdelay, EE_SETTING_TOOLTIPDELAY, "500"),
+    rules("menubar", P_MENUBAR, get_menubar, nullptr, "", SF_OBJECT | SF_IGNORED),
+    rules("icon", P_ICON, get_icon, set_icon, "0", SF_OBJECT),
+    rules("startangle", P_STARTANGLE, get_startangle, set_startangle, "0", SF_OBJECT),
+    rules("arcangle", P_ARCANGLE, get_arcangle, set_arcangle, "360", SF_OBJECT),
+    number("roundradius", P_ROUNDRADIUS, &KXroundradius, EE_SETTING_ROUNDRADIUS, "15", SF_OBJECT),
+    rules("dashes", P_DASHES, get_dashes, set_dashes, "", SF_OBJECT),
+    constant("allowfieldredraw", P_ALLOWFIELDREDRAW, "false"),
+    rules("orcruntimebehaviour", P_ORCRUNTIMEBEHAVIOUR, get_runtimebehaviour, set_runtimebehaviour, "0"),
+    rules("urlresponse", P_URLRESPONSE, get_variable, nullptr, nullptr, SF_READONLY),
+};
+// clang-format on
+
+// The rows by property number, made on first use.
+struct SettingIndex {
+    const KXSetting *rows[P_PARENTSCRIPT + 1] = {};
+    SettingIndex()
+    {
+        for (const KXSetting &row : settings)
+            rows[row.which] = &row;
+    }
+};
+
+// The error of an unbuilt setting names the property.
+Exec_stat unbuilterror(uint16_t code, const KXProperty &p, const KXSetting &row)
+{
+    return KXE_execerror(code, p.line, p.column, row.name);
+}
+
+} // namespace
+
+const KXSetting *KXSetting::find(uint32_t which)
+{
+    static const SettingIndex index;
+    return which <= P_PARENTSCRIPT ? index.rows[which] : nullptr;
+}
+
+const KXSetting *KXSetting::begin()
+{
+    return std::begin(settings);
+}
+
+const KXSetting *KXSetting::end()
+{
+    return std::end(settings);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The dispatch
+
+Exec_stat KXProperty::evalglobal(KXExecPoint &ep)
+{
+    const KXSetting *row = KXSetting::find(which);
+    if (row == nullptr) {
+        KXE_execerror(EE_PROPERTY_CANTGET, line, column);
+        return ES_ERROR;
+    }
+    if ((row->flags & SF_GETUNBUILT) != 0) {
+        if (row->get != nullptr && row->get(*this, ep) != ES_NORMAL)
+            return ES_ERROR;
+        return unbuilterror(EE_PROPERTY_CANTGET, *this, *row);
+    }
+    if (row->get != nullptr)
+        return row->get(*this, ep);
+    switch (row->kind) {
+    case SK_FLAG:
+        setbool(ep, *static_cast<bool *>(row->global));
+        break;
+    case SK_NUMBER:
+    case SK_RATE:
+        ep.setint(*static_cast<uint16_t *>(row->global));
+        break;
+    case SK_TEXT:
+    case SK_TEXTORNULL:
+        settext(ep, *static_cast<char **>(row->global));
+        break;
+    case SK_CONSTANT:
+        settext(ep, row->initial);
+        break;
+    case SK_RULES:
+        KXE_execerror(EE_PROPERTY_CANTGET, line, column);
+        return ES_ERROR;
+    }
+    return ES_NORMAL;
+}
+
+Exec_stat KXProperty::setglobal(KXExecPoint &ep)
+{
+    const KXSetting *row = KXSetting::find(which);
+    if (row == nullptr || (row->flags & SF_READONLY) != 0) {
+        KXE_execerror(EE_PROPERTY_NOTANOBJECT, line, column, ep);
+        return ES_ERROR;
+    }
+    if ((row->flags & SF_SETUNBUILT) != 0) {
+        if (row->set != nullptr && row->set(*this, ep) != ES_NORMAL)
+            return ES_ERROR;
+        return unbuilterror(EE_PROPERTY_CANTSET, *this, *row);
+    }
+    if (row->set != nullptr)
+        return row->set(*this, ep);
+    if ((row->flags & SF_IGNORED) != 0)
+        return ES_NORMAL;
+    switch (row->kind) {
+    case SK_FLAG:
+        return setflag(*this, ep, *static_cast<bool *>(row->global));
+    case SK_NUMBER:
+    case SK_RATE: {
+        uint16_t u2;
+        if (ep.getuint2(u2, line, column, row->error) != ES_NORMAL)
+            return ES_ERROR;
+        *static_cast<uint16_t *>(row->global) = row->kind == SK_RATE && u2 == 0 ? 1 : u2;
+        return ES_NORMAL;
+    }
+    case SK_TEXT:
+    case SK_TEXTORNULL:
+        replacetext(*static_cast<char **>(row->global), valuetext(ep), row->kind == SK_TEXTORNULL);
+        return ES_NORMAL;
+    case SK_CONSTANT:
+        return ES_NORMAL;
+    case SK_RULES:
+        break;
+    }
+    KXE_execerror(EE_PROPERTY_CANTSET, line, column, ep);
+    return ES_ERROR;
 }

@@ -4,13 +4,64 @@
 // debugger) are declared in that subsystem's header.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "geometry.h"
+#include "kxtypes.h"
+#include "properties.h"
 
+class KXExecPoint;
 class KXGroup;
+class KXProperty;
 class KXTheme;
 struct KXLinkatts;
+
+// The global properties' table: one row per property number, read by the property node's
+// dispatch (KXProperty::evalglobal and setglobal). A property held in a plain global needs
+// its row only; one with rules of its own names its reading or setting function in the row.
+// Synonyms share their number and so their row.
+
+// How the row's global is held and converted when no function of its own is given.
+enum Setting_kind : uint8_t {
+    SK_FLAG,       // bool: reads "true" or "false"; set from a boolean (the row's error)
+    SK_NUMBER,     // uint16_t: set from an unsigned 16-bit number (the row's error)
+    SK_RATE,       // as SK_NUMBER, but 0 is stored as 1
+    SK_TEXT,       // char *, owned new[] text: reads empty while null; set to a copy
+    SK_TEXTORNULL, // as SK_TEXT, but an empty value frees the text
+    SK_CONSTANT,   // always reads the row's initial text
+    SK_RULES,      // read and set only by the row's functions
+};
+
+enum Setting_flags : uint8_t {
+    SF_OBJECT = 1,      // belongs to an object when "of" follows (the lockScreen of stack 1)
+    SF_READONLY = 2,    // setting it is error 448 with the value
+    SF_IGNORED = 4,     // setting it succeeds and changes nothing
+    SF_GETUNBUILT = 8,  // its subsystem is not built: reading it is error 456 naming it
+    SF_SETUNBUILT = 16, // its subsystem is not built: once the row's setter has checked the
+                        // value, setting it is error 449 naming it
+};
+
+typedef Exec_stat (*Setting_get)(KXProperty &p, KXExecPoint &ep);
+typedef Exec_stat (*Setting_set)(KXProperty &p, KXExecPoint &ep);
+
+struct KXSetting {
+    const char *name;    // the property word; for synonyms the first one
+    Properties which;    // its number
+    Setting_kind kind;   //
+    uint8_t flags;       // Setting_flags
+    const char *initial; // what it reads when the engine starts; null where a service decides
+    uint16_t error;      // the error of a value of the wrong type (plain kinds)
+    void *global;        // the global of a plain kind: bool, uint16_t or char *
+    Setting_get get;     // reads it; null: by its kind
+    Setting_set set;     // sets it (or only checks the value of an unbuilt one); null: by its kind
+
+    // The row of a property number, null when it is no global property.
+    static const KXSetting *find(uint32_t which);
+    // Every row, in property-number order.
+    static const KXSetting *begin();
+    static const KXSetting *end();
+};
 
 // Plain switches (initial value in brackets when true).
 extern bool KXlockcolormap;

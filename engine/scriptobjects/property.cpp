@@ -5,6 +5,7 @@
 #include "chunk.h"
 #include "error.h"
 #include "execpoint.h"
+#include "globalprops.h"
 #include "handler.h"
 #include "osservices.h"
 #include "scriptpoint.h"
@@ -75,7 +76,10 @@ bool iskeyed(uint32_t which)
            which == P_STROKEGRADIENT;
 }
 
-bool iscustom(uint32_t which) { return which == P_CUSTOM || which == P_CUSTOM_VAR || iskeyed(which); }
+bool iscustom(uint32_t which)
+{
+    return which == P_CUSTOM || which == P_CUSTOM_VAR || iskeyed(which);
+}
 
 } // namespace
 
@@ -86,79 +90,16 @@ KXProperty::~KXProperty()
     delete customindex;
 }
 
+// Both come from the global properties' table.
 bool KXProperty::isglobalorobject(uint32_t which)
 {
-    switch (which) {
-    case P_NUMBERFORMAT:
-    case P_EDITBACKGROUND:
-    case P_STACKFILES:
-    case P_LOCKSCREEN:
-    case P_PLAYLOUDNESS:
-    case P_PLAYDESTINATION:
-    case P_EDITMENUS:
-    case P_PENWIDTH:
-    case P_PENHEIGHT:
-    case P_ACCENTCOLOR:
-    case P_PAINTCOMPRESSION:
-    case P_SELECTGROUPEDCONTROLS:
-    case P_LINKCOLOR:
-    case P_LINKHILITECOLOR:
-    case P_LINKVISITEDCOLOR:
-    case P_UNDERLINELINKS:
-    case P_HILITECOLOR:
-    case P_BRUSHCOLOR:
-    case P_BRUSHPATTERN:
-    case P_FILLBACK:
-    case P_FILLED:
-    case P_LINESIZE:
-    case P_PENCOLOR:
-    case P_PENPATTERN:
-    case P_PENBACK:
-    case P_POLYSIDES:
-    case P_ROUNDENDS:
-    case P_TEXTALIGN:
-    case P_TEXTFONT:
-    case P_TEXTHEIGHT:
-    case P_TEXTSIZE:
-    case P_TEXTSTYLE:
-    case P_RECENTCARDS:
-    case P_RECENTNAMES:
-    case P_MENUBAR:
-    case P_ICON:
-    case P_STARTANGLE:
-    case P_ARCANGLE:
-    case P_ROUNDRADIUS:
-    case P_DASHES:
-        return true;
-    default:
-        return false;
-    }
+    const KXSetting *row = KXSetting::find(which);
+    return row != nullptr && (row->flags & SF_OBJECT) != 0;
 }
 
 bool KXProperty::isglobal(uint32_t which)
 {
-    if (which >= P_CASESENSITIVE && which <= P_LIBRARIES)
-        return true;
-    switch (which) {
-    case P_BRUSH:
-    case P_CENTERED:
-    case P_ERASER:
-    case P_GRID:
-    case P_GRIDSIZE:
-    case P_MULTIPLE:
-    case P_MULTISPACE:
-    case P_SLICES:
-    case P_SPRAY:
-    case P_USERLEVEL:
-    case P_USERMODIFY:
-    case P_TOOLTIPDELAY:
-    case P_ALLOWFIELDREDRAW:
-    case P_ORCRUNTIMEBEHAVIOUR:
-    case P_URLRESPONSE:
-        return true;
-    default:
-        return isglobalorobject(which);
-    }
+    return KXSetting::find(which) != nullptr;
 }
 
 bool KXProperty::useglobal() const
@@ -294,8 +235,8 @@ Parse_stat KXProperty::parse(KXScriptPoint &sp, bool the)
             default:
                 return KXE_parseerror(PE_PROPERTY_NOTFUNCTION, sp);
             }
-        } else if (fe->type == TT_PROPERTY && (fe->which == P_ID || fe->which == P_NAME) && which >= P_SHORT &&
-                   which <= P_LONG) {
+        } else if (fe->type == TT_PROPERTY && (fe->which == P_ID || fe->which == P_NAME) &&
+                   which >= P_SHORT && which <= P_LONG) {
             which += uint32_t(fe->which);
         } else if (fe->type == TT_PROPERTY) {
             return KXE_parseerror(PE_PROPERTY_NOTIDNAME, sp);

@@ -20,16 +20,16 @@ class KXVarref;
 class KXProperty : public KXExpression
 {
   public:
-    Chunk_term ptype = CT_UNDEFINED;  // the kind counted by "the number of <plural>", else 0
-    Chunk_term pscope = CT_UNDEFINED; // 44 or 45 when the plural followed "background" or "card"
-    uint32_t which = 0;               // Properties number; adjective forms add 1000 or 2000
-    KXChunk *target = nullptr;        // owned: the object or chunk the property belongs to
-    uint32_t function = 0;            // Functions number of an adjective form of a function
-    KXObject *parseobject = nullptr;  // the object whose script holds the expression
-    KXVarref *customvar = nullptr;    // owned: names the custom property (333), or the variable
-                                      // that the property word turned out to be
-    uint8_t effective = 0;            // "effective" was written
-    KXString customprop;              // custom property name (a view of the script text)
+    Chunk_term ptype = CT_UNDEFINED;     // the kind counted by "the number of <plural>", else 0
+    Chunk_term pscope = CT_UNDEFINED;    // 44 or 45 when the plural followed "background" or "card"
+    uint32_t which = 0;                  // Properties number; adjective forms add 1000 or 2000
+    KXChunk *target = nullptr;           // owned: the object or chunk the property belongs to
+    uint32_t function = 0;               // Functions number of an adjective form of a function
+    KXObject *parseobject = nullptr;     // the object whose script holds the expression
+    KXVarref *customvar = nullptr;       // owned: names the custom property (333), or the variable
+                                         // that the property word turned out to be
+    uint8_t effective = 0;               // "effective" was written
+    KXString customprop;                 // custom property name (a view of the script text)
     KXExpression *customindex = nullptr; // owned: the bracketed key
 
     KXProperty() = default;
@@ -43,8 +43,8 @@ class KXProperty : public KXExpression
     // The object the exec point's text names, resolved quietly; null when there is none.
     static KXObject *getobj(KXExecPoint &ep);
 
-    // The engine's own settings: reading and setting a property that names no object (one
-    // dispatch on the property number each). Defined with the global property table.
+    // The engine's own settings: reading and setting a property that names no object, through
+    // its row of the global properties' table (globalprops.h).
     Exec_stat evalglobal(KXExecPoint &ep);
     Exec_stat setglobal(KXExecPoint &ep);
 

@@ -6,6 +6,7 @@
 #include "debugger.h"
 #include "error.h"
 #include "execpoint.h"
+#include "keywords.h"
 #include "object.h"
 #include "osservices.h"
 #include "property.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 namespace
@@ -129,6 +131,90 @@ TEST_F(GlobalPropsTest, InitialValues)
     };
     for (const ReadCase &c : cases)
         EXPECT_EQ(get(c.which), c.expected) << "property " << c.which;
+    // The table's initial values agree with the settings' storage.
+    for (const KXSetting *row = KXSetting::begin(); row != KXSetting::end(); row++) {
+        if (row->initial != nullptr && (row->flags & SF_GETUNBUILT) == 0) {
+            EXPECT_EQ(get(row->which), row->initial) << row->name;
+        }
+    }
+}
+
+// Every row is the property its word names, once; every global property word has a row, and
+// every row can be read and set (or says why not).
+TEST_F(GlobalPropsTest, TableMatchesKeywords)
+{
+    std::set<uint32_t> seen;
+    for (const KXSetting *row = KXSetting::begin(); row != KXSetting::end(); row++) {
+        const LT *entry = KX_lookup_keyword(SP_FACTOR, row->name);
+        ASSERT_NE(entry, nullptr) << row->name;
+        EXPECT_EQ(entry->type, TT_PROPERTY) << row->name;
+        EXPECT_EQ(uint32_t(entry->which), uint32_t(row->which)) << row->name;
+        EXPECT_TRUE(seen.insert(row->which).second) << row->name << " has two rows";
+        EXPECT_EQ(KXSetting::find(row->which), row) << row->name;
+        bool plain = row->kind != SK_RULES && row->kind != SK_CONSTANT;
+        EXPECT_EQ(row->global != nullptr, plain) << row->name;
+        if (row->kind == SK_RULES) {
+            EXPECT_TRUE(row->get != nullptr || (row->flags & SF_GETUNBUILT) != 0) << row->name;
+            EXPECT_TRUE(row->set != nullptr || (row->flags & (SF_READONLY | SF_IGNORED | SF_SETUNBUILT)) != 0)
+                << row->name;
+        }
+    }
+    const LT *table = table_pointers[SP_FACTOR];
+    for (uint16_t i = 0; i < table_sizes[SP_FACTOR]; i++) {
+        const LT &entry = table[i];
+        if (entry.type == TT_PROPERTY && entry.which >= P_CASESENSITIVE && entry.which <= P_LIBRARIES) {
+            EXPECT_NE(KXSetting::find(uint32_t(entry.which)), nullptr) << entry.token << " has no row";
+        }
+    }
+    EXPECT_EQ(KXSetting::find(P_NAME), nullptr);
+    EXPECT_EQ(KXSetting::find(100000), nullptr);
+}
+
+// A setting whose subsystem is not built fails when read and when set, naming the property;
+// it never answers empty.
+TEST_F(GlobalPropsTest, UnbuiltSettingsFailNamingThemselves)
+{
+    struct UnbuiltCase {
+        Properties which;
+        const char *value; // a value of the specified form
+        const char *readerror;
+        const char *seterror;
+    };
+    const UnbuiltCase cases[] = {
+        {P_UMASK, "18", "456,7,3,umask", "449,7,3,umask"},
+        {P_RECENTCARDS, "x", "456,7,3,recentcards", "448,7,3,x"},
+        {P_RECENTNAMES, "x", "456,7,3,recentnames", "448,7,3,x"},
+        {P_COLORMAP, "x", "456,7,3,colormap", "416,7,3"},
+        {P_PRINTMARGINS, "1,2,3,4", "456,7,3,printmargins", "449,7,3,printmargins"},
+        {P_PRINTERNAME, "lp", "456,7,3,printername", "449,7,3,printername"},
+        {P_PRINTPAGENUMBER, "1", "456,7,3,printpagenumber", "448,7,3,1"},
+        {P_CLIPBOARDDATA, "x", "456,7,3,clipboarddata", "449,7,3,clipboarddata"},
+    };
+    for (const UnbuiltCase &c : cases) {
+        KXProperty p;
+        p.which = c.which;
+        p.line = 7;
+        p.column = 3;
+        KXExecPoint ep;
+        KXeerror->clear();
+        EXPECT_EQ(p.evalglobal(ep), ES_ERROR) << c.which;
+        EXPECT_EQ(errors(), c.readerror);
+        KXeerror->clear();
+        EXPECT_EQ(set(c.which, c.value), ES_ERROR) << c.which;
+        EXPECT_EQ(errors(), c.seterror);
+    }
+}
+
+// The tool is chosen by its name.
+TEST_F(GlobalPropsTest, ToolIsChosenByName)
+{
+    ASSERT_EQ(set(P_TOOL, "pencil"), ES_NORMAL);
+    EXPECT_EQ(get(P_TOOL), "pencil tool");
+    EXPECT_EQ(set(P_TOOL, "nonsense"), ES_ERROR);
+    EXPECT_EQ(errors(), "61,7,3,nonsense");
+    EXPECT_EQ(get(P_TOOL), "pencil tool");
+    ASSERT_EQ(set(P_TOOL, "browse"), ES_NORMAL);
+    EXPECT_EQ(get(P_TOOL), "browse tool");
 }
 
 struct SetCase {
