@@ -34,8 +34,7 @@ Parse_stat KXSet::parse(KXScriptPoint &sp)
 Exec_stat KXSet::exec(KXExecPoint &ep)
 {
     if (value == nullptr || target == nullptr || value->eval(ep) != ES_NORMAL) {
-        if (KXeerror != nullptr)
-            KXeerror->add(EE_SET_BADEXP, line, column);
+        KXE_execerror(EE_SET_BADEXP, line, column);
         return ES_ERROR;
     }
     ep.grabsvalue();

@@ -97,9 +97,7 @@ Parse_stat KXParam::parse(KXScriptPoint &sp, bool the)
     initpoint(sp);
     handler = sp.gethandler();
     if (get1param(sp, &index, the) != PS_NORMAL) {
-        if (KXperror != nullptr)
-            KXperror->add(PE_PARAM_BADPARAM, sp);
-        return PS_ERROR;
+        return KXE_parseerror(PE_PARAM_BADPARAM, sp);
     }
     return PS_NORMAL;
 }
@@ -107,8 +105,7 @@ Parse_stat KXParam::parse(KXScriptPoint &sp, bool the)
 Exec_stat KXParam::eval(KXExecPoint &ep)
 {
     if (index->eval(ep) != ES_NORMAL || ep.getformat() == VF_ARRAY || ep.ton() != ES_NORMAL) {
-        if (KXeerror != nullptr)
-            KXeerror->add(EE_PARAM_BADINDEX, line, column);
+        KXE_execerror(EE_PARAM_BADINDEX, line, column);
         return ES_ERROR;
     }
     uint16_t n = paramindex(ep.getnvalue());

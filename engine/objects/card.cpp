@@ -648,8 +648,7 @@ bool KXCard::del()
         }
     }
     if (busy) {
-        if (KXeerror != nullptr)
-            KXeerror->add(347, 0, 0);
+        KXE_execerror(EE_OBJECT_CANTDELETE, 0, 0);
         return false;
     }
 

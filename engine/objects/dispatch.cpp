@@ -100,8 +100,7 @@ KXDispatch::~KXDispatch()
 Exec_stat KXDispatch::handle(Handler_type type, const char *mess, KXParameter *params, bool, bool)
 {
     if (KXO_recursiontoodeep()) {
-        if (KXeerror != nullptr)
-            KXeerror->add(EE_RECURSION, 0, 0);
+        KXE_execerror(EE_RECURSION, 0, 0);
         KXerrorptr = gethome();
         return ES_ERROR;
     }
@@ -172,8 +171,7 @@ Exec_stat KXDispatch::getprop(uint32_t, Properties which, KXExecPoint &ep, const
     default:
         // The pixel properties need the screen device's colours, which this layer does not
         // hold; like every other property they are refused here.
-        if (KXeerror != nullptr)
-            KXeerror->add(EE_OBJECT_GETNOPROP, 0, 0);
+        KXE_execerror(EE_OBJECT_GETNOPROP, 0, 0);
         return ES_ERROR;
     }
 }

@@ -315,8 +315,7 @@ Exec_stat KXObject::exechandler(KXHandler *handler, KXParameter *params)
     if (handler == nullptr)
         return ES_NOT_HANDLED;
     if (KXO_recursiontoodeep()) {
-        if (KXeerror != nullptr)
-            KXeerror->add(EE_RECURSION, 0, 0);
+        KXE_execerror(EE_RECURSION, 0, 0);
         KXerrorptr = this;
         return ES_ERROR;
     }
@@ -350,8 +349,7 @@ Exec_stat KXObject::execparenthandler(KXHandler *handler, KXParameter *params, K
     if (handler == nullptr || button == nullptr)
         return ES_NOT_HANDLED;
     if (KXO_recursiontoodeep()) {
-        if (KXeerror != nullptr)
-            KXeerror->add(EE_RECURSION, 0, 0);
+        KXE_execerror(EE_RECURSION, 0, 0);
         KXerrorptr = this;
         return ES_ERROR;
     }

@@ -286,7 +286,7 @@ bool KXObject::setcolor(uint16_t slot, const KXString &text)
     KXColor c = colors[i];
     char *cname = nullptr;
     if (!parsecolor(text, c, cname)) {
-        KXE_execerror(343, 0, 0, text);
+        KXE_execerror(EE_OBJECT_BADCOLOR, 0, 0, text);
         return false;
     }
     colors[i] = c;
@@ -311,7 +311,7 @@ bool KXObject::setcolors(const KXString &text)
         if (!parsecolor(lines[s], parsed[s], pnames[s])) {
             for (int j = 0; j < KX_NSLOTS; j++)
                 delete[] pnames[j];
-            KXE_execerror(344, 0, 0, text);
+            KXE_execerror(EE_OBJECT_BADCOLORS, 0, 0, text);
             return false;
         }
     }
@@ -345,7 +345,7 @@ bool KXObject::setpattern(uint16_t slot, const KXString &text)
     }
     uint32_t id;
     if (!KXU_stoui4(text, id)) {
-        KXE_execerror(359, 0, 0, text);
+        KXE_execerror(EE_OBJECT_BADPATTERN, 0, 0, text);
         return false;
     }
     if (!getpindex(slot, i))
@@ -430,11 +430,11 @@ Exec_stat KXObject::getslotprop(Properties which, KXExecPoint &ep, bool effectiv
 Exec_stat KXObject::setscriptprop(KXExecPoint &ep)
 {
     if (!stackkeyed(getstack())) {
-        KXE_execerror(564, 0, 0, KXString("", 0));
+        KXE_execerror(EE_STACK_NOKEY, 0, 0, KXString("", 0));
         return ES_ERROR;
     }
     if (scriptdepth > 0) {
-        KXE_execerror(360, 0, 0, KXString("", 0));
+        KXE_execerror(EE_OBJECT_SCRIPTEXECUTING, 0, 0, KXString("", 0));
         return ES_ERROR;
     }
     KXString text = valueof(ep);
@@ -653,7 +653,7 @@ Exec_stat KXObject::getprop(uint32_t partid, Properties which, KXExecPoint &ep, 
         return ES_NORMAL;
     case P_SCRIPT:
         if (!stackkeyed(getstack())) {
-            KXE_execerror(564, 0, 0, KXString("", 0));
+            KXE_execerror(EE_STACK_NOKEY, 0, 0, KXString("", 0));
             return ES_ERROR;
         }
         if (script == nullptr)
@@ -686,7 +686,7 @@ Exec_stat KXObject::getprop(uint32_t partid, Properties which, KXExecPoint &ep, 
     default:
         if ((which >= P_FOREGROUNDPIXEL && which <= P_PATTERNS))
             return getslotprop(which, ep, effective);
-        KXE_execerror(348, 0, 0, KXString("", 0));
+        KXE_execerror(EE_OBJECT_GETNOPROP, 0, 0, KXString("", 0));
         return ES_ERROR;
     }
 }
@@ -718,7 +718,7 @@ Exec_stat KXObject::setprop(uint32_t, Properties which, KXExecPoint &ep, const K
     case P_ALTID: {
         uint16_t v;
         if (!KXU_stoui2(data, v)) {
-            KXE_execerror(354, 0, 0, data);
+            KXE_execerror(EE_OBJECT_NAN, 0, 0, data);
             return ES_ERROR;
         }
         altid = v;
@@ -734,7 +734,7 @@ Exec_stat KXObject::setprop(uint32_t, Properties which, KXExecPoint &ep, const K
         else {
             int32_t v;
             if (!KXU_stoi4(data, v)) {
-                KXE_execerror(349, 0, 0, data);
+                KXE_execerror(EE_OBJECT_BADLAYER, 0, 0, data);
                 return ES_ERROR;
             }
             layer = (uint16_t)v;
@@ -742,7 +742,7 @@ Exec_stat KXObject::setprop(uint32_t, Properties which, KXExecPoint &ep, const K
         KXCard *card = getcard(0);
         if (parent == nullptr || card == nullptr || gettype() < CT_GROUP ||
             !card->relayer(static_cast<KXControl *>(this), layer)) {
-            KXE_execerror(345, 0, 0, data);
+            KXE_execerror(EE_OBJECT_CANTRELAYER, 0, 0, data);
             return ES_ERROR;
         }
         break;
@@ -750,7 +750,7 @@ Exec_stat KXObject::setprop(uint32_t, Properties which, KXExecPoint &ep, const K
     case P_RECT: {
         int16_t l, tp, r, bt;
         if (!KXU_stoi2x4(data, l, tp, r, bt)) {
-            KXE_execerror(356, 0, 0, data);
+            KXE_execerror(EE_OBJECT_NAR, 0, 0, data);
             return ES_ERROR;
         }
         nleft = l;
@@ -765,7 +765,7 @@ Exec_stat KXObject::setprop(uint32_t, Properties which, KXExecPoint &ep, const K
     case P_BOTTOM: {
         int32_t v;
         if (!KXU_stoi4(data, v)) {
-            KXE_execerror(354, 0, 0, data);
+            KXE_execerror(EE_OBJECT_NAN, 0, 0, data);
             return ES_ERROR;
         }
         if (which == P_LEFT)
@@ -782,7 +782,7 @@ Exec_stat KXObject::setprop(uint32_t, Properties which, KXExecPoint &ep, const K
     case P_HEIGHT: {
         int32_t v;
         if (!KXU_stoi4(data, v) || v < 0) {
-            KXE_execerror(354, 0, 0, data);
+            KXE_execerror(EE_OBJECT_NAN, 0, 0, data);
             return ES_ERROR;
         }
         if (v < 2)
@@ -808,7 +808,7 @@ Exec_stat KXObject::setprop(uint32_t, Properties which, KXExecPoint &ep, const K
     case P_BOTTOMRIGHT: {
         int16_t x, y;
         if (!KXU_stoi2x2(data, x, y)) {
-            KXE_execerror(355, 0, 0, data);
+            KXE_execerror(EE_OBJECT_NAP, 0, 0, data);
             return ES_ERROR;
         }
         if (which == P_LOCATION) {
@@ -829,7 +829,7 @@ Exec_stat KXObject::setprop(uint32_t, Properties which, KXExecPoint &ep, const K
     case P_ENABLED:
     case P_TRAVERSALON: {
         if (!KXU_stob(data, b)) {
-            KXE_execerror(352, 0, 0, data);
+            KXE_execerror(EE_OBJECT_NAB, 0, 0, data);
             return ES_ERROR;
         }
         uint32_t bit = which == P_SHOWBORDER  ? F_SHOW_BORDER
@@ -856,7 +856,7 @@ Exec_stat KXObject::setprop(uint32_t, Properties which, KXExecPoint &ep, const K
         else {
             int32_t v;
             if (!KXU_stoi4(data, v)) {
-                KXE_execerror(352, 0, 0, data);
+                KXE_execerror(EE_OBJECT_NAB, 0, 0, data);
                 return ES_ERROR;
             }
             flags |= F_SHADOW;
@@ -867,7 +867,7 @@ Exec_stat KXObject::setprop(uint32_t, Properties which, KXExecPoint &ep, const K
     case P_SHADOWOFFSET: {
         int32_t v;
         if (!KXU_stoi4(data, v)) {
-            KXE_execerror(354, 0, 0, data);
+            KXE_execerror(EE_OBJECT_NAN, 0, 0, data);
             return ES_ERROR;
         }
         shadowoffset = (int8_t)v;
@@ -879,7 +879,7 @@ Exec_stat KXObject::setprop(uint32_t, Properties which, KXExecPoint &ep, const K
     case P_LINESIZE: {
         int32_t v;
         if (!KXU_stoi4(data, v)) {
-            KXE_execerror(354, 0, 0, data);
+            KXE_execerror(EE_OBJECT_NAN, 0, 0, data);
             return ES_ERROR;
         }
         borderwidth = (uint8_t)v;
@@ -888,7 +888,7 @@ Exec_stat KXObject::setprop(uint32_t, Properties which, KXExecPoint &ep, const K
     case P_VISIBLE:
     case P_INVISIBLE: {
         if (!KXU_stob(data, b)) {
-            KXE_execerror(352, 0, 0, data);
+            KXE_execerror(EE_OBJECT_NAB, 0, 0, data);
             return ES_ERROR;
         }
         if (which == P_INVISIBLE)
@@ -911,7 +911,7 @@ Exec_stat KXObject::setprop(uint32_t, Properties which, KXExecPoint &ep, const K
     }
     case P_SELECTED:
         if (!KXU_stob(data, b)) {
-            KXE_execerror(352, 0, 0, data);
+            KXE_execerror(EE_OBJECT_NAB, 0, 0, data);
             return ES_ERROR;
         }
         if (b)
@@ -932,7 +932,7 @@ Exec_stat KXObject::setprop(uint32_t, Properties which, KXExecPoint &ep, const K
     case P_BLENDLEVEL: {
         uint16_t v;
         if (!KXU_stoui2(data, v)) {
-            KXE_execerror(354, 0, 0, data);
+            KXE_execerror(EE_OBJECT_NAN, 0, 0, data);
             return ES_ERROR;
         }
         if (v > 100)
@@ -943,14 +943,14 @@ Exec_stat KXObject::setprop(uint32_t, Properties which, KXExecPoint &ep, const K
     }
     case P_SHOWFOCUSBORDER:
         if (!KXU_stob(data, b)) {
-            KXE_execerror(352, 0, 0, data);
+            KXE_execerror(EE_OBJECT_NAB, 0, 0, data);
             return ES_ERROR;
         }
         setextraflag(!b, EF_NO_FOCUS_BORDER);
         break;
     case P_CANTSELECT:
         if (!KXU_stob(data, b)) {
-            KXE_execerror(352, 0, 0, data);
+            KXE_execerror(EE_OBJECT_NAB, 0, 0, data);
             return ES_ERROR;
         }
         setextraflag(b, EF_CANT_SELECT);
@@ -982,7 +982,7 @@ Exec_stat KXObject::setprop(uint32_t, Properties which, KXExecPoint &ep, const K
         if (which >= P_FOREGROUNDPIXEL && which <= P_FOCUSPIXEL) {
             uint32_t pixel;
             if (!KXU_stoui4(data, pixel)) {
-                KXE_execerror(358, 0, 0, data);
+                KXE_execerror(EE_OBJECT_BADPIXEL, 0, 0, data);
                 return ES_ERROR;
             }
             uint16_t slot = (uint16_t)(which - P_FOREGROUNDPIXEL), i;
@@ -1004,7 +1004,7 @@ Exec_stat KXObject::setprop(uint32_t, Properties which, KXExecPoint &ep, const K
                 return ES_ERROR;
             break;
         }
-        KXE_execerror(361, 0, 0, KXString("", 0));
+        KXE_execerror(EE_OBJECT_NOTPROP, 0, 0, KXString("", 0));
         return ES_ERROR;
     }
 

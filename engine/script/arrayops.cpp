@@ -420,8 +420,7 @@ bool checkresult(double result, double right)
     if (std::isfinite(result) && errno == 0)
         return true;
     errno = 0;
-    if (KXeerror != nullptr)
-        KXeerror->add(right == 0.0 ? EE_ARRAYOP_DIVZERO : EE_ARRAYOP_BADNUMBER, 0, 0);
+    KXE_execerror(right == 0.0 ? EE_ARRAYOP_DIVZERO : EE_ARRAYOP_BADNUMBER, 0, 0);
     return false;
 }
 

@@ -40,7 +40,7 @@ void notanumber(const KXString &text, uint16_t l, uint16_t p, uint16_t code)
 {
     if (KXeerror == nullptr)
         return;
-    KXeerror->add(622, l, p, text);
+    KXeerror->add(EE_VALUE_NAN, l, p, text);
     KXeerror->add(code, l, p, text);
 }
 
@@ -343,8 +343,7 @@ Exec_stat KXExecPoint::getboolean(bool &d, uint16_t l, uint16_t p, uint16_t code
         text = svalue;
     else if (format == VF_STRING || format == VF_BOTH)
         text = svalue;
-    if (KXeerror != nullptr)
-        KXeerror->add(code, l, p, text);
+    KXE_execerror(code, l, p, text);
     return ES_ERROR;
 }
 
@@ -355,8 +354,8 @@ Exec_stat KXExecPoint::setdel(char &del, uint16_t l, uint16_t p)
         del = svalue.sptr[0];
         return ES_NORMAL;
     }
-    if (KXeerror != nullptr)
-        KXeerror->add(621, l, p, (format == VF_STRING || format == VF_BOTH) ? svalue : KXString());
+    KXE_execerror(EE_DELIMITER_BADCHAR, l, p,
+                  (format == VF_STRING || format == VF_BOTH) ? svalue : KXString());
     return ES_ERROR;
 }
 

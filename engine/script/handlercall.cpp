@@ -170,9 +170,7 @@ Parse_stat KXComref::parse(KXScriptPoint &sp)
 {
     initpoint(sp);
     if (getparams(sp, &params) != PS_NORMAL) {
-        if (KXperror != nullptr)
-            KXperror->add(PE_COMREF_BADPARAMS, sp);
-        return PS_ERROR;
+        return KXE_parseerror(PE_COMREF_BADPARAMS, sp);
     }
     return PS_NORMAL;
 }
@@ -240,9 +238,7 @@ Parse_stat KXFuncref::parse(KXScriptPoint &sp, bool)
     parent = sp.getobject();
     initpoint(sp);
     if (getparams(sp, &params) != PS_NORMAL) {
-        if (KXperror != nullptr)
-            KXperror->add(PE_FUNCREF_BADPARAMS, sp);
-        return PS_ERROR;
+        return KXE_parseerror(PE_FUNCREF_BADPARAMS, sp);
     }
     return PS_NORMAL;
 }

@@ -214,7 +214,7 @@ Exec_stat KXGrouping::eval(KXExecPoint &ep)
 Exec_stat KXNot::eval(KXExecPoint &ep)
 {
     if (right == nullptr || right->eval(ep) != ES_NORMAL) {
-        KXE_execerror(339, line, column);
+        KXE_execerror(EE_NOT_BADRIGHT, line, column);
         return ES_ERROR;
     }
     setboolean(ep, !istrue(ep));
@@ -225,7 +225,7 @@ Exec_stat KXNotBits::eval(KXExecPoint &ep)
 {
     double n;
     if (right == nullptr || right->eval(ep) != ES_NORMAL || !tonumber(ep, n)) {
-        KXE_execerror(340, line, column);
+        KXE_execerror(EE_BITNOT_BADRIGHT, line, column);
         return ES_ERROR;
     }
     ep.setnvalue((double)(uint32_t)~touint32(n));
@@ -236,18 +236,18 @@ Exec_stat KXPow::eval(KXExecPoint &ep)
 {
     double l, r;
     if (left == nullptr || left->eval(ep) != ES_NORMAL || !tonumber(ep, l)) {
-        KXE_execerror(400, line, column);
+        KXE_execerror(EE_POW_BADLEFT, line, column);
         return ES_ERROR;
     }
     if (right == nullptr || right->eval(ep) != ES_NORMAL || !tonumber(ep, r)) {
-        KXE_execerror(401, line, column);
+        KXE_execerror(EE_POW_BADRIGHT, line, column);
         return ES_ERROR;
     }
     errno = 0;
     double result = pow(l, r);
     if (errno != 0) {
         errno = 0;
-        KXE_execerror(402, line, column);
+        KXE_execerror(EE_POW_OVERFLOW, line, column);
         return ES_ERROR;
     }
     ep.setnvalue(result);
@@ -397,7 +397,7 @@ Exec_stat KXIs::eval(KXExecPoint &ep)
         return ES_ERROR;
     int16_t result = 0;
     if (!compare(ep, result, true)) {
-        KXE_execerror(270, line, column);
+        KXE_execerror(EE_IS_BADCOMPARE, line, column);
         return ES_ERROR;
     }
     setboolean(ep, form == IS_IS ? result == 0 : result != 0);
@@ -463,7 +463,7 @@ Exec_stat KXBits::eval(KXExecPoint &ep)
 Exec_stat KXAnd::eval(KXExecPoint &ep)
 {
     if (left == nullptr || left->eval(ep) != ES_NORMAL) {
-        KXE_execerror(14, line, column);
+        KXE_execerror(EE_AND_BADLEFT, line, column);
         return ES_ERROR;
     }
     if (!istrue(ep)) {
@@ -471,7 +471,7 @@ Exec_stat KXAnd::eval(KXExecPoint &ep)
         return ES_NORMAL;
     }
     if (right == nullptr || right->eval(ep) != ES_NORMAL) {
-        KXE_execerror(15, line, column);
+        KXE_execerror(EE_AND_BADRIGHT, line, column);
         return ES_ERROR;
     }
     setboolean(ep, istrue(ep));
@@ -481,7 +481,7 @@ Exec_stat KXAnd::eval(KXExecPoint &ep)
 Exec_stat KXOr::eval(KXExecPoint &ep)
 {
     if (left == nullptr || left->eval(ep) != ES_NORMAL) {
-        KXE_execerror(370, line, column);
+        KXE_execerror(EE_OR_BADLEFT, line, column);
         return ES_ERROR;
     }
     if (istrue(ep)) {
@@ -489,7 +489,7 @@ Exec_stat KXOr::eval(KXExecPoint &ep)
         return ES_NORMAL;
     }
     if (right == nullptr || right->eval(ep) != ES_NORMAL) {
-        KXE_execerror(371, line, column);
+        KXE_execerror(EE_OR_BADRIGHT, line, column);
         return ES_ERROR;
     }
     setboolean(ep, istrue(ep));
@@ -502,16 +502,12 @@ Parse_stat KXIs::parse(KXScriptPoint &sp, bool)
     Symbol_type type;
     const LT *te;
     if (sp.next(type) != PS_NORMAL) {
-        if (KXperror != nullptr)
-            KXperror->add(205, sp);
-        return PS_ERROR;
+        return KXE_parseerror(PE_IS_NORIGHT, sp);
     }
     if (type == ST_ID && sp.lookup(SP_FACTOR, te) == PS_NORMAL && te->type == TT_UNOP && te->which == O_NOT) {
         form = IS_NOT;
         if (sp.next(type) != PS_NORMAL) {
-            if (KXperror != nullptr)
-                KXperror->add(205, sp);
-            return PS_ERROR;
+            return KXE_parseerror(PE_IS_NORIGHT, sp);
         }
     }
     if (type != ST_ID) {
@@ -525,15 +521,11 @@ Parse_stat KXIs::parse(KXScriptPoint &sp, bool)
         // "is within" is not part of this operator's vocabulary yet; without this it would
         // silently compare with a value read from the word.
         if (te->type == TT_FUNCTION && te->which == F_WITHIN) {
-            if (KXperror != nullptr)
-                KXperror->add(206, sp);
-            return PS_ERROR;
+            return KXE_parseerror(PE_IS_NOVALIDTYPE, sp);
         }
     } else if (sp.lookup(SP_VALIDATION, te) == PS_NORMAL) {
         // Neither are the type tests ("is a") and "is among".
-        if (KXperror != nullptr)
-            KXperror->add(206, sp);
-        return PS_ERROR;
+        return KXE_parseerror(PE_IS_NOVALIDTYPE, sp);
     }
     sp.backup();
     return PS_NORMAL;
@@ -544,9 +536,7 @@ Parse_stat KXBeginsEndsWith::parse(KXScriptPoint &sp, bool)
     initpoint(sp);
     // "with" of the repeat table (number 7).
     if (sp.skip_token(SP_REPEAT, TT_UNDEFINED, 7) != PS_NORMAL) {
-        if (KXperror != nullptr)
-            KXperror->add(473, sp);
-        return PS_ERROR;
+        return KXE_parseerror(PE_BEGINSENDS_NOWITH, sp);
     }
     return PS_NORMAL;
 }
@@ -560,11 +550,7 @@ Parse_stat KXThere::parse(KXScriptPoint &sp, bool)
 {
     initpoint(sp);
     if (sp.skip_token(SP_FACTOR, TT_BINOP, O_IS) != PS_NORMAL) {
-        if (KXperror != nullptr)
-            KXperror->add(417, sp);
-        return PS_ERROR;
+        return KXE_parseerror(PE_THERE_NOTIS, sp);
     }
-    if (KXperror != nullptr)
-        KXperror->add(418, sp);
-    return PS_ERROR;
+    return KXE_parseerror(PE_THERE_BADOBJECT, sp);
 }

@@ -44,8 +44,7 @@ Exec_stat KXParameter::eval(KXExecPoint &ep)
         return ES_NORMAL;
     }
     if (exp->eval(ep) != ES_NORMAL) {
-        if (KXeerror != nullptr)
-            KXeerror->add(EE_PARAM_BADEXP, line, column);
+        KXE_execerror(EE_PARAM_BADEXP, line, column);
         return ES_ERROR;
     }
     return ES_NORMAL;

@@ -269,7 +269,7 @@ Parse_stat KXScriptPoint::next(Symbol_type &type)
     if (stat != PS_NORMAL) {
         token.set(cursor, 0);
         if (stat == PS_ERROR && KXperror != nullptr)
-            KXperror->add(267, *this);
+            KXperror->add(PE_SCRIPT_BADSPACE, *this);
         type = symbolof(cursor);
         return stat;
     }
@@ -327,7 +327,7 @@ Parse_stat KXScriptPoint::next(Symbol_type &type)
                 break;
             if (c == '\n' || c == '\0') {
                 if (KXperror != nullptr)
-                    KXperror->add(268, *this);
+                    KXperror->add(PE_SCRIPT_BADQUOTE, *this);
                 return PS_ERROR;
             }
             if (allowescapes && symbolof(cursor) == ST_ESC && cursor[1] != '\0')

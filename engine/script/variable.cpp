@@ -413,8 +413,7 @@ Exec_stat KXVariableValue::append(KXExecPoint &ep)
         char *newbuffer = capacity != 0 ? (char *)malloc(capacity) : nullptr;
         if (newbuffer == nullptr) {
             if (!KXabortscript) {
-                if (KXeerror != nullptr)
-                    KXeerror->add(1, 0, 0);
+                KXE_execerror(EE_NOMEMORY, 0, 0);
                 KXabortscript = true;
             }
             return ES_ERROR;

@@ -98,23 +98,17 @@ Parse_stat KXVarref::parsearray(KXScriptPoint &sp)
             return PS_NORMAL;
         }
         if (dimensions == MAX_SUBSCRIPTS) {
-            if (KXperror != nullptr)
-                KXperror->add(PE_VARREF_SUBSCRIPT, sp);
-            return PS_ERROR;
+            return KXE_parseerror(PE_VARREF_SUBSCRIPT, sp);
         }
         KXExpression *e = nullptr;
         if (sp.parseexp(false, true, &e) != PS_NORMAL || e == nullptr) {
             delete e;
-            if (KXperror != nullptr)
-                KXperror->add(PE_VARREF_SUBSCRIPT, sp);
-            return PS_ERROR;
+            return KXE_parseerror(PE_VARREF_SUBSCRIPT, sp);
         }
         addsubscript(e);
         if (sp.next(type) != PS_NORMAL || type != ST_RB || sp.gettoken().length == 0 ||
             sp.gettoken().sptr[0] != ']') {
-            if (KXperror != nullptr)
-                KXperror->add(PE_VARREF_NORB, sp);
-            return PS_ERROR;
+            return KXE_parseerror(PE_VARREF_NORB, sp);
         }
     }
 }
@@ -128,8 +122,7 @@ static Exec_stat evalkeys(KXVarref *ref, KXExecPoint &ep, std::vector<std::strin
         KXExecPoint nep(ep);
         KXExpression *e = ref->getsubscript(i);
         if (e == nullptr || e->eval(nep) != ES_NORMAL) {
-            if (KXeerror != nullptr)
-                KXeerror->add(EE_VARREF_SUBSCRIPT, ref->line, ref->column);
+            KXE_execerror(EE_VARREF_SUBSCRIPT, ref->line, ref->column);
             return ES_ERROR;
         }
         if (nep.getformat() != VF_ARRAY) {
@@ -141,8 +134,7 @@ static Exec_stat evalkeys(KXVarref *ref, KXExecPoint &ep, std::vector<std::strin
         KXVariableValue *list = nep.getarray();
         KXVariableArray *a = list != nullptr ? &list->array : nullptr;
         if (a == nullptr || !a->isnumeric() || a->getdimensions() != 1 || a->extents[0].minimum != 1) {
-            if (KXeerror != nullptr)
-                KXeerror->add(EE_VARREF_SUBSCRIPT, ref->line, ref->column);
+            KXE_execerror(EE_VARREF_SUBSCRIPT, ref->line, ref->column);
             return ES_ERROR;
         }
         int32_t last = a->extents[0].maximum;
@@ -151,8 +143,7 @@ static Exec_stat evalkeys(KXVarref *ref, KXExecPoint &ep, std::vector<std::strin
             int l = snprintf(keytext, sizeof(keytext), "%d", k);
             KXHashentry *entry = a->lookuphash(KXString(keytext, (uint32_t)l), true, false);
             if (entry == nullptr || entry->value.format == VF_ARRAY || keys.size() >= 65535) {
-                if (KXeerror != nullptr)
-                    KXeerror->add(EE_VARREF_SUBSCRIPT, ref->line, ref->column);
+                KXE_execerror(EE_VARREF_SUBSCRIPT, ref->line, ref->column);
                 return ES_ERROR;
             }
             KXExecPoint kep(ep);

@@ -724,8 +724,7 @@ Exec_stat KXChunk::eval(KXExecPoint &ep)
     }
     if (!ok) {
         KXE_execerror(EE_CHUNK_BADMARK, line, column);
-        if (KXeerror != nullptr)
-            KXeerror->add(EE_CHUNK_BADTEXT, line, column, ep.getsvalue());
+        KXE_execerror(EE_CHUNK_BADTEXT, line, column, ep.getsvalue());
         return ES_ERROR;
     }
     ep.substring(start, end);

@@ -1394,7 +1394,7 @@ Exec_stat set_windowboundingrect(KXProperty &, KXExecPoint &ep)
 {
     int16_t l, t, r, b;
     if (!KXU_stoi2x4(valuetext(ep), l, t, r, b)) {
-        KXE_execerror(EE_SETTING_WINDOWRECT, 0, 0, ep);
+        KXE_execerror(EE_OBJECT_NAR, 0, 0, ep);
         return ES_ERROR;
     }
     int32_t w = int32_t(r) - l;

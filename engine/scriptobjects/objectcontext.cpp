@@ -219,8 +219,7 @@ Exec_stat KXU_choose_tool(KXExecPoint &ep, Tool tool, uint16_t line, uint16_t co
     } else {
         if (ep.getformat() == VF_ARRAY || ep.tos() != ES_NORMAL || !KXU_findtool(ep.getsvalue(), tool)) {
             KXString text = ep.getformat() == VF_ARRAY ? KXString("", 0) : ep.getsvalue();
-            if (KXeerror != nullptr)
-                KXeerror->add(EE_CHOOSE_BADTOOL, line, column, text);
+            KXE_execerror(EE_CHOOSE_BADTOOL, line, column, text);
             return ES_ERROR;
         }
     }
