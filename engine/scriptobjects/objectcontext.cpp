@@ -26,9 +26,6 @@
 namespace
 {
 
-// A tool name that names no tool.
-const uint16_t EE_CHOOSE_BADTOOL = 61;
-
 void setresult(const char *text)
 {
     if (KXresult != nullptr)
