@@ -16,6 +16,7 @@
 #include "handlercall.h"
 #include "numconv.h"
 #include "object.h"
+#include "objectcontext.h"
 #include "osservices.h"
 #include "parentscript.h"
 #include "paths.h"
