@@ -220,24 +220,16 @@ void KXCard::clear()
 
 void KXCard::clean()
 {
-    if (getstate(CS_OWN_CONTROLS) || objptrs == nullptr)
+    if (getstate(CS_OWN_CONTROLS))
         return;
-    KXObjptr *p = objptrs;
-    do {
-        KXObjptr *n = p->next();
-        bool last = n == objptrs;
+    for (KXObjptr *p : KXRingRemoving(objptrs)) {
         p->clearref();
         if (p->getref() == nullptr) {
             clearfocus(p, nullptr);
             p->remove(objptrs);
             delete p;
-            if (objptrs == nullptr)
-                return;
         }
-        if (last)
-            break;
-        p = n;
-    } while (true);
+    }
 }
 
 void KXCard::resetid(uint32_t oldid, uint32_t newid)

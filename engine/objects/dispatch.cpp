@@ -262,11 +262,11 @@ KXObject *KXDispatch::getobjid(Chunk_term type, uint32_t id)
         KXObject *found = objectwithid(s, type, id);
         KXStack *sub = s->getsubstacks();
         if (found == nullptr && sub != nullptr) {
-            KXStack *t = sub;
-            do {
+            for (KXStack *t : KXRing(sub)) {
                 found = objectwithid(t, type, id);
-                t = static_cast<KXStack *>(t->next());
-            } while (found == nullptr && t != sub);
+                if (found != nullptr)
+                    break;
+            }
         }
         if (found != nullptr)
             return found;

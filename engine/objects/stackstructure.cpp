@@ -582,25 +582,15 @@ void KXStack::ungroup(KXGroup *group)
 void KXStack::compact()
 {
     stopedit();
-    KXControl *c = controls;
-    if (c != nullptr) {
-        KXControl *last = c->prev();
-        while (true) {
-            KXControl *n = c->next();
-            bool done = c == last;
-            // A card-only group that no card shows any more is deleted.
-            if (c->gettype() == CT_GROUP && !static_cast<KXGroup *>(c)->isbackground() &&
-                c->getscriptdepth() == 0 && !onanycard(cards, c->getid())) {
-                if (KXselected != nullptr && KXselected->isselected(c))
-                    KXselected->remove(c);
-                removecontrol(c);
-                delete c;
-            }
-            if (done)
-                break;
-            c = n;
+    // A card-only group that no card shows any more is deleted.
+    for (KXControl *c : KXRingRemoving(controls))
+        if (c->gettype() == CT_GROUP && !static_cast<KXGroup *>(c)->isbackground() &&
+            c->getscriptdepth() == 0 && !onanycard(cards, c->getid())) {
+            if (KXselected != nullptr && KXselected->isselected(c))
+                KXselected->remove(c);
+            removecontrol(c);
+            delete c;
         }
-    }
     for (KXStack *s : KXRing(substacks))
         s->compact();
 }

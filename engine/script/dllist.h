@@ -82,7 +82,7 @@ template <class T> class KXRing
         T *operator*() const { return node; }
         iterator &operator++()
         {
-            node = static_cast<T *>(node->next());
+            node = static_cast<T *>(node->KXDLlist::next());
             if (node == *head)
                 node = nullptr;
             return *this;
@@ -97,4 +97,49 @@ template <class T> class KXRing
 
     iterator begin() const { return iterator(*head, head); }
     iterator end() const { return iterator(nullptr, head); }
+};
+
+// The nodes of a ring from its head in ring order, for a walk whose body may unlink and delete
+// the node it is given (and no other):
+//     for (KXControl *c : KXRingRemoving(controls)) if (...) { removecontrol(c); delete c; }
+// Each node's next is read before the body, and the walk ends after the node that was last
+// when it began, so nodes added meanwhile are not reached. A null head is an empty ring.
+template <class T> class KXRingRemoving
+{
+    T *first;
+    T *last;
+
+  public:
+    class iterator
+    {
+        T *node; // null at the end
+        T *after;
+        T *last;
+
+      public:
+        iterator(T *n, T *l)
+            : node(n), after(n != nullptr ? static_cast<T *>(n->KXDLlist::next()) : nullptr), last(l)
+        {
+        }
+        T *operator*() const { return node; }
+        iterator &operator++()
+        {
+            if (node == last) {
+                node = nullptr;
+            } else {
+                node = after;
+                after = static_cast<T *>(node->KXDLlist::next());
+            }
+            return *this;
+        }
+        bool operator!=(const iterator &other) const { return node != other.node; }
+    };
+
+    explicit KXRingRemoving(T *head)
+        : first(head), last(head != nullptr ? static_cast<T *>(head->KXDLlist::prev()) : nullptr)
+    {
+    }
+
+    iterator begin() const { return iterator(first, last); }
+    iterator end() const { return iterator(nullptr, last); }
 };

@@ -128,17 +128,12 @@ void KXU_saveprops(KXSaveprops &sp)
 
 bool KXU_freeinserted(KXObjectList *&list)
 {
-    if (list == nullptr)
-        return false;
-    KXObjectList *node = list;
-    do {
+    for (KXObjectList *node : KXRing(list))
         if (node->getremoved()) {
             node->remove(list);
             delete node;
             return true;
         }
-        node = node->next();
-    } while (node != list);
     return false;
 }
 

@@ -83,15 +83,9 @@ template <typename Test> KXStack *searchfamily(KXStack *from, Test test)
         main = from;
     if (test(main))
         return main;
-    KXStack *sub = main->getsubstacks();
-    if (sub != nullptr) {
-        KXStack *s = sub;
-        do {
-            if (test(s))
-                return s;
-            s = static_cast<KXStack *>(s->KXDLlist::next());
-        } while (s != sub);
-    }
+    for (KXStack *s : KXRing(main->getsubstacks()))
+        if (test(s))
+            return s;
     return nullptr;
 }
 
@@ -148,24 +142,20 @@ class Controlring
     template <typename Visit> KXControl *each(Visit visit) const
     {
         if (ptrs != nullptr) {
-            KXObjptr *p = ptrs;
-            do {
+            for (KXObjptr *p : KXRing(ptrs)) {
                 KXControl *c = p->getref();
                 if (c != nullptr && inscope(c, scope)) {
                     KXControl *found = visit(c);
                     if (found != nullptr)
                         return found;
                 }
-                p = p->next();
-            } while (p != ptrs);
-        } else if (controls != nullptr) {
-            KXControl *c = controls;
-            do {
+            }
+        } else {
+            for (KXControl *c : KXRing(controls)) {
                 KXControl *found = visit(c);
                 if (found != nullptr)
                     return found;
-                c = c->next();
-            } while (c != controls);
+            }
         }
         return nullptr;
     }

@@ -246,14 +246,11 @@ IO_stat readrecord(IO_header *stream, const char *, KXStack *)
 // The main stack named exactly name (same case), or null.
 KXStack *findexactmainstack(KXStack *stacks, const char *name)
 {
-    if (stacks == nullptr || name == nullptr)
+    if (name == nullptr)
         return nullptr;
-    KXStack *s = stacks;
-    do {
+    for (KXStack *s : KXRing(stacks))
         if (s->getname() != nullptr && strcmp(s->getname(), name) == 0)
             return s;
-        s = static_cast<KXStack *>(s->next());
-    } while (s != stacks);
     return nullptr;
 }
 

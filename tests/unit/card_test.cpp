@@ -50,15 +50,11 @@ class CardTest : public World
     std::string layers(KXCard *c)
     {
         std::string s;
-        KXObjptr *p = c->getobjptrs();
-        if (p == nullptr)
-            return s;
-        do {
+        for (KXObjptr *p : KXRing(c->getobjptrs())) {
             KXControl *ctl = p->getref();
             s += ctl != nullptr && ctl->getname() != nullptr ? ctl->getname() : "?";
             s += ",";
-            p = p->next();
-        } while (p != c->getobjptrs());
+        }
         return s;
     }
 };

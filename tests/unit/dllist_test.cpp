@@ -1,6 +1,7 @@
 // Tests of the circular doubly linked ring: insertion, removal, splicing and walking.
 #include "dllist.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -180,6 +181,52 @@ TEST(DLlist, RingWalkRereadsTheHead)
             d.appendto(head);
     }
     EXPECT_EQ(seen, "abcd");
+}
+
+// The removing walk reads each next before the body, so the body may unlink the node it is
+// given, the head included; it ends after the node that was last when it began.
+TEST(DLlist, RemovingWalk)
+{
+    struct Case {
+        const char *drop; // the tags the body unlinks
+        const char *seen;
+        const char *left;
+    };
+    const Case cases[] = {
+        {"", "abcd", "abcd"}, {"a", "abcd", "bcd"}, {"bd", "abcd", "ac"},
+        {"abcd", "abcd", ""}, {"d", "abcd", "abc"},
+    };
+    for (const Case &c : cases) {
+        Node a('a'), b('b'), cc('c'), d('d');
+        Node *head = nullptr;
+        for (Node *n : {&a, &b, &cc, &d})
+            n->appendto(head);
+        std::string seen;
+        for (Node *n : KXRingRemoving(head)) {
+            seen += n->tag;
+            if (strchr(c.drop, n->tag) != nullptr)
+                n->remove(head);
+        }
+        EXPECT_EQ(seen, c.seen) << c.drop;
+        EXPECT_EQ(order(head), c.left) << c.drop;
+    }
+
+    // Nodes appended during the walk are not reached; a null head is an empty ring.
+    Node a('a'), b('b'), x('x');
+    Node *head = nullptr;
+    std::string seen;
+    for (Node *n : KXRingRemoving(head))
+        seen += n->tag;
+    EXPECT_EQ(seen, "");
+    a.appendto(head);
+    b.appendto(head);
+    for (Node *n : KXRingRemoving(head)) {
+        seen += n->tag;
+        if (n == &a)
+            x.appendto(head);
+    }
+    EXPECT_EQ(seen, "ab");
+    EXPECT_EQ(order(head), "abx");
 }
 
 } // namespace

@@ -413,15 +413,11 @@ TEST_F(ObjectsTest, CopiesAreIndependent)
 std::string kinds(KXControl *first)
 {
     std::string out;
-    KXControl *c = first;
-    if (c == nullptr)
-        return out;
-    do {
+    for (KXControl *c : KXRing(first)) {
         out += (out.empty() ? "" : " ") + std::to_string(c->getid()) + ":" + c->gettypestring();
         if (c->gettype() == CT_GROUP)
             out += "(" + kinds(static_cast<KXGroup *>(c)->getcontrols()) + ")";
-        c = c->next();
-    } while (c != first);
+    }
     return out;
 }
 

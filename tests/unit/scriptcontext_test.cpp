@@ -170,14 +170,11 @@ KXObject *fake(uintptr_t n)
 
 int ring_size(KXObjectList *list)
 {
-    if (list == nullptr)
-        return 0;
     int n = 0;
-    KXObjectList *e = list;
-    do {
+    for (KXObjectList *e : KXRing(list)) {
+        (void)e;
         n++;
-        e = e->next();
-    } while (e != list);
+    }
     return n;
 }
 

@@ -86,30 +86,21 @@ class Structure : public ::testing::Test
     static std::string names(KXControl *ring)
     {
         std::string s;
-        KXControl *c = ring;
-        if (c == nullptr)
-            return s;
-        do {
+        for (KXControl *c : KXRing(ring)) {
             s += c->getname() != nullptr ? c->getname() : "?";
             s += ' ';
-            c = c->next();
-        } while (c != ring);
+        }
         return s;
     }
     // The names of a card's controls, bottom layer first.
     static std::string layers(KXCard *card)
     {
         std::string s;
-        KXObjptr *first = card->getobjptrs();
-        KXObjptr *p = first;
-        if (p == nullptr)
-            return s;
-        do {
+        for (KXObjptr *p : KXRing(card->getobjptrs())) {
             KXControl *c = p->getref();
             s += c != nullptr && c->getname() != nullptr ? c->getname() : "?";
             s += ' ';
-            p = p->next();
-        } while (p != first);
+        }
         return s;
     }
 
@@ -461,11 +452,8 @@ TEST_F(Structure, RenumberMovesCard)
     makecards(4);
     auto order = [this]() {
         std::string s;
-        KXCard *c = stack->getcards();
-        do {
+        for (KXCard *c : KXRing(stack->getcards()))
             s += c->getname();
-            c = c->next();
-        } while (c != stack->getcards());
         return s;
     };
     stack->renumber(cards[3], 1);
