@@ -13,7 +13,6 @@
 #include "util.h"
 
 KXObjptr *KXCard::removedcontrol = nullptr;
-bool KXrelayergrouped = false;
 
 namespace {
 

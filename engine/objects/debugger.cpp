@@ -21,20 +21,6 @@
 
 #include <new>
 
-bool KXtrace = false;
-KXStack *KXtracestackptr = nullptr;
-bool KXtracereturn = true;
-bool KXtraceabort = false;
-uint32_t KXtraceuntil = 0xFFFF;
-KXWindowptr KXtracewindow = nullptr;
-KXObject *KXtracedobject = nullptr;
-
-KXBreakpoint KXbreakpoints[KX_MAX_BREAKPOINTS];
-uint16_t KXnbreakpoints = 0;
-KXWatchedVariable *KXwatchedvars = nullptr;
-uint16_t KXnwatchedvars = 0;
-
-KXStack *KXmbstackptr = nullptr;
 const char *KXmessagename = "Message Box";
 
 // Message delivery, in the object layer.

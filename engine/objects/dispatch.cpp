@@ -14,8 +14,6 @@
 #include <string>
 #include <sys/resource.h>
 
-KXDispatch *KXdispatcher = nullptr;
-
 namespace
 {
 

@@ -27,12 +27,6 @@
 #include <string>
 #include <sys/resource.h>
 
-// Process-wide delivery state.
-KXObject *KXtargetptr = nullptr;
-bool KXmessagemessages = false;
-char *KXstackbottom = nullptr;
-uint16_t KXidleRate = 200;
-
 namespace
 {
 

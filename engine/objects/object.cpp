@@ -27,13 +27,6 @@
 #include "variable.h"
 #include "videoclip.h"
 
-KXStack *KXdefaultstackptr = nullptr;
-KXStack *KXmousestackptr = nullptr;
-int16_t KXmousex = 0;
-int16_t KXmousey = 0;
-bool KXshowinvisibles = false;
-bool KXfreescripts = true;
-
 KXObject *KXObject::attachedmenu = nullptr;
 uint8_t KXObject::menudepth = 0;
 int16_t KXObject::startx = 0;

@@ -26,12 +26,6 @@
 #include <string>
 #include <sys/select.h>
 
-bool KXquit = false;
-int KXretcode = 0;
-double KXmaxwait = 60.0;
-uint16_t KXsyncrate = 9;
-uint16_t KXmovespeed = 200;
-
 // ---- the queue ----
 
 namespace

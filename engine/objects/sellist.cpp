@@ -15,8 +15,6 @@
 #include "undolist.h"
 #include "util.h"
 
-KXSellist *KXselected = nullptr;
-
 namespace {
 
 bool iscontrol(KXObject *object)

@@ -19,19 +19,6 @@
 #include "scriptcontext.h"
 #include "videoclip.h"
 
-KXStack **KXusing = nullptr;
-uint16_t KXnusing = 0;
-KXWindowptr KXwin = nullptr;
-KXStack *KXstaticdefaultstackptr = nullptr;
-KXStack *KXtopstackptr = nullptr;
-KXStack *KXclickstackptr = nullptr;
-KXStack *KXfocusedstackptr = nullptr;
-uint16_t KXminsize = 8;
-uint16_t KXminstackwidth = 32;
-uint16_t KXminstackheight = 32;
-bool KXnavigationarrows = true;
-uint16_t KXmodifierstate = 0;
-
 namespace {
 
 // No loader of external libraries is built into this engine yet: every library fails to load,

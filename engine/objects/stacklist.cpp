@@ -9,9 +9,6 @@
 #include "scriptcontext.h"
 #include "stack.h"
 
-KXStacklist *KXstacks = nullptr;
-KXStacklist *KXtodestroy = nullptr;
-
 namespace {
 
 uint8_t fold(char c)

@@ -21,8 +21,6 @@
 #include "util.h"
 #include "videoclip.h"
 
-KXCard *KXtemplatecard = nullptr;
-
 namespace
 {
 
@@ -538,9 +536,6 @@ void KXStack::stopedit()
 }
 
 // ---- Ungrouping, compacting, cloning ----
-
-KXGroup *KXsavegroupptr = nullptr;
-uint16_t KXcloneoffset = 32;
 
 void KXStack::ungroup(KXGroup *group)
 {

@@ -4,6 +4,7 @@
 #include "audioclip.h"
 #include "button.h"
 #include "card.h"
+#include "debugger.h"
 #include "dispatch.h"
 #include "eps.h"
 #include "error.h"
@@ -13,15 +14,17 @@
 #include "image.h"
 #include "messagenames.h"
 #include "numconv.h"
+#include "objectglobals.h"
 #include "osservices.h"
 #include "player.h"
 #include "scriptcontext.h"
+#include "scriptglobals.h"
 #include "scrollbar.h"
 #include "sellist.h"
-#include "debugger.h"
 #include "stack.h"
 #include "stacklist.h"
 #include "stream.h"
+#include "systemglobals.h"
 #include "uidc.h"
 #include "undolist.h"
 #include "variable.h"
@@ -35,52 +38,14 @@
 #include <string>
 #include <vector>
 
-KXObject *KXtodelete = nullptr;
-
-bool KXswapbytes = false;
-char *KXdisplayname = nullptr;
-bool KXnofiles = false;
-int KXinputfd = -1;
-bool KXmmap = true;
-bool KXnopixmaps = false;
-bool KXuseXft = true;
-bool KXpointerfocus = true;
-bool KXshmoff = false;
-bool KXshmon = false;
-uint32_t KXvisualid = 0;
-uint32_t KXappwin = 0;
-char **KXstacknames = nullptr;
-uint16_t KXnstacks = 0;
-char *KXserialcontrolstring = nullptr;
-char *KXvcplayer = nullptr;
-bool KXsystemFS = false;
-bool KXsystemCS = false;
-bool KXsystemPS = false;
-uint16_t KXlook = 4;
-
 const char *KXversionstring = "3.5.0-dp-7";
 // The build that makes a standalone writes the stack's offset from the ninth character on.
 char KXstandalonetag[16] = "ZYZYZYZYXXXXXXX";
-char KXfiletype[9] = "ttxtTEXT";
-char KXstackfiletype[9] = "KXRDKSTK";
 
 bool KXisstandalone()
 {
     return KXstandalonetag[8] != 'X';
 }
-
-KXStack *KXtemplatestack = nullptr;
-KXAudioClip *KXtemplateaudio = nullptr;
-KXVideoClip *KXtemplatevideo = nullptr;
-KXGroup *KXtemplategroup = nullptr;
-KXButton *KXtemplatebutton = nullptr;
-KXGraphic *KXtemplategraphic = nullptr;
-KXScrollbar *KXtemplatescrollbar = nullptr;
-KXPlayer *KXtemplateplayer = nullptr;
-KXImage *KXtemplateimage = nullptr;
-KXField *KXtemplatefield = nullptr;
-KXWidget *KXtemplatewidget = nullptr;
-KXEPS *KXtemplateeps = nullptr;
 
 namespace {
 
@@ -268,8 +233,22 @@ void freetodelete()
 
 } // namespace
 
+void KXresetglobals()
+{
+    KXresetsystemglobals();
+    KXresetscriptglobals();
+    KXresetsettingsglobals();
+    KXresetstackfileglobals();
+    KXresetobjectglobals();
+    delete[] holdspace1;
+    delete[] holdspace2;
+    holdspace1 = holdspace2 = nullptr;
+    varnames.clear();
+}
+
 int X_init(int argc, char *argv[], char *envp[], int, int)
 {
+    KXresetglobals();
     char bottom;
     KXstackbottom = &bottom;
     uint16_t probe = 1;

@@ -20,6 +20,15 @@ class KXEPS;
 class KXAudioClip;
 class KXVideoClip;
 
+// Gives every process-wide global of the engine its initial value, folder by folder, and frees
+// the texts they own; objects that X_init makes are forgotten, not freed (X_close frees them).
+// X_init starts with it, so that every start begins from the same state.
+void KXresetglobals();
+// The resets of the layers above the object model that KXresetglobals calls, each defined with
+// its layer's globals: the stack-file code's (stackfileglobals.cpp) and the global-property
+// settings' (globalsettings.cpp).
+void KXresetstackfileglobals();
+void KXresetsettingsglobals();
 int X_init(int argc, char *argv[], char *envp[], int, int);
 int X_main_loop();
 int X_close();

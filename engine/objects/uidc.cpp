@@ -15,8 +15,6 @@
 #include <string>
 #include <strings.h>
 
-KXUIDC *KXscreen = nullptr;
-
 namespace
 {
 

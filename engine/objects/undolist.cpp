@@ -4,8 +4,6 @@
 #include "messagenames.h"
 #include "object.h"
 
-KXUndolist *KXundos = nullptr;
-
 KXUndonode::~KXUndonode()
 {
     if (record == nullptr)

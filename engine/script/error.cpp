@@ -9,9 +9,6 @@
 #include <cstring>
 #include <new>
 
-KXError *KXperror = nullptr;
-KXError *KXeerror = nullptr;
-
 KXError::KXError()
     : svalue(), buffer(new char[1]), length(0), capacity(1), errorline(0), errorpos(0), thrown(false)
 {

@@ -54,10 +54,9 @@ class KXError
 // The parse and execution error lists, made at start-up (null until then).
 extern KXError *KXperror;
 extern KXError *KXeerror;
-// While above 0, no error list takes lines (defined with the script context's settings).
+// While above 0, no error list takes lines.
 extern uint16_t KXerrorlock;
-// The object in which the current execution error happened (defined with the script context's
-// settings).
+// The object in which the current execution error happened.
 extern KXObject *KXerrorptr;
 
 // Adds a parse error at the lexer's current token to KXperror (when it exists); gives PS_ERROR.

@@ -20,8 +20,6 @@
 #include <cmath>
 #include <cstring>
 
-bool KXexplicitvariables = false;
-
 namespace
 {
 

@@ -9,9 +9,6 @@
 #include "numconv.h"
 #include "scriptcontext.h"
 
-bool KXgrid = true;
-uint16_t KXgridsize = 4;
-
 namespace
 {
 

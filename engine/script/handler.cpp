@@ -26,13 +26,6 @@
 
 bool KXHandler::gotpass = false;
 
-// Debugger and guard state, changed by the debugger and the global properties.
-uint16_t KXtrylock = 0;
-uint16_t KXdebugcontext = 0xFFFF;
-bool KXpreservevariables = false;
-bool KXcheckstack = true;
-uint32_t KXrecursionlimit = 400000;
-
 // The screen device's interrupt key.
 bool KXO_abortkey();
 

@@ -136,10 +136,8 @@ class KXHandler
     Handler_type type;
 };
 
-// Debugger state read by the statement loops: statements are traced, breakpoints are set, a
+// Debugger state read by the statement loops (with KXtrace and KXnbreakpoints of debugger.h): a
 // try block is active, and the execution context the debugger has chosen (0xFFFF: none).
-extern bool KXtrace;
-extern uint16_t KXnbreakpoints;
 extern uint16_t KXtrylock;
 extern uint16_t KXdebugcontext;
 // preserveVariables: script locals keep their values when a script is recompiled.

@@ -16,11 +16,6 @@
 // The front scripts are offered every call first.
 Exec_stat KXU_dofrontscripts(Handler_type, const KXString &, KXParameter *);
 
-KXExecPoint *KXEPptr = nullptr;
-KXExecPoint *KXexecutioncontexts[KX_MAX_EXEC_CONTEXTS];
-uint16_t KXnexecutioncontexts = 0;
-bool KXdynamicpath = false;
-
 namespace
 {
 

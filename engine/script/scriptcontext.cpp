@@ -1,6 +1,8 @@
 // The script context: handler-local settings, their save and restore, front and back scripts.
 #include "scriptcontext.h"
 
+#include "error.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -38,33 +40,6 @@ const char *const KXtoolnames[KX_NTOOLS] = {
     "spray",
     "text",
 };
-Tool KXcurtool = T_BROWSE;
-Tool KXoldtool = T_BROWSE;
-
-uint16_t KXlockscreen = 0;
-uint16_t KXerrorlock = 0;
-bool KXwatchcursor = false;
-bool KXlockerrors = false;
-bool KXlockmessages = false;
-bool KXlockmoves = false;
-bool KXlockrecent = false;
-bool KXinterrupt = false;
-uint16_t KXdragspeed = 0;
-KXCard *KXdynamiccard = nullptr;
-KXObject *KXerrorptr = nullptr;
-KXObject *KXerrorlockptr = nullptr;
-bool KXexitall = false;
-KXCursor *KXcursor = nullptr;
-bool KXlockcursor = false;
-bool KXlockmenus = false;
-bool KXdragging = false;
-
-KXObjectList *KXfrontscripts = nullptr;
-KXObjectList *KXbackscripts = nullptr;
-
-int32_t KXrandomseed = 0;
-KXPoint qa_points[10];
-KXAudioClip *KXacptr = nullptr;
 
 namespace
 {

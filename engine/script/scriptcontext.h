@@ -50,9 +50,9 @@ extern const char *const KXtoolnames[KX_NTOOLS];
 extern Tool KXcurtool; // browse at start
 extern Tool KXoldtool;
 
-// Handler-local settings: scripts change them, the main loop resets them after every turn.
+// Handler-local settings: scripts change them, the main loop resets them after every turn (with
+// KXerrorlock and KXerrorptr of error.h).
 extern uint16_t KXlockscreen; // lockScreen counter
-extern uint16_t KXerrorlock;  // while above 0 no error is recorded
 extern bool KXwatchcursor;    // the busy cursor is shown
 extern bool KXlockerrors;     // lockErrorDialogs
 extern bool KXlockmessages;
@@ -61,7 +61,6 @@ extern bool KXlockrecent;
 extern bool KXinterrupt;
 extern uint16_t KXdragspeed;
 extern KXCard *KXdynamiccard;
-extern KXObject *KXerrorptr;     // the object that failed
 extern KXObject *KXerrorlockptr; // the object whose script locked error dialogs
 extern bool KXexitall;           // exit to top in progress
 extern KXCursor *KXcursor;       // the cursor a script set

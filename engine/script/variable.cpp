@@ -18,13 +18,6 @@
 
 const char KXnull[] = "";
 
-KXVariable *KXglobals = nullptr;
-KXVariable *KXresult = nullptr;
-KXVariable *KXurlresult = nullptr;
-KXVariable *KXdialogdata = nullptr;
-KXVariable *KXmb = nullptr;
-KXVariable *KXeach = nullptr;
-
 #ifdef KX_CHECK_INVARIANTS
 static void invariantfailed(const KXVariableValue *v, const char *where)
 {

@@ -1,6 +1,7 @@
 // Setting an object's properties from an array: the array's keys name the properties.
 
 #include "array.h"
+#include "error.h"
 #include "execpoint.h"
 #include "keywords.h"
 #include "object.h"

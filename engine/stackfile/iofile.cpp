@@ -5,9 +5,6 @@
 
 #include <new>
 
-char *KXencryptstring = nullptr;
-bool KXtranslatechars = false;
-
 namespace
 {
 

@@ -32,7 +32,6 @@ const char header[255] = "#!/bin/sh\n"
                          "# The following is not ASCII text,\n"
                          "# so now would be a good time to q out of more\f\n"
                          "exec kx $0 \"$@\"\n";
-uint16_t KXstackfileversion = 2700;
 
 namespace
 {

@@ -20,21 +20,6 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
-double KXinfinity = HUGE_VAL;
-uint32_t KXmajorosversion = 0;
-bool KXaqua = false;
-bool KXSsystem7 = true;
-bool KXhashiview = false;
-bool hasPPCToolbox = false;
-bool hasAppleEvents = false;
-char *KXhttpproxy = nullptr;
-volatile sig_atomic_t KXalarm = 0;
-volatile uint16_t KXsiguser1 = 0;
-volatile uint16_t KXsiguser2 = 0;
-volatile sig_atomic_t KXtermrequests = 0;
-double curtime = 0.0;
-bool KXnoui = false;
-char *KXcmd = nullptr;
 
 namespace {
 

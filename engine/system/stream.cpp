@@ -10,10 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-IO_header *IO_stdin = nullptr;
-IO_header *IO_stdout = nullptr;
-IO_header *IO_stderr = nullptr;
-bool KXabortscript = false;
 
 namespace {
 

@@ -439,7 +439,22 @@ TEST_F(ArrayFormats, EveryTruncationFails)
     }
 }
 
-TEST_F(ArrayFormats, CorruptBytesNeverCrash)
+// The number of elements at every depth of a value.
+uint32_t elementcount(KXVariableValue &v)
+{
+    if (v.format != VF_ARRAY)
+        return 0;
+    uint32_t n = 0;
+    uint32_t index = 0;
+    for (KXHashentry *e = v.array.getnextkey(index, nullptr); e != nullptr; e = v.array.getnextkey(index, e))
+        n += 1 + elementcount(e->value);
+    return n;
+}
+
+// Every byte replaced in turn: a decode that fails leaves the old value, and one that succeeds
+// gives a whole value, which encodes and decodes again with all its elements (damaged keys may
+// repeat, as loading adds elements without looking them up); the sanitizers watch the reads.
+TEST_F(ArrayFormats, CorruptBytesFailCleanlyOrDecodeAWholeValue)
 {
     KXVariableValue root;
     buildnested(root);
@@ -450,7 +465,21 @@ TEST_F(ArrayFormats, CorruptBytesNeverCrash)
             Bytes damaged = bytes;
             damaged[at] = r;
             KXVariableValue v;
-            decodes(v, damaged); // either outcome; the sanitizers watch the reads
+            v.assign_string(S("keep"));
+            bool ok = decodes(v, damaged);
+            // A lead byte that names no kind of value never decodes.
+            if (at == 0 && (r == 0x00 || r > 0x05))
+                EXPECT_FALSE(ok) << "lead " << int(r);
+            if (!ok) {
+                ASSERT_EQ(v.format, VF_STRING) << "at " << at << " byte " << int(r);
+                EXPECT_EQ(std::string(v.svalue.sptr, v.svalue.length), "keep");
+                continue;
+            }
+            KXVariableValue again;
+            ASSERT_TRUE(decodes(again, encoded(v))) << "at " << at << " byte " << int(r);
+            EXPECT_EQ(elementcount(again), elementcount(v)) << "at " << at << " byte " << int(r);
+            if (r == bytes[at])
+                EXPECT_TRUE(same(v, root)) << "at " << at;
         }
 }
 

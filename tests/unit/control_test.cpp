@@ -3,6 +3,7 @@
 // handler's statements one by one on an exec point.
 
 #include "controlstruct.h"
+#include "debugger.h"
 #include "error.h"
 #include "execpoint.h"
 #include "handler.h"

@@ -25,11 +25,16 @@ namespace
 class GlobalPropsTest : public ::testing::Test
 {
   protected:
+    // Every test starts from the engine's initial settings, whatever ran before it.
     void SetUp() override
     {
-        if (KXeerror == nullptr)
-            KXeerror = new KXError();
-        KXeerror->clear();
+        KXresetglobals();
+        KXeerror = new KXError();
+    }
+    void TearDown() override
+    {
+        delete KXeerror;
+        KXeerror = nullptr;
     }
 
     // The text of the setting.
@@ -66,7 +71,7 @@ struct ReadCase {
     const char *expected;
 };
 
-// Must run before any test changes these settings.
+// The settings as every start of the engine finds them.
 TEST_F(GlobalPropsTest, InitialValues)
 {
     const ReadCase cases[] = {

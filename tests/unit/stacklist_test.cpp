@@ -523,7 +523,9 @@ TEST_F(World, UndoListFreeObjectDropsOnlyFirstRecord)
 
 TEST_F(World, UndoRecordOfSavedItemsFreesItsRing)
 {
-    static int freed = 0;
+    // The destructor can count only through a static; it starts from 0 in every run of the test.
+    static int freed;
+    freed = 0;
     struct Item : KXDLlist {
         ~Item() override { freed++; }
     };

@@ -1,6 +1,7 @@
 // Statements, call arguments, handler calls and the statement/function/operator factories.
 
 #include "card.h"
+#include "debugger.h"
 #include "dispatch.h"
 #include "error.h"
 #include "execpoint.h"

@@ -4,6 +4,7 @@
 
 #include "card.h"
 #include "execpoint.h"
+#include "expression.h"
 #include "handler.h"
 #include "messagenames.h"
 #include "object.h"
@@ -792,15 +793,35 @@ TEST(UIDCHeadless, NeutralAnswersWithoutAScreen)
     EXPECT_EQ(screen.charsettofontname(1, nullptr), nullptr);
 }
 
+// An argument expression that counts its deletions.
+int gExpressionsFreed = 0;
+struct CountedExpression : KXExpression {
+    ~CountedExpression() override { gExpressionsFreed++; }
+};
+
+KXParameter *countedargument(KXParameter *next = nullptr)
+{
+    KXParameter *p = new KXParameter;
+    p->exp = new CountedExpression;
+    p->next = next;
+    return p;
+}
+
 TEST(UIDCLifecycle, DestroyingTheDeviceFreesQueuedEntries)
 {
+    gExpressionsFreed = 0;
     Recorder a("a");
     KXUIDC *screen = new KXUIDC;
-    screen->addmessage(&a, newname("m"), 1.0, nullptr);
+    screen->addmessage(&a, newname("m"), 1.0, countedargument(countedargument()));
+    screen->addmessage(&a, newname("n"), 2.0, countedargument());
     screen->delaymessage(&a, newname("d"), newname("p"));
+    // A timer's name is the engine's constant: the device must not free it.
     screen->addtimer(&a, KXM_internal, 10);
-    delete screen; // the sanitizer builds see a leak if an entry is not freed
-    SUCCEED();
+    EXPECT_EQ(screen->getnmessages(), 4);
+    delete screen;
+    // Every argument of every entry is freed once; the sanitizer builds also see the names.
+    EXPECT_EQ(gExpressionsFreed, 3);
+    EXPECT_STREQ(KXM_internal, "internal");
 }
 
 } // namespace

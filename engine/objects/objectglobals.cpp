@@ -1,0 +1,100 @@
+// The object model's process-wide globals with their initial values, and their reset.
+#include "objectglobals.h"
+
+#include "card.h"
+#include "dispatch.h"
+#include "globaltable.h"
+#include "object.h"
+#include "pendingmessages.h"
+#include "sellist.h"
+#include "stack.h"
+#include "stacklist.h"
+#include "startup.h"
+#include "uidc.h"
+#include "undolist.h"
+
+#define KX_OBJECT_GLOBALS(VALUE, TEXT, ARRAY, CHARS)                                                         \
+    /* objects and message delivery */                                                                       \
+    VALUE(KXStack *, KXdefaultstackptr, nullptr)                                                             \
+    VALUE(KXStack *, KXmousestackptr, nullptr)                                                               \
+    VALUE(int16_t, KXmousex, 0)                                                                              \
+    VALUE(int16_t, KXmousey, 0)                                                                              \
+    VALUE(bool, KXshowinvisibles, false)                                                                     \
+    VALUE(bool, KXfreescripts, true)                                                                         \
+    VALUE(KXObject *, KXtargetptr, nullptr)                                                                  \
+    VALUE(bool, KXmessagemessages, false)                                                                    \
+    VALUE(char *, KXstackbottom, nullptr)                                                                    \
+    VALUE(uint16_t, KXidleRate, 200)                                                                         \
+    VALUE(KXDispatch *, KXdispatcher, nullptr)                                                               \
+    /* stacks and cards */                                                                                   \
+    VALUE(KXStack **, KXusing, nullptr)                                                                      \
+    VALUE(uint16_t, KXnusing, 0)                                                                             \
+    VALUE(KXWindowptr, KXwin, nullptr)                                                                       \
+    VALUE(KXStack *, KXstaticdefaultstackptr, nullptr)                                                       \
+    VALUE(KXStack *, KXtopstackptr, nullptr)                                                                 \
+    VALUE(KXStack *, KXclickstackptr, nullptr)                                                               \
+    VALUE(KXStack *, KXfocusedstackptr, nullptr)                                                             \
+    VALUE(uint16_t, KXminsize, 8)                                                                            \
+    VALUE(uint16_t, KXminstackwidth, 32)                                                                     \
+    VALUE(uint16_t, KXminstackheight, 32)                                                                    \
+    VALUE(bool, KXnavigationarrows, true)                                                                    \
+    VALUE(uint16_t, KXmodifierstate, 0)                                                                      \
+    VALUE(KXGroup *, KXsavegroupptr, nullptr)                                                                \
+    VALUE(uint16_t, KXcloneoffset, 32)                                                                       \
+    VALUE(bool, KXrelayergrouped, false)                                                                     \
+    VALUE(KXStacklist *, KXstacks, nullptr)                                                                  \
+    VALUE(KXStacklist *, KXtodestroy, nullptr)                                                               \
+    VALUE(KXSellist *, KXselected, nullptr)                                                                  \
+    VALUE(KXUndolist *, KXundos, nullptr)                                                                    \
+    /* screen device and its message queue */                                                                                      \
+    VALUE(KXUIDC *, KXscreen, nullptr)                                                                       \
+    VALUE(bool, KXquit, false)                                                                               \
+    VALUE(int, KXretcode, 0)                                                                                 \
+    VALUE(double, KXmaxwait, 60.0)                                                                           \
+    VALUE(uint16_t, KXsyncrate, 9)                                                                           \
+    VALUE(uint16_t, KXmovespeed, 200)                                                                        \
+    /* start-up */                                                                                           \
+    VALUE(KXObject *, KXtodelete, nullptr)                                                                   \
+    VALUE(bool, KXswapbytes, false)                                                                          \
+    VALUE(char *, KXdisplayname, nullptr)                                                                    \
+    VALUE(bool, KXnofiles, false)                                                                            \
+    VALUE(int, KXinputfd, -1)                                                                                \
+    VALUE(bool, KXmmap, true)                                                                                \
+    VALUE(bool, KXnopixmaps, false)                                                                          \
+    VALUE(bool, KXuseXft, true)                                                                              \
+    VALUE(bool, KXpointerfocus, true)                                                                        \
+    VALUE(bool, KXshmoff, false)                                                                             \
+    VALUE(bool, KXshmon, false)                                                                              \
+    VALUE(uint32_t, KXvisualid, 0)                                                                           \
+    VALUE(uint32_t, KXappwin, 0)                                                                             \
+    TEXT(char **, KXstacknames)                                                                              \
+    VALUE(uint16_t, KXnstacks, 0)                                                                            \
+    TEXT(char *, KXserialcontrolstring)                                                                      \
+    TEXT(char *, KXvcplayer)                                                                                 \
+    VALUE(bool, KXsystemFS, false)                                                                           \
+    VALUE(bool, KXsystemCS, false)                                                                           \
+    VALUE(bool, KXsystemPS, false)                                                                           \
+    VALUE(uint16_t, KXlook, 4) \
+    CHARS(KXfiletype, 9, "ttxtTEXT") \
+    CHARS(KXstackfiletype, 9, "KXRDKSTK")                                                                               \
+    /* templates */                                                                                          \
+    VALUE(KXStack *, KXtemplatestack, nullptr)                                                               \
+    VALUE(KXAudioClip *, KXtemplateaudio, nullptr)                                                           \
+    VALUE(KXVideoClip *, KXtemplatevideo, nullptr)                                                           \
+    VALUE(KXGroup *, KXtemplategroup, nullptr)                                                               \
+    VALUE(KXCard *, KXtemplatecard, nullptr)                                                                 \
+    VALUE(KXButton *, KXtemplatebutton, nullptr)                                                             \
+    VALUE(KXGraphic *, KXtemplategraphic, nullptr)                                                           \
+    VALUE(KXScrollbar *, KXtemplatescrollbar, nullptr)                                                       \
+    VALUE(KXPlayer *, KXtemplateplayer, nullptr)                                                             \
+    VALUE(KXImage *, KXtemplateimage, nullptr)                                                               \
+    VALUE(KXField *, KXtemplatefield, nullptr)                                                               \
+    VALUE(KXWidget *, KXtemplatewidget, nullptr)                                                             \
+    VALUE(KXEPS *, KXtemplateeps, nullptr)
+
+KX_EXPAND_GLOBALS(KX_OBJECT_GLOBALS, KX_DEFINE_GLOBALS)
+
+void KXresetobjectglobals()
+{
+    KX_EXPAND_GLOBALS(KX_OBJECT_GLOBALS, KX_RESET_GLOBALS)
+}

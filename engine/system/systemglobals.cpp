@@ -1,0 +1,36 @@
+// The operating-system layer's process-wide globals with their initial values, and their reset.
+#include "systemglobals.h"
+
+#include "globaltable.h"
+#include "osservices.h"
+#include "stream.h"
+
+#include <cmath>
+
+#define KX_SYSTEM_GLOBALS(VALUE, TEXT, ARRAY, CHARS)                                                         \
+    VALUE(double, KXinfinity, HUGE_VAL)                                                                      \
+    VALUE(uint32_t, KXmajorosversion, 0)                                                                     \
+    VALUE(bool, KXaqua, false)                                                                               \
+    VALUE(bool, KXSsystem7, true)                                                                            \
+    VALUE(bool, KXhashiview, false)                                                                          \
+    VALUE(bool, hasPPCToolbox, false)                                                                        \
+    VALUE(bool, hasAppleEvents, false)                                                                       \
+    TEXT(char *, KXhttpproxy)                                                                                \
+    VALUE(volatile sig_atomic_t, KXalarm, 0)                                                                 \
+    VALUE(volatile uint16_t, KXsiguser1, 0)                                                                  \
+    VALUE(volatile uint16_t, KXsiguser2, 0)                                                                  \
+    VALUE(volatile sig_atomic_t, KXtermrequests, 0)                                                          \
+    VALUE(double, curtime, 0.0)                                                                              \
+    VALUE(bool, KXnoui, false)                                                                               \
+    TEXT(char *, KXcmd)                                                                                      \
+    VALUE(IO_header *, IO_stdin, nullptr)                                                                    \
+    VALUE(IO_header *, IO_stdout, nullptr)                                                                   \
+    VALUE(IO_header *, IO_stderr, nullptr)                                                                   \
+    VALUE(bool, KXabortscript, false)
+
+KX_EXPAND_GLOBALS(KX_SYSTEM_GLOBALS, KX_DEFINE_GLOBALS)
+
+void KXresetsystemglobals()
+{
+    KX_EXPAND_GLOBALS(KX_SYSTEM_GLOBALS, KX_RESET_GLOBALS)
+}
