@@ -1,6 +1,6 @@
 // The object model's process-wide globals (declared in object.h, stack.h, card.h, startup.h,
-// uidc.h, pendingmessages.h, dispatch.h, sellist.h, undolist.h and stacklist.h) are defined in objectglobals.cpp,
-// with their reset.
+// uidc.h, pendingmessages.h, dispatch.h, sellist.h, undolist.h and stacklist.h) are defined in
+// objectglobals.cpp, with their reset.
 #pragma once
 
 // Gives every global of the object model its initial value; frees the texts it owns. The
