@@ -1,13 +1,28 @@
-// Commands whose own classes are not built yet: they read their statement and fail when run.
+// Command and function words whose classes are not built yet: they read their statement or call
+// and fail when run, naming the word.
 
 #include "pending.h"
 
+#include "error.h"
 #include "parameter.h"
 #include "scriptpoint.h"
+
+namespace
+{
+
+Exec_stat notbuilt(uint16_t line, uint16_t column, const KXString &word)
+{
+    if (KXeerror != nullptr)
+        KXeerror->add(EE_NOT_BUILT, line, column, word);
+    return ES_ERROR;
+}
+
+} // namespace
 
 Parse_stat KXPendingCommand::parse(KXScriptPoint &sp)
 {
     initpoint(sp);
+    word = sp.gettoken();
     for (;;) {
         Symbol_type type;
         Parse_stat stat = sp.next(type);
@@ -24,6 +39,11 @@ Parse_stat KXPendingCommand::parse(KXScriptPoint &sp)
     }
 }
 
+Exec_stat KXPendingCommand::exec(KXExecPoint &)
+{
+    return notbuilt(line, column, word);
+}
+
 KXPendingFunction::~KXPendingFunction()
 {
     KXParameter::deletelist(params);
@@ -32,6 +52,7 @@ KXPendingFunction::~KXPendingFunction()
 Parse_stat KXPendingFunction::parse(KXScriptPoint &sp, bool the)
 {
     initpoint(sp);
+    word = sp.gettoken();
     Symbol_type type;
     Parse_stat stat = sp.next(type);
     if (stat == PS_NORMAL && type == ST_LP) {
@@ -51,4 +72,9 @@ Parse_stat KXPendingFunction::parse(KXScriptPoint &sp, bool the)
             return PS_ERROR;
     }
     return PS_NORMAL;
+}
+
+Exec_stat KXPendingFunction::eval(KXExecPoint &)
+{
+    return notbuilt(line, column, word);
 }

@@ -49,12 +49,3 @@ class KXMatch : public KXFunction
     const bool chunk;
 };
 
-// screenRect (plural flag false) and screenRects (true).
-class KXScreenRect : public KXFunction
-{
-  public:
-    explicit KXScreenRect(bool every) : plural(every) {}
-
-  protected:
-    const bool plural;
-};

@@ -27,17 +27,6 @@ class KXIf : public KXStatement
     uint16_t linecount() override;
 };
 
-// Forms of repeat: the number of the word in the repeat table.
-enum Repeat_form {
-    RF_EACH = 1,
-    RF_FOR = 2, // also a bare count
-    RF_FOREVER = 3,
-    RF_STEP = 4,
-    RF_UNTIL = 5,
-    RF_WHILE = 6,
-    RF_WITH = 7,
-};
-
 // Chunk kinds of "repeat for each": the number of the word in the unit table.
 enum Repeat_unit {
     RU_CHARACTER = 1, // also byte; 2 to 5, 8, 9 and 12 to 15 are the binary units (one byte each)

@@ -2,12 +2,15 @@
 // A parser names the table that applies at its position (Script_point) and asks the lexer to
 // look the current word up there; each entry gives a Token_type and a number whose meaning
 // depends on the type. The numbers are contracts between the tables, the factories and the
-// command and function parsers: never renumber.
+// command and function parsers: never renumber. Every entry names its number through the
+// enumerations below. The command and function words themselves, with the classes that serve
+// them, are listed once in vocabulary.h.
 #pragma once
 
 #include <cstdint>
 
 #include "chunkterms.h"
+#include "kxtypes.h"
 #include "properties.h"
 
 // What a keyword is, in the table that holds it. 1, 2 and 11 are used by no table.
@@ -562,4 +565,409 @@ enum Functions {
     F_HTTPPROXYFORURL = 238,
     F_ARRAYENCODE = 239,
     F_ARRAYDECODE = 240,
+};
+
+// The number of an entry that carries none: the control words of the command table and "the".
+enum { KW_NONE = 0 };
+
+// Numbers of the handler table (SP_HANDLER): the handler words carry their Handler_type, and
+// "private" this number; the declaration words carry the statement numbers of global, local and
+// constant.
+enum Handler_word { HANDLER_PRIVATE = 5 };
+
+// Numbers of the repeat table (SP_REPEAT); many other commands read its words too.
+enum Repeat_form {
+    RF_EACH = 1,
+    RF_FOR = 2, // also a bare count
+    RF_FOREVER = 3,
+    RF_STEP = 4,
+    RF_UNTIL = 5,
+    RF_WHILE = 6,
+    RF_WITH = 7,
+};
+
+// Numbers of the there table (SP_THERE): the kinds of "there is".
+enum There_kind {
+    TM_UNDEFINED = 0,
+    TM_DIRECTORY = 1,
+    TM_FILE = 2,
+    TM_PROCESS = 3,
+    TM_URL = 4,
+};
+
+// Numbers of the tool table (SP_TOOL), Token_type TT_TOOL; the tool-name table (scriptcontext.h)
+// is indexed by them. "can" of "spray can" carries 0, and so does "tool", the table's one word of
+// Token_type TT_END.
+enum Tool {
+    T_UNDEFINED = 0,
+    T_BROWSE = 1,
+    T_BRUSH = 2,
+    T_BUCKET = 3,
+    T_BUTTON = 4,
+    T_CURVE = 5,
+    T_DROPPER = 6,
+    T_ERASER = 7,
+    T_FIELD = 8,
+    T_GRAPHIC = 9,
+    T_HELP = 10,
+    T_IMAGE = 11,
+    T_LASSO = 12,
+    T_LINE = 13,
+    T_OVAL = 14,
+    T_PENCIL = 15,
+    T_POINTER = 16,
+    T_POLYGON = 17,
+    T_RECTANGLE = 18,
+    T_REGULAR_POLYGON = 19,
+    T_ROUND_RECT = 20,
+    T_SCROLLBAR = 21,
+    T_PLAYER = 22,
+    T_BROWSER = 23,
+    T_SELECT = 24,
+    T_SPRAY = 25,
+    T_TEXT = 26,
+};
+
+// Numbers of the sugar table (SP_SUGAR) that are not chunk or preposition numbers.
+enum Sugar_word { SUGAR_NOTHING = 1 };
+
+// Numbers of the accept table (SP_ACCEPT).
+enum Accept_word {
+    ACCEPT_CONNECTIONS = 0, // also "on", "port"
+    ACCEPT_DATAGRAM = 1,    // also "datagrams"
+    ACCEPT_SECURE = 2,
+};
+
+// Numbers of the ae table (SP_AE).
+enum Ae_word {
+    AE_EVENT = 1, // also "ae", "appleevent"
+    AE_CLASS = 2,
+    AE_DATA = 3,
+    AE_ID = 4,
+    AE_RETURNID = 6,
+    AE_SENDER = 7,
+};
+
+// Numbers of the ask table (SP_ASK).
+enum Ask_word {
+    ASK_PLAIN = 0,
+    ASK_CLEAR = 1,
+    ASK_COLOR = 2,
+    ASK_EFFECT = 3,
+    ASK_ERROR = 4,
+    ASK_FILE = 5,
+    ASK_FOLDER = 6,      // also "directory"
+    ASK_INFORMATION = 7, // also "info"
+    ASK_PASSWORD = 8,
+    ASK_PRINTER = 9,
+    ASK_PROGRAM = 10, // also "application", "process"
+    ASK_QUESTION = 11,
+    ASK_RECORD = 12,
+    ASK_TITLED = 13,
+    ASK_WARNING = 14,
+    ASK_SHEET = 15,
+    ASK_FILES = 16,
+    ASK_TYPES = 17,
+    ASK_PAGE = 19,
+    ASK_SETUP = 20,
+};
+
+// Numbers of the convert table (SP_CONVERT).
+enum Convert_word {
+    CONVERT_SHORT = 1,
+    CONVERT_ABBREVIATED = 2, // also "abbr", "abbrev"
+    CONVERT_LONG = 3,        // also "detailed"
+    CONVERT_INTERNET = 4,
+    CONVERT_SECONDS = 5, // also "secs"
+    CONVERT_DATEITEMS = 6,
+    CONVERT_TIME = 7,
+    CONVERT_DATE = 11,
+    CONVERT_ENGLISH = 1000,
+    CONVERT_SYSTEM = 2000,
+};
+
+// Numbers of the encryption table (SP_ENCRYPTION).
+enum Encryption_word {
+    ENCRYPTION_BIT = 0,
+    ENCRYPTION_IV = 1,
+    ENCRYPTION_KEY = 2,
+    ENCRYPTION_PASSWORD = 3,
+    ENCRYPTION_SALT = 4,
+    ENCRYPTION_USING = 5,
+    ENCRYPTION_CERT = 6,
+    ENCRYPTION_PRIVATEKEY = 7,
+    ENCRYPTION_PUBLICKEY = 8,
+};
+
+// Numbers of the exit table (SP_EXIT).
+enum Exit_word {
+    EXIT_TOP = 1, // also the application names
+    EXIT_REPEAT = 2,
+    EXIT_SWITCH = 3,
+    EXIT_TO = 4,
+};
+
+// Numbers of the export table (SP_EXPORT).
+enum Export_word {
+    EXPORT_AUDIOCLIP = 1, // also "ac"
+    EXPORT_DISPLAY = 2,
+    EXPORT_EPS = 3,
+    EXPORT_GIF = 4,
+    EXPORT_JPEG = 5,
+    EXPORT_PAINT = 6, // also "mask", "pbm", "pgm", "pnm", "ppm"
+    EXPORT_PNG = 7,
+    EXPORT_SNAPSHOT = 8,
+    EXPORT_STACK = 9,
+    EXPORT_VIDEOCLIP = 10, // also "flc", "fli", "vc"
+    EXPORT_XBM = 11,
+    EXPORT_XWD = 12,
+    EXPORT_AIFF = 13,
+    EXPORT_WAVE = 14,
+    EXPORT_ULAW = 15,
+};
+
+// Numbers of the find table (SP_FIND).
+enum Find_word {
+    FIND_NORMAL = 1,
+    FIND_WHOLE = 2,
+    FIND_WORD = 3,       // also "words"
+    FIND_CHARACTERS = 4, // also "chars"
+    FIND_STRING = 5,
+};
+
+// Numbers of the flip table (SP_FLIP).
+enum Flip_word {
+    FLIP_HORIZONTAL = 1, // also "left", "right"
+    FLIP_VERTICAL = 2,   // also "down", "up"
+};
+
+// Numbers of the insert table (SP_INSERT).
+enum Insert_word {
+    INSERT_BACK = 0,
+    INSERT_FRONT = 1,
+};
+
+// Numbers of the lock table (SP_LOCK).
+enum Lock_word {
+    LOCK_COLORMAP = 1,
+    LOCK_CURSOR = 2,
+    LOCK_DIALOGS = 3, // also "dialog", "error"
+    LOCK_MENUS = 4,
+    LOCK_MESSAGES = 5,
+    LOCK_MOVES = 6,
+    LOCK_RECENT = 7,
+    LOCK_SCREEN = 8,
+};
+
+// Numbers of the mark table (SP_MARK).
+enum Mark_word {
+    MARK_ALL = 1,
+    MARK_BY = 2,
+    MARK_CARDS = 3, // also "cds"
+    MARK_FINDING = 4,
+    MARK_WHERE = 5,
+};
+
+// Numbers of the mode table (SP_MODE).
+enum Mode_word {
+    MODE_APPEND = 0, // also "appending"
+    MODE_NEITHER = 1,
+    MODE_READ = 3,   // also "reading"
+    MODE_WRITE = 4,  // also "writing"
+    MODE_UPDATE = 5, // also "updating"
+    MODE_TEXT = 6,
+    MODE_BINARY = 7,
+};
+
+// Numbers of the move table (SP_MOVE).
+enum Move_word {
+    MOVE_MESSAGES = 1,
+    MOVE_WAITING = 2,
+};
+
+// Numbers of the open table (SP_OPEN).
+enum Open_word {
+    OPEN_FOLDER = 1, // also "directory"
+    OPEN_DRIVER = 2,
+    OPEN_FILE = 3,
+    OPEN_PRINTING = 5,
+    OPEN_PROCESS = 6,
+    OPEN_SOCKET = 7,
+    OPEN_STDERR = 8,  // also "standarderror"
+    OPEN_STDIN = 9,   // also "standardinput"
+    OPEN_STDOUT = 10, // also "standardoutput"
+};
+
+// Numbers of the play table (SP_PLAY).
+enum Play_word {
+    PLAY_AUDIOCLIP = 1, // also "ac"
+    PLAY_BACK = 2,
+    PLAY_FORWARD = 3,
+    PLAY_LOOPING = 4,
+    PLAY_OPTIONS = 5,
+    PLAY_PAUSE = 6,
+    PLAY_PLAYER = 7,
+    PLAY_RESUME = 8,
+    PLAY_STEP = 9,
+    PLAY_STOP = 10,
+    PLAY_TEMPO = 11,
+    PLAY_VIDEOCLIP = 12, // also "vc"
+};
+
+// Numbers of the record table (SP_RECORD).
+enum Record_word {
+    RECORD_BEST = 0,
+    RECORD_BETTER = 1,
+    RECORD_GOOD = 2,
+    RECORD_QUALITY = 3,
+    RECORD_SOUND = 4,
+};
+
+// Numbers of the reset table (SP_RESET).
+enum Reset_word {
+    RESET_CURSORS = 1,
+    RESET_PAINT = 2,
+    RESET_PRINTING = 3,
+    RESET_TEMPLATEAUDIOCLIP = 4,
+    RESET_TEMPLATEBUTTON = 5,
+    RESET_TEMPLATECARD = 6,
+    RESET_TEMPLATEEPS = 7,
+    RESET_TEMPLATEFIELD = 8,
+    RESET_TEMPLATEGRAPHIC = 9,
+    RESET_TEMPLATEGROUP = 10,
+    RESET_TEMPLATEIMAGE = 11,
+    RESET_TEMPLATEPLAYER = 12,
+    RESET_TEMPLATESCROLLBAR = 13,
+    RESET_TEMPLATESTACK = 14,
+    RESET_TEMPLATEVIDEOCLIP = 15,
+};
+
+// Numbers of the show table (SP_SHOW).
+enum Show_word {
+    SHOW_ALL = 1,
+    SHOW_BACKGROUND = 3, // also "bg", "bkgnd"
+    SHOW_BREAK = 4,      // also "page"
+    SHOW_CARDS = 5,      // also "card", "cd", "cds"
+    SHOW_GROUPS = 6,
+    SHOW_MARKED = 7,
+    SHOW_MENUBAR = 8,
+    SHOW_MESSAGE = 9, // also "box", "msg"
+    SHOW_TOOL = 10,   // also "pattern"
+    SHOW_PICTURE = 11,
+    SHOW_TASKBAR = 12,
+    SHOW_TITLEBAR = 13,
+    SHOW_WINDOW = 14,
+};
+
+// Numbers of the sort table (SP_SORT).
+enum Sort_word {
+    SORT_OF = 1, // also "in"
+    SORT_BY = 2,
+    SORT_LINES = 3,
+    SORT_ITEMS = 4,
+    SORT_MARKED = 5,
+    SORT_CARDS = 6, // also "cds"
+    SORT_TEXT = 7,
+    SORT_NUMERIC = 8,
+    SORT_INTERNATIONAL = 9,
+    SORT_DATETIME = 10,
+    SORT_ASCENDING = 11,
+    SORT_DESCENDING = 12,
+};
+
+// Numbers of the ssl table (SP_SSL).
+enum Ssl_word {
+    SSL_CERTIFICATE = 1,
+    SSL_VERIFICATION = 2,
+};
+
+// Numbers of the start table (SP_START).
+enum Start_word {
+    START_DRAG = 1,
+    START_EDITING = 2,
+    START_MOVING = 3,
+    START_PLAYER = 4, // also "me"
+    START_PLAYING = 5,
+    START_RECORDING = 6,
+    START_USING = 7, // also "library"
+};
+
+// Numbers of the unit table (SP_UNIT).
+enum Unit_word {
+    UNIT_CHARACTER = 1, // also "byte", "bytes", "char", "characters", "chars"
+    UNIT_INT1 = 2,      // also "int1s"
+    UNIT_INT2 = 3,      // also "int2s"
+    UNIT_INT4 = 4,      // also "int4s"
+    UNIT_INT8 = 5,      // also "int8s"
+    UNIT_ITEM = 6,      // also "items"
+    UNIT_LINE = 7,      // also "lines"
+    UNIT_REAL4 = 8,     // also "real4s"
+    UNIT_REAL8 = 9,     // also "real8s"
+    UNIT_TOKEN = 10,    // also "tokens"
+    UNIT_WORD = 11,     // also "words"
+    UNIT_UINT1 = 12,    // also "uint1s"
+    UNIT_UINT2 = 13,    // also "uint2s"
+    UNIT_UINT4 = 14,    // also "uint4s"
+    UNIT_UINT8 = 15,    // also "uint8s"
+    UNIT_ELEMENT = 16,
+    UNIT_KEY = 17,
+};
+
+// Numbers of the validation table (SP_VALIDATION).
+enum Validation_word {
+    VALIDATION_A = 0, // also "an"
+    VALIDATION_AMONG = 1,
+    VALIDATION_COLOR = 2,
+    VALIDATION_DATE = 3,
+    VALIDATION_INTEGER = 4,
+    VALIDATION_BOOLEAN = 5, // also "logical"
+    VALIDATION_NUMBER = 6,
+    VALIDATION_POINT = 7,
+    VALIDATION_RECT = 8, // also "rectangle"
+    VALIDATION_ARRAY = 9,
+};
+
+// Numbers of the visual table (SP_VISUAL).
+enum Visual_word {
+    VISUAL_EFFECT = 1,
+    VISUAL_CLOSE = 3,
+    VISUAL_OPEN = 4,
+    VISUAL_IN = 5,
+    VISUAL_OUT = 6,
+    VISUAL_DOWN = 7,
+    VISUAL_LEFT = 8,
+    VISUAL_RIGHT = 9,
+    VISUAL_UP = 10,
+    VISUAL_BOTTOM = 11,
+    VISUAL_CENTER = 12,
+    VISUAL_TOP = 13,
+    VISUAL_BARN = 14,
+    VISUAL_DOOR = 15,
+    VISUAL_CHECKERBOARD = 16,
+    VISUAL_DISSOLVE = 17,
+    VISUAL_IRIS = 18,
+    VISUAL_PLAIN = 19,
+    VISUAL_PUSH = 20,
+    VISUAL_REVEAL = 21,
+    VISUAL_SCROLL = 22,
+    VISUAL_SHRINK = 23,
+    VISUAL_STRETCH = 24,
+    VISUAL_VENETIAN = 25,
+    VISUAL_BLINDS = 26,
+    VISUAL_WIPE = 27,
+    VISUAL_ZOOM = 28,
+    VISUAL_VERY = 29,
+    VISUAL_SLOW = 31, // also "slowly"
+    VISUAL_NORMAL = 32,
+    VISUAL_FAST = 33,
+    VISUAL_TO = 35,
+    VISUAL_FROM = 36,
+    VISUAL_BLACK = 37,
+    VISUAL_CARD = 38,
+    VISUAL_GRAY = 39, // also "grey"
+    VISUAL_INVERSE = 40,
+    VISUAL_WHITE = 41,
+    VISUAL_WITH = 42,
+    VISUAL_SOUND = 43,
+    VISUAL_OPTION = 45,
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "expression.h"
+#include "keywords.h"
 
 class KXChunk;
 
@@ -244,15 +245,6 @@ class KXIs : public KXOperator
 
   private:
     Exec_stat evalin(KXExecPoint &ep);
-};
-
-// The kinds of "there is".
-enum There_kind {
-    TM_UNDEFINED = 0,
-    TM_DIRECTORY = 1,
-    TM_FILE = 2,
-    TM_PROCESS = 3,
-    TM_URL = 4,
 };
 
 // "there is [not] ...": existence of a file, folder, process or object. The existence tests

@@ -8,42 +8,12 @@
 
 #include "dllist.h"
 #include "geometry.h"
+#include "keywords.h"
 #include "kxstring.h"
 #include "kxtypes.h"
 
 struct KXCursor; // a cursor of the screen device
 class KXAudioClip;
-
-// Tool numbers; the tool-name table below is indexed by them.
-enum Tool {
-    T_UNDEFINED = 0,
-    T_BROWSE = 1,
-    T_BRUSH = 2,
-    T_BUCKET = 3,
-    T_BUTTON = 4,
-    T_CURVE = 5,
-    T_DROPPER = 6,
-    T_ERASER = 7,
-    T_FIELD = 8,
-    T_GRAPHIC = 9,
-    T_HELP = 10,
-    T_IMAGE = 11,
-    T_LASSO = 12,
-    T_LINE = 13,
-    T_OVAL = 14,
-    T_PENCIL = 15,
-    T_POINTER = 16,
-    T_POLYGON = 17,
-    T_RECTANGLE = 18,
-    T_REGULAR_POLYGON = 19,
-    T_ROUND_RECT = 20,
-    T_SCROLLBAR = 21,
-    T_PLAYER = 22,
-    T_BROWSER = 23,
-    T_SELECT = 24,
-    T_SPRAY = 25,
-    T_TEXT = 26,
-};
 
 const int KX_NTOOLS = 27;
 extern const char *const KXtoolnames[KX_NTOOLS];

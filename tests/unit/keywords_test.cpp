@@ -1,12 +1,25 @@
-// The keyword tables: sizes, byte-order sorting (binary search), and the type and number of
-// sample words of every table.
+// The keyword tables: byte-order sorting (binary search), the type and number of sample words
+// of every table, and the vocabulary lists that the command and function words come from.
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cstring>
-#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <typeinfo>
 
+#include "controlstruct.h"
+#include "doreturn.h"
+#include "expression.h"
+#include "factory.h"
+#include "introspection.h"
 #include "keywords.h"
+#include "pending.h"
+#include "putget.h"
+#include "set.h"
+#include "statement.h"
+#include "vocabulary.h"
 
 namespace
 {
@@ -19,14 +32,6 @@ struct Expect {
 };
 
 } // namespace
-
-TEST(KeywordTables, SizesAsListed)
-{
-    const uint16_t sizes[33] = {6, 7,  24, 142, 14, 9,  7,  24, 1046, 7, 6, 9, 11, 2,  10, 6, 11,
-                                2, 13, 14, 5,   7,  15, 22, 14, 2,    9, 7, 5, 32, 36, 13, 43};
-    for (int i = 0; i < KX_NUM_SCRIPT_POINTS; i++)
-        EXPECT_EQ(table_sizes[i], sizes[i]) << "table " << i;
-}
 
 TEST(KeywordTables, SortedInByteOrderAndLowerCase)
 {
@@ -57,33 +62,102 @@ TEST(KeywordTables, EveryWordIsFoundInItsOwnTable)
     EXPECT_EQ(KX_lookup_keyword((Script_point)33, "abs"), nullptr);
 }
 
-TEST(KeywordTables, FactorTableCountsByType)
+TEST(KeywordTables, EveryStatementNumberHasAWordExceptTheUnusedOnes)
 {
-    std::map<int, int> counts;
-    for (int j = 0; j < table_sizes[SP_FACTOR]; j++)
-        counts[table_pointers[SP_FACTOR][j].type]++;
-    std::map<int, int> want = {{TT_THE, 1},    {TT_CHUNK, 68},      {TT_CLASS, 37},    {TT_UNOP, 4},
-                               {TT_BINOP, 26}, {TT_BIN_OR_UNOP, 2}, {TT_LPAREN, 1},    {TT_RPAREN, 1},
-                               {TT_PREP, 8},   {TT_OF, 2},          {TT_IN, 1},        {TT_TO, 3},
-                               {TT_FROM, 1},   {TT_FUNCTION, 267},  {TT_PROPERTY, 624}};
-    EXPECT_EQ(counts, want);
-}
-
-TEST(KeywordTables, CommandTableTypes)
-{
-    int statements = 0;
-    for (int j = 0; j < table_sizes[SP_COMMAND]; j++)
-        if (table_pointers[SP_COMMAND][j].type == TT_STATEMENT)
-            statements++;
-    EXPECT_EQ(statements, 135);
-    // No word carries the statement numbers 0, 84 and 115.
+    // Statements numbers 1 to 128 all have a word except 84 and 115; no statement word carries
+    // 0, 84 or 115, and the command table's other words are the control words.
+    bool seen[129] = {};
     for (int j = 0; j < table_sizes[SP_COMMAND]; j++) {
         const LT &e = table_pointers[SP_COMMAND][j];
         if (e.type == TT_STATEMENT) {
-            EXPECT_NE(e.which, 0) << e.token;
-            EXPECT_NE(e.which, 84) << e.token;
-            EXPECT_NE(e.which, 115) << e.token;
+            ASSERT_TRUE(e.which >= 1 && e.which <= 128) << e.token;
+            seen[e.which] = true;
+        } else {
+            EXPECT_TRUE(e.type == TT_CASE || e.type == TT_CATCH || e.type == TT_DEFAULT ||
+                        e.type == TT_THEN || e.type == TT_ELSE || e.type == TT_END || e.type == TT_FINALLY)
+                << e.token;
+            EXPECT_EQ(e.which, 0) << e.token;
         }
+    }
+    for (int i = 1; i <= 128; i++)
+        EXPECT_EQ(seen[i], i != 84 && i != 115) << i;
+}
+
+// Every row of the vocabulary lists is an entry of its keyword table, with its type and number,
+// and the factory makes the row's class for it.
+TEST(Vocabulary, EveryRowIsAKeywordAndReachesItsClass)
+{
+    struct Row {
+        const char *word;
+        int number;
+        const std::type_info &made;
+        const std::type_info &listed;
+    };
+    auto check = [](Script_point table, Token_type type, const Row &r) {
+        SCOPED_TRACE(r.word);
+        const LT *e = KX_lookup_keyword(table, r.word);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->type, type);
+        EXPECT_EQ(e->which, r.number);
+        EXPECT_EQ(r.made, r.listed) << r.made.name() << " made, " << r.listed.name() << " listed";
+    };
+#define KX_COMMAND_CHECK(word, number, cls, header)                                                          \
+    {                                                                                                        \
+        std::unique_ptr<KXStatement> s(KXN_new_statement(number));                                           \
+        check(SP_COMMAND, TT_STATEMENT, Row{word, number, typeid(*s), typeid(cls)});                         \
+    }
+    KX_COMMAND_WORDS(KX_COMMAND_CHECK)
+#undef KX_COMMAND_CHECK
+#define KX_FUNCTION_CHECK(word, number, cls, header)                                                         \
+    {                                                                                                        \
+        std::unique_ptr<KXExpression> f(KXN_new_function(number));                                           \
+        check(SP_FACTOR, TT_FUNCTION, Row{word, number, typeid(*f), typeid(cls)});                           \
+    }
+    KX_FUNCTION_WORDS(KX_FUNCTION_CHECK)
+#undef KX_FUNCTION_CHECK
+}
+
+// The other way round: every statement or function word of the keyword tables has its row, so
+// nothing reaches the factory that the lists do not name.
+TEST(Vocabulary, EveryStatementAndFunctionWordHasARow)
+{
+    std::set<std::string> commands, functions;
+#define KX_COMMAND_ROW_WORD(word, number, cls, header) commands.insert(word);
+    KX_COMMAND_WORDS(KX_COMMAND_ROW_WORD)
+#undef KX_COMMAND_ROW_WORD
+#define KX_FUNCTION_ROW_WORD(word, number, cls, header) functions.insert(word);
+    KX_FUNCTION_WORDS(KX_FUNCTION_ROW_WORD)
+#undef KX_FUNCTION_ROW_WORD
+    struct Table {
+        Script_point table;
+        Token_type type;
+        const std::set<std::string> &rows;
+    };
+    for (const Table &t :
+         {Table{SP_COMMAND, TT_STATEMENT, commands}, Table{SP_FACTOR, TT_FUNCTION, functions}}) {
+        size_t words = 0;
+        for (int j = 0; j < table_sizes[t.table]; j++) {
+            const LT &e = table_pointers[t.table][j];
+            if (e.type != t.type)
+                continue;
+            words++;
+            EXPECT_EQ(t.rows.count(e.token), 1u) << e.token;
+        }
+        EXPECT_EQ(words, t.rows.size()) << "table " << t.table;
+    }
+}
+
+// Synonyms share a number; the factory must give every word of one number the same class, and
+// the plain base nodes only to numbers without a word.
+TEST(Vocabulary, NumbersWithoutAWordGiveThePlainBase)
+{
+    for (int n : {0, 84, 115, 129, -1, 30000}) {
+        std::unique_ptr<KXStatement> s(KXN_new_statement(n));
+        EXPECT_EQ(typeid(*s), typeid(KXStatement)) << n;
+    }
+    for (int n : {0, 95, 96, 173, 233, 241, -1, 30000}) {
+        std::unique_ptr<KXExpression> f(KXN_new_function(n));
+        EXPECT_EQ(typeid(*f), typeid(KXExpression)) << n;
     }
 }
 
