@@ -48,4 +48,3 @@ class KXMatch : public KXFunction
     KXParameter *params = nullptr; // owned chain
     const bool chunk;
 };
-
