@@ -7,18 +7,6 @@
 #include "parameter.h"
 #include "scriptpoint.h"
 
-namespace
-{
-
-Exec_stat notbuilt(uint16_t line, uint16_t column, const KXString &word)
-{
-    if (KXeerror != nullptr)
-        KXeerror->add(EE_NOT_BUILT, line, column, word);
-    return ES_ERROR;
-}
-
-} // namespace
-
 Parse_stat KXPendingCommand::parse(KXScriptPoint &sp)
 {
     initpoint(sp);
@@ -41,7 +29,7 @@ Parse_stat KXPendingCommand::parse(KXScriptPoint &sp)
 
 Exec_stat KXPendingCommand::exec(KXExecPoint &)
 {
-    return notbuilt(line, column, word);
+    return KXE_execerror(EE_NOT_BUILT, line, column, word);
 }
 
 KXPendingFunction::~KXPendingFunction()
@@ -76,5 +64,5 @@ Parse_stat KXPendingFunction::parse(KXScriptPoint &sp, bool the)
 
 Exec_stat KXPendingFunction::eval(KXExecPoint &)
 {
-    return notbuilt(line, column, word);
+    return KXE_execerror(EE_NOT_BUILT, line, column, word);
 }

@@ -1,17 +1,15 @@
 // The classes of the command and function words that are not built yet (the rows of the
 // vocabulary lists whose class is one of these two). A pending word parses as far as its
 // statement or call goes, so that scripts using it compile, and fails when it runs with the
-// execution error EE_NOT_BUILT, whose line names the word as the script wrote it.
+// execution error EE_NOT_BUILT (1000, outside the numbers the language gives its own errors, so a
+// script can tell it from every real failure), whose line names the word as the script wrote it.
 #pragma once
 
+#include "errorcodes.h"
 #include "expression.h"
 #include "keywords.h"
 #include "kxstring.h"
 #include "statement.h"
-
-// The execution error of a command or function word that is not built yet. It lies outside the
-// numbers the language gives its own errors, so a script can tell it from every real failure.
-enum { EE_NOT_BUILT = 1000 };
 
 // A command not built yet. It reads its statement up to the end of the line (or up to an "else"
 // on the same line); running it fails.
