@@ -36,6 +36,32 @@ bool debugging()
     return KXtrace || KXnbreakpoints != 0;
 }
 
+// Structures nested inside one another in the text being compiled. Parsing, running and
+// freeing a structure recurse as deep as its nesting, so deeper nesting is a parsing error
+// instead of a machine-stack overflow. An "else if" chain is not nesting.
+const uint32_t MAX_BLOCK_NESTING = 500;
+uint32_t s_blocknesting = 0;
+
+struct BlockNesting {
+    BlockNesting() { s_blocknesting++; }
+    ~BlockNesting() { s_blocknesting--; }
+    BlockNesting(const BlockNesting &) = delete;
+    BlockNesting &operator=(const BlockNesting &) = delete;
+    bool toodeep() const { return s_blocknesting > MAX_BLOCK_NESTING; }
+};
+
+// Running a structure recurses through the structures nested in it, and a handler they call
+// runs its own: the same machine-stack guard as handler calls.
+bool stacktoodeep()
+{
+    return KXU_stacktoodeep();
+}
+
+Exec_stat recursionerror(uint16_t line, uint16_t column)
+{
+    return KXE_execerror(EE_RECURSION, line, column);
+}
+
 // The debugger may be asked to retry a failing statement.
 bool retryallowed()
 {
@@ -105,6 +131,39 @@ Exec_stat evalpart(KXExecPoint &ep, KXExpression *exp, bool number, uint16_t cod
     }
 }
 
+// What a statement list does with the status a statement returned: goon is set when the list
+// goes on with the next statement; otherwise the answer is the list's status. A failure is
+// retried through the debugger when that is allowed; one that stands is recorded with the
+// structure's code, line and column (not while an exit to top unwinds).
+Exec_stat settle(KXExecPoint &ep, KXStatement *s, Exec_stat stat, uint16_t code, uint16_t line,
+                 uint16_t column, bool &goon)
+{
+    goon = false;
+    if (stat == ES_NORMAL) {
+        goon = !KXexitall;
+        return ES_NORMAL;
+    }
+    if (stat != ES_ERROR)
+        return stat;
+    if (retryallowed()) {
+        do {
+            KXB_error(ep, s->line, s->column, code);
+            if (!KXtrace || KXexitall)
+                break;
+            ep.setline(s->line);
+            stat = s->exec(ep);
+        } while (stat == ES_ERROR);
+        if (stat != ES_ERROR) {
+            goon = true;
+            return ES_NORMAL;
+        }
+    }
+    if (KXexitall)
+        return ES_NORMAL;
+    KXE_execerror(code, line, column);
+    return ES_ERROR;
+}
+
 // Runs a statement list with the common failure handling. The answer is 1 at the end of the
 // list (or when an exit to top is seen), 0 for a failure that stands (recorded with the
 // structure's code, line and column), or any other status a statement returned.
@@ -117,29 +176,10 @@ Exec_stat runlist(KXExecPoint &ep, KXStatement *s, uint16_t code, uint16_t line,
                 return ES_NORMAL;
         }
         ep.setline(s->line);
-        Exec_stat stat = s->exec(ep);
-        if (stat == ES_NORMAL) {
-            if (KXexitall)
-                return ES_NORMAL;
-            continue;
-        }
-        if (stat != ES_ERROR)
+        bool goon = false;
+        Exec_stat stat = settle(ep, s, s->exec(ep), code, line, column, goon);
+        if (!goon)
             return stat;
-        if (retryallowed()) {
-            do {
-                KXB_error(ep, s->line, s->column, code);
-                if (!KXtrace || KXexitall)
-                    break;
-                ep.setline(s->line);
-                stat = s->exec(ep);
-            } while (stat == ES_ERROR);
-            if (stat != ES_ERROR)
-                continue;
-        }
-        if (KXexitall)
-            return ES_NORMAL;
-        KXE_execerror(code, line, column);
-        return ES_ERROR;
     }
     return ES_NORMAL;
 }
@@ -226,19 +266,86 @@ bool tokenis(KXScriptPoint &sp, const char *word)
 // ---------------------------------------------------------------------------------------------
 // if
 
+KXIf *KXIf::elselink() const
+{
+    if (elsestatements == nullptr || elsestatements->next != nullptr)
+        return nullptr;
+    return dynamic_cast<KXIf *>(elsestatements);
+}
+
 KXIf::~KXIf()
 {
     delete cond;
     deletestatements(thenstatements);
-    deletestatements(elsestatements);
+    // An "else if" chain is freed link by link, not by recursion.
+    KXIf *link = elselink();
+    if (link == nullptr) {
+        deletestatements(elsestatements);
+        return;
+    }
+    while (link != nullptr) {
+        KXIf *following = link->elselink();
+        if (following != nullptr)
+            link->elsestatements = nullptr;
+        delete link;
+        link = following;
+    }
 }
 
 uint16_t KXIf::linecount()
 {
-    return (uint16_t)(countlines(thenstatements) + countlines(elsestatements));
+    uint32_t count = 0;
+    for (KXIf *link = this; link != nullptr;) {
+        count += countlines(link->thenstatements);
+        KXIf *following = link->elselink();
+        if (following == nullptr)
+            count += countlines(link->elsestatements);
+        link = following;
+    }
+    return (uint16_t)count;
 }
 
 Parse_stat KXIf::parse(KXScriptPoint &sp)
+{
+    BlockNesting nesting;
+    if (nesting.toodeep())
+        return KXE_parseerror(PE_IF_BADSTATEMENT, sp);
+
+    // An "else if" chain is parsed link by link in this loop: each link is an if statement that
+    // is the whole else branch of the one before, parsed where that one's parse would have
+    // parsed it.
+    KXIf *current = this;
+    for (;;) {
+        KXIf *link = nullptr;
+        if (current->parseclauses(sp, link) != PS_NORMAL) {
+            // As a nested parse fails: each link before deletes the failed one and reports that
+            // its statement failed.
+            while (current != this) {
+                KXIf *before = current->chainparent;
+                delete current;
+                KXE_parseerror(PE_IF_BADSTATEMENT, sp);
+                current = before;
+            }
+            return PS_ERROR;
+        }
+        if (link == nullptr)
+            break;
+        link->chainparent = current;
+        current = link;
+    }
+    // The chain is complete: each link becomes the else branch of the one before.
+    while (current != this) {
+        KXIf *before = current->chainparent;
+        KXStatement *last = before->elsestatements;
+        while (last != nullptr && last->next != nullptr)
+            last = last->next;
+        appendstatement(before->elsestatements, last, current);
+        current = before;
+    }
+    return PS_NORMAL;
+}
+
+Parse_stat KXIf::parseclauses(KXScriptPoint &sp, KXIf *&link)
 {
     initpoint(sp);
     if (sp.parseexp(false, true, &cond) != PS_NORMAL)
@@ -318,6 +425,12 @@ Parse_stat KXIf::parse(KXScriptPoint &sp)
             sp.backup();
             return PS_NORMAL;
         }
+        if (branch == B_ELSE && state != 4 && entry != nullptr && entry->which == S_IF) {
+            // A one-line else that is an if: the next link of an "else if" chain, which the
+            // caller parses.
+            link = new KXIf;
+            return PS_NORMAL;
+        }
         KXStatement *s = newstatement(sp, type, entry);
         if (s == nullptr)
             return KXE_parseerror(PE_IF_NOTCOMMAND, sp);
@@ -343,9 +456,51 @@ Parse_stat KXIf::parse(KXScriptPoint &sp)
 
 Exec_stat KXIf::exec(KXExecPoint &ep)
 {
-    if (evalpart(ep, cond, false, EE_IF_BADCOND, line, column) != ES_NORMAL)
-        return failed();
-    return runlist(ep, istrue(ep) ? thenstatements : elsestatements, EE_IF_BADSTATEMENT, line, column);
+    if (stacktoodeep())
+        return recursionerror(line, column);
+
+    // An "else if" chain runs link by link in this loop: entering a link is what running the
+    // else branch as a statement list would do, and the status then travels back through the
+    // links as through those lists.
+    KXIf *current = this;
+    Exec_stat stat;
+    for (;;) {
+        if (evalpart(ep, current->cond, false, EE_IF_BADCOND, current->line, current->column) != ES_NORMAL) {
+            stat = failed();
+            break;
+        }
+        KXIf *link = nullptr;
+        if (!istrue(ep)) {
+            link = current->elselink();
+            if (link == nullptr) {
+                stat =
+                    runlist(ep, current->elsestatements, EE_IF_BADSTATEMENT, current->line, current->column);
+                break;
+            }
+        } else {
+            stat = runlist(ep, current->thenstatements, EE_IF_BADSTATEMENT, current->line, current->column);
+            break;
+        }
+        if (debugging()) {
+            trace(ep, link->line, link->column);
+            if (KXexitall) {
+                stat = ES_NORMAL;
+                break;
+            }
+        }
+        ep.setline(link->line);
+        link->chainparent = current;
+        current = link;
+    }
+    while (current != this) {
+        KXIf *before = current->chainparent;
+        bool goon = false;
+        stat = settle(ep, current, stat, EE_IF_BADSTATEMENT, before->line, before->column, goon);
+        if (goon)
+            stat = ES_NORMAL; // the end of the one-statement else branch
+        current = before;
+    }
+    return stat;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -377,6 +532,9 @@ Parse_stat KXRepeat::parsevariable(KXScriptPoint &sp, uint16_t missingcode)
 
 Parse_stat KXRepeat::parse(KXScriptPoint &sp)
 {
+    BlockNesting nesting;
+    if (nesting.toodeep())
+        return KXE_parseerror(PE_REPEAT_BADCOMMAND, sp);
     initpoint(sp);
     Symbol_type type;
     Parse_stat stat = sp.next(type);
@@ -531,6 +689,8 @@ Exec_stat KXRepeat::iterate(KXExecPoint &ep, bool &done)
 
 Exec_stat KXRepeat::exec(KXExecPoint &ep)
 {
+    if (stacktoodeep())
+        return recursionerror(line, column);
     bool done = false;
     Exec_stat stat = ES_NORMAL;
     switch (form) {
@@ -783,6 +943,9 @@ uint16_t KXSwitch::linecount()
 
 Parse_stat KXSwitch::parse(KXScriptPoint &sp)
 {
+    BlockNesting nesting;
+    if (nesting.toodeep())
+        return KXE_parseerror(PE_SWITCH_BADSTATEMENT, sp);
     initpoint(sp);
     Symbol_type type;
     Parse_stat stat = sp.next(type);
@@ -815,8 +978,10 @@ Parse_stat KXSwitch::parse(KXScriptPoint &sp)
             if (ncases == UINT16_MAX)
                 return KXE_parseerror(PE_SWITCH_BADCASECONDITION, sp);
             KXExpression *exp = nullptr;
-            if (sp.parseexp(false, true, &exp) != PS_NORMAL)
+            if (sp.parseexp(false, true, &exp) != PS_NORMAL) {
+                delete exp; // what the failed parse built so far
                 return KXE_parseerror(PE_SWITCH_BADCASECONDITION, sp);
+            }
             if (ncases == capacity) {
                 uint16_t newcapacity =
                     capacity == 0 ? 4 : (capacity > UINT16_MAX / 2 ? UINT16_MAX : capacity * 2);
@@ -862,6 +1027,8 @@ Parse_stat KXSwitch::parse(KXScriptPoint &sp)
 
 Exec_stat KXSwitch::exec(KXExecPoint &ep)
 {
+    if (stacktoodeep())
+        return recursionerror(line, column);
     KXExecPoint value(ep);
     KXString switchtext("true", 4);
     if (cond != nullptr) {
@@ -916,6 +1083,9 @@ uint16_t KXTry::linecount()
 
 Parse_stat KXTry::parse(KXScriptPoint &sp)
 {
+    BlockNesting nesting;
+    if (nesting.toodeep())
+        return KXE_parseerror(PE_TRY_BADSTATEMENT, sp);
     initpoint(sp);
     if (sp.skip_eol() == PS_ERROR)
         return KXE_parseerror(PE_TRY_WANTEDENDTRY, sp);
@@ -974,6 +1144,8 @@ Parse_stat KXTry::parse(KXScriptPoint &sp)
 
 Exec_stat KXTry::exec(KXExecPoint &ep)
 {
+    if (stacktoodeep())
+        return recursionerror(line, column);
     if (trystatements == nullptr)
         return ES_NORMAL;
 
@@ -1113,8 +1285,11 @@ Exec_stat KXThrow::exec(KXExecPoint &ep)
         KXE_execerror(EE_THROW_BADERROR, line, column);
         return ES_ERROR;
     }
-    if (KXeerror != nullptr)
+    if (KXeerror != nullptr) {
         KXeerror->copysvalue(textof(ep), true);
+        // The thrown text is the whole list; where it was thrown is the error's location.
+        KXeerror->locate(line, column);
+    }
     return ES_ERROR;
 }
 

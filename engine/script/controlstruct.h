@@ -13,11 +13,19 @@
 class KXVarref;
 
 // if <condition> then ... [else ...] [end if], in its one-line and block forms.
+// An "else if" chain (an if whose else branch is just another if) is parsed, run and freed in a
+// loop over its links rather than by recursion, so a long chain needs no machine stack.
 class KXIf : public KXStatement
 {
     KXExpression *cond = nullptr;
     KXStatement *thenstatements = nullptr;
     KXStatement *elsestatements = nullptr;
+    KXIf *chainparent = nullptr; // the link whose else branch this is, while parsing or running
+
+    // The if statement that is the whole else branch, or null.
+    KXIf *elselink() const;
+    // Parses this link; link receives the next link of an "else if" chain, not yet parsed.
+    Parse_stat parseclauses(KXScriptPoint &sp, KXIf *&link);
 
   public:
     KXIf() = default;

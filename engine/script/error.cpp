@@ -51,12 +51,14 @@ bool KXError::reserve(uint64_t n)
 
 void KXError::add(uint16_t code, uint16_t line, uint16_t column, const KXString &token)
 {
-    if (KXerrorlock > 0 || thrown)
+    if (KXerrorlock > 0)
         return;
     if (line != 0 && errorline == 0) {
         errorline = line;
         errorpos = column;
     }
+    if (thrown)
+        return;
     // The token up to (not including) its first line feed.
     uint32_t tl = 0;
     if (token.sptr != nullptr && token.length != 0) {
@@ -92,6 +94,14 @@ void KXError::add(uint16_t code, uint16_t line, uint16_t column, const KXString 
     }
     *p = '\0';
     length = (uint32_t)(p - buffer);
+}
+
+void KXError::locate(uint16_t line, uint16_t column)
+{
+    if (line == 0)
+        return;
+    errorline = line;
+    errorpos = column;
 }
 
 void KXError::add(uint16_t code, uint16_t line, uint16_t column, const char *token)

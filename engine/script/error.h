@@ -25,7 +25,8 @@ class KXError
     KXError &operator=(const KXError &) = delete;
 
     // Appends one line unless KXerrorlock is above 0 or a thrown text is held. The token is
-    // cut before its first line feed.
+    // cut before its first line feed. A thrown text still takes the location of the first line
+    // offered with a non-zero line when it has none.
     void add(uint16_t code, uint16_t line, uint16_t column, const KXString &token);
     void add(uint16_t code, uint16_t line, uint16_t column, const char *token);
     void add(uint16_t code, uint16_t line, uint16_t column);
@@ -40,6 +41,9 @@ class KXError
         line = errorline;
         column = errorpos;
     }
+    // Makes (line, column) the error's location, unless line is 0: the throw command locates the
+    // text it stores, which takes no lines of its own.
+    void locate(uint16_t line, uint16_t column);
     bool isthrown() const { return thrown; }
     // The list's text (valid until the list changes).
     const KXString &getsvalue();

@@ -70,6 +70,12 @@ uintptr_t KXU_stackcapacity()
     return cap;
 }
 
+bool KXU_stacktoodeep()
+{
+    char marker = 0;
+    return stackexceeded((uintptr_t)&marker);
+}
+
 KXHandler::KXHandler(Handler_type p_type, bool p_private) : isprivate(p_private), type(p_type) {}
 
 KXHandler::~KXHandler()
@@ -135,7 +141,8 @@ Parse_stat KXHandler::parse(KXScriptPoint &sp, bool p_prop)
     // getprop/setprop: an optional "[key]" names the first parameter.
     if (prop) {
         Parse_stat stat = sp.next(stype);
-        if (stat == PS_NORMAL && stype == ST_LB && sp.gettoken().length == 1 && sp.gettoken().sptr[0] == '[') {
+        if (stat == PS_NORMAL && stype == ST_LB && sp.gettoken().length == 1 &&
+            sp.gettoken().sptr[0] == '[') {
             if (sp.next(stype) != PS_NORMAL || stype != ST_ID)
                 return KXE_parseerror(PE_HANDLER_BADPARAM, sp);
             KXString key = sp.gettoken();
@@ -232,8 +239,8 @@ Parse_stat KXHandler::findvar(const KXString &p_name, KXVarref **ref)
         }
     for (uint16_t i = 0; i < nparams; i++) {
         const KXString &pn = paramnames[i];
-        if (pn.equalnocase(p_name) ||
-            (pn.length > 1 && pn.sptr[0] == '@' && KXString(pn.sptr + 1, pn.length - 1).equalnocase(p_name))) {
+        if (pn.equalnocase(p_name) || (pn.length > 1 && pn.sptr[0] == '@' &&
+                                       KXString(pn.sptr + 1, pn.length - 1).equalnocase(p_name))) {
             *ref = new KXVarref(this, i, true);
             return PS_NORMAL;
         }
@@ -668,6 +675,13 @@ Exec_stat KXHandler::eval(KXExecPoint &ep)
 
 Exec_stat KXHandler::doscript(KXExecPoint &ep, uint16_t line, uint16_t column)
 {
+    // A do text that does itself again recurses without a handler call in between: the same
+    // guard as handler calls.
+    char marker = 0;
+    if (stackexceeded((uintptr_t)&marker)) {
+        KXE_execerror(EE_RECURSION, line, column, KXString());
+        return ES_ERROR;
+    }
     ep.tos();
     std::string text(ep.getsvalue().sptr != nullptr ? ep.getsvalue().sptr : "", ep.getsvalue().length);
     KXString whole(text.data(), (uint32_t)text.size());

@@ -70,7 +70,10 @@ class KXHandler
 
     // The variable in a local or parameter slot of the running call, or null when no call runs
     // or the slot does not exist.
-    KXVariable *getlocalvar(uint16_t i) const { return i < nlocals && localvars != nullptr ? localvars[i] : nullptr; }
+    KXVariable *getlocalvar(uint16_t i) const
+    {
+        return i < nlocals && localvars != nullptr ? localvars[i] : nullptr;
+    }
     KXVariable *getparamvar(uint16_t i) const
     {
         return i < nparamvars && paramvars != nullptr ? paramvars[i] : nullptr;
@@ -146,6 +149,10 @@ extern bool KXpreservevariables;
 // KXrecursionlimit bytes fails with execution error 2 instead of overflowing.
 extern bool KXcheckstack;
 extern uint32_t KXrecursionlimit;
+// The same guard for everything else that recurses while a handler runs (nested control
+// structures, do texts): true when the machine stack used since the outermost running handler
+// call exceeds the limit.
+bool KXU_stacktoodeep();
 // The machine stack the process may use, less a safety margin: no recursion guard may allow
 // more, so that a large recursionLimit cannot turn runaway recursion into a crash.
 uintptr_t KXU_stackcapacity();

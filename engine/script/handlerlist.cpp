@@ -15,10 +15,39 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 
 KXVariable **KXHandlerlist::s_old_variables = nullptr;
 uint32_t KXHandlerlist::s_old_variable_count = 0;
 uint32_t *KXHandlerlist::s_old_variable_map = nullptr;
+
+namespace
+{
+
+// Handler names hashed and compared without regard to case, in the order's sense: two names are
+// equal when compare_names finds no difference.
+struct NameHash {
+    size_t operator()(const KXString &name) const
+    {
+        uint64_t h = 1469598103934665603ull;
+        for (uint32_t i = 0; i < name.length; i++) {
+            h ^= KXlowercasingtable[(uint8_t)name.sptr[i]];
+            h *= 1099511628211ull;
+        }
+        return (size_t)h;
+    }
+};
+
+struct NameEqual {
+    bool operator()(const KXString &a, const KXString &b) const
+    {
+        return KXHandlerArray::compare_names(a, b) == 0;
+    }
+};
+
+using HandlerNames = std::unordered_set<KXString, NameHash, NameEqual>;
+
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Handler arrays
@@ -60,23 +89,25 @@ KXHandler *KXHandlerArray::find(const KXString &name) const
     return nullptr;
 }
 
-bool KXHandlerArray::exists(const KXString &name) const
+bool KXHandlerArray::append(KXHandler *h)
 {
-    for (uint32_t i = 0; i < count; i++)
-        if (handlers[i]->getname().equalnocase(name))
-            return true;
-    return false;
-}
-
-void KXHandlerArray::append(KXHandler *h)
-{
-    KXHandler **grown = (KXHandler **)realloc(handlers, sizeof(KXHandler *) * (count + 1));
-    if (grown == nullptr) {
-        delete h;
-        return;
+    if (count == capacity) {
+        // Doubling keeps compiling a script with many handlers linear in their number.
+        uint32_t grown = capacity < 8 ? 8 : (capacity > UINT32_MAX / 2 ? UINT32_MAX : capacity * 2);
+        if (grown == capacity) {
+            delete h;
+            return false;
+        }
+        KXHandler **bigger = (KXHandler **)realloc(handlers, sizeof(KXHandler *) * (size_t)grown);
+        if (bigger == nullptr) {
+            delete h;
+            return false;
+        }
+        handlers = bigger;
+        capacity = grown;
     }
-    handlers = grown;
     handlers[count++] = h;
+    return true;
 }
 
 void KXHandlerArray::sort()
@@ -92,6 +123,7 @@ void KXHandlerArray::clear()
     free(handlers);
     handlers = nullptr;
     count = 0;
+    capacity = 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -156,7 +188,8 @@ Parse_stat KXHandlerlist::parse(KXObject *p_object, const char *script, KXLocals
         lastvar = nullptr;
         nvars = 0;
         if (behaviour) {
-            s_old_variable_map = (uint32_t *)malloc(sizeof(uint32_t) * (s_old_variable_count != 0 ? s_old_variable_count : 1));
+            s_old_variable_map =
+                (uint32_t *)malloc(sizeof(uint32_t) * (s_old_variable_count != 0 ? s_old_variable_count : 1));
             if (s_old_variable_map != nullptr)
                 for (uint32_t j = 0; j < s_old_variable_count; j++)
                     s_old_variable_map[j] = 0xFFFFFFFFu;
@@ -165,6 +198,10 @@ Parse_stat KXHandlerlist::parse(KXObject *p_object, const char *script, KXLocals
 
     reset();
     object = p_object;
+
+    // The names compiled so far, one set per handler type, to find a repeated name in constant
+    // time (a scan of the array for every handler would make compiling quadratic).
+    HandlerNames seen[4];
 
     Parse_stat result = PS_NORMAL;
     for (;;) {
@@ -193,8 +230,9 @@ Parse_stat KXHandlerlist::parse(KXObject *p_object, const char *script, KXLocals
             bool isprivate = false;
             if (which == 5) {
                 isprivate = true;
-                if (sp.next(stype) != PS_NORMAL || stype != ST_ID || sp.lookup(SP_HANDLER, entry) != PS_NORMAL ||
-                    entry->type != TT_HANDLER || (entry->which != HT_MESSAGE && entry->which != HT_FUNCTION)) {
+                if (sp.next(stype) != PS_NORMAL || stype != ST_ID ||
+                    sp.lookup(SP_HANDLER, entry) != PS_NORMAL || entry->type != TT_HANDLER ||
+                    (entry->which != HT_MESSAGE && entry->which != HT_FUNCTION)) {
                     result = KXE_parseerror(PE_SCRIPT_BADHANDLER, sp);
                     break;
                 }
@@ -214,11 +252,12 @@ Parse_stat KXHandlerlist::parse(KXObject *p_object, const char *script, KXLocals
                 result = PS_ERROR;
                 break;
             }
-            KXHandlerArray &array = handlers[htype - 1];
-            if (array.exists(h->getname()))
-                delete h; // the first handler of a name wins
-            else
-                array.append(h);
+            // The first handler of a name and type wins; later ones are dropped.
+            KXString hname = h->getname();
+            if (!seen[htype - 1].insert(hname).second)
+                delete h;
+            else if (!handlers[htype - 1].append(h))
+                seen[htype - 1].erase(hname);
         } else if (entry->type == TT_VARIABLE) {
             // global, local or constant outside a handler: the statement declares its names in
             // this list while it parses and is not kept.

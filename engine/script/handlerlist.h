@@ -22,19 +22,19 @@ typedef void (*KXLocalsCarrier)(KXObject *button, const uint32_t *map, const KXS
 // The handlers of one type; sorted by name after a successful parse.
 struct KXHandlerArray {
     uint32_t count = 0;
+    uint32_t capacity = 0;          // slots allocated in handlers; grows geometrically
     KXHandler **handlers = nullptr; // owned array of owned handlers (freed by the list)
 
     // Binary search (the array must be sorted); null when absent.
     KXHandler *find(const KXString &name) const;
-    // Linear search, usable before sorting.
-    bool exists(const KXString &name) const;
     // Case-insensitive order of handler names: lower-cased bytes over the shorter length, then
     // the shorter name first. For qsort over KXHandler* elements.
     static int compare_handler(const void *a, const void *b);
     // The same order for two names.
     static int compare_names(const KXString &a, const KXString &b);
 
-    void append(KXHandler *h);
+    // Appends the handler; when there is no room for it, it is deleted and the answer is false.
+    bool append(KXHandler *h);
     void sort();
     void clear(); // deletes the handlers and the array
 };

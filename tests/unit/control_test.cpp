@@ -532,6 +532,30 @@ TEST_F(ControlTest, ThrowTextIsNotExtendedByOuterLevels)
     EXPECT_EQ(text(KXeerror->getsvalue()), "bare");
 }
 
+TEST_F(ControlTest, ThrowLocatesTheError)
+{
+    struct {
+        const char *body;
+        uint16_t line, column;
+    } cases[] = {
+        // The throw statement's own position, however deep it stands.
+        {"repeat 2\nif true then\n  throw \"oops\"\nend if\nend repeat", 5, 1},
+        {"throw \"oops\"", 3, 1},
+        // A do text's first line is line 0: the do statement's position.
+        {"put 1 into x\n  do \"throw\" && quote & \"oops\" & quote", 4, 1},
+    };
+    for (const auto &c : cases) {
+        TearDown();
+        SetUp();
+        EXPECT_EQ(run(c.body), ES_ERROR) << c.body;
+        EXPECT_EQ(text(KXeerror->getsvalue()), "oops") << c.body;
+        uint16_t line = 0, column = 0;
+        KXeerror->geterrorloc(line, column);
+        EXPECT_EQ(line, c.line) << c.body;
+        EXPECT_EQ(column, c.column) << c.body;
+    }
+}
+
 // ---- declarations ---------------------------------------------------------------------------------
 
 TEST_F(ControlTest, LocalsAndConstants)
@@ -591,6 +615,8 @@ TEST_F(ControlTest, ParseErrors)
         {"repeat 3\n12", "334,4,1"},
         {"switch 1\ncase 1\nend if", "414,5,5"},
         {"switch 1\nthen", "409,4,1"},
+        // A case expression that fails part way is freed (the sanitizer build sees a leak).
+        {"switch\ncase (", "409,4,6"},
         {"try\nelse", "425,4,1"},
         {"try\nend if", "428,4,5"},
         {"try\ncatch 12", "219,4,7"},
@@ -640,6 +666,154 @@ TEST_F(ControlTest, LineCounts)
     EXPECT_EQ(s->next->linecount(), 3);       // if
     EXPECT_EQ(s->next->next->linecount(), 1); // repeat
     EXPECT_EQ(s->next->next->next->linecount(), 0);
+}
+
+// ---- deep nesting ----------------------------------------------------------------------------
+
+// n structures of one kind nested in one another around "put 1 into out".
+std::string nested(const std::string &open, const std::string &close, int n)
+{
+    std::string body;
+    for (int i = 0; i < n; i++)
+        body += open + "\n";
+    body += "put 1 into out\n";
+    for (int i = 0; i < n; i++)
+        body += close + "\n";
+    return body;
+}
+
+struct NestingCase {
+    const char *open;  // the lines that open one level
+    const char *close; // the line that closes it
+    int linesperlevel;
+    const char *code; // the parse error of the structure one level too deep
+};
+
+const NestingCase nestingcases[] = {
+    {"if true then", "end if", 1, "186"},
+    {"repeat 1", "end repeat", 1, "319"},
+    {"try", "end try", 1, "425"},
+    {"switch\ncase true", "end switch", 2, "411"},
+};
+
+TEST_F(ControlTest, NestingBeyondTheLimitIsAParseErrorNotACrash)
+{
+    for (const NestingCase &c : nestingcases) {
+        SCOPED_TRACE(c.open);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(run(nested(c.open, c.close, 500)), ES_NORMAL) << firstline(KXeerror);
+        EXPECT_EQ(global("out"), "1");
+        // The structure that opens level 501 is refused where it stands (the body starts on
+        // line 3); each enclosing level then reports its failed statement.
+        const std::string where =
+            std::string(c.code) + "," + std::to_string(3 + 500 * c.linesperlevel) + ",1,";
+        for (int depth : {501, 70000}) {
+            TearDown();
+            SetUp();
+            EXPECT_EQ(compile(nested(c.open, c.close, depth)), PS_ERROR) << depth;
+            EXPECT_EQ(firstline(KXperror).rfind(where, 0), 0u) << depth << ": " << firstline(KXperror);
+        }
+    }
+}
+
+// Running nested structures uses the machine stack like handler calls do, and is guarded the same
+// way: a structure that would start beyond the recursion limit fails with error 2.
+TEST_F(ControlTest, RunningDeepStructuresIsGuardedLikeHandlerCalls)
+{
+    const uint32_t oldlimit = KXrecursionlimit;
+    for (const NestingCase &c : nestingcases) {
+        SCOPED_TRACE(c.open);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(compile(nested(c.open, c.close, 200)), PS_NORMAL) << firstline(KXperror);
+        KXrecursionlimit = 4000;
+        KXExecPoint ep(nullptr, hl, handler());
+        Exec_stat stat = handler()->exec(ep, nullptr);
+        KXrecursionlimit = oldlimit;
+        if (std::string(c.open) == "try") {
+            // The try around it catches the failure.
+            EXPECT_EQ(stat, ES_NORMAL);
+        } else {
+            EXPECT_EQ(stat, ES_ERROR);
+            EXPECT_EQ(firstline(KXeerror).rfind("2,", 0), 0u) << firstline(KXeerror);
+        }
+        EXPECT_EQ(global("out"), "");
+        EXPECT_EQ(KXtrylock, 0);
+    }
+}
+
+// An "else if" chain is not nesting: any length compiles, runs, counts its lines and is freed.
+TEST_F(ControlTest, ElseIfChainsOfAnyLength)
+{
+    // Longer than a recursion per link could take on the machine stack.
+    const int links = 70000;
+    struct {
+        bool oneline;
+        int chosen; // the link whose condition is true, or -1 for none
+        const char *out;
+    } cases[] = {
+        {false, links - 1, "69999"},
+        {true, -1, "none"},
+    };
+    for (const auto &c : cases) {
+        TearDown();
+        SetUp();
+        const std::string then = c.oneline ? " then " : " then\n";
+        const std::string sep = c.oneline ? " " : "\n";
+        std::string body = "if false" + then + "put 0 into out\n";
+        for (int i = 1; i < links; i++)
+            body += "else if " + std::to_string(i) + " = " + std::to_string(c.chosen) + then + "put " +
+                    std::to_string(i) + " into out\n";
+        body += "else" + sep + "put \"none\" into out\n";
+        if (!c.oneline)
+            body += "end if\n";
+        body += "put \"!\" after out";
+        EXPECT_EQ(run(body), ES_NORMAL) << firstline(KXeerror);
+        EXPECT_EQ(global("out"), std::string(c.out) + "!");
+        // One line for each branch's statement.
+        EXPECT_EQ(handler()->getstatements()->next->linecount(), (uint16_t)(links + 1));
+    }
+}
+
+TEST_F(ControlTest, ElseIfChainsReportAndPassStatusesLikeNestedIfs)
+{
+    // A failing condition in the third link: that link's 252, then 253 from each link before.
+    EXPECT_EQ(runraw("if false then\nput 1 into out\nelse if false then\nput 2 into out\nelse if 1 + \"q\" "
+                     "then\nput 3 into out\nend if"),
+              ES_ERROR);
+    std::string all = text(KXeerror->getsvalue());
+    EXPECT_EQ(all.substr(all.find("\n252,") + 1), "252,7,1\n253,5,1\n253,3,1") << all;
+
+    // A failing statement in the chosen link.
+    TearDown();
+    SetUp();
+    EXPECT_EQ(runraw("if false then\nput 1 into out\nelse if true then\nput 1 + \"q\" into out\nend if"),
+              ES_ERROR);
+    all = text(KXeerror->getsvalue());
+    EXPECT_EQ(all.substr(all.find("\n253,") + 1), "253,5,1\n253,3,1") << all;
+
+    // Statuses travel back through the links to the loop.
+    TearDown();
+    SetUp();
+    EXPECT_EQ(
+        run("repeat with i = 1 to 4\nif i = 1 then\nput \"a\" after out\nelse if i = 2 then\nnext "
+            "repeat\nelse if i = 3 then\nput \"c\" after out\nelse if true then\nexit repeat\nend if\nput "
+            "i after out\nend repeat"),
+        ES_NORMAL);
+    EXPECT_EQ(global("out"), "a1c3");
+
+    // A statement that fails to parse in a link: each link before reports its failed statement.
+    TearDown();
+    SetUp();
+    EXPECT_EQ(compile("if false then\nput 1 into out\nelse if false then\nput 2 into out\nelse if true "
+                      "then\nput 3 into\nend if"),
+              PS_ERROR);
+    all = "\n" + text(KXperror->getsvalue());
+    size_t count = 0;
+    for (size_t at = all.find("\n186,"); at != std::string::npos; at = all.find("\n186,", at + 1))
+        count++;
+    EXPECT_EQ(count, 3u) << all;
 }
 
 } // namespace

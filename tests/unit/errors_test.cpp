@@ -113,6 +113,34 @@ TEST_F(ErrorTest, ThrownTextTakesNoMoreLines)
     EXPECT_EQ(text(e), "241,12,5");
 }
 
+TEST_F(ErrorTest, ThrownTextIsLocated)
+{
+    uint16_t line = 9, column = 9;
+    KXError e;
+    // Where the text was thrown is its location; later lines neither change it nor are added.
+    e.copysvalue(KXString("oops"), true);
+    e.locate(3, 2);
+    e.add(241, 7, 1, "t");
+    e.geterrorloc(line, column);
+    EXPECT_EQ(line, 3);
+    EXPECT_EQ(column, 2);
+    EXPECT_EQ(text(e), "oops");
+    // Thrown where lines are 0 (the first line of a do text): the first level with a line gives
+    // the location.
+    e.clear();
+    e.copysvalue(KXString("oops"), true);
+    e.locate(0, 4);
+    e.add(162, 0, 0);
+    e.geterrorloc(line, column);
+    EXPECT_EQ(line, 0);
+    e.add(162, 5, 3);
+    e.add(241, 6, 1);
+    e.geterrorloc(line, column);
+    EXPECT_EQ(line, 5);
+    EXPECT_EQ(column, 3);
+    EXPECT_EQ(text(e), "oops");
+}
+
 TEST_F(ErrorTest, CopiedTextWithoutThrowTakesLines)
 {
     KXError e;

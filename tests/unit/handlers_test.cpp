@@ -3,14 +3,14 @@
 // against a test-only object, recursion and the stack-depth guard, do and value texts.
 
 #include "error.h"
-#include "object.h"
-#include "scriptcontext.h"
 #include "execpoint.h"
 #include "expression.h"
 #include "handler.h"
 #include "handlerlist.h"
 #include "literal.h"
+#include "object.h"
 #include "parameter.h"
+#include "scriptcontext.h"
 #include "scriptpoint.h"
 #include "variable.h"
 #include "varref.h"
@@ -188,9 +188,12 @@ TEST_F(HandlersTest, HandlersLandInSortedArraysByType)
 
     const KXHandlerArray &messages = object->list.gethandlers(HT_MESSAGE);
     ASSERT_EQ(messages.count, 3u);
-    EXPECT_EQ(std::string(messages.handlers[0]->getname().sptr, messages.handlers[0]->getname().length), "alpha");
-    EXPECT_EQ(std::string(messages.handlers[1]->getname().sptr, messages.handlers[1]->getname().length), "Mid");
-    EXPECT_EQ(std::string(messages.handlers[2]->getname().sptr, messages.handlers[2]->getname().length), "zeta");
+    EXPECT_EQ(std::string(messages.handlers[0]->getname().sptr, messages.handlers[0]->getname().length),
+              "alpha");
+    EXPECT_EQ(std::string(messages.handlers[1]->getname().sptr, messages.handlers[1]->getname().length),
+              "Mid");
+    EXPECT_EQ(std::string(messages.handlers[2]->getname().sptr, messages.handlers[2]->getname().length),
+              "zeta");
     EXPECT_EQ(object->list.gethandlers(HT_FUNCTION).count, 1u);
     EXPECT_EQ(object->list.gethandlers(HT_GETPROP).count, 1u);
     EXPECT_EQ(object->list.gethandlers(HT_SETPROP).count, 1u);
@@ -209,7 +212,9 @@ TEST_F(HandlersTest, HandlersLandInSortedArraysByType)
 
 TEST_F(HandlersTest, LookUpIgnoresCaseAndPrefixesAreDistinct)
 {
-    ASSERT_EQ(compile("on growth\nend growth\non GROW\nend grow\non growl\nend growl\non g\nend g\non grob\nend grob\n"), PS_NORMAL);
+    ASSERT_EQ(compile("on growth\nend growth\non GROW\nend grow\non growl\nend growl\non g\nend g\non "
+                      "grob\nend grob\n"),
+              PS_NORMAL);
     for (const char *name : {"grow", "Grow", "GROWL", "growth", "g", "grob"}) {
         KXHandler *h = handler(HT_MESSAGE, name);
         ASSERT_NE(h, nullptr) << name;
@@ -226,7 +231,8 @@ TEST_F(HandlersTest, SortOrderIsCaseInsensitiveShorterFirst)
         const char *a, *b;
         int sign;
     } cases[] = {
-        {"go", "goal", -1}, {"GOAL", "go", 1}, {"Alpha", "alpha", 0}, {"abc", "ABD", -1}, {"", "a", -1}, {"b", "A", 1},
+        {"go", "goal", -1}, {"GOAL", "go", 1}, {"Alpha", "alpha", 0},
+        {"abc", "ABD", -1}, {"", "a", -1},     {"b", "A", 1},
     };
     for (const Case &c : cases) {
         int r = KXHandlerArray::compare_names(KXString(c.a), KXString(c.b));
@@ -236,13 +242,41 @@ TEST_F(HandlersTest, SortOrderIsCaseInsensitiveShorterFirst)
 
 TEST_F(HandlersTest, FirstHandlerOfANameAndTypeWins)
 {
-    ASSERT_EQ(compile("on mouseUp\nend mouseUp\n\non MOUSEUP\nend mouseup\nfunction mouseUp\nend mouseUp\n"), PS_NORMAL);
+    ASSERT_EQ(compile("on mouseUp\nend mouseUp\n\non MOUSEUP\nend mouseup\nfunction mouseUp\nend mouseUp\n"),
+              PS_NORMAL);
     EXPECT_EQ(object->list.gethandlers(HT_MESSAGE).count, 1u);
     EXPECT_EQ(handler(HT_MESSAGE, "mouseup")->getfirstline(), 1);
     // A function handler of the same name lives in its own array.
     ASSERT_NE(handler(HT_FUNCTION, "mouseUp"), nullptr);
     EXPECT_EQ(handler(HT_FUNCTION, "mouseUp")->getfirstline(), 6);
     EXPECT_TRUE(KXperror->isempty());
+}
+
+TEST_F(HandlersTest, ManyHandlersKeepTheFirstOfEachNameAndType)
+{
+    // Every name twice, the second time in other case and later in the script, and once more as a
+    // function: the first message handler of each name wins, the arrays come out sorted.
+    const int n = 20000;
+    std::string script;
+    for (int i = 0; i < n; i++)
+        script += "on h" + std::to_string(i) + "\nend h" + std::to_string(i) + "\n";
+    for (int i = n - 1; i >= 0; i--)
+        script += "on H" + std::to_string(i) + "\nend h" + std::to_string(i) + "\n";
+    for (int i = 0; i < n; i += 2)
+        script += "function h" + std::to_string(i) + "\nend h" + std::to_string(i) + "\n";
+    ASSERT_EQ(compile(script), PS_NORMAL) << errors(KXperror).substr(0, 200);
+    const KXHandlerArray &messages = object->list.gethandlers(HT_MESSAGE);
+    ASSERT_EQ(messages.count, (uint32_t)n);
+    for (uint32_t k = 1; k < messages.count; k++)
+        ASSERT_LT(KXHandlerArray::compare_names(messages.handlers[k - 1]->getname(),
+                                                messages.handlers[k]->getname()),
+                  0);
+    for (int i : {0, 1, 777, n - 1}) {
+        KXHandler *h = handler(HT_MESSAGE, ("h" + std::to_string(i)).c_str());
+        ASSERT_NE(h, nullptr) << i;
+        EXPECT_EQ(h->getfirstline(), 2 * i + 1) << i;
+    }
+    EXPECT_EQ(object->list.gethandlers(HT_FUNCTION).count, (uint32_t)n / 2);
 }
 
 TEST_F(HandlersTest, PrivateHandlers)
@@ -309,7 +343,8 @@ TEST_F(HandlersTest, CompileErrorsWithPositions)
             size_t start = 0;
             while (start <= e.size()) {
                 size_t end = e.find('\n', start);
-                std::string lineText = e.substr(start, end == std::string::npos ? std::string::npos : end - start);
+                std::string lineText =
+                    e.substr(start, end == std::string::npos ? std::string::npos : end - start);
                 size_t second = lineText.find(',', lineText.find(',') + 1);
                 if (!brief.empty())
                     brief += '\n';
@@ -352,7 +387,9 @@ TEST_F(HandlersTest, FailedDeclarationFailsParseButLaterHandlersCompile)
 
 TEST_F(HandlersTest, FindvarOrderAndReferences)
 {
-    ASSERT_EQ(compile("local sl\nglobal hg_shared\non foo a, @b\n  global hg_mine\n  put 1 into loc\nend foo\n"), PS_NORMAL)
+    ASSERT_EQ(
+        compile("local sl\nglobal hg_shared\non foo a, @b\n  global hg_mine\n  put 1 into loc\nend foo\n"),
+        PS_NORMAL)
         << errors(KXperror);
     KXHandler *h = handler(HT_MESSAGE, "foo");
     ASSERT_NE(h, nullptr);
@@ -362,7 +399,7 @@ TEST_F(HandlersTest, FindvarOrderAndReferences)
         bool handlerslot, isparam, scriptlocal;
         uint16_t index;
     } cases[] = {
-        {"LOC", true, false, false, 0}, {"a", true, true, false, 0},  {"b", true, true, false, 1},
+        {"LOC", true, false, false, 0}, {"a", true, true, false, 0},   {"b", true, true, false, 1},
         {"@b", true, true, false, 1},   {"sl", false, false, true, 0},
     };
     for (const Case &c : cases) {
@@ -447,7 +484,8 @@ TEST_F(HandlersTest, VariableNames)
     h->getvarnames(ep, false);
     EXPECT_EQ(std::string(ep.getsvalue().sptr, ep.getsvalue().length), "a,@b\nx,y\ns1,s2");
     h->getvarnames(ep, true);
-    EXPECT_EQ(std::string(ep.getsvalue().sptr, ep.getsvalue().length), "a,@b\nx,y\ns1,s2\nhv_both,hv_own,hv_script");
+    EXPECT_EQ(std::string(ep.getsvalue().sptr, ep.getsvalue().length),
+              "a,@b\nx,y\ns1,s2\nhv_both,hv_own,hv_script");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -477,9 +515,11 @@ TEST_F(HandlersTest, ParametersByValueAndByReference)
 
 TEST_F(HandlersTest, ExtraArgumentsAndParamCount)
 {
-    ASSERT_EQ(compile("on foo a\n  global hx_out\n  put paramCount() & \"|\" & param(3) & \"|\" & param(5) & \"|\" & "
-                      "param(0) & \"|\" & a into hx_out\nend foo\n"),
-              PS_NORMAL)
+    ASSERT_EQ(
+        compile(
+            "on foo a\n  global hx_out\n  put paramCount() & \"|\" & param(3) & \"|\" & param(5) & \"|\" & "
+            "param(0) & \"|\" & a into hx_out\nend foo\n"),
+        PS_NORMAL)
         << errors(KXperror);
     EXPECT_EQ(call(HT_MESSAGE, "foo", {{"first"}, {"second"}, {"third"}}), ES_NORMAL) << errors(KXeerror);
     EXPECT_EQ(text(global("hx_out")), "3|third||foo|first");
@@ -490,9 +530,11 @@ TEST_F(HandlersTest, ExtraArgumentsAndParamCount)
 
 TEST_F(HandlersTest, PropertyHandlersBindFromSecondArgument)
 {
-    ASSERT_EQ(compile("getprop plain a\n  global hq_plain\n  put paramCount() & \":\" & a into hq_plain\nend plain\n"
-                      "getprop keyed[k] a\n  global hq_keyed\n  put k & \":\" & a into hq_keyed\nend keyed\n"),
-              PS_NORMAL)
+    ASSERT_EQ(
+        compile(
+            "getprop plain a\n  global hq_plain\n  put paramCount() & \":\" & a into hq_plain\nend plain\n"
+            "getprop keyed[k] a\n  global hq_keyed\n  put k & \":\" & a into hq_keyed\nend keyed\n"),
+        PS_NORMAL)
         << errors(KXperror);
     EXPECT_EQ(call(HT_GETPROP, "plain", {{"thekey"}, {"value"}}), ES_NORMAL) << errors(KXeerror);
     EXPECT_EQ(text(global("hq_plain")), "2:value");
@@ -513,9 +555,10 @@ TEST_F(HandlersTest, LocalsStartFreshInEveryCall)
 
 TEST_F(HandlersTest, RecursionKeepsLocalsOfEachCall)
 {
-    ASSERT_EQ(compile("on rec n\n  global hr_log\n  put n into mine\n  rec n + 1\n  put mine & \",\" after hr_log\n"
-                      "end rec\n"),
-              PS_NORMAL)
+    ASSERT_EQ(
+        compile("on rec n\n  global hr_log\n  put n into mine\n  rec n + 1\n  put mine & \",\" after hr_log\n"
+                "end rec\n"),
+        PS_NORMAL)
         << errors(KXperror);
     KXVariable *log = KXVariable::ensureglobal(KXString("hr_log"));
     log->value.clear();
@@ -557,7 +600,8 @@ TEST_F(HandlersTest, RecursionLimitBeyondTheMachineStackIsCapped)
 
 TEST_F(HandlersTest, FailingStatementAddsHandlerError)
 {
-    ASSERT_EQ(compile("on foo\n  nosuchcommand 1, 2\n  global hf_after\n  put 1 into hf_after\nend foo\n"), PS_NORMAL)
+    ASSERT_EQ(compile("on foo\n  nosuchcommand 1, 2\n  global hf_after\n  put 1 into hf_after\nend foo\n"),
+              PS_NORMAL)
         << errors(KXperror);
     KXVariable *after = KXVariable::ensureglobal(KXString("hf_after"));
     after->value.clear();
@@ -574,7 +618,8 @@ TEST_F(HandlersTest, FailingStatementAddsHandlerError)
 
 TEST_F(HandlersTest, StatusesMapToCallStatus)
 {
-    ASSERT_EQ(compile("on passes\n  pass passes\nend passes\non returns\n  return 5\n  put 1 into hs_never\nend returns\n"
+    ASSERT_EQ(compile("on passes\n  pass passes\nend passes\non returns\n  return 5\n  put 1 into "
+                      "hs_never\nend returns\n"
                       "on exits\n  exit exits\nend exits\non toTop\n  exit to top\nend toTop\n"
                       "on empty\nend empty\non badrepeat\n  exit repeat\nend badrepeat\n"
                       "on badswitch\n  exit switch\nend badswitch\n"),
@@ -605,7 +650,9 @@ TEST_F(HandlersTest, StatusesMapToCallStatus)
 
 TEST_F(HandlersTest, DoTextReturnEndsOnlyTheDoText)
 {
-    ASSERT_EQ(compile("on foo\n  global hd_after\n  do \"return 5\"\n  put \"went on\" into hd_after\nend foo\n"), PS_NORMAL)
+    ASSERT_EQ(
+        compile("on foo\n  global hd_after\n  do \"return 5\"\n  put \"went on\" into hd_after\nend foo\n"),
+        PS_NORMAL)
         << errors(KXperror);
     EXPECT_EQ(call(HT_MESSAGE, "foo"), ES_NORMAL) << errors(KXeerror);
     EXPECT_EQ(text(global("hd_after")), "went on");
@@ -613,7 +660,8 @@ TEST_F(HandlersTest, DoTextReturnEndsOnlyTheDoText)
 
 TEST_F(HandlersTest, DoTextMayUseUndeclaredVariablesWithExplicitVariables)
 {
-    ASSERT_EQ(compile("on foo\n  global hd_out\n  local known = 7\n  do \"put known + 1 into fresh\" & return & \"put fresh into hd_out\"\nend foo\n"),
+    ASSERT_EQ(compile("on foo\n  global hd_out\n  local known = 7\n  do \"put known + 1 into fresh\" & "
+                      "return & \"put fresh into hd_out\"\nend foo\n"),
               PS_NORMAL)
         << errors(KXperror);
     KXexplicitvariables = true;
@@ -623,6 +671,26 @@ TEST_F(HandlersTest, DoTextMayUseUndeclaredVariablesWithExplicitVariables)
     EXPECT_EQ(text(global("hd_out")), "8");
     // The local the do text made is gone after the call.
     EXPECT_EQ(handler(HT_MESSAGE, "foo")->getnlocals(), 1);
+}
+
+// A do text that does itself again recurses without a handler call in between; it meets the same
+// guard as handler calls instead of overflowing the machine stack.
+TEST_F(HandlersTest, DoTextRecursionIsAnErrorNotACrash)
+{
+    ASSERT_EQ(
+        compile("on foo\n  global hd_caught\n  put \"do x\" into x\n  try\n    do x\n  catch e\n    put "
+                "item 1 of line 1 of e into hd_caught\n  end try\n  do x\nend foo\n"),
+        PS_NORMAL)
+        << errors(KXperror);
+    EXPECT_EQ(call(HT_MESSAGE, "foo"), ES_ERROR);
+    EXPECT_EQ(text(global("hd_caught")), "2");
+    std::string e = errors(KXeerror);
+    EXPECT_EQ(e.rfind("2,", 0), 0u) << e.substr(0, 200);
+    // The outermost do is the first level with a line of the script.
+    uint16_t line = 0, column = 0;
+    KXeerror->geterrorloc(line, column);
+    EXPECT_EQ(line, 9);
+    EXPECT_EQ(handler(HT_MESSAGE, "foo")->getexecuting(), 0);
 }
 
 TEST_F(HandlersTest, DoTextErrors)
@@ -682,7 +750,8 @@ TEST_F(HandlersTest, GetvarAndSetvarByName)
 
 TEST_F(HandlersTest, PreserveVariablesKeepsUninitialisedScriptLocals)
 {
-    ASSERT_EQ(compile("local kept\nlocal reset = \"init\"\non foo\nend foo\n"), PS_NORMAL) << errors(KXperror);
+    ASSERT_EQ(compile("local kept\nlocal reset = \"init\"\non foo\nend foo\n"), PS_NORMAL)
+        << errors(KXperror);
     KXVarref *ref = nullptr;
     ASSERT_EQ(object->list.findvar(KXString("kept"), &ref), PS_NORMAL);
     ref->variable->value.assign_string(KXString("survives"));
@@ -693,7 +762,8 @@ TEST_F(HandlersTest, PreserveVariablesKeepsUninitialisedScriptLocals)
 
     bool old = KXpreservevariables;
     KXpreservevariables = true;
-    ASSERT_EQ(compile("local reset = \"init\"\nlocal kept\non foo\nend foo\n"), PS_NORMAL) << errors(KXperror);
+    ASSERT_EQ(compile("local reset = \"init\"\nlocal kept\non foo\nend foo\n"), PS_NORMAL)
+        << errors(KXperror);
     KXpreservevariables = old;
     ASSERT_EQ(object->list.findvar(KXString("kept"), &ref), PS_NORMAL);
     EXPECT_EQ(text(ref->variable), "survives");
