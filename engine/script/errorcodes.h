@@ -317,7 +317,8 @@
     X(PE_VARREF_SUBSCRIPT, 442) /* too many subscripts, or one that does not parse */ \
     X(PE_VARREF_NORB, 443) /* no "]" after a subscript */ \
     X(PE_PASS_PRIVATE, 472) \
-    X(PE_BEGINSENDS_NOWITH, 473)
+    X(PE_BEGINSENDS_NOWITH, 473) \
+    X(PE_NOT_BUILT, 1000) /* an operator form that is not built yet, with its word */
 
 // clang-format on
 

@@ -518,14 +518,14 @@ Parse_stat KXIs::parse(KXScriptPoint &sp, bool)
             rank = OR_RELATION;
             return PS_NORMAL;
         }
-        // "is within" is not part of this operator's vocabulary yet; without this it would
-        // silently compare with a value read from the word.
+        // "is within" is not built yet; without this it would silently compare with a value
+        // read from the word.
         if (te->type == TT_FUNCTION && te->which == F_WITHIN) {
-            return KXE_parseerror(PE_IS_NOVALIDTYPE, sp);
+            return KXE_parseerror(PE_NOT_BUILT, sp);
         }
     } else if (sp.lookup(SP_VALIDATION, te) == PS_NORMAL) {
         // Neither are the type tests ("is a") and "is among".
-        return KXE_parseerror(PE_IS_NOVALIDTYPE, sp);
+        return KXE_parseerror(PE_NOT_BUILT, sp);
     }
     sp.backup();
     return PS_NORMAL;
@@ -552,5 +552,8 @@ Parse_stat KXThere::parse(KXScriptPoint &sp, bool)
     if (sp.skip_token(SP_FACTOR, TT_BINOP, O_IS) != PS_NORMAL) {
         return KXE_parseerror(PE_THERE_NOTIS, sp);
     }
-    return KXE_parseerror(PE_THERE_BADOBJECT, sp);
+    // The existence tests are not built yet.
+    if (KXperror != nullptr)
+        KXperror->add(PE_NOT_BUILT, line, column, "there");
+    return PS_ERROR;
 }

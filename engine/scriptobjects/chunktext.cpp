@@ -130,7 +130,7 @@ Exec_stat KXChunk::eval(KXExecPoint &ep)
         }
     } else if (url != nullptr && !hasobjectpart()) {
         // Fetching URLs is not linked into the engine yet.
-        KXE_execerror(EE_CHUNK_BADCONTAINER, line, column);
+        KXE_execerror(EE_NOT_BUILT, line, column, "url");
         return ES_ERROR;
     } else {
         KXObject *optr = nullptr;
@@ -144,8 +144,8 @@ Exec_stat KXChunk::eval(KXExecPoint &ep)
             if (optr->getprop(parid, P_TEXT, ep, KXString(), false) != ES_NORMAL)
                 return ES_ERROR;
         } else if (type == CT_FIELD) {
-            // Field text is not available yet: the field counts as missing.
-            KXE_execerror(EE_CHUNK_NOOBJECT, line, column);
+            // Field text is not built yet.
+            KXE_execerror(EE_NOT_BUILT, line, column, "field");
             return ES_ERROR;
         } else {
             KXE_execerror(EE_CHUNK_NOTEXTOBJECT, line, column);
@@ -285,7 +285,7 @@ Exec_stat KXChunk::set(KXExecPoint &ep, Preposition_type ptype)
     if (destvar == nullptr) {
         if (url != nullptr)
             // Storing into URLs is not linked into the engine yet.
-            KXE_execerror(EE_CHUNK_CANTSETDEST, line, column);
+            KXE_execerror(EE_NOT_BUILT, line, column, "url");
         else
             return setobject(this, ep, ptype);
         return ES_ERROR;
@@ -371,8 +371,8 @@ Exec_stat setobject(KXChunk *ref, KXExecPoint &ep, Preposition_type ptype)
     }
     Chunk_term type = optr->gettype();
     if (type == CT_FIELD) {
-        // Field text is not available yet: the field counts as missing.
-        KXE_execerror(EE_CHUNK_NODESTINATION, ref->line, ref->column);
+        // Field text is not built yet.
+        KXE_execerror(EE_NOT_BUILT, ref->line, ref->column, "field");
         return ES_ERROR;
     }
     if (!hastextproperty(type)) {
@@ -450,8 +450,8 @@ Exec_stat KXChunk::del(KXExecPoint &ep)
     Chunk_term type = optr->gettype();
     if (istextchunk()) {
         if (type == CT_FIELD) {
-            // Field text is not available yet: the field counts as missing.
-            KXE_execerror(EE_CHUNK_NOOBJECT, line, column);
+            // Field text is not built yet.
+            KXE_execerror(EE_NOT_BUILT, line, column, "field");
             return ES_ERROR;
         }
         if (type != CT_BUTTON) {
@@ -510,8 +510,8 @@ bool KXChunk::select(KXExecPoint &ep, Preposition_type ptype, bool text, bool fi
     }
     Chunk_term type = optr->gettype();
     if (type == CT_FIELD || type == CT_BUTTON) {
-        // Field text and button menus are not available yet: the object counts as missing.
-        KXE_execerror(EE_CHUNK_NOOBJECT, line, column);
+        // Field text and button menus are not built yet.
+        KXE_execerror(EE_NOT_BUILT, line, column, type == CT_FIELD ? "field" : "button");
         return false;
     }
     KXE_execerror(EE_CHUNK_NOTEXT, line, column);
@@ -528,7 +528,10 @@ bool KXChunk::marktextchunk(KXExecPoint &ep, KXField *&fptr, uint32_t &parid, ui
         KXE_execerror(EE_CHUNK_NOOBJECT, line, column);
         return false;
     }
-    // Field text is not available yet: a field counts as missing.
-    KXE_execerror(optr->gettype() == CT_FIELD ? EE_CHUNK_NOOBJECT : EE_CHUNK_NOTEXT, line, column);
+    // Field text is not built yet.
+    if (optr->gettype() == CT_FIELD)
+        KXE_execerror(EE_NOT_BUILT, line, column, "field");
+    else
+        KXE_execerror(EE_CHUNK_NOTEXT, line, column);
     return false;
 }

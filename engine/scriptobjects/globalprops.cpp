@@ -1990,9 +1990,9 @@ struct SettingIndex {
 };
 
 // The error of an unbuilt setting names the property.
-Exec_stat unbuilterror(uint16_t code, const KXProperty &p, const KXSetting &row)
+Exec_stat unbuilterror(const KXProperty &p, const KXSetting &row)
 {
-    return KXE_execerror(code, p.line, p.column, row.name);
+    return KXE_execerror(EE_NOT_BUILT, p.line, p.column, row.name);
 }
 
 } // namespace
@@ -2026,7 +2026,7 @@ Exec_stat KXProperty::evalglobal(KXExecPoint &ep)
     if ((row->flags & SF_GETUNBUILT) != 0) {
         if (row->get != nullptr && row->get(*this, ep) != ES_NORMAL)
             return ES_ERROR;
-        return unbuilterror(EE_PROPERTY_CANTGET, *this, *row);
+        return unbuilterror(*this, *row);
     }
     if (row->get != nullptr)
         return row->get(*this, ep);
@@ -2062,7 +2062,7 @@ Exec_stat KXProperty::setglobal(KXExecPoint &ep)
     if ((row->flags & SF_SETUNBUILT) != 0) {
         if (row->set != nullptr && row->set(*this, ep) != ES_NORMAL)
             return ES_ERROR;
-        return unbuilterror(EE_PROPERTY_CANTSET, *this, *row);
+        return unbuilterror(*this, *row);
     }
     if (row->set != nullptr)
         return row->set(*this, ep);

@@ -1,11 +1,21 @@
-// Error lists: line format, the first error position, the error lock and thrown texts.
+// Error lists: line format, the first error position, the error lock and thrown texts; the
+// shared helpers that add to the lists; the not-built error of parts the engine lacks.
 
+#include "card.h"
+#include "chunk.h"
 #include "error.h"
+#include "execpoint.h"
+#include "field.h"
 #include "scriptcontext.h"
 #include "scriptpoint.h"
+#include "stack.h"
+
+#include "support/objecttree.h"
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <memory>
 #include <string>
 
 namespace
@@ -242,4 +252,119 @@ TEST_F(ErrorTest, TokenAtTheStartOfAFreshLexer)
     KXError e;
     e.add(99, sp);
     EXPECT_EQ(text(e), "99,0,1,abcde");
+}
+
+// The helpers add one line to their list and give the failure status; without a list they add
+// nothing and still fail.
+TEST_F(ErrorTest, HelpersAddOneLineAndFail)
+{
+    KXError perror, eerror;
+    KXError *oldp = KXperror, *olde = KXeerror;
+    KXperror = &perror;
+    KXeerror = &eerror;
+
+    KXScriptPoint sp(nullptr, nullptr, "put x");
+    Symbol_type type;
+    ASSERT_EQ(sp.next(type), PS_NORMAL);
+    EXPECT_EQ(KXE_parseerror(PE_PUT_BADEXP, sp), PS_ERROR);
+    EXPECT_EQ(text(perror), "301,1,1,put");
+
+    EXPECT_EQ(KXE_execerror(EE_PUT_BADEXP, 4, 2), ES_ERROR);
+    EXPECT_EQ(KXE_execerror(EE_HANDLER_BADSTATEMENT, 5, 3, KXString("go", 2)), ES_ERROR);
+    EXPECT_EQ(KXE_execerror(EE_NOT_BUILT, 6, 1, "url"), ES_ERROR);
+    EXPECT_EQ(text(eerror), "465,4,2\n241,5,3,go\n1000,6,1,url");
+
+    // A value as the token: text as it is, a number formatted first, no token for an array or
+    // no value.
+    eerror.clear();
+    KXExecPoint ep;
+    ep.copysvalue("abc", 3);
+    KXE_execerror(EE_SET_BADEXP, 1, 1, ep);
+    ep.setnvalue(2.5);
+    KXE_execerror(EE_SET_BADEXP, 2, 1, ep);
+    ep.clear();
+    KXE_execerror(EE_SET_BADEXP, 3, 1, ep);
+    EXPECT_EQ(text(eerror), "534,1,1,abc\n534,2,1,2.5\n534,3,1");
+
+    KXperror = nullptr;
+    KXeerror = nullptr;
+    EXPECT_EQ(KXE_parseerror(PE_PUT_BADEXP, sp), PS_ERROR);
+    EXPECT_EQ(KXE_execerror(EE_PUT_BADEXP, 1, 1), ES_ERROR);
+    EXPECT_EQ(KXE_execerror(EE_PUT_BADEXP, 1, 1, ep), ES_ERROR);
+    KXperror = oldp;
+    KXeerror = olde;
+}
+
+namespace
+{
+
+// A stack whose current card holds one field: the field exists, but its text is not built.
+class NotBuiltField : public ::testing::Test
+{
+  protected:
+    KXStack *stack = nullptr;
+    std::deque<std::string> scripts;
+
+    void SetUp() override
+    {
+        KXlockmessages = true;
+        kxtest::openengine(false);
+        stack = kxtest::liststack("Main");
+        KXdefaultstackptr = stack;
+        KXCard *card = kxtest::numberedcards(stack, 1)[0];
+        KXField *field = new KXField;
+        field->setname_cstring("notes");
+        stack->appendcontrol(field);
+        card->newcontrol(field, false);
+    }
+    void TearDown() override { kxtest::closeengine(false); }
+
+    std::unique_ptr<KXChunk> parse(const char *text)
+    {
+        scripts.emplace_back(text);
+        KXScriptPoint sp(stack, nullptr, scripts.back().c_str());
+        auto ref = std::make_unique<KXChunk>(0);
+        EXPECT_EQ(ref->parse(sp, false), PS_NORMAL) << text;
+        KXeerror->clear();
+        return ref;
+    }
+
+    // The first line of the execution error list: its code and its token.
+    std::string first()
+    {
+        std::string all = text(*KXeerror);
+        std::string line = all.substr(0, all.find('\n'));
+        return line.substr(0, line.find(',')) + " " + line.substr(line.rfind(',') + 1);
+    }
+};
+
+} // namespace
+
+// Reading, putting into, deleting from and selecting the text of a field that exists give the
+// not-built error naming the field, not "no such object".
+TEST_F(NotBuiltField, FieldTextGivesTheNotBuiltError)
+{
+    KXExecPoint ep(stack);
+    EXPECT_EQ(parse("field 1")->eval(ep), ES_ERROR);
+    EXPECT_EQ(first(), "1000 field");
+
+    KXeerror->clear();
+    ep.copysvalue("x", 1);
+    EXPECT_EQ(parse("field \"notes\"")->set(ep, PT_INTO), ES_ERROR);
+    EXPECT_EQ(first(), "1000 field");
+
+    KXeerror->clear();
+    EXPECT_EQ(parse("line 1 of field 1")->del(ep), ES_ERROR);
+    EXPECT_EQ(first(), "1000 field");
+
+    KXeerror->clear();
+    KXField *fptr = nullptr;
+    uint32_t parid = 0, start = 0, end = 0;
+    EXPECT_FALSE(parse("char 1 of field 1")->marktextchunk(ep, fptr, parid, start, end));
+    EXPECT_EQ(first(), "1000 field");
+
+    // A field that does not exist is still a missing control (89), then no such object (77).
+    KXeerror->clear();
+    EXPECT_EQ(parse("field 2")->eval(ep), ES_ERROR);
+    EXPECT_EQ(kxtest::codes(KXeerror), "89 77");
 }

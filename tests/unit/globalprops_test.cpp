@@ -186,14 +186,14 @@ TEST_F(GlobalPropsTest, UnbuiltSettingsFailNamingThemselves)
         const char *seterror;
     };
     const UnbuiltCase cases[] = {
-        {P_UMASK, "18", "456,7,3,umask", "449,7,3,umask"},
-        {P_RECENTCARDS, "x", "456,7,3,recentcards", "448,7,3,x"},
-        {P_RECENTNAMES, "x", "456,7,3,recentnames", "448,7,3,x"},
-        {P_COLORMAP, "x", "456,7,3,colormap", "416,7,3"},
-        {P_PRINTMARGINS, "1,2,3,4", "456,7,3,printmargins", "449,7,3,printmargins"},
-        {P_PRINTERNAME, "lp", "456,7,3,printername", "449,7,3,printername"},
-        {P_PRINTPAGENUMBER, "1", "456,7,3,printpagenumber", "448,7,3,1"},
-        {P_CLIPBOARDDATA, "x", "456,7,3,clipboarddata", "449,7,3,clipboarddata"},
+        {P_UMASK, "18", "1000,7,3,umask", "1000,7,3,umask"},
+        {P_RECENTCARDS, "x", "1000,7,3,recentcards", "448,7,3,x"},
+        {P_RECENTNAMES, "x", "1000,7,3,recentnames", "448,7,3,x"},
+        {P_COLORMAP, "x", "1000,7,3,colormap", "416,7,3"},
+        {P_PRINTMARGINS, "1,2,3,4", "1000,7,3,printmargins", "1000,7,3,printmargins"},
+        {P_PRINTERNAME, "lp", "1000,7,3,printername", "1000,7,3,printername"},
+        {P_PRINTPAGENUMBER, "1", "1000,7,3,printpagenumber", "448,7,3,1"},
+        {P_CLIPBOARDDATA, "x", "1000,7,3,clipboarddata", "1000,7,3,clipboarddata"},
     };
     for (const UnbuiltCase &c : cases) {
         KXProperty p;

@@ -819,27 +819,31 @@ TEST_F(ParsedOperatorsTest, ParseErrors)
 
 TEST_F(ParsedOperatorsTest, TypeMembershipAndExistenceFormsAreNotParsed)
 {
-    // The type tests, "among", "within" and "there is" are refused with a parse error rather
-    // than read as a comparison with a word.
+    // The type tests, "among", "within" and "there is" are not built: a parse error that says so
+    // and names the word, rather than a comparison with a word or a real error's number.
     const struct {
-        const char *script, *code;
+        const char *script, *code, *token;
     } cases[] = {
-        {"1 is a number", "206,"},
-        {"1 is an integer", "206,"},
-        {"1 is not a number", "206,"},
-        {"\"b\" is among the items of \"a,b\"", "206,"},
-        {"\"1,1\" is within \"0,0,5,5\"", "206,"},
-        {"\"1,1\" is not within \"0,0,5,5\"", "206,"},
-        {"there is a file \"x\"", "418,"},
-        {"there is not a stack \"x\"", "418,"},
-        {"1 and there is a folder \"y\"", "418,"},
-        {"there \"x\"", "417,"},
-        {"there", "417,"},
+        {"1 is a number", "1000", "a"},
+        {"1 is an integer", "1000", "an"},
+        {"1 is not a number", "1000", "a"},
+        {"\"b\" is among the items of \"a,b\"", "1000", "among"},
+        {"\"1,1\" is within \"0,0,5,5\"", "1000", "within"},
+        {"\"1,1\" is not within \"0,0,5,5\"", "1000", "within"},
+        {"there is a file \"x\"", "1000", "there"},
+        {"there is not a stack \"x\"", "1000", "there"},
+        {"1 and there is a folder \"y\"", "1000", "there"},
+        {"there \"x\"", "417", nullptr},
+        {"there", "417", nullptr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.script);
         EXPECT_EQ(Run(c.script), "<parse>");
-        EXPECT_EQ(ParseErrors().substr(0, 4), c.code) << ParseErrors();
+        const std::string errors = ParseErrors();
+        const std::string first = errors.substr(0, errors.find('\n'));
+        EXPECT_EQ(first.substr(0, first.find(',')), c.code) << errors;
+        if (c.token != nullptr)
+            EXPECT_EQ(first.substr(first.rfind(',') + 1), c.token) << errors;
     }
     // The plain forms still parse.
     EXPECT_EQ(Run("\"a\" is \"A\""), "true");
