@@ -15,6 +15,7 @@
 #include "parentscript.h"
 #include "scriptcontext.h"
 #include "stack.h"
+#include "startup.h"
 #include "variable.h"
 
 #include <gtest/gtest.h>
@@ -219,14 +220,10 @@ class World : public ::testing::Test
   protected:
     KXStack *home = nullptr;
 
+    // Every test starts from the engine's initial state, whatever ran before it.
     void SetUp() override
     {
-        KXmessagemessages = false;
-        KXnusing = 0;
-        KXusing = nullptr;
-        KXlockscreen = 0;
-        KXmodifierstate = 0;
-        KXnavigationarrows = true;
+        KXresetglobals();
         openscripting();
         home = newstack("Home", KXdispatcher);
         KXdispatcher->appendstack(home);
