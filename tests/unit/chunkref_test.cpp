@@ -52,6 +52,13 @@ class ChunkParseTest : public ::testing::Test
         handler = std::make_unique<KXHandler>(HT_MESSAGE);
     }
     void TearDown() override { KXexplicitvariables = false; }
+    // The lists made for the suite go with it: the next suite makes its own.
+    static void TearDownTestSuite()
+    {
+        delete KXperror;
+        delete KXeerror;
+        KXperror = KXeerror = nullptr;
+    }
 
     // Parses one reference from text inside a handler being compiled; the lexer stays for
     // inspection of what follows.

@@ -16,6 +16,15 @@ namespace {
 class Services : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { KXS_init(); }
+    // The standard streams' headers that start-up made (the files themselves stay open), so that
+    // a repeated run starts afresh without losing them.
+    static void TearDownTestSuite()
+    {
+        for (IO_header **stream : {&IO_stdin, &IO_stdout, &IO_stderr}) {
+            delete *stream;
+            *stream = nullptr;
+        }
+    }
 };
 
 TEST_F(Services, StandardStreamsExist)

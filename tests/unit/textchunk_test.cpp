@@ -163,6 +163,12 @@ class TextChunk : public ::testing::Test
             KXeerror = new KXError;
         KXeerror->clear();
     }
+    // The list goes with the test: the object tests make their own.
+    void TearDown() override
+    {
+        delete KXeerror;
+        KXeerror = nullptr;
+    }
 
     std::string read(const std::string &text, const std::string &desc, char itemdel = ',', char linedel = '\n')
     {
