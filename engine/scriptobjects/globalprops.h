@@ -37,9 +37,9 @@ enum Setting_flags : uint8_t {
     SF_OBJECT = 1,      // belongs to an object when "of" follows (the lockScreen of stack 1)
     SF_READONLY = 2,    // setting it is error 448 with the value
     SF_IGNORED = 4,     // setting it succeeds and changes nothing
-    SF_GETUNBUILT = 8,  // its subsystem is not built: reading it is error 456 naming it
+    SF_GETUNBUILT = 8,  // its subsystem is not built: reading it is the not-built error naming it
     SF_SETUNBUILT = 16, // its subsystem is not built: once the row's setter has checked the
-                        // value, setting it is error 449 naming it
+                        // value, setting it is the not-built error naming it
 };
 
 typedef Exec_stat (*Setting_get)(KXProperty &p, KXExecPoint &ep);
