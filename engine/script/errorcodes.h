@@ -183,7 +183,7 @@
     X(EE_SETTING_DRAGACTION, 637) \
     X(EE_SETTING_DRAGIMAGEOFFSET, 638) \
     X(EE_SETTING_DRAGDELTA, 639) \
-    X(EE_NOT_BUILT, 1000) /* a command or function word whose class is not built yet; the word follows */
+    X(EE_NOT_BUILT, 1000) /* a part that is not built yet (a command or function word, a setting, field text, URLs); the word follows */
 
 // Parse errors.
 #define KX_PARSE_ERRORS(X) \
