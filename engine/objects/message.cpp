@@ -19,6 +19,7 @@
 #include "parentscript.h"
 #include "scriptcontext.h"
 #include "stack.h"
+#include "uidc.h"
 #include "variable.h"
 
 #include <cstdio>
@@ -112,6 +113,9 @@ void writeerrorline(KXError *list)
         list->geterrorloc(line, column);
     fprintf(stderr, "%s: Script execution error at line %d, column %d\n", KXcmd != nullptr ? KXcmd : "", line,
             column);
+    // A script that failed must not report success to the shell; a later quit sets its own code.
+    if (KXretcode == 0)
+        KXretcode = 1;
 }
 
 } // namespace
