@@ -568,7 +568,9 @@ TEST_F(PutGetTest, QuitAsksTheDefaultCardFirst)
         auto quit = compileok<KXQuit>("quit 4");
         EXPECT_EQ(quit->exec(ep), ES_NORMAL);
         EXPECT_EQ(KXquit != 0, c.quits) << c.answer;
-        EXPECT_EQ(KXretcode, c.quits ? 4 : 0) << c.answer;
+        // A failing shutDownRequest handler reports its error at the top, which without a user
+        // interface makes the exit code 1; a refused quit sets no code of its own.
+        EXPECT_EQ(KXretcode, c.quits ? 4 : (c.answer == ES_ERROR ? 1 : 0)) << c.answer;
         EXPECT_EQ(g_sent.size(), c.quits ? 2u : 1u) << c.answer;
     }
 }
