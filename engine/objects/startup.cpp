@@ -332,6 +332,12 @@ int X_main_loop()
     while (true) {
         if (KXquit)
             return KXquit;
+        // A termination request that stopped a running script is served before the loop decides
+        // that nothing is left to run.
+        if (KXtermrequests > 0) {
+            KXscreen->siguser();
+            continue;
+        }
         if (KXappwin == 0 && KXscreen->getnmessages() == 0 && KXstacks->isempty()) {
             if (KXdefaultstackptr != nullptr && KXdefaultstackptr->getcurcard() != nullptr)
                 KXdefaultstackptr->getcurcard()->message(KXM_shut_down, nullptr, true, true);

@@ -678,6 +678,9 @@ Exec_stat KXRepeat::iterate(KXExecPoint &ep, bool &done)
         KXE_execerror(EE_REPEAT_ABORT, line, column);
         return ES_ERROR;
     }
+    // So does a termination request, as an exit to top.
+    if (KXU_terminating())
+        return ES_NORMAL;
     if (debugging()) {
         trace(ep, line, column);
         if (KXexitall)

@@ -176,6 +176,9 @@ Exec_stat KXComref::exec(KXExecPoint &ep)
         KXE_execerror(EE_HANDLER_ABORT, line, column);
         return ES_ERROR;
     }
+    // A termination request ends the running handlers as an exit to top does.
+    if (KXU_terminating())
+        return ES_NORMAL;
     if (resolution == CR_UNRESOLVED) {
         handler = findprivate(callingobject(ep), HT_MESSAGE, name);
         resolution = handler != nullptr ? CR_PRIVATE : CR_MESSAGEPATH;

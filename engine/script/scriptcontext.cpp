@@ -2,6 +2,7 @@
 #include "scriptcontext.h"
 
 #include "error.h"
+#include "osservices.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -258,4 +259,12 @@ void KXU_restoreprops(const KXSaveprops &sp)
     KXerrorptr = sp.errorptr;
     KXerrorlockptr = sp.errorlockptr;
     KXexitall = sp.exitall;
+}
+
+bool KXU_terminating()
+{
+    if (KXtermrequests <= 0)
+        return false;
+    KXexitall = true;
+    return true;
 }

@@ -95,6 +95,9 @@ int32_t KXU_any(int32_t n);
 
 void KXU_saveprops(KXSaveprops &sp);
 void KXU_restoreprops(const KXSaveprops &sp);
+// True when a termination request (SIGTERM) waits to be served. The exit-to-top flag is then set,
+// so the running handlers end as an exit to top ends them; the main loop serves the request.
+bool KXU_terminating();
 
 void KXU_watchcursor(KXStack *stack, bool force);
 void KXU_unwatchcursor(KXStack *stack, bool force);
