@@ -215,12 +215,14 @@ void KXVariableArray::taketable(KXVariableArray *other)
     other->dimensions = 0;
 }
 
-void KXVariableArray::getkeys(KXExecPoint &ep) const
+Exec_stat KXVariableArray::getkeys(KXExecPoint &ep) const
 {
     ep.clear();
     if (table == nullptr || nfilled == 0)
-        return;
+        return ES_NORMAL;
     char *out = ep.getbuffer(keysize);
+    if (out == nullptr)
+        return ES_ERROR;
     uint32_t length = 0;
     for (uint32_t i = 0; i < tablesize; i++)
         for (const KXHashentry *e = table[i]; e != nullptr; e = e->next) {
@@ -229,6 +231,7 @@ void KXVariableArray::getkeys(KXExecPoint &ep) const
             out[length++] = '\n';
         }
     ep.setsvalue(KXString(out, length - 1));
+    return ES_NORMAL;
 }
 
 void KXVariableArray::getkeys(char **keys, uint32_t max) const

@@ -60,7 +60,7 @@ class KXVariableArray
     // Moves other's table, counts and extents here; other keeps no table and dimensions 0.
     void taketable(KXVariableArray *other);
     // The keys one a line, LF between, in table order.
-    void getkeys(KXExecPoint &ep) const;
+    Exec_stat getkeys(KXExecPoint &ep) const;
     // At most max key addresses (NUL-terminated, owned by the elements) in table order.
     void getkeys(char **keys, uint32_t max) const;
     // Iteration in table order: start with index 0 and entry null.

@@ -22,9 +22,6 @@ const uint16_t chunkmark::positionerrors[B_COUNT] = {EE_CHUNK_BADLINE, EE_CHUNK_
 namespace
 {
 
-// The longest text that marking with force may build (lengths and counts stay 32-bit signed).
-constexpr int64_t MAX_TEXT = INT32_MAX;
-
 // White space as the C library sees it in the "C" locale, whatever the process locale is.
 inline bool iswhite(char c)
 {
@@ -443,11 +440,16 @@ bool markbounds(KXExecPoint &ep, const Bounds *b, uint32_t &rstart, uint32_t &re
             }
         }
         if (force && missing > 0) {
-            if ((int64_t)ep.getsvalue().length + missing > MAX_TEXT) {
+            // The delimiters are bounded by the longest text a value may hold.
+            if ((int64_t)ep.getsvalue().length + missing > (int64_t)KX_MAX_TEXT_LENGTH) {
+                KXExecPoint::nomemory();
                 code = positionerrors[kind];
                 return false;
             }
-            ep.fill(start, del, (uint32_t)missing);
+            if (ep.fill(start, del, (uint32_t)missing) != ES_NORMAL) {
+                code = positionerrors[kind];
+                return false;
+            }
             start += (uint32_t)missing;
             end += (uint32_t)missing;
         }

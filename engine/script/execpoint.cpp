@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace
 {
@@ -28,6 +29,12 @@ inline void movebytes(void *d, const void *s, size_t n)
 {
     if (n)
         memmove(d, s, n);
+}
+
+// new[] that gives null instead of throwing when memory runs out.
+inline char *allocate(uint32_t size)
+{
+    return new (std::nothrow) char[size];
 }
 
 inline bool within(const char *p, const char *base, uint32_t size)
@@ -120,12 +127,22 @@ void KXExecPoint::freearray()
     ownsarray = false;
 }
 
+void KXExecPoint::nomemory()
+{
+    KXE_execerror(EE_NOMEMORY, 0, 0);
+}
+
 char *KXExecPoint::getbuffer(uint32_t n)
 {
     if (buffersize < n) {
+        char *b = n <= KX_MAX_TEXT_LENGTH ? allocate(roundup(n)) : nullptr;
+        if (b == nullptr) {
+            nomemory();
+            return nullptr;
+        }
         delete[] buffer;
+        buffer = b;
         buffersize = roundup(n);
-        buffer = new char[buffersize];
     }
     return buffer;
 }
@@ -144,7 +161,7 @@ void KXExecPoint::clear()
     svalue.set(buffer, 0);
 }
 
-void KXExecPoint::copysvalue(const char *s, uint32_t l)
+Exec_stat KXExecPoint::copysvalue(const char *s, uint32_t l)
 {
     KX_EP_CHECK(this);
     if (within(s, buffer, buffersize)) {
@@ -152,11 +169,14 @@ void KXExecPoint::copysvalue(const char *s, uint32_t l)
         memmove(buffer, s, l);
     } else {
         char *b = getbuffer(l);
+        if (b == nullptr && l != 0)
+            return ES_ERROR;
         if (l)
             memcpy(b, s, l);
     }
     svalue.set(buffer, l);
     format = VF_STRING;
+    return ES_NORMAL;
 }
 
 void KXExecPoint::grabbuffer(char *b, uint32_t l)
@@ -178,7 +198,7 @@ void KXExecPoint::grabbuffer(char *b, uint32_t l)
     format = VF_STRING;
 }
 
-void KXExecPoint::grabsvalue()
+Exec_stat KXExecPoint::grabsvalue()
 {
     KX_EP_CHECK(this);
     tos();
@@ -189,19 +209,23 @@ void KXExecPoint::grabsvalue()
         } else {
             const char *s = svalue.sptr;
             char *b = getbuffer(l);
+            if (b == nullptr && l != 0)
+                return ES_ERROR;
             if (l)
                 memcpy(b, s, l);
         }
         svalue.set(buffer, l);
     }
+    return ES_NORMAL;
 }
 
-void KXExecPoint::grab()
+Exec_stat KXExecPoint::grab()
 {
     if (format == VF_ARRAY)
         grabarray();
     else if (format != VF_NUMBER)
-        grabsvalue();
+        return grabsvalue();
+    return ES_NORMAL;
 }
 
 void KXExecPoint::grabarray()
@@ -230,6 +254,10 @@ void KXExecPoint::setarray(KXVariableValue *v, bool owns)
 void KXExecPoint::setint(int32_t i)
 {
     char *b = getbuffer(16);
+    if (b == nullptr) {
+        setnvalue(i); // the text is made when asked for
+        return;
+    }
     char *e = std::to_chars(b, b + 16, i).ptr;
     svalue.set(b, (uint32_t)(e - b));
     nvalue = i;
@@ -239,6 +267,10 @@ void KXExecPoint::setint(int32_t i)
 void KXExecPoint::setuint(uint32_t u)
 {
     char *b = getbuffer(16);
+    if (b == nullptr) {
+        setnvalue(u);
+        return;
+    }
     char *e = std::to_chars(b, b + 16, u).ptr;
     svalue.set(b, (uint32_t)(e - b));
     nvalue = u;
@@ -388,7 +420,7 @@ void KXExecPoint::setnumberformat()
     KXU_setnumberformat(text, nfwidth, nftrailing, nfforce);
 }
 
-void KXExecPoint::lower()
+Exec_stat KXExecPoint::lower()
 {
     KX_EP_CHECK(this);
     tos();
@@ -397,23 +429,29 @@ void KXExecPoint::lower()
     // The source may lie in the buffer at or after its start: a forward pass is safe, and
     // getbuffer keeps the buffer when it already holds the text.
     unsigned char *d = (unsigned char *)(within(svalue.sptr, buffer, buffersize) ? buffer : getbuffer(l));
+    if (d == nullptr && l != 0)
+        return ES_ERROR;
     for (uint32_t i = 0; i < l; i++)
         d[i] = KXlowercasingtable[s[i]];
     svalue.set(buffer, l);
     format = VF_STRING;
+    return ES_NORMAL;
 }
 
-void KXExecPoint::upper()
+Exec_stat KXExecPoint::upper()
 {
     KX_EP_CHECK(this);
     tos();
     uint32_t l = svalue.length;
     const unsigned char *s = (const unsigned char *)svalue.sptr;
     unsigned char *d = (unsigned char *)(within(svalue.sptr, buffer, buffersize) ? buffer : getbuffer(l));
+    if (d == nullptr && l != 0)
+        return ES_ERROR;
     for (uint32_t i = 0; i < l; i++)
         d[i] = KXuppercasingtable[s[i]];
     svalue.set(buffer, l);
     format = VF_STRING;
+    return ES_NORMAL;
 }
 
 void KXExecPoint::substring(uint32_t start, uint32_t end)
@@ -438,12 +476,18 @@ void KXExecPoint::tail(uint32_t n)
     format = VF_STRING;
 }
 
-void KXExecPoint::growfor(uint32_t newlength)
+bool KXExecPoint::growfor(uint64_t newlength)
 {
     uint32_t l = svalue.length;
     if (buffersize < newlength) {
-        uint32_t size = roundup(newlength);
-        char *b = new char[size];
+        // Lengths are computed in 64 bits by the callers, so a sum past the limit is seen here
+        // instead of wrapping to a small buffer.
+        char *b = newlength <= KX_MAX_TEXT_LENGTH ? allocate(roundup((uint32_t)newlength)) : nullptr;
+        if (b == nullptr) {
+            nomemory();
+            return false;
+        }
+        uint32_t size = roundup((uint32_t)newlength);
         if (l)
             memcpy(b, svalue.sptr, l);
         delete[] buffer;
@@ -453,9 +497,10 @@ void KXExecPoint::growfor(uint32_t newlength)
         memmove(buffer, svalue.sptr, l);
     }
     svalue.set(buffer, l);
+    return true;
 }
 
-void KXExecPoint::concat(const KXString &s, Exec_concat ec, bool first)
+Exec_stat KXExecPoint::concat(const KXString &s, Exec_concat ec, bool first)
 {
     KX_EP_CHECK(this);
     if (format == VF_NUMBER)
@@ -465,14 +510,25 @@ void KXExecPoint::concat(const KXString &s, Exec_concat ec, bool first)
     // Text appended from the own buffer would move under our feet: copy it aside first.
     char *aside = nullptr;
     KXString text = s;
+    uint32_t l = svalue.length;
+    uint64_t newlength = (uint64_t)l + text.length + (ec != EC_NONE && !first ? 1 : 0);
+    if (newlength > KX_MAX_TEXT_LENGTH) {
+        nomemory();
+        return ES_ERROR;
+    }
     if (text.length && within(text.sptr, buffer, buffersize)) {
-        aside = new char[text.length];
+        aside = allocate(text.length);
+        if (aside == nullptr) {
+            nomemory();
+            return ES_ERROR;
+        }
         memcpy(aside, text.sptr, text.length);
         text.sptr = aside;
     }
-    uint32_t l = svalue.length;
-    uint64_t newlength = (uint64_t)l + text.length + (ec != EC_NONE && !first ? 1 : 0);
-    growfor((uint32_t)newlength);
+    if (!growfor(newlength)) {
+        delete[] aside;
+        return ES_ERROR;
+    }
     char *p = buffer + l;
     if (!first) {
         switch (ec) {
@@ -499,23 +555,24 @@ void KXExecPoint::concat(const KXString &s, Exec_concat ec, bool first)
     delete[] aside;
     svalue.set(buffer, (uint32_t)(p - buffer));
     format = VF_STRING;
+    return ES_NORMAL;
 }
 
-void KXExecPoint::concat(int32_t n, Exec_concat ec, bool first)
+Exec_stat KXExecPoint::concat(int32_t n, Exec_concat ec, bool first)
 {
     char tmp[16];
     char *e = std::to_chars(tmp, tmp + sizeof(tmp), n).ptr;
-    concat(KXString(tmp, (uint32_t)(e - tmp)), ec, first);
+    return concat(KXString(tmp, (uint32_t)(e - tmp)), ec, first);
 }
 
-void KXExecPoint::concat(uint32_t n, Exec_concat ec, bool first)
+Exec_stat KXExecPoint::concat(uint32_t n, Exec_concat ec, bool first)
 {
     char tmp[16];
     char *e = std::to_chars(tmp, tmp + sizeof(tmp), n).ptr;
-    concat(KXString(tmp, (uint32_t)(e - tmp)), ec, first);
+    return concat(KXString(tmp, (uint32_t)(e - tmp)), ec, first);
 }
 
-void KXExecPoint::insert(const KXString &s, uint32_t start, uint32_t end)
+Exec_stat KXExecPoint::insert(const KXString &s, uint32_t start, uint32_t end)
 {
     KX_EP_CHECK(this);
     tos();
@@ -524,8 +581,16 @@ void KXExecPoint::insert(const KXString &s, uint32_t start, uint32_t end)
         end = l;
     if (start > end)
         start = end;
-    uint32_t newlength = l + s.length - (end - start);
-    bool inplace = buffer != nullptr && buffersize >= newlength;
+    uint64_t grown = (uint64_t)l + s.length - (end - start);
+    if (grown > KX_MAX_TEXT_LENGTH) {
+        nomemory();
+        return ES_ERROR;
+    }
+    uint32_t newlength = (uint32_t)grown;
+    bool fits = buffer != nullptr && buffersize >= newlength;
+    bool textinbuffer =
+        buffer != nullptr && s.length && s.sptr < buffer + buffersize && s.sptr + s.length > buffer;
+    bool inplace = fits;
     if (inplace) {
         // Neither piece may lie in the part of the buffer being written.
         const char *limit = buffer + newlength;
@@ -538,11 +603,21 @@ void KXExecPoint::insert(const KXString &s, uint32_t start, uint32_t end)
         movebytes(buffer, svalue.sptr, start);
         movebytes(buffer + start, s.sptr, s.length);
         movebytes(buffer + start + s.length, svalue.sptr + end, l - end);
+    } else if (fits && !textinbuffer && (l == 0 || within(svalue.sptr, buffer, buffersize))) {
+        // The value already lies in the buffer (a chunk put into a long text): it is rearranged
+        // where it is rather than copied to a second buffer of the same size.
+        movebytes(buffer, svalue.sptr, l);
+        movebytes(buffer + start + s.length, buffer + end, l - end);
+        movebytes(buffer + start, s.sptr, s.length);
     } else {
         uint32_t size = roundup(newlength);
         if (size < buffersize)
             size = buffersize;
-        char *b = new char[size];
+        char *b = allocate(size);
+        if (b == nullptr) {
+            nomemory();
+            return ES_ERROR;
+        }
         movebytes(b, svalue.sptr, start);
         movebytes(b + start, s.sptr, s.length);
         movebytes(b + start + s.length, svalue.sptr + end, l - end);
@@ -552,22 +627,25 @@ void KXExecPoint::insert(const KXString &s, uint32_t start, uint32_t end)
     }
     svalue.set(buffer, newlength);
     format = VF_STRING;
+    return ES_NORMAL;
 }
 
-void KXExecPoint::fill(uint32_t pos, char c, uint32_t n)
+Exec_stat KXExecPoint::fill(uint32_t pos, char c, uint32_t n)
 {
     KX_EP_CHECK(this);
     tos();
     uint32_t l = svalue.length;
     if (pos > l)
         pos = l;
-    growfor(l + n);
+    if (!growfor((uint64_t)l + n))
+        return ES_ERROR;
     if (n) {
         movebytes(buffer + pos + n, buffer + pos, l - pos);
         memset(buffer + pos, c, n);
     }
     svalue.set(buffer, l + n);
     format = VF_STRING;
+    return ES_NORMAL;
 }
 
 char *KXExecPoint::pad(char c, uint32_t n)
@@ -577,7 +655,8 @@ char *KXExecPoint::pad(char c, uint32_t n)
     if (format != VF_STRING && format != VF_BOTH)
         svalue.set(buffer, 0);
     uint32_t l = svalue.length;
-    growfor(l + n);
+    if (!growfor((uint64_t)l + n))
+        return nullptr;
     if (n)
         memset(buffer + l, c, n);
     svalue.set(buffer, l + n);
@@ -588,7 +667,8 @@ char *KXExecPoint::pad(char c, uint32_t n)
 char *KXExecPoint::getcstring()
 {
     Value_format oldformat = format == VF_NUMBER ? VF_BOTH : format;
-    pad('\0', 1);
+    if (pad('\0', 1) == nullptr)
+        return nullptr;
     svalue.length--;
     // The text is unchanged: a value that was both stays both.
     if (oldformat == VF_BOTH)
@@ -596,9 +676,10 @@ char *KXExecPoint::getcstring()
     return buffer;
 }
 
-void KXExecPoint::texttobinary()
+Exec_stat KXExecPoint::texttobinary()
 {
-    grabsvalue();
+    if (grabsvalue() != ES_NORMAL)
+        return ES_ERROR;
     char *s = buffer;
     uint32_t l = svalue.length;
     uint32_t j = 0;
@@ -615,15 +696,18 @@ void KXExecPoint::texttobinary()
     }
     svalue.set(buffer, j);
     format = VF_STRING;
+    return ES_NORMAL;
 }
 
-void KXExecPoint::binarytotext()
+Exec_stat KXExecPoint::binarytotext()
 {
-    grabsvalue();
+    if (grabsvalue() != ES_NORMAL)
+        return ES_ERROR;
     uint32_t l = svalue.length;
     for (uint32_t i = 0; i < l; i++)
         if (buffer[i] == '\n')
             buffer[i] = '\r';
     svalue.set(buffer, l);
     format = VF_STRING;
+    return ES_NORMAL;
 }

@@ -158,15 +158,20 @@ class KXExecPoint
     void setrowdel(char c) { rowdel = c; }
 
     // ---- buffer and value operations ----
-    // The own buffer with room for at least n bytes (contents not kept when it grows).
+    // The operations that build text fail with the out-of-memory error (added to the execution
+    // error list) when the text would pass KX_MAX_TEXT_LENGTH or memory runs out; the value is
+    // then left as it was.
+
+    // The own buffer with room for at least n bytes (contents not kept when it grows); null when
+    // it cannot grow, the old buffer being kept.
     char *getbuffer(uint32_t n);
     bool usingbuffer() const;
     void clear();
-    void copysvalue(const char *s, uint32_t l);
+    Exec_stat copysvalue(const char *s, uint32_t l);
     // Takes ownership of a new[] buffer of l bytes; it becomes the string value.
     void grabbuffer(char *b, uint32_t l);
-    void grabsvalue();
-    void grab();
+    Exec_stat grabsvalue();
+    Exec_stat grab();
     void grabarray();
     void setarray(KXVariableValue *v, bool owns);
     void setint(int32_t i);
@@ -190,22 +195,27 @@ class KXExecPoint
     // numberFormat from the string value.
     void setnumberformat();
 
-    void lower();
-    void upper();
+    Exec_stat lower();
+    Exec_stat upper();
     void substring(uint32_t start, uint32_t end);
     void tail(uint32_t n);
-    void concat(const KXString &s, Exec_concat ec, bool first);
-    void concat(int32_t n, Exec_concat ec, bool first);
-    void concat(uint32_t n, Exec_concat ec, bool first);
-    void insert(const KXString &s, uint32_t start, uint32_t end);
-    void fill(uint32_t pos, char c, uint32_t n);
+    Exec_stat concat(const KXString &s, Exec_concat ec, bool first);
+    Exec_stat concat(int32_t n, Exec_concat ec, bool first);
+    Exec_stat concat(uint32_t n, Exec_concat ec, bool first);
+    Exec_stat insert(const KXString &s, uint32_t start, uint32_t end);
+    Exec_stat fill(uint32_t pos, char c, uint32_t n);
+    // The address of the first added byte, or null when the text cannot grow.
     char *pad(char c, uint32_t n);
+    // Null when the text cannot grow by its terminating NUL.
     char *getcstring();
-    void texttobinary();
-    void binarytotext();
+    Exec_stat texttobinary();
+    Exec_stat binarytotext();
     // reverse: 8-bit text to UTF-16; otherwise UTF-16 (native order, length in bytes) to 8-bit.
     // native: the Mac Roman system converter; otherwise UTF-8.
-    void dounicodetomultibyte(bool native, bool reverse);
+    Exec_stat dounicodetomultibyte(bool native, bool reverse);
+
+    // Adds the out-of-memory error without a position (the failing statement adds its own).
+    static void nomemory();
 
     // Consistency of format and fields (and, for both, of text and number). Always true in
     // release builds; see KX_EP_CHECK.
@@ -213,8 +223,9 @@ class KXExecPoint
 
   private:
     void freearray();
-    // Makes buffer hold the current text (wherever it lies) with room for newlength bytes.
-    void growfor(uint32_t newlength);
+    // Makes buffer hold the current text (wherever it lies) with room for newlength bytes; false
+    // (with the out-of-memory error) when newlength passes the limit or memory runs out.
+    bool growfor(uint64_t newlength);
     Exec_stat setdel(char &del, uint16_t l, uint16_t p);
 };
 

@@ -6,6 +6,7 @@
 #include "charset.h"
 
 #include <cstring>
+#include <new>
 
 namespace
 {
@@ -21,7 +22,7 @@ const uint8_t kNativeCharset = 1;
 
 } // namespace
 
-void KXExecPoint::dounicodetomultibyte(bool native, bool reverse)
+Exec_stat KXExecPoint::dounicodetomultibyte(bool native, bool reverse)
 {
     KX_EP_CHECK(this);
     tos();
@@ -43,15 +44,28 @@ void KXExecPoint::dounicodetomultibyte(bool native, bool reverse)
             if (reverse)
                 size = UTF8ToUnicode(s, l, nullptr, 0);
             else if (l >= 2) {
-                uint16_t *units = new uint16_t[l / 2];
+                uint16_t *units = new (std::nothrow) uint16_t[l / 2];
+                if (units == nullptr) {
+                    nomemory();
+                    return ES_ERROR;
+                }
                 memcpy(units, s, (l / 2) * 2);
                 size = UnicodeToUTF8(units, l & ~1u, nullptr, 0);
                 delete[] units;
             }
         }
     }
+    // Text of at most the limit grows at most threefold, so the measured size has not wrapped.
+    if (size > KX_MAX_TEXT_LENGTH) {
+        nomemory();
+        return ES_ERROR;
+    }
     uint32_t capacity = roundup(size);
-    char *b = new char[capacity];
+    char *b = new (std::nothrow) char[capacity];
+    if (b == nullptr) {
+        nomemory();
+        return ES_ERROR;
+    }
     uint32_t made = 0;
     if (size != 0) {
         if (native) {
@@ -60,14 +74,24 @@ void KXExecPoint::dounicodetomultibyte(bool native, bool reverse)
             else
                 KXU_unicodetomultibyte(s, l, b, capacity, made, kNativeCharset);
         } else if (reverse) {
-            uint16_t *units = new uint16_t[capacity / 2 + 1];
+            uint16_t *units = new (std::nothrow) uint16_t[capacity / 2 + 1];
+            if (units == nullptr) {
+                delete[] b;
+                nomemory();
+                return ES_ERROR;
+            }
             made = UTF8ToUnicode(s, l, units, capacity);
             if (made > capacity)
                 made = 0;
             memcpy(b, units, made);
             delete[] units;
         } else {
-            uint16_t *units = new uint16_t[l / 2];
+            uint16_t *units = new (std::nothrow) uint16_t[l / 2];
+            if (units == nullptr) {
+                delete[] b;
+                nomemory();
+                return ES_ERROR;
+            }
             memcpy(units, s, (l / 2) * 2);
             made = UnicodeToUTF8(units, l & ~1u, b, (int32_t)capacity);
             delete[] units;
@@ -80,4 +104,5 @@ void KXExecPoint::dounicodetomultibyte(bool native, bool reverse)
     buffersize = capacity;
     svalue.set(buffer, made);
     format = VF_STRING;
+    return ES_NORMAL;
 }

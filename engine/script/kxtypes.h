@@ -4,6 +4,11 @@
 
 #include <cstdint>
 
+// The longest text a value may hold, in bytes. Lengths and offsets are 32-bit and the chunk code
+// counts in signed 32-bit, so a text that would grow past this gives the out-of-memory error
+// instead of wrapping.
+constexpr uint32_t KX_MAX_TEXT_LENGTH = INT32_MAX;
+
 enum Exec_stat {
     ES_ERROR = 0,
     ES_NORMAL = 1,

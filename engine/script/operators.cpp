@@ -111,10 +111,12 @@ Exec_stat evaltextpair(const KXExpression *node, KXExecPoint &ep, KXExpression *
         KXE_execerror(firsterr, node->line, node->column);
         return ES_ERROR;
     }
-    if (ep.getformat() == VF_ARRAY)
+    if (ep.getformat() == VF_ARRAY) {
         ep.clear();
-    else
-        ep.grabsvalue();
+    } else if (ep.grabsvalue() != ES_NORMAL) {
+        KXE_execerror(firsterr, node->line, node->column);
+        return ES_ERROR;
+    }
     KXExecPoint ep2(ep);
     if (second == nullptr || second->eval(ep2) != ES_NORMAL) {
         KXE_execerror(seconderr, node->line, node->column);
@@ -371,10 +373,17 @@ Exec_stat KXArithmetic::eval(KXExecPoint &ep)
 Exec_stat KXJoin::eval(KXExecPoint &ep)
 {
     // The left text becomes the exec point's own before the right operand runs.
-    return evaltextpair(this, ep, left, lefterr, right, righterr, [&](KXExecPoint &ep2) {
+    Exec_stat joined = ES_NORMAL;
+    Exec_stat stat = evaltextpair(this, ep, left, lefterr, right, righterr, [&](KXExecPoint &ep2) {
         KXString r = textof(ep2);
-        ep.concat(r, sep == ' ' ? EC_SPACE : (sep == ',' ? EC_COMMA : EC_NONE), false);
+        joined = ep.concat(r, sep == ' ' ? EC_SPACE : (sep == ',' ? EC_COMMA : EC_NONE), false);
     });
+    if (stat == ES_NORMAL && joined != ES_NORMAL) {
+        // The joined text would be longer than a value may hold, or memory ran out.
+        KXE_execerror(righterr, line, column);
+        return ES_ERROR;
+    }
+    return stat;
 }
 
 Exec_stat KXComparison::eval(KXExecPoint &ep)

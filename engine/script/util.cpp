@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 void KXU_lower(char *dest, const KXString &s)
 {
@@ -513,7 +514,7 @@ IO_stat KXU_dofakewrite(char *&buffer, uint32_t &length, const void *data, uint3
 {
     uint64_t add = (uint64_t)size * count;
     uint64_t newlength = (uint64_t)length + add;
-    if (newlength > UINT32_MAX)
+    if (newlength > KX_MAX_TEXT_LENGTH)
         return IO_ERROR;
     if (add == 0)
         return IO_NORMAL;
@@ -551,13 +552,17 @@ inline int b64value(unsigned char c)
 
 } // namespace
 
-void KXU_base64encode(KXExecPoint &ep)
+Exec_stat KXU_base64encode(KXExecPoint &ep)
 {
     const KXString s = ep.getsvalue();
     const unsigned char *in = (const unsigned char *)s.sptr;
     const uint32_t n = s.length;
     uint64_t size = (uint64_t)n * 4 / 3 + n / 54 + 5;
-    char *out = new char[size];
+    char *out = size <= KX_MAX_TEXT_LENGTH ? new (std::nothrow) char[size] : nullptr;
+    if (out == nullptr) {
+        KXExecPoint::nomemory();
+        return ES_ERROR;
+    }
     uint64_t o = 0;
     uint32_t linechars = 0;
     for (uint32_t i = 0; i < n; i += 3) {
@@ -583,6 +588,7 @@ void KXU_base64encode(KXExecPoint &ep)
         ep.clear();
     } else
         ep.grabbuffer(out, (uint32_t)o);
+    return ES_NORMAL;
 }
 
 void KXU_base64decode(KXExecPoint &ep)
@@ -673,18 +679,28 @@ inline int hexvalue(unsigned char c)
 
 } // namespace
 
-void KXU_urlencode(KXExecPoint &ep)
+Exec_stat KXU_urlencode(KXExecPoint &ep)
 {
     const UrlTable &table = url_table();
     const KXString s = ep.getsvalue();
     const unsigned char *in = (const unsigned char *)s.sptr;
     uint64_t size = (uint64_t)s.length + (s.length + 1) / 4 + 1;
-    char *out = new char[size];
+    char *out = new (std::nothrow) char[size];
+    if (out == nullptr) {
+        KXExecPoint::nomemory();
+        return ES_ERROR;
+    }
     uint64_t o = 0;
     for (uint32_t i = 0; i < s.length; i++) {
         if (size - o < 7) {
             uint64_t nsize = size + size / 4 + 7;
-            char *n = new char[nsize];
+            // The encoded text is no longer than a value may hold.
+            char *n = o + 7 <= KX_MAX_TEXT_LENGTH ? new (std::nothrow) char[nsize] : nullptr;
+            if (n == nullptr) {
+                delete[] out;
+                KXExecPoint::nomemory();
+                return ES_ERROR;
+            }
             memcpy(n, out, (size_t)o);
             delete[] out;
             out = n;
@@ -693,12 +709,18 @@ void KXU_urlencode(KXExecPoint &ep)
         for (const char *c = table.codes[in[i]]; *c; c++)
             out[o++] = *c;
     }
+    if (o > KX_MAX_TEXT_LENGTH) {
+        delete[] out;
+        KXExecPoint::nomemory();
+        return ES_ERROR;
+    }
     if (o == 0) {
         // An empty result: the exec point keeps its own (possibly absent) buffer.
         delete[] out;
         ep.clear();
     } else
         ep.grabbuffer(out, (uint32_t)o);
+    return ES_NORMAL;
 }
 
 void KXU_urldecode(KXExecPoint &ep)

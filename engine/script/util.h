@@ -76,7 +76,7 @@ uint64_t KXU_fakecapacity(uint64_t length);
 
 // Base64 (standard alphabet, "=" padding, a line feed after every 72 characters) and URL
 // encoding of the exec point's value; results replace the value.
-void KXU_base64encode(KXExecPoint &ep);
+Exec_stat KXU_base64encode(KXExecPoint &ep);
 void KXU_base64decode(KXExecPoint &ep);
-void KXU_urlencode(KXExecPoint &ep);
+Exec_stat KXU_urlencode(KXExecPoint &ep);
 void KXU_urldecode(KXExecPoint &ep);

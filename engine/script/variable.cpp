@@ -96,8 +96,9 @@ bool KXVariableValue::copy(const KXVariableValue &other)
         if (other.svalue.length != 0) {
             buffer = (char *)malloc(other.svalue.length);
             if (buffer == nullptr) {
+                // Out of memory: the copy is the empty text.
                 format = VF_STRING;
-                break;
+                return false;
             }
             memcpy(buffer, other.svalue.sptr, other.svalue.length);
             buffersize = other.svalue.length;
@@ -356,6 +357,16 @@ static uint32_t appendcapacity(uint64_t newlength, bool hadbuffer)
     return (uint32_t)capacity;
 }
 
+// Out of memory while appending: the error is reported once and the running script is aborted.
+static Exec_stat appendfailed()
+{
+    if (!KXabortscript) {
+        KXE_execerror(EE_NOMEMORY, 0, 0);
+        KXabortscript = true;
+    }
+    return ES_ERROR;
+}
+
 Exec_stat KXVariableValue::append(KXExecPoint &ep)
 {
     KX_VV_CHECK(this);
@@ -379,11 +390,14 @@ Exec_stat KXVariableValue::append(KXExecPoint &ep)
 
     uint32_t oldlength = svalue.length;
     uint64_t newlength = (uint64_t)oldlength + added.length;
+    // A text past the longest a value may hold is refused like memory that runs out.
+    if (newlength > KX_MAX_TEXT_LENGTH)
+        return appendfailed();
     bool fits = buffer != nullptr && svalue.sptr == buffer && newlength <= buffersize;
     if (fits) {
         memmove(buffer + oldlength, added.sptr, added.length);
     } else {
-        uint32_t capacity = newlength > UINT32_MAX ? 0 : appendcapacity(newlength, buffer != nullptr);
+        uint32_t capacity = appendcapacity(newlength, buffer != nullptr);
         // When the text starts the buffer, the buffer is grown with realloc (in place when the
         // allocator can, keeping every byte of the old capacity); added text lying in the old
         // buffer is found again at the same offset.
@@ -404,13 +418,8 @@ Exec_stat KXVariableValue::append(KXExecPoint &ep)
             }
         }
         char *newbuffer = capacity != 0 ? (char *)malloc(capacity) : nullptr;
-        if (newbuffer == nullptr) {
-            if (!KXabortscript) {
-                KXE_execerror(EE_NOMEMORY, 0, 0);
-                KXabortscript = true;
-            }
-            return ES_ERROR;
-        }
+        if (newbuffer == nullptr)
+            return appendfailed();
         // The added text may lie in the old buffer: copy both before freeing it.
         if (oldlength != 0)
             memcpy(newbuffer, svalue.sptr, oldlength);

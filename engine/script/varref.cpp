@@ -251,6 +251,7 @@ Exec_stat KXVarref::set(KXExecPoint &ep, bool after)
         if (target->append(ep) != ES_NORMAL)
             return ES_ERROR;
     } else if (!target->assign(ep)) {
+        KXExecPoint::nomemory();
         return ES_ERROR;
     }
     var->synchronize(ep, true);

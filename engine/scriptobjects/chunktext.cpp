@@ -79,22 +79,21 @@ Exec_stat storeobjecttext(KXChunk *ref, KXObject *optr, uint32_t parid, KXExecPo
     return ES_NORMAL;
 }
 
-// Replaces [start, end) of ep's text by value, or inserts it before or after that range.
-void changetext(KXExecPoint &ep, const KXString &value, Preposition_type ptype, uint32_t start, uint32_t end)
+// Replaces [start, end) of ep's text by value, or inserts it before or after that range; fails
+// when the text would be longer than a value may hold or memory runs out.
+Exec_stat changetext(KXExecPoint &ep, const KXString &value, Preposition_type ptype, uint32_t start,
+                     uint32_t end)
 {
     switch (ptype) {
     case PT_BEFORE:
-        ep.insert(value, start, start);
-        break;
+        return ep.insert(value, start, start);
     case PT_INTO:
-        ep.insert(value, start, end);
-        break;
+        return ep.insert(value, start, end);
     case PT_AFTER:
-        ep.insert(value, end, end);
-        break;
+        return ep.insert(value, end, end);
     default:
         fprintf(stderr, "KXChunk: ERROR bad prep in gets\n");
-        break;
+        return ES_NORMAL;
     }
 }
 
@@ -343,8 +342,7 @@ Exec_stat KXChunk::set(KXExecPoint &ep, Preposition_type ptype)
         var->synchronize(sep, true);
         return ES_NORMAL;
     }
-    changetext(cep, v, ptype, start, end);
-    if (destvar->set(cep) != ES_NORMAL) {
+    if (changetext(cep, v, ptype, start, end) != ES_NORMAL || destvar->set(cep) != ES_NORMAL) {
         KXE_execerror(EE_CHUNK_CANTSETDEST, line, column);
         return ES_ERROR;
     }
@@ -406,7 +404,10 @@ Exec_stat setobject(KXChunk *ref, KXExecPoint &ep, Preposition_type ptype)
     uint32_t start, end;
     if (!markedit(ref, cep, b, true, false, start, end))
         return ES_ERROR;
-    changetext(cep, ep.getsvalue(), ptype, start, end);
+    if (changetext(cep, ep.getsvalue(), ptype, start, end) != ES_NORMAL) {
+        KXE_execerror(EE_CHUNK_CANTSETDEST, ref->line, ref->column);
+        return ES_ERROR;
+    }
     return storeobjecttext(ref, optr, parid, cep);
 }
 
@@ -434,8 +435,7 @@ Exec_stat KXChunk::del(KXExecPoint &ep)
             return ES_ERROR;
         if (start == end)
             return ES_NORMAL;
-        cep.insert(KXString("", 0), start, end);
-        if (destvar->set(cep) != ES_NORMAL) {
+        if (cep.insert(KXString("", 0), start, end) != ES_NORMAL || destvar->set(cep) != ES_NORMAL) {
             KXE_execerror(EE_CHUNK_CANTSETDEST, line, column);
             return ES_ERROR;
         }
@@ -474,7 +474,10 @@ Exec_stat KXChunk::del(KXExecPoint &ep)
             return ES_ERROR;
         if (start == end)
             return ES_NORMAL;
-        cep.insert(KXString("", 0), start, end);
+        if (cep.insert(KXString("", 0), start, end) != ES_NORMAL) {
+            KXE_execerror(EE_CHUNK_CANTSETDEST, line, column);
+            return ES_ERROR;
+        }
         return storeobjecttext(this, optr, parid, cep);
     }
     // The object itself: detached now, freed by the main loop.

@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -624,5 +627,105 @@ TEST_F(ExecPointTest, InvariantsHoldThroughOperations)
     EXPECT_DEATH(ep.ntos(), "invariant");
     ep.setboth(S("3.5"), 3.5);
     EXPECT_TRUE(ep.checkinvariants());
+#endif
+}
+
+TEST_F(ExecPointTest, InsertRearrangesATextAlreadyInTheBuffer)
+{
+    // A chunk put into a long text: the text is grown once and the insertion is made where it
+    // lies, not in a second buffer of the same size.
+    KXExecPoint ep;
+    ep.copysvalue("a,b", 3);
+    ASSERT_EQ(ep.fill(3, ',', 100), ES_NORMAL);
+    const char *grown = ep.getbufferptr();
+    ASSERT_EQ(ep.insert(S("xy"), 50, 51), ES_NORMAL);
+    EXPECT_EQ(ep.getbufferptr(), grown);
+    EXPECT_EQ(str(ep), "a,b" + std::string(47, ',') + "xy" + std::string(52, ','));
+    ep.tail(3);
+    ASSERT_EQ(ep.insert(S("<"), 0, 0), ES_NORMAL);
+    EXPECT_EQ(ep.getbufferptr(), grown);
+    EXPECT_EQ(str(ep), "<" + std::string(47, ',') + "xy" + std::string(52, ','));
+}
+
+TEST_F(ExecPointTest, TextsPastTheLimitFailWithoutWrapping)
+{
+    // Lengths only: the long texts are never read, the check comes first. A length near 2^32
+    // once wrapped to a small buffer and the copy ran past it.
+    static const char bytes[4] = "xyz";
+    const uint32_t over = KX_MAX_TEXT_LENGTH - 2; // with "abc": one past the limit
+    const uint32_t wraps = UINT32_MAX - 1;        // with "abc": wraps to 1 in 32 bits
+    struct Case {
+        const char *name;
+        bool (*op)(KXExecPoint &, uint32_t);
+    } cases[] = {
+        {"concat", [](KXExecPoint &ep,
+                      uint32_t n) { return ep.concat(KXString(bytes, n), EC_NONE, false) == ES_NORMAL; }},
+        {"concat with separator",
+         [](KXExecPoint &ep, uint32_t n) {
+             return ep.concat(KXString(bytes, n - 1), EC_RETURN, false) == ES_NORMAL;
+         }},
+        {"insert",
+         [](KXExecPoint &ep, uint32_t n) { return ep.insert(KXString(bytes, n), 1, 1) == ES_NORMAL; }},
+        {"fill", [](KXExecPoint &ep, uint32_t n) { return ep.fill(1, ',', n) == ES_NORMAL; }},
+        {"pad", [](KXExecPoint &ep, uint32_t n) { return ep.pad('.', n) != nullptr; }},
+        {"getbuffer",
+         [](KXExecPoint &ep, uint32_t n) {
+             return ep.getbuffer(n == KX_MAX_TEXT_LENGTH - 2 ? KX_MAX_TEXT_LENGTH + 1 : UINT32_MAX) !=
+                    nullptr;
+         }},
+    };
+    for (const Case &c : cases) {
+        for (uint32_t n : {over, wraps}) {
+            KXeerror->clear();
+            KXExecPoint ep;
+            ep.copysvalue("abc", 3);
+            EXPECT_FALSE(c.op(ep, n)) << c.name << " " << n;
+            // The value is left as it was and the failure is the out-of-memory error.
+            EXPECT_EQ(str(ep), "abc") << c.name << " " << n;
+            EXPECT_EQ(errors(), "1,0,0") << c.name << " " << n;
+        }
+    }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KX_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KX_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// Limits this process's address space to what it uses now and a little more, as a memory limit
+// set by the user would.
+static void limitmemory(size_t extra)
+{
+    long pages = 0;
+    FILE *f = fopen("/proc/self/statm", "r");
+    if (f == nullptr || fscanf(f, "%ld", &pages) != 1)
+        _exit(90);
+    fclose(f);
+    struct rlimit rl;
+    rl.rlim_cur = rl.rlim_max = (rlim_t)pages * (rlim_t)sysconf(_SC_PAGESIZE) + extra;
+    if (setrlimit(RLIMIT_AS, &rl) != 0)
+        _exit(91);
+}
+
+TEST_F(ExecPointTest, AllocationFailureIsAnExecutionError)
+{
+#ifdef KX_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#else
+    // Under a memory limit a text of 1 GB cannot be made: an error, not an exception.
+    EXPECT_EXIT(
+        {
+            limitmemory(64u << 20);
+            KXExecPoint ep;
+            ep.copysvalue("abc", 3);
+            bool failed = ep.fill(1, ',', 1u << 30) == ES_ERROR && ep.pad('.', 1u << 30) == nullptr &&
+                          ep.concat(KXString("x", 1), EC_NONE, false) == ES_NORMAL && str(ep) == "abcx";
+            const KXString &e = KXeerror->getsvalue();
+            _exit(failed && std::string(e.sptr, e.length) == "1,0,0\n1,0,0" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 #endif
 }

@@ -18,11 +18,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -70,7 +74,7 @@ KXExpression *position(const std::string &word)
 
 Chunk_term ordinal(const std::string &w)
 {
-    static const char *const words[] = {"first", "second", "third",   "fourth", "fifth",
+    static const char *const words[] = {"first", "second",  "third",  "fourth", "fifth",
                                         "sixth", "seventh", "eighth", "ninth",  "tenth"};
     for (int i = 0; i < 10; i++)
         if (w == words[i])
@@ -103,9 +107,9 @@ void addcomponents(KXChunk &ch, const std::string &desc)
             i++;
         }
         const std::string &kind = w[i++];
-        ref->otype = kind == "line"   ? CT_LINE
-                     : kind == "item" ? CT_ITEM
-                     : kind == "word" ? CT_WORD
+        ref->otype = kind == "line"    ? CT_LINE
+                     : kind == "item"  ? CT_ITEM
+                     : kind == "word"  ? CT_WORD
                      : kind == "token" ? CT_TOKEN
                                        : CT_CHARACTER;
         if (ord == CT_UNDEFINED) {
@@ -119,9 +123,9 @@ void addcomponents(KXChunk &ch, const std::string &desc)
         }
         if (i < w.size() && w[i] == "of")
             i++;
-        KXCRef **slot = ref->otype == CT_LINE   ? &ch.cline
-                        : ref->otype == CT_ITEM ? &ch.item
-                        : ref->otype == CT_WORD ? &ch.word
+        KXCRef **slot = ref->otype == CT_LINE    ? &ch.cline
+                        : ref->otype == CT_ITEM  ? &ch.item
+                        : ref->otype == CT_WORD  ? &ch.word
                         : ref->otype == CT_TOKEN ? &ch.token
                                                  : &ch.character;
         delete *slot;
@@ -170,7 +174,8 @@ class TextChunk : public ::testing::Test
         KXeerror = nullptr;
     }
 
-    std::string read(const std::string &text, const std::string &desc, char itemdel = ',', char linedel = '\n')
+    std::string read(const std::string &text, const std::string &desc, char itemdel = ',',
+                     char linedel = '\n')
     {
         auto ch = textchunk(text, desc);
         KXExecPoint ep;
@@ -191,7 +196,10 @@ class TextChunk : public ::testing::Test
         return ch;
     }
 
-    void setvar(const std::string &text) { var.value.assign_string(KXString(text.data(), (uint32_t)text.size())); }
+    void setvar(const std::string &text)
+    {
+        var.value.assign_string(KXString(text.data(), (uint32_t)text.size()));
+    }
     std::string getvar()
     {
         KXExecPoint ep;
@@ -213,8 +221,8 @@ TEST_F(TextChunk, ReadsLinesAndItems)
         {"a,b,c", "item -1", "c"},
         {"a,b", "item 0", ""},
         {"a,b", "item 5", ""},
-        {"a,b,c", "item 2.5", "c"},   // rounds half away from zero
-        {"a,b,c", "item -1.5", "b"},  // -2 from the end
+        {"a,b,c", "item 2.5", "c"},  // rounds half away from zero
+        {"a,b,c", "item -1.5", "b"}, // -2 from the end
         {"a,b,c,d,e", "item 2 to 4", "b,c,d"},
         {"a,b,c,d,e", "item -3 to -2", "c,d"},
         {"a,b,c", "item 2 to 100", "b,c"},
@@ -302,10 +310,12 @@ TEST_F(TextChunk, ReadsTokensAsTheLexerMakesThem)
 TEST_F(TextChunk, ReadsChars)
 {
     const ReadCase cases[] = {
-        {"abc", "char 2 to 100", "bc"}, {"abc", "char -1", "c"},     {"abc", "char -10", ""},
-        {"abc", "char 0", ""},          {"abc", "char 4", ""},       {"abc", "char 2 to 1", ""},
-        {"abc", "char -2 to -1", "bc"}, {"abc", "char -5 to 2", "ab"}, {"abc", "last char", "c"},
-        {"", "char 1", ""},             {"abcd", "middle char", "c"},
+        {"abc", "char 2 to 100", "bc"}, {"abc", "char -1", "c"},
+        {"abc", "char -10", ""},        {"abc", "char 0", ""},
+        {"abc", "char 4", ""},          {"abc", "char 2 to 1", ""},
+        {"abc", "char -2 to -1", "bc"}, {"abc", "char -5 to 2", "ab"},
+        {"abc", "last char", "c"},      {"", "char 1", ""},
+        {"abcd", "middle char", "c"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(read(c.text, c.chunk), c.expected) << c.chunk << " of \"" << c.text << "\"";
@@ -514,12 +524,9 @@ struct ErrorCase {
 TEST_F(TextChunk, PositionErrors)
 {
     const ErrorCase cases[] = {
-        {"item 'x'", {66, 67, 83, 82}},
-        {"line 'x'", {66, 68, 83, 82}},
-        {"word 'x'", {66, 75, 83, 82}},
-        {"token 'x'", {66, 74, 83, 82}},
-        {"char 'x'", {66, 64, 83, 82}},
-        {"char 'x' to 2", {71, 64, 83, 82}},
+        {"item 'x'", {66, 67, 83, 82}},      {"line 'x'", {66, 68, 83, 82}},
+        {"word 'x'", {66, 75, 83, 82}},      {"token 'x'", {66, 74, 83, 82}},
+        {"char 'x'", {66, 64, 83, 82}},      {"char 'x' to 2", {71, 64, 83, 82}},
         {"char 1 to 'y'", {70, 64, 83, 82}},
     };
     for (const auto &c : cases) {
@@ -671,6 +678,58 @@ TEST_F(TextChunk, FailedPutLeavesTheVariable)
     EXPECT_EQ(codes(KXeerror), (std::vector<int>{66, 67, 83}));
 }
 
+TEST_F(TextChunk, ForcedPositionPastTheLongestTextFails)
+{
+    // The delimiters that item 3000000000 would need make a text longer than a value may hold.
+    setvar("a,b");
+    auto ch = varchunk("item 3000000000");
+    KXExecPoint ep;
+    ep.copysvalue("1", 1);
+    EXPECT_EQ(ch->set(ep, PT_INTO), ES_ERROR);
+    EXPECT_EQ(getvar(), "a,b");
+    std::vector<int> got = codes(KXeerror);
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_EQ(std::vector<int>(got.begin(), got.begin() + 3), (std::vector<int>{1, 67, 83}));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KX_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KX_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+TEST_F(TextChunk, ForcedPositionFarPastTheTextFailsWhenMemoryRunsOut)
+{
+#ifdef KX_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#else
+    // item 2000000000 needs 2 GB of delimiters; under a memory limit that is an execution error
+    // (it once threw out of the engine) and the variable keeps its text.
+    EXPECT_EXIT(
+        {
+            long pages = 0;
+            FILE *f = fopen("/proc/self/statm", "r");
+            if (f == nullptr || fscanf(f, "%ld", &pages) != 1)
+                _exit(90);
+            fclose(f);
+            struct rlimit rl;
+            rl.rlim_cur = rl.rlim_max = (rlim_t)pages * (rlim_t)sysconf(_SC_PAGESIZE) + (256u << 20);
+            if (setrlimit(RLIMIT_AS, &rl) != 0)
+                _exit(91);
+            setvar("a,b");
+            auto ch = varchunk("item 2000000000");
+            KXExecPoint ep;
+            ep.copysvalue("1", 1);
+            bool failed = ch->set(ep, PT_INTO) == ES_ERROR && getvar() == "a,b";
+            std::vector<int> got = codes(KXeerror);
+            _exit(failed && got.size() >= 3 && got[0] == 1 && got[1] == 67 && got[2] == 83 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+#endif
+}
+
 TEST_F(TextChunk, PutIntoAnObjectThatCannotBeFound)
 {
     KXChunk ch(1);
@@ -803,8 +862,8 @@ TEST_F(TextChunkObjects, ObjectsWithoutTextAndMissingObjects)
         const char *text;
         int expected;
     } cases[] = {
-        {"card 2", 94},          // a card has no text to read
-        {"field 1", 77},         // no such object
+        {"card 2", 94},  // a card has no text to read
+        {"field 1", 77}, // no such object
         {"item 2 of card 9", 77},
     };
     for (const auto &c : cases) {

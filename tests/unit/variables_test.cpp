@@ -4,6 +4,7 @@
 #include "error.h"
 #include "execpoint.h"
 #include "scriptpoint.h"
+#include "stream.h"
 #include "variable.h"
 #include "varref.h"
 
@@ -231,6 +232,29 @@ TEST(Value, AppendGrowsGeometricallyAndKeepsText)
     ep.setsvalue(w.svalue);
     w.append(ep);
     EXPECT_EQ(text(w.svalue), "abab");
+}
+
+TEST(Value, AppendPastTheLongestTextFails)
+{
+    // put after that would make the text longer than a value may hold: the out-of-memory error,
+    // reported once, and the text as it was. Only the length of the long text is looked at.
+    if (KXeerror == nullptr)
+        KXeerror = new KXError;
+    KXeerror->clear();
+    KXabortscript = false;
+    static const char bytes[] = "x";
+    KXVariableValue v;
+    v.assign_string(KXString("abc", 3));
+    KXExecPoint ep;
+    ep.setsvalue(KXString(bytes, KX_MAX_TEXT_LENGTH - 2));
+    EXPECT_EQ(v.append(ep), ES_ERROR);
+    ep.setsvalue(KXString(bytes, UINT32_MAX - 1));
+    EXPECT_EQ(v.append(ep), ES_ERROR);
+    EXPECT_EQ(std::string(v.svalue.sptr, v.svalue.length), "abc");
+    const KXString &e = KXeerror->getsvalue();
+    EXPECT_EQ(std::string(e.sptr, e.length), "1,0,0");
+    KXabortscript = false;
+    KXeerror->clear();
 }
 
 TEST(Value, AppendArrayElementToItsOwnArray)
