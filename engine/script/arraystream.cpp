@@ -37,9 +37,17 @@ enum {
 // exhaust the machine stack.
 const uint32_t kMaxNesting = 1024;
 
-// A stream's element count only sizes the table; a corrupt count must not make a huge one. Beyond
-// this the table is sized by the elements actually read.
-const uint32_t kMaxSizingHint = 1u << 16;
+// The smallest element record: type, size and the key's NUL.
+const uint32_t kMinRecord = 6;
+
+// A stream's element count only sizes the table, and a corrupt count must not make a huge one: a
+// count is believed only as far as the bytes left could hold that many elements, and only within
+// a budget shared by every table of one read, so that all the tables sized from counts together
+// hold no more buckets than the whole input could hold elements. Beyond that a table is sized by
+// the elements actually read.
+struct Sizing {
+    uint64_t budget;
+};
 
 // Text payloads are read in steps of this size, so a corrupt length cannot make a huge
 // allocation before the stream runs out.
@@ -103,9 +111,10 @@ IO_stat readtext(KXObjectInputStream &stream, uint32_t length, char *&r_text)
     return IO_NORMAL;
 }
 
-IO_stat loadarray(KXVariableArray &array, KXObjectInputStream &stream, bool merge, uint32_t depth);
+IO_stat loadarray(KXVariableArray &array, KXObjectInputStream &stream, bool merge, uint32_t depth,
+                  Sizing &sizing);
 
-IO_stat loadentry(KXObjectInputStream &stream, KXHashentry *&r_entry, uint32_t depth)
+IO_stat loadentry(KXObjectInputStream &stream, KXHashentry *&r_entry, uint32_t depth, Sizing &sizing)
 {
     r_entry = nullptr;
     uint8_t type;
@@ -153,7 +162,7 @@ IO_stat loadentry(KXObjectInputStream &stream, KXHashentry *&r_entry, uint32_t d
             break;
         }
         value.assign_new_array(8);
-        stat = loadarray(value.array, stream, false, depth + 1);
+        stat = loadarray(value.array, stream, false, depth + 1, sizing);
         if (stat == IO_NORMAL && value.array.nfilled == 0)
             value.clear();
         break;
@@ -174,15 +183,22 @@ IO_stat loadentry(KXObjectInputStream &stream, KXHashentry *&r_entry, uint32_t d
     return IO_NORMAL;
 }
 
-IO_stat loadarray(KXVariableArray &array, KXObjectInputStream &stream, bool merge, uint32_t depth)
+IO_stat loadarray(KXVariableArray &array, KXObjectInputStream &stream, bool merge, uint32_t depth,
+                  Sizing &sizing)
 {
     uint32_t count;
     IO_stat stat = stream.ReadU32(count);
     if (stat != IO_NORMAL)
         return stat;
 
-    bool capped = count > kMaxSizingHint;
-    uint32_t size = tablesizefor(capped ? kMaxSizingHint : count);
+    uint64_t hint = count;
+    uint64_t couldhold = stream.getremaining() / kMinRecord;
+    if (hint > couldhold)
+        hint = couldhold;
+    if (hint > sizing.budget)
+        hint = sizing.budget;
+    sizing.budget -= hint;
+    uint32_t size = tablesizefor((uint32_t)hint);
     if (!merge || array.table == nullptr) {
         if (array.table != nullptr)
             array.freehash();
@@ -193,7 +209,7 @@ IO_stat loadarray(KXVariableArray &array, KXObjectInputStream &stream, bool merg
 
     for (;;) {
         KXHashentry *entry;
-        stat = loadentry(stream, entry, depth);
+        stat = loadentry(stream, entry, depth, sizing);
         if (stat != IO_NORMAL || entry == nullptr)
             break;
         // Added without looking the key up first: a merged key already present is added again.
@@ -206,7 +222,7 @@ IO_stat loadarray(KXVariableArray &array, KXObjectInputStream &stream, bool merg
     }
 
     // A count too large to trust sized the table from the elements that arrived instead.
-    if (capped && array.nfilled > array.tablesize)
+    if (array.nfilled > array.tablesize)
         array.resizehash(tablesizefor(array.nfilled));
     return stat;
 }
@@ -256,7 +272,8 @@ IO_stat KXHashentry::Save(KXObjectOutputStream &stream)
 
 IO_stat KXHashentry::Load(KXObjectInputStream &stream, KXHashentry *&entry)
 {
-    return loadentry(stream, entry, 0);
+    Sizing sizing{stream.getremaining() / kMinRecord};
+    return loadentry(stream, entry, 0, sizing);
 }
 
 // ---- arrays ----
@@ -291,7 +308,8 @@ IO_stat KXVariableArray::save(KXObjectOutputStream &stream, bool arraysonly)
 
 IO_stat KXVariableArray::load(KXObjectInputStream &stream, bool merge)
 {
-    return loadarray(*this, stream, merge, 0);
+    Sizing sizing{stream.getremaining() / kMinRecord};
+    return loadarray(*this, stream, merge, 0, sizing);
 }
 
 // ---- encoded values ----

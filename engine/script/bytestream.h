@@ -127,6 +127,8 @@ class KXObjectInputStream
         position += count;
         return IO_NORMAL;
     }
+    // The bytes not read yet.
+    uint32_t getremaining() const { return length - position; }
     IO_stat ReadU8(uint8_t &r_v)
     {
         if (length - position < 1)

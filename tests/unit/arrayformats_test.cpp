@@ -339,7 +339,9 @@ TEST_F(ArrayFormats, CountSizesTheTableAndZeroCountStillReadsEndMarker)
     EXPECT_EQ(v.array.nfilled, 0u);
     EXPECT_EQ(s0.getposition(), zero.size());
 
-    Bytes hint = cat({u32(20), {1}, u32(6), ctext("a"), {0}});
+    // A count that the bytes left could hold (a long text here) sizes the table.
+    std::string longtext(120, 'x');
+    Bytes hint = cat({u32(20), {2}, u32(0), ctext("a"), u32(120), text(longtext.c_str()), {0}});
     KXObjectInputStream s1(reinterpret_cast<const char *>(hint.data()), uint32_t(hint.size()));
     ASSERT_EQ(v.array.load(s1, false), IO_NORMAL);
     EXPECT_EQ(v.array.tablesize, 32u);
@@ -494,6 +496,47 @@ TEST_F(ArrayFormats, HugeLengthsAndCountsFailWithoutHugeAllocations)
     ASSERT_EQ(v.format, VF_ARRAY);
     EXPECT_EQ(v.array.nfilled, 1u);
     EXPECT_LE(v.array.tablesize, 1u << 16);
+}
+
+// The buckets of every table in a value.
+uint64_t bucketcount(KXVariableValue &v)
+{
+    if (v.format != VF_ARRAY)
+        return 0;
+    uint64_t n = v.array.tablesize;
+    uint32_t index = 0;
+    for (KXHashentry *e = v.array.getnextkey(index, nullptr); e != nullptr; e = v.array.getnextkey(index, e))
+        n += bucketcount(e->value);
+    return n;
+}
+
+TEST_F(ArrayFormats, ClaimedCountsSizeNoMoreThanTheInputCouldHold)
+{
+    // Nested tables, each claiming 2^32 - 1 elements and holding one: the counts together must
+    // not size more buckets than the input's bytes could hold elements (each table was once
+    // sized up to 65536 buckets, so a few kilobytes held hundreds of megabytes).
+    const int depth = 200;
+    Bytes bytes = {5};
+    for (int i = 0; i < depth; i++) {
+        Bytes level = cat({u32(0xFFFFFFFF), {5}, u32(0), ctext("d")});
+        bytes.insert(bytes.end(), level.begin(), level.end());
+    }
+    Bytes inner = cat({u32(0xFFFFFFFF), {1}, u32(6), ctext("leaf"), {0}});
+    bytes.insert(bytes.end(), inner.begin(), inner.end());
+    bytes.insert(bytes.end(), depth, 0);
+    KXVariableValue v;
+    ASSERT_TRUE(decodes(v, bytes));
+    EXPECT_EQ(elementcount(v), uint32_t(depth) + 1);
+    EXPECT_LE(bucketcount(v), bytes.size());
+
+    // An honest count still sizes its table.
+    KXVariableValue root;
+    root.assign_new_array(8);
+    for (int i = 0; i < 100; i++)
+        element(root, std::to_string(i).c_str()).assign_string(S("x"));
+    KXVariableValue back;
+    ASSERT_TRUE(decodes(back, encoded(root)));
+    EXPECT_EQ(back.array.tablesize, 128u);
 }
 
 TEST_F(ArrayFormats, MissingNulInKeyFails)
