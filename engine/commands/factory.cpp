@@ -33,58 +33,67 @@ template <class Base, class T, class Number> Base *make(Number number)
 using StatementMaker = KXStatement *(*)(Statements);
 using FunctionMaker = KXExpression *(*)(Functions);
 
-// One slot per number: the maker of its class, null for numbers without a word.
+// One slot per number: the maker of its class, null for numbers without a word. complete tells
+// that every row found its slot and that synonyms agree on their class.
 template <class Maker, size_t N> struct MakerIndex {
     Maker makers[N] = {};
+    bool complete = false;
 };
 
 struct CommandRow {
     const char *word;
     Statements number;
     StatementMaker make;
+    const char *cls; // the class's name, to compare the classes of synonyms
 };
 
 struct FunctionRow {
     const char *word;
     Functions number;
     FunctionMaker make;
+    const char *cls;
 };
 
-#define KX_COMMAND_ROW(word, number, cls, header) {word, number, &make<KXStatement, cls, Statements>},
+#define KX_COMMAND_ROW(word, number, cls, header) {word, number, &make<KXStatement, cls, Statements>, #cls},
 constexpr CommandRow commandrows[] = {KX_COMMAND_WORDS(KX_COMMAND_ROW)};
 #undef KX_COMMAND_ROW
 
-#define KX_FUNCTION_ROW(word, number, cls, header) {word, number, &make<KXExpression, cls, Functions>},
+#define KX_FUNCTION_ROW(word, number, cls, header) {word, number, &make<KXExpression, cls, Functions>, #cls},
 constexpr FunctionRow functionrows[] = {KX_FUNCTION_WORDS(KX_FUNCTION_ROW)};
 #undef KX_FUNCTION_ROW
 
 constexpr size_t NUM_STATEMENTS = S_WRITE + 1;
 constexpr size_t NUM_FUNCTIONS = F_ARRAYDECODE + 1;
 
-// Indexes the rows by number. Synonyms must agree on their class: a number whose rows name two
-// classes leaves the index unbuilt (checked below).
+constexpr bool samename(const char *a, const char *b)
+{
+    while (*a != '\0' && *a == *b) {
+        a++;
+        b++;
+    }
+    return *a == *b;
+}
+
+// Indexes the rows by number. A number out of range, or synonyms that name two classes, leave
+// the index incomplete (checked below). Function addresses are only stored, never compared:
+// not every build can compare them at compile time.
 template <class Maker, size_t N, class Row, size_t R>
 constexpr MakerIndex<Maker, N> indexrows(const Row (&rows)[R])
 {
     MakerIndex<Maker, N> out{};
+    size_t first[N] = {}; // 1 + the index of the first row of each number, 0 for none yet
     for (size_t i = 0; i < R; i++) {
         size_t n = (size_t)rows[i].number;
         if (n == 0 || n >= N)
             return MakerIndex<Maker, N>{};
-        if (out.makers[n] != nullptr && out.makers[n] != rows[i].make)
+        if (first[n] != 0 && !samename(rows[first[n] - 1].cls, rows[i].cls))
             return MakerIndex<Maker, N>{};
+        if (first[n] == 0)
+            first[n] = i + 1;
         out.makers[n] = rows[i].make;
     }
+    out.complete = true;
     return out;
-}
-
-template <class Maker, size_t N, size_t R, class Row>
-constexpr bool complete(const MakerIndex<Maker, N> &index, const Row (&rows)[R])
-{
-    for (size_t i = 0; i < R; i++)
-        if (index.makers[(size_t)rows[i].number] != rows[i].make)
-            return false;
-    return true;
 }
 
 constexpr MakerIndex<StatementMaker, NUM_STATEMENTS> statementindex =
@@ -92,9 +101,9 @@ constexpr MakerIndex<StatementMaker, NUM_STATEMENTS> statementindex =
 constexpr MakerIndex<FunctionMaker, NUM_FUNCTIONS> functionindex =
     indexrows<FunctionMaker, NUM_FUNCTIONS>(functionrows);
 
-static_assert(complete(statementindex, commandrows),
+static_assert(statementindex.complete,
               "every command row has a number in range, and synonyms share one class");
-static_assert(complete(functionindex, functionrows),
+static_assert(functionindex.complete,
               "every function row has a number in range, and synonyms share one class");
 
 } // namespace
