@@ -11,7 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
-namespace {
+namespace
+{
 
 const int N = 1000000;
 
@@ -59,10 +60,12 @@ void BM_KXArrayInsertLookup(benchmark::State &state)
         KXVariableValue v;
         v.assign_new_array(8);
         for (int i = 0; i < N; i++)
-            v.array.lookuphash(KXString(k[i].data(), (uint32_t)k[i].size()), false, true)->value.assign_real(i);
+            v.array.lookuphash(KXString(k[i].data(), (uint32_t)k[i].size()), false, true)
+                ->value.assign_real(i);
         double sum = 0;
         for (int i = 0; i < N; i++)
-            sum += v.array.lookuphash(KXString(k[i].data(), (uint32_t)k[i].size()), false, false)->value.nvalue;
+            sum +=
+                v.array.lookuphash(KXString(k[i].data(), (uint32_t)k[i].size()), false, false)->value.nvalue;
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * N * 2);

@@ -20,6 +20,6 @@ class KXSet : public KXStatement
     KXExpression *getvalue() const { return value; }
 
   private:
-    KXProperty *target = nullptr; // owned
+    KXProperty *target = nullptr;  // owned
     KXExpression *value = nullptr; // owned
 };

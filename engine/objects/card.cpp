@@ -14,7 +14,8 @@
 
 KXObjptr *KXCard::removedcontrol = nullptr;
 
-namespace {
+namespace
+{
 
 // The group of an entry when it is one of the given kind (background or card-only), else null.
 KXGroup *entrygroup(KXObjptr *p, bool background)
@@ -525,8 +526,7 @@ bool KXCard::relayer(KXControl *control, uint16_t layer)
     KXGroup *fromgroup = nullptr;
     if (own == nullptr) {
         KXObject *p = control->getparent();
-        if (!KXrelayergrouped || p == nullptr || p->gettype() != CT_GROUP ||
-            control->getowningcard() != this)
+        if (!KXrelayergrouped || p == nullptr || p->gettype() != CT_GROUP || control->getowningcard() != this)
             return false;
         fromgroup = static_cast<KXGroup *>(p);
     }

@@ -30,14 +30,14 @@ enum {
 class KXCard : public KXObject
 {
   protected:
-    KXObjptr *objptrs;   // ring of entries, head the bottom layer
-    KXObjptr *kfocused;  // entry with the keyboard focus, or null
+    KXObjptr *objptrs;  // ring of entries, head the bottom layer
+    KXObjptr *kfocused; // entry with the keyboard focus, or null
     KXObjptr *oldkfocused;
-    KXObjptr *mfocused;  // entry under the mouse, or null
+    KXObjptr *mfocused; // entry under the mouse, or null
     KXButton *defbutton;
     KXButton *odefbutton;
-    bool mgrabbed;       // a mouse button went down on the card
-    KXCdata *savedata;   // per-card data of background controls while detached
+    bool mgrabbed;     // a mouse button went down on the card
+    KXCdata *savedata; // per-card data of background controls while detached
 
   public:
     // The entry of the control last taken off a card without clearing focus.

@@ -25,8 +25,7 @@ class KXDispatch : public KXObject
     // Stack-file helpers: closing a failed save, and the folders searched for stack files.
     void cleanup(IO_header *&stream, char *&path, char *&backup);
     bool openstartup(const char *name, char **outpath, IO_header *&stream);
-    bool openenv(const char *name, const char *variable, char **outpath, IO_header *&stream,
-                 uint32_t offset);
+    bool openenv(const char *name, const char *variable, char **outpath, IO_header *&stream, uint32_t offset);
 
   public:
     KXDispatch();

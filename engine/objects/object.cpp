@@ -39,7 +39,8 @@ KXColor KXObject::maccolors[7] = {
 drawable *KXObject::pattern = nullptr;
 const uint8_t KXObject::dashlist[2] = {4, 4};
 
-namespace {
+namespace
+{
 
 char *copytext(const char *s)
 {
@@ -92,11 +93,12 @@ KXObject::KXObject(const KXObject &source)
     : KXDLlist(source), obj_id(0), parent(source.parent), name(copytext(source.name)), flags(source.flags),
       rect(source.rect), colors(nullptr), colornames(nullptr), patternids(nullptr), patterns(nullptr),
       script(copytext(source.script)), hlist(nullptr), props(copysets(source.props)),
-      state(source.state & ~(uint32_t)CS_SELECTED), fontindex(source.fontindex), fontheight(source.fontheight),
-      dflags(source.dflags), ncolors(source.ncolors), npatterns(source.npatterns), altid(source.altid),
-      hashandlers(0), opened(0), scriptdepth(0), borderwidth(source.borderwidth),
-      shadowoffset(source.shadowoffset), ink(source.ink), extraflags(source.extraflags),
-      blendlevel(source.blendlevel), tooltip(copytext(source.tooltip)), parent_script(nullptr)
+      state(source.state & ~(uint32_t)CS_SELECTED), fontindex(source.fontindex),
+      fontheight(source.fontheight), dflags(source.dflags), ncolors(source.ncolors),
+      npatterns(source.npatterns), altid(source.altid), hashandlers(0), opened(0), scriptdepth(0),
+      borderwidth(source.borderwidth), shadowoffset(source.shadowoffset), ink(source.ink),
+      extraflags(source.extraflags), blendlevel(source.blendlevel), tooltip(copytext(source.tooltip)),
+      parent_script(nullptr)
 {
     if (parent == nullptr)
         parent = KXdefaultstackptr;

@@ -109,7 +109,7 @@ extern KXStack *KXmousestackptr;   // the stack under the mouse
 extern int16_t KXmousex, KXmousey; // the mouse position in that stack's window
 extern bool KXshowinvisibles;      // hidden objects count as shown
 extern bool KXfreescripts;         // compiled scripts are freed when their objects close
-extern KXObject *KXtargetptr;       // the target of the message being delivered
+extern KXObject *KXtargetptr;      // the target of the message being delivered
 extern bool KXmessagemessages;     // message watching: "messageHandled" / "messageNotHandled"
 extern char *KXstackbottom;        // the machine-stack position at start-up (recursion guard)
 extern uint16_t KXidleRate;        // milliseconds between "idle" timers (200 at start)
@@ -141,34 +141,34 @@ class KXObjectVisitor
 class KXObject : public KXDLlist
 {
   protected:
-    uint32_t obj_id;             // unique within the stack; 0 until given at the first opening
-    KXObject *parent;            // owner; null for the template objects (not owned)
-    char *name;                  // owned, or null
-    uint32_t flags;              // the flags word
-    KXRectangle rect;            // in the card's coordinates (a stack: its window)
-    KXColor *colors;             // owned, one per set colour slot, in slot order
-    char **colornames;           // owned, parallel to colors; entries owned or null
-    uint32_t *patternids;        // owned, one per set pattern slot, in slot order
-    drawable **patterns;         // owned array, parallel to patternids; valid while open
-    char *script;                // owned, ends with a line feed, or null
-    KXHandlerlist *hlist;        // owned compiled script, or null
-    KXVariable *props;           // owned custom property sets; the first is the current set
-    uint32_t state;              // the state word (never saved)
-    uint16_t fontindex;          // index in the stack's font table (with F_FONT)
-    uint16_t fontheight;         // own line height; 0 = derived from the size
-    uint16_t dflags;             // bits 0-7 colour slot set, bits 8-15 pattern slot set
-    uint16_t ncolors;            // entries of colors / colornames
-    uint16_t npatterns;          // entries of patternids / patterns (at most 8)
-    uint16_t altid;              // the altId property
-    uint8_t hashandlers;         // handler cache (HH_ bits)
-    uint8_t opened;              // open count
-    uint8_t scriptdepth;         // nesting of the object's running handlers
-    uint8_t borderwidth;         // the borderWidth property
-    int8_t shadowoffset;         // the shadowOffset property
-    uint8_t ink;                 // ink number 0-49
-    uint8_t extraflags;          // EF_ bits
-    uint8_t blendlevel;          // opacity in percent: 100 - blendLevel
-    char *tooltip;               // owned, or null
+    uint32_t obj_id;                  // unique within the stack; 0 until given at the first opening
+    KXObject *parent;                 // owner; null for the template objects (not owned)
+    char *name;                       // owned, or null
+    uint32_t flags;                   // the flags word
+    KXRectangle rect;                 // in the card's coordinates (a stack: its window)
+    KXColor *colors;                  // owned, one per set colour slot, in slot order
+    char **colornames;                // owned, parallel to colors; entries owned or null
+    uint32_t *patternids;             // owned, one per set pattern slot, in slot order
+    drawable **patterns;              // owned array, parallel to patternids; valid while open
+    char *script;                     // owned, ends with a line feed, or null
+    KXHandlerlist *hlist;             // owned compiled script, or null
+    KXVariable *props;                // owned custom property sets; the first is the current set
+    uint32_t state;                   // the state word (never saved)
+    uint16_t fontindex;               // index in the stack's font table (with F_FONT)
+    uint16_t fontheight;              // own line height; 0 = derived from the size
+    uint16_t dflags;                  // bits 0-7 colour slot set, bits 8-15 pattern slot set
+    uint16_t ncolors;                 // entries of colors / colornames
+    uint16_t npatterns;               // entries of patternids / patterns (at most 8)
+    uint16_t altid;                   // the altId property
+    uint8_t hashandlers;              // handler cache (HH_ bits)
+    uint8_t opened;                   // open count
+    uint8_t scriptdepth;              // nesting of the object's running handlers
+    uint8_t borderwidth;              // the borderWidth property
+    int8_t shadowoffset;              // the shadowOffset property
+    uint8_t ink;                      // ink number 0-49
+    uint8_t extraflags;               // EF_ bits
+    uint8_t blendlevel;               // opacity in percent: 100 - blendLevel
+    char *tooltip;                    // owned, or null
     KXParentScriptUse *parent_script; // owned behaviour use, or null
 
   public:
@@ -177,7 +177,7 @@ class KXObject : public KXDLlist
     static uint8_t menudepth;
     static int16_t startx, starty; // where the current press began
     static KXColor maccolors[7];
-    static drawable *pattern;      // the shared grey stipple (made by the screen device)
+    static drawable *pattern; // the shared grey stipple (made by the screen device)
     static const uint8_t dashlist[2];
 
     KXObject();

@@ -46,7 +46,7 @@
     VALUE(KXStacklist *, KXtodestroy, nullptr)                                                               \
     VALUE(KXSellist *, KXselected, nullptr)                                                                  \
     VALUE(KXUndolist *, KXundos, nullptr)                                                                    \
-    /* screen device and its message queue */                                                                                      \
+    /* screen device and its message queue */                                                                \
     VALUE(KXUIDC *, KXscreen, nullptr)                                                                       \
     VALUE(bool, KXquit, false)                                                                               \
     VALUE(int, KXretcode, 0)                                                                                 \
@@ -74,9 +74,9 @@
     VALUE(bool, KXsystemFS, false)                                                                           \
     VALUE(bool, KXsystemCS, false)                                                                           \
     VALUE(bool, KXsystemPS, false)                                                                           \
-    VALUE(uint16_t, KXlook, 4) \
-    CHARS(KXfiletype, 9, "ttxtTEXT") \
-    CHARS(KXstackfiletype, 9, "KXRDKSTK")                                                                               \
+    VALUE(uint16_t, KXlook, 4)                                                                               \
+    CHARS(KXfiletype, 9, "ttxtTEXT")                                                                         \
+    CHARS(KXstackfiletype, 9, "KXRDKSTK")                                                                    \
     /* templates */                                                                                          \
     VALUE(KXStack *, KXtemplatestack, nullptr)                                                               \
     VALUE(KXAudioClip *, KXtemplateaudio, nullptr)                                                           \

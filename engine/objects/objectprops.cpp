@@ -19,17 +19,60 @@
 #include "stack.h"
 #include "variable.h"
 
-namespace {
+namespace
+{
 
 const char *const inknames[50] = {
-    "clear", "srcAnd", "srcAndReverse", "srcCopy", "notSrcAnd", "noop", "srcXor", "srcOr",
-    "notSrcAndReverse", "notSrcXor", "reverse", "srcOrReverse", "notSrcCopy", "notSrcOr",
-    "notSrcOrReverse", "set", "srcBic", "notSrcBic", "blend", "addpin", "addOver", "subPin",
-    "transparent", "addMax", "subOver", "adMin", "blendClear", "blendSrc", "blendDst", "blendSrcOver",
-    "blendDstOver", "blendSrcIn", "blendDstIn", "blendSrcOut", "blendDstOut", "blendSrcAtop",
-    "blendDstAtop", "blendXor", "blendPlus", "blendMultiply", "blendScreen", "blendOverlay",
-    "blendDarken", "blendLighten", "blendDodge", "blendBurn", "blendHardLight", "blendSoftLight",
-    "blendDifference", "blendExclusion",
+    "clear",
+    "srcAnd",
+    "srcAndReverse",
+    "srcCopy",
+    "notSrcAnd",
+    "noop",
+    "srcXor",
+    "srcOr",
+    "notSrcAndReverse",
+    "notSrcXor",
+    "reverse",
+    "srcOrReverse",
+    "notSrcCopy",
+    "notSrcOr",
+    "notSrcOrReverse",
+    "set",
+    "srcBic",
+    "notSrcBic",
+    "blend",
+    "addpin",
+    "addOver",
+    "subPin",
+    "transparent",
+    "addMax",
+    "subOver",
+    "adMin",
+    "blendClear",
+    "blendSrc",
+    "blendDst",
+    "blendSrcOver",
+    "blendDstOver",
+    "blendSrcIn",
+    "blendDstIn",
+    "blendSrcOut",
+    "blendDstOut",
+    "blendSrcAtop",
+    "blendDstAtop",
+    "blendXor",
+    "blendPlus",
+    "blendMultiply",
+    "blendScreen",
+    "blendOverlay",
+    "blendDarken",
+    "blendLighten",
+    "blendDodge",
+    "blendBurn",
+    "blendHardLight",
+    "blendSoftLight",
+    "blendDifference",
+    "blendExclusion",
 };
 
 void settext(KXExecPoint &ep, const std::string &s)
@@ -475,7 +518,8 @@ Exec_stat KXObject::setscriptprop(KXExecPoint &ep)
 // ---------------------------------------------------------------------------------------------
 // Counting on the card
 
-namespace {
+namespace
+{
 
 // Counts, in layer order on the card, the controls that match until target is reached; groups
 // are searched into. scope: 0 all, 45 only controls owned by the card, 44 only those in groups.
@@ -522,7 +566,8 @@ uint16_t countoncard(KXCard *card, KXObject *target, Chunk_term kind, int scope)
 // ---------------------------------------------------------------------------------------------
 // getprop and setprop
 
-Exec_stat KXObject::getprop(uint32_t partid, Properties which, KXExecPoint &ep, const KXString &, bool effective)
+Exec_stat KXObject::getprop(uint32_t partid, Properties which, KXExecPoint &ep, const KXString &,
+                            bool effective)
 {
     char buf[64];
     uint16_t t = effective ? 0 : gettransient();
@@ -583,8 +628,7 @@ Exec_stat KXObject::getprop(uint32_t partid, Properties which, KXExecPoint &ep, 
     case P_TOPRIGHT:
     case P_BOTTOMLEFT:
     case P_BOTTOMRIGHT:
-        snprintf(buf, sizeof buf, "%d,%d",
-                 which == P_TOPLEFT || which == P_BOTTOMLEFT ? left : right,
+        snprintf(buf, sizeof buf, "%d,%d", which == P_TOPLEFT || which == P_BOTTOMLEFT ? left : right,
                  which == P_TOPLEFT || which == P_TOPRIGHT ? top : bottom);
         settext(ep, buf);
         return ES_NORMAL;
@@ -602,17 +646,39 @@ Exec_stat KXObject::getprop(uint32_t partid, Properties which, KXExecPoint &ep, 
         uint32_t bit = 0;
         bool invert = false;
         switch (which) {
-        case P_SHOWBORDER: bit = F_SHOW_BORDER; break;
-        case P_LOCKLOC: bit = F_LOCK_LOCATION; break;
-        case P_DISABLED: bit = F_DISABLED; break;
-        case P_ENABLED: bit = F_DISABLED; invert = true; break;
+        case P_SHOWBORDER:
+            bit = F_SHOW_BORDER;
+            break;
+        case P_LOCKLOC:
+            bit = F_LOCK_LOCATION;
+            break;
+        case P_DISABLED:
+            bit = F_DISABLED;
+            break;
+        case P_ENABLED:
+            bit = F_DISABLED;
+            invert = true;
+            break;
         case P_OPAQUE:
-        case P_FILLED: bit = F_OPAQUE; break;
-        case P_SHADOW: bit = F_SHADOW; break;
-        case P_THREED: bit = F_3D; break;
-        case P_VISIBLE: bit = F_VISIBLE; break;
-        case P_INVISIBLE: bit = F_VISIBLE; invert = true; break;
-        default: bit = F_TRAVERSAL_ON; break;
+        case P_FILLED:
+            bit = F_OPAQUE;
+            break;
+        case P_SHADOW:
+            bit = F_SHADOW;
+            break;
+        case P_THREED:
+            bit = F_3D;
+            break;
+        case P_VISIBLE:
+            bit = F_VISIBLE;
+            break;
+        case P_INVISIBLE:
+            bit = F_VISIBLE;
+            invert = true;
+            break;
+        default:
+            bit = F_TRAVERSAL_ON;
+            break;
         }
         settext(ep, (((flags & bit) != 0) != invert) ? "true" : "false");
         return ES_NORMAL;
@@ -832,12 +898,12 @@ Exec_stat KXObject::setprop(uint32_t, Properties which, KXExecPoint &ep, const K
             KXE_execerror(EE_OBJECT_NAB, 0, 0, data);
             return ES_ERROR;
         }
-        uint32_t bit = which == P_SHOWBORDER  ? F_SHOW_BORDER
-                       : which == P_LOCKLOC   ? F_LOCK_LOCATION
-                       : which == P_THREED    ? F_3D
+        uint32_t bit = which == P_SHOWBORDER                       ? F_SHOW_BORDER
+                       : which == P_LOCKLOC                        ? F_LOCK_LOCATION
+                       : which == P_THREED                         ? F_3D
                        : which == P_DISABLED || which == P_ENABLED ? F_DISABLED
-                       : which == P_TRAVERSALON ? F_TRAVERSAL_ON
-                                                : F_OPAQUE;
+                       : which == P_TRAVERSALON                    ? F_TRAVERSAL_ON
+                                                                   : F_OPAQUE;
         if (which == P_ENABLED)
             b = !b;
         setflag(b, bit);

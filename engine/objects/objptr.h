@@ -10,9 +10,9 @@
 
 class KXObjptr : public KXDLlist
 {
-    uint32_t id;        // the control's id
-    KXObject *parent;   // the card whose ring holds the entry
-    KXControl *ref;     // cached control, or null until resolved
+    uint32_t id;      // the control's id
+    KXObject *parent; // the card whose ring holds the entry
+    KXControl *ref;   // cached control, or null until resolved
 
   public:
     KXObjptr() : id(0), parent(nullptr), ref(nullptr) {}

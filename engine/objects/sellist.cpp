@@ -15,7 +15,8 @@
 #include "undolist.h"
 #include "util.h"
 
-namespace {
+namespace
+{
 
 bool iscontrol(KXObject *object)
 {

@@ -19,7 +19,8 @@
 #include "scriptcontext.h"
 #include "videoclip.h"
 
-namespace {
+namespace
+{
 
 // No loader of external libraries is built into this engine yet: every library fails to load,
 // so a stack never reports an external as loaded and the path finds no handler there.
@@ -485,7 +486,8 @@ void KXStack::unloadexternals()
     externals.clear();
 }
 
-Exec_stat KXStack::handle(Handler_type type, const char *mess, KXParameter *params, bool pass, bool background)
+Exec_stat KXStack::handle(Handler_type type, const char *mess, KXParameter *params, bool pass,
+                          bool background)
 {
     // Without a screen device that makes windows there is no window to realize here.
     Exec_stat stat = ES_NOT_HANDLED;
@@ -844,7 +846,8 @@ bool KXStack::del()
     return true;
 }
 
-namespace {
+namespace
+{
 bool dispatcherknows(const char *name, void *)
 {
     return KXdispatcher != nullptr && KXdispatcher->findmainstackname(KXString(name)) != nullptr;

@@ -143,14 +143,14 @@ class KXStack : public KXObject
     KXCard *savecard;    // the current card before background editing
     KXCard *savecards;   // the card ring while a background is edited
     KXControl *savecontrols;
-    KXAudioClip *aclips; // owned ring
-    KXVideoClip *vclips; // owned ring
+    KXAudioClip *aclips;  // owned ring
+    KXVideoClip *vclips;  // owned ring
     KXRectangle drawrect; // pending damage
     bool needsredraw;
     uint32_t backgroundid; // the background card navigation is limited to, 0 for none
     Window_mode mode;
-    char *salt; // owned, or null
-    char *key;  // owned key derived from the password, or null
+    char *salt;                    // owned, or null
+    char *key;                     // owned key derived from the password, or null
     std::vector<KXButton *> needs; // buttons that use this stack as their menu
     char *title;                   // owned UTF-8 window title, or null
     char *titlestring;             // owned: the title as last given to the window
@@ -163,9 +163,9 @@ class KXStack : public KXObject
     uint16_t maxheight;
     uint16_t decorations;
     std::vector<KXStackfile> stackfiles;
-    int16_t menuy;       // menu-panel scroll offset
-    uint16_t menuheight; // full height of a scrolled menu panel
-    uint8_t scrollmode;  // menu-panel scroll state
+    int16_t menuy;          // menu-panel scroll offset
+    uint16_t menuheight;    // full height of a scrolled menu panel
+    uint8_t scrollmode;     // menu-panel scroll state
     uint8_t old_blendlevel; // the opacity last given to the window
     KXLinkatts *linkatts;   // owned, or null: the global defaults apply
     char *externalfiles;    // owned: the externals property, one library per line
@@ -369,7 +369,6 @@ class KXStack : public KXObject
         KXButton *button;
     };
     std::vector<KXStackmnemonic> mnemonics;
-
 
   private:
     // The decorations word as a text.

@@ -9,7 +9,8 @@
 #include "scriptcontext.h"
 #include "stack.h"
 
-namespace {
+namespace
+{
 
 uint8_t fold(char c)
 {

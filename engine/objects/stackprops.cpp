@@ -14,7 +14,8 @@
 #include "parentscript.h"
 #include "stack.h"
 
-namespace {
+namespace
+{
 
 Exec_stat fail(uint16_t code, KXExecPoint &ep)
 {
@@ -49,8 +50,7 @@ std::string valuetext(KXExecPoint &ep)
 }
 
 // The ids or the short names of the objects of a ring that pass the filter, one per line.
-template <class T, class Filter>
-std::string idsornames(T *ring, bool ids, const KXString &index, Filter pass)
+template <class T, class Filter> std::string idsornames(T *ring, bool ids, const KXString &index, Filter pass)
 {
     std::string s;
     bool first = true;
@@ -121,10 +121,14 @@ struct Decoration {
     uint16_t add;
 };
 const Decoration decorationwords[] = {
-    {"title", WD_TITLE, WD_TITLE},         {"menu", WD_MENU, WD_MENU | WD_TITLE},
-    {"minimize", WD_MINIMIZE, WD_MINIMIZE | WD_TITLE}, {"maximize", WD_MAXIMIZE, WD_MAXIMIZE | WD_TITLE},
-    {"close", WD_CLOSE, WD_CLOSE | WD_TITLE}, {"metal", WD_METAL, WD_METAL},
-    {"system", WD_UTILITY, WD_UTILITY},    {"noshadow", WD_NOSHADOW, WD_NOSHADOW},
+    {"title", WD_TITLE, WD_TITLE},
+    {"menu", WD_MENU, WD_MENU | WD_TITLE},
+    {"minimize", WD_MINIMIZE, WD_MINIMIZE | WD_TITLE},
+    {"maximize", WD_MAXIMIZE, WD_MAXIMIZE | WD_TITLE},
+    {"close", WD_CLOSE, WD_CLOSE | WD_TITLE},
+    {"metal", WD_METAL, WD_METAL},
+    {"system", WD_UTILITY, WD_UTILITY},
+    {"noshadow", WD_NOSHADOW, WD_NOSHADOW},
 };
 
 // The decoration bit behind each box property.
@@ -207,7 +211,8 @@ Exec_stat KXStack::setdecorationstext(KXExecPoint &ep)
         size_t start = 0;
         while (start <= text.size()) {
             size_t comma = text.find(',', start);
-            std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            std::string item =
+                text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
             bool found = false;
             for (const Decoration &d : decorationwords) {
                 if (KXString(item.c_str()).equalnocase(KXString(d.word))) {
@@ -390,7 +395,8 @@ Exec_stat KXStack::getprop(uint32_t partid, Properties which, KXExecPoint &ep, c
     case P_BACKGROUNDNAMES:
         settext(ep, idsornames(editing != nullptr ? savecontrols : controls, which == P_BACKGROUNDIDS, index,
                                [](KXObject *c) {
-                                   return c->gettype() == CT_GROUP && static_cast<KXGroup *>(c)->isbackground();
+                                   return c->gettype() == CT_GROUP &&
+                                          static_cast<KXGroup *>(c)->isbackground();
                                }));
         return ES_NORMAL;
     case P_EXTERNALS:

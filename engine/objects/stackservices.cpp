@@ -15,7 +15,8 @@
 #include "stacklist.h"
 #include "util.h"
 
-namespace {
+namespace
+{
 
 char *copytext(const char *s, uint32_t l)
 {

@@ -47,7 +47,8 @@ bool KXisstandalone()
     return KXstandalonetag[8] != 'X';
 }
 
-namespace {
+namespace
+{
 
 // Memory reserves, given back to the system when memory runs out so that the engine can still
 // report the failure.

@@ -11,9 +11,9 @@ class KXObject;
 
 // The kinds of undo record.
 enum Undo_type {
-    UT_MOVE = 0,          // a move: the step (dx, dy)
-    UT_SIZE = 1,          // a resize: the old rectangle
-    UT_DELETE = 2,        // a deleted control: its layer
+    UT_MOVE = 0,   // a move: the step (dx, dy)
+    UT_SIZE = 1,   // a resize: the old rectangle
+    UT_DELETE = 2, // a deleted control: its layer
     // Kind 3 and kinds 4 to 7 belong to the object classes; 4 to 7 carry a ring of saved items.
 };
 

@@ -6,11 +6,12 @@
 class KXObject;
 class KXContext;
 
-class KXDLlist {
+class KXDLlist
+{
     KXDLlist *nptr;
     KXDLlist *pptr;
 
-public:
+  public:
     // A node that belongs to no list is a ring of one.
     KXDLlist() : nptr(this), pptr(this) {}
     // Copies never take the links of their source.

@@ -3,16 +3,16 @@
 // comparison operators.
 
 #include "expression.h"
-#include "handlercall.h"
 #include "chunk.h"
 #include "error.h"
 #include "execpoint.h"
 #include "factory.h"
+#include "handler.h"
+#include "handlercall.h"
 #include "literal.h"
 #include "numconv.h"
 #include "operators.h"
 #include "scriptpoint.h"
-#include "handler.h"
 #include "variable.h"
 #include "varref.h"
 
@@ -27,7 +27,8 @@ namespace
 // create) a new local of that handler: empty before "[", else holding its own name (an unquoted
 // literal that can be assigned to). PS_NO_MATCH when the word names no variable and create is
 // off; PS_ERROR after reporting an error. The reference has parsed its "[index]" suffixes.
-Parse_stat parsevariable(KXScriptPoint &sp, const KXString &name, bool bracket, bool create, KXExpression **node)
+Parse_stat parsevariable(KXScriptPoint &sp, const KXString &name, bool bracket, bool create,
+                         KXExpression **node)
 {
     KXHandler *handler = sp.gethandler();
     KXVarref *ref = nullptr;

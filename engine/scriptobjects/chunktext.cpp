@@ -9,11 +9,11 @@
 #include "execpoint.h"
 #include "group.h"
 #include "object.h"
+#include "scriptcontext.h"
 #include "sellist.h"
 #include "stack.h"
 #include "stacklist.h"
 #include "startup.h"
-#include "scriptcontext.h"
 #include "variable.h"
 #include "varref.h"
 
@@ -110,7 +110,8 @@ Exec_stat KXChunk::eval(KXExecPoint &ep)
         if (desttype == CD_OWNER) {
             KXObject *optr = nullptr;
             uint32_t parid = 0;
-            if (static_cast<KXChunk *>(source)->getobj(ep, optr, parid, true) != ES_NORMAL || optr == nullptr) {
+            if (static_cast<KXChunk *>(source)->getobj(ep, optr, parid, true) != ES_NORMAL ||
+                optr == nullptr) {
                 KXE_execerror(EE_CHUNK_BADOBJECTEXP, line, column);
                 return ES_ERROR;
             }

@@ -20,8 +20,8 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
-
-namespace {
+namespace
+{
 
 void install(int sig, int flags)
 {
@@ -197,13 +197,9 @@ void KXS_sleep(double seconds)
     }
 }
 
-void KXS_alarm(double)
-{
-}
+void KXS_alarm(double) {}
 
-void KXS_reset_time()
-{
-}
+void KXS_reset_time() {}
 
 uint32_t KXS_getpid()
 {
@@ -249,7 +245,8 @@ const char *KXS_getsystemversion()
     return version;
 }
 
-namespace {
+namespace
+{
 
 void notsupported(KXExecPoint &ep, bool falsevalue)
 {

@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
-namespace {
+namespace
+{
 
 bool iswritestream(const IO_header *s)
 {
@@ -31,9 +31,7 @@ IO_header *newfilestream(FILE *f)
 }
 
 // The serial settings of a device are applied by the serial-port layer when it is present.
-void setdevice(FILE *)
-{
-}
+void setdevice(FILE *) {}
 
 } // namespace
 
@@ -202,7 +200,8 @@ void IO_set_stream(IO_header *stream, char *newptr)
     stream->ioptr = newptr;
 }
 
-namespace {
+namespace
+{
 
 // Moves a memory stream's position to base + offset, clamped to its bytes; the arithmetic is
 // done on offsets so that no out-of-range pointer is ever formed.

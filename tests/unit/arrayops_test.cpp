@@ -6,9 +6,9 @@
 #include "execpoint.h"
 #include "keywords.h"
 #include "kxstring.h"
+#include "support/objecttree.h"
 #include "util.h"
 #include "variable.h"
-#include "support/objecttree.h"
 
 #include <gtest/gtest.h>
 

@@ -146,10 +146,9 @@ TEST_F(CardTest, RelayerMovesControlsBetweenLayers)
         uint16_t layer;
         const char *after;
     } cases[] = {
-        {"c", 1, "c,a,b,d,"},  // to the bottom
-        {"c", 99, "a,b,d,c,"}, // beyond the top: the top
-        {"c", 2, "a,c,b,d,"},
-        {"a", 3, "b,c,a,d,"}, // after the control now on layer 2
+        {"c", 1, "c,a,b,d,"},                        // to the bottom
+        {"c", 99, "a,b,d,c,"},                       // beyond the top: the top
+        {"c", 2, "a,c,b,d,"},  {"a", 3, "b,c,a,d,"}, // after the control now on layer 2
         {"d", 0, "d,a,b,c,"},
     };
     KXControl *byname[4] = {nullptr, nullptr, c, d};
@@ -298,11 +297,13 @@ TEST_F(CardTest, SharedBackgroundsGetNoOpenOrCloseMessages)
     clearlog();
     EXPECT_TRUE(card->closebackgrounds(card2));
     EXPECT_TRUE(card2->openbackgrounds(false, card));
-    EXPECT_EQ(logtext(), "close " + std::to_string(own->getid()) + ",open " + std::to_string(other->getid()) + ",");
+    EXPECT_EQ(logtext(),
+              "close " + std::to_string(own->getid()) + ",open " + std::to_string(other->getid()) + ",");
     // Without another card every background is told.
     clearlog();
     EXPECT_TRUE(card->closebackgrounds(nullptr));
-    EXPECT_EQ(logtext(), "close " + std::to_string(shared->getid()) + ",close " + std::to_string(own->getid()) + ",");
+    EXPECT_EQ(logtext(),
+              "close " + std::to_string(shared->getid()) + ",close " + std::to_string(own->getid()) + ",");
 }
 
 TEST_F(CardTest, ControlMessagesGoToCardOnlyGroups)
@@ -310,7 +311,8 @@ TEST_F(CardTest, ControlMessagesGoToCardOnlyGroups)
     KXGroup *local = newgroup(stack, card, "local", true);
     newgroup(stack, card, "bg", false);
     card->open();
-    setscript(local, logger("local open", "openControl", false) + logger("local close", "closeControl", false));
+    setscript(local,
+              logger("local open", "openControl", false) + logger("local close", "closeControl", false));
     clearlog();
     EXPECT_TRUE(card->opencontrols(false));
     EXPECT_TRUE(card->closecontrols());
@@ -406,7 +408,8 @@ class CardCountTest : public CardTest
         f3 = ingroup(ng, CT_FIELD);
     }
 
-    int count(Chunk_term kind, Chunk_term scope, KXObject *stop = nullptr, bool hc = false, bool *reached = nullptr)
+    int count(Chunk_term kind, Chunk_term scope, KXObject *stop = nullptr, bool hc = false,
+              bool *reached = nullptr)
     {
         uint16_t n = 99;
         bool r = card->count(kind, scope, stop, n, hc);

@@ -31,7 +31,10 @@
 namespace
 {
 
-std::string str(const KXString &s) { return std::string(s.sptr != nullptr ? s.sptr : "", s.length); }
+std::string str(const KXString &s)
+{
+    return std::string(s.sptr != nullptr ? s.sptr : "", s.length);
+}
 
 using kxtest::codes;
 
@@ -282,9 +285,8 @@ TEST_F(PropertyTest, ParseErrorsWithPositions)
         EXPECT_EQ(stat, PS_ERROR);
         std::string all = str(KXperror->getsvalue());
         // The property's own line comes last, after those of a failing key expression.
-        std::string first = all.substr(all.rfind('\n', all.size() - 2) == std::string::npos
-                                           ? 0
-                                           : all.rfind('\n', all.size() - 2) + 1);
+        std::string first = all.substr(
+            all.rfind('\n', all.size() - 2) == std::string::npos ? 0 : all.rfind('\n', all.size() - 2) + 1);
         if (!first.empty() && first.back() == '\n')
             first.pop_back();
         // Compare code, line and column; the token that follows is the lexer's.

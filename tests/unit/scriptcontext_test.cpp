@@ -487,11 +487,9 @@ TEST(Tools, ChooseByNameOrNumber)
         Exec_stat stat;
         Tool tool;
     } cases[] = {
-        {"pointer tool", ES_NORMAL, T_POINTER},
-        {"bro", ES_NORMAL, T_BROWSE}, // browse comes before browser
-        {"reg", ES_NORMAL, T_REGULAR_POLYGON},
-        {"Browse", ES_ERROR, T_REGULAR_POLYGON}, // case-sensitive
-        {"br", ES_ERROR, T_REGULAR_POLYGON},     // too short
+        {"pointer tool", ES_NORMAL, T_POINTER}, {"bro", ES_NORMAL, T_BROWSE}, // browse comes before browser
+        {"reg", ES_NORMAL, T_REGULAR_POLYGON},  {"Browse", ES_ERROR, T_REGULAR_POLYGON}, // case-sensitive
+        {"br", ES_ERROR, T_REGULAR_POLYGON},                                             // too short
         {"xyz", ES_ERROR, T_REGULAR_POLYGON},
     };
     for (auto &c : cases) {

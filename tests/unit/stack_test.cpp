@@ -370,13 +370,13 @@ TEST_F(StackTest, FlagPropertiesReadAndWriteTheirBits)
         uint32_t bit;
         bool state;
     } cases[] = {
-        {P_CANTABORT, 0x00010000, false},       {P_CANTDELETE, 0x00004000, false},
-        {P_ALWAYSBUFFER, 0x00008000, false},    {P_DESTROYSTACK, 0x20000000, false},
-        {P_DESTROYWINDOW, 0x10000000, false},   {P_WINDOWMANAGERPLACE, 0x00100000, false},
-        {P_HCADDRESSING, 0x00400000, false},    {P_DYNAMICPATHS, 0x00080000, false},
+        {P_CANTABORT, 0x00010000, false},         {P_CANTDELETE, 0x00004000, false},
+        {P_ALWAYSBUFFER, 0x00008000, false},      {P_DESTROYSTACK, 0x20000000, false},
+        {P_DESTROYWINDOW, 0x10000000, false},     {P_WINDOWMANAGERPLACE, 0x00100000, false},
+        {P_HCADDRESSING, 0x00400000, false},      {P_DYNAMICPATHS, 0x00080000, false},
         {P_FORMATFORPRINTING, 0x08000000, false}, {P_RESIZABLE, 0x01000000, false},
-        {P_STARTUPICONIC, 0x04000000, false},   {P_ICONIC, 0x00040000, true},
-        {P_EDITMENUS, 0x08000000, true},        {P_CANTMODIFY, 0x00040000, false},
+        {P_STARTUPICONIC, 0x04000000, false},     {P_ICONIC, 0x00040000, true},
+        {P_EDITMENUS, 0x08000000, true},          {P_CANTMODIFY, 0x00040000, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.prop);
@@ -480,9 +480,9 @@ TEST_F(StackTest, StyleNames)
         const char *set;
         const char *get;
     } cases[] = {
-        {"dialog", "modal"},  {"roundrect", "palette"}, {"sheet", "modal"},    {"MODELESS", "modeless"},
-        {"movable", "modal"}, {"shadow", "palette"},    {"palette", "palette"}, {"anything", "toplevel"},
-        {"toplevel", "toplevel"},
+        {"dialog", "modal"},      {"roundrect", "palette"}, {"sheet", "modal"},
+        {"MODELESS", "modeless"}, {"movable", "modal"},     {"shadow", "palette"},
+        {"palette", "palette"},   {"anything", "toplevel"}, {"toplevel", "toplevel"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.set);
@@ -598,7 +598,8 @@ TEST_F(StackTest, MainStackProperty)
 {
     KXStack *m = newstack("Main");
     KXStack *s = newstack("Other");
-    setscript(s, "on mainStackChanged a, b\nglobal gLog\nput a & \">\" & b after gLog\nend mainStackChanged\n");
+    setscript(s,
+              "on mainStackChanged a, b\nglobal gLog\nput a & \">\" & b after gLog\nend mainStackChanged\n");
     newcard(s, "c");
     clearlog();
     KXeerror->clear();

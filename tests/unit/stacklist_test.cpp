@@ -23,7 +23,8 @@
 
 #include "support/objecttree.h"
 
-namespace {
+namespace
+{
 
 // A stack whose window mode the test sets.
 class ModeStack : public KXStack

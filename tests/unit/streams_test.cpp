@@ -8,10 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
-class TempDir : public ::testing::Test {
-protected:
+class TempDir : public ::testing::Test
+{
+  protected:
     std::string dir;
     void SetUp() override
     {
@@ -98,8 +100,8 @@ TEST(MemoryStream, SeeksClampToEnds)
         int64_t offset;
         int64_t want;
     } cases[] = {
-        {KXS_seek_set, -5, 0}, {KXS_seek_set, 100, 6}, {KXS_seek_end, -2, 4},
-        {KXS_seek_cur, -10, 0}, {KXS_seek_cur, 3, 3},  {KXS_seek_end, 1, 6},
+        {KXS_seek_set, -5, 0},  {KXS_seek_set, 100, 6}, {KXS_seek_end, -2, 4},
+        {KXS_seek_cur, -10, 0}, {KXS_seek_cur, 3, 3},   {KXS_seek_end, 1, 6},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(c.seek(s, c.offset), IO_NORMAL);
