@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every unit-test program of a build directory whole, in shuffled order and twice over, so
 # that a test depending on the order of the tests or on state left by an earlier run fails.
-# Usage: tests/run-unit-shuffled.sh BUILD_DIR. gtest prints the seed of each run for replaying.
+# Run as: tests/run-unit-shuffled.sh BUILD_DIR. A failing run shows its random order number, so
+# the same order can be run again with --gtest_random_seed.
 set -u
 dir=${1:?build directory}
 jobs=$(nproc)
