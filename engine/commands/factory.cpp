@@ -10,6 +10,7 @@
 #include "doreturn.h"
 #include "function.h"
 #include "introspection.h"
+#include "mathfuncs.h"
 #include "pending.h"
 #include "property.h"
 #include "putget.h"

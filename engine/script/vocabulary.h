@@ -162,17 +162,17 @@
 // are object references that the chunk parser reads; met alone as a function word they give a
 // plain node that parses and fails when evaluated.
 #define KX_FUNCTION_WORDS(X) \
-    X("abs",                 F_ABS,                     KXPendingFunction,     "pending.h") \
-    X("acos",                F_ACOS,                    KXPendingFunction,     "pending.h") \
+    X("abs",                 F_ABS,                     KXAbs,                 "mathfuncs.h") \
+    X("acos",                F_ACOS,                    KXAcos,                "mathfuncs.h") \
     X("aliasreference",      F_ALIASREFERENCE,          KXPendingFunction,     "pending.h") \
     X("alternatelanguages",  F_ALTERNATELANGUAGES,      KXPendingFunction,     "pending.h") \
     X("altkey",              F_ALTKEY,                  KXPendingFunction,     "pending.h") \
-    X("annuity",             F_ANNUITY,                 KXPendingFunction,     "pending.h") \
+    X("annuity",             F_ANNUITY,                 KXAnnuity,             "mathfuncs.h") \
     X("arraydecode",         F_ARRAYDECODE,             KXPendingFunction,     "pending.h") \
     X("arrayencode",         F_ARRAYENCODE,             KXPendingFunction,     "pending.h") \
-    X("asin",                F_ASIN,                    KXPendingFunction,     "pending.h") \
-    X("atan",                F_ATAN,                    KXPendingFunction,     "pending.h") \
-    X("atan2",               F_ATAN2,                   KXPendingFunction,     "pending.h") \
+    X("asin",                F_ASIN,                    KXAsin,                "mathfuncs.h") \
+    X("atan",                F_ATAN,                    KXAtan,                "mathfuncs.h") \
+    X("atan2",               F_ATAN2,                   KXAtan2,               "mathfuncs.h") \
     X("average",             F_AVERAGE,                 KXPendingFunction,     "pending.h") \
     X("avg",                 F_AVG,                     KXPendingFunction,     "pending.h") \
     X("backscripts",         F_BACKSCRIPTS,             KXPendingFunction,     "pending.h") \
@@ -203,12 +203,12 @@
     X("colornames",          F_COLORNAMES,              KXPendingFunction,     "pending.h") \
     X("commandkey",          F_COMMANDKEY,              KXPendingFunction,     "pending.h") \
     X("commandnames",        F_COMMANDNAMES,            KXPendingFunction,     "pending.h") \
-    X("compound",            F_COMPOUND,                KXPendingFunction,     "pending.h") \
+    X("compound",            F_COMPOUND,                KXCompound,            "mathfuncs.h") \
     X("compress",            F_COMPRESS,                KXPendingFunction,     "pending.h") \
     X("constantnames",       F_CONSTANTNAMES,           KXPendingFunction,     "pending.h") \
     X("controlkey",          F_CONTROLKEY,              KXPendingFunction,     "pending.h") \
     X("copyresource",        F_COPYRESOURCE,            KXPendingFunction,     "pending.h") \
-    X("cos",                 F_COS,                     KXPendingFunction,     "pending.h") \
+    X("cos",                 F_COS,                     KXCos,                 "mathfuncs.h") \
     X("ctrlkey",             F_CTRLKEY,                 KXPendingFunction,     "pending.h") \
     X("currentwindow",       F_CURRENTWINDOW,           KXPendingFunction,     "pending.h") \
     X("date",                F_DATE,                    KXPendingFunction,     "pending.h") \
@@ -227,10 +227,10 @@
     X("environment",         F_ENVIRONMENT,             KXPendingFunction,     "pending.h") \
     X("existence",           F_EXISTENCE,               KXPendingFunction,     "pending.h") \
     X("exists",              F_EXISTS,                  KXPendingFunction,     "pending.h") \
-    X("exp",                 F_EXP,                     KXPendingFunction,     "pending.h") \
-    X("exp1",                F_EXP1,                    KXPendingFunction,     "pending.h") \
-    X("exp10",               F_EXP10,                   KXPendingFunction,     "pending.h") \
-    X("exp2",                F_EXP2,                    KXPendingFunction,     "pending.h") \
+    X("exp",                 F_EXP,                     KXExp,                 "mathfuncs.h") \
+    X("exp1",                F_EXP1,                    KXExp1,                "mathfuncs.h") \
+    X("exp10",               F_EXP10,                   KXExp10,               "mathfuncs.h") \
+    X("exp2",                F_EXP2,                    KXExp2,                "mathfuncs.h") \
     X("extents",             F_EXTENTS,                 KXPendingFunction,     "pending.h") \
     X("files",               F_FILES,                   KXPendingFunction,     "pending.h") \
     X("flushevents",         F_FLUSHEVENTS,             KXPendingFunction,     "pending.h") \
@@ -273,12 +273,12 @@
     X("length",              F_LENGTH,                  KXPendingFunction,     "pending.h") \
     X("lineoffset",          F_LINEOFFSET,              KXPendingFunction,     "pending.h") \
     X("listregistry",        F_LISTREGISTRY,            KXPendingFunction,     "pending.h") \
-    X("ln",                  F_LN,                      KXPendingFunction,     "pending.h") \
-    X("ln1",                 F_LN1,                     KXPendingFunction,     "pending.h") \
+    X("ln",                  F_LN,                      KXLn,                  "mathfuncs.h") \
+    X("ln1",                 F_LN1,                     KXLn1,                 "mathfuncs.h") \
     X("localloc",            F_LOCALLOC,                KXPendingFunction,     "pending.h") \
     X("localnames",          F_LOCALNAMES,              KXPendingFunction,     "pending.h") \
-    X("log10",               F_LOG10,                   KXPendingFunction,     "pending.h") \
-    X("log2",                F_LOG2,                    KXPendingFunction,     "pending.h") \
+    X("log10",               F_LOG10,                   KXLog10,               "mathfuncs.h") \
+    X("log2",                F_LOG2,                    KXLog2,                "mathfuncs.h") \
     X("longfilepath",        F_LONGFILEPATH,            KXPendingFunction,     "pending.h") \
     X("lower",               F_LOWER,                   KXPendingFunction,     "pending.h") \
     X("machine",             F_MACHINE,                 KXPendingFunction,     "pending.h") \
@@ -340,12 +340,12 @@
     X("qteffects",           F_QTEFFECTS,               KXPendingFunction,     "pending.h") \
     X("qtversion",           F_QTVERSION,               KXPendingFunction,     "pending.h") \
     X("queryregistry",       F_QUERYREGISTRY,           KXPendingFunction,     "pending.h") \
-    X("random",              F_RANDOM,                  KXPendingFunction,     "pending.h") \
+    X("random",              F_RANDOM,                  KXRandom,              "mathfuncs.h") \
     X("recordcompressiontypes", F_RECORDCOMPRESSIONTYPES,  KXPendingFunction,     "pending.h") \
     X("recordloudness",      F_RECORDLOUDNESS,          KXPendingFunction,     "pending.h") \
     X("replacetext",         F_REPLACETEXT,             KXPendingFunction,     "pending.h") \
     X("result",              F_RESULT,                  KXTheResult,           "introspection.h") \
-    X("round",               F_ROUND,                   KXPendingFunction,     "pending.h") \
+    X("round",               F_ROUND,                   KXRound,               "mathfuncs.h") \
     X("screencolors",        F_SCREENCOLORS,            KXPendingFunction,     "pending.h") \
     X("screendepth",         F_SCREENDEPTH,             KXPendingFunction,     "pending.h") \
     X("screenloc",           F_SCREENLOC,               KXPendingFunction,     "pending.h") \
@@ -376,19 +376,19 @@
     X("shell",               F_SHELL,                   KXPendingFunction,     "pending.h") \
     X("shiftkey",            F_SHIFTKEY,                KXPendingFunction,     "pending.h") \
     X("shortfilepath",       F_SHORTFILEPATH,           KXPendingFunction,     "pending.h") \
-    X("sin",                 F_SIN,                     KXPendingFunction,     "pending.h") \
+    X("sin",                 F_SIN,                     KXSin,                 "mathfuncs.h") \
     X("sound",               F_SOUND,                   KXPendingFunction,     "pending.h") \
     X("specialfolderpath",   F_SPECIALFOLDERPATH,       KXPendingFunction,     "pending.h") \
-    X("sqrt",                F_SQRT,                    KXPendingFunction,     "pending.h") \
+    X("sqrt",                F_SQRT,                    KXSqrt,                "mathfuncs.h") \
     X("stacks",              F_STACKS,                  KXPendingFunction,     "pending.h") \
     X("stackspace",          F_STACKSPACE,              KXPendingFunction,     "pending.h") \
     X("standarddeviation",   F_STANDARDDEVIATION,       KXPendingFunction,     "pending.h") \
-    X("statround",           F_STATROUND,               KXPendingFunction,     "pending.h") \
+    X("statround",           F_STATROUND,               KXStatRound,           "mathfuncs.h") \
     X("stddev",              F_STDDEV,                  KXPendingFunction,     "pending.h") \
     X("sum",                 F_SUM,                     KXPendingFunction,     "pending.h") \
     X("syserror",            F_SYSERROR,                KXPendingFunction,     "pending.h") \
     X("systemversion",       F_SYSTEMVERSION,           KXPendingFunction,     "pending.h") \
-    X("tan",                 F_TAN,                     KXPendingFunction,     "pending.h") \
+    X("tan",                 F_TAN,                     KXTan,                 "mathfuncs.h") \
     X("target",              F_TARGET,                  KXPendingFunction,     "pending.h") \
     X("templateaudioclip",   F_TEMPLATEAUDIOCLIP,       KXExpression,          "expression.h") \
     X("templatebutton",      F_TEMPLATEBUTTON,          KXExpression,          "expression.h") \
@@ -413,7 +413,7 @@
     X("topwindow",           F_TOPWINDOW,               KXPendingFunction,     "pending.h") \
     X("toupper",             F_TOUPPER,                 KXPendingFunction,     "pending.h") \
     X("transpose",           F_TRANSPOSE,               KXPendingFunction,     "pending.h") \
-    X("trunc",               F_TRUNC,                   KXPendingFunction,     "pending.h") \
+    X("trunc",               F_TRUNC,                   KXTrunc,               "mathfuncs.h") \
     X("unidecode",           F_UNIDECODE,               KXPendingFunction,     "pending.h") \
     X("uniencode",           F_UNIENCODE,               KXPendingFunction,     "pending.h") \
     X("upper",               F_UPPER,                   KXPendingFunction,     "pending.h") \

@@ -15,6 +15,7 @@
 #include "factory.h"
 #include "introspection.h"
 #include "keywords.h"
+#include "mathfuncs.h"
 #include "pending.h"
 #include "putget.h"
 #include "set.h"
