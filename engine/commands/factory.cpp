@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <type_traits>
 
+#include "arith.h"
 #include "controlstruct.h"
 #include "doreturn.h"
 #include "function.h"

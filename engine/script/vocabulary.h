@@ -23,7 +23,7 @@
 // The command table's statement words (Token_type TT_STATEMENT in SP_COMMAND).
 #define KX_COMMAND_WORDS(X) \
     X("accept",              S_ACCEPT,                  KXPendingCommand,      "pending.h") \
-    X("add",                 S_ADD,                     KXPendingCommand,      "pending.h") \
+    X("add",                 S_ADD,                     KXAdd,                 "arith.h") \
     X("answer",              S_ANSWER,                  KXPendingCommand,      "pending.h") \
     X("ask",                 S_ASK,                     KXPendingCommand,      "pending.h") \
     X("beep",                S_BEEP,                    KXPendingCommand,      "pending.h") \
@@ -52,7 +52,7 @@
     X("delete",              S_DELETE,                  KXPendingCommand,      "pending.h") \
     X("disable",             S_DISABLE,                 KXPendingCommand,      "pending.h") \
     X("dispatch",            S_DISPATCH,                KXPendingCommand,      "pending.h") \
-    X("divide",              S_DIVIDE,                  KXPendingCommand,      "pending.h") \
+    X("divide",              S_DIVIDE,                  KXDivide,              "arith.h") \
     X("do",                  S_DO,                      KXDo,                  "doreturn.h") \
     X("domenu",              S_DOMENU,                  KXPendingCommand,      "pending.h") \
     X("drag",                S_DRAG,                    KXPendingCommand,      "pending.h") \
@@ -89,7 +89,7 @@
     X("modal",               S_MODAL,                   KXPendingCommand,      "pending.h") \
     X("modeless",            S_MODELESS,                KXPendingCommand,      "pending.h") \
     X("move",                S_MOVE,                    KXPendingCommand,      "pending.h") \
-    X("multiply",            S_MULTIPLY,                KXPendingCommand,      "pending.h") \
+    X("multiply",            S_MULTIPLY,                KXMultiply,            "arith.h") \
     X("new",                 S_NEW,                     KXPendingCommand,      "pending.h") \
     X("next",                S_NEXT,                    KXNext,                "controlstruct.h") \
     X("on",                  S_ON,                      KXScriptError,         "doreturn.h") \
@@ -140,7 +140,7 @@
     X("split",               S_SPLIT,                   KXPendingCommand,      "pending.h") \
     X("start",               S_START,                   KXPendingCommand,      "pending.h") \
     X("stop",                S_STOP,                    KXPendingCommand,      "pending.h") \
-    X("subtract",            S_SUBTRACT,                KXPendingCommand,      "pending.h") \
+    X("subtract",            S_SUBTRACT,                KXSubtract,            "arith.h") \
     X("switch",              S_SWITCH,                  KXSwitch,              "controlstruct.h") \
     X("throw",               S_THROW,                   KXThrow,               "controlstruct.h") \
     X("toplevel",            S_TOPLEVEL,                KXPendingCommand,      "pending.h") \

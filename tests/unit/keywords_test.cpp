@@ -9,6 +9,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "arith.h"
 #include "controlstruct.h"
 #include "doreturn.h"
 #include "expression.h"
