@@ -12,10 +12,12 @@
 #include "function.h"
 #include "introspection.h"
 #include "mathfuncs.h"
+#include "offsetfuncs.h"
 #include "pending.h"
 #include "property.h"
 #include "putget.h"
 #include "set.h"
+#include "textfuncs.h"
 #include "vocabulary.h"
 
 namespace

@@ -29,6 +29,10 @@ class KXChunkOffset : public KXFunction
   public:
     explicit KXChunkOffset(int chunkkind) : delimiter(chunkkind) {}
     ~KXChunkOffset() override;
+    // offset(part, whole [, skip]) and the same for the other kinds; defined with the offset
+    // functions.
+    Parse_stat parse(KXScriptPoint &sp, bool the) override;
+    Exec_stat eval(KXExecPoint &ep) override;
 
   protected:
     KXExpression *part = nullptr;   // owned

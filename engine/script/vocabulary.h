@@ -176,17 +176,17 @@
     X("average",             F_AVERAGE,                 KXPendingFunction,     "pending.h") \
     X("avg",                 F_AVG,                     KXPendingFunction,     "pending.h") \
     X("backscripts",         F_BACKSCRIPTS,             KXPendingFunction,     "pending.h") \
-    X("base64decode",        F_BASE64DECODE,            KXPendingFunction,     "pending.h") \
-    X("base64encode",        F_BASE64ENCODE,            KXPendingFunction,     "pending.h") \
-    X("baseconvert",         F_BASECONVERT,             KXPendingFunction,     "pending.h") \
+    X("base64decode",        F_BASE64DECODE,            KXBase64Decode,        "textfuncs.h") \
+    X("base64encode",        F_BASE64ENCODE,            KXBase64Encode,        "textfuncs.h") \
+    X("baseconvert",         F_BASECONVERT,             KXBaseConvert,         "textfuncs.h") \
     X("binarydecode",        F_BINARYDECODE,            KXPendingFunction,     "pending.h") \
     X("binaryencode",        F_BINARYENCODE,            KXPendingFunction,     "pending.h") \
     X("buildnumber",         F_BUILDNUMBER,             KXPendingFunction,     "pending.h") \
-    X("bytetonum",           F_BYTETONUM,               KXPendingFunction,     "pending.h") \
+    X("bytetonum",           F_BYTETONUM,               KXByteToNum,           "textfuncs.h") \
     X("cachedurl",           F_CACHEDURL,               KXPendingFunction,     "pending.h") \
     X("cachedurls",          F_CACHEDURLS,              KXPendingFunction,     "pending.h") \
     X("capslockkey",         F_CAPSLOCKKEY,             KXPendingFunction,     "pending.h") \
-    X("chartonum",           F_CHARTONUM,               KXPendingFunction,     "pending.h") \
+    X("chartonum",           F_CHARTONUM,               KXCharToNum,           "textfuncs.h") \
     X("ciphernames",         F_CIPHERNAMES,             KXPendingFunction,     "pending.h") \
     X("clickchar",           F_CLICKCHAR,               KXPendingFunction,     "pending.h") \
     X("clickcharchunk",      F_CLICKCHARCHUNK,          KXPendingFunction,     "pending.h") \
@@ -263,15 +263,15 @@
     X("httpproxyforurl",     F_HTTPPROXYFORURL,         KXPendingFunction,     "pending.h") \
     X("interrupt",           F_INTERRUPT,               KXPendingFunction,     "pending.h") \
     X("intersect",           F_INTERSECT,               KXPendingFunction,     "pending.h") \
-    X("isnumber",            F_ISNUMBER,                KXPendingFunction,     "pending.h") \
-    X("isotomac",            F_ISOTOMAC,                KXPendingFunction,     "pending.h") \
-    X("itemoffset",          F_ITEMOFFSET,              KXPendingFunction,     "pending.h") \
+    X("isnumber",            F_ISNUMBER,                KXIsNumber,            "textfuncs.h") \
+    X("isotomac",            F_ISOTOMAC,                KXIsoToMac,            "textfuncs.h") \
+    X("itemoffset",          F_ITEMOFFSET,              KXItemOffset,          "offsetfuncs.h") \
     X("keys",                F_KEYS,                    KXPendingFunction,     "pending.h") \
     X("keysdown",            F_KEYSDOWN,                KXPendingFunction,     "pending.h") \
     X("kxencrypt",           F_KXENCRYPT,               KXPendingFunction,     "pending.h") \
-    X("len",                 F_LEN,                     KXPendingFunction,     "pending.h") \
-    X("length",              F_LENGTH,                  KXPendingFunction,     "pending.h") \
-    X("lineoffset",          F_LINEOFFSET,              KXPendingFunction,     "pending.h") \
+    X("len",                 F_LEN,                     KXLength,              "textfuncs.h") \
+    X("length",              F_LENGTH,                  KXLength,              "textfuncs.h") \
+    X("lineoffset",          F_LINEOFFSET,              KXLineOffset,          "offsetfuncs.h") \
     X("listregistry",        F_LISTREGISTRY,            KXPendingFunction,     "pending.h") \
     X("ln",                  F_LN,                      KXLn,                  "mathfuncs.h") \
     X("ln1",                 F_LN1,                     KXLn1,                 "mathfuncs.h") \
@@ -280,9 +280,9 @@
     X("log10",               F_LOG10,                   KXLog10,               "mathfuncs.h") \
     X("log2",                F_LOG2,                    KXLog2,                "mathfuncs.h") \
     X("longfilepath",        F_LONGFILEPATH,            KXPendingFunction,     "pending.h") \
-    X("lower",               F_LOWER,                   KXPendingFunction,     "pending.h") \
+    X("lower",               F_LOWER,                   KXToLower,             "textfuncs.h") \
     X("machine",             F_MACHINE,                 KXPendingFunction,     "pending.h") \
-    X("mactoiso",            F_MACTOISO,                KXPendingFunction,     "pending.h") \
+    X("mactoiso",            F_MACTOISO,                KXMacToIso,            "textfuncs.h") \
     X("mainstacks",          F_MAINSTACKS,              KXPendingFunction,     "pending.h") \
     X("matchchunk",          F_MATCHCHUNK,              KXPendingFunction,     "pending.h") \
     X("matchtext",           F_MATCHTEXT,               KXPendingFunction,     "pending.h") \
@@ -318,9 +318,9 @@
     X("movie",               F_MOVIE,                   KXPendingFunction,     "pending.h") \
     X("movies",              F_MOVIES,                  KXPendingFunction,     "pending.h") \
     X("movingcontrols",      F_MOVINGCONTROLS,          KXPendingFunction,     "pending.h") \
-    X("numtobyte",           F_NUMTOBYTE,               KXPendingFunction,     "pending.h") \
-    X("numtochar",           F_NUMTOCHAR,               KXPendingFunction,     "pending.h") \
-    X("offset",              F_OFFSET,                  KXPendingFunction,     "pending.h") \
+    X("numtobyte",           F_NUMTOBYTE,               KXNumToByte,           "textfuncs.h") \
+    X("numtochar",           F_NUMTOCHAR,               KXNumToChar,           "textfuncs.h") \
+    X("offset",              F_OFFSET,                  KXOffset,              "offsetfuncs.h") \
     X("openfiles",           F_OPENFILES,               KXPendingFunction,     "pending.h") \
     X("openprocesses",       F_OPENPROCESSES,           KXPendingFunction,     "pending.h") \
     X("openprocessids",      F_OPENPROCESSIDS,          KXPendingFunction,     "pending.h") \
@@ -408,19 +408,19 @@
     X("tick",                F_TICK,                    KXPendingFunction,     "pending.h") \
     X("ticks",               F_TICKS,                   KXPendingFunction,     "pending.h") \
     X("time",                F_TIME,                    KXPendingFunction,     "pending.h") \
-    X("tolower",             F_TOLOWER,                 KXPendingFunction,     "pending.h") \
+    X("tolower",             F_TOLOWER,                 KXToLower,             "textfuncs.h") \
     X("topstack",            F_TOPSTACK,                KXPendingFunction,     "pending.h") \
     X("topwindow",           F_TOPWINDOW,               KXPendingFunction,     "pending.h") \
-    X("toupper",             F_TOUPPER,                 KXPendingFunction,     "pending.h") \
+    X("toupper",             F_TOUPPER,                 KXToUpper,             "textfuncs.h") \
     X("transpose",           F_TRANSPOSE,               KXPendingFunction,     "pending.h") \
     X("trunc",               F_TRUNC,                   KXTrunc,               "mathfuncs.h") \
-    X("unidecode",           F_UNIDECODE,               KXPendingFunction,     "pending.h") \
-    X("uniencode",           F_UNIENCODE,               KXPendingFunction,     "pending.h") \
-    X("upper",               F_UPPER,                   KXPendingFunction,     "pending.h") \
-    X("urldecode",           F_URLDECODE,               KXPendingFunction,     "pending.h") \
-    X("urlencode",           F_URLENCODE,               KXPendingFunction,     "pending.h") \
+    X("unidecode",           F_UNIDECODE,               KXUniDecode,           "textfuncs.h") \
+    X("uniencode",           F_UNIENCODE,               KXUniEncode,           "textfuncs.h") \
+    X("upper",               F_UPPER,                   KXToUpper,             "textfuncs.h") \
+    X("urldecode",           F_URLDECODE,               KXUrlDecode,           "textfuncs.h") \
+    X("urlencode",           F_URLENCODE,               KXUrlEncode,           "textfuncs.h") \
     X("urlstatus",           F_URLSTATUS,               KXPendingFunction,     "pending.h") \
-    X("value",               F_VALUE,                   KXPendingFunction,     "pending.h") \
+    X("value",               F_VALUE,                   KXValue,               "textfuncs.h") \
     X("variablenames",       F_VARIABLENAMES,           KXPendingFunction,     "pending.h") \
     X("version",             F_VERSION,                 KXPendingFunction,     "pending.h") \
     X("volumes",             F_VOLUMES,                 KXPendingFunction,     "pending.h") \
@@ -428,6 +428,6 @@
     X("weekdaynames",        F_WEEKDAYNAMES,            KXPendingFunction,     "pending.h") \
     X("windows",             F_WINDOWS,                 KXPendingFunction,     "pending.h") \
     X("within",              F_WITHIN,                  KXPendingFunction,     "pending.h") \
-    X("wordoffset",          F_WORDOFFSET,              KXPendingFunction,     "pending.h")
+    X("wordoffset",          F_WORDOFFSET,              KXWordOffset,          "offsetfuncs.h")
 
 // clang-format on

@@ -40,3 +40,10 @@ IO_stat IO_write_string(const char *string, IO_header *stream, uint8_t width);
 // Reads a string of the given prefix width into a new[] buffer (null for the null string, or
 // on failure, or for a width other than 1, 2 or 4). The buffer always ends with a NUL.
 IO_stat IO_read_string(char *&string, IO_header *stream, uint8_t width);
+
+// Translate count bytes in place between Latin-1 (Windows code page 1252) and Mac Roman, for
+// text written under the other character set. Both tables keep 0x00-0x7F and map the upper
+// halves character for character; the characters one set lacks are parked on control codes of
+// the other, so that most text survives a round trip.
+void IO_iso_to_mac(char *bytes, uint32_t count);
+void IO_mac_to_iso(char *bytes, uint32_t count);

@@ -17,10 +17,12 @@
 #include "introspection.h"
 #include "keywords.h"
 #include "mathfuncs.h"
+#include "offsetfuncs.h"
 #include "pending.h"
 #include "putget.h"
 #include "set.h"
 #include "statement.h"
+#include "textfuncs.h"
 #include "vocabulary.h"
 
 namespace
