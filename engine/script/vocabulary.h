@@ -62,7 +62,7 @@
     X("encrypt",             S_ENCRYPT,                 KXPendingCommand,      "pending.h") \
     X("exit",                S_EXIT,                    KXExit,                "controlstruct.h") \
     X("export",              S_EXPORT,                  KXPendingCommand,      "pending.h") \
-    X("filter",              S_FILTER,                  KXPendingCommand,      "pending.h") \
+    X("filter",              S_FILTER,                  KXFilter,              "filter.h") \
     X("find",                S_FIND,                    KXPendingCommand,      "pending.h") \
     X("flip",                S_FLIP,                    KXPendingCommand,      "pending.h") \
     X("focus",               S_FOCUS,                   KXPendingCommand,      "pending.h") \
@@ -240,7 +240,7 @@
     X("fontnames",           F_FONTNAMES,               KXPendingFunction,     "pending.h") \
     X("fontsizes",           F_FONTSIZES,               KXPendingFunction,     "pending.h") \
     X("fontstyles",          F_FONTSTYLES,              KXPendingFunction,     "pending.h") \
-    X("format",              F_FORMAT,                  KXPendingFunction,     "pending.h") \
+    X("format",              F_FORMAT,                  KXFormat,              "formatfuncs.h") \
     X("foundchunk",          F_FOUNDCHUNK,              KXPendingFunction,     "pending.h") \
     X("foundfield",          F_FOUNDFIELD,              KXPendingFunction,     "pending.h") \
     X("foundline",           F_FOUNDLINE,               KXPendingFunction,     "pending.h") \
@@ -284,8 +284,8 @@
     X("machine",             F_MACHINE,                 KXPendingFunction,     "pending.h") \
     X("mactoiso",            F_MACTOISO,                KXMacToIso,            "textfuncs.h") \
     X("mainstacks",          F_MAINSTACKS,              KXPendingFunction,     "pending.h") \
-    X("matchchunk",          F_MATCHCHUNK,              KXPendingFunction,     "pending.h") \
-    X("matchtext",           F_MATCHTEXT,               KXPendingFunction,     "pending.h") \
+    X("matchchunk",          F_MATCHCHUNK,              KXMatchChunk,          "regexfuncs.h") \
+    X("matchtext",           F_MATCHTEXT,               KXMatchText,           "regexfuncs.h") \
     X("matrixmultiply",      F_MATRIXMULTIPLY,          KXPendingFunction,     "pending.h") \
     X("max",                 F_MAX,                     KXPendingFunction,     "pending.h") \
     X("mcisendstring",       F_MCISENDSTRING,           KXPendingFunction,     "pending.h") \
@@ -295,7 +295,7 @@
     X("menubutton",          F_MENUBUTTON,              KXPendingFunction,     "pending.h") \
     X("menuobject",          F_MENUOBJECT,              KXPendingFunction,     "pending.h") \
     X("menus",               F_MENUS,                   KXPendingFunction,     "pending.h") \
-    X("merge",               F_MERGE,                   KXPendingFunction,     "pending.h") \
+    X("merge",               F_MERGE,                   KXMerge,               "formatfuncs.h") \
     X("millisec",            F_MILLISEC,                KXPendingFunction,     "pending.h") \
     X("millisecond",         F_MILLISECOND,             KXPendingFunction,     "pending.h") \
     X("milliseconds",        F_MILLISECONDS,            KXPendingFunction,     "pending.h") \
@@ -343,7 +343,7 @@
     X("random",              F_RANDOM,                  KXRandom,              "mathfuncs.h") \
     X("recordcompressiontypes", F_RECORDCOMPRESSIONTYPES,  KXPendingFunction,     "pending.h") \
     X("recordloudness",      F_RECORDLOUDNESS,          KXPendingFunction,     "pending.h") \
-    X("replacetext",         F_REPLACETEXT,             KXPendingFunction,     "pending.h") \
+    X("replacetext",         F_REPLACETEXT,             KXReplaceText,         "regexfuncs.h") \
     X("result",              F_RESULT,                  KXTheResult,           "introspection.h") \
     X("round",               F_ROUND,                   KXRound,               "mathfuncs.h") \
     X("screencolors",        F_SCREENCOLORS,            KXPendingFunction,     "pending.h") \

@@ -1,0 +1,377 @@
+// Regular expressions over PCRE2's POSIX-style interface, the pattern cache, and matchText,
+// matchChunk and replaceText.
+
+#include "regexfuncs.h"
+
+#include "error.h"
+#include "execpoint.h"
+#include "parameter.h"
+#include "scriptpoint.h"
+#include "textbuffer.h"
+#include "variable.h"
+
+#include <pcre2posix.h>
+
+#include <cstring>
+#include <new>
+
+struct KXRegex {
+    regex_t re;
+    regmatch_t slots[KXR_NSLOTS];
+};
+
+namespace
+{
+
+// The last error message of a compile or an execution.
+char regexperror[100] = "";
+
+// The cache: compiled patterns and the texts they came from, in step, entry 0 the newest. An
+// entry may keep its text without a compiled pattern (the text did not compile).
+constexpr int CACHE_SIZE = 20;
+KXRegex *KXregexcache[CACHE_SIZE];
+char *KXregexpatterns[CACHE_SIZE];
+uint32_t patternlengths[CACHE_SIZE]; // strlen of each cached text
+
+void seterror(const char *message)
+{
+    strncpy(regexperror, message, sizeof(regexperror) - 1);
+    regexperror[sizeof(regexperror) - 1] = '\0';
+}
+
+// PCRE's message for an error code; the wrapper pads the offset it appends with spaces, which
+// are dropped.
+void setpcreerror(int code, const regex_t *re)
+{
+    regerror(code, re, regexperror, sizeof(regexperror));
+    size_t n = strlen(regexperror);
+    while (n > 0 && regexperror[n - 1] == ' ')
+        regexperror[--n] = '\0';
+}
+
+const char kxempty[] = "";
+
+// The exec point's value as text: an array (or no value) reads as the empty text.
+KXString textof(KXExecPoint &ep)
+{
+    if (ep.getformat() == VF_ARRAY || ep.getformat() == VF_UNDEFINED)
+        ep.clear();
+    KXString s = ep.getsvalue();
+    if (s.sptr == nullptr)
+        s.set(kxempty, 0);
+    return s;
+}
+
+// An argument of the list into the exec point; an empty argument is the empty value.
+Exec_stat evalarg(KXParameter *p, KXExecPoint &ep)
+{
+    if (p->exp == nullptr) {
+        ep.setempty();
+        return ES_NORMAL;
+    }
+    return p->exp->eval(ep);
+}
+
+Parse_stat parsematch(KXExpression &node, KXScriptPoint &sp, KXParameter *&params)
+{
+    node.initpoint(sp);
+    // Quoted patterns may contain escaped quotes.
+    sp.setallowescapes(true);
+    Parse_stat stat = KXExpression::getparams(sp, &params);
+    sp.setallowescapes(false);
+    if (stat != PS_NORMAL || params == nullptr || params->next == nullptr)
+        return KXE_parseerror(PE_MATCH_BADPARAM, sp);
+    return PS_NORMAL;
+}
+
+Exec_stat evalmatch(KXExecPoint &ep, KXParameter *params, bool chunk, uint16_t line, uint16_t column)
+{
+    KXParameter *textarg = params;
+    KXParameter *patternarg = params->next;
+
+    if (evalarg(patternarg, ep) != ES_NORMAL)
+        return KXE_execerror(EE_MATCH_BADPATTERN, line, column);
+    KXRegex *re = KXR_lookup(textof(ep));
+    if (re == nullptr)
+        return KXE_execerror(EE_MATCH_BADPATTERN, line, column, KXR_geterror());
+
+    if (evalarg(textarg, ep) != ES_NORMAL)
+        return KXE_execerror(EE_MATCH_BADSOURCE, line, column);
+    KXString text = textof(ep);
+    bool matched = KXR_exec(re, text.sptr, text.length);
+
+    KXParameter *var = patternarg->next;
+    if (var != nullptr) {
+        // The slots belong to the cached pattern, which a handler run while the containers are
+        // evaluated could use again: read them now.
+        int32_t starts[KXR_NSLOTS], ends[KXR_NSLOTS];
+        for (int i = 0; i < KXR_NSLOTS; i++)
+            KXR_slot(re, i, starts[i], ends[i]);
+        // The text may lie in one of the variables about to be set.
+        if (matched) {
+            if (ep.grabsvalue() != ES_NORMAL)
+                return KXE_execerror(EE_MATCH_BADSOURCE, line, column);
+            text = textof(ep);
+        }
+        // Subscripts are evaluated in a nested exec point, leaving the text where it is.
+        KXExecPoint sub(ep);
+        int group = 1;
+        while (var != nullptr) {
+            bool took = matched && starts[group] >= 0 && ends[group] >= starts[group];
+            if (!chunk) {
+                KXVariable *v = var->evalvar(sub);
+                if (v == nullptr)
+                    return KXE_execerror(EE_MATCH_BADPARAM, line, column);
+                bool ok = took ? v->value.assign_string(KXString(text.sptr + starts[group],
+                                                                 uint32_t(ends[group] - starts[group])))
+                               : (v->value.assign_empty(), true);
+                if (!ok) {
+                    KXExecPoint::nomemory();
+                    return KXE_execerror(EE_MATCH_BADPARAM, line, column);
+                }
+                v->synchronize(sub, true);
+                var = var->next;
+            } else {
+                KXParameter *endvar = var->next;
+                if (endvar == nullptr)
+                    break; // a last unpaired container is ignored
+                // One container at a time: making the second may move the first (two elements
+                // of one array).
+                KXParameter *pair[2] = {var, endvar};
+                for (int k = 0; k < 2; k++) {
+                    KXVariable *v = nullptr;
+                    KXVariableValue *value = nullptr;
+                    if (pair[k]->evalcontainer(sub, v, value) != ES_NORMAL || v == nullptr ||
+                        value == nullptr)
+                        return KXE_execerror(EE_MATCH_BADPARAM, line, column);
+                    value->clear();
+                    if (!took)
+                        value->assign_empty();
+                    else if (k == 0)
+                        value->assign_real(double(starts[group]) + 1.0);
+                    else
+                        value->assign_real(double(ends[group]));
+                    v->synchronize(sub, true);
+                }
+                var = endvar->next;
+            }
+            group = (group + 1) % KXR_NSLOTS;
+        }
+    }
+    ep.setsvalue(matched ? KXtruemcstring : KXfalsemcstring);
+    return ES_NORMAL;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The wrapper
+
+KXRegex *KXR_compile(const char *pattern)
+{
+    KXRegex *re = new (std::nothrow) KXRegex;
+    if (re == nullptr) {
+        seterror("failed to get memory");
+        return nullptr;
+    }
+    int rc = regcomp(&re->re, pattern, 0);
+    if (rc != 0) {
+        setpcreerror(rc, &re->re);
+        delete re;
+        return nullptr;
+    }
+    for (regmatch_t &slot : re->slots)
+        slot.rm_so = slot.rm_eo = -1;
+    return re;
+}
+
+bool KXR_exec(KXRegex *re, const char *subject, uint32_t length)
+{
+    // The subject runs from slot 0's start to its end, terminated or not.
+    re->slots[0].rm_so = 0;
+    re->slots[0].rm_eo = regoff_t(length);
+    int rc = regexec(&re->re, subject != nullptr ? subject : kxempty, KXR_NSLOTS, re->slots, REG_STARTEND);
+    if (rc == 0)
+        return true;
+    if (rc != REG_NOMATCH)
+        setpcreerror(rc, &re->re);
+    for (regmatch_t &slot : re->slots)
+        slot.rm_so = slot.rm_eo = -1;
+    return false;
+}
+
+void KXR_slot(const KXRegex *re, int i, int32_t &start, int32_t &end)
+{
+    start = re->slots[i].rm_so;
+    end = re->slots[i].rm_eo;
+}
+
+void KXR_free(KXRegex *re)
+{
+    if (re == nullptr)
+        return;
+    regfree(&re->re);
+    delete re;
+}
+
+const char *KXR_geterror()
+{
+    return regexperror;
+}
+
+KXRegex *KXR_lookup(const KXString &pattern)
+{
+    // The pattern is a terminated text: it ends at its first NUL.
+    const char *p = pattern.sptr != nullptr ? pattern.sptr : kxempty;
+    uint32_t length = pattern.length;
+    if (const void *nul = memchr(p, '\0', length))
+        length = uint32_t(static_cast<const char *>(nul) - p);
+
+    for (int i = 0; i < CACHE_SIZE; i++) {
+        if (KXregexpatterns[i] != nullptr && patternlengths[i] == length &&
+            memcmp(KXregexpatterns[i], p, length) == 0) {
+            if (KXregexcache[i] != nullptr)
+                return KXregexcache[i]; // a hit stays where it is
+            break;                      // the text did not compile last time: compile anew
+        }
+    }
+
+    char *copy = new (std::nothrow) char[size_t(length) + 1];
+    if (copy == nullptr) {
+        seterror("failed to get memory");
+        return nullptr;
+    }
+    memcpy(copy, p, length);
+    copy[length] = '\0';
+
+    delete[] KXregexpatterns[CACHE_SIZE - 1];
+    KXR_free(KXregexcache[CACHE_SIZE - 1]);
+    for (int i = CACHE_SIZE - 1; i > 0; i--) {
+        KXregexpatterns[i] = KXregexpatterns[i - 1];
+        KXregexcache[i] = KXregexcache[i - 1];
+        patternlengths[i] = patternlengths[i - 1];
+    }
+    KXregexpatterns[0] = copy;
+    patternlengths[0] = length;
+    KXregexcache[0] = KXR_compile(copy);
+    return KXregexcache[0];
+}
+
+// ---------------------------------------------------------------------------------------------
+// matchText and matchChunk
+
+Parse_stat KXMatchText::parse(KXScriptPoint &sp, bool)
+{
+    return parsematch(*this, sp, params);
+}
+
+Exec_stat KXMatchText::eval(KXExecPoint &ep)
+{
+    return evalmatch(ep, params, chunk, line, column);
+}
+
+Parse_stat KXMatchChunk::parse(KXScriptPoint &sp, bool)
+{
+    return parsematch(*this, sp, params);
+}
+
+Exec_stat KXMatchChunk::eval(KXExecPoint &ep)
+{
+    return evalmatch(ep, params, chunk, line, column);
+}
+
+// ---------------------------------------------------------------------------------------------
+// replaceText
+
+KXReplaceText::~KXReplaceText()
+{
+    delete source;
+    delete pattern;
+    delete replacement;
+}
+
+Parse_stat KXReplaceText::parse(KXScriptPoint &sp, bool)
+{
+    initpoint(sp);
+    if (get3params(sp, &source, &pattern, &replacement) != PS_NORMAL)
+        return KXE_parseerror(PE_REPLACETEXT_BADPATTERN, sp);
+    return PS_NORMAL;
+}
+
+Exec_stat KXReplaceText::eval(KXExecPoint &ep)
+{
+    if (replacement->eval(ep) != ES_NORMAL)
+        return KXE_execerror(EE_REPLACETEXT_BADSOURCE, line, column);
+    // The replacement is a terminated text: it ends at its first NUL.
+    KXString r = textof(ep);
+    const void *nul = memchr(r.sptr, '\0', r.length);
+    uint32_t rlength = nul != nullptr ? uint32_t(static_cast<const char *>(nul) - r.sptr) : r.length;
+    char *with = new (std::nothrow) char[size_t(rlength) + 1];
+    if (with == nullptr) {
+        KXExecPoint::nomemory();
+        return KXE_execerror(EE_REPLACETEXT_BADSOURCE, line, column);
+    }
+    memcpy(with, r.sptr, rlength);
+
+    if (pattern->eval(ep) != ES_NORMAL) {
+        delete[] with;
+        return KXE_execerror(EE_REPLACETEXT_BADPATTERN, line, column);
+    }
+    KXString p = textof(ep);
+    if (p.length == 0) {
+        delete[] with;
+        ep.clear();
+        return ES_NORMAL;
+    }
+    // A pattern anchored at the start replaces once: every later match would be anchored at the
+    // start of the rest of the text.
+    bool once = p.sptr[0] == '^';
+    KXRegex *re = KXR_lookup(p);
+    if (re == nullptr) {
+        delete[] with;
+        return KXE_execerror(EE_REPLACETEXT_BADPATTERN, line, column, KXR_geterror());
+    }
+
+    if (source->eval(ep) != ES_NORMAL) {
+        delete[] with;
+        return KXE_execerror(EE_REPLACETEXT_BADSOURCE, line, column);
+    }
+    KXString text = textof(ep);
+    if (text.length == 0) {
+        delete[] with;
+        ep.clear();
+        return ES_NORMAL;
+    }
+
+    // The output starts as large as the text (at least 512 bytes) and doubles as needed.
+    KXTextBuffer out(text.length > 512 ? (text.length + 3) & ~3u : 512);
+    bool replaced = false;
+    bool ok = true;
+    uint32_t pos = 0;
+    while (pos < text.length && KXR_exec(re, text.sptr + pos, text.length - pos)) {
+        int32_t start, end;
+        KXR_slot(re, 0, start, end);
+        if (start < 0 || end <= start)
+            break; // an empty match ends the replacing
+        ok = out.append(text.sptr + pos, uint32_t(start)) && out.append(with, rlength);
+        if (!ok)
+            break;
+        replaced = true;
+        pos += uint32_t(end);
+        if (once)
+            break;
+    }
+    delete[] with;
+    if (ok && replaced)
+        ok = out.append(text.sptr + pos, text.length - pos);
+    if (!ok) {
+        KXExecPoint::nomemory();
+        return KXE_execerror(EE_REPLACETEXT_BADSOURCE, line, column);
+    }
+    // Nothing replaced: the text is the result as it stands.
+    if (replaced) {
+        uint32_t n = out.size();
+        ep.grabbuffer(out.release(), n);
+    }
+    return ES_NORMAL;
+}
