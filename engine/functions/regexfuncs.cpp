@@ -219,22 +219,45 @@ const char *KXR_geterror()
     return regexperror;
 }
 
-KXRegex *KXR_lookup(const KXString &pattern)
+namespace
 {
-    // The pattern is a terminated text: it ends at its first NUL.
+
+// The pattern as a terminated text: it ends at its first NUL.
+const char *terminated(const KXString &pattern, uint32_t &length)
+{
     const char *p = pattern.sptr != nullptr ? pattern.sptr : kxempty;
-    uint32_t length = pattern.length;
+    length = pattern.length;
     if (const void *nul = memchr(p, '\0', length))
         length = uint32_t(static_cast<const char *>(nul) - p);
+    return p;
+}
 
-    for (int i = 0; i < CACHE_SIZE; i++) {
+int findentry(const char *p, uint32_t length)
+{
+    for (int i = 0; i < CACHE_SIZE; i++)
         if (KXregexpatterns[i] != nullptr && patternlengths[i] == length &&
-            memcmp(KXregexpatterns[i], p, length) == 0) {
-            if (KXregexcache[i] != nullptr)
-                return KXregexcache[i]; // a hit stays where it is
-            break;                      // the text did not compile last time: compile anew
-        }
-    }
+            memcmp(KXregexpatterns[i], p, length) == 0)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+int KXR_cached(const KXString &pattern)
+{
+    uint32_t length;
+    const char *p = terminated(pattern, length);
+    return findentry(p, length);
+}
+
+KXRegex *KXR_lookup(const KXString &pattern)
+{
+    uint32_t length;
+    const char *p = terminated(pattern, length);
+    // A hit stays where it is; a text that did not compile last time is compiled anew.
+    int i = findentry(p, length);
+    if (i >= 0 && KXregexcache[i] != nullptr)
+        return KXregexcache[i];
 
     char *copy = new (std::nothrow) char[size_t(length) + 1];
     if (copy == nullptr) {
@@ -246,10 +269,10 @@ KXRegex *KXR_lookup(const KXString &pattern)
 
     delete[] KXregexpatterns[CACHE_SIZE - 1];
     KXR_free(KXregexcache[CACHE_SIZE - 1]);
-    for (int i = CACHE_SIZE - 1; i > 0; i--) {
-        KXregexpatterns[i] = KXregexpatterns[i - 1];
-        KXregexcache[i] = KXregexcache[i - 1];
-        patternlengths[i] = patternlengths[i - 1];
+    for (int k = CACHE_SIZE - 1; k > 0; k--) {
+        KXregexpatterns[k] = KXregexpatterns[k - 1];
+        KXregexcache[k] = KXregexcache[k - 1];
+        patternlengths[k] = patternlengths[k - 1];
     }
     KXregexpatterns[0] = copy;
     patternlengths[0] = length;

@@ -35,6 +35,8 @@ const char *KXR_geterror();
 // null when the text does not compile (the error text then holds PCRE's message). The text is
 // used up to its first NUL byte. The cache owns what it returns.
 KXRegex *KXR_lookup(const KXString &pattern);
+// The cache entry (0 the newest) that holds the text, compiled or not; -1 when none does.
+int KXR_cached(const KXString &pattern);
 
 // matchText(text, pattern [, var ...]): true when the text matches; the variables receive the
 // groups' texts.
