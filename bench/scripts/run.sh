@@ -124,6 +124,15 @@ row "repeat for each word" text-words-1 inner
 row "repeat for each item" text-items-1 inner
 row "item 5 of line i, i = 1 to $text_n" text-getitem-1 inner
 
+# Sort: 1,000,000 lines as text, numeric, and numeric by a key expression (sort.kxs).
+if [ "${QUICK:-0}" = 1 ]; then sort_n=20000; else sort_n=1000000; fi
+for m in text numeric key; do three "sort-$m" sort $m $sort_n; done
+printf '\nSort of %d lines, time of the sort alone (measured by each program, building excluded)\n' $sort_n
+printf '%-38s %10s %10s %10s  %-7s %s\n' workload kinetrix tclsh python3 results "result (kinetrix)"
+row "sort lines of t (text)" sort-text inner
+row "sort lines of t numeric" sort-numeric inner
+row "... numeric by item 2 of each" sort-key inner
+
 printf '\nLinearity of repeat for each: the text repeated 1, 2 and 4 times (%d, %d, %d lines)\n' \
     $text_n $((text_n * 2)) $((text_n * 4))
 for m in lines words items; do

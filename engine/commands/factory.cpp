@@ -20,6 +20,8 @@
 #include "putget.h"
 #include "regexfuncs.h"
 #include "set.h"
+#include "sort.h"
+#include "splitcombine.h"
 #include "textfuncs.h"
 #include "vocabulary.h"
 

@@ -22,6 +22,7 @@
     X(EE_AND_BADRIGHT, 15) \
     X(EE_ANNUITY_BADPERIODS, 18) \
     X(EE_ANNUITY_BADRATE, 19) \
+    X(EE_ARRAYOP_BADEXP, 23) /* split, combine, union, intersect: a bad delimiter or source, or no variable */ \
     X(EE_ASIN_BADSOURCE, 26) \
     X(EE_ASIN_DOMAIN, 27) \
     X(EE_ATAN2_BADY, 31) \
@@ -249,6 +250,9 @@
     X(EE_SET_BADSET, 535) \
     X(EE_SIN_BADSOURCE, 548) \
     X(EE_SIN_DOMAIN, 549) \
+    X(EE_SORT_BADTARGET, 550) /* the container's value cannot be evaluated */ \
+    X(EE_SORT_CANTSORT, 551) \
+    X(EE_SORT_NOTARGET, 552) \
     X(EE_SQRT_BADSOURCE, 554) \
     X(EE_SQRT_DOMAIN, 555) \
     X(EE_STACK_BADDECOR, 556) /* unknown decoration */ \
@@ -312,6 +316,9 @@
     X(PE_ADD_BADEXP, 7) \
     X(PE_ADD_NOTO, 8) \
     X(PE_ANNUITY_BADPARAM, 10) \
+    X(PE_ARRAYOP_BADARRAY, 14) /* split, combine, union, intersect: the first operand is not a variable */ \
+    X(PE_ARRAYOP_NOWITH, 15) \
+    X(PE_ARRAYOP_BADEXP, 16) \
     X(PE_ASIN_BADPARAM, 18) \
     X(PE_ATAN2_BADPARAM, 22) \
     X(PE_ATAN_BADPARAM, 23) \
@@ -466,6 +473,9 @@
     X(PE_SET_NOTHE, 374) \
     X(PE_SET_NOTO, 375) \
     X(PE_SIN_BADPARAM, 382) \
+    X(PE_SORT_BADEXPRESSION, 383) /* the key after "by" */ \
+    X(PE_SORT_BADTARGET, 384) /* the container */ \
+    X(PE_SORT_NOTARGET, 385) /* neither a container nor cards */ \
     X(PE_SQRT_BADPARAM, 387) \
     X(PE_STATEMENT_BADTIME, 392) \
     X(PE_STATEMENT_BADMOD, 393) \

@@ -372,13 +372,15 @@ unsigned char basechar(unsigned char c)
 
 int KXU_compare_international(const char *a, uint32_t alength, const char *b, uint32_t blength)
 {
-    uint16_t al = (uint16_t)alength;
-    uint16_t bl = (uint16_t)blength;
+    // The whole of both texts takes part: a length cut to 16 bits would compare a long text as
+    // a short or empty one.
+    uint32_t al = alength;
+    uint32_t bl = blength;
     const unsigned char *ua = (const unsigned char *)a;
     const unsigned char *ub = (const unsigned char *)b;
-    uint16_t n = al < bl ? al : bl;
+    uint32_t n = al < bl ? al : bl;
     // Primary: letters without accents or case.
-    for (uint16_t i = 0; i < n; i++) {
+    for (uint32_t i = 0; i < n; i++) {
         unsigned char pa = basechar(ua[i]);
         unsigned char pb = basechar(ub[i]);
         if (pa != pb)
@@ -387,14 +389,14 @@ int KXU_compare_international(const char *a, uint32_t alength, const char *b, ui
     if (al != bl)
         return al < bl ? -1 : 1;
     // Secondary: unaccented before accented.
-    for (uint16_t i = 0; i < n; i++) {
+    for (uint32_t i = 0; i < n; i++) {
         unsigned char la = KXlowercasingtable[ua[i]];
         unsigned char lb = KXlowercasingtable[ub[i]];
         if (la != lb)
             return la < lb ? -1 : 1;
     }
     // Tertiary: upper case before lower case.
-    for (uint16_t i = 0; i < n; i++)
+    for (uint32_t i = 0; i < n; i++)
         if (ua[i] != ub[i])
             return ua[i] < ub[i] ? -1 : 1;
     return 0;

@@ -57,7 +57,8 @@ char *KXU_strtok(char *s, const char *delims);
 // 9 text keys by the international comparison, any other the number keys.
 void KXU_sort(KXSortnode *items, uint32_t nitems, int dir, int form);
 
-// International text comparison of the native encoding (<0, 0, >0); lengths are 16-bit.
+// International text comparison of the native encoding (<0, 0, >0) over both whole texts:
+// letters without accents or case first, then the shorter text first, then accents, then case.
 int KXU_compare_international(const char *a, uint32_t alength, const char *b, uint32_t blength);
 
 // Converts each UTF-16 text to the native 8-bit encoding, then equal length and bytes through

@@ -36,7 +36,7 @@
     X("click",               S_CLICK,                   KXPendingCommand,      "pending.h") \
     X("clone",               S_CLONE,                   KXPendingCommand,      "pending.h") \
     X("close",               S_CLOSE,                   KXPendingCommand,      "pending.h") \
-    X("combine",             S_COMBINE,                 KXPendingCommand,      "pending.h") \
+    X("combine",             S_COMBINE,                 KXCombine,             "splitcombine.h") \
     X("command",             S_COMMAND,                 KXScriptError,         "doreturn.h") \
     X("compact",             S_COMPACT,                 KXPendingCommand,      "pending.h") \
     X("constant",            S_CONSTANT,                KXLocalConstant,       "controlstruct.h") \
@@ -78,7 +78,7 @@
     X("if",                  S_IF,                      KXIf,                  "controlstruct.h") \
     X("import",              S_IMPORT,                  KXPendingCommand,      "pending.h") \
     X("insert",              S_INSERT,                  KXPendingCommand,      "pending.h") \
-    X("intersect",           S_INTERSECT,               KXPendingCommand,      "pending.h") \
+    X("intersect",           S_INTERSECT,               KXArrayIntersect,      "splitcombine.h") \
     X("kill",                S_KILL,                    KXPendingCommand,      "pending.h") \
     X("launch",              S_LAUNCH,                  KXPendingCommand,      "pending.h") \
     X("library",             S_LIBRARY,                 KXPendingCommand,      "pending.h") \
@@ -136,8 +136,8 @@
     X("setprop",             S_SETPROP,                 KXScriptError,         "doreturn.h") \
     X("sheet",               S_SHEET,                   KXPendingCommand,      "pending.h") \
     X("show",                S_SHOW,                    KXPendingCommand,      "pending.h") \
-    X("sort",                S_SORT,                    KXPendingCommand,      "pending.h") \
-    X("split",               S_SPLIT,                   KXPendingCommand,      "pending.h") \
+    X("sort",                S_SORT,                    KXSort,                "sort.h") \
+    X("split",               S_SPLIT,                   KXSplit,               "splitcombine.h") \
     X("start",               S_START,                   KXPendingCommand,      "pending.h") \
     X("stop",                S_STOP,                    KXPendingCommand,      "pending.h") \
     X("subtract",            S_SUBTRACT,                KXSubtract,            "arith.h") \
@@ -150,7 +150,7 @@
     X("undo",                S_UNDO,                    KXPendingCommand,      "pending.h") \
     X("ungroup",             S_UNGROUP,                 KXPendingCommand,      "pending.h") \
     X("unhilite",            S_UNHILITE,                KXPendingCommand,      "pending.h") \
-    X("union",               S_UNION,                   KXPendingCommand,      "pending.h") \
+    X("union",               S_UNION,                   KXArrayUnion,          "splitcombine.h") \
     X("unload",              S_UNLOAD,                  KXPendingCommand,      "pending.h") \
     X("unlock",              S_UNLOCK,                  KXPendingCommand,      "pending.h") \
     X("unmark",              S_UNMARK,                  KXPendingCommand,      "pending.h") \

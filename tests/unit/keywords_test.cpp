@@ -24,6 +24,8 @@
 #include "putget.h"
 #include "regexfuncs.h"
 #include "set.h"
+#include "sort.h"
+#include "splitcombine.h"
 #include "statement.h"
 #include "textfuncs.h"
 #include "vocabulary.h"
