@@ -124,6 +124,9 @@ Exec_stat KXSort::exec(KXExecPoint &ep)
         return KXE_execerror(EE_NOT_BUILT, line, column, "field");
     }
 
+    // Reading keys as dates needs the date conversions, not built yet.
+    if (form == SRT_DATETIME)
+        return KXE_execerror(EE_NOT_BUILT, line, column, "sort datetime");
     if (ep.getformat() == VF_ARRAY || ep.getformat() == VF_UNDEFINED)
         ep.clear();
     else if (ep.tos() != ES_NORMAL)

@@ -80,6 +80,8 @@ double KXSortKeys::numerickey(const KXString &text)
     return d;
 }
 
+// Reading a key as a date needs the date conversions, not built yet: the sort command refuses
+// dateTime sorts until then.
 double KXSortKeys::datekey(const KXString &)
 {
     return KX_SORT_LOWEST;
