@@ -131,6 +131,22 @@ Exec_stat evalpart(KXExecPoint &ep, KXExpression *exp, bool number, uint16_t cod
     }
 }
 
+// Offers a failed statement to the debugger (error code at the statement's line and column) and
+// runs it again for as long as it fails, tracing stays on and no exit to top unwinds. The
+// answer is the status of the last run, or 0 when the debugger did not ask for another.
+Exec_stat retry(KXExecPoint &ep, KXStatement *s, uint16_t code)
+{
+    Exec_stat stat = ES_ERROR;
+    do {
+        KXB_error(ep, s->line, s->column, code);
+        if (!KXtrace || KXexitall)
+            break;
+        ep.setline(s->line);
+        stat = s->exec(ep);
+    } while (stat == ES_ERROR);
+    return stat;
+}
+
 // What a statement list does with the status a statement returned: goon is set when the list
 // goes on with the next statement; otherwise the answer is the list's status. A failure is
 // retried through the debugger when that is allowed; one that stands is recorded with the
@@ -145,18 +161,9 @@ Exec_stat settle(KXExecPoint &ep, KXStatement *s, Exec_stat stat, uint16_t code,
     }
     if (stat != ES_ERROR)
         return stat;
-    if (retryallowed()) {
-        do {
-            KXB_error(ep, s->line, s->column, code);
-            if (!KXtrace || KXexitall)
-                break;
-            ep.setline(s->line);
-            stat = s->exec(ep);
-        } while (stat == ES_ERROR);
-        if (stat != ES_ERROR) {
-            goon = true;
-            return ES_NORMAL;
-        }
+    if (retryallowed() && retry(ep, s, code) != ES_ERROR) {
+        goon = true;
+        return ES_NORMAL;
     }
     if (KXexitall)
         return ES_NORMAL;
@@ -1214,18 +1221,9 @@ Exec_stat KXTry::exec(KXExecPoint &ep)
 
         if (stat == ES_ERROR) {
             // A failure in the catch or finally section.
-            if (debugging()) {
-                do {
-                    KXB_error(ep, s->line, s->column, EE_TRY_BADSTATEMENT);
-                    if (!KXtrace || KXexitall)
-                        break;
-                    ep.setline(s->line);
-                    stat = s->exec(ep);
-                } while (stat == ES_ERROR);
-                if (stat != ES_ERROR) {
-                    s = s->next;
-                    continue;
-                }
+            if (debugging() && retry(ep, s, EE_TRY_BADSTATEMENT) != ES_ERROR) {
+                s = s->next;
+                continue;
             }
             if (KXexitall) {
                 result = ES_NORMAL;

@@ -283,6 +283,45 @@ TEST_F(DebuggerTest, RepeatedErrorStillReachesTheDebugger)
     EXPECT_EQ(KXerrorlock, 2);
 }
 
+// While tracing, a statement that fails is offered to the debugger ("traceError") and run again
+// once the debugger returns, for as long as it fails; here the debugger repairs the value. The
+// same holds inside a structure's statement list and in a try's catch and finally sections.
+TEST_F(DebuggerTest, TracingRunsAFailedStatementAgainAfterTheDebugger)
+{
+    setscript(debugger, "on trace\n"
+                        "end trace\n"
+                        "on traceError pHandler, pLine\n"
+                        "global gLog, gN\n"
+                        "put \"error \" & pLine & \"|\" after gLog\n"
+                        "put 10 into gN\n"
+                        "end traceError\n");
+    setscript(button, "on mouseUp\n"
+                      "global gN, gOut\n"
+                      "put \"x\" into gN\n"
+                      "repeat 1 times\n"
+                      "put gN + 1 into gN\n"
+                      "end repeat\n"
+                      "put gN into gOut\n"
+                      "try\n"
+                      "throw \"oops\"\n"
+                      "catch e\n"
+                      "put \"y\" into gN\n"
+                      "put gN + 2 into gN\n"
+                      "put \",\" & gN after gOut\n"
+                      "finally\n"
+                      "put \"z\" into gN\n"
+                      "put gN + 3 into gN\n"
+                      "put \",\" & gN after gOut\n"
+                      "end try\n"
+                      "end mouseUp\n");
+    clearglobal("gN");
+    clearglobal("gOut");
+    KXtracestackptr = home;
+    EXPECT_EQ(button->message(KXM_mouse_up), ES_NORMAL);
+    EXPECT_EQ(globaltext("gLog"), "error 5|error 12|error 16|");
+    EXPECT_EQ(globaltext("gOut"), "11,12,13");
+}
+
 // ---- watched variables ----
 
 TEST_F(DebuggerTest, WatchedVariableSendsUpdateVariable)
