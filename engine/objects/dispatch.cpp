@@ -7,6 +7,7 @@
 #include "error.h"
 #include "execpoint.h"
 #include "handler.h"
+#include "proptable.h"
 #include "scriptcontext.h"
 #include "stack.h"
 
@@ -126,52 +127,100 @@ Exec_stat KXDispatch::handle(Handler_type type, const char *mess, KXParameter *p
 
 // ---- root property defaults ----
 
-Exec_stat KXDispatch::getprop(uint32_t, Properties which, KXExecPoint &ep, const KXString &, bool)
+namespace
 {
-    switch (which) {
-    case P_FOREGROUNDCOLOR:
-    case P_BORDERCOLOR:
-    case P_TOPCOLOR:
-    case P_BOTTOMCOLOR:
-    case P_SHADOWCOLOR:
-    case P_FOCUSCOLOR:
-        ep.setsvalue(KXString("black"));
-        return ES_NORMAL;
-    case P_BACKGROUNDCOLOR:
-    case P_HILITECOLOR:
-        ep.setsvalue(KXString("white"));
-        return ES_NORMAL;
-    case P_FOREGROUNDPATTERN:
-    case P_BACKGROUNDPATTERN:
-    case P_HILITEPATTERN:
-    case P_BORDERPATTERN:
-    case P_TOPPATTERN:
-    case P_BOTTOMPATTERN:
-    case P_SHADOWPATTERN:
-    case P_FOCUSPATTERN:
-        ep.clear();
-        return ES_NORMAL;
-    case P_TEXTALIGN:
-        ep.setsvalue(KXString("left"));
-        return ES_NORMAL;
-    case P_TEXTFONT:
-        ep.setsvalue(KXString("helvetica"));
-        return ES_NORMAL;
-    case P_TEXTHEIGHT:
-        ep.setint(18);
-        return ES_NORMAL;
-    case P_TEXTSIZE:
-        ep.setint(14);
-        return ES_NORMAL;
-    case P_TEXTSTYLE:
-        ep.setsvalue(KXString("plain"));
-        return ES_NORMAL;
-    default:
-        // The pixel properties need the screen device's colours, which this layer does not
-        // hold; like every other property they are refused here.
-        KXE_execerror(EE_OBJECT_GETNOPROP, 0, 0);
-        return ES_ERROR;
-    }
+
+Exec_stat get_black(KXPropCall &c)
+{
+    c.ep.setsvalue(KXString("black"));
+    return ES_NORMAL;
+}
+
+Exec_stat get_white(KXPropCall &c)
+{
+    c.ep.setsvalue(KXString("white"));
+    return ES_NORMAL;
+}
+
+Exec_stat get_nopattern(KXPropCall &c)
+{
+    c.ep.clear();
+    return ES_NORMAL;
+}
+
+Exec_stat get_textalign(KXPropCall &c)
+{
+    c.ep.setsvalue(KXString("left"));
+    return ES_NORMAL;
+}
+
+Exec_stat get_textfont(KXPropCall &c)
+{
+    c.ep.setsvalue(KXString("helvetica"));
+    return ES_NORMAL;
+}
+
+Exec_stat get_textheight(KXPropCall &c)
+{
+    c.ep.setint(18);
+    return ES_NORMAL;
+}
+
+Exec_stat get_textsize(KXPropCall &c)
+{
+    c.ep.setint(14);
+    return ES_NORMAL;
+}
+
+Exec_stat get_textstyle(KXPropCall &c)
+{
+    c.ep.setsvalue(KXString("plain"));
+    return ES_NORMAL;
+}
+
+// The root defaults that objects inherit; the dispatcher has no other property. Setting is not
+// dispatched through the table: the dispatcher accepts every setting and ignores it.
+// clang-format off
+const KXPropRow dispatchrows[] = {
+    // The pixels of the screen device's standard colours: the device's colours are not built.
+    KXP_unbuilt("foregroundpixel", P_FOREGROUNDPIXEL),
+    KXP_unbuilt("backgroundpixel", P_BACKGROUNDPIXEL),
+    KXP_unbuilt("hilitepixel", P_HILITEPIXEL),
+    KXP_unbuilt("fourthpixel", P_FOURTHPIXEL),
+    KXP_unbuilt("toppixel", P_TOPPIXEL),
+    KXP_unbuilt("bottompixel", P_BOTTOMPIXEL),
+    KXP_unbuilt("shadowpixel", P_SHADOWPIXEL),
+    KXP_unbuilt("focuspixel", P_FOCUSPIXEL),
+    KXP_rules("foregroundcolor", P_FOREGROUNDCOLOR, get_black, nullptr),
+    KXP_rules("backgroundcolor", P_BACKGROUNDCOLOR, get_white, nullptr),
+    KXP_rules("hilitecolor", P_HILITECOLOR, get_white, nullptr),
+    KXP_rules("bordercolor", P_BORDERCOLOR, get_black, nullptr),
+    KXP_rules("topcolor", P_TOPCOLOR, get_black, nullptr),
+    KXP_rules("bottomcolor", P_BOTTOMCOLOR, get_black, nullptr),
+    KXP_rules("shadowcolor", P_SHADOWCOLOR, get_black, nullptr),
+    KXP_rules("focuscolor", P_FOCUSCOLOR, get_black, nullptr),
+    KXP_rules("foregroundpattern", P_FOREGROUNDPATTERN, get_nopattern, nullptr),
+    KXP_rules("backgroundpattern", P_BACKGROUNDPATTERN, get_nopattern, nullptr),
+    KXP_rules("hilitepattern", P_HILITEPATTERN, get_nopattern, nullptr),
+    KXP_rules("borderpattern", P_BORDERPATTERN, get_nopattern, nullptr),
+    KXP_rules("toppattern", P_TOPPATTERN, get_nopattern, nullptr),
+    KXP_rules("bottompattern", P_BOTTOMPATTERN, get_nopattern, nullptr),
+    KXP_rules("shadowpattern", P_SHADOWPATTERN, get_nopattern, nullptr),
+    KXP_rules("focuspattern", P_FOCUSPATTERN, get_nopattern, nullptr),
+    KXP_rules("textalign", P_TEXTALIGN, get_textalign, nullptr),
+    KXP_rules("textfont", P_TEXTFONT, get_textfont, nullptr),
+    KXP_rules("textheight", P_TEXTHEIGHT, get_textheight, nullptr),
+    KXP_rules("textsize", P_TEXTSIZE, get_textsize, nullptr),
+    KXP_rules("textstyle", P_TEXTSTYLE, get_textstyle, nullptr),
+};
+// clang-format on
+
+} // namespace
+
+const KXPropTable &KXDispatch::proptable() const
+{
+    static const KXPropTable table(dispatchrows, nullptr);
+    return table;
 }
 
 Exec_stat KXDispatch::setprop(uint32_t, Properties, KXExecPoint &, const KXString &, const KXString &, bool)

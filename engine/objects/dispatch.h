@@ -33,8 +33,8 @@ class KXDispatch : public KXObject
     KXDispatch(const KXDispatch &) = delete;
     KXDispatch &operator=(const KXDispatch &) = delete;
 
-    Exec_stat getprop(uint32_t partid, Properties which, KXExecPoint &ep, const KXString &index,
-                      bool effective) override;
+    // The root defaults objects inherit (dispatch.cpp); every setting is accepted and ignored.
+    const KXPropTable &proptable() const override;
     Exec_stat setprop(uint32_t partid, Properties which, KXExecPoint &ep, const KXString &name,
                       const KXString &index, bool effective) override;
     // The end of the message path: the back scripts, then the message watcher.

@@ -27,6 +27,7 @@ class KXPlayer;
 class KXParagraph;
 class KXBlock;
 class KXObjectList;
+class KXPropTable;
 struct KXFontStruct; // a loaded font of the screen device
 
 // The flags word bits the base class gives a meaning.
@@ -217,10 +218,14 @@ class KXObject : public KXDLlist
     virtual void timer(const char *mess, KXParameter *params);
     virtual uint16_t gettransient() const;
     virtual void setrect(const KXRectangle &nrect);
+    // Properties: answered through the kind's table of properties (proptable.h).
     virtual Exec_stat getprop(uint32_t partid, Properties which, KXExecPoint &ep, const KXString &index,
                               bool effective);
     virtual Exec_stat setprop(uint32_t partid, Properties which, KXExecPoint &ep, const KXString &name,
                               const KXString &index, bool effective);
+    // The kind's table: its own rows, then its base kind's. A kind with properties of its own
+    // returns a table whose base is its base kind's table.
+    virtual const KXPropTable &proptable() const;
     virtual void select();
     virtual void deselect();
     virtual bool del();
@@ -292,6 +297,8 @@ class KXObject : public KXDLlist
     KXFontStruct *getfont();
     void removefrom(KXObjectList *list);
 
+    // The properties every object has.
+    static const KXPropTable &objectproperties();
     // Properties (object properties, names and ids).
     Exec_stat names(Properties which, KXExecPoint &ep);
     void setsprop(Properties which, const KXString &text);
@@ -326,11 +333,10 @@ class KXObject : public KXDLlist
     static bool findink(const KXString &text, uint8_t &ink);
 
   private:
+    friend struct KXObjectProps; // the functions of the properties' rows
     void freeslots();
     Exec_stat setnameprop(KXExecPoint &ep);
     Exec_stat setscriptprop(KXExecPoint &ep);
-    Exec_stat gettextattprop(Properties which, KXExecPoint &ep, bool effective);
-    Exec_stat settextattprop(Properties which, KXExecPoint &ep);
     Exec_stat getslotprop(Properties which, KXExecPoint &ep, bool effective);
     // The typeword with its HyperCard-addressing prefix; long forms use "bkgnd" for a group
     // owned by a stack.

@@ -16,6 +16,7 @@
 #include "numconv.h"
 #include "objptr.h"
 #include "parentscript.h"
+#include "proptable.h"
 #include "stack.h"
 #include "variable.h"
 
@@ -564,197 +565,763 @@ uint16_t countoncard(KXCard *card, KXObject *target, Chunk_term kind, int scope)
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-// getprop and setprop
+// The rows
 
-Exec_stat KXObject::getprop(uint32_t partid, Properties which, KXExecPoint &ep, const KXString &,
-                            bool effective)
-{
-    char buf[64];
-    uint16_t t = effective ? 0 : gettransient();
-    int32_t left = rect.x + t, top = rect.y + t;
-    int32_t width = (int32_t)rect.width - 2 * t, height = (int32_t)rect.height - 2 * t;
-    int32_t right = left + width, bottom = top + height;
-    switch (which) {
-    case P_NAME:
-    case P_SHORT_NAME:
-    case P_ABBREV_NAME:
-    case P_LONG_NAME:
-    case P_ID:
-    case P_SHORT_ID:
-    case P_ABBREV_ID:
-    case P_LONG_ID:
-        return names(which, ep);
-    case P_ALTID:
-        ep.setuint(altid);
-        return ES_NORMAL;
-    case P_NUMBER: {
-        KXCard *card = partid != 0 ? getcard(partid) : getcard(0);
-        int scope = 0;
-        if (stackhcaddress(getstack()))
-            scope = parent != nullptr && parent->gettype() == CT_CARD ? 45 : 44;
-        ep.setuint(countoncard(card, this, gettype(), scope));
+// The functions of the base object's rows; a friend of KXObject.
+struct KXObjectProps {
+    // The rect that the geometry properties read and write: shrunk by the transient margin
+    // unless the effective rect is asked for.
+    struct Frame {
+        uint16_t t;
+        int32_t left, top, width, height;
+        Frame(const KXObject &o, bool effective)
+            : t(effective ? 0 : o.gettransient()), left(o.rect.x + t), top(o.rect.y + t),
+              width(int32_t(o.rect.width) - 2 * t), height(int32_t(o.rect.height) - 2 * t)
+        {
+        }
+        int32_t right() const { return left + width; }
+        int32_t bottom() const { return top + height; }
+    };
+
+    // The value being set, as text.
+    static KXString data(KXPropCall &c) { return valueof(c.ep); }
+
+    // A refused value: the error with the value.
+    static Exec_stat bad(uint16_t code, const KXString &value)
+    {
+        KXE_execerror(code, 0, 0, value);
+        return ES_ERROR;
+    }
+
+    // A setting that changes how the object looks: an open object redraws its rect.
+    static Exec_stat redraw(KXObject &o)
+    {
+        if (o.opened)
+            o.redrawme(o.rect, true);
         return ES_NORMAL;
     }
-    case P_LAYER:
-        ep.setuint(parent == nullptr ? 0 : countoncard(getcard(partid), this, CT_LAYER, 0));
+
+    // Moves and sizes the object to a rect given in the frame. An unchanged rect does nothing.
+    // Otherwise the union of the old and new rects redraws (unless the owning group resized to
+    // answer and redraws itself), and the card's mouse focus is checked again when the mouse
+    // was inside the object before and not after, or the other way round.
+    static Exec_stat place(KXObject &o, const Frame &f, int32_t nleft, int32_t ntop, int32_t nwidth,
+                           int32_t nheight)
+    {
+        if (nleft == f.left && ntop == f.top && nwidth == f.width && nheight == f.height)
+            return ES_NORMAL;
+        KXRectangle nr;
+        nr.x = (int16_t)(nleft - f.t);
+        nr.y = (int16_t)(ntop - f.t);
+        nr.width = (uint16_t)(nwidth + 2 * f.t);
+        nr.height = (uint16_t)(nheight + 2 * f.t);
+        KXRectangle area = KXU_union_rect(o.rect, nr);
+        KXStack *stack = o.getstack();
+        bool mousecheck = false;
+        if (o.opened && stack != nullptr && stack == KXmousestackptr) {
+            bool wasin = KXU_point_in_rect(o.rect, KXmousex, KXmousey);
+            bool isin = KXU_point_in_rect(nr, KXmousex, KXmousey);
+            mousecheck = wasin != isin;
+        }
+        o.setrect(nr);
+        if (!o.resizeparent() && o.opened)
+            o.redrawme(area, true);
+        if (mousecheck && stack->getcurcard() != nullptr)
+            stack->getcurcard()->mfocus(KXmousex, KXmousey);
         return ES_NORMAL;
-    case P_RECT:
-        snprintf(buf, sizeof buf, "%d,%d,%d,%d", left, top, right, bottom);
-        settext(ep, buf);
+    }
+
+    // ---- names and ids ----
+
+    static Exec_stat get_names(KXPropCall &c) { return c.object.names(c.which, c.ep); }
+
+    static Exec_stat set_name(KXPropCall &c)
+    {
+        if (c.object.setnameprop(c.ep) != ES_NORMAL)
+            return ES_ERROR;
+        return redraw(c.object);
+    }
+
+    static Exec_stat get_altid(KXPropCall &c)
+    {
+        c.ep.setuint(c.object.altid);
         return ES_NORMAL;
-    case P_LEFT:
-        ep.setint(left);
+    }
+
+    static Exec_stat set_altid(KXPropCall &c)
+    {
+        KXString v = data(c);
+        uint16_t n;
+        if (!KXU_stoui2(v, n))
+            return bad(c.row->error, v);
+        c.object.altid = n;
         return ES_NORMAL;
-    case P_TOP:
-        ep.setint(top);
+    }
+
+    // ---- number and layer ----
+
+    static Exec_stat get_number(KXPropCall &c)
+    {
+        KXObject &o = c.object;
+        int scope = 0;
+        if (stackhcaddress(o.getstack()))
+            scope = o.parent != nullptr && o.parent->gettype() == CT_CARD ? 45 : 44;
+        c.ep.setuint(countoncard(o.getcard(c.partid), &o, o.gettype(), scope));
         return ES_NORMAL;
-    case P_RIGHT:
-        ep.setint(right);
+    }
+
+    static Exec_stat get_layer(KXPropCall &c)
+    {
+        KXObject &o = c.object;
+        c.ep.setuint(o.parent == nullptr ? 0 : countoncard(o.getcard(c.partid), &o, CT_LAYER, 0));
         return ES_NORMAL;
-    case P_BOTTOM:
-        ep.setint(bottom);
+    }
+
+    static Exec_stat set_layer(KXPropCall &c)
+    {
+        KXObject &o = c.object;
+        KXString v = data(c);
+        uint16_t layer;
+        if (v.equalnocase(KXString("top")))
+            layer = 32767;
+        else if (v.equalnocase(KXString("bottom")))
+            layer = 1;
+        else {
+            int32_t n;
+            if (!KXU_stoi4(v, n))
+                return bad(c.row->error, v);
+            layer = (uint16_t)n;
+        }
+        KXCard *card = o.getcard(0);
+        if (o.parent == nullptr || card == nullptr || o.gettype() < CT_GROUP ||
+            !card->relayer(static_cast<KXControl *>(&o), layer))
+            return bad(EE_OBJECT_CANTRELAYER, v);
+        return redraw(o);
+    }
+
+    // ---- geometry ----
+
+    static Exec_stat get_rect(KXPropCall &c)
+    {
+        Frame f(c.object, c.effective);
+        char buf[64];
+        snprintf(buf, sizeof buf, "%d,%d,%d,%d", f.left, f.top, f.right(), f.bottom());
+        settext(c.ep, buf);
         return ES_NORMAL;
-    case P_WIDTH:
-        ep.setint(width);
-        return ES_NORMAL;
-    case P_HEIGHT:
-        ep.setint(height);
-        return ES_NORMAL;
-    case P_LOCATION:
-        snprintf(buf, sizeof buf, "%d,%d", left + width / 2, top + height / 2);
-        settext(ep, buf);
-        return ES_NORMAL;
-    case P_TOPLEFT:
-    case P_TOPRIGHT:
-    case P_BOTTOMLEFT:
-    case P_BOTTOMRIGHT:
-        snprintf(buf, sizeof buf, "%d,%d", which == P_TOPLEFT || which == P_BOTTOMLEFT ? left : right,
-                 which == P_TOPLEFT || which == P_TOPRIGHT ? top : bottom);
-        settext(ep, buf);
-        return ES_NORMAL;
-    case P_SHOWBORDER:
-    case P_LOCKLOC:
-    case P_DISABLED:
-    case P_OPAQUE:
-    case P_FILLED:
-    case P_SHADOW:
-    case P_THREED:
-    case P_VISIBLE:
-    case P_TRAVERSALON:
-    case P_ENABLED:
-    case P_INVISIBLE: {
-        uint32_t bit = 0;
-        bool invert = false;
-        switch (which) {
-        case P_SHOWBORDER:
-            bit = F_SHOW_BORDER;
+    }
+
+    static Exec_stat set_rect(KXPropCall &c)
+    {
+        Frame f(c.object, c.effective);
+        KXString v = data(c);
+        int16_t l, t, r, b;
+        if (!KXU_stoi2x4(v, l, t, r, b))
+            return bad(c.row->error, v);
+        return place(c.object, f, l, t, r - l < 2 ? 1 : r - l, b - t < 2 ? 1 : b - t);
+    }
+
+    static Exec_stat get_edge(KXPropCall &c)
+    {
+        Frame f(c.object, c.effective);
+        switch (c.which) {
+        case P_LEFT:
+            c.ep.setint(f.left);
             break;
-        case P_LOCKLOC:
-            bit = F_LOCK_LOCATION;
+        case P_TOP:
+            c.ep.setint(f.top);
             break;
-        case P_DISABLED:
-            bit = F_DISABLED;
+        case P_RIGHT:
+            c.ep.setint(f.right());
             break;
-        case P_ENABLED:
-            bit = F_DISABLED;
-            invert = true;
+        case P_BOTTOM:
+            c.ep.setint(f.bottom());
             break;
-        case P_OPAQUE:
-        case P_FILLED:
-            bit = F_OPAQUE;
-            break;
-        case P_SHADOW:
-            bit = F_SHADOW;
-            break;
-        case P_THREED:
-            bit = F_3D;
-            break;
-        case P_VISIBLE:
-            bit = F_VISIBLE;
-            break;
-        case P_INVISIBLE:
-            bit = F_VISIBLE;
-            invert = true;
+        case P_WIDTH:
+            c.ep.setint(f.width);
             break;
         default:
-            bit = F_TRAVERSAL_ON;
+            c.ep.setint(f.height);
             break;
         }
-        settext(ep, (((flags & bit) != 0) != invert) ? "true" : "false");
         return ES_NORMAL;
     }
-    case P_SHADOWOFFSET:
-        ep.setint(shadowoffset);
+
+    // left, top, right and bottom move the object and keep its size.
+    static Exec_stat set_edge(KXPropCall &c)
+    {
+        Frame f(c.object, c.effective);
+        KXString v = data(c);
+        int32_t n;
+        if (!KXU_stoi4(v, n))
+            return bad(c.row->error, v);
+        int32_t left = f.left, top = f.top;
+        if (c.which == P_LEFT)
+            left = n;
+        else if (c.which == P_TOP)
+            top = n;
+        else if (c.which == P_RIGHT)
+            left = n - f.width;
+        else
+            top = n - f.height;
+        return place(c.object, f, left, top, f.width, f.height);
+    }
+
+    // width and height keep the centre unless lockLoc is set: the near edge moves by half the
+    // difference, rounded toward minus infinity.
+    static Exec_stat set_size(KXPropCall &c)
+    {
+        Frame f(c.object, c.effective);
+        KXString v = data(c);
+        int32_t n;
+        if (!KXU_stoi4(v, n) || n < 0)
+            return bad(c.row->error, v);
+        if (n < 2)
+            n = 1;
+        bool locked = c.object.getflag(F_LOCK_LOCATION);
+        auto half = [](int32_t d) { return d >= 0 ? d / 2 : -((-d + 1) / 2); };
+        int32_t left = f.left, top = f.top, width = f.width, height = f.height;
+        if (c.which == P_WIDTH) {
+            if (!locked)
+                left = f.left - half(n - f.width);
+            width = n;
+        } else {
+            if (!locked)
+                top = f.top - half(n - f.height);
+            height = n;
+        }
+        return place(c.object, f, left, top, width, height);
+    }
+
+    static Exec_stat get_point(KXPropCall &c)
+    {
+        Frame f(c.object, c.effective);
+        int32_t x, y;
+        if (c.which == P_LOCATION) {
+            x = f.left + f.width / 2;
+            y = f.top + f.height / 2;
+        } else {
+            x = c.which == P_TOPLEFT || c.which == P_BOTTOMLEFT ? f.left : f.right();
+            y = c.which == P_TOPLEFT || c.which == P_TOPRIGHT ? f.top : f.bottom();
+        }
+        char buf[64];
+        snprintf(buf, sizeof buf, "%d,%d", x, y);
+        settext(c.ep, buf);
         return ES_NORMAL;
-    case P_BORDERWIDTH:
-    case P_PENWIDTH:
-    case P_PENHEIGHT:
-    case P_LINESIZE:
-        ep.setuint(borderwidth);
+    }
+
+    // loc centres the object on the point; a corner moves there; the size is kept.
+    static Exec_stat set_point(KXPropCall &c)
+    {
+        Frame f(c.object, c.effective);
+        KXString v = data(c);
+        int16_t x, y;
+        if (!KXU_stoi2x2(v, x, y))
+            return bad(c.row->error, v);
+        int32_t left, top;
+        if (c.which == P_LOCATION) {
+            left = x - f.width / 2;
+            top = y - f.height / 2;
+        } else {
+            left = c.which == P_TOPLEFT || c.which == P_BOTTOMLEFT ? x : x - f.width;
+            top = c.which == P_TOPLEFT || c.which == P_TOPRIGHT ? y : y - f.height;
+        }
+        return place(c.object, f, left, top, f.width, f.height);
+    }
+
+    // ---- flags ----
+
+    // The value as a boolean (the row's error otherwise).
+    static bool boolean(KXPropCall &c, bool &b)
+    {
+        KXString v = data(c);
+        if (KXU_stob(v, b))
+            return true;
+        KXE_execerror(c.row->error, 0, 0, v);
+        return false;
+    }
+
+    // A flag row: the bit of the flags or state word follows the value (the opposite for
+    // PK_NOTFLAG).
+    static bool setbit(KXPropCall &c, bool &b)
+    {
+        if (!boolean(c, b))
+            return false;
+        if (c.row->kind == PK_NOTFLAG)
+            b = !b;
+        if (c.row->kind == PK_STATE)
+            c.object.setstate(b, c.row->bit);
+        else
+            c.object.setflag(b, c.row->bit);
+        return true;
+    }
+
+    static Exec_stat set_flag(KXPropCall &c)
+    {
+        bool b;
+        if (!setbit(c, b))
+            return ES_ERROR;
+        return redraw(c.object);
+    }
+
+    // disabled and enabled: an object that ends up disabled gives up the keyboard focus.
+    static Exec_stat set_disabled(KXPropCall &c)
+    {
+        KXObject &o = c.object;
+        bool b;
+        if (!setbit(c, b))
+            return ES_ERROR;
+        if (b && (o.state & CS_KFOCUSED)) {
+            KXCard *card = o.getcard(0);
+            if (card != nullptr)
+                card->kunfocus();
+        }
+        return redraw(o);
+    }
+
+    static Exec_stat set_traversalon(KXPropCall &c)
+    {
+        bool b;
+        if (!setbit(c, b))
+            return ES_ERROR;
+        if (!b)
+            c.object.state &= ~(uint32_t)CS_KFOCUSED;
+        return redraw(c.object);
+    }
+
+    // shadow: a boolean, or a number that switches the shadow on with that offset.
+    static Exec_stat set_shadow(KXPropCall &c)
+    {
+        KXObject &o = c.object;
+        KXString v = data(c);
+        bool b;
+        if (KXU_stob(v, b))
+            o.setflag(b, F_SHADOW);
+        else {
+            int32_t n;
+            if (!KXU_stoi4(v, n))
+                return bad(c.row->error, v);
+            o.flags |= F_SHADOW;
+            o.shadowoffset = (int8_t)n;
+        }
+        return redraw(o);
+    }
+
+    // visible and invisible: setting the value it has does nothing; a hidden object gives up
+    // the keyboard focus and a control its grab.
+    static Exec_stat set_visible(KXPropCall &c)
+    {
+        KXObject &o = c.object;
+        bool b;
+        if (!boolean(c, b))
+            return ES_ERROR;
+        if (c.which == P_INVISIBLE)
+            b = !b;
+        if (o.getflag(F_VISIBLE) == b)
+            return ES_NORMAL;
+        o.setflag(b, F_VISIBLE);
+        if (!b && (o.state & CS_KFOCUSED)) {
+            KXCard *card = o.getcard(0);
+            if (card != nullptr)
+                card->kunfocus();
+        }
+        if (o.gettype() > 46)
+            o.state &= ~(uint32_t)CS_GRAB;
+        if (o.resizeparent())
+            return ES_NORMAL;
+        return redraw(o);
+    }
+
+    static Exec_stat get_selected(KXPropCall &c)
+    {
+        settext(c.ep, c.object.getstate(CS_SELECTED) ? "true" : "false");
         return ES_NORMAL;
-    case P_SELECTED:
-        settext(ep, (state & CS_SELECTED) ? "true" : "false");
+    }
+
+    static Exec_stat set_selected(KXPropCall &c)
+    {
+        bool b;
+        if (!boolean(c, b))
+            return ES_ERROR;
+        if (b)
+            c.object.select();
+        else
+            c.object.deselect();
         return ES_NORMAL;
-    case P_INK:
-        settext(ep, inkname(ink));
+    }
+
+    static Exec_stat get_showfocusborder(KXPropCall &c)
+    {
+        settext(c.ep, c.object.getextraflag(EF_NO_FOCUS_BORDER) ? "false" : "true");
         return ES_NORMAL;
-    case P_BLENDLEVEL:
-        ep.setuint(100u - blendlevel);
+    }
+
+    static Exec_stat set_showfocusborder(KXPropCall &c)
+    {
+        bool b;
+        if (!boolean(c, b))
+            return ES_ERROR;
+        c.object.setextraflag(!b, EF_NO_FOCUS_BORDER);
+        return redraw(c.object);
+    }
+
+    static Exec_stat get_cantselect(KXPropCall &c)
+    {
+        settext(c.ep, c.object.isselectable(!c.effective) ? "false" : "true");
         return ES_NORMAL;
-    case P_SHOWFOCUSBORDER:
-        settext(ep, (extraflags & EF_NO_FOCUS_BORDER) ? "false" : "true");
+    }
+
+    static Exec_stat set_cantselect(KXPropCall &c)
+    {
+        bool b;
+        if (!boolean(c, b))
+            return ES_ERROR;
+        c.object.setextraflag(b, EF_CANT_SELECT);
+        return redraw(c.object);
+    }
+
+    // ---- border, shadow offset, ink and blend level ----
+
+    static Exec_stat get_shadowoffset(KXPropCall &c)
+    {
+        c.ep.setint(c.object.shadowoffset);
         return ES_NORMAL;
-    case P_CANTSELECT:
-        settext(ep, isselectable(!effective) ? "false" : "true");
+    }
+
+    static Exec_stat set_shadowoffset(KXPropCall &c)
+    {
+        KXString v = data(c);
+        int32_t n;
+        if (!KXU_stoi4(v, n))
+            return bad(c.row->error, v);
+        c.object.shadowoffset = (int8_t)n;
+        return redraw(c.object);
+    }
+
+    static Exec_stat get_borderwidth(KXPropCall &c)
+    {
+        c.ep.setuint(c.object.borderwidth);
         return ES_NORMAL;
-    case P_BRUSHCOLOR:
-        return getslotprop(P_BACKGROUNDCOLOR, ep, effective);
-    case P_PENCOLOR:
-        return getslotprop(P_FOREGROUNDCOLOR, ep, effective);
-    case P_BRUSHPATTERN:
-    case P_PENPATTERN:
-    case P_FILLBACK:
-    case P_PENBACK:
-        ep.setempty();
+    }
+
+    static Exec_stat set_borderwidth(KXPropCall &c)
+    {
+        KXString v = data(c);
+        int32_t n;
+        if (!KXU_stoi4(v, n))
+            return bad(c.row->error, v);
+        c.object.borderwidth = (uint8_t)n;
+        return redraw(c.object);
+    }
+
+    static Exec_stat get_ink(KXPropCall &c)
+    {
+        settext(c.ep, KXObject::inkname(c.object.ink));
         return ES_NORMAL;
-    case P_SCRIPT:
-        if (!stackkeyed(getstack())) {
+    }
+
+    // An unknown ink name is ignored; an unchanged ink does not redraw.
+    static Exec_stat set_ink(KXPropCall &c)
+    {
+        uint8_t n;
+        if (!KXObject::findink(data(c), n) || n == c.object.ink)
+            return ES_NORMAL;
+        c.object.ink = n;
+        return redraw(c.object);
+    }
+
+    static Exec_stat get_blendlevel(KXPropCall &c)
+    {
+        c.ep.setuint(100u - c.object.blendlevel);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_blendlevel(KXPropCall &c)
+    {
+        KXObject &o = c.object;
+        KXString v = data(c);
+        uint16_t n;
+        if (!KXU_stoui2(v, n))
+            return bad(c.row->error, v);
+        if (n > 100)
+            n = 100;
+        if (o.blendlevel == 100 - n)
+            return ES_NORMAL;
+        o.blendlevel = (uint8_t)(100 - n);
+        return redraw(o);
+    }
+
+    // ---- colour and pattern slots ----
+
+    static Exec_stat get_slot(KXPropCall &c) { return c.object.getslotprop(c.which, c.ep, c.effective); }
+
+    static Exec_stat set_pixel(KXPropCall &c)
+    {
+        KXObject &o = c.object;
+        KXString v = data(c);
+        uint32_t pixel;
+        if (!KXU_stoui4(v, pixel))
+            return bad(c.row->error, v);
+        uint16_t slot = (uint16_t)(c.which - P_FOREGROUNDPIXEL), i;
+        if (!o.getcindex(slot, i))
+            i = o.createcindex(slot);
+        // Without a screen device the pixel cannot be turned into components.
+        o.colors[i].pixel = pixel;
+        delete[] o.colornames[i];
+        o.colornames[i] = nullptr;
+        return redraw(o);
+    }
+
+    static Exec_stat set_color(KXPropCall &c)
+    {
+        if (!c.object.setcolor((uint16_t)(c.which - P_FOREGROUNDCOLOR), data(c)))
+            return ES_ERROR;
+        return redraw(c.object);
+    }
+
+    static Exec_stat set_pattern(KXPropCall &c)
+    {
+        if (!c.object.setpattern((uint16_t)(c.which - P_FOREGROUNDPATTERN), data(c)))
+            return ES_ERROR;
+        return redraw(c.object);
+    }
+
+    static Exec_stat set_colors(KXPropCall &c)
+    {
+        if (!c.object.setcolors(data(c)))
+            return ES_ERROR;
+        return redraw(c.object);
+    }
+
+    static Exec_stat set_patterns(KXPropCall &c)
+    {
+        if (!c.object.setpatterns(data(c)))
+            return ES_ERROR;
+        return redraw(c.object);
+    }
+
+    // The painting words name the background (brush) and foreground (pen) slots.
+    static Exec_stat get_brushcolor(KXPropCall &c)
+    {
+        return c.object.getslotprop(P_BACKGROUNDCOLOR, c.ep, c.effective);
+    }
+
+    static Exec_stat get_pencolor(KXPropCall &c)
+    {
+        return c.object.getslotprop(P_FOREGROUNDCOLOR, c.ep, c.effective);
+    }
+
+    static Exec_stat set_paintcolor(KXPropCall &c)
+    {
+        if (!c.object.setcolor(c.which == P_BRUSHCOLOR ? DI_BACK : DI_FORE, data(c)))
+            return ES_ERROR;
+        return redraw(c.object);
+    }
+
+    static Exec_stat set_paintpattern(KXPropCall &c)
+    {
+        if (!c.object.setpattern(c.which == P_BRUSHPATTERN ? DI_BACK : DI_FORE, data(c)))
+            return ES_ERROR;
+        return redraw(c.object);
+    }
+
+    static Exec_stat get_empty(KXPropCall &c)
+    {
+        c.ep.setempty();
+        return ES_NORMAL;
+    }
+
+    // Accepted and ignored; the object is redrawn.
+    static Exec_stat set_ignored(KXPropCall &c) { return redraw(c.object); }
+
+    // ---- script, owner and behaviour ----
+
+    static Exec_stat get_script(KXPropCall &c)
+    {
+        KXObject &o = c.object;
+        if (!stackkeyed(o.getstack())) {
             KXE_execerror(EE_STACK_NOKEY, 0, 0, KXString("", 0));
             return ES_ERROR;
         }
-        if (script == nullptr)
-            ep.setempty();
+        if (o.script == nullptr)
+            c.ep.setempty();
         else
-            settext(ep, script);
+            settext(c.ep, o.script);
         return ES_NORMAL;
-    case P_OWNER:
-    case P_SHORT_OWNER:
-    case P_ABBREV_OWNER:
-    case P_LONG_OWNER:
+    }
+
+    static Exec_stat set_script(KXPropCall &c) { return c.object.setscriptprop(c.ep); }
+
+    // The owner's name in the form asked for; empty without an owner.
+    static Exec_stat get_owner(KXPropCall &c)
+    {
+        KXObject *parent = c.object.parent;
         if (parent == nullptr) {
-            ep.setempty();
+            c.ep.setempty();
             return ES_NORMAL;
         }
-        return parent->getprop(0, (Properties)(P_NAME + (which - P_OWNER)), ep, KXString("", 0), false);
-    case P_BEHAVIOR: {
-        KXParentScript *ps = getparentscript();
+        return parent->getprop(0, (Properties)(P_NAME + (c.which - P_OWNER)), c.ep, KXString("", 0), false);
+    }
+
+    static Exec_stat get_behavior(KXPropCall &c)
+    {
+        KXParentScript *ps = c.object.getparentscript();
         if (ps == nullptr) {
-            ep.setempty();
+            c.ep.setempty();
             return ES_NORMAL;
         }
         std::string s = "button id " + std::to_string(ps->GetObjectId()) + " of stack \"" +
                         (ps->GetObjectStack() != nullptr ? ps->GetObjectStack() : "") + "\"";
         if (ps->GetObjectMainstack() != nullptr)
             s += std::string(" of stack \"") + ps->GetObjectMainstack() + "\"";
-        settext(ep, s);
+        settext(c.ep, s);
         return ES_NORMAL;
     }
-    default:
-        if ((which >= P_FOREGROUNDPIXEL && which <= P_PATTERNS))
-            return getslotprop(which, ep, effective);
-        KXE_execerror(EE_OBJECT_GETNOPROP, 0, 0, KXString("", 0));
-        return ES_ERROR;
-    }
+
+    static const KXPropTable &table();
+};
+
+// A colour, pixel or pattern slot's row: read by the slot, set by its setter.
+#define KX_SLOT(name, which, set, error) KXP_rules(name, which, get_slot, set, error)
+
+const KXPropTable &KXObjectProps::table()
+{
+    // clang-format off
+    static const KXPropRow rows[] = {
+        KXP_rules("name", P_NAME, get_names, set_name),
+        KXP_rules("short name", P_SHORT_NAME, get_names, nullptr),
+        KXP_rules("abbreviated name", P_ABBREV_NAME, get_names, nullptr),
+        KXP_rules("long name", P_LONG_NAME, get_names, nullptr),
+        KXP_rules("id", P_ID, get_names, nullptr),
+        KXP_rules("short id", P_SHORT_ID, get_names, nullptr),
+        KXP_rules("abbreviated id", P_ABBREV_ID, get_names, nullptr),
+        KXP_rules("long id", P_LONG_ID, get_names, nullptr),
+        KXP_rules("altid", P_ALTID, get_altid, set_altid, EE_OBJECT_NAN),
+        KXP_rules("number", P_NUMBER, get_number, nullptr),
+        KXP_rules("layer", P_LAYER, get_layer, set_layer, EE_OBJECT_BADLAYER),
+
+        KXP_rules("rect", P_RECT, get_rect, set_rect, EE_OBJECT_NAR),
+        KXP_rules("left", P_LEFT, get_edge, set_edge, EE_OBJECT_NAN),
+        KXP_rules("top", P_TOP, get_edge, set_edge, EE_OBJECT_NAN),
+        KXP_rules("right", P_RIGHT, get_edge, set_edge, EE_OBJECT_NAN),
+        KXP_rules("bottom", P_BOTTOM, get_edge, set_edge, EE_OBJECT_NAN),
+        KXP_rules("width", P_WIDTH, get_edge, set_size, EE_OBJECT_NAN),
+        KXP_rules("height", P_HEIGHT, get_edge, set_size, EE_OBJECT_NAN),
+        KXP_rules("loc", P_LOCATION, get_point, set_point, EE_OBJECT_NAP),
+        KXP_rules("topleft", P_TOPLEFT, get_point, set_point, EE_OBJECT_NAP),
+        KXP_rules("topright", P_TOPRIGHT, get_point, set_point, EE_OBJECT_NAP),
+        KXP_rules("bottomleft", P_BOTTOMLEFT, get_point, set_point, EE_OBJECT_NAP),
+        KXP_rules("bottomright", P_BOTTOMRIGHT, get_point, set_point, EE_OBJECT_NAP),
+
+        KXP_flag("showborder", P_SHOWBORDER, PK_FLAG, F_SHOW_BORDER, EE_OBJECT_NAB),
+        KXP_flag("lockloc", P_LOCKLOC, PK_FLAG, F_LOCK_LOCATION, EE_OBJECT_NAB),
+        KXP_flag("disabled", P_DISABLED, PK_FLAG, F_DISABLED, EE_OBJECT_NAB, set_disabled),
+        KXP_flag("enabled", P_ENABLED, PK_NOTFLAG, F_DISABLED, EE_OBJECT_NAB, set_disabled),
+        KXP_flag("opaque", P_OPAQUE, PK_FLAG, F_OPAQUE, EE_OBJECT_NAB),
+        KXP_flag("filled", P_FILLED, PK_FLAG, F_OPAQUE, EE_OBJECT_NAB),
+        KXP_flag("shadow", P_SHADOW, PK_FLAG, F_SHADOW, EE_OBJECT_NAB, set_shadow),
+        KXP_rules("shadowoffset", P_SHADOWOFFSET, get_shadowoffset, set_shadowoffset, EE_OBJECT_NAN),
+        KXP_flag("threed", P_THREED, PK_FLAG, F_3D, EE_OBJECT_NAB),
+        KXP_flag("visible", P_VISIBLE, PK_FLAG, F_VISIBLE, EE_OBJECT_NAB, set_visible),
+        KXP_flag("invisible", P_INVISIBLE, PK_NOTFLAG, F_VISIBLE, EE_OBJECT_NAB, set_visible),
+        KXP_flag("traversalon", P_TRAVERSALON, PK_FLAG, F_TRAVERSAL_ON, EE_OBJECT_NAB, set_traversalon),
+        KXP_rules("showfocusborder", P_SHOWFOCUSBORDER, get_showfocusborder, set_showfocusborder, EE_OBJECT_NAB),
+        KXP_rules("cantselect", P_CANTSELECT, get_cantselect, set_cantselect, EE_OBJECT_NAB),
+        KXP_rules("selected", P_SELECTED, get_selected, set_selected, EE_OBJECT_NAB),
+
+        KXP_rules("borderwidth", P_BORDERWIDTH, get_borderwidth, set_borderwidth, EE_OBJECT_NAN),
+        KXP_rules("penwidth", P_PENWIDTH, get_borderwidth, set_borderwidth, EE_OBJECT_NAN),
+        KXP_rules("penheight", P_PENHEIGHT, get_borderwidth, set_borderwidth, EE_OBJECT_NAN),
+        KXP_rules("linesize", P_LINESIZE, get_borderwidth, set_borderwidth, EE_OBJECT_NAN),
+        KXP_rules("ink", P_INK, get_ink, set_ink),
+        KXP_rules("blendlevel", P_BLENDLEVEL, get_blendlevel, set_blendlevel, EE_OBJECT_NAN),
+
+        KX_SLOT("foregroundpixel", P_FOREGROUNDPIXEL, set_pixel, EE_OBJECT_BADPIXEL),
+        KX_SLOT("backgroundpixel", P_BACKGROUNDPIXEL, set_pixel, EE_OBJECT_BADPIXEL),
+        KX_SLOT("hilitepixel", P_HILITEPIXEL, set_pixel, EE_OBJECT_BADPIXEL),
+        KX_SLOT("fourthpixel", P_FOURTHPIXEL, set_pixel, EE_OBJECT_BADPIXEL),
+        KX_SLOT("toppixel", P_TOPPIXEL, set_pixel, EE_OBJECT_BADPIXEL),
+        KX_SLOT("bottompixel", P_BOTTOMPIXEL, set_pixel, EE_OBJECT_BADPIXEL),
+        KX_SLOT("shadowpixel", P_SHADOWPIXEL, set_pixel, EE_OBJECT_BADPIXEL),
+        KX_SLOT("focuspixel", P_FOCUSPIXEL, set_pixel, EE_OBJECT_BADPIXEL),
+        KX_SLOT("foregroundcolor", P_FOREGROUNDCOLOR, set_color, EE_OBJECT_BADCOLOR),
+        KX_SLOT("backgroundcolor", P_BACKGROUNDCOLOR, set_color, EE_OBJECT_BADCOLOR),
+        KX_SLOT("hilitecolor", P_HILITECOLOR, set_color, EE_OBJECT_BADCOLOR),
+        KX_SLOT("bordercolor", P_BORDERCOLOR, set_color, EE_OBJECT_BADCOLOR),
+        KX_SLOT("topcolor", P_TOPCOLOR, set_color, EE_OBJECT_BADCOLOR),
+        KX_SLOT("bottomcolor", P_BOTTOMCOLOR, set_color, EE_OBJECT_BADCOLOR),
+        KX_SLOT("shadowcolor", P_SHADOWCOLOR, set_color, EE_OBJECT_BADCOLOR),
+        KX_SLOT("focuscolor", P_FOCUSCOLOR, set_color, EE_OBJECT_BADCOLOR),
+        KX_SLOT("colors", P_COLORS, set_colors, EE_OBJECT_BADCOLORS),
+        KX_SLOT("foregroundpattern", P_FOREGROUNDPATTERN, set_pattern, EE_OBJECT_BADPATTERN),
+        KX_SLOT("backgroundpattern", P_BACKGROUNDPATTERN, set_pattern, EE_OBJECT_BADPATTERN),
+        KX_SLOT("hilitepattern", P_HILITEPATTERN, set_pattern, EE_OBJECT_BADPATTERN),
+        KX_SLOT("borderpattern", P_BORDERPATTERN, set_pattern, EE_OBJECT_BADPATTERN),
+        KX_SLOT("toppattern", P_TOPPATTERN, set_pattern, EE_OBJECT_BADPATTERN),
+        KX_SLOT("bottompattern", P_BOTTOMPATTERN, set_pattern, EE_OBJECT_BADPATTERN),
+        KX_SLOT("shadowpattern", P_SHADOWPATTERN, set_pattern, EE_OBJECT_BADPATTERN),
+        KX_SLOT("focuspattern", P_FOCUSPATTERN, set_pattern, EE_OBJECT_BADPATTERN),
+        KX_SLOT("patterns", P_PATTERNS, set_patterns, EE_OBJECT_BADPATTERN),
+        KXP_rules("brushcolor", P_BRUSHCOLOR, get_brushcolor, set_paintcolor, EE_OBJECT_BADCOLOR),
+        KXP_rules("pencolor", P_PENCOLOR, get_pencolor, set_paintcolor, EE_OBJECT_BADCOLOR),
+        KXP_rules("brushpattern", P_BRUSHPATTERN, get_empty, set_paintpattern, EE_OBJECT_BADPATTERN),
+        KXP_rules("penpattern", P_PENPATTERN, get_empty, set_paintpattern, EE_OBJECT_BADPATTERN),
+        KXP_rules("fillback", P_FILLBACK, get_empty, set_ignored),
+        KXP_rules("penback", P_PENBACK, get_empty, set_ignored),
+
+        // Text attributes need the stack's font table and the text-attribute parser.
+        KXP_unbuilt("textalign", P_TEXTALIGN),
+        KXP_unbuilt("textfont", P_TEXTFONT),
+        KXP_unbuilt("textheight", P_TEXTHEIGHT),
+        KXP_unbuilt("textsize", P_TEXTSIZE),
+        KXP_unbuilt("textstyle", P_TEXTSTYLE),
+
+        KXP_rules("script", P_SCRIPT, get_script, set_script),
+        KXP_rules("owner", P_OWNER, get_owner, nullptr),
+        KXP_rules("short owner", P_SHORT_OWNER, get_owner, nullptr),
+        KXP_rules("abbreviated owner", P_ABBREV_OWNER, get_owner, nullptr),
+        KXP_rules("long owner", P_LONG_OWNER, get_owner, nullptr),
+        // Choosing a behaviour needs the behaviour registry's acquiring of a button.
+        KXP_setunbuilt("behavior", P_BEHAVIOR, get_behavior),
+
+        // Custom properties and property sets are not built.
+        KXP_unbuilt("custom properties", P_CUSTOM),
+        KXP_unbuilt("custom properties", P_CUSTOM_VAR),
+        KXP_unbuilt("customkeys", P_CUSTOMKEYS),
+        KXP_unbuilt("customproperties", P_CUSTOMPROPERTIES),
+        KXP_unbuilt("custompropertyset", P_CUSTOMPROPERTYSET),
+        KXP_unbuilt("custompropertysets", P_CUSTOMPROPERTYSETS),
+        KXP_unbuilt("properties", P_PROPERTIES),
+    };
+    // clang-format on
+    static const KXPropTable table(rows, nullptr, set_flag);
+    return table;
+}
+
+#undef KX_SLOT
+
+const KXPropTable &KXObject::objectproperties()
+{
+    return KXObjectProps::table();
+}
+
+const KXPropTable &KXObject::proptable() const
+{
+    return objectproperties();
+}
+
+Exec_stat KXObject::getprop(uint32_t partid, Properties which, KXExecPoint &ep, const KXString &index,
+                            bool effective)
+{
+    static const KXString none("", 0);
+    KXPropCall call{*this, nullptr, partid, which, ep, none, index, effective};
+    return proptable().get(call);
+}
+
+Exec_stat KXObject::setprop(uint32_t partid, Properties which, KXExecPoint &ep, const KXString &name,
+                            const KXString &index, bool effective)
+{
+    KXPropCall call{*this, nullptr, partid, which, ep, name, index, effective};
+    return proptable().set(call);
 }
 
 void KXObject::setsprop(Properties which, const KXString &text)
@@ -762,350 +1329,4 @@ void KXObject::setsprop(Properties which, const KXString &text)
     KXExecPoint ep(this);
     ep.copysvalue(text.getstring(), text.getlength());
     setprop(0, which, ep, KXString("", 0), KXString("", 0), false);
-}
-
-Exec_stat KXObject::setprop(uint32_t, Properties which, KXExecPoint &ep, const KXString &, const KXString &,
-                            bool effective)
-{
-    KXString data = valueof(ep);
-    uint16_t t = effective ? 0 : gettransient();
-    // The geometry in the frame the properties use.
-    int32_t left = rect.x + t, top = rect.y + t;
-    int32_t width = (int32_t)rect.width - 2 * t, height = (int32_t)rect.height - 2 * t;
-    int32_t nleft = left, ntop = top, nwidth = width, nheight = height;
-    bool dirty = true;
-    bool changed = false;
-    bool b;
-    switch (which) {
-    case P_NAME:
-        if (setnameprop(ep) != ES_NORMAL)
-            return ES_ERROR;
-        break;
-    case P_ALTID: {
-        uint16_t v;
-        if (!KXU_stoui2(data, v)) {
-            KXE_execerror(EE_OBJECT_NAN, 0, 0, data);
-            return ES_ERROR;
-        }
-        altid = v;
-        dirty = false;
-        break;
-    }
-    case P_LAYER: {
-        uint16_t layer;
-        if (data.equalnocase(KXString("top")))
-            layer = 32767;
-        else if (data.equalnocase(KXString("bottom")))
-            layer = 1;
-        else {
-            int32_t v;
-            if (!KXU_stoi4(data, v)) {
-                KXE_execerror(EE_OBJECT_BADLAYER, 0, 0, data);
-                return ES_ERROR;
-            }
-            layer = (uint16_t)v;
-        }
-        KXCard *card = getcard(0);
-        if (parent == nullptr || card == nullptr || gettype() < CT_GROUP ||
-            !card->relayer(static_cast<KXControl *>(this), layer)) {
-            KXE_execerror(EE_OBJECT_CANTRELAYER, 0, 0, data);
-            return ES_ERROR;
-        }
-        break;
-    }
-    case P_RECT: {
-        int16_t l, tp, r, bt;
-        if (!KXU_stoi2x4(data, l, tp, r, bt)) {
-            KXE_execerror(EE_OBJECT_NAR, 0, 0, data);
-            return ES_ERROR;
-        }
-        nleft = l;
-        ntop = tp;
-        nwidth = r - l < 2 ? 1 : r - l;
-        nheight = bt - tp < 2 ? 1 : bt - tp;
-        break;
-    }
-    case P_LEFT:
-    case P_TOP:
-    case P_RIGHT:
-    case P_BOTTOM: {
-        int32_t v;
-        if (!KXU_stoi4(data, v)) {
-            KXE_execerror(EE_OBJECT_NAN, 0, 0, data);
-            return ES_ERROR;
-        }
-        if (which == P_LEFT)
-            nleft = v;
-        else if (which == P_TOP)
-            ntop = v;
-        else if (which == P_RIGHT)
-            nleft = v - width;
-        else
-            ntop = v - height;
-        break;
-    }
-    case P_WIDTH:
-    case P_HEIGHT: {
-        int32_t v;
-        if (!KXU_stoi4(data, v) || v < 0) {
-            KXE_execerror(EE_OBJECT_NAN, 0, 0, data);
-            return ES_ERROR;
-        }
-        if (v < 2)
-            v = 1;
-        bool locked = (flags & F_LOCK_LOCATION) != 0;
-        // Keep the centre: the near edge moves by half the difference, rounded down.
-        auto half = [](int32_t d) { return d >= 0 ? d / 2 : -((-d + 1) / 2); };
-        if (which == P_WIDTH) {
-            if (!locked)
-                nleft = left - half(v - width);
-            nwidth = v;
-        } else {
-            if (!locked)
-                ntop = top - half(v - height);
-            nheight = v;
-        }
-        break;
-    }
-    case P_LOCATION:
-    case P_TOPLEFT:
-    case P_TOPRIGHT:
-    case P_BOTTOMLEFT:
-    case P_BOTTOMRIGHT: {
-        int16_t x, y;
-        if (!KXU_stoi2x2(data, x, y)) {
-            KXE_execerror(EE_OBJECT_NAP, 0, 0, data);
-            return ES_ERROR;
-        }
-        if (which == P_LOCATION) {
-            nleft = x - width / 2;
-            ntop = y - height / 2;
-        } else {
-            nleft = which == P_TOPLEFT || which == P_BOTTOMLEFT ? x : x - width;
-            ntop = which == P_TOPLEFT || which == P_TOPRIGHT ? y : y - height;
-        }
-        break;
-    }
-    case P_SHOWBORDER:
-    case P_LOCKLOC:
-    case P_OPAQUE:
-    case P_FILLED:
-    case P_THREED:
-    case P_DISABLED:
-    case P_ENABLED:
-    case P_TRAVERSALON: {
-        if (!KXU_stob(data, b)) {
-            KXE_execerror(EE_OBJECT_NAB, 0, 0, data);
-            return ES_ERROR;
-        }
-        uint32_t bit = which == P_SHOWBORDER                       ? F_SHOW_BORDER
-                       : which == P_LOCKLOC                        ? F_LOCK_LOCATION
-                       : which == P_THREED                         ? F_3D
-                       : which == P_DISABLED || which == P_ENABLED ? F_DISABLED
-                       : which == P_TRAVERSALON                    ? F_TRAVERSAL_ON
-                                                                   : F_OPAQUE;
-        if (which == P_ENABLED)
-            b = !b;
-        setflag(b, bit);
-        if (bit == F_DISABLED && b && (state & CS_KFOCUSED)) {
-            KXCard *card = getcard(0);
-            if (card != nullptr)
-                card->kunfocus();
-        }
-        if (bit == F_TRAVERSAL_ON && !b)
-            state &= ~(uint32_t)CS_KFOCUSED;
-        break;
-    }
-    case P_SHADOW: {
-        if (KXU_stob(data, b))
-            setflag(b, F_SHADOW);
-        else {
-            int32_t v;
-            if (!KXU_stoi4(data, v)) {
-                KXE_execerror(EE_OBJECT_NAB, 0, 0, data);
-                return ES_ERROR;
-            }
-            flags |= F_SHADOW;
-            shadowoffset = (int8_t)v;
-        }
-        break;
-    }
-    case P_SHADOWOFFSET: {
-        int32_t v;
-        if (!KXU_stoi4(data, v)) {
-            KXE_execerror(EE_OBJECT_NAN, 0, 0, data);
-            return ES_ERROR;
-        }
-        shadowoffset = (int8_t)v;
-        break;
-    }
-    case P_BORDERWIDTH:
-    case P_PENWIDTH:
-    case P_PENHEIGHT:
-    case P_LINESIZE: {
-        int32_t v;
-        if (!KXU_stoi4(data, v)) {
-            KXE_execerror(EE_OBJECT_NAN, 0, 0, data);
-            return ES_ERROR;
-        }
-        borderwidth = (uint8_t)v;
-        break;
-    }
-    case P_VISIBLE:
-    case P_INVISIBLE: {
-        if (!KXU_stob(data, b)) {
-            KXE_execerror(EE_OBJECT_NAB, 0, 0, data);
-            return ES_ERROR;
-        }
-        if (which == P_INVISIBLE)
-            b = !b;
-        if (((flags & F_VISIBLE) != 0) == b) {
-            dirty = false;
-            break;
-        }
-        setflag(b, F_VISIBLE);
-        if (!b && (state & CS_KFOCUSED)) {
-            KXCard *card = getcard(0);
-            if (card != nullptr)
-                card->kunfocus();
-        }
-        if (gettype() > 46)
-            state &= ~(uint32_t)CS_GRAB;
-        if (resizeparent())
-            dirty = false;
-        break;
-    }
-    case P_SELECTED:
-        if (!KXU_stob(data, b)) {
-            KXE_execerror(EE_OBJECT_NAB, 0, 0, data);
-            return ES_ERROR;
-        }
-        if (b)
-            select();
-        else
-            deselect();
-        dirty = false;
-        break;
-    case P_INK: {
-        uint8_t n;
-        dirty = false;
-        if (findink(data, n) && n != ink) {
-            ink = n;
-            dirty = true;
-        }
-        break;
-    }
-    case P_BLENDLEVEL: {
-        uint16_t v;
-        if (!KXU_stoui2(data, v)) {
-            KXE_execerror(EE_OBJECT_NAN, 0, 0, data);
-            return ES_ERROR;
-        }
-        if (v > 100)
-            v = 100;
-        dirty = blendlevel != 100 - v;
-        blendlevel = (uint8_t)(100 - v);
-        break;
-    }
-    case P_SHOWFOCUSBORDER:
-        if (!KXU_stob(data, b)) {
-            KXE_execerror(EE_OBJECT_NAB, 0, 0, data);
-            return ES_ERROR;
-        }
-        setextraflag(!b, EF_NO_FOCUS_BORDER);
-        break;
-    case P_CANTSELECT:
-        if (!KXU_stob(data, b)) {
-            KXE_execerror(EE_OBJECT_NAB, 0, 0, data);
-            return ES_ERROR;
-        }
-        setextraflag(b, EF_CANT_SELECT);
-        break;
-    case P_COLORS:
-        if (!setcolors(data))
-            return ES_ERROR;
-        break;
-    case P_PATTERNS:
-        if (!setpatterns(data))
-            return ES_ERROR;
-        break;
-    case P_BRUSHCOLOR:
-    case P_PENCOLOR:
-        if (!setcolor(which == P_BRUSHCOLOR ? DI_BACK : DI_FORE, data))
-            return ES_ERROR;
-        break;
-    case P_BRUSHPATTERN:
-    case P_PENPATTERN:
-        if (!setpattern(which == P_BRUSHPATTERN ? DI_BACK : DI_FORE, data))
-            return ES_ERROR;
-        break;
-    case P_FILLBACK:
-    case P_PENBACK:
-        break;
-    case P_SCRIPT:
-        return setscriptprop(ep);
-    default:
-        if (which >= P_FOREGROUNDPIXEL && which <= P_FOCUSPIXEL) {
-            uint32_t pixel;
-            if (!KXU_stoui4(data, pixel)) {
-                KXE_execerror(EE_OBJECT_BADPIXEL, 0, 0, data);
-                return ES_ERROR;
-            }
-            uint16_t slot = (uint16_t)(which - P_FOREGROUNDPIXEL), i;
-            if (!getcindex(slot, i))
-                i = createcindex(slot);
-            // Without a screen device the pixel cannot be turned into components.
-            colors[i].pixel = pixel;
-            delete[] colornames[i];
-            colornames[i] = nullptr;
-            break;
-        }
-        if (which >= P_FOREGROUNDCOLOR && which <= P_FOCUSCOLOR) {
-            if (!setcolor((uint16_t)(which - P_FOREGROUNDCOLOR), data))
-                return ES_ERROR;
-            break;
-        }
-        if (which >= P_FOREGROUNDPATTERN && which <= P_FOCUSPATTERN) {
-            if (!setpattern((uint16_t)(which - P_FOREGROUNDPATTERN), data))
-                return ES_ERROR;
-            break;
-        }
-        KXE_execerror(EE_OBJECT_NOTPROP, 0, 0, KXString("", 0));
-        return ES_ERROR;
-    }
-
-    // The common tail: store a changed rect, then redraw what changed.
-    KXRectangle area = rect;
-    if (nleft != left || ntop != top || nwidth != width || nheight != height) {
-        KXRectangle nr;
-        nr.x = (int16_t)(nleft - t);
-        nr.y = (int16_t)(ntop - t);
-        nr.width = (uint16_t)(nwidth + 2 * t);
-        nr.height = (uint16_t)(nheight + 2 * t);
-        area = KXU_union_rect(rect, nr);
-        KXStack *stack = getstack();
-        bool mousecheck = false;
-        if (opened && stack != nullptr && stack == KXmousestackptr) {
-            bool wasin = KXU_point_in_rect(rect, KXmousex, KXmousey);
-            bool isin = KXU_point_in_rect(nr, KXmousex, KXmousey);
-            mousecheck = wasin != isin;
-        }
-        setrect(nr);
-        changed = true;
-        if (resizeparent())
-            dirty = false;
-        if (dirty && opened)
-            redrawme(area, true);
-        if (mousecheck && stack->getcurcard() != nullptr)
-            stack->getcurcard()->mfocus(KXmousex, KXmousey);
-        return ES_NORMAL;
-    }
-    if (which == P_RECT || which == P_LEFT || which == P_TOP || which == P_RIGHT || which == P_BOTTOM ||
-        which == P_WIDTH || which == P_HEIGHT || which == P_LOCATION || which == P_TOPLEFT ||
-        which == P_TOPRIGHT || which == P_BOTTOMLEFT || which == P_BOTTOMRIGHT)
-        dirty = false; // an unchanged rect does not redraw
-    (void)changed;
-    if (dirty && opened)
-        redrawme(area, true);
-    return ES_NORMAL;
 }

@@ -209,10 +209,7 @@ class KXStack : public KXObject
     void redrawme(const KXRectangle &r, bool wholecard) override;
     void timer(const char *mess, KXParameter *params) override;
     void setrect(const KXRectangle &nrect) override;
-    Exec_stat getprop(uint32_t partid, Properties which, KXExecPoint &ep, const KXString &index,
-                      bool effective) override;
-    Exec_stat setprop(uint32_t partid, Properties which, KXExecPoint &ep, const KXString &name,
-                      const KXString &index, bool effective) override;
+    const KXPropTable &proptable() const override; // the stack's properties (stackprops.cpp)
     bool del() override;
     void paste() override;
     KXStack *getstack() override;
@@ -371,6 +368,7 @@ class KXStack : public KXObject
     std::vector<KXStackmnemonic> mnemonics;
 
   private:
+    friend struct KXStackProps; // the functions of the properties' rows
     // The decorations word as a text.
     void getdecorationstext(KXExecPoint &ep);
     Exec_stat setdecorationstext(KXExecPoint &ep);

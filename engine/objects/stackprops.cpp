@@ -12,6 +12,7 @@
 #include "messagenames.h"
 #include "numconv.h"
 #include "parentscript.h"
+#include "proptable.h"
 #include "stack.h"
 
 namespace
@@ -82,38 +83,6 @@ char *newstring(const std::string &s)
     return d;
 }
 
-struct Flagprop {
-    Properties prop;
-    uint32_t bit;
-    bool onstate; // a bit of the state word, not of the flags
-};
-
-const Flagprop flagprops[] = {
-    {P_CANTABORT, F_CANT_ABORT, false},
-    {P_CANTDELETE, F_CANT_DELETE, false},
-    {P_ALWAYSBUFFER, F_ALWAYS_BUFFER, false},
-    {P_DESTROYSTACK, F_DESTROY_STACK, false},
-    {P_DESTROYWINDOW, F_DESTROY_WINDOW, false},
-    {P_WINDOWMANAGERPLACE, F_WM_PLACE, false},
-    {P_HCADDRESSING, F_HC_ADDRESSING, false},
-    {P_DYNAMICPATHS, F_DYNAMIC_PATHS, false},
-    {P_FORMATFORPRINTING, F_FORMAT_FOR_PRINTING, false},
-    {P_RESIZABLE, F_RESIZABLE, false},
-    {P_STARTUPICONIC, F_START_UP_ICONIC, false},
-    {P_ICONIC, CS_ICONIC, true},
-    {P_EDITMENUS, CS_EDIT_MENUS, true},
-    {P_CANTMODIFY, F_CANT_MODIFY, false},
-    {P_HCSTACK, F_HC_STACK, false},
-};
-
-const Flagprop *findflagprop(Properties which)
-{
-    for (const Flagprop &f : flagprops)
-        if (f.prop == which)
-            return &f;
-    return nullptr;
-}
-
 // The decoration words in the order they are read back, with the bits they test and add.
 struct Decoration {
     const char *word;
@@ -130,41 +99,6 @@ const Decoration decorationwords[] = {
     {"system", WD_UTILITY, WD_UTILITY},
     {"noshadow", WD_NOSHADOW, WD_NOSHADOW},
 };
-
-// The decoration bit behind each box property.
-bool decorationbit(Properties which, uint16_t &bit)
-{
-    switch (which) {
-    case P_CLOSEBOX:
-        bit = WD_CLOSE;
-        return true;
-    case P_MAXIMIZEBOX:
-    case P_ZOOMBOX:
-        bit = WD_MAXIMIZE;
-        return true;
-    case P_MINIMIZEBOX:
-    case P_COLLAPSEBOX:
-        bit = WD_MINIMIZE;
-        return true;
-    case P_METAL:
-        bit = WD_METAL;
-        return true;
-    case P_SYSTEMWINDOW:
-        bit = WD_UTILITY;
-        return true;
-    case P_LIVERESIZING:
-        bit = WD_LIVERESIZING;
-        return true;
-    case P_SHADOW:
-        bit = WD_NOSHADOW;
-        return true;
-    case P_DRAGGABLE:
-        bit = WD_TITLE;
-        return true;
-    default:
-        return false;
-    }
-}
 
 // Whether a stack is in the dispatcher's knowledge as a main stack of that name.
 bool samename(const char *a, const char *b)
@@ -255,258 +189,135 @@ Exec_stat KXStack::setflagprop(uint32_t bit, bool onstate, KXExecPoint &ep, bool
     return ES_NORMAL;
 }
 
-Exec_stat KXStack::getprop(uint32_t partid, Properties which, KXExecPoint &ep, const KXString &index,
-                           bool effective)
-{
-    if (const Flagprop *f = findflagprop(which)) {
-        setbool(ep, f->onstate ? getstate(f->bit) : getflag(f->bit));
-        return ES_NORMAL;
-    }
-    uint16_t bit;
-    if (decorationbit(which, bit)) {
-        bool set = getflag(F_DECORATIONS) && !(decorations & WD_WDEF);
-        if (which == P_SHADOW)
-            setbool(ep, !(set && (decorations & WD_NOSHADOW)));
-        else
-            setbool(ep, set && (decorations & bit) != 0);
-        return ES_NORMAL;
-    }
-    switch (which) {
-    case P_DECORATIONS:
-        getdecorationstext(ep);
-        return ES_NORMAL;
-    case P_WINDOWSHAPE:
-        ep.setuint(windowshapeid);
-        return ES_NORMAL;
-    case P_STYLE:
-        switch (flags & F_STYLE) {
-        case WM_MODELESS_STYLE:
-            settext(ep, "modeless");
-            break;
-        case WM_PALETTE_STYLE:
-            settext(ep, "palette");
-            break;
-        case WM_MODAL_STYLE:
-            settext(ep, "modal");
-            break;
-        case WM_SHEET_STYLE:
-            settext(ep, "sheet");
-            break;
-        default:
-            settext(ep, "toplevel");
-            break;
-        }
-        return ES_NORMAL;
-    case P_MINWIDTH:
-        ep.setuint(minwidth);
-        return ES_NORMAL;
-    case P_MINHEIGHT:
-        ep.setuint(minheight);
-        return ES_NORMAL;
-    case P_MAXWIDTH:
-        ep.setuint(maxwidth);
-        return ES_NORMAL;
-    case P_MAXHEIGHT:
-        ep.setuint(maxheight);
-        return ES_NORMAL;
-    case P_FULLSCREEN:
-        setbool(ep, (f_extended_state & 0x01000000) != 0);
-        return ES_NORMAL;
-    case P_VSCROLL:
-        ep.setuint(0); // no menu bar is drawn into a window here
-        return ES_NORMAL;
-    case P_SCREEN:
-        ep.setuint(1); // the base device has one screen
-        return ES_NORMAL;
-    case P_LONG_NAME:
-    case P_LONG_ID:
-        if (filename != nullptr || ismainstack()) {
-            const char *n = filename != nullptr ? filename : (name != nullptr ? name : "");
-            settext(ep, std::string("stack \"") + n + "\"");
-            return ES_NORMAL;
-        }
-        return KXObject::getprop(partid, which, ep, index, effective);
-    case P_NUMBER:
-        ep.setuint(getsubstacknumber());
-        return ES_NORMAL;
-    case P_MAINSTACK:
-        settext(ep, getmainstack()->getname());
-        return ES_NORMAL;
-    case P_OWNER:
-        if (ismainstack()) {
-            settext(ep, "");
-            return ES_NORMAL;
-        }
-        return parent->getprop(0, P_LONG_ID, ep, index, false);
-    case P_SUBSTACKS: {
-        std::string s;
-        KXStack *sub = substacks;
-        if (sub != nullptr) {
-            do {
-                if (sub != substacks)
-                    s += "\n";
-                if (sub->getname() != nullptr)
-                    s += sub->getname();
-                sub = static_cast<KXStack *>(sub->next());
-            } while (sub != substacks);
-        }
-        settext(ep, s);
-        return ES_NORMAL;
-    }
-    case P_FILENAME:
-        if (filename == nullptr && effective && !ismainstack())
-            settext(ep, getmainstack()->getfilename());
-        else
-            settext(ep, filename);
-        return ES_NORMAL;
-    case P_LAYER:
-        return fail(EE_OBJECT_NOTPROP, ep);
-    case P_PIXMAPID:
-        ep.setuint(0);
-        return ES_NORMAL;
-    case P_SIZE:
-        settext(ep, "10000");
-        return ES_NORMAL;
-    case P_FREESIZE:
-        settext(ep, "0");
-        return ES_NORMAL;
-    case P_SAVECOMPRESSED:
-        setbool(ep, true);
-        return ES_NORMAL;
-    case P_WINDOWID:
-        ep.setuint(0); // no window
-        return ES_NORMAL;
-    case P_MODE:
-        ep.setuint(mode);
-        return ES_NORMAL;
-    case P_CHARSET:
-        settext(ep, getstate(CS_TRANSLATED) ? "ISO" : "MacOS");
-        return ES_NORMAL;
-    case P_CURRENTCARD:
-        settext(ep, curcard != nullptr ? curcard->getname() : nullptr);
-        if (curcard != nullptr && curcard->getname() == nullptr)
-            return curcard->getprop(0, P_SHORT_NAME, ep, index, false);
-        return ES_NORMAL;
-    case P_CARDIDS:
-    case P_CARDNAMES:
-        settext(ep, idsornames(cards, which == P_CARDIDS, index, [](KXObject *) { return true; }));
-        return ES_NORMAL;
-    case P_BACKGROUNDIDS:
-    case P_BACKGROUNDNAMES:
-        settext(ep, idsornames(editing != nullptr ? savecontrols : controls, which == P_BACKGROUNDIDS, index,
-                               [](KXObject *c) {
-                                   return c->gettype() == CT_GROUP &&
-                                          static_cast<KXGroup *>(c)->isbackground();
-                               }));
-        return ES_NORMAL;
-    case P_EXTERNALS:
-        settext(ep, externalfiles);
-        return ES_NORMAL;
-    case P_EXTERNALPACKAGES:
-    case P_EXTERNALCOMMANDS:
-    case P_EXTERNALFUNCTIONS:
-        settext(ep, ""); // no external library is loaded in this engine
-        return ES_NORMAL;
-    case P_EDITBACKGROUND:
-        setbool(ep, editing != nullptr);
-        return ES_NORMAL;
-    case P_LOCKSCREEN:
-        setbool(ep, KXlockscreen > 0);
-        return ES_NORMAL;
-    case P_ICON:
-        ep.setuint(iconid);
-        return ES_NORMAL;
-    case P_MENUBAR:
-        settext(ep, menubar);
-        return ES_NORMAL;
-    case P_LABEL:
-        settext(ep, title);
-        return ES_NORMAL;
-    case P_PASSWORD:
-    case P_PASSKEY:
-        if (key == nullptr)
-            settext(ep, "");
-        else if (iskeyed())
-            settext(ep, key);
-        else
-            settext(ep, "aaaaaaaa");
-        return ES_NORMAL;
-    case P_SHOWBORDER:
-    case P_LOCKED:
-    case P_DISABLED:
-    case P_ENABLED:
-    case P_OPAQUE:
-    case P_THREED:
-    case P_BORDERWIDTH:
-    case P_TOOLTIP:
-        return fail(EE_OBJECT_NOTPROP, ep);
-    default:
-        return KXObject::getprop(partid, which, ep, index, effective);
-    }
-}
+// ---------------------------------------------------------------------------------------------
+// The rows
 
-Exec_stat KXStack::setprop(uint32_t partid, Properties which, KXExecPoint &ep, const KXString &pname,
-                           const KXString &index, bool effective)
-{
-    if (const Flagprop *f = findflagprop(which)) {
-        if (which == P_HCSTACK)
-            return fail(EE_OBJECT_NOTPROP, ep);
-        uint32_t oldflags = flags;
+// The functions of the stack's rows; a friend of KXStack.
+struct KXStackProps {
+    static KXStack &me(KXPropCall &c) { return c.as<KXStack>(); }
+
+    // A flag property (flags or state word): only a change has further effects. cantModify
+    // needs the stack keyed and switches a top-level window's mode; a resizable or iconic
+    // change reopens an open stack's window.
+    static Exec_stat set_flag(KXPropCall &c)
+    {
+        KXStack &s = me(c);
+        uint32_t oldflags = s.flags;
         bool changed;
-        if (setflagprop(f->bit, f->onstate, ep, changed) != ES_NORMAL)
+        if (s.setflagprop(c.row->bit, c.row->kind == PK_STATE, c.ep, changed) != ES_NORMAL)
             return ES_ERROR;
-        if (which == P_CANTMODIFY && changed) {
-            if (!iskeyed()) {
-                flags = oldflags;
-                return fail(EE_STACK_NOKEY, ep);
+        if (c.which == P_CANTMODIFY && changed) {
+            if (!s.iskeyed()) {
+                s.flags = oldflags;
+                return fail(EE_STACK_NOKEY, c.ep);
             }
-            if (mode == WM_TOP_LEVEL || mode == WM_TOP_LEVEL_LOCKED)
-                mode = getflag(F_CANT_MODIFY) ? WM_TOP_LEVEL_LOCKED : WM_TOP_LEVEL;
+            if (s.mode == WM_TOP_LEVEL || s.mode == WM_TOP_LEVEL_LOCKED)
+                s.mode = s.getflag(F_CANT_MODIFY) ? WM_TOP_LEVEL_LOCKED : WM_TOP_LEVEL;
         }
-        if (changed && opened != 0 && (which == P_RESIZABLE || which == P_ICONIC))
-            reopenwindow();
+        if (changed && s.opened != 0 && (c.which == P_RESIZABLE || c.which == P_ICONIC))
+            s.reopenwindow();
         return ES_NORMAL;
     }
-    uint16_t bit;
-    if (decorationbit(which, bit)) {
+
+    // ---- window decorations ----
+
+    static Exec_stat get_decorations(KXPropCall &c)
+    {
+        me(c).getdecorationstext(c.ep);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_decorations(KXPropCall &c) { return me(c).setdecorationstext(c.ep); }
+
+    // A box property reads its bit of an explicit decorations word; shadow is the opposite of
+    // the noshadow bit.
+    static Exec_stat get_box(KXPropCall &c)
+    {
+        KXStack &s = me(c);
+        bool set = s.getflag(F_DECORATIONS) && !(s.decorations & WD_WDEF);
+        if (c.which == P_SHADOW)
+            setbool(c.ep, !(set && (s.decorations & WD_NOSHADOW)));
+        else
+            setbool(c.ep, set && (s.decorations & c.row->bit) != 0);
+        return ES_NORMAL;
+    }
+
+    // Setting a box makes "default" decorations explicit first (title, menu, minimize,
+    // maximize and close).
+    static Exec_stat set_box(KXPropCall &c)
+    {
+        KXStack &s = me(c);
         bool b;
-        if (ep.getboolean(b, 0, 0, EE_OBJECT_NAB) != ES_NORMAL)
+        if (c.ep.getboolean(b, 0, 0, c.row->error) != ES_NORMAL)
             return ES_ERROR;
-        if (!getflag(F_DECORATIONS)) {
-            decorations = WD_TITLE | WD_MENU | WD_MINIMIZE | WD_MAXIMIZE | WD_CLOSE;
-            setflag(true, F_DECORATIONS);
+        if (!s.getflag(F_DECORATIONS)) {
+            s.decorations = WD_TITLE | WD_MENU | WD_MINIMIZE | WD_MAXIMIZE | WD_CLOSE;
+            s.setflag(true, F_DECORATIONS);
         }
-        if (which == P_SHADOW)
+        if (c.which == P_SHADOW)
             b = !b;
         if (b)
-            decorations |= bit;
+            s.decorations |= (uint16_t)c.row->bit;
         else
-            decorations &= (uint16_t)~bit;
-        if (opened != 0)
-            reopenwindow();
+            s.decorations &= (uint16_t)~c.row->bit;
+        if (s.opened != 0)
+            s.reopenwindow();
         return ES_NORMAL;
     }
-    std::string text = valuetext(ep);
-    switch (which) {
-    case P_DECORATIONS:
-        return setdecorationstext(ep);
-    case P_WINDOWSHAPE: {
+
+    static Exec_stat get_windowshape(KXPropCall &c)
+    {
+        c.ep.setuint(me(c).windowshapeid);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_windowshape(KXPropCall &c)
+    {
+        KXStack &s = me(c);
         uint32_t id;
-        if (!KXU_stoui4(KXString(text.c_str()), id))
-            return fail(EE_STACK_NOTNUM, ep);
-        windowshapeid = id;
+        if (!KXU_stoui4(KXString(valuetext(c.ep).c_str()), id))
+            return fail(c.row->error, c.ep);
+        s.windowshapeid = id;
         if (id != 0) {
-            decorations = WD_SHAPE;
-            setflag(true, F_DECORATIONS);
+            s.decorations = WD_SHAPE;
+            s.setflag(true, F_DECORATIONS);
         } else {
-            decorations &= (uint16_t)~WD_SHAPE;
-            setflag(false, F_DECORATIONS);
+            s.decorations &= (uint16_t)~WD_SHAPE;
+            s.setflag(false, F_DECORATIONS);
         }
-        if (opened != 0)
-            reopenwindow();
+        if (s.opened != 0)
+            s.reopenwindow();
         return ES_NORMAL;
     }
-    case P_STYLE: {
+
+    // ---- style and sizes ----
+
+    static Exec_stat get_style(KXPropCall &c)
+    {
+        switch (me(c).flags & F_STYLE) {
+        case WM_MODELESS_STYLE:
+            settext(c.ep, "modeless");
+            break;
+        case WM_PALETTE_STYLE:
+            settext(c.ep, "palette");
+            break;
+        case WM_MODAL_STYLE:
+            settext(c.ep, "modal");
+            break;
+        case WM_SHEET_STYLE:
+            settext(c.ep, "sheet");
+            break;
+        default:
+            settext(c.ep, "toplevel");
+            break;
+        }
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_style(KXPropCall &c)
+    {
+        KXStack &s = me(c);
+        std::string text = valuetext(c.ep);
         KXString t(text.c_str());
         uint32_t style = WM_TOP_LEVEL_STYLE;
         if (t.equalnocase(KXString("sheet")) || t.equalnocase(KXString("modal")) ||
@@ -517,188 +328,412 @@ Exec_stat KXStack::setprop(uint32_t partid, Properties which, KXExecPoint &ep, c
         else if (t.equalnocase(KXString("palette")) || t.equalnocase(KXString("shadow")) ||
                  t.equalnocase(KXString("roundrect")))
             style = WM_PALETTE_STYLE;
-        flags = (flags & ~(uint32_t)F_STYLE) | style;
-        if (opened != 0) {
-            mode = WM_TOP_LEVEL;
-            reopenwindow();
+        s.flags = (s.flags & ~(uint32_t)F_STYLE) | style;
+        if (s.opened != 0) {
+            s.mode = WM_TOP_LEVEL;
+            s.reopenwindow();
         }
         return ES_NORMAL;
     }
-    case P_MINWIDTH:
-    case P_MINHEIGHT:
-    case P_MAXWIDTH:
-    case P_MAXHEIGHT: {
-        uint32_t v;
-        if (!KXU_stoui4(KXString(text.c_str()), v) || v > 65535)
-            return fail(EE_STACK_BADSIZE, ep);
-        uint16_t n = (uint16_t)v;
+
+    static uint16_t &sizefield(KXStack &s, Properties which)
+    {
         switch (which) {
         case P_MINWIDTH:
-            minwidth = n;
-            if (maxwidth < n)
-                maxwidth = n;
+            return s.minwidth;
+        case P_MINHEIGHT:
+            return s.minheight;
+        case P_MAXWIDTH:
+            return s.maxwidth;
+        default:
+            return s.maxheight;
+        }
+    }
+
+    static Exec_stat get_size(KXPropCall &c)
+    {
+        c.ep.setuint(sizefield(me(c), c.which));
+        return ES_NORMAL;
+    }
+
+    // A minimum raised above its maximum raises the maximum; a maximum lowered below its
+    // minimum lowers the minimum.
+    static Exec_stat set_size(KXPropCall &c)
+    {
+        KXStack &s = me(c);
+        uint32_t v;
+        if (!KXU_stoui4(KXString(valuetext(c.ep).c_str()), v) || v > 65535)
+            return fail(c.row->error, c.ep);
+        uint16_t n = (uint16_t)v;
+        sizefield(s, c.which) = n;
+        switch (c.which) {
+        case P_MINWIDTH:
+            if (s.maxwidth < n)
+                s.maxwidth = n;
             break;
         case P_MINHEIGHT:
-            minheight = n;
-            if (maxheight < n)
-                maxheight = n;
+            if (s.maxheight < n)
+                s.maxheight = n;
             break;
         case P_MAXWIDTH:
-            maxwidth = n;
-            if (minwidth > n)
-                minwidth = n;
+            if (s.minwidth > n)
+                s.minwidth = n;
             break;
         default:
-            maxheight = n;
-            if (minheight > n)
-                minheight = n;
+            if (s.minheight > n)
+                s.minheight = n;
             break;
         }
         return ES_NORMAL;
     }
-    case P_FULLSCREEN: {
+
+    static Exec_stat get_fullscreen(KXPropCall &c)
+    {
+        setbool(c.ep, (me(c).f_extended_state & 0x01000000) != 0);
+        return ES_NORMAL;
+    }
+
+    // Going full screen keeps the rect, which comes back afterwards when it has a size.
+    static Exec_stat set_fullscreen(KXPropCall &c)
+    {
+        KXStack &s = me(c);
         bool b;
-        if (ep.getboolean(b, 0, 0, EE_OBJECT_NAB) != ES_NORMAL)
+        if (c.ep.getboolean(b, 0, 0, c.row->error) != ES_NORMAL)
             return ES_ERROR;
-        bool was = (f_extended_state & 0x01000000) != 0;
+        bool was = (s.f_extended_state & 0x01000000) != 0;
         if (b == was)
             return ES_NORMAL;
         if (b) {
-            old_rect = rect;
-            f_extended_state |= 0x01000000;
+            s.old_rect = s.rect;
+            s.f_extended_state |= 0x01000000;
         } else {
-            f_extended_state &= ~0x01000000u;
-            if (old_rect.width != 0 && old_rect.height != 0)
-                rect = old_rect;
+            s.f_extended_state &= ~0x01000000u;
+            if (s.old_rect.width != 0 && s.old_rect.height != 0)
+                s.rect = s.old_rect;
         }
-        if (opened != 0)
-            reopenwindow();
+        if (s.opened != 0)
+            s.reopenwindow();
         return ES_NORMAL;
     }
-    case P_NAME: {
-        std::string n = text;
-        for (char &c : n)
-            if (c == ',')
-                c = '_';
+
+    // No menu bar is drawn into a window here, and the base device has one screen.
+    static Exec_stat get_vscroll(KXPropCall &c)
+    {
+        c.ep.setuint(0);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_screen(KXPropCall &c)
+    {
+        c.ep.setuint(1);
+        return ES_NORMAL;
+    }
+
+    // ---- identity and names ----
+
+    // A stack with a file, and a main stack, is named by the file or its name; a substack
+    // without a file by the object's long name chain.
+    static Exec_stat get_longname(KXPropCall &c)
+    {
+        KXStack &s = me(c);
+        if (s.filename == nullptr && !s.ismainstack())
+            return ES_PASS;
+        const char *n = s.filename != nullptr ? s.filename : (s.name != nullptr ? s.name : "");
+        settext(c.ep, std::string("stack \"") + n + "\"");
+        return ES_NORMAL;
+    }
+
+    // Commas become "_"; an empty name is "Untitled". A changed name flushes the behaviour
+    // scripts taken from this stack (and, for a main stack, from its substacks).
+    static Exec_stat set_name(KXPropCall &c)
+    {
+        KXStack &s = me(c);
+        std::string n = valuetext(c.ep);
+        for (char &ch : n)
+            if (ch == ',')
+                ch = '_';
         if (n.empty())
             n = "Untitled";
-        bool changed = !samename(name, n.c_str());
-        setname_cstring(n.c_str());
+        bool changed = !samename(s.name, n.c_str());
+        s.setname_cstring(n.c_str());
         if (changed) {
-            KXParentScript::FlushStack(this);
-            if (ismainstack()) {
-                KXStack *s = substacks;
-                if (s != nullptr) {
+            KXParentScript::FlushStack(&s);
+            if (s.ismainstack()) {
+                KXStack *sub = s.substacks;
+                if (sub != nullptr) {
                     do {
-                        KXParentScript::FlushStack(s);
-                        s = static_cast<KXStack *>(s->next());
-                    } while (s != substacks);
+                        KXParentScript::FlushStack(sub);
+                        sub = static_cast<KXStack *>(sub->next());
+                    } while (sub != s.substacks);
                 }
             }
         }
         return ES_NORMAL;
     }
-    case P_ID: {
+
+    // The id only grows; a new one is announced with "idChanged".
+    static Exec_stat set_id(KXPropCall &c)
+    {
+        KXStack &s = me(c);
         uint32_t id;
-        if (!KXU_stoui4(KXString(text.c_str()), id) || id < obj_id)
-            return fail(EE_STACK_BADID, ep);
-        if (id > obj_id) {
-            uint32_t old = obj_id;
-            obj_id = id;
+        if (!KXU_stoui4(KXString(valuetext(c.ep).c_str()), id) || id < s.obj_id)
+            return fail(c.row->error, c.ep);
+        if (id > s.obj_id) {
+            uint32_t old = s.obj_id;
+            s.obj_id = id;
             std::string o = std::to_string(old), n = std::to_string(id);
-            message(KXM_id_changed, KXString(o.c_str()), KXString(n.c_str()));
+            s.message(KXM_id_changed, KXString(o.c_str()), KXString(n.c_str()));
         }
         return ES_NORMAL;
     }
-    case P_MAINSTACK: {
+
+    static Exec_stat get_number(KXPropCall &c)
+    {
+        c.ep.setuint(me(c).getsubstacknumber());
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_mainstack(KXPropCall &c)
+    {
+        settext(c.ep, me(c).getmainstack()->getname());
+        return ES_NORMAL;
+    }
+
+    // The stack becomes a main stack (named by itself) or a substack of the named main stack.
+    static Exec_stat set_mainstack(KXPropCall &c)
+    {
+        KXStack &s = me(c);
+        std::string text = valuetext(c.ep);
         KXStack *target = nullptr;
-        if (samename(name, text.c_str()))
-            target = this;
+        if (samename(s.name, text.c_str()))
+            target = &s;
         else if (KXdispatcher != nullptr)
             target = KXdispatcher->findmainstackname(KXString(text.c_str()));
         if (target == nullptr)
-            return fail(EE_STACK_NOMAIN, ep);
-        if (target != this && !target->ismainstack())
-            return fail(EE_STACK_NOTMAIN, ep);
-        if (parent == nullptr || ishome() || (substacks != nullptr && target != this))
-            return fail(EE_STACK_CANTMAIN, ep);
-        KXStack *oldmain = getmainstack();
+            return fail(EE_STACK_NOMAIN, c.ep);
+        if (target != &s && !target->ismainstack())
+            return fail(EE_STACK_NOTMAIN, c.ep);
+        if (s.parent == nullptr || s.ishome() || (s.substacks != nullptr && target != &s))
+            return fail(EE_STACK_CANTMAIN, c.ep);
+        KXStack *oldmain = s.getmainstack();
         if (oldmain == target)
             return ES_NORMAL;
         std::string oldname = oldmain->getname() != nullptr ? oldmain->getname() : "";
-        if (ismainstack()) {
+        if (s.ismainstack()) {
             if (KXdispatcher != nullptr)
-                KXdispatcher->removestack(this);
+                KXdispatcher->removestack(&s);
         } else {
-            oldmain->removesubstack(this);
+            oldmain->removesubstack(&s);
         }
-        if (target == this) {
-            parent = KXdispatcher != nullptr && KXdispatcher->gethome() != nullptr
-                         ? static_cast<KXObject *>(KXdispatcher->gethome())
-                         : static_cast<KXObject *>(KXdispatcher);
+        if (target == &s) {
+            s.parent = KXdispatcher != nullptr && KXdispatcher->gethome() != nullptr
+                           ? static_cast<KXObject *>(KXdispatcher->gethome())
+                           : static_cast<KXObject *>(KXdispatcher);
             if (KXdispatcher != nullptr)
-                KXdispatcher->appendstack(this);
+                KXdispatcher->appendstack(&s);
         } else {
-            target->appendsubstack(this);
+            target->appendsubstack(&s);
         }
-        std::string newname = getmainstack()->getname() != nullptr ? getmainstack()->getname() : "";
+        std::string newname = s.getmainstack()->getname() != nullptr ? s.getmainstack()->getname() : "";
         if (!samename(oldname.c_str(), newname.c_str()))
-            KXParentScript::FlushStack(this);
-        message(KXM_main_stack_changed, KXString(oldname.c_str()), KXString(newname.c_str()));
+            KXParentScript::FlushStack(&s);
+        s.message(KXM_main_stack_changed, KXString(oldname.c_str()), KXString(newname.c_str()));
         return ES_NORMAL;
     }
-    case P_FILENAME:
-        if (!ismainstack())
-            return fail(EE_STACK_NOTMAIN, ep);
-        setfilename(text.c_str());
-        return ES_NORMAL;
-    case P_EXTERNALS:
-        setexternalfiles(text.c_str());
-        return ES_NORMAL;
-    case P_MENUBAR:
-        if (samename(menubar, text.c_str()) || (menubar == nullptr && text.empty()))
+
+    // A substack's owner is its main stack's long id; a main stack has none shown.
+    static Exec_stat get_owner(KXPropCall &c)
+    {
+        KXStack &s = me(c);
+        if (s.ismainstack()) {
+            settext(c.ep, "");
             return ES_NORMAL;
-        delete[] menubar;
-        menubar = text.empty() ? nullptr : newstring(text);
-        setflag(menubar != nullptr, F_MENU_BAR);
-        return ES_NORMAL;
-    case P_LABEL:
-        delete[] title;
-        title = text.empty() ? nullptr : newstring(text);
-        setflag(title != nullptr, F_TITLE);
-        return ES_NORMAL;
-    case P_ICON: {
-        uint32_t id;
-        if (!KXU_stoui4(KXString(text.c_str()), id))
-            return fail(EE_STACK_NOTNUM, ep);
-        if (opened != 0)
-            iconid = id;
+        }
+        return s.parent->getprop(0, P_LONG_ID, c.ep, c.index, false);
+    }
+
+    static Exec_stat get_substacks(KXPropCall &c)
+    {
+        KXStack &s = me(c);
+        std::string text;
+        KXStack *sub = s.substacks;
+        if (sub != nullptr) {
+            do {
+                if (sub != s.substacks)
+                    text += "\n";
+                if (sub->getname() != nullptr)
+                    text += sub->getname();
+                sub = static_cast<KXStack *>(sub->next());
+            } while (sub != s.substacks);
+        }
+        settext(c.ep, text);
         return ES_NORMAL;
     }
-    case P_CURRENTCARD: {
+
+    static Exec_stat get_filename(KXPropCall &c)
+    {
+        KXStack &s = me(c);
+        if (s.filename == nullptr && c.effective && !s.ismainstack())
+            settext(c.ep, s.getmainstack()->getfilename());
+        else
+            settext(c.ep, s.filename);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_filename(KXPropCall &c)
+    {
+        KXStack &s = me(c);
+        if (!s.ismainstack())
+            return fail(EE_STACK_NOTMAIN, c.ep);
+        s.setfilename(valuetext(c.ep).c_str());
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_stackfiles(KXPropCall &c)
+    {
+        me(c).getstackfiles(c.ep);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_stackfiles(KXPropCall &c)
+    {
+        std::string text = valuetext(c.ep);
+        me(c).setstackfiles(KXString(text.data(), (uint32_t)text.size()));
+        return ES_NORMAL;
+    }
+
+    // ---- fixed answers of a stack without a window ----
+
+    static Exec_stat get_zero(KXPropCall &c)
+    {
+        c.ep.setuint(0);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_size10000(KXPropCall &c)
+    {
+        settext(c.ep, "10000");
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_freesize(KXPropCall &c)
+    {
+        settext(c.ep, "0");
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_true(KXPropCall &c)
+    {
+        setbool(c.ep, true);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_ignored(KXPropCall &) { return ES_NORMAL; }
+
+    static Exec_stat get_mode(KXPropCall &c)
+    {
+        c.ep.setuint(me(c).mode);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_charset(KXPropCall &c)
+    {
+        settext(c.ep, me(c).getstate(CS_TRANSLATED) ? "ISO" : "MacOS");
+        return ES_NORMAL;
+    }
+
+    // ---- cards and backgrounds ----
+
+    static Exec_stat get_currentcard(KXPropCall &c)
+    {
+        KXCard *card = me(c).curcard;
+        settext(c.ep, card != nullptr ? card->getname() : nullptr);
+        if (card != nullptr && card->getname() == nullptr)
+            return card->getprop(0, P_SHORT_NAME, c.ep, c.index, false);
+        return ES_NORMAL;
+    }
+
+    // The card the value names (name, number or id) becomes current; no such card: nothing.
+    static Exec_stat set_currentcard(KXPropCall &c)
+    {
+        KXStack &s = me(c);
+        std::string text = valuetext(c.ep);
         KXCard *target = nullptr;
-        KXCard *c = cards;
+        KXCard *card = s.cards;
         uint32_t n;
         bool isnumber = KXU_stoui4(KXString(text.c_str()), n);
-        if (c != nullptr) {
+        if (card != nullptr) {
             uint32_t i = 1;
             do {
-                if (c->findname(CT_CARD, KXString(text.c_str())) != nullptr ||
-                    (isnumber && (i == n || c->getid() == n))) {
-                    target = c;
+                if (card->findname(CT_CARD, KXString(text.c_str())) != nullptr ||
+                    (isnumber && (i == n || card->getid() == n))) {
+                    target = card;
                     break;
                 }
                 i++;
-                c = c->next();
-            } while (c != cards);
+                card = card->next();
+            } while (card != s.cards);
         }
         if (target != nullptr)
-            setcard(target);
+            s.setcard(target);
         return ES_NORMAL;
     }
-    case P_LOCKSCREEN: {
+
+    static Exec_stat get_cards(KXPropCall &c)
+    {
+        settext(c.ep,
+                idsornames(me(c).cards, c.which == P_CARDIDS, c.index, [](KXObject *) { return true; }));
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_backgrounds(KXPropCall &c)
+    {
+        KXStack &s = me(c);
+        settext(c.ep, idsornames(s.editing != nullptr ? s.savecontrols : s.controls,
+                                 c.which == P_BACKGROUNDIDS, c.index, [](KXObject *o) {
+                                     return o->gettype() == CT_GROUP &&
+                                            static_cast<KXGroup *>(o)->isbackground();
+                                 }));
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_editbackground(KXPropCall &c)
+    {
+        setbool(c.ep, me(c).editing != nullptr);
+        return ES_NORMAL;
+    }
+
+    // ---- externals, screen lock, icon, menu bar and title ----
+
+    static Exec_stat get_externals(KXPropCall &c)
+    {
+        settext(c.ep, me(c).externalfiles);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_externals(KXPropCall &c)
+    {
+        me(c).setexternalfiles(valuetext(c.ep).c_str());
+        return ES_NORMAL;
+    }
+
+    // No external library is loaded in this engine.
+    static Exec_stat get_nolibraries(KXPropCall &c)
+    {
+        settext(c.ep, "");
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_lockscreen(KXPropCall &c)
+    {
+        setbool(c.ep, KXlockscreen > 0);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_lockscreen(KXPropCall &c)
+    {
         bool b;
-        if (ep.getboolean(b, 0, 0, EE_OBJECT_NAB) != ES_NORMAL)
+        if (c.ep.getboolean(b, 0, 0, c.row->error) != ES_NORMAL)
             return ES_ERROR;
         if (b)
             KXlockscreen++;
@@ -706,25 +741,221 @@ Exec_stat KXStack::setprop(uint32_t partid, Properties which, KXExecPoint &ep, c
             KXlockscreen--;
         return ES_NORMAL;
     }
-    case P_SAVECOMPRESSED:
+
+    static Exec_stat get_icon(KXPropCall &c)
+    {
+        c.ep.setuint(me(c).iconid);
         return ES_NORMAL;
-    case P_LAYER:
-    case P_SHOWBORDER:
-    case P_LOCKED:
-    case P_DISABLED:
-    case P_ENABLED:
-    case P_OPAQUE:
-    case P_THREED:
-    case P_BORDERWIDTH:
-    case P_TOOLTIP:
-        return fail(EE_OBJECT_NOTPROP, ep);
-    case P_PASSKEY:
-        if (key == nullptr) {
-            setstate(true, CS_KEYED);
-            return ES_NORMAL;
-        }
-        return KXObject::setprop(partid, which, ep, pname, index, effective);
-    default:
-        return KXObject::setprop(partid, which, ep, pname, index, effective);
     }
+
+    // Only an open stack keeps the icon id.
+    static Exec_stat set_icon(KXPropCall &c)
+    {
+        KXStack &s = me(c);
+        uint32_t id;
+        if (!KXU_stoui4(KXString(valuetext(c.ep).c_str()), id))
+            return fail(c.row->error, c.ep);
+        if (s.opened != 0)
+            s.iconid = id;
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_menubar(KXPropCall &c)
+    {
+        settext(c.ep, me(c).menubar);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_menubar(KXPropCall &c)
+    {
+        KXStack &s = me(c);
+        std::string text = valuetext(c.ep);
+        if (samename(s.menubar, text.c_str()) || (s.menubar == nullptr && text.empty()))
+            return ES_NORMAL;
+        delete[] s.menubar;
+        s.menubar = text.empty() ? nullptr : newstring(text);
+        s.setflag(s.menubar != nullptr, F_MENU_BAR);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_label(KXPropCall &c)
+    {
+        settext(c.ep, me(c).title);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_label(KXPropCall &c)
+    {
+        KXStack &s = me(c);
+        std::string text = valuetext(c.ep);
+        delete[] s.title;
+        s.title = text.empty() ? nullptr : newstring(text);
+        s.setflag(s.title != nullptr, F_TITLE);
+        return ES_NORMAL;
+    }
+
+    // ---- password ----
+
+    // Empty without a password; the key once the stack is keyed; else a mask.
+    static Exec_stat get_password(KXPropCall &c)
+    {
+        KXStack &s = me(c);
+        if (s.key == nullptr)
+            settext(c.ep, "");
+        else if (s.iskeyed())
+            settext(c.ep, s.key);
+        else
+            settext(c.ep, "aaaaaaaa");
+        return ES_NORMAL;
+    }
+
+    // A stack without a password is keyed by any passkey. Checking a passkey against a password
+    // needs the password cipher, which is not built.
+    static Exec_stat set_passkey(KXPropCall &c)
+    {
+        KXStack &s = me(c);
+        if (s.key != nullptr)
+            return KXP_notbuilt(*c.row);
+        s.setstate(true, CS_KEYED);
+        return ES_NORMAL;
+    }
+
+    static const KXPropTable &table();
+};
+
+namespace
+{
+
+// A flag read by its bit whose setting is refused with the error.
+constexpr KXPropRow readonlyflag(const char *name, Properties which, uint32_t bit, uint16_t error)
+{
+    return {name, which, PK_FLAG, 0, bit, 0, 0, error, nullptr, nullptr};
+}
+
+// A box of the decorations word.
+constexpr KXPropRow box(const char *name, Properties which, uint16_t bit)
+{
+    return {name, which, PK_RULES, 0, bit, EE_OBJECT_NAB, 0, 0, KXStackProps::get_box, KXStackProps::set_box};
+}
+
+// A property the stack reads but whose reading is not built yet; setting it is refused as for
+// any object.
+constexpr KXPropRow getunbuilt(const char *name, Properties which)
+{
+    return {name, which, PK_RULES, PF_GETUNBUILT, 0, 0, 0, 0, nullptr, nullptr};
+}
+
+} // namespace
+
+const KXPropTable &KXStackProps::table()
+{
+    // clang-format off
+    static const KXPropRow rows[] = {
+        KXP_flag("cantabort", P_CANTABORT, PK_FLAG, F_CANT_ABORT, EE_OBJECT_NAB),
+        KXP_flag("cantdelete", P_CANTDELETE, PK_FLAG, F_CANT_DELETE, EE_OBJECT_NAB),
+        KXP_flag("alwaysbuffer", P_ALWAYSBUFFER, PK_FLAG, F_ALWAYS_BUFFER, EE_OBJECT_NAB),
+        KXP_flag("destroystack", P_DESTROYSTACK, PK_FLAG, F_DESTROY_STACK, EE_OBJECT_NAB),
+        KXP_flag("destroywindow", P_DESTROYWINDOW, PK_FLAG, F_DESTROY_WINDOW, EE_OBJECT_NAB),
+        KXP_flag("windowmanagerplace", P_WINDOWMANAGERPLACE, PK_FLAG, F_WM_PLACE, EE_OBJECT_NAB),
+        KXP_flag("hcaddressing", P_HCADDRESSING, PK_FLAG, F_HC_ADDRESSING, EE_OBJECT_NAB),
+        KXP_flag("dynamicpaths", P_DYNAMICPATHS, PK_FLAG, F_DYNAMIC_PATHS, EE_OBJECT_NAB),
+        KXP_flag("formatforprinting", P_FORMATFORPRINTING, PK_FLAG, F_FORMAT_FOR_PRINTING, EE_OBJECT_NAB),
+        KXP_flag("resizable", P_RESIZABLE, PK_FLAG, F_RESIZABLE, EE_OBJECT_NAB),
+        KXP_flag("startupiconic", P_STARTUPICONIC, PK_FLAG, F_START_UP_ICONIC, EE_OBJECT_NAB),
+        KXP_flag("iconic", P_ICONIC, PK_STATE, CS_ICONIC, EE_OBJECT_NAB),
+        KXP_flag("editmenus", P_EDITMENUS, PK_STATE, CS_EDIT_MENUS, EE_OBJECT_NAB),
+        KXP_flag("cantmodify", P_CANTMODIFY, PK_FLAG, F_CANT_MODIFY, EE_OBJECT_NAB),
+        readonlyflag("hcstack", P_HCSTACK, F_HC_STACK, EE_OBJECT_NOTPROP),
+
+        KXP_rules("decorations", P_DECORATIONS, get_decorations, set_decorations, EE_STACK_BADDECOR),
+        box("closebox", P_CLOSEBOX, WD_CLOSE),
+        box("maximizebox", P_MAXIMIZEBOX, WD_MAXIMIZE),
+        box("zoombox", P_ZOOMBOX, WD_MAXIMIZE),
+        box("minimizebox", P_MINIMIZEBOX, WD_MINIMIZE),
+        box("collapsebox", P_COLLAPSEBOX, WD_MINIMIZE),
+        box("metal", P_METAL, WD_METAL),
+        box("systemwindow", P_SYSTEMWINDOW, WD_UTILITY),
+        box("liveresizing", P_LIVERESIZING, WD_LIVERESIZING),
+        box("shadow", P_SHADOW, WD_NOSHADOW),
+        box("draggable", P_DRAGGABLE, WD_TITLE),
+        KXP_rules("windowshape", P_WINDOWSHAPE, get_windowshape, set_windowshape, EE_STACK_NOTNUM),
+
+        KXP_rules("style", P_STYLE, get_style, set_style),
+        KXP_rules("minwidth", P_MINWIDTH, get_size, set_size, EE_STACK_BADSIZE),
+        KXP_rules("minheight", P_MINHEIGHT, get_size, set_size, EE_STACK_BADSIZE),
+        KXP_rules("maxwidth", P_MAXWIDTH, get_size, set_size, EE_STACK_BADSIZE),
+        KXP_rules("maxheight", P_MAXHEIGHT, get_size, set_size, EE_STACK_BADSIZE),
+        KXP_rules("fullscreen", P_FULLSCREEN, get_fullscreen, set_fullscreen, EE_OBJECT_NAB),
+        KXP_rules("vscroll", P_VSCROLL, get_vscroll, nullptr),
+        KXP_rules("screen", P_SCREEN, get_screen, nullptr),
+
+        KXP_rules("name", P_NAME, KXP_pass, set_name),
+        KXP_rules("id", P_ID, KXP_pass, set_id, EE_STACK_BADID),
+        KXP_rules("long name", P_LONG_NAME, get_longname, nullptr),
+        KXP_rules("long id", P_LONG_ID, get_longname, nullptr),
+        KXP_rules("number", P_NUMBER, get_number, nullptr),
+        KXP_rules("mainstack", P_MAINSTACK, get_mainstack, set_mainstack),
+        KXP_rules("owner", P_OWNER, get_owner, nullptr),
+        // Moving substacks between main stacks is not built.
+        KXP_setunbuilt("substacks", P_SUBSTACKS, get_substacks),
+        KXP_rules("filename", P_FILENAME, get_filename, set_filename),
+        KXP_rules("stackfiles", P_STACKFILES, get_stackfiles, set_stackfiles),
+        KXP_rules("pixmapid", P_PIXMAPID, get_zero, nullptr),
+        KXP_rules("size", P_SIZE, get_size10000, nullptr),
+        KXP_rules("freesize", P_FREESIZE, get_freesize, nullptr),
+        KXP_rules("savecompressed", P_SAVECOMPRESSED, get_true, set_ignored),
+        KXP_rules("windowid", P_WINDOWID, get_zero, nullptr),
+        KXP_rules("mode", P_MODE, get_mode, nullptr),
+        KXP_rules("charset", P_CHARSET, get_charset, nullptr),
+
+        KXP_rules("currentcard", P_CURRENTCARD, get_currentcard, set_currentcard),
+        KXP_rules("cardids", P_CARDIDS, get_cards, nullptr),
+        KXP_rules("cardnames", P_CARDNAMES, get_cards, nullptr),
+        KXP_rules("backgroundids", P_BACKGROUNDIDS, get_backgrounds, nullptr),
+        KXP_rules("backgroundnames", P_BACKGROUNDNAMES, get_backgrounds, nullptr),
+        // The recent-cards list belongs to navigation, not built.
+        getunbuilt("recentcards", P_RECENTCARDS),
+        getunbuilt("recentnames", P_RECENTNAMES),
+        // Editing a background from its property is not built.
+        KXP_setunbuilt("editbackground", P_EDITBACKGROUND, get_editbackground),
+
+        KXP_rules("externals", P_EXTERNALS, get_externals, set_externals),
+        KXP_rules("externalpackages", P_EXTERNALPACKAGES, get_nolibraries, nullptr),
+        KXP_rules("externalcommands", P_EXTERNALCOMMANDS, get_nolibraries, nullptr),
+        KXP_rules("externalfunctions", P_EXTERNALFUNCTIONS, get_nolibraries, nullptr),
+        KXP_rules("lockscreen", P_LOCKSCREEN, get_lockscreen, set_lockscreen, EE_OBJECT_NAB),
+        KXP_rules("icon", P_ICON, get_icon, set_icon, EE_STACK_NOTNUM),
+        KXP_rules("menubar", P_MENUBAR, get_menubar, set_menubar),
+        KXP_rules("label", P_LABEL, get_label, set_label),
+        // The title as UTF-16 text is not built.
+        KXP_unbuilt("unicodetitle", P_UNICODETITLE),
+        // A stack's own link colours need colour names, not built.
+        KXP_unbuilt("linkcolor", P_LINKCOLOR),
+        KXP_unbuilt("linkhilitecolor", P_LINKHILITECOLOR),
+        KXP_unbuilt("linkvisitedcolor", P_LINKVISITEDCOLOR),
+        KXP_unbuilt("underlinelinks", P_UNDERLINELINKS),
+
+        // Setting a password needs the password cipher, not built.
+        KXP_setunbuilt("password", P_PASSWORD, get_password),
+        KXP_rules("passkey", P_PASSKEY, get_password, set_passkey),
+
+        // Not properties of a stack.
+        KXP_refused("layer", P_LAYER, EE_OBJECT_NOTPROP),
+        KXP_refused("showborder", P_SHOWBORDER, EE_OBJECT_NOTPROP),
+        KXP_refused("lockloc", P_LOCKLOC, EE_OBJECT_NOTPROP),
+        KXP_refused("disabled", P_DISABLED, EE_OBJECT_NOTPROP),
+        KXP_refused("enabled", P_ENABLED, EE_OBJECT_NOTPROP),
+        KXP_refused("opaque", P_OPAQUE, EE_OBJECT_NOTPROP),
+        KXP_refused("threed", P_THREED, EE_OBJECT_NOTPROP),
+        KXP_refused("borderwidth", P_BORDERWIDTH, EE_OBJECT_NOTPROP),
+        KXP_refused("tooltip", P_TOOLTIP, EE_OBJECT_NOTPROP),
+    };
+    // clang-format on
+    static const KXPropTable table(rows, &KXObject::objectproperties(), set_flag);
+    return table;
+}
+
+const KXPropTable &KXStack::proptable() const
+{
+    return KXStackProps::table();
 }

@@ -18,6 +18,7 @@
 #include "objptr.h"
 #include "parentscript.h"
 #include "player.h"
+#include "proptable.h"
 #include "scrollbar.h"
 #include "sellist.h"
 #include "stack.h"
@@ -177,6 +178,124 @@ TEST_F(ObjectsTest, SetErrors)
     KXeerror->clear();
     EXPECT_EQ(b.getprop(0, P_MAINSTACK, ep, KXString("", 0), false), ES_ERROR);
     EXPECT_EQ(firsterror(), 348);
+}
+
+// ---- the property tables ----
+
+// A kind with properties of its own, as a control kind adds them in its own file: one new
+// property ("hilite", a state bit), one the base has that this kind refuses ("layer"), one it
+// reads itself and otherwise leaves to the base ("name" while it has none), one whose part is
+// not built ("label"), and everything else from the base object.
+class TableButton : public TestButton
+{
+  public:
+    const KXPropTable &proptable() const override;
+};
+
+Exec_stat get_tablename(KXPropCall &c)
+{
+    if (c.object.getname() != nullptr)
+        return ES_PASS;
+    c.ep.setsvalue(KXString("nameless"));
+    return ES_NORMAL;
+}
+
+const KXPropRow tablebuttonrows[] = {
+    KXP_flag("hilite", P_HILITE, PK_STATE, CS_HILITE_BACK, EE_OBJECT_NAB),
+    KXP_refused("layer", P_LAYER, EE_OBJECT_NOTPROP),
+    KXP_rules("name", P_NAME, get_tablename, KXP_pass),
+    KXP_unbuilt("label", P_LABEL),
+};
+
+const KXPropTable &TableButton::proptable() const
+{
+    static const KXPropTable table(tablebuttonrows, &KXObject::objectproperties());
+    return table;
+}
+
+TEST_F(ObjectsTest, AKindsRowsComeBeforeTheBaseObjectsRows)
+{
+    TableButton b;
+    // The kind's own property, set and read through the base table's flag setter.
+    EXPECT_EQ(get(&b, P_HILITE), "false");
+    ASSERT_EQ(set(&b, P_HILITE, "true"), ES_NORMAL);
+    EXPECT_EQ(get(&b, P_HILITE), "true");
+    EXPECT_TRUE(b.getstate(CS_HILITE_BACK));
+    EXPECT_EQ(set(&b, P_HILITE, "maybe"), ES_ERROR);
+    EXPECT_EQ(firsterror(), 352);
+    // Passed on to the base object's row.
+    EXPECT_EQ(get(&b, P_NAME), "nameless");
+    ASSERT_EQ(set(&b, P_NAME, "Go"), ES_NORMAL);
+    EXPECT_EQ(get(&b, P_NAME), "button \"Go\"");
+    // Rows the kind does not name are the base object's.
+    ASSERT_EQ(set(&b, P_RECT, "10,10,30,20"), ES_NORMAL);
+    EXPECT_EQ(get(&b, P_WIDTH), "20");
+    // The same property of the plain kind stays unknown.
+    TestButton plain;
+    KXExecPoint ep(&plain);
+    KXeerror->clear();
+    EXPECT_EQ(plain.getprop(0, P_HILITE, ep, KXString("", 0), false), ES_ERROR);
+    EXPECT_EQ(firsterror(), 348);
+}
+
+// Reading and setting what a kind does not have, or has without the part that answers it.
+TEST_F(ObjectsTest, UnknownRefusedAndUnbuiltProperties)
+{
+    struct Case {
+        Properties p;
+        int geterror;
+        int seterror;
+        const char *token; // the error line's token when setting to "x"
+    } cases[] = {
+        {P_LAYER, 361, 361, "x"},             // refused by the kind
+        {P_LABEL, 1000, 1000, "label"},       // not built: the error names the property
+        {P_TEXTFONT, 1000, 1000, "textfont"}, // not built in the base object
+        {P_CUSTOMKEYS, 1000, 1000, "customkeys"},
+        {P_MAINSTACK, 348, 361, ""},    // no row anywhere
+        {P_TOOLTIPDELAY, 348, 361, ""}, // a global setting, not an object's
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.p);
+        TableButton b;
+        KXExecPoint ep(&b);
+        KXeerror->clear();
+        EXPECT_EQ(b.getprop(0, c.p, ep, KXString("", 0), false), ES_ERROR);
+        EXPECT_EQ(firsterror(), c.geterror);
+        KXeerror->clear();
+        EXPECT_EQ(set(&b, c.p, "x"), ES_ERROR);
+        EXPECT_EQ(firsterror(), c.seterror);
+        std::string line(KXeerror->getsvalue().getstring(), KXeerror->getsvalue().getlength());
+        std::string token = line.substr(line.find(",0,0") + 4);
+        EXPECT_EQ(token, c.token[0] == '\0' ? "" : std::string(",") + c.token);
+    }
+    // A row the base object has without a setter: not settable.
+    TableButton b;
+    KXeerror->clear();
+    EXPECT_EQ(set(&b, P_NUMBER, "2"), ES_ERROR);
+    EXPECT_EQ(firsterror(), 361);
+}
+
+// Every table: a row per property number (a second row of one number would never answer) and
+// a name for the not-built error.
+TEST_F(ObjectsTest, EveryTableHasOneNamedRowPerNumber)
+{
+    KXStack stack;
+    TableButton button;
+    for (const KXPropTable *table :
+         {&KXObject::objectproperties(), &stack.proptable(), &button.proptable()}) {
+        std::vector<bool> seen(P_PARENTSCRIPT + 1, false);
+        for (const KXPropRow &row : *table) {
+            SCOPED_TRACE(row.which);
+            ASSERT_LE(uint32_t(row.which), uint32_t(P_PARENTSCRIPT));
+            EXPECT_FALSE(seen[row.which]) << row.name;
+            seen[row.which] = true;
+            ASSERT_NE(row.name, nullptr);
+            EXPECT_NE(row.name[0], '\0');
+            EXPECT_EQ(table->own(row.which), &row);
+        }
+    }
+    EXPECT_EQ(stack.proptable().getbase(), &KXObject::objectproperties());
+    EXPECT_EQ(stack.proptable().find(P_ALTID), KXObject::objectproperties().own(P_ALTID));
 }
 
 TEST_F(ObjectsTest, Geometry)

@@ -1,0 +1,119 @@
+// The dispatch of object properties through the kinds' tables: the kind's row, else its base
+// kind's, runs; a row's kind reads flag bits without a function; unbuilt rows and refused rows
+// give their errors.
+#include "proptable.h"
+
+#include "error.h"
+#include "errorcodes.h"
+#include "execpoint.h"
+#include "object.h"
+
+namespace
+{
+
+// The value being set as the token of an error, when it is a text.
+KXString valuetoken(KXExecPoint &ep)
+{
+    return ep.getformat() == VF_STRING || ep.getformat() == VF_BOTH ? ep.getsvalue() : KXString();
+}
+
+bool flagvalue(const KXObject &object, const KXPropRow &row)
+{
+    switch (row.kind) {
+    case PK_FLAG:
+        return object.getflag(row.bit);
+    case PK_NOTFLAG:
+        return !object.getflag(row.bit);
+    default:
+        return object.getstate(row.bit);
+    }
+}
+
+} // namespace
+
+Exec_stat KXP_pass(KXPropCall &)
+{
+    return ES_PASS;
+}
+
+Exec_stat KXP_notbuilt(const KXPropRow &row)
+{
+    return KXE_execerror(EE_NOT_BUILT, 0, 0, row.name);
+}
+
+KXPropTable::KXPropTable(const KXPropRow *r, size_t n, const KXPropTable *b, KXPropFunction f)
+    : rows(r), nrows(n), base(b), setflag(f != nullptr || b == nullptr ? f : b->setflag)
+{
+    uint32_t top = 0;
+    for (size_t i = 0; i < nrows; i++)
+        if (uint32_t(rows[i].which) > top)
+            top = rows[i].which;
+    index.assign(size_t(top) + 1, nullptr);
+    for (size_t i = 0; i < nrows; i++)
+        if (index[rows[i].which] == nullptr)
+            index[rows[i].which] = &rows[i];
+}
+
+const KXPropRow *KXPropTable::own(uint32_t which) const
+{
+    return which < index.size() ? index[which] : nullptr;
+}
+
+const KXPropRow *KXPropTable::find(uint32_t which) const
+{
+    for (const KXPropTable *t = this; t != nullptr; t = t->base)
+        if (const KXPropRow *row = t->own(which))
+            return row;
+    return nullptr;
+}
+
+Exec_stat KXPropTable::get(KXPropCall &call) const
+{
+    for (const KXPropTable *t = this; t != nullptr; t = t->base) {
+        const KXPropRow *row = t->own(call.which);
+        if (row == nullptr)
+            continue;
+        call.row = row;
+        if ((row->flags & PF_GETUNBUILT) != 0)
+            return KXP_notbuilt(*row);
+        if (row->get != nullptr) {
+            Exec_stat stat = row->get(call);
+            if (stat == ES_PASS)
+                continue;
+            return stat;
+        }
+        if (row->kind == PK_RULES)
+            return KXE_execerror(row->geterror != 0 ? row->geterror : uint16_t(EE_OBJECT_GETNOPROP), 0, 0);
+        call.ep.setsvalue(flagvalue(call.object, *row) ? KXString("true", 4) : KXString("false", 5));
+        return ES_NORMAL;
+    }
+    return KXE_execerror(EE_OBJECT_GETNOPROP, 0, 0);
+}
+
+Exec_stat KXPropTable::set(KXPropCall &call) const
+{
+    for (const KXPropTable *t = this; t != nullptr; t = t->base) {
+        const KXPropRow *row = t->own(call.which);
+        if (row == nullptr)
+            continue;
+        call.row = row;
+        KXPropFunction set = row->set;
+        if (set == nullptr && row->kind != PK_RULES && row->seterror == 0)
+            set = t->setflag;
+        if ((row->flags & PF_SETUNBUILT) != 0) {
+            if (set != nullptr && set(call) != ES_NORMAL)
+                return ES_ERROR;
+            return KXP_notbuilt(*row);
+        }
+        if (set != nullptr) {
+            Exec_stat stat = set(call);
+            if (stat == ES_PASS)
+                continue;
+            return stat;
+        }
+        if (row->seterror != 0)
+            return KXE_execerror(row->seterror, 0, 0, valuetoken(call.ep));
+        break;
+    }
+    return KXE_execerror(EE_OBJECT_NOTPROP, 0, 0, KXString("", 0));
+}

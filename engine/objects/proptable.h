@@ -1,0 +1,138 @@
+// The object properties' tables: one row per property that an object kind answers, and the
+// dispatch of KXObject::getprop and setprop through the kind's table and its base kinds' tables.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "kxstring.h"
+#include "kxtypes.h"
+#include "properties.h"
+
+class KXObject;
+class KXExecPoint;
+struct KXPropRow;
+
+// One reading or setting of a property, as the row's function sees it.
+struct KXPropCall {
+    KXObject &object;
+    const KXPropRow *row; // the row being run
+    uint32_t partid;      // the card whose per-card data is meant (0: the current card)
+    Properties which;     // the property number asked for (synonyms share it)
+    KXExecPoint &ep;      // receives the value read, or holds the value to set
+    const KXString &name; // a custom property's name (empty when reading)
+    const KXString &index;
+    bool effective; // the value in force is meant (inherited from the owners)
+
+    template <class T> T &as() const { return static_cast<T &>(object); }
+};
+
+// A row's reading or setting function. ES_PASS hands the call on to the base kind's row of the
+// same property, as if this kind had no row for it.
+typedef Exec_stat (*KXPropFunction)(KXPropCall &call);
+
+// How a row's value is held when it gives no function of its own.
+enum Prop_kind : uint8_t {
+    PK_RULES,   // read and set only by the row's functions
+    PK_FLAG,    // a bit of the flags word: reads "true" or "false"
+    PK_NOTFLAG, // the opposite of a bit of the flags word
+    PK_STATE,   // a bit of the state word
+};
+
+enum Prop_flags : uint8_t {
+    PF_GETUNBUILT = 1, // what it reads is not built yet: reading it is the not-built error naming it
+    PF_SETUNBUILT = 2, // setting it is not built yet: once the row's setter (when given) has
+                       // accepted the value, setting it is the not-built error naming it
+};
+
+struct KXPropRow {
+    const char *name;   // the property word (the first of its synonyms)
+    Properties which;   // its number
+    Prop_kind kind;     // how it is held when it has no function of its own
+    uint8_t flags;      // Prop_flags
+    uint32_t bit;       // the bit of a flag kind
+    uint16_t error;     // the error of a value of the wrong form (used by the row's setter)
+    uint16_t geterror;  // without a getter: the error reading it gives (0: 348, not a property)
+    uint16_t seterror;  // without a setter: the error setting it gives, with the value
+                        // (0: 361, not a property, without the value)
+    KXPropFunction get; // reads it; null: by its kind
+    KXPropFunction set; // sets it; null: by its kind, or refused
+};
+
+// The rows of one object kind and the table of the kind it derives from. A kind's table lives
+// with the kind's code, and the kind's proptable() returns it. A kind's row hides the base
+// kind's row of the same number; a number that no table of the chain has is not a property of
+// the kind (error 348 reading it, 361 setting it).
+class KXPropTable
+{
+  public:
+    template <size_t N>
+    KXPropTable(const KXPropRow (&rows)[N], const KXPropTable *base, KXPropFunction setflag = nullptr)
+        : KXPropTable(rows, N, base, setflag)
+    {
+    }
+    KXPropTable(const KXPropRow *rows, size_t nrows, const KXPropTable *base, KXPropFunction setflag);
+    KXPropTable(const KXPropTable &) = delete;
+    KXPropTable &operator=(const KXPropTable &) = delete;
+
+    Exec_stat get(KXPropCall &call) const;
+    Exec_stat set(KXPropCall &call) const;
+
+    // This kind's own row of a property number, null when it has none.
+    const KXPropRow *own(uint32_t which) const;
+    // The row that answers a property number: this kind's, else the nearest base kind's.
+    const KXPropRow *find(uint32_t which) const;
+    const KXPropTable *getbase() const { return base; }
+    const KXPropRow *begin() const { return rows; }
+    const KXPropRow *end() const { return rows + nrows; }
+
+  private:
+    const KXPropRow *rows;
+    size_t nrows;
+    const KXPropTable *base;
+    KXPropFunction setflag; // sets a flag row without a setter of its own (the base's when not given)
+    std::vector<const KXPropRow *> index; // this kind's rows by number
+};
+
+// A row function that hands the call on to the base kind's row: "as for any object".
+Exec_stat KXP_pass(KXPropCall &call);
+// The not-built error (1000) naming the row's property.
+Exec_stat KXP_notbuilt(const KXPropRow &row);
+
+// Row makers for the kinds' tables.
+// A property read and set by its functions; error: the error of a value of the wrong form.
+constexpr KXPropRow KXP_rules(const char *name, Properties which, KXPropFunction get, KXPropFunction set,
+                              uint16_t error = 0)
+{
+    return {name, which, PK_RULES, 0, 0, error, 0, 0, get, set};
+}
+
+// A bit of the flags word (PK_FLAG, PK_NOTFLAG) or of the state word (PK_STATE); set by the
+// table's flag setter unless the row gives one or a setting error.
+constexpr KXPropRow KXP_flag(const char *name, Properties which, Prop_kind kind, uint32_t bit, uint16_t error,
+                             KXPropFunction set = nullptr)
+{
+    return {name, which, kind, 0, bit, error, 0, 0, nullptr, set};
+}
+
+// A property that this kind does not have although its base kind does: reading and setting it
+// give the error (with the value when setting).
+constexpr KXPropRow KXP_refused(const char *name, Properties which, uint16_t error)
+{
+    return {name, which, PK_RULES, 0, 0, 0, error, error, nullptr, nullptr};
+}
+
+// A property of the kind whose reading and setting are not built yet.
+constexpr KXPropRow KXP_unbuilt(const char *name, Properties which)
+{
+    return {name, which, PK_RULES, PF_GETUNBUILT | PF_SETUNBUILT, 0, 0, 0, 0, nullptr, nullptr};
+}
+
+// A property that reads by its getter and whose setting is not built yet; check (when given)
+// first accepts or refuses the value.
+constexpr KXPropRow KXP_setunbuilt(const char *name, Properties which, KXPropFunction get,
+                                   KXPropFunction check = nullptr, uint16_t error = 0)
+{
+    return {name, which, PK_RULES, PF_SETUNBUILT, 0, error, 0, 0, get, check};
+}
