@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs one script test: kinetrix SCRIPT, then compares standard output with SCRIPT.out (which
 # must exist: a test that expects no output says so with an empty file), standard error with SCRIPT.err (empty when absent; the program path is written as
-# "kinetrix") and the exit code with SCRIPT.code (0 when absent).
+# "kinetrix") and the exit code with SCRIPT.code (0 when absent). SCRIPT.args holds the
+# arguments, one a line; SCRIPT.env settings of the environment, one NAME=VALUE a line.
 set -u
 bin=$1
 script=$2
@@ -17,7 +18,9 @@ fi
 
 args=()
 [ -f "$base.args" ] && mapfile -t args < "$base.args"
-(cd "$dir" && "$bin" "$(basename "$script")" "${args[@]}" >"$tmp/out" 2>"$tmp/err0" </dev/null)
+envs=()
+[ -f "$base.env" ] && mapfile -t envs < "$base.env"
+(cd "$dir" && env ${envs[@]+"${envs[@]}"} "$bin" "$(basename "$script")" "${args[@]}" >"$tmp/out" 2>"$tmp/err0" </dev/null)
 code=$?
 sed "s#$(printf '%s' "$bin" | sed 's/[#.[\*^$]/\\&/g')#kinetrix#g" "$tmp/err0" >"$tmp/err"
 
