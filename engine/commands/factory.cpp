@@ -8,6 +8,8 @@
 
 #include "arith.h"
 #include "controlstruct.h"
+#include "convert.h"
+#include "datefuncs.h"
 #include "doreturn.h"
 #include "filter.h"
 #include "formatfuncs.h"

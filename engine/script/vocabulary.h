@@ -40,7 +40,7 @@
     X("command",             S_COMMAND,                 KXScriptError,         "doreturn.h") \
     X("compact",             S_COMPACT,                 KXPendingCommand,      "pending.h") \
     X("constant",            S_CONSTANT,                KXLocalConstant,       "controlstruct.h") \
-    X("convert",             S_CONVERT,                 KXPendingCommand,      "pending.h") \
+    X("convert",             S_CONVERT,                 KXConvert,             "convert.h") \
     X("copy",                S_COPY,                    KXPendingCommand,      "pending.h") \
     X("create",              S_CREATE,                  KXPendingCommand,      "pending.h") \
     X("crop",                S_CROP,                    KXPendingCommand,      "pending.h") \
@@ -211,8 +211,8 @@
     X("cos",                 F_COS,                     KXCos,                 "mathfuncs.h") \
     X("ctrlkey",             F_CTRLKEY,                 KXPendingFunction,     "pending.h") \
     X("currentwindow",       F_CURRENTWINDOW,           KXPendingFunction,     "pending.h") \
-    X("date",                F_DATE,                    KXPendingFunction,     "pending.h") \
-    X("dateformat",          F_DATEFORMAT,              KXPendingFunction,     "pending.h") \
+    X("date",                F_DATE,                    KXDate,                "datefuncs.h") \
+    X("dateformat",          F_DATEFORMAT,              KXDateFormat,          "datefuncs.h") \
     X("decompress",          F_DECOMPRESS,              KXPendingFunction,     "pending.h") \
     X("deleteregistry",      F_DELETEREGISTRY,          KXPendingFunction,     "pending.h") \
     X("deleteresource",      F_DELETERESOURCE,          KXPendingFunction,     "pending.h") \
@@ -296,12 +296,12 @@
     X("menuobject",          F_MENUOBJECT,              KXPendingFunction,     "pending.h") \
     X("menus",               F_MENUS,                   KXPendingFunction,     "pending.h") \
     X("merge",               F_MERGE,                   KXMerge,               "formatfuncs.h") \
-    X("millisec",            F_MILLISEC,                KXPendingFunction,     "pending.h") \
-    X("millisecond",         F_MILLISECOND,             KXPendingFunction,     "pending.h") \
-    X("milliseconds",        F_MILLISECONDS,            KXPendingFunction,     "pending.h") \
-    X("millisecs",           F_MILLISECS,               KXPendingFunction,     "pending.h") \
+    X("millisec",            F_MILLISEC,                KXMillisecs,           "datefuncs.h") \
+    X("millisecond",         F_MILLISECOND,             KXMillisecs,           "datefuncs.h") \
+    X("milliseconds",        F_MILLISECONDS,            KXMillisecs,           "datefuncs.h") \
+    X("millisecs",           F_MILLISECS,               KXMillisecs,           "datefuncs.h") \
     X("min",                 F_MIN,                     KXPendingFunction,     "pending.h") \
-    X("monthnames",          F_MONTHNAMES,              KXPendingFunction,     "pending.h") \
+    X("monthnames",          F_MONTHNAMES,              KXMonthNames,          "datefuncs.h") \
     X("mouse",               F_MOUSE,                   KXPendingFunction,     "pending.h") \
     X("mousechar",           F_MOUSECHAR,               KXPendingFunction,     "pending.h") \
     X("mousecharchunk",      F_MOUSECHARCHUNK,          KXPendingFunction,     "pending.h") \
@@ -354,9 +354,9 @@
     X("screenrects",         F_SCREENRECTS,             KXPendingFunction,     "pending.h") \
     X("screentype",          F_SCREENTYPE,              KXPendingFunction,     "pending.h") \
     X("screenvendor",        F_SCREENVENDOR,            KXPendingFunction,     "pending.h") \
-    X("sec",                 F_SEC,                     KXPendingFunction,     "pending.h") \
-    X("seconds",             F_SECONDS,                 KXPendingFunction,     "pending.h") \
-    X("secs",                F_SECS,                    KXPendingFunction,     "pending.h") \
+    X("sec",                 F_SEC,                     KXSeconds,             "datefuncs.h") \
+    X("seconds",             F_SECONDS,                 KXSeconds,             "datefuncs.h") \
+    X("secs",                F_SECS,                    KXSeconds,             "datefuncs.h") \
     X("selectedbutton",      F_SELECTEDBUTTON,          KXPendingFunction,     "pending.h") \
     X("selectedchunk",       F_SELECTEDCHUNK,           KXPendingFunction,     "pending.h") \
     X("selectedfield",       F_SELECTEDFIELD,           KXPendingFunction,     "pending.h") \
@@ -405,9 +405,9 @@
     X("templatewidget",      F_TEMPLATEWIDGET,          KXExpression,          "expression.h") \
     X("tempname",            F_TEMPNAME,                KXPendingFunction,     "pending.h") \
     X("textheightsum",       F_TEXTHEIGHTSUM,           KXPendingFunction,     "pending.h") \
-    X("tick",                F_TICK,                    KXPendingFunction,     "pending.h") \
-    X("ticks",               F_TICKS,                   KXPendingFunction,     "pending.h") \
-    X("time",                F_TIME,                    KXPendingFunction,     "pending.h") \
+    X("tick",                F_TICK,                    KXTicks,               "datefuncs.h") \
+    X("ticks",               F_TICKS,                   KXTicks,               "datefuncs.h") \
+    X("time",                F_TIME,                    KXTheTime,             "datefuncs.h") \
     X("tolower",             F_TOLOWER,                 KXToLower,             "textfuncs.h") \
     X("topstack",            F_TOPSTACK,                KXPendingFunction,     "pending.h") \
     X("topwindow",           F_TOPWINDOW,               KXPendingFunction,     "pending.h") \
@@ -425,7 +425,7 @@
     X("version",             F_VERSION,                 KXPendingFunction,     "pending.h") \
     X("volumes",             F_VOLUMES,                 KXPendingFunction,     "pending.h") \
     X("waitdepth",           F_WAITDEPTH,               KXPendingFunction,     "pending.h") \
-    X("weekdaynames",        F_WEEKDAYNAMES,            KXPendingFunction,     "pending.h") \
+    X("weekdaynames",        F_WEEKDAYNAMES,            KXWeekDayNames,        "datefuncs.h") \
     X("windows",             F_WINDOWS,                 KXPendingFunction,     "pending.h") \
     X("within",              F_WITHIN,                  KXPendingFunction,     "pending.h") \
     X("wordoffset",          F_WORDOFFSET,              KXWordOffset,          "offsetfuncs.h")

@@ -3,6 +3,7 @@
 #include "property.h"
 
 #include "chunk.h"
+#include "dates.h"
 #include "error.h"
 #include "execpoint.h"
 #include "globalprops.h"
@@ -371,15 +372,25 @@ Exec_stat KXProperty::evalfunction(KXExecPoint &ep)
         factor = 60.0;
         break;
     case F_DATE:
-    case F_DATEFORMAT:
-    case F_MONTHNAMES:
+        KXD_date(which, ep);
+        return ES_NORMAL;
     case F_TIME:
+        KXD_time(which, ep);
+        return ES_NORMAL;
+    case F_DATEFORMAT:
+        KXD_dateformat(which, ep);
+        return ES_NORMAL;
+    case F_MONTHNAMES:
+        KXD_monthnames(which, ep);
+        return ES_NORMAL;
     case F_WEEKDAYNAMES:
+        KXD_weekdaynames(which, ep);
+        return ES_NORMAL;
     case F_FILES:
     case F_DIRECTORIES:
     case F_SCREENRECT:
-        // The date and time formatter, the folder listing and the screen areas are not part of
-        // the engine yet: the forms fail.
+        // The folder listing and the screen areas are not part of the engine yet: the forms
+        // fail.
         return ES_ERROR;
     default:
         fprintf(stderr, "KXProperty: ERROR bad function in eval\n");

@@ -11,6 +11,8 @@
 
 #include "arith.h"
 #include "controlstruct.h"
+#include "convert.h"
+#include "datefuncs.h"
 #include "doreturn.h"
 #include "expression.h"
 #include "factory.h"
