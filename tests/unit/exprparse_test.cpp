@@ -355,7 +355,7 @@ TEST_F(ExprTest, ParseErrorsWithPositions)
         {"1 + 12ab", true, "118,1,5,12ab"},
         {"1 + of", true, "117,1,5"},
         {"1 + [", true, "117,1,5,["},
-        {"the date of", true, "114,1,10\n110,1,5,date"},
+        {"the mousecolor of", true, "114,1,16\n110,1,5,mousecolor"},
         {"line 1 of x", true, "117,1,11,x\n36,1,11,x\n109,1,11,x"},
         {"1 +\n  * 2", true, "114,1,3"},
     };
@@ -399,15 +399,18 @@ TEST_F(ExprTest, WordsThatServeAsValues)
 {
     // A function word without "the" and without a reading of its own is the word itself; so is
     // a property word without "the".
+    // The function's own errors from trying it stay in the list.
     Parsed p = parse("date && width");
     ASSERT_EQ(p.stat, PS_NORMAL) << perrors();
     EXPECT_EQ(shape(p.root.get()), "(&& 'date' 'width')");
     EXPECT_EQ(evaltext(p.root.get()), "date width");
+    EXPECT_EQ(perrors(), "124,1,6,&&\n141,1,6,&&");
 
+    KXperror->clear();
     KXexplicitvariables = true;
     p = parse("date");
     EXPECT_EQ(p.stat, PS_ERROR);
-    EXPECT_EQ(perrors(), "118,1,1,date");
+    EXPECT_EQ(perrors(), "124,1,1\n141,1,1\n118,1,1,date");
 }
 
 TEST_F(ExprTest, ErrorLockKeepsTheListEmpty)
@@ -416,7 +419,7 @@ TEST_F(ExprTest, ErrorLockKeepsTheListEmpty)
     KXerrorlock++;
     Parsed p = parse("2 + * 3");
     EXPECT_EQ(p.stat, PS_ERROR);
-    p = parse("the date of");
+    p = parse("the mousecolor of");
     EXPECT_EQ(p.stat, PS_ERROR);
     KXerrorlock--;
     EXPECT_EQ(perrors(), "");
