@@ -24,6 +24,7 @@
 #include "set.h"
 #include "sort.h"
 #include "splitcombine.h"
+#include "statfuncs.h"
 #include "textfuncs.h"
 #include "vocabulary.h"
 

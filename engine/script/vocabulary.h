@@ -173,8 +173,8 @@
     X("asin",                F_ASIN,                    KXAsin,                "mathfuncs.h") \
     X("atan",                F_ATAN,                    KXAtan,                "mathfuncs.h") \
     X("atan2",               F_ATAN2,                   KXAtan2,               "mathfuncs.h") \
-    X("average",             F_AVERAGE,                 KXPendingFunction,     "pending.h") \
-    X("avg",                 F_AVG,                     KXPendingFunction,     "pending.h") \
+    X("average",             F_AVERAGE,                 KXAverage,             "statfuncs.h") \
+    X("avg",                 F_AVG,                     KXAverage,             "statfuncs.h") \
     X("backscripts",         F_BACKSCRIPTS,             KXPendingFunction,     "pending.h") \
     X("base64decode",        F_BASE64DECODE,            KXBase64Decode,        "textfuncs.h") \
     X("base64encode",        F_BASE64ENCODE,            KXBase64Encode,        "textfuncs.h") \
@@ -286,12 +286,12 @@
     X("mainstacks",          F_MAINSTACKS,              KXPendingFunction,     "pending.h") \
     X("matchchunk",          F_MATCHCHUNK,              KXMatchChunk,          "regexfuncs.h") \
     X("matchtext",           F_MATCHTEXT,               KXMatchText,           "regexfuncs.h") \
-    X("matrixmultiply",      F_MATRIXMULTIPLY,          KXPendingFunction,     "pending.h") \
-    X("max",                 F_MAX,                     KXPendingFunction,     "pending.h") \
+    X("matrixmultiply",      F_MATRIXMULTIPLY,          KXMatrixMultiply,      "statfuncs.h") \
+    X("max",                 F_MAX,                     KXMax,                 "statfuncs.h") \
     X("mcisendstring",       F_MCISENDSTRING,           KXPendingFunction,     "pending.h") \
     X("md5digest",           F_MD5DIGEST,               KXPendingFunction,     "pending.h") \
     X("me",                  F_ME,                      KXPendingFunction,     "pending.h") \
-    X("median",              F_MEDIAN,                  KXPendingFunction,     "pending.h") \
+    X("median",              F_MEDIAN,                  KXMedian,              "statfuncs.h") \
     X("menubutton",          F_MENUBUTTON,              KXPendingFunction,     "pending.h") \
     X("menuobject",          F_MENUOBJECT,              KXPendingFunction,     "pending.h") \
     X("menus",               F_MENUS,                   KXPendingFunction,     "pending.h") \
@@ -300,7 +300,7 @@
     X("millisecond",         F_MILLISECOND,             KXMillisecs,           "datefuncs.h") \
     X("milliseconds",        F_MILLISECONDS,            KXMillisecs,           "datefuncs.h") \
     X("millisecs",           F_MILLISECS,               KXMillisecs,           "datefuncs.h") \
-    X("min",                 F_MIN,                     KXPendingFunction,     "pending.h") \
+    X("min",                 F_MIN,                     KXMin,                 "statfuncs.h") \
     X("monthnames",          F_MONTHNAMES,              KXMonthNames,          "datefuncs.h") \
     X("mouse",               F_MOUSE,                   KXPendingFunction,     "pending.h") \
     X("mousechar",           F_MOUSECHAR,               KXPendingFunction,     "pending.h") \
@@ -382,10 +382,10 @@
     X("sqrt",                F_SQRT,                    KXSqrt,                "mathfuncs.h") \
     X("stacks",              F_STACKS,                  KXPendingFunction,     "pending.h") \
     X("stackspace",          F_STACKSPACE,              KXPendingFunction,     "pending.h") \
-    X("standarddeviation",   F_STANDARDDEVIATION,       KXPendingFunction,     "pending.h") \
+    X("standarddeviation",   F_STANDARDDEVIATION,       KXStdDev,              "statfuncs.h") \
     X("statround",           F_STATROUND,               KXStatRound,           "mathfuncs.h") \
-    X("stddev",              F_STDDEV,                  KXPendingFunction,     "pending.h") \
-    X("sum",                 F_SUM,                     KXPendingFunction,     "pending.h") \
+    X("stddev",              F_STDDEV,                  KXStdDev,              "statfuncs.h") \
+    X("sum",                 F_SUM,                     KXSum,                 "statfuncs.h") \
     X("syserror",            F_SYSERROR,                KXPendingFunction,     "pending.h") \
     X("systemversion",       F_SYSTEMVERSION,           KXPendingFunction,     "pending.h") \
     X("tan",                 F_TAN,                     KXTan,                 "mathfuncs.h") \
@@ -412,7 +412,7 @@
     X("topstack",            F_TOPSTACK,                KXPendingFunction,     "pending.h") \
     X("topwindow",           F_TOPWINDOW,               KXPendingFunction,     "pending.h") \
     X("toupper",             F_TOUPPER,                 KXToUpper,             "textfuncs.h") \
-    X("transpose",           F_TRANSPOSE,               KXPendingFunction,     "pending.h") \
+    X("transpose",           F_TRANSPOSE,               KXTranspose,           "statfuncs.h") \
     X("trunc",               F_TRUNC,                   KXTrunc,               "mathfuncs.h") \
     X("unidecode",           F_UNIDECODE,               KXUniDecode,           "textfuncs.h") \
     X("uniencode",           F_UNIENCODE,               KXUniEncode,           "textfuncs.h") \

@@ -29,6 +29,7 @@
 #include "sort.h"
 #include "splitcombine.h"
 #include "statement.h"
+#include "statfuncs.h"
 #include "textfuncs.h"
 #include "vocabulary.h"
 
