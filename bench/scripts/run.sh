@@ -155,6 +155,15 @@ for m in lines words items; do
     done
 done
 
+# Regular expressions: replaceText over the whole text, matchText on each line.
+if [ "${QUICK:-0}" = 1 ]; then regex_n=2000; else regex_n=100000; fi
+three regex-replace regex replace $regex_n
+three regex-match regex match $regex_n
+printf '\nRegular expressions over %d lines, time of the work alone (building excluded)\n' $regex_n
+printf '%-38s %10s %10s %10s  %-7s %s\n' workload kinetrix tclsh python3 results "result (kinetrix)"
+row "replaceText [0-9]+ in the whole text" regex-replace inner
+row "matchText, two groups, each line" regex-match inner
+
 if [ -n "$failures" ]; then
     printf '\nFailures:\n%s' "$failures"
 fi
