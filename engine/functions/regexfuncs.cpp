@@ -32,6 +32,7 @@ constexpr int CACHE_SIZE = 20;
 KXRegex *KXregexcache[CACHE_SIZE];
 char *KXregexpatterns[CACHE_SIZE];
 uint32_t patternlengths[CACHE_SIZE]; // strlen of each cached text
+uint64_t cachemisses = 0;            // changes whenever entries move and the last one goes
 
 void seterror(const char *message)
 {
@@ -72,6 +73,50 @@ Exec_stat evalarg(KXParameter *p, KXExecPoint &ep)
     return p->exp->eval(ep);
 }
 
+// A compiled pattern kept while the other arguments are evaluated. Those may run handlers whose
+// own patterns push it out of the cache, which frees it: when the cache has changed meanwhile,
+// the pattern's text is looked up again.
+class HeldPattern
+{
+  public:
+    HeldPattern() = default;
+    HeldPattern(const HeldPattern &) = delete;
+    HeldPattern &operator=(const HeldPattern &) = delete;
+    ~HeldPattern() { delete[] text; }
+
+    // False when the text does not compile or memory runs out (the error text says which).
+    bool lookup(const KXString &pattern)
+    {
+        length = pattern.length;
+        text = new (std::nothrow) char[size_t(length) + 1];
+        if (text == nullptr) {
+            seterror("failed to get memory");
+            return false;
+        }
+        if (length != 0)
+            memcpy(text, pattern.sptr, length);
+        re = KXR_lookup(pattern);
+        misses = cachemisses;
+        return re != nullptr;
+    }
+    // The compiled pattern, valid until the next lookup of another text; null when it cannot be
+    // compiled again.
+    KXRegex *get()
+    {
+        if (misses != cachemisses) {
+            re = KXR_lookup(KXString(text, length));
+            misses = cachemisses;
+        }
+        return re;
+    }
+
+  private:
+    char *text = nullptr;
+    uint32_t length = 0;
+    KXRegex *re = nullptr;
+    uint64_t misses = 0;
+};
+
 Parse_stat parsematch(KXExpression &node, KXScriptPoint &sp, KXParameter *&params)
 {
     node.initpoint(sp);
@@ -91,12 +136,15 @@ Exec_stat evalmatch(KXExecPoint &ep, KXParameter *params, bool chunk, uint16_t l
 
     if (evalarg(patternarg, ep) != ES_NORMAL)
         return KXE_execerror(EE_MATCH_BADPATTERN, line, column);
-    KXRegex *re = KXR_lookup(textof(ep));
-    if (re == nullptr)
+    HeldPattern held;
+    if (!held.lookup(textof(ep)))
         return KXE_execerror(EE_MATCH_BADPATTERN, line, column, KXR_geterror());
 
     if (evalarg(textarg, ep) != ES_NORMAL)
         return KXE_execerror(EE_MATCH_BADSOURCE, line, column);
+    KXRegex *re = held.get();
+    if (re == nullptr)
+        return KXE_execerror(EE_MATCH_BADPATTERN, line, column, KXR_geterror());
     KXString text = textof(ep);
     bool matched = KXR_exec(re, text.sptr, text.length);
 
@@ -267,6 +315,7 @@ KXRegex *KXR_lookup(const KXString &pattern)
     memcpy(copy, p, length);
     copy[length] = '\0';
 
+    cachemisses++;
     delete[] KXregexpatterns[CACHE_SIZE - 1];
     KXR_free(KXregexcache[CACHE_SIZE - 1]);
     for (int k = CACHE_SIZE - 1; k > 0; k--) {
@@ -349,8 +398,8 @@ Exec_stat KXReplaceText::eval(KXExecPoint &ep)
     // A pattern anchored at the start replaces once: every later match would be anchored at the
     // start of the rest of the text.
     bool once = p.sptr[0] == '^';
-    KXRegex *re = KXR_lookup(p);
-    if (re == nullptr) {
+    HeldPattern held;
+    if (!held.lookup(p)) {
         delete[] with;
         return KXE_execerror(EE_REPLACETEXT_BADPATTERN, line, column, KXR_geterror());
     }
@@ -358,6 +407,11 @@ Exec_stat KXReplaceText::eval(KXExecPoint &ep)
     if (source->eval(ep) != ES_NORMAL) {
         delete[] with;
         return KXE_execerror(EE_REPLACETEXT_BADSOURCE, line, column);
+    }
+    KXRegex *re = held.get();
+    if (re == nullptr) {
+        delete[] with;
+        return KXE_execerror(EE_REPLACETEXT_BADPATTERN, line, column, KXR_geterror());
     }
     KXString text = textof(ep);
     if (text.length == 0) {
