@@ -7,9 +7,12 @@
 #include <type_traits>
 
 #include "arith.h"
+#include "binaryfuncs.h"
+#include "compressfuncs.h"
 #include "controlstruct.h"
 #include "convert.h"
 #include "datefuncs.h"
+#include "digestfuncs.h"
 #include "doreturn.h"
 #include "filter.h"
 #include "formatfuncs.h"

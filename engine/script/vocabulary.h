@@ -168,8 +168,8 @@
     X("alternatelanguages",  F_ALTERNATELANGUAGES,      KXPendingFunction,     "pending.h") \
     X("altkey",              F_ALTKEY,                  KXPendingFunction,     "pending.h") \
     X("annuity",             F_ANNUITY,                 KXAnnuity,             "mathfuncs.h") \
-    X("arraydecode",         F_ARRAYDECODE,             KXPendingFunction,     "pending.h") \
-    X("arrayencode",         F_ARRAYENCODE,             KXPendingFunction,     "pending.h") \
+    X("arraydecode",         F_ARRAYDECODE,             KXArrayDecode,         "compressfuncs.h") \
+    X("arrayencode",         F_ARRAYENCODE,             KXArrayEncode,         "compressfuncs.h") \
     X("asin",                F_ASIN,                    KXAsin,                "mathfuncs.h") \
     X("atan",                F_ATAN,                    KXAtan,                "mathfuncs.h") \
     X("atan2",               F_ATAN2,                   KXAtan2,               "mathfuncs.h") \
@@ -179,8 +179,8 @@
     X("base64decode",        F_BASE64DECODE,            KXBase64Decode,        "textfuncs.h") \
     X("base64encode",        F_BASE64ENCODE,            KXBase64Encode,        "textfuncs.h") \
     X("baseconvert",         F_BASECONVERT,             KXBaseConvert,         "textfuncs.h") \
-    X("binarydecode",        F_BINARYDECODE,            KXPendingFunction,     "pending.h") \
-    X("binaryencode",        F_BINARYENCODE,            KXPendingFunction,     "pending.h") \
+    X("binarydecode",        F_BINARYDECODE,            KXBinaryDecode,        "binaryfuncs.h") \
+    X("binaryencode",        F_BINARYENCODE,            KXBinaryEncode,        "binaryfuncs.h") \
     X("buildnumber",         F_BUILDNUMBER,             KXPendingFunction,     "pending.h") \
     X("bytetonum",           F_BYTETONUM,               KXByteToNum,           "textfuncs.h") \
     X("cachedurl",           F_CACHEDURL,               KXPendingFunction,     "pending.h") \
@@ -204,7 +204,7 @@
     X("commandkey",          F_COMMANDKEY,              KXPendingFunction,     "pending.h") \
     X("commandnames",        F_COMMANDNAMES,            KXPendingFunction,     "pending.h") \
     X("compound",            F_COMPOUND,                KXCompound,            "mathfuncs.h") \
-    X("compress",            F_COMPRESS,                KXPendingFunction,     "pending.h") \
+    X("compress",            F_COMPRESS,                KXCompress,            "compressfuncs.h") \
     X("constantnames",       F_CONSTANTNAMES,           KXPendingFunction,     "pending.h") \
     X("controlkey",          F_CONTROLKEY,              KXPendingFunction,     "pending.h") \
     X("copyresource",        F_COPYRESOURCE,            KXPendingFunction,     "pending.h") \
@@ -213,7 +213,7 @@
     X("currentwindow",       F_CURRENTWINDOW,           KXPendingFunction,     "pending.h") \
     X("date",                F_DATE,                    KXDate,                "datefuncs.h") \
     X("dateformat",          F_DATEFORMAT,              KXDateFormat,          "datefuncs.h") \
-    X("decompress",          F_DECOMPRESS,              KXPendingFunction,     "pending.h") \
+    X("decompress",          F_DECOMPRESS,              KXDecompress,          "compressfuncs.h") \
     X("deleteregistry",      F_DELETEREGISTRY,          KXPendingFunction,     "pending.h") \
     X("deleteresource",      F_DELETERESOURCE,          KXPendingFunction,     "pending.h") \
     X("directories",         F_DIRECTORIES,             KXPendingFunction,     "pending.h") \
@@ -231,7 +231,7 @@
     X("exp1",                F_EXP1,                    KXExp1,                "mathfuncs.h") \
     X("exp10",               F_EXP10,                   KXExp10,               "mathfuncs.h") \
     X("exp2",                F_EXP2,                    KXExp2,                "mathfuncs.h") \
-    X("extents",             F_EXTENTS,                 KXPendingFunction,     "pending.h") \
+    X("extents",             F_EXTENTS,                 KXExtents,             "compressfuncs.h") \
     X("files",               F_FILES,                   KXPendingFunction,     "pending.h") \
     X("flushevents",         F_FLUSHEVENTS,             KXPendingFunction,     "pending.h") \
     X("focusedobject",       F_FOCUSEDOBJECT,           KXPendingFunction,     "pending.h") \
@@ -266,7 +266,7 @@
     X("isnumber",            F_ISNUMBER,                KXIsNumber,            "textfuncs.h") \
     X("isotomac",            F_ISOTOMAC,                KXIsoToMac,            "textfuncs.h") \
     X("itemoffset",          F_ITEMOFFSET,              KXItemOffset,          "offsetfuncs.h") \
-    X("keys",                F_KEYS,                    KXPendingFunction,     "pending.h") \
+    X("keys",                F_KEYS,                    KXKeys,                "compressfuncs.h") \
     X("keysdown",            F_KEYSDOWN,                KXPendingFunction,     "pending.h") \
     X("kxencrypt",           F_KXENCRYPT,               KXPendingFunction,     "pending.h") \
     X("len",                 F_LEN,                     KXLength,              "textfuncs.h") \
@@ -289,7 +289,7 @@
     X("matrixmultiply",      F_MATRIXMULTIPLY,          KXMatrixMultiply,      "statfuncs.h") \
     X("max",                 F_MAX,                     KXMax,                 "statfuncs.h") \
     X("mcisendstring",       F_MCISENDSTRING,           KXPendingFunction,     "pending.h") \
-    X("md5digest",           F_MD5DIGEST,               KXPendingFunction,     "pending.h") \
+    X("md5digest",           F_MD5DIGEST,               KXMD5,                 "digestfuncs.h") \
     X("me",                  F_ME,                      KXPendingFunction,     "pending.h") \
     X("median",              F_MEDIAN,                  KXMedian,              "statfuncs.h") \
     X("menubutton",          F_MENUBUTTON,              KXPendingFunction,     "pending.h") \

@@ -10,9 +10,12 @@
 #include <typeinfo>
 
 #include "arith.h"
+#include "binaryfuncs.h"
+#include "compressfuncs.h"
 #include "controlstruct.h"
 #include "convert.h"
 #include "datefuncs.h"
+#include "digestfuncs.h"
 #include "doreturn.h"
 #include "expression.h"
 #include "factory.h"
