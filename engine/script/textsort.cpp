@@ -94,9 +94,14 @@ bool KXSortKeys::add(const KXString &text)
     if (!KXeach->value.assign_string(text))
         return false;
     KXeach->synchronize(*keypoint, true);
+    // A failing key is only an empty key: what its evaluation left in the error list (a thrown
+    // text takes the list whatever the lock) must not stand for a later error.
+    bool clean = KXeerror == nullptr || KXeerror->isempty();
     KXerrorlock++;
     Exec_stat stat = by->eval(*keypoint);
     KXerrorlock--;
+    if (stat != ES_NORMAL && clean && KXeerror != nullptr && !KXeerror->isempty())
+        KXeerror->clear();
     KXString key;
     Value_format f = keypoint->getformat();
     if (stat == ES_NORMAL && f != VF_ARRAY && f != VF_UNDEFINED && keypoint->tos() == ES_NORMAL)
