@@ -52,6 +52,7 @@ KXSortKeys::KXSortKeys(KXExecPoint &p_ep, Sort_type p_form, KXExpression *p_by)
 KXSortKeys::~KXSortKeys()
 {
     delete keypoint;
+    delete datepoint;
 }
 
 void KXSortKeys::reserve(uint32_t n, size_t textbytes)
@@ -80,11 +81,15 @@ double KXSortKeys::numerickey(const KXString &text)
     return d;
 }
 
-// Reading a key as a date needs the date conversions, not built yet: the sort command refuses
-// dateTime sorts until then.
-double KXSortKeys::datekey(const KXString &)
+double KXSortKeys::datekey(const KXString &key)
 {
-    return KX_SORT_LOWEST;
+    if (datepoint == nullptr)
+        datepoint = new KXExecPoint(ep);
+    datepoint->setsvalue(key);
+    double seconds;
+    if (!readdate(*datepoint, seconds) || std::isnan(seconds))
+        return KX_SORT_LOWEST;
+    return seconds;
 }
 
 bool KXSortKeys::add(const KXString &text)

@@ -55,6 +55,11 @@ class KXSortKeys
     // digits, ".", "+" and "-" read as a number, else KX_SORT_LOWEST.
     static double numerickey(const KXString &text);
 
+    // Reads the exec point's value as a date or time in any form and gives it as seconds; false
+    // when it is not one. dateTime keys are read with it. Defined with the date routines' users
+    // above this layer (the sort command), as the date conversions live there.
+    static bool readdate(KXExecPoint &ep, double &r_seconds);
+
   private:
     struct TextKey {
         uint64_t prefix; // the first 8 bytes, big-endian, zero-padded: most comparisons end here
@@ -71,7 +76,8 @@ class KXSortKeys
     double datekey(const KXString &key);
 
     KXExecPoint &ep;
-    KXExecPoint *keypoint = nullptr; // owned: where the key expression is evaluated
+    KXExecPoint *keypoint = nullptr;  // owned: where the key expression is evaluated
+    KXExecPoint *datepoint = nullptr; // owned: where dateTime keys are read
     KXExpression *by;
     Sort_type form;
     bool casesensitive;
