@@ -17,6 +17,7 @@
 #include "filter.h"
 #include "formatfuncs.h"
 #include "function.h"
+#include "geomfuncs.h"
 #include "introspection.h"
 #include "mathfuncs.h"
 #include "offsetfuncs.h"

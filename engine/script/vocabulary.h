@@ -250,7 +250,7 @@
     X("functionnames",       F_FUNCTIONNAMES,           KXPendingFunction,     "pending.h") \
     X("getresource",         F_GETRESOURCE,             KXPendingFunction,     "pending.h") \
     X("getresources",        F_GETRESOURCES,            KXPendingFunction,     "pending.h") \
-    X("globalloc",           F_GLOBALLOC,               KXPendingFunction,     "pending.h") \
+    X("globalloc",           F_GLOBALLOC,               KXGlobalLoc,           "geomfuncs.h") \
     X("globalnames",         F_GLOBALNAMES,             KXPendingFunction,     "pending.h") \
     X("globals",             F_GLOBALS,                 KXPendingFunction,     "pending.h") \
     X("hasmemory",           F_HASMEMORY,               KXPendingFunction,     "pending.h") \
@@ -262,7 +262,7 @@
     X("hostnametoaddress",   F_HOSTNAMETOADDRESS,       KXPendingFunction,     "pending.h") \
     X("httpproxyforurl",     F_HTTPPROXYFORURL,         KXPendingFunction,     "pending.h") \
     X("interrupt",           F_INTERRUPT,               KXPendingFunction,     "pending.h") \
-    X("intersect",           F_INTERSECT,               KXPendingFunction,     "pending.h") \
+    X("intersect",           F_INTERSECT,               KXIntersect,           "geomfuncs.h") \
     X("isnumber",            F_ISNUMBER,                KXIsNumber,            "textfuncs.h") \
     X("isotomac",            F_ISOTOMAC,                KXIsoToMac,            "textfuncs.h") \
     X("itemoffset",          F_ITEMOFFSET,              KXItemOffset,          "offsetfuncs.h") \
@@ -275,7 +275,7 @@
     X("listregistry",        F_LISTREGISTRY,            KXPendingFunction,     "pending.h") \
     X("ln",                  F_LN,                      KXLn,                  "mathfuncs.h") \
     X("ln1",                 F_LN1,                     KXLn1,                 "mathfuncs.h") \
-    X("localloc",            F_LOCALLOC,                KXPendingFunction,     "pending.h") \
+    X("localloc",            F_LOCALLOC,                KXLocalLoc,            "geomfuncs.h") \
     X("localnames",          F_LOCALNAMES,              KXPendingFunction,     "pending.h") \
     X("log10",               F_LOG10,                   KXLog10,               "mathfuncs.h") \
     X("log2",                F_LOG2,                    KXLog2,                "mathfuncs.h") \
@@ -427,7 +427,7 @@
     X("waitdepth",           F_WAITDEPTH,               KXPendingFunction,     "pending.h") \
     X("weekdaynames",        F_WEEKDAYNAMES,            KXWeekDayNames,        "datefuncs.h") \
     X("windows",             F_WINDOWS,                 KXPendingFunction,     "pending.h") \
-    X("within",              F_WITHIN,                  KXPendingFunction,     "pending.h") \
+    X("within",              F_WITHIN,                  KXWithin,              "geomfuncs.h") \
     X("wordoffset",          F_WORDOFFSET,              KXWordOffset,          "offsetfuncs.h")
 
 // clang-format on

@@ -21,6 +21,7 @@
 #include "factory.h"
 #include "filter.h"
 #include "formatfuncs.h"
+#include "geomfuncs.h"
 #include "introspection.h"
 #include "keywords.h"
 #include "mathfuncs.h"

@@ -128,6 +128,15 @@ TEST_F(MathParseTest, EachFunctionAndCommandAddsItsOwnParseError)
         {"get standardDeviation(1 2)", 400},
         {"get sum(1 2)", 408},
         {"get transpose(a, b)", 423},
+        {"get the intersect of card 1", 124},
+        {"get intersect(card 1 card 2)", 202},
+        {"get intersect(card 1, )", 202},
+        {"get intersect(card 1, card 2", 125},
+        {"get within(card of, \"1,1\")", 451},
+        {"get within(card 1 \"1,1\")", 452},
+        {"get within(card 1, 1 & 2)", 125},
+        {"get globalLoc()", 149},
+        {"get localLoc()", 221},
     };
     // clang-format on
     for (const ParseCase &c : cases) {
@@ -163,6 +172,10 @@ TEST_F(MathParseTest, CallFormsThatParse)
         "get max(1,)",
         "get the transpose of x",
         "get matrixMultiply(x, y)",
+        "get intersect(card 1, this card)",
+        "get within(card 1, (1 & \",\" & 2))",
+        "get the globalLoc of \"1,2\"",
+        "get localLoc(\"1,2\")",
     };
     for (const char *s : good) {
         EXPECT_EQ(compile(s), PS_NORMAL) << s;
