@@ -15,6 +15,8 @@
 #include <new>
 #include <string>
 
+#include <locale.h>
+
 namespace
 {
 
@@ -142,18 +144,32 @@ bool escape(const char *t, size_t &i, KXTextBuffer &out, bool &ok)
     return true;
 }
 
+// The C library's numeric conventions, whatever the process locale (a decimal point, never a
+// comma); null when the locale object cannot be made.
+locale_t numericlocale()
+{
+    static locale_t c = newlocale(LC_NUMERIC_MASK, "C", locale_t(0));
+    return c;
+}
+
 // One printf conversion of a number or an integer appended to out.
 template <class T> bool appendprintf(KXTextBuffer &out, const std::string &spec, T value)
 {
+    locale_t c = numericlocale();
+    locale_t old = c != locale_t(0) ? uselocale(c) : locale_t(0);
+    bool ok = false;
     int n = snprintf(nullptr, 0, spec.c_str(), value);
-    if (n < 0)
-        return false;
-    char *p = out.extend(uint32_t(n) + 1);
-    if (p == nullptr)
-        return false;
-    snprintf(p, size_t(n) + 1, spec.c_str(), value);
-    out.shrink(1); // the terminator
-    return true;
+    if (n >= 0) {
+        char *p = out.extend(uint32_t(n) + 1);
+        if (p != nullptr) {
+            snprintf(p, size_t(n) + 1, spec.c_str(), value);
+            out.shrink(1); // the terminator
+            ok = true;
+        }
+    }
+    if (old != locale_t(0))
+        uselocale(old);
+    return ok;
 }
 
 } // namespace

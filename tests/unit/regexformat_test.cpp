@@ -10,6 +10,7 @@
 #include "kxstring.h"
 #include "regexfuncs.h"
 #include "scriptpoint.h"
+#include "support/commalocale.h"
 
 #include <gtest/gtest.h>
 
@@ -290,6 +291,24 @@ TEST_F(RegexFormatTest, ArgumentsOfFormatAndMatchReadEscapedQuotes)
     KXExecPoint ep;
     ASSERT_EQ(f.eval(ep), ES_NORMAL);
     EXPECT_EQ(std::string(ep.getsvalue().sptr, ep.getsvalue().length), "a\"b1");
+}
+
+TEST_F(RegexFormatTest, FormatIgnoresADecimalCommaLocale)
+{
+    std::string name;
+    if (!usecommalocale(name)) {
+        setlocale(LC_NUMERIC, "C");
+        GTEST_SKIP() << "no decimal-comma locale available";
+    }
+    KXFormat f;
+    KXScriptPoint &sp = lexer("(\"%.2f %e %g\", 1.5, 0.25, 2.5)");
+    ASSERT_EQ(f.parse(sp, false), PS_NORMAL) << parsecodes();
+    KXExecPoint ep;
+    Exec_stat stat = f.eval(ep);
+    std::string out = stat == ES_NORMAL ? std::string(ep.getsvalue().sptr, ep.getsvalue().length) : "";
+    setlocale(LC_NUMERIC, "C");
+    ASSERT_EQ(stat, ES_NORMAL);
+    EXPECT_EQ(out, "1.50 2.500000e-01 2.5");
 }
 
 TEST_F(RegexFormatTest, FilterParseErrors)
