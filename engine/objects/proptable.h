@@ -17,13 +17,13 @@ struct KXPropRow;
 // One reading or setting of a property, as the row's function sees it.
 struct KXPropCall {
     KXObject &object;
-    const KXPropRow *row; // the row being run
-    uint32_t partid;      // the card whose per-card data is meant (0: the current card)
-    Properties which;     // the property number asked for (synonyms share it)
-    KXExecPoint &ep;      // receives the value read, or holds the value to set
-    const KXString &name; // a custom property's name (empty when reading)
-    const KXString &index;
-    bool effective; // the value in force is meant (inherited from the owners)
+    const KXPropRow *row;  // the row being run
+    uint32_t partid;       // the card whose per-card data is meant (0: the current card)
+    Properties which;      // the property number asked for (synonyms share it)
+    KXExecPoint &ep;       // receives the value read, or holds the value to set
+    const KXString &name;  // a custom property's name (empty when reading)
+    const KXString &index; // a custom property's key
+    bool effective;        // the value in force is meant (inherited from the owners)
 
     template <class T> T &as() const { return static_cast<T &>(object); }
 };
