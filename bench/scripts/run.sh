@@ -164,6 +164,30 @@ printf '%-38s %10s %10s %10s  %-7s %s\n' workload kinetrix tclsh python3 results
 row "replaceText [0-9]+ in the whole text" regex-replace inner
 row "matchText, two groups, each line" regex-match inner
 
+# md5Digest and compress of about 100 MB against md5sum and gzip -6 on the same bytes (written
+# to a file by digest.py), and python3's hashlib and zlib; the tools' column is their wall time.
+if [ "${QUICK:-0}" = 1 ]; then digest_mb=2; else digest_mb=100; fi
+"$py" "$here/digest.py" write $digest_mb "$tmp/digest.data"
+for m in md5 compress; do
+    measure "digest-$m.kx" "$kx" "$here/digest.kxs" $m $digest_mb
+    measure "digest-$m.py" "$py" "$here/digest.py" $m $digest_mb
+done
+measure digest-md5.tool sh -c 'md5sum < "$1" | cut -c1-32' sh "$tmp/digest.data"
+measure digest-compress.tool sh -c 'gzip -6 -c < "$1" > "$1.gz"' sh "$tmp/digest.data"
+[ "$(cat "$tmp/digest-compress.tool.time")" = FAIL ] ||
+    gzip -dc < "$tmp/digest.data.gz" | md5sum | cut -c1-32 > "$tmp/digest-compress.tool.out"
+printf '\nDigest and compression of %d MB, time of the work alone (building excluded; the tools: wall time)\n' \
+    $digest_mb
+printf '%-38s %10s %10s %10s  %-7s %s\n' workload kinetrix tool python3 results "result (kinetrix)"
+for m in md5 compress; do
+    r=$(cat "$tmp/digest-$m.kx.out")
+    ok=same
+    [ "$r" = "$(cat "$tmp/digest-$m.tool.out")" ] && [ "$r" = "$(cat "$tmp/digest-$m.py.out")" ] || ok=DIFFERS
+    [ $m = md5 ] && label="md5Digest / md5sum" || label="compress / gzip -6"
+    printf '%-38s %10s %10s %10s  %-7s %s\n' "$label" "$(cat "$tmp/digest-$m.kx.inner")" \
+        "$(cat "$tmp/digest-$m.tool.time")" "$(cat "$tmp/digest-$m.py.inner")" "$ok" "$r"
+done
+
 if [ -n "$failures" ]; then
     printf '\nFailures:\n%s' "$failures"
 fi
