@@ -18,6 +18,7 @@
 struct KXRegex {
     regex_t re;
     regmatch_t slots[KXR_NSLOTS];
+    KXRegex *next = nullptr; // in the list of evicted patterns still held
 };
 
 namespace
@@ -32,7 +33,10 @@ constexpr int CACHE_SIZE = 20;
 KXRegex *KXregexcache[CACHE_SIZE];
 char *KXregexpatterns[CACHE_SIZE];
 uint32_t patternlengths[CACHE_SIZE]; // strlen of each cached text
-uint64_t cachemisses = 0;            // changes whenever entries move and the last one goes
+// Compiled patterns in use by a function while it evaluates other arguments: one evicted then is
+// kept in a list and freed when no function holds a pattern any more.
+int holds = 0;
+KXRegex *evicted = nullptr;
 
 void seterror(const char *message)
 {
@@ -74,47 +78,34 @@ Exec_stat evalarg(KXParameter *p, KXExecPoint &ep)
 }
 
 // A compiled pattern kept while the other arguments are evaluated. Those may run handlers whose
-// own patterns push it out of the cache, which frees it: when the cache has changed meanwhile,
-// the pattern's text is looked up again.
+// own patterns push it out of the cache: while it is held, eviction does not free it.
 class HeldPattern
 {
   public:
-    HeldPattern() = default;
+    HeldPattern() { holds++; }
     HeldPattern(const HeldPattern &) = delete;
     HeldPattern &operator=(const HeldPattern &) = delete;
-    ~HeldPattern() { delete[] text; }
+    ~HeldPattern()
+    {
+        if (--holds == 0) {
+            while (evicted != nullptr) {
+                KXRegex *next = evicted->next;
+                KXR_free(evicted);
+                evicted = next;
+            }
+        }
+    }
 
-    // False when the text does not compile or memory runs out (the error text says which).
+    // False when the text does not compile (the error text says why).
     bool lookup(const KXString &pattern)
     {
-        length = pattern.length;
-        text = new (std::nothrow) char[size_t(length) + 1];
-        if (text == nullptr) {
-            seterror("failed to get memory");
-            return false;
-        }
-        if (length != 0)
-            memcpy(text, pattern.sptr, length);
         re = KXR_lookup(pattern);
-        misses = cachemisses;
         return re != nullptr;
     }
-    // The compiled pattern, valid until the next lookup of another text; null when it cannot be
-    // compiled again.
-    KXRegex *get()
-    {
-        if (misses != cachemisses) {
-            re = KXR_lookup(KXString(text, length));
-            misses = cachemisses;
-        }
-        return re;
-    }
+    KXRegex *get() const { return re; }
 
   private:
-    char *text = nullptr;
-    uint32_t length = 0;
     KXRegex *re = nullptr;
-    uint64_t misses = 0;
 };
 
 Parse_stat parsematch(KXExpression &node, KXScriptPoint &sp, KXParameter *&params)
@@ -143,8 +134,6 @@ Exec_stat evalmatch(KXExecPoint &ep, KXParameter *params, bool chunk, uint16_t l
     if (evalarg(textarg, ep) != ES_NORMAL)
         return KXE_execerror(EE_MATCH_BADSOURCE, line, column);
     KXRegex *re = held.get();
-    if (re == nullptr)
-        return KXE_execerror(EE_MATCH_BADPATTERN, line, column, KXR_geterror());
     KXString text = textof(ep);
     bool matched = KXR_exec(re, text.sptr, text.length);
 
@@ -315,9 +304,13 @@ KXRegex *KXR_lookup(const KXString &pattern)
     memcpy(copy, p, length);
     copy[length] = '\0';
 
-    cachemisses++;
     delete[] KXregexpatterns[CACHE_SIZE - 1];
-    KXR_free(KXregexcache[CACHE_SIZE - 1]);
+    if (KXregexcache[CACHE_SIZE - 1] != nullptr && holds > 0) {
+        KXregexcache[CACHE_SIZE - 1]->next = evicted;
+        evicted = KXregexcache[CACHE_SIZE - 1];
+    } else {
+        KXR_free(KXregexcache[CACHE_SIZE - 1]);
+    }
     for (int k = CACHE_SIZE - 1; k > 0; k--) {
         KXregexpatterns[k] = KXregexpatterns[k - 1];
         KXregexcache[k] = KXregexcache[k - 1];
@@ -409,10 +402,6 @@ Exec_stat KXReplaceText::eval(KXExecPoint &ep)
         return KXE_execerror(EE_REPLACETEXT_BADSOURCE, line, column);
     }
     KXRegex *re = held.get();
-    if (re == nullptr) {
-        delete[] with;
-        return KXE_execerror(EE_REPLACETEXT_BADPATTERN, line, column, KXR_geterror());
-    }
     KXString text = textof(ep);
     if (text.length == 0) {
         delete[] with;
