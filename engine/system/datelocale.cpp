@@ -83,7 +83,9 @@ bool tonative(const char *s, std::string &out)
     return true;
 }
 
-// The pattern without its seconds: the seconds directive and the separator before it.
+// The pattern without its seconds: the seconds directive with the literal that goes with it,
+// the unit written after it ("%S" followed by text up to the next directive) or else the
+// separator before it.
 std::string withoutseconds(const std::string &p)
 {
     size_t s = p.find("%S");
@@ -94,6 +96,12 @@ std::string withoutseconds(const std::string &p)
     }
     if (s == std::string::npos)
         return p;
+    size_t after = s + l;
+    size_t next = p.find('%', after);
+    if (next == std::string::npos)
+        next = p.size();
+    if (after < next && p[after] != ' ' && p[after] != '\t')
+        return p.substr(0, s) + p.substr(next);
     // Back over the literal before it, to the end of the directive before that.
     auto directiveend = [&](size_t i) {
         return (i >= 2 && p[i - 2] == '%') || (i >= 3 && p[i - 3] == '%' && p[i - 2] == '#');
@@ -101,7 +109,7 @@ std::string withoutseconds(const std::string &p)
     size_t from = s;
     while (from > 0 && !directiveend(from))
         from--;
-    return p.substr(0, from) + p.substr(s + l);
+    return p.substr(0, from) + p.substr(after);
 }
 
 // Every directive letter from turned into to.
@@ -158,24 +166,40 @@ bool buildfromlocale(locale_t loc, std::vector<std::string> &strings)
     if (!ok)
         return false;
 
-    std::string shortdate, datetime, time24, time12;
-    if (!KXS_strftimetopattern(dfmt.c_str(), shortdate) || !KXS_strftimetopattern(dtfmt.c_str(), datetime) ||
-        !KXS_strftimetopattern(tfmt.c_str(), time24))
+    std::string patterns[7];
+    if (!KXS_patternsfromclibrary(dfmt.c_str(), dtfmt.c_str(), tfmt.c_str(), tampm.c_str(), patterns))
         return false;
-    if (tampm.empty() || !KXS_strftimetopattern(tampm.c_str(), time12))
+    for (int i = 0; i < 7; i++)
+        strings[38 + i] = patterns[i];
+    return true;
+}
+
+} // namespace
+
+bool KXS_patternsfromclibrary(const char *dfmt, const char *dtfmt, const char *tfmt, const char *tampm,
+                              std::string patterns[7])
+{
+    std::string shortdate, datetime, time24, time12;
+    if (!KXS_strftimetopattern(dfmt, shortdate) || !KXS_strftimetopattern(dtfmt, datetime) ||
+        !KXS_strftimetopattern(tfmt, time24))
+        return false;
+    if (*tampm == '\0' || !KXS_strftimetopattern(tampm, time12))
         time12 = time24;
     std::string longdate = renamedirectives(KXS_datepartofpattern(datetime), 'a', 'A', 'b', 'B');
     if (shortdate.empty() || longdate.empty() || time24.empty())
         return false;
-    strings[38] = "^" + shortdate;
-    strings[39] = renamedirectives(longdate, 'A', 'a', 'B', 'b');
-    strings[40] = longdate;
-    strings[41] = "!" + withoutseconds(time12);
-    strings[42] = "!" + time12;
-    strings[43] = "!" + withoutseconds(time24);
-    strings[44] = "!" + time24;
+    patterns[0] = "^" + shortdate;
+    patterns[1] = renamedirectives(longdate, 'A', 'a', 'B', 'b');
+    patterns[2] = longdate;
+    patterns[3] = "!" + withoutseconds(time12);
+    patterns[4] = "!" + time12;
+    patterns[5] = "!" + withoutseconds(time24);
+    patterns[6] = "!" + time24;
     return true;
 }
+
+namespace
+{
 
 // The locale name the environment gives for times, as the C library resolves it.
 const char *timelocalename()
@@ -364,6 +388,10 @@ bool KXS_strftimetopattern(const char *format, std::string &pattern)
         if (*p == '\0')
             break;
     }
+    // A zone dropped at either end leaves its separator behind.
+    size_t first = pattern.find_first_not_of(" \t");
+    size_t last = pattern.find_last_not_of(" \t");
+    pattern = first == std::string::npos ? std::string() : pattern.substr(first, last + 1 - first);
     return true;
 }
 

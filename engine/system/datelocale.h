@@ -24,6 +24,15 @@ bool KXS_datetimetoseconds(const KXDateTime &dt, double &seconds);
 // The universal date-time of a number of seconds since 1970, truncated to whole seconds; true.
 bool KXS_secondstodatetime(double seconds, KXDateTime &dt);
 
+// The seven patterns of a record (short, abbreviated and long date, short and long twelve-hour
+// time, short and long 24-hour time) from the C library's date, date-and-time, time and
+// twelve-hour time patterns: the long date is the date part of the date-and-time pattern with
+// full names, the abbreviated one the same with abbreviated names, the short times the long
+// ones without their seconds; a locale without a twelve-hour pattern uses its time pattern for
+// both pairs. False when a pattern cannot be rewritten. Exposed for the tests.
+bool KXS_patternsfromclibrary(const char *dfmt, const char *dtfmt, const char *tfmt, const char *tampm,
+                              std::string patterns[7]);
+
 // Rewrites a C library time pattern (strftime notation) into the engine's notation; false when
 // it holds a directive the engine has no equivalent for. Exposed for the tests.
 bool KXS_strftimetopattern(const char *format, std::string &pattern);

@@ -317,7 +317,8 @@ TEST(DateTimeLocale, CLibraryPatterns)
         {"%e.%_m.%Y", true, "%#d.%#m.%Y"},
         {"%D", true, "%m/%d/%y"},
         {"%F", true, "%Y-%m-%d"},
-        {"%a %d %b %Y %r %Z", true, "%a %d %b %Y %I:%M:%S %p "},
+        {"%a %d %b %Y %r %Z", true, "%a %d %b %Y %I:%M:%S %p"},
+        {"%Z %H:%M", true, "%H:%M"},
         {"%a %b %e %H:%M:%S %Y", true, "%a %b %#d %H:%M:%S %Y"},
         {"%T", true, "%H:%M:%S"},
         {"%l:%M %P", true, "%#I:%M %p"},
@@ -352,6 +353,49 @@ TEST(DateTimeLocale, DatePartOfDateAndTime)
     };
     for (const Case &c : cases)
         EXPECT_EQ(KXS_datepartofpattern(c.pattern), c.date) << c.pattern;
+}
+
+// The record's patterns from the C library's four, for the patterns of a few glibc locales (as
+// python3's locale.nl_langinfo gives D_FMT, D_T_FMT, T_FMT and T_FMT_AMPM for them).
+TEST(DateTimeLocale, RecordFromCLibraryPatterns)
+{
+    struct Case {
+        const char *locale;
+        const char *formats[4];
+        const char *patterns[7];
+    } cases[] = {
+        {"C",
+         {"%m/%d/%y", "%a %b %e %H:%M:%S %Y", "%H:%M:%S", "%I:%M:%S %p"},
+         {"^%m/%d/%y", "%a %b %#d %Y", "%A %B %#d %Y", "!%I:%M %p", "!%I:%M:%S %p", "!%H:%M", "!%H:%M:%S"}},
+        {"de_DE",
+         {"%d.%m.%Y", "%a %d %b %Y %T %Z", "%T", ""},
+         {"^%d.%m.%Y", "%a %d %b %Y", "%A %d %B %Y", "!%H:%M", "!%H:%M:%S", "!%H:%M", "!%H:%M:%S"}},
+        {"en_US",
+         {"%m/%d/%Y", "%a %d %b %Y %r %Z", "%r", "%I:%M:%S %p"},
+         {"^%m/%d/%Y", "%a %d %b %Y", "%A %d %B %Y", "!%I:%M %p", "!%I:%M:%S %p", "!%I:%M %p",
+          "!%I:%M:%S %p"}},
+        {"en_GB",
+         {"%d/%m/%y", "%a %d %b %Y %T %Z", "%T", "%l:%M:%S %P %Z"},
+         {"^%d/%m/%y", "%a %d %b %Y", "%A %d %B %Y", "!%#I:%M %p", "!%#I:%M:%S %p", "!%H:%M", "!%H:%M:%S"}},
+        {"ja_JP",
+         {"%Y\u5e74%m\u6708%d\u65e5", "%Y\u5e74%m\u6708%d\u65e5 %H\u6642%M\u5206%S\u79d2",
+          "%H\u6642%M\u5206%S\u79d2", "%p%I\u6642%M\u5206%S\u79d2"},
+         {"^%Y\u5e74%m\u6708%d\u65e5", "%Y\u5e74%m\u6708%d\u65e5", "%Y\u5e74%m\u6708%d\u65e5",
+          "!%p%I\u6642%M\u5206", "!%p%I\u6642%M\u5206%S\u79d2", "!%H\u6642%M\u5206",
+          "!%H\u6642%M\u5206%S\u79d2"}},
+    };
+    for (const Case &c : cases) {
+        std::string patterns[7];
+        ASSERT_TRUE(
+            KXS_patternsfromclibrary(c.formats[0], c.formats[1], c.formats[2], c.formats[3], patterns))
+            << c.locale;
+        for (int i = 0; i < 7; i++)
+            EXPECT_EQ(patterns[i], c.patterns[i]) << c.locale << " pattern " << i;
+    }
+    // A pattern with a directive the engine cannot write leaves the record to English.
+    std::string patterns[7];
+    EXPECT_FALSE(KXS_patternsfromclibrary("%x", "%c", "%X", "", patterns));
+    EXPECT_FALSE(KXS_patternsfromclibrary("%d/%m", "%H:%M", "%H:%M", "", patterns));
 }
 
 } // namespace
