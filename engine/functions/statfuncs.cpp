@@ -96,6 +96,8 @@ bool KXAggregate::collect(int f, KXExecPoint &ep, uint32_t &count, double &resul
             }
             return true;
         }
+        if (ep.getformat() == VF_UNDEFINED)
+            ep.setempty();
         const KXString &text = ep.getsvalue();
         const char *p = text.sptr;
         const char *end = p + text.length;
