@@ -163,6 +163,33 @@ printf '\nRegular expressions over %d lines, time of the work alone (building ex
 printf '%-38s %10s %10s %10s  %-7s %s\n' workload kinetrix tclsh python3 results "result (kinetrix)"
 row "replaceText [0-9]+ in the whole text" regex-replace inner
 row "matchText, two groups, each line" regex-match inner
+# Length and offset over the same kind of text (textsearch.*): the work alone at 1, 2 and 4
+# times the text (about 10, 20 and 40 MB at full size).
+for s in 1 2 4; do
+    for m in length offset offsetnocase lineoffset; do three "search-$m-$s" textsearch $m $text_n $s; done
+done
+printf '\nLength and offset, time of the work alone, the text repeated 1, 2 and 4 times\n'
+printf '(length 100,000 times; offset and lineOffset of a word at the very end, 10 times each;\n'
+printf ' offset without regard to case: re.IGNORECASE in python3, string tolower in tclsh)\n'
+for m in length offset offsetnocase lineoffset; do
+    for v in kx tcl py; do
+        line=$(printf '%-13s %-4s' "$m" "$v")
+        base=""
+        for s in 1 2 4; do
+            t=$(cat "$tmp/search-$m-$s.$v.inner")
+            if [ "$t" = FAIL ] || [ "$t" = - ]; then line+="              $t"; continue; fi
+            [ -z "$base" ] && base=$t
+            line+=$(awk -v n="$t" -v b="$base" 'BEGIN { printf "  %8.4f (%4.1fx)", n, (b > 0 ? n / b : 0) }')
+        done
+        agree=same
+        for s in 1 2 4; do
+            r=$(cat "$tmp/search-$m-$s.kx.out")
+            [ "$r" = "$(cat "$tmp/search-$m-$s.tcl.out")" ] && [ "$r" = "$(cat "$tmp/search-$m-$s.py.out")" ] || agree=DIFFERS
+        done
+        [ $v = kx ] && line+="  $agree"
+        echo "$line"
+    done
+done
 
 # md5Digest and compress of about 100 MB against md5sum and gzip -6 on the same bytes (written
 # to a file by digest.py), and python3's hashlib and zlib; the tools' column is their wall time.
