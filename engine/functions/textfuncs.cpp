@@ -11,6 +11,7 @@
 #include "kxstring.h"
 #include "numconv.h"
 #include "object.h"
+#include "scrambler.h"
 #include "scriptpoint.h"
 #include "util.h"
 
@@ -549,5 +550,27 @@ Exec_stat KXUrlDecode::eval(KXExecPoint &ep)
     if (ep.grabsvalue() != ES_NORMAL)
         return KXE_execerror(EE_URLDECODE_BADSOURCE, line, column);
     KXU_urldecode(ep);
+    return ES_NORMAL;
+}
+
+// ---------------------------------------------------------------------------------------------
+// kxencrypt
+
+KXEncrypt::KXEncrypt() : KXUnaryFunction(PE_ENCRYPT_BADPARAM) {}
+
+Exec_stat KXEncrypt::eval(KXExecPoint &ep)
+{
+    if (evaltext(ep, EE_ENCRYPT_BADSOURCE) != ES_NORMAL)
+        return ES_ERROR;
+    char *cstring = ep.getcstring();
+    if (cstring == nullptr)
+        return KXE_execerror(EE_ENCRYPT_BADSOURCE, line, column);
+    char *scrambled = KXX_ccen(cstring);
+    uint32_t length = (uint32_t)strlen(scrambled);
+    if (length == 0) {
+        delete[] scrambled;
+        ep.clear();
+    } else
+        ep.grabbuffer(scrambled, length);
     return ES_NORMAL;
 }

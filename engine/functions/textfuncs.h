@@ -183,3 +183,11 @@ class KXUrlDecode : public KXUnaryFunction
     KXUrlDecode();
     Exec_stat eval(KXExecPoint &ep) override;
 };
+
+// kxencrypt: the keyless scramble of the text up to its first NUL.
+class KXEncrypt : public KXUnaryFunction
+{
+  public:
+    KXEncrypt();
+    Exec_stat eval(KXExecPoint &ep) override;
+};

@@ -268,7 +268,7 @@
     X("itemoffset",          F_ITEMOFFSET,              KXItemOffset,          "offsetfuncs.h") \
     X("keys",                F_KEYS,                    KXKeys,                "compressfuncs.h") \
     X("keysdown",            F_KEYSDOWN,                KXPendingFunction,     "pending.h") \
-    X("kxencrypt",           F_KXENCRYPT,               KXPendingFunction,     "pending.h") \
+    X("kxencrypt",           F_KXENCRYPT,               KXEncrypt,             "textfuncs.h") \
     X("len",                 F_LEN,                     KXLength,              "textfuncs.h") \
     X("length",              F_LENGTH,                  KXLength,              "textfuncs.h") \
     X("lineoffset",          F_LINEOFFSET,              KXLineOffset,          "offsetfuncs.h") \

@@ -72,14 +72,14 @@ bool recorded(const char *text, const std::string &code, std::string &all)
 TEST_F(TextFunctionParse, EachFunctionReportsItsOwnCode)
 {
     const BadCall cases[] = {
-        {"length()", "213"},         {"the length", "213"},          {"toLower(1,2)", "420"},
-        {"toUpper()", "422"},        {"charToNum()", "31"},          {"numToChar()", "257"},
-        {"byteToNum()", "475"},      {"numToByte()", "474"},         {"isNumber()", "207"},
-        {"baseConvert(1,2)", "27"},  {"isoToMac()", "208"},          {"macToIso()", "227"},
-        {"uniEncode(1,2,3)", "432"}, {"uniDecode()", "432"},         {"base64Encode()", "26"},
-        {"base64Decode()", "25"},    {"urlEncode()", "438"},         {"urlDecode()", "437"},
-        {"offset(1)", "258"},        {"itemOffset(1,2,3,4)", "258"}, {"lineOffset()", "258"},
-        {"wordOffset(1)", "258"},
+        {"length()", "213"},         {"the length", "213"},    {"toLower(1,2)", "420"},
+        {"toUpper()", "422"},        {"charToNum()", "31"},    {"numToChar()", "257"},
+        {"byteToNum()", "475"},      {"numToByte()", "474"},   {"isNumber()", "207"},
+        {"baseConvert(1,2)", "27"},  {"isoToMac()", "208"},    {"macToIso()", "227"},
+        {"uniEncode(1,2,3)", "432"}, {"uniDecode()", "432"},   {"base64Encode()", "26"},
+        {"base64Decode()", "25"},    {"urlEncode()", "438"},   {"urlDecode()", "437"},
+        {"kxencrypt()", "96"},       {"offset(1)", "258"},     {"itemOffset(1,2,3,4)", "258"},
+        {"lineOffset()", "258"},     {"wordOffset(1)", "258"},
     };
     for (const BadCall &c : cases) {
         std::string all;

@@ -1,0 +1,96 @@
+// The stack-file string scrambler: both modes undo exactly, keyless output stays printable,
+// and a password always gives the same key of eight lower-case letters.
+
+#include "scrambler.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+
+std::string scrambled(const std::string &text, const char *key)
+{
+    char *b = KXX_en(text.data(), (uint32_t)text.size(), key);
+    std::string out(b, text.size());
+    EXPECT_EQ(b[text.size()], '\0');
+    delete[] b;
+    return out;
+}
+
+std::string unscrambled(std::string text, const char *key)
+{
+    text.push_back('\0');
+    KXX_de(&text[0], key, (uint32_t)text.size());
+    text.pop_back();
+    return text;
+}
+
+TEST(Scrambler, KeyedModeUndoesAnyBytes)
+{
+    const char key[] = "abcdefgh";
+    std::string all;
+    for (int i = 0; i < 256; i++)
+        all.push_back((char)i);
+    for (const std::string &text :
+         {std::string(), std::string("x"), std::string("odd"), all, all + all + "tail"}) {
+        std::string s = scrambled(text, key);
+        EXPECT_EQ(s.size(), text.size());
+        EXPECT_EQ(unscrambled(s, key), text);
+        if (text.size() > 8) {
+            EXPECT_NE(s, text);
+        }
+    }
+    // Another key gives other bytes.
+    EXPECT_NE(scrambled(all, "abcdefgh"), scrambled(all, "abcdefgi"));
+}
+
+TEST(Scrambler, KeylessModeKeepsPrintableText)
+{
+    std::string printable;
+    for (int i = 32; i < 127; i++)
+        printable.push_back((char)i);
+    for (const std::string &text : {std::string("hello world"), printable, printable + printable + "!"}) {
+        std::string s = scrambled(text, nullptr);
+        ASSERT_EQ(s.size(), text.size());
+        for (char c : s)
+            EXPECT_TRUE(c >= 32 && c < 127) << (int)(unsigned char)c;
+        EXPECT_NE(s, text);
+        EXPECT_EQ(unscrambled(s, nullptr), text);
+        // The C-string forms agree with the counted ones.
+        char *c = KXX_ccen(text.c_str());
+        EXPECT_EQ(std::string(c), s);
+        KXX_ccde(c);
+        EXPECT_EQ(std::string(c), text);
+        delete[] c;
+    }
+    char *empty = KXX_ccen("");
+    EXPECT_STREQ(empty, "");
+    delete[] empty;
+}
+
+TEST(Scrambler, PasswordKeys)
+{
+    const char text[] = "stack text";
+    char *a = KXX_pass("secret", text);
+    char *b = KXX_pass("secret", text);
+    char *c = KXX_pass("secreu", text);
+    char *d = KXX_pass("", text);
+    EXPECT_STREQ(a, b);
+    EXPECT_STRNE(a, c);
+    for (const char *k : {a, c, d}) {
+        ASSERT_EQ(strlen(k), 8u);
+        for (int i = 0; i < 8; i++)
+            EXPECT_TRUE(k[i] >= 'a' && k[i] <= 'z') << k;
+    }
+    // A key from the password scrambles and unscrambles.
+    EXPECT_EQ(unscrambled(scrambled("protected", a), a), "protected");
+    delete[] a;
+    delete[] b;
+    delete[] c;
+    delete[] d;
+}
+
+} // namespace
