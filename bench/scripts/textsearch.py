@@ -10,22 +10,27 @@ def main(mode, n, scale):
         parts.append("%d,alpha beta,gamma delta,epsilon zeta,%d"
                      ",eta theta iota,kappa lambda mu nu xi omicron pi rho sigma\n" % (i, i))
     t = "".join(parts) * scale + "needle"
+    evict = "x" * (1 << 26)
     c = 0
-    started = time.perf_counter()
+    elapsed = 0.0
+    pattern = re.compile(re.escape("NEEDLE"), re.IGNORECASE)
     if mode == "length":
+        started = time.perf_counter()
         for _ in range(100000):
             c += len(t)
-    elif mode == "offset":
+        elapsed = time.perf_counter() - started
+    elif mode in ("offset", "offsetnocase", "lineoffset"):
         for _ in range(10):
-            c += t.find("needle") + 1
-    elif mode == "offsetnocase":
-        pattern = re.compile(re.escape("NEEDLE"), re.IGNORECASE)
-        for _ in range(10):
-            c += pattern.search(t).start() + 1
-    elif mode == "lineoffset":
-        for _ in range(10):
-            c += t.count("\n", 0, t.find("needle")) + 1
-    print("seconds", time.perf_counter() - started)
+            evict.find("zzzz")  # pushes the text out of the caches, not timed
+            started = time.perf_counter()
+            if mode == "offset":
+                c += t.find("needle") + 1
+            elif mode == "offsetnocase":
+                c += pattern.search(t).start() + 1
+            else:
+                c += t.count("\n", 0, t.find("needle")) + 1
+            elapsed += time.perf_counter() - started
+    print("seconds", elapsed)
     print(mode, c)
 
 

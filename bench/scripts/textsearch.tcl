@@ -7,29 +7,33 @@ proc main {mode n scale} {
     }
     set t [string repeat $t $scale]
     append t needle
+    set evict [string repeat x [expr {1 << 26}]]
     set c 0
-    set started [clock microseconds]
-    switch -- $mode {
-        length {
-            for {set k 0} {$k < 100000} {incr k} { incr c [string length $t] }
-        }
-        offset {
-            for {set k 0} {$k < 10} {incr k} { incr c [expr {[string first needle $t] + 1}] }
-        }
-        offsetnocase {
-            for {set k 0} {$k < 10} {incr k} {
-                incr c [expr {[string first [string tolower NEEDLE] [string tolower $t]] + 1}]
+    set elapsed 0
+    if {$mode eq "length"} {
+        set started [clock microseconds]
+        for {set k 0} {$k < 100000} {incr k} { incr c [string length $t] }
+        set elapsed [expr {[clock microseconds] - $started}]
+    } elseif {$mode in {offset offsetnocase lineoffset}} {
+        for {set k 0} {$k < 10} {incr k} {
+            # pushes the text out of the caches, not timed
+            string first zzzz $evict
+            set started [clock microseconds]
+            switch -- $mode {
+                offset { incr c [expr {[string first needle $t] + 1}] }
+                offsetnocase {
+                    incr c [expr {[string first [string tolower NEEDLE] [string tolower $t]] + 1}]
+                }
+                lineoffset {
+                    set at [string first needle $t]
+                    incr c [regexp -all "\n" [string range $t 0 $at]]
+                    incr c
+                }
             }
-        }
-        lineoffset {
-            for {set k 0} {$k < 10} {incr k} {
-                set at [string first needle $t]
-                incr c [regexp -all "\n" [string range $t 0 $at]]
-                incr c
-            }
+            incr elapsed [expr {[clock microseconds] - $started}]
         }
     }
-    puts "seconds [expr {([clock microseconds] - $started) / 1e6}]"
+    puts "seconds [expr {$elapsed / 1e6}]"
     puts "$mode $c"
 }
 
