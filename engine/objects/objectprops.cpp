@@ -7,6 +7,7 @@
 #include <string>
 
 #include "card.h"
+#include "colornames.h"
 #include "control.h"
 #include "error.h"
 #include "execpoint.h"
@@ -18,6 +19,7 @@
 #include "parentscript.h"
 #include "proptable.h"
 #include "stack.h"
+#include "uidc.h"
 #include "variable.h"
 
 namespace
@@ -99,75 +101,6 @@ bool stackhcaddress(KXStack *s)
 bool stackkeyed(KXStack *s)
 {
     return s == nullptr || s->getkey() == nullptr || s->getstate(CS_KEYED);
-}
-
-int hexdigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// Parses a colour given as "red,green,blue" (0-255 each) or as "#" and 3, 6, 9 or 12 hex digits.
-// The colour names and the palette-index form belong to the screen device's colour table, which
-// this engine does not have yet; such texts fail. name receives a copy of a "#" form.
-bool parsecolor(const KXString &text, KXColor &color, char *&name)
-{
-    delete[] name;
-    name = nullptr;
-    const char *s = text.getstring();
-    uint32_t l = text.getlength();
-    if (l > 0 && s[0] == '#') {
-        uint32_t n = l - 1;
-        if (n != 3 && n != 6 && n != 9 && n != 12)
-            return false;
-        uint32_t part = n / 3;
-        uint16_t comps[3];
-        for (int c = 0; c < 3; c++) {
-            uint32_t v = 0;
-            for (uint32_t i = 0; i < part; i++) {
-                int d = hexdigit(s[1 + c * part + i]);
-                if (d < 0)
-                    return false;
-                v = (v << 4) | (uint32_t)d;
-            }
-            // Widen 4*part bits to 16 by repeating the bit pattern from the top.
-            int bits = (int)(4 * part);
-            uint32_t w = 0;
-            for (int shift = 16 - bits; shift > -bits; shift -= bits)
-                w |= shift >= 0 ? (v << shift) : (v >> -shift);
-            comps[c] = (uint16_t)w;
-        }
-        color.red = comps[0];
-        color.green = comps[1];
-        color.blue = comps[2];
-        name = new char[l + 1];
-        memcpy(name, s, l);
-        name[l] = '\0';
-        return true;
-    }
-    int32_t v[3];
-    const char *p = s;
-    uint32_t left = l;
-    for (int i = 0; i < 3; i++) {
-        bool done = false;
-        v[i] = KXU_strtol(p, left, ',', done);
-        if (!done)
-            return false;
-    }
-    if (left != 0)
-        return false;
-    for (int i = 0; i < 3; i++)
-        if (v[i] < 0 || v[i] > 255)
-            return false;
-    color.red = (uint16_t)(v[0] * 257);
-    color.green = (uint16_t)(v[1] * 257);
-    color.blue = (uint16_t)(v[2] * 257);
-    return true;
 }
 
 // Splits text into at most n lines (missing lines empty).
@@ -329,9 +262,13 @@ bool KXObject::setcolor(uint16_t slot, const KXString &text)
         i = createcindex(slot);
     KXColor c = colors[i];
     char *cname = nullptr;
-    if (!parsecolor(text, c, cname)) {
+    if (!KXU_parsecolor(text, c, cname)) {
         KXE_execerror(EE_OBJECT_BADCOLOR, 0, 0, text);
         return false;
+    }
+    if (opened && KXscreen != nullptr) {
+        KXscreen->freecolor(colors[i]);
+        KXscreen->alloccolor(c, false);
     }
     colors[i] = c;
     delete[] colornames[i];
@@ -344,32 +281,27 @@ bool KXObject::setcolor(uint16_t slot, const KXString &text)
 
 bool KXObject::setcolors(const KXString &text)
 {
-    KXString lines[KX_NSLOTS];
-    splitlines(text, lines, KX_NSLOTS);
-    KXColor parsed[KX_NSLOTS];
+    KXColor parsed[KX_NSLOTS] = {};
     char *pnames[KX_NSLOTS] = {};
-    for (int s = 0; s < KX_NSLOTS; s++) {
-        if (lines[s].empty())
-            continue;
-        parsed[s] = KXColor{0, 0, 0, 0};
-        if (!parsecolor(lines[s], parsed[s], pnames[s])) {
-            for (int j = 0; j < KX_NSLOTS; j++)
-                delete[] pnames[j];
-            KXE_execerror(EE_OBJECT_BADCOLORS, 0, 0, text);
-            return false;
-        }
+    if (!KXU_parsecolors(text, parsed, pnames, KX_NSLOTS)) {
+        KXE_execerror(EE_OBJECT_BADCOLORS, 0, 0, text);
+        return false;
     }
     for (uint16_t s = 0; s < KX_NSLOTS; s++) {
         uint16_t i;
         if (getpindex(s, i))
             destroypindex(s, i);
-        if (lines[s].empty()) {
+        if (parsed[s].flags == 0) {
             if (getcindex(s, i))
                 destroycindex(s, i);
             continue;
         }
         if (!getcindex(s, i))
             i = createcindex(s);
+        else if (opened && KXscreen != nullptr)
+            KXscreen->freecolor(colors[i]);
+        if (opened && KXscreen != nullptr)
+            KXscreen->alloccolor(parsed[s], false);
         colors[i] = parsed[s];
         delete[] colornames[i];
         colornames[i] = pnames[s];
@@ -1064,8 +996,10 @@ struct KXObjectProps {
         uint16_t slot = (uint16_t)(c.which - P_FOREGROUNDPIXEL), i;
         if (!o.getcindex(slot, i))
             i = o.createcindex(slot);
-        // Without a screen device the pixel cannot be turned into components.
+        // The screen device fills in the components of the pixel.
         o.colors[i].pixel = pixel;
+        if (KXscreen != nullptr)
+            KXscreen->querycolor(o.colors[i], false);
         delete[] o.colornames[i];
         o.colornames[i] = nullptr;
         return redraw(o);

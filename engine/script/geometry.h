@@ -42,12 +42,14 @@ struct KXSegment {
 };
 
 // A colour: the pixel value the screen device allocates, and 16-bit components. An 8-bit
-// component v is stored as v * 257 and read back as the high byte of the 16-bit one.
+// component v is stored as v * 257 and read back as the high byte of the 16-bit one. flags 7:
+// all three components are set (KX_COLOR_SET, colornames.h).
 struct KXColor {
     uint32_t pixel;
     uint16_t red;
     uint16_t green;
     uint16_t blue;
+    uint8_t flags = 0;
 };
 
 // An inclusive range; range lists are arrays sorted by from and disjoint.
