@@ -102,6 +102,21 @@ enum KXVisitStyle {
     VS_CONTAINER_FIRST = 1, // the container, then the children
 };
 
+// Where positionrel puts an object relative to a rectangle: across (1-5), then down (6-10).
+enum Object_pos {
+    OP_NONE = 0,
+    OP_LEFT = 1,        // its right edge at the rectangle's left
+    OP_ALIGN_LEFT = 2,  // left edges aligned
+    OP_CENTER = 3,      // centred across
+    OP_ALIGN_RIGHT = 4, // right edges aligned
+    OP_RIGHT = 5,       // its left edge at the rectangle's right
+    OP_TOP = 6,         // above
+    OP_ALIGN_TOP = 7,
+    OP_MIDDLE = 8, // centred down
+    OP_ALIGN_BOTTOM = 9,
+    OP_BOTTOM = 10, // below
+};
+
 class KXObject;
 
 // Process-wide object-model state.
@@ -327,6 +342,13 @@ class KXObject : public KXDLlist
     bool domess(const char *text);
     bool eval(const char *text, KXExecPoint &ep);
     void editscript();
+
+    // The shared colours and stipple on the screen device (when it opens and closes).
+    static void alloccolors();
+    static void freecolors();
+    // Moves the object (size kept) relative to rect: across and down are Object_pos values;
+    // other values leave that coordinate unchanged.
+    void positionrel(const KXRectangle &rect, Object_pos across, Object_pos down);
 
     // The parts of the object's geometry properties that other kinds reuse.
     static const char *inkname(uint8_t ink);

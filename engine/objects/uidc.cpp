@@ -229,25 +229,7 @@ void KXUIDC::copyplane(drawable *, drawable *, int16_t, int16_t, uint16_t, uint1
 {
 }
 
-// The raster record belongs to the drawing layer, which is not linked yet: without it no raster
-// can be made, and callers treat a null raster as nothing to draw.
-KXBitmap *KXUIDC::createimage(uint16_t, uint16_t, uint16_t, bool, uint8_t, bool, bool)
-{
-    return nullptr;
-}
-void KXUIDC::fiximagecolors(KXBitmap *) {}
-void KXUIDC::unfiximagecolors(KXBitmap *) {}
-void KXUIDC::destroyimage(KXBitmap *) {}
-KXBitmap *KXUIDC::copyimage(KXBitmap *, bool)
-{
-    return nullptr;
-}
-void KXUIDC::putimage(drawable *, KXBitmap *, int16_t, int16_t, int16_t, int16_t, uint16_t, uint16_t) {}
-KXBitmap *KXUIDC::getimage(drawable *, int16_t, int16_t, uint16_t, uint16_t, bool)
-{
-    return nullptr;
-}
-void KXUIDC::flipimage(KXBitmap *, int, int) {}
+// Rasters: raster.cpp.
 
 KXCursor *KXUIDC::createcursor(KXImage *, KXImage *, uint16_t, uint16_t, int16_t, int16_t, KXColor *,
                                uint16_t)

@@ -79,6 +79,8 @@ class KXUIDC
     // "system" or "internal" (constant texts), or null for "system".
     const char *beepsound;
 
+    void scalerow(const KXBitmap *source, const uint8_t *src, uint8_t *dst, uint16_t dw);
+
   public:
     // The lock-modifiers flag of the drag command.
     uint8_t lockmods;
@@ -270,6 +272,36 @@ class KXUIDC
     void listmoves(KXExecPoint &ep);
     bool ismoving() const { return moving != nullptr; }
 
+    // ---- colours (colors.cpp) ----
+    // One colour: a name, a "#" form, red,green,blue or a palette index (KXU_parsecolor).
+    bool parsecolor(const KXString &text, KXColor &color, char *&name);
+    // Up to count colours, one per line (KXU_parsecolors).
+    bool parsecolors(const KXString &text, KXColor *colors, char **names, uint16_t count);
+    // The name and "#" forms alone.
+    bool lookupcolor(const KXString &text, KXColor &color);
+    // The colorNames text: every name of the colour-name table, one per line.
+    void getcolornames(KXExecPoint &ep);
+    // The colors property: the private colour table of a colour-mapped screen, else "fixed".
+    void getcolors(KXExecPoint &ep);
+    // Sets the private colour table; false on a screen that is not colour-mapped or for text
+    // that is not a colour list.
+    bool setcolors(const KXString &text);
+    // The colour of the pixel at x, y of the window into color; without color it becomes the
+    // pen colour, or the brush colour while the command key is down.
+    void dropper(KXWindowptr window, int16_t x, int16_t y, KXColor *color);
+
+    // ---- rasters (raster.cpp) ----
+    uint32_t getpixel(KXBitmap *image, int16_t x, int16_t y);
+    void setpixel(KXBitmap *image, int16_t x, int16_t y, uint32_t value);
+    // Fills dest (made at the wanted size, with the source's bits per pixel) from source,
+    // nearest neighbour.
+    void scaleimage(KXBitmap *source, KXBitmap *dest);
+    // One row of sw pixels (units of 8, 16 or 32 bits; bits from the most significant) into dw.
+    void scaleline1(const uint8_t *src, uint8_t *dst, uint16_t sw, uint16_t dw);
+    void scaleline8(const uint8_t *src, uint8_t *dst, uint16_t sw, uint16_t dw);
+    void scaleline16(const uint8_t *src, uint8_t *dst, uint16_t sw, uint16_t dw);
+    void scaleline32(const uint8_t *src, uint8_t *dst, uint16_t sw, uint16_t dw);
+
     // ---- other plain operations ----
     // Applies a geometry [=][width][x height][{+|-}x[{+|-}y]] to rect; false when the text is
     // not one (rect may then be partly updated).
@@ -278,6 +310,10 @@ class KXUIDC
     const char *getbeepsound();
     bool setbeepsound(const char *sound);
 };
+
+// Makes a colour picked by the dropper the brush colour (brush true) or the pen colour, releasing
+// the old one (defined with the painting settings, engine/scriptobjects).
+void KXO_setpaintcolor(bool brush, const KXColor &color);
 
 // The screen device (null before start-up makes it).
 extern KXUIDC *KXscreen;

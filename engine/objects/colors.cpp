@@ -1,0 +1,100 @@
+// The screen device's colours: parsing colour texts into colours, the colour names, the private
+// colour table of a colour-mapped screen (the colors property) and the dropper.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "colornames.h"
+#include "execpoint.h"
+#include "raster.h"
+#include "stack.h"
+#include "uidc.h"
+
+bool KXUIDC::parsecolor(const KXString &text, KXColor &color, char *&name)
+{
+    return KXU_parsecolor(text, color, name);
+}
+
+bool KXUIDC::parsecolors(const KXString &text, KXColor *cs, char **names, uint16_t count)
+{
+    return KXU_parsecolors(text, cs, names, count);
+}
+
+bool KXUIDC::lookupcolor(const KXString &text, KXColor &color)
+{
+    return KXU_lookupcolor(text, color);
+}
+
+void KXUIDC::getcolornames(KXExecPoint &ep)
+{
+    std::string all;
+    for (uint16_t i = 0; i < KXU_ncolornames(); i++) {
+        if (i != 0)
+            all += '\n';
+        all += KXU_colorname(i);
+    }
+    ep.copysvalue(all.data(), uint32_t(all.size()));
+}
+
+void KXUIDC::getcolors(KXExecPoint &ep)
+{
+    if (getvclass() != 3) {
+        ep.copysvalue("fixed", 5);
+        return;
+    }
+    if (!colorsread) {
+        rawquerycolors(colors, uint16_t(ncolors));
+        colorsread = true;
+    }
+    std::string all;
+    for (int16_t i = 0; i < ncolors; i++) {
+        if (colornames[i] != nullptr)
+            all += colornames[i];
+        else {
+            char buffer[32];
+            snprintf(buffer, sizeof buffer, "%d,%d,%d", colors[i].red >> 8, colors[i].green >> 8,
+                     colors[i].blue >> 8);
+            all += buffer;
+        }
+        all += '\n';
+    }
+    ep.copysvalue(all.data(), uint32_t(all.size()));
+}
+
+bool KXUIDC::setcolors(const KXString &text)
+{
+    if (getvclass() != 3)
+        return false;
+    if (!colorsread) {
+        rawquerycolors(colors, uint16_t(ncolors));
+        colorsread = true;
+    }
+    for (int16_t i = 0; i < ncolors; i++) {
+        delete[] colornames[i];
+        colornames[i] = nullptr;
+        if (colorallocs[i] == 0)
+            colorallocs[i] = 1;
+    }
+    if (!parsecolors(text, colors, colornames, uint16_t(ncolors)))
+        return false;
+    rawstorecolors();
+    return true;
+}
+
+void KXUIDC::dropper(KXWindowptr window, int16_t x, int16_t y, KXColor *color)
+{
+    KXColor picked;
+    picked.pixel = 0;
+    KXBitmap *image = getimage(static_cast<drawable *>(window), x, y, 1, 1, false);
+    if (image != nullptr) {
+        picked.pixel = getpixel(image, 0, 0);
+        destroyimage(image);
+    }
+    picked.red = picked.green = picked.blue = 0;
+    querycolor(picked, false);
+    if (color != nullptr) {
+        *color = picked;
+        return;
+    }
+    KXO_setpaintcolor((KXmodifierstate & 2) != 0, picked);
+}
