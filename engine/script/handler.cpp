@@ -655,6 +655,13 @@ void KXHandler::getvarnames(KXExecPoint &ep, bool all)
 
 Exec_stat KXHandler::eval(KXExecPoint &ep)
 {
+    // A text whose value evaluates itself again recurses without a handler call in between:
+    // the same guard as handler calls.
+    char marker = 0;
+    if (stackexceeded((uintptr_t)&marker)) {
+        KXE_execerror(EE_RECURSION, 0, 0);
+        return ES_ERROR;
+    }
     KXScriptPoint sp(ep);
     KXExpression *exp = nullptr;
     if (sp.parseexp(false, true, &exp) != PS_NORMAL) {
