@@ -1,9 +1,12 @@
 // Stack-file primitives: big-endian integers and length-prefixed strings.
 #include "iofile.h"
 
+#include "execpoint.h"
+#include "scrambler.h"
 #include "stream.h"
 #include "textencoding.h"
 
+#include <cstring>
 #include <new>
 
 namespace
@@ -121,29 +124,82 @@ IO_stat IO_write_int4(int32_t value, IO_header *stream)
     return writebig((uint32_t)value, 4, stream);
 }
 
-IO_stat IO_write_string(const char *string, IO_header *stream, uint8_t width)
+IO_stat IO_write_real8(double value, IO_header *stream)
 {
-    if (width != 1 && width != 2 && width != 4)
-        return IO_NORMAL;
-    uint32_t length = 0;
-    uint32_t prefix = 0;
-    if (string != nullptr) {
-        while (string[length] != '\0')
-            length++;
-        prefix = length + 1;
-        if (width == 1 && prefix > 255)
-            prefix = 255;
-        else if (width == 2 && prefix > 65535)
-            prefix = 65535;
+    return KXS_write(&value, sizeof value, 1, stream);
+}
+
+IO_stat IO_write_real4(float value, IO_header *stream)
+{
+    return KXS_write(&value, sizeof value, 1, stream);
+}
+
+IO_stat IO_read_real8(double *dest, IO_header *stream)
+{
+    uint32_t count = 1;
+    return KXS_read(dest, sizeof *dest, count, stream);
+}
+
+IO_stat IO_read_real4(float *dest, IO_header *stream)
+{
+    uint32_t count = 1;
+    return KXS_read(dest, sizeof *dest, count, stream);
+}
+
+namespace
+{
+
+bool littleendianhost()
+{
+    const uint16_t probe = 1;
+    return *reinterpret_cast<const unsigned char *>(&probe) == 1;
+}
+
+void swappairs(char *bytes, uint32_t count)
+{
+    for (uint32_t i = 0; i + 1 < count; i += 2) {
+        char t = bytes[i];
+        bytes[i] = bytes[i + 1];
+        bytes[i + 1] = t;
     }
+}
+
+bool validwidth(uint8_t width)
+{
+    return width == 1 || width == 2 || width == 4;
+}
+
+// The prefix of a string of length bytes (null: 0), saturated for the narrow widths.
+uint32_t prefixof(const char *bytes, uint32_t length, uint8_t width)
+{
+    if (bytes == nullptr)
+        return 0;
+    uint64_t prefix = uint64_t(length) + 1;
+    if (width == 1 && prefix > 255)
+        prefix = 255;
+    else if (width == 2 && prefix > 65535)
+        prefix = 65535;
+    else if (prefix > UINT32_MAX)
+        prefix = UINT32_MAX;
+    return uint32_t(prefix);
+}
+
+// Writes the prefix, then prefix - 1 bytes (scrambled with the stack's key when one is set) and
+// a NUL. A saturated prefix cuts the bytes, so that the record always reads back whole.
+IO_stat writeprefixed(const char *bytes, uint32_t length, IO_header *stream, uint8_t width)
+{
+    uint32_t prefix = prefixof(bytes, length, width);
     IO_stat stat = writebig(prefix, width, stream);
     if (stat != IO_NORMAL || prefix == 0)
         return stat;
-    // The prefix counts the bytes written, NUL included; a clamped prefix cuts the text.
-    if (prefix > length + 1)
-        prefix = length + 1;
-    if (prefix - 1 > 0) {
-        stat = KXS_write(string, 1, prefix - 1, stream);
+    uint32_t n = prefix - 1;
+    if (n != 0) {
+        if (KXencryptstring != nullptr) {
+            char *scrambled = KXX_passen(bytes, n, KXencryptstring);
+            stat = KXS_write(scrambled, 1, n, stream);
+            delete[] scrambled;
+        } else
+            stat = KXS_write(bytes, 1, n, stream);
         if (stat != IO_NORMAL)
             return stat;
     }
@@ -151,36 +207,288 @@ IO_stat IO_write_string(const char *string, IO_header *stream, uint8_t width)
     return KXS_write(&nul, 1, 1, stream);
 }
 
+// Reads a prefix and its bytes into a new[] buffer of prefix + 1 bytes, unscrambled when a key is
+// set; null for the null string.
+IO_stat readprefixed(char *&bytes, uint32_t &prefix, IO_header *stream, uint8_t width)
+{
+    bytes = nullptr;
+    prefix = 0;
+    IO_stat stat = readbig(prefix, width, stream);
+    if (stat != IO_NORMAL) {
+        prefix = 0;
+        return stat;
+    }
+    if (prefix == 0)
+        return IO_NORMAL;
+    char *buffer;
+    stat = IO_read_block(buffer, prefix, stream);
+    if (stat != IO_NORMAL) {
+        prefix = 0;
+        return stat;
+    }
+    if (KXencryptstring != nullptr)
+        KXX_passde(buffer, KXencryptstring, prefix);
+    bytes = buffer;
+    return IO_NORMAL;
+}
+
+// Blocks up to this size are allocated at once; longer ones grow as their bytes arrive, unless
+// the stream's size shows they are there.
+const uint32_t wholeblock = 1u << 20;
+
+} // namespace
+
+IO_stat IO_read_block(char *&bytes, uint32_t count, IO_header *stream)
+{
+    bytes = nullptr;
+    if (stream == nullptr)
+        return IO_ERROR;
+    // A count past the end of the data is a damaged record: fail before allocating for it.
+    bool known = false;
+    int64_t at = KXS_tell(stream);
+    uint64_t size = KXS_fsize(stream);
+    if (at >= 0 && size >= uint64_t(at) && (size > 0 || KXS_isfake(stream))) {
+        if (uint64_t(count) > size - uint64_t(at))
+            return IO_EOF;
+        known = true;
+    }
+    if (known || count <= wholeblock) {
+        char *buffer = new (std::nothrow) char[size_t(count) + 1];
+        if (buffer == nullptr)
+            return IO_ERROR;
+        uint32_t n = count;
+        IO_stat stat = KXS_read(buffer, 1, n, stream);
+        if (stat != IO_NORMAL) {
+            delete[] buffer;
+            return stat;
+        }
+        buffer[count] = '\0';
+        bytes = buffer;
+        return IO_NORMAL;
+    }
+    // A stream of unknown size (a pipe): the buffer doubles only as bytes keep coming.
+    size_t capacity = wholeblock;
+    size_t filled = 0;
+    char *buffer = new (std::nothrow) char[capacity + 1];
+    if (buffer == nullptr)
+        return IO_ERROR;
+    while (filled < count) {
+        if (filled == capacity) {
+            size_t newcapacity = capacity * 2 < count ? capacity * 2 : count;
+            char *grown = new (std::nothrow) char[newcapacity + 1];
+            if (grown == nullptr) {
+                delete[] buffer;
+                return IO_ERROR;
+            }
+            memcpy(grown, buffer, filled);
+            delete[] buffer;
+            buffer = grown;
+            capacity = newcapacity;
+        }
+        uint32_t n = uint32_t(capacity - filled);
+        IO_stat stat = KXS_read(buffer + filled, 1, n, stream);
+        if (stat != IO_NORMAL) {
+            delete[] buffer;
+            return stat;
+        }
+        filled += n;
+    }
+    buffer[count] = '\0';
+    bytes = buffer;
+    return IO_NORMAL;
+}
+
+IO_stat IO_write_string(const char *string, IO_header *stream, uint8_t width)
+{
+    if (!validwidth(width))
+        return IO_NORMAL;
+    return writeprefixed(string, string != nullptr ? uint32_t(strlen(string)) : 0, stream, width);
+}
+
 IO_stat IO_read_string(char *&string, IO_header *stream, uint8_t width)
 {
     string = nullptr;
     if (stream == nullptr)
         return IO_ERROR;
-    if (width != 1 && width != 2 && width != 4)
+    if (!validwidth(width))
         return IO_NORMAL;
     uint32_t prefix;
-    IO_stat stat = readbig(prefix, width, stream);
+    IO_stat stat = readprefixed(string, prefix, stream, width);
+    if (stat == IO_NORMAL && string != nullptr && KXtranslatechars)
+        IO_iso_to_mac(string, prefix);
+    return stat;
+}
+
+IO_stat IO_write_string(const char *bytes, uint32_t count, IO_header *stream, bool utf16, uint8_t width)
+{
+    if (!validwidth(width))
+        return IO_NORMAL;
+    if (bytes == nullptr || !utf16 || !littleendianhost())
+        return writeprefixed(bytes, count, stream, width);
+    // The units go out big-endian from a copy, so the caller's buffer stays as it was.
+    char *swapped = new (std::nothrow) char[size_t(count) + 1];
+    if (swapped == nullptr)
+        return IO_ERROR;
+    memcpy(swapped, bytes, count);
+    swappairs(swapped, count);
+    IO_stat stat = writeprefixed(swapped, count, stream, width);
+    delete[] swapped;
+    return stat;
+}
+
+IO_stat IO_read_string(char *&bytes, uint32_t &count, IO_header *stream, bool utf16, uint8_t width)
+{
+    bytes = nullptr;
+    count = 0;
+    if (stream == nullptr)
+        return IO_ERROR;
+    if (!validwidth(width))
+        return IO_NORMAL;
+    uint32_t prefix;
+    IO_stat stat = readprefixed(bytes, prefix, stream, width);
+    if (stat != IO_NORMAL || bytes == nullptr)
+        return stat;
+    count = prefix - 1;
+    if (!utf16) {
+        if (KXtranslatechars)
+            IO_iso_to_mac(bytes, count);
+    } else if (littleendianhost())
+        swappairs(bytes, count);
+    return IO_NORMAL;
+}
+
+IO_stat IO_write_string_extended(const char *text, const char *run, uint32_t runlength, IO_header *stream)
+{
+    if (text == nullptr)
+        text = "";
+    if (run == nullptr)
+        runlength = 0;
+    uint64_t textlength = strlen(text);
+    uint64_t total = textlength + 1 + runlength + 1;
+    if (total > UINT32_MAX)
+        return IO_ERROR;
+    char *record = new (std::nothrow) char[size_t(total)];
+    if (record == nullptr)
+        return IO_ERROR;
+    memcpy(record, text, size_t(textlength) + 1);
+    if (runlength != 0)
+        memcpy(record + textlength + 1, run, runlength);
+    record[total - 1] = '\0';
+    IO_stat stat = writebig(uint32_t(total), 4, stream);
+    if (stat == IO_NORMAL) {
+        if (KXencryptstring != nullptr) {
+            char *scrambled = KXX_passen(record, uint32_t(total - 1), KXencryptstring);
+            stat = KXS_write(scrambled, 1, uint32_t(total - 1), stream);
+            delete[] scrambled;
+            if (stat == IO_NORMAL)
+                stat = KXS_write(record + total - 1, 1, 1, stream);
+        } else
+            stat = KXS_write(record, 1, uint32_t(total), stream);
+    }
+    delete[] record;
+    return stat;
+}
+
+IO_stat IO_read_string_extended(char *&text, char *&run, uint32_t &runlength, IO_header *stream)
+{
+    text = nullptr;
+    run = nullptr;
+    runlength = 0;
+    uint32_t total;
+    IO_stat stat = readbig(total, 4, stream);
     if (stat != IO_NORMAL)
         return stat;
-    if (prefix == 0)
-        return IO_NORMAL;
-    // A prefix past the end of the data is a damaged file: fail before allocating for it.
-    int64_t at = KXS_tell(stream);
-    uint64_t size = KXS_fsize(stream);
-    if (at >= 0 && size > 0 && size >= (uint64_t)at && (uint64_t)prefix > size - (uint64_t)at)
-        return IO_EOF;
-    char *buffer = new (std::nothrow) char[(size_t)prefix + 1];
-    if (buffer == nullptr)
-        return IO_ERROR;
-    uint32_t count = prefix;
-    stat = KXS_read(buffer, 1, count, stream);
-    if (stat != IO_NORMAL) {
-        delete[] buffer;
+    char *record;
+    stat = IO_read_block(record, total, stream);
+    if (stat != IO_NORMAL)
         return stat;
+    if (KXencryptstring != nullptr)
+        KXX_passde(record, KXencryptstring, total);
+    // The text ends at its NUL, which must leave room for the final byte.
+    const char *nul = total < 2 ? nullptr : static_cast<const char *>(memchr(record, 0, total - 1));
+    if (nul == nullptr) {
+        delete[] record;
+        return IO_ERROR;
     }
-    // Always terminated, even when the stored string lacks its NUL.
-    buffer[prefix] = '\0';
-    string = buffer;
+    uint32_t textlength = uint32_t(nul - record);
+    uint32_t length = total - textlength - 2;
+    char *t = nullptr;
+    char *r = new (std::nothrow) char[size_t(length) + 1];
+    if (r != nullptr && textlength != 0)
+        t = new (std::nothrow) char[size_t(textlength) + 1];
+    if (r == nullptr || (textlength != 0 && t == nullptr)) {
+        delete[] r;
+        delete[] record;
+        return IO_ERROR;
+    }
+    memcpy(r, record + textlength + 1, length);
+    r[length] = '\0';
+    if (t != nullptr) {
+        memcpy(t, record, size_t(textlength) + 1);
+        if (KXtranslatechars)
+            IO_iso_to_mac(t, textlength);
+    }
+    delete[] record;
+    text = t;
+    run = r;
+    runlength = length;
+    return IO_NORMAL;
+}
+
+IO_stat IO_fgets(char *buffer, uint32_t n, IO_header *stream)
+{
+    if (buffer == nullptr || n == 0)
+        return IO_ERROR;
+    buffer[0] = '\0';
+    uint32_t got = n;
+    IO_stat stat = KXS_read(buffer, 1, got, stream);
+    if (stat == IO_ERROR)
+        return IO_ERROR;
+    if (got == 0)
+        return IO_EOF;
+    buffer[got - 1] = '\0';
+    uint32_t i = 0;
+    while (i < got - 1 && buffer[i] == '\n')
+        i++;
+    while (i < got - 1 && buffer[i] != '\n')
+        i++;
+    buffer[i] = '\0';
+    // The line and its NUL took i + 1 bytes of those read: the rest goes back to the stream.
+    if (i + 1 < got && KXS_seek_cur(stream, -int64_t(got - (i + 1))) != IO_NORMAL)
+        return IO_ERROR;
+    return IO_NORMAL;
+}
+
+IO_stat IO_read_to_eof(IO_header *stream, KXExecPoint &ep)
+{
+    ep.clear();
+    if (stream == nullptr)
+        return IO_NORMAL;
+    size_t capacity = 0;
+    size_t filled = 0;
+    char *buffer = nullptr;
+    for (;;) {
+        if (filled == capacity) {
+            size_t newcapacity = capacity == 0 ? 16384 : capacity * 2;
+            if (newcapacity > UINT32_MAX - 1)
+                break;
+            char *grown = new (std::nothrow) char[newcapacity];
+            if (grown == nullptr)
+                break;
+            if (filled != 0)
+                memcpy(grown, buffer, filled);
+            delete[] buffer;
+            buffer = grown;
+            capacity = newcapacity;
+        }
+        uint32_t n = uint32_t(capacity - filled);
+        IO_stat stat = KXS_read(buffer + filled, 1, n, stream);
+        filled += n;
+        if (stat != IO_NORMAL)
+            break;
+    }
+    if (buffer != nullptr)
+        ep.grabbuffer(buffer, uint32_t(filled));
     return IO_NORMAL;
 }
 

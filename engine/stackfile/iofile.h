@@ -10,6 +10,7 @@
 #include <cstdint>
 
 struct IO_header;
+class KXExecPoint;
 
 // The key of the password-protected stack being read or written, or null.
 extern char *KXencryptstring;
@@ -34,12 +35,38 @@ IO_stat IO_write_int2(int16_t value, IO_header *stream);
 IO_stat IO_write_uint4(uint32_t value, IO_header *stream);
 IO_stat IO_write_int4(int32_t value, IO_header *stream);
 
+// The IEEE value in the host's own byte order, never swapped (binary values of file commands).
+IO_stat IO_write_real8(double value, IO_header *stream);
+IO_stat IO_write_real4(float value, IO_header *stream);
+IO_stat IO_read_real8(double *dest, IO_header *stream);
+IO_stat IO_read_real4(float *dest, IO_header *stream);
+
 // Writes a NUL-terminated text (null: the null string) with a prefix of width 1, 2 or 4 bytes;
 // another width writes nothing.
 IO_stat IO_write_string(const char *string, IO_header *stream, uint8_t width);
 // Reads a string of the given prefix width into a new[] buffer (null for the null string, or
 // on failure, or for a width other than 1, 2 or 4). The buffer always ends with a NUL.
 IO_stat IO_read_string(char *&string, IO_header *stream, uint8_t width);
+// The counted forms: count bytes (null bytes: the null string). With utf16 the bytes are 16-bit
+// units in host order, stored big-endian and never translated; the caller's bytes are left as
+// they were. The reader gives the count without the NUL.
+IO_stat IO_write_string(const char *bytes, uint32_t count, IO_header *stream, bool utf16, uint8_t width);
+IO_stat IO_read_string(char *&bytes, uint32_t &count, IO_header *stream, bool utf16, uint8_t width);
+
+// A text and a second run of bytes in one record: a 32-bit total, the text and its NUL, the run
+// and a final 0 byte. A null text is written as empty; an empty text reads back as null.
+IO_stat IO_write_string_extended(const char *text, const char *run, uint32_t runlength, IO_header *stream);
+IO_stat IO_read_string_extended(char *&text, char *&run, uint32_t &runlength, IO_header *stream);
+
+// Reads count bytes from the stream into a new[] buffer of count + 1 bytes (the last one a NUL),
+// never allocating far beyond what the stream can still hold: IO_EOF when it holds fewer.
+IO_stat IO_read_block(char *&bytes, uint32_t count, IO_header *stream);
+
+// Reads one line into buffer (capacity n, n > 0): the line ends at the first LF that follows
+// another byte, and the stream is left just after that LF. IO_EOF when nothing is left.
+IO_stat IO_fgets(char *buffer, uint32_t n, IO_header *stream);
+// Reads from the current position to the end of the stream into ep as its string value.
+IO_stat IO_read_to_eof(IO_header *stream, KXExecPoint &ep);
 
 // Translate count bytes in place between Latin-1 (Windows code page 1252) and Mac Roman, for
 // text written under the other character set. Both tables keep 0x00-0x7F and map the upper

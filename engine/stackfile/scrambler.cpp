@@ -196,3 +196,64 @@ char *KXX_pass(const char *password, const char *text)
     out[8] = '\0';
     return out;
 }
+
+const uint32_t KXX_streamtail = [] {
+    uint32_t total = 0;
+    for (uint32_t d : firstswaps)
+        total += d;
+    for (uint32_t d : secondswaps)
+        total += d;
+    return total;
+}();
+
+// Every stage of the scramble finishes a byte once the stage before it has finished the bytes
+// it pairs it with: a swap pass of distance d can make its exchange at i once the stage before
+// has finished byte i + d, and finishes byte i with it. Within a piece that is not the last,
+// each stage thus finishes fewer bytes than the one before it by its distance, and the tail of
+// the piece, KXX_streamtail bytes, is left in the states the stages reached: the next call takes
+// up each stage exactly where this one stopped. Positions count from the start of the block.
+uint32_t KXX_encode_stream(uint32_t &count, const char *key, char *buffer, uint32_t len, bool final)
+{
+    const uint32_t tail = KXX_streamtail;
+    if (!final && len <= tail)
+        return 0;
+    if (key == nullptr || buffer == nullptr)
+        return 0;
+    unsigned char *b = reinterpret_cast<unsigned char *>(buffer);
+    const uint32_t base = count;
+    // From the second piece on, the buffer starts with the carried tail.
+    const bool carried = count != 0;
+    const uint32_t fresh = carried ? tail : 0;
+
+    for (uint32_t i = fresh; i < len; i++)
+        b[i] = keyedfirst.forward[(base + i + b[i]) % 256];
+
+    // done: the distances of the passes run so far in the block's order.
+    uint32_t done = 0;
+    auto pass = [&](uint32_t d) {
+        done += d;
+        uint32_t from = carried ? tail - done : 0;
+        uint32_t to = final ? (len > d ? len - d : 0) : len - done;
+        for (uint32_t i = from; i < to; i++) {
+            unsigned char t = b[i];
+            b[i] = b[i + d];
+            b[i + d] = t;
+        }
+    };
+    for (uint32_t d : firstswaps)
+        pass(d);
+
+    uint32_t from = carried ? tail - done : 0;
+    uint32_t to = final ? len : len - done;
+    for (uint32_t i = from; i < to; i++) {
+        uint32_t p = base + i;
+        unsigned char v = (unsigned char)(b[i] ^ (unsigned char)key[p % 8]);
+        b[i] = keyedsecond.forward[(p + v) % 256];
+    }
+    for (uint32_t d : secondswaps)
+        pass(d);
+
+    uint32_t finished = final ? len : len - tail;
+    count += finished;
+    return finished;
+}

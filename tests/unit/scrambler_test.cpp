@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -91,6 +92,63 @@ TEST(Scrambler, PasswordKeys)
     delete[] b;
     delete[] c;
     delete[] d;
+}
+
+// Feeds a block to KXX_encode_stream in pieces the way a buffered writer does: at most `piece`
+// new bytes per call after the carried tail; returns what was written.
+std::string streamscrambled(const std::string &block, const char *key, uint32_t piece)
+{
+    std::string out;
+    std::string buffer;
+    uint32_t count = 0;
+    size_t next = 0;
+    for (;;) {
+        size_t take = std::min<size_t>(piece, block.size() - next);
+        buffer.append(block, next, take);
+        next += take;
+        bool final = next == block.size();
+        uint32_t before = count;
+        uint32_t ready = KXX_encode_stream(count, key, &buffer[0], (uint32_t)buffer.size(), final);
+        EXPECT_EQ(count, before + ready);
+        out.append(buffer, 0, ready);
+        buffer.erase(0, ready);
+        if (final) {
+            EXPECT_TRUE(buffer.empty());
+            break;
+        }
+    }
+    return out;
+}
+
+TEST(Scrambler, StreamPiecesGiveTheWholeScramble)
+{
+    const char key[] = "qwertyui";
+    std::string block;
+    uint32_t x = 12345;
+    for (int i = 0; i < 40000; i++) {
+        x = x * 1103515245u + 12345u;
+        block.push_back((char)(x >> 16));
+    }
+    const std::string whole = scrambled(block, key);
+    // The writer's 16384-byte pieces, pieces around the held-back tail, and single bytes.
+    for (uint32_t piece : {16384u, 1000u, KXX_streamtail, KXX_streamtail + 1, 1u})
+        EXPECT_EQ(streamscrambled(block, key, piece), whole) << piece;
+    for (size_t n : {0u, 1u, 67u, 68u, 69u, 137u, 500u}) {
+        std::string part = block.substr(0, n);
+        for (uint32_t piece : {1u, 7u, 69u, 16384u})
+            EXPECT_EQ(streamscrambled(part, key, piece), scrambled(part, key)) << n << " " << piece;
+    }
+}
+
+TEST(Scrambler, StreamHoldsBackShortPieces)
+{
+    char buffer[40] = "short piece";
+    uint32_t count = 0;
+    EXPECT_EQ(KXX_encode_stream(count, "abcdefgh", buffer, 11, false), 0u);
+    EXPECT_EQ(count, 0u);
+    EXPECT_STREQ(buffer, "short piece");
+    EXPECT_EQ(KXX_encode_stream(count, "abcdefgh", buffer, 11, true), 11u);
+    EXPECT_EQ(std::string(buffer, 11), scrambled("short piece", "abcdefgh"));
 }
 
 } // namespace

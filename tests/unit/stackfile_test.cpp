@@ -7,6 +7,7 @@
 #include "execpoint.h"
 #include "iofile.h"
 #include "osservices.h"
+#include "scrambler.h"
 #include "stack.h"
 #include "stackfile.h"
 #include "startup.h"
@@ -255,6 +256,314 @@ TEST(StackFilePrimitives, DamagedStringsFailWithoutAString)
         EXPECT_EQ(back, nullptr) << i;
         KXS_close(r);
     }
+}
+
+namespace
+{
+
+// The bytes a write stream collected.
+std::string written(IO_header *s)
+{
+    char *bytes = nullptr;
+    uint32_t length = 0;
+    EXPECT_EQ(KXS_fakeclosewrite(s, bytes, length), IO_NORMAL);
+    std::string out(bytes != nullptr ? bytes : "", length);
+    delete[] bytes;
+    return out;
+}
+
+// Sets the stack key and the translation flag for one test, and clears them after it.
+struct StringState {
+    StringState(char *key, bool translate)
+    {
+        KXencryptstring = key;
+        KXtranslatechars = translate;
+    }
+    ~StringState()
+    {
+        KXencryptstring = nullptr;
+        KXtranslatechars = false;
+    }
+};
+
+} // namespace
+
+TEST(StackFilePrimitives, RealsStayInHostOrder)
+{
+    IO_header *s = KXS_fakeopenwrite();
+    ASSERT_EQ(IO_write_real8(1.0, s), IO_NORMAL);
+    ASSERT_EQ(IO_write_real4(-2.5f, s), IO_NORMAL);
+    std::string bytes = written(s);
+    double d = 1.0;
+    float f = -2.5f;
+    EXPECT_EQ(bytes, std::string((const char *)&d, 8) + std::string((const char *)&f, 4));
+    IO_header *r = KXS_fakeopen(bytes.data(), (uint32_t)bytes.size());
+    double d2 = 0;
+    float f2 = 0;
+    EXPECT_EQ(IO_read_real8(&d2, r), IO_NORMAL);
+    EXPECT_EQ(IO_read_real4(&f2, r), IO_NORMAL);
+    EXPECT_EQ(d2, 1.0);
+    EXPECT_EQ(f2, -2.5f);
+    EXPECT_NE(IO_read_real4(&f2, r), IO_NORMAL);
+    KXS_close(r);
+}
+
+TEST(StackFilePrimitives, KeyScramblesStringBytesButNotTheirNul)
+{
+    char key[] = "mnbvcxzl";
+    StringState state(key, false);
+    IO_header *s = KXS_fakeopenwrite();
+    ASSERT_EQ(IO_write_string("abc", s, 1), IO_NORMAL);
+    ASSERT_EQ(IO_write_string("", s, 2), IO_NORMAL);
+    ASSERT_EQ(IO_write_string(nullptr, s, 2), IO_NORMAL);
+    ASSERT_EQ(IO_write_string("xy\x01z", 4, s, false, 4), IO_NORMAL);
+    std::string bytes = written(s);
+    char *abc = KXX_passen("abc", 3, key);
+    char *xy = KXX_passen("xy\x01z", 4, key);
+    EXPECT_EQ(bytes, std::string("\x04", 1) + std::string(abc, 3) +
+                         std::string("\x00\x00\x01\x00\x00\x00", 6) + std::string("\x00\x00\x00\x05", 4) +
+                         std::string(xy, 4) + std::string("\x00", 1));
+    delete[] abc;
+    delete[] xy;
+
+    IO_header *r = KXS_fakeopen(bytes.data(), (uint32_t)bytes.size());
+    char *t = nullptr;
+    EXPECT_EQ(IO_read_string(t, r, 1), IO_NORMAL);
+    EXPECT_STREQ(t, "abc");
+    delete[] t;
+    EXPECT_EQ(IO_read_string(t, r, 2), IO_NORMAL);
+    EXPECT_STREQ(t, "");
+    delete[] t;
+    EXPECT_EQ(IO_read_string(t, r, 2), IO_NORMAL);
+    EXPECT_EQ(t, nullptr);
+    uint32_t count = 0;
+    EXPECT_EQ(IO_read_string(t, count, r, false, 4), IO_NORMAL);
+    EXPECT_EQ(std::string(t, count), std::string("xy\x01z", 4));
+    delete[] t;
+    KXS_close(r);
+}
+
+TEST(StackFilePrimitives, CountedAndUtf16Strings)
+{
+    // Two 16-bit units in the host's order: 'A' and the euro sign.
+    uint16_t units[2] = {0x0041, 0x20AC};
+    char host[4];
+    memcpy(host, units, 4);
+    IO_header *s = KXS_fakeopenwrite();
+    ASSERT_EQ(IO_write_string(host, 4, s, true, 2), IO_NORMAL);
+    ASSERT_EQ(IO_write_string("a\x8A", 2, s, false, 1), IO_NORMAL);
+    ASSERT_EQ(IO_write_string(nullptr, 0, s, true, 2), IO_NORMAL);
+    ASSERT_EQ(IO_write_string("", 0, s, false, 4), IO_NORMAL);
+    EXPECT_EQ(memcmp(host, units, 4), 0); // the caller's buffer is unchanged
+    std::string bytes = written(s);
+    EXPECT_EQ(bytes, std::string("\x00\x05\x00\x41\x20\xAC\x00"
+                                 "\x03"
+                                 "a\x8A\x00"
+                                 "\x00\x00"
+                                 "\x00\x00\x00\x01\x00",
+                                 18));
+
+    // Translation applies to 8-bit strings only.
+    StringState state(nullptr, true);
+    IO_header *r = KXS_fakeopen(bytes.data(), (uint32_t)bytes.size());
+    char *t = nullptr;
+    uint32_t count = 99;
+    EXPECT_EQ(IO_read_string(t, count, r, true, 2), IO_NORMAL);
+    ASSERT_EQ(count, 4u);
+    EXPECT_EQ(memcmp(t, units, 4), 0);
+    delete[] t;
+    EXPECT_EQ(IO_read_string(t, count, r, false, 1), IO_NORMAL);
+    EXPECT_EQ(std::string(t, count), "a\x01");
+    delete[] t;
+    EXPECT_EQ(IO_read_string(t, count, r, true, 2), IO_NORMAL);
+    EXPECT_EQ(t, nullptr);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(IO_read_string(t, count, r, false, 4), IO_NORMAL);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(count, 0u);
+    delete[] t;
+    KXS_close(r);
+
+    // The NUL-terminated reader translates too; a bad width reads nothing.
+    const char latin[] = "\x00\x02\x8A\x00";
+    r = KXS_fakeopen(latin, 4);
+    EXPECT_EQ(IO_read_string(t, r, 3), IO_NORMAL);
+    EXPECT_EQ(t, nullptr);
+    EXPECT_EQ(IO_read_string(t, r, 2), IO_NORMAL);
+    EXPECT_STREQ(t, "\x01");
+    delete[] t;
+    KXS_close(r);
+}
+
+TEST(StackFilePrimitives, ExtendedStrings)
+{
+    struct Case {
+        const char *text;
+        std::string run;
+        std::string bytes;
+    } cases[] = {
+        {"ab", std::string("\x00\x01", 2),
+         std::string("\x00\x00\x00\x06"
+                     "ab\x00\x00\x01\x00",
+                     10)},
+        {nullptr, "", std::string("\x00\x00\x00\x02\x00\x00", 6)},
+        {"", "run", std::string("\x00\x00\x00\x05\x00run\x00", 9)},
+    };
+    for (const Case &c : cases) {
+        IO_header *s = KXS_fakeopenwrite();
+        ASSERT_EQ(IO_write_string_extended(c.text, c.run.data(), (uint32_t)c.run.size(), s), IO_NORMAL);
+        std::string bytes = written(s);
+        EXPECT_EQ(bytes, c.bytes);
+        IO_header *r = KXS_fakeopen(bytes.data(), (uint32_t)bytes.size());
+        char *text = reinterpret_cast<char *>(1);
+        char *run = nullptr;
+        uint32_t runlength = 0;
+        EXPECT_EQ(IO_read_string_extended(text, run, runlength, r), IO_NORMAL);
+        if (c.text == nullptr || *c.text == '\0') {
+            EXPECT_EQ(text, nullptr);
+        } else {
+            EXPECT_STREQ(text, c.text);
+        }
+        EXPECT_EQ(std::string(run, runlength), c.run);
+        delete[] text;
+        delete[] run;
+        KXS_close(r);
+    }
+
+    // With a key all but the final byte are one scrambled block.
+    char key[] = "poiuytre";
+    StringState state(key, false);
+    IO_header *s = KXS_fakeopenwrite();
+    ASSERT_EQ(IO_write_string_extended("script", "\x00\xFF", 2, s), IO_NORMAL);
+    std::string bytes = written(s);
+    char *block = KXX_passen("script\x00\x00\xFF", 9, key);
+    EXPECT_EQ(bytes, std::string("\x00\x00\x00\x0A", 4) + std::string(block, 9) + std::string("\x00", 1));
+    delete[] block;
+    IO_header *r = KXS_fakeopen(bytes.data(), (uint32_t)bytes.size());
+    char *text = nullptr;
+    char *run = nullptr;
+    uint32_t runlength = 0;
+    EXPECT_EQ(IO_read_string_extended(text, run, runlength, r), IO_NORMAL);
+    EXPECT_STREQ(text, "script");
+    EXPECT_EQ(std::string(run, runlength), std::string("\x00\xFF", 2));
+    delete[] text;
+    delete[] run;
+    KXS_close(r);
+}
+
+// Records cut short, with lengths past the data or without room for their parts: each read fails
+// with no string, and nothing is allocated for a length the data cannot hold.
+TEST(StackFilePrimitives, HostileRecordsFail)
+{
+    struct Case {
+        const char *what;
+        std::string bytes;
+        int form; // 0 string(4), 1 counted string(2), 2 extended, 3 string(1)
+    } cases[] = {
+        {"string(4) claiming 4 GB",
+         std::string("\xFF\xFF\xFF\xFF"
+                     "abc",
+                     7),
+         0},
+        {"counted string cut in its bytes",
+         std::string("\x00\x05"
+                     "ab",
+                     4),
+         1},
+        {"string(1) without its bytes", std::string("\x02", 1), 3},
+        {"prefix cut", std::string("\x00\x00", 2), 0},
+        {"extended with a total of 0", std::string("\x00\x00\x00\x00", 4), 2},
+        {"extended without a NUL",
+         std::string("\x00\x00\x00\x03"
+                     "abc",
+                     7),
+         2},
+        {"extended with no room for its final byte",
+         std::string("\x00\x00\x00\x02"
+                     "a\x00",
+                     6),
+         2},
+        {"extended claiming 4 GB",
+         std::string("\xFF\xFF\xFF\xF0"
+                     "ab\x00\x00",
+                     8),
+         2},
+    };
+    for (const Case &c : cases) {
+        IO_header *r = KXS_fakeopen(c.bytes.data(), (uint32_t)c.bytes.size());
+        char *t = reinterpret_cast<char *>(1);
+        char *run = reinterpret_cast<char *>(1);
+        uint32_t count = 7;
+        IO_stat stat = IO_NORMAL;
+        switch (c.form) {
+        case 0:
+            stat = IO_read_string(t, r, 4);
+            break;
+        case 1:
+            stat = IO_read_string(t, count, r, false, 2);
+            EXPECT_EQ(count, 0u) << c.what;
+            break;
+        case 2:
+            stat = IO_read_string_extended(t, run, count, r);
+            EXPECT_EQ(run, nullptr) << c.what;
+            break;
+        default:
+            stat = IO_read_string(t, r, 1);
+        }
+        EXPECT_NE(stat, IO_NORMAL) << c.what;
+        EXPECT_EQ(t, nullptr) << c.what;
+        KXS_close(r);
+    }
+
+    // Every cut of a valid record fails, and so does every cut read from a pipe, whose size the
+    // reader cannot know.
+    IO_header *s = KXS_fakeopenwrite();
+    ASSERT_EQ(IO_write_string("some text", s, 4), IO_NORMAL);
+    std::string whole = written(s);
+    for (size_t cut = 0; cut < whole.size(); cut++) {
+        IO_header *r = KXS_fakeopen(whole.data(), (uint32_t)cut);
+        char *t = reinterpret_cast<char *>(1);
+        EXPECT_NE(IO_read_string(t, r, 4), IO_NORMAL) << cut;
+        EXPECT_EQ(t, nullptr) << cut;
+        KXS_close(r);
+    }
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const char huge[] = "\xFF\xFF\xFF\xF0"
+                        "abc";
+    ASSERT_EQ(write(fds[1], huge, 7), 7);
+    close(fds[1]);
+    IO_header *p = KXS_dopen(fds[0], "rb");
+    ASSERT_NE(p, nullptr);
+    char *t = reinterpret_cast<char *>(1);
+    EXPECT_EQ(IO_read_string(t, p, 4), IO_EOF);
+    EXPECT_EQ(t, nullptr);
+    KXS_close(p);
+}
+
+TEST(StackFilePrimitives, LinesAndTheRestOfAStream)
+{
+    const char text[] = "\n\nabc\ndef";
+    IO_header *r = KXS_fakeopen(text, 9);
+    char line[80];
+    EXPECT_EQ(IO_fgets(line, 80, r), IO_NORMAL);
+    EXPECT_STREQ(line, "\n\nabc");
+    EXPECT_EQ(KXS_tell(r), 6);
+    // The last line without its LF loses its last byte to the NUL.
+    EXPECT_EQ(IO_fgets(line, 80, r), IO_NORMAL);
+    EXPECT_STREQ(line, "de");
+    EXPECT_EQ(IO_fgets(line, 80, r), IO_EOF);
+    // A line longer than the buffer: n - 1 bytes, and the n-th byte read is dropped.
+    KXS_seek_set(r, 2);
+    EXPECT_EQ(IO_fgets(line, 3, r), IO_NORMAL);
+    EXPECT_STREQ(line, "ab");
+    EXPECT_EQ(KXS_tell(r), 5);
+
+    KXS_seek_set(r, 3);
+    KXExecPoint ep;
+    EXPECT_EQ(IO_read_to_eof(r, ep), IO_NORMAL);
+    EXPECT_EQ(std::string(ep.getsvalue().getstring(), ep.getsvalue().getlength()), "bc\ndef");
+    KXS_close(r);
 }
 
 // ---------------------------------------------------------------------------------------------
