@@ -9,6 +9,7 @@
 #include "literal.h"
 #include "numconv.h"
 #include "osservices.h"
+#include "paths.h"
 #include "scriptpoint.h"
 #include "util.h"
 #include "variable.h"
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 KXExpression *KXN_new_operator(int number)
 {
@@ -397,32 +399,6 @@ Exec_stat KXComparison::eval(KXExecPoint &ep)
     return ES_NORMAL;
 }
 
-Exec_stat KXIs::eval(KXExecPoint &ep)
-{
-    if (form == IS_IN || form == IS_NOT_IN)
-        return evalin(ep);
-    // The plain "is" and "is not"; the other forms of the family are not built by this parse.
-    if (form != IS_IS && form != IS_NOT)
-        return ES_ERROR;
-    int16_t result = 0;
-    if (!compare(ep, result, true)) {
-        KXE_execerror(EE_IS_BADCOMPARE, line, column);
-        return ES_ERROR;
-    }
-    setboolean(ep, form == IS_IS ? result == 0 : result != 0);
-    return ES_NORMAL;
-}
-
-// "a is in b": the left text found in the right one.
-Exec_stat KXIs::evalin(KXExecPoint &ep)
-{
-    return evaltextpair(this, ep, left, 268, right, 269, [&](KXExecPoint &ep2) {
-        uint32_t offset;
-        bool found = KXU_offset(textof(ep), textof(ep2), offset, ep.getcasesensitive());
-        setboolean(ep, form == IS_IN ? found : !found);
-    });
-}
-
 Exec_stat KXContains::eval(KXExecPoint &ep)
 {
     // The right operand first, kept as the exec point's own text, then the left one.
@@ -505,41 +481,6 @@ Exec_stat KXOr::eval(KXExecPoint &ep)
     return ES_NORMAL;
 }
 
-Parse_stat KXIs::parse(KXScriptPoint &sp, bool)
-{
-    initpoint(sp);
-    Symbol_type type;
-    const LT *te;
-    if (sp.next(type) != PS_NORMAL) {
-        return KXE_parseerror(PE_IS_NORIGHT, sp);
-    }
-    if (type == ST_ID && sp.lookup(SP_FACTOR, te) == PS_NORMAL && te->type == TT_UNOP && te->which == O_NOT) {
-        form = IS_NOT;
-        if (sp.next(type) != PS_NORMAL) {
-            return KXE_parseerror(PE_IS_NORIGHT, sp);
-        }
-    }
-    if (type != ST_ID) {
-        // An operand such as a number or a literal: the plain comparison.
-    } else if (sp.lookup(SP_FACTOR, te) == PS_NORMAL) {
-        if (te->type == TT_IN) {
-            form = form == IS_NOT ? IS_NOT_IN : IS_IN;
-            rank = OR_RELATION;
-            return PS_NORMAL;
-        }
-        // "is within" is not built yet; without this it would silently compare with a value
-        // read from the word.
-        if (te->type == TT_FUNCTION && te->which == F_WITHIN) {
-            return KXE_parseerror(PE_NOT_BUILT, sp);
-        }
-    } else if (sp.lookup(SP_VALIDATION, te) == PS_NORMAL) {
-        // Neither are the type tests ("is a") and "is among".
-        return KXE_parseerror(PE_NOT_BUILT, sp);
-    }
-    sp.backup();
-    return PS_NORMAL;
-}
-
 Parse_stat KXBeginsEndsWith::parse(KXScriptPoint &sp, bool)
 {
     initpoint(sp);
@@ -550,6 +491,291 @@ Parse_stat KXBeginsEndsWith::parse(KXScriptPoint &sp, bool)
     return PS_NORMAL;
 }
 
+// ---------------------------------------------------------------------------------------------
+// "is" and its family
+
+namespace
+{
+
+// Whether the current word is "not" or "no".
+bool isnotword(KXScriptPoint &sp)
+{
+    const LT *te;
+    return sp.lookup(SP_FACTOR, te) == PS_NORMAL && te->type == TT_UNOP && te->which == O_NOT;
+}
+
+// Whether the current word is the factor word of the given type (and number, unless which < 0).
+bool isfactorword(KXScriptPoint &sp, Token_type type, int which = -1)
+{
+    const LT *te;
+    return sp.lookup(SP_FACTOR, te) == PS_NORMAL && te->type == type && (which < 0 || te->which == which);
+}
+
+// Whether text equals the word without regard to case.
+bool sameword(const KXString &text, const char *word)
+{
+    uint32_t n = (uint32_t)strlen(word);
+    return text.length == n && sametext(text.sptr, word, n, false);
+}
+
+} // namespace
+
+Parse_stat KXIs::parse(KXScriptPoint &sp, bool)
+{
+    initpoint(sp);
+    Symbol_type type;
+    const LT *te;
+    if (sp.next(type) != PS_NORMAL)
+        return KXE_parseerror(PE_IS_NORIGHT, sp);
+    if (type == ST_ID && isnotword(sp)) {
+        form = IS_NOT;
+        if (sp.next(type) != PS_NORMAL)
+            return KXE_parseerror(PE_IS_NORIGHT, sp);
+    }
+    const bool negated = form == IS_NOT;
+    if (type != ST_ID) {
+        // An operand such as a number or a literal: the plain comparison.
+    } else if (sp.lookup(SP_FACTOR, te) == PS_NORMAL) {
+        if (te->type == TT_IN) {
+            form = negated ? IS_NOT_IN : IS_IN;
+            rank = OR_RELATION;
+            return PS_NORMAL;
+        }
+        if (te->type == TT_FUNCTION && te->which == F_WITHIN) {
+            form = negated ? IS_NOT_WITHIN : IS_WITHIN;
+            return PS_NORMAL;
+        }
+    } else if (sp.lookup(SP_VALIDATION, te) == PS_NORMAL) {
+        if (te->which == VALIDATION_A) {
+            if (sp.next(type) != PS_NORMAL)
+                return KXE_parseerror(PE_IS_NOVALIDTYPE, sp);
+            if (type != ST_ID || sp.lookup(SP_VALIDATION, te) != PS_NORMAL || te->which == VALIDATION_A ||
+                te->which == VALIDATION_AMONG)
+                return KXE_parseerror(PE_IS_BADVALIDTYPE, sp);
+            valid = te->which;
+            return PS_BREAK;
+        }
+        if (te->which == VALIDATION_AMONG)
+            return parseamong(sp);
+        return KXE_parseerror(PE_IS_NOVALIDTYPE, sp);
+    }
+    sp.backup();
+    return PS_NORMAL;
+}
+
+// "among [the] plural [of]", "among [the] keys [of] [the dragData | the clipboardData]".
+Parse_stat KXIs::parseamong(KXScriptPoint &sp)
+{
+    const bool negated = form == IS_NOT;
+    Symbol_type type;
+    const LT *te;
+    if (sp.next(type) != PS_NORMAL)
+        return KXE_parseerror(PE_IS_NOVALIDTYPE, sp);
+    if (type == ST_ID && isfactorword(sp, TT_THE) && sp.next(type) != PS_NORMAL)
+        return KXE_parseerror(PE_IS_NOVALIDTYPE, sp);
+    if (type != ST_ID || sp.lookup(SP_FACTOR, te) != PS_NORMAL)
+        return KXE_parseerror(PE_IS_BADAMONGTYPE, sp);
+    if (te->type == TT_CLASS)
+        chunktype = te->which;
+    else if (te->type == TT_FUNCTION && te->which == F_KEYS)
+        chunktype = IS_AMONG_KEYS;
+    else
+        return KXE_parseerror(PE_IS_BADAMONGTYPE, sp);
+    if (sp.skip_token(SP_FACTOR, TT_OF) == PS_ERROR)
+        return PS_ERROR;
+    if (chunktype == CT_CHARACTER) {
+        form = negated ? IS_NOT_IN : IS_IN;
+        return PS_NORMAL;
+    }
+    form = negated ? IS_NOT_AMONG : IS_AMONG;
+    if (chunktype != IS_AMONG_KEYS)
+        return PS_NORMAL;
+    // "of the dragData" and "of the clipboardData" name the transfer data; anything else after
+    // "the" is the start of the right operand.
+    Parse_stat stat = sp.next(type);
+    if (stat != PS_NORMAL)
+        return stat == PS_ERROR ? PS_ERROR : PS_NORMAL;
+    if (type != ST_ID || !isfactorword(sp, TT_THE)) {
+        sp.backup();
+        return PS_NORMAL;
+    }
+    stat = sp.next(type);
+    if (stat == PS_ERROR)
+        return PS_ERROR;
+    if (stat == PS_NORMAL && type == ST_ID && sp.lookup(SP_FACTOR, te) == PS_NORMAL &&
+        te->type == TT_PROPERTY && (te->which == P_DRAGDATA || te->which == P_CLIPBOARDDATA)) {
+        if (te->which == P_DRAGDATA)
+            form = negated ? IS_NOT_AMONG_DRAGDATA : IS_AMONG_DRAGDATA;
+        else
+            form = negated ? IS_NOT_AMONG_CLIPBOARDDATA : IS_AMONG_CLIPBOARDDATA;
+        return PS_BREAK;
+    }
+    if (stat == PS_NORMAL)
+        sp.backup();
+    sp.backup();
+    return PS_NORMAL;
+}
+
+Exec_stat KXIs::eval(KXExecPoint &ep)
+{
+    if (valid != 0)
+        return evaltype(ep);
+    switch (form) {
+    case IS_IS:
+    case IS_NOT: {
+        int16_t result = 0;
+        if (!compare(ep, result, true)) {
+            KXE_execerror(EE_IS_BADCOMPARE, line, column);
+            return ES_ERROR;
+        }
+        setboolean(ep, form == IS_IS ? result == 0 : result != 0);
+        return ES_NORMAL;
+    }
+    case IS_AMONG_DRAGDATA:
+    case IS_NOT_AMONG_DRAGDATA:
+    case IS_AMONG_CLIPBOARDDATA:
+    case IS_NOT_AMONG_CLIPBOARDDATA: {
+        // The one operand (the transfer type) is evaluated as the left one.
+        if (right == nullptr || right->eval(ep) != ES_NORMAL) {
+            KXE_execerror(EE_IS_BADLEFT, line, column);
+            return ES_ERROR;
+        }
+        // The drag and clipboard transfer data do not exist in this engine yet.
+        const bool drag = form == IS_AMONG_DRAGDATA || form == IS_NOT_AMONG_DRAGDATA;
+        return KXE_execerror(EE_NOT_BUILT, line, column, drag ? "dragdata" : "clipboarddata");
+    }
+    default:
+        break;
+    }
+    Exec_stat inner = ES_NORMAL;
+    Exec_stat stat =
+        evaltextpair(this, ep, left, EE_IS_BADLEFT, right, EE_IS_BADRIGHT, [&](KXExecPoint &ep2) {
+            switch (form) {
+            case IS_IN:
+            case IS_NOT_IN: {
+                uint32_t offset;
+                bool found = KXU_offset(textof(ep), textof(ep2), offset, ep.getcasesensitive());
+                setboolean(ep, form == IS_IN ? found : !found);
+                break;
+            }
+            case IS_AMONG:
+            case IS_NOT_AMONG: {
+                bool found = among(ep, ep2);
+                setboolean(ep, form == IS_AMONG ? found : !found);
+                break;
+            }
+            default: { // within
+                KXString p = textof(ep);
+                int16_t x, y, l, t, r, b;
+                if (!KXU_stoi2x2(p, x, y)) {
+                    inner = KXE_execerror(EE_IS_WITHIN_NAP, line, column, p);
+                    break;
+                }
+                KXString rect = textof(ep2);
+                if (!KXU_stoi2x4(rect, l, t, r, b)) {
+                    inner = KXE_execerror(EE_IS_WITHIN_NAR, line, column, rect);
+                    break;
+                }
+                bool within = x >= l && x < r && y >= t && y < b;
+                setboolean(ep, form == IS_WITHIN ? within : !within);
+                break;
+            }
+            }
+        });
+    return stat != ES_NORMAL ? stat : inner;
+}
+
+// "a is among the plural of b", with a the text of ep and b the value of ep2.
+bool KXIs::among(KXExecPoint &ep, KXExecPoint &ep2)
+{
+    KXString a = textof(ep);
+    if (chunktype == IS_AMONG_KEYS) {
+        if (ep2.getformat() != VF_ARRAY)
+            return false;
+        return ep2.getarray()->getarray().lookuphash(a, ep.getcasesensitive(), false) != nullptr;
+    }
+    KXString b = textof(ep2);
+    if (chunktype == CT_TOKEN) {
+        // The script lexer's tokens; case never matters here. A lexer error ends the list and
+        // is nobody's parse error.
+        KXError *saved = KXperror;
+        KXperror = nullptr;
+        KXScriptPoint sp(b);
+        bool found = false;
+        while (!found && sp.nexttoken() == PS_NORMAL) {
+            const KXString &t = sp.gettoken();
+            found = t.length == a.length && sametext(t.sptr, a.sptr, a.length, false);
+        }
+        KXperror = saved;
+        return found;
+    }
+    if ((chunktype == CT_LINE || chunktype == CT_ITEM) && a.length == 0 && b.length != 0) {
+        // The empty line or item: a delimiter at either end, or two in a row.
+        const char d = chunktype == CT_LINE ? '\n' : ',';
+        if (b.sptr[0] == d || b.sptr[b.length - 1] == d)
+            return true;
+        for (uint32_t i = 1; i < b.length; i++)
+            if (b.sptr[i] == d && b.sptr[i - 1] == d)
+                return true;
+        return false;
+    }
+    KXString haystack = b;
+    KXU_chunk_offset(ep, haystack, true, chunktype);
+    return ep.getnvalue() != 0.0;
+}
+
+// "is a type" and "is not a type": the operand stands alone in the right slot.
+Exec_stat KXIs::evaltype(KXExecPoint &ep)
+{
+    if (right == nullptr || right->eval(ep) != ES_NORMAL) {
+        KXE_execerror(EE_IS_BADLEFT, line, column);
+        return ES_ERROR;
+    }
+    bool result = false;
+    const Value_format f = ep.getformat();
+    if (valid == VALIDATION_ARRAY) {
+        result = f == VF_ARRAY;
+    } else if (f != VF_ARRAY && f != VF_UNDEFINED && (f != VF_STRING || ep.getsvalue().length != 0)) {
+        switch (valid) {
+        case VALIDATION_NUMBER:
+            result = ep.ton() == ES_NORMAL;
+            break;
+        case VALIDATION_INTEGER:
+            result = ep.ton() == ES_NORMAL && ep.getnvalue() == floor(ep.getnvalue());
+            break;
+        case VALIDATION_BOOLEAN: {
+            KXString s = ep.getsvalue();
+            result = sameword(s, "true") || sameword(s, "false");
+            break;
+        }
+        case VALIDATION_POINT: {
+            int16_t x, y;
+            result = KXU_stoi2x2(ep.getsvalue(), x, y);
+            break;
+        }
+        case VALIDATION_RECT: {
+            int16_t l, t, r, b;
+            result = KXU_stoi2x4(ep.getsvalue(), l, t, r, b);
+            break;
+        }
+        case VALIDATION_DATE:
+            result = isdate(ep);
+            break;
+        case VALIDATION_COLOR:
+        default:
+            // The colour parser is not part of this engine yet.
+            return KXE_execerror(EE_NOT_BUILT, line, column, "color");
+        }
+    } else if (valid == VALIDATION_COLOR) {
+        return KXE_execerror(EE_NOT_BUILT, line, column, "color");
+    }
+    setboolean(ep, form == IS_NOT ? !result : result);
+    return ES_NORMAL;
+}
+
+// ---------------------------------------------------------------------------------------------
+// "there is"
+
 KXThere::~KXThere()
 {
     delete object;
@@ -558,11 +784,68 @@ KXThere::~KXThere()
 Parse_stat KXThere::parse(KXScriptPoint &sp, bool)
 {
     initpoint(sp);
-    if (sp.skip_token(SP_FACTOR, TT_BINOP, O_IS) != PS_NORMAL) {
+    if (sp.skip_token(SP_FACTOR, TT_BINOP, O_IS) != PS_NORMAL)
         return KXE_parseerror(PE_THERE_NOTIS, sp);
+    Symbol_type type;
+    if (sp.next(type) != PS_NORMAL)
+        return KXE_parseerror(PE_THERE_BADOBJECT, sp);
+    if (type == ST_ID && isnotword(sp)) {
+        form = IS_NOT;
+        if (sp.next(type) != PS_NORMAL)
+            return KXE_parseerror(PE_THERE_BADOBJECT, sp);
     }
-    // The existence tests are not built yet.
-    if (KXperror != nullptr)
-        KXperror->add(PE_NOT_BUILT, line, column, "there");
-    return PS_ERROR;
+    const LT *te;
+    if (type == ST_ID && sp.lookup(SP_VALIDATION, te) == PS_NORMAL && te->which == VALIDATION_A) {
+        if (sp.next(type) != PS_NORMAL)
+            return KXE_parseerror(PE_THERE_BADOBJECT, sp);
+    }
+    if (type == ST_ID && sp.lookup(SP_THERE, te) == PS_NORMAL) {
+        kind = (There_kind)te->which;
+        // Exactly one factor names it: a computed name needs parentheses.
+        if (sp.parseexp(true, false, &right) != PS_NORMAL)
+            return KXE_parseerror(PE_THERE_NOFILE, sp);
+        right->root = this;
+        return PS_BREAK;
+    }
+    sp.backup();
+    object = new KXChunk(0);
+    if (object->parse(sp, false) != PS_NORMAL)
+        return KXE_parseerror(PE_THERE_BADOBJECT, sp);
+    right = new KXExpression;
+    right->root = this;
+    return PS_BREAK;
+}
+
+Exec_stat KXThere::eval(KXExecPoint &ep)
+{
+    bool found = false;
+    if (object != nullptr) {
+        // A missing object is an answer here, not an error.
+        KXObject *optr = nullptr;
+        uint32_t parid = 0;
+        KXerrorlock++;
+        found = object->getobj(ep, optr, parid, true) == ES_NORMAL && optr != nullptr;
+        KXerrorlock--;
+    } else {
+        if (right == nullptr || right->eval(ep) != ES_NORMAL) {
+            KXE_execerror(EE_THERE_BADSOURCE, line, column);
+            return ES_ERROR;
+        }
+        KXString s = textof(ep);
+        std::string name(s.sptr, s.length);
+        switch (kind) {
+        case TM_FILE:
+            found = KXS_exists(name.c_str(), true);
+            break;
+        case TM_PROCESS:
+            // Processes opened by scripts are not part of this engine yet, so none is open.
+            found = false;
+            break;
+        default: // folders, directories, and URLs by the folder test
+            found = KXS_exists(name.c_str(), false);
+            break;
+        }
+    }
+    setboolean(ep, form == IS_NOT ? !found : found);
+    return ES_NORMAL;
 }

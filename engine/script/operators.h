@@ -231,7 +231,11 @@ enum Is_form {
     IS_NOT_AMONG_CLIPBOARDDATA = 12,
 };
 
-// "is" and its family of tests; the plain "is" and "is not" compare like "=" and "<>".
+// The chunk type of "is among the keys of": no Chunk_term names keys.
+constexpr int IS_AMONG_KEYS = -1;
+
+// "is" and its family of tests; the plain "is" and "is not" compare like "=" and "<>". "is a"
+// and the dragData and clipboardData forms read their own operand (parse status 5).
 class KXIs : public KXOperator
 {
   public:
@@ -241,21 +245,28 @@ class KXIs : public KXOperator
 
     Is_form form = IS_IS;
     int valid = 0;     // the type of "is a" (validation table number; 0 none)
-    int chunktype = 0; // the Chunk_term of "is among"
+    int chunktype = 0; // the Chunk_term of "is among", or IS_AMONG_KEYS
+
+    // Whether the exec point's text is a date or time in any recognised form; the value is
+    // replaced. Defined with the date conversions (engine/scriptobjects/typeops.cpp).
+    static bool isdate(KXExecPoint &ep);
 
   private:
-    Exec_stat evalin(KXExecPoint &ep);
+    Parse_stat parseamong(KXScriptPoint &sp);
+    Exec_stat evaltype(KXExecPoint &ep);
+    bool among(KXExecPoint &ep, KXExecPoint &ep2);
 };
 
-// "there is [not] ...": existence of a file, folder, process or object. The existence tests
-// are not part of this operator's vocabulary yet: its parse reports a parse error ("there"
-// without "is": 417; anything after "is": 418) so that no script runs a half-built test.
+// "there is [not] [a|an] ...": existence of a file, folder, process or object. The name of a
+// named kind is the right operand; for an object reference the right operand is a placeholder
+// that is never evaluated.
 class KXThere : public KXOperator
 {
   public:
     KXThere() : KXOperator(OR_UNARY) {}
     ~KXThere() override;
     Parse_stat parse(KXScriptPoint &sp, bool the) override;
+    Exec_stat eval(KXExecPoint &ep) override;
 
     Is_form form = IS_IS;
     KXChunk *object = nullptr; // owned

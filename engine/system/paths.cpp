@@ -117,3 +117,17 @@ bool KXS_setfiletype(const char *)
 {
     return true;
 }
+
+bool KXS_exists(const char *path, bool isfile)
+{
+    if (path == nullptr || *path == '\0')
+        return false;
+    char *resolved = KXS_resolvepath(path);
+    if (resolved == nullptr)
+        return false;
+    char *utf = path2utf(resolved);
+    struct stat st;
+    bool found = stat(utf, &st) == 0 && S_ISDIR(st.st_mode) != isfile;
+    delete[] utf;
+    return found;
+}

@@ -13,3 +13,6 @@ char *path2utf(char *path);
 // Gives a file the engine's type and creator. Files on this system carry neither, so this
 // leaves the file as it is and reports success.
 bool KXS_setfiletype(const char *path);
+// Whether a native path names an existing file (isfile: anything but a folder) or folder; an
+// empty, null or unresolvable path gives false.
+bool KXS_exists(const char *path, bool isfile);

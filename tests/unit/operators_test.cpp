@@ -817,37 +817,84 @@ TEST_F(ParsedOperatorsTest, ParseErrors)
     EXPECT_EQ(ParseErrors().substr(0, 4), "112,");
 }
 
-TEST_F(ParsedOperatorsTest, TypeMembershipAndExistenceFormsAreNotParsed)
+TEST_F(ParsedOperatorsTest, TypeMembershipAndExistenceParseErrors)
 {
-    // The type tests, "among", "within" and "there is" are not built: a parse error that says so
-    // and names the word, rather than a comparison with a word or a real error's number.
     const struct {
-        const char *script, *code, *token;
+        const char *script, *code;
     } cases[] = {
-        {"1 is a number", "1000", "a"},
-        {"1 is an integer", "1000", "an"},
-        {"1 is not a number", "1000", "a"},
-        {"\"b\" is among the items of \"a,b\"", "1000", "among"},
-        {"\"1,1\" is within \"0,0,5,5\"", "1000", "within"},
-        {"\"1,1\" is not within \"0,0,5,5\"", "1000", "within"},
-        {"there is a file \"x\"", "1000", "there"},
-        {"there is not a stack \"x\"", "1000", "there"},
-        {"1 and there is a folder \"y\"", "1000", "there"},
-        {"there \"x\"", "417", nullptr},
-        {"there", "417", nullptr},
+        {"1 is a 2", "204"},
+        {"1 is an among", "204"},
+        {"1 is a foo", "204"},
+        {"1 is a", "206"},
+        {"1 is not an", "206"},
+        {"1 is array", "206"},
+        {"1 is not array", "206"},
+        {"1 is among", "206"},
+        {"1 is among the", "206"},
+        {"1 is among 2", "203"},
+        {"1 is among the line", "203"},
+        {"there \"x\"", "417"},
+        {"there", "417"},
+        {"there is", "418"},
+        {"there is not", "418"},
+        {"there is a", "418"},
+        {"there is a file", "416"},
+        {"there is a file +", "416"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.script);
         EXPECT_EQ(Run(c.script), "<parse>");
-        const std::string errors = ParseErrors();
-        const std::string first = errors.substr(0, errors.find('\n'));
-        EXPECT_EQ(first.substr(0, first.find(',')), c.code) << errors;
-        if (c.token != nullptr)
-            EXPECT_EQ(first.substr(first.rfind(',') + 1), c.token) << errors;
+        // The operator's own error is the last line, after those of a part it parsed.
+        std::string errors = ParseErrors();
+        while (!errors.empty() && errors.back() == '\n')
+            errors.pop_back();
+        const std::string last = errors.substr(errors.rfind('\n') + 1);
+        EXPECT_EQ(last.substr(0, last.find(',')), c.code) << errors;
     }
-    // The plain forms still parse.
-    EXPECT_EQ(Run("\"a\" is \"A\""), "true");
-    EXPECT_EQ(Run("\"a\" is not \"b\""), "true");
+}
+
+TEST_F(ParsedOperatorsTest, TypeMembershipAndWithinWithoutObjects)
+{
+    const struct {
+        const char *script, *expected;
+    } cases[] = {
+        {"1 is a number", "true"},
+        {"\"  1\" is a number", "true"},
+        {"\"\" is a number", "false"},
+        {"\"1x\" is not a number", "true"},
+        {"1.0 is an integer", "true"},
+        {"1.5 is an integer", "false"},
+        {"\"TRUE\" is a boolean", "true"},
+        {"\"yes\" is a logical", "false"},
+        {"\"10,20\" is a point", "true"},
+        {"\"10,20\" is a rect", "false"},
+        {"\"1,2,3,4\" is a rectangle", "true"},
+        {"1 is an array", "false"},
+        {"\"b\" is among the items of \"a,b,c\"", "true"},
+        {"\"b\" is among the words of \"abc\"", "false"},
+        {"\"b\" is among the chars of \"abc\"", "true"},
+        {"\"b\" is not among the characters of \"abc\"", "false"},
+        {"\"\" is among the lines of (\"a\" & numToChar(10))", "true"},
+        {"\"\" is among the items of \"a,,b\"", "true"},
+        {"\"\" is among the items of \"a,b\"", "false"},
+        {"\"PUT\" is among the tokens of \"put x into y\"", "true"},
+        {"\"pu\" is among the tokens of \"put x into y\"", "false"},
+        {"\"a\" is among the keys of \"a\"", "false"},
+        {"\"10,10\" is within \"0,0,10,10\"", "false"},
+        {"\"0,0\" is within \"0,0,10,10\"", "true"},
+        {"\"9,9\" is not within \"0,0,10,10\"", "false"},
+        {"\"1,1\" is within \"0,0,5,5\" and 2 is a number", "true"},
+        {"not 1 is a number", "false"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(Run(c.script), c.expected) << ParseErrors() << " " << Errors();
+    }
+    EXPECT_EQ(Run("\"abc\" is within \"0,0,1,1\""), "<error>");
+    EXPECT_EQ(Errors().substr(0, 4), "271,");
+    KXeerror->clear();
+    EXPECT_EQ(Run("\"1,1\" is within \"0,0,1\""), "<error>");
+    EXPECT_EQ(Errors().substr(0, 4), "272,");
 }
 
 TEST_F(ParsedOperatorsTest, BooleansPointAtTheSharedViews)
