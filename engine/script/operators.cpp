@@ -3,6 +3,7 @@
 #include "operators.h"
 
 #include "chunk.h"
+#include "colornames.h"
 #include "error.h"
 #include "execpoint.h"
 #include "keywords.h"
@@ -762,12 +763,11 @@ Exec_stat KXIs::evaltype(KXExecPoint &ep)
             result = isdate(ep);
             break;
         case VALIDATION_COLOR:
+            result = KXU_iscolor(ep.getsvalue());
+            break;
         default:
-            // The colour parser is not part of this engine yet.
-            return KXE_execerror(EE_NOT_BUILT, line, column, "color");
+            break;
         }
-    } else if (valid == VALIDATION_COLOR) {
-        return KXE_execerror(EE_NOT_BUILT, line, column, "color");
     }
     setboolean(ep, form == IS_NOT ? !result : result);
     return ES_NORMAL;
