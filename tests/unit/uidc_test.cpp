@@ -535,15 +535,18 @@ class MoveTest : public UIDCTest
 TEST_F(MoveTest, MoveAtTheStartSpeedTakesItsLengthOverTheSpeed)
 {
     double duration = 0.0;
-    double start = KXS_time();
+    // The move takes its start time from the clock somewhere between before and after: on a
+    // busy machine the two can lie far apart, so the position halfway is bounded by both.
+    double before = KXS_time();
     screen->addmove(obj, path({{100, 100}, {300, 100}}), 2, duration, false);
+    double start = KXS_time();
     EXPECT_DOUBLE_EQ(duration, 1.0);
     EXPECT_EQ(obj->getrect().x, 80);
     EXPECT_EQ(obj->getrect().y, 90);
     EXPECT_EQ(obj->redraws, 1);
     step(start + 0.5);
     EXPECT_GE(obj->getrect().x, 178);
-    EXPECT_LE(obj->getrect().x, 181);
+    EXPECT_LE(obj->getrect().x, 181 + 200.0 * (start - before));
     EXPECT_EQ(obj->getrect().y, 90);
     EXPECT_TRUE(gLog.empty());
     EXPECT_EQ(KXscreen->ismoving(), true);
