@@ -22,6 +22,10 @@ class KXControl : public KXObject
     // A copy of this control of the same kind (a group copies its children likewise). The copy
     // has id 0 and the source's owner until its new owner takes it.
     virtual KXControl *clone() const;
+    // Unlinks the control from its owner for deletion, after the delete message of its kind;
+    // refused (error 347) without an owner, while a handler of it runs, or in a locked stack.
+    // The caller frees the control later.
+    bool del() override;
 
     // Itself when the type matches (or is 48, any control) and the id matches, or with
     // alternate its altId; else null. Groups also search their children.

@@ -23,6 +23,7 @@
 #include "scrollbar.h"
 #include "sellist.h"
 #include "stack.h"
+#include "uidc.h"
 #include "undolist.h"
 #include "variable.h"
 #include "videoclip.h"
@@ -149,6 +150,8 @@ KXObject::~KXObject()
         KXselected->remove(this);
     }
     KXscreen_cancelmessageobject(this, nullptr);
+    if (KXscreen != nullptr)
+        KXscreen->stopmove(this, false);
     removefrom(KXfrontscripts);
     removefrom(KXbackscripts);
     if (KXundos != nullptr)

@@ -32,9 +32,9 @@
     X("call",                S_CALL,                    KXPendingCommand,      "pending.h") \
     X("cancel",              S_CANCEL,                  KXPendingCommand,      "pending.h") \
     X("choose",              S_CHOOSE,                  KXPendingCommand,      "pending.h") \
-    X("clear",               S_CLEAR,                   KXPendingCommand,      "pending.h") \
+    X("clear",               S_CLEAR,                   KXDelete,              "delete.h") \
     X("click",               S_CLICK,                   KXPendingCommand,      "pending.h") \
-    X("clone",               S_CLONE,                   KXPendingCommand,      "pending.h") \
+    X("clone",               S_CLONE,                   KXClone,               "create.h") \
     X("close",               S_CLOSE,                   KXPendingCommand,      "pending.h") \
     X("combine",             S_COMBINE,                 KXCombine,             "splitcombine.h") \
     X("command",             S_COMMAND,                 KXScriptError,         "doreturn.h") \
@@ -42,14 +42,14 @@
     X("constant",            S_CONSTANT,                KXLocalConstant,       "controlstruct.h") \
     X("convert",             S_CONVERT,                 KXConvert,             "convert.h") \
     X("copy",                S_COPY,                    KXPendingCommand,      "pending.h") \
-    X("create",              S_CREATE,                  KXPendingCommand,      "pending.h") \
+    X("create",              S_CREATE,                  KXCreate,              "create.h") \
     X("crop",                S_CROP,                    KXPendingCommand,      "pending.h") \
     X("cut",                 S_CUT,                     KXPendingCommand,      "pending.h") \
     X("debugdo",             S_DEBUGDO,                 KXDebugDo,             "doreturn.h") \
     X("decrypt",             S_DECRYPT,                 KXPendingCommand,      "pending.h") \
     X("define",              S_DEFINE,                  KXPendingCommand,      "pending.h") \
     X("dehilite",            S_DEHILITE,                KXPendingCommand,      "pending.h") \
-    X("delete",              S_DELETE,                  KXPendingCommand,      "pending.h") \
+    X("delete",              S_DELETE,                  KXDelete,              "delete.h") \
     X("disable",             S_DISABLE,                 KXPendingCommand,      "pending.h") \
     X("dispatch",            S_DISPATCH,                KXPendingCommand,      "pending.h") \
     X("divide",              S_DIVIDE,                  KXDivide,              "arith.h") \
@@ -88,9 +88,9 @@
     X("mark",                S_MARK,                    KXPendingCommand,      "pending.h") \
     X("modal",               S_MODAL,                   KXPendingCommand,      "pending.h") \
     X("modeless",            S_MODELESS,                KXPendingCommand,      "pending.h") \
-    X("move",                S_MOVE,                    KXPendingCommand,      "pending.h") \
+    X("move",                S_MOVE,                    KXMove,                "move.h") \
     X("multiply",            S_MULTIPLY,                KXMultiply,            "arith.h") \
-    X("new",                 S_NEW,                     KXPendingCommand,      "pending.h") \
+    X("new",                 S_NEW,                     KXCreate,              "create.h") \
     X("next",                S_NEXT,                    KXNext,                "controlstruct.h") \
     X("on",                  S_ON,                      KXScriptError,         "doreturn.h") \
     X("open",                S_OPEN,                    KXPendingCommand,      "pending.h") \
@@ -115,7 +115,7 @@
     X("redo",                S_REDO,                    KXPendingCommand,      "pending.h") \
     X("release",             S_RELEASE,                 KXPendingCommand,      "pending.h") \
     X("remove",              S_REMOVE,                  KXPendingCommand,      "pending.h") \
-    X("rename",              S_RENAME,                  KXPendingCommand,      "pending.h") \
+    X("rename",              S_RENAME,                  KXRename,              "delete.h") \
     X("repeat",              S_REPEAT,                  KXRepeat,              "controlstruct.h") \
     X("replace",             S_REPLACE,                 KXPendingCommand,      "pending.h") \
     X("reply",               S_REPLY,                   KXPendingCommand,      "pending.h") \

@@ -1,0 +1,513 @@
+// create and clone: parse and execution.
+
+#include "create.h"
+
+#include "lifeservices.h"
+
+#include "card.h"
+#include "chunk.h"
+#include "control.h"
+#include "error.h"
+#include "execpoint.h"
+#include "expression.h"
+#include "globalprops.h"
+#include "group.h"
+#include "handler.h"
+#include "keywords.h"
+#include "messagenames.h"
+#include "object.h"
+#include "objptr.h"
+#include "scriptpoint.h"
+#include "stack.h"
+#include "startup.h"
+#include "util.h"
+#include "variable.h"
+#include "varref.h"
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+
+// The template a new object of that kind is copied from (a menu is a button, a background a
+// group); null for a kind that has no template.
+KXControl *templatefor(Chunk_term kind)
+{
+    switch (kind) {
+    case CT_BACKGROUND:
+    case CT_GROUP:
+        return reinterpret_cast<KXControl *>(KXtemplategroup);
+    case CT_BUTTON:
+    case CT_MENU:
+        return reinterpret_cast<KXControl *>(KXtemplatebutton);
+    case CT_SCROLLBAR:
+        return reinterpret_cast<KXControl *>(KXtemplatescrollbar);
+    case CT_PLAYER:
+        return reinterpret_cast<KXControl *>(KXtemplateplayer);
+    case CT_IMAGE:
+        return reinterpret_cast<KXControl *>(KXtemplateimage);
+    case CT_GRAPHIC:
+        return reinterpret_cast<KXControl *>(KXtemplategraphic);
+    case CT_EPS:
+        return reinterpret_cast<KXControl *>(KXtemplateeps);
+    case CT_FIELD:
+        return reinterpret_cast<KXControl *>(KXtemplatefield);
+    case CT_WIDGET:
+        return reinterpret_cast<KXControl *>(KXtemplatewidget);
+    default:
+        return nullptr;
+    }
+}
+
+// The kinds create makes.
+bool creatable(Chunk_term kind)
+{
+    switch (kind) {
+    case CT_STACK:
+    case CT_BACKGROUND:
+    case CT_CARD:
+    case CT_GROUP:
+    case CT_BUTTON:
+    case CT_MENU:
+    case CT_SCROLLBAR:
+    case CT_PLAYER:
+    case CT_IMAGE:
+    case CT_GRAPHIC:
+    case CT_EPS:
+    case CT_FIELD:
+    case CT_WIDGET:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Names the new object when a name was given, then puts its long id into "it".
+Exec_stat nameandreport(KXExecPoint &ep, KXObject *made, KXExpression *newname, KXVarref *it,
+                        uint16_t nameerror, uint16_t line, uint16_t column)
+{
+    if (newname != nullptr) {
+        if (newname->eval(ep) != ES_NORMAL)
+            return KXE_execerror(nameerror, line, column);
+        if (made->setprop(0, P_NAME, ep, KXString(), KXString(), false) != ES_NORMAL)
+            return KXE_execerror(nameerror, line, column);
+    }
+    if (made->getprop(0, P_LONG_ID, ep, KXString(), false) != ES_NORMAL)
+        return ES_ERROR;
+    return it->set(ep);
+}
+
+// Reads "in" (or "with" for a stack) when it comes next.
+bool containerfollows(KXScriptPoint &sp, Chunk_term kind)
+{
+    if (sp.skip_token(SP_FACTOR, TT_IN) == PS_NORMAL)
+        return true;
+    return kind == CT_STACK && sp.skip_token(SP_REPEAT, TT_UNDEFINED, RF_WITH) == PS_NORMAL;
+}
+
+// The start of a copied stack's name.
+const char COPY_PREFIX[] = "Copy of ";
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Making and copying objects: the placement of new controls and cards.
+
+void KXL_attach(KXControl *control, KXObject *owner, int pos)
+{
+    control->setparent(owner);
+    KXStack *stack = owner->getstack();
+    KXCard *card = nullptr;
+    if (owner->gettype() == CT_CARD)
+        card = static_cast<KXCard *>(owner);
+    else if (owner->gettype() == CT_GROUP)
+        card = static_cast<KXControl *>(owner)->getowningcard();
+    if (card == nullptr)
+        card = stack->getcurcard();
+    KXRectangle r = control->getrect();
+    if (pos == KXL_CENTRED && r.x == -1 && r.y == -1) {
+        if (card != nullptr) {
+            const KXRectangle &c = card->getrect();
+            r.x = (int16_t)(c.x + ((int32_t)c.width - (int32_t)r.width) / 2);
+            r.y = (int16_t)(c.y + ((int32_t)c.height - (int32_t)r.height) / 2);
+            control->setrect(r);
+        }
+    } else if (pos == KXL_OFFSET) {
+        r.x = (int16_t)(r.x + KXcloneoffset);
+        r.y = (int16_t)(r.y + KXcloneoffset);
+        control->setrect(r);
+    }
+    if (control->getid() == 0)
+        control->setid(stack->newid());
+    if (owner->gettype() == CT_GROUP) {
+        static_cast<KXGroup *>(owner)->appendcontrol(control);
+        if (owner->getopened() != 0)
+            control->open();
+    } else {
+        stack->appendcontrol(control);
+        if (card != nullptr)
+            card->newcontrol(control, true);
+    }
+    // "new" and the kind's word: newButton, newGroup ...; a group is also a new background.
+    std::string mess = std::string("new") + control->gettypestring();
+    control->message(mess.c_str());
+    if (control->gettype() == CT_GROUP)
+        control->message(KXM_new_background);
+}
+
+KXCard *KXL_clonecard(KXCard *source, KXStack *stack, bool controls)
+{
+    KXCard *copy;
+    if (controls) {
+        // The entries keep their ids: background groups of the same stack stay shared, every
+        // other control is copied under a new id that its entry takes.
+        copy = new KXCard(*source);
+        copy->setid(0);
+        KXStack *from = source->getstack();
+        for (KXObjptr *p : KXRing(source->getobjptrs())) {
+            KXControl *c = p->getref();
+            if (c == nullptr)
+                continue;
+            bool shared =
+                from == stack && c->gettype() == CT_GROUP && static_cast<KXGroup *>(c)->isbackground();
+            if (shared)
+                continue;
+            KXControl *cc = c->clone();
+            cc->setid(stack->newid());
+            cc->setparent(copy);
+            stack->appendcontrol(cc);
+            copy->resetid(c->getid(), cc->getid());
+        }
+        copy->setparent(stack);
+        copy->getrefs();
+    } else {
+        copy = KXtemplatecard != nullptr ? new KXCard(*KXtemplatecard) : new KXCard();
+        copy->setid(0);
+        copy->setparent(stack);
+        // The new card shows the background groups of the current card.
+        KXCard *current = stack->getcurcard();
+        if (current != nullptr)
+            for (KXObjptr *p : KXRing(current->getobjptrs())) {
+                KXControl *c = p->getref();
+                if (c != nullptr && c->gettype() == CT_GROUP && static_cast<KXGroup *>(c)->isbackground())
+                    copy->newcontrol(c, false);
+            }
+    }
+    copy->setflag(false, F_CARD_CANT_DELETE);
+    stack->appendcard(copy, stack->getcurcard());
+    stack->setcard(copy);
+    copy->message(KXM_new_card);
+    return copy;
+}
+
+// ---------------------------------------------------------------------------------------------
+// create
+
+KXCreate::~KXCreate()
+{
+    delete newname;
+    delete target;
+    delete container;
+    delete it;
+}
+
+Parse_stat KXCreate::parse(KXScriptPoint &sp)
+{
+    initpoint(sp);
+    const LT *te = nullptr;
+    Symbol_type type;
+    for (;;) {
+        if (sp.next(type) != PS_NORMAL)
+            return KXE_parseerror(PE_CREATE_NOTYPE, sp);
+        if (sp.lookup(SP_FACTOR, te) != PS_NORMAL)
+            return KXE_parseerror(PE_CREATE_NOTTYPE, sp);
+        if (te->type == TT_PROPERTY && te->which == P_INVISIBLE && visible) {
+            visible = false;
+            continue;
+        }
+        break;
+    }
+    if (te->type == TT_PROPERTY && te->which == P_FOLDER && visible) {
+        directory = true;
+    } else if (te->type == TT_CHUNK && te->which == CT_ALIAS && visible) {
+        alias = true;
+    } else if (te->type == TT_CHUNK) {
+        otype = Chunk_term(te->which);
+        if (!creatable(otype))
+            return KXE_parseerror(PE_CREATE_BADTYPE, sp);
+    } else {
+        return KXE_parseerror(PE_CREATE_NOTTYPE, sp);
+    }
+
+    if (directory || alias) {
+        if (sp.parseexp(false, true, &newname) != PS_NORMAL)
+            return KXE_parseerror(PE_CREATE_NOPATH, sp);
+        if (alias) {
+            if (sp.skip_token(SP_FACTOR, TT_TO, PT_TO) != PS_NORMAL)
+                return KXE_parseerror(PE_CREATE_NOTO, sp);
+            // The optional "file" or "folder" before the target changes nothing.
+            if (sp.skip_token(SP_OPEN, TT_UNDEFINED, OPEN_FILE) != PS_NORMAL)
+                sp.skip_token(SP_OPEN, TT_UNDEFINED, OPEN_FOLDER);
+            if (sp.parseexp(false, true, &target) != PS_NORMAL)
+                return KXE_parseerror(PE_CREATE_BADTARGET, sp);
+        }
+        return getit(sp, it);
+    }
+
+    // The name is optional: an expression that does not parse is no name.
+    if (!containerfollows(sp, otype)) {
+        KXScriptPoint saved(sp);
+        KXerrorlock++;
+        Parse_stat stat = sp.parseexp(false, true, &newname);
+        KXerrorlock--;
+        if (stat != PS_NORMAL) {
+            delete newname;
+            newname = nullptr;
+            sp = saved;
+        }
+        if (!containerfollows(sp, otype))
+            return getit(sp, it);
+    }
+    container = new KXChunk(0);
+    if (container->parse(sp, false) != PS_NORMAL)
+        return KXE_parseerror(PE_CREATE_BADBGORCARD, sp);
+    return getit(sp, it);
+}
+
+Exec_stat KXCreate::createfolder(KXExecPoint &ep)
+{
+    if (newname->eval(ep) != ES_NORMAL)
+        return KXE_execerror(EE_CREATE_BADFILENAME, line, column);
+    char *path = KXL_copytext(ep);
+    bool done = KXL_mkdir(path);
+    delete[] path;
+    if (done)
+        KXresult->value.clear();
+    else
+        KXresult->value.assign_string(KXString("can't create that directory"));
+    return ES_NORMAL;
+}
+
+Exec_stat KXCreate::createalias(KXExecPoint &ep)
+{
+    if (newname->eval(ep) != ES_NORMAL)
+        return KXE_execerror(EE_CREATE_BADFILEEXP, line, column);
+    char *aliaspath = KXL_copytext(ep);
+    if (target->eval(ep) != ES_NORMAL) {
+        delete[] aliaspath;
+        return KXE_execerror(EE_CREATE_BADFILENAME, line, column);
+    }
+    char *targetpath = KXL_copytext(ep);
+    bool done = KXL_createalias(targetpath, aliaspath);
+    delete[] aliaspath;
+    delete[] targetpath;
+    if (done)
+        KXresult->value.clear();
+    else
+        KXresult->value.assign_string(KXString("can't create that alias"));
+    return ES_NORMAL;
+}
+
+Exec_stat KXCreate::createstack(KXExecPoint &ep, KXObject *&made)
+{
+    KXStack *olddefault = KXdefaultstackptr;
+    KXStack *tmpl = KXtemplatestack;
+    bool wasvisible = tmpl->getflag(F_VISIBLE);
+    KXObject *with = nullptr;
+    if (container != nullptr) {
+        uint32_t parid = 0;
+        if (container->getobj(ep, with, parid, true) != ES_NORMAL || with == nullptr ||
+            (with->gettype() != CT_GROUP && with->gettype() != CT_STACK))
+            return KXE_execerror(EE_CREATE_BADBGORCARD, line, column);
+    }
+    if (!visible)
+        tmpl->setflag(false, F_VISIBLE);
+    KXStack *stack = tmpl->clone();
+    tmpl->setflag(wasvisible, F_VISIBLE);
+    if (stack == nullptr)
+        return KXE_execerror(EE_CREATE_BADBGORCARD, line, column);
+    KXdefaultstackptr = stack;
+    stack->open();
+    if (with != nullptr && with->gettype() == CT_GROUP) {
+        KXGroup *group = static_cast<KXGroup *>(with);
+        KXStack *from = group->getstack();
+        stack->setrect(from->getrect());
+        KXControl *copy = group->clone();
+        copy->setid(0);
+        KXCard *card = stack->getchild(CT_THIS, KXString(), CT_CARD);
+        KXL_attach(copy, card != nullptr ? static_cast<KXObject *>(card) : stack, KXL_PLACED);
+    } else if (with != nullptr) {
+        KXExecPoint nep(ep);
+        nep.setsvalue(KXString(with->getname() != nullptr ? with->getname() : ""));
+        if (stack->setprop(0, P_MAINSTACK, nep, KXString(), KXString(), false) != ES_NORMAL) {
+            if (stack->del())
+                stack->appendto(KXtodelete);
+            KXdefaultstackptr = olddefault;
+            return KXE_execerror(EE_CREATE_BADBGORCARD, line, column);
+        }
+    }
+    made = stack;
+    KXdefaultstackptr = olddefault;
+    return ES_NORMAL;
+}
+
+Exec_stat KXCreate::createobject(KXExecPoint &ep, KXObject *&made)
+{
+    KXStack *stack = KXdefaultstackptr;
+    if (stack == nullptr || stack->islocked())
+        return KXE_execerror(EE_CREATE_LOCKED, line, column);
+    KXObject *owner = nullptr;
+    if (container != nullptr) {
+        uint32_t parid = 0;
+        if (container->getobj(ep, owner, parid, true) != ES_NORMAL || owner == nullptr ||
+            owner->gettype() != CT_GROUP)
+            return KXE_execerror(EE_CREATE_BADBGORCARD, line, column);
+    }
+    if (otype == CT_CARD) {
+        stack->stopedit();
+        made = KXL_clonecard(nullptr, stack, false);
+        return ES_NORMAL;
+    }
+    KXControl *tmpl = templatefor(otype);
+    if (tmpl == nullptr)
+        return KXE_execerror(EE_CREATE_BADBGORCARD, line, column);
+    if (otype == CT_MENU) {
+        // A menu always goes into the menu bar.
+        owner = KXmenubar != nullptr ? reinterpret_cast<KXObject *>(KXmenubar)
+                                     : reinterpret_cast<KXObject *>(KXdefaultmenubar);
+    }
+    if (owner == nullptr) {
+        owner = stack->getcurcard();
+        if (owner == nullptr)
+            owner = stack->getchild(CT_THIS, KXString(), CT_CARD);
+        if (owner == nullptr)
+            return KXE_execerror(EE_CREATE_BADBGORCARD, line, column);
+    }
+    bool wasvisible = tmpl->getflag(F_VISIBLE);
+    if (!visible)
+        tmpl->setflag(false, F_VISIBLE);
+    KXControl *control = tmpl->clone();
+    tmpl->setflag(wasvisible, F_VISIBLE);
+    control->setid(0);
+    // A copy of the template button without a name is named "New Button".
+    if (tmpl == reinterpret_cast<KXControl *>(KXtemplatebutton) && control->getname() == nullptr)
+        control->setname_cstring("New Button");
+    KXL_attach(control, owner, KXL_CENTRED);
+    made = control;
+    return ES_NORMAL;
+}
+
+Exec_stat KXCreate::exec(KXExecPoint &ep)
+{
+    if (directory)
+        return createfolder(ep);
+    if (alias)
+        return createalias(ep);
+    KXObject *made = nullptr;
+    Exec_stat stat = otype == CT_STACK ? createstack(ep, made) : createobject(ep, made);
+    if (stat != ES_NORMAL)
+        return stat;
+    if (nameandreport(ep, made, newname, it, EE_CREATE_BADFILENAME, line, column) != ES_NORMAL)
+        return KXE_execerror(EE_CREATE_BADFILENAME, line, column);
+    return ES_NORMAL;
+}
+
+// ---------------------------------------------------------------------------------------------
+// clone
+
+KXClone::~KXClone()
+{
+    delete source;
+    delete newname;
+    delete it;
+}
+
+Parse_stat KXClone::parse(KXScriptPoint &sp)
+{
+    initpoint(sp);
+    if (sp.skip_token(SP_FACTOR, TT_PROPERTY, P_INVISIBLE) == PS_NORMAL)
+        visible = false;
+    source = new KXChunk(0);
+    if (source->parse(sp, false) != PS_NORMAL)
+        return KXE_parseerror(PE_CLONE_BADCHUNK, sp);
+    if (sp.skip_token(SP_FACTOR, TT_PREP, PT_AS) == PS_NORMAL) {
+        if (sp.parseexp(false, true, &newname) != PS_NORMAL)
+            return KXE_parseerror(PE_CLONE_BADNAME, sp);
+    }
+    return getit(sp, it);
+}
+
+Exec_stat KXClone::exec(KXExecPoint &ep)
+{
+    KXObject *optr = nullptr;
+    uint32_t parid = 0;
+    if (source->getobj(ep, optr, parid, true) != ES_NORMAL || optr == nullptr)
+        return KXE_execerror(EE_CLONE_NOTARGET, line, column);
+    KXStack *olddefault = KXdefaultstackptr;
+    KXObject *made = nullptr;
+    switch (optr->gettype()) {
+    case CT_STACK: {
+        KXStack *copy = static_cast<KXStack *>(optr)->clone();
+        if (copy == nullptr)
+            return KXE_execerror(EE_CLONE_CANTCLONE, line, column);
+        if (newname == nullptr) {
+            const char *n = optr->getname() != nullptr ? optr->getname() : "";
+            std::string copyname = std::string(COPY_PREFIX) + n;
+            copy->setname_cstring(copyname.c_str());
+        }
+        KXdefaultstackptr = copy;
+        if (!visible)
+            copy->setflag(false, F_VISIBLE);
+        copy->open();
+        made = copy;
+        break;
+    }
+    case CT_CARD: {
+        KXStack *from = optr->getstack();
+        KXStack *to = KXdefaultstackptr;
+        if ((from == to && from->islocked()) || (from != to && to->islocked()))
+            return KXE_execerror(EE_CLONE_LOCKED, line, column);
+        if (from != to && (!from->iskeyed() || !to->iskeyed()))
+            return KXE_execerror(EE_CLONE_CANTCLONE, line, column);
+        from->stopedit();
+        made = KXL_clonecard(static_cast<KXCard *>(optr), to, true);
+        break;
+    }
+    case CT_GROUP:
+        if (optr->getstack()->isediting())
+            return KXE_execerror(EE_CLONE_CANTCLONE, line, column);
+        [[fallthrough]];
+    case CT_BUTTON:
+    case CT_SCROLLBAR:
+    case CT_PLAYER:
+    case CT_IMAGE:
+    case CT_GRAPHIC:
+    case CT_EPS:
+    case CT_MAGNIFIER:
+    case CT_COLOR_PALETTE:
+    case CT_FIELD:
+    case CT_WIDGET: {
+        KXControl *control = static_cast<KXControl *>(optr);
+        if (control->getstack()->islocked())
+            return KXE_execerror(EE_CLONE_LOCKED, line, column);
+        KXObject *owner = control->getparent();
+        if (owner == nullptr)
+            return KXE_execerror(EE_CLONE_CANTCLONE, line, column);
+        KXControl *copy = control->clone();
+        copy->setid(0);
+        if (!visible)
+            copy->setflag(false, F_VISIBLE);
+        KXL_attach(copy, owner, KXL_OFFSET);
+        made = copy;
+        break;
+    }
+    default:
+        // Clips are not copied: the statement goes on with the clip itself.
+        made = optr;
+        break;
+    }
+    Exec_stat stat = nameandreport(ep, made, newname, it, EE_CLONE_BADNAME, line, column);
+    KXdefaultstackptr = olddefault;
+    return stat;
+}

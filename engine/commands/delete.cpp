@@ -1,0 +1,330 @@
+// delete and rename: parse and execution, and the file system services of create, delete and
+// rename.
+
+#include "delete.h"
+
+#include "lifeservices.h"
+
+#include "chunk.h"
+#include "error.h"
+#include "execpoint.h"
+#include "expression.h"
+#include "handler.h"
+#include "keywords.h"
+#include "messagenames.h"
+#include "object.h"
+#include "parameter.h"
+#include "paths.h"
+#include "scriptcontext.h"
+#include "scriptpoint.h"
+#include "sellist.h"
+#include "startup.h"
+#include "variable.h"
+#include "varref.h"
+
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// ---------------------------------------------------------------------------------------------
+// File system services
+
+namespace
+{
+
+// The UTF-8 file system path of a native path, or null when it cannot be resolved. The caller
+// frees it (delete[]).
+char *fspath(const char *path)
+{
+    if (path == nullptr || *path == '\0')
+        return nullptr;
+    char *resolved = KXS_resolvepath(path);
+    if (resolved == nullptr)
+        return nullptr;
+    return path2utf(resolved);
+}
+
+// Runs f on the file system path; false when the path does not resolve.
+template <class F> bool withpath(const char *path, F f)
+{
+    char *p = fspath(path);
+    if (p == nullptr)
+        return false;
+    bool done = f(p);
+    delete[] p;
+    return done;
+}
+
+} // namespace
+
+char *KXL_copytext(KXExecPoint &ep)
+{
+    const KXString &s = ep.getsvalue();
+    char *text = new char[s.length + 1];
+    if (s.length != 0)
+        memcpy(text, s.sptr, s.length);
+    text[s.length] = '\0';
+    return text;
+}
+
+bool KXL_mkdir(const char *path)
+{
+    return withpath(path, [](const char *p) { return mkdir(p, 0777) == 0; });
+}
+
+bool KXL_rmdir(const char *path)
+{
+    return withpath(path, [](const char *p) { return rmdir(p) == 0; });
+}
+
+bool KXL_unlink(const char *path)
+{
+    return withpath(path, [](const char *p) { return unlink(p) == 0; });
+}
+
+bool KXL_rename(const char *from, const char *to)
+{
+    char *t = fspath(to);
+    if (t == nullptr)
+        return false;
+    bool done = withpath(from, [t](const char *f) { return rename(f, t) == 0; });
+    delete[] t;
+    return done;
+}
+
+bool KXL_exists(const char *path, bool folder)
+{
+    return withpath(path, [folder](const char *p) {
+        struct stat buf;
+        if (stat(p, &buf) != 0)
+            return false;
+        return folder ? S_ISDIR(buf.st_mode) : !S_ISDIR(buf.st_mode);
+    });
+}
+
+bool KXL_createalias(const char *target, const char *alias)
+{
+    char *t = fspath(target);
+    if (t == nullptr)
+        return false;
+    bool done = withpath(alias, [t](const char *a) { return symlink(t, a) == 0; });
+    delete[] t;
+    return done;
+}
+
+// ---------------------------------------------------------------------------------------------
+// delete
+
+namespace
+{
+
+const char CANT_DELETE[] = "can't delete that file";
+
+// Whether the text begins with the scheme (compared without regard to case) and is longer.
+bool hasscheme(const KXString &text, const char *scheme)
+{
+    size_t n = strlen(scheme);
+    return text.length > n && strncasecmp(text.sptr, scheme, n) == 0;
+}
+
+// Deletes a chain of targets linked through next.
+void freetargets(KXChunk *&list)
+{
+    while (list != nullptr) {
+        KXChunk *next = list->next;
+        delete list;
+        list = next;
+    }
+}
+
+} // namespace
+
+KXDelete::~KXDelete()
+{
+    delete path;
+    freetargets(targets);
+    delete var;
+}
+
+Parse_stat KXDelete::parse(KXScriptPoint &sp)
+{
+    initpoint(sp);
+    if (sp.skip_token(SP_HANDLER, TT_VARIABLE) == PS_NORMAL) {
+        Symbol_type type;
+        KXHandler *h = sp.gethandler();
+        if (sp.next(type) != PS_NORMAL || h == nullptr || h->findvar(sp.gettoken(), &var) != PS_NORMAL ||
+            var == nullptr)
+            return KXE_parseerror(PE_DELETE_BADVAR, sp);
+        if (var->parsearray(sp) != PS_NORMAL)
+            return PS_ERROR;
+        return PS_NORMAL;
+    }
+    bool file = false;
+    if (sp.skip_token(SP_OPEN, TT_UNDEFINED, OPEN_FILE) == PS_NORMAL)
+        file = true;
+    else if (sp.skip_token(SP_OPEN, TT_UNDEFINED, OPEN_FOLDER) == PS_NORMAL)
+        directory = true;
+    else if (sp.skip_token(SP_FACTOR, TT_CHUNK, CT_URL) == PS_NORMAL)
+        url = true;
+    if (file || directory || url) {
+        if (sp.parseexp(false, true, &path) != PS_NORMAL)
+            return KXE_parseerror(PE_DELETE_BADFILEEXP, sp);
+        return PS_NORMAL;
+    }
+
+    // The targets; when they do not read as targets, the statement means the selection.
+    Symbol_type type;
+    if (sp.next(type) != PS_NORMAL)
+        return PS_NORMAL;
+    sp.backup();
+    KXScriptPoint saved(sp);
+    KXChunk *last = nullptr;
+    KXerrorlock++;
+    for (;;) {
+        KXChunk *target = new KXChunk(1);
+        if (target->parse(sp, false) != PS_NORMAL) {
+            delete target;
+            freetargets(targets);
+            sp = saved;
+            break;
+        }
+        if (last == nullptr)
+            targets = target;
+        else
+            last->next = target;
+        last = target;
+        if (sp.skip_token(SP_FACTOR, TT_BINOP, O_AND) != PS_NORMAL)
+            break;
+    }
+    KXerrorlock--;
+    // An array element named without "variable" is deleted as an element.
+    if (targets != nullptr && targets->next == nullptr && targets->destvar != nullptr &&
+        targets->destvar->getdimensions() != 0 && !targets->istextchunk() &&
+        targets->getrootvarref() == targets->destvar) {
+        var = targets->destvar;
+        targets->destvar = nullptr;
+        freetargets(targets);
+    }
+    return PS_NORMAL;
+}
+
+Exec_stat KXDelete::exec(KXExecPoint &ep)
+{
+    if (var != nullptr)
+        return var->dofree(ep);
+    if (targets != nullptr) {
+        for (KXChunk *t = targets; t != nullptr; t = t->next)
+            if (t->del(ep) != ES_NORMAL)
+                return KXE_execerror(EE_DELETE_NOOBJECT, line, column);
+        return ES_NORMAL;
+    }
+    if (path == nullptr) {
+        // The selection: no field or image selection exists without text editing, so the
+        // selected objects.
+        if (KXselected != nullptr)
+            KXselected->del();
+        return ES_NORMAL;
+    }
+    if (url)
+        return deleteurl(ep);
+    return deletepath(ep);
+}
+
+Exec_stat KXDelete::deletepath(KXExecPoint &ep)
+{
+    if (KXnofiles || path->eval(ep) != ES_NORMAL)
+        return KXE_execerror(EE_DELETE_BADFILEEXP, line, column);
+    char *p = KXL_copytext(ep);
+    bool done = false;
+    if (KXL_exists(p, directory))
+        done = directory ? KXL_rmdir(p) : KXL_unlink(p);
+    delete[] p;
+    if (done)
+        KXresult->value.clear();
+    else
+        KXresult->value.assign_string(KXString(CANT_DELETE));
+    return ES_NORMAL;
+}
+
+Exec_stat KXDelete::deleteurl(KXExecPoint &ep)
+{
+    if (path->eval(ep) != ES_NORMAL)
+        return KXE_execerror(EE_DELETE_BADFILEEXP, line, column);
+    KXString text = ep.getsvalue();
+    size_t skip = 0;
+    if (hasscheme(text, "file:"))
+        skip = 5;
+    else if (hasscheme(text, "binfile:"))
+        skip = 8;
+    if (skip != 0) {
+        char *p = KXL_copytext(ep);
+        bool done = KXL_unlink(p + skip);
+        delete[] p;
+        if (done)
+            KXresult->value.clear();
+        else
+            KXresult->value.assign_string(KXString(CANT_DELETE));
+        return ES_NORMAL;
+    }
+    if (hasscheme(text, "resfile:")) {
+        // Resource forks are not kept by this engine yet.
+        return KXE_execerror(EE_NOT_BUILT, line, column, "resfile:");
+    }
+    // Any other scheme is for a script library to serve, even with messages locked.
+    bool oldlock = KXlockmessages;
+    KXlockmessages = false;
+    KXParameter *param = new KXParameter;
+    param->set_argument(ep);
+    KXObject *target = ep.getobject();
+    if (target != nullptr)
+        target->message(KXM_delete_url, param, false, true, false);
+    KXParameter::deletelist(param);
+    KXlockmessages = oldlock;
+    if (KXurlresult != nullptr)
+        KXurlresult->value.fetch(ep);
+    return ES_NORMAL;
+}
+
+// ---------------------------------------------------------------------------------------------
+// rename
+
+KXRename::~KXRename()
+{
+    delete source;
+    delete dest;
+}
+
+Parse_stat KXRename::parse(KXScriptPoint &sp)
+{
+    initpoint(sp);
+    if (sp.skip_token(SP_OPEN, TT_UNDEFINED, OPEN_FILE) != PS_NORMAL)
+        sp.skip_token(SP_OPEN, TT_UNDEFINED, OPEN_FOLDER);
+    if (sp.parseexp(false, true, &source) != PS_NORMAL)
+        return KXE_parseerror(PE_RENAME_BADEXP, sp);
+    if (sp.skip_token(SP_FACTOR, TT_TO, PT_TO) != PS_NORMAL)
+        return KXE_parseerror(PE_RENAME_BADEXP, sp);
+    if (sp.parseexp(false, true, &dest) != PS_NORMAL)
+        return KXE_parseerror(PE_RENAME_BADEXP, sp);
+    return PS_NORMAL;
+}
+
+Exec_stat KXRename::exec(KXExecPoint &ep)
+{
+    if (source->eval(ep) != ES_NORMAL)
+        return KXE_execerror(EE_RENAME_BADSOURCE, line, column);
+    char *from = KXL_copytext(ep);
+    if (dest->eval(ep) != ES_NORMAL) {
+        delete[] from;
+        return KXE_execerror(EE_RENAME_BADDEST, line, column);
+    }
+    char *to = KXL_copytext(ep);
+    bool done = KXL_rename(from, to);
+    delete[] from;
+    delete[] to;
+    if (done)
+        KXresult->value.clear();
+    else
+        KXresult->value.assign_string(KXString("can't rename file"));
+    return ES_NORMAL;
+}
