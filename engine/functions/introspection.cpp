@@ -1,10 +1,12 @@
-// param, paramCount, params and the result.
+// The keyword lists, globals, localNames, variableNames, param, paramCount, params and the result.
 
 #include "introspection.h"
 
 #include "error.h"
 #include "execpoint.h"
 #include "handler.h"
+#include "keywords.h"
+#include "kxstring.h"
 #include "scriptpoint.h"
 #include "variable.h"
 
@@ -127,5 +129,76 @@ Exec_stat KXTheResult::eval(KXExecPoint &ep)
         return ES_NORMAL;
     }
     KXresult->value.fetch(ep);
+    return ES_NORMAL;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The keyword lists
+
+Exec_stat KXCommandNames::eval(KXExecPoint &ep)
+{
+    KXScriptPoint sp{KXString()};
+    sp.getcommands(ep);
+    return ES_NORMAL;
+}
+
+Exec_stat KXFunctionNames::eval(KXExecPoint &ep)
+{
+    KXScriptPoint sp{KXString()};
+    sp.getfactors(ep, TT_FUNCTION);
+    return ES_NORMAL;
+}
+
+Exec_stat KXPropertyNames::eval(KXExecPoint &ep)
+{
+    KXScriptPoint sp{KXString()};
+    sp.getfactors(ep, TT_PROPERTY);
+    return ES_NORMAL;
+}
+
+Exec_stat KXConstantNames::eval(KXExecPoint &ep)
+{
+    KXScriptPoint sp{KXString()};
+    sp.getconstants(ep);
+    return ES_NORMAL;
+}
+
+// ---------------------------------------------------------------------------------------------
+// globals
+
+Exec_stat KXGlobals::eval(KXExecPoint &ep)
+{
+    // A declared global that was never given a value is left out.
+    std::string s;
+    for (KXVariable *v = KXglobals; v != nullptr; v = v->next) {
+        if (v->value.isundefined())
+            continue;
+        if (!s.empty())
+            s += ',';
+        const KXString &name = v->getname();
+        if (name.length != 0)
+            s.append(name.sptr, name.length);
+    }
+    ep.copysvalue(s.data(), uint32_t(s.size()));
+    return ES_NORMAL;
+}
+
+// ---------------------------------------------------------------------------------------------
+// localNames and variableNames
+
+Parse_stat KXLocals::parse(KXScriptPoint &sp, bool the)
+{
+    handler = sp.gethandler();
+    return KXFunction::parse(sp, the);
+}
+
+Exec_stat KXLocals::eval(KXExecPoint &ep)
+{
+    // Outside any handler there are no variables in scope to name.
+    if (handler == nullptr) {
+        ep.clear();
+        return ES_NORMAL;
+    }
+    handler->getvarnames(ep, withglobals);
     return ES_NORMAL;
 }

@@ -1,5 +1,6 @@
-// Functions with which a script looks at its own run: the arguments of the running handler
-// (param, paramCount, params) and the result of the last command (the result).
+// Functions with which a script looks at the language and at its own run: the lists of command,
+// function, property and constant names, the globals, the variables in scope, the arguments of
+// the running handler (param, paramCount, params) and the result of the last command.
 #pragma once
 
 #include "function.h"
@@ -44,4 +45,58 @@ class KXTheResult : public KXFunction
 {
   public:
     Exec_stat eval(KXExecPoint &ep) override;
+};
+
+// commandNames, functionNames, propertyNames and constantNames: the words of the keyword tables,
+// one a line, in table order.
+class KXCommandNames : public KXFunction
+{
+  public:
+    Exec_stat eval(KXExecPoint &ep) override;
+};
+
+class KXFunctionNames : public KXFunction
+{
+  public:
+    Exec_stat eval(KXExecPoint &ep) override;
+};
+
+class KXPropertyNames : public KXFunction
+{
+  public:
+    Exec_stat eval(KXExecPoint &ep) override;
+};
+
+class KXConstantNames : public KXFunction
+{
+  public:
+    Exec_stat eval(KXExecPoint &ep) override;
+};
+
+// globals (globalNames): the names of the globals that hold a value, separated by commas.
+class KXGlobals : public KXFunction
+{
+  public:
+    Exec_stat eval(KXExecPoint &ep) override;
+};
+
+// localNames and variableNames: the handler's parameters, its locals and the script locals,
+// one group a line; variableNames adds a line of the globals the handler can see.
+class KXLocals : public KXFunction
+{
+  public:
+    Parse_stat parse(KXScriptPoint &sp, bool the) override;
+    Exec_stat eval(KXExecPoint &ep) override;
+
+  protected:
+    bool withglobals = false;
+
+  private:
+    KXHandler *handler = nullptr; // borrowed
+};
+
+class KXVariables : public KXLocals
+{
+  public:
+    KXVariables() { withglobals = true; }
 };

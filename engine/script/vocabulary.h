@@ -202,10 +202,10 @@
     X("cmdkey",              F_CMDKEY,                  KXPendingFunction,     "pending.h") \
     X("colornames",          F_COLORNAMES,              KXPendingFunction,     "pending.h") \
     X("commandkey",          F_COMMANDKEY,              KXPendingFunction,     "pending.h") \
-    X("commandnames",        F_COMMANDNAMES,            KXPendingFunction,     "pending.h") \
+    X("commandnames",        F_COMMANDNAMES,            KXCommandNames,        "introspection.h") \
     X("compound",            F_COMPOUND,                KXCompound,            "mathfuncs.h") \
     X("compress",            F_COMPRESS,                KXCompress,            "compressfuncs.h") \
-    X("constantnames",       F_CONSTANTNAMES,           KXPendingFunction,     "pending.h") \
+    X("constantnames",       F_CONSTANTNAMES,           KXConstantNames,       "introspection.h") \
     X("controlkey",          F_CONTROLKEY,              KXPendingFunction,     "pending.h") \
     X("copyresource",        F_COPYRESOURCE,            KXPendingFunction,     "pending.h") \
     X("cos",                 F_COS,                     KXCos,                 "mathfuncs.h") \
@@ -247,12 +247,12 @@
     X("foundloc",            F_FOUNDLOC,                KXPendingFunction,     "pending.h") \
     X("foundtext",           F_FOUNDTEXT,               KXPendingFunction,     "pending.h") \
     X("frontscripts",        F_FRONTSCRIPTS,            KXPendingFunction,     "pending.h") \
-    X("functionnames",       F_FUNCTIONNAMES,           KXPendingFunction,     "pending.h") \
+    X("functionnames",       F_FUNCTIONNAMES,           KXFunctionNames,       "introspection.h") \
     X("getresource",         F_GETRESOURCE,             KXPendingFunction,     "pending.h") \
     X("getresources",        F_GETRESOURCES,            KXPendingFunction,     "pending.h") \
     X("globalloc",           F_GLOBALLOC,               KXGlobalLoc,           "geomfuncs.h") \
-    X("globalnames",         F_GLOBALNAMES,             KXPendingFunction,     "pending.h") \
-    X("globals",             F_GLOBALS,                 KXPendingFunction,     "pending.h") \
+    X("globalnames",         F_GLOBALNAMES,             KXGlobals,             "introspection.h") \
+    X("globals",             F_GLOBALS,                 KXGlobals,             "introspection.h") \
     X("hasmemory",           F_HASMEMORY,               KXPendingFunction,     "pending.h") \
     X("heapspace",           F_HEAPSPACE,               KXPendingFunction,     "pending.h") \
     X("hilitedtext",         F_HILITEDTEXT,             KXPendingFunction,     "pending.h") \
@@ -276,7 +276,7 @@
     X("ln",                  F_LN,                      KXLn,                  "mathfuncs.h") \
     X("ln1",                 F_LN1,                     KXLn1,                 "mathfuncs.h") \
     X("localloc",            F_LOCALLOC,                KXLocalLoc,            "geomfuncs.h") \
-    X("localnames",          F_LOCALNAMES,              KXPendingFunction,     "pending.h") \
+    X("localnames",          F_LOCALNAMES,              KXLocals,              "introspection.h") \
     X("log10",               F_LOG10,                   KXLog10,               "mathfuncs.h") \
     X("log2",                F_LOG2,                    KXLog2,                "mathfuncs.h") \
     X("longfilepath",        F_LONGFILEPATH,            KXPendingFunction,     "pending.h") \
@@ -336,7 +336,7 @@
     X("platform",            F_PLATFORM,                KXPendingFunction,     "pending.h") \
     X("processid",           F_PROCESSID,               KXPendingFunction,     "pending.h") \
     X("processor",           F_PROCESSOR,               KXPendingFunction,     "pending.h") \
-    X("propertynames",       F_PROPERTYNAMES,           KXPendingFunction,     "pending.h") \
+    X("propertynames",       F_PROPERTYNAMES,           KXPropertyNames,       "introspection.h") \
     X("qteffects",           F_QTEFFECTS,               KXPendingFunction,     "pending.h") \
     X("qtversion",           F_QTVERSION,               KXPendingFunction,     "pending.h") \
     X("queryregistry",       F_QUERYREGISTRY,           KXPendingFunction,     "pending.h") \
@@ -421,7 +421,7 @@
     X("urlencode",           F_URLENCODE,               KXUrlEncode,           "textfuncs.h") \
     X("urlstatus",           F_URLSTATUS,               KXPendingFunction,     "pending.h") \
     X("value",               F_VALUE,                   KXValue,               "textfuncs.h") \
-    X("variablenames",       F_VARIABLENAMES,           KXPendingFunction,     "pending.h") \
+    X("variablenames",       F_VARIABLENAMES,           KXVariables,           "introspection.h") \
     X("version",             F_VERSION,                 KXPendingFunction,     "pending.h") \
     X("volumes",             F_VOLUMES,                 KXPendingFunction,     "pending.h") \
     X("waitdepth",           F_WAITDEPTH,               KXPendingFunction,     "pending.h") \
