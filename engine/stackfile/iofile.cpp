@@ -1,6 +1,7 @@
 // Stack-file primitives: big-endian integers and length-prefixed strings.
 #include "iofile.h"
 
+#include "bytestream.h"
 #include "execpoint.h"
 #include "scrambler.h"
 #include "stream.h"
@@ -232,71 +233,7 @@ IO_stat readprefixed(char *&bytes, uint32_t &prefix, IO_header *stream, uint8_t 
     return IO_NORMAL;
 }
 
-// Blocks up to this size are allocated at once; longer ones grow as their bytes arrive, unless
-// the stream's size shows they are there.
-const uint32_t wholeblock = 1u << 20;
-
 } // namespace
-
-IO_stat IO_read_block(char *&bytes, uint32_t count, IO_header *stream)
-{
-    bytes = nullptr;
-    if (stream == nullptr)
-        return IO_ERROR;
-    // A count past the end of the data is a damaged record: fail before allocating for it.
-    bool known = false;
-    int64_t at = KXS_tell(stream);
-    uint64_t size = KXS_fsize(stream);
-    if (at >= 0 && size >= uint64_t(at) && (size > 0 || KXS_isfake(stream))) {
-        if (uint64_t(count) > size - uint64_t(at))
-            return IO_EOF;
-        known = true;
-    }
-    if (known || count <= wholeblock) {
-        char *buffer = new (std::nothrow) char[size_t(count) + 1];
-        if (buffer == nullptr)
-            return IO_ERROR;
-        uint32_t n = count;
-        IO_stat stat = KXS_read(buffer, 1, n, stream);
-        if (stat != IO_NORMAL) {
-            delete[] buffer;
-            return stat;
-        }
-        buffer[count] = '\0';
-        bytes = buffer;
-        return IO_NORMAL;
-    }
-    // A stream of unknown size (a pipe): the buffer doubles only as bytes keep coming.
-    size_t capacity = wholeblock;
-    size_t filled = 0;
-    char *buffer = new (std::nothrow) char[capacity + 1];
-    if (buffer == nullptr)
-        return IO_ERROR;
-    while (filled < count) {
-        if (filled == capacity) {
-            size_t newcapacity = capacity * 2 < count ? capacity * 2 : count;
-            char *grown = new (std::nothrow) char[newcapacity + 1];
-            if (grown == nullptr) {
-                delete[] buffer;
-                return IO_ERROR;
-            }
-            memcpy(grown, buffer, filled);
-            delete[] buffer;
-            buffer = grown;
-            capacity = newcapacity;
-        }
-        uint32_t n = uint32_t(capacity - filled);
-        IO_stat stat = KXS_read(buffer + filled, 1, n, stream);
-        if (stat != IO_NORMAL) {
-            delete[] buffer;
-            return stat;
-        }
-        filled += n;
-    }
-    buffer[count] = '\0';
-    bytes = buffer;
-    return IO_NORMAL;
-}
 
 IO_stat IO_write_string(const char *string, IO_header *stream, uint8_t width)
 {

@@ -58,10 +58,6 @@ IO_stat IO_read_string(char *&bytes, uint32_t &count, IO_header *stream, bool ut
 IO_stat IO_write_string_extended(const char *text, const char *run, uint32_t runlength, IO_header *stream);
 IO_stat IO_read_string_extended(char *&text, char *&run, uint32_t &runlength, IO_header *stream);
 
-// Reads count bytes from the stream into a new[] buffer of count + 1 bytes (the last one a NUL),
-// never allocating far beyond what the stream can still hold: IO_EOF when it holds fewer.
-IO_stat IO_read_block(char *&bytes, uint32_t count, IO_header *stream);
-
 // Reads one line into buffer (capacity n, n > 0): the line ends at the first LF that follows
 // another byte, and the stream is left just after that LF. IO_EOF when nothing is left.
 IO_stat IO_fgets(char *buffer, uint32_t n, IO_header *stream);

@@ -2,6 +2,7 @@
 // of files that are truncated, damaged or newer, files that run as scripts, the search for
 // stack files along the folders, and saving behind a "~" backup.
 
+#include "bytestream.h"
 #include "dispatch.h"
 #include "error.h"
 #include "execpoint.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -564,6 +566,192 @@ TEST(StackFilePrimitives, LinesAndTheRestOfAStream)
     EXPECT_EQ(IO_read_to_eof(r, ep), IO_NORMAL);
     EXPECT_EQ(std::string(ep.getsvalue().getstring(), ep.getsvalue().getlength()), "bc\ndef");
     KXS_close(r);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Object streams over stream handles
+
+TEST(ObjectStreams, TagsNumbersAndStrings)
+{
+    IO_header *s = KXS_fakeopenwrite();
+    {
+        KXObjectOutputStream out(s, nullptr);
+        ASSERT_EQ(out.WriteTag(1, 5), IO_NORMAL);
+        ASSERT_EQ(out.WriteTag(300, 5), IO_NORMAL);
+        ASSERT_EQ(out.WriteTag(255, 0x7FFFFF), IO_NORMAL);
+        ASSERT_EQ(out.WriteTag(2, 0x800000), IO_NORMAL);
+        ASSERT_EQ(out.WriteFloat64(1.0), IO_NORMAL);
+        ASSERT_EQ(out.WriteFloat32(-2.0f), IO_NORMAL);
+        ASSERT_EQ(out.WriteCString(nullptr), IO_NORMAL);
+        ASSERT_EQ(out.WriteCString(""), IO_NORMAL);
+        ASSERT_EQ(out.WriteCString("ab"), IO_NORMAL);
+        ASSERT_EQ(out.WriteU16(0xFFFE), IO_NORMAL);
+        ASSERT_EQ(out.WriteU64(0x0102030405060708ull), IO_NORMAL);
+        ASSERT_EQ(out.Flush(true), IO_NORMAL);
+    }
+    std::string bytes = written(s);
+    const std::string expected("\x00\x00\x05\x01"
+                               "\x80\x00\x05\x2C\x00\x00\x00\x01"
+                               "\x7F\xFF\xFF\xFF"
+                               "\x80\x00\x00\x02\x01\x00\x00\x00"
+                               "\x3F\xF0\x00\x00\x00\x00\x00\x00"
+                               "\xC0\x00\x00\x00"
+                               "\x00\x00"
+                               "ab\x00"
+                               "\xFF\xFE"
+                               "\x01\x02\x03\x04\x05\x06\x07\x08",
+                               51);
+    EXPECT_EQ(bytes, expected);
+
+    IO_header *r = KXS_fakeopen(bytes.data(), (uint32_t)bytes.size());
+    KXObjectInputStream in(r, (uint32_t)bytes.size(), nullptr);
+    struct {
+        uint32_t tag, size, header;
+    } tags[] = {{1, 5, 4}, {300, 5, 8}, {255, 0x7FFFFF, 4}, {2, 0x800000, 8}};
+    for (const auto &t : tags) {
+        uint32_t tag = 0, size = 0, header = 0;
+        EXPECT_EQ(in.ReadTag(tag, size, header), IO_NORMAL);
+        EXPECT_EQ(tag, t.tag);
+        EXPECT_EQ(size, t.size);
+        EXPECT_EQ(header, t.header);
+    }
+    double d = 0;
+    float f = 0;
+    EXPECT_EQ(in.ReadFloat64(d), IO_NORMAL);
+    EXPECT_EQ(in.ReadFloat32(f), IO_NORMAL);
+    EXPECT_EQ(d, 1.0);
+    EXPECT_EQ(f, -2.0f);
+    char *text = reinterpret_cast<char *>(1);
+    EXPECT_EQ(in.ReadCString(text), IO_NORMAL);
+    EXPECT_EQ(text, nullptr);
+    text = reinterpret_cast<char *>(1);
+    EXPECT_EQ(in.ReadCString(text), IO_NORMAL);
+    EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(in.ReadCString(text), IO_NORMAL);
+    EXPECT_STREQ(text, "ab");
+    free(text);
+    int16_t s16 = 0;
+    EXPECT_EQ(in.ReadS16(s16), IO_NORMAL);
+    EXPECT_EQ(s16, -2);
+    // Three bytes short of the last number: nothing is read.
+    in.Mark();
+    uint64_t u64 = 7;
+    uint32_t u32 = 7;
+    ASSERT_EQ(in.Read(nullptr, 5), IO_NORMAL);
+    EXPECT_EQ(in.ReadU32(u32), IO_EOF);
+    EXPECT_EQ(u32, 7u);
+    // Skip moves to the mark plus n; a point already passed is an error.
+    EXPECT_EQ(in.Skip(4), IO_ERROR);
+    EXPECT_EQ(in.Skip(5), IO_NORMAL);
+    EXPECT_EQ(in.Skip(9), IO_EOF);
+    EXPECT_EQ(in.Skip(8), IO_NORMAL);
+    EXPECT_EQ(in.getremaining(), 0u);
+    EXPECT_EQ(in.ReadU64(u64), IO_EOF);
+    KXS_close(r);
+}
+
+// A block of more than one buffer, without and with a key, written to a file and read back
+// across refills; the reader stops exactly at the end of its block.
+TEST(ObjectStreams, LongBlocksWithAndWithoutAKey)
+{
+    std::string block;
+    uint32_t x = 99;
+    for (int i = 0; i < 40000; i++) {
+        x = x * 1103515245u + 12345u;
+        block.push_back((char)((x >> 16) | 1)); // no NULs
+    }
+    // A NUL-terminated string that straddles the first refill.
+    block[16380] = '\0';
+    block[16390] = '\0';
+    for (const char *key : {(const char *)nullptr, "zaqwsxcd"}) {
+        IO_header *s = KXS_fakeopenwrite();
+        {
+            KXObjectOutputStream out(s, key);
+            for (size_t at = 0; at < block.size(); at += 1000)
+                ASSERT_EQ(out.Write(block.data() + at, (uint32_t)std::min<size_t>(1000, block.size() - at)),
+                          IO_NORMAL);
+            ASSERT_EQ(out.Flush(true), IO_NORMAL);
+        }
+        // The record's final byte, plain, then what follows the block.
+        ASSERT_EQ(IO_write_uint1(0, s), IO_NORMAL);
+        ASSERT_EQ(IO_write_uint1(0x77, s), IO_NORMAL);
+        std::string bytes = written(s);
+        ASSERT_EQ(bytes.size(), block.size() + 2);
+        if (key != nullptr) {
+            char *whole = KXX_passen(block.data(), (uint32_t)block.size(), key);
+            EXPECT_TRUE(bytes.compare(0, block.size(), whole, block.size()) == 0);
+            delete[] whole;
+        } else {
+            EXPECT_EQ(bytes.substr(0, block.size()), block);
+        }
+
+        IO_header *r = KXS_fakeopen(bytes.data(), (uint32_t)bytes.size());
+        KXObjectInputStream in(r, (uint32_t)block.size() + 1, key);
+        std::string first(16000, '\0');
+        ASSERT_EQ(in.Read(&first[0], 16000), IO_NORMAL);
+        EXPECT_EQ(first, block.substr(0, 16000));
+        char *text = nullptr;
+        ASSERT_EQ(in.ReadCString(text), IO_NORMAL);
+        EXPECT_EQ(std::string(text), block.substr(16000, 380));
+        free(text);
+        ASSERT_EQ(in.ReadCString(text), IO_NORMAL);
+        EXPECT_EQ(std::string(text), block.substr(16381, 9));
+        free(text);
+        std::string rest(block.size() - 16391, '\0');
+        ASSERT_EQ(in.Read(&rest[0], (uint32_t)rest.size()), IO_NORMAL);
+        EXPECT_EQ(rest, block.substr(16391));
+        uint8_t last = 1;
+        EXPECT_EQ(in.ReadU8(last), IO_NORMAL);
+        EXPECT_EQ(last, 0);
+        EXPECT_EQ(in.ReadU8(last), IO_EOF);
+        EXPECT_EQ(in.Flush(), IO_NORMAL);
+        uint8_t after = 0;
+        EXPECT_EQ(IO_read_uint1(&after, r), IO_NORMAL);
+        EXPECT_EQ(after, 0x77);
+        KXS_close(r);
+    }
+}
+
+TEST(ObjectStreams, KeyedWriterHoldsBackItsTail)
+{
+    IO_header *s = KXS_fakeopenwrite();
+    KXObjectOutputStream out(s, "abcdefgh");
+    ASSERT_EQ(out.WriteCString("a short script"), IO_NORMAL);
+    ASSERT_EQ(out.Flush(false), IO_NORMAL);
+    EXPECT_EQ(KXS_tell(s), 0);
+    ASSERT_EQ(out.Flush(true), IO_NORMAL);
+    EXPECT_EQ(KXS_tell(s), 15);
+    std::string bytes = written(s);
+    char *whole = KXX_passen("a short script", 15, "abcdefgh");
+    EXPECT_EQ(bytes, std::string(whole, 15));
+    delete[] whole;
+}
+
+// Blocks that claim more than the data holds: reads fail with IO_EOF and never run past the data
+// or allocate for the claimed length.
+TEST(ObjectStreams, BlocksLongerThanTheirData)
+{
+    const char data[] = "\x00\x00\x00\x07"
+                        "abc";
+    for (const char *key : {(const char *)nullptr, "abcdefgh"}) {
+        IO_header *r = KXS_fakeopen(data, 7);
+        KXObjectInputStream in(r, 0xFFFFFFF0u, key);
+        uint32_t v = 0;
+        if (key == nullptr) {
+            EXPECT_EQ(in.ReadU32(v), IO_NORMAL);
+            EXPECT_EQ(v, 7u);
+        }
+        char *text = reinterpret_cast<char *>(1);
+        EXPECT_EQ(in.ReadCString(text), IO_EOF);
+        EXPECT_EQ(in.ReadU32(v), IO_EOF);
+        KXS_close(r);
+    }
+    // A memory block ends where it was told to.
+    KXObjectInputStream in(data + 4, 3);
+    uint32_t v = 0;
+    EXPECT_EQ(in.ReadU32(v), IO_EOF);
+    char *text = reinterpret_cast<char *>(1);
+    EXPECT_EQ(in.ReadCString(text), IO_EOF);
 }
 
 // ---------------------------------------------------------------------------------------------
