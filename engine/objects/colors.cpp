@@ -1,11 +1,14 @@
 // The screen device's colours: parsing colour texts into colours, the colour names, the private
-// colour table of a colour-mapped screen (the colors property) and the dropper.
+// colour table of a colour-mapped screen (the colors property), the dropper, and changing a
+// colour setting from a colour text (KXU_change_color).
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "colornames.h"
+#include "error.h"
 #include "execpoint.h"
+#include "geometry.h"
 #include "raster.h"
 #include "stack.h"
 #include "uidc.h"
@@ -97,4 +100,25 @@ void KXUIDC::dropper(KXWindowptr window, int16_t x, int16_t y, KXColor *color)
         return;
     }
     KXO_setpaintcolor((KXmodifierstate & 2) != 0, picked);
+}
+
+Exec_stat KXU_change_color(KXColor &color, char *&name, KXExecPoint &ep, uint16_t line, uint16_t column)
+{
+    KXString text("", 0);
+    if (ep.getformat() != VF_UNDEFINED && ep.getformat() != VF_ARRAY) {
+        ep.tos();
+        text = ep.getsvalue();
+    }
+    KXColor parsed = color;
+    char *parsedname = nullptr;
+    if (!KXU_parsecolor(text, parsed, parsedname))
+        return KXE_execerror(EE_SETTING_BADCOLOR, line, column, text);
+    if (KXscreen != nullptr) {
+        KXscreen->freecolor(color);
+        KXscreen->alloccolor(parsed, false);
+    }
+    color = parsed;
+    delete[] name;
+    name = parsedname;
+    return ES_NORMAL;
 }

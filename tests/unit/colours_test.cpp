@@ -287,6 +287,31 @@ TEST(DeviceColours, NamesListAndFixedTable)
     EXPECT_FALSE(dc.lookupcolor(KXString("1,2,3"), c));
 }
 
+TEST(DeviceColours, ChangingAColourSetting)
+{
+    KXColor c;
+    c.red = c.green = c.blue = 0;
+    char *name = nullptr;
+    KXExecPoint ep;
+    ep.copysvalue("Light Blue", 10);
+    ASSERT_EQ(KXU_change_color(c, name, ep, 1, 1), ES_NORMAL);
+    EXPECT_STREQ(name, "Light Blue");
+    EXPECT_EQ(c.red, 173 * 257);
+    ep.copysvalue("0,0,255", 7);
+    ASSERT_EQ(KXU_change_color(c, name, ep, 1, 1), ES_NORMAL);
+    EXPECT_EQ(name, nullptr);
+    EXPECT_EQ(c.blue, 65535);
+    EXPECT_EQ(c.red, 0);
+    // A text that is not a colour changes nothing.
+    ep.copysvalue("bogus", 5);
+    EXPECT_EQ(KXU_change_color(c, name, ep, 1, 1), ES_ERROR);
+    EXPECT_EQ(name, nullptr);
+    EXPECT_EQ(c.blue, 65535);
+    ep.setint(216);
+    ASSERT_EQ(KXU_change_color(c, name, ep, 1, 1), ES_NORMAL);
+    EXPECT_EQ(c.red, 238 * 257);
+}
+
 TEST(DeviceColours, DropperWithoutAScreenPicksPixelZero)
 {
     KXUIDC dc;
