@@ -2,7 +2,8 @@
 # Runs one script test: kinetrix SCRIPT, then compares standard output with SCRIPT.out (which
 # must exist: a test that expects no output says so with an empty file), standard error with SCRIPT.err (empty when absent; the program path is written as
 # "kinetrix") and the exit code with SCRIPT.code (0 when absent). SCRIPT.args holds the
-# arguments, one a line; SCRIPT.env settings of the environment, one NAME=VALUE a line.
+# arguments, one a line; SCRIPT.env settings of the environment, one NAME=VALUE a line. Each
+# script gets a fresh empty TMPDIR of its own, removed afterwards (a .env line may override it).
 set -u
 bin=$1
 script=$2
@@ -20,7 +21,8 @@ args=()
 [ -f "$base.args" ] && mapfile -t args < "$base.args"
 envs=()
 [ -f "$base.env" ] && mapfile -t envs < "$base.env"
-(cd "$dir" && env ${envs[@]+"${envs[@]}"} "$bin" "$(basename "$script")" "${args[@]}" >"$tmp/out" 2>"$tmp/err0" </dev/null)
+mkdir "$tmp/scratch"
+(cd "$dir" && env TMPDIR="$tmp/scratch" ${envs[@]+"${envs[@]}"} "$bin" "$(basename "$script")" "${args[@]}" >"$tmp/out" 2>"$tmp/err0" </dev/null)
 code=$?
 sed "s#$(printf '%s' "$bin" | sed 's/[#.[\*^$]/\\&/g')#kinetrix#g" "$tmp/err0" >"$tmp/err"
 

@@ -35,7 +35,7 @@
     X("clear",               S_CLEAR,                   KXDelete,              "delete.h") \
     X("click",               S_CLICK,                   KXPendingCommand,      "pending.h") \
     X("clone",               S_CLONE,                   KXClone,               "create.h") \
-    X("close",               S_CLOSE,                   KXPendingCommand,      "pending.h") \
+    X("close",               S_CLOSE,                   KXClose,               "openclose.h") \
     X("combine",             S_COMBINE,                 KXCombine,             "splitcombine.h") \
     X("command",             S_COMMAND,                 KXScriptError,         "doreturn.h") \
     X("compact",             S_COMPACT,                 KXPendingCommand,      "pending.h") \
@@ -93,7 +93,7 @@
     X("new",                 S_NEW,                     KXCreate,              "create.h") \
     X("next",                S_NEXT,                    KXNext,                "controlstruct.h") \
     X("on",                  S_ON,                      KXScriptError,         "doreturn.h") \
-    X("open",                S_OPEN,                    KXPendingCommand,      "pending.h") \
+    X("open",                S_OPEN,                    KXOpen,                "openclose.h") \
     X("option",              S_OPTION,                  KXPendingCommand,      "pending.h") \
     X("palette",             S_PALETTE,                 KXPendingCommand,      "pending.h") \
     X("pass",                S_PASS,                    KXPass,                "controlstruct.h") \
@@ -110,7 +110,7 @@
     X("push",                S_PUSH,                    KXPendingCommand,      "pending.h") \
     X("put",                 S_PUT,                     KXPut,                 "putget.h") \
     X("quit",                S_QUIT,                    KXQuit,                "doreturn.h") \
-    X("read",                S_READ,                    KXPendingCommand,      "pending.h") \
+    X("read",                S_READ,                    KXRead,                "readwrite.h") \
     X("record",              S_RECORD,                  KXPendingCommand,      "pending.h") \
     X("redo",                S_REDO,                    KXPendingCommand,      "pending.h") \
     X("release",             S_RELEASE,                 KXPendingCommand,      "pending.h") \
@@ -129,7 +129,7 @@
     X("rsasign",             S_RSASIGN,                 KXPendingCommand,      "pending.h") \
     X("rsaverify",           S_RSAVERIFY,               KXPendingCommand,      "pending.h") \
     X("save",                S_SAVE,                    KXPendingCommand,      "pending.h") \
-    X("seek",                S_SEEK,                    KXPendingCommand,      "pending.h") \
+    X("seek",                S_SEEK,                    KXSeek,                "readwrite.h") \
     X("select",              S_SELECT,                  KXPendingCommand,      "pending.h") \
     X("send",                S_SEND,                    KXPendingCommand,      "pending.h") \
     X("set",                 S_SET,                     KXSet,                 "set.h") \
@@ -156,7 +156,7 @@
     X("unmark",              S_UNMARK,                  KXPendingCommand,      "pending.h") \
     X("visual",              S_VISUAL,                  KXPendingCommand,      "pending.h") \
     X("wait",                S_WAIT,                    KXPendingCommand,      "pending.h") \
-    X("write",               S_WRITE,                   KXPendingCommand,      "pending.h")
+    X("write",               S_WRITE,                   KXWrite,               "readwrite.h")
 
 // The factor table's function words (Token_type TT_FUNCTION in SP_FACTOR). The template names
 // are object references that the chunk parser reads; met alone as a function word they give a

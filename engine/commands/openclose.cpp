@@ -1,0 +1,225 @@
+// open and close: parse and execution.
+
+#include "openclose.h"
+
+#include "error.h"
+#include "execpoint.h"
+#include "expression.h"
+#include "factory.h"
+#include "openfiles.h"
+#include "scriptpoint.h"
+#include "startup.h"
+#include "stream.h"
+#include "variable.h"
+
+#include <cstring>
+
+namespace
+{
+
+void setresult(const char *text)
+{
+    if (KXresult == nullptr)
+        return;
+    if (text == nullptr)
+        KXresult->value.clear();
+    else
+        KXresult->value.assign_string(KXString(text));
+}
+
+// Reads the rest of the statement's line without looking at it (the forms whose streams are
+// not built: they fail when run).
+Parse_stat skiprest(KXScriptPoint &sp)
+{
+    for (;;) {
+        Symbol_type type;
+        Parse_stat stat = sp.next(type);
+        if (stat == PS_EOL || stat == PS_EOF)
+            return PS_NORMAL;
+        if (stat != PS_NORMAL)
+            return PS_ERROR;
+        const LT *te;
+        if (type == ST_ID && sp.lookup(SP_COMMAND, te) == PS_NORMAL && te->type == TT_ELSE) {
+            sp.backup();
+            return PS_NORMAL;
+        }
+    }
+}
+
+// A copy of the evaluated name as a new[] text.
+char *copyname(KXExecPoint &ep)
+{
+    const KXString &s = ep.getsvalue();
+    char *copy = new char[s.getlength() + 1];
+    if (s.getlength() != 0)
+        memcpy(copy, s.getstring(), s.getlength());
+    copy[s.getlength()] = '\0';
+    return copy;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// open
+
+KXOpen::~KXOpen()
+{
+    delete name;
+    delete go;
+}
+
+Parse_stat KXOpen::parse(KXScriptPoint &sp)
+{
+    initpoint(sp);
+    Symbol_type type;
+    if (sp.next(type) != PS_NORMAL)
+        return KXE_parseerror(PE_OPEN_NOTYPE, sp);
+    const LT *te = nullptr;
+    if (sp.lookup(SP_OPEN, te) != PS_NORMAL) {
+        // Not a stream word: open <object> is go <object>.
+        sp.backup();
+        go = KXN_new_statement(S_GO);
+        if (go == nullptr || go->parse(sp) != PS_NORMAL)
+            return KXE_parseerror(PE_OPEN_BADTYPE, sp);
+        return PS_NORMAL;
+    }
+    kind = te->which;
+    if (kind == OPEN_PRINTING || kind == OPEN_SOCKET)
+        return skiprest(sp);
+    if (sp.parseexp(false, true, &name) != PS_NORMAL)
+        return KXE_parseerror(PE_OPEN_BADNAME, sp);
+    if (sp.skip_token(SP_REPEAT, TT_UNDEFINED, RF_FOR) != PS_NORMAL)
+        return PS_NORMAL;
+    for (;;) {
+        if (sp.next(type) != PS_NORMAL)
+            return KXE_parseerror(PE_OPEN_NOMODE, sp);
+        if (sp.lookup(SP_MODE, te) != PS_NORMAL)
+            return KXE_parseerror(PE_OPEN_BADMODE, sp);
+        if (te->which == MODE_TEXT || te->which == MODE_BINARY) {
+            textmode = te->which == MODE_TEXT;
+            continue;
+        }
+        mode = te->which;
+        return PS_NORMAL;
+    }
+}
+
+Exec_stat KXOpen::exec(KXExecPoint &ep)
+{
+    if (go != nullptr)
+        return go->exec(ep);
+    setresult(nullptr);
+    if (KXnofiles)
+        return KXE_execerror(EE_OPEN_NOPERM, line, column);
+    switch (kind) {
+    case OPEN_PRINTING:
+        return KXE_execerror(EE_NOT_BUILT, line, column, "open printing");
+    case OPEN_SOCKET:
+        return KXE_execerror(EE_NOT_BUILT, line, column, "open socket");
+    default:
+        break;
+    }
+    if (name->eval(ep) != ES_NORMAL)
+        return KXE_execerror(EE_OPEN_BADNAME, line, column);
+    if (kind == OPEN_PROCESS)
+        return KXE_execerror(EE_NOT_BUILT, line, column, "open process");
+    if (kind != OPEN_FILE && kind != OPEN_DRIVER)
+        return ES_NORMAL;
+
+    char *path = copyname(ep);
+    IO_closefile(path);
+    const char *fmode = nullptr;
+    switch (mode) {
+    case MODE_APPEND:
+        fmode = "ab";
+        break;
+    case MODE_READ:
+        fmode = "rb";
+        break;
+    case MODE_WRITE:
+        fmode = "wb";
+        break;
+    case MODE_UPDATE:
+        fmode = "r+b";
+        break;
+    default:
+        break;
+    }
+    IO_header *stream = nullptr;
+    if (fmode != nullptr)
+        stream = KXS_open(path, fmode, mode == MODE_READ, kind == OPEN_DRIVER, 0);
+    if (stream == nullptr) {
+        delete[] path;
+        setresult("can't open that file");
+        return ES_NORMAL;
+    }
+    IO_header *in = mode == MODE_READ || mode == MODE_UPDATE ? stream : nullptr;
+    IO_header *out = mode == MODE_READ ? nullptr : stream;
+    IO_addfile(path, mode, in, out, textmode);
+    return ES_NORMAL;
+}
+
+// ---------------------------------------------------------------------------------------------
+// close
+
+KXClose::~KXClose()
+{
+    delete name;
+}
+
+Parse_stat KXClose::parse(KXScriptPoint &sp)
+{
+    initpoint(sp);
+    Symbol_type type;
+    if (sp.next(type) != PS_NORMAL)
+        return KXE_parseerror(PE_CLOSE_NOTYPE, sp);
+    const LT *te = nullptr;
+    if (sp.lookup(SP_OPEN, te) == PS_NORMAL) {
+        switch (te->which) {
+        case OPEN_FILE:
+        case OPEN_DRIVER:
+        case OPEN_PROCESS:
+        case OPEN_SOCKET:
+            kind = te->which;
+            if (sp.parseexp(false, true, &name) != PS_NORMAL)
+                return KXE_parseerror(PE_CLOSE_BADNAME, sp);
+            return PS_NORMAL;
+        case OPEN_PRINTING:
+            kind = OPEN_PRINTING;
+            return PS_NORMAL;
+        default:
+            break;
+        }
+    }
+    // The stack form: read now, refused when run until stacks can be closed from a script.
+    sp.backup();
+    return skiprest(sp);
+}
+
+Exec_stat KXClose::exec(KXExecPoint &ep)
+{
+    switch (kind) {
+    case OPEN_FILE:
+    case OPEN_DRIVER: {
+        if (name->eval(ep) != ES_NORMAL)
+            return KXE_execerror(EE_CLOSE_BADNAME, line, column);
+        char *path = copyname(ep);
+        bool closed = IO_closefile(path);
+        delete[] path;
+        setresult(closed ? nullptr : "file is not open");
+        return ES_NORMAL;
+    }
+    case OPEN_PROCESS:
+        if (name->eval(ep) != ES_NORMAL)
+            return KXE_execerror(EE_CLOSE_BADNAME, line, column);
+        return KXE_execerror(EE_NOT_BUILT, line, column, "close process");
+    case OPEN_SOCKET:
+        if (name->eval(ep) != ES_NORMAL)
+            return KXE_execerror(EE_CLOSE_BADNAME, line, column);
+        return KXE_execerror(EE_NOT_BUILT, line, column, "close socket");
+    case OPEN_PRINTING:
+        return KXE_execerror(EE_NOT_BUILT, line, column, "close printing");
+    default:
+        return KXE_execerror(EE_NOT_BUILT, line, column, "close stack");
+    }
+}

@@ -1,0 +1,682 @@
+// read, write and seek: parse and execution.
+
+#include "readwrite.h"
+
+#include "error.h"
+#include "execpoint.h"
+#include "expression.h"
+#include "numconv.h"
+#include "openfiles.h"
+#include "osservices.h"
+#include "scriptpoint.h"
+#include "stream.h"
+#include "variable.h"
+#include "varref.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+
+const char EOF_CHAR = '\004';
+
+void setresult(const char *text)
+{
+    if (KXresult == nullptr)
+        return;
+    if (text == nullptr)
+        KXresult->value.clear();
+    else
+        KXresult->value.assign_string(KXString(text));
+}
+
+enum Read_status { RS_NORMAL, RS_EOF, RS_ERROR };
+
+// The size in bytes of one unit of a fixed-size read; 0 for the separated units.
+uint32_t unitsize(uint16_t unit)
+{
+    switch (unit) {
+    case UNIT_INT2:
+    case UNIT_UINT2:
+        return 2;
+    case UNIT_INT4:
+    case UNIT_UINT4:
+    case UNIT_REAL4:
+        return 4;
+    case UNIT_INT8:
+    case UNIT_UINT8:
+    case UNIT_REAL8:
+        return 8;
+    default:
+        return 1;
+    }
+}
+
+bool isnumericunit(uint16_t unit)
+{
+    return unit != UNIT_CHARACTER && unit != UNIT_ITEM && unit != UNIT_LINE && unit != UNIT_WORD &&
+           unit != UNIT_TOKEN && unit != UNIT_ELEMENT && unit != UNIT_KEY;
+}
+
+// One byte from the stream: 1, 0 at the end of the data, -1 on error.
+int readbyte(IO_header *stream, char &c)
+{
+    if (stream->fptr != nullptr) {
+        int got = getc(stream->fptr);
+        if (got == EOF)
+            return ferror(stream->fptr) ? -1 : 0;
+        c = char(got);
+        return 1;
+    }
+    uint32_t count = 1;
+    IO_stat stat = KXS_read(&c, 1, count, stream);
+    if (count == 1)
+        return 1;
+    return stat == IO_EOF ? 0 : -1;
+}
+
+// Up to count bytes appended to data; RS_EOF when the data ended first.
+Read_status readfor(IO_header *stream, uint64_t count, std::string &data)
+{
+    while (count > 0) {
+        // Grow with what actually arrives, so a huge count on a short stream costs nothing.
+        uint64_t chunk = count < 65536 ? count : 65536;
+        size_t old = data.size();
+        data.resize(old + chunk);
+        uint32_t got = uint32_t(chunk);
+        IO_stat stat = KXS_read(&data[old], 1, got, stream);
+        data.resize(old + got);
+        count -= got;
+        if (got < chunk)
+            return stat == IO_ERROR && stream->fptr != nullptr && !feof(stream->fptr) ? RS_ERROR : RS_EOF;
+    }
+    return RS_NORMAL;
+}
+
+// Does the end of data match the stop text, where an LF first in the stop text also matches a CR?
+bool tailmatches(const std::string &data, const std::string &stop)
+{
+    size_t n = stop.size();
+    if (data.size() < n)
+        return false;
+    const char *tail = data.data() + data.size() - n;
+    if (tail[0] != stop[0] && !(stop[0] == '\n' && tail[0] == '\r'))
+        return false;
+    return memcmp(tail + 1, stop.data() + 1, n - 1) == 0;
+}
+
+// Reads until the n-th occurrence of the stop text (included); an empty stop text reads to
+// the end of the data.
+Read_status readuntil(IO_header *stream, const std::string &stop, uint64_t n, std::string &data)
+{
+    if (n == 0)
+        return RS_NORMAL;
+    bool linestop = stop == "\n";
+    uint64_t found = 0;
+    for (;;) {
+        char c;
+        int got = readbyte(stream, c);
+        if (got <= 0)
+            return got == 0 ? RS_EOF : RS_ERROR;
+        data += c;
+        if (linestop && c == '\r') {
+            char next;
+            int more = readbyte(stream, next);
+            if (more == 1) {
+                if (next == '\n')
+                    data.back() = '\n';
+                else
+                    KXS_putback(next, stream);
+            }
+        }
+        if (!stop.empty() && tailmatches(data, stop) && ++found == n)
+            return RS_NORMAL;
+    }
+}
+
+// n words, the white space before each kept and the one byte after the last included.
+Read_status readwords(IO_header *stream, uint64_t n, std::string &data)
+{
+    uint64_t words = 0;
+    bool inword = false;
+    while (words < n) {
+        char c;
+        int got = readbyte(stream, c);
+        if (got <= 0)
+            return got == 0 ? RS_EOF : RS_ERROR;
+        data += c;
+        if (isspace((unsigned char)c)) {
+            if (inword) {
+                inword = false;
+                words++;
+            }
+        } else
+            inword = true;
+    }
+    return RS_NORMAL;
+}
+
+// The numbers of a fixed-size read of a numeric unit, joined by commas.
+void formatnumbers(KXExecPoint &ep, uint16_t unit, const std::string &bytes, std::string &out)
+{
+    uint32_t size = unitsize(unit);
+    char buf[64];
+    for (size_t i = 0; i + size <= bytes.size(); i += size) {
+        const char *p = bytes.data() + i;
+        if (i != 0)
+            out += ',';
+        switch (unit) {
+        case UNIT_REAL4:
+        case UNIT_REAL8: {
+            double d;
+            if (unit == UNIT_REAL4) {
+                float f;
+                memcpy(&f, p, 4);
+                d = f;
+            } else
+                memcpy(&d, p, 8);
+            ep.setnvalue(d);
+            const KXString &s = ep.getsvalue();
+            out.append(s.getstring(), s.getlength());
+            continue;
+        }
+        case UNIT_INT1:
+            snprintf(buf, sizeof buf, "%d", int(int8_t(p[0])));
+            break;
+        case UNIT_UINT1:
+            snprintf(buf, sizeof buf, "%u", unsigned(uint8_t(p[0])));
+            break;
+        case UNIT_INT2: {
+            int16_t v;
+            memcpy(&v, p, 2);
+            snprintf(buf, sizeof buf, "%d", int(v));
+            break;
+        }
+        case UNIT_UINT2: {
+            uint16_t v;
+            memcpy(&v, p, 2);
+            snprintf(buf, sizeof buf, "%u", unsigned(v));
+            break;
+        }
+        case UNIT_INT4: {
+            int32_t v;
+            memcpy(&v, p, 4);
+            snprintf(buf, sizeof buf, "%ld", long(v));
+            break;
+        }
+        case UNIT_UINT4: {
+            uint32_t v;
+            memcpy(&v, p, 4);
+            snprintf(buf, sizeof buf, "%lu", (unsigned long)v);
+            break;
+        }
+        case UNIT_INT8: {
+            int64_t v;
+            memcpy(&v, p, 8);
+            snprintf(buf, sizeof buf, "%lld", (long long)v);
+            break;
+        }
+        default: {
+            uint64_t v;
+            memcpy(&v, p, 8);
+            snprintf(buf, sizeof buf, "%llu", (unsigned long long)v);
+            break;
+        }
+        }
+        out += buf;
+    }
+}
+
+// Moves a file stream to the position in ep: "eof" or a text beginning with the end-of-file
+// character moves to the end; a negative number counts back from the end; a number N of zero
+// or more moves to byte N - base. False when the position is not a number or the move failed.
+bool moveto(KXExecPoint &ep, IO_header *stream, int64_t base)
+{
+    const KXString &s = ep.getsvalue();
+    if ((s.getlength() != 0 && s.getstring()[0] == EOF_CHAR) || s.equalnocase(KXString("eof")))
+        return KXS_seek_end(stream, 0) == IO_NORMAL;
+    if (ep.ton() != ES_NORMAL)
+        return false;
+    double n = ep.getnvalue();
+    if (n < 0)
+        return KXS_seek_end(stream, int64_t(n)) == IO_NORMAL;
+    int64_t pos = int64_t(n) - base;
+    if (pos < 0)
+        return false;
+    return KXS_seek_set(stream, pos) == IO_NORMAL;
+}
+
+// Writes one number of a numeric unit; false when the text is not a number.
+bool writenumber(const KXString &text, uint16_t unit, IO_header *stream, IO_stat &stat)
+{
+    double d;
+    if (!KXU_stor8(text, d))
+        return false;
+    unsigned char b[8];
+    auto bigendian = [&](uint64_t v, int n) {
+        for (int i = 0; i < n; i++)
+            b[i] = (unsigned char)(v >> (8 * (n - 1 - i)));
+        stat = KXS_write(b, 1, n, stream);
+    };
+    switch (unit) {
+    case UNIT_INT1:
+    case UNIT_UINT1:
+        bigendian(uint64_t(int64_t(std::trunc(d))), 1);
+        break;
+    case UNIT_INT2:
+    case UNIT_UINT2:
+        bigendian(uint64_t(int64_t(std::trunc(d))), 2);
+        break;
+    case UNIT_INT4:
+        bigendian(uint64_t(int64_t(std::trunc(d))), 4);
+        break;
+    case UNIT_UINT4:
+    case UNIT_UINT8: {
+        double t = std::trunc(d);
+        uint32_t v = t <= 0 ? 0 : t >= 4294967295.0 ? 4294967295u : uint32_t(t);
+        if (unit == UNIT_UINT8) {
+            bigendian(0, 4);
+            if (stat != IO_NORMAL)
+                break;
+        }
+        bigendian(v, 4);
+        break;
+    }
+    case UNIT_INT8: {
+        int64_t v = int64_t(std::trunc(d));
+        bigendian(v < 0 ? 0xFFFFFFFFu : 0, 4);
+        if (stat == IO_NORMAL)
+            bigendian(uint64_t(v), 4);
+        break;
+    }
+    case UNIT_REAL4: {
+        float f = float(d);
+        stat = KXS_write(&f, 4, 1, stream);
+        break;
+    }
+    case UNIT_REAL8:
+        stat = KXS_write(&d, 8, 1, stream);
+        break;
+    default:
+        break; // token, element and key write nothing
+    }
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// read
+
+KXRead::~KXRead()
+{
+    delete name;
+    delete stop;
+    delete maxwait;
+    delete at;
+    delete it;
+}
+
+Parse_stat KXRead::parse(KXScriptPoint &sp)
+{
+    initpoint(sp);
+    if (sp.skip_token(SP_FACTOR, TT_FROM) != PS_NORMAL)
+        return KXE_parseerror(PE_READ_NOFROM, sp);
+    Symbol_type type;
+    if (sp.next(type) != PS_NORMAL)
+        return KXE_parseerror(PE_READ_NOTYPE, sp);
+    const LT *te = nullptr;
+    if (sp.lookup(SP_OPEN, te) != PS_NORMAL)
+        return KXE_parseerror(PE_READ_BADTYPE, sp);
+    kind = te->which;
+    if (kind != OPEN_STDIN && kind != OPEN_STDOUT && kind != OPEN_STDERR &&
+        sp.parseexp(false, true, &name) != PS_NORMAL)
+        return KXE_parseerror(PE_READ_BADNAME, sp);
+    if (sp.skip_token(SP_FACTOR, TT_PREP, PT_AT) == PS_NORMAL && sp.parseexp(false, true, &at) != PS_NORMAL)
+        return KXE_parseerror(PE_READ_BADAT, sp);
+    if (sp.next(type) != PS_NORMAL)
+        return KXE_parseerror(PE_READ_NOCOND, sp);
+    if (sp.lookup(SP_REPEAT, te) != PS_NORMAL ||
+        (te->which != RF_FOR && te->which != RF_UNTIL && te->which != RF_WITH))
+        return KXE_parseerror(PE_READ_NOTCOND, sp);
+    cond = te->which;
+    if (cond == RF_WITH) {
+        sp.skip_token(SP_SHOW, TT_UNDEFINED);
+        delete at;
+        at = nullptr;
+        if (sp.parseexp(false, true, &at) != PS_NORMAL)
+            return KXE_parseerror(PE_READ_BADMESS, sp);
+    } else {
+        if (sp.parseexp(false, true, &stop) != PS_NORMAL)
+            return KXE_parseerror(PE_READ_BADCOND, sp);
+        if (cond == RF_FOR && sp.next(type) == PS_NORMAL) {
+            if (sp.lookup(SP_UNIT, te) == PS_NORMAL)
+                unit = te->which;
+            else
+                sp.backup();
+        }
+    }
+    if (gettime(sp, &maxwait, timeunit) != PS_NORMAL)
+        return KXE_parseerror(PE_READ_BADTIME, sp);
+    if (cond != RF_WITH && sp.skip_token(SP_REPEAT, TT_UNDEFINED, RF_WITH) == PS_NORMAL) {
+        sp.skip_token(SP_SHOW, TT_UNDEFINED);
+        delete at;
+        at = nullptr;
+        if (sp.parseexp(false, true, &at) != PS_NORMAL)
+            return KXE_parseerror(PE_READ_BADMESS, sp);
+    }
+    return getit(sp, it);
+}
+
+Exec_stat KXRead::exec(KXExecPoint &ep)
+{
+    if (maxwait != nullptr) {
+        if (maxwait->eval(ep) != ES_NORMAL)
+            return KXE_execerror(EE_READ_BADTIME, line, column);
+        if (ep.ton() != ES_NORMAL)
+            return KXE_execerror(EE_READ_TIMENAN, line, column);
+    }
+    setresult(nullptr);
+
+    IO_header *stream = nullptr;
+    bool textmode = false;
+    if (kind == OPEN_STDIN) {
+        if (!KXnoui && isatty(0)) {
+            setresult("eof");
+            ep.clear();
+            return it->set(ep) == ES_NORMAL ? ES_NORMAL : KXE_execerror(EE_READ_BADUNTIL, line, column);
+        }
+        stream = IO_stdin;
+    } else if (kind == OPEN_FILE || kind == OPEN_DRIVER || kind == OPEN_PROCESS || kind == OPEN_SOCKET) {
+        if (name->eval(ep) != ES_NORMAL)
+            return KXE_execerror(EE_OPEN_BADNAME, line, column);
+        if (kind == OPEN_PROCESS)
+            return KXE_execerror(EE_NOT_BUILT, line, column, "read from process");
+        if (kind == OPEN_SOCKET)
+            return KXE_execerror(EE_NOT_BUILT, line, column, "read from socket");
+        std::string path(ep.getsvalue().getstring(), ep.getsvalue().getlength());
+        KXFileNode *node = IO_findfile(path.c_str());
+        if (node == nullptr || node->ihandle == nullptr) {
+            setresult("file is not open for read");
+            return ES_NORMAL;
+        }
+        stream = node->ihandle;
+        textmode = node->textmode;
+        if (at != nullptr) {
+            if (at->eval(ep) != ES_NORMAL)
+                return KXE_execerror(EE_READ_BADAT, line, column);
+            // A bad position is reported in the result only: error entries left behind by a
+            // statement that goes on would be read as part of the next error.
+            if (!moveto(ep, stream, 1)) {
+                setresult("error seeking in file");
+                return ES_NORMAL;
+            }
+        } else if ((stream->flags & IO_WRITTEN) != 0 || (node->ohandle == stream && !node->lastread)) {
+            // Switching an update stream from writing to reading needs a reposition.
+            KXS_sync(stream);
+        }
+        stream->flags &= ~IO_WRITTEN;
+        node->lastread = true;
+    } else {
+        setresult("file is not open for read");
+        return ES_NORMAL;
+    }
+    if (stream == nullptr) {
+        setresult("file is not open for read");
+        return ES_NORMAL;
+    }
+    if (cond != RF_FOR && cond != RF_UNTIL)
+        return KXE_execerror(EE_READ_BADCOND, line, column);
+
+    std::string data;
+    Read_status status = RS_NORMAL;
+    if (cond == RF_FOR) {
+        if (stop->eval(ep) != ES_NORMAL || ep.ton() != ES_NORMAL)
+            return KXE_execerror(EE_READ_BADFOR, line, column);
+        double d = std::floor(ep.getnvalue() + 0.5);
+        uint64_t count = d <= 0 ? 0 : d >= 4294967295.0 ? 4294967295u : uint64_t(d);
+        switch (unit) {
+        case UNIT_LINE:
+            status = readuntil(stream, "\n", count, data);
+            break;
+        case UNIT_ITEM:
+            status = readuntil(stream, ",", count, data);
+            break;
+        case UNIT_WORD:
+            status = readwords(stream, count, data);
+            break;
+        default:
+            status = readfor(stream, count * unitsize(unit), data);
+            if (isnumericunit(unit)) {
+                std::string numbers;
+                formatnumbers(ep, unit, data, numbers);
+                data.swap(numbers);
+            }
+            break;
+        }
+    } else {
+        if (stop->eval(ep) != ES_NORMAL)
+            return KXE_execerror(EE_READ_BADUNTIL, line, column);
+        const KXString &s = ep.getsvalue();
+        std::string stoptext(s.getstring() != nullptr ? s.getstring() : "", s.getlength());
+        if (!stoptext.empty() && stoptext[0] == EOF_CHAR) {
+            readfor(stream, UINT64_MAX, data);
+            status = RS_EOF;
+        } else
+            status = readuntil(stream, stoptext, 1, data);
+    }
+    if (status == RS_EOF)
+        setresult("eof");
+    else if (status == RS_ERROR)
+        setresult("error reading file");
+
+    char *bytes = new char[data.size() + 1];
+    memcpy(bytes, data.data(), data.size());
+    ep.grabbuffer(bytes, uint32_t(data.size()));
+    if (textmode)
+        ep.texttobinary();
+    if (it->set(ep) != ES_NORMAL)
+        return KXE_execerror(EE_READ_BADUNTIL, line, column);
+    return ES_NORMAL;
+}
+
+// ---------------------------------------------------------------------------------------------
+// write
+
+KXWrite::~KXWrite()
+{
+    delete source;
+    delete name;
+    delete at;
+}
+
+Parse_stat KXWrite::parse(KXScriptPoint &sp)
+{
+    initpoint(sp);
+    if (sp.parseexp(false, true, &source) != PS_NORMAL)
+        return KXE_parseerror(PE_WRITE_BADEXP, sp);
+    if (sp.skip_token(SP_FACTOR, TT_TO, PT_TO) != PS_NORMAL)
+        return KXE_parseerror(PE_WRITE_NOTO, sp);
+    Symbol_type type;
+    if (sp.next(type) != PS_NORMAL)
+        return KXE_parseerror(PE_WRITE_NOTYPE, sp);
+    const LT *te = nullptr;
+    if (sp.lookup(SP_OPEN, te) != PS_NORMAL)
+        return KXE_parseerror(PE_WRITE_BADTYPE, sp);
+    kind = te->which;
+    if (kind != OPEN_STDIN && kind != OPEN_STDOUT && kind != OPEN_STDERR &&
+        sp.parseexp(false, true, &name) != PS_NORMAL)
+        return KXE_parseerror(PE_WRITE_BADNAME, sp);
+    if (sp.skip_token(SP_FACTOR, TT_PREP, PT_AT) == PS_NORMAL) {
+        if (sp.parseexp(false, true, &at) != PS_NORMAL)
+            return KXE_parseerror(PE_WRITE_BADAT, sp);
+    } else if (sp.skip_token(SP_REPEAT, TT_UNDEFINED, RF_WITH) == PS_NORMAL) {
+        sp.skip_token(SP_SHOW, TT_UNDEFINED);
+        if (sp.parseexp(false, true, &at) != PS_NORMAL)
+            return KXE_parseerror(PE_WRITE_BADAT, sp);
+    }
+    if (sp.next(type) != PS_NORMAL)
+        return PS_NORMAL;
+    if (sp.lookup(SP_FACTOR, te) != PS_NORMAL || te->type != TT_PREP) {
+        sp.backup();
+        return PS_NORMAL;
+    }
+    if (sp.next(type) != PS_NORMAL)
+        return PS_NORMAL;
+    if (sp.lookup(SP_UNIT, te) == PS_NORMAL)
+        unit = te->which;
+    else
+        sp.backup();
+    return PS_NORMAL;
+}
+
+Exec_stat KXWrite::exec(KXExecPoint &ep)
+{
+    IO_header *stream = nullptr;
+    KXFileNode *node = nullptr;
+    if (kind == OPEN_STDOUT)
+        stream = IO_stdout;
+    else if (kind == OPEN_STDERR)
+        stream = IO_stderr;
+    else if (kind == OPEN_FILE || kind == OPEN_DRIVER || kind == OPEN_PROCESS || kind == OPEN_SOCKET) {
+        if (name->eval(ep) != ES_NORMAL)
+            return KXE_execerror(EE_WRITE_BADEXP, line, column);
+        if (kind == OPEN_PROCESS)
+            return KXE_execerror(EE_NOT_BUILT, line, column, "write to process");
+        if (kind == OPEN_SOCKET)
+            return KXE_execerror(EE_NOT_BUILT, line, column, "write to socket");
+        std::string path(ep.getsvalue().getstring(), ep.getsvalue().getlength());
+        node = IO_findfile(path.c_str());
+        if (node == nullptr || node->ohandle == nullptr) {
+            setresult("file is not open for write");
+            return ES_NORMAL;
+        }
+        stream = node->ohandle;
+        if (at != nullptr) {
+            if (at->eval(ep) != ES_NORMAL)
+                return KXE_execerror(EE_WRITE_BADEXP, line, column);
+            if (!moveto(ep, stream, 0)) {
+                setresult("error seeking in file");
+                return ES_NORMAL;
+            }
+        } else if (node->lastread) {
+            // Switching an update stream from reading to writing needs a reposition.
+            KXS_sync(stream);
+        }
+        node->lastread = false;
+    } else {
+        setresult("file is not open for write");
+        return ES_NORMAL;
+    }
+    if (stream == nullptr) {
+        setresult("file is not open for write");
+        return ES_NORMAL;
+    }
+
+    if (source->eval(ep) != ES_NORMAL)
+        return KXE_execerror(EE_WRITE_BADEXP, line, column);
+    setresult(nullptr);
+    const KXString &data = ep.getsvalue();
+    IO_stat stat = IO_NORMAL;
+    if (!isnumericunit(unit) && unit != UNIT_TOKEN && unit != UNIT_ELEMENT && unit != UNIT_KEY) {
+        if (data.getlength() != 0)
+            stat = KXS_write(data.getstring(), 1, data.getlength(), stream);
+    } else {
+        // A comma-separated list of numbers, each written in the unit's form.
+        std::string all(data.getstring() != nullptr ? data.getstring() : "", data.getlength());
+        size_t start = 0;
+        while (start <= all.size()) {
+            size_t comma = all.find(',', start);
+            if (comma == std::string::npos)
+                comma = all.size();
+            KXString piece(all.data() + start, uint32_t(comma - start));
+            if (!writenumber(piece, unit, stream, stat)) {
+                // Reported in the result only, like a bad position.
+                stat = IO_ERROR;
+                break;
+            }
+            if (stat != IO_NORMAL)
+                break;
+            start = comma + 1;
+        }
+    }
+    if (stream == IO_stdout || stream == IO_stderr)
+        KXS_flush(stream);
+    if (stat != IO_NORMAL) {
+        setresult("error writing file");
+        return ES_NORMAL;
+    }
+    if (node != nullptr)
+        stream->flags |= IO_WRITTEN;
+    return ES_NORMAL;
+}
+
+// ---------------------------------------------------------------------------------------------
+// seek
+
+KXSeek::~KXSeek()
+{
+    delete where;
+    delete name;
+}
+
+Parse_stat KXSeek::parse(KXScriptPoint &sp)
+{
+    initpoint(sp);
+    Symbol_type type;
+    if (sp.next(type) != PS_NORMAL)
+        return KXE_parseerror(PE_SEEK_NOMODE, sp);
+    const LT *te = nullptr;
+    if (sp.lookup(SP_FACTOR, te) != PS_NORMAL ||
+        !((te->type == TT_TO) || (te->type == TT_FROM && te->which == PT_FROM)))
+        return KXE_parseerror(PE_SEEK_BADMODE, sp);
+    how = te->which;
+    if (sp.parseexp(false, true, &where) != PS_NORMAL)
+        return KXE_parseerror(PE_SEEK_BADWHERE, sp);
+    if (sp.skip_token(SP_FACTOR, TT_IN) != PS_NORMAL)
+        return KXE_parseerror(PE_SEEK_NOIN, sp);
+    if (sp.next(type) != PS_NORMAL)
+        return KXE_parseerror(PE_SEEK_NOTYPE, sp);
+    if (sp.lookup(SP_OPEN, te) != PS_NORMAL || te->which != OPEN_FILE)
+        return KXE_parseerror(PE_SEEK_BADTYPE, sp);
+    if (sp.parseexp(false, true, &name) != PS_NORMAL)
+        return KXE_parseerror(PE_SEEK_BADNAME, sp);
+    return PS_NORMAL;
+}
+
+Exec_stat KXSeek::exec(KXExecPoint &ep)
+{
+    if (name->eval(ep) != ES_NORMAL)
+        return KXE_execerror(EE_SEEK_BADNAME, line, column);
+    std::string path(ep.getsvalue().getstring(), ep.getsvalue().getlength());
+    KXFileNode *node = IO_findfile(path.c_str());
+    IO_header *stream = node == nullptr ? nullptr : node->ihandle != nullptr ? node->ihandle : node->ohandle;
+    if (stream == nullptr)
+        return KXE_execerror(EE_SEEK_NOFILE, line, column, path.c_str());
+    if (where->eval(ep) != ES_NORMAL)
+        return KXE_execerror(EE_SEEK_BADWHERE, line, column);
+    const KXString &s = ep.getsvalue();
+    std::string text(s.getstring() != nullptr ? s.getstring() : "", s.getlength());
+    IO_stat stat;
+    if ((!text.empty() && text[0] == EOF_CHAR) || s.equalnocase(KXString("eof")))
+        stat = KXS_seek_end(stream, 0);
+    else {
+        if (ep.ton() != ES_NORMAL)
+            return KXE_execerror(EE_SEEK_BADWHERE, line, column, text.c_str());
+        int64_t n = int64_t(ep.getnvalue());
+        if (how == PT_TO)
+            stat = n >= 0 ? KXS_seek_set(stream, n) : KXS_seek_end(stream, n);
+        else
+            stat = KXS_seek_cur(stream, n);
+    }
+    stream->flags |= IO_APPEND;
+    node->lastread = false;
+    if (stat != IO_NORMAL)
+        return KXE_execerror(EE_SEEK_BADWHERE, line, column, text.c_str());
+    return ES_NORMAL;
+}

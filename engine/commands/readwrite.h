@@ -1,0 +1,65 @@
+// read, write and seek on the streams that open put into the tables, and on the engine's own
+// standard streams.
+#pragma once
+
+#include "keywords.h"
+#include "statement.h"
+
+class KXVarref;
+
+// read from file | driver | process | socket <name> | stdin [at <pos>] (for <n> [unit] |
+// until <stop>) [in <time> [unit]] [with message <m>]
+class KXRead : public KXStatement
+{
+  public:
+    KXRead() = default;
+    ~KXRead() override;
+
+    Parse_stat parse(KXScriptPoint &sp) override;
+    Exec_stat exec(KXExecPoint &ep) override;
+
+  private:
+    uint16_t kind = 0; // Open_word
+    KXExpression *name = nullptr;
+    uint16_t cond = 0;            // RF_FOR, RF_UNTIL or RF_WITH
+    KXExpression *stop = nullptr; // the count or the stop text
+    uint16_t unit = UNIT_CHARACTER;
+    KXExpression *maxwait = nullptr;
+    Functions timeunit = F_TICKS;
+    KXExpression *at = nullptr; // the position (files), or the message (sockets)
+    KXVarref *it = nullptr;
+};
+
+// write <data> to file | driver | process | socket <name> | stdout | stderr [at <pos>] [as unit]
+class KXWrite : public KXStatement
+{
+  public:
+    KXWrite() = default;
+    ~KXWrite() override;
+
+    Parse_stat parse(KXScriptPoint &sp) override;
+    Exec_stat exec(KXExecPoint &ep) override;
+
+  private:
+    KXExpression *source = nullptr;
+    uint16_t kind = 0;
+    KXExpression *name = nullptr;
+    uint16_t unit = UNIT_CHARACTER;
+    KXExpression *at = nullptr;
+};
+
+// seek to | rel | relative | from <pos> in file <name>
+class KXSeek : public KXStatement
+{
+  public:
+    KXSeek() = default;
+    ~KXSeek() override;
+
+    Parse_stat parse(KXScriptPoint &sp) override;
+    Exec_stat exec(KXExecPoint &ep) override;
+
+  private:
+    uint16_t how = PT_TO; // PT_TO, PT_RELATIVE or PT_FROM
+    KXExpression *where = nullptr;
+    KXExpression *name = nullptr;
+};

@@ -1,0 +1,82 @@
+// The table of open files and drivers.
+#include "openfiles.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+std::vector<KXFileNode> &table()
+{
+    static std::vector<KXFileNode> files;
+    return files;
+}
+
+void closenode(KXFileNode &node)
+{
+    IO_header *out = node.ohandle;
+    if (out != nullptr && node.ihandle == nullptr && (out->flags & IO_WRITTEN) != 0 &&
+        (out->flags & IO_APPEND) == 0)
+        KXS_trunc(out);
+    if (node.ihandle != nullptr)
+        KXS_close(node.ihandle);
+    if (out != nullptr && out != node.ihandle)
+        KXS_close(out);
+    node.ihandle = node.ohandle = nullptr;
+    delete[] node.name;
+    node.name = nullptr;
+}
+
+} // namespace
+
+KXFileNode *IO_findfile(const char *name)
+{
+    std::vector<KXFileNode> &files = table();
+    for (size_t i = files.size(); i-- > 0;)
+        if (strcmp(files[i].name, name) == 0)
+            return &files[i];
+    return nullptr;
+}
+
+bool IO_closefile(const char *name)
+{
+    std::vector<KXFileNode> &files = table();
+    for (size_t i = files.size(); i-- > 0;)
+        if (strcmp(files[i].name, name) == 0) {
+            // For update both handles are one stream: close it once.
+            if (files[i].ohandle == files[i].ihandle)
+                files[i].ohandle = nullptr;
+            closenode(files[i]);
+            files.erase(files.begin() + long(i));
+            return true;
+        }
+    return false;
+}
+
+void IO_addfile(char *name, uint16_t mode, IO_header *in, IO_header *out, bool textmode)
+{
+    table().push_back(KXFileNode{name, mode, in, out, textmode, false});
+}
+
+char *IO_openfilenames()
+{
+    std::string names;
+    for (const KXFileNode &node : table()) {
+        if (!names.empty())
+            names += '\n';
+        names += node.name;
+    }
+    char *text = new char[names.size() + 1];
+    memcpy(text, names.c_str(), names.size() + 1);
+    return text;
+}
+
+void IO_closeallfiles()
+{
+    while (!table().empty()) {
+        std::string name = table().back().name;
+        IO_closefile(name.c_str());
+    }
+}

@@ -1,0 +1,28 @@
+// The table of files and drivers that scripts opened by name, in the order they were opened.
+#pragma once
+
+#include "stream.h"
+
+#include <cstdint>
+
+struct KXFileNode {
+    char *name;         // owned copy of the script's name
+    uint16_t mode;      // the open mode word (append, neither, read, write, update)
+    IO_header *ihandle; // read and update
+    IO_header *ohandle; // append, write and update; the same stream as ihandle for update
+    bool textmode;
+    bool lastread; // the last operation on the stream was a read (a write must reposition first)
+};
+
+// The open file of that exact name (the newest first), or null.
+KXFileNode *IO_findfile(const char *name);
+// Closes the file of that name and removes it from the table, truncating a stream opened
+// without input at its position when it was written and never repositioned; false when no
+// file has that name.
+bool IO_closefile(const char *name);
+// Adds an entry; the table takes the name.
+void IO_addfile(char *name, uint16_t mode, IO_header *in, IO_header *out, bool textmode);
+// The names of the open files in order, one a line, as a new[] text.
+char *IO_openfilenames();
+// Closes every open file (shutdown).
+void IO_closeallfiles();
