@@ -64,6 +64,8 @@ KXCard *KXControl::getowningcard()
     return (o != nullptr && o->gettype() == CT_CARD) ? static_cast<KXCard *>(o) : nullptr;
 }
 
+void KXControl::redrawme(const KXRectangle &, bool) {}
+
 bool KXControl::del()
 {
     KXStack *stack = parent != nullptr ? getstack() : nullptr;

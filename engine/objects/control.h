@@ -26,6 +26,8 @@ class KXControl : public KXObject
     // refused (error 347) without an owner, while a handler of it runs, or in a locked stack.
     // The caller frees the control later.
     bool del() override;
+    // A control is drawn into its stack's window; without one there is nothing to redraw.
+    void redrawme(const KXRectangle &r, bool wholecard) override;
 
     // Itself when the type matches (or is 48, any control) and the id matches, or with
     // alternate its altId; else null. Groups also search their children.
