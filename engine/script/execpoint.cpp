@@ -99,10 +99,12 @@ bool KXExecPoint::checkinvariants() const
         return false;
     }
     if (format == VF_BOTH && nvalue != KX_MAXDOUBLE && svalue.length != 0 && svalue.length <= 64) {
-        // The text must denote the number, to the precision the text shows.
+        // A text that reads as a number must denote this number, to the precision the text
+        // shows. A text that is no number may carry any (the constants comma, colon and slash
+        // carry their character's code).
         double d;
         if (!KXU_stor8(svalue, d, convertoctals) && !KXU_stor8(svalue, d, !convertoctals))
-            return false;
+            return true;
         if (d != nvalue && !(std::isnan(d) && std::isnan(nvalue))) {
             const char *point = (const char *)memchr(svalue.sptr, '.', svalue.length);
             uint32_t decimals = 0;
