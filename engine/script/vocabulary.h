@@ -26,9 +26,9 @@
     X("add",                 S_ADD,                     KXAdd,                 "arith.h") \
     X("answer",              S_ANSWER,                  KXPendingCommand,      "pending.h") \
     X("ask",                 S_ASK,                     KXPendingCommand,      "pending.h") \
-    X("beep",                S_BEEP,                    KXPendingCommand,      "pending.h") \
+    X("beep",                S_BEEP,                    KXBeep,                "replace.h") \
     X("break",               S_BREAK,                   KXBreak,               "controlstruct.h") \
-    X("breakpoint",          S_BREAKPOINT,              KXPendingCommand,      "pending.h") \
+    X("breakpoint",          S_BREAKPOINT,              KXBreakPoint,          "replace.h") \
     X("call",                S_CALL,                    KXPendingCommand,      "pending.h") \
     X("cancel",              S_CANCEL,                  KXPendingCommand,      "pending.h") \
     X("choose",              S_CHOOSE,                  KXPendingCommand,      "pending.h") \
@@ -47,10 +47,10 @@
     X("cut",                 S_CUT,                     KXPendingCommand,      "pending.h") \
     X("debugdo",             S_DEBUGDO,                 KXDebugDo,             "doreturn.h") \
     X("decrypt",             S_DECRYPT,                 KXPendingCommand,      "pending.h") \
-    X("define",              S_DEFINE,                  KXPendingCommand,      "pending.h") \
-    X("dehilite",            S_DEHILITE,                KXPendingCommand,      "pending.h") \
+    X("define",              S_DEFINE,                  KXDefine,              "replace.h") \
+    X("dehilite",            S_DEHILITE,                KXUnhilite,            "replace.h") \
     X("delete",              S_DELETE,                  KXDelete,              "delete.h") \
-    X("disable",             S_DISABLE,                 KXPendingCommand,      "pending.h") \
+    X("disable",             S_DISABLE,                 KXDisable,             "replace.h") \
     X("dispatch",            S_DISPATCH,                KXPendingCommand,      "pending.h") \
     X("divide",              S_DIVIDE,                  KXDivide,              "arith.h") \
     X("do",                  S_DO,                      KXDo,                  "doreturn.h") \
@@ -58,7 +58,7 @@
     X("drag",                S_DRAG,                    KXPendingCommand,      "pending.h") \
     X("drawer",              S_DRAWER,                  KXPendingCommand,      "pending.h") \
     X("edit",                S_EDIT,                    KXPendingCommand,      "pending.h") \
-    X("enable",              S_ENABLE,                  KXPendingCommand,      "pending.h") \
+    X("enable",              S_ENABLE,                  KXEnable,              "replace.h") \
     X("encrypt",             S_ENCRYPT,                 KXPendingCommand,      "pending.h") \
     X("exit",                S_EXIT,                    KXExit,                "controlstruct.h") \
     X("export",              S_EXPORT,                  KXPendingCommand,      "pending.h") \
@@ -74,7 +74,7 @@
     X("grab",                S_GRAB,                    KXPendingCommand,      "pending.h") \
     X("group",               S_GROUP,                   KXPendingCommand,      "pending.h") \
     X("hide",                S_HIDE,                    KXPendingCommand,      "pending.h") \
-    X("hilite",              S_HILITE,                  KXPendingCommand,      "pending.h") \
+    X("hilite",              S_HILITE,                  KXHilite,              "replace.h") \
     X("if",                  S_IF,                      KXIf,                  "controlstruct.h") \
     X("import",              S_IMPORT,                  KXPendingCommand,      "pending.h") \
     X("insert",              S_INSERT,                  KXPendingCommand,      "pending.h") \
@@ -112,12 +112,12 @@
     X("quit",                S_QUIT,                    KXQuit,                "doreturn.h") \
     X("read",                S_READ,                    KXRead,                "readwrite.h") \
     X("record",              S_RECORD,                  KXPendingCommand,      "pending.h") \
-    X("redo",                S_REDO,                    KXPendingCommand,      "pending.h") \
+    X("redo",                S_REDO,                    KXRedo,                "replace.h") \
     X("release",             S_RELEASE,                 KXPendingCommand,      "pending.h") \
     X("remove",              S_REMOVE,                  KXPendingCommand,      "pending.h") \
     X("rename",              S_RENAME,                  KXRename,              "delete.h") \
     X("repeat",              S_REPEAT,                  KXRepeat,              "controlstruct.h") \
-    X("replace",             S_REPLACE,                 KXPendingCommand,      "pending.h") \
+    X("replace",             S_REPLACE,                 KXReplace,             "replace.h") \
     X("reply",               S_REPLY,                   KXPendingCommand,      "pending.h") \
     X("request",             S_REQUEST,                 KXPendingCommand,      "pending.h") \
     X("reset",               S_RESET,                   KXPendingCommand,      "pending.h") \
@@ -146,10 +146,10 @@
     X("toplevel",            S_TOPLEVEL,                KXPendingCommand,      "pending.h") \
     X("try",                 S_TRY,                     KXTry,                 "controlstruct.h") \
     X("type",                S_TYPE,                    KXPendingCommand,      "pending.h") \
-    X("undefine",            S_UNDEFINE,                KXPendingCommand,      "pending.h") \
-    X("undo",                S_UNDO,                    KXPendingCommand,      "pending.h") \
+    X("undefine",            S_UNDEFINE,                KXUndefine,            "replace.h") \
+    X("undo",                S_UNDO,                    KXUndoCmd,             "replace.h") \
     X("ungroup",             S_UNGROUP,                 KXPendingCommand,      "pending.h") \
-    X("unhilite",            S_UNHILITE,                KXPendingCommand,      "pending.h") \
+    X("unhilite",            S_UNHILITE,                KXUnhilite,            "replace.h") \
     X("union",               S_UNION,                   KXArrayUnion,          "splitcombine.h") \
     X("unload",              S_UNLOAD,                  KXPendingCommand,      "pending.h") \
     X("unlock",              S_UNLOCK,                  KXPendingCommand,      "pending.h") \

@@ -34,6 +34,7 @@
 #include "putget.h"
 #include "readwrite.h"
 #include "regexfuncs.h"
+#include "replace.h"
 #include "set.h"
 #include "sort.h"
 #include "splitcombine.h"
