@@ -19,28 +19,6 @@
 namespace
 {
 
-// The exec point's value as the number of the command: a number as it is, text read whole (the
-// empty text is 0). False for an array or text that is not a number.
-bool sourcenumber(KXExecPoint &ep, double &r_number)
-{
-    switch (ep.getformat()) {
-    case VF_NUMBER:
-    case VF_BOTH:
-        r_number = ep.getnvalue();
-        return true;
-    case VF_STRING:
-        if (ep.ston() != ES_NORMAL)
-            return false;
-        r_number = ep.getnvalue();
-        return true;
-    case VF_UNDEFINED:
-        r_number = 0.0;
-        return true;
-    default:
-        return false;
-    }
-}
-
 // A stored value as the destination's number: empty (or undefined) is 0, text is read with the
 // octal setting. False for text that is not a number and for an array.
 bool destnumber(const KXExecPoint &ep, const KXVariableValue &value, double &r_number)
@@ -56,30 +34,6 @@ bool destnumber(const KXExecPoint &ep, const KXVariableValue &value, double &r_n
             return true;
         }
         return KXU_stor8(value.getsvalue(), r_number, ep.getconvertoctals());
-    case VF_UNDEFINED:
-        r_number = 0.0;
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The same for a container's value in an exec point.
-bool containernumber(KXExecPoint &ep, double &r_number)
-{
-    switch (ep.getformat()) {
-    case VF_NUMBER:
-    case VF_BOTH:
-        r_number = ep.getnvalue();
-        return true;
-    case VF_STRING: {
-        const KXString &s = ep.getsvalue();
-        if (s.length == 0) {
-            r_number = 0.0;
-            return true;
-        }
-        return KXU_stor8(s, r_number, ep.getconvertoctals());
-    }
     case VF_UNDEFINED:
         r_number = 0.0;
         return true;
@@ -199,7 +153,7 @@ Exec_stat KXArithCommand::exec(KXExecPoint &ep)
             ep.grabarray();
     } else {
         double n;
-        if (!sourcenumber(ep, n))
+        if (!KXExecPoint_number(ep, n))
             return KXE_execerror(errs.badexp, line, column);
         ep.setnvalue(n);
     }
@@ -248,7 +202,7 @@ Exec_stat KXArithCommand::execcontainer(KXExecPoint &ep)
 {
     KXExecPoint ep2(ep);
     double left;
-    if (dest->eval(ep2) != ES_NORMAL || !containernumber(ep2, left))
+    if (dest->eval(ep2) != ES_NORMAL || !KXExecPoint_operandnumber(ep2, left))
         return KXE_execerror(errs.baddest, line, column);
     if (ep.getformat() == VF_ARRAY)
         return KXE_execerror(errs.mismatch, line, column);

@@ -25,33 +25,7 @@ Parse_stat parsedestination(KXScriptPoint &sp, KXVarref *&ref)
     Symbol_type type;
     if (sp.next(type) != PS_NORMAL || type != ST_ID)
         return KXE_parseerror(PE_ARRAYOP_BADARRAY, sp);
-    KXString name = sp.gettoken();
-    KXHandler *h = sp.gethandler();
-    KXHandlerlist *hl = sp.gethandlerlist();
-    Parse_stat found = PS_NO_MATCH;
-    if (h != nullptr)
-        found = h->findvar(name, &ref);
-    else if (hl != nullptr)
-        found = hl->findvar(name, &ref);
-    if (found != PS_NORMAL || ref == nullptr) {
-        delete ref;
-        ref = nullptr;
-        if (KXexplicitvariables || (h == nullptr && hl == nullptr))
-            return KXE_parseerror(PE_ARRAYOP_BADARRAY, sp);
-        KXExpression *constant = nullptr;
-        if (sp.lookupconstant(&constant) == PS_NORMAL) {
-            delete constant;
-            return KXE_parseerror(PE_ARRAYOP_BADARRAY, sp);
-        }
-        if (h != nullptr)
-            h->newvar(name, KXString(), &ref);
-        else
-            hl->newvar(name, KXString(), &ref, false);
-        if (ref == nullptr)
-            return KXE_parseerror(PE_ARRAYOP_BADARRAY, sp);
-    }
-    ref->parse(sp, false);
-    return ref->parsearray(sp);
+    return KXVarref::parsenamed(sp, PE_ARRAYOP_BADARRAY, ref);
 }
 
 // Reads one of the given words (any case): true when the next token is one of them.

@@ -14,22 +14,7 @@ bool KXF_evalnumber(KXExpression *exp, KXExecPoint &ep, double &r_number)
 {
     if (exp == nullptr || exp->eval(ep) != ES_NORMAL)
         return false;
-    switch (ep.getformat()) {
-    case VF_NUMBER:
-    case VF_BOTH:
-        r_number = ep.getnvalue();
-        return true;
-    case VF_STRING:
-        if (ep.ston() != ES_NORMAL)
-            return false;
-        r_number = ep.getnvalue();
-        return true;
-    case VF_UNDEFINED:
-        r_number = 0.0;
-        return true;
-    default:
-        return false;
-    }
+    return KXExecPoint_number(ep, r_number);
 }
 
 namespace

@@ -43,30 +43,6 @@ bool elementnumber(const KXExecPoint &ep, const KXVariableValue &value, double &
     }
 }
 
-// The exec point's value as the right operand of array arithmetic.
-bool execpointnumber(KXExecPoint &ep, double &r_number)
-{
-    switch (ep.getformat()) {
-    case VF_NUMBER:
-    case VF_BOTH:
-        r_number = ep.getnvalue();
-        return true;
-    case VF_STRING: {
-        const KXString &s = ep.getsvalue();
-        if (s.length == 0) {
-            r_number = 0.0;
-            return true;
-        }
-        return KXU_stor8(s, r_number, ep.getconvertoctals());
-    }
-    case VF_UNDEFINED:
-        r_number = 0.0;
-        return true;
-    default:
-        return false;
-    }
-}
-
 KXString keytext(const char *buffer, int length)
 {
     return KXString(buffer, length > 0 ? uint32_t(length) : 0);
@@ -461,7 +437,7 @@ bool KXVariableArray::factorarray(KXExecPoint &ep, int32_t op)
     }
 
     double right;
-    if (!execpointnumber(ep, right))
+    if (!KXExecPoint_operandnumber(ep, right))
         return false;
     bool ok = true;
     foreachentry(*this, [&](KXHashentry *e) {

@@ -173,36 +173,13 @@ Parse_stat KXChunk::parsesource(KXScriptPoint &sp, bool the, bool setkind)
 // outside any handler, in the script), else made a new empty local.
 Parse_stat KXChunk::parsevariable(KXScriptPoint &sp)
 {
-    KXString name = sp.gettoken();
-    KXHandler *h = sp.gethandler();
-    KXHandlerlist *hl = sp.gethandlerlist();
     KXVarref *ref = nullptr;
-    Parse_stat found = PS_NO_MATCH;
-    if (h != nullptr)
-        found = h->findvar(name, &ref);
-    else if (hl != nullptr)
-        found = hl->findvar(name, &ref);
-    if (found != PS_NORMAL || ref == nullptr) {
-        delete ref;
-        ref = nullptr;
-        if (KXexplicitvariables || (h == nullptr && hl == nullptr))
-            return KXE_parseerror(PE_CHUNK_BADDESTINATION, sp);
-        KXExpression *constant = nullptr;
-        if (sp.lookupconstant(&constant) == PS_NORMAL) {
-            delete constant;
-            return KXE_parseerror(PE_CHUNK_BADDESTINATION, sp);
-        }
-        if (h != nullptr)
-            h->newvar(name, KXString(), &ref);
-        else
-            hl->newvar(name, KXString(), &ref, false);
-        if (ref == nullptr)
-            return KXE_parseerror(PE_CHUNK_BADDESTINATION, sp);
+    Parse_stat stat = KXVarref::parsenamed(sp, PE_CHUNK_BADDESTINATION, ref);
+    if (ref != nullptr) {
+        destvar = ref;
+        desttype = CD_VARIABLE;
     }
-    ref->parse(sp, false);
-    destvar = ref;
-    desttype = CD_VARIABLE;
-    return ref->parsearray(sp);
+    return stat;
 }
 
 Parse_stat KXChunk::parse(KXScriptPoint &sp, bool the)

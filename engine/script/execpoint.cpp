@@ -71,6 +71,49 @@ void KXExecPoint_invariantfailed(const KXExecPoint *ep, const char *where)
 }
 #endif
 
+bool KXExecPoint_number(KXExecPoint &ep, double &r_number)
+{
+    switch (ep.getformat()) {
+    case VF_NUMBER:
+    case VF_BOTH:
+        r_number = ep.getnvalue();
+        return true;
+    case VF_STRING:
+        if (ep.ston() != ES_NORMAL)
+            return false;
+        r_number = ep.getnvalue();
+        return true;
+    case VF_UNDEFINED:
+        r_number = 0.0;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool KXExecPoint_operandnumber(KXExecPoint &ep, double &r_number)
+{
+    switch (ep.getformat()) {
+    case VF_NUMBER:
+    case VF_BOTH:
+        r_number = ep.getnvalue();
+        return true;
+    case VF_STRING: {
+        const KXString &s = ep.getsvalue();
+        if (s.length == 0) {
+            r_number = 0.0;
+            return true;
+        }
+        return KXU_stor8(s, r_number, ep.getconvertoctals());
+    }
+    case VF_UNDEFINED:
+        r_number = 0.0;
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool KXExecPoint::checkinvariants() const
 {
 #ifdef KX_CHECK_INVARIANTS

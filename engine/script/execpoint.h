@@ -229,6 +229,12 @@ class KXExecPoint
     Exec_stat setdel(char &del, uint16_t l, uint16_t p);
 };
 
+// The value as a number: a number as it is, text read whole (the empty text is 0), undefined 0.
+// False for an array or text that is not a number.
+bool KXExecPoint_number(KXExecPoint &ep, double &r_number);
+// The value as an arithmetic operand: as above, but text is read with the octal setting.
+bool KXExecPoint_operandnumber(KXExecPoint &ep, double &r_number);
+
 // Loud in debug and sanitizer builds, nothing in release.
 #ifdef KX_CHECK_INVARIANTS
 void KXExecPoint_invariantfailed(const KXExecPoint *ep, const char *where);

@@ -5,6 +5,8 @@
 
 #include "error.h"
 #include "execpoint.h"
+#include "handler.h"
+#include "handlerlist.h"
 #include "scriptpoint.h"
 #include "variable.h"
 
@@ -304,4 +306,38 @@ void KXVarref::clearuql()
     if ((v.format == VF_STRING || v.format == VF_BOTH) && v.svalue.length == var->name.length &&
         (v.svalue.length == 0 || memcmp(v.svalue.sptr, var->name.sptr, v.svalue.length) == 0))
         v.clear();
+}
+
+Parse_stat KXVarref::parsenamed(KXScriptPoint &sp, uint16_t code, KXVarref *&r_ref)
+{
+    KXString name = sp.gettoken();
+    KXHandler *h = sp.gethandler();
+    KXHandlerlist *hl = sp.gethandlerlist();
+    KXVarref *ref = nullptr;
+    r_ref = nullptr;
+    Parse_stat found = PS_NO_MATCH;
+    if (h != nullptr)
+        found = h->findvar(name, &ref);
+    else if (hl != nullptr)
+        found = hl->findvar(name, &ref);
+    if (found != PS_NORMAL || ref == nullptr) {
+        delete ref;
+        ref = nullptr;
+        if (KXexplicitvariables || (h == nullptr && hl == nullptr))
+            return KXE_parseerror(code, sp);
+        KXExpression *constant = nullptr;
+        if (sp.lookupconstant(&constant) == PS_NORMAL) {
+            delete constant;
+            return KXE_parseerror(code, sp);
+        }
+        if (h != nullptr)
+            h->newvar(name, KXString(), &ref);
+        else
+            hl->newvar(name, KXString(), &ref, false);
+        if (ref == nullptr)
+            return KXE_parseerror(code, sp);
+    }
+    ref->parse(sp, false);
+    r_ref = ref;
+    return ref->parsearray(sp);
 }

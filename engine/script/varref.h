@@ -36,6 +36,11 @@ class KXVarref : public KXExpression
     bool rootmatches(const KXVarref *other) const;
     // The "[...]" subscripts after the name: 442 too many or bad expression, 443 no "]".
     Parse_stat parsearray(KXScriptPoint &sp);
+    // The variable named by the word just read, with its subscripts: found in the handler being
+    // compiled (or, outside any handler, in the script), else made a new empty one unless
+    // explicitVariables is on or the word is a constant. The parse error code when there is no
+    // such variable. r_ref is the reference made (null when none), also when the subscripts fail.
+    static Parse_stat parsenamed(KXScriptPoint &sp, uint16_t code, KXVarref *&r_ref);
     KXVariable *fetchvar(KXExecPoint &ep);
     // Walks the subscripts; with add the path is created. entry is null when there is none.
     Exec_stat resolve(KXExecPoint &ep, KXVariable *&var, KXVariableValue *&value, KXHashentry *&entry,
