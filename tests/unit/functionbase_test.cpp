@@ -9,6 +9,7 @@
 #include "kxstring.h"
 #include "parameter.h"
 #include "scriptpoint.h"
+#include "support/errorlists.h"
 
 #include <gtest/gtest.h>
 
@@ -113,37 +114,8 @@ class FunctionBaseTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        KXU_initcasetables();
-        if (KXeerror == nullptr)
-            KXeerror = new KXError;
-        if (KXperror == nullptr)
-            KXperror = new KXError;
-        KXeerror->clear();
-        KXperror->clear();
-        KXerrorlock = 0;
-    }
-
-    static std::string List(KXError *e)
-    {
-        KXString s = e->getsvalue();
-        return std::string(s.sptr, s.length);
-    }
-
-    // The codes of an error list, one per line, without positions.
-    static std::string Codes(KXError *e)
-    {
-        std::string all = List(e), codes;
-        size_t start = 0;
-        while (start < all.size()) {
-            size_t end = all.find('\n', start);
-            if (end == std::string::npos)
-                end = all.size();
-            if (!codes.empty())
-                codes += ' ';
-            codes += all.substr(start, all.find(',', start) - start);
-            start = end + 1;
-        }
-        return codes;
+        openerrorlists();
+        clearerrorlists();
     }
 
     // The rest of the script after the parse, as the next token's text ("" at the end).
@@ -170,7 +142,7 @@ TEST_F(FunctionBaseTest, NoArgumentForms)
         KXScriptPoint sp{KXString("() + 1")};
         NoArgs f;
         EXPECT_EQ(f.parse(sp, false), PS_NORMAL);
-        EXPECT_EQ(List(KXperror), "");
+        EXPECT_EQ(errorlist(KXperror), "");
         EXPECT_EQ(NextToken(sp), "+");
         KXExecPoint ep;
         EXPECT_EQ(f.eval(ep), ES_NORMAL);
@@ -181,7 +153,7 @@ TEST_F(FunctionBaseTest, NoArgumentForms)
         KXScriptPoint sp{KXString("(1)")};
         NoArgs f;
         EXPECT_EQ(f.parse(sp, false), PS_ERROR);
-        EXPECT_EQ(Codes(KXperror), "141");
+        EXPECT_EQ(errorcodes(KXperror), "141");
     }
     KXperror->clear();
     {
@@ -189,7 +161,7 @@ TEST_F(FunctionBaseTest, NoArgumentForms)
         KXScriptPoint sp{KXString("+ 1")};
         NoArgs f;
         EXPECT_EQ(f.parse(sp, false), PS_ERROR);
-        EXPECT_EQ(Codes(KXperror), "124 141");
+        EXPECT_EQ(errorcodes(KXperror), "124 141");
     }
 }
 
@@ -198,7 +170,7 @@ TEST_F(FunctionBaseTest, BaseEvaluationFailsSilently)
     KXFunction f;
     KXExecPoint ep;
     EXPECT_EQ(f.eval(ep), ES_ERROR);
-    EXPECT_EQ(List(KXeerror), "");
+    EXPECT_EQ(errorlist(KXeerror), "");
 }
 
 TEST_F(FunctionBaseTest, TheFormTakesOneFactor)
@@ -206,7 +178,7 @@ TEST_F(FunctionBaseTest, TheFormTakesOneFactor)
     // the F of "a" & "b": only "a" is the argument.
     KXScriptPoint sp{KXString("of \"a\" & \"b\"")};
     OneArg f;
-    ASSERT_EQ(f.parse(sp, true), PS_NORMAL) << List(KXperror);
+    ASSERT_EQ(f.parse(sp, true), PS_NORMAL) << errorlist(KXperror);
     KXExecPoint ep;
     ASSERT_EQ(f.eval(ep), ES_NORMAL);
     EXPECT_EQ(std::string(ep.getsvalue().sptr, ep.getsvalue().length), "[a]");
@@ -217,7 +189,7 @@ TEST_F(FunctionBaseTest, ParenthesisedFormTakesAWholeExpression)
 {
     KXScriptPoint sp{KXString("(\"a\" & \"b\")")};
     OneArg f;
-    ASSERT_EQ(f.parse(sp, false), PS_NORMAL) << List(KXperror);
+    ASSERT_EQ(f.parse(sp, false), PS_NORMAL) << errorlist(KXperror);
     KXExecPoint ep;
     ASSERT_EQ(f.eval(ep), ES_NORMAL);
     EXPECT_EQ(std::string(ep.getsvalue().sptr, ep.getsvalue().length), "[ab]");
@@ -243,7 +215,7 @@ TEST_F(FunctionBaseTest, CallFormErrors)
         KXScriptPoint sp{KXString(c.script)};
         OneArg f;
         EXPECT_EQ(f.parse(sp, c.the), PS_ERROR);
-        EXPECT_EQ(Codes(KXperror), c.codes);
+        EXPECT_EQ(errorcodes(KXperror), c.codes);
     }
 }
 
@@ -252,10 +224,10 @@ TEST_F(FunctionBaseTest, ArgumentFailureIsReportedUnderTheFunction)
     // An argument that fails (1/0) gives its own entries, then the function's.
     KXScriptPoint sp{KXString("(1/0)")};
     OneArg f;
-    ASSERT_EQ(f.parse(sp, false), PS_NORMAL) << List(KXperror);
+    ASSERT_EQ(f.parse(sp, false), PS_NORMAL) << errorlist(KXperror);
     KXExecPoint ep;
     EXPECT_EQ(f.eval(ep), ES_ERROR);
-    EXPECT_EQ(Codes(KXeerror), "379 901");
+    EXPECT_EQ(errorcodes(KXeerror), "379 901");
 }
 
 TEST_F(FunctionBaseTest, ChunkOffsetOwnsItsOperands)
@@ -316,8 +288,8 @@ TEST_F(FunctionBaseTest, ObjectOperandForms)
         Targeted f(c.required);
         Parse_stat stat = f.parse(sp, c.the);
         if (c.ok) {
-            ASSERT_EQ(stat, PS_NORMAL) << List(KXperror);
-            EXPECT_EQ(List(KXperror), "");
+            ASSERT_EQ(stat, PS_NORMAL) << errorlist(KXperror);
+            EXPECT_EQ(errorlist(KXperror), "");
             if (c.desttype < 0)
                 EXPECT_EQ(f.object, nullptr);
             else {
@@ -329,7 +301,7 @@ TEST_F(FunctionBaseTest, ObjectOperandForms)
             EXPECT_EQ(stat, PS_ERROR);
             // A failed parse leaves no reference behind.
             EXPECT_EQ(f.object, nullptr);
-            std::string codes = Codes(KXperror);
+            std::string codes = errorcodes(KXperror);
             std::string last = codes.substr(codes.rfind(' ') == std::string::npos ? 0 : codes.rfind(' ') + 1);
             EXPECT_EQ(last, c.codes) << codes;
         }
@@ -342,8 +314,8 @@ TEST_F(FunctionBaseTest, ObjectOperandErrorPosition)
     KXScriptPoint sp{KXString("(me x")};
     Targeted f(false);
     EXPECT_EQ(f.parse(sp, false), PS_ERROR);
-    EXPECT_EQ(List(KXperror).substr(0, 4), "125,");
-    EXPECT_NE(List(KXperror).find(",x"), std::string::npos) << List(KXperror);
+    EXPECT_EQ(errorlist(KXperror).substr(0, 4), "125,");
+    EXPECT_NE(errorlist(KXperror).find(",x"), std::string::npos) << errorlist(KXperror);
 }
 
 TEST_F(FunctionBaseTest, MatchOwnsItsArgumentList)
@@ -373,7 +345,7 @@ TEST_F(FunctionBaseTest, MatchArgumentLists)
         // A comma just before ")" adds one empty argument.
         KXScriptPoint sp{KXString("(\"abc\", \"b\",)")};
         MatchProbe m(false);
-        ASSERT_EQ(m.parse(sp, false), PS_NORMAL) << List(KXperror);
+        ASSERT_EQ(m.parse(sp, false), PS_NORMAL) << errorlist(KXperror);
         int count = 0, empty = 0;
         for (KXParameter *p = m.list(); p != nullptr; p = p->next) {
             count++;
@@ -389,7 +361,7 @@ TEST_F(FunctionBaseTest, MatchArgumentLists)
         KXScriptPoint sp{KXString("(\"abc\", \"b\" \"c\")")};
         MatchProbe m(false);
         EXPECT_EQ(m.parse(sp, false), PS_ERROR);
-        EXPECT_EQ(Codes(KXperror), "126");
+        EXPECT_EQ(errorcodes(KXperror), "126");
         EXPECT_NE(m.list(), nullptr);
     }
 }

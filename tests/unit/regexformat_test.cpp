@@ -11,6 +11,7 @@
 #include "regexfuncs.h"
 #include "scriptpoint.h"
 #include "support/commalocale.h"
+#include "support/errorlists.h"
 
 #include <gtest/gtest.h>
 
@@ -29,14 +30,7 @@ KXString kx(const std::string &s)
 class RegexFormatTest : public ::testing::Test
 {
   protected:
-    static void SetUpTestSuite()
-    {
-        KXU_initcasetables();
-        if (KXperror == nullptr)
-            KXperror = new KXError;
-        if (KXeerror == nullptr)
-            KXeerror = new KXError;
-    }
+    static void SetUpTestSuite() { openerrorlists(); }
     static void TearDownTestSuite()
     {
         delete KXperror;
@@ -45,9 +39,7 @@ class RegexFormatTest : public ::testing::Test
     }
     void SetUp() override
     {
-        KXperror->clear();
-        KXeerror->clear();
-        KXerrorlock = 0;
+        clearerrorlists();
         handler = std::make_unique<KXHandler>(HT_MESSAGE);
     }
 
@@ -61,22 +53,7 @@ class RegexFormatTest : public ::testing::Test
     }
 
     // The codes of the parse-error list, space-separated.
-    static std::string parsecodes()
-    {
-        KXString s = KXperror->getsvalue();
-        std::string all(s.sptr != nullptr ? s.sptr : "", s.length), codes;
-        size_t start = 0;
-        while (start < all.size()) {
-            size_t end = all.find('\n', start);
-            if (end == std::string::npos)
-                end = all.size();
-            if (!codes.empty())
-                codes += ' ';
-            codes += all.substr(start, all.find(',', start) - start);
-            start = end + 1;
-        }
-        return codes;
-    }
+    static std::string parsecodes() { return errorcodes(KXperror); }
 
     std::vector<std::unique_ptr<std::string>> scripts;
     std::vector<std::unique_ptr<KXScriptPoint>> points;

@@ -5,6 +5,7 @@
 #include "expression.h"
 #include "kxstring.h"
 #include "scriptpoint.h"
+#include "support/errorlists.h"
 
 #include <gtest/gtest.h>
 
@@ -17,39 +18,9 @@ namespace
 class TextFunctionParse : public ::testing::Test
 {
   protected:
-    static void SetUpTestSuite()
-    {
-        KXU_initcasetables();
-        if (KXperror == nullptr)
-            KXperror = new KXError;
-        if (KXeerror == nullptr)
-            KXeerror = new KXError;
-    }
-    void SetUp() override
-    {
-        KXperror->clear();
-        KXeerror->clear();
-        KXerrorlock = 0;
-    }
+    static void SetUpTestSuite() { openerrorlists(); }
+    void SetUp() override { clearerrorlists(); }
 };
-
-// The codes of the parse error list, innermost first, separated by spaces.
-std::string TextFunctionParseCodes()
-{
-    const KXString &s = KXperror->getsvalue();
-    std::string text(s.sptr, s.length), out;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        if (!out.empty())
-            out += ' ';
-        out += text.substr(start, text.find(',', start) - start);
-        start = end + 1;
-    }
-    return out;
-}
 
 struct BadCall {
     const char *text;
@@ -64,7 +35,7 @@ bool recorded(const char *text, const std::string &code, std::string &all)
     KXExpression *root = nullptr;
     sp.parseexp(false, false, &root);
     delete root;
-    all = TextFunctionParseCodes();
+    all = errorcodes(KXperror);
     std::string spaced = " " + all + " ";
     return spaced.find(" " + code + " ") != std::string::npos;
 }
