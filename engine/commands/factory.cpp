@@ -21,7 +21,9 @@
 #include "function.h"
 #include "geomfuncs.h"
 #include "introspection.h"
+#include "library.h"
 #include "mathfuncs.h"
+#include "messagefuncs.h"
 #include "move.h"
 #include "offsetfuncs.h"
 #include "openclose.h"
@@ -31,12 +33,14 @@
 #include "readwrite.h"
 #include "regexfuncs.h"
 #include "replace.h"
+#include "send.h"
 #include "set.h"
 #include "sort.h"
 #include "splitcombine.h"
 #include "statfuncs.h"
 #include "textfuncs.h"
 #include "vocabulary.h"
+#include "wait.h"
 
 namespace
 {

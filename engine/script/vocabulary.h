@@ -29,8 +29,8 @@
     X("beep",                S_BEEP,                    KXBeep,                "replace.h") \
     X("break",               S_BREAK,                   KXBreak,               "controlstruct.h") \
     X("breakpoint",          S_BREAKPOINT,              KXBreakPoint,          "replace.h") \
-    X("call",                S_CALL,                    KXPendingCommand,      "pending.h") \
-    X("cancel",              S_CANCEL,                  KXPendingCommand,      "pending.h") \
+    X("call",                S_CALL,                    KXCall,                "send.h") \
+    X("cancel",              S_CANCEL,                  KXCancel,              "send.h") \
     X("choose",              S_CHOOSE,                  KXPendingCommand,      "pending.h") \
     X("clear",               S_CLEAR,                   KXDelete,              "delete.h") \
     X("click",               S_CLICK,                   KXPendingCommand,      "pending.h") \
@@ -51,7 +51,7 @@
     X("dehilite",            S_DEHILITE,                KXUnhilite,            "replace.h") \
     X("delete",              S_DELETE,                  KXDelete,              "delete.h") \
     X("disable",             S_DISABLE,                 KXDisable,             "replace.h") \
-    X("dispatch",            S_DISPATCH,                KXPendingCommand,      "pending.h") \
+    X("dispatch",            S_DISPATCH,                KXDispatchCmd,         "send.h") \
     X("divide",              S_DIVIDE,                  KXDivide,              "arith.h") \
     X("do",                  S_DO,                      KXDo,                  "doreturn.h") \
     X("domenu",              S_DOMENU,                  KXPendingCommand,      "pending.h") \
@@ -77,11 +77,11 @@
     X("hilite",              S_HILITE,                  KXHilite,              "replace.h") \
     X("if",                  S_IF,                      KXIf,                  "controlstruct.h") \
     X("import",              S_IMPORT,                  KXPendingCommand,      "pending.h") \
-    X("insert",              S_INSERT,                  KXPendingCommand,      "pending.h") \
+    X("insert",              S_INSERT,                  KXInsert,              "library.h") \
     X("intersect",           S_INTERSECT,               KXArrayIntersect,      "splitcombine.h") \
     X("kill",                S_KILL,                    KXPendingCommand,      "pending.h") \
     X("launch",              S_LAUNCH,                  KXPendingCommand,      "pending.h") \
-    X("library",             S_LIBRARY,                 KXPendingCommand,      "pending.h") \
+    X("library",             S_LIBRARY,                 KXLibrary,             "library.h") \
     X("load",                S_LOAD,                    KXPendingCommand,      "pending.h") \
     X("local",               S_LOCAL,                   KXLocalVariable,       "controlstruct.h") \
     X("lock",                S_LOCK,                    KXPendingCommand,      "pending.h") \
@@ -113,8 +113,8 @@
     X("read",                S_READ,                    KXRead,                "readwrite.h") \
     X("record",              S_RECORD,                  KXPendingCommand,      "pending.h") \
     X("redo",                S_REDO,                    KXRedo,                "replace.h") \
-    X("release",             S_RELEASE,                 KXPendingCommand,      "pending.h") \
-    X("remove",              S_REMOVE,                  KXPendingCommand,      "pending.h") \
+    X("release",             S_RELEASE,                 KXStop,                "library.h") \
+    X("remove",              S_REMOVE,                  KXRemove,              "library.h") \
     X("rename",              S_RENAME,                  KXRename,              "delete.h") \
     X("repeat",              S_REPEAT,                  KXRepeat,              "controlstruct.h") \
     X("replace",             S_REPLACE,                 KXReplace,             "replace.h") \
@@ -131,15 +131,15 @@
     X("save",                S_SAVE,                    KXPendingCommand,      "pending.h") \
     X("seek",                S_SEEK,                    KXSeek,                "readwrite.h") \
     X("select",              S_SELECT,                  KXPendingCommand,      "pending.h") \
-    X("send",                S_SEND,                    KXPendingCommand,      "pending.h") \
+    X("send",                S_SEND,                    KXSend,                "send.h") \
     X("set",                 S_SET,                     KXSet,                 "set.h") \
     X("setprop",             S_SETPROP,                 KXScriptError,         "doreturn.h") \
     X("sheet",               S_SHEET,                   KXPendingCommand,      "pending.h") \
     X("show",                S_SHOW,                    KXPendingCommand,      "pending.h") \
     X("sort",                S_SORT,                    KXSort,                "sort.h") \
     X("split",               S_SPLIT,                   KXSplit,               "splitcombine.h") \
-    X("start",               S_START,                   KXPendingCommand,      "pending.h") \
-    X("stop",                S_STOP,                    KXPendingCommand,      "pending.h") \
+    X("start",               S_START,                   KXStart,               "library.h") \
+    X("stop",                S_STOP,                    KXStop,                "library.h") \
     X("subtract",            S_SUBTRACT,                KXSubtract,            "arith.h") \
     X("switch",              S_SWITCH,                  KXSwitch,              "controlstruct.h") \
     X("throw",               S_THROW,                   KXThrow,               "controlstruct.h") \
@@ -155,7 +155,7 @@
     X("unlock",              S_UNLOCK,                  KXPendingCommand,      "pending.h") \
     X("unmark",              S_UNMARK,                  KXPendingCommand,      "pending.h") \
     X("visual",              S_VISUAL,                  KXPendingCommand,      "pending.h") \
-    X("wait",                S_WAIT,                    KXPendingCommand,      "pending.h") \
+    X("wait",                S_WAIT,                    KXWait,                "wait.h") \
     X("write",               S_WRITE,                   KXWrite,               "readwrite.h")
 
 // The factor table's function words (Token_type TT_FUNCTION in SP_FACTOR). The template names
@@ -175,7 +175,7 @@
     X("atan2",               F_ATAN2,                   KXAtan2,               "mathfuncs.h") \
     X("average",             F_AVERAGE,                 KXAverage,             "statfuncs.h") \
     X("avg",                 F_AVG,                     KXAverage,             "statfuncs.h") \
-    X("backscripts",         F_BACKSCRIPTS,             KXPendingFunction,     "pending.h") \
+    X("backscripts",         F_BACKSCRIPTS,             KXBackScripts,         "messagefuncs.h") \
     X("base64decode",        F_BASE64DECODE,            KXBase64Decode,        "textfuncs.h") \
     X("base64encode",        F_BASE64ENCODE,            KXBase64Encode,        "textfuncs.h") \
     X("baseconvert",         F_BASECONVERT,             KXBaseConvert,         "textfuncs.h") \
@@ -246,7 +246,7 @@
     X("foundline",           F_FOUNDLINE,               KXPendingFunction,     "pending.h") \
     X("foundloc",            F_FOUNDLOC,                KXPendingFunction,     "pending.h") \
     X("foundtext",           F_FOUNDTEXT,               KXPendingFunction,     "pending.h") \
-    X("frontscripts",        F_FRONTSCRIPTS,            KXPendingFunction,     "pending.h") \
+    X("frontscripts",        F_FRONTSCRIPTS,            KXFrontScripts,        "messagefuncs.h") \
     X("functionnames",       F_FUNCTIONNAMES,           KXFunctionNames,       "introspection.h") \
     X("getresource",         F_GETRESOURCE,             KXPendingFunction,     "pending.h") \
     X("getresources",        F_GETRESOURCES,            KXPendingFunction,     "pending.h") \
@@ -332,7 +332,7 @@
     X("paramcount",          F_PARAMCOUNT,              KXParamCount,          "introspection.h") \
     X("params",              F_PARAMS,                  KXParams,              "introspection.h") \
     X("peeraddress",         F_PEERADDRESS,             KXPendingFunction,     "pending.h") \
-    X("pendingmessages",     F_PENDINGMESSAGES,         KXPendingFunction,     "pending.h") \
+    X("pendingmessages",     F_PENDINGMESSAGES,         KXPendingMessages,     "messagefuncs.h") \
     X("platform",            F_PLATFORM,                KXPendingFunction,     "pending.h") \
     X("processid",           F_PROCESSID,               KXPendingFunction,     "pending.h") \
     X("processor",           F_PROCESSOR,               KXPendingFunction,     "pending.h") \

@@ -26,7 +26,9 @@
 #include "geomfuncs.h"
 #include "introspection.h"
 #include "keywords.h"
+#include "library.h"
 #include "mathfuncs.h"
+#include "messagefuncs.h"
 #include "move.h"
 #include "offsetfuncs.h"
 #include "openclose.h"
@@ -35,6 +37,7 @@
 #include "readwrite.h"
 #include "regexfuncs.h"
 #include "replace.h"
+#include "send.h"
 #include "set.h"
 #include "sort.h"
 #include "splitcombine.h"
@@ -42,6 +45,7 @@
 #include "statfuncs.h"
 #include "textfuncs.h"
 #include "vocabulary.h"
+#include "wait.h"
 
 namespace
 {

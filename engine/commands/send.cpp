@@ -1,0 +1,476 @@
+// send, call, dispatch and cancel: parse and execution.
+
+#include "send.h"
+
+#include "chunk.h"
+#include "debugger.h"
+#include "dispatch.h"
+#include "error.h"
+#include "execpoint.h"
+#include "expression.h"
+#include "handler.h"
+#include "handlercall.h"
+#include "object.h"
+#include "osservices.h"
+#include "parameter.h"
+#include "scriptcontext.h"
+#include "scriptpoint.h"
+#include "stack.h"
+#include "startup.h"
+#include "uidc.h"
+#include "variable.h"
+#include "varref.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace
+{
+
+// The length of an event's class and id written together ("miscdosc").
+const uint32_t EVENT_TYPE_LENGTH = 8;
+
+std::string cstring(const KXString &s)
+{
+    return std::string(s.getstring() != nullptr ? s.getstring() : "", s.getlength());
+}
+
+char *newcopy(const std::string &s)
+{
+    char *c = new (std::nothrow) char[s.size() + 1];
+    if (c != nullptr)
+        memcpy(c, s.c_str(), s.size() + 1);
+    return c;
+}
+
+// The delay in seconds from a value in the statement's unit.
+double toseconds(double delay, Functions units)
+{
+    if (units == F_MILLISECS)
+        return delay / 1000.0;
+    if (units == F_TICKS)
+        return delay / 60.0;
+    return delay;
+}
+
+// Splits the text after the message name into arguments at commas outside double quotes (the
+// quotes stay in the piece). Each piece is evaluated as one expression in the running handler;
+// a piece that does not evaluate is passed as its own text. Failed evaluations leave no errors.
+KXParameter *splitparams(KXExecPoint &ep, KXHandler *handler, const char *text)
+{
+    KXParameter *first = nullptr;
+    KXParameter **link = &first;
+    KXerrorlock++;
+    const char *p = text;
+    while (*p != '\0') {
+        const char *start = p;
+        while (*p != '\0' && *p != ',') {
+            if (*p == '"') {
+                p++;
+                while (*p != '\0' && *p != '"')
+                    p++;
+                if (*p == '\0')
+                    break;
+            }
+            p++;
+        }
+        std::string piece(start, size_t(p - start));
+        if (*p == ',')
+            p++;
+        KXParameter *param = new (std::nothrow) KXParameter;
+        if (param == nullptr)
+            break;
+        ep.setsvalue(KXString(piece.data(), uint32_t(piece.size())));
+        if (handler == nullptr || handler->eval(ep) != ES_NORMAL)
+            ep.copysvalue(piece.data(), uint32_t(piece.size()));
+        param->set_argument(ep);
+        *link = param;
+        link = &param->next;
+    }
+    KXerrorlock--;
+    return first;
+}
+
+bool debuggeractive()
+{
+    return (KXtrace || KXnbreakpoints != 0) && KXtrylock == 0 && !KXlockerrors;
+}
+
+// Binds dispatch's arguments: plain variables by reference, anything else by value. A failing
+// argument is offered to the debugger and tried again while tracing goes on.
+bool bindparams(KXExecPoint &ep, KXParameter *params, uint16_t line, uint16_t column)
+{
+    for (KXParameter *p = params; p != nullptr; p = p->next) {
+        KXVariable *var = p->evalvar(ep);
+        if (var != nullptr) {
+            p->set_argument_var(var);
+            continue;
+        }
+        p->clear_argument();
+        while (p->eval(ep) != ES_NORMAL) {
+            if (!debuggeractive()) {
+                KXE_execerror(EE_COMREF_BADPARAM, line, column);
+                return false;
+            }
+            KXB_error(ep, line, column, EE_COMREF_BADPARAM);
+            if (KXexitall)
+                return false;
+            if (!KXtrace) {
+                KXE_execerror(EE_COMREF_BADPARAM, line, column);
+                return false;
+            }
+        }
+        p->set_argument(ep);
+    }
+    return true;
+}
+
+// Records the exec point as an execution context while there is room.
+class ContextPush
+{
+  public:
+    ContextPush(KXExecPoint &ep, uint16_t line)
+    {
+        if (KXnexecutioncontexts < KX_MAX_EXEC_CONTEXTS) {
+            ep.setline(line);
+            KXexecutioncontexts[KXnexecutioncontexts++] = &ep;
+            pushed = true;
+        }
+    }
+    ~ContextPush()
+    {
+        if (pushed)
+            KXnexecutioncontexts--;
+    }
+    ContextPush(const ContextPush &) = delete;
+    ContextPush &operator=(const ContextPush &) = delete;
+
+  private:
+    bool pushed = false;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// send and call
+
+KXMessage::~KXMessage()
+{
+    delete message;
+    delete target;
+    delete in;
+    delete eventtype;
+}
+
+Parse_stat KXMessage::parse(KXScriptPoint &sp)
+{
+    initpoint(sp);
+    handler = sp.gethandler();
+    if (sp.parseexp(false, true, &message) != PS_NORMAL)
+        return KXE_parseerror(PE_SEND_BADEXP, sp);
+    if (sp.skip_token(SP_FACTOR, TT_TO) != PS_NORMAL && sp.skip_token(SP_FACTOR, TT_OF) != PS_NORMAL)
+        return PS_NORMAL;
+
+    if (sp.skip_token(SP_ASK, TT_UNDEFINED, ASK_PROGRAM) == PS_NORMAL) {
+        program = true;
+        if (sp.parseexp(false, true, &in) != PS_NORMAL)
+            return KXE_parseerror(PE_SEND_BADTARGET, sp);
+        if (sp.skip_token(SP_REPEAT, TT_UNDEFINED, RF_WITH) == PS_NORMAL) {
+            // "with reply" keeps waiting for the answer; anything else is the event type.
+            if (sp.skip_token(SP_COMMAND, TT_STATEMENT, S_REPLY) != PS_NORMAL) {
+                if (sp.parseexp(false, true, &eventtype) != PS_NORMAL)
+                    return KXE_parseerror(PE_SEND_BADEVENTTYPE, sp);
+            }
+        }
+        if (sp.skip_token(SP_SUGAR, TT_PREP, PT_WITHOUT) == PS_NORMAL) {
+            sp.skip_token(SP_COMMAND, TT_STATEMENT, S_REPLY);
+            sp.skip_token(SP_MOVE, TT_UNDEFINED, MOVE_WAITING);
+            reply = false;
+        }
+        return PS_NORMAL;
+    }
+
+    target = new KXChunk(0);
+    if (target->parse(sp, false) != PS_NORMAL)
+        return KXE_parseerror(PE_SEND_BADTARGET, sp);
+    // The "in" clause reports its own error.
+    return gettime(sp, &in, units);
+}
+
+Exec_stat KXMessage::exec(KXExecPoint &ep)
+{
+    if (program)
+        return execprogram(ep);
+
+    KXObject *optr = ep.getobject();
+    if (target != nullptr) {
+        uint32_t parid = 0;
+        optr = nullptr;
+        if (target->getobj(ep, optr, parid, true) != ES_NORMAL || optr == nullptr)
+            return KXE_execerror(EE_SEND_BADTARGET, line, column);
+    }
+    if (optr == nullptr)
+        return KXE_execerror(EE_SEND_BADTARGET, line, column);
+
+    double delay = 0.0;
+    if (in != nullptr) {
+        if (in->eval(ep) != ES_NORMAL || ep.getformat() == VF_ARRAY || ep.ton() != ES_NORMAL)
+            return KXE_execerror(EE_SEND_BADINEXP, line, column);
+        delay = toseconds(ep.getnvalue(), units);
+    }
+
+    if (message->eval(ep) != ES_NORMAL || ep.getformat() == VF_ARRAY)
+        return KXE_execerror(EE_SEND_BADEXP, line, column);
+    ep.tos();
+    std::string text = cstring(ep.getsvalue());
+
+    // The name ends at the first white space; the rest is the argument text.
+    size_t space = 0;
+    while (space < text.size() && !isspace((unsigned char)text[space]) && text[space] != '\0')
+        space++;
+    std::string name = text.substr(0, space);
+    KXParameter *params = nullptr;
+    if (space < text.size() && text[space] != '\0')
+        params = splitparams(ep, handler, text.c_str() + space + 1);
+
+    if (in != nullptr) {
+        char *buffer = newcopy(name);
+        if (buffer == nullptr || KXscreen == nullptr) {
+            delete[] buffer;
+            KXParameter::deletelist(params);
+            return KXE_execerror(EE_SEND_BADINEXP, line, column);
+        }
+        KXscreen->addmessage(optr, buffer, KXS_time() + delay, params);
+        return ES_NORMAL;
+    }
+
+    bool oldlock = KXlockmessages;
+    KXlockmessages = false;
+    Exec_stat stat;
+    {
+        ContextPush context(ep, line);
+        stat = optr->message(name.c_str(), params, changedefault, true, false);
+        switch (stat) {
+        case ES_NOT_HANDLED: {
+            KXHandler *own = optr->findhandler(HT_MESSAGE, name.c_str());
+            if (own != nullptr && own->isprivatehandler()) {
+                KXE_execerror(EE_SEND_BADEXP, line, column, name.c_str());
+                break;
+            }
+            // Nobody took it: the name and the first argument's text run as a line of script.
+            std::string command = name;
+            if (params != nullptr) {
+                KXExecPoint argep(ep);
+                params->eval_argument(argep);
+                command += ' ';
+                if (argep.getformat() != VF_ARRAY) {
+                    argep.tos();
+                    command += cstring(argep.getsvalue());
+                }
+            }
+            if (optr->domess(command.c_str())) {
+                stat = ES_NORMAL;
+            } else {
+                KXE_execerror(EE_COMREF_BADHANDLER, line, column, name.c_str());
+                stat = ES_ERROR;
+            }
+            break;
+        }
+        case ES_PASS:
+            stat = ES_NORMAL;
+            break;
+        case ES_ERROR:
+            KXE_execerror(EE_SEND_BADEXP, line, column, name.c_str());
+            break;
+        default:
+            break;
+        }
+    }
+    KXParameter::deletelist(params);
+    KXlockmessages = oldlock;
+    return stat;
+}
+
+Exec_stat KXMessage::execprogram(KXExecPoint &ep)
+{
+    if (KXnofiles)
+        return KXE_execerror(EE_SEND_NOPERM, line, column);
+    if (in->eval(ep) != ES_NORMAL || ep.getformat() == VF_ARRAY)
+        return KXE_execerror(EE_SEND_BADPROGRAMEXP, line, column);
+    ep.tos();
+    std::string programname = cstring(ep.getsvalue());
+    std::string type;
+    if (eventtype != nullptr) {
+        if (eventtype->eval(ep) != ES_NORMAL || ep.getformat() == VF_ARRAY)
+            return KXE_execerror(EE_SEND_BADEXP, line, column);
+        ep.tos();
+        if (ep.getsvalue().getlength() != EVENT_TYPE_LENGTH)
+            return KXE_execerror(EE_SEND_BADEXP, line, column);
+        type = cstring(ep.getsvalue());
+    }
+    if (message->eval(ep) != ES_NORMAL || ep.getformat() == VF_ARRAY)
+        return KXE_execerror(EE_SEND_BADEXP, line, column);
+    ep.tos();
+    std::string text = cstring(ep.getsvalue());
+    KXS_send(KXString(text.data(), uint32_t(text.size())), programname.c_str(),
+             eventtype != nullptr ? type.c_str() : nullptr, reply);
+    return ES_NORMAL;
+}
+
+void KXS_send(const KXString &, const char *, const char *, bool)
+{
+    // Events go to this engine's own process only, and no program of that name answers here.
+    static const char nosuch[] = "no such program";
+    if (KXresult != nullptr)
+        KXresult->value.assign_string(KXString(nosuch, sizeof(nosuch) - 1));
+}
+
+// ---------------------------------------------------------------------------------------------
+// dispatch
+
+KXDispatchCmd::~KXDispatchCmd()
+{
+    KXParameter::deletelist(params);
+    delete message;
+    delete target;
+    delete it;
+}
+
+Parse_stat KXDispatchCmd::parse(KXScriptPoint &sp)
+{
+    initpoint(sp);
+    if (sp.parseexp(false, true, &message) != PS_NORMAL)
+        return KXE_parseerror(PE_DISPATCH_BADCOMMAND, sp);
+    if (sp.skip_token(SP_FACTOR, TT_TO) == PS_NORMAL) {
+        target = new KXChunk(0);
+        if (target->parse(sp, false) != PS_NORMAL)
+            return KXE_parseerror(PE_DISPATCH_BADTARGET, sp);
+    }
+    if (sp.skip_token(SP_REPEAT, TT_UNDEFINED, RF_WITH) == PS_NORMAL) {
+        if (getparams(sp, &params) != PS_NORMAL)
+            return KXE_parseerror(PE_DISPATCH_BADPARAMS, sp);
+    }
+    return getit(sp, it);
+}
+
+Exec_stat KXDispatchCmd::exec(KXExecPoint &ep)
+{
+    if (KXscreen_abortkey())
+        return KXE_execerror(EE_HANDLER_ABORT, line, column);
+    if (message->eval(ep) != ES_NORMAL || ep.getformat() == VF_ARRAY)
+        return KXE_execerror(EE_DISPATCH_BADMESSAGEEXP, line, column);
+    ep.tos();
+    std::string name = cstring(ep.getsvalue());
+
+    KXObject *optr = ep.getobject();
+    if (target != nullptr) {
+        uint32_t parid = 0;
+        optr = nullptr;
+        if (target->getobj(ep, optr, parid, true) != ES_NORMAL || optr == nullptr)
+            return KXE_execerror(EE_DISPATCH_BADTARGET, line, column);
+    }
+    if (optr == nullptr)
+        return KXE_execerror(EE_DISPATCH_BADTARGET, line, column);
+
+    if (!bindparams(ep, params, line, column))
+        return ES_ERROR;
+
+    KXStack *olddefault = KXdefaultstackptr;
+    KXObject *oldtarget = KXtargetptr;
+    KXExecPoint *oldep = KXEPptr;
+    KXStack *stack = optr->getstack();
+    KXdefaultstackptr = stack;
+    KXtargetptr = optr;
+    KXEPptr = &ep;
+    Exec_stat stat;
+    {
+        ContextPush context(ep, line);
+        stat = KXU_dofrontscripts(HT_MESSAGE, KXString(name.data(), uint32_t(name.size())), params);
+        bool olddynamic = KXdynamicpath;
+        KXdynamicpath = KXdynamiccard != nullptr;
+        if (stat == ES_PASS || stat == ES_NOT_HANDLED) {
+            KXObject *owner = optr->getparent();
+            bool background = optr->gettype() == CT_CARD || (optr->gettype() != CT_GROUP &&
+                                                             owner != nullptr && owner->gettype() == CT_CARD);
+            Exec_stat front = stat;
+            stat = optr->handle(HT_MESSAGE, name.c_str(), params, true, background);
+            if (front == ES_PASS && stat == ES_NOT_HANDLED)
+                stat = ES_PASS;
+            if (stat == ES_ERROR)
+                KXE_execerror(EE_DISPATCH_BADCOMMAND, line, column, name.c_str());
+        }
+        KXdynamicpath = olddynamic;
+    }
+
+    static const char handled[] = "handled";
+    static const char unhandled[] = "unhandled";
+    static const char passed[] = "passed";
+    const char *answer = nullptr;
+    switch (stat) {
+    case ES_NORMAL:
+    case ES_EXIT_HANDLER:
+        answer = handled;
+        break;
+    case ES_PASS:
+        answer = passed;
+        break;
+    case ES_NOT_HANDLED:
+    case ES_NOT_FOUND:
+        answer = unhandled;
+        break;
+    default:
+        break;
+    }
+    KXExecPoint itep(ep);
+    if (answer != nullptr) {
+        itep.setsvalue(KXString(answer));
+        stat = ES_NORMAL;
+    } else {
+        itep.setsvalue(KXString("", 0));
+    }
+    it->set(itep, false);
+
+    if (KXdefaultstackptr == stack)
+        KXdefaultstackptr = olddefault;
+    KXtargetptr = oldtarget;
+    KXEPptr = oldep;
+    return stat;
+}
+
+// ---------------------------------------------------------------------------------------------
+// cancel
+
+KXCancel::~KXCancel()
+{
+    delete id;
+}
+
+Parse_stat KXCancel::parse(KXScriptPoint &sp)
+{
+    initpoint(sp);
+    if (sp.skip_token(SP_RESET, TT_UNDEFINED, RESET_PRINTING) == PS_NORMAL)
+        return PS_NORMAL;
+    if (sp.parseexp(false, true, &id) != PS_NORMAL)
+        return KXE_parseerror(PE_CANCEL_BADEXP, sp);
+    return PS_NORMAL;
+}
+
+Exec_stat KXCancel::exec(KXExecPoint &ep)
+{
+    // No print job is ever open on this system: cancelling printing has nothing to end.
+    if (id == nullptr)
+        return ES_NORMAL;
+    if (id->eval(ep) != ES_NORMAL || ep.getformat() == VF_ARRAY || ep.ton() != ES_NORMAL)
+        return KXE_execerror(EE_CANCEL_IDNAN, line, column);
+    double n = std::floor(ep.getnvalue() + 0.5);
+    if (!(n > 0.0))
+        return ES_NORMAL;
+    if (n > 4294967295.0)
+        n = 4294967295.0;
+    if (KXscreen != nullptr)
+        KXscreen->cancelmessageid(uint32_t(n));
+    return ES_NORMAL;
+}
