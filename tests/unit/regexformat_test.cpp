@@ -112,21 +112,25 @@ TEST_F(RegexFormatTest, MatchingIsCaseSensitive)
 
 TEST_F(RegexFormatTest, CacheEvictsTheOldestEntryAfterTwentyOthers)
 {
-    const std::string first = "cache-first-[0-9]";
+    // The cache lives as long as the process: texts of their own in every run of this test
+    // (the suite may run twice in one process) make the first look-up a miss.
+    static int run = 0;
+    const std::string tag = "run" + std::to_string(++run) + "-";
+    const std::string first = tag + "cache-first-[0-9]";
     KXRegex *re = KXR_lookup(kx(first));
     ASSERT_NE(re, nullptr);
     EXPECT_EQ(KXR_cached(kx(first)), 0);
     // A hit gives the same compiled pattern and does not move the entry.
     for (int i = 1; i <= 5; i++)
-        ASSERT_NE(KXR_lookup(kx("cache-other-" + std::to_string(i))), nullptr);
+        ASSERT_NE(KXR_lookup(kx(tag + "cache-other-" + std::to_string(i))), nullptr);
     EXPECT_EQ(KXR_cached(kx(first)), 5);
     EXPECT_EQ(KXR_lookup(kx(first)), re);
     EXPECT_EQ(KXR_cached(kx(first)), 5);
     // Fourteen more distinct patterns push it to the last entry, one more evicts it.
     for (int i = 6; i <= 19; i++)
-        ASSERT_NE(KXR_lookup(kx("cache-other-" + std::to_string(i))), nullptr);
+        ASSERT_NE(KXR_lookup(kx(tag + "cache-other-" + std::to_string(i))), nullptr);
     EXPECT_EQ(KXR_cached(kx(first)), 19);
-    ASSERT_NE(KXR_lookup(kx("cache-other-20")), nullptr);
+    ASSERT_NE(KXR_lookup(kx(tag + "cache-other-20")), nullptr);
     EXPECT_EQ(KXR_cached(kx(first)), -1);
     ASSERT_NE(KXR_lookup(kx(first)), nullptr);
     EXPECT_EQ(KXR_cached(kx(first)), 0);
@@ -134,8 +138,10 @@ TEST_F(RegexFormatTest, CacheEvictsTheOldestEntryAfterTwentyOthers)
 
 TEST_F(RegexFormatTest, CacheKeepsAFailedTextAndCompilesItAgainAsANewEntry)
 {
-    const std::string good = "cache-good";
-    const std::string bad = "cache-bad(";
+    static int run = 0; // texts of their own in every run, as above
+    const std::string tag = "run" + std::to_string(++run) + "-";
+    const std::string good = tag + "cache-good";
+    const std::string bad = tag + "cache-bad(";
     ASSERT_NE(KXR_lookup(kx(good)), nullptr);
     EXPECT_EQ(KXR_lookup(kx(bad)), nullptr);
     EXPECT_EQ(KXR_cached(kx(bad)), 0);
