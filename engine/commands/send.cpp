@@ -94,40 +94,6 @@ KXParameter *splitparams(KXExecPoint &ep, KXHandler *handler, const char *text)
     return first;
 }
 
-bool debuggeractive()
-{
-    return (KXtrace || KXnbreakpoints != 0) && KXtrylock == 0 && !KXlockerrors;
-}
-
-// Binds dispatch's arguments: plain variables by reference, anything else by value. A failing
-// argument is offered to the debugger and tried again while tracing goes on.
-bool bindparams(KXExecPoint &ep, KXParameter *params, uint16_t line, uint16_t column)
-{
-    for (KXParameter *p = params; p != nullptr; p = p->next) {
-        KXVariable *var = p->evalvar(ep);
-        if (var != nullptr) {
-            p->set_argument_var(var);
-            continue;
-        }
-        p->clear_argument();
-        while (p->eval(ep) != ES_NORMAL) {
-            if (!debuggeractive()) {
-                KXE_execerror(EE_COMREF_BADPARAM, line, column);
-                return false;
-            }
-            KXB_error(ep, line, column, EE_COMREF_BADPARAM);
-            if (KXexitall)
-                return false;
-            if (!KXtrace) {
-                KXE_execerror(EE_COMREF_BADPARAM, line, column);
-                return false;
-            }
-        }
-        p->set_argument(ep);
-    }
-    return true;
-}
-
 // Records the exec point as an execution context while there is room.
 class ContextPush
 {
@@ -375,7 +341,7 @@ Exec_stat KXDispatchCmd::exec(KXExecPoint &ep)
     if (optr == nullptr)
         return KXE_execerror(EE_DISPATCH_BADTARGET, line, column);
 
-    if (!bindparams(ep, params, line, column))
+    if (!KXevalargs(ep, params, EE_COMREF_BADPARAM, line, column))
         return ES_ERROR;
 
     KXStack *olddefault = KXdefaultstackptr;

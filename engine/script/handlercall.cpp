@@ -65,35 +65,6 @@ bool withbackgrounds(KXObject *object)
 
 // Evaluates the arguments for a call: plain variables are handed over as themselves, any other
 // argument as a copy of its value. A failing argument is retried under the debugger.
-bool evalparams(KXExecPoint &ep, KXParameter *params, uint16_t code, uint16_t line, uint16_t column)
-{
-    for (KXParameter *p = params; p != nullptr; p = p->next) {
-        KXVariable *var = p->evalvar(ep);
-        if (var != nullptr) {
-            p->set_argument_var(var);
-            continue;
-        }
-        p->clear_argument();
-        while (p->eval(ep) != ES_NORMAL) {
-            if (!debuggeractive()) {
-                KXE_execerror(code, line, column);
-                return false;
-            }
-            KXB_error(ep, line, column, code);
-            // The argument is tried again only while tracing stays on: with breakpoints alone,
-            // or once the debugger has stopped the script, the failure stands (quietly while an
-            // exit to top unwinds).
-            if (KXexitall)
-                return false;
-            if (!KXtrace) {
-                KXE_execerror(code, line, column);
-                return false;
-            }
-        }
-        p->set_argument(ep);
-    }
-    return true;
-}
 
 // Saves KXEPptr and records the caller's exec point as an execution context while there is
 // room; the destructor undoes both.
@@ -153,6 +124,36 @@ Exec_stat sendalongpath(KXExecPoint &ep, Handler_type type, const KXString &name
 
 } // namespace
 
+bool KXevalargs(KXExecPoint &ep, KXParameter *params, uint16_t code, uint16_t line, uint16_t column)
+{
+    for (KXParameter *p = params; p != nullptr; p = p->next) {
+        KXVariable *var = p->evalvar(ep);
+        if (var != nullptr) {
+            p->set_argument_var(var);
+            continue;
+        }
+        p->clear_argument();
+        while (p->eval(ep) != ES_NORMAL) {
+            if (!debuggeractive()) {
+                KXE_execerror(code, line, column);
+                return false;
+            }
+            KXB_error(ep, line, column, code);
+            // The argument is tried again only while tracing stays on: with breakpoints alone,
+            // or once the debugger has stopped the script, the failure stands (quietly while an
+            // exit to top unwinds).
+            if (KXexitall)
+                return false;
+            if (!KXtrace) {
+                KXE_execerror(code, line, column);
+                return false;
+            }
+        }
+        p->set_argument(ep);
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Command calls
 
@@ -183,7 +184,7 @@ Exec_stat KXComref::exec(KXExecPoint &ep)
         handler = findprivate(callingobject(ep), HT_MESSAGE, name);
         resolution = handler != nullptr ? CR_PRIVATE : CR_MESSAGEPATH;
     }
-    if (!evalparams(ep, params, EE_COMREF_BADPARAM, line, column))
+    if (!KXevalargs(ep, params, EE_COMREF_BADPARAM, line, column))
         return ES_ERROR;
 
     CallContext context(ep, line);
@@ -252,7 +253,7 @@ Exec_stat KXFuncref::eval(KXExecPoint &ep)
         resolution = handler != nullptr ? CR_PRIVATE : CR_MESSAGEPATH;
     }
     KXexitall = false;
-    if (!evalparams(ep, params, EE_FUNCREF_BADPARAM, line, column))
+    if (!KXevalargs(ep, params, EE_FUNCREF_BADPARAM, line, column))
         return ES_ERROR;
 
     Exec_stat stat;

@@ -17,6 +17,10 @@ enum Call_resolution {
     CR_MESSAGEPATH = 2, // front scripts, then the message path
 };
 
+// Binds call arguments: plain variables by reference, anything else by value. A failing argument
+// is offered to the debugger and tried again while tracing goes on; otherwise it is error code.
+bool KXevalargs(KXExecPoint &ep, KXParameter *params, uint16_t code, uint16_t line, uint16_t column);
+
 class KXComref : public KXStatement
 {
   public:
