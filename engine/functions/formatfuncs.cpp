@@ -153,16 +153,16 @@ locale_t numericlocale()
 }
 
 // One printf conversion of a number or an integer appended to out.
-template <class T> bool appendprintf(KXTextBuffer &out, const std::string &spec, T value)
+template <class T> bool appendprintf(KXTextBuffer &out, const std::string &directive, T value)
 {
     locale_t c = numericlocale();
     locale_t old = c != locale_t(0) ? uselocale(c) : locale_t(0);
     bool ok = false;
-    int n = snprintf(nullptr, 0, spec.c_str(), value);
+    int n = snprintf(nullptr, 0, directive.c_str(), value);
     if (n >= 0) {
         char *p = out.extend(uint32_t(n) + 1);
         if (p != nullptr) {
-            snprintf(p, size_t(n) + 1, spec.c_str(), value);
+            snprintf(p, size_t(n) + 1, directive.c_str(), value);
             out.shrink(1); // the terminator
             ok = true;
         }
@@ -249,11 +249,11 @@ Exec_stat KXFormat::eval(KXExecPoint &ep)
         }
 
         // A conversion: flags, width, precision, size, letter.
-        std::string spec = "%";
+        std::string directive = "%";
         bool left = false;
         while (t[i] == '-' || t[i] == '#' || t[i] == '0' || t[i] == ' ' || t[i] == '+') {
             left = left || t[i] == '-';
-            spec += t[i++];
+            directive += t[i++];
         }
         int64_t width = 0;
         if (t[i] == '*') {
@@ -272,7 +272,7 @@ Exec_stat KXFormat::eval(KXExecPoint &ep)
                 // A negative width left-justifies.
                 width = -width;
                 if (!left)
-                    spec += '-';
+                    directive += '-';
                 left = true;
             }
         } else {
@@ -304,16 +304,16 @@ Exec_stat KXFormat::eval(KXExecPoint &ep)
             return KXE_execerror(EE_FORMAT_BADSOURCE, line, column);
         }
         if (width != 0)
-            spec += std::to_string(width);
+            directive += std::to_string(width);
         if (hasprecision) {
-            spec += '.';
+            directive += '.';
             if (precision != 0)
-                spec += std::to_string(precision);
+                directive += std::to_string(precision);
         }
         if (t[i] == 'l')
             i++;
         else if (t[i] == 'h')
-            spec += t[i++];
+            directive += t[i++];
         char conversion = t[i];
         if (conversion != '\0')
             i++;
@@ -333,10 +333,10 @@ Exec_stat KXFormat::eval(KXExecPoint &ep)
                 delete[] t;
                 return KXE_execerror(EE_FORMAT_BADSOURCE, line, column, values);
             }
-            if (spec.back() == 'h')
-                spec.pop_back(); // a size applies to integers only
-            spec += conversion;
-            ok = appendprintf(out, spec, values.getnvalue());
+            if (directive.back() == 'h')
+                directive.pop_back(); // a size applies to integers only
+            directive += conversion;
+            ok = appendprintf(out, directive, values.getnvalue());
             break;
         }
         case 'c':
@@ -355,8 +355,8 @@ Exec_stat KXFormat::eval(KXExecPoint &ep)
                 delete[] t;
                 return ES_ERROR;
             }
-            spec += conversion == 'i' ? 'd' : conversion;
-            ok = appendprintf(out, spec, int(n));
+            directive += conversion == 'i' ? 'd' : conversion;
+            ok = appendprintf(out, directive, int(n));
             break;
         }
         case 's': {
