@@ -28,6 +28,39 @@ inline bool iswhite(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+// Where the last search for lines, items or words of a variable's text stopped, so that a
+// loop reading chunk i, i + 1, ... scans the text once instead of from its start every time.
+// An entry holds only for the same state of the same value (its stamp), the same range of it
+// and the same delimiter; a read with an earlier position starts from the range's start.
+struct Resume {
+    uint64_t stamp = 0; // 0: empty
+    const char *text = nullptr;
+    uint32_t s = 0, e = 0;
+    char del = 0;
+    int64_t skipped = 0; // chunks passed over ...
+    uint32_t pos = 0;    // ... to reach this position
+};
+Resume resumes[B_TOKEN]; // one each for lines, items and words
+
+// The position after passing over `first` chunks of [s, e) that the cache can give without
+// scanning, as (skipped, pos); (0, s) when it knows nothing.
+Resume *resumefor(int kind, uint64_t stamp, const char *text, uint32_t s, uint32_t e, char del)
+{
+    if (stamp == 0)
+        return nullptr;
+    Resume &r = resumes[kind];
+    if (r.stamp != stamp || r.text != text || r.s != s || r.e != e || r.del != del) {
+        r.stamp = stamp;
+        r.text = text;
+        r.s = s;
+        r.e = e;
+        r.del = del;
+        r.skipped = 0;
+        r.pos = s;
+    }
+    return &r;
+}
+
 // Evaluates a position in a copy of ep: false when it fails or is not a number.
 bool evalposition(KXExpression *exp, KXExecPoint &ep, int64_t &value)
 {
@@ -156,7 +189,7 @@ int64_t countkind(int kind, KXExecPoint &ep, const char *text, uint32_t s, uint3
 // Delimited chunks (lines or items) of [s, e): the rule shared by both kinds.
 // Returns the number of delimiters that are missing before the chunk's start.
 int64_t markdelimited(const char *text, char del, bool lines, int64_t first, int64_t count, uint32_t s,
-                      uint32_t e, uint32_t &start, uint32_t &end)
+                      uint32_t e, uint32_t &start, uint32_t &end, Resume *resume)
 {
     int64_t missing = 0;
     uint32_t pos = s;
@@ -165,7 +198,12 @@ int64_t markdelimited(const char *text, char del, bool lines, int64_t first, int
         start = end = s;
         return 0;
     }
-    for (int64_t i = 0; i < first; i++) {
+    int64_t i = 0;
+    if (resume != nullptr && resume->skipped <= first) {
+        i = resume->skipped;
+        pos = resume->pos;
+    }
+    for (; i < first; i++) {
         const void *p = pos < e ? memchr(text + pos, del, e - pos) : nullptr;
         if (p == nullptr) {
             missing = first - i;
@@ -173,6 +211,10 @@ int64_t markdelimited(const char *text, char del, bool lines, int64_t first, int
             break;
         }
         pos = (uint32_t)((const char *)p - text) + 1;
+    }
+    if (resume != nullptr && missing == 0) {
+        resume->skipped = first;
+        resume->pos = pos;
     }
     start = pos;
     if (count == 0 || missing != 0) {
@@ -210,13 +252,23 @@ inline void skipword(const char *text, uint32_t &pos, uint32_t e)
 
 // Words of [s, e).
 void markwords(const char *text, int64_t first, int64_t count, uint32_t s, uint32_t e, bool whole,
-               uint32_t &start, uint32_t &end)
+               uint32_t &start, uint32_t &end, Resume *resume)
 {
     uint32_t pos = s;
-    skipwhite(text, pos, e);
-    for (int64_t i = 0; i < first && pos < e; i++) {
+    int64_t i = 0;
+    if (resume != nullptr && resume->skipped != 0 && resume->skipped <= first) {
+        i = resume->skipped;
+        pos = resume->pos;
+    } else {
+        skipwhite(text, pos, e);
+    }
+    for (; i < first && pos < e; i++) {
         skipword(text, pos, e);
         skipwhite(text, pos, e);
+    }
+    if (resume != nullptr) {
+        resume->skipped = i;
+        resume->pos = pos;
     }
     start = pos;
     if (count == 0) {
@@ -404,8 +456,11 @@ namespace chunkmark
 {
 
 bool markbounds(KXExecPoint &ep, const Bounds *b, uint32_t &rstart, uint32_t &rend, bool force, bool whole,
-                uint16_t &code)
+                uint16_t &code, uint64_t stamp)
 {
+    // Filling in missing delimiters changes the text: nothing is remembered then.
+    if (force)
+        stamp = 0;
     code = 0;
     Value_format f = ep.getformat();
     if (f == VF_ARRAY || f == VF_UNDEFINED)
@@ -425,7 +480,8 @@ bool markbounds(KXExecPoint &ep, const Bounds *b, uint32_t &rstart, uint32_t &re
         bool lines = kind == B_LINE;
         char del = lines ? ep.getlinedel() : ep.getitemdel();
         uint32_t start, end;
-        int64_t missing = markdelimited(text, del, lines, first, count, s, e, start, end);
+        int64_t missing = markdelimited(text, del, lines, first, count, s, e, start, end,
+                                        resumefor(kind, stamp, text, s, e, del));
         // Deleting takes one delimiter with the chunk unless a smaller component follows.
         bool finer = b[B_WORD].ref != nullptr || b[B_TOKEN].ref != nullptr || b[B_CHAR].ref != nullptr ||
                      (lines && b[B_ITEM].ref != nullptr);
@@ -469,7 +525,8 @@ bool markbounds(KXExecPoint &ep, const Bounds *b, uint32_t &rstart, uint32_t &re
         computeextents(b[B_WORD], n, first, count);
         bool finer = b[B_TOKEN].ref != nullptr || b[B_CHAR].ref != nullptr;
         uint32_t start, end;
-        markwords(text, first, count, s, e, whole && !finer && count > 0, start, end);
+        markwords(text, first, count, s, e, whole && !finer && count > 0, start, end,
+                  resumefor(B_WORD, stamp, text, s, e, 0));
         s = start;
         e = end;
     }

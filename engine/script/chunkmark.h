@@ -27,9 +27,10 @@ enum { B_LINE, B_ITEM, B_WORD, B_TOKEN, B_CHAR, B_COUNT };
 extern const uint16_t positionerrors[B_COUNT];
 
 // Marks the chunk of the components in b within ep's text (see KXChunk::mark); code gets the
-// error code of a failure.
+// error code of a failure. stamp, when not 0, is the stamp of the variable value whose text ep
+// holds (not a copy of it): positions found in it are remembered for the next read of it.
 bool markbounds(KXExecPoint &ep, const Bounds *b, uint32_t &rstart, uint32_t &rend, bool force, bool whole,
-                uint16_t &code);
+                uint16_t &code, uint64_t stamp = 0);
 // Evaluates every text component's positions without reporting: the failing kind (or
 // B_COUNT) and its position error code.
 int evalallbounds_quiet(KXChunk *ref, KXExecPoint &ep, Bounds *b, uint16_t &code);

@@ -27,6 +27,13 @@ class KXExpression
 
     virtual Parse_stat parse(KXScriptPoint &sp, bool the);
     virtual Exec_stat eval(KXExecPoint &) { return ES_ERROR; }
+    // eval, also giving the variable value whose own contents ep then holds without a copy
+    // (null when it holds anything else).
+    virtual Exec_stat evalheld(KXExecPoint &ep, const KXVariableValue *&held)
+    {
+        held = nullptr;
+        return eval(ep);
+    }
     virtual Exec_stat evalcontainer(KXExecPoint &, KXVariable *&, KXVariableValue *&) { return ES_ERROR; }
     virtual KXVariable *evalvar(KXExecPoint &) { return nullptr; }
     virtual KXVarref *getrootvarref() { return nullptr; }

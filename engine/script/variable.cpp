@@ -42,7 +42,9 @@ static inline KXString emptytext()
 
 // ---- values ----
 
-KXVariableValue::KXVariableValue() : format(VF_UNDEFINED), svalue(KXnull, 0)
+uint64_t KXVariableValue::s_laststamp = 0;
+
+KXVariableValue::KXVariableValue() : format(VF_UNDEFINED), svalue(KXnull, 0), stamp(++s_laststamp)
 {
     array.table = nullptr;
     array.tablesize = 0;
@@ -59,6 +61,7 @@ KXVariableValue::~KXVariableValue()
 
 void KXVariableValue::freecontents()
 {
+    touch();
     if (format == VF_ARRAY) {
         array.freehash();
         array.table = nullptr;
@@ -120,6 +123,7 @@ bool KXVariableValue::copy(const KXVariableValue &other)
 bool KXVariableValue::assign_string(const KXString &text)
 {
     KX_VV_CHECK(this);
+    touch();
     uint32_t length = text.length;
     if (format == VF_ARRAY) {
         // The text may lie inside the table: copy it out before the table goes.
@@ -243,6 +247,7 @@ void KXVariableValue::exchange(KXVariableValue &other)
     svalue = other.svalue;
     nvalue = other.nvalue;
     array = other.array;
+    other.touch();
     other.format = VF_UNDEFINED;
     other.buffer = nullptr;
     other.buffersize = 0;
@@ -370,6 +375,7 @@ static Exec_stat appendfailed()
 Exec_stat KXVariableValue::append(KXExecPoint &ep)
 {
     KX_VV_CHECK(this);
+    touch();
     // The text to add may lie inside the table about to be freed: own it first.
     if (format == VF_ARRAY && ep.getformat() != VF_ARRAY && !ep.usingbuffer())
         ep.grabsvalue();

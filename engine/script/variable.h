@@ -24,6 +24,12 @@ class KXVariableValue
     double nvalue = 0.0;     // the number (formats 2 and 3)
     // Format 4: the table (made by presethash, freed with the value).
     KXVariableArray array;
+    // A number no other state of any value has had: renewed by every change of this value, so
+    // that positions remembered in its text (the chunk position cache) are known to be current.
+    uint64_t stamp;
+    // Marks the value changed; code that writes into the buffer directly calls it.
+    void touch() { stamp = ++s_laststamp; }
+    static uint64_t s_laststamp;
 
     KXVariableValue();
     ~KXVariableValue();

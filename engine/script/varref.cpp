@@ -201,11 +201,19 @@ Exec_stat KXVarref::resolve(KXExecPoint &ep, KXVariable *&var, KXVariableValue *
 
 Exec_stat KXVarref::eval(KXExecPoint &ep)
 {
+    const KXVariableValue *held;
+    return evalheld(ep, held);
+}
+
+Exec_stat KXVarref::evalheld(KXExecPoint &ep, const KXVariableValue *&held)
+{
+    held = nullptr;
     if (dimensions == 0) {
         KXVariable *var = fetchvar(ep);
         if (var == nullptr)
             return ES_ERROR;
         var->value.fetch(ep);
+        held = &var->value;
         return ES_NORMAL;
     }
     KXVariable *var;
@@ -213,10 +221,12 @@ Exec_stat KXVarref::eval(KXExecPoint &ep)
     KXHashentry *entry;
     if (resolve(ep, var, container, entry, false) != ES_NORMAL)
         return ES_ERROR;
-    if (entry != nullptr)
+    if (entry != nullptr) {
         entry->value.fetch(ep);
-    else
+        held = &entry->value;
+    } else {
         ep.setsvalue(KXString(KXnull, 0));
+    }
     return ES_NORMAL;
 }
 

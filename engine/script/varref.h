@@ -29,6 +29,7 @@ class KXVarref : public KXExpression
     ~KXVarref() override;
 
     Exec_stat eval(KXExecPoint &ep) override;
+    Exec_stat evalheld(KXExecPoint &ep, const KXVariableValue *&held) override;
     Exec_stat evalcontainer(KXExecPoint &ep, KXVariable *&var, KXVariableValue *&value) override;
     KXVariable *evalvar(KXExecPoint &ep) override;
     KXVarref *getrootvarref() override { return this; }

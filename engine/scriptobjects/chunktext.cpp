@@ -97,6 +97,18 @@ Exec_stat changetext(KXExecPoint &ep, const KXString &value, Preposition_type pt
     }
 }
 
+// The stamp of the variable value whose own text ep holds, or 0 when ep holds other text (a
+// copy, a number turned into text, no value).
+uint64_t textstamp(const KXVariableValue *held, KXExecPoint &ep)
+{
+    if (held == nullptr || (held->format != VF_STRING && held->format != VF_BOTH))
+        return 0;
+    const KXString &text = ep.getsvalue();
+    if (text.sptr != held->svalue.sptr || text.length != held->svalue.length)
+        return 0;
+    return held->stamp;
+}
+
 } // namespace
 
 Exec_stat KXChunk::eval(KXExecPoint &ep)
@@ -105,6 +117,7 @@ Exec_stat KXChunk::eval(KXExecPoint &ep)
     Bounds b[B_COUNT];
     uint16_t boundscode = 0;
     int badkind = evalallbounds_quiet(this, ep, b, boundscode);
+    const KXVariableValue *held = nullptr; // the variable value whose text is read, if any
 
     if (source != nullptr && url == nullptr && !hasobjectpart()) {
         if (desttype == CD_OWNER) {
@@ -119,12 +132,12 @@ Exec_stat KXChunk::eval(KXExecPoint &ep)
                 ep.clear();
             else if (optr->getprop(parid, P_OWNER, ep, KXString(), false) != ES_NORMAL)
                 return ES_ERROR;
-        } else if (source->eval(ep) != ES_NORMAL) {
+        } else if (source->evalheld(ep, held) != ES_NORMAL) {
             KXE_execerror(EE_CHUNK_BADSOURCE, line, column);
             return ES_ERROR;
         }
     } else if (destvar != nullptr) {
-        if (destvar->eval(ep) != ES_NORMAL) {
+        if (destvar->evalheld(ep, held) != ES_NORMAL) {
             KXE_execerror(EE_CHUNK_BADCONTAINER, line, column);
             return ES_ERROR;
         }
@@ -163,7 +176,7 @@ Exec_stat KXChunk::eval(KXExecPoint &ep)
     if (!ok) {
         KXE_execerror(boundscode, line, column);
         KXE_execerror(positionerrors[badkind], line, column);
-    } else if (!markbounds(ep, b, start, end, false, false, code)) {
+    } else if (!markbounds(ep, b, start, end, false, false, code, textstamp(held, ep))) {
         KXE_execerror(code, line, column);
         ok = false;
     }
@@ -339,6 +352,7 @@ Exec_stat KXChunk::set(KXExecPoint &ep, Preposition_type ptype)
         // Same length: the bytes are written over the chunk in the variable's own storage.
         if (v.length != 0)
             memmove(value->buffer + start, v.sptr, v.length);
+        value->touch();
         KXExecPoint sep(ep);
         var->synchronize(sep, true);
         return ES_NORMAL;
