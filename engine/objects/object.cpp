@@ -210,28 +210,6 @@ bool KXObject::visit(KXVisitStyle, KXObjectVisitor *visitor)
     return visitor->OnObject(this);
 }
 
-// Stack files are written and read by the stack-file layer, which this engine does not have
-// yet: the record operations fail rather than pretend to have stored anything.
-IO_stat KXObject::save(IO_header *, uint32_t, bool)
-{
-    return IO_ERROR;
-}
-
-IO_stat KXObject::extendedsave(KXObjectOutputStream &, uint32_t)
-{
-    return IO_ERROR;
-}
-
-IO_stat KXObject::load(IO_header *, const char *)
-{
-    return IO_ERROR;
-}
-
-IO_stat KXObject::extendedload(KXObjectInputStream &, const char *, uint32_t)
-{
-    return IO_ERROR;
-}
-
 void KXObject::open()
 {
     opened++;

@@ -210,6 +210,16 @@ class KXObject : public KXDLlist
     virtual IO_stat extendedsave(KXObjectOutputStream &stream, uint32_t partid);
     virtual IO_stat load(IO_header *stream, const char *version);
     virtual IO_stat extendedload(KXObjectInputStream &stream, const char *version, uint32_t remaining);
+    // The extended data of a kind with none of its own: an empty tagged record, then the object's
+    // part.
+    IO_stat defaultextendedsave(KXObjectOutputStream &stream, uint32_t partid);
+    IO_stat defaultextendedload(KXObjectInputStream &stream, const char *version, uint32_t remaining);
+    // The named custom property sets as records after a kind's record.
+    IO_stat savepsets(IO_header *stream);
+    IO_stat loadpsets(IO_header *stream);
+    // Set when a loaded object refers to a behaviour: the loader resolves the references after
+    // the file is read.
+    static bool s_loaded_parent_script_reference;
 
     virtual void open();
     virtual void close();

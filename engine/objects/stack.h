@@ -187,6 +187,9 @@ class KXStack : public KXObject
     ~KXStack() override;
 
     // Object operations.
+    // The stack record (the stack-file layer): the stack, its cards, controls, clips and
+    // substacks.
+    IO_stat save(IO_header *stream, uint32_t partid, bool extended) override;
     Chunk_term gettype() const override;
     const char *gettypestring() override;
     bool visit(KXVisitStyle style, KXObjectVisitor *visitor) override;
