@@ -161,11 +161,7 @@ KXObject::~KXObject()
     delete[] name;
     freeslots();
     delete[] script;
-    while (props != nullptr) {
-        KXVariable *v = props;
-        props = v->next;
-        delete v;
-    }
+    freepropsets();
     delete[] tooltip;
 }
 

@@ -332,6 +332,45 @@ class KXObject : public KXDLlist
     bool setpattern(uint16_t slot, const KXString &text);
     bool setpatterns(const KXString &text);
 
+    // Custom properties (customprops.cpp). A custom property named in the script (P_CUSTOM)
+    // or as a text (P_CUSTOM_VAR): reading takes the name as the exec point's text and gives
+    // the value there; setting stores the exec point's value. Both offer getProp / setProp
+    // first.
+    Exec_stat getcustomprop(uint32_t partid, Properties which, KXExecPoint &ep, const KXString &index,
+                            bool effective);
+    Exec_stat setcustomprop(uint32_t partid, Properties which, KXExecPoint &ep, const KXString &name,
+                            const KXString &index, bool effective);
+    // customKeys, customProperties (index: the set, empty for the current one),
+    // customPropertySet, customPropertySets, and setting the properties array.
+    Exec_stat getpropsetprop(Properties which, KXExecPoint &ep, const KXString &index);
+    Exec_stat setpropsetprop(uint32_t partid, Properties which, KXExecPoint &ep, const KXString &index);
+    // The set of that name (without regard to case; empty: the default set), or null.
+    KXVariable *findpropset(const KXString &setname) const;
+    // The set of that name, made when missing: the default set first when the object has no
+    // sets, a named set directly after the first set. Null when memory ran out.
+    KXVariable *ensurepropset(const KXString &setname);
+    void freepropsets();
+    // Some set holds an array with an array in it.
+    bool hasnestedprops() const;
+
+    // The custom property sets in a stack file (stackfile/customproprecord.cpp).
+    // Field 13 of the record: the default set's properties (the legacy key list), or a 32-bit
+    // 0 when it holds no array.
+    IO_stat savedefaultprops(IO_header *stream);
+    // Reads field 13 into the first set, making the default set when the object has none.
+    IO_stat loaddefaultprops(IO_header *stream);
+    // The named sets as set records (tag 24) after a kind's record.
+    IO_stat savepsets(IO_header *stream);
+    // Reads set records until a byte that is not 24, which is left on the stream.
+    IO_stat loadpsets(IO_header *stream);
+    // The custom-array part of the extended block's object part (its tag bit 1): the byte
+    // count measurenestedprops gives (0 when no set holds nested arrays; else each such set's
+    // 32-bit number and nested entries, and a 32-bit 0), written by savenestedprops and read
+    // back by loadnestedprops.
+    uint32_t measurenestedprops();
+    IO_stat savenestedprops(KXObjectOutputStream &stream);
+    IO_stat loadnestedprops(KXObjectInputStream &stream);
+
     // Message delivery (defined with the message delivery code).
     Exec_stat message(const char *mess, KXParameter *params = nullptr, bool changedefault = true,
                       bool send = false, bool force = false);
@@ -373,4 +412,9 @@ class KXObject : public KXDLlist
     // The typeword with its HyperCard-addressing prefix; long forms use "bkgnd" for a group
     // owned by a stack.
     void typeword(char *buffer, size_t size, bool longform);
+    // The getProp or setProp message of a custom property (value: the value being set);
+    // ES_NOT_HANDLED when messages are locked or the asking handler is this object's own
+    // handler of that message.
+    Exec_stat sendpropmessage(Handler_type type, KXExecPoint &ep, const KXString &propname,
+                              const KXString &key, KXExecPoint *value);
 };

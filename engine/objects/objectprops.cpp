@@ -1096,6 +1096,21 @@ struct KXObjectProps {
         return parent->getprop(0, (Properties)(P_NAME + (c.which - P_OWNER)), c.ep, KXString("", 0), false);
     }
 
+    // Custom properties and property sets (customprops.cpp).
+    static Exec_stat get_custom(KXPropCall &c)
+    {
+        return c.object.getcustomprop(c.partid, c.which, c.ep, c.index, c.effective);
+    }
+    static Exec_stat set_custom(KXPropCall &c)
+    {
+        return c.object.setcustomprop(c.partid, c.which, c.ep, c.name, c.index, c.effective);
+    }
+    static Exec_stat get_propset(KXPropCall &c) { return c.object.getpropsetprop(c.which, c.ep, c.index); }
+    static Exec_stat set_propset(KXPropCall &c)
+    {
+        return c.object.setpropsetprop(c.partid, c.which, c.ep, c.index);
+    }
+
     static Exec_stat get_behavior(KXPropCall &c)
     {
         KXParentScript *ps = c.object.getparentscript();
@@ -1217,14 +1232,14 @@ const KXPropTable &KXObjectProps::table()
         // Choosing a behaviour needs the behaviour registry's acquiring of a button.
         KXP_setunbuilt("behavior", P_BEHAVIOR, get_behavior),
 
-        // Custom properties and property sets are not built.
-        KXP_unbuilt("custom properties", P_CUSTOM),
-        KXP_unbuilt("custom properties", P_CUSTOM_VAR),
-        KXP_unbuilt("customkeys", P_CUSTOMKEYS),
-        KXP_unbuilt("customproperties", P_CUSTOMPROPERTIES),
-        KXP_unbuilt("custompropertyset", P_CUSTOMPROPERTYSET),
-        KXP_unbuilt("custompropertysets", P_CUSTOMPROPERTYSETS),
-        KXP_unbuilt("properties", P_PROPERTIES),
+        KXP_rules("custom properties", P_CUSTOM, get_custom, set_custom),
+        KXP_rules("custom properties", P_CUSTOM_VAR, get_custom, set_custom),
+        KXP_rules("customkeys", P_CUSTOMKEYS, get_propset, set_propset),
+        KXP_rules("customproperties", P_CUSTOMPROPERTIES, get_propset, set_propset),
+        KXP_rules("custompropertyset", P_CUSTOMPROPERTYSET, get_propset, set_propset),
+        KXP_rules("custompropertysets", P_CUSTOMPROPERTYSETS, get_propset, set_propset),
+        // Reading the properties array needs every kind's list of property names.
+        {"properties", P_PROPERTIES, PK_RULES, PF_GETUNBUILT, 0, 0, 0, 0, nullptr, set_propset},
     };
     // clang-format on
     static const KXPropTable table(rows, nullptr, set_flag);
