@@ -156,14 +156,6 @@ void KXObject::freepropsets()
     }
 }
 
-bool KXObject::hasnestedprops() const
-{
-    for (KXVariable *v = props; v != nullptr; v = v->next)
-        if (v->value.isarray() && v->value.array.isnested())
-            return true;
-    return false;
-}
-
 // ---------------------------------------------------------------------------------------------
 // The getProp and setProp messages
 

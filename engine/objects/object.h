@@ -350,26 +350,6 @@ class KXObject : public KXDLlist
     // sets, a named set directly after the first set. Null when memory ran out.
     KXVariable *ensurepropset(const KXString &setname);
     void freepropsets();
-    // Some set holds an array with an array in it.
-    bool hasnestedprops() const;
-
-    // The custom property sets in a stack file (stackfile/customproprecord.cpp).
-    // Field 13 of the record: the default set's properties (the legacy key list), or a 32-bit
-    // 0 when it holds no array.
-    IO_stat savedefaultprops(IO_header *stream);
-    // Reads field 13 into the first set, making the default set when the object has none.
-    IO_stat loaddefaultprops(IO_header *stream);
-    // The named sets as set records (tag 24) after a kind's record.
-    IO_stat savepsets(IO_header *stream);
-    // Reads set records until a byte that is not 24, which is left on the stream.
-    IO_stat loadpsets(IO_header *stream);
-    // The custom-array part of the extended block's object part (its tag bit 1): the byte
-    // count measurenestedprops gives (0 when no set holds nested arrays; else each such set's
-    // 32-bit number and nested entries, and a 32-bit 0), written by savenestedprops and read
-    // back by loadnestedprops.
-    uint32_t measurenestedprops();
-    IO_stat savenestedprops(KXObjectOutputStream &stream);
-    IO_stat loadnestedprops(KXObjectInputStream &stream);
 
     // Message delivery (defined with the message delivery code).
     Exec_stat message(const char *mess, KXParameter *params = nullptr, bool changedefault = true,
