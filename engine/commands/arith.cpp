@@ -10,6 +10,7 @@
 #include "handlerlist.h"
 #include "numconv.h"
 #include "osservices.h"
+#include "property.h"
 #include "scriptpoint.h"
 #include "variable.h"
 #include "varref.h"
@@ -89,6 +90,10 @@ Parse_stat KXArithCommand::parsedestination(KXScriptPoint &sp)
         dest->destvar = nullptr;
         delete dest;
         dest = nullptr;
+    } else if (dest->desttype == CD_EXPRESSION && !dest->istextchunk()) {
+        // "the idleRate", "the width of button 1": a property is a container that is read and
+        // set through the property itself (the reference keeps owning it).
+        destprop = dynamic_cast<KXProperty *>(dest->source);
     }
     return PS_NORMAL;
 }
@@ -202,7 +207,8 @@ Exec_stat KXArithCommand::execcontainer(KXExecPoint &ep)
 {
     KXExecPoint ep2(ep);
     double left;
-    if (dest->eval(ep2) != ES_NORMAL || !KXExecPoint_operandnumber(ep2, left))
+    Exec_stat read = destprop != nullptr ? destprop->eval(ep2) : dest->eval(ep2);
+    if (read != ES_NORMAL || !KXExecPoint_operandnumber(ep2, left))
         return KXE_execerror(errs.baddest, line, column);
     if (ep.getformat() == VF_ARRAY)
         return KXE_execerror(errs.mismatch, line, column);
@@ -210,7 +216,8 @@ Exec_stat KXArithCommand::execcontainer(KXExecPoint &ep)
     if (!compute(left, ep.getnvalue(), result))
         return ES_ERROR;
     ep2.setnvalue(result);
-    if (dest->set(ep2, PT_INTO) != ES_NORMAL)
+    Exec_stat stored = destprop != nullptr ? destprop->set(ep2) : dest->set(ep2, PT_INTO);
+    if (stored != ES_NORMAL)
         return KXE_execerror(errs.cantset, line, column);
     return ES_NORMAL;
 }

@@ -7,6 +7,7 @@
 
 class KXChunk;
 class KXExpression;
+class KXProperty;
 class KXVarref;
 
 // The shared parse and execution; the commands differ in word order, operator and error
@@ -51,6 +52,7 @@ class KXArithCommand : public KXStatement
     KXExpression *source = nullptr; // owned: the number
     KXChunk *dest = nullptr;        // owned: a destination that is not a plain variable
     KXVarref *destvar = nullptr;    // owned: a variable destination, with its subscripts
+    KXProperty *destprop = nullptr; // the property dest names (owned by dest), or null
     bool overlap = false;           // the number and the destination share their root variable
     const int which;
     const bool sourcefirst;
