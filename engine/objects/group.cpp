@@ -69,19 +69,41 @@ void KXGroup::close()
     KXObject::close();
 }
 
+// The group itself; its children only for an alternate-id search or an image.
 KXControl *KXGroup::findid(Chunk_term type, uint32_t id, bool alternate)
 {
-    return KXControl::findid(type, id, alternate);
+    KXControl *found = KXControl::findid(type, id, alternate);
+    if (found != nullptr || !(alternate || type == CT_IMAGE))
+        return found;
+    for (KXControl *c : KXRing(controls)) {
+        found = c->findid(type, id, alternate);
+        if (found != nullptr)
+            return found;
+    }
+    return nullptr;
 }
 
-// The group counts as a layer, then each child in layer order.
+// The group itself when it matches, else the first child of that name at any depth.
+KXControl *KXGroup::findname(Chunk_term type, const KXString &name)
+{
+    KXControl *found = KXControl::findname(type, name);
+    if (found != nullptr)
+        return found;
+    for (KXControl *c : KXRing(controls)) {
+        found = c->findname(type, name);
+        if (found != nullptr)
+            return found;
+    }
+    return nullptr;
+}
+
+// The group counts first when it is of the kind, then each child in layer order: numbering is
+// depth first.
 KXControl *KXGroup::findnum(Chunk_term type, uint16_t &n)
 {
     KXControl *found = KXControl::findnum(type, n);
     if (found != nullptr)
         return found;
-    if (type != CT_LAYER)
-        return nullptr;
     for (KXControl *c : KXRing(controls)) {
         found = c->findnum(type, n);
         if (found != nullptr)

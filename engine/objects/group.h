@@ -28,6 +28,7 @@ class KXGroup : public KXControl
     void open() override;
     void close() override;
     KXControl *findid(Chunk_term type, uint32_t id, bool alternate) override;
+    KXControl *findname(Chunk_term type, const KXString &name) override;
     KXControl *findnum(Chunk_term type, uint16_t &n) override;
 
     // Cards (45): n becomes the number of the stack's cards that have this group, true. Else

@@ -189,7 +189,7 @@ class Controlring
         case CT_ID:
             if (!KXU_stoui4(view(text), n))
                 return nullptr;
-            return each([&](KXControl *c) { return c->findid(kind, n, false); });
+            return each([&](KXControl *c) { return c->findid(kind, n, true); });
         case CT_EXPRESSION:
             if (positivenumber(text, n))
                 return numbered(kind, n - 1);
