@@ -64,22 +64,26 @@ KXCard *signalcard()
     return KXdefaultstackptr->getcurcard();
 }
 
-// Appends an entry, growing the array by exactly one when full. False when the queue holds the
-// most entries its 16-bit count allows or memory ran out.
+// Appends an entry. A full array grows by half again (at least 8 entries), so that a queue of
+// many thousands of entries is built in linear time. False when the queue holds the most entries
+// its 16-bit count allows or memory ran out.
 bool appendentry(KXPendingMessage *&messages, uint16_t &nmessages, uint16_t &maxmessages,
                  const KXPendingMessage &entry)
 {
     if (nmessages == maxmessages) {
         if (maxmessages == UINT16_MAX)
             return false;
-        KXPendingMessage *grown = new (std::nothrow) KXPendingMessage[maxmessages + 1];
+        uint32_t capacity = uint32_t(maxmessages) + (maxmessages / 2 > 8 ? maxmessages / 2 : 8);
+        if (capacity > UINT16_MAX)
+            capacity = UINT16_MAX;
+        KXPendingMessage *grown = new (std::nothrow) KXPendingMessage[capacity];
         if (grown == nullptr)
             return false;
         for (uint16_t i = 0; i < nmessages; i++)
             grown[i] = messages[i];
         delete[] messages;
         messages = grown;
-        maxmessages++;
+        maxmessages = uint16_t(capacity);
     }
     messages[nmessages++] = entry;
     return true;
