@@ -7,12 +7,14 @@
 #include "expression.h"
 #include "factory.h"
 #include "openfiles.h"
+#include "processes.h"
 #include "scriptpoint.h"
 #include "startup.h"
 #include "stream.h"
 #include "variable.h"
 
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -121,8 +123,20 @@ Exec_stat KXOpen::exec(KXExecPoint &ep)
     }
     if (name->eval(ep) != ES_NORMAL)
         return KXE_execerror(EE_OPEN_BADNAME, line, column);
-    if (kind == OPEN_PROCESS)
-        return KXE_execerror(EE_NOT_BUILT, line, column, "open process");
+    if (kind == OPEN_PROCESS) {
+        char *command = copyname(ep);
+        uint16_t index;
+        if (IO_findprocess(command, index)) {
+            delete[] command;
+            setresult("process is already open");
+            return ES_NORMAL;
+        }
+        std::string key(command);
+        KXS_startprocess(command, nullptr, mode);
+        if (IO_findprocess(key.c_str(), index))
+            IO_process(index).textmode = textmode;
+        return ES_NORMAL;
+    }
     if (kind != OPEN_FILE && kind != OPEN_DRIVER)
         return ES_NORMAL;
 
@@ -209,10 +223,18 @@ Exec_stat KXClose::exec(KXExecPoint &ep)
         setresult(closed ? nullptr : "file is not open");
         return ES_NORMAL;
     }
-    case OPEN_PROCESS:
+    case OPEN_PROCESS: {
         if (name->eval(ep) != ES_NORMAL)
             return KXE_execerror(EE_CLOSE_BADNAME, line, column);
-        return KXE_execerror(EE_NOT_BUILT, line, column, "close process");
+        char *command = copyname(ep);
+        uint16_t index;
+        if (IO_findprocess(command, index))
+            KXS_closeprocess(index);
+        else
+            setresult("process is not open");
+        delete[] command;
+        return ES_NORMAL;
+    }
     case OPEN_SOCKET:
         if (name->eval(ep) != ES_NORMAL)
             return KXE_execerror(EE_CLOSE_BADNAME, line, column);

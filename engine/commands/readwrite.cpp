@@ -8,8 +8,10 @@
 #include "numconv.h"
 #include "openfiles.h"
 #include "osservices.h"
+#include "processes.h"
 #include "scriptpoint.h"
 #include "stream.h"
+#include "uidc.h"
 #include "variable.h"
 #include "varref.h"
 
@@ -35,7 +37,87 @@ void setresult(const char *text)
         KXresult->value.assign_string(KXString(text));
 }
 
-enum Read_status { RS_NORMAL, RS_EOF, RS_ERROR };
+enum Read_status { RS_NORMAL, RS_EOF, RS_ERROR, RS_TIMEOUT };
+
+// What a read does when its stream has no byte ready. The data of a file has ended; the output
+// of a process may still come, so the read waits for it, without dispatching messages, until
+// the process has ended and its output is drained, or the time-out passes.
+class Waiter
+{
+  public:
+    Waiter(IO_header *s, uint16_t l, uint16_t c) : stream(s), line(l), column(c) {}
+
+    void waitforprocess(double seconds)
+    {
+        process = true;
+        deadline = KXS_time() + seconds;
+    }
+
+    // After a short read (stat is that read's status): RS_NORMAL to try again, else the
+    // status the read ends with.
+    Read_status more(IO_stat stat)
+    {
+        if (!process)
+            return stat == IO_ERROR && stream->fptr != nullptr && !feof(stream->fptr) ? RS_ERROR : RS_EOF;
+        if (ended)
+            return RS_EOF;
+        KXProcessNode *node = findnode();
+        if (node == nullptr)
+            return RS_ERROR;
+        KXS_checkprocesses();
+        FILE *f = stream->fptr;
+        if (node->pid == 0) {
+            // One more read drains what the process wrote before it ended.
+            ended = true;
+            clearerr(f);
+            return RS_NORMAL;
+        }
+        double now = KXS_time();
+        if (now >= deadline)
+            return RS_TIMEOUT;
+        // A pipe at its end (the process closed its output but runs on) is not watched: it
+        // would be ready at once, every time.
+        bool atend = feof(f) != 0;
+        clearerr(f);
+        KXreadfd = atend ? -1 : fileno(f);
+        double step = deadline - now < 0.25 ? deadline - now : 0.25;
+        bool stop = KXscreen != nullptr ? KXscreen->wait(step, false, true) : KXS_uiwait(step, true);
+        KXreadfd = -1;
+        if (stop) {
+            KXE_execerror(EE_READ_ABORT, line, column);
+            return RS_ERROR;
+        }
+        // A message that fired during the wait may have closed the process.
+        return findnode() != nullptr ? RS_NORMAL : RS_ERROR;
+    }
+
+    // For a process: no byte ready now counts as the end (its error state is cleared for the
+    // next read; a real end stays seen). True for a process, false for a file.
+    bool nowait()
+    {
+        if (!process)
+            return false;
+        if (!feof(stream->fptr))
+            clearerr(stream->fptr);
+        return true;
+    }
+
+    IO_header *const stream;
+
+  private:
+    KXProcessNode *findnode() const
+    {
+        for (uint16_t i = IO_nprocesses(); i-- > 0;)
+            if (IO_process(i).ihandle == stream)
+                return &IO_process(i);
+        return nullptr;
+    }
+
+    const uint16_t line, column;
+    bool process = false;
+    bool ended = false;
+    double deadline = 0.0;
+};
 
 // The size in bytes of one unit of a fixed-size read; 0 for the separated units.
 uint32_t unitsize(uint16_t unit)
@@ -63,7 +145,7 @@ bool isnumericunit(uint16_t unit)
            unit != UNIT_TOKEN && unit != UNIT_ELEMENT && unit != UNIT_KEY;
 }
 
-// One byte from the stream: 1, 0 at the end of the data, -1 on error.
+// One byte from the stream: 1, 0 at the end of the data (or none ready yet), -1 on error.
 int readbyte(IO_header *stream, char &c)
 {
     if (stream->fptr != nullptr) {
@@ -80,8 +162,8 @@ int readbyte(IO_header *stream, char &c)
     return stat == IO_EOF ? 0 : -1;
 }
 
-// Up to count bytes appended to data; RS_EOF when the data ended first.
-Read_status readfor(IO_header *stream, uint64_t count, std::string &data)
+// Up to count bytes appended to data; the status when the data ended first.
+Read_status readfor(Waiter &w, uint64_t count, std::string &data)
 {
     while (count > 0) {
         // Grow with what actually arrives, so a huge count on a short stream costs nothing.
@@ -89,11 +171,14 @@ Read_status readfor(IO_header *stream, uint64_t count, std::string &data)
         size_t old = data.size();
         data.resize(old + chunk);
         uint32_t got = uint32_t(chunk);
-        IO_stat stat = KXS_read(&data[old], 1, got, stream);
+        IO_stat stat = KXS_read(&data[old], 1, got, w.stream);
         data.resize(old + got);
         count -= got;
-        if (got < chunk)
-            return stat == IO_ERROR && stream->fptr != nullptr && !feof(stream->fptr) ? RS_ERROR : RS_EOF;
+        if (got < chunk) {
+            Read_status status = w.more(stat);
+            if (status != RS_NORMAL)
+                return status;
+        }
     }
     return RS_NORMAL;
 }
@@ -112,17 +197,25 @@ bool tailmatches(const std::string &data, const std::string &stop)
 
 // Reads until the n-th occurrence of the stop text (included); an empty stop text reads to
 // the end of the data.
-Read_status readuntil(IO_header *stream, const std::string &stop, uint64_t n, std::string &data)
+Read_status readuntil(Waiter &w, const std::string &stop, uint64_t n, std::string &data)
 {
     if (n == 0)
         return RS_NORMAL;
+    IO_header *stream = w.stream;
     bool linestop = stop == "\n";
     uint64_t found = 0;
     for (;;) {
         char c;
         int got = readbyte(stream, c);
-        if (got <= 0)
-            return got == 0 ? RS_EOF : RS_ERROR;
+        if (got <= 0) {
+            // An empty stop text takes what is there now.
+            if (stop.empty())
+                return got == 0 || w.nowait() ? RS_EOF : RS_ERROR;
+            Read_status status = w.more(got == 0 ? IO_EOF : IO_ERROR);
+            if (status != RS_NORMAL)
+                return status;
+            continue;
+        }
         data += c;
         if (linestop && c == '\r') {
             char next;
@@ -140,15 +233,19 @@ Read_status readuntil(IO_header *stream, const std::string &stop, uint64_t n, st
 }
 
 // n words, the white space before each kept and the one byte after the last included.
-Read_status readwords(IO_header *stream, uint64_t n, std::string &data)
+Read_status readwords(Waiter &w, uint64_t n, std::string &data)
 {
     uint64_t words = 0;
     bool inword = false;
     while (words < n) {
         char c;
-        int got = readbyte(stream, c);
-        if (got <= 0)
-            return got == 0 ? RS_EOF : RS_ERROR;
+        int got = readbyte(w.stream, c);
+        if (got <= 0) {
+            Read_status status = w.more(got == 0 ? IO_EOF : IO_ERROR);
+            if (status != RS_NORMAL)
+                return status;
+            continue;
+        }
         data += c;
         if (isspace((unsigned char)c)) {
             if (inword) {
@@ -308,6 +405,33 @@ bool writenumber(const KXString &text, uint16_t unit, IO_header *stream, IO_stat
     return true;
 }
 
+// Writes the data in the unit's form: the bytes of a text, or the comma-separated numbers of a
+// numeric unit. A piece that is not a number ends the write with an error.
+IO_stat writedata(const char *bytes, uint32_t length, uint16_t unit, IO_header *stream)
+{
+    IO_stat stat = IO_NORMAL;
+    if (!isnumericunit(unit) && unit != UNIT_TOKEN && unit != UNIT_ELEMENT && unit != UNIT_KEY) {
+        if (length != 0)
+            stat = KXS_write(bytes, 1, length, stream);
+        return stat;
+    }
+    // A comma-separated list of numbers, each written in the unit's form.
+    std::string all(bytes != nullptr ? bytes : "", length);
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t comma = all.find(',', start);
+        if (comma == std::string::npos)
+            comma = all.size();
+        KXString piece(all.data() + start, uint32_t(comma - start));
+        if (!writenumber(piece, unit, stream, stat))
+            return IO_ERROR; // reported in the result only, like a bad position
+        if (stat != IO_NORMAL)
+            break;
+        start = comma + 1;
+    }
+    return stat;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -375,16 +499,23 @@ Parse_stat KXRead::parse(KXScriptPoint &sp)
 
 Exec_stat KXRead::exec(KXExecPoint &ep)
 {
+    double seconds = 4294967295.0;
     if (maxwait != nullptr) {
         if (maxwait->eval(ep) != ES_NORMAL)
             return KXE_execerror(EE_READ_BADTIME, line, column);
         if (ep.ton() != ES_NORMAL)
             return KXE_execerror(EE_READ_TIMENAN, line, column);
+        seconds = ep.getnvalue();
+        if (timeunit == F_MILLISECS)
+            seconds /= 1000.0;
+        else if (timeunit == F_TICKS)
+            seconds /= 60.0;
     }
     setresult(nullptr);
 
     IO_header *stream = nullptr;
     bool textmode = false;
+    bool isprocess = false;
     if (kind == OPEN_STDIN) {
         if (!KXnoui && isatty(0)) {
             setresult("eof");
@@ -395,33 +526,43 @@ Exec_stat KXRead::exec(KXExecPoint &ep)
     } else if (kind == OPEN_FILE || kind == OPEN_DRIVER || kind == OPEN_PROCESS || kind == OPEN_SOCKET) {
         if (name->eval(ep) != ES_NORMAL)
             return KXE_execerror(EE_OPEN_BADNAME, line, column);
-        if (kind == OPEN_PROCESS)
-            return KXE_execerror(EE_NOT_BUILT, line, column, "read from process");
         if (kind == OPEN_SOCKET)
             return KXE_execerror(EE_NOT_BUILT, line, column, "read from socket");
         std::string path(ep.getsvalue().getstring(), ep.getsvalue().getlength());
-        KXFileNode *node = IO_findfile(path.c_str());
-        if (node == nullptr || node->ihandle == nullptr) {
-            setresult("file is not open for read");
-            return ES_NORMAL;
-        }
-        stream = node->ihandle;
-        textmode = node->textmode;
-        if (at != nullptr) {
-            if (at->eval(ep) != ES_NORMAL)
-                return KXE_execerror(EE_READ_BADAT, line, column);
-            // A bad position is reported in the result only: error entries left behind by a
-            // statement that goes on would be read as part of the next error.
-            if (!moveto(ep, stream, 1)) {
-                setresult("error seeking in file");
+        if (kind == OPEN_PROCESS) {
+            uint16_t index;
+            if (!IO_findprocess(path.c_str(), index) || IO_process(index).ihandle == nullptr ||
+                (IO_process(index).mode != MODE_READ && IO_process(index).mode != MODE_UPDATE)) {
+                setresult("process is not open for read");
                 return ES_NORMAL;
             }
-        } else if ((stream->flags & IO_WRITTEN) != 0 || (node->ohandle == stream && !node->lastread)) {
-            // Switching an update stream from writing to reading needs a reposition.
-            KXS_sync(stream);
+            stream = IO_process(index).ihandle;
+            textmode = IO_process(index).textmode;
+            isprocess = true;
+        } else {
+            KXFileNode *node = IO_findfile(path.c_str());
+            if (node == nullptr || node->ihandle == nullptr) {
+                setresult("file is not open for read");
+                return ES_NORMAL;
+            }
+            stream = node->ihandle;
+            textmode = node->textmode;
+            if (at != nullptr) {
+                if (at->eval(ep) != ES_NORMAL)
+                    return KXE_execerror(EE_READ_BADAT, line, column);
+                // A bad position is reported in the result only: error entries left behind by a
+                // statement that goes on would be read as part of the next error.
+                if (!moveto(ep, stream, 1)) {
+                    setresult("error seeking in file");
+                    return ES_NORMAL;
+                }
+            } else if ((stream->flags & IO_WRITTEN) != 0 || (node->ohandle == stream && !node->lastread)) {
+                // Switching an update stream from writing to reading needs a reposition.
+                KXS_sync(stream);
+            }
+            stream->flags &= ~IO_WRITTEN;
+            node->lastread = true;
         }
-        stream->flags &= ~IO_WRITTEN;
-        node->lastread = true;
     } else {
         setresult("file is not open for read");
         return ES_NORMAL;
@@ -430,6 +571,9 @@ Exec_stat KXRead::exec(KXExecPoint &ep)
         setresult("file is not open for read");
         return ES_NORMAL;
     }
+    Waiter waiter(stream, line, column);
+    if (isprocess)
+        waiter.waitforprocess(seconds);
     if (cond != RF_FOR && cond != RF_UNTIL)
         return KXE_execerror(EE_READ_BADCOND, line, column);
 
@@ -442,16 +586,16 @@ Exec_stat KXRead::exec(KXExecPoint &ep)
         uint64_t count = d <= 0 ? 0 : d >= 4294967295.0 ? 4294967295u : uint64_t(d);
         switch (unit) {
         case UNIT_LINE:
-            status = readuntil(stream, "\n", count, data);
+            status = readuntil(waiter, "\n", count, data);
             break;
         case UNIT_ITEM:
-            status = readuntil(stream, ",", count, data);
+            status = readuntil(waiter, ",", count, data);
             break;
         case UNIT_WORD:
-            status = readwords(stream, count, data);
+            status = readwords(waiter, count, data);
             break;
         default:
-            status = readfor(stream, count * unitsize(unit), data);
+            status = readfor(waiter, count * unitsize(unit), data);
             if (isnumericunit(unit)) {
                 std::string numbers;
                 formatnumbers(ep, unit, data, numbers);
@@ -465,13 +609,17 @@ Exec_stat KXRead::exec(KXExecPoint &ep)
         const KXString &s = ep.getsvalue();
         std::string stoptext(s.getstring() != nullptr ? s.getstring() : "", s.getlength());
         if (!stoptext.empty() && stoptext[0] == EOF_CHAR) {
-            readfor(stream, UINT64_MAX, data);
-            status = RS_EOF;
+            // Never matches: everything to the end of the data.
+            status = readfor(waiter, UINT64_MAX, data);
+            if (!isprocess)
+                status = RS_EOF;
         } else
-            status = readuntil(stream, stoptext, 1, data);
+            status = readuntil(waiter, stoptext, 1, data);
     }
     if (status == RS_EOF)
         setresult("eof");
+    else if (status == RS_TIMEOUT)
+        setresult("timed out");
     else if (status == RS_ERROR)
         setresult("error reading file");
 
@@ -546,11 +694,11 @@ Exec_stat KXWrite::exec(KXExecPoint &ep)
     else if (kind == OPEN_FILE || kind == OPEN_DRIVER || kind == OPEN_PROCESS || kind == OPEN_SOCKET) {
         if (name->eval(ep) != ES_NORMAL)
             return KXE_execerror(EE_WRITE_BADEXP, line, column);
-        if (kind == OPEN_PROCESS)
-            return KXE_execerror(EE_NOT_BUILT, line, column, "write to process");
         if (kind == OPEN_SOCKET)
             return KXE_execerror(EE_NOT_BUILT, line, column, "write to socket");
         std::string path(ep.getsvalue().getstring(), ep.getsvalue().getlength());
+        if (kind == OPEN_PROCESS)
+            return writeprocess(ep, path);
         node = IO_findfile(path.c_str());
         if (node == nullptr || node->ohandle == nullptr) {
             setresult("file is not open for write");
@@ -582,29 +730,7 @@ Exec_stat KXWrite::exec(KXExecPoint &ep)
         return KXE_execerror(EE_WRITE_BADEXP, line, column);
     setresult(nullptr);
     const KXString &data = ep.getsvalue();
-    IO_stat stat = IO_NORMAL;
-    if (!isnumericunit(unit) && unit != UNIT_TOKEN && unit != UNIT_ELEMENT && unit != UNIT_KEY) {
-        if (data.getlength() != 0)
-            stat = KXS_write(data.getstring(), 1, data.getlength(), stream);
-    } else {
-        // A comma-separated list of numbers, each written in the unit's form.
-        std::string all(data.getstring() != nullptr ? data.getstring() : "", data.getlength());
-        size_t start = 0;
-        while (start <= all.size()) {
-            size_t comma = all.find(',', start);
-            if (comma == std::string::npos)
-                comma = all.size();
-            KXString piece(all.data() + start, uint32_t(comma - start));
-            if (!writenumber(piece, unit, stream, stat)) {
-                // Reported in the result only, like a bad position.
-                stat = IO_ERROR;
-                break;
-            }
-            if (stat != IO_NORMAL)
-                break;
-            start = comma + 1;
-        }
-    }
+    IO_stat stat = writedata(data.getstring(), data.getlength(), unit, stream);
     if (stream == IO_stdout || stream == IO_stderr)
         KXS_flush(stream);
     if (stat != IO_NORMAL) {
@@ -613,6 +739,44 @@ Exec_stat KXWrite::exec(KXExecPoint &ep)
     }
     if (node != nullptr)
         stream->flags |= IO_WRITTEN;
+    return ES_NORMAL;
+}
+
+Exec_stat KXWrite::writeprocess(KXExecPoint &ep, const std::string &command)
+{
+    uint16_t index;
+    if (!IO_findprocess(command.c_str(), index) || IO_process(index).ohandle == nullptr ||
+        IO_process(index).mode == MODE_READ || IO_process(index).mode == MODE_NEITHER) {
+        setresult("process is not open for write");
+        return ES_NORMAL;
+    }
+    if (source->eval(ep) != ES_NORMAL)
+        return KXE_execerror(EE_WRITE_BADEXP, line, column);
+    setresult(nullptr);
+    const KXString &data = ep.getsvalue();
+    const char *bytes = data.getstring();
+    uint32_t length = data.getlength();
+    // Text mode: the end-of-file character ends the process's input.
+    bool endinput = false;
+    if (IO_process(index).textmode && length != 0) {
+        const void *eof = memchr(bytes, EOF_CHAR, length);
+        if (eof != nullptr) {
+            length = uint32_t((const char *)eof - bytes);
+            endinput = true;
+        }
+    }
+    IO_stat stat = writedata(bytes, length, unit, IO_process(index).ohandle);
+    if (endinput) {
+        // The write may have waited: find the entry again.
+        uint16_t again;
+        if (IO_findprocess(command.c_str(), again)) {
+            KXProcessNode &node = IO_process(again);
+            KXS_close(node.ohandle);
+            node.mode = node.mode == MODE_UPDATE ? MODE_READ : MODE_NEITHER;
+        }
+    }
+    if (stat != IO_NORMAL)
+        setresult("error writing file");
     return ES_NORMAL;
 }
 

@@ -5,6 +5,8 @@
 #include "keywords.h"
 #include "statement.h"
 
+#include <string>
+
 class KXVarref;
 
 // read from file | driver | process | socket <name> | stdin [at <pos>] (for <n> [unit] |
@@ -41,6 +43,9 @@ class KXWrite : public KXStatement
     Exec_stat exec(KXExecPoint &ep) override;
 
   private:
+    // The process form, after the name was evaluated.
+    Exec_stat writeprocess(KXExecPoint &ep, const std::string &command);
+
     KXExpression *source = nullptr;
     uint16_t kind = 0;
     KXExpression *name = nullptr;

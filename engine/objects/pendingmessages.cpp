@@ -13,6 +13,7 @@
 #include "object.h"
 #include "osservices.h"
 #include "parameter.h"
+#include "processes.h"
 #include "scriptcontext.h"
 #include "stack.h"
 #include "startup.h"
@@ -24,7 +25,6 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <sys/select.h>
 
 // ---- the queue ----
 
@@ -40,20 +40,16 @@ KXParameter *textparameter(char *text)
     return p;
 }
 
-// Waits up to the given seconds for socket or command-input activity. No socket layer is linked,
-// so this only sleeps; a signal ends the sleep early so that it is served at once. True when a
-// descriptor had work (never, for now).
+// Waits up to the given seconds for activity: the shell command's output, a process pipe that
+// a read waits on, or the end of a child process (no socket layer is linked yet). A signal ends
+// the wait early so that it is served at once. True when something was ready.
 bool pollsockets(double seconds)
 {
     if (!(seconds > 0.0))
-        return false;
+        seconds = 0.0;
     if (seconds > KXmaxwait)
         seconds = KXmaxwait;
-    struct timeval tv;
-    tv.tv_sec = time_t(seconds);
-    tv.tv_usec = suseconds_t((seconds - double(tv.tv_sec)) * 1000000.0);
-    select(0, nullptr, nullptr, nullptr, &tv);
-    return false;
+    return KXS_poll(seconds, 0);
 }
 
 // The current card of the default stack: the receiver of signals and termination requests.
@@ -335,6 +331,15 @@ bool KXUIDC::wait(double duration, bool dispatch, bool anyevent)
 }
 
 // ---- the services message delivery calls ----
+
+bool KXS_uiwait(double seconds, bool anyevent)
+{
+    if (KXscreen == nullptr) {
+        KXS_poll(seconds, 0);
+        return false;
+    }
+    return KXscreen->wait(seconds, false, anyevent);
+}
 
 void KXscreen_addtimer(KXObject *object, const char *message, uint16_t delay)
 {

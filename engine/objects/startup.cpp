@@ -15,8 +15,10 @@
 #include "messagenames.h"
 #include "numconv.h"
 #include "objectglobals.h"
+#include "openfiles.h"
 #include "osservices.h"
 #include "player.h"
+#include "processes.h"
 #include "scriptcontext.h"
 #include "scriptglobals.h"
 #include "scrollbar.h"
@@ -373,6 +375,7 @@ int X_close()
     KXselected->clear(false);
     KXscreen->setstatus("done");
     KXlockmessages = true;
+    KXS_killall();
     KXscreen->flushclipboard();
     freetodelete();
 
@@ -408,6 +411,7 @@ int X_close()
     KXtodestroy = nullptr;
     delete KXstacks;
     KXstacks = nullptr;
+    IO_closeallfiles();
     fflush(stdout);
     KXS_close(IO_stdin);
     KXS_close(IO_stdout);

@@ -157,6 +157,8 @@
     X(EE_ISNUMBER_BADSOURCE, 273) \
     X(EE_ISOTOMAC_BADSOURCE, 274) \
     X(EE_KEYS_BADSOURCE, 277) \
+    X(EE_KILL_BADNAME, 278) /* kill: no file and process access, or a bad process expression */ \
+    X(EE_KILL_BADNUMBER, 279) \
     X(EE_LENGTH_BADSOURCE, 281) \
     X(EE_LN1_BADSOURCE, 284) \
     X(EE_LN1_DOMAIN, 285) \
@@ -319,6 +321,10 @@
     X(EE_SEND_NOPERM, 533) \
     X(EE_SET_BADEXP, 534) \
     X(EE_SET_BADSET, 535) \
+    X(EE_SHELL_ABORT, 538) /* reading the output of a shell command or a wait for a process was interrupted */ \
+    X(EE_SHELL_CANTRUN, 539) \
+    X(EE_SHELL_BADSOURCE, 540) \
+    X(EE_SHELL_NOPERM, 541) \
     X(EE_SIN_BADSOURCE, 548) \
     X(EE_SIN_DOMAIN, 549) \
     X(EE_SORT_BADTARGET, 550) /* the container's value cannot be evaluated */ \
@@ -528,6 +534,8 @@
     X(PE_ISNUMBER_BADPARAM, 207) \
     X(PE_ISOTOMAC_BADPARAM, 208) \
     X(PE_KEYS_BADPARAM, 209) \
+    X(PE_KILL_BADNAME, 210) \
+    X(PE_KILL_NOPROCESS, 211) \
     X(PE_LENGTH_BADPARAM, 213) \
     X(PE_LN1_BADPARAM, 214) \
     X(PE_LN_BADPARAM, 215) \
@@ -632,6 +640,7 @@
     X(PE_SET_NOPROP, 373) \
     X(PE_SET_NOTHE, 374) \
     X(PE_SET_NOTO, 375) \
+    X(PE_SHELL_BADPARAM, 377) /* shell, deleteRegistry, listRegistry */ \
     X(PE_SIN_BADPARAM, 382) \
     X(PE_SORT_BADEXPRESSION, 383) /* the key after "by" */ \
     X(PE_SORT_BADTARGET, 384) /* the container */ \

@@ -11,6 +11,7 @@
 #include "numconv.h"
 #include "osservices.h"
 #include "paths.h"
+#include "processes.h"
 #include "scriptpoint.h"
 #include "util.h"
 #include "variable.h"
@@ -837,10 +838,11 @@ Exec_stat KXThere::eval(KXExecPoint &ep)
         case TM_FILE:
             found = KXS_exists(name.c_str(), true);
             break;
-        case TM_PROCESS:
-            // Processes opened by scripts are not part of this engine yet, so none is open.
-            found = false;
+        case TM_PROCESS: {
+            uint16_t index;
+            found = IO_findprocess(name.c_str(), index);
             break;
+        }
         default: // folders, directories, and URLs by the folder test
             found = KXS_exists(name.c_str(), false);
             break;

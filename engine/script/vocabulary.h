@@ -79,7 +79,7 @@
     X("import",              S_IMPORT,                  KXPendingCommand,      "pending.h") \
     X("insert",              S_INSERT,                  KXInsert,              "library.h") \
     X("intersect",           S_INTERSECT,               KXArrayIntersect,      "splitcombine.h") \
-    X("kill",                S_KILL,                    KXPendingCommand,      "pending.h") \
+    X("kill",                S_KILL,                    KXKill,                "kill.h") \
     X("launch",              S_LAUNCH,                  KXPendingCommand,      "pending.h") \
     X("library",             S_LIBRARY,                 KXLibrary,             "library.h") \
     X("load",                S_LOAD,                    KXPendingCommand,      "pending.h") \
@@ -322,8 +322,8 @@
     X("numtochar",           F_NUMTOCHAR,               KXNumToChar,           "textfuncs.h") \
     X("offset",              F_OFFSET,                  KXOffset,              "offsetfuncs.h") \
     X("openfiles",           F_OPENFILES,               KXPendingFunction,     "pending.h") \
-    X("openprocesses",       F_OPENPROCESSES,           KXPendingFunction,     "pending.h") \
-    X("openprocessids",      F_OPENPROCESSIDS,          KXPendingFunction,     "pending.h") \
+    X("openprocesses",       F_OPENPROCESSES,           KXOpenProcesses,       "processfuncs.h") \
+    X("openprocessids",      F_OPENPROCESSIDS,          KXOpenProcessIds,      "processfuncs.h") \
     X("opensockets",         F_OPENSOCKETS,             KXPendingFunction,     "pending.h") \
     X("openstacks",          F_OPENSTACKS,              KXPendingFunction,     "pending.h") \
     X("optionkey",           F_OPTIONKEY,               KXPendingFunction,     "pending.h") \
@@ -373,7 +373,7 @@
     X("selobjs",             F_SELOBJS,                 KXPendingFunction,     "pending.h") \
     X("setregistry",         F_SETREGISTRY,             KXPendingFunction,     "pending.h") \
     X("setresource",         F_SETRESOURCE,             KXPendingFunction,     "pending.h") \
-    X("shell",               F_SHELL,                   KXPendingFunction,     "pending.h") \
+    X("shell",               F_SHELL,                   KXShell,               "processfuncs.h") \
     X("shiftkey",            F_SHIFTKEY,                KXPendingFunction,     "pending.h") \
     X("shortfilepath",       F_SHORTFILEPATH,           KXPendingFunction,     "pending.h") \
     X("sin",                 F_SIN,                     KXSin,                 "mathfuncs.h") \

@@ -20,6 +20,7 @@
 #include "osservices.h"
 #include "parentscript.h"
 #include "paths.h"
+#include "processes.h"
 #include "property.h"
 #include "scriptcontext.h"
 #include "stack.h"

@@ -171,7 +171,6 @@ extern uint32_t KXrecordinput;       // four-character code ("dflt")
 extern uint16_t KXrecordformat;      // 13 aiff, 14 wave, 15 ulaw, otherwise movie
 
 // Texts (owned new[] copies, or null).
-extern char *KXshellcmd;
 extern char *KXhcstat;
 extern char *KXscriptfont;
 extern char *KXhttpheaders;

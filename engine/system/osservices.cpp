@@ -5,6 +5,7 @@
 #include "execpoint.h"
 #include "kxstring.h"
 #include "paths.h"
+#include "processes.h"
 #include "stream.h"
 #include "variable.h"
 
@@ -98,6 +99,10 @@ void KXS_init()
         KXcmd = converted;
     }
 
+    delete[] KXshellcmd;
+    KXshellcmd = new char[sizeof "/bin/sh"];
+    strcpy(KXshellcmd, "/bin/sh");
+
     if (!KXnoui) {
         setvbuf(stdout, nullptr, _IOLBF, 0);
         setvbuf(stderr, nullptr, _IOLBF, 0);
@@ -125,6 +130,7 @@ void handle_signal(int sig)
     case SIGBUS:
     case SIGSEGV:
         signalsafe_report(sig);
+        KXS_killchildren();
         break;
     case SIGFPE:
         errno = EDOM;
@@ -136,7 +142,9 @@ void handle_signal(int sig)
         KXtermrequests = KXtermrequests + 1;
         break;
     case SIGCHLD:
-        // Finished children are reaped by the process table when it is present.
+        // Finished children are reaped on the main thread (the table's searches and the event
+        // wait), which this flag wakes.
+        KXchildended = 1;
         break;
     case SIGUSR1:
         KXsiguser1 = uint16_t(KXsiguser1 + 1);

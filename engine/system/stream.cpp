@@ -1,12 +1,15 @@
 // IO_header streams and the KXS_ functions that open, read, write, seek and close them.
 #include "stream.h"
 
+#include "osservices.h"
 #include "paths.h"
 #include "util.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -188,7 +191,18 @@ IO_stat KXS_write(const void *src, uint32_t size, uint32_t count, IO_header *str
         return KXU_dofakewrite(stream->buffer, stream->len, src, size, count);
     if (stream->fptr == nullptr)
         return IO_ERROR;
-    return fwrite(src, size, count, stream->fptr) == count ? IO_NORMAL : IO_ERROR;
+    size_t total = size_t(size) * count;
+    size_t done = fwrite(src, 1, total, stream->fptr);
+    // A pipe to a process is non-blocking and unbuffered: when it is full, wait until the
+    // process reads, or until the script is stopped.
+    while (done < total && ferror(stream->fptr) && (errno == EAGAIN || errno == EINTR) && !KXabortscript &&
+           KXtermrequests == 0) {
+        clearerr(stream->fptr);
+        struct pollfd pfd = {fileno(stream->fptr), POLLOUT, 0};
+        poll(&pfd, 1, 250);
+        done += fwrite((const char *)src + done, 1, total - done, stream->fptr);
+    }
+    return done == total ? IO_NORMAL : IO_ERROR;
 }
 
 void IO_set_stream(IO_header *stream, char *newptr)

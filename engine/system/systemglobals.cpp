@@ -3,6 +3,7 @@
 
 #include "globaltable.h"
 #include "osservices.h"
+#include "processes.h"
 #include "stream.h"
 
 #include <cmath>
@@ -26,7 +27,12 @@
     VALUE(IO_header *, IO_stdin, nullptr)                                                                    \
     VALUE(IO_header *, IO_stdout, nullptr)                                                                   \
     VALUE(IO_header *, IO_stderr, nullptr)                                                                   \
-    VALUE(bool, KXabortscript, false)
+    VALUE(bool, KXabortscript, false)                                                                        \
+    TEXT(char *, KXshellcmd)                                                                                 \
+    VALUE(int, KXshellfd, -1)                                                                                \
+    VALUE(int, KXreadfd, -1)                                                                                 \
+    VALUE(uint32_t, curpid, 0x20000000)                                                                      \
+    VALUE(volatile sig_atomic_t, KXchildended, 0)
 
 KX_EXPAND_GLOBALS(KX_SYSTEM_GLOBALS, KX_DEFINE_GLOBALS)
 
