@@ -2,9 +2,13 @@
 // not inherited by other children, the shell's output, exit status and bounded waits.
 
 #include "execpoint.h"
+#include "handler.h"
 #include "keywords.h"
+#include "kill.h"
 #include "osservices.h"
 #include "processes.h"
+#include "processfuncs.h"
+#include "scriptpoint.h"
 #include "support/errorlists.h"
 #include "variable.h"
 
@@ -16,6 +20,7 @@
 #include <dirent.h>
 #include <string>
 #include <sys/wait.h>
+#include <type_traits>
 #include <unistd.h>
 
 namespace
@@ -243,6 +248,51 @@ TEST_F(ProcessesTest, KillAllEndsChildrenWithPipes)
     // Reaped: the id is no longer a child of ours.
     int status;
     EXPECT_EQ(waitpid(sleeper, &status, WNOHANG), -1);
+}
+
+// Compiles one statement or function call: the code of the last parse error, or "ok".
+template <class S> std::string compile(const char *line)
+{
+    KXperror->clear();
+    std::string script(line);
+    KXHandler handler(HT_MESSAGE);
+    KXScriptPoint sp(nullptr, nullptr, script.c_str());
+    sp.sethandler(&handler);
+    Symbol_type type;
+    sp.next(type);
+    S s;
+    Parse_stat stat;
+    if constexpr (std::is_base_of_v<KXStatement, S>)
+        stat = s.parse(sp);
+    else
+        stat = s.parse(sp, false);
+    if (stat == PS_NORMAL)
+        return "ok";
+    // The statement's own code comes after the entries of the expression parser.
+    std::string codes = errorcodes(KXperror);
+    return codes.substr(codes.rfind(' ') + 1);
+}
+
+TEST_F(ProcessesTest, KillAndShellParseErrors)
+{
+    const struct {
+        const char *line;
+        const char *code;
+    } kills[] = {
+        {"kill", "211"},
+        {"kill 9", "211"},
+        {"kill 9 file f", "211"},
+        {"kill process", "210"},
+        {"kill 9 process", "210"},
+        {"kill process p", "ok"},
+        {"kill -9 process p", "ok"},
+        {"kill xfsz process 1234", "ok"},
+    };
+    for (const auto &c : kills)
+        EXPECT_EQ(compile<KXKill>(c.line), c.code) << c.line;
+    EXPECT_EQ(compile<KXShell>("shell()"), "377");
+    EXPECT_EQ(compile<KXShell>("shell(\"a\", \"b\")"), "377");
+    EXPECT_EQ(compile<KXShell>("shell(\"ls\")"), "ok");
 }
 
 } // namespace
