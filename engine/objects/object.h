@@ -281,6 +281,9 @@ class KXObject : public KXDLlist
     bool getextraflag(uint8_t bits) const { return (extraflags & bits) != 0; }
     const KXRectangle &getrect() const { return rect; }
     uint16_t getaltid() const { return altid; }
+    // The index of the object's own font in its stack's font table (with F_FONT).
+    uint16_t getfontindex() const { return fontindex; }
+    void setfontindex(uint16_t index) { fontindex = index; }
     uint8_t getopened() const { return opened; }
     uint8_t getscriptdepth() const { return scriptdepth; }
     uint8_t gethashandlers() const { return hashandlers; }
