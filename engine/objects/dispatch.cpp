@@ -6,6 +6,7 @@
 #include "control.h"
 #include "error.h"
 #include "execpoint.h"
+#include "fontlist.h"
 #include "handler.h"
 #include "proptable.h"
 #include "scriptcontext.h"
@@ -92,6 +93,14 @@ KXDispatch::~KXDispatch()
     delete[] startdir;
     delete[] enginedir;
     delete[] creator;
+    delete fonts;
+}
+
+KXFontlist *KXDispatch::getfontlist()
+{
+    if (fonts == nullptr)
+        fonts = new KXFontlist;
+    return fonts;
 }
 
 // ---- the end of the message path ----

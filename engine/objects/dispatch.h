@@ -41,6 +41,9 @@ class KXDispatch : public KXObject
     Exec_stat handle(Handler_type type, const char *mess, KXParameter *params, bool pass,
                      bool background) override;
 
+    // The installed fonts (made at the first call, kept until the dispatcher goes).
+    KXFontlist *getfontlist();
+
     // The ring of main stacks.
     KXStack *gethome() const { return stacks; }
     KXStack *getstacks() const { return stacks; }

@@ -41,6 +41,8 @@
 #include <vector>
 
 const char *KXversionstring = "3.5.0-dp-7";
+const uint32_t KXbuildnumber = 820;
+const char *KXplatformstring = "Linux";
 // The build that makes a standalone writes the stack's offset from the ninth character on.
 char KXstandalonetag[16] = "ZYZYZYZYXXXXXXX";
 

@@ -39,6 +39,9 @@ void KXU_resetprops(bool force);
 
 // The engine's own version text; stack files with a greater version text are refused.
 extern const char *KXversionstring;
+// The engine's build number and the name of the system it runs on.
+extern const uint32_t KXbuildnumber;
+extern const char *KXplatformstring;
 // "ZYZYZYZY" then "X" in the plain engine, or the decimal offset of the stack stored in the
 // executable of a standalone.
 extern char KXstandalonetag[16];

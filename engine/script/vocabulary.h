@@ -165,7 +165,7 @@
     X("abs",                 F_ABS,                     KXAbs,                 "mathfuncs.h") \
     X("acos",                F_ACOS,                    KXAcos,                "mathfuncs.h") \
     X("aliasreference",      F_ALIASREFERENCE,          KXPendingFunction,     "pending.h") \
-    X("alternatelanguages",  F_ALTERNATELANGUAGES,      KXPendingFunction,     "pending.h") \
+    X("alternatelanguages",  F_ALTERNATELANGUAGES,      KXAlternateLanguages,  "sysfuncs.h") \
     X("altkey",              F_ALTKEY,                  KXPendingFunction,     "pending.h") \
     X("annuity",             F_ANNUITY,                 KXAnnuity,             "mathfuncs.h") \
     X("arraydecode",         F_ARRAYDECODE,             KXArrayDecode,         "compressfuncs.h") \
@@ -181,13 +181,13 @@
     X("baseconvert",         F_BASECONVERT,             KXBaseConvert,         "textfuncs.h") \
     X("binarydecode",        F_BINARYDECODE,            KXBinaryDecode,        "binaryfuncs.h") \
     X("binaryencode",        F_BINARYENCODE,            KXBinaryEncode,        "binaryfuncs.h") \
-    X("buildnumber",         F_BUILDNUMBER,             KXPendingFunction,     "pending.h") \
+    X("buildnumber",         F_BUILDNUMBER,             KXBuildNumber,         "sysfuncs.h") \
     X("bytetonum",           F_BYTETONUM,               KXByteToNum,           "textfuncs.h") \
     X("cachedurl",           F_CACHEDURL,               KXPendingFunction,     "pending.h") \
     X("cachedurls",          F_CACHEDURLS,              KXPendingFunction,     "pending.h") \
     X("capslockkey",         F_CAPSLOCKKEY,             KXPendingFunction,     "pending.h") \
     X("chartonum",           F_CHARTONUM,               KXCharToNum,           "textfuncs.h") \
-    X("ciphernames",         F_CIPHERNAMES,             KXPendingFunction,     "pending.h") \
+    X("ciphernames",         F_CIPHERNAMES,             KXCipherNames,         "sysfuncs.h") \
     X("clickchar",           F_CLICKCHAR,               KXPendingFunction,     "pending.h") \
     X("clickcharchunk",      F_CLICKCHARCHUNK,          KXPendingFunction,     "pending.h") \
     X("clickchunk",          F_CLICKCHUNK,              KXPendingFunction,     "pending.h") \
@@ -200,7 +200,7 @@
     X("clickv",              F_CLICKV,                  KXPendingFunction,     "pending.h") \
     X("clipboard",           F_CLIPBOARD,               KXPendingFunction,     "pending.h") \
     X("cmdkey",              F_CMDKEY,                  KXPendingFunction,     "pending.h") \
-    X("colornames",          F_COLORNAMES,              KXPendingFunction,     "pending.h") \
+    X("colornames",          F_COLORNAMES,              KXColorNames,          "devicefuncs.h") \
     X("commandkey",          F_COMMANDKEY,              KXPendingFunction,     "pending.h") \
     X("commandnames",        F_COMMANDNAMES,            KXCommandNames,        "introspection.h") \
     X("compound",            F_COMPOUND,                KXCompound,            "mathfuncs.h") \
@@ -224,7 +224,7 @@
     X("drivernames",         F_DRIVERNAMES,             KXPendingFunction,     "pending.h") \
     X("drives",              F_DRIVES,                  KXPendingFunction,     "pending.h") \
     X("dropchunk",           F_DROPCHUNK,               KXPendingFunction,     "pending.h") \
-    X("environment",         F_ENVIRONMENT,             KXPendingFunction,     "pending.h") \
+    X("environment",         F_ENVIRONMENT,             KXEnvironment,         "sysfuncs.h") \
     X("existence",           F_EXISTENCE,               KXPendingFunction,     "pending.h") \
     X("exists",              F_EXISTS,                  KXPendingFunction,     "pending.h") \
     X("exp",                 F_EXP,                     KXExp,                 "mathfuncs.h") \
@@ -236,10 +236,10 @@
     X("flushevents",         F_FLUSHEVENTS,             KXPendingFunction,     "pending.h") \
     X("focusedobject",       F_FOCUSEDOBJECT,           KXPendingFunction,     "pending.h") \
     X("folders",             F_FOLDERS,                 KXPendingFunction,     "pending.h") \
-    X("fontlanguage",        F_FONTLANGUAGE,            KXPendingFunction,     "pending.h") \
-    X("fontnames",           F_FONTNAMES,               KXPendingFunction,     "pending.h") \
-    X("fontsizes",           F_FONTSIZES,               KXPendingFunction,     "pending.h") \
-    X("fontstyles",          F_FONTSTYLES,              KXPendingFunction,     "pending.h") \
+    X("fontlanguage",        F_FONTLANGUAGE,            KXFontLanguage,        "devicefuncs.h") \
+    X("fontnames",           F_FONTNAMES,               KXFontNames,           "devicefuncs.h") \
+    X("fontsizes",           F_FONTSIZES,               KXFontSizes,           "devicefuncs.h") \
+    X("fontstyles",          F_FONTSTYLES,              KXFontStyles,          "devicefuncs.h") \
     X("format",              F_FORMAT,                  KXFormat,              "formatfuncs.h") \
     X("foundchunk",          F_FOUNDCHUNK,              KXPendingFunction,     "pending.h") \
     X("foundfield",          F_FOUNDFIELD,              KXPendingFunction,     "pending.h") \
@@ -253,8 +253,8 @@
     X("globalloc",           F_GLOBALLOC,               KXGlobalLoc,           "geomfuncs.h") \
     X("globalnames",         F_GLOBALNAMES,             KXGlobals,             "introspection.h") \
     X("globals",             F_GLOBALS,                 KXGlobals,             "introspection.h") \
-    X("hasmemory",           F_HASMEMORY,               KXPendingFunction,     "pending.h") \
-    X("heapspace",           F_HEAPSPACE,               KXPendingFunction,     "pending.h") \
+    X("hasmemory",           F_HASMEMORY,               KXHasMemory,           "sysfuncs.h") \
+    X("heapspace",           F_HEAPSPACE,               KXHeapSpace,           "sysfuncs.h") \
     X("hilitedtext",         F_HILITEDTEXT,             KXPendingFunction,     "pending.h") \
     X("hostaddress",         F_HOSTADDRESS,             KXPendingFunction,     "pending.h") \
     X("hostaddresstoname",   F_HOSTADDRESSTONAME,       KXPendingFunction,     "pending.h") \
@@ -281,7 +281,7 @@
     X("log2",                F_LOG2,                    KXLog2,                "mathfuncs.h") \
     X("longfilepath",        F_LONGFILEPATH,            KXPendingFunction,     "pending.h") \
     X("lower",               F_LOWER,                   KXToLower,             "textfuncs.h") \
-    X("machine",             F_MACHINE,                 KXPendingFunction,     "pending.h") \
+    X("machine",             F_MACHINE,                 KXMachine,             "sysfuncs.h") \
     X("mactoiso",            F_MACTOISO,                KXMacToIso,            "textfuncs.h") \
     X("mainstacks",          F_MAINSTACKS,              KXPendingFunction,     "pending.h") \
     X("matchchunk",          F_MATCHCHUNK,              KXMatchChunk,          "regexfuncs.h") \
@@ -315,8 +315,8 @@
     X("mousestack",          F_MOUSESTACK,              KXPendingFunction,     "pending.h") \
     X("mousetext",           F_MOUSETEXT,               KXPendingFunction,     "pending.h") \
     X("mousev",              F_MOUSEV,                  KXPendingFunction,     "pending.h") \
-    X("movie",               F_MOVIE,                   KXPendingFunction,     "pending.h") \
-    X("movies",              F_MOVIES,                  KXPendingFunction,     "pending.h") \
+    X("movie",               F_MOVIE,                   KXMovie,               "devicefuncs.h") \
+    X("movies",              F_MOVIES,                  KXMovie,               "devicefuncs.h") \
     X("movingcontrols",      F_MOVINGCONTROLS,          KXPendingFunction,     "pending.h") \
     X("numtobyte",           F_NUMTOBYTE,               KXNumToByte,           "textfuncs.h") \
     X("numtochar",           F_NUMTOCHAR,               KXNumToChar,           "textfuncs.h") \
@@ -333,27 +333,27 @@
     X("params",              F_PARAMS,                  KXParams,              "introspection.h") \
     X("peeraddress",         F_PEERADDRESS,             KXPendingFunction,     "pending.h") \
     X("pendingmessages",     F_PENDINGMESSAGES,         KXPendingMessages,     "messagefuncs.h") \
-    X("platform",            F_PLATFORM,                KXPendingFunction,     "pending.h") \
-    X("processid",           F_PROCESSID,               KXPendingFunction,     "pending.h") \
-    X("processor",           F_PROCESSOR,               KXPendingFunction,     "pending.h") \
+    X("platform",            F_PLATFORM,                KXPlatform,            "sysfuncs.h") \
+    X("processid",           F_PROCESSID,               KXPid,                 "sysfuncs.h") \
+    X("processor",           F_PROCESSOR,               KXProcessor,           "sysfuncs.h") \
     X("propertynames",       F_PROPERTYNAMES,           KXPropertyNames,       "introspection.h") \
-    X("qteffects",           F_QTEFFECTS,               KXPendingFunction,     "pending.h") \
-    X("qtversion",           F_QTVERSION,               KXPendingFunction,     "pending.h") \
+    X("qteffects",           F_QTEFFECTS,               KXQTEffects,           "devicefuncs.h") \
+    X("qtversion",           F_QTVERSION,               KXQTVersion,           "devicefuncs.h") \
     X("queryregistry",       F_QUERYREGISTRY,           KXPendingFunction,     "pending.h") \
     X("random",              F_RANDOM,                  KXRandom,              "mathfuncs.h") \
-    X("recordcompressiontypes", F_RECORDCOMPRESSIONTYPES,  KXPendingFunction,     "pending.h") \
-    X("recordloudness",      F_RECORDLOUDNESS,          KXPendingFunction,     "pending.h") \
+    X("recordcompressiontypes", F_RECORDCOMPRESSIONTYPES,  KXRecordCompressionTypes, "devicefuncs.h") \
+    X("recordloudness",      F_RECORDLOUDNESS,          KXRecordLoudness,      "devicefuncs.h") \
     X("replacetext",         F_REPLACETEXT,             KXReplaceText,         "regexfuncs.h") \
     X("result",              F_RESULT,                  KXTheResult,           "introspection.h") \
     X("round",               F_ROUND,                   KXRound,               "mathfuncs.h") \
-    X("screencolors",        F_SCREENCOLORS,            KXPendingFunction,     "pending.h") \
-    X("screendepth",         F_SCREENDEPTH,             KXPendingFunction,     "pending.h") \
-    X("screenloc",           F_SCREENLOC,               KXPendingFunction,     "pending.h") \
-    X("screenname",          F_SCREENNAME,              KXPendingFunction,     "pending.h") \
-    X("screenrect",          F_SCREENRECT,              KXPendingFunction,     "pending.h") \
-    X("screenrects",         F_SCREENRECTS,             KXPendingFunction,     "pending.h") \
-    X("screentype",          F_SCREENTYPE,              KXPendingFunction,     "pending.h") \
-    X("screenvendor",        F_SCREENVENDOR,            KXPendingFunction,     "pending.h") \
+    X("screencolors",        F_SCREENCOLORS,            KXScreenColors,        "devicefuncs.h") \
+    X("screendepth",         F_SCREENDEPTH,             KXScreenDepth,         "devicefuncs.h") \
+    X("screenloc",           F_SCREENLOC,               KXScreenLoc,           "devicefuncs.h") \
+    X("screenname",          F_SCREENNAME,              KXScreenName,          "devicefuncs.h") \
+    X("screenrect",          F_SCREENRECT,              KXScreenRect,          "devicefuncs.h") \
+    X("screenrects",         F_SCREENRECTS,             KXScreenRects,         "devicefuncs.h") \
+    X("screentype",          F_SCREENTYPE,              KXScreenType,          "devicefuncs.h") \
+    X("screenvendor",        F_SCREENVENDOR,            KXScreenVendor,        "devicefuncs.h") \
     X("sec",                 F_SEC,                     KXSeconds,             "datefuncs.h") \
     X("seconds",             F_SECONDS,                 KXSeconds,             "datefuncs.h") \
     X("secs",                F_SECS,                    KXSeconds,             "datefuncs.h") \
@@ -377,17 +377,17 @@
     X("shiftkey",            F_SHIFTKEY,                KXPendingFunction,     "pending.h") \
     X("shortfilepath",       F_SHORTFILEPATH,           KXPendingFunction,     "pending.h") \
     X("sin",                 F_SIN,                     KXSin,                 "mathfuncs.h") \
-    X("sound",               F_SOUND,                   KXPendingFunction,     "pending.h") \
+    X("sound",               F_SOUND,                   KXSound,               "devicefuncs.h") \
     X("specialfolderpath",   F_SPECIALFOLDERPATH,       KXPendingFunction,     "pending.h") \
     X("sqrt",                F_SQRT,                    KXSqrt,                "mathfuncs.h") \
     X("stacks",              F_STACKS,                  KXPendingFunction,     "pending.h") \
-    X("stackspace",          F_STACKSPACE,              KXPendingFunction,     "pending.h") \
+    X("stackspace",          F_STACKSPACE,              KXStackSpace,          "sysfuncs.h") \
     X("standarddeviation",   F_STANDARDDEVIATION,       KXStdDev,              "statfuncs.h") \
     X("statround",           F_STATROUND,               KXStatRound,           "mathfuncs.h") \
     X("stddev",              F_STDDEV,                  KXStdDev,              "statfuncs.h") \
     X("sum",                 F_SUM,                     KXSum,                 "statfuncs.h") \
     X("syserror",            F_SYSERROR,                KXPendingFunction,     "pending.h") \
-    X("systemversion",       F_SYSTEMVERSION,           KXPendingFunction,     "pending.h") \
+    X("systemversion",       F_SYSTEMVERSION,           KXSystemVersion,       "sysfuncs.h") \
     X("tan",                 F_TAN,                     KXTan,                 "mathfuncs.h") \
     X("target",              F_TARGET,                  KXPendingFunction,     "pending.h") \
     X("templateaudioclip",   F_TEMPLATEAUDIOCLIP,       KXExpression,          "expression.h") \
@@ -422,7 +422,7 @@
     X("urlstatus",           F_URLSTATUS,               KXPendingFunction,     "pending.h") \
     X("value",               F_VALUE,                   KXValue,               "textfuncs.h") \
     X("variablenames",       F_VARIABLENAMES,           KXVariables,           "introspection.h") \
-    X("version",             F_VERSION,                 KXPendingFunction,     "pending.h") \
+    X("version",             F_VERSION,                 KXVersion,             "sysfuncs.h") \
     X("volumes",             F_VOLUMES,                 KXPendingFunction,     "pending.h") \
     X("waitdepth",           F_WAITDEPTH,               KXPendingFunction,     "pending.h") \
     X("weekdaynames",        F_WEEKDAYNAMES,            KXWeekDayNames,        "datefuncs.h") \

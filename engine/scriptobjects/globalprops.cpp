@@ -1263,6 +1263,75 @@ Exec_stat get_color(KXProperty &p, KXExecPoint &ep)
     return ES_NORMAL;
 }
 
+// Accent, hilite, selection and link colours through the colour parser; brush and pen colours
+// become the painting colours. A text that is no colour is error 415 with the text.
+Exec_stat set_color(KXProperty &p, KXExecPoint &ep)
+{
+    switch (p.which) {
+    case P_ACCENTCOLOR:
+        return KXU_change_color(KXaccentcolor, KXaccentcolorname, ep, p.line, p.column);
+    case P_HILITECOLOR:
+        return KXU_change_color(KXhilitecolor, KXhilitecolorname, ep, p.line, p.column);
+    case P_SELECTIONHANDLECOLOR:
+        // The selection handles are drawn in it the next time a stack window shows them.
+        return KXU_change_color(KXselectioncolor, KXselectioncolorname, ep, p.line, p.column);
+    // Link text is drawn in the new colour the next time each stack's window is drawn.
+    case P_LINKCOLOR:
+        return KXU_change_color(KXlinkatts.color.color, KXlinkatts.color.colorname, ep, p.line, p.column);
+    case P_LINKHILITECOLOR:
+        return KXU_change_color(KXlinkatts.hilitecolor.color, KXlinkatts.hilitecolor.colorname, ep, p.line,
+                                p.column);
+    case P_LINKVISITEDCOLOR:
+        return KXU_change_color(KXlinkatts.visitedcolor.color, KXlinkatts.visitedcolor.colorname, ep, p.line,
+                                p.column);
+    default:
+        break;
+    }
+    // The brush or pen colour: parsed and allocated by the screen device; a pattern in use is
+    // given up.
+    bool brush = p.which == P_BRUSHCOLOR;
+    KXColor &target = brush ? KXbrushcolor : KXpencolor;
+    char *&targetname = brush ? KXbrushcolorname : KXpencolorname;
+    uint32_t &patternid = brush ? KXbrushpmid : KXpenpmid;
+    if (ep.getformat() != VF_ARRAY && ep.getformat() != VF_UNDEFINED)
+        ep.tos();
+    KXString text = valuetext(ep);
+    KXColor color = target;
+    char *name = nullptr;
+    if (KXscreen == nullptr || !KXscreen->parsecolor(text, color, name)) {
+        KXE_execerror(EE_SETTING_BADCOLOR, p.line, p.column, text);
+        return ES_ERROR;
+    }
+    if (patternid == 0)
+        KXscreen->freecolor(target);
+    KXscreen->alloccolor(color, false);
+    patternid = 0;
+    target = color;
+    delete[] targetname;
+    targetname = name;
+    return ES_NORMAL;
+}
+
+// The screen's colour table: "fixed" unless the screen is colour-mapped.
+Exec_stat get_colormap(KXProperty &, KXExecPoint &ep)
+{
+    KXscreen->getcolors(ep);
+    return ES_NORMAL;
+}
+
+// A new colour table for a colour-mapped screen; refused on any other screen or for a text
+// that is no colour list (error 416).
+Exec_stat set_colormap(KXProperty &p, KXExecPoint &ep)
+{
+    if (ep.getformat() != VF_ARRAY && ep.getformat() != VF_UNDEFINED)
+        ep.tos();
+    if (!KXscreen->setcolors(valuetext(ep))) {
+        KXE_execerror(EE_SETTING_COLORMAP, p.line, p.column);
+        return ES_ERROR;
+    }
+    return ES_NORMAL;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Geometry, drag and drop, and transfer data
 
@@ -1662,12 +1731,6 @@ Exec_stat check_printranges(KXProperty &p, KXExecPoint &ep)
 // ---------------------------------------------------------------------------------------------
 // Subsystems not built yet: the value is checked as specified before the setting fails
 
-// The colour table cannot be changed: refused.
-Exec_stat set_colormap(KXProperty &p, KXExecPoint &)
-{
-    KXE_execerror(EE_SETTING_COLORMAP, p.line, p.column);
-    return ES_ERROR;
-}
 
 Exec_stat check_umask(KXProperty &p, KXExecPoint &ep)
 {
@@ -1797,7 +1860,7 @@ const KXSetting settings[] = {
     flag("textarrows", P_TEXTARROWS, &KXtextarrows, "true"),
     number("extendkey", P_EXTENDKEY, &KXextendkey, EE_SETTING_EXTENDKEY, "5"),
     // The screen's colour table: no colour table is built; setting it is refused.
-    unbuilt("colormap", P_COLORMAP, nullptr, set_colormap),
+    rules("colormap", P_COLORMAP, get_colormap, set_colormap, nullptr),
     flag("screennopixmaps", P_SCREENNOPIXMAPS, &KXnopixmaps, "false"),
     flag("pointerfocus", P_POINTERFOCUS, &KXpointerfocus, "true"),
     flag("lowresolutiontimers", P_LOWRESOLUTIONTIMERS, &KXlowrestimers, "false"),
@@ -1900,20 +1963,20 @@ const KXSetting settings[] = {
     rules("sockettimeoutinterval", P_SOCKETTIMEOUTINTERVAL, get_sockettimeout, set_sockettimeout, "10000"),
     rules("randomseed", P_RANDOMSEED, get_randomseed, set_randomseed, nullptr),
     rules("defaultmenubar", P_DEFAULTMENUBAR, get_menubar, set_defaultmenubar, ""),
-    // Colours are read by name or components; changing one needs colour parsing, not built.
-    rules("accentcolor", P_ACCENTCOLOR, get_color, nullptr, nullptr, SF_OBJECT | SF_SETUNBUILT),
+    // Colours are read by name or components.
+    rules("accentcolor", P_ACCENTCOLOR, get_color, set_color, nullptr, SF_OBJECT),
     number("jpegquality", P_JPEGQUALITY, &KXjpegquality, EE_SETTING_NOTNUMBER, "100"),
     rules("paintcompression", P_PAINTCOMPRESSION, get_paintcompression, set_paintcompression, "rle", SF_OBJECT),
     flag("emacskeybindings", P_EMACSKEYBINDINGS, &KXemacskeys, "false"),
     number("soundchannel", P_SOUNDCHANNEL, &KXsoundchannel, EE_SETTING_NOTNUMBER, "0"),
     flag("relayergroupedcontrols", P_RELAYERGROUPEDCONTROLS, &KXrelayergrouped, "false"),
     flag("selectgroupedcontrols", P_SELECTGROUPEDCONTROLS, &KXselectgrouped, "false", SF_OBJECT),
-    rules("selectionhandlecolor", P_SELECTIONHANDLECOLOR, get_color, nullptr, nullptr, SF_SETUNBUILT),
+    rules("selectionhandlecolor", P_SELECTIONHANDLECOLOR, get_color, set_color, nullptr),
     rules("selectionmode", P_SELECTIONMODE, get_selectionmode, set_selectionmode, "intersect"),
     rules("windowboundingrect", P_WINDOWBOUNDINGRECT, get_windowboundingrect, set_windowboundingrect, nullptr),
-    rules("linkcolor", P_LINKCOLOR, get_color, nullptr, nullptr, SF_OBJECT | SF_SETUNBUILT),
-    rules("linkhilitecolor", P_LINKHILITECOLOR, get_color, nullptr, nullptr, SF_OBJECT | SF_SETUNBUILT),
-    rules("linkvisitedcolor", P_LINKVISITEDCOLOR, get_color, nullptr, nullptr, SF_OBJECT | SF_SETUNBUILT),
+    rules("linkcolor", P_LINKCOLOR, get_color, set_color, nullptr, SF_OBJECT),
+    rules("linkhilitecolor", P_LINKHILITECOLOR, get_color, set_color, nullptr, SF_OBJECT),
+    rules("linkvisitedcolor", P_LINKVISITEDCOLOR, get_color, set_color, nullptr, SF_OBJECT),
     flag("underlinelinks", P_UNDERLINELINKS, &KXlinkatts.underline, "false", SF_OBJECT),
     flag("recording", P_RECORDING, &KXrecording, "false", 0, set_recording),
     rules("recordrate", P_RECORDRATE, get_recordrate, set_recordrate, "22.05"),
@@ -1937,9 +2000,9 @@ const KXSetting settings[] = {
     rules("libraries", P_LIBRARIES, get_libraries, nullptr, "", SF_READONLY),
 
     // Painting settings, and the other settings whose words also name object properties.
-    rules("hilitecolor", P_HILITECOLOR, get_color, nullptr, nullptr, SF_OBJECT | SF_SETUNBUILT),
+    rules("hilitecolor", P_HILITECOLOR, get_color, set_color, nullptr, SF_OBJECT),
     rules("brush", P_BRUSH, get_brush, check_brush, "8", SF_SETUNBUILT),
-    rules("brushcolor", P_BRUSHCOLOR, get_color, nullptr, nullptr, SF_OBJECT | SF_SETUNBUILT),
+    rules("brushcolor", P_BRUSHCOLOR, get_color, set_color, nullptr, SF_OBJECT),
     rules("brushpattern", P_BRUSHPATTERN, get_pattern, check_pattern, "0", SF_OBJECT | SF_SETUNBUILT),
     constant("fillback", P_FILLBACK, "", SF_OBJECT),
     flag("centered", P_CENTERED, &KXcentered, "false"),
@@ -1950,7 +2013,7 @@ const KXSetting settings[] = {
     number("linesize", P_LINESIZE, &KXlinesize, EE_SETTING_LINESIZE, "0", SF_OBJECT),
     flag("multiple", P_MULTIPLE, &KXmultiple, "false"),
     number("multispace", P_MULTISPACE, &KXmultispace, EE_SETTING_MULTISPACE, "1"),
-    rules("pencolor", P_PENCOLOR, get_color, nullptr, nullptr, SF_OBJECT | SF_SETUNBUILT),
+    rules("pencolor", P_PENCOLOR, get_color, set_color, nullptr, SF_OBJECT),
     rules("penpattern", P_PENPATTERN, get_pattern, check_pattern, "0", SF_OBJECT | SF_SETUNBUILT),
     constant("penback", P_PENBACK, "", SF_OBJECT),
     rules("polysides", P_POLYSIDES, get_polysides, set_polysides, "4", SF_OBJECT),

@@ -386,11 +386,12 @@ Exec_stat KXProperty::evalfunction(KXExecPoint &ep)
     case F_WEEKDAYNAMES:
         KXD_weekdaynames(which, ep);
         return ES_NORMAL;
+    case F_SCREENRECT:
+        // "the working screenRect" and "the working screenRects" (kept as the long form).
+        return KXF_screenrects(ep, true, longform);
     case F_FILES:
     case F_DIRECTORIES:
-    case F_SCREENRECT:
-        // The folder listing and the screen areas are not part of the engine yet: the forms
-        // fail.
+        // The folder listing is not part of the engine yet: the forms fail.
         return ES_ERROR;
     default:
         fprintf(stderr, "KXProperty: ERROR bad function in eval\n");

@@ -62,3 +62,8 @@ class KXProperty : public KXExpression
     Exec_stat getcustomkey(KXExecPoint &ep, KXExecPoint &keyep, KXString &name);
     Exec_stat evalfunction(KXExecPoint &ep);
 };
+
+// The rectangle of the first screen, or of every screen one a line when plural: its whole area,
+// or its working area when working is set (defined with the screenRect function,
+// engine/functions).
+Exec_stat KXF_screenrects(KXExecPoint &ep, bool working, bool plural);

@@ -240,7 +240,50 @@ const char *KXS_getmachine()
 
 const char *KXS_getprocessor()
 {
-    return "x86";
+    // "x86" on every x86 machine (32 or 64 bits), else the machine name the kernel gives.
+    static char processor[256];
+    struct utsname u;
+    if (uname(&u) != 0)
+        return "x86";
+    const char *m = u.machine;
+    bool x86 = strcmp(m, "x86_64") == 0 || strcmp(m, "amd64") == 0 || strcmp(m, "x86") == 0 ||
+               (m[0] == 'i' && m[1] >= '3' && m[1] <= '6' && strcmp(m + 2, "86") == 0);
+    if (x86)
+        return "x86";
+    snprintf(processor, sizeof processor, "%s", m);
+    return processor;
+}
+
+uint64_t KXS_getfreememory()
+{
+    // What the kernel says could be handed out without swapping (free memory plus the caches it
+    // can drop); the free pages alone when that line is missing.
+    FILE *f = fopen("/proc/meminfo", "r");
+    if (f != nullptr) {
+        char line[256];
+        unsigned long long kb = 0;
+        bool found = false;
+        while (fgets(line, sizeof line, f) != nullptr) {
+            if (sscanf(line, "MemAvailable: %llu kB", &kb) == 1) {
+                found = true;
+                break;
+            }
+        }
+        fclose(f);
+        if (found)
+            return uint64_t(kb) * 1024u;
+    }
+    long pages = sysconf(_SC_AVPHYS_PAGES);
+    long size = sysconf(_SC_PAGESIZE);
+    if (pages < 0 || size < 0)
+        return 0;
+    return uint64_t(pages) * uint64_t(size);
+}
+
+void KXS_alternatelanguages(KXExecPoint &ep)
+{
+    // No other scripting language is installed beside the engine's own.
+    ep.clear();
 }
 
 const char *KXS_getsystemversion()

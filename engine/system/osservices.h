@@ -50,7 +50,12 @@ uint32_t KXS_getpid();
 const char *KXS_getaddress();
 const char *KXS_getaddress_wrap();
 const char *KXS_getmachine();
+// "x86" on x86 machines, otherwise the machine name of the kernel.
 const char *KXS_getprocessor();
+// The bytes of memory that could be given to the engine now.
+uint64_t KXS_getfreememory();
+// The other scripting languages installed, one a line: there are none.
+void KXS_alternatelanguages(KXExecPoint &ep);
 // "major.minor.bugfix" of the running system in a static buffer, or null.
 const char *KXS_getsystemversion();
 
