@@ -6,6 +6,7 @@
 
 #include "audioclip.h"
 #include "card.h"
+#include "colornames.h"
 #include "debugger.h"
 #include "dispatch.h"
 #include "error.h"
@@ -1298,13 +1299,17 @@ Exec_stat set_color(KXProperty &p, KXExecPoint &ep)
     KXString text = valuetext(ep);
     KXColor color = target;
     char *name = nullptr;
-    if (KXscreen == nullptr || !KXscreen->parsecolor(text, color, name)) {
+    bool parsed =
+        KXscreen != nullptr ? KXscreen->parsecolor(text, color, name) : KXU_parsecolor(text, color, name);
+    if (!parsed) {
         KXE_execerror(EE_SETTING_BADCOLOR, p.line, p.column, text);
         return ES_ERROR;
     }
-    if (patternid == 0)
-        KXscreen->freecolor(target);
-    KXscreen->alloccolor(color, false);
+    if (KXscreen != nullptr) {
+        if (patternid == 0)
+            KXscreen->freecolor(target);
+        KXscreen->alloccolor(color, false);
+    }
     patternid = 0;
     target = color;
     delete[] targetname;
@@ -1315,7 +1320,10 @@ Exec_stat set_color(KXProperty &p, KXExecPoint &ep)
 // The screen's colour table: "fixed" unless the screen is colour-mapped.
 Exec_stat get_colormap(KXProperty &, KXExecPoint &ep)
 {
-    KXscreen->getcolors(ep);
+    if (KXscreen != nullptr)
+        KXscreen->getcolors(ep);
+    else
+        settext(ep, "fixed");
     return ES_NORMAL;
 }
 
@@ -1325,7 +1333,7 @@ Exec_stat set_colormap(KXProperty &p, KXExecPoint &ep)
 {
     if (ep.getformat() != VF_ARRAY && ep.getformat() != VF_UNDEFINED)
         ep.tos();
-    if (!KXscreen->setcolors(valuetext(ep))) {
+    if (KXscreen == nullptr || !KXscreen->setcolors(valuetext(ep))) {
         KXE_execerror(EE_SETTING_COLORMAP, p.line, p.column);
         return ES_ERROR;
     }
@@ -1730,7 +1738,6 @@ Exec_stat check_printranges(KXProperty &p, KXExecPoint &ep)
 
 // ---------------------------------------------------------------------------------------------
 // Subsystems not built yet: the value is checked as specified before the setting fails
-
 
 Exec_stat check_umask(KXProperty &p, KXExecPoint &ep)
 {
