@@ -3,7 +3,10 @@
 
 #include <cstdio>
 
+#include "button.h"
+#include "carddata.h"
 #include "control.h"
+#include "field.h"
 #include "error.h"
 #include "group.h"
 #include "messagenames.h"
@@ -107,6 +110,11 @@ KXCard::~KXCard()
                 delete c;
         }
         delete p;
+    }
+    while (savedata != nullptr) {
+        KXCdata *d = savedata;
+        d->remove(savedata);
+        delete d;
     }
 }
 
@@ -665,4 +673,185 @@ bool KXCard::del()
         }
     }
     return true;
+}
+
+namespace
+{
+
+// The flags by which a field shares its text and a button its hilite with every card.
+const uint32_t F_SHARED_TEXT = 0x100000;
+const uint32_t F_SHARED_HILITE = 0x10000;
+
+// Gives the per-card data that a copied card carries (the records with id 0) the card's new id.
+class UpdateDataIdsVisitor : public KXObjectVisitor
+{
+    uint32_t cardid;
+
+  public:
+    explicit UpdateDataIdsVisitor(uint32_t id) : cardid(id) {}
+    ~UpdateDataIdsVisitor() override;
+
+    bool OnField(KXField *field) override
+    {
+        if (!field->getflag(F_SHARED_TEXT)) {
+            KXCdata *d = field->getdata(0, false);
+            if (d != nullptr)
+                d->setid(cardid);
+        }
+        return true;
+    }
+
+    bool OnButton(KXButton *button) override
+    {
+        if (!button->getflag(F_SHARED_HILITE)) {
+            KXCdata *d = button->getdata(0, false);
+            if (d != nullptr)
+                d->setid(cardid);
+        }
+        return true;
+    }
+};
+
+UpdateDataIdsVisitor::~UpdateDataIdsVisitor() {}
+
+} // namespace
+
+KXCard *KXCard::clone(bool attach, bool controls)
+{
+    KXStack *target = KXdefaultstackptr;
+    if (target == nullptr)
+        return nullptr;
+    clean();
+    KXCard *copy = new KXCard(*this);
+    copy->parent = target;
+    KXStack *from = getstack();
+    bool samestack = from == target;
+    if (!samestack && getflag(F_FONT)) {
+        const char *fname = nullptr;
+        uint16_t height = 0, size = 0, style = 0;
+        KXFontStruct *font = nullptr;
+        getfontatts(fname, height, size, style, font);
+        copy->fontindex = target->loadfont(fname, size, style);
+    }
+    if (controls) {
+        if (!attach)
+            copy->state |= CS_OWN_CONTROLS;
+        if (objptrs != nullptr) {
+            copy->clonedata(this);
+            // The copy constructor made one entry per entry of this card, in the same order.
+            KXObjptr *src = objptrs;
+            KXObjptr *dst = copy->objptrs;
+            do {
+                KXControl *c = src->getref();
+                if (c != nullptr) {
+                    KXGroup *bg = entrygroup(src, true);
+                    if (bg == nullptr) {
+                        KXControl *cc = c->clone();
+                        cc->setparent(copy);
+                        if (attach) {
+                            // A deleted card being restored gives its controls their old ids.
+                            uint32_t id;
+                            if (getstate(CS_OWN_CONTROLS) && c->getid() != 0) {
+                                id = c->getid();
+                                c->setid(0);
+                            } else {
+                                id = target->newid();
+                            }
+                            cc->setid(id);
+                            target->appendcontrol(cc);
+                        }
+                        dst->setref(cc);
+                    } else if (!samestack) {
+                        KXControl *cc = c->clone();
+                        cc->setid(target->newid());
+                        cc->setparent(copy);
+                        target->appendcontrol(cc);
+                        dst->setref(cc);
+                    }
+                }
+                src = src->next();
+                dst = dst->next();
+            } while (src != objptrs);
+        }
+        if (attach) {
+            if (getstate(CS_OWN_CONTROLS) && obj_id != 0) {
+                copy->obj_id = obj_id;
+                obj_id = 0;
+            } else {
+                copy->obj_id = target->newid();
+            }
+            target->appendcard(copy, target->getcurcard());
+            copy->state &= ~(uint32_t)CS_OWN_CONTROLS;
+            copy->replacedata(samestack ? nullptr : from);
+        }
+    } else if (attach) {
+        // A new card with the backgrounds of the stack's current card.
+        KXCard *current = target->getcurcard();
+        if (current != nullptr)
+            for (KXObjptr *p : KXRing(current->objptrs))
+                if (entrygroup(p, true) != nullptr) {
+                    KXObjptr *n = new KXObjptr;
+                    n->setparent(copy);
+                    n->setid(p->getid());
+                    n->appendto(copy->objptrs);
+                }
+        copy->obj_id = target->newid();
+        target->appendcard(copy, target->getcurcard());
+    }
+    if (objptrs != nullptr && opened == 0)
+        clear();
+    return copy;
+}
+
+void KXCard::clonedata(KXCard *source)
+{
+    if (source->savedata != nullptr) {
+        for (KXCdata *d : KXRing(source->savedata)) {
+            KXCdata *copy = new KXCdata(*d);
+            copy->appendto(savedata);
+        }
+        return;
+    }
+    for (KXObjptr *p : KXRing(source->objptrs)) {
+        KXControl *c = p->getref();
+        if (c == nullptr)
+            continue;
+        KXCdata *d = c->getdata(source->obj_id, true);
+        if (d != nullptr)
+            d->appendto(savedata);
+    }
+}
+
+void KXCard::replacedata(KXStack *from)
+{
+    for (KXObjptr *p : KXRing(objptrs)) {
+        KXControl *c = p->getref();
+        if (c == nullptr)
+            continue;
+        c->replacedata(savedata, obj_id);
+        if (from != nullptr)
+            c->resetfontindex(from);
+    }
+}
+
+void KXCard::paste()
+{
+    KXStack *stack = KXdefaultstackptr;
+    if (stack == nullptr || stack->islocked())
+        return;
+    obj_id = stack->newid();
+    UpdateDataIdsVisitor visitor(obj_id);
+    visit(VS_CONTAINER_FIRST, &visitor);
+    parent = stack;
+    for (KXObjptr *p : KXRing(objptrs)) {
+        KXControl *c = p->getref();
+        if (c == nullptr)
+            continue;
+        c->setid(stack->newid());
+        stack->appendcontrol(c);
+        p->setref(c);
+    }
+    // The stack owns the controls from now on.
+    state &= ~(uint32_t)CS_OWN_CONTROLS;
+    stack->appendcard(this, stack->getcurcard());
 }

@@ -56,6 +56,29 @@ class KXCard : public KXObject
     void open() override;
     void close() override;
     bool del() override;
+    // Pastes a card made from the clipboard into the default stack: new ids for it and its
+    // controls, whose per-card data follows it under its new id.
+    void paste() override;
+
+    // The card's record (cardrecord.cpp): tag 4, the object record, the property sets and one
+    // object-pointer record per control, bottom layer first.
+    IO_stat save(IO_header *stream, uint32_t partid, bool extended) override;
+    IO_stat load(IO_header *stream, const char *version) override;
+    IO_stat extendedsave(KXObjectOutputStream &stream, uint32_t partid) override;
+    IO_stat extendedload(KXObjectInputStream &stream, const char *version, uint32_t remaining) override;
+    // The clipboard form: the controls themselves, each its own record, in ring order.
+    IO_stat saveobjects(IO_header *stream, uint32_t partid);
+    IO_stat loadobjects(IO_header *stream, const char *version);
+
+    // A copy of the card in the default stack. With controls its card controls are copied and
+    // its backgrounds shared (copied too in another stack); with attach the stack takes it.
+    KXCard *clone(bool attach, bool controls);
+    // Copies the source card's per-card data into this card's saved data.
+    void clonedata(KXCard *source);
+    // Gives each control back its per-card data for this card; with a stack (the one the card
+    // came from) the controls' fonts are remapped too.
+    void replacedata(KXStack *from);
+    KXCdata *getsavedata() const { return savedata; }
     void recompute() override;
     Exec_stat handle(Handler_type type, const char *mess, KXParameter *params, bool pass,
                      bool background) override;

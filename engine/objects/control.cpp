@@ -1,17 +1,32 @@
 // KXControl: the part of every control that cards and stacks rely on.
 #include "control.h"
 
+#include <string>
+
 #include "card.h"
 #include "error.h"
 #include "group.h"
 #include "messagenames.h"
 #include "parentscript.h"
+#include "scriptcontext.h"
+#include "sellist.h"
 #include "stack.h"
+#include "uidc.h"
+#include "undolist.h"
 #include "util.h"
 
-KXControl::KXControl() {}
+int16_t KXControl::defaultmargin = 4;
 
-KXControl::KXControl(const KXControl &source) : KXObject(source) {}
+KXControl::KXControl()
+    : leftmargin(defaultmargin), rightmargin(defaultmargin), topmargin(defaultmargin), bottommargin(defaultmargin)
+{
+}
+
+KXControl::KXControl(const KXControl &source)
+    : KXObject(source), leftmargin(source.leftmargin), rightmargin(source.rightmargin), topmargin(source.topmargin),
+      bottommargin(source.bottommargin)
+{
+}
 
 KXControl::~KXControl() {}
 
@@ -142,4 +157,153 @@ bool KXControl::del()
         state &= ~(uint32_t)CS_IS_PARENTSCRIPT;
     }
     return true;
+}
+
+void KXControl::setmargins(int16_t left, int16_t top, int16_t right, int16_t bottom)
+{
+    leftmargin = left;
+    topmargin = top;
+    rightmargin = right;
+    bottommargin = bottom;
+}
+
+bool KXControl::hasdefaultmargins() const
+{
+    return leftmargin == defaultmargin && rightmargin == defaultmargin && topmargin == defaultmargin &&
+           bottommargin == defaultmargin;
+}
+
+KXCdata *KXControl::getdata(uint32_t, bool)
+{
+    return nullptr;
+}
+
+void KXControl::replacedata(KXCdata *&, uint32_t) {}
+
+void KXControl::resetfontindex(KXStack *oldstack)
+{
+    KXStack *stack = getstack();
+    if (!getflag(F_FONT) || oldstack == nullptr || stack == nullptr || oldstack == stack)
+        return;
+    const char *fname = nullptr;
+    uint16_t size = 0, style = 0;
+    oldstack->lookupfontcache(fontindex, fname, size, style);
+    fontindex = stack->loadfont(fname, size, style);
+}
+
+void KXControl::attach(int pos)
+{
+    KXStack *stack = getstack();
+    if (parent == nullptr || stack == nullptr)
+        return;
+    if (pos == KX_PLACE_CENTRED && rect.x == -1 && rect.y == -1) {
+        KXCard *current = stack->getcurcard();
+        if (current != nullptr)
+            positionrel(current->getrect(), OP_CENTER, OP_MIDDLE);
+    } else if (pos == KX_PLACE_OFFSET) {
+        KXRectangle r = rect;
+        r.x = (int16_t)(r.x + KXcloneoffset);
+        r.y = (int16_t)(r.y + KXcloneoffset);
+        setrect(r);
+    }
+    if (obj_id == 0)
+        obj_id = stack->newid();
+    if (parent->gettype() == CT_GROUP) {
+        KXGroup *group = static_cast<KXGroup *>(parent);
+        group->appendcontrol(this);
+        // An open group's children are open as often as the group.
+        while (opened < group->getopened())
+            open();
+    } else {
+        stack->appendcontrol(this);
+        KXCard *card = parent->gettype() == CT_CARD ? static_cast<KXCard *>(parent) : stack->getcurcard();
+        if (card != nullptr)
+            card->newcontrol(this, true);
+    }
+    newmessage();
+}
+
+void KXControl::newmessage()
+{
+    std::string mess = std::string("new") + gettypestring();
+    message(mess.c_str());
+    if (gettype() == CT_GROUP)
+        message(KXM_new_background);
+}
+
+void KXControl::paste()
+{
+    KXStack *stack = KXdefaultstackptr;
+    if (stack == nullptr || stack->getmode() != WM_TOP_LEVEL || stack->getcurcard() == nullptr)
+        return;
+    KXCard *card = stack->getcurcard();
+    obj_id = 0;
+    parent = card;
+    // A control whose centre lies off the card is centred on it.
+    const KXRectangle &cr = card->getrect();
+    int32_t cx = rect.x + rect.width / 2, cy = rect.y + rect.height / 2;
+    if (cx < cr.x || cx >= cr.x + cr.width || cy < cr.y || cy >= cr.y + cr.height)
+        positionrel(cr, OP_CENTER, OP_MIDDLE);
+    attach(KX_PLACE_KEEP);
+    if (KXcurtool == T_POINTER && opened != 0 && KXselected != nullptr) {
+        state |= CS_SELECTED;
+        KXselected->clear(false);
+        KXselected->add(this);
+    }
+}
+
+void KXControl::undo(_Ustruct *record)
+{
+    KXRectangle old = rect;
+    KXRectangle newrect = rect;
+    switch (record->type) {
+    case UT_MOVE:
+        if (getflag(F_LOCK_LOCATION))
+            return;
+        newrect.x = (int16_t)(newrect.x - record->ud.deltas.dx);
+        newrect.y = (int16_t)(newrect.y - record->ud.deltas.dy);
+        record->ud.deltas.dx = (int16_t)-record->ud.deltas.dx;
+        record->ud.deltas.dy = (int16_t)-record->ud.deltas.dy;
+        break;
+    case UT_SIZE:
+        newrect = record->ud.rect;
+        record->ud.rect = old;
+        break;
+    case UT_DELETE: {
+        KXStack *stack = getstack();
+        KXCard *card = stack != nullptr ? stack->getcurcard() : nullptr;
+        if (card == nullptr)
+            return;
+        parent = card;
+        stack->appendcontrol(this);
+        card->newcontrol(this, false);
+        bool oldrelayer = KXrelayergrouped;
+        KXrelayergrouped = true;
+        card->relayer(this, record->ud.layer);
+        KXrelayergrouped = oldrelayer;
+        if (KXselected != nullptr) {
+            bool oldlock = KXlockmessages;
+            KXlockmessages = true;
+            KXselected->add(this);
+            KXlockmessages = oldlock;
+        }
+        if (KXscreen != nullptr) {
+            const char *mess = KXM_selected_object_changed;
+            char *text = new char[strlen(mess) + 1];
+            strcpy(text, mess);
+            KXscreen->delaymessage(this, text);
+        }
+        record->type = 3;
+        return;
+    }
+    case 3:
+        if (del())
+            record->type = UT_DELETE;
+        return;
+    default:
+        return;
+    }
+    setrect(newrect);
+    KXRectangle both = KXU_union_rect(old, newrect);
+    redrawme(both, false);
 }

@@ -1,12 +1,43 @@
 // KXGroup: a control that owns child controls; a background when shared by cards.
 #include "group.h"
 
+#include <cstring>
+
+#include "carddata.h"
+#include "error.h"
+#include "execpoint.h"
+#include "scriptcontext.h"
+#include "scrollbar.h"
 #include "stack.h"
 
-KXGroup::KXGroup() : controls(nullptr) {}
+KXGroup::KXGroup()
+    : controls(nullptr), vscrollbar(nullptr), hscrollbar(nullptr), scrollx(0), scrolly(0),
+      scrollbarwidth(KXscrollbarwidth), labelsize(0), label(nullptr), minrect{0, 0, 0, 0}
+{
+}
+
+namespace
+{
+
+// A copy of a group's scrollbar for the copy: it reports to its group, not to scripts.
+KXScrollbar *copyscrollbar(const KXScrollbar *source, KXGroup *owner)
+{
+    if (source == nullptr)
+        return nullptr;
+    KXScrollbar *copy = new KXScrollbar(*source);
+    copy->setparent(owner);
+    copy->allowmessages(false);
+    copy->setflag(owner->getflag(F_DISABLED), F_DISABLED);
+    return copy;
+}
+
+} // namespace
 
 // Children are copied with their ids; the copy owns them.
-KXGroup::KXGroup(const KXGroup &source) : KXControl(source), controls(nullptr)
+KXGroup::KXGroup(const KXGroup &source)
+    : KXControl(source), controls(nullptr), vscrollbar(nullptr), hscrollbar(nullptr), scrollx(source.scrollx),
+      scrolly(source.scrolly), scrollbarwidth(source.scrollbarwidth), labelsize(0), label(nullptr),
+      minrect(source.minrect)
 {
     for (KXControl *c : KXRing(source.controls)) {
         KXControl *copy = c->clone();
@@ -14,14 +45,86 @@ KXGroup::KXGroup(const KXGroup &source) : KXControl(source), controls(nullptr)
         copy->setparent(this);
         copy->appendto(controls);
     }
+    if (source.label != nullptr) {
+        label = new char[source.labelsize + 1];
+        memcpy(label, source.label, source.labelsize);
+        label[source.labelsize] = '\0';
+        labelsize = source.labelsize;
+    }
+    vscrollbar = copyscrollbar(source.vscrollbar, this);
+    hscrollbar = copyscrollbar(source.hscrollbar, this);
 }
 
 KXGroup::~KXGroup()
 {
+    delete[] label;
     while (controls != nullptr) {
         KXControl *c = controls;
         c->remove(controls);
         delete c;
+    }
+    delete vscrollbar;
+    delete hscrollbar;
+}
+
+void KXGroup::setlabel(const char *bytes, uint16_t size)
+{
+    delete[] label;
+    label = nullptr;
+    labelsize = 0;
+    if (bytes == nullptr || size == 0) {
+        setflag(false, F_LABEL);
+        return;
+    }
+    label = new char[size + 1];
+    memcpy(label, bytes, size);
+    label[size] = '\0';
+    labelsize = size;
+    setflag(true, F_LABEL);
+}
+
+KXCdata *KXGroup::getdata(uint32_t cardid, bool clone)
+{
+    KXCdata *ring = nullptr;
+    for (KXControl *c : KXRing(controls)) {
+        KXCdata *d = c->getdata(cardid, clone);
+        if (d != nullptr)
+            d->appendto(ring);
+    }
+    return ring;
+}
+
+void KXGroup::replacedata(KXCdata *&data, uint32_t cardid)
+{
+    for (KXControl *c : KXRing(controls))
+        c->replacedata(data, cardid);
+}
+
+void KXGroup::resetfontindex(KXStack *oldstack)
+{
+    for (KXControl *c : KXRing(controls))
+        c->resetfontindex(oldstack);
+    KXControl::resetfontindex(oldstack);
+}
+
+void KXGroup::setchildprops(uint32_t partid, Properties which, KXExecPoint &ep)
+{
+    KXlockscreen++;
+    KXerrorlock++;
+    KXString none("", 0);
+    for (KXControl *c : KXRing(controls)) {
+        KXExecPoint value(ep);
+        c->setprop(partid, which, value, none, none, false);
+    }
+    KXerrorlock--;
+    KXlockscreen--;
+    if (which == P_DISABLED || which == P_ENABLED || which == P_OPAQUE || which == P_THREED) {
+        for (KXScrollbar *sb : {vscrollbar, hscrollbar})
+            if (sb != nullptr) {
+                sb->setflag(getflag(F_3D), F_3D);
+                sb->setflag(getflag(F_OPAQUE), F_OPAQUE);
+                sb->setflag(getflag(F_DISABLED), F_DISABLED);
+            }
     }
 }
 
@@ -222,6 +325,8 @@ bool KXGroup::computeminrect(bool)
             b = cr.y + cr.height;
     }
     KXRectangle nr = {(int16_t)l, (int16_t)t, (uint16_t)(r - l), (uint16_t)(b - t)};
+    if (!getflag(F_BOUNDING_RECT))
+        minrect = nr;
     if (nr.x == rect.x && nr.y == rect.y && nr.width == rect.width && nr.height == rect.height)
         return false;
     rect = nr;

@@ -4,6 +4,7 @@
 #include "card.h"
 #include "dispatch.h"
 #include "globaltable.h"
+#include "group.h"
 #include "object.h"
 #include "pendingmessages.h"
 #include "sellist.h"
@@ -41,6 +42,7 @@
     VALUE(uint16_t, KXmodifierstate, 0)                                                                      \
     VALUE(KXGroup *, KXsavegroupptr, nullptr)                                                                \
     VALUE(uint16_t, KXcloneoffset, 32)                                                                       \
+    VALUE(uint16_t, KXscrollbarwidth, 20)                                                                    \
     VALUE(bool, KXrelayergrouped, false)                                                                     \
     VALUE(KXStacklist *, KXstacks, nullptr)                                                                  \
     VALUE(KXStacklist *, KXtodestroy, nullptr)                                                               \

@@ -146,6 +146,8 @@
     X(EE_GET_CANTSET, 224) \
     X(EE_GLOBALLOC_NAP, 225) \
     X(EE_SETTING_DASHES, 233) \
+    X(EE_GROUP_BADBACKSIZE, 236) /* backSize is not two integers */ \
+    X(EE_GROUP_HILITEDNAN, 237) /* a hilited button number or id is not an unsigned integer */ \
     X(EE_HANDLER_ABORT, 240) \
     X(EE_HANDLER_BADSTATEMENT, 241) \
     X(EE_HANDLER_BADPARAM, 242) \
@@ -210,6 +212,7 @@
     X(EE_OBJECT_GETNOPROP, 348) \
     X(EE_OBJECT_BADLAYER, 349) \
     X(EE_SETTING_SCREENMOUSELOC, 350) \
+    X(EE_OBJECT_MARGINNAN, 351) /* a margin is not an integer */ \
     X(EE_OBJECT_NAB, 352) /* not a boolean */ \
     X(EE_OBJECT_HANDLER, 353) \
     X(EE_OBJECT_NAN, 354) \

@@ -1,0 +1,141 @@
+// The properties every control has beyond those of every object: the tooltip and the four
+// margins. Everything else goes to the object's properties.
+#include <cstdio>
+#include <cstring>
+
+#include "control.h"
+#include "error.h"
+#include "execpoint.h"
+#include "numconv.h"
+#include "proptable.h"
+
+namespace
+{
+
+KXString valueof(KXExecPoint &ep)
+{
+    if (ep.getformat() == VF_UNDEFINED || ep.getformat() == VF_ARRAY)
+        return KXString("", 0);
+    ep.tos();
+    return ep.getsvalue();
+}
+
+Exec_stat bad(uint16_t code, const KXString &value)
+{
+    KXE_execerror(code, 0, 0, value);
+    return ES_ERROR;
+}
+
+} // namespace
+
+struct KXControlProps {
+    static KXControl &me(KXPropCall &c) { return c.as<KXControl>(); }
+
+    static Exec_stat get_tooltip(KXPropCall &c)
+    {
+        const char *tip = me(c).tooltip;
+        c.ep.copysvalue(tip != nullptr ? tip : "", tip != nullptr ? (uint32_t)strlen(tip) : 0);
+        return ES_NORMAL;
+    }
+
+    // Empty text removes the tooltip. There is no tooltip window to update while none is shown.
+    static Exec_stat set_tooltip(KXPropCall &c)
+    {
+        KXControl &o = me(c);
+        KXString v = valueof(c.ep);
+        delete[] o.tooltip;
+        o.tooltip = nullptr;
+        if (v.getlength() != 0) {
+            o.tooltip = new char[v.getlength() + 1];
+            memcpy(o.tooltip, v.getstring(), v.getlength());
+            o.tooltip[v.getlength()] = '\0';
+        }
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_margins(KXPropCall &c)
+    {
+        KXControl &o = me(c);
+        switch (c.which) {
+        case P_LEFTMARGIN:
+            c.ep.setint(o.leftmargin);
+            return ES_NORMAL;
+        case P_RIGHTMARGIN:
+            c.ep.setint(o.rightmargin);
+            return ES_NORMAL;
+        case P_TOPMARGIN:
+            c.ep.setint(o.topmargin);
+            return ES_NORMAL;
+        case P_BOTTOMMARGIN:
+            c.ep.setint(o.bottommargin);
+            return ES_NORMAL;
+        default:
+            break;
+        }
+        if (o.leftmargin == o.rightmargin && o.leftmargin == o.topmargin && o.leftmargin == o.bottommargin) {
+            c.ep.setint(o.leftmargin);
+            return ES_NORMAL;
+        }
+        char buffer[48];
+        int n = snprintf(buffer, sizeof buffer, "%d,%d,%d,%d", o.leftmargin, o.topmargin, o.rightmargin,
+                         o.bottommargin);
+        c.ep.copysvalue(buffer, (uint32_t)n);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_margins(KXPropCall &c)
+    {
+        KXControl &o = me(c);
+        KXString v = valueof(c.ep);
+        int16_t l = o.leftmargin, t = o.topmargin, r = o.rightmargin, b = o.bottommargin;
+        int16_t n;
+        switch (c.which) {
+        case P_LEFTMARGIN:
+        case P_RIGHTMARGIN:
+        case P_TOPMARGIN:
+        case P_BOTTOMMARGIN:
+            if (!KXU_stoi2(v, n))
+                return bad(EE_OBJECT_MARGINNAN, v);
+            (c.which == P_LEFTMARGIN ? l : c.which == P_RIGHTMARGIN ? r : c.which == P_TOPMARGIN ? t : b) = n;
+            break;
+        default:
+            if (KXU_stoi2(v, n))
+                l = t = r = b = n;
+            else if (!KXU_stoi2x4(v, l, t, r, b))
+                return bad(EE_OBJECT_MARGINNAN, v);
+            break;
+        }
+        o.setmargins(l, t, r, b);
+        if (o.opened != 0)
+            o.redrawme(o.rect, true);
+        return ES_NORMAL;
+    }
+
+    static const KXPropTable &table();
+};
+
+const KXPropTable &KXControlProps::table()
+{
+    // clang-format off
+    static const KXPropRow rows[] = {
+        KXP_rules("tooltip", P_TOOLTIP, get_tooltip, set_tooltip),
+        KXP_rules("margins", P_MARGINS, get_margins, set_margins, EE_OBJECT_MARGINNAN),
+        KXP_rules("leftmargin", P_LEFTMARGIN, get_margins, set_margins, EE_OBJECT_MARGINNAN),
+        KXP_rules("rightmargin", P_RIGHTMARGIN, get_margins, set_margins, EE_OBJECT_MARGINNAN),
+        KXP_rules("topmargin", P_TOPMARGIN, get_margins, set_margins, EE_OBJECT_MARGINNAN),
+        KXP_rules("bottommargin", P_BOTTOMMARGIN, get_margins, set_margins, EE_OBJECT_MARGINNAN),
+    };
+    // clang-format on
+    static const KXPropTable table(rows, &KXObject::objectproperties());
+    return table;
+}
+
+const KXPropTable &KXControl::controlproperties()
+{
+    return KXControlProps::table();
+}
+
+const KXPropTable &KXControl::proptable() const
+{
+    return KXControlProps::table();
+}

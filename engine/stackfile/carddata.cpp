@@ -1,0 +1,51 @@
+// The per-card data record in a stack file: the tag (9 button, 11 field), the card id, then a
+// button's hilite byte, or a field's plain text or its paragraph records.
+#include "carddata.h"
+
+#include "iofile.h"
+#include "object.h"
+#include "stream.h"
+
+IO_stat KXCdata::save(IO_header *stream, uint8_t type, uint32_t partid)
+{
+    // Saving one card writes only that card's record, under id 0.
+    if (partid != 0 && id != partid)
+        return IO_NORMAL;
+    IO_stat stat = IO_write_uint1(type, stream);
+    if (stat != IO_NORMAL)
+        return stat;
+    if ((stat = IO_write_uint4(partid != 0 ? 0 : id, stream)) != IO_NORMAL)
+        return stat;
+    if (type == CD_BUTTON_TAG)
+        return IO_write_uint1(hilite ? 1 : 0, stream);
+    if (partid == 0 && (id & CD_PLAIN_TEXT) != 0)
+        return IO_write_string(text, stream, 1);
+    // A field's paragraph records come with the field's text, which is not built: the record
+    // holds none to write.
+    return IO_NORMAL;
+}
+
+IO_stat KXCdata::load(IO_header *stream, KXObject *owner, const char *)
+{
+    IO_stat stat = IO_read_uint4(&id, stream);
+    if (stat != IO_NORMAL)
+        return stat;
+    if (owner != nullptr && owner->gettype() == CT_BUTTON) {
+        uint8_t b;
+        if ((stat = IO_read_uint1(&b, stream)) != IO_NORMAL)
+            return stat;
+        hilite = b != 0;
+    }
+    if ((id & CD_PLAIN_TEXT) != 0) {
+        delete[] text;
+        text = nullptr;
+        return IO_read_string(text, stream, 1);
+    }
+    uint8_t next;
+    if ((stat = IO_read_uint1(&next, stream)) != IO_NORMAL)
+        return stat;
+    // Paragraph records belong to the field's text, which is not built: they cannot be read.
+    if (next == CD_PARAGRAPH_TAG)
+        return IO_ERROR;
+    return KXS_seek_cur(stream, -1);
+}

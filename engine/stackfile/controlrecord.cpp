@@ -1,0 +1,111 @@
+// The controls' records. Every kind writes its tag and then the control's common record (the
+// object record, with the rectangle the control has without its focus-border growth); the base
+// control adds no fields of its own. A kind whose own fields are not built yet is written and
+// read by the common record alone.
+#include "controlrecord.h"
+
+#include "button.h"
+#include "eps.h"
+#include "field.h"
+#include "graphic.h"
+#include "group.h"
+#include "image.h"
+#include "iofile.h"
+#include "player.h"
+#include "scrollbar.h"
+
+uint8_t KXR_controltag(Chunk_term type)
+{
+    switch (type) {
+    case CT_GROUP:
+        return OT_GROUP;
+    case CT_BUTTON:
+        return OT_BUTTON;
+    case CT_FIELD:
+        return OT_FIELD;
+    case CT_IMAGE:
+        return OT_IMAGE;
+    case CT_SCROLLBAR:
+        return OT_SCROLLBAR;
+    case CT_GRAPHIC:
+        return OT_GRAPHIC;
+    case CT_EPS:
+        return OT_EPS;
+    case CT_PLAYER:
+        return OT_PLAYER;
+    default:
+        return 0;
+    }
+}
+
+KXControl *KXR_newcontrol(uint8_t tag)
+{
+    switch (tag) {
+    case OT_GROUP:
+        return new KXGroup;
+    case OT_BUTTON:
+        return new KXButton;
+    case OT_FIELD:
+        return new KXField;
+    case OT_IMAGE:
+        return new KXImage;
+    case OT_SCROLLBAR:
+        return new KXScrollbar;
+    case OT_GRAPHIC:
+        return new KXGraphic;
+    case OT_EPS:
+        return new KXEPS;
+    case OT_PLAYER:
+        return new KXPlayer;
+    default:
+        return nullptr;
+    }
+}
+
+namespace
+{
+
+IO_stat savewithtag(KXControl *control, uint8_t tag, IO_header *stream, uint32_t partid, bool extended)
+{
+    IO_stat stat = IO_write_uint1(tag, stream);
+    if (stat != IO_NORMAL)
+        return stat;
+    return control->KXControl::save(stream, partid, extended);
+}
+
+} // namespace
+
+IO_stat KXButton::save(IO_header *stream, uint32_t partid, bool extended)
+{
+    return savewithtag(this, OT_BUTTON, stream, partid, extended);
+}
+
+IO_stat KXField::save(IO_header *stream, uint32_t partid, bool extended)
+{
+    return savewithtag(this, OT_FIELD, stream, partid, extended);
+}
+
+IO_stat KXImage::save(IO_header *stream, uint32_t partid, bool extended)
+{
+    return savewithtag(this, OT_IMAGE, stream, partid, extended);
+}
+
+IO_stat KXScrollbar::save(IO_header *stream, uint32_t partid, bool extended)
+{
+    return savewithtag(this, OT_SCROLLBAR, stream, partid, extended);
+}
+
+IO_stat KXGraphic::save(IO_header *stream, uint32_t partid, bool extended)
+{
+    return savewithtag(this, OT_GRAPHIC, stream, partid, extended);
+}
+
+IO_stat KXEPS::save(IO_header *stream, uint32_t partid, bool extended)
+{
+    return savewithtag(this, OT_EPS, stream, partid, extended);
+}
+
+IO_stat KXPlayer::save(IO_header *stream, uint32_t partid, bool extended)
+{
+    return savewithtag(this, OT_PLAYER, stream, partid, extended);
+}
