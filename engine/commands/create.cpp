@@ -117,43 +117,7 @@ const char COPY_PREFIX[] = "Copy of ";
 void KXL_attach(KXControl *control, KXObject *owner, int pos)
 {
     control->setparent(owner);
-    KXStack *stack = owner->getstack();
-    KXCard *card = nullptr;
-    if (owner->gettype() == CT_CARD)
-        card = static_cast<KXCard *>(owner);
-    else if (owner->gettype() == CT_GROUP)
-        card = static_cast<KXControl *>(owner)->getowningcard();
-    if (card == nullptr)
-        card = stack->getcurcard();
-    KXRectangle r = control->getrect();
-    if (pos == KXL_CENTRED && r.x == -1 && r.y == -1) {
-        if (card != nullptr) {
-            const KXRectangle &c = card->getrect();
-            r.x = (int16_t)(c.x + ((int32_t)c.width - (int32_t)r.width) / 2);
-            r.y = (int16_t)(c.y + ((int32_t)c.height - (int32_t)r.height) / 2);
-            control->setrect(r);
-        }
-    } else if (pos == KXL_OFFSET) {
-        r.x = (int16_t)(r.x + KXcloneoffset);
-        r.y = (int16_t)(r.y + KXcloneoffset);
-        control->setrect(r);
-    }
-    if (control->getid() == 0)
-        control->setid(stack->newid());
-    if (owner->gettype() == CT_GROUP) {
-        static_cast<KXGroup *>(owner)->appendcontrol(control);
-        if (owner->getopened() != 0)
-            control->open();
-    } else {
-        stack->appendcontrol(control);
-        if (card != nullptr)
-            card->newcontrol(control, true);
-    }
-    // "new" and the kind's word: newButton, newGroup ...; a group is also a new background.
-    std::string mess = std::string("new") + control->gettypestring();
-    control->message(mess.c_str());
-    if (control->gettype() == CT_GROUP)
-        control->message(KXM_new_background);
+    control->attach(pos);
 }
 
 KXCard *KXL_clonecard(KXCard *source, KXStack *stack, bool controls)

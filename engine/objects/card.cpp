@@ -6,8 +6,8 @@
 #include "button.h"
 #include "carddata.h"
 #include "control.h"
-#include "field.h"
 #include "error.h"
+#include "field.h"
 #include "group.h"
 #include "messagenames.h"
 #include "objptr.h"
@@ -103,9 +103,10 @@ KXCard::~KXCard()
     while (objptrs != nullptr) {
         KXObjptr *p = objptrs;
         p->remove(objptrs);
-        // A deleted card owns its card controls; background groups stay with the stack.
+        // A deleted card owns its card controls; background groups stay with the stack. Only
+        // the controls it holds are its own: an entry never resolved names no control of its.
         if (getstate(CS_OWN_CONTROLS)) {
-            KXControl *c = p->getref();
+            KXControl *c = p->getcached();
             if (c != nullptr && entrygroup(p, true) == nullptr)
                 delete c;
         }

@@ -49,7 +49,7 @@ struct KXCdata : public KXDLlist {
     KXCdata *prev() const { return static_cast<KXCdata *>(KXDLlist::prev()); }
 
   private:
-    uint32_t id;  // the card id, with CD_PLAIN_TEXT
-    char *text;   // owned plain text, or null
-    bool hilite;  // a button's hilite
+    uint32_t id; // the card id, with CD_PLAIN_TEXT
+    char *text;  // owned plain text, or null
+    bool hilite; // a button's hilite
 };

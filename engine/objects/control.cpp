@@ -18,13 +18,14 @@
 int16_t KXControl::defaultmargin = 4;
 
 KXControl::KXControl()
-    : leftmargin(defaultmargin), rightmargin(defaultmargin), topmargin(defaultmargin), bottommargin(defaultmargin)
+    : leftmargin(defaultmargin), rightmargin(defaultmargin), topmargin(defaultmargin),
+      bottommargin(defaultmargin)
 {
 }
 
 KXControl::KXControl(const KXControl &source)
-    : KXObject(source), leftmargin(source.leftmargin), rightmargin(source.rightmargin), topmargin(source.topmargin),
-      bottommargin(source.bottommargin)
+    : KXObject(source), leftmargin(source.leftmargin), rightmargin(source.rightmargin),
+      topmargin(source.topmargin), bottommargin(source.bottommargin)
 {
 }
 

@@ -15,26 +15,26 @@ enum {
     F_GROUP_CANT_DELETE = 0x010000,
     F_GROUP_DONT_SEARCH = 0x020000,
     F_SHOW_NAME = 0x040000,
-    F_MARGINS = 0x080000,   // the record carries the margins (not all the default)
-    F_LABEL = 0x200000,     // the group has a label
+    F_MARGINS = 0x080000, // the record carries the margins (not all the default)
+    F_LABEL = 0x200000,   // the group has a label
     F_HSCROLLBAR = 0x400000,
     F_VSCROLLBAR = 0x800000,
-    F_GROUP_ONLY = 0x01000000,     // a card-only group (not a background)
-    F_BOUNDING_RECT = 0x02000000,  // minrect is fixed by the boundingRect property
-    F_SELECT_GROUP = 0x04000000,   // clicking a child selects the group (not selectGroupedControls)
+    F_GROUP_ONLY = 0x01000000,    // a card-only group (not a background)
+    F_BOUNDING_RECT = 0x02000000, // minrect is fixed by the boundingRect property
+    F_SELECT_GROUP = 0x04000000,  // clicking a child selects the group (not selectGroupedControls)
 };
 
 class KXGroup : public KXControl
 {
   protected:
-    KXControl *controls; // owned ring of children, bottom layer first
+    KXControl *controls;     // owned ring of children, bottom layer first
     KXScrollbar *vscrollbar; // owned, or null
     KXScrollbar *hscrollbar; // owned, or null
     int32_t scrollx;         // scroll offsets of the content
     int32_t scrolly;
     uint16_t scrollbarwidth;
-    uint16_t labelsize; // byte length of the label
-    char *label;        // owned, not NUL-terminated, or null
+    uint16_t labelsize;  // byte length of the label
+    char *label;         // owned, not NUL-terminated, or null
     KXRectangle minrect; // the bounding rectangle of the content
 
   public:

@@ -50,6 +50,21 @@ struct KXGroupProps {
     // The control's (or the object's) handling of the property.
     static Exec_stat asforcontrols(KXPropCall &c) { return me(c).KXControl::proptable().set(c); }
 
+    // A flag row of the group's own: "true" or "false", else error 352 with the value.
+    static Exec_stat setownflag(KXPropCall &c)
+    {
+        KXString v = valueof(c.ep);
+        bool on;
+        if (v.equalnocase(KXString("true")))
+            on = true;
+        else if (v.equalnocase(KXString("false")))
+            on = false;
+        else
+            return bad(EE_OBJECT_NAB, v);
+        me(c).setflag(c.row->kind == PK_NOTFLAG ? !on : on, c.row->bit);
+        return ES_NORMAL;
+    }
+
     // showBorder and borderWidth: as for objects, then the group's rectangle follows.
     static Exec_stat set_thenminrect(KXPropCall &c)
     {
@@ -75,7 +90,7 @@ struct KXGroupProps {
     static Exec_stat set_radio(KXPropCall &c)
     {
         KXGroup &g = me(c);
-        Exec_stat stat = asforcontrols(c);
+        Exec_stat stat = setownflag(c);
         if (stat == ES_NORMAL && g.getflag(F_RADIO_BEHAVIOR))
             g.setflag(true, F_TAB_GROUP_BEHAVIOR);
         return stat;
@@ -85,7 +100,7 @@ struct KXGroupProps {
     {
         KXGroup &g = me(c);
         bool was = g.getflag(F_SHOW_NAME);
-        Exec_stat stat = asforcontrols(c);
+        Exec_stat stat = setownflag(c);
         if (stat == ES_NORMAL && g.getflag(F_SHOW_NAME) != was)
             g.computeminrect(false);
         return stat;

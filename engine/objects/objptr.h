@@ -29,6 +29,8 @@ class KXObjptr : public KXDLlist
     KXControl *getref();
     void setref(KXControl *control);
     void clearref() { ref = nullptr; }
+    // The control resolved so far, without looking it up.
+    KXControl *getcached() const { return ref; }
     uint32_t getid() const { return id; }
     void setid(uint32_t newid)
     {
