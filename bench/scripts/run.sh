@@ -155,6 +155,13 @@ for m in lines words items; do
     done
 done
 
+# Arrays: 1,000,000 keys inserted, then each looked up once (arrays.*).
+if [ "${QUICK:-0}" = 1 ]; then arrays_n=20000; else arrays_n=1000000; fi
+three arrays arrays $arrays_n
+printf '\nArrays of %d keys, time of the work alone\n' $arrays_n
+printf '%-38s %10s %10s %10s  %-7s %s\n' workload kinetrix tclsh python3 results "result (kinetrix)"
+row "insert every key, then look each up" arrays inner
+
 # Regular expressions: replaceText over the whole text, matchText on each line.
 if [ "${QUICK:-0}" = 1 ]; then regex_n=2000; else regex_n=100000; fi
 three regex-replace regex replace $regex_n
