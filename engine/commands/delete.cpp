@@ -15,6 +15,7 @@
 #include "object.h"
 #include "parameter.h"
 #include "paths.h"
+#include "resources.h"
 #include "scriptcontext.h"
 #include "scriptpoint.h"
 #include "sellist.h"
@@ -24,6 +25,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -258,8 +260,9 @@ Exec_stat KXDelete::deleteurl(KXExecPoint &ep)
     else if (hasscheme(text, "binfile:"))
         skip = 8;
     if (skip != 0) {
+        // With file access off a local URL stays as it is (the result says so).
         char *p = KXL_copytext(ep);
-        bool done = KXL_unlink(p + skip);
+        bool done = !KXnofiles && KXL_unlink(p + skip);
         delete[] p;
         if (done)
             KXresult->value.clear();
@@ -268,8 +271,14 @@ Exec_stat KXDelete::deleteurl(KXExecPoint &ep)
         return ES_NORMAL;
     }
     if (hasscheme(text, "resfile:")) {
-        // Resource forks are not kept by this engine yet.
-        return KXE_execerror(EE_NOT_BUILT, line, column, "resfile:");
+        // The fork is replaced by an empty one.
+        std::string path(text.sptr + 8, text.length - 8);
+        const char *error = KXnofiles ? "can't open file" : KXS_saveresfile(path, std::string());
+        if (error != nullptr)
+            KXresult->value.assign_string(KXString(error));
+        else
+            KXresult->value.clear();
+        return ES_NORMAL;
     }
     // Any other scheme is for a script library to serve, even with messages locked.
     bool oldlock = KXlockmessages;

@@ -36,6 +36,7 @@
 #include "readwrite.h"
 #include "regexfuncs.h"
 #include "replace.h"
+#include "resourcefuncs.h"
 #include "send.h"
 #include "set.h"
 #include "sort.h"

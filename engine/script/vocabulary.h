@@ -207,7 +207,7 @@
     X("compress",            F_COMPRESS,                KXCompress,            "compressfuncs.h") \
     X("constantnames",       F_CONSTANTNAMES,           KXConstantNames,       "introspection.h") \
     X("controlkey",          F_CONTROLKEY,              KXPendingFunction,     "pending.h") \
-    X("copyresource",        F_COPYRESOURCE,            KXPendingFunction,     "pending.h") \
+    X("copyresource",        F_COPYRESOURCE,            KXCopyResource,        "resourcefuncs.h") \
     X("cos",                 F_COS,                     KXCos,                 "mathfuncs.h") \
     X("ctrlkey",             F_CTRLKEY,                 KXPendingFunction,     "pending.h") \
     X("currentwindow",       F_CURRENTWINDOW,           KXPendingFunction,     "pending.h") \
@@ -215,7 +215,7 @@
     X("dateformat",          F_DATEFORMAT,              KXDateFormat,          "datefuncs.h") \
     X("decompress",          F_DECOMPRESS,              KXDecompress,          "compressfuncs.h") \
     X("deleteregistry",      F_DELETEREGISTRY,          KXPendingFunction,     "pending.h") \
-    X("deleteresource",      F_DELETERESOURCE,          KXPendingFunction,     "pending.h") \
+    X("deleteresource",      F_DELETERESOURCE,          KXDeleteResource,      "resourcefuncs.h") \
     X("directories",         F_DIRECTORIES,             KXPendingFunction,     "pending.h") \
     X("diskspace",           F_DISKSPACE,               KXPendingFunction,     "pending.h") \
     X("dnsservers",          F_DNSSERVERS,              KXPendingFunction,     "pending.h") \
@@ -248,8 +248,8 @@
     X("foundtext",           F_FOUNDTEXT,               KXPendingFunction,     "pending.h") \
     X("frontscripts",        F_FRONTSCRIPTS,            KXFrontScripts,        "messagefuncs.h") \
     X("functionnames",       F_FUNCTIONNAMES,           KXFunctionNames,       "introspection.h") \
-    X("getresource",         F_GETRESOURCE,             KXPendingFunction,     "pending.h") \
-    X("getresources",        F_GETRESOURCES,            KXPendingFunction,     "pending.h") \
+    X("getresource",         F_GETRESOURCE,             KXGetResource,         "resourcefuncs.h") \
+    X("getresources",        F_GETRESOURCES,            KXGetResources,        "resourcefuncs.h") \
     X("globalloc",           F_GLOBALLOC,               KXGlobalLoc,           "geomfuncs.h") \
     X("globalnames",         F_GLOBALNAMES,             KXGlobals,             "introspection.h") \
     X("globals",             F_GLOBALS,                 KXGlobals,             "introspection.h") \
@@ -372,7 +372,7 @@
     X("selobj",              F_SELOBJ,                  KXPendingFunction,     "pending.h") \
     X("selobjs",             F_SELOBJS,                 KXPendingFunction,     "pending.h") \
     X("setregistry",         F_SETREGISTRY,             KXPendingFunction,     "pending.h") \
-    X("setresource",         F_SETRESOURCE,             KXPendingFunction,     "pending.h") \
+    X("setresource",         F_SETRESOURCE,             KXSetResource,         "resourcefuncs.h") \
     X("shell",               F_SHELL,                   KXShell,               "processfuncs.h") \
     X("shiftkey",            F_SHIFTKEY,                KXPendingFunction,     "pending.h") \
     X("shortfilepath",       F_SHORTFILEPATH,           KXPendingFunction,     "pending.h") \

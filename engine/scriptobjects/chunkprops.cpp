@@ -8,6 +8,7 @@
 #include "execpoint.h"
 #include "numconv.h"
 #include "object.h"
+#include "objectcontext.h"
 
 #include <string>
 
@@ -17,14 +18,25 @@ namespace
 const KXString kxtrue("true", 4);
 const KXString kxfalse("false", 5);
 
+// A url component is evaluated and fetched before the object is resolved (error 79).
+Exec_stat fetchurl(KXChunk *ref, KXExecPoint &ep)
+{
+    if (ref->url->startpos == nullptr || ref->url->startpos->eval(ep) != ES_NORMAL) {
+        KXE_execerror(EE_CHUNK_BADCONTAINER, ref->line, ref->column);
+        return ES_ERROR;
+    }
+    KXU_geturl(ep);
+    return ES_NORMAL;
+}
+
 } // namespace
 
 Exec_stat KXChunk::getprop(Properties which, KXExecPoint &ep, const KXString &index, bool effective)
 {
     if (url != nullptr) {
-        // Fetching a URL is not available to the engine yet.
-        KXE_execerror(EE_CHUNK_BADCONTAINER, line, column);
-        return ES_ERROR;
+        KXExecPoint uep(ep);
+        if (fetchurl(this, uep) != ES_NORMAL)
+            return ES_ERROR;
     }
     KXObject *optr = nullptr;
     uint32_t parid = 0;
@@ -52,8 +64,9 @@ Exec_stat KXChunk::setprop(Properties which, KXExecPoint &ep, const KXString &na
                            bool effective)
 {
     if (url != nullptr) {
-        KXE_execerror(EE_CHUNK_BADCONTAINER, line, column);
-        return ES_ERROR;
+        KXExecPoint uep(ep);
+        if (fetchurl(this, uep) != ES_NORMAL)
+            return ES_ERROR;
     }
     KXObject *optr = nullptr;
     uint32_t parid = 0;

@@ -9,6 +9,7 @@
 #include "execpoint.h"
 #include "group.h"
 #include "object.h"
+#include "objectcontext.h"
 #include "scriptcontext.h"
 #include "sellist.h"
 #include "stack.h"
@@ -19,6 +20,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 using namespace chunkmark;
 
@@ -142,9 +144,11 @@ Exec_stat KXChunk::eval(KXExecPoint &ep)
             return ES_ERROR;
         }
     } else if (url != nullptr && !hasobjectpart()) {
-        // Fetching URLs is not linked into the engine yet.
-        KXE_execerror(EE_NOT_BUILT, line, column, "url");
-        return ES_ERROR;
+        if (url->startpos == nullptr || url->startpos->eval(ep) != ES_NORMAL) {
+            KXE_execerror(EE_CHUNK_BADCONTAINER, line, column);
+            return ES_ERROR;
+        }
+        KXU_geturl(ep);
     } else {
         KXObject *optr = nullptr;
         uint32_t parid = 0;
@@ -289,20 +293,15 @@ Exec_stat KXChunk::count(Chunk_term otype, Chunk_term scope, KXExecPoint &ep)
 namespace
 {
 Exec_stat setobject(KXChunk *ref, KXExecPoint &ep, Preposition_type ptype);
-}
+Exec_stat seturl(KXChunk *ref, KXExecPoint &ep, Preposition_type ptype);
+} // namespace
 
 Exec_stat KXChunk::set(KXExecPoint &ep, Preposition_type ptype)
 {
     if (destvar != nullptr)
         destvar->clearuql();
-    if (destvar == nullptr) {
-        if (url != nullptr)
-            // Storing into URLs is not linked into the engine yet.
-            KXE_execerror(EE_NOT_BUILT, line, column, "url");
-        else
-            return setobject(this, ep, ptype);
-        return ES_ERROR;
-    }
+    if (destvar == nullptr)
+        return url != nullptr ? seturl(this, ep, ptype) : setobject(this, ep, ptype);
     bool text = hastextpart();
     if (ptype == PT_INTO && !text && desttype != CD_FUNCTION) {
         if (destvar->set(ep) != ES_NORMAL) {
@@ -424,6 +423,52 @@ Exec_stat setobject(KXChunk *ref, KXExecPoint &ep, Preposition_type ptype)
         return ES_ERROR;
     }
     return storeobjecttext(ref, optr, parid, cep);
+}
+
+// Puts into the URL that ref names: the whole of it, or a chunk of its fetched contents that
+// is then written back whole.
+Exec_stat seturl(KXChunk *ref, KXExecPoint &ep, Preposition_type ptype)
+{
+    KXExecPoint uep(ep);
+    if (ref->url->startpos == nullptr || ref->url->startpos->eval(uep) != ES_NORMAL) {
+        KXE_execerror(EE_CHUNK_BADEXPRESSION, ref->line, ref->column);
+        return ES_ERROR;
+    }
+    if (ptype == PT_INTO && !hastextcomponent(ref) && ref->desttype != CD_FUNCTION) {
+        KXU_puturl(uep, ep);
+        return ES_NORMAL;
+    }
+    // The URL's text is kept: fetching replaces it with the contents.
+    std::string urltext;
+    if (uep.getformat() != VF_ARRAY && uep.tos() == ES_NORMAL)
+        urltext.assign(uep.getsvalue().sptr != nullptr ? uep.getsvalue().sptr : "", uep.getsvalue().length);
+    if (ep.getformat() == VF_ARRAY || ep.getformat() == VF_UNDEFINED)
+        ep.clear();
+    else if (ep.tos() != ES_NORMAL) {
+        KXE_execerror(EE_CHUNK_CANTSETDEST, ref->line, ref->column);
+        return ES_ERROR;
+    }
+    Bounds b[B_COUNT];
+    if (!evalallbounds(ref, ep, b)) {
+        KXE_execerror(EE_CHUNK_BADMARK, ref->line, ref->column);
+        return ES_ERROR;
+    }
+    KXExecPoint cep(ep);
+    cep.setsvalue(KXString(urltext.data(), uint32_t(urltext.size())));
+    KXU_geturl(cep);
+    if (!totext(cep))
+        cep.clear();
+    uint32_t start, end;
+    if (!markedit(ref, cep, b, true, false, start, end))
+        return ES_ERROR;
+    if (changetext(cep, ep.getsvalue(), ptype, start, end) != ES_NORMAL) {
+        KXE_execerror(EE_CHUNK_CANTSETDEST, ref->line, ref->column);
+        return ES_ERROR;
+    }
+    KXExecPoint dest(ep);
+    dest.setsvalue(KXString(urltext.data(), uint32_t(urltext.size())));
+    KXU_puturl(dest, cep);
+    return ES_NORMAL;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "object.h"
 #include "parameter.h"
 #include "paths.h"
+#include "resources.h"
 #include "scriptcontext.h"
 #include "sellist.h"
 #include "startup.h"
@@ -119,6 +120,46 @@ void savefile(const std::string &path, KXExecPoint &data)
         clearresult();
 }
 
+// Reads a file's whole resource fork into the exec point as bytes.
+void loadresfile(KXExecPoint &ep, const std::string &path)
+{
+    std::string bytes;
+    const char *error = KXnofiles ? "can't open file" : KXS_loadresfile(path, bytes);
+    if (error != nullptr) {
+        ep.clear();
+        setresult(error);
+        return;
+    }
+    if (bytes.size() > UINT32_MAX - 1 || ep.copysvalue(bytes.data(), uint32_t(bytes.size())) != ES_NORMAL) {
+        ep.clear();
+        setresult("can't create data buffer");
+        return;
+    }
+    clearresult();
+}
+
+// Replaces a file's whole resource fork with the exec point's bytes.
+void saveresfile(const std::string &path, KXExecPoint &data)
+{
+    if (KXnofiles) {
+        setresult("can't open file");
+        return;
+    }
+    std::string bytes;
+    if (data.getformat() != VF_ARRAY && data.getformat() != VF_UNDEFINED) {
+        if (data.tos() != ES_NORMAL) {
+            setresult("error writing file");
+            return;
+        }
+        bytes.assign(data.getsvalue().sptr != nullptr ? data.getsvalue().sptr : "", data.getsvalue().length);
+    }
+    const char *error = KXS_saveresfile(path, bytes);
+    if (error != nullptr)
+        setresult(error);
+    else
+        clearresult();
+}
+
 KXParameter *textparam(const KXString &text)
 {
     KXParameter *p = new (std::nothrow) KXParameter;
@@ -143,9 +184,7 @@ void KXU_geturl(KXExecPoint &ep)
         loadfile(ep, std::string(path.sptr, path.length), true);
         return;
     case UK_RESFILE:
-        // Resource forks are not kept on this system yet: the read fails in the result.
-        ep.clear();
-        setresult("Can't open resource fork");
+        loadresfile(ep, std::string(path.sptr, path.length));
         return;
     case UK_NONE:
         return;
@@ -180,8 +219,7 @@ void KXU_puturl(KXExecPoint &urlep, KXExecPoint &dataep)
         savefile(std::string(path.sptr, path.length), dataep);
         return;
     case UK_RESFILE:
-        // Resource forks are not kept on this system yet: the write fails in the result.
-        setresult("Can't open resource fork");
+        saveresfile(std::string(path.sptr, path.length), dataep);
         return;
     case UK_NONE:
     case UK_HANDLER:
