@@ -80,9 +80,9 @@
     X("insert",              S_INSERT,                  KXInsert,              "library.h") \
     X("intersect",           S_INTERSECT,               KXArrayIntersect,      "splitcombine.h") \
     X("kill",                S_KILL,                    KXKill,                "kill.h") \
-    X("launch",              S_LAUNCH,                  KXPendingCommand,      "pending.h") \
+    X("launch",              S_LAUNCH,                  KXLaunch,              "urlcommands.h") \
     X("library",             S_LIBRARY,                 KXLibrary,             "library.h") \
-    X("load",                S_LOAD,                    KXPendingCommand,      "pending.h") \
+    X("load",                S_LOAD,                    KXLoad,                "urlcommands.h") \
     X("local",               S_LOCAL,                   KXLocalVariable,       "controlstruct.h") \
     X("lock",                S_LOCK,                    KXPendingCommand,      "pending.h") \
     X("mark",                S_MARK,                    KXPendingCommand,      "pending.h") \
@@ -102,7 +102,7 @@
     X("play",                S_PLAY,                    KXPendingCommand,      "pending.h") \
     X("pop",                 S_POP,                     KXPendingCommand,      "pending.h") \
     X("popup",               S_POPUP,                   KXPendingCommand,      "pending.h") \
-    X("post",                S_POST,                    KXPendingCommand,      "pending.h") \
+    X("post",                S_POST,                    KXPost,                "urlcommands.h") \
     X("prepare",             S_PREPARE,                 KXPendingCommand,      "pending.h") \
     X("print",               S_PRINT,                   KXPendingCommand,      "pending.h") \
     X("private",             S_PRIVATE,                 KXScriptError,         "doreturn.h") \
@@ -151,7 +151,7 @@
     X("ungroup",             S_UNGROUP,                 KXPendingCommand,      "pending.h") \
     X("unhilite",            S_UNHILITE,                KXUnhilite,            "replace.h") \
     X("union",               S_UNION,                   KXArrayUnion,          "splitcombine.h") \
-    X("unload",              S_UNLOAD,                  KXPendingCommand,      "pending.h") \
+    X("unload",              S_UNLOAD,                  KXUnload,              "urlcommands.h") \
     X("unlock",              S_UNLOCK,                  KXPendingCommand,      "pending.h") \
     X("unmark",              S_UNMARK,                  KXPendingCommand,      "pending.h") \
     X("visual",              S_VISUAL,                  KXPendingCommand,      "pending.h") \

@@ -49,6 +49,7 @@
 #include "statfuncs.h"
 #include "sysfuncs.h"
 #include "textfuncs.h"
+#include "urlcommands.h"
 #include "vocabulary.h"
 #include "wait.h"
 
