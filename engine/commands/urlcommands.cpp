@@ -12,6 +12,7 @@
 #include "messagenames.h"
 #include "object.h"
 #include "parameter.h"
+#include "processes.h"
 #include "scriptpoint.h"
 #include "startup.h"
 #include "variable.h"
@@ -39,6 +40,13 @@ KXParameter *textparam(const std::string &text, KXExecPoint &ep)
     tep.setsvalue(KXString(text.data(), uint32_t(text.size())));
     p->set_argument(tep);
     return p;
+}
+
+char *newcopy(const std::string &text)
+{
+    char *copy = new char[text.size() + 1];
+    memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
 }
 
 void setresult(const char *text)
@@ -267,9 +275,17 @@ Exec_stat KXLaunch::exec(KXExecPoint &ep)
             return KXE_execerror(EE_LAUNCH_BADAPPEXP, line, column);
         document = textof(ep);
     }
-    if (app != nullptr)
-        // Applications run as entries of the process table, which is not built yet.
-        return KXE_execerror(EE_NOT_BUILT, line, column, "launch application");
+    if (app != nullptr) {
+        uint16_t index = 0;
+        if (IO_findprocess(application.c_str(), index)) {
+            setresult("process is already open");
+            return ES_NORMAL;
+        }
+        // The service reports failures only; success leaves the result empty.
+        setresult(nullptr);
+        KXS_startprocess(newcopy(application), newcopy(document), MODE_NEITHER);
+        return ES_NORMAL;
+    }
     std::string status;
     const char *error =
         url ? KXS_launch_url(encodeurl(document), status) : KXS_launch_document(document, status);
