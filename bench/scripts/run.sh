@@ -222,6 +222,13 @@ for m in md5 compress; do
         "$(cat "$tmp/digest-$m.tool.time")" "$(cat "$tmp/digest-$m.py.inner")" "$ok" "$r"
 done
 
+# shell("true") against subprocess.run(["true"]) and Tcl's exec, 1000 times each.
+if [ "${QUICK:-0}" = 1 ]; then shell_n=50; else shell_n=1000; fi
+three shell shell $shell_n
+printf '\nProcesses, time of the work alone\n'
+printf '%-38s %10s %10s %10s  %-7s %s\n' workload kinetrix tclsh python3 results "result (kinetrix)"
+row "shell(\"true\") x $shell_n / run / exec" shell inner
+
 if [ -n "$failures" ]; then
     printf '\nFailures:\n%s' "$failures"
 fi
