@@ -124,27 +124,12 @@ KXCard *KXL_clonecard(KXCard *source, KXStack *stack, bool controls)
 {
     KXCard *copy;
     if (controls) {
-        // The entries keep their ids: background groups of the same stack stay shared, every
-        // other control is copied under a new id that its entry takes.
-        copy = new KXCard(*source);
-        copy->setid(0);
-        KXStack *from = source->getstack();
-        for (KXObjptr *p : KXRing(source->getobjptrs())) {
-            KXControl *c = p->getref();
-            if (c == nullptr)
-                continue;
-            bool shared =
-                from == stack && c->gettype() == CT_GROUP && static_cast<KXGroup *>(c)->isbackground();
-            if (shared)
-                continue;
-            KXControl *cc = c->clone();
-            cc->setid(stack->newid());
-            cc->setparent(copy);
-            stack->appendcontrol(cc);
-            copy->resetid(c->getid(), cc->getid());
-        }
-        copy->setparent(stack);
-        copy->getrefs();
+        // The card's own copy: its card controls copied under new ids, its backgrounds shared in
+        // its stack and copied into another, its per-card data following it.
+        KXStack *olddefault = KXdefaultstackptr;
+        KXdefaultstackptr = stack;
+        copy = source->clone(true, true);
+        KXdefaultstackptr = olddefault;
     } else {
         copy = KXtemplatecard != nullptr ? new KXCard(*KXtemplatecard) : new KXCard();
         copy->setid(0);
@@ -159,7 +144,8 @@ KXCard *KXL_clonecard(KXCard *source, KXStack *stack, bool controls)
             }
     }
     copy->setflag(false, F_CARD_CANT_DELETE);
-    stack->appendcard(copy, stack->getcurcard());
+    if (!controls)
+        stack->appendcard(copy, stack->getcurcard());
     stack->setcard(copy);
     copy->message(KXM_new_card);
     return copy;
