@@ -183,8 +183,11 @@ Exec_stat runlist(KXExecPoint &ep, KXStatement *s, uint16_t code, uint16_t line,
                 return ES_NORMAL;
         }
         ep.setline(s->line);
+        Exec_stat stat = s->exec(ep);
+        if (stat == ES_NORMAL && !KXexitall)
+            continue;
         bool goon = false;
-        Exec_stat stat = settle(ep, s, s->exec(ep), code, line, column, goon);
+        stat = settle(ep, s, stat, code, line, column, goon);
         if (!goon)
             return stat;
     }

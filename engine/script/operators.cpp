@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <optional>
 #include <cstring>
 #include <string>
 
@@ -283,8 +284,12 @@ Exec_stat KXArithmetic::eval(KXExecPoint &ep)
         }
     }
 
-    // Right operand into a second exec point with the same context.
-    KXExecPoint ep2(ep);
+    // Right operand: into a second exec point while ep holds the left array, else into ep
+    // itself (the left value has been read into l).
+    std::optional<KXExecPoint> second;
+    if (leftarray != nullptr)
+        second.emplace(ep);
+    KXExecPoint &ep2 = second ? *second : ep;
     double r = 0.0;
     if (right == nullptr || right->eval(ep2) != ES_NORMAL) {
         KXE_execerror(errs.right, line, column);
@@ -311,10 +316,11 @@ Exec_stat KXArithmetic::eval(KXExecPoint &ep)
             KXE_execerror(errs.rightarray, line, column);
             return ES_ERROR;
         }
-        // n + a and n * a: the copy of the right array combined with the left number, which
-        // is still the value of ep.
+        // n + a and n * a: the copy of the right array combined with the left number.
         KXVariableValue *v = new KXVariableValue;
         v->copy(*ep2.getarray());
+        ep.clear();
+        ep.setnvalue(l);
         bool ok = v->getarray().factorarray(ep, which);
         ep.setarray(v, true);
         if (!ok) {

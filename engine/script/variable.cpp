@@ -558,7 +558,7 @@ Exec_stat KXVariable::remove(KXExecPoint &, bool)
     return ES_NORMAL;
 }
 
-void KXVariable::synchronize(KXExecPoint &ep, bool notify)
+void KXVariable::synchronizeslow(KXExecPoint &ep, bool notify)
 {
     if (isenvironmentname(name)) {
         value.ensure_string(ep);

@@ -12,6 +12,8 @@
 
 // The engine's empty string: the text of every empty value that owns no buffer.
 extern const char KXnull[];
+// The number of variables the debugger watches (debugger.h).
+extern uint16_t KXnwatchedvars;
 
 class KXVariableValue
 {
@@ -124,8 +126,13 @@ class KXVariable
     // delete variable: frees the value; a "$" name not followed by a digit also removes the
     // environment variable. Returns 1.
     Exec_stat remove(KXExecPoint &ep, bool flag);
-    // Run after every change: environment mirror, message box, watched variables.
-    void synchronize(KXExecPoint &ep, bool notify);
+    // Run after every change: environment mirror, message box, watched variables. Most
+    // variables have none of them, which the inline test sees without a call.
+    void synchronize(KXExecPoint &ep, bool notify)
+    {
+        if (name.length == 3 || (name.length >= 2 && name.sptr[0] == '$') || (notify && KXnwatchedvars != 0))
+            synchronizeslow(ep, notify);
+    }
     // Called once when objects load; does nothing.
     void splitsets() {}
 
@@ -136,6 +143,7 @@ class KXVariable
 
   private:
     bool ownedname = false;
+    void synchronizeslow(KXExecPoint &ep, bool notify);
 };
 
 // The chain of globals, newest first.

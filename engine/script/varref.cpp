@@ -75,7 +75,7 @@ KXVariable *KXVarref::fetchvar(KXExecPoint &ep)
     if (variable != nullptr)
         return variable;
     if (handler != nullptr)
-        return handlerslot(handler, index, isparam);
+        return isparam ? handler->getparamvar(index) : handler->getlocalvar(index);
     return nullptr;
 }
 
@@ -202,7 +202,7 @@ Exec_stat KXVarref::resolve(KXExecPoint &ep, KXVariable *&var, KXVariableValue *
 Exec_stat KXVarref::eval(KXExecPoint &ep)
 {
     const KXVariableValue *held;
-    return evalheld(ep, held);
+    return KXVarref::evalheld(ep, held);
 }
 
 Exec_stat KXVarref::evalheld(KXExecPoint &ep, const KXVariableValue *&held)
