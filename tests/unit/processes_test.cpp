@@ -16,9 +16,11 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <type_traits>
 #include <unistd.h>
@@ -235,6 +237,39 @@ TEST_F(ProcessesTest, ShellProgramThatCannotRun)
     EXPECT_EQ(shell("echo hi", status), "");
     EXPECT_EQ(status, 0);
     EXPECT_EQ(resulttext(), "255");
+}
+
+TEST_F(ProcessesTest, AnApplicationGetsAPseudoIdAndIsAskedToQuit)
+{
+    // An application is a program file; opened with access it is listed under a pseudo id.
+    const char *tmp = getenv("TMPDIR");
+    std::string folder = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kxlaunchXXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    std::string app = folder + "/Runner.app";
+    FILE *f = fopen(app.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("#!/bin/sh\nexec sleep 30\n", f);
+    fclose(f);
+    chmod(app.c_str(), 0755);
+
+    uint32_t last = curpid;
+    KXS_startprocess(copy(app.c_str()), nullptr, MODE_READ);
+    EXPECT_EQ(resulttext(), "");
+    uint16_t index;
+    ASSERT_TRUE(IO_findprocess(app.c_str(), index));
+    KXProcessNode &node = IO_process(index);
+    EXPECT_EQ(node.mode, MODE_NEITHER);
+    EXPECT_EQ(node.pid, int32_t(last + 1));
+    EXPECT_GT(uint32_t(node.pid), 0x20000000u);
+    EXPECT_EQ(node.ihandle, nullptr);
+    // Asked to quit, it ends and is reaped.
+    KXS_kill(node.pid, 9);
+    double deadline = KXS_time() + 5.0;
+    while (IO_findprocess(app.c_str(), index) && KXS_time() < deadline)
+        usleep(10000);
+    EXPECT_FALSE(IO_findprocess(app.c_str(), index));
+    unlink(app.c_str());
+    rmdir(folder.c_str());
 }
 
 TEST_F(ProcessesTest, KillAllEndsChildrenWithPipes)
