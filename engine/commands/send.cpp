@@ -191,16 +191,20 @@ Exec_stat KXMessage::exec(KXExecPoint &ep)
     if (message->eval(ep) != ES_NORMAL || ep.getformat() == VF_ARRAY)
         return KXE_execerror(EE_SEND_BADEXP, line, column);
     ep.tos();
-    std::string text = cstring(ep.getsvalue());
-
-    // The name ends at the first white space; the rest is the argument text.
-    size_t space = 0;
-    while (space < text.size() && !isspace((unsigned char)text[space]) && text[space] != '\0')
+    // The name ends at the first white space (or a NUL); the rest is the argument text.
+    const KXString &text = ep.getsvalue();
+    const char *chars = text.getstring() != nullptr ? text.getstring() : "";
+    uint32_t length = text.getlength();
+    uint32_t space = 0;
+    while (space < length && !isspace((unsigned char)chars[space]) && chars[space] != '\0')
         space++;
-    std::string name = text.substr(0, space);
+    std::string name(chars, space);
     KXParameter *params = nullptr;
-    if (space < text.size() && text[space] != '\0')
-        params = splitparams(ep, handler, text.c_str() + space + 1);
+    if (space < length && chars[space] != '\0') {
+        // The arguments are split from a copy: evaluating them reuses the exec point.
+        std::string rest(chars + space + 1, length - space - 1);
+        params = splitparams(ep, handler, rest.c_str());
+    }
 
     if (in != nullptr) {
         char *buffer = newcopy(name);

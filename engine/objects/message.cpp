@@ -148,12 +148,13 @@ Exec_stat KXObject::message(const char *mess, KXParameter *params, bool changede
 
     if (mess == KXM_mouse_down && (hashandlers & HH_MOUSE_STILL_DOWN))
         KXscreen_addtimer(this, KXM_idle, KXidleRate);
-    KXscreen_flush(getstack());
+    KXStack *stack = getstack();
+    KXscreen_flush(stack);
 
     KXStack *olddefault = KXdefaultstackptr;
     KXObject *oldtarget = KXtargetptr;
     if (changedefault) {
-        KXdefaultstackptr = getstack();
+        KXdefaultstackptr = stack;
         KXtargetptr = this;
     }
     bool olddynamic = KXdynamicpath;
@@ -166,7 +167,9 @@ Exec_stat KXObject::message(const char *mess, KXParameter *params, bool changede
     } else {
         KXS_alarm(0.5);
         KXdebugcontext = 0xFFFF;
-        Exec_stat frontstat = KXU_dofrontscripts(HT_MESSAGE, KXString(mess), params);
+        Exec_stat frontstat = KXfrontscripts != nullptr
+                                  ? KXU_dofrontscripts(HT_MESSAGE, KXString(mess), params)
+                                  : ES_NOT_HANDLED;
         stat = frontstat;
         if (frontstat == ES_PASS || frontstat == ES_NOT_HANDLED) {
             bool background = gettype() == CT_CARD ||

@@ -65,9 +65,21 @@ KXString view(const std::string &s)
     return KXString(s.data(), uint32_t(s.size()));
 }
 
-// A positive whole number written as text.
+// A positive whole number written as text. Plain digits ("1", "12") are read here directly, as
+// the general reader would read them; everything else goes through it.
 bool positivenumber(const std::string &text, uint32_t &n)
 {
+    size_t l = text.size();
+    if (l != 0 && l <= 9 && text[0] >= '1' && text[0] <= '9') {
+        uint32_t value = 0;
+        size_t i = 0;
+        while (i < l && text[i] >= '0' && text[i] <= '9')
+            value = value * 10 + uint32_t(text[i++] - '0');
+        if (i == l) {
+            n = value;
+            return true;
+        }
+    }
     return KXU_stoui4(view(text), n) && n != 0;
 }
 
