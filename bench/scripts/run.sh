@@ -229,6 +229,31 @@ printf '\nProcesses, time of the work alone\n'
 printf '%-38s %10s %10s %10s  %-7s %s\n' workload kinetrix tclsh python3 results "result (kinetrix)"
 row "shell(\"true\") x $shell_n / run / exec" shell inner
 
+# Message delivery (messages.*): a plain handler call, send to a button, and a call answered by
+# a library stack, N times each; the kinetrix ratios to the plain call are the targets (at most
+# 1.5). The life of objects (objects.*): create then delete N and 2N buttons (linear: at most
+# 2.2 times the time for twice the count).
+if [ "${QUICK:-0}" = 1 ]; then msg_n=20000 obj_n=500; else msg_n=1000000 obj_n=100000; fi
+for m in plain send library; do three "msg-$m" messages $m $msg_n; done
+printf '\nMessages, %d deliveries, time of the deliveries alone (building excluded)\n' $msg_n
+printf '%-38s %10s %10s %10s  %-7s %s\n' workload kinetrix tclsh python3 results "result (kinetrix)"
+row "plain handler call" msg-plain inner
+row "send \"m\" to button 1" msg-send inner
+row "call answered by a library stack" msg-library inner
+for m in send library; do
+    awk -v a="$(cat "$tmp/msg-$m.kx.inner")" -v b="$(cat "$tmp/msg-plain.kx.inner")" \
+        'BEGIN { if (a + 0 > 0 && b + 0 > 0) printf "kinetrix %s / plain: %.2f\n", "'$m'", a / b }'
+done
+for s in 1 2; do
+    measure "obj-$s.kx" "$kx" "$here/objects.kxs" $((obj_n * s))
+    measure "obj-$s.py" "$py" "$here/objects.py" $((obj_n * s))
+done
+printf '\nCreate then delete N buttons, time of the work alone (N = %d and %d)\n' $obj_n $((obj_n * 2))
+for v in kx py; do
+    a=$(cat "$tmp/obj-1.$v.inner") b=$(cat "$tmp/obj-2.$v.inner")
+    awk -v v=$v -v a="$a" -v b="$b" 'BEGIN { printf "%-6s %10s %10s  (%.2fx)\n", v, a, b, (a + 0 > 0 ? b / a : 0) }'
+done
+
 if [ -n "$failures" ]; then
     printf '\nFailures:\n%s' "$failures"
 fi
