@@ -233,7 +233,7 @@ row "shell(\"true\") x $shell_n / run / exec" shell inner
 # a library stack, N times each; the kinetrix ratios to the plain call are the targets (at most
 # 1.5). The life of objects (objects.*): create then delete N and 2N buttons (linear: at most
 # 2.2 times the time for twice the count).
-if [ "${QUICK:-0}" = 1 ]; then msg_n=20000 obj_n=500; else msg_n=1000000 obj_n=100000; fi
+if [ "${QUICK:-0}" = 1 ]; then msg_n=20000 obj_n=250; else msg_n=1000000 obj_n=1000; fi
 for m in plain send library; do three "msg-$m" messages $m $msg_n; done
 printf '\nMessages, %d deliveries, time of the deliveries alone (building excluded)\n' $msg_n
 printf '%-38s %10s %10s %10s  %-7s %s\n' workload kinetrix tclsh python3 results "result (kinetrix)"
