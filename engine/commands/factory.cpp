@@ -37,6 +37,7 @@
 #include "regexfuncs.h"
 #include "replace.h"
 #include "resourcefuncs.h"
+#include "savestack.h"
 #include "send.h"
 #include "set.h"
 #include "sort.h"

@@ -188,8 +188,16 @@ class KXStack : public KXObject
 
     // Object operations.
     // The stack record (the stack-file layer): the stack, its cards, controls, clips and
-    // substacks.
+    // substacks. The key active on entry is active again when save returns normally.
     IO_stat save(IO_header *stream, uint32_t partid, bool extended) override;
+    IO_stat extendedsave(KXObjectOutputStream &stream, uint32_t partid) override;
+    IO_stat extendedload(KXObjectInputStream &stream, const char *version, uint32_t remaining) override;
+    using KXObject::load;
+    // Reads the stack's part of its record after the caller read the tag (3, or 22 for a stack
+    // with a password); version is the file's format version cut to three characters.
+    IO_stat load(IO_header *stream, const char *version, uint8_t tag);
+    // Reads the substacks that follow a main stack's record.
+    IO_stat load_substacks(IO_header *stream, const char *version);
     Chunk_term gettype() const override;
     const char *gettypestring() override;
     bool visit(KXVisitStyle style, KXObjectVisitor *visitor) override;
@@ -354,6 +362,9 @@ class KXStack : public KXObject
     // A script file run in place of a stack: its text becomes the script and is compiled;
     // false (with a report on standard error) when it fails or has no handlers.
     bool setscript(const char *text);
+    // "saveStackRequest" to the current card; unless a handler takes it, the main stack is saved
+    // to the file (its own file when the name is empty). Failures are in the result.
+    void saveas(const char *filename);
     // After a close: queue the closed main stack for destruction when destroyStack asks it.
     void checkdestroy();
     bool hcaddress() const { return getflag(F_HC_ADDRESSING); }

@@ -6,10 +6,12 @@
 #include <string>
 
 #include "card.h"
+#include "dispatch.h"
 #include "error.h"
 #include "execpoint.h"
 #include "group.h"
 #include "handlerlist.h"
+#include "messagenames.h"
 #include "osservices.h"
 #include "stack.h"
 #include "stacklist.h"
@@ -239,6 +241,18 @@ bool KXStack::setscript(const char *text)
         return false;
     }
     return true;
+}
+
+void KXStack::saveas(const char *filename)
+{
+    KXCard *card = curcard != nullptr ? curcard : cards;
+    if (card != nullptr) {
+        Exec_stat stat = card->message(KXM_save_stack_request);
+        if (stat != ES_NOT_HANDLED && stat != ES_PASS)
+            return;
+    }
+    if (KXdispatcher != nullptr)
+        KXdispatcher->savestack(getmainstack(), filename);
 }
 
 void KXStack::checkdestroy()

@@ -38,7 +38,7 @@
     X("close",               S_CLOSE,                   KXClose,               "openclose.h") \
     X("combine",             S_COMBINE,                 KXCombine,             "splitcombine.h") \
     X("command",             S_COMMAND,                 KXScriptError,         "doreturn.h") \
-    X("compact",             S_COMPACT,                 KXPendingCommand,      "pending.h") \
+    X("compact",             S_COMPACT,                 KXCompact,             "savestack.h") \
     X("constant",            S_CONSTANT,                KXLocalConstant,       "controlstruct.h") \
     X("convert",             S_CONVERT,                 KXConvert,             "convert.h") \
     X("copy",                S_COPY,                    KXPendingCommand,      "pending.h") \
@@ -122,13 +122,13 @@
     X("request",             S_REQUEST,                 KXPendingCommand,      "pending.h") \
     X("reset",               S_RESET,                   KXPendingCommand,      "pending.h") \
     X("return",              S_RETURN,                  KXReturn,              "doreturn.h") \
-    X("revert",              S_REVERT,                  KXPendingCommand,      "pending.h") \
+    X("revert",              S_REVERT,                  KXRevert,              "savestack.h") \
     X("rotate",              S_ROTATE,                  KXPendingCommand,      "pending.h") \
     X("rsadecrypt",          S_RSADECRYPT,              KXPendingCommand,      "pending.h") \
     X("rsaencrypt",          S_RSAENCRYPT,              KXPendingCommand,      "pending.h") \
     X("rsasign",             S_RSASIGN,                 KXPendingCommand,      "pending.h") \
     X("rsaverify",           S_RSAVERIFY,               KXPendingCommand,      "pending.h") \
-    X("save",                S_SAVE,                    KXPendingCommand,      "pending.h") \
+    X("save",                S_SAVE,                    KXSave,                "savestack.h") \
     X("seek",                S_SEEK,                    KXSeek,                "readwrite.h") \
     X("select",              S_SELECT,                  KXPendingCommand,      "pending.h") \
     X("send",                S_SEND,                    KXSend,                "send.h") \

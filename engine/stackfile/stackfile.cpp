@@ -6,6 +6,7 @@
 #include "card.h"
 #include "dispatch.h"
 #include "error.h"
+#include "group.h"
 #include "iofile.h"
 #include "messagenames.h"
 #include "osservices.h"
@@ -233,13 +234,45 @@ bool readenvelope(IO_header *stream)
 }
 
 // Reads the record tag, the stack record, its substacks and the closing zero byte into the
-// new stack. The stack record reader is not part of the engine yet, so no record loads.
-IO_stat readrecord(IO_header *stream, const char *, KXStack *)
+// new stack. version is the file's format version, compared over three characters.
+IO_stat readrecord(IO_header *stream, const char *version, KXStack *stack)
 {
+    char shortversion[4] = {0, 0, 0, 0};
+    strncpy(shortversion, version, 3);
     uint8_t tag;
-    if (IO_read_uint1(&tag, stream) != IO_NORMAL || (tag != 3 && tag != 22))
+    IO_stat stat = IO_read_uint1(&tag, stream);
+    if (stat != IO_NORMAL)
+        return stat;
+    if (tag != 3 && tag != 22)
         return IO_ERROR;
-    return IO_ERROR;
+    if ((stat = stack->load(stream, shortversion, tag)) != IO_NORMAL)
+        return stat;
+    if ((stat = stack->load_substacks(stream, shortversion)) != IO_NORMAL)
+        return stat;
+    uint8_t end;
+    if ((stat = IO_read_uint1(&end, stream)) != IO_NORMAL)
+        return stat;
+    return end == 0 ? IO_NORMAL : IO_ERROR;
+}
+
+// Binds the behaviours the loaded objects refer to: every card and control of the stack (the
+// children of groups too), then the substacks.
+void resolvecontrols(KXControl *ring)
+{
+    for (KXControl *c : KXRing(ring)) {
+        c->resolveparentscript();
+        if (c->gettype() == CT_GROUP)
+            resolvecontrols(static_cast<KXGroup *>(c)->getcontrols());
+    }
+}
+
+void resolveparentscripts(KXStack *stack)
+{
+    for (KXCard *c : KXRing(stack->getcards()))
+        c->resolveparentscript();
+    resolvecontrols(stack->getcontrols());
+    for (KXStack *s : KXRing(stack->getsubstacks()))
+        resolveparentscripts(s);
 }
 
 // The main stack named exactly name (same case), or null.
@@ -363,6 +396,7 @@ IO_stat KXDispatch::readfile(const char *path, const char *name, IO_header *stre
         return IO_ERROR;
     }
 
+    KXObject::s_loaded_parent_script_reference = false;
     if (!readenvelope(stream)) {
         setresult("stack is corrupted, check for ~ backup file");
         return IO_ERROR;
@@ -400,6 +434,8 @@ IO_stat KXDispatch::readfile(const char *path, const char *name, IO_header *stre
     }
 
     appendstack(newstack);
+    if (KXObject::s_loaded_parent_script_reference)
+        resolveparentscripts(newstack);
     stack = newstack;
     return IO_NORMAL;
 }
