@@ -75,6 +75,16 @@ KXVariable *defaultset(KXVariable *sets)
     return nullptr;
 }
 
+// Whether the object has custom property sets to store: a named set, or a set holding a value
+// (the empty default set that every loaded object is given does not count).
+bool hascustomsets(KXVariable *sets)
+{
+    for (KXVariable *v = sets; v != nullptr; v = v->next)
+        if (v->name.length != 0 || !v->value.isundefined())
+            return true;
+    return false;
+}
+
 // A set's keys in the legacy form, or a 32-bit 0 when it holds no array.
 IO_stat savesetkeys(KXVariable *set, IO_header *stream)
 {
@@ -208,7 +218,7 @@ IO_stat KXObject::save(IO_header *stream, uint32_t partid, bool extended)
         word |= OF_SHADOW_OFFSET;
     if (borderwidth != 2)
         word |= OF_BORDER_WIDTH;
-    if (props != nullptr)
+    if (hascustomsets(props))
         word |= OF_CUSTOM_PROPS;
     if ((stat = IO_write_uint2(word, stream)) != IO_NORMAL)
         return stat;

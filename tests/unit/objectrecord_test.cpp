@@ -209,6 +209,9 @@ TEST_F(ObjectRecordTest, DefaultObjectWritesAnEmptyWordOrTheExtendedBit)
         EXPECT_EQ(back.getscript(), nullptr);
         EXPECT_EQ(back.getrect().x, 1);
         EXPECT_EQ(back.getrect().height, 40);
+        // The empty default set that loading gives every object is not stored.
+        back.set("");
+        EXPECT_EQ(saved(back, 0, false), plain);
     }
 }
 
