@@ -268,6 +268,33 @@ class KXStack : public KXObject
     uint32_t newid();
     KXControl *getcontrolid(Chunk_term type, uint32_t id, bool insidegroups);
     KXCard *getcardid(uint32_t id);
+
+    // ---- Lookup (stacklookup.cpp) ----
+    // The first control of the ring that matches the type (48: any) and the name.
+    KXControl *getcontrolname(Chunk_term type, const KXString &name);
+    // An audio clip (type 42) or video clip (any other type) by id or by name.
+    KXObject *getAVid(Chunk_term type, uint32_t id);
+    KXObject *getAVname(Chunk_term type, const KXString &name);
+    // A clip or control by id or name: this stack, its family, then every stack the dispatcher
+    // knows. A name that is a number is tried as an id first. Id 0 finds nothing.
+    KXObject *getobjid(Chunk_term type, uint32_t id);
+    KXObject *getobjname(Chunk_term type, const KXString &name);
+    // The same search in the family only: the main stack, then its substacks in ring order.
+    KXObject *getsubstackobjid(Chunk_term type, uint32_t id);
+    KXObject *getsubstackobjname(Chunk_term type, const KXString &name);
+    // This stack by name, else a substack of the family by name, or of this stack by number.
+    KXStack *findsubstackname(const KXString &name);
+    // findsubstackname, then the dispatcher (which may load a file).
+    KXStack *findstackname(const KXString &name);
+    // This stack or a substack of the family by its alternate id (altId); 0 finds nothing.
+    KXStack *findsubstackid(uint32_t id);
+    KXStack *findstackid(uint32_t id);
+    // The stack the stackFiles list names, loaded from its file: the loaded stack's substack of
+    // that name, or the loaded stack; null when none is listed or the file does not load.
+    KXStack *findstackfile(const KXString &name);
+    // Appends a clip with a new id from the stack's counter and the stack as owner.
+    void appendaclip(KXAudioClip *clip);
+    void appendvclip(KXVideoClip *clip);
     bool isediting() const { return editing != nullptr; }
     // The stack cannot be modified (cantModify).
     bool islocked() const;

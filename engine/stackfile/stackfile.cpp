@@ -654,6 +654,13 @@ KXStack *KXDispatch::findstackname(const KXString &name)
     KXStack *found = static_cast<KXStack *>(getobjname(CT_STACK, name));
     if (found != nullptr)
         return found;
+    // A stack named in a main stack's stackFiles list, loaded from its file.
+    if (stacks != nullptr)
+        for (KXStack *s : KXRing(stacks)) {
+            found = s->findstackfile(name);
+            if (found != nullptr)
+                return found;
+        }
 
     std::string text(name.getstring(), name.getlength());
     for (uint16_t i = 0; i < nstoredstacks; i++) {
@@ -716,6 +723,7 @@ int KXDispatch::startup(const char *name, const char *geometry)
             fprintf(stderr, "%s: Error reading file %s\n", cmd, cmd);
             return 2;
         }
+        KXObject::s_loaded_parent_script_reference = false;
         KXStack *home = new KXStack;
         home->setparent(this);
         home->setfilename(cmd);
@@ -732,6 +740,8 @@ int KXDispatch::startup(const char *name, const char *geometry)
             KXcmd = foundpath;
         }
         KXdefaultstackptr = KXstaticdefaultstackptr = home;
+        if (KXObject::s_loaded_parent_script_reference)
+            resolveparentscripts(home);
         if (KXscreen != nullptr)
             KXscreen->resetcursors();
         send_startup_message();
