@@ -41,6 +41,7 @@
 #include "regexfuncs.h"
 #include "replace.h"
 #include "resourcefuncs.h"
+#include "savestack.h"
 #include "send.h"
 #include "set.h"
 #include "sort.h"

@@ -197,6 +197,7 @@ TEST_F(ObjectRecordTest, DefaultObjectWritesAnEmptyWordOrTheExtendedBit)
     // The older format asks for no extended block and has no trailing byte.
     KXstackfileversion = 2400;
     EXPECT_EQ(saved(o, 0, true), plain.substr(0, plain.size() - 1));
+    KXstackfileversion = 2700;
 
     for (const std::string &bytes : {plain, extended}) {
         RecordObject back;

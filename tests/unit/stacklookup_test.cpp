@@ -19,6 +19,13 @@ namespace
 
 using namespace kxtest;
 
+// A stack whose alternate id a test sets.
+class AltStack : public KXStack
+{
+  public:
+    void setalternate(uint16_t id) { altid = id; }
+};
+
 class StackLookupTest : public World
 {
   protected:
@@ -71,9 +78,10 @@ TEST_F(StackLookupTest, SubstacksByNameNumberAndAlternateId)
     KXStack *main = newstack("Main");
     KXStack *a = newstack("A", main);
     main->appendsubstack(a);
-    KXStack *b = newstack("B", main);
+    AltStack *b = new AltStack;
+    b->setname_cstring("B");
     main->appendsubstack(b);
-    b->setaltid(77);
+    b->setalternate(77);
 
     EXPECT_EQ(main->findsubstackname(KXString("Main")), main);
     EXPECT_EQ(main->findsubstackname(KXString("2")), b);
