@@ -337,8 +337,8 @@ TEST_F(KindsTest, GroupOptionalFieldsFollowTheirFlags)
     ASSERT_EQ(loaded(reread, withmargins.substr(1), "2.7", left), IO_NORMAL);
     EXPECT_FALSE(reread.getflag(F_MARGINS));
     EXPECT_EQ(withmargins.substr(withmargins.size() - 9), u16(4) + u16(4) + u16(4) + u16(4) + '\6');
-    // The margins are gone; the default set that reading made adds its 32-bit 0.
-    EXPECT_EQ(saved(reread).size() + 8, withmargins.size() + 4);
+    // The margins are gone (the empty default set that reading made stores nothing).
+    EXPECT_EQ(saved(reread).size() + 8, withmargins.size());
 }
 
 TEST_F(KindsTest, GroupScrollbarRecordsFillVerticalThenHorizontalThenChildren)
