@@ -10,6 +10,7 @@
 #include "error.h"
 #include "execpoint.h"
 #include "expression.h"
+#include "files.h"
 #include "globalprops.h"
 #include "group.h"
 #include "handler.h"
@@ -229,8 +230,8 @@ Exec_stat KXCreate::createfolder(KXExecPoint &ep)
 {
     if (newname->eval(ep) != ES_NORMAL)
         return KXE_execerror(EE_CREATE_BADFILENAME, line, column);
-    char *path = KXL_copytext(ep);
-    bool done = KXL_mkdir(path);
+    char *path = KXL_copypath(ep);
+    bool done = KXS_mkdir(path);
     delete[] path;
     if (done)
         KXresult->value.clear();
@@ -243,13 +244,13 @@ Exec_stat KXCreate::createalias(KXExecPoint &ep)
 {
     if (newname->eval(ep) != ES_NORMAL)
         return KXE_execerror(EE_CREATE_BADFILEEXP, line, column);
-    char *aliaspath = KXL_copytext(ep);
+    char *aliaspath = KXL_copypath(ep);
     if (target->eval(ep) != ES_NORMAL) {
         delete[] aliaspath;
         return KXE_execerror(EE_CREATE_BADFILENAME, line, column);
     }
-    char *targetpath = KXL_copytext(ep);
-    bool done = KXL_createalias(targetpath, aliaspath);
+    char *targetpath = KXL_copypath(ep);
+    bool done = KXS_createalias(targetpath, aliaspath);
     delete[] aliaspath;
     delete[] targetpath;
     if (done)

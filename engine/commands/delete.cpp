@@ -1,5 +1,5 @@
-// delete and rename: parse and execution, and the file system services of create, delete and
-// rename.
+// delete and rename: parse and execution, and the text copies that create, delete and rename
+// share.
 
 #include "delete.h"
 
@@ -9,10 +9,12 @@
 #include "error.h"
 #include "execpoint.h"
 #include "expression.h"
+#include "files.h"
 #include "handler.h"
 #include "keywords.h"
 #include "messagenames.h"
 #include "object.h"
+#include "openfiles.h"
 #include "parameter.h"
 #include "paths.h"
 #include "resources.h"
@@ -30,35 +32,7 @@
 #include <unistd.h>
 
 // ---------------------------------------------------------------------------------------------
-// File system services
-
-namespace
-{
-
-// The UTF-8 file system path of a native path, or null when it cannot be resolved. The caller
-// frees it (delete[]).
-char *fspath(const char *path)
-{
-    if (path == nullptr || *path == '\0')
-        return nullptr;
-    char *resolved = KXS_resolvepath(path);
-    if (resolved == nullptr)
-        return nullptr;
-    return path2utf(resolved);
-}
-
-// Runs f on the file system path; false when the path does not resolve.
-template <class F> bool withpath(const char *path, F f)
-{
-    char *p = fspath(path);
-    if (p == nullptr)
-        return false;
-    bool done = f(p);
-    delete[] p;
-    return done;
-}
-
-} // namespace
+// Texts and paths
 
 char *KXL_copytext(KXExecPoint &ep)
 {
@@ -70,49 +44,12 @@ char *KXL_copytext(KXExecPoint &ep)
     return text;
 }
 
-bool KXL_mkdir(const char *path)
+char *KXL_copypath(KXExecPoint &ep)
 {
-    return withpath(path, [](const char *p) { return mkdir(p, 0777) == 0; });
-}
-
-bool KXL_rmdir(const char *path)
-{
-    return withpath(path, [](const char *p) { return rmdir(p) == 0; });
-}
-
-bool KXL_unlink(const char *path)
-{
-    return withpath(path, [](const char *p) { return unlink(p) == 0; });
-}
-
-bool KXL_rename(const char *from, const char *to)
-{
-    char *t = fspath(to);
-    if (t == nullptr)
-        return false;
-    bool done = withpath(from, [t](const char *f) { return rename(f, t) == 0; });
-    delete[] t;
-    return done;
-}
-
-bool KXL_exists(const char *path, bool folder)
-{
-    return withpath(path, [folder](const char *p) {
-        struct stat buf;
-        if (stat(p, &buf) != 0)
-            return false;
-        return folder ? S_ISDIR(buf.st_mode) : !S_ISDIR(buf.st_mode);
-    });
-}
-
-bool KXL_createalias(const char *target, const char *alias)
-{
-    char *t = fspath(target);
-    if (t == nullptr)
-        return false;
-    bool done = withpath(alias, [t](const char *a) { return symlink(t, a) == 0; });
-    delete[] t;
-    return done;
+    char *text = KXL_copytext(ep);
+    if (strlen(text) != ep.getsvalue().length)
+        text[0] = '\0';
+    return text;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -237,10 +174,18 @@ Exec_stat KXDelete::deletepath(KXExecPoint &ep)
 {
     if (KXnofiles || path->eval(ep) != ES_NORMAL)
         return KXE_execerror(EE_DELETE_BADFILEEXP, line, column);
-    char *p = KXL_copytext(ep);
+    char *p = KXL_copypath(ep);
     bool done = false;
-    if (KXL_exists(p, directory))
-        done = directory ? KXL_rmdir(p) : KXL_unlink(p);
+    // An alias whose target has gone is still a file that can be deleted.
+    if (KXS_exists(p, !directory) || (!directory && KXS_islink(p))) {
+        if (directory)
+            done = KXS_rmdir(p);
+        else {
+            // A file the script has open is closed first.
+            IO_closefile(p);
+            done = KXS_unlink(p);
+        }
+    }
     delete[] p;
     if (done)
         KXresult->value.clear();
@@ -261,8 +206,8 @@ Exec_stat KXDelete::deleteurl(KXExecPoint &ep)
         skip = 8;
     if (skip != 0) {
         // With file access off a local URL stays as it is (the result says so).
-        char *p = KXL_copytext(ep);
-        bool done = !KXnofiles && KXL_unlink(p + skip);
+        char *p = KXL_copypath(ep);
+        bool done = !KXnofiles && KXS_unlink(p + (*p != '\0' ? skip : 0));
         delete[] p;
         if (done)
             KXresult->value.clear();
@@ -322,13 +267,13 @@ Exec_stat KXRename::exec(KXExecPoint &ep)
 {
     if (source->eval(ep) != ES_NORMAL)
         return KXE_execerror(EE_RENAME_BADSOURCE, line, column);
-    char *from = KXL_copytext(ep);
+    char *from = KXL_copypath(ep);
     if (dest->eval(ep) != ES_NORMAL) {
         delete[] from;
         return KXE_execerror(EE_RENAME_BADDEST, line, column);
     }
-    char *to = KXL_copytext(ep);
-    bool done = KXL_rename(from, to);
+    char *to = KXL_copypath(ep);
+    bool done = KXS_rename(from, to);
     delete[] from;
     delete[] to;
     if (done)

@@ -26,12 +26,6 @@ KXCard *KXL_clonecard(KXCard *source, KXStack *stack, bool controls);
 
 // A NUL-terminated copy of the exec point's text (delete[] by the caller).
 char *KXL_copytext(KXExecPoint &ep);
-
-// File system services; each returns whether it was done.
-bool KXL_mkdir(const char *path);
-bool KXL_rmdir(const char *path);
-bool KXL_unlink(const char *path);
-bool KXL_rename(const char *from, const char *to);
-// Whether the path names an existing folder (folder true) or file (folder false).
-bool KXL_exists(const char *path, bool folder);
-bool KXL_createalias(const char *target, const char *alias);
+// The same for a path: a text holding a NUL byte names no file, so it gives an empty path
+// (which every file service refuses) rather than the part before the NUL.
+char *KXL_copypath(KXExecPoint &ep);

@@ -18,6 +18,7 @@
     X(EE_ADD_BADEXP, 10) \
     X(EE_ADD_CANTSET, 11) \
     X(EE_ADD_MISMATCH, 12) \
+    X(EE_ALIASREFERENCE_BADSOURCE, 13) \
     X(EE_AND_BADLEFT, 14) \
     X(EE_AND_BADRIGHT, 15) \
     X(EE_ANNUITY_BADPERIODS, 18) \
@@ -121,6 +122,8 @@
     X(EE_DO_BADLANG, 164) \
     X(EE_DO_BADLINE, 166) \
     X(EE_DO_NOTCOMMAND, 167) \
+    X(EE_DRIVERNAMES_BADTYPE, 177) \
+    X(EE_DRIVES_BADTYPE, 178) \
     X(EE_ENCRYPT_BADSOURCE, 180) \
     X(EE_EXP10_BADSOURCE, 182) \
     X(EE_EXP10_DOMAIN, 183) \
@@ -133,6 +136,7 @@
     X(EE_EXTENTS_BADSOURCE, 197) \
     X(EE_EXPRESSION_LEFT, 198) \
     X(EE_EXPRESSION_RIGHT, 199) \
+    X(EE_FILES_NOPERM, 205) /* files, folders, drives, driverNames, specialFolderPath: file access is off */ \
     X(EE_FILTER_CANTGET, 206) \
     X(EE_FILTER_CANTGETPATTERN, 207) \
     X(EE_FILTER_CANTSET, 208) \
@@ -181,6 +185,7 @@
     X(EE_LOG10_DOMAIN, 292) \
     X(EE_LOG2_BADSOURCE, 293) \
     X(EE_LOG2_DOMAIN, 294) \
+    X(EE_LONGFILEPATH_BADSOURCE, 295) \
     X(EE_MACTOISO_BADSOURCE, 296) \
     X(EE_MATCH_BADPARAM, 299) \
     X(EE_MATCH_BADPATTERN, 301) \
@@ -189,6 +194,7 @@
     X(EE_MATRIXMULT_BADSOURCE, 304) \
     X(EE_MATRIXMULT_MISMATCH, 305) \
     X(EE_MAX_BADPARAM, 306) \
+    X(EE_MCISENDSTRING_BADSOURCE, 307) \
     X(EE_MD5DIGEST_BADSOURCE, 308) \
     X(EE_MEDIAN_BADPARAM, 309) \
     X(EE_MERGE_BADINPUT, 310) \
@@ -294,6 +300,7 @@
     X(EE_PUT_BADEXP, 465) \
     X(EE_PUT_CANTSET, 466) \
     X(EE_PUT_CANTSETINTO, 467) \
+    X(EE_QUERYREGISTRY_BADEXP, 468) \
     X(EE_RANDOM_BADSOURCE, 469) \
     X(EE_READ_ABORT, 470) \
     X(EE_READ_BADAT, 471) \
@@ -343,15 +350,19 @@
     X(EE_SEND_NOPERM, 533) \
     X(EE_SET_BADEXP, 534) \
     X(EE_SET_BADSET, 535) \
+    X(EE_REGISTRY_NOPERM, 536) /* the registry functions: file access is off */ \
+    X(EE_SETREGISTRY_BADEXP, 537) /* setRegistry, deleteRegistry, listRegistry: a bad argument */ \
     X(EE_SHELL_ABORT, 538) /* reading the output of a shell command or a wait for a process was interrupted */ \
     X(EE_SHELL_CANTRUN, 539) \
     X(EE_SHELL_BADSOURCE, 540) \
     X(EE_SHELL_NOPERM, 541) \
+    X(EE_SHORTFILEPATH_BADSOURCE, 542) \
     X(EE_SIN_BADSOURCE, 548) \
     X(EE_SIN_DOMAIN, 549) \
     X(EE_SORT_BADTARGET, 550) /* the container's value cannot be evaluated */ \
     X(EE_SORT_CANTSORT, 551) \
     X(EE_SORT_NOTARGET, 552) \
+    X(EE_SPECIALFOLDERPATH_BADPARAM, 553) \
     X(EE_SQRT_BADSOURCE, 554) \
     X(EE_SQRT_DOMAIN, 555) \
     X(EE_STACK_BADDECOR, 556) /* unknown decoration */ \
@@ -422,6 +433,7 @@
     X(EE_DISPATCH_BADMESSAGEEXP, 674) \
     X(EE_DISPATCH_BADCOMMAND, 675) \
     X(EE_DISPATCH_BADTARGET, 676) \
+    X(EE_QUERYREGISTRY_BADDEST, 677) \
     X(EE_NOT_BUILT, 1000) /* a part that is not built yet (a command or function word, a setting, field text, URLs); the word follows */
 
 // Parse errors.
@@ -432,6 +444,7 @@
     X(PE_ADD_BADDEST, 6) \
     X(PE_ADD_BADEXP, 7) \
     X(PE_ADD_NOTO, 8) \
+    X(PE_ALIASREFERENCE_BADPARAM, 9) \
     X(PE_ANNUITY_BADPARAM, 10) \
     X(PE_ARRAYOP_BADARRAY, 14) /* split, combine, union, intersect: the first operand is not a variable */ \
     X(PE_ARRAYOP_NOWITH, 15) \
@@ -491,6 +504,8 @@
     X(PE_DIVIDE_NOBY, 82) \
     X(PE_DO_BADEXP, 83) \
     X(PE_DO_BADLANG, 84) \
+    X(PE_DRIVERNAMES_BADPARAM, 91) \
+    X(PE_DRIVES_BADPARAM, 92) \
     X(PE_ENCRYPT_BADPARAM, 96) \
     X(PE_EXIT_BADDEST, 97) \
     X(PE_EXIT_NODEST, 98) \
@@ -576,10 +591,12 @@
     X(PE_LOCALLOC_BADPOINT, 221) \
     X(PE_LOG10_BADPARAM, 224) \
     X(PE_LOG2_BADPARAM, 225) \
+    X(PE_LONGFILEPATH_BADPARAM, 226) \
     X(PE_MACTOISO_BADPARAM, 227) \
     X(PE_MATCH_BADPARAM, 237) \
     X(PE_MATRIXMULT_BADPARAM, 238) \
     X(PE_MAX_BADPARAM, 239) \
+    X(PE_MCISENDSTRING_BADPARAM, 240) \
     X(PE_MD5DIGEST_BADPARAM, 241) \
     X(PE_MEDIAN_BADPARAM, 243) \
     X(PE_MERGE_BADPARAM, 244) \
@@ -622,6 +639,7 @@
     X(PE_PUT_BADCHUNK, 300) \
     X(PE_PUT_BADEXP, 301) \
     X(PE_PUT_BADPREP, 302) \
+    X(PE_QUERYREGISTRY_BADPARAM, 303) \
     X(PE_RANDOM_BADPARAM, 304) \
     X(PE_READ_BADAT, 305) \
     X(PE_READ_BADCOND, 306) \
@@ -677,11 +695,14 @@
     X(PE_SET_NOPROP, 373) \
     X(PE_SET_NOTHE, 374) \
     X(PE_SET_NOTO, 375) \
+    X(PE_SETREGISTRY_BADPARAM, 376) \
     X(PE_SHELL_BADPARAM, 377) /* shell, deleteRegistry, listRegistry */ \
+    X(PE_SHORTFILEPATH_BADPARAM, 378) \
     X(PE_SIN_BADPARAM, 382) \
     X(PE_SORT_BADEXPRESSION, 383) /* the key after "by" */ \
     X(PE_SORT_BADTARGET, 384) /* the container */ \
     X(PE_SORT_NOTARGET, 385) /* neither a container nor cards */ \
+    X(PE_SPECIALFOLDERPATH_BADPARAM, 386) \
     X(PE_SQRT_BADPARAM, 387) \
     X(PE_START_BADCHUNK, 388) \
     X(PE_START_NOTTYPE, 389) \

@@ -164,7 +164,7 @@
 #define KX_FUNCTION_WORDS(X) \
     X("abs",                 F_ABS,                     KXAbs,                 "mathfuncs.h") \
     X("acos",                F_ACOS,                    KXAcos,                "mathfuncs.h") \
-    X("aliasreference",      F_ALIASREFERENCE,          KXPendingFunction,     "pending.h") \
+    X("aliasreference",      F_ALIASREFERENCE,          KXAliasReference,      "filefuncs.h") \
     X("alternatelanguages",  F_ALTERNATELANGUAGES,      KXAlternateLanguages,  "sysfuncs.h") \
     X("altkey",              F_ALTKEY,                  KXPendingFunction,     "pending.h") \
     X("annuity",             F_ANNUITY,                 KXAnnuity,             "mathfuncs.h") \
@@ -214,15 +214,15 @@
     X("date",                F_DATE,                    KXDate,                "datefuncs.h") \
     X("dateformat",          F_DATEFORMAT,              KXDateFormat,          "datefuncs.h") \
     X("decompress",          F_DECOMPRESS,              KXDecompress,          "compressfuncs.h") \
-    X("deleteregistry",      F_DELETEREGISTRY,          KXPendingFunction,     "pending.h") \
+    X("deleteregistry",      F_DELETEREGISTRY,          KXDeleteRegistry,      "filefuncs.h") \
     X("deleteresource",      F_DELETERESOURCE,          KXDeleteResource,      "resourcefuncs.h") \
-    X("directories",         F_DIRECTORIES,             KXPendingFunction,     "pending.h") \
-    X("diskspace",           F_DISKSPACE,               KXPendingFunction,     "pending.h") \
+    X("directories",         F_DIRECTORIES,             KXDirectories,         "filefuncs.h") \
+    X("diskspace",           F_DISKSPACE,               KXDiskSpace,           "filefuncs.h") \
     X("dnsservers",          F_DNSSERVERS,              KXPendingFunction,     "pending.h") \
     X("dragdestination",     F_DRAGDESTINATION,         KXPendingFunction,     "pending.h") \
     X("dragsource",          F_DRAGSOURCE,              KXPendingFunction,     "pending.h") \
-    X("drivernames",         F_DRIVERNAMES,             KXPendingFunction,     "pending.h") \
-    X("drives",              F_DRIVES,                  KXPendingFunction,     "pending.h") \
+    X("drivernames",         F_DRIVERNAMES,             KXDriverNames,         "filefuncs.h") \
+    X("drives",              F_DRIVES,                  KXDrives,              "filefuncs.h") \
     X("dropchunk",           F_DROPCHUNK,               KXPendingFunction,     "pending.h") \
     X("environment",         F_ENVIRONMENT,             KXEnvironment,         "sysfuncs.h") \
     X("existence",           F_EXISTENCE,               KXPendingFunction,     "pending.h") \
@@ -232,10 +232,10 @@
     X("exp10",               F_EXP10,                   KXExp10,               "mathfuncs.h") \
     X("exp2",                F_EXP2,                    KXExp2,                "mathfuncs.h") \
     X("extents",             F_EXTENTS,                 KXExtents,             "compressfuncs.h") \
-    X("files",               F_FILES,                   KXPendingFunction,     "pending.h") \
+    X("files",               F_FILES,                   KXTheFiles,            "filefuncs.h") \
     X("flushevents",         F_FLUSHEVENTS,             KXPendingFunction,     "pending.h") \
     X("focusedobject",       F_FOCUSEDOBJECT,           KXPendingFunction,     "pending.h") \
-    X("folders",             F_FOLDERS,                 KXPendingFunction,     "pending.h") \
+    X("folders",             F_FOLDERS,                 KXDirectories,         "filefuncs.h") \
     X("fontlanguage",        F_FONTLANGUAGE,            KXFontLanguage,        "devicefuncs.h") \
     X("fontnames",           F_FONTNAMES,               KXFontNames,           "devicefuncs.h") \
     X("fontsizes",           F_FONTSIZES,               KXFontSizes,           "devicefuncs.h") \
@@ -272,14 +272,14 @@
     X("len",                 F_LEN,                     KXLength,              "textfuncs.h") \
     X("length",              F_LENGTH,                  KXLength,              "textfuncs.h") \
     X("lineoffset",          F_LINEOFFSET,              KXLineOffset,          "offsetfuncs.h") \
-    X("listregistry",        F_LISTREGISTRY,            KXPendingFunction,     "pending.h") \
+    X("listregistry",        F_LISTREGISTRY,            KXListRegistry,        "filefuncs.h") \
     X("ln",                  F_LN,                      KXLn,                  "mathfuncs.h") \
     X("ln1",                 F_LN1,                     KXLn1,                 "mathfuncs.h") \
     X("localloc",            F_LOCALLOC,                KXLocalLoc,            "geomfuncs.h") \
     X("localnames",          F_LOCALNAMES,              KXLocals,              "introspection.h") \
     X("log10",               F_LOG10,                   KXLog10,               "mathfuncs.h") \
     X("log2",                F_LOG2,                    KXLog2,                "mathfuncs.h") \
-    X("longfilepath",        F_LONGFILEPATH,            KXPendingFunction,     "pending.h") \
+    X("longfilepath",        F_LONGFILEPATH,            KXLongFilePath,        "filefuncs.h") \
     X("lower",               F_LOWER,                   KXToLower,             "textfuncs.h") \
     X("machine",             F_MACHINE,                 KXMachine,             "sysfuncs.h") \
     X("mactoiso",            F_MACTOISO,                KXMacToIso,            "textfuncs.h") \
@@ -288,7 +288,7 @@
     X("matchtext",           F_MATCHTEXT,               KXMatchText,           "regexfuncs.h") \
     X("matrixmultiply",      F_MATRIXMULTIPLY,          KXMatrixMultiply,      "statfuncs.h") \
     X("max",                 F_MAX,                     KXMax,                 "statfuncs.h") \
-    X("mcisendstring",       F_MCISENDSTRING,           KXPendingFunction,     "pending.h") \
+    X("mcisendstring",       F_MCISENDSTRING,           KXMCISendString,       "filefuncs.h") \
     X("md5digest",           F_MD5DIGEST,               KXMD5,                 "digestfuncs.h") \
     X("me",                  F_ME,                      KXPendingFunction,     "pending.h") \
     X("median",              F_MEDIAN,                  KXMedian,              "statfuncs.h") \
@@ -321,7 +321,7 @@
     X("numtobyte",           F_NUMTOBYTE,               KXNumToByte,           "textfuncs.h") \
     X("numtochar",           F_NUMTOCHAR,               KXNumToChar,           "textfuncs.h") \
     X("offset",              F_OFFSET,                  KXOffset,              "offsetfuncs.h") \
-    X("openfiles",           F_OPENFILES,               KXPendingFunction,     "pending.h") \
+    X("openfiles",           F_OPENFILES,               KXOpenFiles,           "filefuncs.h") \
     X("openprocesses",       F_OPENPROCESSES,           KXOpenProcesses,       "processfuncs.h") \
     X("openprocessids",      F_OPENPROCESSIDS,          KXOpenProcessIds,      "processfuncs.h") \
     X("opensockets",         F_OPENSOCKETS,             KXPendingFunction,     "pending.h") \
@@ -339,7 +339,7 @@
     X("propertynames",       F_PROPERTYNAMES,           KXPropertyNames,       "introspection.h") \
     X("qteffects",           F_QTEFFECTS,               KXQTEffects,           "devicefuncs.h") \
     X("qtversion",           F_QTVERSION,               KXQTVersion,           "devicefuncs.h") \
-    X("queryregistry",       F_QUERYREGISTRY,           KXPendingFunction,     "pending.h") \
+    X("queryregistry",       F_QUERYREGISTRY,           KXQueryRegistry,       "filefuncs.h") \
     X("random",              F_RANDOM,                  KXRandom,              "mathfuncs.h") \
     X("recordcompressiontypes", F_RECORDCOMPRESSIONTYPES,  KXRecordCompressionTypes, "devicefuncs.h") \
     X("recordloudness",      F_RECORDLOUDNESS,          KXRecordLoudness,      "devicefuncs.h") \
@@ -371,14 +371,14 @@
     X("selection",           F_SELECTION,               KXPendingFunction,     "pending.h") \
     X("selobj",              F_SELOBJ,                  KXPendingFunction,     "pending.h") \
     X("selobjs",             F_SELOBJS,                 KXPendingFunction,     "pending.h") \
-    X("setregistry",         F_SETREGISTRY,             KXPendingFunction,     "pending.h") \
+    X("setregistry",         F_SETREGISTRY,             KXSetRegistry,         "filefuncs.h") \
     X("setresource",         F_SETRESOURCE,             KXSetResource,         "resourcefuncs.h") \
     X("shell",               F_SHELL,                   KXShell,               "processfuncs.h") \
     X("shiftkey",            F_SHIFTKEY,                KXPendingFunction,     "pending.h") \
-    X("shortfilepath",       F_SHORTFILEPATH,           KXPendingFunction,     "pending.h") \
+    X("shortfilepath",       F_SHORTFILEPATH,           KXShortFilePath,       "filefuncs.h") \
     X("sin",                 F_SIN,                     KXSin,                 "mathfuncs.h") \
     X("sound",               F_SOUND,                   KXSound,               "devicefuncs.h") \
-    X("specialfolderpath",   F_SPECIALFOLDERPATH,       KXPendingFunction,     "pending.h") \
+    X("specialfolderpath",   F_SPECIALFOLDERPATH,       KXSpecialFolderPath,   "filefuncs.h") \
     X("sqrt",                F_SQRT,                    KXSqrt,                "mathfuncs.h") \
     X("stacks",              F_STACKS,                  KXPendingFunction,     "pending.h") \
     X("stackspace",          F_STACKSPACE,              KXStackSpace,          "sysfuncs.h") \
@@ -386,7 +386,7 @@
     X("statround",           F_STATROUND,               KXStatRound,           "mathfuncs.h") \
     X("stddev",              F_STDDEV,                  KXStdDev,              "statfuncs.h") \
     X("sum",                 F_SUM,                     KXSum,                 "statfuncs.h") \
-    X("syserror",            F_SYSERROR,                KXPendingFunction,     "pending.h") \
+    X("syserror",            F_SYSERROR,                KXSysError,            "filefuncs.h") \
     X("systemversion",       F_SYSTEMVERSION,           KXSystemVersion,       "sysfuncs.h") \
     X("tan",                 F_TAN,                     KXTan,                 "mathfuncs.h") \
     X("target",              F_TARGET,                  KXPendingFunction,     "pending.h") \
@@ -403,7 +403,7 @@
     X("templatestack",       F_TEMPLATESTACK,           KXExpression,          "expression.h") \
     X("templatevideoclip",   F_TEMPLATEVIDEOCLIP,       KXExpression,          "expression.h") \
     X("templatewidget",      F_TEMPLATEWIDGET,          KXExpression,          "expression.h") \
-    X("tempname",            F_TEMPNAME,                KXPendingFunction,     "pending.h") \
+    X("tempname",            F_TEMPNAME,                KXTempName,            "filefuncs.h") \
     X("textheightsum",       F_TEXTHEIGHTSUM,           KXPendingFunction,     "pending.h") \
     X("tick",                F_TICK,                    KXTicks,               "datefuncs.h") \
     X("ticks",               F_TICKS,                   KXTicks,               "datefuncs.h") \
@@ -423,7 +423,7 @@
     X("value",               F_VALUE,                   KXValue,               "textfuncs.h") \
     X("variablenames",       F_VARIABLENAMES,           KXVariables,           "introspection.h") \
     X("version",             F_VERSION,                 KXVersion,             "sysfuncs.h") \
-    X("volumes",             F_VOLUMES,                 KXPendingFunction,     "pending.h") \
+    X("volumes",             F_VOLUMES,                 KXDrives,              "filefuncs.h") \
     X("waitdepth",           F_WAITDEPTH,               KXPendingFunction,     "pending.h") \
     X("weekdaynames",        F_WEEKDAYNAMES,            KXWeekDayNames,        "datefuncs.h") \
     X("windows",             F_WINDOWS,                 KXPendingFunction,     "pending.h") \

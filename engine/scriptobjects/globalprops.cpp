@@ -12,6 +12,7 @@
 #include "error.h"
 #include "errorcodes.h"
 #include "execpoint.h"
+#include "files.h"
 #include "group.h"
 #include "handler.h"
 #include "handlercall.h"
@@ -1214,6 +1215,35 @@ Exec_stat get_defaultfolder(KXProperty &, KXExecPoint &ep)
     return ES_NORMAL;
 }
 
+// A folder that cannot be made the default leaves "can't open directory" in the result; the
+// setting itself succeeds.
+Exec_stat set_defaultfolder(KXProperty &, KXExecPoint &ep)
+{
+    char *path = copytext(valuetext(ep));
+    bool done = KXS_setcurdir(path);
+    delete[] path;
+    if (!done && KXresult != nullptr)
+        KXresult->getvalue().assign_string(KXString("can't open directory"));
+    return ES_NORMAL;
+}
+
+// The process's file-creation mask is left to the system: it reads 0 and a new value, once
+// checked, changes nothing.
+Exec_stat get_umask(KXProperty &, KXExecPoint &ep)
+{
+    ep.setnvalue(double(KXS_getumask()));
+    return ES_NORMAL;
+}
+
+Exec_stat set_umask(KXProperty &p, KXExecPoint &ep)
+{
+    uint32_t u4;
+    if (ep.getuint4(u4, p.line, p.column, EE_SETTING_UMASK) != ES_NORMAL)
+        return ES_ERROR;
+    KXS_umask(u4);
+    return ES_NORMAL;
+}
+
 Exec_stat get_availableprinters(KXProperty &, KXExecPoint &ep)
 {
     ep.setsvalue(KXString("", 0));
@@ -1737,15 +1767,6 @@ Exec_stat check_printranges(KXProperty &p, KXExecPoint &ep)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Subsystems not built yet: the value is checked as specified before the setting fails
-
-Exec_stat check_umask(KXProperty &p, KXExecPoint &ep)
-{
-    uint32_t u4;
-    return ep.getuint4(u4, p.line, p.column, EE_SETTING_UMASK);
-}
-
-// ---------------------------------------------------------------------------------------------
 // Row makers: one per kind, so that a row names only what its property needs
 
 constexpr KXSetting flag(const char *name, Properties which, bool *global, const char *initial,
@@ -1841,8 +1862,7 @@ const KXSetting settings[] = {
     rules("beepsound", P_BEEPSOUND, get_beepsound, set_beepsound, nullptr),
     rules("playloudness", P_PLAYLOUDNESS, get_play, set_play, nullptr, SF_OBJECT),
     rules("playdestination", P_PLAYDESTINATION, get_play, set_play, nullptr, SF_OBJECT),
-    // Changing the folder needs the file system's service, not built yet.
-    rules("defaultfolder", P_DEFAULTFOLDER, get_defaultfolder, nullptr, nullptr, SF_SETUNBUILT),
+    rules("defaultfolder", P_DEFAULTFOLDER, get_defaultfolder, set_defaultfolder, nullptr),
 
     flag("twelvehourtime", P_TWELVEHOURTIME, &KXtwelvetime, "true"),
     flag("privatecolors", P_PRIVATECOLORS, &KXuseprivatecmap, "false"),
@@ -1937,7 +1957,7 @@ const KXSetting settings[] = {
     rules("screenmouseloc", P_SCREENMOUSELOC, get_screenmouseloc, set_screenmouseloc, nullptr),
     rules("screengamma", P_SCREENGAMMA, get_screengamma, set_screengamma, "1.7"),
     // The process's file-creation mask: its service is not built.
-    unbuilt("umask", P_UMASK, nullptr, check_umask),
+    rules("umask", P_UMASK, get_umask, set_umask, nullptr),
     rules("buffermode", P_BUFFERMODE, get_buffermode, nullptr, nullptr, SF_IGNORED),
     flag("bufferhiddenimages", P_BUFFERHIDDENIMAGES, &KXbufferimages, "false"),
     rules("backdrop", P_BACKDROP, get_backdrop, set_backdrop, "none"),

@@ -6,10 +6,12 @@
 #include "dates.h"
 #include "error.h"
 #include "execpoint.h"
+#include "folders.h"
 #include "globalprops.h"
 #include "handler.h"
 #include "osservices.h"
 #include "scriptpoint.h"
+#include "startup.h"
 #include "varref.h"
 
 #include <cmath>
@@ -391,7 +393,12 @@ Exec_stat KXProperty::evalfunction(KXExecPoint &ep)
         return KXF_screenrects(ep, true, longform);
     case F_FILES:
     case F_DIRECTORIES:
-        // The folder listing is not part of the engine yet: the forms fail.
+        if (KXnofiles) {
+            KXE_execerror(EE_FILES_NOPERM, line, column);
+            return ES_ERROR;
+        }
+        KXS_getentries(ep, function == F_FILES, longform);
+        return ES_NORMAL;
         return ES_ERROR;
     default:
         fprintf(stderr, "KXProperty: ERROR bad function in eval\n");

@@ -2,6 +2,7 @@
 #include "paths.h"
 
 #include "charset.h"
+#include "textencoding.h"
 
 #include <climits>
 #include <cstdint>
@@ -78,18 +79,38 @@ char *KXS_getcurdir()
     char buf[PATH_MAX + 1];
     if (getcwd(buf, sizeof buf) == nullptr)
         return newcopy("");
-    // The file system's UTF-8 name back into the native encoding.
-    size_t n = strlen(buf);
-    uint32_t units = 0;
-    KXU_multibytetounicode(buf, n, nullptr, 0, units, LCH_UTF8);
-    std::string u16(units, '\0');
-    KXU_multibytetounicode(buf, n, u16.data(), units, units, LCH_UTF8);
-    uint32_t native = 0;
-    KXU_unicodetomultibyte(u16.data(), units, nullptr, 0, native, LCH_ROMAN);
-    char *r = new char[native + 1];
-    KXU_unicodetomultibyte(u16.data(), units, r, native, native, LCH_ROMAN);
-    r[native] = '\0';
+    return utf2path(buf);
+}
+
+bool KXS_setcurdir(const char *path)
+{
+    char *utf = KXS_fspath(path);
+    if (utf == nullptr)
+        return false;
+    bool done = chdir(utf) == 0;
+    delete[] utf;
+    return done;
+}
+
+char *utf2path(const char *utf)
+{
+    uint32_t n = uint32_t(strlen(utf));
+    // A Mac Roman byte never takes more than one UTF-8 character, so n bytes always suffice.
+    char *r = new char[n + 1];
+    uint32_t written = n;
+    KXS_utf8tonative(utf, n, r, written);
+    r[written] = '\0';
     return r;
+}
+
+char *KXS_fspath(const char *path)
+{
+    if (path == nullptr || *path == '\0')
+        return nullptr;
+    char *resolved = KXS_resolvepath(path);
+    if (resolved == nullptr)
+        return nullptr;
+    return path2utf(resolved);
 }
 
 char *KXS_resolvepath(const char *path)

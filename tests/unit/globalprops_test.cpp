@@ -186,7 +186,6 @@ TEST_F(GlobalPropsTest, UnbuiltSettingsFailNamingThemselves)
         const char *seterror;
     };
     const UnbuiltCase cases[] = {
-        {P_UMASK, "18", "1000,7,3,umask", "1000,7,3,umask"},
         {P_RECENTCARDS, "x", "1000,7,3,recentcards", "448,7,3,x"},
         {P_RECENTNAMES, "x", "1000,7,3,recentnames", "448,7,3,x"},
         {P_PRINTMARGINS, "1,2,3,4", "1000,7,3,printmargins", "1000,7,3,printmargins"},

@@ -22,6 +22,7 @@
 #include "doreturn.h"
 #include "expression.h"
 #include "factory.h"
+#include "filefuncs.h"
 #include "filter.h"
 #include "formatfuncs.h"
 #include "geomfuncs.h"
