@@ -840,6 +840,9 @@ Exec_stat KXThere::eval(KXExecPoint &ep)
         }
         KXString s = textof(ep);
         std::string name(s.sptr, s.length);
+        // A name with a NUL byte inside names nothing (not the part before the NUL).
+        if (name.find('\0') != std::string::npos)
+            name.clear();
         switch (kind) {
         case TM_FILE:
             found = KXS_exists(name.c_str(), true);
