@@ -1227,8 +1227,7 @@ Exec_stat set_defaultfolder(KXProperty &, KXExecPoint &ep)
     return ES_NORMAL;
 }
 
-// The process's file-creation mask is left to the system: it reads 0 and a new value, once
-// checked, changes nothing.
+// The process's file-creation mask.
 Exec_stat get_umask(KXProperty &, KXExecPoint &ep)
 {
     ep.setnvalue(double(KXS_getumask()));

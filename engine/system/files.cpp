@@ -174,26 +174,39 @@ void KXS_resolvealias(KXExecPoint &ep)
     delete[] path;
 }
 
-uint32_t KXS_umask(uint32_t)
+uint32_t KXS_umask(uint32_t mask)
 {
-    return 0;
+    return uint32_t(umask(mode_t(mask & 0777)));
 }
 
 uint32_t KXS_getumask()
 {
-    return 0;
+    mode_t mask = umask(0);
+    umask(mask);
+    return uint32_t(mask);
 }
 
-void KXS_setumask(uint32_t) {}
-
-int KXS_chmod(const char *, uint32_t)
+void KXS_setumask(uint32_t mask)
 {
-    return 0;
+    umask(mode_t(mask & 0777));
 }
 
-bool KXS_noperm(const char *)
+int KXS_chmod(const char *path, uint32_t mode)
 {
-    return false;
+    char *p = KXS_fspath(path);
+    if (p == nullptr)
+        return ENOENT;
+    int status = chmod(p, mode_t(mode & 07777)) == 0 ? 0 : errno;
+    delete[] p;
+    return status;
+}
+
+bool KXS_noperm(const char *path)
+{
+    char *p = KXS_fspath(path);
+    bool refused = p != nullptr && access(p, F_OK) == 0 && access(p, W_OK) != 0;
+    delete[] p;
+    return refused;
 }
 
 void KXS_longfilepath(KXExecPoint &) {}

@@ -33,12 +33,13 @@ bool KXS_createalias(const char *target, const char *alias);
 // empty and the result "file not found", "can't get alias" or "can't get alias path".
 void KXS_resolvealias(KXExecPoint &ep);
 
-// Permissions and the file-creation mask are left to the system: these report nothing and
-// change nothing (every file counts as writable).
+// The process's file-creation mask: KXS_umask sets it and gives the old one.
 uint32_t KXS_umask(uint32_t mask);
 uint32_t KXS_getumask();
 void KXS_setumask(uint32_t mask);
+// Sets a file's permission bits; 0 or the system error number.
 int KXS_chmod(const char *path, uint32_t mode);
+// Whether an existing file may not be written by this process.
 bool KXS_noperm(const char *path);
 // Names have one form on this system: the exec point is left as it is.
 void KXS_longfilepath(KXExecPoint &ep);

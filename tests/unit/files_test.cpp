@@ -413,12 +413,29 @@ TEST_F(Files, AliasesAreLinksToTheTarget)
     EXPECT_EQ(resulttext(), "file not found");
 }
 
-TEST_F(Files, ServicesThisSystemLeavesAlone)
+TEST_F(Files, MaskPermissionsAndNameForms)
 {
-    EXPECT_EQ(KXS_umask(077), 0u);
-    EXPECT_EQ(KXS_getumask(), 0u);
-    EXPECT_EQ(KXS_chmod("x", 0), 0);
-    EXPECT_FALSE(KXS_noperm("/"));
+    uint32_t old = KXS_umask(027);
+    EXPECT_EQ(KXS_getumask(), 027u);
+    EXPECT_EQ(KXS_umask(old), 027u);
+    KXS_setumask(077);
+    ASSERT_TRUE(KXS_mkdir("private"));
+    KXS_setumask(old);
+    struct stat st;
+    ASSERT_EQ(stat("private", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    touch("f");
+    EXPECT_EQ(KXS_chmod("f", 0604), 0);
+    ASSERT_EQ(stat("f", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0604u);
+    EXPECT_NE(KXS_chmod("missing", 0600), 0);
+    EXPECT_FALSE(KXS_noperm("f"));
+    EXPECT_FALSE(KXS_noperm("missing"));
+    if (geteuid() != 0) {
+        ASSERT_EQ(chmod("f", 0400), 0);
+        EXPECT_TRUE(KXS_noperm("f"));
+    }
+
     KXExecPoint ep(nullptr, nullptr, nullptr);
     ep.setsvalue(KXString("C:/PROGRA~1"));
     KXS_longfilepath(ep);
