@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -64,7 +65,9 @@ const char *xdgopen(const std::string &target, std::string &status)
         }
         if (done < 0 && errno != EINTR)
             return nullptr;
-        KXS_sleep(0.01);
+        // KXS_sleep waits whole seconds only: the opener is polled every 10 ms.
+        struct timespec tick = {0, 10 * 1000 * 1000};
+        nanosleep(&tick, nullptr);
     }
     s_running.push_back(pid);
     return nullptr;
