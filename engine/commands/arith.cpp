@@ -177,7 +177,8 @@ Exec_stat KXArithCommand::execvariable(KXExecPoint &ep)
         ep2.emplace(ep);
     KXVariable *var = nullptr;
     KXVariableValue *value = nullptr;
-    if (destvar->evalcontainer(ep2 ? *ep2 : ep, var, value) != ES_NORMAL || var == nullptr || value == nullptr)
+    if (destvar->evalcontainer(ep2 ? *ep2 : ep, var, value) != ES_NORMAL || var == nullptr ||
+        value == nullptr)
         return KXE_execerror(errs.baddest, line, column);
 
     if (value->isarray()) {

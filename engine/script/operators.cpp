@@ -18,8 +18,8 @@
 
 #include <cerrno>
 #include <cmath>
-#include <optional>
 #include <cstring>
+#include <optional>
 #include <string>
 
 KXExpression *KXN_new_operator(int number)
