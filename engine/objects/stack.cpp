@@ -9,6 +9,7 @@
 
 #include "audioclip.h"
 #include "card.h"
+#include "cardlist.h"
 #include "control.h"
 #include "dispatch.h"
 #include "error.h"
@@ -122,6 +123,11 @@ KXStack::KXStack(const KXStack &source)
 
 KXStack::~KXStack()
 {
+    // No entry of the card lists may outlive the stack's cards.
+    if (KXrecent != nullptr)
+        KXrecent->deletestack(this);
+    if (KXcstack != nullptr)
+        KXcstack->deletestack(this);
     setflag(false, F_DESTROY_STACK);
     setstate(true, CS_DELETE_STACK);
     while (opened != 0)
@@ -323,6 +329,10 @@ void KXStack::appendcard(KXCard *card, KXCard *after)
 
 void KXStack::removecard(KXCard *card)
 {
+    if (KXrecent != nullptr)
+        KXrecent->deletecard(card);
+    if (KXcstack != nullptr)
+        KXcstack->deletecard(card);
     if (curcard == card)
         curcard = card->next() != card ? card->next() : nullptr;
     if (savecard == card)

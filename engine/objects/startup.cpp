@@ -4,6 +4,7 @@
 #include "audioclip.h"
 #include "button.h"
 #include "card.h"
+#include "cardlist.h"
 #include "debugger.h"
 #include "dispatch.h"
 #include "eps.h"
@@ -297,6 +298,8 @@ int X_init(int argc, char *argv[], char *envp[], int, int)
     KXserialcontrolstring = newstring("baud=9600 parity=N data=8 stop=1");
 
     KXdispatcher = new KXDispatch;
+    KXrecent = new KXCardlist;
+    KXcstack = new KXCardlist;
 
     const char *firststack = nullptr;
     if (!KXisstandalone() && KXnstacks > 0)
@@ -452,6 +455,10 @@ int X_close()
     KXS_shutdown();
     delete KXundos;
     KXundos = nullptr;
+    delete KXrecent;
+    KXrecent = nullptr;
+    delete KXcstack;
+    KXcstack = nullptr;
 
     int code = KXretcode;
     delete KXscreen;
