@@ -43,7 +43,8 @@ void clearresult()
 // and a lone CR become LF) and NUL bytes become spaces. Failures go to the result.
 void loadfile(KXExecPoint &ep, const std::string &path, bool binary)
 {
-    if (KXnofiles) {
+    // A path with a NUL byte in it names no file (cut at the NUL it would name another).
+    if (KXnofiles || path.find('\0') != std::string::npos) {
         ep.clear();
         setresult("can't open file");
         return;
@@ -98,7 +99,8 @@ void savefile(const std::string &path, KXExecPoint &data)
         setresult("error writing file");
         return;
     }
-    char *resolved = path.empty() ? nullptr : KXS_resolvepath(path.c_str());
+    char *resolved =
+        path.empty() || path.find('\0') != std::string::npos ? nullptr : KXS_resolvepath(path.c_str());
     if (resolved == nullptr) {
         setresult("bad path");
         return;
