@@ -146,4 +146,16 @@ TEST_F(CustomPropsTest, EmptySetsKeepTheirPlace)
     EXPECT_EQ(save(loaded), bytes);
 }
 
+// An object without sets saves back to the bytes it was read from (no custom-properties field
+// appears).
+TEST_F(CustomPropsTest, AnObjectWithoutSetsReadsBackWithoutSets)
+{
+    KXObject source;
+    source.setname_cstring("Plain");
+    std::string bytes = save(source);
+    KXObject loaded;
+    load(loaded, bytes);
+    EXPECT_EQ(save(loaded), bytes);
+}
+
 } // namespace
