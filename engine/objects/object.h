@@ -28,6 +28,8 @@ class KXParagraph;
 class KXBlock;
 class KXObjectList;
 class KXPropTable;
+class KXSharedString;
+struct KXPickleContext;
 struct KXFontStruct; // a loaded font of the screen device
 
 // The flags word bits the base class gives a meaning.
@@ -353,6 +355,20 @@ class KXObject : public KXDLlist
     // sets, a named set directly after the first set. Null when memory ran out.
     KXVariable *ensurepropset(const KXString &setname);
     void freepropsets();
+
+    // Pickles: objects as records in a byte string, for the clipboard and drag and drop (the
+    // stack-file layer, pickles.cpp). startpickling opens an empty pickle (null without
+    // memory); continuepickling appends one object's record (nothing with a null context);
+    // stoppickling frees the context and hands over the pickle with one reference, null when
+    // nothing was written or a record could not be written whole.
+    static KXPickleContext *startpickling();
+    static void continuepickling(KXPickleContext *context, KXObject *object, uint32_t partid);
+    static KXSharedString *stoppickling(KXPickleContext *context);
+    static KXSharedString *pickle(KXObject *object, uint32_t partid);
+    // New objects (a ring, in the order of the records) from every record of the pickle, their
+    // fonts mapped into the target stack's font table; attached to nothing. Null when any
+    // record cannot be read, no object being left behind.
+    static KXObject *unpickle(KXSharedString *pickle, KXStack *target);
 
     // Message delivery (defined with the message delivery code).
     Exec_stat message(const char *mess, KXParameter *params = nullptr, bool changedefault = true,
