@@ -19,16 +19,6 @@
 namespace
 {
 
-void setresult(const char *text)
-{
-    if (KXresult == nullptr)
-        return;
-    if (text == nullptr)
-        KXresult->value.clear();
-    else
-        KXresult->value.assign_string(KXString(text));
-}
-
 // Reads the rest of the statement's line without looking at it (the forms whose streams are
 // not built: they fail when run).
 Parse_stat skiprest(KXScriptPoint &sp)
@@ -110,7 +100,7 @@ Exec_stat KXOpen::exec(KXExecPoint &ep)
 {
     if (go != nullptr)
         return go->exec(ep);
-    setresult(nullptr);
+    KXU_setresult(nullptr);
     if (KXnofiles)
         return KXE_execerror(EE_OPEN_NOPERM, line, column);
     switch (kind) {
@@ -128,7 +118,7 @@ Exec_stat KXOpen::exec(KXExecPoint &ep)
         uint16_t index;
         if (IO_findprocess(command, index)) {
             delete[] command;
-            setresult("process is already open");
+            KXU_setresult("process is already open");
             return ES_NORMAL;
         }
         std::string key(command);
@@ -164,7 +154,7 @@ Exec_stat KXOpen::exec(KXExecPoint &ep)
         stream = KXS_open(path, fmode, mode == MODE_READ, kind == OPEN_DRIVER, 0);
     if (stream == nullptr) {
         delete[] path;
-        setresult("can't open that file");
+        KXU_setresult("can't open that file");
         return ES_NORMAL;
     }
     IO_header *in = mode == MODE_READ || mode == MODE_UPDATE ? stream : nullptr;
@@ -220,7 +210,7 @@ Exec_stat KXClose::exec(KXExecPoint &ep)
         char *path = copyname(ep);
         bool closed = IO_closefile(path);
         delete[] path;
-        setresult(closed ? nullptr : "file is not open");
+        KXU_setresult(closed ? nullptr : "file is not open");
         return ES_NORMAL;
     }
     case OPEN_PROCESS: {
@@ -231,7 +221,7 @@ Exec_stat KXClose::exec(KXExecPoint &ep)
         if (IO_findprocess(command, index))
             KXS_closeprocess(index);
         else
-            setresult("process is not open");
+            KXU_setresult("process is not open");
         delete[] command;
         return ES_NORMAL;
     }

@@ -27,16 +27,6 @@ namespace
 
 const char EOF_CHAR = '\004';
 
-void setresult(const char *text)
-{
-    if (KXresult == nullptr)
-        return;
-    if (text == nullptr)
-        KXresult->value.clear();
-    else
-        KXresult->value.assign_string(KXString(text));
-}
-
 enum Read_status { RS_NORMAL, RS_EOF, RS_ERROR, RS_TIMEOUT };
 
 // What a read does when its stream has no byte ready. The data of a file has ended; the output
@@ -511,14 +501,14 @@ Exec_stat KXRead::exec(KXExecPoint &ep)
         else if (timeunit == F_TICKS)
             seconds /= 60.0;
     }
-    setresult(nullptr);
+    KXU_setresult(nullptr);
 
     IO_header *stream = nullptr;
     bool textmode = false;
     bool isprocess = false;
     if (kind == OPEN_STDIN) {
         if (!KXnoui && isatty(0)) {
-            setresult("eof");
+            KXU_setresult("eof");
             ep.clear();
             return it->set(ep) == ES_NORMAL ? ES_NORMAL : KXE_execerror(EE_READ_BADUNTIL, line, column);
         }
@@ -533,7 +523,7 @@ Exec_stat KXRead::exec(KXExecPoint &ep)
             uint16_t index;
             if (!IO_findprocess(path.c_str(), index) || IO_process(index).ihandle == nullptr ||
                 (IO_process(index).mode != MODE_READ && IO_process(index).mode != MODE_UPDATE)) {
-                setresult("process is not open for read");
+                KXU_setresult("process is not open for read");
                 return ES_NORMAL;
             }
             stream = IO_process(index).ihandle;
@@ -542,7 +532,7 @@ Exec_stat KXRead::exec(KXExecPoint &ep)
         } else {
             KXFileNode *node = IO_findfile(path.c_str());
             if (node == nullptr || node->ihandle == nullptr) {
-                setresult("file is not open for read");
+                KXU_setresult("file is not open for read");
                 return ES_NORMAL;
             }
             stream = node->ihandle;
@@ -553,7 +543,7 @@ Exec_stat KXRead::exec(KXExecPoint &ep)
                 // A bad position is reported in the result only: error entries left behind by a
                 // statement that goes on would be read as part of the next error.
                 if (!moveto(ep, stream, 1)) {
-                    setresult("error seeking in file");
+                    KXU_setresult("error seeking in file");
                     return ES_NORMAL;
                 }
             } else if ((stream->flags & IO_WRITTEN) != 0 || (node->ohandle == stream && !node->lastread)) {
@@ -564,11 +554,11 @@ Exec_stat KXRead::exec(KXExecPoint &ep)
             node->lastread = true;
         }
     } else {
-        setresult("file is not open for read");
+        KXU_setresult("file is not open for read");
         return ES_NORMAL;
     }
     if (stream == nullptr) {
-        setresult("file is not open for read");
+        KXU_setresult("file is not open for read");
         return ES_NORMAL;
     }
     Waiter waiter(stream, line, column);
@@ -617,11 +607,11 @@ Exec_stat KXRead::exec(KXExecPoint &ep)
             status = readuntil(waiter, stoptext, 1, data);
     }
     if (status == RS_EOF)
-        setresult("eof");
+        KXU_setresult("eof");
     else if (status == RS_TIMEOUT)
-        setresult("timed out");
+        KXU_setresult("timed out");
     else if (status == RS_ERROR)
-        setresult("error reading file");
+        KXU_setresult("error reading file");
 
     char *bytes = new char[data.size() + 1];
     memcpy(bytes, data.data(), data.size());
@@ -701,7 +691,7 @@ Exec_stat KXWrite::exec(KXExecPoint &ep)
             return writeprocess(ep, path);
         node = IO_findfile(path.c_str());
         if (node == nullptr || node->ohandle == nullptr) {
-            setresult("file is not open for write");
+            KXU_setresult("file is not open for write");
             return ES_NORMAL;
         }
         stream = node->ohandle;
@@ -709,7 +699,7 @@ Exec_stat KXWrite::exec(KXExecPoint &ep)
             if (at->eval(ep) != ES_NORMAL)
                 return KXE_execerror(EE_WRITE_BADEXP, line, column);
             if (!moveto(ep, stream, 0)) {
-                setresult("error seeking in file");
+                KXU_setresult("error seeking in file");
                 return ES_NORMAL;
             }
         } else if (node->lastread) {
@@ -718,23 +708,23 @@ Exec_stat KXWrite::exec(KXExecPoint &ep)
         }
         node->lastread = false;
     } else {
-        setresult("file is not open for write");
+        KXU_setresult("file is not open for write");
         return ES_NORMAL;
     }
     if (stream == nullptr) {
-        setresult("file is not open for write");
+        KXU_setresult("file is not open for write");
         return ES_NORMAL;
     }
 
     if (source->eval(ep) != ES_NORMAL)
         return KXE_execerror(EE_WRITE_BADEXP, line, column);
-    setresult(nullptr);
+    KXU_setresult(nullptr);
     const KXString &data = ep.getsvalue();
     IO_stat stat = writedata(data.getstring(), data.getlength(), unit, stream);
     if (stream == IO_stdout || stream == IO_stderr)
         KXS_flush(stream);
     if (stat != IO_NORMAL) {
-        setresult("error writing file");
+        KXU_setresult("error writing file");
         return ES_NORMAL;
     }
     if (node != nullptr)
@@ -747,12 +737,12 @@ Exec_stat KXWrite::writeprocess(KXExecPoint &ep, const std::string &command)
     uint16_t index;
     if (!IO_findprocess(command.c_str(), index) || IO_process(index).ohandle == nullptr ||
         IO_process(index).mode == MODE_READ || IO_process(index).mode == MODE_NEITHER) {
-        setresult("process is not open for write");
+        KXU_setresult("process is not open for write");
         return ES_NORMAL;
     }
     if (source->eval(ep) != ES_NORMAL)
         return KXE_execerror(EE_WRITE_BADEXP, line, column);
-    setresult(nullptr);
+    KXU_setresult(nullptr);
     const KXString &data = ep.getsvalue();
     const char *bytes = data.getstring();
     uint32_t length = data.getlength();
@@ -776,7 +766,7 @@ Exec_stat KXWrite::writeprocess(KXExecPoint &ep, const std::string &command)
         }
     }
     if (stat != IO_NORMAL)
-        setresult("error writing file");
+        KXU_setresult("error writing file");
     return ES_NORMAL;
 }
 

@@ -602,3 +602,13 @@ void KXVariable::synchronizeslow(KXExecPoint &ep, bool notify)
         }
     }
 }
+
+void KXU_setresult(const char *text)
+{
+    if (KXresult == nullptr)
+        return;
+    if (text == nullptr)
+        KXresult->value.clear();
+    else
+        KXresult->value.assign_string(KXString(text));
+}

@@ -150,6 +150,8 @@ class KXVariable
 extern KXVariable *KXglobals;
 // The engine's own variables, made at start-up.
 extern KXVariable *KXresult;
+// Sets the result to the text, or empties it for null.
+void KXU_setresult(const char *text);
 extern KXVariable *KXurlresult;
 extern KXVariable *KXdialogdata;
 extern KXVariable *KXmb;

@@ -27,12 +27,6 @@
 namespace
 {
 
-void setresult(const char *text)
-{
-    if (KXresult != nullptr)
-        KXresult->value.assign_string(KXString(text));
-}
-
 void clearresult()
 {
     if (KXresult != nullptr)
@@ -46,20 +40,20 @@ void loadfile(KXExecPoint &ep, const std::string &path, bool binary)
     // A path with a NUL byte in it names no file (cut at the NUL it would name another).
     if (KXnofiles || path.find('\0') != std::string::npos) {
         ep.clear();
-        setresult("can't open file");
+        KXU_setresult("can't open file");
         return;
     }
     IO_header *stream = KXS_open(path.c_str(), "rb", false, false, 0);
     if (stream == nullptr) {
         ep.clear();
-        setresult("can't open file");
+        KXU_setresult("can't open file");
         return;
     }
     uint64_t size = KXS_fsize(stream);
     if (size > UINT32_MAX - 1) {
         KXS_close(stream);
         ep.clear();
-        setresult("can't create data buffer");
+        KXU_setresult("can't create data buffer");
         return;
     }
     uint32_t length = uint32_t(size);
@@ -67,7 +61,7 @@ void loadfile(KXExecPoint &ep, const std::string &path, bool binary)
     if (buffer == nullptr) {
         KXS_close(stream);
         ep.clear();
-        setresult("can't create data buffer");
+        KXU_setresult("can't create data buffer");
         return;
     }
     uint32_t count = length;
@@ -76,7 +70,7 @@ void loadfile(KXExecPoint &ep, const std::string &path, bool binary)
     if (stat != IO_NORMAL || count != length) {
         delete[] buffer;
         ep.clear();
-        setresult("error reading file");
+        KXU_setresult("error reading file");
         return;
     }
     ep.grabbuffer(buffer, length);
@@ -90,25 +84,25 @@ void loadfile(KXExecPoint &ep, const std::string &path, bool binary)
 void savefile(const std::string &path, KXExecPoint &data)
 {
     if (KXnofiles) {
-        setresult("can't open file");
+        KXU_setresult("can't open file");
         return;
     }
     if (data.getformat() == VF_ARRAY) {
         data.clear();
     } else if (data.tos() != ES_NORMAL) {
-        setresult("error writing file");
+        KXU_setresult("error writing file");
         return;
     }
     char *resolved =
         path.empty() || path.find('\0') != std::string::npos ? nullptr : KXS_resolvepath(path.c_str());
     if (resolved == nullptr) {
-        setresult("bad path");
+        KXU_setresult("bad path");
         return;
     }
     delete[] resolved;
     IO_header *stream = KXS_open(path.c_str(), "wb", false, false, 0);
     if (stream == nullptr) {
-        setresult("can't open file");
+        KXU_setresult("can't open file");
         return;
     }
     const KXString &bytes = data.getsvalue();
@@ -117,7 +111,7 @@ void savefile(const std::string &path, KXExecPoint &data)
         stat = KXS_write(bytes.sptr, 1, bytes.length, stream);
     IO_stat closed = KXS_close(stream);
     if (stat != IO_NORMAL || closed != IO_NORMAL)
-        setresult("error writing file");
+        KXU_setresult("error writing file");
     else
         clearresult();
 }
@@ -129,12 +123,12 @@ void loadresfile(KXExecPoint &ep, const std::string &path)
     const char *error = KXnofiles ? "can't open file" : KXS_loadresfile(path, bytes);
     if (error != nullptr) {
         ep.clear();
-        setresult(error);
+        KXU_setresult(error);
         return;
     }
     if (bytes.size() > UINT32_MAX - 1 || ep.copysvalue(bytes.data(), uint32_t(bytes.size())) != ES_NORMAL) {
         ep.clear();
-        setresult("can't create data buffer");
+        KXU_setresult("can't create data buffer");
         return;
     }
     clearresult();
@@ -144,20 +138,20 @@ void loadresfile(KXExecPoint &ep, const std::string &path)
 void saveresfile(const std::string &path, KXExecPoint &data)
 {
     if (KXnofiles) {
-        setresult("can't open file");
+        KXU_setresult("can't open file");
         return;
     }
     std::string bytes;
     if (data.getformat() != VF_ARRAY && data.getformat() != VF_UNDEFINED) {
         if (data.tos() != ES_NORMAL) {
-            setresult("error writing file");
+            KXU_setresult("error writing file");
             return;
         }
         bytes.assign(data.getsvalue().sptr != nullptr ? data.getsvalue().sptr : "", data.getsvalue().length);
     }
     const char *error = KXS_saveresfile(path, bytes);
     if (error != nullptr)
-        setresult(error);
+        KXU_setresult(error);
     else
         clearresult();
 }

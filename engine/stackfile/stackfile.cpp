@@ -49,12 +49,6 @@ struct KXStoredStack {
 const KXStoredStack *storedstacks = nullptr;
 uint16_t nstoredstacks = 0;
 
-void setresult(const char *text)
-{
-    if (KXresult != nullptr)
-        KXresult->value.assign_string(KXString(text));
-}
-
 bool resultisempty()
 {
     if (KXresult == nullptr)
@@ -314,7 +308,7 @@ IO_stat readheader(IO_header *stream, char *version)
     size_t at = (size_t)(match - buffer);
     // The marker line must follow a lone line feed: carriage returns mean a text transfer.
     if (at == 0 || buffer[at - 1] != '\n' || (at >= 2 && buffer[at - 2] == '\r')) {
-        setresult("stack was corrupted by a non-binary file transfer");
+        KXU_setresult("stack was corrupted by a non-binary file transfer");
         return IO_ERROR;
     }
     const char *v = match + MARKER_LENGTH;
@@ -354,7 +348,7 @@ IO_stat KXDispatch::readfile(const char *path, const char *name, IO_header *stre
             // Importing stacks of other formats (which takes the asked-for name) is not part
             // of the engine: the data is not a stack.
             (void)name;
-            setresult("file is not a stack");
+            KXU_setresult("file is not a stack");
             return IO_ERROR;
         }
 
@@ -392,25 +386,25 @@ IO_stat KXDispatch::readfile(const char *path, const char *name, IO_header *stre
     }
 
     if (strcmp(version, KXversionstring) > 0) {
-        setresult("stack was produced by a newer version");
+        KXU_setresult("stack was produced by a newer version");
         return IO_ERROR;
     }
 
     KXObject::s_loaded_parent_script_reference = false;
     if (!readenvelope(stream)) {
-        setresult("stack is corrupted, check for ~ backup file");
+        KXU_setresult("stack is corrupted, check for ~ backup file");
         return IO_ERROR;
     }
 
     KXStack *newstack = new KXStack;
     newstack->setparent(stacks != nullptr ? (KXObject *)stacks : (KXObject *)this);
     newstack->setfilename(path);
-    setresult("");
+    KXU_setresult("");
 
     if (readrecord(stream, version, newstack) != IO_NORMAL) {
         KXencryptstring = nullptr;
         if (resultisempty())
-            setresult("stack is corrupted, check for ~ backup file");
+            KXU_setresult("stack is corrupted, check for ~ backup file");
         destroystack(newstack, false);
         return IO_ERROR;
     }
@@ -460,7 +454,7 @@ IO_stat KXDispatch::savestack(KXStack *stack, const char *filename)
     if (stack == nullptr)
         return IO_ERROR;
     if (KXisstandalone() && stack == stacks) {
-        setresult("can't save into standalone");
+        KXU_setresult("can't save into standalone");
         return IO_ERROR;
     }
 
@@ -470,12 +464,12 @@ IO_stat KXDispatch::savestack(KXStack *stack, const char *filename)
     else if (stack->getfilename() != nullptr && *stack->getfilename() != '\0')
         target = newcopy(stack->getfilename());
     else {
-        setresult("stack does not have a filename");
+        KXU_setresult("stack does not have a filename");
         return IO_ERROR;
     }
 
     if (noperm(target)) {
-        setresult("can't open stack file, no permission");
+        KXU_setresult("can't open stack file, no permission");
         delete[] target;
         return IO_ERROR;
     }
@@ -489,7 +483,7 @@ IO_stat KXDispatch::savestack(KXStack *stack, const char *filename)
     char *backup = newcopy(backupname);
     removefile(backup);
     if (isfile(target) && !backupfile(target, backup)) {
-        setresult("can't open stack backup file");
+        KXU_setresult("can't open stack backup file");
         memcpy(KXfiletype, oldfiletype, sizeof oldfiletype);
         delete[] target;
         delete[] backup;
@@ -499,7 +493,7 @@ IO_stat KXDispatch::savestack(KXStack *stack, const char *filename)
     IO_header *stream = KXS_open(target, "wb", false, false, 0);
     memcpy(KXfiletype, oldfiletype, sizeof oldfiletype);
     if (stream == nullptr) {
-        setresult("can't open stack file");
+        KXU_setresult("can't open stack file");
         // Nothing was created: only the backup goes back.
         if (isfile(backup))
             unbackupfile(backup, target);
@@ -520,12 +514,12 @@ IO_stat KXDispatch::savestack(KXStack *stack, const char *filename)
     if (stat == IO_NORMAL)
         stat = IO_write_string(nullptr, stream, 2);
     if (stat != IO_NORMAL) {
-        setresult("Error writing stack (disk full?)");
+        KXU_setresult("Error writing stack (disk full?)");
         cleanup(stream, target, backup);
         return IO_ERROR;
     }
 
-    setresult("");
+    KXU_setresult("");
     stat = stack->save(stream, 0, false);
     if (stat == IO_NORMAL)
         stat = IO_write_uint1(0, stream);
@@ -535,7 +529,7 @@ IO_stat KXDispatch::savestack(KXStack *stack, const char *filename)
     if (stat != IO_NORMAL) {
         KXencryptstring = nullptr;
         if (resultisempty())
-            setresult("Error writing stack (disk full?)");
+            KXU_setresult("Error writing stack (disk full?)");
         cleanup(stream, target, backup);
         return IO_ERROR;
     }

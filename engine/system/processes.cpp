@@ -60,16 +60,6 @@ std::vector<pid_t> &unlisted()
 
 const uint16_t MAX_ENTRIES = 65535;
 
-void setresult(const char *text)
-{
-    if (KXresult == nullptr)
-        return;
-    if (text == nullptr)
-        KXresult->getvalue().clear();
-    else
-        KXresult->getvalue().assign_string(KXString(text));
-}
-
 char *copytext(const char *s)
 {
     size_t n = strlen(s);
@@ -279,12 +269,12 @@ void startlaunch(char *name, char *document, uint16_t mode)
     delete[] document;
     if (app.empty()) {
         delete[] name;
-        setresult("no such program");
+        KXU_setresult("no such program");
         return;
     }
     if (hasdocument && doc.empty()) {
         delete[] name;
-        setresult("no such document");
+        KXU_setresult("no such document");
         return;
     }
     std::vector<char *> argv;
@@ -306,10 +296,10 @@ void startlaunch(char *name, char *document, uint16_t mode)
         delete[] name;
         char text[32];
         snprintf(text, sizeof text, "error %d", rc);
-        setresult(text);
+        KXU_setresult(text);
         return;
     }
-    setresult(nullptr);
+    KXU_setresult(nullptr);
     if (table().size() >= MAX_ENTRIES) {
         delete[] name;
         unlisted().push_back(pid);
@@ -336,7 +326,7 @@ void startunix(char *name, uint16_t mode)
         closepipe(frompipe);
         closepipe(topipe);
         delete[] name;
-        setresult("not opened");
+        KXU_setresult("not opened");
         return;
     }
     std::vector<std::string> words = splitwords(name);
@@ -372,13 +362,13 @@ void startunix(char *name, uint16_t mode)
     }
     if (rc == 0) {
         node.pid = pid;
-        setresult(nullptr);
+        KXU_setresult(nullptr);
     } else if (!forkfailure(rc)) {
         // The program could not be run: as a child whose exec failed, it has ended with 255.
         node.retcode = 255;
-        setresult(nullptr);
+        KXU_setresult(nullptr);
     } else
-        setresult("not opened");
+        KXU_setresult("not opened");
 }
 
 void removeentry(size_t i)
@@ -715,8 +705,8 @@ int KXS_runcmd(KXExecPoint &ep, uint16_t line, uint16_t column)
     if (retcode != 0) {
         char text[16];
         snprintf(text, sizeof text, "%d", int(retcode));
-        setresult(text);
+        KXU_setresult(text);
     } else
-        setresult(nullptr);
+        KXU_setresult(nullptr);
     return 0;
 }
