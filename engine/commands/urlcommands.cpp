@@ -49,16 +49,6 @@ char *newcopy(const std::string &text)
     return copy;
 }
 
-void setresult(const char *text)
-{
-    if (KXresult == nullptr)
-        return;
-    if (text == nullptr)
-        KXresult->value.clear();
-    else
-        KXresult->value.assign_string(KXString(text));
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -278,17 +268,17 @@ Exec_stat KXLaunch::exec(KXExecPoint &ep)
     if (app != nullptr) {
         uint16_t index = 0;
         if (IO_findprocess(application.c_str(), index)) {
-            setresult("process is already open");
+            KXU_setresult("process is already open");
             return ES_NORMAL;
         }
         // The service reports failures only; success leaves the result empty.
-        setresult(nullptr);
+        KXU_setresult(nullptr);
         KXS_startprocess(newcopy(application), newcopy(document), MODE_NEITHER);
         return ES_NORMAL;
     }
     std::string status;
     const char *error =
         url ? KXS_launch_url(encodeurl(document), status) : KXS_launch_document(document, status);
-    setresult(error);
+    KXU_setresult(error);
     return ES_NORMAL;
 }

@@ -12,21 +12,6 @@
 
 #include <string>
 
-namespace
-{
-
-void setresult(const char *text)
-{
-    if (KXresult == nullptr)
-        return;
-    if (text == nullptr)
-        KXresult->value.clear();
-    else
-        KXresult->value.assign_string(KXString(text));
-}
-
-} // namespace
-
 KXResourceFunction::~KXResourceFunction()
 {
     for (KXExpression *e : args)
@@ -90,7 +75,7 @@ Exec_stat KXCopyResource::eval(KXExecPoint &ep)
     const char *error =
         KXS_copyresource(t[0], t[1], &type, t[3], given[4] && !t[4].empty() ? &t[4] : nullptr);
     if (error != nullptr)
-        setresult(error);
+        KXU_setresult(error);
     ep.clear();
     return ES_NORMAL;
 }
@@ -118,7 +103,7 @@ Exec_stat KXDeleteResource::eval(KXExecPoint &ep)
         return KXE_execerror(EE_RESOURCES_BADPARAM, line, column);
     const char *error = KXS_deleteresource(t[0], type, t[2]);
     if (error != nullptr)
-        setresult(error);
+        KXU_setresult(error);
     ep.clear();
     return ES_NORMAL;
 }
@@ -146,7 +131,7 @@ Exec_stat KXGetResource::eval(KXExecPoint &ep)
         return KXE_execerror(EE_RESOURCES_BADPARAM, line, column);
     std::string data;
     const char *error = KXS_getresource(t[0], type, t[2], data);
-    setresult(error);
+    KXU_setresult(error);
     if (error != nullptr)
         ep.clear();
     else
@@ -179,7 +164,7 @@ Exec_stat KXGetResources::eval(KXExecPoint &ep)
     bool listed = false;
     const char *error = KXS_getresources(t[0], given[1] ? &type : nullptr, list, listed);
     if (error != nullptr || listed)
-        setresult(error);
+        KXU_setresult(error);
     if (list.empty()) {
         ep.clear();
         return ES_NORMAL;
@@ -210,7 +195,7 @@ Exec_stat KXSetResource::eval(KXExecPoint &ep)
         return KXE_execerror(EE_RESOURCES_BADPARAM, line, column);
     const char *error = KXS_setresource(t[0], type, t[2], t[3], t[4], t[5]);
     if (error != nullptr)
-        setresult(error);
+        KXU_setresult(error);
     ep.clear();
     return ES_NORMAL;
 }

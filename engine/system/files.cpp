@@ -27,12 +27,6 @@ template <class F> bool withpath(const char *path, F f)
     return done;
 }
 
-void setresult(const char *text)
-{
-    if (KXresult != nullptr)
-        KXresult->getvalue().assign_string(KXString(text));
-}
-
 // The UTF-8 absolute path of a native path whose last component is not followed when it is a
 // symbolic link (the folders before it are resolved as usual); empty when it does not resolve.
 std::string unfollowed(const char *path)
@@ -154,20 +148,20 @@ void KXS_resolvealias(KXExecPoint &ep)
     struct stat st;
     if (p.empty() || lstat(p.c_str(), &st) != 0) {
         ep.clear();
-        setresult("file not found");
+        KXU_setresult("file not found");
         return;
     }
     char target[PATH_MAX];
     if (realpath(p.c_str(), target) == nullptr) {
         ep.clear();
-        setresult("can't get alias");
+        KXU_setresult("can't get alias");
         return;
     }
     char *path = utf2path(target);
     if (*path == '\0') {
         delete[] path;
         ep.clear();
-        setresult("can't get alias path");
+        KXU_setresult("can't get alias path");
         return;
     }
     ep.copysvalue(path, uint32_t(strlen(path)));
