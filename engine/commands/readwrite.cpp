@@ -396,7 +396,7 @@ bool writenumber(const KXString &text, uint16_t unit, IO_header *stream, IO_stat
 }
 
 // Writes the data in the unit's form: the bytes of a text, or the comma-separated numbers of a
-// numeric unit. A piece that is not a number ends the write with an error.
+// numeric unit. A value that is not a number ends the write with an error.
 IO_stat writedata(const char *bytes, uint32_t length, uint16_t unit, IO_header *stream)
 {
     IO_stat stat = IO_NORMAL;
@@ -412,8 +412,8 @@ IO_stat writedata(const char *bytes, uint32_t length, uint16_t unit, IO_header *
         size_t comma = all.find(',', start);
         if (comma == std::string::npos)
             comma = all.size();
-        KXString piece(all.data() + start, uint32_t(comma - start));
-        if (!writenumber(piece, unit, stream, stat))
+        KXString field(all.data() + start, uint32_t(comma - start));
+        if (!writenumber(field, unit, stream, stat))
             return IO_ERROR; // reported in the result only, like a bad position
         if (stat != IO_NORMAL)
             break;

@@ -57,8 +57,8 @@ double toseconds(double delay, Functions units)
 }
 
 // Splits the text after the message name into arguments at commas outside double quotes (the
-// quotes stay in the piece). Each piece is evaluated as one expression in the running handler;
-// a piece that does not evaluate is passed as its own text. Failed evaluations leave no errors.
+// quotes stay in the argument). Each argument is evaluated as one expression in the running handler;
+// an argument that does not evaluate is passed as its own text. Failed evaluations leave no errors.
 KXParameter *splitparams(KXExecPoint &ep, KXHandler *handler, const char *text)
 {
     KXParameter *first = nullptr;
@@ -77,15 +77,15 @@ KXParameter *splitparams(KXExecPoint &ep, KXHandler *handler, const char *text)
             }
             p++;
         }
-        std::string piece(start, size_t(p - start));
+        std::string arg(start, size_t(p - start));
         if (*p == ',')
             p++;
         KXParameter *param = new (std::nothrow) KXParameter;
         if (param == nullptr)
             break;
-        ep.setsvalue(KXString(piece.data(), uint32_t(piece.size())));
+        ep.setsvalue(KXString(arg.data(), uint32_t(arg.size())));
         if (handler == nullptr || handler->eval(ep) != ES_NORMAL)
-            ep.copysvalue(piece.data(), uint32_t(piece.size()));
+            ep.copysvalue(arg.data(), uint32_t(arg.size()));
         param->set_argument(ep);
         *link = param;
         link = &param->next;

@@ -105,11 +105,11 @@ bool KXAggregate::collect(int f, KXExecPoint &ep, uint32_t &count, double &resul
             p++;
         while (p < end) {
             const char *comma = static_cast<const char *>(memchr(p, ',', size_t(end - p)));
-            const char *pieceend = comma != nullptr ? comma : end;
-            KXString piece(p, uint32_t(pieceend - p));
+            const char *itemend = comma != nullptr ? comma : end;
+            KXString itemtext(p, uint32_t(itemend - p));
             double x = 0.0;
-            if (piece.length != 0 && !KXU_stor8(piece, x, ep.getconvertoctals())) {
-                KXE_execerror(EE_FUNCTION_NAN, 0, 0, piece);
+            if (itemtext.length != 0 && !KXU_stor8(itemtext, x, ep.getconvertoctals())) {
+                KXE_execerror(EE_FUNCTION_NAN, 0, 0, itemtext);
                 return false;
             }
             step(f, count, result, x, mean, nodes);

@@ -1,5 +1,5 @@
 // KXTextBuffer: text built by appending, for functions and commands that assemble a result
-// piece by piece. It grows by doubling (appending is amortised O(1)) and never past the longest
+// part by part. It grows by doubling (appending is amortised O(1)) and never past the longest
 // text a value may hold; a failed growth reports false and keeps what was built.
 #pragma once
 

@@ -97,15 +97,15 @@ void KXVariableArray::split(const KXString &text, char elementdel, char keydel)
         const char *stop = static_cast<const char *>(memchr(p, elementdel, size_t(end - p)));
         if (stop == nullptr)
             stop = end;
-        KXString piece(p, uint32_t(stop - p));
+        KXString part(p, uint32_t(stop - p));
         n++;
         if (keydel == 0) {
             char buffer[16];
             KXString key = keytext(buffer, snprintf(buffer, sizeof buffer, "%u", n));
-            lookuphash(key, false, true)->value.assign_string(piece);
+            lookuphash(key, false, true)->value.assign_string(part);
         } else {
             KXString key, rest;
-            piece.split(keydel, key, rest);
+            part.split(keydel, key, rest);
             lookuphash(key, true, true)->value.assign_string(rest);
         }
         // A delimiter at the very end starts no further element.

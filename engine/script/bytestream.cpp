@@ -156,7 +156,7 @@ IO_stat KXObjectInputStream::Fill()
     if (budget == 0)
         return IO_EOF;
     if (key != nullptr) {
-        // The keyed block is scrambled as a whole: it is read and unscrambled in one piece, its
+        // The keyed block is scrambled as a whole: it is read and unscrambled in one part, its
         // last byte (stored plain) included.
         char *block;
         IO_stat stat = IO_read_block(block, budget, stream);

@@ -6,7 +6,7 @@
 //
 // Each works either over memory (a growable block to write, a given block to read) or over a
 // stream handle, buffering 16384 bytes at a time; over a handle a key (the password-protected
-// stack's) scrambles the whole block as one text, piece by piece as the buffer is flushed, and
+// stack's) scrambles the whole block as one text, part by part as the buffer is flushed, and
 // the reader takes in the whole keyed block at its first fill to unscramble it.
 #ifndef KX_BYTESTREAM_H
 #define KX_BYTESTREAM_H

@@ -67,7 +67,7 @@ bool ischunkfunction(int32_t f)
     }
 }
 
-// The chunk functions that name an object rather than a piece of text.
+// The chunk functions that name an object rather than a part of text.
 bool isobjectfunction(int32_t f)
 {
     return f == F_CLICKFIELD || f == F_FOCUSEDOBJECT || f == F_FOUNDFIELD || f == F_MOUSECONTROL ||

@@ -1,4 +1,4 @@
-// KXChunk: the compiled reference to an object (button 3 of card 'Intro'), a piece of text
+// KXChunk: the compiled reference to an object (button 3 of card 'Intro'), a part of text
 // (word 2 of line 5 of field 'Notes'), a container (a variable, a URL, a field) or one of the
 // engine's special objects (me, the target, the template objects). KXCRef is one component of
 // such a reference. The parser lives in chunk.cpp, object resolution in resolve.cpp; the text

@@ -349,8 +349,8 @@ void marktokens(const char *text, int64_t first, int64_t count, uint32_t s, uint
 namespace
 {
 
-// The number of pieces of a text split at a delimiter; a delimiter that is the last byte starts
-// no further piece, and an empty text is one piece.
+// The number of parts of a text split at a delimiter; a delimiter that is the last byte starts
+// no further part, and an empty text is one part.
 int32_t countdelimited(char del, const char *sptr, const char *eptr)
 {
     int64_t n = 1;

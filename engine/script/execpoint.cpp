@@ -637,7 +637,7 @@ Exec_stat KXExecPoint::insert(const KXString &s, uint32_t start, uint32_t end)
         buffer != nullptr && s.length && s.sptr < buffer + buffersize && s.sptr + s.length > buffer;
     bool inplace = fits;
     if (inplace) {
-        // Neither piece may lie in the part of the buffer being written.
+        // Neither part may lie in the part of the buffer being written.
         const char *limit = buffer + newlength;
         if (l && svalue.sptr < limit && svalue.sptr + l > buffer)
             inplace = false;

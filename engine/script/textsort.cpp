@@ -235,11 +235,11 @@ Exec_stat KXTextSort::sorttext(KXExecPoint &ep, const KXString &text, bool items
         return ES_NORMAL;
     }
 
-    struct Piece {
+    struct Span {
         uint32_t start;
         uint32_t length;
     };
-    std::vector<Piece> pieces;
+    std::vector<Span> spans;
     std::vector<uint32_t> order;
     std::unique_ptr<char[]> result;
     bool held = false; // lines: a last empty line takes no part and stays last
@@ -250,23 +250,23 @@ Exec_stat KXTextSort::sorttext(KXExecPoint &ep, const KXString &text, bool items
             for (;;) {
                 const void *found = length > start ? memchr(s + start, delimiter, length - start) : nullptr;
                 if (found == nullptr) {
-                    pieces.push_back({start, length - start});
+                    spans.push_back({start, length - start});
                     break;
                 }
                 uint32_t stop = uint32_t(static_cast<const char *>(found) - s);
-                pieces.push_back({start, stop - start});
+                spans.push_back({start, stop - start});
                 start = stop + 1;
             }
         } catch (const std::bad_alloc &) {
             KXExecPoint::nomemory();
             return ES_ERROR;
         }
-        if (!items && pieces.back().length == 0) {
-            pieces.pop_back();
+        if (!items && spans.back().length == 0) {
+            spans.pop_back();
             held = true;
         }
-        keys.reserve(uint32_t(pieces.size()), length);
-        for (const Piece &p : pieces)
+        keys.reserve(uint32_t(spans.size()), length);
+        for (const Span &p : spans)
             if (!keys.add(KXString(s + p.start, p.length))) {
                 KXExecPoint::nomemory();
                 return ES_ERROR;
@@ -284,7 +284,7 @@ Exec_stat KXTextSort::sorttext(KXExecPoint &ep, const KXString &text, bool items
     }
     char *out = result.get();
     for (size_t i = 0; i < order.size(); i++) {
-        const Piece &p = pieces[order[i]];
+        const Span &p = spans[order[i]];
         if (i != 0)
             *out++ = delimiter;
         memcpy(out, s + p.start, p.length);

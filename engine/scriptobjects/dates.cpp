@@ -141,7 +141,7 @@ bool readinternet(const char *text, uint32_t length, const KXExecPoint &ep, KXDa
     return true;
 }
 
-// Missing parts of a date read in pieces: the date from today (already in dt), no time as
+// Missing parts of a date read in parts: the date from today (already in dt), no time as
 // midnight, no seconds as 0. Valid dates become universal.
 bool finishlocal(KXDateTime &dt, uint32_t found)
 {
@@ -159,8 +159,8 @@ bool finishlocal(KXDateTime &dt, uint32_t found)
 }
 
 // One form of a pair read with given forms.
-bool readpiece(uint32_t form, const KXExecPoint &ep, const char *&text, uint32_t &length, KXDateTime &dt,
-               uint32_t &found)
+bool readpart(uint32_t form, const KXExecPoint &ep, const char *&text, uint32_t &length, KXDateTime &dt,
+              uint32_t &found)
 {
     uint32_t base;
     bool system;
@@ -201,9 +201,9 @@ bool readdate(KXExecPoint &ep, uint32_t from, uint32_t from2, KXDateTime &dt)
             return readinternet(text, length, ep, dt);
         KXS_getlocaldatetime(dt);
         uint32_t found = 0;
-        if (!readpiece(from, ep, text, length, dt, found))
+        if (!readpart(from, ep, text, length, dt, found))
             return false;
-        if (from2 != 0 && !readpiece(from2, ep, text, length, dt, found))
+        if (from2 != 0 && !readpart(from2, ep, text, length, dt, found))
             return false;
         if (length != 0)
             return false;

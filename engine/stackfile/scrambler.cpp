@@ -208,9 +208,9 @@ const uint32_t KXX_streamtail = [] {
 
 // Every stage of the scramble finishes a byte once the stage before it has finished the bytes
 // it pairs it with: a swap pass of distance d can make its exchange at i once the stage before
-// has finished byte i + d, and finishes byte i with it. Within a piece that is not the last,
+// has finished byte i + d, and finishes byte i with it. Within a part that is not the last,
 // each stage thus finishes fewer bytes than the one before it by its distance, and the tail of
-// the piece, KXX_streamtail bytes, is left in the states the stages reached: the next call takes
+// the part, KXX_streamtail bytes, is left in the states the stages reached: the next call takes
 // up each stage exactly where this one stopped. Positions count from the start of the block.
 uint32_t KXX_encode_stream(uint32_t &count, const char *key, char *buffer, uint32_t len, bool final)
 {
@@ -221,7 +221,7 @@ uint32_t KXX_encode_stream(uint32_t &count, const char *key, char *buffer, uint3
         return 0;
     unsigned char *b = reinterpret_cast<unsigned char *>(buffer);
     const uint32_t base = count;
-    // From the second piece on, the buffer starts with the carried tail.
+    // From the second part on, the buffer starts with the carried tail.
     const bool carried = count != 0;
     const uint32_t fresh = carried ? tail : 0;
 

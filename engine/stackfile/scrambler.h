@@ -26,14 +26,14 @@ void KXX_ccde(char *cstring);
 // 9-byte buffer with eight lower-case letters and a NUL.
 char *KXX_pass(const char *password, const char *text);
 
-// The number of bytes that KXX_encode_stream holds back from a piece that is not the last: the
+// The number of bytes that KXX_encode_stream holds back from a part that is not the last: the
 // sum of all twelve swap distances.
 extern const uint32_t KXX_streamtail;
 
-// Keyed scrambling of a block that is written piece by piece: the pieces together come out as
-// KXX_en of the whole block. buffer holds the len bytes of this piece, led (once count is not 0)
+// Keyed scrambling of a block that is written part by part: the parts together come out as
+// KXX_en of the whole block. buffer holds the len bytes of this part, led (once count is not 0)
 // by the tail that the previous call left unfinished; count is the number of bytes of the block
 // finished so far and grows by the result, the number of leading bytes of the buffer that are
-// finished and may be written. A piece that is not the last keeps its last KXX_streamtail bytes
-// for the next call (and one no longer than that is left alone); the last piece finishes all.
+// finished and may be written. A part that is not the last keeps its last KXX_streamtail bytes
+// for the next call (and one no longer than that is left alone); the last part finishes all.
 uint32_t KXX_encode_stream(uint32_t &count, const char *key, char *buffer, uint32_t len, bool final);

@@ -397,13 +397,13 @@ bool KXS_strftimetopattern(const char *format, std::string &pattern)
 
 std::string KXS_datepartofpattern(const std::string &pattern)
 {
-    // Pieces: directives ("%X", "%#X") and the literal runs between them.
-    struct Piece {
+    // Tokens: directives ("%X", "%#X") and the literal runs between them.
+    struct Token {
         std::string text;
         bool directive;
         bool time;
     };
-    std::vector<Piece> pieces;
+    std::vector<Token> tokens;
     for (size_t i = 0; i < pattern.size();) {
         if (pattern[i] == '%' && i + 1 < pattern.size()) {
             size_t j = i + 1;
@@ -411,13 +411,13 @@ std::string KXS_datepartofpattern(const std::string &pattern)
                 j++;
             char c = pattern[j];
             bool time = strchr("HIJMSp", c) != nullptr;
-            pieces.push_back({pattern.substr(i, j + 1 - i), c != '%', time});
+            tokens.push_back({pattern.substr(i, j + 1 - i), c != '%', time});
             i = j + 1;
         } else {
             size_t j = i;
             while (j < pattern.size() && !(pattern[j] == '%' && j + 1 < pattern.size()))
                 j++;
-            pieces.push_back({pattern.substr(i, j - i), false, false});
+            tokens.push_back({pattern.substr(i, j - i), false, false});
             i = j;
         }
     }
@@ -428,25 +428,25 @@ std::string KXS_datepartofpattern(const std::string &pattern)
     bool dropped = false;
     std::string pending;
     bool seen = false;
-    for (const Piece &piece : pieces) {
-        if (piece.directive && piece.time) {
+    for (const Token &token : tokens) {
+        if (token.directive && token.time) {
             if (!dropped) {
                 size_t sp = pending.find_first_of(" \t");
                 out += pending.substr(0, sp);
             }
             dropped = true;
             pending.clear();
-        } else if (piece.directive) {
+        } else if (token.directive) {
             if (dropped && seen)
                 out += ' ';
             else
                 out += pending;
-            out += piece.text;
+            out += token.text;
             pending.clear();
             dropped = false;
             seen = true;
         } else {
-            pending += piece.text;
+            pending += token.text;
         }
     }
     if (!dropped) {

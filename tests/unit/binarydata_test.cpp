@@ -51,8 +51,8 @@ TEST(MD5, RFC1321Suite)
         EXPECT_EQ(md5(c.text), c.digest) << '"' << c.text << '"';
 }
 
-// Appending in pieces of any size, across block boundaries, gives the one-call digest.
-TEST(MD5, PiecesGiveTheOneCallDigest)
+// Appending in parts of any size, across block boundaries, gives the one-call digest.
+TEST(MD5, PartsGiveTheOneCallDigest)
 {
     std::string text;
     for (int i = 0; i < 1000; i++)
@@ -60,11 +60,11 @@ TEST(MD5, PiecesGiveTheOneCallDigest)
     // hashlib.md5(bytes((i * 7 + 3) % 256 for i in range(1000))).hexdigest()
     const std::string whole = md5(text);
     EXPECT_EQ(whole, "10046f077f2082ac19676b8079f1cb1a");
-    for (size_t piece : {1, 3, 55, 56, 63, 64, 65, 127, 128, 999}) {
+    for (size_t part : {1, 3, 55, 56, 63, 64, 65, 127, 128, 999}) {
         md5_state_s state;
         md5_init(&state);
-        for (size_t at = 0; at < text.size(); at += piece) {
-            size_t n = std::min(piece, text.size() - at);
+        for (size_t at = 0; at < text.size(); at += part) {
+            size_t n = std::min(part, text.size() - at);
             md5_append(&state, (const uint8_t *)text.data() + at, (int64_t)n);
             // Nothing, and a negative length, add nothing.
             md5_append(&state, (const uint8_t *)text.data(), 0);
@@ -72,7 +72,7 @@ TEST(MD5, PiecesGiveTheOneCallDigest)
         }
         uint8_t digest[16];
         md5_finish(&state, digest);
-        EXPECT_EQ(hex(digest), whole) << "pieces of " << piece;
+        EXPECT_EQ(hex(digest), whole) << "parts of " << part;
     }
 }
 

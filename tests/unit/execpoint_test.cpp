@@ -533,9 +533,9 @@ TEST_F(ExecPointTest, InsertFillPad)
     EXPECT_EQ(str(ep), ">>there");
     ep.insert(S("!"), 7, 7);
     EXPECT_EQ(str(ep), ">>there!");
-    // Inserting a piece of the own text.
-    KXString piece(ep.getsvalue().sptr + 2, 5);
-    ep.insert(piece, 0, 2);
+    // Inserting a part of the own text.
+    KXString part(ep.getsvalue().sptr + 2, 5);
+    ep.insert(part, 0, 2);
     EXPECT_EQ(str(ep), "therethere!");
     // Borrowed text with room in the buffer: built in place.
     const char *lent = "0123456789";

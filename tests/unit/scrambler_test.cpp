@@ -94,16 +94,16 @@ TEST(Scrambler, PasswordKeys)
     delete[] d;
 }
 
-// Feeds a block to KXX_encode_stream in pieces the way a buffered writer does: at most `piece`
+// Feeds a block to KXX_encode_stream in parts the way a buffered writer does: at most `part`
 // new bytes per call after the carried tail; returns what was written.
-std::string streamscrambled(const std::string &block, const char *key, uint32_t piece)
+std::string streamscrambled(const std::string &block, const char *key, uint32_t part)
 {
     std::string out;
     std::string buffer;
     uint32_t count = 0;
     size_t next = 0;
     for (;;) {
-        size_t take = std::min<size_t>(piece, block.size() - next);
+        size_t take = std::min<size_t>(part, block.size() - next);
         buffer.append(block, next, take);
         next += take;
         bool final = next == block.size();
@@ -120,7 +120,7 @@ std::string streamscrambled(const std::string &block, const char *key, uint32_t 
     return out;
 }
 
-TEST(Scrambler, StreamPiecesGiveTheWholeScramble)
+TEST(Scrambler, StreamPartsGiveTheWholeScramble)
 {
     const char key[] = "qwertyui";
     std::string block;
@@ -130,25 +130,25 @@ TEST(Scrambler, StreamPiecesGiveTheWholeScramble)
         block.push_back((char)(x >> 16));
     }
     const std::string whole = scrambled(block, key);
-    // The writer's 16384-byte pieces, pieces around the held-back tail, and single bytes.
-    for (uint32_t piece : {16384u, 1000u, KXX_streamtail, KXX_streamtail + 1, 1u})
-        EXPECT_EQ(streamscrambled(block, key, piece), whole) << piece;
+    // The writer's 16384-byte parts, parts around the held-back tail, and single bytes.
+    for (uint32_t part : {16384u, 1000u, KXX_streamtail, KXX_streamtail + 1, 1u})
+        EXPECT_EQ(streamscrambled(block, key, part), whole) << part;
     for (size_t n : {0u, 1u, 67u, 68u, 69u, 137u, 500u}) {
         std::string part = block.substr(0, n);
-        for (uint32_t piece : {1u, 7u, 69u, 16384u})
-            EXPECT_EQ(streamscrambled(part, key, piece), scrambled(part, key)) << n << " " << piece;
+        for (uint32_t size : {1u, 7u, 69u, 16384u})
+            EXPECT_EQ(streamscrambled(part, key, size), scrambled(part, key)) << n << " " << size;
     }
 }
 
-TEST(Scrambler, StreamHoldsBackShortPieces)
+TEST(Scrambler, StreamHoldsBackShortParts)
 {
-    char buffer[40] = "short piece";
+    char buffer[40] = "short parts";
     uint32_t count = 0;
     EXPECT_EQ(KXX_encode_stream(count, "abcdefgh", buffer, 11, false), 0u);
     EXPECT_EQ(count, 0u);
-    EXPECT_STREQ(buffer, "short piece");
+    EXPECT_STREQ(buffer, "short parts");
     EXPECT_EQ(KXX_encode_stream(count, "abcdefgh", buffer, 11, true), 11u);
-    EXPECT_EQ(std::string(buffer, 11), scrambled("short piece", "abcdefgh"));
+    EXPECT_EQ(std::string(buffer, 11), scrambled("short parts", "abcdefgh"));
 }
 
 } // namespace

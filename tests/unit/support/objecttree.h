@@ -1,4 +1,4 @@
-// Shared pieces of the unit tests that build small object trees in memory (dispatcher, stacks,
+// Shared parts of the unit tests that build small object trees in memory (dispatcher, stacks,
 // cards, groups, controls): starting and stopping the engine's globals around a test, building
 // stacks and cards, setting scripts, and reading the global gLog that logging handlers append to.
 // Header-only: each unit test program is built from one source file.
