@@ -2,10 +2,12 @@
 
 #include "filefuncs.h"
 
+#include "chunk.h"
 #include "error.h"
 #include "execpoint.h"
 #include "files.h"
 #include "folders.h"
+#include "literal.h"
 #include "openfiles.h"
 #include "osservices.h"
 #include "specialfolders.h"
@@ -49,6 +51,27 @@ Exec_stat KXTempName::eval(KXExecPoint &ep)
 Exec_stat KXSysError::eval(KXExecPoint &ep)
 {
     ep.setnvalue(KXS_geterrno());
+    return ES_NORMAL;
+}
+
+KXExists::~KXExists()
+{
+    delete object;
+}
+
+Parse_stat KXExists::parse(KXScriptPoint &sp, bool the)
+{
+    return parsetarget(sp, the, true, object);
+}
+
+Exec_stat KXExists::eval(KXExecPoint &ep)
+{
+    KXObject *optr = nullptr;
+    uint32_t parid = 0;
+    KXerrorlock++;
+    bool found = object->getobj(ep, optr, parid, true) == ES_NORMAL && optr != nullptr;
+    KXerrorlock--;
+    ep.setsvalue(found ? KXtruemcstring : KXfalsemcstring);
     return ES_NORMAL;
 }
 

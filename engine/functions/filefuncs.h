@@ -36,6 +36,19 @@ class KXSysError : public KXFunction
     Exec_stat eval(KXExecPoint &ep) override;
 };
 
+// exists(object): whether an object reference resolves; a missing object is an answer, not an
+// error.
+class KXExists : public KXFunction
+{
+  public:
+    ~KXExists() override;
+    Parse_stat parse(KXScriptPoint &sp, bool the) override;
+    Exec_stat eval(KXExecPoint &ep) override;
+
+  private:
+    KXChunk *object = nullptr; // owned
+};
+
 class KXOpenFiles : public KXFunction
 {
   public:

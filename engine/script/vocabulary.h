@@ -225,8 +225,8 @@
     X("drives",              F_DRIVES,                  KXDrives,              "filefuncs.h") \
     X("dropchunk",           F_DROPCHUNK,               KXPendingFunction,     "pending.h") \
     X("environment",         F_ENVIRONMENT,             KXEnvironment,         "sysfuncs.h") \
-    X("existence",           F_EXISTENCE,               KXPendingFunction,     "pending.h") \
-    X("exists",              F_EXISTS,                  KXPendingFunction,     "pending.h") \
+    X("existence",           F_EXISTENCE,               KXExists,              "filefuncs.h") \
+    X("exists",              F_EXISTS,                  KXExists,              "filefuncs.h") \
     X("exp",                 F_EXP,                     KXExp,                 "mathfuncs.h") \
     X("exp1",                F_EXP1,                    KXExp1,                "mathfuncs.h") \
     X("exp10",               F_EXP10,                   KXExp10,               "mathfuncs.h") \
