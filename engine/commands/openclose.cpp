@@ -130,6 +130,12 @@ Exec_stat KXOpen::exec(KXExecPoint &ep)
     if (kind != OPEN_FILE && kind != OPEN_DRIVER)
         return ES_NORMAL;
 
+    // A name with a NUL inside would open the file named by its first part.
+    const KXString &name = ep.getsvalue();
+    if (name.getlength() != 0 && memchr(name.getstring(), '\0', name.getlength()) != nullptr) {
+        KXU_setresult("can't open that file");
+        return ES_NORMAL;
+    }
     char *path = copyname(ep);
     IO_closefile(path);
     const char *fmode = nullptr;
