@@ -257,3 +257,11 @@ done
 if [ -n "$failures" ]; then
     printf '\nFailures:\n%s' "$failures"
 fi
+
+# Stack files: 10,000 cards with a button each, saved and read back (stacks.*: python3 pickles
+# and tclsh writes the same records as a dict).
+if [ "${QUICK:-0}" = 1 ]; then stacks_n=500; else stacks_n=10000; fi
+three stacks stacks $stacks_n
+printf '\nStack files of %d cards, time of the save and the load alone\n' $stacks_n
+printf '%-38s %10s %10s %10s  %-7s %s\n' workload kinetrix tclsh python3 results "result (kinetrix)"
+row "save, then read back" stacks inner

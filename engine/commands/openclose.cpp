@@ -157,7 +157,7 @@ Exec_stat KXOpen::exec(KXExecPoint &ep)
     }
     IO_header *stream = nullptr;
     if (fmode != nullptr)
-        stream = KXS_open(path, fmode, mode == MODE_READ, kind == OPEN_DRIVER, 0);
+        stream = KXS_open(path, fmode, false, kind == OPEN_DRIVER, 0);
     if (stream == nullptr) {
         delete[] path;
         KXU_setresult("can't open that file");

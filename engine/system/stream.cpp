@@ -36,9 +36,32 @@ IO_header *newfilestream(FILE *f)
 // The serial settings of a device are applied by the serial-port layer when it is present.
 void setdevice(FILE *) {}
 
+// Reads the rest of a regular file into a memory read stream that owns its bytes; null when the
+// file is not regular, is too large for a memory stream, or cannot be read whole.
+IO_header *mapfile(FILE *f)
+{
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+        uint64_t(st.st_size) >= UINT32_MAX)
+        return nullptr;
+    uint32_t size = uint32_t(st.st_size);
+    char *bytes = new (std::nothrow) char[size + 1];
+    if (bytes == nullptr)
+        return nullptr;
+    if (size != 0 && fread(bytes, 1, size, f) != size) {
+        delete[] bytes;
+        return nullptr;
+    }
+    IO_header *h = new IO_header;
+    h->buffer = h->ioptr = bytes;
+    h->len = size;
+    h->flags = IO_FAKE | IO_OWNED;
+    return h;
+}
+
 } // namespace
 
-IO_header *KXS_open(const char *path, const char *mode, bool, bool device, uint32_t offset)
+IO_header *KXS_open(const char *path, const char *mode, bool map, bool device, uint32_t offset)
 {
     char *resolved = KXS_resolvepath(path);
     if (resolved == nullptr)
@@ -73,6 +96,16 @@ IO_header *KXS_open(const char *path, const char *mode, bool, bool device, uint3
     delete[] utfpath;
     if (f == nullptr)
         return nullptr;
+    if (map && strcmp(mode, "rb") == 0) {
+        IO_header *m = mapfile(f);
+        if (m != nullptr) {
+            fclose(f);
+            if (offset != 0)
+                KXS_seek_set(m, offset);
+            return m;
+        }
+        rewind(f);
+    }
     IO_header *h = newfilestream(f);
     if (offset != 0)
         KXS_seek_set(h, offset);
@@ -332,7 +365,7 @@ IO_stat KXS_close(IO_header *&stream)
         return IO_NORMAL;
     if (stream->fptr != nullptr)
         fclose(stream->fptr);
-    else if (!(stream->flags & IO_FAKE))
+    else if (!(stream->flags & IO_FAKE) || (stream->flags & IO_OWNED))
         delete[] stream->buffer;
     else if (iswritestream(stream))
         free(stream->buffer); // bytes nobody took with KXS_fakeclosewrite

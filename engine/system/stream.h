@@ -13,6 +13,7 @@ enum {
     IO_SEENEOF = 4,
     IO_FAKE = 8,
     IO_FAKEWRITE = 16,
+    IO_OWNED = 32, // a memory read stream whose buffer (new[]) is freed on close
 };
 
 struct IO_header {
@@ -34,6 +35,9 @@ extern IO_header *IO_stderr;
 // Set by the interrupt-like signals: the running script stops at its next check.
 extern bool KXabortscript;
 
+// With the map flag and mode "rb", a regular file is read whole into memory and served as a
+// memory read stream (readers that tell, seek and check sizes then make no system calls); a
+// file that cannot be read whole is served from the file as usual.
 IO_header *KXS_open(const char *path, const char *mode, bool map, bool device, uint32_t offset);
 IO_header *KXS_dopen(int fd, const char *mode);
 IO_header *KXS_fakeopen(const char *bytes, uint32_t length);
