@@ -156,13 +156,21 @@ void KXUIDC::cancelmessageindex(uint16_t index, bool dofree)
 
 void KXUIDC::cancelmessageobject(KXObject *object, const char *message)
 {
-    uint16_t i = 0;
-    while (i < nmessages) {
-        if (messages[i].object == object && (message == nullptr || messages[i].message == message))
-            cancelmessageindex(i, true);
-        else
-            i++;
+    // One pass that keeps the order of the entries left: an object going away with many
+    // queued messages costs one sweep of the queue, not one shift per message.
+    uint16_t kept = 0;
+    for (uint16_t i = 0; i < nmessages; i++) {
+        KXPendingMessage &entry = messages[i];
+        if (entry.object == object && (message == nullptr || entry.message == message)) {
+            KXParameter::deletelist(entry.params);
+            delete[] entry.ownedmessage;
+            continue;
+        }
+        if (kept != i)
+            messages[kept] = entry;
+        kept++;
     }
+    nmessages = kept;
 }
 
 void KXUIDC::cancelmessageid(uint32_t id)
