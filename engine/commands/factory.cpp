@@ -17,6 +17,7 @@
 #include "devicefuncs.h"
 #include "digestfuncs.h"
 #include "doreturn.h"
+#include "encryption.h"
 #include "filefuncs.h"
 #include "filter.h"
 #include "formatfuncs.h"

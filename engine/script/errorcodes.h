@@ -237,7 +237,7 @@
     X(EE_OFFSET_BADPART, 365) \
     X(EE_OFFSET_BADWHOLE, 366) \
     X(EE_OPEN_BADMESSAGE, 367) \
-    X(EE_OPEN_BADNAME, 368) \
+    X(EE_OPEN_BADNAME, 368) /* also encrypt, decrypt and the RSA commands: a bad cipher, key, password, key size, salt or IV */ \
     X(EE_OPEN_NOPERM, 369) \
     X(EE_OR_BADLEFT, 370) \
     X(EE_OR_BADRIGHT, 371) \
@@ -303,7 +303,7 @@
     X(EE_QUERYREGISTRY_BADEXP, 468) \
     X(EE_RANDOM_BADSOURCE, 469) \
     X(EE_READ_ABORT, 470) \
-    X(EE_READ_BADAT, 471) \
+    X(EE_READ_BADAT, 471) /* also encrypt, decrypt and the RSA commands: a bad source */ \
     X(EE_READ_BADCOND, 472) \
     X(EE_READ_BADTIME, 473) \
     X(EE_READ_TIMENAN, 475) \
@@ -759,6 +759,17 @@
     X(PE_WRITE_BADTYPE, 456) \
     X(PE_WRITE_NOTO, 457) \
     X(PE_WRITE_NOTYPE, 458) \
+    X(PE_RSA_BADDATA, 459) \
+    X(PE_ENCRYPTION_NOUSING, 460) \
+    X(PE_ENCRYPTION_NOWITH, 461) /* also the RSA commands: no with, a bad key or password */ \
+    X(PE_ENCRYPTION_NOBIT, 462) \
+    X(PE_ENCRYPTION_BADSOURCE, 463) \
+    X(PE_ENCRYPTION_BADCIPHER, 464) \
+    X(PE_ENCRYPTION_BADKEY, 465) \
+    X(PE_ENCRYPTION_BADSALT, 466) \
+    X(PE_ENCRYPTION_BADIV, 467) \
+    X(PE_ENCRYPTION_BADKEYSIZE, 468) \
+    X(PE_ENCRYPTION_BADAND, 469) \
     X(PE_PASS_PRIVATE, 472) \
     X(PE_BEGINSENDS_NOWITH, 473) \
     X(PE_NUMTOBYTE_BADPARAM, 474) \

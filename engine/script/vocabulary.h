@@ -46,7 +46,7 @@
     X("crop",                S_CROP,                    KXPendingCommand,      "pending.h") \
     X("cut",                 S_CUT,                     KXPendingCommand,      "pending.h") \
     X("debugdo",             S_DEBUGDO,                 KXDebugDo,             "doreturn.h") \
-    X("decrypt",             S_DECRYPT,                 KXPendingCommand,      "pending.h") \
+    X("decrypt",             S_DECRYPT,                 KXCipherDecrypt,       "encryption.h") \
     X("define",              S_DEFINE,                  KXDefine,              "replace.h") \
     X("dehilite",            S_DEHILITE,                KXUnhilite,            "replace.h") \
     X("delete",              S_DELETE,                  KXDelete,              "delete.h") \
@@ -59,7 +59,7 @@
     X("drawer",              S_DRAWER,                  KXPendingCommand,      "pending.h") \
     X("edit",                S_EDIT,                    KXPendingCommand,      "pending.h") \
     X("enable",              S_ENABLE,                  KXEnable,              "replace.h") \
-    X("encrypt",             S_ENCRYPT,                 KXPendingCommand,      "pending.h") \
+    X("encrypt",             S_ENCRYPT,                 KXCipherEncrypt,       "encryption.h") \
     X("exit",                S_EXIT,                    KXExit,                "controlstruct.h") \
     X("export",              S_EXPORT,                  KXPendingCommand,      "pending.h") \
     X("filter",              S_FILTER,                  KXFilter,              "filter.h") \
@@ -124,10 +124,10 @@
     X("return",              S_RETURN,                  KXReturn,              "doreturn.h") \
     X("revert",              S_REVERT,                  KXRevert,              "savestack.h") \
     X("rotate",              S_ROTATE,                  KXPendingCommand,      "pending.h") \
-    X("rsadecrypt",          S_RSADECRYPT,              KXPendingCommand,      "pending.h") \
-    X("rsaencrypt",          S_RSAENCRYPT,              KXPendingCommand,      "pending.h") \
-    X("rsasign",             S_RSASIGN,                 KXPendingCommand,      "pending.h") \
-    X("rsaverify",           S_RSAVERIFY,               KXPendingCommand,      "pending.h") \
+    X("rsadecrypt",          S_RSADECRYPT,              KXRsaDecrypt,          "encryption.h") \
+    X("rsaencrypt",          S_RSAENCRYPT,              KXRsaEncrypt,          "encryption.h") \
+    X("rsasign",             S_RSASIGN,                 KXRsaSign,             "encryption.h") \
+    X("rsaverify",           S_RSAVERIFY,               KXRsaVerify,           "encryption.h") \
     X("save",                S_SAVE,                    KXSave,                "savestack.h") \
     X("seek",                S_SEEK,                    KXSeek,                "readwrite.h") \
     X("select",              S_SELECT,                  KXPendingCommand,      "pending.h") \

@@ -20,6 +20,7 @@
 #include "devicefuncs.h"
 #include "digestfuncs.h"
 #include "doreturn.h"
+#include "encryption.h"
 #include "expression.h"
 #include "factory.h"
 #include "filefuncs.h"
