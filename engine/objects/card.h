@@ -24,6 +24,7 @@ enum {
 enum {
     CS_OWN_CONTROLS = 0x4000, // a deleted or detached card owns its card controls
     CS_INSIDE = 0x8000,       // the mouse is inside the card
+    CS_RUBBER_BAND = 0xF00,   // all four set while a rubber-band selection runs
     CS_CARD_MENU_ATTACHED = 0x80000000u,
 };
 
@@ -80,6 +81,20 @@ class KXCard : public KXObject
     void replacedata(KXStack *from);
     KXCdata *getsavedata() const { return savedata; }
     void recompute() override;
+    // The card's own properties (cardprops.cpp), then the object's.
+    const KXPropTable &proptable() const override;
+    // Asks the stack to redraw a rectangle of the card.
+    void redrawme(const KXRectangle &r, bool wholecard) override;
+    // Whether a control can be redrawn alone in a rectangle: the rectangle keeps clear of the
+    // card's border (with showBorder) and no visible control above the given one covers it.
+    bool clearabove(KXControl *control, const KXRectangle &r) override;
+    // The width the card's border is drawn with: 0 without showBorder, 3 for a menu stack in
+    // the Macintosh look, else the borderWidth.
+    uint16_t getborderwidth();
+    // The rectangle of the card's visible controls; without any, an empty rectangle at the
+    // card's centre.
+    KXRectangle computecrect();
+
     Exec_stat handle(Handler_type type, const char *mess, KXParameter *params, bool pass,
                      bool background) override;
 
@@ -92,9 +107,9 @@ class KXCard : public KXObject
     void clearfocus(KXObjptr *oldptr, KXObjptr *newptr);
     void erasefocus(KXObject *object);
     void freedefbutton(KXButton *button);
-    KXObjptr *getkfocused() const { return kfocused; }
-    KXObjptr *getoldkfocused() const { return oldkfocused; }
-    KXObjptr *getmfocused() const { return mfocused; }
+    KXObjptr *getkfocusedptr() const { return kfocused; }
+    KXObjptr *getoldkfocusedptr() const { return oldkfocused; }
+    KXObjptr *getmfocusedptr() const { return mfocused; }
     void setkfocused(KXObjptr *p) { kfocused = p; }
     void setmfocused(KXObjptr *p) { mfocused = p; }
     bool getmgrabbed() const { return mgrabbed; }
@@ -131,6 +146,7 @@ class KXCard : public KXObject
     bool closebackgrounds(KXCard *other);
 
   private:
+    friend struct KXCardProps; // the functions of the properties' rows
     // The n-th control from the bottom, groups searched into, or null.
     KXControl *getnumberedcontrol(uint16_t n);
 };

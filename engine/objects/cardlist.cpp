@@ -189,7 +189,7 @@ void KXCardlist::showhead()
         return;
     if (stack != KXdefaultstackptr && KXdefaultstackptr != nullptr && KXdefaultstackptr->hcstack())
         KXdefaultstackptr->close();
-    stack->setcard(card);
+    stack->setcard(card, false);
     // Opens the stack in its own mode when it is closed; an open stack stays as it is.
     if (stack->getmode() == WM_CLOSED)
         stack->open();

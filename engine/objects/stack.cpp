@@ -360,7 +360,7 @@ bool KXStack::removecontrol(KXControl *control)
     return false;
 }
 
-bool KXStack::setcard(KXCard *card)
+bool KXStack::setcard(KXCard *card, bool recent)
 {
     if (card == nullptr || card->getparent() != this)
         return false;
@@ -379,11 +379,19 @@ bool KXStack::setcard(KXCard *card)
         card->openbackgrounds(true, old);
         card->message(KXM_preopen_card);
         card->opencontrols(true);
+        if (recent && curcard == card)
+            recordrecent();
         card->openbackgrounds(false, old);
         card->message(KXM_open_card);
         card->opencontrols(false);
     }
     return true;
+}
+
+void KXStack::recordrecent()
+{
+    if (KXrecent != nullptr && curcard != nullptr && (mode == WM_TOP_LEVEL || mode == WM_TOP_LEVEL_LOCKED))
+        KXrecent->addcard(curcard);
 }
 
 uint32_t KXStack::newid()
@@ -581,6 +589,7 @@ void KXStack::open()
         if (curcard != nullptr)
             curcard->open();
         setstate(false, CS_OPENING);
+        recordrecent();
         return;
     }
     KXObject::open();
@@ -690,6 +699,8 @@ void KXStack::kfocus()
     if (opened == 0 || getstate(CS_CLOSING))
         return;
     KXfocusedstackptr = this;
+    if (editing == nullptr)
+        recordrecent();
     if (curcard != nullptr && getstate(CS_SUSPENDED)) {
         setstate(false, CS_SUSPENDED);
         curcard->message(KXM_resume_stack);

@@ -263,8 +263,9 @@ class KXStack : public KXObject
     // Takes a top-level control off the control ring; false when it is not on it.
     bool removecontrol(KXControl *control);
     // Makes the card current; an open stack closes the old card and opens the new one, sharing
-    // backgrounds held by both. False when the card is not one of the stack's.
-    bool setcard(KXCard *card);
+    // backgrounds held by both, and in a top-level window records it in the recent-cards list
+    // when recent is set. False when the card is not one of the stack's.
+    bool setcard(KXCard *card, bool recent = true);
     uint32_t newid();
     KXControl *getcontrolid(Chunk_term type, uint32_t id, bool insidegroups);
     KXCard *getcardid(uint32_t id);
@@ -415,6 +416,8 @@ class KXStack : public KXObject
     Exec_stat setdecorationstext(KXExecPoint &ep);
     Exec_stat setflagprop(uint32_t bit, bool onstate, KXExecPoint &ep, bool &changed);
     void reopenwindow();
+    // Records the current card in the recent-cards list when the stack is a top-level window.
+    void recordrecent();
     void freelinkatts();
     void freestackfiles();
     void freefonts();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "card.h"
+#include "cardlist.h"
 #include "dispatch.h"
 #include "error.h"
 #include "execpoint.h"
@@ -686,6 +687,19 @@ struct KXStackProps {
         return ES_NORMAL;
     }
 
+    // The stack's entries of the recent-cards list, newest first.
+    static Exec_stat get_recentcards(KXPropCall &c)
+    {
+        c.ep.setsvalue(KXString("", 0));
+        if (KXrecent != nullptr) {
+            if (c.which == P_RECENTCARDS)
+                KXrecent->getlongids(&me(c), c.ep);
+            else
+                KXrecent->getnames(&me(c), c.ep);
+        }
+        return ES_NORMAL;
+    }
+
     static Exec_stat get_backgrounds(KXPropCall &c)
     {
         KXStack &s = me(c);
@@ -914,8 +928,8 @@ const KXPropTable &KXStackProps::table()
         KXP_rules("backgroundids", P_BACKGROUNDIDS, get_backgrounds, nullptr),
         KXP_rules("backgroundnames", P_BACKGROUNDNAMES, get_backgrounds, nullptr),
         // The recent-cards list belongs to navigation, not built.
-        getunbuilt("recentcards", P_RECENTCARDS),
-        getunbuilt("recentnames", P_RECENTNAMES),
+        KXP_rules("recentcards", P_RECENTCARDS, get_recentcards, nullptr),
+        KXP_rules("recentnames", P_RECENTNAMES, get_recentcards, nullptr),
         // Editing a background from its property is not built.
         KXP_setunbuilt("editbackground", P_EDITBACKGROUND, get_editbackground),
 

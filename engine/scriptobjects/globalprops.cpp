@@ -6,6 +6,7 @@
 
 #include "audioclip.h"
 #include "card.h"
+#include "cardlist.h"
 #include "colornames.h"
 #include "debugger.h"
 #include "dispatch.h"
@@ -1251,6 +1252,19 @@ Exec_stat get_availableprinters(KXProperty &, KXExecPoint &ep)
     return ES_NORMAL;
 }
 
+// The recent cards of every stack, newest first: their long ids or their names.
+Exec_stat get_recentcards(KXProperty &p, KXExecPoint &ep)
+{
+    ep.setsvalue(KXString("", 0));
+    if (KXrecent == nullptr)
+        return ES_NORMAL;
+    if (p.which == P_RECENTCARDS)
+        KXrecent->getlongids(nullptr, ep);
+    else
+        KXrecent->getnames(nullptr, ep);
+    return ES_NORMAL;
+}
+
 Exec_stat get_libraries(KXProperty &, KXExecPoint &ep)
 {
     ep.setsvalue(KXString("", 0));
@@ -2053,9 +2067,8 @@ const KXSetting settings[] = {
     constant("textstyle", P_TEXTSTYLE, "", SF_OBJECT),
     number("userlevel", P_USERLEVEL, &KXuserlevel, EE_SETTING_USERLEVEL, "8"),
     constant("usermodify", P_USERMODIFY, "true", 0, set_usermodify),
-    // The recent-cards list belongs to navigation, not built yet.
-    unbuilt("recentcards", P_RECENTCARDS, nullptr, nullptr, SF_OBJECT | SF_READONLY),
-    unbuilt("recentnames", P_RECENTNAMES, nullptr, nullptr, SF_OBJECT | SF_READONLY),
+    rules("recentcards", P_RECENTCARDS, get_recentcards, nullptr, "", SF_OBJECT | SF_READONLY),
+    rules("recentnames", P_RECENTNAMES, get_recentcards, nullptr, "", SF_OBJECT | SF_READONLY),
     number("tooltipdelay", P_TOOLTIPDELAY, &KXtooltipdelay, EE_SETTING_TOOLTIPDELAY, "500"),
     rules("menubar", P_MENUBAR, get_menubar, nullptr, "", SF_OBJECT | SF_IGNORED),
     rules("icon", P_ICON, get_icon, set_icon, "0", SF_OBJECT),

@@ -5,6 +5,7 @@
 #include "chunk.h"
 
 #include "card.h"
+#include "cardlist.h"
 #include "control.h"
 #include "dispatch.h"
 #include "error.h"
@@ -489,7 +490,8 @@ Exec_stat KXChunk::getobj(KXExecPoint &ep, KXObject *&optr, uint32_t &parid, boo
         KXCard *found = nullptr;
         Exec_stat stat = ES_NORMAL;
         if (card->ptype == CT_RECENT) {
-            // The recent-cards list belongs to navigation, not built yet: no card.
+            // The card shown before the current entry of the recent-cards list.
+            found = KXrecent != nullptr ? KXrecent->getrel(-1) : nullptr;
         } else if (isordinal(card->ptype)) {
             found = sptr->getchild(card->ptype, KXString(), CT_CARD);
         } else if (card->ptype == CT_ID || card->ptype == CT_EXPRESSION) {

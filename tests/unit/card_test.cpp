@@ -84,7 +84,7 @@ TEST_F(CardTest, OpeningMakesTheCardTheOwnerAndClearsFocus)
     card->open();
     EXPECT_EQ(a->getparent(), card);
     EXPECT_NE(a->getopened(), 0);
-    EXPECT_EQ(card->getkfocused(), nullptr);
+    EXPECT_EQ(card->getkfocusedptr(), nullptr);
     // A control placed on an open card is opened and owned by it; taken off, it goes back to
     // the stack and is closed.
     KXControl *b = new KXControl;
@@ -94,7 +94,7 @@ TEST_F(CardTest, OpeningMakesTheCardTheOwnerAndClearsFocus)
     EXPECT_NE(b->getopened(), 0);
     card->setkfocused(card->getobjptr(b));
     EXPECT_TRUE(card->removecontrol(b, false, true));
-    EXPECT_EQ(card->getkfocused(), nullptr);
+    EXPECT_EQ(card->getkfocusedptr(), nullptr);
     EXPECT_EQ(b->getparent(), stack);
     EXPECT_EQ(b->getopened(), 0);
     card->close();
@@ -109,8 +109,8 @@ TEST_F(CardTest, FocusFollowsAClearedEntry)
     card->setmfocused(pa);
     card->setmgrabbed(true);
     card->erasefocus(a);
-    EXPECT_EQ(card->getkfocused(), nullptr);
-    EXPECT_EQ(card->getmfocused(), nullptr);
+    EXPECT_EQ(card->getkfocusedptr(), nullptr);
+    EXPECT_EQ(card->getmfocusedptr(), nullptr);
     EXPECT_FALSE(card->getmgrabbed());
 }
 
@@ -173,7 +173,7 @@ TEST_F(CardTest, RelayerMovesControlsBetweenLayers)
     // The relayered control keeps the keyboard focus through its new entry.
     card->setkfocused(card->getobjptr(c));
     ASSERT_TRUE(card->relayer(c, 1));
-    EXPECT_EQ(card->getkfocused(), card->getobjptr(c));
+    EXPECT_EQ(card->getkfocusedptr(), card->getobjptr(c));
     EXPECT_EQ(card->countlayers(), 4);
     card->close();
 }
@@ -361,6 +361,112 @@ namespace
 {
 
 // A control of a given kind (button, field ...).
+// ---- properties and geometry ----
+
+TEST_F(CardTest, RenamingAnOpenCardReportsNothing)
+{
+    stack->open();
+    testing::internal::CaptureStderr();
+    card->setsprop(P_NAME, KXString("renamed"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_STREQ(card->getname(), "renamed");
+    stack->close();
+}
+
+TEST_F(CardTest, NumberCountsTheCardsUpToThisOne)
+{
+    KXCard *c2 = newcard(stack, "c2");
+    KXCard *c3 = newcard(stack, "c3");
+    auto number = [](KXCard *c) {
+        KXExecPoint ep;
+        EXPECT_EQ(c->getprop(0, P_NUMBER, ep, KXString("", 0), false), ES_NORMAL);
+        ep.tos();
+        return text(ep.getsvalue());
+    };
+    EXPECT_EQ(number(card), "1");
+    EXPECT_EQ(number(c3), "3");
+    c3->setsprop(P_LAYER, KXString("bottom"));
+    EXPECT_EQ(number(c3), "1");
+    EXPECT_EQ(number(c2), "3");
+    // A card of no stack has no number.
+    KXCard loose;
+    EXPECT_EQ(number(&loose), "0");
+}
+
+TEST_F(CardTest, FormattedRectOfAnEmptyCardIsItsCentre)
+{
+    card->resize(400, 300);
+    KXRectangle r = card->computecrect();
+    EXPECT_EQ(r.x, 200);
+    EXPECT_EQ(r.y, 150);
+    EXPECT_EQ(r.width, 0);
+    EXPECT_EQ(r.height, 0);
+    KXExecPoint ep;
+    ASSERT_EQ(card->getprop(0, P_FORMATTEDRECT, ep, KXString("", 0), false), ES_NORMAL);
+    ep.tos();
+    EXPECT_EQ(text(ep.getsvalue()), "200,150,200,150");
+}
+
+TEST_F(CardTest, BorderWidthFollowsShowBorderAndMenuStacks)
+{
+    KXExecPoint ep;
+    ep.setuint(5);
+    ASSERT_EQ(card->setprop(0, P_BORDERWIDTH, ep, KXString("", 0), KXString("", 0), false), ES_NORMAL);
+    EXPECT_EQ(card->getborderwidth(), 0);
+    card->setflag(true, F_CARD_SHOW_BORDER);
+    EXPECT_EQ(card->getborderwidth(), 5);
+    // A menu stack in the Macintosh look draws its own frame of 3.
+    struct MenuStack : public KXStack {
+        void setmode(Window_mode m) { mode = m; }
+    };
+    MenuStack *menu = new MenuStack;
+    menu->setparent(KXdispatcher);
+    KXCard *mc = newcard(menu, "m");
+    mc->setflag(true, F_CARD_SHOW_BORDER);
+    struct Case {
+        uint16_t look;
+        Window_mode mode;
+        uint16_t width;
+    } cases[] = {
+        {4, WM_POPUP, 3}, {4, WM_PULLDOWN, 3},  {4, WM_OPTION, 3}, {4, WM_CASCADE, 3},
+        {4, WM_COMBO, 2}, {4, WM_TOP_LEVEL, 2}, {5, WM_POPUP, 2},  {2, WM_POPUP, 2},
+    };
+    ASSERT_EQ(mc->KXObject::getborderwidth(), 2); // a card's own width, as for any object
+    for (const Case &c : cases) {
+        KXlook = c.look;
+        menu->setmode(c.mode);
+        EXPECT_EQ(mc->getborderwidth(), c.width) << c.look << " " << c.mode;
+    }
+    KXlook = 4;
+    menu->setmode(WM_CLOSED);
+    delete menu;
+}
+
+TEST_F(CardTest, ClearAboveLooksAtBorderAndHigherControls)
+{
+    card->resize(100, 100);
+    KXControl *a = newcontrol(stack, card, "a");
+    KXControl *b = newcontrol(stack, card, "b");
+    KXRectangle ra = {10, 10, 20, 20};
+    KXRectangle rb = {50, 50, 20, 20};
+    a->setrect(ra);
+    b->setrect(rb);
+    b->setflag(true, F_VISIBLE);
+    EXPECT_TRUE(card->clearabove(a, ra));
+    EXPECT_TRUE(card->clearabove(b, KXRectangle{0, 0, 100, 100}));
+    EXPECT_FALSE(card->clearabove(a, KXRectangle{40, 40, 20, 20}));
+    b->setflag(false, F_VISIBLE);
+    EXPECT_TRUE(card->clearabove(a, KXRectangle{40, 40, 20, 20}));
+    // With showBorder the rectangle must keep clear of the border.
+    card->setflag(true, F_CARD_SHOW_BORDER);
+    KXExecPoint ep;
+    ep.setuint(2);
+    ASSERT_EQ(card->setprop(0, P_BORDERWIDTH, ep, KXString("", 0), KXString("", 0), false), ES_NORMAL);
+    EXPECT_TRUE(card->clearabove(a, KXRectangle{2, 2, 95, 95}));
+    EXPECT_FALSE(card->clearabove(a, KXRectangle{1, 2, 20, 20}));
+    EXPECT_FALSE(card->clearabove(a, KXRectangle{2, 2, 96, 20}));
+}
+
 class KindControl : public KXControl
 {
     Chunk_term kind;

@@ -285,4 +285,106 @@ TEST_F(CardlistTest, LongIdsAreListedPerEntry)
     EXPECT_FALSE(ids[0].empty());
 }
 
+// ---- what feeds the recent-cards list ----
+
+TEST_F(CardlistTest, AnOpenTopLevelStackRecordsTheCardsItShows)
+{
+    KXStack *s = newstack("S");
+    std::vector<KXCard *> c = numberedcards(s, 3);
+    // A closed stack only takes the card as current.
+    s->setcard(c[1]);
+    EXPECT_TRUE(KXrecent->isempty());
+    s->setcard(c[0]);
+    s->open();
+    EXPECT_EQ(names(KXrecent), "c1");
+    s->setcard(c[1]);
+    s->setcard(c[2]);
+    s->setcard(c[2]);
+    EXPECT_EQ(names(KXrecent), "c3\nc2\nc1");
+    // Going to a card without recording it.
+    s->setcard(c[0], false);
+    EXPECT_EQ(s->getcurcard(), c[0]);
+    EXPECT_EQ(names(KXrecent), "c3\nc2\nc1");
+    // Taking the keyboard focus records the current card.
+    s->kfocus();
+    EXPECT_EQ(names(KXrecent), "c1\nc3\nc2\nc1");
+    s->close();
+}
+
+TEST_F(CardlistTest, OtherWindowsAndLockRecentRecordNothing)
+{
+    KXStack *s = newstack("S");
+    std::vector<KXCard *> c = numberedcards(s, 2);
+    s->setflag(true, WM_PALETTE_STYLE);
+    s->open();
+    EXPECT_EQ(s->getmode(), WM_PALETTE);
+    s->setcard(c[1]);
+    s->kfocus();
+    EXPECT_TRUE(KXrecent->isempty());
+    s->close();
+
+    KXStack *t = newstack("T");
+    std::vector<KXCard *> d = numberedcards(t, 2);
+    KXlockrecent = true;
+    t->open();
+    t->setcard(d[1]);
+    EXPECT_TRUE(KXrecent->isempty());
+    KXlockrecent = false;
+    t->setcard(d[0]);
+    EXPECT_EQ(names(KXrecent), "c1");
+    t->close();
+}
+
+TEST_F(CardlistTest, ACantModifyStackRecordsToo)
+{
+    KXStack *s = newstack("S");
+    std::vector<KXCard *> c = numberedcards(s, 2);
+    s->setflag(true, F_CANT_MODIFY);
+    s->open();
+    EXPECT_EQ(s->getmode(), WM_TOP_LEVEL_LOCKED);
+    s->setcard(c[1]);
+    EXPECT_EQ(names(KXrecent), "c2\nc1");
+    s->close();
+}
+
+TEST_F(CardlistTest, GoingThroughTheListRecordsNoNewEntries)
+{
+    KXStack *s = newstack("S");
+    std::vector<KXCard *> c = numberedcards(s, 3);
+    s->open();
+    s->setcard(c[1]);
+    s->setcard(c[2]);
+    KXrecent->gorel(-1);
+    EXPECT_EQ(s->getcurcard(), c[1]);
+    EXPECT_EQ(KXrecent->getcount(), 3);
+    KXrecent->godirect(true);
+    EXPECT_EQ(s->getcurcard(), c[0]);
+    EXPECT_EQ(KXrecent->getcount(), 3);
+    s->close();
+}
+
+TEST_F(CardlistTest, RecentCardsAndNamesAsProperties)
+{
+    KXStack *s = newstack("S");
+    std::vector<KXCard *> c = numberedcards(s, 2);
+    KXStack *t = newstack("T");
+    std::vector<KXCard *> d = numberedcards(t, 1);
+    s->open();
+    t->open();
+    s->setcard(c[1]);
+    KXExecPoint ep;
+    ASSERT_EQ(s->getprop(0, P_RECENTNAMES, ep, KXString("", 0), false), ES_NORMAL);
+    ep.tos();
+    EXPECT_EQ(text(ep.getsvalue()), "c2\nc1");
+    ASSERT_EQ(t->getprop(0, P_RECENTCARDS, ep, KXString("", 0), false), ES_NORMAL);
+    ep.tos();
+    KXExecPoint id;
+    ASSERT_EQ(d[0]->getprop(0, P_LONG_ID, id, KXString("", 0), false), ES_NORMAL);
+    id.tos();
+    EXPECT_EQ(text(ep.getsvalue()), text(id.getsvalue()));
+    EXPECT_EQ(names(KXrecent), "c2\nc1\nc1");
+    t->close();
+    s->close();
+}
+
 } // namespace

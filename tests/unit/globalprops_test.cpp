@@ -186,8 +186,6 @@ TEST_F(GlobalPropsTest, UnbuiltSettingsFailNamingThemselves)
         const char *seterror;
     };
     const UnbuiltCase cases[] = {
-        {P_RECENTCARDS, "x", "1000,7,3,recentcards", "448,7,3,x"},
-        {P_RECENTNAMES, "x", "1000,7,3,recentnames", "448,7,3,x"},
         {P_PRINTMARGINS, "1,2,3,4", "1000,7,3,printmargins", "1000,7,3,printmargins"},
         {P_PRINTERNAME, "lp", "1000,7,3,printername", "1000,7,3,printername"},
         {P_PRINTPAGENUMBER, "1", "1000,7,3,printpagenumber", "448,7,3,1"},
