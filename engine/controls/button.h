@@ -1,15 +1,18 @@
 // KXButton: the button object. This is the part every object kind shares (its type, its type word and a
-// copy for its template); its own properties, drawing and record come with its subsystem.
+// copy for its template), and the fields a converted stack gives a button: its family, icon, menu
+// settings, label and per-card hilites. Its properties, drawing and record come with its subsystem.
 #pragma once
 
 #include "control.h"
+
+#include <string>
 
 class KXButton : public KXControl
 {
   public:
     KXButton() = default;
-    KXButton(const KXButton &source) = default;
-    ~KXButton() override = default;
+    KXButton(const KXButton &source);
+    ~KXButton() override;
 
     Chunk_term gettype() const override { return CT_BUTTON; }
     const char *gettypestring() override { return "button"; }
@@ -18,4 +21,21 @@ class KXButton : public KXControl
     // its subsystem (controlrecord.cpp).
     IO_stat save(IO_header *stream, uint32_t partid, bool extended) override;
     bool visit(KXVisitStyle, KXObjectVisitor *visitor) override { return visitor->OnButton(this); }
+
+    uint8_t family = 0;       // radio family, 0 for none
+    uint32_t icon = 0;        // the image shown, 0 for none
+    uint8_t menumode = 0;     // a Window_mode for menu buttons
+    uint16_t menuhistory = 0; // the chosen menu line
+    int16_t labelwidth = 0;
+    std::string label; // shown instead of the name (with the label flag)
+
+    // The per-card hilites: one record per card, or one with id 0 when the hilite is shared.
+    KXCdata *getcarddata() const { return carddata; }
+    // Appends a record (taken over).
+    void appenddata(KXCdata *record);
+    // The record for a card, or null.
+    KXCdata *finddata(uint32_t cardid) const;
+
+  private:
+    KXCdata *carddata = nullptr; // owned ring
 };

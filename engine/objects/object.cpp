@@ -381,6 +381,16 @@ void KXObject::recompute() {}
 // ---------------------------------------------------------------------------------------------
 // Flags, state and slots
 
+void KXObject::setscripttext(char *text)
+{
+    delete[] script;
+    script = text;
+    delete hlist;
+    hlist = nullptr;
+    hashandlers = 0;
+    setflag(text != nullptr, F_SCRIPT);
+}
+
 void KXObject::setflag(bool on, uint32_t bits)
 {
     if (on)

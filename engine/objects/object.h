@@ -304,6 +304,13 @@ class KXObject : public KXDLlist
     const char *gettooltip() const { return tooltip; }
     KXParentScriptUse *getparentscriptuse() const { return parent_script; }
 
+    // Set directly by the importers of other formats.
+    void setaltid(uint16_t id) { altid = id; }
+    void setfontheight(uint16_t height) { fontheight = height; }
+    // Takes over a new[] script text (null: none); the script flag follows and the compiled
+    // handlers are dropped (the text compiles when it is first needed).
+    void setscripttext(char *text);
+
     void setflag(bool on, uint32_t bits);
     void setstate(bool on, uint32_t bits);
     void setextraflag(bool on, uint8_t bits);

@@ -7,6 +7,7 @@
 #include "dispatch.h"
 #include "error.h"
 #include "group.h"
+#include "hcimport.h"
 #include "iofile.h"
 #include "messagenames.h"
 #include "osservices.h"
@@ -345,11 +346,17 @@ IO_stat KXDispatch::readfile(const char *path, const char *name, IO_header *stre
     if (readheader(stream, version) != IO_NORMAL) {
         KXS_seek_set(stream, start);
         if (stacks != nullptr) {
-            // Importing stacks of other formats (which takes the asked-for name) is not part
-            // of the engine: the data is not a stack.
-            (void)name;
-            KXU_setresult("file is not a stack");
-            return IO_ERROR;
+            // A HyperCard stack is imported as a new stack named after the asked-for name.
+            KXStack *imported = nullptr;
+            if (hc_import(newcopy(name != nullptr ? name : ""), path, stream, imported) != IO_NORMAL ||
+                imported == nullptr) {
+                KXU_setresult("file is not a stack");
+                return IO_ERROR;
+            }
+            imported->setparent(stacks);
+            appendstack(imported);
+            stack = imported;
+            return IO_NORMAL;
         }
 
         // The first file of the run that is not a stack runs as a script without a user
