@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include "audioclip.h"
@@ -13,6 +14,7 @@
 #include "control.h"
 #include "dispatch.h"
 #include "error.h"
+#include "external.h"
 #include "group.h"
 #include "handlercall.h"
 #include "messagenames.h"
@@ -22,18 +24,6 @@
 
 namespace
 {
-
-// No loader of external libraries is built into this engine yet: every library fails to load,
-// so a stack never reports an external as loaded and the path finds no handler there.
-KXExternal *external_load(const char *)
-{
-    return nullptr;
-}
-void external_unload(KXExternal *) {}
-Exec_stat external_handle(KXExternal *, KXObject *, Handler_type, const char *, KXParameter *)
-{
-    return ES_NOT_HANDLED;
-}
 
 char *newstring(const char *s)
 {
@@ -469,7 +459,7 @@ void KXStack::setexternalfiles(const char *text)
 Exec_stat KXStack::call_external(Handler_type type, const char *mess, KXParameter *params)
 {
     for (KXExternal *e : externals) {
-        Exec_stat stat = external_handle(e, this, type, mess, params);
+        Exec_stat stat = e->Handle(this, type, KXString(mess), params);
         if (stat != ES_NOT_HANDLED)
             return stat;
     }
@@ -486,7 +476,7 @@ void KXStack::loadexternals()
         size_t l = end != nullptr ? (size_t)(end - p) : strlen(p);
         if (l != 0) {
             std::string line(p, l);
-            KXExternal *e = external_load(line.c_str());
+            KXExternal *e = KXExternal::Load(line.c_str());
             if (e == nullptr)
                 break; // the first library that fails ends the loading
             externals.push_back(e);
@@ -497,17 +487,38 @@ void KXStack::loadexternals()
     }
 }
 
+void KXStack::realize()
+{
+    // No window system makes windows for stacks here: only the externals are started.
+    start_externals();
+}
+
+void KXStack::start_externals()
+{
+    loadexternals();
+}
+
+void KXStack::setidlefunc(void (*func)())
+{
+    idlefunc = func;
+    KXscreen_addtimer(this, KXM_idle, KXidleRate);
+}
+
 void KXStack::unloadexternals()
 {
     for (KXExternal *e : externals)
-        external_unload(e);
+        KXExternal::Unload(e);
     externals.clear();
 }
 
 Exec_stat KXStack::handle(Handler_type type, const char *mess, KXParameter *params, bool pass,
                           bool background)
 {
-    // Without a screen device that makes windows there is no window to realize here.
+    // A stack that is not open and has no window realizes one first (which loads its
+    // externals), except for startUp and while the stack is being destroyed.
+    if (opened == 0 && window == nullptr && !getstate(CS_DELETE_STACK) && mess != nullptr &&
+        strcasecmp(mess, KXM_start_up) != 0)
+        realize();
     Exec_stat stat = ES_NOT_HANDLED;
     if (!(KXdynamicpath && KXdynamiccard != nullptr && KXdynamiccard->getstack() == this))
         stat = handleself(type, mess, params);

@@ -233,6 +233,13 @@ class KXStack : public KXObject
     void loadexternals();
     void unloadexternals();
     uint16_t getnexternals() const { return (uint16_t)externals.size(); }
+    const std::vector<KXExternal *> &getexternals() const { return externals; }
+    // Makes the stack's window; without a window system it only loads the stack's externals.
+    void realize();
+    // Loads the externals once the stack has a window (or none is made).
+    void start_externals();
+    // Installs an external's idle callback and arms the "idle" timer.
+    void setidlefunc(void (*func)());
 
     // Structure: the owner chain of the family.
     // True unless this stack is one of its owner stack's substacks.

@@ -9,6 +9,7 @@
 #include "dispatch.h"
 #include "error.h"
 #include "execpoint.h"
+#include "external.h"
 #include "group.h"
 #include "messagenames.h"
 #include "numconv.h"
@@ -731,10 +732,40 @@ struct KXStackProps {
         return ES_NORMAL;
     }
 
-    // No external library is loaded in this engine.
-    static Exec_stat get_nolibraries(KXPropCall &c)
+    // The loaded libraries' names, one a line.
+    static Exec_stat get_externalpackages(KXPropCall &c)
     {
-        settext(c.ep, "");
+        std::string names;
+        bool first = true;
+        for (KXExternal *e : me(c).getexternals()) {
+            if (!first)
+                names += '\n';
+            names += e->getname();
+            first = false;
+        }
+        settext(c.ep, names.c_str());
+        return ES_NORMAL;
+    }
+
+    // The commands (or functions) of every loaded library, one a line.
+    static void externalhandlers(KXPropCall &c, Handler_type type)
+    {
+        std::string names;
+        bool first = true;
+        for (KXExternal *e : me(c).getexternals())
+            e->GetHandlers(type, names, first);
+        settext(c.ep, names.c_str());
+    }
+
+    static Exec_stat get_externalcommands(KXPropCall &c)
+    {
+        externalhandlers(c, HT_MESSAGE);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_externalfunctions(KXPropCall &c)
+    {
+        externalhandlers(c, HT_FUNCTION);
         return ES_NORMAL;
     }
 
@@ -934,9 +965,9 @@ const KXPropTable &KXStackProps::table()
         KXP_setunbuilt("editbackground", P_EDITBACKGROUND, get_editbackground),
 
         KXP_rules("externals", P_EXTERNALS, get_externals, set_externals),
-        KXP_rules("externalpackages", P_EXTERNALPACKAGES, get_nolibraries, nullptr),
-        KXP_rules("externalcommands", P_EXTERNALCOMMANDS, get_nolibraries, nullptr),
-        KXP_rules("externalfunctions", P_EXTERNALFUNCTIONS, get_nolibraries, nullptr),
+        KXP_rules("externalpackages", P_EXTERNALPACKAGES, get_externalpackages, nullptr),
+        KXP_rules("externalcommands", P_EXTERNALCOMMANDS, get_externalcommands, nullptr),
+        KXP_rules("externalfunctions", P_EXTERNALFUNCTIONS, get_externalfunctions, nullptr),
         KXP_rules("lockscreen", P_LOCKSCREEN, get_lockscreen, set_lockscreen, EE_OBJECT_NAB),
         KXP_rules("icon", P_ICON, get_icon, set_icon, EE_STACK_NOTNUM),
         KXP_rules("menubar", P_MENUBAR, get_menubar, set_menubar),

@@ -421,6 +421,7 @@
     X(EE_WITHIN_BADPOINT, 628) \
     X(EE_WRITE_BADEXP, 629) \
     X(EE_SETTING_STACKFILEVERSION, 632) \
+    X(EE_EXTERNAL_EXCEPTION, 634) /* an external library reported an error; the token is its text */ \
     X(EE_SETTING_DRAGACTION, 637) \
     X(EE_SETTING_DRAGIMAGEOFFSET, 638) \
     X(EE_SETTING_DRAGDELTA, 639) \
