@@ -29,6 +29,8 @@
 #include "mathfuncs.h"
 #include "messagefuncs.h"
 #include "move.h"
+#include "netcommands.h"
+#include "netfuncs.h"
 #include "offsetfuncs.h"
 #include "openclose.h"
 #include "pending.h"

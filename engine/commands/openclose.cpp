@@ -9,6 +9,7 @@
 #include "openfiles.h"
 #include "processes.h"
 #include "scriptpoint.h"
+#include "sockets.h"
 #include "startup.h"
 #include "stream.h"
 #include "variable.h"
@@ -57,6 +58,7 @@ char *copyname(KXExecPoint &ep)
 KXOpen::~KXOpen()
 {
     delete name;
+    delete message;
     delete go;
 }
 
@@ -67,7 +69,15 @@ Parse_stat KXOpen::parse(KXScriptPoint &sp)
     if (sp.next(type) != PS_NORMAL)
         return KXE_parseerror(PE_OPEN_NOTYPE, sp);
     const LT *te = nullptr;
-    if (sp.lookup(SP_OPEN, te) != PS_NORMAL) {
+    const LT *qualifier = nullptr;
+    if (sp.lookup(SP_OPEN, te) != PS_NORMAL && sp.lookup(SP_ACCEPT, qualifier) == PS_NORMAL &&
+        (qualifier->which == ACCEPT_SECURE || qualifier->which == ACCEPT_DATAGRAM)) {
+        // open secure socket, open datagram socket
+        if (sp.next(type) != PS_NORMAL || sp.lookup(SP_OPEN, te) != PS_NORMAL || te->which != OPEN_SOCKET)
+            return KXE_parseerror(PE_OPEN_BADTYPE, sp);
+        secure = qualifier->which == ACCEPT_SECURE;
+        datagram = qualifier->which == ACCEPT_DATAGRAM;
+    } else if (sp.lookup(SP_OPEN, te) != PS_NORMAL) {
         // Not a stream word: open <object> is go <object>.
         sp.backup();
         go = KXN_new_statement(S_GO);
@@ -76,7 +86,9 @@ Parse_stat KXOpen::parse(KXScriptPoint &sp)
         return PS_NORMAL;
     }
     kind = te->which;
-    if (kind == OPEN_PRINTING || kind == OPEN_SOCKET)
+    if (kind == OPEN_SOCKET)
+        return parsesocket(sp);
+    if (kind == OPEN_PRINTING)
         return skiprest(sp);
     if (sp.parseexp(false, true, &name) != PS_NORMAL)
         return KXE_parseerror(PE_OPEN_BADNAME, sp);
@@ -96,6 +108,66 @@ Parse_stat KXOpen::parse(KXScriptPoint &sp)
     }
 }
 
+Parse_stat KXOpen::parsesocket(KXScriptPoint &sp)
+{
+    sp.skip_token(SP_FACTOR, TT_TO, PT_TO);
+    if (sp.parseexp(false, true, &name) != PS_NORMAL)
+        return KXE_parseerror(PE_OPEN_BADNAME, sp);
+    for (;;) {
+        if (sp.skip_token(SP_REPEAT, TT_UNDEFINED, RF_WITH) == PS_NORMAL) {
+            if (sp.skip_token(SP_SSL, TT_UNDEFINED, SSL_VERIFICATION) == PS_NORMAL) {
+                verify = true;
+                continue;
+            }
+            if (message != nullptr) {
+                // A second with must name verification: noted, and the statement stands.
+                KXE_parseerror(PE_OPEN_BADMESSAGE, sp);
+                return PS_NORMAL;
+            }
+            sp.skip_token(SP_SUGAR, TT_CHUNK);
+            if (sp.parseexp(false, true, &message) != PS_NORMAL)
+                return KXE_parseerror(PE_OPEN_BADMESSAGE, sp);
+            continue;
+        }
+        if (sp.skip_token(SP_SUGAR, TT_PREP, PT_WITHOUT) == PS_NORMAL) {
+            if (sp.skip_token(SP_SSL, TT_UNDEFINED, SSL_VERIFICATION) != PS_NORMAL) {
+                KXE_parseerror(PE_OPEN_BADMESSAGE, sp);
+                return PS_NORMAL;
+            }
+            verify = false;
+            continue;
+        }
+        return PS_NORMAL;
+    }
+}
+
+Exec_stat KXOpen::execsocket(KXExecPoint &ep)
+{
+    char *socketname = copyname(ep);
+    uint16_t index;
+    if (IO_findsocket(socketname, index)) {
+        delete[] socketname;
+        KXU_setresult("socket is already open");
+        return ES_NORMAL;
+    }
+    char *callback = nullptr;
+    if (message != nullptr) {
+        if (message->eval(ep) != ES_NORMAL) {
+            delete[] socketname;
+            return KXE_execerror(EE_OPEN_BADMESSAGE, line, column);
+        }
+        callback = copyname(ep);
+    }
+    KXSocket *s = KXS_open_socket(socketname, datagram, ep.getobject(), callback, secure, verify);
+    if (s == nullptr) {
+        delete[] socketname;
+        delete[] callback;
+        return ES_NORMAL;
+    }
+    KXsockets.push_back(s);
+    return ES_NORMAL;
+}
+
 Exec_stat KXOpen::exec(KXExecPoint &ep)
 {
     if (go != nullptr)
@@ -106,13 +178,13 @@ Exec_stat KXOpen::exec(KXExecPoint &ep)
     switch (kind) {
     case OPEN_PRINTING:
         return KXE_execerror(EE_NOT_BUILT, line, column, "open printing");
-    case OPEN_SOCKET:
-        return KXE_execerror(EE_NOT_BUILT, line, column, "open socket");
     default:
         break;
     }
     if (name->eval(ep) != ES_NORMAL)
         return KXE_execerror(EE_OPEN_BADNAME, line, column);
+    if (kind == OPEN_SOCKET)
+        return execsocket(ep);
     if (kind == OPEN_PROCESS) {
         char *command = copyname(ep);
         uint16_t index;
@@ -231,10 +303,19 @@ Exec_stat KXClose::exec(KXExecPoint &ep)
         delete[] command;
         return ES_NORMAL;
     }
-    case OPEN_SOCKET:
+    case OPEN_SOCKET: {
         if (name->eval(ep) != ES_NORMAL)
             return KXE_execerror(EE_CLOSE_BADNAME, line, column);
-        return KXE_execerror(EE_NOT_BUILT, line, column, "close socket");
+        char *socketname = copyname(ep);
+        uint16_t index;
+        if (IO_findsocket(socketname, index)) {
+            KXS_close_socket(KXsockets[index]);
+            KXU_setresult(nullptr);
+        } else
+            KXU_setresult("socket is not open");
+        delete[] socketname;
+        return ES_NORMAL;
+    }
     case OPEN_PRINTING:
         return KXE_execerror(EE_NOT_BUILT, line, column, "close printing");
     default:

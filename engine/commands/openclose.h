@@ -16,11 +16,19 @@ class KXOpen : public KXStatement
     Exec_stat exec(KXExecPoint &ep) override;
 
   private:
-    KXExpression *name = nullptr; // owned
-    KXStatement *go = nullptr;    // owned: the words after open were a go statement
-    uint16_t kind = 0;            // Open_word
-    uint16_t mode = MODE_UPDATE;  // Mode_word
+    // The socket form after the stream word: the name, the message and verification.
+    Parse_stat parsesocket(KXScriptPoint &sp);
+    Exec_stat execsocket(KXExecPoint &ep);
+
+    KXExpression *name = nullptr;    // owned
+    KXExpression *message = nullptr; // owned: the socket's callback message
+    KXStatement *go = nullptr;       // owned: the words after open were a go statement
+    uint16_t kind = 0;               // Open_word
+    uint16_t mode = MODE_UPDATE;     // Mode_word
     bool textmode = true;
+    bool datagram = false;
+    bool secure = false;
+    bool verify = true;
 };
 
 // close file | driver | process | socket <name>, close printing, close <stack>

@@ -10,6 +10,7 @@
 #include "osservices.h"
 #include "processes.h"
 #include "scriptpoint.h"
+#include "sockets.h"
 #include "stream.h"
 #include "uidc.h"
 #include "variable.h"
@@ -422,6 +423,16 @@ IO_stat writedata(const char *bytes, uint32_t length, uint16_t unit, IO_header *
     return stat;
 }
 
+// A copy of the text as a new[] NUL-terminated text.
+char *newtext(const KXString &text)
+{
+    char *copy = new char[text.getlength() + 1];
+    if (text.getlength() != 0)
+        memcpy(copy, text.getstring(), text.getlength());
+    copy[text.getlength()] = '\0';
+    return copy;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -463,6 +474,7 @@ Parse_stat KXRead::parse(KXScriptPoint &sp)
         sp.skip_token(SP_SHOW, TT_UNDEFINED);
         delete at;
         at = nullptr;
+        atmessage = true;
         if (sp.parseexp(false, true, &at) != PS_NORMAL)
             return KXE_parseerror(PE_READ_BADMESS, sp);
     } else {
@@ -481,6 +493,7 @@ Parse_stat KXRead::parse(KXScriptPoint &sp)
         sp.skip_token(SP_SHOW, TT_UNDEFINED);
         delete at;
         at = nullptr;
+        atmessage = true;
         if (sp.parseexp(false, true, &at) != PS_NORMAL)
             return KXE_parseerror(PE_READ_BADMESS, sp);
     }
@@ -516,9 +529,9 @@ Exec_stat KXRead::exec(KXExecPoint &ep)
     } else if (kind == OPEN_FILE || kind == OPEN_DRIVER || kind == OPEN_PROCESS || kind == OPEN_SOCKET) {
         if (name->eval(ep) != ES_NORMAL)
             return KXE_execerror(EE_OPEN_BADNAME, line, column);
-        if (kind == OPEN_SOCKET)
-            return KXE_execerror(EE_NOT_BUILT, line, column, "read from socket");
         std::string path(ep.getsvalue().getstring(), ep.getsvalue().getlength());
+        if (kind == OPEN_SOCKET)
+            return readsocket(ep, path);
         if (kind == OPEN_PROCESS) {
             uint16_t index;
             if (!IO_findprocess(path.c_str(), index) || IO_process(index).ihandle == nullptr ||
@@ -623,6 +636,49 @@ Exec_stat KXRead::exec(KXExecPoint &ep)
     return ES_NORMAL;
 }
 
+Exec_stat KXRead::readsocket(KXExecPoint &ep, const std::string &socketname)
+{
+    uint16_t index;
+    if (!IO_findsocket(socketname.c_str(), index)) {
+        KXU_setresult("socket is not open");
+        return ES_NORMAL;
+    }
+    KXSocket *s = KXsockets[index];
+    char *message = nullptr;
+    if (at != nullptr && atmessage) {
+        // The read socket's message expression shares its error code with write's.
+        if (at->eval(ep) != ES_NORMAL)
+            return KXE_execerror(EE_WRITE_BADEXP, line, column);
+        message = newtext(ep.getsvalue());
+    }
+    uint32_t size = 0;
+    char *until = nullptr;
+    if (cond == RF_FOR && stop != nullptr) {
+        if (stop->eval(ep) != ES_NORMAL || ep.ton() != ES_NORMAL) {
+            delete[] message;
+            return KXE_execerror(EE_READ_BADFOR, line, column);
+        }
+        double d = std::floor(ep.getnvalue() + 0.5);
+        size = d <= 0 ? 0 : d >= 4294967295.0 ? 4294967295u : uint32_t(d);
+        if (unit == UNIT_LINE)
+            until = newtext(KXString("\n", 1));
+        else if (unit == UNIT_WORD)
+            until = newtext(KXString(" ", 1));
+        else if (unit == UNIT_ITEM)
+            until = newtext(KXString(",", 1));
+    } else if (cond == RF_UNTIL && stop != nullptr) {
+        if (stop->eval(ep) != ES_NORMAL) {
+            delete[] message;
+            return KXE_execerror(EE_READ_BADUNTIL, line, column);
+        }
+        until = newtext(ep.getsvalue());
+    }
+    KXS_read_socket(s, ep, size, until, message);
+    if (message == nullptr && it->set(ep) != ES_NORMAL)
+        return KXE_execerror(EE_READ_BADUNTIL, line, column);
+    return ES_NORMAL;
+}
+
 // ---------------------------------------------------------------------------------------------
 // write
 
@@ -655,6 +711,7 @@ Parse_stat KXWrite::parse(KXScriptPoint &sp)
             return KXE_parseerror(PE_WRITE_BADAT, sp);
     } else if (sp.skip_token(SP_REPEAT, TT_UNDEFINED, RF_WITH) == PS_NORMAL) {
         sp.skip_token(SP_SHOW, TT_UNDEFINED);
+        atmessage = true;
         if (sp.parseexp(false, true, &at) != PS_NORMAL)
             return KXE_parseerror(PE_WRITE_BADAT, sp);
     }
@@ -684,9 +741,9 @@ Exec_stat KXWrite::exec(KXExecPoint &ep)
     else if (kind == OPEN_FILE || kind == OPEN_DRIVER || kind == OPEN_PROCESS || kind == OPEN_SOCKET) {
         if (name->eval(ep) != ES_NORMAL)
             return KXE_execerror(EE_WRITE_BADEXP, line, column);
-        if (kind == OPEN_SOCKET)
-            return KXE_execerror(EE_NOT_BUILT, line, column, "write to socket");
         std::string path(ep.getsvalue().getstring(), ep.getsvalue().getlength());
+        if (kind == OPEN_SOCKET)
+            return writesocket(ep, path);
         if (kind == OPEN_PROCESS)
             return writeprocess(ep, path);
         node = IO_findfile(path.c_str());
@@ -767,6 +824,29 @@ Exec_stat KXWrite::writeprocess(KXExecPoint &ep, const std::string &command)
     }
     if (stat != IO_NORMAL)
         KXU_setresult("error writing file");
+    return ES_NORMAL;
+}
+
+Exec_stat KXWrite::writesocket(KXExecPoint &ep, const std::string &socketname)
+{
+    uint16_t index;
+    if (!IO_findsocket(socketname.c_str(), index)) {
+        KXU_setresult("socket is not open");
+        return ES_NORMAL;
+    }
+    KXSocket *s = KXsockets[index];
+    char *message = nullptr;
+    if (at != nullptr && atmessage) {
+        if (at->eval(ep) != ES_NORMAL)
+            return KXE_execerror(EE_WRITE_BADEXP, line, column);
+        message = newtext(ep.getsvalue());
+    }
+    if (source->eval(ep) != ES_NORMAL) {
+        delete[] message;
+        return KXE_execerror(EE_WRITE_BADEXP, line, column);
+    }
+    KXU_setresult(nullptr);
+    KXS_write_socket(ep.getsvalue(), s, ep.getobject(), message);
     return ES_NORMAL;
 }
 

@@ -29,7 +29,11 @@ class KXRead : public KXStatement
     KXExpression *maxwait = nullptr;
     Functions timeunit = F_TICKS;
     KXExpression *at = nullptr; // the position (files), or the message (sockets)
+    bool atmessage = false;     // at holds the message
     KXVarref *it = nullptr;
+
+    // The socket form, after the name was evaluated.
+    Exec_stat readsocket(KXExecPoint &ep, const std::string &socketname);
 };
 
 // write <data> to file | driver | process | socket <name> | stdout | stderr [at <pos>] [as unit]
@@ -45,12 +49,15 @@ class KXWrite : public KXStatement
   private:
     // The process form, after the name was evaluated.
     Exec_stat writeprocess(KXExecPoint &ep, const std::string &command);
+    // The socket form, after the name was evaluated.
+    Exec_stat writesocket(KXExecPoint &ep, const std::string &socketname);
 
     KXExpression *source = nullptr;
     uint16_t kind = 0;
     KXExpression *name = nullptr;
     uint16_t unit = UNIT_CHARACTER;
-    KXExpression *at = nullptr;
+    KXExpression *at = nullptr; // the position (files), or the message (sockets)
+    bool atmessage = false;     // at holds the message
 };
 
 // seek to | rel | relative | from <pos> in file <name>

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class KXFontlist;
+class KXParameter;
 
 class KXDispatch : public KXObject
 {
@@ -97,5 +98,8 @@ void KXscreen_cancelmessageobject(KXObject *object, const char *message);
 // Queues message (a new[] buffer the queue takes over) for the object, due now, with up to two
 // text parameters (new[] buffers taken over, or null).
 void KXscreen_delaymessage(KXObject *object, char *message, char *param1, char *param2);
+// Queues message (taken over) for the object at the time with the parameter list (taken over),
+// leaving the result as it was: the socket layer's deliveries.
+void KXscreen_postmessage(KXObject *object, char *message, double time, KXParameter *params);
 bool KXscreen_abortkey();
 void KXscreen_flush(KXStack *stack);

@@ -22,6 +22,7 @@
 #include "scriptcontext.h"
 #include "scrollbar.h"
 #include "sellist.h"
+#include "sockets.h"
 #include "stack.h"
 #include "uidc.h"
 #include "undolist.h"
@@ -139,6 +140,8 @@ KXObject::~KXObject()
             KXbreakpoints[i].object = nullptr;
     if (KXerrorptr == this)
         KXerrorptr = nullptr;
+    // Sockets whose messages came here close with it.
+    IO_freeobject(this);
     if (KXerrorlockptr == this)
         KXerrorlockptr = nullptr;
     if (attachedmenu == this)

@@ -15,6 +15,7 @@
 #include "parameter.h"
 #include "processes.h"
 #include "scriptcontext.h"
+#include "sockets.h"
 #include "stack.h"
 #include "startup.h"
 #include "uidc.h"
@@ -40,9 +41,9 @@ KXParameter *textparameter(char *text)
     return p;
 }
 
-// Waits up to the given seconds for activity: the shell command's output, a process pipe that
-// a read waits on, or the end of a child process (no socket layer is linked yet). A signal ends
-// the wait early so that it is served at once. True when something was ready.
+// Waits up to the given seconds for activity: the sockets, the shell command's output, a process
+// pipe that a read waits on, or the end of a child process. A signal ends the wait early so that
+// it is served at once. True when something was ready.
 bool pollsockets(double seconds)
 {
     if (!(seconds > 0.0))
@@ -232,8 +233,8 @@ bool KXUIDC::handlepending(double &curtime, double &eventtime, bool dispatch)
     }
     if (moving != nullptr)
         handlemoves(curtime, eventtime);
-    // No socket layer is linked: sockets never need attention before the longest wait.
-    double sockettime = curtime + KXmaxwait;
+    // The sockets' sweep: time-outs are posted, and the next deadline bounds the wait.
+    double sockettime = IO_cleansockets(curtime);
     if (sockettime < eventtime)
         eventtime = sockettime;
     return fired;
@@ -328,10 +329,10 @@ bool KXUIDC::wait(double duration, bool dispatch, bool anyevent)
         siguser();
         if (KXquit)
             return true;
-        if (eventtime > curtime) {
+        if (eventtime > curtime)
             done = pollsockets(fired ? 0.0 : eventtime - curtime);
-            curtime = KXS_time();
-        }
+        // The clock moves on also when something was already due, so the wait always ends.
+        curtime = KXS_time();
         if (!(deadline > curtime) || (anyevent && (fired || done)))
             break;
     } while (true);
@@ -370,4 +371,20 @@ void KXscreen_delaymessage(KXObject *object, char *message, char *param1, char *
         delete[] param1;
         delete[] param2;
     }
+}
+
+void KXscreen_postmessage(KXObject *object, char *message, double time, KXParameter *params)
+{
+    if (KXscreen == nullptr) {
+        KXParameter::deletelist(params);
+        delete[] message;
+        return;
+    }
+    // Queued by the engine, not by a script: the running script's result stays as it was.
+    KXVariableValue saved;
+    if (KXresult != nullptr)
+        saved.exchange(KXresult->value);
+    KXscreen->addmessage(object, message, time, params);
+    if (KXresult != nullptr)
+        KXresult->value.exchange(saved);
 }

@@ -24,6 +24,7 @@
 #include "scriptglobals.h"
 #include "scrollbar.h"
 #include "sellist.h"
+#include "sockets.h"
 #include "stack.h"
 #include "stacklist.h"
 #include "stream.h"
@@ -346,7 +347,7 @@ int X_main_loop()
             KXscreen->siguser();
             continue;
         }
-        if (KXappwin == 0 && KXscreen->getnmessages() == 0 && KXstacks->isempty()) {
+        if (KXappwin == 0 && KXscreen->getnmessages() == 0 && KXstacks->isempty() && IO_nsockets() == 0) {
             if (KXdefaultstackptr != nullptr && KXdefaultstackptr->getcurcard() != nullptr)
                 KXdefaultstackptr->getcurcard()->message(KXM_shut_down, nullptr, true, true);
             KXquit = true;
@@ -381,6 +382,7 @@ int X_close()
     KXscreen->setstatus("done");
     KXlockmessages = true;
     KXS_killall();
+    IO_closeallsockets();
     KXscreen->flushclipboard();
     freetodelete();
 

@@ -6,6 +6,7 @@
 #include "dispatch.h"
 #include "execpoint.h"
 #include "object.h"
+#include "sockets.h"
 #include "stack.h"
 
 #include <algorithm>
@@ -316,6 +317,8 @@ void KXUIDC::boundrect(KXRectangle &, bool, Window_mode) {}
 void KXUIDC::expose() {}
 bool KXUIDC::abortkey()
 {
+    // Sockets are served while scripts run; their results wait in the message queue.
+    KXS_handle_sockets();
     return false;
 }
 void KXUIDC::waitconfigure(KXWindowptr) {}

@@ -22,7 +22,7 @@
 
 // The command table's statement words (Token_type TT_STATEMENT in SP_COMMAND).
 #define KX_COMMAND_WORDS(X) \
-    X("accept",              S_ACCEPT,                  KXPendingCommand,      "pending.h") \
+    X("accept",              S_ACCEPT,                  KXAccept,              "netcommands.h") \
     X("add",                 S_ADD,                     KXAdd,                 "arith.h") \
     X("answer",              S_ANSWER,                  KXPendingCommand,      "pending.h") \
     X("ask",                 S_ASK,                     KXPendingCommand,      "pending.h") \
@@ -118,8 +118,8 @@
     X("rename",              S_RENAME,                  KXRename,              "delete.h") \
     X("repeat",              S_REPEAT,                  KXRepeat,              "controlstruct.h") \
     X("replace",             S_REPLACE,                 KXReplace,             "replace.h") \
-    X("reply",               S_REPLY,                   KXPendingCommand,      "pending.h") \
-    X("request",             S_REQUEST,                 KXPendingCommand,      "pending.h") \
+    X("reply",               S_REPLY,                   KXReply,               "netcommands.h") \
+    X("request",             S_REQUEST,                 KXRequest,             "netcommands.h") \
     X("reset",               S_RESET,                   KXPendingCommand,      "pending.h") \
     X("return",              S_RETURN,                  KXReturn,              "doreturn.h") \
     X("revert",              S_REVERT,                  KXRevert,              "savestack.h") \
@@ -183,8 +183,8 @@
     X("binaryencode",        F_BINARYENCODE,            KXBinaryEncode,        "binaryfuncs.h") \
     X("buildnumber",         F_BUILDNUMBER,             KXBuildNumber,         "sysfuncs.h") \
     X("bytetonum",           F_BYTETONUM,               KXByteToNum,           "textfuncs.h") \
-    X("cachedurl",           F_CACHEDURL,               KXPendingFunction,     "pending.h") \
-    X("cachedurls",          F_CACHEDURLS,              KXPendingFunction,     "pending.h") \
+    X("cachedurl",           F_CACHEDURL,               KXCachedUrls,          "netfuncs.h") \
+    X("cachedurls",          F_CACHEDURLS,              KXCachedUrls,          "netfuncs.h") \
     X("capslockkey",         F_CAPSLOCKKEY,             KXPendingFunction,     "pending.h") \
     X("chartonum",           F_CHARTONUM,               KXCharToNum,           "textfuncs.h") \
     X("ciphernames",         F_CIPHERNAMES,             KXCipherNames,         "sysfuncs.h") \
@@ -218,7 +218,7 @@
     X("deleteresource",      F_DELETERESOURCE,          KXDeleteResource,      "resourcefuncs.h") \
     X("directories",         F_DIRECTORIES,             KXDirectories,         "filefuncs.h") \
     X("diskspace",           F_DISKSPACE,               KXDiskSpace,           "filefuncs.h") \
-    X("dnsservers",          F_DNSSERVERS,              KXPendingFunction,     "pending.h") \
+    X("dnsservers",          F_DNSSERVERS,              KXDNSServers,          "netfuncs.h") \
     X("dragdestination",     F_DRAGDESTINATION,         KXPendingFunction,     "pending.h") \
     X("dragsource",          F_DRAGSOURCE,              KXPendingFunction,     "pending.h") \
     X("drivernames",         F_DRIVERNAMES,             KXDriverNames,         "filefuncs.h") \
@@ -256,10 +256,10 @@
     X("hasmemory",           F_HASMEMORY,               KXHasMemory,           "sysfuncs.h") \
     X("heapspace",           F_HEAPSPACE,               KXHeapSpace,           "sysfuncs.h") \
     X("hilitedtext",         F_HILITEDTEXT,             KXPendingFunction,     "pending.h") \
-    X("hostaddress",         F_HOSTADDRESS,             KXPendingFunction,     "pending.h") \
-    X("hostaddresstoname",   F_HOSTADDRESSTONAME,       KXPendingFunction,     "pending.h") \
-    X("hostname",            F_HOSTNAME,                KXPendingFunction,     "pending.h") \
-    X("hostnametoaddress",   F_HOSTNAMETOADDRESS,       KXPendingFunction,     "pending.h") \
+    X("hostaddress",         F_HOSTADDRESS,             KXHostAddress,         "netfuncs.h") \
+    X("hostaddresstoname",   F_HOSTADDRESSTONAME,       KXHostAtoN,            "netfuncs.h") \
+    X("hostname",            F_HOSTNAME,                KXHostName,            "netfuncs.h") \
+    X("hostnametoaddress",   F_HOSTNAMETOADDRESS,       KXHostNtoA,            "netfuncs.h") \
     X("httpproxyforurl",     F_HTTPPROXYFORURL,         KXPendingFunction,     "pending.h") \
     X("interrupt",           F_INTERRUPT,               KXPendingFunction,     "pending.h") \
     X("intersect",           F_INTERSECT,               KXIntersect,           "geomfuncs.h") \
@@ -324,14 +324,14 @@
     X("openfiles",           F_OPENFILES,               KXOpenFiles,           "filefuncs.h") \
     X("openprocesses",       F_OPENPROCESSES,           KXOpenProcesses,       "processfuncs.h") \
     X("openprocessids",      F_OPENPROCESSIDS,          KXOpenProcessIds,      "processfuncs.h") \
-    X("opensockets",         F_OPENSOCKETS,             KXPendingFunction,     "pending.h") \
+    X("opensockets",         F_OPENSOCKETS,             KXOpenSockets,         "netfuncs.h") \
     X("openstacks",          F_OPENSTACKS,              KXPendingFunction,     "pending.h") \
     X("optionkey",           F_OPTIONKEY,               KXPendingFunction,     "pending.h") \
     X("owner",               F_OWNER,                   KXPendingFunction,     "pending.h") \
     X("param",               F_PARAM,                   KXParam,               "introspection.h") \
     X("paramcount",          F_PARAMCOUNT,              KXParamCount,          "introspection.h") \
     X("params",              F_PARAMS,                  KXParams,              "introspection.h") \
-    X("peeraddress",         F_PEERADDRESS,             KXPendingFunction,     "pending.h") \
+    X("peeraddress",         F_PEERADDRESS,             KXPeerAddress,         "netfuncs.h") \
     X("pendingmessages",     F_PENDINGMESSAGES,         KXPendingMessages,     "messagefuncs.h") \
     X("platform",            F_PLATFORM,                KXPlatform,            "sysfuncs.h") \
     X("processid",           F_PROCESSID,               KXPid,                 "sysfuncs.h") \
@@ -419,7 +419,7 @@
     X("upper",               F_UPPER,                   KXToUpper,             "textfuncs.h") \
     X("urldecode",           F_URLDECODE,               KXUrlDecode,           "textfuncs.h") \
     X("urlencode",           F_URLENCODE,               KXUrlEncode,           "textfuncs.h") \
-    X("urlstatus",           F_URLSTATUS,               KXPendingFunction,     "pending.h") \
+    X("urlstatus",           F_URLSTATUS,               KXUrlStatus,           "netfuncs.h") \
     X("value",               F_VALUE,                   KXValue,               "textfuncs.h") \
     X("variablenames",       F_VARIABLENAMES,           KXVariables,           "introspection.h") \
     X("version",             F_VERSION,                 KXVersion,             "sysfuncs.h") \

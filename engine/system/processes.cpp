@@ -15,6 +15,7 @@
 #include "kxstring.h"
 #include "osservices.h"
 #include "paths.h"
+#include "sockets.h"
 #include "variable.h"
 
 #include <algorithm>
@@ -546,23 +547,30 @@ bool KXS_poll(double seconds, int)
 {
     if (KXchildended)
         KXS_checkprocesses();
-    struct pollfd fds[2];
-    nfds_t n = 0;
+    std::vector<pollfd> fds;
     for (int fd : {KXshellfd, KXreadfd})
         if (fd >= 0) {
-            fds[n].fd = fd;
-            fds[n].events = POLLIN;
-            fds[n].revents = 0;
-            n++;
+            pollfd p{};
+            p.fd = fd;
+            p.events = POLLIN;
+            fds.push_back(p);
         }
+    size_t first = fds.size();
+    std::vector<KXSocket *> owners;
+    // A socket that queued a message since the last poll ends the wait at once.
+    bool posted = IO_socketpollfds(fds, owners);
+    if (posted)
+        seconds = 0.0;
     int ms = seconds > 0.0 ? int(seconds * 1000.0 + 0.999) : 0;
-    int ready = poll(n != 0 ? fds : nullptr, n, ms);
+    int ready = poll(fds.empty() ? nullptr : fds.data(), nfds_t(fds.size()), ms);
+    if (ready > 0 && !owners.empty())
+        IO_servesockets(fds.data() + first, owners);
     // A child that ended during the wait counts as something handled.
     if (KXchildended) {
         KXS_checkprocesses();
         return true;
     }
-    return ready > 0;
+    return ready > 0 || posted;
 }
 
 namespace

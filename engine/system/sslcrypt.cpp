@@ -489,3 +489,33 @@ bool RSAUTL(RSA_MODE mode, const char *data, uint32_t datalen, char *&out, uint3
     outlen = uint32_t(length);
     return true;
 }
+
+// ---- TLS on sockets ----
+
+namespace
+{
+KXSSLSocketLib socketlib;
+bool socketlibbound = false;
+} // namespace
+
+const KXSSLSocketLib *SSL_socketlib()
+{
+    if (socketlibbound)
+        return &socketlib;
+    if (!InitSSLCrypt())
+        return nullptr;
+    KXSSLSocketLib lib;
+#define KX_SSLSOCKET_BIND_SSL(name)                                                                          \
+    if (!resolve(sslmodule, #name, lib.name))                                                                \
+        return nullptr;
+#define KX_SSLSOCKET_BIND_CRYPTO(name)                                                                       \
+    if (!resolve(cryptomodule, #name, lib.name))                                                             \
+        return nullptr;
+    KX_SSLSOCKET_SSL_FUNCTIONS(KX_SSLSOCKET_BIND_SSL)
+    KX_SSLSOCKET_CRYPTO_FUNCTIONS(KX_SSLSOCKET_BIND_CRYPTO)
+#undef KX_SSLSOCKET_BIND_SSL
+#undef KX_SSLSOCKET_BIND_CRYPTO
+    socketlib = lib;
+    socketlibbound = true;
+    return &socketlib;
+}

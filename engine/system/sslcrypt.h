@@ -43,3 +43,69 @@ bool RSAUTL(RSA_MODE mode, const char *data, uint32_t datalen, char *&out, uint3
 
 // The pass phrase of encrypted private keys when none is given.
 extern const char *KXdefaultpassphrase;
+
+// ---- TLS on sockets ----
+// The library's types and constants only; every call goes through the table below.
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+// The TLS and certificate functions that secure sockets use, by the names OpenSSL 3 exports.
+#define KX_SSLSOCKET_SSL_FUNCTIONS(X)                                                                        \
+    X(TLS_method)                                                                                            \
+    X(SSL_CTX_new)                                                                                           \
+    X(SSL_CTX_free)                                                                                          \
+    X(SSL_CTX_ctrl)                                                                                          \
+    X(SSL_CTX_set_default_verify_paths)                                                                      \
+    X(SSL_CTX_load_verify_locations)                                                                         \
+    X(SSL_CTX_set_verify)                                                                                    \
+    X(SSL_CTX_set_verify_depth)                                                                              \
+    X(SSL_CTX_use_certificate_chain_file)                                                                    \
+    X(SSL_CTX_use_PrivateKey_file)                                                                           \
+    X(SSL_new)                                                                                               \
+    X(SSL_free)                                                                                              \
+    X(SSL_set_fd)                                                                                            \
+    X(SSL_ctrl)                                                                                              \
+    X(SSL_connect)                                                                                           \
+    X(SSL_accept)                                                                                            \
+    X(SSL_read)                                                                                              \
+    X(SSL_write)                                                                                             \
+    X(SSL_pending)                                                                                           \
+    X(SSL_get_error)                                                                                         \
+    X(SSL_shutdown)                                                                                          \
+    X(SSL_clear)                                                                                             \
+    X(SSL_get1_peer_certificate)                                                                             \
+    X(SSL_get_verify_result)
+#define KX_SSLSOCKET_CRYPTO_FUNCTIONS(X)                                                                     \
+    X(X509_free)                                                                                             \
+    X(X509_get_ext_count)                                                                                    \
+    X(X509_get_ext)                                                                                          \
+    X(X509_EXTENSION_get_object)                                                                             \
+    X(OBJ_obj2nid)                                                                                           \
+    X(OBJ_nid2sn)                                                                                            \
+    X(X509V3_EXT_d2i)                                                                                        \
+    X(GENERAL_NAMES_free)                                                                                    \
+    X(OPENSSL_sk_num)                                                                                        \
+    X(OPENSSL_sk_value)                                                                                      \
+    X(ASN1_STRING_get0_data)                                                                                 \
+    X(ASN1_STRING_length)                                                                                    \
+    X(X509_get_subject_name)                                                                                 \
+    X(X509_get_issuer_name)                                                                                  \
+    X(X509_NAME_get_text_by_NID)                                                                             \
+    X(X509_NAME_oneline)                                                                                     \
+    X(X509_STORE_CTX_get_error_depth)                                                                        \
+    X(X509_STORE_CTX_get_current_cert)                                                                       \
+    X(X509_STORE_CTX_get_error)                                                                              \
+    X(X509_verify_cert_error_string)                                                                         \
+    X(ERR_get_error)                                                                                         \
+    X(ERR_error_string_n)                                                                                    \
+    X(ERR_clear_error)
+struct KXSSLSocketLib {
+#define KX_SSLSOCKET_FN(name) decltype(&::name) name;
+    KX_SSLSOCKET_SSL_FUNCTIONS(KX_SSLSOCKET_FN)
+    KX_SSLSOCKET_CRYPTO_FUNCTIONS(KX_SSLSOCKET_FN)
+#undef KX_SSLSOCKET_FN
+};
+
+// The table, bound once the libraries are (InitSSLCrypt); null when they or a function are missing.
+const KXSSLSocketLib *SSL_socketlib();

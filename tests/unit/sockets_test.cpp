@@ -1,0 +1,194 @@
+// The socket layer: when a queued read is complete and what it delivers, the certificate-name
+// match of the host check, and a loopback exchange through the poll of the event wait.
+
+#include "osservices.h"
+#include "processes.h"
+#include "sockets.h"
+#include "variable.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace
+{
+
+char *text(const char *s)
+{
+    char *c = new char[strlen(s) + 1];
+    strcpy(c, s);
+    return c;
+}
+
+// A stream socket over one end of a socket pair, holding the given bytes as received.
+struct Buffered {
+    int other = -1;
+    KXSocket *s = nullptr;
+    Buffered(const std::string &bytes)
+    {
+        int fds[2];
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        other = fds[1];
+        s = new KXSocket(text("peer:1"), nullptr, nullptr, false, fds[0], false, false, false);
+        s->connected = true;
+        EXPECT_TRUE(s->reserve(uint32_t(bytes.size()) + 1));
+        memcpy(s->rbuffer, bytes.data(), bytes.size());
+        s->nread = uint32_t(bytes.size());
+    }
+    ~Buffered()
+    {
+        delete s;
+        close(other);
+    }
+    void queue(uint32_t size, const char *until)
+    {
+        KXSocketRead *r = new KXSocketRead;
+        r->size = size;
+        r->until = until != nullptr ? text(until) : nullptr;
+        s->reads.push_back(r);
+    }
+    std::string take()
+    {
+        uint32_t length;
+        char *data = s->takeread(length);
+        std::string result(data, length);
+        delete[] data;
+        delete s->reads.front();
+        s->reads.pop_front();
+        return result;
+    }
+    std::string left() const { return std::string(s->rbuffer, s->nread); }
+};
+
+} // namespace
+
+TEST(SocketReads, CompletionByTerminatorCountAndEnd)
+{
+    struct Case {
+        const char *buffered;
+        uint32_t size;
+        const char *until; // null: none
+        bool closed;       // the peer ended the stream
+        bool complete;
+        const char *delivered;
+        const char *left;
+    } cases[] = {
+        {"abc", 0, "", false, true, "abc", ""},           // until empty: everything at once
+        {"", 0, "", false, true, "", ""},                 // ... possibly nothing
+        {"abc\r\nd", 0, "\n", false, true, "abc\n", "d"}, // CR LF delivered as one LF
+        {"ab\ncd\n", 0, "\n", false, true, "ab\n", "cd\n"},
+        {"a--b--", 0, "--", false, true, "a--", "b--"}, // the whole terminator
+        {"abc", 0, "\n", false, false, "", "abc"},      // terminator not there yet
+        {"abc", 0, "\n", true, true, "abc", ""},        // ... until the stream ended
+        {"abcdef", 4, nullptr, false, true, "abcd", "ef"},
+        {"abc", 4, nullptr, false, false, "", "abc"},
+        {"abc", 10, nullptr, true, true, "abc", ""}, // ended with fewer bytes
+        {"xy", 0, nullptr, false, true, "xy", ""},   // count 0: whatever is there
+        {"", 0, nullptr, false, false, "", ""},      // ... once something is
+        {"abc", 0, "\004", false, false, "", "abc"}, // until the end of the stream
+        {"abc", 0, "\004", true, true, "abc", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("buffered ") + c.buffered + " until " + (c.until ? c.until : "(none)"));
+        Buffered b(c.buffered);
+        b.queue(c.size, c.until);
+        if (c.closed)
+            b.s->close();
+        ASSERT_EQ(b.s->read_done(), c.complete);
+        if (c.complete)
+            EXPECT_EQ(b.take(), c.delivered);
+        EXPECT_EQ(b.left(), c.left);
+    }
+}
+
+TEST(SocketReads, AnErrorKeepsAStreamReadWaiting)
+{
+    Buffered b("abc");
+    b.queue(10, nullptr);
+    b.s->seterror(text("Error 104 reading socket"));
+    b.s->close();
+    EXPECT_FALSE(b.s->read_done());
+}
+
+TEST(CertificateNames, StarsMatchWithinOneComponent)
+{
+    struct Case {
+        const char *pattern;
+        const char *host;
+        bool match;
+    } cases[] = {
+        {"*.b.c", "a.b.c", true},
+        {"*.b.c", "b.c", false},
+        {"*.b.c", "a.a.b.c", false},
+        {"*x.example", "x.example", true},
+        {"*x.example", "ax.example", true},
+        {"*x.example", "xa.example", false},
+        {"a*c.example", "abbc.example", true},
+        {"a*c.example", "ac.example", true},
+        {"a*c.example", "ab.example", false},
+        {"localhost", "localhost", true},
+        {"LOCALHOST", "localhost", false}, // byte for byte
+        {"a.b", "a.b.", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(KXS_certnamematch(c.pattern, c.host), c.match) << c.pattern << " " << c.host;
+}
+
+TEST(SocketOpen, BadNamesLeaveTheNameWithTheCaller)
+{
+    KXU_setresult(nullptr);
+    char *name = text("127.0.0.1:nosuchservice|x");
+    EXPECT_EQ(KXS_open_socket(name, false, nullptr, nullptr, false, true), nullptr);
+    EXPECT_STREQ(name, "127.0.0.1:nosuchservice|x");
+    delete[] name;
+}
+
+TEST(SocketLoopback, BytesFlowThroughThePoll)
+{
+    KXSocket *listener = nullptr;
+    uint16_t port = 0;
+    for (int attempt = 0; attempt < 50 && listener == nullptr; attempt++) {
+        port = uint16_t(20000 + (getpid() * 7 + attempt * 131) % 40000);
+        listener = KXS_accept(port, nullptr, nullptr, false, false, false);
+    }
+    ASSERT_NE(listener, nullptr);
+    KXsockets.push_back(listener);
+    std::string name = "127.0.0.1:" + std::to_string(port);
+    KXSocket *client = KXS_open_socket(text(name.c_str()), false, nullptr, nullptr, false, false);
+    ASSERT_NE(client, nullptr);
+    KXsockets.push_back(client);
+    std::string data(300000, 'x');
+    for (size_t i = 0; i < data.size(); i++)
+        data[i] = char('a' + i % 26);
+    KXS_write_socket(KXString(data.data(), uint32_t(data.size())), client, nullptr, text("sent"));
+    // Poll until the listener accepted and the server side holds every byte.
+    KXSocket *server = nullptr;
+    double until = KXS_time() + 10.0;
+    while (KXS_time() < until) {
+        KXS_poll(0.05, 0);
+        if (KXsockets.size() > 2) {
+            server = KXsockets[2];
+            if (server->nread == data.size())
+                break;
+        }
+    }
+    ASSERT_NE(server, nullptr);
+    ASSERT_EQ(server->nread, data.size());
+    EXPECT_EQ(std::string(server->rbuffer, server->nread), data);
+    EXPECT_TRUE(client->writes.empty());
+    // The client closes: the server side sees the end and, emptied, leaves the table.
+    KXS_close_socket(client);
+    server->nread = 0;
+    until = KXS_time() + 10.0;
+    while (KXS_time() < until && server->fd != 0)
+        KXS_poll(0.05, 0);
+    EXPECT_EQ(server->fd, 0);
+    IO_cleansockets(KXS_time());
+    ASSERT_EQ(KXsockets.size(), 1u);
+    EXPECT_EQ(KXsockets[0], listener);
+    IO_closeallsockets();
+    EXPECT_TRUE(KXsockets.empty());
+}
