@@ -742,5 +742,7 @@ KXObject *KXO_getparent(KXObject *object)
 
 bool KXO_abortkey()
 {
+    if (KXsteplimit != 0 && ++KXsteps > KXsteplimit)
+        return true;
     return KXscreen_abortkey();
 }

@@ -149,6 +149,11 @@ extern bool KXpreservevariables;
 // KXrecursionlimit bytes fails with execution error 2 instead of overflowing.
 extern bool KXcheckstack;
 extern uint32_t KXrecursionlimit;
+// A budget an embedding sets (a server, a fuzzer): when KXsteplimit is not 0, the loop checks
+// that the interrupt key makes also count steps in KXsteps, and past the limit every check
+// reports an interrupt until the embedding sets KXsteps back. 0: no budget.
+extern uint64_t KXsteplimit;
+extern uint64_t KXsteps;
 // The same guard for everything else that recurses while a handler runs (nested control
 // structures, do texts): true when the machine stack used since the outermost running handler
 // call exceeds the limit.

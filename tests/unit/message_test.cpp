@@ -582,3 +582,24 @@ TEST(ParentScriptTest, TableGrowsAndShrinks)
 }
 
 } // namespace
+
+// ---- the step budget an embedding sets ----
+
+TEST_F(MessageTest, StepBudgetStopsEndlessLoopsUntilItIsReset)
+{
+    setscript(home, "on spin\nglobal gLog\nrepeat forever\nadd 1 to gLog\nend repeat\nend spin\n"
+                    "on once\nglobal gLog\nput \"ran\" into gLog\nend once\n");
+    KXsteplimit = 50;
+    KXsteps = 0;
+    // The loop is stopped as an interrupt stops it, after the budget's iterations.
+    EXPECT_EQ(home->message("spin"), ES_ERROR);
+    EXPECT_EQ(logtext(), "51");
+    // Spent: every later loop check stops at once, until the embedding resets the count.
+    EXPECT_EQ(home->message("spin"), ES_ERROR);
+    EXPECT_EQ(logtext(), "52");
+    KXsteps = 0;
+    KXsteplimit = 0;
+    // A handler without loops never counts.
+    EXPECT_EQ(home->message("once"), ES_NORMAL);
+    EXPECT_EQ(logtext(), "ran");
+}

@@ -1,0 +1,75 @@
+// The engine as the fuzz targets use it: started once per process without a user interface,
+// with file, process and network access turned off, and a step budget so that no input runs
+// forever. Each target hands its input to a handler of a stack ("fz"), or to a reader directly.
+#pragma once
+
+#include "dispatch.h"
+#include "error.h"
+#include "execpoint.h"
+#include "handler.h"
+#include "object.h"
+#include "osservices.h"
+#include "scriptcontext.h"
+#include "stack.h"
+#include "startup.h"
+#include "uidc.h"
+#include "variable.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kxfuzz
+{
+
+// Repeat iterations one input may run before it is stopped as if interrupted.
+constexpr uint64_t kStepBudget = 100000;
+
+// Starts the engine's globals once: case tables, error lists, the result, a headless screen and
+// a dispatcher with one stack, the default stack, whose script is the given handlers.
+inline KXStack *start(const std::string &script)
+{
+    static KXStack *stack = nullptr;
+    if (stack != nullptr)
+        return stack;
+    KXU_initcasetables();
+    KXnoui = true;
+    KXnofiles = true;
+    KXcurtool = T_BROWSE;
+    KXperror = new KXError;
+    KXeerror = new KXError;
+    KXresult = new KXVariable(KXString("result"));
+    KXscreen = new KXUIDC;
+    KXdispatcher = new KXDispatch;
+    stack = new KXStack;
+    stack->setname_cstring("Fuzz");
+    stack->setparent(KXdispatcher);
+    KXdispatcher->appendstack(stack);
+    KXdefaultstackptr = KXstaticdefaultstackptr = stack;
+    if (!script.empty()) {
+        KXExecPoint ep(stack);
+        ep.copysvalue(script.data(), (uint32_t)script.size());
+        stack->setprop(0, P_SCRIPT, ep, KXString("", 0), KXString("", 0), false);
+    }
+    return stack;
+}
+
+// Clears what one input left behind: the error lists, the result and the interrupt.
+inline void reset()
+{
+    KXperror->clear();
+    KXeerror->clear();
+    KXresult->value.clear();
+    KXexitall = false;
+    KXsteps = 0;
+}
+
+// Sends "fz" with the input as its one parameter to the stack made by start().
+inline void run(KXStack *stack, const uint8_t *data, size_t size)
+{
+    KXsteplimit = kStepBudget;
+    stack->message("fz", KXString((const char *)data, (uint32_t)size));
+    reset();
+}
+
+} // namespace kxfuzz
