@@ -319,6 +319,10 @@ IO_stat KXStack::load(IO_header *stream, const char *version, uint8_t tag)
         KXtranslatechars = translate;
         if (stat != IO_NORMAL)
             return stat;
+        // Every string after this one is mixed with the key's 8 bytes: a damaged file whose key
+        // is shorter must not make the reader use bytes past its end.
+        if (key == nullptr || strlen(key) != 8)
+            return IO_ERROR;
         KXencryptstring = key;
         if ((stat = KXObject::load(stream, version)) != IO_NORMAL)
             return stat;

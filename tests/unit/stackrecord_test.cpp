@@ -272,6 +272,25 @@ TEST_F(StackRecordTest, PasswordStackScramblesItsObjects)
     EXPECT_EQ(saved(back), bytes);
 }
 
+TEST_F(StackRecordTest, KeyOfTheWrongLengthIsADamagedRecord)
+{
+    // The stored key is mixed into every later string 8 bytes at a time: a shorter (or longer)
+    // key is refused before any string is read with it.
+    RecordStack stack;
+    stack.setname_cstring("Locked");
+    stack.setpassword("abcdefghi", "qwertyui");
+    newcard(&stack, "c");
+    std::string bytes = saved(stack) + '\0';
+    ASSERT_EQ(bytes.substr(14, 11), u16(9) + "qwertyui" + '\0');
+    for (const std::string &key : {std::string("qw") + '\0', std::string("qwertyuiop") + '\0'}) {
+        std::string bad = bytes.substr(0, 14) + u16(uint16_t(key.size())) + key + bytes.substr(25);
+        RecordStack back;
+        uint32_t left;
+        EXPECT_NE(loaded(back, bad, "2.7", left), IO_NORMAL) << key;
+        KXencryptstring = nullptr;
+    }
+}
+
 TEST_F(StackRecordTest, SubstacksFollowTheirMainStack)
 {
     RecordStack main;
