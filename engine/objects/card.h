@@ -95,6 +95,12 @@ class KXCard : public KXObject
     // card's centre.
     KXRectangle computecrect();
 
+    // Lookups (cardsearch.cpp): the control of a kind in a scope (0, background 44 or card 45)
+    // by ordinal (first to tenth, last, middle, any), id, or name or number; null when none.
+    // With HyperCard addressing and no scope, fields are looked for among the backgrounds'
+    // controls and other kinds among the card's own.
+    KXControl *getchild(Chunk_term position, const KXString &expression, Chunk_term kind, Chunk_term scope);
+
     Exec_stat handle(Handler_type type, const char *mess, KXParameter *params, bool pass,
                      bool background) override;
 
@@ -147,6 +153,11 @@ class KXCard : public KXObject
 
   private:
     friend struct KXCardProps; // the functions of the properties' rows
+    // Whether a control on the card takes part in counting and lookups of a kind in a scope.
+    static bool qualifies(KXControl *control, Chunk_term kind, Chunk_term scope);
+    // The scope that HyperCard addressing gives a lookup without one.
+    Chunk_term hcscope(Chunk_term kind, Chunk_term scope);
+
     // The n-th control from the bottom, groups searched into, or null.
     KXControl *getnumberedcontrol(uint16_t n);
 };

@@ -132,43 +132,18 @@ KXStack *findsubstackid(KXStack *from, uint32_t id)
 
 // ---- controls of a card or a group ---------------------------------------------------------------
 
-// Which top-level entries of a card a scoped lookup sees: the card's own controls (card field),
-// the background groups' (bg field), or all.
-bool inscope(KXControl *c, Chunk_term scope)
-{
-    bool background = c->gettype() == CT_GROUP && static_cast<KXGroup *>(c)->isbackground();
-    if (scope == CT_CARD)
-        return !background;
-    if (scope == CT_BACKGROUND)
-        return background;
-    return true;
-}
-
-// Walks a ring of controls (a card's entries or a group's children) in layer order.
+// Walks a group's children in layer order (a card looks its controls up itself).
 class Controlring
 {
   public:
-    KXObjptr *ptrs = nullptr;
     KXControl *controls = nullptr;
-    Chunk_term scope = CT_UNDEFINED;
 
     template <typename Visit> KXControl *each(Visit visit) const
     {
-        if (ptrs != nullptr) {
-            for (KXObjptr *p : KXRing(ptrs)) {
-                KXControl *c = p->getref();
-                if (c != nullptr && inscope(c, scope)) {
-                    KXControl *found = visit(c);
-                    if (found != nullptr)
-                        return found;
-                }
-            }
-        } else {
-            for (KXControl *c : KXRing(controls)) {
-                KXControl *found = visit(c);
-                if (found != nullptr)
-                    return found;
-            }
+        for (KXControl *c : KXRing(controls)) {
+            KXControl *found = visit(c);
+            if (found != nullptr)
+                return found;
         }
         return nullptr;
     }
@@ -225,14 +200,6 @@ class Controlring
         }
     }
 };
-
-Controlring cardring(KXCard *card, Chunk_term scope)
-{
-    Controlring r;
-    r.ptrs = card->getobjptrs();
-    r.scope = scope;
-    return r;
-}
 
 Controlring groupring(KXGroup *group)
 {
@@ -534,7 +501,7 @@ Exec_stat KXChunk::getobj(KXExecPoint &ep, KXObject *&optr, uint32_t &parid, boo
         if (gptr != nullptr)
             found = groupring(gptr).lookup(g->ptype, text, CT_GROUP);
         else if (cptr != nullptr && !contextgroup)
-            found = cardring(cptr, g->etype).lookup(g->ptype, text, CT_GROUP);
+            found = cptr->getchild(g->ptype, view(text), CT_GROUP, g->etype);
         else if (bptr != nullptr)
             found = groupring(bptr).lookup(g->ptype, text, CT_GROUP);
         if (found == nullptr)
@@ -561,7 +528,7 @@ Exec_stat KXChunk::getobj(KXExecPoint &ep, KXObject *&optr, uint32_t &parid, boo
     if (gptr != nullptr)
         found = groupring(gptr).lookup(object->ptype, text, object->otype);
     else if (cptr != nullptr && !contextgroup)
-        found = cardring(cptr, object->etype).lookup(object->ptype, text, object->otype);
+        found = cptr->getchild(object->ptype, view(text), object->otype, object->etype);
     else if (bptr != nullptr)
         found = groupring(bptr).lookup(object->ptype, text, object->otype);
 

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace
@@ -655,6 +656,87 @@ TEST_F(CardCountTest, ReferencesCountObjects)
     EXPECT_EQ(counted(thiscard, CT_FIELD, CT_BACKGROUND), "1");
     EXPECT_EQ(counted(thiscard, CT_LAYER, CT_UNDEFINED), "9");
     EXPECT_EQ(counted(thiscard, CT_MARKED, CT_UNDEFINED), "1");
+}
+
+} // namespace
+
+namespace
+{
+
+// Controls looked up on the card: the tree of CardCountTest, bottom to top: button b1, field f1,
+// background bg {b2, f2}, card group cg {b3, ng {f3}}.
+using CardLookupTest = CardCountTest;
+
+TEST_F(CardLookupTest, ByOrdinalInAScope)
+{
+    struct Case {
+        Chunk_term position;
+        Chunk_term kind;
+        Chunk_term scope;
+        int expected; // index into the controls below, -1 for none
+    } cases[] = {
+        {CT_FIRST, CT_BUTTON, CT_UNDEFINED, 0},
+        {Chunk_term(CT_FIRST + 1), CT_BUTTON, CT_UNDEFINED, 2},
+        {Chunk_term(CT_FIRST + 2), CT_BUTTON, CT_UNDEFINED, 4},
+        {Chunk_term(CT_FIRST + 3), CT_BUTTON, CT_UNDEFINED, -1},
+        {CT_LAST, CT_FIELD, CT_UNDEFINED, 5},
+        {CT_MIDDLE, CT_FIELD, CT_UNDEFINED, 3},
+        {CT_FIRST, CT_BUTTON, CT_BACKGROUND, 2},
+        {CT_LAST, CT_BUTTON, CT_CARD, 4},
+        {Chunk_term(CT_FIRST + 1), CT_FIELD, CT_CARD, 5},
+        {CT_FIRST, CT_SCROLLBAR, CT_UNDEFINED, -1},
+        {CT_LAST, CT_SCROLLBAR, CT_UNDEFINED, -1},
+        {CT_ANY, CT_SCROLLBAR, CT_UNDEFINED, -1},
+        {CT_FIRST, CT_GROUP, CT_UNDEFINED, 6},
+        {CT_LAST, CT_GROUP, CT_BACKGROUND, 8},
+        {Chunk_term(CT_FIRST + 4), CT_LAYER, CT_UNDEFINED, 3},
+        {CT_THIS, CT_BUTTON, CT_UNDEFINED, -1},
+        {CT_FIRST, CT_CARD, CT_UNDEFINED, -1},
+    };
+    KXControl *controls[] = {b1, f1, b2, f2, b3, f3, bg, cg, ng};
+    for (const Case &c : cases) {
+        KXControl *found = card->getchild(c.position, KXString(""), c.kind, c.scope);
+        EXPECT_EQ(found, c.expected < 0 ? nullptr : controls[c.expected])
+            << c.position << " " << c.kind << " " << c.scope;
+    }
+}
+
+TEST_F(CardLookupTest, AnyPicksOneOfTheKind)
+{
+    for (int i = 0; i < 20; i++) {
+        KXControl *found = card->getchild(CT_ANY, KXString(""), CT_BUTTON, CT_UNDEFINED);
+        EXPECT_TRUE(found == b1 || found == b2 || found == b3);
+    }
+}
+
+TEST_F(CardLookupTest, ByIdByNameAndByNumber)
+{
+    b3->setname_cstring("three");
+    char id[16];
+    snprintf(id, sizeof id, "%u", f3->getid());
+    EXPECT_EQ(card->getchild(CT_ID, KXString(id), CT_FIELD, CT_UNDEFINED), f3);
+    EXPECT_EQ(card->getchild(CT_ID, KXString(id), CT_FIELD, CT_BACKGROUND), nullptr);
+    EXPECT_EQ(card->getchild(CT_ID, KXString(id), CT_BUTTON, CT_UNDEFINED), nullptr);
+    EXPECT_EQ(card->getchild(CT_ID, KXString("x"), CT_FIELD, CT_UNDEFINED), nullptr);
+    EXPECT_EQ(card->getchild(CT_EXPRESSION, KXString("three"), CT_BUTTON, CT_UNDEFINED), b3);
+    EXPECT_EQ(card->getchild(CT_EXPRESSION, KXString("three"), CT_BUTTON, CT_BACKGROUND), nullptr);
+    EXPECT_EQ(card->getchild(CT_EXPRESSION, KXString("2"), CT_BUTTON, CT_UNDEFINED), b2);
+    EXPECT_EQ(card->getchild(CT_EXPRESSION, KXString("0"), CT_BUTTON, CT_UNDEFINED), nullptr);
+    EXPECT_EQ(card->getchild(CT_EXPRESSION, KXString("4"), CT_BUTTON, CT_UNDEFINED), nullptr);
+    // A card without controls has none.
+    KXCard *empty = newcard(stack, "e");
+    EXPECT_EQ(empty->getchild(CT_FIRST, KXString(""), CT_BUTTON, CT_UNDEFINED), nullptr);
+}
+
+TEST_F(CardLookupTest, HyperCardAddressingScopesFieldsToBackgroundsAndButtonsToTheCard)
+{
+    stack->setflag(true, F_HC_ADDRESSING);
+    EXPECT_EQ(card->getchild(CT_FIRST, KXString(""), CT_FIELD, CT_UNDEFINED), f2);
+    EXPECT_EQ(card->getchild(CT_EXPRESSION, KXString("1"), CT_BUTTON, CT_UNDEFINED), b1);
+    EXPECT_EQ(card->getchild(CT_LAST, KXString(""), CT_BUTTON, CT_UNDEFINED), b3);
+    // A scope given, or the control kind, keeps its meaning.
+    EXPECT_EQ(card->getchild(CT_FIRST, KXString(""), CT_FIELD, CT_CARD), f1);
+    EXPECT_EQ(card->getchild(Chunk_term(CT_FIRST + 1), KXString(""), CT_LAYER, CT_UNDEFINED), f1);
 }
 
 } // namespace

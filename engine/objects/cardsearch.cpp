@@ -1,0 +1,106 @@
+// The card's lookup of its controls by ordinal, id, or name or number, in a scope (the card's own
+// controls, its backgrounds', or all), with HyperCard addressing's default scopes.
+#include "card.h"
+#include "control.h"
+#include "group.h"
+#include "numconv.h"
+#include "objptr.h"
+#include "scriptcontext.h"
+#include "stack.h"
+
+bool KXCard::qualifies(KXControl *control, Chunk_term kind, Chunk_term scope)
+{
+    if (scope == CT_UNDEFINED)
+        return true;
+    if (control->gettype() != CT_GROUP)
+        return scope != CT_BACKGROUND;
+    // Background groups in background scope, card-only groups in card scope.
+    return kind == CT_GROUP || static_cast<KXGroup *>(control)->isbackground() == (scope == CT_BACKGROUND);
+}
+
+Chunk_term KXCard::hcscope(Chunk_term kind, Chunk_term scope)
+{
+    if (scope != CT_UNDEFINED || kind == CT_LAYER || kind == CT_MENU)
+        return scope;
+    KXStack *stack = getstack();
+    if (stack == nullptr || !stack->hcaddress())
+        return scope;
+    return kind == CT_FIELD ? CT_BACKGROUND : CT_CARD;
+}
+
+KXControl *KXCard::getchild(Chunk_term position, const KXString &expression, Chunk_term kind,
+                            Chunk_term scope)
+{
+    if (kind <= CT_CARD || objptrs == nullptr)
+        return nullptr;
+    if (opened == 0)
+        clean();
+    if (objptrs == nullptr)
+        return nullptr;
+    scope = hcscope(kind, scope);
+
+    KXControl *found = nullptr;
+    uint32_t number = 0;
+    bool numbered = true;
+    switch (position) {
+    case CT_LAST:
+    case CT_MIDDLE:
+    case CT_ANY: {
+        uint16_t n = 0;
+        count(kind, scope, nullptr, n, false);
+        if (n == 0) {
+            numbered = false;
+            break;
+        }
+        number = position == CT_LAST ? n - 1u : position == CT_MIDDLE ? n / 2u : uint32_t(KXU_any(n));
+        break;
+    }
+    case CT_ID: {
+        numbered = false;
+        uint32_t id;
+        if (!KXU_stoui4(expression, id))
+            break;
+        for (KXObjptr *p : KXRing(objptrs)) {
+            KXControl *c = p->getref();
+            if (c != nullptr && qualifies(c, kind, scope) && (found = c->findid(kind, id, true)) != nullptr)
+                break;
+        }
+        break;
+    }
+    case CT_EXPRESSION: {
+        uint32_t n;
+        if (KXU_stoui4(expression, n)) {
+            if (n == 0)
+                numbered = false;
+            number = n - 1;
+            break;
+        }
+        numbered = false;
+        for (KXObjptr *p : KXRing(objptrs)) {
+            KXControl *c = p->getref();
+            if (c != nullptr && qualifies(c, kind, scope) &&
+                (found = c->findname(kind, expression)) != nullptr)
+                break;
+        }
+        break;
+    }
+    default:
+        if (position >= CT_FIRST && position <= CT_TENTH)
+            number = uint32_t(position - CT_FIRST);
+        else
+            numbered = false;
+        break;
+    }
+
+    if (numbered && number <= UINT16_MAX) {
+        uint16_t n = uint16_t(number);
+        for (KXObjptr *p : KXRing(objptrs)) {
+            KXControl *c = p->getref();
+            if (c != nullptr && qualifies(c, kind, scope) && (found = c->findnum(kind, n)) != nullptr)
+                break;
+        }
+    }
+    if (opened == 0)
+        clear();
+    return found;
+}
