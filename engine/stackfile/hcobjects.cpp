@@ -16,7 +16,7 @@
 
 #include <cmath>
 #include <cstring>
-#include <map>
+#include <unordered_map>
 
 namespace
 {
@@ -582,10 +582,10 @@ KXStack *KXHcstak::build()
     // The backgrounds in the stack's chain from its first background, then any the chain missed.
     std::vector<KXHcbkgd *> bkgdorder;
     {
-        std::map<uint32_t, KXHcbkgd *> byid;
+        std::unordered_map<uint32_t, KXHcbkgd *> byid;
         for (const auto &b : bkgds)
             byid.emplace(b->id, b.get());
-        std::map<uint32_t, bool> taken;
+        std::unordered_map<uint32_t, bool> taken;
         uint32_t next = firstbkgd;
         while (byid.count(next) != 0 && !taken[next]) {
             taken[next] = true;
@@ -602,7 +602,7 @@ KXStack *KXHcstak::build()
     // The cards to build, in the pages' order (or in block order without pages).
     std::vector<std::pair<KXHccard *, bool>> cardorder;
     {
-        std::map<uint32_t, KXHccard *> byid;
+        std::unordered_map<uint32_t, KXHccard *> byid;
         for (const auto &c : cards)
             byid.emplace(c->id, c.get());
         if (!cardids.empty()) {
@@ -635,7 +635,7 @@ KXStack *KXHcstak::build()
             b->give(t.get());
 
     // The background groups and their pictures, then the card pictures (each keeps its id).
-    std::map<uint32_t, KXGroup *> groups;
+    std::unordered_map<uint32_t, KXGroup *> groups;
     std::vector<KXGroup *> grouporder;
     for (KXHcbkgd *b : bkgdorder) {
         KXGroup *g = newbackground(stack, b->id, b->name.empty() ? nullptr : b->name.c_str());
@@ -663,7 +663,7 @@ KXStack *KXHcstak::build()
         if (bmap != nullptr && (c->flags & 0x20))
             bmap->setvisible(false);
     }
-    std::map<uint32_t, KXImage *> pictures;
+    std::unordered_map<uint32_t, KXImage *> pictures;
     std::vector<KXImage *> pictureorder;
     for (const auto &bmap : bmaps) {
         KXImage *image = bmap->build();

@@ -342,6 +342,32 @@ IO_stat KXDispatch::readfile(const char *path, const char *name, IO_header *stre
     if (start < 0)
         start = 0;
 
+    // A main stack of that name is loaded already: that one answers, unless a "reloadStack"
+    // handler replaces it. Otherwise the new stack joins the main stacks.
+    auto adopt = [&](KXStack *newstack) -> IO_stat {
+        KXStack *existing = findexactmainstack(stacks, newstack->getname());
+        if (existing != nullptr) {
+            std::string kept = newstack->getname();
+            destroystack(newstack, false);
+            if (existing->getfilename() != nullptr && path != nullptr &&
+                strcmp(existing->getfilename(), path) == 0) {
+                stack = existing;
+                return IO_NORMAL;
+            }
+            if (KXdefaultstackptr != nullptr && KXdefaultstackptr->getcurcard() != nullptr)
+                KXdefaultstackptr->getcurcard()->message(KXM_reload_stack, KXString(kept.c_str()),
+                                                         KXString(path != nullptr ? path : ""));
+            stack = findexactmainstack(stacks, kept.c_str());
+            return IO_NORMAL;
+        }
+
+        appendstack(newstack);
+        if (KXObject::s_loaded_parent_script_reference)
+            resolveparentscripts(newstack);
+        stack = newstack;
+        return IO_NORMAL;
+    };
+
     char version[8];
     if (readheader(stream, version) != IO_NORMAL) {
         KXS_seek_set(stream, start);
@@ -354,9 +380,8 @@ IO_stat KXDispatch::readfile(const char *path, const char *name, IO_header *stre
                 return IO_ERROR;
             }
             imported->setparent(stacks);
-            appendstack(imported);
-            stack = imported;
-            return IO_NORMAL;
+            KXObject::s_loaded_parent_script_reference = false;
+            return adopt(imported);
         }
 
         // The first file of the run that is not a stack runs as a script without a user
@@ -416,29 +441,7 @@ IO_stat KXDispatch::readfile(const char *path, const char *name, IO_header *stre
         return IO_ERROR;
     }
 
-    // A main stack of that name is loaded already: that one answers, unless a "reloadStack"
-    // handler replaces it.
-    KXStack *existing = findexactmainstack(stacks, newstack->getname());
-    if (existing != nullptr) {
-        std::string kept = newstack->getname();
-        destroystack(newstack, false);
-        if (existing->getfilename() != nullptr && path != nullptr &&
-            strcmp(existing->getfilename(), path) == 0) {
-            stack = existing;
-            return IO_NORMAL;
-        }
-        if (KXdefaultstackptr != nullptr && KXdefaultstackptr->getcurcard() != nullptr)
-            KXdefaultstackptr->getcurcard()->message(KXM_reload_stack, KXString(kept.c_str()),
-                                                     KXString(path != nullptr ? path : ""));
-        stack = findexactmainstack(stacks, kept.c_str());
-        return IO_NORMAL;
-    }
-
-    appendstack(newstack);
-    if (KXObject::s_loaded_parent_script_reference)
-        resolveparentscripts(newstack);
-    stack = newstack;
-    return IO_NORMAL;
+    return adopt(newstack);
 }
 
 void KXDispatch::cleanup(IO_header *&stream, char *&path, char *&backup)

@@ -1,5 +1,6 @@
 // HyperCard import: containers (bare data fork, MacBinary, BinHex 4.0), blocks, card and
 // background order, the resource fork, bad input; bitmaps; conversion of the fixture stacks.
+#include "audioclip.h"
 #include "button.h"
 #include "card.h"
 #include "carddata.h"
@@ -712,6 +713,429 @@ TEST_F(HcBitmapTest, CursorsTakeTheirHotSpot)
     EXPECT_FALSE(pixel(image->getplane(1), 0, 0));
     EXPECT_TRUE(pixel(image->getplane(1), 1, 0));
     delete image;
+}
+
+// ---- conversion ----
+
+// The hilite a button shows on a card: its record for the card, else its shared record.
+bool hilite(KXButton *b, uint32_t cardid)
+{
+    KXCdata *d = b->finddata(cardid);
+    if (d == nullptr)
+        d = b->finddata(0);
+    return d != nullptr && d->getset();
+}
+
+std::string fieldtext(KXField *f, uint32_t cardid)
+{
+    KXCdata *d = f->finddata(cardid);
+    return d != nullptr && d->getplaintext() != nullptr ? d->getplaintext() : "";
+}
+
+int countdata(KXCdata *ring)
+{
+    int n = 0;
+    for (KXCdata *d : KXRing(ring)) {
+        (void)d;
+        n++;
+    }
+    return n;
+}
+
+TEST_F(HcImportTest, TextsAndHilitesGoToTheirCardsAndBackgrounds)
+{
+    ASSERT_EQ(import(fixture("TestContents.stack")), IO_NORMAL);
+    EXPECT_EQ(cardids(), (std::vector<uint32_t>{2996, 3778}));
+
+    KXField *bgfield1 = bgpart<KXField>(2605, 1, CT_FIELD);
+    ASSERT_NE(bgfield1, nullptr);
+    EXPECT_EQ(fieldtext(bgfield1, 2996), "card content in bg field");
+    EXPECT_EQ(bgfield1->finddata(3778), nullptr);
+    EXPECT_FALSE(bgfield1->getflag(0x100000)); // sharedText
+
+    KXField *bgfield2 = bgpart<KXField>(2605, 2, CT_FIELD);
+    ASSERT_NE(bgfield2, nullptr);
+    EXPECT_TRUE(bgfield2->getflag(0x100000));
+    EXPECT_EQ(fieldtext(bgfield2, 0), "shared content");
+    EXPECT_EQ(countdata(bgfield2->getcarddata()), 1);
+
+    KXButton *bgbutton3 = bgpart<KXButton>(2605, 3, CT_BUTTON);
+    ASSERT_NE(bgbutton3, nullptr);
+    EXPECT_STREQ(bgbutton3->getname(), "New Button");
+    EXPECT_FALSE(bgbutton3->getflag(0x10000)); // sharedHilite
+    EXPECT_TRUE(hilite(bgbutton3, 2996));
+    EXPECT_FALSE(hilite(bgbutton3, 3778));
+
+    KXButton *bgbutton4 = bgpart<KXButton>(2605, 4, CT_BUTTON);
+    ASSERT_NE(bgbutton4, nullptr);
+    EXPECT_TRUE(bgbutton4->getflag(0x10000));
+    EXPECT_TRUE(hilite(bgbutton4, 2996));
+    EXPECT_TRUE(hilite(bgbutton4, 3778));
+
+    KXField *cardfield = cdpart<KXField>(2996, 1, CT_FIELD);
+    ASSERT_NE(cardfield, nullptr);
+    EXPECT_EQ(fieldtext(cardfield, 2996), "card content");
+    KXButton *cardbutton = cdpart<KXButton>(2996, 2, CT_BUTTON);
+    ASSERT_NE(cardbutton, nullptr);
+    EXPECT_TRUE(cardbutton->getflag(0x10000));
+    EXPECT_TRUE(hilite(cardbutton, 2996));
+    // Card controls belong to the stack; the card refers to its background first.
+    EXPECT_EQ(cardfield->getparent(), stack);
+    EXPECT_EQ(card(2996)->getobjptrs()->getref(), background(2605));
+    EXPECT_EQ(card(3778)->getobjptrs()->getref(), background(2605));
+    // New ids lie above every id of the file, in the order the parts are built.
+    EXPECT_GT(cardfield->getid(), 3778u);
+    EXPECT_EQ(cardbutton->getid(), cardfield->getid() + 1);
+    EXPECT_EQ(stack->getid(), bgbutton4->getid());
+}
+
+TEST_F(HcImportTest, ButtonProperties)
+{
+    ASSERT_EQ(import(fixture("TestButtonProperties.stack")), IO_NORMAL);
+    EXPECT_EQ(log(), "Loading stack dir/Test.stack...");
+    auto button = [&](uint32_t bkgd, uint16_t id) {
+        KXButton *b = bgpart<KXButton>(bkgd, id, CT_BUTTON);
+        EXPECT_NE(b, nullptr) << bkgd << " " << id;
+        return b;
+    };
+    const uint32_t AUTO = 0x8000, SHARED = 0x10000, SHOWICON = 0x20000, SHOWNAME = 0x40000;
+    EXPECT_EQ(button(2670, 1)->getrect().x, 41);
+    EXPECT_EQ(button(2670, 1)->getrect().width, 95);
+    EXPECT_TRUE(button(2670, 2)->getflag(F_DISABLED));
+    EXPECT_FALSE(button(2670, 3)->getflag(F_DISABLED));
+    EXPECT_FALSE(button(2670, 3)->getflag(F_VISIBLE));
+    EXPECT_TRUE(button(2670, 4)->getflag(F_VISIBLE));
+    EXPECT_EQ(button(2670, 5)->family, 6);
+    EXPECT_TRUE(button(2670, 5)->getflag(AUTO));
+    EXPECT_FALSE(button(2670, 6)->getflag(SHARED));
+    EXPECT_TRUE(button(2670, 7)->getflag(SHARED));
+    EXPECT_TRUE(button(2670, 7)->getflag(AUTO));
+    EXPECT_FALSE(button(2670, 8)->getflag(AUTO));
+    EXPECT_TRUE(hilite(button(2670, 8), 2883));
+    EXPECT_FALSE(hilite(button(2670, 9), 2883));
+    EXPECT_FALSE(button(2670, 9)->getflag(SHOWNAME));
+    EXPECT_TRUE(button(2670, 10)->getflag(SHOWNAME));
+    EXPECT_TRUE(button(2670, 10)->getflag(SHOWICON));
+    // Icon 30504 is neither in the file nor a standard one.
+    EXPECT_EQ(button(2670, 10)->icon, 330u);
+    EXPECT_STREQ(button(2670, 11)->getname(), "some button name");
+    EXPECT_STREQ(button(2670, 12)->getscript(), "-- some button script\n");
+    EXPECT_EQ(button(2670, 13)->label, "some button content");
+    EXPECT_TRUE(button(2670, 13)->getflag(0x800000));
+
+    EXPECT_EQ(button(3770, 2)->getflags() & 7, 5u);
+    EXPECT_EQ(button(3770, 2)->menumode, 9);
+    EXPECT_EQ(button(3770, 2)->menuhistory, 4);
+    EXPECT_EQ(button(3770, 3)->labelwidth, 23);
+    // The text of a part that no longer exists is dropped.
+    EXPECT_EQ(bgpart<KXButton>(3770, 1, CT_BUTTON), nullptr);
+    EXPECT_EQ(bgpart<KXField>(3770, 1, CT_FIELD), nullptr);
+
+    struct Style {
+        uint16_t id;
+        uint32_t style;
+        bool opaque, border, shadow, isdefault;
+    } styles[] = {
+        {1, 7, false, false, false, false}, {2, 7, true, false, false, false},
+        {3, 7, true, true, false, false},   {4, 7, true, true, true, false},
+        {5, 3, false, false, false, false}, {6, 4, false, false, false, false},
+        {7, 0, true, true, false, false},   {8, 0, true, true, false, true},
+        {9, 6, false, false, false, false}, {10, 5, true, true, false, false},
+        {12, 1, true, true, false, false},
+    };
+    for (const Style &s : styles) {
+        KXButton *b = button(4294, s.id);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->getflags() & 7, s.style) << s.id;
+        EXPECT_EQ(b->getflag(F_OPAQUE), s.opaque) << s.id;
+        EXPECT_EQ(b->getflag(F_SHOW_BORDER), s.border) << s.id;
+        EXPECT_EQ(b->getflag(F_SHADOW), s.shadow) << s.id;
+        EXPECT_EQ(b->getflag(0x80000), s.isdefault) << s.id;
+    }
+
+    auto font = [&](KXButton *b, std::string &name, uint16_t &size, uint16_t &style) {
+        const char *fname = nullptr;
+        EXPECT_TRUE(b->getflag(F_FONT));
+        stack->lookupfontcache(b->getfontindex(), fname, size, style);
+        name = fname != nullptr ? fname : "";
+    };
+    std::string name;
+    uint16_t size, style;
+    font(button(5133, 1), name, size, style);
+    EXPECT_EQ(style, 87 + 0x1000); // bold, underline
+    font(button(5133, 3), name, size, style);
+    EXPECT_EQ(name, "Geneva");
+    font(button(5133, 4), name, size, style);
+    EXPECT_EQ(size, 17);
+    EXPECT_EQ(button(5133, 6)->getflags() & F_ALIGNMENT, 0u);
+    EXPECT_EQ(button(5133, 7)->getflags() & F_ALIGNMENT, 0x200u);
+    EXPECT_EQ(button(5133, 8)->getflags() & F_ALIGNMENT, 0x400u);
+}
+
+TEST_F(HcImportTest, FieldProperties)
+{
+    ASSERT_EQ(import(fixture("TestFieldProperties.stack")), IO_NORMAL);
+    auto field = [&](uint32_t bkgd, uint16_t id) {
+        KXField *f = bgpart<KXField>(bkgd, id, CT_FIELD);
+        EXPECT_NE(f, nullptr) << bkgd << " " << id;
+        return f;
+    };
+    const uint32_t AUTOTAB = 0x4000, DONTSEARCH = 0x8000, DONTWRAP = 0x10000, FIXED = 0x20000, LOCK = 0x40000,
+                   LINES = 0x80000, SHARED = 0x100000, LIST = 0x200000, VSCROLL = 0x800000, MULTI = 0x1000000;
+    EXPECT_TRUE(field(2627, 6)->getflag(LOCK));
+    EXPECT_FALSE(field(2627, 7)->getflag(LOCK));
+    EXPECT_TRUE(field(2627, 7)->getflag(AUTOTAB));
+    EXPECT_FALSE(field(2627, 8)->getflag(AUTOTAB));
+    EXPECT_TRUE(field(2627, 9)->getflag(SHARED));
+    EXPECT_TRUE(field(2627, 9)->getflag(LOCK));
+    EXPECT_FALSE(field(2627, 9)->getflag(FIXED));
+    EXPECT_FALSE(field(2627, 10)->getflag(SHARED));
+    EXPECT_TRUE(field(2627, 10)->getflag(DONTSEARCH));
+    EXPECT_FALSE(field(2627, 11)->getflag(DONTSEARCH));
+    EXPECT_TRUE(field(2627, 11)->getflag(DONTWRAP));
+    EXPECT_FALSE(field(2627, 12)->getflag(DONTWRAP));
+    EXPECT_FALSE(field(2627, 12)->getflag(F_VISIBLE));
+    EXPECT_TRUE(field(2627, 13)->getflag(F_VISIBLE));
+    // The field's rectangle reaches beyond its text by the focus border.
+    KXRectangle r = field(2627, 13)->getrect();
+    EXPECT_EQ(r.x, 271 - 2);
+    EXPECT_EQ(r.y, 210 - 2);
+    EXPECT_EQ(r.x + r.width, 446 + 2);
+    EXPECT_EQ(r.y + r.height, 238 + 2);
+    EXPECT_TRUE(field(2627, 14)->getflag(MULTI));
+    EXPECT_TRUE(field(2627, 14)->getflag(LIST));
+
+    EXPECT_EQ(field(3816, 1)->getleftmargin(), 14);
+    EXPECT_EQ(field(3816, 1)->getbottommargin(), 14);
+    EXPECT_EQ(field(3816, 2)->getleftmargin(), 8);
+    EXPECT_TRUE(field(3816, 2)->getflag(LINES));
+    EXPECT_FALSE(field(3816, 2)->getflag(LIST));
+    EXPECT_FALSE(field(3816, 3)->getflag(LINES));
+    EXPECT_TRUE(field(3816, 3)->getflag(LIST));
+    EXPECT_TRUE(field(3816, 4)->getflag(SHARED));
+    EXPECT_EQ(fieldtext(field(3816, 4), 0), "1\n2\n3\n4\n5\n6\n7\n8\n9\n");
+    EXPECT_STREQ(field(3816, 6)->getname(), "some field name");
+    EXPECT_STREQ(field(3816, 7)->getscript(), "-- some field script\n");
+
+    auto font = [&](KXField *f, std::string &name, uint16_t &size, uint16_t &style) {
+        const char *fname = nullptr;
+        EXPECT_TRUE(f->getflag(F_FONT));
+        stack->lookupfontcache(f->getfontindex(), fname, size, style);
+        name = fname != nullptr ? fname : "";
+    };
+    std::string name;
+    uint16_t size, style;
+    font(field(4378, 1), name, size, style);
+    EXPECT_EQ(style, 85 + 0x100 + 0x4000); // italic, link
+    // Outline text shows white.
+    uint16_t index;
+    ASSERT_TRUE(field(4378, 1)->getcindex(DI_FORE, index));
+    EXPECT_EQ(field(4378, 1)->getcolors()[index].red, 65535);
+    EXPECT_EQ(field(4378, 1)->getcolors()[index].blue, 65535);
+    font(field(4378, 2), name, size, style);
+    EXPECT_EQ(name, "Palatino");
+    font(field(4378, 3), name, size, style);
+    EXPECT_EQ(size, 17);
+    EXPECT_EQ(field(4378, 5)->getflags() & F_ALIGNMENT, 0x200u);
+    EXPECT_EQ(field(4378, 6)->getflags() & F_ALIGNMENT, 0x400u);
+
+    struct Style {
+        uint16_t id;
+        bool opaque, border, shadow, scroll;
+    } styles[] = {{1, false, false, false, false},
+                  {2, true, false, false, false},
+                  {3, true, true, false, false},
+                  {4, true, true, true, false},
+                  {5, true, true, false, true}};
+    for (const Style &s : styles) {
+        KXField *f = field(5056, s.id);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->getflag(F_OPAQUE), s.opaque) << s.id;
+        EXPECT_EQ(f->getflag(F_SHOW_BORDER), s.border) << s.id;
+        EXPECT_EQ(f->getflag(F_SHADOW), s.shadow) << s.id;
+        EXPECT_EQ(f->getflag(VSCROLL), s.scroll) << s.id;
+        if (s.scroll) {
+            EXPECT_FALSE(f->getflag(LINES));
+        }
+    }
+}
+
+TEST_F(HcImportTest, CardAndBackgroundFlags)
+{
+    ASSERT_EQ(import(fixture("TestCardProperties.stack")), IO_NORMAL);
+    EXPECT_TRUE(card(2876)->getflag(F_CARD_CANT_DELETE));
+    EXPECT_FALSE(card(3590)->getflag(F_CARD_CANT_DELETE));
+    EXPECT_TRUE(card(4042)->getflag(F_DONT_SEARCH));
+    EXPECT_STREQ(card(4151)->getname(), "some card name");
+    EXPECT_STREQ(card(4410)->getscript(), "-- card script\n");
+
+    ASSERT_EQ(import(fixture("TestBackgroundProperties.stack")), IO_NORMAL);
+    EXPECT_TRUE(background(2563)->getflag(F_GROUP_CANT_DELETE));
+    EXPECT_FALSE(background(3768)->getflag(F_GROUP_CANT_DELETE));
+    EXPECT_TRUE(background(4130)->getflag(F_GROUP_DONT_SEARCH));
+    EXPECT_STREQ(background(4698)->getname(), "some background name");
+    EXPECT_STREQ(background(5335)->getscript(), "-- background script\n");
+    EXPECT_TRUE(background(5335)->isbackground());
+    EXPECT_EQ(background(5335)->getrect().width, 512);
+}
+
+TEST_F(HcImportTest, ScriptsAndTextsAreConverted)
+{
+    EXPECT_EQ(convert_string("a\rb\r"), "a\nb\n");
+    EXPECT_EQ(convert_script("if a \xAD b and c \xB2 d or e \xB3 f \xC2\rthen"),
+              "if a <> b and c <= d or e >= f \\\nthen");
+    EXPECT_EQ(convert_style(0xFFFF), 85);
+    EXPECT_EQ(convert_style(0x0000), 85);
+    EXPECT_EQ(convert_style(0x0100), 87);
+    EXPECT_EQ(convert_style(0x0700), 87 + 0x100 + 0x1000);
+    EXPECT_EQ(convert_style(0x8800), 85 + 0x4000);
+
+    // Texts of a level 1 stack end with a zero byte; styled level 2 texts keep their words.
+    Part f;
+    f.type = 2;
+    f.id = 3;
+    Layer bg;
+    bg.id = 10;
+    bg.parts = {part(f)};
+    Bytes text1 = {0, 3};
+    text1.insert(text1.end(), {'o', 'n', 'e', '\r', 't', 'w', 'o', 0});
+    bg.contents = {text1};
+    Layer cd;
+    cd.id = 11;
+    cd.bkgd = 10;
+    Bytes one = join({stak(1, 0, 0, 10), list(1, {{60, 1}}, 8), page(60, {{11, false}}, 8),
+                      layer(bg, false, 1), layer(cd, true, 1), tail()});
+    ASSERT_EQ(import(one), IO_NORMAL);
+    EXPECT_EQ(fieldtext(bgpart<KXField>(10, 3, CT_FIELD), 0), "one\ntwo");
+
+    // A styled entry: a style block of 6 bytes (one run), then the text.
+    Bytes styled = {0, 3, 0, 11, 0x80, 6, 0, 0, 0, 7};
+    styled.insert(styled.end(), {'s', 't', 'y', 'l', 'e', 0});
+    bg.contents = {styled};
+    Bytes two = join({stak(2, 0, 0, 10), list(2, {{60, 1}}, 8), page(60, {{11, false}}, 8), layer(bg, false),
+                      layer(cd, true), tail()});
+    ASSERT_EQ(import(two), IO_NORMAL);
+    EXPECT_EQ(fieldtext(bgpart<KXField>(10, 3, CT_FIELD), 0), "style");
+    KXHctext parsed;
+    KXHcstak s;
+    ASSERT_TRUE(parsed.parse(s, KXHcbytes(styled.data(), styled.size()), 2));
+    EXPECT_EQ(parsed.runs, (std::vector<uint16_t>{0, 7, 5}));
+}
+
+TEST_F(HcImportTest, UnknownPartTypesAreLogged)
+{
+    Part odd;
+    odd.type = 3;
+    Part button;
+    button.id = 2;
+    button.name = "kept";
+    Layer bg;
+    bg.id = 10;
+    bg.parts = {part(odd), part(button)};
+    Layer cd;
+    cd.id = 11;
+    cd.bkgd = 10;
+    cd.parts = {part(odd)};
+    Bytes bytes = join({stak(2, 0, 0, 10), list(2, {{60, 1}}, 8), page(60, {{11, false}}, 8),
+                        layer(bg, false), layer(cd, true), tail()});
+    ASSERT_EQ(import(bytes, "Odd"), IO_NORMAL);
+    EXPECT_EQ(log(), "Loading stack Odd...\nError: bad object type 3\nError: Unknown object type 3");
+    ASSERT_NE(bgpart<KXButton>(10, 2, CT_BUTTON), nullptr);
+    EXPECT_STREQ(bgpart<KXButton>(10, 2, CT_BUTTON)->getname(), "kept");
+
+    // A part that claims more bytes than its block holds fails the import.
+    Bytes bad = part(button);
+    put16(bad, 0, 400);
+    bg.parts = {bad};
+    EXPECT_EQ(import(join({stak(2, 0, 0, 10), layer(bg, false), tail()})), IO_ERROR);
+    EXPECT_EQ(stack, nullptr);
+}
+
+Bytes sound(uint16_t format, uint8_t encoding, int8_t basenote, uint16_t rate, const Bytes &samples)
+{
+    Bytes b(64, 0);
+    size_t header;
+    if (format == 1) {
+        put16(b, 0, 1);
+        header = 20;
+        put16(b, 18, 20);
+    } else {
+        put16(b, 0, 2);
+        header = 14;
+        put16(b, 12, 14);
+    }
+    put32(b, header + 4, uint32_t(samples.size()));
+    put16(b, header + 8, rate);
+    b[header + 20] = encoding;
+    b[header + 21] = uint8_t(basenote);
+    b.resize(header + 22);
+    b.insert(b.end(), samples.begin(), samples.end());
+    return b;
+}
+
+TEST_F(HcImportTest, SoundsBecomeAudioClips)
+{
+    Bytes rsrc = resourcefork({{"snd ", 5000, "boing", sound(1, 0, 72, 22254, {128, 255, 0})},
+                               {"snd ", 5001, "plain", sound(2, 0, 60, 11025, {1, 2})},
+                               {"snd ", 5002, "packed", sound(1, 3, 60, 11025, {1, 2})}});
+    ASSERT_EQ(import(macbinary("S", simplestack({{5, false}}), rsrc), "S.bin"), IO_NORMAL);
+    EXPECT_EQ(log(), "Loading stack S.bin...");
+    KXAudioClip *boing = static_cast<KXAudioClip *>(stack->getAVname(CT_AUDIO_CLIP, KXString("boing")));
+    ASSERT_NE(boing, nullptr);
+    // An octave above middle C plays at half the stored rate.
+    EXPECT_EQ(boing->rate, 11127);
+    EXPECT_EQ(boing->nsamples, 3u);
+    EXPECT_EQ(boing->samples, std::string("\x00\x7F\x80", 3));
+    EXPECT_GT(boing->getid(), 5002u);
+    KXAudioClip *plain = static_cast<KXAudioClip *>(stack->getAVname(CT_AUDIO_CLIP, KXString("plain")));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->rate, 11025);
+    EXPECT_EQ(plain->samples, std::string("\x81\x82", 2));
+    // A compressed sound is dropped without a word.
+    EXPECT_EQ(stack->getAVname(CT_AUDIO_CLIP, KXString("packed")), nullptr);
+}
+
+TEST_F(HcImportTest, ButtonIconsMapToImportedOrStandardIcons)
+{
+    Part withicon;
+    withicon.id = 1;
+    withicon.style = 3;
+    Layer bg;
+    bg.id = 10;
+    for (int16_t icon : {200, 1002, 24694, 12345, 0}) {
+        withicon.icon = icon;
+        bg.parts.push_back(part(withicon));
+        withicon.id++;
+    }
+    Layer cd;
+    cd.id = 11;
+    cd.bkgd = 10;
+    Bytes data = join({stak(2, 0, 0, 10), list(2, {{60, 1}}, 8), page(60, {{11, false}}, 8), layer(bg, false),
+                       layer(cd, true), tail()});
+    Bytes rsrc = resourcefork({{"ICON", 200, "mine", Bytes(128, 0)}});
+    ASSERT_EQ(import(macbinary("S", data, rsrc), "S.bin"), IO_NORMAL);
+    uint32_t want[] = {200, 379, 330, 330, 0};
+    for (uint16_t id = 1; id <= 5; id++) {
+        KXButton *b = bgpart<KXButton>(10, id, CT_BUTTON);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->icon, want[id - 1]) << id;
+        EXPECT_EQ(b->getflag(0x20000), want[id - 1] != 0) << id;
+    }
+}
+
+TEST_F(HcImportTest, ConvertedScriptsCompile)
+{
+    Layer bg;
+    bg.id = 10;
+    Layer cd;
+    cd.id = 11;
+    cd.bkgd = 10;
+    cd.script = "on test\r  if 1 \xAD 2 and 1 \xB2 2 then \xC2\r  put 1 into x\rend test";
+    Bytes data = join({stak(2, 0, 0, 10), list(2, {{60, 1}}, 8), page(60, {{11, false}}, 8), layer(bg, false),
+                       layer(cd, true), tail()});
+    ASSERT_EQ(import(data), IO_NORMAL);
+    EXPECT_TRUE(card(11)->parsescript(false, true));
+    EXPECT_TRUE(card(11)->hashandler(HT_MESSAGE, "test"));
 }
 
 } // namespace

@@ -16,11 +16,13 @@ namespace hctest
 
 typedef std::vector<uint8_t> Bytes;
 
+#ifdef KX_FIXTURES
 inline Bytes fixture(const std::string &name)
 {
     std::ifstream in(std::string(KX_FIXTURES) + "/hypercard/" + name, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+#endif
 
 inline void put16(Bytes &b, size_t at, uint16_t v)
 {

@@ -1,0 +1,70 @@
+// Importing a HyperCard stack of N cards (each with a field and a text on one background):
+// the time should grow linearly with N.
+
+#include "dispatch.h"
+#include "error.h"
+#include "hcimport.h"
+#include "stack.h"
+#include "util.h"
+
+#include "../tests/unit/support/hcstacks.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+using namespace hctest;
+
+static Bytes manycards(uint32_t n)
+{
+    const uint16_t entry = 8;
+    // Pages of 200 cards each, named by the page list.
+    std::vector<std::pair<uint32_t, uint16_t>> pages;
+    std::vector<Bytes> pageblocks;
+    for (uint32_t first = 0; first < n; first += 200) {
+        std::vector<std::pair<uint32_t, bool>> cards;
+        for (uint32_t i = first; i < n && i < first + 200; i++)
+            cards.emplace_back(100 + i, i % 7 == 0);
+        pages.emplace_back(50 + first, uint16_t(cards.size()));
+        pageblocks.push_back(page(50 + first, cards, entry));
+    }
+    std::vector<Bytes> blocks{stak(2, 512, 342, 10), list(2, pages, entry)};
+    blocks.insert(blocks.end(), pageblocks.begin(), pageblocks.end());
+    Part field;
+    field.type = 2;
+    field.id = 1;
+    Layer bg;
+    bg.id = 10;
+    bg.parts = {part(field)};
+    blocks.push_back(layer(bg, false));
+    for (uint32_t i = 0; i < n; i++) {
+        Layer cd;
+        cd.id = 100 + i;
+        cd.bkgd = 10;
+        cd.name = "card " + std::to_string(i);
+        cd.contents = {content(1, "text of card " + std::to_string(i))};
+        blocks.push_back(layer(cd, true));
+    }
+    blocks.push_back(tail());
+    return join(blocks);
+}
+
+static void BM_ImportCards(benchmark::State &state)
+{
+    KXU_initcasetables();
+    Bytes bytes = manycards(uint32_t(state.range(0)));
+    for (auto _ : state) {
+        KXStack *stack = nullptr;
+        char *name = new char[6];
+        strcpy(name, "bench");
+        if (hc_importbytes(name, nullptr, bytes.data(), bytes.size(), stack) != IO_NORMAL) {
+            state.SkipWithError("import failed");
+            return;
+        }
+        state.PauseTiming();
+        delete stack;
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ImportCards)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
