@@ -152,6 +152,16 @@ KXStack::~KXStack()
         delete c;
     }
     curcard = nullptr;
+    while (aclips != nullptr) {
+        KXAudioClip *a = aclips;
+        a->remove(aclips);
+        delete a;
+    }
+    while (vclips != nullptr) {
+        KXVideoClip *v = vclips;
+        v->remove(vclips);
+        delete v;
+    }
     freefonts();
     delete[] externalfiles;
     // Leave the library stacks in use.
