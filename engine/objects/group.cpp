@@ -3,17 +3,26 @@
 
 #include <cstring>
 
+#include "card.h"
 #include "carddata.h"
 #include "error.h"
 #include "execpoint.h"
+#include "messagenames.h"
+#include "numconv.h"
 #include "scriptcontext.h"
 #include "scrollbar.h"
 #include "stack.h"
+#include "uidc.h"
 
+// A new group is an empty card-only group with radio behaviour, traversable, without border
+// and not opaque.
 KXGroup::KXGroup()
-    : controls(nullptr), vscrollbar(nullptr), hscrollbar(nullptr), scrollx(0), scrolly(0),
-      scrollbarwidth(KXscrollbarwidth), labelsize(0), label(nullptr), minrect{0, 0, 0, 0}
+    : controls(nullptr), kfocused(nullptr), oldkfocused(nullptr), newkfocused(nullptr), mfocused(nullptr),
+      vscrollbar(nullptr), hscrollbar(nullptr), scrollx(0), scrolly(0), scrollbarwidth(KXscrollbarwidth),
+      labelsize(0), label(nullptr), minrect{0, 0, 0, 0}, number(0xFFFF), mgrabbed(false)
 {
+    flags |= F_TRAVERSAL_ON | F_RADIO_BEHAVIOR | F_GROUP_ONLY;
+    flags &= ~(uint32_t)(F_SHOW_BORDER | F_OPAQUE);
 }
 
 namespace
@@ -35,9 +44,10 @@ KXScrollbar *copyscrollbar(const KXScrollbar *source, KXGroup *owner)
 
 // Children are copied with their ids; the copy owns them.
 KXGroup::KXGroup(const KXGroup &source)
-    : KXControl(source), controls(nullptr), vscrollbar(nullptr), hscrollbar(nullptr), scrollx(source.scrollx),
+    : KXControl(source), controls(nullptr), kfocused(nullptr), oldkfocused(nullptr), newkfocused(nullptr),
+      mfocused(nullptr), vscrollbar(nullptr), hscrollbar(nullptr), scrollx(source.scrollx),
       scrolly(source.scrolly), scrollbarwidth(source.scrollbarwidth), labelsize(0), label(nullptr),
-      minrect(source.minrect)
+      minrect(source.minrect), number(0xFFFF), mgrabbed(false)
 {
     for (KXControl *c : KXRing(source.controls)) {
         KXControl *copy = c->clone();
@@ -53,6 +63,8 @@ KXGroup::KXGroup(const KXGroup &source)
     }
     vscrollbar = copyscrollbar(source.vscrollbar, this);
     hscrollbar = copyscrollbar(source.hscrollbar, this);
+    // The copy keeps the source's rectangle exactly.
+    rect = source.rect;
 }
 
 KXGroup::~KXGroup()
@@ -62,6 +74,14 @@ KXGroup::~KXGroup()
         KXControl *c = controls;
         c->remove(controls);
         delete c;
+    }
+    if (KXmenubar == this || KXdefaultmenubar == this) {
+        if (KXmenubar == this)
+            KXmenubar = nullptr;
+        if (KXdefaultmenubar == this)
+            KXdefaultmenubar = nullptr;
+        if (KXscreen != nullptr)
+            KXscreen->updatemenubar(true);
     }
     delete vscrollbar;
     delete hscrollbar;
@@ -158,9 +178,24 @@ bool KXGroup::visit(KXVisitStyle style, KXObjectVisitor *visitor)
 
 void KXGroup::open()
 {
-    KXObject::open();
+    KXControl::open();
     for (KXControl *c : KXRing(controls))
         c->open();
+    // Each opened scrollbar gives its thickness, the vertical one last.
+    if (hscrollbar != nullptr) {
+        hscrollbar->open();
+        scrollbarwidth = hscrollbar->getrect().height;
+    }
+    if (vscrollbar != nullptr) {
+        vscrollbar->open();
+        scrollbarwidth = vscrollbar->getrect().width;
+    }
+    if (opened == 1) {
+        mgrabbed = false;
+        kfocused = oldkfocused = newkfocused = mfocused = nullptr;
+        computeminrect(false);
+        setsbrects();
+    }
 }
 
 void KXGroup::close()
@@ -169,7 +204,74 @@ void KXGroup::close()
         return;
     for (KXControl *c : KXRing(controls))
         c->close();
-    KXObject::close();
+    if (vscrollbar != nullptr)
+        vscrollbar->close();
+    if (hscrollbar != nullptr)
+        hscrollbar->close();
+    KXControl::close();
+}
+
+bool KXGroup::opencontrols(bool prepass)
+{
+    for (KXControl *c : KXRing(controls)) {
+        if (c->gettype() != CT_GROUP)
+            continue;
+        KXGroup *g = static_cast<KXGroup *>(c);
+        Exec_stat stat = prepass ? g->conditionalmessage(HH_PREOPEN_CONTROL, KXM_preopen_control)
+                                 : g->conditionalmessage(HH_OPEN_CONTROL, KXM_open_control);
+        if (stat == ES_ERROR || !g->opencontrols(prepass))
+            return false;
+    }
+    return true;
+}
+
+bool KXGroup::closecontrols()
+{
+    for (KXControl *c : KXRing(controls)) {
+        if (c->gettype() != CT_GROUP)
+            continue;
+        KXGroup *g = static_cast<KXGroup *>(c);
+        if (!g->closecontrols() || g->conditionalmessage(HH_CLOSE_CONTROL, KXM_close_control) == ES_ERROR)
+            return false;
+    }
+    return true;
+}
+
+void KXGroup::recompute()
+{
+    for (KXControl *c : KXRing(controls))
+        c->recompute();
+}
+
+bool KXGroup::resolveparentscript()
+{
+    if (!KXControl::resolveparentscript())
+        return false;
+    for (KXControl *c : KXRing(controls))
+        if (!c->resolveparentscript())
+            return false;
+    return true;
+}
+
+bool KXGroup::del()
+{
+    bool running = getflag(F_GROUP_CANT_DELETE);
+    for (KXControl *c : KXRing(controls))
+        if (c->getscriptdepth() != 0)
+            running = true;
+    if (running) {
+        KXE_execerror(EE_OBJECT_CANTDELETE, 0, 0);
+        return false;
+    }
+    // The whole card is redrawn where the group was.
+    KXCard *card = getowningcard();
+    KXRectangle old = rect;
+    if (card != nullptr)
+        rect = card->getrect();
+    if (KXControl::del())
+        return true;
+    rect = old;
+    return false;
 }
 
 // The group itself; its children only for an alternate-id search or an image.
@@ -252,15 +354,27 @@ void KXGroup::setcontrols(KXControl *ring)
         c->setparent(this);
 }
 
+namespace
+{
+
+// An open group's children are open as often as the group.
+void openlike(KXControl *control, const KXGroup *group)
+{
+    while (control->getopened() < group->getopened())
+        control->open();
+}
+
+} // namespace
+
 void KXGroup::appendcontrol(KXControl *control)
 {
-    if (control->getid() == 0) {
-        KXStack *s = getstack();
-        if (s != nullptr)
-            control->setid(s->newid());
-    }
     control->setparent(this);
     control->appendto(controls);
+    computeminrect(false);
+    if (opened != 0) {
+        openlike(control, this);
+        redrawme(rect, true);
+    }
 }
 
 void KXGroup::insertcontrol(KXControl *control, KXControl *after)
@@ -270,29 +384,124 @@ void KXGroup::insertcontrol(KXControl *control, KXControl *after)
         control->insertto(controls);
     else
         after->append(control);
+    if (opened != 0)
+        openlike(control, this);
 }
 
-bool KXGroup::removecontrol(KXControl *control, bool)
+bool KXGroup::removecontrol(KXControl *control, bool cleanup)
 {
-    for (KXControl *c : KXRing(controls)) {
+    bool found = false;
+    for (KXControl *c : KXRing(controls))
         if (c == control) {
-            c->remove(controls);
-            return true;
+            found = true;
+            break;
         }
+    if (!found)
+        return false;
+    control->remove(controls);
+    if (opened != 0) {
+        while (control->getopened() != 0)
+            control->close();
+        if (cleanup)
+            clearfocus(control);
     }
-    return false;
+    control->setparent(getstack());
+    computeminrect(false);
+    return true;
+}
+
+void KXGroup::makegroup(KXControl *ring, KXObject *owner)
+{
+    KXStack *ownerstack = owner != nullptr ? owner->getstack() : nullptr;
+    if (ownerstack != nullptr && ownerstack != getstack())
+        obj_id = ownerstack->newid();
+    parent = owner;
+    setcontrols(ring);
+    computeminrect(false);
+    attach(KX_PLACE_KEEP);
+    if (owner != nullptr && owner->gettype() == CT_CARD)
+        static_cast<KXCard *>(owner)->relayer(this, number);
+}
+
+KXControl *KXGroup::countcontrols()
+{
+    KXCard *card = getowningcard();
+    if (card != nullptr) {
+        uint16_t n = 0;
+        card->count(CT_LAYER, CT_UNDEFINED, this, n, false);
+        number = n;
+    }
+    return controls;
 }
 
 KXControl *KXGroup::findchildwithid(Chunk_term type, uint32_t id)
 {
+    if ((type == CT_GROUP || type == CT_LAYER) && id == obj_id)
+        return this;
     for (KXControl *c : KXRing(controls)) {
-        if (c->getid() == id && c->matches(type))
-            return c;
-        if (c->gettype() == CT_GROUP) {
-            KXControl *found = static_cast<KXGroup *>(c)->findchildwithid(type, id);
+        KXControl *found = c->gettype() == CT_GROUP ? static_cast<KXGroup *>(c)->findchildwithid(type, id)
+                                                    : c->findid(type, id, false);
+        if (found != nullptr)
+            return found;
+    }
+    return nullptr;
+}
+
+KXControl *KXGroup::getchild(Chunk_term which, const KXString &name, Chunk_term kind)
+{
+    if (kind <= CT_CARD + 1 || controls == nullptr)
+        return nullptr;
+    uint16_t num = 0;
+    switch (which) {
+    case CT_LAST:
+    case CT_MIDDLE:
+    case CT_ANY: {
+        uint16_t total = 0;
+        count(kind, nullptr, total);
+        // The group counts itself among the groups.
+        if (kind == CT_GROUP && total != 0)
+            total--;
+        if (total == 0)
+            return nullptr;
+        num = which == CT_LAST ? total - 1 : which == CT_MIDDLE ? total / 2 : (uint16_t)KXU_any(total);
+        break;
+    }
+    case CT_ID: {
+        uint32_t id;
+        if (!KXU_stoui4(name, id))
+            return nullptr;
+        for (KXControl *c : KXRing(controls)) {
+            KXControl *found = c->findid(kind, id, true);
             if (found != nullptr)
                 return found;
         }
+        return nullptr;
+    }
+    case CT_EXPRESSION: {
+        uint32_t n;
+        if (!KXU_stoui4(name, n)) {
+            for (KXControl *c : KXRing(controls)) {
+                KXControl *found = c->findname(kind, name);
+                if (found != nullptr)
+                    return found;
+            }
+            return nullptr;
+        }
+        if (n == 0 || n > UINT16_MAX)
+            return nullptr;
+        num = (uint16_t)(n - 1);
+        break;
+    }
+    default:
+        if (which < CT_FIRST || which > CT_TENTH)
+            return nullptr;
+        num = (uint16_t)(which - CT_FIRST);
+        break;
+    }
+    for (KXControl *c : KXRing(controls)) {
+        KXControl *found = c->findnum(kind, num);
+        if (found != nullptr)
+            return found;
     }
     return nullptr;
 }
@@ -308,27 +517,97 @@ bool KXGroup::contains(KXControl *control) const
     return false;
 }
 
-bool KXGroup::computeminrect(bool)
+namespace
 {
-    if (controls == nullptr)
+
+bool meets(const KXRectangle &a, const KXRectangle &b)
+{
+    KXRectangle i = KXU_intersect_rect(a, b);
+    return i.width != 0 && i.height != 0;
+}
+
+bool shown(KXObject *o)
+{
+    return o->getflag(F_VISIBLE) || KXshowinvisibles;
+}
+
+// Whether a child is drawn over the rectangle (a group by its own rule).
+bool childmasks(KXControl *c, const KXRectangle &r)
+{
+    if (c->gettype() == CT_GROUP)
+        return static_cast<KXGroup *>(c)->maskrect(r);
+    return shown(c) && meets(c->getrect(), r);
+}
+
+} // namespace
+
+bool KXGroup::maskrect(const KXRectangle &r)
+{
+    if (!shown(this) || !meets(rect, r))
         return false;
-    int32_t l = INT32_MAX, t = INT32_MAX, r = INT32_MIN, b = INT32_MIN;
-    for (KXControl *c : KXRing(controls)) {
-        const KXRectangle &cr = c->getrect();
-        if (cr.x < l)
-            l = cr.x;
-        if (cr.y < t)
-            t = cr.y;
-        if (cr.x + cr.width > r)
-            r = cr.x + cr.width;
-        if (cr.y + cr.height > b)
-            b = cr.y + cr.height;
+    if (vscrollbar != nullptr && meets(vscrollbar->getrect(), r))
+        return true;
+    if (hscrollbar != nullptr && meets(hscrollbar->getrect(), r))
+        return true;
+    if (controls == nullptr) {
+        KXStack *s = getstack();
+        return s == nullptr || s->gettool(this) != T_BROWSE;
     }
-    KXRectangle nr = {(int16_t)l, (int16_t)t, (uint16_t)(r - l), (uint16_t)(b - t)};
-    if (!getflag(F_BOUNDING_RECT))
-        minrect = nr;
-    if (nr.x == rect.x && nr.y == rect.y && nr.width == rect.width && nr.height == rect.height)
+    for (KXControl *c : KXRing(controls))
+        if (childmasks(c, r))
+            return true;
+    return false;
+}
+
+bool KXGroup::covers(const KXRectangle &r)
+{
+    if (!shown(this))
         return false;
-    rect = nr;
-    return true;
+    KXRectangle i = KXU_intersect_rect(getgrect(), r);
+    if (i.width == 0 || i.height == 0)
+        return false;
+    if (getflag(F_OPAQUE))
+        return true;
+    for (KXControl *c : KXRing(controls))
+        if (c->covers(i))
+            return true;
+    return false;
+}
+
+bool KXGroup::clearabove(KXControl *control, const KXRectangle &r)
+{
+    if (!shown(this) || !KXU_rect_in_rect(r, getgrect()))
+        return false;
+    bool above = false;
+    for (KXControl *c : KXRing(controls)) {
+        if (above && shown(c) && meets(c->getrect(), r))
+            return false;
+        if (c == control)
+            above = true;
+    }
+    return parent == nullptr || parent->clearabove(this, r);
+}
+
+void KXGroup::clearfocus(KXControl *control)
+{
+    if (mfocused == control) {
+        mfocused = nullptr;
+        mgrabbed = false;
+    }
+    if (oldkfocused == control)
+        oldkfocused = nullptr;
+    if (newkfocused == control)
+        newkfocused = nullptr;
+    if (kfocused == control) {
+        kfocused = nullptr;
+        if (parent != nullptr && parent->gettype() == CT_GROUP) {
+            static_cast<KXGroup *>(parent)->clearfocus(this);
+        } else {
+            // A background group lies on its stack's current card.
+            KXCard *card =
+                parent != nullptr && parent->gettype() == CT_CARD ? static_cast<KXCard *>(parent) : getcard();
+            if (card != nullptr)
+                card->erasefocus(this);
+        }
+    }
 }

@@ -24,10 +24,19 @@ enum {
     F_SELECT_GROUP = 0x04000000,  // clicking a child selects the group (not selectGroupedControls)
 };
 
+// Group state bits, besides the control's.
+enum {
+    CS_GROUP_RESIZING = 0x10000, // inside the group's own resizeControl handling
+};
+
 class KXGroup : public KXControl
 {
   protected:
     KXControl *controls;     // owned ring of children, bottom layer first
+    KXControl *kfocused;     // the child with the keyboard focus (only while the group has it)
+    KXControl *oldkfocused;  // the child to focus when the group next takes the focus
+    KXControl *newkfocused;  // the child whose key-down or mouse-up is being delivered
+    KXControl *mfocused;     // the child under the mouse
     KXScrollbar *vscrollbar; // owned, or null
     KXScrollbar *hscrollbar; // owned, or null
     int32_t scrollx;         // scroll offsets of the content
@@ -36,6 +45,8 @@ class KXGroup : public KXControl
     uint16_t labelsize;  // byte length of the label
     char *label;         // owned, not NUL-terminated, or null
     KXRectangle minrect; // the bounding rectangle of the content
+    uint16_t number;     // the group's layer on its card as last counted (0xFFFF: never)
+    bool mgrabbed;       // a child took the mouse-down and receives the moves and the release
 
   public:
     // How far right of the group's left edge the title starts.
@@ -51,6 +62,10 @@ class KXGroup : public KXControl
     bool visit(KXVisitStyle style, KXObjectVisitor *visitor) override;
     void open() override;
     void close() override;
+    // Refused (error 347) with cantDelete or while a handler of a child runs.
+    bool del() override;
+    void recompute() override;
+    bool resolveparentscript() override;
     KXControl *findid(Chunk_term type, uint32_t id, bool alternate) override;
     KXControl *findname(Chunk_term type, const KXString &name) override;
     KXControl *findnum(Chunk_term type, uint16_t &n) override;
@@ -59,25 +74,80 @@ class KXGroup : public KXControl
     // adds 1 for the kinds group and control (47, 48), then the children of the kind at any
     // depth; true as soon as stop has been counted.
     bool count(Chunk_term kind, KXObject *stop, uint16_t &n);
+    // A child for a reference to a control of the group: an ordinal (first to tenth, last,
+    // middle, any), an id (text) or an expression (a number from 1, else a name).
+    KXControl *getchild(Chunk_term which, const KXString &name, Chunk_term kind);
     // A background group: one without the card-only flag.
     bool isbackground() const { return !getflag(F_GROUP_ONLY); }
     // The ring's head itself, so that a walk over it sees the head as it is at each step.
     KXControl *const &getcontrols() const { return controls; }
+    // Counts the group's layer on its card into number, then gives the children.
+    KXControl *countcontrols();
+    uint16_t getnumber() const { return number; }
+    void setnumber(uint16_t n) { number = n; }
     // Replaces the ring of children (taken over; each gets the group as owner).
     void setcontrols(KXControl *ring);
-    // Adds a child at the top (owner this group; a new id from the stack when it has none).
+    // Adds a child at the top; an open group opens it as often as itself and redraws.
     void appendcontrol(KXControl *control);
-    // Adds a child right after another child, or as the first child when after is null.
+    // Adds a child right after another child, or as the first child when after is null;
+    // opened like appendcontrol.
     void insertcontrol(KXControl *control, KXControl *after);
-    // Takes a child off the group; false when it is not one of them.
-    bool removecontrol(KXControl *control, bool redraw);
+    // Takes a child off the group (closed when the group is open; with cleanup every focus on
+    // it is forgotten); its owner becomes the stack. False when it is not one of them.
+    bool removecontrol(KXControl *control, bool cleanup);
+    // Makes a ring of controls taken off a card or group (owner) this new group's children and
+    // attaches the group there; on a card it goes to the layer in number.
+    void makegroup(KXControl *ring, KXObject *owner);
     // The control inside the group (at any depth) with that id and type (48 any), or null.
     KXControl *findchildwithid(Chunk_term type, uint32_t id);
     // Whether the control is one of the group's children (at any depth).
     bool contains(KXControl *control) const;
-    // Recomputes the rectangle from the children's; true when it changed. A group without
-    // children keeps its rectangle.
-    bool computeminrect(bool moving);
+
+    // "preOpenControl" (prepass) or "openControl" to each child group that handles it, then
+    // into it; false as soon as one fails.
+    bool opencontrols(bool prepass);
+    // Into each child group first, then "closeControl" to it; false as soon as one fails.
+    bool closecontrols();
+
+    // Hit tests of the card's drawing and mouse code.
+    bool maskrect(const KXRectangle &r);
+    bool covers(const KXRectangle &r) override;
+    bool clearabove(KXControl *control, const KXRectangle &r) override;
+
+    // ---- geometry and scrolling (groupgeometry.cpp) ----
+    // The content area: the rectangle without the title line, scrollbars and border.
+    KXRectangle getgrect();
+    // minrect from the visible children.
+    void computecrect();
+    // A scrolling group's content starts at its top-left corner.
+    void boundcontrols();
+    // Follows the content (or, locked or bounded, scrolls inside a fixed frame); true when the
+    // rectangle changed. scrolling: a child is being moved or resized by the mouse.
+    bool computeminrect(bool scrolling);
+    void setrect(const KXRectangle &nrect) override;
+    Exec_stat hscroll(int32_t offset, bool doredraw);
+    Exec_stat vscroll(int32_t offset, bool doredraw);
+    void setsbrects();
+    void resetscrollbars(bool move);
+
+    // ---- radio behaviour and the hilited button ----
+    // The radio rule for a child on a card.
+    void radio(uint32_t cardid, KXControl *control);
+    uint16_t gethilited(uint32_t cardid);
+    KXButton *gethilitedbutton(uint32_t cardid);
+    uint32_t gethilitedid(uint32_t cardid);
+    KXString gethilitedname(uint32_t cardid);
+    void sethilited(uint32_t cardid, uint16_t n);
+    void sethilitedid(uint32_t cardid, uint32_t id);
+    void sethilitedname(uint32_t cardid, const KXString &name);
+
+    // ---- keyboard focus and mouse routing (groupinput.cpp) ----
+    KXControl *getkfocused() const { return kfocused; }
+    KXControl *getoldkfocused() const { return oldkfocused; }
+    KXControl *getmfocused() const { return mfocused; }
+    bool getmgrabbed() const { return mgrabbed; }
+    // A child leaving the group is forgotten, and so is the group above when it had the focus.
+    void clearfocus(KXControl *control);
 
     // The group's record (grouprecord.cpp): tag 5, the control's record, the group's own fields,
     // its property sets, scrollbars and children, and the end tag 6.
@@ -108,7 +178,20 @@ class KXGroup : public KXControl
     void setlabel(const char *bytes, uint16_t size);
 
     friend struct KXGroupProps; // the functions of the properties' rows
+
+  private:
+    // The ascent and descent of the title line's font.
+    void titlemetrics(int32_t &ascent, int32_t &descent);
+    // Moves every child and minrect by (dx, dy).
+    void movecontent(int32_t dx, int32_t dy);
 };
 
 // The width new groups give their scrollbars.
 extern uint16_t KXscrollbarwidth;
+
+// The menu bars (set by their global properties): a group deleted while it is one stops being
+// one.
+extern KXGroup *KXmenubar;
+extern KXGroup *KXdefaultmenubar;
+// Whether a click in the pointer tool on a grouped control selects the control (else the group).
+extern bool KXselectgrouped;

@@ -153,10 +153,11 @@ TEST_F(GeometryFunctionsTest, MenuBarGroupScrollsTheCard)
     bar->setname_cstring("mb");
     stack->appendcontrol(bar);
     cards[0]->newcontrol(bar, false);
-    KXU_set_rect(r, 0, 0, 300, 22);
-    bar->setrect(r);
     bar->setflag(true, F_VISIBLE);
     bar->open();
+    // An empty group takes the rectangle it is given (opening made it margin-sized).
+    KXU_set_rect(r, 0, 0, 300, 22);
+    bar->setrect(r);
     // Without the menubar property the group is an ordinary group.
     EXPECT_EQ(value("globalLoc(\"10,30\")"), "110,80");
     KXExecPoint ep(stack);

@@ -126,6 +126,7 @@ TEST_F(MessageTest, BackgroundGroupsAfterCardBeforeStack)
 {
     KXGroup *group = new KXGroup;
     group->setname_cstring("bg");
+    group->setflag(false, F_GROUP_ONLY);
     home->appendcontrol(group);
     card->newcontrol(group, false);
     group->setparent(card);

@@ -667,15 +667,16 @@ TEST_F(Structure, EditingABackgroundShowsOnlyItsControlsOnATemporaryCard)
     EXPECT_EQ(stack->getcards(), cards[0]);
     EXPECT_EQ(count(CT_CARD), 2);
     EXPECT_EQ(names(stack->getcontrols()), "bg other ");
-    // The children come back in the card's layer order and the rectangle follows them.
+    // The children come back in the card's layer order and the rectangle follows them, with the
+    // default margins of 4 around them.
     EXPECT_EQ(names(g->getcontrols()), "b2 b1 ");
     EXPECT_EQ(b1->getparent(), g);
     EXPECT_EQ(b2->getparent(), g);
     const KXRectangle &r = g->getrect();
-    EXPECT_EQ(r.x, 50);
-    EXPECT_EQ(r.y, 40);
-    EXPECT_EQ(r.width, 60);
-    EXPECT_EQ(r.height, 70);
+    EXPECT_EQ(r.x, 46);
+    EXPECT_EQ(r.y, 36);
+    EXPECT_EQ(r.width, 68);
+    EXPECT_EQ(r.height, 78);
     // The temporary card and its script go after the turn; the real card's script is untouched.
     EXPECT_EQ(KXtodelete, temp);
     EXPECT_EQ(cards[0]->getscript(), nullptr);
@@ -726,6 +727,7 @@ TEST_F(Structure, UngroupPlacesChildrenAtTheGroupsPlaceWithFreshDuplicateIds)
     KXControl *w = newcontrol("w", 0, 0, 5, 5);
     stack->appendcontrol(w);
     KXControl *x = newcontrol("x", 0, 0, 5, 5);
+    x->setid(stack->newid());
     g->appendcontrol(x);
     KXControl *y = newcontrol("y", 0, 0, 5, 5);
     y->setid(z->getid()); // an id the stack already uses
@@ -803,6 +805,7 @@ TEST_F(Structure, CompactDeletesCardOnlyGroupsNoCardShows)
     sub->appendcontrol(suborphan);
     KXGroup *subbg = new KXGroup;
     subbg->setname_cstring("subbg");
+    subbg->setflag(false, F_GROUP_ONLY);
     sub->appendcontrol(subbg);
 
     // Compacting stops editing first.

@@ -706,6 +706,7 @@ class BackgroundCallTest : public CallTest
         stack->appendcard(card);
         KXGroup *group = new KXGroup;
         group->setname_cstring("bg");
+        group->setflag(false, F_GROUP_ONLY);
         stack->appendcontrol(group);
         card->newcontrol(group, false);
         group->setparent(card);
