@@ -493,6 +493,7 @@ class CardCountTest : public CardTest
     KXControl *ingroup(KXGroup *g, Chunk_term kind)
     {
         KXControl *c = new KindControl(kind);
+        c->setid(stack->newid());
         g->appendcontrol(c);
         return c;
     }
@@ -510,6 +511,7 @@ class CardCountTest : public CardTest
         cg = newgroup(stack, card, "cg", true);
         b3 = ingroup(cg, CT_BUTTON);
         ng = new KXGroup;
+        ng->setid(stack->newid());
         ng->setflag(true, F_GROUP_ONLY);
         cg->appendcontrol(ng);
         f3 = ingroup(ng, CT_FIELD);
