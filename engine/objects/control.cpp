@@ -1,4 +1,4 @@
-// KXControl: the part of every control that cards and stacks rely on.
+// KXControl: construction, lookup, placement, deletion and undo of every control.
 #include "control.h"
 
 #include <string>
@@ -11,25 +11,62 @@
 #include "scriptcontext.h"
 #include "sellist.h"
 #include "stack.h"
+#include "startup.h"
 #include "uidc.h"
 #include "undolist.h"
 #include "util.h"
 
 int16_t KXControl::defaultmargin = 4;
+KXControl *KXControl::focused = nullptr;
+int16_t KXControl::xoffset = 0;
+int16_t KXControl::yoffset = 0;
+double KXControl::aspect = 0.0;
 
 KXControl::KXControl()
     : leftmargin(defaultmargin), rightmargin(defaultmargin), topmargin(defaultmargin),
-      bottommargin(defaultmargin)
+      bottommargin(defaultmargin), mx(0), my(0)
 {
+    rect.x = -1;
+    rect.y = -1;
+    rect.width = (uint16_t)(16 * KXminsize);
+    rect.height = (uint16_t)(4 * KXminsize);
 }
 
 KXControl::KXControl(const KXControl &source)
     : KXObject(source), leftmargin(source.leftmargin), rightmargin(source.rightmargin),
-      topmargin(source.topmargin), bottommargin(source.bottommargin)
+      topmargin(source.topmargin), bottommargin(source.bottommargin), mx(0), my(0)
 {
+    // The focus border belongs to the focused source, not to the copy.
+    if ((source.state & CS_KFOCUSED) && KXlook == LF_MOTIF && !source.getextraflag(EF_NO_FOCUS_BORDER)) {
+        rect = KXU_reduce_rect(rect, (int16_t)KXfocuswidth);
+        state &= ~(uint32_t)CS_KFOCUSED;
+    }
 }
 
-KXControl::~KXControl() {}
+KXControl::~KXControl()
+{
+    if (focused == this)
+        focused = nullptr;
+    if (KXdragdest == this)
+        KXdragdest = nullptr;
+    if (KXscreen != nullptr)
+        KXscreen->stopmove(this, false);
+}
+
+void KXControl::open()
+{
+    // Only the selection, the refusal of messages and the kept bit survive a first opening.
+    if (opened == 0)
+        state &= (uint32_t)(CS_NO_MESSAGES | CS_KEEP_ON_OPEN | CS_SELECTED);
+    KXObject::open();
+}
+
+void KXControl::close()
+{
+    if (opened == 1 && focused == this)
+        focused = nullptr;
+    KXObject::close();
+}
 
 Chunk_term KXControl::gettype() const
 {
@@ -80,7 +117,14 @@ KXCard *KXControl::getowningcard()
     return (o != nullptr && o->gettype() == CT_CARD) ? static_cast<KXCard *>(o) : nullptr;
 }
 
-void KXControl::redrawme(const KXRectangle &, bool) {}
+void KXControl::redrawme(const KXRectangle &r, bool force)
+{
+    if (!force && (opened == 0 || (!isvisible() && !KXshowinvisibles)))
+        return;
+    KXStack *stack = getstack();
+    if (stack != nullptr)
+        stack->redraw(r);
+}
 
 bool KXControl::del()
 {

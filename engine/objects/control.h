@@ -1,13 +1,59 @@
-// KXControl: the base of every control on a card (buttons, fields, groups ...). This is the part
-// of the control the card and the stack rely on: the lookups by id, name and number, and the
-// layer counting that a card's object pointers resolve through.
+// KXControl: the base of every control on a card (buttons, fields, groups ...): the lookups by
+// id, name and number and the layer counting that a card's object pointers resolve through, the
+// life cycle, keyboard focus, the mouse protocol (enter, leave, move, double clicks, the idle
+// timer), the edit tools' selection, moving and resizing, grabbing, and the tracking of the
+// scrollbars that fields and groups own.
 #pragma once
 
 #include <cstdint>
 
+#include "keywords.h"
 #include "object.h"
 
 struct KXCdata;
+class KXContext;
+class KXExecPoint;
+class KXScrollbar;
+
+// The state bits that controls use besides the object's own.
+enum {
+    CS_KEEP_ON_OPEN = 0x02,    // kept when the control is opened
+    CS_CREATE = 0x04,          // being drawn with an object tool
+    CS_MFOCUSED = 0x20,        // the mouse button went down on the control
+    CS_SIZE = 0xF00,           // being resized by one or two of its edges
+    CS_HSCROLL = 0x4000,       // tracking its horizontal scrollbar
+    CS_VSCROLL = 0x8000,       // tracking its vertical scrollbar
+    CS_FIELD_CURSOR = 0x10000, // a field showing its drag insertion point as the cursor
+    CS_DRAG_TEXT = 0x100000,   // a field showing the drag-and-drop insertion point
+};
+
+// The look and feel numbers (KXlook) the control base tests.
+enum {
+    LF_MOTIF = 2,
+    LF_MAC = 4,
+    LF_WIN95 = 5,
+};
+
+// The directions of an arrow.
+enum Arrow_direction {
+    AD_UP = 0,
+    AD_DOWN = 1,
+    AD_LEFT = 2,
+    AD_RIGHT = 3,
+};
+
+// The pixels a control with keyboard focus grows by on every side in the Motif look (2).
+extern uint16_t KXfocuswidth;
+// The side of a selection handle (8).
+extern uint16_t KXsizewidth;
+// The mouse buttons held down, one bit per button (0: none).
+extern uint16_t KXbuttonstate;
+// The control a drag and drop is over, or null.
+extern KXControl *KXdragdest;
+// Kept with the global properties: the drag action a drop target chose (0 none, 1 move, 2 copy,
+// 4 link) and whether resizing with an edit tool keeps the centre in place.
+extern uint32_t KXdragaction;
+extern bool KXcentered;
 
 // Where attach places a new control: left alone, centred on its card when it has no position
 // yet, or offset from the control it was copied from.
@@ -25,11 +71,23 @@ class KXControl : public KXObject
     int16_t topmargin;
     int16_t bottommargin;
 
+    int16_t mx; // the last mouse position the control saw (window coordinates)
+    int16_t my;
+
   public:
     // The margin every new control is given.
     static int16_t defaultmargin;
+    // The control under the mouse, or null.
+    static KXControl *focused;
+    // Between the mouse and the edge being dragged (resizing) or the corner (grabbing).
+    static int16_t xoffset;
+    static int16_t yoffset;
+    // Height over width of the control when a resize started.
+    static double aspect;
 
+    // Not placed yet (-1, -1), 16 x 4 minimum sizes large, the default margins.
     KXControl();
+    // A copy of a control with keyboard focus gets the rectangle without the focus border.
     KXControl(const KXControl &source);
     ~KXControl() override;
 
@@ -45,8 +103,98 @@ class KXControl : public KXObject
     // refused (error 347) without an owner, while a handler of it runs, or in a locked stack.
     // The caller frees the control later.
     bool del() override;
-    // A control is drawn into its stack's window; without one there is nothing to redraw.
-    void redrawme(const KXRectangle &r, bool wholecard) override;
+    // Asks the stack to redraw the rectangle: always with force, else while the control is open
+    // and shown.
+    void redrawme(const KXRectangle &r, bool force) override;
+    // The first opening clears the transient state; the last closing forgets the mouse focus.
+    void open() override;
+    void close() override;
+    // Keyboard focus ("focusIn", "focusOut"); only a control with traversalOn takes it.
+    void kfocus() override;
+    void kunfocus() override;
+    // The pixels the focus border adds around the rectangle (saved without them).
+    uint16_t gettransient() const override;
+    // Space, Return and Enter that no handler took click the control ("mouseUp" with "1").
+    bool kdown(const char *string, uint32_t key) override;
+    // The mouse moved to (x, y): true when the control takes it.
+    bool mfocus(int16_t x, int16_t y) override;
+    // The mouse left the card area of the control.
+    void munfocus() override;
+    bool doubledown(uint16_t which) override;
+    bool doubleup(uint16_t which) override;
+    // "idle" polls mouseWithin, mouseStillDown and idle; other timers are the object's.
+    void timer(const char *mess, KXParameter *params) override;
+    // Selected with an edit tool: handles shown, keyboard focus given up.
+    void select() override;
+    void deselect() override;
+
+    // The mouse comes over the control: the control under the mouse before is left first.
+    void enter();
+    // The control under the mouse is left ("mouseLeave", or "dragLeave" during a drag).
+    void leave();
+
+    // Draws the control; every kind draws itself, the base only reports.
+    virtual void draw(KXContext *context, const KXRectangle &dirty, bool isoffscreen);
+    // Whether the control is the one given (a group also answers for its children).
+    virtual bool kfocusset(KXControl *target);
+    // Whether the control is shown and the rectangle meets it.
+    virtual bool maskrect(const KXRectangle &r);
+    // Adds 1 to n when the control is of the kind (48: any); true when it is stop.
+    virtual bool count(Chunk_term kind, KXObject *stop, uint16_t &n);
+    virtual void installaccels(KXStack *stack);
+    virtual void removeaccels(KXStack *stack);
+    virtual void compactdata();
+    // Scrolling of controls with content (fields and groups); the base has none.
+    virtual Exec_stat hscroll(int32_t offset, bool doredraw);
+    virtual Exec_stat vscroll(int32_t offset, bool doredraw);
+    virtual void readscrollbars();
+    virtual void setsbrects();
+    virtual void resetscrollbars(bool move);
+    // Resizing turned the control inside out horizontally or vertically.
+    virtual void fliph();
+    virtual void flipv();
+
+    // ---- the edit tools ----
+    // Whether the control may be moved (not lockLoc).
+    bool moveable() const { return !getflag(F_LOCK_LOCATION); }
+    // The eight selection handles, numbered row by row with the centre left out.
+    void sizerects(KXRectangle rects[8]) const;
+    // The edges the handle under (mx, my) drags (CS_SIZEL ...), with the offsets; 0 off them.
+    uint32_t sizehandles();
+    // A press in the pointer tool: "mouseDown", then selecting and starting a move or resize.
+    void start(bool canmove);
+    // Drawing a new control with an object tool from (x, y).
+    void create(int16_t x, int16_t y);
+    // A move of the mouse while an edge is dragged.
+    void continuesize(int16_t x, int16_t y);
+    // The release of a press in an edit tool.
+    void end();
+    // The grab command: the pressed control follows the mouse until the release.
+    void grab();
+    void ungrab(uint16_t which);
+
+    // ---- scrollbars of fields and groups ----
+    bool sbfocus(int16_t x, int16_t y, KXScrollbar *hsb, KXScrollbar *vsb);
+    bool sbdown(uint16_t which, KXScrollbar *hsb, KXScrollbar *vsb);
+    bool sbup(uint16_t which, KXScrollbar *hsb, KXScrollbar *vsb);
+    bool sbdoubledown(uint16_t which, KXScrollbar *hsb, KXScrollbar *vsb);
+    bool sbdoubleup(uint16_t which, KXScrollbar *hsb, KXScrollbar *vsb);
+    // Sets hScroll, vScroll, hScrollbar, vScrollbar and scrollbarWidth from the exec point;
+    // ES_NORMAL for any other property, which is left to the caller. dirty tells whether
+    // something changed that needs drawing.
+    Exec_stat setsbprop(Properties which, KXExecPoint &ep, int32_t hoffset, int32_t voffset,
+                        uint16_t &sbwidth, KXScrollbar *&hsb, KXScrollbar *&vsb, bool &dirty);
+
+    // The tool that applies to the control in its stack.
+    Tool gettool();
+    int16_t getmx() const { return mx; }
+    int16_t getmy() const { return my; }
+    void setmouse(int16_t x, int16_t y)
+    {
+        mx = x;
+        my = y;
+    }
+
     // The tooltip and the margins, then the object's properties (controlprops.cpp).
     const KXPropTable &proptable() const override;
     static const KXPropTable &controlproperties();

@@ -2,6 +2,7 @@
 #include "objectglobals.h"
 
 #include "card.h"
+#include "control.h"
 #include "dispatch.h"
 #include "globaltable.h"
 #include "group.h"
@@ -48,6 +49,11 @@
     VALUE(KXStacklist *, KXtodestroy, nullptr)                                                               \
     VALUE(KXSellist *, KXselected, nullptr)                                                                  \
     VALUE(KXUndolist *, KXundos, nullptr)                                                                    \
+    /* controls */                                                                                           \
+    VALUE(uint16_t, KXfocuswidth, 2)                                                                         \
+    VALUE(uint16_t, KXsizewidth, 8)                                                                          \
+    VALUE(uint16_t, KXbuttonstate, 0)                                                                        \
+    VALUE(KXControl *, KXdragdest, nullptr)                                                                  \
     /* screen device and its message queue */                                                                \
     VALUE(KXUIDC *, KXscreen, nullptr)                                                                       \
     VALUE(bool, KXquit, false)                                                                               \

@@ -1,4 +1,4 @@
-// The object model's process-wide globals (declared in object.h, stack.h, card.h, startup.h,
+// The object model's process-wide globals (declared in object.h, stack.h, card.h, control.h, startup.h,
 // uidc.h, pendingmessages.h, dispatch.h, sellist.h, undolist.h and stacklist.h) are defined in
 // objectglobals.cpp, with their reset.
 #pragma once

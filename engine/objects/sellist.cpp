@@ -193,6 +193,71 @@ void KXSellist::startmove(int16_t x, int16_t y, bool dup)
     }
 }
 
+void KXSellist::continuemove(int16_t x, int16_t y)
+{
+    if (objects == nullptr)
+        return;
+    KXObject *first = objects->getobject();
+    int16_t fx = KXU_snap((int16_t)(x - objects->getdx()));
+    int16_t fy = KXU_snap((int16_t)(y - objects->getdy()));
+    if (duplicate && (fx != first->getrect().x || fy != first->getrect().y)) {
+        // The drag copies: from here on the copies move and the originals stay.
+        duplicate = false;
+        KXObject *copy = clone(first);
+        if (copy == nullptr)
+            return;
+        copy->setflag(false, F_LOCK_LOCATION);
+        copy->mfocustake(static_cast<KXControl *>(copy));
+        uint32_t moving = first->getstate() & (uint32_t)(CS_MOVE | CS_MFOCUSED);
+        first->setstate(false, CS_MOVE | CS_MFOCUSED);
+        copy->setstate(true, moving);
+        continuemove(x, y);
+        return;
+    }
+    // The others move by the first object's snapped step.
+    int16_t px = (int16_t)(fx + objects->getdx());
+    int16_t py = (int16_t)(fy + objects->getdy());
+    KXRectangle area = first->getrect();
+    for (KXSelnode *n : KXRing(objects)) {
+        KXObject *object = n->getobject();
+        if (!iscontrol(object) || !static_cast<KXControl *>(object)->moveable())
+            continue;
+        KXRectangle r = object->getrect();
+        area = KXU_union_rect(area, r);
+        r.x = (int16_t)(px - n->getdx());
+        r.y = (int16_t)(py - n->getdy());
+        object->setrect(r);
+        object->resizeparent();
+        area = KXU_union_rect(area, object->getrect());
+    }
+    KXStack *stack = first->getstack();
+    if (stack != nullptr)
+        stack->redraw(area);
+}
+
+KXObject *KXSellist::clone(KXObject *object)
+{
+    sort();
+    KXObject *result = nullptr;
+    for (KXSelnode *n : KXRing(objects)) {
+        KXObject *original = n->getobject();
+        if (!iscontrol(original))
+            continue;
+        KXControl *copy = static_cast<KXControl *>(original)->clone();
+        if (copy == nullptr)
+            continue;
+        copy->attach(KX_PLACE_KEEP);
+        original->deselect();
+        n->setobject(copy);
+        copy->select();
+        if (original == object)
+            result = copy;
+    }
+    if (result != nullptr)
+        result->message(KXM_selected_object_changed);
+    return result;
+}
+
 bool KXSellist::endmove()
 {
     if (objects == nullptr)

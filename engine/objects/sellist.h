@@ -26,6 +26,8 @@ class KXSelnode : public KXDLlist
 
     KXObject *getobject() const { return object; }
     void clearobject() { object = nullptr; }
+    // The node holds another object (selecting and deselecting is the caller's).
+    void setobject(KXObject *o) { object = o; }
     void setoffset(int16_t x, int16_t y)
     {
         dx = x;
@@ -75,7 +77,12 @@ class KXSellist
     void sort();
     // Begins a drag at the mouse point.
     void startmove(int16_t x, int16_t y, bool dup);
+    // The mouse moved to (x, y) during a drag: the movable objects follow it.
+    void continuemove(int16_t x, int16_t y);
     bool getduplicate() const { return duplicate; }
+    // Replaces every selected control by a copy of it, selected in its place; the copy of object
+    // is told "selectedObjectChanged" and returned (null when object is not copied).
+    KXObject *clone(KXObject *object);
     // Ends a drag: records a move undo for every object when the first one moved.
     bool endmove();
     // Deletes the selected controls, recording their layers for undo; false when empty.

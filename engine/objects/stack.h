@@ -218,6 +218,11 @@ class KXStack : public KXObject
     bool doubledown(uint16_t which) override;
     bool doubleup(uint16_t which) override;
     void redrawme(const KXRectangle &r, bool wholecard) override;
+    // Records a rectangle of the card as needing to be drawn again (the window draws it).
+    void redraw(const KXRectangle &r);
+    // The area recorded for redrawing, and whether there is one.
+    const KXRectangle &getdrawrect() const { return drawrect; }
+    bool getneedsredraw() const { return needsredraw; }
     void timer(const char *mess, KXParameter *params) override;
     void setrect(const KXRectangle &nrect) override;
     const KXPropTable &proptable() const override; // the stack's properties (stackprops.cpp)

@@ -137,6 +137,7 @@
     X(EE_EXTENTS_BADSOURCE, 197) \
     X(EE_EXPRESSION_LEFT, 198) \
     X(EE_EXPRESSION_RIGHT, 199) \
+    X(EE_FIELD_SCROLLBARWIDTHNAN, 202) /* scrollbarWidth of a field or group: not a number */ \
     X(EE_FILES_NOPERM, 205) /* files, folders, drives, driverNames, specialFolderPath: file access is off */ \
     X(EE_FILTER_CANTGET, 206) \
     X(EE_FILTER_CANTGETPATTERN, 207) \
