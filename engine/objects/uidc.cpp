@@ -6,6 +6,7 @@
 #include "dispatch.h"
 #include "execpoint.h"
 #include "object.h"
+#include "scriptenv.h"
 #include "sockets.h"
 #include "stack.h"
 
@@ -427,9 +428,10 @@ KXDragAction KXUIDC::dodragdrop(KXPasteboard *, KXDragAction, KXImage *, const K
 {
     return 0;
 }
+// Scripts of another language run in JavaScript, with or without a user interface.
 KXScriptEnvironment *KXUIDC::createscriptenvironment(const char *)
 {
-    return nullptr;
+    return KXS_newjavascriptenvironment();
 }
 void KXUIDC::getcmasks(uint32_t &, uint32_t &, uint32_t &) {}
 

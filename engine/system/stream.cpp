@@ -3,6 +3,7 @@
 
 #include "osservices.h"
 #include "paths.h"
+#include "serial.h"
 #include "util.h"
 
 #include <cerrno>
@@ -33,8 +34,12 @@ IO_header *newfilestream(FILE *f)
     return h;
 }
 
-// The serial settings of a device are applied by the serial-port layer when it is present.
-void setdevice(FILE *) {}
+// A device opens with the serial settings of the serialControlString. A device that is not a
+// terminal takes none and stays open.
+void setdevice(FILE *f)
+{
+    KXS_setupserial(fileno(f), KXS_serialcontrolstring());
+}
 
 // Reads the rest of a regular file into a memory read stream that owns its bytes; null when the
 // file is not regular, is too large for a memory stream, or cannot be read whole.
