@@ -36,6 +36,7 @@
 #include "pending.h"
 #include "processfuncs.h"
 #include "property.h"
+#include "proxyfuncs.h"
 #include "putget.h"
 #include "readwrite.h"
 #include "regexfuncs.h"

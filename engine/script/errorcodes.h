@@ -459,7 +459,7 @@
     X(PE_ADD_BADDEST, 6) \
     X(PE_ADD_BADEXP, 7) \
     X(PE_ADD_NOTO, 8) \
-    X(PE_ALIASREFERENCE_BADPARAM, 9) \
+    X(PE_ALIASREFERENCE_BADPARAM, 9) /* also httpProxyForURL: not two or three arguments */ \
     X(PE_ANNUITY_BADPARAM, 10) \
     X(PE_ARRAYOP_BADARRAY, 14) /* split, combine, union, intersect: the first operand is not a variable */ \
     X(PE_ARRAYOP_NOWITH, 15) \

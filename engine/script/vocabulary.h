@@ -260,7 +260,7 @@
     X("hostaddresstoname",   F_HOSTADDRESSTONAME,       KXHostAtoN,            "netfuncs.h") \
     X("hostname",            F_HOSTNAME,                KXHostName,            "netfuncs.h") \
     X("hostnametoaddress",   F_HOSTNAMETOADDRESS,       KXHostNtoA,            "netfuncs.h") \
-    X("httpproxyforurl",     F_HTTPPROXYFORURL,         KXPendingFunction,     "pending.h") \
+    X("httpproxyforurl",     F_HTTPPROXYFORURL,         KXHTTPProxyForURL,     "proxyfuncs.h") \
     X("interrupt",           F_INTERRUPT,               KXPendingFunction,     "pending.h") \
     X("intersect",           F_INTERSECT,               KXIntersect,           "geomfuncs.h") \
     X("isnumber",            F_ISNUMBER,                KXIsNumber,            "textfuncs.h") \

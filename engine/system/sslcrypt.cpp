@@ -78,10 +78,13 @@ struct Crypto {
     int (*RSA_public_decrypt)(int, const unsigned char *, unsigned char *, RSA_s *, int);
     void (*RSA_free)(RSA_s *);
     void *(*OSSL_PROVIDER_load)(void *, const char *);
+    int (*OSSL_PROVIDER_unload)(void *);
 };
 
 Crypto crypto;
 bool cryptinited = false;
+// The providers loaded at initialisation, given back at exit.
+void *providers[2] = {nullptr, nullptr};
 
 // The libraries stay loaded once bound.
 void *cryptomodule = nullptr;
@@ -144,7 +147,8 @@ bool bind()
         !resolve(cryptomodule, "RSA_private_encrypt", c.RSA_private_encrypt) ||
         !resolve(cryptomodule, "RSA_public_decrypt", c.RSA_public_decrypt) ||
         !resolve(cryptomodule, "RSA_free", c.RSA_free) ||
-        !resolve(cryptomodule, "OSSL_PROVIDER_load", c.OSSL_PROVIDER_load))
+        !resolve(cryptomodule, "OSSL_PROVIDER_load", c.OSSL_PROVIDER_load) ||
+        !resolve(cryptomodule, "OSSL_PROVIDER_unload", c.OSSL_PROVIDER_unload))
         return false;
     crypto = c;
     return true;
@@ -175,6 +179,17 @@ void addcipher(const EVP_CIPHER_t *, const char *from, const char *, void *arg)
 
 } // namespace
 
+void ShutdownSSL()
+{
+    if (!cryptinited)
+        return;
+    for (void *&p : providers) {
+        if (p != nullptr)
+            crypto.OSSL_PROVIDER_unload(p);
+        p = nullptr;
+    }
+}
+
 bool InitSSLCrypt()
 {
     if (cryptinited)
@@ -188,8 +203,10 @@ bool InitSSLCrypt()
     // The cipher list names the older ciphers too (bf, cast5, rc2, rc4 ...); OpenSSL 3 offers
     // them through its legacy provider. Loading a provider by hand stops the default one from
     // loading by itself, so both are loaded; a machine without the legacy module keeps the rest.
-    crypto.OSSL_PROVIDER_load(nullptr, "default");
-    crypto.OSSL_PROVIDER_load(nullptr, "legacy");
+    providers[0] = crypto.OSSL_PROVIDER_load(nullptr, "default");
+    providers[1] = crypto.OSSL_PROVIDER_load(nullptr, "legacy");
+    // Registered after the library's own clean-up, so it runs before it.
+    atexit(ShutdownSSL);
     crypto.ERR_clear_error();
     cryptinited = true;
     return true;

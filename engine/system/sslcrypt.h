@@ -10,6 +10,9 @@ class KXExecPoint;
 // Binds and initialises the libraries once per process; a failed binding is tried again at the
 // next call. True when they are ready.
 bool InitSSLCrypt();
+// At exit, when initialised: gives back what initialisation took from the library (called
+// through atexit).
+void ShutdownSSL();
 // The library's oldest queued error code, its text (at most 255 characters, empty when none is
 // queued) written into buffer (256 bytes, or null); "ssl library not found" and 0 when the
 // libraries cannot be bound.

@@ -40,6 +40,7 @@
 #include "openclose.h"
 #include "pending.h"
 #include "processfuncs.h"
+#include "proxyfuncs.h"
 #include "putget.h"
 #include "readwrite.h"
 #include "regexfuncs.h"
