@@ -1,11 +1,29 @@
 // KXButton: the button object. This is the part every object kind shares (its type, its type word and a
 // copy for its template), and the fields a converted stack gives a button: its family, icon, menu
-// settings, label and per-card hilites. Its properties, drawing and record come with its subsystem.
+// settings, label and per-card hilites, and reading and setting a hilite. Its properties, drawing and record come with its subsystem.
 #pragma once
 
 #include "control.h"
 
 #include <string>
+
+// Button flags.
+enum {
+    F_BUTTON_STYLE = 0x07, // the style
+    F_SHARED_HILITE = 0x10000,
+};
+
+// Button styles (F_BUTTON_STYLE).
+enum {
+    BS_CHECKBOX = 3,
+    BS_RADIO = 4,
+};
+
+// Button state bits, besides the control's.
+enum {
+    CS_HILITED = 0x40,   // hilited on the current card
+    CS_MIXED = 0x100000, // shown mixed on the current card
+};
 
 class KXButton : public KXControl
 {
@@ -36,6 +54,19 @@ class KXButton : public KXControl
     // The record for a card, or null.
     KXCdata *finddata(uint32_t cardid) const;
 
+    // The hilite record of a card (0: the current card; key 0 with sharedHilite), made unhilited
+    // when missing.
+    KXCdata *getbptr(uint32_t cardid);
+    // The hilite on a card (0: the current card): 0 or 1.
+    uint8_t gethilite(uint32_t cardid);
+    // Stores the hilite for a card; on the current card of an open button the state follows.
+    // True when the state changed.
+    bool sethilite(uint32_t cardid, uint8_t value);
+    // sethilite, and a redraw when the state changed.
+    void resethilite(uint32_t cardid, uint8_t value);
+
   private:
     KXCdata *carddata = nullptr; // owned ring
+    // The key of a card's record: 0 with sharedHilite.
+    uint32_t hilitekey(uint32_t cardid);
 };

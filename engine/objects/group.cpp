@@ -243,6 +243,24 @@ void KXGroup::recompute()
         c->recompute();
 }
 
+void KXGroup::installaccels(KXStack *stack)
+{
+    for (KXControl *c : KXRing(controls))
+        c->installaccels(stack);
+}
+
+void KXGroup::removeaccels(KXStack *stack)
+{
+    for (KXControl *c : KXRing(controls))
+        c->removeaccels(stack);
+}
+
+void KXGroup::compactdata()
+{
+    for (KXControl *c : KXRing(controls))
+        c->compactdata();
+}
+
 bool KXGroup::resolveparentscript()
 {
     if (!KXControl::resolveparentscript())
@@ -531,19 +549,11 @@ bool shown(KXObject *o)
     return o->getflag(F_VISIBLE) || KXshowinvisibles;
 }
 
-// Whether a child is drawn over the rectangle (a group by its own rule).
-bool childmasks(KXControl *c, const KXRectangle &r)
-{
-    if (c->gettype() == CT_GROUP)
-        return static_cast<KXGroup *>(c)->maskrect(r);
-    return shown(c) && meets(c->getrect(), r);
-}
-
 } // namespace
 
 bool KXGroup::maskrect(const KXRectangle &r)
 {
-    if (!shown(this) || !meets(rect, r))
+    if (!KXControl::maskrect(r))
         return false;
     if (vscrollbar != nullptr && meets(vscrollbar->getrect(), r))
         return true;
@@ -554,7 +564,7 @@ bool KXGroup::maskrect(const KXRectangle &r)
         return s == nullptr || s->gettool(this) != T_BROWSE;
     }
     for (KXControl *c : KXRing(controls))
-        if (childmasks(c, r))
+        if (c->maskrect(r))
             return true;
     return false;
 }

@@ -65,6 +65,9 @@ class KXGroup : public KXControl
     // Refused (error 347) with cantDelete or while a handler of a child runs.
     bool del() override;
     void recompute() override;
+    void installaccels(KXStack *stack) override;
+    void removeaccels(KXStack *stack) override;
+    void compactdata() override;
     bool resolveparentscript() override;
     KXControl *findid(Chunk_term type, uint32_t id, bool alternate) override;
     KXControl *findname(Chunk_term type, const KXString &name) override;
@@ -73,7 +76,7 @@ class KXGroup : public KXControl
     // Cards (45): n becomes the number of the stack's cards that have this group, true. Else
     // adds 1 for the kinds group and control (47, 48), then the children of the kind at any
     // depth; true as soon as stop has been counted.
-    bool count(Chunk_term kind, KXObject *stop, uint16_t &n);
+    bool count(Chunk_term kind, KXObject *stop, uint16_t &n) override;
     // A child for a reference to a control of the group: an ordinal (first to tenth, last,
     // middle, any), an id (text) or an expression (a number from 1, else a name).
     KXControl *getchild(Chunk_term which, const KXString &name, Chunk_term kind);
@@ -110,7 +113,7 @@ class KXGroup : public KXControl
     bool closecontrols();
 
     // Hit tests of the card's drawing and mouse code.
-    bool maskrect(const KXRectangle &r);
+    bool maskrect(const KXRectangle &r) override;
     bool covers(const KXRectangle &r) override;
     bool clearabove(KXControl *control, const KXRectangle &r) override;
 
@@ -125,16 +128,18 @@ class KXGroup : public KXControl
     // rectangle changed. scrolling: a child is being moved or resized by the mouse.
     bool computeminrect(bool scrolling);
     void setrect(const KXRectangle &nrect) override;
-    Exec_stat hscroll(int32_t offset, bool doredraw);
-    Exec_stat vscroll(int32_t offset, bool doredraw);
-    void setsbrects();
-    void resetscrollbars(bool move);
+    Exec_stat hscroll(int32_t offset, bool doredraw) override;
+    Exec_stat vscroll(int32_t offset, bool doredraw) override;
+    void setsbrects() override;
+    void resetscrollbars(bool move) override;
 
     // ---- radio behaviour and the hilited button ----
     // The radio rule for a child on a card.
     void radio(uint32_t cardid, KXControl *control);
+    // The first button child hilited on the card (0: the current one), not counting one being
+    // pressed; number: its number among the button children from 1, 0 when none.
+    KXButton *gethilitedbutton(uint32_t cardid, uint16_t *number = nullptr);
     uint16_t gethilited(uint32_t cardid);
-    KXButton *gethilitedbutton(uint32_t cardid);
     uint32_t gethilitedid(uint32_t cardid);
     KXString gethilitedname(uint32_t cardid);
     void sethilited(uint32_t cardid, uint16_t n);
@@ -148,6 +153,20 @@ class KXGroup : public KXControl
     bool getmgrabbed() const { return mgrabbed; }
     // A child leaving the group is forgotten, and so is the group above when it had the focus.
     void clearfocus(KXControl *control);
+    void kfocus() override;
+    bool kfocusnext(bool top) override;
+    bool kfocusprev(bool bottom) override;
+    void kunfocus() override;
+    bool kfocusset(KXControl *target) override;
+    bool kdown(const char *string, uint32_t key) override;
+    bool kup(const char *string, uint32_t key) override;
+    bool mfocus(int16_t x, int16_t y) override;
+    void munfocus() override;
+    bool mdown(uint16_t which) override;
+    bool mup(uint16_t which) override;
+    bool mdrag() override;
+    bool doubledown(uint16_t which) override;
+    bool doubleup(uint16_t which) override;
 
     // The group's record (grouprecord.cpp): tag 5, the control's record, the group's own fields,
     // its property sets, scrollbars and children, and the end tag 6.
@@ -180,6 +199,13 @@ class KXGroup : public KXControl
     friend struct KXGroupProps; // the functions of the properties' rows
 
   private:
+    // The card the group lies on (a background: its stack's current card).
+    KXCard *focuscard();
+    bool kfocusto(KXControl *r);
+    bool kfocusnone();
+    bool childselects() const;
+    // Clears mfocused and tells the child it lost the mouse.
+    void dropmfocused();
     // The ascent and descent of the title line's font.
     void titlemetrics(int32_t &ascent, int32_t &descent);
     // Moves every child and minrect by (dx, dy).

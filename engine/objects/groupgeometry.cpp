@@ -26,6 +26,12 @@ KXRectangle grow(const KXRectangle &r, int32_t n)
                        (uint16_t)(r.height + 2 * n)};
 }
 
+// Halving rounded toward minus infinity.
+int32_t halfdown(int32_t v)
+{
+    return v >= 0 ? v / 2 : -((-v + 1) / 2);
+}
+
 bool samerect(const KXRectangle &a, const KXRectangle &b)
 {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
@@ -110,6 +116,18 @@ bool KXGroup::computeminrect(bool scrolling)
     }
     if (getflag(F_LOCK_LOCATION)) {
         boundcontrols();
+        if (scrolling && getflag(F_BOUNDING_RECT)) {
+            // A child dragged past the frame scrolls the content after the mouse.
+            KXRectangle g = getgrect();
+            if (mx < g.x)
+                hscroll(halfdown(mx - g.x), false);
+            else if (mx > g.x + g.width)
+                hscroll(halfdown(mx - (g.x + g.width)), false);
+            if (my < g.y)
+                vscroll(halfdown(my - g.y), false);
+            else if (my > g.y + g.height)
+                vscroll(halfdown(my - (g.y + g.height)), false);
+        }
         resetscrollbars(false);
     } else {
         rect = minrect;

@@ -86,13 +86,18 @@ struct KXGroupProps {
         return stat;
     }
 
-    // radioBehavior: turning it on turns on tabGroupBehavior too.
+    // radioBehavior: turning it on turns on tabGroupBehavior too; then the focused child and the
+    // child under the mouse follow the radio rule.
     static Exec_stat set_radio(KXPropCall &c)
     {
         KXGroup &g = me(c);
         Exec_stat stat = setownflag(c);
-        if (stat == ES_NORMAL && g.getflag(F_RADIO_BEHAVIOR))
+        if (stat != ES_NORMAL)
+            return stat;
+        if (g.getflag(F_RADIO_BEHAVIOR))
             g.setflag(true, F_TAB_GROUP_BEHAVIOR);
+        g.radio(0, g.kfocused);
+        g.radio(0, g.mfocused);
         return stat;
     }
 
@@ -128,6 +133,45 @@ struct KXGroupProps {
             }
         }
         c.ep.copysvalue(s.data(), (uint32_t)s.size());
+        return ES_NORMAL;
+    }
+
+    // The hilited button child on the card of the part (0: the current card): its number, id or
+    // name.
+    static Exec_stat get_hilited(KXPropCall &c)
+    {
+        KXGroup &g = me(c);
+        switch (c.which) {
+        case P_HILITEDBUTTON:
+            c.ep.setuint(g.gethilited(c.partid));
+            break;
+        case P_HILITEDBUTTONID:
+            c.ep.setuint(g.gethilitedid(c.partid));
+            break;
+        default: {
+            KXString name = g.gethilitedname(c.partid);
+            c.ep.copysvalue(name.getstring(), name.getlength());
+            break;
+        }
+        }
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_hilited(KXPropCall &c)
+    {
+        KXGroup &g = me(c);
+        KXString v = valueof(c.ep);
+        if (c.which == P_HILITEDBUTTONNAME) {
+            g.sethilitedname(c.partid, v);
+            return ES_NORMAL;
+        }
+        uint32_t n;
+        if (!KXU_stoui4(v, n))
+            return bad(EE_GROUP_HILITEDNAN, v);
+        if (c.which == P_HILITEDBUTTON)
+            g.sethilited(c.partid, n > UINT16_MAX ? 0 : (uint16_t)n);
+        else
+            g.sethilitedid(c.partid, n);
         return ES_NORMAL;
     }
 
@@ -294,10 +338,9 @@ const KXPropTable &KXGroupProps::table()
         KXP_rules("cardnames", P_CARDNAMES, get_cardnames, nullptr),
         KXP_flag("tabgroupbehavior", P_TABGROUPBEHAVIOR, PK_FLAG, F_TAB_GROUP_BEHAVIOR, EE_OBJECT_NAB),
         KXP_flag("radiobehavior", P_RADIOBEHAVIOR, PK_FLAG, F_RADIO_BEHAVIOR, EE_OBJECT_NAB, set_radio),
-        // A button's hilite is not built, so neither is the group's hilited button.
-        KXP_unbuilt("hilitedbutton", P_HILITEDBUTTON),
-        KXP_unbuilt("hilitedbuttonid", P_HILITEDBUTTONID),
-        KXP_unbuilt("hilitedbuttonname", P_HILITEDBUTTONNAME),
+        KXP_rules("hilitedbutton", P_HILITEDBUTTON, get_hilited, set_hilited, EE_GROUP_HILITEDNAN),
+        KXP_rules("hilitedbuttonid", P_HILITEDBUTTONID, get_hilited, set_hilited, EE_GROUP_HILITEDNAN),
+        KXP_rules("hilitedbuttonname", P_HILITEDBUTTONNAME, get_hilited, set_hilited),
         KXP_rules("showpict", P_SHOWPICT, get_true, set_ignored),
         KXP_rules("backsize", P_BACKSIZE, get_backsize, set_backsize, EE_GROUP_BADBACKSIZE),
         KXP_flag("backgroundbehavior", P_BACKGROUNDBEHAVIOR, PK_NOTFLAG, F_GROUP_ONLY, EE_OBJECT_NAB),
