@@ -6,6 +6,9 @@
 #include "object.h"
 
 #include <cstdint>
+class KXPasteboard;
+// A window handle of the screen device (as in stack.h).
+typedef void *KXWindowptr;
 
 class KXFontlist;
 class KXParameter;
@@ -22,6 +25,10 @@ class KXDispatch : public KXObject
     bool dragsource = false;
     bool dragtarget = false;
     bool dropdone = false;
+    uint16_t dragmodifiers = 0; // the modifiers of the last drag move
+
+    // Completes a drop: "dragDrop" to the target, "dragEnd" to the source.
+    void dodrop(bool sourceside);
 
     // Stack-file helpers: closing a failed save, and the folders searched for stack files.
     void cleanup(IO_header *&stream, char *&path, char *&backup);
@@ -84,6 +91,46 @@ class KXDispatch : public KXObject
 
     bool isdragsource() const { return dragsource; }
     bool isdragtarget() const { return dragtarget; }
+
+    // ---- Window events (dispatchevents.cpp) ----
+    // The screen device knows windows: each entry point finds the stack of the window and hands
+    // the event to it; a window of no stack makes them do nothing. While an object's menu is
+    // open, mouse and key events go to that object instead.
+
+    // The stack whose window (or icon window) it is: the main stacks and their substacks in
+    // ring order, then the panels.
+    KXStack *findstackd(KXWindowptr w);
+    // The n-th open stack (from 1) whose parent window is w, over all main stacks.
+    KXStack *findchildstackd(KXWindowptr w, uint16_t n);
+    KXStack *findstackicond(KXWindowptr w);
+
+    void wmfocus(KXWindowptr w, int16_t x, int16_t y);
+    void wmunfocus(KXWindowptr w);
+    void wmdown(KXWindowptr w, uint16_t which);
+    void wmup(KXWindowptr w, uint16_t which);
+    void wdoubledown(KXWindowptr w, uint16_t which);
+    void wdoubleup(KXWindowptr w, uint16_t which);
+    // True when the key was handled (a menu-bar mnemonic with the option key included).
+    bool wkdown(KXWindowptr w, const char *string, uint32_t key);
+    void wkup(KXWindowptr w, const char *string, uint32_t key);
+    void wkfocus(KXWindowptr w);
+    void wkunfocus(KXWindowptr w);
+    void kfocusset(KXWindowptr w);
+    void enter(KXWindowptr w);
+    void configure(KXWindowptr w);
+    void redraw(KXWindowptr w, const KXRectangle &dirty);
+    // The close box: "closeStackRequest", then the stack closes unless a handler kept it open.
+    void wclose(KXWindowptr w);
+
+    // A drag coming into a window of this program (from it or from another one): entering,
+    // moving (answers the drag action the target chose), leaving and dropping.
+    void wmdragenter(KXWindowptr w, KXPasteboard *pasteboard);
+    uint32_t wmdragmove(KXWindowptr w, int16_t x, int16_t y);
+    void wmdragleave(KXWindowptr w);
+    uint32_t wmdragdrop(KXWindowptr w);
+    // The mouse moved with the button down: "dragStart", then a system drag when the script
+    // gave data to drag.
+    void wmdrag(KXWindowptr w);
     void property(void *, uint32_t) {}
 };
 

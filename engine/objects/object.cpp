@@ -144,8 +144,33 @@ KXObject::~KXObject()
     IO_freeobject(this);
     if (KXerrorlockptr == this)
         KXerrorlockptr = nullptr;
-    if (attachedmenu == this)
+    if (state & CS_MENU_ATTACHED)
+        closemenu(false, true);
+    if (attachedmenu == this) {
+        // The menu stack goes while attached: its object no longer has a menu.
         attachedmenu = nullptr;
+        if (menudepth > 0)
+            menudepth--;
+        if (KXmenuobjectptr != nullptr)
+            KXmenuobjectptr->setstate(false, CS_MENU_ATTACHED | CS_MENU_ATTACHED_PRESS);
+        if (KXdispatcher != nullptr)
+            KXdispatcher->removemenu();
+        KXmenuobjectptr = nullptr;
+    }
+    if (KXmenuobjectptr == this)
+        KXmenuobjectptr = nullptr;
+    if (KXdragtargetptr == this)
+        KXdragtargetptr = nullptr;
+    if (KXdragsource == this)
+        KXdragsource = nullptr;
+    if (KXdragdest == this)
+        KXdragdest = nullptr;
+    if ((KXObject *)KXdropfield == this)
+        KXdropfield = nullptr;
+    if ((KXObject *)KXactivefield == this)
+        KXactivefield = nullptr;
+    if ((KXObject *)KXactiveimage == this)
+        KXactiveimage = nullptr;
     // Still in the selection (selected while closed): it leaves it, with no script run on an
     // object that is going away.
     if (KXselected != nullptr && KXselected->isselected(this)) {
@@ -259,22 +284,6 @@ bool KXObject::kfocusprev(bool)
 
 void KXObject::kunfocus() {}
 
-// Keyboard and mouse handling of the base: the object takes nothing by itself.
-bool KXObject::kdown(const char *, uint32_t)
-{
-    return false;
-}
-
-bool KXObject::kup(const char *, uint32_t)
-{
-    return false;
-}
-
-bool KXObject::mfocus(int16_t, int16_t)
-{
-    return false;
-}
-
 void KXObject::mfocustake(KXControl *target)
 {
     if (parent != nullptr)
@@ -282,21 +291,6 @@ void KXObject::mfocustake(KXControl *target)
 }
 
 void KXObject::munfocus() {}
-
-bool KXObject::mdrag()
-{
-    return false;
-}
-
-bool KXObject::mdown(uint16_t)
-{
-    return false;
-}
-
-bool KXObject::mup(uint16_t)
-{
-    return false;
-}
 
 bool KXObject::doubledown(uint16_t)
 {
@@ -371,12 +365,6 @@ KXStack *KXObject::getstack()
     if (parent == nullptr)
         return KXdefaultstackptr;
     return parent->getstack();
-}
-
-// Without attached menus (a menu needs a window) there is nothing to close but the marks.
-void KXObject::closemenu(bool, bool)
-{
-    state &= ~(uint32_t)(CS_MENU_ATTACHED | CS_MENU_ATTACHED_PRESS);
 }
 
 void KXObject::recompute() {}

@@ -131,6 +131,15 @@ extern KXObject *KXtargetptr;      // the target of the message being delivered
 extern bool KXmessagemessages;     // message watching: "messageHandled" / "messageNotHandled"
 extern char *KXstackbottom;        // the machine-stack position at start-up (recursion guard)
 extern uint16_t KXidleRate;        // milliseconds between "idle" timers (200 at start)
+extern KXObject *KXmenuobjectptr;  // the object whose attached menu is open, or null
+extern bool KXmenupoppedup;        // set while an attached menu handles the release that closed it
+extern KXObject *KXdragtargetptr;  // the object on which a drag was started, or null
+extern KXObject *KXdragsource;     // the object a running drag came from, or null
+extern KXObject *KXdragdest;       // the object a drag is over, or null
+extern KXField *KXdropfield;       // the field a drop goes into, or null
+extern int32_t KXdropchar;         // the character index a drop into a field goes to
+extern KXField *KXactivefield;     // the field with the text focus, or null
+extern KXImage *KXactiveimage;     // the image being edited, or null
 
 // True when the machine stack used since start-up exceeds the recursion limit.
 bool KXO_recursiontoodeep();
@@ -263,6 +272,11 @@ class KXObject : public KXDLlist
     virtual Exec_stat handle(Handler_type type, const char *mess, KXParameter *params, bool pass,
                              bool background);
     virtual void closemenu(bool kfocus, bool disarm);
+    // Attaches a menu stack to the object: its mouse and key events then drive the menu. False
+    // while a menu is attached to any object.
+    bool attachmenu(KXStack *stack);
+    // Sends "help", returns to the previous tool and lets the stack choose its cursor again.
+    void help();
     virtual void recompute();
     virtual bool resolveparentscript();
 

@@ -28,6 +28,16 @@
     VALUE(char *, KXstackbottom, nullptr)                                                                    \
     VALUE(uint16_t, KXidleRate, 200)                                                                         \
     VALUE(KXDispatch *, KXdispatcher, nullptr)                                                               \
+    /* keyboard, mouse, attached menus and drag */                                                           \
+    VALUE(KXObject *, KXmenuobjectptr, nullptr)                                                              \
+    VALUE(bool, KXmenupoppedup, false)                                                                       \
+    VALUE(KXObject *, KXdragtargetptr, nullptr)                                                              \
+    VALUE(KXObject *, KXdragsource, nullptr)                                                                 \
+    VALUE(KXObject *, KXdragdest, nullptr)                                                                   \
+    VALUE(KXField *, KXdropfield, nullptr)                                                                   \
+    VALUE(int32_t, KXdropchar, 0)                                                                            \
+    VALUE(KXField *, KXactivefield, nullptr)                                                                 \
+    VALUE(KXImage *, KXactiveimage, nullptr)                                                                 \
     /* stacks and cards */                                                                                   \
     VALUE(KXStack **, KXusing, nullptr)                                                                      \
     VALUE(uint16_t, KXnusing, 0)                                                                             \

@@ -131,6 +131,7 @@ KXStack::~KXStack()
     delete[] key;
     delete[] title;
     delete[] titlestring;
+    dropcontrolids();
     while (controls != nullptr) {
         KXControl *c = controls;
         c->remove(controls);
@@ -347,12 +348,27 @@ void KXStack::appendcontrol(KXControl *control)
     if (control->getparent() == nullptr)
         control->setparent(this);
     control->appendto(controls);
+    if (controlidsvalid)
+        controlids.emplace(control->getid(), control);
 }
 
 bool KXStack::removecontrol(KXControl *control)
 {
+    if (control == nullptr)
+        return false;
+    // An indexed control is known to be on the ring.
+    if (controlidsvalid) {
+        auto it = controlids.find(control->getid());
+        if (it != controlids.end() && it->second == control) {
+            controlids.erase(it);
+            control->remove(controls);
+            return true;
+        }
+    }
     for (KXControl *c : KXRing(controls)) {
         if (c == control) {
+            // On the ring but not indexed under its id (the id changed): the index is stale.
+            dropcontrolids();
             c->remove(controls);
             return true;
         }
@@ -401,6 +417,13 @@ uint32_t KXStack::newid()
 
 KXControl *KXStack::getcontrolid(Chunk_term type, uint32_t id, bool insidegroups)
 {
+    // Top-level controls by the index; a miss or a control whose id or kind differs is looked for
+    // on the rings as before.
+    if (!insidegroups && editing == nullptr) {
+        KXControl *c = indexedcontrol(id);
+        if (c != nullptr && c->getid() == id && c->matches(type))
+            return c;
+    }
     KXControl *rings[2] = {controls, editing != nullptr ? savecontrols : nullptr};
     for (KXControl *ring : rings)
         for (KXControl *c : KXRing(ring)) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "object.h"
@@ -413,6 +415,42 @@ class KXStack : public KXObject
     KXStack *findname(Chunk_term type, const KXString &written);
     KXStack *findid(Chunk_term type, uint32_t id, bool alternate);
 
+    // ---- Windows and input (stackwindow.cpp) ----
+
+    // Adopts a window made outside the engine: the window's geometry becomes the stack's
+    // rectangle. False when the screen device cannot give that geometry.
+    bool setwindow(KXWindowptr w);
+    // The window while the stack is open, else none.
+    KXWindowptr getwindow() const { return opened != 0 ? window : nullptr; }
+    KXWindowptr geticonwindow() const { return iconwindow; }
+    KXWindowptr getparentwindow() const { return parentwindow; }
+    void setparentwindow(KXWindowptr w) { parentwindow = w; }
+    // This stack or one of its substacks whose window is w; none for no window.
+    KXStack *findstackd(KXWindowptr w);
+    // This stack, then its substacks: the count-th one whose parent window is w (count is
+    // decremented at each match, so one count runs over several families).
+    KXStack *findchildstackd(KXWindowptr w, uint16_t &count);
+    // The mouse entered the window: the cursor for the tool, then "mouseEnter" to the card.
+    void enter();
+    // Gives the stack's window the keyboard; false when the stack is closed.
+    bool kfocusset(KXControl *control);
+    // Takes over the window's geometry after the user moved or resized it.
+    void configure(bool sendmessage);
+    // The card follows a new window size ("resizeStack").
+    void resize(uint16_t oldwidth, uint16_t oldheight);
+    // Redraws part of the window, and the icon of an iconified stack.
+    void redraw(const KXRectangle &dirty);
+    void redrawicon();
+    // Shows the cursor the tool and the stack ask for.
+    void resetcursor(bool force);
+    // A point in this stack's window into the other stack's window: x + this left - other
+    // left, y + this top - other top.
+    void translatecoords(KXStack *other, int16_t &x, int16_t &y) const;
+    // A menu panel chooses an item: by the mouse release (the card's mup result), or by a key.
+    // text is the item's label and line its number among the card's controls (0 when none).
+    bool menumup(uint16_t which, std::string &text, uint16_t &line);
+    void menukdown(const char *string, uint32_t key, std::string &text, uint16_t &line);
+
   protected:
     bool markedonly = false; // card navigation and counting see marked cards only
     struct KXStackmnemonic {
@@ -420,6 +458,16 @@ class KXStack : public KXObject
         KXButton *button;
     };
     std::vector<KXStackmnemonic> mnemonics;
+
+    // The index of the control ring by id (stacklookup.cpp): the first control of each id in
+    // ring order. It is made on first use, kept by appendcontrol and removecontrol, and dropped
+    // by every other change of the ring.
+    std::unordered_map<uint32_t, KXControl *> controlids;
+    bool controlidsvalid = false;
+    // The indexed control with that id, or null; the caller checks its id and kind, since ids
+    // may change while a control is on the ring.
+    KXControl *indexedcontrol(uint32_t id);
+    void dropcontrolids();
 
   private:
     friend struct KXStackProps; // the functions of the properties' rows

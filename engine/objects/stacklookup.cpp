@@ -35,6 +35,24 @@ KXObject *ownobjname(KXStack *stack, Chunk_term type, const KXString &name)
 
 } // namespace
 
+KXControl *KXStack::indexedcontrol(uint32_t id)
+{
+    if (!controlidsvalid) {
+        controlids.clear();
+        for (KXControl *c : KXRing(controls))
+            controlids.emplace(c->getid(), c);
+        controlidsvalid = true;
+    }
+    auto it = controlids.find(id);
+    return it != controlids.end() ? it->second : nullptr;
+}
+
+void KXStack::dropcontrolids()
+{
+    controlids.clear();
+    controlidsvalid = false;
+}
+
 KXControl *KXStack::getcontrolname(Chunk_term type, const KXString &name)
 {
     for (KXControl *c : KXRing(controls))

@@ -453,6 +453,7 @@ void KXStack::startedit(KXGroup *group)
     if (KXscreen != nullptr)
         KXscreen->cancelmessageobject(curcard, nullptr);
 
+    dropcontrolids();
     editing = group;
     savecontrols = controls;
     savecard = curcard;
@@ -511,6 +512,7 @@ void KXStack::stopedit()
     group->setcontrols(ring);
     group->computeminrect(false);
 
+    dropcontrolids();
     controls = savecontrols;
     cards = savecards;
     curcard = savecard;
@@ -561,6 +563,7 @@ void KXStack::ungroup(KXGroup *group)
     }
 
     // The children take the group's place on the control ring, just before it.
+    dropcontrolids();
     while (children != nullptr) {
         KXControl *child = children;
         child->remove(children);

@@ -461,6 +461,7 @@ IO_stat KXStack::load(IO_header *stream, const char *version, uint8_t tag)
             return stat;
         }
         control->appendto(controls);
+        dropcontrolids();
     }
 }
 

@@ -124,3 +124,42 @@ TEST_F(StackLookupTest, StackFilesLoadTheNamedStack)
 }
 
 } // namespace
+
+// Controls found by id stay right while the ring changes: added, removed, their ids changed on
+// the ring, ids shared by two controls, kinds that do not match.
+TEST_F(StackLookupTest, ControlsByIdFollowTheRing)
+{
+    KXStack *s = newstack("S");
+    KXButton *a = button(s, "a", 10);
+    KXButton *b = button(s, "b", 11);
+    EXPECT_EQ(s->getcontrolid(CT_LAYER, 10, false), a);
+    EXPECT_EQ(s->getcontrolid(CT_BUTTON, 11, false), b);
+    EXPECT_EQ(s->getcontrolid(CT_FIELD, 11, false), nullptr);
+    EXPECT_EQ(s->getcontrolid(CT_LAYER, 12, false), nullptr);
+
+    // Added after the first lookup.
+    KXButton *c = button(s, "c", 12);
+    EXPECT_EQ(s->getcontrolid(CT_LAYER, 12, false), c);
+
+    // An id changed while on the ring: found by the new id only; removing it still works and
+    // leaves nothing behind that names it.
+    b->setid(20);
+    EXPECT_EQ(s->getcontrolid(CT_LAYER, 11, false), nullptr);
+    EXPECT_EQ(s->getcontrolid(CT_LAYER, 20, false), b);
+    EXPECT_TRUE(s->removecontrol(b));
+    delete b;
+    EXPECT_EQ(s->getcontrolid(CT_LAYER, 20, false), nullptr);
+    EXPECT_EQ(s->getcontrolid(CT_LAYER, 11, false), nullptr);
+
+    // Two controls with one id: the first on the ring, then the other once the first is gone.
+    KXButton *d = button(s, "d", 10);
+    EXPECT_EQ(s->getcontrolid(CT_LAYER, 10, false), a);
+    EXPECT_TRUE(s->removecontrol(a));
+    delete a;
+    EXPECT_EQ(s->getcontrolid(CT_LAYER, 10, false), d);
+    // Removing a control that is not on the ring fails.
+    KXButton loose;
+    loose.setid(12);
+    EXPECT_FALSE(s->removecontrol(&loose));
+    EXPECT_EQ(s->getcontrolid(CT_LAYER, 12, false), c);
+}

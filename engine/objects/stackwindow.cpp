@@ -1,0 +1,205 @@
+// A stack's window as the input side sees it: adopting a window, finding the stack of a window,
+// the mouse entering, keyboard focus, following the window's geometry, redraws, and the menu
+// panels' choice of an item.
+#include "stack.h"
+
+#include "card.h"
+#include "control.h"
+#include "dispatch.h"
+#include "execpoint.h"
+#include "messagenames.h"
+#include "objptr.h"
+#include "scriptcontext.h"
+#include "uidc.h"
+
+#include <cstdio>
+
+bool KXStack::setwindow(KXWindowptr w)
+{
+    if (w == nullptr || KXscreen == nullptr)
+        return false;
+    KXRectangle r;
+    if (!KXscreen->getwindowgeometry(w, r))
+        return false;
+    rect = r;
+    setstate(true, CS_FOREIGN_WINDOW);
+    window = w;
+    return true;
+}
+
+KXStack *KXStack::findstackd(KXWindowptr w)
+{
+    if (w == nullptr)
+        return nullptr;
+    if (w == window)
+        return this;
+    if (substacks != nullptr) {
+        for (KXStack *s : KXRing(substacks)) {
+            if (s->window == w)
+                return s;
+        }
+    }
+    return nullptr;
+}
+
+KXStack *KXStack::findchildstackd(KXWindowptr w, uint16_t &count)
+{
+    if (w == nullptr)
+        return nullptr;
+    if (parentwindow == w && opened != 0 && --count == 0)
+        return this;
+    if (substacks != nullptr) {
+        for (KXStack *s : KXRing(substacks)) {
+            if (s->parentwindow == w && s->opened != 0 && --count == 0)
+                return s;
+        }
+    }
+    return nullptr;
+}
+
+void KXStack::enter()
+{
+    if (opened == 0 || getstate(CS_CLOSING))
+        return;
+    resetcursor(true);
+    if (curcard != nullptr)
+        curcard->message(KXM_mouse_enter);
+}
+
+bool KXStack::kfocusset(KXControl *)
+{
+    if (opened == 0)
+        return false;
+    if (isvisible() && !getstate(CS_KFOCUSED | CS_OPENING | CS_ICONIC | CS_CLOSING) && window != nullptr &&
+        KXscreen != nullptr) {
+        // The window system answers with a focus event, which reaches the stack's kfocus through
+        // the dispatcher.
+        KXscreen->setinputfocus(window);
+        KXscreen->waitfocus();
+    }
+    return true;
+}
+
+void KXStack::configure(bool sendmessage)
+{
+    // A stack without a window keeps its own geometry.
+    if (KXlockscreen != 0 || opened == 0 || window == nullptr || KXscreen == nullptr)
+        return;
+    KXRectangle r;
+    if (!KXscreen->getwindowgeometry(window, r))
+        return;
+    bool changed = false;
+    if (r.width != 0 && r.height != 0 && (r.width != rect.width || r.height != rect.height)) {
+        uint16_t oldwidth = rect.width;
+        uint16_t oldheight = rect.height;
+        rect.width = r.width;
+        rect.height = r.height;
+        changed = true;
+        resize(oldwidth, oldheight);
+    }
+    if (!(r.x == -1 && r.y == -1) && (r.x != rect.x || r.y != rect.y)) {
+        rect.x = r.x;
+        rect.y = r.y;
+        changed = true;
+        if (sendmessage) {
+            setstate(true, CS_POSITION_CHANGED);
+            if (curcard != nullptr) {
+                char left[8], top[8];
+                snprintf(left, sizeof left, "%d", r.x);
+                snprintf(top, sizeof top, "%d", r.y);
+                curcard->message(KXM_move_stack, KXString(left), KXString(top));
+            }
+        }
+    }
+    if (!changed || KXdispatcher == nullptr)
+        return;
+    // Sheets and drawers attached to this window follow it.
+    for (uint16_t n = 1;; n++) {
+        KXStack *child = KXdispatcher->findchildstackd(window, n);
+        if (child == nullptr || child == this)
+            break;
+        child->configure(true);
+    }
+}
+
+void KXStack::resize(uint16_t oldwidth, uint16_t oldheight)
+{
+    if (curcard == nullptr)
+        return;
+    const KXRectangle &crect = curcard->getrect();
+    if (rect.width == crect.width && rect.height == crect.height)
+        return;
+    curcard->resize(rect.width, rect.height);
+    curcard->message(KXM_resize_stack, rect.width, rect.height, oldwidth, oldheight);
+}
+
+// Drawing reaches the window through the drawing context; the base device has none, so the
+// damaged area is left as it is.
+void KXStack::redraw(const KXRectangle &) {}
+
+void KXStack::redrawicon() {}
+
+// The base device shows no cursors.
+void KXStack::resetcursor(bool) {}
+
+void KXStack::translatecoords(KXStack *other, int16_t &x, int16_t &y) const
+{
+    if (other == nullptr)
+        return;
+    x = (int16_t)(x + rect.x - other->rect.x);
+    y = (int16_t)(y + rect.y - other->rect.y);
+}
+
+namespace
+{
+
+// The item a menu panel's card chooses: its label and its number among the card's controls.
+void menuitem(KXCard *card, KXObjptr *entry, std::string &text, uint16_t &line)
+{
+    text.clear();
+    line = 0;
+    if (card == nullptr || entry == nullptr)
+        return;
+    KXControl *item = entry->getref();
+    if (item == nullptr || (item->gettype() != CT_FIELD && item->gettype() != CT_BUTTON))
+        return;
+    KXExecPoint ep(item);
+    if (item->getprop(0, P_LABEL, ep, KXString(), true) == ES_NORMAL) {
+        ep.tos();
+        const KXString &label = ep.getsvalue();
+        if (label.sptr != nullptr)
+            text.assign(label.sptr, label.length);
+    }
+    uint16_t n = 0;
+    for (KXObjptr *p : KXRing(card->getobjptrs())) {
+        n++;
+        if (p == entry) {
+            line = n;
+            break;
+        }
+    }
+}
+
+} // namespace
+
+bool KXStack::menumup(uint16_t which, std::string &text, uint16_t &line)
+{
+    text.clear();
+    line = 0;
+    if (curcard == nullptr)
+        return false;
+    KXObjptr *entry = curcard->getmfocusedptr() != nullptr ? curcard->getmfocusedptr() : curcard->getkfocusedptr();
+    menuitem(curcard, entry, text, line);
+    return curcard->mup(which);
+}
+
+void KXStack::menukdown(const char *string, uint32_t key, std::string &text, uint16_t &line)
+{
+    text.clear();
+    line = 0;
+    if (curcard == nullptr)
+        return;
+    menuitem(curcard, curcard->getkfocusedptr(), text, line);
+    curcard->kdown(string, key);
+    curcard->kunfocus();
+}
