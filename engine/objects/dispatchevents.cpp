@@ -4,6 +4,7 @@
 #include "dispatch.h"
 
 #include "card.h"
+#include "control.h"
 #include "field.h"
 #include "inputsettings.h"
 #include "messagenames.h"

@@ -163,7 +163,7 @@ KXObject::~KXObject()
         KXdragtargetptr = nullptr;
     if (KXdragsource == this)
         KXdragsource = nullptr;
-    if (KXdragdest == this)
+    if ((KXObject *)KXdragdest == this)
         KXdragdest = nullptr;
     if ((KXObject *)KXdropfield == this)
         KXdropfield = nullptr;

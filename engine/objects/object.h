@@ -135,7 +135,6 @@ extern KXObject *KXmenuobjectptr;  // the object whose attached menu is open, or
 extern bool KXmenupoppedup;        // set while an attached menu handles the release that closed it
 extern KXObject *KXdragtargetptr;  // the object on which a drag was started, or null
 extern KXObject *KXdragsource;     // the object a running drag came from, or null
-extern KXObject *KXdragdest;       // the object a drag is over, or null
 extern KXField *KXdropfield;       // the field a drop goes into, or null
 extern int32_t KXdropchar;         // the character index a drop into a field goes to
 extern KXField *KXactivefield;     // the field with the text focus, or null

@@ -33,7 +33,6 @@
     VALUE(bool, KXmenupoppedup, false)                                                                       \
     VALUE(KXObject *, KXdragtargetptr, nullptr)                                                              \
     VALUE(KXObject *, KXdragsource, nullptr)                                                                 \
-    VALUE(KXObject *, KXdragdest, nullptr)                                                                   \
     VALUE(KXField *, KXdropfield, nullptr)                                                                   \
     VALUE(int32_t, KXdropchar, 0)                                                                            \
     VALUE(KXField *, KXactivefield, nullptr)                                                                 \

@@ -438,8 +438,7 @@ class KXStack : public KXObject
     void configure(bool sendmessage);
     // The card follows a new window size ("resizeStack").
     void resize(uint16_t oldwidth, uint16_t oldheight);
-    // Redraws part of the window, and the icon of an iconified stack.
-    void redraw(const KXRectangle &dirty);
+    // Redraws the icon of an iconified stack.
     void redrawicon();
     // Shows the cursor the tool and the stack ask for.
     void resetcursor(bool force);

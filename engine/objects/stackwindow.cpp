@@ -133,10 +133,7 @@ void KXStack::resize(uint16_t oldwidth, uint16_t oldheight)
     curcard->message(KXM_resize_stack, rect.width, rect.height, oldwidth, oldheight);
 }
 
-// Drawing reaches the window through the drawing context; the base device has none, so the
-// damaged area is left as it is.
-void KXStack::redraw(const KXRectangle &) {}
-
+// The icon is drawn through the drawing context; the base device has none.
 void KXStack::redrawicon() {}
 
 // The base device shows no cursors.
@@ -188,7 +185,8 @@ bool KXStack::menumup(uint16_t which, std::string &text, uint16_t &line)
     line = 0;
     if (curcard == nullptr)
         return false;
-    KXObjptr *entry = curcard->getmfocusedptr() != nullptr ? curcard->getmfocusedptr() : curcard->getkfocusedptr();
+    KXObjptr *entry =
+        curcard->getmfocusedptr() != nullptr ? curcard->getmfocusedptr() : curcard->getkfocusedptr();
     menuitem(curcard, entry, text, line);
     return curcard->mup(which);
 }
