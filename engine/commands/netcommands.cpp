@@ -6,14 +6,19 @@
 #include "execpoint.h"
 #include "expression.h"
 #include "keywords.h"
+#include "object.h"
+#include "osservices.h"
 #include "scriptpoint.h"
 #include "sockets.h"
+#include "stack.h"
 #include "startup.h"
 #include "variable.h"
 #include "varref.h"
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <strings.h>
 
 namespace
 {
@@ -36,6 +41,16 @@ bool skipwith(KXScriptPoint &sp)
     bool with = sp.skip_token(SP_REPEAT, TT_UNDEFINED, RF_WITH) == PS_NORMAL;
     sp.skip_token(SP_SUGAR, TT_CHUNK);
     return with;
+}
+
+// Whether a program name names this engine: its program file's name, in any case.
+bool isthisengine(const std::string &program)
+{
+    if (KXcmd == nullptr || program.empty())
+        return false;
+    const char *slash = strrchr(KXcmd, '/');
+    const char *own = slash != nullptr ? slash + 1 : KXcmd;
+    return strcasecmp(own, program.c_str()) == 0;
 }
 
 } // namespace
@@ -158,11 +173,22 @@ Exec_stat KXRequest::exec(KXExecPoint &ep)
     } else {
         if (program->eval(ep) != ES_NORMAL)
             return KXE_execerror(EE_REQUEST_BADPROGRAM, line, column);
+        std::string target(ep.getsvalue().getstring() != nullptr ? ep.getsvalue().getstring() : "",
+                           ep.getsvalue().getlength());
         if (expression->eval(ep) != ES_NORMAL)
             return KXE_execerror(EE_REQUEST_BADEXP, line, column);
-        // Events go to no other program.
-        KXU_setresult("no such program");
-        ep.clear();
+        if (isthisengine(target) && KXdefaultstackptr != nullptr) {
+            // The engine answers its own request as its evaluation event does: the value of
+            // the expression in the default stack.
+            std::string text(ep.getsvalue().getstring() != nullptr ? ep.getsvalue().getstring() : "",
+                             ep.getsvalue().getlength());
+            KXdefaultstackptr->eval(text.c_str(), ep);
+            KXU_setresult(nullptr);
+        } else {
+            // Events go to no other program.
+            KXU_setresult("no such program");
+            ep.clear();
+        }
     }
     if (it->set(ep) != ES_NORMAL)
         return KXE_execerror(EE_REQUEST_BADEXP, line, column);
