@@ -423,6 +423,18 @@ IO_stat writedata(const char *bytes, uint32_t length, uint16_t unit, IO_header *
     return stat;
 }
 
+// Reads "no" or "not" when it comes next.
+bool nocondition(KXScriptPoint &sp)
+{
+    Symbol_type type;
+    if (sp.next(type) != PS_NORMAL)
+        return false;
+    if (type == ST_ID && (strcmp(sp.gettokenbuffer(), "no") == 0 || strcmp(sp.gettokenbuffer(), "not") == 0))
+        return true;
+    sp.backup();
+    return false;
+}
+
 // A copy of the text as a new[] NUL-terminated text.
 char *newtext(const KXString &text)
 {
@@ -477,6 +489,9 @@ Parse_stat KXRead::parse(KXScriptPoint &sp)
         atmessage = true;
         if (sp.parseexp(false, true, &at) != PS_NORMAL)
             return KXE_parseerror(PE_READ_BADMESS, sp);
+    } else if (nocondition(sp)) {
+        // "no" or "not", with an optional message word, in place of the count or stop text.
+        sp.skip_token(SP_SUGAR, TT_CHUNK);
     } else {
         if (sp.parseexp(false, true, &stop) != PS_NORMAL)
             return KXE_parseerror(PE_READ_BADCOND, sp);
@@ -579,6 +594,10 @@ Exec_stat KXRead::exec(KXExecPoint &ep)
         waiter.waitforprocess(seconds);
     if (cond != RF_FOR && cond != RF_UNTIL)
         return KXE_execerror(EE_READ_BADCOND, line, column);
+
+    // Only sockets read without a count or stop text.
+    if (stop == nullptr)
+        return KXE_execerror(cond == RF_FOR ? EE_READ_BADFOR : EE_READ_BADUNTIL, line, column);
 
     std::string data;
     Read_status status = RS_NORMAL;
