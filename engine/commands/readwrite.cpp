@@ -662,7 +662,6 @@ Exec_stat KXRead::readsocket(KXExecPoint &ep, const std::string &socketname)
         KXU_setresult("socket is not open");
         return ES_NORMAL;
     }
-    KXSocket *s = KXsockets[index];
     char *message = nullptr;
     if (at != nullptr && atmessage) {
         // The read socket's message expression shares its error code with write's.
@@ -692,7 +691,14 @@ Exec_stat KXRead::readsocket(KXExecPoint &ep, const std::string &socketname)
         }
         until = newtext(ep.getsvalue());
     }
-    KXS_read_socket(s, ep, size, until, message);
+    // The expressions may have run handlers that closed the socket: find it again.
+    if (!IO_findsocket(socketname.c_str(), index)) {
+        delete[] message;
+        delete[] until;
+        KXU_setresult("socket is not open");
+        return ES_NORMAL;
+    }
+    KXS_read_socket(KXsockets[index], ep, size, until, message);
     if (message == nullptr && it->set(ep) != ES_NORMAL)
         return KXE_execerror(EE_READ_BADUNTIL, line, column);
     return ES_NORMAL;
@@ -853,7 +859,6 @@ Exec_stat KXWrite::writesocket(KXExecPoint &ep, const std::string &socketname)
         KXU_setresult("socket is not open");
         return ES_NORMAL;
     }
-    KXSocket *s = KXsockets[index];
     char *message = nullptr;
     if (at != nullptr && atmessage) {
         if (at->eval(ep) != ES_NORMAL)
@@ -864,8 +869,14 @@ Exec_stat KXWrite::writesocket(KXExecPoint &ep, const std::string &socketname)
         delete[] message;
         return KXE_execerror(EE_WRITE_BADEXP, line, column);
     }
+    // The expressions may have run handlers that closed the socket: find it again.
+    if (!IO_findsocket(socketname.c_str(), index)) {
+        delete[] message;
+        KXU_setresult("socket is not open");
+        return ES_NORMAL;
+    }
     KXU_setresult(nullptr);
-    KXS_write_socket(ep.getsvalue(), s, ep.getobject(), message);
+    KXS_write_socket(ep.getsvalue(), KXsockets[index], ep.getobject(), message);
     return ES_NORMAL;
 }
 
