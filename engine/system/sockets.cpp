@@ -1543,6 +1543,14 @@ void KXS_write_socket(const KXString &data, KXSocket *s, KXObject *object, char 
 
 void KXS_close_socket(KXSocket *s)
 {
+    if (s->waiting) {
+        // A call waits on the socket (a handler of a signal ran meanwhile): its request stays
+        // where it is; a waiting write is still sent, a waiting read ends with what it has.
+        s->closing = true;
+        if (s->writes.empty())
+            s->close();
+        return;
+    }
     for (KXSocketRead *r : s->reads)
         delete r;
     s->reads.clear();
