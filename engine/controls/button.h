@@ -1,6 +1,7 @@
 // KXButton: the button object. This is the part every object kind shares (its type, its type word and a
 // copy for its template), and the fields a converted stack gives a button: its family, icon, menu
-// settings, label and per-card hilites, and reading and setting a hilite. Its properties, drawing and record come with its subsystem.
+// settings, label and per-card hilites, and reading and setting a hilite. Its properties, drawing
+// and record come with its subsystem.
 #pragma once
 
 #include "control.h"
