@@ -95,6 +95,38 @@ class KXCard : public KXObject
     // card's centre.
     KXRectangle computecrect();
 
+    // Keyboard, mouse and timers (cardinput.cpp).
+    void kfocus() override;
+    bool kfocusnext(bool top) override;
+    bool kfocusprev(bool bottom) override;
+    void kunfocus() override;
+    bool kdown(const char *string, uint32_t key) override;
+    bool kup(const char *string, uint32_t key) override;
+    bool mfocus(int16_t x, int16_t y) override;
+    void mfocustake(KXControl *target) override;
+    void munfocus() override;
+    bool mdrag() override;
+    bool mdown(uint16_t which) override;
+    bool mup(uint16_t which) override;
+    bool doubledown(uint16_t which) override;
+    bool doubleup(uint16_t which) override;
+    void timer(const char *mess, KXParameter *params) override;
+    // Moves the keyboard focus to the control, or with null to the first control that takes it.
+    void kfocusset(KXControl *target);
+    // The control with the keyboard (mouse) focus, descending through focused groups to the
+    // innermost one; null when none.
+    KXControl *getkfocused();
+    KXControl *getmfocused();
+    // The mouseControl function: the control under the mouse in the stack under the mouse.
+    static KXControl *getmousecontrol();
+    // Selects or deselects one control for a rubber band moving from the old rectangle to the
+    // new; the redraw rectangle grows by every control whose selection changed.
+    void updateselection(KXControl *control, const KXRectangle &oldrect, const KXRectangle &newrect,
+                         KXRectangle &redrawrect);
+    // A card-sized copy of the template image on the card's top layer, under the mouse (the
+    // paint tools); null without a template image.
+    KXImage *createimage();
+
     // Lookups (cardsearch.cpp): the control of a kind in a scope (0, background 44 or card 45)
     // by ordinal (first to tenth, last, middle, any), id, or name or number; null when none.
     // With HyperCard addressing and no scope, fields are looked for among the backgrounds'
@@ -151,12 +183,25 @@ class KXCard : public KXObject
     bool openbackgrounds(bool preopen, KXCard *other);
     bool closebackgrounds(KXCard *other);
 
+    // The rubber band: where it began and its current rectangle.
+    static int16_t startx, starty;
+    static KXRectangle selrect;
+
   private:
     friend struct KXCardProps; // the functions of the properties' rows
     // Whether a control on the card takes part in counting and lookups of a kind in a scope.
     static bool qualifies(KXControl *control, Chunk_term kind, Chunk_term scope);
     // The scope that HyperCard addressing gives a lookup without one.
     Chunk_term hcscope(Chunk_term kind, Chunk_term scope);
+    // The focus changes once a control took the keyboard focus; false when a handler took the
+    // previous focus away meanwhile.
+    bool takefocus(KXObjptr *taker);
+    // The card sends itself "mouseMove", or "dragMove" while a drag is over a window.
+    void sendmove(int16_t x, int16_t y);
+    // The card sends itself a click message with the button number.
+    void sendbutton(const char *mess, uint16_t which);
+    // The walk from the top layer down for the control that takes the mouse.
+    bool walkmfocus(int16_t x, int16_t y);
 
     // The n-th control from the bottom, groups searched into, or null.
     KXControl *getnumberedcontrol(uint16_t n);
@@ -164,6 +209,10 @@ class KXCard : public KXObject
 
 // relayer may move controls into and out of groups (the relayerGroupedControls property).
 extern bool KXrelayergrouped;
+// The field clicked in, cleared by a click on a card; set by the platform when a native popup
+// menu appeared during a click.
+extern KXField *KXclickfield;
+extern bool KXosxmenupoppedup;
 
 // The card template: a stack without cards gets a copy of it as its first card (made at
 // start-up; null before, when a plain new card serves).

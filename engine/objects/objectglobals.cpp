@@ -54,6 +54,8 @@
     VALUE(uint16_t, KXcloneoffset, 32)                                                                       \
     VALUE(uint16_t, KXscrollbarwidth, 20)                                                                    \
     VALUE(bool, KXrelayergrouped, false)                                                                     \
+    VALUE(KXField *, KXclickfield, nullptr)                                                                  \
+    VALUE(bool, KXosxmenupoppedup, false)                                                                    \
     VALUE(KXStacklist *, KXstacks, nullptr)                                                                  \
     VALUE(KXStacklist *, KXtodestroy, nullptr)                                                               \
     VALUE(KXSellist *, KXselected, nullptr)                                                                  \
