@@ -556,7 +556,11 @@ TEST_F(InputTest, DropFromAnotherProgramSendsDragDropOnly)
 TEST_F(InputTest, DragStartsWithDragStart)
 {
     setscript(card, recorder({"dragStart"}));
+    // A drag starts from a press: the card starts one only while the mouse button is held.
+    KXbuttonstate = 1;
+    KXdispatcher->wmdown(mainwindow, 1);
     KXdispatcher->wmdrag(mainwindow);
+    KXbuttonstate = 0;
     EXPECT_EQ(logtext(), "dragStart,");
     EXPECT_EQ(KXdragtargetptr, card);
     // The target forgets an object that goes away.
