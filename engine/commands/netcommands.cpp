@@ -2,6 +2,7 @@
 
 #include "netcommands.h"
 
+#include "appleevents.h"
 #include "error.h"
 #include "execpoint.h"
 #include "expression.h"
@@ -18,7 +19,6 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <strings.h>
 
 namespace
 {
@@ -41,16 +41,6 @@ bool skipwith(KXScriptPoint &sp)
     bool with = sp.skip_token(SP_REPEAT, TT_UNDEFINED, RF_WITH) == PS_NORMAL;
     sp.skip_token(SP_SUGAR, TT_CHUNK);
     return with;
-}
-
-// Whether a program name names this engine: its program file's name, in any case.
-bool isthisengine(const std::string &program)
-{
-    if (KXcmd == nullptr || program.empty())
-        return false;
-    const char *slash = strrchr(KXcmd, '/');
-    const char *own = slash != nullptr ? slash + 1 : KXcmd;
-    return strcasecmp(own, program.c_str()) == 0;
 }
 
 } // namespace
@@ -121,6 +111,20 @@ Exec_stat KXAccept::exec(KXExecPoint &ep)
 // ---------------------------------------------------------------------------------------------
 // request
 
+namespace
+{
+
+// The exec point's value as text for the event services (an array gives empty text).
+std::string eventtext(KXExecPoint &ep)
+{
+    if (ep.getformat() == VF_ARRAY || ep.tos() != ES_NORMAL)
+        return std::string();
+    const KXString &s = ep.getsvalue();
+    return std::string(s.sptr != nullptr ? s.sptr : "", s.length);
+}
+
+} // namespace
+
 KXRequest::~KXRequest()
 {
     delete expression;
@@ -163,33 +167,26 @@ Exec_stat KXRequest::exec(KXExecPoint &ep)
 {
     if (KXnofiles)
         return KXE_execerror(EE_REQUEST_NOPERM, line, column);
+    char *answer = nullptr;
     if (part != 0) {
-        if (program != nullptr && program->eval(ep) != ES_NORMAL)
-            return KXE_execerror(EE_REQUEST_BADKEYWORD, line, column);
-        // Events reach the engine only from its own scripts, which handle them at once: no
-        // event is ever waiting to be read.
-        static const char none[] = "No current Apple event";
-        ep.copysvalue(none, uint32_t(sizeof none - 1));
+        std::string key;
+        if (program != nullptr) {
+            if (program->eval(ep) != ES_NORMAL)
+                return KXE_execerror(EE_REQUEST_BADKEYWORD, line, column);
+            key = eventtext(ep);
+        }
+        answer = KXS_request_ae(KXString(key.data(), uint32_t(key.size())), part);
     } else {
         if (program->eval(ep) != ES_NORMAL)
             return KXE_execerror(EE_REQUEST_BADPROGRAM, line, column);
-        std::string target(ep.getsvalue().getstring() != nullptr ? ep.getsvalue().getstring() : "",
-                           ep.getsvalue().getlength());
+        std::string name = eventtext(ep);
         if (expression->eval(ep) != ES_NORMAL)
             return KXE_execerror(EE_REQUEST_BADEXP, line, column);
-        if (isthisengine(target) && KXdefaultstackptr != nullptr) {
-            // The engine answers its own request as its evaluation event does: the value of
-            // the expression in the default stack.
-            std::string text(ep.getsvalue().getstring() != nullptr ? ep.getsvalue().getstring() : "",
-                             ep.getsvalue().getlength());
-            KXdefaultstackptr->eval(text.c_str(), ep);
-            KXU_setresult(nullptr);
-        } else {
-            // Events go to no other program.
-            KXU_setresult("no such program");
-            ep.clear();
-        }
+        std::string text = eventtext(ep);
+        answer = KXS_request_program(KXString(text.data(), uint32_t(text.size())), name.c_str());
     }
+    ep.copysvalue(answer != nullptr ? answer : "", answer != nullptr ? uint32_t(strlen(answer)) : 0);
+    delete[] answer;
     if (it->set(ep) != ES_NORMAL)
         return KXE_execerror(EE_REQUEST_BADEXP, line, column);
     return ES_NORMAL;
@@ -224,10 +221,16 @@ Parse_stat KXReply::parse(KXScriptPoint &sp)
 
 Exec_stat KXReply::exec(KXExecPoint &ep)
 {
-    if (keyword != nullptr && keyword->eval(ep) != ES_NORMAL)
-        return KXE_execerror(EE_REPLY_BADKEYWORD, line, column);
+    std::string key;
+    if (keyword != nullptr) {
+        if (keyword->eval(ep) != ES_NORMAL)
+            return KXE_execerror(EE_REPLY_BADKEYWORD, line, column);
+        key = eventtext(ep);
+    }
     if (data->eval(ep) != ES_NORMAL)
         return KXE_execerror(EE_REPLY_BADEXP, line, column);
-    // No event is being handled, so there is nothing to answer: the reply is dropped.
+    std::string text = eventtext(ep);
+    KXS_reply(KXString(text.data(), uint32_t(text.size())), keyword != nullptr ? key.c_str() : nullptr,
+              error);
     return ES_NORMAL;
 }

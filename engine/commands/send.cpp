@@ -2,6 +2,8 @@
 
 #include "send.h"
 
+#include "appleevents.h"
+
 #include "chunk.h"
 #include "debugger.h"
 #include "dispatch.h"
@@ -288,14 +290,6 @@ Exec_stat KXMessage::execprogram(KXExecPoint &ep)
     KXS_send(KXString(text.data(), uint32_t(text.size())), programname.c_str(),
              eventtype != nullptr ? type.c_str() : nullptr, reply);
     return ES_NORMAL;
-}
-
-void KXS_send(const KXString &, const char *, const char *, bool)
-{
-    // Events go to this engine's own process only, and no program of that name answers here.
-    static const char nosuch[] = "no such program";
-    if (KXresult != nullptr)
-        KXresult->value.assign_string(KXString(nosuch, sizeof(nosuch) - 1));
 }
 
 // ---------------------------------------------------------------------------------------------

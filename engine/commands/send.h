@@ -82,7 +82,3 @@ class KXCancel : public KXStatement
     KXExpression *id = nullptr; // owned; null for printing
 };
 
-// Sends the text to another program as an event of the given class and id (8 characters, or
-// null for the default), waiting for its answer when reply is set. The outcome goes into the
-// result. Events reach only this engine's own process.
-void KXS_send(const KXString &text, const char *program, const char *eventtype, bool reply);

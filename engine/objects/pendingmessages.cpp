@@ -4,6 +4,8 @@
 // windowed device calls the same firing routine from its own wait.
 #include "pendingmessages.h"
 
+#include "appleevents.h"
+
 #include "card.h"
 #include "dispatch.h"
 #include "execpoint.h"
@@ -326,6 +328,14 @@ bool KXUIDC::wait(double duration, bool dispatch, bool anyevent)
     do {
         double eventtime = deadline;
         bool fired = handlepending(curtime, eventtime, dispatch);
+        // Events this process sent to itself are delivered by a dispatching wait; while more
+        // are queued the wait does not sleep.
+        if (dispatch && KXS_handleappleevents()) {
+            fired = true;
+            curtime = KXS_time();
+        }
+        if (dispatch && KXS_appleeventspending())
+            eventtime = curtime;
         siguser();
         if (KXquit)
             return true;

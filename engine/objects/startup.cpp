@@ -1,6 +1,7 @@
 // The life of the process: X_init, X_main_loop and X_close.
 #include "startup.h"
 
+#include "appleevents.h"
 #include "audioclip.h"
 #include "button.h"
 #include "card.h"
@@ -347,7 +348,8 @@ int X_main_loop()
             KXscreen->siguser();
             continue;
         }
-        if (KXappwin == 0 && KXscreen->getnmessages() == 0 && KXstacks->isempty() && IO_nsockets() == 0) {
+        if (KXappwin == 0 && KXscreen->getnmessages() == 0 && !KXS_appleeventspending() &&
+            KXstacks->isempty() && IO_nsockets() == 0) {
             if (KXdefaultstackptr != nullptr && KXdefaultstackptr->getcurcard() != nullptr)
                 KXdefaultstackptr->getcurcard()->message(KXM_shut_down, nullptr, true, true);
             KXquit = true;
@@ -454,6 +456,7 @@ int X_close()
     delete[] KXserialcontrolstring;
     KXvcplayer = KXserialcontrolstring = nullptr;
 
+    KXS_clearappleevents();
     KXS_shutdown();
     delete KXundos;
     KXundos = nullptr;
