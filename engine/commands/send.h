@@ -81,4 +81,3 @@ class KXCancel : public KXStatement
   private:
     KXExpression *id = nullptr; // owned; null for printing
 };
-
