@@ -74,8 +74,8 @@ int32_t wheel(const KXWindowEvent &event)
     if (card == nullptr)
         return KX_EVENT_NOT_HANDLED;
     KXObject *target = card;
-    if (card->getmfocused() != nullptr && card->getmfocused()->getref() != nullptr)
-        target = card->getmfocused()->getref();
+    if (card->getmfocusedptr() != nullptr && card->getmfocusedptr()->getref() != nullptr)
+        target = card->getmfocusedptr()->getref();
     uint32_t key;
     if (event.wheelaxis == 1)
         key = WHEEL_VERTICAL_KEY;
