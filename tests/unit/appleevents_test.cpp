@@ -49,13 +49,15 @@ TEST_F(AppleEventsTest, ParseErrors)
         std::string code = std::string(c.error).substr(0, 4);
         EXPECT_NE(all.find("\n" + code), std::string::npos) << c.body << "\n" << all;
     }
-    for (const char *good : {"request ae data", "request appleEvent id with keyword \"evid\"",
-                             "request \"1\" from program \"x\"", "request \"1\" of application \"x\"",
-                             "request \"1\" \"x\"", "reply error \"x\"", "reply dialog \"x\" with \"errs\""}) {
+    for (const char *good :
+         {"request ae data", "request appleEvent id with keyword \"evid\"",
+          "request \"1\" from program \"x\"", "request \"1\" of application \"x\"", "request \"1\" \"x\"",
+          "reply error \"x\"", "reply dialog \"x\" with \"errs\""}) {
         KXperror->clear();
         std::string source = std::string("on t\n") + good + "\nend t\n";
         KXHandlerlist hl;
-        EXPECT_EQ(hl.parse(nullptr, source.c_str()), PS_NORMAL) << good << "\n" << text(KXperror->getsvalue());
+        EXPECT_EQ(hl.parse(nullptr, source.c_str()), PS_NORMAL) << good << "\n"
+                                                                << text(KXperror->getsvalue());
     }
 }
 
