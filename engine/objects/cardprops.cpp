@@ -82,14 +82,6 @@ struct KXCardProps {
         return ES_NORMAL;
     }
 
-    static Exec_stat get_true(KXPropCall &c)
-    {
-        settext(c.ep, "true");
-        return ES_NORMAL;
-    }
-
-    static Exec_stat set_ignored(KXPropCall &) { return ES_NORMAL; }
-
     // A flag of the card: "true" or "false", else error 352 with the value.
     static Exec_stat set_cardflag(KXPropCall &c)
     {
@@ -203,7 +195,7 @@ const KXPropTable &KXCardProps::table()
         KXP_flag("cantdelete", P_CANTDELETE, PK_FLAG, F_CARD_CANT_DELETE, EE_OBJECT_NAB, set_cardflag),
         KXP_flag("mark", P_MARK, PK_FLAG, F_MARKED, EE_OBJECT_NAB, set_cardflag),
         KXP_flag("dontsearch", P_DONTSEARCH, PK_FLAG, F_DONT_SEARCH, EE_OBJECT_NAB, set_cardflag),
-        KXP_rules("showpict", P_SHOWPICT, get_true, set_ignored),
+        KXP_rules("showpict", P_SHOWPICT, KXP_true, KXP_ignore),
         KXP_rules("backgroundids", P_BACKGROUNDIDS, get_groups, nullptr),
         KXP_rules("backgroundnames", P_BACKGROUNDNAMES, get_groups, nullptr),
         KXP_rules("groupids", P_GROUPIDS, get_groups, nullptr),

@@ -175,14 +175,6 @@ struct KXGroupProps {
         return ES_NORMAL;
     }
 
-    static Exec_stat get_true(KXPropCall &c)
-    {
-        settext(c.ep, "true");
-        return ES_NORMAL;
-    }
-
-    static Exec_stat set_ignored(KXPropCall &) { return ES_NORMAL; }
-
     static Exec_stat get_backsize(KXPropCall &c)
     {
         const KXRectangle &r = me(c).rect;
@@ -341,7 +333,7 @@ const KXPropTable &KXGroupProps::table()
         KXP_rules("hilitedbutton", P_HILITEDBUTTON, get_hilited, set_hilited, EE_GROUP_HILITEDNAN),
         KXP_rules("hilitedbuttonid", P_HILITEDBUTTONID, get_hilited, set_hilited, EE_GROUP_HILITEDNAN),
         KXP_rules("hilitedbuttonname", P_HILITEDBUTTONNAME, get_hilited, set_hilited),
-        KXP_rules("showpict", P_SHOWPICT, get_true, set_ignored),
+        KXP_rules("showpict", P_SHOWPICT, KXP_true, KXP_ignore),
         KXP_rules("backsize", P_BACKSIZE, get_backsize, set_backsize, EE_GROUP_BADBACKSIZE),
         KXP_flag("backgroundbehavior", P_BACKGROUNDBEHAVIOR, PK_NOTFLAG, F_GROUP_ONLY, EE_OBJECT_NAB),
         KXP_rules("boundingrect", P_BOUNDINGRECT, get_boundingrect, set_boundingrect, EE_OBJECT_NAR),

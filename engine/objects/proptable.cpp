@@ -6,6 +6,7 @@
 #include "error.h"
 #include "errorcodes.h"
 #include "execpoint.h"
+#include "literal.h"
 #include "object.h"
 
 namespace
@@ -39,6 +40,17 @@ Exec_stat KXP_pass(KXPropCall &)
 Exec_stat KXP_notbuilt(const KXPropRow &row)
 {
     return KXE_execerror(EE_NOT_BUILT, 0, 0, row.name);
+}
+
+Exec_stat KXP_true(KXPropCall &call)
+{
+    call.ep.setsvalue(KXtruemcstring);
+    return ES_NORMAL;
+}
+
+Exec_stat KXP_ignore(KXPropCall &)
+{
+    return ES_NORMAL;
 }
 
 KXPropTable::KXPropTable(const KXPropRow *r, size_t n, const KXPropTable *b, KXPropFunction f)

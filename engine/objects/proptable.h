@@ -99,6 +99,10 @@ class KXPropTable
 Exec_stat KXP_pass(KXPropCall &call);
 // The not-built error (1000) naming the row's property.
 Exec_stat KXP_notbuilt(const KXPropRow &row);
+// A property that always reads "true" (KXP_true) and whose setting is accepted and ignored
+// (KXP_ignore): kept for the scripts and files of older versions.
+Exec_stat KXP_true(KXPropCall &call);
+Exec_stat KXP_ignore(KXPropCall &call);
 
 // Row makers for the kinds' tables.
 // A property read and set by its functions; error: the error of a value of the wrong form.

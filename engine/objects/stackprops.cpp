@@ -624,14 +624,6 @@ struct KXStackProps {
         return ES_NORMAL;
     }
 
-    static Exec_stat get_true(KXPropCall &c)
-    {
-        setbool(c.ep, true);
-        return ES_NORMAL;
-    }
-
-    static Exec_stat set_ignored(KXPropCall &) { return ES_NORMAL; }
-
     static Exec_stat get_mode(KXPropCall &c)
     {
         c.ep.setuint(me(c).mode);
@@ -948,7 +940,7 @@ const KXPropTable &KXStackProps::table()
         KXP_rules("pixmapid", P_PIXMAPID, get_zero, nullptr),
         KXP_rules("size", P_SIZE, get_size10000, nullptr),
         KXP_rules("freesize", P_FREESIZE, get_freesize, nullptr),
-        KXP_rules("savecompressed", P_SAVECOMPRESSED, get_true, set_ignored),
+        KXP_rules("savecompressed", P_SAVECOMPRESSED, KXP_true, KXP_ignore),
         KXP_rules("windowid", P_WINDOWID, get_zero, nullptr),
         KXP_rules("mode", P_MODE, get_mode, nullptr),
         KXP_rules("charset", P_CHARSET, get_charset, nullptr),
