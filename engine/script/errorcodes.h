@@ -24,9 +24,13 @@
     X(EE_AND_BADRIGHT, 15) \
     X(EE_ANNUITY_BADPERIODS, 18) \
     X(EE_ANNUITY_BADRATE, 19) \
+    X(EE_ANSWER_BADQUESTION, 20) /* answer file, folder or colour: the prompt or initial colour; ask file: the prompt */ \
+    X(EE_ANSWER_BADRESPONSE, 21) /* answer: the prompt or a button; answer and ask file: the default path, filter or a type */ \
+    X(EE_ANSWER_BADTITLE, 22) /* answer and ask: the title */ \
     X(EE_ARRAYOP_BADEXP, 23) /* split, combine, union, intersect: a bad delimiter or source, or no variable */ \
     X(EE_ASIN_BADSOURCE, 26) \
     X(EE_ASIN_DOMAIN, 27) \
+    X(EE_ASK_BADREPLY, 29) /* ask: the prompt or the default */ \
     X(EE_ATAN2_BADY, 31) \
     X(EE_ATAN2_BADX, 32) \
     X(EE_ATAN2_DOMAIN, 33) \
@@ -49,6 +53,7 @@
     X(EE_BINARYENCODE_BADSOURCE, 51) /* the template */ \
     X(EE_CANCEL_IDNAN, 58) \
     X(EE_CHARTONUM_BADSOURCE, 59) \
+    X(EE_CHOOSE_BADEXP, 60) \
     X(EE_CHOOSE_BADTOOL, 61) \
     X(EE_CHUNK_BADBACKGROUNDEXP, 62) \
     X(EE_CHUNK_BADCARDEXP, 63) \
@@ -123,8 +128,10 @@
     X(EE_DO_BADLANG, 164) \
     X(EE_DO_BADLINE, 166) \
     X(EE_DO_NOTCOMMAND, 167) \
+    X(EE_DOMENU_BADEXP, 169) \
     X(EE_DRIVERNAMES_BADTYPE, 177) \
     X(EE_DRIVES_BADTYPE, 178) \
+    X(EE_EDIT_BADTARGET, 179) \
     X(EE_ENCRYPT_BADSOURCE, 180) \
     X(EE_EXP10_BADSOURCE, 182) \
     X(EE_EXP10_DOMAIN, 183) \
@@ -461,10 +468,15 @@
     X(PE_ADD_NOTO, 8) \
     X(PE_ALIASREFERENCE_BADPARAM, 9) /* also httpProxyForURL: not two or three arguments */ \
     X(PE_ANNUITY_BADPARAM, 10) \
+    X(PE_ANSWER_NOSETUP, 11) /* answer: "page" not followed by "setup" */ \
+    X(PE_ANSWER_BADRESPONSE, 12) /* answer and ask: the type's clauses, or "as" without "sheet" */ \
+    X(PE_ANSWER_BADTITLE, 13) /* answer and ask: the title */ \
     X(PE_ARRAYOP_BADARRAY, 14) /* split, combine, union, intersect: the first operand is not a variable */ \
     X(PE_ARRAYOP_NOWITH, 15) \
     X(PE_ARRAYOP_BADEXP, 16) \
     X(PE_ASIN_BADPARAM, 18) \
+    X(PE_ASK_BADQUESTION, 19) \
+    X(PE_ASK_BADREPLY, 20) /* the default, the filter or a type, or "with" then neither "filter" nor "type" */ \
     X(PE_ATAN2_BADPARAM, 22) \
     X(PE_ATAN_BADPARAM, 23) \
     X(PE_AVERAGE_BADPARAM, 24) \
@@ -475,6 +487,8 @@
     X(PE_BINARYENCODE_BADPARAM, 29) \
     X(PE_CANCEL_BADEXP, 30) \
     X(PE_CHARTONUM_BADPARAM, 31) \
+    X(PE_CHOOSE_BADEXP, 32) \
+    X(PE_CHOOSE_NOTOKEN, 33) /* also reset: nothing follows the command word */ \
     X(PE_CHUNK_BADCHUNK, 34) \
     X(PE_CHUNK_NOTCONTAINER, 35) \
     X(PE_CHUNK_BADEXP, 36) \
@@ -519,8 +533,12 @@
     X(PE_DIVIDE_NOBY, 82) \
     X(PE_DO_BADEXP, 83) \
     X(PE_DO_BADLANG, 84) \
+    X(PE_DOMENU_BADEXP, 85) \
     X(PE_DRIVERNAMES_BADPARAM, 91) \
     X(PE_DRIVES_BADPARAM, 92) \
+    X(PE_EDIT_NOOF, 93) \
+    X(PE_EDIT_NOPROPERTY, 94) \
+    X(PE_EDIT_BADTARGET, 95) \
     X(PE_ENCRYPT_BADPARAM, 96) \
     X(PE_EXIT_BADDEST, 97) \
     X(PE_EXIT_NODEST, 98) \
@@ -701,6 +719,7 @@
     X(PE_REQUEST_NOPROGRAM, 346) \
     X(PE_REQUEST_NOTYPE, 347) \
     X(PE_REQUEST_BADTYPE, 348) \
+    X(PE_RESET_BADWHAT, 349) \
     X(PE_RESOURCES_BADPARAM, 350) \
     X(PE_RETURN_BADEXP, 351) \
     X(PE_ROUND_BADPARAM, 354) \

@@ -24,14 +24,14 @@
 #define KX_COMMAND_WORDS(X) \
     X("accept",              S_ACCEPT,                  KXAccept,              "netcommands.h") \
     X("add",                 S_ADD,                     KXAdd,                 "arith.h") \
-    X("answer",              S_ANSWER,                  KXPendingCommand,      "pending.h") \
-    X("ask",                 S_ASK,                     KXPendingCommand,      "pending.h") \
+    X("answer",              S_ANSWER,                  KXAnswer,              "dialogs.h") \
+    X("ask",                 S_ASK,                     KXAsk,                 "dialogs.h") \
     X("beep",                S_BEEP,                    KXBeep,                "replace.h") \
     X("break",               S_BREAK,                   KXBreak,               "controlstruct.h") \
     X("breakpoint",          S_BREAKPOINT,              KXBreakPoint,          "replace.h") \
     X("call",                S_CALL,                    KXCall,                "send.h") \
     X("cancel",              S_CANCEL,                  KXCancel,              "send.h") \
-    X("choose",              S_CHOOSE,                  KXPendingCommand,      "pending.h") \
+    X("choose",              S_CHOOSE,                  KXChoose,              "choose.h") \
     X("clear",               S_CLEAR,                   KXDelete,              "delete.h") \
     X("click",               S_CLICK,                   KXPendingCommand,      "pending.h") \
     X("clone",               S_CLONE,                   KXClone,               "create.h") \
@@ -54,10 +54,10 @@
     X("dispatch",            S_DISPATCH,                KXDispatchCmd,         "send.h") \
     X("divide",              S_DIVIDE,                  KXDivide,              "arith.h") \
     X("do",                  S_DO,                      KXDo,                  "doreturn.h") \
-    X("domenu",              S_DOMENU,                  KXPendingCommand,      "pending.h") \
+    X("domenu",              S_DOMENU,                  KXDoMenu,              "choose.h") \
     X("drag",                S_DRAG,                    KXPendingCommand,      "pending.h") \
     X("drawer",              S_DRAWER,                  KXPendingCommand,      "pending.h") \
-    X("edit",                S_EDIT,                    KXPendingCommand,      "pending.h") \
+    X("edit",                S_EDIT,                    KXEdit,                "choose.h") \
     X("enable",              S_ENABLE,                  KXEnable,              "replace.h") \
     X("encrypt",             S_ENCRYPT,                 KXCipherEncrypt,       "encryption.h") \
     X("exit",                S_EXIT,                    KXExit,                "controlstruct.h") \
@@ -120,7 +120,7 @@
     X("replace",             S_REPLACE,                 KXReplace,             "replace.h") \
     X("reply",               S_REPLY,                   KXReply,               "netcommands.h") \
     X("request",             S_REQUEST,                 KXRequest,             "netcommands.h") \
-    X("reset",               S_RESET,                   KXPendingCommand,      "pending.h") \
+    X("reset",               S_RESET,                   KXReset,               "choose.h") \
     X("return",              S_RETURN,                  KXReturn,              "doreturn.h") \
     X("revert",              S_REVERT,                  KXRevert,              "savestack.h") \
     X("rotate",              S_ROTATE,                  KXPendingCommand,      "pending.h") \

@@ -11,6 +11,7 @@
 
 #include "arith.h"
 #include "binaryfuncs.h"
+#include "choose.h"
 #include "compressfuncs.h"
 #include "controlstruct.h"
 #include "convert.h"
@@ -18,6 +19,7 @@
 #include "datefuncs.h"
 #include "delete.h"
 #include "devicefuncs.h"
+#include "dialogs.h"
 #include "digestfuncs.h"
 #include "doreturn.h"
 #include "encryption.h"
