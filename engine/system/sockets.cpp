@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <ifaddrs.h>
+#include <malloc.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <new>
@@ -97,6 +98,22 @@ KXParameter *byteparameter(const char *bytes, uint32_t length)
     if (p != nullptr)
         p->value.assign_string(KXString(bytes, length));
     return p;
+}
+
+// Socket data passes through blocks of a megabyte and more, made and freed for every read and
+// write. By default the allocator hands blocks that large back to the system when they are freed,
+// and every page of the next one then costs a fault (which made moving data over loopback some
+// ten times slower): once sockets are in use, such blocks are kept for reuse instead.
+void keeplargeblocks()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+#ifdef M_MMAP_THRESHOLD
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
 }
 
 // Queues the message (a copy) to the object, due now, with the parameters.
@@ -1009,33 +1026,38 @@ bool KXSocket::initsslcontext(bool server)
     return true;
 }
 
-bool KXSocket::sslconnect()
+bool KXSocket::sslhandshake(bool server)
 {
-    sslstate &= ~SSTATE_RETRYCONNECT;
-    if (!initsslcontext(false)) {
+    const uint16_t retry = server ? SSTATE_RETRYACCEPT : SSTATE_RETRYCONNECT;
+    sslstate &= ~retry;
+    if (!initsslcontext(server)) {
         errno = 0;
         return false;
     }
     const KXSSLSocketLib *lib = SSL_socketlib();
-    std::string host(name);
-    size_t cut = host.find(':');
-    if (cut == std::string::npos)
-        cut = host.find('|');
-    if (cut != std::string::npos)
-        host.resize(cut);
+    // A client checks the certificate against the host part of the socket's name.
+    std::string host;
+    if (!server) {
+        host = name;
+        size_t cut = host.find(':');
+        if (cut == std::string::npos)
+            cut = host.find('|');
+        if (cut != std::string::npos)
+            host.resize(cut);
+    }
     if (ssl == nullptr) {
         ssl = lib->SSL_new(sslctx);
         if (ssl == nullptr)
             return false;
         lib->SSL_set_fd(ssl, fd);
         // The host name goes to the server, which may serve several names.
-        if (inet_addr(host.c_str()) == INADDR_NONE)
+        if (!server && inet_addr(host.c_str()) == INADDR_NONE)
             lib->SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
                           const_cast<char *>(host.c_str()));
     }
-    int rc = lib->SSL_connect(ssl);
+    int rc = server ? lib->SSL_accept(ssl) : lib->SSL_connect(ssl);
     if (rc == 1) {
-        if (sslverify) {
+        if (!server && sslverify) {
             long check = hostcheck(lib, ssl, host.c_str());
             if (check != X509_V_OK) {
                 setsslerror(copytext(lib->X509_verify_cert_error_string(check)));
@@ -1046,43 +1068,25 @@ bool KXSocket::sslconnect()
         sslstate |= SSTATE_CONNECTED;
         return true;
     }
+    // The step waits for the direction the library asks for, and is retried when it is ready.
     int e = lib->SSL_get_error(ssl, rc);
     if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
         sslwantswrite = e == SSL_ERROR_WANT_WRITE;
-        sslstate |= SSTATE_RETRYCONNECT;
+        sslstate |= retry;
         return true;
     }
     errno = e;
     return false;
 }
 
+bool KXSocket::sslconnect()
+{
+    return sslhandshake(false);
+}
+
 bool KXSocket::sslaccept()
 {
-    sslstate &= ~SSTATE_RETRYACCEPT;
-    if (!initsslcontext(true)) {
-        errno = 0;
-        return false;
-    }
-    const KXSSLSocketLib *lib = SSL_socketlib();
-    if (ssl == nullptr) {
-        ssl = lib->SSL_new(sslctx);
-        if (ssl == nullptr)
-            return false;
-        lib->SSL_set_fd(ssl, fd);
-    }
-    int rc = lib->SSL_accept(ssl);
-    if (rc == 1) {
-        sslstate |= SSTATE_CONNECTED;
-        return true;
-    }
-    int e = lib->SSL_get_error(ssl, rc);
-    if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
-        sslwantswrite = e == SSL_ERROR_WANT_WRITE;
-        sslstate |= SSTATE_RETRYACCEPT;
-        return true;
-    }
-    errno = e;
-    return false;
+    return sslhandshake(true);
 }
 
 void KXSocket::sslclose()
@@ -1322,6 +1326,7 @@ void KXS_handle_sockets()
 KXSocket *KXS_open_socket(char *name, bool datagram, KXObject *object, char *message, bool secure,
                           bool verify)
 {
+    keeplargeblocks();
     std::string target(name);
     size_t bar = target.find('|');
     if (bar != std::string::npos)
@@ -1367,6 +1372,7 @@ KXSocket *KXS_open_socket(char *name, bool datagram, KXObject *object, char *mes
 
 KXSocket *KXS_accept(uint16_t port, KXObject *object, char *message, bool datagram, bool secure, bool verify)
 {
+    keeplargeblocks();
     int fd = socket(AF_INET, datagram ? SOCK_DGRAM : SOCK_STREAM, 0);
     if (fd < 0) {
         KXU_setresult("can't create socket");

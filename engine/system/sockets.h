@@ -14,7 +14,7 @@
 
 class KXExecPoint;
 class KXObject;
-class KXString;
+struct KXString;
 struct pollfd;
 struct ssl_st;
 struct ssl_ctx_st;
@@ -99,8 +99,11 @@ class KXSocket
     int32_t read(char *buffer, uint32_t length);
     int32_t write(const char *buffer, uint32_t length);
     bool initsslcontext(bool server);
+    // The client and the server handshake steps: true when done or to be retried (its retry bit
+    // then set), false with errno set when it failed.
     bool sslconnect();
     bool sslaccept();
+    bool sslhandshake(bool server);
     void sslclose();
 };
 

@@ -1,6 +1,7 @@
 // The socket layer: when a queued read is complete and what it delivers, the certificate-name
 // match of the host check, and a loopback exchange through the poll of the event wait.
 
+#include "execpoint.h"
 #include "osservices.h"
 #include "processes.h"
 #include "sockets.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <sys/socket.h>
@@ -111,6 +113,35 @@ TEST(SocketReads, AnErrorKeepsAStreamReadWaiting)
     b.s->seterror(text("Error 104 reading socket"));
     b.s->close();
     EXPECT_FALSE(b.s->read_done());
+}
+
+// A read for a count that may never arrive does not reserve the whole count at once: the buffer
+// grows with the bytes that come, and a count beyond the first reservation still completes.
+TEST(SocketReads, AHugeCountReservesOnlyAsBytesArrive)
+{
+    Buffered huge("");
+    KXExecPoint ep;
+    KXS_read_socket(huge.s, ep, 4294967295u, nullptr, text("got"));
+    ASSERT_EQ(huge.s->reads.size(), 1u);
+    EXPECT_LT(huge.s->rsize, 64u << 20);
+
+    // 20 MB through the socket pair for a read of exactly that many bytes.
+    const uint32_t count = 20u << 20;
+    Buffered big("");
+    KXS_read_socket(big.s, ep, count, nullptr, text("got"));
+    ASSERT_EQ(big.s->reads.size(), 1u);
+    std::string chunk(1 << 16, 'z');
+    uint32_t written = 0;
+    while (big.s->fd != 0 && !big.s->reads.empty()) {
+        if (written < count) {
+            ssize_t n = write(big.other, chunk.data(), std::min<size_t>(chunk.size(), count - written));
+            ASSERT_GT(n, 0);
+            written += uint32_t(n);
+        }
+        big.s->readsome();
+    }
+    EXPECT_TRUE(big.s->reads.empty()); // delivered as its message
+    EXPECT_EQ(big.s->nread, 0u);
 }
 
 TEST(CertificateNames, StarsMatchWithinOneComponent)
