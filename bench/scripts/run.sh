@@ -254,10 +254,6 @@ for v in kx py; do
     awk -v v=$v -v a="$a" -v b="$b" 'BEGIN { printf "%-6s %10s %10s  (%.2fx)\n", v, a, b, (a + 0 > 0 ? b / a : 0) }'
 done
 
-if [ -n "$failures" ]; then
-    printf '\nFailures:\n%s' "$failures"
-fi
-
 # Stack files: 10,000 cards with a button each, saved and read back (stacks.*: python3 pickles
 # and tclsh writes the same records as a dict).
 if [ "${QUICK:-0}" = 1 ]; then stacks_n=500; else stacks_n=10000; fi
@@ -265,3 +261,52 @@ three stacks stacks $stacks_n
 printf '\nStack files of %d cards, time of the save and the load alone\n' $stacks_n
 printf '%-38s %10s %10s %10s  %-7s %s\n' workload kinetrix tclsh python3 results "result (kinetrix)"
 row "save, then read back" stacks inner
+
+# Loopback sockets (net.*): 1 GB echoed through one connection in blocks of 1 MB, and N
+# connections accepted and served at once, against a python3 asyncio echo pair (no Tcl twin).
+# The kinetrix target is at most 1.5 times python3's time for the throughput.
+if [ "${QUICK:-0}" = 1 ]; then net_mb=16 net_conns=100; else net_mb=1024 net_conns=1000; fi
+measure net-throughput.kx "$kx" "$here/net.kxs" throughput $net_mb
+measure net-throughput.py "$py" "$here/net.py" throughput $net_mb
+measure net-connections.kx "$kx" "$here/net.kxs" connections $net_conns
+measure net-connections.py "$py" "$here/net.py" connections $net_conns
+printf '\nLoopback sockets, time of the exchange alone\n'
+printf '%-38s %10s %10s  %-7s %s\n' workload kinetrix python3 results "result (kinetrix)"
+for m in throughput connections; do
+    r=$(cat "$tmp/net-$m.kx.out")
+    ok=same
+    [ "$r" = "$(cat "$tmp/net-$m.py.out")" ] || ok=DIFFERS
+    [ $m = throughput ] && label="$net_mb MB echoed, 1 MB blocks" || label="$net_conns connections, a line each"
+    printf '%-38s %10s %10s  %-7s %s\n' "$label" "$(cat "$tmp/net-$m.kx.inner")" \
+        "$(cat "$tmp/net-$m.py.inner")" "$ok" "$r"
+done
+awk -v a="$(cat "$tmp/net-throughput.kx.inner")" -v b="$(cat "$tmp/net-throughput.py.inner")" \
+    'BEGIN { if (a + 0 > 0 && b + 0 > 0) printf "kinetrix / python3 throughput time: %.2f (target at most 1.5)\n", a / b }'
+
+# encrypt using "aes-256-cbc" of about 100 MB (crypt.kxs, the text of digest.*) against
+# `openssl enc` on the same bytes with the same password and salt: the same output (its MD5 is
+# compared). The kinetrix target is at most 1.2 times the tool's wall time.
+if [ "${QUICK:-0}" = 1 ]; then crypt_mb=2; else crypt_mb=100; fi
+if command -v openssl >/dev/null; then
+    [ -f "$tmp/crypt.data" ] || "$py" "$here/digest.py" write $crypt_mb "$tmp/crypt.data"
+    measure crypt.kx "$kx" "$here/crypt.kxs" $crypt_mb
+    # The tool warns about the key derivation on standard error; with -S it leaves out the
+    # "Salted__" header, which is put back for the comparison.
+    measure crypt.tool sh -c 'openssl enc -aes-256-cbc -md md5 -S 3132333435363738 -pass pass:benchmark \
+        -in "$1" -out "$1.enc" 2>/dev/null' sh "$tmp/crypt.data"
+    [ "$(cat "$tmp/crypt.tool.time")" = FAIL ] ||
+        { printf 'Salted__12345678'; cat "$tmp/crypt.data.enc"; } | md5sum | cut -c1-32 > "$tmp/crypt.tool.out"
+    r=$(cat "$tmp/crypt.kx.out")
+    ok=same
+    [ "$r" = "$(cat "$tmp/crypt.tool.out")" ] || ok=DIFFERS
+    printf '\nEncryption of %d MB, aes-256-cbc with a password (kinetrix: the work alone; the tool: wall time)\n' $crypt_mb
+    printf '%-38s %10s %10s  %-7s %s\n' workload kinetrix "openssl" results "result (kinetrix)"
+    printf '%-38s %10s %10s  %-7s %s\n' "encrypt / openssl enc" "$(cat "$tmp/crypt.kx.inner")" \
+        "$(cat "$tmp/crypt.tool.time")" "$ok" "$r"
+    awk -v a="$(cat "$tmp/crypt.kx.inner")" -v b="$(cat "$tmp/crypt.tool.time")" \
+        'BEGIN { if (a + 0 > 0 && b + 0 > 0) printf "kinetrix / openssl: %.2f (target at most 1.2)\n", a / b }'
+fi
+
+if [ -n "$failures" ]; then
+    printf '\nFailures:\n%s' "$failures"
+fi
