@@ -9,6 +9,7 @@
 #include "arith.h"
 #include "binaryfuncs.h"
 #include "choose.h"
+#include "clipboard.h"
 #include "compressfuncs.h"
 #include "controlstruct.h"
 #include "convert.h"

@@ -131,6 +131,12 @@ class KXDispatch : public KXObject
     // The mouse moved with the button down: "dragStart", then a system drag when the script
     // gave data to drag.
     void wmdrag(KXWindowptr w);
+
+    // Pastes the clipboard (dispatchpaste.cpp): the objects on it are unpickled into the default
+    // stack and placed on its current card, where they become the selection; explicit pastes
+    // also outside the pointer tool. False when there was nothing to paste, no default stack, or
+    // no pasted object found an owner; otherwise object is the last pasted object with an owner.
+    bool dopaste(KXObject *&object, bool explicitpaste);
     void property(void *, uint32_t) {}
 };
 

@@ -12,6 +12,7 @@
 #include "scriptcontext.h"
 #include "scrollbar.h"
 #include "stack.h"
+#include "startup.h"
 #include "uidc.h"
 
 // A new group is an empty card-only group with radio behaviour, traversable, without border
@@ -439,6 +440,29 @@ void KXGroup::makegroup(KXControl *ring, KXObject *owner)
     attach(KX_PLACE_KEEP);
     if (owner != nullptr && owner->gettype() == CT_CARD)
         static_cast<KXCard *>(owner)->relayer(this, number);
+}
+
+KXGroup *KXGroup::takegroup(bool newest)
+{
+    if (KXsavegroupptr != nullptr) {
+        KXGroup *group = newest ? static_cast<KXGroup *>(KXsavegroupptr->prev()) : KXsavegroupptr;
+        group->remove(KXsavegroupptr);
+        return group;
+    }
+    if (KXtemplategroup == nullptr)
+        return nullptr;
+    KXGroup *group = static_cast<KXGroup *>(KXtemplategroup->clone());
+    group->setid(0);
+    return group;
+}
+
+void KXGroup::freesavedgroups(KXStack *stack)
+{
+    for (KXGroup *group : KXRingRemoving(KXsavegroupptr))
+        if (group->getstack() == stack) {
+            group->remove(KXsavegroupptr);
+            delete group;
+        }
 }
 
 KXControl *KXGroup::countcontrols()

@@ -101,6 +101,12 @@ class KXGroup : public KXControl
     // Makes a ring of controls taken off a card or group (owner) this new group's children and
     // attaches the group there; on a card it goes to the layer in number.
     void makegroup(KXControl *ring, KXObject *owner);
+    // A group to make a new group with: the first (or, with newest, the last) group kept by
+    // ungroup, taken off that ring, else a copy of the group template; attached to nothing. Null
+    // when there is no template.
+    static KXGroup *takegroup(bool newest);
+    // Frees the groups kept by ungroup that belong to the stack (which is going away).
+    static void freesavedgroups(KXStack *stack);
     // The control inside the group (at any depth) with that id and type (48 any), or null.
     KXControl *findchildwithid(Chunk_term type, uint32_t id);
     // Whether the control is one of the group's children (at any depth).

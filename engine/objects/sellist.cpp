@@ -10,10 +10,16 @@
 #include "execpoint.h"
 #include "group.h"
 #include "messagenames.h"
+#include "object.h"
 #include "objptr.h"
+#include "sharedstring.h"
 #include "stack.h"
+#include "stacklist.h"
+#include "startup.h"
+#include "transferdata.h"
 #include "undolist.h"
 #include "util.h"
+#include "variable.h"
 
 namespace
 {
@@ -327,4 +333,97 @@ void KXSellist::getids(KXExecPoint &ep)
         }
     }
     ep.copysvalue(text.data(), (uint32_t)text.size());
+}
+
+void KXSellist::group()
+{
+    KXU_setresult(nullptr);
+    if (objects == nullptr)
+        return;
+    KXObject *first = objects->getobject();
+    if (first->gettype() < CT_GROUP || first->gettype() > CT_FIELD)
+        return;
+    KXObject *owner = first->getparent();
+    for (KXSelnode *n : KXRing(objects))
+        if (n->getobject()->getparent() != owner) {
+            KXU_setresult("controls don't have the same owner");
+            return;
+        }
+    sort();
+    curobject = nullptr;
+    KXControl *ring = nullptr;
+    while (objects != nullptr) {
+        KXSelnode *n = objects;
+        n->remove(objects);
+        KXControl *control = static_cast<KXControl *>(n->getobject());
+        delete n;
+        if (owner != nullptr && owner->gettype() == CT_CARD) {
+            static_cast<KXCard *>(owner)->removecontrol(control, false, true);
+            KXStack *stack = control->getstack();
+            if (stack != nullptr)
+                stack->removecontrol(control);
+        } else if (owner != nullptr && owner->gettype() == CT_GROUP) {
+            static_cast<KXGroup *>(owner)->removecontrol(control, true);
+        }
+        control->appendto(ring);
+    }
+    KXGroup *group = KXGroup::takegroup(true);
+    if (group == nullptr)
+        return;
+    group->makegroup(ring, owner);
+    KXSelnode *n = new KXSelnode(group);
+    n->appendto(objects);
+    group->message(KXM_selected_object_changed);
+}
+
+bool KXSellist::clipboard(bool cut)
+{
+    if (objects == nullptr)
+        return false;
+    KXPickleContext *context = KXObject::startpickling();
+    for (KXSelnode *n : KXRing(objects)) {
+        KXObject *object = n->getobject();
+        KXStack *stack = object->getstack();
+        if (stack != nullptr && !stack->iskeyed()) {
+            KXU_setresult("can't cut object (stack is password protected)");
+            continue;
+        }
+        KXCard *card = cardof(object);
+        KXObject::continuepickling(context, object, card != nullptr ? card->getid() : 0);
+    }
+    KXSharedString *pickle = KXObject::stoppickling(context);
+    if (pickle == nullptr)
+        return false;
+
+    bool written = false;
+    if (KXclipboarddata != nullptr) {
+        KXclipboarddata->Open();
+        written = KXclipboarddata->Store(TRANSFER_TYPE_OBJECTS, pickle);
+        // A lone image would also go as image data; images hold no file data of their own yet.
+        written = KXclipboarddata->Close() && written;
+    }
+    pickle->Release();
+    if (!written) {
+        KXU_setresult("can't write to clipboard");
+        return true;
+    }
+    if (cut) {
+        KXStack *stack = objects->getobject()->getstack();
+        curobject = nullptr;
+        while (objects != nullptr) {
+            KXSelnode *n = objects;
+            n->remove(objects);
+            KXObject *object = n->getobject();
+            delete n;
+            KXStack *ostack = object->getstack();
+            if (ostack != nullptr && ostack->iskeyed() && object->del()) {
+                if (object->gettype() == CT_STACK && KXtodestroy != nullptr)
+                    KXtodestroy->remove(static_cast<KXStack *>(object));
+                object->appendto(KXtodelete);
+            }
+        }
+        if (stack != nullptr)
+            stack->message(KXM_selected_object_changed);
+    }
+    return true;
 }

@@ -89,6 +89,16 @@ class KXSellist
     bool del();
     // The long ids of the selected objects, one per line.
     void getids(KXExecPoint &ep);
+    // Groups the selected controls, which must share one owner (else the result says so), in a
+    // new group that becomes the selection.
+    void group();
+    // Puts the selected objects on the clipboard as one pickle; a cut then deletes them. Objects
+    // of a stack locked by a password are left out (the result says so). False when nothing was
+    // selected or nothing could be pickled; true otherwise, the result telling of a clipboard
+    // that could not be written.
+    bool clipboard(bool cut);
+    bool cut() { return clipboard(true); }
+    bool copy() { return clipboard(false); }
 };
 
 // The selection (made at start-up; null before).

@@ -152,6 +152,8 @@ KXStack::~KXStack()
         c->remove(savecards);
         delete c;
     }
+    // The groups that ungroup kept for this stack go with it.
+    KXGroup::freesavedgroups(this);
     curcard = nullptr;
     while (aclips != nullptr) {
         KXAudioClip *a = aclips;

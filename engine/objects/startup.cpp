@@ -30,6 +30,7 @@
 #include "stacklist.h"
 #include "stream.h"
 #include "systemglobals.h"
+#include "transferdata.h"
 #include "uidc.h"
 #include "undolist.h"
 #include "variable.h"
@@ -289,6 +290,7 @@ int X_init(int argc, char *argv[], char *envp[], int, int)
     maketemplates();
     KXundos = new KXUndolist;
     KXselected = new KXSellist;
+    KXclipboarddata = new KXClipboardData;
     KXstacks = new KXStacklist;
     KXtodestroy = new KXStacklist;
 
@@ -416,6 +418,8 @@ int X_close()
 
     delete KXselected;
     KXselected = nullptr;
+    delete KXclipboarddata;
+    KXclipboarddata = nullptr;
     delete KXtodestroy;
     KXtodestroy = nullptr;
     delete KXstacks;

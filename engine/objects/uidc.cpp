@@ -9,6 +9,7 @@
 #include "scriptenv.h"
 #include "sockets.h"
 #include "stack.h"
+#include "transferdata.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -49,7 +50,7 @@ KXUIDC::KXUIDC()
     : messages(nullptr), nmessages(0), maxmessages(0), messageid(0), moving(nullptr), lastmovetime(0.0),
       colors(nullptr), colornames(nullptr), colorallocs(nullptr), ncolors(0), colorsread(false),
       white_pixel(), black_pixel(), gray_pixel(), background_pixel(), fixedshifts(), beepsound(nullptr),
-      lockmods(0)
+      clipboard(nullptr), lockmods(0)
 {
 }
 
@@ -65,6 +66,8 @@ KXUIDC::~KXUIDC()
     delete[] colornames;
     delete[] colors;
     delete[] colorallocs;
+    if (clipboard != nullptr)
+        clipboard->Release();
 }
 
 // ---- the headless answers ----
@@ -411,18 +414,29 @@ KXPasteboard *KXUIDC::getselection()
 {
     return nullptr;
 }
+// Without a window system the clipboard is a store inside the process: what the engine
+// publishes is kept here, so the engine always owns it; an empty pasteboard stands for a
+// clipboard nothing was published to.
 void KXUIDC::flushclipboard() {}
 bool KXUIDC::ownsclipboard()
 {
-    return false;
+    return true;
 }
-bool KXUIDC::setclipboard(KXPasteboard *)
+bool KXUIDC::setclipboard(KXPasteboard *pasteboard)
 {
-    return false;
+    if (pasteboard == nullptr)
+        return false;
+    pasteboard->Retain();
+    if (clipboard != nullptr)
+        clipboard->Release();
+    clipboard = pasteboard;
+    return true;
 }
 KXPasteboard *KXUIDC::getclipboard()
 {
-    return nullptr;
+    if (clipboard != nullptr)
+        return clipboard->Retain();
+    return new (std::nothrow) KXLocalPasteboard;
 }
 KXDragAction KXUIDC::dodragdrop(KXPasteboard *, KXDragAction, KXImage *, const KXPoint *)
 {

@@ -78,6 +78,9 @@ class KXUIDC
     uint16_t fixedshifts[6];
     // "system" or "internal" (constant texts), or null for "system".
     const char *beepsound;
+    // Without a user interface the clipboard is kept inside the process: the pasteboard last
+    // published (one reference), or null.
+    KXPasteboard *clipboard;
 
     void scalerow(const KXBitmap *source, const uint8_t *src, uint8_t *dst, uint16_t dw);
 

@@ -41,10 +41,10 @@
     X("compact",             S_COMPACT,                 KXCompact,             "savestack.h") \
     X("constant",            S_CONSTANT,                KXLocalConstant,       "controlstruct.h") \
     X("convert",             S_CONVERT,                 KXConvert,             "convert.h") \
-    X("copy",                S_COPY,                    KXPendingCommand,      "pending.h") \
+    X("copy",                S_COPY,                    KXCopyCmd,             "clipboard.h") \
     X("create",              S_CREATE,                  KXCreate,              "create.h") \
     X("crop",                S_CROP,                    KXPendingCommand,      "pending.h") \
-    X("cut",                 S_CUT,                     KXPendingCommand,      "pending.h") \
+    X("cut",                 S_CUT,                     KXCutCmd,              "clipboard.h") \
     X("debugdo",             S_DEBUGDO,                 KXDebugDo,             "doreturn.h") \
     X("decrypt",             S_DECRYPT,                 KXCipherDecrypt,       "encryption.h") \
     X("define",              S_DEFINE,                  KXDefine,              "replace.h") \
@@ -97,7 +97,7 @@
     X("option",              S_OPTION,                  KXPendingCommand,      "pending.h") \
     X("palette",             S_PALETTE,                 KXPendingCommand,      "pending.h") \
     X("pass",                S_PASS,                    KXPass,                "controlstruct.h") \
-    X("paste",               S_PASTE,                   KXPendingCommand,      "pending.h") \
+    X("paste",               S_PASTE,                   KXPasteCmd,            "clipboard.h") \
     X("place",               S_PLACE,                   KXPendingCommand,      "pending.h") \
     X("play",                S_PLAY,                    KXPendingCommand,      "pending.h") \
     X("pop",                 S_POP,                     KXPendingCommand,      "pending.h") \
@@ -198,7 +198,7 @@
     X("clickstack",          F_CLICKSTACK,              KXPendingFunction,     "pending.h") \
     X("clicktext",           F_CLICKTEXT,               KXPendingFunction,     "pending.h") \
     X("clickv",              F_CLICKV,                  KXPendingFunction,     "pending.h") \
-    X("clipboard",           F_CLIPBOARD,               KXPendingFunction,     "pending.h") \
+    X("clipboard",           F_CLIPBOARD,               KXClipboard,           "clipboard.h") \
     X("cmdkey",              F_CMDKEY,                  KXPendingFunction,     "pending.h") \
     X("colornames",          F_COLORNAMES,              KXColorNames,          "devicefuncs.h") \
     X("commandkey",          F_COMMANDKEY,              KXPendingFunction,     "pending.h") \

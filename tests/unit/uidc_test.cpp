@@ -12,6 +12,7 @@
 #include "parameter.h"
 #include "scriptcontext.h"
 #include "stack.h"
+#include "transferdata.h"
 #include "uidc.h"
 #include "variable.h"
 
@@ -786,9 +787,17 @@ TEST(UIDCHeadless, NeutralAnswersWithoutAScreen)
     EXPECT_EQ(mx, 11);
     EXPECT_EQ(my, 12);
     EXPECT_EQ(screen.querymods(), 0);
-    EXPECT_FALSE(screen.ownsclipboard());
+    // The clipboard is a store inside the process: the engine owns it, nothing is published
+    // yet (an empty pasteboard), and a missing pasteboard is refused.
+    EXPECT_TRUE(screen.ownsclipboard());
     EXPECT_FALSE(screen.setclipboard(nullptr));
-    EXPECT_EQ(screen.getclipboard(), nullptr);
+    KXPasteboard *clip = screen.getclipboard();
+    ASSERT_NE(clip, nullptr);
+    const KXTransferType *types = nullptr;
+    uint32_t ntypes = 7;
+    EXPECT_TRUE(clip->Query(types, ntypes));
+    EXPECT_EQ(ntypes, 0u);
+    clip->Release();
     EXPECT_EQ(screen.dodragdrop(nullptr, 7, nullptr, nullptr), 0u);
     char *font = screen.charsettofontname(1, "Geneva");
     ASSERT_NE(font, nullptr);

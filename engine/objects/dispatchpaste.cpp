@@ -1,0 +1,52 @@
+// The dispatcher's paste: what is on the clipboard goes into the default stack.
+#include "dispatch.h"
+
+#include "object.h"
+#include "sellist.h"
+#include "sharedstring.h"
+#include "stack.h"
+#include "transferdata.h"
+
+bool KXDispatch::dopaste(KXObject *&object, bool explicitpaste)
+{
+    object = nullptr;
+    // Text goes into the field with the text focus and image data into the image being
+    // edited once fields hold text and images are painted; until then the clipboard's objects
+    // are what a paste brings.
+    // False as well when none of the objects found an owner.
+    KXStack *stack = KXdefaultstackptr;
+    if (stack == nullptr || (!explicitpaste && stack->gettool(stack) != T_POINTER))
+        return false;
+    if (KXclipboarddata == nullptr || !KXclipboarddata->Lock())
+        return false;
+    KXObject *objects = nullptr;
+    if (KXclipboarddata->Contains(TRANSFER_TYPE_OBJECTS, false)) {
+        KXSharedString *pickle = KXclipboarddata->Fetch(TRANSFER_TYPE_OBJECTS);
+        if (pickle != nullptr) {
+            objects = KXObject::unpickle(pickle, stack);
+            pickle->Release();
+        }
+    }
+    KXclipboarddata->Unlock();
+    if (objects == nullptr)
+        return false;
+
+    if (KXselected != nullptr) {
+        KXselected->clear(false);
+        KXselected->setlocked(true);
+    }
+    while (objects != nullptr) {
+        KXObject *o = objects;
+        o->remove(objects);
+        o->paste();
+        if (o->getparent() != nullptr)
+            object = o;
+        else
+            delete o;
+    }
+    if (KXselected != nullptr)
+        KXselected->setlocked(false);
+    // Objects that no owner took (a default stack that is not open for editing) were not
+    // pasted: that is a failed paste, not an empty success.
+    return object != nullptr;
+}

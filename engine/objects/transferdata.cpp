@@ -1,0 +1,336 @@
+// Transfer data, the local pasteboard and the clipboard.
+#include "transferdata.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <strings.h>
+
+#include "charset.h"
+#include "sharedstring.h"
+#include "uidc.h"
+
+KXTransferData *KXclipboarddata = nullptr;
+
+namespace
+{
+
+// Mac Roman, the native 8-bit character set.
+const uint8_t NATIVE_CHARSET = 1;
+
+const char *const TYPE_NAMES[] = {"",     "text",  "unicode", "styles",  "rtf",
+                                  "html", "image", "files",   "private", "objects"};
+const uint32_t TYPE_COUNT = sizeof(TYPE_NAMES) / sizeof(TYPE_NAMES[0]);
+
+bool istexttype(KXTransferType type)
+{
+    return type >= TRANSFER_TYPE_TEXT && type <= TRANSFER_TYPE_HTML;
+}
+
+// Converts between native text (reverse true: to UTF-16) and UTF-16 (reverse false: to native).
+KXSharedString *convert(KXSharedString *data, bool reverse)
+{
+    if (data == nullptr)
+        return nullptr;
+    const char *s = data->GetBytes();
+    uint32_t l = data->GetLength();
+    if (!reverse)
+        l &= ~1u; // whole UTF-16 units only
+    if (l == 0)
+        return KXSharedString::Create("", 0);
+    uint32_t size = 0;
+    if (reverse)
+        KXU_multibytetounicode(s, l, nullptr, 0, size, NATIVE_CHARSET);
+    else
+        KXU_unicodetomultibyte(s, l, nullptr, 0, size, NATIVE_CHARSET);
+    char *buffer = new (std::nothrow) char[size != 0 ? size : 1];
+    if (buffer == nullptr)
+        return nullptr;
+    uint32_t made = 0;
+    if (size != 0) {
+        if (reverse)
+            KXU_multibytetounicode(s, l, buffer, size, made, NATIVE_CHARSET);
+        else
+            KXU_unicodetomultibyte(s, l, buffer, size, made, NATIVE_CHARSET);
+    }
+    return KXSharedString::CreateNoCopy(buffer, made);
+}
+
+} // namespace
+
+KXSharedString *KXConvertUnicodeToText(KXSharedString *data)
+{
+    return convert(data, false);
+}
+
+KXSharedString *KXConvertTextToUnicode(KXSharedString *data)
+{
+    return convert(data, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pasteboards
+
+KXPasteboard *KXPasteboard::Retain()
+{
+    references++;
+    return this;
+}
+
+void KXPasteboard::Release()
+{
+    if (--references == 0)
+        delete this;
+}
+
+KXLocalPasteboard::~KXLocalPasteboard()
+{
+    for (uint32_t i = 0; i < count; i++)
+        if (items[i] != nullptr)
+            items[i]->Release();
+    free(types);
+    free(items);
+}
+
+bool KXLocalPasteboard::Find(KXTransferType type, uint32_t &index) const
+{
+    for (uint32_t i = 0; i < count; i++)
+        if (types[i] == type) {
+            index = i;
+            return true;
+        }
+    return false;
+}
+
+bool KXLocalPasteboard::Query(const KXTransferType *&p_types, uint32_t &p_count)
+{
+    p_types = types;
+    p_count = count;
+    return true;
+}
+
+bool KXLocalPasteboard::Fetch(KXTransferType type, KXSharedString *&data)
+{
+    uint32_t index;
+    if (!Find(type, index) || items[index] == nullptr)
+        return false;
+    data = items[index];
+    data->Retain();
+    return true;
+}
+
+// RTF and HTML become styled text, which needs the fields' paragraph conversions; until fields
+// have them such a store is refused. Other types are kept as they are.
+bool KXLocalPasteboard::Normalize(KXTransferType type, KXSharedString *data, KXTransferType &ntype,
+                                  KXSharedString *&ndata)
+{
+    if (type == TRANSFER_TYPE_RTF || type == TRANSFER_TYPE_HTML)
+        return false;
+    ntype = type;
+    ndata = data;
+    data->Retain();
+    return true;
+}
+
+bool KXLocalPasteboard::Store(KXTransferType type, KXSharedString *data)
+{
+    if (data == nullptr)
+        return false;
+    KXTransferType ntype;
+    KXSharedString *ndata;
+    if (!Normalize(type, data, ntype, ndata))
+        return false;
+    uint32_t index;
+    if (!Find(ntype, index)) {
+        void *t = realloc(types, sizeof(KXTransferType) * (count + 1));
+        if (t != nullptr)
+            types = static_cast<KXTransferType *>(t);
+        void *i = t != nullptr ? realloc(items, sizeof(KXSharedString *) * (count + 1)) : nullptr;
+        if (i != nullptr)
+            items = static_cast<KXSharedString **>(i);
+        if (t == nullptr || i == nullptr) {
+            ndata->Release();
+            return false;
+        }
+        index = count++;
+        types[index] = ntype;
+        items[index] = nullptr;
+    }
+    if (items[index] != nullptr)
+        items[index]->Release();
+    items[index] = ndata;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transfer data
+
+KXTransferData::~KXTransferData()
+{
+    if (locked != nullptr)
+        locked->Release();
+    if (open != nullptr)
+        open->Release();
+}
+
+bool KXTransferData::Lock()
+{
+    if (lockcount == 0) {
+        if (opencount > 0 && open != nullptr)
+            locked = open->Retain();
+        else
+            locked = Get();
+        if (locked == nullptr)
+            return false;
+    }
+    lockcount++;
+    return true;
+}
+
+void KXTransferData::Unlock()
+{
+    if (lockcount == 0)
+        return;
+    if (--lockcount == 0) {
+        locked->Release();
+        locked = nullptr;
+    }
+}
+
+bool KXTransferData::Query(const KXTransferType *&types, uint32_t &count)
+{
+    if (lockcount == 0)
+        return false;
+    return locked->Query(types, count);
+}
+
+bool KXTransferData::Contains(KXTransferType type, bool conversion)
+{
+    if (!Lock())
+        return false;
+    bool found = false;
+    const KXTransferType *types;
+    uint32_t count;
+    if (Query(types, count))
+        for (uint32_t i = 0; i < count && !found; i++)
+            found = types[i] == type || (conversion && HasTypeConversion(types[i], type));
+    Unlock();
+    return found;
+}
+
+KXSharedString *KXTransferData::Fetch(KXTransferType type)
+{
+    if (!Lock())
+        return nullptr;
+    const KXTransferType *types;
+    uint32_t count;
+    if (!Query(types, count)) {
+        Unlock();
+        return nullptr;
+    }
+    KXTransferType source = TRANSFER_TYPE_NONE;
+    for (uint32_t i = 0; i < count; i++)
+        if (HasTypeConversion(types[i], type)) {
+            source = types[i];
+            break;
+        }
+    KXSharedString *data = nullptr;
+    bool fetched = source != TRANSFER_TYPE_NONE && locked->Fetch(source, data);
+    Unlock();
+    if (!fetched)
+        return nullptr;
+
+    if (source == type || (type == TRANSFER_TYPE_TEXT && source == TRANSFER_TYPE_FILES))
+        return data;
+    KXSharedString *result = nullptr;
+    if (type == TRANSFER_TYPE_TEXT && source == TRANSFER_TYPE_UNICODE)
+        result = KXConvertUnicodeToText(data);
+    else if (type == TRANSFER_TYPE_UNICODE && (source == TRANSFER_TYPE_TEXT || source == TRANSFER_TYPE_FILES))
+        result = KXConvertTextToUnicode(data);
+    // Conversions through styled text need the fields' paragraphs: none yet.
+    data->Release();
+    return result;
+}
+
+void KXTransferData::Open()
+{
+    if (opencount++ == 0) {
+        if (open != nullptr)
+            open->Release();
+        open = new (std::nothrow) KXLocalPasteboard;
+    }
+}
+
+bool KXTransferData::Close()
+{
+    if (opencount == 0)
+        return false;
+    if (--opencount != 0)
+        return true;
+    if (open == nullptr)
+        return false;
+    bool done = Set(open);
+    open->Release();
+    open = nullptr;
+    return done;
+}
+
+bool KXTransferData::Store(KXTransferType type, KXSharedString *data)
+{
+    Open();
+    bool stored = open != nullptr && open->Store(type, data);
+    bool closed = Close();
+    return stored && closed;
+}
+
+KXTransferType KXTransferData::StringToType(const char *name, uint32_t length)
+{
+    for (uint32_t t = 1; t < TYPE_COUNT; t++)
+        if (strlen(TYPE_NAMES[t]) == length && strncasecmp(name, TYPE_NAMES[t], length) == 0)
+            return KXTransferType(t);
+    return TRANSFER_TYPE_NONE;
+}
+
+const char *KXTransferData::TypeToString(KXTransferType type)
+{
+    return type < TYPE_COUNT ? TYPE_NAMES[type] : "";
+}
+
+bool KXTransferData::HasTypeConversion(KXTransferType offered, KXTransferType asked)
+{
+    if (offered == asked)
+        return true;
+    if (istexttype(offered) && istexttype(asked))
+        return true;
+    return offered == TRANSFER_TYPE_FILES && istexttype(asked);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The clipboard
+
+KXClipboardData::~KXClipboardData()
+{
+    if (own != nullptr)
+        own->Release();
+}
+
+KXPasteboard *KXClipboardData::Get()
+{
+    if (KXscreen == nullptr)
+        return nullptr;
+    if (own != nullptr && KXscreen->ownsclipboard())
+        return own->Retain();
+    return KXscreen->getclipboard();
+}
+
+bool KXClipboardData::Set(KXPasteboard *pasteboard)
+{
+    if (own != nullptr) {
+        own->Release();
+        own = nullptr;
+    }
+    if (KXscreen == nullptr || !KXscreen->setclipboard(pasteboard))
+        return false;
+    own = pasteboard->Retain();
+    return true;
+}
