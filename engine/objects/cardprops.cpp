@@ -27,11 +27,6 @@ KXString valueof(KXExecPoint &ep)
     return ep.getsvalue();
 }
 
-void settext(KXExecPoint &ep, const char *s)
-{
-    ep.copysvalue(s, (uint32_t)strlen(s));
-}
-
 // A property a card does not have: reading and setting it give error 361.
 constexpr KXPropRow notacard(const char *name, Properties which)
 {
@@ -137,31 +132,7 @@ struct KXCardProps {
         return button->getprop(0, P_LONG_ID, c.ep, KXString("", 0), false);
     }
 
-    static Exec_stat get_formatted(KXPropCall &c)
-    {
-        KXRectangle r = me(c).computecrect();
-        switch (c.which) {
-        case P_FORMATTEDLEFT:
-            c.ep.setint(r.x);
-            break;
-        case P_FORMATTEDTOP:
-            c.ep.setint(r.y);
-            break;
-        case P_FORMATTEDWIDTH:
-            c.ep.setuint(r.width);
-            break;
-        case P_FORMATTEDHEIGHT:
-            c.ep.setuint(r.height);
-            break;
-        default: {
-            char buffer[64];
-            snprintf(buffer, sizeof buffer, "%d,%d,%d,%d", r.x, r.y, r.x + r.width, r.y + r.height);
-            settext(c.ep, buffer);
-            break;
-        }
-        }
-        return ES_NORMAL;
-    }
+    static Exec_stat get_formatted(KXPropCall &c) { return KXP_formatted(c, me(c).computecrect()); }
 
     static const KXPropTable &table();
 };

@@ -271,28 +271,7 @@ struct KXGroupProps {
         return ES_NORMAL;
     }
 
-    static Exec_stat get_formatted(KXPropCall &c)
-    {
-        const KXRectangle &m = me(c).minrect;
-        switch (c.which) {
-        case P_FORMATTEDLEFT:
-            c.ep.setint(m.x);
-            break;
-        case P_FORMATTEDTOP:
-            c.ep.setint(m.y);
-            break;
-        case P_FORMATTEDWIDTH:
-            c.ep.setuint(m.width);
-            break;
-        case P_FORMATTEDHEIGHT:
-            c.ep.setuint(m.height);
-            break;
-        default:
-            setrect(c.ep, m.x, m.y, m.x + m.width, m.y + m.height);
-            break;
-        }
-        return ES_NORMAL;
-    }
+    static Exec_stat get_formatted(KXPropCall &c) { return KXP_formatted(c, me(c).minrect); }
 
     static Exec_stat get_scroll(KXPropCall &c)
     {

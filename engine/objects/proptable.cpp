@@ -3,6 +3,9 @@
 // give their errors.
 #include "proptable.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "error.h"
 #include "errorcodes.h"
 #include "execpoint.h"
@@ -50,6 +53,31 @@ Exec_stat KXP_true(KXPropCall &call)
 
 Exec_stat KXP_ignore(KXPropCall &)
 {
+    return ES_NORMAL;
+}
+
+Exec_stat KXP_formatted(KXPropCall &call, const KXRectangle &r)
+{
+    switch (call.which) {
+    case P_FORMATTEDLEFT:
+        call.ep.setint(r.x);
+        break;
+    case P_FORMATTEDTOP:
+        call.ep.setint(r.y);
+        break;
+    case P_FORMATTEDWIDTH:
+        call.ep.setuint(r.width);
+        break;
+    case P_FORMATTEDHEIGHT:
+        call.ep.setuint(r.height);
+        break;
+    default: {
+        char buffer[64];
+        snprintf(buffer, sizeof buffer, "%d,%d,%d,%d", r.x, r.y, r.x + r.width, r.y + r.height);
+        call.ep.copysvalue(buffer, (uint32_t)strlen(buffer));
+        break;
+    }
+    }
     return ES_NORMAL;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "geometry.h"
 #include "kxstring.h"
 #include "kxtypes.h"
 #include "properties.h"
@@ -103,6 +104,9 @@ Exec_stat KXP_notbuilt(const KXPropRow &row);
 // (KXP_ignore): kept for the scripts and files of older versions.
 Exec_stat KXP_true(KXPropCall &call);
 Exec_stat KXP_ignore(KXPropCall &call);
+// The formattedLeft, formattedTop, formattedWidth, formattedHeight or formattedRect of the
+// rectangle the object's contents fill, as the call's property number asks.
+Exec_stat KXP_formatted(KXPropCall &call, const KXRectangle &r);
 
 // Row makers for the kinds' tables.
 // A property read and set by its functions; error: the error of a value of the wrong form.
