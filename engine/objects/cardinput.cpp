@@ -106,6 +106,19 @@ bool newcontroltool(KXCard *card, Tool tool)
     return true;
 }
 
+// The control a focus pointer leads to, down through the groups' own focused children.
+KXControl *innermost(KXObjptr *focus, KXControl *(KXGroup::*inner)() const)
+{
+    KXControl *c = focus != nullptr ? focus->getref() : nullptr;
+    while (c != nullptr && c->gettype() == CT_GROUP) {
+        KXControl *next = (static_cast<KXGroup *>(c)->*inner)();
+        if (next == nullptr)
+            break;
+        c = next;
+    }
+    return c;
+}
+
 } // namespace
 
 void KXCard::sendmove(int16_t x, int16_t y)
@@ -262,26 +275,12 @@ bool KXCard::kup(const char *string, uint32_t key)
 
 KXControl *KXCard::getkfocused()
 {
-    KXControl *c = kfocused != nullptr ? kfocused->getref() : nullptr;
-    while (c != nullptr && c->gettype() == CT_GROUP) {
-        KXControl *inner = static_cast<KXGroup *>(c)->getkfocused();
-        if (inner == nullptr)
-            break;
-        c = inner;
-    }
-    return c;
+    return innermost(kfocused, &KXGroup::getkfocused);
 }
 
 KXControl *KXCard::getmfocused()
 {
-    KXControl *c = mfocused != nullptr ? mfocused->getref() : nullptr;
-    while (c != nullptr && c->gettype() == CT_GROUP) {
-        KXControl *inner = static_cast<KXGroup *>(c)->getmfocused();
-        if (inner == nullptr)
-            break;
-        c = inner;
-    }
-    return c;
+    return innermost(mfocused, &KXGroup::getmfocused);
 }
 
 KXControl *KXCard::getmousecontrol()

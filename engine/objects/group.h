@@ -205,6 +205,7 @@ class KXGroup : public KXControl
     friend struct KXGroupProps; // the functions of the properties' rows
 
   private:
+    bool downtochild(bool (KXControl::*down)(uint16_t), uint16_t which);
     // The card the group lies on (a background: its stack's current card).
     KXCard *focuscard();
     bool kfocusto(KXControl *r);

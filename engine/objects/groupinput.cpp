@@ -282,6 +282,21 @@ void KXGroup::munfocus()
     state &= ~(uint32_t)(CS_MFOCUSED | CS_HSCROLL | CS_VSCROLL);
 }
 
+// A press the group hands to the child under the mouse: the group keeps the mouse while the
+// child takes the press.
+bool KXGroup::downtochild(bool (KXControl::*down)(uint16_t), uint16_t which)
+{
+    if (mfocused == nullptr)
+        return false;
+    state |= CS_MFOCUSED;
+    mgrabbed = true;
+    if (!(mfocused->*down)(which)) {
+        state &= ~(uint32_t)CS_MFOCUSED;
+        mgrabbed = false;
+    }
+    return mgrabbed;
+}
+
 bool KXGroup::mdown(uint16_t which)
 {
     if (state & CS_MENU_ATTACHED)
@@ -299,15 +314,7 @@ bool KXGroup::mdown(uint16_t which)
         }
         return true;
     }
-    if (mfocused == nullptr)
-        return false;
-    state |= CS_MFOCUSED;
-    mgrabbed = true;
-    if (!mfocused->mdown(which)) {
-        state &= ~(uint32_t)CS_MFOCUSED;
-        mgrabbed = false;
-    }
-    return mgrabbed;
+    return downtochild(&KXControl::mdown, which);
 }
 
 bool KXGroup::mup(uint16_t which)
@@ -371,15 +378,7 @@ bool KXGroup::doubledown(uint16_t which)
         return KXControl::doubledown(which);
     if (sbdoubledown(which, hscrollbar, vscrollbar))
         return true;
-    if (mfocused == nullptr)
-        return false;
-    state |= CS_MFOCUSED;
-    mgrabbed = true;
-    if (!mfocused->doubledown(which)) {
-        state &= ~(uint32_t)CS_MFOCUSED;
-        mgrabbed = false;
-    }
-    return mgrabbed;
+    return downtochild(&KXControl::doubledown, which);
 }
 
 bool KXGroup::doubleup(uint16_t which)
