@@ -33,23 +33,6 @@ const uint16_t MOD_OPTION = 4;
 const uint32_t F_HAS_HSCROLLBAR = 0x400000;
 const uint32_t F_HAS_VSCROLLBAR = 0x800000;
 
-Exec_stat messagexy(KXObject *object, const char *mess, int16_t x, int16_t y)
-{
-    KXParameter *px = new (std::nothrow) KXParameter;
-    KXParameter *py = new (std::nothrow) KXParameter;
-    if (px == nullptr || py == nullptr) {
-        delete px;
-        delete py;
-        return ES_ERROR;
-    }
-    px->value.assign_real(x);
-    py->value.assign_real(y);
-    px->next = py;
-    Exec_stat stat = object->message(mess, px);
-    KXParameter::deletelist(px);
-    return stat;
-}
-
 bool dragover()
 {
     return KXdispatcher != nullptr && KXdispatcher->isdragtarget();
@@ -358,7 +341,7 @@ bool KXControl::sbfocus(int16_t x, int16_t y, KXScrollbar *hsb, KXScrollbar *vsb
         }
         mx = x;
         my = y;
-        messagexy(this, KXM_mouse_move, x, y);
+        messagexy(KXM_mouse_move, x, y);
         return true;
     }
     if (!(state & CS_SELECTED) && (inside(hsb, x, y) || inside(vsb, x, y)) &&
@@ -371,7 +354,7 @@ bool KXControl::sbfocus(int16_t x, int16_t y, KXScrollbar *hsb, KXScrollbar *vsb
             if (card != nullptr)
                 to = card;
         }
-        messagexy(to, dragover() ? KXM_drag_move : KXM_mouse_move, x, y);
+        to->messagexy(dragover() ? KXM_drag_move : KXM_mouse_move, x, y);
         return true;
     }
     if (hsb != nullptr)

@@ -27,24 +27,6 @@ bool dragover()
     return KXdispatcher != nullptr && KXdispatcher->isdragtarget();
 }
 
-// A message with two signed numbers (mouse positions may lie left of or above the window).
-Exec_stat messagexy(KXObject *object, const char *mess, int16_t x, int16_t y)
-{
-    KXParameter *px = new (std::nothrow) KXParameter;
-    KXParameter *py = new (std::nothrow) KXParameter;
-    if (px == nullptr || py == nullptr) {
-        delete px;
-        delete py;
-        return ES_ERROR;
-    }
-    px->value.assign_real(x);
-    py->value.assign_real(y);
-    px->next = py;
-    Exec_stat stat = object->message(mess, px);
-    KXParameter::deletelist(px);
-    return stat;
-}
-
 bool shown(const KXObject *object)
 {
     return object->getflag(F_VISIBLE) || KXshowinvisibles;
@@ -198,7 +180,7 @@ bool KXControl::mfocus(int16_t x, int16_t y)
             setrect(moved);
             redrawme(KXU_union_rect(old, moved), true);
         }
-        messagexy(this, KXM_mouse_move, x, y);
+        messagexy(KXM_mouse_move, x, y);
         return true;
     }
     if (state & CS_MOVE) {
@@ -206,12 +188,12 @@ bool KXControl::mfocus(int16_t x, int16_t y)
         my = y;
         if (KXselected != nullptr)
             KXselected->continuemove(x, y);
-        messagexy(this, KXM_mouse_move, x, y);
+        messagexy(KXM_mouse_move, x, y);
         return true;
     }
     if (state & CS_SIZE) {
         continuesize(x, y);
-        messagexy(this, KXM_mouse_move, x, y);
+        messagexy(KXM_mouse_move, x, y);
         return true;
     }
     mx = x;
@@ -221,7 +203,7 @@ bool KXControl::mfocus(int16_t x, int16_t y)
     bool inside = maskrect(point) || onhandle;
     bool pressed = (state & CS_MFOCUSED) != 0;
     if ((inside || pressed) && (focused == this || tool == T_POINTER))
-        messagexy(this, dragover() ? KXM_drag_move : KXM_mouse_move, x, y);
+        messagexy(dragover() ? KXM_drag_move : KXM_mouse_move, x, y);
     if (objecttool(tool))
         return pressed || onhandle;
     if (tool == T_BROWSE || tool == T_HELP || tool == T_POINTER)

@@ -97,7 +97,7 @@ KXParameter *textparam(const KXString &text)
     return p;
 }
 
-KXParameter *numberparam(uint16_t n)
+KXParameter *numberparam(double n)
 {
     KXParameter *p = new (std::nothrow) KXParameter;
     if (p != nullptr)
@@ -213,6 +213,20 @@ Exec_stat KXObject::message(const char *mess, uint16_t v1, uint16_t v2)
     KXParameter *p1 = numberparam(v1);
     if (p1 != nullptr)
         p1->next = numberparam(v2);
+    Exec_stat stat = message(mess, p1, true, false, false);
+    KXParameter::deletelist(p1);
+    return stat;
+}
+
+Exec_stat KXObject::messagexy(const char *mess, int16_t x, int16_t y)
+{
+    KXParameter *p1 = numberparam(x);
+    KXParameter *p2 = p1 != nullptr ? numberparam(y) : nullptr;
+    if (p2 == nullptr) {
+        KXParameter::deletelist(p1);
+        return ES_ERROR;
+    }
+    p1->next = p2;
     Exec_stat stat = message(mess, p1, true, false, false);
     KXParameter::deletelist(p1);
     return stat;

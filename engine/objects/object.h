@@ -398,6 +398,8 @@ class KXObject : public KXDLlist
     Exec_stat message(const char *mess, uint16_t v1, uint16_t v2, uint16_t v3, uint16_t v4);
     Exec_stat message(const char *mess, const KXString &v1);
     Exec_stat message(const char *mess, const KXString &v1, const KXString &v2);
+    // A message with two signed numbers (mouse positions may lie left of or above the window).
+    Exec_stat messagexy(const char *mess, int16_t x, int16_t y);
     Exec_stat handleself(Handler_type type, const char *mess, KXParameter *params);
     Exec_stat exechandler(KXHandler *handler, KXParameter *params);
     Exec_stat execparenthandler(KXHandler *handler, KXParameter *params, KXParentScriptUse *use);

@@ -3,6 +3,7 @@
 // placing, pasting, deleting and undoing controls.
 
 #include "support/objecttree.h"
+#include "support/recordbytes.h"
 
 #include "button.h"
 #include "carddata.h"
@@ -26,37 +27,6 @@ namespace
 {
 
 using namespace kxtest;
-
-std::string u16(uint16_t v)
-{
-    return std::string{char(v >> 8), char(v)};
-}
-
-std::string u32(uint32_t v)
-{
-    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-}
-
-// string(2) and string(1): a prefix counting the bytes and the NUL, the bytes, the NUL.
-std::string s2(const char *text)
-{
-    return u16(uint16_t(strlen(text) + 1)) + text + std::string(1, '\0');
-}
-
-std::string s1(const char *text)
-{
-    return std::string(1, char(strlen(text) + 1)) + text + std::string(1, '\0');
-}
-
-std::string bytesof(IO_header *&s)
-{
-    char *bytes = nullptr;
-    uint32_t length = 0;
-    EXPECT_EQ(KXS_fakeclosewrite(s, bytes, length), IO_NORMAL);
-    std::string out(bytes != nullptr ? bytes : "", length);
-    delete[] bytes;
-    return out;
-}
 
 // The common object record alone (the part every kind's record begins with after its tag).
 std::string objectrecord(KXObject &object)

@@ -28,12 +28,12 @@
 namespace
 {
 
+using kxtest::CardWorld;
 using kxtest::clearlog;
 using kxtest::logtext;
 using kxtest::newcard;
 using kxtest::setscript;
 using kxtest::text;
-using kxtest::World;
 
 // A handler per message that appends "who:message params;" to the global gLog.
 std::string recorder(const std::string &who)
@@ -74,37 +74,9 @@ std::string rectext(const KXRectangle &r)
            std::to_string(r.height);
 }
 
-class ControlBase : public World
+class ControlBase : public CardWorld
 {
   protected:
-    KXStack *stack = nullptr;
-    KXCard *card = nullptr;
-
-    void SetUp() override
-    {
-        World::SetUp();
-        KXscreen = new KXUIDC;
-        KXselected = new KXSellist;
-        KXundos = new KXUndolist;
-        stack = newstack("S");
-        card = newcard(stack, "c1");
-        stack->setcard(card);
-    }
-
-    void TearDown() override
-    {
-        delete KXselected;
-        KXselected = nullptr;
-        delete KXundos;
-        KXundos = nullptr;
-        kxtest::closeengine(true);
-        delete KXscreen;
-        KXscreen = nullptr;
-        KXnusing = 0;
-        KXusing = nullptr;
-        kxtest::freeglobals();
-    }
-
     // A control at (x, y, w, h) on the card that logs its messages under its name.
     KXControl *placed(const char *name, int16_t x, int16_t y, uint16_t w, uint16_t h, bool logging = true)
     {

@@ -63,17 +63,7 @@ class GroupTest : public World
     // A card-only group on the card (unless owner is another group).
     template <class G = KXGroup> G *group(const char *name, KXGroup *owner = nullptr)
     {
-        G *g = new G;
-        g->setname_cstring(name);
-        g->setid(stack->newid());
-        if (owner != nullptr) {
-            owner->appendcontrol(g);
-        } else {
-            g->setparent(card);
-            stack->appendcontrol(g);
-            card->newcontrol(g, false);
-        }
-        return g;
+        return addgroup<G>(stack, card, name, owner);
     }
     template <class C = KXButton> C *child(KXGroup *g, const char *name, KXRectangle r)
     {

@@ -81,54 +81,9 @@ class PressButton : public KXButton
     }
 };
 
-class GroupInput : public World
+class GroupInput : public CardWorld
 {
   protected:
-    KXStack *stack = nullptr;
-    KXCard *card = nullptr;
-
-    void SetUp() override
-    {
-        World::SetUp();
-        KXscreen = new KXUIDC;
-        KXselected = new KXSellist;
-        KXundos = new KXUndolist;
-        stack = newstack("S");
-        card = newcard(stack, "c1");
-        stack->setcard(card);
-    }
-
-    void TearDown() override
-    {
-        KXselectgrouped = false;
-        KXcurtool = T_BROWSE;
-        delete KXselected;
-        KXselected = nullptr;
-        delete KXundos;
-        KXundos = nullptr;
-        closeengine(true);
-        delete KXscreen;
-        KXscreen = nullptr;
-        KXnusing = 0;
-        KXusing = nullptr;
-        freeglobals();
-    }
-
-    // A card-only group on the card, or in another group.
-    KXGroup *group(const char *name, KXGroup *owner = nullptr)
-    {
-        KXGroup *g = new KXGroup;
-        g->setname_cstring(name);
-        g->setid(stack->newid());
-        if (owner != nullptr) {
-            owner->appendcontrol(g);
-        } else {
-            g->setparent(card);
-            stack->appendcontrol(g);
-            card->newcontrol(g, false);
-        }
-        return g;
-    }
     // A traversable button in the group that logs its messages under its name.
     PressButton *button(KXGroup *g, const char *name, KXRectangle r, uint32_t style = 0)
     {

@@ -4,6 +4,7 @@
 // keyed records, and damaged records that must fail without harm.
 
 #include "support/objecttree.h"
+#include "support/recordbytes.h"
 
 #include "bytestream.h"
 #include "iofile.h"
@@ -75,34 +76,6 @@ class RecordObject : public KXObject
     uint16_t getfontindex() const { return fontindex; }
     const char *colorname(uint16_t i) const { return colornames[i]; }
 };
-
-std::string u16(uint16_t v)
-{
-    return std::string{char(v >> 8), char(v)};
-}
-
-std::string u32(uint32_t v)
-{
-    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-}
-
-// string(2): prefix counting the NUL, bytes, NUL; the null string is 00 00.
-std::string s2(const char *text)
-{
-    if (text == nullptr)
-        return u16(0);
-    return u16(uint16_t(strlen(text) + 1)) + text + std::string(1, '\0');
-}
-
-std::string bytesof(IO_header *&s)
-{
-    char *bytes = nullptr;
-    uint32_t length = 0;
-    EXPECT_EQ(KXS_fakeclosewrite(s, bytes, length), IO_NORMAL);
-    std::string out(bytes != nullptr ? bytes : "", length);
-    delete[] bytes;
-    return out;
-}
 
 // The record (and, with sets, the set records after it).
 std::string saved(KXObject &object, uint32_t partid, bool extended, bool sets = false)

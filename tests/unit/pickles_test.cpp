@@ -4,6 +4,7 @@
 // damaged pickles that give no object and leave none behind.
 
 #include "support/objecttree.h"
+#include "support/recordbytes.h"
 
 #include "button.h"
 #include "iofile.h"
@@ -21,21 +22,6 @@ namespace
 {
 
 using namespace kxtest;
-
-std::string u16(uint16_t v)
-{
-    return std::string{char(v >> 8), char(v)};
-}
-
-std::string u32(uint32_t v)
-{
-    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-}
-
-std::string s2(const char *text)
-{
-    return u16(uint16_t(strlen(text) + 1)) + text + std::string(1, '\0');
-}
 
 std::string bytesof(KXSharedString *s)
 {

@@ -3,6 +3,7 @@
 // passwords, the version rules of older files, and damaged files that must fail whole.
 
 #include "support/objecttree.h"
+#include "support/recordbytes.h"
 
 #include "controlrecord.h"
 #include "iofile.h"
@@ -60,33 +61,6 @@ class RecordStack : public KXStack
     }
     void seticon(uint32_t id) { iconid = id; }
 };
-
-std::string u16(uint16_t v)
-{
-    return std::string{char(v >> 8), char(v)};
-}
-
-std::string u32(uint32_t v)
-{
-    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-}
-
-std::string s2(const char *text)
-{
-    if (text == nullptr)
-        return u16(0);
-    return u16(uint16_t(strlen(text) + 1)) + text + std::string(1, '\0');
-}
-
-std::string bytesof(IO_header *&s)
-{
-    char *bytes = nullptr;
-    uint32_t length = 0;
-    EXPECT_EQ(KXS_fakeclosewrite(s, bytes, length), IO_NORMAL);
-    std::string out(bytes != nullptr ? bytes : "", length);
-    delete[] bytes;
-    return out;
-}
 
 std::string saved(KXStack &stack)
 {

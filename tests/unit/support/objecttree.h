@@ -14,8 +14,11 @@
 #include "osservices.h"
 #include "parentscript.h"
 #include "scriptcontext.h"
+#include "sellist.h"
 #include "stack.h"
 #include "startup.h"
+#include "uidc.h"
+#include "undolist.h"
 #include "variable.h"
 
 #include <gtest/gtest.h>
@@ -268,6 +271,62 @@ class World : public ::testing::Test
         stack->appendcontrol(g);
         card->newcontrol(g, false);
         return g;
+    }
+    // A card-only group with an id of the stack: on the card, or in owner when given.
+    template <class G = KXGroup> G *addgroup(KXStack *stack, KXCard *card, const char *name, KXGroup *owner)
+    {
+        G *g = new G;
+        g->setname_cstring(name);
+        g->setid(stack->newid());
+        if (owner != nullptr) {
+            owner->appendcontrol(g);
+        } else {
+            g->setparent(card);
+            stack->appendcontrol(g);
+            card->newcontrol(g, false);
+        }
+        return g;
+    }
+};
+
+// A stack with one card "c1" shown, and the screen device, selection and undo list that mouse
+// and keyboard input use.
+class CardWorld : public World
+{
+  protected:
+    KXStack *stack = nullptr;
+    KXCard *card = nullptr;
+
+    void SetUp() override
+    {
+        World::SetUp();
+        KXscreen = new KXUIDC;
+        KXselected = new KXSellist;
+        KXundos = new KXUndolist;
+        stack = newstack("S");
+        card = newcard(stack, "c1");
+        stack->setcard(card);
+    }
+
+    void TearDown() override
+    {
+        KXselectgrouped = false;
+        KXcurtool = T_BROWSE;
+        delete KXselected;
+        KXselected = nullptr;
+        delete KXundos;
+        KXundos = nullptr;
+        closeengine(true);
+        delete KXscreen;
+        KXscreen = nullptr;
+        KXnusing = 0;
+        KXusing = nullptr;
+        freeglobals();
+    }
+
+    template <class G = KXGroup> G *group(const char *name, KXGroup *owner = nullptr)
+    {
+        return addgroup<G>(stack, card, name, owner);
     }
 };
 
