@@ -1,4 +1,5 @@
-// The controls' records: the tag of each control kind and the making of a control from its tag.
+// The record tags of the stack file, and for the controls the tag of each kind and the making of
+// a control from its tag.
 #pragma once
 
 #include <cstdint>
@@ -7,8 +8,9 @@
 
 class KXControl;
 
-// The record tags of the control kinds.
+// The record tags: stacks, cards, groups, controls and clips.
 enum {
+    OT_STACK = 3,
     OT_CARD = 4,
     OT_GROUP = 5,
     OT_GROUP_END = 6,
@@ -21,6 +23,9 @@ enum {
     OT_COLORS = 17,
     OT_GRAPHIC = 18,
     OT_EPS = 19,
+    OT_AUDIO_CLIP = 20,
+    OT_VIDEO_CLIP = 21,
+    OT_ENCRYPT_STACK = 22,
     OT_PLAYER = 23,
 };
 

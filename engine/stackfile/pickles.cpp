@@ -145,8 +145,11 @@ KXObject *newobject(uint8_t tag)
         return new (std::nothrow) KXCard;
     case OT_GROUP:
         return new (std::nothrow) KXGroup;
+    case OT_STACK:
+    case OT_ENCRYPT_STACK:
+        return new (std::nothrow) KXStack;
     default:
-        // Stacks, clips and styled text have no record reader yet; controls by their kind.
+        // Clips and styled text have no record reader yet; controls by their kind.
         return KXR_newcontrol(tag);
     }
 }
@@ -183,7 +186,19 @@ KXObject *readrecord(IO_header *stream, uint32_t length, KXStack *target)
     KXObject *object = newobject(tag);
     if (object == nullptr)
         return nullptr;
-    IO_stat stat = object->load(stream, "2.7");
+    IO_stat stat;
+    if (tag == OT_STACK || tag == OT_ENCRYPT_STACK) {
+        // A stack's record holds its cards and controls; its substacks follow it.
+        // The key of a protected stack scrambles only its own strings, also when it fails.
+        char *entrykey = KXencryptstring;
+        KXStack *stack = static_cast<KXStack *>(object);
+        stat = stack->load(stream, "2.7", tag);
+        if (stat == IO_NORMAL)
+            stat = stack->load_substacks(stream, "2.7");
+        KXencryptstring = entrykey;
+    } else {
+        stat = object->load(stream, "2.7");
+    }
     if (tag == OT_CARD) {
         // A card attached to no stack owns the controls it was read with.
         object->setstate(true, CS_OWN_CONTROLS);

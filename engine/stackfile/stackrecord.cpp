@@ -22,13 +22,6 @@
 namespace
 {
 
-enum {
-    OT_STACK = 3,
-    OT_AUDIO_CLIP = 20,
-    OT_VIDEO_CLIP = 21,
-    OT_ENCRYPT_STACK = 22,
-};
-
 // Written clear in format 2.7.
 const uint32_t F_STACK_RESERVED = 0x40000000u;
 // Cleared when reading files older than 2.3.

@@ -344,3 +344,25 @@ TEST_F(PicklesTest, DamagedPicklesGiveNothing)
 }
 
 } // namespace
+
+TEST_F(PicklesTest, StacksCarryTheirCardsControlsAndSubstacks)
+{
+    newbutton("One");
+    KXStack *sub = newstack("Sub", source);
+    numberedcards(sub, 2);
+    source->appendsubstack(sub);
+
+    KXSharedString *p = KXObject::pickle(source, 0);
+    ASSERT_NE(p, nullptr);
+    KXObject *objects = KXObject::unpickle(p, source);
+    ASSERT_NE(objects, nullptr);
+    ASSERT_EQ(objects->gettype(), CT_STACK);
+    KXStack *copy = static_cast<KXStack *>(objects);
+    EXPECT_STREQ(copy->getname(), "Source");
+    ASSERT_NE(copy->getsubstacks(), nullptr);
+    EXPECT_STREQ(copy->getsubstacks()->getname(), "Sub");
+    // The copy writes the same record, cards, controls and substacks as the original.
+    EXPECT_EQ(record(*copy), record(*source));
+    freering(objects);
+    p->Release();
+}
