@@ -122,6 +122,7 @@ KXStack::~KXStack()
     setstate(true, CS_DELETE_STACK);
     while (opened != 0)
         close();
+    extraclose();
     while (substacks != nullptr) {
         KXStack *s = substacks;
         s->remove(substacks);
@@ -193,6 +194,24 @@ KXStack::~KXStack()
     delete[] filename;
     delete[] menubar;
     unloadexternals();
+}
+
+void KXStack::extraopen()
+{
+    if (substacks == nullptr)
+        return;
+    // Opening gives the object what an open object holds (its id, its colours on a screen
+    // device); the count goes back so that the stack itself is still closed.
+    KXObject::open();
+    opened--;
+}
+
+void KXStack::extraclose()
+{
+    if (substacks == nullptr)
+        return;
+    opened++;
+    KXObject::close();
 }
 
 void KXStack::freelinkatts()

@@ -258,6 +258,11 @@ class KXStack : public KXObject
     KXStack *getsubstacks() const { return substacks; }
     // Makes the stack one of this stack's substacks (appended, owner this stack).
     void appendsubstack(KXStack *stack);
+    // A loaded stack with substacks is opened as an object without a window, so that its
+    // substacks can be reached (extraopen), and closed so when it goes (extraclose). A stack
+    // without substacks ignores both.
+    void extraopen();
+    void extraclose();
     // Takes a substack off this stack's ring; false when it is not one of them.
     bool removesubstack(KXStack *stack);
     // The stack's number among its main stack's substacks (from 1), 0 for a main stack.

@@ -362,6 +362,7 @@ IO_stat KXDispatch::readfile(const char *path, const char *name, IO_header *stre
         }
 
         appendstack(newstack);
+        newstack->extraopen();
         if (KXObject::s_loaded_parent_script_reference)
             resolveparentscripts(newstack);
         stack = newstack;
@@ -744,6 +745,7 @@ int KXDispatch::startup(const char *name, const char *geometry)
             KXcmd = foundpath;
         }
         KXdefaultstackptr = KXstaticdefaultstackptr = home;
+        home->extraopen();
         if (KXObject::s_loaded_parent_script_reference)
             resolveparentscripts(home);
         if (KXscreen != nullptr)
