@@ -12,6 +12,7 @@
 #include "messagenames.h"
 #include "osservices.h"
 #include "paths.h"
+#include "resources.h"
 #include "stack.h"
 #include "startup.h"
 #include "stream.h"
@@ -547,7 +548,11 @@ IO_stat KXDispatch::savestack(KXStack *stack, const char *filename)
     KXS_close(stream);
 
     setsavedmode(target);
-    // Resource forks do not exist on this system: nothing to carry over.
+    // The resource fork comes along: the old contents' fork when the stack is saved over its
+    // own file, the old file's when it is saved under a new name.
+    const char *oldname = stack->getfilename();
+    if (oldname != nullptr && *oldname != '\0')
+        KXS_copyresourcefork(strcmp(oldname, target) == 0 ? backup : oldname, target);
     stack->setfilename(target);
     delete[] target;
     removefile(backup);

@@ -677,3 +677,12 @@ const char *KXS_saveresfile(const std::string &path, const std::string &bytes)
         return ERROR_WRITING;
     return nullptr;
 }
+
+void KXS_copyresourcefork(const char *source, const char *destination)
+{
+    std::string fork;
+    if (source == nullptr || destination == nullptr || KXS_loadresfile(source, fork) != nullptr ||
+        fork.empty())
+        return;
+    KXS_saveresfile(destination, fork);
+}

@@ -100,3 +100,7 @@ const char *KXS_copyresource(const std::string &source, const std::string &dest,
 // The whole fork as bytes (empty when the file has none), and its replacement.
 const char *KXS_loadresfile(const std::string &path, std::string &bytes);
 const char *KXS_saveresfile(const std::string &path, const std::string &bytes);
+// Copies the whole resource fork of one file to another (a stack saved under a new name keeps
+// its resources); nothing is copied when the source has none or either file cannot be named,
+// and nothing is reported.
+void KXS_copyresourcefork(const char *source, const char *destination);
