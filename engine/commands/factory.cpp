@@ -26,6 +26,7 @@
 #include "formatfuncs.h"
 #include "function.h"
 #include "geomfuncs.h"
+#include "groupselect.h"
 #include "introspection.h"
 #include "kill.h"
 #include "library.h"

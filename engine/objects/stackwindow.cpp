@@ -66,7 +66,7 @@ void KXStack::enter()
         curcard->message(KXM_mouse_enter);
 }
 
-bool KXStack::kfocusset(KXControl *)
+bool KXStack::kfocusset(KXControl *control)
 {
     if (opened == 0)
         return false;
@@ -77,6 +77,9 @@ bool KXStack::kfocusset(KXControl *)
         KXscreen->setinputfocus(window);
         KXscreen->waitfocus();
     }
+    // The current card moves its keyboard focus to the control.
+    if (control != nullptr && curcard != nullptr)
+        curcard->kfocusset(control);
     return true;
 }
 

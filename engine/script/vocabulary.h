@@ -65,14 +65,14 @@
     X("filter",              S_FILTER,                  KXFilter,              "filter.h") \
     X("find",                S_FIND,                    KXPendingCommand,      "pending.h") \
     X("flip",                S_FLIP,                    KXPendingCommand,      "pending.h") \
-    X("focus",               S_FOCUS,                   KXPendingCommand,      "pending.h") \
+    X("focus",               S_FOCUS,                   KXFocus,               "groupselect.h") \
     X("function",            S_FUNCTION,                KXScriptError,         "doreturn.h") \
     X("get",                 S_GET,                     KXGet,                 "putget.h") \
     X("getprop",             S_GETPROP,                 KXScriptError,         "doreturn.h") \
     X("global",              S_GLOBAL,                  KXGlobal,              "controlstruct.h") \
     X("go",                  S_GO,                      KXPendingCommand,      "pending.h") \
-    X("grab",                S_GRAB,                    KXPendingCommand,      "pending.h") \
-    X("group",               S_GROUP,                   KXPendingCommand,      "pending.h") \
+    X("grab",                S_GRAB,                    KXGrab,                "groupselect.h") \
+    X("group",               S_GROUP,                   KXMakeGroup,           "groupselect.h") \
     X("hide",                S_HIDE,                    KXPendingCommand,      "pending.h") \
     X("hilite",              S_HILITE,                  KXHilite,              "replace.h") \
     X("if",                  S_IF,                      KXIf,                  "controlstruct.h") \
@@ -98,7 +98,7 @@
     X("palette",             S_PALETTE,                 KXPendingCommand,      "pending.h") \
     X("pass",                S_PASS,                    KXPass,                "controlstruct.h") \
     X("paste",               S_PASTE,                   KXPasteCmd,            "clipboard.h") \
-    X("place",               S_PLACE,                   KXPendingCommand,      "pending.h") \
+    X("place",               S_PLACE,                   KXPlace,               "groupselect.h") \
     X("play",                S_PLAY,                    KXPendingCommand,      "pending.h") \
     X("pop",                 S_POP,                     KXPendingCommand,      "pending.h") \
     X("popup",               S_POPUP,                   KXPendingCommand,      "pending.h") \
@@ -130,7 +130,7 @@
     X("rsaverify",           S_RSAVERIFY,               KXRsaVerify,           "encryption.h") \
     X("save",                S_SAVE,                    KXSave,                "savestack.h") \
     X("seek",                S_SEEK,                    KXSeek,                "readwrite.h") \
-    X("select",              S_SELECT,                  KXPendingCommand,      "pending.h") \
+    X("select",              S_SELECT,                  KXSelect,              "groupselect.h") \
     X("send",                S_SEND,                    KXSend,                "send.h") \
     X("set",                 S_SET,                     KXSet,                 "set.h") \
     X("setprop",             S_SETPROP,                 KXScriptError,         "doreturn.h") \
@@ -148,7 +148,7 @@
     X("type",                S_TYPE,                    KXPendingCommand,      "pending.h") \
     X("undefine",            S_UNDEFINE,                KXUndefine,            "replace.h") \
     X("undo",                S_UNDO,                    KXUndoCmd,             "replace.h") \
-    X("ungroup",             S_UNGROUP,                 KXPendingCommand,      "pending.h") \
+    X("ungroup",             S_UNGROUP,                 KXUngroup,             "groupselect.h") \
     X("unhilite",            S_UNHILITE,                KXUnhilite,            "replace.h") \
     X("union",               S_UNION,                   KXArrayUnion,          "splitcombine.h") \
     X("unload",              S_UNLOAD,                  KXUnload,              "urlcommands.h") \

@@ -30,6 +30,7 @@
 #include "filter.h"
 #include "formatfuncs.h"
 #include "geomfuncs.h"
+#include "groupselect.h"
 #include "introspection.h"
 #include "keywords.h"
 #include "kill.h"
