@@ -7,11 +7,13 @@
 #include "keywords.h"
 #include "properties.h"
 #include "scriptpoint.h"
+#include "transferdata.h"
 #include "variable.h"
 
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <string>
 #include <zlib.h>
 
 const uint8_t gzip_header[10] = {31, 139, 8, 0, 0, 0, 0, 0, 0, 3};
@@ -352,12 +354,43 @@ Parse_stat KXKeys::parse(KXScriptPoint &sp, bool the)
 Exec_stat KXKeys::eval(KXExecPoint &ep)
 {
     if (source == nullptr) {
-        // The transfer data of the clipboard and of drag and drop cannot be queried yet: the
-        // query fails as when the data cannot be locked.
+        // The kinds the clipboard offers, a line each; the drag data has no transfer data here,
+        // so its query fails as when it cannot be locked.
         ep.clear();
-        if (KXresult != nullptr)
-            KXresult->value.assign_constant_string(KXString("unable to query clipboard"));
-        return ES_NORMAL;
+        KXTransferData *data = which == P_CLIPBOARDDATA ? KXclipboarddata : nullptr;
+        const KXTransferType *types;
+        uint32_t count;
+        if (data == nullptr || !data->Lock()) {
+            KXU_setresult("unable to query clipboard");
+            return ES_NORMAL;
+        }
+        if (!data->Query(types, count)) {
+            data->Unlock();
+            KXU_setresult("unable to query clipboard");
+            return ES_NORMAL;
+        }
+        std::string text;
+        for (uint32_t i = 0; i < count; i++) {
+            const char *lines = nullptr;
+            switch (types[i]) {
+            case TRANSFER_TYPE_STYLES:
+                lines = "styles\nrtf\nunicode";
+                break;
+            case TRANSFER_TYPE_RTF:
+            case TRANSFER_TYPE_HTML:
+                break;
+            default:
+                lines = KXTransferData::TypeToString(types[i]);
+                break;
+            }
+            if (lines == nullptr || *lines == '\0')
+                continue;
+            if (!text.empty())
+                text += '\n';
+            text += lines;
+        }
+        data->Unlock();
+        return ep.copysvalue(text.data(), uint32_t(text.size()));
     }
     if (source->eval(ep) != ES_NORMAL)
         return KXE_execerror(EE_KEYS_BADSOURCE, line, column);

@@ -26,9 +26,11 @@
 #include "processes.h"
 #include "property.h"
 #include "scriptcontext.h"
+#include "sharedstring.h"
 #include "stack.h"
 #include "stackfile.h"
 #include "startup.h"
+#include "transferdata.h"
 #include "uidc.h"
 #include "variable.h"
 
@@ -1535,6 +1537,69 @@ Exec_stat check_datakey(KXProperty &p, KXExecPoint &ep)
     return ES_NORMAL;
 }
 
+// The clipboardData's transfer type: the key's (0 for a key naming no type), else text. False
+// after error 422 when the key does not evaluate.
+bool clipboardtype(KXProperty &p, KXExecPoint &ep, KXTransferType &type)
+{
+    type = TRANSFER_TYPE_TEXT;
+    if (p.customindex == nullptr)
+        return true;
+    KXExecPoint keyep(ep);
+    if (p.customindex->eval(keyep) != ES_NORMAL) {
+        KXE_execerror(EE_PROPERTY_BADKEY, p.line, p.column);
+        return false;
+    }
+    KXString key = valuetext(keyep);
+    type = KXTransferData::StringToType(key.getstring(), key.getlength());
+    return true;
+}
+
+// The clipboard's data of the type, converted between the text kinds; empty with a reason in
+// the result when the clipboard cannot be read or does not hold the type.
+Exec_stat get_clipboarddata(KXProperty &p, KXExecPoint &ep)
+{
+    KXTransferType type;
+    if (!clipboardtype(p, ep, type))
+        return ES_ERROR;
+    ep.clear();
+    if (KXclipboarddata == nullptr || !KXclipboarddata->Lock()) {
+        KXU_setresult("unable to query clipboard");
+        return ES_NORMAL;
+    }
+    KXSharedString *data = nullptr;
+    if (type != TRANSFER_TYPE_NONE && KXclipboarddata->Contains(type, true))
+        data = KXclipboarddata->Fetch(type);
+    KXclipboarddata->Unlock();
+    if (data == nullptr) {
+        KXU_setresult("format not available");
+        return ES_NORMAL;
+    }
+    Exec_stat stat = ep.copysvalue(data->GetBytes(), data->GetLength());
+    data->Release();
+    return stat;
+}
+
+// The value replaces what the clipboard holds, as the key's type; a key naming no type changes
+// nothing. RTF and HTML go on as styled text, which needs field paragraphs.
+Exec_stat set_clipboarddata(KXProperty &p, KXExecPoint &ep)
+{
+    KXTransferType type;
+    if (!clipboardtype(p, ep, type))
+        return ES_ERROR;
+    if (type == TRANSFER_TYPE_NONE)
+        return ES_NORMAL;
+    if (type == TRANSFER_TYPE_STYLES || type == TRANSFER_TYPE_RTF || type == TRANSFER_TYPE_HTML)
+        return KXE_execerror(EE_NOT_BUILT, p.line, p.column, "styled text");
+    KXString value = valuetext(ep);
+    KXSharedString *data = KXSharedString::Create(value.getstring(), value.getlength());
+    bool stored = data != nullptr && KXclipboarddata != nullptr && KXclipboarddata->Store(type, data);
+    if (data != nullptr)
+        data->Release();
+    if (!stored)
+        return KXE_execerror(EE_NOMEMORY, p.line, p.column);
+    return ES_NORMAL;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The debugger's lists
 
@@ -1961,7 +2026,7 @@ const KXSetting settings[] = {
     rules("dragaction", P_DRAGACTION, get_dragaction, set_dragaction, "none"),
     rules("dragimage", P_DRAGIMAGE, get_dragimage, set_dragimage, "0"),
     rules("dragimageoffset", P_DRAGIMAGEOFFSET, get_dragimageoffset, set_dragimageoffset, ""),
-    unbuilt("clipboarddata", P_CLIPBOARDDATA, check_datakey, check_datakey),
+    rules("clipboarddata", P_CLIPBOARDDATA, get_clipboarddata, set_clipboarddata, nullptr),
     text("hcimportstat", P_HCIMPORTSTAT, &KXhcstat),
     text("scripttextfont", P_SCRIPTTEXTFONT, &KXscriptfont),
     {"scripttextsize", P_SCRIPTTEXTSIZE, SK_NUMBER, 0, "", EE_SETTING_NOTNUMBER, &KXscriptsize,
