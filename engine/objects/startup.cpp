@@ -330,7 +330,9 @@ int X_init(int argc, char *argv[], char *envp[], int, int)
         KXeerror->clear();
     }
 
-    KXtemplateeps = new KXEPS;
+    // A startUp handler that reset the EPS template has made it already.
+    if (KXtemplateeps == nullptr)
+        KXtemplateeps = new KXEPS;
     KXscreen->expose();
     KXscreen->setstatus("ready");
     return 1;
