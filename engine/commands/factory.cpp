@@ -23,6 +23,7 @@
 #include "encryption.h"
 #include "filefuncs.h"
 #include "filter.h"
+#include "find.h"
 #include "formatfuncs.h"
 #include "function.h"
 #include "geomfuncs.h"

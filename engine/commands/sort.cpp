@@ -113,10 +113,10 @@ Exec_stat KXSort::exec(KXExecPoint &ep)
     }
 
     if (chunktype == CT_CARD || chunktype == CT_MARKED) {
-        if (optr == nullptr || isvalue || optr->gettype() != CT_STACK || by == nullptr)
+        if (optr == nullptr || isvalue || optr->gettype() != CT_STACK ||
+            !static_cast<KXStack *>(optr)->sort(ep, direction, form, by, chunktype == CT_MARKED))
             return KXE_execerror(EE_SORT_CANTSORT, line, column);
-        // The card sort comes with the stack's card operations.
-        return KXE_execerror(EE_NOT_BUILT, line, column, "sort cards");
+        return ES_NORMAL;
     }
 
     if (!isvalue) {

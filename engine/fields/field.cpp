@@ -1,7 +1,14 @@
-// KXField: copying and freeing the field's per-card records.
+// KXField: copying and freeing the field's per-card records, and the find command's search.
 #include "field.h"
 
 #include "carddata.h"
+#include "execpoint.h"
+#include "util.h"
+
+#include <cctype>
+#include <cstring>
+
+KXField *KXfoundfield = nullptr;
 
 KXField::KXField(const KXField &source) : KXControl(source)
 {
@@ -11,6 +18,8 @@ KXField::KXField(const KXField &source) : KXControl(source)
 
 KXField::~KXField()
 {
+    if (KXfoundfield == this)
+        KXfoundfield = nullptr;
     while (carddata != nullptr) {
         KXCdata *d = carddata;
         d->remove(carddata);
@@ -29,4 +38,98 @@ KXCdata *KXField::finddata(uint32_t cardid) const
         if (d->getid() == cardid)
             return d;
     return nullptr;
+}
+
+namespace
+{
+
+// Find's word separators: white space and punctuation of the C library's classes.
+bool isseparator(char c)
+{
+    unsigned char u = (unsigned char)c;
+    return isspace(u) || ispunct(u);
+}
+
+} // namespace
+
+void KXField::clearfound()
+{
+    if (KXfoundfield == this)
+        KXfoundfield = nullptr;
+    foundstart = 0;
+    foundlen = 0;
+}
+
+bool KXField::find(KXExecPoint &ep, uint32_t cardid, Find_word mode, const KXString &text, bool record)
+{
+    if (carddata == nullptr || getflag(F_FIELD_DONT_SEARCH))
+        return false;
+    KXCdata *data = finddata(getflag(F_FIELD_SHARED_TEXT) ? 0 : cardid);
+    if (data == nullptr || data->getplaintext() == nullptr || text.length == 0)
+        return false;
+    const char *whole = data->getplaintext();
+    uint32_t length = uint32_t(strlen(whole));
+    uint32_t from = record && foundlen != 0 ? foundstart + foundlen : 0;
+    bool casesensitive = ep.getcasesensitive();
+
+    // Paragraph by paragraph (lines of the plain text) from the one holding the start.
+    uint32_t parastart = 0;
+    while (parastart <= length) {
+        const char *nl = static_cast<const char *>(memchr(whole + parastart, '\n', length - parastart));
+        uint32_t paraend = nl != nullptr ? uint32_t(nl - whole) : length;
+        if (paraend >= from) {
+            const char *para = whole + parastart;
+            uint32_t paralength = paraend - parastart;
+            uint32_t p = from > parastart ? from - parastart : 0;
+            uint32_t offset;
+            while (p < paralength &&
+                   KXU_offset(text, KXString(para + p, paralength - p), offset, casesensitive)) {
+                p += offset;
+                bool startsword = p == 0 || isseparator(para[p - 1]);
+                uint32_t end = p + text.length;
+                bool endsword = end >= paralength || isseparator(para[end]);
+                uint32_t found = 0;
+                bool accepted;
+                switch (mode) {
+                case FIND_NORMAL:
+                    accepted = startsword;
+                    if (accepted) {
+                        uint32_t e = p + 1;
+                        while (e < paralength && !isseparator(para[e]))
+                            e++;
+                        found = e - p;
+                    }
+                    break;
+                case FIND_WHOLE:
+                case FIND_WORD:
+                    accepted = startsword && endsword;
+                    found = text.length;
+                    break;
+                case FIND_CHARACTERS:
+                case FIND_STRING:
+                    accepted = true;
+                    found = text.length;
+                    break;
+                default:
+                    // Any other mode accepts the match without recording it.
+                    return true;
+                }
+                if (accepted) {
+                    if (record) {
+                        if (KXfoundfield != nullptr && KXfoundfield != this)
+                            KXfoundfield->clearfound();
+                        foundstart = parastart + p;
+                        foundlen = uint16_t(found > UINT16_MAX ? UINT16_MAX : found);
+                        KXfoundfield = this;
+                    }
+                    return true;
+                }
+                p++;
+            }
+        }
+        if (nl == nullptr)
+            break;
+        parastart = paraend + 1;
+    }
+    return false;
 }

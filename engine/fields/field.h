@@ -4,6 +4,13 @@
 #pragma once
 
 #include "control.h"
+#include "keywords.h"
+
+// Field flags (besides the control's own).
+enum {
+    F_FIELD_DONT_SEARCH = 0x8000,
+    F_FIELD_SHARED_TEXT = 0x100000,
+};
 
 class KXField : public KXControl
 {
@@ -27,6 +34,23 @@ class KXField : public KXControl
     // The record for a card, or null.
     KXCdata *finddata(uint32_t cardid) const;
 
+    // The find command's search of one card's text (the shared text with sharedText), paragraph
+    // by paragraph from the start (or, with record, after the found range), without wrapping.
+    // mode is a find word number (1 normal, 2 whole, 3 word, 4 characters, 5 string). With
+    // record a match becomes the field's found range and the field KXfoundfield. Today the text
+    // searched is the card's plain-text record.
+    bool find(KXExecPoint &ep, uint32_t cardid, Find_word mode, const KXString &text, bool record);
+    // Drops the found range (and KXfoundfield when it is this field).
+    void clearfound();
+    // The found range: its offset from the start of the text and its length (0: none).
+    uint32_t getfoundstart() const { return foundstart; }
+    uint16_t getfoundlen() const { return foundlen; }
+
   private:
     KXCdata *carddata = nullptr; // owned ring
+    uint32_t foundstart = 0;
+    uint16_t foundlen = 0;
 };
+
+// The field that holds the found range of the last find, or null.
+extern KXField *KXfoundfield;

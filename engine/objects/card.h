@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "keywords.h"
 #include "object.h"
 
 class KXObjptr;
@@ -132,6 +133,11 @@ class KXCard : public KXObject
     // With HyperCard addressing and no scope, fields are looked for among the backgrounds'
     // controls and other kinds among the card's own.
     KXControl *getchild(Chunk_term position, const KXString &expression, Chunk_term kind, Chunk_term scope);
+    // The find command on this card: each field in layer order (groups searched into) is asked to
+    // find the text (KXField::find with the card's id and record); with fromfound the search
+    // begins at the field holding the found range (KXfoundfield) and none before it is asked.
+    // A card with dontSearch, a field in a group with dontSearch, finds nothing.
+    bool find(KXExecPoint &ep, Find_word mode, const KXString &text, bool fromfound, bool record);
 
     Exec_stat handle(Handler_type type, const char *mess, KXParameter *params, bool pass,
                      bool background) override;

@@ -8,12 +8,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include "keywords.h"
 #include "object.h"
 #include "scriptcontext.h"
+#include "textsort.h"
 
 class KXExternal; // a loaded external library
 class KXAudioClip;
 class KXVideoClip;
+class KXChunk;
+class KXExpression;
 
 // A window handle of the screen device; null when the stack has no window.
 typedef void *KXWindowptr;
@@ -420,6 +424,26 @@ class KXStack : public KXObject
     KXStack *findname(Chunk_term type, const KXString &written);
     KXStack *findid(Chunk_term type, uint32_t id, bool alternate);
 
+    // ---- Find, mark and sort over the cards (stackfind.cpp) ----
+
+    // The find command on this stack: from the current card (after the found range when there
+    // is one) through the card ring once; a card on which every piece of the text is found (in
+    // the field named, when one is) becomes current. The result is empty, or "not found" when no
+    // card matches (the current card stays).
+    void find(KXExecPoint &ep, Find_word mode, const KXString &text, KXChunk *field);
+    // Marks (or unmarks) every card on which the find would succeed; the found range is cleared.
+    void markfind(KXExecPoint &ep, Find_word mode, const KXString &text, KXChunk *field, bool on);
+    // Marks (or unmarks) every card, or with a condition every card for which it is "true" while
+    // that card is current (errors suppressed); the current card stays.
+    void mark(KXExecPoint &ep, KXExpression *where, bool on);
+    // Reorders the card ring by the key evaluated on each card (current in turn, errors
+    // suppressed), stably; the first card of the new order becomes current. With markedonly
+    // unmarked cards get the lowest key. False without a key.
+    bool sort(KXExecPoint &ep, Sort_type direction, Sort_type form, KXExpression *by, bool markedonly);
+    // The pieces of a find text that must all be found: its words for the normal, word and
+    // characters modes, else (or without a word) the whole text.
+    static void breakstring(const KXString &text, std::vector<KXString> &pieces, Find_word mode);
+
     // ---- Windows and input (stackwindow.cpp) ----
 
     // Adopts a window made outside the engine: the window's geometry becomes the stack's
@@ -475,6 +499,9 @@ class KXStack : public KXObject
 
   private:
     friend struct KXStackProps; // the functions of the properties' rows
+    // Whether every piece is found on the current card (or in the field named on it).
+    bool findone(KXExecPoint &ep, Find_word mode, const std::vector<KXString> &pieces, KXChunk *field,
+                 bool fromfound);
     // The decorations word as a text.
     void getdecorationstext(KXExecPoint &ep);
     Exec_stat setdecorationstext(KXExecPoint &ep);

@@ -152,6 +152,7 @@
     X(EE_FILTER_CANTGET, 206) \
     X(EE_FILTER_CANTGETPATTERN, 207) \
     X(EE_FILTER_CANTSET, 208) \
+    X(EE_FIND_BADSTRING, 209) \
     X(EE_FOCUS_BADOBJECT, 213) \
     X(EE_FONTNAMES_BADTYPE, 214) \
     X(EE_FONTSIZES_BADFONTNAME, 215) /* fontSizes and fontLanguage */ \
@@ -205,6 +206,8 @@
     X(EE_LOG2_DOMAIN, 294) \
     X(EE_LONGFILEPATH_BADSOURCE, 295) \
     X(EE_MACTOISO_BADSOURCE, 296) \
+    X(EE_MARK_BADCARD, 297) /* the reference does not name a card */ \
+    X(EE_MARK_BADSTRING, 298) \
     X(EE_MATCH_BADPARAM, 299) \
     X(EE_MATCH_BADPATTERN, 301) \
     X(EE_MATCH_BADSOURCE, 302) \
@@ -582,6 +585,9 @@
     X(PE_FILTER_BADDEST, 127) \
     X(PE_FILTER_BADEXP, 128) \
     X(PE_FILTER_NOWITH, 129) \
+    X(PE_FIND_BADFIELD, 130) /* the field after "in" */ \
+    X(PE_FIND_BADSTRING, 131) \
+    X(PE_FIND_NOSTRING, 132) \
     X(PE_FOCUS_BADOBJECT, 136) \
     X(PE_FONTNAMES_BADPARAM, 137) \
     X(PE_FONTSIZES_BADPARAM, 138) /* fontSizes and fontLanguage */ \
@@ -648,6 +654,15 @@
     X(PE_LOG2_BADPARAM, 225) \
     X(PE_LONGFILEPATH_BADPARAM, 226) \
     X(PE_MACTOISO_BADPARAM, 227) \
+    X(PE_MARK_BADFIELD, 228) /* the field after "in" */ \
+    X(PE_MARK_BADSTRING, 229) /* the text after "finding" */ \
+    X(PE_MARK_BADWHERE, 230) \
+    X(PE_MARK_NOWHERE, 231) /* nothing after "cards" */ \
+    X(PE_MARK_NOCARDS, 232) /* nothing to mark, or "all" without "cards" */ \
+    X(PE_MARK_NOFINDING, 233) /* "by" without "finding" */ \
+    X(PE_MARK_NOSTRING, 234) /* nothing after "finding" */ \
+    X(PE_MARK_NOTWHEREORBY, 235) /* "cards" not followed by "where" or "by" */ \
+    X(PE_MARK_BADCARD, 236) \
     X(PE_MATCH_BADPARAM, 237) \
     X(PE_MATRIXMULT_BADPARAM, 238) \
     X(PE_MAX_BADPARAM, 239) \

@@ -63,7 +63,7 @@
     X("exit",                S_EXIT,                    KXExit,                "controlstruct.h") \
     X("export",              S_EXPORT,                  KXPendingCommand,      "pending.h") \
     X("filter",              S_FILTER,                  KXFilter,              "filter.h") \
-    X("find",                S_FIND,                    KXPendingCommand,      "pending.h") \
+    X("find",                S_FIND,                    KXFind,                "find.h") \
     X("flip",                S_FLIP,                    KXPendingCommand,      "pending.h") \
     X("focus",               S_FOCUS,                   KXFocus,               "groupselect.h") \
     X("function",            S_FUNCTION,                KXScriptError,         "doreturn.h") \
@@ -85,7 +85,7 @@
     X("load",                S_LOAD,                    KXLoad,                "urlcommands.h") \
     X("local",               S_LOCAL,                   KXLocalVariable,       "controlstruct.h") \
     X("lock",                S_LOCK,                    KXPendingCommand,      "pending.h") \
-    X("mark",                S_MARK,                    KXPendingCommand,      "pending.h") \
+    X("mark",                S_MARK,                    KXMarkCommand,         "find.h") \
     X("modal",               S_MODAL,                   KXPendingCommand,      "pending.h") \
     X("modeless",            S_MODELESS,                KXPendingCommand,      "pending.h") \
     X("move",                S_MOVE,                    KXMove,                "move.h") \
@@ -153,7 +153,7 @@
     X("union",               S_UNION,                   KXArrayUnion,          "splitcombine.h") \
     X("unload",              S_UNLOAD,                  KXUnload,              "urlcommands.h") \
     X("unlock",              S_UNLOCK,                  KXPendingCommand,      "pending.h") \
-    X("unmark",              S_UNMARK,                  KXPendingCommand,      "pending.h") \
+    X("unmark",              S_UNMARK,                  KXUnmark,              "find.h") \
     X("visual",              S_VISUAL,                  KXPendingCommand,      "pending.h") \
     X("wait",                S_WAIT,                    KXWait,                "wait.h") \
     X("write",               S_WRITE,                   KXWrite,               "readwrite.h")

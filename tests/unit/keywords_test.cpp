@@ -28,6 +28,7 @@
 #include "factory.h"
 #include "filefuncs.h"
 #include "filter.h"
+#include "find.h"
 #include "formatfuncs.h"
 #include "geomfuncs.h"
 #include "groupselect.h"
