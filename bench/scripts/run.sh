@@ -254,6 +254,22 @@ for v in kx py; do
     awk -v v=$v -v a="$a" -v b="$b" 'BEGIN { printf "%-6s %10s %10s  (%.2fx)\n", v, a, b, (a + 0 > 0 ? b / a : 0) }'
 done
 
+# Sort cards (sortcards.*): N and 10 N cards sorted by the short name of this card; the sort
+# must grow as n log n, a little more than 10 times for 10 times the cards. No Tcl twin: the
+# Python twin sorts the same names stably by their lower-cased text.
+if [ "${QUICK:-0}" = 1 ]; then cards_n=1000; else cards_n=10000; fi
+for s in 1 10; do
+    measure "cards-$s.kx" "$kx" "$here/sortcards.kxs" $((cards_n * s))
+    measure "cards-$s.py" "$py" "$here/sortcards.py" $((cards_n * s))
+done
+printf '\nsort cards by the short name of this card, time of the sort alone (N = %d and %d)\n' \
+    $cards_n $((cards_n * 10))
+for v in kx py; do
+    a=$(cat "$tmp/cards-1.$v.inner") b=$(cat "$tmp/cards-10.$v.inner")
+    awk -v v=$v -v a="$a" -v b="$b" 'BEGIN { printf "%-6s %10s %10s  (%.2fx)\n", v, a, b, (a + 0 > 0 ? b / a : 0) }'
+done
+[ "$(cat "$tmp/cards-10.kx.out")" = "$(cat "$tmp/cards-10.py.out")" ] || echo "sort cards: results differ"
+
 # Stack files: 10,000 cards with a button each, saved and read back (stacks.*: python3 pickles
 # and tclsh writes the same records as a dict).
 if [ "${QUICK:-0}" = 1 ]; then stacks_n=500; else stacks_n=10000; fi

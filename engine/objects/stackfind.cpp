@@ -267,8 +267,11 @@ bool KXStack::sort(KXExecPoint &ep, Sort_type direction, Sort_type form, KXExpre
             if (form == SRT_DATETIME) {
                 if (KXSortKeys::readdate(point, d))
                     nodes[i].nvalue = d;
-            } else if (point.ton() == ES_NORMAL) {
-                nodes[i].nvalue = point.getnvalue();
+            } else {
+                // Empty text is not a number (arithmetic would read it as 0).
+                bool empty = point.getformat() == VF_STRING && point.getsvalue().length == 0;
+                if (!empty && point.ton() == ES_NORMAL)
+                    nodes[i].nvalue = point.getnvalue();
             }
             if (nodes[i].nvalue != nodes[i].nvalue) // not a number
                 nodes[i].nvalue = KX_SORT_LOWEST;
