@@ -41,13 +41,21 @@ bool evalbytes(KXExecPoint &ep, KXExpression *exp, std::string &bytes)
     return true;
 }
 
-// Puts a malloc'd output into the exec point and "it", empties the result and frees it.
+// Hands a malloc'd output over to "it" without copying it, and empties the result. The exec
+// point may still refer to the source's text (which may be "it" itself): it is cleared first.
 Exec_stat putoutput(KXExecPoint &ep, KXVarref *it, char *out, uint32_t outlen)
 {
-    ep.copysvalue(out, outlen);
-    free(out);
+    ep.clear();
     KXU_setresult(nullptr);
-    return it->set(ep, false);
+    KXVariable *var;
+    KXVariableValue *target;
+    if (it->evalcontainer(ep, var, target) != ES_NORMAL) {
+        free(out);
+        return ES_ERROR;
+    }
+    target->assign_buffer(out, outlen);
+    var->synchronize(ep, true);
+    return ES_NORMAL;
 }
 
 // Sets the result to the library's error text (empty when it queued none).
@@ -131,7 +139,9 @@ Exec_stat KXEncryptionOp::exec(KXExecPoint &ep)
     if ((salt != nullptr && !evalbytes(ep, salt, saltbytes)) ||
         (iv != nullptr && !evalbytes(ep, iv, ivbytes)))
         return KXE_execerror(EE_OPEN_BADNAME, line, column);
-    if (source->eval(ep) != ES_NORMAL)
+    // The source's text is read where it is held, without a copy.
+    const KXVariableValue *held;
+    if (source->evalheld(ep, held) != ES_NORMAL)
         return KXE_execerror(EE_READ_BADAT, line, column);
     // Salt and IV lengths travel as 16 bits; what lies beyond their first 8 or 16 bytes is
     // never read.
