@@ -694,6 +694,22 @@ TEST_F(HcBitmapTest, MaskAndImageMakeBlackAndWhitePlanes)
     delete image;
 }
 
+// The rasters a stack's bitmaps make are paid from a budget that grows with the file's size, so
+// that a small file cannot claim huge bitmaps: past it a bitmap is refused, not allocated.
+TEST_F(HcBitmapTest, BitmapsBeyondTheRasterBudgetAreRefused)
+{
+    // An image 0,0 to 4096,4096 with no data: its raster and spare rows take about 2 MB.
+    Bytes bmap = block("BMAP", 78, 64);
+    put16(bmap, 44, 4096);
+    put16(bmap, 46, 4096);
+    stak.rasterbudget = 3u << 20;
+    KXHcbmap first;
+    EXPECT_TRUE(first.parse(stak, KXHcbytes(bmap.data(), bmap.size())));
+    EXPECT_LT(stak.rasterbudget, size_t(1) << 20);
+    KXHcbmap second;
+    EXPECT_FALSE(second.parse(stak, KXHcbytes(bmap.data(), bmap.size())));
+}
+
 TEST_F(HcBitmapTest, CursorsTakeTheirHotSpot)
 {
     Bytes curs(68, 0);
