@@ -270,6 +270,15 @@ for v in kx py; do
 done
 [ "$(cat "$tmp/cards-10.kx.out")" = "$(cat "$tmp/cards-10.py.out")" ] || echo "sort cards: results differ"
 
+# The pending-message queue (pending.*): N messages queued to run at once, then drained; run
+# at N and 4N to check that it grows linearly (at most 65,535 can be queued at once).
+if [ "${QUICK:-0}" = 1 ]; then pend_n=2000; else pend_n=15000; fi
+for s in 1 4; do three "pend-$s" pending $((pend_n * s)); done
+printf '\nQueue then drain N messages, time of the work alone (N = %d and %d)\n' $pend_n $((pend_n * 4))
+printf '%-38s %10s %10s %10s  %-7s %s\n' workload kinetrix tclsh python3 results "result (kinetrix)"
+row "send in 0 / after 0 / sched, N" pend-1 inner
+row "the same, 4N" pend-4 inner
+
 # Stack files: 10,000 cards with a button each, saved and read back (stacks.*: python3 pickles
 # and tclsh writes the same records as a dict).
 if [ "${QUICK:-0}" = 1 ]; then stacks_n=500; else stacks_n=10000; fi

@@ -23,6 +23,7 @@
 #include "uidc.h"
 #include "variable.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -63,49 +64,158 @@ KXCard *signalcard()
     return KXdefaultstackptr->getcurcard();
 }
 
-// Appends an entry. A full array grows by half again (at least 8 entries), so that a queue of
-// many thousands of entries is built in linear time. False when the queue holds the most entries
-// its 16-bit count allows or memory ran out.
-bool appendentry(KXPendingMessage *&messages, uint16_t &nmessages, uint16_t &maxmessages,
-                 const KXPendingMessage &entry)
+// The heap order: a key after another is due later, or at the same time but queued later.
+bool duelater(const KXPendingKey &a, const KXPendingKey &b)
 {
-    if (nmessages == maxmessages) {
+    return a.time > b.time || (a.time == b.time && a.slot > b.slot);
+}
+
+} // namespace
+
+bool KXUIDC::appendentry(const KXPendingMessage &entry)
+{
+    if (nslots == maxmessages && nmessages < nslots)
+        compactmessages();
+    if (nslots == maxmessages) {
+        // A full array grows by half again (at least 8 entries), so that a queue of many
+        // thousands of entries is built in linear time; each heap has room for two keys per slot.
         if (maxmessages == UINT16_MAX)
             return false;
         uint32_t capacity = uint32_t(maxmessages) + (maxmessages / 2 > 8 ? maxmessages / 2 : 8);
         if (capacity > UINT16_MAX)
             capacity = UINT16_MAX;
         KXPendingMessage *grown = new (std::nothrow) KXPendingMessage[capacity];
-        if (grown == nullptr)
+        KXPendingKey *keys0 = new (std::nothrow) KXPendingKey[2 * capacity];
+        KXPendingKey *keys1 = new (std::nothrow) KXPendingKey[2 * capacity];
+        if (grown == nullptr || keys0 == nullptr || keys1 == nullptr) {
+            delete[] grown;
+            delete[] keys0;
+            delete[] keys1;
             return false;
-        for (uint16_t i = 0; i < nmessages; i++)
-            grown[i] = messages[i];
+        }
+        std::copy(messages, messages + nslots, grown);
+        std::copy(duekeys[0], duekeys[0] + nduekeys[0], keys0);
+        std::copy(duekeys[1], duekeys[1] + nduekeys[1], keys1);
         delete[] messages;
+        delete[] duekeys[0];
+        delete[] duekeys[1];
         messages = grown;
+        duekeys[0] = keys0;
+        duekeys[1] = keys1;
         maxmessages = uint16_t(capacity);
     }
-    messages[nmessages++] = entry;
+    uint16_t slot = nslots++;
+    messages[slot] = entry;
+    messages[slot].arm = 0;
+    messages[slot].live = true;
+    nmessages++;
+    pushkey(slot);
     return true;
 }
 
-} // namespace
+void KXUIDC::pushkey(uint16_t slot)
+{
+    const KXPendingMessage &entry = messages[slot];
+    int heap = entry.id == 0 ? 0 : 1;
+    if (nduekeys[heap] == 2u * maxmessages) {
+        // Full of keys of entries since fired, cancelled or re-armed: one key per live entry
+        // is at most half the room, this entry's included.
+        rebuildkeys();
+        return;
+    }
+    duekeys[heap][nduekeys[heap]++] = {entry.time, slot, entry.arm};
+    std::push_heap(duekeys[heap], duekeys[heap] + nduekeys[heap], duelater);
+}
+
+void KXUIDC::rebuildkeys()
+{
+    nduekeys[0] = nduekeys[1] = 0;
+    for (uint16_t i = 0; i < nslots; i++) {
+        const KXPendingMessage &entry = messages[i];
+        if (!entry.live)
+            continue;
+        int heap = entry.id == 0 ? 0 : 1;
+        duekeys[heap][nduekeys[heap]++] = {entry.time, i, entry.arm};
+    }
+    for (int heap = 0; heap < 2; heap++)
+        std::make_heap(duekeys[heap], duekeys[heap] + nduekeys[heap], duelater);
+}
+
+int32_t KXUIDC::nextdue(bool dispatch, int &heap)
+{
+    int32_t chosen = -1;
+    const KXPendingKey *best = nullptr;
+    for (int h = 0; h < (dispatch ? 2 : 1); h++) {
+        KXPendingKey *keys = duekeys[h];
+        while (nduekeys[h] != 0) {
+            const KXPendingKey &top = keys[0];
+            if (top.slot < nslots && messages[top.slot].live && messages[top.slot].arm == top.arm)
+                break;
+            std::pop_heap(keys, keys + nduekeys[h], duelater);
+            nduekeys[h]--;
+        }
+        if (nduekeys[h] != 0 && (best == nullptr || duelater(*best, keys[0]))) {
+            best = &keys[0];
+            chosen = int32_t(keys[0].slot);
+            heap = h;
+        }
+    }
+    return chosen;
+}
+
+void KXUIDC::removemessage(uint16_t slot, bool dofree)
+{
+    if (slot >= nslots || !messages[slot].live)
+        return;
+    KXPendingMessage &entry = messages[slot];
+    if (dofree) {
+        KXParameter::deletelist(entry.params);
+        delete[] entry.ownedmessage;
+    }
+    entry.params = nullptr;
+    entry.ownedmessage = nullptr;
+    entry.live = false;
+    nmessages--;
+    // Its key stays in the heap until it reaches the top. Closing up once the dead entries
+    // outnumber the live ones keeps the cost of each removal constant on average.
+    if (nslots - nmessages > nmessages && nslots >= 16)
+        compactmessages();
+}
+
+void KXUIDC::compactmessages()
+{
+    if (nmessages == nslots)
+        return;
+    uint16_t kept = 0;
+    for (uint16_t i = 0; i < nslots; i++) {
+        if (!messages[i].live)
+            continue;
+        if (kept != i)
+            messages[kept] = messages[i];
+        kept++;
+    }
+    nslots = kept;
+    rebuildkeys();
+}
 
 void KXUIDC::addtimer(KXObject *object, const char *message, uint16_t delay)
 {
     double due = KXS_time() + delay / 1000.0;
-    for (uint16_t i = 0; i < nmessages; i++)
-        if (messages[i].object == object && messages[i].message == message) {
+    for (uint16_t i = 0; i < nslots; i++)
+        if (messages[i].live && messages[i].object == object && messages[i].message == message) {
             messages[i].time = due;
+            messages[i].arm++;
+            pushkey(i);
             return;
         }
-    KXPendingMessage entry = {object, message, due, nullptr, 0, nullptr};
-    appendentry(messages, nmessages, maxmessages, entry);
+    KXPendingMessage entry = {object, message, due, nullptr, 0, nullptr, 0, true};
+    appendentry(entry);
 }
 
 void KXUIDC::addmessage(KXObject *object, char *message, double time, KXParameter *params)
 {
-    KXPendingMessage entry = {object, message, time, params, messageid + 1, message};
-    if (!appendentry(messages, nmessages, maxmessages, entry)) {
+    KXPendingMessage entry = {object, message, time, params, messageid + 1, message, 0, true};
+    if (!appendentry(entry)) {
         // The queue is full: the message is refused and no id is handed out.
         KXParameter::deletelist(params);
         delete[] message;
@@ -135,8 +245,8 @@ void KXUIDC::delaymessage(KXObject *object, char *message, char *param1, char *p
         }
     } else
         delete[] param2;
-    KXPendingMessage entry = {object, message, KXS_time(), params, messageid + 1, message};
-    if (!appendentry(messages, nmessages, maxmessages, entry)) {
+    KXPendingMessage entry = {object, message, KXS_time(), params, messageid + 1, message, 0, true};
+    if (!appendentry(entry)) {
         KXParameter::deletelist(params);
         delete[] message;
         return;
@@ -144,45 +254,38 @@ void KXUIDC::delaymessage(KXObject *object, char *message, char *param1, char *p
     messageid++;
 }
 
-void KXUIDC::cancelmessageindex(uint16_t index, bool dofree)
-{
-    if (index >= nmessages)
-        return;
-    if (dofree) {
-        KXParameter::deletelist(messages[index].params);
-        delete[] messages[index].ownedmessage;
-    }
-    for (uint16_t i = index; i + 1 < nmessages; i++)
-        messages[i] = messages[i + 1];
-    nmessages--;
-}
-
 void KXUIDC::cancelmessageobject(KXObject *object, const char *message)
 {
     // One pass that keeps the order of the entries left: an object going away with many
     // queued messages costs one sweep of the queue, not one shift per message.
     uint16_t kept = 0;
-    for (uint16_t i = 0; i < nmessages; i++) {
+    for (uint16_t i = 0; i < nslots; i++) {
         KXPendingMessage &entry = messages[i];
+        if (!entry.live)
+            continue;
         if (entry.object == object && (message == nullptr || entry.message == message)) {
             KXParameter::deletelist(entry.params);
             delete[] entry.ownedmessage;
+            nmessages--;
             continue;
         }
         if (kept != i)
             messages[kept] = entry;
         kept++;
     }
-    nmessages = kept;
+    if (kept != nslots) {
+        nslots = kept;
+        rebuildkeys();
+    }
 }
 
 void KXUIDC::cancelmessageid(uint32_t id)
 {
     if (id == 0)
         return;
-    for (uint16_t i = 0; i < nmessages; i++)
-        if (messages[i].id == id) {
-            cancelmessageindex(i, true);
+    for (uint16_t i = 0; i < nslots; i++)
+        if (messages[i].live && messages[i].id == id) {
+            removemessage(i, true);
             return;
         }
 }
@@ -192,14 +295,8 @@ bool KXUIDC::handlepending(double &curtime, double &eventtime, bool dispatch)
     uint16_t handled = 0;
     bool fired = false;
     while (handled < nmessages) {
-        // The entry due first; the one queued first wins a tie.
-        int32_t chosen = -1;
-        for (uint16_t i = 0; i < nmessages; i++) {
-            if (!dispatch && messages[i].id != 0)
-                continue;
-            if (chosen < 0 || messages[i].time < messages[chosen].time)
-                chosen = i;
-        }
+        int heap = 0;
+        int32_t chosen = nextdue(dispatch, heap);
         if (chosen < 0)
             break;
         KXPendingMessage &entry = messages[chosen];
@@ -213,6 +310,8 @@ bool KXUIDC::handlepending(double &curtime, double &eventtime, bool dispatch)
             (entry.message == KXM_idle || strcmp(entry.message, KXM_idle) == 0)) {
             // Idle messages wait for a dispatching pass.
             entry.time = curtime + KXidleRate / 1000.0;
+            entry.arm++;
+            pushkey(uint16_t(chosen));
             continue;
         }
         // Out of the queue before the handler runs: a nested wait cannot fire it again, and the
@@ -221,7 +320,9 @@ bool KXUIDC::handlepending(double &curtime, double &eventtime, bool dispatch)
         const char *message = entry.message;
         KXParameter *params = entry.params;
         char *owned = entry.ownedmessage;
-        cancelmessageindex(uint16_t(chosen), false);
+        std::pop_heap(duekeys[heap], duekeys[heap] + nduekeys[heap], duelater);
+        nduekeys[heap]--;
+        removemessage(uint16_t(chosen), false);
         KXSaveprops saved;
         KXU_saveprops(saved);
         KXU_resetprops(false);
@@ -248,9 +349,9 @@ void KXUIDC::listmessages(KXExecPoint &ep)
     bool first = true;
     char *numbuffer = nullptr;
     uint32_t numsize = 0;
-    for (uint16_t i = 0; i < nmessages; i++) {
+    for (uint16_t i = 0; i < nslots; i++) {
         const KXPendingMessage &entry = messages[i];
-        if (entry.id == 0)
+        if (!entry.live || entry.id == 0)
             continue;
         if (!first)
             text += '\n';

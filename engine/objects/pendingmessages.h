@@ -15,6 +15,16 @@ struct KXPendingMessage {
     KXParameter *params; // owned parameter list; none for timers
     uint32_t id;         // 0 for a timer, else the message id
     char *ownedmessage;  // new[] name the entry frees; null for timers
+    uint32_t arm;        // counts the times the entry was (re-)armed: its current key has this
+    bool live;           // false once fired or cancelled, until the queue is closed up
+};
+
+// A key of the queue's due-time heaps: the entry in that slot is due at time, if the entry is
+// still live and armed as often as when the key was made.
+struct KXPendingKey {
+    double time;
+    uint32_t slot;
+    uint32_t arm;
 };
 
 // Process-wide settings of the queue and the main loop.

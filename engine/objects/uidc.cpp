@@ -6,6 +6,7 @@
 #include "dispatch.h"
 #include "execpoint.h"
 #include "object.h"
+#include "parameter.h"
 #include "scriptenv.h"
 #include "sockets.h"
 #include "stack.h"
@@ -47,20 +48,27 @@ char *copytext(const char *s)
 // ---- construction ----
 
 KXUIDC::KXUIDC()
-    : messages(nullptr), nmessages(0), maxmessages(0), messageid(0), moving(nullptr), lastmovetime(0.0),
-      colors(nullptr), colornames(nullptr), colorallocs(nullptr), ncolors(0), colorsread(false),
-      white_pixel(), black_pixel(), gray_pixel(), background_pixel(), fixedshifts(), beepsound(nullptr),
-      clipboard(nullptr), lockmods(0)
+    : messages(nullptr), nmessages(0), nslots(0), maxmessages(0), duekeys(), nduekeys(), messageid(0),
+      moving(nullptr), lastmovetime(0.0), colors(nullptr), colornames(nullptr), colorallocs(nullptr),
+      ncolors(0), colorsread(false), white_pixel(), black_pixel(), gray_pixel(), background_pixel(),
+      fixedshifts(), beepsound(nullptr), clipboard(nullptr), lockmods(0)
 {
 }
 
 KXUIDC::~KXUIDC()
 {
-    while (nmessages != 0)
-        cancelmessageindex(uint16_t(nmessages - 1), true);
+    for (uint16_t i = 0; i < nslots; i++)
+        if (messages[i].live) {
+            KXParameter::deletelist(messages[i].params);
+            delete[] messages[i].ownedmessage;
+        }
     delete[] messages;
     messages = nullptr;
-    maxmessages = 0;
+    nslots = maxmessages = 0;
+    for (KXPendingKey *&keys : duekeys) {
+        delete[] keys;
+        keys = nullptr;
+    }
     for (int16_t i = 0; i < ncolors; i++)
         delete[] colornames[i];
     delete[] colornames;

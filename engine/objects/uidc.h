@@ -51,10 +51,15 @@ struct KXDisplay {
 class KXUIDC
 {
   protected:
-    // The pending-message queue: entries in order of insertion (never sorted).
+    // The pending-message queue: entries in order of insertion (never sorted). A fired or
+    // cancelled entry is marked dead and the array closed up once dead entries outnumber live
+    // ones. Two heaps of keys, timers (0) and messages with ids (1), give the entry due next.
     KXPendingMessage *messages;
-    uint16_t nmessages;
-    uint16_t maxmessages;
+    uint16_t nmessages;   // live entries
+    uint16_t nslots;      // slots in use, dead ones included
+    uint16_t maxmessages; // slots allocated
+    KXPendingKey *duekeys[2];
+    uint32_t nduekeys[2]; // each heap holds at most twice maxmessages keys
     uint32_t messageid;
     // The ring of moving objects.
     KXMovingList *moving;
@@ -250,9 +255,21 @@ class KXUIDC
     // Arms a timer of delay milliseconds; an entry of the same object and name pointer is
     // re-armed in place.
     void addtimer(KXObject *object, const char *message, uint16_t delay);
-    // Removes the entry at index, keeping the order of the rest; with dofree its parameters and
-    // owned name are freed, else the caller has taken them.
-    void cancelmessageindex(uint16_t index, bool dofree);
+    // Appends a live entry and its key. False when the queue holds the most entries its 16-bit
+    // count allows or memory ran out.
+    bool appendentry(const KXPendingMessage &entry);
+    // Adds the key of the live entry in slot to its heap.
+    void pushkey(uint16_t slot);
+    // Makes the heaps again from the live entries: one key each.
+    void rebuildkeys();
+    // The slot of the entry due next (ties: the one queued first), its heap in which; -1 when
+    // none. Without dispatch only timers count. Keys of dead or re-armed entries are dropped.
+    int32_t nextdue(bool dispatch, int &heap);
+    // Marks the entry in slot dead; with dofree its parameters and owned name are freed, else
+    // the caller has taken them. The queue may be closed up, which moves the slots.
+    void removemessage(uint16_t slot, bool dofree);
+    // Closes up the dead entries, keeping the order of the live ones.
+    void compactmessages();
     // Removes every entry of the object with that name pointer, or every one when message is null.
     void cancelmessageobject(KXObject *object, const char *message);
     // Removes the first entry with the id; nothing when there is none.
@@ -264,7 +281,12 @@ class KXUIDC
     // Turns counted user signals into "signal" messages, then serves termination requests.
     void siguser();
     uint16_t getnmessages() const { return nmessages; }
-    const KXPendingMessage *getmessages() const { return messages; }
+    // The live entries in order of insertion, getnmessages() of them (closes the queue up).
+    const KXPendingMessage *getmessages()
+    {
+        compactmessages();
+        return messages;
+    }
 
     // ---- moving objects ----
     // Starts a move along the points (new[] array of count >= 2, taken over); a duration of 0

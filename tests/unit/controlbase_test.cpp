@@ -98,7 +98,7 @@ class ControlBase : public CardWorld
     void clearqueue()
     {
         while (KXscreen->getnmessages() != 0)
-            KXscreen->cancelmessageindex(0, true);
+            KXscreen->cancelmessageobject(KXscreen->getmessages()[0].object, nullptr);
     }
 
     bool armed(KXObject *object, const char *mess)

@@ -254,6 +254,83 @@ TEST_F(UIDCTest, DelayedMessageCarriesItsTextParameters)
     EXPECT_EQ(gLog, (std::vector<std::string>{"a:none", "b:one:p1", "c:two:p1:p2"}));
 }
 
+// A long queue with many ties, cancels by id before and during firing, and messages queued by
+// handlers: every entry fired is the live one due first, the one queued first among equals.
+// The queue grows, closes up its fired entries and finds the next entry through its heaps.
+TEST_F(UIDCTest, LongQueueAlwaysFiresTheEntryDueFirstThenQueuedFirst)
+{
+    struct Model {
+        double due;
+        uint32_t id;
+        std::string name;
+        bool live;
+    };
+    std::vector<Model> model; // in order of queueing
+    Recorder a("a");
+    double base = KXS_time() - 1000.0;
+    auto queue = [&](const std::string &name, double due) {
+        screen->addmessage(&a, newname(name.c_str()), due, nullptr);
+        model.push_back({due, uint32_t(std::stoul(result())), name, true});
+    };
+    auto cancel = [&](uint32_t id) {
+        screen->cancelmessageid(id);
+        for (Model &m : model)
+            if (m.id == id)
+                m.live = false;
+    };
+    for (int i = 0; i < 3000; i++)
+        queue("m" + std::to_string(i), base + double((i * 7919) % 50));
+    for (uint32_t id = 1; id <= 3000; id += 3)
+        cancel(id);
+
+    std::string ids;
+    for (const Model &m : model)
+        if (m.live)
+            ids += (ids.empty() ? "" : ",") + std::to_string(m.id);
+    std::string listed;
+    std::string lines = pending();
+    for (size_t at = 0; at < lines.size();) {
+        size_t end = lines.find('\n', at);
+        if (end == std::string::npos)
+            end = lines.size();
+        listed += (listed.empty() ? "" : ",") + lines.substr(at, lines.find(',', at) - at);
+        at = end + 1;
+    }
+    EXPECT_EQ(listed, ids);
+
+    int fired = 0;
+    int outoforder = 0;
+    a.onfire = [&](const char *mess) {
+        fired++;
+        const Model *first = nullptr;
+        for (const Model &m : model)
+            if (m.live && (first == nullptr || m.due < first->due))
+                first = &m;
+        if (first == nullptr || first->name != mess)
+            outoforder++;
+        for (Model &m : model)
+            if (m.live && m.name == mess)
+                m.live = false;
+        std::string name(mess);
+        if (name == "m4") // due at base + 26: m5, due at base + 45, never fires
+            cancel(6);
+        if (name == "m7") // ties with entries queued before them, and among themselves
+            for (int i = 0; i < 100; i++)
+                queue("late" + std::to_string(i), base + 1.0 + i % 2);
+        if (fired % 500 == 0)
+            queue("again" + std::to_string(fired), base);
+    };
+    drain(true, base + 100.0);
+    EXPECT_EQ(outoforder, 0);
+    int live = 0;
+    for (const Model &m : model)
+        live += m.live ? 1 : 0;
+    EXPECT_EQ(live, 0);
+    EXPECT_EQ(fired, 2000 - 1 + 100 + 4);
+    EXPECT_EQ(screen->getnmessages(), 0);
+    EXPECT_EQ(pending(), "");
+}
+
 // ---- timers ----
 
 TEST_F(UIDCTest, ArmedTimerIsRearmedInPlaceNotDuplicated)
@@ -275,6 +352,25 @@ TEST_F(UIDCTest, ArmedTimerIsRearmedInPlaceNotDuplicated)
     char othername[] = "internal";
     screen->addtimer(&a, othername, 0);
     EXPECT_EQ(screen->getnmessages(), 3);
+}
+
+// Re-arming leaves the earlier due times behind: a timer re-armed many more times than the queue
+// has entries fires once, at the time it was armed last, and the other timer keeps its own.
+TEST_F(UIDCTest, TimerRearmedManyTimesFiresOnceAtItsLastTime)
+{
+    Recorder a("a"), b("b");
+    screen->addtimer(&b, KXM_internal, 60000);
+    for (int i = 0; i < 10000; i++)
+        screen->addtimer(&a, KXM_internal, uint16_t(i % 2 == 0 ? 0 : 60000));
+    screen->addtimer(&a, KXM_internal, 60000);
+    ASSERT_EQ(screen->getnmessages(), 2);
+    drain(true, KXS_time() + 1.0);
+    EXPECT_TRUE(gLog.empty());
+    screen->addtimer(&a, KXM_internal, 0);
+    drain(true, KXS_time() + 1.0);
+    EXPECT_EQ(gLog, (std::vector<std::string>{"a:internal"}));
+    ASSERT_EQ(screen->getnmessages(), 1);
+    EXPECT_EQ(screen->getmessages()[0].object, &b);
 }
 
 TEST_F(UIDCTest, CancelByObjectAndName)
