@@ -272,6 +272,13 @@ class KXUIDC
     void compactmessages();
     // Removes every entry of the object with that name pointer, or every one when message is null.
     void cancelmessageobject(KXObject *object, const char *message);
+    // Removes the index-th live entry in order of insertion (closing the queue up first); with
+    // dofree its parameters and owned name are freed, else the caller has taken them.
+    void cancelmessageindex(uint16_t index, bool dofree)
+    {
+        compactmessages();
+        removemessage(index, dofree);
+    }
     // Removes the first entry with the id; nothing when there is none.
     void cancelmessageid(uint32_t id);
     // Fires due entries; curtime and eventtime are updated. True when something fired.
