@@ -78,7 +78,8 @@ bool groupclosecontrols(KXGroup *group)
 
 KXCard::KXCard()
     : objptrs(nullptr), kfocused(nullptr), oldkfocused(nullptr), mfocused(nullptr), defbutton(nullptr),
-      odefbutton(nullptr), mgrabbed(false), savedata(nullptr)
+      odefbutton(nullptr), mgrabbed(false), savedata(nullptr), refgen(1), cleanstamp(0), cleanknown(false),
+      entryidsvalid(false)
 {
     flags &= ~F_CARD_SHOW_BORDER;
 }
@@ -86,7 +87,8 @@ KXCard::KXCard()
 // The copy lists the same controls by id; they are resolved in the copy's stack.
 KXCard::KXCard(const KXCard &source)
     : KXObject(source), objptrs(nullptr), kfocused(nullptr), oldkfocused(nullptr), mfocused(nullptr),
-      defbutton(nullptr), odefbutton(nullptr), mgrabbed(false), savedata(nullptr)
+      defbutton(nullptr), odefbutton(nullptr), mgrabbed(false), savedata(nullptr), refgen(1), cleanstamp(0),
+      cleanknown(false), entryidsvalid(false)
 {
     for (KXObjptr *p : KXRing(source.objptrs)) {
         KXObjptr *n = new KXObjptr;
@@ -150,20 +152,65 @@ KXObjptr *KXCard::newcontrol(KXControl *control, bool)
         control->open();
     }
     KXObjptr *p = new KXObjptr;
+    p->setref(control); // takes the control's id before it joins the card
     p->setparent(this);
-    p->setref(control);
+    p->setref(control); // cached in the card's generation
     p->appendto(objptrs);
+    if (entryidsvalid)
+        entryids.emplace(p->getid(), p);
     // Without a window there is nothing to redraw.
     return p;
 }
 
+KXObjptr *KXCard::indexedentry(KXControl *control)
+{
+    if (control == nullptr || objptrs == nullptr)
+        return nullptr;
+    if (!entryidsvalid) {
+        entryids.clear();
+        for (KXObjptr *p : KXRing(objptrs))
+            entryids.emplace(p->getid(), p);
+        entryidsvalid = true;
+    }
+    auto it = entryids.find(control->getid());
+    return it != entryids.end() && it->second->getref() == control ? it->second : nullptr;
+}
+
+void KXCard::dropentryids()
+{
+    if (entryidsvalid) {
+        entryids.clear();
+        entryidsvalid = false;
+    }
+}
+
+void KXCard::entrychanged(bool unchecked)
+{
+    dropentryids();
+    if (unchecked)
+        cleanknown = false;
+}
+
 KXObjptr *KXCard::getobjptr(KXControl *control)
 {
-    if (control != nullptr)
-        for (KXObjptr *p : KXRing(objptrs))
-            if (p->getref() == control)
-                return p;
+    KXObjptr *found = indexedentry(control);
+    if (found != nullptr || control == nullptr)
+        return found;
+    // An entry whose id is not the control's (the id changed while it was cached).
+    for (KXObjptr *p : KXRing(objptrs))
+        if (p->getref() == control)
+            return p;
     return nullptr;
+}
+
+// Takes an entry off the ring and out of the index.
+static void unindex(std::unordered_map<uint32_t, KXObjptr *> &ids, bool valid, KXObjptr *p)
+{
+    if (!valid)
+        return;
+    auto it = ids.find(p->getid());
+    if (it != ids.end() && it->second == p)
+        ids.erase(it);
 }
 
 bool KXCard::removecontrol(KXControl *control, bool, bool clear)
@@ -176,6 +223,7 @@ bool KXCard::removecontrol(KXControl *control, bool, bool clear)
         clearfocus(p, nullptr);
     else
         removedcontrol = p; // kept only as an identity for a later clearfocus
+    unindex(entryids, entryidsvalid, p);
     p->remove(objptrs);
     delete p;
     if (opened != 0) {
@@ -223,22 +271,51 @@ void KXCard::clear()
 {
     if (getstate(CS_OWN_CONTROLS))
         return;
-    for (KXObjptr *p : KXRing(objptrs))
-        p->clearref();
+    // A new generation: every cached control is looked up again on its next use.
+    refgen++;
 }
 
 void KXCard::clean()
 {
     if (getstate(CS_OWN_CONTROLS))
         return;
+    KXStack *stack = getstack();
     for (KXObjptr *p : KXRingRemoving(objptrs)) {
         p->clearref();
         if (p->getref() == nullptr) {
             clearfocus(p, nullptr);
+            unindex(entryids, entryidsvalid, p);
             p->remove(objptrs);
             delete p;
         }
     }
+    cleanknown = stack != nullptr;
+    if (stack != nullptr)
+        cleanstamp = stack->getcontrolsgone();
+}
+
+void KXCard::tidy()
+{
+    if (getstate(CS_OWN_CONTROLS))
+        return;
+    KXStack *stack = getstack();
+    if (cleanknown && stack != nullptr && cleanstamp == stack->getcontrolsgone())
+        return;
+    clean();
+}
+
+bool KXCard::deletecontrol(KXControl *control, KXStack *stack)
+{
+    uint32_t before = stack->getcontrolsgone();
+    bool wasclean = cleanknown && cleanstamp == before;
+    if (!removecontrol(control, false, true))
+        return false;
+    stack->removecontrol(control);
+    // The one control gone had its entry here, which went with it: the card still names no
+    // gone control.
+    if (wasclean && stack->getcontrolsgone() == before + 1)
+        cleanstamp = before + 1;
+    return true;
 }
 
 void KXCard::resetid(uint32_t oldid, uint32_t newid)
@@ -309,10 +386,13 @@ void KXCard::recompute()
 Exec_stat KXCard::handle(Handler_type type, const char *mess, KXParameter *params, bool pass, bool background)
 {
     if (opened == 0)
-        clean();
+        tidy();
     Exec_stat stat = handleself(type, mess, params);
     if (pass) {
-        if (background && (stat == ES_NOT_HANDLED || stat == ES_PASS) && objptrs != nullptr) {
+        KXStack *stack = getstack();
+        // Without a group among the stack's controls no entry is a background.
+        if (background && (stat == ES_NOT_HANDLED || stat == ES_PASS) && objptrs != nullptr &&
+            (stack == nullptr || stack->mayholdgroups())) {
             // The background groups, top layer first; their status replaces the card's.
             bool passed = false;
             bool asked = false;
@@ -476,7 +556,7 @@ bool KXCard::count(Chunk_term kind, Chunk_term scope, KXObject *stop, uint16_t &
     }
     n = 0;
     if (opened == 0)
-        clean();
+        tidy();
     bool reached = false;
     for (KXObjptr *p : KXRing(objptrs)) {
         KXControl *c = p->getref();
@@ -620,6 +700,7 @@ bool KXCard::relayer(KXControl *control, uint16_t layer)
             newentry->insertto(objptrs);
         else
             after->append(newentry);
+        dropentryids();
     }
 
     if (own != nullptr)

@@ -3,6 +3,8 @@
 // offers messages to its background groups, and opens and closes its controls and backgrounds.
 #pragma once
 
+#include <unordered_map>
+
 #include <cstdint>
 
 #include "keywords.h"
@@ -40,6 +42,16 @@ class KXCard : public KXObject
     KXButton *odefbutton;
     bool mgrabbed;     // a mouse button went down on the card
     KXCdata *savedata; // per-card data of background controls while detached
+    // The entries' cached controls hold for this generation only: clear() starts a new one.
+    uint32_t refgen;
+    // The stack's count of gone controls when every entry last resolved (cleanknown): while
+    // it is the same, no entry names a gone control.
+    uint32_t cleanstamp;
+    bool cleanknown;
+    // The entries by id (the first of each id in ring order), made on first use, kept by
+    // newcontrol and removecontrol and dropped by every other change of the ring or an id.
+    std::unordered_map<uint32_t, KXObjptr *> entryids;
+    bool entryidsvalid;
 
   public:
     // The entry of the control last taken off a card without clearing focus.
@@ -163,8 +175,20 @@ class KXCard : public KXObject
     void setdefbutton(KXButton *b) { defbutton = b; }
 
     void getrefs();
+    // Lets go of the entries' cached controls (a card that is not open keeps none between uses).
     void clear();
+    // Drops the entries whose control is gone, resolving every entry.
     void clean();
+    // The same, skipped while no control left the stack since the last time every entry resolved.
+    void tidy();
+    // Whether an entry's control cached in that generation still holds.
+    bool holdsrefs(uint32_t gen) const { return gen == refgen || getstate(CS_OWN_CONTROLS); }
+    uint32_t getrefgen() const { return refgen; }
+    // An entry's id changed or it was added by id (unchecked: it may name no control).
+    void entrychanged(bool unchecked);
+    // A control of this card is deleted: it leaves the card, then the stack's ring. False when
+    // it is not on the card.
+    bool deletecontrol(KXControl *control, KXStack *stack);
     void resetid(uint32_t oldid, uint32_t newid);
     bool checkid(uint32_t controlid) const;
     bool getchildid(uint32_t controlid) const;
@@ -181,6 +205,9 @@ class KXCard : public KXObject
     uint16_t countlayers();
     // The entry whose control is that one, or null.
     KXObjptr *getobjptr(KXControl *control);
+    // The entry indexed under the control's id when its control is that one, or null.
+    KXObjptr *indexedentry(KXControl *control);
+    void dropentryids();
 
     bool relayer(KXControl *control, uint16_t layer);
     bool groupmessage(const char *mess, KXCard *other);

@@ -97,7 +97,7 @@ struct KXCardProps {
         KXCard &card = me(c);
         bool backgrounds = c.which == P_BACKGROUNDIDS || c.which == P_BACKGROUNDNAMES;
         Properties which = c.which == P_BACKGROUNDIDS || c.which == P_GROUPIDS ? P_SHORT_ID : P_SHORT_NAME;
-        card.clean();
+        card.tidy();
         c.ep.setsvalue(KXString("", 0));
         bool first = true;
         Exec_stat stat = ES_NORMAL;

@@ -35,7 +35,7 @@ KXControl *KXCard::getchild(Chunk_term position, const KXString &expression, Chu
     if (kind <= CT_CARD || objptrs == nullptr)
         return nullptr;
     if (opened == 0)
-        clean();
+        tidy();
     if (objptrs == nullptr)
         return nullptr;
     scope = hcscope(kind, scope);

@@ -176,9 +176,8 @@ bool KXControl::del()
     switch (parent->gettype()) {
     case CT_CARD: {
         KXCard *card = static_cast<KXCard *>(parent);
-        if (!card->removecontrol(this, false, true))
+        if (!card->deletecontrol(this, stack))
             return false;
-        stack->removecontrol(this);
         break;
     }
     case CT_GROUP:

@@ -1,6 +1,7 @@
 // Card entries that refer to a control by id, resolved lazily.
 #include "objptr.h"
 
+#include "card.h"
 #include "control.h"
 #include "stack.h"
 #include "stream.h"
@@ -31,22 +32,39 @@ IO_stat KXObjptr::load(IO_header *stream)
 
 KXControl *KXObjptr::getref()
 {
-    if (ref != nullptr)
+    KXCard *card = static_cast<KXCard *>(parent);
+    if (ref != nullptr && (card == nullptr || card->holdsrefs(gen)))
         return ref;
-    if (parent == nullptr)
+    ref = nullptr;
+    if (card == nullptr)
         return nullptr;
-    KXStack *stack = parent->getstack();
+    KXStack *stack = card->getstack();
     if (stack == nullptr)
         return nullptr;
     ref = stack->getcontrolid(CT_LAYER, id, false);
+    gen = card->getrefgen();
     return ref;
 }
 
 void KXObjptr::setref(KXControl *control)
 {
     ref = control;
-    if (control != nullptr)
+    KXCard *card = static_cast<KXCard *>(parent);
+    if (card != nullptr)
+        gen = card->getrefgen();
+    if (control != nullptr && id != control->getid()) {
         id = control->getid();
+        if (card != nullptr)
+            card->entrychanged(false);
+    }
+}
+
+void KXObjptr::setid(uint32_t newid)
+{
+    id = newid;
+    ref = nullptr;
+    if (parent != nullptr)
+        static_cast<KXCard *>(parent)->entrychanged(true);
 }
 
 bool KXObjptr::visit(KXVisitStyle style, KXObjectVisitor *visitor)

@@ -369,8 +369,11 @@ void KXStack::appendcontrol(KXControl *control)
     if (control->getparent() == nullptr)
         control->setparent(this);
     control->appendto(controls);
-    if (controlidsvalid)
+    if (controlidsvalid) {
         controlids.emplace(control->getid(), control);
+        if (control->gettype() == CT_GROUP)
+            indexedgroups++;
+    }
 }
 
 bool KXStack::removecontrol(KXControl *control)
@@ -382,7 +385,10 @@ bool KXStack::removecontrol(KXControl *control)
         auto it = controlids.find(control->getid());
         if (it != controlids.end() && it->second == control) {
             controlids.erase(it);
+            if (control->gettype() == CT_GROUP)
+                indexedgroups--;
             control->remove(controls);
+            controlsgone++;
             return true;
         }
     }

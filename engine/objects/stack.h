@@ -276,6 +276,9 @@ class KXStack : public KXObject
     KXCard *getcards() const { return cards; }
     KXCard *getcurcard() const { return curcard; }
     KXControl *getcontrols() const { return controls; }
+    uint32_t getcontrolsgone() const { return controlsgone; }
+    // Whether a group may be among the top-level controls (always while a background is edited).
+    bool mayholdgroups();
     // Appends a card after the given card (at the end of the ring when null); a card without an
     // id takes the next one; the first card becomes current.
     void appendcard(KXCard *card, KXCard *after = nullptr);
@@ -492,6 +495,10 @@ class KXStack : public KXObject
     // by every other change of the ring.
     std::unordered_map<uint32_t, KXControl *> controlids;
     bool controlidsvalid = false;
+    uint32_t indexedgroups = 0; // groups on the ring while the index is valid
+    // Counts the times a control left the ring (or the ring was changed otherwise): a card that
+    // found all its entries resolved at one count has no entry of a gone control while it holds.
+    uint32_t controlsgone = 0;
     // The indexed control with that id, or null; the caller checks its id and kind, since ids
     // may change while a control is on the ring.
     KXControl *indexedcontrol(uint32_t id);

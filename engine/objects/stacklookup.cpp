@@ -39,8 +39,12 @@ KXControl *KXStack::indexedcontrol(uint32_t id)
 {
     if (!controlidsvalid) {
         controlids.clear();
-        for (KXControl *c : KXRing(controls))
+        indexedgroups = 0;
+        for (KXControl *c : KXRing(controls)) {
             controlids.emplace(c->getid(), c);
+            if (c->gettype() == CT_GROUP)
+                indexedgroups++;
+        }
         controlidsvalid = true;
     }
     auto it = controlids.find(id);
@@ -51,6 +55,15 @@ void KXStack::dropcontrolids()
 {
     controlids.clear();
     controlidsvalid = false;
+    controlsgone++;
+}
+
+bool KXStack::mayholdgroups()
+{
+    if (editing != nullptr)
+        return true;
+    indexedcontrol(0);
+    return indexedgroups != 0;
 }
 
 KXControl *KXStack::getcontrolname(Chunk_term type, const KXString &name)

@@ -56,6 +56,7 @@ IO_stat KXCard::load(IO_header *stream, const char *version)
         }
         p->setparent(this);
         p->appendto(objptrs);
+        entrychanged(true);
     }
 }
 
