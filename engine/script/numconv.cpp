@@ -364,6 +364,33 @@ uint32_t KXU_r8tos(char *&sptr, uint32_t &s, double n, uint16_t fw, uint16_t tra
     if (n < 0.0 && n >= -KX_R8EPSILON)
         n = 0.0;
 
+    // A whole number (counters, sums) below 2^53 is written digit by digit: the same text as the
+    // fixed notation once its zeros after the point are stripped, the padding included, unless
+    // digits after the point are forced. Negative zero takes the general way.
+    if (force == 0 && n == std::floor(n) && std::fabs(n) < 9007199254740992.0 &&
+        !(n == 0.0 && std::signbit(n))) {
+        char digits[20];
+        char *d = digits + sizeof digits;
+        bool negative = n < 0.0;
+        uint64_t u = (uint64_t)(negative ? -n : n);
+        do {
+            *--d = char('0' + u % 10);
+            u /= 10;
+        } while (u != 0);
+        uint32_t ndigits = (uint32_t)(digits + sizeof digits - d);
+        uint32_t fixedlen = (negative ? 1u : 0u) + ndigits + (trailing != 0 ? trailing + 1u : 0u);
+        uint32_t padn = fw > fixedlen ? fw - fixedlen : 0;
+        char *q = sptr;
+        if (negative)
+            *q++ = '-';
+        memset(q, '0', padn);
+        q += padn;
+        memcpy(q, d, ndigits);
+        q += ndigits;
+        *q = '\0';
+        return (uint32_t)(q - sptr);
+    }
+
     // Fixed notation with `trailing` digits after the point, as "%0*.*f".
     char *p = sptr;
     std::to_chars_result r = std::to_chars(p, p + s - 1, n, std::chars_format::fixed, (int)trailing);
