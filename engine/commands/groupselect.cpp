@@ -79,7 +79,7 @@ void skipprepositions(KXScriptPoint &sp)
 
 // The card a control lies on directly: its owner, or, for a control its stack owns (as the
 // children of a group ungrouped on a card that is not open are), the card it was named through
-// when the control is on it. Null for controls inside groups and anything else.
+// when the control is on it. Null for controls inside groups. The object is a control.
 KXCard *cardholding(KXObject *object, uint32_t parid)
 {
     KXObject *owner = object->getparent();
@@ -139,9 +139,10 @@ Exec_stat KXMakeGroup::exec(KXExecPoint &ep)
     for (KXChunk *t = targets; t != nullptr; t = t->next) {
         uint32_t parid;
         KXObject *object = resolve(t, ep, parid);
-        KXCard *holder = object != nullptr ? cardholding(object, parid) : nullptr;
-        if (object == nullptr || object->gettype() < CT_GROUP || object->gettype() > CT_FIELD ||
-            holder == nullptr)
+        if (object == nullptr || object->gettype() < CT_GROUP || object->gettype() > CT_FIELD)
+            return KXE_execerror(EE_GROUP_NOOBJ, line, column);
+        KXCard *holder = cardholding(object, parid);
+        if (holder == nullptr)
             return KXE_execerror(EE_GROUP_NOOBJ, line, column);
         KXControl *control = static_cast<KXControl *>(object);
         if (std::none_of(controls.begin(), controls.end(), [&](const auto &c) { return c.first == control; }))

@@ -7,6 +7,8 @@
 #include <strings.h>
 
 #include "charset.h"
+#include "kxstring.h"
+#include "operators.h"
 #include "sharedstring.h"
 #include "uidc.h"
 
@@ -333,4 +335,10 @@ bool KXClipboardData::Set(KXPasteboard *pasteboard)
         return false;
     own = pasteboard->Retain();
     return true;
+}
+
+bool KXIs::clipboardcontains(const KXString &kind)
+{
+    KXTransferType type = KXTransferData::StringToType(kind.getstring(), kind.getlength());
+    return type != TRANSFER_TYPE_NONE && KXclipboarddata != nullptr && KXclipboarddata->Contains(type, true);
 }

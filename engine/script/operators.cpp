@@ -648,9 +648,12 @@ Exec_stat KXIs::eval(KXExecPoint &ep)
             KXE_execerror(EE_IS_BADLEFT, line, column);
             return ES_ERROR;
         }
-        // The drag and clipboard transfer data do not exist in this engine yet.
-        const bool drag = form == IS_AMONG_DRAGDATA || form == IS_NOT_AMONG_DRAGDATA;
-        return KXE_execerror(EE_NOT_BUILT, line, column, drag ? "dragdata" : "clipboarddata");
+        // The drag data does not exist in this engine yet.
+        if (form == IS_AMONG_DRAGDATA || form == IS_NOT_AMONG_DRAGDATA)
+            return KXE_execerror(EE_NOT_BUILT, line, column, "dragdata");
+        bool has = clipboardcontains(textof(ep));
+        setboolean(ep, form == IS_AMONG_CLIPBOARDDATA ? has : !has);
+        return ES_NORMAL;
     }
     default:
         break;

@@ -4,6 +4,7 @@
 
 #include "expression.h"
 #include "keywords.h"
+#include "kxstring.h"
 
 class KXChunk;
 
@@ -250,6 +251,9 @@ class KXIs : public KXOperator
     // Whether the exec point's text is a date or time in any recognised form; the value is
     // replaced. Defined with the date conversions (engine/scriptobjects/typeops.cpp).
     static bool isdate(KXExecPoint &ep);
+    // Whether the clipboard holds data of the named kind or of one convertible to it (defined
+    // with the transfer data, engine/objects/transferdata.cpp).
+    static bool clipboardcontains(const KXString &kind);
 
   private:
     Parse_stat parseamong(KXScriptPoint &sp);
