@@ -37,6 +37,8 @@
     VALUE(int32_t, KXdropchar, 0)                                                                            \
     VALUE(KXField *, KXactivefield, nullptr)                                                                 \
     VALUE(KXImage *, KXactiveimage, nullptr)                                                                 \
+    VALUE(int16_t, KXclicklocx, 0)                                                                           \
+    VALUE(int16_t, KXclicklocy, 0)                                                                           \
     /* stacks and cards */                                                                                   \
     VALUE(KXStack **, KXusing, nullptr)                                                                      \
     VALUE(uint16_t, KXnusing, 0)                                                                             \
@@ -72,6 +74,7 @@
     VALUE(double, KXmaxwait, 60.0)                                                                           \
     VALUE(uint16_t, KXsyncrate, 9)                                                                           \
     VALUE(uint16_t, KXmovespeed, 200)                                                                        \
+    VALUE(uint16_t, KXwaitdepth, 0)                                                                          \
     /* start-up */                                                                                           \
     VALUE(KXObject *, KXtodelete, nullptr)                                                                   \
     VALUE(bool, KXswapbytes, false)                                                                          \

@@ -420,6 +420,9 @@ void KXUIDC::siguser()
 
 bool KXUIDC::wait(double duration, bool dispatch, bool anyevent)
 {
+    // The depth counts nested waits (handlers that run inside a wait and wait again); every
+    // way out restores it.
+    KXwaitdepth++;
     double now = KXS_time();
     if (!(duration > 0.0))
         duration = 0.0;
@@ -438,8 +441,10 @@ bool KXUIDC::wait(double duration, bool dispatch, bool anyevent)
         if (dispatch && KXS_appleeventspending())
             eventtime = curtime;
         siguser();
-        if (KXquit)
+        if (KXquit) {
+            KXwaitdepth--;
             return true;
+        }
         if (eventtime > curtime)
             done = pollsockets(fired ? 0.0 : eventtime - curtime);
         // The clock moves on also when something was already due, so the wait always ends.
@@ -447,6 +452,7 @@ bool KXUIDC::wait(double duration, bool dispatch, bool anyevent)
         if (!(deadline > curtime) || (anyevent && (fired || done)))
             break;
     } while (true);
+    KXwaitdepth--;
     return false;
 }
 

@@ -33,3 +33,4 @@ extern int KXretcode;        // the exit code
 extern double KXmaxwait;     // longest wait of one main-loop turn in seconds (60)
 extern uint16_t KXsyncrate;  // milliseconds between animation steps (9)
 extern uint16_t KXmovespeed; // pixels per second of moves without a time (200)
+extern uint16_t KXwaitdepth; // nesting depth of the screen device's event wait

@@ -339,7 +339,8 @@ void KXUIDC::waitfocus() {}
 void KXUIDC::querymouse(int16_t &, int16_t &) {}
 uint16_t KXUIDC::querymods()
 {
-    return 0;
+    // No keyboard: no key is held, except the keys a drag command is simulating.
+    return lockmods != 0 ? KXmodifierstate : 0;
 }
 void KXUIDC::setmouse(int16_t, int16_t) {}
 

@@ -33,7 +33,7 @@
     X("cancel",              S_CANCEL,                  KXCancel,              "send.h") \
     X("choose",              S_CHOOSE,                  KXChoose,              "choose.h") \
     X("clear",               S_CLEAR,                   KXDelete,              "delete.h") \
-    X("click",               S_CLICK,                   KXPendingCommand,      "pending.h") \
+    X("click",               S_CLICK,                   KXClickCmd,            "syntheticinput.h") \
     X("clone",               S_CLONE,                   KXClone,               "create.h") \
     X("close",               S_CLOSE,                   KXClose,               "openclose.h") \
     X("combine",             S_COMBINE,                 KXCombine,             "splitcombine.h") \
@@ -55,7 +55,7 @@
     X("divide",              S_DIVIDE,                  KXDivide,              "arith.h") \
     X("do",                  S_DO,                      KXDo,                  "doreturn.h") \
     X("domenu",              S_DOMENU,                  KXDoMenu,              "choose.h") \
-    X("drag",                S_DRAG,                    KXPendingCommand,      "pending.h") \
+    X("drag",                S_DRAG,                    KXDrag,                "syntheticinput.h") \
     X("drawer",              S_DRAWER,                  KXPendingCommand,      "pending.h") \
     X("edit",                S_EDIT,                    KXEdit,                "choose.h") \
     X("enable",              S_ENABLE,                  KXEnable,              "replace.h") \
@@ -145,7 +145,7 @@
     X("throw",               S_THROW,                   KXThrow,               "controlstruct.h") \
     X("toplevel",            S_TOPLEVEL,                KXPendingCommand,      "pending.h") \
     X("try",                 S_TRY,                     KXTry,                 "controlstruct.h") \
-    X("type",                S_TYPE,                    KXPendingCommand,      "pending.h") \
+    X("type",                S_TYPE,                    KXType,                "syntheticinput.h") \
     X("undefine",            S_UNDEFINE,                KXUndefine,            "replace.h") \
     X("undo",                S_UNDO,                    KXUndoCmd,             "replace.h") \
     X("ungroup",             S_UNGROUP,                 KXUngroup,             "groupselect.h") \
@@ -166,7 +166,7 @@
     X("acos",                F_ACOS,                    KXAcos,                "mathfuncs.h") \
     X("aliasreference",      F_ALIASREFERENCE,          KXAliasReference,      "filefuncs.h") \
     X("alternatelanguages",  F_ALTERNATELANGUAGES,      KXAlternateLanguages,  "sysfuncs.h") \
-    X("altkey",              F_ALTKEY,                  KXPendingFunction,     "pending.h") \
+    X("altkey",              F_ALTKEY,                  KXOptionKey,           "eventfuncs.h") \
     X("annuity",             F_ANNUITY,                 KXAnnuity,             "mathfuncs.h") \
     X("arraydecode",         F_ARRAYDECODE,             KXArrayDecode,         "compressfuncs.h") \
     X("arrayencode",         F_ARRAYENCODE,             KXArrayEncode,         "compressfuncs.h") \
@@ -185,32 +185,32 @@
     X("bytetonum",           F_BYTETONUM,               KXByteToNum,           "textfuncs.h") \
     X("cachedurl",           F_CACHEDURL,               KXCachedUrls,          "netfuncs.h") \
     X("cachedurls",          F_CACHEDURLS,              KXCachedUrls,          "netfuncs.h") \
-    X("capslockkey",         F_CAPSLOCKKEY,             KXPendingFunction,     "pending.h") \
+    X("capslockkey",         F_CAPSLOCKKEY,             KXCapsLockKey,         "eventfuncs.h") \
     X("chartonum",           F_CHARTONUM,               KXCharToNum,           "textfuncs.h") \
     X("ciphernames",         F_CIPHERNAMES,             KXCipherNames,         "sysfuncs.h") \
-    X("clickchar",           F_CLICKCHAR,               KXPendingFunction,     "pending.h") \
-    X("clickcharchunk",      F_CLICKCHARCHUNK,          KXPendingFunction,     "pending.h") \
-    X("clickchunk",          F_CLICKCHUNK,              KXPendingFunction,     "pending.h") \
-    X("clickfield",          F_CLICKFIELD,              KXPendingFunction,     "pending.h") \
-    X("clickh",              F_CLICKH,                  KXPendingFunction,     "pending.h") \
-    X("clickline",           F_CLICKLINE,               KXPendingFunction,     "pending.h") \
-    X("clickloc",            F_CLICKLOC,                KXPendingFunction,     "pending.h") \
-    X("clickstack",          F_CLICKSTACK,              KXPendingFunction,     "pending.h") \
-    X("clicktext",           F_CLICKTEXT,               KXPendingFunction,     "pending.h") \
-    X("clickv",              F_CLICKV,                  KXPendingFunction,     "pending.h") \
+    X("clickchar",           F_CLICKCHAR,               KXClickChar,           "eventfuncs.h") \
+    X("clickcharchunk",      F_CLICKCHARCHUNK,          KXClickCharChunk,      "eventfuncs.h") \
+    X("clickchunk",          F_CLICKCHUNK,              KXClickChunk,          "eventfuncs.h") \
+    X("clickfield",          F_CLICKFIELD,              KXClickField,          "eventfuncs.h") \
+    X("clickh",              F_CLICKH,                  KXClickH,              "eventfuncs.h") \
+    X("clickline",           F_CLICKLINE,               KXClickLine,           "eventfuncs.h") \
+    X("clickloc",            F_CLICKLOC,                KXClickLoc,            "eventfuncs.h") \
+    X("clickstack",          F_CLICKSTACK,              KXClickStack,          "eventfuncs.h") \
+    X("clicktext",           F_CLICKTEXT,               KXClickText,           "eventfuncs.h") \
+    X("clickv",              F_CLICKV,                  KXClickV,              "eventfuncs.h") \
     X("clipboard",           F_CLIPBOARD,               KXClipboard,           "clipboard.h") \
-    X("cmdkey",              F_CMDKEY,                  KXPendingFunction,     "pending.h") \
+    X("cmdkey",              F_CMDKEY,                  KXCommandKey,          "eventfuncs.h") \
     X("colornames",          F_COLORNAMES,              KXColorNames,          "devicefuncs.h") \
-    X("commandkey",          F_COMMANDKEY,              KXPendingFunction,     "pending.h") \
+    X("commandkey",          F_COMMANDKEY,              KXCommandKey,          "eventfuncs.h") \
     X("commandnames",        F_COMMANDNAMES,            KXCommandNames,        "introspection.h") \
     X("compound",            F_COMPOUND,                KXCompound,            "mathfuncs.h") \
     X("compress",            F_COMPRESS,                KXCompress,            "compressfuncs.h") \
     X("constantnames",       F_CONSTANTNAMES,           KXConstantNames,       "introspection.h") \
-    X("controlkey",          F_CONTROLKEY,              KXPendingFunction,     "pending.h") \
+    X("controlkey",          F_CONTROLKEY,              KXControlKey,          "eventfuncs.h") \
     X("copyresource",        F_COPYRESOURCE,            KXCopyResource,        "resourcefuncs.h") \
     X("cos",                 F_COS,                     KXCos,                 "mathfuncs.h") \
-    X("ctrlkey",             F_CTRLKEY,                 KXPendingFunction,     "pending.h") \
-    X("currentwindow",       F_CURRENTWINDOW,           KXPendingFunction,     "pending.h") \
+    X("ctrlkey",             F_CTRLKEY,                 KXCommandKey,          "eventfuncs.h") \
+    X("currentwindow",       F_CURRENTWINDOW,           KXTopStack,            "objectfuncs.h") \
     X("date",                F_DATE,                    KXDate,                "datefuncs.h") \
     X("dateformat",          F_DATEFORMAT,              KXDateFormat,          "datefuncs.h") \
     X("decompress",          F_DECOMPRESS,              KXDecompress,          "compressfuncs.h") \
@@ -219,11 +219,11 @@
     X("directories",         F_DIRECTORIES,             KXDirectories,         "filefuncs.h") \
     X("diskspace",           F_DISKSPACE,               KXDiskSpace,           "filefuncs.h") \
     X("dnsservers",          F_DNSSERVERS,              KXDNSServers,          "netfuncs.h") \
-    X("dragdestination",     F_DRAGDESTINATION,         KXPendingFunction,     "pending.h") \
-    X("dragsource",          F_DRAGSOURCE,              KXPendingFunction,     "pending.h") \
+    X("dragdestination",     F_DRAGDESTINATION,         KXDragDestination,     "eventfuncs.h") \
+    X("dragsource",          F_DRAGSOURCE,              KXDragSource,          "eventfuncs.h") \
     X("drivernames",         F_DRIVERNAMES,             KXDriverNames,         "filefuncs.h") \
     X("drives",              F_DRIVES,                  KXDrives,              "filefuncs.h") \
-    X("dropchunk",           F_DROPCHUNK,               KXPendingFunction,     "pending.h") \
+    X("dropchunk",           F_DROPCHUNK,               KXDropChunk,           "eventfuncs.h") \
     X("environment",         F_ENVIRONMENT,             KXEnvironment,         "sysfuncs.h") \
     X("existence",           F_EXISTENCE,               KXExists,              "filefuncs.h") \
     X("exists",              F_EXISTS,                  KXExists,              "filefuncs.h") \
@@ -233,19 +233,19 @@
     X("exp2",                F_EXP2,                    KXExp2,                "mathfuncs.h") \
     X("extents",             F_EXTENTS,                 KXExtents,             "compressfuncs.h") \
     X("files",               F_FILES,                   KXTheFiles,            "filefuncs.h") \
-    X("flushevents",         F_FLUSHEVENTS,             KXPendingFunction,     "pending.h") \
-    X("focusedobject",       F_FOCUSEDOBJECT,           KXPendingFunction,     "pending.h") \
+    X("flushevents",         F_FLUSHEVENTS,             KXFlushEvents,         "eventfuncs.h") \
+    X("focusedobject",       F_FOCUSEDOBJECT,           KXFocusedObject,       "objectfuncs.h") \
     X("folders",             F_FOLDERS,                 KXDirectories,         "filefuncs.h") \
     X("fontlanguage",        F_FONTLANGUAGE,            KXFontLanguage,        "devicefuncs.h") \
     X("fontnames",           F_FONTNAMES,               KXFontNames,           "devicefuncs.h") \
     X("fontsizes",           F_FONTSIZES,               KXFontSizes,           "devicefuncs.h") \
     X("fontstyles",          F_FONTSTYLES,              KXFontStyles,          "devicefuncs.h") \
     X("format",              F_FORMAT,                  KXFormat,              "formatfuncs.h") \
-    X("foundchunk",          F_FOUNDCHUNK,              KXPendingFunction,     "pending.h") \
-    X("foundfield",          F_FOUNDFIELD,              KXPendingFunction,     "pending.h") \
-    X("foundline",           F_FOUNDLINE,               KXPendingFunction,     "pending.h") \
-    X("foundloc",            F_FOUNDLOC,                KXPendingFunction,     "pending.h") \
-    X("foundtext",           F_FOUNDTEXT,               KXPendingFunction,     "pending.h") \
+    X("foundchunk",          F_FOUNDCHUNK,              KXFoundChunk,          "objectfuncs.h") \
+    X("foundfield",          F_FOUNDFIELD,              KXFoundField,          "objectfuncs.h") \
+    X("foundline",           F_FOUNDLINE,               KXFoundLine,           "objectfuncs.h") \
+    X("foundloc",            F_FOUNDLOC,                KXFoundLoc,            "objectfuncs.h") \
+    X("foundtext",           F_FOUNDTEXT,               KXFoundText,           "objectfuncs.h") \
     X("frontscripts",        F_FRONTSCRIPTS,            KXFrontScripts,        "messagefuncs.h") \
     X("functionnames",       F_FUNCTIONNAMES,           KXFunctionNames,       "introspection.h") \
     X("getresource",         F_GETRESOURCE,             KXGetResource,         "resourcefuncs.h") \
@@ -255,19 +255,19 @@
     X("globals",             F_GLOBALS,                 KXGlobals,             "introspection.h") \
     X("hasmemory",           F_HASMEMORY,               KXHasMemory,           "sysfuncs.h") \
     X("heapspace",           F_HEAPSPACE,               KXHeapSpace,           "sysfuncs.h") \
-    X("hilitedtext",         F_HILITEDTEXT,             KXPendingFunction,     "pending.h") \
+    X("hilitedtext",         F_HILITEDTEXT,             KXSelectedText,        "objectfuncs.h") \
     X("hostaddress",         F_HOSTADDRESS,             KXHostAddress,         "netfuncs.h") \
     X("hostaddresstoname",   F_HOSTADDRESSTONAME,       KXHostAtoN,            "netfuncs.h") \
     X("hostname",            F_HOSTNAME,                KXHostName,            "netfuncs.h") \
     X("hostnametoaddress",   F_HOSTNAMETOADDRESS,       KXHostNtoA,            "netfuncs.h") \
     X("httpproxyforurl",     F_HTTPPROXYFORURL,         KXHTTPProxyForURL,     "proxyfuncs.h") \
-    X("interrupt",           F_INTERRUPT,               KXPendingFunction,     "pending.h") \
+    X("interrupt",           F_INTERRUPT,               KXInterrupt,           "eventfuncs.h") \
     X("intersect",           F_INTERSECT,               KXIntersect,           "geomfuncs.h") \
     X("isnumber",            F_ISNUMBER,                KXIsNumber,            "textfuncs.h") \
     X("isotomac",            F_ISOTOMAC,                KXIsoToMac,            "textfuncs.h") \
     X("itemoffset",          F_ITEMOFFSET,              KXItemOffset,          "offsetfuncs.h") \
     X("keys",                F_KEYS,                    KXKeys,                "compressfuncs.h") \
-    X("keysdown",            F_KEYSDOWN,                KXPendingFunction,     "pending.h") \
+    X("keysdown",            F_KEYSDOWN,                KXKeysDown,            "eventfuncs.h") \
     X("kxencrypt",           F_KXENCRYPT,               KXEncrypt,             "textfuncs.h") \
     X("len",                 F_LEN,                     KXLength,              "textfuncs.h") \
     X("length",              F_LENGTH,                  KXLength,              "textfuncs.h") \
@@ -283,18 +283,18 @@
     X("lower",               F_LOWER,                   KXToLower,             "textfuncs.h") \
     X("machine",             F_MACHINE,                 KXMachine,             "sysfuncs.h") \
     X("mactoiso",            F_MACTOISO,                KXMacToIso,            "textfuncs.h") \
-    X("mainstacks",          F_MAINSTACKS,              KXPendingFunction,     "pending.h") \
+    X("mainstacks",          F_MAINSTACKS,              KXMainStacks,          "objectfuncs.h") \
     X("matchchunk",          F_MATCHCHUNK,              KXMatchChunk,          "regexfuncs.h") \
     X("matchtext",           F_MATCHTEXT,               KXMatchText,           "regexfuncs.h") \
     X("matrixmultiply",      F_MATRIXMULTIPLY,          KXMatrixMultiply,      "statfuncs.h") \
     X("max",                 F_MAX,                     KXMax,                 "statfuncs.h") \
     X("mcisendstring",       F_MCISENDSTRING,           KXMCISendString,       "filefuncs.h") \
     X("md5digest",           F_MD5DIGEST,               KXMD5,                 "digestfuncs.h") \
-    X("me",                  F_ME,                      KXPendingFunction,     "pending.h") \
+    X("me",                  F_ME,                      KXMe,                  "objectfuncs.h") \
     X("median",              F_MEDIAN,                  KXMedian,              "statfuncs.h") \
-    X("menubutton",          F_MENUBUTTON,              KXPendingFunction,     "pending.h") \
-    X("menuobject",          F_MENUOBJECT,              KXPendingFunction,     "pending.h") \
-    X("menus",               F_MENUS,                   KXPendingFunction,     "pending.h") \
+    X("menubutton",          F_MENUBUTTON,              KXMenuObject,          "objectfuncs.h") \
+    X("menuobject",          F_MENUOBJECT,              KXMenuObject,          "objectfuncs.h") \
+    X("menus",               F_MENUS,                   KXMenus,               "objectfuncs.h") \
     X("merge",               F_MERGE,                   KXMerge,               "formatfuncs.h") \
     X("millisec",            F_MILLISEC,                KXMillisecs,           "datefuncs.h") \
     X("millisecond",         F_MILLISECOND,             KXMillisecs,           "datefuncs.h") \
@@ -302,22 +302,22 @@
     X("millisecs",           F_MILLISECS,               KXMillisecs,           "datefuncs.h") \
     X("min",                 F_MIN,                     KXMin,                 "statfuncs.h") \
     X("monthnames",          F_MONTHNAMES,              KXMonthNames,          "datefuncs.h") \
-    X("mouse",               F_MOUSE,                   KXPendingFunction,     "pending.h") \
-    X("mousechar",           F_MOUSECHAR,               KXPendingFunction,     "pending.h") \
-    X("mousecharchunk",      F_MOUSECHARCHUNK,          KXPendingFunction,     "pending.h") \
-    X("mousechunk",          F_MOUSECHUNK,              KXPendingFunction,     "pending.h") \
-    X("mouseclick",          F_MOUSECLICK,              KXPendingFunction,     "pending.h") \
-    X("mousecolor",          F_MOUSECOLOR,              KXPendingFunction,     "pending.h") \
-    X("mousecontrol",        F_MOUSECONTROL,            KXPendingFunction,     "pending.h") \
-    X("mouseh",              F_MOUSEH,                  KXPendingFunction,     "pending.h") \
-    X("mouseline",           F_MOUSELINE,               KXPendingFunction,     "pending.h") \
-    X("mouseloc",            F_MOUSELOC,                KXPendingFunction,     "pending.h") \
-    X("mousestack",          F_MOUSESTACK,              KXPendingFunction,     "pending.h") \
-    X("mousetext",           F_MOUSETEXT,               KXPendingFunction,     "pending.h") \
-    X("mousev",              F_MOUSEV,                  KXPendingFunction,     "pending.h") \
+    X("mouse",               F_MOUSE,                   KXMouse,               "eventfuncs.h") \
+    X("mousechar",           F_MOUSECHAR,               KXMouseChar,           "eventfuncs.h") \
+    X("mousecharchunk",      F_MOUSECHARCHUNK,          KXMouseCharChunk,      "eventfuncs.h") \
+    X("mousechunk",          F_MOUSECHUNK,              KXMouseChunk,          "eventfuncs.h") \
+    X("mouseclick",          F_MOUSECLICK,              KXMouseClick,          "eventfuncs.h") \
+    X("mousecolor",          F_MOUSECOLOR,              KXMouseColor,          "eventfuncs.h") \
+    X("mousecontrol",        F_MOUSECONTROL,            KXMouseControl,        "eventfuncs.h") \
+    X("mouseh",              F_MOUSEH,                  KXMouseH,              "eventfuncs.h") \
+    X("mouseline",           F_MOUSELINE,               KXMouseLine,           "eventfuncs.h") \
+    X("mouseloc",            F_MOUSELOC,                KXMouseLoc,            "eventfuncs.h") \
+    X("mousestack",          F_MOUSESTACK,              KXMouseStack,          "eventfuncs.h") \
+    X("mousetext",           F_MOUSETEXT,               KXMouseText,           "eventfuncs.h") \
+    X("mousev",              F_MOUSEV,                  KXMouseV,              "eventfuncs.h") \
     X("movie",               F_MOVIE,                   KXMovie,               "devicefuncs.h") \
     X("movies",              F_MOVIES,                  KXMovie,               "devicefuncs.h") \
-    X("movingcontrols",      F_MOVINGCONTROLS,          KXPendingFunction,     "pending.h") \
+    X("movingcontrols",      F_MOVINGCONTROLS,          KXMovingControls,      "objectfuncs.h") \
     X("numtobyte",           F_NUMTOBYTE,               KXNumToByte,           "textfuncs.h") \
     X("numtochar",           F_NUMTOCHAR,               KXNumToChar,           "textfuncs.h") \
     X("offset",              F_OFFSET,                  KXOffset,              "offsetfuncs.h") \
@@ -325,9 +325,9 @@
     X("openprocesses",       F_OPENPROCESSES,           KXOpenProcesses,       "processfuncs.h") \
     X("openprocessids",      F_OPENPROCESSIDS,          KXOpenProcessIds,      "processfuncs.h") \
     X("opensockets",         F_OPENSOCKETS,             KXOpenSockets,         "netfuncs.h") \
-    X("openstacks",          F_OPENSTACKS,              KXPendingFunction,     "pending.h") \
-    X("optionkey",           F_OPTIONKEY,               KXPendingFunction,     "pending.h") \
-    X("owner",               F_OWNER,                   KXPendingFunction,     "pending.h") \
+    X("openstacks",          F_OPENSTACKS,              KXOpenStacks,          "objectfuncs.h") \
+    X("optionkey",           F_OPTIONKEY,               KXOptionKey,           "eventfuncs.h") \
+    X("owner",               F_OWNER,                   KXOwner,               "objectfuncs.h") \
     X("param",               F_PARAM,                   KXParam,               "introspection.h") \
     X("paramcount",          F_PARAMCOUNT,              KXParamCount,          "introspection.h") \
     X("params",              F_PARAMS,                  KXParams,              "introspection.h") \
@@ -357,30 +357,30 @@
     X("sec",                 F_SEC,                     KXSeconds,             "datefuncs.h") \
     X("seconds",             F_SECONDS,                 KXSeconds,             "datefuncs.h") \
     X("secs",                F_SECS,                    KXSeconds,             "datefuncs.h") \
-    X("selectedbutton",      F_SELECTEDBUTTON,          KXPendingFunction,     "pending.h") \
-    X("selectedchunk",       F_SELECTEDCHUNK,           KXPendingFunction,     "pending.h") \
-    X("selectedfield",       F_SELECTEDFIELD,           KXPendingFunction,     "pending.h") \
-    X("selectedgraphic",     F_SELECTEDGRAPHIC,         KXPendingFunction,     "pending.h") \
-    X("selectedimage",       F_SELECTEDIMAGE,           KXPendingFunction,     "pending.h") \
-    X("selectedline",        F_SELECTEDLINE,            KXPendingFunction,     "pending.h") \
-    X("selectedlines",       F_SELECTEDLINES,           KXPendingFunction,     "pending.h") \
-    X("selectedloc",         F_SELECTEDLOC,             KXPendingFunction,     "pending.h") \
-    X("selectedobject",      F_SELECTEDOBJECT,          KXPendingFunction,     "pending.h") \
-    X("selectedobjects",     F_SELECTEDOBJECTS,         KXPendingFunction,     "pending.h") \
-    X("selectedtext",        F_SELECTEDTEXT,            KXPendingFunction,     "pending.h") \
-    X("selection",           F_SELECTION,               KXPendingFunction,     "pending.h") \
-    X("selobj",              F_SELOBJ,                  KXPendingFunction,     "pending.h") \
-    X("selobjs",             F_SELOBJS,                 KXPendingFunction,     "pending.h") \
+    X("selectedbutton",      F_SELECTEDBUTTON,          KXSelectedButton,      "objectfuncs.h") \
+    X("selectedchunk",       F_SELECTEDCHUNK,           KXSelectedChunk,       "objectfuncs.h") \
+    X("selectedfield",       F_SELECTEDFIELD,           KXSelectedField,       "objectfuncs.h") \
+    X("selectedgraphic",     F_SELECTEDGRAPHIC,         KXSelectedObject,      "objectfuncs.h") \
+    X("selectedimage",       F_SELECTEDIMAGE,           KXSelectedImage,       "objectfuncs.h") \
+    X("selectedline",        F_SELECTEDLINE,            KXSelectedLine,        "objectfuncs.h") \
+    X("selectedlines",       F_SELECTEDLINES,           KXSelectedLine,        "objectfuncs.h") \
+    X("selectedloc",         F_SELECTEDLOC,             KXSelectedLoc,         "objectfuncs.h") \
+    X("selectedobject",      F_SELECTEDOBJECT,          KXSelectedObject,      "objectfuncs.h") \
+    X("selectedobjects",     F_SELECTEDOBJECTS,         KXSelectedObject,      "objectfuncs.h") \
+    X("selectedtext",        F_SELECTEDTEXT,            KXSelectedText,        "objectfuncs.h") \
+    X("selection",           F_SELECTION,               KXSelectedText,        "objectfuncs.h") \
+    X("selobj",              F_SELOBJ,                  KXSelectedObject,      "objectfuncs.h") \
+    X("selobjs",             F_SELOBJS,                 KXSelectedObject,      "objectfuncs.h") \
     X("setregistry",         F_SETREGISTRY,             KXSetRegistry,         "filefuncs.h") \
     X("setresource",         F_SETRESOURCE,             KXSetResource,         "resourcefuncs.h") \
     X("shell",               F_SHELL,                   KXShell,               "processfuncs.h") \
-    X("shiftkey",            F_SHIFTKEY,                KXPendingFunction,     "pending.h") \
+    X("shiftkey",            F_SHIFTKEY,                KXShiftKey,            "eventfuncs.h") \
     X("shortfilepath",       F_SHORTFILEPATH,           KXShortFilePath,       "filefuncs.h") \
     X("sin",                 F_SIN,                     KXSin,                 "mathfuncs.h") \
     X("sound",               F_SOUND,                   KXSound,               "devicefuncs.h") \
     X("specialfolderpath",   F_SPECIALFOLDERPATH,       KXSpecialFolderPath,   "filefuncs.h") \
     X("sqrt",                F_SQRT,                    KXSqrt,                "mathfuncs.h") \
-    X("stacks",              F_STACKS,                  KXPendingFunction,     "pending.h") \
+    X("stacks",              F_STACKS,                  KXStacks,              "objectfuncs.h") \
     X("stackspace",          F_STACKSPACE,              KXStackSpace,          "sysfuncs.h") \
     X("standarddeviation",   F_STANDARDDEVIATION,       KXStdDev,              "statfuncs.h") \
     X("statround",           F_STATROUND,               KXStatRound,           "mathfuncs.h") \
@@ -389,7 +389,7 @@
     X("syserror",            F_SYSERROR,                KXSysError,            "filefuncs.h") \
     X("systemversion",       F_SYSTEMVERSION,           KXSystemVersion,       "sysfuncs.h") \
     X("tan",                 F_TAN,                     KXTan,                 "mathfuncs.h") \
-    X("target",              F_TARGET,                  KXPendingFunction,     "pending.h") \
+    X("target",              F_TARGET,                  KXTarget,              "objectfuncs.h") \
     X("templateaudioclip",   F_TEMPLATEAUDIOCLIP,       KXExpression,          "expression.h") \
     X("templatebutton",      F_TEMPLATEBUTTON,          KXExpression,          "expression.h") \
     X("templatecard",        F_TEMPLATECARD,            KXExpression,          "expression.h") \
@@ -404,13 +404,13 @@
     X("templatevideoclip",   F_TEMPLATEVIDEOCLIP,       KXExpression,          "expression.h") \
     X("templatewidget",      F_TEMPLATEWIDGET,          KXExpression,          "expression.h") \
     X("tempname",            F_TEMPNAME,                KXTempName,            "filefuncs.h") \
-    X("textheightsum",       F_TEXTHEIGHTSUM,           KXPendingFunction,     "pending.h") \
+    X("textheightsum",       F_TEXTHEIGHTSUM,           KXTextHeightSum,       "objectfuncs.h") \
     X("tick",                F_TICK,                    KXTicks,               "datefuncs.h") \
     X("ticks",               F_TICKS,                   KXTicks,               "datefuncs.h") \
     X("time",                F_TIME,                    KXTheTime,             "datefuncs.h") \
     X("tolower",             F_TOLOWER,                 KXToLower,             "textfuncs.h") \
-    X("topstack",            F_TOPSTACK,                KXPendingFunction,     "pending.h") \
-    X("topwindow",           F_TOPWINDOW,               KXPendingFunction,     "pending.h") \
+    X("topstack",            F_TOPSTACK,                KXTopStack,            "objectfuncs.h") \
+    X("topwindow",           F_TOPWINDOW,               KXTopStack,            "objectfuncs.h") \
     X("toupper",             F_TOUPPER,                 KXToUpper,             "textfuncs.h") \
     X("transpose",           F_TRANSPOSE,               KXTranspose,           "statfuncs.h") \
     X("trunc",               F_TRUNC,                   KXTrunc,               "mathfuncs.h") \
@@ -424,9 +424,9 @@
     X("variablenames",       F_VARIABLENAMES,           KXVariables,           "introspection.h") \
     X("version",             F_VERSION,                 KXVersion,             "sysfuncs.h") \
     X("volumes",             F_VOLUMES,                 KXDrives,              "filefuncs.h") \
-    X("waitdepth",           F_WAITDEPTH,               KXPendingFunction,     "pending.h") \
+    X("waitdepth",           F_WAITDEPTH,               KXWaitDepth,           "eventfuncs.h") \
     X("weekdaynames",        F_WEEKDAYNAMES,            KXWeekDayNames,        "datefuncs.h") \
-    X("windows",             F_WINDOWS,                 KXPendingFunction,     "pending.h") \
+    X("windows",             F_WINDOWS,                 KXOpenStacks,          "objectfuncs.h") \
     X("within",              F_WITHIN,                  KXWithin,              "geomfuncs.h") \
     X("wordoffset",          F_WORDOFFSET,              KXWordOffset,          "offsetfuncs.h")
 
