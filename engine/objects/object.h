@@ -139,7 +139,9 @@ extern KXField *KXdropfield;       // the field a drop goes into, or null
 extern int32_t KXdropchar;         // the character index a drop into a field goes to
 extern KXField *KXactivefield;     // the field with the text focus, or null
 extern KXImage *KXactiveimage;     // the image being edited, or null
-extern int16_t KXclicklocx, KXclicklocy; // where the last mouse-down fell in its window
+
+// Where the last mouse-down fell in its window.
+extern int16_t KXclicklocx, KXclicklocy;
 
 // True when the machine stack used since start-up exceeds the recursion limit.
 bool KXO_recursiontoodeep();

@@ -147,7 +147,8 @@ Parse_stat KXStatement::getmods(KXScriptPoint &sp, uint16_t &mods)
         // The synthetic-input commands write their keys joined with "and" as well.
         if (stat == PS_NORMAL && type == ST_ID) {
             const LT *joiner;
-            if (sp.lookup(SP_FACTOR, joiner) == PS_NORMAL && joiner->type == TT_BINOP && joiner->which == O_AND)
+            if (sp.lookup(SP_FACTOR, joiner) == PS_NORMAL && joiner->type == TT_BINOP &&
+                joiner->which == O_AND)
                 continue;
         }
         if (stat == PS_NORMAL && iselse(sp, type)) {
