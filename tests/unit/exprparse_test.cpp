@@ -355,7 +355,7 @@ TEST_F(ExprTest, ParseErrorsWithPositions)
         {"1 + 12ab", true, "118,1,5,12ab"},
         {"1 + of", true, "117,1,5"},
         {"1 + [", true, "117,1,5,["},
-        {"the mousecolor of", true, "114,1,16\n110,1,5,mousecolor"},
+        {"the mouse of", true, "114,1,11\n122,1,11\n246,1,11\n110,1,5,mouse"},
         {"line 1 of x", true, "117,1,11,x\n36,1,11,x\n109,1,11,x"},
         {"1 +\n  * 2", true, "114,1,3"},
     };
@@ -419,7 +419,7 @@ TEST_F(ExprTest, ErrorLockKeepsTheListEmpty)
     KXerrorlock++;
     Parsed p = parse("2 + * 3");
     EXPECT_EQ(p.stat, PS_ERROR);
-    p = parse("the mousecolor of");
+    p = parse("the mouse of");
     EXPECT_EQ(p.stat, PS_ERROR);
     KXerrorlock--;
     EXPECT_EQ(perrors(), "");
