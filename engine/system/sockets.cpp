@@ -614,6 +614,11 @@ bool KXSocket::reserve(uint32_t more)
     uint64_t want = uint64_t(nread) + more + 4096;
     if (want > UINT32_MAX)
         return false;
+    // Growing by at least half again: a long read that arrives in many small steps then copies
+    // its bytes a few times, not once for every step.
+    uint64_t half = uint64_t(rsize) + rsize / 2;
+    if (half > want && half <= UINT32_MAX)
+        want = half;
     char *grown = static_cast<char *>(realloc(rbuffer, size_t(want)));
     if (grown == nullptr)
         return false;
