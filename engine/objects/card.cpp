@@ -547,7 +547,7 @@ bool KXCard::closebackgrounds(KXCard *other)
     return true;
 }
 
-bool KXCard::count(Chunk_term kind, Chunk_term scope, KXObject *stop, uint16_t &n, bool hcrule)
+bool KXCard::count(Chunk_term kind, Chunk_term scope, KXObject *stop, uint32_t &n, bool hcrule)
 {
     if (hcrule && scope == CT_UNDEFINED && kind != CT_LAYER && kind != CT_MENU) {
         KXStack *s = getstack();

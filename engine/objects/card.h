@@ -200,7 +200,7 @@ class KXCard : public KXObject
     // Adds to n the controls of the kind in the scope (0, background 44 or card 45), groups
     // counted into, bottom layer first; true as soon as stop has been counted. With hcrule a
     // stack using HyperCard addressing gives fields background scope and other kinds card scope.
-    bool count(Chunk_term kind, Chunk_term scope, KXObject *stop, uint16_t &n, bool hcrule);
+    bool count(Chunk_term kind, Chunk_term scope, KXObject *stop, uint32_t &n, bool hcrule);
     // The number of controls on the card, groups searched into (its top layer's number).
     uint16_t countlayers();
     // The entry whose control is that one, or null.

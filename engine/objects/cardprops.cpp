@@ -47,7 +47,7 @@ struct KXCardProps {
     static Exec_stat get_number(KXPropCall &c)
     {
         KXCard &card = me(c);
-        uint16_t n = 0;
+        uint32_t n = 0;
         KXStack *stack = card.parent != nullptr ? card.getstack() : nullptr;
         if (stack != nullptr)
             stack->count(CT_CARD, CT_UNDEFINED, &card, n);

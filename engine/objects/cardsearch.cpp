@@ -47,7 +47,7 @@ KXControl *KXCard::getchild(Chunk_term position, const KXString &expression, Chu
     case CT_LAST:
     case CT_MIDDLE:
     case CT_ANY: {
-        uint16_t n = 0;
+        uint32_t n = 0;
         count(kind, scope, nullptr, n, false);
         if (n == 0) {
             numbered = false;

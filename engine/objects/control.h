@@ -140,7 +140,7 @@ class KXControl : public KXObject
     // Whether the control is shown and the rectangle meets it.
     virtual bool maskrect(const KXRectangle &r);
     // Adds 1 to n when the control is of the kind (48: any); true when it is stop.
-    virtual bool count(Chunk_term kind, KXObject *stop, uint16_t &n);
+    virtual bool count(Chunk_term kind, KXObject *stop, uint32_t &n);
     virtual void installaccels(KXStack *stack);
     virtual void removeaccels(KXStack *stack);
     virtual void compactdata();

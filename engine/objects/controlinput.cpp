@@ -290,7 +290,7 @@ void KXControl::draw(KXContext *, const KXRectangle &, bool)
     fprintf(stderr, "Control: ERROR tried to draw control id %u\n", (unsigned)obj_id);
 }
 
-bool KXControl::count(Chunk_term kind, KXObject *stop, uint16_t &n)
+bool KXControl::count(Chunk_term kind, KXObject *stop, uint32_t &n)
 {
     if (matches(kind))
         n++;

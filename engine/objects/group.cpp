@@ -336,7 +336,7 @@ KXControl *KXGroup::findnum(Chunk_term type, uint16_t &n)
     return nullptr;
 }
 
-bool KXGroup::count(Chunk_term kind, KXObject *stop, uint16_t &n)
+bool KXGroup::count(Chunk_term kind, KXObject *stop, uint32_t &n)
 {
     if (kind == CT_CARD) {
         KXStack *s = getstack();
@@ -469,7 +469,7 @@ KXControl *KXGroup::countcontrols()
 {
     KXCard *card = getowningcard();
     if (card != nullptr) {
-        uint16_t n = 0;
+        uint32_t n = 0;
         card->count(CT_LAYER, CT_UNDEFINED, this, n, false);
         number = n;
     }
@@ -498,7 +498,7 @@ KXControl *KXGroup::getchild(Chunk_term which, const KXString &name, Chunk_term 
     case CT_LAST:
     case CT_MIDDLE:
     case CT_ANY: {
-        uint16_t total = 0;
+        uint32_t total = 0;
         count(kind, nullptr, total);
         // The group counts itself among the groups.
         if (kind == CT_GROUP && total != 0)

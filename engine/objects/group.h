@@ -76,7 +76,7 @@ class KXGroup : public KXControl
     // Cards (45): n becomes the number of the stack's cards that have this group, true. Else
     // adds 1 for the kinds group and control (47, 48), then the children of the kind at any
     // depth; true as soon as stop has been counted.
-    bool count(Chunk_term kind, KXObject *stop, uint16_t &n) override;
+    bool count(Chunk_term kind, KXObject *stop, uint32_t &n) override;
     // A child for a reference to a control of the group: an ordinal (first to tenth, last,
     // middle, any), an id (text) or an expression (a number from 1, else a name).
     KXControl *getchild(Chunk_term which, const KXString &name, Chunk_term kind);

@@ -26,7 +26,7 @@ namespace
 
 // Counts a control that is of the kind (48: any) and, for a group, its children at any depth.
 // True as soon as stop has been counted.
-bool countcontrol(KXControl *control, Chunk_term kind, KXObject *stop, uint16_t &n)
+bool countcontrol(KXControl *control, Chunk_term kind, KXObject *stop, uint32_t &n)
 {
     if (control->matches(kind))
         n++;
@@ -43,7 +43,7 @@ bool countcontrol(KXControl *control, Chunk_term kind, KXObject *stop, uint16_t 
 }
 
 // The controls of a kind on a card, bottom layer first, up to and including stop.
-void countcard(KXCard *card, Chunk_term kind, KXObject *stop, uint16_t &n)
+void countcard(KXCard *card, Chunk_term kind, KXObject *stop, uint32_t &n)
 {
     KXObjptr *first = card->getobjptrs();
     for (KXObjptr *p : KXRing(first)) {
@@ -145,7 +145,7 @@ KXObject *findclipname(KXObject *first, Chunk_term kind, const KXString &text)
 
 } // namespace
 
-bool KXStack::count(Chunk_term kind, Chunk_term otherkind, KXObject *stop, uint16_t &n)
+bool KXStack::count(Chunk_term kind, Chunk_term otherkind, KXObject *stop, uint32_t &n)
 {
     (void)otherkind;
     n = 0;
@@ -329,7 +329,7 @@ KXGroup *KXStack::getbackground(Chunk_term ordinal, const KXString &text, Chunk_
         return nullptr;
     }
     default: {
-        uint16_t ngroups = 0;
+        uint32_t ngroups = 0;
         if (ordinal == CT_LAST || ordinal == CT_MIDDLE || ordinal == CT_ANY)
             count(CT_GROUP, CT_UNDEFINED, nullptr, ngroups);
         if (!ordinalindex(ordinal, ngroups, index))

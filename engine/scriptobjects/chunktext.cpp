@@ -200,7 +200,7 @@ namespace
 {
 // The number of objects of an object kind (41 to 60) that the resolved object (or, when
 // nothing resolved, the default stack) holds; false when there is nothing to count in.
-bool countobjects(KXObject *optr, Chunk_term otype, Chunk_term scope, uint16_t &n)
+bool countobjects(KXObject *optr, Chunk_term otype, Chunk_term scope, uint32_t &n)
 {
     n = 0;
     KXStack *sptr = optr != nullptr ? optr->getstack() : KXdefaultstackptr;
@@ -248,7 +248,7 @@ Exec_stat KXChunk::count(Chunk_term otype, Chunk_term scope, KXExecPoint &ep)
             }
             optr = nullptr;
         }
-        uint16_t n = 0;
+        uint32_t n = 0;
         if (!countobjects(optr, otype, scope, n)) {
             KXE_execerror(EE_CHUNK_NOOBJECT, line, column);
             return ES_ERROR;

@@ -520,7 +520,7 @@ class CardCountTest : public CardTest
     int count(Chunk_term kind, Chunk_term scope, KXObject *stop = nullptr, bool hc = false,
               bool *reached = nullptr)
     {
-        uint16_t n = 99;
+        uint32_t n = 99;
         bool r = card->count(kind, scope, stop, n, hc);
         if (reached != nullptr)
             *reached = r;
@@ -583,14 +583,14 @@ TEST_F(CardCountTest, HyperCardAddressingGivesFieldsTheBackgroundScope)
 TEST_F(CardCountTest, CardWithoutControlsCountsNothing)
 {
     KXCard *empty = newcard(stack, "c2");
-    uint16_t n = 7;
+    uint32_t n = 7;
     EXPECT_FALSE(empty->count(CT_BUTTON, CT_UNDEFINED, nullptr, n, true));
     EXPECT_EQ(n, 0);
 }
 
 TEST_F(CardCountTest, GroupCountsItselfAndItsChildren)
 {
-    uint16_t n = 0;
+    uint32_t n = 0;
     EXPECT_FALSE(bg->count(CT_BUTTON, nullptr, n));
     EXPECT_EQ(n, 1);
     n = 0;
@@ -617,7 +617,7 @@ TEST_F(CardCountTest, GroupCountsItselfAndItsChildren)
 TEST_F(CardCountTest, GroupCountsTheCardsThatHaveIt)
 {
     KXCard *c2 = newcard(stack, "c2");
-    uint16_t n = 0;
+    uint32_t n = 0;
     EXPECT_TRUE(bg->count(CT_CARD, nullptr, n));
     EXPECT_EQ(n, 1);
     c2->newcontrol(bg, false);

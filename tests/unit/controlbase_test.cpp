@@ -152,7 +152,7 @@ TEST_F(ControlBase, LookupOfAnotherKindLeavesTheNumberAlone)
     n = 2;
     EXPECT_EQ(a->findnum(CT_LAYER, n), nullptr);
     EXPECT_EQ(n, 1);
-    uint16_t count = 0;
+    uint32_t count = 0;
     EXPECT_FALSE(a->count(CT_BUTTON, nullptr, count));
     EXPECT_EQ(count, 0);
     EXPECT_TRUE(a->count(CT_LAYER, a, count));

@@ -194,7 +194,7 @@ TEST_F(GroupLookup, NumbersAreDepthFirstWithTheGroupCountingFirst)
     EXPECT_EQ(g->findnum(CT_BUTTON, k), b3);
     k = 1;
     EXPECT_EQ(g->findnum(CT_GROUP, k), n);
-    uint16_t count = 0;
+    uint32_t count = 0;
     EXPECT_FALSE(g->count(CT_BUTTON, nullptr, count));
     EXPECT_EQ(count, 4);
     count = 0;

@@ -52,7 +52,7 @@ TEST_F(SaveCommandsTest, RevertReloadsTheFrontStackFromItsFile)
     KXStack *again = KXdispatcher->findmainstackname(KXString("Doc"));
     ASSERT_NE(again, nullptr);
     EXPECT_NE(again, doc);
-    uint16_t n = 0;
+    uint32_t n = 0;
     again->count(CT_CARD, CT_UNDEFINED, nullptr, n);
     EXPECT_EQ(n, 1);
     // The old stack is off the dispatcher's list; the test frees it.

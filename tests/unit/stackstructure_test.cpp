@@ -132,7 +132,7 @@ class Structure : public ::testing::Test
     }
     uint16_t count(Chunk_term kind, KXObject *stop = nullptr)
     {
-        uint16_t n = 99;
+        uint32_t n = 99;
         EXPECT_TRUE(stack->count(kind, CT_UNDEFINED, stop, n));
         return n;
     }
@@ -572,7 +572,7 @@ TEST_F(Structure, ClipsByOrdinalIdNameAndNumber)
     EXPECT_EQ(s.getAV(CT_EXPRESSION, KXString("a1"), CT_VIDEO_CLIP), nullptr);
     EXPECT_EQ(s.getAV(CT_FIRST, KXString(""), CT_CARD), nullptr);
 
-    uint16_t n = 99;
+    uint32_t n = 99;
     s.count(CT_AUDIO_CLIP, CT_UNDEFINED, nullptr, n);
     EXPECT_EQ(n, 3);
     s.count(CT_VIDEO_CLIP, CT_UNDEFINED, nullptr, n);
@@ -597,7 +597,7 @@ TEST_F(Structure, RemovingClips)
     s.removeaclip(&stray);
     KXVideoClip vstray;
     s.removevclip(&vstray);
-    uint16_t n = 0;
+    uint32_t n = 0;
     s.count(CT_AUDIO_CLIP, CT_UNDEFINED, nullptr, n);
     EXPECT_EQ(n, 1);
     KXVideoClip *v = s.addvideo("v");
@@ -832,7 +832,7 @@ TEST_F(Structure, CloneIsCentredOnTheDefaultStackAndOffset)
     EXPECT_EQ(copy->getparent(), home);
     EXPECT_TRUE(KXdispatcher->ismainstack(copy));
     EXPECT_STREQ(copy->getname(), "Main");
-    uint16_t n = 0;
+    uint32_t n = 0;
     copy->count(CT_CARD, CT_UNDEFINED, nullptr, n);
     EXPECT_EQ(n, 3);
     // Centred: left = 100 - floor((201 - 400) / 2) = 200, top = 100 - floor((101 - 300) / 2) =
