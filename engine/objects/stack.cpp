@@ -20,6 +20,7 @@
 #include "messagenames.h"
 #include "parentscript.h"
 #include "scriptcontext.h"
+#include "stacklist.h"
 #include "videoclip.h"
 
 namespace
@@ -349,19 +350,6 @@ void KXStack::appendcard(KXCard *card, KXCard *after)
         curcard = card;
 }
 
-void KXStack::removecard(KXCard *card)
-{
-    if (KXrecent != nullptr)
-        KXrecent->deletecard(card);
-    if (KXcstack != nullptr)
-        KXcstack->deletecard(card);
-    if (curcard == card)
-        curcard = card->next() != card ? card->next() : nullptr;
-    if (savecard == card)
-        savecard = nullptr;
-    card->remove(cards);
-}
-
 void KXStack::appendcontrol(KXControl *control)
 {
     if (control->getid() == 0)
@@ -401,34 +389,6 @@ bool KXStack::removecontrol(KXControl *control)
         }
     }
     return false;
-}
-
-bool KXStack::setcard(KXCard *card, bool recent)
-{
-    if (card == nullptr || card->getparent() != this)
-        return false;
-    if (card == curcard)
-        return true;
-    KXCard *old = curcard;
-    if (opened != 0 && old != nullptr) {
-        old->closecontrols();
-        old->message(KXM_close_card);
-        old->closebackgrounds(card);
-        old->close();
-    }
-    curcard = card;
-    if (opened != 0) {
-        card->open();
-        card->openbackgrounds(true, old);
-        card->message(KXM_preopen_card);
-        card->opencontrols(true);
-        if (recent && curcard == card)
-            recordrecent();
-        card->openbackgrounds(false, old);
-        card->message(KXM_open_card);
-        card->opencontrols(false);
-    }
-    return true;
 }
 
 void KXStack::recordrecent()
@@ -690,6 +650,8 @@ void KXStack::close()
         KXclickstackptr = nullptr;
     if (KXfocusedstackptr == this)
         KXfocusedstackptr = nullptr;
+    if (!getstate(CS_ICONIC) && KXstacks != nullptr)
+        KXstacks->remove(this);
     setstate(false, CS_ICONIC);
     // A stack with substacks keeps its objects open for them; only the count goes down.
     if (substacks != nullptr && opened > 1)

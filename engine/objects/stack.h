@@ -59,8 +59,10 @@ enum {
 // Stack state bits, besides the object's own.
 enum {
     CS_POSITION_CHANGED = 0x2000,
+    CS_DRAW_SUSPENDED = 0x4000, // drawing held back: changing cards, opening, a window take-over
     CS_SUSPENDED = 0x10000,
     CS_ICONIC = 0x40000,
+    CS_SENDING_OPEN = 0x00080000, // openrect is sending the opening messages
     CS_KEYED = 0x00100000,
     CS_FOREIGN_WINDOW = 0x00200000,
     CS_CLOSING = 0x00400000,
@@ -279,19 +281,37 @@ class KXStack : public KXObject
     uint32_t getcontrolsgone() const { return controlsgone; }
     // Whether a group may be among the top-level controls (always while a background is edited).
     bool mayholdgroups();
-    // Appends a card after the given card (at the end of the ring when null); a card without an
-    // id takes the next one; the first card becomes current.
+    // Puts a card into the ring after the given card (at the end of the ring when null) without
+    // going to it; a card without an id takes the next one; the first card becomes current.
     void appendcard(KXCard *card, KXCard *after = nullptr);
-    // Takes a card off the card ring; the next card (or none) becomes current when it was.
-    void removecard(KXCard *card);
     // Adds a top-level control to the stack's control ring (a new id when it has none).
     void appendcontrol(KXControl *control);
     // Takes a top-level control off the control ring; false when it is not on it.
     bool removecontrol(KXControl *control);
-    // Makes the card current; an open stack closes the old card and opens the new one, sharing
-    // backgrounds held by both, and in a top-level window records it in the recent-cards list
-    // when recent is set. False when the card is not one of the stack's.
-    bool setcard(KXCard *card, bool recent = true);
+    // ---- Card navigation (stacknav.cpp) ----
+
+    // Makes the card current. A closed stack just takes it; an open stack without a window
+    // closes the old card and opens the new one; a stack with a window sends the close and open
+    // messages of the two cards and their backgrounds, records the card in the recent-cards list
+    // when recent is set (top-level windows), and makes it the dynamic-path card when dynamic is
+    // set and the stack has dynamicPaths. A handler that goes elsewhere wins. True when the
+    // stack ends on a card of the handlers' choosing; false when the change failed, or the card
+    // is not one of the stack's.
+    bool setcard(KXCard *card, bool recent = true, bool dynamic = false);
+    // A new card as the navigation adds it: after the current card (the first card of an empty
+    // stack), gone to, then "newCard".
+    void appendnewcard(KXCard *card);
+    // Takes a card out of the ring (the card object stays the caller's): the current card is
+    // left for the next one first, and a stack left without a card gets one from the template
+    // card. The card also leaves the recent-cards and pushed-cards lists.
+    void removecard(KXCard *card);
+    // Goes forward count cards, one at a time from the current card with wrap-around, counting
+    // every card or, while the go command's marked form is in force, marked cards only; stops
+    // when the abort key is pressed (error 488) or no card counts. 0 redraws the current card.
+    void flip(uint16_t count);
+    // Every card and control of the stack, then each substack, resolves its behaviour; false
+    // at the first that cannot.
+    bool resolveparentscripts();
     uint32_t newid();
     KXControl *getcontrolid(Chunk_term type, uint32_t id, bool insidegroups);
     KXCard *getcardid(uint32_t id);
@@ -468,6 +488,12 @@ class KXStack : public KXObject
     bool kfocusset(KXControl *control);
     // Takes over the window's geometry after the user moved or resized it.
     void configure(bool sendmessage);
+    // Opens the stack (or brings an open one to the front) in the window mode (WM_OWN_MODE: its
+    // own), relative to rect, and sends the opening messages; modal and sheet stacks return only
+    // when they close. The stack joins the open-stack list. ES_ERROR when an opening message
+    // failed while the stack still showed its first card.
+    Exec_stat openrect(const KXRectangle &rect, Window_mode wm, KXStack *parentptr, uint16_t position,
+                       uint16_t alignment);
     // The card follows a new window size ("resizeStack").
     void resize(uint16_t oldwidth, uint16_t oldheight);
     // Redraws the icon of an iconified stack.

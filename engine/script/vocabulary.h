@@ -70,7 +70,7 @@
     X("get",                 S_GET,                     KXGet,                 "putget.h") \
     X("getprop",             S_GETPROP,                 KXScriptError,         "doreturn.h") \
     X("global",              S_GLOBAL,                  KXGlobal,              "controlstruct.h") \
-    X("go",                  S_GO,                      KXPendingCommand,      "pending.h") \
+    X("go",                  S_GO,                      KXGo,                  "navigation.h") \
     X("grab",                S_GRAB,                    KXGrab,                "groupselect.h") \
     X("group",               S_GROUP,                   KXMakeGroup,           "groupselect.h") \
     X("hide",                S_HIDE,                    KXPendingCommand,      "pending.h") \
@@ -100,14 +100,14 @@
     X("paste",               S_PASTE,                   KXPasteCmd,            "clipboard.h") \
     X("place",               S_PLACE,                   KXPlace,               "groupselect.h") \
     X("play",                S_PLAY,                    KXPendingCommand,      "pending.h") \
-    X("pop",                 S_POP,                     KXPendingCommand,      "pending.h") \
+    X("pop",                 S_POP,                     KXPop,                 "navigation.h") \
     X("popup",               S_POPUP,                   KXPendingCommand,      "pending.h") \
     X("post",                S_POST,                    KXPost,                "urlcommands.h") \
     X("prepare",             S_PREPARE,                 KXPendingCommand,      "pending.h") \
     X("print",               S_PRINT,                   KXPendingCommand,      "pending.h") \
     X("private",             S_PRIVATE,                 KXScriptError,         "doreturn.h") \
     X("pulldown",            S_PULLDOWN,                KXPendingCommand,      "pending.h") \
-    X("push",                S_PUSH,                    KXPendingCommand,      "pending.h") \
+    X("push",                S_PUSH,                    KXPush,                "navigation.h") \
     X("put",                 S_PUT,                     KXPut,                 "putget.h") \
     X("quit",                S_QUIT,                    KXQuit,                "doreturn.h") \
     X("read",                S_READ,                    KXRead,                "readwrite.h") \

@@ -8,6 +8,7 @@
 #include "object.h"
 #include "scriptcontext.h"
 #include "stack.h"
+#include "uidc.h"
 
 #include "support/objecttree.h"
 
@@ -24,14 +25,32 @@ using kxtest::numberedcards;
 using kxtest::text;
 using kxtest::World;
 
+// A screen device whose windows all exist: a stack given one shows its cards.
+class WindowDevice : public KXUIDC
+{
+  public:
+    bool getwindowgeometry(KXWindowptr window, KXRectangle &rect) override
+    {
+        if (window == nullptr)
+            return false;
+        rect = {0, 0, 200, 100};
+        return true;
+    }
+};
+
 class CardlistTest : public World
 {
   protected:
+    WindowDevice *device = nullptr;
+    uintptr_t nextwindow = 0x1000;
+
     void SetUp() override
     {
         World::SetUp();
         KXrecent = new KXCardlist;
         KXcstack = new KXCardlist;
+        device = new WindowDevice;
+        KXscreen = device;
     }
     void TearDown() override
     {
@@ -39,6 +58,15 @@ class CardlistTest : public World
         delete KXrecent;
         delete KXcstack;
         KXrecent = KXcstack = nullptr;
+        if (KXscreen == device)
+            KXscreen = nullptr;
+        delete device;
+    }
+    // A stack without a window shows no card and records none: the stacks that record have one.
+    void givewindow(KXStack *s)
+    {
+        nextwindow += 0x10;
+        ASSERT_TRUE(s->setwindow(reinterpret_cast<KXWindowptr>(nextwindow)));
     }
     static std::string names(KXCardlist *list, KXStack *stack = nullptr)
     {
@@ -290,6 +318,7 @@ TEST_F(CardlistTest, LongIdsAreListedPerEntry)
 TEST_F(CardlistTest, AnOpenTopLevelStackRecordsTheCardsItShows)
 {
     KXStack *s = newstack("S");
+    givewindow(s);
     std::vector<KXCard *> c = numberedcards(s, 3);
     // A closed stack only takes the card as current.
     s->setcard(c[1]);
@@ -314,6 +343,7 @@ TEST_F(CardlistTest, AnOpenTopLevelStackRecordsTheCardsItShows)
 TEST_F(CardlistTest, OtherWindowsAndLockRecentRecordNothing)
 {
     KXStack *s = newstack("S");
+    givewindow(s);
     std::vector<KXCard *> c = numberedcards(s, 2);
     s->setflag(true, WM_PALETTE_STYLE);
     s->open();
@@ -324,6 +354,7 @@ TEST_F(CardlistTest, OtherWindowsAndLockRecentRecordNothing)
     s->close();
 
     KXStack *t = newstack("T");
+    givewindow(t);
     std::vector<KXCard *> d = numberedcards(t, 2);
     KXlockrecent = true;
     t->open();
@@ -338,6 +369,7 @@ TEST_F(CardlistTest, OtherWindowsAndLockRecentRecordNothing)
 TEST_F(CardlistTest, ACantModifyStackRecordsToo)
 {
     KXStack *s = newstack("S");
+    givewindow(s);
     std::vector<KXCard *> c = numberedcards(s, 2);
     s->setflag(true, F_CANT_MODIFY);
     s->open();
@@ -350,6 +382,7 @@ TEST_F(CardlistTest, ACantModifyStackRecordsToo)
 TEST_F(CardlistTest, GoingThroughTheListRecordsNoNewEntries)
 {
     KXStack *s = newstack("S");
+    givewindow(s);
     std::vector<KXCard *> c = numberedcards(s, 3);
     s->open();
     s->setcard(c[1]);
@@ -366,8 +399,10 @@ TEST_F(CardlistTest, GoingThroughTheListRecordsNoNewEntries)
 TEST_F(CardlistTest, RecentCardsAndNamesAsProperties)
 {
     KXStack *s = newstack("S");
+    givewindow(s);
     std::vector<KXCard *> c = numberedcards(s, 2);
     KXStack *t = newstack("T");
+    givewindow(t);
     std::vector<KXCard *> d = numberedcards(t, 1);
     s->open();
     t->open();

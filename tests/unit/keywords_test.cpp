@@ -40,6 +40,7 @@
 #include "mathfuncs.h"
 #include "messagefuncs.h"
 #include "move.h"
+#include "navigation.h"
 #include "netcommands.h"
 #include "netfuncs.h"
 #include "objectfuncs.h"
