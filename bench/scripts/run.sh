@@ -279,6 +279,19 @@ printf '%-38s %10s %10s %10s  %-7s %s\n' workload kinetrix tclsh python3 results
 row "send in 0 / after 0 / sched, N" pend-1 inner
 row "the same, 4N" pend-4 inner
 
+# Card navigation (navigation.*): "go next card" through N and 10N cards, round to the first
+# card (linear: the time of 10N at most about 10 times that of N; python3 steps a ring of objects).
+if [ "${QUICK:-0}" = 1 ]; then nav_n=1000; else nav_n=10000; fi
+for s in 1 10; do
+    measure "nav-$s.kx" "$kx" "$here/navigation.kxs" $((nav_n * s))
+    measure "nav-$s.py" "$py" "$here/navigation.py" $((nav_n * s))
+done
+printf '\ngo next card through N cards, time of the going alone (N = %d and %d)\n' $nav_n $((nav_n * 10))
+for v in kx py; do
+    a=$(cat "$tmp/nav-1.$v.inner") b=$(cat "$tmp/nav-10.$v.inner")
+    awk -v v=$v -v a="$a" -v b="$b" 'BEGIN { printf "%-6s %10s %10s  (%.2fx)\n", v, a, b, (a + 0 > 0 ? b / a : 0) }'
+done
+
 # Stack files: 10,000 cards with a button each, saved and read back (stacks.*: python3 pickles
 # and tclsh writes the same records as a dict).
 if [ "${QUICK:-0}" = 1 ]; then stacks_n=500; else stacks_n=10000; fi
