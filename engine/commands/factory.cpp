@@ -29,6 +29,7 @@
 #include "function.h"
 #include "geomfuncs.h"
 #include "groupselect.h"
+#include "import.h"
 #include "introspection.h"
 #include "kill.h"
 #include "library.h"

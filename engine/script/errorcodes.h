@@ -196,6 +196,10 @@
     X(EE_HOSTNTOA_BADNAME, 250) \
     X(EE_IF_BADCOND, 252) \
     X(EE_IF_BADSTATEMENT, 253) \
+    X(EE_IMPORT_BADNAME, 261) /* a file, mask, rectangle, window or display expression fails; not a rectangle or window id */ \
+    X(EE_IMPORT_CANTOPEN, 262) /* file access is off, or the file cannot be opened (with the path) */ \
+    X(EE_IMPORT_CANTREAD, 263) /* the file is not of the kind asked for (with the path) */ \
+    X(EE_IMPORT_LOCKED, 264) /* the default stack is locked against changes */ \
     X(EE_INSERT_BADTARGET, 265) \
     X(EE_INTERSECT_NOOBJECT, 267) \
     X(EE_IS_BADLEFT, 268) \
@@ -671,6 +675,13 @@
     X(PE_IF_NOTCOMMAND, 188) \
     X(PE_IF_WHICHBRANCH, 189) \
     X(PE_IF_BADEND, 190) \
+    X(PE_IMPORT_BADFILENAME, 191) /* a bad file, rectangle, window or display expression, or snapshot object */ \
+    X(PE_IMPORT_BADMASKNAME, 192) \
+    X(PE_IMPORT_BADTYPE, 193) /* the word after import is not a kind */ \
+    X(PE_IMPORT_NOFILE, 194) \
+    X(PE_IMPORT_NOFROM, 195) \
+    X(PE_IMPORT_NOMASK, 196) /* nothing after with */ \
+    X(PE_IMPORT_NOTYPE, 197) \
     X(PE_INSERT_BADOBJECT, 198) \
     X(PE_INSERT_NOINTO, 199) \
     X(PE_INSERT_NOPLACE, 200) \

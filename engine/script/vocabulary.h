@@ -76,7 +76,7 @@
     X("hide",                S_HIDE,                    KXPendingCommand,      "pending.h") \
     X("hilite",              S_HILITE,                  KXHilite,              "replace.h") \
     X("if",                  S_IF,                      KXIf,                  "controlstruct.h") \
-    X("import",              S_IMPORT,                  KXPendingCommand,      "pending.h") \
+    X("import",              S_IMPORT,                  KXImport,              "import.h") \
     X("insert",              S_INSERT,                  KXInsert,              "library.h") \
     X("intersect",           S_INTERSECT,               KXArrayIntersect,      "splitcombine.h") \
     X("kill",                S_KILL,                    KXKill,                "kill.h") \

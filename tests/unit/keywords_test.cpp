@@ -33,6 +33,7 @@
 #include "formatfuncs.h"
 #include "geomfuncs.h"
 #include "groupselect.h"
+#include "import.h"
 #include "introspection.h"
 #include "keywords.h"
 #include "kill.h"

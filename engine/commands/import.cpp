@@ -1,0 +1,164 @@
+// import: parse and execution.
+
+#include "import.h"
+
+#include "chunk.h"
+#include "dispatch.h"
+#include "error.h"
+#include "execpoint.h"
+#include "expression.h"
+#include "hcimport.h"
+#include "keywords.h"
+#include "paths.h"
+#include "scriptpoint.h"
+#include "stack.h"
+#include "startup.h"
+#include "stream.h"
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+
+bool isword(KXScriptPoint &sp, Script_point table, uint16_t which)
+{
+    const LT *te = nullptr;
+    return sp.lookup(table, te) == PS_NORMAL && te->which == which;
+}
+
+// The next token is one of the words that name a window in a snapshot ("window", "stack", "wd",
+// "project", "proj").
+bool iswindowword(KXScriptPoint &sp)
+{
+    static const char *const words[] = {"window", "stack", "wd", "project", "proj"};
+    const KXString &token = sp.gettoken();
+    for (const char *w : words)
+        if (token.equalnocase(KXString(w)))
+            return true;
+    return false;
+}
+
+std::string textof(const KXString &s)
+{
+    return std::string(s.getstring() != nullptr ? s.getstring() : "", s.getlength());
+}
+
+} // namespace
+
+KXImport::~KXImport()
+{
+    delete fname;
+    delete mname;
+    delete dname;
+    delete container;
+}
+
+Parse_stat KXImport::parse(KXScriptPoint &sp)
+{
+    initpoint(sp);
+    Symbol_type type;
+    if (sp.next(type) != PS_NORMAL)
+        return KXE_parseerror(PE_IMPORT_NOTYPE, sp);
+    const LT *te = nullptr;
+    if (sp.lookup(SP_EXPORT, te) != PS_NORMAL)
+        return KXE_parseerror(PE_IMPORT_BADTYPE, sp);
+    kind = te->which;
+    if (kind == EXPORT_SNAPSHOT)
+        return parsesnapshot(sp);
+
+    if (sp.skip_token(SP_FACTOR, TT_FROM) != PS_NORMAL)
+        return KXE_parseerror(PE_IMPORT_NOFROM, sp);
+    // "file" or any other word of the open table.
+    if (sp.next(type) != PS_NORMAL || sp.lookup(SP_OPEN, te) != PS_NORMAL)
+        return KXE_parseerror(PE_IMPORT_NOFILE, sp);
+    if (sp.parseexp(false, true, &fname) != PS_NORMAL)
+        return KXE_parseerror(PE_IMPORT_BADFILENAME, sp);
+    if (sp.skip_token(SP_REPEAT, TT_UNDEFINED, RF_WITH) == PS_NORMAL) {
+        // "mask" or any other word of the export table.
+        if (sp.next(type) != PS_NORMAL || sp.lookup(SP_EXPORT, te) != PS_NORMAL)
+            return KXE_parseerror(PE_IMPORT_NOMASK, sp);
+        if (sp.parseexp(false, true, &mname) != PS_NORMAL)
+            return KXE_parseerror(PE_IMPORT_BADMASKNAME, sp);
+    }
+    if (sp.skip_token(SP_FACTOR, TT_IN) == PS_NORMAL ||
+        sp.skip_token(SP_FACTOR, TT_PREP, PT_INTO) == PS_NORMAL) {
+        container = new KXChunk(0);
+        if (container->parse(sp, false) != PS_NORMAL)
+            return KXE_parseerror(PE_CREATE_BADBGORCARD, sp);
+    }
+    return PS_NORMAL;
+}
+
+Parse_stat KXImport::parsesnapshot(KXScriptPoint &sp)
+{
+    if (sp.skip_token(SP_FACTOR, TT_FROM) != PS_NORMAL)
+        return PS_NORMAL;
+    Symbol_type type;
+    bool rect = sp.skip_token(SP_FACTOR, TT_PROPERTY, P_RECT) == PS_NORMAL;
+    if (rect) {
+        if (sp.parseexp(false, true, &fname) != PS_NORMAL)
+            return KXE_parseerror(PE_IMPORT_BADFILENAME, sp);
+        if (sp.skip_token(SP_FACTOR, TT_OF) != PS_NORMAL)
+            return PS_NORMAL;
+        if (sp.next(type) != PS_NORMAL)
+            return KXE_parseerror(PE_IMPORT_BADFILENAME, sp);
+        if (iswindowword(sp)) {
+            if (sp.parseexp(false, true, &mname) != PS_NORMAL)
+                return KXE_parseerror(PE_IMPORT_BADFILENAME, sp);
+            if (sp.skip_token(SP_FACTOR, TT_OF) == PS_NORMAL) {
+                if (sp.next(type) != PS_NORMAL || !isword(sp, SP_EXPORT, EXPORT_DISPLAY) ||
+                    sp.parseexp(false, true, &dname) != PS_NORMAL)
+                    return KXE_parseerror(PE_IMPORT_BADFILENAME, sp);
+            }
+            return PS_NORMAL;
+        }
+        sp.backup();
+    }
+    container = new KXChunk(0);
+    if (container->parse(sp, false) != PS_NORMAL)
+        return KXE_parseerror(PE_IMPORT_BADFILENAME, sp);
+    return PS_NORMAL;
+}
+
+Exec_stat KXImport::exec(KXExecPoint &ep)
+{
+    if (KXnofiles)
+        return KXE_execerror(EE_IMPORT_CANTOPEN, line, column);
+    if (kind != EXPORT_STACK && (KXdefaultstackptr == nullptr || KXdefaultstackptr->islocked()))
+        return KXE_execerror(EE_IMPORT_LOCKED, line, column);
+    std::string path, mask;
+    if (fname != nullptr) {
+        if (fname->eval(ep) != ES_NORMAL)
+            return KXE_execerror(EE_IMPORT_BADNAME, line, column);
+        path = textof(ep.getsvalue());
+    }
+    if (mname != nullptr) {
+        if (mname->eval(ep) != ES_NORMAL)
+            return KXE_execerror(EE_IMPORT_BADNAME, line, column);
+        mask = textof(ep.getsvalue());
+    }
+    // Images, EPS objects, clips and snapshots are made by their kinds' readers, which this
+    // engine does not have yet.
+    if (kind != EXPORT_STACK)
+        return KXE_execerror(EE_NOT_BUILT, line, column, KXString("import"));
+
+    KXString pathtext(path.c_str(), uint32_t(path.size()));
+    if (memchr(path.data(), '\0', path.size()) != nullptr)
+        return KXE_execerror(EE_IMPORT_CANTOPEN, line, column, pathtext);
+    IO_header *stream = KXS_open(path.c_str(), "rb", false, false, 0);
+    if (stream == nullptr)
+        return KXE_execerror(EE_IMPORT_CANTOPEN, line, column, pathtext);
+    char *resolved = KXS_resolvepath(path.c_str());
+    char *name = new char[path.size() + 1];
+    memcpy(name, path.c_str(), path.size() + 1);
+    KXStack *stack = nullptr;
+    IO_stat stat = hc_import(name, resolved != nullptr ? resolved : path.c_str(), stream, stack);
+    delete[] resolved;
+    KXS_close(stream);
+    if (stat != IO_NORMAL || stack == nullptr)
+        return KXE_execerror(EE_IMPORT_CANTREAD, line, column, pathtext);
+    stack->setparent(KXdispatcher);
+    KXdispatcher->appendstack(stack);
+    return stack->openrect(stack->getrect(), WM_OWN_MODE, nullptr, 0, 0);
+}
