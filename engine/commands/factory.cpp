@@ -63,6 +63,7 @@
 #include "urlcommands.h"
 #include "vocabulary.h"
 #include "wait.h"
+#include "windowmodes.h"
 
 namespace
 {

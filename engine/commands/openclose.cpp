@@ -1,6 +1,8 @@
 // open and close: parse and execution.
 
 #include "openclose.h"
+#include "chunk.h"
+#include "stack.h"
 
 #include "error.h"
 #include "execpoint.h"
@@ -247,6 +249,7 @@ Exec_stat KXOpen::exec(KXExecPoint &ep)
 KXClose::~KXClose()
 {
     delete name;
+    delete object;
 }
 
 Parse_stat KXClose::parse(KXScriptPoint &sp)
@@ -273,9 +276,20 @@ Parse_stat KXClose::parse(KXScriptPoint &sp)
             break;
         }
     }
-    // The stack form: read now, refused when run until stacks can be closed from a script.
+    // The stack form: a stack reference, or a word of the visual-effect table (as in "close
+    // card window") for the default stack.
     sp.backup();
-    return skiprest(sp);
+    if (sp.next(type) == PS_NORMAL) {
+        if (sp.lookup(SP_VISUAL, te) == PS_NORMAL) {
+            sp.skip_token(SP_FACTOR, TT_CHUNK, CT_STACK);
+            return PS_NORMAL;
+        }
+        sp.backup();
+    }
+    object = new KXChunk(0);
+    if (object->parse(sp, false) != PS_NORMAL)
+        return KXE_parseerror(PE_CLOSE_BADEXP, sp);
+    return PS_NORMAL;
 }
 
 Exec_stat KXClose::exec(KXExecPoint &ep)
@@ -318,7 +332,21 @@ Exec_stat KXClose::exec(KXExecPoint &ep)
     }
     case OPEN_PRINTING:
         return KXE_execerror(EE_NOT_BUILT, line, column, "close printing");
-    default:
-        return KXE_execerror(EE_NOT_BUILT, line, column, "close stack");
+    default: {
+        // The stack form (the other stream words share it).
+        KXStack *stack = KXdefaultstackptr;
+        if (object != nullptr) {
+            KXObject *o = nullptr;
+            uint32_t parid = 0;
+            if (object->getobj(ep, o, parid, true) != ES_NORMAL || o == nullptr || o->gettype() != CT_STACK)
+                return KXE_execerror(EE_CLOSE_NOTASTACK, line, column);
+            stack = static_cast<KXStack *>(o);
+        }
+        if (stack != nullptr) {
+            stack->close();
+            stack->checkdestroy();
+        }
+        return ES_NORMAL;
+    }
     }
 }

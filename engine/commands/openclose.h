@@ -5,6 +5,8 @@
 #include "keywords.h"
 #include "statement.h"
 
+class KXChunk;
+
 // open file | driver | process | socket | printing ...
 class KXOpen : public KXStatement
 {
@@ -43,5 +45,6 @@ class KXClose : public KXStatement
 
   private:
     KXExpression *name = nullptr; // owned
+    KXChunk *object = nullptr;    // owned: the stack of the stack form, or null for the default
     uint16_t kind = 4;            // no stream word: the stack form
 };

@@ -109,6 +109,15 @@ enum Window_mode {
     WM_OWN_MODE = 16, // opening: the stack's own mode
 };
 
+// Where a drawer opens on its parent window.
+enum Window_position {
+    WP_DEFAULT = 0,
+    WP_PARENTRIGHT = 4,
+    WP_PARENTLEFT = 5,
+    WP_PARENTTOP = 6,
+    WP_PARENTBOTTOM = 7,
+};
+
 // One colour of the link attributes: the colour and the name it was given by (owned, or null).
 struct KXLinkColor {
     KXColor color;
@@ -184,10 +193,13 @@ class KXStack : public KXObject
     void *windowshapebuffer;
     uint32_t f_extended_state;
     KXWindowptr parentwindow;
-    std::vector<KXExternal *> externals; // loaded libraries
-    uint8_t cursoroverride;              // the cursor is left alone on mouse moves
-    KXRectangle old_rect;                // before going full screen
-    uint8_t extraflag;                   // the record's extra byte
+    std::vector<KXExternal *> externals;    // loaded libraries
+    uint8_t cursoroverride;                 // the cursor is left alone on mouse moves
+    KXRectangle old_rect;                   // before going full screen
+    uint8_t extraflag;                      // the record's extra byte
+    Window_position wposition = WP_DEFAULT; // a drawer's edge, given to the last opening
+    Object_pos walign = OP_CENTER;          // a drawer's alignment along that edge
+    uint16_t menunaturalheight = 0;         // a menu panel's height before it was first fitted
 
   public:
     KXStack();
@@ -507,6 +519,15 @@ class KXStack : public KXObject
     // text is the item's label and line its number among the card's controls (0 when none).
     bool menumup(uint16_t which, std::string &text, uint16_t &line);
     void menukdown(const char *string, uint32_t key, std::string &text, uint16_t &line);
+
+    // The drawer's edge (a Window_position) and alignment (an Object_pos) of the last opening.
+    Window_position getwposition() const { return wposition; }
+    Object_pos getwalign() const { return walign; }
+
+    // ---- Visual effects (visualeffects.cpp) ----
+    // Plays the queued visual effects over the rectangle of the stack's window and empties the
+    // queue; a stack closed or without a window discards them. True when the user aborted.
+    bool effectrect(const KXRectangle &rect);
 
   protected:
     bool markedonly = false; // card navigation and counting see marked cards only

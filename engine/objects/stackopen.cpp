@@ -1,14 +1,11 @@
-// Opening a stack in a window mode: the mode it opens in, the open-stack list, the first card,
-// the opening messages in their order and the wait of modal dialogs. Without a window system the
-// stack gets no window: it is open, listed and sends its messages all the same.
-#include "stack.h"
+// Opening a stack in a window mode: the mode, the placement relative to a rectangle, the opening
+// messages and the modal loop of dialogs and sheets.
 
 #include "card.h"
 #include "cardlist.h"
 #include "dispatch.h"
 #include "messagenames.h"
-#include "pendingmessages.h"
-#include "scriptcontext.h"
+#include "stack.h"
 #include "stacklist.h"
 #include "startup.h"
 #include "stream.h"
@@ -17,26 +14,24 @@
 namespace
 {
 
-// The four messages of one opening phase to the current card, each while the card the opening
-// started with is still current. False when one ends in an error with that card current.
-bool openmessages(KXStack *stack, KXCard *start, bool preopen)
+// The work area of the display nearest to a 1 by 1 rectangle at the point, or none.
+bool workarea(int16_t x, int16_t y, bool full, KXRectangle &area)
 {
-    auto current = [&]() { return stack->getcurcard() == start; };
-    if (current() && start->message(preopen ? KXM_preopen_stack : KXM_open_stack) == ES_ERROR && current())
+    if (KXscreen == nullptr)
         return false;
-    if (current() && !start->openbackgrounds(preopen, nullptr) && current())
+    const KXDisplay *d = KXscreen->getnearestdisplay(KXRectangle{x, y, 1, 1});
+    if (d == nullptr)
         return false;
-    if (current() && start->message(preopen ? KXM_preopen_card : KXM_open_card) == ES_ERROR && current())
-        return false;
-    if (current() && !start->opencontrols(preopen) && current())
-        return false;
+    area = full ? d->viewport : d->workarea;
     return true;
 }
 
 } // namespace
 
-Exec_stat KXStack::openrect(const KXRectangle &, Window_mode wm, KXStack *parentptr, uint16_t, uint16_t)
+Exec_stat KXStack::openrect(const KXRectangle &r, Window_mode wm, KXStack *parentstack, uint16_t wpos,
+                            uint16_t walignment)
 {
+    // An opening or closing stack, or one being destroyed, is left as it is.
     if (getstate(CS_SENDING_OPEN | CS_CLOSING | CS_DELETE_STACK))
         return ES_NORMAL;
     if (KXtodestroy != nullptr)
@@ -45,148 +40,358 @@ Exec_stat KXStack::openrect(const KXRectangle &, Window_mode wm, KXStack *parent
     if (wm == WM_OWN_MODE) {
         if (opened != 0)
             wm = mode;
-        else {
-            uint32_t style = flags & F_STYLE;
-            wm = style != 0 ? Window_mode(style + 2) : WM_TOP_LEVEL;
-        }
+        else if ((flags & F_STYLE) != 0)
+            wm = (Window_mode)((flags & F_STYLE) + 2);
+        else
+            wm = WM_TOP_LEVEL;
     }
     if (wm == WM_TOP_LEVEL && getflag(F_CANT_MODIFY))
         wm = WM_TOP_LEVEL_LOCKED;
 
-    bool oldlock = KXlockmessages;
-    bool lockedmessages = false;
+    bool relockmessages = false;
+    bool oldlockmessages = KXlockmessages;
     if (opened != 0) {
-        if (wm == mode && parentptr == nullptr) {
+        if (wm == getmode() && parentstack == nullptr) {
             if (getstate(CS_ICONIC)) {
-                if (window != nullptr && KXscreen != nullptr)
+                if (KXscreen != nullptr)
                     KXscreen->uniconifywindow(window);
                 setstate(false, CS_ICONIC);
-                KXstacks->top(this);
-            } else if (getstate(CS_DRAW_SUSPENDED) || KXlockscreen != 0) {
+                if (KXstacks != nullptr)
+                    KXstacks->top(this);
+            } else if (getstate(CS_SUSPENDED) || KXlockscreen != 0) {
                 setstate(true, CS_NEED_REDRAW);
-                KXstacks->top(this);
+                if (KXstacks != nullptr)
+                    KXstacks->top(this);
             } else {
-                KXstacks->top(this);
-                if (window != nullptr && KXscreen != nullptr)
+                if (KXstacks != nullptr)
+                    KXstacks->top(this);
+                if (KXscreen != nullptr)
                     KXscreen->raisewindow(window);
-                if (wm != WM_PALETTE && wm < WM_PULLDOWN)
+                if (mode != WM_PALETTE && mode < WM_PULLDOWN)
                     kfocusset(nullptr);
             }
             if (getflag(F_DYNAMIC_PATHS))
                 KXdynamiccard = curcard;
             return ES_NORMAL;
         }
-        lockedmessages = true;
+        // Another mode, or a parent: close quietly and open again.
+        relockmessages = true;
         KXlockmessages = true;
         close();
     }
 
     // A sheet needs a visible parent window; without one it is a modal dialog.
     if (wm == WM_SHEET) {
-        KXStack *p = parentptr;
-        if (p == nullptr) {
-            p = KXdefaultstackptr;
-            if (p == nullptr || p->getw() == nullptr)
-                p = KXtopstackptr;
+        if (parentstack == nullptr) {
+            parentstack = KXdefaultstackptr;
+            if (parentstack == nullptr || parentstack->getwindow() == nullptr)
+                parentstack = KXtopstackptr;
         }
-        if (p == nullptr || p->getw() == nullptr || !p->isvisible()) {
+        if (parentstack == nullptr || parentstack->getwindow() == nullptr ||
+            !parentstack->getflag(F_VISIBLE)) {
             wm = WM_MODAL;
-            parentptr = nullptr;
-        } else
-            parentptr = p;
+            parentstack = nullptr;
+        }
     }
 
-    if (window != nullptr && KXscreen != nullptr &&
-        (getstate(CS_FOREIGN_WINDOW) ? parentptr != nullptr : (wm != mode || parentptr != nullptr))) {
-        unloadexternals();
-        KXscreen->destroywindow(window);
+    // A window of another mode, or one to attach to a parent, is made anew.
+    if (window != nullptr && ((getstate(CS_FOREIGN_WINDOW) && parentstack != nullptr) ||
+                              (!getstate(CS_FOREIGN_WINDOW) && (wm != mode || parentstack != nullptr)))) {
+        if (KXscreen != nullptr)
+            KXscreen->destroywindow(window);
         window = nullptr;
         delete[] titlestring;
         titlestring = nullptr;
     }
 
     mode = wm;
-    if (parentptr != nullptr)
-        setparentwindow(parentptr->getw());
+    wposition = (Window_position)wpos;
+    walign = (Object_pos)walignment;
+    if (parentstack != nullptr) {
+        setparentwindow(parentstack->getwindow());
+    } else if (parentwindow != nullptr && KXdispatcher != nullptr) {
+        parentstack = KXdispatcher->findstackd(parentwindow);
+    }
+
     if (window == nullptr)
         realize();
+
     if (substacks != nullptr && opened != 0)
         opened++;
     else
         KXObject::open();
+    // The object's opening may have cleared the mode of a stack that was closed.
+    mode = wm;
 
-    if (wm == WM_TOP_LEVEL || wm == WM_TOP_LEVEL_LOCKED)
+    // Placement by mode.
+    switch (mode) {
+    case WM_TOP_LEVEL:
+    case WM_TOP_LEVEL_LOCKED:
         KXstaticdefaultstackptr = this;
+        break;
+    case WM_MODAL:
+    case WM_SHEET:
+        positionrel(r, OP_CENTER, OP_MIDDLE);
+        break;
+    case WM_POPUP: {
+        int16_t x = 0, y = 0;
+        if (KXmousestackptr != nullptr) {
+            x = (int16_t)(KXmousex + KXmousestackptr->getrect().x);
+            y = (int16_t)(KXmousey + KXmousestackptr->getrect().y);
+        } else if (KXscreen != nullptr) {
+            KXscreen->querymouse(x, y);
+        }
+        positionrel(KXRectangle{x, y, 1, 1}, OP_ALIGN_LEFT, OP_ALIGN_TOP);
+        break;
+    }
+    case WM_OPTION:
+        if (KXlook != 5) {
+            KXRectangle t = r;
+            t.y = (int16_t)(t.y - t.height / 2);
+            positionrel(t, OP_CENTER, OP_ALIGN_TOP);
+            break;
+        }
+        // With look 5 an option menu drops down like a pulldown.
+        [[fallthrough]];
+    case WM_PULLDOWN:
+    case WM_COMBO:
+    case WM_TOOLTIP: {
+        KXRectangle area;
+        if (!workarea((int16_t)(r.x + r.width / 2), (int16_t)(r.y + r.height / 2), true, area)) {
+            positionrel(r, OP_ALIGN_LEFT, OP_BOTTOM);
+            break;
+        }
+        int32_t bottom = int32_t(r.y) + r.height;
+        bool nobelow = bottom + rect.height > int32_t(area.y) + area.height - 8;
+        bool fitsabove = int32_t(area.y) + 8 < int32_t(r.y) - rect.height;
+        positionrel(r, OP_ALIGN_LEFT, nobelow && fitsabove ? OP_TOP : OP_BOTTOM);
+        break;
+    }
+    case WM_CASCADE: {
+        KXRectangle t = r;
+        t.x = (int16_t)(t.x - 4);
+        t.y = (int16_t)(t.y - 4);
+        positionrel(t, OP_RIGHT, OP_ALIGN_TOP);
+        break;
+    }
+    case WM_DRAWER:
+        // Placed on the parent's edge; this system draws drawers itself.
+        if (parentstack != nullptr) {
+            KXRectangle t = r;
+            const KXRectangle &pr = parentstack->getrect();
+            KXRectangle own = rect;
+            switch (wposition) {
+            case WP_PARENTTOP:
+                own.width = own.width < pr.width ? own.width : pr.width;
+                rect = own;
+                t.y = (int16_t)(t.y - 25);
+                positionrel(t, OP_CENTER, OP_TOP);
+                break;
+            case WP_PARENTBOTTOM:
+                own.width = own.width < pr.width ? own.width : pr.width;
+                rect = own;
+                t.height = (uint16_t)(t.height + 25);
+                positionrel(t, OP_CENTER, OP_BOTTOM);
+                break;
+            case WP_PARENTRIGHT:
+                own.height = own.height < pr.height ? own.height : pr.height;
+                rect = own;
+                t.width = (uint16_t)(t.width + 18);
+                positionrel(t, OP_RIGHT, OP_MIDDLE);
+                break;
+            default:
+                own.height = own.height < pr.height ? own.height : pr.height;
+                rect = own;
+                t.x = (int16_t)(t.x - 18);
+                positionrel(t, OP_LEFT, OP_MIDDLE);
+                break;
+            }
+        }
+        break;
+    default:
+        break;
+    }
 
-    if (cards == nullptr) {
-        KXCard *card = KXtemplatecard != nullptr ? new KXCard(*KXtemplatecard) : new KXCard();
-        card->setid(0);
-        appendcard(card, nullptr);
+    // A stack without cards gets one from the template card.
+    if (cards == nullptr && KXtemplatecard != nullptr) {
+        KXStack *olddefault = KXdefaultstackptr;
+        KXdefaultstackptr = this;
+        KXCard *card = KXtemplatecard->clone(false, false);
+        KXdefaultstackptr = olddefault;
+        if (card != nullptr)
+            appendcard(card);
     }
     if (curcard == nullptr)
         curcard = cards;
 
-    // Every open stack is on the open-stack list, the screen locked or not.
-    KXstacks->add(this);
+    // Every opened stack is on the open-stack list, screen locked or not.
+    if (KXstacks != nullptr)
+        KXstacks->add(this);
 
-    setstate(true, CS_DRAW_SUSPENDED);
-    curcard->open();
-    curcard->resize(rect.width, rect.height);
+    setstate(true, CS_SUSPENDED);
+    if (curcard != nullptr) {
+        curcard->open();
+        curcard->resize(rect.width, rect.height);
+    }
     needsredraw = false;
 
     KXSaveprops saved;
     KXU_saveprops(saved);
-    if (wm > WM_TOP_LEVEL_LOCKED)
+    if (mode > WM_TOP_LEVEL_LOCKED)
         KXU_resetprops(true);
+
+    if (!getflag(F_FORMAT_FOR_PRINTING) && !getstate(CS_POSITION_CHANGED) && KXscreen != nullptr &&
+        window != nullptr)
+        KXscreen->boundrect(rect, !(getflag(F_DECORATIONS) && !(decorations & WD_TITLE)), mode);
 
     setstate(true, CS_SENDING_OPEN);
     if (getflag(F_DYNAMIC_PATHS))
         KXdynamiccard = curcard;
 
-    auto finish = [&]() {
-        if (wm > WM_TOP_LEVEL_LOCKED)
+    bool ok = true;
+    KXCard *start = curcard;
+    auto finish = [&](bool result) {
+        setstate(false, CS_SENDING_OPEN | CS_SUSPENDED);
+        if (mode > WM_TOP_LEVEL_LOCKED)
             KXU_restoreprops(saved);
-        if (lockedmessages)
-            KXlockmessages = oldlock;
+        if (relockmessages)
+            KXlockmessages = oldlockmessages;
+        return result ? ES_NORMAL : ES_ERROR;
     };
 
-    KXCard *start = curcard;
-    if (!openmessages(this, start, true)) {
-        setstate(false, CS_SENDING_OPEN | CS_DRAW_SUSPENDED | CS_KFOCUSED);
-        redraw(curcard->getrect());
-        if (window != nullptr && KXscreen != nullptr)
-            KXscreen->openwindow(window, wm > WM_SHEET);
-        finish();
-        return ES_ERROR;
+    // The pre-open messages, each while the first card is still current; a handler that went
+    // to another card skips the rest.
+    if (start != nullptr) {
+        Exec_stat stat = start->message(KXM_preopen_stack);
+        if (stat == ES_ERROR && curcard == start)
+            ok = false;
+        if (ok && curcard == start && !start->openbackgrounds(true, nullptr) && curcard == start)
+            ok = false;
+        if (ok && curcard == start) {
+            stat = start->message(KXM_preopen_card);
+            if (stat == ES_ERROR && curcard == start)
+                ok = false;
+        }
+        if (ok && curcard == start && !start->opencontrols(true) && curcard == start)
+            ok = false;
+        if (!ok) {
+            setstate(false, CS_SENDING_OPEN | CS_SUSPENDED | CS_KFOCUSED);
+            drawrect = curcard->getrect();
+            needsredraw = true;
+            if (KXscreen != nullptr && window != nullptr)
+                KXscreen->openwindow(window, mode > WM_SHEET);
+            return finish(false);
+        }
     }
-    setstate(false, CS_OPENING | CS_DRAW_SUSPENDED);
 
-    if (curcard == start) {
-        if ((wm == WM_TOP_LEVEL || wm == WM_TOP_LEVEL_LOCKED) && KXrecent != nullptr)
-            KXrecent->addcard(curcard);
-        redraw(curcard->getrect());
+    // Menus are kept inside the work area after their pre-open messages.
+    if (mode == WM_PULLDOWN || mode == WM_POPUP || mode == WM_CASCADE || (mode == WM_OPTION && KXlook != 5)) {
+        KXRectangle area;
+        if (workarea((int16_t)(rect.x + rect.width / 2), (int16_t)(rect.y + rect.height / 2), false, area)) {
+            if (menunaturalheight == 0)
+                menunaturalheight = rect.height;
+            KXRectangle before = rect;
+            bool squeezed = false;
+            int32_t top = rect.y, height = rect.height;
+            int32_t atop = area.y, abottom = int32_t(area.y) + area.height;
+            if (top < atop + 8)
+                top = atop + 8;
+            if (top + height > abottom - 8) {
+                if (height > int32_t(area.height) - 16) {
+                    top = atop + 8;
+                    height = int32_t(area.height) - 16;
+                } else {
+                    top = abottom - height - 8;
+                }
+                squeezed = true;
+            }
+            if (squeezed && mode != WM_POPUP) {
+                int32_t middle = atop + area.height / 2;
+                if (r.y < middle) {
+                    int32_t newtop = int32_t(r.y) + r.height;
+                    height -= newtop - top;
+                    top = newtop;
+                } else {
+                    top = int32_t(r.y) - height;
+                    if (top < atop + 8) {
+                        top = atop + 8;
+                        height = r.y;
+                    }
+                }
+            }
+            if (height < 1)
+                height = 1;
+            rect.y = (int16_t)top;
+            rect.height = (uint16_t)height;
+            minheight = maxheight = rect.height;
+            if (mode == WM_CASCADE && rect.x != before.x) {
+                KXRectangle t = r;
+                t.x = (int16_t)(t.x + 4);
+                t.y = (int16_t)(t.y + 4);
+                int16_t keeptop = rect.y;
+                positionrel(t, OP_LEFT, OP_ALIGN_TOP);
+                rect.y = keeptop;
+                if (squeezed) {
+                    if (r.y < atop + area.height / 2)
+                        rect.y = (int16_t)(r.y - 2);
+                    else
+                        rect.y = (int16_t)(rect.y + r.height + 2);
+                }
+            }
+        }
     }
 
-    bool shown = opened != 0 && isvisible();
-    if (shown && window != nullptr && KXscreen != nullptr)
-        KXscreen->openwindow(window, wm > WM_SHEET);
-    if (!openmessages(this, start, false)) {
-        setstate(false, CS_SENDING_OPEN);
-        finish();
-        return ES_ERROR;
+    if (curcard == start && start != nullptr) {
+        if ((mode == WM_TOP_LEVEL || mode == WM_TOP_LEVEL_LOCKED) && KXrecent != nullptr)
+            KXrecent->addcard(start);
+        drawrect = curcard->getrect();
+        needsredraw = true;
+    }
+
+    // The open messages; a visible stack shows its window first and a dialog waits for its
+    // closing.
+    if (opened != 0 && getflag(F_VISIBLE)) {
+        if (curcard != nullptr) {
+            drawrect = curcard->getrect();
+            needsredraw = true;
+        }
+        if (KXscreen != nullptr && window != nullptr) {
+            KXscreen->openwindow(window, mode > WM_SHEET);
+            if (mode <= WM_SHEET) {
+                KXscreen->waitconfigure(window);
+                KXscreen->waitreparent(window);
+                configure(false);
+            }
+            KXscreen->expose();
+        }
+    }
+    setstate(false, CS_SUSPENDED);
+    if (start != nullptr && opened != 0) {
+        Exec_stat stat = ES_NORMAL;
+        if (curcard == start)
+            stat = start->message(KXM_open_stack);
+        if (stat != ES_ERROR && curcard == start && !start->openbackgrounds(false, nullptr) &&
+            curcard == start)
+            stat = ES_ERROR;
+        if (stat != ES_ERROR && curcard == start)
+            stat = start->message(KXM_open_card);
+        if (stat != ES_ERROR && curcard == start && !start->opencontrols(false) && curcard == start)
+            stat = ES_ERROR;
+        if (stat == ES_ERROR && curcard == start)
+            return finish(false);
     }
     setstate(false, CS_SENDING_OPEN);
 
-    // A modal dialog or sheet keeps its opener here until it closes or a quit is asked for.
-    if (shown && (wm == WM_MODAL || wm == WM_SHEET) && KXscreen != nullptr) {
+    if (opened != 0 && getflag(F_VISIBLE) && (mode == WM_MODAL || mode == WM_SHEET)) {
         while (opened != 0 && (mode == WM_MODAL || mode == WM_SHEET) && !KXquit) {
             KXU_resetprops(true);
+            if (KXscreen == nullptr)
+                break;
             KXscreen->siguser();
             KXscreen->wait(10.0, true, true);
         }
         if (KXquit)
             KXabortscript = false;
     }
-    finish();
-    return ES_NORMAL;
+    return finish(true);
 }

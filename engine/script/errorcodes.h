@@ -191,6 +191,8 @@
     X(EE_HANDLER_BADSTATEMENT, 241) \
     X(EE_HANDLER_BADPARAM, 242) \
     X(EE_HASMEMORY_BADAMOUNT, 244) \
+    X(EE_HIDE_BADEFFECT, 245) \
+    X(EE_HIDE_NOOBJ, 246) \
     X(EE_HOSTADDRESS_BADSOCKET, 247) \
     X(EE_HOSTATON_BADADDRESS, 248) \
     X(EE_HOSTNTOA_BADNAME, 250) \
@@ -419,6 +421,11 @@
     X(EE_SHELL_BADSOURCE, 540) \
     X(EE_SHELL_NOPERM, 541) \
     X(EE_SHORTFILEPATH_BADSOURCE, 542) \
+    X(EE_SHOW_BADEFFECT, 543) \
+    X(EE_SHOW_BADLOCATION, 544) /* the object refuses the location */ \
+    X(EE_SHOW_BADNUMBER, 545) \
+    X(EE_SHOW_BADLOCATIONEXP, 546) \
+    X(EE_SHOW_NOOBJ, 547) \
     X(EE_SIN_BADSOURCE, 548) \
     X(EE_SIN_DOMAIN, 549) \
     X(EE_SORT_BADTARGET, 550) /* the container's value cannot be evaluated */ \
@@ -430,6 +437,7 @@
     X(EE_STACK_BADDECOR, 556) /* unknown decoration */ \
     X(EE_STACK_BADID, 557) /* id below the current one */ \
     X(EE_STACK_BADKEY, 558) /* wrong passkey */ \
+    X(EE_SUBSTACKS_NOSTACK, 559) /* a substack name that names no stack */ \
     X(EE_STACK_CANTMAIN, 560) /* cannot become a substack */ \
     X(EE_STACK_NOTNUM, 561) /* not an unsigned number */ \
     X(EE_STACK_BADSIZE, 563) /* not a 16-bit size */ \
@@ -449,6 +457,8 @@
     X(EE_SUBTRACT_BADEXP, 579) \
     X(EE_SUBTRACT_CANTSET, 580) \
     X(EE_SUBTRACT_MISMATCH, 581) \
+    X(EE_SUBWINDOW_BADEXP, 582) \
+    X(EE_SUBWINDOW_BADOBJECT, 583) /* a button where a stack is needed */ \
     X(EE_SUM_BADPARAM, 584) \
     X(EE_SWITCH_BADCOND, 585) \
     X(EE_SWITCH_BADCASE, 586) \
@@ -474,6 +484,7 @@
     X(EE_UNIENCODE_BADLANGUAGE, 610) \
     X(EE_UNIENCODE_BADSOURCE, 611) \
     X(EE_UNLOAD_BADURLEXP, 612) \
+    X(EE_UNLOCK_BADEFFECT, 613) \
     X(EE_URLDECODE_BADSOURCE, 614) \
     X(EE_URLENCODE_BADSOURCE, 615) \
     X(EE_URLSTATUS_BADURL, 616) \
@@ -483,6 +494,7 @@
     X(EE_VARREF_SUBSCRIPT, 620) /* a subscript cannot be evaluated or is not a list from 1 */ \
     X(EE_DELIMITER_BADCHAR, 621) \
     X(EE_VALUE_NAN, 622) \
+    X(EE_VISUALEFFECT_BADEXP, 623) \
     X(EE_BEEP_INTERRUPTED, 624) \
     X(EE_WAIT_BADEXP, 625) \
     X(EE_WAIT_NAN, 626) \
@@ -665,6 +677,8 @@
     X(PE_HANDLER_NONAME, 175) \
     X(PE_HANDLER_NOTCOMMAND, 176) \
     X(PE_HASMEMORY_BADPARAM, 177) \
+    X(PE_HIDE_BADEFFECT, 178) \
+    X(PE_HIDE_BADTARGET, 179) \
     X(PE_HOSTADDRESS_BADSOCKET, 180) \
     X(PE_HOSTATON_BADADDRESS, 181) \
     X(PE_HOSTNTOA_BADNAME, 183) \
@@ -706,6 +720,8 @@
     X(PE_LOCAL_BADNAME, 219) \
     X(PE_LOCAL_SHADOW, 220) \
     X(PE_LOCALLOC_BADPOINT, 221) \
+    X(PE_LOCK_NOTYPE, 222) \
+    X(PE_LOCK_NOTTYPE, 223) \
     X(PE_LOG10_BADPARAM, 224) \
     X(PE_LOG2_BADPARAM, 225) \
     X(PE_LONGFILEPATH_BADPARAM, 226) \
@@ -844,6 +860,9 @@
     X(PE_SETREGISTRY_BADPARAM, 376) \
     X(PE_SHELL_BADPARAM, 377) /* shell, deleteRegistry, listRegistry */ \
     X(PE_SHORTFILEPATH_BADPARAM, 378) \
+    X(PE_SHOW_BADEFFECT, 379) \
+    X(PE_SHOW_BADLOCATION, 380) \
+    X(PE_SHOW_BADTARGET, 381) \
     X(PE_SIN_BADPARAM, 382) \
     X(PE_SORT_BADEXPRESSION, 383) /* the key after "by" */ \
     X(PE_SORT_BADTARGET, 384) /* the container */ \
@@ -867,6 +886,7 @@
     X(PE_SUBTRACT_BADDEST, 404) \
     X(PE_SUBTRACT_BADEXP, 405) \
     X(PE_SUBTRACT_NOFROM, 406) \
+    X(PE_SUBWINDOW_BADEXP, 407) /* the window-mode commands: the reference, position, parent or alignment */ \
     X(PE_SUM_BADPARAM, 408) \
     X(PE_SWITCH_BADCASECONDITION, 409) \
     X(PE_SWITCH_BADCONDITION, 410) \
@@ -891,6 +911,9 @@
     X(PE_TYPE_BADEXP, 429) \
     X(PE_UNICODE_BADPARAM, 432) \
     X(PE_UNLOAD_BADURLEXP, 433) \
+    X(PE_UNLOCK_BADEFFECT, 434) \
+    X(PE_UNLOCK_NOTYPE, 435) \
+    X(PE_UNLOCK_NOTTYPE, 436) \
     X(PE_URLDECODE_BADPARAM, 437) \
     X(PE_URLENCODE_BADPARAM, 438) \
     X(PE_URLSTATUS_BADPARAM, 439) \
@@ -898,6 +921,8 @@
     X(PE_VALUE_BADOBJECT, 441) \
     X(PE_VARREF_SUBSCRIPT, 442) /* too many subscripts, or one that does not parse */ \
     X(PE_VARREF_NORB, 443) /* no "]" after a subscript */ \
+    X(PE_VISUAL_DUPDIRECTION, 444) \
+    X(PE_VISUAL_BADEFFECT, 448) /* a missing or malformed effect clause */ \
     X(PE_READ_BADTIME, 449) \
     X(PE_WAIT_NODURATION, 450) \
     X(PE_WITHIN_NOOBJECT, 451) \
@@ -919,6 +944,7 @@
     X(PE_ENCRYPTION_BADIV, 467) \
     X(PE_ENCRYPTION_BADKEYSIZE, 468) \
     X(PE_ENCRYPTION_BADAND, 469) \
+    X(PE_VISUAL_BADPARAM, 471) /* a parameter without a name or value (parsing goes on) */ \
     X(PE_PASS_PRIVATE, 472) \
     X(PE_BEGINSENDS_NOWITH, 473) \
     X(PE_NUMTOBYTE_BADPARAM, 474) \

@@ -56,7 +56,7 @@
     X("do",                  S_DO,                      KXDo,                  "doreturn.h") \
     X("domenu",              S_DOMENU,                  KXDoMenu,              "choose.h") \
     X("drag",                S_DRAG,                    KXDrag,                "syntheticinput.h") \
-    X("drawer",              S_DRAWER,                  KXPendingCommand,      "pending.h") \
+    X("drawer",              S_DRAWER,                  KXDrawer,              "windowmodes.h") \
     X("edit",                S_EDIT,                    KXEdit,                "choose.h") \
     X("enable",              S_ENABLE,                  KXEnable,              "replace.h") \
     X("encrypt",             S_ENCRYPT,                 KXCipherEncrypt,       "encryption.h") \
@@ -86,27 +86,27 @@
     X("local",               S_LOCAL,                   KXLocalVariable,       "controlstruct.h") \
     X("lock",                S_LOCK,                    KXPendingCommand,      "pending.h") \
     X("mark",                S_MARK,                    KXMarkCommand,         "find.h") \
-    X("modal",               S_MODAL,                   KXPendingCommand,      "pending.h") \
-    X("modeless",            S_MODELESS,                KXPendingCommand,      "pending.h") \
+    X("modal",               S_MODAL,                   KXModal,               "windowmodes.h") \
+    X("modeless",            S_MODELESS,                KXModeless,            "windowmodes.h") \
     X("move",                S_MOVE,                    KXMove,                "move.h") \
     X("multiply",            S_MULTIPLY,                KXMultiply,            "arith.h") \
     X("new",                 S_NEW,                     KXCreate,              "create.h") \
     X("next",                S_NEXT,                    KXNext,                "controlstruct.h") \
     X("on",                  S_ON,                      KXScriptError,         "doreturn.h") \
     X("open",                S_OPEN,                    KXOpen,                "openclose.h") \
-    X("option",              S_OPTION,                  KXPendingCommand,      "pending.h") \
-    X("palette",             S_PALETTE,                 KXPendingCommand,      "pending.h") \
+    X("option",              S_OPTION,                  KXOption,              "windowmodes.h") \
+    X("palette",             S_PALETTE,                 KXPalette,             "windowmodes.h") \
     X("pass",                S_PASS,                    KXPass,                "controlstruct.h") \
     X("paste",               S_PASTE,                   KXPasteCmd,            "clipboard.h") \
     X("place",               S_PLACE,                   KXPlace,               "groupselect.h") \
     X("play",                S_PLAY,                    KXPendingCommand,      "pending.h") \
     X("pop",                 S_POP,                     KXPop,                 "navigation.h") \
-    X("popup",               S_POPUP,                   KXPendingCommand,      "pending.h") \
+    X("popup",               S_POPUP,                   KXPopup,               "windowmodes.h") \
     X("post",                S_POST,                    KXPost,                "urlcommands.h") \
     X("prepare",             S_PREPARE,                 KXPendingCommand,      "pending.h") \
     X("print",               S_PRINT,                   KXPendingCommand,      "pending.h") \
     X("private",             S_PRIVATE,                 KXScriptError,         "doreturn.h") \
-    X("pulldown",            S_PULLDOWN,                KXPendingCommand,      "pending.h") \
+    X("pulldown",            S_PULLDOWN,                KXPulldown,            "windowmodes.h") \
     X("push",                S_PUSH,                    KXPush,                "navigation.h") \
     X("put",                 S_PUT,                     KXPut,                 "putget.h") \
     X("quit",                S_QUIT,                    KXQuit,                "doreturn.h") \
@@ -134,7 +134,7 @@
     X("send",                S_SEND,                    KXSend,                "send.h") \
     X("set",                 S_SET,                     KXSet,                 "set.h") \
     X("setprop",             S_SETPROP,                 KXScriptError,         "doreturn.h") \
-    X("sheet",               S_SHEET,                   KXPendingCommand,      "pending.h") \
+    X("sheet",               S_SHEET,                   KXSheet,               "windowmodes.h") \
     X("show",                S_SHOW,                    KXPendingCommand,      "pending.h") \
     X("sort",                S_SORT,                    KXSort,                "sort.h") \
     X("split",               S_SPLIT,                   KXSplit,               "splitcombine.h") \
@@ -143,7 +143,7 @@
     X("subtract",            S_SUBTRACT,                KXSubtract,            "arith.h") \
     X("switch",              S_SWITCH,                  KXSwitch,              "controlstruct.h") \
     X("throw",               S_THROW,                   KXThrow,               "controlstruct.h") \
-    X("toplevel",            S_TOPLEVEL,                KXPendingCommand,      "pending.h") \
+    X("toplevel",            S_TOPLEVEL,                KXTopLevel,            "windowmodes.h") \
     X("try",                 S_TRY,                     KXTry,                 "controlstruct.h") \
     X("type",                S_TYPE,                    KXType,                "syntheticinput.h") \
     X("undefine",            S_UNDEFINE,                KXUndefine,            "replace.h") \
