@@ -68,6 +68,7 @@
 #include "urlcommands.h"
 #include "vocabulary.h"
 #include "wait.h"
+#include "windowmodes.h"
 
 namespace
 {
