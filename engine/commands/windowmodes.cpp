@@ -120,6 +120,10 @@ Parse_stat KXSubwindow::parse(KXScriptPoint &sp)
         sp.skip_token(SP_FACTOR, TT_CHUNK, CT_STACK);
         if (sp.parseexp(false, true, &parent) != PS_NORMAL)
             return KXE_parseerror(PE_SUBWINDOW_BADEXP, sp);
+        // The position may also follow the parent ("drawer x in stack y at "left"").
+        if (at == nullptr && sp.skip_token(SP_FACTOR, TT_PREP, PT_AT) == PS_NORMAL &&
+            sp.parseexp(false, true, &at) != PS_NORMAL)
+            return KXE_parseerror(PE_SUBWINDOW_BADEXP, sp);
     }
     if (sp.skip_token(SP_FACTOR, TT_PREP, PT_ALIGNED) == PS_NORMAL) {
         sp.skip_token(SP_FACTOR, TT_TO);

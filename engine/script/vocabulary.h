@@ -73,7 +73,7 @@
     X("go",                  S_GO,                      KXGo,                  "navigation.h") \
     X("grab",                S_GRAB,                    KXGrab,                "groupselect.h") \
     X("group",               S_GROUP,                   KXMakeGroup,           "groupselect.h") \
-    X("hide",                S_HIDE,                    KXPendingCommand,      "pending.h") \
+    X("hide",                S_HIDE,                    KXHide,                "showhide.h") \
     X("hilite",              S_HILITE,                  KXHilite,              "replace.h") \
     X("if",                  S_IF,                      KXIf,                  "controlstruct.h") \
     X("import",              S_IMPORT,                  KXImport,              "import.h") \
@@ -84,7 +84,7 @@
     X("library",             S_LIBRARY,                 KXLibrary,             "library.h") \
     X("load",                S_LOAD,                    KXLoad,                "urlcommands.h") \
     X("local",               S_LOCAL,                   KXLocalVariable,       "controlstruct.h") \
-    X("lock",                S_LOCK,                    KXPendingCommand,      "pending.h") \
+    X("lock",                S_LOCK,                    KXLock,                "showhide.h") \
     X("mark",                S_MARK,                    KXMarkCommand,         "find.h") \
     X("modal",               S_MODAL,                   KXModal,               "windowmodes.h") \
     X("modeless",            S_MODELESS,                KXModeless,            "windowmodes.h") \
@@ -135,7 +135,7 @@
     X("set",                 S_SET,                     KXSet,                 "set.h") \
     X("setprop",             S_SETPROP,                 KXScriptError,         "doreturn.h") \
     X("sheet",               S_SHEET,                   KXSheet,               "windowmodes.h") \
-    X("show",                S_SHOW,                    KXPendingCommand,      "pending.h") \
+    X("show",                S_SHOW,                    KXShow,                "showhide.h") \
     X("sort",                S_SORT,                    KXSort,                "sort.h") \
     X("split",               S_SPLIT,                   KXSplit,               "splitcombine.h") \
     X("start",               S_START,                   KXStart,               "library.h") \
@@ -152,9 +152,9 @@
     X("unhilite",            S_UNHILITE,                KXUnhilite,            "replace.h") \
     X("union",               S_UNION,                   KXArrayUnion,          "splitcombine.h") \
     X("unload",              S_UNLOAD,                  KXUnload,              "urlcommands.h") \
-    X("unlock",              S_UNLOCK,                  KXPendingCommand,      "pending.h") \
+    X("unlock",              S_UNLOCK,                  KXUnlock,              "showhide.h") \
     X("unmark",              S_UNMARK,                  KXUnmark,              "find.h") \
-    X("visual",              S_VISUAL,                  KXPendingCommand,      "pending.h") \
+    X("visual",              S_VISUAL,                  KXVisualEffect,        "visualeffect.h") \
     X("wait",                S_WAIT,                    KXWait,                "wait.h") \
     X("write",               S_WRITE,                   KXWrite,               "readwrite.h")
 
