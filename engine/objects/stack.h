@@ -200,6 +200,7 @@ class KXStack : public KXObject
     Window_position wposition = WP_DEFAULT; // a drawer's edge, given to the last opening
     Object_pos walign = OP_CENTER;          // a drawer's alignment along that edge
     uint16_t menunaturalheight = 0;         // a menu panel's height before it was first fitted
+    uint16_t menuitemposition = 0;          // a menu panel: the centre of the item to put under the mouse
 
   public:
     KXStack();
@@ -523,6 +524,19 @@ class KXStack : public KXObject
     // The drawer's edge (a Window_position) and alignment (an Object_pos) of the last opening.
     Window_position getwposition() const { return wposition; }
     Object_pos getwalign() const { return walign; }
+
+    // ---- Menu panels and the substacks list (stackmenu.cpp) ----
+    // Makes the stack a menu panel of one card showing the item controls (the ring is taken
+    // over), fixed at the given size; the last item placed.
+    KXControl *createmenu(KXControl *items, uint16_t width, uint16_t height);
+    // Records the vertical centre of the panel's button number item as the item to place under
+    // the mouse, or the default when there is no such button.
+    void menuset(uint16_t item, uint16_t defaultposition);
+    uint16_t getmenuitemposition() const { return menuitemposition; }
+    // Sets a main stack's substacks to the stacks named one a line: its own substacks by name,
+    // else copies of stacks found anywhere; substacks not named are deleted. False when a name
+    // was found nowhere (the last such name in missing).
+    bool resubstack(const KXString &text, std::string &missing);
 
     // ---- Visual effects (visualeffects.cpp) ----
     // Plays the queued visual effects over the rectangle of the stack's window and empties the

@@ -572,6 +572,20 @@ struct KXStackProps {
         return ES_NORMAL;
     }
 
+    // A main stack's substacks, named one a line (error 559 naming a stack found nowhere).
+    static Exec_stat set_substacks(KXPropCall &c)
+    {
+        KXStack &s = me(c);
+        if (!s.ismainstack())
+            return fail(EE_STACK_NOTMAIN, c.ep);
+        std::string text = valuetext(c.ep);
+        std::string missing;
+        if (!s.resubstack(KXString(text.c_str(), (uint32_t)text.size()), missing))
+            return KXE_execerror(EE_SUBSTACKS_NOSTACK, 0, 0,
+                                 KXString(missing.c_str(), (uint32_t)missing.size()));
+        return ES_NORMAL;
+    }
+
     static Exec_stat get_filename(KXPropCall &c)
     {
         KXStack &s = me(c);
@@ -933,8 +947,7 @@ const KXPropTable &KXStackProps::table()
         KXP_rules("number", P_NUMBER, get_number, nullptr),
         KXP_rules("mainstack", P_MAINSTACK, get_mainstack, set_mainstack),
         KXP_rules("owner", P_OWNER, get_owner, nullptr),
-        // Moving substacks between main stacks is not built.
-        KXP_setunbuilt("substacks", P_SUBSTACKS, get_substacks),
+        KXP_rules("substacks", P_SUBSTACKS, get_substacks, set_substacks),
         KXP_rules("filename", P_FILENAME, get_filename, set_filename),
         KXP_rules("stackfiles", P_STACKFILES, get_stackfiles, set_stackfiles),
         KXP_rules("pixmapid", P_PIXMAPID, get_zero, nullptr),

@@ -1,0 +1,157 @@
+// Stacks as menu panels (building a panel from its item controls, the item to place under the
+// mouse) and the substacks list of a main stack.
+
+#include <string>
+#include <strings.h>
+#include <vector>
+
+#include "card.h"
+#include "control.h"
+#include "dispatch.h"
+#include "error.h"
+#include "messagenames.h"
+#include "stack.h"
+#include "stacklist.h"
+#include "uidc.h"
+
+namespace
+{
+
+std::string nameof(const KXObject *o)
+{
+    return o->getname() != nullptr ? o->getname() : "";
+}
+
+// Two names alike: the same length, compared without regard to case.
+bool samename(const std::string &a, const std::string &b)
+{
+    return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
+}
+
+} // namespace
+
+KXControl *KXStack::createmenu(KXControl *items, uint16_t width, uint16_t height)
+{
+    // The panel cannot be resized: its least, greatest and current sizes are the same.
+    allowmessages(false);
+    setflag(false, F_RESIZABLE);
+    minwidth = maxwidth = rect.width = width;
+    minheight = maxheight = rect.height = height;
+
+    // The items become the panel's controls, on one card made from the template card.
+    controls = items;
+    dropcontrolids();
+    KXCard *card = nullptr;
+    if (KXtemplatecard != nullptr) {
+        KXStack *olddefault = KXdefaultstackptr;
+        KXdefaultstackptr = this;
+        card = KXtemplatecard->clone(false, false);
+        KXdefaultstackptr = olddefault;
+    }
+    if (card == nullptr)
+        card = new KXCard;
+    card->setparent(this);
+    card->allowmessages(false);
+    card->setflag(true, F_SHOW_BORDER);
+    cards = curcard = nullptr;
+    card->appendto(cards);
+    curcard = card;
+    setcolors(KXString(""));
+
+    // This system has no native menu themes: panels take the plain look, a one-pixel border
+    // without relief.
+    card->setsprop(P_BORDERWIDTH, KXString("1"));
+    card->setflag(false, F_3D);
+
+    card->resize(width, height);
+
+    KXControl *last = nullptr;
+    for (KXControl *item : KXRing(items)) {
+        item->setid(newid());
+        item->setparent(this);
+        item->allowmessages(false);
+        card->newcontrol(item, false);
+        last = item;
+    }
+    return last;
+}
+
+void KXStack::menuset(uint16_t item, uint16_t defaultposition)
+{
+    KXControl *button = nullptr;
+    if (curcard != nullptr)
+        button =
+            curcard->getchild(CT_EXPRESSION, KXString(std::to_string(item).c_str()), CT_BUTTON, CT_UNDEFINED);
+    if (button == nullptr)
+        menuitemposition = defaultposition;
+    else
+        menuitemposition = (uint16_t)(button->getrect().y + button->getrect().height / 2);
+}
+
+bool KXStack::resubstack(const KXString &text, std::string &missing)
+{
+    // The current substacks are set aside; the stack has none for now.
+    std::vector<KXStack *> aside;
+    while (substacks != nullptr) {
+        KXStack *s = substacks;
+        s->remove(substacks);
+        aside.push_back(s);
+    }
+
+    missing.clear();
+    std::string all(text.getstring(), text.getlength());
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t end = all.find('\n', start);
+        if (end == std::string::npos)
+            end = all.size();
+        std::string line = all.substr(start, end - start);
+        start = end + 1;
+        if (line.empty()) {
+            if (end == all.size())
+                break;
+            continue;
+        }
+        KXStack *taken = nullptr;
+        std::string oldmain;
+        for (size_t i = 0; i < aside.size(); i++) {
+            if (samename(nameof(aside[i]), line)) {
+                taken = aside[i];
+                aside.erase(aside.begin() + (ptrdiff_t)i);
+                oldmain = nameof(this);
+                break;
+            }
+        }
+        if (taken == nullptr) {
+            KXStack *found =
+                KXdispatcher != nullptr ? KXdispatcher->findstackname(KXString(line.c_str())) : nullptr;
+            if (found != nullptr) {
+                oldmain = nameof(found->getmainstack());
+                taken = new KXStack(*found);
+            } else {
+                missing = line;
+            }
+        }
+        if (taken != nullptr) {
+            appendsubstack(taken);
+            taken->message(KXM_main_stack_changed, KXString(oldmain.c_str()), KXString(nameof(this).c_str()));
+        }
+        if (end == all.size())
+            break;
+    }
+
+    // Substacks not named again are deleted.
+    for (KXStack *s : aside)
+        delete s;
+
+    if (KXstacks != nullptr) {
+        for (uint16_t i = 1;; i++) {
+            KXStack *s = KXstacks->getstack(i);
+            if (s == nullptr)
+                break;
+            if (s->getwindow() != nullptr && s->getcurcard() != nullptr)
+                s->redraw(s->getcurcard()->getrect());
+        }
+    }
+    return missing.empty();
+}
