@@ -276,14 +276,14 @@ Exec_stat KXShowHide::execcards(KXExecPoint &ep)
     uint32_t n = 0;
     switch (form) {
     case SHOW_FORM_ALL_CARDS: {
-        uint16_t count = 0;
+        uint32_t count = 0;
         stack->count(CT_CARD, CT_UNDEFINED, nullptr, count);
         n = count;
         break;
     }
     case SHOW_FORM_MARKED_CARDS: {
         stack->setmark();
-        uint16_t count = 0;
+        uint32_t count = 0;
         stack->count(CT_CARD, CT_UNDEFINED, nullptr, count);
         flipcards(stack, count);
         stack->clearmark();
