@@ -3,7 +3,9 @@
 #include "hcimport.h"
 #include "hcparts.h"
 
+#include "dispatch.h"
 #include "resources.h"
+#include "scriptcontext.h"
 #include "stack.h"
 #include "stream.h"
 
@@ -64,6 +66,36 @@ KXHcbytes KXHcbytes::from(size_t offset, size_t length) const
 
 // ---- the import ----
 
+namespace
+{
+
+// Set while the status stack is looked for: a file of that name that is itself a HyperCard stack
+// imports without looking again.
+bool lookingforstatus = false;
+
+// A script may provide a stack named KXhcstatname to show the log: when it can be found, the new
+// stack opens (with the parent its caller gives it too) and the status stack opens modeless over
+// it, at the default stack's rectangle.
+void showstatus(KXStack *stack)
+{
+    if (lookingforstatus || KXdefaultstackptr == nullptr)
+        return;
+    lookingforstatus = true;
+    KXStack *status = KXdefaultstackptr->findstackname(KXString(KXhcstatname));
+    lookingforstatus = false;
+    if (status == nullptr || status == stack)
+        return;
+    if (stack != nullptr) {
+        if (stack->getparent() == nullptr)
+            stack->setparent(KXdispatcher);
+        stack->openrect(stack->getrect(), WM_OWN_MODE, nullptr, 0, 0);
+    }
+    KXStack *from = KXdefaultstackptr != nullptr ? KXdefaultstackptr : status;
+    status->openrect(from->getrect(), WM_MODELESS, nullptr, 0, 0);
+}
+
+} // namespace
+
 IO_stat hc_importbytes(char *name, const char *path, const uint8_t *bytes, size_t length, KXStack *&stack)
 {
     stack = nullptr;
@@ -78,6 +110,8 @@ IO_stat hc_importbytes(char *name, const char *path, const uint8_t *bytes, size_
     stak->rasterbudget =
         RASTER_FLOOR + std::min(length, (SIZE_MAX - RASTER_FLOOR) / RASTER_PER_BYTE) * RASTER_PER_BYTE;
 
+    size_t firstline = stak->log.size();
+
     IO_stat stat = stak->read(bytes, length, path);
     if (stat == IO_NORMAL) {
         stack = stak->build();
@@ -88,11 +122,16 @@ IO_stat hc_importbytes(char *name, const char *path, const uint8_t *bytes, size_
 
     // The log keeps its lines without the last line end, as a text of lines.
     std::string text = stak->log;
+    bool grew = text.size() > firstline;
+    stak.reset();
     if (!text.empty() && text.back() == '\n')
         text.pop_back();
     delete[] KXhcstat;
     KXhcstat = new char[text.size() + 1];
     memcpy(KXhcstat, text.c_str(), text.size() + 1);
+
+    if (grew && !KXlockerrors)
+        showstatus(stack);
     return stat;
 }
 
@@ -333,12 +372,13 @@ bool KXHcstak::readblock(uint32_t type, const KXHcbytes &block)
     }
     if (type == fourcc("LIST")) {
         entrysize = block.u16(level == 1 ? 24 : 28);
+        // The page list, entries of a page id and a card count. A level-1 list has no card count
+        // at 24, so everything after it, the page list too, comes four bytes earlier.
+        size_t first = level == 1 ? 44 : 48;
         listpages.clear();
-        if (level == 2) {
-            uint32_t count = block.u32(16);
-            for (uint32_t i = 0; i < count && block.has(48 + size_t(i) * 6, 6); i++)
-                listpages.push_back(block.u32(48 + size_t(i) * 6));
-        }
+        uint32_t count = block.u32(16);
+        for (uint32_t i = 0; i < count && block.has(first + size_t(i) * 6, 6); i++)
+            listpages.push_back(block.u32(first + size_t(i) * 6));
         return true;
     }
     if (type == fourcc("PAGE")) {
@@ -396,7 +436,8 @@ bool KXHcstak::readblock(uint32_t type, const KXHcbytes &block)
 }
 
 // The card order: the pages in the order of the page list (a page it does not name follows in
-// file order), each page's entries up to the first zero id.
+// file order), each page's entries up to the first zero id. A level-1 page list is taken only
+// when it names every page of the file once: otherwise the pages keep their file order.
 void KXHcstak::makecardorder()
 {
     std::vector<const Page *> order;
@@ -408,6 +449,10 @@ void KXHcstak::makecardorder()
                 order.push_back(&pages[i]);
                 break;
             }
+    if (level == 1 && (order.size() != pages.size() || listpages.size() != pages.size())) {
+        order.clear();
+        taken.assign(pages.size(), false);
+    }
     for (size_t i = 0; i < pages.size(); i++)
         if (!taken[i])
             order.push_back(&pages[i]);
