@@ -67,4 +67,4 @@ static void BM_ImportCards(benchmark::State &state)
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_ImportCards)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_ImportCards)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();

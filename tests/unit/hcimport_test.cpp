@@ -244,25 +244,41 @@ TEST_F(HcImportTest, UnknownBlocksAreLoggedInADataForkAndFailInBinHex)
 TEST_F(HcImportTest, CardsFollowThePageListAndAPageWithoutEndTakesAll)
 {
     // Two pages stored in the opposite order of the page list; the second page has no closing
-    // zero entry.
-    Layer bg;
-    bg.id = 900;
-    bg.next = 900;
-    std::vector<Bytes> blocks{stak(2, 512, 342, 900), list(2, {{61, 2}, {60, 2}}, 12),
-                              page(60, {{3, false}, {4, true}}, 12, false),
-                              page(61, {{1, true}, {2, false}}, 12), layer(bg, false)};
-    for (uint32_t id : {4, 3, 2, 1}) {
-        Layer c;
-        c.id = id;
-        c.bkgd = 900;
-        blocks.push_back(layer(c, true));
+    // zero entry. Both levels keep the list's order; a level-1 list that does not name the
+    // file's pages leaves them in file order.
+    struct Case {
+        uint8_t level;
+        bool listnamespages;
+        std::vector<uint32_t> want;
+    } cases[] = {
+        {2, true, {1, 2, 3, 4}},
+        {1, true, {1, 2, 3, 4}},
+        {1, false, {3, 4, 1, 2}},
+    };
+    for (const Case &k : cases) {
+        Layer bg;
+        bg.id = 900;
+        bg.next = 900;
+        std::vector<std::pair<uint32_t, uint16_t>> listed{{61, 2}, {60, 2}};
+        if (!k.listnamespages)
+            listed = {{61, 2}, {77, 2}};
+        std::vector<Bytes> blocks{stak(k.level, 512, 342, 900), list(k.level, listed, 12),
+                                  page(60, {{3, false}, {4, true}}, 12, false),
+                                  page(61, {{1, true}, {2, false}}, 12), layer(bg, false, k.level)};
+        for (uint32_t id : {4, 3, 2, 1}) {
+            Layer c;
+            c.id = id;
+            c.bkgd = 900;
+            blocks.push_back(layer(c, true, k.level));
+        }
+        blocks.push_back(tail());
+        ASSERT_EQ(import(join(blocks)), IO_NORMAL) << int(k.level);
+        EXPECT_EQ(cardids(), k.want) << int(k.level) << k.listnamespages;
+        EXPECT_TRUE(card(1)->getflag(F_MARKED));
+        EXPECT_FALSE(card(2)->getflag(F_MARKED));
+        EXPECT_FALSE(card(3)->getflag(F_MARKED));
+        EXPECT_TRUE(card(4)->getflag(F_MARKED));
     }
-    blocks.push_back(tail());
-    ASSERT_EQ(import(join(blocks)), IO_NORMAL);
-    EXPECT_EQ(cardids(), (std::vector<uint32_t>{1, 2, 3, 4}));
-    EXPECT_TRUE(card(1)->getflag(F_MARKED));
-    EXPECT_FALSE(card(2)->getflag(F_MARKED));
-    EXPECT_TRUE(card(4)->getflag(F_MARKED));
 }
 
 TEST_F(HcImportTest, ShuffledFixturesKeepHyperCardsOrder)

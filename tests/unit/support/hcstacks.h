@@ -88,15 +88,17 @@ inline Bytes stak(uint8_t level, int16_t width, int16_t height, uint32_t firstbk
     return finish(b);
 }
 
-// A page list naming pages (id, number of cards), with entries of entrysize bytes.
+// A page list naming pages (id, number of cards), with entries of entrysize bytes. A level-1
+// list has no card count at 24: its entry size and page list come four bytes earlier.
 inline Bytes list(uint8_t level, const std::vector<std::pair<uint32_t, uint16_t>> &pages, uint16_t entrysize)
 {
+    size_t first = level == 1 ? 44 : 48;
     Bytes b = block("LIST", 9999, 48 + 6 * pages.size());
     put32(b, 16, uint32_t(pages.size()));
     put16(b, level == 1 ? 24 : 28, entrysize);
     for (size_t i = 0; i < pages.size(); i++) {
-        put32(b, 48 + 6 * i, pages[i].first);
-        put16(b, 52 + 6 * i, pages[i].second);
+        put32(b, first + 6 * i, pages[i].first);
+        put16(b, first + 4 + 6 * i, pages[i].second);
     }
     return finish(b);
 }
