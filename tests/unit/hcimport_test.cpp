@@ -13,6 +13,7 @@
 #include "raster.h"
 #include "resources.h"
 #include "stack.h"
+#include "startup.h"
 #include "stream.h"
 
 #include "support/hcstacks.h"
@@ -893,6 +894,11 @@ TEST_F(HcImportTest, ButtonProperties)
     };
     std::string name;
     uint16_t size, style;
+    // Charcoal 12 plain unless said: a font of the font table, so the button has its own font.
+    font(button(2670, 1), name, size, style);
+    EXPECT_EQ(name, "Charcoal");
+    EXPECT_EQ(size, 12);
+    EXPECT_EQ(style, 85);
     font(button(5133, 1), name, size, style);
     EXPECT_EQ(style, 87 + 0x1000); // bold, underline
     font(button(5133, 3), name, size, style);
@@ -936,6 +942,11 @@ TEST_F(HcImportTest, FieldProperties)
     EXPECT_EQ(r.y + r.height, 238 + 2);
     EXPECT_TRUE(field(2627, 14)->getflag(MULTI));
     EXPECT_TRUE(field(2627, 14)->getflag(LIST));
+    // Fixed line height is off for every field but field 8, which keeps a new field's setting.
+    KXField fresh;
+    bool templatefixed = (KXtemplatefield != nullptr ? KXtemplatefield : &fresh)->getflag(FIXED);
+    for (uint16_t id = 5; id <= 14; id++)
+        EXPECT_EQ(field(2627, id)->getflag(FIXED), id == 8 ? templatefixed : false) << id;
 
     EXPECT_EQ(field(3816, 1)->getleftmargin(), 14);
     EXPECT_EQ(field(3816, 1)->getbottommargin(), 14);
