@@ -40,7 +40,7 @@ Parse_stat KXMove::parse(KXScriptPoint &sp)
         return KXE_parseerror(PE_MOVE_BADENDEXP, sp);
     if (gettime(sp, &duration, units) != PS_NORMAL)
         return PS_ERROR;
-    if (sp.skip_token(SP_FACTOR, TT_PREP, PT_WITHOUT) == PS_NORMAL) {
+    if (sp.skip_token(SP_SUGAR, TT_PREP, PT_WITHOUT) == PS_NORMAL) {
         Symbol_type type;
         const LT *te = nullptr;
         if (sp.next(type) != PS_NORMAL || sp.lookup(SP_MOVE, te) != PS_NORMAL)
