@@ -280,6 +280,18 @@ bool KXU_stoui4(const KXString &s, uint32_t &d)
 {
     const char *sptr = s.sptr;
     uint32_t l = s.length;
+    // Up to nine decimal digits alone (an object number, an id) read the same without the
+    // general scan.
+    if (l != 0 && l <= 9) {
+        uint32_t v = 0;
+        uint32_t i = 0;
+        while (i < l && (unsigned char)(sptr[i] - '0') <= 9)
+            v = v * 10 + uint32_t(sptr[i++] - '0');
+        if (i == l) {
+            d = v;
+            return true;
+        }
+    }
     bool done;
     int32_t i = KXU_strtol(sptr, l, '\0', done);
     if (!done || l != 0)

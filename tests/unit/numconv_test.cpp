@@ -240,6 +240,34 @@ TEST(NumconvRead, IntegerReaders)
     EXPECT_FALSE(KXU_stoi2(S("7x"), s));
 }
 
+TEST(NumconvRead, UnsignedFromPlainDigitsAndOtherForms)
+{
+    // Plain digits, as object numbers and ids are written, read as the general reader reads them.
+    struct Case {
+        const char *text;
+        bool ok;
+        uint32_t value;
+    };
+    const Case cases[] = {{"1", true, 1},
+                          {"0", true, 0},
+                          {"007", true, 7},
+                          {"999999999", true, 999999999},
+                          {"1234567890", true, 1234567890u},
+                          {" 12 ", true, 12},
+                          {"12a", false, 0},
+                          {"1 2", false, 0},
+                          {"a1", false, 0},
+                          {"", false, 0},
+                          {"1/", false, 0},
+                          {"0x1F", true, 31}};
+    for (const Case &c : cases) {
+        uint32_t u = 4242;
+        EXPECT_EQ(KXU_stoui4(S(c.text), u), c.ok) << c.text;
+        if (c.ok)
+            EXPECT_EQ(u, c.value) << c.text;
+    }
+}
+
 TEST(NumconvRead, PointsAndRectangles)
 {
     int16_t a, b, c, d;
