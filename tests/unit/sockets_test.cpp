@@ -100,8 +100,9 @@ TEST(SocketReads, CompletionByTerminatorCountAndEnd)
         if (c.closed)
             b.s->close();
         ASSERT_EQ(b.s->read_done(), c.complete);
-        if (c.complete)
+        if (c.complete) {
             EXPECT_EQ(b.take(), c.delivered);
+        }
         EXPECT_EQ(b.left(), c.left);
     }
 }

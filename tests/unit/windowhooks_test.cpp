@@ -7,11 +7,14 @@
 #include "control.h"
 #include "objptr.h"
 #include "stack.h"
+#include "uidc.h"
 
 #include "support/objecttree.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
 #include <vector>
 
 namespace
@@ -153,6 +156,146 @@ TEST_F(WindowHooksTest, DefinitionProceduresOfBorderlessAndShapedWindows)
 
         EXPECT_EQ(proc(0, nullptr, 1, (10 << 16) | 10), 0); // no window: nothing is inside
         EXPECT_EQ(proc(0, nullptr, 5, 0), 0);
+    }
+}
+
+// A screen device with windows and displays in memory that records the messages queued to it.
+class DesktopDevice : public KXUIDC
+{
+  public:
+    std::map<KXWindowptr, KXRectangle> windows;
+    std::vector<KXDisplay> displays;
+    std::vector<std::pair<KXObject *, std::string>> queued;
+
+    bool getwindowgeometry(KXWindowptr window, KXRectangle &rect) override
+    {
+        auto it = windows.find(window);
+        if (it == windows.end())
+            return false;
+        rect = it->second;
+        return true;
+    }
+    uint16_t getdisplays(const KXDisplay *&out) override
+    {
+        out = displays.empty() ? nullptr : displays.data();
+        return uint16_t(displays.size());
+    }
+    void delaymessage(KXObject *object, char *message, char *param1, char *param2) override
+    {
+        queued.emplace_back(object, message);
+        delete[] message;
+        delete[] param1;
+        delete[] param2;
+    }
+};
+
+class WindowHooksDesktop : public WindowHooksTest
+{
+  protected:
+    DesktopDevice device;
+    KXUIDC *saved = nullptr;
+    KXWindowptr homewindow = reinterpret_cast<KXWindowptr>(uintptr_t(0x100));
+    KXWindowptr otherwindow = reinterpret_cast<KXWindowptr>(uintptr_t(0x200));
+
+    void SetUp() override
+    {
+        WindowHooksTest::SetUp();
+        saved = KXscreen;
+        KXscreen = &device;
+    }
+    void TearDown() override
+    {
+        WindowHooksTest::TearDown();
+        KXscreen = saved;
+    }
+    // A display reconfiguration reported to the window; the messages it queued, emptied.
+    std::vector<std::pair<KXObject *, std::string>> constrain(KXWindowptr window)
+    {
+        KXWindowEvent e{code("wind"), 83, 0, 0, 0};
+        EXPECT_EQ(WinEvtHndlr(e, window), KX_EVENT_NOT_HANDLED);
+        std::vector<std::pair<KXObject *, std::string>> out;
+        out.swap(device.queued);
+        return out;
+    }
+};
+
+TEST_F(WindowHooksDesktop, ADisplayChangeOnTheHomeStackQueuesDesktopChanged)
+{
+    // The fixture's stack heads the dispatcher's list: it is the home stack.
+    ASSERT_EQ(KXdispatcher->gethome(), stack);
+    KXStack *other = kxtest::liststack("Other");
+    kxtest::numberedcards(other, 1);
+    device.windows[homewindow] = KXRectangle{0, 22, 400, 300};
+    device.windows[otherwindow] = KXRectangle{500, 22, 300, 200};
+    ASSERT_TRUE(stack->setwindow(homewindow));
+    ASSERT_TRUE(other->setwindow(otherwindow));
+    KXdefaultstackptr = other;
+    device.displays = {{0, {0, 0, 1280, 800}, {0, 22, 1280, 778}}};
+
+    constrain(homewindow); // the displays as they are now become the known ones
+    EXPECT_TRUE(constrain(homewindow).empty()) << "nothing changed";
+
+    device.displays.push_back({1, {1280, 0, 1024, 768}, {1280, 0, 1024, 768}});
+    EXPECT_TRUE(constrain(otherwindow).empty()) << "not the home stack";
+    EXPECT_TRUE(constrain(nullptr).empty()) << "a window of no stack";
+    auto sent = constrain(homewindow);
+    ASSERT_EQ(sent.size(), 1u) << "a display added";
+    EXPECT_EQ(sent[0].first, other->getcurcard()); // the default stack's current card
+    EXPECT_EQ(sent[0].second, "desktopChanged");
+    EXPECT_TRUE(constrain(homewindow).empty());
+
+    // A changed record of the same number of displays counts, the working area as the rest.
+    device.displays[1].workarea.height = 740;
+    EXPECT_EQ(constrain(homewindow).size(), 1u) << "working area";
+    device.displays[0].viewport.x = -10;
+    EXPECT_EQ(constrain(homewindow).size(), 1u) << "viewport";
+    device.displays.pop_back();
+    EXPECT_EQ(constrain(homewindow).size(), 1u) << "a display removed";
+    EXPECT_TRUE(constrain(homewindow).empty());
+}
+
+// point as a hit-test parameter: vertical in the high 16 bits, horizontal in the low 16.
+intptr_t hitpoint(int16_t x, int16_t y)
+{
+    return intptr_t((uint32_t(uint16_t(y)) << 16) | uint32_t(uint16_t(x)));
+}
+
+TEST_F(WindowHooksDesktop, AHitAnywhereInsideABorderlessWindowIsInItsContent)
+{
+    const KXRectangle placed[] = {{100, 50, 200, 80}, {-300, -40, 120, 60}};
+    for (bool masked : {false, true}) {
+        auto proc = masked ? WindowMaskProc : BorderlessWindowProc;
+        for (const KXRectangle &r : placed) {
+            device.windows[homewindow] = r;
+            SCOPED_TRACE(std::to_string(masked) + " at " + std::to_string(r.x) + "," + std::to_string(r.y));
+            int16_t right = int16_t(r.x + r.width), bottom = int16_t(r.y + r.height);
+            const struct {
+                int16_t x, y;
+                int32_t answer;
+            } hits[] = {
+                {r.x, r.y, 1},                                // the top left corner
+                {int16_t(right - 1), int16_t(bottom - 1), 1}, // the last pixel
+                {int16_t(r.x + 10), int16_t(r.y + 1), 1},     // where a title bar would be
+                {int16_t(right - 1), int16_t(r.y + 30), 1},   // where a grow box would be
+                {right, int16_t(r.y + 10), 0},                // just right of it
+                {int16_t(r.x - 1), int16_t(r.y + 10), 0},     // just left
+                {int16_t(r.x + 10), bottom, 0},               // just below
+                {int16_t(r.x + 10), int16_t(r.y - 1), 0},     // just above
+            };
+            for (const auto &h : hits)
+                EXPECT_EQ(proc(0, homewindow, 1, hitpoint(h.x, h.y)), h.answer) << h.x << "," << h.y;
+            // Structure and content are the window's rectangle; its frame parts are empty.
+            for (uint16_t c : {uint16_t(32), uint16_t(33), uint16_t(0), uint16_t(6)}) {
+                KXWindowRegionRequest request{c, KXRectangle{1, 2, 3, 4}};
+                EXPECT_EQ(proc(0, homewindow, 8, reinterpret_cast<intptr_t>(&request)), 0);
+                KXRectangle want = c >= 32 ? r : KXRectangle{0, 0, 0, 0};
+                EXPECT_TRUE(request.region.x == want.x && request.region.y == want.y &&
+                            request.region.width == want.width && request.region.height == want.height)
+                    << c;
+            }
+        }
+        // A window the device does not know has no content.
+        EXPECT_EQ(proc(0, otherwindow, 1, hitpoint(0, 0)), 0);
     }
 }
 
