@@ -13,6 +13,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <string>
+#include <sys/mman.h>
 
 struct x509_st;
 struct evp_pkey_st;
@@ -270,6 +271,24 @@ struct CipherContext {
     CipherContext &operator=(const CipherContext &) = delete;
 };
 
+// A malloc'd output buffer of size bytes. Every fresh page faults on its first write, and for an
+// output of many megabytes those faults cost several times the cipher itself; a large buffer is
+// aligned to and asks for huge pages, which take a 512th of the faults. Freed with free().
+unsigned char *outputbuffer(size_t size)
+{
+    const size_t HUGE_PAGE = size_t(2) << 20;
+    if (size < 4 * HUGE_PAGE)
+        return static_cast<unsigned char *>(malloc(size));
+    void *buffer = nullptr;
+    if (posix_memalign(&buffer, HUGE_PAGE, size) != 0)
+        return nullptr;
+#ifdef MADV_HUGEPAGE
+    // Only advice: where the system has no huge pages to give, the buffer keeps small ones.
+    madvise(buffer, size & ~(HUGE_PAGE - 1), MADV_HUGEPAGE);
+#endif
+    return static_cast<unsigned char *>(buffer);
+}
+
 } // namespace
 
 char *SSL_encode(bool decrypt, const char *ciphername, const char *data, uint32_t datalen, uint32_t &outlen,
@@ -345,7 +364,7 @@ char *SSL_encode(bool decrypt, const char *ciphername, const char *data, uint32_
         return nullptr;
     }
     size_t room = size_t(datalen) + size_t(blocksize) + 18 + (header ? SALTMAGIC_LENGTH + SALT_LENGTH : 0);
-    unsigned char *out = static_cast<unsigned char *>(malloc(room));
+    unsigned char *out = outputbuffer(room);
     if (out == nullptr) {
         outlen = 791;
         return nullptr;
