@@ -301,13 +301,16 @@ printf '%-38s %10s %10s %10s  %-7s %s\n' workload kinetrix tclsh python3 results
 row "save, then read back" stacks inner
 
 # Loopback sockets (net.*): 1 GB echoed through one connection in blocks of 1 MB, and N
-# connections accepted and served at once, against a python3 asyncio echo pair (no Tcl twin).
+# connections accepted and served at once, against a python3 asyncio echo pair (no Tcl twin);
+# sockets.*: 200 connections at once, each echoing 1 MB.
 # The kinetrix target is at most 1.5 times python3's time for the throughput.
 if [ "${QUICK:-0}" = 1 ]; then net_mb=16 net_conns=100; else net_mb=1024 net_conns=1000; fi
 measure net-throughput.kx "$kx" "$here/net.kxs" throughput $net_mb
 measure net-throughput.py "$py" "$here/net.py" throughput $net_mb
 measure net-connections.kx "$kx" "$here/net.kxs" connections $net_conns
 measure net-connections.py "$py" "$here/net.py" connections $net_conns
+measure sockets.kx "$kx" "$here/sockets.kxs"
+measure sockets.py "$py" "$here/sockets.py"
 printf '\nLoopback sockets, time of the exchange alone\n'
 printf '%-38s %10s %10s  %-7s %s\n' workload kinetrix python3 results "result (kinetrix)"
 for m in throughput connections; do
@@ -318,6 +321,12 @@ for m in throughput connections; do
     printf '%-38s %10s %10s  %-7s %s\n' "$label" "$(cat "$tmp/net-$m.kx.inner")" \
         "$(cat "$tmp/net-$m.py.inner")" "$ok" "$r"
 done
+# sockets.* print their result first and the time last.
+r=$(head -n 1 "$tmp/sockets.kx.stdout")
+ok=same
+[ "$r" = "$(head -n 1 "$tmp/sockets.py.stdout")" ] || ok=DIFFERS
+printf '%-38s %10s %10s  %-7s %s\n' "200 connections at once, 1 MB each" "$(cat "$tmp/sockets.kx.inner")" \
+    "$(cat "$tmp/sockets.py.inner")" "$ok" "$r"
 awk -v a="$(cat "$tmp/net-throughput.kx.inner")" -v b="$(cat "$tmp/net-throughput.py.inner")" \
     'BEGIN { if (a + 0 > 0 && b + 0 > 0) printf "kinetrix / python3 throughput time: %.2f (target at most 1.5)\n", a / b }'
 
