@@ -16,7 +16,6 @@
 #include "varref.h"
 
 #include <cmath>
-#include <optional>
 
 namespace
 {
@@ -172,13 +171,16 @@ Exec_stat KXArithCommand::execvariable(KXExecPoint &ep)
 {
     // Subscripts are evaluated in their own exec point: ep keeps the number. A plain variable
     // has none, and finding it leaves ep as it is.
-    std::optional<KXExecPoint> ep2;
-    if (destvar->getdimensions() != 0)
-        ep2.emplace(ep);
     KXVariable *var = nullptr;
     KXVariableValue *value = nullptr;
-    if (destvar->evalcontainer(ep2 ? *ep2 : ep, var, value) != ES_NORMAL || var == nullptr ||
-        value == nullptr)
+    Exec_stat found;
+    if (destvar->getdimensions() == 0) {
+        found = destvar->evalcontainer(ep, var, value);
+    } else {
+        KXExecPoint ep2(ep);
+        found = destvar->evalcontainer(ep2, var, value);
+    }
+    if (found != ES_NORMAL || var == nullptr || value == nullptr)
         return KXE_execerror(errs.baddest, line, column);
 
     if (value->isarray()) {

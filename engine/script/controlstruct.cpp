@@ -94,7 +94,8 @@ bool istrue(KXExecPoint &ep)
     static const KXString truestring("true", 4);
     if (ep.getformat() == VF_ARRAY || ep.getformat() == VF_UNDEFINED)
         return false;
-    return textof(ep).equalnocase(truestring);
+    KXString text = textof(ep);
+    return text.length == truestring.length && text.equalnocase(truestring);
 }
 
 // White space as the C library's isspace accepts it in the "C" locale, independent of the

@@ -664,8 +664,8 @@ bool KXExpression::compare(KXExecPoint &ep, int16_t &result, bool deep)
         KXE_execerror(EE_EXPRESSION_RIGHT, line, column);
         return false;
     }
-    KXExecPoint context(ep);
-    result = (int16_t)compare_values(ep, ep2, context, deep);
+    // ep is also the context: only its settings are read from it.
+    result = (int16_t)compare_values(ep, ep2, ep, deep);
     return true;
 }
 

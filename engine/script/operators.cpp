@@ -19,7 +19,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <optional>
 #include <string>
 
 KXExpression *KXN_new_operator(int number)
@@ -261,108 +260,101 @@ Exec_stat KXPow::eval(KXExecPoint &ep)
     return ES_NORMAL;
 }
 
-Exec_stat KXArithmetic::eval(KXExecPoint &ep)
+// The forms with an array operand, in ep: the left array (leftarray; it is copied) combined with
+// the right number or array, else the right array (n + a, n * a) combined with the left number l.
+Exec_stat KXArithmetic::evalarrays(KXExecPoint &ep, bool leftarray, double l)
 {
     const ArithErrors errs = aritherrors(which);
-    const bool commutes = which == O_PLUS || which == O_TIMES;
+    if (leftarray) {
+        KXVariableValue *copy = copyarray(ep);
+        // The right operand goes into a second exec point while ep holds the left array.
+        KXExecPoint ep2(ep);
+        double r = 0.0;
+        if (right == nullptr || right->eval(ep2) != ES_NORMAL ||
+            (ep2.getformat() != VF_ARRAY && !tonumber(ep2, r))) {
+            KXE_execerror(errs.right, line, column);
+            return ES_ERROR;
+        }
+        // Every element of the copy combined with the right number or the right array's partner.
+        if (!copy->getarray().factorarray(ep2, which)) {
+            errno = 0;
+            KXE_execerror(errs.array, line, column);
+            return ES_ERROR;
+        }
+        return ES_NORMAL;
+    }
+    if (which != O_PLUS && which != O_TIMES) {
+        KXE_execerror(errs.rightarray, line, column);
+        return ES_ERROR;
+    }
+    // n + a and n * a: the copy of the right array combined with the left number.
+    KXVariableValue *v = new KXVariableValue;
+    v->copy(*ep.getarray());
+    ep.clear();
+    ep.setnvalue(l);
+    bool ok = v->getarray().factorarray(ep, which);
+    ep.setarray(v, true);
+    if (!ok) {
+        errno = 0;
+        KXE_execerror(errs.array, line, column);
+        return ES_ERROR;
+    }
+    return ES_NORMAL;
+}
 
-    // Left operand: a prefix sign has none and counts as 0; an array is kept as a private copy.
+Exec_stat KXArithmetic::eval(KXExecPoint &ep)
+{
+    // Left operand: a prefix sign has none and counts as 0.
     double l = 0.0;
-    KXVariableValue *leftarray = nullptr;
     if (left == nullptr)
         ep.setnvalue(0.0);
     else {
         if (left->eval(ep) != ES_NORMAL) {
-            KXE_execerror(errs.left, line, column);
+            KXE_execerror(aritherrors(which).left, line, column);
             return ES_ERROR;
         }
         if (ep.getformat() == VF_ARRAY)
-            leftarray = copyarray(ep);
-        else if (!tonumber(ep, l)) {
-            KXE_execerror(errs.left, line, column);
+            return evalarrays(ep, true, l);
+        if (!tonumber(ep, l)) {
+            KXE_execerror(aritherrors(which).left, line, column);
             return ES_ERROR;
         }
     }
 
-    // Right operand: into a second exec point while ep holds the left array, else into ep
-    // itself (the left value has been read into l).
-    std::optional<KXExecPoint> second;
-    if (leftarray != nullptr)
-        second.emplace(ep);
-    KXExecPoint &ep2 = second ? *second : ep;
+    // Right operand: into ep itself (the left value has been read into l).
     double r = 0.0;
-    if (right == nullptr || right->eval(ep2) != ES_NORMAL) {
-        KXE_execerror(errs.right, line, column);
+    if (right == nullptr || right->eval(ep) != ES_NORMAL) {
+        KXE_execerror(aritherrors(which).right, line, column);
         return ES_ERROR;
     }
-    const bool rightisarray = ep2.getformat() == VF_ARRAY;
-    if (!rightisarray && !tonumber(ep2, r)) {
-        KXE_execerror(errs.right, line, column);
+    if (ep.getformat() == VF_ARRAY)
+        return evalarrays(ep, false, l);
+    if (!tonumber(ep, r)) {
+        KXE_execerror(aritherrors(which).right, line, column);
         return ES_ERROR;
     }
 
-    if (leftarray != nullptr) {
-        // Every element of the copy combined with the right number or the right array's partner.
-        if (!leftarray->getarray().factorarray(ep2, which)) {
-            errno = 0;
-            KXE_execerror(errs.array, line, column);
-            return ES_ERROR;
-        }
-        return ES_NORMAL;
-    }
-
-    if (rightisarray) {
-        if (!commutes) {
-            KXE_execerror(errs.rightarray, line, column);
-            return ES_ERROR;
-        }
-        // n + a and n * a: the copy of the right array combined with the left number.
-        KXVariableValue *v = new KXVariableValue;
-        v->copy(*ep2.getarray());
-        ep.clear();
-        ep.setnvalue(l);
-        bool ok = v->getarray().factorarray(ep, which);
-        ep.setarray(v, true);
-        if (!ok) {
-            errno = 0;
-            KXE_execerror(errs.array, line, column);
-            return ES_ERROR;
-        }
-        return ES_NORMAL;
-    }
-
+    // Adding, subtracting, multiplying and dividing doubles sets no errno: only a result that
+    // is not finite is an overflow.
     double result;
     switch (which) {
     case O_PLUS:
+        result = l + r;
+        break;
     case O_MINUS:
-        // A sum beyond the largest double is an overflow, whichever its sign.
-        errno = 0;
-        result = which == O_PLUS ? l + r : l - r;
-        if (!std::isfinite(result) || errno != 0) {
-            errno = 0;
-            KXE_execerror(errs.overflow, line, column);
-            return ES_ERROR;
-        }
+        result = l - r;
         break;
     case O_TIMES:
-        errno = 0;
         result = l * r;
-        if (!std::isfinite(result) || errno != 0) {
-            errno = 0;
-            KXE_execerror(errs.overflow, line, column);
-            return ES_ERROR;
-        }
         break;
     default: {
         if (r == 0.0) {
-            KXE_execerror(errs.divzero, line, column);
+            KXE_execerror(aritherrors(which).divzero, line, column);
             return ES_ERROR;
         }
-        errno = 0;
         double q = l / r;
-        if (!std::isfinite(q) || errno != 0) {
-            errno = 0;
-            KXE_execerror(errs.overflow, line, column);
+        if (!std::isfinite(q)) {
+            KXE_execerror(aritherrors(which).overflow, line, column);
             return ES_ERROR;
         }
         if (which == O_DIV)
@@ -375,6 +367,11 @@ Exec_stat KXArithmetic::eval(KXExecPoint &ep)
             result = q;
         break;
     }
+    }
+    // A sum or product beyond the largest double is an overflow, whichever its sign.
+    if (!std::isfinite(result)) {
+        KXE_execerror(aritherrors(which).overflow, line, column);
+        return ES_ERROR;
     }
     ep.setnvalue(result);
     return ES_NORMAL;

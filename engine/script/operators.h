@@ -75,6 +75,8 @@ class KXArithmetic : public KXOperator
     Exec_stat eval(KXExecPoint &ep) override;
 
   protected:
+    Exec_stat evalarrays(KXExecPoint &ep, bool leftarray, double l);
+
     const int which; // the Operators number
 };
 

@@ -209,6 +209,12 @@ void KXVariableValue::assign_empty()
 void KXVariableValue::assign_real(double number)
 {
     KX_VV_CHECK(this);
+    // A number replacing a number (a loop counter, a running total) has nothing to free.
+    if (format == VF_NUMBER) {
+        touch();
+        nvalue = number;
+        return;
+    }
     freecontents();
     nvalue = number;
     format = VF_NUMBER;

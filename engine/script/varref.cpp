@@ -68,25 +68,12 @@ bool KXVarref::rootmatches(const KXVarref *other) const
     return handler == other->handler && index == other->index && isparam == other->isparam;
 }
 
-KXVariable *KXVarref::fetchvar(KXExecPoint &ep)
-{
-    if (isscriptlocal && ep.getparentuse() != nullptr)
-        return behaviourvariable(ep.getparentuse(), index);
-    if (variable != nullptr)
-        return variable;
-    if (handler != nullptr)
-        return isparam ? handler->getparamvar(index) : handler->getlocalvar(index);
-    return nullptr;
-}
-
 // The root variable without an exec point (no behaviour use applies).
 static KXVariable *rootvariable(KXVarref *ref)
 {
-    if (ref->variable != nullptr)
-        return ref->variable;
     if (ref->handler != nullptr)
-        return KXVarref::handlerslot(ref->handler, ref->index, ref->isparam);
-    return nullptr;
+        return ref->isparam ? ref->handler->getparamvar(ref->index) : ref->handler->getlocalvar(ref->index);
+    return ref->variable;
 }
 
 Parse_stat KXVarref::parsearray(KXScriptPoint &sp)
@@ -201,6 +188,13 @@ Exec_stat KXVarref::resolve(KXExecPoint &ep, KXVariable *&var, KXVariableValue *
 
 Exec_stat KXVarref::eval(KXExecPoint &ep)
 {
+    if (dimensions == 0) {
+        KXVariable *var = fetchvar(ep);
+        if (var == nullptr)
+            return ES_ERROR;
+        var->value.fetch(ep);
+        return ES_NORMAL;
+    }
     const KXVariableValue *held;
     return KXVarref::evalheld(ep, held);
 }
@@ -252,13 +246,20 @@ Exec_stat KXVarref::evalcontainer(KXExecPoint &ep, KXVariable *&var, KXVariableV
 
 Exec_stat KXVarref::set(KXExecPoint &ep, bool after)
 {
-    // A borrowed text may lie in the path that the walk turns into arrays: own it first.
-    if (dimensions != 0 && (ep.getformat() == VF_STRING || ep.getformat() == VF_BOTH) && !ep.usingbuffer())
-        ep.grabsvalue();
     KXVariable *var;
     KXVariableValue *target;
-    if (evalcontainer(ep, var, target) != ES_NORMAL)
-        return ES_ERROR;
+    if (dimensions == 0) {
+        var = fetchvar(ep);
+        if (var == nullptr)
+            return ES_ERROR;
+        target = &var->value;
+    } else {
+        // A borrowed text may lie in the path that the walk turns into arrays: own it first.
+        if ((ep.getformat() == VF_STRING || ep.getformat() == VF_BOTH) && !ep.usingbuffer())
+            ep.grabsvalue();
+        if (KXVarref::evalcontainer(ep, var, target) != ES_NORMAL)
+            return ES_ERROR;
+    }
     if (after) {
         if (target->append(ep) != ES_NORMAL)
             return ES_ERROR;

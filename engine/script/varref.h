@@ -2,7 +2,9 @@
 // ("[index]"); how scripts read, write, append to and delete variables and array elements.
 #pragma once
 
+#include "execpoint.h"
 #include "expression.h"
+#include "handler.h"
 #include "kxstring.h"
 #include "kxtypes.h"
 
@@ -42,7 +44,16 @@ class KXVarref : public KXExpression
     // explicitVariables is on or the word is a constant. The parse error code when there is no
     // such variable. r_ref is the reference made (null when none), also when the subscripts fail.
     static Parse_stat parsenamed(KXScriptPoint &sp, uint16_t code, KXVarref *&r_ref);
-    KXVariable *fetchvar(KXExecPoint &ep);
+    // The variable named, in the running call or the behaviour use of ep (null when none).
+    // Inline: every read and store of a variable starts here.
+    KXVariable *fetchvar(KXExecPoint &ep)
+    {
+        if (handler != nullptr)
+            return isparam ? handler->getparamvar(index) : handler->getlocalvar(index);
+        if (isscriptlocal && ep.getparentuse() != nullptr)
+            return behaviourvariable(ep.getparentuse(), index);
+        return variable;
+    }
     // Walks the subscripts; with add the path is created. entry is null when there is none.
     Exec_stat resolve(KXExecPoint &ep, KXVariable *&var, KXVariableValue *&value, KXHashentry *&entry,
                       bool add);
