@@ -109,6 +109,18 @@ KXStack::KXStack(const KXStack &source)
         n->setparent(this);
         n->appendto(cards);
     }
+    for (KXAudioClip *a : KXRing(source.aclips)) {
+        KXAudioClip *n = new KXAudioClip(*a);
+        n->setid(a->getid());
+        n->setparent(this);
+        n->appendto(aclips);
+    }
+    for (KXVideoClip *v : KXRing(source.vclips)) {
+        KXVideoClip *n = new KXVideoClip(*v);
+        n->setid(v->getid());
+        n->setparent(this);
+        n->appendto(vclips);
+    }
     curcard = cards;
 }
 

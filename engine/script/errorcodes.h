@@ -12,6 +12,7 @@
     X(EE_RECURSION, 2) \
     X(EE_ABS_BADSOURCE, 3) \
     X(EE_ACCEPT_BADEXP, 4) \
+    X(EE_AUDIOCLIP_BADLOUDNESS, 5) /* playLoudness not a number */ \
     X(EE_ACOS_BADSOURCE, 6) \
     X(EE_ACOS_DOMAIN, 7) \
     X(EE_ADD_BADARRAY, 8) \

@@ -540,13 +540,12 @@ bool KXHcsnd::import(KXHcstak &stak, int16_t resid, const std::string &resname, 
 KXAudioClip *KXHcsnd::build() const
 {
     KXAudioClip *clip = fromtemplate(KXtemplateaudio);
-    clip->samples = samples;
-    clip->nsamples = count;
+    clip->data = samples;
     clip->setname_cstring(name.empty() ? nullptr : name.c_str());
-    clip->format = 0;
-    clip->nchannels = 1;
-    clip->swidth = 1;
-    clip->rate = rate;
+    clip->encoding = AC_SIGNED_LINEAR;
+    clip->channels = 1;
+    clip->samplebytes = 1;
+    clip->samplerate = rate;
     return clip;
 }
 

@@ -3,6 +3,7 @@
 // colours), its custom property sets, then the records of its cards, controls and clips, and for
 // a main stack the records of its substacks. A password-protected stack scrambles everything
 // after its key with that key.
+#include "audioclip.h"
 #include "card.h"
 #include "control.h"
 #include "controlrecord.h"
@@ -15,6 +16,7 @@
 #include "stackfile.h"
 #include "stream.h"
 #include "textencoding.h"
+#include "videoclip.h"
 
 #include <cstring>
 #include <string>
@@ -267,9 +269,12 @@ IO_stat KXStack::save(IO_header *stream, uint32_t partid, bool extended)
         if ((stat = c->save(stream, partid, extended)) != IO_NORMAL)
             return stat;
     }
-    // Audio and video clips have no record in this engine yet.
-    if (aclips != nullptr || vclips != nullptr)
-        return IO_ERROR;
+    for (KXAudioClip *a : KXRing(aclips))
+        if ((stat = a->save(stream, partid, extended)) != IO_NORMAL)
+            return stat;
+    for (KXVideoClip *v : KXRing(vclips))
+        if ((stat = v->save(stream, partid, extended)) != IO_NORMAL)
+            return stat;
     for (KXStack *s : KXRing(substacks))
         if ((stat = s->save(stream, partid, extended)) != IO_NORMAL)
             return stat;
@@ -438,8 +443,27 @@ IO_stat KXStack::load(IO_header *stream, const char *version, uint8_t tag)
                 curcard = card;
             continue;
         }
-        if (objecttag == OT_AUDIO_CLIP || objecttag == OT_VIDEO_CLIP)
-            return IO_ERROR; // clip records are not part of the engine yet
+        // A clip keeps the id its record gives it.
+        if (objecttag == OT_AUDIO_CLIP) {
+            KXAudioClip *clip = new KXAudioClip;
+            clip->setparent(this);
+            if ((stat = clip->load(stream, version)) != IO_NORMAL) {
+                delete clip;
+                return stat;
+            }
+            clip->appendto(aclips);
+            continue;
+        }
+        if (objecttag == OT_VIDEO_CLIP) {
+            KXVideoClip *clip = new KXVideoClip;
+            clip->setparent(this);
+            if ((stat = clip->load(stream, version)) != IO_NORMAL) {
+                delete clip;
+                return stat;
+            }
+            clip->appendto(vclips);
+            continue;
+        }
         KXControl *control = KXR_newcontrol(objecttag);
         if (control == nullptr) {
             // The next record is not the stack's: it is read again by the caller.

@@ -1126,14 +1126,14 @@ TEST_F(HcImportTest, SoundsBecomeAudioClips)
     KXAudioClip *boing = static_cast<KXAudioClip *>(stack->getAVname(CT_AUDIO_CLIP, KXString("boing")));
     ASSERT_NE(boing, nullptr);
     // An octave above middle C plays at half the stored rate.
-    EXPECT_EQ(boing->rate, 11127);
-    EXPECT_EQ(boing->nsamples, 3u);
-    EXPECT_EQ(boing->samples, std::string("\x00\x7F\x80", 3));
+    EXPECT_EQ(boing->samplerate, 11127);
+    EXPECT_EQ(boing->getdatasize(), 3u);
+    EXPECT_EQ(boing->data, std::string("\x00\x7F\x80", 3));
     EXPECT_GT(boing->getid(), 5002u);
     KXAudioClip *plain = static_cast<KXAudioClip *>(stack->getAVname(CT_AUDIO_CLIP, KXString("plain")));
     ASSERT_NE(plain, nullptr);
-    EXPECT_EQ(plain->rate, 11025);
-    EXPECT_EQ(plain->samples, std::string("\x81\x82", 2));
+    EXPECT_EQ(plain->samplerate, 11025);
+    EXPECT_EQ(plain->data, std::string("\x81\x82", 2));
     // A compressed sound is dropped without a word.
     EXPECT_EQ(stack->getAVname(CT_AUDIO_CLIP, KXString("packed")), nullptr);
 }

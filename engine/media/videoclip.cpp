@@ -1,0 +1,136 @@
+// The video clip's life and properties: copying, deleting and pasting a clip, and its size,
+// dontRefresh, frame rate, scale and text (the movie's bytes).
+#include "videoclip.h"
+
+#include "error.h"
+#include "execpoint.h"
+#include "numconv.h"
+#include "proptable.h"
+#include "stack.h"
+#include "startup.h"
+
+KXVideoClip::KXVideoClip(const KXVideoClip &source)
+    : KXObject(source), scale(source.scale), framerate(source.framerate), moviedata(source.moviedata)
+{
+}
+
+KXVideoClip::~KXVideoClip() = default;
+
+bool KXVideoClip::del()
+{
+    KXStack *stack = getstack();
+    if (stack != nullptr)
+        stack->removevclip(this);
+    return true;
+}
+
+void KXVideoClip::paste()
+{
+    if (KXdefaultstackptr != nullptr)
+        KXdefaultstackptr->appendvclip(this);
+}
+
+namespace
+{
+
+KXString valueof(KXExecPoint &ep)
+{
+    if (ep.getformat() == VF_UNDEFINED || ep.getformat() == VF_ARRAY)
+        return KXString("", 0);
+    ep.tos();
+    return ep.getsvalue();
+}
+
+} // namespace
+
+struct KXVideoClipProps {
+    static KXVideoClip &me(KXPropCall &c) { return c.as<KXVideoClip>(); }
+
+    static Exec_stat get_size(KXPropCall &c)
+    {
+        c.ep.setuint(me(c).getmoviesize());
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_framerate(KXPropCall &c)
+    {
+        if (me(c).getflag(F_VC_FRAMERATE))
+            c.ep.setuint(me(c).framerate);
+        else
+            c.ep.setsvalue(KXString("", 0));
+        return ES_NORMAL;
+    }
+
+    // Empty forgets the frame rate; otherwise an unsigned 16-bit integer, kept in the record.
+    static Exec_stat set_framerate(KXPropCall &c)
+    {
+        KXVideoClip &clip = me(c);
+        KXString v = valueof(c.ep);
+        if (v.length == 0) {
+            clip.setflag(false, F_VC_FRAMERATE);
+            return ES_NORMAL;
+        }
+        uint16_t rate;
+        if (!KXU_stoui2(v, rate)) {
+            KXE_execerror(EE_OBJECT_NAN, 0, 0, v);
+            return ES_ERROR;
+        }
+        clip.framerate = rate;
+        clip.setflag(true, F_VC_FRAMERATE);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_scale(KXPropCall &c)
+    {
+        c.ep.setnvalue(me(c).scale);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_scale(KXPropCall &c)
+    {
+        KXVideoClip &clip = me(c);
+        KXString v = valueof(c.ep);
+        double scale;
+        if (!KXU_stor8(v, scale)) {
+            KXE_execerror(EE_OBJECT_NAN, 0, 0, v);
+            return ES_ERROR;
+        }
+        clip.scale = scale;
+        clip.setflag(true, F_VC_SCALE);
+        return ES_NORMAL;
+    }
+
+    // The movie's bytes as they are, and replaced by any value without a look at their form.
+    static Exec_stat get_text(KXPropCall &c)
+    {
+        const std::string &bytes = me(c).moviedata;
+        return c.ep.copysvalue(bytes.data(), uint32_t(bytes.size()));
+    }
+
+    static Exec_stat set_text(KXPropCall &c)
+    {
+        KXString v = valueof(c.ep);
+        me(c).moviedata.assign(v.sptr != nullptr ? v.sptr : "", v.length);
+        return ES_NORMAL;
+    }
+
+    static const KXPropTable &table();
+};
+
+const KXPropTable &KXVideoClipProps::table()
+{
+    static const KXPropRow rows[] = {
+        {"size", P_SIZE, PK_RULES, 0, 0, 0, 0, 0, get_size, KXP_pass},
+        KXP_flag("dontrefresh", P_DONTREFRESH, PK_FLAG, F_VC_DONTREFRESH, EE_OBJECT_NAB),
+        KXP_rules("framerate", P_FRAMERATE, get_framerate, set_framerate),
+        KXP_rules("scale", P_SCALE, get_scale, set_scale),
+        KXP_rules("text", P_TEXT, get_text, set_text),
+    };
+    static const KXPropTable table(rows, &KXObject::objectproperties());
+    return table;
+}
+
+const KXPropTable &KXVideoClip::proptable() const
+{
+    return KXVideoClipProps::table();
+}
