@@ -140,7 +140,8 @@ bool isnumericunit(uint16_t unit)
 int readbyte(IO_header *stream, char &c)
 {
     if (stream->fptr != nullptr) {
-        int got = getc(stream->fptr);
+        // Streams are used by the main thread only: no lock is taken per byte.
+        int got = getc_unlocked(stream->fptr);
         if (got == EOF)
             return ferror(stream->fptr) ? -1 : 0;
         c = char(got);
@@ -151,6 +152,34 @@ int readbyte(IO_header *stream, char &c)
     if (count == 1)
         return 1;
     return stat == IO_EOF ? 0 : -1;
+}
+
+// Appends to data the bytes already buffered in a file stream that come before the first byte
+// equal to a or b, which stays unread; a byte-by-byte read then goes on from there. (glibc's
+// stream buffer is read directly, as its getc does; elsewhere nothing is taken here.)
+void takeplain(IO_header *stream, char a, char b, std::string &data)
+{
+#ifdef __GLIBC__
+    FILE *f = stream->fptr;
+    if (f == nullptr || f->_IO_read_ptr == nullptr || f->_IO_read_ptr >= f->_IO_read_end)
+        return;
+    const char *p = f->_IO_read_ptr;
+    size_t avail = size_t(f->_IO_read_end - p);
+    const char *hit = static_cast<const char *>(memchr(p, a, avail));
+    if (b != a) {
+        const char *other = static_cast<const char *>(memchr(p, b, hit != nullptr ? size_t(hit - p) : avail));
+        if (other != nullptr)
+            hit = other;
+    }
+    size_t take = hit != nullptr ? size_t(hit - p) : avail;
+    data.append(p, take);
+    f->_IO_read_ptr += take;
+#else
+    (void)stream;
+    (void)a;
+    (void)b;
+    (void)data;
+#endif
 }
 
 // Up to count bytes appended to data; the status when the data ended first.
@@ -194,8 +223,14 @@ Read_status readuntil(Waiter &w, const std::string &stop, uint64_t n, std::strin
         return RS_NORMAL;
     IO_header *stream = w.stream;
     bool linestop = stop == "\n";
+    // A match can only end with the stop text's last byte (or a CR standing for a lone LF), so
+    // the whole stop text is compared only after such a byte.
+    const char last = stop.empty() ? '\0' : stop.back();
+    const bool crlast = stop.size() == 1 && stop[0] == '\n';
     uint64_t found = 0;
     for (;;) {
+        // Bytes that cannot end a match are taken in runs.
+        takeplain(stream, last, crlast ? '\r' : last, data);
         char c;
         int got = readbyte(stream, c);
         if (got <= 0) {
@@ -218,7 +253,7 @@ Read_status readuntil(Waiter &w, const std::string &stop, uint64_t n, std::strin
                     KXS_putback(next, stream);
             }
         }
-        if (!stop.empty() && tailmatches(data, stop) && ++found == n)
+        if ((c == last || (crlast && c == '\r')) && !stop.empty() && tailmatches(data, stop) && ++found == n)
             return RS_NORMAL;
     }
 }
@@ -599,45 +634,62 @@ Exec_stat KXRead::exec(KXExecPoint &ep)
     if (stop == nullptr)
         return KXE_execerror(cond == RF_FOR ? EE_READ_BADFOR : EE_READ_BADUNTIL, line, column);
 
-    std::string data;
-    Read_status status = RS_NORMAL;
-    if (cond == RF_FOR) {
-        if (stop->eval(ep) != ES_NORMAL || ep.ton() != ES_NORMAL)
-            return KXE_execerror(EE_READ_BADFOR, line, column);
-        double d = std::floor(ep.getnvalue() + 0.5);
-        uint64_t count = d <= 0 ? 0 : d >= 4294967295.0 ? 4294967295u : uint64_t(d);
-        switch (unit) {
-        case UNIT_LINE:
-            status = readuntil(waiter, "\n", count, data);
-            break;
-        case UNIT_ITEM:
-            status = readuntil(waiter, ",", count, data);
-            break;
-        case UNIT_WORD:
-            status = readwords(waiter, count, data);
-            break;
-        default:
-            status = readfor(waiter, count * unitsize(unit), data);
-            if (isnumericunit(unit)) {
-                std::string numbers;
-                formatnumbers(ep, unit, data, numbers);
-                data.swap(numbers);
+    // The bytes, read as the count or the stop text says; an expression that fails sets failed.
+    Exec_stat failed = ES_NORMAL;
+    auto readall = [&](std::string &data) -> Read_status {
+        if (cond == RF_FOR) {
+            if (stop->eval(ep) != ES_NORMAL || ep.ton() != ES_NORMAL) {
+                failed = KXE_execerror(EE_READ_BADFOR, line, column);
+                return RS_ERROR;
             }
-            break;
+            double d = std::floor(ep.getnvalue() + 0.5);
+            uint64_t count = d <= 0 ? 0 : d >= 4294967295.0 ? 4294967295u : uint64_t(d);
+            switch (unit) {
+            case UNIT_LINE:
+                return readuntil(waiter, "\n", count, data);
+            case UNIT_ITEM:
+                return readuntil(waiter, ",", count, data);
+            case UNIT_WORD:
+                return readwords(waiter, count, data);
+            default: {
+                Read_status status = readfor(waiter, count * unitsize(unit), data);
+                if (isnumericunit(unit)) {
+                    std::string numbers;
+                    formatnumbers(ep, unit, data, numbers);
+                    data.swap(numbers);
+                }
+                return status;
+            }
+            }
         }
-    } else {
-        if (stop->eval(ep) != ES_NORMAL)
-            return KXE_execerror(EE_READ_BADUNTIL, line, column);
+        if (stop->eval(ep) != ES_NORMAL) {
+            failed = KXE_execerror(EE_READ_BADUNTIL, line, column);
+            return RS_ERROR;
+        }
         const KXString &s = ep.getsvalue();
         std::string stoptext(s.getstring() != nullptr ? s.getstring() : "", s.getlength());
         if (!stoptext.empty() && stoptext[0] == EOF_CHAR) {
             // Never matches: everything to the end of the data.
-            status = readfor(waiter, UINT64_MAX, data);
-            if (!isprocess)
-                status = RS_EOF;
-        } else
-            status = readuntil(waiter, stoptext, 1, data);
-    }
+            Read_status status = readfor(waiter, UINT64_MAX, data);
+            return isprocess ? status : RS_EOF;
+        }
+        return readuntil(waiter, stoptext, 1, data);
+    };
+
+    // One buffer serves every read, so that reading line after line allocates once per line
+    // (for the value "it" gets); a read that runs while another waits gets its own.
+    static std::string shared;
+    static bool sharedbusy = false;
+    std::string own;
+    bool useshared = !sharedbusy;
+    std::string &data = useshared ? shared : own;
+    data.clear();
+    sharedbusy = true;
+    Read_status status = readall(data);
+    if (useshared)
+        sharedbusy = false;
+    if (failed != ES_NORMAL)
+        return failed;
     if (status == RS_EOF)
         KXU_setresult("eof");
     else if (status == RS_TIMEOUT)
@@ -648,8 +700,13 @@ Exec_stat KXRead::exec(KXExecPoint &ep)
     char *bytes = new char[data.size() + 1];
     memcpy(bytes, data.data(), data.size());
     ep.grabbuffer(bytes, uint32_t(data.size()));
-    if (textmode)
+    // Text mode changes only data that holds a CR or a NUL byte.
+    if (textmode && (memchr(data.data(), '\r', data.size()) != nullptr ||
+                     memchr(data.data(), '\0', data.size()) != nullptr))
         ep.texttobinary();
+    // The buffer kept for the next read does not hold on to the memory of a large one.
+    if (data.capacity() > 65536)
+        std::string().swap(data);
     if (it->set(ep) != ES_NORMAL)
         return KXE_execerror(EE_READ_BADUNTIL, line, column);
     return ES_NORMAL;

@@ -727,8 +727,12 @@ Exec_stat KXExecPoint::texttobinary()
         return ES_ERROR;
     char *s = buffer;
     uint32_t l = svalue.length;
-    uint32_t j = 0;
-    for (uint32_t i = 0; i < l; i++) {
+    // Bytes before the first CR or NUL stay where they are: skip them at memchr's speed.
+    const void *cr = memchr(s, '\r', l);
+    const void *nul = memchr(s, '\0', cr != nullptr ? size_t((const char *)cr - s) : l);
+    const char *first = nul != nullptr ? (const char *)nul : cr != nullptr ? (const char *)cr : s + l;
+    uint32_t j = uint32_t(first - s);
+    for (uint32_t i = j; i < l; i++) {
         char c = s[i];
         if (c == '\r') {
             if (i + 1 < l && s[i + 1] == '\n')

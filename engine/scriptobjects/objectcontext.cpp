@@ -64,6 +64,7 @@ void loadfile(KXExecPoint &ep, const std::string &path, bool binary)
         KXU_setresult("can't create data buffer");
         return;
     }
+    KXS_largebuffer(buffer, length);
     uint32_t count = length;
     IO_stat stat = length != 0 ? KXS_read(buffer, 1, count, stream) : IO_NORMAL;
     KXS_close(stream);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <new>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +54,7 @@ IO_header *mapfile(FILE *f)
     char *bytes = new (std::nothrow) char[size + 1];
     if (bytes == nullptr)
         return nullptr;
+    KXS_largebuffer(bytes, size);
     if (size != 0 && fread(bytes, 1, size, f) != size) {
         delete[] bytes;
         return nullptr;
@@ -101,6 +103,9 @@ IO_header *KXS_open(const char *path, const char *mode, bool map, bool device, u
     delete[] utfpath;
     if (f == nullptr)
         return nullptr;
+    // A file read a line at a time makes a sixteenth of the system calls of the default buffer.
+    if (!device)
+        setvbuf(f, nullptr, _IOFBF, 65536);
     if (map && strcmp(mode, "rb") == 0) {
         IO_header *m = mapfile(f);
         if (m != nullptr) {
@@ -340,6 +345,18 @@ IO_stat KXS_sync(IO_header *stream)
             return IO_ERROR;
     }
     return IO_NORMAL;
+}
+
+void KXS_largebuffer(void *bytes, uint64_t size)
+{
+    const uintptr_t large = uintptr_t(2) << 20;
+    if (size < 2 * large)
+        return;
+    // The whole large pages inside the buffer; the advice is only a hint, its failure harmless.
+    uintptr_t start = (uintptr_t(bytes) + large - 1) & ~(large - 1);
+    uintptr_t end = (uintptr_t(bytes) + size) & ~(large - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
 }
 
 uint64_t KXS_fsize(IO_header *stream)

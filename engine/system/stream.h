@@ -59,6 +59,9 @@ bool KXS_eof(IO_header *stream);
 IO_stat KXS_flush(IO_header *stream);
 IO_stat KXS_sync(IO_header *stream);
 uint64_t KXS_fsize(IO_header *stream);
+// Asks the system to back a large new buffer with large pages before it is filled, so that
+// filling it touches a few pages instead of one per 4 KB (small buffers are left alone).
+void KXS_largebuffer(void *bytes, uint64_t size);
 IO_stat KXS_trunc(IO_header *stream);
 IO_stat KXS_close(IO_header *&stream);
 
