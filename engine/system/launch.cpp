@@ -30,6 +30,15 @@ void reap()
     }
 }
 
+// The result text for the launcher's exit status: null for success; "no association" when no
+// program was found to open the target (status 3); "request failed" for every other failure.
+const char *launchresult(int exit)
+{
+    if (exit == 0)
+        return nullptr;
+    return exit == 3 ? "no association" : "request failed";
+}
+
 // Starts xdg-open with one argument and waits for it, at most about 10 seconds: a launcher
 // that hands the target to a running program ends at once.
 const char *xdgopen(const std::string &target, std::string &status)
@@ -37,10 +46,8 @@ const char *xdgopen(const std::string &target, std::string &status)
     status.clear();
     reap();
     pid_t pid = fork();
-    if (pid < 0) {
-        status = "can't fork";
-        return status.c_str();
-    }
+    if (pid < 0)
+        return "request failed";
     if (pid == 0) {
         int null = open("/dev/null", O_RDWR);
         if (null >= 0) {
@@ -58,10 +65,8 @@ const char *xdgopen(const std::string &target, std::string &status)
         pid_t done = waitpid(pid, &code, WNOHANG);
         if (done == pid) {
             int exit = WIFEXITED(code) ? WEXITSTATUS(code) : 128 + WTERMSIG(code);
-            if (exit == 0)
-                return nullptr;
             status = std::to_string(exit);
-            return status.c_str();
+            return launchresult(exit);
         }
         if (done < 0 && errno != EINTR)
             return nullptr;

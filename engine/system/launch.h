@@ -5,8 +5,9 @@
 #include <string>
 
 // Runs "xdg-open target" (found on the PATH, its standard streams on /dev/null) and waits a
-// bounded time for it. Null when it ended with status 0; else the text for the result: its exit
-// status, or "can't open file" for a document that names no existing file.
+// bounded time for it (status gets its exit status). Null when it ended with status 0; else the
+// text for the result: "no association" (no program to open it with), "request failed" (any
+// other failure), or "can't open file" for a document that names no existing file.
 const char *KXS_launch_document(const std::string &path, std::string &status);
 const char *KXS_launch_url(const std::string &url, std::string &status);
 
