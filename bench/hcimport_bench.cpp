@@ -49,10 +49,50 @@ static Bytes manycards(uint32_t n)
     return join(blocks);
 }
 
-static void BM_ImportCards(benchmark::State &state)
+// A picture of 32 by 1 pixels, all black.
+static Bytes picture(uint32_t id)
 {
-    KXU_initcasetables();
-    Bytes bytes = manycards(uint32_t(state.range(0)));
+    Bytes b = block("BMAP", id, 64);
+    put16(b, 44, 1);
+    put16(b, 46, 32);
+    b.push_back(0x82);
+    return finish(b);
+}
+
+// N cards, each on a background of its own and each with a picture, as a stack of many
+// drawings is: every card, background and picture is found again by its id.
+static Bytes manylayers(uint32_t n)
+{
+    const uint16_t entry = 8;
+    std::vector<std::pair<uint32_t, uint16_t>> pages;
+    std::vector<Bytes> pageblocks;
+    for (uint32_t first = 0; first < n; first += 200) {
+        std::vector<std::pair<uint32_t, bool>> cards;
+        for (uint32_t i = first; i < n && i < first + 200; i++)
+            cards.emplace_back(100000 + i, false);
+        pages.emplace_back(50 + first, uint16_t(cards.size()));
+        pageblocks.push_back(page(50 + first, cards, entry));
+    }
+    std::vector<Bytes> blocks{stak(2, 512, 342, 200000), list(2, pages, entry)};
+    blocks.insert(blocks.end(), pageblocks.begin(), pageblocks.end());
+    for (uint32_t i = 0; i < n; i++) {
+        Layer bg;
+        bg.id = 200000 + i;
+        bg.next = i + 1 < n ? bg.id + 1 : 200000;
+        blocks.push_back(layer(bg, false));
+        Layer cd;
+        cd.id = 100000 + i;
+        cd.bkgd = bg.id;
+        cd.bitmap = 300000 + i;
+        blocks.push_back(layer(cd, true));
+        blocks.push_back(picture(cd.bitmap));
+    }
+    blocks.push_back(tail());
+    return join(blocks);
+}
+
+static void importloop(benchmark::State &state, const Bytes &bytes)
+{
     for (auto _ : state) {
         KXStack *stack = nullptr;
         char *name = new char[6];
@@ -67,4 +107,20 @@ static void BM_ImportCards(benchmark::State &state)
     }
     state.SetComplexityN(state.range(0));
 }
+static void BM_ImportCards(benchmark::State &state)
+{
+    KXU_initcasetables();
+    importloop(state, manycards(uint32_t(state.range(0))));
+}
 BENCHMARK(BM_ImportCards)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
+
+static void BM_ImportCardsBackgroundsPictures(benchmark::State &state)
+{
+    KXU_initcasetables();
+    importloop(state, manylayers(uint32_t(state.range(0))));
+}
+BENCHMARK(BM_ImportCardsBackgroundsPictures)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();

@@ -69,6 +69,14 @@ KXHcbytes KXHcbytes::from(size_t offset, size_t length) const
 namespace
 {
 
+// The stacks built from files: the file's path, the stack and the name it was given.
+struct KXHcimported {
+    std::string path;
+    KXStack *stack;
+    std::string name;
+};
+std::vector<KXHcimported> importedstacks;
+
 // Set while the status stack is looked for: a file of that name that is itself a HyperCard stack
 // imports without looking again.
 bool lookingforstatus = false;
@@ -130,9 +138,36 @@ IO_stat hc_importbytes(char *name, const char *path, const uint8_t *bytes, size_
     KXhcstat = new char[text.size() + 1];
     memcpy(KXhcstat, text.c_str(), text.size() + 1);
 
+    if (stack != nullptr && path != nullptr)
+        importedstacks.push_back(
+            KXHcimported{path, stack, stack->getname() != nullptr ? stack->getname() : ""});
     if (grew && !KXlockerrors)
         showstatus(stack);
     return stat;
+}
+
+KXStack *hc_imported(const char *path)
+{
+    if (path == nullptr || KXdispatcher == nullptr)
+        return nullptr;
+    KXStack *found = nullptr;
+    // Entries whose stack is no longer a loaded main stack of its name are dropped on the way.
+    for (auto i = importedstacks.begin(); i != importedstacks.end();) {
+        bool loaded = false;
+        for (KXStack *s : KXRing(KXdispatcher->getstacks()))
+            if (s == i->stack) {
+                loaded = s->getname() != nullptr && i->name == s->getname();
+                break;
+            }
+        if (!loaded) {
+            i = importedstacks.erase(i);
+            continue;
+        }
+        if (found == nullptr && i->path == path)
+            found = i->stack;
+        ++i;
+    }
+    return found;
 }
 
 IO_stat hc_import(char *name, const char *path, IO_header *stream, KXStack *&stack)
@@ -532,29 +567,42 @@ void KXHcstak::getatts(uint16_t styleid, const char *&font, int16_t &size, uint1
 
 KXHcbkgd *KXHcstak::getbkgd(uint32_t id) const
 {
-    for (const auto &b : bkgds)
-        if (b->id == id)
-            return b.get();
-    return nullptr;
+    for (; bkgdsindexed < bkgds.size(); bkgdsindexed++)
+        bkgdindex.emplace(bkgds[bkgdsindexed]->id, bkgds[bkgdsindexed].get());
+    auto found = bkgdindex.find(id);
+    return found != bkgdindex.end() ? found->second : nullptr;
+}
+
+void KXHcstak::indexbmaps() const
+{
+    for (; bmapsindexed < bmaps.size(); bmapsindexed++)
+        if (bmaps[bmapsindexed] != nullptr &&
+            !bmapindex.emplace(bmaps[bmapsindexed]->id, bmapsindexed).second)
+            bmapdups = true;
 }
 
 KXHcbmap *KXHcstak::getbmap(uint32_t id) const
 {
-    for (const auto &b : bmaps)
-        if (b->id == id)
-            return b.get();
-    return nullptr;
+    indexbmaps();
+    auto found = bmapindex.find(id);
+    return found != bmapindex.end() ? bmaps[found->second].get() : nullptr;
 }
 
 std::unique_ptr<KXHcbmap> KXHcstak::removebmap(uint32_t id)
 {
-    for (auto i = bmaps.begin(); i != bmaps.end(); ++i)
-        if ((*i)->id == id) {
-            std::unique_ptr<KXHcbmap> found = std::move(*i);
-            bmaps.erase(i);
-            return found;
+    indexbmaps();
+    auto found = bmapindex.find(id);
+    if (found == bmapindex.end())
+        return nullptr;
+    std::unique_ptr<KXHcbmap> taken = std::move(bmaps[found->second]);
+    bmapindex.erase(found);
+    // A later bitmap of the same id takes the place of the one taken.
+    for (size_t i = 0; bmapdups && i < bmapsindexed; i++)
+        if (bmaps[i] != nullptr && bmaps[i]->id == id) {
+            bmapindex.emplace(id, i);
+            break;
         }
-    return nullptr;
+    return taken;
 }
 
 uint32_t KXHcstak::geticon(int16_t hcid) const

@@ -665,6 +665,8 @@ KXStack *KXHcstak::build()
     std::unordered_map<uint32_t, KXImage *> pictures;
     std::vector<KXImage *> pictureorder;
     for (const auto &bmap : bmaps) {
+        if (bmap == nullptr)
+            continue;
         KXImage *image = bmap->build();
         if (image == nullptr)
             continue;

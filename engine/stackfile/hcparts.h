@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class KXStack;
@@ -209,7 +210,7 @@ class KXHcstak
     uint32_t firstbkgd = 0; // the first background of the stack's chain
     std::vector<std::unique_ptr<KXHcbkgd>> bkgds;
     std::vector<std::unique_ptr<KXHccard>> cards;
-    std::vector<std::unique_ptr<KXHcbmap>> bmaps;
+    std::vector<std::unique_ptr<KXHcbmap>> bmaps; // a taken bitmap leaves an empty slot
     std::vector<std::unique_ptr<KXHcbmap>> icons;
     std::vector<std::unique_ptr<KXHcbmap>> cursors;
     std::vector<std::unique_ptr<KXHcsnd>> sounds;
@@ -245,6 +246,12 @@ class KXHcstak
         std::vector<uint8_t> bytes;
     };
     std::vector<Page> pages;
+    // The backgrounds and bitmaps by id (the first of an id), made as they are looked up.
+    mutable std::unordered_map<uint32_t, KXHcbkgd *> bkgdindex;
+    mutable std::unordered_map<uint32_t, size_t> bmapindex;
+    mutable size_t bkgdsindexed = 0, bmapsindexed = 0;
+    mutable bool bmapdups = false; // two bitmaps share an id
+    void indexbmaps() const;
     std::vector<uint32_t> listpages; // page ids in the order of the page list
     uint16_t entrysize = 0;
     bool binhex = false;

@@ -374,6 +374,12 @@ IO_stat KXDispatch::readfile(const char *path, const char *name, IO_header *stre
     if (readheader(stream, version) != IO_NORMAL) {
         KXS_seek_set(stream, start);
         if (stacks != nullptr) {
+            // A HyperCard file imported before answers with the stack made from it.
+            KXStack *earlier = hc_imported(path);
+            if (earlier != nullptr) {
+                stack = earlier;
+                return IO_NORMAL;
+            }
             // A HyperCard stack is imported as a new stack named after the asked-for name.
             KXStack *imported = nullptr;
             if (hc_import(newcopy(name != nullptr ? name : ""), path, stream, imported) != IO_NORMAL ||
