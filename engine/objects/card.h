@@ -229,6 +229,8 @@ class KXCard : public KXObject
     // The focus changes once a control took the keyboard focus; false when a handler took the
     // previous focus away meanwhile.
     bool takefocus(KXObjptr *taker);
+    // kfocusnext (forward) and kfocusprev in one walk.
+    bool kfocusstep(bool forward, bool end);
     // The card sends itself "mouseMove", or "dragMove" while a drag is over a window.
     void sendmove(int16_t x, int16_t y);
     // The card sends itself a click message with the button number.

@@ -186,7 +186,9 @@ bool KXCard::takefocus(KXObjptr *taker)
     return true;
 }
 
-bool KXCard::kfocusnext(bool top)
+// One step of the tab order, forward (bottom layer to top) or backward, round the ring from the
+// focused entry, or from that end when end is set or nothing has the focus.
+bool KXCard::kfocusstep(bool forward, bool end)
 {
     if (opened == 0)
         return false;
@@ -195,43 +197,35 @@ bool KXCard::kfocusnext(bool top)
         return false;
     }
     defbutton = nullptr;
-    KXObjptr *start = top || kfocused == nullptr ? objptrs : kfocused;
+    KXObjptr *start = !end && kfocused != nullptr ? kfocused : forward ? objptrs : objptrs->prev();
     KXObjptr *p = start;
     do {
         KXControl *c = p->getref();
-        if (c != nullptr && c->kfocusnext(top))
+        if (c != nullptr && (forward ? c->kfocusnext(end) : c->kfocusprev(end)))
             return takefocus(p);
-        p = p->next();
+        p = forward ? p->next() : p->prev();
     } while (p != start);
-    // Round without a taker: a focused group may still move the focus inside itself.
+    // Round without a taker: a focused group may still move the focus inside itself; only the
+    // forward walk then tells the card it has the focus.
     KXControl *focused = kfocused != nullptr ? kfocused->getref() : nullptr;
-    if (focused != nullptr && focused->kfocusnext(true))
-        return true;
-    message(KXM_focus_in);
+    if (forward) {
+        if (focused != nullptr && focused->kfocusnext(true))
+            return true;
+        message(KXM_focus_in);
+    } else if (focused != nullptr) {
+        focused->kfocusprev(true);
+    }
     return true;
+}
+
+bool KXCard::kfocusnext(bool top)
+{
+    return kfocusstep(true, top);
 }
 
 bool KXCard::kfocusprev(bool bottom)
 {
-    if (opened == 0)
-        return false;
-    if (objptrs == nullptr) {
-        kfocused = oldkfocused = nullptr;
-        return false;
-    }
-    defbutton = nullptr;
-    KXObjptr *start = bottom || kfocused == nullptr ? objptrs->prev() : kfocused;
-    KXObjptr *p = start;
-    do {
-        KXControl *c = p->getref();
-        if (c != nullptr && c->kfocusprev(bottom))
-            return takefocus(p);
-        p = p->prev();
-    } while (p != start);
-    KXControl *focused = kfocused != nullptr ? kfocused->getref() : nullptr;
-    if (focused != nullptr)
-        focused->kfocusprev(true);
-    return true;
+    return kfocusstep(false, bottom);
 }
 
 void KXCard::kfocusset(KXControl *target)

@@ -208,6 +208,7 @@ class KXGroup : public KXControl
     bool downtochild(bool (KXControl::*down)(uint16_t), uint16_t which);
     // The card the group lies on (a background: its stack's current card).
     KXCard *focuscard();
+    bool kfocusstep(bool forward, bool end);
     bool kfocusto(KXControl *r);
     bool kfocusnone();
     bool childselects() const;

@@ -69,7 +69,9 @@ bool KXGroup::kfocusnone()
     return false;
 }
 
-bool KXGroup::kfocusnext(bool top)
+// One step of the tab order inside the group, forward (bottom child to top child) or backward;
+// end starts the walk at that end instead of at the focused child. The walk does not wrap.
+bool KXGroup::kfocusstep(bool forward, bool end)
 {
     if ((state & CS_KFOCUSED) && getflag(F_TAB_GROUP_BEHAVIOR))
         return false;
@@ -80,40 +82,28 @@ bool KXGroup::kfocusnext(bool top)
         return true;
     }
     if (controls != nullptr) {
-        KXControl *last = controls->prev();
-        KXControl *c = !top && kfocused != nullptr ? kfocused : controls;
+        KXControl *first = forward ? controls : controls->prev();
+        KXControl *last = forward ? controls->prev() : controls;
+        KXControl *c = !end && kfocused != nullptr ? kfocused : first;
         while (true) {
-            if (c->kfocusnext(top))
+            if (forward ? c->kfocusnext(end) : c->kfocusprev(end))
                 return kfocusto(c);
             if (c == last)
                 break;
-            c = c->next();
+            c = forward ? c->next() : c->prev();
         }
     }
     return kfocusnone();
 }
 
+bool KXGroup::kfocusnext(bool top)
+{
+    return kfocusstep(true, top);
+}
+
 bool KXGroup::kfocusprev(bool bottom)
 {
-    if ((state & CS_KFOCUSED) && getflag(F_TAB_GROUP_BEHAVIOR))
-        return false;
-    if (!getflag(F_TRAVERSAL_ON) || (!getflag(F_VISIBLE) && !KXshowinvisibles))
-        return false;
-    if (newkfocused != nullptr) {
-        kfocused = newkfocused;
-        return true;
-    }
-    if (controls != nullptr) {
-        KXControl *c = !bottom && kfocused != nullptr ? kfocused : controls->prev();
-        while (true) {
-            if (c->kfocusprev(bottom))
-                return kfocusto(c);
-            if (c == controls)
-                break;
-            c = c->prev();
-        }
-    }
-    return kfocusnone();
+    return kfocusstep(false, bottom);
 }
 
 void KXGroup::kfocus()
