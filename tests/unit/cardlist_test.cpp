@@ -8,9 +8,8 @@
 #include "object.h"
 #include "scriptcontext.h"
 #include "stack.h"
-#include "uidc.h"
 
-#include "support/objecttree.h"
+#include "support/windowdevice.h"
 
 #include <gtest/gtest.h>
 
@@ -20,48 +19,16 @@
 namespace
 {
 
+using kxtest::CardlistWorld;
 using kxtest::newcard;
 using kxtest::numberedcards;
 using kxtest::text;
-using kxtest::World;
 
-// A screen device whose windows all exist: a stack given one shows its cards.
-class WindowDevice : public KXUIDC
-{
-  public:
-    bool getwindowgeometry(KXWindowptr window, KXRectangle &rect) override
-    {
-        if (window == nullptr)
-            return false;
-        rect = {0, 0, 200, 100};
-        return true;
-    }
-};
-
-class CardlistTest : public World
+class CardlistTest : public CardlistWorld
 {
   protected:
-    WindowDevice *device = nullptr;
     uintptr_t nextwindow = 0x1000;
 
-    void SetUp() override
-    {
-        World::SetUp();
-        KXrecent = new KXCardlist;
-        KXcstack = new KXCardlist;
-        device = new WindowDevice;
-        KXscreen = device;
-    }
-    void TearDown() override
-    {
-        World::TearDown(); // the stacks go first: their entries leave the lists
-        delete KXrecent;
-        delete KXcstack;
-        KXrecent = KXcstack = nullptr;
-        if (KXscreen == device)
-            KXscreen = nullptr;
-        delete device;
-    }
     // A stack without a window shows no card and records none: the stacks that record have one.
     void givewindow(KXStack *s)
     {

@@ -2,7 +2,7 @@
 // attached-menu defaults, driven headless the way a windowed screen device drives them: the test
 // device answers window geometry, the test sets the mouse position and modifiers, and handlers
 // record the messages they receive.
-#include "support/objecttree.h"
+#include "support/windowdevice.h"
 
 #include "inputsettings.h"
 #include "messagenames.h"
@@ -17,93 +17,6 @@ using namespace kxtest;
 
 namespace
 {
-
-// A screen device with windows in memory: their geometry, the pointer grab and the input focus.
-class WindowDevice : public KXUIDC
-{
-  public:
-    std::map<KXWindowptr, KXRectangle> windows;
-    int grabs = 0;
-    int ungrabs = 0;
-    KXWindowptr inputfocus = nullptr;
-
-    bool getwindowgeometry(KXWindowptr window, KXRectangle &rect) override
-    {
-        auto it = windows.find(window);
-        if (it == windows.end())
-            return false;
-        rect = it->second;
-        return true;
-    }
-    void grabpointer(KXWindowptr) override { grabs++; }
-    void ungrabpointer() override { ungrabs++; }
-    void setinputfocus(KXWindowptr window) override { inputfocus = window; }
-};
-
-// A stack that records the operations the dispatcher hands it, then does them.
-class RecordingStack : public KXStack
-{
-  public:
-    std::vector<std::string> calls;
-
-    bool mfocus(int16_t x, int16_t y) override
-    {
-        calls.push_back("mfocus " + std::to_string(x) + "," + std::to_string(y));
-        return KXStack::mfocus(x, y);
-    }
-    void munfocus() override
-    {
-        calls.push_back("munfocus");
-        KXStack::munfocus();
-    }
-    bool mdown(uint16_t which) override
-    {
-        calls.push_back("mdown " + std::to_string(which));
-        return KXStack::mdown(which);
-    }
-    bool mup(uint16_t which) override
-    {
-        calls.push_back("mup " + std::to_string(which));
-        return KXStack::mup(which);
-    }
-    bool doubledown(uint16_t which) override
-    {
-        calls.push_back("doubledown " + std::to_string(which));
-        return KXStack::doubledown(which);
-    }
-    bool doubleup(uint16_t which) override
-    {
-        calls.push_back("doubleup " + std::to_string(which));
-        return KXStack::doubleup(which);
-    }
-    bool kdown(const char *string, uint32_t key) override
-    {
-        calls.push_back("kdown " + std::to_string(key));
-        return KXStack::kdown(string, key);
-    }
-    bool kup(const char *string, uint32_t key) override
-    {
-        calls.push_back("kup " + std::to_string(key));
-        return KXStack::kup(string, key);
-    }
-    void kfocus() override
-    {
-        calls.push_back("kfocus");
-        KXStack::kfocus();
-    }
-    void kunfocus() override
-    {
-        calls.push_back("kunfocus");
-        KXStack::kunfocus();
-    }
-    std::string log() const
-    {
-        std::string all;
-        for (const std::string &c : calls)
-            all += c + ";";
-        return all;
-    }
-};
 
 // Handlers that append "name p1 p2 ...," to gLog; with pass false they handle the message.
 std::string recorder(std::initializer_list<const char *> names, bool pass = true)
@@ -124,53 +37,20 @@ const std::initializer_list<const char *> kKeyMessages = {
     "escapeKey",  "tabKey",   "returnKey", "enterKey",       "backspaceKey",  "deleteKey",      "undoKey",
     "cutKey",     "copyKey",  "pasteKey",  "commandKeyDown", "optionKeyDown", "controlKeyDown", "mouseUp"};
 
-KXWindowptr windowptr(uintptr_t n)
-{
-    return reinterpret_cast<KXWindowptr>(n);
-}
-
-class InputTest : public World
+class InputTest : public WindowWorld
 {
   protected:
-    WindowDevice *device = nullptr;
     RecordingStack *main = nullptr;
     KXCard *card = nullptr;
     KXWindowptr mainwindow = windowptr(0x1001);
 
     void SetUp() override
     {
-        World::SetUp();
-        device = new WindowDevice;
-        KXscreen = device;
-        KXmodifierstate = 0;
+        WindowWorld::SetUp();
         KXemacskeys = false;
         KXdoubledelta = 4;
         main = adopt(new RecordingStack, "Main", mainwindow, KXRectangle{100, 50, 400, 300});
         card = main->getcurcard();
-    }
-
-    void TearDown() override
-    {
-        closeengine(true);
-        freeglobals();
-        KXscreen = nullptr;
-        delete device;
-        KXnusing = 0;
-        KXusing = nullptr;
-        KXresetobjectglobals();
-    }
-
-    // A main stack with one card and a window of the given geometry, open.
-    template <typename S> S *adopt(S *s, const char *name, KXWindowptr w, const KXRectangle &r)
-    {
-        s->setname_cstring(name);
-        s->setparent(home);
-        KXdispatcher->appendstack(s);
-        numberedcards(s, 1);
-        device->windows[w] = r;
-        EXPECT_TRUE(s->setwindow(w));
-        s->open();
-        return s;
     }
 
     KXControl *control(KXStack *stack, const char *name, const KXRectangle &r)

@@ -7,9 +7,8 @@
 #include "messagenames.h"
 #include "scriptcontext.h"
 #include "stack.h"
-#include "uidc.h"
 
-#include "support/objecttree.h"
+#include "support/windowdevice.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +19,7 @@
 namespace
 {
 
-using kxtest::World;
+using kxtest::CardlistWorld;
 
 std::vector<std::string> g_log;
 
@@ -42,42 +41,13 @@ class LoggingCard : public KXCard
     }
 };
 
-// A screen device whose windows all exist.
-class WindowDevice : public KXUIDC
-{
-  public:
-    bool getwindowgeometry(KXWindowptr window, KXRectangle &rect) override
-    {
-        if (window == nullptr)
-            return false;
-        rect = {0, 0, 200, 100};
-        return true;
-    }
-};
-
-class StackNavTest : public World
+class StackNavTest : public CardlistWorld
 {
   protected:
-    WindowDevice *device = nullptr;
-
     void SetUp() override
     {
-        World::SetUp();
-        KXrecent = new KXCardlist;
-        KXcstack = new KXCardlist;
-        device = new WindowDevice;
-        KXscreen = device;
+        CardlistWorld::SetUp();
         g_log.clear();
-    }
-    void TearDown() override
-    {
-        World::TearDown();
-        delete KXrecent;
-        delete KXcstack;
-        KXrecent = KXcstack = nullptr;
-        if (KXscreen == device)
-            KXscreen = nullptr;
-        delete device;
     }
     std::vector<LoggingCard *> cards(KXStack *s, int n)
     {

@@ -1,7 +1,7 @@
 // click, drag and type with a window device in memory, and the functions that report the pointer,
 // the keyboard and the objects under them: the statements run as scripts of the open stack, a
 // recording stack notes the input state each operation sees.
-#include "support/objecttree.h"
+#include "support/windowdevice.h"
 
 #include "button.h"
 #include "field.h"
@@ -21,98 +21,25 @@ using namespace kxtest;
 namespace
 {
 
-// A screen device with windows in memory.
-class WindowDevice : public KXUIDC
-{
-  public:
-    std::map<KXWindowptr, KXRectangle> windows;
-
-    bool getwindowgeometry(KXWindowptr window, KXRectangle &rect) override
-    {
-        auto it = windows.find(window);
-        if (it == windows.end())
-            return false;
-        rect = it->second;
-        return true;
-    }
-};
-
-// A stack that records each mouse and key operation with the button and modifier state it saw.
-class RecordingStack : public KXStack
-{
-  public:
-    std::vector<std::string> calls;
-
-    std::string state() const
-    {
-        return " b" + std::to_string(KXbuttonstate) + " m" + std::to_string(KXmodifierstate);
-    }
-    bool mfocus(int16_t x, int16_t y) override
-    {
-        calls.push_back("mfocus " + std::to_string(x) + "," + std::to_string(y));
-        return KXStack::mfocus(x, y);
-    }
-    bool mdown(uint16_t which) override
-    {
-        calls.push_back("mdown " + std::to_string(which) + state());
-        return KXStack::mdown(which);
-    }
-    bool mup(uint16_t which) override
-    {
-        calls.push_back("mup " + std::to_string(which) + state());
-        return KXStack::mup(which);
-    }
-    bool kdown(const char *string, uint32_t key) override
-    {
-        calls.push_back("kdown " + std::to_string(key) + " [" + string + "]" + state());
-        return KXStack::kdown(string, key);
-    }
-    bool kup(const char *string, uint32_t key) override
-    {
-        calls.push_back("kup " + std::to_string(key));
-        return KXStack::kup(string, key);
-    }
-    std::string log() const
-    {
-        std::string all;
-        for (const std::string &c : calls)
-            all += c + ";";
-        return all;
-    }
-};
-
-KXWindowptr windowptr(uintptr_t n)
-{
-    return reinterpret_cast<KXWindowptr>(n);
-}
-
-class SyntheticInputTest : public World
+class SyntheticInputTest : public WindowWorld
 {
   protected:
-    WindowDevice *device = nullptr;
     RecordingStack *main = nullptr;
     KXCard *card = nullptr;
     KXWindowptr mainwindow = windowptr(0x2001);
 
     void SetUp() override
     {
-        World::SetUp();
-        device = new WindowDevice;
-        KXscreen = device;
+        WindowWorld::SetUp();
         KXstacks = new KXStacklist;
         KXselected = new KXSellist;
         KXcurtool = T_BROWSE;
-        KXmodifierstate = 0;
         KXbuttonstate = 0;
         KXtyperate = 0;
         KXdragspeed = 0;
         main = new RecordingStack;
-        main->setname_cstring("Main");
-        main->setparent(home);
-        KXdispatcher->appendstack(main);
-        numberedcards(main, 1);
-        device->windows[mainwindow] = KXRectangle{100, 50, 400, 300};
-        EXPECT_TRUE(main->setwindow(mainwindow));
+        main->withstate = true;
+        adopt(main, "Main", mainwindow, KXRectangle{100, 50, 400, 300}, false);
         card = main->getcurcard();
         card->resize(400, 300);
         main->open();
@@ -121,17 +48,11 @@ class SyntheticInputTest : public World
 
     void TearDown() override
     {
-        closeengine(true);
-        freeglobals();
-        KXscreen = nullptr;
-        delete device;
+        WindowWorld::TearDown();
         delete KXstacks;
         KXstacks = nullptr;
         delete KXselected;
         KXselected = nullptr;
-        KXnusing = 0;
-        KXusing = nullptr;
-        KXresetobjectglobals();
     }
 
     template <class C> C *place(const char *name, const KXRectangle &r)
