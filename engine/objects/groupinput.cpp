@@ -358,8 +358,8 @@ bool KXGroup::mdrag()
         return false;
     if (mfocused != nullptr)
         return mfocused->mdrag();
-    message(KXM_drag_start);
-    return true;
+    // No child under the mouse: the group itself starts the drag and is its source.
+    return KXObject::mdrag();
 }
 
 bool KXGroup::doubledown(uint16_t which)

@@ -301,6 +301,43 @@ TEST_F(GroupInput, AChildThatTookThePressKeepsTheMovesUntilTheRelease)
     EXPECT_FALSE(g->mdown(1));
 }
 
+// A group whose child under the mouse can go away while the press is kept.
+class GrabGroup : public KXGroup
+{
+  public:
+    void losechild() { mfocused = nullptr; }
+};
+
+TEST_F(GroupInput, ADragStartsAtTheChildUnderTheMouseElseAtTheGroup)
+{
+    GrabGroup *g = group<GrabGroup>("g");
+    setscript(g, recorder("g"));
+    KXButton *a = button(g, "a", R(10, 10, 50, 20));
+    openstack();
+    struct Case {
+        bool childgone;
+        const char *log;
+    } cases[] = {{false, "a:dragStart;"}, {true, "g:dragStart;"}};
+    for (const Case &c : cases) {
+        KXdragtargetptr = nullptr;
+        g->mfocus(20, 20);
+        ASSERT_TRUE(g->mdown(1));
+        if (c.childgone)
+            g->losechild();
+        clearlog();
+        EXPECT_TRUE(g->mdrag()) << c.log;
+        EXPECT_EQ(logtext(), c.log);
+        // The object that received "dragStart" is the drag's source.
+        EXPECT_EQ(KXdragtargetptr, c.childgone ? static_cast<KXObject *>(g) : a) << c.log;
+        g->munfocus();
+    }
+    // Without a press kept by a child nothing drags.
+    clearlog();
+    EXPECT_FALSE(g->mdrag());
+    EXPECT_EQ(logtext(), "");
+    KXdragtargetptr = nullptr;
+}
+
 TEST_F(GroupInput, InThePointerToolSelectGroupedControlsChoosesTheButtonOrTheGroup)
 {
     KXGroup *g = group("g");
