@@ -226,6 +226,8 @@ class KXCard : public KXObject
     static bool qualifies(KXControl *control, Chunk_term kind, Chunk_term scope);
     // The scope that HyperCard addressing gives a lookup without one.
     Chunk_term hcscope(Chunk_term kind, Chunk_term scope);
+    // The first control of the entries' ring that qualifies and answers findid for the id.
+    static KXControl *findidin(KXObjptr *ring, Chunk_term kind, Chunk_term scope, uint32_t id);
     // The focus changes once a control took the keyboard focus; false when a handler took the
     // previous focus away meanwhile.
     bool takefocus(KXObjptr *taker);

@@ -29,6 +29,17 @@ Chunk_term KXCard::hcscope(Chunk_term kind, Chunk_term scope)
     return kind == CT_FIELD ? CT_BACKGROUND : CT_CARD;
 }
 
+KXControl *KXCard::findidin(KXObjptr *ring, Chunk_term kind, Chunk_term scope, uint32_t id)
+{
+    for (KXObjptr *p : KXRing(ring)) {
+        KXControl *c = p->getref();
+        KXControl *found;
+        if (c != nullptr && qualifies(c, kind, scope) && (found = c->findid(kind, id, true)) != nullptr)
+            return found;
+    }
+    return nullptr;
+}
+
 KXControl *KXCard::getchild(Chunk_term position, const KXString &expression, Chunk_term kind,
                             Chunk_term scope)
 {
@@ -61,11 +72,13 @@ KXControl *KXCard::getchild(Chunk_term position, const KXString &expression, Chu
         uint32_t id;
         if (!KXU_stoui4(expression, id))
             break;
-        for (KXObjptr *p : KXRing(objptrs)) {
-            KXControl *c = p->getref();
-            if (c != nullptr && qualifies(c, kind, scope) && (found = c->findid(kind, id, true)) != nullptr)
-                break;
-        }
+        found = findidin(objptrs, kind, scope, id);
+        // While a background of this card is edited, its controls lie on the temporary card that
+        // carries this card's id.
+        KXStack *stack = getstack();
+        KXCard *temp = stack != nullptr && stack->isediting() ? stack->getcurcard() : nullptr;
+        if (found == nullptr && temp != nullptr && temp != this && temp->getid() == obj_id)
+            found = findidin(temp->objptrs, kind, scope, id);
         break;
     }
     case CT_EXPRESSION: {

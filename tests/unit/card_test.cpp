@@ -730,6 +730,28 @@ TEST_F(CardLookupTest, ByIdByNameAndByNumber)
     EXPECT_EQ(empty->getchild(CT_FIRST, KXString(""), CT_BUTTON, CT_UNDEFINED), nullptr);
 }
 
+TEST_F(CardLookupTest, ByIdReachesTheControlsOfItsBackgroundBeingEdited)
+{
+    card->setid(stack->newid());
+    KXCard *other = newcard(stack, "c2");
+    other->setid(stack->newid());
+    other->newcontrol(bg, false);
+    char id[16];
+    snprintf(id, sizeof id, "%u", b2->getid());
+    stack->open();
+    stack->startedit(bg);
+    ASSERT_TRUE(stack->isediting());
+    // The background's children lie on the temporary card that carries this card's id.
+    EXPECT_EQ(card->getchild(CT_ID, KXString(id), CT_BUTTON, CT_UNDEFINED), b2);
+    EXPECT_EQ(card->getchild(CT_ID, KXString(id), CT_FIELD, CT_UNDEFINED), nullptr);
+    // Another card showing the same background is not the one being edited.
+    EXPECT_EQ(other->getchild(CT_ID, KXString(id), CT_BUTTON, CT_UNDEFINED), nullptr);
+    stack->stopedit();
+    // After editing the background is found through its own entry again.
+    EXPECT_EQ(card->getchild(CT_ID, KXString(id), CT_BUTTON, CT_UNDEFINED), b2);
+    EXPECT_EQ(layers(card), "?,?,bg,cg,");
+}
+
 TEST_F(CardLookupTest, HyperCardAddressingScopesFieldsToBackgroundsAndButtonsToTheCard)
 {
     stack->setflag(true, F_HC_ADDRESSING);
