@@ -83,6 +83,20 @@ KXControl *KXControl::clone() const
     return new KXControl(*this);
 }
 
+KXControl *KXControl::clone(bool attach, int pos)
+{
+    KXControl *copy = clone();
+    if (copy == nullptr || !attach)
+        return copy;
+    copy->attach(pos);
+    if (gettype() == CT_GROUP) {
+        KXCard *card = getcard();
+        if (card != nullptr)
+            card->message(KXM_new_background);
+    }
+    return copy;
+}
+
 KXControl *KXControl::findid(Chunk_term type, uint32_t id, bool alternate)
 {
     if (!matches(type))

@@ -99,6 +99,9 @@ class KXControl : public KXObject
     // A copy of this control of the same kind (a group copies its children likewise). The copy
     // has id 0 and the source's owner until its new owner takes it.
     virtual KXControl *clone() const;
+    // The same copy; with attach it goes into the source's owner at pos (attach), and a group's
+    // copy is then announced to the source's current card with "newBackground".
+    KXControl *clone(bool attach, int pos);
     // Unlinks the control from its owner for deletion, after the delete message of its kind;
     // refused (error 347) without an owner, while a handler of it runs, or in a locked stack.
     // The caller frees the control later.

@@ -59,6 +59,7 @@ class KXGroup : public KXControl
     Chunk_term gettype() const override;
     const char *gettypestring() override;
     KXControl *clone() const override;
+    using KXControl::clone;
     bool visit(KXVisitStyle style, KXObjectVisitor *visitor) override;
     void open() override;
     void close() override;

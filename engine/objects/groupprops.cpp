@@ -280,6 +280,20 @@ struct KXGroupProps {
         return ES_NORMAL;
     }
 
+    // hScroll, vScroll, hScrollbar, vScrollbar and scrollbarWidth: the setter groups share with
+    // fields, then the content starts at the group's top-left corner again.
+    static Exec_stat set_scrollprop(KXPropCall &c)
+    {
+        KXGroup &g = me(c);
+        bool dirty = false;
+        // A scroll answers with the status of its "scrollbarDrag" message; only an error fails.
+        if (g.setsbprop(c.which, c.ep, g.scrollx, g.scrolly, g.scrollbarwidth, g.hscrollbar, g.vscrollbar,
+                        dirty) == ES_ERROR)
+            return ES_ERROR;
+        g.boundcontrols();
+        return ES_NORMAL;
+    }
+
     static Exec_stat get_scrollbar(KXPropCall &c)
     {
         KXGroup &g = me(c);
@@ -329,12 +343,11 @@ const KXPropTable &KXGroupProps::table()
         KXP_rules("formattedwidth", P_FORMATTEDWIDTH, get_formatted, nullptr),
         KXP_rules("formattedheight", P_FORMATTEDHEIGHT, get_formatted, nullptr),
         KXP_rules("formattedrect", P_FORMATTEDRECT, get_formatted, nullptr),
-        // Scrolling a group and giving it scrollbars is not built.
-        KXP_setunbuilt("hscroll", P_HSCROLL, get_scroll),
-        KXP_setunbuilt("vscroll", P_VSCROLL, get_scroll),
-        KXP_setunbuilt("hscrollbar", P_HSCROLLBAR, get_scrollbar),
-        KXP_setunbuilt("vscrollbar", P_VSCROLLBAR, get_scrollbar),
-        KXP_setunbuilt("scrollbarwidth", P_SCROLLBARWIDTH, get_scrollbarwidth),
+        KXP_rules("hscroll", P_HSCROLL, get_scroll, set_scrollprop),
+        KXP_rules("vscroll", P_VSCROLL, get_scroll, set_scrollprop),
+        KXP_rules("hscrollbar", P_HSCROLLBAR, get_scrollbar, set_scrollprop),
+        KXP_rules("vscrollbar", P_VSCROLLBAR, get_scrollbar, set_scrollprop),
+        KXP_rules("scrollbarwidth", P_SCROLLBARWIDTH, get_scrollbarwidth, set_scrollprop),
     };
     // clang-format on
     static const KXPropTable table(rows, &KXControl::controlproperties());

@@ -3,12 +3,14 @@
 
 #include "button.h"
 #include "messagenames.h"
+#include "objptr.h"
 #include "scrollbar.h"
 #include "support/objecttree.h"
 #include "uidc.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace
@@ -109,6 +111,41 @@ TEST_F(GroupTest, CopyKeepsTheRectangleAndCopiesChildrenButNoFocus)
     EXPECT_EQ(copy->getkfocused(), nullptr);
     EXPECT_EQ(copy->getnumber(), 0xFFFF);
     delete copy;
+}
+
+TEST_F(GroupTest, CloningWithAttachPlacesTheCopyAndAnnouncesTheBackground)
+{
+    stack->setcard(card);
+    KXGroup *g = group("g");
+    child(g, "a", R(10, 10, 50, 20));
+    g->KXObject::setrect(R(6, 6, 58, 28));
+    setscript(g, logger("group:newGroup", "newGroup", false) +
+                     logger("group:newBackground", "newBackground", false));
+    setscript(card, logger("card:newBackground", "newBackground", false));
+    clearlog();
+    // Without attach the copy is only made.
+    KXControl *loose = g->clone(false, KX_PLACE_OFFSET);
+    EXPECT_EQ(loose->getid(), 0u);
+    EXPECT_EQ(logtext(), "");
+    delete loose;
+    // Attached at the clone offset: on the card's top layer with an id of the stack, then the
+    // copy's new messages and "newBackground" to the current card.
+    KXControl *copy = g->clone(true, KX_PLACE_OFFSET);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->gettype(), CT_GROUP);
+    EXPECT_NE(copy->getid(), 0u);
+    EXPECT_EQ(card->getobjptrs()->prev()->getref(), copy);
+    EXPECT_EQ(rectof(copy->getrect()), "38,38,58,28");
+    EXPECT_EQ(logtext(), "group:newGroup,group:newBackground,card:newBackground,");
+    // A control that is not a group announces no background.
+    KXButton *b = new KXButton;
+    b->setparent(card);
+    stack->appendcontrol(b);
+    card->newcontrol(b, false);
+    clearlog();
+    KXControl *bcopy = static_cast<KXControl *>(b)->clone(true, KX_PLACE_KEEP);
+    EXPECT_EQ(card->getobjptrs()->prev()->getref(), bcopy);
+    EXPECT_EQ(logtext(), "");
 }
 
 // ---- children ----
@@ -381,6 +418,55 @@ TEST_F(GroupTest, ScrollingAnOpenGroupSendsScrollbarDrag)
     g->vscroll(0, true);
     g->vscroll(-100, true);
     EXPECT_EQ(logtext(), "15,0,");
+}
+
+TEST_F(GroupTest, ScrollPropertiesScrollAnOpenGroupAndBringTheContentToTheCorner)
+{
+    KXGroup *g = group("g");
+    KXButton *a = child(g, "a", R(10, 10, 50, 20));
+    KXButton *b = child(g, "b", R(100, 50, 40, 20));
+    g->setflag(true, F_LOCK_LOCATION);
+    b->setrect(R(100, 250, 40, 20));
+    b->resizeparent();
+    auto set = [&](Properties which, const char *value) {
+        KXExecPoint ep(g);
+        ep.copysvalue(value, (uint32_t)strlen(value));
+        return g->setprop(0, which, ep, KXString("", 0), KXString("", 0), false);
+    };
+    auto get = [&](Properties which) {
+        KXExecPoint ep(g);
+        EXPECT_EQ(g->getprop(0, which, ep, KXString("", 0), false), ES_NORMAL);
+        ep.tos();
+        return text(ep.getsvalue());
+    };
+    // A closed group does not scroll.
+    EXPECT_EQ(set(P_VSCROLL, "50"), ES_NORMAL);
+    EXPECT_EQ(get(P_VSCROLL), "0");
+    g->open();
+    // The content (268 high) scrolls in a 68 high frame: at most 200.
+    struct Case {
+        const char *value;
+        const char *offset;
+        int ay;
+    } cases[] = {{"50", "50", -40}, {"1000", "200", -190}, {"-5", "0", 10}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(set(P_VSCROLL, c.value), ES_NORMAL) << c.value;
+        EXPECT_EQ(get(P_VSCROLL), c.offset) << c.value;
+        EXPECT_EQ(a->getrect().y, c.ay) << c.value;
+    }
+    EXPECT_EQ(set(P_HSCROLL, "x"), ES_ERROR);
+    // A scrollbar given to a group whose content starts right of and below its corner brings the
+    // content to the corner.
+    g->KXObject::setrect(R(0, 0, 138, 68));
+    EXPECT_EQ(set(P_VSCROLLBAR, "true"), ES_NORMAL);
+    ASSERT_NE(g->getvscrollbar(), nullptr);
+    EXPECT_EQ(g->getvscrollbar()->getparent(), g);
+    EXPECT_EQ(get(P_VSCROLLBAR), "true");
+    EXPECT_EQ(rectof(a->getrect()), "4,4,50,20");
+    EXPECT_EQ(set(P_SCROLLBARWIDTH, "16"), ES_NORMAL);
+    EXPECT_EQ(get(P_SCROLLBARWIDTH), "16");
+    EXPECT_EQ(set(P_VSCROLLBAR, "false"), ES_NORMAL);
+    EXPECT_EQ(g->getvscrollbar(), nullptr);
 }
 
 TEST_F(GroupTest, ResizingByTheLeftEdgeKeepsTheChildrenAndScrolls)
