@@ -209,12 +209,13 @@ void KXSellist::continuemove(int16_t x, int16_t y)
     if (duplicate && (fx != first->getrect().x || fy != first->getrect().y)) {
         // The drag copies: from here on the copies move and the originals stay.
         duplicate = false;
+        // Read before cloning: deselecting the original clears its moving state.
+        uint32_t moving = first->getstate() & (uint32_t)(CS_MOVE | CS_MFOCUSED);
         KXObject *copy = clone(first);
         if (copy == nullptr)
             return;
         copy->setflag(false, F_LOCK_LOCATION);
         copy->mfocustake(static_cast<KXControl *>(copy));
-        uint32_t moving = first->getstate() & (uint32_t)(CS_MOVE | CS_MFOCUSED);
         first->setstate(false, CS_MOVE | CS_MFOCUSED);
         copy->setstate(true, moving);
         continuemove(x, y);

@@ -14,6 +14,7 @@
 #include "scriptcontext.h"
 #include "sellist.h"
 #include "stack.h"
+#include "startup.h"
 
 #include "support/objecttree.h"
 
@@ -393,6 +394,82 @@ TEST_F(CardInputTest, SelectGroupedControlsSelectsTheChildren)
     release(1);
     EXPECT_FALSE(KXselected->isselected(child));
     EXPECT_TRUE(KXselected->isselected(g));
+}
+
+// A control that takes presses in the pointer tool as the control classes do: selecting it and
+// starting its move, ended by the release.
+class PressControl : public KXControl
+{
+  public:
+    bool mdown(uint16_t) override
+    {
+        state |= CS_MFOCUSED;
+        start(true);
+        return true;
+    }
+    bool mup(uint16_t) override
+    {
+        state &= ~(uint32_t)CS_MFOCUSED;
+        end();
+        return true;
+    }
+};
+
+TEST_F(CardInputTest, CopyDraggingTheSelectionMovesACopyThatTakesTheMouse)
+{
+    // The copying modifier: option in the Macintosh look, command in the others, alone.
+    struct Case {
+        uint16_t look;
+        uint16_t mods;
+        bool copies;
+    } cases[] = {{LF_MAC, 4, true}, {LF_WIN95, 2, true}, {LF_WIN95, 4, false}, {LF_MAC, 2 | 4, false}};
+    uint16_t oldlook = KXlook;
+    KXcurtool = T_POINTER;
+    // A mouseDown handler would keep the press from selecting.
+    setscript(card, "");
+    int16_t y = 10;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "look " << c.look << " mods " << c.mods);
+        KXlook = c.look;
+        KXControl *a = new PressControl;
+        a->setflag(true, F_VISIBLE);
+        a->setrect(KXRectangle{20, y, 60, 40});
+        stack->appendcontrol(a);
+        card->newcontrol(a, false);
+        a->open();
+        int before = card->countlayers();
+        // Pressed in the middle, away from the resizing handles.
+        moveto(50, int16_t(y + 20));
+        KXmodifierstate = c.mods;
+        press(1);
+        EXPECT_TRUE(KXselected->isselected(a));
+        moveto(70, int16_t(y + 30));
+        KXControl *moved = card->getobjptrs()->prev()->getref();
+        if (c.copies) {
+            // A copy on the top layer moves; the original stays and loses the selection.
+            EXPECT_EQ(card->countlayers(), before + 1);
+            ASSERT_NE(moved, a);
+            EXPECT_EQ(a->getrect().x, 20);
+            EXPECT_EQ(a->getrect().y, y);
+            EXPECT_FALSE(KXselected->isselected(a));
+            EXPECT_FALSE(a->getstate(CS_MOVE | CS_MFOCUSED));
+        } else {
+            EXPECT_EQ(card->countlayers(), before);
+            EXPECT_EQ(moved, a);
+        }
+        EXPECT_EQ(moved->getrect().x, 40);
+        EXPECT_EQ(moved->getrect().y, y + 10);
+        EXPECT_TRUE(KXselected->isselected(moved));
+        // The moving object has the mouse: the next move carries it on.
+        EXPECT_EQ(card->getmfocused(), moved);
+        moveto(78, int16_t(y + 30));
+        EXPECT_EQ(moved->getrect().x, 48);
+        release(1);
+        KXmodifierstate = 0;
+        moveto(390, 290);
+        y = int16_t(y + 60);
+    }
+    KXlook = oldlook;
 }
 
 TEST_F(CardInputTest, IdleTimerSendsMouseStillDownAndIdle)
