@@ -162,7 +162,8 @@ class WindowWorld : public World
     }
 
     // A main stack with one card and a window of the given geometry; opened unless open is false.
-    template <typename S> S *adopt(S *s, const char *name, KXWindowptr w, const KXRectangle &r, bool open = true)
+    template <typename S>
+    S *adopt(S *s, const char *name, KXWindowptr w, const KXRectangle &r, bool open = true)
     {
         s->setname_cstring(name);
         s->setparent(home);
