@@ -2,6 +2,8 @@
 // signal to go on; and the message-box output.
 #include "debugger.h"
 
+#include "card.h"
+#include "control.h"
 #include "error.h"
 #include "execpoint.h"
 #include "handler.h"
@@ -263,7 +265,24 @@ void KXB_setmsg(KXExecPoint &ep)
 
     // The message box shows its own copy of the text.
     ep.grabsvalue();
-    // Finding the message-box stack (by KXmessagename from the running object's stack), opening
-    // or raising it and setting its first field's text need the stack-search, stack-window and
-    // field operations; until they exist nothing is shown.
+    KXObject *object = ep.getobject();
+    KXStack *from = object != nullptr ? object->getstack() : nullptr;
+    if (KXmbstackptr == nullptr && from != nullptr)
+        KXmbstackptr = from->findstackname(KXString(KXmessagename));
+    if (KXmbstackptr == nullptr)
+        return;
+    KXStack *box = KXmbstackptr;
+    // Modeless, or the stack's own style as a window mode. Opening a stack already open in the
+    // mode wanted only raises it.
+    uint16_t style = box->userlevel();
+    Window_mode wanted = style != 0 ? Window_mode(style + 2) : WM_MODELESS;
+    KXRectangle at = from != nullptr ? from->getrect() : box->getrect();
+    box->openrect(at, wanted, nullptr, WP_DEFAULT, OP_NONE);
+    if (KXmbstackptr != box)
+        return; // deleted while it opened
+    KXCard *card = box->getchild(CT_THIS, KXString(), CT_CARD);
+    KXControl *field = card != nullptr ? card->getchild(CT_FIRST, KXString(), CT_FIELD, CT_CARD) : nullptr;
+    if (field == nullptr)
+        return;
+    field->setprop(0, P_TEXT, ep, KXString(), KXString(), false);
 }

@@ -12,6 +12,7 @@
 #include "card.h"
 #include "cardlist.h"
 #include "control.h"
+#include "debugger.h"
 #include "dispatch.h"
 #include "error.h"
 #include "external.h"
@@ -202,6 +203,11 @@ KXStack::~KXStack()
         KXclickstackptr = nullptr;
     if (KXfocusedstackptr == this)
         KXfocusedstackptr = nullptr;
+    // The debugger's trace stack and the message box are kept by pointer.
+    if (KXtracestackptr == this)
+        KXtracestackptr = nullptr;
+    if (KXmbstackptr == this)
+        KXmbstackptr = nullptr;
     freestackfiles();
     freelinkatts();
     delete[] filename;

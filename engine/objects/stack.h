@@ -366,6 +366,8 @@ class KXStack : public KXObject
 
     // Settings read by other objects.
     Window_mode getmode() const { return mode; }
+    // The window style of the stack's flags: 0 top level, else the style number (1 to 4).
+    uint16_t userlevel() const { return uint16_t(flags & F_STYLE); }
     KXWindowptr getw() const { return window; }
     const char *getfilename() const { return filename; }
     void setfilename(const char *f);

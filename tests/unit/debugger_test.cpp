@@ -534,4 +534,90 @@ TEST_F(MessageBoxTest, NumbersAreWrittenAsText)
     EXPECT_EQ(written(), "42\n");
 }
 
+// ---- the message box with a user interface ----
+
+// A user interface on the base screen device, which has no windows: the message-box stack is
+// found, opened and raised like any other stack.
+class MessageBoxStackTest : public DebuggerTest
+{
+  protected:
+    KXUIDC device;
+    KXUIDC *saved = nullptr;
+
+    void SetUp() override
+    {
+        DebuggerTest::SetUp();
+        saved = KXscreen;
+        KXscreen = &device;
+        KXnoui = false;
+        KXmbstackptr = nullptr;
+    }
+    void TearDown() override
+    {
+        DebuggerTest::TearDown();
+        KXnoui = true;
+        KXmbstackptr = nullptr;
+        KXscreen = saved;
+    }
+    void setmsg(const char *value)
+    {
+        KXExecPoint ep(button);
+        ep.setsvalue(KXString(value));
+        KXB_setmsg(ep);
+    }
+    KXStack *messagebox(const char *style)
+    {
+        KXStack *box = newstack("Message Box");
+        KXdispatcher->appendstack(box);
+        newcard(box, "m1");
+        setscript(box, "on openStack\nglobal gLog\nput \"open|\" after gLog\nend openStack\n");
+        if (style != nullptr) {
+            KXExecPoint ep(box);
+            ep.setsvalue(KXString(style));
+            EXPECT_EQ(box->setprop(0, P_STYLE, ep, KXString(), KXString(), false), ES_NORMAL);
+        }
+        return box;
+    }
+};
+
+TEST_F(MessageBoxStackTest, TheMessageBoxIsFoundOpenedModelessThenRaised)
+{
+    setmsg("nowhere");
+    EXPECT_EQ(KXmbstackptr, nullptr); // none: nothing happens, and the search is made again
+
+    KXStack *box = messagebox(nullptr);
+    setmsg("first");
+    EXPECT_EQ(KXmbstackptr, box);
+    EXPECT_EQ(box->getmode(), WM_MODELESS);
+    EXPECT_EQ(globaltext("gLog"), "open|");
+    setmsg("second");
+    EXPECT_EQ(box->getmode(), WM_MODELESS);
+    EXPECT_EQ(globaltext("gLog"), "open|"); // open in that mode already: raised, not opened again
+
+    // A message box that is deleted is forgotten.
+    box->close();
+    KXdispatcher->removestack(box);
+    delete box;
+    EXPECT_EQ(KXmbstackptr, nullptr);
+    setmsg("third");
+    EXPECT_EQ(KXmbstackptr, nullptr);
+}
+
+TEST_F(MessageBoxStackTest, AStyledMessageBoxOpensInItsOwnStyle)
+{
+    const struct {
+        const char *style;
+        Window_mode mode;
+    } cases[] = {{"palette", WM_PALETTE}, {"modeless", WM_MODELESS}};
+    for (const auto &c : cases) {
+        KXStack *box = messagebox(c.style);
+        setmsg("styled");
+        EXPECT_EQ(KXmbstackptr, box) << c.style;
+        EXPECT_EQ(box->getmode(), c.mode) << c.style;
+        box->close();
+        KXdispatcher->removestack(box);
+        delete box;
+    }
+}
+
 } // namespace
