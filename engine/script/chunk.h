@@ -147,6 +147,8 @@ class KXChunk : public KXExpression
     // Parse steps (chunk.cpp).
     Parse_stat parsesource(KXScriptPoint &sp, bool the, bool setkind);
     Parse_stat parsevariable(KXScriptPoint &sp);
+    // set for a variable's text: before, after or into a chunk of it (chunktext.cpp).
+    Exec_stat setvariabletext(KXExecPoint &ep, Preposition_type ptype);
     bool hasobjectpart() const
     {
         return stack != nullptr || background != nullptr || card != nullptr || group != nullptr ||

@@ -42,6 +42,8 @@ bool debugging()
 // large recursionLimit cannot turn runaway recursion into a crash.
 uint32_t s_calldepth = 0;
 uintptr_t s_stackbase = 0;
+// The usable stack, read once (KXU_stackcapacity).
+uintptr_t s_stackcapacity = 0;
 
 bool stackexceeded(uintptr_t here)
 {
@@ -49,8 +51,9 @@ bool stackexceeded(uintptr_t here)
         return false;
     uintptr_t used = s_stackbase > here ? s_stackbase - here : here - s_stackbase;
     uintptr_t limit = KXrecursionlimit;
-    if (limit > KXU_stackcapacity())
-        limit = KXU_stackcapacity();
+    uintptr_t cap = s_stackcapacity != 0 ? s_stackcapacity : KXU_stackcapacity();
+    if (limit > cap)
+        limit = cap;
     return used > limit;
 }
 
@@ -58,7 +61,7 @@ bool stackexceeded(uintptr_t here)
 
 uintptr_t KXU_stackcapacity()
 {
-    static uintptr_t cap = 0;
+    uintptr_t &cap = s_stackcapacity;
     if (cap == 0) {
         const uintptr_t margin = 256 * 1024;
         uintptr_t size = 8 * 1024 * 1024;
@@ -83,6 +86,7 @@ KXHandler::~KXHandler()
     deletestatements(statements);
     statements = nullptr;
     freeslots(paramvars, nparamvars, true);
+    ::operator delete(spareslots);
     if (localvars != nullptr) {
         for (uint16_t i = 0; i < nlocals; i++)
             delete localvars[i];
@@ -379,6 +383,21 @@ void KXHandler::freeslots(KXVariable **slots, uint16_t nslots, bool checkrefs)
     ::operator delete(slots);
 }
 
+void KXHandler::releaseslots(KXVariable **slots, uint16_t nslots)
+{
+    if (slots == nullptr)
+        return;
+    if (spareslots != nullptr) {
+        freeslots(slots, nslots, true);
+        return;
+    }
+    for (uint16_t i = 0; i < nslots; i++)
+        if (!isrefslot(i))
+            slots[i]->~KXVariable();
+    spareslots = slots;
+    sparecount = nslots;
+}
+
 namespace
 {
 // One block holds a call's slot pointers followed by the storage of its value variables, so
@@ -408,9 +427,14 @@ bool KXHandler::bindparams(KXExecPoint &ep, KXParameter *args, KXVariable **&slo
     if (prop && !keyform && args != nullptr)
         args = args->next;
     nslots = passed > nparams ? passed : nparams;
-    slots = nslots != 0
-                ? (KXVariable **)::operator new(slotvarsoffset(nslots) + (size_t)nslots * sizeof(KXVariable))
-                : nullptr;
+    if (nslots == 0) {
+        slots = nullptr;
+    } else if (spareslots != nullptr && sparecount == nslots) {
+        slots = (KXVariable **)spareslots;
+        spareslots = nullptr;
+    } else {
+        slots = (KXVariable **)::operator new(slotvarsoffset(nslots) + (size_t)nslots * sizeof(KXVariable));
+    }
 
     for (uint16_t i = 0; i < nslots; i++) {
         bool byref = isrefslot(i);
@@ -564,7 +588,7 @@ Exec_stat KXHandler::exec(KXExecPoint &ep, KXParameter *args)
 
     // Free this call's variables (never a caller's variable bound by reference) and put the
     // outer call's state back; locals and constants a do text added are forgotten.
-    freeslots(paramvars, nparamvars, true);
+    releaseslots(paramvars, nparamvars);
     if (localvars != nullptr) {
         for (uint16_t i = 0; i < nlocals; i++)
             delete localvars[i];

@@ -106,6 +106,9 @@ class KXHandler
     bool bindparams(KXExecPoint &ep, KXParameter *args, KXVariable **&slots, uint16_t &nslots,
                     uint16_t &passed);
     void freeslots(KXVariable **slots, uint16_t nslots, bool checkrefs);
+    // Ends a call's slots: their variables go and the block is kept for the next call when
+    // none is kept yet (a recursive handler then rarely allocates).
+    void releaseslots(KXVariable **slots, uint16_t nslots);
     bool isrefslot(uint16_t i) const;
     // Forgets locals and constants beyond the given counts (added by do text during a call).
     void truncatelocals(uint16_t count);
@@ -117,6 +120,7 @@ class KXHandler
     KXStatement *statements = nullptr;    // owned chain
     KXVariable **localvars = nullptr;     // the running call's locals (nlocals)
     KXVariable **paramvars = nullptr;     // the running call's argument slots (nparamvars)
+    void *spareslots = nullptr;           // a slot block kept for the next call (sparecount slots)
     std::vector<KXVariable *> globals;    // declared globals (variables not owned)
     std::vector<KXString> localnames;
     std::vector<KXString> localinits;
@@ -126,6 +130,7 @@ class KXHandler
     uint16_t nglobals = 0;
     uint16_t npassed = 0;
     uint16_t nparamvars = 0;
+    uint16_t sparecount = 0;
     uint16_t nlocals = 0;
     uint16_t nparams = 0;
     uint16_t nconstants = 0;

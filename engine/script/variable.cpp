@@ -306,27 +306,12 @@ bool KXVariableValue::assign(KXExecPoint &ep)
     return true;
 }
 
-void KXVariableValue::fetch(KXExecPoint &ep)
+#ifdef KX_CHECK_INVARIANTS
+void KXVariableValue::checkfetch() const
 {
     KX_VV_CHECK(this);
-    switch (format) {
-    case VF_UNDEFINED:
-        ep.setboth(emptytext(), 0.0);
-        break;
-    case VF_STRING:
-        ep.setsvalue(svalue);
-        break;
-    case VF_NUMBER:
-        ep.setnvalue(nvalue);
-        break;
-    case VF_BOTH:
-        ep.setboth(svalue, nvalue);
-        break;
-    case VF_ARRAY:
-        ep.setarray(this, false);
-        break;
-    }
 }
+#endif
 
 void KXVariableValue::ensure_string(KXExecPoint &ep)
 {

@@ -5,6 +5,7 @@
 #define KX_VARIABLE_H
 
 #include "array.h"
+#include "execpoint.h"
 #include "kxstring.h"
 #include "kxtypes.h"
 
@@ -77,7 +78,7 @@ class KXVariableValue
     // out.
     bool assign(KXExecPoint &ep);
     // Lends the value to the exec point: undefined as the empty string with 0, an array with
-    // setarray(this, false).
+    // setarray(this, false). Inline: every read of a variable ends here.
     void fetch(KXExecPoint &ep);
     // Makes the value text in place: a number formatted with the exec point's numberFormat
     // (format 3), undefined or an array become the empty string.
@@ -94,11 +95,37 @@ class KXVariableValue
 #ifdef KX_CHECK_INVARIANTS
     // Format and fields agree; number and text agree where that is cheap to see.
     bool checkinvariants() const;
+    // Aborts with a message when they do not (the check of fetch).
+    void checkfetch() const;
 #endif
 
   private:
     void freecontents();
 };
+
+inline void KXVariableValue::fetch(KXExecPoint &ep)
+{
+#ifdef KX_CHECK_INVARIANTS
+    checkfetch();
+#endif
+    switch (format) {
+    case VF_UNDEFINED:
+        ep.setboth(KXString(KXnull, 0), 0.0);
+        break;
+    case VF_STRING:
+        ep.setsvalue(svalue);
+        break;
+    case VF_NUMBER:
+        ep.setnvalue(nvalue);
+        break;
+    case VF_BOTH:
+        ep.setboth(svalue, nvalue);
+        break;
+    case VF_ARRAY:
+        ep.setarray(this, false);
+        break;
+    }
+}
 
 #define KX_VARIABLE_VALUE_COMPLETE
 

@@ -298,18 +298,23 @@ Exec_stat seturl(KXChunk *ref, KXExecPoint &ep, Preposition_type ptype);
 
 Exec_stat KXChunk::set(KXExecPoint &ep, Preposition_type ptype)
 {
-    if (destvar != nullptr)
-        destvar->clearuql();
     if (destvar == nullptr)
         return url != nullptr ? seturl(this, ep, ptype) : setobject(this, ep, ptype);
-    bool text = hastextpart();
-    if (ptype == PT_INTO && !text && desttype != CD_FUNCTION) {
+    destvar->clearuql();
+    if (ptype == PT_INTO && !hastextpart() && desttype != CD_FUNCTION) {
         if (destvar->set(ep) != ES_NORMAL) {
             KXE_execerror(EE_CHUNK_CANTSETDEST, line, column);
             return ES_ERROR;
         }
         return ES_NORMAL;
     }
+    return setvariabletext(ep, ptype);
+}
+
+// Put before or after a variable, or into a chunk of one.
+Exec_stat KXChunk::setvariabletext(KXExecPoint &ep, Preposition_type ptype)
+{
+    bool text = hastextpart();
     if (ep.getformat() == VF_ARRAY || ep.getformat() == VF_UNDEFINED)
         ep.clear();
     else if (ep.tos() != ES_NORMAL) {
