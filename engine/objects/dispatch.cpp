@@ -63,6 +63,9 @@ KXObject *objectwithid(KXStack *stack, Chunk_term type, uint32_t id)
         return stack->getid() == id ? stack : nullptr;
     case CT_CARD:
         return stack->getcardid(id);
+    case CT_AUDIO_CLIP:
+    case CT_VIDEO_CLIP:
+        return stack->getAVid(type, id);
     default:
         if (type >= CT_GROUP)
             return stack->getcontrolid(type, id, true);
@@ -332,8 +335,17 @@ KXObject *KXDispatch::getobjid(Chunk_term type, uint32_t id)
 
 KXObject *KXDispatch::getobjname(Chunk_term type, const KXString &name)
 {
-    if (stacks == nullptr || type != CT_STACK)
+    if (stacks == nullptr)
         return nullptr;
+    // Clips and controls: each main stack's family in turn.
+    if (type != CT_STACK) {
+        for (KXStack *s : KXRing(stacks)) {
+            KXObject *found = s->getsubstackobjname(type, name);
+            if (found != nullptr)
+                return found;
+        }
+        return nullptr;
+    }
     for (KXStack *s : KXRing(stacks)) {
         if (namematches(s, name))
             return s;

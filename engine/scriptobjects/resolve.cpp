@@ -4,6 +4,7 @@
 
 #include "chunk.h"
 
+#include "audioclip.h"
 #include "card.h"
 #include "cardlist.h"
 #include "control.h"
@@ -86,48 +87,20 @@ bool positivenumber(const std::string &text, uint32_t &n)
 
 // ---- stacks ----------------------------------------------------------------------------------
 
-// The stacks of a family: the main stack, then its substacks.
-template <typename Test> KXStack *searchfamily(KXStack *from, Test test)
-{
-    if (from == nullptr)
-        return nullptr;
-    KXStack *main = from->getmainstack();
-    if (main == nullptr)
-        main = from;
-    if (test(main))
-        return main;
-    for (KXStack *s : KXRing(main->getsubstacks()))
-        if (test(s))
-            return s;
-    return nullptr;
-}
-
-// A stack by name: the starting stack's family, then every stack the dispatcher knows.
+// The first stack of a reference, searched from the starting stack; without one (no default
+// stack yet), among the stacks the dispatcher knows.
 KXStack *findstackname(KXStack *from, const KXString &name)
 {
-    KXStack *s = searchfamily(from, [&](KXStack *t) { return t->findname(CT_STACK, name) != nullptr; });
-    if (s == nullptr && KXdispatcher != nullptr)
-        s = KXdispatcher->findstackname(name);
-    return s;
+    if (from != nullptr)
+        return from->findstackname(name);
+    return KXdispatcher != nullptr ? KXdispatcher->findstackname(name) : nullptr;
 }
 
 KXStack *findstackid(KXStack *from, uint32_t id)
 {
-    KXStack *s = searchfamily(from, [&](KXStack *t) { return t->findid(CT_STACK, id, false) != nullptr; });
-    if (s == nullptr && KXdispatcher != nullptr)
-        s = KXdispatcher->findstackid(id);
-    return s;
-}
-
-// A substack: the stack itself or one of its main stack's substacks.
-KXStack *findsubstackname(KXStack *from, const KXString &name)
-{
-    return searchfamily(from, [&](KXStack *t) { return t->findname(CT_STACK, name) != nullptr; });
-}
-
-KXStack *findsubstackid(KXStack *from, uint32_t id)
-{
-    return searchfamily(from, [&](KXStack *t) { return t->findid(CT_STACK, id, false) != nullptr; });
+    if (from != nullptr)
+        return from->findstackid(id);
+    return KXdispatcher != nullptr ? KXdispatcher->findstackid(id) : nullptr;
 }
 
 // ---- controls of a card or a group ---------------------------------------------------------------
@@ -393,12 +366,16 @@ Exec_stat KXChunk::getobj(KXExecPoint &ep, KXObject *&optr, uint32_t &parid, boo
                 uint32_t id;
                 if (!evalid(s->startpos, ep, id))
                     return KXE_execerror(EE_CHUNK_BADSTACKEXP, line, column);
-                found = firststack ? findstackid(from, id) : findsubstackid(from, id);
+                found = firststack        ? findstackid(from, id)
+                        : from != nullptr ? from->findsubstackid(id)
+                                          : nullptr;
             } else if (s->ptype == CT_EXPRESSION) {
                 std::string text;
                 if (!evaltext(s->startpos, ep, text))
                     return KXE_execerror(EE_CHUNK_BADSTACKEXP, line, column);
-                found = firststack ? findstackname(from, view(text)) : findsubstackname(from, view(text));
+                found = firststack        ? findstackname(from, view(text))
+                        : from != nullptr ? from->findsubstackname(view(text))
+                                          : nullptr;
             } else {
                 return KXE_execerror(EE_CHUNK_BADSTACKEXP, line, column);
             }
@@ -416,12 +393,23 @@ Exec_stat KXChunk::getobj(KXExecPoint &ep, KXObject *&optr, uint32_t &parid, boo
     if (sptr == nullptr)
         return KXE_execerror(EE_CHUNK_NOSTACK, line, column);
 
-    // Audio and video clips live in the stack and need the media layer.
+    // Audio and video clips: the stack's by position, id or name, then the family's and every
+    // stack's by name, then the clip that is playing. Open players are not searched: there are
+    // none yet.
     if (object != nullptr && (object->otype == CT_AUDIO_CLIP || object->otype == CT_VIDEO_CLIP)) {
         std::string text;
         if (!isordinal(object->ptype) && !evaltext(object->startpos, ep, text))
             return KXE_execerror(EE_CHUNK_BADOBJECTEXP, line, column);
-        return KXE_execerror(EE_CHUNK_NOCONTROL, line, column, text.c_str());
+        KXObject *found = sptr->getAV(object->ptype, view(text), object->otype);
+        if (found == nullptr && !isordinal(object->ptype))
+            found = sptr->getobjname(object->otype, view(text));
+        if (found == nullptr && object->otype == CT_AUDIO_CLIP && KXacptr != nullptr &&
+            KXacptr->getname() != nullptr && KXString(KXacptr->getname()).equalnocase(view(text)))
+            found = KXacptr;
+        if (found == nullptr)
+            return KXE_execerror(EE_CHUNK_NOCONTROL, line, column, text.c_str());
+        optr = found;
+        return ES_NORMAL;
     }
 
     // Background.

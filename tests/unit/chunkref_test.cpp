@@ -2,6 +2,7 @@
 // references of every kind and the special objects, destination containers, the parse errors
 // with their positions, and the component helpers.
 
+#include "audioclip.h"
 #include "card.h"
 #include "chunk.h"
 #include "control.h"
@@ -16,6 +17,7 @@
 #include "stack.h"
 #include "util.h"
 #include "varref.h"
+#include "videoclip.h"
 
 #include "support/objecttree.h"
 
@@ -621,6 +623,80 @@ TEST_F(ResolveTest, Stacks)
     std::string errors;
     EXPECT_EQ(resolve("stack id \"x\"", nullptr, &errors), nullptr);
     EXPECT_EQ(errors, "72");
+}
+
+TEST_F(ResolveTest, SubstacksOfTheFamily)
+{
+    KXStack *first = new KXStack;
+    first->setname_cstring("Sub");
+    stack->appendsubstack(first);
+    KXStack *second = new KXStack;
+    second->setname_cstring("Other");
+    stack->appendsubstack(second);
+    struct Case {
+        const char *text;
+        KXStack *expected;
+        const char *errors;
+    } cases[] = {
+        // A substack's name is found from its main stack, and a sibling's from a substack.
+        {"stack \"Sub\"", first, ""},
+        {"stack \"other\" of stack \"Main\"", second, ""},
+        {"stack \"Sub\" of stack \"Other\"", first, ""},
+        // A number counts the substacks of the stack found before it.
+        {"stack 2 of stack \"Main\"", second, ""},
+        {"stack 3 of stack \"Main\"", nullptr, "91"},
+        {"stack \"Home\" of stack \"Main\"", nullptr, "91"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string errors;
+        EXPECT_EQ(resolve(c.text, nullptr, &errors), c.expected);
+        EXPECT_EQ(errors, c.errors);
+    }
+}
+
+TEST_F(ResolveTest, ClipsByPositionIdAndName)
+{
+    KXAudioClip *boing = new KXAudioClip;
+    boing->setname_cstring("boing");
+    stack->appendaclip(boing);
+    KXAudioClip *bell = new KXAudioClip;
+    bell->setname_cstring("bell");
+    stack->appendaclip(bell);
+    KXVideoClip *movie = new KXVideoClip;
+    movie->setname_cstring("movie");
+    stack->appendvclip(movie);
+    // A clip of another stack is found by its name when this stack has none of that name.
+    KXAudioClip *chime = new KXAudioClip;
+    chime->setname_cstring("chime");
+    home->appendaclip(chime);
+    std::string bellid = "audioclip id " + std::to_string(bell->getid());
+    struct Case {
+        std::string text;
+        KXObject *expected;
+        const char *errors;
+    } cases[] = {
+        {"audioclip \"boing\"", boing, ""},
+        {"audioclip \"BELL\"", bell, ""},
+        {"audioclip 2", bell, ""},
+        {"first audioclip", boing, ""},
+        {"last audioclip", bell, ""},
+        {bellid, bell, ""},
+        {"videoclip \"movie\"", movie, ""},
+        {"videoclip 1", movie, ""},
+        {"audioclip \"chime\"", chime, ""},
+        {"audioclip \"movie\"", nullptr, "89"},
+        {"audioclip 3", nullptr, "89"},
+        {"second videoclip", nullptr, "89"},
+        {"videoclip \"boing\" of stack \"Home\"", nullptr, "89"},
+        {"audioclip \"boing\" of stack \"Home\"", boing, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string errors;
+        EXPECT_EQ(resolve(c.text.c_str(), nullptr, &errors), c.expected);
+        EXPECT_EQ(errors, c.errors);
+    }
 }
 
 TEST_F(ResolveTest, MarkedCardsCountOnlyWhileSearching)
