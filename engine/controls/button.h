@@ -36,9 +36,10 @@ class KXButton : public KXControl
     Chunk_term gettype() const override { return CT_BUTTON; }
     const char *gettypestring() override { return "button"; }
     KXControl *clone() const override { return new KXButton(*this); }
-    // The record: the tag, then the control's common record; the kind's own fields come with
-    // its subsystem (controlrecord.cpp).
+    // The record: the tag, then the control's common record and its property sets; the kind's
+    // own fields come with its subsystem (controlrecord.cpp).
     IO_stat save(IO_header *stream, uint32_t partid, bool extended) override;
+    IO_stat load(IO_header *stream, const char *version) override;
     bool visit(KXVisitStyle, KXObjectVisitor *visitor) override { return visitor->OnButton(this); }
 
     uint8_t family = 0;       // radio family, 0 for none

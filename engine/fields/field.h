@@ -22,9 +22,10 @@ class KXField : public KXControl
     Chunk_term gettype() const override { return CT_FIELD; }
     const char *gettypestring() override { return "field"; }
     KXControl *clone() const override { return new KXField(*this); }
-    // The record: the tag, then the control's common record; the kind's own fields come with
-    // its subsystem (controlrecord.cpp).
+    // The record: the tag, then the control's common record and its property sets; the kind's
+    // own fields come with its subsystem (controlrecord.cpp).
     IO_stat save(IO_header *stream, uint32_t partid, bool extended) override;
+    IO_stat load(IO_header *stream, const char *version) override;
     // The field's paragraphs come with its text; until then the field is all there is to visit.
     bool visit(KXVisitStyle, KXObjectVisitor *visitor) override { return visitor->OnField(this); }
 

@@ -14,7 +14,8 @@ class KXGraphic : public KXControl
     Chunk_term gettype() const override { return CT_GRAPHIC; }
     const char *gettypestring() override { return "graphic"; }
     KXControl *clone() const override { return new KXGraphic(*this); }
-    // The record: the tag, then the control's common record; the kind's own fields come with
-    // its subsystem (controlrecord.cpp).
+    // The record: the tag, then the control's common record and its property sets; the kind's
+    // own fields come with its subsystem (controlrecord.cpp).
     IO_stat save(IO_header *stream, uint32_t partid, bool extended) override;
+    IO_stat load(IO_header *stream, const char *version) override;
 };

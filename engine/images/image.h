@@ -22,9 +22,10 @@ class KXImage : public KXControl
     Chunk_term gettype() const override { return CT_IMAGE; }
     const char *gettypestring() override { return "image"; }
     KXControl *clone() const override { return new KXImage(*this); }
-    // The record: the tag, then the control's common record; the kind's own fields come with
-    // its subsystem (controlrecord.cpp).
+    // The record: the tag, then the control's common record and its property sets; the kind's
+    // own fields come with its subsystem (controlrecord.cpp).
     IO_stat save(IO_header *stream, uint32_t partid, bool extended) override;
+    IO_stat load(IO_header *stream, const char *version) override;
 
     // Takes over the mask (null: every pixel opaque) and the colour planes with their colours
     // (count at most MAX_PLANES), replacing what the image held.

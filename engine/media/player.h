@@ -14,7 +14,8 @@ class KXPlayer : public KXControl
     Chunk_term gettype() const override { return CT_PLAYER; }
     const char *gettypestring() override { return "player"; }
     KXControl *clone() const override { return new KXPlayer(*this); }
-    // The record: the tag, then the control's common record; the kind's own fields come with
-    // its subsystem (controlrecord.cpp).
+    // The record: the tag, then the control's common record and its property sets; the kind's
+    // own fields come with its subsystem (controlrecord.cpp).
     IO_stat save(IO_header *stream, uint32_t partid, bool extended) override;
+    IO_stat load(IO_header *stream, const char *version) override;
 };

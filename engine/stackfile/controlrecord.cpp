@@ -1,7 +1,7 @@
 // The controls' records. Every kind writes its tag and then the control's common record (the
 // object record, with the rectangle the control has without its focus-border growth); the base
 // control adds no fields of its own. A kind whose own fields are not built yet is written and
-// read by the common record alone.
+// read by the common record alone, followed by its property sets.
 #include "controlrecord.h"
 
 #include "button.h"
@@ -65,12 +65,24 @@ KXControl *KXR_newcontrol(uint8_t tag)
 namespace
 {
 
+// The tag, the common record and the property sets, which follow a kind's record: a kind whose
+// own fields are not built yet keeps its custom property sets through a save and a load.
 IO_stat savewithtag(KXControl *control, uint8_t tag, IO_header *stream, uint32_t partid, bool extended)
 {
     IO_stat stat = IO_write_uint1(tag, stream);
-    if (stat != IO_NORMAL)
-        return stat;
-    return control->KXControl::save(stream, partid, extended);
+    if (stat == IO_NORMAL)
+        stat = control->KXControl::save(stream, partid, extended);
+    if (stat == IO_NORMAL)
+        stat = control->savepsets(stream);
+    return stat;
+}
+
+IO_stat loadwithsets(KXControl *control, IO_header *stream, const char *version)
+{
+    IO_stat stat = control->KXControl::load(stream, version);
+    if (stat == IO_NORMAL)
+        stat = control->loadpsets(stream);
+    return stat;
 }
 
 } // namespace
@@ -108,4 +120,39 @@ IO_stat KXEPS::save(IO_header *stream, uint32_t partid, bool extended)
 IO_stat KXPlayer::save(IO_header *stream, uint32_t partid, bool extended)
 {
     return savewithtag(this, OT_PLAYER, stream, partid, extended);
+}
+
+IO_stat KXButton::load(IO_header *stream, const char *version)
+{
+    return loadwithsets(this, stream, version);
+}
+
+IO_stat KXField::load(IO_header *stream, const char *version)
+{
+    return loadwithsets(this, stream, version);
+}
+
+IO_stat KXImage::load(IO_header *stream, const char *version)
+{
+    return loadwithsets(this, stream, version);
+}
+
+IO_stat KXScrollbar::load(IO_header *stream, const char *version)
+{
+    return loadwithsets(this, stream, version);
+}
+
+IO_stat KXGraphic::load(IO_header *stream, const char *version)
+{
+    return loadwithsets(this, stream, version);
+}
+
+IO_stat KXEPS::load(IO_header *stream, const char *version)
+{
+    return loadwithsets(this, stream, version);
+}
+
+IO_stat KXPlayer::load(IO_header *stream, const char *version)
+{
+    return loadwithsets(this, stream, version);
 }

@@ -301,6 +301,42 @@ TEST_F(StackRecordTest, SubstacksFollowTheirMainStack)
     EXPECT_EQ(saved(back), bytes);
 }
 
+TEST_F(StackRecordTest, ControlsOfEveryKindKeepTheirPropertySets)
+{
+    for (uint8_t tag : {OT_BUTTON, OT_FIELD, OT_IMAGE, OT_SCROLLBAR, OT_GRAPHIC, OT_EPS, OT_PLAYER}) {
+        SCOPED_TRACE(int(tag));
+        KXControl *control = KXR_newcontrol(tag);
+        ASSERT_NE(control, nullptr);
+        control->setid(1004);
+        KXExecPoint ep(control);
+        ep.setsvalue(KXString("mine"));
+        ASSERT_EQ(control->setprop(0, P_CUSTOMPROPERTYSET, ep, KXString(), KXString(""), false), ES_NORMAL);
+        ep.setsvalue(KXString("blue"));
+        ASSERT_EQ(control->setprop(0, P_CUSTOM, ep, KXString("colour"), KXString(""), false), ES_NORMAL);
+        IO_header *w = KXS_fakeopenwrite();
+        ASSERT_EQ(control->save(w, 0, false), IO_NORMAL);
+        std::string bytes = bytesof(w);
+        // The set record follows the control's record: tag 24, the set's name, its key list.
+        EXPECT_EQ(uint8_t(bytes[0]), tag);
+        EXPECT_NE(bytes.find(std::string(1, '\x18') + s2("mine")), std::string::npos);
+
+        std::string file = bytes + '\0';
+        IO_header *r = KXS_fakeopen(file.data() + 1, uint32_t(file.size() - 1));
+        KXControl *back = KXR_newcontrol(tag);
+        ASSERT_EQ(back->load(r, "2.7"), IO_NORMAL);
+        EXPECT_EQ(uint64_t(KXS_tell(r)), file.size() - 2); // the end byte is left
+        KXS_close(r);
+        KXExecPoint get(back);
+        get.setsvalue(KXString("mine"));
+        ASSERT_EQ(back->setprop(0, P_CUSTOMPROPERTYSET, get, KXString(), KXString(""), false), ES_NORMAL);
+        get.setsvalue(KXString("colour"));
+        ASSERT_EQ(back->getprop(0, P_CUSTOM, get, KXString(""), false), ES_NORMAL);
+        EXPECT_EQ(text(get.getsvalue()), "blue");
+        delete control;
+        delete back;
+    }
+}
+
 TEST_F(StackRecordTest, DamagedRecordsFailWithoutHarm)
 {
     RecordStack stack;
