@@ -148,6 +148,22 @@ TEST_F(GroupTest, CloningWithAttachPlacesTheCopyAndAnnouncesTheBackground)
     EXPECT_EQ(logtext(), "");
 }
 
+TEST_F(GroupTest, AnEmptyNewGroupTakesTheTemplateSizeUntilItOpens)
+{
+    stack->setcard(card);
+    // Attached centred to a card that is not open: the new group keeps its 128 by 32.
+    KXGroup *closed = new KXGroup;
+    closed->setparent(card);
+    closed->attach(KX_PLACE_CENTRED);
+    EXPECT_EQ(rectof(closed->getrect()), "136,134,128,32");
+    // On an open card it opens with it and shrinks to its margins around no children.
+    stack->open();
+    KXGroup *opened = new KXGroup;
+    opened->setparent(card);
+    opened->attach(KX_PLACE_CENTRED);
+    EXPECT_EQ(rectof(opened->getrect()), "136,134,8,8");
+}
+
 // ---- children ----
 
 TEST_F(GroupTest, OpenGroupOpensAndClosesItsChildren)
