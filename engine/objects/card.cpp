@@ -13,6 +13,7 @@
 #include "objptr.h"
 #include "scriptcontext.h"
 #include "stack.h"
+#include "tooltip.h"
 #include "util.h"
 
 KXObjptr *KXCard::removedcontrol = nullptr;
@@ -461,6 +462,8 @@ void KXCard::close()
     }
     clear();
     defbutton = odefbutton = nullptr;
+    if (KXtooltip != nullptr)
+        KXtooltip->clearmatch(this);
 }
 
 bool KXCard::opencontrols(bool preopen)

@@ -20,6 +20,7 @@
 #include "sellist.h"
 #include "stack.h"
 #include "startup.h"
+#include "tooltip.h"
 #include "uidc.h"
 
 // Defined with the global properties: selectGroupedControls and the selectionMode.
@@ -253,6 +254,8 @@ void KXCard::kfocusset(KXControl *target)
 
 bool KXCard::kdown(const char *string, uint32_t key)
 {
+    if (KXtooltip != nullptr)
+        KXtooltip->closetip();
     KXControl *c = kfocused != nullptr ? kfocused->getref() : nullptr;
     if (c != nullptr && cardtool(this) == T_BROWSE)
         return c->kdown(string, key);
@@ -299,6 +302,8 @@ bool KXCard::mfocus(int16_t x, int16_t y)
 {
     if (state & CS_MENU_ATTACHED)
         return KXObject::mfocus(x, y);
+    if (!mgrabbed && KXtooltip != nullptr)
+        KXtooltip->mousemove(x, y, this);
     setstate(mgrabbed || KXU_point_in_rect(rect, x, y), CS_INSIDE);
     if (objptrs == nullptr) {
         sendmove(x, y);
@@ -372,12 +377,16 @@ bool KXCard::walkmfocus(int16_t x, int16_t y)
             p = p->prev();
         }
     }
+    if (KXtooltip != nullptr)
+        KXtooltip->settip(nullptr);
     sendmove(x, y);
     return false;
 }
 
 void KXCard::munfocus()
 {
+    if (KXtooltip != nullptr)
+        KXtooltip->settip(nullptr);
     state &= ~(uint32_t)CS_INSIDE;
     if (mfocused == nullptr || mgrabbed) {
         message(dragging() ? KXM_drag_leave : KXM_mouse_leave);
@@ -411,6 +420,8 @@ bool KXCard::mdown(uint16_t which)
 {
     if (state & CS_MENU_ATTACHED)
         return KXObject::mdown(which);
+    if (KXtooltip != nullptr)
+        KXtooltip->closetip();
     KXclickfield = nullptr;
     mgrabbed = true;
     Tool tool = cardtool(this);

@@ -12,6 +12,7 @@
 #include "sellist.h"
 #include "stack.h"
 #include "startup.h"
+#include "tooltip.h"
 #include "uidc.h"
 #include "undolist.h"
 #include "util.h"
@@ -47,6 +48,9 @@ KXControl::~KXControl()
 {
     if (focused == this)
         focused = nullptr;
+    // The tooltip window borrows the text that goes with the control.
+    if (KXtooltip != nullptr && tooltip != nullptr && KXtooltip->gettip() == tooltip)
+        KXtooltip->settip(nullptr);
     if (KXdragdest == this)
         KXdragdest = nullptr;
     if (KXscreen != nullptr)

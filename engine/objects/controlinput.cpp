@@ -13,6 +13,7 @@
 #include "sellist.h"
 #include "stack.h"
 #include "startup.h"
+#include "tooltip.h"
 
 namespace
 {
@@ -125,6 +126,8 @@ void KXControl::enter()
     }
     if ((hashandlers & HH_MOUSE_WITHIN) && !(hashandlers & HH_IDLE))
         KXscreen_addtimer(this, KXM_idle, KXidleRate);
+    if (KXtooltip != nullptr && gettool() == T_BROWSE)
+        KXtooltip->settip(tooltip);
     focused = this;
 }
 

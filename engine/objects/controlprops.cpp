@@ -8,6 +8,7 @@
 #include "execpoint.h"
 #include "numconv.h"
 #include "proptable.h"
+#include "tooltip.h"
 
 namespace
 {
@@ -38,18 +39,22 @@ struct KXControlProps {
         return ES_NORMAL;
     }
 
-    // Empty text removes the tooltip. There is no tooltip window to update while none is shown.
+    // Empty text removes the tooltip. The tooltip window borrows the text: when it holds the old
+    // one it is given the new one before the old is freed.
     static Exec_stat set_tooltip(KXPropCall &c)
     {
         KXControl &o = me(c);
         KXString v = valueof(c.ep);
-        delete[] o.tooltip;
+        char *old = o.tooltip;
         o.tooltip = nullptr;
         if (v.getlength() != 0) {
             o.tooltip = new char[v.getlength() + 1];
             memcpy(o.tooltip, v.getstring(), v.getlength());
             o.tooltip[v.getlength()] = '\0';
         }
+        if (old != nullptr && KXtooltip != nullptr && KXtooltip->gettip() == old)
+            KXtooltip->settip(o.tooltip);
+        delete[] old;
         return ES_NORMAL;
     }
 

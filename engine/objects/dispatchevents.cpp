@@ -10,6 +10,7 @@
 #include "messagenames.h"
 #include "stack.h"
 #include "stacklist.h"
+#include "tooltip.h"
 
 // ---- finding the stack of a window ----
 
@@ -31,6 +32,9 @@ KXStack *KXDispatch::findstackd(KXWindowptr w)
                 return found;
         }
     }
+    // Last the tooltip's own window.
+    if (KXtooltip != nullptr)
+        return KXtooltip->findstackd(w);
     return nullptr;
 }
 

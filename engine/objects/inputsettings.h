@@ -17,3 +17,4 @@ extern uint32_t KXdragimageid;          // the image shown while dragging, 0 for
 extern KXPoint KXdragimageoffset;       // the drag image's offset from the mouse
 extern KXGroup *KXmenubar;              // the menu bar group, or null
 extern KXGroup *KXdefaultmenubar;       // the menu bar used when none is set, or null
+extern uint16_t KXtooltipdelay;         // milliseconds before a tooltip opens, 0: none

@@ -30,6 +30,7 @@
 #include "stacklist.h"
 #include "stream.h"
 #include "systemglobals.h"
+#include "tooltip.h"
 #include "transferdata.h"
 #include "uidc.h"
 #include "undolist.h"
@@ -288,6 +289,7 @@ int X_init(int argc, char *argv[], char *envp[], int, int)
     makeenvironmentglobals(envp);
 
     maketemplates();
+    KXtooltip = new KXTooltip;
     KXundos = new KXUndolist;
     KXselected = new KXSellist;
     KXclipboarddata = new KXClipboardData;
@@ -371,6 +373,9 @@ int X_main_loop()
             KXtracedobject = nullptr;
         }
         if (!KXtodestroy->isempty() || KXtodelete != nullptr) {
+            // The tip's text may belong to an object that goes now.
+            if (KXtooltip != nullptr)
+                KXtooltip->settip(nullptr);
             freetodelete();
             KXtodestroy->destroy();
         }
@@ -400,6 +405,8 @@ int X_close()
         group->remove(KXsavegroupptr);
         delete group;
     }
+    delete KXtooltip;
+    KXtooltip = nullptr;
     delete KXdispatcher;
     KXdispatcher = nullptr;
 
