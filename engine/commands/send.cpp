@@ -23,7 +23,6 @@
 #include "variable.h"
 #include "varref.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -46,6 +45,12 @@ char *newcopy(const std::string &s)
     if (c != nullptr)
         memcpy(c, s.c_str(), s.size() + 1);
     return c;
+}
+
+// White space as the C locale, the engine's only one, classifies it (what isspace answers).
+inline bool iswhite(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 // The delay in seconds from a value in the statement's unit.
@@ -198,7 +203,7 @@ Exec_stat KXMessage::exec(KXExecPoint &ep)
     const char *chars = text.getstring() != nullptr ? text.getstring() : "";
     uint32_t length = text.getlength();
     uint32_t space = 0;
-    while (space < length && !isspace((unsigned char)chars[space]) && chars[space] != '\0')
+    while (space < length && !iswhite(chars[space]) && chars[space] != '\0')
         space++;
     std::string name(chars, space);
     KXParameter *params = nullptr;

@@ -39,7 +39,9 @@ bool evaltext(KXExpression *exp, KXExecPoint &ep, std::string &text)
     if (exp->eval(value) != ES_NORMAL || value.getformat() == VF_ARRAY)
         return false;
     const KXString &s = value.getsvalue();
-    text.assign(s.sptr != nullptr ? s.sptr : "", s.length);
+    text.clear();
+    if (s.length != 0)
+        text.append(s.sptr, s.length);
     return true;
 }
 
