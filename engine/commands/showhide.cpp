@@ -38,57 +38,6 @@ void redrawall()
     }
 }
 
-// Shows the stack's changes: with queued visual effects they play over the current card,
-// otherwise the pending damage (or the card) is drawn again.
-void flipchanges(KXStack *stack)
-{
-    KXCard *card = stack->getcurcard();
-    if (card == nullptr)
-        return;
-    if (KXcur_effects != nullptr)
-        stack->effectrect(card->getrect());
-    else if (stack->getneedsredraw())
-        stack->redraw(stack->getdrawrect());
-    else
-        stack->redraw(card->getrect());
-}
-
-// Goes forward count cards from the current card, wrapping around; in marked-only mode only
-// marked cards count. The abort key ends the walk with error 488.
-void flipcards(KXStack *stack, uint32_t count)
-{
-    if (count == 0) {
-        flipchanges(stack);
-        return;
-    }
-    bool marked = stack->getmarkedonly();
-    stack->clearmark();
-    KXCard *card = stack->getcurcard();
-    bool any = false;
-    for (KXCard *c : KXRing(stack->getcards()))
-        if (c->countme(0, marked)) {
-            any = true;
-            break;
-        }
-    while (card != nullptr && count > 0) {
-        if (KXscreen != nullptr && KXscreen->abortkey()) {
-            KXE_execerror(EE_REPEAT_ABORT, 0, 0);
-            break;
-        }
-        // With no card that counts there is nothing to go to.
-        if (!any)
-            break;
-        card = card->next();
-        if (card->countme(0, marked)) {
-            stack->setcard(card, true);
-            count--;
-            card = stack->getcurcard();
-        }
-    }
-    if (marked)
-        stack->setmark();
-}
-
 // The stack that "Message Box" names from the running object's stack.
 KXStack *messagebox(KXExecPoint &ep)
 {
@@ -285,7 +234,7 @@ Exec_stat KXShowHide::execcards(KXExecPoint &ep)
         stack->setmark();
         uint32_t count = 0;
         stack->count(CT_CARD, CT_UNDEFINED, nullptr, count);
-        flipcards(stack, count);
+        stack->flip(count);
         stack->clearmark();
         return ES_NORMAL;
     }
@@ -297,7 +246,7 @@ Exec_stat KXShowHide::execcards(KXExecPoint &ep)
         break;
     }
     }
-    flipcards(stack, n);
+    stack->flip(n);
     return ES_NORMAL;
 }
 
@@ -479,7 +428,7 @@ Exec_stat KXUnlock::exec(KXExecPoint &ep)
             break;
         }
         if (KXdefaultstackptr != nullptr)
-            flipchanges(KXdefaultstackptr);
+            KXdefaultstackptr->flip(0);
         redrawall();
         break;
     default:

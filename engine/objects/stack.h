@@ -320,8 +320,9 @@ class KXStack : public KXObject
     void removecard(KXCard *card);
     // Goes forward count cards, one at a time from the current card with wrap-around, counting
     // every card or, while the go command's marked form is in force, marked cards only; stops
-    // when the abort key is pressed (error 488) or no card counts. 0 redraws the current card.
-    void flip(uint16_t count);
+    // when the abort key is pressed (error 488) or no card counts. 0 plays the queued visual
+    // effects over the current card, or draws it again.
+    void flip(uint32_t count);
     // Every card and control of the stack, then each substack, resolves its behaviour; false
     // at the first that cannot.
     bool resolveparentscripts();

@@ -13,6 +13,7 @@
 #include "messagenames.h"
 #include "scriptcontext.h"
 #include "uidc.h"
+#include "visualeffects.h"
 
 namespace
 {
@@ -185,10 +186,16 @@ void KXStack::removecard(KXCard *card)
         KXcstack->deletecard(card);
 }
 
-void KXStack::flip(uint16_t count)
+void KXStack::flip(uint32_t count)
 {
+    // No step: the queued visual effects play over the current card, or else the pending damage
+    // (or the whole card) is drawn again.
     if (count == 0) {
-        if (curcard != nullptr)
+        if (curcard == nullptr)
+            return;
+        if (KXcur_effects != nullptr)
+            effectrect(curcard->getrect());
+        else
             redraw(needsredraw ? drawrect : curcard->getrect());
         return;
     }

@@ -7,6 +7,7 @@
 #include "messagenames.h"
 #include "scriptcontext.h"
 #include "stack.h"
+#include "visualeffects.h"
 
 #include "support/windowdevice.h"
 
@@ -191,6 +192,23 @@ TEST_F(StackNavTest, FlipStepsThroughMarkedCardsWithWrapAround)
     s->flip(2);
     EXPECT_EQ(s->getcurcard(), c[2]);
     s->clearmark();
+    s->close();
+}
+
+TEST_F(StackNavTest, FlipWithoutStepsPlaysTheQueuedEffectsAndGoesNowhere)
+{
+    KXStack *s = newstack("S");
+    std::vector<LoggingCard *> c = cards(s, 3);
+    ASSERT_TRUE(s->setwindow(reinterpret_cast<KXWindowptr>(0x100)));
+    s->open();
+    s->setcard(c[1]);
+    KXU_queueeffect(new KXEffectList);
+    KXU_queueeffect(new KXEffectList);
+    g_log.clear();
+    s->flip(0);
+    EXPECT_EQ(KXcur_effects, nullptr); // played (and freed) once
+    EXPECT_EQ(s->getcurcard(), c[1]);
+    EXPECT_TRUE(g_log.empty());
     s->close();
 }
 
