@@ -86,13 +86,18 @@ std::string joinlines(const std::vector<std::string> &lines)
     return joined;
 }
 
-// Opens the dialog stack and returns when it has closed. A device without windows has nobody to
-// dismiss a dialog: the stack opens and closes again at once, and its handlers (closeStack
-// among them) read the request from dialogData and write the reply into it.
-void rundialog(KXStack *dialog)
+// Opens the dialog stack as a modal dialog (or a sheet) centred on the default stack, or on the
+// top stack while the default stack is closed; the opening returns when the dialog has closed.
+// A dialog left open without a window (an invisible one) has nobody to close it later: it is
+// closed here, and its handlers (closeStack among them) can still write the reply.
+void rundialog(KXStack *dialog, bool sheet)
 {
-    dialog->open();
-    if (dialog->getopened() != 0)
+    KXStack *on = KXdefaultstackptr;
+    if ((on == nullptr || on->getopened() == 0) && KXtopstackptr != nullptr)
+        on = KXtopstackptr;
+    const KXRectangle rect = on != nullptr ? on->getrect() : dialog->getrect();
+    dialog->openrect(rect, sheet ? WM_SHEET : WM_MODAL, sheet ? on : nullptr, WP_DEFAULT, OP_NONE);
+    if (dialog->getopened() != 0 && dialog->getwindow() == nullptr)
         dialog->close();
 }
 
@@ -232,7 +237,7 @@ void KXDialogStatement::request(KXExecPoint &ep, const char *dialog, const char 
     if (stack != nullptr) {
         if (KXdialogdata != nullptr && strcmp(command, "ask") == 0)
             KXdialogdata->value.assign_string(request);
-        rundialog(stack);
+        rundialog(stack, sheet);
     }
     KXtrace = oldtrace;
 

@@ -1,10 +1,13 @@
 // Opening a stack in a window mode: the mode, the placement relative to a rectangle, the opening
 // messages and the modal loop of dialogs and sheets.
 
+#include "appleevents.h"
 #include "card.h"
 #include "cardlist.h"
 #include "dispatch.h"
 #include "messagenames.h"
+#include "osservices.h"
+#include "sockets.h"
 #include "stack.h"
 #include "stacklist.h"
 #include "startup.h"
@@ -24,6 +27,14 @@ bool workarea(int16_t x, int16_t y, bool full, KXRectangle &area)
         return false;
     area = full ? d->viewport : d->workarea;
     return true;
+}
+
+// Whether anything is left that could still run a handler: a pending message, an event this
+// process sent itself, a socket or a termination request.
+bool couldbeclosed()
+{
+    return KXscreen->getnmessages() != 0 || KXS_appleeventspending() || IO_nsockets() != 0 ||
+           KXtermrequests > 0;
 }
 
 } // namespace
@@ -387,6 +398,13 @@ Exec_stat KXStack::openrect(const KXRectangle &r, Window_mode wm, KXStack *paren
             KXU_resetprops(true);
             if (KXscreen == nullptr)
                 break;
+            // Without a window no user can dismiss the dialog: it waits only while a pending
+            // message, an event or a socket could still close it, and is then closed, so that
+            // its opener never waits for ever.
+            if (window == nullptr && !couldbeclosed()) {
+                close();
+                break;
+            }
             KXscreen->siguser();
             KXscreen->wait(10.0, true, true);
         }
