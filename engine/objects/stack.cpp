@@ -37,6 +37,20 @@ char *newstring(const char *s)
     return d;
 }
 
+// The static default stack, when it is the given one, becomes the top stack, and the default stack
+// the static default stack. With no other stack on top the home stack takes over: a run is
+// never left without a default stack while its home stack lives.
+void movedefaults(KXStack *stack)
+{
+    if (KXstaticdefaultstackptr == stack) {
+        KXstaticdefaultstackptr = KXtopstackptr != stack ? KXtopstackptr : nullptr;
+        if (KXstaticdefaultstackptr == nullptr && KXdispatcher != nullptr && KXdispatcher->gethome() != stack)
+            KXstaticdefaultstackptr = KXdispatcher->gethome();
+    }
+    if (KXdefaultstackptr == stack)
+        KXdefaultstackptr = KXstaticdefaultstackptr;
+}
+
 } // namespace
 
 KXStack::KXStack()
@@ -191,10 +205,7 @@ KXStack::~KXStack()
             i++;
         }
     }
-    if (KXstaticdefaultstackptr == this)
-        KXstaticdefaultstackptr = KXtopstackptr != this ? KXtopstackptr : nullptr;
-    if (KXdefaultstackptr == this)
-        KXdefaultstackptr = KXstaticdefaultstackptr;
+    movedefaults(this);
     if (KXtopstackptr == this)
         KXtopstackptr = nullptr;
     if (KXmousestackptr == this)
@@ -918,10 +929,7 @@ bool KXStack::del()
     } else {
         static_cast<KXStack *>(parent)->removesubstack(this);
     }
-    if (KXstaticdefaultstackptr == this)
-        KXstaticdefaultstackptr = KXtopstackptr != this ? KXtopstackptr : nullptr;
-    if (KXdefaultstackptr == this)
-        KXdefaultstackptr = KXstaticdefaultstackptr;
+    movedefaults(this);
     KXParentScript::FlushStack(this);
     return true;
 }
