@@ -272,6 +272,25 @@ Parse_stat KXClose::parse(KXScriptPoint &sp)
         case OPEN_PRINTING:
             kind = OPEN_PRINTING;
             return PS_NORMAL;
+        case OPEN_FOLDER:
+        case OPEN_STDIN:
+        case OPEN_STDOUT:
+        case OPEN_STDERR: {
+            // The other stream words take an optional name and close the default stack, as
+            // the stack form without a reference does.
+            kind = te->which;
+            Parse_stat stat = sp.next(type);
+            if (stat == PS_EOL || stat == PS_EOF)
+                return PS_NORMAL;
+            const LT *word = nullptr;
+            bool iselse = type == ST_ID && sp.lookup(SP_COMMAND, word) == PS_NORMAL && word->type == TT_ELSE;
+            sp.backup();
+            if (iselse)
+                return PS_NORMAL;
+            if (sp.parseexp(false, true, &name) != PS_NORMAL)
+                return KXE_parseerror(PE_CLOSE_BADNAME, sp);
+            return PS_NORMAL;
+        }
         default:
             break;
         }
