@@ -16,7 +16,6 @@
 #include "scriptcontext.h"
 #include "scriptpoint.h"
 #include "sellist.h"
-#include "sharedstring.h"
 #include "stack.h"
 #include "stacklist.h"
 #include "startup.h"
@@ -82,19 +81,10 @@ uint16_t toclipboard(const std::vector<KXObjectRef> &objects, bool cut)
     KXPickleContext *context = KXObject::startpickling();
     for (const KXObjectRef &ref : objects)
         KXObject::continuepickling(context, ref.object, ref.parid);
-    KXSharedString *pickle = KXObject::stoppickling(context);
-    if (pickle == nullptr)
+    KXObjectsStore stored = KXStoreObjects(context);
+    if (stored == OBJECTS_NO_MEMORY)
         return EE_NOMEMORY;
-
-    bool written = false;
-    if (KXclipboarddata != nullptr) {
-        KXclipboarddata->Open();
-        written = KXclipboarddata->Store(TRANSFER_TYPE_OBJECTS, pickle);
-        // A lone image would also go as image data; images hold no file data of their own yet.
-        written = KXclipboarddata->Close() && written;
-    }
-    pickle->Release();
-    if (!written) {
+    if (stored == OBJECTS_NOT_WRITTEN) {
         KXU_setresult(UNWRITABLE_TEXT);
         return 0;
     }

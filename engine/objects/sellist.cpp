@@ -12,7 +12,6 @@
 #include "messagenames.h"
 #include "object.h"
 #include "objptr.h"
-#include "sharedstring.h"
 #include "stack.h"
 #include "stacklist.h"
 #include "startup.h"
@@ -392,19 +391,10 @@ bool KXSellist::clipboard(bool cut)
         KXCard *card = cardof(object);
         KXObject::continuepickling(context, object, card != nullptr ? card->getid() : 0);
     }
-    KXSharedString *pickle = KXObject::stoppickling(context);
-    if (pickle == nullptr)
+    KXObjectsStore stored = KXStoreObjects(context);
+    if (stored == OBJECTS_NO_MEMORY)
         return false;
-
-    bool written = false;
-    if (KXclipboarddata != nullptr) {
-        KXclipboarddata->Open();
-        written = KXclipboarddata->Store(TRANSFER_TYPE_OBJECTS, pickle);
-        // A lone image would also go as image data; images hold no file data of their own yet.
-        written = KXclipboarddata->Close() && written;
-    }
-    pickle->Release();
-    if (!written) {
+    if (stored == OBJECTS_NOT_WRITTEN) {
         KXU_setresult("can't write to clipboard");
         return true;
     }

@@ -8,6 +8,7 @@
 
 #include "charset.h"
 #include "kxstring.h"
+#include "object.h"
 #include "operators.h"
 #include "sharedstring.h"
 #include "uidc.h"
@@ -341,4 +342,20 @@ bool KXIs::clipboardcontains(const KXString &kind)
 {
     KXTransferType type = KXTransferData::StringToType(kind.getstring(), kind.getlength());
     return type != TRANSFER_TYPE_NONE && KXclipboarddata != nullptr && KXclipboarddata->Contains(type, true);
+}
+
+KXObjectsStore KXStoreObjects(KXPickleContext *context)
+{
+    KXSharedString *pickle = KXObject::stoppickling(context);
+    if (pickle == nullptr)
+        return OBJECTS_NO_MEMORY;
+    bool written = false;
+    if (KXclipboarddata != nullptr) {
+        KXclipboarddata->Open();
+        written = KXclipboarddata->Store(TRANSFER_TYPE_OBJECTS, pickle);
+        // A lone image would also go as image data; images hold no file data of their own yet.
+        written = KXclipboarddata->Close() && written;
+    }
+    pickle->Release();
+    return written ? OBJECTS_STORED : OBJECTS_NOT_WRITTEN;
 }

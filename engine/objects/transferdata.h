@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class KXSharedString;
+struct KXPickleContext;
 
 enum KXTransferType : uint32_t {
     TRANSFER_TYPE_NONE = 0,
@@ -140,3 +141,14 @@ KXSharedString *KXConvertTextToUnicode(KXSharedString *data);
 
 // The clipboard (made at start-up; null before).
 extern KXTransferData *KXclipboarddata;
+
+// What became of objects put on the clipboard.
+enum KXObjectsStore {
+    OBJECTS_STORED,
+    OBJECTS_NO_MEMORY,   // the pickle could not be made
+    OBJECTS_NOT_WRITTEN, // no clipboard, or it took nothing
+};
+
+// Ends a pickling begun with KXObject::startpickling and puts the pickle on the clipboard as its
+// one item.
+KXObjectsStore KXStoreObjects(KXPickleContext *context);
