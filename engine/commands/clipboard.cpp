@@ -19,6 +19,7 @@
 #include "stack.h"
 #include "stacklist.h"
 #include "startup.h"
+#include "targetlist.h"
 #include "transferdata.h"
 #include "variable.h"
 #include "varref.h"
@@ -36,43 +37,6 @@ struct KXObjectRef {
     KXObject *object;
     uint32_t parid;
 };
-
-void freetargets(KXChunk *&list)
-{
-    while (list != nullptr) {
-        KXChunk *t = list;
-        list = t->next;
-        delete t;
-    }
-}
-
-// One or more references joined by "and", read without reporting errors; false (and none) when
-// they do not read.
-bool readtargets(KXScriptPoint &sp, KXChunk *&list)
-{
-    KXChunk *last = nullptr;
-    KXerrorlock++;
-    bool ok = true;
-    for (;;) {
-        KXChunk *target = new KXChunk(0);
-        if (target->parse(sp, false) != PS_NORMAL) {
-            delete target;
-            ok = false;
-            break;
-        }
-        if (last == nullptr)
-            list = target;
-        else
-            last->next = target;
-        last = target;
-        if (sp.skip_token(SP_FACTOR, TT_BINOP, O_AND) != PS_NORMAL)
-            break;
-    }
-    KXerrorlock--;
-    if (!ok)
-        freetargets(list);
-    return ok;
-}
 
 // Puts the objects on the clipboard as one pickle; a cut then deletes them. 0, or the number of
 // the execution error the statement fails with.
@@ -219,7 +183,7 @@ KXObject *KXC_paste()
 
 KXClipboardCmd::~KXClipboardCmd()
 {
-    freetargets(targets);
+    KXT_freetargets(targets);
     delete dest;
     delete it;
 }
@@ -228,9 +192,7 @@ Parse_stat KXClipboardCmd::parse(KXScriptPoint &sp)
 {
     initpoint(sp);
     // The targets, read without reporting: when they do not read, there are none.
-    KXScriptPoint saved(sp);
-    if (!readtargets(sp, targets))
-        sp = saved;
+    KXT_readoptionaltargets(sp, targets);
     if (sp.skip_token(SP_FACTOR, TT_TO) == PS_NORMAL) {
         dest = new KXChunk(0);
         if (dest->parse(sp, false) != PS_NORMAL)

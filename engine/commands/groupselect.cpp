@@ -16,50 +16,10 @@
 #include "scriptpoint.h"
 #include "sellist.h"
 #include "stack.h"
+#include "targetlist.h"
 
 namespace
 {
-
-void freetargets(KXChunk *&list)
-{
-    while (list != nullptr) {
-        KXChunk *t = list;
-        list = t->next;
-        delete t;
-    }
-}
-
-// One or more references joined by "and"; false (and none) when they do not read.
-bool readtargets(KXScriptPoint &sp, KXChunk *&list)
-{
-    KXChunk *last = nullptr;
-    for (;;) {
-        KXChunk *target = new KXChunk(0);
-        if (target->parse(sp, false) != PS_NORMAL) {
-            delete target;
-            freetargets(list);
-            return false;
-        }
-        if (last == nullptr)
-            list = target;
-        else
-            last->next = target;
-        last = target;
-        if (sp.skip_token(SP_FACTOR, TT_BINOP, O_AND) != PS_NORMAL)
-            return true;
-    }
-}
-
-// The same with error reporting suppressed: when the references do not read, the position is
-// restored and there are none.
-void readoptionaltargets(KXScriptPoint &sp, KXChunk *&list)
-{
-    KXScriptPoint saved(sp);
-    KXerrorlock++;
-    if (!readtargets(sp, list))
-        sp = saved;
-    KXerrorlock--;
-}
 
 // Skips any number of preposition words (and "on" or "of").
 void skipprepositions(KXScriptPoint &sp)
@@ -116,13 +76,13 @@ KXObject *resolve(KXChunk *ref, KXExecPoint &ep)
 
 KXMakeGroup::~KXMakeGroup()
 {
-    freetargets(targets);
+    KXT_freetargets(targets);
 }
 
 Parse_stat KXMakeGroup::parse(KXScriptPoint &sp)
 {
     initpoint(sp);
-    readoptionaltargets(sp, targets);
+    KXT_readoptionaltargets(sp, targets);
     return PS_NORMAL;
 }
 
@@ -260,7 +220,7 @@ Exec_stat KXPlace::exec(KXExecPoint &ep)
 
 KXSelect::~KXSelect()
 {
-    freetargets(targets);
+    KXT_freetargets(targets);
 }
 
 Parse_stat KXSelect::parse(KXScriptPoint &sp)
@@ -282,7 +242,7 @@ Parse_stat KXSelect::parse(KXScriptPoint &sp)
         text = true;
         sp.skip_token(SP_FACTOR, TT_OF, PT_OF);
     }
-    if (!readtargets(sp, targets))
+    if (!KXT_readtargets(sp, targets))
         return KXE_parseerror(PE_SELECT_BADTARGET, sp);
     return PS_NORMAL;
 }
