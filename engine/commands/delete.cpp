@@ -22,6 +22,7 @@
 #include "scriptpoint.h"
 #include "sellist.h"
 #include "startup.h"
+#include "targetlist.h"
 #include "variable.h"
 #include "varref.h"
 
@@ -67,22 +68,12 @@ bool hasscheme(const KXString &text, const char *scheme)
     return text.length > n && strncasecmp(text.sptr, scheme, n) == 0;
 }
 
-// Deletes a chain of targets linked through next.
-void freetargets(KXChunk *&list)
-{
-    while (list != nullptr) {
-        KXChunk *next = list->next;
-        delete list;
-        list = next;
-    }
-}
-
 } // namespace
 
 KXDelete::~KXDelete()
 {
     delete path;
-    freetargets(targets);
+    KXT_freetargets(targets);
     delete var;
 }
 
@@ -117,33 +108,14 @@ Parse_stat KXDelete::parse(KXScriptPoint &sp)
     if (sp.next(type) != PS_NORMAL)
         return PS_NORMAL;
     sp.backup();
-    KXScriptPoint saved(sp);
-    KXChunk *last = nullptr;
-    KXerrorlock++;
-    for (;;) {
-        KXChunk *target = new KXChunk(1);
-        if (target->parse(sp, false) != PS_NORMAL) {
-            delete target;
-            freetargets(targets);
-            sp = saved;
-            break;
-        }
-        if (last == nullptr)
-            targets = target;
-        else
-            last->next = target;
-        last = target;
-        if (sp.skip_token(SP_FACTOR, TT_BINOP, O_AND) != PS_NORMAL)
-            break;
-    }
-    KXerrorlock--;
+    KXT_readoptionaltargets(sp, targets, 1);
     // An array element named without "variable" is deleted as an element.
     if (targets != nullptr && targets->next == nullptr && targets->destvar != nullptr &&
         targets->destvar->getdimensions() != 0 && !targets->istextchunk() &&
         targets->getrootvarref() == targets->destvar) {
         var = targets->destvar;
         targets->destvar = nullptr;
-        freetargets(targets);
+        KXT_freetargets(targets);
     }
     return PS_NORMAL;
 }
