@@ -333,6 +333,9 @@ IO_stat KXStack::load(IO_header *stream, const char *version, uint8_t tag)
             return stat;
         if ((stat = IO_read_string(key, stream, 2)) != IO_NORMAL)
             return stat;
+        // The key scrambles the substacks that follow: one of another length than 8 is damage.
+        if (key != nullptr && strlen(key) != 8)
+            return IO_ERROR;
         setstate(key == nullptr, CS_KEYED);
     }
 

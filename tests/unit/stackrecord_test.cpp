@@ -263,6 +263,21 @@ TEST_F(StackRecordTest, KeyOfTheWrongLengthIsADamagedRecord)
         EXPECT_NE(loaded(back, bad, "2.7", left), IO_NORMAL) << key;
         KXencryptstring = nullptr;
     }
+
+    // A stack without a password stores a null key after its object record; a damaged one that
+    // stores a short key there would scramble its substacks with it.
+    RecordStack plain;
+    plain.setname_cstring("Open");
+    plain.setrectangle({0, 0, 100, 100});
+    std::string object = plainobject(plain.getid(), "Open", plain.getflags(), plain.getrect());
+    std::string open = saved(plain) + '\0';
+    ASSERT_EQ(open.substr(1, object.size() + 4), object + u16(0) + u16(0));
+    std::string shortkey = open.substr(0, 1 + object.size()) + u16(0) + u16(3) + "qw" + '\0' +
+                           open.substr(1 + object.size() + 4);
+    RecordStack back;
+    uint32_t left;
+    EXPECT_EQ(loaded(back, shortkey, "2.7", left), IO_ERROR);
+    KXencryptstring = nullptr;
 }
 
 TEST_F(StackRecordTest, SubstacksFollowTheirMainStack)
