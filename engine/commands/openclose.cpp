@@ -318,8 +318,11 @@ Exec_stat KXClose::exec(KXExecPoint &ep)
     case OPEN_DRIVER: {
         if (name->eval(ep) != ES_NORMAL)
             return KXE_execerror(EE_CLOSE_BADNAME, line, column);
+        // A name with a NUL inside names no open file (not the one named by its first part).
+        const KXString &text = ep.getsvalue();
+        bool nul = text.getlength() != 0 && memchr(text.getstring(), '\0', text.getlength()) != nullptr;
         char *path = copyname(ep);
-        bool closed = IO_closefile(path);
+        bool closed = !nul && IO_closefile(path);
         delete[] path;
         KXU_setresult(closed ? nullptr : "file is not open");
         return ES_NORMAL;

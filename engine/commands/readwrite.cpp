@@ -222,7 +222,7 @@ Read_status readuntil(Waiter &w, const std::string &stop, uint64_t n, std::strin
     if (n == 0)
         return RS_NORMAL;
     IO_header *stream = w.stream;
-    bool linestop = stop == "\n";
+    bool linestop = stop.size() == 1 && stop[0] == '\n';
     // A match can only end with the stop text's last byte (or a CR standing for a lone LF), so
     // the whole stop text is compared only after such a byte.
     const char last = stop.empty() ? '\0' : stop.back();
@@ -579,10 +579,11 @@ Exec_stat KXRead::exec(KXExecPoint &ep)
     } else if (kind == OPEN_FILE || kind == OPEN_DRIVER || kind == OPEN_PROCESS || kind == OPEN_SOCKET) {
         if (name->eval(ep) != ES_NORMAL)
             return KXE_execerror(EE_OPEN_BADNAME, line, column);
-        std::string path(ep.getsvalue().getstring(), ep.getsvalue().getlength());
+        const KXString &nametext = ep.getsvalue();
         if (kind == OPEN_SOCKET)
-            return readsocket(ep, path);
+            return readsocket(ep, std::string(nametext.getstring(), nametext.getlength()));
         if (kind == OPEN_PROCESS) {
+            std::string path(nametext.getstring(), nametext.getlength());
             uint16_t index;
             if (!IO_findprocess(path.c_str(), index) || IO_process(index).ihandle == nullptr ||
                 (IO_process(index).mode != MODE_READ && IO_process(index).mode != MODE_UPDATE)) {
@@ -593,7 +594,7 @@ Exec_stat KXRead::exec(KXExecPoint &ep)
             textmode = IO_process(index).textmode;
             isprocess = true;
         } else {
-            KXFileNode *node = IO_findfile(path.c_str());
+            KXFileNode *node = IO_findfile(nametext.getstring(), nametext.getlength());
             if (node == nullptr || node->ihandle == nullptr) {
                 KXU_setresult("file is not open for read");
                 return ES_NORMAL;
@@ -828,7 +829,7 @@ Exec_stat KXWrite::exec(KXExecPoint &ep)
             return writesocket(ep, path);
         if (kind == OPEN_PROCESS)
             return writeprocess(ep, path);
-        node = IO_findfile(path.c_str());
+        node = IO_findfile(path.data(), path.size());
         if (node == nullptr || node->ohandle == nullptr) {
             KXU_setresult("file is not open for write");
             return ES_NORMAL;
@@ -975,7 +976,7 @@ Exec_stat KXSeek::exec(KXExecPoint &ep)
     if (name->eval(ep) != ES_NORMAL)
         return KXE_execerror(EE_SEEK_BADNAME, line, column);
     std::string path(ep.getsvalue().getstring(), ep.getsvalue().getlength());
-    KXFileNode *node = IO_findfile(path.c_str());
+    KXFileNode *node = IO_findfile(path.data(), path.size());
     IO_header *stream = node == nullptr ? nullptr : node->ihandle != nullptr ? node->ihandle : node->ohandle;
     if (stream == nullptr)
         return KXE_execerror(EE_SEEK_NOFILE, line, column, path.c_str());

@@ -40,6 +40,19 @@ KXFileNode *IO_findfile(const char *name)
     return nullptr;
 }
 
+KXFileNode *IO_findfile(const char *name, size_t length)
+{
+    if (name == nullptr)
+        name = "";
+    if (length != 0 && memchr(name, '\0', length) != nullptr)
+        return nullptr;
+    std::vector<KXFileNode> &files = table();
+    for (size_t i = files.size(); i-- > 0;)
+        if (strncmp(files[i].name, name, length) == 0 && files[i].name[length] == '\0')
+            return &files[i];
+    return nullptr;
+}
+
 bool IO_closefile(const char *name)
 {
     std::vector<KXFileNode> &files = table();

@@ -3,6 +3,7 @@
 
 #include "stream.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct KXFileNode {
@@ -16,6 +17,8 @@ struct KXFileNode {
 
 // The open file of that exact name (the newest first), or null.
 KXFileNode *IO_findfile(const char *name);
+// The same for a counted name (a name with a NUL byte in it names no open file).
+KXFileNode *IO_findfile(const char *name, size_t length);
 // Closes the file of that name and removes it from the table, truncating a stream opened
 // without input at its position when it was written and never repositioned; false when no
 // file has that name.
