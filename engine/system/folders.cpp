@@ -3,6 +3,7 @@
 
 #include "execpoint.h"
 #include "paths.h"
+#include "resources.h"
 #include "util.h"
 #include "variable.h"
 
@@ -47,11 +48,8 @@ bool detailedline(KXExecPoint &ep, const char *utf, const std::string &name, boo
     const unsigned mask = STATX_BASIC_STATS | STATX_BTIME;
     if (statx(AT_FDCWD, utf, 0, mask, &sx) != 0 && statx(AT_FDCWD, utf, AT_SYMLINK_NOFOLLOW, mask, &sx) != 0)
         return false;
-    // The resource fork lives beside the file as "NAME.rsrc".
-    uint64_t forksize = 0;
-    struct stat rs;
-    if (!folder && stat((std::string(utf) + ".rsrc").c_str(), &rs) == 0 && S_ISREG(rs.st_mode))
-        forksize = uint64_t(rs.st_size);
+    // The resource fork lives beside the file ("NAME.rsrc", or an AppleDouble "._NAME").
+    uint64_t forksize = folder ? 0 : KXS_resforksize(utf);
     KXExecPoint encoded(ep);
     encoded.copysvalue(name.data(), uint32_t(name.size()));
     if (KXU_urlencode(encoded) != ES_NORMAL)

@@ -686,3 +686,38 @@ void KXS_copyresourcefork(const char *source, const char *destination)
         return;
     KXS_saveresfile(destination, fork);
 }
+
+uint64_t KXS_resforksize(const std::string &file)
+{
+    struct stat st;
+    if (lstat((file + ".rsrc").c_str(), &st) == 0)
+        return stat((file + ".rsrc").c_str(), &st) == 0 && S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+    size_t slash = file.rfind('/');
+    size_t cut = slash == std::string::npos ? 0 : slash + 1;
+    std::string appledouble = file.substr(0, cut) + "._" + file.substr(cut);
+    int fd = open(appledouble.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    // Only the header and the entry table are read: the fork entry's length, when its bytes lie
+    // inside the file.
+    uint64_t size = 0;
+    unsigned char head[26];
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        pread(fd, head, sizeof head, 0) == ssize_t(sizeof head) && get32(head) == 0x00051607 &&
+        (get32(head + 4) == 0x00020000 || get32(head + 4) == 0x00010000)) {
+        uint32_t n = get16(head + 24);
+        std::vector<unsigned char> entries(size_t(n) * 12);
+        if (n != 0 && pread(fd, entries.data(), entries.size(), 26) == ssize_t(entries.size()))
+            for (uint32_t i = 0; i < n; i++) {
+                const unsigned char *e = entries.data() + i * 12;
+                if (get32(e) != 2)
+                    continue;
+                uint64_t at = get32(e + 4), length = get32(e + 8);
+                if (at + length <= uint64_t(st.st_size))
+                    size = length;
+                break;
+            }
+    }
+    close(fd);
+    return size;
+}

@@ -104,3 +104,6 @@ const char *KXS_saveresfile(const std::string &path, const std::string &bytes);
 // its resources); nothing is copied when the source has none or either file cannot be named,
 // and nothing is reported.
 void KXS_copyresourcefork(const char *source, const char *destination);
+// The length in bytes of the resource fork of the file at that file-system (UTF-8) path: its side
+// file's, else its AppleDouble file's fork entry's; 0 when it has none.
+uint64_t KXS_resforksize(const std::string &file);

@@ -217,6 +217,13 @@ TEST_F(Files, ListingsOfTheDefaultFolder)
     EXPECT_EQ(line.substr(0, c3), "b,5,286");
     EXPECT_EQ(line.substr(line.find(',', c3 + 1)), ",1200000001,1000000000,0," + uidgid + ",640,");
     EXPECT_NE(all.find("\na+b,0,0,"), std::string::npos) << all;
+    // A fork kept in an AppleDouble file counts as well (an entry table with the fork, id 2).
+    std::string ad("\x00\x05\x16\x07\x00\x02\x00\x00", 8);
+    ad += std::string(16, ' ') + std::string("\x00\x01\x00\x00\x00\x02\x00\x00\x00\x26\x00\x00\x00\x07", 14);
+    touch("._a b", ad + "forkfor");
+    KXS_getentries(ep, true, true);
+    all = text(ep);
+    EXPECT_NE(all.find("\na+b,0,7,"), std::string::npos) << all;
     EXPECT_NE(all.find("\n%8Et%8E,0,0,"), std::string::npos) << all;
     KXS_getentries(ep, false, true);
     all = text(ep);

@@ -235,6 +235,37 @@ TEST_F(ForkFiles, ReadsTheForkOfAnAppleDoubleFile)
     EXPECT_EQ(list, "TEXT,128,Hello,3,LC\nICN#,-5,x,2,U");
 }
 
+TEST_F(ForkFiles, ForkSizeOfTheSideFileOrTheAppleDoubleEntry)
+{
+    // AppleDouble files with a fork entry of 300 bytes, inside the file and reaching past it.
+    auto appledouble = [](uint32_t forklength, size_t filelength) {
+        Bytes ad;
+        ad.b32(0x00051607).b32(0x00020000);
+        ad.s.append(16, ' ');
+        ad.b16(2).b32(9).b32(50).b32(32).b32(2).b32(82).b32(forklength);
+        ad.s.resize(filelength, 'F');
+        return ad.s;
+    };
+    put(path("plain"), "x");
+    put(path("side"), "x");
+    put(path("side.rsrc"), std::string(286, '\0'));
+    put(path("double"), "x");
+    put(path("._double"), appledouble(300, 382));
+    put(path("short"), "x");
+    put(path("._short"), appledouble(300, 381));
+    put(path("both"), "x");
+    put(path("both.rsrc"), std::string(290, '\0'));
+    put(path("._both"), appledouble(300, 382));
+    put(path("notad"), "x");
+    put(path("._notad"), std::string(400, 'A'));
+    const struct {
+        const char *name;
+        uint64_t size;
+    } cases[] = {{"plain", 0}, {"side", 286}, {"double", 300}, {"short", 0}, {"both", 290}, {"notad", 0}};
+    for (const auto &c : cases)
+        EXPECT_EQ(KXS_resforksize(path(c.name)), c.size) << c.name;
+}
+
 TEST_F(ForkFiles, SettingFollowsTheAttributeAndNamingRules)
 {
     std::string f = path("doc");
