@@ -229,6 +229,29 @@ printf '\nProcesses, time of the work alone\n'
 printf '%-38s %10s %10s %10s  %-7s %s\n' workload kinetrix tclsh python3 results "result (kinetrix)"
 row "shell(\"true\") x $shell_n / run / exec" shell inner
 
+# Reading a text file of N lines of 100 bytes line by line (readfile.*): read from file ...
+# until return, and repeat for each line of URL "file:...", against python3's
+# `for line in open(...)` (no Tcl twin). The kinetrix target is at most 1.5 times python3's time.
+if [ "${QUICK:-0}" = 1 ]; then readfile_n=20000; else readfile_n=1000000; fi
+"$py" "$here/readfile.py" write "$tmp/readfile.txt" $readfile_n
+for m in until url; do
+    measure "readfile-$m.kx" env READFILE="$tmp/readfile.txt" "$kx" "$here/readfile.kxs" $m
+done
+measure readfile.py "$py" "$here/readfile.py" read "$tmp/readfile.txt"
+printf '\nReading %d lines (%d MB) line by line, time of the reading alone\n' $readfile_n $((readfile_n / 10000))
+printf '%-38s %10s %10s  %-7s %s\n' workload kinetrix python3 results "result (kinetrix)"
+for m in until url; do
+    r=$(cat "$tmp/readfile-$m.kx.out")
+    ok=same
+    [ "$r" = "$(cat "$tmp/readfile.py.out")" ] || ok=DIFFERS
+    [ $m = until ] && label="read from file until return" || label="repeat for each line of URL"
+    printf '%-38s %10s %10s  %-7s %s\n' "$label" "$(cat "$tmp/readfile-$m.kx.inner")" \
+        "$(cat "$tmp/readfile.py.inner")" "$ok" "$r"
+    awk -v a="$(cat "$tmp/readfile-$m.kx.inner")" -v b="$(cat "$tmp/readfile.py.inner")" -v m="$label" \
+        'BEGIN { if (a + 0 > 0 && b + 0 > 0) printf "kinetrix / python3, %s: %.2f (target at most 1.5)\n", m, a / b }'
+done
+rm -f "$tmp/readfile.txt"
+
 # Message delivery (messages.*): a plain handler call, send to a button, and a call answered by
 # a library stack, N times each; the kinetrix ratios to the plain call are the targets (at most
 # 1.5). The life of objects (objects.*): create then delete N and 2N buttons (linear: at most

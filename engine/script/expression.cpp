@@ -672,8 +672,9 @@ bool KXExpression::compare(KXExecPoint &ep, int16_t &result, bool deep)
 namespace
 {
 
-// Whether the value counts as a number; a string that reads as one becomes both.
-bool isnumeric(KXExecPoint &ep)
+// Whether the value may be a number: a number, or a string whose first byte after white space
+// can begin one. (Cheap: it reads no further.)
+bool maybenumeric(KXExecPoint &ep)
 {
     switch (ep.getformat()) {
     case VF_NUMBER:
@@ -689,7 +690,22 @@ bool isnumeric(KXExecPoint &ep)
         if (i == s.length)
             return false;
         char c = s.sptr[i];
-        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+'))
+        return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+';
+    }
+    default:
+        return false;
+    }
+}
+
+// Whether the value counts as a number; a string that reads as one becomes both.
+bool isnumeric(KXExecPoint &ep)
+{
+    switch (ep.getformat()) {
+    case VF_NUMBER:
+    case VF_BOTH:
+        return true;
+    case VF_STRING: {
+        if (!maybenumeric(ep))
             return false;
         errno = 0;
         bool ok = ep.ston() == ES_NORMAL && errno != ERANGE;
@@ -721,7 +737,9 @@ int KXExpression::compare_values(KXExecPoint &a, KXExecPoint &b, KXExecPoint &co
     if (deep && aarray != barray)
         return aarray ? 1 : -1;
 
-    if (isnumeric(a) && isnumeric(b)) {
+    // Both sides are read as numbers only when both can be (a long text compared with empty is
+    // not read through first).
+    if (maybenumeric(a) && maybenumeric(b) && isnumeric(a) && isnumeric(b)) {
         double n1 = a.getnvalue();
         double n2 = b.getnvalue();
         double m = std::fmin(std::fabs(n1), std::fabs(n2));
