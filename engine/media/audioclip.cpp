@@ -39,19 +39,6 @@ void KXAudioClip::paste()
         KXdefaultstackptr->appendaclip(this);
 }
 
-namespace
-{
-
-KXString valueof(KXExecPoint &ep)
-{
-    if (ep.getformat() == VF_UNDEFINED || ep.getformat() == VF_ARRAY)
-        return KXString("", 0);
-    ep.tos();
-    return ep.getsvalue();
-}
-
-} // namespace
-
 struct KXAudioClipProps {
     static KXAudioClip &me(KXPropCall &c) { return c.as<KXAudioClip>(); }
 
@@ -75,7 +62,7 @@ struct KXAudioClipProps {
     {
         KXAudioClip &clip = me(c);
         int16_t n;
-        if (!KXU_stoi2(valueof(c.ep), n)) {
+        if (!KXU_stoi2(KXP_valueof(c.ep), n)) {
             KXE_execerror(EE_AUDIOCLIP_BADLOUDNESS, 0, 0);
             return ES_ERROR;
         }
@@ -93,7 +80,7 @@ struct KXAudioClipProps {
 
     static Exec_stat set_playdestination(KXPropCall &c)
     {
-        me(c).setflag(valueof(c.ep).equalnocase(KXString("external")), F_AC_EXTERNAL);
+        me(c).setflag(KXP_valueof(c.ep).equalnocase(KXString("external")), F_AC_EXTERNAL);
         return ES_NORMAL;
     }
 

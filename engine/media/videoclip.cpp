@@ -30,19 +30,6 @@ void KXVideoClip::paste()
         KXdefaultstackptr->appendvclip(this);
 }
 
-namespace
-{
-
-KXString valueof(KXExecPoint &ep)
-{
-    if (ep.getformat() == VF_UNDEFINED || ep.getformat() == VF_ARRAY)
-        return KXString("", 0);
-    ep.tos();
-    return ep.getsvalue();
-}
-
-} // namespace
-
 struct KXVideoClipProps {
     static KXVideoClip &me(KXPropCall &c) { return c.as<KXVideoClip>(); }
 
@@ -65,7 +52,7 @@ struct KXVideoClipProps {
     static Exec_stat set_framerate(KXPropCall &c)
     {
         KXVideoClip &clip = me(c);
-        KXString v = valueof(c.ep);
+        KXString v = KXP_valueof(c.ep);
         if (v.length == 0) {
             clip.setflag(false, F_VC_FRAMERATE);
             return ES_NORMAL;
@@ -89,7 +76,7 @@ struct KXVideoClipProps {
     static Exec_stat set_scale(KXPropCall &c)
     {
         KXVideoClip &clip = me(c);
-        KXString v = valueof(c.ep);
+        KXString v = KXP_valueof(c.ep);
         double scale;
         if (!KXU_stor8(v, scale)) {
             KXE_execerror(EE_OBJECT_NAN, 0, 0, v);
@@ -109,7 +96,7 @@ struct KXVideoClipProps {
 
     static Exec_stat set_text(KXPropCall &c)
     {
-        KXString v = valueof(c.ep);
+        KXString v = KXP_valueof(c.ep);
         me(c).moviedata.assign(v.sptr != nullptr ? v.sptr : "", v.length);
         return ES_NORMAL;
     }

@@ -19,14 +19,6 @@
 namespace
 {
 
-KXString valueof(KXExecPoint &ep)
-{
-    if (ep.getformat() == VF_UNDEFINED || ep.getformat() == VF_ARRAY)
-        return KXString("", 0);
-    ep.tos();
-    return ep.getsvalue();
-}
-
 // A property a card does not have: reading and setting it give error 361.
 constexpr KXPropRow notacard(const char *name, Properties which)
 {
@@ -59,7 +51,7 @@ struct KXCardProps {
     static Exec_stat set_number(KXPropCall &c)
     {
         KXCard &card = me(c);
-        KXString v = valueof(c.ep);
+        KXString v = KXP_valueof(c.ep);
         uint32_t number;
         if (v.equalnocase(KXString("top")))
             number = UINT32_MAX;
@@ -80,7 +72,7 @@ struct KXCardProps {
     // A flag of the card: "true" or "false", else error 352 with the value.
     static Exec_stat set_cardflag(KXPropCall &c)
     {
-        KXString v = valueof(c.ep);
+        KXString v = KXP_valueof(c.ep);
         uint32_t flags = me(c).flags;
         bool changed = false;
         if (!KXU_matchflags(v, flags, c.row->bit, changed)) {

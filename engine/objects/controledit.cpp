@@ -13,6 +13,7 @@
 #include "numconv.h"
 #include "osservices.h"
 #include "parameter.h"
+#include "proptable.h"
 #include "scriptcontext.h"
 #include "scrollbar.h"
 #include "sellist.h"
@@ -51,14 +52,6 @@ uint16_t clampsize(int32_t v)
 bool inside(const KXScrollbar *sb, int16_t x, int16_t y)
 {
     return sb != nullptr && KXU_point_in_rect(sb->getrect(), x, y);
-}
-
-KXString valueof(KXExecPoint &ep)
-{
-    if (ep.getformat() == VF_UNDEFINED || ep.getformat() == VF_ARRAY)
-        return KXString("", 0);
-    ep.tos();
-    return ep.getsvalue();
 }
 
 } // namespace
@@ -442,7 +435,7 @@ Exec_stat KXControl::setsbprop(Properties which, KXExecPoint &ep, int32_t hoffse
     case P_HSCROLL:
     case P_VSCROLL: {
         int32_t value;
-        if (!KXU_stoi4(valueof(ep), value))
+        if (!KXU_stoi4(KXP_valueof(ep), value))
             return ES_ERROR;
         if (opened == 0)
             return ES_NORMAL;
@@ -452,7 +445,7 @@ Exec_stat KXControl::setsbprop(Properties which, KXExecPoint &ep, int32_t hoffse
     }
     case P_HSCROLLBAR:
     case P_VSCROLLBAR: {
-        KXString text = valueof(ep);
+        KXString text = KXP_valueof(ep);
         bool on;
         if (!KXU_stob(text, on)) {
             KXE_execerror(EE_OBJECT_NAB, 0, 0, text);
@@ -493,7 +486,7 @@ Exec_stat KXControl::setsbprop(Properties which, KXExecPoint &ep, int32_t hoffse
         return ES_NORMAL;
     }
     case P_SCROLLBARWIDTH: {
-        KXString text = valueof(ep);
+        KXString text = KXP_valueof(ep);
         int32_t value;
         if (!KXU_stoi4(text, value)) {
             KXE_execerror(EE_FIELD_SCROLLBARWIDTHNAN, 0, 0, text);

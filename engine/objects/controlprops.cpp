@@ -13,14 +13,6 @@
 namespace
 {
 
-KXString valueof(KXExecPoint &ep)
-{
-    if (ep.getformat() == VF_UNDEFINED || ep.getformat() == VF_ARRAY)
-        return KXString("", 0);
-    ep.tos();
-    return ep.getsvalue();
-}
-
 Exec_stat bad(uint16_t code, const KXString &value)
 {
     KXE_execerror(code, 0, 0, value);
@@ -44,7 +36,7 @@ struct KXControlProps {
     static Exec_stat set_tooltip(KXPropCall &c)
     {
         KXControl &o = me(c);
-        KXString v = valueof(c.ep);
+        KXString v = KXP_valueof(c.ep);
         char *old = o.tooltip;
         o.tooltip = nullptr;
         if (v.getlength() != 0) {
@@ -91,7 +83,7 @@ struct KXControlProps {
     static Exec_stat set_margins(KXPropCall &c)
     {
         KXControl &o = me(c);
-        KXString v = valueof(c.ep);
+        KXString v = KXP_valueof(c.ep);
         int16_t l = o.leftmargin, t = o.topmargin, r = o.rightmargin, b = o.bottommargin;
         int16_t n;
         switch (c.which) {

@@ -16,14 +16,6 @@
 namespace
 {
 
-KXString valueof(KXExecPoint &ep)
-{
-    if (ep.getformat() == VF_UNDEFINED || ep.getformat() == VF_ARRAY)
-        return KXString("", 0);
-    ep.tos();
-    return ep.getsvalue();
-}
-
 Exec_stat bad(uint16_t code, const KXString &value)
 {
     KXE_execerror(code, 0, 0, value);
@@ -53,7 +45,7 @@ struct KXGroupProps {
     // A flag row of the group's own: "true" or "false", else error 352 with the value.
     static Exec_stat setownflag(KXPropCall &c)
     {
-        KXString v = valueof(c.ep);
+        KXString v = KXP_valueof(c.ep);
         bool on;
         if (v.equalnocase(KXString("true")))
             on = true;
@@ -127,7 +119,7 @@ struct KXGroupProps {
                 first = false;
                 KXExecPoint e;
                 if (card->getprop(0, P_SHORT_NAME, e, KXString("", 0), false) == ES_NORMAL) {
-                    KXString v = valueof(e);
+                    KXString v = KXP_valueof(e);
                     s.append(v.getstring() != nullptr ? v.getstring() : "", v.getlength());
                 }
             }
@@ -160,7 +152,7 @@ struct KXGroupProps {
     static Exec_stat set_hilited(KXPropCall &c)
     {
         KXGroup &g = me(c);
-        KXString v = valueof(c.ep);
+        KXString v = KXP_valueof(c.ep);
         if (c.which == P_HILITEDBUTTONNAME) {
             g.sethilitedname(c.partid, v);
             return ES_NORMAL;
@@ -187,7 +179,7 @@ struct KXGroupProps {
     static Exec_stat set_backsize(KXPropCall &c)
     {
         KXGroup &g = me(c);
-        KXString v = valueof(c.ep);
+        KXString v = KXP_valueof(c.ep);
         int16_t w, h;
         if (!KXU_stoi2x2(v, w, h))
             return bad(EE_GROUP_BADBACKSIZE, v);
@@ -213,7 +205,7 @@ struct KXGroupProps {
     static Exec_stat set_boundingrect(KXPropCall &c)
     {
         KXGroup &g = me(c);
-        KXString v = valueof(c.ep);
+        KXString v = KXP_valueof(c.ep);
         if (v.getlength() == 0) {
             g.setflag(false, F_BOUNDING_RECT);
             g.computeminrect(false);
@@ -263,7 +255,7 @@ struct KXGroupProps {
     static Exec_stat set_label(KXPropCall &c)
     {
         KXGroup &g = me(c);
-        KXString v = valueof(c.ep);
+        KXString v = KXP_valueof(c.ep);
         uint16_t n = v.getlength() > UINT16_MAX ? UINT16_MAX : (uint16_t)v.getlength();
         if (g.label != nullptr && n == g.labelsize && memcmp(g.label, v.getstring(), n) == 0)
             return ES_NORMAL;

@@ -83,15 +83,6 @@ void settext(KXExecPoint &ep, const std::string &s)
     ep.copysvalue(s.data(), (uint32_t)s.size());
 }
 
-// The exec point's value as text.
-KXString valueof(KXExecPoint &ep)
-{
-    if (ep.getformat() == VF_UNDEFINED || ep.getformat() == VF_ARRAY)
-        return KXString("", 0);
-    ep.tos();
-    return ep.getsvalue();
-}
-
 bool stackhcaddress(KXStack *s)
 {
     return s != nullptr && s->getflag(F_HC_ADDRESSING);
@@ -186,7 +177,7 @@ Exec_stat KXObject::names(Properties which, KXExecPoint &ep)
             KXExecPoint pep(ep);
             if (parent->getprop(0, P_LONG_NAME, pep, KXString("", 0), false) != ES_NORMAL)
                 return ES_ERROR;
-            KXString ps = valueof(pep);
+            KXString ps = KXP_valueof(pep);
             s += " of ";
             s.append(ps.getstring(), ps.getlength());
         }
@@ -213,7 +204,7 @@ Exec_stat KXObject::names(Properties which, KXExecPoint &ep)
         KXExecPoint pep(ep);
         if (parent->getprop(0, P_LONG_ID, pep, KXString("", 0), false) != ES_NORMAL)
             return ES_ERROR;
-        KXString ps = valueof(pep);
+        KXString ps = KXP_valueof(pep);
         s.append(ps.getstring(), ps.getlength());
         settext(ep, s);
         return ES_NORMAL;
@@ -225,7 +216,7 @@ Exec_stat KXObject::names(Properties which, KXExecPoint &ep)
 
 Exec_stat KXObject::setnameprop(KXExecPoint &ep)
 {
-    KXString text = valueof(ep);
+    KXString text = KXP_valueof(ep);
     KXString current = name != nullptr ? KXString(name) : KXString("", 0);
     if (text.equalexact(current))
         return ES_NORMAL; // kept; the caller's common tail redraws
@@ -391,7 +382,7 @@ Exec_stat KXObject::getslotprop(Properties which, KXExecPoint &ep, bool effectiv
         KXExecPoint sep(ep);
         if (getprop(0, (Properties)(first + s), sep, KXString("", 0), effective) != ES_NORMAL)
             return ES_ERROR;
-        KXString v = valueof(sep);
+        KXString v = KXP_valueof(sep);
         all.append(v.getstring(), v.getlength());
         if (s < KX_NSLOTS - 1)
             all += '\n';
@@ -413,7 +404,7 @@ Exec_stat KXObject::setscriptprop(KXExecPoint &ep)
         KXE_execerror(EE_OBJECT_SCRIPTEXECUTING, 0, 0, KXString("", 0));
         return ES_ERROR;
     }
-    KXString text = valueof(ep);
+    KXString text = KXP_valueof(ep);
     if (text.empty()) {
         delete[] script;
         script = nullptr;
@@ -516,7 +507,7 @@ struct KXObjectProps {
     };
 
     // The value being set, as text.
-    static KXString data(KXPropCall &c) { return valueof(c.ep); }
+    static KXString data(KXPropCall &c) { return KXP_valueof(c.ep); }
 
     // A refused value: the error with the value.
     static Exec_stat bad(uint16_t code, const KXString &value)

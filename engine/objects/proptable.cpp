@@ -45,6 +45,14 @@ Exec_stat KXP_notbuilt(const KXPropRow &row)
     return KXE_execerror(EE_NOT_BUILT, 0, 0, row.name);
 }
 
+KXString KXP_valueof(KXExecPoint &ep)
+{
+    if (ep.getformat() == VF_UNDEFINED || ep.getformat() == VF_ARRAY)
+        return KXString("", 0);
+    ep.tos();
+    return ep.getsvalue();
+}
+
 Exec_stat KXP_true(KXPropCall &call)
 {
     call.ep.setsvalue(KXtruemcstring);

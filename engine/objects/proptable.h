@@ -108,6 +108,9 @@ Exec_stat KXP_ignore(KXPropCall &call);
 // rectangle the object's contents fill, as the call's property number asks.
 Exec_stat KXP_formatted(KXPropCall &call, const KXRectangle &r);
 
+// The exec point's value as text: empty for nothing or an array.
+KXString KXP_valueof(KXExecPoint &ep);
+
 // Row makers for the kinds' tables.
 // A property read and set by its functions; error: the error of a value of the wrong form.
 constexpr KXPropRow KXP_rules(const char *name, Properties which, KXPropFunction get, KXPropFunction set,
