@@ -727,11 +727,15 @@ Exec_stat KXExecPoint::texttobinary()
         return ES_ERROR;
     char *s = buffer;
     uint32_t l = svalue.length;
-    // Bytes before the first CR or NUL stay where they are: skip them at memchr's speed.
-    const void *cr = memchr(s, '\r', l);
-    const void *nul = memchr(s, '\0', cr != nullptr ? size_t((const char *)cr - s) : l);
-    const char *first = nul != nullptr ? (const char *)nul : cr != nullptr ? (const char *)cr : s + l;
-    uint32_t j = uint32_t(first - s);
+    // Bytes before the first CR or NUL stay where they are: skip them at memchr's speed (an
+    // empty value may have no buffer at all).
+    uint32_t j = l;
+    if (l != 0) {
+        const void *cr = memchr(s, '\r', l);
+        const void *nul = memchr(s, '\0', cr != nullptr ? size_t((const char *)cr - s) : l);
+        const char *first = nul != nullptr ? (const char *)nul : cr != nullptr ? (const char *)cr : s + l;
+        j = uint32_t(first - s);
+    }
     for (uint32_t i = j; i < l; i++) {
         char c = s[i];
         if (c == '\r') {
