@@ -14,6 +14,7 @@
 #include "osservices.h"
 #include "scriptcontext.h"
 #include "stack.h"
+#include "startup.h"
 #include "variable.h"
 
 #include "support/objecttree.h"
@@ -750,6 +751,12 @@ TEST_F(CardLookupTest, ByIdReachesTheControlsOfItsBackgroundBeingEdited)
     // After editing the background is found through its own entry again.
     EXPECT_EQ(card->getchild(CT_ID, KXString(id), CT_BUTTON, CT_UNDEFINED), b2);
     EXPECT_EQ(layers(card), "?,?,bg,cg,");
+    // The temporary card waits for the main loop's turn to be freed: free it here.
+    while (KXtodelete != nullptr) {
+        KXObject *o = KXtodelete;
+        o->remove(KXtodelete);
+        delete o;
+    }
 }
 
 TEST_F(CardLookupTest, HyperCardAddressingScopesFieldsToBackgroundsAndButtonsToTheCard)
