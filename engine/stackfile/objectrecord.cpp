@@ -422,6 +422,11 @@ IO_stat KXObject::load(IO_header *stream, const char *version)
         // the reader together with it).
         if (length == 0)
             return IO_ERROR;
+        // A block longer than the bytes left in a stack read from memory is damage: its length
+        // would also size what the readers inside it may allocate.
+        if (stream->fptr == nullptr && (stream->flags & (IO_FAKE | IO_FAKEWRITE)) == IO_FAKE &&
+            length > stream->len - uint32_t(stream->ioptr - stream->buffer))
+            return IO_ERROR;
         KXObjectInputStream block(stream, length, KXencryptstring);
         char *blockscript = nullptr;
         if ((stat = block.ReadCString(blockscript)) != IO_NORMAL)
