@@ -48,10 +48,13 @@ class SyntheticInputTest : public WindowWorld
 
     void TearDown() override
     {
+        // The world's tear-down forgets the global lists without freeing them.
+        KXStacklist *stacks = KXstacks;
+        KXSellist *selected = KXselected;
         WindowWorld::TearDown();
-        delete KXstacks;
+        delete stacks;
         KXstacks = nullptr;
-        delete KXselected;
+        delete selected;
         KXselected = nullptr;
     }
 
