@@ -13,8 +13,19 @@
 namespace
 {
 
-// Reads n bytes (at most 4) and assembles them most significant first.
-IO_stat readbig(uint32_t &value, uint32_t n, IO_header *stream)
+// The position of a memory read stream (a stack file is read whole into one) when n more bytes
+// are left in it, else null: such reads take the bytes in place, without a call per field.
+// Everything else (files, short data, a script being stopped) goes through KXS_read.
+inline const uint8_t *inplace(IO_header *stream, uint32_t n)
+{
+    if (stream->fptr != nullptr || (stream->flags & (IO_FAKE | IO_FAKEWRITE)) != IO_FAKE || KXabortscript)
+        return nullptr;
+    uint32_t left = stream->len - uint32_t(stream->ioptr - stream->buffer);
+    return n <= left ? reinterpret_cast<const uint8_t *>(stream->ioptr) : nullptr;
+}
+
+// Reads n bytes (at most 4) through the stream and assembles them most significant first.
+IO_stat readbigslow(uint32_t &value, uint32_t n, IO_header *stream)
 {
     uint8_t bytes[4] = {0, 0, 0, 0};
     value = 0;
@@ -26,6 +37,32 @@ IO_stat readbig(uint32_t &value, uint32_t n, IO_header *stream)
     for (uint32_t i = 0; i < n; i++)
         value = (value << 8) | bytes[i];
     return stat;
+}
+
+// The same for N bytes, taken in place from a memory stream when they are there.
+template <uint32_t N> inline IO_stat readbig(uint32_t &value, IO_header *stream)
+{
+    if (stream != nullptr) {
+        if (const uint8_t *at = inplace(stream, N)) {
+            uint32_t v = 0;
+            for (uint32_t i = 0; i < N; i++)
+                v = (v << 8) | at[i];
+            value = v;
+            stream->ioptr += N;
+            return IO_NORMAL;
+        }
+    }
+    return readbigslow(value, N, stream);
+}
+
+// A string's prefix of 1, 2 or 4 bytes.
+IO_stat readwidth(uint32_t &value, uint8_t width, IO_header *stream)
+{
+    if (width == 1)
+        return readbig<1>(value, stream);
+    if (width == 2)
+        return readbig<2>(value, stream);
+    return readbig<4>(value, stream);
 }
 
 IO_stat writebig(uint32_t value, uint32_t n, IO_header *stream)
@@ -53,7 +90,7 @@ IO_stat IO_write(const void *src, uint32_t size, uint32_t count, IO_header *stre
 IO_stat IO_read_uint1(uint8_t *dest, IO_header *stream)
 {
     uint32_t v;
-    IO_stat stat = readbig(v, 1, stream);
+    IO_stat stat = readbig<1>(v, stream);
     *dest = (uint8_t)v;
     return stat;
 }
@@ -61,7 +98,7 @@ IO_stat IO_read_uint1(uint8_t *dest, IO_header *stream)
 IO_stat IO_read_int1(int8_t *dest, IO_header *stream)
 {
     uint32_t v;
-    IO_stat stat = readbig(v, 1, stream);
+    IO_stat stat = readbig<1>(v, stream);
     *dest = (int8_t)(uint8_t)v;
     return stat;
 }
@@ -69,7 +106,7 @@ IO_stat IO_read_int1(int8_t *dest, IO_header *stream)
 IO_stat IO_read_uint2(uint16_t *dest, IO_header *stream)
 {
     uint32_t v;
-    IO_stat stat = readbig(v, 2, stream);
+    IO_stat stat = readbig<2>(v, stream);
     *dest = (uint16_t)v;
     return stat;
 }
@@ -77,20 +114,20 @@ IO_stat IO_read_uint2(uint16_t *dest, IO_header *stream)
 IO_stat IO_read_int2(int16_t *dest, IO_header *stream)
 {
     uint32_t v;
-    IO_stat stat = readbig(v, 2, stream);
+    IO_stat stat = readbig<2>(v, stream);
     *dest = (int16_t)(uint16_t)v;
     return stat;
 }
 
 IO_stat IO_read_uint4(uint32_t *dest, IO_header *stream)
 {
-    return readbig(*dest, 4, stream);
+    return readbig<4>(*dest, stream);
 }
 
 IO_stat IO_read_int4(int32_t *dest, IO_header *stream)
 {
     uint32_t v;
-    IO_stat stat = readbig(v, 4, stream);
+    IO_stat stat = readbig<4>(v, stream);
     *dest = (int32_t)v;
     return stat;
 }
@@ -214,7 +251,7 @@ IO_stat readprefixed(char *&bytes, uint32_t &prefix, IO_header *stream, uint8_t 
 {
     bytes = nullptr;
     prefix = 0;
-    IO_stat stat = readbig(prefix, width, stream);
+    IO_stat stat = readwidth(prefix, width, stream);
     if (stat != IO_NORMAL) {
         prefix = 0;
         return stat;
@@ -222,8 +259,16 @@ IO_stat readprefixed(char *&bytes, uint32_t &prefix, IO_header *stream, uint8_t 
     if (prefix == 0)
         return IO_NORMAL;
     char *buffer;
-    stat = IO_read_block(buffer, prefix, stream);
-    if (stat != IO_NORMAL) {
+    if (const uint8_t *at = inplace(stream, prefix)) {
+        buffer = new (std::nothrow) char[size_t(prefix) + 1];
+        if (buffer == nullptr) {
+            prefix = 0;
+            return IO_ERROR;
+        }
+        memcpy(buffer, at, prefix);
+        buffer[prefix] = '\0';
+        stream->ioptr += prefix;
+    } else if ((stat = IO_read_block(buffer, prefix, stream)) != IO_NORMAL) {
         prefix = 0;
         return stat;
     }
@@ -332,7 +377,7 @@ IO_stat IO_read_string_extended(char *&text, char *&run, uint32_t &runlength, IO
     run = nullptr;
     runlength = 0;
     uint32_t total;
-    IO_stat stat = readbig(total, 4, stream);
+    IO_stat stat = readbig<4>(total, stream);
     if (stat != IO_NORMAL)
         return stat;
     char *record;

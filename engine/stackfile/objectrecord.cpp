@@ -54,11 +54,7 @@ bool writesnewformat()
 
 uint16_t popcount8(uint16_t bits)
 {
-    uint16_t n = 0;
-    for (uint16_t i = 0; i < 8; i++)
-        if (bits & (1u << i))
-            n++;
-    return n;
+    return uint16_t(__builtin_popcount(bits & 0xFFu));
 }
 
 bool isnestedset(KXVariable *set)
@@ -76,7 +72,7 @@ KXVariable *defaultset(KXVariable *sets)
 }
 
 // Whether the object has custom property sets to store: a named set, or a set holding a value
-// (the empty default set that every loaded object is given does not count).
+// (an empty default set does not count).
 bool hascustomsets(KXVariable *sets)
 {
     for (KXVariable *v = sets; v != nullptr; v = v->next)
@@ -657,8 +653,6 @@ IO_stat KXObject::savepsets(IO_header *stream)
 
 IO_stat KXObject::loadpsets(IO_header *stream)
 {
-    if (props == nullptr)
-        props = KXVariable::createwithname(KXString("", 0));
     KXVariable *previous = props;
     for (;;) {
         uint8_t tag;
@@ -667,6 +661,10 @@ IO_stat KXObject::loadpsets(IO_header *stream)
             return stat;
         if (tag != SET_RECORD_TAG)
             return KXS_seek_cur(stream, -1);
+        // The default set comes first; an object without set records is left without one (no
+        // set and an empty default set answer alike), which saves a set per loaded object.
+        if (props == nullptr)
+            previous = props = KXVariable::createwithname(KXString("", 0));
         char *setname = nullptr;
         if ((stat = IO_read_string(setname, stream, 2)) != IO_NORMAL)
             return stat;

@@ -377,6 +377,38 @@ TEST_F(ObjectRecordTest, SetRecordsEndAtTheFirstOtherByte)
     EXPECT_EQ(text(sets->next->next->name), "T");
 }
 
+TEST_F(ObjectRecordTest, ObjectsWithoutSetRecordsAreGivenNoSet)
+{
+    // Most objects of a stack have no custom properties: loading one makes no set for it, and it
+    // answers and saves as an object with an empty default set would.
+    RecordObject o;
+    o.set(9, "plain", KXRectangle{1, 2, 30, 40});
+    std::string bytes = saved(o, 0, false, true);
+    RecordObject back;
+    uint32_t left;
+    ASSERT_EQ(loaded(back, bytes + char(4), "2.7", true, left), IO_NORMAL);
+    EXPECT_EQ(left, 1u);
+    EXPECT_EQ(back.getpropsets(), nullptr);
+    EXPECT_EQ(saved(back, 0, false, true), bytes);
+    auto get = [&](Properties which, const char *name) {
+        KXExecPoint ep(&back);
+        ep.setsvalue(KXString(name));
+        if (back.getprop(0, which, ep, KXString(""), false) != ES_NORMAL)
+            return std::string("<error>");
+        ep.tos();
+        return text(ep.getsvalue());
+    };
+    EXPECT_EQ(get(P_CUSTOMPROPERTYSET, ""), "");
+    EXPECT_EQ(get(P_CUSTOMPROPERTYSETS, ""), "");
+    EXPECT_EQ(get(P_CUSTOMKEYS, ""), "");
+    EXPECT_EQ(get(P_CUSTOM, "uSize"), "");
+    KXExecPoint ep(&back);
+    ep.setsvalue(KXString("12"));
+    ASSERT_EQ(back.setprop(0, P_CUSTOM, ep, KXString("uSize"), KXString(""), false), ES_NORMAL);
+    EXPECT_EQ(get(P_CUSTOM, "uSize"), "12");
+    EXPECT_EQ(get(P_CUSTOMKEYS, ""), "uSize");
+}
+
 TEST_F(ObjectRecordTest, LegacyKeyListLayout)
 {
     KXVariableValue v;

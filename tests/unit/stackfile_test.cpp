@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -541,6 +542,112 @@ TEST(StackFilePrimitives, HostileRecordsFail)
     EXPECT_EQ(IO_read_string(t, p, 4), IO_EOF);
     EXPECT_EQ(t, nullptr);
     KXS_close(p);
+}
+
+// Reads one field of each kind until one fails; each read's status and value, one per line.
+std::string readfields(IO_header *r)
+{
+    std::ostringstream out;
+    uint8_t u1 = 0;
+    uint16_t u2 = 0;
+    uint32_t u4 = 0;
+    int16_t i2 = 0;
+    int32_t i4 = 0;
+    char *text = nullptr;
+    uint32_t count = 0;
+    auto note = [&](IO_stat stat, const std::string &value) {
+        out << stat << ' ' << (stat == IO_NORMAL ? value : "") << '\n';
+        return stat == IO_NORMAL;
+    };
+    auto taken = [&]() {
+        std::string s = text == nullptr ? "<null>" : "[" + std::string(text, count) + "]";
+        delete[] text;
+        text = nullptr;
+        return s;
+    };
+    IO_stat stat = IO_read_uint1(&u1, r);
+    if (!note(stat, std::to_string(u1)))
+        return out.str();
+    stat = IO_read_uint2(&u2, r);
+    if (!note(stat, std::to_string(u2)))
+        return out.str();
+    stat = IO_read_uint4(&u4, r);
+    if (!note(stat, std::to_string(u4)))
+        return out.str();
+    stat = IO_read_int2(&i2, r);
+    if (!note(stat, std::to_string(i2)))
+        return out.str();
+    stat = IO_read_int4(&i4, r);
+    if (!note(stat, std::to_string(i4)))
+        return out.str();
+    for (uint8_t width : {1, 2, 2, 4}) {
+        stat = IO_read_string(text, r, width);
+        count = text != nullptr ? uint32_t(strlen(text)) : 0;
+        if (!note(stat, taken()))
+            return out.str();
+    }
+    stat = IO_read_string(text, count, r, false, 2);
+    note(stat, taken());
+    return out.str();
+}
+
+TEST(StackFilePrimitives, MemoryAndFileStreamsReadAlike)
+{
+    // A stack file is read from memory, a file opened by a script from the file: both give the
+    // same fields, and the same failure wherever the data is cut, with and without a key.
+    char key[] = "abcdefgh";
+    for (char *withkey : {static_cast<char *>(nullptr), key}) {
+        KXencryptstring = withkey;
+        IO_header *s = KXS_fakeopenwrite();
+        ASSERT_EQ(IO_write_uint1(0xC8, s), IO_NORMAL);
+        ASSERT_EQ(IO_write_uint2(0xBEEF, s), IO_NORMAL);
+        ASSERT_EQ(IO_write_uint4(0xDEADBEEFu, s), IO_NORMAL);
+        ASSERT_EQ(IO_write_int2(-300, s), IO_NORMAL);
+        ASSERT_EQ(IO_write_int4(-70000, s), IO_NORMAL);
+        ASSERT_EQ(IO_write_string("ab", s, 1), IO_NORMAL);
+        ASSERT_EQ(IO_write_string(nullptr, s, 2), IO_NORMAL);
+        ASSERT_EQ(IO_write_string("", s, 2), IO_NORMAL);
+        ASSERT_EQ(IO_write_string("a longer text", s, 4), IO_NORMAL);
+        ASSERT_EQ(IO_write_string("x\0y", 3, s, false, 2), IO_NORMAL);
+        std::string whole = written(s);
+
+        char path[] = "/tmp/kxfieldsXXXXXX";
+        int fd = mkstemp(path);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        for (size_t cut = 0; cut <= whole.size(); cut++) {
+            IO_header *m = KXS_fakeopen(whole.data(), (uint32_t)cut);
+            std::string frommemory = readfields(m);
+            KXS_close(m);
+            {
+                std::ofstream(path, std::ios::binary | std::ios::trunc)
+                    .write(whole.data(), (std::streamsize)cut);
+            }
+            IO_header *f = KXS_dopen(open(path, O_RDONLY), "rb");
+            ASSERT_NE(f, nullptr);
+            std::string fromfile = readfields(f);
+            KXS_close(f);
+            EXPECT_EQ(frommemory, fromfile) << "cut at " << cut;
+            if (cut == whole.size())
+                EXPECT_EQ(frommemory,
+                          "0 200\n0 48879\n0 3735928559\n0 -300\n0 -70000\n0 [ab]\n0 <null>\n0 []\n"
+                          "0 [a longer text]\n0 [x" +
+                              std::string(1, '\0') + "y]\n");
+        }
+        unlink(path);
+    }
+    KXencryptstring = nullptr;
+
+    // A script being stopped reads nothing from memory either.
+    const char bytes[] = "\x01\x02";
+    IO_header *r = KXS_fakeopen(bytes, 2);
+    KXabortscript = true;
+    uint16_t u2 = 7;
+    EXPECT_EQ(IO_read_uint2(&u2, r), IO_ERROR);
+    KXabortscript = false;
+    EXPECT_EQ(IO_read_uint2(&u2, r), IO_NORMAL);
+    EXPECT_EQ(u2, 0x0102);
+    KXS_close(r);
 }
 
 TEST(StackFilePrimitives, LinesAndTheRestOfAStream)
