@@ -22,6 +22,9 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -180,6 +183,69 @@ void takeplain(IO_header *stream, char a, char b, std::string &data)
     (void)b;
     (void)data;
 #endif
+}
+
+// The first of the n bytes at p that is an LF, a CR or a NUL, or null.
+const char *firstlinebreak(const char *p, size_t n)
+{
+#ifdef __SSE2__
+    // Sixteen bytes at a time: lines are mostly longer than that.
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i nul = _mm_setzero_si128();
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, nul));
+        int mask = _mm_movemask_epi8(hit);
+        if (mask != 0)
+            return p + i + __builtin_ctz(unsigned(mask));
+    }
+    for (; i < n; i++)
+        if (p[i] == '\n' || p[i] == '\r' || p[i] == '\0')
+            return p + i;
+    return nullptr;
+#else
+    const char *end = static_cast<const char *>(memchr(p, '\n', n));
+    size_t before = end != nullptr ? size_t(end - p) : n;
+    const char *cr = static_cast<const char *>(memchr(p, '\r', before));
+    if (cr != nullptr)
+        before = size_t(cr - p);
+    const char *nul = static_cast<const char *>(memchr(p, '\0', before));
+    return nul != nullptr ? nul : cr != nullptr ? cr : end;
+#endif
+}
+
+// The next line of a stream, up to and including its LF, when it lies whole in the stream's
+// buffer and holds no CR and no NUL byte (a read of one line then gives exactly these bytes,
+// in text mode too); the bytes stay in the buffer, valid until the next operation on the
+// stream, which is moved past them. Null otherwise, the stream left as it was.
+const char *bufferedline(IO_header *stream, uint32_t &length)
+{
+#ifdef __GLIBC__
+    FILE *f = stream->fptr;
+    if (f == nullptr || f->_IO_read_ptr == nullptr || f->_IO_read_ptr >= f->_IO_read_end)
+        return nullptr;
+    const char *p = f->_IO_read_ptr;
+    const char *hit = firstlinebreak(p, size_t(f->_IO_read_end - p));
+    if (hit == nullptr || *hit != '\n')
+        return nullptr;
+    length = uint32_t(hit + 1 - p);
+    f->_IO_read_ptr += length;
+    return p;
+#else
+    (void)stream;
+    (void)length;
+    return nullptr;
+#endif
+}
+
+// Empties the result; an empty result is left alone.
+void emptyresult()
+{
+    if (KXresult != nullptr && !KXresult->value.isundefined())
+        KXresult->value.clear();
 }
 
 // Up to count bytes appended to data; the status when the data ended first.
@@ -564,7 +630,7 @@ Exec_stat KXRead::exec(KXExecPoint &ep)
         else if (timeunit == F_TICKS)
             seconds /= 60.0;
     }
-    KXU_setresult(nullptr);
+    emptyresult();
 
     IO_header *stream = nullptr;
     bool textmode = false;
@@ -594,7 +660,7 @@ Exec_stat KXRead::exec(KXExecPoint &ep)
             textmode = IO_process(index).textmode;
             isprocess = true;
         } else {
-            KXFileNode *node = IO_findfile(nametext.getstring(), nametext.getlength());
+            KXFileNode *node = IO_findfile(nametext.getstring(), nametext.getlength(), filecache);
             if (node == nullptr || node->ihandle == nullptr) {
                 KXU_setresult("file is not open for read");
                 return ES_NORMAL;
@@ -636,7 +702,11 @@ Exec_stat KXRead::exec(KXExecPoint &ep)
         return KXE_execerror(cond == RF_FOR ? EE_READ_BADFOR : EE_READ_BADUNTIL, line, column);
 
     // The bytes, read as the count or the stop text says; an expression that fails sets failed.
+    // A single line that lies whole in the stream's buffer is left there (buffered) and given to "it" from
+    // there.
     Exec_stat failed = ES_NORMAL;
+    const char *buffered = nullptr;
+    uint32_t bufferedlength = 0;
     auto readall = [&](std::string &data) -> Read_status {
         if (cond == RF_FOR) {
             if (stop->eval(ep) != ES_NORMAL || ep.ton() != ES_NORMAL) {
@@ -647,6 +717,8 @@ Exec_stat KXRead::exec(KXExecPoint &ep)
             uint64_t count = d <= 0 ? 0 : d >= 4294967295.0 ? 4294967295u : uint64_t(d);
             switch (unit) {
             case UNIT_LINE:
+                if (count == 1 && (buffered = bufferedline(stream, bufferedlength)) != nullptr)
+                    return RS_NORMAL;
                 return readuntil(waiter, "\n", count, data);
             case UNIT_ITEM:
                 return readuntil(waiter, ",", count, data);
@@ -668,6 +740,9 @@ Exec_stat KXRead::exec(KXExecPoint &ep)
             return RS_ERROR;
         }
         const KXString &s = ep.getsvalue();
+        if (s.getlength() == 1 && s.getstring()[0] == '\n' &&
+            (buffered = bufferedline(stream, bufferedlength)) != nullptr)
+            return RS_NORMAL;
         std::string stoptext(s.getstring() != nullptr ? s.getstring() : "", s.getlength());
         if (!stoptext.empty() && stoptext[0] == EOF_CHAR) {
             // Never matches: everything to the end of the data.
@@ -698,17 +773,24 @@ Exec_stat KXRead::exec(KXExecPoint &ep)
     else if (status == RS_ERROR)
         KXU_setresult("error reading file");
 
-    char *bytes = new char[data.size() + 1];
-    memcpy(bytes, data.data(), data.size());
-    ep.grabbuffer(bytes, uint32_t(data.size()));
-    // Text mode changes only data that holds a CR or a NUL byte.
-    if (textmode && (memchr(data.data(), '\r', data.size()) != nullptr ||
-                     memchr(data.data(), '\0', data.size()) != nullptr))
-        ep.texttobinary();
+    // "it" copies the bytes from where they were read into: the stream's buffer or data. Text
+    // mode changes only data that holds a CR or a NUL byte (a line taken from the stream's
+    // buffer holds neither), in a copy of the exec point's own.
+    if (buffered != nullptr)
+        ep.setsvalue(KXString(buffered, bufferedlength));
+    else {
+        ep.setsvalue(KXString(data.data(), uint32_t(data.size())));
+        if (textmode && (memchr(data.data(), '\r', data.size()) != nullptr ||
+                         memchr(data.data(), '\0', data.size()) != nullptr))
+            ep.texttobinary();
+    }
+    Exec_stat stat = it->set(ep);
+    // The exec point lets go of the bytes it borrowed.
+    ep.clear();
     // The buffer kept for the next read does not hold on to the memory of a large one.
     if (data.capacity() > 65536)
         std::string().swap(data);
-    if (it->set(ep) != ES_NORMAL)
+    if (stat != ES_NORMAL)
         return KXE_execerror(EE_READ_BADUNTIL, line, column);
     return ES_NORMAL;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "keywords.h"
+#include "openfiles.h"
 #include "statement.h"
 
 #include <string>
@@ -31,6 +32,7 @@ class KXRead : public KXStatement
     KXExpression *at = nullptr; // the position (files), or the message (sockets)
     bool atmessage = false;     // at holds the message
     KXVarref *it = nullptr;
+    KXFileCache filecache;
 
     // The socket form, after the name was evaluated.
     Exec_stat readsocket(KXExecPoint &ep, const std::string &socketname);

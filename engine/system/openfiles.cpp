@@ -14,6 +14,14 @@ std::vector<KXFileNode> &table()
     return files;
 }
 
+// Counts the changes of the table (a fresh cache, generation 0, never matches).
+uint64_t generation = 1;
+
+bool named(const KXFileNode &node, const char *name, size_t length)
+{
+    return node.namelength == length && (length == 0 || memcmp(node.name, name, length) == 0);
+}
+
 void closenode(KXFileNode &node)
 {
     IO_header *out = node.ohandle;
@@ -42,15 +50,26 @@ KXFileNode *IO_findfile(const char *name)
 
 KXFileNode *IO_findfile(const char *name, size_t length)
 {
-    if (name == nullptr)
-        name = "";
-    if (length != 0 && memchr(name, '\0', length) != nullptr)
-        return nullptr;
+    // A stored name holds no NUL byte, so a name with one has a different length than any.
     std::vector<KXFileNode> &files = table();
     for (size_t i = files.size(); i-- > 0;)
-        if (strncmp(files[i].name, name, length) == 0 && files[i].name[length] == '\0')
+        if (named(files[i], name, length))
             return &files[i];
     return nullptr;
+}
+
+KXFileNode *IO_findfile(const char *name, size_t length, KXFileCache &cache)
+{
+    std::vector<KXFileNode> &files = table();
+    if (cache.generation == generation && cache.index < files.size() &&
+        named(files[cache.index], name, length))
+        return &files[cache.index];
+    KXFileNode *node = IO_findfile(name, length);
+    if (node != nullptr) {
+        cache.generation = generation;
+        cache.index = size_t(node - files.data());
+    }
+    return node;
 }
 
 bool IO_closefile(const char *name)
@@ -63,6 +82,7 @@ bool IO_closefile(const char *name)
                 files[i].ohandle = nullptr;
             closenode(files[i]);
             files.erase(files.begin() + long(i));
+            generation++;
             return true;
         }
     return false;
@@ -70,7 +90,8 @@ bool IO_closefile(const char *name)
 
 void IO_addfile(char *name, uint16_t mode, IO_header *in, IO_header *out, bool textmode)
 {
-    table().push_back(KXFileNode{name, mode, in, out, textmode, false});
+    table().push_back(KXFileNode{name, strlen(name), mode, in, out, textmode, false});
+    generation++;
 }
 
 char *IO_openfilenames()

@@ -8,6 +8,7 @@
 
 struct KXFileNode {
     char *name;         // owned copy of the script's name
+    size_t namelength;  // strlen(name)
     uint16_t mode;      // the open mode word (append, neither, read, write, update)
     IO_header *ihandle; // read and update
     IO_header *ohandle; // append, write and update; the same stream as ihandle for update
@@ -19,6 +20,16 @@ struct KXFileNode {
 KXFileNode *IO_findfile(const char *name);
 // The same for a counted name (a name with a NUL byte in it names no open file).
 KXFileNode *IO_findfile(const char *name, size_t length);
+
+// Where a statement last found its file: checked first on the next lookup, and used only while
+// the table has not changed since (every open and close changes it) and the entry's name is
+// the name looked up, so a closed or reopened file is never reached through it.
+struct KXFileCache {
+    uint64_t generation = 0;
+    size_t index = 0;
+};
+// IO_findfile(name, length) through the statement's cache.
+KXFileNode *IO_findfile(const char *name, size_t length, KXFileCache &cache);
 // Closes the file of that name and removes it from the table, truncating a stream opened
 // without input at its position when it was written and never repositioned; false when no
 // file has that name.
