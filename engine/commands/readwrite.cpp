@@ -33,6 +33,16 @@ const char EOF_CHAR = '\004';
 
 enum Read_status { RS_NORMAL, RS_EOF, RS_ERROR, RS_TIMEOUT };
 
+// The process whose output (output false: the pipe the engine reads) or input (output true)
+// is that stream, or null: the entry a statement found may be gone after a handler ran.
+KXProcessNode *processof(const IO_header *stream, bool output)
+{
+    for (uint16_t i = IO_nprocesses(); i-- > 0;)
+        if ((output ? IO_process(i).ohandle : IO_process(i).ihandle) == stream)
+            return &IO_process(i);
+    return nullptr;
+}
+
 // What a read does when its stream has no byte ready. The data of a file has ended; the output
 // of a process may still come, so the read waits for it, without dispatching messages, until
 // the process has ended and its output is drained, or the time-out passes.
@@ -55,7 +65,7 @@ class Waiter
             return stat == IO_ERROR && stream->fptr != nullptr && !feof(stream->fptr) ? RS_ERROR : RS_EOF;
         if (ended)
             return RS_EOF;
-        KXProcessNode *node = findnode();
+        KXProcessNode *node = processof(stream, false);
         if (node == nullptr)
             return RS_ERROR;
         KXS_checkprocesses();
@@ -82,7 +92,7 @@ class Waiter
             return RS_ERROR;
         }
         // A message that fired during the wait may have closed the process.
-        return findnode() != nullptr ? RS_NORMAL : RS_ERROR;
+        return processof(stream, false) != nullptr ? RS_NORMAL : RS_ERROR;
     }
 
     // For a process: no byte ready now counts as the end (its error state is cleared for the
@@ -99,14 +109,6 @@ class Waiter
     IO_header *const stream;
 
   private:
-    KXProcessNode *findnode() const
-    {
-        for (uint16_t i = IO_nprocesses(); i-- > 0;)
-            if (IO_process(i).ihandle == stream)
-                return &IO_process(i);
-        return nullptr;
-    }
-
     const uint16_t line, column;
     bool process = false;
     bool ended = false;
@@ -635,6 +637,15 @@ Exec_stat KXRead::exec(KXExecPoint &ep)
     IO_header *stream = nullptr;
     bool textmode = false;
     bool isprocess = false;
+    // The expressions evaluated after the stream was found may run handlers that close it:
+    // the file's entry is then gone, or the process no longer reads through that stream.
+    uint64_t generation = 0, serial = 0;
+    auto stillopen = [&]() {
+        if (isprocess)
+            return processof(stream, false) != nullptr;
+        return stream == IO_stdin || generation == IO_filesgeneration() ||
+               IO_findfileserial(serial) != nullptr;
+    };
     if (kind == OPEN_STDIN) {
         if (!KXnoui && isatty(0)) {
             KXU_setresult("eof");
@@ -667,9 +678,16 @@ Exec_stat KXRead::exec(KXExecPoint &ep)
             }
             stream = node->ihandle;
             textmode = node->textmode;
+            generation = IO_filesgeneration();
+            serial = node->serial;
             if (at != nullptr) {
                 if (at->eval(ep) != ES_NORMAL)
                     return KXE_execerror(EE_READ_BADAT, line, column);
+                if (!stillopen()) {
+                    KXU_setresult("file is not open for read");
+                    return ES_NORMAL;
+                }
+                node = IO_findfileserial(serial);
                 // A bad position is reported in the result only: error entries left behind by a
                 // statement that goes on would be read as part of the next error.
                 if (!moveto(ep, stream, 1)) {
@@ -705,12 +723,17 @@ Exec_stat KXRead::exec(KXExecPoint &ep)
     // A single line that lies whole in the stream's buffer is left there (buffered) and given to "it" from
     // there.
     Exec_stat failed = ES_NORMAL;
+    bool closed = false;
     const char *buffered = nullptr;
     uint32_t bufferedlength = 0;
     auto readall = [&](std::string &data) -> Read_status {
         if (cond == RF_FOR) {
             if (stop->eval(ep) != ES_NORMAL || ep.ton() != ES_NORMAL) {
                 failed = KXE_execerror(EE_READ_BADFOR, line, column);
+                return RS_ERROR;
+            }
+            if (!stillopen()) {
+                closed = true;
                 return RS_ERROR;
             }
             double d = std::floor(ep.getnvalue() + 0.5);
@@ -737,6 +760,10 @@ Exec_stat KXRead::exec(KXExecPoint &ep)
         }
         if (stop->eval(ep) != ES_NORMAL) {
             failed = KXE_execerror(EE_READ_BADUNTIL, line, column);
+            return RS_ERROR;
+        }
+        if (!stillopen()) {
+            closed = true;
             return RS_ERROR;
         }
         const KXString &s = ep.getsvalue();
@@ -766,12 +793,18 @@ Exec_stat KXRead::exec(KXExecPoint &ep)
         sharedbusy = false;
     if (failed != ES_NORMAL)
         return failed;
+    if (closed) {
+        KXU_setresult(isprocess ? "process is not open for read" : "file is not open for read");
+        return ES_NORMAL;
+    }
     if (status == RS_EOF)
         KXU_setresult("eof");
     else if (status == RS_TIMEOUT)
         KXU_setresult("timed out");
     else if (status == RS_ERROR)
         KXU_setresult("error reading file");
+    else
+        emptyresult(); // a handler run by the count or the stop text may have set it
 
     // "it" copies the bytes from where they were read into: the stream's buffer or data. Text
     // mode changes only data that holds a CR or a NUL byte (a line taken from the stream's
@@ -899,6 +932,11 @@ Exec_stat KXWrite::exec(KXExecPoint &ep)
 {
     IO_header *stream = nullptr;
     KXFileNode *node = nullptr;
+    // The expressions evaluated after the file was found may run handlers that close it.
+    uint64_t generation = 0, serial = 0;
+    auto stillopen = [&]() {
+        return generation == IO_filesgeneration() || IO_findfileserial(serial) != nullptr;
+    };
     if (kind == OPEN_STDOUT)
         stream = IO_stdout;
     else if (kind == OPEN_STDERR)
@@ -917,9 +955,16 @@ Exec_stat KXWrite::exec(KXExecPoint &ep)
             return ES_NORMAL;
         }
         stream = node->ohandle;
+        serial = node->serial;
+        generation = IO_filesgeneration();
         if (at != nullptr) {
             if (at->eval(ep) != ES_NORMAL)
                 return KXE_execerror(EE_WRITE_BADEXP, line, column);
+            if (!stillopen()) {
+                KXU_setresult("file is not open for write");
+                return ES_NORMAL;
+            }
+            node = IO_findfileserial(serial);
             if (!moveto(ep, stream, 0)) {
                 KXU_setresult("error seeking in file");
                 return ES_NORMAL;
@@ -940,6 +985,10 @@ Exec_stat KXWrite::exec(KXExecPoint &ep)
 
     if (source->eval(ep) != ES_NORMAL)
         return KXE_execerror(EE_WRITE_BADEXP, line, column);
+    if (node != nullptr && !stillopen()) {
+        KXU_setresult("file is not open for write");
+        return ES_NORMAL;
+    }
     KXU_setresult(nullptr);
     const KXString &data = ep.getsvalue();
     IO_stat stat = writedata(data.getstring(), data.getlength(), unit, stream);
@@ -962,22 +1011,29 @@ Exec_stat KXWrite::writeprocess(KXExecPoint &ep, const std::string &command)
         KXU_setresult("process is not open for write");
         return ES_NORMAL;
     }
+    IO_header *stream = IO_process(index).ohandle;
     if (source->eval(ep) != ES_NORMAL)
         return KXE_execerror(EE_WRITE_BADEXP, line, column);
+    // A handler run by the data expression may have closed the process's input.
+    KXProcessNode *node = processof(stream, true);
+    if (node == nullptr || node->mode == MODE_READ || node->mode == MODE_NEITHER) {
+        KXU_setresult("process is not open for write");
+        return ES_NORMAL;
+    }
     KXU_setresult(nullptr);
     const KXString &data = ep.getsvalue();
     const char *bytes = data.getstring();
     uint32_t length = data.getlength();
     // Text mode: the end-of-file character ends the process's input.
     bool endinput = false;
-    if (IO_process(index).textmode && length != 0) {
+    if (node->textmode && length != 0) {
         const void *eof = memchr(bytes, EOF_CHAR, length);
         if (eof != nullptr) {
             length = uint32_t((const char *)eof - bytes);
             endinput = true;
         }
     }
-    IO_stat stat = writedata(bytes, length, unit, IO_process(index).ohandle);
+    IO_stat stat = writedata(bytes, length, unit, stream);
     if (endinput) {
         // The write may have waited: find the entry again.
         uint16_t again;

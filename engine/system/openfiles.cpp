@@ -72,6 +72,19 @@ KXFileNode *IO_findfile(const char *name, size_t length, KXFileCache &cache)
     return node;
 }
 
+uint64_t IO_filesgeneration()
+{
+    return generation;
+}
+
+KXFileNode *IO_findfileserial(uint64_t serial)
+{
+    for (KXFileNode &node : table())
+        if (node.serial == serial)
+            return &node;
+    return nullptr;
+}
+
 bool IO_closefile(const char *name)
 {
     std::vector<KXFileNode> &files = table();
@@ -90,8 +103,8 @@ bool IO_closefile(const char *name)
 
 void IO_addfile(char *name, uint16_t mode, IO_header *in, IO_header *out, bool textmode)
 {
-    table().push_back(KXFileNode{name, strlen(name), mode, in, out, textmode, false});
     generation++;
+    table().push_back(KXFileNode{name, strlen(name), generation, mode, in, out, textmode, false});
 }
 
 char *IO_openfilenames()

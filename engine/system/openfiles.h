@@ -9,6 +9,7 @@
 struct KXFileNode {
     char *name;         // owned copy of the script's name
     size_t namelength;  // strlen(name)
+    uint64_t serial;    // tells this entry from every other entry the table has ever held
     uint16_t mode;      // the open mode word (append, neither, read, write, update)
     IO_header *ihandle; // read and update
     IO_header *ohandle; // append, write and update; the same stream as ihandle for update
@@ -30,6 +31,10 @@ struct KXFileCache {
 };
 // IO_findfile(name, length) through the statement's cache.
 KXFileNode *IO_findfile(const char *name, size_t length, KXFileCache &cache);
+// Changes with every open and close of a file.
+uint64_t IO_filesgeneration();
+// The entry of that serial, or null when it was closed.
+KXFileNode *IO_findfileserial(uint64_t serial);
 // Closes the file of that name and removes it from the table, truncating a stream opened
 // without input at its position when it was written and never repositioned; false when no
 // file has that name.
