@@ -110,6 +110,16 @@ bool containerfollows(KXScriptPoint &sp, Chunk_term kind)
 // The start of a copied stack's name.
 const char COPY_PREFIX[] = "Copy of ";
 
+// A created or cloned stack opens as an object: its open count and its current card with that
+// card's controls (so they can be selected). No window, no window mode, no opening messages
+// and no place on the open-stack list: a script that only creates stacks still ends.
+void openobject(KXStack *stack)
+{
+    stack->KXObject::open();
+    if (stack->getcurcard() != nullptr)
+        stack->getcurcard()->open();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -279,7 +289,7 @@ Exec_stat KXCreate::createstack(KXExecPoint &ep, KXObject *&made)
     if (stack == nullptr)
         return KXE_execerror(EE_CREATE_BADBGORCARD, line, column);
     KXdefaultstackptr = stack;
-    stack->open();
+    openobject(stack);
     if (with != nullptr && with->gettype() == CT_GROUP) {
         KXGroup *group = static_cast<KXGroup *>(with);
         KXStack *from = group->getstack();
@@ -410,7 +420,7 @@ Exec_stat KXClone::exec(KXExecPoint &ep)
         KXdefaultstackptr = copy;
         if (!visible)
             copy->setflag(false, F_VISIBLE);
-        copy->open();
+        openobject(copy);
         made = copy;
         break;
     }

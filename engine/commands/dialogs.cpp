@@ -97,7 +97,7 @@ void rundialog(KXStack *dialog, bool sheet)
         on = KXtopstackptr;
     const KXRectangle rect = on != nullptr ? on->getrect() : dialog->getrect();
     dialog->openrect(rect, sheet ? WM_SHEET : WM_MODAL, sheet ? on : nullptr, WP_DEFAULT, OP_NONE);
-    if (dialog->getopened() != 0 && dialog->getwindow() == nullptr)
+    if (dialog->getmode() != WM_CLOSED && dialog->getwindow() == nullptr)
         dialog->close();
 }
 

@@ -100,6 +100,7 @@ Exec_stat KXRevert::exec(KXExecPoint &)
     if (front == nullptr)
         return ES_NORMAL;
     KXRectangle rect = front->getrect();
+    Window_mode mode = front->getmode();
     KXStack *main = front->getmainstack();
     if (main == nullptr || main->ishome() || (KXdispatcher != nullptr && main == KXdispatcher->gethome()))
         return KXE_execerror(EE_REVERT_HOME, line, column);
@@ -122,7 +123,7 @@ Exec_stat KXRevert::exec(KXExecPoint &)
                          : nullptr;
     if (again != nullptr) {
         again->setrect(rect);
-        again->open();
+        again->openrect(rect, mode != WM_CLOSED ? mode : WM_OWN_MODE, nullptr, WP_DEFAULT, OP_NONE);
     }
     return ES_NORMAL;
 }

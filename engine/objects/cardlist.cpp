@@ -190,8 +190,7 @@ void KXCardlist::showhead()
     if (stack != KXdefaultstackptr && KXdefaultstackptr != nullptr && KXdefaultstackptr->hcstack())
         KXdefaultstackptr->close();
     stack->setcard(card, false);
-    // Opens the stack in its own mode when it is closed; an open stack stays as it is.
-    if (stack->getmode() == WM_CLOSED)
-        stack->open();
+    // In its own mode (its current one when open): an open stack comes to the front.
+    stack->openrect(stack->getrect(), WM_OWN_MODE, nullptr, WP_DEFAULT, OP_NONE);
     KXdefaultstackptr = stack;
 }

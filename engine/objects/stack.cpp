@@ -623,36 +623,8 @@ Exec_stat KXStack::handle(Handler_type type, const char *mess, KXParameter *para
 
 void KXStack::open()
 {
-    if (opened == 0) {
-        setstate(true, CS_OPENING);
-        // The stack's own mode: its style, top-level locked while cantModify.
-        switch (flags & F_STYLE) {
-        case WM_MODELESS_STYLE:
-            mode = WM_MODELESS;
-            break;
-        case WM_PALETTE_STYLE:
-            mode = WM_PALETTE;
-            break;
-        case WM_MODAL_STYLE:
-            mode = WM_MODAL;
-            break;
-        case WM_SHEET_STYLE:
-            mode = WM_SHEET;
-            break;
-        default:
-            mode = getflag(F_CANT_MODIFY) ? WM_TOP_LEVEL_LOCKED : WM_TOP_LEVEL;
-            break;
-        }
-        KXObject::open();
-        if (curcard == nullptr)
-            curcard = cards;
-        if (curcard != nullptr)
-            curcard->open();
-        setstate(false, CS_OPENING);
-        recordrecent();
-        return;
-    }
-    KXObject::open();
+    // At its own rectangle, in its own mode, with no parent stack.
+    openrect(rect, WM_OWN_MODE, nullptr, WP_DEFAULT, OP_NONE);
 }
 
 void KXStack::close()
@@ -687,8 +659,9 @@ void KXStack::close()
         opened--;
     else
         KXObject::close();
-    if (opened == 0)
-        mode = WM_CLOSED;
+    // Closed, whatever opening counts remain: those of substacks or of a created stack's object
+    // opening are not a window mode.
+    mode = WM_CLOSED;
     setstate(false, CS_CLOSING | CS_OPENING | CS_KFOCUSED);
 }
 

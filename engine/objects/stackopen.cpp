@@ -48,8 +48,11 @@ Exec_stat KXStack::openrect(const KXRectangle &r, Window_mode wm, KXStack *paren
     if (KXtodestroy != nullptr)
         KXtodestroy->remove(this);
 
+    // A stack opened only as an object (a created or cloned one) is in no window mode: it opens
+    // here as a closed stack does, with its opening messages.
+    bool inmode = opened != 0 && mode != WM_CLOSED;
     if (wm == WM_OWN_MODE) {
-        if (opened != 0)
+        if (inmode)
             wm = mode;
         else if ((flags & F_STYLE) != 0)
             wm = (Window_mode)((flags & F_STYLE) + 2);
@@ -61,7 +64,7 @@ Exec_stat KXStack::openrect(const KXRectangle &r, Window_mode wm, KXStack *paren
 
     bool relockmessages = false;
     bool oldlockmessages = KXlockmessages;
-    if (opened != 0) {
+    if (inmode) {
         if (wm == getmode() && parentstack == nullptr) {
             if (getstate(CS_ICONIC)) {
                 if (KXscreen != nullptr)

@@ -71,7 +71,8 @@ class CardInputTest : public World
         KXcurtool = T_BROWSE;
         stack = newstack("S");
         card = newcard(stack, "c");
-        card->resize(400, 300);
+        // Opening sizes the current card to the stack.
+        stack->setrect(KXRectangle{0, 0, 400, 300});
         stack->setcard(card);
         stack->open();
         setscript(card, recorder("card", kMouse));

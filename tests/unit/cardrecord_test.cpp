@@ -676,6 +676,8 @@ TEST_F(KindsTest, PastedControlOffTheCardIsCentredOnIt)
     outside->paste();
     EXPECT_EQ(outside->getid(), 99u);
     EXPECT_EQ(outside->getparent(), nullptr);
+    // Opening sizes the card to the stack.
+    home->setrect({0, 0, 400, 300});
     home->open();
     for (KXButton *b : {outside, inside}) {
         b->setid(99);

@@ -60,6 +60,8 @@ class GroupTest : public World
         stack = newstack("S");
         card = numberedcards(stack, 2)[0];
         card->setrect(R(0, 0, 400, 300));
+        // An opening stack sizes its current card to itself.
+        stack->setrect(R(0, 0, 400, 300));
     }
 
     // A card-only group on the card (unless owner is another group).
