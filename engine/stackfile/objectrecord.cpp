@@ -54,7 +54,10 @@ bool writesnewformat()
 
 uint16_t popcount8(uint16_t bits)
 {
-    return uint16_t(__builtin_popcount(bits & 0xFFu));
+    uint32_t b = bits & 0xFFu;
+    b = b - ((b >> 1) & 0x55u);
+    b = (b & 0x33u) + ((b >> 2) & 0x33u);
+    return uint16_t((b + (b >> 4)) & 0x0Fu);
 }
 
 bool isnestedset(KXVariable *set)
