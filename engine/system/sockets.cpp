@@ -560,7 +560,18 @@ KXSocketRead::~KXSocketRead()
 KXSocketWrite::~KXSocketWrite()
 {
     delete[] message;
-    delete[] data;
+    if (!borrowed)
+        delete[] data;
+}
+
+void KXSocketWrite::keepunsent()
+{
+    if (!borrowed)
+        return;
+    data = copybytes(data + sent, size - sent);
+    size -= sent;
+    sent = 0;
+    borrowed = false;
 }
 
 KXSocket::KXSocket(char *n, KXObject *o, char *m, bool dg, int descriptor, bool acc, bool sh, bool sec)
@@ -581,7 +592,7 @@ KXSocket::~KXSocket()
     delete[] name;
     delete[] message;
     delete[] error;
-    free(rbuffer);
+    free(rbase);
 }
 
 void KXSocket::close()
@@ -611,17 +622,39 @@ bool KXSocket::reserve(uint32_t more)
 {
     if (rsize - nread >= more)
         return true;
+    uint32_t offset = uint32_t(rbuffer - rbase);
+    uint64_t total = uint64_t(offset) + rsize;
+    // Moving the bytes left down to the start of the block when no more are left than were
+    // delivered since the block was last compacted: each byte moves at most once per byte taken.
+    if (offset != 0 && nread <= offset && total - nread >= more) {
+        memmove(rbase, rbuffer, nread);
+        rbuffer = rbase;
+        rsize = uint32_t(total);
+        return true;
+    }
     uint64_t want = uint64_t(nread) + more + 4096;
     if (want > UINT32_MAX)
         return false;
     // Growing by at least half again: a long read that arrives in many small steps then copies
     // its bytes a few times, not once for every step.
-    uint64_t half = uint64_t(rsize) + rsize / 2;
-    if (half > want && half <= UINT32_MAX)
+    uint64_t half = total + total / 2;
+    if (nread != 0 && half > want && half <= UINT32_MAX)
         want = half;
-    char *grown = static_cast<char *>(realloc(rbuffer, size_t(want)));
-    if (grown == nullptr)
-        return false;
+    char *grown;
+    if (offset == 0 && nread != 0 && uint64_t(nread) * 2 >= total) {
+        grown = static_cast<char *>(realloc(rbase, size_t(want)));
+        if (grown == nullptr)
+            return false;
+    } else {
+        // Only the bytes held move to the new block (none: the old block is not copied).
+        grown = static_cast<char *>(malloc(size_t(want)));
+        if (grown == nullptr)
+            return false;
+        if (nread != 0)
+            memcpy(grown, rbuffer, nread);
+        free(rbase);
+    }
+    rbase = grown;
     rbuffer = grown;
     rsize = uint32_t(want);
     return true;
@@ -754,11 +787,17 @@ bool KXSocket::read_done()
     if (r->until != nullptr && r->until[0] != '\004') {
         size_t tl = strlen(r->until);
         if (nread >= tl) {
-            void *found = memmem(rbuffer, nread, r->until, tl);
+            // The bytes searched in vain before are not searched again, but for those a match
+            // that ends in the new bytes may begin with.
+            uint32_t from = r->searched >= tl ? r->searched - uint32_t(tl) + 1 : 0;
+            if (from > nread)
+                from = 0;
+            void *found = memmem(rbuffer + from, nread - from, r->until, tl);
             if (found != nullptr) {
                 r->size = uint32_t(static_cast<char *>(found) - rbuffer + tl);
                 return true;
             }
+            r->searched = nread;
         }
     } else if (r->until == nullptr) {
         if (r->size != 0 && nread >= r->size)
@@ -775,26 +814,77 @@ bool KXSocket::read_done()
     return true;
 }
 
-char *KXSocket::takeread(uint32_t &length)
+uint32_t KXSocket::readsize(uint32_t &length)
 {
     KXSocketRead *r = reads.front();
     uint32_t size = r->size > nread ? nread : r->size;
     length = size;
-    // A line read delivers a CR LF ending as one LF.
+    // A line read delivers a CR LF ending as one LF (written over the CR: the bytes are taken).
     if (r->until != nullptr && strcmp(r->until, "\n") == 0 && size >= 2 && rbuffer[size - 2] == '\r' &&
-        rbuffer[size - 1] == '\n')
+        rbuffer[size - 1] == '\n') {
         length = size - 1;
-    char *data = new char[length + 1];
-    if (length != 0) {
-        memcpy(data, rbuffer, length);
-        if (length != size)
-            data[length - 1] = '\n';
+        rbuffer[length - 1] = '\n';
     }
-    data[length] = '\0';
+    return size;
+}
+
+void KXSocket::consume(uint32_t size)
+{
     nread -= size;
-    if (nread != 0)
-        memmove(rbuffer, rbuffer + size, nread);
+    if (nread == 0) {
+        rsize += uint32_t(rbuffer - rbase);
+        rbuffer = rbase;
+    } else {
+        rbuffer += size;
+        rsize -= size;
+    }
+}
+
+char *KXSocket::takeread(uint32_t &length)
+{
+    uint32_t size = readsize(length);
+    char *data = new char[length + 1];
+    if (length != 0)
+        memcpy(data, rbuffer, length);
+    data[length] = '\0';
+    consume(size);
     return data;
+}
+
+void KXSocket::takeread(KXVariableValue &value)
+{
+    uint32_t length;
+    uint32_t size = readsize(length);
+    uint32_t left = nread - size;
+    if (length != 0 && rbuffer == rbase && left <= size) {
+        // The block goes to the value; the bytes left behind (no more than those taken) move to
+        // a block of their own.
+        char *rest = nullptr;
+        if (left != 0)
+            rest = static_cast<char *>(malloc(size_t(left) + 4096));
+        if (left == 0 || rest != nullptr) {
+            if (left != 0)
+                memcpy(rest, rbuffer + size, left);
+            char *block = rbase;
+            // Giving the unused end of the block back is done in place.
+            if (rsize > length) {
+                char *shrunk = static_cast<char *>(realloc(block, length));
+                if (shrunk != nullptr)
+                    block = shrunk;
+            }
+            value.assign_buffer(block, length);
+            rbase = rest;
+            rbuffer = rest;
+            rsize = left != 0 ? left + 4096 : 0;
+            nread = left;
+            return;
+        }
+    }
+    if (length == 0)
+        value.assign_empty();
+    else
+        value.assign_string(KXString(rbuffer, length));
+    consume(size);
 }
 
 void KXSocket::processreadqueue()
@@ -802,14 +892,14 @@ void KXSocket::processreadqueue()
     if (waiting)
         return;
     while (read_done()) {
-        uint32_t length;
-        char *data = takeread(length);
         KXSocketRead *r = reads.front();
+        KXParameter *data = new KXParameter;
+        takeread(data->value);
         reads.pop_front();
         if (r->message != nullptr)
-            post(r->object, r->message,
-                 chain({byteparameter(name, uint32_t(strlen(name))), byteparameter(data, length)}));
-        delete[] data;
+            post(r->object, r->message, chain({byteparameter(name, uint32_t(strlen(name))), data}));
+        else
+            delete data;
         delete r;
         posted = true;
         if (nread == 0 && fd == 0) {
@@ -1506,18 +1596,26 @@ void KXS_write_socket(const KXString &data, KXSocket *s, KXObject *object, char 
     KXSocketWrite *w = new KXSocketWrite;
     w->object = object;
     w->message = message;
-    w->data = copybytes(data.getstring(), data.getlength());
     w->size = data.getlength();
     w->deadline = KXS_time() + KXsockettimeout;
+    // A write behind none goes out from the caller's bytes as far as the system takes them at
+    // once: only what it leaves is copied to wait in the queue.
+    bool direct = s->connected && s->writes.empty() && s->fd != 0;
+    if (direct) {
+        w->data = const_cast<char *>(data.getstring());
+        w->borrowed = true;
+    } else
+        w->data = copybytes(data.getstring(), data.getlength());
     s->writes.push_back(w);
-    if (message != nullptr) {
-        if (s->connected)
-            s->writesome();
-        return;
-    }
-    s->waiting = true;
+    if (message == nullptr)
+        s->waiting = true;
     if (s->connected)
         s->writesome();
+    // The write is still queued unless the step sent it whole with its message, or closed.
+    for (KXSocketWrite *q : s->writes)
+        q->keepunsent();
+    if (message != nullptr)
+        return;
     for (;;) {
         if (s->error != nullptr) {
             KXU_setresult(s->error);
@@ -1566,6 +1664,8 @@ void KXS_close_socket(KXSocket *s)
         delete r;
     s->reads.clear();
     s->nread = 0;
+    s->rsize += uint32_t(s->rbuffer - s->rbase);
+    s->rbuffer = s->rbase;
     if (s->writes.empty() || (s->secure && (s->sslstate & (SSTATE_RETRYCONNECT | SSTATE_RETRYACCEPT |
                                                            SSTATE_RETRYREAD | SSTATE_RETRYWRITE)))) {
         for (KXSocketWrite *w : s->writes)

@@ -14,6 +14,7 @@
 
 class KXExecPoint;
 class KXObject;
+class KXVariableValue;
 struct KXString;
 struct pollfd;
 struct ssl_st;
@@ -26,6 +27,7 @@ struct KXSocketRead {
     double deadline = 0.0; // moved on whenever bytes arrive while the read is first
     KXObject *object = nullptr;
     char *message = nullptr; // owned, or null: the caller waits
+    uint32_t searched = 0;   // buffered bytes already searched for the terminator in vain
     ~KXSocketRead();
 };
 
@@ -34,10 +36,13 @@ struct KXSocketWrite {
     double deadline = 0.0; // moved on after every partial send
     KXObject *object = nullptr;
     char *message = nullptr; // owned, or null: the caller waits
-    char *data = nullptr;    // owned copy
+    char *data = nullptr;    // owned copy, or the caller's bytes while `borrowed`
     uint32_t size = 0;
     uint32_t sent = 0;
+    bool borrowed = false; // only during the first send step of the write
     ~KXSocketWrite();
+    // Replaces borrowed bytes with a copy of those not sent yet.
+    void keepunsent();
 };
 
 class KXSocket
@@ -67,6 +72,9 @@ class KXSocket
     void seterror(char *text);
     // Takes the first read's bytes from the front of the buffer into a new[] text.
     char *takeread(uint32_t &length);
+    // Takes the first read's bytes from the front of the buffer into the value: a read that
+    // takes at least as much as it leaves hands the buffer itself over instead of a copy.
+    void takeread(KXVariableValue &value);
 
     char *name;
     bool closing = false;
@@ -81,6 +89,10 @@ class KXSocket
     char *message;
     std::deque<KXSocketRead *> reads;
     std::deque<KXSocketWrite *> writes;
+    // The received bytes not yet delivered are the nread bytes at rbuffer, inside the block
+    // rbase (malloc): a delivery moves rbuffer on, and the bytes left move down to rbase only
+    // when that is cheap. rsize is the room from rbuffer to the end of the block.
+    char *rbase = nullptr;
     char *rbuffer = nullptr;
     uint32_t rsize = 0;
     uint32_t nread = 0;
@@ -95,6 +107,10 @@ class KXSocket
     ssl_ctx_st *sslctx = nullptr;
 
   private:
+    // The bytes the first read takes from the buffer, and in length those it delivers.
+    uint32_t readsize(uint32_t &length);
+    // Drops the first size buffered bytes.
+    void consume(uint32_t size);
     // Raw I/O: plain on the descriptor, or through TLS; a count, or -1 with errno set.
     int32_t read(char *buffer, uint32_t length);
     int32_t write(const char *buffer, uint32_t length);

@@ -11,9 +11,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -34,6 +36,7 @@ struct Buffered {
         int fds[2];
         EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
         other = fds[1];
+        fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
         s = new KXSocket(text("peer:1"), nullptr, nullptr, false, fds[0], false, false, false);
         s->connected = true;
         EXPECT_TRUE(s->reserve(uint32_t(bytes.size()) + 1));
@@ -61,6 +64,27 @@ struct Buffered {
         delete s->reads.front();
         s->reads.pop_front();
         return result;
+    }
+    // The first read's bytes as a message hands them over (the block itself, or a copy).
+    std::string takevalue()
+    {
+        KXVariableValue value;
+        s->takeread(value);
+        delete s->reads.front();
+        s->reads.pop_front();
+        const KXString &t = value.getsvalue();
+        return std::string(t.getstring(), t.getlength());
+    }
+    // The peer sends the bytes and the socket receives them (its queue left to the test).
+    void arrive(const std::string &bytes)
+    {
+        ASSERT_EQ(write(other, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+        uint32_t before = s->nread;
+        s->waiting = true;
+        for (int turn = 0; turn < 1000 && s->nread < before + bytes.size() && s->fd != 0; turn++)
+            s->readsome();
+        s->waiting = false;
+        ASSERT_EQ(s->nread, before + bytes.size());
     }
     std::string left() const { return std::string(s->rbuffer, s->nread); }
 };
@@ -107,6 +131,104 @@ TEST(SocketReads, CompletionByTerminatorCountAndEnd)
     }
 }
 
+// Each read takes its bytes from the front, whether the buffer goes to the value whole or the
+// bytes are copied and the rest stays; bytes that arrive later follow those left, also when the
+// buffer then moves them down or grows.
+TEST(SocketReads, TakenBytesLeaveTheRestInOrder)
+{
+    struct Step {
+        const char *arrives; // null: none
+        bool queue;          // a read is queued (else the read still waiting is checked again)
+        uint32_t size;
+        const char *until;
+        const char *delivered; // null: the read is not complete yet
+        const char *left;
+    };
+    struct Case {
+        const char *name;
+        const char *buffered;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"all at once",
+         "abcdef",
+         {{nullptr, true, 0, nullptr, "abcdef", ""}, {"gh", true, 0, nullptr, "gh", ""}}},
+        {"more taken than left",
+         "abcdef",
+         {{nullptr, true, 4, nullptr, "abcd", "ef"}, {"gh", true, 4, nullptr, "efgh", ""}}},
+        {"less taken than left",
+         "abcdefgh",
+         {{nullptr, true, 2, nullptr, "ab", "cdefgh"},
+          {nullptr, true, 3, nullptr, "cde", "fgh"},
+          {"ijklmnopqrstuvwxyz", true, 5, nullptr, "fghij", "klmnopqrstuvwxyz"},
+          {nullptr, true, 0, "z", "klmnopqrstuvwxyz", ""}}},
+        {"CR LF handed over", "ab\r\n", {{nullptr, true, 0, "\n", "ab\n", ""}}},
+        {"CR LF copied",
+         "ab\r\ncdef",
+         {{nullptr, true, 0, "\n", "ab\n", "cdef"}, {"\r\n", true, 0, "\n", "cdef\n", ""}}},
+        {"terminator split over arrivals",
+         "xx-",
+         {{nullptr, true, 0, "--", nullptr, "xx-"},
+          {"-yy-", false, 0, "--", "xx--", "yy-"},
+          {nullptr, true, 0, "--", nullptr, "yy-"},
+          {"z", false, 0, "--", nullptr, "yy-z"},
+          {"--", false, 0, "--", "yy-z--", ""}}},
+        {"a count reached over arrivals",
+         "ab",
+         {{nullptr, true, 5, nullptr, nullptr, "ab"}, {"cdef", false, 5, nullptr, "abcde", "f"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Buffered b(c.buffered);
+        for (const Step &step : c.steps) {
+            if (step.arrives != nullptr)
+                b.arrive(step.arrives);
+            if (step.queue)
+                b.queue(step.size, step.until);
+            ASSERT_EQ(b.s->read_done(), step.delivered != nullptr);
+            if (step.delivered != nullptr)
+                EXPECT_EQ(b.takevalue(), step.delivered);
+            EXPECT_EQ(b.left(), step.left);
+        }
+    }
+}
+
+// A long run of lines taken one at a time, more arriving in between, delivers every line once
+// and in order (the bytes left move down or the buffer grows as they come).
+TEST(SocketReads, ManyLinesTakenWhileMoreArrive)
+{
+    Buffered b("");
+    std::string expected;
+    size_t taken = 0;
+    for (int i = 0; i < 3000; i++) {
+        std::string line = "line " + std::to_string(i) + std::string(size_t(i % 97), 'x') + "\n";
+        expected += line;
+        if (i % 7 == 0)
+            b.arrive(expected.substr(taken + (b.s->nread)));
+        if (i % 3 == 0) {
+            b.queue(0, "\n");
+            if (b.s->read_done()) {
+                std::string got = b.takevalue();
+                ASSERT_EQ(got, expected.substr(taken, got.size()));
+                taken += got.size();
+            } else {
+                delete b.s->reads.front();
+                b.s->reads.pop_front();
+            }
+        }
+    }
+    b.arrive(expected.substr(taken + b.s->nread));
+    for (;;) {
+        b.queue(0, "\n");
+        if (!b.s->read_done())
+            break;
+        std::string got = b.takevalue();
+        ASSERT_EQ(got, expected.substr(taken, got.size()));
+        taken += got.size();
+    }
+    EXPECT_EQ(taken, expected.size());
+    EXPECT_EQ(b.s->nread, 0u);
+}
+
 TEST(SocketReads, AnErrorKeepsAStreamReadWaiting)
 {
     Buffered b("abc");
@@ -143,6 +265,42 @@ TEST(SocketReads, AHugeCountReservesOnlyAsBytesArrive)
     }
     EXPECT_TRUE(big.s->reads.empty()); // delivered as its message
     EXPECT_EQ(big.s->nread, 0u);
+}
+
+// A write with a message goes out from the caller's bytes as far as the system takes them at once;
+// the rest is the socket's own copy: changing the caller's bytes afterwards changes nothing sent.
+TEST(SocketWrites, TheUnsentRestIsTheSocketsOwn)
+{
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+    int small = 4096;
+    setsockopt(fds[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    KXSocket *s = new KXSocket(text("peer:1"), nullptr, nullptr, false, fds[0], false, false, false);
+    s->connected = true;
+    std::string sent(1 << 20, ' ');
+    for (size_t i = 0; i < sent.size(); i++)
+        sent[i] = char('a' + (i * 7) % 26);
+    std::string caller = sent;
+    KXS_write_socket(KXString(caller.data(), uint32_t(caller.size())), s, nullptr, text("sent"));
+    ASSERT_EQ(s->writes.size(), 1u); // the system did not take a megabyte at once
+    EXPECT_FALSE(s->writes.front()->borrowed);
+    std::fill(caller.begin(), caller.end(), '!');
+    // A second write queues behind the first, as a copy.
+    KXS_write_socket(KXString("tail", 4), s, nullptr, text("sent"));
+    std::string received;
+    char chunk[65536];
+    for (int turn = 0; turn < 100000 && received.size() < sent.size() + 4; turn++) {
+        s->writesome();
+        ssize_t n = read(fds[1], chunk, sizeof chunk);
+        if (n > 0)
+            received.append(chunk, size_t(n));
+    }
+    EXPECT_TRUE(s->writes.empty());
+    ASSERT_EQ(received.size(), sent.size() + 4);
+    EXPECT_TRUE(received == sent + "tail");
+    delete s;
+    close(fds[1]);
 }
 
 TEST(CertificateNames, StarsMatchWithinOneComponent)
