@@ -185,7 +185,7 @@ char *KXExecPoint::getbuffer(uint32_t n)
             nomemory();
             return nullptr;
         }
-        delete[] buffer;
+        freebuffer();
         buffer = b;
         buffersize = roundup(n);
     }
@@ -227,19 +227,19 @@ Exec_stat KXExecPoint::copysvalue(const char *s, uint32_t l)
 void KXExecPoint::grabbuffer(char *b, uint32_t l)
 {
     KX_EP_CHECK(this);
-    delete[] buffer;
+    freebuffer();
     if (ownsarray)
         freearray();
     array = nullptr;
     if (l == 0 && b != nullptr) {
-        // A buffer of no bytes holds nothing: the exec point keeps no buffer rather than one
-        // whose capacity reads as absent.
+        // A buffer of no bytes holds nothing: the exec point goes back to its own bytes rather
+        // than keep one whose capacity reads as absent.
         delete[] b;
         b = nullptr;
     }
-    buffer = b;
-    buffersize = b ? l : 0;
-    svalue.set(b, b ? l : 0);
+    buffer = b != nullptr ? b : ownbytes;
+    buffersize = b != nullptr ? l : KX_EP_OWNBYTES;
+    svalue.set(buffer, b != nullptr ? l : 0);
     format = VF_STRING;
 }
 
@@ -324,8 +324,12 @@ void KXExecPoint::setuint(uint32_t u)
 
 void KXExecPoint::setr8(double n, uint16_t fw, uint16_t trailing, uint16_t force)
 {
-    uint32_t l = KXU_r8tos(buffer, buffersize, n, fw, trailing, force);
-    svalue.set(buffer, l);
+    char *b = getbuffer(KXU_r8tosneed(n, fw, trailing, force));
+    if (b == nullptr) {
+        setnvalue(n); // the text is made when asked for
+        return;
+    }
+    svalue.set(b, KXU_r8towrite(b, buffersize, n, fw, trailing, force));
     nvalue = n;
     format = VF_BOTH;
 }
@@ -339,8 +343,13 @@ Exec_stat KXExecPoint::ntos()
         svalue.set(buffer, 0);
         return ES_ERROR;
     }
-    uint32_t l = KXU_r8tos(buffer, buffersize, nvalue, nfwidth, nftrailing, nfforce);
-    svalue.set(buffer, l);
+    // A whole number's text fits the exec point's own bytes: no buffer is made for it.
+    char *b = getbuffer(KXU_r8tosneed(nvalue, nfwidth, nftrailing, nfforce));
+    if (b == nullptr) {
+        svalue.set(buffer, 0);
+        return ES_ERROR;
+    }
+    svalue.set(b, KXU_r8towrite(b, buffersize, nvalue, nfwidth, nftrailing, nfforce));
     format = VF_BOTH;
     return ES_NORMAL;
 }
@@ -535,7 +544,7 @@ bool KXExecPoint::growfor(uint64_t newlength)
         uint32_t size = roundup((uint32_t)newlength);
         if (l)
             memcpy(b, svalue.sptr, l);
-        delete[] buffer;
+        freebuffer();
         buffer = b;
         buffersize = size;
     } else if (svalue.sptr != buffer && l) {
@@ -666,7 +675,7 @@ Exec_stat KXExecPoint::insert(const KXString &s, uint32_t start, uint32_t end)
         movebytes(b, svalue.sptr, start);
         movebytes(b + start, s.sptr, s.length);
         movebytes(b + start + s.length, svalue.sptr + end, l - end);
-        delete[] buffer;
+        freebuffer();
         buffer = b;
         buffersize = size;
     }

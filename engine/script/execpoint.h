@@ -17,6 +17,10 @@ enum Exec_concat {
     EC_RETURN = 4,
 };
 
+// The bytes of text an exec point holds in itself: every whole number of up to 17 digits with
+// its padding of the default numberFormat.
+constexpr uint32_t KX_EP_OWNBYTES = 32;
+
 class KXExecPoint
 {
     KXObject *object;             // "me": default receiver of messages and errors (borrowed)
@@ -44,22 +48,25 @@ class KXExecPoint
     char columndel;               // columnDelimiter
     char linedel;                 // lineDelimiter
     char rowdel;                  // rowDelimiter
+    // Short texts (a number's text, a short key) live here without an allocation: buffer
+    // points at it until a longer text needs a buffer of its own.
+    char ownbytes[KX_EP_OWNBYTES];
 
   public:
     KXExecPoint(KXObject *o = nullptr, KXHandlerlist *hl = nullptr, KXHandler *h = nullptr)
-        : object(o), parentuse(nullptr), handlerlist(hl), handler(h), array(nullptr), buffer(nullptr),
-          buffersize(0), svalue(), nvalue(0.0), format(VF_UNDEFINED), nfwidth(8), nftrailing(6), nfforce(0),
-          cutoff(35), line(0), convertoctals(false), casesensitive(false), wholematches(false),
+        : object(o), parentuse(nullptr), handlerlist(hl), handler(h), array(nullptr), buffer(ownbytes),
+          buffersize(KX_EP_OWNBYTES), svalue(), nvalue(0.0), format(VF_UNDEFINED), nfwidth(8), nftrailing(6),
+          nfforce(0), cutoff(35), line(0), convertoctals(false), casesensitive(false), wholematches(false),
           usesystemdate(false), useunicode(false), ownsarray(false), itemdel(','), columndel('\t'),
           linedel('\n'), rowdel('\n')
     {
     }
 
-    // A nested exec point: same context, settings and (borrowed) scalar value; no buffer and no
-    // array of its own.
+    // A nested exec point: same context, settings and (borrowed) scalar value; only its own
+    // bytes and no array of its own.
     KXExecPoint(const KXExecPoint &e)
         : object(e.object), parentuse(e.parentuse), handlerlist(e.handlerlist), handler(e.handler),
-          array(nullptr), buffer(nullptr), buffersize(0), svalue(e.svalue), nvalue(e.nvalue),
+          array(nullptr), buffer(ownbytes), buffersize(KX_EP_OWNBYTES), svalue(e.svalue), nvalue(e.nvalue),
           format(e.format == VF_ARRAY ? VF_UNDEFINED : e.format), nfwidth(e.nfwidth),
           nftrailing(e.nftrailing), nfforce(e.nfforce), cutoff(e.cutoff), line(e.line),
           convertoctals(e.convertoctals), casesensitive(e.casesensitive), wholematches(e.wholematches),
@@ -71,7 +78,7 @@ class KXExecPoint
 
     ~KXExecPoint()
     {
-        delete[] buffer;
+        freebuffer();
         if (ownsarray)
             freearray();
     }
@@ -223,6 +230,12 @@ class KXExecPoint
 
   private:
     void freearray();
+    // Frees a buffer of its own (new[]); the own bytes stay.
+    void freebuffer()
+    {
+        if (buffer != ownbytes)
+            delete[] buffer;
+    }
     // Makes buffer hold the current text (wherever it lies) with room for newlength bytes; false
     // (with the out-of-memory error) when newlength passes the limit or memory runs out.
     bool growfor(uint64_t newlength);

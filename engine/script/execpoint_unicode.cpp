@@ -99,7 +99,7 @@ Exec_stat KXExecPoint::dounicodetomultibyte(bool native, bool reverse)
     }
     if (made > capacity)
         made = capacity;
-    delete[] buffer;
+    freebuffer();
     buffer = b;
     buffersize = capacity;
     svalue.set(buffer, made);

@@ -361,26 +361,40 @@ bool KXU_stoi2x4(const KXString &s, int16_t &d1, int16_t &d2, int16_t &d3, int16
     return true;
 }
 
-uint32_t KXU_r8tos(char *&sptr, uint32_t &s, double n, uint16_t fw, uint16_t trailing, uint16_t force)
+namespace
 {
+
+// A value within the printing tolerance below zero prints as 0.
+inline double printed(double n)
+{
+    return n < 0.0 && n >= -KX_R8EPSILON ? 0.0 : n;
+}
+
+// A whole number (counters, sums) below 2^53 is written digit by digit: the same text as the
+// fixed notation once its zeros after the point are stripped, the padding included, unless
+// digits after the point are forced. Negative zero takes the general way.
+inline bool printedwhole(double n, uint16_t force)
+{
+    return force == 0 && n == std::floor(n) && std::fabs(n) < 9007199254740992.0 &&
+           !(n == 0.0 && std::signbit(n));
+}
+
+} // namespace
+
+uint32_t KXU_r8tosneed(double n, uint16_t fw, uint16_t trailing, uint16_t force)
+{
+    // A whole number: sign and 16 digits, or the padding, and the NUL.
+    if (printedwhole(printed(n), force))
+        return (fw > 17 ? (uint32_t)fw : 17u) + 1;
     // The widest text: sign, 309 integer digits, point, the trailing digits, padding, NUL.
     uint32_t need = 1 + 309 + 1 + trailing + 1;
-    if (need < (uint32_t)fw + 1)
-        need = (uint32_t)fw + 1;
-    if (sptr == nullptr || s < KX_R8L || s < need) {
-        uint32_t size = need <= KX_R8L ? KX_R8L : ((need + 256) & ~255u);
-        delete[] sptr;
-        sptr = new char[size];
-        s = size;
-    }
-    if (n < 0.0 && n >= -KX_R8EPSILON)
-        n = 0.0;
+    return need < (uint32_t)fw + 1 ? (uint32_t)fw + 1 : need;
+}
 
-    // A whole number (counters, sums) below 2^53 is written digit by digit: the same text as the
-    // fixed notation once its zeros after the point are stripped, the padding included, unless
-    // digits after the point are forced. Negative zero takes the general way.
-    if (force == 0 && n == std::floor(n) && std::fabs(n) < 9007199254740992.0 &&
-        !(n == 0.0 && std::signbit(n))) {
+uint32_t KXU_r8towrite(char *sptr, uint32_t s, double n, uint16_t fw, uint16_t trailing, uint16_t force)
+{
+    n = printed(n);
+    if (printedwhole(n, force)) {
         char digits[20];
         char *d = digits + sizeof digits;
         bool negative = n < 0.0;
@@ -436,6 +450,18 @@ uint32_t KXU_r8tos(char *&sptr, uint32_t &s, double n, uint16_t fw, uint16_t tra
         }
     }
     return len;
+}
+
+uint32_t KXU_r8tos(char *&sptr, uint32_t &s, double n, uint16_t fw, uint16_t trailing, uint16_t force)
+{
+    uint32_t need = KXU_r8tosneed(n, fw, trailing, force);
+    if (sptr == nullptr || s < KX_R8L || s < need) {
+        uint32_t size = need <= KX_R8L ? KX_R8L : ((need + 256) & ~255u);
+        delete[] sptr;
+        sptr = new char[size];
+        s = size;
+    }
+    return KXU_r8towrite(sptr, s, n, fw, trailing, force);
 }
 
 void KXU_strip(char *sptr, uint16_t trailing, uint16_t force)

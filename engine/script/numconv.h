@@ -41,6 +41,10 @@ bool KXU_stoi2x4(const KXString &s, int16_t &d1, int16_t &d2, int16_t &d3, int16
 // Prints n with the numberFormat (width, trailing, forced) into sptr (a new[] buffer of size s,
 // replaced by a larger one when too small); returns the length of the NUL-terminated text.
 uint32_t KXU_r8tos(char *&sptr, uint32_t &s, double n, uint16_t fw, uint16_t trailing, uint16_t force);
+// The bytes (with the NUL) the text of n may take: what KXU_r8towrite needs.
+uint32_t KXU_r8tosneed(double n, uint16_t fw, uint16_t trailing, uint16_t force);
+// Prints n as KXU_r8tos into sptr, of at least KXU_r8tosneed bytes (s of them).
+uint32_t KXU_r8towrite(char *sptr, uint32_t s, double n, uint16_t fw, uint16_t trailing, uint16_t force);
 // Strips trailing zeros of a NUL-terminated fixed-point text down to force digits after the
 // point; the point goes when nothing follows it.
 void KXU_strip(char *sptr, uint16_t trailing, uint16_t force);

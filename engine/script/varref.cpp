@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 static const uint8_t MAX_SUBSCRIPTS = 255;
 
@@ -102,9 +101,41 @@ Parse_stat KXVarref::parsearray(KXScriptPoint &sp)
     }
 }
 
+namespace
+{
+
+// The keys of a reference, copied one after the other into one text, each behind its length:
+// a short key (the usual one) costs no allocation at all.
+class Keys
+{
+  public:
+    void add(const KXString &k)
+    {
+        uint32_t length = k.length;
+        text.append((const char *)&length, sizeof length);
+        if (length != 0)
+            text.append(k.sptr, length);
+        count++;
+    }
+    uint32_t size() const { return count; }
+    // The key at the cursor (a position in the text), which moves past it.
+    KXString next(size_t &at) const
+    {
+        uint32_t length;
+        memcpy(&length, text.data() + at, sizeof length);
+        KXString k(text.data() + at + sizeof length, length);
+        at += sizeof length + length;
+        return k;
+    }
+
+  private:
+    std::string text;
+    uint32_t count = 0;
+};
+
 // The keys named by the subscripts, as owned texts, in order. Each subscript is evaluated in a
 // nested exec point so the running handler's settings apply.
-static Exec_stat evalkeys(KXVarref *ref, KXExecPoint &ep, std::vector<std::string> &keys)
+Exec_stat evalkeys(KXVarref *ref, KXExecPoint &ep, Keys &keys)
 {
     uint8_t n = ref->getdimensions();
     for (uint8_t i = 0; i < n; i++) {
@@ -115,8 +146,7 @@ static Exec_stat evalkeys(KXVarref *ref, KXExecPoint &ep, std::vector<std::strin
             return ES_ERROR;
         }
         if (nep.getformat() != VF_ARRAY) {
-            const KXString &k = nep.getsvalue(); // a number prints with the numberFormat
-            keys.emplace_back(k.sptr != nullptr ? k.sptr : "", k.length);
+            keys.add(nep.getsvalue()); // a number prints with the numberFormat
             continue;
         }
         // An array subscript must be a list 1..n; its elements are the keys in turn.
@@ -137,12 +167,13 @@ static Exec_stat evalkeys(KXVarref *ref, KXExecPoint &ep, std::vector<std::strin
             }
             KXExecPoint kep(ep);
             entry->value.fetch(kep);
-            const KXString &t = kep.getsvalue();
-            keys.emplace_back(t.sptr != nullptr ? t.sptr : "", t.length);
+            keys.add(kep.getsvalue());
         }
     }
     return ES_NORMAL;
 }
+
+} // namespace
 
 Exec_stat KXVarref::resolve(KXExecPoint &ep, KXVariable *&var, KXVariableValue *&value, KXHashentry *&entry,
                             bool add)
@@ -156,13 +187,15 @@ Exec_stat KXVarref::resolve(KXExecPoint &ep, KXVariable *&var, KXVariableValue *
         return ES_NORMAL;
     // All keys are evaluated (and copied) before the walk changes anything, so that a key
     // taken from the variable survives the variable turning into an array.
-    std::vector<std::string> keys;
+    Keys keys;
     if (evalkeys(this, ep, keys) != ES_NORMAL)
         return ES_ERROR;
     KXVariableValue *current = &var->value;
     KXVariableValue *container = nullptr;
     bool casesensitive = ep.getcasesensitive();
-    for (const std::string &k : keys) {
+    size_t at = 0;
+    for (uint32_t i = 0; i < keys.size(); i++) {
+        KXString k = keys.next(at);
         container = current;
         entry = nullptr;
         if (current == nullptr)
@@ -175,7 +208,7 @@ Exec_stat KXVarref::resolve(KXExecPoint &ep, KXVariable *&var, KXVariableValue *
             }
             current->assign_new_array(8);
         }
-        entry = current->array.lookuphash(KXString(k.data(), (uint32_t)k.size()), casesensitive, add);
+        entry = current->array.lookuphash(k, casesensitive, add);
         if (entry == nullptr) {
             current = nullptr;
             continue;

@@ -67,8 +67,8 @@ TEST_F(ExecPointTest, ConstructionDefaults)
     EXPECT_EQ(ep.getrowdel(), '\n');
     EXPECT_FALSE(ep.getconvertoctals() || ep.getcasesensitive() || ep.getwholematches() ||
                  ep.getusesystemdate() || ep.getuseunicode() || ep.getownsarray());
-    EXPECT_EQ(ep.getbufferptr(), nullptr);
-    EXPECT_EQ(ep.getbuffersize(), 0u);
+    // Only its own bytes, no buffer made.
+    EXPECT_EQ(ep.getbuffersize(), KX_EP_OWNBYTES);
     EXPECT_EQ(ep.getarray(), nullptr);
     EXPECT_TRUE(ep.checkinvariants());
     ep.clear();
@@ -104,7 +104,8 @@ TEST_F(ExecPointTest, NestedCopyTakesSettingsAndBorrowsValue)
     EXPECT_EQ(nested.getcolumndel(), '|');
     EXPECT_EQ(nested.getlinedel(), '\r');
     EXPECT_EQ(nested.getrowdel(), '/');
-    EXPECT_EQ(nested.getbufferptr(), nullptr);
+    EXPECT_NE(nested.getbufferptr(), ep.getbufferptr());
+    EXPECT_EQ(nested.getbuffersize(), KX_EP_OWNBYTES);
     EXPECT_EQ(nested.getsvalue().sptr, ep.getsvalue().sptr) << "the value is lent, not copied";
     EXPECT_FALSE(nested.usingbuffer());
     // Keeping it makes it the copy's own.
@@ -340,10 +341,13 @@ TEST_F(ExecPointTest, NumberFormatFromValue)
 TEST_F(ExecPointTest, BufferGrowsToNextMultipleOf256)
 {
     KXExecPoint ep;
+    // Up to its own bytes nothing is made.
     struct {
         uint32_t ask, size;
-    } steps[] = {{0, 0},     {1, 256},   {100, 256}, {256, 256},  {257, 512},
-                 {512, 512}, {513, 768}, {10, 768},  {1000, 1024}};
+    } steps[] = {{0, KX_EP_OWNBYTES}, {1, KX_EP_OWNBYTES}, {KX_EP_OWNBYTES, KX_EP_OWNBYTES},
+                 {100, 256},          {256, 256},          {257, 512},
+                 {512, 512},          {513, 768},          {10, 768},
+                 {1000, 1024}};
     for (auto &s : steps) {
         ep.getbuffer(s.ask);
         EXPECT_EQ(ep.getbuffersize(), s.size) << s.ask;
@@ -352,10 +356,11 @@ TEST_F(ExecPointTest, BufferGrowsToNextMultipleOf256)
     KXExecPoint fresh;
     fresh.getbuffer(256);
     EXPECT_EQ(fresh.getbuffersize(), 512u);
-    // setint needs 16 bytes, setr8 at least 384.
+    // setint and a whole number's text fit the own bytes; setr8 of a fraction needs at least
+    // 384.
     KXExecPoint ep2;
     ep2.setint(-42);
-    EXPECT_EQ(ep2.getbuffersize(), 256u);
+    EXPECT_EQ(ep2.getbuffersize(), KX_EP_OWNBYTES);
     EXPECT_EQ(str(ep2), "-42");
     EXPECT_EQ(ep2.getformat(), VF_BOTH);
     EXPECT_EQ(ep2.getnvalue(), -42);

@@ -358,6 +358,39 @@ TEST(NumconvPrint, WideFormatsDoNotOverflow)
     EXPECT_EQ(s.size(), 1u + 309u + 1u + 60000u);
 }
 
+// The measured size is enough: each text written into exactly that many bytes (a fresh block,
+// so the sanitizers see a byte too many) is the text KXU_r8tos prints.
+TEST(NumconvPrint, MeasuredSizeHoldsTheText)
+{
+    struct {
+        double n;
+        uint16_t w, t, f;
+    } cases[] = {
+        {0, 8, 6, 0},
+        {-9007199254740991.0, 8, 6, 0},
+        {9007199254740991.0, 0, 0, 0},
+        {-42, 40, 6, 0},
+        {-42, 40, 0, 0},
+        {-1e-16, 8, 6, 0},
+        {-0.0, 8, 6, 0},
+        {9007199254740992.0, 8, 6, 0},
+        {1e308, 8, 20, 0},
+        {-1e308, 400, 3, 3},
+        {3.14159, 0, 3, 0},
+        {2, 0, 3, 1},
+        {1.0 / 0.0, 30, 6, 0},
+        {0.5, 17, 6, 0},
+    };
+    for (auto &c : cases) {
+        uint32_t need = KXU_r8tosneed(c.n, c.w, c.t, c.f);
+        char *b = new char[need];
+        uint32_t l = KXU_r8towrite(b, need, c.n, c.w, c.t, c.f);
+        EXPECT_LT(l, need) << c.n;
+        EXPECT_EQ(std::string(b, l), r8tos(c.n, c.w, c.t, c.f)) << c.n;
+        delete[] b;
+    }
+}
+
 TEST(NumconvPrint, BufferReusedOrReplaced)
 {
     char *b = new char[1000];
