@@ -375,7 +375,7 @@ inline double printed(double n)
 // digits after the point are forced. Negative zero takes the general way.
 inline bool printedwhole(double n, uint16_t force)
 {
-    return force == 0 && n == std::floor(n) && std::fabs(n) < 9007199254740992.0 &&
+    return force == 0 && std::fabs(n) < 9007199254740992.0 && (double)(int64_t)n == n &&
            !(n == 0.0 && std::signbit(n));
 }
 
@@ -395,25 +395,35 @@ uint32_t KXU_r8towrite(char *sptr, uint32_t s, double n, uint16_t fw, uint16_t t
 {
     n = printed(n);
     if (printedwhole(n, force)) {
-        char digits[20];
-        char *d = digits + sizeof digits;
+        static const char pairs[] =
+            "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+            "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+            "8081828384858687888990919293949596979899";
         bool negative = n < 0.0;
         uint64_t u = (uint64_t)(negative ? -n : n);
-        do {
-            *--d = char('0' + u % 10);
-            u /= 10;
-        } while (u != 0);
-        uint32_t ndigits = (uint32_t)(digits + sizeof digits - d);
+        uint32_t ndigits = 1;
+        for (uint64_t limit = 10; ndigits < 16 && u >= limit; limit *= 10)
+            ndigits++;
         uint32_t fixedlen = (negative ? 1u : 0u) + ndigits + (trailing != 0 ? trailing + 1u : 0u);
         uint32_t padn = fw > fixedlen ? fw - fixedlen : 0;
         char *q = sptr;
         if (negative)
             *q++ = '-';
-        memset(q, '0', padn);
-        q += padn;
-        memcpy(q, d, ndigits);
-        q += ndigits;
+        if (padn != 0)
+            memset(q, '0', padn);
+        q += padn + ndigits;
         *q = '\0';
+        // The digits from the right, two at a time.
+        char *d = q;
+        while (u >= 10) {
+            const char *pair = pairs + 2 * (u % 100);
+            u /= 100;
+            d -= 2;
+            d[0] = pair[0];
+            d[1] = pair[1];
+        }
+        if (d != q - ndigits)
+            *--d = char('0' + u);
         return (uint32_t)(q - sptr);
     }
 

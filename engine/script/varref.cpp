@@ -112,9 +112,11 @@ class Keys
     void add(const KXString &k)
     {
         uint32_t length = k.length;
-        text.append((const char *)&length, sizeof length);
+        size_t at = text.size();
+        text.resize(at + sizeof length + length);
+        memcpy(&text[at], &length, sizeof length);
         if (length != 0)
-            text.append(k.sptr, length);
+            memcpy(&text[at + sizeof length], k.sptr, length);
         count++;
     }
     uint32_t size() const { return count; }
