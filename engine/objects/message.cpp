@@ -758,5 +758,7 @@ bool KXO_abortkey()
 {
     if (KXsteplimit != 0 && ++KXsteps > KXsteplimit)
         return true;
+    if (++KXabortkeychecks % KX_ABORTKEY_EVERY != 0)
+        return false;
     return KXscreen_abortkey();
 }

@@ -159,6 +159,11 @@ extern uint32_t KXrecursionlimit;
 // reports an interrupt until the embedding sets KXsteps back. 0: no budget.
 extern uint64_t KXsteplimit;
 extern uint64_t KXsteps;
+// The checks of the interrupt key so far: the screen device (its key, the sockets it serves)
+// is asked at every KX_ABORTKEY_EVERY-th of them only, so that a loop of cheap iterations does
+// not spend a good part of its time asking.
+extern uint32_t KXabortkeychecks;
+constexpr uint32_t KX_ABORTKEY_EVERY = 64;
 // The same guard for everything else that recurses while a handler runs (nested control
 // structures, do texts): true when the machine stack used since the outermost running handler
 // call exceeds the limit.

@@ -25,6 +25,7 @@
     VALUE(uint32_t, KXrecursionlimit, 400000)                                                                \
     VALUE(uint64_t, KXsteplimit, 0)                                                                          \
     VALUE(uint64_t, KXsteps, 0)                                                                              \
+    VALUE(uint32_t, KXabortkeychecks, 0)                                                                     \
     VALUE(KXExecPoint *, KXEPptr, nullptr)                                                                   \
     ARRAY(KXExecPoint *, KXexecutioncontexts, KX_MAX_EXEC_CONTEXTS)                                          \
     VALUE(uint16_t, KXnexecutioncontexts, 0)                                                                 \

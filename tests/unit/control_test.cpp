@@ -358,26 +358,31 @@ class AbortScreen : public KXUIDC
     bool abortkey() override { return ++checks >= downat; }
 };
 
+// The screen device is asked at every KX_ABORTKEY_EVERY-th check; the key found down at the
+// second asking ends each form of loop after that many iterations, with error 488.
 TEST_F(ControlTest, InterruptKeyEndsRepeatWith488AfterTheIteration)
 {
-    const RunCase cases[] = {
-        {"repeat 5 times\nput \"x\" after out\nend repeat", "xx"},
-        {"repeat with i = 1 to 5\nput i after out\nend repeat", "12"},
-        {"repeat for each item x in \"a,b,c\"\nput x after out\nend repeat", "ab"},
-        {"repeat forever\nput \"x\" after out\nend repeat", "xx"},
+    std::string items(999, ',');
+    const std::string cases[] = {
+        "repeat 1000 times\nadd 1 to out\nend repeat",
+        "repeat with i = 1 to 1000\nadd 1 to out\nend repeat",
+        "repeat for each item x in \"" + items + "x\"\nadd 1 to out\nend repeat",
+        "repeat forever\nadd 1 to out\nend repeat",
     };
-    for (const RunCase &c : cases) {
+    for (const std::string &body : cases) {
         TearDown();
         SetUp();
         AbortScreen screen;
         screen.downat = 2;
         KXscreen = &screen;
-        Exec_stat stat = runraw(c.body);
+        KXabortkeychecks = 0;
+        Exec_stat stat = runraw(body.c_str());
         KXscreen = nullptr;
-        EXPECT_EQ(stat, ES_ERROR) << c.body;
-        EXPECT_EQ(global("out"), c.out) << c.body;
+        EXPECT_EQ(stat, ES_ERROR) << body;
+        EXPECT_EQ(screen.checks, 2) << body;
+        EXPECT_EQ(global("out"), std::to_string(2 * KX_ABORTKEY_EVERY)) << body;
         // The repeat is on line 3 of the handler.
-        EXPECT_EQ(firstline(KXeerror), "488,3,1") << c.body;
+        EXPECT_EQ(firstline(KXeerror), "488,3,1") << body;
     }
 }
 
