@@ -300,7 +300,8 @@ Exec_stat KXChunk::set(KXExecPoint &ep, Preposition_type ptype)
 {
     if (destvar == nullptr)
         return url != nullptr ? seturl(this, ep, ptype) : setobject(this, ep, ptype);
-    destvar->clearuql();
+    // A put into the whole variable replaces its value; the edits that keep a part of the old
+    // value first forget a value that is only the variable's own name.
     if (ptype == PT_INTO && !hastextpart() && desttype != CD_FUNCTION) {
         if (destvar->set(ep) != ES_NORMAL) {
             KXE_execerror(EE_CHUNK_CANTSETDEST, line, column);
@@ -308,6 +309,7 @@ Exec_stat KXChunk::set(KXExecPoint &ep, Preposition_type ptype)
         }
         return ES_NORMAL;
     }
+    destvar->clearuql();
     return setvariabletext(ep, ptype);
 }
 
