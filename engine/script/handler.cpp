@@ -87,11 +87,7 @@ KXHandler::~KXHandler()
     statements = nullptr;
     freeslots(paramvars, nparamvars, true);
     ::operator delete(spareslots);
-    if (localvars != nullptr) {
-        for (uint16_t i = 0; i < nlocals; i++)
-            delete localvars[i];
-        delete[] localvars;
-    }
+    freelocals();
     for (char *t : ownedtexts)
         free(t);
 }
@@ -301,7 +297,8 @@ Parse_stat KXHandler::newvar(const KXString &p_name, const KXString &init, KXVar
     for (uint16_t i = 0; i < nlocals; i++)
         grown[i] = localvars[i];
     grown[nlocals] = v;
-    delete[] localvars;
+    if (localvars != localblock)
+        delete[] localvars;
     localvars = grown;
     localnames.push_back(ownname);
     localinits.push_back(recorded);
@@ -415,6 +412,39 @@ KXVariable *newslotvar(KXVariable **slots, uint16_t nslots, uint16_t i, const KX
 }
 } // namespace
 
+void KXHandler::makelocals()
+{
+    nblocklocals = nlocals;
+    localblock = nullptr;
+    if (nlocals != 0) {
+        localblock =
+            (KXVariable **)::operator new(slotvarsoffset(nlocals) + (size_t)nlocals * sizeof(KXVariable));
+        for (uint16_t i = 0; i < nlocals; i++) {
+            localblock[i] = newslotvar(localblock, nlocals, i, localnames[i]);
+            if (!localinits[i].empty())
+                localblock[i]->value.assign_constant_string(localinits[i]);
+        }
+    }
+    localvars = localblock;
+}
+
+void KXHandler::freelocals()
+{
+    // Locals a do text added after the block was made have variables (and, then, a pointer
+    // array) of their own. A handler that is not running has none.
+    for (uint16_t i = 0; localvars != nullptr && i < nlocals; i++) {
+        if (i < nblocklocals)
+            localvars[i]->~KXVariable();
+        else
+            delete localvars[i];
+    }
+    if (localvars != localblock)
+        delete[] localvars;
+    ::operator delete(localblock);
+    localvars = localblock = nullptr;
+    nblocklocals = 0;
+}
+
 bool KXHandler::bindparams(KXExecPoint &ep, KXParameter *args, KXVariable **&slots, uint16_t &nslots,
                            uint16_t &passed)
 {
@@ -493,6 +523,8 @@ Exec_stat KXHandler::exec(KXExecPoint &ep, KXParameter *args)
     uint16_t oldnparamvars = nparamvars;
     uint16_t oldnpassed = npassed;
     KXVariable **oldlocalvars = localvars;
+    KXVariable **oldlocalblock = localblock;
+    uint16_t oldnblocklocals = nblocklocals;
     uint16_t oldnlocals = nlocals;
     uint16_t oldnconstants = nconstants;
     size_t oldowned = ownedtexts.size();
@@ -500,12 +532,7 @@ Exec_stat KXHandler::exec(KXExecPoint &ep, KXParameter *args)
     paramvars = newslots;
     nparamvars = newnslots;
     npassed = newpassed;
-    localvars = nlocals != 0 ? new KXVariable *[nlocals] : nullptr;
-    for (uint16_t i = 0; i < nlocals; i++) {
-        localvars[i] = new KXVariable(localnames[i]);
-        if (!localinits[i].empty())
-            localvars[i]->value.assign_constant_string(localinits[i]);
-    }
+    makelocals();
 
     if (s_calldepth++ == 0)
         s_stackbase = here;
@@ -589,15 +616,13 @@ Exec_stat KXHandler::exec(KXExecPoint &ep, KXParameter *args)
     // Free this call's variables (never a caller's variable bound by reference) and put the
     // outer call's state back; locals and constants a do text added are forgotten.
     releaseslots(paramvars, nparamvars);
-    if (localvars != nullptr) {
-        for (uint16_t i = 0; i < nlocals; i++)
-            delete localvars[i];
-        delete[] localvars;
-    }
+    freelocals();
     paramvars = oldparamvars;
     nparamvars = oldnparamvars;
     npassed = oldnpassed;
     localvars = oldlocalvars;
+    localblock = oldlocalblock;
+    nblocklocals = oldnblocklocals;
     nlocals = oldnlocals;
     nconstants = oldnconstants;
     truncatelocals(nlocals);

@@ -112,6 +112,9 @@ class KXHandler
     bool isrefslot(uint16_t i) const;
     // Forgets locals and constants beyond the given counts (added by do text during a call).
     void truncatelocals(uint16_t count);
+    // The running call's locals made in one block (see bindparams), and their end.
+    void makelocals();
+    void freelocals();
     void truncateconstants(uint16_t count);
     // Copies text the handler must own (names and values added while it runs).
     KXString ownedcopy(const KXString &s);
@@ -119,6 +122,7 @@ class KXHandler
     KXHandlerlist *handlerlist = nullptr; // not owned
     KXStatement *statements = nullptr;    // owned chain
     KXVariable **localvars = nullptr;     // the running call's locals (nlocals)
+    KXVariable **localblock = nullptr;    // the block of its first nblocklocals (makelocals)
     KXVariable **paramvars = nullptr;     // the running call's argument slots (nparamvars)
     void *spareslots = nullptr;           // a slot block kept for the next call (sparecount slots)
     std::vector<KXVariable *> globals;    // declared globals (variables not owned)
@@ -132,6 +136,7 @@ class KXHandler
     uint16_t nparamvars = 0;
     uint16_t sparecount = 0;
     uint16_t nlocals = 0;
+    uint16_t nblocklocals = 0;
     uint16_t nparams = 0;
     uint16_t nconstants = 0;
     uint16_t executing = 0;
