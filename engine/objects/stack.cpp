@@ -564,9 +564,11 @@ Exec_stat KXStack::handle(Handler_type type, const char *mess, KXParameter *para
                           bool background)
 {
     // A stack that is not open and has no window realizes one first (which loads its
-    // externals), except for startUp and while the stack is being destroyed.
-    if (opened == 0 && window == nullptr && !getstate(CS_DELETE_STACK) && mess != nullptr &&
-        strcasecmp(mess, KXM_start_up) != 0)
+    // externals), except for startUp and while the stack is being destroyed. Realizing makes no
+    // window here, so a stack with no externals left to load skips it (and the comparison of
+    // the name) for every message.
+    if (opened == 0 && window == nullptr && externals.empty() && externalfiles != nullptr &&
+        !getstate(CS_DELETE_STACK) && mess != nullptr && strcasecmp(mess, KXM_start_up) != 0)
         realize();
     Exec_stat stat = ES_NOT_HANDLED;
     if (!(KXdynamicpath && KXdynamiccard != nullptr && KXdynamiccard->getstack() == this))
