@@ -59,8 +59,10 @@ class ScriptEnvironment : public ::testing::Test
         env = KXS_newjavascriptenvironment();
         if (env == nullptr)
             GTEST_SKIP() << "built without a JavaScript interpreter";
+        // The limit is wall time: a loaded machine or a sanitizer build can take more than a
+        // second for a plain run, so only the test of endless scripts sets a short one.
         savedlimit = KXscripttimelimit;
-        KXscripttimelimit = 1000;
+        KXscripttimelimit = 60000;
     }
     void TearDown() override
     {
@@ -134,13 +136,17 @@ TEST_F(ScriptEnvironment, FailedRunsLeaveNoRun)
 TEST_F(ScriptEnvironment, ScriptsThatNeverEndAreStopped)
 {
     auto start = std::chrono::steady_clock::now();
+    KXscripttimelimit = 1000;
     Text loop(env->Run("while (true) {}"));
     EXPECT_TRUE(loop.null());
+    KXscripttimelimit = 60000;
     Text run(env->Run("function spin() { for (;;) {} } function ok() { return 'ok'; }"));
     ASSERT_FALSE(run.null());
     EXPECT_EQ(call("ok", {}), "ok");
+    KXscripttimelimit = 1000;
     EXPECT_EQ(call("spin", {}), "(null)");
     // The stopped run is gone.
+    KXscripttimelimit = 60000;
     EXPECT_EQ(call("ok", {}), "(null)");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
