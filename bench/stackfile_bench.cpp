@@ -7,8 +7,9 @@
 // A stack is loaded in a new run of the engine: each timed load, and each timed baseline read, runs
 // in a child process forked from a bench process that has not made a stack itself (the file is
 // written by another child), so that every run starts from an unused heap and touches fresh
-// pages. The counters: the file's bytes, the page faults of the run (a first touch of a page,
-// which a profile shows inside the allocator) and the heap in use after it.
+// pages. The counters: the file's bytes, the processor time of the last run (user and system),
+// its page faults (the first touch of a page, which a profile shows inside the allocator) and
+// the heap in use after it.
 
 #include "button.h"
 #include "card.h"
@@ -61,9 +62,16 @@ double secondssince(std::chrono::steady_clock::time_point start)
 // What a child process reports of its run.
 struct Run {
     double seconds = -1; // negative: the work failed
+    double cpu = 0;      // user and system seconds
     long faults = 0;
     size_t heap = 0;
 };
+
+double cpuseconds(const struct rusage &r)
+{
+    return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+           1e-6 * double(r.ru_utime.tv_usec + r.ru_stime.tv_usec);
+}
 
 // Runs work (returning whether it succeeded) timed in a child process.
 template <typename F> Run inchild(F &&work)
@@ -81,6 +89,7 @@ template <typename F> Run inchild(F &&work)
         bool ok = work();
         run.seconds = ok ? secondssince(start) : -1;
         getrusage(RUSAGE_SELF, &r1);
+        run.cpu = cpuseconds(r1) - cpuseconds(r0);
         run.faults = r1.ru_minflt - r0.ru_minflt;
         run.heap = mallinfo2().uordblks;
         ssize_t written = write(fds[1], &run, sizeof run);
@@ -192,6 +201,7 @@ struct World {
 void report(benchmark::State &state, const Run &last, size_t bytes)
 {
     state.counters["bytes"] = double(bytes);
+    state.counters["cpu"] = last.cpu;
     state.counters["faults"] = double(last.faults);
     state.counters["heap"] = double(last.heap);
 }
