@@ -396,6 +396,9 @@ int X_close()
     IO_closeallsockets();
     KXscreen->flushclipboard();
     freetodelete();
+    // Stacks queued for destruction in the last turn (the old stack of a revert) go with the
+    // deleted objects: the loop that destroys them after each turn has ended.
+    KXtodestroy->destroy();
 
     delete[] KXhttpproxy;
     KXhttpproxy = nullptr;
