@@ -18,6 +18,9 @@
 namespace
 {
 
+// The buffer of a file stream.
+const size_t FILEBUFFER = 65536;
+
 bool iswritestream(const IO_header *s)
 {
     return (s->flags & IO_FAKEWRITE) != 0;
@@ -103,13 +106,19 @@ IO_header *KXS_open(const char *path, const char *mode, bool map, bool device, u
     delete[] utfpath;
     if (f == nullptr)
         return nullptr;
-    // A file read a line at a time makes a sixteenth of the system calls of the default buffer.
-    if (!device)
-        setvbuf(f, nullptr, _IOFBF, 65536);
+    // A file read a line at a time makes a sixteenth of the system calls of the default buffer
+    // (4 KB). The C library takes the size only with a buffer given: the stream owns it.
+    char *filebuffer = nullptr;
+    if (!device) {
+        filebuffer = new (std::nothrow) char[FILEBUFFER];
+        if (filebuffer != nullptr)
+            setvbuf(f, filebuffer, _IOFBF, FILEBUFFER);
+    }
     if (map && strcmp(mode, "rb") == 0) {
         IO_header *m = mapfile(f);
         if (m != nullptr) {
             fclose(f);
+            delete[] filebuffer;
             if (offset != 0)
                 KXS_seek_set(m, offset);
             return m;
@@ -117,6 +126,7 @@ IO_header *KXS_open(const char *path, const char *mode, bool map, bool device, u
         rewind(f);
     }
     IO_header *h = newfilestream(f);
+    h->filebuffer = filebuffer;
     if (offset != 0)
         KXS_seek_set(h, offset);
     if (strcmp(mode, "ab") == 0)
@@ -385,9 +395,10 @@ IO_stat KXS_close(IO_header *&stream)
 {
     if (stream == nullptr)
         return IO_NORMAL;
-    if (stream->fptr != nullptr)
+    if (stream->fptr != nullptr) {
         fclose(stream->fptr);
-    else if (!(stream->flags & IO_FAKE) || (stream->flags & IO_OWNED))
+        delete[] stream->filebuffer;
+    } else if (!(stream->flags & IO_FAKE) || (stream->flags & IO_OWNED))
         delete[] stream->buffer;
     else if (iswritestream(stream))
         free(stream->buffer); // bytes nobody took with KXS_fakeclosewrite

@@ -25,6 +25,7 @@ struct IO_header {
     uint32_t len = 0;
     char *ioptr = nullptr;
     uint16_t flags = 0;
+    char *filebuffer = nullptr; // the buffer (new[]) of a file stream, freed after its close
 };
 
 // The standard streams, made at start-up.
