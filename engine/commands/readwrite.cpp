@@ -191,15 +191,18 @@ void takeplain(IO_header *stream, char a, char b, std::string &data)
 const char *firstlinebreak(const char *p, size_t n)
 {
 #ifdef __SSE2__
-    // Sixteen bytes at a time: lines are mostly longer than that.
+    // Sixteen bytes at a time: lines are mostly longer than that. A block is looked at closely
+    // only when it holds a byte of 13 or less (LF, CR and NUL among them).
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i nul = _mm_setzero_si128();
+    const __m128i zero = _mm_setzero_si128();
     size_t i = 0;
     for (; i + 16 <= n; i += 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(v, cr), zero)) == 0)
+            continue;
         __m128i hit =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, nul));
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, zero));
         int mask = _mm_movemask_epi8(hit);
         if (mask != 0)
             return p + i + __builtin_ctz(unsigned(mask));

@@ -14,9 +14,6 @@ std::vector<KXFileNode> &table()
     return files;
 }
 
-// Counts the changes of the table (a fresh cache, generation 0, never matches).
-uint64_t generation = 1;
-
 bool named(const KXFileNode &node, const char *name, size_t length)
 {
     return node.namelength == length && (length == 0 || memcmp(node.name, name, length) == 0);
@@ -39,6 +36,9 @@ void closenode(KXFileNode &node)
 
 } // namespace
 
+// A fresh cache (generation 0) never matches.
+uint64_t IO_filesgen = 1;
+
 KXFileNode *IO_findfile(const char *name)
 {
     std::vector<KXFileNode> &files = table();
@@ -56,25 +56,6 @@ KXFileNode *IO_findfile(const char *name, size_t length)
         if (named(files[i], name, length))
             return &files[i];
     return nullptr;
-}
-
-KXFileNode *IO_findfile(const char *name, size_t length, KXFileCache &cache)
-{
-    std::vector<KXFileNode> &files = table();
-    if (cache.generation == generation && cache.index < files.size() &&
-        named(files[cache.index], name, length))
-        return &files[cache.index];
-    KXFileNode *node = IO_findfile(name, length);
-    if (node != nullptr) {
-        cache.generation = generation;
-        cache.index = size_t(node - files.data());
-    }
-    return node;
-}
-
-uint64_t IO_filesgeneration()
-{
-    return generation;
 }
 
 KXFileNode *IO_findfileserial(uint64_t serial)
@@ -95,7 +76,7 @@ bool IO_closefile(const char *name)
                 files[i].ohandle = nullptr;
             closenode(files[i]);
             files.erase(files.begin() + long(i));
-            generation++;
+            IO_filesgen++;
             return true;
         }
     return false;
@@ -103,8 +84,8 @@ bool IO_closefile(const char *name)
 
 void IO_addfile(char *name, uint16_t mode, IO_header *in, IO_header *out, bool textmode)
 {
-    generation++;
-    table().push_back(KXFileNode{name, strlen(name), generation, mode, in, out, textmode, false});
+    IO_filesgen++;
+    table().push_back(KXFileNode{name, strlen(name), IO_filesgen, mode, in, out, textmode, false});
 }
 
 char *IO_openfilenames()

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 struct KXFileNode {
     char *name;         // owned copy of the script's name
@@ -22,17 +23,35 @@ KXFileNode *IO_findfile(const char *name);
 // The same for a counted name (a name with a NUL byte in it names no open file).
 KXFileNode *IO_findfile(const char *name, size_t length);
 
-// Where a statement last found its file: checked first on the next lookup, and used only while
-// the table has not changed since (every open and close changes it) and the entry's name is
-// the name looked up, so a closed or reopened file is never reached through it.
+// Changes with every open and close of a file (never 0).
+extern uint64_t IO_filesgen;
+inline uint64_t IO_filesgeneration()
+{
+    return IO_filesgen;
+}
+
+// Where a statement last found its file: used while the table has not changed since (every
+// open and close changes it), when the entry has the name looked up, so a closed or reopened
+// file is never reached through it.
 struct KXFileCache {
     uint64_t generation = 0;
-    size_t index = 0;
+    KXFileNode *node = nullptr;
 };
 // IO_findfile(name, length) through the statement's cache.
-KXFileNode *IO_findfile(const char *name, size_t length, KXFileCache &cache);
-// Changes with every open and close of a file.
-uint64_t IO_filesgeneration();
+inline KXFileNode *IO_findfile(const char *name, size_t length, KXFileCache &cache)
+{
+    KXFileNode *node = cache.node;
+    if (cache.generation == IO_filesgen && node->namelength == length &&
+        (length == 0 || memcmp(node->name, name, length) == 0))
+        return node;
+    node = IO_findfile(name, length);
+    if (node != nullptr) {
+        cache.generation = IO_filesgen;
+        cache.node = node;
+    }
+    return node;
+}
+
 // The entry of that serial, or null when it was closed.
 KXFileNode *IO_findfileserial(uint64_t serial);
 // Closes the file of that name and removes it from the table, truncating a stream opened
