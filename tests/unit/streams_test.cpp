@@ -78,6 +78,36 @@ TEST_F(TempDir, FileWriteReadSeekTruncate)
     KXS_close(s);
 }
 
+// A file is read and written through a buffer of 64 KB: reading one byte takes 64 KB from the
+// file, and 10,000 written bytes stay in the buffer until the close. (Without a buffer of the
+// stream's own the C library kept its 4 KB: a line-by-line read made sixteen times the calls.)
+TEST_F(TempDir, FileStreamsBufferSixtyFourKilobytes)
+{
+    std::string p = path("big");
+    std::string bytes(200000, 'x');
+    IO_header *s = KXS_open(p.c_str(), "wb", false, false, 0);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(KXS_write(bytes.data(), 1, 10000, s), IO_NORMAL);
+    struct stat st;
+    ASSERT_EQ(stat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+    EXPECT_EQ(KXS_write(bytes.data(), 1, 190000, s), IO_NORMAL);
+    KXS_close(s);
+    ASSERT_EQ(stat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 200000);
+
+    for (const char *mode : {"rb", "r+b"}) {
+        s = KXS_open(p.c_str(), mode, false, false, 0);
+        ASSERT_NE(s, nullptr) << mode;
+        char c = 0;
+        uint32_t count = 1;
+        EXPECT_EQ(KXS_read(&c, 1, count, s), IO_NORMAL) << mode;
+        EXPECT_EQ(c, 'x') << mode;
+        EXPECT_EQ(lseek(fileno(s->fptr), 0, SEEK_CUR), 65536) << mode;
+        KXS_close(s);
+    }
+}
+
 TEST(MemoryStream, ShortReadGivesWholeItemsAndEof)
 {
     const char bytes[] = "0123456789";
