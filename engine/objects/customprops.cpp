@@ -5,15 +5,19 @@
 #include "object.h"
 
 #include <cctype>
+#include <cstring>
 #include <new>
 #include <string>
 
+#include "error.h"
 #include "execpoint.h"
 #include "handler.h"
 #include "handlercall.h"
 #include "keywords.h"
 #include "parameter.h"
+#include "proptable.h"
 #include "scriptcontext.h"
+#include "scriptpoint.h"
 #include "stack.h"
 #include "variable.h"
 
@@ -21,6 +25,7 @@ namespace
 {
 
 const uint32_t NEW_ARRAY_BUCKETS = 8;
+const uint32_t PROPERTIES_ARRAY_BUCKETS = 64;
 
 std::string cstring(const KXString &s)
 {
@@ -52,6 +57,48 @@ void fetchcopy(KXVariableValue &value, KXExecPoint &ep)
 {
     value.fetch(ep);
     ep.grab();
+}
+
+// The properties array: each name of the kind's list, read as a script naming it would read
+// it. A property that cannot be read gives an empty element and no error.
+Exec_stat getproperties(KXObject &object, KXExecPoint &ep)
+{
+    size_t count = 0;
+    const char *const *names = KXP_propertynames(object.gettype(), count);
+    if (names == nullptr) {
+        ep.setempty();
+        return ES_NORMAL;
+    }
+    KXVariableValue result;
+    result.assign_new_array(PROPERTIES_ARRAY_BUCKETS);
+    bool cs = ep.getcasesensitive();
+    bool ok = true;
+    KXerrorlock++;
+    for (size_t i = 0; ok && i < count; i++) {
+        KXString name(names[i], uint32_t(strlen(names[i])));
+        KXHashentry *e = result.array.lookuphash(name, cs, true);
+        if (e == nullptr) {
+            ok = false;
+            break;
+        }
+        KXScriptPoint sp(name);
+        Symbol_type type;
+        const LT *te = nullptr;
+        if (sp.next(type) != PS_NORMAL || sp.lookup(SP_FACTOR, te) != PS_NORMAL || te == nullptr ||
+            te->type != TT_PROPERTY)
+            continue;
+        KXExecPoint value(ep);
+        value.clear();
+        if (object.getprop(0, (Properties)te->which, value, KXString("", 0), false) != ES_NORMAL)
+            continue;
+        ok = e->value.assign(value);
+    }
+    KXerrorlock--;
+    if (!ok)
+        return ES_ERROR;
+    result.fetch(ep);
+    ep.grab();
+    return ES_NORMAL;
 }
 
 // Records the asking exec point as an execution context while a getProp or setProp message
@@ -311,6 +358,8 @@ Exec_stat KXObject::getpropsetprop(Properties which, KXExecPoint &ep, const KXSt
         ep.copysvalue(names.data(), uint32_t(names.size()));
         return ES_NORMAL;
     }
+    case P_PROPERTIES:
+        return getproperties(*this, ep);
     default:
         return ES_ERROR;
     }

@@ -1229,8 +1229,7 @@ const KXPropTable &KXObjectProps::table()
         KXP_rules("customproperties", P_CUSTOMPROPERTIES, get_propset, set_propset),
         KXP_rules("custompropertyset", P_CUSTOMPROPERTYSET, get_propset, set_propset),
         KXP_rules("custompropertysets", P_CUSTOMPROPERTYSETS, get_propset, set_propset),
-        // Reading the properties array needs every kind's list of property names.
-        {"properties", P_PROPERTIES, PK_RULES, PF_GETUNBUILT, 0, 0, 0, 0, nullptr, set_propset},
+        KXP_rules("properties", P_PROPERTIES, get_propset, set_propset),
     };
     // clang-format on
     static const KXPropTable table(rows, nullptr, set_flag);

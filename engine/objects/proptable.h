@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "chunkterms.h"
 #include "geometry.h"
 #include "kxstring.h"
 #include "kxtypes.h"
@@ -107,6 +108,10 @@ Exec_stat KXP_ignore(KXPropCall &call);
 // The formattedLeft, formattedTop, formattedWidth, formattedHeight or formattedRect of the
 // rectangle the object's contents fill, as the call's property number asks.
 Exec_stat KXP_formatted(KXPropCall &call, const KXRectangle &r);
+
+// The property names whose values the properties array of an object of that kind holds
+// (propertynames.cpp); null with count 0 for a kind without such a list.
+const char *const *KXP_propertynames(Chunk_term kind, size_t &count);
 
 // The exec point's value as text: empty for nothing or an array.
 KXString KXP_valueof(KXExecPoint &ep);
