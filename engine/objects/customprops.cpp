@@ -59,48 +59,6 @@ void fetchcopy(KXVariableValue &value, KXExecPoint &ep)
     ep.grab();
 }
 
-// The properties array: each name of the kind's list, read as a script naming it would read
-// it. A property that cannot be read gives an empty element and no error.
-Exec_stat getproperties(KXObject &object, KXExecPoint &ep)
-{
-    size_t count = 0;
-    const char *const *names = KXP_propertynames(object.gettype(), count);
-    if (names == nullptr) {
-        ep.setempty();
-        return ES_NORMAL;
-    }
-    KXVariableValue result;
-    result.assign_new_array(PROPERTIES_ARRAY_BUCKETS);
-    bool cs = ep.getcasesensitive();
-    bool ok = true;
-    KXerrorlock++;
-    for (size_t i = 0; ok && i < count; i++) {
-        KXString name(names[i], uint32_t(strlen(names[i])));
-        KXHashentry *e = result.array.lookuphash(name, cs, true);
-        if (e == nullptr) {
-            ok = false;
-            break;
-        }
-        KXScriptPoint sp(name);
-        Symbol_type type;
-        const LT *te = nullptr;
-        if (sp.next(type) != PS_NORMAL || sp.lookup(SP_FACTOR, te) != PS_NORMAL || te == nullptr ||
-            te->type != TT_PROPERTY)
-            continue;
-        KXExecPoint value(ep);
-        value.clear();
-        if (object.getprop(0, (Properties)te->which, value, KXString("", 0), false) != ES_NORMAL)
-            continue;
-        ok = e->value.assign(value);
-    }
-    KXerrorlock--;
-    if (!ok)
-        return ES_ERROR;
-    result.fetch(ep);
-    ep.grab();
-    return ES_NORMAL;
-}
-
 // Records the asking exec point as an execution context while a getProp or setProp message
 // runs, when there is room.
 class ExecContext
@@ -325,6 +283,48 @@ Exec_stat KXObject::setcustomprop(uint32_t partid, Properties which, KXExecPoint
 // ---------------------------------------------------------------------------------------------
 // The set properties
 
+// Each name of the kind's list is read as a script naming it would read it; a property that
+// cannot be read gives an empty element and no error.
+Exec_stat KXP_getproperties(KXObject &object, uint32_t partid, KXExecPoint &ep)
+{
+    size_t count = 0;
+    const char *const *names = KXP_propertynames(object.gettype(), count);
+    if (names == nullptr) {
+        ep.setempty();
+        return ES_NORMAL;
+    }
+    KXVariableValue result;
+    result.assign_new_array(PROPERTIES_ARRAY_BUCKETS);
+    bool cs = ep.getcasesensitive();
+    bool ok = true;
+    KXerrorlock++;
+    for (size_t i = 0; ok && i < count; i++) {
+        KXString name(names[i], uint32_t(strlen(names[i])));
+        KXHashentry *e = result.array.lookuphash(name, cs, true);
+        if (e == nullptr) {
+            ok = false;
+            break;
+        }
+        KXScriptPoint sp(name);
+        Symbol_type type;
+        const LT *te = nullptr;
+        if (sp.next(type) != PS_NORMAL || sp.lookup(SP_FACTOR, te) != PS_NORMAL || te == nullptr ||
+            te->type != TT_PROPERTY)
+            continue;
+        KXExecPoint value(ep);
+        value.clear();
+        if (object.getprop(partid, (Properties)te->which, value, KXString("", 0), false) != ES_NORMAL)
+            continue;
+        ok = e->value.assign(value);
+    }
+    KXerrorlock--;
+    if (!ok)
+        return ES_ERROR;
+    result.fetch(ep);
+    ep.grab();
+    return ES_NORMAL;
+}
+
 Exec_stat KXObject::getpropsetprop(Properties which, KXExecPoint &ep, const KXString &index)
 {
     switch (which) {
@@ -358,8 +358,6 @@ Exec_stat KXObject::getpropsetprop(Properties which, KXExecPoint &ep, const KXSt
         ep.copysvalue(names.data(), uint32_t(names.size()));
         return ES_NORMAL;
     }
-    case P_PROPERTIES:
-        return getproperties(*this, ep);
     default:
         return ES_ERROR;
     }

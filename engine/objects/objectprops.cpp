@@ -1096,6 +1096,7 @@ struct KXObjectProps {
     {
         return c.object.setcustomprop(c.partid, c.which, c.ep, c.name, c.index, c.effective);
     }
+    static Exec_stat get_properties(KXPropCall &c) { return KXP_getproperties(c.object, c.partid, c.ep); }
     static Exec_stat get_propset(KXPropCall &c) { return c.object.getpropsetprop(c.which, c.ep, c.index); }
     static Exec_stat set_propset(KXPropCall &c)
     {
@@ -1229,7 +1230,7 @@ const KXPropTable &KXObjectProps::table()
         KXP_rules("customproperties", P_CUSTOMPROPERTIES, get_propset, set_propset),
         KXP_rules("custompropertyset", P_CUSTOMPROPERTYSET, get_propset, set_propset),
         KXP_rules("custompropertysets", P_CUSTOMPROPERTYSETS, get_propset, set_propset),
-        KXP_rules("properties", P_PROPERTIES, get_propset, set_propset),
+        KXP_rules("properties", P_PROPERTIES, get_properties, set_propset),
     };
     // clang-format on
     static const KXPropTable table(rows, nullptr, set_flag);

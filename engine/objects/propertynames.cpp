@@ -14,6 +14,7 @@
 namespace
 {
 
+// clang-format off
 #define KX_COLORS_AND_PATTERNS                                                                      \
     "foregroundcolor", "backgroundcolor", "hilitecolor", "bordercolor", "topcolor", "bottomcolor",  \
         "shadowcolor", "focuscolor", "foregroundpattern", "backgroundpattern", "hilitepattern",     \
@@ -44,6 +45,7 @@ const char *const groupnames[] = {
     KX_CONTROL_BASE, KX_TEXT_ATTRIBUTES, "selectgroupedcontrols", "tabgroupbehavior",
     "radiobehavior", "backgroundbehavior", "cantdelete", "dontsearch", "showpict", "showname",
     "label", "hscroll", "vscroll", "hscrollbar", "vscrollbar", "scrollbarwidth", "hilitedbutton",
+    "boundingrect",
 };
 
 const char *const buttonnames[] = {
@@ -92,20 +94,18 @@ const char *const epsnames[] = {
 };
 
 const char *const palettenames[] = {
-    KX_CONTROL_BASE,
-    "selectedcolor",
+    KX_CONTROL_BASE, "selectedcolor",
 };
 
 const char *const audioclipnames[] = {
-    "playloudness",
-    "playdestination",
-    "script",
-    "behavior",
+    "playloudness", "playdestination", "script", "behavior",
 };
 
 const char *const videoclipnames[] = {
     "dontrefresh", "framerate", "scale", "text", "script", "behavior",
 };
+
+// clang-format on
 
 #undef KX_CONTROL_BASE
 #undef KX_TEXT_ATTRIBUTES

@@ -112,6 +112,9 @@ Exec_stat KXP_formatted(KXPropCall &call, const KXRectangle &r);
 // The property names whose values the properties array of an object of that kind holds
 // (propertynames.cpp); null with count 0 for a kind without such a list.
 const char *const *KXP_propertynames(Chunk_term kind, size_t &count);
+// Reads the properties array of the object (customprops.cpp): an array of those properties'
+// values, or empty for a kind without a list; partid: the card of per-card values.
+Exec_stat KXP_getproperties(KXObject &object, uint32_t partid, KXExecPoint &ep);
 
 // The exec point's value as text: empty for nothing or an array.
 KXString KXP_valueof(KXExecPoint &ep);
