@@ -3,6 +3,7 @@
 // closed card, and creating and deleting controls. Each at 1,000 and 10,000 controls, to compare
 // the time for ten times the controls.
 
+#include "benchworld.h"
 #include "card.h"
 #include "control.h"
 #include "dispatch.h"
@@ -31,12 +32,7 @@ struct Tree {
 
     explicit Tree(int n)
     {
-        KXresetobjectglobals();
-        KXU_initcasetables();
-        KXperror = new KXError;
-        KXeerror = new KXError;
-        KXresult = new KXVariable(KXString("result"));
-        KXdispatcher = new KXDispatch;
+        KXbench_makeworld();
         stack = new KXStack;
         stack->setname_cstring("Many");
         stack->setparent(KXdispatcher);
@@ -69,17 +65,7 @@ struct Tree {
         delete c;
     }
 
-    ~Tree()
-    {
-        delete KXdispatcher;
-        KXdispatcher = nullptr;
-        KXdefaultstackptr = nullptr;
-        delete KXresult;
-        delete KXperror;
-        delete KXeerror;
-        KXresult = nullptr;
-        KXperror = KXeerror = nullptr;
-    }
+    ~Tree() { KXbench_freeworld(); }
 };
 
 // The mouse moving between two controls far apart (the first and the last cell).

@@ -11,6 +11,7 @@
 // its page faults (the first touch of a page, which a profile shows inside the allocator) and
 // the heap in use after it.
 
+#include "benchworld.h"
 #include "button.h"
 #include "card.h"
 #include "dispatch.h"
@@ -111,12 +112,7 @@ struct World {
 
     World()
     {
-        KXresetobjectglobals();
-        KXU_initcasetables();
-        KXperror = new KXError;
-        KXeerror = new KXError;
-        KXresult = new KXVariable(KXString("result"));
-        KXdispatcher = new KXDispatch;
+        KXbench_makeworld();
         KXstackfileversion = 2700;
         char name[] = "/tmp/kxbench-stackXXXXXX";
         int fd = mkstemp(name);
@@ -128,14 +124,7 @@ struct World {
     ~World()
     {
         unlink(path.c_str());
-        delete KXdispatcher;
-        KXdispatcher = nullptr;
-        KXdefaultstackptr = nullptr;
-        delete KXresult;
-        delete KXperror;
-        delete KXeerror;
-        KXresult = nullptr;
-        KXperror = KXeerror = nullptr;
+        KXbench_freeworld();
     }
 
     // A main stack "Bench" of n cards, each with its 10 controls.
