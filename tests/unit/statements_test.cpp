@@ -673,7 +673,13 @@ TEST_F(CallTest, DeepCallsRunButOnlyHundredContextsAreRecorded)
     depth->value.assign_real(0);
     std::unique_ptr<KXComref> c(command("recurse\n"));
     KXExecPoint ep(object.get());
-    EXPECT_EQ(c->exec(ep), ES_NORMAL) << eerrors();
+    // 150 calls must fit under the stack-depth guard in every build: a sanitizer build's frames
+    // are several times larger.
+    const uint32_t oldlimit = KXrecursionlimit;
+    KXrecursionlimit = 4000000;
+    Exec_stat stat = c->exec(ep);
+    KXrecursionlimit = oldlimit;
+    EXPECT_EQ(stat, ES_NORMAL) << eerrors();
     EXPECT_EQ(object->handlecalls, 150);
     EXPECT_EQ(object->maxcontexts, KX_MAX_EXEC_CONTEXTS);
     EXPECT_EQ(KXnexecutioncontexts, 0);
