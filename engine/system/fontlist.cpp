@@ -6,6 +6,7 @@
 #include "textencoding.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fontconfig/fontconfig.h>
 #include <string>
@@ -14,10 +15,16 @@
 namespace
 {
 
-// fontconfig's configuration, loaded at the first use; false when it cannot be.
+// fontconfig's configuration, loaded at the first use; false when it cannot be. It is freed
+// when the process exits: fontconfig keeps it where a leak checker cannot follow it.
 bool fcready()
 {
-    static bool ready = FcInit() == FcTrue;
+    static bool ready = [] {
+        if (FcInit() != FcTrue)
+            return false;
+        atexit(FcFini);
+        return true;
+    }();
     return ready;
 }
 
