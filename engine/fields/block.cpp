@@ -1,0 +1,626 @@
+// KXBlock: a text run's attributes, its splitting and comparing, and stepping through its
+// characters.
+#include "block.h"
+
+#include "field.h"
+#include "paragraph.h"
+#include "properties.h"
+#include "stack.h"
+#include "textencoding.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+namespace
+{
+
+char *copystring(const char *s)
+{
+    if (s == nullptr)
+        return nullptr;
+    size_t n = strlen(s);
+    char *c = new char[n + 1];
+    memcpy(c, s, n + 1);
+    return c;
+}
+
+KXColor *copycolor(const KXColor *c)
+{
+    return c != nullptr ? new KXColor(*c) : nullptr;
+}
+
+bool samergb(const KXColor *a, const KXColor *b)
+{
+    if (a == nullptr || b == nullptr)
+        return a == b;
+    return a->red == b->red && a->green == b->green && a->blue == b->blue;
+}
+
+// A font name that names a Unicode font ends in ",unicode" (any case).
+bool isunicodefont(const char *fname)
+{
+    if (fname == nullptr)
+        return false;
+    const char *comma = strrchr(fname, ',');
+    return comma != nullptr && strcasecmp(comma + 1, "unicode") == 0;
+}
+
+} // namespace
+
+KXBlock::KXBlock(const KXBlock &source)
+    : KXDLlist(source), parent(source.parent), flags(source.flags), font(source.font), index(source.index),
+      size(source.size)
+{
+    if (source.haveatts() && source.atts != nullptr) {
+        atts = new KXTextRunAttributes;
+        const KXTextRunAttributes *s = source.atts;
+        atts->color = copycolor(s->color);
+        atts->backcolor = copycolor(s->backcolor);
+        atts->colorname = copystring(s->colorname);
+        atts->backcolorname = copystring(s->backcolorname);
+        atts->linktext = copystring(s->linktext);
+        atts->imagesource = copystring(s->imagesource);
+        if (source.ownfontname != nullptr && s->fontname == source.ownfontname) {
+            ownfontname = copystring(source.ownfontname);
+            atts->fontname = ownfontname;
+        } else {
+            atts->fontname = s->fontname;
+        }
+        atts->fontsize = s->fontsize;
+        atts->fontindex = s->fontindex;
+        atts->fontstyle = s->fontstyle;
+        atts->shift = s->shift;
+    }
+}
+
+KXBlock::~KXBlock()
+{
+    while (opened != 0)
+        close();
+    freeatts();
+    delete atts;
+    delete[] ownfontname;
+}
+
+KXField *KXBlock::getfield() const
+{
+    return parent != nullptr ? parent->getparent() : nullptr;
+}
+
+KXStack *KXBlock::getfieldstack() const
+{
+    KXField *field = getfield();
+    return field != nullptr ? field->getstack() : nullptr;
+}
+
+void KXBlock::makeatts()
+{
+    if (atts == nullptr)
+        atts = new KXTextRunAttributes;
+}
+
+void KXBlock::registerfont(const char *fname, uint16_t fsize, uint16_t fstyle)
+{
+    makeatts();
+    atts->fontsize = fsize;
+    atts->fontstyle = fstyle;
+    KXStack *stack = getfieldstack();
+    if (stack != nullptr) {
+        atts->fontindex = stack->loadfont(fname, fsize, fstyle);
+        const char *tname;
+        stack->lookupfontcache(atts->fontindex, tname, atts->fontsize, atts->fontstyle);
+        atts->fontname = tname;
+        delete[] ownfontname;
+        ownfontname = nullptr;
+    } else {
+        // No table to register in (a paragraph outside any stack): the run keeps the name.
+        char *c = copystring(fname != nullptr ? fname : "");
+        delete[] ownfontname;
+        ownfontname = c;
+        atts->fontname = ownfontname;
+        atts->fontindex = 0;
+    }
+}
+
+void KXBlock::open()
+{
+    if (opened++ != 0)
+        return;
+    if (getflag(BF_FONT) && atts != nullptr) {
+        KXStack *stack = getfieldstack();
+        if (stack != nullptr)
+            stack->lookupfontcache(atts->fontindex, atts->fontname, atts->fontsize, atts->fontstyle);
+        // A UTF-16 run without its own Unicode font keeps its bit: dropping it would read its
+        // two-byte characters as native text.
+        if (getencoding() == 1)
+            flags |= BF_HAS_UNICODE;
+    }
+    width = 0;
+}
+
+void KXBlock::close()
+{
+    if (opened != 0)
+        opened--;
+}
+
+bool KXBlock::getatts(const char *&fname, uint16_t &fsize, uint16_t &fstyle) const
+{
+    if (!getflag(BF_FONT) || atts == nullptr)
+        return false;
+    if (atts->fontname == nullptr) {
+        // Not opened since loading: the table entry gives the values.
+        KXStack *stack = getfieldstack();
+        if (stack != nullptr)
+            stack->lookupfontcache(atts->fontindex, atts->fontname, atts->fontsize, atts->fontstyle);
+    }
+    fname = atts->fontname != nullptr ? atts->fontname : "";
+    fsize = atts->fontsize;
+    fstyle = atts->fontstyle;
+    return true;
+}
+
+bool KXBlock::getcolor(KXColor &c) const
+{
+    if (!getflag(BF_HAS_COLOR) || atts == nullptr || atts->color == nullptr)
+        return false;
+    c = *atts->color;
+    return true;
+}
+
+bool KXBlock::getbackcolor(KXColor &c) const
+{
+    if (!getflag(BF_HAS_BACK_COLOR) || atts == nullptr || atts->backcolor == nullptr)
+        return false;
+    c = *atts->backcolor;
+    return true;
+}
+
+bool KXBlock::getshift(int16_t &s) const
+{
+    if (!getflag(BF_HAS_SHIFT) || atts == nullptr)
+        return false;
+    s = atts->shift;
+    return true;
+}
+
+const char *KXBlock::getlinktext() const
+{
+    return getflag(BF_HAS_LINK) && atts != nullptr ? atts->linktext : nullptr;
+}
+
+const char *KXBlock::getimagesource() const
+{
+    return getflag(BF_HAS_IMAGE) && atts != nullptr ? atts->imagesource : nullptr;
+}
+
+KXFontStruct *KXBlock::getfont(KXFontStruct *given)
+{
+    if (getflag(BF_FONT) && font != nullptr)
+        return font;
+    font = given;
+    return font;
+}
+
+uint8_t KXBlock::getencoding(const char *fname) const
+{
+    if (opened == 0)
+        return 0;
+    if (fname == nullptr && getflag(BF_FONT) && atts != nullptr)
+        fname = atts->fontname;
+    if (fname == nullptr) {
+        KXField *field = getfield();
+        if (field != nullptr) {
+            uint16_t h, s, st;
+            KXFontStruct *f;
+            field->getfontatts(fname, h, s, st, f);
+        }
+    }
+    return isunicodefont(fname) ? 1 : 0;
+}
+
+void KXBlock::sethilite(bool on)
+{
+    if (on)
+        flags |= BF_HILITED;
+    else
+        flags &= ~BF_HILITED;
+}
+
+void KXBlock::setvisited(bool on)
+{
+    if (on)
+        flags |= BF_VISITED;
+    else
+        flags &= ~BF_VISITED;
+}
+
+void KXBlock::setcolor(const KXColor *c, const char *name)
+{
+    if (c == nullptr) {
+        if (atts != nullptr) {
+            delete atts->color;
+            atts->color = nullptr;
+            delete[] atts->colorname;
+            atts->colorname = nullptr;
+        }
+        flags &= ~(BF_HAS_COLOR | BF_HAS_COLOR_NAME);
+        return;
+    }
+    makeatts();
+    delete atts->color;
+    atts->color = new KXColor(*c);
+    flags |= BF_HAS_COLOR;
+    delete[] atts->colorname;
+    atts->colorname = nullptr;
+    flags &= ~BF_HAS_COLOR_NAME;
+    if (name != nullptr && *name != '\0' && !getflag(BF_HAS_IMAGE)) {
+        atts->colorname = copystring(name);
+        flags |= BF_HAS_COLOR_NAME;
+    }
+}
+
+void KXBlock::setbackcolor(const KXColor *c, const char *name)
+{
+    if (c == nullptr) {
+        if (atts != nullptr) {
+            delete atts->backcolor;
+            atts->backcolor = nullptr;
+            delete[] atts->backcolorname;
+            atts->backcolorname = nullptr;
+        }
+        flags &= ~(BF_HAS_BACK_COLOR | BF_HAS_BACK_COLOR_NAME);
+        return;
+    }
+    makeatts();
+    delete atts->backcolor;
+    atts->backcolor = new KXColor(*c);
+    flags |= BF_HAS_BACK_COLOR;
+    delete[] atts->backcolorname;
+    atts->backcolorname = nullptr;
+    flags &= ~BF_HAS_BACK_COLOR_NAME;
+    if (name != nullptr && *name != '\0' && !getflag(BF_HAS_IMAGE)) {
+        atts->backcolorname = copystring(name);
+        flags |= BF_HAS_BACK_COLOR_NAME;
+    }
+}
+
+void KXBlock::setshift(int16_t s)
+{
+    if (s == 0) {
+        flags &= ~BF_HAS_SHIFT;
+        return;
+    }
+    makeatts();
+    atts->shift = s;
+    flags |= BF_HAS_SHIFT;
+}
+
+void KXBlock::setatts(Properties which, const KXString &value, uint16_t fsize, uint16_t fstyle)
+{
+    std::string v(value.sptr != nullptr ? value.sptr : "", value.length);
+    switch (which) {
+    case P_LINKTEXT:
+        if (atts != nullptr) {
+            delete[] atts->linktext;
+            atts->linktext = nullptr;
+        }
+        if (v.empty()) {
+            flags &= ~BF_HAS_LINK;
+        } else {
+            makeatts();
+            atts->linktext = copystring(v.c_str());
+            flags |= BF_HAS_LINK;
+        }
+        return;
+    case P_IMAGESOURCE:
+        if (getflag(BF_HAS_IMAGE) && atts != nullptr) {
+            atts->image = nullptr;
+            delete[] atts->imagesource;
+            atts->imagesource = nullptr;
+        }
+        if (v.empty()) {
+            flags &= ~BF_HAS_IMAGE;
+        } else {
+            makeatts();
+            atts->imagesource = copystring(v.c_str());
+            atts->image = nullptr;
+            flags |= BF_HAS_IMAGE;
+        }
+        return;
+    case P_TEXTFONT:
+        if (v.empty()) {
+            flags &= ~BF_FONT;
+            return;
+        }
+        break;
+    case P_TEXTSIZE:
+    case P_TEXTSTYLE:
+        break;
+    default:
+        return;
+    }
+    makeatts();
+    const char *ffname = "";
+    uint16_t fheight = 0, ffsize = 0, ffstyle = 0;
+    KXFontStruct *ffont = nullptr;
+    KXField *field = getfield();
+    if (field != nullptr)
+        field->getfontatts(ffname, fheight, ffsize, ffstyle, ffont);
+    std::string name;
+    uint16_t nsize, nstyle;
+    if (!getflag(BF_FONT)) {
+        name = ffname != nullptr ? ffname : "";
+        nsize = ffsize;
+        nstyle = ffstyle;
+        flags |= BF_FONT;
+    } else {
+        name = atts->fontname != nullptr ? atts->fontname : "";
+        nsize = atts->fontsize;
+        nstyle = atts->fontstyle;
+    }
+    if (which == P_TEXTSIZE)
+        nsize = fsize != 0 ? fsize : ffsize;
+    else if (which == P_TEXTSTYLE)
+        nstyle = fstyle != 0 ? fstyle : ffstyle;
+    else
+        name = v;
+    registerfont(name.c_str(), nsize, nstyle);
+    if (which == P_TEXTFONT) {
+        // The UTF-16 bit follows a Unicode font; a run that is not open keeps its bit.
+        if (opened != 0) {
+            if (getencoding() == 1)
+                flags |= BF_HAS_UNICODE;
+            else
+                flags &= ~BF_HAS_UNICODE;
+        }
+        settab();
+    }
+}
+
+void KXBlock::freerefs()
+{
+    if (atts != nullptr) {
+        atts->image = nullptr;
+        delete[] atts->linktext;
+        atts->linktext = nullptr;
+        delete[] atts->imagesource;
+        atts->imagesource = nullptr;
+    }
+    flags &= ~(BF_HAS_LINK | BF_HAS_IMAGE);
+}
+
+void KXBlock::freeatts()
+{
+    freerefs();
+    if (atts != nullptr) {
+        delete atts->color;
+        delete atts->backcolor;
+        delete[] atts->colorname;
+        delete[] atts->backcolorname;
+        delete atts;
+        atts = nullptr;
+    }
+    delete[] ownfontname;
+    ownfontname = nullptr;
+    flags &= ~BF_ATTRIBUTES;
+}
+
+void KXBlock::resetfontindex(KXStack *oldstack)
+{
+    if (!getflag(BF_FONT) || atts == nullptr || oldstack == nullptr)
+        return;
+    const char *fname;
+    uint16_t fsize, fstyle;
+    oldstack->lookupfontcache(atts->fontindex, fname, fsize, fstyle);
+    std::string name(fname != nullptr ? fname : "");
+    registerfont(name.c_str(), fsize, fstyle);
+    if (isunicodefont(name.c_str()))
+        flags |= BF_HAS_UNICODE;
+    width = 0;
+}
+
+bool KXBlock::sameatts(const KXBlock *other) const
+{
+    if (getflag(BF_HAS_IMAGE) || other->getflag(BF_HAS_IMAGE))
+        return false;
+    const char *l1 = getlinktext(), *l2 = other->getlinktext();
+    if ((l1 == nullptr) != (l2 == nullptr) || (l1 != nullptr && strcmp(l1, l2) != 0))
+        return false;
+    if (flags != other->flags)
+        return false;
+    if ((flags & BF_ATTRIBUTES) == 0)
+        return true;
+    if (atts == nullptr || other->atts == nullptr)
+        return atts == other->atts;
+    if (getflag(BF_FONT)) {
+        if (atts->fontindex != other->atts->fontindex)
+            return false;
+        // Runs outside a stack have no table: their names and values decide.
+        if (ownfontname != nullptr || other->ownfontname != nullptr) {
+            const char *n1 = atts->fontname != nullptr ? atts->fontname : "";
+            const char *n2 = other->atts->fontname != nullptr ? other->atts->fontname : "";
+            if (strcmp(n1, n2) != 0 || atts->fontsize != other->atts->fontsize ||
+                atts->fontstyle != other->atts->fontstyle)
+                return false;
+        }
+    }
+    if (getflag(BF_HAS_COLOR) && !samergb(atts->color, other->atts->color))
+        return false;
+    if (getflag(BF_HAS_BACK_COLOR) && !samergb(atts->backcolor, other->atts->backcolor))
+        return false;
+    if (getflag(BF_HAS_SHIFT) && atts->shift != other->atts->shift)
+        return false;
+    return true;
+}
+
+KXBlock *KXBlock::split(uint16_t at)
+{
+    KXBlock *copy = new KXBlock(*this);
+    copy->index = at;
+    copy->size = uint16_t(index + size - at);
+    size = uint16_t(at - index);
+    width = 0;
+    settab();
+    copy->settab();
+    if (opened != 0)
+        copy->open();
+    append(copy);
+    return copy;
+}
+
+uint16_t KXBlock::indexincrement(uint16_t i, uint16_t n) const
+{
+    return uint16_t(i + (getflag(BF_HAS_UNICODE) ? 2 * n : n));
+}
+
+uint16_t KXBlock::indexdecrement(uint16_t i, uint16_t n) const
+{
+    // At a run boundary the character before belongs to the previous run.
+    if (i <= index && index != 0 && parent != nullptr && this != parent->getblocks())
+        return prev()->indexdecrement(i, n);
+    uint16_t step = getflag(BF_HAS_UNICODE) ? uint16_t(2 * n) : n;
+    return step > i ? 0 : uint16_t(i - step);
+}
+
+KXBlock *KXBlock::advanceindex(uint16_t &i)
+{
+    if (getflag(BF_HAS_UNICODE) && i < index + size - 1)
+        i += 2;
+    else
+        i += 1;
+    KXBlock *head = parent != nullptr ? parent->getblocks() : this;
+    KXBlock *b = this;
+    while (true) {
+        if ((i >= b->index && i < b->index + b->size) || b->size != 0)
+            return b;
+        b = b->next();
+        if (b == head)
+            return nullptr;
+    }
+}
+
+KXBlock *KXBlock::retreatindex(uint16_t &i)
+{
+    uint16_t step = getflag(BF_HAS_UNICODE) ? 2 : 1;
+    i = step > i ? 0 : uint16_t(i - step);
+    KXBlock *head = parent != nullptr ? parent->getblocks() : this;
+    KXBlock *b = this;
+    while (true) {
+        if (i >= b->index || b->size != 0)
+            return b;
+        if (b == head)
+            return nullptr;
+        b = b->prev();
+    }
+}
+
+void KXBlock::settab()
+{
+    flags &= ~BF_HAS_TAB;
+    if (parent == nullptr || size == 0)
+        return;
+    const char *t = parent->gettext();
+    if (t == nullptr || index + size > parent->gettextsize())
+        return;
+    if (textstrchr(t + index, size, '\t') != nullptr)
+        flags |= BF_HAS_TAB;
+}
+
+void KXBlock::moveindex(int32_t dindex, int32_t dsize)
+{
+    index = uint16_t(index + dindex);
+    if (dsize != 0) {
+        size = uint16_t(size + dsize);
+        width = 0;
+        settab();
+    }
+    if (size == 0 && getflag(BF_HAS_IMAGE))
+        freeatts();
+}
+
+void KXBlock::setindex(uint16_t i, uint16_t s)
+{
+    index = i;
+    size = s;
+    width = 0;
+    settab();
+    if (size == 0 && getflag(BF_HAS_IMAGE))
+        freeatts();
+}
+
+uint16_t KXBlock::verifyindex(uint16_t i, bool forward) const
+{
+    if (getflag(BF_HAS_UNICODE) && i > index && ((i - index) & 1) != 0)
+        return forward ? uint16_t(i + 1) : uint16_t(i - 1);
+    return i;
+}
+
+int32_t KXBlock::getcharatindex(uint16_t i) const
+{
+    const KXBlock *b = this;
+    const KXBlock *head = parent != nullptr ? parent->getblocks() : this;
+    while (i >= b->index + b->size) {
+        b = b->next();
+        if (b == head)
+            return -1;
+    }
+    while (i < b->index) {
+        if (b == head)
+            return -1;
+        b = b->prev();
+    }
+    if (parent == nullptr)
+        return -1;
+    const char *t = parent->gettext();
+    if (b->getflag(BF_HAS_UNICODE)) {
+        if (i + 2 > parent->gettextsize())
+            return -1;
+        uint16_t u;
+        memcpy(&u, t + i, 2);
+        return u;
+    }
+    return KXmacromantounicode[(uint8_t)t[i]];
+}
+
+bool KXBlock::textcomparechar(const char *p, uint16_t c) const
+{
+    if (size == 0)
+        return false;
+    if (getflag(BF_HAS_UNICODE)) {
+        uint16_t u;
+        memcpy(&u, p, 2);
+        return u == c;
+    }
+    return (uint8_t)*p == c;
+}
+
+const char *KXBlock::textstrchr(const char *s, uint32_t n, uint16_t c) const
+{
+    if (getflag(BF_HAS_UNICODE)) {
+        for (uint32_t k = 0; k + 1 < n; k += 2) {
+            uint16_t u;
+            memcpy(&u, s + k, 2);
+            if (u == c)
+                return s + k;
+        }
+        return nullptr;
+    }
+    for (uint32_t k = 0; k < n; k++)
+        if ((uint8_t)s[k] == c)
+            return s + k;
+    return nullptr;
+}
+
+bool KXBlock::textisspace(const char *p) const
+{
+    if (size == 0)
+        return false;
+    if (getflag(BF_HAS_UNICODE)) {
+        uint16_t u;
+        memcpy(&u, p, 2);
+        return u == 0x20;
+    }
+    return isspace((uint8_t)*p) != 0;
+}

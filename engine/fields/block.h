@@ -1,0 +1,156 @@
+// KXBlock: a text run, the stretch of a paragraph's text in which every character has the same
+// attributes (font, size and style, colours, baseline shift, link text, image source). The runs
+// of a paragraph form a ring that tiles its text from the first to the last byte. This is the
+// attribute side of a run and its record; measuring and drawing come with the field's layout.
+#pragma once
+
+#include "dllist.h"
+#include "geometry.h"
+#include "kxstring.h"
+#include "kxtypes.h"
+#include "object.h"
+
+#include <cstdint>
+
+class KXParagraph;
+class KXField;
+class KXImage;
+class KXStack;
+struct KXFontStruct;
+
+// Run flags.
+enum {
+    BF_FONT = 0x00000008,           // own font: fontname, fontsize, fontstyle, fontindex valid
+    BF_HAS_COLOR = 0x00004000,      // own foreground colour
+    BF_RESERVED = 0x00008000,       // an attribute with no field, carried from load to save
+    BF_HAS_SHIFT = 0x00010000,      // baseline shift
+    BF_HAS_BACK_COLOR = 0x00020000, // own background colour
+    BF_HAS_COLOR_NAME = 0x00040000, // the foreground colour has a name
+    BF_HAS_TAB = 0x00080000,        // the run holds a tab character
+    BF_HAS_BACK_COLOR_NAME = 0x00100000,
+    BF_HAS_LINK = 0x00200000,    // link text
+    BF_HAS_IMAGE = 0x00400000,   // image source: the run stands for an image
+    BF_HILITED = 0x08000000,     // a pressed link
+    BF_VISITED = 0x10000000,     // a visited link (never stored)
+    BF_HAS_UNICODE = 0x20000000, // UTF-16 text, two bytes a character in host order
+    BF_ATTRIBUTES = 0x0077C008,
+};
+
+// The attributes of a run that has any (owned by the run).
+struct KXTextRunAttributes {
+    KXColor *color = nullptr;
+    KXColor *backcolor = nullptr;
+    char *colorname = nullptr;
+    char *backcolorname = nullptr;
+    char *linktext = nullptr;
+    char *imagesource = nullptr;
+    KXImage *image = nullptr;       // resolved while the run is open; not owned
+    const char *fontname = nullptr; // the stack's font table entry's name (not owned)
+    uint16_t fontsize = 0;
+    uint16_t fontindex = 0;
+    uint16_t fontstyle = 0;
+    int16_t shift = 0;
+};
+
+class KXBlock : public KXDLlist
+{
+  public:
+    KXBlock() = default;
+    KXBlock(const KXBlock &source);
+    KXBlock &operator=(const KXBlock &) = delete;
+    ~KXBlock() override;
+
+    KXBlock *next() const { return static_cast<KXBlock *>(KXDLlist::next()); }
+    KXBlock *prev() const { return static_cast<KXBlock *>(KXDLlist::prev()); }
+
+    void setparent(KXParagraph *p) { parent = p; }
+    KXParagraph *getparent() const { return parent; }
+    uint32_t getflags() const { return flags; }
+    bool getflag(uint32_t f) const { return (flags & f) != 0; }
+    const KXTextRunAttributes *getattributes() const { return atts; }
+
+    // Opening takes the own font from the stack's table again; the open count is kept so that
+    // the run is closed as often as it was opened.
+    void open();
+    void close();
+    uint16_t getopened() const { return opened; }
+
+    // Attribute access.
+    bool getatts(const char *&fname, uint16_t &size, uint16_t &style) const;
+    bool getcolor(KXColor &c) const;
+    bool getbackcolor(KXColor &c) const;
+    bool getshift(int16_t &s) const;
+    const char *getlinktext() const;
+    const char *getimagesource() const;
+    // The run's own font when it has one; else stores and returns the given one.
+    KXFontStruct *getfont(KXFontStruct *given);
+    void getindex(uint16_t &i, uint16_t &s) const
+    {
+        i = index;
+        s = size;
+    }
+    uint16_t getcharsize() const { return getflag(BF_HAS_UNICODE) ? 2 : 1; }
+    uint16_t getlength() const { return getflag(BF_HAS_UNICODE) ? size >> 1 : size; }
+    // 0 when not open; else 1 for a Unicode font (its name ends in ",unicode"), else 0.
+    uint8_t getencoding(const char *fname = nullptr) const;
+    void sethilite(bool on);
+    void setvisited(bool on);
+    bool haveatts() const { return (flags & BF_ATTRIBUTES) != 0; }
+    void reset() { width = 0; }
+    uint16_t getwidth() const { return width; }
+    // A null colour removes it; a name is kept only when not empty and the run has no image.
+    void setcolor(const KXColor *c, const char *name);
+    void setbackcolor(const KXColor *c, const char *name);
+    void setshift(int16_t s);
+    // linkText, imageSource, textFont, textSize or textStyle (property numbers).
+    void setatts(Properties which, const KXString &value, uint16_t fsize, uint16_t fstyle);
+    void freerefs();
+    void freeatts();
+    // For a field moved to another stack: takes the own font from oldstack's table into the
+    // table of the field's stack.
+    void resetfontindex(KXStack *oldstack);
+    // Attributes equal for merging (colour and font names are not compared).
+    bool sameatts(const KXBlock *other) const;
+    // A copy takes [at, end) and is linked after this run, which keeps [index, at).
+    KXBlock *split(uint16_t at);
+
+    // Character stepping over byte offsets in the paragraph's text.
+    uint16_t indexincrement(uint16_t i, uint16_t n) const;
+    uint16_t indexdecrement(uint16_t i, uint16_t n) const;
+    KXBlock *advanceindex(uint16_t &i);
+    KXBlock *retreatindex(uint16_t &i);
+    void moveindex(int32_t dindex, int32_t dsize);
+    void setindex(uint16_t i, uint16_t s);
+    uint16_t verifyindex(uint16_t i, bool forward) const;
+    // The character at paragraph index i (a UTF-16 unit, or a native byte mapped to Unicode);
+    // -1 when no run holds it.
+    int32_t getcharatindex(uint16_t i) const;
+    bool textcomparechar(const char *p, uint16_t c) const;
+    const char *textstrchr(const char *s, uint32_t n, uint16_t c) const;
+    bool textisspace(const char *p) const;
+
+    bool visit(KXVisitStyle, KXObjectVisitor *visitor) { return visitor->OnBlock(this); }
+
+    // The run record (tag 13): save writes the tag; load reads after it.
+    IO_stat save(IO_header *stream, uint32_t part);
+    IO_stat load(IO_header *stream, const char *version);
+
+  private:
+    void makeatts();
+    void settab();
+    KXField *getfield() const;
+    KXStack *getfieldstack() const;
+    // Registers the own font in the field's stack's table and stores the index.
+    void registerfont(const char *fname, uint16_t fsize, uint16_t fstyle);
+
+    KXParagraph *parent = nullptr;
+    uint32_t flags = 0;
+    KXFontStruct *font = nullptr;
+    KXTextRunAttributes *atts = nullptr;
+    uint16_t index = 0;
+    uint16_t size = 0;
+    uint16_t width = 0;
+    uint16_t opened = 0;
+    // Without a stack to register in, a run keeps its own copy of the font name.
+    char *ownfontname = nullptr;
+};

@@ -1,0 +1,142 @@
+// KXParagraph: the text between two line breaks of a field: one byte buffer that never holds a
+// line feed, and the ring of text runs (KXBlock) that tiles it. A field keeps one ring of
+// paragraphs per card. This is the paragraph's text and runs, its editing (insert, delete, split,
+// join, copy) and the attributes of character ranges, and its record; line layout, the caret
+// drawn and the selection made by the user come with the field's layout and events.
+#pragma once
+
+#include "dllist.h"
+#include "geometry.h"
+#include "kxstring.h"
+#include "kxtypes.h"
+#include "object.h"
+
+#include <cstdint>
+
+class KXBlock;
+class KXField;
+class KXStack;
+
+// Paragraph state bits.
+enum {
+    PARA_FRONT = 0x1,       // the selection covers the paragraph from its start
+    PARA_BACK = 0x2,        // the selection covers it to its end and the line break after it
+    PARA_LINES_STALE = 0x4, // runs changed since the last layout
+};
+
+// The longest a paragraph grows by insertion, and the limit of two joined paragraphs plus one.
+const uint16_t PARAGRAPH_MAX_INSERT = 65501;
+const uint16_t PARAGRAPH_MAX_JOIN = 65502;
+
+class KXParagraph : public KXDLlist
+{
+  public:
+    KXParagraph() = default;
+    KXParagraph(const KXParagraph &source);
+    KXParagraph &operator=(const KXParagraph &) = delete;
+    ~KXParagraph() override;
+
+    KXParagraph *next() const { return static_cast<KXParagraph *>(KXDLlist::next()); }
+    KXParagraph *prev() const { return static_cast<KXParagraph *>(KXDLlist::prev()); }
+
+    void setparent(KXField *field) { parent = field; }
+    KXField *getparent() const { return parent; }
+
+    // Takes over a new[] buffer of length bytes as the whole text, with one plain run.
+    void settext(char *buffer, uint16_t length);
+    // Takes over a new[] buffer keeping the runs: the last run is stretched or cut to the end.
+    void resettext(char *buffer, uint16_t length);
+    // Makes sure there is a buffer and one plain run over the whole text.
+    void inittext();
+    // The text buffer (not NUL-terminated; see gettextsize), initialising the runs first.
+    const char *gettext();
+    uint16_t gettextsize() const { return textsize; }
+    // The text as native bytes (UTF-16 runs converted) or, with unicode, as UTF-16 (native runs
+    // converted); the caller's buffer holds at least gettextsizeas(unicode) bytes.
+    uint32_t gettextsizeas(bool unicode);
+    uint32_t gettextas(char *out, bool unicode);
+    // The length in characters.
+    uint16_t gettextlength() const;
+    KXBlock *getblocks() const { return blocks; }
+
+    // Removes empty runs when there is more than one; true when one was removed.
+    bool clearzeros();
+    // Merges each run into its predecessor while their attributes are the same.
+    void defrag();
+    void deleteblocks();
+    // The laid-out lines come with the field's layout: there are none to delete yet.
+    void deletelines() { state |= PARA_LINES_STALE; }
+
+    void open();
+    void close();
+    uint16_t getopened() const { return opened; }
+    bool visit(KXVisitStyle style, KXObjectVisitor *visitor);
+    void resetfontindex(KXStack *oldstack);
+
+    // The caret and the selection: byte offsets, 0xFFFF for none.
+    uint16_t getfocusedindex() const { return focusedindex; }
+    void setfocusedindex(uint16_t i) { focusedindex = i; }
+    void getselectionindex(uint16_t &si, uint16_t &ei) const
+    {
+        si = startindex;
+        ei = endindex;
+    }
+    void setselectionindex(uint16_t si, uint16_t ei, bool front, bool back);
+    uint16_t getstate() const { return state; }
+
+    // Inserts bytes at the caret; line feeds split the paragraph unless nosplit. True when the
+    // paragraph was split or the text went in pieces.
+    bool finsert(const KXString &text, bool nosplit);
+    // Deletes [si, ei); nothing when ei lies beyond the text.
+    void deletestring(uint16_t si, uint16_t ei);
+    void deleteselection();
+    // Cuts the paragraph at the caret; the new paragraph is linked after this one.
+    void split();
+    // Appends the next paragraph of the ring; false (nothing done) when the two together would
+    // pass the length limit, so that no text is lost.
+    bool join();
+    // A new paragraph (not linked) holding [si, ei) with its runs.
+    KXParagraph *copystring(uint16_t si, uint16_t ei);
+    KXParagraph *copyselection() { return copystring(startindex, endindex); }
+    // Splits at the caret and unlinks the following part, which is returned; null at the end.
+    KXParagraph *cutline();
+    // The run of an index; forinsert: the run whose attributes inserted text takes.
+    KXBlock *indextoblock(uint16_t i, bool forinsert);
+
+    // Sets an attribute on [si, ei): foreColor, backColor, textShift, imageSource, textFont,
+    // textSize, textStyle or linkText.
+    void setatts(uint16_t si, uint16_t ei, Properties which, const KXString &value, uint16_t fsize,
+                 uint16_t fstyle, const KXColor *color, const char *colorname, int16_t shift,
+                 bool imageplaceholder);
+    // The attributes over [si, ei): fname, fsize and fstyle come in as the field's defaults.
+    // mixed: 1 name, 2 size, 4 style, 8 colours, 0x10 shift differ. True when any run had one.
+    bool getatts(uint16_t si, uint16_t ei, const char *&fname, uint16_t &fsize, uint16_t &fstyle,
+                 KXColor &color, KXColor &backcolor, int16_t &shift, uint16_t &mixed);
+    void setvisited(uint16_t si, uint16_t ei, bool visited);
+    bool getvisited(uint16_t i);
+    const char *getlinktext(uint16_t i);
+    const char *getimagesource(uint16_t i);
+
+    // The paragraph record (tag 12) and its run records (tag 13): save writes the tag; load
+    // reads after it and leaves the first tag that is not a run's in the stream.
+    IO_stat save(IO_header *stream, uint32_t part);
+    IO_stat load(IO_header *stream, const char *version);
+
+  private:
+    void ensurecapacity(uint32_t needed);
+    // Brings the bytes of every UTF-16 run from host order to big-endian order or back.
+    void swapunicode();
+    bool singleplainrun() const;
+
+    KXField *parent = nullptr;
+    char *text = nullptr;
+    uint16_t buffersize = 0;
+    uint16_t textsize = 0;
+    KXBlock *blocks = nullptr;
+    uint16_t focusedindex = 0;
+    uint16_t startindex = 0xFFFF;
+    uint16_t endindex = 0xFFFF;
+    uint16_t originalindex = 0xFFFF;
+    uint16_t opened = 0;
+    uint16_t state = 0;
+};
