@@ -12,6 +12,7 @@
 #include "expression.h"
 #include "group.h"
 #include "handlercall.h"
+#include "messagenames.h"
 #include "object.h"
 #include "scriptcontext.h"
 #include "scriptpoint.h"
@@ -19,6 +20,7 @@
 #include "stream.h"
 #include "uidc.h"
 #include "variable.h"
+#include "visualeffects.h"
 
 #include <cmath>
 #include <cstring>
@@ -599,10 +601,15 @@ Exec_stat KXGo::exec(KXExecPoint &ep)
             wm = Window_mode(style + 2);
     }
     clearrestrictions();
+    uint16_t oldwidth = sptr->getrect().width;
+    uint16_t oldheight = sptr->getrect().height;
 
     if (cptr == nullptr)
         return nosuchcard();
 
+    // Taking over another open stack's window: that stack's window (none without a window
+    // system) with its place, size and mode goes to this stack, and the other stack closes.
+    KXStack *owner = nullptr;
     if (window != nullptr || thisstack) {
         KXStack *target = nullptr;
         if (thisstack)
@@ -610,18 +617,46 @@ Exec_stat KXGo::exec(KXExecPoint &ep)
         else {
             if (window->eval(ep) != ES_NORMAL)
                 return KXE_execerror(EE_GO_BADWINDOWEXP, line, column);
-            std::string name = textof(ep);
-            KXStack *base = ownstack != nullptr ? ownstack : KXdefaultstackptr;
-            if (base != nullptr)
-                target = base->findstackname(KXString(name.c_str(), (uint32_t)name.size()));
+            // A number names a window the screen device knows; anything else a stack.
+            KXExecPoint number(ep);
+            drawable *w = nullptr;
+            if (number.ton() == ES_NORMAL && number.getnvalue() >= 0.0 &&
+                number.getnvalue() <= 4294967295.0 && KXscreen != nullptr && KXdispatcher != nullptr &&
+                KXscreen->uint4towindow((uint32_t)number.getnvalue(), w))
+                target = KXdispatcher->findstackd(w);
+            ep.tos();
+            if (target == nullptr) {
+                std::string name = textof(ep);
+                KXStack *base = ownstack != nullptr ? ownstack : KXdefaultstackptr;
+                if (base != nullptr)
+                    target = base->findstackname(KXString(name.c_str(), (uint32_t)name.size()));
+            }
         }
-        if (target == nullptr || target->getopened() == 0)
+        // Open means open in a window mode: a created stack, open only as an object, has none.
+        if (target == nullptr || target->getopened() == 0 || target->getmode() == WM_CLOSED)
             return KXE_execerror(EE_GO_BADWINDOWEXP, line, column);
         if (target != sptr) {
             if (target->getmode() == WM_MODAL || target->getmode() == WM_SHEET)
                 return KXE_execerror(EE_GO_BADWINDOWEXP, line, column);
-            // Taking over another stack's window needs the window take-over of stack windows.
-            return KXE_execerror(EE_NOT_BUILT, line, column, "go in window");
+            target->kunfocus();
+            // A stack open only as an object (a created one) had no window to close: it closes
+            // without messages, so that it opens anew in the window it takes.
+            if (sptr->getmode() != WM_CLOSED) {
+                sptr->close();
+            } else if (sptr->getopened() != 0) {
+                bool oldlock = KXlockmessages;
+                KXlockmessages = true;
+                sptr->close();
+                KXlockmessages = oldlock;
+            }
+            if (KXcur_effects != nullptr)
+                KXlockscreen++;
+            if (!sptr->takewindow(target)) {
+                if (KXcur_effects != nullptr && KXlockscreen > 0)
+                    KXlockscreen--;
+                return KXE_execerror(EE_GO_BADWINDOWEXP, line, column);
+            }
+            owner = target;
         }
     } else if (mode != WM_OWN_MODE && mode >= WM_MODELESS) {
         KXlockscreen = 0;
@@ -642,6 +677,29 @@ Exec_stat KXGo::exec(KXExecPoint &ep)
     bool ok = sptr->setcard(cptr, true, true);
     if (sptr->openrect(rel, wm, nullptr, 0, 0) != ES_NORMAL)
         ok = false;
+
+    if (owner != nullptr) {
+        // The card follows the window it was given, then the window's old stack closes quietly.
+        KXCard *now = sptr->getcurcard();
+        if (now != nullptr) {
+            sptr->setstate(true, CS_DRAW_SUSPENDED);
+            const KXRectangle &crect = now->getrect();
+            now->message(KXM_resize_stack, crect.width, crect.height, oldwidth, oldheight);
+            sptr->setstate(false, CS_DRAW_SUSPENDED);
+            if (KXcur_effects != nullptr) {
+                if (KXlockscreen > 0)
+                    KXlockscreen--;
+                sptr->effectrect(now->getrect());
+            } else {
+                sptr->redraw(now->getrect());
+            }
+        }
+        bool oldlock = KXlockmessages;
+        KXlockmessages = true;
+        owner->close();
+        KXlockmessages = oldlock;
+        sptr->kfocusset(nullptr);
+    }
     if (pushed)
         KXnexecutioncontexts--;
     KXtrace = oldtrace;

@@ -512,6 +512,10 @@ class KXStack : public KXObject
                        uint16_t alignment);
     // The card follows a new window size ("resizeStack").
     void resize(uint16_t oldwidth, uint16_t oldheight);
+    // Takes over the other stack's window: its current card gets its closing messages (false
+    // when one fails), then this stack takes the window with its state, style, size and mode,
+    // and the other stack is left in no mode without a window.
+    bool takewindow(KXStack *other);
     // Redraws the icon of an iconified stack.
     void redrawicon();
     // Shows the cursor the tool and the stack ask for.

@@ -136,6 +136,55 @@ void KXStack::resize(uint16_t oldwidth, uint16_t oldheight)
     curcard->message(KXM_resize_stack, rect.width, rect.height, oldwidth, oldheight);
 }
 
+bool KXStack::takewindow(KXStack *other)
+{
+    if (other == nullptr || other == this)
+        return false;
+    // The other stack's card closes as its stack does; a failing handler keeps the window there.
+    KXCard *ocard = other->curcard;
+    if (ocard != nullptr) {
+        if (!ocard->closecontrols() || ocard->message(KXM_close_card) == ES_ERROR ||
+            !ocard->closebackgrounds(nullptr) || ocard->message(KXM_close_stack) == ES_ERROR)
+            return false;
+    }
+    if (window != nullptr) {
+        unloadexternals();
+        if (KXscreen != nullptr) {
+            KXscreen->destroywindow(window);
+            if (iconwindow != nullptr)
+                KXscreen->destroywindow(iconwindow);
+        }
+        window = nullptr;
+        iconwindow = nullptr;
+        cursor = nullptr;
+    }
+    delete[] titlestring;
+    titlestring = nullptr;
+    window = other->window;
+    iconwindow = other->iconwindow;
+    iconid = other->iconid;
+    other->unloadexternals();
+    other->window = nullptr;
+    other->iconwindow = nullptr;
+
+    const uint32_t notkept = CS_DELETE_STACK | CS_CLOSING | CS_SENDING_OPEN | CS_KEYED;
+    state = (other->state & ~notkept) | (state & CS_KEYED);
+    const uint32_t taken = F_STYLE | F_ALWAYS_BUFFER | F_CANT_MODIFY | F_DECORATIONS | F_RESIZABLE;
+    flags = (flags & ~taken) | (other->flags & taken);
+    decorations = other->decorations;
+    rect = other->rect;
+    minwidth = other->minwidth;
+    minheight = other->minheight;
+    maxwidth = other->maxwidth;
+    maxheight = other->maxheight;
+    mode = other->mode;
+    other->mode = WM_CLOSED;
+    if (KXmousestackptr == other)
+        KXmousestackptr = this;
+    start_externals();
+    return true;
+}
+
 // The icon is drawn through the drawing context; the base device has none.
 void KXStack::redrawicon() {}
 
