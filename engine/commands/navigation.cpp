@@ -659,7 +659,11 @@ Exec_stat KXGo::exec(KXExecPoint &ep)
             owner = target;
         }
     } else if (mode != WM_OWN_MODE && mode >= WM_MODELESS) {
+        // A window of its own: the screen is unlocked and what was held back is shown (the
+        // queued effects play, or go when there is no window to play them in).
         KXlockscreen = 0;
+        if (KXdefaultstackptr != nullptr)
+            KXdefaultstackptr->flip(0);
     }
 
     bool oldtrace = KXtrace;
