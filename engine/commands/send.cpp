@@ -357,7 +357,7 @@ Exec_stat KXDispatchCmd::exec(KXExecPoint &ep)
     Exec_stat stat;
     {
         ContextPush context(ep, line);
-        stat = KXU_dofrontscripts(HT_MESSAGE, KXString(name.data(), uint32_t(name.size())), params);
+        stat = KXU_dofrontscripts(HT_MESSAGE, name.c_str(), params);
         bool olddynamic = KXdynamicpath;
         KXdynamicpath = KXdynamiccard != nullptr;
         if (stat == ES_PASS || stat == ES_NOT_HANDLED) {

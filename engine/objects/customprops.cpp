@@ -200,7 +200,7 @@ Exec_stat KXObject::sendpropmessage(Handler_type type, KXExecPoint &ep, const KX
     Exec_stat stat;
     {
         ExecContext context(ep);
-        stat = KXU_dofrontscripts(type, view(mess), params);
+        stat = KXU_dofrontscripts(type, mess.c_str(), params);
         if (stat == ES_PASS || stat == ES_NOT_HANDLED) {
             bool background = gettype() == CT_CARD ||
                               (gettype() != CT_GROUP && parent != nullptr && parent->gettype() == CT_CARD);

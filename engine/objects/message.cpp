@@ -167,9 +167,8 @@ Exec_stat KXObject::message(const char *mess, KXParameter *params, bool changede
     } else {
         KXS_alarm(0.5);
         KXdebugcontext = 0xFFFF;
-        Exec_stat frontstat = KXfrontscripts != nullptr
-                                  ? KXU_dofrontscripts(HT_MESSAGE, KXString(mess), params)
-                                  : ES_NOT_HANDLED;
+        Exec_stat frontstat =
+            KXfrontscripts != nullptr ? KXU_dofrontscripts(HT_MESSAGE, mess, params) : ES_NOT_HANDLED;
         stat = frontstat;
         if (frontstat == ES_PASS || frontstat == ES_NOT_HANDLED) {
             bool background = gettype() == CT_CARD ||
@@ -283,11 +282,10 @@ Exec_stat KXObject::handle(Handler_type type, const char *mess, KXParameter *par
 
 Exec_stat KXObject::handleself(Handler_type type, const char *mess, KXParameter *params)
 {
-    KXString name(mess);
     Exec_stat stat = ES_NOT_HANDLED;
-    if (parsescript(true, false) && hlist != nullptr) {
-        KXHandler *h = nullptr;
-        if (hlist->findhandler(type, name, h) == ES_NORMAL && h != nullptr && !h->isprivatehandler()) {
+    if (compiledscript()) {
+        KXHandler *h = hlist->findhandler(type, mess);
+        if (h != nullptr && !h->isprivatehandler()) {
             stat = exechandler(h, params);
             if (stat != ES_PASS && stat != ES_NOT_HANDLED)
                 return stat;
@@ -296,10 +294,9 @@ Exec_stat KXObject::handleself(Handler_type type, const char *mess, KXParameter 
     if (parent_script != nullptr) {
         KXParentScript *behaviour = parent_script->GetParent();
         KXObject *button = behaviour != nullptr ? behaviour->GetObject() : nullptr;
-        if (button != nullptr && button->parsescript(true, false) && button->hlist != nullptr) {
-            KXHandler *h = nullptr;
-            if (button->hlist->findhandler(type, name, h) == ES_NORMAL && h != nullptr &&
-                !h->isprivatehandler())
+        if (button != nullptr && button->compiledscript()) {
+            KXHandler *h = button->hlist->findhandler(type, mess);
+            if (h != nullptr && !h->isprivatehandler())
                 return execparenthandler(h, params, parent_script);
         }
     }
@@ -451,10 +448,7 @@ KXHandler *KXObject::findhandler(Handler_type type, const char *mess)
         parsescript(false, false);
     if (hlist == nullptr || mess == nullptr)
         return nullptr;
-    KXHandler *h = nullptr;
-    if (hlist->findhandler(type, KXString(mess), h) != ES_NORMAL)
-        return nullptr;
-    return h;
+    return hlist->findhandler(type, mess);
 }
 
 bool KXObject::hashandler(Handler_type type, const char *mess)
@@ -689,15 +683,14 @@ bool KXObject::resolveparentscript()
 
 // ---- front scripts ----
 
-Exec_stat KXU_dofrontscripts(Handler_type type, const KXString &name, KXParameter *params)
+Exec_stat KXU_dofrontscripts(Handler_type type, const char *name, KXParameter *params)
 {
     if (KXfrontscripts == nullptr)
         return ES_NOT_HANDLED;
-    std::string mess = cstring(name);
     bool passed = false;
     for (KXObjectList *entry : KXRing(KXfrontscripts)) {
         if (!entry->getremoved() && entry->getobject() != nullptr) {
-            Exec_stat stat = entry->getobject()->handle(type, mess.c_str(), params, false, false);
+            Exec_stat stat = entry->getobject()->handle(type, name, params, false, false);
             if (stat == ES_PASS)
                 passed = true;
             else if (stat != ES_NOT_HANDLED)
@@ -709,9 +702,9 @@ Exec_stat KXU_dofrontscripts(Handler_type type, const KXString &name, KXParamete
 
 // ---- services the handler calls use ----
 
-KXHandler *KXO_findhandler(KXObject *object, Handler_type type, const KXString &name)
+KXHandler *KXO_findhandler(KXObject *object, Handler_type type, const char *name)
 {
-    return object != nullptr ? object->findhandler(type, cstring(name).c_str()) : nullptr;
+    return object != nullptr ? object->findhandler(type, name) : nullptr;
 }
 
 Exec_stat KXO_exechandler(KXObject *object, KXHandler *handler, KXParameter *params)
@@ -725,12 +718,12 @@ Exec_stat KXO_execparenthandler(KXObject *object, KXHandler *handler, KXParamete
     return object != nullptr ? object->execparenthandler(handler, params, use) : ES_ERROR;
 }
 
-Exec_stat KXO_handle(KXObject *object, Handler_type type, const KXString &name, KXParameter *params,
-                     bool pass, bool backgrounds)
+Exec_stat KXO_handle(KXObject *object, Handler_type type, const char *name, KXParameter *params, bool pass,
+                     bool backgrounds)
 {
     if (object == nullptr)
         return ES_NOT_HANDLED;
-    return object->handle(type, cstring(name).c_str(), params, pass, backgrounds);
+    return object->handle(type, name, params, pass, backgrounds);
 }
 
 Exec_stat KXO_message(KXObject *object, const char *message, KXParameter *params, bool changedefault,

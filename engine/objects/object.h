@@ -407,6 +407,14 @@ class KXObject : public KXDLlist
     Exec_stat exechandler(KXHandler *handler, KXParameter *params);
     Exec_stat execparenthandler(KXHandler *handler, KXParameter *params, KXParentScriptUse *use);
     bool parsescript(bool report, bool force);
+    // True when the script is compiled into hlist, compiling it first when it is not yet (as
+    // parsescript(true, false) does); a compiled script answers without a call.
+    bool compiledscript()
+    {
+        if (hlist != nullptr && script != nullptr && parent != nullptr && !(hashandlers & HH_DEAD_SCRIPT))
+            return true;
+        return parsescript(true, false) && hlist != nullptr;
+    }
     KXHandler *findhandler(Handler_type type, const char *mess);
     bool hashandler(Handler_type type, const char *mess);
     Exec_stat conditionalmessage(uint8_t bit, const char *mess);

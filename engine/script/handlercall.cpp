@@ -13,9 +13,6 @@
 #include "scriptpoint.h"
 #include "variable.h"
 
-// The front scripts are offered every call first.
-Exec_stat KXU_dofrontscripts(Handler_type, const KXString &, KXParameter *);
-
 namespace
 {
 
@@ -41,7 +38,7 @@ KXObject *callingobject(KXExecPoint &ep)
 }
 
 // A private handler of that type and name in the object's script, else null.
-KXHandler *findprivate(KXObject *object, Handler_type type, const KXString &name)
+KXHandler *findprivate(KXObject *object, Handler_type type, const char *name)
 {
     if (object == nullptr)
         return nullptr;
@@ -107,7 +104,7 @@ Exec_stat runprivate(KXExecPoint &ep, KXObject *object, KXHandler *handler, KXPa
 
 // Front scripts first, then the exec point's object and its message path. frontpassed tells
 // whether the front scripts passed the call.
-Exec_stat sendalongpath(KXExecPoint &ep, Handler_type type, const KXString &name, KXParameter *params,
+Exec_stat sendalongpath(KXExecPoint &ep, Handler_type type, const char *name, KXParameter *params,
                         bool &frontpassed)
 {
     Exec_stat stat = KXU_dofrontscripts(type, name, params);
@@ -181,7 +178,7 @@ Exec_stat KXComref::exec(KXExecPoint &ep)
     if (KXU_terminating())
         return ES_NORMAL;
     if (resolution == CR_UNRESOLVED) {
-        handler = findprivate(callingobject(ep), HT_MESSAGE, name);
+        handler = findprivate(callingobject(ep), HT_MESSAGE, message);
         resolution = handler != nullptr ? CR_PRIVATE : CR_MESSAGEPATH;
     }
     if (!KXevalargs(ep, params, EE_COMREF_BADPARAM, line, column))
@@ -208,7 +205,7 @@ Exec_stat KXComref::exec(KXExecPoint &ep)
     bool oldpath = KXdynamicpath;
     KXdynamicpath = KXdynamiccard != nullptr;
     bool frontpassed;
-    Exec_stat stat = sendalongpath(ep, HT_MESSAGE, name, params, frontpassed);
+    Exec_stat stat = sendalongpath(ep, HT_MESSAGE, message, params, frontpassed);
     KXdynamicpath = oldpath;
     switch (stat) {
     case ES_ERROR:
@@ -249,7 +246,7 @@ Exec_stat KXFuncref::eval(KXExecPoint &ep)
         return ES_ERROR;
     }
     if (resolution == CR_UNRESOLVED) {
-        handler = findprivate(callingobject(ep), HT_FUNCTION, name);
+        handler = findprivate(callingobject(ep), HT_FUNCTION, message);
         resolution = handler != nullptr ? CR_PRIVATE : CR_MESSAGEPATH;
     }
     KXexitall = false;
@@ -273,7 +270,7 @@ Exec_stat KXFuncref::eval(KXExecPoint &ep)
             bool oldpath = KXdynamicpath;
             KXdynamicpath = KXdynamiccard != nullptr;
             bool frontpassed;
-            stat = sendalongpath(ep, HT_FUNCTION, name, params, frontpassed);
+            stat = sendalongpath(ep, HT_FUNCTION, message, params, frontpassed);
             if (frontpassed && stat == ES_NOT_HANDLED)
                 stat = ES_PASS;
             KXdynamicpath = oldpath;

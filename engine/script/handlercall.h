@@ -5,6 +5,7 @@
 #pragma once
 
 #include "expression.h"
+#include "handlerlist.h"
 #include "kxstring.h"
 #include "statement.h"
 
@@ -24,7 +25,7 @@ bool KXevalargs(KXExecPoint &ep, KXParameter *params, uint16_t code, uint16_t li
 class KXComref : public KXStatement
 {
   public:
-    explicit KXComref(const KXString &n) : name(n) {}
+    explicit KXComref(const KXString &n) : name(n), message(KXU_internname(n)) {}
     ~KXComref() override;
 
     // Reads the arguments up to the end of the line; error 395 when they fail.
@@ -37,6 +38,7 @@ class KXComref : public KXStatement
 
   private:
     KXString name;                 // view into the script
+    const char *message;           // the name interned: what the call sends
     KXHandler *handler = nullptr;  // the private handler once resolved to one
     KXParameter *params = nullptr; // owned chain
     Call_resolution resolution = CR_UNRESOLVED;
@@ -45,7 +47,7 @@ class KXComref : public KXStatement
 class KXFuncref : public KXExpression
 {
   public:
-    explicit KXFuncref(const KXString &n) : name(n) {}
+    explicit KXFuncref(const KXString &n) : name(n), message(KXU_internname(n)) {}
     ~KXFuncref() override;
 
     // Records the object whose script holds the call and reads the parenthesised arguments;
@@ -60,6 +62,7 @@ class KXFuncref : public KXExpression
 
   private:
     KXString name;
+    const char *message;           // the name interned: what the call sends
     KXObject *parent = nullptr;    // the object whose script contained the call
     KXHandler *handler = nullptr;  // the private handler once resolved to one
     KXParameter *params = nullptr; // owned chain
@@ -80,15 +83,15 @@ extern bool KXdynamicpath;
 // Services of the object layer that calls use; defined by the object layer. A program built
 // without them links, and its calls then find no private handler and no object answers them.
 // The object's handler of that type and name (its script compiled on demand), or null.
-KXHandler *KXO_findhandler(KXObject *object, Handler_type type, const KXString &name);
+KXHandler *KXO_findhandler(KXObject *object, Handler_type type, const char *name);
 // Runs one of the object's own handlers, or of its behaviour (with the use).
 Exec_stat KXO_exechandler(KXObject *object, KXHandler *handler, KXParameter *params);
 Exec_stat KXO_execparenthandler(KXObject *object, KXHandler *handler, KXParameter *params,
                                 KXParentScriptUse *use);
-// Offers the call to the object, and with pass to its owners; backgrounds includes the
-// background groups of a card.
-Exec_stat KXO_handle(KXObject *object, Handler_type type, const KXString &name, KXParameter *params,
-                     bool pass, bool backgrounds);
+// Offers the call (a NUL-terminated name) to the object, and with pass to its owners;
+// backgrounds includes the background groups of a card.
+Exec_stat KXO_handle(KXObject *object, Handler_type type, const char *name, KXParameter *params, bool pass,
+                     bool backgrounds);
 // The object whose script a behaviour use runs.
 KXObject *KXO_parentscriptobject(KXParentScriptUse *use);
 // The kind of an object (a Chunk_term: 45 card, 47 group, controls above) and its owner.

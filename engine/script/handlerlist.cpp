@@ -47,7 +47,83 @@ struct NameEqual {
 
 using HandlerNames = std::unordered_set<KXString, NameHash, NameEqual>;
 
+// The interned names: views of copies kept in blocks that are never freed.
+struct ExactHash {
+    size_t operator()(const KXString &name) const
+    {
+        uint64_t h = 1469598103934665603ull;
+        for (uint32_t i = 0; i < name.length; i++) {
+            h ^= (uint8_t)name.sptr[i];
+            h *= 1099511628211ull;
+        }
+        return (size_t)h;
+    }
+};
+
+struct ExactEqual {
+    bool operator()(const KXString &a, const KXString &b) const { return a.equalexact(b); }
+};
+
+struct InternBlock {
+    const char *start;
+    size_t size;
+};
+
+struct InternTable {
+    std::unordered_set<KXString, ExactHash, ExactEqual> names;
+    std::vector<InternBlock> blocks;
+    char *next = nullptr; // room left in the newest block
+    size_t left = 0;
+};
+
+// Made once and never destroyed: interned names stay valid through the end of the process.
+InternTable &interntable()
+{
+    static InternTable *table = new InternTable;
+    return *table;
+}
+
+// Most scripts' names fit in one block, so that telling an interned address is one range test.
+const size_t INTERN_BLOCK = 64 * 1024;
+
 } // namespace
+
+const char *KXU_internname(const KXString &name)
+{
+    InternTable &t = interntable();
+    auto found = t.names.find(name);
+    if (found != t.names.end())
+        return found->sptr;
+    size_t need = (size_t)name.length + 1;
+    char *copy;
+    if (need > INTERN_BLOCK / 4) {
+        copy = new char[need];
+        t.blocks.push_back({copy, need});
+    } else {
+        if (need > t.left) {
+            t.next = new char[INTERN_BLOCK];
+            t.left = INTERN_BLOCK;
+            t.blocks.push_back({t.next, INTERN_BLOCK});
+        }
+        copy = t.next;
+        t.next += need;
+        t.left -= need;
+    }
+    if (name.length != 0)
+        memcpy(copy, name.sptr, name.length);
+    copy[name.length] = '\0';
+    t.names.insert(KXString(copy, name.length));
+    return copy;
+}
+
+bool KXU_isinterned(const char *name)
+{
+    uintptr_t p = (uintptr_t)name;
+    for (const InternBlock &b : interntable().blocks)
+        if (p >= (uintptr_t)b.start && p - (uintptr_t)b.start < b.size)
+            return true;
+    return false;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Handler arrays
@@ -136,8 +212,15 @@ KXHandlerlist::~KXHandlerlist()
     reset();
 }
 
+void KXHandlerlist::forgetlookups()
+{
+    for (Lookup &l : lookups)
+        l = Lookup();
+}
+
 void KXHandlerlist::reset()
 {
+    forgetlookups();
     for (KXHandlerArray &a : handlers)
         a.clear();
     while (vars != nullptr) {
@@ -288,6 +371,8 @@ Parse_stat KXHandlerlist::parse(KXObject *p_object, const char *script, KXLocals
     if (result == PS_NORMAL)
         for (KXHandlerArray &a : handlers)
             a.sort();
+    // Declarations compiled above may have looked handlers up in the unsorted arrays.
+    forgetlookups();
 
     if (behaviour)
         carrier(p_object, result == PS_NORMAL ? s_old_variable_map : nullptr, varinits.data(), nvars);
@@ -306,6 +391,20 @@ Exec_stat KXHandlerlist::findhandler(Handler_type type, const KXString &name, KX
         return ES_NOT_FOUND;
     handler = h;
     return ES_NORMAL;
+}
+
+KXHandler *KXHandlerlist::lookup(Handler_type type, const char *name)
+{
+    KXHandler *h = nullptr;
+    if (type >= HT_MESSAGE && type <= HT_SETPROP)
+        h = handlers[type - 1].find(KXString(name));
+    if (KXU_isinterned(name)) {
+        Lookup &l = lookups[lookupslot(type, name)];
+        l.name = name;
+        l.handler = h;
+        l.type = type;
+    }
+    return h;
 }
 
 // ---------------------------------------------------------------------------------------------

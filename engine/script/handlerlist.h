@@ -16,6 +16,14 @@ class KXVarref;
 // Carries the script locals of a behaviour's users over to its newly compiled script: map gives
 // each previous local's new number (0xFFFFFFFF: dropped), initials the new locals' initial
 // values; a null map (the script failed to compile, or locals are not kept) drops them all.
+// Interned names: one NUL-terminated copy of each distinct name (exact bytes), kept for the life
+// of the process. Call sites intern the names they call, so that message delivery passes them on
+// without a copy and handler lists remember their look-ups by the name's address.
+const char *KXU_internname(const KXString &name);
+// True for an address KXU_internname returned: that text never changes and is never freed, so
+// no other text can ever lie at that address.
+bool KXU_isinterned(const char *name);
+
 typedef void (*KXLocalsCarrier)(KXObject *button, const uint32_t *map, const KXString *initials,
                                 uint32_t count);
 
@@ -57,6 +65,15 @@ class KXHandlerlist
 
     // ES_NORMAL with the handler, or ES_NOT_FOUND.
     Exec_stat findhandler(Handler_type type, const KXString &name, KXHandler *&handler);
+    // The handler of that type and NUL-terminated name, or null. The answer for an interned
+    // name is remembered until the script is compiled again.
+    KXHandler *findhandler(Handler_type type, const char *name)
+    {
+        const Lookup &l = lookups[lookupslot(type, name)];
+        if (l.name == name && l.type == type)
+            return l.handler;
+        return lookup(type, name);
+    }
 
     Parse_stat findvar(const KXString &name, KXVarref **ref);
     Parse_stat newvar(const KXString &name, const KXString &init, KXVarref **ref, bool initialise);
@@ -86,7 +103,23 @@ class KXHandlerlist
     static uint32_t *s_old_variable_map;
 
   private:
+    // A remembered look-up: the interned name, its type and the answer (null: none).
+    struct Lookup {
+        const char *name = nullptr;
+        KXHandler *handler = nullptr;
+        Handler_type type = HT_UNDEFINED;
+    };
+    static constexpr uint32_t NLOOKUPS = 16;
+    static uint32_t lookupslot(Handler_type type, const char *name)
+    {
+        return (uint32_t)(((uintptr_t)name >> 3) + (uint32_t)type) % NLOOKUPS;
+    }
+    // The search behind findhandler, remembering the answer for an interned name.
+    KXHandler *lookup(Handler_type type, const char *name);
+    void forgetlookups();
+
     KXHandlerArray handlers[4];
+    Lookup lookups[NLOOKUPS]; // by the name's address and the type
     KXObject *object = nullptr;
     KXVariable *vars = nullptr;        // owned chain through next, in declaration order
     KXVariable *lastvar = nullptr;     // tail of vars, for appending

@@ -225,6 +225,72 @@ TEST_F(HandlersTest, LookUpIgnoresCaseAndPrefixesAreDistinct)
     EXPECT_EQ(handler(HT_MESSAGE, ""), nullptr);
 }
 
+TEST_F(HandlersTest, InternedNamesAreOneCopyPerExactText)
+{
+    const char *a = KXU_internname(KXString("fib(", 3));
+    EXPECT_STREQ(a, "fib");
+    EXPECT_EQ(KXU_internname(KXString("fib")), a);
+    EXPECT_NE(KXU_internname(KXString("FIB")), a);
+    EXPECT_STREQ(KXU_internname(KXString("", 0)), "");
+    EXPECT_TRUE(KXU_isinterned(a));
+    std::string copy = "fib";
+    EXPECT_FALSE(KXU_isinterned(copy.c_str()));
+    EXPECT_FALSE(KXU_isinterned("fib"));
+    // A name too long to share a block has one of its own.
+    std::string longname(100000, 'n');
+    const char *l = KXU_internname(KXString(longname.data(), (uint32_t)longname.size()));
+    EXPECT_EQ(std::string(l), longname);
+    EXPECT_TRUE(KXU_isinterned(l));
+    EXPECT_TRUE(KXU_isinterned(l + longname.size()));
+    EXPECT_EQ(KXU_internname(KXString(longname.data(), (uint32_t)longname.size())), l);
+}
+
+// The look-ups remembered by interned name give the answer of the script compiled now: a
+// recompiled list answers for its new handlers (found, gone or moved to another type), names
+// differing in case find the same handler, and many names at once never get each other's
+// handlers.
+TEST_F(HandlersTest, LookUpsByInternedNameFollowTheScript)
+{
+    const char *f = KXU_internname(KXString("f"));
+    const char *upper = KXU_internname(KXString("F"));
+    const char *g = KXU_internname(KXString("g"));
+    ASSERT_EQ(compile("function f\nend f\non g\nend g\n"), PS_NORMAL);
+    for (int round = 0; round < 2; round++) {
+        KXHandler *h = object->list.findhandler(HT_FUNCTION, f);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(h->gettype(), HT_FUNCTION);
+        EXPECT_EQ(object->list.findhandler(HT_FUNCTION, upper), h);
+        EXPECT_EQ(object->list.findhandler(HT_MESSAGE, f), nullptr);
+        EXPECT_EQ(object->list.findhandler(HT_FUNCTION, g), nullptr);
+        EXPECT_EQ(object->list.findhandler(HT_MESSAGE, g), handler(HT_MESSAGE, "g"));
+    }
+    // f becomes a command, g goes, and a name never found before comes.
+    ASSERT_EQ(compile("on f\nend f\nfunction h\nend h\n"), PS_NORMAL);
+    EXPECT_EQ(object->list.findhandler(HT_FUNCTION, f), nullptr);
+    EXPECT_EQ(object->list.findhandler(HT_FUNCTION, upper), nullptr);
+    ASSERT_NE(object->list.findhandler(HT_MESSAGE, f), nullptr);
+    EXPECT_EQ(object->list.findhandler(HT_MESSAGE, f), handler(HT_MESSAGE, "f"));
+    EXPECT_EQ(object->list.findhandler(HT_MESSAGE, g), nullptr);
+    // A name that is not interned is looked up all the same.
+    std::string h = "H";
+    EXPECT_EQ(object->list.findhandler(HT_FUNCTION, h.c_str()), handler(HT_FUNCTION, "h"));
+    EXPECT_NE(handler(HT_FUNCTION, "h"), nullptr);
+
+    std::string script;
+    for (int i = 0; i < 100; i++)
+        script += "function n" + std::to_string(i) + "\nend n" + std::to_string(i) + "\n";
+    ASSERT_EQ(compile(script), PS_NORMAL);
+    for (int round = 0; round < 2; round++) {
+        for (int i = 0; i < 100; i++) {
+            std::string name = "n" + std::to_string(i);
+            KXHandler *found = object->list.findhandler(HT_FUNCTION, KXU_internname(KXString(name.c_str())));
+            ASSERT_NE(found, nullptr) << name;
+            EXPECT_TRUE(found->getname().equalexact(KXString(name.c_str()))) << name;
+            EXPECT_EQ(object->list.findhandler(HT_MESSAGE, KXU_internname(KXString(name.c_str()))), nullptr);
+        }
+    }
+}
+
 TEST_F(HandlersTest, SortOrderIsCaseInsensitiveShorterFirst)
 {
     struct Case {
