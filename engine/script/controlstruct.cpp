@@ -105,6 +105,21 @@ inline bool isspacebyte(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+// The loop variable's value as a number: a number as it is, text converted (the empty text is
+// 0); false for an array or text that is not a number.
+bool loopnumber(KXExecPoint &ep, KXVariableValue &value, double &r_number)
+{
+    if (value.format == VF_NUMBER || value.format == VF_BOTH) {
+        r_number = value.nvalue;
+        return true;
+    }
+    value.fetch(ep);
+    if (ep.getformat() == VF_ARRAY || ep.ton() != ES_NORMAL)
+        return false;
+    r_number = ep.getnvalue();
+    return true;
+}
+
 // Evaluates one part of a structure (a condition, count, bound or case) into ep; with number,
 // the value must be a number. A failure is retried through the debugger when that is allowed,
 // else (code, line, column) is recorded (not while an exit to top unwinds) and the answer is 0.
@@ -175,7 +190,7 @@ Exec_stat settle(KXExecPoint &ep, KXStatement *s, Exec_stat stat, uint16_t code,
 // Runs a statement list with the common failure handling. The answer is 1 at the end of the
 // list (or when an exit to top is seen), 0 for a failure that stands (recorded with the
 // structure's code, line and column), or any other status a statement returned.
-Exec_stat runlist(KXExecPoint &ep, KXStatement *s, uint16_t code, uint16_t line, uint16_t column)
+inline Exec_stat runlist(KXExecPoint &ep, KXStatement *s, uint16_t code, uint16_t line, uint16_t column)
 {
     for (; s != nullptr; s = s->next) {
         if (debugging()) {
@@ -752,19 +767,17 @@ Exec_stat KXRepeat::exec(KXExecPoint &ep)
         for (;;) {
             // The test uses the value before the step is added, so a body that changes the
             // variable changes where the loop goes on. A bound that is not a number ends it.
-            if (loopvar->eval(ep) != ES_NORMAL || ep.getformat() == VF_ARRAY ||
-                ep.getformat() == VF_UNDEFINED || ep.ton() != ES_NORMAL) {
+            // The variable (it has no subscripts) is read and set in place: a number stays one.
+            KXVariable *var = loopvar->fetchvar(ep);
+            double value;
+            if (var == nullptr || !loopnumber(ep, var->value, value)) {
                 KXE_execerror(EE_REPEAT_BADWITHVAR, line, column);
                 return failed();
             }
-            double value = ep.getnvalue();
             if (stepvalue >= 0.0 ? !(value < endvalue) : !(value > endvalue))
                 return ES_NORMAL;
-            ep.setnvalue(value + stepvalue);
-            if (loopvar->set(ep) != ES_NORMAL) {
-                KXE_execerror(EE_REPEAT_BADWITHVAR, line, column);
-                return failed();
-            }
+            var->value.assign_real(value + stepvalue);
+            var->synchronize(ep, true);
             stat = iterate(ep, done);
             if (done)
                 return stat;

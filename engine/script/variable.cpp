@@ -206,15 +206,9 @@ void KXVariableValue::assign_empty()
     format = VF_STRING;
 }
 
-void KXVariableValue::assign_real(double number)
+void KXVariableValue::replacebynumber(double number)
 {
     KX_VV_CHECK(this);
-    // A number replacing a number (a loop counter, a running total) has nothing to free.
-    if (format == VF_NUMBER) {
-        touch();
-        nvalue = number;
-        return;
-    }
     freecontents();
     nvalue = number;
     format = VF_NUMBER;
@@ -267,7 +261,7 @@ void KXVariableValue::exchange(KXVariableValue &other)
     other.array.extents = nullptr;
 }
 
-bool KXVariableValue::assign(KXExecPoint &ep)
+bool KXVariableValue::assignother(KXExecPoint &ep)
 {
     KX_VV_CHECK(this);
     switch (ep.getformat()) {

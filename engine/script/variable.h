@@ -64,8 +64,20 @@ class KXVariableValue
     void assign_constant_string(const KXString &text);
     // Format 1, empty, at KXnull.
     void assign_empty();
-    // Format 2.
-    void assign_real(double number);
+    // Format 2. Inline: a number replacing a number (a loop counter, a running total) has
+    // nothing to free.
+    void assign_real(double number)
+    {
+#ifdef KX_CHECK_INVARIANTS
+        checkfetch();
+#endif
+        if (format != VF_NUMBER) {
+            replacebynumber(number);
+            return;
+        }
+        touch();
+        nvalue = number;
+    }
     // Takes over a malloc'd buffer holding length bytes of text (format 1); a null buffer or
     // length 0 gives the empty string (the buffer is freed).
     void assign_buffer(char *buffer, uint32_t length);
@@ -75,8 +87,14 @@ class KXVariableValue
     void exchange(KXVariableValue &other);
 
     // Stores the exec point's value by its format (an array deep-copied). False when memory ran
-    // out.
-    bool assign(KXExecPoint &ep);
+    // out. Inline for a number.
+    bool assign(KXExecPoint &ep)
+    {
+        if (ep.getformat() != VF_NUMBER)
+            return assignother(ep);
+        assign_real(ep.getnvalue());
+        return true;
+    }
     // Lends the value to the exec point: undefined as the empty string with 0, an array with
     // setarray(this, false). Inline: every read of a variable ends here.
     void fetch(KXExecPoint &ep);
@@ -101,6 +119,10 @@ class KXVariableValue
 
   private:
     void freecontents();
+    // assign_real when the value is not a number yet.
+    void replacebynumber(double number);
+    // assign of every format but a number.
+    bool assignother(KXExecPoint &ep);
 };
 
 inline void KXVariableValue::fetch(KXExecPoint &ep)

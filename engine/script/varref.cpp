@@ -221,15 +221,8 @@ Exec_stat KXVarref::resolve(KXExecPoint &ep, KXVariable *&var, KXVariableValue *
     return ES_NORMAL;
 }
 
-Exec_stat KXVarref::eval(KXExecPoint &ep)
+Exec_stat KXVarref::evalelement(KXExecPoint &ep)
 {
-    if (dimensions == 0) {
-        KXVariable *var = fetchvar(ep);
-        if (var == nullptr)
-            return ES_ERROR;
-        var->value.fetch(ep);
-        return ES_NORMAL;
-    }
     const KXVariableValue *held;
     return KXVarref::evalheld(ep, held);
 }
@@ -279,7 +272,7 @@ Exec_stat KXVarref::evalcontainer(KXExecPoint &ep, KXVariable *&var, KXVariableV
     return ES_NORMAL;
 }
 
-Exec_stat KXVarref::set(KXExecPoint &ep, bool after)
+Exec_stat KXVarref::setpart(KXExecPoint &ep, bool after)
 {
     KXVariable *var;
     KXVariableValue *target;

@@ -7,10 +7,11 @@
 #include "handler.h"
 #include "kxstring.h"
 #include "kxtypes.h"
+#include "variable.h"
 
 #include <cstdint>
 
-class KXVarref : public KXExpression
+class KXVarref final : public KXExpression
 {
   public:
     KXVariable *variable = nullptr; // globals and script-local variables
@@ -30,7 +31,17 @@ class KXVarref : public KXExpression
     KXVarref(KXHandler *h, uint16_t p_index, bool param);
     ~KXVarref() override;
 
-    Exec_stat eval(KXExecPoint &ep) override;
+    // Inline for a variable without subscripts: every read of a plain variable comes here.
+    Exec_stat eval(KXExecPoint &ep) override
+    {
+        if (dimensions != 0)
+            return evalelement(ep);
+        KXVariable *var = fetchvar(ep);
+        if (var == nullptr)
+            return ES_ERROR;
+        var->value.fetch(ep);
+        return ES_NORMAL;
+    }
     Exec_stat evalheld(KXExecPoint &ep, const KXVariableValue *&held) override;
     Exec_stat evalcontainer(KXExecPoint &ep, KXVariable *&var, KXVariableValue *&value) override;
     KXVariable *evalvar(KXExecPoint &ep) override;
@@ -57,8 +68,21 @@ class KXVarref : public KXExpression
     // Walks the subscripts; with add the path is created. entry is null when there is none.
     Exec_stat resolve(KXExecPoint &ep, KXVariable *&var, KXVariableValue *&value, KXHashentry *&entry,
                       bool add);
-    // Put into, or with after put after.
-    Exec_stat set(KXExecPoint &ep, bool after = false);
+    // Put into, or with after put after. Inline for a put into a variable without subscripts.
+    Exec_stat set(KXExecPoint &ep, bool after = false)
+    {
+        if (dimensions != 0 || after)
+            return setpart(ep, after);
+        KXVariable *var = fetchvar(ep);
+        if (var == nullptr)
+            return ES_ERROR;
+        if (!var->value.assign(ep)) {
+            KXExecPoint::nomemory();
+            return ES_ERROR;
+        }
+        var->synchronize(ep, true);
+        return ES_NORMAL;
+    }
     // Delete variable, or delete one element.
     Exec_stat dofree(KXExecPoint &ep);
     // The root variable becomes undefined.
@@ -78,4 +102,8 @@ class KXVarref : public KXExpression
 
   private:
     void addsubscript(KXExpression *e);
+    // The value of an element (the reference has subscripts).
+    Exec_stat evalelement(KXExecPoint &ep);
+    // Put after a variable, or into or after an element.
+    Exec_stat setpart(KXExecPoint &ep, bool after);
 };
