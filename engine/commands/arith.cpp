@@ -81,11 +81,7 @@ Parse_stat KXArithCommand::parsedestination(KXScriptPoint &sp)
     dest = new KXChunk(1);
     if (dest->parse(sp, false) != PS_NORMAL)
         return PS_ERROR;
-    bool plainvariable = dest->desttype == CD_VARIABLE && dest->destvar != nullptr &&
-                         dest->source == nullptr && dest->url == nullptr && dest->stack == nullptr &&
-                         dest->background == nullptr && dest->card == nullptr && dest->group == nullptr &&
-                         dest->object == nullptr && !dest->istextchunk();
-    if (plainvariable) {
+    if (dest->wholevariable() != nullptr) {
         destvar = dest->destvar;
         dest->destvar = nullptr;
         delete dest;
@@ -122,7 +118,7 @@ Parse_stat KXArithCommand::parse(KXScriptPoint &sp)
     return PS_NORMAL;
 }
 
-bool KXArithCommand::compute(double left, double right, double &result)
+inline bool KXArithCommand::compute(double left, double right, double &result)
 {
     switch (which) {
     case O_PLUS:
@@ -156,7 +152,7 @@ Exec_stat KXArithCommand::exec(KXExecPoint &ep)
         // The destination may be the array the number borrows.
         if (overlap)
             ep.grabarray();
-    } else {
+    } else if (ep.getformat() != VF_NUMBER) {
         double n;
         if (!KXExecPoint_number(ep, n))
             return KXE_execerror(errs.badexp, line, column);
@@ -173,14 +169,16 @@ Exec_stat KXArithCommand::execvariable(KXExecPoint &ep)
     // has none, and finding it leaves ep as it is.
     KXVariable *var = nullptr;
     KXVariableValue *value = nullptr;
-    Exec_stat found;
     if (destvar->getdimensions() == 0) {
-        found = destvar->evalcontainer(ep, var, value);
+        var = destvar->fetchvar(ep);
+        if (var != nullptr)
+            value = &var->value;
     } else {
         KXExecPoint ep2(ep);
-        found = destvar->evalcontainer(ep2, var, value);
+        if (destvar->evalcontainer(ep2, var, value) != ES_NORMAL)
+            var = nullptr;
     }
-    if (found != ES_NORMAL || var == nullptr || value == nullptr)
+    if (var == nullptr || value == nullptr)
         return KXE_execerror(errs.baddest, line, column);
 
     if (value->isarray()) {

@@ -75,6 +75,7 @@ Parse_stat KXPut::parse(KXScriptPoint &sp)
     KXVarref *destroot = dest->getrootvarref();
     if (sourceroot != nullptr && destroot != nullptr && sourceroot->rootmatches(destroot))
         overlap = true;
+    wholevar = dest->wholevariable();
     return PS_NORMAL;
 }
 
@@ -87,6 +88,14 @@ Exec_stat KXPut::exec(KXExecPoint &ep)
     // The value may borrow the text the store is about to change.
     if (overlap)
         ep.grab();
+    if (wholevar != nullptr && prep != PT_BEFORE) {
+        // A whole variable is stored into or added to as the reference would, without its steps.
+        if ((prep == PT_INTO ? wholevar->set(ep) : wholevar->append(ep)) != ES_NORMAL) {
+            KXE_execerror(EE_CHUNK_CANTSETDEST, dest->line, dest->column);
+            return KXE_execerror(EE_PUT_CANTSET, line, column);
+        }
+        return ES_NORMAL;
+    }
     if (dest->set(ep, prep) != ES_NORMAL)
         return KXE_execerror(EE_PUT_CANTSET, line, column);
     return ES_NORMAL;

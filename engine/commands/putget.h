@@ -28,6 +28,7 @@ class KXPut : public KXStatement
 
     KXExpression *source = nullptr;  // owned
     KXChunk *dest = nullptr;         // owned container reference; null: the message box
+    KXVarref *wholevar = nullptr;    // dest's variable when dest is that variable whole (not owned)
     Preposition_type prep = PT_INTO; // into, after or before
     bool overlap = false;            // source and container share their root variable
 };

@@ -136,6 +136,14 @@ bool KXChunk::istextchunk() const
     return hastextpart();
 }
 
+KXVarref *KXChunk::wholevariable() const
+{
+    if (desttype != CD_VARIABLE || destvar == nullptr || source != nullptr || url != nullptr ||
+        hasobjectpart() || istextchunk())
+        return nullptr;
+    return destvar;
+}
+
 KXCRef *KXChunk::take_components(KXChunk *other)
 {
     if (other == nullptr || other == this)

@@ -104,6 +104,9 @@ class KXChunk : public KXExpression
 
     // A chunk function naming text, or any line, item, word, token or char component.
     bool istextchunk() const;
+    // The variable (or element) the reference is as a whole: no part of its text, no object, no
+    // URL and no expression. Null for any other reference.
+    KXVarref *wholevariable() const;
     // Moves the char, token, item, word and line components of other into this reference (each
     // replacing this reference's component of that kind); the line component moved, or null.
     KXCRef *take_components(KXChunk *other);
@@ -147,7 +150,7 @@ class KXChunk : public KXExpression
     // Parse steps (chunk.cpp).
     Parse_stat parsesource(KXScriptPoint &sp, bool the, bool setkind);
     Parse_stat parsevariable(KXScriptPoint &sp);
-    // set for a variable's text: before, after or into a chunk of it (chunktext.cpp).
+    // set for a variable's text: before it, or before, into or after a chunk of it (chunktext.cpp).
     Exec_stat setvariabletext(KXExecPoint &ep, Preposition_type ptype);
     bool hasobjectpart() const
     {

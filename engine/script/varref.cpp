@@ -299,6 +299,16 @@ Exec_stat KXVarref::setpart(KXExecPoint &ep, bool after)
     return ES_NORMAL;
 }
 
+Exec_stat KXVarref::append(KXExecPoint &ep)
+{
+    clearuql();
+    if (ep.getformat() == VF_ARRAY || ep.getformat() == VF_UNDEFINED)
+        ep.clear();
+    else if (ep.tos() != ES_NORMAL)
+        return ES_ERROR;
+    return setpart(ep, true);
+}
+
 Exec_stat KXVarref::dofree(KXExecPoint &ep)
 {
     if (dimensions == 0) {

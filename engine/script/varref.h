@@ -83,6 +83,10 @@ class KXVarref final : public KXExpression
         var->synchronize(ep, true);
         return ES_NORMAL;
     }
+    // Put after the whole variable or element: a root variable still holding its own name is
+    // emptied first; an array or no value adds nothing. ES_ERROR when a number has no text or
+    // memory ran out.
+    Exec_stat append(KXExecPoint &ep);
     // Delete variable, or delete one element.
     Exec_stat dofree(KXExecPoint &ep);
     // The root variable becomes undefined.

@@ -309,28 +309,26 @@ Exec_stat KXChunk::set(KXExecPoint &ep, Preposition_type ptype)
         }
         return ES_NORMAL;
     }
+    if (ptype == PT_AFTER && !hastextpart()) {
+        if (destvar->append(ep) != ES_NORMAL) {
+            KXE_execerror(EE_CHUNK_CANTSETDEST, line, column);
+            return ES_ERROR;
+        }
+        return ES_NORMAL;
+    }
     destvar->clearuql();
     return setvariabletext(ep, ptype);
 }
 
-// Put before or after a variable, or into a chunk of one.
+// Put before a variable, or before, into or after a chunk of one.
 Exec_stat KXChunk::setvariabletext(KXExecPoint &ep, Preposition_type ptype)
 {
-    bool text = hastextpart();
     if (ep.getformat() == VF_ARRAY || ep.getformat() == VF_UNDEFINED)
         ep.clear();
     else if (ep.tos() != ES_NORMAL) {
         KXE_execerror(EE_CHUNK_CANTSETDEST, line, column);
         return ES_ERROR;
     }
-    if (!text && ptype == PT_AFTER) {
-        if (destvar->set(ep, true) != ES_NORMAL) {
-            KXE_execerror(EE_CHUNK_CANTSETDEST, line, column);
-            return ES_ERROR;
-        }
-        return ES_NORMAL;
-    }
-
     Bounds b[B_COUNT];
     if (!evalallbounds(this, ep, b)) {
         KXE_execerror(EE_CHUNK_BADMARK, line, column);
