@@ -1,53 +1,154 @@
-// KXButton: the button object. This is the part every object kind shares (its type, its type word and a
-// copy for its template), and the fields a converted stack gives a button: its family, icon, menu
-// settings, label and per-card hilites, and reading and setting a hilite. Its properties, drawing
-// and record come with its subsystem.
+// KXButton: the button object: push buttons, check boxes, radio buttons and menu buttons. It holds
+// the button's own settings (label, icons, menu text and menu settings, accelerator and mnemonic,
+// radio family, per-card hilites), its stack-file record (buttonrecord.cpp), its properties
+// (buttonprops.cpp) and the current item of its menu (buttonmenu.cpp). Drawing, mouse tracking
+// and the menu windows come with the windowed device.
 #pragma once
 
 #include "control.h"
 
+#include <memory>
 #include <string>
 
+class KXImage;
+
 // Button flags.
-enum {
+enum : uint32_t {
     F_BUTTON_STYLE = 0x07, // the style
+    F_ALIGN_CENTER = 0x200,
+    F_AUTO_ARM = 0x4000,
+    F_AUTO_HILITE = 0x8000,
     F_SHARED_HILITE = 0x10000,
+    F_SHOW_ICON = 0x20000,
+    F_BUTTON_SHOW_NAME = 0x40000,
+    F_DEFAULT = 0x80000,
+    F_SHOW_HILITE = 0x100000,
+    F_BUTTON_LABEL = 0x200000,
+    F_NO_MARGINS = 0x400000, // the four margins are the default margin and are not stored
+    F_MENU_STRING = 0x800000,
+    F_LABEL_WIDTH = 0x1000000,
+    F_HAS_ICONS = 0x2000000,
+    F_MENU_LINES = 0x4000000,
+    F_ARM_FILL = 0x10000000,
+    F_ARM_BORDER = 0x20000000,
+    F_HILITE_FILL = 0x40000000,
+    F_HILITE_BORDER = 0x80000000u,
 };
 
 // Button styles (F_BUTTON_STYLE).
 enum {
+    BS_STANDARD = 0,
+    BS_ROUNDRECT = 1,
     BS_CHECKBOX = 3,
     BS_RADIO = 4,
+    BS_MENU = 5,
+    BS_OVAL = 6,
+    BS_RECTANGLE = 7,
 };
 
 // Button state bits, besides the control's.
+enum : uint32_t {
+    CS_HILITED = 0x40,     // hilited on the current card
+    CS_ARMED = 0x2000,     // armed
+    CS_MENU_OPEN = 0x4000, // the menu is open
+    CS_SHOW_DEFAULT = 0x10000,
+    CS_MIXED = 0x100000,   // shown mixed on the current card
+    CS_VISITED = 0x400000, // clicked since it was opened
+};
+
+// The image ids of a button's icon record, in this order.
+enum Button_icon {
+    BI_ARMED = 0,
+    BI_DISABLED = 1,
+    BI_HILITE = 2,
+    BI_ICON = 3,
+    BI_VISITED = 4,
+    BI_HOVER = 5,
+    BI_COUNT = 6,
+};
+
+// The icon record: the image shown now (borrowed, never saved) and the six image ids (0: none).
+struct KXButtonIcons {
+    KXImage *curicon = nullptr;
+    uint32_t ids[BI_COUNT] = {};
+};
+
+// The accelerator modifier bits.
 enum {
-    CS_HILITED = 0x40,   // hilited on the current card
-    CS_MIXED = 0x100000, // shown mixed on the current card
+    MOD_SHIFT = 1,
+    MOD_COMMAND = 2,
+    MOD_OPTION = 4,
+    MOD_CONTROL = 8,
 };
 
 class KXButton : public KXControl
 {
   public:
-    KXButton() = default;
+    // A standard button: centred text, traversalOn, autoHilite, sharedHilite, showName,
+    // armBorder, hiliteFill and hiliteBorder; menuHistory 1, menuLines 5, menuMouseButton 1.
+    KXButton();
     KXButton(const KXButton &source);
     ~KXButton() override;
 
     Chunk_term gettype() const override { return CT_BUTTON; }
     const char *gettypestring() override { return "button"; }
     KXControl *clone() const override { return new KXButton(*this); }
-    // The record: the tag, then the control's common record and its property sets; the kind's
-    // own fields come with its subsystem (controlrecord.cpp).
+    // The record (tag 8): the common record, the button's own fields, the property sets and the
+    // per-card hilites (buttonrecord.cpp).
     IO_stat save(IO_header *stream, uint32_t partid, bool extended) override;
     IO_stat load(IO_header *stream, const char *version) override;
+    // The extended block holds the hoverIcon before the object's part.
+    IO_stat extendedsave(KXObjectOutputStream &stream, uint32_t partid) override;
+    IO_stat extendedload(KXObjectInputStream &stream, const char *version, uint32_t remaining) override;
     bool visit(KXVisitStyle, KXObjectVisitor *visitor) override { return visitor->OnButton(this); }
+    const KXPropTable &proptable() const override;
+    friend struct KXButtonProps;
 
-    uint8_t family = 0;       // radio family, 0 for none
-    uint32_t icon = 0;        // the image shown, 0 for none
-    uint8_t menumode = 0;     // a Window_mode for menu buttons
-    uint16_t menuhistory = 0; // the chosen menu line
-    int16_t labelwidth = 0;
-    std::string label; // shown instead of the name (with the label flag)
+    uint16_t family = 0;      // radio family, 0 for none (stored in 4 bits)
+    uint8_t menumode = 0;     // a Window_mode for menu buttons (0 none, 1 tabbed, 7 to 11)
+    uint8_t menubutton = 1;   // the mouse button that opens the menu (0: any)
+    uint16_t menuhistory = 1; // the chosen menu line (1-based)
+    uint16_t menulines = 5;   // the lines a combo box's list shows
+    uint16_t labelwidth = 0;  // room for the label of an option menu
+    std::string label;        // shown instead of the name (with F_BUTTON_LABEL)
+    std::string menuname;     // the stack used as the menu (empty: none)
+    std::string menustring;   // the menu text (with F_MENU_STRING), one item per line
+    std::string acceltext;    // shown beside a menu item
+    uint16_t accelkey = 0;    // 1 to 255 a character, above a key symbol, 0 none
+    uint8_t accelmods = 0;    // MOD_ bits
+    uint8_t mnemonic = 0;     // 1-based position in the label, 0 none
+
+    // ---- icons ----
+    // The image id in a slot (0 without an icon record).
+    uint32_t geticonid(Button_icon slot) const { return icons != nullptr ? icons->ids[slot] : 0; }
+    // Sets one slot, making the record when needed; a record whose ids are all 0 is freed.
+    // showIcon and the stored-icons flag follow whether a record remains.
+    void seticonid(Button_icon slot, uint32_t id);
+    KXButtonIcons *geticons() const { return icons.get(); }
+    // Replaces the icon record (null: none); the flags are left alone.
+    void seticons(std::unique_ptr<KXButtonIcons> record) { icons = std::move(record); }
+
+    // ---- the label and the menu ----
+    // The text shown: the label when one is set, else the name.
+    std::string getlabeltext() const;
+    // Sets or clears the label (empty: none) and its flag.
+    void setlabel(const std::string &text);
+    // Sets or clears the menu text (empty: none) and its flag.
+    void setmenustring(const std::string &text);
+    // The byte range of the menuHistory-th line of the menu text (the line feed left out); a
+    // menuHistory beyond the lines gives an empty range at the start; false without menu text.
+    bool getmenuptrs(size_t &start, size_t &end) const;
+    // An option menu or combo box takes its current line as its label (an empty line: menuHistory
+    // 1 and no label); without menu text it has no label. True when the label changed; other
+    // modes leave it and answer false.
+    bool resetlabel();
+    // Chooses a line: n limited to 1 .. the number of lines; a change sends "menuPick" with the
+    // new and the old line (unless the button is pressed). The label follows; a change redraws.
+    void setmenuhistory(int32_t n);
+    // The number of lines of the menu text (a last line feed ends the last line).
+    uint16_t countmenulines() const;
+    // The text of a line (1-based), empty beyond the lines.
+    std::string getmenuline(uint16_t n) const;
 
     // The per-card hilites: one record per card, or one with id 0 when the hilite is shared.
     KXCdata *getcarddata() const { return carddata; }
@@ -66,9 +167,12 @@ class KXButton : public KXControl
     bool sethilite(uint32_t cardid, uint8_t value);
     // sethilite, and a redraw when the state changed.
     void resethilite(uint32_t cardid, uint8_t value);
+    // Unhilites the other buttons of the same family and owner on the current card.
+    void radio();
 
   private:
     KXCdata *carddata = nullptr; // owned ring
+    std::unique_ptr<KXButtonIcons> icons;
     // The key of a card's record: 0 with sharedHilite.
     uint32_t hilitekey(uint32_t cardid);
 };

@@ -48,12 +48,14 @@ const char *const groupnames[] = {
     "boundingrect",
 };
 
+// The style and the menu come first: setting them resets the looks' flags and the label, which
+// the names after them then set.
 const char *const buttonnames[] = {
-    KX_CONTROL_BASE, KX_TEXT_ATTRIBUTES, "style", "hilite", "autohilite", "autoarm", "armborder",
-    "armfill", "hiliteborder", "hilitefill", "showname", "showicon", "showhilite", "sharedhilite",
-    "icon", "hiliteicon", "armedicon", "disabledicon", "visitedicon", "hovericon", "label",
-    "labelwidth", "menumode", "menuname", "menulines", "menumousebutton", "mnemonic",
-    "acceleratorkey", "acceleratormodifiers", "acceleratortext", "text", "family", "default",
+    "style", "menumode", "text", KX_CONTROL_BASE, KX_TEXT_ATTRIBUTES, "sharedhilite", "hilite",
+    "autohilite", "autoarm", "armborder", "armfill", "hiliteborder", "hilitefill", "showname",
+    "showicon", "showhilite", "icon", "hiliteicon", "armedicon", "disabledicon", "visitedicon",
+    "hovericon", "label", "labelwidth", "menuname", "menulines", "menumousebutton", "mnemonic",
+    "acceleratorkey", "acceleratormodifiers", "acceleratortext", "family", "default",
 };
 
 const char *const fieldnames[] = {

@@ -52,6 +52,12 @@
     X(EE_BINARYENCODE_BADFORMAT, 49) /* a value that does not fit its letter, or an unknown letter */ \
     X(EE_BINARYENCODE_BADPARAM, 50) /* a value missing or failing */ \
     X(EE_BINARYENCODE_BADSOURCE, 51) /* the template */ \
+    X(EE_BUTTON_BADMODIFIER, 52) /* acceleratorModifiers: a word other than shift, command, control, alt, option */ \
+    X(EE_BUTTON_FAMILYNAN, 53) \
+    X(EE_BUTTON_MENUBUTTONNAN, 54) \
+    X(EE_BUTTON_MENUHISTORYNAN, 55) \
+    X(EE_BUTTON_MENULINESNAN, 56) \
+    X(EE_BUTTON_MNEMONICNAN, 57) \
     X(EE_CANCEL_IDNAN, 58) \
     X(EE_CHARTONUM_BADSOURCE, 59) \
     X(EE_CHOOSE_BADEXP, 60) \

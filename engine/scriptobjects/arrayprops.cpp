@@ -5,8 +5,13 @@
 #include "execpoint.h"
 #include "keywords.h"
 #include "object.h"
+#include "proptable.h"
 #include "scriptcontext.h"
 #include "scriptpoint.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 // Each key that names a property sets that property of the object to the element's value.
 // Failures of single properties are ignored: errors are locked out while the elements are
@@ -18,9 +23,26 @@ bool KXVariableArray::setprops(uint32_t partid, KXObject *object)
     KXerrorlock++;
     KXlockscreen++;
     KXExecPoint ep(object);
+    // The kind's own properties go in the order of its list, so that a setting that resets
+    // others (a button's style) comes before them; other keys follow as they come.
+    size_t count = 0;
+    const char *const *names = KXP_propertynames(object->gettype(), count);
+    std::vector<std::pair<size_t, KXHashentry *>> entries;
     uint32_t index = 0;
     KXHashentry *entry = nullptr;
     while ((entry = getnextkey(index, entry)) != nullptr) {
+        size_t rank = count;
+        for (size_t i = 0; i < count; i++)
+            if (KXString(entry->getkey()).equalnocase(KXString(names[i]))) {
+                rank = i;
+                break;
+            }
+        entries.emplace_back(rank, entry);
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &e : entries) {
+        entry = e.second;
         KXScriptPoint sp(entry->getkey());
         Symbol_type type;
         if (sp.next(type) != PS_NORMAL)

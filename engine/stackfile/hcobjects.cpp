@@ -35,7 +35,6 @@ enum : uint32_t {
     HF_SHARED_HILITE = 0x10000,
     HF_SHOW_ICON = 0x20000,
     HF_SHOW_NAME = 0x40000,
-    HF_LABEL = 0x800000,
     // fields
     HF_AUTO_TAB = 0x4000,
     HF_DONT_SEARCH = 0x8000,
@@ -382,9 +381,11 @@ KXButton *KXHcpart::buildbutton(KXHcstak &stak, KXStack *stack)
         break;
     case 11:
         f |= 0x20000365;
-        b->menumode = 9;
+        b->menumode = WM_OPTION;
         b->menuhistory = uint16_t(icon);
-        b->labelwidth = labelwidth;
+        b->labelwidth = uint16_t(labelwidth);
+        if (labelwidth != 0)
+            f |= F_LABEL_WIDTH;
         usealign = useicon = false;
         break;
     default:
@@ -397,17 +398,15 @@ KXButton *KXHcpart::buildbutton(KXHcstak &stak, KXStack *stack)
             f |= HF_RIGHT;
     }
 
+    b->setflag(false, 0xFFFFFFFFu);
+    b->setflag(true, f);
     uint32_t iconid = useicon ? stak.geticon(icon) : 0;
     if (iconid != 0) {
-        b->icon = iconid;
-        f |= HF_SHOW_ICON | F_FONT;
-        b->setflag(false, 0xFFFFFFFFu);
-        b->setflag(true, f);
+        b->seticonid(BI_ICON, iconid);
+        b->setflag(true, HF_SHOW_ICON | F_FONT);
         b->setfontheight(12);
         b->setfontindex(stack->loadfont("helvetica", 9, PLAIN));
     } else {
-        b->setflag(false, 0xFFFFFFFFu);
-        b->setflag(true, f);
         b->setfontheight(uint16_t(textsize * 4 / 3));
         setfont(stak, stack, b);
     }
@@ -419,11 +418,17 @@ KXButton *KXHcpart::buildbutton(KXHcstak &stak, KXStack *stack)
     }
     for (const KXHctext *t : texts) {
         if (b->getflag(HF_SHARED_HILITE) || t->cardid == 0) {
-            b->label = t->text;
-            b->setflag(true, HF_LABEL);
+            // A popup's contents are its menu, whose chosen line is its label; any other
+            // button shows its contents as its label.
+            if (style == 11)
+                b->setmenustring(t->text);
+            else
+                b->setlabel(t->text);
         } else
             b->appenddata(t->buildb());
     }
+    if (style == 11)
+        b->resetlabel();
     return b;
 }
 

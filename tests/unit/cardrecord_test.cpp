@@ -89,7 +89,8 @@ class DataButton : public KXButton
         }
     }
     KXControl *clone() const override { return new DataButton(*this); }
-    DataButton() = default;
+    // Each card keeps its own hilite.
+    DataButton() { setflag(false, F_SHARED_HILITE); }
     DataButton(const DataButton &source) : KXButton(source) {}
     KXCdata *getdata(uint32_t cardid, bool clone) override
     {
@@ -211,7 +212,7 @@ TEST_F(KindsTest, ClipboardFormCarriesTheControlsInEntryOrder)
     std::string cardpart = saved(*card);
     ASSERT_EQ(bytes.substr(0, cardpart.size()), cardpart);
     std::string objects = bytes.substr(cardpart.size());
-    EXPECT_EQ(objects, std::string(1, '\10') + objectrecord(*button) + saved(*g));
+    EXPECT_EQ(objects, saved(*button) + saved(*g));
     EXPECT_EQ(saved(*g), std::string(1, '\5') + objectrecord(*g) + '\12' + objectrecord(*child) + '\6');
 
     IO_header *r = KXS_fakeopen(bytes.data() + 1, uint32_t(bytes.size() - 1));
@@ -256,7 +257,7 @@ TEST_F(KindsTest, PlainGroupWritesTagRecordChildrenAndEndTagOnly)
     named(b, "b", {10, 10, 20, 20});
     g->appendcontrol(b);
     std::string bytes = saved(*g);
-    EXPECT_EQ(bytes, std::string(1, '\5') + objectrecord(*g) + '\10' + objectrecord(*b) + '\6');
+    EXPECT_EQ(bytes, std::string(1, '\5') + objectrecord(*g) + saved(*b) + '\6');
 
     KXGroup back;
     uint32_t left;
@@ -349,7 +350,7 @@ TEST_F(KindsTest, FirstFormatGroupThatOnlySurroundsItsChildrenLosesBorderAndOpac
     KXGroup g;
     g.setrect({10, 10, 100, 50});
     g.setflag(true, F_SHOW_BORDER | F_OPAQUE);
-    KXButton child;
+    KXScrollbar child;
     named(&child, "b", {10, 10, 100, 50});
     std::string bytes = objectrecord(g) + saved(child) + '\6';
     for (const char *version : {"1.0", "2.4"}) {

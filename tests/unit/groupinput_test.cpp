@@ -92,6 +92,8 @@ class GroupInput : public CardWorld
         b->setid(stack->newid());
         b->setflag(true, F_VISIBLE | F_TRAVERSAL_ON);
         b->setflag(true, style);
+        // Each card keeps its own hilite.
+        b->setflag(false, F_SHARED_HILITE);
         b->setrect(r);
         g->appendcontrol(b);
         setscript(b, recorder(name));

@@ -850,11 +850,11 @@ TEST_F(HcImportTest, ButtonProperties)
     EXPECT_TRUE(button(2670, 10)->getflag(SHOWNAME));
     EXPECT_TRUE(button(2670, 10)->getflag(SHOWICON));
     // Icon 30504 is neither in the file nor a standard one.
-    EXPECT_EQ(button(2670, 10)->icon, 330u);
+    EXPECT_EQ(button(2670, 10)->geticonid(BI_ICON), 330u);
     EXPECT_STREQ(button(2670, 11)->getname(), "some button name");
     EXPECT_STREQ(button(2670, 12)->getscript(), "-- some button script\n");
     EXPECT_EQ(button(2670, 13)->label, "some button content");
-    EXPECT_TRUE(button(2670, 13)->getflag(0x800000));
+    EXPECT_TRUE(button(2670, 13)->getflag(0x200000));
 
     EXPECT_EQ(button(3770, 2)->getflags() & 7, 5u);
     EXPECT_EQ(button(3770, 2)->menumode, 9);
@@ -1161,7 +1161,7 @@ TEST_F(HcImportTest, ButtonIconsMapToImportedOrStandardIcons)
     for (uint16_t id = 1; id <= 5; id++) {
         KXButton *b = bgpart<KXButton>(10, id, CT_BUTTON);
         ASSERT_NE(b, nullptr);
-        EXPECT_EQ(b->icon, want[id - 1]) << id;
+        EXPECT_EQ(b->geticonid(BI_ICON), want[id - 1]) << id;
         EXPECT_EQ(b->getflag(0x20000), want[id - 1] != 0) << id;
     }
 }

@@ -1,0 +1,583 @@
+// The properties a button adds to those of every control: its style and looks, hilite, icons,
+// menu settings, accelerator and mnemonic, label, family and menu text. Everything else goes to
+// the control's properties.
+#include <cstring>
+#include <string>
+
+#include "button.h"
+#include "card.h"
+#include "error.h"
+#include "execpoint.h"
+#include "group.h"
+#include "menuparse.h"
+#include "numconv.h"
+#include "proptable.h"
+#include "stack.h"
+
+namespace
+{
+
+Exec_stat bad(uint16_t code, const KXString &value)
+{
+    KXE_execerror(code, 0, 0, value);
+    return ES_ERROR;
+}
+
+void settext(KXExecPoint &ep, const std::string &s)
+{
+    ep.copysvalue(s.data(), uint32_t(s.size()));
+}
+
+std::string valuetext(KXExecPoint &ep)
+{
+    KXString v = KXP_valueof(ep);
+    return std::string(v.getstring() != nullptr ? v.getstring() : "", v.getlength());
+}
+
+bool isnamed(const KXString &v, const char *word)
+{
+    return v.equalnocase(KXString(word));
+}
+
+// The modifier words of acceleratorModifiers, in the order they are read back.
+struct ModifierWord {
+    const char *word;
+    uint8_t bit;
+};
+const ModifierWord modifierwords[] = {
+    {"shift", MOD_SHIFT},
+    {"command", MOD_COMMAND},
+    {"control", MOD_CONTROL},
+    {"alt", MOD_OPTION},
+};
+
+} // namespace
+
+struct KXButtonProps {
+    static KXButton &me(KXPropCall &c) { return c.as<KXButton>(); }
+
+    static void redraw(KXButton &b, bool force)
+    {
+        if (force || b.opened != 0)
+            b.redrawme(b.rect, force);
+    }
+
+    // ---- style ----
+
+    static Exec_stat get_style(KXPropCall &c)
+    {
+        KXButton &b = me(c);
+        const char *s;
+        switch (b.flags & F_BUTTON_STYLE) {
+        case BS_ROUNDRECT:
+            s = "roundrect";
+            break;
+        case BS_CHECKBOX:
+            s = "checkbox";
+            break;
+        case BS_RADIO:
+            s = "radiobutton";
+            break;
+        case BS_MENU: {
+            KXStack *stack = b.getstack();
+            s = stack != nullptr && stack->hcaddress() ? "popup" : "menu";
+            break;
+        }
+        case BS_OVAL:
+            s = "oval";
+            break;
+        case BS_RECTANGLE:
+            s = "rectangle";
+            break;
+        default:
+            if (!b.getflag(F_OPAQUE))
+                s = "transparent";
+            else if (b.getflag(F_SHADOW))
+                s = "shadow";
+            else if (b.getflag(F_SHOW_BORDER))
+                s = "standard";
+            else
+                s = "opaque";
+            break;
+        }
+        settext(c.ep, s);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_style(KXPropCall &c)
+    {
+        KXButton &b = me(c);
+        KXString v = KXP_valueof(c.ep);
+        b.flags &= ~uint32_t(0x6E7); // style, showBorder, opaque, shadow, text alignment
+        uint32_t add;
+        if (isnamed(v, "popup") || isnamed(v, "menu"))
+            add = BS_MENU | F_SHOW_BORDER | F_OPAQUE | F_ALIGN_CENTER | F_ARM_BORDER;
+        else if (isnamed(v, "checkbox"))
+            add = BS_CHECKBOX;
+        else if (isnamed(v, "radiobutton")) {
+            add = BS_RADIO;
+            b.flags &= ~uint32_t(F_SHARED_HILITE);
+        } else if (isnamed(v, "roundrect"))
+            add = BS_ROUNDRECT | F_SHOW_BORDER | F_OPAQUE | F_ALIGN_CENTER | F_HILITE_FILL;
+        else if (isnamed(v, "oval"))
+            add = BS_OVAL | F_HILITE_FILL;
+        else if (isnamed(v, "transparent"))
+            add = BS_STANDARD | F_ALIGN_CENTER;
+        else if (isnamed(v, "shadow"))
+            add = BS_STANDARD | F_SHOW_BORDER | F_OPAQUE | F_SHADOW | F_ALIGN_CENTER | F_ARM_BORDER |
+                  F_HILITE_FILL | F_HILITE_BORDER;
+        else if (isnamed(v, "opaque"))
+            add = BS_STANDARD | F_OPAQUE | F_ALIGN_CENTER | F_ARM_BORDER | F_HILITE_FILL;
+        else if (isnamed(v, "rectangle"))
+            add = BS_RECTANGLE | F_SHOW_BORDER | F_OPAQUE | F_ALIGN_CENTER | F_ARM_BORDER | F_HILITE_FILL |
+                  F_HILITE_BORDER;
+        else
+            add = BS_STANDARD | F_SHOW_BORDER | F_OPAQUE | F_ALIGN_CENTER | F_ARM_BORDER | F_HILITE_FILL |
+                  F_HILITE_BORDER;
+        b.flags |= add;
+        redraw(b, true);
+        return ES_NORMAL;
+    }
+
+    // ---- flags whose change redraws ----
+
+    static Exec_stat set_flag(KXPropCall &c)
+    {
+        KXButton &b = me(c);
+        KXString v = KXP_valueof(c.ep);
+        bool on;
+        if (!KXU_stob(v, on))
+            return bad(EE_OBJECT_NAB, v);
+        if (c.row->kind == PK_STATE) {
+            bool was = b.getstate(c.row->bit);
+            b.setstate(on, c.row->bit);
+            if (was != on)
+                redraw(b, false);
+        } else {
+            bool was = b.getflag(c.row->bit);
+            b.setflag(on, c.row->bit);
+            if (was != on)
+                redraw(b, false);
+        }
+        return ES_NORMAL;
+    }
+
+    // ---- hilite ----
+
+    static Exec_stat get_hilite(KXPropCall &c)
+    {
+        uint8_t h = me(c).gethilite(c.partid);
+        settext(c.ep, h == 2 ? "mixed" : h == 1 ? "true" : "false");
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_hilite(KXPropCall &c)
+    {
+        KXButton &b = me(c);
+        KXString v = KXP_valueof(c.ep);
+        uint8_t value;
+        bool on;
+        if (isnamed(v, "mixed"))
+            value = 2;
+        else if (KXU_stob(v, on))
+            value = on ? 1 : 0;
+        else
+            return bad(EE_OBJECT_NAB, v);
+        if (!b.sethilite(c.partid, value))
+            return ES_NORMAL;
+        if (b.getstate(CS_HILITED)) {
+            KXObject *owner = b.getparent();
+            if ((b.flags & F_BUTTON_STYLE) == BS_RADIO && owner != nullptr && owner->gettype() == CT_GROUP)
+                static_cast<KXGroup *>(owner)->radio(c.partid, &b);
+            b.radio();
+        }
+        redraw(b, false);
+        return ES_NORMAL;
+    }
+
+    // ---- icons ----
+
+    static Button_icon slotof(Properties which)
+    {
+        switch (which) {
+        case P_ARMEDICON:
+            return BI_ARMED;
+        case P_DISABLEDICON:
+            return BI_DISABLED;
+        case P_HILITEICON:
+            return BI_HILITE;
+        case P_VISITEDICON:
+            return BI_VISITED;
+        case P_HOVERICON:
+            return BI_HOVER;
+        default:
+            return BI_ICON;
+        }
+    }
+
+    static Exec_stat get_icon(KXPropCall &c)
+    {
+        c.ep.setuint(me(c).geticonid(slotof(c.which)));
+        return ES_NORMAL;
+    }
+
+    // An image id, or the name of an image of the button's stack (0 when it has none).
+    static Exec_stat set_icon(KXPropCall &c)
+    {
+        KXButton &b = me(c);
+        KXString v = KXP_valueof(c.ep);
+        uint32_t id;
+        if (!KXU_stoui4(v, id)) {
+            id = 0;
+            KXStack *stack = b.getstack();
+            KXObject *image = stack != nullptr ? stack->getobjname(CT_IMAGE, v) : nullptr;
+            if (image != nullptr)
+                id = image->getid();
+        }
+        b.seticonid(slotof(c.which), id);
+        redraw(b, false);
+        return ES_NORMAL;
+    }
+
+    // ---- numbers ----
+
+    static Exec_stat get_number(KXPropCall &c)
+    {
+        KXButton &b = me(c);
+        switch (c.which) {
+        case P_MENUMOUSEBUTTON:
+            c.ep.setuint(b.menubutton);
+            break;
+        case P_MENUHISTORY:
+            c.ep.setuint(b.menuhistory);
+            break;
+        case P_MENULINES:
+            c.ep.setuint(b.menulines);
+            break;
+        case P_MNEMONIC:
+            c.ep.setuint(b.mnemonic);
+            break;
+        case P_LABELWIDTH:
+            c.ep.setuint(b.labelwidth);
+            break;
+        default:
+            c.ep.setuint(b.family);
+            break;
+        }
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_number(KXPropCall &c)
+    {
+        KXButton &b = me(c);
+        KXString v = KXP_valueof(c.ep);
+        if (c.which == P_MENULINES && v.getlength() == 0) {
+            b.menulines = 5;
+            b.setflag(false, F_MENU_LINES);
+            return ES_NORMAL;
+        }
+        int16_t n;
+        if (!KXU_stoi2(v, n))
+            return bad(c.row->error, v);
+        switch (c.which) {
+        case P_MENUMOUSEBUTTON:
+            b.menubutton = uint8_t(n);
+            break;
+        case P_MENUHISTORY:
+            b.setmenuhistory(n);
+            break;
+        case P_MENULINES:
+            b.menulines = uint16_t(n);
+            b.setflag(true, F_MENU_LINES);
+            break;
+        case P_MNEMONIC:
+            b.mnemonic = uint8_t(n);
+            redraw(b, false);
+            break;
+        case P_LABELWIDTH:
+            b.labelwidth = uint16_t(n);
+            b.setflag(n != 0, F_LABEL_WIDTH);
+            redraw(b, true);
+            break;
+        default:
+            b.family = uint16_t(n);
+            break;
+        }
+        return ES_NORMAL;
+    }
+
+    // ---- menus ----
+
+    static Exec_stat get_menumode(KXPropCall &c)
+    {
+        const char *s;
+        switch (me(c).menumode) {
+        case WM_TOP_LEVEL:
+            s = "tabbed";
+            break;
+        case WM_PULLDOWN:
+            s = "pulldown";
+            break;
+        case WM_POPUP:
+            s = "popup";
+            break;
+        case WM_OPTION:
+            s = "option";
+            break;
+        case WM_CASCADE:
+            s = "cascade";
+            break;
+        case WM_COMBO:
+            s = "combobox";
+            break;
+        default:
+            s = "";
+            break;
+        }
+        settext(c.ep, s);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_menumode(KXPropCall &c)
+    {
+        KXButton &b = me(c);
+        KXString v = KXP_valueof(c.ep);
+        if (isnamed(v, "pulldown"))
+            b.menumode = WM_PULLDOWN;
+        else if (isnamed(v, "popup"))
+            b.menumode = WM_POPUP;
+        else if (isnamed(v, "option"))
+            b.menumode = WM_OPTION;
+        else if (isnamed(v, "cascade"))
+            b.menumode = WM_CASCADE;
+        else if (isnamed(v, "combobox"))
+            b.menumode = WM_COMBO;
+        else if (isnamed(v, "tabbed"))
+            b.menumode = WM_TOP_LEVEL;
+        else
+            b.menumode = 0;
+        redraw(b, false);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_menuname(KXPropCall &c)
+    {
+        settext(c.ep, me(c).menuname);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_menuname(KXPropCall &c)
+    {
+        me(c).menuname = valuetext(c.ep);
+        return ES_NORMAL;
+    }
+
+    // The menu text. The same text again only resets the label; a new text chooses line 1.
+    static Exec_stat get_text(KXPropCall &c)
+    {
+        settext(c.ep, me(c).menustring);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_text(KXPropCall &c)
+    {
+        KXButton &b = me(c);
+        std::string v = valuetext(c.ep);
+        if (b.getflag(F_MENU_STRING) && v == b.menustring) {
+            if (b.resetlabel())
+                redraw(b, false);
+            return ES_NORMAL;
+        }
+        b.setmenustring(v);
+        b.menuhistory = 1;
+        if (b.resetlabel() || b.menumode == WM_TOP_LEVEL)
+            redraw(b, true);
+        KXObject *owner = b.getparent();
+        if (owner != nullptr && owner->gettype() == CT_GROUP)
+            owner->setstate(true, 0x2000);
+        return ES_NORMAL;
+    }
+
+    // ---- accelerator ----
+
+    static Exec_stat get_acceltext(KXPropCall &c)
+    {
+        settext(c.ep, me(c).acceltext);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_acceltext(KXPropCall &c)
+    {
+        KXButton &b = me(c);
+        b.acceltext = valuetext(c.ep);
+        redraw(b, false);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_accelkey(KXPropCall &c)
+    {
+        uint16_t key = me(c).accelkey;
+        if (key == 0)
+            settext(c.ep, "");
+        else if (key <= 255) {
+            char ch = char(key);
+            c.ep.copysvalue(&ch, 1);
+        } else {
+            const char *name = KXLookupAcceleratorName(key);
+            settext(c.ep, name != nullptr ? name : "");
+        }
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_accelkey(KXPropCall &c)
+    {
+        KXButton &b = me(c);
+        KXString v = KXP_valueof(c.ep);
+        uint32_t key = 0;
+        if (v.getlength() != 0) {
+            key = uint8_t(v.getstring()[0]);
+            if (v.getlength() > 1) {
+                uint32_t named = KXLookupAcceleratorKeysym(v);
+                if (named != 0)
+                    key = named;
+            }
+        }
+        b.accelkey = uint16_t(key);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_accelmods(KXPropCall &c)
+    {
+        std::string s;
+        for (const ModifierWord &m : modifierwords)
+            if (me(c).accelmods & m.bit) {
+                if (!s.empty())
+                    s += ',';
+                s += m.word;
+            }
+        settext(c.ep, s);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_accelmods(KXPropCall &c)
+    {
+        KXButton &b = me(c);
+        KXString v = KXP_valueof(c.ep);
+        uint8_t mods = 0;
+        const char *s = v.getstring();
+        uint32_t n = v.getlength(), i = 0;
+        while (i < n) {
+            while (i < n && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r'))
+                i++;
+            uint32_t start = i;
+            while (i < n && s[i] != ',')
+                i++;
+            KXString item(s + start, i - start);
+            if (isnamed(item, "shift"))
+                mods |= MOD_SHIFT;
+            else if (isnamed(item, "command"))
+                mods |= MOD_COMMAND;
+            else if (isnamed(item, "control"))
+                mods |= MOD_CONTROL;
+            else if (isnamed(item, "alt") || isnamed(item, "option"))
+                mods |= MOD_OPTION;
+            else
+                return bad(EE_BUTTON_BADMODIFIER, v);
+            if (i < n)
+                i++; // the comma
+        }
+        b.accelmods = mods;
+        return ES_NORMAL;
+    }
+
+    // ---- label ----
+
+    static Exec_stat get_label(KXPropCall &c)
+    {
+        KXButton &b = me(c);
+        if (c.effective || b.menumode == WM_COMBO)
+            settext(c.ep, b.getlabeltext());
+        else
+            settext(c.ep, b.getflag(F_BUTTON_LABEL) ? b.label : std::string());
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_label(KXPropCall &c)
+    {
+        KXButton &b = me(c);
+        std::string v = valuetext(c.ep);
+        if (b.getflag(F_BUTTON_LABEL) && v == b.label)
+            return ES_NORMAL;
+        b.setlabel(v);
+        redraw(b, false);
+        return ES_NORMAL;
+    }
+
+    // ---- default ----
+
+    static Exec_stat set_default(KXPropCall &c)
+    {
+        KXButton &b = me(c);
+        KXString v = KXP_valueof(c.ep);
+        bool on;
+        if (!KXU_stob(v, on))
+            return bad(EE_OBJECT_NAB, v);
+        bool was = b.getflag(F_DEFAULT);
+        b.setflag(on, F_DEFAULT);
+        if (was != on)
+            redraw(b, false);
+        return ES_NORMAL;
+    }
+
+    static const KXPropTable &table();
+};
+
+const KXPropTable &KXButtonProps::table()
+{
+    // clang-format off
+    static const KXPropRow rows[] = {
+        KXP_rules("style", P_STYLE, get_style, set_style),
+        KXP_flag("autoarm", P_AUTOARM, PK_FLAG, F_AUTO_ARM, EE_OBJECT_NAB, set_flag),
+        KXP_flag("autohilite", P_AUTOHILITE, PK_FLAG, F_AUTO_HILITE, EE_OBJECT_NAB, set_flag),
+        KXP_flag("armborder", P_ARMBORDER, PK_FLAG, F_ARM_BORDER, EE_OBJECT_NAB, set_flag),
+        KXP_flag("armfill", P_ARMFILL, PK_FLAG, F_ARM_FILL, EE_OBJECT_NAB, set_flag),
+        KXP_flag("hiliteborder", P_HILITEBORDER, PK_FLAG, F_HILITE_BORDER, EE_OBJECT_NAB, set_flag),
+        KXP_flag("hilitefill", P_HILITEFILL, PK_FLAG, F_HILITE_FILL, EE_OBJECT_NAB, set_flag),
+        KXP_flag("armed", P_ARMED, PK_STATE, CS_ARMED, EE_OBJECT_NAB, set_flag),
+        KXP_rules("hilite", P_HILITE, get_hilite, set_hilite),
+        KXP_rules("armedicon", P_ARMEDICON, get_icon, set_icon),
+        KXP_rules("disabledicon", P_DISABLEDICON, get_icon, set_icon),
+        KXP_rules("hiliteicon", P_HILITEICON, get_icon, set_icon),
+        KXP_rules("icon", P_ICON, get_icon, set_icon),
+        KXP_rules("visitedicon", P_VISITEDICON, get_icon, set_icon),
+        KXP_rules("hovericon", P_HOVERICON, get_icon, set_icon),
+        KXP_flag("sharedhilite", P_SHAREDHILITE, PK_FLAG, F_SHARED_HILITE, EE_OBJECT_NAB, set_flag),
+        KXP_flag("showhilite", P_SHOWHILITE, PK_FLAG, F_SHOW_HILITE, EE_OBJECT_NAB, set_flag),
+        KXP_flag("showicon", P_SHOWICON, PK_FLAG, F_SHOW_ICON, EE_OBJECT_NAB, set_flag),
+        KXP_flag("showname", P_SHOWNAME, PK_FLAG, F_BUTTON_SHOW_NAME, EE_OBJECT_NAB, set_flag),
+        KXP_rules("menumousebutton", P_MENUMOUSEBUTTON, get_number, set_number, EE_BUTTON_MENUBUTTONNAN),
+        KXP_rules("menuhistory", P_MENUHISTORY, get_number, set_number, EE_BUTTON_MENUHISTORYNAN),
+        KXP_rules("menulines", P_MENULINES, get_number, set_number, EE_BUTTON_MENULINESNAN),
+        KXP_rules("menumode", P_MENUMODE, get_menumode, set_menumode),
+        KXP_rules("menuname", P_MENUNAME, get_menuname, set_menuname),
+        KXP_rules("acceleratortext", P_ACCELERATORTEXT, get_acceltext, set_acceltext),
+        KXP_rules("acceleratorkey", P_ACCELERATORKEY, get_accelkey, set_accelkey),
+        KXP_rules("acceleratormodifiers", P_ACCELERATORMODIFIERS, get_accelmods, set_accelmods,
+                  EE_BUTTON_BADMODIFIER),
+        KXP_rules("mnemonic", P_MNEMONIC, get_number, set_number, EE_BUTTON_MNEMONICNAN),
+        KXP_flag("default", P_DEFAULT, PK_FLAG, F_DEFAULT, EE_OBJECT_NAB, set_default),
+        KXP_rules("label", P_LABEL, get_label, set_label),
+        KXP_rules("labelwidth", P_LABELWIDTH, get_number, set_number, EE_OBJECT_MARGINNAN),
+        KXP_rules("family", P_FAMILY, get_number, set_number, EE_BUTTON_FAMILYNAN),
+        KXP_flag("visited", P_VISITED, PK_STATE, CS_VISITED, EE_OBJECT_NAB, set_flag),
+        KXP_rules("text", P_TEXT, get_text, set_text),
+    };
+    // clang-format on
+    static const KXPropTable table(rows, &KXControl::controlproperties());
+    return table;
+}
+
+const KXPropTable &KXButton::proptable() const
+{
+    return KXButtonProps::table();
+}
