@@ -160,7 +160,7 @@ class KXButton : public KXControl
     // The hilite record of a card (0: the current card; key 0 with sharedHilite), made unhilited
     // when missing.
     KXCdata *getbptr(uint32_t cardid);
-    // The hilite on a card (0: the current card): 0 or 1.
+    // The hilite on a card (0: the current card): 0, 1 or 2 (mixed).
     uint8_t gethilite(uint32_t cardid);
     // Stores the hilite for a card; on the current card of an open button the state follows.
     // True when the state changed.

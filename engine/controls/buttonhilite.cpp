@@ -31,12 +31,12 @@ uint8_t KXButton::gethilite(uint32_t cardid)
 {
     KXCdata *d = getbptr(cardid);
     d->totop(carddata);
-    return d->getset() ? 1 : 0;
+    return d->gethilite();
 }
 
 bool KXButton::sethilite(uint32_t cardid, uint8_t value)
 {
-    getbptr(cardid)->setset(value != 0);
+    getbptr(cardid)->sethilite(value > 2 ? 1 : value);
     KXCard *current = getcard();
     if (opened == 0 || (cardid != 0 && (current == nullptr || current->getid() != cardid)))
         return false;

@@ -34,6 +34,9 @@ std::string valuetext(KXExecPoint &ep)
     return std::string(v.getstring() != nullptr ? v.getstring() : "", v.getlength());
 }
 
+// The state bit of a group whose buttons' menus changed.
+const uint32_t GROUP_MENU_CHANGED = 0x2000;
+
 bool isnamed(const KXString &v, const char *word)
 {
     return v.equalnocase(KXString(word));
@@ -392,9 +395,10 @@ struct KXButtonProps {
         b.menuhistory = 1;
         if (b.resetlabel() || b.menumode == WM_TOP_LEVEL)
             redraw(b, true);
+        // The owning group learns that a menu of its buttons changed (a menu bar rebuilds then).
         KXObject *owner = b.getparent();
         if (owner != nullptr && owner->gettype() == CT_GROUP)
-            owner->setstate(true, 0x2000);
+            owner->setstate(true, GROUP_MENU_CHANGED);
         return ES_NORMAL;
     }
 

@@ -19,9 +19,10 @@ struct Modifier {
 };
 
 const Modifier modifier_tokens[] = {
-    {"shift", 5, MOD_SHIFT},    {"@", 1, MOD_SHIFT},      {"option", 6, MOD_OPTION}, {"opt", 3, MOD_OPTION},
-    {"alt", 3, MOD_OPTION},     {"#", 1, MOD_OPTION},     {"control", 7, MOD_CONTROL}, {"ctrl", 4, MOD_CONTROL},
-    {"%", 1, MOD_CONTROL},      {"command", 7, MOD_COMMAND}, {"cmd", 3, MOD_COMMAND}, {"^", 1, MOD_COMMAND},
+    {"shift", 5, MOD_SHIFT},     {"@", 1, MOD_SHIFT},      {"option", 6, MOD_OPTION},
+    {"opt", 3, MOD_OPTION},      {"alt", 3, MOD_OPTION},   {"#", 1, MOD_OPTION},
+    {"control", 7, MOD_CONTROL}, {"ctrl", 4, MOD_CONTROL}, {"%", 1, MOD_CONTROL},
+    {"command", 7, MOD_COMMAND}, {"cmd", 3, MOD_COMMAND},  {"^", 1, MOD_COMMAND},
 };
 
 struct KeyName {

@@ -12,12 +12,12 @@
 
 // One parsed line.
 struct KXMenuItem {
-    int16_t depth = 0;       // the tabs that made it a sub-item (0: top level)
-    std::string label;       // UTF-16 units (host order) when the menu text is Unicode
-    uint8_t unicode = 0;     // the menu text is UTF-16
+    int16_t depth = 0;   // the tabs that made it a sub-item (0: top level)
+    std::string label;   // UTF-16 units (host order) when the menu text is Unicode
+    uint8_t unicode = 0; // the menu text is UTF-16
     uint8_t disabled = 0;
-    uint8_t radio = 0;       // it carries a radio mark
-    uint8_t hilited = 0;     // the check or radio mark is set
+    uint8_t radio = 0;           // it carries a radio mark
+    uint8_t hilited = 0;         // the check or radio mark is set
     uint32_t accelerator = 0;    // a character (1 to 255) or a key symbol, 0 none
     std::string acceleratorname; // the key's name when it was given by name
     uint8_t modifiers = 0;       // MOD_ bits: 1 shift, 2 command, 4 option, 8 control

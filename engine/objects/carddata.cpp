@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-KXCdata::KXCdata(uint32_t cardid) : id(cardid), text(nullptr), hilite(false) {}
+KXCdata::KXCdata(uint32_t cardid) : id(cardid), text(nullptr), hilite(0) {}
 
 KXCdata::KXCdata(const KXCdata &source) : KXDLlist(), id(source.id), text(nullptr), hilite(source.hilite)
 {

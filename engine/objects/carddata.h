@@ -31,9 +31,11 @@ struct KXCdata : public KXDLlist {
     void setid(uint32_t cardid) { id = (id & CD_PLAIN_TEXT) | (cardid & ~CD_PLAIN_TEXT); }
     // The id as stored, plain-text bit included.
     uint32_t getstoredid() const { return id; }
-    // A button's hilite.
-    bool getset() const { return hilite; }
-    void setset(bool on) { hilite = on; }
+    // A button's hilite: set or not; the value 0, 1 or 2 (mixed).
+    bool getset() const { return hilite != 0; }
+    void setset(bool on) { hilite = on ? 1 : 0; }
+    uint8_t gethilite() const { return hilite; }
+    void sethilite(uint8_t value) { hilite = value; }
     // A field's text held as one plain string (lines separated by line feeds), or null.
     const char *getplaintext() const { return text; }
     // Takes over a new[] string as the plain text (null: none) and sets the plain-text bit.
@@ -49,7 +51,7 @@ struct KXCdata : public KXDLlist {
     KXCdata *prev() const { return static_cast<KXCdata *>(KXDLlist::prev()); }
 
   private:
-    uint32_t id; // the card id, with CD_PLAIN_TEXT
-    char *text;  // owned plain text, or null
-    bool hilite; // a button's hilite
+    uint32_t id;    // the card id, with CD_PLAIN_TEXT
+    char *text;     // owned plain text, or null
+    uint8_t hilite; // a button's hilite: 0, 1 or 2 (mixed)
 };

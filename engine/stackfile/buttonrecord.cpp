@@ -22,7 +22,8 @@ const bool UNICODE_FONT = false;
 
 IO_stat writetext(const std::string &text, IO_header *stream)
 {
-    return IO_write_string(text.empty() ? nullptr : text.data(), uint32_t(text.size()), stream, UNICODE_FONT, 2);
+    return IO_write_string(text.empty() ? nullptr : text.data(), uint32_t(text.size()), stream, UNICODE_FONT,
+                           2);
 }
 
 IO_stat readtext(std::string &text, IO_header *stream)

@@ -17,7 +17,7 @@ IO_stat KXCdata::save(IO_header *stream, uint8_t type, uint32_t partid)
     if ((stat = IO_write_uint4(partid != 0 ? 0 : id, stream)) != IO_NORMAL)
         return stat;
     if (type == CD_BUTTON_TAG)
-        return IO_write_uint1(hilite ? 1 : 0, stream);
+        return IO_write_uint1(hilite, stream);
     if (partid == 0 && (id & CD_PLAIN_TEXT) != 0)
         return IO_write_string(text, stream, 1);
     // A field's paragraph records come with the field's text, which is not built: the record
@@ -34,7 +34,7 @@ IO_stat KXCdata::load(IO_header *stream, KXObject *owner, const char *)
         uint8_t b;
         if ((stat = IO_read_uint1(&b, stream)) != IO_NORMAL)
             return stat;
-        hilite = b != 0;
+        hilite = b == 2 ? 2 : b != 0 ? 1 : 0;
     }
     if ((id & CD_PLAIN_TEXT) != 0) {
         delete[] text;

@@ -165,9 +165,9 @@ TEST_F(ButtonRecordTest, MenuModeByteAndMenuHistory)
         uint8_t byte;
         bool history;
     } cases[] = {
-        {0, true, 0, false},          {WM_TOP_LEVEL, true, 1, true}, {WM_TOP_LEVEL, false, 1, false},
+        {0, true, 0, false},           {WM_TOP_LEVEL, true, 1, true}, {WM_TOP_LEVEL, false, 1, false},
         {WM_PULLDOWN, true, 6, false}, {WM_POPUP, true, 7, false},    {WM_OPTION, true, 8, true},
-        {WM_OPTION, false, 8, false}, {WM_CASCADE, true, 9, false},  {WM_COMBO, true, 10, false},
+        {WM_OPTION, false, 8, false},  {WM_CASCADE, true, 9, false},  {WM_COMBO, true, 10, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.mode) * 10 + c.text);
@@ -254,7 +254,8 @@ TEST_F(ButtonRecordTest, FilesAtOrBeforeTwoThreeHoldTheIconAndHiliteIconOnly)
         uint32_t icon, hilite;
         bool record;
     } cases[] = {
-        {false, 0, 0, false}, {true, 0, 0, false}, {false, 7, 0, true}, {true, 0, 8, true}, {true, 7, 8, true},
+        {false, 0, 0, false}, {true, 0, 0, false}, {false, 7, 0, true},
+        {true, 0, 8, true},   {true, 7, 8, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.icon * 10 + c.hilite + (c.flag ? 100 : 0));
@@ -280,8 +281,7 @@ TEST_F(ButtonRecordTest, FilesAtOrBeforeTwoZeroAreConverted)
     menu.setrect({10, 10, 100, 20});
     menu.setflag(true, F_AUTO_ARM);
     menu.setflag(false, F_OPAQUE | F_TRAVERSAL_ON);
-    std::string bytes =
-        objectrecord(menu) + u32(0) + s2("Fonts") + '\x01' + '\x06' + NO_ACCELERATOR + '\4';
+    std::string bytes = objectrecord(menu) + u32(0) + s2("Fonts") + '\x01' + '\x06' + NO_ACCELERATOR + '\4';
     KXButton back;
     uint32_t left;
     ASSERT_EQ(loaded(back, bytes, "2.0", left), IO_NORMAL);
@@ -387,7 +387,7 @@ TEST_F(ButtonRecordTest, StackOfButtonsRoundTrips)
     KXButton *check = add("check", 1005);
     check->setflag(false, F_SHARED_HILITE);
     check->sethilite(1001, 1);
-    check->sethilite(1002, 0);
+    check->sethilite(1002, 2); // mixed
     check->family = 2;
     check->acceltext = "Ctrl+K";
     check->accelkey = 0xFFBE; // f1
@@ -418,11 +418,10 @@ TEST_F(ButtonRecordTest, StackOfButtonsRoundTrips)
     EXPECT_EQ(buttons[1]->menuhistory, 2);
     EXPECT_EQ(buttons[1]->label, "Medium");
     EXPECT_EQ(buttons[2]->gethilite(1001), 1);
-    EXPECT_EQ(buttons[2]->gethilite(1002), 0);
+    EXPECT_EQ(buttons[2]->gethilite(1002), 2);
     EXPECT_EQ(buttons[2]->family, 2);
     EXPECT_EQ(buttons[2]->acceltext, "Ctrl+K");
     EXPECT_EQ(buttons[2]->accelkey, 0xFFBE);
 }
-
 
 } // namespace
