@@ -165,7 +165,9 @@
     X(EE_EXTENTS_BADSOURCE, 197) \
     X(EE_EXPRESSION_LEFT, 198) \
     X(EE_EXPRESSION_RIGHT, 199) \
+    X(EE_FIELD_BADTEXTATTS, 200) /* not a text attribute of a range of a field */ \
     X(EE_FIELD_SCROLLBARWIDTHNAN, 202) /* scrollbarWidth of a field or group: not a number */ \
+    X(EE_FIELD_SHIFTNAN, 203) /* textShift of a range of a field: not an integer */ \
     X(EE_FILES_NOPERM, 205) /* files, folders, drives, driverNames, specialFolderPath: file access is off */ \
     X(EE_FILTER_CANTGET, 206) \
     X(EE_FILTER_CANTGETPATTERN, 207) \
@@ -268,9 +270,11 @@
     X(EE_NOT_BADRIGHT, 339) \
     X(EE_BITNOT_BADRIGHT, 340) \
     X(EE_NUMTOCHAR_BADSOURCE, 341) \
+    X(EE_OBJECT_BADALIGN, 342) /* textAlign: not an alignment word */ \
     X(EE_OBJECT_BADCOLOR, 343) \
     X(EE_OBJECT_BADCOLORS, 344) \
     X(EE_OBJECT_CANTRELAYER, 345) \
+    X(EE_OBJECT_BADSTYLE, 346) /* textStyle: a word that is no style word */ \
     X(EE_OBJECT_CANTDELETE, 347) \
     X(EE_OBJECT_GETNOPROP, 348) \
     X(EE_OBJECT_BADLAYER, 349) \
@@ -285,6 +289,8 @@
     X(EE_OBJECT_BADPATTERN, 359) \
     X(EE_OBJECT_SCRIPTEXECUTING, 360) \
     X(EE_OBJECT_NOTPROP, 361) /* not a property of this object */ \
+    X(EE_OBJECT_BADHEIGHT, 362) /* textHeight: not an integer */ \
+    X(EE_OBJECT_BADSIZE, 363) /* textSize: not an integer */ \
     X(EE_OFFSET_BADOFFSET, 364) \
     X(EE_OFFSET_BADPART, 365) \
     X(EE_OFFSET_BADWHOLE, 366) \
