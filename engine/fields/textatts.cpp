@@ -15,7 +15,7 @@ const char *const KXF_alignstrings[4] = {"left", "center", "right", "justify"};
 namespace
 {
 
-const char *const weightstrings[10] = {"undefined", "ultralight", "extralight", "light",    "semilight",
+const char *const weightstrings[10] = {"undefined", "ultralight", "extralight", "light",     "semilight",
                                        "medium",    "demibold",   "bold",       "extrabold", "ultrabold"};
 
 const char *const expandstrings[10] = {"undefined",     "ultracondensed", "extracondensed", "condensed",
@@ -45,10 +45,7 @@ struct Decoration {
     uint16_t bit;
 };
 const Decoration decorations[] = {
-    {"box", FA_BOX},
-    {"threedbox", FA_3D_BOX},
-    {"underline", FA_UNDERLINE},
-    {"strikeout", FA_STRIKEOUT},
+    {"box", FA_BOX},   {"threedbox", FA_3D_BOX}, {"underline", FA_UNDERLINE}, {"strikeout", FA_STRIKEOUT},
     {"link", FA_LINK},
 };
 

@@ -13,8 +13,8 @@ class KXExecPoint;
 
 // The bits of a textStyle word.
 enum {
-    FA_WEIGHT = 0x000F,    // weight 0-9, an index into the weight words
-    FA_EXPAND = 0x00F0,    // expansion 0-9, an index into the expansion words
+    FA_WEIGHT = 0x000F, // weight 0-9, an index into the weight words
+    FA_EXPAND = 0x00F0, // expansion 0-9, an index into the expansion words
     FA_ITALIC = 0x0100,
     FA_OBLIQUE = 0x0200,
     FA_BOX = 0x0400,

@@ -27,8 +27,8 @@ class TextAtts : public ::testing::Test
     bool parse(Properties which, const std::string &value)
     {
         char *name = nullptr;
-        bool ok = KXF_parsetextatts(which, KXString(value.data(), uint32_t(value.size())), flags, name, height,
-                                    size, style);
+        bool ok = KXF_parsetextatts(which, KXString(value.data(), uint32_t(value.size())), flags, name,
+                                    height, size, style);
         if (name != nullptr) {
             font = name;
             delete[] name;
@@ -69,7 +69,7 @@ TEST_F(TextAtts, StyleTextsParse)
         {"box,threedbox,strikeout", 0x2C55},
         {"group", 0x4055},
         {"link", 0x4055},
-        {"bold,plain", 0x55},  // a later plain discards the words before it
+        {"bold,plain", 0x55},   // a later plain discards the words before it
         {"italic,mixed", 0x55}, // mixed too
         {"plain,bold", 0x57},
         {"undefined", 0x50}, // the weight nibble, never the expansion
@@ -143,8 +143,9 @@ TEST_F(TextAtts, Alignment)
         const char *text;
         uint32_t bits; // 0xFFFF: error 342
     } cases[] = {
-        {"left", 0},      {"", 0},         {"center", 0x200}, {"CENTER", 0x200}, {"Center", 0x200},
-        {"right", 0x400}, {"justify", 0x600}, {"middle", 0xFFFF}, {"center ", 0xFFFF},
+        {"left", 0},         {"", 0},          {"center", 0x200},  {"CENTER", 0x200},
+        {"Center", 0x200},   {"right", 0x400}, {"justify", 0x600}, {"middle", 0xFFFF},
+        {"center ", 0xFFFF},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -178,7 +179,7 @@ TEST_F(TextAtts, SizesHeightsAndFonts)
     } cases[] = {
         {P_TEXTSIZE, "12", 12, 0},         {P_TEXTSIZE, "", 0, 0},
         {P_TEXTSIZE, "abc", -1, 363},      {P_TEXTSIZE, "12.5", 12, 0}, // a fraction is dropped
-        {P_TEXTSIZE, "-2", 0xFFFE, 0},    {P_TEXTHEIGHT, "16", 16, 0},
+        {P_TEXTSIZE, "-2", 0xFFFE, 0},     {P_TEXTHEIGHT, "16", 16, 0},
         {P_TEXTHEIGHT, "", -1, 362},       {P_TEXTHEIGHT, "x", -1, 362},
         {P_TEXTHEIGHT, "32767", 32767, 0},
     };
