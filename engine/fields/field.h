@@ -35,6 +35,31 @@ class KXField : public KXControl
     // The record for a card, or null.
     KXCdata *finddata(uint32_t cardid) const;
 
+    // ---- the text (fieldtext.cpp) ----
+    // Offsets address the text of one card as one byte string: the lines in order with one line
+    // feed between two lines; ranges are [start, end). cardid 0 means the current card of the
+    // field's stack; a field with sharedText always uses its one shared text.
+    // The whole text of the card.
+    void gettext(uint32_t cardid, KXExecPoint &ep);
+    // Replaces the whole text of the card; formatted: a single line feed is a space and two end
+    // a line (the formattedText form). Always true.
+    bool settext(uint32_t cardid, const KXString &text, bool formatted);
+    // Replaces [start, end) of the card's text by text (clamped to the text). Always true.
+    bool settextindex(uint32_t cardid, int32_t start, int32_t end, const KXString &text, bool undoing);
+    // [start, end) of the current card's text.
+    void returntext(KXExecPoint &ep, int32_t start, int32_t end);
+    // "char %d to %d of field %d" (the card field form in a stack with HyperCard addressing).
+    void returnchunk(KXExecPoint &ep, int32_t start, int32_t end);
+    // "line %d of field %d" or "line %d to %d of field %d" (and the card field forms).
+    void returnline(KXExecPoint &ep, int32_t start, int32_t end);
+    // The range of the last find: false (0, 0) when the field holds none; wholelines widens it
+    // to the lines it lies in.
+    bool foundmark(bool wholelines, int32_t &start, int32_t &end);
+    // The length of the current card's text.
+    int32_t getpgsize();
+    // The text property and the properties of the control.
+    const KXPropTable &proptable() const override;
+
     // The find command's search of one card's text (the shared text with sharedText), paragraph
     // by paragraph from the start (or, with record, after the found range), without wrapping.
     // mode is a find word number (1 normal, 2 whole, 3 word, 4 characters, 5 string). With

@@ -73,6 +73,7 @@
     X(EE_CHUNK_BADRANGEEND, 70) \
     X(EE_CHUNK_BADRANGESTART, 71) \
     X(EE_CHUNK_BADSTACKEXP, 72) \
+    X(EE_CHUNK_BADFIELDMARK, 73) /* a chunk of a field's text could not be marked */ \
     X(EE_CHUNK_BADTOKEN, 74) \
     X(EE_CHUNK_BADWORD, 75) \
     X(EE_CHUNK_CANTDELETE, 76) \

@@ -7,6 +7,7 @@
 #include "chunkmark.h"
 #include "error.h"
 #include "execpoint.h"
+#include "field.h"
 #include "group.h"
 #include "object.h"
 #include "objectcontext.h"
@@ -79,6 +80,51 @@ Exec_stat storeobjecttext(KXChunk *ref, KXObject *optr, uint32_t parid, KXExecPo
         return ES_ERROR;
     }
     return ES_NORMAL;
+}
+
+// The chunk's character range [start, end) in the field's text on the card parid (a chunk
+// function: in the function's range). With force, the delimiters that marking creates are
+// written into the field. False with the mark's error and error 73 added.
+bool fieldrange(KXChunk *ref, KXExecPoint &ep, const Bounds *b, KXField *fptr, uint32_t parid, bool whole,
+                bool force, int32_t &rstart, int32_t &rend)
+{
+    KXExecPoint cep(ep);
+    int32_t offset = 0;
+    if (ref->desttype == CD_FUNCTION) {
+        int32_t fend;
+        ref->fmark(fptr, offset, fend);
+        fptr->returntext(cep, offset, fend);
+    } else
+        fptr->gettext(parid, cep);
+    std::string before;
+    if (force) {
+        const KXString &t = cep.getsvalue();
+        before.assign(t.sptr != nullptr ? t.sptr : "", t.length);
+    }
+    uint32_t start, end;
+    uint16_t code;
+    if (!markbounds(cep, b, start, end, force, whole, code)) {
+        KXE_execerror(code, ref->line, ref->column);
+        KXE_execerror(EE_CHUNK_BADFIELDMARK, ref->line, ref->column);
+        return false;
+    }
+    const KXString &after = cep.getsvalue();
+    if (force && after.length > before.size()) {
+        // The delimiters that force inserted: the bytes between the common head and tail.
+        uint32_t head = 0;
+        while (head < before.size() && before[head] == after.sptr[head])
+            head++;
+        uint32_t tail = 0;
+        while (tail < before.size() - head &&
+               before[before.size() - 1 - tail] == after.sptr[after.length - 1 - tail])
+            tail++;
+        KXString inserted(after.sptr + head, after.length - head - tail);
+        fptr->settextindex(parid, offset + int32_t(head), offset + int32_t(before.size() - tail), inserted,
+                           false);
+    }
+    rstart = offset + int32_t(start);
+    rend = offset + int32_t(end);
+    return true;
 }
 
 // Replaces [start, end) of ep's text by value, or inserts it before or after that range; fails
@@ -161,9 +207,13 @@ Exec_stat KXChunk::eval(KXExecPoint &ep)
             if (optr->getprop(parid, P_TEXT, ep, KXString(), false) != ES_NORMAL)
                 return ES_ERROR;
         } else if (type == CT_FIELD) {
-            // Field text is not built yet.
-            KXE_execerror(EE_NOT_BUILT, line, column, "field");
-            return ES_ERROR;
+            KXField *fptr = static_cast<KXField *>(optr);
+            if (desttype == CD_FUNCTION) {
+                int32_t fstart, fend;
+                fmark(fptr, fstart, fend);
+                fptr->returntext(ep, fstart, fend);
+            } else
+                fptr->gettext(parid, ep);
         } else {
             KXE_execerror(EE_CHUNK_NOTEXTOBJECT, line, column);
             return ES_ERROR;
@@ -387,12 +437,7 @@ Exec_stat setobject(KXChunk *ref, KXExecPoint &ep, Preposition_type ptype)
         return ES_ERROR;
     }
     Chunk_term type = optr->gettype();
-    if (type == CT_FIELD) {
-        // Field text is not built yet.
-        KXE_execerror(EE_NOT_BUILT, ref->line, ref->column, "field");
-        return ES_ERROR;
-    }
-    if (!hastextproperty(type)) {
+    if (type != CT_FIELD && !hastextproperty(type)) {
         KXE_execerror(EE_CHUNK_CANTSETOBJECT, ref->line, ref->column);
         return ES_ERROR;
     }
@@ -414,6 +459,27 @@ Exec_stat setobject(KXChunk *ref, KXExecPoint &ep, Preposition_type ptype)
     if (!evalallbounds(ref, ep, b)) {
         KXE_execerror(EE_CHUNK_BADMARK, ref->line, ref->column);
         return ES_ERROR;
+    }
+    if (type == CT_FIELD) {
+        int32_t start, end;
+        KXField *fptr = static_cast<KXField *>(optr);
+        if (!fieldrange(ref, ep, b, fptr, parid, false, true, start, end))
+            return ES_ERROR;
+        switch (ptype) {
+        case PT_BEFORE:
+            end = start;
+            break;
+        case PT_AFTER:
+            start = end;
+            break;
+        case PT_INTO:
+            break;
+        default:
+            fprintf(stderr, "KXChunk: ERROR bad prep in gets\n");
+            return ES_NORMAL;
+        }
+        fptr->settextindex(parid, start, end, ep.getsvalue(), false);
+        return ES_NORMAL;
     }
     KXExecPoint cep(ep);
     if (!readobjecttext(ref, optr, parid, cep))
@@ -515,9 +581,11 @@ Exec_stat KXChunk::del(KXExecPoint &ep)
     Chunk_term type = optr->gettype();
     if (istextchunk()) {
         if (type == CT_FIELD) {
-            // Field text is not built yet.
-            KXE_execerror(EE_NOT_BUILT, line, column, "field");
-            return ES_ERROR;
+            int32_t start, end;
+            if (!fieldmark(ep, static_cast<KXField *>(optr), parid, start, end, true, false))
+                return ES_ERROR;
+            static_cast<KXField *>(optr)->settextindex(parid, start, end, KXString("", 0), false);
+            return ES_NORMAL;
         }
         if (type != CT_BUTTON) {
             KXE_execerror(EE_CHUNK_NOTEXT, line, column);
@@ -596,10 +664,58 @@ bool KXChunk::marktextchunk(KXExecPoint &ep, KXField *&fptr, uint32_t &parid, ui
         KXE_execerror(EE_CHUNK_NOOBJECT, line, column);
         return false;
     }
-    // Field text is not built yet.
-    if (optr->gettype() == CT_FIELD)
-        KXE_execerror(EE_NOT_BUILT, line, column, "field");
-    else
+    if (optr->gettype() != CT_FIELD) {
         KXE_execerror(EE_CHUNK_NOTEXT, line, column);
-    return false;
+        return false;
+    }
+    int32_t s, e;
+    if (!fieldmark(ep, static_cast<KXField *>(optr), parid, s, e, true, false))
+        return false;
+    fptr = static_cast<KXField *>(optr);
+    start = uint32_t(s);
+    end = uint32_t(e);
+    return true;
+}
+
+bool KXChunk::fieldmark(KXExecPoint &ep, KXField *fptr, uint32_t parid, int32_t &start, int32_t &end,
+                        bool wholechunk, bool force)
+{
+    start = end = 0;
+    Bounds b[B_COUNT];
+    if (!evalallbounds(this, ep, b)) {
+        KXE_execerror(EE_CHUNK_BADFIELDMARK, line, column);
+        return false;
+    }
+    return fieldrange(this, ep, b, fptr, parid, wholechunk, force, start, end);
+}
+
+void KXChunk::fmark(KXField *fptr, int32_t &start, int32_t &end)
+{
+    start = end = 0;
+    switch (function) {
+    case F_FOUNDCHUNK:
+    case F_FOUNDTEXT:
+        fptr->foundmark(false, start, end);
+        break;
+    case F_FOUNDLINE:
+        fptr->foundmark(true, start, end);
+        break;
+    case F_CLICKCHARCHUNK:
+    case F_CLICKCHUNK:
+    case F_CLICKTEXT:
+    case F_CLICKLINE:
+    case F_MOUSECHARCHUNK:
+    case F_MOUSECHUNK:
+    case F_MOUSETEXT:
+    case F_MOUSELINE:
+    case F_SELECTEDCHUNK:
+    case F_SELECTEDTEXT:
+    case F_SELECTEDLINE:
+        // Text under the pointer and selections need the field's layout and selection, which
+        // are not built: nothing is located.
+        break;
+    default:
+        end = fptr->getpgsize();
+        break;
+    }
 }

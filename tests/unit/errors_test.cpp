@@ -298,8 +298,8 @@ TEST_F(ErrorTest, HelpersAddOneLineAndFail)
 namespace
 {
 
-// A stack whose current card holds one field: the field exists, but its text is not built.
-class NotBuiltField : public ::testing::Test
+// A stack whose current card holds one field.
+class FieldText : public ::testing::Test
 {
   protected:
     KXStack *stack = nullptr;
@@ -340,28 +340,25 @@ class NotBuiltField : public ::testing::Test
 
 } // namespace
 
-// Reading, putting into, deleting from and selecting the text of a field that exists give the
-// not-built error naming the field, not "no such object".
-TEST_F(NotBuiltField, FieldTextGivesTheNotBuiltError)
+// The text of a field that exists is read, put into, deleted from and marked for commands.
+TEST_F(FieldText, FieldTextIsRead)
 {
     KXExecPoint ep(stack);
-    EXPECT_EQ(parse("field 1")->eval(ep), ES_ERROR);
-    EXPECT_EQ(first(), "1000 field");
+    ep.copysvalue("ab\ncd", 5);
+    EXPECT_EQ(parse("field \"notes\"")->set(ep, PT_INTO), ES_NORMAL);
+    EXPECT_EQ(parse("line 2 of field 1")->eval(ep), ES_NORMAL);
+    EXPECT_EQ(std::string(ep.getsvalue().sptr, ep.getsvalue().length), "cd");
 
-    KXeerror->clear();
-    ep.copysvalue("x", 1);
-    EXPECT_EQ(parse("field \"notes\"")->set(ep, PT_INTO), ES_ERROR);
-    EXPECT_EQ(first(), "1000 field");
+    EXPECT_EQ(parse("line 1 of field 1")->del(ep), ES_NORMAL);
+    EXPECT_EQ(parse("field 1")->eval(ep), ES_NORMAL);
+    EXPECT_EQ(std::string(ep.getsvalue().sptr, ep.getsvalue().length), "cd");
 
-    KXeerror->clear();
-    EXPECT_EQ(parse("line 1 of field 1")->del(ep), ES_ERROR);
-    EXPECT_EQ(first(), "1000 field");
-
-    KXeerror->clear();
     KXField *fptr = nullptr;
     uint32_t parid = 0, start = 0, end = 0;
-    EXPECT_FALSE(parse("char 1 of field 1")->marktextchunk(ep, fptr, parid, start, end));
-    EXPECT_EQ(first(), "1000 field");
+    EXPECT_TRUE(parse("char 2 of field 1")->marktextchunk(ep, fptr, parid, start, end));
+    EXPECT_NE(fptr, nullptr);
+    EXPECT_EQ(start, 1u);
+    EXPECT_EQ(end, 2u);
 
     // A field that does not exist is still a missing control (89), then no such object (77).
     KXeerror->clear();
