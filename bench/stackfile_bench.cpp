@@ -1,8 +1,10 @@
 // Stack files: saving and loading a stack of N cards with 10 controls each (4 buttons, 3 fields,
 // 2 graphics and a scrollbar, each named, the buttons with a short script and a tooltip), beside
-// the baseline of the same work without the record format: writing the file's bytes with fwrite,
-// and reading them with fread and making the same number of objects of the same classes with new
-// (a stack, the cards, the controls and one card entry per control). At 5,000 and 10,000 cards.
+// the baseline of the same work without the record format: walking the objects (the name, the
+// rectangle and the script of each card and control) and writing the file's bytes with one
+// fwrite (BM_BaselineWrite; BM_BaselineWriteBytes is the fwrite alone), and reading them with
+// fread and making the same number of objects of the same classes with new (a stack, the cards,
+// the controls and one card entry per control). At 1,000, 10,000 and 100,000 cards.
 //
 // A stack is loaded in a new run of the engine: each timed load, and each timed baseline read, runs
 // in a child process forked from a bench process that has not made a stack itself (the file is
@@ -15,6 +17,7 @@
 #include "button.h"
 #include "card.h"
 #include "dispatch.h"
+#include "dllist.h"
 #include "error.h"
 #include "execpoint.h"
 #include "field.h"
@@ -209,21 +212,55 @@ void BM_Save(benchmark::State &state)
     w.drop(stack);
 }
 
-// The bytes of a saved stack of the same size, written with fwrite.
-void BM_BaselineWrite(benchmark::State &state)
+// What a record takes from an object: its name, rectangle and script.
+inline size_t visit(const KXObject *o)
+{
+    size_t sum = o->getrect().x + o->getrect().width;
+    if (o->getname() != nullptr)
+        sum += strlen(o->getname());
+    if (o->getscript() != nullptr)
+        sum += strlen(o->getscript());
+    return sum;
+}
+
+// The bytes of a saved stack of the same size written with one fwrite, after a walk over the
+// stack's cards and controls (with walk false, the fwrite alone).
+void baselinewrite(benchmark::State &state, bool walk)
 {
     World w;
-    if (!w.write((int)state.range(0)))
+    int n = (int)state.range(0);
+    if (!w.write(n))
         state.SkipWithError("save failed");
     std::vector<char> bytes(w.filesize());
+    KXStack *stack = walk ? w.build(n) : nullptr;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
+        if (stack != nullptr) {
+            size_t sum = 0;
+            for (KXCard *c : KXRing(stack->getcards()))
+                sum += visit(c);
+            for (KXControl *c : KXRing(stack->getcontrols()))
+                sum += visit(c);
+            benchmark::DoNotOptimize(sum);
+        }
         FILE *f = fopen(w.path.c_str(), "wb");
         size_t written = f != nullptr ? fwrite(bytes.data(), 1, bytes.size(), f) : 0;
         if (f == nullptr || fclose(f) != 0 || written != bytes.size())
             state.SkipWithError("write failed");
         state.SetIterationTime(secondssince(start));
     }
+    if (stack != nullptr)
+        w.drop(stack);
+}
+
+void BM_BaselineWrite(benchmark::State &state)
+{
+    baselinewrite(state, true);
+}
+
+void BM_BaselineWriteBytes(benchmark::State &state)
+{
+    baselinewrite(state, false);
 }
 
 void BM_Load(benchmark::State &state)
@@ -294,7 +331,9 @@ void BM_BaselineRead(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_Save)->Arg(5000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BaselineWrite)->Arg(5000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Load)->Arg(5000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BaselineRead)->Arg(5000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+#define CARDS Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_Save)->CARDS;
+BENCHMARK(BM_BaselineWrite)->CARDS;
+BENCHMARK(BM_BaselineWriteBytes)->CARDS;
+BENCHMARK(BM_Load)->CARDS;
+BENCHMARK(BM_BaselineRead)->CARDS;

@@ -65,13 +65,24 @@ IO_stat readwidth(uint32_t &value, uint8_t width, IO_header *stream)
     return readbig<4>(value, stream);
 }
 
-IO_stat writebig(uint32_t value, uint32_t n, IO_header *stream)
+inline void putbig(uint8_t *at, uint32_t value, uint32_t n)
+{
+    for (uint32_t i = 0; i < n; i++)
+        at[i] = (uint8_t)(value >> (8 * (n - 1 - i)));
+}
+
+// Writes n bytes (at most 4) most significant first: into the stream's own write buffer when it
+// has room (a stack being saved), else through the stream.
+inline IO_stat writebig(uint32_t value, uint32_t n, IO_header *stream)
 {
     if (stream == nullptr)
         return IO_ERROR;
+    if (char *at = KXS_writeroom(stream, n)) {
+        putbig(reinterpret_cast<uint8_t *>(at), value, n);
+        return IO_NORMAL;
+    }
     uint8_t bytes[4];
-    for (uint32_t i = 0; i < n; i++)
-        bytes[i] = (uint8_t)(value >> (8 * (n - 1 - i)));
+    putbig(bytes, value, n);
     return KXS_write(bytes, 1, n, stream);
 }
 
@@ -227,6 +238,15 @@ uint32_t prefixof(const char *bytes, uint32_t length, uint8_t width)
 IO_stat writeprefixed(const char *bytes, uint32_t length, IO_header *stream, uint8_t width)
 {
     uint32_t prefix = prefixof(bytes, length, width);
+    // Unscrambled, the prefix, the bytes and the NUL go into the write buffer at once.
+    if (KXencryptstring == nullptr && stream != nullptr && prefix != 0 && prefix <= UINT32_MAX - 4) {
+        if (char *at = KXS_writeroom(stream, width + prefix)) {
+            putbig(reinterpret_cast<uint8_t *>(at), prefix, width);
+            memcpy(at + width, bytes, prefix - 1);
+            at[width + prefix - 1] = '\0';
+            return IO_NORMAL;
+        }
+    }
     IO_stat stat = writebig(prefix, width, stream);
     if (stat != IO_NORMAL || prefix == 0)
         return stat;

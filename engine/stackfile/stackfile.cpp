@@ -519,6 +519,9 @@ IO_stat KXDispatch::savestack(KXStack *stack, const char *filename)
         delete[] backup;
         return IO_ERROR;
     }
+    // The records are written a few bytes at a time: the stream gathers them (without the
+    // buffer, which is only a speed-up, they go through one by one).
+    KXS_bufferwrites(stream);
 
     IO_stat stat;
     if (KXstackfileversion > 2699)
@@ -541,9 +544,12 @@ IO_stat KXDispatch::savestack(KXStack *stack, const char *filename)
     stat = stack->save(stream, 0, false);
     if (stat == IO_NORMAL)
         stat = IO_write_uint1(0, stream);
-    // Bytes still buffered must reach the disk before the save counts as done.
+    // Bytes still buffered must reach the disk before the save counts as done: a write that
+    // fails there, or at the close, fails the save.
     if (stat == IO_NORMAL)
         stat = KXS_flush(stream);
+    if (stat == IO_NORMAL)
+        stat = KXS_close(stream);
     if (stat != IO_NORMAL) {
         KXencryptstring = nullptr;
         if (resultisempty())
@@ -551,7 +557,6 @@ IO_stat KXDispatch::savestack(KXStack *stack, const char *filename)
         cleanup(stream, target, backup);
         return IO_ERROR;
     }
-    KXS_close(stream);
 
     setsavedmode(target);
     // The resource fork comes along: the old contents' fork when the stack is saved over its

@@ -18,8 +18,9 @@
 namespace
 {
 
-// The buffer of a file stream.
+// The buffer of a file stream, and the own write buffer of a stream being saved to.
 const size_t FILEBUFFER = 65536;
+const uint32_t WRITEBUFFER = FILEBUFFER;
 
 bool iswritestream(const IO_header *s)
 {
@@ -69,7 +70,113 @@ IO_header *mapfile(FILE *f)
     return h;
 }
 
+// Writes total bytes to a file stream; returns how many were written. A pipe to a process is
+// non-blocking and unbuffered: when it is full, wait until the process reads, or until the
+// script is stopped.
+size_t filewrite(IO_header *stream, const void *src, size_t total)
+{
+    size_t done = fwrite(src, 1, total, stream->fptr);
+    while (done < total && ferror(stream->fptr) && (errno == EAGAIN || errno == EINTR) && !KXabortscript &&
+           KXtermrequests == 0) {
+        clearerr(stream->fptr);
+        struct pollfd pfd = {fileno(stream->fptr), POLLOUT, 0};
+        poll(&pfd, 1, 250);
+        done += fwrite((const char *)src + done, 1, total - done, stream->fptr);
+    }
+    return done;
+}
+
+// A write of the stream's own buffer failed: that call and every later write fail, and the
+// buffered bytes are dropped (the file is incomplete either way).
+IO_stat failwrites(IO_header *stream)
+{
+    stream->flags |= IO_WRITEFAILED;
+    stream->wcapacity = stream->wfill = stream->wpos = 0;
+    return IO_ERROR;
+}
+
+// Writes out the stream's own buffer (when it has one); the file then stands at the stream's
+// position, which becomes the buffer's new base.
+IO_stat writeout(IO_header *stream)
+{
+    if (stream->wbuffer == nullptr)
+        return IO_NORMAL;
+    if (stream->flags & IO_WRITEFAILED)
+        return IO_ERROR;
+    if (stream->wfill == 0)
+        return IO_NORMAL;
+    int64_t at = stream->wbase + stream->wpos;
+    if (filewrite(stream, stream->wbuffer, stream->wfill) != stream->wfill)
+        return failwrites(stream);
+    if (stream->wpos != stream->wfill && fseeko(stream->fptr, at, SEEK_SET) != 0)
+        return failwrites(stream);
+    stream->wbase = at;
+    stream->wfill = stream->wpos = 0;
+    return IO_NORMAL;
+}
+
+// After the file itself was moved (a read, a seek from its end): the buffer's base follows it.
+void rebase(IO_header *stream)
+{
+    if (stream->wbuffer != nullptr) {
+        off_t at = ftello(stream->fptr);
+        if (at >= 0)
+            stream->wbase = at;
+        else
+            failwrites(stream);
+    }
+}
+
+IO_stat bufferedwrite(IO_header *stream, const void *src, size_t total)
+{
+    if (stream->flags & IO_WRITEFAILED)
+        return IO_ERROR;
+    if (total <= size_t(stream->wcapacity - stream->wpos)) {
+        memcpy(stream->wbuffer + stream->wpos, src, total);
+        stream->wpos += uint32_t(total);
+        if (stream->wpos > stream->wfill)
+            stream->wfill = stream->wpos;
+        return IO_NORMAL;
+    }
+    if (writeout(stream) != IO_NORMAL)
+        return IO_ERROR;
+    if (total < stream->wcapacity) {
+        memcpy(stream->wbuffer, src, total);
+        stream->wpos = stream->wfill = uint32_t(total);
+        return IO_NORMAL;
+    }
+    // A run longer than the buffer goes straight to the file.
+    if (filewrite(stream, src, total) != total)
+        return failwrites(stream);
+    stream->wbase += int64_t(total);
+    return IO_NORMAL;
+}
+
 } // namespace
+
+bool KXS_bufferwrites(IO_header *stream)
+{
+    if (stream == nullptr || stream->fptr == nullptr || stream->wbuffer != nullptr)
+        return false;
+    // Only a file with positions: the buffer's bytes are placed by offset.
+    off_t at = ftello(stream->fptr);
+    if (at < 0)
+        return false;
+    // The C library's buffer is turned off (its memory becomes this one), so that a write that
+    // fails is seen when this buffer goes out, not later in a buffer of its own.
+    char *buffer = stream->filebuffer != nullptr ? stream->filebuffer : new (std::nothrow) char[WRITEBUFFER];
+    if (buffer == nullptr || fflush(stream->fptr) != 0 || setvbuf(stream->fptr, nullptr, _IONBF, 0) != 0) {
+        if (buffer != stream->filebuffer)
+            delete[] buffer;
+        return false;
+    }
+    stream->filebuffer = nullptr;
+    stream->wbuffer = buffer;
+    stream->wcapacity = WRITEBUFFER;
+    stream->wfill = stream->wpos = 0;
+    stream->wbase = at;
+    return true;
+}
 
 IO_header *KXS_open(const char *path, const char *mode, bool map, bool device, uint32_t offset)
 {
@@ -213,8 +320,13 @@ IO_stat KXS_read(void *dest, uint32_t size, uint32_t &count, IO_header *stream)
     }
     uint64_t want = uint64_t(size) * count;
     if (stream->fptr != nullptr) {
+        if (writeout(stream) != IO_NORMAL) {
+            count = 0;
+            return IO_ERROR;
+        }
         size_t got = fread(dest, 1, want, stream->fptr);
         count = uint32_t(got / size);
+        rebase(stream);
         if (got == want)
             return IO_NORMAL;
         if (feof(stream->fptr)) {
@@ -245,17 +357,9 @@ IO_stat KXS_write(const void *src, uint32_t size, uint32_t count, IO_header *str
     if (stream->fptr == nullptr)
         return IO_ERROR;
     size_t total = size_t(size) * count;
-    size_t done = fwrite(src, 1, total, stream->fptr);
-    // A pipe to a process is non-blocking and unbuffered: when it is full, wait until the
-    // process reads, or until the script is stopped.
-    while (done < total && ferror(stream->fptr) && (errno == EAGAIN || errno == EINTR) && !KXabortscript &&
-           KXtermrequests == 0) {
-        clearerr(stream->fptr);
-        struct pollfd pfd = {fileno(stream->fptr), POLLOUT, 0};
-        poll(&pfd, 1, 250);
-        done += fwrite((const char *)src + done, 1, total - done, stream->fptr);
-    }
-    return done == total ? IO_NORMAL : IO_ERROR;
+    if (stream->wbuffer != nullptr)
+        return bufferedwrite(stream, src, total);
+    return filewrite(stream, src, total) == total ? IO_NORMAL : IO_ERROR;
 }
 
 void IO_set_stream(IO_header *stream, char *newptr)
@@ -284,7 +388,25 @@ void fakeseek(IO_header *stream, int64_t base, int64_t offset)
 
 IO_stat fileseek(IO_header *stream, int64_t offset, int whence)
 {
-    return fseeko(stream->fptr, offset, whence) == 0 ? IO_NORMAL : IO_ERROR;
+    if (stream->wbuffer != nullptr) {
+        if (whence == SEEK_CUR) {
+            offset += stream->wbase + stream->wpos;
+            whence = SEEK_SET;
+        }
+        // A position among the buffered bytes (the length of a block written just before) is
+        // reached without writing them out.
+        if (whence == SEEK_SET && !(stream->flags & IO_WRITEFAILED) && offset >= stream->wbase &&
+            offset - stream->wbase <= int64_t(stream->wfill)) {
+            stream->wpos = uint32_t(offset - stream->wbase);
+            return IO_NORMAL;
+        }
+        if (writeout(stream) != IO_NORMAL)
+            return IO_ERROR;
+    }
+    if (fseeko(stream->fptr, offset, whence) != 0)
+        return IO_ERROR;
+    rebase(stream);
+    return IO_NORMAL;
 }
 
 } // namespace
@@ -315,6 +437,8 @@ IO_stat KXS_seek_end(IO_header *stream, int64_t offset)
 
 int64_t KXS_tell(IO_header *stream)
 {
+    if (stream->wbuffer != nullptr)
+        return stream->wbase + stream->wpos;
     if (stream->fptr != nullptr)
         return ftello(stream->fptr);
     if (iswritestream(stream))
@@ -324,8 +448,12 @@ int64_t KXS_tell(IO_header *stream)
 
 IO_stat KXS_putback(char c, IO_header *stream)
 {
-    if (stream->fptr != nullptr)
-        return ungetc((unsigned char)c, stream->fptr) == EOF ? IO_ERROR : IO_NORMAL;
+    if (stream->fptr != nullptr) {
+        if (writeout(stream) != IO_NORMAL || ungetc((unsigned char)c, stream->fptr) == EOF)
+            return IO_ERROR;
+        rebase(stream);
+        return IO_NORMAL;
+    }
     if (isreadstream(stream))
         fakeseek(stream, stream->ioptr - stream->buffer, -1);
     return IO_NORMAL;
@@ -342,7 +470,7 @@ bool KXS_eof(IO_header *stream)
 
 IO_stat KXS_flush(IO_header *stream)
 {
-    if (stream->fptr != nullptr && fflush(stream->fptr) != 0)
+    if (stream->fptr != nullptr && (writeout(stream) != IO_NORMAL || fflush(stream->fptr) != 0))
         return IO_ERROR;
     return IO_NORMAL;
 }
@@ -350,6 +478,8 @@ IO_stat KXS_flush(IO_header *stream)
 IO_stat KXS_sync(IO_header *stream)
 {
     if (stream->fptr != nullptr) {
+        if (writeout(stream) != IO_NORMAL)
+            return IO_ERROR;
         off_t pos = ftello(stream->fptr);
         if (pos < 0 || fseeko(stream->fptr, pos, SEEK_SET) != 0)
             return IO_ERROR;
@@ -372,6 +502,9 @@ void KXS_largebuffer(void *bytes, uint64_t size)
 uint64_t KXS_fsize(IO_header *stream)
 {
     if (stream->fptr != nullptr) {
+        // Bytes still buffered belong to the file.
+        if (stream->wbuffer != nullptr && (writeout(stream) != IO_NORMAL || fflush(stream->fptr) != 0))
+            return 0;
         struct stat st;
         if (fstat(fileno(stream->fptr), &st) != 0)
             return 0;
@@ -382,7 +515,7 @@ uint64_t KXS_fsize(IO_header *stream)
 
 IO_stat KXS_trunc(IO_header *stream)
 {
-    if (stream->fptr == nullptr)
+    if (stream->fptr == nullptr || writeout(stream) != IO_NORMAL)
         return IO_ERROR;
     fflush(stream->fptr);
     off_t pos = ftello(stream->fptr);
@@ -395,14 +528,20 @@ IO_stat KXS_close(IO_header *&stream)
 {
     if (stream == nullptr)
         return IO_NORMAL;
+    IO_stat stat = IO_NORMAL;
     if (stream->fptr != nullptr) {
-        fclose(stream->fptr);
+        // Bytes the close writes out can fail too (a full disk): the close then reports it.
+        if (writeout(stream) != IO_NORMAL)
+            stat = IO_ERROR;
+        if (fclose(stream->fptr) != 0)
+            stat = IO_ERROR;
         delete[] stream->filebuffer;
+        delete[] stream->wbuffer;
     } else if (!(stream->flags & IO_FAKE) || (stream->flags & IO_OWNED))
         delete[] stream->buffer;
     else if (iswritestream(stream))
         free(stream->buffer); // bytes nobody took with KXS_fakeclosewrite
     delete stream;
     stream = nullptr;
-    return IO_NORMAL;
+    return stat;
 }

@@ -13,7 +13,8 @@ enum {
     IO_SEENEOF = 4,
     IO_FAKE = 8,
     IO_FAKEWRITE = 16,
-    IO_OWNED = 32, // a memory read stream whose buffer (new[]) is freed on close
+    IO_OWNED = 32,       // a memory read stream whose buffer (new[]) is freed on close
+    IO_WRITEFAILED = 64, // a write of the stream's own buffer failed: every later write fails
 };
 
 struct IO_header {
@@ -26,6 +27,13 @@ struct IO_header {
     char *ioptr = nullptr;
     uint16_t flags = 0;
     char *filebuffer = nullptr; // the buffer (new[]) of a file stream, freed after its close
+    // The stream's own write buffer (KXS_bufferwrites): wfill bytes that belong at the file
+    // offset wbase, the stream's position wpos bytes into them. The file itself stands at wbase.
+    char *wbuffer = nullptr;
+    uint32_t wcapacity = 0; // 0 while the buffer is off (or after a failed write)
+    uint32_t wfill = 0;
+    uint32_t wpos = 0;
+    int64_t wbase = 0;
 };
 
 // The standard streams, made at start-up.
@@ -41,6 +49,25 @@ extern bool KXabortscript;
 // file that cannot be read whole is served from the file as usual.
 IO_header *KXS_open(const char *path, const char *mode, bool map, bool device, uint32_t offset);
 IO_header *KXS_dopen(int fd, const char *mode);
+// Gives a file stream that is only written (a stack being saved) a write buffer of its own, so
+// that the many small writes of a record cost a copy each instead of a library call. Reads,
+// seeks outside the buffered bytes, flush, sync and close write the buffer out first; seeks and
+// tells within it do not. A write that fails when the buffer goes out fails that call (or the
+// flush or close) and every later write. False (the stream unchanged) when it cannot be set up.
+bool KXS_bufferwrites(IO_header *stream);
+// Room for n more bytes (n > 0) in the stream's own write buffer: the place to put them, which
+// the stream then counts as written; null when the stream has no such buffer or it is full
+// (write through KXS_write then).
+inline char *KXS_writeroom(IO_header *stream, uint32_t n)
+{
+    if (stream->wcapacity - stream->wpos < n)
+        return nullptr;
+    char *at = stream->wbuffer + stream->wpos;
+    stream->wpos += n;
+    if (stream->wpos > stream->wfill)
+        stream->wfill = stream->wpos;
+    return at;
+}
 IO_header *KXS_fakeopen(const char *bytes, uint32_t length);
 IO_header *KXS_fakeopenwrite();
 // Closes a memory write stream and hands over what was written as a new[] buffer of exactly

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -27,6 +28,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1173,6 +1175,7 @@ class RecordStack : public KXStack
     bool sawbackup = false;
     const char *failwith = nullptr; // fail, leaving this result (or none when empty)
     bool fail = false;
+    std::string record = "REC"; // written five bytes at a time, as a record's fields are
 
     IO_stat save(IO_header *stream, uint32_t, bool) override
     {
@@ -1182,7 +1185,13 @@ class RecordStack : public KXStack
                 KXresult->value.assign_string(KXString(failwith));
             return IO_ERROR;
         }
-        return KXS_write("REC", 1, 3, stream);
+        for (size_t at = 0; at < record.size(); at += 5) {
+            IO_stat stat =
+                KXS_write(record.data() + at, 1, uint32_t(std::min<size_t>(5, record.size() - at)), stream);
+            if (stat != IO_NORMAL)
+                return stat;
+        }
+        return IO_NORMAL;
     }
 };
 
@@ -1276,6 +1285,34 @@ TEST_F(StackSaveTest, FailedWriteKeepsTheOldFile)
     EXPECT_EQ(KXdispatcher->savestack(stack, fresh.c_str()), IO_ERROR);
     EXPECT_FALSE(exists(fresh));
     EXPECT_FALSE(exists(fresh + "~"));
+}
+
+// The disk fills up (a limit on the file's size) while the stack is written: a stack smaller than
+// the stream's buffer meets the failure only when the last bytes are flushed, a larger one when
+// the buffer fills. Either way the save fails and the old file is back.
+TEST_F(StackSaveTest, DiskFullWhileWritingKeepsTheOldFile)
+{
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    void (*oldhandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    for (size_t size : {size_t(2000), size_t(300000)}) {
+        SCOPED_TRACE(size);
+        writeall(target, "old contents");
+        stack->record.assign(size, 'r');
+        struct rlimit small = old;
+        small.rlim_cur = 1000;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        IO_stat stat = KXdispatcher->savestack(stack, target.c_str());
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+        EXPECT_EQ(stat, IO_ERROR);
+        EXPECT_EQ(resulttext(), "Error writing stack (disk full?)");
+        EXPECT_EQ(readall(target), "old contents");
+        EXPECT_FALSE(exists(target + "~"));
+    }
+    signal(SIGXFSZ, oldhandler);
+    // Within the limit the same record saves whole.
+    ASSERT_EQ(KXdispatcher->savestack(stack, target.c_str()), IO_NORMAL);
+    EXPECT_EQ(readall(target), "ORCH2700" + ENVELOPE + stack->record + std::string(1, '\0'));
 }
 
 TEST_F(StackSaveTest, RefusedSaves)
