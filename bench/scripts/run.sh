@@ -323,6 +323,16 @@ printf '\nStack files of %d cards, time of the save and the load alone\n' $stack
 printf '%-38s %10s %10s %10s  %-7s %s\n' workload kinetrix tclsh python3 results "result (kinetrix)"
 row "save, then read back" stacks inner
 
+# Stack files of 10,000 cards of 10 controls (stackfile.*): the save alone, and the load alone
+# (the file opened again after the stack was deleted), against python3's pickle.dump and
+# pickle.load of the same cards as dicts and tclsh writing the same as a list of dicts and
+# reading it back to every control. The issue's target: ahead of or within 1.1 times the peers.
+for m in save load; do three "stackfile-$m" stackfile $m $stacks_n; done
+printf '\nStack files of %d cards of 10 controls, time of the save or the load alone\n' $stacks_n
+printf '%-38s %10s %10s %10s  %-7s %s\n' workload kinetrix tclsh python3 results "result (kinetrix)"
+row "save / pickle.dump / puts" stackfile-save inner
+row "load / pickle.load / read and walk" stackfile-load inner
+
 # Loopback sockets (net.*): 1 GB echoed through one connection in blocks of 1 MB, and N
 # connections accepted and served at once, against a python3 asyncio echo pair (no Tcl twin);
 # sockets.*: 200 connections at once, each echoing 1 MB.

@@ -6,15 +6,19 @@
 #include "stack.h"
 #include "stream.h"
 
+#include <cstring>
+
 KXObjptr::~KXObjptr() {}
 
 IO_stat KXObjptr::save(IO_header *stream, uint32_t)
 {
+    // The tag and the id, big-endian.
     uint8_t bytes[5] = {7, (uint8_t)(id >> 24), (uint8_t)(id >> 16), (uint8_t)(id >> 8), (uint8_t)id};
-    IO_stat stat = KXS_write(bytes, 1, 1, stream);
-    if (stat != IO_NORMAL)
-        return stat;
-    return KXS_write(bytes + 1, 1, 4, stream);
+    if (char *at = stream != nullptr ? KXS_writeroom(stream, 5) : nullptr) {
+        memcpy(at, bytes, 5);
+        return IO_NORMAL;
+    }
+    return KXS_write(bytes, 1, 5, stream);
 }
 
 IO_stat KXObjptr::load(IO_header *stream)

@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -233,6 +235,46 @@ TEST_F(ObjectRecordTest, LongScriptsMoveOutOfTheFlaggedField)
     ASSERT_EQ(loaded(back2, ext, "2.7", false, left), IO_NORMAL);
     EXPECT_STREQ(back2.getscript(), "on x\nend x\n");
     EXPECT_TRUE(back2.getflag(F_SCRIPT));
+}
+
+// A stack file is written through a stream that gathers its writes in a buffer of 64 KB; the
+// length of an extended block is patched in after the block. The bytes must be those of a memory
+// stream wherever the record falls: a block inside the buffer, one whose length lies in bytes
+// already written out, one longer than the buffer, and a length across the buffer's end.
+TEST_F(ObjectRecordTest, ExtendedBlockThroughABufferedFileHasTheSameBytes)
+{
+    char path[] = "/tmp/kxrecordXXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    struct Case {
+        size_t lead;
+        size_t scriptlength;
+    } cases[] = {{0, 11}, {100, 11}, {65530, 11}, {65534, 40}, {100, 200000}, {70000, 65536}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lead << " " << c.scriptlength);
+        RecordObject o;
+        o.set(3, "ext", {1, 2, 30, 40});
+        std::string script(c.scriptlength - 1, 's');
+        o.setscripttext(script + "\n");
+        std::string want = std::string(c.lead, 'L') + saved(o, 0, true);
+        ASSERT_NE(want.find(script), std::string::npos);
+
+        IO_header *f = KXS_open(path, "wb", false, false, 0);
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(KXS_bufferwrites(f));
+        ASSERT_EQ(KXS_write(want.data(), 1, uint32_t(c.lead), f), IO_NORMAL);
+        ASSERT_EQ(o.save(f, 0, true), IO_NORMAL);
+        EXPECT_EQ(KXS_tell(f), int64_t(want.size()));
+        ASSERT_EQ(KXS_close(f), IO_NORMAL);
+        FILE *in = fopen(path, "rb");
+        ASSERT_NE(in, nullptr);
+        std::string got(want.size() + 1, '\0');
+        got.resize(fread(&got[0], 1, got.size(), in));
+        fclose(in);
+        EXPECT_TRUE(got == want);
+    }
+    unlink(path);
 }
 
 TEST_F(ObjectRecordTest, OptionalFieldsInOrder)
