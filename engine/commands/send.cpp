@@ -344,8 +344,11 @@ Exec_stat KXDispatchCmd::exec(KXExecPoint &ep)
     if (optr == nullptr)
         return KXE_execerror(EE_DISPATCH_BADTARGET, line, column);
 
-    if (!KXevalargs(ep, params, EE_COMREF_BADPARAM, line, column))
+    KXParameter *args = chains.take(params);
+    if (!KXevalargs(ep, params, args, EE_COMREF_BADPARAM, line, column)) {
+        chains.give(args);
         return ES_ERROR;
+    }
 
     KXStack *olddefault = KXdefaultstackptr;
     KXObject *oldtarget = KXtargetptr;
@@ -357,7 +360,7 @@ Exec_stat KXDispatchCmd::exec(KXExecPoint &ep)
     Exec_stat stat;
     {
         ContextPush context(ep, line);
-        stat = KXU_dofrontscripts(HT_MESSAGE, name.c_str(), params);
+        stat = KXU_dofrontscripts(HT_MESSAGE, name.c_str(), args);
         bool olddynamic = KXdynamicpath;
         KXdynamicpath = KXdynamiccard != nullptr;
         if (stat == ES_PASS || stat == ES_NOT_HANDLED) {
@@ -365,7 +368,7 @@ Exec_stat KXDispatchCmd::exec(KXExecPoint &ep)
             bool background = optr->gettype() == CT_CARD || (optr->gettype() != CT_GROUP &&
                                                              owner != nullptr && owner->gettype() == CT_CARD);
             Exec_stat front = stat;
-            stat = optr->handle(HT_MESSAGE, name.c_str(), params, true, background);
+            stat = optr->handle(HT_MESSAGE, name.c_str(), args, true, background);
             if (front == ES_PASS && stat == ES_NOT_HANDLED)
                 stat = ES_PASS;
             if (stat == ES_ERROR)
@@ -373,6 +376,7 @@ Exec_stat KXDispatchCmd::exec(KXExecPoint &ep)
         }
         KXdynamicpath = olddynamic;
     }
+    chains.give(args);
 
     static const char handled[] = "handled";
     static const char unhandled[] = "unhandled";

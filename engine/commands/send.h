@@ -3,6 +3,7 @@
 // reporting in "it" whether anyone handled it), and cancel (a queued message, or printing).
 #pragma once
 
+#include "handlercall.h"
 #include "keywords.h"
 #include "kxstring.h"
 #include "statement.h"
@@ -65,7 +66,8 @@ class KXDispatchCmd : public KXStatement
   private:
     KXExpression *message = nullptr; // owned
     KXChunk *target = nullptr;       // owned
-    KXParameter *params = nullptr;   // owned chain
+    KXParameter *params = nullptr;   // owned chain of the argument expressions
+    KXArgchains chains;              // the arguments of the dispatches in progress
     KXVarref *it = nullptr;          // owned
 };
 

@@ -120,10 +120,14 @@ void writeerrorline(KXError *list)
 
 } // namespace
 
-// True when the machine stack used since start-up exceeds the recursion limit.
+// True when the machine stack used since start-up exceeds the recursion limit; without a
+// start-up position (an embedding that did not record it), the stack used since the outermost
+// running handler call.
 bool KXO_recursiontoodeep()
 {
-    if (!KXcheckstack || KXstackbottom == nullptr)
+    if (KXstackbottom == nullptr)
+        return KXU_stacktoodeep();
+    if (!KXcheckstack)
         return false;
     char here;
     uintptr_t bottom = (uintptr_t)KXstackbottom;
@@ -305,16 +309,17 @@ Exec_stat KXObject::handleself(Handler_type type, const char *mess, KXParameter 
 
 // ---- running one handler ----
 
-// Runs a handler of object. When a trace stack is set and may trace, tracing starts if the object
-// is on that stack, and the handler that started it reports its end and turns it off again.
-static Exec_stat runtraced(KXObject *object, KXHandler *handler, KXExecPoint &ep, KXParameter *params)
+// Runs a handler of object (the caller has applied the recursion guard). When a trace stack is
+// set and may trace, tracing starts if the object is on that stack, and the handler that started
+// it reports its end and turns it off again.
+static inline Exec_stat runtraced(KXObject *object, KXHandler *handler, KXExecPoint &ep, KXParameter *params)
 {
     if (KXtracestackptr == nullptr || !KXtracereturn)
-        return handler->exec(ep, params);
+        return handler->run(ep, params);
     bool oldtrace = KXtrace;
     if (object->getstack() == KXtracestackptr)
         KXtrace = true;
-    Exec_stat stat = handler->exec(ep, params);
+    Exec_stat stat = handler->run(ep, params);
     if (!oldtrace && KXtrace) {
         KXB_done(ep);
         KXtrace = false;

@@ -143,7 +143,8 @@ extern KXImage *KXactiveimage;     // the image being edited, or null
 // Where the last mouse-down fell in its window.
 extern int16_t KXclicklocx, KXclicklocy;
 
-// True when the machine stack used since start-up exceeds the recursion limit.
+// True when the machine stack used since start-up exceeds the recursion limit (since the
+// outermost running handler call when start-up recorded no position).
 bool KXO_recursiontoodeep();
 
 // A walker over object trees: one hook per object kind; a hook answers false to stop the walk.

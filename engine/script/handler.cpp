@@ -85,9 +85,12 @@ KXHandler::~KXHandler()
 {
     deletestatements(statements);
     statements = nullptr;
-    freeslots(paramvars, nparamvars, true);
-    ::operator delete(spareslots);
+    releaseslots(paramvars, nparamvars);
     freelocals();
+    for (const SpareBlock &b : spareslots)
+        ::operator delete(b.block);
+    for (const SpareBlock &b : sparelocals)
+        ::operator delete(b.block);
     for (char *t : ownedtexts)
         free(t);
 }
@@ -182,6 +185,9 @@ Parse_stat KXHandler::parse(KXScriptPoint &sp, bool p_prop)
     }
     if (sp.skip_eol() != PS_NORMAL)
         return KXE_parseerror(PE_HANDLER_BADPARAMEOL, sp);
+    for (const KXString &p : paramnames)
+        if (p.length != 0 && p.sptr[0] == '@')
+            refparams = true;
 
     sp.sethandler(this);
 
@@ -347,58 +353,13 @@ Parse_stat KXHandler::findconstant(const KXString &p_name, KXExpression **lit)
     return PS_NO_MATCH;
 }
 
-void KXHandler::truncatelocals(uint16_t count)
-{
-    if (localnames.size() > count) {
-        localnames.resize(count);
-        localinits.resize(count);
-    }
-}
-
-void KXHandler::truncateconstants(uint16_t count)
-{
-    if (constants.size() > count)
-        constants.resize(count);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Running
 
-bool KXHandler::isrefslot(uint16_t i) const
-{
-    return i < nparams && paramnames[i].length != 0 && paramnames[i].sptr[0] == '@';
-}
-
-void KXHandler::freeslots(KXVariable **slots, uint16_t nslots, bool checkrefs)
-{
-    if (slots == nullptr)
-        return;
-    // The variables of value slots live in the slots' own block (see bindparams).
-    for (uint16_t i = 0; i < nslots; i++)
-        if (!(checkrefs && isrefslot(i)))
-            slots[i]->~KXVariable();
-    ::operator delete(slots);
-}
-
-void KXHandler::releaseslots(KXVariable **slots, uint16_t nslots)
-{
-    if (slots == nullptr)
-        return;
-    if (spareslots != nullptr) {
-        freeslots(slots, nslots, true);
-        return;
-    }
-    for (uint16_t i = 0; i < nslots; i++)
-        if (!isrefslot(i))
-            slots[i]->~KXVariable();
-    spareslots = slots;
-    sparecount = nslots;
-}
-
 namespace
 {
-// One block holds a call's slot pointers followed by the storage of its value variables, so
-// that a call allocates once for all its arguments.
+// One block holds a call's slot pointers followed by the storage of its variables, so that a
+// call allocates at most once for all its arguments (and once for all its locals).
 size_t slotvarsoffset(uint16_t nslots)
 {
     size_t a = alignof(KXVariable);
@@ -410,29 +371,56 @@ KXVariable *newslotvar(KXVariable **slots, uint16_t nslots, uint16_t i, const KX
     char *storage = (char *)slots + slotvarsoffset(nslots);
     return new (storage + (size_t)i * sizeof(KXVariable)) KXVariable(name);
 }
+
+// The most blocks of each kind a handler keeps: as deep as most recursions go.
+const size_t MAX_SPARE_BLOCKS = 64;
 } // namespace
 
-void KXHandler::makelocals()
+KXVariable **KXHandler::takeblock(std::vector<SpareBlock> &spares, uint16_t n)
 {
-    nblocklocals = nlocals;
-    localblock = nullptr;
-    if (nlocals != 0) {
-        localblock =
-            (KXVariable **)::operator new(slotvarsoffset(nlocals) + (size_t)nlocals * sizeof(KXVariable));
-        for (uint16_t i = 0; i < nlocals; i++) {
-            localblock[i] = newslotvar(localblock, nlocals, i, localnames[i]);
-            if (!localinits[i].empty())
-                localblock[i]->value.assign_constant_string(localinits[i]);
-        }
+    if (!spares.empty() && spares.back().count == n) {
+        KXVariable **block = spares.back().block;
+        spares.pop_back();
+        return block;
     }
-    localvars = localblock;
+    return (KXVariable **)::operator new(slotvarsoffset(n) + (size_t)n * sizeof(KXVariable));
 }
 
-void KXHandler::freelocals()
+void KXHandler::keepblock(std::vector<SpareBlock> &spares, KXVariable **block, uint16_t n)
+{
+    if (spares.size() < MAX_SPARE_BLOCKS)
+        spares.push_back({block, n});
+    else
+        ::operator delete(block);
+}
+
+void KXHandler::releaseslots(KXVariable **slots, uint16_t nslots)
+{
+    if (slots == nullptr)
+        return;
+    // The variables of value slots live in the slots' own block (see bindparams).
+    for (uint16_t i = 0; i < nslots; i++)
+        if (!isrefslot(i))
+            slots[i]->~KXVariable();
+    keepblock(spareslots, slots, nslots);
+}
+
+KXVariable **KXHandler::newlocals()
+{
+    KXVariable **block = takeblock(sparelocals, nlocals);
+    for (uint16_t i = 0; i < nlocals; i++) {
+        block[i] = newslotvar(block, nlocals, i, localnames[i]);
+        if (!localinits[i].empty())
+            block[i]->value.assign_constant_string(localinits[i]);
+    }
+    return block;
+}
+
+void KXHandler::droplocals()
 {
     // Locals a do text added after the block was made have variables (and, then, a pointer
-    // array) of their own. A handler that is not running has none.
-    for (uint16_t i = 0; localvars != nullptr && i < nlocals; i++) {
+    // array) of their own.
+    for (uint16_t i = 0; i < nlocals; i++) {
         if (i < nblocklocals)
             localvars[i]->~KXVariable();
         else
@@ -440,7 +428,8 @@ void KXHandler::freelocals()
     }
     if (localvars != localblock)
         delete[] localvars;
-    ::operator delete(localblock);
+    if (localblock != nullptr)
+        keepblock(sparelocals, localblock, nblocklocals);
     localvars = localblock = nullptr;
     nblocklocals = 0;
 }
@@ -457,43 +446,36 @@ bool KXHandler::bindparams(KXExecPoint &ep, KXParameter *args, KXVariable **&slo
     if (prop && !keyform && args != nullptr)
         args = args->next;
     nslots = passed > nparams ? passed : nparams;
-    if (nslots == 0) {
-        slots = nullptr;
-    } else if (spareslots != nullptr && sparecount == nslots) {
-        slots = (KXVariable **)spareslots;
-        spareslots = nullptr;
-    } else {
-        slots = (KXVariable **)::operator new(slotvarsoffset(nslots) + (size_t)nslots * sizeof(KXVariable));
-    }
+    slots = nullptr;
+    if (nslots == 0)
+        return true;
+    slots = takeblock(spareslots, nslots);
 
+    KXExecPoint value(ep);
     for (uint16_t i = 0; i < nslots; i++) {
         bool byref = isrefslot(i);
-        if (args != nullptr) {
-            if (byref) {
-                KXVariable *v = args->eval_argument_var();
-                if (v == nullptr) {
-                    freeslots(slots, i, true);
-                    slots = nullptr;
-                    return false;
-                }
-                slots[i] = v;
-            } else {
-                KXVariable *v = newslotvar(slots, nslots, i, i < nparams ? paramnames[i] : KXString());
-                KXExecPoint value(ep);
-                args->eval_argument(value);
-                v->value.assign(value);
-                v->synchronize(value, false);
-                slots[i] = v;
-            }
-            args = args->next;
-        } else {
-            if (byref) {
-                freeslots(slots, i, true);
+        if (byref) {
+            KXVariable *v = args != nullptr ? args->eval_argument_var() : nullptr;
+            if (v == nullptr) {
+                // The slots made so far go; the block is kept.
+                for (uint16_t j = 0; j < i; j++)
+                    if (!isrefslot(j))
+                        slots[j]->~KXVariable();
+                keepblock(spareslots, slots, nslots);
                 slots = nullptr;
                 return false;
             }
+            slots[i] = v;
+        } else {
             slots[i] = newslotvar(slots, nslots, i, i < nparams ? paramnames[i] : KXString());
+            if (args != nullptr) {
+                args->eval_argument(value);
+                slots[i]->value.assign(value);
+                slots[i]->synchronize(value, false);
+            }
         }
+        if (args != nullptr)
+            args = args->next;
     }
     return true;
 }
@@ -501,13 +483,17 @@ bool KXHandler::bindparams(KXExecPoint &ep, KXParameter *args, KXVariable **&slo
 Exec_stat KXHandler::exec(KXExecPoint &ep, KXParameter *args)
 {
     // Guard against runaway recursion before anything else is touched.
-    char marker = 0;
-    uintptr_t here = (uintptr_t)&marker;
-    if (stackexceeded(here)) {
+    if (KXU_stacktoodeep()) {
         KXE_execerror(EE_RECURSION, 0, 0, KXString());
         return ES_ERROR;
     }
+    return run(ep, args);
+}
 
+Exec_stat KXHandler::run(KXExecPoint &ep, KXParameter *args)
+{
+    char marker = 0;
+    uintptr_t here = (uintptr_t)&marker;
     KXVariable **newslots = nullptr;
     uint16_t newnslots = 0;
     uint16_t newpassed = 0;

@@ -31,8 +31,11 @@ class KXHandler
     // is true for getprop and setprop handlers. Errors go to KXperror; the caller deletes a
     // handler whose parse failed.
     Parse_stat parse(KXScriptPoint &sp, bool prop);
-    // Runs the handler with a chain of arguments (null for none).
+    // Runs the handler with a chain of arguments (null for none); execution error 2 instead when
+    // the machine stack is used beyond the recursion limit (KXU_stacktoodeep).
     Exec_stat exec(KXExecPoint &ep, KXParameter *args);
+    // The same without the guard, for a caller that applies it itself (message delivery).
+    Exec_stat run(KXExecPoint &ep, KXParameter *args);
 
     // Arguments of the running call: paramCount, and param(n) into the exec point (0 gives the
     // handler's name).
@@ -101,21 +104,55 @@ class KXHandler
     static bool gotpass;
 
   private:
+    // A block of n variable pointers followed by the n variables, kept for a later call.
+    struct SpareBlock {
+        KXVariable **block;
+        uint16_t count;
+    };
+    // A block for n variables: the last one kept when it has that size, else a new one.
+    static KXVariable **takeblock(std::vector<SpareBlock> &spares, uint16_t n);
+    // Keeps the block (its variables already gone) for a later call, or frees it when enough
+    // are kept: a recursive handler allocates only while it goes deeper than before.
+    static void keepblock(std::vector<SpareBlock> &spares, KXVariable **block, uint16_t n);
+
     // Binds the arguments to new slots; false (slots made so far freed) when a by-reference
     // parameter has no variable to refer to.
     bool bindparams(KXExecPoint &ep, KXParameter *args, KXVariable **&slots, uint16_t &nslots,
                     uint16_t &passed);
-    void freeslots(KXVariable **slots, uint16_t nslots, bool checkrefs);
-    // Ends a call's slots: their variables go and the block is kept for the next call when
-    // none is kept yet (a recursive handler then rarely allocates).
+    // Ends a call's slots: their variables go (never a caller's variable bound by reference)
+    // and the block is kept or freed.
     void releaseslots(KXVariable **slots, uint16_t nslots);
-    bool isrefslot(uint16_t i) const;
+    bool isrefslot(uint16_t i) const
+    {
+        return refparams && i < nparams && paramnames[i].length != 0 && paramnames[i].sptr[0] == '@';
+    }
     // Forgets locals and constants beyond the given counts (added by do text during a call).
-    void truncatelocals(uint16_t count);
+    void truncatelocals(uint16_t count)
+    {
+        if (localnames.size() > count) {
+            localnames.resize(count);
+            localinits.resize(count);
+        }
+    }
+    void truncateconstants(uint16_t count)
+    {
+        if (constants.size() > count)
+            constants.resize(count);
+    }
     // The running call's locals made in one block (see bindparams), and their end.
-    void makelocals();
-    void freelocals();
-    void truncateconstants(uint16_t count);
+    void makelocals()
+    {
+        nblocklocals = nlocals;
+        localblock = nlocals != 0 ? newlocals() : nullptr;
+        localvars = localblock;
+    }
+    KXVariable **newlocals();
+    void freelocals()
+    {
+        if (localvars != nullptr)
+            droplocals();
+    }
+    void droplocals();
     // Copies text the handler must own (names and values added while it runs).
     KXString ownedcopy(const KXString &s);
 
@@ -124,7 +161,8 @@ class KXHandler
     KXVariable **localvars = nullptr;     // the running call's locals (nlocals)
     KXVariable **localblock = nullptr;    // the block of its first nblocklocals (makelocals)
     KXVariable **paramvars = nullptr;     // the running call's argument slots (nparamvars)
-    void *spareslots = nullptr;           // a slot block kept for the next call (sparecount slots)
+    std::vector<SpareBlock> spareslots;   // argument slot blocks kept for later calls
+    std::vector<SpareBlock> sparelocals;  // local blocks kept for later calls
     std::vector<KXVariable *> globals;    // declared globals (variables not owned)
     std::vector<KXString> localnames;
     std::vector<KXString> localinits;
@@ -134,7 +172,6 @@ class KXHandler
     uint16_t nglobals = 0;
     uint16_t npassed = 0;
     uint16_t nparamvars = 0;
-    uint16_t sparecount = 0;
     uint16_t nlocals = 0;
     uint16_t nblocklocals = 0;
     uint16_t nparams = 0;
@@ -144,6 +181,7 @@ class KXHandler
     uint16_t lastline = 0;
     KXString name;
     bool prop = false;
+    bool refparams = false; // a parameter name starts with "@"
     bool keyform = false;
     bool isprivate = false;
     Handler_type type;

@@ -13,6 +13,8 @@
 #include "scriptpoint.h"
 #include "variable.h"
 
+#include <new>
+
 namespace
 {
 
@@ -60,8 +62,20 @@ bool withbackgrounds(KXObject *object)
     return false;
 }
 
-// Evaluates the arguments for a call: plain variables are handed over as themselves, any other
-// argument as a copy of its value. A failing argument is retried under the debugger.
+// A chain of arguments held by one call, given back to its call site when the call ends.
+class HeldArgs
+{
+  public:
+    HeldArgs(KXArgchains &c, const KXParameter *exprs) : chains(c), chain(c.take(exprs)) {}
+    ~HeldArgs() { chains.give(chain); }
+    HeldArgs(const HeldArgs &) = delete;
+    HeldArgs &operator=(const HeldArgs &) = delete;
+    KXParameter *get() const { return chain; }
+
+  private:
+    KXArgchains &chains;
+    KXParameter *chain;
+};
 
 // Saves KXEPptr and records the caller's exec point as an execution context while there is
 // room; the destructor undoes both.
@@ -107,7 +121,7 @@ Exec_stat runprivate(KXExecPoint &ep, KXObject *object, KXHandler *handler, KXPa
 Exec_stat sendalongpath(KXExecPoint &ep, Handler_type type, const char *name, KXParameter *params,
                         bool &frontpassed)
 {
-    Exec_stat stat = KXU_dofrontscripts(type, name, params);
+    Exec_stat stat = KXfrontscripts != nullptr ? KXU_dofrontscripts(type, name, params) : ES_NOT_HANDLED;
     frontpassed = stat == ES_PASS;
     if (stat == ES_PASS || stat == ES_NOT_HANDLED) {
         KXObject *object = ep.getobject();
@@ -121,15 +135,62 @@ Exec_stat sendalongpath(KXExecPoint &ep, Handler_type type, const char *name, KX
 
 } // namespace
 
-bool KXevalargs(KXExecPoint &ep, KXParameter *params, uint16_t code, uint16_t line, uint16_t column)
+KXArgchains::~KXArgchains()
 {
-    for (KXParameter *p = params; p != nullptr; p = p->next) {
+    for (KXParameter *chain : spares)
+        KXParameter::deletelist(chain);
+}
+
+KXParameter *KXArgchains::take(const KXParameter *exprs)
+{
+    if (exprs == nullptr)
+        return nullptr;
+    if (!spares.empty()) {
+        KXParameter *chain = spares.back();
+        spares.pop_back();
+        return chain;
+    }
+    KXParameter *chain = nullptr;
+    KXParameter **link = &chain;
+    for (const KXParameter *e = exprs; e != nullptr; e = e->next) {
+        *link = new (std::nothrow) KXParameter;
+        if (*link == nullptr) {
+            KXParameter::deletelist(chain);
+            return nullptr;
+        }
+        link = &(*link)->next;
+    }
+    return chain;
+}
+
+void KXArgchains::give(KXParameter *chain)
+{
+    if (chain == nullptr)
+        return;
+    for (KXParameter *p = chain; p != nullptr; p = p->next) {
+        p->set_argument_var(nullptr);
+        if (p->value.getformat() != VF_UNDEFINED && p->value.getformat() != VF_NUMBER)
+            p->value.clear();
+    }
+    spares.push_back(chain);
+}
+
+bool KXevalargs(KXExecPoint &ep, KXParameter *exprs, KXParameter *args, uint16_t code, uint16_t line,
+                uint16_t column)
+{
+    KXParameter *a = args;
+    for (KXParameter *p = exprs; p != nullptr; p = p->next, a = a->next) {
+        if (a == nullptr) {
+            // No chain: memory ran out.
+            KXExecPoint::nomemory();
+            KXE_execerror(code, line, column);
+            return false;
+        }
         KXVariable *var = p->evalvar(ep);
         if (var != nullptr) {
-            p->set_argument_var(var);
+            a->set_argument_var(var);
             continue;
         }
-        p->clear_argument();
         while (p->eval(ep) != ES_NORMAL) {
             if (!debuggeractive()) {
                 KXE_execerror(code, line, column);
@@ -146,7 +207,7 @@ bool KXevalargs(KXExecPoint &ep, KXParameter *params, uint16_t code, uint16_t li
                 return false;
             }
         }
-        p->set_argument(ep);
+        a->set_argument(ep);
     }
     return true;
 }
@@ -181,13 +242,14 @@ Exec_stat KXComref::exec(KXExecPoint &ep)
         handler = findprivate(callingobject(ep), HT_MESSAGE, message);
         resolution = handler != nullptr ? CR_PRIVATE : CR_MESSAGEPATH;
     }
-    if (!KXevalargs(ep, params, EE_COMREF_BADPARAM, line, column))
+    HeldArgs held(args, params);
+    if (!KXevalargs(ep, params, held.get(), EE_COMREF_BADPARAM, line, column))
         return ES_ERROR;
 
     CallContext context(ep, line);
     if (resolution == CR_PRIVATE) {
         KXObject *object = ep.getobject();
-        Exec_stat stat = runprivate(ep, object, handler, params);
+        Exec_stat stat = runprivate(ep, object, handler, held.get());
         switch (stat) {
         case ES_EXIT_HANDLER:
             return ES_NORMAL;
@@ -205,7 +267,7 @@ Exec_stat KXComref::exec(KXExecPoint &ep)
     bool oldpath = KXdynamicpath;
     KXdynamicpath = KXdynamiccard != nullptr;
     bool frontpassed;
-    Exec_stat stat = sendalongpath(ep, HT_MESSAGE, message, params, frontpassed);
+    Exec_stat stat = sendalongpath(ep, HT_MESSAGE, message, held.get(), frontpassed);
     KXdynamicpath = oldpath;
     switch (stat) {
     case ES_ERROR:
@@ -250,14 +312,15 @@ Exec_stat KXFuncref::eval(KXExecPoint &ep)
         resolution = handler != nullptr ? CR_PRIVATE : CR_MESSAGEPATH;
     }
     KXexitall = false;
-    if (!KXevalargs(ep, params, EE_FUNCREF_BADPARAM, line, column))
+    HeldArgs held(args, params);
+    if (!KXevalargs(ep, params, held.get(), EE_FUNCREF_BADPARAM, line, column))
         return ES_ERROR;
 
     Exec_stat stat;
     {
         CallContext context(ep, line);
         if (resolution == CR_PRIVATE) {
-            stat = runprivate(ep, parent, handler, params);
+            stat = runprivate(ep, parent, handler, held.get());
             if (stat == ES_EXIT_HANDLER)
                 stat = ES_NORMAL;
             if (stat == ES_PASS || stat == ES_ERROR) {
@@ -270,7 +333,7 @@ Exec_stat KXFuncref::eval(KXExecPoint &ep)
             bool oldpath = KXdynamicpath;
             KXdynamicpath = KXdynamiccard != nullptr;
             bool frontpassed;
-            stat = sendalongpath(ep, HT_FUNCTION, message, params, frontpassed);
+            stat = sendalongpath(ep, HT_FUNCTION, message, held.get(), frontpassed);
             if (frontpassed && stat == ES_NOT_HANDLED)
                 stat = ES_PASS;
             KXdynamicpath = oldpath;

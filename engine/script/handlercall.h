@@ -10,6 +10,7 @@
 #include "statement.h"
 
 #include <cstdint>
+#include <vector>
 
 // How a call site finds its handler; decided once, at the first run.
 enum Call_resolution {
@@ -18,9 +19,33 @@ enum Call_resolution {
     CR_MESSAGEPATH = 2, // front scripts, then the message path
 };
 
-// Binds call arguments: plain variables by reference, anything else by value. A failing argument
-// is offered to the debugger and tried again while tracing goes on; otherwise it is error code.
-bool KXevalargs(KXExecPoint &ep, KXParameter *params, uint16_t code, uint16_t line, uint16_t column);
+// The argument chains of a call site. Every call in progress holds a chain of its own from
+// take until give, so that a call of the same site that starts meanwhile (a recursive call) never
+// changes the arguments an earlier one hands on when its handler passes the call. Chains given
+// back are kept for the next calls.
+class KXArgchains
+{
+  public:
+    KXArgchains() = default;
+    ~KXArgchains();
+    KXArgchains(const KXArgchains &) = delete;
+    KXArgchains &operator=(const KXArgchains &) = delete;
+
+    // A chain of empty arguments as long as exprs (null when exprs is); null when memory ran out.
+    KXParameter *take(const KXParameter *exprs);
+    // The call has ended: values holding text or a table are freed, and the chain is kept.
+    void give(KXParameter *chain);
+
+  private:
+    std::vector<KXParameter *> spares;
+};
+
+// Evaluates a call site's argument expressions exprs into args, a chain as long as exprs: plain
+// variables are handed over as themselves, any other argument as a copy of its value. A failing
+// argument is offered to the debugger and tried again while tracing goes on; otherwise it is
+// error code.
+bool KXevalargs(KXExecPoint &ep, KXParameter *exprs, KXParameter *args, uint16_t code, uint16_t line,
+                uint16_t column);
 
 class KXComref : public KXStatement
 {
@@ -40,7 +65,8 @@ class KXComref : public KXStatement
     KXString name;                 // view into the script
     const char *message;           // the name interned: what the call sends
     KXHandler *handler = nullptr;  // the private handler once resolved to one
-    KXParameter *params = nullptr; // owned chain
+    KXParameter *params = nullptr; // owned chain of the argument expressions
+    KXArgchains args;              // the arguments of the calls in progress
     Call_resolution resolution = CR_UNRESOLVED;
 };
 
@@ -65,7 +91,8 @@ class KXFuncref : public KXExpression
     const char *message;           // the name interned: what the call sends
     KXObject *parent = nullptr;    // the object whose script contained the call
     KXHandler *handler = nullptr;  // the private handler once resolved to one
-    KXParameter *params = nullptr; // owned chain
+    KXParameter *params = nullptr; // owned chain of the argument expressions
+    KXArgchains args;              // the arguments of the calls in progress
     Call_resolution resolution = CR_UNRESOLVED;
 };
 

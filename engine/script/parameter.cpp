@@ -35,6 +35,10 @@ Parse_stat KXParameter::parse(KXScriptPoint &sp)
 
 Exec_stat KXParameter::eval(KXExecPoint &ep)
 {
+    if (argvar != nullptr) {
+        argvar->value.fetch(ep);
+        return ES_NORMAL;
+    }
     if (!value.isundefined()) {
         value.fetch(ep);
         return ES_NORMAL;

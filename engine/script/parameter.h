@@ -29,8 +29,9 @@ class KXParameter
     // Records the position and parses one expression, a comma ending it: PS_NORMAL, or PS_ERROR
     // after parse error 265.
     Parse_stat parse(KXScriptPoint &sp);
-    // The stored value when there is one, else the expression's value (execution error 380 at
-    // the argument's position when it fails); no value and no expression give the empty value.
+    // The value of the caller's variable passed as itself, else the stored value when there is
+    // one, else the expression's value (execution error 380 at the argument's position when it
+    // fails); no value and no expression give the empty value.
     Exec_stat eval(KXExecPoint &ep);
     // The variable a plain variable argument names, else null.
     KXVariable *evalvar(KXExecPoint &ep);
