@@ -653,8 +653,12 @@ bool KXObjectVisitor::OnPlayer(KXPlayer *player)
 void KXObject::getfontatts(const char *&fname, uint16_t &height, uint16_t &size, uint16_t &style,
                            KXFontStruct *&font)
 {
+    // An object without an owner asks the default stack. The dispatcher's defaults end the chain;
+    // a stack without an owner stands right below them (asking the default stack from either
+    // would come back to it, the default stack's owner being the dispatcher or a main stack).
     KXObject *owner = parent;
-    if (owner == nullptr && KXdefaultstackptr != nullptr && (KXObject *)KXdefaultstackptr != this)
+    if (owner == nullptr && this != static_cast<KXObject *>(KXdispatcher) && gettype() != CT_STACK &&
+        KXdefaultstackptr != nullptr && (KXObject *)KXdefaultstackptr != this)
         owner = KXdefaultstackptr;
     if (owner == nullptr) {
         // The top of the chain: the engine's own defaults.
