@@ -3,6 +3,7 @@
 
 #include "carddata.h"
 #include "execpoint.h"
+#include "paragraph.h"
 #include "util.h"
 
 #include <cctype>
@@ -62,24 +63,28 @@ void KXField::clearfound()
 
 bool KXField::find(KXExecPoint &ep, uint32_t cardid, Find_word mode, const KXString &text, bool record)
 {
-    if (carddata == nullptr || getflag(F_FIELD_DONT_SEARCH))
+    if (carddata == nullptr || getflag(F_FIELD_DONT_SEARCH) || text.length == 0)
         return false;
-    KXCdata *data = finddata(getflag(F_FIELD_SHARED_TEXT) ? 0 : cardid);
-    if (data == nullptr || data->getplaintext() == nullptr || text.length == 0)
+    if (finddata(getflag(F_FIELD_SHARED_TEXT) ? 0 : cardid) == nullptr)
         return false;
-    const char *whole = data->getplaintext();
-    uint32_t length = uint32_t(strlen(whole));
+    KXParagraph *ring = opentext(cardid);
+    bool found = search(ep, ring, mode, text, record);
+    closetext(cardid, ring, false);
+    return found;
+}
+
+bool KXField::search(KXExecPoint &ep, KXParagraph *ring, Find_word mode, const KXString &text, bool record)
+{
     uint32_t from = record && foundlen != 0 ? foundstart + foundlen : 0;
     bool casesensitive = ep.getcasesensitive();
 
-    // Paragraph by paragraph (lines of the plain text) from the one holding the start.
+    // Paragraph by paragraph from the one holding the start.
     uint32_t parastart = 0;
-    while (parastart <= length) {
-        const char *nl = static_cast<const char *>(memchr(whole + parastart, '\n', length - parastart));
-        uint32_t paraend = nl != nullptr ? uint32_t(nl - whole) : length;
+    for (KXParagraph *pgptr : KXRing(ring)) {
+        uint32_t paralength = pgptr->gettextsize();
+        uint32_t paraend = parastart + paralength;
         if (paraend >= from) {
-            const char *para = whole + parastart;
-            uint32_t paralength = paraend - parastart;
+            const char *para = pgptr->gettext();
             uint32_t p = from > parastart ? from - parastart : 0;
             uint32_t offset;
             while (p < paralength &&
@@ -127,8 +132,6 @@ bool KXField::find(KXExecPoint &ep, uint32_t cardid, Find_word mode, const KXStr
                 p++;
             }
         }
-        if (nl == nullptr)
-            break;
         parastart = paraend + 1;
     }
     return false;

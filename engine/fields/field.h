@@ -60,11 +60,22 @@ class KXField : public KXControl
     // The text property and the properties of the control.
     const KXPropTable &proptable() const override;
 
+    // The text attributes of [start, end) of the card's text (fieldatts.cpp): set from value, or
+    // read into ep ("mixed" when the runs differ); ES_ERROR after an error.
+    Exec_stat settextatts(uint32_t cardid, Properties which, const KXString &value, int32_t start,
+                          int32_t end);
+    Exec_stat gettextatts(uint32_t cardid, Properties which, KXExecPoint &ep, bool effective, int32_t start,
+                          int32_t end);
+
+    // The card's text as a ring of paragraphs; closetext hands it back (with changed, as the
+    // card's new text) and the ring may not be used after it.
+    KXParagraph *opentext(uint32_t cardid);
+    void closetext(uint32_t cardid, KXParagraph *&ring, bool changed);
+
     // The find command's search of one card's text (the shared text with sharedText), paragraph
     // by paragraph from the start (or, with record, after the found range), without wrapping.
     // mode is a find word number (1 normal, 2 whole, 3 word, 4 characters, 5 string). With
-    // record a match becomes the field's found range and the field KXfoundfield. Today the text
-    // searched is the card's plain-text record.
+    // record a match becomes the field's found range and the field KXfoundfield.
     bool find(KXExecPoint &ep, uint32_t cardid, Find_word mode, const KXString &text, bool record);
     // Drops the found range (and KXfoundfield when it is this field).
     void clearfound();
@@ -73,6 +84,9 @@ class KXField : public KXControl
     uint16_t getfoundlen() const { return foundlen; }
 
   private:
+    // The search of find over one card's paragraphs.
+    bool search(KXExecPoint &ep, KXParagraph *ring, Find_word mode, const KXString &text, bool record);
+
     KXCdata *carddata = nullptr; // owned ring
     uint32_t foundstart = 0;
     uint16_t foundlen = 0;

@@ -1,17 +1,180 @@
 // KXField: reading and replacing the text of a card, addressing it by character offsets, the
-// chunk texts of ranges, and the text property.
+// chunk texts of ranges, and the text property. The text of a card is a ring of paragraphs.
+#include "fieldtext.h"
 #include "field.h"
 
+#include "block.h"
 #include "card.h"
 #include "carddata.h"
 #include "execpoint.h"
+#include "paragraph.h"
 #include "proptable.h"
 #include "stack.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+// ---- paragraph rings ----
+
+namespace
+{
+
+void appendparagraph(KXField *field, KXParagraph *&ring, const char *bytes, uint32_t length)
+{
+    // A line longer than a paragraph may hold goes on in the following paragraphs.
+    do {
+        uint16_t n = uint16_t(std::min<uint32_t>(length, KXF_MAX_PARAGRAPH));
+        char *buffer = new char[n != 0 ? n : 1];
+        if (n != 0)
+            memcpy(buffer, bytes, n);
+        KXParagraph *p = new KXParagraph;
+        p->setparent(field);
+        p->settext(buffer, n);
+        p->appendto(ring);
+        bytes += n;
+        length -= n;
+    } while (length != 0);
+}
+
+// The offset snapped to the start (or, forward, the end) of the character it falls in.
+int32_t snapindex(KXParagraph *p, int32_t i, bool forward)
+{
+    if (i <= 0 || i >= p->gettextsize())
+        return i;
+    KXBlock *b = p->indextoblock(uint16_t(i), false);
+    return b != nullptr ? b->verifyindex(uint16_t(i), forward) : i;
+}
+
+} // namespace
+
+KXParagraph *KXF_texttoparagraphs(KXField *field, const KXString &text, bool formatted)
+{
+    KXParagraph *ring = nullptr;
+    const char *p = text.sptr;
+    const char *end = p + text.length;
+    if (!formatted) {
+        while (true) {
+            const char *nl = p < end ? static_cast<const char *>(memchr(p, '\n', size_t(end - p))) : nullptr;
+            const char *lineend = nl != nullptr ? nl : end;
+            appendparagraph(field, ring, p, uint32_t(lineend - p));
+            if (nl == nullptr)
+                break;
+            p = nl + 1;
+        }
+        return ring;
+    }
+    // Two line feeds end a paragraph; a single one stays as a space.
+    std::string line;
+    while (true) {
+        if (p == end) {
+            appendparagraph(field, ring, line.data(), uint32_t(line.size()));
+            break;
+        }
+        if (*p == '\n' && p + 1 < end && p[1] == '\n') {
+            appendparagraph(field, ring, line.data(), uint32_t(line.size()));
+            line.clear();
+            p += 2;
+            continue;
+        }
+        line += *p == '\n' ? ' ' : *p;
+        p++;
+    }
+    return ring;
+}
+
+void KXF_freeparagraphs(KXParagraph *&ring)
+{
+    while (ring != nullptr) {
+        KXParagraph *p = ring;
+        p->remove(ring);
+        delete p;
+    }
+}
+
+uint32_t KXF_pgsize(KXParagraph *ring)
+{
+    uint32_t n = 0;
+    for (KXParagraph *p : KXRing(ring))
+        n += uint32_t(p->gettextsize()) + 1;
+    return n;
+}
+
+void KXF_paragraphstext(KXParagraph *ring, KXExecPoint &ep)
+{
+    uint32_t size = KXF_pgsize(ring);
+    if (size <= 1) {
+        ep.clear();
+        return;
+    }
+    char *buffer = new char[size];
+    uint32_t at = 0;
+    for (KXParagraph *p : KXRing(ring)) {
+        if (p != ring)
+            buffer[at++] = '\n';
+        uint16_t n = p->gettextsize();
+        memcpy(buffer + at, p->gettext(), n);
+        at += n;
+    }
+    ep.grabbuffer(buffer, at);
+}
+
+KXParagraph *KXF_indextoparagraph(KXParagraph *ring, int32_t &start, int32_t &end)
+{
+    KXParagraph *p = ring;
+    if (start < 0)
+        start = 0;
+    while (start >= int32_t(p->gettextsize()) + 1) {
+        if (p->next() == ring) {
+            start = end = p->gettextsize();
+            return p;
+        }
+        start -= int32_t(p->gettextsize()) + 1;
+        end -= int32_t(p->gettextsize()) + 1;
+        p = p->next();
+    }
+    return p;
+}
+
+void KXF_replacetext(KXParagraph *&ring, int32_t start, int32_t end, const KXString &text)
+{
+    if (end < start)
+        end = start;
+    KXParagraph *first = KXF_indextoparagraph(ring, start, end);
+    start = snapindex(first, start, false);
+    if (end <= first->gettextsize())
+        end = snapindex(first, end, true);
+    if (start != end) {
+        int32_t length = first->gettextsize();
+        if (end <= length)
+            first->deletestring(uint16_t(start), uint16_t(end));
+        else {
+            // To the end of this paragraph, whole paragraphs after it, and the head of the
+            // paragraph where the range ends, which then joins this one.
+            first->deletestring(uint16_t(start), uint16_t(length));
+            int32_t remaining = end - length - 1;
+            KXParagraph *next = first->next();
+            while (next != ring && remaining >= int32_t(next->gettextsize()) + 1) {
+                remaining -= int32_t(next->gettextsize()) + 1;
+                next->remove(ring);
+                delete next;
+                next = first->next();
+            }
+            if (next != ring) {
+                int32_t cut = snapindex(next, std::min<int32_t>(remaining, next->gettextsize()), true);
+                next->deletestring(0, uint16_t(cut));
+                first->join();
+            }
+        }
+    }
+    first->setfocusedindex(uint16_t(start));
+    if (text.length != 0)
+        first->finsert(text, false);
+}
+
+// ---- the field's text ----
 
 namespace
 {
@@ -27,36 +190,6 @@ uint32_t recordid(KXField *field, uint32_t cardid)
             return stack->getcurcard()->getid();
     }
     return cardid;
-}
-
-// The card's text record, made when absent.
-KXCdata *textrecord(KXField *field, uint32_t cardid)
-{
-    uint32_t id = recordid(field, cardid);
-    KXCdata *data = field->finddata(id);
-    if (data == nullptr) {
-        data = new KXCdata(id);
-        char *empty = new char[1];
-        empty[0] = '\0';
-        data->setplaintext(empty);
-        field->appenddata(data);
-    }
-    return data;
-}
-
-std::string recordtext(KXField *field, uint32_t cardid)
-{
-    KXCdata *data = field->finddata(recordid(field, cardid));
-    const char *text = data != nullptr ? data->getplaintext() : nullptr;
-    return text != nullptr ? std::string(text) : std::string();
-}
-
-void storetext(KXField *field, uint32_t cardid, const std::string &text)
-{
-    KXCdata *data = textrecord(field, cardid);
-    char *copy = new char[text.size() + 1];
-    memcpy(copy, text.c_str(), text.size() + 1);
-    data->setplaintext(copy);
 }
 
 // The field's number as its property gives it, rounded half up; 0 when negative.
@@ -77,69 +210,80 @@ bool cardfieldform(KXField *field)
            stack->hcaddress();
 }
 
-void clamp(int32_t length, int32_t &start, int32_t &end)
+} // namespace
+
+KXParagraph *KXField::opentext(uint32_t cardid)
 {
-    if (start < 0)
-        start = 0;
-    if (start > length)
-        start = length;
-    if (end < start)
-        end = start;
-    if (end > length)
-        end = length;
+    // The record holds the text as one plain string: the ring is made from it, and only the
+    // characters go back.
+    KXCdata *data = finddata(recordid(this, cardid));
+    const char *text = data != nullptr ? data->getplaintext() : nullptr;
+    return KXF_texttoparagraphs(this, KXString(text != nullptr ? text : ""), false);
 }
 
-} // namespace
+void KXField::closetext(uint32_t cardid, KXParagraph *&ring, bool changed)
+{
+    if (changed) {
+        uint32_t id = recordid(this, cardid);
+        KXCdata *data = finddata(id);
+        if (data == nullptr) {
+            data = new KXCdata(id);
+            appenddata(data);
+        }
+        uint32_t size = KXF_pgsize(ring);
+        char *text = new char[size != 0 ? size : 1];
+        uint32_t at = 0;
+        for (KXParagraph *p : KXRing(ring)) {
+            if (p != ring)
+                text[at++] = '\n';
+            memcpy(text + at, p->gettext(), p->gettextsize());
+            at += p->gettextsize();
+        }
+        text[at] = '\0';
+        data->setplaintext(text);
+    }
+    KXF_freeparagraphs(ring);
+}
 
 void KXField::gettext(uint32_t cardid, KXExecPoint &ep)
 {
-    std::string text = recordtext(this, cardid);
-    ep.copysvalue(text.data(), uint32_t(text.size()));
+    KXParagraph *ring = opentext(cardid);
+    KXF_paragraphstext(ring, ep);
+    closetext(cardid, ring, false);
 }
 
-bool KXField::settext(uint32_t cardid, const KXString &value, bool formatted)
+bool KXField::settext(uint32_t cardid, const KXString &text, bool formatted)
 {
-    std::string text(value.sptr != nullptr ? value.sptr : "", value.length);
-    if (formatted) {
-        // Two line feeds end a line; a single one is a space.
-        std::string lines;
-        for (size_t i = 0; i < text.size(); i++) {
-            if (text[i] != '\n')
-                lines += text[i];
-            else if (i + 1 < text.size() && text[i + 1] == '\n') {
-                lines += '\n';
-                i++;
-            } else
-                lines += ' ';
-        }
-        text.swap(lines);
-    }
     if (KXfoundfield == this)
         clearfound();
-    storetext(this, cardid, text);
+    KXParagraph *ring = opentext(cardid);
+    KXF_freeparagraphs(ring);
+    ring = KXF_texttoparagraphs(this, text, formatted);
+    closetext(cardid, ring, true);
     return true;
 }
 
-bool KXField::settextindex(uint32_t cardid, int32_t start, int32_t end, const KXString &value, bool)
+bool KXField::settextindex(uint32_t cardid, int32_t start, int32_t end, const KXString &text, bool)
 {
-    std::string text = recordtext(this, cardid);
-    clamp(int32_t(text.size()), start, end);
-    text.replace(size_t(start), size_t(end - start), value.sptr != nullptr ? value.sptr : "", value.length);
     if (KXfoundfield == this)
         clearfound();
-    storetext(this, cardid, text);
+    KXParagraph *ring = opentext(cardid);
+    KXF_replacetext(ring, start, end, text);
+    closetext(cardid, ring, true);
     return true;
 }
 
 void KXField::returntext(KXExecPoint &ep, int32_t start, int32_t end)
 {
-    if (start == end) {
+    if (start >= end) {
         ep.clear();
         return;
     }
-    std::string text = recordtext(this, 0);
-    clamp(int32_t(text.size()), start, end);
-    ep.copysvalue(text.data() + start, uint32_t(end - start));
+    gettext(0, ep);
+    uint32_t length = ep.getsvalue().length;
+    uint32_t s = std::min<uint32_t>(uint32_t(std::max(start, 0)), length);
+    uint32_t e = std::min<uint32_t>(uint32_t(end), length);
+    ep.substring(s, e);
 }
 
 void KXField::returnchunk(KXExecPoint &ep, int32_t start, int32_t end)
@@ -153,25 +297,23 @@ void KXField::returnchunk(KXExecPoint &ep, int32_t start, int32_t end)
 
 void KXField::returnline(KXExecPoint &ep, int32_t start, int32_t end)
 {
-    std::string text = recordtext(this, 0);
-    // The running sum of (line length + 1) over the lines.
-    int32_t sum = 0, first = 0, last;
-    size_t p = 0;
-    do {
-        size_t nl = text.find('\n', p);
-        size_t lineend = nl == std::string::npos ? text.size() : nl;
-        sum += int32_t(lineend - p) + 1;
+    KXParagraph *ring = opentext(0);
+    // The running sum of (length + 1): the first line is the one whose sum passes start.
+    KXParagraph *p = ring;
+    int32_t sum = int32_t(p->gettextsize()) + 1;
+    int32_t first = 1;
+    while (sum <= start && p->next() != ring) {
+        p = p->next();
+        sum += int32_t(p->gettextsize()) + 1;
         first++;
-        p = lineend + 1;
-    } while (sum <= start && p <= text.size());
-    last = first;
-    while (end > sum && p <= text.size()) {
-        size_t nl = text.find('\n', p);
-        size_t lineend = nl == std::string::npos ? text.size() : nl;
-        sum += int32_t(lineend - p) + 1;
-        last++;
-        p = lineend + 1;
     }
+    int32_t last = first;
+    while (end > sum && p->next() != ring) {
+        p = p->next();
+        sum += int32_t(p->gettextsize()) + 1;
+        last++;
+    }
+    closetext(0, ring, false);
     bool card = cardfieldform(this);
     char buffer[96];
     if (last != first)
@@ -191,19 +333,31 @@ bool KXField::foundmark(bool wholelines, int32_t &start, int32_t &end)
     start = int32_t(foundstart);
     end = start + foundlen;
     if (wholelines) {
-        std::string text = recordtext(this, 0);
-        clamp(int32_t(text.size()), start, end);
-        while (start > 0 && text[size_t(start - 1)] != '\n')
-            start--;
-        while (size_t(end) < text.size() && text[size_t(end)] != '\n')
-            end++;
+        // From the start of the found text's first line to the end of its last.
+        KXParagraph *ring = opentext(0);
+        int32_t at = 0;
+        KXParagraph *p = ring;
+        while (at + int32_t(p->gettextsize()) + 1 <= start && p->next() != ring) {
+            at += int32_t(p->gettextsize()) + 1;
+            p = p->next();
+        }
+        start = at;
+        while (at + int32_t(p->gettextsize()) < end && p->next() != ring) {
+            at += int32_t(p->gettextsize()) + 1;
+            p = p->next();
+        }
+        end = at + int32_t(p->gettextsize());
+        closetext(0, ring, false);
     }
     return true;
 }
 
 int32_t KXField::getpgsize()
 {
-    return int32_t(recordtext(this, 0).size());
+    KXParagraph *ring = opentext(0);
+    int32_t size = int32_t(KXF_pgsize(ring));
+    closetext(0, ring, false);
+    return size;
 }
 
 // ---- the text property ----

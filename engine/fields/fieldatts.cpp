@@ -1,0 +1,349 @@
+// The text attributes of character ranges of a field's text.
+#include "fieldatts.h"
+
+#include "block.h"
+#include "colornames.h"
+#include "error.h"
+#include "errorcodes.h"
+#include "execpoint.h"
+#include "field.h"
+#include "fieldtext.h"
+#include "numconv.h"
+#include "paragraph.h"
+#include "textatts.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+
+// The difference flags of KXParagraph::getatts.
+enum {
+    DIFF_FONT = 1,
+    DIFF_SIZE = 2,
+    DIFF_STYLE = 4,
+    DIFF_COLOR = 8,
+    DIFF_SHIFT = 0x10,
+};
+
+// The offset snapped to the start (or, forward, the end) of the character it falls in.
+uint16_t snapindex(KXParagraph *p, int32_t i, bool forward)
+{
+    if (i <= 0)
+        return 0;
+    if (i >= p->gettextsize())
+        return p->gettextsize();
+    KXBlock *b = p->indextoblock(uint16_t(i), false);
+    return b != nullptr ? b->verifyindex(uint16_t(i), forward) : uint16_t(i);
+}
+
+// The range [si, ei) of a paragraph clamped to its text.
+void paragraphrange(KXParagraph *p, int32_t start, int32_t end, uint16_t &si, uint16_t &ei)
+{
+    int32_t length = p->gettextsize();
+    si = uint16_t(std::clamp(start, 0, length));
+    ei = uint16_t(std::clamp(end, int32_t(si), length));
+}
+
+// Which of the colours and the shift a run of [si, ei) carries, walking the runs as
+// KXParagraph::getatts does.
+void rangecarries(KXParagraph *p, uint16_t si, uint16_t ei, bool &color, bool &backcolor, bool &shift)
+{
+    color = backcolor = shift = false;
+    KXBlock *first = p->getblocks();
+    KXBlock *b = p->indextoblock(si, false);
+    uint16_t bi, bs;
+    b->getindex(bi, bs);
+    if (si == ei && b != first && bi == si && bs != 0)
+        b = b->prev();
+    while (true) {
+        color |= b->getflag(BF_HAS_COLOR);
+        backcolor |= b->getflag(BF_HAS_BACK_COLOR);
+        shift |= b->getflag(BF_HAS_SHIFT);
+        b->getindex(bi, bs);
+        if (bi + bs >= ei)
+            break;
+        b = b->next();
+        if (b == first)
+            break;
+    }
+}
+
+bool samecolor(const KXColor &a, const KXColor &b)
+{
+    return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
+
+void setcolortext(KXExecPoint &ep, const KXColor &c)
+{
+    char buffer[32];
+    snprintf(buffer, sizeof buffer, "%d,%d,%d", c.red >> 8, c.green >> 8, c.blue >> 8);
+    ep.copysvalue(buffer, uint32_t(strlen(buffer)));
+}
+
+// The values a range's runs give, gathered over its paragraphs.
+struct Rangeatts {
+    const char *fontname = nullptr;
+    uint16_t size = 0;
+    uint16_t style = 0;
+    KXColor color{};
+    KXColor backcolor{};
+    int16_t shift = 0;
+    bool hascolor = false;
+    bool hasbackcolor = false;
+    bool hasshift = false;
+};
+
+bool samename(const char *a, const char *b)
+{
+    return a == b || (a != nullptr && b != nullptr && strcmp(a, b) == 0);
+}
+
+} // namespace
+
+bool KXF_setrangeatts(KXField *field, KXParagraph *ring, Properties which, const KXString &value,
+                      int32_t start, int32_t end)
+{
+    if (end < start)
+        end = start;
+    if (which == P_IMAGESOURCE) {
+        // An image stands for one character.
+        if (start == end)
+            return true;
+        end = start + 1;
+    }
+
+    // The value first: nothing changes when it is bad.
+    KXColor color{};
+    bool hascolor = false;
+    char *colorname = nullptr;
+    uint16_t size = 0;
+    uint16_t style = FA_PLAIN;
+    int16_t shift = 0;
+    bool visited = false;
+    switch (which) {
+    case P_FORECOLOR:
+    case P_BACKCOLOR:
+        if (value.length != 0) {
+            if (!KXU_parsecolor(value, color, colorname)) {
+                delete[] colorname;
+                return false;
+            }
+            color.pixel = 0;
+            hascolor = true;
+        }
+        break;
+    case P_TEXTFONT:
+    case P_TEXTSIZE:
+    case P_TEXTSTYLE: {
+        uint32_t flags = 0;
+        uint16_t height = 0;
+        char *fontname = nullptr;
+        bool ok = KXF_parsetextatts(which, value, flags, fontname, height, size, style);
+        delete[] fontname; // the runs take the name from the value
+        if (!ok)
+            return false;
+        break;
+    }
+    case P_TEXTSHIFT:
+        if (!KXU_stoi2(value, shift)) {
+            KXE_execerror(EE_FIELD_SHIFTNAN, 0, 0, value);
+            return false;
+        }
+        break;
+    case P_VISITED:
+        if (!KXU_stob(value, visited)) {
+            KXE_execerror(EE_OBJECT_NAB, 0, 0, value);
+            return false;
+        }
+        break;
+    case P_LINKTEXT:
+    case P_IMAGESOURCE:
+        break;
+    default:
+        KXE_execerror(EE_FIELD_BADTEXTATTS, 0, 0);
+        return false;
+    }
+
+    KXParagraph *p = KXF_indextoparagraph(ring, start, end);
+    start = snapindex(p, start, false);
+    if (which == P_VISITED) {
+        // Set at once on the part of the range in its first paragraph.
+        uint16_t si, ei;
+        paragraphrange(p, start, end, si, ei);
+        p->setvisited(si, ei, visited);
+    }
+    while (true) {
+        int32_t span = int32_t(p->gettextsize()) + 1;
+        if (span > start) {
+            uint16_t si, ei;
+            paragraphrange(p, start, end, si, ei);
+            ei = snapindex(p, ei, true);
+            p->setparent(field);
+            p->setatts(si, ei, which, value, size, style, hascolor ? &color : nullptr, colorname, shift,
+                       false);
+        }
+        bool more = end > span;
+        start = std::max(0, start - span);
+        end -= span;
+        p = p->next();
+        if (!more || p == ring)
+            break;
+    }
+    delete[] colorname;
+    return true;
+}
+
+bool KXF_getrangeatts(KXField *field, KXParagraph *ring, uint32_t cardid, Properties which, KXExecPoint &ep,
+                      bool effective, int32_t start, int32_t end)
+{
+    if (end < start)
+        end = start;
+    KXParagraph *p = KXF_indextoparagraph(ring, start, end);
+    uint16_t at = snapindex(p, start, false);
+    switch (which) {
+    case P_VISITED:
+        ep.setsvalue(KXString(p->getvisited(at) ? "true" : "false"));
+        return true;
+    case P_LINKTEXT:
+    case P_IMAGESOURCE: {
+        const char *text = which == P_LINKTEXT ? p->getlinktext(at) : p->getimagesource(at);
+        if (text == nullptr)
+            ep.clear();
+        else
+            ep.copysvalue(text, uint32_t(strlen(text)));
+        return true;
+    }
+    case P_FORECOLOR:
+    case P_BACKCOLOR:
+    case P_TEXTFONT:
+    case P_TEXTSIZE:
+    case P_TEXTSTYLE:
+    case P_TEXTSHIFT:
+        break;
+    default:
+        KXE_execerror(EE_FIELD_BADTEXTATTS, 0, 0);
+        return false;
+    }
+
+    // The field's own font attributes are the defaults of runs without their own.
+    const char *dname;
+    uint16_t dheight, dsize, dstyle;
+    KXFontStruct *font;
+    field->getfontatts(dname, dheight, dsize, dstyle, font);
+
+    Rangeatts ref;
+    bool have = false;
+    uint16_t flags = 0;
+    int32_t s = at;
+    int32_t e = end;
+    KXParagraph *q = p;
+    do {
+        uint16_t si, ei;
+        paragraphrange(q, s, e, si, ei);
+        Rangeatts r;
+        r.fontname = dname;
+        r.size = dsize;
+        r.style = dstyle;
+        uint16_t mixed = 0;
+        q->open();
+        bool got = q->getatts(si, ei, r.fontname, r.size, r.style, r.color, r.backcolor, r.shift, mixed);
+        rangecarries(q, si, ei, r.hascolor, r.hasbackcolor, r.hasshift);
+        q->close();
+        if (got && !have) {
+            ref = r;
+            have = true;
+            flags = mixed;
+        } else if (got) {
+            flags |= mixed;
+            if (!samename(r.fontname, ref.fontname))
+                flags |= DIFF_FONT;
+            if (r.size != ref.size)
+                flags |= DIFF_SIZE;
+            if (r.style != ref.style)
+                flags |= DIFF_STYLE;
+            if (r.hascolor != ref.hascolor || (r.hascolor && !samecolor(r.color, ref.color)) ||
+                r.hasbackcolor != ref.hasbackcolor ||
+                (r.hasbackcolor && !samecolor(r.backcolor, ref.backcolor)))
+                flags |= DIFF_COLOR;
+            if (r.hasshift != ref.hasshift || (r.hasshift && r.shift != ref.shift))
+                flags |= DIFF_SHIFT;
+        } else if (have) {
+            // Runs of the field's own attributes after runs of their own.
+            if (!samename(ref.fontname, dname))
+                flags |= DIFF_FONT;
+            if (ref.size != dsize)
+                flags |= DIFF_SIZE;
+            if (ref.style != dstyle)
+                flags |= DIFF_STYLE;
+            if (ref.hascolor || ref.hasbackcolor)
+                flags |= DIFF_COLOR;
+            if (ref.hasshift)
+                flags |= DIFF_SHIFT;
+        }
+        e -= int32_t(q->gettextsize()) + 1;
+        s = 0;
+        q = q->next();
+    } while (e > 0 && q != ring);
+
+    if (!have) {
+        if (!effective) {
+            ep.clear();
+            return true;
+        }
+        return field->getprop(cardid, which, ep, KXString(), true) == ES_NORMAL;
+    }
+    static const KXString mixedtext("mixed", 5);
+    switch (which) {
+    case P_TEXTFONT:
+    case P_TEXTSIZE:
+    case P_TEXTSTYLE: {
+        uint16_t flag = which == P_TEXTFONT ? DIFF_FONT : which == P_TEXTSIZE ? DIFF_SIZE : DIFF_STYLE;
+        if (flags & flag)
+            ep.setsvalue(mixedtext);
+        else {
+            KXF_unparsetextatts(which, ep, 0, ref.fontname, 0, ref.size, ref.style);
+            // The font name belongs to the stack's font table: the value keeps a copy.
+            if (which == P_TEXTFONT)
+                ep.grabsvalue();
+        }
+        return true;
+    }
+    case P_TEXTSHIFT:
+        if (flags & DIFF_SHIFT)
+            ep.setsvalue(mixedtext);
+        else
+            ep.setint(ref.shift);
+        return true;
+    default: {
+        bool hascolor = which == P_FORECOLOR ? ref.hascolor : ref.hasbackcolor;
+        if (!hascolor)
+            ep.clear();
+        else if (flags & DIFF_COLOR)
+            ep.setsvalue(mixedtext);
+        else
+            setcolortext(ep, which == P_FORECOLOR ? ref.color : ref.backcolor);
+        return true;
+    }
+    }
+}
+
+Exec_stat KXField::settextatts(uint32_t cardid, Properties which, const KXString &value, int32_t start,
+                               int32_t end)
+{
+    KXParagraph *ring = opentext(cardid);
+    bool ok = KXF_setrangeatts(this, ring, which, value, start, end);
+    closetext(cardid, ring, ok);
+    return ok ? ES_NORMAL : ES_ERROR;
+}
+
+Exec_stat KXField::gettextatts(uint32_t cardid, Properties which, KXExecPoint &ep, bool effective,
+                               int32_t start, int32_t end)
+{
+    KXParagraph *ring = opentext(cardid);
+    bool ok = KXF_getrangeatts(this, ring, cardid, which, ep, effective, start, end);
+    closetext(cardid, ring, false);
+    return ok ? ES_NORMAL : ES_ERROR;
+}
