@@ -4,6 +4,7 @@
 
 #include "error.h"
 #include "numconv.h"
+#include "stream.h"
 #include "variable.h"
 
 #include <charconv>
@@ -31,10 +32,14 @@ inline void movebytes(void *d, const void *s, size_t n)
         memmove(d, s, n);
 }
 
-// new[] that gives null instead of throwing when memory runs out.
+// new[] that gives null instead of throwing when memory runs out. A large buffer is about to be
+// filled: it asks for large pages, so that filling it faults a few pages instead of one per 4 KB.
 inline char *allocate(uint32_t size)
 {
-    return new (std::nothrow) char[size];
+    char *b = new (std::nothrow) char[size];
+    if (b != nullptr)
+        KXS_largebuffer(b, size);
+    return b;
 }
 
 inline bool within(const char *p, const char *base, uint32_t size)

@@ -103,6 +103,7 @@ bool KXVariableValue::copy(const KXVariableValue &other)
                 format = VF_STRING;
                 return false;
             }
+            KXS_largebuffer(buffer, other.svalue.length);
             memcpy(buffer, other.svalue.sptr, other.svalue.length);
             buffersize = other.svalue.length;
             svalue = KXString(buffer, other.svalue.length);
@@ -159,6 +160,8 @@ bool KXVariableValue::assign_string(const KXString &text)
             format = VF_STRING;
             return false;
         }
+        // A large copy fills fresh memory: a few large pages fault instead of one per 4 KB.
+        KXS_largebuffer(newbuffer, length);
         buffer = newbuffer;
         buffersize = length;
     }
