@@ -399,11 +399,31 @@ uint32_t KXU_r8towrite(char *sptr, uint32_t s, double n, uint16_t fw, uint16_t t
             "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
             "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
             "8081828384858687888990919293949596979899";
+        static const uint64_t powers[] = {1,
+                                          10,
+                                          100,
+                                          1000,
+                                          10000,
+                                          100000,
+                                          1000000,
+                                          10000000,
+                                          100000000,
+                                          1000000000,
+                                          10000000000,
+                                          100000000000,
+                                          1000000000000,
+                                          10000000000000,
+                                          100000000000000,
+                                          1000000000000000};
         bool negative = n < 0.0;
         uint64_t u = (uint64_t)(negative ? -n : n);
+        // The digit count from the bit length (times log10(2), about 1233 / 4096, which is one
+        // short at most); u is below 2^53, so the estimate is 15 at most.
         uint32_t ndigits = 1;
-        for (uint64_t limit = 10; ndigits < 16 && u >= limit; limit *= 10)
-            ndigits++;
+        if (u >= 10) {
+            uint32_t estimate = (uint32_t)(64 - __builtin_clzll(u)) * 1233 >> 12;
+            ndigits = estimate + (u >= powers[estimate] ? 1 : 0);
+        }
         uint32_t fixedlen = (negative ? 1u : 0u) + ndigits + (trailing != 0 ? trailing + 1u : 0u);
         uint32_t padn = fw > fixedlen ? fw - fixedlen : 0;
         char *q = sptr;

@@ -260,11 +260,3 @@ void KXU_restoreprops(const KXSaveprops &sp)
     KXerrorlockptr = sp.errorlockptr;
     KXexitall = sp.exitall;
 }
-
-bool KXU_terminating()
-{
-    if (KXtermrequests <= 0)
-        return false;
-    KXexitall = true;
-    return true;
-}

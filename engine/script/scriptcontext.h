@@ -11,6 +11,7 @@
 #include "keywords.h"
 #include "kxstring.h"
 #include "kxtypes.h"
+#include "osservices.h"
 
 struct KXCursor; // a cursor of the screen device
 class KXAudioClip;
@@ -97,7 +98,14 @@ void KXU_saveprops(KXSaveprops &sp);
 void KXU_restoreprops(const KXSaveprops &sp);
 // True when a termination request (SIGTERM) waits to be served. The exit-to-top flag is then set,
 // so the running handlers end as an exit to top ends them; the main loop serves the request.
-bool KXU_terminating();
+// Inline: every iteration of a loop asks.
+inline bool KXU_terminating()
+{
+    if (KXtermrequests <= 0)
+        return false;
+    KXexitall = true;
+    return true;
+}
 
 void KXU_watchcursor(KXStack *stack, bool force);
 void KXU_unwatchcursor(KXStack *stack, bool force);

@@ -16,6 +16,7 @@
 #include <limits>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -344,6 +345,33 @@ TEST(NumconvPrint, R8tosCases)
     };
     for (const PrintCase &c : cases)
         EXPECT_EQ(r8tos(c.x, c.w, c.t, c.f), c.text) << c.x << " " << c.w << "/" << c.t << "/" << c.f;
+}
+
+// Whole numbers at every change of their digit count, and at every power of two below 2^53, give
+// their plain decimal text (signed, and padded as their fixed text would be).
+TEST(NumconvPrint, WholeNumbersAtDigitAndBitBoundaries)
+{
+    std::vector<uint64_t> values;
+    uint64_t power = 1;
+    for (int k = 0; k <= 15; k++, power *= 10) {
+        values.push_back(power);
+        values.push_back(power - 1);
+        values.push_back(power + 1);
+    }
+    for (int k = 1; k < 53; k++) {
+        values.push_back((uint64_t)1 << k);
+        values.push_back(((uint64_t)1 << k) - 1);
+    }
+    for (uint64_t v : values) {
+        std::string text = std::to_string(v);
+        EXPECT_EQ(r8tos((double)v, 8, 6, 0), text) << v;
+        if (v != 0) {
+            EXPECT_EQ(r8tos(-(double)v, 8, 6, 0), "-" + text) << v;
+        }
+        // Padded to 20 with "0.00": the 17 places before the point are filled with zeros.
+        std::string padded = text.size() < 17 ? std::string(17 - text.size(), '0') + text : text;
+        EXPECT_EQ(r8tos((double)v, 20, 2, 0), padded) << v;
+    }
 }
 
 TEST(NumconvPrint, WideFormatsDoNotOverflow)
