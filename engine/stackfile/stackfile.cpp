@@ -104,6 +104,14 @@ bool isfile(const char *path)
     return !p.empty() && stat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+// Something other than a regular file or a folder: a device, a pipe or a socket.
+bool isspecialfile(const char *path)
+{
+    std::string p = fspath(path);
+    struct stat st;
+    return !p.empty() && stat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode);
+}
+
 bool isfolder(const char *path)
 {
     std::string p = fspath(path);
@@ -488,6 +496,14 @@ IO_stat KXDispatch::savestack(KXStack *stack, const char *filename)
 
     if (noperm(target)) {
         KXU_setresult("can't open stack file, no permission");
+        delete[] target;
+        return IO_ERROR;
+    }
+
+    // Saving renames the old file to its backup and removes the backup at the end: done to a
+    // device or a pipe that would replace the node itself with a regular file.
+    if (isspecialfile(target)) {
+        KXU_setresult("can't open stack file");
         delete[] target;
         return IO_ERROR;
     }

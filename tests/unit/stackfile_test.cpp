@@ -1333,6 +1333,16 @@ TEST_F(StackSaveTest, RefusedSaves)
     EXPECT_EQ(resulttext(), "can't open stack backup file");
     EXPECT_EQ(readall(target), "old contents");
 
+    // A pipe in the place of the file stays a pipe: the save never renames it to a backup.
+    std::string pipe = dir + "/pipe.kx";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    EXPECT_EQ(KXdispatcher->savestack(stack, pipe.c_str()), IO_ERROR);
+    EXPECT_EQ(resulttext(), "can't open stack file");
+    struct stat st;
+    ASSERT_EQ(stat(pipe.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_FALSE(exists(pipe + "~"));
+
     // The home stack of a standalone.
     char saved = KXstandalonetag[8];
     KXstandalonetag[8] = '1';
