@@ -51,19 +51,7 @@ void KXParagraph::settext(char *buffer, uint16_t length)
     text = buffer;
     buffersize = length;
     textsize = length;
-    if (text == nullptr) {
-        text = new char[1];
-        buffersize = 1;
-        textsize = 0;
-    }
-    deletelines();
-    deleteblocks();
-    KXBlock *b = new KXBlock;
-    b->setparent(this);
-    b->appendto(blocks);
-    b->setindex(0, textsize);
-    if (opened != 0)
-        b->open();
+    inittext();
 }
 
 void KXParagraph::resettext(char *buffer, uint16_t length)
