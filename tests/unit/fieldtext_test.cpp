@@ -152,6 +152,11 @@ TEST_F(FieldText, OffsetsFindTheirParagraph)
 // default stack.
 TEST(FieldFont, OwnersEndAtTheDispatcher)
 {
+    // Start-up makes its own error lists: the ones the other tests made go first.
+    delete KXperror;
+    KXperror = nullptr;
+    delete KXeerror;
+    KXeerror = nullptr;
     kxtest::openengine(false);
     KXStack *stack = kxtest::liststack("Main");
     KXStack *sub = new KXStack;
