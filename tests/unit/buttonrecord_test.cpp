@@ -2,6 +2,7 @@
 // the menu-mode byte, the version rules of older files, the hoverIcon in the extended block,
 // the per-card hilite records; and stacks of buttons round-tripped through memory.
 
+#include "support/objectrecords.h"
 #include "support/objecttree.h"
 #include "support/recordbytes.h"
 
@@ -21,31 +22,6 @@ namespace
 {
 
 using namespace kxtest;
-
-// The common object record alone, as the button's flags now stand.
-std::string objectrecord(KXObject &object)
-{
-    IO_header *s = KXS_fakeopenwrite();
-    EXPECT_EQ(object.KXObject::save(s, 0, false), IO_NORMAL);
-    return bytesof(s);
-}
-
-std::string saved(KXObject &object, uint32_t partid = 0)
-{
-    IO_header *s = KXS_fakeopenwrite();
-    EXPECT_EQ(object.save(s, partid, false), IO_NORMAL);
-    return bytesof(s);
-}
-
-// Reads a record whose tag was already read; the status and the bytes left unread.
-IO_stat loaded(KXObject &object, const std::string &bytes, const char *version, uint32_t &left)
-{
-    IO_header *r = KXS_fakeopen(bytes.data(), uint32_t(bytes.size()));
-    IO_stat stat = object.load(r, version);
-    left = uint32_t(bytes.size() - uint64_t(KXS_tell(r)));
-    KXS_close(r);
-    return stat;
-}
 
 // The fields that every button writes after its optional ones: no menu name, the family and
 // menuMouseButton byte, the menu mode byte.

@@ -2,6 +2,7 @@
 // round-tripped through memory; copying and pasting cards with their controls and per-card data;
 // placing, pasting, deleting and undoing controls.
 
+#include "support/objectrecords.h"
 #include "support/objecttree.h"
 #include "support/recordbytes.h"
 
@@ -27,31 +28,6 @@ namespace
 {
 
 using namespace kxtest;
-
-// The common object record alone (the part every kind's record begins with after its tag).
-std::string objectrecord(KXObject &object)
-{
-    IO_header *s = KXS_fakeopenwrite();
-    EXPECT_EQ(object.KXObject::save(s, 0, false), IO_NORMAL);
-    return bytesof(s);
-}
-
-std::string saved(KXObject &object, uint32_t partid = 0)
-{
-    IO_header *s = KXS_fakeopenwrite();
-    EXPECT_EQ(object.save(s, partid, false), IO_NORMAL);
-    return bytesof(s);
-}
-
-// Reads a record whose tag was already read; answers the status and the bytes left unread.
-IO_stat loaded(KXObject &object, const std::string &bytes, const char *version, uint32_t &left)
-{
-    IO_header *r = KXS_fakeopen(bytes.data(), uint32_t(bytes.size()));
-    IO_stat stat = object.load(r, version);
-    left = uint32_t(bytes.size() - uint64_t(KXS_tell(r)));
-    KXS_close(r);
-    return stat;
-}
 
 // A record read back and saved again gives the same bytes. (The first reading gives an object
 // its default property set, so the second generation is compared.)
