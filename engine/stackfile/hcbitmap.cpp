@@ -318,13 +318,26 @@ bool KXHcbmap::parse(KXHcstak &stak, const KXHcbytes &block)
     size_t start = one ? 60 : 64;
     KXHcbytes data = block.from(start);
 
-    auto budget = [&](const KXRectangle &r) {
-        size_t size = size_t(KXU_rasterbytes(r.width, 1)) * (size_t(r.height) + SPARE_ROWS);
+    auto charge = [&](size_t size) {
         if (size > stak.rasterbudget)
             return false;
         stak.rasterbudget -= size;
         return true;
     };
+    auto budget = [&](const KXRectangle &r) {
+        return charge(size_t(KXU_rasterbytes(r.width, 1)) * (size_t(r.height) + SPARE_ROWS));
+    };
+    // With both rasters the image is built over their union, three rasters of its size: two
+    // small rectangles far apart would otherwise claim a huge one. A union wider or higher
+    // than a rectangle can hold is refused.
+    if (masksize != 0 && maskrect.width != 0 && maskrect.height != 0 && rect.width != 0 && rect.height != 0) {
+        int32_t left = std::min(maskrect.x, rect.x), top = std::min(maskrect.y, rect.y);
+        int32_t right = std::max(maskrect.x + maskrect.width, rect.x + rect.width);
+        int32_t bottom = std::max(maskrect.y + maskrect.height, rect.y + rect.height);
+        if (right - left > 65535 || bottom - top > 65535 ||
+            !charge(3 * size_t(KXU_rasterbytes(uint32_t(right - left), 1)) * size_t(bottom - top)))
+            return false;
+    }
     if (masksize != 0 && maskrect.width != 0 && maskrect.height != 0) {
         if (!budget(maskrect))
             return false;

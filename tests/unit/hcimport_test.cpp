@@ -144,22 +144,6 @@ TEST_F(HcImportTest, BinHexRunsOf0x90AndLiteralsDecode)
     EXPECT_EQ(std::string(stack->getscript()), expected);
 }
 
-Bytes resourcefork(const std::vector<Res> &resources)
-{
-    KXResourceMap map;
-    for (const Res &r : resources) {
-        KXResource res;
-        res.type = KXS_restype(r.type);
-        res.id = r.id;
-        res.name = r.name;
-        res.data.assign(r.data.begin(), r.data.end());
-        map.add(res);
-    }
-    std::string fork;
-    EXPECT_TRUE(map.write(fork));
-    return Bytes(fork.begin(), fork.end());
-}
-
 TEST_F(HcImportTest, MacBinaryResourceForkFollowsTheRoundedDataFork)
 {
     // A data fork of 1000 bytes: the resource fork starts at 1152.

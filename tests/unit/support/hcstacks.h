@@ -1,7 +1,9 @@
 // Shared parts of the HyperCard import tests: the fixture stacks, small stacks made block by
-// block, and the MacBinary and BinHex 4.0 containers written around a data fork.
+// block, resource forks, and the MacBinary and BinHex 4.0 containers written around them.
 // Header-only: each unit test program is built from one source file.
 #pragma once
+
+#include "resources.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -330,12 +332,30 @@ inline std::string binhex(const std::string &name, const Bytes &data, const Byte
     return out;
 }
 
-// A resource fork in the classic layout holding the resources (type, id, name, data).
+// A resource fork in the classic layout holding the resources (type, id, name, data); empty when
+// they cannot be written.
 struct Res {
     const char *type;
     int16_t id;
     std::string name;
     Bytes data;
 };
+
+inline Bytes resourcefork(const std::vector<Res> &resources)
+{
+    KXResourceMap map;
+    for (const Res &r : resources) {
+        KXResource res;
+        res.type = KXS_restype(r.type);
+        res.id = r.id;
+        res.name = r.name;
+        res.data.assign(r.data.begin(), r.data.end());
+        map.add(res);
+    }
+    std::string fork;
+    if (!map.write(fork))
+        return Bytes();
+    return Bytes(fork.begin(), fork.end());
+}
 
 } // namespace hctest
