@@ -149,6 +149,13 @@ class KXButton : public KXControl
     uint16_t countmenulines() const;
     // The text of a line (1-based), empty beyond the lines.
     std::string getmenuline(uint16_t n) const;
+    // The chosen item for the selected* functions: "line H of button N" (H menuHistory, N the
+    // button's number); the text of the current line (an open combo box: its entry's text, which
+    // is its label); "char S to E of button N" with the line's first and last bytes (empty
+    // without menu text).
+    void selectedline(KXExecPoint &ep);
+    void selectedtext(KXExecPoint &ep);
+    void selectedchunk(KXExecPoint &ep);
 
     // The per-card hilites: one record per card, or one with id 0 when the hilite is shared.
     KXCdata *getcarddata() const { return carddata; }

@@ -2,7 +2,30 @@
 // or combo box takes from it.
 #include "button.h"
 
+#include "execpoint.h"
 #include "stack.h"
+
+#include <string>
+
+namespace
+{
+
+// The button's number among its card's (or background's) buttons, as text.
+std::string numberof(KXButton *button)
+{
+    KXExecPoint ep(button);
+    if (button->getprop(0, P_NUMBER, ep, KXString("", 0), false) != ES_NORMAL || ep.getformat() == VF_ARRAY)
+        return std::string();
+    const KXString &n = ep.getsvalue();
+    return std::string(n.sptr != nullptr ? n.sptr : "", n.length);
+}
+
+void settext(KXExecPoint &ep, const std::string &text)
+{
+    ep.copysvalue(text.data(), uint32_t(text.size()));
+}
+
+} // namespace
 
 uint16_t KXButton::countmenulines() const
 {
@@ -84,4 +107,35 @@ void KXButton::setmenuhistory(int32_t n)
     }
     if ((resetlabel() || changed) && opened != 0)
         redrawme(rect, false);
+}
+
+void KXButton::selectedline(KXExecPoint &ep)
+{
+    settext(ep, "line " + std::to_string(menuhistory) + " of button " + numberof(this));
+}
+
+void KXButton::selectedtext(KXExecPoint &ep)
+{
+    // An open combo box shows its entry, which holds the label.
+    if (menumode == WM_COMBO && opened != 0) {
+        settext(ep, getlabeltext());
+        return;
+    }
+    size_t start, end;
+    if (!getmenuptrs(start, end)) {
+        ep.clear();
+        return;
+    }
+    settext(ep, menustring.substr(start, end - start));
+}
+
+void KXButton::selectedchunk(KXExecPoint &ep)
+{
+    size_t start, end;
+    if (!getmenuptrs(start, end)) {
+        ep.clear();
+        return;
+    }
+    settext(ep, "char " + std::to_string(start + 1) + " to " + std::to_string(end) + " of button " +
+                    numberof(this));
 }

@@ -49,6 +49,17 @@ Exec_stat textof(KXObject *object, KXExecPoint &ep)
     return object->getprop(0, P_TEXT, ep, KXString("", 0), false);
 }
 
+// A button's chosen menu item for selectedLine, selectedText or selectedChunk.
+void buttonselection(const KXSelectedTextFunction *function, KXButton *button, KXExecPoint &ep)
+{
+    if (dynamic_cast<const KXSelectedLine *>(function) != nullptr)
+        button->selectedline(ep);
+    else if (dynamic_cast<const KXSelectedText *>(function) != nullptr)
+        button->selectedtext(ep);
+    else
+        button->selectedchunk(ep);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -93,8 +104,8 @@ Exec_stat KXSelectedTextFunction::eval(KXExecPoint &ep)
                 ep.clear();
                 return ES_NORMAL;
             }
-            // The chosen item is a line of the button's menu text.
-            return KXE_execerror(EE_NOT_BUILT, line, column, "button");
+            buttonselection(this, static_cast<KXButton *>(target), ep);
+            return ES_NORMAL;
         }
     } else {
         target = KXactivefield;
