@@ -94,6 +94,8 @@ class KXBlock : public KXDLlist
     // 0 when not open; else 1 for a Unicode font (its name ends in ",unicode"), else 0.
     uint8_t getencoding(const char *fname = nullptr) const;
     void sethilite(bool on);
+    // Marks the run's bytes as UTF-16 text (or native text).
+    void setunicode(bool on) { flags = on ? flags | BF_HAS_UNICODE : flags & ~uint32_t(BF_HAS_UNICODE); }
     void setvisited(bool on);
     bool haveatts() const { return (flags & BF_ATTRIBUTES) != 0; }
     void reset() { width = 0; }

@@ -1,39 +1,91 @@
-// KXField: the field object. This is the part every object kind shares (its type, its type word and a
-// copy for its template), and its texts: one per-card record per card, or one with id 0 when the
-// text is shared. Its properties, drawing and record come with its subsystem.
+// KXField: the text field control. Its text is kept per card (one KXCdata record per card, or
+// one with id 0 when the text is shared), each record a ring of paragraphs; while the field is
+// open the record of the card shown gives the open paragraphs. It adds the first-line indent,
+// tab stops, scrollbar children and the field's own flags to the control; line layout, drawing,
+// scrolling and editing by the user come with the field's layout and events.
 #pragma once
 
 #include "control.h"
 #include "keywords.h"
 
+#include <vector>
+
+class KXParagraph;
+class KXScrollbar;
+
 // Field flags (besides the control's own).
 enum {
+    F_VGRID = 0x1,
+    F_HGRID = 0x2,
+    F_AUTO_TAB = 0x4000,
     F_FIELD_DONT_SEARCH = 0x8000,
+    F_DONT_WRAP = 0x10000,
+    F_FIXED_HEIGHT = 0x20000,
+    F_LOCK_TEXT = 0x40000,
+    F_SHOW_LINES = 0x80000,
     F_FIELD_SHARED_TEXT = 0x100000,
+    F_LIST_BEHAVIOR = 0x200000,
+    F_FIELD_HSCROLLBAR = 0x400000,
+    F_FIELD_VSCROLLBAR = 0x800000,
+    F_MULTIPLE_HILITES = 0x1000000,
+    F_NONCONTIGUOUS_HILITES = 0x2000000,
+    F_TABS = 0x4000000, // the field has its own tab stops (the record carries them)
+    F_NO_AUTO_HILITE = 0x10000000,
+    F_TOGGLE_HILITES = 0x20000000,
+    F_3D_HILITE = 0x40000000,
+    F_FIELD_AUTO_ARM = 0x80000000u,
 };
 
 class KXField : public KXControl
 {
   public:
-    KXField() = default;
+    // The margins of a new field, and the wide margins.
+    static int16_t narrowmargin;
+    static int16_t widemargin;
+
+    // An empty field: fixedLineHeight and traversalOn, narrow margins, no text records.
+    KXField();
     KXField(const KXField &source);
     ~KXField() override;
 
     Chunk_term gettype() const override { return CT_FIELD; }
     const char *gettypestring() override { return "field"; }
     KXControl *clone() const override { return new KXField(*this); }
-    // The record: the tag, then the control's common record and its property sets; the kind's
-    // own fields come with its subsystem (controlrecord.cpp).
+    // The record (fieldrecord.cpp): tag 10, the common record, the margins, the first indent,
+    // the tab stops, the property sets, the card-data records and the scrollbars.
     IO_stat save(IO_header *stream, uint32_t partid, bool extended) override;
     IO_stat load(IO_header *stream, const char *version) override;
-    // The field's paragraphs come with its text; until then the field is all there is to visit.
-    bool visit(KXVisitStyle, KXObjectVisitor *visitor) override { return visitor->OnField(this); }
+    // The field, then (or first) the paragraphs of the text shown or last shown.
+    bool visit(KXVisitStyle style, KXObjectVisitor *visitor) override;
 
+    // Opening takes the paragraphs of the card shown (0 with sharedText); closing hands them
+    // back to that card's record.
+    void open() override;
+    void close() override;
+
+    // Per-card data of copied and pasted cards, and dropping records no card needs.
+    KXCdata *getdata(uint32_t cardid, bool clone) override;
+    void replacedata(KXCdata *&data, uint32_t cardid) override;
+    void compactdata() override;
+    void resetfontindex(KXStack *oldstack) override;
+
+    // The ring of per-card records, the record now shown (or last shown) first.
     KXCdata *getcarddata() const { return carddata; }
+    // The record of a card (0 whatever was asked with sharedText); with create a missing one is
+    // appended; else null.
+    KXCdata *getcarddata(uint32_t cardid, bool create);
     // Appends a record (taken over).
     void appenddata(KXCdata *record);
     // The record for a card, or null.
     KXCdata *finddata(uint32_t cardid) const;
+
+    // The open paragraphs, or null while closed.
+    KXParagraph *getparagraphs() const { return paras; }
+    // The paragraphs of a card's text (0: the current card's; the shared text with sharedText):
+    // the open paragraphs when that text is shown, else the record's (made when missing).
+    KXParagraph *getparagraphsof(uint32_t cardid);
+    // Replaces a card's paragraphs by the ring given (taken over).
+    void setparagraphs(KXParagraph *ring, uint32_t cardid);
 
     // ---- the text (fieldtext.cpp) ----
     // Offsets address the text of one card as one byte string: the lines in order with one line
@@ -42,8 +94,9 @@ class KXField : public KXControl
     // The whole text of the card.
     void gettext(uint32_t cardid, KXExecPoint &ep);
     // Replaces the whole text of the card; formatted: a single line feed is a space and two end
-    // a line (the formattedText form). Always true.
-    bool settext(uint32_t cardid, const KXString &text, bool formatted);
+    // a line (the formattedText form); unicode: the text is UTF-16 (in host order), cut at its
+    // line feeds. Always true.
+    bool settext(uint32_t cardid, const KXString &text, bool formatted, bool unicode = false);
     // Replaces [start, end) of the card's text by text (clamped to the text). Always true.
     bool settextindex(uint32_t cardid, int32_t start, int32_t end, const KXString &text, bool undoing);
     // [start, end) of the current card's text.
@@ -55,10 +108,8 @@ class KXField : public KXControl
     // The range of the last find: false (0, 0) when the field holds none; wholelines widens it
     // to the lines it lies in.
     bool foundmark(bool wholelines, int32_t &start, int32_t &end);
-    // The length of the current card's text.
+    // The length of the current card's text plus one.
     int32_t getpgsize();
-    // The text property and the properties of the control.
-    const KXPropTable &proptable() const override;
 
     // The text attributes of [start, end) of the card's text (fieldatts.cpp): set from value, or
     // read into ep ("mixed" when the runs differ); ES_ERROR after an error.
@@ -67,10 +118,27 @@ class KXField : public KXControl
     Exec_stat gettextatts(uint32_t cardid, Properties which, KXExecPoint &ep, bool effective, int32_t start,
                           int32_t end);
 
-    // The card's text as a ring of paragraphs; closetext hands it back (with changed, as the
-    // card's new text) and the ring may not be used after it.
+    // The card's ring of paragraphs itself (as getparagraphsof gives it), to read or edit in
+    // place; closetext takes it back: with changed, a ring whose head changed or that was
+    // replaced becomes the card's text. The ring may not be used after it.
     KXParagraph *opentext(uint32_t cardid);
     void closetext(uint32_t cardid, KXParagraph *&ring, bool changed);
+
+    int16_t getfirstindent() const { return firstindent; }
+    void setfirstindent(int16_t indent) { firstindent = indent; }
+    const std::vector<uint16_t> &gettabstops() const { return tabstops; }
+    // Sets the tab stops (flag F_TABS follows whether there are any).
+    void settabstops(const std::vector<uint16_t> &stops);
+    uint16_t getsbwidth() const { return sbwidth; }
+    KXScrollbar *getvscrollbar() const { return vbar; }
+    KXScrollbar *gethscrollbar() const { return hbar; }
+    // Takes over a scrollbar as the vertical one (owner the field, no messages).
+    void setvscrollbar(KXScrollbar *sb);
+    const char *getlabel() const { return labeltext; }
+    void setlabel(const KXString &label);
+
+    // The field's properties (fieldprops.cpp).
+    const KXPropTable &proptable() const override;
 
     // The find command's search of one card's text (the shared text with sharedText), paragraph
     // by paragraph from the start (or, with record, after the found range), without wrapping.
@@ -83,11 +151,30 @@ class KXField : public KXControl
     uint32_t getfoundstart() const { return foundstart; }
     uint16_t getfoundlen() const { return foundlen; }
 
+    friend struct KXFieldProps;
+
   private:
     // The search of find over one card's paragraphs.
     bool search(KXExecPoint &ep, KXParagraph *ring, Find_word mode, const KXString &text, bool record);
+    // The id of the card whose text is shown: 0 with sharedText, else the current card's.
+    uint32_t shownid();
+    void openparagraphs();
+    static void closeparagraphs(KXParagraph *ring);
+    // Hands the open paragraphs to the head record (it keeps them while the field is open).
+    void storeparagraphs();
 
-    KXCdata *carddata = nullptr; // owned ring
+    KXCdata *carddata = nullptr;      // owned ring of per-card records
+    KXCdata *prevcardtext = nullptr;  // during a card change: the record of the card left
+    KXParagraph *paras = nullptr;     // the open paragraphs (owned by the head record)
+    KXParagraph *prevparas = nullptr; // during a card change: the paragraphs of the card left
+    int32_t scrollx = 0;
+    int32_t scrolly = 0;
+    int16_t firstindent = 0;
+    uint16_t sbwidth;
+    std::vector<uint16_t> tabstops;
+    KXScrollbar *vbar = nullptr;
+    KXScrollbar *hbar = nullptr;
+    char *labeltext = nullptr;
     uint32_t foundstart = 0;
     uint16_t foundlen = 0;
 };

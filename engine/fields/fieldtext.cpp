@@ -1,5 +1,5 @@
-// KXField: reading and replacing the text of a card, addressing it by character offsets, the
-// chunk texts of ranges, and the text property. The text of a card is a ring of paragraphs.
+// KXField: reading and replacing the text of a card, addressing it by character offsets, and the
+// chunk texts of ranges. The text of a card is the ring of paragraphs its record holds.
 #include "fieldtext.h"
 #include "field.h"
 
@@ -8,7 +8,6 @@
 #include "carddata.h"
 #include "execpoint.h"
 #include "paragraph.h"
-#include "proptable.h"
 #include "stack.h"
 
 #include <algorithm>
@@ -22,17 +21,21 @@
 namespace
 {
 
-void appendparagraph(KXField *field, KXParagraph *&ring, const char *bytes, uint32_t length)
+void appendparagraph(KXField *field, KXParagraph *&ring, const char *bytes, uint32_t length, bool unicode)
 {
-    // A line longer than a paragraph may hold goes on in the following paragraphs.
+    // A line longer than a paragraph may hold goes on in the following paragraphs (UTF-16 text
+    // is cut between two units).
+    uint32_t most = unicode ? KXF_MAX_PARAGRAPH & ~1u : KXF_MAX_PARAGRAPH;
     do {
-        uint16_t n = uint16_t(std::min<uint32_t>(length, KXF_MAX_PARAGRAPH));
+        uint16_t n = uint16_t(std::min<uint32_t>(length, most));
         char *buffer = new char[n != 0 ? n : 1];
         if (n != 0)
             memcpy(buffer, bytes, n);
         KXParagraph *p = new KXParagraph;
         p->setparent(field);
         p->settext(buffer, n);
+        if (unicode)
+            p->getblocks()->setunicode(true);
         p->appendto(ring);
         bytes += n;
         length -= n;
@@ -50,16 +53,31 @@ int32_t snapindex(KXParagraph *p, int32_t i, bool forward)
 
 } // namespace
 
-KXParagraph *KXF_texttoparagraphs(KXField *field, const KXString &text, bool formatted)
+KXParagraph *KXF_texttoparagraphs(KXField *field, const KXString &text, bool formatted, bool unicode)
 {
     KXParagraph *ring = nullptr;
     const char *p = text.sptr;
     const char *end = p + text.length;
+    if (unicode) {
+        // Line feeds are whole UTF-16 units; an odd last byte is dropped.
+        end = p + (text.length & ~1u);
+        const char *line = p;
+        for (; p < end; p += 2) {
+            uint16_t unit;
+            memcpy(&unit, p, 2);
+            if (unit == '\n') {
+                appendparagraph(field, ring, line, uint32_t(p - line), true);
+                line = p + 2;
+            }
+        }
+        appendparagraph(field, ring, line, uint32_t(end - line), true);
+        return ring;
+    }
     if (!formatted) {
         while (true) {
             const char *nl = p < end ? static_cast<const char *>(memchr(p, '\n', size_t(end - p))) : nullptr;
             const char *lineend = nl != nullptr ? nl : end;
-            appendparagraph(field, ring, p, uint32_t(lineend - p));
+            appendparagraph(field, ring, p, uint32_t(lineend - p), false);
             if (nl == nullptr)
                 break;
             p = nl + 1;
@@ -70,11 +88,11 @@ KXParagraph *KXF_texttoparagraphs(KXField *field, const KXString &text, bool for
     std::string line;
     while (true) {
         if (p == end) {
-            appendparagraph(field, ring, line.data(), uint32_t(line.size()));
+            appendparagraph(field, ring, line.data(), uint32_t(line.size()), false);
             break;
         }
         if (*p == '\n' && p + 1 < end && p[1] == '\n') {
-            appendparagraph(field, ring, line.data(), uint32_t(line.size()));
+            appendparagraph(field, ring, line.data(), uint32_t(line.size()), false);
             line.clear();
             p += 2;
             continue;
@@ -214,52 +232,41 @@ bool cardfieldform(KXField *field)
 
 KXParagraph *KXField::opentext(uint32_t cardid)
 {
-    // The record holds the text as one plain string: the ring is made from it, and only the
-    // characters go back.
-    KXCdata *data = finddata(recordid(this, cardid));
-    const char *text = data != nullptr ? data->getplaintext() : nullptr;
-    return KXF_texttoparagraphs(this, KXString(text != nullptr ? text : ""), false);
+    return getparagraphsof(cardid);
 }
 
 void KXField::closetext(uint32_t cardid, KXParagraph *&ring, bool changed)
 {
     if (changed) {
-        uint32_t id = recordid(this, cardid);
-        KXCdata *data = finddata(id);
-        if (data == nullptr) {
-            data = new KXCdata(id);
-            appenddata(data);
+        KXCdata *data = getcarddata(recordid(this, cardid), true);
+        // The record may still point at a head the edit removed: it takes the ring back as it is
+        // now (the paragraphs left out were freed by the edit).
+        data->setparagraphs(ring);
+        for (KXParagraph *p : KXRing(ring))
+            p->setparent(this);
+        if (data == carddata && paras != nullptr) {
+            // The text shown: its new paragraphs are opened like the others.
+            paras = data->getparagraphs();
+            for (KXParagraph *p : KXRing(paras))
+                if (p->getopened() == 0)
+                    p->open();
+        } else if (data == prevcardtext && prevparas != nullptr) {
+            prevparas = data->getparagraphs();
         }
-        uint32_t size = KXF_pgsize(ring);
-        char *text = new char[size != 0 ? size : 1];
-        uint32_t at = 0;
-        for (KXParagraph *p : KXRing(ring)) {
-            if (p != ring)
-                text[at++] = '\n';
-            memcpy(text + at, p->gettext(), p->gettextsize());
-            at += p->gettextsize();
-        }
-        text[at] = '\0';
-        data->setplaintext(text);
     }
-    KXF_freeparagraphs(ring);
+    ring = nullptr;
 }
 
 void KXField::gettext(uint32_t cardid, KXExecPoint &ep)
 {
-    KXParagraph *ring = opentext(cardid);
-    KXF_paragraphstext(ring, ep);
-    closetext(cardid, ring, false);
+    KXF_paragraphstext(getparagraphsof(cardid), ep);
 }
 
-bool KXField::settext(uint32_t cardid, const KXString &text, bool formatted)
+bool KXField::settext(uint32_t cardid, const KXString &text, bool formatted, bool unicode)
 {
     if (KXfoundfield == this)
         clearfound();
-    KXParagraph *ring = opentext(cardid);
-    KXF_freeparagraphs(ring);
-    ring = KXF_texttoparagraphs(this, text, formatted);
-    closetext(cardid, ring, true);
+    setparagraphs(KXF_texttoparagraphs(this, text, formatted && !unicode, unicode), cardid);
     return true;
 }
 
@@ -358,33 +365,4 @@ int32_t KXField::getpgsize()
     int32_t size = int32_t(KXF_pgsize(ring));
     closetext(0, ring, false);
     return size;
-}
-
-// ---- the text property ----
-
-namespace
-{
-
-Exec_stat get_text(KXPropCall &c)
-{
-    c.as<KXField>().gettext(c.partid, c.ep);
-    return ES_NORMAL;
-}
-
-Exec_stat set_text(KXPropCall &c)
-{
-    KXString v = KXP_valueof(c.ep);
-    c.as<KXField>().settext(c.partid, v, false);
-    return ES_NORMAL;
-}
-
-} // namespace
-
-const KXPropTable &KXField::proptable() const
-{
-    static const KXPropRow rows[] = {
-        KXP_rules("text", P_TEXT, get_text, set_text),
-    };
-    static const KXPropTable table(rows, &KXControl::controlproperties());
-    return table;
 }

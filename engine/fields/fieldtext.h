@@ -18,8 +18,9 @@ const uint16_t KXF_MAX_PARAGRAPH = 65533;
 
 // A new ring of paragraphs (parent field) from plain text cut at its line feeds; formatted:
 // two line feeds end a paragraph and a single one becomes a space. An empty text gives one
-// empty paragraph.
-KXParagraph *KXF_texttoparagraphs(KXField *field, const KXString &text, bool formatted);
+// empty paragraph. unicode: the text is UTF-16 in host order (cut at its line feed units, never
+// formatted) and every paragraph's run is marked UTF-16.
+KXParagraph *KXF_texttoparagraphs(KXField *field, const KXString &text, bool formatted, bool unicode = false);
 // Frees every paragraph of the ring.
 void KXF_freeparagraphs(KXParagraph *&ring);
 // The sum of (length + 1) over the ring: the text's length plus one (0 for no ring).

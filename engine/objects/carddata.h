@@ -1,6 +1,7 @@
 // KXCdata: the per-card part of a background field or button: one record per card, kept by the
-// control in a ring and looked up by card id. A field's record holds its text for that card, a
-// button's its hilite. A control whose text or hilite is shared keeps one record with id 0.
+// control in a ring and looked up by card id. A field's record holds its text for that card (its
+// paragraphs, or one plain string as older files store it), a button's its hilite. A control
+// whose text or hilite is shared keeps one record with id 0.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include "kxtypes.h"
 
 class KXObject;
+class KXParagraph;
 
 // The record tags in a stack file.
 enum {
@@ -40,6 +42,15 @@ struct KXCdata : public KXDLlist {
     const char *getplaintext() const { return text; }
     // Takes over a new[] string as the plain text (null: none) and sets the plain-text bit.
     void setplaintext(char *string);
+    // A field's paragraph ring, never empty: a plain string is first split into one paragraph
+    // per line (an empty line an empty paragraph; the string is freed and the plain-text bit
+    // cleared), and a record without paragraphs is given one empty paragraph.
+    KXParagraph *getparagraphs();
+    // The ring as it is (null when there is none or the text is plain), without converting.
+    KXParagraph *peekparagraphs() const { return paragraphs; }
+    // Takes over a ring (null: none) and clears the plain-text bit; the caller has freed or
+    // handed over the previous paragraphs.
+    void setparagraphs(KXParagraph *ring);
 
     // The record (stack-file layer, carddata.cpp there): the tag (9 button, 11 field), the id
     // (0 when saving one card, whose records alone are written), the hilite or the text.
@@ -51,7 +62,8 @@ struct KXCdata : public KXDLlist {
     KXCdata *prev() const { return static_cast<KXCdata *>(KXDLlist::prev()); }
 
   private:
-    uint32_t id;    // the card id, with CD_PLAIN_TEXT
-    char *text;     // owned plain text, or null
-    uint8_t hilite; // a button's hilite: 0, 1 or 2 (mixed)
+    uint32_t id;                       // the card id, with CD_PLAIN_TEXT
+    char *text;                        // owned plain text, or null
+    KXParagraph *paragraphs = nullptr; // owned ring of a field's paragraphs, or null
+    uint8_t hilite;                    // a button's hilite: 0, 1 or 2 (mixed)
 };

@@ -2,8 +2,10 @@
 // button's hilite byte, or a field's plain text or its paragraph records.
 #include "carddata.h"
 
+#include "field.h"
 #include "iofile.h"
 #include "object.h"
+#include "paragraph.h"
 #include "stream.h"
 
 IO_stat KXCdata::save(IO_header *stream, uint8_t type, uint32_t partid)
@@ -20,12 +22,13 @@ IO_stat KXCdata::save(IO_header *stream, uint8_t type, uint32_t partid)
         return IO_write_uint1(hilite, stream);
     if (partid == 0 && (id & CD_PLAIN_TEXT) != 0)
         return IO_write_string(text, stream, 1);
-    // A field's paragraph records come with the field's text, which is not built: the record
-    // holds none to write.
+    for (KXParagraph *p : KXRing(paragraphs))
+        if ((stat = p->save(stream, partid)) != IO_NORMAL)
+            return stat;
     return IO_NORMAL;
 }
 
-IO_stat KXCdata::load(IO_header *stream, KXObject *owner, const char *)
+IO_stat KXCdata::load(IO_header *stream, KXObject *owner, const char *version)
 {
     IO_stat stat = IO_read_uint4(&id, stream);
     if (stat != IO_NORMAL)
@@ -41,11 +44,19 @@ IO_stat KXCdata::load(IO_header *stream, KXObject *owner, const char *)
         text = nullptr;
         return IO_read_string(text, stream, 1);
     }
-    uint8_t next;
-    if ((stat = IO_read_uint1(&next, stream)) != IO_NORMAL)
-        return stat;
-    // Paragraph records belong to the field's text, which is not built: they cannot be read.
-    if (next == CD_PARAGRAPH_TAG)
-        return IO_ERROR;
-    return KXS_seek_cur(stream, -1);
+    KXField *field =
+        owner != nullptr && owner->gettype() == CT_FIELD ? static_cast<KXField *>(owner) : nullptr;
+    while (true) {
+        uint8_t next;
+        if ((stat = IO_read_uint1(&next, stream)) != IO_NORMAL)
+            return stat;
+        if (next != CD_PARAGRAPH_TAG)
+            return KXS_seek_cur(stream, -1);
+        KXParagraph *p = new KXParagraph;
+        p->setparent(field);
+        // The paragraphs read so far stay with the record, also when this one fails.
+        p->appendto(paragraphs);
+        if ((stat = p->load(stream, version)) != IO_NORMAL)
+            return stat;
+    }
 }

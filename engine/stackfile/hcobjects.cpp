@@ -8,9 +8,11 @@
 #include "card.h"
 #include "carddata.h"
 #include "field.h"
+#include "fieldtext.h"
 #include "group.h"
 #include "image.h"
 #include "objptr.h"
+#include "paragraph.h"
 #include "stack.h"
 #include "startup.h"
 
@@ -70,13 +72,6 @@ char *scripttext(const std::string &script)
         text[n++] = '\n';
     text[n] = '\0';
     return text;
-}
-
-char *newtext(const std::string &text)
-{
-    char *copy = new char[text.size() + 1];
-    memcpy(copy, text.c_str(), text.size() + 1);
-    return copy;
 }
 
 } // namespace
@@ -160,12 +155,35 @@ bool KXHctext::parse(KXHcstak &, const KXHcbytes &entry, uint16_t level)
     return true;
 }
 
-KXCdata *KXHctext::buildf(KXHcstak &) const
+KXCdata *KXHctext::buildf(KXHcstak &stak, KXField *field) const
 {
-    // The per-card record holds the text as one plain string; its style runs have no place in
-    // it.
     KXCdata *data = new KXCdata(cardid);
-    data->setplaintext(newtext(text));
+    KXParagraph *ring = KXF_texttoparagraphs(field, KXString(text.data(), uint32_t(text.size())), false);
+    // Each style run reaches from its position to the next run's (the last to the end of the
+    // text), positions counting the line ends; it is set on the part of every paragraph it covers.
+    for (size_t k = 0; k + 2 < runs.size(); k += 2) {
+        uint32_t start = runs[k], end = runs[k + 2];
+        const char *font;
+        int16_t size;
+        uint16_t style;
+        stak.getatts(runs[k + 1], font, size, style);
+        uint32_t pstart = 0;
+        for (KXParagraph *p : KXRing(ring)) {
+            uint32_t pend = pstart + p->gettextsize();
+            uint32_t si = start > pstart ? start : pstart, ei = end < pend ? end : pend;
+            if (si < ei) {
+                uint16_t s = uint16_t(si - pstart), e = uint16_t(ei - pstart);
+                if (font != nullptr)
+                    p->setatts(s, e, P_TEXTFONT, KXString(font), 0, 0, nullptr, nullptr, 0, false);
+                if (size != -1)
+                    p->setatts(s, e, P_TEXTSIZE, KXString(), uint16_t(size), 0, nullptr, nullptr, 0, false);
+                if (style != 85)
+                    p->setatts(s, e, P_TEXTSTYLE, KXString(), 0, style, nullptr, nullptr, 0, false);
+            }
+            pstart = pend + 1;
+        }
+    }
+    data->setparagraphs(ring);
     return data;
 }
 
@@ -506,7 +524,7 @@ KXField *KXHcpart::buildfield(KXHcstak &stak, KXStack *stack)
     fl->setflag(true, f);
 
     for (const KXHctext *t : texts)
-        fl->appenddata(t->buildf(stak));
+        fl->appenddata(t->buildf(stak, fl));
     return fl;
 }
 

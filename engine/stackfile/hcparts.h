@@ -75,8 +75,10 @@ struct KXHctext {
 
     // One part-contents entry; false when it does not fit its bytes.
     bool parse(KXHcstak &stak, const KXHcbytes &entry, uint16_t level);
-    // The per-card record of a field; of a button (the hilite: the text begins with "1").
-    KXCdata *buildf(KXHcstak &stak) const;
+    // The per-card record of a field (its paragraphs, with the style runs set on them through
+    // the field, whose stack's font table takes the fonts); of a button (the hilite: the text
+    // begins with "1").
+    KXCdata *buildf(KXHcstak &stak, KXField *field) const;
     KXCdata *buildb() const;
 };
 

@@ -189,7 +189,9 @@ TEST_F(KindsTest, ClipboardFormCarriesTheControlsInEntryOrder)
     ASSERT_EQ(bytes.substr(0, cardpart.size()), cardpart);
     std::string objects = bytes.substr(cardpart.size());
     EXPECT_EQ(objects, saved(*button) + saved(*g));
-    EXPECT_EQ(saved(*g), std::string(1, '\5') + objectrecord(*g) + '\12' + objectrecord(*child) + '\6');
+    // The field: its common record, its four margins (8) and its first indent (0).
+    EXPECT_EQ(saved(*g), std::string(1, '\5') + objectrecord(*g) + '\12' + objectrecord(*child) + u16(8) +
+                             u16(8) + u16(8) + u16(8) + u16(0) + '\6');
 
     IO_header *r = KXS_fakeopen(bytes.data() + 1, uint32_t(bytes.size() - 1));
     KXCard back;

@@ -6,7 +6,7 @@
 #include "fieldatts.h"
 #include "fieldtext.h"
 #include "paragraph.h"
-#include "support/errorlists.h"
+#include "support/paragraphring.h"
 
 #include <gtest/gtest.h>
 
@@ -15,33 +15,16 @@
 namespace
 {
 
-KXString S(const std::string &s)
-{
-    return KXString(s.data(), uint32_t(s.size()));
-}
+using kxtest::S;
 
 std::string text(KXParagraph *ring)
 {
-    KXExecPoint ep;
-    KXF_paragraphstext(ring, ep);
-    return std::string(ep.getsvalue().sptr != nullptr ? ep.getsvalue().sptr : "", ep.getsvalue().length);
+    return kxtest::ringtext(ring);
 }
 
-class FieldAtts : public ::testing::Test
+class FieldAtts : public kxtest::ParagraphRingTest
 {
   protected:
-    void SetUp() override
-    {
-        openerrorlists();
-        clearerrorlists();
-    }
-    void TearDown() override
-    {
-        KXF_freeparagraphs(ring);
-        clearerrorlists();
-    }
-
-    void make(const std::string &t) { ring = KXF_texttoparagraphs(&field, S(t), false); }
     bool set(Properties which, const std::string &value, int32_t start, int32_t end)
     {
         return KXF_setrangeatts(&field, ring, which, S(value), start, end);
@@ -52,9 +35,6 @@ class FieldAtts : public ::testing::Test
         EXPECT_TRUE(KXF_getrangeatts(&field, ring, 0, which, ep, false, start, end));
         return std::string(ep.getsvalue().sptr != nullptr ? ep.getsvalue().sptr : "", ep.getsvalue().length);
     }
-
-    KXField field;
-    KXParagraph *ring = nullptr;
 };
 
 TEST_F(FieldAtts, StylesOfRanges)

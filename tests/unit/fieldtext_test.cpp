@@ -1,27 +1,39 @@
-// A field's text as a ring of paragraphs: cutting text into paragraphs, reading it back and
-// replacing ranges by offsets; the font a field inherits from its owners.
+// A field's text: cutting text into paragraphs, reading it back and replacing ranges by offsets;
+// the text per card: the card-data records with their paragraphs, the field record (tag 10 with
+// margins, first indent, tab stops, card data and scrollbars) written by hand from its layout,
+// and the styled runs of imported HyperCard texts; the font a field inherits from its owners.
+#include "support/errorlists.h"
+#include "support/objecttree.h"
+#include "support/paragraphring.h"
+#include "support/recordbytes.h"
+
+#include "block.h"
 #include "card.h"
+#include "carddata.h"
+#include "controlrecord.h"
 #include "errorcodes.h"
 #include "execpoint.h"
 #include "field.h"
 #include "fieldtext.h"
+#include "hcparts.h"
+#include "iofile.h"
 #include "paragraph.h"
+#include "properties.h"
+#include "scrollbar.h"
 #include "stack.h"
-#include "support/errorlists.h"
-#include "support/objecttree.h"
+#include "startup.h"
+#include "stream.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace
 {
 
-KXString S(const std::string &s)
-{
-    return KXString(s.data(), uint32_t(s.size()));
-}
+using namespace kxtest;
 
 std::vector<std::string> paragraphs(KXParagraph *ring)
 {
@@ -33,30 +45,10 @@ std::vector<std::string> paragraphs(KXParagraph *ring)
 
 std::string text(KXParagraph *ring)
 {
-    KXExecPoint ep;
-    KXF_paragraphstext(ring, ep);
-    return std::string(ep.getsvalue().sptr != nullptr ? ep.getsvalue().sptr : "", ep.getsvalue().length);
+    return kxtest::ringtext(ring);
 }
 
-class FieldText : public ::testing::Test
-{
-  protected:
-    void SetUp() override
-    {
-        openerrorlists();
-        clearerrorlists();
-    }
-    void TearDown() override
-    {
-        KXF_freeparagraphs(ring);
-        clearerrorlists();
-    }
-
-    void make(const std::string &t) { ring = KXF_texttoparagraphs(&field, S(t), false); }
-
-    KXField field;
-    KXParagraph *ring = nullptr;
-};
+using FieldText = kxtest::ParagraphRingTest;
 
 TEST_F(FieldText, TextIsCutIntoParagraphs)
 {
@@ -180,6 +172,374 @@ TEST(FieldFont, OwnersEndAtTheDispatcher)
     }
     delete sub;
     kxtest::closeengine(false);
+}
+
+class FieldTextTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        savedswap = KXswapbytes;
+        uint16_t probe = 1;
+        KXswapbytes = *reinterpret_cast<unsigned char *>(&probe) == 1;
+    }
+    void TearDown() override { KXswapbytes = savedswap; }
+
+    KXField *newfield()
+    {
+        KXField *f = new KXField;
+        f->setparent(&stack);
+        f->setname_cstring("f");
+        f->setrect({10, 20, 100, 50});
+        return f;
+    }
+
+    static std::string saved(KXObject &o, uint32_t partid = 0)
+    {
+        IO_header *s = KXS_fakeopenwrite();
+        EXPECT_EQ(o.save(s, partid, false), IO_NORMAL);
+        return bytesof(s);
+    }
+
+    static std::string common(KXObject &o)
+    {
+        IO_header *s = KXS_fakeopenwrite();
+        EXPECT_EQ(o.KXObject::save(s, 0, false), IO_NORMAL);
+        return bytesof(s);
+    }
+
+    // Loads a record after its tag; the byte 8 (a button's tag) after it must be left unread.
+    KXField *loaded(const std::string &record, const char *version)
+    {
+        std::string bytes = record.substr(1) + '\10';
+        IO_header *r = KXS_fakeopen(bytes.data(), uint32_t(bytes.size()));
+        KXField *f = new KXField;
+        f->setparent(&stack);
+        EXPECT_EQ(f->load(r, version), IO_NORMAL);
+        uint8_t next = 0;
+        EXPECT_EQ(IO_read_uint1(&next, r), IO_NORMAL);
+        EXPECT_EQ(next, 8);
+        KXS_close(r);
+        return f;
+    }
+
+    static std::string text(KXField *f, uint32_t cardid)
+    {
+        KXExecPoint ep;
+        f->gettext(cardid, ep);
+        KXString s = ep.getsvalue();
+        return std::string(s.sptr, s.length);
+    }
+
+    static int count(KXParagraph *ring)
+    {
+        int n = 0;
+        for (KXParagraph *p : KXRing(ring)) {
+            (void)p;
+            n++;
+        }
+        return n;
+    }
+
+    KXStack stack;
+    bool savedswap = false;
+};
+
+std::string margins(int16_t l, int16_t r, int16_t t, int16_t b, int16_t indent)
+{
+    return u16(uint16_t(l)) + u16(uint16_t(r)) + u16(uint16_t(t)) + u16(uint16_t(b)) + u16(uint16_t(indent));
+}
+
+std::string paragraph(const std::string &t)
+{
+    if (t.empty())
+        return std::string(1, '\14') + u16(0);
+    return std::string(1, '\14') + u16(uint16_t(t.size() + 1)) + t + std::string(1, '\0');
+}
+
+TEST_F(FieldTextTest, ANewFieldAndItsRecord)
+{
+    // A new field: narrow margins, fixedLineHeight and traversalOn, no text records.
+    KXField *f = newfield();
+    EXPECT_EQ(f->getleftmargin(), 8);
+    EXPECT_TRUE(f->getflag(F_FIXED_HEIGHT));
+    EXPECT_TRUE(f->getflag(F_TRAVERSAL_ON));
+    EXPECT_EQ(f->getcarddata(), nullptr);
+
+    // Without tab stops no count is written; the record ends before the next object's tag.
+    std::string plain = saved(*f);
+    EXPECT_EQ(plain, std::string(1, '\12') + common(*f) + margins(8, 8, 8, 8, 0));
+    delete loaded(plain, "2.7");
+
+    // Tab stops, a first indent, two cards' texts and a vertical scrollbar.
+    f->setfirstindent(-4);
+    f->settabstops({10, 20, 25});
+    f->setmargins(1, 2, 3, 4);
+    f->settext(5, KXString("one\ntwo"), false, false);
+    f->settext(6, KXString(""), false, false);
+    f->setflag(true, F_FIELD_VSCROLLBAR);
+    KXScrollbar *sb = new KXScrollbar;
+    sb->setrect({100, 20, 16, 50});
+    f->setvscrollbar(sb);
+    std::string bytes = saved(*f);
+    std::string expected = std::string(1, '\12') + common(*f) + margins(1, 3, 2, 4, -4) + u16(3) + u16(10) +
+                           u16(20) + u16(25) + '\13' + u32(5) + paragraph("one") + paragraph("two") + '\13' +
+                           u32(6) + paragraph("") + saved(*sb);
+    EXPECT_EQ(bytes, expected);
+
+    KXField *back = loaded(bytes, "2.7");
+    EXPECT_EQ(back->getfirstindent(), -4);
+    EXPECT_EQ(back->gettabstops(), (std::vector<uint16_t>{10, 20, 25}));
+    EXPECT_EQ(back->getrightmargin(), 3);
+    EXPECT_EQ(text(back, 5), "one\ntwo");
+    EXPECT_EQ(text(back, 6), "");
+    ASSERT_NE(back->getvscrollbar(), nullptr);
+    EXPECT_EQ(back->getsbwidth(), 16);
+    EXPECT_EQ(saved(*back), bytes);
+    delete back;
+
+    // Saving one card writes that card's record alone, under id 0.
+    std::string one = saved(*f, 6);
+    EXPECT_NE(one.find(std::string(1, '\13') + u32(0) + paragraph("")), std::string::npos);
+    EXPECT_EQ(one.find(paragraph("one")), std::string::npos);
+
+    // A shared-text field writes only the record with id 0.
+    f->setflag(true, F_FIELD_SHARED_TEXT);
+    f->settext(0, KXString("shared"), false, false);
+    std::string shared = saved(*f);
+    EXPECT_NE(shared.find(std::string(1, '\13') + u32(0) + paragraph("shared")), std::string::npos);
+    EXPECT_EQ(shared.find(paragraph("one")), std::string::npos);
+    delete f;
+}
+
+TEST_F(FieldTextTest, OlderFieldRecords)
+{
+    KXField *f = newfield();
+    f->setflag(true, F_LIST_BEHAVIOR);
+    f->setflag(false, F_TRAVERSAL_ON);
+    f->setflag(true, F_VGRID);
+    std::string bytes = saved(*f);
+    // A "1.4" file stored the rectangle with the focus border: it shrinks on every side, and a
+    // list field takes traversalOn; vGrid brings dontWrap. (Its common record has no trailing
+    // byte.)
+    std::string c = common(*f);
+    std::string oldbytes = std::string(1, '\12') + c.substr(0, c.size() - 1) + margins(8, 8, 8, 8, 0);
+    KXField *old = loaded(oldbytes, "1.4");
+    EXPECT_EQ(old->getrect().x, 10 + KXfocuswidth);
+    EXPECT_EQ(old->getrect().width, 100 - 2 * KXfocuswidth);
+    EXPECT_TRUE(old->getflag(F_TRAVERSAL_ON));
+    EXPECT_TRUE(old->getflag(F_DONT_WRAP));
+    KXField *now = loaded(bytes, "2.7");
+    EXPECT_EQ(now->getrect().x, 10);
+    EXPECT_FALSE(now->getflag(F_TRAVERSAL_ON));
+    delete old;
+    delete now;
+
+    // A scrollbar record the field's flags do not announce is left for the owner.
+    KXScrollbar sb;
+    std::string withbar = bytes + saved(sb);
+    std::string rest = withbar.substr(1);
+    IO_header *r = KXS_fakeopen(rest.data(), uint32_t(rest.size()));
+    KXField g;
+    ASSERT_EQ(g.load(r, "2.7"), IO_NORMAL);
+    uint8_t next = 0;
+    EXPECT_EQ(IO_read_uint1(&next, r), IO_NORMAL);
+    EXPECT_EQ(next, OT_SCROLLBAR);
+    KXS_close(r);
+    delete f;
+}
+
+TEST_F(FieldTextTest, PlainTextRecordsBecomeParagraphs)
+{
+    // A plain-text record: one paragraph per line, an empty line kept (dropping it would lose
+    // the blank line); from then on it is written as paragraph records without the plain bit.
+    KXCdata d(7);
+    const char *t = "a\n\nb";
+    char *copy = new char[strlen(t) + 1];
+    strcpy(copy, t);
+    d.setplaintext(copy);
+    EXPECT_EQ(d.getstoredid(), 0x80000007u);
+    KXParagraph *ring = d.getparagraphs();
+    ASSERT_EQ(count(ring), 3);
+    EXPECT_EQ(std::string(ring->gettext(), ring->gettextsize()), "a");
+    EXPECT_EQ(ring->next()->gettextsize(), 0);
+    EXPECT_EQ(d.getstoredid(), 7u);
+    EXPECT_EQ(d.getplaintext(), nullptr);
+    IO_header *s = KXS_fakeopenwrite();
+    ASSERT_EQ(d.save(s, CD_FIELD_TAG, 0), IO_NORMAL);
+    EXPECT_EQ(bytesof(s), std::string(1, '\13') + u32(7) + paragraph("a") + paragraph("") + paragraph("b"));
+
+    // Without paragraphs a record is the tag and the id; asked for its paragraphs it has one
+    // empty one.
+    KXCdata e(3);
+    s = KXS_fakeopenwrite();
+    ASSERT_EQ(e.save(s, CD_FIELD_TAG, 0), IO_NORMAL);
+    EXPECT_EQ(bytesof(s), std::string(1, '\13') + u32(3));
+    ASSERT_EQ(count(e.getparagraphs()), 1);
+    EXPECT_EQ(e.getparagraphs()->gettextsize(), 0);
+
+    // A field record holding a plain-text record (an older file) reads and shows its lines.
+    KXField *f = newfield();
+    std::string record = saved(*f) + '\13' + u32(0x80000009u) + s1("x\ny");
+    KXField *back = loaded(record, "2.7");
+    EXPECT_EQ(text(back, 9), "x\ny");
+    delete back;
+    delete f;
+}
+
+TEST_F(FieldTextTest, TextAsOneString)
+{
+    KXField *f = newfield();
+    // Plain mode: a text ending in a line feed gets a last empty paragraph.
+    f->settext(4, KXString("a\nb\n"), false, false);
+    EXPECT_EQ(count(f->getparagraphsof(4)), 3);
+    EXPECT_EQ(text(f, 4), "a\nb\n");
+    EXPECT_EQ(KXF_pgsize(f->getparagraphsof(4)), 5u);
+    // Formatted mode: two line feeds end a paragraph, one becomes a space.
+    f->settext(4, KXString("one\ntwo\n\nthree"), true, false);
+    EXPECT_EQ(count(f->getparagraphsof(4)), 2);
+    EXPECT_EQ(text(f, 4), "one two\nthree");
+    // Empty text: one empty paragraph.
+    f->settext(4, KXString(""), false, false);
+    EXPECT_EQ(count(f->getparagraphsof(4)), 1);
+    EXPECT_EQ(text(f, 4), "");
+    // UTF-16 text ends paragraphs only at the unit 10.
+    uint16_t units[] = {0x0A41, 10, 0x0042};
+    f->settext(4, KXString(reinterpret_cast<const char *>(units), 6), false, true);
+    KXParagraph *ring = f->getparagraphsof(4);
+    ASSERT_EQ(count(ring), 2);
+    EXPECT_EQ(ring->gettextsize(), 2);
+    EXPECT_TRUE(ring->getblocks()->getflag(BF_HAS_UNICODE));
+    delete f;
+}
+
+// The text access by offsets and the attributes of ranges work on the card's own ring: a style
+// set on a range stays through edits elsewhere and through a save and a load.
+TEST_F(FieldTextTest, EditsAndAttributesWorkOnTheCardsRing)
+{
+    KXField *f = newfield();
+    f->settext(5, S("one two\nthree"), false);
+    f->settext(6, S("other"), false);
+    auto style = [](KXField *g, int32_t start, int32_t end) {
+        KXExecPoint ep;
+        EXPECT_EQ(g->gettextatts(5, P_TEXTSTYLE, ep, false, start, end), ES_NORMAL);
+        return std::string(ep.getsvalue().sptr != nullptr ? ep.getsvalue().sptr : "", ep.getsvalue().length);
+    };
+    ASSERT_EQ(f->settextatts(5, P_TEXTSTYLE, S("bold"), 4, 7), ES_NORMAL);
+    f->settextindex(5, 0, 0, S(">"), false);
+    f->settextindex(5, 9, 14, S("3\n4"), false);
+    EXPECT_EQ(text(f, 5), ">one two\n3\n4");
+    EXPECT_EQ(style(f, 5, 8), "bold");
+    EXPECT_EQ(style(f, 0, 4), "");
+    EXPECT_EQ(text(f, 6), "other");
+
+    // The ring handed out is the record's own, and it is taken back.
+    KXParagraph *ring = f->opentext(5);
+    EXPECT_EQ(ring, f->getparagraphsof(5));
+    f->closetext(5, ring, false);
+    EXPECT_EQ(ring, nullptr);
+    // An edit that drops the head paragraph: the record takes the ring as it is now.
+    ring = f->opentext(5);
+    KXParagraph *head = ring;
+    head->remove(ring);
+    delete head;
+    f->closetext(5, ring, true);
+    EXPECT_EQ(text(f, 5), "3\n4");
+    f->settextindex(5, 0, 0, S("one two\n"), false);
+    ASSERT_EQ(f->settextatts(5, P_TEXTSTYLE, S("italic"), 4, 7), ES_NORMAL);
+
+    KXField *back = loaded(saved(*f), "2.7");
+    EXPECT_EQ(text(back, 5), "one two\n3\n4");
+    EXPECT_EQ(style(back, 4, 7), "italic");
+    EXPECT_EQ(style(back, 0, 3), "");
+    delete back;
+    delete f;
+}
+
+TEST_F(FieldTextTest, StyledTextSurvivesSaveAndLoad)
+{
+    KXField *f = newfield();
+    f->settext(5, KXString("plain bold\nred"), false, false);
+    KXParagraph *ring = f->getparagraphsof(5);
+    ring->setatts(6, 10, P_TEXTSTYLE, KXString(), 0, 1, nullptr, nullptr, 0, false);
+    ring->setatts(0, 5, P_TEXTFONT, KXString("Courier"), 0, 0, nullptr, nullptr, 0, false);
+    KXColor red{0, 0xFFFF, 0, 0};
+    ring->next()->setatts(0, 3, P_FORECOLOR, KXString(), 0, 0, &red, "red", 0, false);
+    std::string bytes = saved(*f);
+    KXField *back = loaded(bytes, "2.7");
+    EXPECT_EQ(saved(*back), bytes);
+    KXParagraph *r2 = back->getparagraphsof(5);
+    const char *n;
+    uint16_t s, st;
+    ASSERT_TRUE(r2->getblocks()->getatts(n, s, st));
+    EXPECT_STREQ(n, "Courier");
+    ASSERT_TRUE(r2->getblocks()->prev()->getatts(n, s, st));
+    EXPECT_EQ(st, 1);
+    KXColor c;
+    EXPECT_TRUE(r2->next()->getblocks()->getcolor(c));
+    // A copy of the field has the same text and runs.
+    KXField *copy = static_cast<KXField *>(back->clone());
+    copy->setparent(&stack);
+    EXPECT_EQ(saved(*copy), bytes);
+    delete copy;
+    delete back;
+    delete f;
+}
+
+TEST_F(FieldTextTest, ImportedStyleRunsSetFontSizeAndStyle)
+{
+    KXHcstak stak;
+    stak.fonts.push_back(KXHcfont{3, "Geneva"});
+    // Style 1: Geneva 18 bold; style 2: no font, size -1, italic; style 3: plain size 9.
+    stak.styles.push_back(KXHcstyle{1, 3, 87, 18});
+    stak.styles.push_back(KXHcstyle{2, -1, 0x0155, -1});
+    stak.styles.push_back(KXHcstyle{3, -1, 85, 9});
+    KXHctext t;
+    t.cardid = 12;
+    t.text = "abc\ndefg";
+    // "ab" style 1, "c" LF "de" style 2, "fg" style 3; then the text length.
+    t.runs = {0, 1, 2, 2, 6, 3, 8};
+    KXField *f = newfield();
+    f->appenddata(t.buildf(stak, f));
+    KXParagraph *ring = f->getparagraphsof(12);
+    ASSERT_EQ(count(ring), 2);
+    EXPECT_EQ(text(f, 12), "abc\ndefg");
+
+    auto runs = [](KXParagraph *p) {
+        std::string out;
+        for (KXBlock *b : KXRing(p->getblocks())) {
+            uint16_t i, s;
+            b->getindex(i, s);
+            const char *n;
+            uint16_t sz, st;
+            out += std::to_string(i) + "+" + std::to_string(s) + ":";
+            if (b->getatts(n, sz, st))
+                out += std::string(n) + "," + std::to_string(sz) + "," + std::to_string(st);
+            out += ";";
+        }
+        return out;
+    };
+    const char *dn;
+    uint16_t dh, ds, dst;
+    KXFontStruct *df;
+    f->getfontatts(dn, dh, ds, dst, df);
+    std::string def = std::string(dn) + "," + std::to_string(ds);
+    EXPECT_EQ(runs(ring), "0+2:Geneva,18,87;2+1:" + def + ",341;");
+    EXPECT_EQ(runs(ring->next()),
+              "0+2:" + def + ",341;2+2:" + def.substr(0, def.find(',')) + ",9," + std::to_string(dst) + ";");
+    // The fonts are in the stack's table: a save and a load keep them.
+    std::string bytes = saved(*f);
+    KXField *back = loaded(bytes, "2.7");
+    EXPECT_EQ(runs(back->getparagraphsof(12)), runs(ring));
+    delete back;
+
+    // A text without runs stays plain.
+    KXHctext plain;
+    plain.text = "x";
+    KXCdata *d = plain.buildf(stak, f);
+    EXPECT_FALSE(d->getparagraphs()->getblocks()->haveatts());
+    delete d;
+    delete f;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "hcparts.h"
 #include "image.h"
 #include "objptr.h"
+#include "paragraph.h"
 #include "raster.h"
 #include "resources.h"
 #include "stack.h"
@@ -743,10 +744,20 @@ bool hilite(KXButton *b, uint32_t cardid)
     return d != nullptr && d->getset();
 }
 
+// A field's text on a card: its paragraphs joined by line feeds; empty without a record.
 std::string fieldtext(KXField *f, uint32_t cardid)
 {
     KXCdata *d = f->finddata(cardid);
-    return d != nullptr && d->getplaintext() != nullptr ? d->getplaintext() : "";
+    if (d == nullptr)
+        return "";
+    std::string out;
+    KXParagraph *ring = d->getparagraphs();
+    for (KXParagraph *p : KXRing(ring)) {
+        if (p != ring)
+            out += '\n';
+        out.append(p->gettext(), p->gettextsize());
+    }
+    return out;
 }
 
 int countdata(KXCdata *ring)

@@ -1,0 +1,330 @@
+// The properties the field answers itself: its flags, style, margins, first indent, tab stops,
+// label, text and scrolling. What needs the laid-out lines (formatted sizes, page heights) or
+// other text forms is not built yet; everything else goes to the control's properties.
+#include "field.h"
+
+#include "carddata.h"
+#include "error.h"
+#include "execpoint.h"
+#include "numconv.h"
+#include "paragraph.h"
+#include "proptable.h"
+#include "scrollbar.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace
+{
+
+Exec_stat bad(uint16_t code, const KXString &value)
+{
+    KXE_execerror(code, 0, 0, value);
+    return ES_ERROR;
+}
+
+void settext(KXExecPoint &ep, const char *s)
+{
+    ep.copysvalue(s, (uint32_t)strlen(s));
+}
+
+bool toboolean(const KXString &v, bool &on)
+{
+    if (v.equalnocase(KXString("true")))
+        on = true;
+    else if (v.equalnocase(KXString("false")))
+        on = false;
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
+struct KXFieldProps {
+    static KXField &me(KXPropCall &c) { return c.as<KXField>(); }
+
+    // A flag of the field's own: "true" or "false", else error 352 with the value.
+    static Exec_stat setflagrow(KXPropCall &c)
+    {
+        KXString v = KXP_valueof(c.ep);
+        bool on;
+        if (!toboolean(v, on))
+            return bad(EE_OBJECT_NAB, v);
+        me(c).setflag(c.row->kind == PK_NOTFLAG ? !on : on, c.row->bit);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_style(KXPropCall &c)
+    {
+        KXField &f = me(c);
+        const char *s = f.getflag(F_FIELD_VSCROLLBAR) ? "scrolling"
+                        : !f.getflag(F_OPAQUE)        ? "transparent"
+                        : f.getflag(F_SHADOW)         ? "shadow"
+                        : f.getflag(F_SHOW_BORDER)    ? "rectangle"
+                                                      : "opaque";
+        settext(c.ep, s);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_style(KXPropCall &c)
+    {
+        KXField &f = me(c);
+        KXString v = KXP_valueof(c.ep);
+        f.flags &= ~(uint32_t)(F_SHOW_BORDER | F_OPAQUE | F_SHADOW);
+        if (v.equalnocase(KXString("scrolling"))) {
+            if (!f.getflag(F_FIELD_VSCROLLBAR)) {
+                KXExecPoint on(c.ep);
+                on.copysvalue("true", 4);
+                bool dirty = false;
+                if (f.setsbprop(P_VSCROLLBAR, on, f.scrollx, f.scrolly, f.sbwidth, f.hbar, f.vbar, dirty) ==
+                    ES_ERROR)
+                    return ES_ERROR;
+            }
+            f.flags |= F_SHOW_BORDER | F_OPAQUE;
+            return ES_NORMAL;
+        }
+        delete f.vbar;
+        delete f.hbar;
+        f.vbar = f.hbar = nullptr;
+        f.flags &= ~(uint32_t)(F_FIELD_VSCROLLBAR | F_FIELD_HSCROLLBAR);
+        if (v.equalnocase(KXString("transparent")))
+            f.flags |= F_3D;
+        else if (v.equalnocase(KXString("shadow")))
+            f.flags |= F_SHOW_BORDER | F_OPAQUE | F_SHADOW;
+        else if (v.equalnocase(KXString("opaque")))
+            f.flags |= F_OPAQUE;
+        else
+            f.flags |= F_SHOW_BORDER | F_OPAQUE;
+        return ES_NORMAL;
+    }
+
+    // dontWrap: a list field or one with vGrid keeps it set.
+    static Exec_stat set_dontwrap(KXPropCall &c)
+    {
+        Exec_stat stat = setflagrow(c);
+        KXField &f = me(c);
+        if (stat == ES_NORMAL && (f.getflag(F_LIST_BEHAVIOR) || f.getflag(F_VGRID)))
+            f.flags |= F_DONT_WRAP;
+        return stat;
+    }
+
+    // vGrid: setting it also sets dontWrap.
+    static Exec_stat set_vgrid(KXPropCall &c)
+    {
+        Exec_stat stat = setflagrow(c);
+        if (stat == ES_NORMAL && me(c).getflag(F_VGRID))
+            me(c).flags |= F_DONT_WRAP;
+        return stat;
+    }
+
+    // listBehavior: a field that becomes a list also gets lockText and dontWrap.
+    static Exec_stat set_listbehavior(KXPropCall &c)
+    {
+        KXField &f = me(c);
+        bool was = f.getflag(F_LIST_BEHAVIOR);
+        Exec_stat stat = setflagrow(c);
+        if (stat == ES_NORMAL && f.getflag(F_LIST_BEHAVIOR) && !was)
+            f.flags |= F_LOCK_TEXT | F_DONT_WRAP;
+        return stat;
+    }
+
+    // sharedText: an open field shows the text of the new mode; the text it showed goes back to
+    // the record it came from.
+    static Exec_stat set_sharedtext(KXPropCall &c)
+    {
+        KXField &f = me(c);
+        bool was = f.getflag(F_FIELD_SHARED_TEXT);
+        Exec_stat stat = setflagrow(c);
+        if (stat != ES_NORMAL || was == f.getflag(F_FIELD_SHARED_TEXT) || f.paras == nullptr)
+            return stat;
+        KXField::closeparagraphs(f.paras);
+        f.storeparagraphs();
+        f.paras = nullptr;
+        KXCdata *d = f.getcarddata(f.shownid(), true);
+        d->totop(f.carddata);
+        f.paras = d->getparagraphs();
+        f.openparagraphs();
+        return stat;
+    }
+
+    static Exec_stat get_widemargins(KXPropCall &c)
+    {
+        settext(c.ep, me(c).leftmargin >= KXField::widemargin ? "true" : "false");
+        return ES_NORMAL;
+    }
+
+    // A bad value fails without an error entry.
+    static Exec_stat set_widemargins(KXPropCall &c)
+    {
+        KXField &f = me(c);
+        bool on;
+        if (!toboolean(KXP_valueof(c.ep), on))
+            return ES_ERROR;
+        int16_t m = on ? KXField::widemargin : KXField::narrowmargin;
+        if (f.leftmargin != m)
+            f.setmargins(m, m, m, m);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_firstindent(KXPropCall &c)
+    {
+        c.ep.setint(me(c).firstindent);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_firstindent(KXPropCall &c)
+    {
+        KXString v = KXP_valueof(c.ep);
+        int16_t n;
+        if (!KXU_stoi2(v, n))
+            return bad(EE_OBJECT_MARGINNAN, v);
+        me(c).firstindent = n;
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_tabstops(KXPropCall &c)
+    {
+        std::string out;
+        for (uint16_t t : me(c).tabstops) {
+            if (!out.empty())
+                out += ',';
+            out += std::to_string(t);
+        }
+        c.ep.copysvalue(out.data(), uint32_t(out.size()));
+        return ES_NORMAL;
+    }
+
+    // Comma-separated numbers of at least 1; one not above the stop before it is a distance
+    // from that stop. Any bad item leaves the old stops.
+    static Exec_stat set_tabstops(KXPropCall &c)
+    {
+        KXString v = KXP_valueof(c.ep);
+        std::vector<uint16_t> stops;
+        uint32_t start = 0;
+        while (v.length != 0 && start <= v.length) {
+            uint32_t end = start;
+            while (end < v.length && v.sptr[end] != ',')
+                end++;
+            KXString item(v.sptr + start, end - start);
+            int32_t n;
+            if (!KXU_stoi4(item, n) || n < 1)
+                return bad(EE_FIELD_TABSNAN, v);
+            int32_t stop = !stops.empty() && n <= stops.back() ? stops.back() + n : n;
+            if (stop > 65535)
+                return bad(EE_FIELD_TABSNAN, v);
+            stops.push_back(uint16_t(stop));
+            start = end + 1;
+        }
+        me(c).settabstops(stops);
+        return ES_NORMAL;
+    }
+
+    // The label; a field that never had one gives its selected text, which comes with the
+    // selection (none yet: empty).
+    static Exec_stat get_label(KXPropCall &c)
+    {
+        settext(c.ep, me(c).labeltext != nullptr ? me(c).labeltext : "");
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_label(KXPropCall &c)
+    {
+        me(c).setlabel(KXP_valueof(c.ep));
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_text(KXPropCall &c)
+    {
+        me(c).gettext(c.partid, c.ep);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_text(KXPropCall &c)
+    {
+        me(c).settext(c.partid, KXP_valueof(c.ep), false, false);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_scroll(KXPropCall &c)
+    {
+        c.ep.setint(c.which == P_HSCROLL ? me(c).scrollx : me(c).scrolly);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_scrollbar(KXPropCall &c)
+    {
+        uint32_t bit = c.which == P_HSCROLLBAR ? F_FIELD_HSCROLLBAR : F_FIELD_VSCROLLBAR;
+        settext(c.ep, me(c).getflag(bit) ? "true" : "false");
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_scrollbarwidth(KXPropCall &c)
+    {
+        c.ep.setuint(me(c).sbwidth);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_scrollprop(KXPropCall &c)
+    {
+        KXField &f = me(c);
+        bool dirty = false;
+        if (f.setsbprop(c.which, c.ep, f.scrollx, f.scrolly, f.sbwidth, f.hbar, f.vbar, dirty) == ES_ERROR)
+            return ES_ERROR;
+        return ES_NORMAL;
+    }
+
+    static const KXPropTable &table();
+};
+
+const KXPropTable &KXFieldProps::table()
+{
+    // clang-format off
+    static const KXPropRow rows[] = {
+        KXP_rules("style", P_STYLE, get_style, set_style),
+        KXP_flag("autoarm", P_AUTOARM, PK_FLAG, F_FIELD_AUTO_ARM, EE_OBJECT_NAB, setflagrow),
+        KXP_flag("autohilite", P_AUTOHILITE, PK_NOTFLAG, F_NO_AUTO_HILITE, EE_OBJECT_NAB, setflagrow),
+        KXP_rules("label", P_LABEL, get_label, set_label),
+        KXP_flag("autotab", P_AUTOTAB, PK_FLAG, F_AUTO_TAB, EE_OBJECT_NAB, setflagrow),
+        KXP_flag("dontsearch", P_DONTSEARCH, PK_FLAG, F_FIELD_DONT_SEARCH, EE_OBJECT_NAB, setflagrow),
+        KXP_flag("dontwrap", P_DONTWRAP, PK_FLAG, F_DONT_WRAP, EE_OBJECT_NAB, set_dontwrap),
+        KXP_flag("fixedlineheight", P_FIXEDLINEHEIGHT, PK_FLAG, F_FIXED_HEIGHT, EE_OBJECT_NAB, setflagrow),
+        KXP_rules("widemargins", P_WIDEMARGINS, get_widemargins, set_widemargins),
+        KXP_rules("firstindent", P_FIRSTINDENT, get_firstindent, set_firstindent, EE_OBJECT_MARGINNAN),
+        KXP_flag("locktext", P_LOCKTEXT, PK_FLAG, F_LOCK_TEXT, EE_OBJECT_NAB, setflagrow),
+        KXP_flag("sharedtext", P_SHAREDTEXT, PK_FLAG, F_FIELD_SHARED_TEXT, EE_OBJECT_NAB, set_sharedtext),
+        KXP_flag("showlines", P_SHOWLINES, PK_FLAG, F_SHOW_LINES, EE_OBJECT_NAB, setflagrow),
+        KXP_unbuilt("formattedwidth", P_FORMATTEDWIDTH),
+        KXP_unbuilt("formattedheight", P_FORMATTEDHEIGHT),
+        KXP_rules("hscroll", P_HSCROLL, get_scroll, set_scrollprop),
+        KXP_rules("vscroll", P_VSCROLL, get_scroll, set_scrollprop),
+        KXP_rules("hscrollbar", P_HSCROLLBAR, get_scrollbar, set_scrollprop),
+        KXP_rules("vscrollbar", P_VSCROLLBAR, get_scrollbar, set_scrollprop),
+        KXP_rules("scrollbarwidth", P_SCROLLBARWIDTH, get_scrollbarwidth, set_scrollprop),
+        KXP_flag("listbehavior", P_LISTBEHAVIOR, PK_FLAG, F_LIST_BEHAVIOR, EE_OBJECT_NAB, set_listbehavior),
+        KXP_rules("text", P_TEXT, get_text, set_text),
+        KXP_unbuilt("htmltext", P_HTMLTEXT),
+        KXP_unbuilt("rtftext", P_RTFTEXT),
+        KXP_unbuilt("unicodetext", P_UNICODETEXT),
+        KXP_unbuilt("formattedtext", P_FORMATTEDTEXT),
+        KXP_flag("multiplehilites", P_MULTIPLEHILITES, PK_FLAG, F_MULTIPLE_HILITES, EE_OBJECT_NAB, setflagrow),
+        KXP_flag("noncontiguoushilites", P_NONCONTIGUOUSHILITES, PK_FLAG, F_NONCONTIGUOUS_HILITES, EE_OBJECT_NAB,
+                 setflagrow),
+        KXP_unbuilt("hilitedlines", P_HILITEDLINES),
+        KXP_rules("tabstops", P_TABSTOPS, get_tabstops, set_tabstops, EE_FIELD_TABSNAN),
+        KXP_flag("togglehilites", P_TOGGLEHILITES, PK_FLAG, F_TOGGLE_HILITES, EE_OBJECT_NAB, setflagrow),
+        KXP_flag("threedhilite", P_THREEDHILITE, PK_FLAG, F_3D_HILITE, EE_OBJECT_NAB, setflagrow),
+        KXP_flag("hgrid", P_HGRID, PK_FLAG, F_HGRID, EE_OBJECT_NAB, setflagrow),
+        KXP_flag("vgrid", P_VGRID, PK_FLAG, F_VGRID, EE_OBJECT_NAB, set_vgrid),
+        KXP_unbuilt("pageheights", P_PAGEHEIGHTS),
+    };
+    // clang-format on
+    static const KXPropTable table(rows, &KXControl::controlproperties());
+    return table;
+}
+
+const KXPropTable &KXField::proptable() const
+{
+    return KXFieldProps::table();
+}
