@@ -1,5 +1,6 @@
 // Importing a HyperCard stack of N cards (each with a field and a text on one background):
-// the time should grow linearly with N.
+// the time should grow linearly with N. Also stacks that look up N parts, icons, fonts or pages
+// by id among N (a resource fork holds about 5,000 icons at most).
 
 #include "dispatch.h"
 #include "error.h"
@@ -124,3 +125,70 @@ BENCHMARK(BM_ImportCardsBackgroundsPictures)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
+
+// A font table of N fonts.
+static Bytes fonttable(uint32_t n)
+{
+    Bytes b = block("FTBL", 0xFFFFFFFFu, 24);
+    put16(b, 18, uint16_t(n));
+    for (uint32_t i = 0; i < n; i++) {
+        size_t at = b.size();
+        put16(b, at, uint16_t(100 + i));
+        b.resize(at + 4);
+    }
+    return finish(b);
+}
+
+// Stacks that make one kind of lookup by id N times against N entries, none found: texts of a
+// card for parts that its background of N parts does not have (0), buttons naming an icon that
+// none of N icons is (1), parts naming a font that none of N fonts is (2), a page list of N ids
+// that name none of N pages (3).
+static Bytes manylookups(uint32_t n, int kind)
+{
+    Layer bg;
+    bg.id = 10;
+    bg.next = 10;
+    Part p;
+    p.style = 3;
+    p.icon = kind == 1 ? 32000 : 0;
+    p.fontid = kind == 2 ? 30000 : 0;
+    for (uint32_t i = 0; i < n && kind != 3; i++) {
+        p.id = uint16_t(i + 1);
+        bg.parts.push_back(part(p));
+    }
+    Layer cd;
+    cd.id = 11;
+    cd.bkgd = 10;
+    for (uint32_t i = 0; i < n && kind == 0; i++)
+        cd.contents.push_back(content(int16_t(30000), ""));
+    std::vector<std::pair<uint32_t, uint16_t>> listed{{60, 1}};
+    std::vector<Bytes> blocks{stak(2, 512, 342, 10)};
+    if (kind == 2)
+        blocks.push_back(fonttable(n));
+    if (kind == 3) {
+        listed.clear();
+        for (uint32_t i = 0; i < n; i++)
+            listed.emplace_back(900000 + i, 1);
+    }
+    blocks.push_back(list(2, listed, 8));
+    blocks.push_back(page(60, {{11, false}}, 8));
+    for (uint32_t i = 0; i < n && kind == 3; i++)
+        blocks.push_back(page(100 + i, {}, 8));
+    blocks.push_back(layer(bg, false));
+    blocks.push_back(layer(cd, true));
+    blocks.push_back(tail());
+    Bytes data = join(blocks);
+    if (kind != 1)
+        return data;
+    std::vector<Res> icons;
+    for (uint32_t i = 0; i < n; i++)
+        icons.push_back({"ICON", int16_t(1 + i), "", Bytes()});
+    return macbinary("S", data, resourcefork(icons));
+}
+
+static void BM_ImportLookups(benchmark::State &state)
+{
+    KXU_initcasetables();
+    importloop(state, manylookups(uint32_t(state.range(0)), int(state.range(1))));
+}
+BENCHMARK(BM_ImportLookups)->ArgsProduct({{2500, 5000}, {0, 1, 2, 3}})->Unit(benchmark::kMillisecond);

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <unordered_map>
 
 const char *KXhcstatname = "HyperCard Import Status";
 
@@ -477,13 +478,18 @@ void KXHcstak::makecardorder()
 {
     std::vector<const Page *> order;
     std::vector<bool> taken(pages.size(), false);
-    for (uint32_t id : listpages)
-        for (size_t i = 0; i < pages.size(); i++)
-            if (!taken[i] && pages[i].id == id) {
-                taken[i] = true;
-                order.push_back(&pages[i]);
-                break;
-            }
+    // The pages of each id in file order, and how many of them the list has taken.
+    std::unordered_map<uint32_t, std::pair<std::vector<size_t>, size_t>> byid;
+    for (size_t i = 0; i < pages.size(); i++)
+        byid[pages[i].id].first.push_back(i);
+    for (uint32_t id : listpages) {
+        auto found = byid.find(id);
+        if (found == byid.end() || found->second.second == found->second.first.size())
+            continue;
+        size_t i = found->second.first[found->second.second++];
+        taken[i] = true;
+        order.push_back(&pages[i]);
+    }
     if (level == 1 && (order.size() != pages.size() || listpages.size() != pages.size())) {
         order.clear();
         taken.assign(pages.size(), false);
@@ -545,21 +551,24 @@ void KXHcstak::readresources(const KXHcbytes &fork, bool container)
 
 const char *KXHcstak::getfont(int16_t fontid) const
 {
-    for (const KXHcfont &f : fonts)
-        if (f.id == fontid)
-            return f.name.c_str();
-    return nullptr;
+    for (; fontsindexed < fonts.size(); fontsindexed++)
+        fontindex.emplace(fonts[fontsindexed].id, fontsindexed);
+    auto found = fontindex.find(fontid);
+    return found != fontindex.end() ? fonts[found->second].name.c_str() : nullptr;
 }
 
 void KXHcstak::getatts(uint16_t styleid, const char *&font, int16_t &size, uint16_t &style) const
 {
-    for (const KXHcstyle &s : styles)
-        if (uint16_t(s.id) == styleid) {
-            font = s.fontid == -1 ? nullptr : getfont(s.fontid);
-            size = s.size;
-            style = s.style;
-            return;
-        }
+    for (; stylesindexed < styles.size(); stylesindexed++)
+        styleindex.emplace(uint16_t(styles[stylesindexed].id), stylesindexed);
+    auto found = styleindex.find(styleid);
+    if (found != styleindex.end()) {
+        const KXHcstyle &s = styles[found->second];
+        font = s.fontid == -1 ? nullptr : getfont(s.fontid);
+        size = s.size;
+        style = s.style;
+        return;
+    }
     font = nullptr;
     size = -1;
     style = 85;
@@ -612,9 +621,10 @@ uint32_t KXHcstak::geticon(int16_t hcid) const
     static const uint16_t kx_icons[] = {330, 361, 344, 344, 379, 379, 342, 343, 359, 335};
     if (hcid == 0)
         return 0;
-    for (const auto &icon : icons)
-        if (icon->id == uint32_t(uint16_t(hcid)))
-            return icon->id;
+    for (; iconsindexed < icons.size(); iconsindexed++)
+        iconindex.emplace(icons[iconsindexed]->id, iconsindexed);
+    if (iconindex.count(uint32_t(uint16_t(hcid))) != 0)
+        return uint32_t(uint16_t(hcid));
     for (size_t i = 0; i < sizeof hc_icons / sizeof hc_icons[0]; i++)
         if (hc_icons[i] == hcid)
             return kx_icons[i];

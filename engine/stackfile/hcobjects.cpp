@@ -301,10 +301,14 @@ bool KXHclayer::parse(KXHcstak &stak, const KXHcbytes &block, bool card)
 
 KXHcpart *KXHclayer::findpart(uint16_t partid, bool field) const
 {
-    for (const auto &p : parts)
-        if (p->partid == partid && p->isfield == field)
-            return p.get();
-    return nullptr;
+    // Every text of a layer and of its cards looks for its part: an index keeps that linear.
+    if (!indexed) {
+        for (const auto &p : parts)
+            partindex.emplace(uint32_t(p->partid) | (p->isfield ? 0x10000u : 0), p.get());
+        indexed = true;
+    }
+    auto found = partindex.find(uint32_t(partid) | (field ? 0x10000u : 0));
+    return found != partindex.end() ? found->second : nullptr;
 }
 
 bool KXHclayer::give(const KXHctext *text) const
@@ -587,6 +591,21 @@ KXGroup *newbackground(KXStack *stack, uint32_t id, const char *name)
     return g;
 }
 
+// Appends the controls to the group's children. Appending one computes the group's rectangle
+// over all its children, which made many children quadratic: they are linked in first and the
+// rectangle computed once, as the last append would leave it.
+void appendchildren(KXGroup *g, const std::vector<KXControl *> &children)
+{
+    if (children.empty())
+        return;
+    KXControl *last = g->getcontrols() != nullptr ? g->getcontrols()->prev() : nullptr;
+    for (KXControl *c : children) {
+        g->insertcontrol(c, last);
+        last = c;
+    }
+    g->computeminrect(false);
+}
+
 } // namespace
 
 KXStack *KXHcstak::build()
@@ -726,8 +745,10 @@ KXStack *KXHcstak::build()
 
     // The backgrounds' parts, then the backgrounds and the pictures join the stack.
     for (size_t i = 0; i < bkgdorder.size(); i++) {
+        std::vector<KXControl *> children;
         for (const auto &part : bkgdorder[i]->parts)
-            grouporder[i]->appendcontrol(part->build(*this, stack));
+            children.push_back(part->build(*this, stack));
+        appendchildren(grouporder[i], children);
         stack->appendcontrol(grouporder[i]);
     }
     for (KXImage *image : pictureorder)
@@ -742,11 +763,13 @@ KXStack *KXHcstak::build()
         if (set.list.empty())
             continue;
         KXGroup *g = newbackground(stack, ++maxid, set.name);
+        std::vector<KXControl *> children;
         for (auto &bmap : set.list) {
             KXImage *image = bmap->build();
             if (image != nullptr)
-                g->appendcontrol(image);
+                children.push_back(image);
         }
+        appendchildren(g, children);
         stack->appendcontrol(g);
     }
 

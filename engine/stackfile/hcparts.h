@@ -125,9 +125,15 @@ struct KXHclayer {
 
     // A CARD or BKGD block; false when a part or text does not fit the block.
     bool parse(KXHcstak &stak, const KXHcbytes &block, bool card);
+    // The first field or button of that id.
     KXHcpart *findpart(uint16_t partid, bool field) const;
     // Gives a text to the field, else the button, of that id; false when there is neither.
     bool give(const KXHctext *text) const;
+
+  private:
+    // The parts by id and kind (the first of each), made on the first lookup after parsing.
+    mutable std::unordered_map<uint32_t, KXHcpart *> partindex;
+    mutable bool indexed = false;
 };
 
 struct KXHccard : KXHclayer {
@@ -248,12 +254,17 @@ class KXHcstak
         std::vector<uint8_t> bytes;
     };
     std::vector<Page> pages;
-    // The backgrounds and bitmaps by id (the first of an id), made as they are looked up.
+    // The backgrounds, bitmaps, fonts, styles and icons by id (the first of an id), made as they
+    // are looked up.
     mutable std::unordered_map<uint32_t, KXHcbkgd *> bkgdindex;
     mutable std::unordered_map<uint32_t, size_t> bmapindex;
     mutable size_t bkgdsindexed = 0, bmapsindexed = 0;
     mutable bool bmapdups = false; // two bitmaps share an id
     void indexbmaps() const;
+    mutable std::unordered_map<int16_t, size_t> fontindex;
+    mutable std::unordered_map<uint16_t, size_t> styleindex;
+    mutable std::unordered_map<uint32_t, size_t> iconindex;
+    mutable size_t fontsindexed = 0, stylesindexed = 0, iconsindexed = 0;
     std::vector<uint32_t> listpages; // page ids in the order of the page list
     uint16_t entrysize = 0;
     bool binhex = false;

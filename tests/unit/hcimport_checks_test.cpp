@@ -158,6 +158,91 @@ TEST_F(HcChecksTest, MacRomanBytesStayAsTheyAre)
     EXPECT_EQ(button->label, "na\xEFve\nl\x9Agne");
 }
 
+// ---- lookups by id ----
+
+// A font table block: entries of a font id and a name.
+Bytes fonttable(const std::vector<std::pair<int16_t, std::string>> &fonts)
+{
+    Bytes b = block("FTBL", 0xFFFFFFFFu, 24);
+    put16(b, 18, uint16_t(fonts.size()));
+    for (const auto &f : fonts) {
+        size_t at = b.size();
+        put16(b, at, uint16_t(f.first));
+        size_t end = putstr(b, at + 2, f.second);
+        b.resize(end + ((end - at) & 1));
+    }
+    return finish(b);
+}
+
+TEST_F(HcChecksTest, TheFirstOfAnIdIsTheOneFound)
+{
+    // Texts go to the field of their part id before a button of that id, and to the first of
+    // two buttons of one id; a font id named twice is its first name.
+    Part b1;
+    b1.id = 1;
+    b1.name = "button 1";
+    Part f1;
+    f1.type = 2;
+    f1.id = 1;
+    f1.name = "field 1";
+    Part first;
+    first.id = 2;
+    first.name = "first";
+    first.fontid = 3;
+    Part second = first;
+    second.name = "second";
+    Layer bg;
+    bg.id = 10;
+    bg.parts = {part(b1), part(f1), part(first), part(second)};
+    bg.contents = {content(1, "1"), content(2, "shown")};
+    Layer cd;
+    cd.id = 11;
+    cd.bkgd = 10;
+    Bytes data =
+        join({stak(2, 512, 342, 10), fonttable({{3, "Geneva"}, {3, "Chicago"}}), list(2, {{60, 1}}, 8),
+              page(60, {{11, false}}, 8), layer(bg, false), layer(cd, true), tail()});
+    ASSERT_EQ(import(data), IO_NORMAL);
+    std::vector<KXControl *> children;
+    for (KXControl *c : KXRing(group(10)->getcontrols()))
+        children.push_back(c);
+    ASSERT_EQ(children.size(), 4u);
+    EXPECT_EQ(static_cast<KXButton *>(children[0])->label, "");
+    EXPECT_EQ(static_cast<KXButton *>(children[2])->label, "shown");
+    EXPECT_EQ(static_cast<KXButton *>(children[3])->label, "");
+    const char *font = nullptr;
+    uint16_t size, style;
+    stack->lookupfontcache(children[2]->getfontindex(), font, size, style);
+    EXPECT_STREQ(font, "Geneva");
+
+    // Pages of one id are taken in file order, one for each time the page list names the id; a
+    // page the list does not name follows the listed ones.
+    struct Case {
+        std::vector<std::pair<uint32_t, uint16_t>> listed;
+        std::vector<uint32_t> want;
+    } cases[] = {
+        {{{61, 2}, {60, 2}, {60, 2}}, {1, 2, 3, 4, 5, 6}},
+        {{{60, 2}, {61, 2}}, {3, 4, 1, 2, 5, 6}},
+    };
+    for (const Case &k : cases) {
+        std::vector<Bytes> blocks{
+            stak(2, 512, 342, 10), list(2, k.listed, 8), page(60, {{3, false}, {4, false}}, 8),
+            page(61, {{1, false}, {2, false}}, 8), page(60, {{5, false}, {6, true}}, 8)};
+        Layer back;
+        back.id = 10;
+        blocks.push_back(layer(back, false));
+        for (uint32_t id = 1; id <= 6; id++) {
+            Layer c;
+            c.id = id;
+            c.bkgd = 10;
+            blocks.push_back(layer(c, true));
+        }
+        blocks.push_back(tail());
+        ASSERT_EQ(import(join(blocks)), IO_NORMAL);
+        EXPECT_EQ(cardids(), k.want);
+        EXPECT_TRUE(stack->getcardid(6)->getflag(F_MARKED));
+    }
+}
+
 // ---- resource forks ----
 
 TEST_F(HcChecksTest, EveryContainerGivesItsResourceForkAndLogsWhatItDoesNotConvert)
