@@ -6,9 +6,11 @@
 
 #include "error.h"
 #include "execpoint.h"
+#include "field.h"
 #include "numconv.h"
 #include "object.h"
 #include "objectcontext.h"
+#include "proptable.h"
 
 #include <string>
 
@@ -49,9 +51,14 @@ Exec_stat KXChunk::getprop(Properties which, KXExecPoint &ep, const KXString &in
             KXE_execerror(EE_CHUNK_NOTEXT, line, column);
             return ES_ERROR;
         }
-        // Text attributes of a range of a field's text: the field is not available yet.
-        KXE_execerror(EE_CHUNK_CANTGETATTS, line, column);
-        return ES_ERROR;
+        KXField *fptr = static_cast<KXField *>(optr);
+        int32_t start, end;
+        if (!fieldmark(ep, fptr, parid, start, end, false, false) ||
+            fptr->gettextatts(parid, which, ep, effective, start, end) != ES_NORMAL) {
+            KXE_execerror(EE_CHUNK_CANTGETATTS, line, column);
+            return ES_ERROR;
+        }
+        return ES_NORMAL;
     }
     if (optr->getprop(parid, which, ep, index, effective) != ES_NORMAL) {
         KXE_execerror(EE_CHUNK_NOPROP, line, column);
@@ -95,9 +102,16 @@ Exec_stat KXChunk::setprop(Properties which, KXExecPoint &ep, const KXString &na
             return changeprop(ep, which, value);
         }
         if (type == CT_FIELD) {
-            // Text attributes of a range of a field's text: the field is not available yet.
-            KXE_execerror(EE_CHUNK_CANTSETATTS, line, column);
-            return ES_ERROR;
+            // Missing lines and items of the range are made in the field.
+            KXField *fptr = static_cast<KXField *>(optr);
+            KXExecPoint mep(ep);
+            int32_t start, end;
+            if (!fieldmark(mep, fptr, parid, start, end, false, true) ||
+                fptr->settextatts(parid, which, KXP_valueof(ep), start, end) != ES_NORMAL) {
+                KXE_execerror(EE_CHUNK_CANTSETATTS, line, column);
+                return ES_ERROR;
+            }
+            return ES_NORMAL;
         }
         KXE_execerror(EE_CHUNK_NOTEXT, line, column);
         return ES_ERROR;
