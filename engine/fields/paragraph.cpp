@@ -624,6 +624,34 @@ void KXParagraph::setatts(uint16_t si, uint16_t ei, Properties which, const KXSt
         state |= PARA_LINES_STALE;
 }
 
+namespace
+{
+
+// One colour of a run (read by get) against the colour of the range so far: the first run that
+// has one gives it; bit 8 of mixed is set when a run lacks it while another has it, or when two
+// differ. True when the run has the colour.
+bool mixcolor(const KXBlock *b, bool (KXBlock::*get)(KXColor &) const, bool first, bool &seen, KXColor &kept,
+              uint16_t &mixed)
+{
+    KXColor c;
+    if (!(b->*get)(c)) {
+        if (seen)
+            mixed |= 8;
+        return false;
+    }
+    if (!seen) {
+        if (!first)
+            mixed |= 8;
+        kept = c;
+        seen = true;
+    } else if (c.red != kept.red || c.green != kept.green || c.blue != kept.blue) {
+        mixed |= 8;
+    }
+    return true;
+}
+
+} // namespace
+
 bool KXParagraph::getatts(uint16_t si, uint16_t ei, const char *&fname, uint16_t &fsize, uint16_t &fstyle,
                           KXColor &color, KXColor &backcolor, int16_t &shift, uint16_t &mixed)
 {
@@ -662,33 +690,8 @@ bool KXParagraph::getatts(uint16_t si, uint16_t ei, const char *&fname, uint16_t
             if (st != fstyle)
                 mixed |= 4;
         }
-        KXColor c;
-        if (b->getcolor(c)) {
-            have = true;
-            if (!colorseen) {
-                if (!first)
-                    mixed |= 8;
-                color = c;
-                colorseen = true;
-            } else if (c.red != color.red || c.green != color.green || c.blue != color.blue) {
-                mixed |= 8;
-            }
-        } else if (colorseen) {
-            mixed |= 8;
-        }
-        if (b->getbackcolor(c)) {
-            have = true;
-            if (!backseen) {
-                if (!first)
-                    mixed |= 8;
-                backcolor = c;
-                backseen = true;
-            } else if (c.red != backcolor.red || c.green != backcolor.green || c.blue != backcolor.blue) {
-                mixed |= 8;
-            }
-        } else if (backseen) {
-            mixed |= 8;
-        }
+        have |= mixcolor(b, &KXBlock::getcolor, first, colorseen, color, mixed);
+        have |= mixcolor(b, &KXBlock::getbackcolor, first, backseen, backcolor, mixed);
         int16_t sh;
         if (b->getshift(sh)) {
             have = true;
