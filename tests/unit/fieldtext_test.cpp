@@ -174,6 +174,52 @@ TEST(FieldFont, OwnersEndAtTheDispatcher)
     kxtest::closeengine(false);
 }
 
+// An open field shows the current card's ring: the text access reads and edits that ring (new
+// paragraphs opened like the others), and a ring whose head an edit dropped is taken back as the
+// one shown; closing hands it to the card's record.
+TEST(FieldOpen, TheShownTextIsTheCardsRing)
+{
+    delete KXperror;
+    KXperror = nullptr;
+    delete KXeerror;
+    KXeerror = nullptr;
+    kxtest::openengine(false);
+    KXStack *stack = kxtest::liststack("Main");
+    std::vector<KXCard *> cards = kxtest::numberedcards(stack, 2);
+    uint32_t shown = cards[0]->getid();
+    KXField *f = new KXField;
+    stack->appendcontrol(f);
+    cards[0]->newcontrol(f, false);
+    f->open();
+    ASSERT_NE(f->getparagraphs(), nullptr);
+
+    f->settext(0, S("one\ntwo"), false);
+    EXPECT_EQ(f->getparagraphsof(shown), f->getparagraphs());
+    f->settextindex(0, 3, 3, S("\nmid"), false);
+    ASSERT_EQ(f->settextatts(shown, P_TEXTSTYLE, S("bold"), 4, 7), ES_NORMAL);
+    EXPECT_EQ(paragraphs(f->getparagraphs()), (std::vector<std::string>{"one", "mid", "two"}));
+    for (KXParagraph *p : KXRing(f->getparagraphs()))
+        EXPECT_NE(p->getopened(), 0);
+
+    KXParagraph *ring = f->opentext(0);
+    EXPECT_EQ(ring, f->getparagraphs());
+    KXParagraph *head = ring;
+    head->remove(ring);
+    delete head;
+    f->closetext(0, ring, true);
+    EXPECT_EQ(paragraphs(f->getparagraphs()), (std::vector<std::string>{"mid", "two"}));
+    EXPECT_EQ(f->getcarddata()->peekparagraphs(), f->getparagraphs());
+
+    f->close();
+    EXPECT_EQ(f->getparagraphs(), nullptr);
+    KXExecPoint ep;
+    f->gettext(shown, ep);
+    EXPECT_EQ(std::string(ep.getsvalue().sptr, ep.getsvalue().length), "mid\ntwo");
+    EXPECT_EQ(f->gettextatts(shown, P_TEXTSTYLE, ep, false, 0, 3), ES_NORMAL);
+    EXPECT_EQ(std::string(ep.getsvalue().sptr, ep.getsvalue().length), "bold");
+    kxtest::closeengine(false);
+}
+
 class FieldTextTest : public ::testing::Test
 {
   protected:
