@@ -6,6 +6,7 @@
 #include "carddata.h"
 #include "group.h"
 #include "objptr.h"
+#include "stacklist.h"
 
 KXButton::KXButton()
 {
@@ -33,6 +34,8 @@ KXButton::KXButton(const KXButton &source)
 
 KXButton::~KXButton()
 {
+    if (KXstacks != nullptr)
+        KXstacks->deleteaccelerator(this, nullptr);
     while (carddata != nullptr) {
         KXCdata *d = carddata;
         d->remove(carddata);

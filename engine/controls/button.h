@@ -157,6 +157,31 @@ class KXButton : public KXControl
     void selectedtext(KXExecPoint &ep);
     void selectedchunk(KXExecPoint &ep);
 
+    // ---- opening, activation and menu accelerators (buttonaccel.cpp) ----
+    // The first opening builds the menu and registers the accelerators; the last closing drops
+    // them.
+    void open() override;
+    void close() override;
+    // Registers or drops the button's own accelerator for the stack.
+    void installaccels(KXStack *stack) override;
+    void removeaccels(KXStack *stack) override;
+    // Makes sure the menu is there: a menu named by menuName is a stack found from the button's
+    // stack; menu text of a menu mode other than tabbed is the menu itself, and a pulldown's
+    // items with accelerators register them for this button. True when the button has a menu.
+    bool findmenu();
+    // The stack named by menuName, looked up from the button's stack without reporting errors;
+    // null when there is none.
+    KXStack *menustack();
+    // Discards the built menu and its accelerators.
+    void freemenu();
+    // The menu item bound to the key with exactly the current modifiers: its text (the path
+    // through cascades, joined by "|") and whether it is disabled. False when none is.
+    bool findaccel(uint32_t key, std::string &text, bool &disabled);
+    // Keyboard activation (Return, space, accelerators, mnemonics): a menu delivers the item of
+    // the accelerator as "menuPick"; another button flashes or takes its hilite and gets
+    // "mouseUp" "1". Nothing for a disabled button.
+    void activate(bool reserved, uint32_t key);
+
     // The per-card hilites: one record per card, or one with id 0 when the hilite is shared.
     KXCdata *getcarddata() const { return carddata; }
     // Appends a record (taken over).
@@ -178,6 +203,7 @@ class KXButton : public KXControl
     void radio();
 
   private:
+    bool menubuilt = false;      // the menu text's accelerators are registered
     KXCdata *carddata = nullptr; // owned ring
     std::unique_ptr<KXButtonIcons> icons;
     // The key of a card's record: 0 with sharedHilite.

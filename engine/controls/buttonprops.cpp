@@ -13,6 +13,7 @@
 #include "numconv.h"
 #include "proptable.h"
 #include "stack.h"
+#include "stacklist.h"
 
 namespace
 {
@@ -345,6 +346,7 @@ struct KXButtonProps {
     {
         KXButton &b = me(c);
         KXString v = KXP_valueof(c.ep);
+        b.freemenu();
         if (isnamed(v, "pulldown"))
             b.menumode = WM_PULLDOWN;
         else if (isnamed(v, "popup"))
@@ -371,7 +373,15 @@ struct KXButtonProps {
 
     static Exec_stat set_menuname(KXPropCall &c)
     {
-        me(c).menuname = valuetext(c.ep);
+        KXButton &b = me(c);
+        b.freemenu();
+        b.menuname = valuetext(c.ep);
+        // An open button lends its stack the accelerators of the new menu.
+        if (b.getopened() != 0 && b.findmenu()) {
+            KXStack *menu = b.menustack();
+            if (menu != nullptr && b.getstack() != nullptr)
+                menu->installaccels(b.getstack());
+        }
         return ES_NORMAL;
     }
 
@@ -391,7 +401,9 @@ struct KXButtonProps {
                 redraw(b, false);
             return ES_NORMAL;
         }
+        b.freemenu();
         b.setmenustring(v);
+        b.findmenu();
         b.menuhistory = 1;
         if (b.resetlabel() || b.menumode == WM_TOP_LEVEL)
             redraw(b, true);
@@ -447,6 +459,8 @@ struct KXButtonProps {
             }
         }
         b.accelkey = uint16_t(key);
+        if (KXstacks != nullptr)
+            KXstacks->changeaccelerator(&b, b.accelkey, b.accelmods);
         return ES_NORMAL;
     }
 
@@ -491,6 +505,8 @@ struct KXButtonProps {
                 i++; // the comma
         }
         b.accelmods = mods;
+        if (KXstacks != nullptr)
+            KXstacks->changeaccelerator(&b, b.accelkey, b.accelmods);
         return ES_NORMAL;
     }
 

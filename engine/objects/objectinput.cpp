@@ -9,6 +9,7 @@
 #include "messagenames.h"
 #include "scriptcontext.h"
 #include "stack.h"
+#include "stacklist.h"
 #include "uidc.h"
 
 #include <cstdio>
@@ -200,6 +201,12 @@ bool KXObject::kdown(const char *string, uint32_t key)
         if (handled(stat))
             return true;
     }
+
+    // Named keys, keys above 255 and keys with command, option or control may be a menu's
+    // accelerator.
+    if ((named || key > 255 || command || option || control) && KXstacks != nullptr &&
+        KXstacks->doaccelerator(key))
+        return true;
 
     if (!KXemacskeys && command) {
         const char *editmess = nullptr;

@@ -540,6 +540,14 @@ class KXStack : public KXObject
     // the mouse, or the default when there is no such button.
     void menuset(uint16_t item, uint16_t defaultposition);
     uint16_t getmenuitemposition() const { return menuitemposition; }
+    // The accelerators of the controls of the current card, registered for (or dropped from)
+    // the given stack: a stack used as a button's menu lends them to the button's stack.
+    void installaccels(KXStack *stack);
+    void removeaccels(KXStack *stack);
+    // The item button of the current card bound to the key with exactly the current modifiers
+    // (cascade items' menus searched too): its text (label, or name when the items are named;
+    // "item|subitem" through a cascade) and whether it is disabled. False when none is.
+    bool findaccel(uint32_t key, std::string &text, bool &disabled);
     // Sets a main stack's substacks to the stacks named one a line: its own substacks by name,
     // else copies of stacks found anywhere; substacks not named are deleted. False when a name
     // was found nowhere (the last such name in missing).

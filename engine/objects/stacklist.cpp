@@ -3,9 +3,12 @@
 
 #include <string>
 
+#include "button.h"
 #include "dispatch.h"
 #include "execpoint.h"
+#include "group.h"
 #include "kxstring.h"
+#include "messagenames.h"
 #include "scriptcontext.h"
 #include "stack.h"
 
@@ -189,6 +192,59 @@ void KXStacklist::changeaccelerator(KXObject *button, uint16_t key, uint16_t mod
         }
     }
     addaccelerator(button, button != nullptr ? button->getstack() : nullptr, key, mods);
+}
+
+namespace
+{
+
+// Whether the object lies inside the group.
+bool ingroup(KXObject *object, KXGroup *group)
+{
+    for (KXObject *o = object != nullptr ? object->getparent() : nullptr; o != nullptr; o = o->getparent())
+        if (o == group)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool KXStacklist::doaccelerator(uint32_t key)
+{
+    if (stacks == nullptr)
+        return false;
+    if (key < 256)
+        key = KXlowercasingtable[key];
+    // Shift counts for letters and special keys only.
+    uint16_t mask = (key >= 'a' && key <= 'z') || (key >= 0xFF00 && key <= 0xFFFF) ? 15 : 14;
+    uint16_t mods = KXmodifierstate & mask;
+    auto find = [&](KXGroup *group) -> KXButton * {
+        for (const Accelentry &a : accels)
+            if (a.key == key && (a.mods & mask) == mods && a.button != nullptr &&
+                a.button->gettype() == CT_BUTTON &&
+                (group == nullptr
+                     ? a.stack != nullptr && a.stack == KXfocusedstackptr && a.stack->getopened() != 0
+                     : ingroup(a.button, group)))
+                return static_cast<KXButton *>(a.button);
+        return nullptr;
+    };
+
+    KXGroup *bar = KXmenubar != nullptr ? KXmenubar : KXdefaultmenubar;
+    if (bar != nullptr && find(bar) != nullptr) {
+        // The menu bar may update its menus first.
+        bar->message(KXM_mouse_down, KXString(""));
+        KXButton *button = find(bar);
+        if (button != nullptr) {
+            KXmodifierstate = mods;
+            button->activate(true, key);
+            return true;
+        }
+    }
+    KXButton *button = find(nullptr);
+    if (button == nullptr)
+        return false;
+    KXmodifierstate = mods;
+    button->activate(true, key);
+    return true;
 }
 
 void KXStacklist::addmenu(KXObject *button, char which)

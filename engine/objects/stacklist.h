@@ -82,6 +82,10 @@ class KXStacklist
     void addaccelerator(KXObject *button, KXStack *stack, uint16_t key, uint16_t mods);
     void deleteaccelerator(KXObject *button, KXStack *stack);
     void changeaccelerator(KXObject *button, uint16_t key, uint16_t mods);
+    // A key with the current modifiers as a menu accelerator: a menu-bar button's first (the
+    // menu bar gets "mouseDown" first), else a button of a stack with the keyboard focus; the
+    // button found is activated. True when one was.
+    bool doaccelerator(uint32_t key);
     uint16_t getnaccels() const { return (uint16_t)accels.size(); }
     const Accelentry *getaccel(uint16_t i) const { return i < accels.size() ? &accels[i] : nullptr; }
 

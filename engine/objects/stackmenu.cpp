@@ -5,11 +5,13 @@
 #include <strings.h>
 #include <vector>
 
+#include "button.h"
 #include "card.h"
 #include "control.h"
 #include "dispatch.h"
 #include "error.h"
 #include "messagenames.h"
+#include "objptr.h"
 #include "stack.h"
 #include "stacklist.h"
 #include "uidc.h"
@@ -86,6 +88,71 @@ void KXStack::menuset(uint16_t item, uint16_t defaultposition)
         menuitemposition = defaultposition;
     else
         menuitemposition = (uint16_t)(button->getrect().y + button->getrect().height / 2);
+}
+
+void KXStack::installaccels(KXStack *stack)
+{
+    if (curcard == nullptr)
+        return;
+    for (KXObjptr *p : KXRing(curcard->getobjptrs())) {
+        KXControl *c = p->getref();
+        if (c != nullptr)
+            c->installaccels(stack);
+    }
+}
+
+void KXStack::removeaccels(KXStack *stack)
+{
+    if (curcard == nullptr)
+        return;
+    for (KXObjptr *p : KXRing(curcard->getobjptrs())) {
+        KXControl *c = p->getref();
+        if (c != nullptr)
+            c->removeaccels(stack);
+    }
+}
+
+namespace
+{
+
+// The accelerator search of a menu panel and of the cascade menus below it (at most 31 levels,
+// so that a menu that names itself ends).
+bool findaccelin(KXStack *menu, uint32_t key, std::string &text, bool &disabled, int depth)
+{
+    KXCard *card = menu->getcurcard();
+    if (card == nullptr || depth > 30)
+        return false;
+    for (KXObjptr *p : KXRing(card->getobjptrs())) {
+        KXControl *c = p->getref();
+        if (c == nullptr || c->gettype() != CT_BUTTON)
+            continue;
+        KXButton *item = static_cast<KXButton *>(c);
+        if (item->accelkey != 0 && item->accelkey == key && item->accelmods == KXmodifierstate) {
+            text = item->getlabeltext();
+            disabled = item->getflag(F_DISABLED);
+            return true;
+        }
+        if (item->menumode == WM_CASCADE && !item->menuname.empty()) {
+            KXerrorlock++;
+            KXStack *sub = menu->findstackname(KXString(item->menuname.c_str()));
+            KXerrorlock--;
+            std::string subtext;
+            if (sub != nullptr && sub != menu && findaccelin(sub, key, subtext, disabled, depth + 1)) {
+                text = item->getlabeltext() + "|" + subtext;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool KXStack::findaccel(uint32_t key, std::string &text, bool &disabled)
+{
+    text.clear();
+    disabled = false;
+    return findaccelin(this, key, text, disabled, 0);
 }
 
 bool KXStack::resubstack(const KXString &text, std::string &missing)
