@@ -526,12 +526,19 @@ void KXHcstak::readresources(const KXHcbytes &fork, bool container)
         return;
     for (const KXResource &r : map.resources) {
         KXHcbytes data((const uint8_t *)r.data.data(), r.data.size());
+        // An icon or cursor shorter than its image is dropped: every resource claims its bytes
+        // of the fork, so the images made stay in proportion to the file, however many
+        // references a damaged map holds.
         if (r.type == fourcc("ICON")) {
+            if (data.n < 128)
+                continue;
             std::unique_ptr<KXHcbmap> icon(new KXHcbmap);
             icon->icon(r.id, r.name, data);
             raiseid(uint32_t(uint16_t(r.id)));
             icons.push_back(std::move(icon));
         } else if (r.type == fourcc("CURS")) {
+            if (data.n < 68)
+                continue;
             std::unique_ptr<KXHcbmap> cursor(new KXHcbmap);
             cursor->cursor(r.id, r.name, data);
             raiseid(uint32_t(uint16_t(r.id)));

@@ -1,6 +1,6 @@
 // HyperCard import: the stack's name from each container, Mac Roman bytes kept as they are, the
-// resource fork of every container with the log lines of what is not converted, damaged
-// containers and resource forks, and bitmaps whose rectangles lie far apart.
+// first of an id found, the resource fork of every container with the log lines of what is not
+// converted, damaged containers and resource forks, and bitmaps whose rectangles lie far apart.
 #include "button.h"
 #include "card.h"
 #include "group.h"
@@ -311,6 +311,66 @@ TEST_F(HcChecksTest, DamagedResourceForksLeaveTheStackWithoutResources)
         ASSERT_EQ(import(macbinary("S", data, bad), "S.bin"), IO_NORMAL) << c.what;
         EXPECT_EQ(groupnamed("HC Icons"), nullptr) << c.what;
         EXPECT_EQ(log(), "Loading stack S.bin...") << c.what;
+    }
+}
+
+// A resource fork whose type list names a type ntypes times, each over the same nrefs references
+// to one empty resource at the start of a data area of datalength bytes: many resources from few
+// bytes, as a damaged map can hold.
+Bytes sharedreferences(const char *type, uint32_t ntypes, uint32_t nrefs, uint32_t datalength)
+{
+    Bytes map(28, 0);
+    put16(map, 24, 28);
+    put16(map, 26, 0xFFFF);
+    put16(map, 28, uint16_t(ntypes - 1));
+    size_t refs = 2 + ntypes * 8; // from the type list
+    for (uint32_t t = 0; t < ntypes; t++) {
+        size_t at = 30 + t * 8;
+        map.resize(at + 8);
+        memcpy(map.data() + at, type, 4);
+        put16(map, at + 4, uint16_t(nrefs - 1));
+        put16(map, at + 6, uint16_t(refs));
+    }
+    for (uint32_t r = 0; r < nrefs; r++) {
+        size_t at = 28 + refs + r * 12;
+        map.resize(at + 12);
+        put16(map, at, uint16_t(r + 1));
+        put16(map, at + 2, 0xFFFF);
+    }
+    Bytes fork(256, 0);
+    put32(fork, 0, 256);
+    put32(fork, 4, 256 + datalength);
+    put32(fork, 8, datalength);
+    put32(fork, 12, uint32_t(map.size()));
+    fork.resize(256 + datalength, 0);
+    fork.insert(fork.end(), map.begin(), map.end());
+    return fork;
+}
+
+TEST_F(HcChecksTest, IconsAndCursorsShorterThanTheirImagesAreDropped)
+{
+    Bytes data = simplestack({{5, false}});
+    Bytes rsrc = resourcefork({{"ICON", 200, "whole", Bytes(128, 1)},
+                               {"ICON", 201, "short", Bytes(127, 1)},
+                               {"CURS", 300, "whole", Bytes(68, 1)},
+                               {"CURS", 301, "short", Bytes(67, 1)}});
+    ASSERT_EQ(import(macbinary("S", data, rsrc), "S.bin"), IO_NORMAL);
+    EXPECT_EQ(log(), "Loading stack S.bin...");
+    ASSERT_NE(groupnamed("HC Icons"), nullptr);
+    EXPECT_EQ(images(groupnamed("HC Icons")),
+              (std::vector<std::pair<uint32_t, std::string>>{{200, "whole"}}));
+    ASSERT_NE(groupnamed("HC cursors"), nullptr);
+    EXPECT_EQ(images(groupnamed("HC cursors")),
+              (std::vector<std::pair<uint32_t, std::string>>{{300, "whole"}}));
+
+    // Thousands of empty icons and cursors from a fork of 44 KB make no image: each would have
+    // cost far more than the four bytes it claims.
+    for (const char *type : {"ICON", "CURS"}) {
+        Bytes many = sharedreferences(type, 10, 1000, 40000);
+        ASSERT_EQ(import(macbinary("S", data, many), "S.bin"), IO_NORMAL) << type;
+        EXPECT_EQ(groupnamed("HC Icons"), nullptr) << type;
+        EXPECT_EQ(groupnamed("HC cursors"), nullptr) << type;
+        EXPECT_EQ(log(), "Loading stack S.bin...") << type;
     }
 }
 
