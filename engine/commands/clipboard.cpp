@@ -10,6 +10,7 @@
 #include "dispatch.h"
 #include "error.h"
 #include "execpoint.h"
+#include "field.h"
 #include "keywords.h"
 #include "lifeservices.h"
 #include "object.h"
@@ -153,10 +154,15 @@ uint16_t tocontainer(const std::vector<KXObjectRef> &objects, KXObject *dest, bo
 
 Exec_stat KXC_cutorcopyselection(bool cut, uint16_t line, uint16_t column)
 {
-    // A field's text selection and an image's paint selection come first, once fields hold
-    // text and images are painted.
-    if (KXactivefield != nullptr)
-        return KXE_execerror(EE_NOT_BUILT, line, column, "field");
+    // A field's text selection and an image's paint selection come first, once images are
+    // painted.
+    if (KXactivefield != nullptr) {
+        if (cut)
+            KXactivefield->cuttext();
+        else
+            KXactivefield->copytext();
+        return ES_NORMAL;
+    }
     if (KXactiveimage != nullptr)
         return KXE_execerror(EE_NOT_BUILT, line, column, "image");
     if (KXselected != nullptr) {
@@ -214,8 +220,11 @@ Exec_stat KXClipboardCmd::exec(KXExecPoint &ep)
         uint32_t parid, start, end;
         if (!targets->marktextchunk(ep, field, parid, start, end))
             return KXE_execerror(EE_CLIPBOARD_NOTFIELDTEXT, line, column);
-        // Marking succeeds only for field text, which fields do not hold yet.
-        return KXE_execerror(EE_NOT_BUILT, line, column, "field");
+        if (cut)
+            field->cuttextindex(parid, int32_t(start), int32_t(end));
+        else
+            field->copytextindex(parid, int32_t(start), int32_t(end));
+        return ES_NORMAL;
     }
 
     std::vector<KXObjectRef> objects;

@@ -11,6 +11,7 @@
 #include "control.h"
 #include "error.h"
 #include "execpoint.h"
+#include "field.h"
 #include "group.h"
 #include "object.h"
 #include "scriptpoint.h"
@@ -250,9 +251,21 @@ Parse_stat KXSelect::parse(KXScriptPoint &sp)
 Exec_stat KXSelect::exec(KXExecPoint &ep)
 {
     if (targets == nullptr) {
-        // Text selections in fields come with field text; the objects are deselected here.
         if (KXselected != nullptr)
             KXselected->clear(true);
+        // The field with the text selection drops it, and its card the keyboard focus; a field
+        // left with only a caret is no longer the active field.
+        KXField *field = KXactivefield;
+        if (field != nullptr) {
+            field->unselect(false, true);
+            if (KXactivefield != nullptr) {
+                KXStack *stack = field->getstack();
+                if (stack != nullptr && stack->getcurcard() != nullptr)
+                    stack->getcurcard()->kunfocus();
+                if (KXactivefield == field && !field->getstate(CS_KFOCUSED))
+                    KXactivefield = nullptr;
+            }
+        }
         return ES_NORMAL;
     }
     for (KXChunk *t = targets; t != nullptr; t = t->next)

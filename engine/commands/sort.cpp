@@ -8,6 +8,7 @@
 #include "error.h"
 #include "execpoint.h"
 #include "expression.h"
+#include "field.h"
 #include "numconv.h"
 #include "object.h"
 #include "scriptpoint.h"
@@ -122,8 +123,9 @@ Exec_stat KXSort::exec(KXExecPoint &ep)
     if (!isvalue) {
         if (optr == nullptr || optr->gettype() != CT_FIELD || of->istextchunk())
             return KXE_execerror(EE_SORT_CANTSORT, line, column);
-        // Field text is not built yet.
-        return KXE_execerror(EE_NOT_BUILT, line, column, "field");
+        if (!static_cast<KXField *>(optr)->sort(ep, parid, chunktype, direction, form, by))
+            return KXE_execerror(EE_SORT_CANTSORT, line, column);
+        return ES_NORMAL;
     }
 
     if (ep.getformat() == VF_ARRAY || ep.getformat() == VF_UNDEFINED)

@@ -7,6 +7,7 @@
 
 #include "control.h"
 #include "keywords.h"
+#include "textsort.h"
 
 #include <vector>
 
@@ -177,6 +178,55 @@ class KXField : public KXControl
     char *labeltext = nullptr;
     uint32_t foundstart = 0;
     uint16_t foundlen = 0;
+
+    // ---- the selection, the chunks of the found and selected text, copying and pasting text
+    // (fieldselect.cpp) and sorting lines and items (fieldsort.cpp) ----
+  public:
+    // Selects [start, end) of the current card's text (start = end: the caret there), clamped
+    // to the text; with focus the field takes the keyboard focus. Nothing happens while the
+    // field is closed or its traversalOn is false. The field becomes KXactivefield.
+    void seltext(int32_t start, int32_t end, bool focus);
+    // Removes the selection (a caret stays at its moving end); forget (or, for the active field,
+    // not having the keyboard focus) also ends the field's being KXactivefield.
+    void unselect(bool forget, bool release);
+    // The selection: false when there is none to report (a closed field, or, unless force, a
+    // field that is not KXactivefield). wholelines widens it to its lines (with their line ends
+    // but the last); includelineend adds the line end a selection stops at.
+    bool selectedmark(bool wholelines, int32_t &start, int32_t &end, bool force, bool includelineend);
+    // The text, chunk and line of the selection and of the found range; empty when none.
+    void selectedtext(KXExecPoint &ep);
+    void selectedchunk(KXExecPoint &ep);
+    void selectedline(KXExecPoint &ep);
+    void foundtext(KXExecPoint &ep);
+    void foundchunk(KXExecPoint &ep);
+    void foundline(KXExecPoint &ep);
+    // The window position of the selection's or the found range's start ("x,y"): empty while the
+    // field is closed; false when the position needs the line layout of an open field.
+    bool selectedloc(KXExecPoint &ep);
+    bool foundloc(KXExecPoint &ep);
+    // Shows the found range: the caret goes to its middle character (without a window there is
+    // nothing to scroll or draw).
+    void centerfound();
+    // The selection to the clipboard as text (nothing without a range); cut then deletes it.
+    void copytext();
+    void cuttext();
+    // Selects [start, end) of the card's text, then copies or cuts it; only for the text shown.
+    void copytextindex(uint32_t cardid, int32_t start, int32_t end);
+    void cuttextindex(uint32_t cardid, int32_t start, int32_t end);
+    // Replaces the selection by the text (the caret after it); false when the field takes no
+    // text (lockText, a locked stack, a closed field) or the text is empty.
+    bool pastetext(const KXString &text);
+    // Sorts the lines (paragraphs, with their styles; a last empty line stays last) or the items
+    // (chunk CT_ITEM: the text rewritten plainly) of the card's text. False when memory runs out.
+    bool sort(KXExecPoint &ep, uint32_t cardid, Chunk_term chunk, Sort_type direction, Sort_type form,
+              KXExpression *by);
+
+  private:
+    // The length of the current card's text.
+    int32_t textlength();
+
+    int32_t selstart = 0; // the selection (or the caret at selstart = selend) of the text shown
+    int32_t selend = 0;
 };
 
 // The field that holds the found range of the last find, or null.

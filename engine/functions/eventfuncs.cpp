@@ -124,8 +124,8 @@ Exec_stat KXFieldPointFunction::eval(KXExecPoint &ep)
         ep.clear();
         return ES_NORMAL;
     }
-    // The character, word and line at a point come from the field's text layout.
-    return KXE_execerror(EE_NOT_BUILT, line, column, "field");
+    // The character, word and line at a point come from the field's line layout.
+    return KXE_execerror(EE_NOT_BUILT, line, column, "field layout");
 }
 
 Exec_stat KXClickField::eval(KXExecPoint &ep)

@@ -67,12 +67,28 @@ void buttonselection(const KXSelectedTextFunction *function, KXButton *button, K
 
 Exec_stat KXFoundTextFunction::eval(KXExecPoint &ep)
 {
-    if (KXfoundfield == nullptr) {
+    KXField *field = KXfoundfield;
+    if (field == nullptr) {
         ep.clear();
         return ES_NORMAL;
     }
-    // The found range is a range of the field's text.
-    return KXE_execerror(EE_NOT_BUILT, line, column, "field");
+    switch (form) {
+    case RANGE_CHUNK:
+        field->foundchunk(ep);
+        break;
+    case RANGE_LINE:
+        field->foundline(ep);
+        break;
+    case RANGE_TEXT:
+        field->foundtext(ep);
+        break;
+    case RANGE_LOC:
+        // A position in the window comes from the line layout of the open field.
+        if (!field->foundloc(ep))
+            return KXE_execerror(EE_NOT_BUILT, line, column, "field layout");
+        break;
+    }
+    return ES_NORMAL;
 }
 
 Exec_stat KXFoundField::eval(KXExecPoint &ep)
@@ -100,7 +116,7 @@ Exec_stat KXSelectedTextFunction::eval(KXExecPoint &ep)
             (target->gettype() != CT_BUTTON && target->gettype() != CT_FIELD))
             return KXE_execerror(EE_SELECTED_BADSOURCE, line, column);
         if (target->gettype() == CT_BUTTON) {
-            if (loc) {
+            if (form == RANGE_LOC) {
                 ep.clear();
                 return ES_NORMAL;
             }
@@ -114,8 +130,24 @@ Exec_stat KXSelectedTextFunction::eval(KXExecPoint &ep)
         ep.clear();
         return ES_NORMAL;
     }
-    // The selection is a range of the field's text.
-    return KXE_execerror(EE_NOT_BUILT, line, column, "field");
+    KXField *field = static_cast<KXField *>(target);
+    switch (form) {
+    case RANGE_CHUNK:
+        field->selectedchunk(ep);
+        break;
+    case RANGE_LINE:
+        field->selectedline(ep);
+        break;
+    case RANGE_TEXT:
+        field->selectedtext(ep);
+        break;
+    case RANGE_LOC:
+        // A position in the window comes from the line layout of the open field.
+        if (!field->selectedloc(ep))
+            return KXE_execerror(EE_NOT_BUILT, line, column, "field layout");
+        break;
+    }
+    return ES_NORMAL;
 }
 
 Exec_stat KXSelectedField::eval(KXExecPoint &ep)

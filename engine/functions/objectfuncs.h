@@ -7,28 +7,50 @@
 
 class KXChunk;
 
+// Which text of a range the found and selected functions give.
+enum KXRangeForm {
+    RANGE_CHUNK, // "char N to M of field K"
+    RANGE_LINE,  // "line N of field K"
+    RANGE_LOC,   // the window position of its start
+    RANGE_TEXT,  // the text itself
+};
+
 // foundChunk, foundLine, foundLoc, foundText: the found text of the field holding the last find
-// result; empty when there is none (the text itself comes from the field's text layout).
+// result; empty when there is none.
 class KXFoundTextFunction : public KXFunction
 {
   public:
     Exec_stat eval(KXExecPoint &ep) override;
+
+  protected:
+    explicit KXFoundTextFunction(KXRangeForm f) : form(f) {}
+
+  private:
+    const KXRangeForm form;
 };
 
 class KXFoundChunk : public KXFoundTextFunction
 {
+  public:
+    KXFoundChunk() : KXFoundTextFunction(RANGE_CHUNK) {}
 };
 
 class KXFoundLine : public KXFoundTextFunction
 {
+  public:
+    KXFoundLine() : KXFoundTextFunction(RANGE_LINE) {}
 };
 
 class KXFoundLoc : public KXFoundTextFunction
 {
+  public:
+    KXFoundLoc() : KXFoundTextFunction(RANGE_LOC) {}
 };
 
 class KXFoundText : public KXFoundTextFunction
 {
+  public:
+    KXFoundText() : KXFoundTextFunction(RANGE_TEXT) {}
 };
 
 // foundField: "field N" for the field holding the last find result.
@@ -48,35 +70,35 @@ class KXSelectedTextFunction : public KXFunction
     Exec_stat eval(KXExecPoint &ep) override;
 
   protected:
-    explicit KXSelectedTextFunction(bool location) : loc(location) {}
+    explicit KXSelectedTextFunction(KXRangeForm f) : form(f) {}
 
   private:
     KXChunk *object = nullptr; // owned; null without an object
-    const bool loc;            // selectedLoc: a button has none
+    const KXRangeForm form;
 };
 
 class KXSelectedChunk : public KXSelectedTextFunction
 {
   public:
-    KXSelectedChunk() : KXSelectedTextFunction(false) {}
+    KXSelectedChunk() : KXSelectedTextFunction(RANGE_CHUNK) {}
 };
 
 class KXSelectedLine : public KXSelectedTextFunction
 {
   public:
-    KXSelectedLine() : KXSelectedTextFunction(false) {}
+    KXSelectedLine() : KXSelectedTextFunction(RANGE_LINE) {}
 };
 
 class KXSelectedLoc : public KXSelectedTextFunction
 {
   public:
-    KXSelectedLoc() : KXSelectedTextFunction(true) {}
+    KXSelectedLoc() : KXSelectedTextFunction(RANGE_LOC) {}
 };
 
 class KXSelectedText : public KXSelectedTextFunction
 {
   public:
-    KXSelectedText() : KXSelectedTextFunction(false) {}
+    KXSelectedText() : KXSelectedTextFunction(RANGE_TEXT) {}
 };
 
 // selectedField: "field N" for the field with the text selection.

@@ -1,6 +1,7 @@
 // The dispatcher's paste: what is on the clipboard goes into the default stack.
 #include "dispatch.h"
 
+#include "field.h"
 #include "object.h"
 #include "sellist.h"
 #include "sharedstring.h"
@@ -10,10 +11,20 @@
 bool KXDispatch::dopaste(KXObject *&object, bool explicitpaste)
 {
     object = nullptr;
-    // Text goes into the field with the text focus and image data into the image being
-    // edited once fields hold text and images are painted; until then the clipboard's objects
-    // are what a paste brings.
-    // False as well when none of the objects found an owner.
+    // Text goes into the field with the text focus; image data will go into the image being
+    // edited once images are painted. Otherwise the clipboard's objects are pasted, and the
+    // paste fails when none of them found an owner.
+    if (KXactivefield != nullptr && KXclipboarddata != nullptr && KXclipboarddata->Lock()) {
+        KXSharedString *text = nullptr;
+        if (KXclipboarddata->Contains(TRANSFER_TYPE_TEXT, true))
+            text = KXclipboarddata->Fetch(TRANSFER_TYPE_TEXT);
+        KXclipboarddata->Unlock();
+        if (text != nullptr) {
+            KXactivefield->pastetext(KXString(text->GetBytes(), text->GetLength()));
+            text->Release();
+            return true;
+        }
+    }
     KXStack *stack = KXdefaultstackptr;
     if (stack == nullptr || (!explicitpaste && stack->gettool(stack) != T_POINTER))
         return false;

@@ -142,8 +142,9 @@ void KXStack::find(KXExecPoint &ep, Find_word mode, const KXString &text, KXChun
                 if (KXfoundfield == nullptr)
                     KXfoundfield = found;
             }
-            // Scrolling the found text into view belongs to the field's drawing: a stack without
-            // a window shows nothing.
+            // The found text is scrolled into view (a stack without a window shows nothing).
+            if (opened != 0 && KXfoundfield != nullptr)
+                KXfoundfield->centerfound();
             setresult(nullptr);
             return;
         }

@@ -19,6 +19,7 @@
 #include "variable.h"
 #include "varref.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -645,9 +646,25 @@ bool KXChunk::select(KXExecPoint &ep, Preposition_type ptype, bool text, bool fi
         return true;
     }
     Chunk_term type = optr->gettype();
-    if (type == CT_FIELD || type == CT_BUTTON) {
-        // Field text and button menus are not built yet.
-        KXE_execerror(EE_NOT_BUILT, line, column, type == CT_FIELD ? "field" : "button");
+    if (type == CT_FIELD) {
+        // The whole text or the chunk's range: the caret before or after it, or the range.
+        KXField *field = static_cast<KXField *>(optr);
+        int32_t start = 0;
+        int32_t end = 0;
+        if (text)
+            end = std::max<int32_t>(field->getpgsize() - 1, 0);
+        else if (!fieldmark(ep, field, 0, start, end, false, false))
+            return false;
+        if (ptype == PT_AFTER)
+            start = end;
+        else if (ptype == PT_BEFORE)
+            end = start;
+        field->seltext(start, end, true);
+        return true;
+    }
+    if (type == CT_BUTTON) {
+        // Button menus are not built yet.
+        KXE_execerror(EE_NOT_BUILT, line, column, "button");
         return false;
     }
     KXE_execerror(EE_CHUNK_NOTEXT, line, column);
@@ -708,11 +725,15 @@ void KXChunk::fmark(KXField *fptr, int32_t &start, int32_t &end)
     case F_MOUSECHUNK:
     case F_MOUSETEXT:
     case F_MOUSELINE:
+        // Text under the pointer needs the field's line layout, which is not built: nothing is
+        // located.
+        break;
     case F_SELECTEDCHUNK:
     case F_SELECTEDTEXT:
+        fptr->selectedmark(false, start, end, false, false);
+        break;
     case F_SELECTEDLINE:
-        // Text under the pointer and selections need the field's layout and selection, which
-        // are not built: nothing is located.
+        fptr->selectedmark(true, start, end, false, false);
         break;
     default:
         end = fptr->getpgsize();

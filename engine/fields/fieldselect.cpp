@@ -1,0 +1,236 @@
+// KXField: the text selection of the field shown (the range and the active field), the chunks of
+// the found and the selected text, and copying, cutting and pasting the selection's text.
+#include "field.h"
+
+#include "card.h"
+#include "execpoint.h"
+#include "paragraph.h"
+#include "sharedstring.h"
+#include "stack.h"
+#include "transferdata.h"
+
+#include <algorithm>
+
+namespace
+{
+
+// The lockText flag of a field.
+const uint32_t LOCKTEXT_FLAG = 0x40000;
+
+// The line of the text that holds offset at: its start and its end (without its line end), and
+// whether it is the last line.
+void linearound(KXField *field, int32_t at, int32_t &linestart, int32_t &lineend, bool &last)
+{
+    KXParagraph *ring = field->opentext(0);
+    KXParagraph *p = ring;
+    int32_t start = 0;
+    while (start + int32_t(p->gettextsize()) < at && p->next() != ring) {
+        start += int32_t(p->gettextsize()) + 1;
+        p = p->next();
+    }
+    linestart = start;
+    lineend = start + int32_t(p->gettextsize());
+    last = p->next() == ring;
+    field->closetext(0, ring, false);
+}
+
+} // namespace
+
+int32_t KXField::textlength()
+{
+    return std::max<int32_t>(getpgsize() - 1, 0);
+}
+
+void KXField::seltext(int32_t start, int32_t end, bool focus)
+{
+    if (getopened() == 0 || !getflag(F_TRAVERSAL_ON))
+        return;
+    KXField *active = KXactivefield;
+    if (active != nullptr) {
+        if (active != this && focus && !getstate(CS_KFOCUSED))
+            active->kunfocus();
+        if (KXactivefield != nullptr)
+            KXactivefield->unselect(true, true);
+    }
+    if (focus && !getstate(CS_KFOCUSED)) {
+        KXStack *stack = getstack();
+        if (stack != nullptr)
+            stack->kfocusset(this);
+        if (!getstate(CS_KFOCUSED))
+            return;
+    }
+    KXactivefield = this;
+    int32_t length = textlength();
+    selstart = std::clamp(start, 0, length);
+    selend = std::clamp(end, selstart, length);
+}
+
+void KXField::unselect(bool forget, bool)
+{
+    if (KXactivefield == this && (forget || !getstate(CS_KFOCUSED)))
+        KXactivefield = nullptr;
+    // A range gives way to the caret at its moving end.
+    selstart = selend;
+}
+
+bool KXField::selectedmark(bool wholelines, int32_t &start, int32_t &end, bool force, bool includelineend)
+{
+    start = end = 0;
+    if (getopened() == 0 || (!force && KXactivefield != this))
+        return false;
+    // The text may have changed under the selection.
+    int32_t length = textlength();
+    start = std::min(selstart, length);
+    end = std::clamp(selend, start, length);
+    int32_t linestart, lineend;
+    bool last;
+    if (wholelines) {
+        linearound(this, start, linestart, lineend, last);
+        start = linestart;
+        linearound(this, end, linestart, lineend, last);
+        end = last ? lineend : lineend + 1;
+    }
+    if (includelineend && end > start) {
+        linearound(this, end, linestart, lineend, last);
+        if (end == lineend && !last)
+            end++;
+    }
+    return true;
+}
+
+void KXField::selectedtext(KXExecPoint &ep)
+{
+    int32_t start, end;
+    if (selectedmark(false, start, end, false, false))
+        returntext(ep, start, end);
+    else
+        ep.clear();
+}
+
+void KXField::selectedchunk(KXExecPoint &ep)
+{
+    int32_t start, end;
+    if (selectedmark(false, start, end, false, false))
+        returnchunk(ep, start, end);
+    else
+        ep.clear();
+}
+
+void KXField::selectedline(KXExecPoint &ep)
+{
+    int32_t start, end;
+    if (selectedmark(false, start, end, false, false))
+        returnline(ep, start, end);
+    else
+        ep.clear();
+}
+
+bool KXField::selectedloc(KXExecPoint &ep)
+{
+    int32_t start, end;
+    ep.clear();
+    // The position of a character in the window comes from the line layout.
+    return !selectedmark(false, start, end, false, false) || getopened() == 0;
+}
+
+void KXField::foundtext(KXExecPoint &ep)
+{
+    int32_t start, end;
+    if (foundmark(false, start, end))
+        returntext(ep, start, end);
+    else
+        ep.clear();
+}
+
+void KXField::foundchunk(KXExecPoint &ep)
+{
+    int32_t start, end;
+    if (foundmark(false, start, end))
+        returnchunk(ep, start, end);
+    else
+        ep.clear();
+}
+
+void KXField::foundline(KXExecPoint &ep)
+{
+    int32_t start, end;
+    if (foundmark(false, start, end))
+        returnline(ep, start, end);
+    else
+        ep.clear();
+}
+
+bool KXField::foundloc(KXExecPoint &ep)
+{
+    int32_t start, end;
+    ep.clear();
+    return !foundmark(false, start, end) || getopened() == 0;
+}
+
+void KXField::centerfound()
+{
+    if (getopened() == 0 || foundlen == 0)
+        return;
+    int32_t middle = std::min(int32_t(foundstart + foundlen / 2), textlength());
+    selstart = selend = middle;
+}
+
+// ---- the clipboard ----
+
+void KXField::copytext()
+{
+    int32_t start, end;
+    if (KXclipboarddata == nullptr || !selectedmark(false, start, end, true, false) || start == end)
+        return;
+    KXExecPoint ep;
+    returntext(ep, start, end);
+    const KXString &text = ep.getsvalue();
+    KXSharedString *data = KXSharedString::Create(text.sptr, text.length);
+    if (data == nullptr)
+        return;
+    KXclipboarddata->Store(TRANSFER_TYPE_TEXT, data);
+    data->Release();
+}
+
+void KXField::cuttext()
+{
+    int32_t start, end;
+    if (!selectedmark(false, start, end, true, false) || start == end)
+        return;
+    copytext();
+    settextindex(0, start, end, KXString("", 0), false);
+    selstart = selend = start;
+}
+
+void KXField::copytextindex(uint32_t cardid, int32_t start, int32_t end)
+{
+    KXStack *stack = getstack();
+    if (getopened() == 0 || (cardid != 0 && (stack == nullptr || stack->getcurcard() == nullptr ||
+                                             stack->getcurcard()->getid() != cardid)))
+        return;
+    seltext(start, end, false);
+    copytext();
+}
+
+void KXField::cuttextindex(uint32_t cardid, int32_t start, int32_t end)
+{
+    KXStack *stack = getstack();
+    if (getopened() == 0 || (cardid != 0 && (stack == nullptr || stack->getcurcard() == nullptr ||
+                                             stack->getcurcard()->getid() != cardid)))
+        return;
+    seltext(start, end, false);
+    cuttext();
+}
+
+bool KXField::pastetext(const KXString &text)
+{
+    KXStack *stack = getstack();
+    if (getflag(LOCKTEXT_FLAG) || (stack != nullptr && stack->islocked()) || text.length == 0 || getopened() == 0)
+        return false;
+    int32_t start, end;
+    if (!selectedmark(false, start, end, true, false))
+        start = end = 0;
+    settextindex(0, start, end, text, false);
+    selstart = selend = std::min(start + int32_t(text.length), textlength());
+    return true;
+}
