@@ -225,7 +225,8 @@ void KXField::cuttextindex(uint32_t cardid, int32_t start, int32_t end)
 bool KXField::pastetext(const KXString &text)
 {
     KXStack *stack = getstack();
-    if (getflag(LOCKTEXT_FLAG) || (stack != nullptr && stack->islocked()) || text.length == 0 || getopened() == 0)
+    if (getflag(LOCKTEXT_FLAG) || (stack != nullptr && stack->islocked()) || text.length == 0 ||
+        getopened() == 0)
         return false;
     int32_t start, end;
     if (!selectedmark(false, start, end, true, false))
