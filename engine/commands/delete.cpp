@@ -9,6 +9,7 @@
 #include "error.h"
 #include "execpoint.h"
 #include "expression.h"
+#include "field.h"
 #include "files.h"
 #include "handler.h"
 #include "keywords.h"
@@ -131,8 +132,12 @@ Exec_stat KXDelete::exec(KXExecPoint &ep)
         return ES_NORMAL;
     }
     if (path == nullptr) {
-        // The selection: no field or image selection exists without text editing, so the
-        // selected objects.
+        // The selection: a field's selected text, or the selected objects (an image's paint
+        // selection comes with painting).
+        if (KXactivefield != nullptr) {
+            KXactivefield->deleteselection();
+            return ES_NORMAL;
+        }
         if (KXselected != nullptr)
             KXselected->del();
         return ES_NORMAL;

@@ -298,6 +298,8 @@ void KXField::open()
     KXCdata *d = getcarddata(shownid(), true);
     d->totop(carddata);
     paras = d->getparagraphs();
+    if (paras != prevparas)
+        textreplaced(0, 0);
     if (paras == prevparas) {
         prevparas = nullptr;
         prevcardtext = nullptr;
@@ -322,6 +324,10 @@ void KXField::close()
     } else {
         if (KXfoundfield == this)
             clearfound();
+        if (KXactivefield == this)
+            KXactivefield = nullptr;
+        if (KXclickfield == this)
+            KXclickfield = nullptr;
         if (paras != nullptr) {
             closeparagraphs(paras);
             storeparagraphs();
@@ -360,6 +366,7 @@ void KXField::setparagraphs(KXParagraph *ring, uint32_t cardid)
     if (current) {
         paras = d->getparagraphs();
         openparagraphs();
+        textreplaced(0, 0);
     }
 }
 

@@ -216,6 +216,11 @@ class KXField : public KXControl
     // Replaces the selection by the text (the caret after it); false when the field takes no
     // text (lockText, a locked stack, a closed field) or the text is empty.
     bool pastetext(const KXString &text);
+    // Deletes the selected range (the caret stays at its start); nothing with only a caret.
+    void deleteselection();
+    // After the text of a card changed: when it is the text shown, the selection gives way to
+    // the caret at caret (clamped to the text) and the field keeps being the active one.
+    void textreplaced(uint32_t cardid, int32_t caret);
     // Sorts the lines (paragraphs, with their styles; a last empty line stays last) or the items
     // (chunk CT_ITEM: the text rewritten plainly) of the card's text. False when memory runs out.
     bool sort(KXExecPoint &ep, uint32_t cardid, Chunk_term chunk, Sort_type direction, Sort_type form,

@@ -14,9 +14,6 @@
 namespace
 {
 
-// The lockText flag of a field.
-const uint32_t LOCKTEXT_FLAG = 0x40000;
-
 // The line of the text that holds offset at: its start and its end (without its line end), and
 // whether it is the last line.
 void linearound(KXField *field, int32_t at, int32_t &linestart, int32_t &lineend, bool &last)
@@ -194,12 +191,29 @@ void KXField::copytext()
 
 void KXField::cuttext()
 {
+    copytext();
+    deleteselection();
+}
+
+void KXField::deleteselection()
+{
     int32_t start, end;
     if (!selectedmark(false, start, end, true, false) || start == end)
         return;
-    copytext();
+    // An edit of the selection keeps the field active, with the caret where the range was.
+    bool active = KXactivefield == this;
     settextindex(0, start, end, KXString("", 0), false);
-    selstart = selend = start;
+    if (active)
+        KXactivefield = this;
+}
+
+void KXField::textreplaced(uint32_t cardid, int32_t caret)
+{
+    if (paras == nullptr || (!getflag(F_FIELD_SHARED_TEXT) && cardid != 0 && cardid != shownid()))
+        return;
+    if (KXactivefield == this)
+        unselect(false, true);
+    selstart = selend = std::clamp(caret, 0, textlength());
 }
 
 void KXField::copytextindex(uint32_t cardid, int32_t start, int32_t end)
@@ -225,13 +239,15 @@ void KXField::cuttextindex(uint32_t cardid, int32_t start, int32_t end)
 bool KXField::pastetext(const KXString &text)
 {
     KXStack *stack = getstack();
-    if (getflag(LOCKTEXT_FLAG) || (stack != nullptr && stack->islocked()) || text.length == 0 ||
+    if (getflag(F_LOCK_TEXT) || (stack != nullptr && stack->islocked()) || text.length == 0 ||
         getopened() == 0)
         return false;
     int32_t start, end;
     if (!selectedmark(false, start, end, true, false))
         start = end = 0;
+    bool active = KXactivefield == this;
     settextindex(0, start, end, text, false);
-    selstart = selend = std::min(start + int32_t(text.length), textlength());
+    if (active)
+        KXactivefield = this;
     return true;
 }

@@ -277,6 +277,7 @@ bool KXField::settextindex(uint32_t cardid, int32_t start, int32_t end, const KX
     KXParagraph *ring = opentext(cardid);
     KXF_replacetext(ring, start, end, text);
     closetext(cardid, ring, true);
+    textreplaced(cardid, std::max(start, 0) + int32_t(text.length));
     return true;
 }
 
