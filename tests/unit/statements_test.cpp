@@ -666,21 +666,22 @@ TEST_F(CallTest, FailingArgumentWithBreakpointsButNoTracingStands)
 
 TEST_F(CallTest, DeepCallsRunButOnlyHundredContextsAreRecorded)
 {
-    script("on recurse\nglobal gDepth\nput gDepth + 1 into gDepth\nif gDepth < 150 then recurse\n"
+    script("on recurse\nglobal gDepth\nput gDepth + 1 into gDepth\nif gDepth < 120 then recurse\n"
            "end recurse\n");
     KXVariable *depth = KXVariable::lookupglobal(KXString("gDepth"));
     ASSERT_NE(depth, nullptr);
     depth->value.assign_real(0);
     std::unique_ptr<KXComref> c(command("recurse\n"));
     KXExecPoint ep(object.get());
-    // 150 calls must fit under the stack-depth guard in every build: a sanitizer build's frames
-    // are several times larger.
+    // 120 calls, more than the contexts recorded, must fit under the stack-depth guard in every
+    // build: a sanitizer build's frames are about 50 KB a call, so 150 came within a few calls
+    // of the 8 MB stack in some test orders.
     const uint32_t oldlimit = KXrecursionlimit;
     KXrecursionlimit = 4000000;
     Exec_stat stat = c->exec(ep);
     KXrecursionlimit = oldlimit;
     EXPECT_EQ(stat, ES_NORMAL) << eerrors();
-    EXPECT_EQ(object->handlecalls, 150);
+    EXPECT_EQ(object->handlecalls, 120);
     EXPECT_EQ(object->maxcontexts, KX_MAX_EXEC_CONTEXTS);
     EXPECT_EQ(KXnexecutioncontexts, 0);
     EXPECT_EQ(KXEPptr, nullptr);
