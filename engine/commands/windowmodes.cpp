@@ -192,8 +192,12 @@ Exec_stat KXSubwindow::execbutton(KXExecPoint &ep, KXObject *object)
         return ES_ERROR;
     KXButton *button = static_cast<KXButton *>(object);
     button->menumode = WM_POPUP;
-    // The button's own menu (a menu stack or menu items) is looked up by the button class,
-    // which holds no menu in this build: there is nothing to open.
+    if (button->findmenu()) {
+        // A press still held ends first, as a release of no button.
+        if (KXbuttonstate != 0 && KXtargetptr != nullptr)
+            KXtargetptr->mup(0);
+        // The menu itself opens in a window of the windowed device.
+    }
     return ES_NORMAL;
 }
 
