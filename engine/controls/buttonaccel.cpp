@@ -44,9 +44,10 @@ class MenuEntries : public IParseMenuCallback
         if (item->depth > level && level <= 29 && counts[size_t(level)] > 0) {
             owners.push_back(size_t(entries.size() - 1));
             level++;
-        }
-        if (counts.size() <= size_t(level))
+            // A new level under the last item starts empty.
             counts.resize(size_t(level) + 1, 0);
+            counts[size_t(level)] = 0;
+        }
         counts[size_t(level)]++;
 
         std::string label = item->label;
