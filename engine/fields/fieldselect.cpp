@@ -10,6 +10,7 @@
 #include "transferdata.h"
 
 #include <algorithm>
+#include <string>
 
 namespace
 {
@@ -29,6 +30,17 @@ void linearound(KXField *field, int32_t at, int32_t &linestart, int32_t &lineend
     lineend = start + int32_t(p->gettextsize());
     last = p->next() == ring;
     field->closetext(0, ring, false);
+}
+
+// A line of a list field is hilited when its selection covers it from front to back.
+bool ishilited(KXParagraph *p)
+{
+    return (p->getstate() & (PARA_FRONT | PARA_BACK)) != 0;
+}
+
+void sethilite(KXParagraph *p, bool on)
+{
+    p->setselectionindex(0xFFFF, 0xFFFF, on, on);
 }
 
 } // namespace
@@ -60,6 +72,21 @@ void KXField::seltext(int32_t start, int32_t end, bool focus)
     int32_t length = textlength();
     selstart = std::clamp(start, 0, length);
     selend = std::clamp(end, selstart, length);
+    if (getflag(F_LIST_BEHAVIOR)) {
+        // The lines the range touches become the hilited lines.
+        int32_t s = selstart;
+        int32_t e = selend;
+        bool first = true;
+        for (KXParagraph *p : KXRing(paras)) {
+            int32_t size = int32_t(p->gettextsize()) + 1;
+            bool touched = s < size && (e > 0 || first);
+            sethilite(p, touched);
+            if (touched)
+                first = false;
+            s = std::max(s - size, 0);
+            e -= size;
+        }
+    }
 }
 
 void KXField::unselect(bool forget, bool)
@@ -73,7 +100,27 @@ void KXField::unselect(bool forget, bool)
 bool KXField::selectedmark(bool wholelines, int32_t &start, int32_t &end, bool force, bool includelineend)
 {
     start = end = 0;
-    if (getopened() == 0 || (!force && KXactivefield != this))
+    if (getopened() == 0)
+        return false;
+    if (getflag(F_LIST_BEHAVIOR)) {
+        // From the first hilited line to the end (without its line end) of the last line of
+        // the first run of consecutive hilited lines.
+        bool found = false;
+        int32_t at = 0;
+        for (KXParagraph *p : KXRing(paras)) {
+            if (ishilited(p)) {
+                if (!found)
+                    start = at;
+                found = true;
+                end = at + int32_t(p->gettextsize());
+            } else if (found) {
+                break;
+            }
+            at += int32_t(p->gettextsize()) + 1;
+        }
+        return found;
+    }
+    if (!force && KXactivefield != this)
         return false;
     // The text may have changed under the selection.
     int32_t length = textlength();
@@ -97,6 +144,20 @@ bool KXField::selectedmark(bool wholelines, int32_t &start, int32_t &end, bool f
 
 void KXField::selectedtext(KXExecPoint &ep)
 {
+    if (getflag(F_LIST_BEHAVIOR) && paras != nullptr) {
+        // Every hilited line, joined by line feeds.
+        std::string text;
+        bool first = true;
+        for (KXParagraph *p : KXRing(paras))
+            if (ishilited(p)) {
+                if (!first)
+                    text += '\n';
+                text.append(p->gettext(), p->gettextsize());
+                first = false;
+            }
+        ep.copysvalue(text.data(), uint32_t(text.size()));
+        return;
+    }
     int32_t start, end;
     if (selectedmark(false, start, end, false, false))
         returntext(ep, start, end);

@@ -5,6 +5,7 @@
 #include "card.h"
 #include "execpoint.h"
 #include "field.h"
+#include "paragraph.h"
 #include "stack.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +135,27 @@ TEST_F(FieldSelect, ReplacedTextLeavesTheCaret)
     KXExecPoint ep;
     field->gettext(0, ep);
     EXPECT_EQ(std::string(ep.getsvalue().sptr, ep.getsvalue().length), "nEEw");
+}
+
+// Lines 1 and 3 hilited: the text gives both, the chunk only the first run.
+TEST_F(FieldSelect, ListFieldsReportTheirHilitedLines)
+{
+    field->setflag(true, F_LIST_BEHAVIOR);
+    int32_t start, end;
+    EXPECT_FALSE(field->selectedmark(false, start, end, false, false));
+    KXParagraph *first = field->getparagraphs();
+    first->setselectionindex(0xFFFF, 0xFFFF, true, true);
+    first->next()->next()->setselectionindex(0xFFFF, 0xFFFF, true, true);
+    KXExecPoint ep;
+    field->selectedtext(ep);
+    EXPECT_EQ(std::string(ep.getsvalue().sptr, ep.getsvalue().length), "ab\nef");
+    field->selectedchunk(ep);
+    EXPECT_EQ(std::string(ep.getsvalue().sptr, ep.getsvalue().length), "char 1 to 2 of field 1");
+
+    // Selecting a range hilites exactly the lines it touches.
+    field->seltext(4, 6, false);
+    field->selectedtext(ep);
+    EXPECT_EQ(std::string(ep.getsvalue().sptr, ep.getsvalue().length), "cd");
 }
 
 } // namespace
