@@ -269,6 +269,8 @@ void KXStack::freefonts()
     for (KXStackfont &f : fonts)
         delete[] f.name;
     fonts.clear();
+    fontlookup.clear();
+    fontsindexed = 0;
 }
 
 Chunk_term KXStack::gettype() const

@@ -174,6 +174,10 @@ class KXStack : public KXObject
     uint32_t iconid;
     uint32_t windowshapeid;
     std::vector<KXStackfont> fonts;
+    // The font table's entries by name, size and style, for loadfont; filled lazily up to
+    // fontsindexed entries.
+    std::unordered_map<std::string, uint16_t> fontlookup;
+    size_t fontsindexed = 0;
     uint16_t minwidth;
     uint16_t minheight;
     uint16_t maxwidth;

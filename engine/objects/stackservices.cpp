@@ -32,19 +32,54 @@ char *copytext(const char *s, uint32_t l)
 const char *const DEFAULT_FONT = "helvetica";
 const uint16_t DEFAULT_SIZE = 14;
 const uint16_t DEFAULT_STYLE = 85;
+// The most entries a font table holds.
+const size_t MAX_FONTS = 0xFFFF;
 
 } // namespace
 
 // ---- Fonts ----
 
+namespace
+{
+
+// The font index's key: size, style and the name.
+std::string fontkey(const char *fname, uint16_t size, uint16_t style)
+{
+    std::string key;
+    key += char(size >> 8);
+    key += char(size);
+    key += char(style >> 8);
+    key += char(style);
+    key += fname;
+    return key;
+}
+
+} // namespace
+
 uint16_t KXStack::loadfont(const char *fname, uint16_t size, uint16_t style)
 {
     if (fname == nullptr)
         fname = "";
-    for (size_t i = 0; i < fonts.size(); i++)
-        if (fonts[i].size == size && fonts[i].style == style && strcmp(fonts[i].name, fname) == 0)
-            return (uint16_t)i;
+    if (fontsindexed > fonts.size()) {
+        fontlookup.clear();
+        fontsindexed = 0;
+    }
+    // The first of equal entries is the one found.
+    for (; fontsindexed < fonts.size(); fontsindexed++) {
+        const KXStackfont &f = fonts[fontsindexed];
+        fontlookup.emplace(fontkey(f.name, f.size, f.style), uint16_t(fontsindexed));
+    }
+    std::string key = fontkey(fname, size, style);
+    auto found = fontlookup.find(key);
+    if (found != fontlookup.end())
+        return found->second;
+    // Indexes are 16 bits and 0xFFFF stays past the table: a font that does not fit answers
+    // that index, the default font, instead of wrapping onto another entry.
+    if (fonts.size() >= MAX_FONTS)
+        return uint16_t(MAX_FONTS);
     fonts.push_back({nullptr, copytext(fname, (uint32_t)strlen(fname)), size, style});
+    fontlookup.emplace(std::move(key), uint16_t(fonts.size() - 1));
+    fontsindexed = fonts.size();
     return (uint16_t)(fonts.size() - 1);
 }
 

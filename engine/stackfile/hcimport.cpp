@@ -24,8 +24,11 @@ namespace
 // Bytes the decoded rasters of one import may take: a generous floor, and more for larger files.
 const size_t RASTER_FLOOR = 16u << 20;
 const size_t RASTER_PER_BYTE = 64;
-// How far the run-length expansion of a BinHex text may grow it.
-const size_t BINHEX_GROWTH = 128;
+// How far the run-length expansion of a BinHex text may grow it: four characters give three
+// bytes, and an encoder's longest run, a byte, 0x90 and 255, gives 255 bytes of three, so a
+// text of n characters decodes to at most n * 255 / 4 bytes (chained counts, which no encoder
+// writes, could give more and are refused past this).
+const size_t BINHEX_GROWTH = 64;
 
 uint32_t fourcc(const char *text)
 {
@@ -323,6 +326,13 @@ IO_stat KXHcstak::decodebinhex(const uint8_t *bytes, size_t length, KXHcbytes &f
         }
         if (copies > limit - out.size())
             return IO_ERROR;
+        // Growth by doubling stops at what the header's lengths (once read) or the text's
+        // bound allow, so the buffer never takes much more than the decoded data.
+        if (copies > out.capacity() - out.size()) {
+            size_t bound = std::min(need, limit);
+            size_t want = std::max(out.size() + copies, std::min(out.capacity() * 2, bound));
+            out.reserve(std::max<size_t>(want, 4096));
+        }
         out.insert(out.end(), copies, value);
         if (copies != 0) {
             last = value;

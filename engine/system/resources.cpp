@@ -71,10 +71,18 @@ bool KXResourceMap::read(const char *bytes, size_t length)
     uint32_t ntypes = (get16(map + typelist) + 1) & 0xFFFF;
     if (typelist + 2 + uint64_t(ntypes) * kTypeEntry > maplen)
         return false;
-    // Every resource's length word and bytes must come from the data area; overlapping entries
-    // cannot claim more than it holds in total.
+    // Every resource's reference entry must come from the map, its length word and bytes from
+    // the data area and its name from the fork: overlapping entries cannot claim more than these
+    // hold in total, so what is built stays in proportion to the fork however its entries share.
+    uint64_t entries = 0;
+    for (uint32_t t = 0; t < ntypes; t++)
+        entries += get16(map + typelist + 2 + t * kTypeEntry + 4) + 1u;
+    if (entries * kRefEntry > maplen)
+        return false;
     uint64_t claimed = 0;
+    uint64_t named = 0;
     std::vector<KXResource> found;
+    found.reserve(size_t(entries));
     for (uint32_t t = 0; t < ntypes; t++) {
         const unsigned char *entry = map + typelist + 2 + t * kTypeEntry;
         uint32_t type = get32(entry);
@@ -100,6 +108,9 @@ bool KXResourceMap::read(const char *bytes, size_t length)
             if (nameoff != 0xFFFF) {
                 uint64_t n = uint64_t(namelist) + nameoff;
                 if (n >= maplen || n + 1 + map[n] > maplen)
+                    return false;
+                named += 1 + uint64_t(map[n]);
+                if (named > length)
                     return false;
                 res.name.assign(reinterpret_cast<const char *>(map + n + 1), map[n]);
             }

@@ -54,7 +54,8 @@ class KXResourceMap
     std::string reserved;    // the 240 bytes after the header
 
     // Reads a fork; false (the map left empty) when an offset, count or length points outside
-    // it or its resources claim more data than its data area holds.
+    // it, or its resources claim more data than its data area holds, more reference entries
+    // than its map holds or more name bytes (copied once per resource) than the whole fork.
     bool read(const char *bytes, size_t length);
     // Lays the map out as a fork; false when it does not fit the layout's offsets (a data area
     // over 16 MB, a map over 64 KB).
