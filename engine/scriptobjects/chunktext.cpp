@@ -2,6 +2,7 @@
 // counting objects, writing, deleting and selecting chunks of variables, fields and objects.
 // Marking the chunks of a text is in chunkmark.cpp.
 
+#include "button.h"
 #include "card.h"
 #include "chunk.h"
 #include "chunkmark.h"
@@ -663,9 +664,27 @@ bool KXChunk::select(KXExecPoint &ep, Preposition_type ptype, bool text, bool fi
         return true;
     }
     if (type == CT_BUTTON) {
-        // Button menus are not built yet.
-        KXE_execerror(EE_NOT_BUILT, line, column, "button");
-        return false;
+        // A chunk of a menu button chooses the menu item its first character lies on.
+        Bounds b[B_COUNT];
+        if (!evalallbounds(this, ep, b)) {
+            KXE_execerror(EE_CHUNK_BADMARK, line, column);
+            return false;
+        }
+        KXExecPoint cep(ep);
+        if (!readobjecttext(this, optr, parid, cep))
+            return false;
+        if (!totext(cep))
+            cep.clear();
+        uint32_t start, end;
+        if (!markedit(this, cep, b, true, true, start, end))
+            return false;
+        const KXString &t = cep.getsvalue();
+        uint32_t upto = std::min<uint32_t>(start + 1, t.length);
+        int32_t item = 1;
+        if (t.sptr != nullptr)
+            item += int32_t(std::count(t.sptr, t.sptr + upto, '\n'));
+        static_cast<KXButton *>(optr)->setmenuhistory(item);
+        return true;
     }
     KXE_execerror(EE_CHUNK_NOTEXT, line, column);
     return false;
