@@ -11,6 +11,7 @@
 #include "dispatch.h"
 #include "error.h"
 #include "execpoint.h"
+#include "field.h"
 #include "group.h"
 #include "numconv.h"
 #include "objptr.h"
@@ -190,6 +191,53 @@ bool isordinal(Chunk_term ptype)
 
 } // namespace
 
+namespace
+{
+
+// The object a chunk function names: the field of the click, the find, the pointer or the
+// text selection, the control with keyboard focus, the image being edited.
+KXObject *functionobject(int32_t function)
+{
+    switch (function) {
+    case F_CLICKCHARCHUNK:
+    case F_CLICKCHUNK:
+    case F_CLICKFIELD:
+    case F_CLICKLINE:
+    case F_CLICKTEXT:
+        return KXclickfield;
+    case F_FOCUSEDOBJECT: {
+        KXCard *card = KXdefaultstackptr != nullptr ? KXdefaultstackptr->getcurcard() : nullptr;
+        if (card == nullptr)
+            return nullptr;
+        KXControl *focused = card->getkfocused();
+        return focused != nullptr ? static_cast<KXObject *>(focused) : card;
+    }
+    case F_FOUNDCHUNK:
+    case F_FOUNDFIELD:
+    case F_FOUNDLINE:
+    case F_FOUNDTEXT:
+        return KXfoundfield;
+    case F_MOUSECHARCHUNK:
+    case F_MOUSECHUNK:
+    case F_MOUSECONTROL:
+    case F_MOUSELINE:
+    case F_MOUSETEXT:
+        return KXCard::getmousecontrol();
+    case F_SELECTEDCHUNK:
+    case F_SELECTEDFIELD:
+    case F_SELECTEDLINE:
+    case F_SELECTEDTEXT:
+        return KXactivefield;
+    case F_SELECTEDIMAGE:
+        // Every object class derives from KXObject alone (the image class is only declared here).
+        return reinterpret_cast<KXObject *>(KXactiveimage);
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
 Exec_stat KXChunk::getobj(KXExecPoint &ep, KXObject *&optr, uint32_t &parid, bool recurse)
 {
     optr = nullptr;
@@ -317,8 +365,15 @@ Exec_stat KXChunk::getobj(KXExecPoint &ep, KXObject *&optr, uint32_t &parid, boo
             return KXE_execerror(EE_CHUNK_NOTARGET, line, column);
         return ES_NORMAL;
     }
+    case CD_MENUOBJECT:
+        first = KXmenuobjectptr;
+        special = true;
+        break;
+    case CD_FUNCTION:
+        first = functionobject(function);
+        special = true;
+        break;
     default:
-        // The menu object and the chunk functions need the menu and field layers.
         special = true;
         break;
     }
