@@ -6,6 +6,7 @@
 #include "resources.h"
 #include "stack.h"
 
+#include "support/hcimportfixture.h"
 #include "support/hcstacks.h"
 #include "support/objecttree.h"
 
@@ -153,22 +154,8 @@ TEST(HcBounds, GoodMapsSharingANameStillRead)
     }
 }
 
-class HcBoundsImport : public ::testing::Test
+class HcBoundsImport : public hctest::ImportTest
 {
-  protected:
-    KXStack *stack = nullptr;
-    void SetUp() override
-    {
-        kxtest::openengine(false);
-        KXHc_resetpatterns();
-    }
-    void TearDown() override
-    {
-        delete stack;
-        delete[] KXhcstat;
-        KXhcstat = nullptr;
-        kxtest::closeengine(false);
-    }
 };
 
 TEST_F(HcBoundsImport, UnconvertedResourcesLogInProportionToTheFile)

@@ -12,6 +12,7 @@
 #include "stack.h"
 #include "startup.h"
 
+#include "support/hcimportfixture.h"
 #include "support/hcstacks.h"
 #include "support/objecttree.h"
 
@@ -27,45 +28,13 @@ using namespace hctest;
 namespace
 {
 
-class HcChecksTest : public ::testing::Test
+class HcChecksTest : public ImportTest
 {
   protected:
-    KXStack *stack = nullptr;
-
-    void SetUp() override
-    {
-        kxtest::openengine(false);
-        KXHc_resetpatterns();
-    }
-    void TearDown() override
-    {
-        delete stack;
-        delete[] KXhcstat;
-        KXhcstat = nullptr;
-        kxtest::closeengine(false);
-    }
-
-    IO_stat import(const Bytes &bytes, const char *name = "dir/Test.stack")
-    {
-        delete stack;
-        stack = nullptr;
-        char *n = new char[strlen(name) + 1];
-        strcpy(n, name);
-        return hc_importbytes(n, nullptr, bytes.data(), bytes.size(), stack);
-    }
+    using ImportTest::import;
     IO_stat import(const std::string &text, const char *name = "dir/Test.hqx")
     {
         return import(Bytes(text.begin(), text.end()), name);
-    }
-
-    std::string log() const { return KXhcstat != nullptr ? KXhcstat : ""; }
-
-    std::vector<uint32_t> cardids() const
-    {
-        std::vector<uint32_t> ids;
-        for (KXCard *c : KXRing(stack->getcards()))
-            ids.push_back(c->getid());
-        return ids;
     }
     KXGroup *group(uint32_t id) const
     {

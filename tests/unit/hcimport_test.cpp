@@ -17,6 +17,7 @@
 #include "startup.h"
 #include "stream.h"
 
+#include "support/hcimportfixture.h"
 #include "support/hcstacks.h"
 #include "support/objecttree.h"
 
@@ -32,45 +33,13 @@ using namespace hctest;
 namespace
 {
 
-class HcImportTest : public ::testing::Test
+class HcImportTest : public ImportTest
 {
   protected:
-    KXStack *stack = nullptr;
-
-    void SetUp() override
-    {
-        kxtest::openengine(false);
-        KXHc_resetpatterns();
-    }
-    void TearDown() override
-    {
-        delete stack;
-        delete[] KXhcstat;
-        KXhcstat = nullptr;
-        kxtest::closeengine(false);
-    }
-
-    IO_stat import(const Bytes &bytes, const char *name = "dir/Test.stack", const char *path = nullptr)
-    {
-        delete stack;
-        stack = nullptr;
-        char *n = new char[strlen(name) + 1];
-        strcpy(n, name);
-        return hc_importbytes(n, path, bytes.data(), bytes.size(), stack);
-    }
+    using ImportTest::import;
     IO_stat import(const std::string &text, const char *name = "Test.hqx")
     {
         return import(Bytes(text.begin(), text.end()), name);
-    }
-
-    std::string log() const { return KXhcstat != nullptr ? KXhcstat : ""; }
-
-    std::vector<uint32_t> cardids() const
-    {
-        std::vector<uint32_t> ids;
-        for (KXCard *c : KXRing(stack->getcards()))
-            ids.push_back(c->getid());
-        return ids;
     }
     std::vector<uint32_t> backgroundids() const
     {
