@@ -47,6 +47,28 @@ IO_stat KXField::save(IO_header *stream, uint32_t partid, bool extended)
     return IO_NORMAL;
 }
 
+namespace
+{
+
+// Reads one of the field's scrollbars: it follows the field's disabled state and sends no
+// messages of its own.
+IO_stat loadscrollbar(KXField *field, IO_header *stream, const char *version, KXScrollbar *&bar)
+{
+    KXScrollbar *sb = new KXScrollbar;
+    sb->setparent(field);
+    IO_stat stat = sb->load(stream, version);
+    if (stat != IO_NORMAL) {
+        delete sb;
+        return stat;
+    }
+    sb->setflag(field->getflag(F_DISABLED), F_DISABLED);
+    sb->allowmessages(false);
+    bar = sb;
+    return IO_NORMAL;
+}
+
+} // namespace
+
 IO_stat KXField::load(IO_header *stream, const char *version)
 {
     IO_stat stat = KXControl::load(stream, version);
@@ -85,28 +107,14 @@ IO_stat KXField::load(IO_header *stream, const char *version)
             }
             d->appendto(carddata);
         } else if (tag == OT_SCROLLBAR && getflag(F_FIELD_VSCROLLBAR) && vbar == nullptr) {
-            KXScrollbar *sb = new KXScrollbar;
-            sb->setparent(this);
-            if ((stat = sb->load(stream, version)) != IO_NORMAL) {
-                delete sb;
+            if ((stat = loadscrollbar(this, stream, version, vbar)) != IO_NORMAL)
                 return stat;
-            }
-            sb->setflag(getflag(F_DISABLED), F_DISABLED);
-            sb->allowmessages(false);
-            vbar = sb;
-            sbwidth = sb->getrect().width;
+            sbwidth = vbar->getrect().width;
         } else if (tag == OT_SCROLLBAR && getflag(F_FIELD_HSCROLLBAR) && hbar == nullptr) {
-            KXScrollbar *sb = new KXScrollbar;
-            sb->setparent(this);
-            if ((stat = sb->load(stream, version)) != IO_NORMAL) {
-                delete sb;
+            if ((stat = loadscrollbar(this, stream, version, hbar)) != IO_NORMAL)
                 return stat;
-            }
-            sb->setflag(getflag(F_DISABLED), F_DISABLED);
-            sb->allowmessages(false);
-            hbar = sb;
             if (!getflag(F_FIELD_VSCROLLBAR))
-                sbwidth = sb->getrect().height;
+                sbwidth = hbar->getrect().height;
         } else {
             return KXS_seek_cur(stream, -1);
         }
