@@ -32,6 +32,22 @@ void *operator new(size_t size)
     throw std::bad_alloc();
 }
 
+// The forms that must not throw allocate the same way, so that every block this binary's
+// operator delete frees came from malloc (a sanitizer build checks that they match).
+void *operator new(size_t size, const std::nothrow_t &) noexcept
+{
+    if (size > largest)
+        largest = size;
+    return std::malloc(size != 0 ? size : 1);
+}
+
+void *operator new[](size_t size, const std::nothrow_t &) noexcept
+{
+    if (size > largest)
+        largest = size;
+    return std::malloc(size != 0 ? size : 1);
+}
+
 void operator delete(void *p) noexcept
 {
     std::free(p);
