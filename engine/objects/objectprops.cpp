@@ -4,9 +4,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "card.h"
+#include "chunk.h"
 #include "colornames.h"
 #include "control.h"
 #include "error.h"
@@ -18,6 +20,7 @@
 #include "objptr.h"
 #include "parentscript.h"
 #include "proptable.h"
+#include "scriptpoint.h"
 #include "stack.h"
 #include "uidc.h"
 #include "variable.h"
@@ -1118,6 +1121,62 @@ struct KXObjectProps {
         return ES_NORMAL;
     }
 
+    // The value is a reference to another button, resolved now; empty releases the behaviour.
+    static Exec_stat set_behavior(KXPropCall &c)
+    {
+        KXObject &o = c.object;
+        KXString value = c.ep.getsvalue();
+        if (value.length == 0) {
+            if (o.parent_script != nullptr)
+                o.parent_script->Release();
+            o.parent_script = nullptr;
+            return ES_NORMAL;
+        }
+        // The reference must take the whole text; its errors are not reported.
+        KXObject *button = nullptr;
+        {
+            std::string text(value.sptr, value.length);
+            KXScriptPoint sp{KXString(text.c_str(), (uint32_t)text.size())};
+            KXChunk *ref = new (std::nothrow) KXChunk(0);
+            bool clean = KXeerror == nullptr || KXeerror->isempty();
+            KXerrorlock++;
+            Symbol_type type;
+            if (ref != nullptr && ref->parse(sp, false) == PS_NORMAL && sp.next(type) == PS_EOF) {
+                KXExecPoint rep(c.ep);
+                uint32_t parid = 0;
+                if (ref->getobj(rep, button, parid, true) != ES_NORMAL)
+                    button = nullptr;
+            }
+            KXerrorlock--;
+            if (clean && KXeerror != nullptr && !KXeerror->isempty())
+                KXeerror->clear();
+            delete ref;
+        }
+        if (button == nullptr || button->gettype() != CT_BUTTON || button == &o) {
+            KXE_execerror(EE_OBJECT_BADBEHAVIOR, 0, 0, value);
+            return ES_ERROR;
+        }
+        KXParentScript *current = o.getparentscript();
+        if (current != nullptr && current->GetObject() == button)
+            return ES_NORMAL;
+        KXStack *stack = button->getstack();
+        if (stack == nullptr) {
+            KXE_execerror(EE_OBJECT_BADBEHAVIOR, 0, 0, value);
+            return ES_ERROR;
+        }
+        const char *mainstack = stack->ismainstack() ? nullptr : stack->getmainstack()->getname();
+        KXParentScriptUse *use = KXParentScript::Acquire(&o, button->getid(), stack->getname(), mainstack);
+        if (use == nullptr) {
+            KXE_execerror(EE_NOMEMORY, 0, 0);
+            return ES_ERROR;
+        }
+        if (o.parent_script != nullptr)
+            o.parent_script->Release();
+        o.parent_script = use;
+        use->GetParent()->Resolve(button);
+        return ES_NORMAL;
+    }
+
     static const KXPropTable &table();
 };
 
@@ -1221,8 +1280,7 @@ const KXPropTable &KXObjectProps::table()
         KXP_rules("short owner", P_SHORT_OWNER, get_owner, nullptr),
         KXP_rules("abbreviated owner", P_ABBREV_OWNER, get_owner, nullptr),
         KXP_rules("long owner", P_LONG_OWNER, get_owner, nullptr),
-        // Choosing a behaviour needs the behaviour registry's acquiring of a button.
-        KXP_setunbuilt("behavior", P_BEHAVIOR, get_behavior),
+        KXP_rules("behavior", P_BEHAVIOR, get_behavior, set_behavior),
 
         KXP_rules("custom properties", P_CUSTOM, get_custom, set_custom),
         KXP_rules("custom properties", P_CUSTOM_VAR, get_custom, set_custom),
