@@ -242,7 +242,7 @@ void KXUIDC::copyplane(drawable *, drawable *, int16_t, int16_t, uint16_t, uint1
 {
 }
 
-// Rasters: raster.cpp.
+// Rasters: uidcraster.cpp.
 
 KXCursor *KXUIDC::createcursor(KXImage *, KXImage *, uint16_t, uint16_t, int16_t, int16_t, KXColor *,
                                uint16_t)

@@ -87,8 +87,6 @@ class KXUIDC
     // published (one reference), or null.
     KXPasteboard *clipboard;
 
-    void scalerow(const KXBitmap *source, const uint8_t *src, uint8_t *dst, uint16_t dw);
-
   public:
     // The lock-modifiers flag of the drag command.
     uint8_t lockmods;
@@ -322,7 +320,7 @@ class KXUIDC
     // pen colour, or the brush colour while the command key is down.
     void dropper(KXWindowptr window, int16_t x, int16_t y, KXColor *color);
 
-    // ---- rasters (raster.cpp) ----
+    // ---- rasters (uidcraster.cpp, over the drawing layer's raster functions) ----
     uint32_t getpixel(KXBitmap *image, int16_t x, int16_t y);
     void setpixel(KXBitmap *image, int16_t x, int16_t y, uint32_t value);
     // Fills dest (made at the wanted size, with the source's bits per pixel) from source,

@@ -1,13 +1,10 @@
-// The screen device's rasters: the base bodies of making, copying, reading and freeing them
-// (the whole behaviour without a user interface), pixel access by bits per pixel, and the
-// nearest-neighbour scaler that every device uses.
+// Rasters: making, copying, reading and freeing them, pixel access by bits per pixel, and the
+// nearest-neighbour scaler that every screen device uses.
 #include "raster.h"
 
 #include <cstdio>
 #include <cstring>
 #include <new>
-
-#include "uidc.h"
 
 namespace
 {
@@ -77,8 +74,7 @@ template <class T> void scaleunits(const uint8_t *src, uint8_t *dst, uint32_t sw
 
 } // namespace
 
-KXBitmap *KXUIDC::createimage(uint16_t depth, uint16_t width, uint16_t height, bool clear, uint8_t value,
-                              bool, bool)
+KXBitmap *KXG_createraster(uint16_t depth, uint16_t width, uint16_t height, bool clear, uint8_t value)
 {
     uint32_t bpl = KXU_rasterbytes(width, depth);
     KXBitmap *b = newraster(width, height, uint8_t(depth), uint8_t(depth), bpl);
@@ -87,10 +83,7 @@ KXBitmap *KXUIDC::createimage(uint16_t depth, uint16_t width, uint16_t height, b
     return b;
 }
 
-void KXUIDC::fiximagecolors(KXBitmap *) {}
-void KXUIDC::unfiximagecolors(KXBitmap *) {}
-
-void KXUIDC::destroyimage(KXBitmap *image)
+void KXG_destroyraster(KXBitmap *image)
 {
     if (image == nullptr)
         return;
@@ -98,7 +91,7 @@ void KXUIDC::destroyimage(KXBitmap *image)
     delete image;
 }
 
-KXBitmap *KXUIDC::copyimage(KXBitmap *source, bool invert)
+KXBitmap *KXG_copyraster(KXBitmap *source, bool invert)
 {
     if (source == nullptr)
         return nullptr;
@@ -116,21 +109,7 @@ KXBitmap *KXUIDC::copyimage(KXBitmap *source, bool invert)
     return b;
 }
 
-void KXUIDC::putimage(drawable *, KXBitmap *, int16_t, int16_t, int16_t, int16_t, uint16_t, uint16_t) {}
-
-// Without a screen there are no pixels to read: a raster of zeros of the size.
-KXBitmap *KXUIDC::getimage(drawable *, int16_t, int16_t, uint16_t width, uint16_t height, bool)
-{
-    uint32_t bpl = KXU_rasterbytes(width, 8);
-    KXBitmap *b = newraster(width, height, 8, 8, bpl);
-    if (b != nullptr)
-        memset(b->data, 0, size_t(bpl) * height);
-    return b;
-}
-
-void KXUIDC::flipimage(KXBitmap *, int, int) {}
-
-uint32_t KXUIDC::getpixel(KXBitmap *image, int16_t x, int16_t y)
+uint32_t KXG_getpixel(const KXBitmap *image, int16_t x, int16_t y)
 {
     if (image == nullptr || x < 0 || y < 0 || x >= image->width || y >= image->height)
         return 0;
@@ -166,7 +145,7 @@ uint32_t KXUIDC::getpixel(KXBitmap *image, int16_t x, int16_t y)
     }
 }
 
-void KXUIDC::setpixel(KXBitmap *image, int16_t x, int16_t y, uint32_t value)
+void KXG_setpixel(KXBitmap *image, int16_t x, int16_t y, uint32_t value)
 {
     if (image == nullptr || x < 0 || y < 0 || x >= image->width || y >= image->height)
         return;
@@ -194,7 +173,7 @@ void KXUIDC::setpixel(KXBitmap *image, int16_t x, int16_t y, uint32_t value)
     }
 }
 
-void KXUIDC::scaleline1(const uint8_t *src, uint8_t *dst, uint16_t sw, uint16_t dw)
+void KXG_scaleline1(const uint8_t *src, uint8_t *dst, uint16_t sw, uint16_t dw)
 {
     if (sw == 0 || dw == 0)
         return;
@@ -238,51 +217,51 @@ void KXUIDC::scaleline1(const uint8_t *src, uint8_t *dst, uint16_t sw, uint16_t 
         dst[di / 8] = out;
 }
 
-void KXUIDC::scaleline8(const uint8_t *src, uint8_t *dst, uint16_t sw, uint16_t dw)
+void KXG_scaleline8(const uint8_t *src, uint8_t *dst, uint16_t sw, uint16_t dw)
 {
     scaleunits<uint8_t>(src, dst, sw, dw);
 }
 
-void KXUIDC::scaleline16(const uint8_t *src, uint8_t *dst, uint16_t sw, uint16_t dw)
+void KXG_scaleline16(const uint8_t *src, uint8_t *dst, uint16_t sw, uint16_t dw)
 {
     scaleunits<uint16_t>(src, dst, sw, dw);
 }
 
-void KXUIDC::scaleline32(const uint8_t *src, uint8_t *dst, uint16_t sw, uint16_t dw)
+void KXG_scaleline32(const uint8_t *src, uint8_t *dst, uint16_t sw, uint16_t dw)
 {
     scaleunits<uint32_t>(src, dst, sw, dw);
 }
 
 // Scales one row by the source's bits per pixel; 2 and 4 bits move whole bytes (groups of 4
 // or 2 pixels), and a row of any other depth is left alone.
-void KXUIDC::scalerow(const KXBitmap *source, const uint8_t *src, uint8_t *dst, uint16_t dw)
+static void scalerow(const KXBitmap *source, const uint8_t *src, uint8_t *dst, uint16_t dw)
 {
     uint16_t sw = source->width;
     switch (source->bits_per_pixel) {
     case 1:
-        scaleline1(src, dst, sw, dw);
+        KXG_scaleline1(src, dst, sw, dw);
         break;
     case 2:
-        scaleline8(src, dst, uint16_t(sw / 4), uint16_t(dw / 4));
+        KXG_scaleline8(src, dst, uint16_t(sw / 4), uint16_t(dw / 4));
         break;
     case 4:
-        scaleline8(src, dst, uint16_t(sw / 2), uint16_t(dw / 2));
+        KXG_scaleline8(src, dst, uint16_t(sw / 2), uint16_t(dw / 2));
         break;
     case 8:
-        scaleline8(src, dst, sw, dw);
+        KXG_scaleline8(src, dst, sw, dw);
         break;
     case 16:
-        scaleline16(src, dst, sw, dw);
+        KXG_scaleline16(src, dst, sw, dw);
         break;
     case 32:
-        scaleline32(src, dst, sw, dw);
+        KXG_scaleline32(src, dst, sw, dw);
         break;
     default:
         break;
     }
 }
 
-void KXUIDC::scaleimage(KXBitmap *source, KXBitmap *dest)
+void KXG_scaleraster(const KXBitmap *source, KXBitmap *dest)
 {
     if (source == nullptr || dest == nullptr || source->height == 0 || dest->height == 0 ||
         source->bits_per_pixel != dest->bits_per_pixel)

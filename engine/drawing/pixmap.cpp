@@ -1,0 +1,82 @@
+// 32-bit surfaces and pixmap drawables.
+#include "pixmap.h"
+
+#include <cstring>
+#include <new>
+
+KXSurface *KXG_surface_create(uint32_t width, uint32_t height)
+{
+    if (uint64_t(width) * height > KX_SURFACE_MAX_PIXELS)
+        return nullptr;
+    KXSurface *s = new (std::nothrow) KXSurface;
+    if (s == nullptr)
+        return nullptr;
+    s->width = width;
+    s->height = height;
+    s->stride = width * 4;
+    s->owned = true;
+    size_t count = size_t(width) * height;
+    if (count != 0) {
+        s->pixels = new (std::nothrow) uint32_t[count];
+        if (s->pixels == nullptr) {
+            delete s;
+            return nullptr;
+        }
+        memset(s->pixels, 0, count * 4);
+    }
+    return s;
+}
+
+KXSurface *KXG_surface_wrap(uint32_t *pixels, uint32_t width, uint32_t height, uint32_t stride)
+{
+    KXSurface *s = new (std::nothrow) KXSurface;
+    if (s == nullptr)
+        return nullptr;
+    s->pixels = pixels;
+    s->width = width;
+    s->height = height;
+    s->stride = stride & ~3u;
+    s->owned = false;
+    return s;
+}
+
+void KXG_surface_destroy(KXSurface *surface)
+{
+    if (surface == nullptr)
+        return;
+    if (surface->owned)
+        delete[] surface->pixels;
+    delete surface;
+}
+
+drawable *KXG_pixmap_create(uint32_t width, uint32_t height)
+{
+    KXSurface *s = KXG_surface_create(width, height);
+    if (s == nullptr)
+        return nullptr;
+    drawable *d = new (std::nothrow) drawable;
+    if (d == nullptr) {
+        KXG_surface_destroy(s);
+        return nullptr;
+    }
+    d->type = KX_DRAWABLE_PIXMAP;
+    d->handle = s;
+    return d;
+}
+
+void KXG_pixmap_destroy(drawable *&pixmap)
+{
+    if (pixmap == nullptr)
+        return;
+    if (pixmap->type == KX_DRAWABLE_PIXMAP)
+        KXG_surface_destroy(static_cast<KXSurface *>(pixmap->handle));
+    delete pixmap;
+    pixmap = nullptr;
+}
+
+KXSurface *KXG_pixmap_surface(const drawable *pixmap)
+{
+    if (pixmap == nullptr || pixmap->type != KX_DRAWABLE_PIXMAP)
+        return nullptr;
+    return static_cast<KXSurface *>(pixmap->handle);
+}
