@@ -30,8 +30,7 @@ class KXDispatch : public KXObject
     // Completes a drop: "dragDrop" to the target, "dragEnd" to the source.
     void dodrop(bool sourceside);
 
-    // Stack-file helpers: closing a failed save, and the folders searched for stack files.
-    void cleanup(IO_header *&stream, char *&path, char *&backup);
+    // Stack-file helpers: the folders searched for stack files.
     bool openstartup(const char *name, char **outpath, IO_header *&stream);
     bool openenv(const char *name, const char *variable, char **outpath, IO_header *&stream, uint32_t offset);
 

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
 #include <string>
 #include <sys/stat.h>
@@ -96,22 +97,7 @@ std::string fspath(const char *path)
     return s;
 }
 
-// File services of the save: existence, permission, removal and the backup swap.
-bool isfile(const char *path)
-{
-    std::string p = fspath(path);
-    struct stat st;
-    return !p.empty() && stat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
-// Something other than a regular file or a folder: a device, a pipe or a socket.
-bool isspecialfile(const char *path)
-{
-    std::string p = fspath(path);
-    struct stat st;
-    return !p.empty() && stat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode);
-}
-
+// A folder, which never opens as a stack file.
 bool isfolder(const char *path)
 {
     std::string p = fspath(path);
@@ -119,42 +105,57 @@ bool isfolder(const char *path)
     return !p.empty() && stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// An existing file that this process may not write.
-bool noperm(const char *path)
+// The place a stack is saved to: the folder of the real file (a stack file that is a link is
+// saved through it), held open, and the file's and its backup's names in it. Every step of the
+// save names these two entries relative to the folder and never follows a link at them, so a
+// link planted under the backup's name (or swapped in while saving) is only ever removed or
+// replaced itself, never the file it points to.
+struct SavePlace {
+    int dir = -1;
+    std::string name;
+    std::string backup;
+    SavePlace() = default;
+    SavePlace(const SavePlace &) = delete;
+    SavePlace &operator=(const SavePlace &) = delete;
+    ~SavePlace()
+    {
+        if (dir >= 0)
+            close(dir);
+    }
+
+    // The file type of an entry (0 when it does not exist), its link not followed.
+    mode_t kind(const std::string &entry) const
+    {
+        struct stat st;
+        return fstatat(dir, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? (st.st_mode & S_IFMT) : 0;
+    }
+    bool remove(const std::string &entry) const { return unlinkat(dir, entry.c_str(), 0) == 0; }
+    bool move(const std::string &from, const std::string &to) const
+    {
+        return renameat(dir, from.c_str(), dir, to.c_str()) == 0;
+    }
+};
+
+// Opens the folder of the file a stack is saved to; false when the path does not resolve or
+// names no file in a folder.
+bool openplace(const char *target, SavePlace &place)
 {
-    std::string p = fspath(path);
-    return !p.empty() && access(p.c_str(), F_OK) == 0 && access(p.c_str(), W_OK) != 0;
+    std::string p = fspath(target);
+    size_t cut = p.rfind('/');
+    std::string folder = cut == std::string::npos ? std::string(".")
+                         : cut == 0               ? std::string("/")
+                                                  : p.substr(0, cut);
+    place.name = cut == std::string::npos ? p : p.substr(cut + 1);
+    if (place.name.empty() || place.name == "." || place.name == "..")
+        return false;
+    place.backup = place.name + "~";
+    place.dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return place.dir >= 0;
 }
 
-bool removefile(const char *path)
-{
-    std::string p = fspath(path);
-    return !p.empty() && unlink(p.c_str()) == 0;
-}
-
-bool renamefile(const char *from, const char *to)
-{
-    std::string f = fspath(from), t = fspath(to);
-    return !f.empty() && !t.empty() && rename(f.c_str(), t.c_str()) == 0;
-}
-
-// The old contents move under the backup name; the new file is written under the real name.
-bool backupfile(const char *path, const char *backup)
-{
-    removefile(backup);
-    return renamefile(path, backup);
-}
-
-// Puts the backup back under the real name after a failed save.
-bool unbackupfile(const char *backup, const char *path)
-{
-    removefile(path);
-    return renamefile(backup, path);
-}
-
-// Gives a saved stack the permissions the file-creation mask allows, with execute removed
+// The permissions of a saved stack: what the file-creation mask allows, with execute removed
 // wherever read is removed (a legacy-header stack file is a runnable shell script).
-void setsavedmode(const char *path)
+mode_t savedmode()
 {
     mode_t m = umask(0);
     umask(m);
@@ -165,9 +166,15 @@ void setsavedmode(const char *path)
         mode &= ~(mode_t)010;
     if (m & 04)
         mode &= ~(mode_t)01;
-    std::string p = fspath(path);
-    if (!p.empty())
-        chmod(p.c_str(), mode);
+    return mode;
+}
+
+// After a failed save: the half-written file goes and the backup, when one was made, comes back.
+void restoreplace(const SavePlace &place, bool backedup)
+{
+    place.remove(place.name);
+    if (backedup)
+        place.move(place.backup, place.name);
 }
 
 // Opens a stack file for reading; folders are not files and never open.
@@ -460,21 +467,6 @@ IO_stat KXDispatch::readfile(const char *path, const char *name, IO_header *stre
     return adopt(newstack);
 }
 
-void KXDispatch::cleanup(IO_header *&stream, char *&path, char *&backup)
-{
-    if (stream != nullptr)
-        KXS_close(stream);
-    if (path != nullptr) {
-        removefile(path);
-        if (backup != nullptr && isfile(backup))
-            unbackupfile(backup, path);
-    }
-    delete[] path;
-    delete[] backup;
-    path = nullptr;
-    backup = nullptr;
-}
-
 IO_stat KXDispatch::savestack(KXStack *stack, const char *filename)
 {
     if (stack == nullptr)
@@ -494,45 +486,55 @@ IO_stat KXDispatch::savestack(KXStack *stack, const char *filename)
         return IO_ERROR;
     }
 
-    if (noperm(target)) {
+    SavePlace place;
+    if (!openplace(target, place)) {
+        KXU_setresult("can't open stack file");
+        delete[] target;
+        return IO_ERROR;
+    }
+    mode_t kind = place.kind(place.name);
+    if (kind != 0 && faccessat(place.dir, place.name.c_str(), W_OK, 0) != 0) {
         KXU_setresult("can't open stack file, no permission");
         delete[] target;
         return IO_ERROR;
     }
-
-    // Saving renames the old file to its backup and removes the backup at the end: done to a
-    // device or a pipe that would replace the node itself with a regular file.
-    if (isspecialfile(target)) {
+    // Saving renames the old file to its backup and writes a new file: not done to a folder, a
+    // device or a pipe, nor to a link that still remains after the path was resolved.
+    if (kind != 0 && kind != S_IFREG) {
         KXU_setresult("can't open stack file");
         delete[] target;
         return IO_ERROR;
     }
 
-    // New files get the stack file's creator and type.
-    char oldfiletype[9];
-    memcpy(oldfiletype, KXfiletype, sizeof oldfiletype);
-    memcpy(KXfiletype, KXstackfiletype, sizeof oldfiletype);
-
-    std::string backupname = std::string(target) + "~";
-    char *backup = newcopy(backupname);
-    removefile(backup);
-    if (isfile(target) && !backupfile(target, backup)) {
-        KXU_setresult("can't open stack backup file");
-        memcpy(KXfiletype, oldfiletype, sizeof oldfiletype);
-        delete[] target;
-        delete[] backup;
-        return IO_ERROR;
+    // An old backup goes (a link under its name is removed itself); the old file becomes the
+    // backup.
+    if (place.kind(place.backup) != 0)
+        place.remove(place.backup);
+    bool backedup = false;
+    if (kind == S_IFREG) {
+        if (!place.move(place.name, place.backup)) {
+            KXU_setresult("can't open stack backup file");
+            delete[] target;
+            return IO_ERROR;
+        }
+        backedup = true;
     }
 
-    IO_header *stream = KXS_open(target, "wb", false, false, 0);
-    memcpy(KXfiletype, oldfiletype, sizeof oldfiletype);
+    // The new file is made afresh: an entry that appeared under the name meanwhile (a planted
+    // link) makes the open fail instead of being written through.
+    int fd = openat(place.dir, place.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    savedmode());
+    IO_header *stream = fd >= 0 ? KXS_dopen(fd, "wb") : nullptr;
     if (stream == nullptr) {
+        if (fd >= 0) {
+            ::close(fd);
+            place.remove(place.name);
+        }
         KXU_setresult("can't open stack file");
-        // Nothing was created: only the backup goes back.
-        if (isfile(backup))
-            unbackupfile(backup, target);
+        // Nothing was written: only the backup goes back.
+        if (backedup)
+            place.move(place.backup, place.name);
         delete[] target;
-        delete[] backup;
         return IO_ERROR;
     }
     // The records are written a few bytes at a time: the stream gathers them (without the
@@ -552,7 +554,9 @@ IO_stat KXDispatch::savestack(KXStack *stack, const char *filename)
         stat = IO_write_string(nullptr, stream, 2);
     if (stat != IO_NORMAL) {
         KXU_setresult("Error writing stack (disk full?)");
-        cleanup(stream, target, backup);
+        KXS_close(stream);
+        restoreplace(place, backedup);
+        delete[] target;
         return IO_ERROR;
     }
 
@@ -566,24 +570,26 @@ IO_stat KXDispatch::savestack(KXStack *stack, const char *filename)
         stat = KXS_flush(stream);
     if (stat == IO_NORMAL)
         stat = KXS_close(stream);
+    else
+        KXS_close(stream);
     if (stat != IO_NORMAL) {
         KXencryptstring = nullptr;
         if (resultisempty())
             KXU_setresult("Error writing stack (disk full?)");
-        cleanup(stream, target, backup);
+        restoreplace(place, backedup);
+        delete[] target;
         return IO_ERROR;
     }
 
-    setsavedmode(target);
-    // The resource fork comes along: the old contents' fork when the stack is saved over its
-    // own file, the old file's when it is saved under a new name.
+    // The resource fork comes along when the stack is saved under a new name; saved over its own
+    // file, the fork beside it stays where it is.
     const char *oldname = stack->getfilename();
-    if (oldname != nullptr && *oldname != '\0')
-        KXS_copyresourcefork(strcmp(oldname, target) == 0 ? backup : oldname, target);
+    if (oldname != nullptr && *oldname != '\0' && strcmp(oldname, target) != 0)
+        KXS_copyresourcefork(oldname, target);
     stack->setfilename(target);
     delete[] target;
-    removefile(backup);
-    delete[] backup;
+    if (backedup)
+        place.remove(place.backup);
     return IO_NORMAL;
 }
 
