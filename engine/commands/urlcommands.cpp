@@ -80,6 +80,9 @@ Parse_stat KXLoad::parse(KXScriptPoint &sp)
 Exec_stat KXLoad::exec(KXExecPoint &ep)
 {
     if (extension) {
+        // Native code never loads while file access is off.
+        if (KXnofiles)
+            return KXE_execerror(EE_OPEN_NOPERM, line, column);
         if (url->eval(ep) != ES_NORMAL)
             return ES_ERROR;
         std::string path = textof(ep);
@@ -210,8 +213,10 @@ Parse_stat KXLaunch::parse(KXScriptPoint &sp)
     else if (sp.skip_token(SP_FACTOR, TT_CHUNK, CT_DOCUMENT) == PS_NORMAL)
         document = true;
     KXExpression *first = nullptr;
-    if (sp.parseexp(false, true, &first) != PS_NORMAL)
+    if (sp.parseexp(false, true, &first) != PS_NORMAL) {
+        delete first; // what the failed parse built so far
         return KXE_parseerror(PE_LAUNCH_BADAPPEXP, sp);
+    }
     if (url || document) {
         doc = first;
         return PS_NORMAL;

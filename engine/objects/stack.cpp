@@ -22,6 +22,7 @@
 #include "parentscript.h"
 #include "scriptcontext.h"
 #include "stacklist.h"
+#include "startup.h"
 #include "videoclip.h"
 
 namespace
@@ -519,14 +520,30 @@ Exec_stat KXStack::call_external(Handler_type type, const char *mess, KXParamete
 
 void KXStack::loadexternals()
 {
-    if (!externals.empty() || externalfiles == nullptr)
+    // Native code loads only while file access is on, and never from the current folder: a
+    // relative line names a library in the folder of the stack's file (the main stack's for a
+    // substack), and a stack without a file loads no relative line.
+    if (!externals.empty() || externalfiles == nullptr || KXnofiles)
         return;
+    const char *file = filename;
+    if (file == nullptr && !ismainstack() && parent != nullptr)
+        file = static_cast<KXStack *>(parent)->getfilename();
+    std::string folder;
+    if (file != nullptr && *file != '\0') {
+        const char *slash = strrchr(file, '/');
+        folder = slash != nullptr ? std::string(file, size_t(slash - file + 1)) : std::string("./");
+    }
     const char *p = externalfiles;
     while (*p != '\0') {
         const char *end = strchr(p, '\n');
         size_t l = end != nullptr ? (size_t)(end - p) : strlen(p);
         if (l != 0) {
             std::string line(p, l);
+            if (line[0] != '/' && line[0] != '~') {
+                if (folder.empty())
+                    break;
+                line = folder + line;
+            }
             KXExternal *e = KXExternal::Load(line.c_str());
             if (e == nullptr)
                 break; // the first library that fails ends the loading
