@@ -43,6 +43,7 @@ struct Crypto {
     void (*EVP_CIPHER_do_all_sorted)(cipherwalker, void *);
     const EVP_CIPHER_t *(*EVP_get_cipherbyname)(const char *);
     int (*EVP_CIPHER_get_key_length)(const EVP_CIPHER_t *);
+    unsigned long (*EVP_CIPHER_get_flags)(const EVP_CIPHER_t *);
 
     // Symmetric ciphers, keys and RSA.
     void (*ERR_clear_error)();
@@ -114,7 +115,8 @@ bool bind()
         !resolve(cryptomodule, "RAND_seed", c.RAND_seed) ||
         !resolve(cryptomodule, "EVP_CIPHER_do_all_sorted", c.EVP_CIPHER_do_all_sorted) ||
         !resolve(cryptomodule, "EVP_get_cipherbyname", c.EVP_get_cipherbyname) ||
-        !resolve(cryptomodule, "EVP_CIPHER_get_key_length", c.EVP_CIPHER_get_key_length))
+        !resolve(cryptomodule, "EVP_CIPHER_get_key_length", c.EVP_CIPHER_get_key_length) ||
+        !resolve(cryptomodule, "EVP_CIPHER_get_flags", c.EVP_CIPHER_get_flags))
         return false;
     // Symmetric ciphers, keys and RSA. The *_get_* names are the OpenSSL 3 names of the
     // EVP_CIPHER_CTX_key_length, _iv_length and _block_size of older releases.
@@ -155,6 +157,18 @@ bool bind()
     return true;
 }
 
+// The library's flag of an authenticated cipher (GCM, CCM, OCB, SIV, ChaCha20-Poly1305).
+const unsigned long CIPHER_FLAG_AEAD = 0x200000;
+
+// An authenticated cipher checks its data with a tag that it makes when encrypting and that
+// decrypting must be given. The encrypted data's layout (the bytes, after a "Salted__" header
+// for a password) has no place for a tag, so such a cipher would encrypt without one and
+// decrypt anything without noticing a change: these ciphers are refused as unknown names.
+bool authenticated(const EVP_CIPHER_t *cipher)
+{
+    return (crypto.EVP_CIPHER_get_flags(cipher) & CIPHER_FLAG_AEAD) != 0;
+}
+
 struct CipherList {
     std::string text;
     bool first = true; // the walk is at its first kept entry
@@ -166,11 +180,14 @@ void addcipher(const EVP_CIPHER_t *, const char *from, const char *, void *arg)
     // Upper-case aliases are left out.
     if (from == nullptr || !(from[0] >= 'a' && from[0] <= 'z'))
         return;
+    // Authenticated ciphers, which encrypt and decrypt refuse, are left out.
+    const EVP_CIPHER_t *cipher = crypto.EVP_get_cipherbyname(from);
+    if (cipher != nullptr && authenticated(cipher))
+        return;
     if (!list.first)
         list.text += '\n';
     list.first = false;
     list.text += from;
-    const EVP_CIPHER_t *cipher = crypto.EVP_get_cipherbyname(from);
     if (cipher != nullptr) {
         char bits[16];
         snprintf(bits, sizeof bits, ",%d", crypto.EVP_CIPHER_get_key_length(cipher) * 8);
@@ -301,7 +318,7 @@ char *SSL_encode(bool decrypt, const char *ciphername, const char *data, uint32_
     // Errors left from earlier operations would be reported as this one's.
     crypto.ERR_clear_error();
     const EVP_CIPHER_t *cipher = crypto.EVP_get_cipherbyname(ciphername);
-    if (cipher == nullptr) {
+    if (cipher == nullptr || authenticated(cipher)) {
         outlen = 789;
         return nullptr;
     }
