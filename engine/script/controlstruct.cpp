@@ -158,7 +158,7 @@ Exec_stat retry(KXExecPoint &ep, KXStatement *s, uint16_t code)
         if (!KXtrace || KXexitall)
             break;
         ep.setline(s->line);
-        stat = s->exec(ep);
+        stat = s->run(ep);
     } while (stat == ES_ERROR);
     return stat;
 }
@@ -199,7 +199,7 @@ inline Exec_stat runlist(KXExecPoint &ep, KXStatement *s, uint16_t code, uint16_
                 return ES_NORMAL;
         }
         ep.setline(s->line);
-        Exec_stat stat = s->exec(ep);
+        Exec_stat stat = s->run(ep);
         if (stat == ES_NORMAL && !KXexitall)
             continue;
         bool goon = false;
@@ -1205,7 +1205,7 @@ Exec_stat KXTry::exec(KXExecPoint &ep)
         }
 
         ep.setline(s->line);
-        Exec_stat stat = s->exec(ep);
+        Exec_stat stat = s->run(ep);
         if (stat == ES_NORMAL) {
             if (KXexitall)
                 ended = true;

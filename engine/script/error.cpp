@@ -126,8 +126,10 @@ void KXError::add(uint16_t code, KXScriptPoint &sp)
 
 void KXError::clear()
 {
+    // The new buffer first: when memory has run out the list stays as it was.
+    char *empty = new char[1];
     delete[] buffer;
-    buffer = new char[1];
+    buffer = empty;
     buffer[0] = '\0';
     length = 0;
     capacity = 1;

@@ -541,7 +541,7 @@ Exec_stat KXHandler::run(KXExecPoint &ep, KXParameter *args)
                 break;
         }
         ep.setline(s->line);
-        Exec_stat sstat = s->exec(ep);
+        Exec_stat sstat = s->run(ep);
         switch (sstat) {
         case ES_NORMAL:
             if (KXexitall)
@@ -559,7 +559,7 @@ Exec_stat KXHandler::run(KXExecPoint &ep, KXParameter *args)
                     if (!KXtrace || KXexitall)
                         break;
                     ep.setline(s->line);
-                    if (s->exec(ep) == ES_NORMAL) {
+                    if (s->run(ep) == ES_NORMAL) {
                         recovered = true;
                         break;
                     }
@@ -787,7 +787,7 @@ Exec_stat KXHandler::doscript(KXExecPoint &ep, uint16_t line, uint16_t column)
         KXStatement *s = list;
         list = s->next;
         s->next = nullptr;
-        Exec_stat stat = s->exec(run);
+        Exec_stat stat = s->run(run);
         delete s;
         if (stat == ES_ERROR) {
             KXE_execerror(EE_DO_BADEXEC, line, column, whole);

@@ -25,6 +25,10 @@ class KXStatement
     virtual Parse_stat parse(KXScriptPoint &sp);
     // The base reports "ERROR: tried to exec a statement" on standard error and answers 0.
     virtual Exec_stat exec(KXExecPoint &ep);
+    // Runs the statement (exec) where a statement list runs it: memory that runs out meanwhile
+    // (an allocation of a size that a script or a file chose) fails the statement with the
+    // out-of-memory error, which a script can catch, instead of ending the process.
+    Exec_stat run(KXExecPoint &ep);
     // Statement lines for the debugger; declarations answer 0.
     virtual uint16_t linecount();
 
