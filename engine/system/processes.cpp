@@ -558,9 +558,13 @@ bool KXS_poll(double seconds, int)
     size_t first = fds.size();
     std::vector<KXSocket *> owners;
     // A socket that queued a message since the last poll ends the wait at once.
-    bool posted = IO_socketpollfds(fds, owners);
+    // A resting listener is served again when its rest ends: the wait ends then at the latest.
+    double pause = seconds;
+    bool posted = IO_socketpollfds(fds, owners, pause);
     if (posted)
         seconds = 0.0;
+    else if (pause < seconds)
+        seconds = pause;
     int ms = seconds > 0.0 ? int(seconds * 1000.0 + 0.999) : 0;
     int ready = poll(fds.empty() ? nullptr : fds.data(), nfds_t(fds.size()), ms);
     if (ready > 0 && !owners.empty())

@@ -633,12 +633,12 @@ bool KXSocket::reserve(uint32_t more)
         return true;
     }
     uint64_t want = uint64_t(nread) + more + 4096;
-    if (want > UINT32_MAX)
+    if (uint64_t(nread) + more > KX_SOCKET_MAX_UNREAD)
         return false;
     // Growing by at least half again: a long read that arrives in many small steps then copies
     // its bytes a few times, not once for every step.
     uint64_t half = total + total / 2;
-    if (nread != 0 && half > want && half <= UINT32_MAX)
+    if (nread != 0 && half > want && half <= uint64_t(KX_SOCKET_MAX_UNREAD) + 4096)
         want = half;
     char *grown;
     if (offset == 0 && nread != 0 && uint64_t(nread) * 2 >= total) {
@@ -715,8 +715,18 @@ void KXSocket::readsome()
         sockaddr_in from{};
         socklen_t fromlength = sizeof from;
         int newfd = accept(fd, reinterpret_cast<sockaddr *>(&from), &fromlength);
-        if (newfd < 1)
+        if (newfd < 1) {
+            // Out of descriptors or memory: the connection stays pending and the listener stays
+            // readable, so polling it again at once would spin. It rests, from 10 ms doubling to
+            // a second while accepting keeps failing, and is served again after that.
+            int e = errno;
+            if (newfd < 0 && (e == EMFILE || e == ENFILE || e == ENOBUFS || e == ENOMEM)) {
+                acceptrest = acceptrest < 0.01 ? 0.01 : acceptrest * 2 > 1.0 ? 1.0 : acceptrest * 2;
+                acceptpause = KXS_time() + acceptrest;
+            }
             return;
+        }
+        acceptrest = 0.0;
         KXS_nodelay(newfd);
         fcntl(newfd, F_SETFD, FD_CLOEXEC);
         KXSocket *s = new KXSocket(peername(from), object, nullptr, false, newfd, false, false, secure);
@@ -1345,9 +1355,10 @@ void IO_closeallsockets()
 // ---------------------------------------------------------------------------------------------
 // the poll
 
-bool IO_socketpollfds(std::vector<pollfd> &fds, std::vector<KXSocket *> &owners)
+bool IO_socketpollfds(std::vector<pollfd> &fds, std::vector<KXSocket *> &owners, double &pause)
 {
     bool posted = false;
+    double now = -1.0;
     for (KXSocket *s : KXsockets) {
         if (s->posted) {
             s->posted = false;
@@ -1355,6 +1366,16 @@ bool IO_socketpollfds(std::vector<pollfd> &fds, std::vector<KXSocket *> &owners)
         }
         if (s->fd == 0)
             continue;
+        if (s->accepting && s->acceptpause != 0.0) {
+            if (now < 0.0)
+                now = KXS_time();
+            if (now < s->acceptpause) {
+                if (s->acceptpause - now < pause)
+                    pause = s->acceptpause - now;
+                continue;
+            }
+            s->acceptpause = 0.0;
+        }
         short events = 0;
         if ((s->connected && !s->closing && !s->shared) || s->accepting)
             events |= POLLIN;

@@ -45,6 +45,11 @@ struct KXSocketWrite {
     void keepunsent();
 };
 
+// The most bytes a socket holds received but not yet delivered to a read (256 MB): a peer that
+// sends without end closes the socket with "Out of memory" there instead of growing the buffer
+// to the size of memory.
+constexpr uint32_t KX_SOCKET_MAX_UNREAD = 256u * 1024u * 1024u;
+
 class KXSocket
 {
   public:
@@ -66,7 +71,8 @@ class KXSocket
     void processreadqueue();
     // Whether the first queued read can be delivered (its size is then the bytes to take).
     bool read_done();
-    // Grows the buffer to hold at least `more` bytes after those held; false when out of memory.
+    // Grows the buffer to hold at least `more` bytes after those held; false when out of memory
+    // or when the bytes not yet delivered would pass KX_SOCKET_MAX_UNREAD.
     bool reserve(uint32_t more);
     // Replaces the error text (a new[] text taken over).
     void seterror(char *text);
@@ -103,6 +109,10 @@ class KXSocket
     int fd;
     bool secure;
     bool sslwantswrite = false; // the last TLS step that must be retried waits for writability
+    // A listener whose accept failed for want of descriptors (or memory) rests until
+    // acceptpause (the clock of KXS_time), acceptrest seconds, doubled at each failure in a row.
+    double acceptpause = 0.0;
+    double acceptrest = 0.0;
     ssl_st *ssl = nullptr;
     ssl_ctx_st *sslctx = nullptr;
 
@@ -142,7 +152,9 @@ void IO_closeallsockets();
 // ---- the socket part of the event wait ----
 // Adds the descriptors the sockets wait on to fds (with the socket of each in owners); true when
 // a socket has posted a message since the last poll (the wait must then not sleep).
-bool IO_socketpollfds(std::vector<pollfd> &fds, std::vector<KXSocket *> &owners);
+// pause: lowered to the seconds until a resting listener is to be served again (left as it is
+// when none rests).
+bool IO_socketpollfds(std::vector<pollfd> &fds, std::vector<KXSocket *> &owners, double &pause);
 // Serves the sockets whose descriptors the poll found ready.
 void IO_servesockets(const pollfd *fds, const std::vector<KXSocket *> &owners);
 // One poll of every socket without waiting (while a script runs).

@@ -12,7 +12,10 @@
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -379,6 +382,73 @@ TEST(SocketLoopback, BytesFlowThroughThePoll)
     IO_cleansockets(KXS_time());
     ASSERT_EQ(KXsockets.size(), 1u);
     EXPECT_EQ(KXsockets[0], listener);
+    IO_closeallsockets();
+    EXPECT_TRUE(KXsockets.empty());
+}
+
+TEST(SocketReads, UnreadBytesStopAtTheCap)
+{
+    // Room is refused past the cap (the receive step then closes with "Out of memory"), and
+    // nothing of that size is allocated.
+    Buffered b("abc");
+    EXPECT_FALSE(b.s->reserve(KX_SOCKET_MAX_UNREAD));
+    EXPECT_FALSE(b.s->reserve(KX_SOCKET_MAX_UNREAD - 2));
+    EXPECT_LT(b.s->rsize, 1u << 20);
+    EXPECT_TRUE(b.s->reserve(65536));
+    EXPECT_EQ(std::string(b.s->rbuffer, b.s->nread), "abc");
+}
+
+TEST(SocketLoopback, AListenerOutOfDescriptorsRestsThenAccepts)
+{
+    KXSocket *listener = nullptr;
+    uint16_t port = 0;
+    for (int attempt = 0; attempt < 50 && listener == nullptr; attempt++) {
+        port = uint16_t(20000 + (getpid() * 11 + attempt * 137) % 40000);
+        listener = KXS_accept(port, nullptr, nullptr, false, false, false);
+    }
+    ASSERT_NE(listener, nullptr);
+    KXsockets.push_back(listener);
+    int client = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(client, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr *>(&to), sizeof to), 0);
+
+    // Every descriptor in use (under a lowered limit): the accept fails, and the listener rests
+    // instead of being polled (and failing) again at once.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit low = old;
+    if (low.rlim_cur > 256)
+        low.rlim_cur = 256;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> filler;
+    for (int fd; (fd = dup(0)) >= 0;)
+        filler.push_back(fd);
+    KXS_poll(0.5, 0);
+    EXPECT_EQ(KXsockets.size(), 1u);
+    EXPECT_GT(listener->acceptrest, 0.0);
+    if (KXS_time() < listener->acceptpause) {
+        std::vector<pollfd> fds;
+        std::vector<KXSocket *> owners;
+        double pause = 10.0;
+        IO_socketpollfds(fds, owners, pause);
+        EXPECT_TRUE(std::find(owners.begin(), owners.end(), listener) == owners.end());
+        EXPECT_GT(pause, 0.0);
+        EXPECT_LE(pause, 1.0);
+    }
+
+    // Descriptors free again: the listener is served once its rest is over.
+    for (int fd : filler)
+        close(fd);
+    setrlimit(RLIMIT_NOFILE, &old);
+    double until = KXS_time() + 10.0;
+    while (KXS_time() < until && KXsockets.size() < 2)
+        KXS_poll(0.05, 0);
+    EXPECT_EQ(KXsockets.size(), 2u);
+    close(client);
     IO_closeallsockets();
     EXPECT_TRUE(KXsockets.empty());
 }
