@@ -18,6 +18,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -426,6 +427,25 @@ void formatnumbers(KXExecPoint &ep, uint16_t unit, const std::string &bytes, std
     }
 }
 
+// The whole part of d as a 64-bit integer; false when d is not a number or lies outside the
+// 64-bit range (converting such a double is undefined).
+bool toint64(double d, int64_t &out)
+{
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
+        return false;
+    out = int64_t(d);
+    return true;
+}
+
+// The whole part of d as a 64-bit integer, the range's ends beyond it and 0 for no number.
+int64_t clampint64(double d)
+{
+    int64_t v = 0;
+    if (toint64(d, v))
+        return v;
+    return d > 0 ? INT64_MAX : d < 0 ? INT64_MIN : 0;
+}
+
 // Moves a file stream to the position in ep: "eof" or a text beginning with the end-of-file
 // character moves to the end; a negative number counts back from the end; a number N of zero
 // or more moves to byte N - base. False when the position is not a number or the move failed.
@@ -436,10 +456,12 @@ bool moveto(KXExecPoint &ep, IO_header *stream, int64_t base)
         return KXS_seek_end(stream, 0) == IO_NORMAL;
     if (ep.ton() != ES_NORMAL)
         return false;
-    double n = ep.getnvalue();
+    int64_t n = 0;
+    if (!toint64(ep.getnvalue(), n))
+        return false;
     if (n < 0)
-        return KXS_seek_end(stream, int64_t(n)) == IO_NORMAL;
-    int64_t pos = int64_t(n) - base;
+        return KXS_seek_end(stream, n) == IO_NORMAL;
+    int64_t pos = n - base;
     if (pos < 0)
         return false;
     return KXS_seek_set(stream, pos) == IO_NORMAL;
@@ -460,14 +482,14 @@ bool writenumber(const KXString &text, uint16_t unit, IO_header *stream, IO_stat
     switch (unit) {
     case UNIT_INT1:
     case UNIT_UINT1:
-        bigendian(uint64_t(int64_t(std::trunc(d))), 1);
+        bigendian(uint64_t(clampint64(d)), 1);
         break;
     case UNIT_INT2:
     case UNIT_UINT2:
-        bigendian(uint64_t(int64_t(std::trunc(d))), 2);
+        bigendian(uint64_t(clampint64(d)), 2);
         break;
     case UNIT_INT4:
-        bigendian(uint64_t(int64_t(std::trunc(d))), 4);
+        bigendian(uint64_t(clampint64(d)), 4);
         break;
     case UNIT_UINT4:
     case UNIT_UINT8: {
@@ -482,7 +504,7 @@ bool writenumber(const KXString &text, uint16_t unit, IO_header *stream, IO_stat
         break;
     }
     case UNIT_INT8: {
-        int64_t v = int64_t(std::trunc(d));
+        int64_t v = clampint64(d);
         bigendian(v < 0 ? 0xFFFFFFFFu : 0, 4);
         if (stat == IO_NORMAL)
             bigendian(uint64_t(v), 4);
@@ -1131,7 +1153,9 @@ Exec_stat KXSeek::exec(KXExecPoint &ep)
     else {
         if (ep.ton() != ES_NORMAL)
             return KXE_execerror(EE_SEEK_BADWHERE, line, column, text.c_str());
-        int64_t n = int64_t(ep.getnvalue());
+        int64_t n = 0;
+        if (!toint64(ep.getnvalue(), n))
+            return KXE_execerror(EE_SEEK_BADWHERE, line, column, text.c_str());
         if (how == PT_TO)
             stat = n >= 0 ? KXS_seek_set(stream, n) : KXS_seek_end(stream, n);
         else
