@@ -446,7 +446,8 @@ bool KXVariableValue::checkinvariants() const
             // Text and number agree as far as a printed form can: within the rounding of the
             // numberFormat.
             double d;
-            if (KXU_stor8(svalue, d, false)) {
+            // Equal numbers agree also when they are infinite (whose difference is no number).
+            if (KXU_stor8(svalue, d, false) && d != nvalue && !(std::isnan(d) && std::isnan(nvalue))) {
                 double tolerance = std::fabs(nvalue) * 1e-6;
                 if (tolerance < 1.0)
                     tolerance = 1.0;

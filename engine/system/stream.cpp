@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
 #include <poll.h>
 #include <sys/mman.h>
@@ -178,6 +179,28 @@ bool KXS_bufferwrites(IO_header *stream)
     return true;
 }
 
+namespace
+{
+
+// Opens a named pipe without waiting for the other end, which may never come (and a wait in
+// the open itself is one that no interrupt or termination request could end): read, it gives
+// the end of the data until a writer has written; written, it fails while nobody reads it.
+// The stream then blocks as any other. Null when the pipe cannot be opened so.
+FILE *openpipe(const char *path, const char *mode)
+{
+    int flags = strchr(mode, '+') != nullptr ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY;
+    int fd = open(path, flags | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    int now = fcntl(fd, F_GETFL);
+    FILE *f = now != -1 && fcntl(fd, F_SETFL, now & ~O_NONBLOCK) != -1 ? fdopen(fd, mode) : nullptr;
+    if (f == nullptr)
+        close(fd);
+    return f;
+}
+
+} // namespace
+
 IO_header *KXS_open(const char *path, const char *mode, bool map, bool device, uint32_t offset)
 {
     char *resolved = KXS_resolvepath(path);
@@ -186,6 +209,14 @@ IO_header *KXS_open(const char *path, const char *mode, bool map, bool device, u
     char *utfpath = path2utf(resolved);
     FILE *f = nullptr;
     bool created = false;
+    struct stat st;
+    if (!device && stat(utfpath, &st) == 0 && S_ISFIFO(st.st_mode)) {
+        f = openpipe(utfpath, mode);
+        delete[] utfpath;
+        if (f == nullptr)
+            return nullptr;
+        return newfilestream(f);
+    }
     if (device) {
         f = fopen(utfpath, mode);
         if (f != nullptr)
