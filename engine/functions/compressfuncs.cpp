@@ -183,7 +183,7 @@ Exec_stat KXDecompress::eval(KXExecPoint &ep)
     // The trailer's length is only a claim: the buffer grows with what inflation really gives
     // (at most twice that, and never past the claim), so data that lies about its length cannot
     // make the function allocate what the stream does not hold. Inflation stops at the claimed
-    // length; a stream that ends sooner gives the bytes it holds.
+    // length; a stream that ends sooner, or is cut short, fails: its data is not all there.
     uint64_t capacity = (uint64_t)z.avail_in * 4;
     if (capacity < 65536)
         capacity = 65536;
@@ -215,7 +215,7 @@ Exec_stat KXDecompress::eval(KXExecPoint &ep)
         KXExecPoint::nomemory();
         return ES_ERROR;
     }
-    if (!ended || (status != Z_OK && status != Z_BUF_ERROR && status != Z_STREAM_END)) {
+    if (!ended || (status != Z_OK && status != Z_BUF_ERROR && status != Z_STREAM_END) || produced < length) {
         delete[] buffer;
         return KXE_execerror(EE_DECOMPRESS_ERROR, line, column);
     }
