@@ -9,6 +9,7 @@
 #include "handler.h"
 #include "object.h"
 #include "osservices.h"
+#include "pendingmessages.h"
 #include "scriptcontext.h"
 #include "stack.h"
 #include "startup.h"
@@ -26,8 +27,9 @@ namespace kxfuzz
 constexpr uint64_t kStepBudget = 100000;
 
 // Starts the engine's globals once: case tables, error lists, the result, a headless screen and
-// a dispatcher with one stack, the default stack, whose script is the given handlers.
-inline KXStack *start(const std::string &script)
+// a dispatcher with one stack, the default stack, whose script is the given handlers. A target
+// may give its own screen device.
+inline KXStack *start(const std::string &script, KXUIDC *screen = nullptr)
 {
     static KXStack *stack = nullptr;
     if (stack != nullptr)
@@ -39,7 +41,7 @@ inline KXStack *start(const std::string &script)
     KXperror = new KXError;
     KXeerror = new KXError;
     KXresult = new KXVariable(KXString("result"));
-    KXscreen = new KXUIDC;
+    KXscreen = screen != nullptr ? screen : new KXUIDC;
     KXdispatcher = new KXDispatch;
     stack = new KXStack;
     stack->setname_cstring("Fuzz");
@@ -54,9 +56,11 @@ inline KXStack *start(const std::string &script)
     return stack;
 }
 
-// Clears what one input left behind: the error lists, the result and the interrupt.
+// Clears what one input left behind: the error lists, the result, the interrupt and a quit.
 inline void reset()
 {
+    KXquit = false;
+    KXretcode = 0;
     KXperror->clear();
     KXeerror->clear();
     KXresult->value.clear();
