@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Times whole workloads with kinetrix, tclsh and python3 and prints a table.
+# Times whole workloads with kinetrix, tclsh, python3 and lua5.4 and prints a table.
 # Builds nothing.  Usage: bench/scripts/run.sh [path/to/kinetrix]   (default build/kinetrix)
 #   RUNS=n   runs per measurement, the best is kept (default 3)
 #   QUICK=1  small sizes, for a check that everything runs and agrees
@@ -15,11 +15,12 @@ fi
 tcl=$(command -v tclsh) || { echo "run.sh: tclsh not found" >&2; exit 2; }
 # The interpreter itself, not a version-manager shim in front of it.
 py=$(python3 -c 'import sys; print(sys.executable)') || { echo "run.sh: python3 not found" >&2; exit 2; }
+lua=$(command -v lua5.4) || { echo "run.sh: lua5.4 not found" >&2; exit 2; }
 
 if [ "${QUICK:-0}" = 1 ]; then
-    loop_n=100000 fib_n=18 concat_n=100000 text_n=10000 startup_reps=5
+    loop_n=100000 fib_n=18 call_n=10000 concat_n=100000 text_n=10000 startup_reps=5
 else
-    loop_n=10000000 fib_n=25 concat_n=1000000 text_n=100000 startup_reps=20
+    loop_n=10000000 fib_n=27 call_n=1000000 concat_n=1000000 text_n=100000 startup_reps=20
 fi
 
 tmp=$(mktemp -d)
@@ -62,53 +63,67 @@ repeat_startup() {
     for ((i = 0; i < startup_reps; i++)); do "$@" || return $?; done
 }
 
-# row LABEL KEY [time|inner]: one line of the table from the measurements KEY.{kx,tcl,py}.
+# row LABEL KEY [time|inner]: one line of the table from the measurements KEY.{kx,tcl,py,lua}
+# (a peer without a twin of the workload shows "-"), and kinetrix's time over lua5.4's.
 row() {
-    local label=$1 key=$2 kind=${3:-time} ok r
+    local label=$1 key=$2 kind=${3:-time} ok=same r v o
     r=$(cat "$tmp/$key.kx.out")
-    if [ "$r" = "$(cat "$tmp/$key.tcl.out")" ] && [ "$r" = "$(cat "$tmp/$key.py.out")" ]; then
-        ok=same
-    else
-        ok=DIFFERS
-    fi
-    printf '%-38s %10s %10s %10s  %-7s %s\n' "$label" "$(cat "$tmp/$key.kx.$kind")" \
-        "$(cat "$tmp/$key.tcl.$kind")" "$(cat "$tmp/$key.py.$kind")" "$ok" "$r"
+    for v in tcl py lua; do
+        [ "$(cat "$tmp/$key.$v.$kind")" = - ] && continue
+        o=$(cat "$tmp/$key.$v.out")
+        [ "$r" = "$o" ] || ok=DIFFERS
+    done
+    printf '%-38s %10s %10s %10s %10s %7s  %-7s %s\n' "$label" "$(cat "$tmp/$key.kx.$kind")" \
+        "$(cat "$tmp/$key.tcl.$kind")" "$(cat "$tmp/$key.py.$kind")" "$(cat "$tmp/$key.lua.$kind")" \
+        "$(ratio "$(cat "$tmp/$key.kx.$kind")" "$(cat "$tmp/$key.lua.$kind")")" "$ok" "$r"
 }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a + 0 > 0 && b + 0 > 0) printf "%.2f", a / b; else printf "-" }'; }
+header() { printf '%-38s %10s %10s %10s %10s %7s  %-7s %s\n' workload kinetrix tclsh python3 lua5.4 kx/lua results "result (kinetrix)"; }
 
-three() {   # three KEY FILE ARGS... : measure FILE.kxs, FILE.tcl and FILE.py
-    local key=$1 file=$2; shift 2
+three() {   # three KEY FILE ARGS... : measure FILE.kxs, FILE.tcl, FILE.py and FILE.lua if there is one
+    local key=$1 file=$2 f; shift 2
     measure "$key.kx" "$kx" "$here/$file.kxs" "$@"
     measure "$key.tcl" "$tcl" "$here/$file.tcl" "$@"
     measure "$key.py" "$py" "$here/$file.py" "$@"
+    if [ -f "$here/$file.lua" ]; then
+        measure "$key.lua" "$lua" "$here/$file.lua" "$@"
+    else
+        for f in time inner out; do echo - >"$tmp/$key.lua.$f"; done
+    fi
 }
 
 echo "kinetrix: $kx"
-echo "tclsh: $tcl   python3: $py"
+echo "tclsh: $tcl   python3: $py   lua5.4: $lua"
 echo "best of $runs runs, seconds"
 three loop loop $loop_n
 # The same loop written with put and +; the Tcl and Python twins are those of loop.
 measure loopput.kx "$kx" "$here/loop_put.kxs" $loop_n
-for v in tcl py; do for f in time inner out; do cp "$tmp/loop.$v.$f" "$tmp/loopput.$v.$f"; done; done
+for v in tcl py lua; do for f in time inner out; do cp "$tmp/loop.$v.$f" "$tmp/loopput.$v.$f"; done; done
+three loopmod loop_mod $loop_n
 three fib fib $fib_n
+three call3 call3 $call_n
 three concat concat $concat_n
 measure startup.kx repeat_startup "$kx" "$here/startup.kxs"
 measure startup.tcl repeat_startup "$tcl" "$here/startup.tcl"
 measure startup.py repeat_startup "$py" -c pass
+measure startup.lua repeat_startup "$lua" "$here/startup.lua"
 for m in gen lines words items getitem; do three "text-$m-1" text $m $text_n 1; done
 for s in 2 4; do
     for m in lines words items; do three "text-$m-$s" text $m $text_n $s; done
 done
 
-for v in kx tcl py; do
+for v in kx tcl py lua; do
     f=$tmp/startup.$v.time
     [ "$(cat "$f")" = FAIL ] || awk -v t="$(cat "$f")" -v n=$startup_reps 'BEGIN { printf "%.4f\n", t / n }' >"$f"
 done
 
 printf '\nWall time of the whole program\n'
-printf '%-38s %10s %10s %10s  %-7s %s\n' workload kinetrix tclsh python3 results "result (kinetrix)"
+header
 row "loop: add i to s, 1 to $loop_n" loop
 row "loop: put s + i into s" loopput
+row "loop: put s * 2 mod 7 into s" loopmod
 row "fib($fib_n)" fib
+row "triple(i, 2, 3), $call_n calls" call3
 row "concat: put \"x\" after s, $concat_n" concat
 row "start-up to exit, per run" startup
 row "text: build $text_n lines" text-gen-1
@@ -118,7 +133,7 @@ row "text: build + for each item" text-items-1
 row "text: build + item 5 of line i" text-getitem-1
 
 printf '\nText workloads, time of the work alone (measured by each program, building excluded)\n'
-printf '%-38s %10s %10s %10s  %-7s %s\n' workload kinetrix tclsh python3 results "result (kinetrix)"
+header
 row "repeat for each line" text-lines-1 inner
 row "repeat for each word" text-words-1 inner
 row "repeat for each item" text-items-1 inner
@@ -128,7 +143,7 @@ row "item 5 of line i, i = 1 to $text_n" text-getitem-1 inner
 if [ "${QUICK:-0}" = 1 ]; then sort_n=20000; else sort_n=1000000; fi
 for m in text numeric key; do three "sort-$m" sort $m $sort_n; done
 printf '\nSort of %d lines, time of the sort alone (measured by each program, building excluded)\n' $sort_n
-printf '%-38s %10s %10s %10s  %-7s %s\n' workload kinetrix tclsh python3 results "result (kinetrix)"
+header
 row "sort lines of t (text)" sort-text inner
 row "sort lines of t numeric" sort-numeric inner
 row "... numeric by item 2 of each" sort-key inner
@@ -136,7 +151,7 @@ row "... numeric by item 2 of each" sort-key inner
 printf '\nLinearity of repeat for each: the text repeated 1, 2 and 4 times (%d, %d, %d lines)\n' \
     $text_n $((text_n * 2)) $((text_n * 4))
 for m in lines words items; do
-    for v in kx tcl py; do
+    for v in kx tcl py lua; do
         line=$(printf '%-6s %-4s' "$m" "$v")
         base=""
         for s in 1 2 4; do
@@ -148,7 +163,8 @@ for m in lines words items; do
         agree=same
         for s in 2 4; do
             r=$(cat "$tmp/text-$m-$s.kx.out")
-            [ "$r" = "$(cat "$tmp/text-$m-$s.tcl.out")" ] && [ "$r" = "$(cat "$tmp/text-$m-$s.py.out")" ] || agree=DIFFERS
+            [ "$r" = "$(cat "$tmp/text-$m-$s.tcl.out")" ] && [ "$r" = "$(cat "$tmp/text-$m-$s.py.out")" ] &&
+                [ "$r" = "$(cat "$tmp/text-$m-$s.lua.out")" ] || agree=DIFFERS
         done
         [ $v = kx ] && line+="  $agree"
         echo "$line"
@@ -159,7 +175,7 @@ done
 if [ "${QUICK:-0}" = 1 ]; then arrays_n=20000; else arrays_n=1000000; fi
 three arrays arrays $arrays_n
 printf '\nArrays of %d keys, time of the work alone\n' $arrays_n
-printf '%-38s %10s %10s %10s  %-7s %s\n' workload kinetrix tclsh python3 results "result (kinetrix)"
+header
 row "insert every key, then look each up" arrays inner
 
 # Regular expressions: replaceText over the whole text, matchText on each line.
@@ -167,7 +183,7 @@ if [ "${QUICK:-0}" = 1 ]; then regex_n=2000; else regex_n=100000; fi
 three regex-replace regex replace $regex_n
 three regex-match regex match $regex_n
 printf '\nRegular expressions over %d lines, time of the work alone (building excluded)\n' $regex_n
-printf '%-38s %10s %10s %10s  %-7s %s\n' workload kinetrix tclsh python3 results "result (kinetrix)"
+header
 row "replaceText [0-9]+ in the whole text" regex-replace inner
 row "matchText, two groups, each line" regex-match inner
 # Length and offset over the same kind of text (textsearch.*): the work alone at 1, 2 and 4
@@ -226,7 +242,7 @@ done
 if [ "${QUICK:-0}" = 1 ]; then shell_n=50; else shell_n=1000; fi
 three shell shell $shell_n
 printf '\nProcesses, time of the work alone\n'
-printf '%-38s %10s %10s %10s  %-7s %s\n' workload kinetrix tclsh python3 results "result (kinetrix)"
+header
 row "shell(\"true\") x $shell_n / run / exec" shell inner
 
 # Reading a text file of N lines of 100 bytes line by line (readfile.*): read from file ...
@@ -259,7 +275,7 @@ rm -f "$tmp/readfile.txt"
 if [ "${QUICK:-0}" = 1 ]; then msg_n=20000 obj_n=250; else msg_n=1000000 obj_n=1000; fi
 for m in plain send library; do three "msg-$m" messages $m $msg_n; done
 printf '\nMessages, %d deliveries, time of the deliveries alone (building excluded)\n' $msg_n
-printf '%-38s %10s %10s %10s  %-7s %s\n' workload kinetrix tclsh python3 results "result (kinetrix)"
+header
 row "plain handler call" msg-plain inner
 row "send \"m\" to button 1" msg-send inner
 row "call answered by a library stack" msg-library inner
@@ -298,7 +314,7 @@ done
 if [ "${QUICK:-0}" = 1 ]; then pend_n=2000; else pend_n=15000; fi
 for s in 1 4; do three "pend-$s" pending $((pend_n * s)); done
 printf '\nQueue then drain N messages, time of the work alone (N = %d and %d)\n' $pend_n $((pend_n * 4))
-printf '%-38s %10s %10s %10s  %-7s %s\n' workload kinetrix tclsh python3 results "result (kinetrix)"
+header
 row "send in 0 / after 0 / sched, N" pend-1 inner
 row "the same, 4N" pend-4 inner
 
@@ -320,7 +336,7 @@ done
 if [ "${QUICK:-0}" = 1 ]; then stacks_n=500; else stacks_n=10000; fi
 three stacks stacks $stacks_n
 printf '\nStack files of %d cards, time of the save and the load alone\n' $stacks_n
-printf '%-38s %10s %10s %10s  %-7s %s\n' workload kinetrix tclsh python3 results "result (kinetrix)"
+header
 row "save, then read back" stacks inner
 
 # Stack files of 10,000 cards of 10 controls (stackfile.*): the save alone, and the load alone
@@ -329,7 +345,7 @@ row "save, then read back" stacks inner
 # reading it back to every control. The issue's target: ahead of or within 1.1 times the peers.
 for m in save load; do three "stackfile-$m" stackfile $m $stacks_n; done
 printf '\nStack files of %d cards of 10 controls, time of the save or the load alone\n' $stacks_n
-printf '%-38s %10s %10s %10s  %-7s %s\n' workload kinetrix tclsh python3 results "result (kinetrix)"
+header
 row "save / pickle.dump / puts" stackfile-save inner
 row "load / pickle.load / read and walk" stackfile-load inner
 
