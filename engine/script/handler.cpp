@@ -469,8 +469,7 @@ bool KXHandler::bindparams(KXExecPoint &ep, KXParameter *args, KXVariable **&slo
         } else {
             slots[i] = newslotvar(slots, nslots, i, i < nparams ? paramnames[i] : KXString());
             if (args != nullptr) {
-                args->eval_argument(value);
-                slots[i]->value.assign(value);
+                args->bind_argument(slots[i]->value, value);
                 slots[i]->synchronize(value, false);
             }
         }

@@ -207,7 +207,7 @@ bool KXevalargs(KXExecPoint &ep, KXParameter *exprs, KXParameter *args, uint16_t
                 return false;
             }
         }
-        a->set_argument(ep);
+        a->set_argument(ep, p->constant);
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #include "error.h"
 #include "execpoint.h"
 #include "expression.h"
+#include "literal.h"
 #include "scriptpoint.h"
 
 KXParameter::~KXParameter()
@@ -30,6 +31,7 @@ Parse_stat KXParameter::parse(KXScriptPoint &sp)
             KXperror->add(PE_PARAM_BADEXP, line, column);
         return PS_ERROR;
     }
+    constant = dynamic_cast<KXLiteral *>(exp) != nullptr || dynamic_cast<KXConstant *>(exp) != nullptr;
     return PS_NORMAL;
 }
 
@@ -66,12 +68,18 @@ Exec_stat KXParameter::evalcontainer(KXExecPoint &ep, KXVariable *&var, KXVariab
     return exp->evalcontainer(ep, var, val);
 }
 
-// The value is always copied, also when the exec point only borrows its text: a borrowed text
-// may lie in a variable that the called handler changes or deletes while the argument is alive.
-void KXParameter::set_argument(KXExecPoint &ep)
+// The value is copied, also when the exec point only borrows its text: a borrowed text may lie
+// in a variable that the called handler changes or deletes while the argument is alive. Only the
+// text of a literal or constant, which lives as long as the script, is referred to.
+void KXParameter::set_argument(KXExecPoint &ep, bool isconstant)
 {
-    value.assign(ep);
     argvar = nullptr;
+    if (isconstant && ep.getformat() == VF_STRING && ep.getsvalue().length != 0)
+        value.assign_constant_string(ep.getsvalue());
+    else if (isconstant && ep.getformat() == VF_BOTH && ep.getsvalue().sptr != nullptr)
+        value.assign_constant_both(ep.getsvalue(), ep.getnvalue());
+    else
+        value.assign(ep);
 }
 
 void KXParameter::clear_argument()
@@ -86,6 +94,24 @@ Exec_stat KXParameter::eval_argument(KXExecPoint &ep)
     else
         value.fetch(ep);
     return ES_NORMAL;
+}
+
+// A value holding text without a buffer of its own holds a constant's text (set_argument): the
+// parameter, which ends with the call before the argument does, refers to it as well.
+bool KXParameter::bind_argument(KXVariableValue &target, KXExecPoint &ep)
+{
+    if (argvar == nullptr && value.buffer == nullptr && value.svalue.length != 0) {
+        if (value.format == VF_STRING) {
+            target.assign_constant_string(value.svalue);
+            return true;
+        }
+        if (value.format == VF_BOTH) {
+            target.assign_constant_both(value.svalue, value.nvalue);
+            return true;
+        }
+    }
+    eval_argument(ep);
+    return target.assign(ep);
 }
 
 // "(" [argument {"," argument}] ")" appended to *list; a comma just before ")" adds an argument

@@ -17,6 +17,9 @@ class KXParameter
     KXParameter *next = nullptr;  // not owned here: the owner of the list deletes the chain
     KXVariable *argvar = nullptr; // the caller's variable for a plain variable argument
     KXVariableValue value;        // the value stored for the call (set_argument)
+    // The expression is a literal or constant, whose text outlives the compiled script: its
+    // value is referred to, not copied, by the argument and by the parameter it binds.
+    bool constant = false;
 
     KXParameter() = default;
     KXParameter(const KXParameter &) = delete;
@@ -38,8 +41,9 @@ class KXParameter
     // The argument's container (variable and value), else ES_ERROR.
     Exec_stat evalcontainer(KXExecPoint &ep, KXVariable *&var, KXVariableValue *&val);
 
-    // Stores a copy of the exec point's value for the call and forgets any variable.
-    void set_argument(KXExecPoint &ep);
+    // Stores a copy of the exec point's value for the call and forgets any variable; the value
+    // of a constant expression is referred to instead.
+    void set_argument(KXExecPoint &ep, bool isconstant = false);
     // Empties the stored value (before the argument is evaluated again).
     void clear_argument();
     void set_argument_var(KXVariable *var) { argvar = var; }
@@ -48,4 +52,7 @@ class KXParameter
     // else the stored value; empty as the empty text with the number 0, an array borrowed.
     // Always ES_NORMAL.
     Exec_stat eval_argument(KXExecPoint &ep);
+    // The argument's value into a parameter's variable: a constant's text referred to, any
+    // other value copied. False when memory ran out.
+    bool bind_argument(KXVariableValue &target, KXExecPoint &ep);
 };
