@@ -756,7 +756,7 @@ bool KXO_abortkey()
 {
     if (KXsteplimit != 0 && ++KXsteps > KXsteplimit)
         return true;
-    if (++KXabortkeychecks % KX_ABORTKEY_EVERY != 0)
+    if (KXabortkeychecks % KX_ABORTKEY_EVERY != 0)
         return false;
     return KXscreen_abortkey();
 }

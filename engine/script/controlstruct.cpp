@@ -12,6 +12,7 @@
 #include "handlercall.h"
 #include "handlerlist.h"
 #include "keywords.h"
+#include "literal.h"
 #include "scriptcontext.h"
 #include "scriptpoint.h"
 #include "variable.h"
@@ -94,6 +95,14 @@ bool istrue(KXExecPoint &ep)
     static const KXString truestring("true", 4);
     if (ep.getformat() == VF_ARRAY || ep.getformat() == VF_UNDEFINED)
         return false;
+    // A comparison's answer is one of the engine's own texts: known by its address.
+    if (ep.getformat() == VF_STRING) {
+        const KXString &s = ep.getsvalue();
+        if (s.sptr == KXtruemcstring.sptr && s.length == KXtruemcstring.length)
+            return true;
+        if (s.sptr == KXfalsemcstring.sptr && s.length == KXfalsemcstring.length)
+            return false;
+    }
     KXString text = textof(ep);
     return text.length == truestring.length && text.equalnocase(truestring);
 }
@@ -700,7 +709,7 @@ Exec_stat KXRepeat::iterate(KXExecPoint &ep, bool &done)
         return stat;
     }
     // The interrupt key ends a long loop at the end of an iteration.
-    if (KXO_abortkey()) {
+    if (KXU_abortkey()) {
         KXE_execerror(EE_REPEAT_ABORT, line, column);
         return ES_ERROR;
     }

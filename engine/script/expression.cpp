@@ -717,6 +717,16 @@ bool isnumeric(KXExecPoint &ep)
     }
 }
 
+// Numbers within COMPARE_EPSILON of each other (relatively, or both near zero) are equal.
+inline int comparenumbers(double n1, double n2)
+{
+    double m = std::fmin(std::fabs(n1), std::fabs(n2));
+    double d = std::fabs(n1 - n2);
+    if (d / m < COMPARE_EPSILON || (m < COMPARE_EPSILON && d < COMPARE_EPSILON))
+        return 0;
+    return n1 < n2 ? -1 : 1;
+}
+
 // The text of a value for comparison; an array has none.
 KXString comparetext(KXExecPoint &ep)
 {
@@ -729,8 +739,13 @@ KXString comparetext(KXExecPoint &ep)
 
 int KXExpression::compare_values(KXExecPoint &a, KXExecPoint &b, KXExecPoint &context, bool deep)
 {
-    bool aarray = a.getformat() == VF_ARRAY;
-    bool barray = b.getformat() == VF_ARRAY;
+    // Two numbers (the common case) compare at once, as the test below would find them.
+    Value_format af = a.getformat();
+    Value_format bf = b.getformat();
+    if ((af == VF_NUMBER || af == VF_BOTH) && (bf == VF_NUMBER || bf == VF_BOTH))
+        return comparenumbers(a.getnvalue(), b.getnvalue());
+    bool aarray = af == VF_ARRAY;
+    bool barray = bf == VF_ARRAY;
     if (deep && aarray && barray)
         return compare_arrays(a, b, context);
     // An array and a value that is not one are never equal.
@@ -739,15 +754,8 @@ int KXExpression::compare_values(KXExecPoint &a, KXExecPoint &b, KXExecPoint &co
 
     // Both sides are read as numbers only when both can be (a long text compared with empty is
     // not read through first).
-    if (maybenumeric(a) && maybenumeric(b) && isnumeric(a) && isnumeric(b)) {
-        double n1 = a.getnvalue();
-        double n2 = b.getnvalue();
-        double m = std::fmin(std::fabs(n1), std::fabs(n2));
-        double d = std::fabs(n1 - n2);
-        if (d / m < COMPARE_EPSILON || (m < COMPARE_EPSILON && d < COMPARE_EPSILON))
-            return 0;
-        return n1 < n2 ? -1 : 1;
-    }
+    if (maybenumeric(a) && maybenumeric(b) && isnumeric(a) && isnumeric(b))
+        return comparenumbers(a.getnvalue(), b.getnvalue());
 
     KXString s1 = comparetext(a);
     KXString s2 = comparetext(b);

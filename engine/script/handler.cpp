@@ -26,9 +26,6 @@
 
 bool KXHandler::gotpass = false;
 
-// The screen device's interrupt key.
-bool KXO_abortkey();
-
 namespace
 {
 
@@ -800,7 +797,7 @@ Exec_stat KXHandler::doscript(KXExecPoint &ep, uint16_t line, uint16_t column)
         }
     }
     deletestatements(list);
-    if (allnormal && KXO_abortkey()) {
+    if (allnormal && KXU_abortkey()) {
         KXE_execerror(EE_DO_ABORT, line, column, KXString());
         return ES_ERROR;
     }

@@ -20,7 +20,7 @@ namespace
 
 bool interrupted()
 {
-    return KXO_abortkey();
+    return KXU_abortkey();
 }
 
 // The debugger wants to see failing arguments: tracing or breakpoints, outside a try block and

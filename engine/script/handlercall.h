@@ -124,7 +124,5 @@ KXObject *KXO_parentscriptobject(KXParentScriptUse *use);
 // The kind of an object (a Chunk_term: 45 card, 47 group, controls above) and its owner.
 uint16_t KXO_gettype(KXObject *object);
 KXObject *KXO_getparent(KXObject *object);
-// True when the user has pressed the interrupt key since the last test.
-bool KXO_abortkey();
 // The debugger's hook for a failing statement (it may fix the cause; the caller retries).
 void KXB_error(KXExecPoint &ep, uint16_t line, uint16_t column, uint16_t code);
