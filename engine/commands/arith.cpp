@@ -112,6 +112,7 @@ Parse_stat KXArithCommand::parse(KXScriptPoint &sp)
         if (sp.parseexp(false, true, &source) != PS_NORMAL)
             return KXE_parseerror(errs.parseexp, sp);
     }
+    sourcevar = dynamic_cast<KXVarref *>(source);
     KXVarref *sourceroot = source->getrootvarref();
     KXVarref *destroot = destvar != nullptr ? destvar : dest->getrootvarref();
     overlap = sourceroot != nullptr && destroot != nullptr && sourceroot->rootmatches(destroot);
@@ -146,7 +147,7 @@ inline bool KXArithCommand::compute(double left, double right, double &result)
 
 Exec_stat KXArithCommand::exec(KXExecPoint &ep)
 {
-    if (source->eval(ep) != ES_NORMAL)
+    if ((sourcevar != nullptr ? sourcevar->eval(ep) : source->eval(ep)) != ES_NORMAL)
         return KXE_execerror(errs.badexp, line, column);
     if (ep.getformat() == VF_ARRAY) {
         // The destination may be the array the number borrows.

@@ -50,6 +50,7 @@ class KXArithCommand : public KXStatement
     Exec_stat execcontainer(KXExecPoint &ep);
 
     KXExpression *source = nullptr; // owned: the number
+    KXVarref *sourcevar = nullptr;  // source when it is a variable reference (read directly)
     KXChunk *dest = nullptr;        // owned: a destination that is not a plain variable
     KXVarref *destvar = nullptr;    // owned: a variable destination, with its subscripts
     KXProperty *destprop = nullptr; // the property dest names (owned by dest), or null

@@ -717,16 +717,6 @@ bool isnumeric(KXExecPoint &ep)
     }
 }
 
-// Numbers within COMPARE_EPSILON of each other (relatively, or both near zero) are equal.
-inline int comparenumbers(double n1, double n2)
-{
-    double m = std::fmin(std::fabs(n1), std::fabs(n2));
-    double d = std::fabs(n1 - n2);
-    if (d / m < COMPARE_EPSILON || (m < COMPARE_EPSILON && d < COMPARE_EPSILON))
-        return 0;
-    return n1 < n2 ? -1 : 1;
-}
-
 // The text of a value for comparison; an array has none.
 KXString comparetext(KXExecPoint &ep)
 {
@@ -737,13 +727,22 @@ KXString comparetext(KXExecPoint &ep)
 
 } // namespace
 
+int KXExpression::compare_numbers(double n1, double n2)
+{
+    double m = std::fmin(std::fabs(n1), std::fabs(n2));
+    double d = std::fabs(n1 - n2);
+    if (d / m < COMPARE_EPSILON || (m < COMPARE_EPSILON && d < COMPARE_EPSILON))
+        return 0;
+    return n1 < n2 ? -1 : 1;
+}
+
 int KXExpression::compare_values(KXExecPoint &a, KXExecPoint &b, KXExecPoint &context, bool deep)
 {
     // Two numbers (the common case) compare at once, as the test below would find them.
     Value_format af = a.getformat();
     Value_format bf = b.getformat();
     if ((af == VF_NUMBER || af == VF_BOTH) && (bf == VF_NUMBER || bf == VF_BOTH))
-        return comparenumbers(a.getnvalue(), b.getnvalue());
+        return compare_numbers(a.getnvalue(), b.getnvalue());
     bool aarray = af == VF_ARRAY;
     bool barray = bf == VF_ARRAY;
     if (deep && aarray && barray)
@@ -755,7 +754,7 @@ int KXExpression::compare_values(KXExecPoint &a, KXExecPoint &b, KXExecPoint &co
     // Both sides are read as numbers only when both can be (a long text compared with empty is
     // not read through first).
     if (maybenumeric(a) && maybenumeric(b) && isnumeric(a) && isnumeric(b))
-        return comparenumbers(a.getnvalue(), b.getnvalue());
+        return compare_numbers(a.getnvalue(), b.getnvalue());
 
     KXString s1 = comparetext(a);
     KXString s2 = comparetext(b);

@@ -66,6 +66,9 @@ class KXExpression
     // Comparison shared by the comparison operators: evaluates left and right and orders them
     // (negative, 0, positive). Fails with execution error 198 (left) or 199 (right).
     bool compare(KXExecPoint &ep, int16_t &result, bool deep);
+    // Orders two numbers: those within a relative 2.2e-15 of each other (or both that near 0)
+    // are equal.
+    static int compare_numbers(double n1, double n2);
     // Orders two values: numerically when both count as numbers, else as text.
     static int compare_values(KXExecPoint &a, KXExecPoint &b, KXExecPoint &context, bool deep);
     // Orders two array values; 32767 when a key of a is missing from b.

@@ -302,6 +302,25 @@ Exec_stat KXArithmetic::evalarrays(KXExecPoint &ep, bool leftarray, double l)
     return ES_NORMAL;
 }
 
+namespace
+{
+// fmod, with whole numbers (the common case) done in integers: the same remainder, with the
+// sign of l also when it is 0.
+inline double remainderof(double l, double r)
+{
+    const double limit = 9007199254740992.0; // 2^53: every whole number below is exact
+    if (l > -limit && l < limit && r > -limit && r < limit) {
+        int64_t li = (int64_t)l;
+        int64_t ri = (int64_t)r;
+        if ((double)li == l && (double)ri == r && ri != 0) {
+            int64_t q = li % ri;
+            return q != 0 ? (double)q : std::copysign(0.0, l);
+        }
+    }
+    return fmod(l, r);
+}
+} // namespace
+
 Exec_stat KXArithmetic::eval(KXExecPoint &ep)
 {
     // Left operand: a prefix sign has none and counts as 0.
@@ -360,7 +379,7 @@ Exec_stat KXArithmetic::eval(KXExecPoint &ep)
         if (which == O_DIV)
             result = q >= 0.0 ? floor(q) : ceil(q);
         else if (which == O_MOD)
-            result = fmod(l, r);
+            result = remainderof(l, r);
         else if (which == O_WRAP)
             result = KXU_fwrap(l, r);
         else
@@ -395,8 +414,26 @@ Exec_stat KXJoin::eval(KXExecPoint &ep)
 
 Exec_stat KXComparison::eval(KXExecPoint &ep)
 {
+    if (!rightchecked) {
+        KXConstant *c = dynamic_cast<KXConstant *>(right);
+        numberright = c != nullptr && c->getnumber() != KXConstant::NOVALUE ? c : nullptr;
+        rightchecked = true;
+    }
     int16_t result = 0;
-    if (!compare(ep, result, arrays)) {
+    if (numberright != nullptr && left != nullptr) {
+        if (left->eval(ep) != ES_NORMAL) {
+            KXE_execerror(EE_EXPRESSION_LEFT, line, column);
+            KXE_execerror(err, line, column);
+            return ES_ERROR;
+        }
+        if (ep.getformat() == VF_NUMBER || ep.getformat() == VF_BOTH) {
+            result = (int16_t)compare_numbers(ep.getnvalue(), numberright->getnumber());
+        } else {
+            KXExecPoint ep2(ep);
+            numberright->eval(ep2);
+            result = (int16_t)compare_values(ep, ep2, ep, arrays);
+        }
+    } else if (!compare(ep, result, arrays)) {
         KXE_execerror(err, line, column);
         return ES_ERROR;
     }

@@ -7,6 +7,7 @@
 #include "kxstring.h"
 
 class KXChunk;
+class KXConstant;
 
 // Precedence ranks of the operators (higher binds tighter; 14 is a finished operand).
 enum Operator_rank {
@@ -173,6 +174,10 @@ class KXComparison : public KXOperator
     const bool lt, eq, gt; // the comparison results that give "true"
     const bool arrays;     // arrays compare element by element
     const uint16_t err;
+    // The right operand when it is a number written in the script (looked for at the first run):
+    // a number on the left is compared with it without a second exec point.
+    KXConstant *numberright = nullptr;
+    bool rightchecked = false;
 };
 
 class KXLessThan : public KXComparison
