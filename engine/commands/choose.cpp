@@ -16,6 +16,7 @@
 #include "group.h"
 #include "image.h"
 #include "keywords.h"
+#include "kinds.h"
 #include "objectcontext.h"
 #include "player.h"
 #include "scriptpoint.h"
@@ -95,16 +96,6 @@ const MenuItem *findmenuitem(const KXString &text)
             return &entry;
     }
     return nullptr;
-}
-
-// Replaces a template object by a new one of its kind with the default properties. The old one
-// may be running a handler: it is freed by the main loop, as deleted objects are.
-template <class T> void replacetemplate(T *&object)
-{
-    T *old = object;
-    object = new T;
-    if (old != nullptr)
-        old->appendto(KXtodelete);
 }
 
 // The painting settings as they are before any script changes them.
@@ -297,44 +288,18 @@ Exec_stat KXReset::exec(KXExecPoint &)
     case RESET_PRINTING:
         // No printer is built: its settings are never kept, so they are at their defaults.
         break;
-    case RESET_TEMPLATEAUDIOCLIP:
-        replacetemplate(KXtemplateaudio);
+    default: {
+        // A template's reset: a new one of its kind with the default properties. The old one may
+        // be running a handler: it is freed by the main loop, as deleted objects are.
+        const KXKind *kind = KXK_kindofreset(which);
+        if (kind != nullptr) {
+            KXObject *old = kind->gettemplate();
+            kind->settemplate(kind->make());
+            if (old != nullptr)
+                old->appendto(KXtodelete);
+        }
         break;
-    case RESET_TEMPLATEBUTTON:
-        replacetemplate(KXtemplatebutton);
-        break;
-    case RESET_TEMPLATECARD:
-        replacetemplate(KXtemplatecard);
-        break;
-    case RESET_TEMPLATEEPS:
-        replacetemplate(KXtemplateeps);
-        break;
-    case RESET_TEMPLATEFIELD:
-        replacetemplate(KXtemplatefield);
-        break;
-    case RESET_TEMPLATEGRAPHIC:
-        replacetemplate(KXtemplategraphic);
-        break;
-    case RESET_TEMPLATEGROUP:
-        replacetemplate(KXtemplategroup);
-        break;
-    case RESET_TEMPLATEIMAGE:
-        replacetemplate(KXtemplateimage);
-        break;
-    case RESET_TEMPLATEPLAYER:
-        replacetemplate(KXtemplateplayer);
-        break;
-    case RESET_TEMPLATESCROLLBAR:
-        replacetemplate(KXtemplatescrollbar);
-        break;
-    case RESET_TEMPLATESTACK:
-        replacetemplate(KXtemplatestack);
-        break;
-    case RESET_TEMPLATEVIDEOCLIP:
-        replacetemplate(KXtemplatevideo);
-        break;
-    default:
-        break;
+    }
     }
     return ES_NORMAL;
 }

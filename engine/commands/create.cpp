@@ -2,6 +2,7 @@
 
 #include "create.h"
 
+#include "kinds.h"
 #include "lifeservices.h"
 
 #include "card.h"
@@ -31,57 +32,21 @@
 namespace
 {
 
-// The template a new object of that kind is copied from (a menu is a button, a background a
-// group); null for a kind that has no template.
-KXControl *templatefor(Chunk_term kind)
+// The row of the kind a new object of that kind is made as (a menu is a button, a background a
+// group); null for a kind create does not make: the clips, and the kinds not built.
+const KXKind *creatable(Chunk_term kind)
 {
-    switch (kind) {
-    case CT_BACKGROUND:
-    case CT_GROUP:
-        return reinterpret_cast<KXControl *>(KXtemplategroup);
-    case CT_BUTTON:
-    case CT_MENU:
-        return reinterpret_cast<KXControl *>(KXtemplatebutton);
-    case CT_SCROLLBAR:
-        return reinterpret_cast<KXControl *>(KXtemplatescrollbar);
-    case CT_PLAYER:
-        return reinterpret_cast<KXControl *>(KXtemplateplayer);
-    case CT_IMAGE:
-        return reinterpret_cast<KXControl *>(KXtemplateimage);
-    case CT_GRAPHIC:
-        return reinterpret_cast<KXControl *>(KXtemplategraphic);
-    case CT_EPS:
-        return reinterpret_cast<KXControl *>(KXtemplateeps);
-    case CT_FIELD:
-        return reinterpret_cast<KXControl *>(KXtemplatefield);
-    case CT_WIDGET:
-        return reinterpret_cast<KXControl *>(KXtemplatewidget);
-    default:
+    const KXKind *row = KXK_kind(kind == CT_BACKGROUND ? CT_GROUP : kind == CT_MENU ? CT_BUTTON : kind);
+    if (row == nullptr || row->make == nullptr || !(row->control || kind == CT_STACK || kind == CT_CARD))
         return nullptr;
-    }
+    return row;
 }
 
-// The kinds create makes.
-bool creatable(Chunk_term kind)
+// The template a new control of that kind is copied from; null for a kind that has none.
+KXControl *templatefor(Chunk_term kind)
 {
-    switch (kind) {
-    case CT_STACK:
-    case CT_BACKGROUND:
-    case CT_CARD:
-    case CT_GROUP:
-    case CT_BUTTON:
-    case CT_MENU:
-    case CT_SCROLLBAR:
-    case CT_PLAYER:
-    case CT_IMAGE:
-    case CT_GRAPHIC:
-    case CT_EPS:
-    case CT_FIELD:
-    case CT_WIDGET:
-        return true;
-    default:
-        return false;
-    }
+    const KXKind *row = creatable(kind);
+    return row != nullptr && row->control ? static_cast<KXControl *>(row->gettemplate()) : nullptr;
 }
 
 // Names the new object when a name was given, then puts its long id into "it".
@@ -439,16 +404,13 @@ Exec_stat KXClone::exec(KXExecPoint &ep)
         if (optr->getstack()->isediting())
             return KXE_execerror(EE_CLONE_CANTCLONE, line, column);
         [[fallthrough]];
-    case CT_BUTTON:
-    case CT_SCROLLBAR:
-    case CT_PLAYER:
-    case CT_IMAGE:
-    case CT_GRAPHIC:
-    case CT_EPS:
-    case CT_MAGNIFIER:
-    case CT_COLOR_PALETTE:
-    case CT_FIELD:
-    case CT_WIDGET: {
+    default: {
+        const KXKind *kind = KXK_kind(optr->gettype());
+        if (kind == nullptr || !kind->control) {
+            // Clips are not copied: the statement goes on with the clip itself.
+            made = optr;
+            break;
+        }
         KXControl *control = static_cast<KXControl *>(optr);
         if (control->getstack()->islocked())
             return KXE_execerror(EE_CLONE_LOCKED, line, column);
@@ -463,10 +425,6 @@ Exec_stat KXClone::exec(KXExecPoint &ep)
         made = copy;
         break;
     }
-    default:
-        // Clips are not copied: the statement goes on with the clip itself.
-        made = optr;
-        break;
     }
     Exec_stat stat = nameandreport(ep, made, newname, it, EE_CLONE_BADNAME, line, column);
     KXdefaultstackptr = olddefault;

@@ -91,7 +91,6 @@ class KXButton : public KXControl
     ~KXButton() override;
 
     Chunk_term gettype() const override { return CT_BUTTON; }
-    const char *gettypestring() override { return "button"; }
     KXControl *clone() const override { return new KXButton(*this); }
     // The record (tag 8): the common record, the button's own fields, the property sets and the
     // per-card hilites (buttonrecord.cpp).

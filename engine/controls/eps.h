@@ -12,7 +12,6 @@ class KXEPS : public KXControl
     ~KXEPS() override = default;
 
     Chunk_term gettype() const override { return CT_EPS; }
-    const char *gettypestring() override { return "EPS"; }
     KXControl *clone() const override { return new KXEPS(*this); }
     // The record: the tag, then the control's common record and its property sets; the kind's
     // own fields come with its subsystem (controlrecord.cpp).

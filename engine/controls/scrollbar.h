@@ -12,7 +12,6 @@ class KXScrollbar : public KXControl
     ~KXScrollbar() override = default;
 
     Chunk_term gettype() const override { return CT_SCROLLBAR; }
-    const char *gettypestring() override { return "scrollbar"; }
     KXControl *clone() const override { return new KXScrollbar(*this); }
     // The record: the tag, then the control's common record and its property sets; the kind's
     // own fields come with its subsystem (controlrecord.cpp).

@@ -12,6 +12,5 @@ class KXWidget : public KXControl
     ~KXWidget() override = default;
 
     Chunk_term gettype() const override { return CT_WIDGET; }
-    const char *gettypestring() override { return "widget"; }
     KXControl *clone() const override { return new KXWidget(*this); }
 };

@@ -50,7 +50,6 @@ class KXField : public KXControl
     ~KXField() override;
 
     Chunk_term gettype() const override { return CT_FIELD; }
-    const char *gettypestring() override { return "field"; }
     KXControl *clone() const override { return new KXField(*this); }
     // The record (fieldrecord.cpp): tag 10, the common record, the margins, the first indent,
     // the tab stops, the property sets, the card-data records and the scrollbars.

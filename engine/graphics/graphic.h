@@ -12,7 +12,6 @@ class KXGraphic : public KXControl
     ~KXGraphic() override = default;
 
     Chunk_term gettype() const override { return CT_GRAPHIC; }
-    const char *gettypestring() override { return "graphic"; }
     KXControl *clone() const override { return new KXGraphic(*this); }
     // The record: the tag, then the control's common record and its property sets; the kind's
     // own fields come with its subsystem (controlrecord.cpp).

@@ -20,7 +20,6 @@ class KXImage : public KXControl
     ~KXImage() override;
 
     Chunk_term gettype() const override { return CT_IMAGE; }
-    const char *gettypestring() override { return "image"; }
     KXControl *clone() const override { return new KXImage(*this); }
     // The record: the tag, then the control's common record and its property sets; the kind's
     // own fields come with its subsystem (controlrecord.cpp).

@@ -30,7 +30,6 @@ class KXAudioClip : public KXObject
     ~KXAudioClip() override;
 
     Chunk_term gettype() const override { return CT_AUDIO_CLIP; }
-    const char *gettypestring() override { return "audioclip"; }
 
     // The record: tag 20, the object record, the samples and their description, the loudness when
     // it is not 100, the property sets.

@@ -12,7 +12,6 @@ class KXPlayer : public KXControl
     ~KXPlayer() override = default;
 
     Chunk_term gettype() const override { return CT_PLAYER; }
-    const char *gettypestring() override { return "player"; }
     KXControl *clone() const override { return new KXPlayer(*this); }
     // The record: the tag, then the control's common record and its property sets; the kind's
     // own fields come with its subsystem (controlrecord.cpp).

@@ -23,7 +23,6 @@ class KXVideoClip : public KXObject
     ~KXVideoClip() override;
 
     Chunk_term gettype() const override { return CT_VIDEO_CLIP; }
-    const char *gettypestring() override { return "videoclip"; }
     KXVideoClip *clone() const { return new KXVideoClip(*this); }
 
     // The record: tag 21, the object record, the bytes, the frame rate and the scale when set, the

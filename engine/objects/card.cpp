@@ -127,11 +127,6 @@ Chunk_term KXCard::gettype() const
     return CT_CARD;
 }
 
-const char *KXCard::gettypestring()
-{
-    return "card";
-}
-
 bool KXCard::visit(KXVisitStyle style, KXObjectVisitor *visitor)
 {
     if (style == VS_CONTAINER_FIRST && !visitor->OnCard(this))

@@ -65,7 +65,6 @@ class KXCard : public KXObject
     KXCard *prev() const { return static_cast<KXCard *>(KXDLlist::prev()); }
 
     Chunk_term gettype() const override;
-    const char *gettypestring() override;
     bool visit(KXVisitStyle style, KXObjectVisitor *visitor) override;
     void open() override;
     void close() override;

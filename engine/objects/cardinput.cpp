@@ -12,6 +12,7 @@
 #include "graphic.h"
 #include "group.h"
 #include "image.h"
+#include "kinds.h"
 #include "messagenames.h"
 #include "objptr.h"
 #include "player.h"
@@ -71,31 +72,12 @@ Tool cardtool(KXCard *card)
     return stack != nullptr ? stack->gettool(card) : KXcurtool;
 }
 
-// A new control from the tool's template on the card's top layer, under the mouse, drawn out
+// A new control from the template of the tool's kind on the card's top layer, under the mouse, drawn out
 // from the mouse position.
 bool newcontroltool(KXCard *card, Tool tool)
 {
-    KXControl *templ = nullptr;
-    switch (tool) {
-    case T_BUTTON:
-        templ = KXtemplatebutton;
-        break;
-    case T_FIELD:
-        templ = KXtemplatefield;
-        break;
-    case T_GRAPHIC:
-        templ = KXtemplategraphic;
-        break;
-    case T_IMAGE:
-        templ = KXtemplateimage;
-        break;
-    case T_SCROLLBAR:
-        templ = KXtemplatescrollbar;
-        break;
-    default:
-        templ = KXtemplateplayer;
-        break;
-    }
+    const KXKind *kind = KXK_kindoftool(tool);
+    KXControl *templ = static_cast<KXControl *>(kind->gettemplate());
     KXStack *stack = card->getstack();
     if (templ == nullptr || stack == nullptr)
         return false;
@@ -456,13 +438,6 @@ bool KXCard::mdown(uint16_t which)
             mup(1);
         }
         return true;
-    case T_BUTTON:
-    case T_FIELD:
-    case T_GRAPHIC:
-    case T_IMAGE:
-    case T_SCROLLBAR:
-    case T_PLAYER:
-        return newcontroltool(this, tool);
     case T_DROPPER:
         if (KXscreen != nullptr)
             KXscreen->dropper(stack != nullptr ? stack->getw() : nullptr, KXmousex, KXmousey, nullptr);
@@ -502,8 +477,8 @@ bool KXCard::mdown(uint16_t which)
         image->mdown(1);
         return true;
     }
-    default: // undefined, eraser, lasso, browser, select
-        return false;
+    default: // the tools of the control kinds; undefined, eraser, lasso, browser, select
+        return KXK_kindoftool(tool) != nullptr && newcontroltool(this, tool);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "card.h"
 #include "error.h"
 #include "group.h"
+#include "kinds.h"
 #include "messagenames.h"
 #include "parentscript.h"
 #include "scriptcontext.h"
@@ -77,11 +78,6 @@ Chunk_term KXControl::gettype() const
     return CT_LAYER;
 }
 
-const char *KXControl::gettypestring()
-{
-    return "control";
-}
-
 KXControl *KXControl::clone() const
 {
     return new KXControl(*this);
@@ -151,40 +147,9 @@ bool KXControl::del()
         KXE_execerror(EE_OBJECT_CANTDELETE, 0, 0);
         return false;
     }
-    const char *mess = nullptr;
-    switch (gettype()) {
-    case CT_GROUP:
-        mess = KXM_delete_group;
-        break;
-    case CT_BUTTON:
-        mess = KXM_delete_button;
-        break;
-    case CT_SCROLLBAR:
-        mess = KXM_delete_scrollbar;
-        break;
-    case CT_PLAYER:
-        mess = KXM_delete_player;
-        break;
-    case CT_IMAGE:
-        mess = KXM_delete_image;
-        break;
-    case CT_GRAPHIC:
-        mess = KXM_delete_graphic;
-        break;
-    case CT_EPS:
-        mess = KXM_delete_eps;
-        break;
-    case CT_FIELD:
-        mess = KXM_delete_field;
-        break;
-    case CT_WIDGET:
-        mess = KXM_delete_widget;
-        break;
-    default:
-        break;
-    }
-    if (mess != nullptr)
-        message(mess);
+    const KXKind *kind = KXK_kind(gettype());
+    if (kind != nullptr && kind->deletemessage != nullptr)
+        message(*kind->deletemessage);
     if (gettype() == CT_GROUP)
         message(KXM_delete_background);
     // The messages may have deleted the control's owner or the control itself.

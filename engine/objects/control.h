@@ -95,7 +95,6 @@ class KXControl : public KXObject
     KXControl *prev() const { return static_cast<KXControl *>(KXDLlist::prev()); }
 
     Chunk_term gettype() const override;
-    const char *gettypestring() override;
     // A copy of this control of the same kind (a group copies its children likewise). The copy
     // has id 0 and the source's owner until its new owner takes it.
     virtual KXControl *clone() const;

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "dispatch.h"
+#include "kinds.h"
 #include "messagenames.h"
 #include "parameter.h"
 #include "scriptcontext.h"
@@ -42,17 +43,7 @@ bool focusborder(const KXObject *object)
 // The object tools that create controls (buttons, fields, graphics, images, scrollbars, players).
 bool objecttool(Tool tool)
 {
-    switch (tool) {
-    case T_BUTTON:
-    case T_FIELD:
-    case T_GRAPHIC:
-    case T_IMAGE:
-    case T_SCROLLBAR:
-    case T_PLAYER:
-        return true;
-    default:
-        return false;
-    }
+    return KXK_kindoftool(tool) != nullptr;
 }
 
 } // namespace

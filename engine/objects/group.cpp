@@ -154,11 +154,6 @@ Chunk_term KXGroup::gettype() const
     return CT_GROUP;
 }
 
-const char *KXGroup::gettypestring()
-{
-    return "group";
-}
-
 KXControl *KXGroup::clone() const
 {
     return new KXGroup(*this);

@@ -57,7 +57,6 @@ class KXGroup : public KXControl
     ~KXGroup() override;
 
     Chunk_term gettype() const override;
-    const char *gettypestring() override;
     KXControl *clone() const override;
     using KXControl::clone;
     bool visit(KXVisitStyle style, KXObjectVisitor *visitor) override;

@@ -17,6 +17,7 @@
 #include "group.h"
 #include "handlerlist.h"
 #include "image.h"
+#include "kinds.h"
 #include "parentscript.h"
 #include "player.h"
 #include "scriptcontext.h"
@@ -226,7 +227,8 @@ Chunk_term KXObject::gettype() const
 
 const char *KXObject::gettypestring()
 {
-    return "control";
+    const KXKind *kind = KXK_kind(gettype());
+    return kind != nullptr ? kind->word : "control";
 }
 
 bool KXObject::visit(KXVisitStyle, KXObjectVisitor *visitor)

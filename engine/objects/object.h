@@ -216,6 +216,7 @@ class KXObject : public KXDLlist
     ~KXObject() override;
 
     virtual Chunk_term gettype() const;
+    // The kind's word from its row (kinds.h); "control" for a kind without one.
     virtual const char *gettypestring();
     virtual bool visit(KXVisitStyle style, KXObjectVisitor *visitor);
 

@@ -110,7 +110,7 @@ Exec_stat KXP_ignore(KXPropCall &call);
 Exec_stat KXP_formatted(KXPropCall &call, const KXRectangle &r);
 
 // The property names whose values the properties array of an object of that kind holds
-// (propertynames.cpp); null with count 0 for a kind without such a list.
+// (its row in kinds.cpp); null with count 0 for a kind without such a list.
 const char *const *KXP_propertynames(Chunk_term kind, size_t &count);
 // Reads the properties array of the object (customprops.cpp): an array of those properties'
 // values, or empty for a kind without a list; partid: the card of per-card values.

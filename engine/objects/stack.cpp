@@ -279,11 +279,6 @@ Chunk_term KXStack::gettype() const
     return CT_STACK;
 }
 
-const char *KXStack::gettypestring()
-{
-    return "stack";
-}
-
 // The stack, each card with the controls it shows (a group shown on several cards is reached
 // through each of them), the audio and video clips, then the substacks with their own contents.
 // While a background is being edited the stack's cards are those kept aside, not the edit card.

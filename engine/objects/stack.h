@@ -224,7 +224,6 @@ class KXStack : public KXObject
     // Reads the substacks that follow a main stack's record.
     IO_stat load_substacks(IO_header *stream, const char *version);
     Chunk_term gettype() const override;
-    const char *gettypestring() override;
     bool visit(KXVisitStyle style, KXObjectVisitor *visitor) override;
     void open() override;
     void close() override;

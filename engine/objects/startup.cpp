@@ -14,6 +14,7 @@
 #include "graphic.h"
 #include "group.h"
 #include "image.h"
+#include "kinds.h"
 #include "messagenames.h"
 #include "numconv.h"
 #include "objectglobals.h"
@@ -210,26 +211,14 @@ void makeenvironmentglobals(char *envp[])
     }
 }
 
-void maketemplates()
+// The templates of the kinds, but those made once the first stack is open.
+void maketemplates(bool late)
 {
-    KXtemplatestack = new KXStack;
-    KXtemplateaudio = new KXAudioClip;
-    KXtemplatevideo = new KXVideoClip;
-    KXtemplategroup = new KXGroup;
-    KXtemplatecard = new KXCard;
-    KXtemplatebutton = new KXButton;
-    KXtemplategraphic = new KXGraphic;
-    KXtemplatescrollbar = new KXScrollbar;
-    KXtemplateplayer = new KXPlayer;
-    KXtemplateimage = new KXImage;
-    KXtemplatefield = new KXField;
-    KXtemplatewidget = new KXWidget;
-}
-
-template <class T> void deletetemplate(T *&object)
-{
-    delete object;
-    object = nullptr;
+    for (size_t i = 0; i < KXnkinds; i++) {
+        const KXKind &kind = KXkinds[i];
+        if (kind.settemplate != nullptr && kind.latetemplate == late && kind.gettemplate() == nullptr)
+            kind.settemplate(kind.make());
+    }
 }
 
 void freetodelete()
@@ -288,7 +277,7 @@ int X_init(int argc, char *argv[], char *envp[], int, int)
     KXeach = KXVariable::ensureglobal(KXString("each", 4));
     makeenvironmentglobals(envp);
 
-    maketemplates();
+    maketemplates(false);
     KXtooltip = new KXTooltip;
     KXundos = new KXUndolist;
     KXselected = new KXSellist;
@@ -332,9 +321,8 @@ int X_init(int argc, char *argv[], char *envp[], int, int)
         KXeerror->clear();
     }
 
-    // A startUp handler that reset the EPS template has made it already.
-    if (KXtemplateeps == nullptr)
-        KXtemplateeps = new KXEPS;
+    // A startUp handler that reset such a template has made it already.
+    maketemplates(true);
     KXscreen->expose();
     KXscreen->setstatus("ready");
     return 1;
@@ -413,20 +401,12 @@ int X_close()
     delete KXdispatcher;
     KXdispatcher = nullptr;
 
-    deletetemplate(KXtemplatestack);
-    deletetemplate(KXtemplateaudio);
-    deletetemplate(KXtemplatevideo);
-    deletetemplate(KXtemplategroup);
-    deletetemplate(KXtemplatecard);
-    deletetemplate(KXtemplatebutton);
-    deletetemplate(KXtemplategraphic);
-    deletetemplate(KXtemplateeps);
-    deletetemplate(KXtemplatescrollbar);
-    deletetemplate(KXtemplateplayer);
-    deletetemplate(KXtemplatewidget);
+    for (size_t i = 0; i < KXnkinds; i++)
+        if (KXkinds[i].settemplate != nullptr) {
+            delete KXkinds[i].gettemplate();
+            KXkinds[i].settemplate(nullptr);
+        }
     KXscreen->close(true);
-    deletetemplate(KXtemplateimage);
-    deletetemplate(KXtemplatefield);
 
     delete KXselected;
     KXselected = nullptr;

@@ -13,6 +13,7 @@
 #include "execpoint.h"
 #include "field.h"
 #include "group.h"
+#include "kinds.h"
 #include "numconv.h"
 #include "objptr.h"
 #include "scriptcontext.h"
@@ -251,6 +252,14 @@ Exec_stat KXChunk::getobj(KXExecPoint &ep, KXObject *&optr, uint32_t &parid, boo
     KXObject *first = nullptr;
     bool special = false;
 
+    // "the templateX": the template is the answer; the rest of the reference is not used. A
+    // template not made yet is an empty special object.
+    if (const KXKind *kind = KXK_kindoftemplateref(desttype)) {
+        optr = kind->gettemplate();
+        if (optr == nullptr)
+            return KXE_execerror(EE_CHUNK_NOTARGET, line, column);
+        return ES_NORMAL;
+    }
     switch (desttype) {
     case CD_PLAIN:
     case CD_CONTAINER:
@@ -333,37 +342,6 @@ Exec_stat KXChunk::getobj(KXExecPoint &ep, KXObject *&optr, uint32_t &parid, boo
             first = found->getparent();
         special = true;
         break;
-    }
-    case CD_TEMPLATE_BUTTON:
-    case CD_TEMPLATE_CARD:
-    case CD_TEMPLATE_FIELD:
-    case CD_TEMPLATE_GROUP:
-    case CD_TEMPLATE_IMAGE:
-    case CD_TEMPLATE_GRAPHIC:
-    case CD_TEMPLATE_EPS:
-    case CD_TEMPLATE_SCROLLBAR:
-    case CD_TEMPLATE_AUDIOCLIP:
-    case CD_TEMPLATE_VIDEOCLIP:
-    case CD_TEMPLATE_PLAYER:
-    case CD_TEMPLATE_STACK:
-    case CD_TEMPLATE_WIDGET: {
-        // Every object class derives from KXObject alone, so a template's address is its
-        // object's address (several of the classes are only declared here).
-        KXObject *const templates[] = {
-            reinterpret_cast<KXObject *>(KXtemplatebutton), reinterpret_cast<KXObject *>(KXtemplatecard),
-            reinterpret_cast<KXObject *>(KXtemplatefield),  reinterpret_cast<KXObject *>(KXtemplategroup),
-            reinterpret_cast<KXObject *>(KXtemplateimage),  reinterpret_cast<KXObject *>(KXtemplategraphic),
-            reinterpret_cast<KXObject *>(KXtemplateeps),    reinterpret_cast<KXObject *>(KXtemplatescrollbar),
-            reinterpret_cast<KXObject *>(KXtemplateaudio),  reinterpret_cast<KXObject *>(KXtemplatevideo),
-            reinterpret_cast<KXObject *>(KXtemplateplayer), reinterpret_cast<KXObject *>(KXtemplatestack),
-            reinterpret_cast<KXObject *>(KXtemplatewidget),
-        };
-        // The template is the answer; the rest of the reference is not used. A template not
-        // made yet is an empty special object.
-        optr = templates[desttype - CD_TEMPLATE_BUTTON];
-        if (optr == nullptr)
-            return KXE_execerror(EE_CHUNK_NOTARGET, line, column);
-        return ES_NORMAL;
     }
     case CD_MENUOBJECT:
         first = KXmenuobjectptr;

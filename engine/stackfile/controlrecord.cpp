@@ -14,54 +14,6 @@
 #include "player.h"
 #include "scrollbar.h"
 
-uint8_t KXR_controltag(Chunk_term type)
-{
-    switch (type) {
-    case CT_GROUP:
-        return OT_GROUP;
-    case CT_BUTTON:
-        return OT_BUTTON;
-    case CT_FIELD:
-        return OT_FIELD;
-    case CT_IMAGE:
-        return OT_IMAGE;
-    case CT_SCROLLBAR:
-        return OT_SCROLLBAR;
-    case CT_GRAPHIC:
-        return OT_GRAPHIC;
-    case CT_EPS:
-        return OT_EPS;
-    case CT_PLAYER:
-        return OT_PLAYER;
-    default:
-        return 0;
-    }
-}
-
-KXControl *KXR_newcontrol(uint8_t tag)
-{
-    switch (tag) {
-    case OT_GROUP:
-        return new KXGroup;
-    case OT_BUTTON:
-        return new KXButton;
-    case OT_FIELD:
-        return new KXField;
-    case OT_IMAGE:
-        return new KXImage;
-    case OT_SCROLLBAR:
-        return new KXScrollbar;
-    case OT_GRAPHIC:
-        return new KXGraphic;
-    case OT_EPS:
-        return new KXEPS;
-    case OT_PLAYER:
-        return new KXPlayer;
-    default:
-        return nullptr;
-    }
-}
-
 namespace
 {
 
