@@ -239,6 +239,8 @@ Exec_stat KXCreate::createstack(KXExecPoint &ep, KXObject *&made)
 {
     KXStack *olddefault = KXdefaultstackptr;
     KXStack *tmpl = KXtemplatestack;
+    if (tmpl == nullptr)
+        return KXE_execerror(EE_CREATE_BADBGORCARD, line, column);
     bool wasvisible = tmpl->getflag(F_VISIBLE);
     KXObject *with = nullptr;
     if (container != nullptr) {

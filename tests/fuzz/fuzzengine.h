@@ -3,18 +3,29 @@
 // forever. Each target hands its input to a handler of a stack ("fz"), or to a reader directly.
 #pragma once
 
+#include "audioclip.h"
+#include "button.h"
+#include "card.h"
 #include "dispatch.h"
 #include "error.h"
 #include "execpoint.h"
+#include "field.h"
+#include "graphic.h"
+#include "group.h"
 #include "handler.h"
+#include "image.h"
 #include "object.h"
 #include "osservices.h"
 #include "pendingmessages.h"
+#include "player.h"
 #include "scriptcontext.h"
+#include "scrollbar.h"
 #include "stack.h"
 #include "startup.h"
 #include "uidc.h"
 #include "variable.h"
+#include "videoclip.h"
+#include "widget.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,9 +37,9 @@ namespace kxfuzz
 // Repeat iterations one input may run before it is stopped as if interrupted.
 constexpr uint64_t kStepBudget = 100000;
 
-// Starts the engine's globals once: case tables, error lists, the result, a headless screen and
-// a dispatcher with one stack, the default stack, whose script is the given handlers. A target
-// may give its own screen device.
+// Starts the engine's globals once: case tables, error lists, the result, a headless screen, the
+// object templates and a dispatcher with one stack, the default stack, whose script is the given
+// handlers. A target may give its own screen device.
 inline KXStack *start(const std::string &script, KXUIDC *screen = nullptr)
 {
     static KXStack *stack = nullptr;
@@ -42,6 +53,19 @@ inline KXStack *start(const std::string &script, KXUIDC *screen = nullptr)
     KXeerror = new KXError;
     KXresult = new KXVariable(KXString("result"));
     KXscreen = screen != nullptr ? screen : new KXUIDC;
+    // The templates that create and the new objects copy, as start-up makes them.
+    KXtemplatestack = new KXStack;
+    KXtemplateaudio = new KXAudioClip;
+    KXtemplatevideo = new KXVideoClip;
+    KXtemplategroup = new KXGroup;
+    KXtemplatecard = new KXCard;
+    KXtemplatebutton = new KXButton;
+    KXtemplategraphic = new KXGraphic;
+    KXtemplatescrollbar = new KXScrollbar;
+    KXtemplateplayer = new KXPlayer;
+    KXtemplateimage = new KXImage;
+    KXtemplatefield = new KXField;
+    KXtemplatewidget = new KXWidget;
     KXdispatcher = new KXDispatch;
     stack = new KXStack;
     stack->setname_cstring("Fuzz");
