@@ -488,12 +488,12 @@ bool markbounds(KXExecPoint &ep, const Bounds *b, uint32_t &rstart, uint32_t &re
         bool done = false;
         if (whole && !finer) {
             done = true;
-            if (count > 0) {
-                if (end < e && text[end] == del)
-                    end++;
-                else if (missing == 0 && start > s && text[start - 1] == del)
-                    start--;
-            }
+            // An empty chunk (item 0) takes the delimiter that follows it, never the one
+            // before: that one separates two chunks the reference does not name.
+            if (end < e && text[end] == del)
+                end++;
+            else if (count > 0 && missing == 0 && start > s && text[start - 1] == del)
+                start--;
         }
         if (force && missing > 0) {
             // The delimiters are bounded by the longest text a value may hold.
