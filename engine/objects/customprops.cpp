@@ -313,6 +313,8 @@ Exec_stat KXP_getproperties(KXObject &object, uint32_t partid, KXExecPoint &ep)
             continue;
         KXExecPoint value(ep);
         value.clear();
+        // A property the object could not give keeps its element without a value (it reads as
+        // empty), which applying the array leaves alone.
         if (object.getprop(partid, (Properties)te->which, value, KXString("", 0), false) != ES_NORMAL)
             continue;
         ok = e->value.assign(value);

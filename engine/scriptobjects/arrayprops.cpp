@@ -43,6 +43,10 @@ bool KXVariableArray::setprops(uint32_t partid, KXObject *object)
                      [](const auto &a, const auto &b) { return a.first < b.first; });
     for (const auto &e : entries) {
         entry = e.second;
+        // An element without a value is one the source object could not give (the properties
+        // array leaves it so): setting it would wipe the target's value.
+        if (entry->value.isundefined())
+            continue;
         KXScriptPoint sp(entry->getkey());
         Symbol_type type;
         if (sp.next(type) != PS_NORMAL)
