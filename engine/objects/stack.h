@@ -132,6 +132,9 @@ struct KXLinkatts {
     bool underline;
 };
 
+// The link colours and the underline flag that stacks without their own use.
+extern KXLinkatts KXlinkatts;
+
 // One entry of the stack's font table.
 struct KXStackfont {
     KXFontStruct *font;
@@ -385,6 +388,11 @@ class KXStack : public KXObject
     uint16_t getmaxheight() const { return maxheight; }
     uint32_t getbackgroundid() const { return backgroundid; }
     const char *getkey() const { return key; }
+    // The stack's own link attributes, else the process-wide ones.
+    const KXLinkatts *getlinkatts() const { return linkatts != nullptr ? linkatts : &KXlinkatts; }
+    // The key of a password with a salt (a new[] text of eight letters), made by the stack
+    // file's scrambler.
+    static char *passwordkey(const char *password, const char *salt);
 
     // A relative file name joined to the folder of the stack's (or its main stack's) file when
     // that file exists; otherwise a copy of the name. The caller frees the result (delete[]).

@@ -3,16 +3,21 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "card.h"
 #include "cardlist.h"
+#include "charset.h"
 #include "dispatch.h"
 #include "error.h"
 #include "execpoint.h"
 #include "external.h"
+#include "geometry.h"
 #include "group.h"
 #include "messagenames.h"
 #include "numconv.h"
+#include "objptr.h"
+#include "osservices.h"
 #include "parentscript.h"
 #include "proptable.h"
 #include "stack.h"
@@ -101,6 +106,52 @@ const Decoration decorationwords[] = {
     {"system", WD_UTILITY, WD_UTILITY},
     {"noshadow", WD_NOSHADOW, WD_NOSHADOW},
 };
+
+// Titles are kept in UTF-8; label gives and takes them in the native character set,
+// unicodeTitle as UTF-16.
+std::string utf16of8(const std::string &utf8)
+{
+    uint32_t bytes = UTF8ToUnicode(utf8.data(), uint32_t(utf8.size()), nullptr, 0);
+    std::string out(bytes, '\0');
+    if (bytes > 0)
+        UTF8ToUnicode(utf8.data(), uint32_t(utf8.size()), reinterpret_cast<uint16_t *>(out.data()), bytes);
+    return out;
+}
+
+std::string utf8of16(const std::string &utf16)
+{
+    std::vector<uint16_t> units(utf16.size() / 2);
+    if (units.empty())
+        return std::string();
+    memcpy(units.data(), utf16.data(), units.size() * 2);
+    uint32_t bytes = UnicodeToUTF8(units.data(), uint32_t(units.size() * 2), nullptr, 0);
+    std::string out(bytes, '\0');
+    if (bytes > 0)
+        UnicodeToUTF8(units.data(), uint32_t(units.size() * 2), out.data(), int32_t(bytes));
+    return out;
+}
+
+std::string utf16ofnative(const std::string &text)
+{
+    uint32_t bytes = 0;
+    KXU_multibytetounicode(text.data(), uint32_t(text.size()), nullptr, 0, bytes, LCH_ROMAN);
+    std::string out(bytes, '\0');
+    if (bytes > 0)
+        KXU_multibytetounicode(text.data(), uint32_t(text.size()), out.data(), bytes, bytes, LCH_ROMAN);
+    out.resize(bytes);
+    return out;
+}
+
+std::string nativeof16(const std::string &utf16)
+{
+    uint32_t bytes = 0;
+    KXU_unicodetomultibyte(utf16.data(), uint32_t(utf16.size()), nullptr, 0, bytes, LCH_ROMAN);
+    std::string out(bytes, '\0');
+    if (bytes > 0)
+        KXU_unicodetomultibyte(utf16.data(), uint32_t(utf16.size()), out.data(), bytes, bytes, LCH_ROMAN);
+    out.resize(bytes);
+    return out;
+}
 
 // Whether a stack is in the dispatcher's knowledge as a main stack of that name.
 bool samename(const char *a, const char *b)
@@ -724,6 +775,41 @@ struct KXStackProps {
         return ES_NORMAL;
     }
 
+    // On an open stack, true edits the current card's first background (else the stack's
+    // first background), false stops editing.
+    static Exec_stat set_editbackground(KXPropCall &c)
+    {
+        KXStack &s = me(c);
+        bool b = false;
+        if (c.ep.getboolean(b, 0, 0, c.row->error) != ES_NORMAL)
+            return ES_ERROR;
+        if (s.opened == 0)
+            return ES_NORMAL;
+        if (!b) {
+            s.stopedit();
+            return ES_NORMAL;
+        }
+        KXGroup *background = nullptr;
+        if (s.curcard != nullptr && s.curcard->getobjptrs() != nullptr)
+            for (KXObjptr *p : KXRing(s.curcard->getobjptrs())) {
+                KXControl *control = p->getref();
+                if (control != nullptr && control->gettype() == CT_GROUP &&
+                    static_cast<KXGroup *>(control)->isbackground()) {
+                    background = static_cast<KXGroup *>(control);
+                    break;
+                }
+            }
+        if (background == nullptr && s.controls != nullptr)
+            for (KXControl *control : KXRing(s.controls))
+                if (control->gettype() == CT_GROUP && static_cast<KXGroup *>(control)->isbackground()) {
+                    background = static_cast<KXGroup *>(control);
+                    break;
+                }
+        if (background != nullptr && background != s.editing)
+            s.startedit(background);
+        return ES_NORMAL;
+    }
+
     // ---- externals, screen lock, icon, menu bar and title ----
 
     static Exec_stat get_externals(KXPropCall &c)
@@ -829,9 +915,12 @@ struct KXStackProps {
         return ES_NORMAL;
     }
 
+    // label in the native character set, unicodeTitle as UTF-16; empty without a title.
     static Exec_stat get_label(KXPropCall &c)
     {
-        settext(c.ep, me(c).title);
+        const char *title = me(c).title;
+        std::string units = utf16of8(title != nullptr ? title : "");
+        settext(c.ep, c.which == P_UNICODETITLE ? units : nativeof16(units));
         return ES_NORMAL;
     }
 
@@ -840,9 +929,84 @@ struct KXStackProps {
         KXStack &s = me(c);
         std::string text = valuetext(c.ep);
         delete[] s.title;
-        s.title = text.empty() ? nullptr : newstring(text);
+        s.title = nullptr;
+        if (!text.empty())
+            s.title = newstring(utf8of16(c.which == P_UNICODETITLE ? text : utf16ofnative(text)));
         s.setflag(s.title != nullptr, F_TITLE);
         return ES_NORMAL;
+    }
+
+    // ---- link attributes ----
+
+    // The stack's own link colours and underline flag; with effective, the process-wide ones
+    // when it has none; else empty.
+    static Exec_stat get_link(KXPropCall &c)
+    {
+        KXStack &s = me(c);
+        const KXLinkatts *atts = s.linkatts != nullptr ? s.linkatts : c.effective ? &KXlinkatts : nullptr;
+        if (atts == nullptr) {
+            c.ep.setempty();
+            return ES_NORMAL;
+        }
+        switch (c.which) {
+        case P_LINKCOLOR:
+            KXU_get_color(c.ep, atts->color.colorname, atts->color.color);
+            break;
+        case P_LINKHILITECOLOR:
+            KXU_get_color(c.ep, atts->hilitecolor.colorname, atts->hilitecolor.color);
+            break;
+        case P_LINKVISITEDCOLOR:
+            KXU_get_color(c.ep, atts->visitedcolor.colorname, atts->visitedcolor.color);
+            break;
+        default:
+            setbool(c.ep, atts->underline);
+            break;
+        }
+        return ES_NORMAL;
+    }
+
+    // Empty removes the stack's own link attributes; otherwise the stack takes a copy of the
+    // process-wide ones when it has none, then the colour or the flag is set. A refused value
+    // leaves the stack as it was.
+    static Exec_stat set_link(KXPropCall &c)
+    {
+        KXStack &s = me(c);
+        if (valuetext(c.ep).empty()) {
+            s.freelinkatts();
+            return ES_NORMAL;
+        }
+        bool made = s.linkatts == nullptr;
+        if (made) {
+            s.linkatts = new KXLinkatts(KXlinkatts);
+            for (KXLinkColor *link :
+                 {&s.linkatts->color, &s.linkatts->hilitecolor, &s.linkatts->visitedcolor})
+                if (link->colorname != nullptr)
+                    link->colorname = newstring(link->colorname);
+        }
+        Exec_stat stat;
+        switch (c.which) {
+        case P_LINKCOLOR:
+            stat = KXU_change_color(s.linkatts->color.color, s.linkatts->color.colorname, c.ep, 0, 0);
+            break;
+        case P_LINKHILITECOLOR:
+            stat = KXU_change_color(s.linkatts->hilitecolor.color, s.linkatts->hilitecolor.colorname, c.ep, 0,
+                                    0);
+            break;
+        case P_LINKVISITEDCOLOR:
+            stat = KXU_change_color(s.linkatts->visitedcolor.color, s.linkatts->visitedcolor.colorname, c.ep,
+                                    0, 0);
+            break;
+        default: {
+            bool b = false;
+            stat = c.ep.getboolean(b, 0, 0, EE_SETTING_NOTBOOLEAN);
+            if (stat == ES_NORMAL)
+                s.linkatts->underline = b;
+            break;
+        }
+        }
+        if (stat != ES_NORMAL && made)
+            s.freelinkatts();
+        return stat;
     }
 
     // ---- password ----
@@ -860,13 +1024,37 @@ struct KXStackProps {
         return ES_NORMAL;
     }
 
-    // A stack without a password is keyed by any passkey. Checking a passkey against a password
-    // needs the password cipher, which is not built.
+    // Only a stack without a password, or one unlocked by its passkey, takes a new one. The
+    // salt is the engine's creator text; an empty password leaves the stack without one.
+    static Exec_stat set_password(KXPropCall &c)
+    {
+        KXStack &s = me(c);
+        if (s.key != nullptr && !s.iskeyed())
+            return KXE_execerror(EE_STACK_NOKEY, 0, 0);
+        std::string text = valuetext(c.ep);
+        delete[] s.salt;
+        delete[] s.key;
+        s.key = nullptr;
+        s.salt = newstring(KXdispatcher != nullptr ? KXdispatcher->getcreator() : "");
+        if (!text.empty())
+            s.key = KXStack::passwordkey(text.c_str(), s.salt);
+        return ES_NORMAL;
+    }
+
+    // The passkey unlocks a stack whose password it is; a wrong one costs a second. A stack
+    // without a password is unlocked by any passkey.
     static Exec_stat set_passkey(KXPropCall &c)
     {
         KXStack &s = me(c);
-        if (s.key != nullptr)
-            return KXP_notbuilt(*c.row);
+        if (s.key != nullptr) {
+            char *key = KXStack::passwordkey(valuetext(c.ep).c_str(), s.salt);
+            bool match = strcmp(key, s.key) == 0;
+            delete[] key;
+            if (!match) {
+                KXS_sleep(1);
+                return KXE_execerror(EE_STACK_BADKEY, 0, 0);
+            }
+        }
         s.setstate(true, CS_KEYED);
         return ES_NORMAL;
     }
@@ -966,8 +1154,7 @@ const KXPropTable &KXStackProps::table()
         // The recent-cards list belongs to navigation, not built.
         KXP_rules("recentcards", P_RECENTCARDS, get_recentcards, nullptr),
         KXP_rules("recentnames", P_RECENTNAMES, get_recentcards, nullptr),
-        // Editing a background from its property is not built.
-        KXP_setunbuilt("editbackground", P_EDITBACKGROUND, get_editbackground),
+        KXP_rules("editbackground", P_EDITBACKGROUND, get_editbackground, set_editbackground, EE_OBJECT_NAB),
 
         KXP_rules("externals", P_EXTERNALS, get_externals, set_externals),
         KXP_rules("externalpackages", P_EXTERNALPACKAGES, get_externalpackages, nullptr),
@@ -977,16 +1164,13 @@ const KXPropTable &KXStackProps::table()
         KXP_rules("icon", P_ICON, get_icon, set_icon, EE_STACK_NOTNUM),
         KXP_rules("menubar", P_MENUBAR, get_menubar, set_menubar),
         KXP_rules("label", P_LABEL, get_label, set_label),
-        // The title as UTF-16 text is not built.
-        KXP_unbuilt("unicodetitle", P_UNICODETITLE),
-        // A stack's own link colours need colour names, not built.
-        KXP_unbuilt("linkcolor", P_LINKCOLOR),
-        KXP_unbuilt("linkhilitecolor", P_LINKHILITECOLOR),
-        KXP_unbuilt("linkvisitedcolor", P_LINKVISITEDCOLOR),
-        KXP_unbuilt("underlinelinks", P_UNDERLINELINKS),
+        KXP_rules("unicodetitle", P_UNICODETITLE, get_label, set_label),
+        KXP_rules("linkcolor", P_LINKCOLOR, get_link, set_link),
+        KXP_rules("linkhilitecolor", P_LINKHILITECOLOR, get_link, set_link),
+        KXP_rules("linkvisitedcolor", P_LINKVISITEDCOLOR, get_link, set_link),
+        KXP_rules("underlinelinks", P_UNDERLINELINKS, get_link, set_link),
 
-        // Setting a password needs the password cipher, not built.
-        KXP_setunbuilt("password", P_PASSWORD, get_password),
+        KXP_rules("password", P_PASSWORD, get_password, set_password),
         KXP_rules("passkey", P_PASSKEY, get_password, set_passkey),
 
         // Not properties of a stack.

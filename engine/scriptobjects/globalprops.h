@@ -126,8 +126,6 @@ extern KXColor KXpencolor;
 extern char *KXpencolorname;
 extern KXColor KXselectioncolor;
 extern char *KXselectioncolorname;
-// The link colours and the underline flag that stacks without their own use.
-extern KXLinkatts KXlinkatts;
 
 // Timings and sizes (initial value in brackets).
 extern uint16_t KXblinkrate;        // (600) milliseconds

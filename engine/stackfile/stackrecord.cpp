@@ -149,6 +149,11 @@ static uint16_t menubarscroll(KXStack *stack, const char *menubar, KXCard *card)
     return 0;
 }
 
+char *KXStack::passwordkey(const char *password, const char *salt)
+{
+    return KXX_pass(password, salt);
+}
+
 IO_stat KXStack::save(IO_header *stream, uint32_t partid, bool extended)
 {
     stopedit();
