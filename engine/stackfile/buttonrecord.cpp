@@ -97,7 +97,15 @@ IO_stat KXButton::save(IO_header *stream, uint32_t partid, bool extended)
         return stat;
     if ((stat = writetext(acceltext, stream)) != IO_NORMAL)
         return stat;
-    if ((stat = IO_write_uint2(accelkey, stream)) != IO_NORMAL ||
+    // The reader maps a key of 255 or less from ISO 8859-1 to the native set: the key is
+    // written the other way so that it reads back as it was.
+    uint16_t storedkey = accelkey;
+    if (storedkey > 127 && storedkey <= 255) {
+        char c = char(storedkey);
+        IO_mac_to_iso(&c, 1);
+        storedkey = uint8_t(c);
+    }
+    if ((stat = IO_write_uint2(storedkey, stream)) != IO_NORMAL ||
         (stat = IO_write_uint1(accelmods, stream)) != IO_NORMAL ||
         (stat = IO_write_uint1(mnemonic, stream)) != IO_NORMAL)
         return stat;
