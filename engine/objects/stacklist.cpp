@@ -217,10 +217,11 @@ bool KXStacklist::doaccelerator(uint32_t key)
     // Shift counts for letters and special keys only.
     uint16_t mask = (key >= 'a' && key <= 'z') || (key >= 0xFF00 && key <= 0xFFFF) ? 15 : 14;
     uint16_t mods = KXmodifierstate & mask;
+    // A button's key keeps the case it was given; it answers to the folded key.
     auto find = [&](KXGroup *group) -> KXButton * {
         for (const Accelentry &a : accels)
-            if (a.key == key && (a.mods & mask) == mods && a.button != nullptr &&
-                a.button->gettype() == CT_BUTTON &&
+            if ((a.key < 256 ? KXlowercasingtable[a.key] : a.key) == key && (a.mods & mask) == mods &&
+                a.button != nullptr && a.button->gettype() == CT_BUTTON &&
                 (group == nullptr
                      ? a.stack != nullptr && a.stack == KXfocusedstackptr && a.stack->getopened() != 0
                      : ingroup(a.button, group)))
