@@ -652,7 +652,9 @@ void KXStack::close()
         return;
     }
     setstate(true, CS_CLOSING);
-    if (curcard != nullptr) {
+    // A stack opened only as an object (created, or kept open for its substacks) never got the
+    // opening messages: it gets no closing ones.
+    if (curcard != nullptr && mode != WM_CLOSED) {
         curcard->closecontrols();
         curcard->message(KXM_close_card);
         curcard->closebackgrounds(nullptr);
