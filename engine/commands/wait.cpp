@@ -24,6 +24,18 @@ bool eventwait(double seconds, bool dispatch, bool anyevent)
     return KXscreen != nullptr ? KXscreen->wait(seconds, dispatch, anyevent) : KXquit;
 }
 
+// Whether the engine is stopping: a termination request waits, or one served during the wait
+// (or a quit) has the engine quitting. The wait then ends as an exit to top, not as an error.
+bool ending()
+{
+    if (KXU_terminating())
+        return true;
+    if (!KXquit)
+        return false;
+    KXexitall = true;
+    return true;
+}
+
 } // namespace
 
 KXWait::~KXWait()
@@ -84,6 +96,8 @@ Exec_stat KXWait::exec(KXExecPoint &ep)
         if (duration == nullptr) {
             if (!eventwait(KXmaxwait, messages, messages) && !KXabortscript)
                 return ES_NORMAL;
+            if (ending())
+                return ES_NORMAL;
             return KXE_execerror(EE_BEEP_INTERRUPTED, line, column);
         }
         if (duration->eval(ep) != ES_NORMAL)
@@ -95,11 +109,12 @@ Exec_stat KXWait::exec(KXExecPoint &ep)
             const KXString &value = ep.getsvalue();
             if (value.equalnocase(KXString(form == RF_UNTIL ? "true" : "false")))
                 return ES_NORMAL;
-            if (eventwait(POLL_INTERVAL, messages, true))
-                return KXE_execerror(EE_BEEP_INTERRUPTED, line, column);
+            bool stopped = eventwait(POLL_INTERVAL, messages, true);
             // A termination request ends the wait as an exit to top ends a loop.
-            if (KXU_terminating())
+            if (ending())
                 return ES_NORMAL;
+            if (stopped)
+                return KXE_execerror(EE_BEEP_INTERRUPTED, line, column);
             break;
         }
         case RF_FOR: {
@@ -110,7 +125,7 @@ Exec_stat KXWait::exec(KXExecPoint &ep)
                 seconds /= 1000.0;
             else if (units == F_TICKS)
                 seconds /= 60.0;
-            if (!eventwait(seconds, messages, false))
+            if (!eventwait(seconds, messages, false) || ending())
                 return ES_NORMAL;
             return KXE_execerror(EE_BEEP_INTERRUPTED, line, column);
         }

@@ -122,8 +122,11 @@ void handle_signal(int sig)
     case SIGINT:
     case SIGQUIT:
     case SIGABRT:
-        if (KXnoui)
+        if (KXnoui) {
+            // Children in process groups of their own (shells) miss the terminal's signal.
+            KXS_killchildren();
             _exit(1);
+        }
         KXabortscript = true;
         break;
     case SIGILL:
