@@ -15,6 +15,7 @@
 #include "kxstring.h"
 #include "osservices.h"
 #include "paths.h"
+#include "scriptcontext.h"
 #include "sockets.h"
 #include "variable.h"
 
@@ -136,7 +137,7 @@ int32_t exitstatus(int status)
 // Spawns a program: the descriptors given become its standard input, output and error (-1:
 // the null device), nothing else stays open in it. 0 and the child's id, or the error number.
 int spawn(const char *path, char *const argv[], bool search, int in, int out, int err, bool newsession,
-          pid_t &pid)
+          pid_t &pid, bool newgroup = false)
 {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;
@@ -167,6 +168,12 @@ int spawn(const char *path, char *const argv[], bool search, int in, int out, in
     short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
     if (newsession)
         flags |= POSIX_SPAWN_SETSID;
+    // A process group of its own lets the whole group (a shell and the commands it started)
+    // be ended at once.
+    if (newgroup) {
+        flags |= POSIX_SPAWN_SETPGROUP;
+        posix_spawnattr_setpgroup(&attr, 0);
+    }
     posix_spawnattr_setflags(&attr, flags);
     int rc = search ? posix_spawnp(&pid, path, &actions, &attr, argv, environ)
                     : posix_spawn(&pid, path, &actions, &attr, argv, environ);
@@ -314,6 +321,8 @@ void startlaunch(char *name, char *document, uint16_t mode)
 
 // --- programs with pipes -------------------------------------------------------------------
 
+void removeentry(size_t i);
+
 void startunix(char *name, uint16_t mode)
 {
     // The process reads what we write for write, append and update; we read what it writes
@@ -364,12 +373,12 @@ void startunix(char *name, uint16_t mode)
     if (rc == 0) {
         node.pid = pid;
         KXU_setresult(nullptr);
-    } else if (!forkfailure(rc)) {
-        // The program could not be run: as a child whose exec failed, it has ended with 255.
-        node.retcode = 255;
-        KXU_setresult(nullptr);
-    } else
+    } else {
+        // No process could be made, or the program could not be run (it does not exist or may
+        // not be executed): the process is not open.
+        removeentry(table().size() - 1);
         KXU_setresult("not opened");
+    }
 }
 
 void removeentry(size_t i)
@@ -514,7 +523,8 @@ void KXS_killall()
         closestreams(n);
         if ((n.pid > 0 && streams) || e.shell) {
             pid_t child = n.sn[0] != 0 ? pid_t(n.sn[1]) : pid_t(n.pid);
-            kill(child, SIGKILL);
+            // A shell runs in a group of its own, which goes with it.
+            kill(e.shell && child > 0 ? -child : child, SIGKILL);
             int status;
             if (!reapwithin(child, 2.0, status))
                 unlisted().push_back(child);
@@ -531,7 +541,7 @@ void KXS_killchildren()
     for (Entry &e : table()) {
         KXProcessNode &n = e.node;
         if (n.pid > 0 && n.sn[0] == 0 && (n.ihandle != nullptr || n.ohandle != nullptr || e.shell))
-            kill(pid_t(n.pid), SIGKILL);
+            kill(e.shell ? -pid_t(n.pid) : pid_t(n.pid), SIGKILL);
     }
 }
 
@@ -595,7 +605,8 @@ int32_t endshell(pid_t pid, bool kill9)
     int status = 0;
     if (!kill9 && reapwithin(pid, 1.0, status))
         return exitstatus(status);
-    kill(pid, SIGKILL);
+    // The shell's group: the commands it started end with it.
+    kill(-pid, SIGKILL);
     if (!reapwithin(pid, 2.0, status))
         unlisted().push_back(pid);
     return -1;
@@ -631,7 +642,7 @@ int KXS_runcmd(KXExecPoint &ep, uint16_t line, uint16_t column)
     char dashs[] = "-s";
     char *argv[] = {shell.data(), dashs, nullptr};
     pid_t pid = 0;
-    int rc = spawn(shell.c_str(), argv, false, topipe[0], frompipe[1], frompipe[1], false, pid);
+    int rc = spawn(shell.c_str(), argv, false, topipe[0], frompipe[1], frompipe[1], false, pid, true);
     close(topipe[0]);
     close(frompipe[1]);
     topipe[0] = frompipe[1] = -1;
@@ -708,6 +719,9 @@ int KXS_runcmd(KXExecPoint &ep, uint16_t line, uint16_t column)
             endshell(pid, true);
             dropshellentry(pid);
         }
+        // A termination request ends the running handlers as an exit to top: no error.
+        if (KXU_terminating())
+            return 0;
         KXE_execerror(EE_SHELL_ABORT, line, column);
         return 2;
     }
