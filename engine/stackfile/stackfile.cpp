@@ -153,21 +153,9 @@ bool openplace(const char *target, SavePlace &place)
     return place.dir >= 0;
 }
 
-// The permissions of a saved stack: what the file-creation mask allows, with execute removed
-// wherever read is removed (a legacy-header stack file is a runnable shell script).
-mode_t savedmode()
-{
-    mode_t m = umask(0);
-    umask(m);
-    mode_t mode = ~m & 0777;
-    if (m & 0400)
-        mode &= ~(mode_t)0100;
-    if (m & 040)
-        mode &= ~(mode_t)010;
-    if (m & 04)
-        mode &= ~(mode_t)01;
-    return mode;
-}
+// The permissions of a new stack file: an ordinary file's, read and write as far as the
+// file-creation mask allows (the open applies the mask).
+const mode_t SAVED_MODE = 0666;
 
 // After a failed save: the half-written file goes and the backup, when one was made, comes back.
 void restoreplace(const SavePlace &place, bool backedup)
@@ -523,7 +511,11 @@ IO_stat KXDispatch::savestack(KXStack *stack, const char *filename)
     // The new file is made afresh: an entry that appeared under the name meanwhile (a planted
     // link) makes the open fail instead of being written through.
     int fd = openat(place.dir, place.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    savedmode());
+                    SAVED_MODE);
+    // Saved over a file, the stack keeps that file's permissions.
+    struct stat old;
+    if (fd >= 0 && backedup && fstatat(place.dir, place.backup.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0)
+        fchmod(fd, old.st_mode & 07777);
     IO_header *stream = fd >= 0 ? KXS_dopen(fd, "wb") : nullptr;
     if (stream == nullptr) {
         if (fd >= 0) {
