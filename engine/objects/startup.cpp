@@ -417,7 +417,16 @@ int X_close()
     delete KXstacks;
     KXstacks = nullptr;
     IO_closeallfiles();
-    fflush(stdout);
+    // Output that could not be written (a full device, a closed pipe) is a failure, not a
+    // success: it is reported, and the exit code is 1 when it is still 0.
+    bool lost = ferror(stdout) != 0;
+    if (fflush(stdout) != 0)
+        lost = true;
+    if (lost) {
+        fprintf(stderr, "%s: error writing to standard output\n", KXcmd != nullptr ? KXcmd : "kinetrix");
+        if (KXretcode == 0)
+            KXretcode = 1;
+    }
     KXS_close(IO_stdin);
     KXS_close(IO_stdout);
     KXS_close(IO_stderr);
