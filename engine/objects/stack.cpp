@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "audioclip.h"
+#include "button.h"
 #include "card.h"
 #include "cardlist.h"
 #include "control.h"
@@ -21,8 +22,10 @@
 #include "messagenames.h"
 #include "parentscript.h"
 #include "scriptcontext.h"
+#include "sellist.h"
 #include "stacklist.h"
 #include "startup.h"
+#include "undolist.h"
 #include "videoclip.h"
 
 namespace
@@ -802,13 +805,53 @@ bool KXStack::kup(const char *string, uint32_t key)
     return curcard->kup(string, key);
 }
 
+namespace
+{
+
+// The editing keys act on the selected objects, the undo records and the clipboard; each gives
+// whether it did anything.
+bool copykey()
+{
+    return KXselected != nullptr && KXselected->copy();
+}
+
+bool cutkey()
+{
+    return KXselected != nullptr && KXselected->cut();
+}
+
+bool deletekey()
+{
+    return KXselected != nullptr && KXselected->del();
+}
+
+bool undokey()
+{
+    return KXundos != nullptr && KXundos->undo();
+}
+
+// Pastes into the top stack, which becomes the default stack.
+bool pastekey()
+{
+    if (KXdispatcher == nullptr)
+        return false;
+    if (KXtopstackptr != nullptr)
+        KXdefaultstackptr = KXtopstackptr;
+    KXObject *object = nullptr;
+    return KXdispatcher->dopaste(object, false);
+}
+
+} // namespace
+
 bool KXStack::kdown(const char *string, uint32_t key)
 {
     if (opened == 0 || getstate(CS_CLOSING) || curcard == nullptr)
         return false;
     if (curcard->kdown(string, key))
         return true;
+    bool shift = (KXmodifierstate & 1) != 0;
     bool command = (KXmodifierstate & 2) != 0;
+    bool option = (KXmodifierstate & 4) != 0;
     switch (key) {
     case 0xFF51: // left: the previous card, with command the first
     case 0xFF53: // right: the next card, with command the last
@@ -843,12 +886,75 @@ bool KXStack::kdown(const char *string, uint32_t key)
             setcard(target);
         return true;
     }
+    case 0xFF52: // up: back one card in the recent cards, with command to their start
+    case 0xFF54: // down: forth one card, with command to their end
+        if (!KXnavigationarrows || mode > WM_SHEET || KXrecent == nullptr)
+            return false;
+        if (command)
+            KXrecent->godirect(key == 0xFF52);
+        else
+            KXrecent->gorel(key == 0xFF52 ? -1 : 1);
+        return true;
+    case 0xFF08: // backspace: with option undo, else delete
+        return option ? undokey() : deletekey();
+    case 0xFFFF: // delete: with option undo, with shift cut, else delete
+        if (option)
+            return undokey();
+        return shift ? cutkey() : deletekey();
+    case 0xFF63: // insert: with shift paste, else copy
+        return shift ? pastekey() : copykey();
+    case 0x1004FF02:
+        return copykey();
+    case 0x1004FF03:
+        return cutkey();
+    case 0x1004FF04:
+        return pastekey();
+    case 0x1004FF65:
+        return undokey();
+    case 0xFF0D: // return and keypad enter: the default button
+    case 0xFF8D:
+        if (!command && !option) {
+            KXButton *button = curcard->getdefbutton();
+            if (button == nullptr)
+                button = curcard->getodefbutton();
+            if (button == nullptr)
+                return false;
+            button->activate(true, key);
+            return true;
+        }
+        break;
     default:
-        // The recent-card keys, the editing keys, the default button and the mnemonics act
-        // through the recent-cards, selection and undo lists and the buttons; without those
-        // the key is not handled here.
-        return false;
+        break;
     }
+    if (command && KXlook != LF_MOTIF) {
+        switch (key) {
+        case 'c':
+        case 'C':
+            return copykey();
+        case 'v':
+        case 'V':
+            return pastekey();
+        case 'x':
+        case 'X':
+            return cutkey();
+        case 'z':
+        case 'Z':
+            return undokey();
+        default:
+            break;
+        }
+    }
+    // The mnemonics: the first visible, enabled button registered under the key's character.
+    if (string == nullptr || string[0] == '\0')
+        return false;
+    uint8_t which = KXlowercasingtable[(uint8_t)string[0]];
+    for (const KXStackmnemonic &m : mnemonics)
+        if (m.key == which && m.button != nullptr && m.button->isvisible() &&
+            !m.button->getflag(F_DISABLED)) {
+            m.button->activate(true, (uint8_t)string[0]);
+            return true;
+        }
+    return false;
 }
 
 void KXStack::redrawme(const KXRectangle &, bool) {}
