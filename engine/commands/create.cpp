@@ -5,6 +5,7 @@
 #include "kinds.h"
 #include "lifeservices.h"
 
+#include "button.h"
 #include "card.h"
 #include "chunk.h"
 #include "control.h"
@@ -321,6 +322,8 @@ Exec_stat KXCreate::createobject(KXExecPoint &ep, KXObject *&made)
     // A copy of the template button without a name is named "New Button".
     if (tmpl == reinterpret_cast<KXControl *>(KXtemplatebutton) && control->getname() == nullptr)
         control->setname_cstring("New Button");
+    if (otype == CT_MENU)
+        static_cast<KXButton *>(control)->setupmenu();
     KXL_attach(control, owner, KXL_CENTRED);
     made = control;
     return ES_NORMAL;

@@ -180,6 +180,9 @@ class KXButton : public KXControl
     // the accelerator as "menuPick"; another button flashes or takes its hilite and gets
     // "mouseUp" "1". Nothing for a disabled button.
     void activate(bool reserved, uint32_t key);
+    // A new menu-bar button: its flags word becomes the fixed set of one (a menu with its name
+    // and hilite shown, opaque, three-D, visible, traversal on, arm border).
+    void setupmenu();
 
     // The per-card hilites: one record per card, or one with id 0 when the hilite is shared.
     KXCdata *getcarddata() const { return carddata; }

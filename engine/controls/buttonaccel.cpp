@@ -226,6 +226,11 @@ bool KXButton::findaccel(uint32_t key, std::string &text, bool &disabled)
     return false;
 }
 
+void KXButton::setupmenu()
+{
+    flags = 0x20142947;
+}
+
 void KXButton::activate(bool, uint32_t key)
 {
     if (getflag(F_DISABLED))
