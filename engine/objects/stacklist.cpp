@@ -4,6 +4,7 @@
 #include <string>
 
 #include "button.h"
+#include "card.h"
 #include "dispatch.h"
 #include "execpoint.h"
 #include "group.h"
@@ -49,6 +50,19 @@ KXStacknode *KXStacklist::findnode(KXStack *stack) const
         if (n->getstack() == stack)
             return n;
     return nullptr;
+}
+
+void KXStacklist::restartidle()
+{
+    for (KXStacknode *n : KXRing(stacks)) {
+        KXStack *stack = n->getstack();
+        KXObject *targets[2] = {stack, stack != nullptr ? stack->getcurcard() : nullptr};
+        for (KXObject *o : targets)
+            if (o != nullptr) {
+                KXscreen_cancelmessageobject(o, KXM_idle);
+                KXscreen_addtimer(o, KXM_idle, KXidleRate);
+            }
+    }
 }
 
 void KXStacklist::add(KXStack *stack)

@@ -95,6 +95,10 @@ class KXStacklist
     // The first menu-bar button under that key that belongs to a listed stack, front first.
     KXObject *findmnemonic(char which) const;
 
+    // Cancels every stack's and its current card's "idle" timers and arms them again at the idle
+    // rate (the tool changed).
+    void restartidle();
+
     // The application becomes active (palettes shown) or inactive.
     void hidepalettes(bool hide);
     bool getactive() const { return active; }

@@ -5,6 +5,7 @@
 
 #include "error.h"
 #include "execpoint.h"
+#include "field.h"
 #include "messagenames.h"
 #include "object.h"
 #include "parameter.h"
@@ -12,6 +13,8 @@
 #include "resources.h"
 #include "scriptcontext.h"
 #include "sellist.h"
+#include "stack.h"
+#include "stacklist.h"
 #include "startup.h"
 #include "stream.h"
 #include "undolist.h"
@@ -262,6 +265,18 @@ Exec_stat KXU_choose_tool(KXExecPoint &ep, Tool tool, uint16_t line, uint16_t co
         KXundos->freestate();
     if (tool != T_POINTER && KXselected != nullptr)
         KXselected->clear(true);
+    // A field that keeps the text focus where the tool is no longer browse loses it with its
+    // stack.
+    if (KXactivefield != nullptr) {
+        KXStack *fieldstack = KXactivefield->getstack();
+        if (fieldstack != nullptr && fieldstack->gettool(KXactivefield) != T_BROWSE)
+            fieldstack->kunfocus();
+    }
+    KXStack *stack = ep.getobject() != nullptr ? ep.getobject()->getstack() : nullptr;
+    if (stack != nullptr)
+        stack->resetcursor(true);
+    if (tool == T_BROWSE && KXstacks != nullptr)
+        KXstacks->restartidle();
     if (ep.getobject() != nullptr)
         ep.getobject()->message(KXM_new_tool, KXString(KXtoolnames[tool]));
     return ES_NORMAL;
