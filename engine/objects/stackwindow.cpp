@@ -7,7 +7,9 @@
 #include "control.h"
 #include "dispatch.h"
 #include "execpoint.h"
+#include "geometry.h"
 #include "messagenames.h"
+#include "numconv.h"
 #include "objptr.h"
 #include "scriptcontext.h"
 #include "uidc.h"
@@ -252,4 +254,41 @@ void KXStack::menukdown(const char *string, uint32_t key, std::string &text, uin
     menuitem(curcard, curcard->getkfocusedptr(), text, line);
     curcard->kdown(string, key);
     curcard->kunfocus();
+}
+
+uint16_t KXStack::getscroll()
+{
+    if (getstate(CS_EDIT_MENUS) || menubar == nullptr || *menubar == '\0' || curcard == nullptr ||
+        curcard->getobjptrs() == nullptr)
+        return 0;
+    // The group by name, or by number among the card's groups.
+    KXString name(menubar);
+    uint32_t number = 0;
+    bool bynumber = KXU_stoui4(name, number) && number != 0;
+    KXControl *group = nullptr;
+    for (KXObjptr *p : KXRing(curcard->getobjptrs())) {
+        KXControl *c = p->getref();
+        if (c != nullptr && c->gettype() == CT_GROUP &&
+            (bynumber ? --number == 0 : c->findname(CT_GROUP, name) == c)) {
+            group = c;
+            break;
+        }
+    }
+    if (group == nullptr || group->getopened() == 0 || !group->getflag(F_VISIBLE))
+        return 0;
+    const KXRectangle &r = group->getrect();
+    int32_t bottom = int32_t(r.y) + r.height;
+    return bottom > 0 ? uint16_t(bottom) : 0;
+}
+
+KXRectangle KXU_recttoroot(KXStack *stack, const KXRectangle &r)
+{
+    if (stack == nullptr)
+        return r;
+    // The stack's rectangle is its window's place on the screen.
+    const KXRectangle &w = stack->getrect();
+    KXRectangle out = r;
+    out.x = int16_t(r.x + w.x);
+    out.y = int16_t(r.y + w.y - stack->getscroll());
+    return out;
 }

@@ -1,10 +1,13 @@
 // Stacks in memory: structure, ids, the stack step of the message path, key navigation and the
 // stack properties with their errors. Handlers append their names to the global gLog.
+#include "button.h"
 #include "card.h"
+#include "cardlist.h"
 #include "control.h"
 #include "dispatch.h"
 #include "error.h"
 #include "execpoint.h"
+#include "geometry.h"
 #include "group.h"
 #include "handlercall.h"
 #include "messagenames.h"
@@ -345,6 +348,104 @@ TEST_F(StackTest, ArrowKeysNavigateCards)
     // A closed stack handles no keys.
     KXnavigationarrows = true;
     EXPECT_FALSE(s->kdown("", 0xFF53));
+}
+
+// A button on the card whose mouseUp logs its name.
+static KXButton *loggingbutton(KXStack *s, KXCard *c, const char *name)
+{
+    KXButton *b = new KXButton;
+    b->setname_cstring(name);
+    s->appendcontrol(b);
+    c->newcontrol(b, false);
+    setscript(b, logger(name, "mouseUp", false));
+    return b;
+}
+
+TEST_F(StackTest, ReturnActivatesTheDefaultButtonAndLettersTheirMnemonics)
+{
+    KXStack *s = newstack("S");
+    KXCard *c = newcard(s, "c");
+    s->open();
+    KXButton *ok = loggingbutton(s, c, "ok");
+    KXButton *old = loggingbutton(s, c, "old");
+    KXButton *menu = loggingbutton(s, c, "menu");
+    clearlog();
+    // No default button: Return is not handled.
+    EXPECT_FALSE(s->kdown("", 0xFF0D));
+    c->setdefbutton(ok);
+    for (uint32_t key : {0xFF0Du, 0xFF8Du}) {
+        clearlog();
+        EXPECT_TRUE(s->kdown("", key));
+        EXPECT_EQ(logtext(), "ok,");
+    }
+    // With command or option Return is an ordinary key.
+    KXmodifierstate = 2;
+    clearlog();
+    EXPECT_FALSE(s->kdown("", 0xFF0D));
+    EXPECT_EQ(logtext(), "");
+    KXmodifierstate = 0;
+    // The mnemonic letter in either case; a hidden button's mnemonic is passed over.
+    s->addmnemonic(old, 'm');
+    s->addmnemonic(menu, 'm');
+    old->setflag(false, F_VISIBLE);
+    clearlog();
+    EXPECT_TRUE(s->kdown("M", 'M'));
+    EXPECT_EQ(logtext(), "menu,");
+    clearlog();
+    EXPECT_FALSE(s->kdown("q", 'q'));
+    EXPECT_EQ(logtext(), "");
+    s->close();
+}
+
+TEST_F(StackTest, UpAndDownGoThroughTheRecentCards)
+{
+    KXrecent = new KXCardlist;
+    KXStack *s = newstack("S");
+    KXCard *c1 = newcard(s, "1");
+    KXCard *c2 = newcard(s, "2");
+    KXCard *c3 = newcard(s, "3");
+    s->open();
+    for (KXCard *c : {c1, c2, c3}) {
+        s->setcard(c);
+        KXrecent->addcard(c);
+    }
+    EXPECT_TRUE(s->kdown("", 0xFF52)); // up: one back
+    EXPECT_EQ(s->getcurcard(), c2);
+    EXPECT_TRUE(s->kdown("", 0xFF54)); // down: one forth
+    EXPECT_EQ(s->getcurcard(), c3);
+    KXmodifierstate = 2;
+    EXPECT_TRUE(s->kdown("", 0xFF52)); // command-up: the start
+    EXPECT_EQ(s->getcurcard(), c1);
+    KXmodifierstate = 0;
+    KXnavigationarrows = false;
+    EXPECT_FALSE(s->kdown("", 0xFF54));
+    KXnavigationarrows = true;
+    s->close();
+    delete KXrecent;
+    KXrecent = nullptr;
+}
+
+TEST_F(StackTest, RectToRootAddsTheWindowPlaceLessTheMenuBarScroll)
+{
+    KXStack *s = newstack("S");
+    s->setrect(KXRectangle{100, 50, 400, 300});
+    KXRectangle r = KXU_recttoroot(s, KXRectangle{10, 20, 30, 40});
+    EXPECT_EQ(r.x, 110);
+    EXPECT_EQ(r.y, 70);
+    EXPECT_EQ(r.width, 30);
+    EXPECT_EQ(r.height, 40);
+    // A shown menu-bar group of the current card scrolls the card up by its bottom edge.
+    KXCard *c = newcard(s, "c");
+    KXGroup *bar = newgroup(s, c, "Bar", true);
+    s->setcard(c);
+    s->open();
+    bar->setrect(KXRectangle{0, 0, 400, 24});
+    EXPECT_EQ(set(s, P_MENUBAR, "Bar"), ES_NORMAL);
+    EXPECT_EQ(s->getscroll(), 24);
+    EXPECT_EQ(KXU_recttoroot(s, KXRectangle{10, 20, 30, 40}).y, 46);
+    s->setstate(true, CS_EDIT_MENUS);
+    EXPECT_EQ(s->getscroll(), 0);
+    s->close();
 }
 
 TEST_F(StackTest, OpeningAndClosingSendsCloseMessages)
