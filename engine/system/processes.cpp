@@ -321,8 +321,6 @@ void startlaunch(char *name, char *document, uint16_t mode)
 
 // --- programs with pipes -------------------------------------------------------------------
 
-void removeentry(size_t i);
-
 void startunix(char *name, uint16_t mode)
 {
     // The process reads what we write for write, append and update; we read what it writes
@@ -373,12 +371,12 @@ void startunix(char *name, uint16_t mode)
     if (rc == 0) {
         node.pid = pid;
         KXU_setresult(nullptr);
-    } else {
-        // No process could be made, or the program could not be run (it does not exist or may
-        // not be executed): the process is not open.
-        removeentry(table().size() - 1);
+    } else if (!forkfailure(rc)) {
+        // The program could not be run: as a child whose exec failed, it has ended with 255.
+        node.retcode = 255;
+        KXU_setresult(nullptr);
+    } else
         KXU_setresult("not opened");
-    }
 }
 
 void removeentry(size_t i)
