@@ -1222,18 +1222,26 @@ TEST_F(StackSaveTest, NewFileHasTheEnvelopeAndPermissions)
     EXPECT_FALSE(exists(target + "~"));
     ASSERT_NE(stack->getfilename(), nullptr);
     EXPECT_NE(std::string(stack->getfilename()).find("doc.kx"), std::string::npos);
+    // A new stack file is an ordinary file: read and write as far as the mask allows.
     struct stat st;
     ASSERT_EQ(stat(target.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
 
+    // Saving over a file keeps that file's permissions, whatever the mask.
     umask(026);
+    ASSERT_EQ(chmod(target.c_str(), 0604), 0);
     ASSERT_EQ(KXdispatcher->savestack(stack, target.c_str()), IO_NORMAL);
     ASSERT_EQ(stat(target.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0750u);
+    EXPECT_EQ(st.st_mode & 0777, 0604u);
+    ASSERT_EQ(unlink(target.c_str()), 0);
+    ASSERT_EQ(KXdispatcher->savestack(stack, target.c_str()), IO_NORMAL);
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
     umask(077);
+    ASSERT_EQ(unlink(target.c_str()), 0);
     ASSERT_EQ(KXdispatcher->savestack(stack, ""), IO_NORMAL);
     ASSERT_EQ(stat(target.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
     umask(old);
 }
 

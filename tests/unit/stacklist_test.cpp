@@ -12,12 +12,15 @@
 #include "error.h"
 #include "execpoint.h"
 #include "group.h"
+#include "messagenames.h"
 #include "objptr.h"
 #include "osservices.h"
+#include "pendingmessages.h"
 #include "scriptcontext.h"
 #include "sellist.h"
 #include "stack.h"
 #include "stacklist.h"
+#include "uidc.h"
 #include "undolist.h"
 #include "variable.h"
 
@@ -542,3 +545,30 @@ TEST_F(World, UndoRecordOfSavedItemsFreesItsRing)
 }
 
 } // namespace
+
+TEST_F(World, RestartIdleArmsOneIdleTimerForEachStackAndItsCard)
+{
+    KXscreen = new KXUIDC;
+    ModeStack *a = newstack("A");
+    ModeStack *b = newstack("B");
+    KXstacks->add(a);
+    KXstacks->add(b);
+    // An idle timer armed before is replaced, not doubled.
+    KXscreen_addtimer(a, KXM_idle, 5000);
+    KXstacks->restartidle();
+    auto idles = [](KXObject *o) {
+        int n = 0;
+        const KXPendingMessage *m = KXscreen->getmessages();
+        for (uint16_t i = 0; i < KXscreen->getnmessages(); i++)
+            if (m[i].object == o && m[i].message == KXM_idle)
+                n++;
+        return n;
+    };
+    for (KXObject *o : {static_cast<KXObject *>(a), static_cast<KXObject *>(a->getcurcard()),
+                        static_cast<KXObject *>(b), static_cast<KXObject *>(b->getcurcard())})
+        EXPECT_EQ(idles(o), 1);
+    KXstacks->remove(a);
+    KXstacks->remove(b);
+    delete KXscreen;
+    KXscreen = nullptr;
+}
