@@ -164,7 +164,7 @@ Exec_stat KXArithCommand::exec(KXExecPoint &ep)
     return execcontainer(ep);
 }
 
-Exec_stat KXArithCommand::execvariable(KXExecPoint &ep)
+__attribute__((always_inline)) inline Exec_stat KXArithCommand::execvariable(KXExecPoint &ep)
 {
     // Subscripts are evaluated in their own exec point: ep keeps the number. A plain variable
     // has none, and finding it leaves ep as it is.

@@ -132,28 +132,40 @@ bool loopnumber(KXExecPoint &ep, KXVariableValue &value, double &r_number)
 // Evaluates one part of a structure (a condition, count, bound or case) into ep; with number,
 // the value must be a number. A failure is retried through the debugger when that is allowed,
 // else (code, line, column) is recorded (not while an exit to top unwinds) and the answer is 0.
-Exec_stat evalpart(KXExecPoint &ep, KXExpression *exp, bool number, uint16_t code, uint16_t line,
-                   uint16_t column)
+// One evaluation of a part: its value, read as a number when number is set.
+inline bool evalonce(KXExecPoint &ep, KXExpression *exp, bool number)
+{
+    if (exp->eval(ep) != ES_NORMAL)
+        return false;
+    return !number || (ep.getformat() != VF_ARRAY && ep.getformat() != VF_UNDEFINED && ep.ton() == ES_NORMAL);
+}
+
+// The failure of a part: offered to the debugger, and evaluated again only while tracing stays
+// on (breakpoints alone would repeat the failure for ever).
+Exec_stat partfailed(KXExecPoint &ep, KXExpression *exp, bool number, uint16_t code, uint16_t line,
+                     uint16_t column)
 {
     for (;;) {
-        Exec_stat stat = exp->eval(ep);
-        if (stat == ES_NORMAL && number) {
-            if (ep.getformat() == VF_ARRAY || ep.getformat() == VF_UNDEFINED || ep.ton() != ES_NORMAL)
-                stat = ES_ERROR;
-        }
-        if (stat == ES_NORMAL)
-            return ES_NORMAL;
         if (retryallowed() && !KXexitall) {
             KXB_error(ep, line, column, code);
-            // Evaluated again only while tracing stays on (breakpoints alone would repeat the
-            // failure for ever).
-            if (!KXexitall && KXtrace)
+            if (!KXexitall && KXtrace) {
+                if (evalonce(ep, exp, number))
+                    return ES_NORMAL;
                 continue;
+            }
         }
         if (!KXexitall)
             KXE_execerror(code, line, column);
         return ES_ERROR;
     }
+}
+
+inline Exec_stat evalpart(KXExecPoint &ep, KXExpression *exp, bool number, uint16_t code, uint16_t line,
+                          uint16_t column)
+{
+    if (evalonce(ep, exp, number))
+        return ES_NORMAL;
+    return partfailed(ep, exp, number, code, line, column);
 }
 
 // Offers a failed statement to the debugger (error code at the statement's line and column) and
@@ -692,7 +704,7 @@ Parse_stat KXRepeat::parsebody(KXScriptPoint &sp)
 }
 
 // One run of the body and the end-of-iteration step.
-Exec_stat KXRepeat::iterate(KXExecPoint &ep, bool &done)
+__attribute__((always_inline)) inline Exec_stat KXRepeat::iterate(KXExecPoint &ep, bool &done)
 {
     done = true;
     Exec_stat stat = runlist(ep, statements, EE_REPEAT_BADSTATEMENT, line, column);

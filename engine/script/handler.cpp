@@ -448,7 +448,6 @@ bool KXHandler::bindparams(KXExecPoint &ep, KXParameter *args, KXVariable **&slo
         return true;
     slots = takeblock(spareslots, nslots);
 
-    KXExecPoint value(ep);
     for (uint16_t i = 0; i < nslots; i++) {
         bool byref = isrefslot(i);
         if (byref) {
@@ -466,8 +465,9 @@ bool KXHandler::bindparams(KXExecPoint &ep, KXParameter *args, KXVariable **&slo
         } else {
             slots[i] = newslotvar(slots, nslots, i, i < nparams ? paramnames[i] : KXString());
             if (args != nullptr) {
-                args->bind_argument(slots[i]->value, value);
-                slots[i]->synchronize(value, false);
+                // The call's exec point has no value of its own yet: the binding may use it.
+                args->bind_argument(slots[i]->value, ep);
+                slots[i]->synchronize(ep, false);
             }
         }
         if (args != nullptr)

@@ -15,6 +15,7 @@
 #include "scriptpoint.h"
 #include "util.h"
 #include "variable.h"
+#include "varref.h"
 
 #include <cerrno>
 #include <cmath>
@@ -323,12 +324,17 @@ inline double remainderof(double l, double r)
 
 Exec_stat KXArithmetic::eval(KXExecPoint &ep)
 {
+    if (!operandsknown) {
+        leftvar = dynamic_cast<KXVarref *>(left);
+        rightvar = dynamic_cast<KXVarref *>(right);
+        operandsknown = true;
+    }
     // Left operand: a prefix sign has none and counts as 0.
     double l = 0.0;
     if (left == nullptr)
         ep.setnvalue(0.0);
     else {
-        if (left->eval(ep) != ES_NORMAL) {
+        if ((leftvar != nullptr ? leftvar->eval(ep) : left->eval(ep)) != ES_NORMAL) {
             KXE_execerror(aritherrors(which).left, line, column);
             return ES_ERROR;
         }
@@ -342,7 +348,7 @@ Exec_stat KXArithmetic::eval(KXExecPoint &ep)
 
     // Right operand: into ep itself (the left value has been read into l).
     double r = 0.0;
-    if (right == nullptr || right->eval(ep) != ES_NORMAL) {
+    if (right == nullptr || (rightvar != nullptr ? rightvar->eval(ep) : right->eval(ep)) != ES_NORMAL) {
         KXE_execerror(aritherrors(which).right, line, column);
         return ES_ERROR;
     }
@@ -417,11 +423,12 @@ Exec_stat KXComparison::eval(KXExecPoint &ep)
     if (!rightchecked) {
         KXConstant *c = dynamic_cast<KXConstant *>(right);
         numberright = c != nullptr && c->getnumber() != KXConstant::NOVALUE ? c : nullptr;
+        leftvar = dynamic_cast<KXVarref *>(left);
         rightchecked = true;
     }
     int16_t result = 0;
     if (numberright != nullptr && left != nullptr) {
-        if (left->eval(ep) != ES_NORMAL) {
+        if ((leftvar != nullptr ? leftvar->eval(ep) : left->eval(ep)) != ES_NORMAL) {
             KXE_execerror(EE_EXPRESSION_LEFT, line, column);
             KXE_execerror(err, line, column);
             return ES_ERROR;

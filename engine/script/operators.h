@@ -8,6 +8,7 @@
 
 class KXChunk;
 class KXConstant;
+class KXVarref;
 
 // Precedence ranks of the operators (higher binds tighter; 14 is a finished operand).
 enum Operator_rank {
@@ -79,6 +80,11 @@ class KXArithmetic : public KXOperator
     Exec_stat evalarrays(KXExecPoint &ep, bool leftarray, double l);
 
     const int which; // the Operators number
+    // The operands that are variable references, read through the reference directly (looked
+    // for at the first run).
+    KXVarref *leftvar = nullptr;
+    KXVarref *rightvar = nullptr;
+    bool operandsknown = false;
 };
 
 class KXTimes : public KXArithmetic
@@ -177,6 +183,7 @@ class KXComparison : public KXOperator
     // The right operand when it is a number written in the script (looked for at the first run):
     // a number on the left is compared with it without a second exec point.
     KXConstant *numberright = nullptr;
+    KXVarref *leftvar = nullptr; // the left operand when it is a variable reference
     bool rightchecked = false;
 };
 

@@ -98,8 +98,14 @@ Exec_stat KXParameter::eval_argument(KXExecPoint &ep)
 
 // A value holding text without a buffer of its own holds a constant's text (set_argument): the
 // parameter, which ends with the call before the argument does, refers to it as well.
-bool KXParameter::bind_argument(KXVariableValue &target, KXExecPoint &ep)
+bool KXParameter::bind_argument(KXVariableValue &target, KXExecPoint &context)
 {
+    // A number (a variable's or the stored value) is stored as it is.
+    const KXVariableValue &passed = argvar != nullptr ? argvar->value : value;
+    if (passed.format == VF_NUMBER) {
+        target.assign_real(passed.nvalue);
+        return true;
+    }
     if (argvar == nullptr && value.buffer == nullptr && value.svalue.length != 0) {
         if (value.format == VF_STRING) {
             target.assign_constant_string(value.svalue);
@@ -110,6 +116,7 @@ bool KXParameter::bind_argument(KXVariableValue &target, KXExecPoint &ep)
             return true;
         }
     }
+    KXExecPoint ep(context);
     eval_argument(ep);
     return target.assign(ep);
 }

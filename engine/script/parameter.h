@@ -53,6 +53,6 @@ class KXParameter
     // Always ES_NORMAL.
     Exec_stat eval_argument(KXExecPoint &ep);
     // The argument's value into a parameter's variable: a constant's text referred to, any
-    // other value copied. False when memory ran out.
-    bool bind_argument(KXVariableValue &target, KXExecPoint &ep);
+    // other value copied (through an exec point nested in context). False when memory ran out.
+    bool bind_argument(KXVariableValue &target, KXExecPoint &context);
 };

@@ -477,7 +477,8 @@ KXVariable::~KXVariable()
 {
     if (ownedname)
         delete[] name.sptr;
-    free(reserved);
+    if (reserved != nullptr)
+        free(reserved);
 }
 
 KXVariable *KXVariable::createwithname(const KXString &p_name)
