@@ -1,4 +1,4 @@
-// KXImage: the pixels an image holds.
+// KXImage: a new image, copies, the stored data and its colour planes decoded on demand.
 #include "image.h"
 
 #include "raster.h"
@@ -9,67 +9,206 @@
 namespace
 {
 
-KXBitmap *copyraster(const KXBitmap *source)
+const std::vector<uint8_t> NOBLOB;
+
+KXBitmap *newplane(uint16_t width, uint16_t height)
 {
-    if (source == nullptr)
-        return nullptr;
-    size_t size = size_t(source->bytes_per_line) * source->height;
-    KXBitmap *b = new (std::nothrow) KXBitmap(*source);
+    KXBitmap *b = new (std::nothrow) KXBitmap();
     if (b == nullptr)
         return nullptr;
-    b->data = new (std::nothrow) uint8_t[size != 0 ? size : 1];
+    b->width = width;
+    b->height = height;
+    b->format = 2;
+    b->byte_order = 1;
+    b->bitmap_unit = 32;
+    b->bit_order = 1;
+    b->bitmap_pad = 32;
+    b->depth = 1;
+    b->bits_per_pixel = 1;
+    b->bytes_per_line = KXU_rasterbytes(width, 1);
+    size_t size = size_t(b->bytes_per_line) * height;
+    b->data = new (std::nothrow) uint8_t[size != 0 ? size : 1]();
     if (b->data == nullptr) {
         delete b;
         return nullptr;
     }
-    if (size != 0)
-        memcpy(b->data, source->data, size);
     return b;
 }
 
-void freeraster(KXBitmap *&b)
+void freeplane(KXBitmap *b)
 {
     if (b != nullptr)
         delete[] b->data;
     delete b;
-    b = nullptr;
 }
 
 } // namespace
 
-KXImage::KXImage(const KXImage &source)
-    : KXControl(source), nplanes(source.nplanes), xhot(source.xhot), yhot(source.yhot)
-{
-    mask = copyraster(source.mask);
-    for (uint16_t i = 0; i < MAX_PLANES; i++) {
-        planes[i] = copyraster(source.planes[i]);
-        planecolors[i] = source.planecolors[i];
+struct KXImage::Decoded {
+    KXBitmap *mask = nullptr;
+    std::vector<KXBitmap *> planes;
+    ~Decoded()
+    {
+        freeplane(mask);
+        for (KXBitmap *p : planes)
+            freeplane(p);
     }
+};
+
+KXImage::KXImage()
+{
+    flags &= ~uint32_t(F_SHOW_BORDER | F_TRAVERSAL_ON);
 }
 
-KXImage::~KXImage()
+KXImage::KXImage(const KXImage &source)
+    : KXControl(source), blobs(source.blobs), maskblob(source.maskblob), storedwidth(source.storedwidth),
+      storedheight(source.storedheight), xhot(source.xhot), yhot(source.yhot), angle(source.angle),
+      repeatcount(source.repeatcount), loopsleft(source.repeatcount), resizequality(source.resizequality),
+      filename(source.filename)
 {
-    freepixels();
 }
 
-void KXImage::freepixels()
+KXImage::~KXImage() = default;
+
+bool KXImage::hasstoreddata() const
 {
-    freeraster(mask);
-    for (KXBitmap *&p : planes)
-        freeraster(p);
-    nplanes = 0;
+    return (ncolors != 0 && getkind() == 0) || getkind() != 0 || (flags & F_TRUE_COLOR) != 0;
+}
+
+bool KXImage::singleblob() const
+{
+    return getkind() != 0 || (flags & F_TRUE_COLOR) != 0 || ncolors > MAX_PLANES;
+}
+
+const std::vector<uint8_t> &KXImage::getblob(uint16_t i) const
+{
+    return i < blobs.size() ? blobs[i] : NOBLOB;
+}
+
+uint32_t KXImage::getdatasize() const
+{
+    uint64_t total = 0;
+    for (const std::vector<uint8_t> &b : blobs)
+        total += b.size();
+    return total > UINT32_MAX ? UINT32_MAX : uint32_t(total);
+}
+
+void KXImage::setstoreddata(std::vector<std::vector<uint8_t>> newblobs, std::vector<uint8_t> newmask)
+{
+    blobs = std::move(newblobs);
+    maskblob = std::move(newmask);
+    forgetdecoded();
+}
+
+void KXImage::freeraw()
+{
+    blobs.clear();
+    maskblob.clear();
+    forgetdecoded();
 }
 
 void KXImage::setpixels(KXBitmap *newmask, KXBitmap *const *newplanes, const KXColor *newcolors,
                         uint16_t count)
 {
-    freepixels();
-    mask = newmask;
     if (count > MAX_PLANES)
         count = MAX_PLANES;
-    for (uint16_t i = 0; i < count; i++) {
-        planes[i] = newplanes[i];
-        planecolors[i] = newcolors[i];
+    freeraw();
+    setcolortable(newcolors, count);
+    flags &= ~uint32_t(F_COMPRESSION | F_TRUE_COLOR | F_NEED_FLIP);
+
+    const KXBitmap *first = count != 0 ? newplanes[0] : newmask;
+    storedwidth = first != nullptr ? first->width : 0;
+    storedheight = first != nullptr ? first->height : 0;
+    std::vector<std::vector<uint8_t>> coded(count);
+    for (uint16_t i = 0; i < count; i++)
+        if (newplanes[i] != nullptr)
+            coded[i] = encode_plane(newplanes[i]);
+    std::vector<uint8_t> codedmask;
+    if (newmask != nullptr)
+        codedmask = encode_plane(newmask);
+    setstoreddata(std::move(coded), std::move(codedmask));
+
+    // The rasters given are the decoded form already.
+    decoded = std::make_unique<Decoded>();
+    decoded->mask = newmask;
+    for (uint16_t i = 0; i < count; i++)
+        decoded->planes.push_back(newplanes[i]);
+}
+
+void KXImage::setcolortable(const KXColor *table, uint16_t count)
+{
+    for (uint16_t i = 0; i < ncolors; i++)
+        delete[] colornames[i];
+    delete[] colors;
+    delete[] colornames;
+    colors = nullptr;
+    colornames = nullptr;
+    ncolors = 0;
+    dflags &= 0xFF00;
+    if (count != 0) {
+        colors = new KXColor[count];
+        colornames = new char *[count]();
+        for (uint16_t i = 0; i < count; i++)
+            colors[i] = table[i];
+        ncolors = count;
+        // The colour slots name the first entries, at most seven.
+        dflags |= uint16_t((1u << (count < 7 ? count : 7)) - 1);
     }
-    nplanes = count;
+    forgetdecoded();
+}
+
+const KXImage::Decoded &KXImage::getdecoded() const
+{
+    if (decoded != nullptr)
+        return *decoded;
+    decoded = std::make_unique<Decoded>();
+    if (getkind() != 0 || (flags & F_TRUE_COLOR) != 0 || ncolors > MAX_PLANES)
+        return *decoded;
+    // A plane is made only when the stored bytes can fill it: a repeat packet of 2 bytes gives
+    // at most 127, so a damaged size never allocates beyond 64 times the bytes read.
+    size_t longest = maskblob.size();
+    for (const std::vector<uint8_t> &b : blobs)
+        longest = b.size() > longest ? b.size() : longest;
+    uint64_t needed = uint64_t(KXU_rasterbytes(storedwidth, 1)) * storedheight;
+    if (needed > uint64_t(longest) * 64 + 128)
+        return *decoded;
+    if (!maskblob.empty()) {
+        decoded->mask = newplane(storedwidth, storedheight);
+        if (decoded->mask != nullptr)
+            decode_plane(maskblob.data(), maskblob.size(), decoded->mask);
+    }
+    for (uint16_t i = 0; i < ncolors; i++) {
+        KXBitmap *p = newplane(storedwidth, storedheight);
+        if (p != nullptr && i < blobs.size())
+            decode_plane(blobs[i].data(), blobs[i].size(), p);
+        decoded->planes.push_back(p);
+    }
+    return *decoded;
+}
+
+const KXBitmap *KXImage::getmask() const
+{
+    return getdecoded().mask;
+}
+
+uint16_t KXImage::getnplanes() const
+{
+    return uint16_t(getdecoded().planes.size());
+}
+
+const KXBitmap *KXImage::getplane(uint16_t i) const
+{
+    const Decoded &d = getdecoded();
+    return i < d.planes.size() ? d.planes[i] : nullptr;
+}
+
+const KXColor &KXImage::getplanecolor(uint16_t i) const
+{
+    static const KXColor none = {0, 0, 0, 0};
+    return i < ncolors ? colors[i] : none;
+}
+
+void KXImage::forgetdecoded()
+{
+    decoded.reset();
 }

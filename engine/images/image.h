@@ -1,40 +1,106 @@
-// KXImage: the image object. This is the part every object kind shares (its type, its type word and a
-// copy for its template), and the pixels it holds as 1-bit rasters: a mask (set where the image
-// is opaque) and one plane per colour (set where the pixel has that colour). Its other properties,
-// drawing and record come with its subsystem.
+// KXImage: the image control. It keeps its picture as stored data (the bytes of the stack file:
+// GIF, JPEG or PNG bytes, an undecoded picture, or the engine's own run-length coding of colour
+// planes, colour indices or 32-bit pixels, with a run-length coded 1-bit mask), or shows a file
+// named by its fileName. The run-length codings live here too (imagecoding.cpp).
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "control.h"
 #include "geometry.h"
 
 struct KXBitmap;
 
+// The bits of the flags word that belong to images (the others are the object's).
+enum {
+    F_IMAGE_PAD = 0x00000007,    // row padding in bytes of the stored planes (4)
+    F_DONT_DITHER = 0x00004000,  // dontDither
+    F_TRUE_COLOR = 0x00008000,   // 32-bit pixels without a colour table
+    F_HAS_FILENAME = 0x00010000, // the image shows a file; no stored data is saved
+    F_COMPRESSION = 0x00460000,  // the kind of the stored data:
+    F_GIF = 0x00020000,          //   GIF bytes
+    F_JPEG = 0x00040000,         //   JPEG bytes
+    F_PNG = 0x00060000,          //   PNG bytes
+    F_PICT = 0x00400000,         //   a picture kept undecoded
+    F_NEED_FLIP = 0x00080000,    // one colour index beyond the table stands for black
+    F_REPEAT_COUNT = 0x00100000, // the record carries a repeat count
+    F_PALINDROME_FRAMES = 0x00200000,
+    F_SAVE_SIZE = 0x00800000, // the record carries the stored size
+    F_I_ALWAYS_BUFFER = 0x01000000,
+    F_CONSTANT_MASK = 0x02000000,
+    F_HAS_ANGLE = 0x04000000, // the record carries the angle
+};
+
 class KXImage : public KXControl
 {
   public:
-    // The image's colours: at most two planes.
-    static const uint16_t MAX_PLANES = 2;
+    // The colour planes the stored data can have (one per colour of a table of 1 to 8).
+    static const uint16_t MAX_PLANES = 8;
 
-    KXImage() = default;
+    // A new image: hot spot 1, 1, no border, traversalOn off, no data.
+    KXImage();
+    // Copies the stored data, the stored size, hot spot, angle, file name, repeat count and
+    // resize quality; never the decoded forms.
     KXImage(const KXImage &source);
     ~KXImage() override;
 
     Chunk_term gettype() const override { return CT_IMAGE; }
     KXControl *clone() const override { return new KXImage(*this); }
-    // The record: the tag, then the control's common record and its property sets; the kind's
-    // own fields come with its subsystem (controlrecord.cpp).
+
+    // The record (imagerecord.cpp): tag 14, the common control record, the file name or the
+    // stored data, the hot spot, the angle and the property sets; the extended block holds the
+    // resize quality.
     IO_stat save(IO_header *stream, uint32_t partid, bool extended) override;
     IO_stat load(IO_header *stream, const char *version) override;
+    IO_stat extendedsave(KXObjectOutputStream &stream, uint32_t partid) override;
+    IO_stat extendedload(KXObjectInputStream &stream, const char *version, uint32_t remaining) override;
 
+    // --- Stored data
+    // The kind bits of the flags (F_GIF, F_JPEG, F_PNG, F_PICT or 0).
+    uint32_t getkind() const { return flags & F_COMPRESSION; }
+    // Whether the record carries stored data: colours without a kind, a kind, or true colour.
+    bool hasstoreddata() const;
+    // Whether the stored data is one blob (a kind, true colour or more than 8 colours) rather
+    // than one plane per colour.
+    bool singleblob() const;
+    uint16_t getnblobs() const { return uint16_t(blobs.size()); }
+    const std::vector<uint8_t> &getblob(uint16_t i) const;
+    const std::vector<uint8_t> &getmaskblob() const { return maskblob; }
+    // Total bytes of the stored blobs, the mask blob not counted.
+    uint32_t getdatasize() const;
+    // Replaces the stored data: the blobs (as many as the form needs) and the mask blob.
+    void setstoreddata(std::vector<std::vector<uint8_t>> newblobs, std::vector<uint8_t> newmask);
+    // Drops the stored data and the decoded forms.
+    void freeraw();
+    uint16_t getstoredwidth() const { return storedwidth; }
+    uint16_t getstoredheight() const { return storedheight; }
+    void setstoredsize(uint16_t w, uint16_t h)
+    {
+        storedwidth = w;
+        storedheight = h;
+    }
+
+    // --- The colour planes as 1-bit rasters (images of 1 to 8 colours without a kind)
     // Takes over the mask (null: every pixel opaque) and the colour planes with their colours
-    // (count at most MAX_PLANES), replacing what the image held.
+    // (count at most MAX_PLANES), replacing what the image held: they become the stored planes
+    // (the rasters' size is the stored size) and the colour table.
     void setpixels(KXBitmap *newmask, KXBitmap *const *newplanes, const KXColor *newcolors, uint16_t count);
-    const KXBitmap *getmask() const { return mask; }
-    uint16_t getnplanes() const { return nplanes; }
-    const KXBitmap *getplane(uint16_t i) const { return i < nplanes ? planes[i] : nullptr; }
-    const KXColor &getplanecolor(uint16_t i) const { return planecolors[i < MAX_PLANES ? i : 0]; }
+    // Replaces the colour table (names none); the colour slots name its first entries.
+    void setcolortable(const KXColor *table, uint16_t count);
+    // The decoded mask (null: every pixel opaque) and planes, made from the stored data at the
+    // first asking and kept until the data changes.
+    const KXBitmap *getmask() const;
+    uint16_t getnplanes() const;
+    const KXBitmap *getplane(uint16_t i) const;
+    const KXColor &getplanecolor(uint16_t i) const;
     // The colour-slot bits of the planes: one bit a colour.
-    uint8_t getcmasks() const { return uint8_t((1u << nplanes) - 1); }
+    uint8_t getcmasks() const { return uint8_t(dflags & 0xFF); }
+
+    // --- The other fields
     int16_t getxhot() const { return xhot; }
     int16_t getyhot() const { return yhot; }
     void sethotspot(int16_t x, int16_t y)
@@ -42,14 +108,49 @@ class KXImage : public KXControl
         xhot = x;
         yhot = y;
     }
+    uint16_t getangle() const { return angle; }
+    void setangle(uint16_t a) { angle = a; }
+    int16_t getrepeatcount() const { return repeatcount; }
+    void setrepeatcount(int16_t r) { repeatcount = loopsleft = r; }
+    int16_t getframecount() const { return nframes; }
+    int16_t getcurrentframe() const { return currentframe; }
+    uint8_t getresizequality() const { return resizequality; }
+    void setresizequality(uint8_t q) { resizequality = q; }
+    const std::string &getfilename() const { return filename; }
+    void setfilename(const std::string &name) { filename = name; }
+
+    // --- The codings of the stored data (imagecoding.cpp)
+    // Byte run-length coding: repeat packets (high bit set: a count and the byte to repeat) and
+    // literal packets (a count and that many bytes).
+    static std::vector<uint8_t> run_encode(const uint8_t *in, size_t length);
+    // Decodes into out, never writing beyond size bytes; returns the bytes written.
+    static size_t run_decode(const uint8_t *in, size_t length, uint8_t *out, size_t size);
+    // A 1-bit raster as rows padded to 4 bytes, then byte run-length coded; and back.
+    static std::vector<uint8_t> encode_plane(const KXBitmap *plane);
+    static void decode_plane(const uint8_t *in, size_t length, KXBitmap *plane);
+    // 32-bit values, each stored most significant byte first, in packets of up to 127 values;
+    // and back (never more than count values; returns the values written).
+    static std::vector<uint8_t> true_encode(const uint32_t *pixels, size_t count);
+    static size_t true_decode(const uint8_t *in, size_t length, uint32_t *out, size_t count);
 
   private:
-    KXBitmap *mask = nullptr;
-    KXBitmap *planes[MAX_PLANES] = {nullptr, nullptr};
-    KXColor planecolors[MAX_PLANES] = {};
-    uint16_t nplanes = 0;
+    std::vector<std::vector<uint8_t>> blobs; // one blob, or one per colour plane (empty: none)
+    std::vector<uint8_t> maskblob;           // a 1-bit plane, coded like a colour plane
+    uint16_t storedwidth = 0;                // the size of the picture itself
+    uint16_t storedheight = 0;
     int16_t xhot = 1;
     int16_t yhot = 1;
+    uint16_t angle = 0;
+    int16_t nframes = 0;
+    int16_t currentframe = 0;
+    int16_t repeatcount = 0;
+    int16_t loopsleft = 0;
+    uint8_t resizequality = 0; // 0 normal, 1 good, 2 best
+    std::string filename;
 
-    void freepixels();
+    // The decoded planes and mask, made on demand from the stored data.
+    struct Decoded;
+    mutable std::unique_ptr<Decoded> decoded;
+    void forgetdecoded();
+    const Decoded &getdecoded() const;
 };

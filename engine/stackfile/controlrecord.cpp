@@ -39,11 +39,6 @@ IO_stat loadwithsets(KXControl *control, IO_header *stream, const char *version)
 
 } // namespace
 
-IO_stat KXImage::save(IO_header *stream, uint32_t partid, bool extended)
-{
-    return savewithtag(this, OT_IMAGE, stream, partid, extended);
-}
-
 IO_stat KXScrollbar::save(IO_header *stream, uint32_t partid, bool extended)
 {
     return savewithtag(this, OT_SCROLLBAR, stream, partid, extended);
@@ -62,11 +57,6 @@ IO_stat KXEPS::save(IO_header *stream, uint32_t partid, bool extended)
 IO_stat KXPlayer::save(IO_header *stream, uint32_t partid, bool extended)
 {
     return savewithtag(this, OT_PLAYER, stream, partid, extended);
-}
-
-IO_stat KXImage::load(IO_header *stream, const char *version)
-{
-    return loadwithsets(this, stream, version);
 }
 
 IO_stat KXScrollbar::load(IO_header *stream, const char *version)

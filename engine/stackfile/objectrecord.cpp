@@ -256,8 +256,9 @@ IO_stat KXObject::save(IO_header *stream, uint32_t partid, bool extended)
         if ((stat = IO_write_uint2(altid, stream)) != IO_NORMAL)
             return stat;
     if (word & OF_INK)
-        // Formats before 2.7 know no inks from 25 on.
-        if ((stat = IO_write_uint1(!newformat && ink >= 25 ? 3 : ink, stream)) != IO_NORMAL)
+        // Formats before 2.7 know no inks from 25 on; a byte with its high bit set is an image's
+        // blend with its opacity, which those formats read.
+        if ((stat = IO_write_uint1(!newformat && ink >= 25 && ink < 128 ? 3 : ink, stream)) != IO_NORMAL)
             return stat;
 
     if (word & OF_EXTENDED) {
@@ -345,8 +346,9 @@ IO_stat KXObject::load(IO_header *stream, const char *version)
     if ((stat = IO_read_uint2(&slots, stream)) != IO_NORMAL ||
         (stat = IO_read_uint2(&count, stream)) != IO_NORMAL)
         return stat;
-    // The arrays are indexed by slot bits: counts that disagree with them are damage.
-    if (count != popcount8(slots & 0xFF))
+    // The arrays are indexed by slot bits: counts that disagree with them are damage. An image's
+    // table holds the colours of its pixels, the slots naming its first entries.
+    if (gettype() == CT_IMAGE ? count < popcount8(slots & 0xFF) : count != popcount8(slots & 0xFF))
         return IO_ERROR;
     dflags = slots;
     if (count > 0) {
