@@ -162,8 +162,9 @@ const KXImage::Decoded &KXImage::getdecoded() const
     if (decoded != nullptr)
         return *decoded;
     decoded = std::make_unique<Decoded>();
-    if (getkind() != 0 || (flags & F_TRUE_COLOR) != 0 || ncolors > MAX_PLANES)
+    if (getkind() != 0)
         return *decoded;
+    bool planes = (flags & F_TRUE_COLOR) == 0 && ncolors <= MAX_PLANES;
     // A plane is made only when the stored bytes can fill it: a repeat packet of 2 bytes gives
     // at most 127, so a damaged size never allocates beyond 64 times the bytes read.
     size_t longest = maskblob.size();
@@ -177,7 +178,7 @@ const KXImage::Decoded &KXImage::getdecoded() const
         if (decoded->mask != nullptr)
             decode_plane(maskblob.data(), maskblob.size(), decoded->mask);
     }
-    for (uint16_t i = 0; i < ncolors; i++) {
+    for (uint16_t i = 0; planes && i < ncolors; i++) {
         KXBitmap *p = newplane(storedwidth, storedheight);
         if (p != nullptr && i < blobs.size())
             decode_plane(blobs[i].data(), blobs[i].size(), p);

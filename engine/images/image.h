@@ -50,6 +50,7 @@ class KXImage : public KXControl
 
     Chunk_term gettype() const override { return CT_IMAGE; }
     KXControl *clone() const override { return new KXImage(*this); }
+    const KXPropTable &proptable() const override;
 
     // The record (imagerecord.cpp): tag 14, the common control record, the file name or the
     // stored data, the hot spot, the angle and the property sets; the extended block holds the
@@ -83,6 +84,21 @@ class KXImage : public KXControl
         storedwidth = w;
         storedheight = h;
     }
+
+    // --- Pixels (imagedecode.cpp)
+    // The picture of the stored data at the stored size: 32-bit pixels (the byte above the
+    // colour, then red, green and blue: 0 above for a colour table and GIF, as stored for true
+    // colour) and one mask byte a pixel, 1 where opaque (empty: all opaque). GIF data set
+    // the stored size, the colour table and the frame count. False when there is nothing to
+    // decode or the data cannot be decoded here.
+    bool decodepixels(std::vector<uint32_t> &pixels, std::vector<uint8_t> &mask);
+    // The same picture at the control's size (nearest pixels when the sizes differ).
+    bool controlpixels(std::vector<uint32_t> &pixels, std::vector<uint8_t> &mask);
+    // Makes the pixels (width x height) and the mask (one byte a pixel, 0 transparent; empty:
+    // none) the stored data in the 32-bit run-length coding; the image becomes true colour of
+    // that stored size, without a colour table or file.
+    void compresstruecolor(const std::vector<uint32_t> &pixels, uint16_t width, uint16_t height,
+                           const std::vector<uint8_t> &mask);
 
     // --- The colour planes as 1-bit rasters (images of 1 to 8 colours without a kind)
     // Takes over the mask (null: every pixel opaque) and the colour planes with their colours
@@ -134,6 +150,8 @@ class KXImage : public KXControl
     static size_t true_decode(const uint8_t *in, size_t length, uint32_t *out, size_t count);
 
   private:
+    friend struct KXImageProps; // the functions of the properties' rows
+
     std::vector<std::vector<uint8_t>> blobs; // one blob, or one per colour plane (empty: none)
     std::vector<uint8_t> maskblob;           // a 1-bit plane, coded like a colour plane
     uint16_t storedwidth = 0;                // the size of the picture itself

@@ -209,6 +209,13 @@
     X(EE_HOSTNTOA_BADNAME, 250) \
     X(EE_IF_BADCOND, 252) \
     X(EE_IF_BADSTATEMENT, 253) \
+    X(EE_IMAGE_BADPIXMAP, 254) /* a supplied pixmap is not of the depth needed */ \
+    X(EE_IMAGE_HOTNAP, 255) /* hotSpot is not two integers */ \
+    X(EE_IMAGE_IDNAN, 256) /* an image's id is not a number */ \
+    X(EE_IMAGE_IDEXISTS, 257) /* another control of the stack has the id */ \
+    X(EE_IMAGE_NOTOPEN, 258) /* the image is not open */ \
+    X(EE_IMAGE_XHOTNAN, 259) /* xHot is not an integer */ \
+    X(EE_IMAGE_YHOTNAN, 260) /* yHot is not an integer */ \
     X(EE_IMPORT_BADNAME, 261) /* a file, mask, rectangle, window or display expression fails; not a rectangle or window id */ \
     X(EE_IMPORT_CANTOPEN, 262) /* file access is off, or the file cannot be opened (with the path) */ \
     X(EE_IMPORT_CANTREAD, 263) /* the file is not of the kind asked for (with the path) */ \

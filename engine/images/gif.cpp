@@ -1,0 +1,689 @@
+// The GIF codec: the LZW decoder with its string table of 4100 entries, frame composition with
+// transparency and disposal, and the hashing LZW encoder with the header it writes.
+#include "gif.h"
+
+#include <cstring>
+#include <new>
+
+namespace
+{
+
+const int TABLE_SIZE = 4100;
+const uint32_t MAX_CODE_READ = 4101;
+
+// Reads little-endian values and byte runs; every read fails when too few bytes remain.
+struct Input {
+    const uint8_t *data;
+    size_t length;
+    size_t at = 0;
+
+    bool get(uint8_t &b)
+    {
+        if (at >= length)
+            return false;
+        b = data[at++];
+        return true;
+    }
+    bool get16(uint16_t &v)
+    {
+        if (length - at < 2 || at > length)
+            return false;
+        v = uint16_t(data[at] | (data[at + 1] << 8));
+        at += 2;
+        return true;
+    }
+    bool skip(size_t n)
+    {
+        if (at > length || length - at < n)
+            return false;
+        at += n;
+        return true;
+    }
+    // Passes sub-blocks up to and with the zero-length one.
+    bool skipblocks()
+    {
+        uint8_t n;
+        for (;;) {
+            if (!get(n))
+                return false;
+            if (n == 0)
+                return true;
+            if (!skip(n))
+                return false;
+        }
+    }
+};
+
+// The LZW decoder of one image's data.
+class Lzw
+{
+  public:
+    Lzw(Input &p_in) : in(p_in) {}
+
+    // Decodes into out (at most size bytes); returns the bytes decoded.
+    size_t run(uint8_t *out, size_t size)
+    {
+        uint8_t root;
+        if (!in.get(root) || root > 11)
+            return 0;
+        rootsize = root;
+        clear();
+        accumulator = 0;
+        bits = 0;
+        blockleft = 0;
+        ended = false;
+        produced = 0;
+        target = out;
+        targetsize = size;
+        int prev = -1;
+        uint32_t code = readcode();
+        while (code == clearcode)
+            code = readcode();
+        if (code == endcode || code >= uint32_t(TABLE_SIZE) || !table[code].valid)
+            return finish();
+        if (!emit(int(code)))
+            return finish();
+        prev = int(code);
+        for (;;) {
+            code = readcode();
+            if (code == endcode)
+                break;
+            if (code == clearcode) {
+                clear();
+                do
+                    code = readcode();
+                while (code == clearcode);
+                if (code == endcode || code >= uint32_t(TABLE_SIZE) || !table[code].valid)
+                    break;
+                if (!emit(int(code)))
+                    break;
+                prev = int(code);
+                continue;
+            }
+            if (code >= uint32_t(TABLE_SIZE))
+                break;
+            if (table[code].valid) {
+                if (!emit(int(code)))
+                    break;
+                if (!add(prev, table[code].first))
+                    break;
+            } else {
+                // A code not yet in the table: the previous string and its own first byte.
+                define(int(code), prev, table[prev].first);
+                if (!emit(int(code)))
+                    break;
+            }
+            prev = int(code);
+        }
+        return finish();
+    }
+
+  private:
+    struct Entry {
+        bool valid;
+        uint8_t last;
+        uint8_t first;
+        int16_t prefix;
+    };
+
+    Input &in;
+    Entry table[TABLE_SIZE];
+    uint8_t stack[TABLE_SIZE];
+    uint8_t rootsize = 0;
+    uint32_t clearcode = 0;
+    uint32_t endcode = 0;
+    int nextfree = 0;
+    uint32_t width = 0;
+    uint32_t incsize = 0;
+    uint32_t accumulator = 0;
+    uint32_t bits = 0;
+    uint32_t blockleft = 0;
+    bool ended = false;
+    uint8_t *target = nullptr;
+    size_t targetsize = 0;
+    size_t produced = 0;
+
+    void clear()
+    {
+        for (Entry &e : table)
+            e.valid = false;
+        uint32_t roots = 1u << rootsize;
+        for (uint32_t i = 0; i < roots; i++)
+            table[i] = Entry{true, uint8_t(i), uint8_t(i), -1};
+        clearcode = roots;
+        endcode = roots + 1;
+        nextfree = int(roots + 2);
+        width = rootsize + 1u;
+        incsize = (1u << width) - 1;
+    }
+
+    size_t finish()
+    {
+        // The rest of the data sub-blocks, up to the terminator.
+        if (!ended) {
+            if (blockleft != 0)
+                in.skip(blockleft);
+            in.skipblocks();
+        }
+        return produced;
+    }
+
+    // The next code, least significant bit first; the end code when the data run out.
+    uint32_t readcode()
+    {
+        while (bits < width) {
+            if (blockleft == 0) {
+                uint8_t n;
+                if (ended || !in.get(n) || n == 0) {
+                    ended = true;
+                    return endcode;
+                }
+                blockleft = n;
+            }
+            uint8_t b;
+            if (!in.get(b)) {
+                ended = true;
+                return endcode;
+            }
+            blockleft--;
+            accumulator |= uint32_t(b) << bits;
+            bits += 8;
+        }
+        uint32_t code = accumulator & ((1u << width) - 1);
+        accumulator >>= width;
+        bits -= width;
+        if (code >= MAX_CODE_READ)
+            return endcode;
+        if (code == incsize && width <= 11) {
+            width++;
+            incsize = code * 2 + 1;
+        }
+        return code;
+    }
+
+    void define(int code, int prefix, uint8_t byte)
+    {
+        table[code] = Entry{true, byte, table[prefix].first, int16_t(prefix)};
+    }
+
+    // A new string: the previous string and a byte, at the next free entry.
+    bool add(int prev, uint8_t byte)
+    {
+        while (nextfree < TABLE_SIZE && table[nextfree].valid)
+            nextfree++;
+        int at = nextfree;
+        if (nextfree >= TABLE_SIZE) {
+            // A full table reuses its last entry while data remain.
+            if (ended)
+                return false;
+            at = TABLE_SIZE - 1;
+        } else if (uint32_t(nextfree) == incsize && width < 12) {
+            incsize = incsize * 2 + 1;
+            width++;
+        }
+        define(at, prev, byte);
+        return true;
+    }
+
+    // Writes the string of a code; false for a string longer than the table.
+    bool emit(int code)
+    {
+        int n = 0;
+        for (int c = code; c >= 0; c = table[c].prefix) {
+            if (n >= TABLE_SIZE || !table[c].valid)
+                return false;
+            stack[n++] = table[c].last;
+        }
+        while (n > 0) {
+            uint8_t b = stack[--n];
+            if (produced < targetsize)
+                target[produced] = b;
+            produced++;
+        }
+        return true;
+    }
+};
+
+uint32_t pixelof(const std::vector<KXColor> &table, uint8_t index)
+{
+    if (index >= table.size())
+        return 0xFF000000u;
+    const KXColor &c = table[index];
+    return 0xFF000000u | (uint32_t(c.red >> 8) << 16) | (uint32_t(c.green >> 8) << 8) | uint32_t(c.blue >> 8);
+}
+
+bool readtable(Input &in, size_t count, std::vector<KXColor> &table)
+{
+    if (in.at > in.length || (in.length - in.at) / 3 < count)
+        return false;
+    table.resize(count);
+    for (size_t i = 0; i < count; i++) {
+        const uint8_t *p = in.data + in.at + i * 3;
+        table[i] = KXColor{uint32_t(i), uint16_t(p[0] * 257), uint16_t(p[1] * 257), uint16_t(p[2] * 257)};
+    }
+    in.at += count * 3;
+    return true;
+}
+
+// The row of the screen that the n-th row of an interlaced image goes to.
+uint32_t interlacedrow(uint32_t n, uint32_t height)
+{
+    static const uint32_t starts[4] = {0, 4, 2, 1};
+    static const uint32_t steps[4] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; pass++) {
+        uint32_t rows = height > starts[pass] ? (height - starts[pass] + steps[pass] - 1) / steps[pass] : 0;
+        if (n < rows)
+            return starts[pass] + n * steps[pass];
+        n -= rows;
+    }
+    // Past the fourth pass the rows start again from the top.
+    return n;
+}
+
+enum {
+    DISPOSE_BACKGROUND = 8,
+    DISPOSE_PREVIOUS = 12,
+};
+
+} // namespace
+
+size_t KXGIF_lzwdecode(const uint8_t *data, size_t length, size_t &at, uint8_t *out, size_t size)
+{
+    Input in{data, length, at};
+    Lzw *lzw = new (std::nothrow) Lzw(in);
+    if (lzw == nullptr)
+        return 0;
+    size_t n = lzw->run(out, size);
+    delete lzw;
+    at = in.at;
+    return n;
+}
+
+bool KXGIF_decode(const uint8_t *data, size_t length, bool constantmask, KXGifPicture &out)
+{
+    out = KXGifPicture();
+    Input in{data, length};
+    uint8_t packed, ignored;
+    if (!in.skip(6) || !in.get16(out.width) || !in.get16(out.height) || !in.get(packed) || !in.get(ignored) ||
+        !in.get(ignored))
+        return false;
+    size_t globalcount = size_t(2) << (packed & 7);
+    if (packed & 0x80) {
+        if (!readtable(in, globalcount, out.colors))
+            return false;
+    } else {
+        out.colors.assign(globalcount, KXColor{0, 0, 0, 0});
+        for (size_t i = 0; i < globalcount; i++)
+            out.colors[i].pixel = uint32_t(i);
+    }
+    std::vector<KXColor> table = out.colors;
+
+    const uint32_t W = out.width, H = out.height;
+    const size_t screen = size_t(W) * H;
+    std::vector<uint32_t> composed;   // the composition picture from the second frame on
+    std::vector<uint8_t> runningmask; // made the first time a frame has transparency
+    bool transparent = false;
+    uint8_t transparentindex = 0;
+    uint8_t disposal = 0;
+    uint32_t delay = 1;
+    uint64_t spent = 0;
+    std::vector<uint8_t> indices;
+
+    uint8_t introducer;
+    while (in.get(introducer) && introducer != 0x3B) {
+        if (introducer == 0x21) {
+            uint8_t label;
+            if (!in.get(label))
+                break;
+            if (label == 0xF9) {
+                uint8_t size, flags, index;
+                uint16_t d;
+                if (!in.get(size) || size != 4 || !in.get(flags) || !in.get16(d) || !in.get(index))
+                    break;
+                transparent = (flags & 1) != 0;
+                if (transparent)
+                    transparentindex = index;
+                disposal = flags & 0x1C;
+                delay = d;
+            }
+            if (!in.skipblocks())
+                break;
+            continue;
+        }
+        if (introducer != 0x2C)
+            continue;
+
+        uint16_t left, top, fw, fh;
+        uint8_t fpacked;
+        if (!in.get16(left) || !in.get16(top) || !in.get16(fw) || !in.get16(fh) || !in.get(fpacked))
+            break;
+        if (int16_t(left) < 0 || int16_t(top) < 0 || uint32_t(left) + fw > W || uint32_t(top) + fh > H)
+            break;
+        if (fpacked & 0x80) {
+            if (!readtable(in, size_t(2) << (fpacked & 7), table))
+                break;
+        }
+        bool interlaced = (fpacked & 0x40) != 0;
+
+        // The indices as decoded: the buffer grows with what the data give, never beyond the frame.
+        const size_t fpixels = size_t(fw) * fh;
+        std::vector<uint8_t> decoded;
+        {
+            size_t room = fpixels < 65536 ? fpixels : 65536;
+            Input lzwin = in;
+            Lzw *lzw = new (std::nothrow) Lzw(lzwin);
+            if (lzw == nullptr)
+                break;
+            for (;;) {
+                decoded.resize(room);
+                lzwin = in;
+                size_t n = lzw->run(decoded.data(), decoded.size());
+                if (n <= room || room >= fpixels) {
+                    decoded.resize(n < room ? n : room);
+                    break;
+                }
+                room = n < fpixels ? n : fpixels;
+            }
+            delete lzw;
+            in = lzwin;
+        }
+
+        // The screen and the pictures are made once the data prove enough of them.
+        if (screen > KXGIF_FREE_SCREEN && decoded.size() < screen / 4)
+            break;
+        uint64_t cost = screen < 64 ? 64 : screen;
+        if (spent + cost > KXGIF_FRAME_BUDGET)
+            break;
+        spent += cost;
+
+        indices.assign(fpixels, 0);
+        for (size_t i = 0; i < decoded.size(); i++) {
+            size_t row = i / fw, col = i % fw;
+            if (interlaced)
+                row = interlacedrow(uint32_t(row), fh);
+            if (row < fh)
+                indices[row * fw + col] = decoded[i];
+        }
+
+        KXGifFrame frame;
+        frame.delay = delay < 2 ? 1 : delay;
+        bool first = out.frames.empty();
+
+        // The mask.
+        std::vector<uint8_t> keptmask;
+        if (transparent) {
+            if (runningmask.empty())
+                runningmask.assign(screen, 0);
+            if (disposal == DISPOSE_PREVIOUS)
+                keptmask = runningmask;
+            for (uint32_t y = 0; y < fh; y++)
+                for (uint32_t x = 0; x < fw; x++)
+                    runningmask[size_t(top + y) * W + left + x] =
+                        indices[size_t(y) * fw + x] != transparentindex;
+            frame.mask = runningmask;
+            if (disposal == DISPOSE_PREVIOUS)
+                runningmask = keptmask;
+            else if (disposal == DISPOSE_BACKGROUND)
+                for (uint32_t y = 0; y < fh; y++)
+                    memset(&runningmask[size_t(top + y) * W + left], 0, fw);
+        }
+
+        auto place = [&](std::vector<uint32_t> &picture, bool throughmask) {
+            for (uint32_t y = 0; y < fh; y++)
+                for (uint32_t x = 0; x < fw; x++) {
+                    size_t at = size_t(top + y) * W + left + x;
+                    if (!throughmask || frame.mask[at])
+                        picture[at] = pixelof(table, indices[size_t(y) * fw + x]);
+                }
+        };
+        if (first) {
+            frame.pixels.assign(screen, 0);
+            place(frame.pixels, false);
+        } else {
+            if (composed.empty())
+                composed = out.frames[0].pixels;
+            std::vector<uint32_t> saved;
+            if (transparent && disposal == DISPOSE_PREVIOUS)
+                saved = composed;
+            if (!transparent) {
+                frame.pixels = composed;
+                place(frame.pixels, false);
+            } else {
+                place(composed, true);
+                frame.pixels = composed;
+                if (constantmask)
+                    frame.mask = out.frames[0].mask;
+            }
+            if (disposal == DISPOSE_BACKGROUND) {
+                for (uint32_t y = 0; y < fh; y++)
+                    for (uint32_t x = 0; x < fw; x++)
+                        composed[size_t(top + y) * W + left + x] = 0;
+            } else if (disposal == DISPOSE_PREVIOUS && transparent) {
+                composed = saved;
+            } else if (!transparent) {
+                place(composed, false);
+            }
+        }
+        // Pixels outside the mask are blank.
+        if (!frame.mask.empty())
+            for (size_t i = 0; i < screen; i++)
+                if (!frame.mask[i])
+                    frame.pixels[i] = 0;
+        out.frames.push_back(std::move(frame));
+        transparent = false;
+    }
+
+    // A control extension that no image followed removes its transparent colour.
+    if (transparent && transparentindex < out.colors.size())
+        out.colors.erase(out.colors.begin() + transparentindex);
+    return !out.frames.empty();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Encoding
+
+namespace
+{
+
+const int HASH_SIZE = 5003;
+const int MAX_BITS = 12;
+const int MAX_MAX_CODE = 1 << MAX_BITS;
+
+class LzwEncoder
+{
+  public:
+    LzwEncoder(std::vector<uint8_t> &p_out) : out(p_out) {}
+
+    void run(const uint8_t *pixels, size_t count, uint8_t codesize)
+    {
+        initbits = codesize + 1;
+        nbits = initbits;
+        maxcode = (1 << nbits) - 1;
+        clearcode = 1 << codesize;
+        endcode = clearcode + 1;
+        freecode = clearcode + 2;
+        clearflag = false;
+        for (int32_t &h : htab)
+            h = -1;
+        output(clearcode);
+        if (count == 0) {
+            output(endcode);
+            return;
+        }
+        int ent = pixels[0];
+        for (size_t k = 1; k < count; k++) {
+            int c = pixels[k];
+            int32_t fcode = (int32_t(c) << MAX_BITS) + ent;
+            int i = (c << 4) ^ ent;
+            bool found = false;
+            if (htab[i] == fcode) {
+                ent = codetab[i];
+                continue;
+            }
+            if (htab[i] >= 0) {
+                int disp = i == 0 ? 1 : HASH_SIZE - i;
+                do {
+                    i -= disp;
+                    if (i < 0)
+                        i += HASH_SIZE;
+                    if (htab[i] == fcode) {
+                        ent = codetab[i];
+                        found = true;
+                        break;
+                    }
+                } while (htab[i] >= 0);
+            }
+            if (found)
+                continue;
+            output(ent);
+            ent = c;
+            if (freecode < MAX_MAX_CODE) {
+                codetab[i] = uint16_t(freecode++);
+                htab[i] = fcode;
+            } else {
+                for (int32_t &h : htab)
+                    h = -1;
+                freecode = clearcode + 2;
+                clearflag = true;
+                output(clearcode);
+            }
+        }
+        output(ent);
+        output(endcode);
+    }
+
+  private:
+    std::vector<uint8_t> &out;
+    int32_t htab[HASH_SIZE];
+    uint16_t codetab[HASH_SIZE];
+    int initbits = 0;
+    int nbits = 0;
+    int maxcode = 0;
+    int clearcode = 0;
+    int endcode = 0;
+    int freecode = 0;
+    bool clearflag = false;
+    uint32_t accumulator = 0;
+    int bits = 0;
+    uint8_t block[255];
+    int blocklength = 0;
+
+    void put(uint8_t b)
+    {
+        block[blocklength++] = b;
+        if (blocklength >= 254)
+            flush();
+    }
+
+    void flush()
+    {
+        if (blocklength > 0) {
+            out.push_back(uint8_t(blocklength));
+            out.insert(out.end(), block, block + blocklength);
+            blocklength = 0;
+        }
+    }
+
+    void output(int code)
+    {
+        accumulator |= uint32_t(code) << bits;
+        bits += nbits;
+        while (bits >= 8) {
+            put(uint8_t(accumulator & 0xFF));
+            accumulator >>= 8;
+            bits -= 8;
+        }
+        // The width grows when the free code passes the current largest, and returns after a clear.
+        if (freecode > maxcode || clearflag) {
+            if (clearflag) {
+                nbits = initbits;
+                maxcode = (1 << nbits) - 1;
+                clearflag = false;
+            } else {
+                nbits++;
+                maxcode = nbits == MAX_BITS ? MAX_MAX_CODE : (1 << nbits) - 1;
+            }
+        }
+        if (code == endcode) {
+            while (bits > 0) {
+                put(uint8_t(accumulator & 0xFF));
+                accumulator >>= 8;
+                bits -= 8;
+            }
+            bits = 0;
+            accumulator = 0;
+            flush();
+        }
+    }
+};
+
+void put16(std::vector<uint8_t> &out, uint16_t v)
+{
+    out.push_back(uint8_t(v & 0xFF));
+    out.push_back(uint8_t(v >> 8));
+}
+
+} // namespace
+
+void KXGIF_lzwencode(const uint8_t *pixels, size_t count, uint8_t codesize, std::vector<uint8_t> &out)
+{
+    if (codesize < 2)
+        codesize = 2;
+    out.push_back(codesize);
+    LzwEncoder *encoder = new (std::nothrow) LzwEncoder(out);
+    if (encoder != nullptr) {
+        encoder->run(pixels, count, codesize);
+        delete encoder;
+    }
+    out.push_back(0);
+}
+
+std::vector<uint8_t> KXGIF_encode(const uint8_t *indices, uint16_t width, uint16_t height,
+                                  const KXColor *colors, uint16_t ncolors, const uint8_t *mask)
+{
+    if (ncolors > 256)
+        ncolors = 256;
+    size_t count = size_t(width) * height;
+    bool transparent = mask != nullptr && ncolors < 256;
+    std::vector<uint8_t> pixels(indices, indices + count);
+    if (transparent)
+        for (size_t i = 0; i < count; i++)
+            if (mask[i] == 0)
+                pixels[i] = uint8_t(ncolors);
+    unsigned n = ncolors + (transparent ? 1 : 0);
+    uint8_t bits = 1;
+    while (bits < 8 && (1u << bits) < n)
+        bits++;
+
+    std::vector<uint8_t> out;
+    out.reserve(32 + 3 * 256 + count / 2);
+    for (const char *p = transparent ? "GIF89a" : "GIF87a"; *p != '\0'; p++)
+        out.push_back(uint8_t(*p));
+    put16(out, width);
+    put16(out, height);
+    out.push_back(uint8_t(0x80 | ((bits - 1) << 5) | (bits - 1)));
+    out.push_back(0);
+    out.push_back(0);
+    for (unsigned i = 0; i < (1u << bits); i++) {
+        if (i < ncolors) {
+            out.push_back(uint8_t(colors[i].red >> 8));
+            out.push_back(uint8_t(colors[i].green >> 8));
+            out.push_back(uint8_t(colors[i].blue >> 8));
+        } else if (transparent && i == ncolors) {
+            out.insert(out.end(), {255, 255, 255});
+        } else {
+            out.insert(out.end(), {0, 0, 0});
+        }
+    }
+    if (transparent)
+        out.insert(out.end(), {0x21, 0xF9, 0x04, 0x01, 0x00, 0x00, uint8_t(ncolors), 0x00});
+    out.push_back(0x2C);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, width);
+    put16(out, height);
+    out.push_back(0);
+    KXGIF_lzwencode(pixels.data(), count, bits, out);
+    out.push_back(0x3B);
+    return out;
+}

@@ -1,0 +1,409 @@
+// The properties an image adds to those of every control: its file, stored data and kind, hot
+// spot, angle, frames and repeat count, buffering and dithering flags and resize quality.
+// Everything else goes to the control's properties.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "error.h"
+#include "execpoint.h"
+#include "image.h"
+#include "numconv.h"
+#include "proptable.h"
+
+namespace
+{
+
+Exec_stat bad(uint16_t code, const KXString &value)
+{
+    KXE_execerror(code, 0, 0, value);
+    return ES_ERROR;
+}
+
+const char *const RESIZE_QUALITIES[] = {"normal", "good", "best"};
+
+} // namespace
+
+struct KXImageProps {
+    static KXImage &me(KXPropCall &c) { return c.as<KXImage>(); }
+
+    static void redraw(KXImage &image)
+    {
+        if (image.opened != 0)
+            image.redrawme(image.rect, false);
+    }
+
+    static Exec_stat set_flag(KXPropCall &c)
+    {
+        KXImage &image = me(c);
+        KXString v = KXP_valueof(c.ep);
+        bool on;
+        if (!KXU_stob(v, on))
+            return bad(EE_OBJECT_NAB, v);
+        bool was = image.getflag(c.row->bit);
+        image.setflag(on, c.row->bit);
+        if (was != on)
+            redraw(image);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_paintcompression(KXPropCall &c)
+    {
+        switch (me(c).getkind()) {
+        case F_GIF:
+            c.ep.setsvalue(KXString("gif"));
+            break;
+        case F_JPEG:
+            c.ep.setsvalue(KXString("jpeg"));
+            break;
+        case F_PNG:
+            c.ep.setsvalue(KXString("png"));
+            break;
+        case F_PICT:
+            c.ep.setsvalue(KXString("pict"));
+            break;
+        default:
+            c.ep.setsvalue(KXString("rle"));
+            break;
+        }
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_filename(KXPropCall &c)
+    {
+        const std::string &name = me(c).filename;
+        if (me(c).getflag(F_HAS_FILENAME))
+            c.ep.copysvalue(name.data(), uint32_t(name.size()));
+        else
+            c.ep.clear();
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_size(KXPropCall &c)
+    {
+        c.ep.setuint(me(c).getdatasize());
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_angle(KXPropCall &c)
+    {
+        c.ep.setuint(me(c).angle);
+        return ES_NORMAL;
+    }
+
+    // The angle comes into 0 to 359; a non-zero angle is carried in the record.
+    static Exec_stat set_angle(KXPropCall &c)
+    {
+        KXImage &image = me(c);
+        KXString v = KXP_valueof(c.ep);
+        int32_t n;
+        // The angle's error shares its number (233) with the dashes' error.
+        if (!KXU_stoi4(v, n))
+            return bad(EE_SETTING_DASHES, v);
+        n %= 360;
+        if (n < 0)
+            n += 360;
+        image.angle = uint16_t(n);
+        image.setflag(n != 0, F_HAS_ANGLE);
+        redraw(image);
+        return ES_NORMAL;
+    }
+
+    // The hot spot is kept within 1 to the stored width and height.
+    static int16_t within(int32_t v, uint16_t most)
+    {
+        if (v > int32_t(most))
+            v = most;
+        if (v < 1)
+            v = 1;
+        return int16_t(v);
+    }
+
+    static Exec_stat get_hotspot(KXPropCall &c)
+    {
+        KXImage &image = me(c);
+        switch (c.which) {
+        case P_XHOT:
+            c.ep.setint(image.xhot);
+            break;
+        case P_YHOT:
+            c.ep.setint(image.yhot);
+            break;
+        default: {
+            std::string s = std::to_string(image.xhot) + "," + std::to_string(image.yhot);
+            c.ep.copysvalue(s.data(), uint32_t(s.size()));
+            break;
+        }
+        }
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_hotspot(KXPropCall &c)
+    {
+        KXImage &image = me(c);
+        KXString v = KXP_valueof(c.ep);
+        int16_t x = image.xhot, y = image.yhot;
+        switch (c.which) {
+        case P_XHOT:
+            if (!KXU_stoi2(v, x))
+                return bad(EE_IMAGE_XHOTNAN, v);
+            break;
+        case P_YHOT:
+            if (!KXU_stoi2(v, y))
+                return bad(EE_IMAGE_YHOTNAN, v);
+            break;
+        default:
+            if (!KXU_stoi2x2(v, x, y))
+                return bad(EE_IMAGE_HOTNAP, v);
+            break;
+        }
+        image.xhot = within(x, image.storedwidth);
+        image.yhot = within(y, image.storedheight);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_frames(KXPropCall &c)
+    {
+        KXImage &image = me(c);
+        switch (c.which) {
+        case P_CURRENTFRAME:
+            c.ep.setint(image.currentframe + 1);
+            break;
+        case P_FRAMECOUNT:
+            c.ep.setint(image.nframes);
+            break;
+        default:
+            c.ep.setint(image.repeatcount);
+            break;
+        }
+        return ES_NORMAL;
+    }
+
+    // Without decoded frames there is no frame to make current.
+    static Exec_stat set_currentframe(KXPropCall &c)
+    {
+        KXString v = KXP_valueof(c.ep);
+        int32_t n;
+        if (!KXU_stoi4(v, n) || n < 0)
+            return bad(EE_OBJECT_NAN, v);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_repeatcount(KXPropCall &c)
+    {
+        KXImage &image = me(c);
+        KXString v = KXP_valueof(c.ep);
+        int16_t n;
+        if (!KXU_stoi2(v, n))
+            return bad(EE_OBJECT_NAN, v);
+        image.setflag(n >= 0, F_REPEAT_COUNT);
+        image.repeatcount = image.loopsleft = n;
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_resizequality(KXPropCall &c)
+    {
+        uint8_t q = me(c).resizequality;
+        c.ep.setsvalue(KXString(RESIZE_QUALITIES[q < 3 ? q : 0]));
+        return ES_NORMAL;
+    }
+
+    // Any text but the three words leaves the quality as it is.
+    static Exec_stat set_resizequality(KXPropCall &c)
+    {
+        KXString v = KXP_valueof(c.ep);
+        for (uint8_t q = 0; q < 3; q++)
+            if (v.equalnocase(KXString(RESIZE_QUALITIES[q])))
+                me(c).resizequality = q;
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_formatted(KXPropCall &c)
+    {
+        KXImage &image = me(c);
+        // GIF data give their size when decoded.
+        if (image.getkind() == F_GIF) {
+            std::vector<uint32_t> pixels;
+            std::vector<uint8_t> mask;
+            image.decodepixels(pixels, mask);
+        }
+        c.ep.setuint(c.which == P_FORMATTEDWIDTH ? image.storedwidth : image.storedheight);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_text(KXPropCall &c)
+    {
+        const std::vector<uint8_t> &b = me(c).getblob(0);
+        c.ep.copysvalue(reinterpret_cast<const char *>(b.data()), uint32_t(b.size()));
+        return ES_NORMAL;
+    }
+
+    // The value becomes the single stored blob, its kind recognised from its first bytes.
+    static Exec_stat set_text(KXPropCall &c)
+    {
+        KXImage &image = me(c);
+        KXString v = KXP_valueof(c.ep);
+        image.freeraw();
+        image.storedwidth = image.storedheight = 0;
+        image.setflag(false, F_HAS_FILENAME | F_COMPRESSION | F_TRUE_COLOR | F_NEED_FLIP);
+        image.filename.clear();
+        const uint8_t *p = reinterpret_cast<const uint8_t *>(v.getstring());
+        size_t n = v.getlength();
+        if (n != 0) {
+            std::vector<uint8_t> bytes(p, p + n);
+            uint32_t kind = 0;
+            if (n > 4) {
+                if (memcmp(p, "GIF8", 4) == 0)
+                    kind = F_GIF;
+                else if (p[0] == 0x89 && memcmp(p + 1, "PNG", 3) == 0)
+                    kind = F_PNG;
+                else if (p[0] == 0xFF && p[1] == 0xD8)
+                    kind = F_JPEG;
+                else if (n > 22 && p[0] == 0xD7 && p[1] == 0xCD && p[2] == 0xC6 && p[3] == 0x9A)
+                    kind = F_PICT;
+                else if (n > 88 && memcmp(p + 40, " EMF", 4) == 0)
+                    kind = F_PICT;
+                else {
+                    // A PICT file's 512-byte header is dropped.
+                    static const uint8_t zeros[8] = {0};
+                    if (n >= 8 && memcmp(p, zeros, 8) == 0)
+                        bytes.erase(bytes.begin(), bytes.begin() + (n > 512 ? 512 : long(n)));
+                    if (bytes.size() >= 14 && bytes[10] == 0x00 && bytes[11] == 0x11 && bytes[12] == 0x02 &&
+                        bytes[13] == 0xFF) {
+                        kind = F_PICT;
+                        // The picture's frame (top, left, bottom, right) gives its size.
+                        if (!image.getflag(F_LOCK_LOCATION)) {
+                            auto s16 = [&bytes](size_t at) {
+                                return int16_t((bytes[at] << 8) | bytes[at + 1]);
+                            };
+                            image.storedwidth = uint16_t(s16(8) - s16(4));
+                            image.storedheight = uint16_t(s16(6) - s16(2));
+                            image.rect.width = image.storedwidth;
+                            image.rect.height = image.storedheight;
+                        }
+                    }
+                }
+            }
+            image.setflag(true, kind);
+            std::vector<std::vector<uint8_t>> blobs;
+            blobs.push_back(std::move(bytes));
+            image.setstoreddata(std::move(blobs), {});
+        }
+        redraw(image);
+        return ES_NORMAL;
+    }
+
+    // ---- the binary forms, at the control's size
+
+    static Exec_stat get_data(KXPropCall &c)
+    {
+        KXImage &image = me(c);
+        std::vector<uint32_t> pixels;
+        std::vector<uint8_t> mask;
+        size_t count = size_t(image.rect.width) * image.rect.height;
+        if (!image.controlpixels(pixels, mask) || pixels.size() != count) {
+            c.ep.clear();
+            return ES_NORMAL;
+        }
+        std::string out;
+        if (c.which == P_IMAGEDATA) {
+            out.resize(count * 4);
+            for (size_t i = 0; i < count; i++) {
+                uint32_t v = pixels[i];
+                out[i * 4] = char(v >> 24);
+                out[i * 4 + 1] = char(v >> 16);
+                out[i * 4 + 2] = char(v >> 8);
+                out[i * 4 + 3] = char(v);
+            }
+        } else {
+            // Without an alpha channel alphaData reads as maskData.
+            out.assign(count, char(255));
+            if (!mask.empty())
+                for (size_t i = 0; i < count; i++)
+                    out[i] = mask[i] ? char(255) : char(0);
+        }
+        c.ep.copysvalue(out.data(), uint32_t(out.size()));
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_data(KXPropCall &c)
+    {
+        KXImage &image = me(c);
+        KXString v = KXP_valueof(c.ep);
+        size_t w = image.rect.width, h = image.rect.height;
+        if (v.getlength() == 0 || w == 0 || h == 0)
+            return ES_NORMAL;
+        const uint8_t *bytes = reinterpret_cast<const uint8_t *>(v.getstring());
+        size_t rowbytes = std::min(w * 4, size_t(v.getlength()) / h);
+        std::vector<uint32_t> pixels;
+        std::vector<uint8_t> mask;
+        if (c.which == P_IMAGEDATA) {
+            // The mask stays; the pixels come from the value, each 4 bytes most significant first.
+            std::vector<uint32_t> old;
+            if (image.controlpixels(old, mask) && mask.size() != w * h)
+                mask.clear();
+            pixels.assign(w * h, 0);
+            for (size_t y = 0; y < h; y++)
+                for (size_t x = 0; x < rowbytes / 4; x++) {
+                    const uint8_t *p = bytes + y * rowbytes + x * 4;
+                    pixels[y * w + x] = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) |
+                                        (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+                }
+        } else {
+            // maskData, and alphaData without alpha channels: a byte not 0 is opaque.
+            if (!image.controlpixels(pixels, mask) || pixels.size() != w * h)
+                pixels.assign(w * h, 0);
+            size_t perrow =
+                c.which == P_MASKDATA ? std::min(rowbytes, w) : std::min(w, size_t(v.getlength()) / h);
+            size_t stride = c.which == P_MASKDATA ? rowbytes : perrow;
+            mask.assign(w * h, 0);
+            for (size_t y = 0; y < h; y++)
+                for (size_t x = 0; x < perrow; x++)
+                    mask[y * w + x] = bytes[y * stride + x] != 0;
+        }
+        image.compresstruecolor(pixels, uint16_t(w), uint16_t(h), mask);
+        redraw(image);
+        return ES_NORMAL;
+    }
+
+    static const KXPropTable &table();
+};
+
+const KXPropTable &KXImageProps::table()
+{
+    // clang-format off
+    static const KXPropRow rows[] = {
+        KXP_rules("paintcompression", P_PAINTCOMPRESSION, get_paintcompression, nullptr),
+        {"filename", P_FILENAME, PK_RULES, PF_SETUNBUILT, 0, 0, 0, 0, get_filename, nullptr},
+        KXP_flag("alwaysbuffer", P_ALWAYSBUFFER, PK_FLAG, F_I_ALWAYS_BUFFER, EE_OBJECT_NAB, set_flag),
+        KXP_rules("size", P_SIZE, get_size, nullptr),
+        KXP_rules("angle", P_ANGLE, get_angle, set_angle),
+        {"magnify", P_MAGNIFY, PK_RULES, PF_GETUNBUILT | PF_SETUNBUILT, 0, 0, 0, 0, nullptr, nullptr},
+        KXP_rules("hotspot", P_HOTSPOT, get_hotspot, set_hotspot),
+        KXP_rules("xhot", P_XHOT, get_hotspot, set_hotspot),
+        KXP_rules("yhot", P_YHOT, get_hotspot, set_hotspot),
+        {"imagepixmapid", P_IMAGEPIXMAPID, PK_RULES, PF_GETUNBUILT | PF_SETUNBUILT, 0, 0, 0, 0, nullptr, nullptr},
+        {"maskpixmapid", P_MASKPIXMAPID, PK_RULES, PF_GETUNBUILT | PF_SETUNBUILT, 0, 0, 0, 0, nullptr, nullptr},
+        KXP_rules("alphadata", P_ALPHADATA, get_data, set_data),
+        KXP_rules("imagedata", P_IMAGEDATA, get_data, set_data),
+        KXP_rules("maskdata", P_MASKDATA, get_data, set_data),
+        KXP_flag("dontdither", P_DONTDITHER, PK_FLAG, F_DONT_DITHER, EE_OBJECT_NAB, set_flag),
+        KXP_rules("currentframe", P_CURRENTFRAME, get_frames, set_currentframe),
+        KXP_rules("framecount", P_FRAMECOUNT, get_frames, nullptr),
+        KXP_rules("repeatcount", P_REPEATCOUNT, get_frames, set_repeatcount),
+        KXP_flag("palindromeframes", P_PALINDROMEFRAMES, PK_FLAG, F_PALINDROME_FRAMES, EE_OBJECT_NAB, set_flag),
+        KXP_flag("constantmask", P_CONSTANTMASK, PK_FLAG, F_CONSTANT_MASK, EE_OBJECT_NAB, set_flag),
+        KXP_rules("resizequality", P_RESIZEQUALITY, get_resizequality, set_resizequality),
+        KXP_rules("formattedwidth", P_FORMATTEDWIDTH, get_formatted, nullptr),
+        KXP_rules("formattedheight", P_FORMATTEDHEIGHT, get_formatted, nullptr),
+        KXP_rules("text", P_TEXT, get_text, set_text),
+    };
+    // clang-format on
+    static const KXPropTable table(rows, &KXControl::controlproperties());
+    return table;
+}
+
+const KXPropTable &KXImage::proptable() const
+{
+    return KXImageProps::table();
+}
