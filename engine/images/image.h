@@ -91,9 +91,13 @@ class KXImage : public KXControl
     // colour) and one mask byte a pixel, 1 where opaque (empty: all opaque). GIF data set
     // the stored size, the colour table and the frame count. False when there is nothing to
     // decode or the data cannot be decoded here.
-    bool decodepixels(std::vector<uint32_t> &pixels, std::vector<uint8_t> &mask);
+    // PNG and JPEG data set the stored size (PNG of a palette or grey also the colour table); a
+    // PNG with partial transparency gives its alpha (one byte a pixel) when asked.
+    bool decodepixels(std::vector<uint32_t> &pixels, std::vector<uint8_t> &mask,
+                      std::vector<uint8_t> *alpha = nullptr);
     // The same picture at the control's size (nearest pixels when the sizes differ).
-    bool controlpixels(std::vector<uint32_t> &pixels, std::vector<uint8_t> &mask);
+    bool controlpixels(std::vector<uint32_t> &pixels, std::vector<uint8_t> &mask,
+                       std::vector<uint8_t> *alpha = nullptr);
     // Makes the pixels (width x height) and the mask (one byte a pixel, 0 transparent; empty:
     // none) the stored data in the 32-bit run-length coding; the image becomes true colour of
     // that stored size, without a colour table or file.

@@ -3,12 +3,16 @@
 #include "image.h"
 
 #include "gif.h"
+#include "pngjpeg.h"
 #include "raster.h"
 
 #include <cstring>
 
 namespace
 {
+
+// The screen gamma PNG data are corrected to.
+const double SCREEN_GAMMA = 1.7;
 
 // Whether coded bytes can fill a target: a 2-byte repeat packet gives at most 127 bytes, a
 // 5-byte one 127 pixels, so a damaged size never allocates beyond what the bytes can make.
@@ -24,10 +28,37 @@ uint32_t rgb(const KXColor &c)
 
 } // namespace
 
-bool KXImage::decodepixels(std::vector<uint32_t> &pixels, std::vector<uint8_t> &mask)
+bool KXImage::decodepixels(std::vector<uint32_t> &pixels, std::vector<uint8_t> &mask,
+                           std::vector<uint8_t> *alpha)
 {
     pixels.clear();
     mask.clear();
+    if (alpha != nullptr)
+        alpha->clear();
+    if (getkind() == F_PNG || getkind() == F_JPEG) {
+        KXDecodedPicture picture;
+        const std::vector<uint8_t> &b = getblob(0);
+        bool png = getkind() == F_PNG;
+        if (png ? !KXPNG_decode(b.data(), b.size(), SCREEN_GAMMA, picture)
+                : !KXJPEG_decode(b.data(), b.size(), picture))
+            return false;
+        storedwidth = picture.width;
+        storedheight = picture.height;
+        if (!picture.indices.empty()) {
+            // Colours of a table have no byte above them.
+            setcolortable(picture.colors.data(), uint16_t(picture.colors.size()));
+            for (uint32_t &v : picture.pixels)
+                v &= 0x00FFFFFF;
+        } else {
+            for (uint32_t &v : picture.pixels)
+                v |= 0xFF000000u;
+        }
+        pixels = std::move(picture.pixels);
+        mask = std::move(picture.mask);
+        if (alpha != nullptr)
+            *alpha = std::move(picture.alpha);
+        return true;
+    }
     if (getkind() == F_GIF) {
         KXGifPicture picture;
         const std::vector<uint8_t> &b = getblob(0);
@@ -119,27 +150,34 @@ bool KXImage::decodepixels(std::vector<uint32_t> &pixels, std::vector<uint8_t> &
     return true;
 }
 
-bool KXImage::controlpixels(std::vector<uint32_t> &pixels, std::vector<uint8_t> &mask)
+bool KXImage::controlpixels(std::vector<uint32_t> &pixels, std::vector<uint8_t> &mask,
+                            std::vector<uint8_t> *alpha)
 {
     std::vector<uint32_t> stored;
-    std::vector<uint8_t> storedmask;
-    if (!decodepixels(stored, storedmask))
+    std::vector<uint8_t> storedmask, storedalpha;
+    if (!decodepixels(stored, storedmask, alpha != nullptr ? &storedalpha : nullptr))
         return false;
     size_t sw = storedwidth, sh = storedheight, cw = rect.width, ch = rect.height;
     if (sw == cw && sh == ch) {
         pixels = std::move(stored);
         mask = std::move(storedmask);
+        if (alpha != nullptr)
+            *alpha = std::move(storedalpha);
         return true;
     }
     pixels.assign(cw * ch, 0);
     if (!storedmask.empty())
         mask.assign(cw * ch, 0);
+    if (alpha != nullptr && !storedalpha.empty())
+        alpha->assign(cw * ch, 0);
     for (size_t y = 0; y < ch; y++)
         for (size_t x = 0; x < cw; x++) {
             size_t from = (y * sh / ch) * sw + x * sw / cw;
             pixels[y * cw + x] = stored[from];
             if (!storedmask.empty())
                 mask[y * cw + x] = storedmask[from];
+            if (alpha != nullptr && !storedalpha.empty())
+                (*alpha)[y * cw + x] = storedalpha[from];
         }
     return true;
 }

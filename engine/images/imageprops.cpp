@@ -221,8 +221,8 @@ struct KXImageProps {
     static Exec_stat get_formatted(KXPropCall &c)
     {
         KXImage &image = me(c);
-        // GIF data give their size when decoded.
-        if (image.getkind() == F_GIF) {
+        // GIF, PNG and JPEG data give their size when decoded.
+        if (image.getkind() == F_GIF || image.getkind() == F_PNG || image.getkind() == F_JPEG) {
             std::vector<uint32_t> pixels;
             std::vector<uint8_t> mask;
             image.decodepixels(pixels, mask);
@@ -299,9 +299,9 @@ struct KXImageProps {
     {
         KXImage &image = me(c);
         std::vector<uint32_t> pixels;
-        std::vector<uint8_t> mask;
+        std::vector<uint8_t> mask, alpha;
         size_t count = size_t(image.rect.width) * image.rect.height;
-        if (!image.controlpixels(pixels, mask) || pixels.size() != count) {
+        if (!image.controlpixels(pixels, mask, &alpha) || pixels.size() != count) {
             c.ep.clear();
             return ES_NORMAL;
         }
@@ -315,6 +315,8 @@ struct KXImageProps {
                 out[i * 4 + 2] = char(v >> 8);
                 out[i * 4 + 3] = char(v);
             }
+        } else if (c.which == P_ALPHADATA && alpha.size() == count) {
+            out.assign(alpha.begin(), alpha.end());
         } else {
             // Without an alpha channel alphaData reads as maskData.
             out.assign(count, char(255));

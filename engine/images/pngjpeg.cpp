@@ -1,0 +1,443 @@
+// The JPEG and PNG glue: libjpeg's memory source and destination and error exit, libpng's read
+// and write callbacks, and the conversions between the libraries' rows and 32-bit pixels.
+#include "pngjpeg.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <jpeglib.h>
+
+#include <jerror.h>
+#include <png.h>
+
+// ---------------------------------------------------------------------------------------------
+// JPEG
+
+namespace
+{
+
+struct JpegError {
+    jpeg_error_mgr manager;
+    jmp_buf jump;
+};
+
+void jpegexit(j_common_ptr info)
+{
+    longjmp(reinterpret_cast<JpegError *>(info->err)->jump, 1);
+}
+
+void jpegsilent(j_common_ptr, int) {}
+
+// The source offers the whole stored blob at the first request.
+void initsource(j_decompress_ptr) {}
+void termsource(j_decompress_ptr) {}
+
+boolean fillinput(j_decompress_ptr info)
+{
+    // Past the end: an end-of-image marker, as the library's own sources do.
+    static const JOCTET eoi[2] = {0xFF, JPEG_EOI};
+    info->src->next_input_byte = eoi;
+    info->src->bytes_in_buffer = 2;
+    return TRUE;
+}
+
+void skipinput(j_decompress_ptr info, long count)
+{
+    if (count <= 0)
+        return;
+    if (size_t(count) > info->src->bytes_in_buffer) {
+        fillinput(info);
+        return;
+    }
+    info->src->next_input_byte += count;
+    info->src->bytes_in_buffer -= size_t(count);
+}
+
+struct JpegDestination {
+    jpeg_destination_mgr manager;
+    std::vector<uint8_t> *out;
+    JOCTET buffer[4096];
+};
+
+void initdestination(j_compress_ptr info)
+{
+    JpegDestination *d = reinterpret_cast<JpegDestination *>(info->dest);
+    d->manager.next_output_byte = d->buffer;
+    d->manager.free_in_buffer = sizeof d->buffer;
+}
+
+boolean emptyoutput(j_compress_ptr info)
+{
+    JpegDestination *d = reinterpret_cast<JpegDestination *>(info->dest);
+    d->out->insert(d->out->end(), d->buffer, d->buffer + sizeof d->buffer);
+    d->manager.next_output_byte = d->buffer;
+    d->manager.free_in_buffer = sizeof d->buffer;
+    return TRUE;
+}
+
+void termdestination(j_compress_ptr info)
+{
+    JpegDestination *d = reinterpret_cast<JpegDestination *>(info->dest);
+    size_t used = sizeof d->buffer - d->manager.free_in_buffer;
+    d->out->insert(d->out->end(), d->buffer, d->buffer + used);
+}
+
+} // namespace
+
+bool KXJPEG_decode(const uint8_t *data, size_t length, KXDecodedPicture &out)
+{
+    out = KXDecodedPicture();
+    jpeg_decompress_struct info;
+    JpegError error;
+    jpeg_source_mgr source;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = jpegexit;
+    error.manager.emit_message = jpegsilent;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&info);
+        out.pixels.clear();
+        fputs("JPEG: not recognized as a JPEG file\n", stderr);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    source.init_source = initsource;
+    source.fill_input_buffer = fillinput;
+    source.skip_input_data = skipinput;
+    source.resync_to_restart = jpeg_resync_to_restart;
+    source.term_source = termsource;
+    source.next_input_byte = data;
+    source.bytes_in_buffer = length;
+    info.src = &source;
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    // A header that claims more pixels than the bytes can hold is refused before the rows.
+    if (info.image_width > 65535 || info.image_height > 65535 ||
+        uint64_t(info.image_width) * info.image_height > uint64_t(length) * KXJPEG_MAX_EXPANSION)
+        ERREXIT(&info, JERR_IMAGE_TOO_BIG);
+    jpeg_start_decompress(&info);
+    if (info.output_components != 3)
+        ERREXIT(&info, JERR_BAD_J_COLORSPACE);
+    out.width = uint16_t(info.output_width);
+    out.height = uint16_t(info.output_height);
+    out.pixels.assign(size_t(out.width) * out.height, 0);
+    JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                               info.output_width * 3, 1);
+    while (info.output_scanline < info.output_height) {
+        size_t y = info.output_scanline;
+        jpeg_read_scanlines(&info, row, 1);
+        uint32_t *to = out.pixels.data() + y * out.width;
+        const JSAMPLE *p = row[0];
+        for (size_t x = 0; x < out.width; x++, p += 3)
+            to[x] = 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | uint32_t(p[2]);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+std::vector<uint8_t> KXJPEG_encode(const uint32_t *pixels, uint16_t width, uint16_t height, int quality)
+{
+    std::vector<uint8_t> out;
+    if (width == 0 || height == 0)
+        return out;
+    jpeg_compress_struct info;
+    JpegError error;
+    JpegDestination *destination = new JpegDestination;
+    std::vector<JSAMPLE> row(size_t(width) * 3);
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = jpegexit;
+    error.manager.emit_message = jpegsilent;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_compress(&info);
+        delete destination;
+        out.clear();
+        return out;
+    }
+    jpeg_create_compress(&info);
+    destination->out = &out;
+    destination->manager.init_destination = initdestination;
+    destination->manager.empty_output_buffer = emptyoutput;
+    destination->manager.term_destination = termdestination;
+    info.dest = &destination->manager;
+    info.image_width = width;
+    info.image_height = height;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality < 0 ? 0 : quality > 100 ? 100 : quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        const uint32_t *from = pixels + size_t(info.next_scanline) * width;
+        for (size_t x = 0; x < width; x++) {
+            row[x * 3] = JSAMPLE(from[x] >> 16);
+            row[x * 3 + 1] = JSAMPLE(from[x] >> 8);
+            row[x * 3 + 2] = JSAMPLE(from[x]);
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    delete destination;
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// PNG
+
+namespace
+{
+
+struct PngInput {
+    const uint8_t *data;
+    size_t length;
+    size_t at;
+};
+
+void pngread(png_structp png, png_bytep to, png_size_t count)
+{
+    PngInput *in = static_cast<PngInput *>(png_get_io_ptr(png));
+    if (in->at > in->length || in->length - in->at < count)
+        png_error(png, "read past the end");
+    memcpy(to, in->data + in->at, count);
+    in->at += count;
+}
+
+void pngwrite(png_structp png, png_bytep from, png_size_t count)
+{
+    std::vector<uint8_t> *out = static_cast<std::vector<uint8_t> *>(png_get_io_ptr(png));
+    out->insert(out->end(), from, from + count);
+}
+
+void pngflush(png_structp) {}
+
+void pngquiet(png_structp, png_const_charp) {}
+
+// Errors jump back to the caller's jump buffer without a text of the library's own.
+void pngfail(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+const double DEFAULT_FILE_GAMMA = 0.45;
+
+} // namespace
+
+bool KXPNG_decode(const uint8_t *data, size_t length, double screengamma, KXDecodedPicture &out)
+{
+    out = KXDecodedPicture();
+    PngInput in{data, length, 0};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngfail, pngquiet);
+    if (png == nullptr)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    png_infop end = png_create_info_struct(png);
+    std::vector<png_bytep> *rows = new std::vector<png_bytep>;
+    if (info == nullptr || end == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, &end);
+        delete rows;
+        out = KXDecodedPicture();
+        fputs("libpng read error\n", stderr);
+        return false;
+    }
+    png_set_read_fn(png, &in, pngread);
+    png_set_user_limits(png, 65535, 65535);
+    png_read_info(png, info);
+    png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    int depth = png_get_bit_depth(png, info), type = png_get_color_type(png, info);
+    int channels = png_get_channels(png, info);
+    // The filtered rows the compressed bytes must hold.
+    uint64_t raw = uint64_t(height) * (1 + (uint64_t(width) * channels * depth + 7) / 8);
+    if (raw > uint64_t(length) * KXPNG_MAX_EXPANSION)
+        png_error(png, "more pixels than the data hold");
+    png_set_interlace_handling(png);
+    double filegamma;
+    if (!png_get_gAMA(png, info, &filegamma))
+        filegamma = DEFAULT_FILE_GAMMA;
+    png_set_gamma(png, screengamma, filegamma);
+    out.width = uint16_t(width);
+    out.height = uint16_t(height);
+    size_t count = size_t(width) * height;
+    bool indexed = channels * depth <= 8 && (type == PNG_COLOR_TYPE_PALETTE || type == PNG_COLOR_TYPE_GRAY);
+    if (indexed) {
+        png_set_packing(png);
+        png_read_update_info(png, info);
+        out.indices.assign(count, 0);
+        rows->resize(height);
+        for (size_t y = 0; y < height; y++)
+            (*rows)[y] = out.indices.data() + y * width;
+    } else {
+        // Every other kind becomes 8-bit RGBA, read as 0xAARRGGBB on this host.
+        if (depth == 16)
+            png_set_strip_16(png);
+        if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA)
+            png_set_gray_to_rgb(png);
+        if (type == PNG_COLOR_TYPE_PALETTE)
+            png_set_palette_to_rgb(png);
+        if (png_get_valid(png, info, PNG_INFO_tRNS))
+            png_set_tRNS_to_alpha(png);
+        if (!(type & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
+            png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+        png_set_bgr(png);
+        png_read_update_info(png, info);
+        if (png_get_rowbytes(png, info) != size_t(width) * 4)
+            png_error(png, "unexpected row layout");
+        out.pixels.assign(count, 0);
+        rows->resize(height);
+        for (size_t y = 0; y < height; y++)
+            (*rows)[y] = reinterpret_cast<png_bytep>(out.pixels.data() + y * width);
+    }
+    png_read_image(png, rows->data());
+    png_read_end(png, end);
+
+    if (indexed) {
+        png_bytep trans = nullptr;
+        int ntrans = 0;
+        png_color_16p transcolour = nullptr;
+        bool hastrans = png_get_tRNS(png, info, &trans, &ntrans, &transcolour) != 0 && ntrans > 0;
+        int transparent = -1;
+        if (type == PNG_COLOR_TYPE_PALETTE) {
+            png_colorp palette = nullptr;
+            int npalette = 0;
+            png_get_PLTE(png, info, &palette, &npalette);
+            out.colors.resize(size_t(npalette));
+            for (int i = 0; i < npalette; i++) {
+                out.colors[size_t(i)] =
+                    KXColor{uint32_t(i), uint16_t(palette[i].red * 257), uint16_t(palette[i].green * 257),
+                            uint16_t(palette[i].blue * 257)};
+                if (hastrans && trans != nullptr && i < ntrans && trans[i] == 0)
+                    transparent = i;
+            }
+        } else {
+            int n = 1 << depth;
+            out.colors.resize(size_t(n));
+            for (int i = 0; i < n; i++) {
+                uint16_t grey = uint16_t(i * 255 / (n - 1) * 257);
+                out.colors[size_t(i)] = KXColor{uint32_t(i), grey, grey, grey};
+            }
+            if (hastrans)
+                transparent = 0;
+        }
+        if (transparent >= 0) {
+            out.mask.assign(count, 1);
+            for (size_t i = 0; i < count; i++)
+                if (out.indices[i] == transparent) {
+                    out.mask[i] = 0;
+                    out.indices[i] = 0;
+                }
+        }
+        // The pixels as colours too.
+        out.pixels.assign(count, 0);
+        for (size_t i = 0; i < count; i++) {
+            uint8_t k = out.indices[i];
+            if (k < out.colors.size()) {
+                const KXColor &c = out.colors[k];
+                out.pixels[i] = 0xFF000000u | (uint32_t(c.red >> 8) << 16) | (uint32_t(c.green >> 8) << 8) |
+                                uint32_t(c.blue >> 8);
+            }
+        }
+    } else if ((type & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS)) {
+        // The mask is set where alpha is not 0; the alpha stays only when some value is partial.
+        out.mask.assign(count, 0);
+        bool partial = false;
+        for (size_t i = 0; i < count; i++) {
+            uint8_t a = uint8_t(out.pixels[i] >> 24);
+            out.mask[i] = a != 0;
+            partial = partial || (a != 0 && a != 255);
+        }
+        if (partial) {
+            out.alpha.resize(count);
+            for (size_t i = 0; i < count; i++)
+                out.alpha[i] = uint8_t(out.pixels[i] >> 24);
+        }
+    }
+    png_destroy_read_struct(&png, &info, &end);
+    delete rows;
+    return true;
+}
+
+namespace
+{
+
+// Writes the prepared rows; empty on any library error.
+std::vector<uint8_t> pngwriterows(uint16_t width, uint16_t height, int type, const png_colorp palette,
+                                  int npalette, const png_bytep trans, int ntrans, png_bytep *rows, bool bgr)
+{
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngfail, pngquiet);
+    if (png == nullptr)
+        return out;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        out.clear();
+        return out;
+    }
+    png_set_write_fn(png, &out, pngwrite, pngflush);
+    png_set_IHDR(png, info, width, height, 8, type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_gAMA(png, info, 1.0 / 1.7);
+    if (type == PNG_COLOR_TYPE_PALETTE) {
+        png_set_PLTE(png, info, palette, npalette);
+        if (ntrans > 0)
+            png_set_tRNS(png, info, trans, ntrans, nullptr);
+    }
+    png_write_info(png, info);
+    if (bgr)
+        png_set_bgr(png);
+    png_write_image(png, rows);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+} // namespace
+
+std::vector<uint8_t> KXPNG_encode(const uint32_t *pixels, uint16_t width, uint16_t height, bool withalpha)
+{
+    if (width == 0 || height == 0)
+        return {};
+    std::vector<uint8_t> bytes(size_t(width) * height * 4);
+    std::vector<png_bytep> rows(height);
+    for (size_t y = 0; y < height; y++) {
+        uint8_t *row = bytes.data() + y * width * 4;
+        rows[y] = row;
+        for (size_t x = 0; x < width; x++) {
+            uint32_t v = pixels[y * width + x];
+            row[x * 4] = uint8_t(v >> 16);
+            row[x * 4 + 1] = uint8_t(v >> 8);
+            row[x * 4 + 2] = uint8_t(v);
+            row[x * 4 + 3] = withalpha ? uint8_t(v >> 24) : 255;
+        }
+    }
+    return pngwriterows(width, height, PNG_COLOR_TYPE_RGB_ALPHA, nullptr, 0, nullptr, 0, rows.data(), false);
+}
+
+std::vector<uint8_t> KXPNG_encodeindexed(const uint8_t *indices, uint16_t width, uint16_t height,
+                                         const KXColor *colors, uint16_t ncolors, const uint8_t *mask)
+{
+    if (width == 0 || height == 0 || ncolors == 0 || ncolors > 256)
+        return {};
+    bool transparent = mask != nullptr && ncolors < 256;
+    std::vector<png_color> palette(ncolors + (transparent ? 1 : 0));
+    for (uint16_t i = 0; i < ncolors; i++)
+        palette[i] = png_color{png_byte(colors[i].red >> 8), png_byte(colors[i].green >> 8),
+                               png_byte(colors[i].blue >> 8)};
+    std::vector<png_byte> trans;
+    if (transparent) {
+        palette[ncolors] = png_color{255, 255, 255};
+        trans.assign(size_t(ncolors) + 1, 255);
+        trans[ncolors] = 0;
+    }
+    std::vector<uint8_t> copy(indices, indices + size_t(width) * height);
+    if (mask != nullptr)
+        for (size_t i = 0; i < copy.size(); i++)
+            if (mask[i] == 0)
+                copy[i] = transparent ? uint8_t(ncolors) : 0;
+    std::vector<png_bytep> rows(height);
+    for (size_t y = 0; y < height; y++)
+        rows[y] = copy.data() + y * width;
+    return pngwriterows(width, height, PNG_COLOR_TYPE_PALETTE, palette.data(), int(palette.size()),
+                        trans.empty() ? nullptr : trans.data(), int(trans.size()), rows.data(), false);
+}
