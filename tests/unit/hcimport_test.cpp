@@ -517,6 +517,53 @@ class HcBitmapTest : public HcImportTest
     }
 };
 
+// Whether two 1-bit rasters hold the same pixels (their padding aside).
+bool samepixels(const KXBitmap *a, const KXBitmap *b)
+{
+    if (a == nullptr || b == nullptr)
+        return a == b;
+    if (a->width != b->width || a->height != b->height)
+        return false;
+    for (uint32_t y = 0; y < a->height; y++)
+        for (uint32_t x = 0; x < a->width; x++)
+            if (pixel(a, int(x), int(y)) != pixel(b, int(x), int(y)))
+                return false;
+    return true;
+}
+
+TEST_F(HcImportTest, PicturesAndIconsKeepTheirPlanesThroughTheirRecords)
+{
+    ASSERT_EQ(import(fixture("TestBitmap.stack")), IO_NORMAL);
+    std::vector<KXImage *> images;
+    images.push_back(static_cast<KXImage *>(stack->getcontrolid(CT_IMAGE, 3701, false)));
+    images.push_back(static_cast<KXImage *>(background(2681)->getcontrols()));
+    for (KXImage *image : images) {
+        ASSERT_NE(image, nullptr);
+        IO_header *s = KXS_fakeopenwrite();
+        ASSERT_EQ(image->save(s, 0, false), IO_NORMAL);
+        char *bytes = nullptr;
+        uint32_t length = 0;
+        ASSERT_EQ(KXS_fakeclosewrite(s, bytes, length), IO_NORMAL);
+        // The record after its tag, and the tag of a record that follows.
+        std::string record = std::string(bytes + 1, length - 1) + '\4';
+        delete[] bytes;
+        KXImage back;
+        IO_header *r = KXS_fakeopen(record.data(), uint32_t(record.size()));
+        ASSERT_EQ(back.load(r, "2.7"), IO_NORMAL);
+        KXS_close(r);
+        EXPECT_EQ(back.getrect().width, image->getrect().width);
+        EXPECT_EQ(back.getstoredheight(), image->getrect().height);
+        EXPECT_EQ(back.getcmasks(), image->getcmasks());
+        EXPECT_EQ(back.getxhot(), image->getxhot());
+        ASSERT_EQ(back.getnplanes(), image->getnplanes());
+        for (uint16_t i = 0; i < back.getnplanes(); i++) {
+            EXPECT_TRUE(samepixels(back.getplane(i), image->getplane(i))) << i;
+            EXPECT_EQ(back.getplanecolor(i).red, image->getplanecolor(i).red);
+        }
+        EXPECT_TRUE(samepixels(back.getmask(), image->getmask()));
+    }
+}
+
 TEST_F(HcBitmapTest, OpcodesAndModes)
 {
     struct Case {

@@ -1,0 +1,250 @@
+// Images: PNG and JPEG decoding and encoding of a 4,000 x 3,000 picture through the engine's
+// glue and through libpng and libjpeg called directly, and GIF decoding of a 1,000 x 1,000
+// picture of 256 colours by the engine's codec and by giflib.
+#include "gif.h"
+#include "pngjpeg.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <gif_lib.h>
+#include <jpeglib.h>
+#include <png.h>
+
+namespace
+{
+
+const uint16_t W = 4000, H = 3000;
+
+// A picture with gradients and some noise, so that neither codec has it easy.
+const std::vector<uint32_t> &picture()
+{
+    static std::vector<uint32_t> p = [] {
+        std::vector<uint32_t> v(size_t(W) * H);
+        uint32_t seed = 7;
+        for (size_t y = 0; y < H; y++)
+            for (size_t x = 0; x < W; x++) {
+                seed = seed * 1103515245u + 12345u;
+                uint32_t noise = (seed >> 16) & 15;
+                v[y * W + x] = 0xFF000000u | uint32_t((x * 255 / W + noise) & 255) << 16 |
+                               uint32_t((y * 255 / H + noise) & 255) << 8 | uint32_t(((x + y) / 16) & 255);
+            }
+        return v;
+    }();
+    return p;
+}
+
+const std::vector<uint8_t> &pngbytes()
+{
+    static std::vector<uint8_t> b = KXPNG_encode(picture().data(), W, H, false);
+    return b;
+}
+
+const std::vector<uint8_t> &jpegbytes()
+{
+    static std::vector<uint8_t> b = KXJPEG_encode(picture().data(), W, H, 90);
+    return b;
+}
+
+void BM_PngDecodeEngine(benchmark::State &state)
+{
+    const std::vector<uint8_t> &b = pngbytes();
+    for (auto _ : state) {
+        KXDecodedPicture p;
+        benchmark::DoNotOptimize(KXPNG_decode(b.data(), b.size(), 1.7, p));
+    }
+}
+BENCHMARK(BM_PngDecodeEngine)->Unit(benchmark::kMillisecond);
+
+void BM_PngDecodeLibpng(benchmark::State &state)
+{
+    const std::vector<uint8_t> &b = pngbytes();
+    std::vector<uint8_t> out(size_t(W) * H * 4);
+    for (auto _ : state) {
+        png_image image;
+        memset(&image, 0, sizeof image);
+        image.version = PNG_IMAGE_VERSION;
+        png_image_begin_read_from_memory(&image, b.data(), b.size());
+        image.format = PNG_FORMAT_BGRA;
+        png_image_finish_read(&image, nullptr, out.data(), 0, nullptr);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_PngDecodeLibpng)->Unit(benchmark::kMillisecond);
+
+void BM_PngEncodeEngine(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(KXPNG_encode(picture().data(), W, H, true));
+}
+BENCHMARK(BM_PngEncodeEngine)->Unit(benchmark::kMillisecond);
+
+void BM_PngEncodeLibpng(benchmark::State &state)
+{
+    for (auto _ : state) {
+        png_image image;
+        memset(&image, 0, sizeof image);
+        image.version = PNG_IMAGE_VERSION;
+        image.width = W;
+        image.height = H;
+        image.format = PNG_FORMAT_BGRA;
+        png_alloc_size_t size = 0;
+        png_image_write_to_memory(&image, nullptr, &size, 0, picture().data(), 0, nullptr);
+        std::vector<uint8_t> out(size);
+        png_image_write_to_memory(&image, out.data(), &size, 0, picture().data(), 0, nullptr);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_PngEncodeLibpng)->Unit(benchmark::kMillisecond);
+
+void BM_JpegDecodeEngine(benchmark::State &state)
+{
+    const std::vector<uint8_t> &b = jpegbytes();
+    for (auto _ : state) {
+        KXDecodedPicture p;
+        benchmark::DoNotOptimize(KXJPEG_decode(b.data(), b.size(), p));
+    }
+}
+BENCHMARK(BM_JpegDecodeEngine)->Unit(benchmark::kMillisecond);
+
+void BM_JpegDecodeLibjpeg(benchmark::State &state)
+{
+    const std::vector<uint8_t> &b = jpegbytes();
+    std::vector<uint8_t> out(size_t(W) * H * 3);
+    for (auto _ : state) {
+        jpeg_decompress_struct info;
+        jpeg_error_mgr error;
+        info.err = jpeg_std_error(&error);
+        jpeg_create_decompress(&info);
+        jpeg_mem_src(&info, b.data(), b.size());
+        jpeg_read_header(&info, TRUE);
+        info.out_color_space = JCS_RGB;
+        jpeg_start_decompress(&info);
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW row = out.data() + size_t(info.output_scanline) * W * 3;
+            jpeg_read_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_decompress(&info);
+        jpeg_destroy_decompress(&info);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_JpegDecodeLibjpeg)->Unit(benchmark::kMillisecond);
+
+void BM_JpegEncodeEngine(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(KXJPEG_encode(picture().data(), W, H, 90));
+}
+BENCHMARK(BM_JpegEncodeEngine)->Unit(benchmark::kMillisecond);
+
+void BM_JpegEncodeLibjpeg(benchmark::State &state)
+{
+    std::vector<uint8_t> rgb(size_t(W) * H * 3);
+    for (auto _ : state) {
+        // The same conversion from 32-bit pixels as the engine's, then the library.
+        const std::vector<uint32_t> &p = picture();
+        for (size_t i = 0; i < p.size(); i++) {
+            rgb[i * 3] = uint8_t(p[i] >> 16);
+            rgb[i * 3 + 1] = uint8_t(p[i] >> 8);
+            rgb[i * 3 + 2] = uint8_t(p[i]);
+        }
+        jpeg_compress_struct info;
+        jpeg_error_mgr error;
+        info.err = jpeg_std_error(&error);
+        jpeg_create_compress(&info);
+        unsigned char *out = nullptr;
+        unsigned long size = 0;
+        jpeg_mem_dest(&info, &out, &size);
+        info.image_width = W;
+        info.image_height = H;
+        info.input_components = 3;
+        info.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&info);
+        jpeg_set_quality(&info, 90, TRUE);
+        jpeg_start_compress(&info, TRUE);
+        while (info.next_scanline < info.image_height) {
+            JSAMPROW row = rgb.data() + size_t(info.next_scanline) * W * 3;
+            jpeg_write_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_compress(&info);
+        jpeg_destroy_compress(&info);
+        free(out);
+        benchmark::DoNotOptimize(size);
+    }
+}
+BENCHMARK(BM_JpegEncodeLibjpeg)->Unit(benchmark::kMillisecond);
+
+// ---- GIF: 1,000 x 1,000, 256 colours
+
+const std::vector<uint8_t> &gifbytes()
+{
+    static std::vector<uint8_t> b = [] {
+        const uint16_t n = 1000;
+        std::vector<uint8_t> indices(size_t(n) * n);
+        uint32_t seed = 3;
+        for (size_t y = 0; y < n; y++)
+            for (size_t x = 0; x < n; x++) {
+                seed = seed * 1103515245u + 12345u;
+                indices[y * n + x] = uint8_t((x / 4 + y / 4 + ((seed >> 16) & 3)) & 255);
+            }
+        std::vector<KXColor> table(256);
+        for (uint16_t i = 0; i < 256; i++)
+            table[i] =
+                KXColor{i, uint16_t(i * 257), uint16_t((255 - i) * 257), uint16_t((i * 3 & 255) * 257)};
+        return KXGIF_encode(indices.data(), n, n, table.data(), 256, nullptr);
+    }();
+    return b;
+}
+
+void BM_GifDecodeEngine(benchmark::State &state)
+{
+    const std::vector<uint8_t> &b = gifbytes();
+    for (auto _ : state) {
+        KXGifPicture p;
+        benchmark::DoNotOptimize(KXGIF_decode(b.data(), b.size(), false, p));
+    }
+}
+BENCHMARK(BM_GifDecodeEngine)->Unit(benchmark::kMillisecond);
+
+struct GifMemory {
+    const uint8_t *data;
+    size_t length;
+    size_t at;
+};
+
+int readgif(GifFileType *file, GifByteType *to, int count)
+{
+    GifMemory *m = static_cast<GifMemory *>(file->UserData);
+    size_t n = m->length - m->at < size_t(count) ? m->length - m->at : size_t(count);
+    memcpy(to, m->data + m->at, n);
+    m->at += n;
+    return int(n);
+}
+
+void BM_GifDecodeGiflib(benchmark::State &state)
+{
+    const std::vector<uint8_t> &b = gifbytes();
+    for (auto _ : state) {
+        GifMemory m{b.data(), b.size(), 0};
+        int error = 0;
+        GifFileType *file = DGifOpen(&m, readgif, &error);
+        DGifSlurp(file);
+        // The same step to 32-bit pixels as the engine's frame.
+        const SavedImage &image = file->SavedImages[0];
+        const ColorMapObject *map = file->SColorMap;
+        std::vector<uint32_t> pixels(size_t(file->SWidth) * file->SHeight);
+        for (size_t i = 0; i < pixels.size(); i++) {
+            const GifColorType &c = map->Colors[image.RasterBits[i]];
+            pixels[i] = 0xFF000000u | uint32_t(c.Red) << 16 | uint32_t(c.Green) << 8 | c.Blue;
+        }
+        benchmark::DoNotOptimize(pixels.data());
+        DGifCloseFile(file, &error);
+    }
+}
+BENCHMARK(BM_GifDecodeGiflib)->Unit(benchmark::kMillisecond);
+
+} // namespace
