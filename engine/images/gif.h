@@ -26,10 +26,10 @@ struct KXGifPicture {
 enum {
     // A logical screen of more pixels than this is made only when the frame's data gave at
     // least a quarter of them.
-    KXGIF_FREE_SCREEN = 1 << 24,
+    KXGIF_FREE_SCREEN = 1 << 22,
     // All frames together hold at most this many pixels (a frame counts at least 64); decoding
     // stops there, keeping the frames made.
-    KXGIF_FRAME_BUDGET = 1 << 28,
+    KXGIF_FRAME_BUDGET = 1 << 26,
 };
 
 // Decodes the bytes; constantmask gives every later frame the first frame's mask. Damaged data
