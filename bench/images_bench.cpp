@@ -62,8 +62,9 @@ BENCHMARK(BM_PngDecodeEngine)->Unit(benchmark::kMillisecond);
 void BM_PngDecodeLibpng(benchmark::State &state)
 {
     const std::vector<uint8_t> &b = pngbytes();
-    std::vector<uint8_t> out(size_t(W) * H * 4);
     for (auto _ : state) {
+        // A fresh picture each time, as the engine makes.
+        std::vector<uint8_t> out(size_t(W) * H * 4);
         png_image image;
         memset(&image, 0, sizeof image);
         image.version = PNG_IMAGE_VERSION;
@@ -113,8 +114,9 @@ BENCHMARK(BM_JpegDecodeEngine)->Unit(benchmark::kMillisecond);
 void BM_JpegDecodeLibjpeg(benchmark::State &state)
 {
     const std::vector<uint8_t> &b = jpegbytes();
-    std::vector<uint8_t> out(size_t(W) * H * 3);
     for (auto _ : state) {
+        // A fresh picture each time, as the engine makes.
+        std::vector<uint8_t> out(size_t(W) * H * 3);
         jpeg_decompress_struct info;
         jpeg_error_mgr error;
         info.err = jpeg_std_error(&error);
