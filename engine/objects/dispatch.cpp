@@ -106,6 +106,11 @@ KXFontlist *KXDispatch::getfontlist()
     return fonts;
 }
 
+KXFontStruct *KXDispatch::loadfont(const char *fname, uint16_t size, uint16_t style, bool printer)
+{
+    return getfontlist()->getfont(fname, size, style, printer);
+}
+
 // ---- the end of the message path ----
 
 Exec_stat KXDispatch::handle(Handler_type type, const char *mess, KXParameter *params, bool, bool)

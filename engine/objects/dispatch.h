@@ -11,6 +11,7 @@ class KXPasteboard;
 typedef void *KXWindowptr;
 
 class KXFontlist;
+struct KXFontStruct;
 class KXParameter;
 
 class KXDispatch : public KXObject
@@ -50,6 +51,8 @@ class KXDispatch : public KXObject
 
     // The installed fonts (made at the first call, kept until the dispatcher goes).
     KXFontlist *getfontlist();
+    // The loaded font of that name, size and style (the text style word), made on first use.
+    KXFontStruct *loadfont(const char *fname, uint16_t size, uint16_t style, bool printer = false);
 
     // The ring of main stacks.
     KXStack *gethome() const { return stacks; }

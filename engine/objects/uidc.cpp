@@ -5,6 +5,7 @@
 
 #include "dispatch.h"
 #include "execpoint.h"
+#include "fontlist.h"
 #include "object.h"
 #include "parameter.h"
 #include "scriptenv.h"
@@ -85,9 +86,9 @@ bool KXUIDC::hasfeature(KXPlatformFeature)
     return false;
 }
 void KXUIDC::setstatus(const char *) {}
-int KXUIDC::textwidth(KXFontStruct *, const char *, uint16_t, bool)
+int KXUIDC::textwidth(KXFontStruct *font, const char *text, uint16_t length, bool unicode)
 {
-    return 0;
+    return KXF_textwidth(font, text, length, unicode);
 }
 bool KXUIDC::open()
 {
