@@ -2,6 +2,7 @@
 // characters.
 #include "block.h"
 
+#include "dispatch.h"
 #include "field.h"
 #include "paragraph.h"
 #include "properties.h"
@@ -113,6 +114,7 @@ void KXBlock::registerfont(const char *fname, uint16_t fsize, uint16_t fstyle)
         atts->fontname = tname;
         delete[] ownfontname;
         ownfontname = nullptr;
+        font = stack->getfontstruct(atts->fontindex);
     } else {
         // No table to register in (a paragraph outside any stack): the run keeps the name.
         char *c = copystring(fname != nullptr ? fname : "");
@@ -120,7 +122,9 @@ void KXBlock::registerfont(const char *fname, uint16_t fsize, uint16_t fstyle)
         ownfontname = c;
         atts->fontname = ownfontname;
         atts->fontindex = 0;
+        font = KXdispatcher != nullptr ? KXdispatcher->loadfont(ownfontname, fsize, fstyle) : nullptr;
     }
+    width = 0;
 }
 
 void KXBlock::open()
@@ -129,8 +133,10 @@ void KXBlock::open()
         return;
     if (getflag(BF_FONT) && atts != nullptr) {
         KXStack *stack = getfieldstack();
-        if (stack != nullptr)
+        if (stack != nullptr) {
             stack->lookupfontcache(atts->fontindex, atts->fontname, atts->fontsize, atts->fontstyle);
+            font = stack->getfontstruct(atts->fontindex);
+        }
         // A UTF-16 run without its own Unicode font keeps its bit: dropping it would read its
         // two-byte characters as native text.
         if (getencoding() == 1)
@@ -332,6 +338,8 @@ void KXBlock::setatts(Properties which, const KXString &value, uint16_t fsize, u
     case P_TEXTFONT:
         if (v.empty()) {
             flags &= ~BF_FONT;
+            font = nullptr;
+            width = 0;
             return;
         }
         break;

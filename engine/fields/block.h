@@ -133,11 +133,37 @@ class KXBlock : public KXDLlist
 
     bool visit(KXVisitStyle, KXObjectVisitor *visitor) { return visitor->OnBlock(this); }
 
+    // ---- measuring (blockmeasure.cpp) ----
+    // x is the run's start from its line's start (it matters for tabs). The font is the run's
+    // own or, without one, the one given, which the run records. Text is measured with the
+    // screen device; widths past 65535 are held as 65535.
+    uint16_t getascent(KXFontStruct *f);
+    uint16_t getdescent(KXFontStruct *f);
+    uint16_t getwidth(int32_t x, KXFontStruct *f);
+    // The width of n bytes from index i, tabs included.
+    int32_t getsubwidth(int32_t x, uint16_t i, uint16_t n, KXFontStruct *f);
+    // The width of the tab at index i that starts at x: to the field's next tab stop (its tab
+    // columns with vGrid); never 0.
+    int32_t gettabwidth(int32_t x, const char *text, uint16_t i);
+    // The x of index i from the run's start.
+    int32_t getcursorx(int32_t x, uint16_t i, KXFontStruct *f);
+    // The index for a point cx pixels right of the run's start: with chunk the character under
+    // it, else the nearest boundary; last: the run ends its line.
+    uint16_t getcursorindex(int32_t x, int32_t cx, bool chunk, bool last, KXFontStruct *f);
+    // Whether the run fits in avail pixels; breakindex is where its line may end, found whether
+    // that break lies within avail.
+    bool fit(int32_t x, int32_t avail, KXFontStruct *f, uint16_t &breakindex, bool &found);
+    // The image an image run stands for (resolved while open), or null.
+    KXImage *getimage() const { return getflag(BF_HAS_IMAGE) && atts != nullptr ? atts->image : nullptr; }
+
     // The run record (tag 13): save writes the tag; load reads after it.
     IO_stat save(IO_header *stream, uint32_t part);
     IO_stat load(IO_header *stream, const char *version);
 
   private:
+    // The character at byte index i of the paragraph's text in this run's encoding.
+    uint16_t charat(const char *text, uint16_t i) const;
+    int32_t charwidth(const char *text, uint16_t i, KXFontStruct *f) const;
     void makeatts();
     void settab();
     KXField *getfield() const;

@@ -151,6 +151,30 @@ class KXField : public KXControl
     uint32_t getfoundstart() const { return foundstart; }
     uint16_t getfoundlen() const { return foundlen; }
 
+    // ---- layout (fieldlayout.cpp) ----
+    // The width and height of the text area, or 0 when they are not in 1..65534.
+    uint16_t getfwidth() const;
+    uint16_t getfheight() const;
+    // The first-line indent (0 with dontWrap) and the left plus right margins.
+    int16_t getindent() const { return getflag(F_DONT_WRAP) ? 0 : firstindent; }
+    int32_t getmarginwidth() const { return int32_t(leftmargin) + rightmargin; }
+    // The tab stops (one default stop of 8 spaces without any); columns: vGrid.
+    void gettabs(const uint16_t *&tabs, uint16_t &count, bool &columns);
+    // Lays out every paragraph of the open text again and sums the content's sizes; nothing
+    // while closed.
+    void recompute() override;
+    // Lays out the paragraphs whose lines are stale (all of them when the text width, the
+    // font or the line height changed since the last layout) and sums the content's sizes.
+    void layout();
+    uint32_t getcontentheight() const { return contentheight; }
+    uint16_t getcontentwidth() const { return contentwidth; }
+    uint16_t getlinestep() const { return linestep; }
+    // The formattedWidth and formattedHeight of the open field (0 while closed) and its
+    // pageHeights (empty while closed).
+    int32_t getformattedwidth();
+    int32_t getformattedheight();
+    void getpageheights(KXExecPoint &ep);
+
     friend struct KXFieldProps;
 
   private:
@@ -177,6 +201,20 @@ class KXField : public KXControl
     char *labeltext = nullptr;
     uint32_t foundstart = 0;
     uint16_t foundlen = 0;
+    // The laid-out content: its height and widest line, the largest line ascent and descent,
+    // the fixed line height (0: lines as tall as their contents), and what the last layout
+    // used (a change lays every paragraph out again).
+    uint32_t contentheight = 0;
+    uint16_t contentwidth = 0;
+    uint16_t maxascent = 0;
+    uint16_t maxdescent = 0;
+    uint16_t linestep = 0;
+    uint16_t laidwidth = 0;
+    int32_t laidmargins = 0;
+    int16_t laidindent = 0;
+    uint32_t laidflags = 0;
+    KXFontStruct *laidfont = nullptr;
+    std::vector<uint16_t> defaulttab;
 
     // ---- the selection, the chunks of the found and selected text, copying and pasting text
     // (fieldselect.cpp) and sorting lines and items (fieldsort.cpp) ----

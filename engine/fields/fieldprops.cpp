@@ -260,6 +260,24 @@ struct KXFieldProps {
         return ES_NORMAL;
     }
 
+    static Exec_stat get_formattedwidth(KXPropCall &c)
+    {
+        c.ep.setint(me(c).getformattedwidth());
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_formattedheight(KXPropCall &c)
+    {
+        c.ep.setint(me(c).getformattedheight());
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_pageheights(KXPropCall &c)
+    {
+        me(c).getpageheights(c.ep);
+        return ES_NORMAL;
+    }
+
     static Exec_stat get_scrollbarwidth(KXPropCall &c)
     {
         c.ep.setuint(me(c).sbwidth);
@@ -295,8 +313,8 @@ const KXPropTable &KXFieldProps::table()
         KXP_flag("locktext", P_LOCKTEXT, PK_FLAG, F_LOCK_TEXT, EE_OBJECT_NAB, setflagrow),
         KXP_flag("sharedtext", P_SHAREDTEXT, PK_FLAG, F_FIELD_SHARED_TEXT, EE_OBJECT_NAB, set_sharedtext),
         KXP_flag("showlines", P_SHOWLINES, PK_FLAG, F_SHOW_LINES, EE_OBJECT_NAB, setflagrow),
-        KXP_unbuilt("formattedwidth", P_FORMATTEDWIDTH),
-        KXP_unbuilt("formattedheight", P_FORMATTEDHEIGHT),
+        KXP_rules("formattedwidth", P_FORMATTEDWIDTH, get_formattedwidth, nullptr),
+        KXP_rules("formattedheight", P_FORMATTEDHEIGHT, get_formattedheight, nullptr),
         KXP_rules("hscroll", P_HSCROLL, get_scroll, set_scrollprop),
         KXP_rules("vscroll", P_VSCROLL, get_scroll, set_scrollprop),
         KXP_rules("hscrollbar", P_HSCROLLBAR, get_scrollbar, set_scrollprop),
@@ -317,7 +335,7 @@ const KXPropTable &KXFieldProps::table()
         KXP_flag("threedhilite", P_THREEDHILITE, PK_FLAG, F_3D_HILITE, EE_OBJECT_NAB, setflagrow),
         KXP_flag("hgrid", P_HGRID, PK_FLAG, F_HGRID, EE_OBJECT_NAB, setflagrow),
         KXP_flag("vgrid", P_VGRID, PK_FLAG, F_VGRID, EE_OBJECT_NAB, set_vgrid),
-        KXP_unbuilt("pageheights", P_PAGEHEIGHTS),
+        KXP_rules("pageheights", P_PAGEHEIGHTS, get_pageheights, nullptr),
     };
     // clang-format on
     static const KXPropTable table(rows, &KXControl::controlproperties());

@@ -28,6 +28,7 @@ KXParagraph::~KXParagraph()
 {
     while (opened != 0)
         close();
+    deletelines();
     deleteblocks();
     delete[] text;
 }
@@ -198,6 +199,7 @@ void KXParagraph::defrag()
 
 void KXParagraph::deleteblocks()
 {
+    deletelines();
     while (blocks != nullptr) {
         KXBlock *b = blocks;
         b->remove(blocks);

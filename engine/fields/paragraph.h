@@ -15,7 +15,9 @@
 
 class KXBlock;
 class KXField;
+class KXLine;
 class KXStack;
+struct KXFontStruct;
 
 // Paragraph state bits.
 enum {
@@ -64,8 +66,8 @@ class KXParagraph : public KXDLlist
     // Merges each run into its predecessor while their attributes are the same.
     void defrag();
     void deleteblocks();
-    // The laid-out lines come with the field's layout: there are none to delete yet.
-    void deletelines() { state |= PARA_LINES_STALE; }
+    // Drops the laid-out lines (the next layout makes them again).
+    void deletelines();
 
     void open();
     void close();
@@ -117,6 +119,44 @@ class KXParagraph : public KXDLlist
     const char *getlinktext(uint16_t i);
     const char *getimagesource(uint16_t i);
 
+    // ---- line layout (paragraphlayout.cpp) ----
+    // align is the field's textAlign bits (0 left, 0x200 center, 0x400 right, 0x600 justify);
+    // fixedheight, when not 0, is the height of every line. Queries lay the paragraph out
+    // first when its lines are missing or stale.
+    // Wraps the runs into lines of the field's text width, reusing the lines there are: only
+    // lines whose runs or width changed become dirty.
+    void flow(KXFontStruct *font);
+    // One line for the whole paragraph.
+    void noflow(KXFontStruct *font);
+    // Lays the paragraph out as its field wants (flow, or noflow with dontWrap) when it has no
+    // lines or they are stale.
+    void layout();
+    // Marks the lines stale: the next layout fills them again (reusing them).
+    void markstale() { state |= PARA_LINES_STALE; }
+    bool linesstale() const { return lines == nullptr || (state & PARA_LINES_STALE) != 0; }
+    KXLine *getlines() const { return lines; }
+    KXLine *indextoline(uint16_t i);
+    void marklines(uint16_t si, uint16_t ei);
+    void clean();
+    // The x of index i on its line, with the alignment offset (the indent on the first line).
+    int32_t getx(uint16_t i, KXLine *line, int32_t textwidth, KXFontStruct *font, uint16_t align);
+    void indextoloc(uint16_t i, uint16_t align, uint16_t fixedheight, int32_t &x, int32_t &y,
+                    KXFontStruct *font);
+    int32_t getyextent(uint16_t i, uint16_t fixedheight);
+    // The caret rectangle of index i (relative to the paragraph).
+    KXRectangle getcursorrect(uint16_t i, uint16_t align, uint16_t fixedheight, KXFontStruct *font);
+    // Fits lines from line (the first when null) into left pixels: true when all fit (line
+    // becomes null), else false with line the first that does not.
+    bool pageheight(uint16_t fixedheight, int32_t &left, KXLine *&line);
+    void getmaxline(uint16_t &width, uint16_t &ascent, uint16_t &descent);
+    uint16_t getwidth();
+    uint32_t getheight(uint16_t fixedheight);
+    // The index under the point x, y (relative to the paragraph); chunk: the character under
+    // it, else the nearest boundary.
+    uint16_t getindexat(int32_t x, int32_t y, uint16_t align, uint16_t fixedheight, bool chunk,
+                        KXFontStruct *font);
+    static const uint16_t cursorwidth = 1;
+
     // The paragraph record (tag 12) and its run records (tag 13): save writes the tag; load
     // reads after it and leaves the first tag that is not a run's in the stream.
     IO_stat save(IO_header *stream, uint32_t part);
@@ -133,6 +173,7 @@ class KXParagraph : public KXDLlist
     uint16_t buffersize = 0;
     uint16_t textsize = 0;
     KXBlock *blocks = nullptr;
+    KXLine *lines = nullptr;
     uint16_t focusedindex = 0;
     uint16_t startindex = 0xFFFF;
     uint16_t endindex = 0xFFFF;

@@ -655,6 +655,15 @@ bool KXObjectVisitor::OnPlayer(KXPlayer *player)
 void KXObject::getfontatts(const char *&fname, uint16_t &height, uint16_t &size, uint16_t &style,
                            KXFontStruct *&font)
 {
+    // An object with its own font takes it from its stack's font table.
+    KXStack *stack =
+        (flags & F_FONT) != 0 && this != static_cast<KXObject *>(KXdispatcher) ? getstack() : nullptr;
+    if (stack != nullptr) {
+        stack->lookupfontcache(fontindex, fname, size, style);
+        font = stack->getfontstruct(fontindex);
+        height = fontheight != 0 ? fontheight : (uint16_t)(((uint64_t)size * 715827883ull) >> 29);
+        return;
+    }
     // An object without an owner asks the default stack. The dispatcher's defaults end the chain;
     // a stack without an owner stands right below them (asking the default stack from either
     // would come back to it, the default stack's owner being the dispatcher or a main stack).
@@ -667,7 +676,7 @@ void KXObject::getfontatts(const char *&fname, uint16_t &height, uint16_t &size,
         fname = "helvetica";
         size = 14;
         style = 85;
-        font = nullptr;
+        font = KXdispatcher != nullptr ? KXdispatcher->loadfont(fname, size, style) : nullptr;
         height = fontheight != 0 ? fontheight : (uint16_t)(((uint32_t)size * 715827883ull) >> 29);
         return;
     }
@@ -680,6 +689,9 @@ void KXObject::getfontatts(const char *&fname, uint16_t &height, uint16_t &size,
 
 KXFontStruct *KXObject::getfont()
 {
-    // No font is ever loaded without a screen device.
-    return nullptr;
+    const char *fname;
+    uint16_t height, size, style;
+    KXFontStruct *font = nullptr;
+    getfontatts(fname, height, size, style, font);
+    return font;
 }

@@ -11,6 +11,7 @@
 #include "chunk.h"
 #include "colornames.h"
 #include "control.h"
+#include "dispatch.h"
 #include "error.h"
 #include "execpoint.h"
 #include "group.h"
@@ -22,6 +23,7 @@
 #include "proptable.h"
 #include "scriptpoint.h"
 #include "stack.h"
+#include "textatts.h"
 #include "uidc.h"
 #include "variable.h"
 
@@ -525,6 +527,125 @@ struct KXObjectProps {
         if (o.opened)
             o.redrawme(o.rect, true);
         return ES_NORMAL;
+    }
+
+    // ---- text attributes ----
+
+    static Exec_stat get_textalign(KXPropCall &c)
+    {
+        KXF_unparsetextatts(P_TEXTALIGN, c.ep, c.object.flags, nullptr, 0, 0, 0);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_textalign(KXPropCall &c)
+    {
+        KXString v = data(c);
+        uint32_t f = c.object.flags;
+        char *name = nullptr;
+        uint16_t height = 0, size = 0, style = 0;
+        if (!KXF_parsetextatts(P_TEXTALIGN, v, f, name, height, size, style))
+            return ES_ERROR;
+        delete[] name;
+        c.object.flags = (c.object.flags & ~uint32_t(F_ALIGNMENT)) | (f & F_ALIGNMENT);
+        c.object.recompute();
+        return redraw(c.object);
+    }
+
+    // The owner whose attributes an object inherits: its parent, else the default stack.
+    static KXObject *fontowner(KXObject &o)
+    {
+        if (o.parent != nullptr)
+            return o.parent;
+        if (KXdefaultstackptr != nullptr && static_cast<KXObject *>(KXdefaultstackptr) != &o)
+            return KXdefaultstackptr;
+        return KXdispatcher;
+    }
+
+    static Exec_stat get_textatt(KXPropCall &c)
+    {
+        if ((c.object.flags & F_FONT) == 0) {
+            KXObject *owner = fontowner(c.object);
+            if (c.effective && owner != nullptr && owner != &c.object)
+                return owner->getprop(0, c.which, c.ep, KXString("", 0), true);
+            c.ep.setempty();
+            return ES_NORMAL;
+        }
+        const char *fname;
+        uint16_t height, size, style;
+        KXFontStruct *font = nullptr;
+        c.object.getfontatts(fname, height, size, style, font);
+        KXF_unparsetextatts(c.which, c.ep, c.object.flags, fname, height, size, style);
+        if (c.which == P_TEXTFONT) {
+            // The name is lent: the value keeps a copy of its own.
+            std::string copy(fname != nullptr ? fname : "");
+            c.ep.copysvalue(copy.data(), uint32_t(copy.size()));
+        }
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_textatt(KXPropCall &c)
+    {
+        KXObject &o = c.object;
+        KXString v = data(c);
+        const char *fname;
+        uint16_t height, size, style;
+        KXFontStruct *font = nullptr;
+        o.getfontatts(fname, height, size, style, font);
+        std::string name(fname != nullptr ? fname : "");
+        bool own = true;
+        if (v.length != 0) {
+            uint32_t f = o.flags;
+            char *newname = nullptr;
+            if (!KXF_parsetextatts(c.which, v, f, newname, height, size, style)) {
+                delete[] newname;
+                return ES_ERROR;
+            }
+            if (newname != nullptr) {
+                name = newname;
+                delete[] newname;
+            }
+            if (c.which == P_TEXTHEIGHT)
+                o.fontheight = height;
+        } else {
+            KXObject *owner = fontowner(o);
+            const char *oname = "helvetica";
+            uint16_t oheight = 0, osize = 14, ostyle = 85;
+            KXFontStruct *ofont = nullptr;
+            if (owner != nullptr && owner != &o)
+                owner->getfontatts(oname, oheight, osize, ostyle, ofont);
+            switch (c.which) {
+            case P_TEXTFONT:
+                name = oname != nullptr ? oname : "";
+                size = osize;
+                style = ostyle;
+                o.fontheight = uint16_t((uint64_t(osize) * 715827883ull) >> 29);
+                own = false;
+                break;
+            case P_TEXTHEIGHT:
+                o.fontheight = uint16_t((uint64_t(size) * 715827883ull) >> 29);
+                break;
+            case P_TEXTSIZE:
+                size = osize;
+                break;
+            default:
+                style = ostyle;
+                break;
+            }
+        }
+        if (own) {
+            o.flags |= F_FONT;
+            if (c.which == P_TEXTSIZE)
+                o.fontheight = uint16_t((uint64_t(size) * 715827883ull) >> 29);
+        } else {
+            o.flags &= ~uint32_t(F_FONT);
+        }
+        if ((o.flags & F_FONT) != 0) {
+            KXStack *stack = o.getstack();
+            if (stack != nullptr)
+                o.fontindex = stack->loadfont(name.c_str(), size, style);
+        }
+        o.recompute();
+        return redraw(o);
     }
 
     // Moves and sizes the object to a rect given in the frame. An unchanged rect does nothing.
@@ -1268,12 +1389,11 @@ const KXPropTable &KXObjectProps::table()
         KXP_rules("fillback", P_FILLBACK, get_empty, set_ignored),
         KXP_rules("penback", P_PENBACK, get_empty, set_ignored),
 
-        // Text attributes need the stack's font table and the text-attribute parser.
-        KXP_unbuilt("textalign", P_TEXTALIGN),
-        KXP_unbuilt("textfont", P_TEXTFONT),
-        KXP_unbuilt("textheight", P_TEXTHEIGHT),
-        KXP_unbuilt("textsize", P_TEXTSIZE),
-        KXP_unbuilt("textstyle", P_TEXTSTYLE),
+        KXP_rules("textalign", P_TEXTALIGN, get_textalign, set_textalign),
+        KXP_rules("textfont", P_TEXTFONT, get_textatt, set_textatt),
+        KXP_rules("textheight", P_TEXTHEIGHT, get_textatt, set_textatt),
+        KXP_rules("textsize", P_TEXTSIZE, get_textatt, set_textatt),
+        KXP_rules("textstyle", P_TEXTSTYLE, get_textatt, set_textatt),
 
         KXP_rules("script", P_SCRIPT, get_script, set_script),
         KXP_rules("owner", P_OWNER, get_owner, nullptr),

@@ -436,6 +436,8 @@ class KXStack : public KXObject
     uint16_t loadfont(const char *fname, uint16_t size, uint16_t style);
     // An entry's values, or "helvetica", 14, 85 for an index past the table.
     void lookupfontcache(uint16_t index, const char *&fname, uint16_t &size, uint16_t &style) const;
+    // The loaded font of a table entry (loaded at the first use); the default font past the end.
+    KXFontStruct *getfontstruct(uint16_t index);
     uint16_t getnfonts() const { return (uint16_t)fonts.size(); }
 
     // Menu-bar buttons by mnemonic key (case-folded), and buttons using this stack as menu.

@@ -96,6 +96,18 @@ void KXStack::lookupfontcache(uint16_t index, const char *&fname, uint16_t &size
     }
 }
 
+KXFontStruct *KXStack::getfontstruct(uint16_t index)
+{
+    if (KXdispatcher == nullptr)
+        return nullptr;
+    if (index >= fonts.size())
+        return KXdispatcher->loadfont(DEFAULT_FONT, DEFAULT_SIZE, DEFAULT_STYLE);
+    KXStackfont &f = fonts[index];
+    if (f.font == nullptr)
+        f.font = KXdispatcher->loadfont(f.name, f.size, f.style);
+    return f.font;
+}
+
 // ---- Menu keys ----
 
 void KXStack::addmnemonic(KXButton *button, uint8_t which)

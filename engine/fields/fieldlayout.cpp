@@ -1,0 +1,191 @@
+// KXField layout: the text area's size, margins and tab stops, laying out the open text's
+// paragraphs and the sizes that come from it (formattedWidth, formattedHeight, pageHeights).
+
+#include "field.h"
+
+#include "execpoint.h"
+#include "fontlist.h"
+#include "paragraph.h"
+#include "scrollbar.h"
+#include "startup.h"
+#include "uidc.h"
+
+#include <algorithm>
+#include <string>
+
+namespace
+{
+
+uint16_t inrange(int32_t v)
+{
+    return v >= 1 && v <= 65534 ? uint16_t(v) : 0;
+}
+
+} // namespace
+
+// The focus border counts when the field has keyboard focus and shows it.
+static bool focusborder(const KXField *f)
+{
+    return KXlook != 5 && f->getstate(CS_KFOCUSED) && f->getborderwidth() != 0 && !f->getextraflag(4);
+}
+
+uint16_t KXField::getfwidth() const
+{
+    int32_t w = rect.width;
+    if (borderwidth != 0)
+        w = w - 2 * borderwidth + 4;
+    if (getflag(F_SHADOW))
+        w -= shadowoffset;
+    if (vbar != nullptr)
+        w -= vbar->getrect().width;
+    if (focusborder(this))
+        w -= 2 * KXfocuswidth;
+    return inrange(w);
+}
+
+uint16_t KXField::getfheight() const
+{
+    int32_t h = rect.height - 2 * borderwidth;
+    if (getflag(F_SHADOW))
+        h -= shadowoffset;
+    if (hbar != nullptr)
+        h -= hbar->getrect().height;
+    if (focusborder(this))
+        h -= 2 * KXfocuswidth;
+    return inrange(h);
+}
+
+void KXField::gettabs(const uint16_t *&tabs, uint16_t &count, bool &columns)
+{
+    columns = getflag(F_VGRID);
+    if (!tabstops.empty()) {
+        tabs = tabstops.data();
+        count = uint16_t(std::min<size_t>(tabstops.size(), 65535));
+        return;
+    }
+    const char *fname;
+    uint16_t height, size, style;
+    KXFontStruct *font = nullptr;
+    getfontatts(fname, height, size, style, font);
+    int32_t space = 0;
+    if (font != nullptr && KXscreen != nullptr) {
+        if (font->unicode != 0) {
+            const uint16_t u = ' ';
+            space = KXscreen->textwidth(font, reinterpret_cast<const char *>(&u), 2, true);
+        } else {
+            space = KXscreen->textwidth(font, " ", 1, false);
+        }
+    }
+    defaulttab.assign(1, space > 0 ? uint16_t(std::min<int32_t>(space * 8, 65535)) : 64);
+    tabs = defaulttab.data();
+    count = 1;
+}
+
+void KXField::recompute()
+{
+    if (opened == 0 || paras == nullptr)
+        return;
+    for (KXParagraph *p : KXRing(paras))
+        p->markstale();
+    laidfont = nullptr;
+    layout();
+}
+
+void KXField::layout()
+{
+    if (opened == 0 || paras == nullptr)
+        return;
+    const char *fname;
+    uint16_t height, size, style;
+    KXFontStruct *font = nullptr;
+    getfontatts(fname, height, size, style, font);
+    uint32_t layoutflags = flags & (F_DONT_WRAP | F_FIXED_HEIGHT | F_VGRID);
+    uint16_t fw = getfwidth();
+    // What every line depends on: a change lays every paragraph out again.
+    if (font != laidfont || fw != laidwidth || getmarginwidth() != laidmargins || getindent() != laidindent ||
+        layoutflags != laidflags) {
+        for (KXParagraph *p : KXRing(paras))
+            p->markstale();
+        laidfont = font;
+        laidwidth = fw;
+        laidmargins = getmarginwidth();
+        laidindent = getindent();
+        laidflags = layoutflags;
+    }
+    contentwidth = maxascent = maxdescent = 0;
+    linestep = getflag(F_FIXED_HEIGHT) ? height : 0;
+    uint64_t total = 0;
+    for (KXParagraph *p : KXRing(paras)) {
+        p->layout();
+        uint16_t w, a, d;
+        p->getmaxline(w, a, d);
+        contentwidth = std::max(contentwidth, w);
+        maxascent = std::max(maxascent, a);
+        maxdescent = std::max(maxdescent, d);
+        total += p->getheight(linestep);
+    }
+    contentheight = uint32_t(std::min<uint64_t>(total, UINT32_MAX));
+    if (linestep != 0)
+        maxascent = uint16_t(linestep - std::min(maxdescent, linestep));
+}
+
+int32_t KXField::getformattedwidth()
+{
+    if (opened == 0)
+        return 0;
+    layout();
+    int32_t w = int32_t(contentwidth) + rect.width + leftmargin + rightmargin - getfwidth();
+    if (vbar != nullptr && getflag(F_DONT_WRAP))
+        w += sbwidth;
+    return w;
+}
+
+int32_t KXField::getformattedheight()
+{
+    if (opened == 0)
+        return 0;
+    layout();
+    int64_t h = int64_t(rect.height) + contentheight + topmargin + bottommargin - getfheight() - 6;
+    if (hbar != nullptr)
+        h += sbwidth;
+    return int32_t(std::clamp<int64_t>(h, INT32_MIN, INT32_MAX));
+}
+
+void KXField::getpageheights(KXExecPoint &ep)
+{
+    ep.clear();
+    if (opened == 0 || paras == nullptr)
+        return;
+    layout();
+    std::string out;
+    auto entry = [&out](int64_t h) {
+        if (!out.empty())
+            out += '\n';
+        out += std::to_string(h);
+    };
+    const int32_t page = getfheight();
+    int32_t left = page;
+    KXLine *line = nullptr;
+    KXParagraph *p = paras;
+    do {
+        KXLine *before = line;
+        if (p->pageheight(linestep, left, line)) {
+            p = p->next();
+            continue;
+        }
+        if (left == page) {
+            // A paragraph taller than a page is one page.
+            entry(p->getheight(linestep));
+            line = nullptr;
+            p = p->next();
+            continue;
+        }
+        entry(page - left);
+        left = page;
+        if (before != nullptr && line == nullptr)
+            p = p->next();
+    } while (p != paras);
+    if (left != page)
+        entry(page - left);
+    ep.copysvalue(out.data(), uint32_t(out.size()));
+}
