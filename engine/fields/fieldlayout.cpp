@@ -68,13 +68,12 @@ void KXField::gettabs(const uint16_t *&tabs, uint16_t &count, bool &columns)
     KXFontStruct *font = nullptr;
     getfontatts(fname, height, size, style, font);
     int32_t space = 0;
-    if (font != nullptr && KXscreen != nullptr) {
-        if (font->unicode != 0) {
-            const uint16_t u = ' ';
-            space = KXscreen->textwidth(font, reinterpret_cast<const char *>(&u), 2, true);
-        } else {
-            space = KXscreen->textwidth(font, " ", 1, false);
-        }
+    if (font != nullptr) {
+        const uint16_t u = ' ';
+        bool unicode = font->unicode != 0;
+        const char *s = unicode ? reinterpret_cast<const char *>(&u) : " ";
+        space = KXscreen != nullptr ? KXscreen->textwidth(font, s, unicode ? 2 : 1, unicode)
+                                    : KXF_textwidth(font, s, unicode ? 2 : 1, unicode);
     }
     defaulttab.assign(1, space > 0 ? uint16_t(std::min<int32_t>(space * 8, 65535)) : 64);
     tabs = defaulttab.data();
@@ -167,24 +166,27 @@ void KXField::getpageheights(KXExecPoint &ep)
     int32_t left = page;
     KXLine *line = nullptr;
     KXParagraph *p = paras;
-    do {
+    bool more = true;
+    while (more) {
         KXLine *before = line;
+        bool nextpara = false;
         if (p->pageheight(linestep, left, line)) {
-            p = p->next();
-            continue;
-        }
-        if (left == page) {
+            nextpara = true;
+        } else if (left == page) {
             // A paragraph taller than a page is one page.
             entry(p->getheight(linestep));
             line = nullptr;
-            p = p->next();
-            continue;
+            nextpara = true;
+        } else {
+            entry(page - left);
+            left = page;
+            nextpara = before != nullptr && line == nullptr;
         }
-        entry(page - left);
-        left = page;
-        if (before != nullptr && line == nullptr)
+        if (nextpara) {
             p = p->next();
-    } while (p != paras);
+            more = p != paras;
+        }
+    }
     if (left != page)
         entry(page - left);
     ep.copysvalue(out.data(), uint32_t(out.size()));

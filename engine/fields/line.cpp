@@ -77,6 +77,7 @@ KXBlock *KXLine::fitblocks(KXBlock *first, KXBlock *head, uint16_t maxwidth, KXF
             break;
         r = r->next();
     }
+    getindex(start, length);
     makedirty();
     return lastblock->next();
 }
@@ -95,19 +96,26 @@ void KXLine::appendall(KXBlock *first, KXFontStruct *font)
             break;
         r = r->next();
     }
+    getindex(start, length);
     dirtywidth = std::max(old, width);
 }
 
 void KXLine::takebreaks(KXLine *other)
 {
-    if (firstblock != other->firstblock || lastblock != other->lastblock || width != other->width)
+    // The runs are compared by the text they hold: a reflow splits the runs again at the same
+    // breaks into new run objects.
+    // This line's runs may be gone since it was filled: only the range it kept is compared.
+    if (firstblock == nullptr || start != other->start || length != other->length || width != other->width)
         dirtywidth = std::max(width, other->width);
     firstblock = other->firstblock;
     lastblock = other->lastblock;
+    start = other->start;
+    length = other->length;
     width = other->width;
     ascent = other->ascent;
     descent = other->descent;
     other->firstblock = other->lastblock = nullptr;
+    other->start = other->length = 0;
     other->width = other->ascent = other->descent = other->dirtywidth = 0;
 }
 

@@ -52,6 +52,8 @@ class KXLine : public KXDLlist
     KXParagraph *parent;
     KXBlock *firstblock = nullptr;
     KXBlock *lastblock = nullptr;
+    uint16_t start = 0; // the range of text the line held when it was filled
+    uint16_t length = 0;
     uint16_t width = 0;
     uint16_t ascent = 0;
     uint16_t descent = 0;

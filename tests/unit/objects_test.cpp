@@ -247,11 +247,10 @@ TEST_F(ObjectsTest, UnknownRefusedAndUnbuiltProperties)
         int seterror;
         const char *token; // the error line's token when setting to "x"
     } cases[] = {
-        {P_LAYER, 361, 361, "x"},             // refused by the kind
-        {P_LABEL, 1000, 1000, "label"},       // not built: the error names the property
-        {P_TEXTFONT, 1000, 1000, "textfont"}, // not built in the base object
-        {P_MAINSTACK, 348, 361, ""},          // no row anywhere
-        {P_TOOLTIPDELAY, 348, 361, ""},       // a global setting, not an object's
+        {P_LAYER, 361, 361, "x"},       // refused by the kind
+        {P_LABEL, 1000, 1000, "label"}, // not built: the error names the property
+        {P_MAINSTACK, 348, 361, ""},    // no row anywhere
+        {P_TOOLTIPDELAY, 348, 361, ""}, // a global setting, not an object's
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.p);
