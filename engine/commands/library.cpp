@@ -6,6 +6,7 @@
 #include "chunk.h"
 #include "dispatch.h"
 #include "error.h"
+#include "eventloop.h"
 #include "execpoint.h"
 #include "expression.h"
 #include "group.h"
@@ -364,8 +365,8 @@ Exec_stat KXStop::exec(KXExecPoint &ep)
         }
         break;
     case START_MOVING:
-        if (KXscreen != nullptr)
-            KXscreen->stopmove(optr, false);
+        if (KXeventloop != nullptr)
+            KXeventloop->stopmove(optr, false);
         break;
     default:
         // Playing and player: no player kind and no sound exist on this system, so nothing is

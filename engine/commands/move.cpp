@@ -4,6 +4,7 @@
 
 #include "chunk.h"
 #include "error.h"
+#include "eventloop.h"
 #include "execpoint.h"
 #include "expression.h"
 #include "geometry.h"
@@ -126,11 +127,11 @@ Exec_stat KXMove::exec(KXExecPoint &ep)
         else if (units == F_TICKS)
             seconds /= 60.0;
     }
-    KXscreen->addmove(optr, path, count, seconds, waiting);
+    KXeventloop->addmove(optr, path, count, seconds, waiting);
     if (!waiting)
         return ES_NORMAL;
     if (KXscreen->wait(seconds, messages, false))
         return KXE_execerror(EE_MOVE_ABORT, line, column);
-    KXscreen->stopmove(optr, true);
+    KXeventloop->stopmove(optr, true);
     return ES_NORMAL;
 }

@@ -8,6 +8,7 @@
 #include "debugger.h"
 #include "dispatch.h"
 #include "error.h"
+#include "eventloop.h"
 #include "execpoint.h"
 #include "expression.h"
 #include "handler.h"
@@ -443,7 +444,7 @@ Exec_stat KXCancel::exec(KXExecPoint &ep)
         return ES_NORMAL;
     if (n > 4294967295.0)
         n = 4294967295.0;
-    if (KXscreen != nullptr)
-        KXscreen->cancelmessageid(uint32_t(n));
+    if (KXeventloop != nullptr)
+        KXeventloop->cancelmessageid(uint32_t(n));
     return ES_NORMAL;
 }

@@ -6,6 +6,7 @@
 
 #include "card.h"
 #include "dispatch.h"
+#include "eventloop.h"
 #include "execpoint.h"
 #include "inputsettings.h"
 #include "startup.h"
@@ -44,15 +45,15 @@ KXTooltip::~KXTooltip()
 
 void KXTooltip::cancel()
 {
-    if (KXscreen != nullptr)
-        KXscreen->cancelmessageobject(this, nullptr);
+    if (KXeventloop != nullptr)
+        KXeventloop->cancelmessageobject(this, nullptr);
 }
 
 void KXTooltip::armopen()
 {
     // A delay of 0 turns the tips off.
-    if (KXtooltipdelay != 0 && KXscreen != nullptr)
-        KXscreen->addtimer(this, opentimer, KXtooltipdelay);
+    if (KXtooltipdelay != 0 && KXeventloop != nullptr)
+        KXeventloop->addtimer(this, opentimer, KXtooltipdelay);
 }
 
 void KXTooltip::mousemove(int16_t x, int16_t y, KXCard *card)
@@ -64,8 +65,8 @@ void KXTooltip::mousemove(int16_t x, int16_t y, KXCard *card)
     if (tip == nullptr)
         return;
     if (opened != 0) {
-        if (KXscreen != nullptr)
-            KXscreen->addtimer(this, closetimer, KXtooltime);
+        if (KXeventloop != nullptr)
+            KXeventloop->addtimer(this, closetimer, KXtooltime);
     } else if (!getstate(TT_SHOWN)) {
         armopen();
     }
@@ -143,7 +144,7 @@ void KXTooltip::opentip()
     const KXRectangle &window = over->getrect();
     KXRectangle anchor = {int16_t(window.x + tx), int16_t(window.y + ty), 16, 16};
     openrect(anchor, WM_TOOLTIP, nullptr, 0, 0);
-    if (KXscreen != nullptr)
-        KXscreen->addtimer(this, closetimer, KXtooltime);
+    if (KXeventloop != nullptr)
+        KXeventloop->addtimer(this, closetimer, KXtooltime);
     setstate(true, TT_SHOWN);
 }

@@ -6,6 +6,7 @@
 #include "charset.h"
 #include "dispatch.h"
 #include "error.h"
+#include "eventloop.h"
 #include "execpoint.h"
 #include "fontlist.h"
 #include "osservices.h"
@@ -175,7 +176,7 @@ Exec_stat KXMovie::eval(KXExecPoint &ep)
     // Timers and messages that are due fire first, so that finished movies have been closed.
     double now = KXS_time();
     double eventtime = now;
-    KXscreen->handlepending(now, eventtime, true);
+    KXeventloop->handlepending(now, eventtime, true);
     // No player is ever opened by the play command: movies are not available on this system.
     setconstant(ep, "done");
     return ES_NORMAL;

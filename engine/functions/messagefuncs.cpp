@@ -2,6 +2,7 @@
 
 #include "messagefuncs.h"
 
+#include "eventloop.h"
 #include "execpoint.h"
 #include "object.h"
 #include "scriptcontext.h"
@@ -15,7 +16,7 @@ Exec_stat KXPendingMessages::eval(KXExecPoint &ep)
         ep.setsvalue(KXString("", 0));
         return ES_NORMAL;
     }
-    KXscreen->listmessages(ep);
+    KXeventloop->listmessages(ep);
     return ES_NORMAL;
 }
 

@@ -9,6 +9,7 @@
 #include "dispatch.h"
 #include "error.h"
 #include "eventfuncs.h"
+#include "eventloop.h"
 #include "execpoint.h"
 #include "field.h"
 #include "image.h"
@@ -404,8 +405,8 @@ Exec_stat KXMenus::eval(KXExecPoint &ep)
 
 Exec_stat KXMovingControls::eval(KXExecPoint &ep)
 {
-    if (KXscreen != nullptr)
-        KXscreen->listmoves(ep);
+    if (KXeventloop != nullptr)
+        KXeventloop->listmoves(ep);
     else
         ep.clear();
     return ES_NORMAL;

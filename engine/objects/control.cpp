@@ -5,6 +5,7 @@
 
 #include "card.h"
 #include "error.h"
+#include "eventloop.h"
 #include "group.h"
 #include "kinds.h"
 #include "messagenames.h"
@@ -54,8 +55,8 @@ KXControl::~KXControl()
         KXtooltip->settip(nullptr);
     if (KXdragdest == this)
         KXdragdest = nullptr;
-    if (KXscreen != nullptr)
-        KXscreen->stopmove(this, false);
+    if (KXeventloop != nullptr)
+        KXeventloop->stopmove(this, false);
 }
 
 void KXControl::open()

@@ -1,7 +1,8 @@
-// Moving objects: the screen device's ring of moves, started by the move command, advanced by
+// Moving objects: the event loop's ring of moves, started by the move command, advanced by
 // every pass of the pending-message queue, stopped by the stop command or the object's end.
 #include "moving.h"
 
+#include "eventloop.h"
 #include "execpoint.h"
 #include "messagenames.h"
 #include "object.h"
@@ -80,7 +81,7 @@ bool inring(KXMovingList *ring, KXMovingList *node)
 
 } // namespace
 
-void KXUIDC::addmove(KXObject *object, KXPoint *points, uint16_t count, double &duration, bool waiting)
+void KXEventLoop::addmove(KXObject *object, KXPoint *points, uint16_t count, double &duration, bool waiting)
 {
     if (object == nullptr || points == nullptr || count < 2) {
         // A path needs two points; anything less moves nothing.
@@ -116,7 +117,7 @@ void KXUIDC::addmove(KXObject *object, KXPoint *points, uint16_t count, double &
     m->starttime = KXS_time();
 }
 
-void KXUIDC::handlemoves(double &curtime, double &eventtime)
+void KXEventLoop::handlemoves(double &curtime, double &eventtime)
 {
     eventtime = curtime + KXsyncrate / 1000.0;
     if (KXlockmoves) {
@@ -189,12 +190,12 @@ void KXUIDC::handlemoves(double &curtime, double &eventtime)
     lastmovetime = 0.0;
     if (moved && moving != nullptr) {
         KXStack *stack = moving->object->getstack();
-        if (stack != nullptr)
-            flush(stack->getw());
+        if (stack != nullptr && KXscreen != nullptr)
+            KXscreen->flush(stack->getw());
     }
 }
 
-void KXUIDC::stopmove(KXObject *object, bool finish)
+void KXEventLoop::stopmove(KXObject *object, bool finish)
 {
     if (moving == nullptr)
         return;
@@ -212,7 +213,7 @@ void KXUIDC::stopmove(KXObject *object, bool finish)
     }
 }
 
-void KXUIDC::listmoves(KXExecPoint &ep)
+void KXEventLoop::listmoves(KXExecPoint &ep)
 {
     std::string text;
     bool first = true;

@@ -13,6 +13,7 @@
 #include "debugger.h"
 #include "dispatch.h"
 #include "error.h"
+#include "eventloop.h"
 #include "field.h"
 #include "group.h"
 #include "handlerlist.h"
@@ -179,8 +180,8 @@ KXObject::~KXObject()
         KXselected->remove(this);
     }
     KXscreen_cancelmessageobject(this, nullptr);
-    if (KXscreen != nullptr)
-        KXscreen->stopmove(this, false);
+    if (KXeventloop != nullptr)
+        KXeventloop->stopmove(this, false);
     removefrom(KXfrontscripts);
     removefrom(KXbackscripts);
     if (KXundos != nullptr)

@@ -69,6 +69,8 @@
     VALUE(KXControl *, KXdragdest, nullptr)                                                                  \
     /* screen device and its message queue */                                                                \
     VALUE(KXUIDC *, KXscreen, nullptr)                                                                       \
+    VALUE(KXEventLoop *, KXeventloop, nullptr)                                                               \
+    VALUE(bool, KXscriptfile, false)                                                                         \
     VALUE(bool, KXquit, false)                                                                               \
     VALUE(int, KXretcode, 0)                                                                                 \
     VALUE(double, KXmaxwait, 60.0)                                                                           \

@@ -1,8 +1,8 @@
-// The pending-message queue of the screen device: timers, delayed messages and sent messages with
-// their ids, the firing of due entries, the pendingMessages text, user signals and termination
-// requests, and the event wait of the base device. Every screen device shares these bodies; a
-// windowed device calls the same firing routine from its own wait.
+// The event loop's pending-message queue: timers, delayed messages and sent messages with their
+// ids, the firing of due entries, the pendingMessages text, user signals and termination
+// requests, and the wait, whose turns hand the screen device the time it may sleep.
 #include "pendingmessages.h"
+#include "eventloop.h"
 
 #include "appleevents.h"
 
@@ -44,18 +44,6 @@ KXParameter *textparameter(char *text)
     return p;
 }
 
-// Waits up to the given seconds for activity: the sockets, the shell command's output, a process
-// pipe that a read waits on, or the end of a child process. A signal ends the wait early so that
-// it is served at once. True when something was ready.
-bool pollsockets(double seconds)
-{
-    if (!(seconds > 0.0))
-        seconds = 0.0;
-    if (seconds > KXmaxwait)
-        seconds = KXmaxwait;
-    return KXS_poll(seconds, 0);
-}
-
 // The current card of the default stack: the receiver of signals and termination requests.
 KXCard *signalcard()
 {
@@ -72,7 +60,25 @@ bool duelater(const KXPendingKey &a, const KXPendingKey &b)
 
 } // namespace
 
-bool KXUIDC::appendentry(const KXPendingMessage &entry)
+KXEventLoop::KXEventLoop()
+    : messages(nullptr), nmessages(0), nslots(0), maxmessages(0), duekeys(), nduekeys(), messageid(0),
+      moving(nullptr), lastmovetime(0.0)
+{
+}
+
+KXEventLoop::~KXEventLoop()
+{
+    for (uint16_t i = 0; i < nslots; i++)
+        if (messages[i].live) {
+            KXParameter::deletelist(messages[i].params);
+            delete[] messages[i].ownedmessage;
+        }
+    delete[] messages;
+    for (KXPendingKey *keys : duekeys)
+        delete[] keys;
+}
+
+bool KXEventLoop::appendentry(const KXPendingMessage &entry)
 {
     if (nslots == maxmessages && nmessages < nslots)
         compactmessages();
@@ -113,7 +119,7 @@ bool KXUIDC::appendentry(const KXPendingMessage &entry)
     return true;
 }
 
-void KXUIDC::pushkey(uint16_t slot)
+void KXEventLoop::pushkey(uint16_t slot)
 {
     const KXPendingMessage &entry = messages[slot];
     int heap = entry.id == 0 ? 0 : 1;
@@ -127,7 +133,7 @@ void KXUIDC::pushkey(uint16_t slot)
     std::push_heap(duekeys[heap], duekeys[heap] + nduekeys[heap], duelater);
 }
 
-void KXUIDC::rebuildkeys()
+void KXEventLoop::rebuildkeys()
 {
     nduekeys[0] = nduekeys[1] = 0;
     for (uint16_t i = 0; i < nslots; i++) {
@@ -141,7 +147,7 @@ void KXUIDC::rebuildkeys()
         std::make_heap(duekeys[heap], duekeys[heap] + nduekeys[heap], duelater);
 }
 
-int32_t KXUIDC::nextdue(bool dispatch, int &heap)
+int32_t KXEventLoop::nextdue(bool dispatch, int &heap)
 {
     int32_t chosen = -1;
     const KXPendingKey *best = nullptr;
@@ -163,7 +169,7 @@ int32_t KXUIDC::nextdue(bool dispatch, int &heap)
     return chosen;
 }
 
-void KXUIDC::removemessage(uint16_t slot, bool dofree)
+void KXEventLoop::removemessage(uint16_t slot, bool dofree)
 {
     if (slot >= nslots || !messages[slot].live)
         return;
@@ -182,7 +188,7 @@ void KXUIDC::removemessage(uint16_t slot, bool dofree)
         compactmessages();
 }
 
-void KXUIDC::compactmessages()
+void KXEventLoop::compactmessages()
 {
     if (nmessages == nslots)
         return;
@@ -198,7 +204,7 @@ void KXUIDC::compactmessages()
     rebuildkeys();
 }
 
-void KXUIDC::addtimer(KXObject *object, const char *message, uint16_t delay)
+void KXEventLoop::addtimer(KXObject *object, const char *message, uint16_t delay)
 {
     double due = KXS_time() + delay / 1000.0;
     for (uint16_t i = 0; i < nslots; i++)
@@ -212,7 +218,7 @@ void KXUIDC::addtimer(KXObject *object, const char *message, uint16_t delay)
     appendentry(entry);
 }
 
-void KXUIDC::addmessage(KXObject *object, char *message, double time, KXParameter *params)
+void KXEventLoop::addmessage(KXObject *object, char *message, double time, KXParameter *params)
 {
     KXPendingMessage entry = {object, message, time, params, messageid + 1, message, 0, true};
     if (!appendentry(entry)) {
@@ -231,7 +237,7 @@ void KXUIDC::addmessage(KXObject *object, char *message, double time, KXParamete
     }
 }
 
-void KXUIDC::delaymessage(KXObject *object, char *message, char *param1, char *param2)
+void KXEventLoop::delaymessage(KXObject *object, char *message, char *param1, char *param2)
 {
     KXParameter *params = nullptr;
     if (param1 != nullptr) {
@@ -254,7 +260,7 @@ void KXUIDC::delaymessage(KXObject *object, char *message, char *param1, char *p
     messageid++;
 }
 
-void KXUIDC::cancelmessageobject(KXObject *object, const char *message)
+void KXEventLoop::cancelmessageobject(KXObject *object, const char *message)
 {
     // One pass that keeps the order of the entries left: an object going away with many
     // queued messages costs one sweep of the queue, not one shift per message.
@@ -279,7 +285,7 @@ void KXUIDC::cancelmessageobject(KXObject *object, const char *message)
     }
 }
 
-void KXUIDC::cancelmessageid(uint32_t id)
+void KXEventLoop::cancelmessageid(uint32_t id)
 {
     if (id == 0)
         return;
@@ -290,7 +296,7 @@ void KXUIDC::cancelmessageid(uint32_t id)
         }
 }
 
-bool KXUIDC::handlepending(double &curtime, double &eventtime, bool dispatch)
+bool KXEventLoop::handlepending(double &curtime, double &eventtime, bool dispatch)
 {
     uint16_t handled = 0;
     bool fired = false;
@@ -343,7 +349,7 @@ bool KXUIDC::handlepending(double &curtime, double &eventtime, bool dispatch)
     return fired;
 }
 
-void KXUIDC::listmessages(KXExecPoint &ep)
+void KXEventLoop::listmessages(KXExecPoint &ep)
 {
     std::string text;
     bool first = true;
@@ -380,7 +386,7 @@ void KXUIDC::listmessages(KXExecPoint &ep)
     ep.copysvalue(text.data(), uint32_t(text.size()));
 }
 
-void KXUIDC::siguser()
+void KXEventLoop::siguser()
 {
     while (KXsiguser1 > 0) {
         KXsiguser1 = uint16_t(KXsiguser1 - 1);
@@ -418,7 +424,7 @@ void KXUIDC::siguser()
     }
 }
 
-bool KXUIDC::wait(double duration, bool dispatch, bool anyevent)
+bool KXEventLoop::wait(double duration, bool dispatch, bool anyevent)
 {
     // The depth counts nested waits (handlers that run inside a wait and wait again); every
     // way out restores it.
@@ -445,8 +451,16 @@ bool KXUIDC::wait(double duration, bool dispatch, bool anyevent)
             KXwaitdepth--;
             return true;
         }
-        if (eventtime > curtime)
-            done = pollsockets(fired ? 0.0 : eventtime - curtime);
+        if (eventtime > curtime) {
+            double sleep = fired ? 0.0 : eventtime - curtime;
+            bool abort = false;
+            done = KXscreen != nullptr ? KXscreen->handle(sleep, dispatch, anyevent, abort)
+                                       : KXU_pollsockets(sleep);
+            if (abort) {
+                KXwaitdepth--;
+                return true;
+            }
+        }
         // The clock moves on also when something was already due, so the wait always ends.
         curtime = KXS_time();
         if (!(deadline > curtime) || (anyevent && (fired || done)))
@@ -456,12 +470,21 @@ bool KXUIDC::wait(double duration, bool dispatch, bool anyevent)
     return false;
 }
 
+bool KXU_pollsockets(double seconds)
+{
+    if (!(seconds > 0.0))
+        seconds = 0.0;
+    if (seconds > KXmaxwait)
+        seconds = KXmaxwait;
+    return KXS_poll(seconds, -1);
+}
+
 // ---- the services message delivery calls ----
 
 bool KXS_uiwait(double seconds, bool anyevent)
 {
-    if (KXscreen == nullptr) {
-        KXS_poll(seconds, 0);
+    if (KXscreen == nullptr || KXeventloop == nullptr) {
+        KXS_poll(seconds, -1);
         return false;
     }
     return KXscreen->wait(seconds, false, anyevent);
@@ -469,14 +492,14 @@ bool KXS_uiwait(double seconds, bool anyevent)
 
 void KXscreen_addtimer(KXObject *object, const char *message, uint16_t delay)
 {
-    if (KXscreen != nullptr)
-        KXscreen->addtimer(object, message, delay);
+    if (KXeventloop != nullptr)
+        KXeventloop->addtimer(object, message, delay);
 }
 
 void KXscreen_cancelmessageobject(KXObject *object, const char *message)
 {
-    if (KXscreen != nullptr)
-        KXscreen->cancelmessageobject(object, message);
+    if (KXeventloop != nullptr)
+        KXeventloop->cancelmessageobject(object, message);
 }
 
 void KXscreen_delaymessage(KXObject *object, char *message, char *param1, char *param2)

@@ -5,6 +5,7 @@
 #include "card.h"
 #include "cardlist.h"
 #include "dispatch.h"
+#include "eventloop.h"
 #include "messagenames.h"
 #include "osservices.h"
 #include "sockets.h"
@@ -33,7 +34,7 @@ bool workarea(int16_t x, int16_t y, bool full, KXRectangle &area)
 // process sent itself, a socket or a termination request.
 bool couldbeclosed()
 {
-    return KXscreen->getnmessages() != 0 || KXS_appleeventspending() || IO_nsockets() != 0 ||
+    return KXeventloop->getnmessages() != 0 || KXS_appleeventspending() || IO_nsockets() != 0 ||
            KXtermrequests > 0;
 }
 
@@ -408,7 +409,7 @@ Exec_stat KXStack::openrect(const KXRectangle &r, Window_mode wm, KXStack *paren
                 close();
                 break;
             }
-            KXscreen->siguser();
+            KXeventloop->siguser();
             KXscreen->wait(10.0, true, true);
         }
         if (KXquit)

@@ -8,6 +8,7 @@
 #include "card.h"
 #include "control.h"
 #include "dispatch.h"
+#include "eventloop.h"
 #include "execpoint.h"
 #include "group.h"
 #include "messagenames.h"
@@ -450,8 +451,8 @@ void KXStack::startedit(KXGroup *group)
         return;
 
     curcard->close();
-    if (KXscreen != nullptr)
-        KXscreen->cancelmessageobject(curcard, nullptr);
+    if (KXeventloop != nullptr)
+        KXeventloop->cancelmessageobject(curcard, nullptr);
 
     dropcontrolids();
     editing = group;
@@ -528,8 +529,8 @@ void KXStack::stopedit()
 
     // The temporary card, its script with it, goes after this turn of the main loop; nothing
     // pending may reach it after that.
-    if (KXscreen != nullptr)
-        KXscreen->cancelmessageobject(temp, nullptr);
+    if (KXeventloop != nullptr)
+        KXeventloop->cancelmessageobject(temp, nullptr);
     temp->appendto(KXtodelete);
 
     kfocus();

@@ -10,6 +10,7 @@
 #include "dispatch.h"
 #include "eps.h"
 #include "error.h"
+#include "eventloop.h"
 #include "field.h"
 #include "graphic.h"
 #include "group.h"
@@ -64,6 +65,11 @@ namespace
 // report the failure.
 char *holdspace1 = nullptr;
 char *holdspace2 = nullptr;
+
+// The windowed screen device main made, until start-up chooses it (KXU_choosedevice), and
+// whether a script file runs with it too.
+KXUIDC *windowdevice = nullptr;
+bool windowforscripts = false;
 
 // Names of the argument, count and environment globals, in creation order.
 std::vector<std::string> varnames;
@@ -245,6 +251,38 @@ void KXresetglobals()
     varnames.clear();
 }
 
+void X_setwindowdevice(KXUIDC *device, bool forscripts)
+{
+    delete windowdevice;
+    windowdevice = device;
+    windowforscripts = forscripts;
+}
+
+bool KXU_choosedevice(bool scriptfile)
+{
+    if (KXnoui)
+        return true;
+    if (scriptfile && !windowforscripts) {
+        // A script file runs without a user interface, writing to standard output.
+        KXnoui = true;
+        return true;
+    }
+    if (windowdevice == nullptr || !windowdevice->open()) {
+        const char *name = KXdisplayname != nullptr ? KXdisplayname : getenv("DISPLAY");
+        fprintf(stderr, "%s: can't open display \"%s\"; use -ui to run without a user interface\n",
+                KXcmd != nullptr ? KXcmd : "", name != nullptr ? name : "");
+        KXretcode = 1;
+        return false;
+    }
+    delete KXscreen;
+    KXscreen = windowdevice;
+    windowdevice = nullptr;
+    KXsystemFS = KXscreen->hasfeature(PLATFORM_FEATURE_1);
+    KXsystemCS = KXscreen->hasfeature(PLATFORM_FEATURE_2);
+    KXsystemPS = KXscreen->hasfeature(PLATFORM_FEATURE_OS_PRINT_DIALOGS);
+    return true;
+}
+
 int X_init(int argc, char *argv[], char *envp[], int, int)
 {
     KXresetglobals();
@@ -300,7 +338,9 @@ int X_init(int argc, char *argv[], char *envp[], int, int)
     if (!KXisstandalone() && KXnstacks > 0)
         firststack = KXstacknames[0];
 
-    // Only the base device exists in this build: every run is without a user interface.
+    // The engine's event loop, then the base device, which serves until the first file is read
+    // and the run's device is chosen (KXU_choosedevice).
+    KXeventloop = new KXEventLoop;
     KXscreen = new KXUIDC;
     KXsystemFS = KXscreen->hasfeature(PLATFORM_FEATURE_1);
     KXsystemCS = KXscreen->hasfeature(PLATFORM_FEATURE_2);
@@ -339,10 +379,10 @@ int X_main_loop()
         // A termination request that stopped a running script is served before the loop decides
         // that nothing is left to run.
         if (KXtermrequests > 0) {
-            KXscreen->siguser();
+            KXeventloop->siguser();
             continue;
         }
-        if (KXappwin == 0 && KXscreen->getnmessages() == 0 && !KXS_appleeventspending() &&
+        if (KXappwin == 0 && KXeventloop->getnmessages() == 0 && !KXS_appleeventspending() &&
             KXstacks->isempty() && IO_nsockets() == 0) {
             if (KXdefaultstackptr != nullptr && KXdefaultstackptr->getcurcard() != nullptr)
                 KXdefaultstackptr->getcurcard()->message(KXM_shut_down, nullptr, true, true);
@@ -368,7 +408,7 @@ int X_main_loop()
             KXtodestroy->destroy();
         }
         KXU_cleaninserted();
-        KXscreen->siguser();
+        KXeventloop->siguser();
         KXdefaultstackptr = KXstaticdefaultstackptr;
         KXS_alarm(0);
     }
@@ -473,6 +513,10 @@ int X_close()
     int code = KXretcode;
     delete KXscreen;
     KXscreen = nullptr;
+    delete windowdevice;
+    windowdevice = nullptr;
+    delete KXeventloop;
+    KXeventloop = nullptr;
     delete[] KXcmd;
     KXcmd = nullptr;
     return code;

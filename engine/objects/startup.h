@@ -29,9 +29,23 @@ void KXresetglobals();
 // settings' (globalsettings.cpp).
 void KXresetstackfileglobals();
 void KXresetsettingsglobals();
+class KXUIDC;
+// main's screen device for a run with a user interface, called before X_init: a windowed device
+// (taken over; null when none could be made) and whether a script file runs with it too. Without
+// it, or for a script file when forscripts is false, the run has no user interface.
+void X_setwindowdevice(KXUIDC *device, bool forscripts);
 int X_init(int argc, char *argv[], char *envp[], int, int);
 int X_main_loop();
 int X_close();
+
+// Picks the screen device once the first file of the run has been read (scriptfile: it was a
+// script): the base device without a user interface (-ui, or a script file unless main asked
+// otherwise), else the windowed device, opened now. False, after saying so on standard error and
+// setting the exit code 1, when that device cannot open.
+bool KXU_choosedevice(bool scriptfile);
+// Set by the stack-file reader when the first file of the run is a script, which runs in the
+// stack "orcScript".
+extern bool KXscriptfile;
 
 // Resets the handler-local settings of the script context after a main-loop turn or an abandoned
 // script; force also releases the busy cursor, the screen lock and the menu lock.

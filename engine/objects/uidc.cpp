@@ -1,6 +1,6 @@
 // The base screen device: the answers of a machine without a user interface, window geometry
-// texts and the beep-sound choice. Its pending-message queue and event wait are in
-// pendingmessages.cpp.
+// texts and the beep-sound choice; its entry points of the event loop hand over to the engine's
+// loop (eventloop.h), and its turn of input waits on the sockets and processes alone.
 #include "uidc.h"
 
 #include "dispatch.h"
@@ -49,27 +49,14 @@ char *copytext(const char *s)
 // ---- construction ----
 
 KXUIDC::KXUIDC()
-    : messages(nullptr), nmessages(0), nslots(0), maxmessages(0), duekeys(), nduekeys(), messageid(0),
-      moving(nullptr), lastmovetime(0.0), colors(nullptr), colornames(nullptr), colorallocs(nullptr),
-      ncolors(0), colorsread(false), white_pixel(), black_pixel(), gray_pixel(), background_pixel(),
-      fixedshifts(), beepsound(nullptr), clipboard(nullptr), lockmods(0)
+    : colors(nullptr), colornames(nullptr), colorallocs(nullptr), ncolors(0), colorsread(false),
+      white_pixel(), black_pixel(), gray_pixel(), background_pixel(), fixedshifts(), beepsound(nullptr),
+      clipboard(nullptr), lockmods(0)
 {
 }
 
 KXUIDC::~KXUIDC()
 {
-    for (uint16_t i = 0; i < nslots; i++)
-        if (messages[i].live) {
-            KXParameter::deletelist(messages[i].params);
-            delete[] messages[i].ownedmessage;
-        }
-    delete[] messages;
-    messages = nullptr;
-    nslots = maxmessages = 0;
-    for (KXPendingKey *&keys : duekeys) {
-        delete[] keys;
-        keys = nullptr;
-    }
     for (int16_t i = 0; i < ncolors; i++)
         delete[] colornames[i];
     delete[] colornames;
@@ -77,6 +64,43 @@ KXUIDC::~KXUIDC()
     delete[] colorallocs;
     if (clipboard != nullptr)
         clipboard->Release();
+}
+
+// ---- the entry points of the event loop ----
+
+void KXUIDC::addmessage(KXObject *object, char *message, double time, KXParameter *params)
+{
+    if (KXeventloop != nullptr)
+        KXeventloop->addmessage(object, message, time, params);
+    else {
+        KXParameter::deletelist(params);
+        delete[] message;
+    }
+}
+
+void KXUIDC::delaymessage(KXObject *object, char *message, char *param1, char *param2)
+{
+    if (KXeventloop != nullptr)
+        KXeventloop->delaymessage(object, message, param1, param2);
+    else {
+        delete[] message;
+        delete[] param1;
+        delete[] param2;
+    }
+}
+
+bool KXUIDC::wait(double duration, bool dispatch, bool anyevent)
+{
+    if (KXeventloop != nullptr)
+        return KXeventloop->wait(duration, dispatch, anyevent);
+    KXU_pollsockets(duration);
+    return false;
+}
+
+bool KXUIDC::handle(double sleep, bool, bool, bool &abort)
+{
+    abort = false;
+    return KXU_pollsockets(sleep);
 }
 
 // ---- the headless answers ----
@@ -186,7 +210,6 @@ void KXUIDC::raisewindow(KXWindowptr) {}
 void KXUIDC::iconifywindow(KXWindowptr) {}
 void KXUIDC::uniconifywindow(KXWindowptr) {}
 void KXUIDC::setname(KXWindowptr, const char *) {}
-void KXUIDC::setcmap(KXStack *) {}
 void KXUIDC::sync(KXWindowptr) {}
 void KXUIDC::flush(KXWindowptr) {}
 void KXUIDC::beep() {}
@@ -233,13 +256,8 @@ KXContext *KXUIDC::creatememorycontext(uint16_t, uint16_t, bool, bool)
     return nullptr;
 }
 void KXUIDC::freecontext(KXContext *) {}
-void KXUIDC::setgraphicsexposures(bool, KXStack *) {}
 void KXUIDC::copyarea(drawable *, drawable *, int, int16_t, int16_t, uint16_t, uint16_t, int16_t, int16_t,
                       uint32_t)
-{
-}
-void KXUIDC::copyplane(drawable *, drawable *, int16_t, int16_t, uint16_t, uint16_t, int16_t, int16_t,
-                       uint32_t, uint32_t)
 {
 }
 
@@ -256,8 +274,6 @@ KXRegion KXUIDC::createregion()
     return placeholder<void>();
 }
 void KXUIDC::destroyregion(KXRegion) {}
-void KXUIDC::unionrectwithregion(const KXRectangle &, KXRegion, KXRegion) {}
-void KXUIDC::subtractregion(KXRegion, KXRegion, KXRegion) {}
 uint32_t KXUIDC::dtouint4(drawable *)
 {
     return 1;
@@ -305,23 +321,11 @@ void KXUIDC::hidetaskbar() {}
 void KXUIDC::showmenu() {}
 void KXUIDC::showtaskbar() {}
 void KXUIDC::checklock() {}
-bool KXUIDC::rawalloccolor(KXColor &)
-{
-    return true;
-}
-void KXUIDC::rawfreecolor(KXColor &) {}
-void KXUIDC::rawquerycolors(KXColor *, uint16_t) {}
-void KXUIDC::rawquerycolor(KXColor &) {}
-void KXUIDC::rawcreatecmap() {}
-void KXUIDC::rawstorecolors() {}
-void KXUIDC::getpaletteentry(uint32_t, KXColor &) {}
-bool KXUIDC::matchcolor(KXColor &, bool)
-{
-    return true;
-}
 void KXUIDC::alloccolor(KXColor &, bool) {}
 void KXUIDC::freecolor(KXColor &) {}
 void KXUIDC::querycolor(KXColor &, bool) {}
+void KXUIDC::rawquerycolors(KXColor *, uint16_t) {}
+void KXUIDC::rawstorecolors() {}
 KXColor *KXUIDC::getaccentcolors()
 {
     return nullptr;
@@ -457,7 +461,6 @@ KXScriptEnvironment *KXUIDC::createscriptenvironment(const char *)
 {
     return KXS_newjavascriptenvironment();
 }
-void KXUIDC::getcmasks(uint32_t &, uint32_t &, uint32_t &) {}
 
 // ---- geometry texts ----
 

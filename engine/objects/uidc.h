@@ -1,17 +1,17 @@
 // KXUIDC: the screen device, the one seam between the engine and the window system. The base
 // class is complete on its own: it serves as the whole device when the engine runs without a
 // user interface (window, drawing and dialog operations do nothing, queries give neutral
-// values) while its pending-message queue, timers, moving objects and event wait do real work
-// (pendingmessages.cpp, moving.cpp). A platform device derives from it and replaces most
-// operations, keeping the queue's bodies.
+// values). The pending messages, timers, moving objects and the wait belong to the engine's
+// event loop (eventloop.h), which asks the device for input at each turn (handle). The windowed
+// device (platform/) derives from it and speaks to a window system through a narrow backend.
 #pragma once
 
 #include <cstdint>
 
+#include "eventloop.h"
 #include "geometry.h"
 #include "kxstring.h"
 #include "kxtypes.h"
-#include "pendingmessages.h"
 #include "properties.h"
 #include "stack.h" // KXWindowptr, Window_mode
 
@@ -24,7 +24,6 @@ class KXImage;
 class KXPasteboard;
 class KXPrinter;
 class KXScriptEnvironment;
-class KXMovingList;
 
 // A region of the platform (opaque to the engine).
 typedef void *KXRegion;
@@ -51,21 +50,6 @@ struct KXDisplay {
 class KXUIDC
 {
   protected:
-    // The pending-message queue: entries in order of insertion (never sorted). A fired or
-    // cancelled entry is marked dead and the array closed up once dead entries outnumber live
-    // ones. Two heaps of keys, timers (0) and messages with ids (1), give the entry due next.
-    KXPendingMessage *messages;
-    uint16_t nmessages;   // live entries
-    uint16_t nslots;      // slots in use, dead ones included
-    uint16_t maxmessages; // slots allocated
-    KXPendingKey *duekeys[2];
-    uint32_t nduekeys[2]; // each heap holds at most twice maxmessages keys
-    uint32_t messageid;
-    // The ring of moving objects.
-    KXMovingList *moving;
-    // Time of the previous pass while moves were locked, 0 otherwise.
-    double lastmovetime;
-
     // The private colour table.
     KXColor *colors;
     char **colornames;
@@ -125,7 +109,6 @@ class KXUIDC
     virtual void iconifywindow(KXWindowptr window);
     virtual void uniconifywindow(KXWindowptr window);
     virtual void setname(KXWindowptr window, const char *name);
-    virtual void setcmap(KXStack *stack);
     virtual void sync(KXWindowptr window);
     virtual void flush(KXWindowptr window);
     virtual void beep();
@@ -141,11 +124,8 @@ class KXUIDC
     virtual KXContext *createcontext(drawable *target, bool alpha, bool transient);
     virtual KXContext *creatememorycontext(uint16_t width, uint16_t height, bool alpha, bool transient);
     virtual void freecontext(KXContext *context);
-    virtual void setgraphicsexposures(bool on, KXStack *stack);
     virtual void copyarea(drawable *source, drawable *dest, int depth, int16_t sx, int16_t sy, uint16_t width,
                           uint16_t height, int16_t dx, int16_t dy, uint32_t rop);
-    virtual void copyplane(drawable *source, drawable *dest, int16_t sx, int16_t sy, uint16_t width,
-                           uint16_t height, int16_t dx, int16_t dy, uint32_t rop, uint32_t pixel);
     virtual KXBitmap *createimage(uint16_t depth, uint16_t width, uint16_t height, bool clear, uint8_t value,
                                   bool shared, bool forceZ);
     virtual void fiximagecolors(KXBitmap *image);
@@ -162,8 +142,6 @@ class KXUIDC
     virtual void freecursor(KXCursor *cursor);
     virtual KXRegion createregion();
     virtual void destroyregion(KXRegion region);
-    virtual void unionrectwithregion(const KXRectangle &rect, KXRegion source, KXRegion dest);
-    virtual void subtractregion(KXRegion a, KXRegion b, KXRegion result);
     virtual uint32_t dtouint4(drawable *d);
     virtual bool uint4topixmap(uint32_t number, drawable *&pixmap);
     virtual bool uint4towindow(uint32_t number, drawable *&window);
@@ -183,18 +161,13 @@ class KXUIDC
     virtual void showmenu();
     virtual void showtaskbar();
     virtual void checklock();
-    virtual bool rawalloccolor(KXColor &color);
-    virtual void rawfreecolor(KXColor &color);
-    virtual void rawquerycolors(KXColor *colors, uint16_t count);
-    virtual void rawquerycolor(KXColor &color);
-    virtual void rawcreatecmap();
-    virtual void rawstorecolors();
-    virtual void getpaletteentry(uint32_t index, KXColor &color);
-    virtual bool matchcolor(KXColor &color, bool flag);
     virtual void alloccolor(KXColor &color, bool flag);
     virtual void freecolor(KXColor &color);
     virtual void querycolor(KXColor &color, bool flag);
     virtual KXColor *getaccentcolors();
+    // The private colour table of a colour-mapped screen, read from and written to the screen.
+    virtual void rawquerycolors(KXColor *colors, uint16_t count);
+    virtual void rawstorecolors();
     virtual void boundrect(KXRectangle &rect, bool titled, Window_mode mode);
     virtual void expose();
     virtual bool abortkey();
@@ -207,14 +180,20 @@ class KXUIDC
     virtual bool getmouse(uint16_t button, bool &abort);
     virtual bool getmouseclick(uint16_t button, bool &abort);
     // Queues the message (a new[] name the entry takes over, with the parameter list) for the
-    // absolute due time; the new id goes into the result as "%u".
+    // absolute due time on the engine's event loop; the new id goes into the result as "%u".
     virtual void addmessage(KXObject *object, char *message, double time, KXParameter *params);
-    // Queues the message (a new[] name taken over) due now, with up to two text parameters (new[]
-    // texts taken over, or null).
+    // Queues the message (a new[] name taken over) due now on the event loop, with up to two text
+    // parameters (new[] texts taken over, or null).
     virtual void delaymessage(KXObject *object, char *message, char *param1 = nullptr,
                               char *param2 = nullptr);
-    // The event wait: true when it ended because quitting was requested.
+    // The event wait, run by the engine's event loop: true when it ended because quitting was
+    // requested or the device reported an abort.
     virtual bool wait(double duration, bool dispatch, bool anyevent);
+    // One turn of input: the event loop hands the device the seconds it may sleep; the device
+    // waits for its input (and the sockets and processes), delivers it when dispatching, else
+    // holds it back. True when something was handled; abort when the user asked to abort a
+    // script. Without a user interface only the sockets and processes are waited on.
+    virtual bool handle(double sleep, bool dispatch, bool anyevent, bool &abort);
     virtual void flushevents(uint8_t kind);
     virtual void updatemenubar(bool force);
     virtual bool istripleclick();
@@ -247,60 +226,6 @@ class KXUIDC
     virtual KXDragAction dodragdrop(KXPasteboard *pasteboard, KXDragAction allowed, KXImage *image,
                                     const KXPoint *offset);
     virtual KXScriptEnvironment *createscriptenvironment(const char *language);
-    virtual void getcmasks(uint32_t &red, uint32_t &green, uint32_t &blue);
-
-    // ---- pending messages and timers ----
-    // Arms a timer of delay milliseconds; an entry of the same object and name pointer is
-    // re-armed in place.
-    void addtimer(KXObject *object, const char *message, uint16_t delay);
-    // Appends a live entry and its key. False when the queue holds the most entries its 16-bit
-    // count allows or memory ran out.
-    bool appendentry(const KXPendingMessage &entry);
-    // Adds the key of the live entry in slot to its heap.
-    void pushkey(uint16_t slot);
-    // Makes the heaps again from the live entries: one key each.
-    void rebuildkeys();
-    // The slot of the entry due next (ties: the one queued first), its heap in which; -1 when
-    // none. Without dispatch only timers count. Keys of dead or re-armed entries are dropped.
-    int32_t nextdue(bool dispatch, int &heap);
-    // Marks the entry in slot dead; with dofree its parameters and owned name are freed, else
-    // the caller has taken them. The queue may be closed up, which moves the slots.
-    void removemessage(uint16_t slot, bool dofree);
-    // Closes up the dead entries, keeping the order of the live ones.
-    void compactmessages();
-    // Removes every entry of the object with that name pointer, or every one when message is null.
-    void cancelmessageobject(KXObject *object, const char *message);
-    // Removes the index-th live entry in order of insertion (closing the queue up first); with
-    // dofree its parameters and owned name are freed, else the caller has taken them.
-    void cancelmessageindex(uint16_t index, bool dofree)
-    {
-        compactmessages();
-        removemessage(index, dofree);
-    }
-    // Removes the first entry with the id; nothing when there is none.
-    void cancelmessageid(uint32_t id);
-    // Fires due entries; curtime and eventtime are updated. True when something fired.
-    bool handlepending(double &curtime, double &eventtime, bool dispatch);
-    // The pendingMessages text.
-    void listmessages(KXExecPoint &ep);
-    // Turns counted user signals into "signal" messages, then serves termination requests.
-    void siguser();
-    uint16_t getnmessages() const { return nmessages; }
-    // The live entries in order of insertion, getnmessages() of them (closes the queue up).
-    const KXPendingMessage *getmessages()
-    {
-        compactmessages();
-        return messages;
-    }
-
-    // ---- moving objects ----
-    // Starts a move along the points (new[] array of count >= 2, taken over); a duration of 0
-    // becomes the time the move takes at the move speed.
-    void addmove(KXObject *object, KXPoint *points, uint16_t count, double &duration, bool waiting);
-    void handlemoves(double &curtime, double &eventtime);
-    void stopmove(KXObject *object, bool finish);
-    void listmoves(KXExecPoint &ep);
-    bool ismoving() const { return moving != nullptr; }
 
     // ---- colours (colors.cpp) ----
     // One colour: a name, a "#" form, red,green,blue or a palette index (KXU_parsecolor).

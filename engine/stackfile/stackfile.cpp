@@ -395,11 +395,9 @@ IO_stat KXDispatch::readfile(const char *path, const char *name, IO_header *stre
             return adopt(imported);
         }
 
-        // The first file of the run that is not a stack runs as a script without a user
-        // interface, in the stack "orcScript".
-        KXnoui = true;
-        delete KXscreen;
-        KXscreen = new KXUIDC;
+        // The first file of the run that is not a stack runs as a script, in the stack
+        // "orcScript"; start-up then chooses the screen device for it.
+        KXscriptfile = true;
         KXStack *script = new KXStack;
         script->setparent(this);
         script->setname_cstring("orcScript");
@@ -774,6 +772,8 @@ int KXDispatch::startup(const char *name, const char *geometry)
             delete[] KXcmd;
             KXcmd = foundpath;
         }
+        if (!KXU_choosedevice(false))
+            return 2;
         KXdefaultstackptr = KXstaticdefaultstackptr = home;
         home->extraopen();
         if (KXObject::s_loaded_parent_script_reference)
@@ -800,8 +800,10 @@ int KXDispatch::startup(const char *name, const char *geometry)
         return stat;
     }
 
+    if (!KXU_choosedevice(KXscriptfile))
+        return 2;
     KXdefaultstackptr = KXstaticdefaultstackptr = stacks;
-    if (KXnoui) {
+    if (KXnoui || KXscriptfile) {
         if (stacks == nullptr) {
             fprintf(stderr, "%s: No script supplied\n", cmd);
             return 2;

@@ -551,12 +551,12 @@ bool KXS_nodelay(int fd)
     return fcntl(fd, F_SETFL, (flags & O_APPEND) | O_NONBLOCK) == 0;
 }
 
-bool KXS_poll(double seconds, int)
+bool KXS_poll(double seconds, int extrafd)
 {
     if (KXchildended)
         KXS_checkprocesses();
     std::vector<pollfd> fds;
-    for (int fd : {KXshellfd, KXreadfd})
+    for (int fd : {KXshellfd, KXreadfd, extrafd})
         if (fd >= 0) {
             pollfd p{};
             p.fd = fd;

@@ -66,8 +66,9 @@ void KXS_killchildren();
 // output in ep; sets the result to a non-zero exit status (or empties it). 0 on success, 2
 // after adding error 538 (interrupted) or 539 with the command (no pipes or process).
 int KXS_runcmd(KXExecPoint &ep, uint16_t line, uint16_t column);
-// One wait of up to the given seconds for the shell command's output or a process pipe that
-// a read waits on; reaps ended children. True when a watched descriptor is ready.
+// One wait of up to the given seconds for the shell command's output, a process pipe that a read
+// waits on, the sockets, or the descriptor fd (a window system's connection; -1 for none); reaps
+// ended children. True when a watched descriptor is ready.
 bool KXS_poll(double seconds, int fd);
 // Makes the descriptor non-blocking (keeping only its append flag); true on success.
 bool KXS_nodelay(int fd);

@@ -120,8 +120,8 @@ bool same(const KXString &text, const std::string &bytes)
 // Takes the messages the socket queued, in order, and checks each against the model.
 void check(Model &model)
 {
-    while (KXscreen->getnmessages() != 0) {
-        const KXPendingMessage &m = KXscreen->getmessages()[0];
+    while (KXeventloop->getnmessages() != 0) {
+        const KXPendingMessage &m = KXeventloop->getmessages()[0];
         if (model.expected.empty())
             fail("a message the reads do not explain");
         std::string want = model.expected.front();
@@ -138,7 +138,7 @@ void check(Model &model)
             if (p->next == nullptr || !same(p->next->value.getsvalue(), want.substr(1)))
                 fail("a read delivered the wrong bytes");
         }
-        KXscreen->cancelmessageindex(0, true);
+        KXeventloop->cancelmessageindex(0, true);
     }
     if (!model.expected.empty())
         fail("a read that should have completed did not");

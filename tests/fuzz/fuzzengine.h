@@ -66,6 +66,7 @@ inline KXStack *start(const std::string &script, KXUIDC *screen = nullptr)
     KXtemplateimage = new KXImage;
     KXtemplatefield = new KXField;
     KXtemplatewidget = new KXWidget;
+    KXeventloop = new KXEventLoop;
     KXdispatcher = new KXDispatch;
     stack = new KXStack;
     stack->setname_cstring("Fuzz");

@@ -721,9 +721,9 @@ TEST_F(KindsTest, UndoingADeletionSelectsTheControlAndQueuesTheMessage)
     EXPECT_EQ(card->getobjptrs()->getref(), a);
     EXPECT_EQ(card->getobjptrs()->next()->getref(), c);
     EXPECT_TRUE(KXselected->isselected(c));
-    ASSERT_EQ(KXscreen->getnmessages(), 1);
-    EXPECT_STREQ(KXscreen->getmessages()[0].message, "selectedObjectChanged");
-    EXPECT_EQ(KXscreen->getmessages()[0].object, c);
+    ASSERT_EQ(KXeventloop->getnmessages(), 1);
+    EXPECT_STREQ(KXeventloop->getmessages()[0].message, "selectedObjectChanged");
+    EXPECT_EQ(KXeventloop->getmessages()[0].object, c);
 
     c->undo(&record); // deleted again
     EXPECT_EQ(record.type, UT_DELETE);

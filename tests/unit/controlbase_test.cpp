@@ -97,14 +97,14 @@ class ControlBase : public CardWorld
 
     void clearqueue()
     {
-        while (KXscreen->getnmessages() != 0)
-            KXscreen->cancelmessageobject(KXscreen->getmessages()[0].object, nullptr);
+        while (KXeventloop->getnmessages() != 0)
+            KXeventloop->cancelmessageobject(KXeventloop->getmessages()[0].object, nullptr);
     }
 
     bool armed(KXObject *object, const char *mess)
     {
-        for (uint16_t i = 0; i < KXscreen->getnmessages(); i++) {
-            const KXPendingMessage &m = KXscreen->getmessages()[i];
+        for (uint16_t i = 0; i < KXeventloop->getnmessages(); i++) {
+            const KXPendingMessage &m = KXeventloop->getmessages()[i];
             if (m.object == object && m.message != nullptr && strcmp(m.message, mess) == 0)
                 return true;
         }
@@ -385,8 +385,8 @@ TEST_F(ControlBase, AnErrorInMouseWithinReportsOnceAndStopsThePolling)
     a->timer(KXM_idle, nullptr);
     EXPECT_FALSE(armed(a, "idle"));
     int reports = 0;
-    for (uint16_t i = 0; i < KXscreen->getnmessages(); i++)
-        if (strcmp(KXscreen->getmessages()[i].message, KXM_error_dialog) == 0)
+    for (uint16_t i = 0; i < KXeventloop->getnmessages(); i++)
+        if (strcmp(KXeventloop->getmessages()[i].message, KXM_error_dialog) == 0)
             reports++;
     EXPECT_EQ(reports, 1);
     // A mouseStillDown that succeeds in the same pass keeps it going.

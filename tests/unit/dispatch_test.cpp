@@ -229,14 +229,14 @@ TEST_F(InputTest, WindowsFindTheirStacks)
     main->appendsubstack(sub);
     numberedcards(sub, 1);
     KXWindowptr subwindow = windowptr(0x3003);
-    device->windows[subwindow] = KXRectangle{10, 10, 50, 50};
+    device->place(subwindow, KXRectangle{10, 10, 50, 50});
     ASSERT_TRUE(sub->setwindow(subwindow));
 
     KXStack *panel = new KXStack;
     panel->setname_cstring("Panel");
     KXdispatcher->appendpanel(panel);
     KXWindowptr panelwindow = windowptr(0x4004);
-    device->windows[panelwindow] = KXRectangle{0, 0, 20, 20};
+    device->place(panelwindow, KXRectangle{0, 0, 20, 20});
     ASSERT_TRUE(panel->setwindow(panelwindow));
 
     EXPECT_EQ(KXdispatcher->findstackd(mainwindow), main);
@@ -304,7 +304,7 @@ TEST_F(InputTest, FocusEnterAndConfigureReachTheCard)
 
     // The user resizes and moves the window.
     clearlog();
-    device->windows[mainwindow] = KXRectangle{120, 70, 500, 350};
+    device->place(mainwindow, KXRectangle{120, 70, 500, 350});
     KXdispatcher->configure(mainwindow);
     EXPECT_EQ(logtext(), "resizeStack 500 350 400 300,moveStack 120 70,");
     EXPECT_EQ(card->getrect().width, 500);
@@ -312,7 +312,7 @@ TEST_F(InputTest, FocusEnterAndConfigureReachTheCard)
     // Unchanged geometry: nothing; an unknown position (-1, -1) is not taken.
     clearlog();
     KXdispatcher->configure(mainwindow);
-    device->windows[mainwindow] = KXRectangle{-1, -1, 500, 350};
+    device->place(mainwindow, KXRectangle{-1, -1, 500, 350});
     KXdispatcher->configure(mainwindow);
     EXPECT_EQ(logtext(), "");
     EXPECT_EQ(main->getrect().x, 120);
@@ -321,12 +321,12 @@ TEST_F(InputTest, FocusEnterAndConfigureReachTheCard)
 TEST_F(InputTest, KfocussetGivesAnUnfocusedOpenWindowTheKeyboard)
 {
     KXdispatcher->kfocusset(mainwindow);
-    EXPECT_EQ(device->inputfocus, mainwindow);
+    EXPECT_EQ(device->inputfocus(), mainwindow);
     // A focused stack does not ask again; a closed one does nothing.
-    device->inputfocus = nullptr;
+    device->memory->focus = 0;
     main->kfocus();
     KXdispatcher->kfocusset(mainwindow);
-    EXPECT_EQ(device->inputfocus, nullptr);
+    EXPECT_EQ(device->inputfocus(), nullptr);
     main->close();
     EXPECT_FALSE(main->kfocusset(nullptr));
 }
@@ -497,7 +497,7 @@ class MenuTest : public InputTest
         EXPECT_EQ(KXdispatcher->getmenuobject(), nullptr);
         EXPECT_EQ(KXObject::attachedmenu, nullptr);
         EXPECT_EQ(menu->getopened(), 0);
-        EXPECT_EQ(device->ungrabs, 1);
+        EXPECT_EQ(device->memory->ungrabs, 1);
     }
 };
 
@@ -509,7 +509,7 @@ TEST_F(MenuTest, AttachingRecordsTheMenuAndThePress)
     EXPECT_EQ(KXObject::menudepth, 1);
     EXPECT_EQ(KXObject::startx, 50);
     EXPECT_EQ(KXObject::starty, 50);
-    EXPECT_EQ(device->grabs, 1);
+    EXPECT_EQ(device->memory->grabs, 1);
     // A second menu anywhere is refused.
     KXControl *other = control(main, "other", KXRectangle{0, 0, 5, 5});
     EXPECT_FALSE(other->attachmenu(menu));
@@ -557,7 +557,7 @@ TEST_F(MenuTest, ReturnAndSpaceChooseAndSendMouseUp)
     for (const auto &c : cases) {
         if (menu->getopened() == 0)
             menu->open();
-        device->ungrabs = 0;
+        device->memory->ungrabs = 0;
         clearlog();
         attach();
         EXPECT_TRUE(KXdispatcher->wkdown(mainwindow, c.text, c.key));

@@ -596,7 +596,9 @@ TEST_F(ObjectsTest, ADestroyedObjectLeavesNothingBehindThatPointsToIt)
     // object when it is destroyed; the other objects' entries stay.
     KXUIDC *oldscreen = KXscreen;
     KXSellist *oldselected = KXselected;
+    KXEventLoop *oldloop = KXeventloop;
     KXscreen = new KXUIDC;
+    KXeventloop = new KXEventLoop;
     KXselected = new KXSellist;
     KXStack stack;
     stack.setname_cstring("S");
@@ -604,10 +606,10 @@ TEST_F(ObjectsTest, ADestroyedObjectLeavesNothingBehindThatPointsToIt)
     TestButton *stays = new TestButton;
     stack.appendcontrol(gone);
     stack.appendcontrol(stays);
-    KXscreen->addtimer(gone, "idle", 1000);
-    KXscreen->addtimer(stays, "idle", 1000);
-    KXscreen->addtimer(gone, "later", 2000);
-    ASSERT_EQ(KXscreen->getnmessages(), 3);
+    KXeventloop->addtimer(gone, "idle", 1000);
+    KXeventloop->addtimer(stays, "idle", 1000);
+    KXeventloop->addtimer(gone, "later", 2000);
+    ASSERT_EQ(KXeventloop->getnmessages(), 3);
     KXselected->add(gone);
     ASSERT_TRUE(KXselected->isselected(gone));
 
@@ -619,7 +621,7 @@ TEST_F(ObjectsTest, ADestroyedObjectLeavesNothingBehindThatPointsToIt)
 
     stack.removecontrol(gone);
     delete gone;
-    EXPECT_EQ(KXscreen->getnmessages(), 1);
+    EXPECT_EQ(KXeventloop->getnmessages(), 1);
     EXPECT_FALSE(KXselected->isselected(gone));
     EXPECT_TRUE(KXselected->isempty());
     EXPECT_EQ(use->GetParent()->GetObject(), nullptr);
@@ -627,8 +629,10 @@ TEST_F(ObjectsTest, ADestroyedObjectLeavesNothingBehindThatPointsToIt)
 
     delete KXselected;
     delete KXscreen;
+    delete KXeventloop;
     KXselected = oldselected;
     KXscreen = oldscreen;
+    KXeventloop = oldloop;
 }
 
 TEST_F(ObjectsTest, OpenAndCloseAreCounted)

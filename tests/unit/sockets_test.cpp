@@ -361,7 +361,7 @@ TEST(SocketLoopback, BytesFlowThroughThePoll)
     KXSocket *server = nullptr;
     double until = KXS_time() + 10.0;
     while (KXS_time() < until) {
-        KXS_poll(0.05, 0);
+        KXS_poll(0.05, -1);
         if (KXsockets.size() > 2) {
             server = KXsockets[2];
             if (server->nread == data.size())
@@ -377,7 +377,7 @@ TEST(SocketLoopback, BytesFlowThroughThePoll)
     server->nread = 0;
     until = KXS_time() + 10.0;
     while (KXS_time() < until && server->fd != 0)
-        KXS_poll(0.05, 0);
+        KXS_poll(0.05, -1);
     EXPECT_EQ(server->fd, 0);
     IO_cleansockets(KXS_time());
     ASSERT_EQ(KXsockets.size(), 1u);

@@ -100,6 +100,7 @@ class StackFileTest : public ::testing::Test
         KXeerror = new KXError;
         KXresult = new KXVariable(KXString("result"));
         KXnoui = false;
+        KXscriptfile = false;
         KXdispatcher = new KXDispatch;
         KXdefaultstackptr = nullptr;
         KXstaticdefaultstackptr = nullptr;
@@ -139,6 +140,7 @@ class StackFileTest : public ::testing::Test
         delete KXeerror;
         KXperror = KXeerror = nullptr;
         KXnoui = false;
+        KXscriptfile = false;
         KXstackfileversion = 2700;
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
@@ -980,8 +982,9 @@ TEST_F(StackFileTest, FirstFileThatIsNotAStackRunsAsAScript)
     KXStack *stack = nullptr;
     ASSERT_EQ(readbytes(script, stack), IO_NORMAL);
     ASSERT_NE(stack, nullptr);
-    EXPECT_TRUE(KXnoui);
-    EXPECT_NE(KXscreen, nullptr);
+    // The reader only marks the run's first file a script: start-up chooses the screen device.
+    EXPECT_TRUE(KXscriptfile);
+    EXPECT_EQ(KXscreen, nullptr);
     EXPECT_STREQ(stack->getname(), "orcScript");
     EXPECT_EQ(KXdispatcher->gethome(), stack);
     EXPECT_EQ(KXdefaultstackptr, stack);

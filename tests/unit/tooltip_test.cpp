@@ -67,7 +67,7 @@ class TooltipTest : public CardWorld
     // A timer of the tooltip fires: its entry leaves the queue and the tooltip's timer runs.
     static void fire(const char *timer)
     {
-        KXscreen->cancelmessageobject(KXtooltip, timer);
+        KXeventloop->cancelmessageobject(KXtooltip, timer);
         KXtooltip->timer(timer, nullptr);
     }
 
@@ -75,8 +75,8 @@ class TooltipTest : public CardWorld
     static std::string timers()
     {
         std::string s;
-        for (uint16_t i = 0; i < KXscreen->getnmessages(); i++) {
-            const KXPendingMessage &m = KXscreen->getmessages()[i];
+        for (uint16_t i = 0; i < KXeventloop->getnmessages(); i++) {
+            const KXPendingMessage &m = KXeventloop->getmessages()[i];
             if (m.object != KXtooltip)
                 continue;
             s += m.message == KXTooltip::opentimer    ? "open,"

@@ -1,4 +1,4 @@
-// The base screen device: the pending-message queue (order, ties, ids, re-armed timers,
+// The event loop and the base screen device: the pending-message queue (order, ties, ids, re-armed timers,
 // cancelling, passes without dispatching, nested waits), user signals and termination requests,
 // the wait, moving objects, geometry texts, the beep sound and the headless answers.
 
@@ -126,6 +126,7 @@ class UIDCTest : public ::testing::Test
 {
   protected:
     KXUIDC *screen = nullptr;
+    KXEventLoop *loop = nullptr;
     KXObject owner; // gives recorders a parent so that they accept messages
 
     void SetUp() override
@@ -133,6 +134,8 @@ class UIDCTest : public ::testing::Test
         gLog.clear();
         screen = new KXUIDC;
         KXscreen = screen;
+        loop = new KXEventLoop;
+        KXeventloop = loop;
         KXresult = new KXVariable(KXString("result"));
         KXquit = false;
         KXretcode = 0;
@@ -151,6 +154,8 @@ class UIDCTest : public ::testing::Test
     {
         delete screen;
         KXscreen = nullptr;
+        delete loop;
+        KXeventloop = nullptr;
         delete KXresult;
         KXresult = nullptr;
         KXquit = false;
@@ -167,7 +172,7 @@ class UIDCTest : public ::testing::Test
     {
         double cur = now;
         double event = now + 100.0;
-        return screen->handlepending(cur, event, dispatch);
+        return loop->handlepending(cur, event, dispatch);
     }
 
     // Passes until one fires nothing: a pass fires at most as many entries as remain queued.
@@ -182,7 +187,7 @@ class UIDCTest : public ::testing::Test
     std::string pending()
     {
         KXExecPoint ep;
-        screen->listmessages(ep);
+        loop->listmessages(ep);
         return text(ep.getsvalue());
     }
 };
@@ -201,7 +206,7 @@ TEST_F(UIDCTest, EntryDueFirstFiresFirstAndTiesKeepQueueOrder)
     EXPECT_EQ(gLog, (std::vector<std::string>{"b:first", "c:second"}));
     drain(true, now);
     EXPECT_EQ(gLog, (std::vector<std::string>{"b:first", "c:second", "a:third", "d:fourth"}));
-    EXPECT_EQ(screen->getnmessages(), 0);
+    EXPECT_EQ(loop->getnmessages(), 0);
 }
 
 TEST_F(UIDCTest, EntryNotYetDueStaysAndSetsTheWakeTime)
@@ -211,12 +216,12 @@ TEST_F(UIDCTest, EntryNotYetDueStaysAndSetsTheWakeTime)
     screen->addmessage(&a, newname("later"), now + 5.0, nullptr);
     double cur = now;
     double event = now + 50.0;
-    EXPECT_FALSE(screen->handlepending(cur, event, true));
+    EXPECT_FALSE(loop->handlepending(cur, event, true));
     EXPECT_TRUE(gLog.empty());
     EXPECT_DOUBLE_EQ(event, now + 5.0);
     // A wake time earlier than the entry is kept.
     event = now + 1.0;
-    screen->handlepending(cur, event, true);
+    loop->handlepending(cur, event, true);
     EXPECT_DOUBLE_EQ(event, now + 1.0);
 }
 
@@ -227,13 +232,13 @@ TEST_F(UIDCTest, IdsCountFromOneIntoTheResultAndCancelRemovesOnce)
     EXPECT_EQ(result(), "1");
     screen->addmessage(&b, newname("two"), 1234.25, nullptr);
     EXPECT_EQ(result(), "2");
-    screen->addtimer(&a, KXM_internal, 100); // timers are never listed
+    loop->addtimer(&a, KXM_internal, 100); // timers are never listed
     EXPECT_EQ(pending(), "1,1234.5,one,a\n2,1234.25,two,b");
-    screen->cancelmessageid(1);
+    loop->cancelmessageid(1);
     EXPECT_EQ(pending(), "2,1234.25,two,b");
-    screen->cancelmessageid(1);
-    screen->cancelmessageid(99);
-    EXPECT_EQ(screen->getnmessages(), 2);
+    loop->cancelmessageid(1);
+    loop->cancelmessageid(99);
+    EXPECT_EQ(loop->getnmessages(), 2);
     // Ids are not reused.
     screen->addmessage(&a, newname("three"), 1234.0, nullptr);
     EXPECT_EQ(result(), "3");
@@ -273,7 +278,7 @@ TEST_F(UIDCTest, LongQueueAlwaysFiresTheEntryDueFirstThenQueuedFirst)
         model.push_back({due, uint32_t(std::stoul(result())), name, true});
     };
     auto cancel = [&](uint32_t id) {
-        screen->cancelmessageid(id);
+        loop->cancelmessageid(id);
         for (Model &m : model)
             if (m.id == id)
                 m.live = false;
@@ -327,7 +332,7 @@ TEST_F(UIDCTest, LongQueueAlwaysFiresTheEntryDueFirstThenQueuedFirst)
         live += m.live ? 1 : 0;
     EXPECT_EQ(live, 0);
     EXPECT_EQ(fired, 2000 - 1 + 100 + 4);
-    EXPECT_EQ(screen->getnmessages(), 0);
+    EXPECT_EQ(loop->getnmessages(), 0);
     EXPECT_EQ(pending(), "");
 }
 
@@ -336,22 +341,22 @@ TEST_F(UIDCTest, LongQueueAlwaysFiresTheEntryDueFirstThenQueuedFirst)
 TEST_F(UIDCTest, ArmedTimerIsRearmedInPlaceNotDuplicated)
 {
     Recorder a("a"), b("b");
-    screen->addtimer(&a, KXM_internal, 1000);
-    screen->addtimer(&b, KXM_internal, 1000);
-    ASSERT_EQ(screen->getnmessages(), 2);
-    double before = screen->getmessages()[0].time;
-    screen->addtimer(&a, KXM_internal, 5000); // later
-    ASSERT_EQ(screen->getnmessages(), 2);
-    EXPECT_EQ(screen->getmessages()[0].object, &a); // keeps its place
-    EXPECT_GT(screen->getmessages()[0].time, before + 3.0);
-    screen->addtimer(&a, KXM_internal, 0); // earlier
-    ASSERT_EQ(screen->getnmessages(), 2);
-    EXPECT_LT(screen->getmessages()[0].time, before);
-    EXPECT_EQ(screen->getmessages()[0].id, 0u);
+    loop->addtimer(&a, KXM_internal, 1000);
+    loop->addtimer(&b, KXM_internal, 1000);
+    ASSERT_EQ(loop->getnmessages(), 2);
+    double before = loop->getmessages()[0].time;
+    loop->addtimer(&a, KXM_internal, 5000); // later
+    ASSERT_EQ(loop->getnmessages(), 2);
+    EXPECT_EQ(loop->getmessages()[0].object, &a); // keeps its place
+    EXPECT_GT(loop->getmessages()[0].time, before + 3.0);
+    loop->addtimer(&a, KXM_internal, 0); // earlier
+    ASSERT_EQ(loop->getnmessages(), 2);
+    EXPECT_LT(loop->getmessages()[0].time, before);
+    EXPECT_EQ(loop->getmessages()[0].id, 0u);
     // The same name in another buffer is another timer.
     char othername[] = "internal";
-    screen->addtimer(&a, othername, 0);
-    EXPECT_EQ(screen->getnmessages(), 3);
+    loop->addtimer(&a, othername, 0);
+    EXPECT_EQ(loop->getnmessages(), 3);
 }
 
 // Re-arming leaves the earlier due times behind: a timer re-armed many more times than the queue
@@ -359,33 +364,33 @@ TEST_F(UIDCTest, ArmedTimerIsRearmedInPlaceNotDuplicated)
 TEST_F(UIDCTest, TimerRearmedManyTimesFiresOnceAtItsLastTime)
 {
     Recorder a("a"), b("b");
-    screen->addtimer(&b, KXM_internal, 60000);
+    loop->addtimer(&b, KXM_internal, 60000);
     for (int i = 0; i < 10000; i++)
-        screen->addtimer(&a, KXM_internal, uint16_t(i % 2 == 0 ? 0 : 60000));
-    screen->addtimer(&a, KXM_internal, 60000);
-    ASSERT_EQ(screen->getnmessages(), 2);
+        loop->addtimer(&a, KXM_internal, uint16_t(i % 2 == 0 ? 0 : 60000));
+    loop->addtimer(&a, KXM_internal, 60000);
+    ASSERT_EQ(loop->getnmessages(), 2);
     drain(true, KXS_time() + 1.0);
     EXPECT_TRUE(gLog.empty());
-    screen->addtimer(&a, KXM_internal, 0);
+    loop->addtimer(&a, KXM_internal, 0);
     drain(true, KXS_time() + 1.0);
     EXPECT_EQ(gLog, (std::vector<std::string>{"a:internal"}));
-    ASSERT_EQ(screen->getnmessages(), 1);
-    EXPECT_EQ(screen->getmessages()[0].object, &b);
+    ASSERT_EQ(loop->getnmessages(), 1);
+    EXPECT_EQ(loop->getmessages()[0].object, &b);
 }
 
 TEST_F(UIDCTest, CancelByObjectAndName)
 {
     Recorder a("a"), b("b");
-    screen->addtimer(&a, KXM_internal, 100);
-    screen->addtimer(&a, KXM_internal2, 100);
-    screen->addtimer(&b, KXM_internal, 100);
+    loop->addtimer(&a, KXM_internal, 100);
+    loop->addtimer(&a, KXM_internal2, 100);
+    loop->addtimer(&b, KXM_internal, 100);
     screen->addmessage(&a, newname("m"), 1.0, nullptr);
-    screen->cancelmessageobject(&a, KXM_internal);
-    ASSERT_EQ(screen->getnmessages(), 3);
-    EXPECT_EQ(screen->getmessages()[0].message, KXM_internal2);
-    screen->cancelmessageobject(&a, nullptr);
-    ASSERT_EQ(screen->getnmessages(), 1);
-    EXPECT_EQ(screen->getmessages()[0].object, &b);
+    loop->cancelmessageobject(&a, KXM_internal);
+    ASSERT_EQ(loop->getnmessages(), 3);
+    EXPECT_EQ(loop->getmessages()[0].message, KXM_internal2);
+    loop->cancelmessageobject(&a, nullptr);
+    ASSERT_EQ(loop->getnmessages(), 1);
+    EXPECT_EQ(loop->getmessages()[0].object, &b);
 }
 
 TEST_F(UIDCTest, WithoutDispatchOnlyEngineTimersFireAndIdleWaits)
@@ -393,13 +398,13 @@ TEST_F(UIDCTest, WithoutDispatchOnlyEngineTimersFireAndIdleWaits)
     Recorder a("a"), b("b"), c("c");
     double now = KXS_time() + 1.0;
     screen->addmessage(&a, newname("sent"), now - 2.0, nullptr);
-    screen->addtimer(&b, KXM_idle, 0);
-    screen->addtimer(&c, KXM_internal, 0);
+    loop->addtimer(&b, KXM_idle, 0);
+    loop->addtimer(&c, KXM_internal, 0);
     EXPECT_TRUE(pass(false, now));
     EXPECT_EQ(gLog, (std::vector<std::string>{"c:internal"}));
-    ASSERT_EQ(screen->getnmessages(), 2);
+    ASSERT_EQ(loop->getnmessages(), 2);
     // The idle timer was pushed back by the idle rate from the pass's time.
-    const KXPendingMessage *idle = &screen->getmessages()[1];
+    const KXPendingMessage *idle = &loop->getmessages()[1];
     EXPECT_EQ(idle->message, KXM_idle);
     EXPECT_NEAR(idle->time, now + 0.2, 1e-9);
     // A dispatching pass fires the sent message and, once due, the idle timer.
@@ -423,19 +428,19 @@ TEST_F(UIDCTest, NestedWaitNeverFiresTheRunningEntryTwice)
     screen->addmessage(&b, newname("inner"), now - 1.0, nullptr);
     pass(true, now);
     EXPECT_EQ(gLog, (std::vector<std::string>{"a:outer", "a nests", "b:inner", "a returns"}));
-    EXPECT_EQ(screen->getnmessages(), 0);
+    EXPECT_EQ(loop->getnmessages(), 0);
 }
 
 TEST_F(UIDCTest, HandlerMayRearmItsOwnTimer)
 {
     Recorder a("a");
-    a.onfire = [&](const char *mess) { KXscreen->addtimer(&a, mess, 60000); };
-    screen->addtimer(&a, KXM_internal, 0);
+    a.onfire = [&](const char *mess) { KXeventloop->addtimer(&a, mess, 60000); };
+    loop->addtimer(&a, KXM_internal, 0);
     pass(true, KXS_time() + 1.0);
     EXPECT_EQ(gLog, (std::vector<std::string>{"a:internal"}));
-    ASSERT_EQ(screen->getnmessages(), 1);
-    EXPECT_EQ(screen->getmessages()[0].message, KXM_internal);
-    EXPECT_GT(screen->getmessages()[0].time, KXS_time() + 50.0);
+    ASSERT_EQ(loop->getnmessages(), 1);
+    EXPECT_EQ(loop->getmessages()[0].message, KXM_internal);
+    EXPECT_GT(loop->getmessages()[0].time, KXS_time() + 50.0);
 }
 
 TEST_F(UIDCTest, MessageQueuedByAHandlerRunsAfterItReturns)
@@ -525,7 +530,7 @@ TEST_F(SignalTest, EachCountedSignalBecomesOneMessage)
 {
     KXsiguser2 = 1;
     KXsiguser1 = 3;
-    screen->siguser();
+    loop->siguser();
     EXPECT_EQ(gLog,
               (std::vector<std::string>{"card:signal:1", "card:signal:1", "card:signal:1", "card:signal:2"}));
     EXPECT_EQ(KXsiguser1, 0);
@@ -547,7 +552,7 @@ TEST_F(SignalTest, RealSignalIsCountedAndDelivered)
     raise(SIGUSR2);
     raise(SIGUSR2);
     sigaction(SIGUSR2, &old, nullptr);
-    screen->siguser();
+    loop->siguser();
     EXPECT_EQ(gLog, (std::vector<std::string>{"card:signal:2", "card:signal:2"}));
 }
 
@@ -609,7 +614,7 @@ class MoveTest : public UIDCTest
     }
     void TearDown() override
     {
-        screen->stopmove(obj, false);
+        loop->stopmove(obj, false);
         delete obj;
         UIDCTest::TearDown();
     }
@@ -625,7 +630,7 @@ class MoveTest : public UIDCTest
     {
         double cur = at;
         double event = at + 100.0;
-        screen->handlemoves(cur, event);
+        loop->handlemoves(cur, event);
     }
 };
 
@@ -635,7 +640,7 @@ TEST_F(MoveTest, MoveAtTheStartSpeedTakesItsLengthOverTheSpeed)
     // The move takes its start time from the clock somewhere between before and after: on a
     // busy machine the two can lie far apart, so the position halfway is bounded by both.
     double before = KXS_time();
-    screen->addmove(obj, path({{100, 100}, {300, 100}}), 2, duration, false);
+    loop->addmove(obj, path({{100, 100}, {300, 100}}), 2, duration, false);
     double start = KXS_time();
     EXPECT_DOUBLE_EQ(duration, 1.0);
     EXPECT_EQ(obj->getrect().x, 80);
@@ -646,11 +651,11 @@ TEST_F(MoveTest, MoveAtTheStartSpeedTakesItsLengthOverTheSpeed)
     EXPECT_LE(obj->getrect().x, 181 + 200.0 * (start - before));
     EXPECT_EQ(obj->getrect().y, 90);
     EXPECT_TRUE(gLog.empty());
-    EXPECT_EQ(KXscreen->ismoving(), true);
+    EXPECT_EQ(KXeventloop->ismoving(), true);
     step(start + 1.5);
     EXPECT_EQ(obj->getrect().x, 280);
     EXPECT_EQ(obj->getrect().y, 90);
-    EXPECT_FALSE(screen->ismoving());
+    EXPECT_FALSE(loop->ismoving());
     EXPECT_EQ(gLog, (std::vector<std::string>{"msg mover:moveStopped"}));
 }
 
@@ -658,49 +663,49 @@ TEST_F(MoveTest, GivenTimeSetsTheSpeedAndOverdueMoveEndsInOnePass)
 {
     double duration = 4.0;
     double start = KXS_time();
-    screen->addmove(obj, path({{20, 10}, {120, 10}, {120, 110}}), 3, duration, false);
+    loop->addmove(obj, path({{20, 10}, {120, 10}, {120, 110}}), 3, duration, false);
     EXPECT_DOUBLE_EQ(duration, 4.0);
     step(start + 10.0);
     EXPECT_EQ(obj->getrect().x, 100);
     EXPECT_EQ(obj->getrect().y, 100);
-    EXPECT_FALSE(screen->ismoving());
+    EXPECT_FALSE(loop->ismoving());
     EXPECT_EQ(gLog, (std::vector<std::string>{"msg mover:moveStopped"}));
 }
 
 TEST_F(MoveTest, PassWakesAtTheSyncRate)
 {
     double duration = 0.0;
-    screen->addmove(obj, path({{100, 100}, {300, 100}}), 2, duration, true);
+    loop->addmove(obj, path({{100, 100}, {300, 100}}), 2, duration, true);
     double now = KXS_time();
     double cur = now;
     double event = now + 60.0;
-    screen->handlepending(cur, event, true);
+    loop->handlepending(cur, event, true);
     EXPECT_NEAR(event, cur + 0.009, 1e-6);
 }
 
 TEST_F(MoveTest, WaitedMoveEndsSilentlyAndStopCanFinishIt)
 {
     double duration = 0.0;
-    screen->addmove(obj, path({{100, 100}, {300, 100}}), 2, duration, true);
-    screen->stopmove(obj, true);
+    loop->addmove(obj, path({{100, 100}, {300, 100}}), 2, duration, true);
+    loop->stopmove(obj, true);
     EXPECT_EQ(obj->getrect().x, 280);
-    EXPECT_FALSE(screen->ismoving());
+    EXPECT_FALSE(loop->ismoving());
     duration = 0.0;
     double start = KXS_time();
-    screen->addmove(obj, path({{100, 100}, {300, 100}}), 2, duration, true);
+    loop->addmove(obj, path({{100, 100}, {300, 100}}), 2, duration, true);
     step(start + 2.0);
-    EXPECT_FALSE(screen->ismoving());
+    EXPECT_FALSE(loop->ismoving());
     EXPECT_TRUE(gLog.empty());
 }
 
 TEST_F(MoveTest, SecondMoveReplacesTheFirstWithoutMessage)
 {
     double duration = 0.0;
-    screen->addmove(obj, path({{100, 100}, {300, 100}}), 2, duration, false);
+    loop->addmove(obj, path({{100, 100}, {300, 100}}), 2, duration, false);
     duration = 0.0;
-    screen->addmove(obj, path({{0, 0}, {0, 50}}), 2, duration, false);
+    loop->addmove(obj, path({{0, 0}, {0, 50}}), 2, duration, false);
     KXExecPoint ep;
-    screen->listmoves(ep);
+    loop->listmoves(ep);
     EXPECT_EQ(text(ep.getsvalue()), "mover");
     EXPECT_TRUE(gLog.empty());
     EXPECT_EQ(obj->getrect().x, -20);
@@ -711,10 +716,10 @@ TEST_F(MoveTest, CoincidingPointsEndAtTheFirstPass)
 {
     double duration = 0.0;
     double start = KXS_time();
-    screen->addmove(obj, path({{50, 50}, {50, 50}, {50, 50}}), 3, duration, false);
+    loop->addmove(obj, path({{50, 50}, {50, 50}, {50, 50}}), 3, duration, false);
     EXPECT_DOUBLE_EQ(duration, 0.0);
     step(start);
-    EXPECT_FALSE(screen->ismoving());
+    EXPECT_FALSE(loop->ismoving());
     EXPECT_EQ(gLog, (std::vector<std::string>{"msg mover:moveStopped"}));
 }
 
@@ -722,7 +727,7 @@ TEST_F(MoveTest, LockedMovesResumeWhereTheyStood)
 {
     double duration = 0.0;
     double start = KXS_time();
-    screen->addmove(obj, path({{100, 100}, {300, 100}}), 2, duration, false);
+    loop->addmove(obj, path({{100, 100}, {300, 100}}), 2, duration, false);
     KXlockmoves = true;
     step(start + 0.5);
     step(start + 1.5);
@@ -733,14 +738,14 @@ TEST_F(MoveTest, LockedMovesResumeWhereTheyStood)
     step(start + 1.5);
     EXPECT_GE(obj->getrect().x, 150);
     EXPECT_LE(obj->getrect().x, 181);
-    EXPECT_TRUE(screen->ismoving());
+    EXPECT_TRUE(loop->ismoving());
 }
 
 TEST_F(MoveTest, LockedMessagesQueueMoveStopped)
 {
     double duration = 0.0;
     double start = KXS_time();
-    screen->addmove(obj, path({{100, 100}, {300, 100}}), 2, duration, false);
+    loop->addmove(obj, path({{100, 100}, {300, 100}}), 2, duration, false);
     KXlockmessages = true;
     step(start + 2.0);
     EXPECT_TRUE(gLog.empty());
@@ -755,8 +760,8 @@ TEST_F(MoveTest, LockedMessagesQueueMoveStopped)
 TEST_F(MoveTest, PathOfOnePointMovesNothing)
 {
     double duration = 3.0;
-    screen->addmove(obj, path({{100, 100}}), 1, duration, false);
-    EXPECT_FALSE(screen->ismoving());
+    loop->addmove(obj, path({{100, 100}}), 1, duration, false);
+    EXPECT_FALSE(loop->ismoving());
     EXPECT_EQ(obj->getrect().x, 0);
 }
 
@@ -916,18 +921,18 @@ KXParameter *countedargument(KXParameter *next = nullptr)
     return p;
 }
 
-TEST(UIDCLifecycle, DestroyingTheDeviceFreesQueuedEntries)
+TEST(UIDCLifecycle, DestroyingTheEventLoopFreesQueuedEntries)
 {
     gExpressionsFreed = 0;
     Recorder a("a");
-    KXUIDC *screen = new KXUIDC;
-    screen->addmessage(&a, newname("m"), 1.0, countedargument(countedargument()));
-    screen->addmessage(&a, newname("n"), 2.0, countedargument());
-    screen->delaymessage(&a, newname("d"), newname("p"));
-    // A timer's name is the engine's constant: the device must not free it.
-    screen->addtimer(&a, KXM_internal, 10);
-    EXPECT_EQ(screen->getnmessages(), 4);
-    delete screen;
+    KXEventLoop *loop = new KXEventLoop;
+    loop->addmessage(&a, newname("m"), 1.0, countedargument(countedargument()));
+    loop->addmessage(&a, newname("n"), 2.0, countedargument());
+    loop->delaymessage(&a, newname("d"), newname("p"));
+    // A timer's name is the engine's constant: the loop must not free it.
+    loop->addtimer(&a, KXM_internal, 10);
+    EXPECT_EQ(loop->getnmessages(), 4);
+    delete loop;
     // Every argument of every entry is freed once; the sanitizer builds also see the names.
     EXPECT_EQ(gExpressionsFreed, 3);
     EXPECT_STREQ(KXM_internal, "internal");

@@ -64,6 +64,8 @@ inline void openengine(bool withresult)
         KXresult = new KXVariable(KXString("result"));
     KXerrorlock = 0;
     KXdispatcher = new KXDispatch;
+    if (KXeventloop == nullptr)
+        KXeventloop = new KXEventLoop;
 }
 
 // The state scripts run in without a user interface, then openengine with a result variable.
@@ -86,6 +88,8 @@ inline void closeengine(bool withresult)
     KXdispatcher = nullptr;
     KXdefaultstackptr = nullptr;
     KXstaticdefaultstackptr = nullptr;
+    delete KXeventloop;
+    KXeventloop = nullptr;
     if (withresult) {
         delete KXresult;
         KXresult = nullptr;

@@ -1,4 +1,4 @@
-// Input driven headless the way a windowed screen device drives it: a device with windows in
+// Input driven the way the windowed screen device drives it: the device over the backend in
 // memory, a stack that notes the input operations handed to it, and a fixture whose main stack
 // has such a window.
 #pragma once
@@ -6,6 +6,8 @@
 #include "objecttree.h"
 
 #include "cardlist.h"
+#include "device.h"
+#include "memorybackend.h"
 #include "objectglobals.h"
 #include "uidc.h"
 
@@ -16,26 +18,17 @@
 namespace kxtest
 {
 
-// A screen device with windows in memory: their geometry, the pointer grab and the input focus.
-class WindowDevice : public KXUIDC
+// The windowed screen device over the backend in memory, with the windows tests give stacks.
+class WindowDevice : public KXWindowDevice
 {
   public:
-    std::map<KXWindowptr, KXRectangle> windows;
-    int grabs = 0;
-    int ungrabs = 0;
-    KXWindowptr inputfocus = nullptr;
+    KXMemoryBackend *memory;
 
-    bool getwindowgeometry(KXWindowptr window, KXRectangle &rect) override
-    {
-        auto it = windows.find(window);
-        if (it == windows.end())
-            return false;
-        rect = it->second;
-        return true;
-    }
-    void grabpointer(KXWindowptr) override { grabs++; }
-    void ungrabpointer() override { ungrabs++; }
-    void setinputfocus(KXWindowptr window) override { inputfocus = window; }
+    WindowDevice() : KXWindowDevice(new KXMemoryBackend), memory(static_cast<KXMemoryBackend *>(backend)) {}
+
+    // A window of that number with the rectangle (moved there when it exists).
+    void place(KXWindowptr window, const KXRectangle &rect) { memory->place(id(window), rect); }
+    KXWindowptr inputfocus() const { return windowptr(memory->focus); }
 };
 
 // A screen device whose windows all exist, each 200 by 100: a stack given one shows its cards.
@@ -169,7 +162,7 @@ class WindowWorld : public World
         s->setparent(home);
         KXdispatcher->appendstack(s);
         numberedcards(s, 1);
-        device->windows[w] = r;
+        device->place(w, r);
         EXPECT_TRUE(s->setwindow(w));
         if (open)
             s->open();

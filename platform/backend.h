@@ -1,0 +1,175 @@
+// KXBackend: the narrow interface between the windowed screen device (device.h) and a window
+// system, in the engine's own vocabulary. A backend makes and shows windows, presents a 32-bit
+// surface the engine drew into a window, reports input as event records, keeps the selections
+// and the clipboard as text, sets cursors, sounds the bell, answers the screen's facts, and
+// waits on its own connection together with the engine's file descriptors. The device logic
+// (click counting, focus, modal rules, key symbols ...) lives above it, written once.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "geometry.h"
+
+// A window of the backend: a number the backend hands out, never 0.
+typedef uint32_t KXWindowId;
+
+// Event kinds, after the system event record's numbering; kinds from 100 on are the window
+// system's own notices about windows.
+enum KXEventKind : uint16_t {
+    KXEV_NULL = 0,
+    KXEV_MOUSE_DOWN = 1,
+    KXEV_MOUSE_UP = 2,
+    KXEV_KEY_DOWN = 3,
+    KXEV_KEY_UP = 4,
+    KXEV_AUTO_KEY = 5,
+    KXEV_UPDATE = 6,      // part of a window must be presented again (rect)
+    KXEV_ACTIVATE = 8,    // the window gained (message 1) or lost (message 0) the keyboard focus
+    KXEV_OS = 15,         // message 0xFA000000: the pointer moved; 0x01000000 | 1: resume, 0: suspend
+    KXEV_CLOSE = 100,     // the user asked to close the window
+    KXEV_CONFIGURE = 101, // the window moved or changed size (rect, in screen coordinates)
+    KXEV_ICONIFY = 102,   // the window was iconified (message 1) or shown again (message 0)
+    KXEV_ENTER = 103,     // the pointer entered the window
+    KXEV_LEAVE = 104,     // the pointer left the window
+    KXEV_WHEEL = 105,     // wheel: message 0 up, 1 down, 2 left, 3 right
+    KXEV_GONE = 106,      // the window system's connection broke: the engine must end
+};
+
+// Engine modifier bits, which a backend reports directly.
+enum : uint16_t {
+    KXMOD_SHIFT = 1,
+    KXMOD_COMMAND = 2,
+    KXMOD_OPTION = 4,
+    KXMOD_CONTROL = 8,
+    KXMOD_CAPSLOCK = 0x80,
+};
+
+// One input event. Positions are in screen coordinates (where) and in the window's (local).
+struct KXPlatformEvent {
+    uint16_t what = KXEV_NULL;
+    uint32_t message = 0; // key events: the character code (bits 0-7) and virtual key code (8-15)
+    uint32_t when = 0;    // milliseconds of the backend's clock
+    KXPoint where = {0, 0};
+    KXPoint local = {0, 0};
+    uint16_t modifiers = 0; // engine modifier bits
+    uint16_t button = 0;    // mouse buttons: 1 left, 2 middle, 3 right
+    KXWindowId window = 0;
+    KXRectangle rect = {0, 0, 0, 0}; // update and configure events
+    std::string text;                // key events: the text typed, in the native character set
+};
+
+// What a window is made as: the window class of its mode and its attributes.
+enum KXWindowType : uint8_t {
+    KXWT_NORMAL = 0,  // a document window
+    KXWT_DIALOG = 1,  // modal and modeless dialogs, sheets
+    KXWT_UTILITY = 2, // palettes
+    KXWT_POPUP = 3,   // menus and tooltips: no decorations, not managed
+    KXWT_TOOLTIP = 4,
+    KXWT_DRAWER = 5,
+};
+
+// Window decorations, as the stack's decorations property numbers them.
+enum : uint16_t {
+    KXWD_TITLE = 1 << 0,
+    KXWD_MENU = 1 << 1,
+    KXWD_MINIMIZE = 1 << 2,
+    KXWD_MAXIMIZE = 1 << 3,
+    KXWD_CLOSE = 1 << 4,
+    KXWD_METAL = 1 << 5,
+    KXWD_UTILITY = 1 << 6,
+    KXWD_NOSHADOW = 1 << 7,
+    KXWD_FORCETASKBAR = 1 << 8,
+    KXWD_RESIZABLE = 1 << 12,
+};
+
+struct KXWindowSpec {
+    KXRectangle rect = {0, 0, 0, 0}; // content rectangle in screen coordinates
+    KXWindowType type = KXWT_NORMAL;
+    uint16_t decorations = KXWD_TITLE | KXWD_MINIMIZE | KXWD_MAXIMIZE | KXWD_CLOSE | KXWD_RESIZABLE;
+    bool modal = false;
+    KXWindowId parent = 0; // transient for this window (0: none)
+    std::string title;     // UTF-8
+    uint16_t minwidth = 0, minheight = 0, maxwidth = 65535, maxheight = 65535;
+};
+
+// One screen of the desktop.
+struct KXScreenFacts {
+    uint16_t width = 0, height = 0;     // pixels of the whole desktop
+    uint16_t widthmm = 0, heightmm = 0; // its size in millimetres
+    uint16_t depth = 24;
+    std::string name; // the display's name
+    std::string vendor;
+    std::vector<KXRectangle> viewports; // each screen's rectangle
+    std::vector<KXRectangle> workareas; // the part of each available for windows
+};
+
+// Cursor shapes a backend knows by number, and made ones.
+enum KXCursorShape : uint8_t {
+    KXCS_ARROW = 0,
+    KXCS_IBEAM = 1,
+    KXCS_CROSS = 2,
+    KXCS_WATCH = 3,
+    KXCS_HAND = 4,
+    KXCS_NONE = 5,
+};
+
+// Where text goes and comes from: the primary selection or the clipboard.
+enum KXSelectionKind : uint8_t { KXSEL_PRIMARY = 0, KXSEL_CLIPBOARD = 1 };
+
+class KXBackend
+{
+  public:
+    virtual ~KXBackend() = default;
+
+    // Connects to the window system; false (with the reason in error) when it cannot.
+    virtual bool open(std::string &error) = 0;
+    virtual void close() = 0;
+    virtual void screen(KXScreenFacts &facts) = 0;
+
+    // ---- windows ----
+    virtual KXWindowId createwindow(const KXWindowSpec &spec) = 0;
+    virtual void destroywindow(KXWindowId window) = 0;
+    virtual void showwindow(KXWindowId window, bool show) = 0;
+    virtual void raisewindow(KXWindowId window) = 0;
+    virtual void iconifywindow(KXWindowId window, bool iconic) = 0;
+    virtual void settitle(KXWindowId window, const std::string &utf8) = 0;
+    virtual void setgeometry(KXWindowId window, const KXRectangle &rect) = 0;
+    // The content rectangle in screen coordinates; false for a window the backend doesn't know.
+    virtual bool getgeometry(KXWindowId window, KXRectangle &rect) = 0;
+    virtual void setlimits(KXWindowId window, uint16_t minw, uint16_t minh, uint16_t maxw, uint16_t maxh) = 0;
+    // A shape: one byte per pixel, non-zero where the window is (empty: the whole rectangle).
+    virtual void setshape(KXWindowId window, uint16_t width, uint16_t height,
+                          const std::vector<uint8_t> &mask) = 0;
+    virtual void setfullscreen(KXWindowId window, bool full) = 0;
+    virtual void setfocus(KXWindowId window) = 0;
+    // Copies the rectangle dirty of a 32-bit (0xAARRGGBB) surface into the window.
+    virtual void present(KXWindowId window, const uint32_t *pixels, uint32_t stride, uint16_t width,
+                         uint16_t height, const KXRectangle &dirty) = 0;
+
+    // ---- input ----
+    // The next event waiting, without blocking; false when there is none.
+    virtual bool nextevent(KXPlatformEvent &event) = 0;
+    // The descriptor to wait on for the backend's events, or -1 (then nothing arrives while
+    // waiting).
+    virtual int eventfd() = 0;
+    // The pointer in screen coordinates, the buttons held (bit 0 left, 1 middle, 2 right) and
+    // the modifiers.
+    virtual void querypointer(KXPoint &where, uint16_t &buttons, uint16_t &modifiers) = 0;
+    virtual void warppointer(const KXPoint &where) = 0;
+    virtual void grabpointer(KXWindowId window) = 0;
+    virtual void ungrabpointer() = 0;
+    // The virtual key codes held down.
+    virtual void keysdown(std::vector<uint8_t> &codes) = 0;
+
+    // ---- the rest ----
+    virtual void setcursor(KXWindowId window, KXCursorShape shape) = 0;
+    virtual void beep(int32_t volume) = 0;
+    // Offers text as the selection of that kind; false when the window system refused it.
+    virtual bool settext(KXSelectionKind kind, const std::string &utf8) = 0;
+    // The selection's text when another owns it; false when there is none.
+    virtual bool gettext(KXSelectionKind kind, std::string &utf8) = 0;
+    virtual bool ownstext(KXSelectionKind kind) = 0;
+    // Sends what is still buffered to the window system.
+    virtual void flush() = 0;
+};

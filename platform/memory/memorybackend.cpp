@@ -1,0 +1,279 @@
+// The window system in memory: windows are buffers, events are posted by the caller, calls are
+// logged.
+#include "memorybackend.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace
+{
+
+std::string rectext(const KXRectangle &r)
+{
+    char buffer[64];
+    snprintf(buffer, sizeof buffer, "%d,%d,%u,%u", r.x, r.y, r.width, r.height);
+    return buffer;
+}
+
+const char *typenames[] = {"normal", "dialog", "utility", "popup", "tooltip", "drawer"};
+
+} // namespace
+
+KXMemoryBackend::KXMemoryBackend()
+{
+    facts.width = 1024;
+    facts.height = 768;
+    facts.widthmm = 271;
+    facts.heightmm = 203;
+    facts.depth = 24;
+    facts.name = "memory";
+    facts.vendor = "Kinetrix memory";
+    facts.viewports.push_back({0, 0, 1024, 768});
+    facts.workareas.push_back({0, 22, 1024, 746});
+}
+
+void KXMemoryBackend::post(KXPlatformEvent event)
+{
+    auto it = windows.find(event.window);
+    if (it != windows.end()) {
+        event.local.x = int16_t(event.where.x - it->second.spec.rect.x);
+        event.local.y = int16_t(event.where.y - it->second.spec.rect.y);
+    }
+    events.push_back(event);
+}
+
+void KXMemoryBackend::place(KXWindowId window, const KXRectangle &rect)
+{
+    KXMemoryWindow &w = windows[window];
+    w.spec.rect = rect;
+    if (window >= nextid)
+        nextid = window + 1;
+}
+
+std::string KXMemoryBackend::takelog()
+{
+    std::string all;
+    for (const std::string &entry : log)
+        all += entry + ";";
+    log.clear();
+    return all;
+}
+
+uint32_t KXMemoryBackend::pixel(KXWindowId window, int x, int y) const
+{
+    auto it = windows.find(window);
+    if (it == windows.end())
+        return 0;
+    const KXMemoryWindow &w = it->second;
+    if (x < 0 || y < 0 || x >= w.spec.rect.width || y >= w.spec.rect.height ||
+        w.pixels.size() < size_t(w.spec.rect.width) * w.spec.rect.height)
+        return 0;
+    return w.pixels[size_t(y) * w.spec.rect.width + size_t(x)];
+}
+
+bool KXMemoryBackend::open(std::string &error)
+{
+    note("open");
+    if (failopen) {
+        error = "memory";
+        return false;
+    }
+    return true;
+}
+
+void KXMemoryBackend::close()
+{
+    note("close");
+}
+
+void KXMemoryBackend::screen(KXScreenFacts &out)
+{
+    out = facts;
+}
+
+KXWindowId KXMemoryBackend::createwindow(const KXWindowSpec &spec)
+{
+    KXWindowId id = nextid++;
+    KXMemoryWindow &w = windows[id];
+    w.spec = spec;
+    w.pixels.assign(size_t(spec.rect.width) * spec.rect.height, 0);
+    note("create " + std::to_string(id) + " " + typenames[spec.type < 6 ? spec.type : 0] + " " +
+         rectext(spec.rect) + " \"" + spec.title + "\"");
+    return id;
+}
+
+void KXMemoryBackend::destroywindow(KXWindowId window)
+{
+    note("destroy " + std::to_string(window));
+    windows.erase(window);
+    if (focus == window)
+        focus = 0;
+    if (grab == window)
+        grab = 0;
+}
+
+void KXMemoryBackend::showwindow(KXWindowId window, bool show)
+{
+    note((show ? "show " : "hide ") + std::to_string(window));
+    auto it = windows.find(window);
+    if (it != windows.end())
+        it->second.visible = show;
+}
+
+void KXMemoryBackend::raisewindow(KXWindowId window)
+{
+    note("raise " + std::to_string(window));
+}
+
+void KXMemoryBackend::iconifywindow(KXWindowId window, bool iconic)
+{
+    note((iconic ? "iconify " : "uniconify ") + std::to_string(window));
+    auto it = windows.find(window);
+    if (it != windows.end())
+        it->second.iconic = iconic;
+}
+
+void KXMemoryBackend::settitle(KXWindowId window, const std::string &utf8)
+{
+    note("title " + std::to_string(window) + " \"" + utf8 + "\"");
+    auto it = windows.find(window);
+    if (it != windows.end())
+        it->second.spec.title = utf8;
+}
+
+void KXMemoryBackend::setgeometry(KXWindowId window, const KXRectangle &rect)
+{
+    note("geometry " + std::to_string(window) + " " + rectext(rect));
+    auto it = windows.find(window);
+    if (it == windows.end())
+        return;
+    KXMemoryWindow &w = it->second;
+    if (w.spec.rect.width != rect.width || w.spec.rect.height != rect.height)
+        w.pixels.assign(size_t(rect.width) * rect.height, 0);
+    w.spec.rect = rect;
+}
+
+bool KXMemoryBackend::getgeometry(KXWindowId window, KXRectangle &rect)
+{
+    auto it = windows.find(window);
+    if (it == windows.end())
+        return false;
+    rect = it->second.spec.rect;
+    return true;
+}
+
+void KXMemoryBackend::setlimits(KXWindowId window, uint16_t minw, uint16_t minh, uint16_t maxw, uint16_t maxh)
+{
+    note("limits " + std::to_string(window) + " " + std::to_string(minw) + "," + std::to_string(minh) + "," +
+         std::to_string(maxw) + "," + std::to_string(maxh));
+    auto it = windows.find(window);
+    if (it == windows.end())
+        return;
+    it->second.spec.minwidth = minw;
+    it->second.spec.minheight = minh;
+    it->second.spec.maxwidth = maxw;
+    it->second.spec.maxheight = maxh;
+}
+
+void KXMemoryBackend::setshape(KXWindowId window, uint16_t width, uint16_t height,
+                               const std::vector<uint8_t> &mask)
+{
+    note("shape " + std::to_string(window) + " " + std::to_string(width) + "x" + std::to_string(height));
+    auto it = windows.find(window);
+    if (it != windows.end())
+        it->second.shape = mask;
+}
+
+void KXMemoryBackend::setfullscreen(KXWindowId window, bool full)
+{
+    note((full ? "fullscreen " : "windowed ") + std::to_string(window));
+    auto it = windows.find(window);
+    if (it != windows.end())
+        it->second.fullscreen = full;
+}
+
+void KXMemoryBackend::setfocus(KXWindowId window)
+{
+    note("focus " + std::to_string(window));
+    focus = window;
+}
+
+void KXMemoryBackend::present(KXWindowId window, const uint32_t *pixels, uint32_t stride, uint16_t width,
+                              uint16_t height, const KXRectangle &dirty)
+{
+    note("present " + std::to_string(window) + " " + rectext(dirty));
+    auto it = windows.find(window);
+    if (it == windows.end() || pixels == nullptr)
+        return;
+    KXMemoryWindow &w = it->second;
+    w.presents++;
+    uint16_t ww = w.spec.rect.width, wh = w.spec.rect.height;
+    if (w.pixels.size() != size_t(ww) * wh)
+        w.pixels.assign(size_t(ww) * wh, 0);
+    int x0 = dirty.x < 0 ? 0 : dirty.x, y0 = dirty.y < 0 ? 0 : dirty.y;
+    int x1 = std::min<int>(dirty.x + dirty.width, std::min(ww, width));
+    int y1 = std::min<int>(dirty.y + dirty.height, std::min(wh, height));
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++)
+            w.pixels[size_t(y) * ww + size_t(x)] = pixels[size_t(y) * (stride / 4) + size_t(x)];
+}
+
+bool KXMemoryBackend::nextevent(KXPlatformEvent &event)
+{
+    if (events.empty())
+        return false;
+    event = events.front();
+    events.pop_front();
+    return true;
+}
+
+void KXMemoryBackend::querypointer(KXPoint &where, uint16_t &held, uint16_t &mods)
+{
+    where = pointer;
+    held = buttons;
+    mods = modifiers;
+}
+
+void KXMemoryBackend::warppointer(const KXPoint &where)
+{
+    note("warp " + std::to_string(where.x) + "," + std::to_string(where.y));
+    pointer = where;
+}
+
+void KXMemoryBackend::grabpointer(KXWindowId window)
+{
+    grabs++;
+    grab = window;
+}
+
+void KXMemoryBackend::ungrabpointer()
+{
+    ungrabs++;
+    grab = 0;
+}
+
+void KXMemoryBackend::setcursor(KXWindowId window, KXCursorShape shape)
+{
+    auto it = windows.find(window);
+    if (it != windows.end())
+        it->second.cursor = shape;
+}
+
+void KXMemoryBackend::beep(int32_t)
+{
+    beeps++;
+    note("beep");
+}
+
+bool KXMemoryBackend::settext(KXSelectionKind kind, const std::string &utf8)
+{
+    texts[kind] = utf8;
+    owns[kind] = true;
+    return true;
+}
+
+bool KXMemoryBackend::gettext(KXSelectionKind kind, std::string &utf8)
+{
+    utf8 = texts[kind];
+    return !utf8.empty() || owns[kind];
+}

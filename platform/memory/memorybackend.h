@@ -1,0 +1,90 @@
+// KXMemoryBackend: a window system in memory, for tests and KX_DEVICE=memory. Windows are
+// retained 32-bit buffers that present copies into; events are injected (post) and taken in
+// order; every call is noted in a log, so a run is deterministic and can be checked.
+#pragma once
+
+#include "backend.h"
+
+#include <deque>
+#include <map>
+
+struct KXMemoryWindow {
+    KXWindowSpec spec; // as made, with later changes to the title, limits and rectangle
+    bool visible = false;
+    bool iconic = false;
+    bool fullscreen = false;
+    std::vector<uint32_t> pixels; // what was presented, width * height of spec.rect
+    std::vector<uint8_t> shape;
+    KXCursorShape cursor = KXCS_ARROW;
+    uint32_t presents = 0;
+};
+
+class KXMemoryBackend : public KXBackend
+{
+  public:
+    // The screen: 1024 by 768 pixels, 24 deep, its work area below a 22-pixel bar.
+    KXScreenFacts facts;
+    std::map<KXWindowId, KXMemoryWindow> windows;
+    std::deque<KXPlatformEvent> events;
+    std::vector<std::string> log;
+    KXPoint pointer = {0, 0};
+    uint16_t buttons = 0;
+    uint16_t modifiers = 0;
+    std::vector<uint8_t> keys;
+    KXWindowId focus = 0;
+    KXWindowId grab = 0;
+    int grabs = 0;
+    int ungrabs = 0;
+    int beeps = 0;
+    std::string texts[2];
+    bool owns[2] = {false, false};
+    bool failopen = false; // open fails, as without a display
+    KXWindowId nextid = 1;
+
+    KXMemoryBackend();
+
+    // Queues an event as the window system would deliver it; the local position is made from the
+    // window's rectangle when the event names a window.
+    void post(KXPlatformEvent event);
+    // A window made outside the backend's own counting (tests that give stacks windows).
+    void place(KXWindowId window, const KXRectangle &rect);
+    // The log as one text, entries ended by ";", and emptied.
+    std::string takelog();
+    // The presented pixel at x, y of the window (0 when outside).
+    uint32_t pixel(KXWindowId window, int x, int y) const;
+
+    bool open(std::string &error) override;
+    void close() override;
+    void screen(KXScreenFacts &out) override;
+    KXWindowId createwindow(const KXWindowSpec &spec) override;
+    void destroywindow(KXWindowId window) override;
+    void showwindow(KXWindowId window, bool show) override;
+    void raisewindow(KXWindowId window) override;
+    void iconifywindow(KXWindowId window, bool iconic) override;
+    void settitle(KXWindowId window, const std::string &utf8) override;
+    void setgeometry(KXWindowId window, const KXRectangle &rect) override;
+    bool getgeometry(KXWindowId window, KXRectangle &rect) override;
+    void setlimits(KXWindowId window, uint16_t minw, uint16_t minh, uint16_t maxw, uint16_t maxh) override;
+    void setshape(KXWindowId window, uint16_t width, uint16_t height,
+                  const std::vector<uint8_t> &mask) override;
+    void setfullscreen(KXWindowId window, bool full) override;
+    void setfocus(KXWindowId window) override;
+    void present(KXWindowId window, const uint32_t *pixels, uint32_t stride, uint16_t width, uint16_t height,
+                 const KXRectangle &dirty) override;
+    bool nextevent(KXPlatformEvent &event) override;
+    int eventfd() override { return -1; }
+    void querypointer(KXPoint &where, uint16_t &held, uint16_t &mods) override;
+    void warppointer(const KXPoint &where) override;
+    void grabpointer(KXWindowId window) override;
+    void ungrabpointer() override;
+    void keysdown(std::vector<uint8_t> &codes) override { codes = keys; }
+    void setcursor(KXWindowId window, KXCursorShape shape) override;
+    void beep(int32_t volume) override;
+    bool settext(KXSelectionKind kind, const std::string &utf8) override;
+    bool gettext(KXSelectionKind kind, std::string &utf8) override;
+    bool ownstext(KXSelectionKind kind) override { return owns[kind]; }
+    void flush() override {}
+
+  private:
+    void note(const std::string &entry) { log.push_back(entry); }
+};
