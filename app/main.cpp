@@ -5,11 +5,26 @@
 #include "memorybackend.h"
 #include "pendingmessages.h"
 #include "startup.h"
+#include "x11backend.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+namespace
+{
+
+// The display named by the -display option, or null for $DISPLAY.
+const char *displayoption(int argc, char *argv[])
+{
+    for (int i = 1; i + 1 < argc; i++)
+        if (strcmp(argv[i], "-d") == 0 || strcmp(argv[i], "-display") == 0)
+            return argv[i + 1];
+    return nullptr;
+}
+
+} // namespace
 
 int main(int argc, char *argv[], char *envp[])
 {
@@ -24,6 +39,8 @@ int main(int argc, char *argv[], char *envp[])
         KXBackend *backend = nullptr;
         if (memory)
             backend = new KXMemoryBackend;
+        else
+            backend = KX_newx11backend(displayoption(argc, argv));
         X_setwindowdevice(backend != nullptr ? new KXWindowDevice(backend) : nullptr, forscripts);
         if (!X_init(argc, argv, envp, 0, 0))
             exit(KXretcode != 0 ? KXretcode : -1);

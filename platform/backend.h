@@ -59,38 +59,21 @@ struct KXPlatformEvent {
     std::string text;                // key events: the text typed, in the native character set
 };
 
-// What a window is made as: the window class of its mode and its attributes.
-enum KXWindowType : uint8_t {
-    KXWT_NORMAL = 0,  // a document window
-    KXWT_DIALOG = 1,  // modal and modeless dialogs, sheets
-    KXWT_UTILITY = 2, // palettes
-    KXWT_POPUP = 3,   // menus and tooltips: no decorations, not managed
-    KXWT_TOOLTIP = 4,
-    KXWT_DRAWER = 5,
-};
-
-// Window decorations, as the stack's decorations property numbers them.
-enum : uint16_t {
-    KXWD_TITLE = 1 << 0,
-    KXWD_MENU = 1 << 1,
-    KXWD_MINIMIZE = 1 << 2,
-    KXWD_MAXIMIZE = 1 << 3,
-    KXWD_CLOSE = 1 << 4,
-    KXWD_METAL = 1 << 5,
-    KXWD_UTILITY = 1 << 6,
-    KXWD_NOSHADOW = 1 << 7,
-    KXWD_FORCETASKBAR = 1 << 8,
-    KXWD_RESIZABLE = 1 << 12,
-};
-
-struct KXWindowSpec {
+// What a window is made as: the window class and attributes of its stack's mode and decorations
+// (the window manager's numbering: classes 3 modal, 4 movable modal, 5 floating, 6 document,
+// 8 utility, 11 sheet, 20 drawer; attributes 0x1 close box, 0x6 zoom, 0x8 collapse box,
+// 0x10 resizable, 0x100 metal, 0x200000 no shadow), whether it has no frame at all, and the
+// stack's mode.
+struct KXWindowDesc {
     KXRectangle rect = {0, 0, 0, 0}; // content rectangle in screen coordinates
-    KXWindowType type = KXWT_NORMAL;
-    uint16_t decorations = KXWD_TITLE | KXWD_MINIMIZE | KXWD_MAXIMIZE | KXWD_CLOSE | KXWD_RESIZABLE;
+    uint8_t wclass = 6;
+    uint32_t attributes = 0;
+    bool borderless = false;
+    uint8_t mode = 1;
     bool modal = false;
     KXWindowId parent = 0; // transient for this window (0: none)
     std::string title;     // UTF-8
-    uint16_t minwidth = 0, minheight = 0, maxwidth = 65535, maxheight = 65535;
+    uint16_t minwidth = 0, minheight = 0, maxwidth = 32767, maxheight = 32767;
 };
 
 // One screen of the desktop.
@@ -128,7 +111,7 @@ class KXBackend
     virtual void screen(KXScreenFacts &facts) = 0;
 
     // ---- windows ----
-    virtual KXWindowId createwindow(const KXWindowSpec &spec) = 0;
+    virtual KXWindowId createwindow(const KXWindowDesc &desc) = 0;
     virtual void destroywindow(KXWindowId window) = 0;
     virtual void showwindow(KXWindowId window, bool show) = 0;
     virtual void raisewindow(KXWindowId window) = 0;

@@ -1,17 +1,185 @@
-// The windowed screen device over a backend: opening, the screen's facts, the windows of stacks,
-// the pointer and focus, and the turn of input.
+// The windowed screen device over a backend: opening, the screen's facts, the windows of stacks
+// and their back buffers, the pointer and keyboard, and the turn of input with click counting,
+// held-back events, modal windows and activation.
 #include "device.h"
 
+#include "control.h"
 #include "dispatch.h"
 #include "eventloop.h"
 #include "execpoint.h"
+#include "inputsettings.h"
+#include "object.h"
+#include "osservices.h"
 #include "processes.h"
+#include "scriptcontext.h"
+#include "stack.h"
+#include "stream.h"
 #include "textencoding.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
-KXWindowDevice::KXWindowDevice(KXBackend *b) : backend(b), opened(false), displays(nullptr), ndisplays(0) {}
+// Settings of the global properties (engine/scriptobjects) that the event loop reads.
+extern uint16_t KXdoubletime;
+extern uint16_t KXdragdelta;
+extern bool KXallowinterrupts;
+
+namespace
+{
+
+// Key symbols of the virtual key codes 0-127, without and with shift; 0 where a code has none.
+struct KeyRow {
+    uint8_t code;
+    uint32_t plain;
+    uint32_t shifted;
+};
+const KeyRow keyrows[] = {
+    {0, 0x61, 0x41},       {1, 0x73, 0x53},       {2, 0x64, 0x44},       {3, 0x66, 0x46},
+    {4, 0x68, 0x48},       {5, 0x67, 0x47},       {6, 0x7A, 0x5A},       {7, 0x78, 0x58},
+    {8, 0x63, 0x43},       {9, 0x76, 0x56},       {11, 0x62, 0x42},      {12, 0x71, 0x51},
+    {13, 0x77, 0x57},      {14, 0x65, 0x45},      {15, 0x72, 0x52},      {16, 0x79, 0x59},
+    {17, 0x74, 0x54},      {18, 0x31, 0x21},      {19, 0x32, 0x40},      {20, 0x33, 0x23},
+    {21, 0x34, 0x24},      {22, 0x36, 0x5E},      {23, 0x35, 0x25},      {24, 0x3D, 0x2B},
+    {25, 0x39, 0x28},      {26, 0x37, 0x26},      {27, 0x2D, 0x5F},      {28, 0x38, 0x2A},
+    {29, 0x30, 0x29},      {30, 0x5D, 0x7D},      {31, 0x6F, 0x4F},      {32, 0x75, 0x55},
+    {33, 0x5B, 0x7B},      {34, 0x69, 0x49},      {35, 0x70, 0x50},      {36, 0xFF0D, 0xFF0D},
+    {37, 0x6C, 0x4C},      {38, 0x6A, 0x4A},      {39, 0x27, 0x22},      {40, 0x6B, 0x4B},
+    {41, 0x3B, 0x3A},      {42, 0x5C, 0x7C},      {43, 0x2C, 0x3C},      {44, 0x2F, 0x3F},
+    {45, 0x6E, 0x4E},      {46, 0x6D, 0x4D},      {47, 0x2E, 0x3E},      {48, 0xFF09, 0xFF09},
+    {49, 0x20, 0x20},      {50, 0x60, 0x7E},      {51, 0xFF08, 0xFF08},  {52, 0xFF8D, 0xFF8D},
+    {53, 0xFF1B, 0xFF1B},  {56, 0xFFE1, 0xFFE1},  {57, 0xFFE5, 0xFFE5},  {59, 0xFFE3, 0xFFE3},
+    {65, 0xFF9F, 0xFFAE},  {67, 0xFFAA, 0xFFAA},  {69, 0xFFAB, 0xFFAB},  {71, 0xFF7F, 0xFF7F},
+    {75, 0xFFAF, 0xFFAF},  {76, 0xFF8D, 0xFF8D},  {78, 0xFFAD, 0xFFAD},  {81, 0xFFD5, 0xFFD5},
+    {82, 0xFF9E, 0xFFB0},  {83, 0xFF9C, 0xFFB1},  {84, 0xFF99, 0xFFB2},  {85, 0xFF9B, 0xFFB3},
+    {86, 0xFF96, 0xFFB4},  {87, 0xFF9D, 0xFFB5},  {88, 0xFF98, 0xFFB6},  {89, 0xFF95, 0xFFB7},
+    {91, 0xFF97, 0xFFB8},  {92, 0xFF9A, 0xFFB9},  {96, 0xFFC2, 0xFFC2},  {97, 0xFFC3, 0xFFC3},
+    {98, 0xFFC4, 0xFFC4},  {99, 0xFFC0, 0xFFC0},  {100, 0xFFC5, 0xFFC5}, {101, 0xFFC6, 0xFFC6},
+    {103, 0xFFC8, 0xFFC8}, {105, 0xFFCA, 0xFF62}, {106, 0xFFCD, 0},      {107, 0xFF14, 0xFF20},
+    {109, 0xFFC7, 0xFFC7}, {111, 0xFFC9, 0xFFC9}, {113, 0xFF13, 0xFF6B}, {114, 0x1004FF6A, 0x1004FF6A},
+    {115, 0xFF50, 0xFF50}, {116, 0xFF55, 0xFF55}, {117, 0xFFFF, 0xFFFF}, {118, 0xFFC1, 0xFFC1},
+    {119, 0xFF57, 0xFF57}, {120, 0xFFBF, 0xFFBF}, {121, 0xFF56, 0xFF56}, {122, 0xFFBE, 0xFFBE},
+    {123, 0xFF51, 0xFF51}, {124, 0xFF53, 0xFF53}, {125, 0xFF54, 0xFF54}, {126, 0xFF52, 0xFF52},
+};
+
+struct KeyTables {
+    uint32_t plain[128] = {};
+    uint32_t shifted[128] = {};
+    KeyTables()
+    {
+        for (const KeyRow &r : keyrows) {
+            plain[r.code] = r.plain;
+            shifted[r.code] = r.shifted;
+        }
+    }
+};
+
+const KeyTables &keytables()
+{
+    static const KeyTables tables;
+    return tables;
+}
+
+// The character a key gives with shift alone, from the table (the layout of a US keyboard).
+uint32_t shiftedcharacter(uint8_t keycode)
+{
+    return keycode < 128 ? keytables().shifted[keycode] : 0;
+}
+
+bool iscontent(uint16_t what)
+{
+    return what == KXEV_MOUSE_DOWN || what == KXEV_MOUSE_UP || what == KXEV_KEY_DOWN || what == KXEV_KEY_UP ||
+           what == KXEV_AUTO_KEY || what == KXEV_OS;
+}
+
+// The event kinds of flushEvents' names: all, mouseDown, mouseUp, keyDown, keyUp, autoKey, disk,
+// activate, highLevel, system.
+const uint16_t flushkinds[] = {0, 1, 2, 3, 4, 5, 7, 8, 23, 15};
+
+} // namespace
+
+uint32_t KXU_keysymbol(uint8_t c, uint8_t k, uint16_t mods, bool press)
+{
+    if (k >= 128)
+        return c;
+    const KeyTables &t = keytables();
+    bool shift = (mods & (1 | 0x80)) != 0;
+    if (press && (mods & 1) && (mods & 2) && t.plain[k] <= 0xFEFF) {
+        uint32_t s = shiftedcharacter(k);
+        if (s != 0)
+            return s;
+    }
+    if (c == 0 || c >= 0x7F || t.plain[k] > 0xFEFF)
+        return shift ? t.shifted[k] : t.plain[k];
+    return c <= 0x1F ? c + 0x40u : c;
+}
+
+void KXU_windowstyle(KXStack *stack, uint8_t &wclass, uint32_t &attributes)
+{
+    uint16_t dec = stack->getdecorations();
+    bool decset = stack->getflag(F_DECORATIONS);
+    switch (stack->getmode()) {
+    case WM_CLOSED:
+    case WM_TOP_LEVEL:
+    case WM_TOP_LEVEL_LOCKED:
+    case WM_MODELESS:
+        wclass = 6;
+        break;
+    case WM_PALETTE:
+        wclass = 5;
+        break;
+    case WM_MODAL:
+        wclass = decset && !(dec & WD_TITLE) ? 3 : 4;
+        break;
+    case WM_SHEET:
+        wclass = 11;
+        break;
+    case WM_DRAWER:
+        wclass = KXhashiview ? 20 : 5;
+        break;
+    default:
+        wclass = 13;
+        break;
+    }
+    if (decset && (dec & WD_UTILITY))
+        wclass = 8;
+    bool floating = wclass == 5, document = wclass == 6, utility = wclass == 8;
+    attributes = 0;
+    if (!decset || (dec & WD_SHAPE)) {
+        if (floating || utility)
+            attributes = 0x9;
+        else if (document)
+            attributes = 0x1F;
+    } else {
+        if ((dec & WD_CLOSE) && (floating || document || utility))
+            attributes |= 0x1;
+        if ((dec & WD_METAL) && (floating || document) && KXhashiview)
+            attributes |= KXmajorosversion > 0x103F ? 0x900 : 0x100;
+        if (dec & WD_NOSHADOW)
+            attributes |= 0x200000;
+        if ((dec & WD_MINIMIZE) && (floating || document || utility) && (!KXaqua || document))
+            attributes |= 0x8;
+        if ((dec & WD_MAXIMIZE) && (floating || document || utility))
+            attributes |= 0x6;
+        if (dec & WD_LIVERESIZING)
+            attributes |= 0x10000000;
+    }
+    attributes &= ~0x10u;
+    if (stack->getflag(F_RESIZABLE) &&
+        (floating || document || utility || wclass == 11 || wclass == 4 || wclass == 20))
+        attributes |= 0x10;
+    if (decset && (dec & WD_NOSHADOW))
+        attributes |= 0x200000;
+}
+
+KXWindowDevice::KXWindowDevice(KXBackend *b)
+    : backend(b), opened(false), displays(nullptr), ndisplays(0), buttonheld(false), doubleclick(false),
+      tripleclick(false), dragstarted(false), activewindow(0), mousewindow(0),
+      mbutton(1), lastmousepoint{0, 0}, lastmousetick(0), havelastup(false), pointer{0, 0}
+{
+}
 
 KXWindowDevice::~KXWindowDevice()
 {
@@ -29,6 +197,8 @@ bool KXWindowDevice::open()
     if (!backend->open(openerror))
         return false;
     opened = true;
+    // The platform's answers with windows: composited views, not the Aqua look.
+    KXhashiview = true;
     backend->screen(facts);
     delete[] displays;
     displays = nullptr;
@@ -54,6 +224,8 @@ bool KXWindowDevice::close(bool)
         backend->close();
         opened = false;
     }
+    buffers.clear();
+    pendingevents.clear();
     return true;
 }
 
@@ -82,6 +254,12 @@ uint16_t KXWindowDevice::getheightmm()
     return opened ? facts.heightmm : KXUIDC::getheightmm();
 }
 
+uint16_t KXWindowDevice::getdepth()
+{
+    // The engine draws in 32 bits whatever the screen's depth.
+    return opened ? 32 : KXUIDC::getdepth();
+}
+
 uint16_t KXWindowDevice::getdisplays(const KXDisplay *&out)
 {
     out = displays;
@@ -93,15 +271,114 @@ void KXWindowDevice::getvendorstring(KXExecPoint &ep)
     ep.copysvalue(facts.vendor.data(), uint32_t(facts.vendor.size()));
 }
 
+const std::vector<uint32_t> *KXWindowDevice::backbuffer(KXWindowptr window, uint16_t &width,
+                                                        uint16_t &height) const
+{
+    auto it = buffers.find(id(window));
+    if (it == buffers.end())
+        return nullptr;
+    width = it->second.width;
+    height = it->second.height;
+    return &it->second.pixels;
+}
+
+KXWindowptr KXWindowDevice::realizewindow(KXStack *stack)
+{
+    if (!opened || stack == nullptr)
+        return nullptr;
+    KXWindowDesc desc;
+    desc.rect = stack->getrect();
+    if (desc.rect.width == 0)
+        desc.rect.width = 1;
+    if (desc.rect.height == 0)
+        desc.rect.height = 1;
+    KXU_windowstyle(stack, desc.wclass, desc.attributes);
+    uint16_t dec = stack->getdecorations();
+    bool decset = stack->getflag(F_DECORATIONS);
+    desc.borderless =
+        (decset && !(dec & (WD_TITLE | WD_MENU | WD_MINIMIZE | WD_MAXIMIZE | WD_CLOSE))) || desc.wclass == 13;
+    if (desc.wclass == 13)
+        desc.wclass = 8;
+    desc.mode = uint8_t(stack->getmode());
+    desc.modal = stack->getmode() == WM_MODAL || stack->getmode() == WM_SHEET;
+    desc.parent = id(stack->getparentwindow());
+    const char *title = stack->gettitle() != nullptr ? stack->gettitle() : stack->getname();
+    if (title != nullptr) {
+        uint32_t length = uint32_t(strlen(title));
+        std::string utf8(size_t(length) * 3 + 1, '\0');
+        uint32_t out = uint32_t(utf8.size());
+        KXS_nativetoutf8(title, length, &utf8[0], out);
+        utf8.resize(out);
+        desc.title = utf8;
+    }
+    // A maximum of 32768 or more means none.
+    desc.minwidth = stack->getminwidth();
+    desc.minheight = stack->getminheight();
+    desc.maxwidth = stack->getmaxwidth() >= 32768 ? 32767 : stack->getmaxwidth();
+    desc.maxheight = stack->getmaxheight() >= 32768 ? 32767 : stack->getmaxheight();
+    KXWindowId w = backend->createwindow(desc);
+    if (w == 0)
+        return nullptr;
+    BackBuffer &b = buffers[w];
+    b.width = desc.rect.width;
+    b.height = desc.rect.height;
+    b.mode = stack->getmode();
+    b.pixels.assign(size_t(b.width) * b.height, 0xFFFFFFFFu);
+    return windowptr(w);
+}
+
 bool KXWindowDevice::getwindowgeometry(KXWindowptr window, KXRectangle &rect)
 {
     return window != nullptr && backend->getgeometry(id(window), rect);
 }
 
+void KXWindowDevice::openwindow(KXWindowptr window, bool)
+{
+    if (window == nullptr)
+        return;
+    KXWindowId w = id(window);
+    auto it = buffers.find(w);
+    if (it != buffers.end())
+        it->second.mode = it->second.mode == WM_CLOSED ? WM_TOP_LEVEL : it->second.mode;
+    backend->showwindow(w, true);
+    KXRectangle r;
+    if (backend->getgeometry(w, r))
+        paint(w, {0, 0, r.width, r.height});
+}
+
+void KXWindowDevice::closewindow(KXWindowptr window)
+{
+    if (window == nullptr)
+        return;
+    KXWindowId w = id(window);
+    backend->showwindow(w, false);
+    auto it = buffers.find(w);
+    if (it != buffers.end())
+        it->second.mode = WM_CLOSED;
+    if (activewindow == w)
+        activewindow = 0;
+    if (mousewindow == w) {
+        mousewindow = 0;
+        buttonheld = false;
+    }
+}
+
 void KXWindowDevice::destroywindow(KXWindowptr &window)
 {
-    if (window != nullptr)
-        backend->destroywindow(id(window));
+    if (window != nullptr) {
+        KXWindowId w = id(window);
+        backend->destroywindow(w);
+        buffers.erase(w);
+        if (activewindow == w)
+            activewindow = 0;
+        if (mousewindow == w) {
+            mousewindow = 0;
+            buttonheld = false;
+        }
+        // Events still held back for it are dropped.
+        for (auto it = pendingevents.begin(); it != pendingevents.end();)
+            it = it->window == w ? pendingevents.erase(it) : it + 1;
+    }
     window = nullptr;
 }
 
@@ -136,6 +413,39 @@ void KXWindowDevice::setname(KXWindowptr window, const char *name)
     backend->settitle(id(window), utf8);
 }
 
+void KXWindowDevice::paint(KXWindowId w, const KXRectangle &dirty)
+{
+    auto it = buffers.find(w);
+    if (it == buffers.end())
+        return;
+    BackBuffer &b = it->second;
+    KXRectangle r;
+    if (backend->getgeometry(w, r) && (r.width != b.width || r.height != b.height)) {
+        // The window changed size: the buffer follows, blank until the stack draws again.
+        b.width = r.width;
+        b.height = r.height;
+        b.pixels.assign(size_t(b.width) * b.height, 0xFFFFFFFFu);
+    }
+    if (b.pixels.empty())
+        return;
+    // The stack redraws the part into the buffer; what it drew is kept, so an expose presents
+    // from the buffer alone.
+    if (KXdispatcher != nullptr)
+        KXdispatcher->redraw(windowptr(w), dirty);
+    backend->present(w, b.pixels.data(), uint32_t(b.width) * 4, b.width, b.height, dirty);
+}
+
+void KXWindowDevice::flush(KXWindowptr window)
+{
+    if (window == nullptr)
+        return;
+    auto it = buffers.find(id(window));
+    if (it != buffers.end() && !it->second.pixels.empty())
+        backend->present(id(window), it->second.pixels.data(), uint32_t(it->second.width) * 4,
+                         it->second.width, it->second.height, {0, 0, it->second.width, it->second.height});
+    backend->flush();
+}
+
 void KXWindowDevice::grabpointer(KXWindowptr window)
 {
     backend->grabpointer(id(window));
@@ -157,12 +467,142 @@ void KXWindowDevice::beep()
     backend->beep(0);
 }
 
+void KXWindowDevice::querymouse(int16_t &x, int16_t &y)
+{
+    KXPoint where;
+    uint16_t held, mods;
+    backend->querypointer(where, held, mods);
+    x = where.x;
+    y = where.y;
+}
+
+uint16_t KXWindowDevice::querymods()
+{
+    if (lockmods != 0)
+        return KXmodifierstate;
+    KXPoint where;
+    uint16_t held, mods;
+    backend->querypointer(where, held, mods);
+    return mods;
+}
+
+void KXWindowDevice::setmouse(int16_t x, int16_t y)
+{
+    backend->warppointer({x, y});
+}
+
+bool KXWindowDevice::getmouse(uint16_t button, bool &abort)
+{
+    abort = KXeventloop != nullptr && KXeventloop->wait(0.0, false, false);
+    if (abort)
+        return false;
+    KXPoint where;
+    uint16_t held, mods;
+    backend->querypointer(where, held, mods);
+    switch (button) {
+    case 0:
+        return held != 0;
+    case 1:
+        return (held & 1) != 0;
+    case 2:
+        return (held & 2) != 0;
+    case 3:
+        return (held & 4) != 0 || ((held & 1) != 0 && (mods & 8) != 0);
+    default:
+        return false;
+    }
+}
+
+bool KXWindowDevice::getmouseclick(uint16_t, bool &abort)
+{
+    abort = KXeventloop != nullptr && KXeventloop->wait(0.0, false, true);
+    if (abort)
+        return false;
+    auto down = pendingevents.begin();
+    while (down != pendingevents.end() && down->what != KXEV_MOUSE_DOWN)
+        ++down;
+    if (down == pendingevents.end())
+        return false;
+    auto up = down + 1;
+    while (up != pendingevents.end() && up->what != KXEV_MOUSE_UP)
+        ++up;
+    if (up == pendingevents.end())
+        return false;
+    setmods(down->modifiers);
+    KXclickstackptr = KXmousestackptr;
+    KXclicklocx = KXmousex;
+    KXclicklocy = KXmousey;
+    setmods(up->modifiers);
+    KXbuttonstate = 0;
+    pendingevents.erase(up);
+    pendingevents.erase(down);
+    return true;
+}
+
+bool KXWindowDevice::istripleclick()
+{
+    return tripleclick;
+}
+
+void KXWindowDevice::flushevents(uint8_t kind)
+{
+    if (kind >= sizeof flushkinds / sizeof flushkinds[0])
+        return;
+    uint16_t what = flushkinds[kind];
+    bool abort = false;
+    // Whatever waits at the window system is held back first (a flood is taken in bounded
+    // measure), then the events of the kind are dropped.
+    KXPlatformEvent event;
+    for (int n = 0; n < 100000 && backend->nextevent(event); n++)
+        dispatchevent(event, false, abort);
+    for (auto it = pendingevents.begin(); it != pendingevents.end();)
+        it = what == 0 || it->what == what ? pendingevents.erase(it) : it + 1;
+}
+
+void KXWindowDevice::getkeysdown(KXExecPoint &ep)
+{
+    ep.clear();
+    KXmodifierstate = querymods();
+    std::vector<uint8_t> codes;
+    backend->keysdown(codes);
+    bool shift = (KXmodifierstate & (1 | 0x80)) != 0;
+    std::string text;
+    for (uint8_t k : codes) {
+        if (k >= 127)
+            continue;
+        uint32_t sym = shift ? keytables().shifted[k] : keytables().plain[k];
+        if (sym == 0)
+            continue;
+        if (!text.empty())
+            text += ',';
+        text += std::to_string(sym);
+    }
+    ep.copysvalue(text.data(), uint32_t(text.size()));
+}
+
+void KXWindowDevice::expose()
+{
+    // Expose events are served with the others at every turn.
+}
+
+bool KXWindowDevice::abortkey()
+{
+    if (KXabortscript)
+        return true;
+    return KXUIDC::abortkey();
+}
+
 bool KXWindowDevice::handle(double sleep, bool dispatch, bool, bool &abort)
 {
     abort = false;
     KXPlatformEvent event;
-    bool handled = false;
-    // Events already waiting are taken before sleeping.
+    // Held-back events go first when dispatching, in the order they came.
+    if (dispatch && !pendingevents.empty()) {
+        event = pendingevents.front();
+        pendingevents.pop_front();
+        dispatchevent(event, dispatch, abort);
+        return true;
+    }
     if (backend->nextevent(event)) {
         dispatchevent(event, dispatch, abort);
         return true;
@@ -171,7 +611,7 @@ bool KXWindowDevice::handle(double sleep, bool dispatch, bool, bool &abort)
         sleep = 0.0;
     if (sleep > KXmaxwait)
         sleep = KXmaxwait;
-    handled = KXS_poll(sleep, backend->eventfd());
+    bool handled = KXS_poll(sleep, backend->eventfd());
     if (backend->nextevent(event)) {
         dispatchevent(event, dispatch, abort);
         handled = true;
@@ -179,7 +619,239 @@ bool KXWindowDevice::handle(double sleep, bool dispatch, bool, bool &abort)
     return handled;
 }
 
-bool KXWindowDevice::dispatchevent(const KXPlatformEvent &event, bool, bool &)
+void KXWindowDevice::setmods(uint16_t modifiers)
 {
-    return event.what != KXEV_NULL;
+    if (lockmods == 0)
+        KXmodifierstate = uint8_t(modifiers);
+}
+
+bool KXWindowDevice::blockedbymodal(KXWindowId window) const
+{
+    for (const auto &b : buffers)
+        if (b.first != window && (b.second.mode == WM_MODAL || b.second.mode == WM_SHEET))
+            return true;
+    return false;
+}
+
+void KXWindowDevice::mfocus(const KXPlatformEvent *event, KXWindowId window, const KXPoint &where,
+                            const KXPoint &local, bool dispatch)
+{
+    pointer = where;
+    // A press captures the mouse until its release: moves go to the window of the press.
+    if (!buttonheld) {
+        KXWindowId found = buffers.count(window) != 0 ? window : 0;
+        if (found != mousewindow || (found != 0 && KXmousestackptr == nullptr)) {
+            if (dispatch && KXmousestackptr != nullptr && mousewindow != 0)
+                KXdispatcher->wmunfocus(windowptr(mousewindow));
+            if (found != 0 && blockedbymodal(found)) {
+                // A modal window takes all pointer focus.
+                mousewindow = 0;
+                KXmousestackptr = nullptr;
+            } else {
+                mousewindow = found;
+                KXmousestackptr = found != 0 ? KXdispatcher->findstackd(windowptr(found)) : nullptr;
+                if (found != 0 && KXmousestackptr == nullptr && dispatch)
+                    KXdispatcher->enter(windowptr(found));
+            }
+        }
+    }
+    if (KXmousestackptr == nullptr || mousewindow == 0)
+        return;
+    KXPoint at = local;
+    KXRectangle r;
+    if (window != mousewindow && backend->getgeometry(mousewindow, r))
+        at = {int16_t(where.x - r.x), int16_t(where.y - r.y)};
+    if (!dispatch) {
+        if (event != nullptr)
+            pendingevents.push_back(*event);
+        return;
+    }
+    KXdispatcher->wmfocus(windowptr(mousewindow), at.x, at.y);
+    KXmousex = at.x;
+    KXmousey = at.y;
+    if (KXbuttonstate != 0 && !dragstarted &&
+        (abs(KXmousex - KXclicklocx) >= KXdragdelta || abs(KXmousey - KXclicklocy) >= KXdragdelta)) {
+        dragstarted = true;
+        KXdispatcher->wmdrag(windowptr(mousewindow));
+    }
+}
+
+bool KXWindowDevice::dispatchevent(const KXPlatformEvent &ev, bool dispatch, bool &abort)
+{
+    if (KXdispatcher == nullptr)
+        return false;
+    KXWindowptr w = windowptr(ev.window);
+    switch (ev.what) {
+    case KXEV_NULL:
+        return true;
+    case KXEV_MOUSE_DOWN: {
+        setmods(ev.modifiers);
+        if (!dispatch) {
+            if (buffers.count(ev.window) == 0 || blockedbymodal(ev.window))
+                return true;
+            mousewindow = ev.window;
+            buttonheld = true;
+            pendingevents.push_back(ev);
+            return true;
+        }
+        mfocus(&ev, ev.window, ev.where, ev.local, true);
+        if (mousewindow == 0) {
+            // A press outside the modal window, or in no window of the engine's.
+            if (blockedbymodal(ev.window))
+                beep();
+            return false;
+        }
+        // A press that activates the window is passed on as a click: the window manager made
+        // the window active already.
+        buttonheld = true;
+        mbutton = ev.button == 0 ? 1 : ev.button;
+        if (mbutton == 1 && (ev.modifiers & 8) != 0)
+            mbutton = 3;
+        KXbuttonstate = uint16_t(1u << (mbutton - 1));
+        KXPoint local = ev.local;
+        KXRectangle r;
+        if (ev.window != mousewindow && backend->getgeometry(mousewindow, r))
+            local = {int16_t(ev.where.x - r.x), int16_t(ev.where.y - r.y)};
+        if (havelastup && uint32_t(ev.when - lastmousetick) < KXdoubletime &&
+            abs(ev.where.x - lastmousepoint.x) < KXdoubledelta &&
+            abs(ev.where.y - lastmousepoint.y) < KXdoubledelta) {
+            if (doubleclick) {
+                doubleclick = false;
+                tripleclick = true;
+                KXdispatcher->wmdown(windowptr(mousewindow), mbutton);
+                lastmousepoint = {0, 0};
+            } else {
+                doubleclick = true;
+                KXdispatcher->wdoubledown(windowptr(mousewindow), mbutton);
+            }
+        } else {
+            KXclicklocx = local.x;
+            KXclicklocy = local.y;
+            KXclickstackptr = KXmousestackptr;
+            doubleclick = tripleclick = dragstarted = false;
+            KXdispatcher->wmfocus(windowptr(mousewindow), local.x, local.y);
+            KXdispatcher->wmdown(windowptr(mousewindow), mbutton);
+            lastmousepoint = ev.where;
+        }
+        return true;
+    }
+    case KXEV_MOUSE_UP: {
+        if (mousewindow == 0 || !buttonheld)
+            return false;
+        KXbuttonstate = 0;
+        buttonheld = false;
+        setmods(ev.modifiers);
+        if (!dispatch) {
+            pendingevents.push_back(ev);
+            return true;
+        }
+        KXPoint local = ev.local;
+        KXRectangle r;
+        if (ev.window != mousewindow && backend->getgeometry(mousewindow, r))
+            local = {int16_t(ev.where.x - r.x), int16_t(ev.where.y - r.y)};
+        if (local.x != KXmousex || local.y != KXmousey)
+            KXdispatcher->wmfocus(windowptr(mousewindow), local.x, local.y);
+        if (doubleclick)
+            KXdispatcher->wdoubleup(windowptr(mousewindow), mbutton);
+        else
+            KXdispatcher->wmup(windowptr(mousewindow), mbutton);
+        lastmousetick = ev.when;
+        havelastup = true;
+        return true;
+    }
+    case KXEV_KEY_DOWN:
+    case KXEV_AUTO_KEY:
+    case KXEV_KEY_UP: {
+        uint8_t c = uint8_t(ev.message & 0xFF);
+        uint8_t k = uint8_t((ev.message >> 8) & 0xFF);
+        setmods(ev.modifiers);
+        bool press = ev.what != KXEV_KEY_UP;
+        if (press && c == '.' && (ev.modifiers & 2) != 0) {
+            if (KXallowinterrupts &&
+                (KXdefaultstackptr == nullptr || !KXdefaultstackptr->getflag(F_CANT_ABORT)))
+                abort = true;
+            else
+                KXinterrupt = true;
+        }
+        if (!dispatch) {
+            pendingevents.push_back(ev);
+            return true;
+        }
+        KXWindowId target = activewindow != 0 ? activewindow : ev.window;
+        if (buffers.count(target) == 0 || blockedbymodal(target))
+            return false;
+        std::string text = !ev.text.empty() ? ev.text : (c != 0 ? std::string(1, char(c)) : std::string());
+        uint32_t symbol = KXU_keysymbol(c, k, KXmodifierstate, press);
+        if (press)
+            KXdispatcher->wkdown(windowptr(target), text.c_str(), symbol);
+        else
+            KXdispatcher->wkup(windowptr(target), text.c_str(), symbol);
+        return true;
+    }
+    case KXEV_WHEEL: {
+        if (!dispatch || mousewindow == 0)
+            return false;
+        static const uint32_t wheelkeys[] = {65309, 65308, 65310, 65311};
+        uint32_t key = wheelkeys[ev.message & 3];
+        KXdispatcher->wkdown(windowptr(mousewindow), "", key);
+        KXdispatcher->wkup(windowptr(mousewindow), "", key);
+        return true;
+    }
+    case KXEV_UPDATE:
+        paint(ev.window, ev.rect);
+        return false;
+    case KXEV_OS:
+        setmods(ev.modifiers);
+        if ((ev.message & 0xFF000000u) == 0xFA000000u) {
+            mfocus(&ev, ev.window, ev.where, ev.local, dispatch);
+            return true;
+        }
+        return false;
+    case KXEV_ACTIVATE:
+        if (buffers.count(ev.window) == 0)
+            return false;
+        if (ev.message != 0) {
+            if (blockedbymodal(ev.window)) {
+                // Only the modal window may have the keyboard.
+                for (const auto &b : buffers)
+                    if (b.first != ev.window && (b.second.mode == WM_MODAL || b.second.mode == WM_SHEET))
+                        backend->setfocus(b.first);
+                return false;
+            }
+            if (activewindow != ev.window) {
+                if (activewindow != 0)
+                    KXdispatcher->wkunfocus(windowptr(activewindow));
+                activewindow = ev.window;
+                KXdispatcher->wkfocus(w);
+            }
+        } else if (activewindow == ev.window) {
+            activewindow = 0;
+            KXdispatcher->wkunfocus(w);
+        }
+        return false;
+    case KXEV_CLOSE:
+        if (buffers.count(ev.window) == 0 || blockedbymodal(ev.window))
+            return false;
+        KXdispatcher->wclose(w);
+        return true;
+    case KXEV_CONFIGURE:
+        if (buffers.count(ev.window) == 0)
+            return false;
+        KXdispatcher->configure(w);
+        paint(ev.window, {0, 0, ev.rect.width, ev.rect.height});
+        return true;
+    case KXEV_ENTER:
+        mfocus(nullptr, ev.window, ev.where, ev.local, dispatch);
+        return false;
+    case KXEV_LEAVE:
+        if (mousewindow == ev.window && !buttonheld) {
+            if (dispatch && KXmousestackptr != nullptr)
+                KXdispatcher->wmunfocus(w);
+            mousewindow = 0;
+            KXmousestackptr = nullptr;
+        }
+        return false;
+    default:
+        return false;
+    }
 }

@@ -1,14 +1,27 @@
 // KXWindowDevice: the windowed screen device, the device logic written once over a narrow
-// backend (backend.h): windows of stacks, presenting their back buffers, the screen's facts,
-// the pointer, the keyboard and the turn of input the event loop asks for. main makes it over
-// the backend it chose and hands it to start-up, which opens it when the run has a user
-// interface.
+// backend (backend.h): windows of stacks with their class and attributes, a retained 32-bit back
+// buffer per window that presents are made from, the screen's facts, the pointer and keyboard,
+// click counting, held-back events, the modal rules and activation, and the turn of input the
+// event loop asks for. main makes it over the backend it chose and hands it to start-up, which
+// opens it when the run has a user interface.
 #pragma once
 
 #include "backend.h"
 #include "uidc.h"
 
+#include <deque>
+#include <map>
 #include <string>
+#include <vector>
+
+class KXStack;
+
+// The window class (the window manager's numbering: 3 modal, 4 movable modal, 5 floating,
+// 6 document, 8 utility, 11 sheet, 13 plain, 20 drawer) and attributes of a stack's window.
+void KXU_windowstyle(KXStack *stack, uint8_t &wclass, uint32_t &attributes);
+// The key symbol of a key event from its character code, virtual key code and the modifiers;
+// release forms skip the command-shift rule.
+uint32_t KXU_keysymbol(uint8_t character, uint8_t keycode, uint16_t modifiers, bool press);
 
 class KXWindowDevice : public KXUIDC
 {
@@ -24,6 +37,11 @@ class KXWindowDevice : public KXUIDC
     static KXWindowId id(KXWindowptr window) { return KXWindowId(reinterpret_cast<uintptr_t>(window)); }
     static KXWindowptr windowptr(KXWindowId id) { return reinterpret_cast<KXWindowptr>(uintptr_t(id)); }
 
+    // The retained back buffer of a window (null when it has none): 0xAARRGGBB, width * height.
+    const std::vector<uint32_t> *backbuffer(KXWindowptr window, uint16_t &width, uint16_t &height) const;
+    KXWindowptr getactivewindow() const { return windowptr(activewindow); }
+    KXWindowptr getmousewindow() const { return windowptr(mousewindow); }
+
     bool open() override;
     bool close(bool force) override;
     const char *getdisplayname() override;
@@ -31,18 +49,33 @@ class KXWindowDevice : public KXUIDC
     uint16_t getheight() override;
     uint16_t getwidthmm() override;
     uint16_t getheightmm() override;
+    uint16_t getdepth() override;
     uint16_t getdisplays(const KXDisplay *&displays) override;
     void getvendorstring(KXExecPoint &ep) override;
+    KXWindowptr realizewindow(KXStack *stack) override;
     bool getwindowgeometry(KXWindowptr window, KXRectangle &rect) override;
+    void openwindow(KXWindowptr window, bool override) override;
+    void closewindow(KXWindowptr window) override;
     void destroywindow(KXWindowptr &window) override;
     void raisewindow(KXWindowptr window) override;
     void iconifywindow(KXWindowptr window) override;
     void uniconifywindow(KXWindowptr window) override;
     void setname(KXWindowptr window, const char *name) override;
+    void flush(KXWindowptr window) override;
     void grabpointer(KXWindowptr window) override;
     void ungrabpointer() override;
     void setinputfocus(KXWindowptr window) override;
     void beep() override;
+    void querymouse(int16_t &x, int16_t &y) override;
+    uint16_t querymods() override;
+    void setmouse(int16_t x, int16_t y) override;
+    bool getmouse(uint16_t button, bool &abort) override;
+    bool getmouseclick(uint16_t button, bool &abort) override;
+    bool istripleclick() override;
+    void flushevents(uint8_t kind) override;
+    void getkeysdown(KXExecPoint &ep) override;
+    void expose() override;
+    bool abortkey() override;
     bool handle(double sleep, bool dispatch, bool anyevent, bool &abort) override;
 
   protected:
@@ -53,6 +86,35 @@ class KXWindowDevice : public KXUIDC
     KXDisplay *displays;
     uint16_t ndisplays;
 
-    // Delivers one event of the backend; true when it was handled.
+    struct BackBuffer {
+        uint16_t width = 0, height = 0;
+        std::vector<uint32_t> pixels;
+        Window_mode mode = WM_CLOSED;
+    };
+    std::map<KXWindowId, BackBuffer> buffers;
+
+    // Event-loop state (see dispatchevent).
+    std::deque<KXPlatformEvent> pendingevents; // held back while waiting without dispatching
+    bool buttonheld;
+    bool doubleclick;
+    bool tripleclick;
+    bool dragstarted;
+    KXWindowId activewindow;
+    KXWindowId mousewindow;
+    uint16_t mbutton;
+    KXPoint lastmousepoint;
+    uint32_t lastmousetick;
+    bool havelastup;
+    KXPoint pointer;
+
+    // Delivers one event; true when it was handled.
     virtual bool dispatchevent(const KXPlatformEvent &event, bool dispatch, bool &abort);
+    // Pointer tracking at a screen position: which window and stack are under the mouse.
+    void mfocus(const KXPlatformEvent *event, KXWindowId window, const KXPoint &where, const KXPoint &local,
+                bool dispatch);
+    // Paints the part of the window's back buffer (from the stack) and presents it.
+    void paint(KXWindowId window, const KXRectangle &dirty);
+    // True when a modal window other than this one is open: input to it is refused.
+    bool blockedbymodal(KXWindowId window) const;
+    void setmods(uint16_t modifiers);
 };

@@ -20,11 +20,13 @@
 #include "group.h"
 #include "handlercall.h"
 #include "messagenames.h"
+#include "osservices.h"
 #include "parentscript.h"
 #include "scriptcontext.h"
 #include "sellist.h"
 #include "stacklist.h"
 #include "startup.h"
+#include "uidc.h"
 #include "undolist.h"
 #include "videoclip.h"
 
@@ -555,7 +557,10 @@ void KXStack::loadexternals()
 
 void KXStack::realize()
 {
-    // No window system makes windows for stacks here: only the externals are started.
+    // The screen device makes the window; without a user interface there is none and only the
+    // externals are started.
+    if (!KXnoui && KXscreen != nullptr && window == nullptr)
+        window = KXscreen->realizewindow(this);
     start_externals();
 }
 

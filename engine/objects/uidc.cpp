@@ -203,6 +203,10 @@ const KXDisplay *KXUIDC::getnearestdisplay(const KXRectangle &rect)
     return best != nullptr ? best : nearest;
 }
 
+KXWindowptr KXUIDC::realizewindow(KXStack *)
+{
+    return nullptr;
+}
 void KXUIDC::openwindow(KXWindowptr, bool) {}
 void KXUIDC::closewindow(KXWindowptr) {}
 void KXUIDC::destroywindow(KXWindowptr &) {}

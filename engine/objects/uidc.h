@@ -102,6 +102,9 @@ class KXUIDC
     virtual uint16_t getdisplays(const KXDisplay *&displays);
     // The screen on which rect mostly lies, or null when there is none.
     virtual const KXDisplay *getnearestdisplay(const KXRectangle &rect);
+    // Makes the window of the stack (its class and attributes from the stack's mode and
+    // decorations); null without a user interface or when the window system refused it.
+    virtual KXWindowptr realizewindow(KXStack *stack);
     virtual void openwindow(KXWindowptr window, bool flag);
     virtual void closewindow(KXWindowptr window);
     virtual void destroywindow(KXWindowptr &window);

@@ -15,8 +15,6 @@ std::string rectext(const KXRectangle &r)
     return buffer;
 }
 
-const char *typenames[] = {"normal", "dialog", "utility", "popup", "tooltip", "drawer"};
-
 } // namespace
 
 KXMemoryBackend::KXMemoryBackend()
@@ -36,8 +34,8 @@ void KXMemoryBackend::post(KXPlatformEvent event)
 {
     auto it = windows.find(event.window);
     if (it != windows.end()) {
-        event.local.x = int16_t(event.where.x - it->second.spec.rect.x);
-        event.local.y = int16_t(event.where.y - it->second.spec.rect.y);
+        event.local.x = int16_t(event.where.x - it->second.desc.rect.x);
+        event.local.y = int16_t(event.where.y - it->second.desc.rect.y);
     }
     events.push_back(event);
 }
@@ -45,7 +43,7 @@ void KXMemoryBackend::post(KXPlatformEvent event)
 void KXMemoryBackend::place(KXWindowId window, const KXRectangle &rect)
 {
     KXMemoryWindow &w = windows[window];
-    w.spec.rect = rect;
+    w.desc.rect = rect;
     if (window >= nextid)
         nextid = window + 1;
 }
@@ -65,10 +63,10 @@ uint32_t KXMemoryBackend::pixel(KXWindowId window, int x, int y) const
     if (it == windows.end())
         return 0;
     const KXMemoryWindow &w = it->second;
-    if (x < 0 || y < 0 || x >= w.spec.rect.width || y >= w.spec.rect.height ||
-        w.pixels.size() < size_t(w.spec.rect.width) * w.spec.rect.height)
+    if (x < 0 || y < 0 || x >= w.desc.rect.width || y >= w.desc.rect.height ||
+        w.pixels.size() < size_t(w.desc.rect.width) * w.desc.rect.height)
         return 0;
-    return w.pixels[size_t(y) * w.spec.rect.width + size_t(x)];
+    return w.pixels[size_t(y) * w.desc.rect.width + size_t(x)];
 }
 
 bool KXMemoryBackend::open(std::string &error)
@@ -91,14 +89,17 @@ void KXMemoryBackend::screen(KXScreenFacts &out)
     out = facts;
 }
 
-KXWindowId KXMemoryBackend::createwindow(const KXWindowSpec &spec)
+KXWindowId KXMemoryBackend::createwindow(const KXWindowDesc &desc)
 {
     KXWindowId id = nextid++;
     KXMemoryWindow &w = windows[id];
-    w.spec = spec;
-    w.pixels.assign(size_t(spec.rect.width) * spec.rect.height, 0);
-    note("create " + std::to_string(id) + " " + typenames[spec.type < 6 ? spec.type : 0] + " " +
-         rectext(spec.rect) + " \"" + spec.title + "\"");
+    w.desc = desc;
+    w.pixels.assign(size_t(desc.rect.width) * desc.rect.height, 0);
+    char attributes[16];
+    snprintf(attributes, sizeof attributes, "0x%X", desc.attributes);
+    note("create " + std::to_string(id) + " class " + std::to_string(desc.wclass) + " " + attributes +
+         (desc.borderless ? " borderless" : "") + (desc.modal ? " modal" : "") + " " + rectext(desc.rect) +
+         " \"" + desc.title + "\"");
     return id;
 }
 
@@ -138,7 +139,7 @@ void KXMemoryBackend::settitle(KXWindowId window, const std::string &utf8)
     note("title " + std::to_string(window) + " \"" + utf8 + "\"");
     auto it = windows.find(window);
     if (it != windows.end())
-        it->second.spec.title = utf8;
+        it->second.desc.title = utf8;
 }
 
 void KXMemoryBackend::setgeometry(KXWindowId window, const KXRectangle &rect)
@@ -148,9 +149,9 @@ void KXMemoryBackend::setgeometry(KXWindowId window, const KXRectangle &rect)
     if (it == windows.end())
         return;
     KXMemoryWindow &w = it->second;
-    if (w.spec.rect.width != rect.width || w.spec.rect.height != rect.height)
+    if (w.desc.rect.width != rect.width || w.desc.rect.height != rect.height)
         w.pixels.assign(size_t(rect.width) * rect.height, 0);
-    w.spec.rect = rect;
+    w.desc.rect = rect;
 }
 
 bool KXMemoryBackend::getgeometry(KXWindowId window, KXRectangle &rect)
@@ -158,7 +159,7 @@ bool KXMemoryBackend::getgeometry(KXWindowId window, KXRectangle &rect)
     auto it = windows.find(window);
     if (it == windows.end())
         return false;
-    rect = it->second.spec.rect;
+    rect = it->second.desc.rect;
     return true;
 }
 
@@ -169,10 +170,10 @@ void KXMemoryBackend::setlimits(KXWindowId window, uint16_t minw, uint16_t minh,
     auto it = windows.find(window);
     if (it == windows.end())
         return;
-    it->second.spec.minwidth = minw;
-    it->second.spec.minheight = minh;
-    it->second.spec.maxwidth = maxw;
-    it->second.spec.maxheight = maxh;
+    it->second.desc.minwidth = minw;
+    it->second.desc.minheight = minh;
+    it->second.desc.maxwidth = maxw;
+    it->second.desc.maxheight = maxh;
 }
 
 void KXMemoryBackend::setshape(KXWindowId window, uint16_t width, uint16_t height,
@@ -207,7 +208,7 @@ void KXMemoryBackend::present(KXWindowId window, const uint32_t *pixels, uint32_
         return;
     KXMemoryWindow &w = it->second;
     w.presents++;
-    uint16_t ww = w.spec.rect.width, wh = w.spec.rect.height;
+    uint16_t ww = w.desc.rect.width, wh = w.desc.rect.height;
     if (w.pixels.size() != size_t(ww) * wh)
         w.pixels.assign(size_t(ww) * wh, 0);
     int x0 = dirty.x < 0 ? 0 : dirty.x, y0 = dirty.y < 0 ? 0 : dirty.y;

@@ -9,11 +9,11 @@
 #include <map>
 
 struct KXMemoryWindow {
-    KXWindowSpec spec; // as made, with later changes to the title, limits and rectangle
+    KXWindowDesc desc; // as made, with later changes to the title, limits and rectangle
     bool visible = false;
     bool iconic = false;
     bool fullscreen = false;
-    std::vector<uint32_t> pixels; // what was presented, width * height of spec.rect
+    std::vector<uint32_t> pixels; // what was presented, width * height of desc.rect
     std::vector<uint8_t> shape;
     KXCursorShape cursor = KXCS_ARROW;
     uint32_t presents = 0;
@@ -56,7 +56,7 @@ class KXMemoryBackend : public KXBackend
     bool open(std::string &error) override;
     void close() override;
     void screen(KXScreenFacts &out) override;
-    KXWindowId createwindow(const KXWindowSpec &spec) override;
+    KXWindowId createwindow(const KXWindowDesc &desc) override;
     void destroywindow(KXWindowId window) override;
     void showwindow(KXWindowId window, bool show) override;
     void raisewindow(KXWindowId window) override;

@@ -1,0 +1,618 @@
+// The Xlib backend. Windows carry the EWMH type of their class, their title as UTF-8, Motif
+// decoration hints, size limits and the close protocol; input is turned into event records with
+// engine modifier bits and virtual key codes; a broken connection ends the engine with a message.
+#include "x11backend.h"
+
+// The positional key table is kept whether or not the X libraries are present.
+namespace
+{
+
+// Virtual key codes by X key code (evdev numbering: the Linux scan code + 8).
+struct KeyPlace {
+    uint8_t x;
+    uint8_t code;
+};
+const KeyPlace keyplaces[] = {
+    {38, 0},    {39, 1},    {40, 2},    {41, 3},    {43, 4},    {42, 5},    {52, 6},    {53, 7},    {54, 8},
+    {55, 9},    {94, 10},   {56, 11},   {24, 12},   {25, 13},   {26, 14},   {27, 15},   {29, 16},   {28, 17},
+    {10, 18},   {11, 19},   {12, 20},   {13, 21},   {15, 22},   {14, 23},   {21, 24},   {18, 25},   {16, 26},
+    {20, 27},   {17, 28},   {19, 29},   {35, 30},   {32, 31},   {30, 32},   {34, 33},   {31, 34},   {33, 35},
+    {36, 36},   {46, 37},   {44, 38},   {48, 39},   {45, 40},   {47, 41},   {51, 42},   {59, 43},   {61, 44},
+    {57, 45},   {58, 46},   {60, 47},   {23, 48},   {65, 49},   {49, 50},   {22, 51},   {9, 53},    {133, 55},
+    {50, 56},   {66, 57},   {64, 58},   {37, 59},   {62, 60},   {108, 61},  {105, 62},  {134, 55},  {91, 65},
+    {63, 67},   {86, 69},   {77, 71},   {106, 75},  {104, 76},  {82, 78},   {125, 81},  {90, 82},   {87, 83},
+    {88, 84},   {89, 85},   {83, 86},   {84, 87},   {85, 88},   {79, 89},   {80, 91},   {81, 92},   {71, 96},
+    {72, 97},   {73, 98},   {69, 99},   {74, 100},  {75, 101},  {95, 103},  {107, 105}, {78, 107},  {76, 109},
+    {96, 111},  {127, 113}, {118, 114}, {110, 115}, {112, 116}, {119, 117}, {70, 118},  {115, 119}, {68, 120},
+    {117, 121}, {67, 122},  {113, 123}, {114, 124}, {116, 125}, {111, 126},
+};
+
+} // namespace
+
+uint8_t KX_x11keycode(unsigned int keycode)
+{
+    for (const KeyPlace &p : keyplaces)
+        if (p.x == keycode)
+            return p.code;
+    return 0xFF;
+}
+
+#ifndef KX_HAVE_X11
+
+KXBackend *KX_newx11backend(const char *)
+{
+    return nullptr;
+}
+
+#else
+
+#include "textencoding.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <unistd.h>
+
+namespace
+{
+
+// The connection broke (the server ended or the display went away): nothing can be shown or
+// asked any more. The engine ends at once, writing no file, since a save begun now could not
+// be told from one the user asked for.
+int ioerror(Display *)
+{
+    static const char message[] = "kinetrix: the connection to the display was lost\n";
+    ssize_t n = write(2, message, sizeof message - 1);
+    (void)n;
+    _exit(1);
+}
+
+// Requests about windows that went away in between are answered with errors; they are dropped.
+int protocolerror(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
+class X11Backend : public KXBackend
+{
+  public:
+    explicit X11Backend(const char *name) : displayname(name != nullptr ? name : "") {}
+    ~X11Backend() override { close(); }
+
+    bool open(std::string &error) override
+    {
+        const char *name = displayname.empty() ? nullptr : displayname.c_str();
+        if (name == nullptr && getenv("DISPLAY") == nullptr) {
+            error = "no display";
+            return false;
+        }
+        XSetIOErrorHandler(ioerror);
+        XSetErrorHandler(protocolerror);
+        display = XOpenDisplay(name);
+        if (display == nullptr) {
+            error = std::string("cannot open display ") + XDisplayName(name);
+            return false;
+        }
+        screennumber = DefaultScreen(display);
+        root = RootWindow(display, screennumber);
+        const char *names[] = {"WM_PROTOCOLS",
+                               "WM_DELETE_WINDOW",
+                               "_NET_WM_NAME",
+                               "UTF8_STRING",
+                               "_NET_WM_WINDOW_TYPE",
+                               "_NET_WM_WINDOW_TYPE_NORMAL",
+                               "_NET_WM_WINDOW_TYPE_DIALOG",
+                               "_NET_WM_WINDOW_TYPE_UTILITY",
+                               "_NET_WM_WINDOW_TYPE_POPUP_MENU",
+                               "_NET_WM_WINDOW_TYPE_TOOLTIP",
+                               "_MOTIF_WM_HINTS",
+                               "_NET_WM_STATE",
+                               "_NET_WM_STATE_MODAL",
+                               "_NET_WM_STATE_FULLSCREEN",
+                               "_NET_WORKAREA",
+                               "CLIPBOARD",
+                               "_NET_WM_WINDOW_OPACITY",
+                               "_NET_WM_PID"};
+        XInternAtoms(display, const_cast<char **>(names), int(sizeof names / sizeof names[0]), False, atoms);
+        return true;
+    }
+
+    void close() override
+    {
+        if (display == nullptr)
+            return;
+        for (auto &w : windows)
+            XDestroyWindow(display, w.first);
+        windows.clear();
+        if (image != nullptr) {
+            image->data = nullptr;
+            XDestroyImage(image);
+            image = nullptr;
+        }
+        XCloseDisplay(display);
+        display = nullptr;
+    }
+
+    void screen(KXScreenFacts &facts) override
+    {
+        facts.width = uint16_t(DisplayWidth(display, screennumber));
+        facts.height = uint16_t(DisplayHeight(display, screennumber));
+        facts.widthmm = uint16_t(DisplayWidthMM(display, screennumber));
+        facts.heightmm = uint16_t(DisplayHeightMM(display, screennumber));
+        facts.depth = uint16_t(DefaultDepth(display, screennumber));
+        facts.name = DisplayString(display);
+        facts.vendor = ServerVendor(display);
+        KXRectangle whole = {0, 0, facts.width, facts.height};
+        facts.viewports.assign(1, whole);
+        facts.workareas.assign(1, whole);
+        // The work area the window manager publishes, when there is one.
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char *data = nullptr;
+        if (XGetWindowProperty(display, root, atoms[WORKAREA], 0, 4, False, XA_CARDINAL, &type, &format,
+                               &count, &after, &data) == Success &&
+            data != nullptr && format == 32 && count >= 4) {
+            long *v = reinterpret_cast<long *>(data);
+            facts.workareas[0] = {int16_t(v[0]), int16_t(v[1]), uint16_t(v[2]), uint16_t(v[3])};
+        }
+        if (data != nullptr)
+            XFree(data);
+    }
+
+    KXWindowId createwindow(const KXWindowDesc &desc) override
+    {
+        XSetWindowAttributes a = {};
+        a.background_pixel = WhitePixel(display, screennumber);
+        a.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                       PointerMotionMask | EnterWindowMask | LeaveWindowMask | StructureNotifyMask |
+                       FocusChangeMask;
+        bool unmanaged = desc.wclass == 13 && desc.borderless;
+        a.override_redirect = unmanaged ? True : False;
+        Window w =
+            XCreateWindow(display, root, desc.rect.x, desc.rect.y, desc.rect.width ? desc.rect.width : 1,
+                          desc.rect.height ? desc.rect.height : 1, 0, CopyFromParent, InputOutput,
+                          CopyFromParent, CWBackPixel | CWEventMask | CWOverrideRedirect, &a);
+        if (w == 0)
+            return 0;
+        windows[w] = desc.rect;
+        XSetWMProtocols(display, w, &atoms[DELETE], 1);
+        Atom type = atoms[TYPE_NORMAL];
+        switch (desc.wclass) {
+        case 3:
+        case 4:
+        case 11:
+        case 20:
+            type = atoms[TYPE_DIALOG];
+            break;
+        case 5:
+        case 8:
+            type = atoms[TYPE_UTILITY];
+            break;
+        case 13:
+            type = atoms[TYPE_POPUP];
+            break;
+        default:
+            break;
+        }
+        XChangeProperty(display, w, atoms[TYPE], XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char *>(&type), 1);
+        // Motif hints: which decorations and functions the window manager gives the frame.
+        long hints[5] = {3, 0, 0, 0, 0};
+        uint32_t at = desc.attributes;
+        hints[1] = 1 | ((at & 0x1) ? 32 : 0) | ((at & 0x8) ? 8 : 0) | ((at & 0x6) ? 16 : 0) | 4 |
+                   ((at & 0x10) ? 2 : 0); // move, close, minimize, maximize, resize
+        hints[2] = desc.borderless
+                       ? 0
+                       : (2 | 8 | ((at & 0x10) ? 4 : 0) | ((at & 0x8) ? 32 : 0) | ((at & 0x6) ? 64 : 0) |
+                          16); // border, title, resize handles, minimize, maximize, menu
+        XChangeProperty(display, w, atoms[MOTIF], atoms[MOTIF], 32, PropModeReplace,
+                        reinterpret_cast<unsigned char *>(hints), 5);
+        if (desc.modal) {
+            Atom state = atoms[STATE_MODAL];
+            XChangeProperty(display, w, atoms[STATE], XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char *>(&state), 1);
+        }
+        if (desc.parent != 0)
+            XSetTransientForHint(display, w, Window(desc.parent));
+        XClassHint cls;
+        cls.res_name = const_cast<char *>("kinetrix");
+        cls.res_class = const_cast<char *>("Kinetrix");
+        XSetClassHint(display, w, &cls);
+        long pid = long(getpid());
+        XChangeProperty(display, w, atoms[PID], XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char *>(&pid), 1);
+        sizehints(w, desc.rect, desc.minwidth, desc.minheight, desc.maxwidth, desc.maxheight,
+                  (desc.attributes & 0x10) != 0);
+        settitle(KXWindowId(w), desc.title);
+        return KXWindowId(w);
+    }
+
+    void destroywindow(KXWindowId window) override
+    {
+        if (windows.erase(Window(window)) != 0)
+            XDestroyWindow(display, Window(window));
+    }
+
+    void showwindow(KXWindowId window, bool show) override
+    {
+        if (show)
+            XMapRaised(display, Window(window));
+        else
+            XUnmapWindow(display, Window(window));
+    }
+
+    void raisewindow(KXWindowId window) override { XRaiseWindow(display, Window(window)); }
+
+    void iconifywindow(KXWindowId window, bool iconic) override
+    {
+        if (iconic)
+            XIconifyWindow(display, Window(window), screennumber);
+        else
+            XMapRaised(display, Window(window));
+    }
+
+    void settitle(KXWindowId window, const std::string &utf8) override
+    {
+        XChangeProperty(display, Window(window), atoms[NAME], atoms[UTF8], 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(utf8.data()), int(utf8.size()));
+        XStoreName(display, Window(window), utf8.c_str());
+    }
+
+    void setgeometry(KXWindowId window, const KXRectangle &rect) override
+    {
+        auto it = windows.find(Window(window));
+        if (it != windows.end())
+            it->second = rect;
+        XMoveResizeWindow(display, Window(window), rect.x, rect.y, rect.width ? rect.width : 1,
+                          rect.height ? rect.height : 1);
+    }
+
+    bool getgeometry(KXWindowId window, KXRectangle &rect) override
+    {
+        auto it = windows.find(Window(window));
+        if (it == windows.end())
+            return false;
+        rect = it->second;
+        return true;
+    }
+
+    void setlimits(KXWindowId window, uint16_t minw, uint16_t minh, uint16_t maxw, uint16_t maxh) override
+    {
+        auto it = windows.find(Window(window));
+        if (it != windows.end())
+            sizehints(Window(window), it->second, minw, minh, maxw, maxh, true);
+    }
+
+    void setshape(KXWindowId window, uint16_t width, uint16_t height,
+                  const std::vector<uint8_t> &mask) override
+    {
+        if (mask.empty()) {
+            XShapeCombineMask(display, Window(window), ShapeBounding, 0, 0, None, ShapeSet);
+            return;
+        }
+        if (mask.size() < size_t(width) * height)
+            return;
+        // One rectangle per run of set pixels on a row.
+        std::vector<XRectangle> runs;
+        for (int y = 0; y < height; y++)
+            for (int x = 0; x < width;) {
+                if (mask[size_t(y) * width + size_t(x)] == 0) {
+                    x++;
+                    continue;
+                }
+                int start = x;
+                while (x < width && mask[size_t(y) * width + size_t(x)] != 0)
+                    x++;
+                runs.push_back({short(start), short(y), (unsigned short)(x - start), 1});
+            }
+        XShapeCombineRectangles(display, Window(window), ShapeBounding, 0, 0, runs.data(), int(runs.size()),
+                                ShapeSet, Unsorted);
+    }
+
+    void setfullscreen(KXWindowId window, bool full) override
+    {
+        XEvent e = {};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = Window(window);
+        e.xclient.message_type = atoms[STATE];
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = full ? 1 : 0;
+        e.xclient.data.l[1] = long(atoms[STATE_FULLSCREEN]);
+        XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    }
+
+    void setfocus(KXWindowId window) override
+    {
+        XWindowAttributes wa;
+        if (XGetWindowAttributes(display, Window(window), &wa) && wa.map_state == IsViewable)
+            XSetInputFocus(display, Window(window), RevertToParent, CurrentTime);
+    }
+
+    void present(KXWindowId window, const uint32_t *pixels, uint32_t stride, uint16_t width, uint16_t height,
+                 const KXRectangle &dirty) override
+    {
+        if (pixels == nullptr || width == 0 || height == 0)
+            return;
+        if (gc == nullptr)
+            gc = XCreateGC(display, root, 0, nullptr);
+        XImage *im = XCreateImage(display, DefaultVisual(display, screennumber), 24, ZPixmap, 0,
+                                  reinterpret_cast<char *>(const_cast<uint32_t *>(pixels)), width, height, 32,
+                                  int(stride));
+        if (im == nullptr)
+            return;
+        int x = dirty.x < 0 ? 0 : dirty.x, y = dirty.y < 0 ? 0 : dirty.y;
+        int w = std::min<int>(dirty.x + dirty.width, width) - x;
+        int h = std::min<int>(dirty.y + dirty.height, height) - y;
+        if (w > 0 && h > 0)
+            XPutImage(display, Window(window), gc, im, x, y, x, y, unsigned(w), unsigned(h));
+        im->data = nullptr;
+        XDestroyImage(im);
+        XFlush(display);
+    }
+
+    bool nextevent(KXPlatformEvent &event) override
+    {
+        while (XPending(display) > 0) {
+            XEvent e;
+            XNextEvent(display, &e);
+            if (translate(e, event))
+                return true;
+        }
+        return false;
+    }
+
+    int eventfd() override { return ConnectionNumber(display); }
+
+    void querypointer(KXPoint &where, uint16_t &held, uint16_t &mods) override
+    {
+        Window r, child;
+        int rx = 0, ry = 0, wx, wy;
+        unsigned int mask = 0;
+        XQueryPointer(display, root, &r, &child, &rx, &ry, &wx, &wy, &mask);
+        where = {int16_t(rx), int16_t(ry)};
+        held = uint16_t(((mask & Button1Mask) ? 1 : 0) | ((mask & Button2Mask) ? 2 : 0) |
+                        ((mask & Button3Mask) ? 4 : 0));
+        mods = modifiers(mask);
+    }
+
+    void warppointer(const KXPoint &where) override
+    {
+        XWarpPointer(display, None, root, 0, 0, 0, 0, where.x, where.y);
+        XFlush(display);
+    }
+
+    void grabpointer(KXWindowId window) override
+    {
+        XGrabPointer(display, Window(window), False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                     GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    }
+
+    void ungrabpointer() override { XUngrabPointer(display, CurrentTime); }
+
+    void keysdown(std::vector<uint8_t> &codes) override
+    {
+        codes.clear();
+        char keys[32];
+        XQueryKeymap(display, keys);
+        for (unsigned k = 8; k < 256; k++)
+            if (keys[k / 8] & (1 << (k % 8))) {
+                uint8_t code = KX_x11keycode(k);
+                if (code != 0xFF)
+                    codes.push_back(code);
+            }
+    }
+
+    void setcursor(KXWindowId, KXCursorShape) override {}
+
+    void beep(int32_t volume) override
+    {
+        XBell(display, volume);
+        XFlush(display);
+    }
+
+    bool settext(KXSelectionKind, const std::string &) override { return false; }
+    bool gettext(KXSelectionKind, std::string &) override { return false; }
+    bool ownstext(KXSelectionKind) override { return false; }
+    void flush() override { XFlush(display); }
+
+  private:
+    enum {
+        PROTOCOLS,
+        DELETE,
+        NAME,
+        UTF8,
+        TYPE,
+        TYPE_NORMAL,
+        TYPE_DIALOG,
+        TYPE_UTILITY,
+        TYPE_POPUP,
+        TYPE_TOOLTIP,
+        MOTIF,
+        STATE,
+        STATE_MODAL,
+        STATE_FULLSCREEN,
+        WORKAREA,
+        CLIPBOARD,
+        OPACITY,
+        PID,
+        NATOMS
+    };
+    std::string displayname;
+    Display *display = nullptr;
+    int screennumber = 0;
+    Window root = 0;
+    Atom atoms[NATOMS] = {};
+    GC gc = nullptr;
+    XImage *image = nullptr;
+    std::map<Window, KXRectangle> windows;
+
+    static uint16_t modifiers(unsigned int state)
+    {
+        return uint16_t(((state & ShiftMask) ? 1 : 0) | ((state & ControlMask) ? 2 : 0) |
+                        ((state & Mod1Mask) ? 4 : 0) | ((state & Mod4Mask) ? 8 : 0) |
+                        ((state & LockMask) ? 0x80 : 0));
+    }
+
+    void sizehints(Window w, const KXRectangle &r, uint16_t minw, uint16_t minh, uint16_t maxw, uint16_t maxh,
+                   bool resizable)
+    {
+        XSizeHints *h = XAllocSizeHints();
+        if (h == nullptr)
+            return;
+        h->flags = USPosition | USSize | PMinSize | PMaxSize;
+        h->x = r.x;
+        h->y = r.y;
+        h->width = r.width;
+        h->height = r.height;
+        if (resizable) {
+            h->min_width = minw;
+            h->min_height = minh;
+            h->max_width = maxw;
+            h->max_height = maxh;
+        } else {
+            h->min_width = h->max_width = r.width;
+            h->min_height = h->max_height = r.height;
+        }
+        XSetWMNormalHints(display, w, h);
+        XFree(h);
+    }
+
+    bool known(Window w) const { return windows.count(w) != 0; }
+
+    bool translate(XEvent &e, KXPlatformEvent &ev)
+    {
+        ev = KXPlatformEvent();
+        Window w = e.xany.window;
+        if (!known(w))
+            return false; // a window destroyed since, or not ours
+        ev.window = KXWindowId(w);
+        switch (e.type) {
+        case ButtonPress:
+        case ButtonRelease: {
+            unsigned b = e.xbutton.button;
+            if (b >= 4 && b <= 7) {
+                if (e.type == ButtonRelease)
+                    return false;
+                ev.what = KXEV_WHEEL;
+                ev.message = b == 4 ? 0 : b == 5 ? 1 : b == 6 ? 2 : 3;
+            } else if (b <= 3) {
+                ev.what = e.type == ButtonPress ? KXEV_MOUSE_DOWN : KXEV_MOUSE_UP;
+                ev.button = uint16_t(b);
+            } else
+                return false;
+            ev.when = uint32_t(e.xbutton.time);
+            ev.where = {int16_t(e.xbutton.x_root), int16_t(e.xbutton.y_root)};
+            ev.local = {int16_t(e.xbutton.x), int16_t(e.xbutton.y)};
+            ev.modifiers = modifiers(e.xbutton.state);
+            return true;
+        }
+        case MotionNotify: {
+            // Only the last of a run of moves counts.
+            XEvent next;
+            while (XCheckTypedWindowEvent(display, w, MotionNotify, &next))
+                e = next;
+            ev.what = KXEV_OS;
+            ev.message = 0xFA000000u;
+            ev.when = uint32_t(e.xmotion.time);
+            ev.where = {int16_t(e.xmotion.x_root), int16_t(e.xmotion.y_root)};
+            ev.local = {int16_t(e.xmotion.x), int16_t(e.xmotion.y)};
+            ev.modifiers = modifiers(e.xmotion.state);
+            return true;
+        }
+        case KeyPress:
+        case KeyRelease: {
+            // A release followed at once by a press of the same key is the key repeating.
+            bool repeat = false;
+            if (e.type == KeyRelease && XEventsQueued(display, QueuedAfterReading) > 0) {
+                XEvent next;
+                XPeekEvent(display, &next);
+                if (next.type == KeyPress && next.xkey.time == e.xkey.time &&
+                    next.xkey.keycode == e.xkey.keycode)
+                    return false;
+            }
+            char buffer[8] = {0};
+            KeySym sym = 0;
+            int n = XLookupString(&e.xkey, buffer, sizeof buffer, &sym, nullptr);
+            uint8_t c = 0;
+            if (n == 1) {
+                uint8_t latin = uint8_t(buffer[0]);
+                c = latin < 0x80 ? latin : KXS_unicodetomacroman(latin);
+            }
+            uint8_t code = KX_x11keycode(e.xkey.keycode);
+            ev.what = e.type == KeyPress ? (repeat ? KXEV_AUTO_KEY : KXEV_KEY_DOWN) : KXEV_KEY_UP;
+            ev.message = uint32_t(c) | (uint32_t(code == 0xFF ? 0x7F : code) << 8);
+            ev.when = uint32_t(e.xkey.time);
+            ev.where = {int16_t(e.xkey.x_root), int16_t(e.xkey.y_root)};
+            ev.local = {int16_t(e.xkey.x), int16_t(e.xkey.y)};
+            ev.modifiers = modifiers(e.xkey.state);
+            if (c != 0)
+                ev.text.assign(1, char(c));
+            return true;
+        }
+        case Expose:
+            ev.what = KXEV_UPDATE;
+            ev.rect = {int16_t(e.xexpose.x), int16_t(e.xexpose.y), uint16_t(e.xexpose.width),
+                       uint16_t(e.xexpose.height)};
+            return true;
+        case ConfigureNotify: {
+            // The position on the screen, whatever frame the window manager put around it.
+            int x = 0, y = 0;
+            Window child;
+            XTranslateCoordinates(display, w, root, 0, 0, &x, &y, &child);
+            KXRectangle r = {int16_t(x), int16_t(y), uint16_t(e.xconfigure.width),
+                             uint16_t(e.xconfigure.height)};
+            KXRectangle &old = windows[w];
+            if (old.x == r.x && old.y == r.y && old.width == r.width && old.height == r.height)
+                return false;
+            old = r;
+            ev.what = KXEV_CONFIGURE;
+            ev.rect = r;
+            return true;
+        }
+        case ClientMessage:
+            if (e.xclient.message_type == atoms[PROTOCOLS] && e.xclient.format == 32 &&
+                Atom(e.xclient.data.l[0]) == atoms[DELETE]) {
+                ev.what = KXEV_CLOSE;
+                return true;
+            }
+            return false; // any other client message is not ours to read
+        case FocusIn:
+        case FocusOut:
+            if (e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab)
+                return false;
+            ev.what = KXEV_ACTIVATE;
+            ev.message = e.type == FocusIn ? 1 : 0;
+            return true;
+        case EnterNotify:
+        case LeaveNotify:
+            if (e.xcrossing.mode != NotifyNormal)
+                return false;
+            ev.what = e.type == EnterNotify ? KXEV_ENTER : KXEV_LEAVE;
+            ev.where = {int16_t(e.xcrossing.x_root), int16_t(e.xcrossing.y_root)};
+            ev.local = {int16_t(e.xcrossing.x), int16_t(e.xcrossing.y)};
+            return true;
+        case MapNotify:
+        case UnmapNotify:
+            ev.what = KXEV_ICONIFY;
+            ev.message = e.type == UnmapNotify ? 1 : 0;
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+} // namespace
+
+KXBackend *KX_newx11backend(const char *displayname)
+{
+    return new X11Backend(displayname);
+}
+
+#endif

@@ -1,0 +1,369 @@
+// The windowed screen device over the backend in memory: window classes and attributes by mode
+// and decorations, click counting with the double-click time and distance, the mouse and key
+// path to the stack, key symbols, held-back events, modal windows, activation, and presenting
+// from the back buffer after an expose.
+#include "support/windowdevice.h"
+
+#include "globalprops.h"
+#include "objectglobals.h"
+#include "osservices.h"
+#include "stacklist.h"
+#include "uidc.h"
+
+#include <string>
+#include <vector>
+
+using namespace kxtest;
+
+namespace
+{
+
+class WindowDeviceTest : public WindowWorld
+{
+  protected:
+    RecordingStack *main = nullptr;
+    KXWindowptr mainwindow = nullptr;
+
+    void SetUp() override
+    {
+        WindowWorld::SetUp();
+        KXstacks = new KXStacklist;
+        KXcurtool = T_BROWSE;
+        KXbuttonstate = 0;
+        KXdoubletime = 250;
+        KXdoubledelta = 4;
+        KXdragdelta = 4;
+        KXnoui = false;
+        ASSERT_TRUE(device->open());
+        main = new RecordingStack;
+        main->setname_cstring("Main");
+        main->setparent(home);
+        KXdispatcher->appendstack(main);
+        numberedcards(main, 1);
+        main->setrect({100, 50, 400, 300});
+        mainwindow = device->realizewindow(main);
+        ASSERT_NE(mainwindow, nullptr);
+        ASSERT_TRUE(main->setwindow(mainwindow));
+        main->open();
+        device->openwindow(mainwindow, false);
+        KXdefaultstackptr = main;
+        memory()->log.clear();
+    }
+
+    void TearDown() override
+    {
+        KXStacklist *stacks = KXstacks;
+        WindowWorld::TearDown();
+        delete stacks;
+        KXstacks = nullptr;
+        KXnoui = true;
+    }
+
+    KXMemoryBackend *memory() { return device->memory; }
+
+    // Posts an event at a position in the main window (local coordinates) and lets the device
+    // take every waiting event, dispatching.
+    void post(uint16_t what, int16_t x, int16_t y, uint32_t when, uint16_t button = 1, uint16_t mods = 0,
+              KXWindowptr window = nullptr)
+    {
+        KXPlatformEvent e;
+        e.what = what;
+        e.window = KXWindowDevice::id(window != nullptr ? window : mainwindow);
+        KXRectangle r = {0, 0, 0, 0};
+        memory()->getgeometry(e.window, r);
+        e.where = {int16_t(r.x + x), int16_t(r.y + y)};
+        e.when = when;
+        e.button = button;
+        e.modifiers = mods;
+        if (what == KXEV_OS)
+            e.message = 0xFA000000u;
+        memory()->post(e);
+    }
+    void key(uint16_t what, uint8_t c, uint8_t code, uint16_t mods = 0)
+    {
+        KXPlatformEvent e;
+        e.what = what;
+        e.window = KXWindowDevice::id(mainwindow);
+        e.message = uint32_t(c) | (uint32_t(code) << 8);
+        e.modifiers = mods;
+        if (c != 0)
+            e.text.assign(1, char(c));
+        memory()->post(e);
+    }
+    void run(bool dispatch = true)
+    {
+        bool abort = false;
+        for (int i = 0; i < 100 && (!memory()->events.empty()); i++)
+            device->handle(0.0, dispatch, false, abort);
+    }
+    std::string calls()
+    {
+        std::string all = main->log();
+        main->calls.clear();
+        return all;
+    }
+};
+
+TEST_F(WindowDeviceTest, WindowClassAndAttributesFollowModeAndDecorations)
+{
+    struct Case {
+        Window_mode mode;
+        bool decset;
+        uint16_t decorations;
+        bool resizable;
+        uint8_t wclass;
+        uint32_t attributes;
+    } cases[] = {
+        {WM_TOP_LEVEL, false, 0, true, 6, 0x1F},
+        {WM_TOP_LEVEL, false, 0, false, 6, 0x0F},
+        {WM_MODELESS, false, 0, false, 6, 0x0F},
+        {WM_PALETTE, false, 0, true, 5, 0x19},
+        {WM_MODAL, true, 0, false, 3, 0},                         // decorations emptied: no title bar
+        {WM_MODAL, false, 0, false, 4, 0},                        // default decorations: movable
+        {WM_SHEET, false, 0, true, 11, 0x10},                     // resizable sheets stay resizable
+        {WM_DRAWER, false, 0, false, 20, 0},                      // drawers need the view system, which is on
+        {WM_PULLDOWN, false, 0, true, 13, 0},                     // a menu is never resizable
+        {WM_MODAL, true, WD_UTILITY | WD_TITLE, false, 8, 0},     // utility whatever the mode
+        {WM_TOP_LEVEL, true, WD_TITLE | WD_CLOSE, false, 6, 0x1}, // close box alone
+        {WM_TOP_LEVEL, true, WD_TITLE | WD_MINIMIZE, false, 6, 0x8},
+        {WM_PALETTE, true, WD_TITLE | WD_MINIMIZE, false, 5, 0x8}, // not Aqua: palettes too
+        {WM_TOP_LEVEL, true, WD_TITLE | WD_MAXIMIZE | WD_NOSHADOW, false, 6, 0x200006},
+    };
+    for (const Case &c : cases) {
+        KXStack s;
+        s.setflag(c.decset, F_DECORATIONS);
+        s.setflag(c.resizable, F_RESIZABLE);
+        KXExecPoint ep;
+        std::string words;
+        // The stack's own fields, as its properties set them.
+        struct Setter : KXStack {
+            static void set(KXStack &st, Window_mode m, uint16_t d)
+            {
+                static_cast<Setter &>(st).mode = m;
+                static_cast<Setter &>(st).decorations = d;
+            }
+        };
+        Setter::set(s, c.mode, c.decorations);
+        uint8_t wclass = 0;
+        uint32_t attributes = 0;
+        KXU_windowstyle(&s, wclass, attributes);
+        EXPECT_EQ(wclass, c.wclass) << "mode " << c.mode << " decorations " << c.decorations;
+        EXPECT_EQ(attributes, c.attributes) << "mode " << c.mode << " decorations " << c.decorations;
+    }
+}
+
+TEST_F(WindowDeviceTest, RealizedWindowIsRecordedWithTitleRectangleAndLimits)
+{
+    const KXMemoryWindow &w = memory()->windows[KXWindowDevice::id(mainwindow)];
+    EXPECT_EQ(w.desc.title, "Main");
+    EXPECT_EQ(w.desc.rect.x, 100);
+    EXPECT_EQ(w.desc.rect.width, 400);
+    EXPECT_TRUE(w.visible);
+    // A maximum of 32768 or more is none: the window system is told 32767.
+    EXPECT_LE(w.desc.maxwidth, 32767);
+    // A Mac Roman title reaches the window system as UTF-8.
+    device->setname(mainwindow, "Caf\x8E");
+    EXPECT_EQ(memory()->windows[KXWindowDevice::id(mainwindow)].desc.title, "Caf\xC3\xA9");
+}
+
+TEST_F(WindowDeviceTest, ClicksAreCountedWithTheDoubleClickTimeAndDistance)
+{
+    // A press 200 ms after the release and 3 pixels away is a double click; the third is a
+    // triple click delivered as a press; the fourth starts a new run.
+    post(KXEV_MOUSE_DOWN, 10, 10, 1000);
+    post(KXEV_MOUSE_UP, 10, 10, 1050);
+    post(KXEV_MOUSE_DOWN, 13, 13, 1250);
+    post(KXEV_MOUSE_UP, 13, 13, 1300);
+    run();
+    EXPECT_EQ(calls(), "mfocus 10,10;mfocus 10,10;mdown 1;mup 1;mfocus 13,13;doubledown 1;doubleup 1;");
+    post(KXEV_MOUSE_DOWN, 13, 13, 1400);
+    run();
+    EXPECT_TRUE(device->istripleclick());
+    EXPECT_EQ(calls(), "mfocus 13,13;mdown 1;");
+    post(KXEV_MOUSE_UP, 13, 13, 1450);
+    post(KXEV_MOUSE_DOWN, 13, 13, 1500);
+    run();
+    EXPECT_FALSE(device->istripleclick());
+    EXPECT_EQ(calls(), "mup 1;mfocus 13,13;mfocus 13,13;mdown 1;");
+
+    // Too late, or exactly the double-click distance away: single presses.
+    struct Case {
+        uint32_t gap;
+        int16_t dx;
+    } singles[] = {{250, 0}, {100, 4}};
+    uint32_t t = 5000;
+    for (const Case &c : singles) {
+        post(KXEV_MOUSE_UP, 13, 13, t);
+        post(KXEV_MOUSE_DOWN, int16_t(20 + c.dx), 20, t + c.gap);
+        post(KXEV_MOUSE_UP, int16_t(20 + c.dx), 20, t + c.gap + 10);
+        post(KXEV_MOUSE_DOWN, 20, 20, t + c.gap + 10 + c.gap);
+        run();
+        std::string log = calls();
+        EXPECT_EQ(log.find("doubledown"), std::string::npos) << log;
+        post(KXEV_MOUSE_UP, 20, 20, t + 3 * c.gap);
+        run();
+        calls();
+        t += 10000;
+    }
+}
+
+TEST_F(WindowDeviceTest, ControlClickIsButtonThreeAndAReleaseWithoutPressIsIgnored)
+{
+    post(KXEV_MOUSE_UP, 5, 5, 100);
+    run();
+    EXPECT_EQ(calls(), "");
+    post(KXEV_MOUSE_DOWN, 5, 5, 1000, 1, KXMOD_CONTROL);
+    run();
+    EXPECT_EQ(KXbuttonstate, 4);
+    post(KXEV_MOUSE_UP, 5, 5, 1100, 1, KXMOD_CONTROL);
+    run();
+    EXPECT_EQ(calls(), "mfocus 5,5;mfocus 5,5;mdown 3;mup 3;");
+    EXPECT_EQ(KXbuttonstate, 0);
+}
+
+TEST_F(WindowDeviceTest, KeysReachTheStackWithTheirSymbolsAndModifiers)
+{
+    main->withstate = true;
+    struct Case {
+        uint8_t c;
+        uint8_t code;
+        uint16_t mods;
+        uint32_t symbol;
+    } cases[] = {
+        {'a', 0, 0, 'a'},
+        {1, 0, KXMOD_COMMAND, 0x41},                  // a control character gives its letter
+        {27, 53, 0, 0xFF1B},                          // Escape
+        {0, 114, 0, 0x1004FF6A},                      // Help
+        {0, 91, KXMOD_SHIFT, 0xFFB8},                 // shift-keypad-8
+        {0, 91, 0, 0xFF97},                           // keypad 8: a navigation key
+        {'2', 19, KXMOD_COMMAND | KXMOD_SHIFT, 0x40}, // command-shift-2: the shifted character
+        {0, 123, KXMOD_CAPSLOCK, 0xFF51},             // caps lock picks the shifted table as shift does
+    };
+    for (const Case &c : cases) {
+        key(KXEV_KEY_DOWN, c.c, c.code, c.mods);
+        run();
+        std::string log = calls();
+        EXPECT_EQ(log.substr(0, log.find(' ', 6)), "kdown " + std::to_string(c.symbol)) << log;
+        EXPECT_NE(log.find(" m" + std::to_string(c.mods)), std::string::npos) << log;
+    }
+    key(KXEV_KEY_UP, 'a', 0);
+    run();
+    EXPECT_EQ(calls(), "kup 97;");
+}
+
+TEST_F(WindowDeviceTest, EventsHeldBackWithoutDispatchingComeFirstInOrder)
+{
+    post(KXEV_MOUSE_DOWN, 30, 30, 1000);
+    post(KXEV_MOUSE_UP, 30, 30, 1050);
+    key(KXEV_KEY_DOWN, 'x', 7);
+    run(false);
+    EXPECT_EQ(calls(), "");
+    // A click waits for getmouseclick, which takes the press and release and leaves the key.
+    bool abort = false;
+    EXPECT_TRUE(device->getmouseclick(1, abort));
+    EXPECT_FALSE(abort);
+    EXPECT_FALSE(device->getmouseclick(1, abort));
+    device->handle(0.0, true, false, abort);
+    EXPECT_EQ(calls(), "kdown 120;");
+    // flushEvents of key downs drops the held-back keys, nothing else.
+    key(KXEV_KEY_DOWN, 'y', 16);
+    post(KXEV_MOUSE_DOWN, 30, 30, 3000);
+    device->flushevents(3);
+    run();
+    device->handle(0.0, true, false, abort);
+    EXPECT_EQ(calls().find("kdown"), std::string::npos);
+}
+
+TEST_F(WindowDeviceTest, AModalWindowBlocksTheOthers)
+{
+    KXStack *dialog = new KXStack;
+    dialog->setname_cstring("Dialog");
+    dialog->setparent(home);
+    KXdispatcher->appendstack(dialog);
+    numberedcards(dialog, 1);
+    dialog->setrect({300, 300, 200, 100});
+    struct Setter : KXStack {
+        static void modal(KXStack *st) { static_cast<Setter *>(st)->mode = WM_MODAL; }
+    };
+    Setter::modal(dialog);
+    KXWindowptr dw = device->realizewindow(dialog);
+    ASSERT_NE(dw, nullptr);
+    std::string made = memory()->takelog();
+    EXPECT_NE(made.find("class 4 0x10 modal"), std::string::npos) << made;
+    // The press behind it reaches nothing and sounds the bell; keys and closing are refused too.
+    post(KXEV_MOUSE_DOWN, 10, 10, 1000);
+    key(KXEV_KEY_DOWN, 'a', 0);
+    KXPlatformEvent close;
+    close.what = KXEV_CLOSE;
+    close.window = KXWindowDevice::id(mainwindow);
+    memory()->post(close);
+    run();
+    EXPECT_EQ(calls(), "");
+    EXPECT_EQ(memory()->beeps, 1);
+    // Once it is gone the window takes input again.
+    device->destroywindow(dw);
+    post(KXEV_MOUSE_DOWN, 10, 10, 5000);
+    run();
+    EXPECT_EQ(calls(), "mfocus 10,10;mfocus 10,10;mdown 1;");
+}
+
+TEST_F(WindowDeviceTest, ActivationMovesTheKeyboardFocus)
+{
+    KXPlatformEvent e;
+    e.what = KXEV_ACTIVATE;
+    e.window = KXWindowDevice::id(mainwindow);
+    e.message = 1;
+    memory()->post(e);
+    run();
+    EXPECT_EQ(device->getactivewindow(), mainwindow);
+    EXPECT_EQ(calls(), "kfocus;");
+    e.message = 0;
+    memory()->post(e);
+    run();
+    EXPECT_EQ(device->getactivewindow(), nullptr);
+    EXPECT_EQ(calls(), "kunfocus;");
+}
+
+TEST_F(WindowDeviceTest, AnExposePresentsFromTheBackBuffer)
+{
+    uint16_t width = 0, height = 0;
+    const std::vector<uint32_t> *buffer = device->backbuffer(mainwindow, width, height);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(width, 400);
+    EXPECT_EQ(height, 300);
+    // What the buffer holds is what an expose presents.
+    const_cast<std::vector<uint32_t> &>(*buffer)[size_t(20) * width + 10] = 0xFF123456u;
+    KXPlatformEvent e;
+    e.what = KXEV_UPDATE;
+    e.window = KXWindowDevice::id(mainwindow);
+    e.rect = {0, 0, 50, 50};
+    memory()->post(e);
+    run();
+    EXPECT_EQ(memory()->takelog(), "present " + std::to_string(e.window) + " 0,0,50,50;");
+    EXPECT_EQ(memory()->pixel(e.window, 10, 20), 0xFF123456u);
+}
+
+TEST_F(WindowDeviceTest, EventsForDestroyedWindowsAndFloodsAreHarmless)
+{
+    KXPlatformEvent e;
+    e.what = KXEV_MOUSE_DOWN;
+    e.window = 999;
+    e.button = 1;
+    memory()->post(e);
+    e.what = KXEV_CLOSE;
+    memory()->post(e);
+    e.what = KXEV_CONFIGURE;
+    memory()->post(e);
+    run();
+    EXPECT_EQ(calls(), "");
+    // A flood of moves is taken without growing anything held back.
+    for (int i = 0; i < 100000; i++)
+        post(KXEV_OS, int16_t(i % 300), int16_t(i % 200), uint32_t(i));
+    bool abort = false;
+    while (!memory()->events.empty())
+        device->handle(0.0, true, false, abort);
+    EXPECT_EQ(KXmousex, int16_t(99999 % 300));
+    main->calls.clear();
+}
+
+} // namespace
