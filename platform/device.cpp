@@ -88,12 +88,6 @@ uint32_t shiftedcharacter(uint8_t keycode)
     return keycode < 128 ? keytables().shifted[keycode] : 0;
 }
 
-bool iscontent(uint16_t what)
-{
-    return what == KXEV_MOUSE_DOWN || what == KXEV_MOUSE_UP || what == KXEV_KEY_DOWN || what == KXEV_KEY_UP ||
-           what == KXEV_AUTO_KEY || what == KXEV_OS;
-}
-
 // The event kinds of flushEvents' names: all, mouseDown, mouseUp, keyDown, keyUp, autoKey, disk,
 // activate, highLevel, system.
 const uint16_t flushkinds[] = {0, 1, 2, 3, 4, 5, 7, 8, 23, 15};

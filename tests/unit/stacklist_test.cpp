@@ -10,6 +10,7 @@
 #include "control.h"
 #include "dispatch.h"
 #include "error.h"
+#include "eventloop.h"
 #include "execpoint.h"
 #include "group.h"
 #include "messagenames.h"
@@ -548,7 +549,8 @@ TEST_F(World, UndoRecordOfSavedItemsFreesItsRing)
 
 TEST_F(World, RestartIdleArmsOneIdleTimerForEachStackAndItsCard)
 {
-    KXscreen = new KXUIDC;
+    KXEventLoop *oldloop = KXeventloop;
+    KXeventloop = new KXEventLoop;
     ModeStack *a = newstack("A");
     ModeStack *b = newstack("B");
     KXstacks->add(a);
@@ -558,8 +560,8 @@ TEST_F(World, RestartIdleArmsOneIdleTimerForEachStackAndItsCard)
     KXstacks->restartidle();
     auto idles = [](KXObject *o) {
         int n = 0;
-        const KXPendingMessage *m = KXscreen->getmessages();
-        for (uint16_t i = 0; i < KXscreen->getnmessages(); i++)
+        const KXPendingMessage *m = KXeventloop->getmessages();
+        for (uint16_t i = 0; i < KXeventloop->getnmessages(); i++)
             if (m[i].object == o && m[i].message == KXM_idle)
                 n++;
         return n;
@@ -569,6 +571,6 @@ TEST_F(World, RestartIdleArmsOneIdleTimerForEachStackAndItsCard)
         EXPECT_EQ(idles(o), 1);
     KXstacks->remove(a);
     KXstacks->remove(b);
-    delete KXscreen;
-    KXscreen = nullptr;
+    delete KXeventloop;
+    KXeventloop = oldloop;
 }
