@@ -7,7 +7,12 @@
 class KXScrollbar : public KXControl
 {
   public:
-    KXScrollbar() = default;
+    // A new scrollbar is 20 pixels wide and high.
+    KXScrollbar()
+    {
+        rect.width = 20;
+        rect.height = 20;
+    }
     KXScrollbar(const KXScrollbar &source) = default;
     ~KXScrollbar() override = default;
 

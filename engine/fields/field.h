@@ -175,9 +175,33 @@ class KXField : public KXControl
     int32_t getformattedheight();
     void getpageheights(KXExecPoint &ep);
 
+    // ---- scrolling (fieldscroll.cpp) ----
+    // The text area: the rectangle without the border, the shadow, the scrollbars and the
+    // focus border.
+    KXRectangle getfrect() const;
+    // The x offset of the text by its alignment: the left margin (left, justify), left less
+    // right margin (center), minus the right margin (right).
+    int16_t getalignoffset() const;
+    // Stores the rectangle and places the scrollbars.
+    void setrect(const KXRectangle &nrect) override;
+    // Move the scroll offsets by delta, kept within the content; a change redraws (doredraw)
+    // and sends "scrollbarDrag" with the new offset.
+    Exec_stat hscroll(int32_t delta, bool doredraw) override;
+    Exec_stat vscroll(int32_t delta, bool doredraw) override;
+    void readscrollbars() override;
+    // Places the scrollbars along the right and bottom edges, then resetscrollbars.
+    void setsbrects() override;
+    // Keeps the scroll offsets within the content.
+    void resetscrollbars(bool move) override;
+    int32_t getscrollx() const { return scrollx; }
+    int32_t getscrolly() const { return scrolly; }
+
     friend struct KXFieldProps;
 
   private:
+    // The area the scroll limits are measured against (vertical: for vscroll).
+    KXRectangle getscrollview(bool vertical) const;
+    Exec_stat scrolled(int32_t offset);
     // The search of find over one card's paragraphs.
     bool search(KXExecPoint &ep, KXParagraph *ring, Find_word mode, const KXString &text, bool record);
     // The id of the card whose text is shown: 0 with sharedText, else the current card's.
