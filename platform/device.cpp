@@ -3,16 +3,19 @@
 // held-back events, modal windows and activation.
 #include "device.h"
 
+#include "card.h"
 #include "control.h"
 #include "dispatch.h"
 #include "eventloop.h"
 #include "execpoint.h"
 #include "inputsettings.h"
+#include "messagenames.h"
 #include "object.h"
 #include "osservices.h"
 #include "processes.h"
 #include "scriptcontext.h"
 #include "stack.h"
+#include "stacklist.h"
 #include "stream.h"
 #include "textencoding.h"
 
@@ -26,6 +29,7 @@
 extern uint16_t KXdoubletime;
 extern uint16_t KXdragdelta;
 extern bool KXallowinterrupts;
+extern bool KXhidepalettes;
 
 namespace
 {
@@ -170,8 +174,8 @@ void KXU_windowstyle(KXStack *stack, uint8_t &wclass, uint32_t &attributes)
 
 KXWindowDevice::KXWindowDevice(KXBackend *b)
     : backend(b), opened(false), displays(nullptr), ndisplays(0), buttonheld(false), doubleclick(false),
-      tripleclick(false), dragstarted(false), activewindow(0), mousewindow(0),
-      mbutton(1), lastmousepoint{0, 0}, lastmousetick(0), havelastup(false), pointer{0, 0}
+      tripleclick(false), dragstarted(false), grabbed(false), activewindow(0), lastactivewindow(0),
+      mousewindow(0), mbutton(1), lastmousepoint{0, 0}, lastmousetick(0), havelastup(false), pointer{0, 0}
 {
 }
 
@@ -365,6 +369,8 @@ void KXWindowDevice::destroywindow(KXWindowptr &window)
         buffers.erase(w);
         if (activewindow == w)
             activewindow = 0;
+        if (lastactivewindow == w)
+            lastactivewindow = 0;
         if (mousewindow == w) {
             mousewindow = 0;
             buttonheld = false;
@@ -442,12 +448,71 @@ void KXWindowDevice::flush(KXWindowptr window)
 
 void KXWindowDevice::grabpointer(KXWindowptr window)
 {
+    grabbed = true;
     backend->grabpointer(id(window));
 }
 
 void KXWindowDevice::ungrabpointer()
 {
+    grabbed = false;
     backend->ungrabpointer();
+}
+
+void KXWindowDevice::clearmdown(uint16_t which)
+{
+    if (!buttonheld)
+        return;
+    KXbuttonstate = 0;
+    buttonheld = false;
+    if (mousewindow != 0)
+        KXdispatcher->wmup(windowptr(mousewindow), which);
+}
+
+bool KXWindowDevice::suspend()
+{
+    bool cancelled = false;
+    if (buttonheld)
+        clearmdown((KXmodifierstate & 8) != 0 ? 3 : 1);
+    if (grabbed) {
+        // An open menu of the engine's is cancelled as by Escape, unseen by scripts.
+        bool old = KXlockmessages;
+        KXlockmessages = true;
+        if (mousewindow != 0) {
+            const char escape[2] = {27, 0};
+            KXdispatcher->wkdown(windowptr(mousewindow), escape, 0xFF1B);
+            KXdispatcher->wkup(windowptr(mousewindow), escape, 0xFF1B);
+        }
+        KXlockmessages = old;
+        grabbed = false;
+        KXmousex = KXmousey = -1;
+        if (mousewindow != 0)
+            KXdispatcher->wmfocus(windowptr(mousewindow), -1, -1);
+        cancelled = true;
+    }
+    if (activewindow != 0) {
+        lastactivewindow = activewindow;
+        KXWindowId was = activewindow;
+        activewindow = 0;
+        KXdispatcher->wkunfocus(windowptr(was));
+    }
+    if (KXhidepalettes && KXstacks != nullptr)
+        KXstacks->hidepalettes(true);
+    if (KXdefaultstackptr != nullptr && KXdefaultstackptr->getcurcard() != nullptr)
+        KXdefaultstackptr->getcurcard()->message(KXM_suspend);
+    mousewindow = 0;
+    return cancelled;
+}
+
+void KXWindowDevice::resume()
+{
+    if (KXhidepalettes && KXstacks != nullptr)
+        KXstacks->hidepalettes(false);
+    if (KXdefaultstackptr != nullptr && KXdefaultstackptr->getcurcard() != nullptr)
+        KXdefaultstackptr->getcurcard()->message(KXM_resume);
+    if (activewindow == 0 && lastactivewindow != 0 && buffers.count(lastactivewindow) != 0) {
+        activewindow = lastactivewindow;
+        KXdispatcher->wkfocus(windowptr(activewindow));
+    }
 }
 
 void KXWindowDevice::setinputfocus(KXWindowptr window)
@@ -799,6 +864,12 @@ bool KXWindowDevice::dispatchevent(const KXPlatformEvent &ev, bool dispatch, boo
         if ((ev.message & 0xFF000000u) == 0xFA000000u) {
             mfocus(&ev, ev.window, ev.where, ev.local, dispatch);
             return true;
+        }
+        if ((ev.message & 0xFF000000u) == 0x01000000u) {
+            // Another program became active (bit 0 clear), or this one again.
+            if ((ev.message & 1) == 0)
+                return suspend();
+            resume();
         }
         return false;
     case KXEV_ACTIVATE:

@@ -99,7 +99,9 @@ class KXWindowDevice : public KXUIDC
     bool doubleclick;
     bool tripleclick;
     bool dragstarted;
+    bool grabbed;
     KXWindowId activewindow;
+    KXWindowId lastactivewindow; // the active window when this program was suspended
     KXWindowId mousewindow;
     uint16_t mbutton;
     KXPoint lastmousepoint;
@@ -117,4 +119,10 @@ class KXWindowDevice : public KXUIDC
     // True when a modal window other than this one is open: input to it is refused.
     bool blockedbymodal(KXWindowId window) const;
     void setmods(uint16_t modifiers);
+    // A release owed for the press held is delivered (a menu of the window system took it).
+    void clearmdown(uint16_t which);
+    // Another program became active: presses and menus end, the keyboard focus goes, "suspend"
+    // is sent; true when an open menu was cancelled. resume: "resume" and the focus comes back.
+    bool suspend();
+    void resume();
 };

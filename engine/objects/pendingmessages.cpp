@@ -451,15 +451,15 @@ bool KXEventLoop::wait(double duration, bool dispatch, bool anyevent)
             KXwaitdepth--;
             return true;
         }
-        if (eventtime > curtime) {
-            double sleep = fired ? 0.0 : eventtime - curtime;
-            bool abort = false;
-            done = KXscreen != nullptr ? KXscreen->handle(sleep, dispatch, anyevent, abort)
-                                       : KXU_pollsockets(sleep);
-            if (abort) {
-                KXwaitdepth--;
-                return true;
-            }
+        // The device has its turn also when nothing is left to sleep: a wait of 0 seconds still
+        // takes the input that is waiting.
+        double sleep = fired || !(eventtime > curtime) ? 0.0 : eventtime - curtime;
+        bool abort = false;
+        done =
+            KXscreen != nullptr ? KXscreen->handle(sleep, dispatch, anyevent, abort) : KXU_pollsockets(sleep);
+        if (abort) {
+            KXwaitdepth--;
+            return true;
         }
         // The clock moves on also when something was already due, so the wait always ends.
         curtime = KXS_time();

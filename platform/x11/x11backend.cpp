@@ -55,6 +55,7 @@ KXBackend *KX_newx11backend(const char *)
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <unistd.h>
 
@@ -358,6 +359,11 @@ class X11Backend : public KXBackend
 
     bool nextevent(KXPlatformEvent &event) override
     {
+        if (!outbox.empty()) {
+            event = outbox.front();
+            outbox.pop_front();
+            return true;
+        }
         while (XPending(display) > 0) {
             XEvent e;
             XNextEvent(display, &e);
@@ -451,6 +457,30 @@ class X11Backend : public KXBackend
     GC gc = nullptr;
     XImage *image = nullptr;
     std::map<Window, KXRectangle> windows;
+    // Events made from one X event beside the one returned (the program's suspend and resume).
+    std::deque<KXPlatformEvent> outbox;
+    bool active = true;     // one of the windows has the keyboard focus, or none was ever shown
+    unsigned repeatkey = 0; // the key whose release was dropped as a repeat
+
+    // Whether a FocusIn for one of the windows waits in the queue (the queue is left as it is).
+    bool focuscoming()
+    {
+        struct Look {
+            X11Backend *self;
+            bool found;
+        } look = {this, false};
+        XEvent e;
+        XCheckIfEvent(
+            display, &e,
+            [](Display *, XEvent *ev, XPointer arg) -> Bool {
+                Look *l = reinterpret_cast<Look *>(arg);
+                if (ev->type == FocusIn && ev->xfocus.mode != NotifyGrab && l->self->known(ev->xfocus.window))
+                    l->found = true;
+                return False;
+            },
+            reinterpret_cast<XPointer>(&look));
+        return look.found;
+    }
 
     static uint16_t modifiers(unsigned int state)
     {
@@ -528,13 +558,16 @@ class X11Backend : public KXBackend
         case KeyPress:
         case KeyRelease: {
             // A release followed at once by a press of the same key is the key repeating.
-            bool repeat = false;
+            bool repeat = e.type == KeyPress && repeatkey == e.xkey.keycode;
+            repeatkey = 0;
             if (e.type == KeyRelease && XEventsQueued(display, QueuedAfterReading) > 0) {
                 XEvent next;
                 XPeekEvent(display, &next);
                 if (next.type == KeyPress && next.xkey.time == e.xkey.time &&
-                    next.xkey.keycode == e.xkey.keycode)
+                    next.xkey.keycode == e.xkey.keycode) {
+                    repeatkey = e.xkey.keycode;
                     return false;
+                }
             }
             char buffer[8] = {0};
             KeySym sym = 0;
@@ -584,10 +617,26 @@ class X11Backend : public KXBackend
             return false; // any other client message is not ours to read
         case FocusIn:
         case FocusOut:
-            if (e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab)
+            if (e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab ||
+                e.xfocus.detail == NotifyInferior)
                 return false;
             ev.what = KXEV_ACTIVATE;
             ev.message = e.type == FocusIn ? 1 : 0;
+            if (e.type == FocusIn && !active) {
+                // The program becomes active again: resume first, then the window's focus.
+                active = true;
+                outbox.push_back(ev);
+                ev.what = KXEV_OS;
+                ev.message = 0x01000001u;
+            } else if (e.type == FocusOut && !focuscoming()) {
+                // The focus leaves for another program's window: this one is suspended.
+                active = false;
+                KXPlatformEvent suspend;
+                suspend.what = KXEV_OS;
+                suspend.message = 0x01000000u;
+                suspend.window = ev.window;
+                outbox.push_back(suspend);
+            }
             return true;
         case EnterNotify:
         case LeaveNotify:

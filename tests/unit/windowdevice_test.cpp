@@ -4,6 +4,7 @@
 // from the back buffer after an expose.
 #include "support/windowdevice.h"
 
+#include "button.h"
 #include "globalprops.h"
 #include "objectglobals.h"
 #include "osservices.h"
@@ -324,6 +325,41 @@ TEST_F(WindowDeviceTest, ActivationMovesTheKeyboardFocus)
     EXPECT_EQ(calls(), "kunfocus;");
 }
 
+TEST_F(WindowDeviceTest, SuspendEndsThePressAndTakesTheFocusResumeGivesItBack)
+{
+    setscript(main->getcurcard(), "on suspend\nglobal gLog\nput \"suspend \" after gLog\nend suspend\n"
+                                  "on resume\nglobal gLog\nput \"resume \" after gLog\nend resume\n");
+    clearlog();
+    KXPlatformEvent e;
+    e.what = KXEV_ACTIVATE;
+    e.window = KXWindowDevice::id(mainwindow);
+    e.message = 1;
+    memory()->post(e);
+    post(KXEV_MOUSE_DOWN, 10, 10, 1000, 1, KXMOD_CONTROL);
+    run();
+    calls();
+    // Another program becomes active with the button still held: the release owed is
+    // delivered (still a control-click), the keyboard focus goes and the card hears "suspend".
+    e.what = KXEV_OS;
+    e.message = 0x01000000u;
+    e.modifiers = KXMOD_CONTROL;
+    memory()->post(e);
+    run();
+    EXPECT_EQ(calls(), "mup 3;kunfocus;");
+    EXPECT_EQ(KXbuttonstate, 0);
+    EXPECT_EQ(device->getactivewindow(), nullptr);
+    EXPECT_EQ(logtext(), "suspend ");
+    // A release arriving afterwards is owed nothing.
+    post(KXEV_MOUSE_UP, 10, 10, 1100);
+    e.message = 0x01000001u;
+    e.modifiers = 0;
+    memory()->post(e);
+    run();
+    EXPECT_EQ(calls(), "kfocus;");
+    EXPECT_EQ(device->getactivewindow(), mainwindow);
+    EXPECT_EQ(logtext(), "suspend resume ");
+}
+
 TEST_F(WindowDeviceTest, AnExposePresentsFromTheBackBuffer)
 {
     uint16_t width = 0, height = 0;
@@ -363,6 +399,46 @@ TEST_F(WindowDeviceTest, EventsForDestroyedWindowsAndFloodsAreHarmless)
     while (!memory()->events.empty())
         device->handle(0.0, true, false, abort);
     EXPECT_EQ(KXmousex, int16_t(99999 % 300));
+    main->calls.clear();
+}
+
+TEST_F(WindowDeviceTest, PointerEventsThroughTheEventLoopFindTheControlUnderThem)
+{
+    // The whole road of the window system's events: the backend queues them, the event loop's
+    // wait hands them to the device, the device to the dispatcher, the stack and its card, which
+    // finds the control at the window position (the window stands at 100,50 on the screen).
+    KXCard *card = main->getcurcard();
+    card->resize(400, 300);
+    KXButton *b = new KXButton;
+    b->setname_cstring("Press");
+    b->setflag(true, F_VISIBLE);
+    main->appendcontrol(b);
+    card->newcontrol(b, false);
+    b->setrect({20, 20, 100, 40});
+    b->open();
+    setscript(b, "on mouseEnter\nglobal gLog\nput \"enter \" after gLog\nend mouseEnter\n"
+                 "on mouseLeave\nglobal gLog\nput \"leave \" after gLog\nend mouseLeave\n");
+    setscript(card, "on mouseDown b\nglobal gLog\nput \"down\" && b && the clickLoc && "
+                    "the short name of the mouseControl & \" \" after gLog\nend mouseDown\n");
+    clearlog();
+    auto turn = [this]() {
+        for (int i = 0; i < 20 && !memory()->events.empty(); i++)
+            KXeventloop->wait(0.0, true, false);
+    };
+    post(KXEV_OS, 5, 5, 900);
+    post(KXEV_OS, 60, 30, 950);
+    turn();
+    EXPECT_EQ(logtext(), "enter ");
+    post(KXEV_MOUSE_DOWN, 61, 31, 1000);
+    post(KXEV_MOUSE_UP, 61, 31, 1050);
+    turn();
+    EXPECT_EQ(logtext(), "enter down 1 61,31 Press ");
+    EXPECT_EQ(KXclicklocx, 61);
+    EXPECT_EQ(KXclicklocy, 31);
+    // Off the button, and out of the window.
+    post(KXEV_OS, 300, 200, 2000);
+    turn();
+    EXPECT_EQ(logtext(), "enter down 1 61,31 Press leave ");
     main->calls.clear();
 }
 

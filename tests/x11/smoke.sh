@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Smoke tests of the X11 backend: a stack file opens in a window on a private Xvfb server with
-# its title and window type, typing reaches the card's keyDown handler, and the engine ends with a message when the server goes away. Skips with a message
-# where no X server can be started. Usage: tests/x11/smoke.sh KINETRIX
+# its title and window type, the pointer reaches the button under it, typing reaches the card's
+# keyDown handler, closing the window sends closeStack, and the engine ends with a message when
+# the server goes away. Skips with a message where no X server can be started.
+# Usage: tests/x11/smoke.sh KINETRIX [X11_CLOSEWINDOW]
 set -u
 bin=$1
+closer=${2:-$(dirname "$bin")/tests/x11_closewindow}
 if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null || ! command -v xprop >/dev/null; then
   echo "x11 smoke: skipped (Xvfb, xdotool or xprop is not installed)"
   exit 0
@@ -47,60 +50,116 @@ check() { # check LABEL EXPECTED ACTUAL
   fi
 }
 
-# The stack: a button whose mouseUp and a card whose keyDown write to a log, a closeStack too.
+# The stack: the button notes the pointer entering it and its mouseUp, the card the keys, the
+# stack its closing, each in a log.
+cat >"$tmp/button.kxs" <<'SCRIPT'
+on mouseEnter
+  put "mouseEnter" & return after url ("file:" & $TMPDIR & "/smoke.log")
+end mouseEnter
+on mouseUp
+  put "mouseUp" & return after url ("file:" & $TMPDIR & "/smoke.log")
+end mouseUp
+SCRIPT
+cat >"$tmp/card.kxs" <<'SCRIPT'
+on keyDown k
+  put "keyDown" && k & return after url ("file:" & $TMPDIR & "/smoke.log")
+end keyDown
+SCRIPT
+cat >"$tmp/stack.kxs" <<'SCRIPT'
+on closeStack
+  put "closeStack" & return after url ("file:" & $TMPDIR & "/smoke.log")
+end closeStack
+SCRIPT
 cat >"$tmp/make.kxs" <<'SCRIPT'
 on startUp
-  put $TMPDIR & "/smoke.log" into tLog
   create stack "Smoke Test"
   set the defaultStack to "Smoke Test"
   set the rect of stack "Smoke Test" to 100,100,400,300
+  set the script of stack "Smoke Test" to url ("file:" & $TMPDIR & "/stack.kxs")
   create button "Press"
   set the rect of button "Press" to 20,20,120,60
-  set the script of button "Press" to "on mouseUp" & return & "put " & quote & "mouseUp" & return & quote & " after url " & quote & "file:" & tLog & quote & return & "end mouseUp"
-  set the script of card 1 to "on keyDown k" & return & "put " & quote & "keyDown " & quote & " & k & return after url " & quote & "file:" & tLog & quote & return & "end keyDown"
+  set the script of button "Press" to url ("file:" & $TMPDIR & "/button.kxs")
+  set the script of card 1 to url ("file:" & $TMPDIR & "/card.kxs")
   save stack "Smoke Test" as ($TMPDIR & "/smoke.kx")
   quit
 end startUp
 SCRIPT
 TMPDIR="$tmp" "$bin" "$tmp/make.kxs" || { echo "x11 smoke: could not make the stack"; exit 1; }
 
-TMPDIR="$tmp" "$bin" "$tmp/smoke.kx" >"$tmp/out" 2>"$tmp/err" &
-epid=$!
-win=""
-for _ in $(seq 1 50); do
-  win=$(xdotool search --name "Smoke Test" 2>/dev/null | head -1)
-  [ -n "$win" ] && break
-  sleep 0.1
-done
-if [ -z "$win" ]; then
-  echo "x11 smoke: the stack's window did not appear"; cat "$tmp/err"; exit 1
-fi
+# Starts the engine on the stack and waits for its window (its id in $win).
+start() {
+  TMPDIR="$tmp" "$bin" "$tmp/smoke.kx" >"$tmp/out" 2>"$tmp/err" &
+  epid=$!
+  win=""
+  for _ in $(seq 1 50); do
+    win=$(xdotool search --name "Smoke Test" 2>/dev/null | head -1)
+    [ -n "$win" ] && break
+    sleep 0.1
+  done
+  if [ -z "$win" ]; then
+    echo "x11 smoke: the stack's window did not appear"; cat "$tmp/err"; exit 1
+  fi
+}
+# Waits until the log holds the line.
+await() {
+  for _ in $(seq 1 30); do
+    grep -qx "$1" "$tmp/smoke.log" 2>/dev/null && return
+    sleep 0.1
+  done
+}
+# Waits for the engine to end; its exit code in $code (empty when it is still running).
+ended() {
+  code=""
+  for _ in $(seq 1 50); do
+    kill -0 "$epid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if ! kill -0 "$epid" 2>/dev/null; then
+    wait "$epid"
+    code=$?
+    epid=""
+  fi
+}
+
+start
 check "title" '_NET_WM_NAME(UTF8_STRING) = "Smoke Test"' "$(xprop -id "$win" _NET_WM_NAME)"
 check "window type" "_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_NORMAL" "$(xprop -id "$win" _NET_WM_WINDOW_TYPE)"
 
-xdotool mousemove 170 140 click 1
+# The window stands at 100,100 of the screen: 170,140 is over the button.
+xdotool mousemove 10 10
+xdotool mousemove 170 140
+await "mouseEnter"
+check "pointer over the button" "mouseEnter" "$(grep -x mouseEnter "$tmp/smoke.log" 2>/dev/null)"
+xdotool click 1
 xdotool windowfocus --sync "$win" 2>/dev/null
 xdotool type --delay 20 "ab"
-for _ in $(seq 1 30); do
-  grep -q "keyDown b" "$tmp/smoke.log" 2>/dev/null && break
-  sleep 0.1
-done
+await "keyDown b"
 check "keys" "keyDown a keyDown b" "$(grep keyDown "$tmp/smoke.log" 2>/dev/null | tr '\n' ' ' | sed 's/ $//')"
 
+# Closing the window as a window manager asks: closeStack, and the engine ends with its last
+# stack.
+if [ -x "$closer" ]; then
+  "$closer" "$win"
+  await "closeStack"
+  check "close" "closeStack" "$(grep -x closeStack "$tmp/smoke.log" 2>/dev/null)"
+  ended
+  check "exit code after the last window closed" "0" "$code"
+else
+  echo "x11 smoke: closing skipped (no x11_closewindow)"
+fi
+[ -n "$epid" ] && kill "$epid" 2>/dev/null && wait "$epid" 2>/dev/null
+epid=""
+
 # The server goes away: the engine says so and ends.
+start
 kill "$xpid"
 xpid=""
-for _ in $(seq 1 50); do
-  kill -0 "$epid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$epid" 2>/dev/null; then
+ended
+if [ -z "$code" ]; then
   echo "x11 smoke: the engine did not end when the display went away"; fail=1
 else
-  wait "$epid"
-  check "exit code without a display" "1" "$?"
+  check "exit code without a display" "1" "$code"
   check "message" "kinetrix: the connection to the display was lost" "$(cat "$tmp/err")"
 fi
-epid=""
 [ $fail = 0 ] && echo "x11 smoke: passed"
 exit $fail
