@@ -4,25 +4,26 @@
 #include <cstring>
 #include <new>
 
-KXSurface *KXG_surface_create(uint32_t width, uint32_t height)
+KXSurface *KXG_surface_create(uint32_t width, uint32_t height, uint16_t depth)
 {
-    if (uint64_t(width) * height > KX_SURFACE_MAX_PIXELS)
+    if (uint64_t(width) * height > KX_SURFACE_MAX_PIXELS || (depth != 32 && depth != 1))
         return nullptr;
     KXSurface *s = new (std::nothrow) KXSurface;
     if (s == nullptr)
         return nullptr;
     s->width = width;
     s->height = height;
-    s->stride = width * 4;
+    s->depth = depth;
+    s->stride = depth == 32 ? width * 4 : ((width + 31) / 32) * 4;
     s->owned = true;
-    size_t count = size_t(width) * height;
-    if (count != 0) {
-        s->pixels = new (std::nothrow) uint32_t[count];
+    size_t words = size_t(s->stride / 4) * height;
+    if (words != 0) {
+        s->pixels = new (std::nothrow) uint32_t[words];
         if (s->pixels == nullptr) {
             delete s;
             return nullptr;
         }
-        memset(s->pixels, 0, count * 4);
+        memset(s->pixels, 0, words * 4);
     }
     return s;
 }
@@ -49,9 +50,9 @@ void KXG_surface_destroy(KXSurface *surface)
     delete surface;
 }
 
-drawable *KXG_pixmap_create(uint32_t width, uint32_t height)
+drawable *KXG_pixmap_create(uint32_t width, uint32_t height, uint16_t depth)
 {
-    KXSurface *s = KXG_surface_create(width, height);
+    KXSurface *s = KXG_surface_create(width, height, depth);
     if (s == nullptr)
         return nullptr;
     drawable *d = new (std::nothrow) drawable;

@@ -6,12 +6,14 @@
 #include <cstdint>
 
 // Rows of stride bytes (a multiple of 4), each pixel one uint32 0xAARRGGBB in host order:
-// premultiplied where the surface has alpha, else opaque colour whose alpha byte is ignored.
+// premultiplied where the surface has alpha, else opaque colour whose alpha byte is ignored. A
+// surface of depth 1 (an image's mask) holds one bit per pixel, most significant bit first.
 struct KXSurface {
     uint32_t *pixels = nullptr;
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t stride = 0;
+    uint16_t depth = 32;
     bool owned = false; // the pixels were allocated with the surface and are freed with it
 
     uint32_t *row(uint32_t y) const
@@ -24,9 +26,9 @@ struct KXSurface {
 // rather than allocated (a 100,000 x 100,000 snapshot is refused, a 8192 x 8192 one is made).
 const uint64_t KX_SURFACE_MAX_PIXELS = uint64_t(1) << 26;
 
-// A new surface of width x height pixels, every byte 0; null for a size above the limit or when
-// there is no memory. A surface of width or height 0 has no pixels.
-KXSurface *KXG_surface_create(uint32_t width, uint32_t height);
+// A new surface of width x height pixels of depth 32 or 1, every byte 0; null for a size above
+// the limit or when there is no memory. A surface of width or height 0 has no pixels.
+KXSurface *KXG_surface_create(uint32_t width, uint32_t height, uint16_t depth = 32);
 // A surface record over pixels owned by someone else (a window's buffer).
 KXSurface *KXG_surface_wrap(uint32_t *pixels, uint32_t width, uint32_t height, uint32_t stride);
 void KXG_surface_destroy(KXSurface *surface);
@@ -46,7 +48,7 @@ struct drawable {
 
 // Pixmaps: 32-bit surfaces behind a drawable of type 1. create gives null for a size above the
 // limit or without memory; destroy frees the surface and the handle and sets pixmap to null.
-drawable *KXG_pixmap_create(uint32_t width, uint32_t height);
+drawable *KXG_pixmap_create(uint32_t width, uint32_t height, uint16_t depth = 32);
 void KXG_pixmap_destroy(drawable *&pixmap);
 // The surface of a pixmap drawable (null for a window or null).
 KXSurface *KXG_pixmap_surface(const drawable *pixmap);

@@ -23,12 +23,13 @@
 namespace
 {
 
-// Any non-null address that no platform operation receives back in the base device.
-char placeholder_storage;
+// Any non-null address that no platform operation receives back in the base device; zeroed
+// and large enough to be read as a handle (a drawable of type window with no handle).
+alignas(16) char placeholder_storage[32];
 
 template <class T> T *placeholder()
 {
-    return reinterpret_cast<T *>(&placeholder_storage);
+    return reinterpret_cast<T *>(placeholder_storage);
 }
 
 const char beep_system[] = "system";
@@ -218,16 +219,7 @@ void KXUIDC::sync(KXWindowptr) {}
 void KXUIDC::flush(KXWindowptr) {}
 void KXUIDC::beep() {}
 void KXUIDC::setinputfocus(KXWindowptr) {}
-void KXUIDC::freepixmap(drawable *&) {}
-drawable *KXUIDC::createpixmap(uint16_t, uint16_t, uint16_t, bool)
-{
-    return placeholder<drawable>();
-}
-bool KXUIDC::lockpixmap(drawable *, void *&, uint32_t &)
-{
-    return false;
-}
-void KXUIDC::unlockpixmap(drawable *, void *, uint32_t) {}
+// Pixmaps and drawing contexts: uidcdrawing.cpp.
 drawable *KXUIDC::createstipple(uint16_t, uint16_t, uint32_t *)
 {
     return placeholder<drawable>();
@@ -239,27 +231,6 @@ bool KXUIDC::getwindowgeometry(KXWindowptr, KXRectangle &rect)
     return true;
 }
 
-bool KXUIDC::getpixmapgeometry(drawable *, uint16_t &width, uint16_t &height, uint16_t &depth)
-{
-    width = 32;
-    height = 32;
-    depth = 8;
-    return true;
-}
-
-KXContext *KXUIDC::createcontext(drawable *, KXBitmap *)
-{
-    return nullptr;
-}
-KXContext *KXUIDC::createcontext(drawable *, bool, bool)
-{
-    return nullptr;
-}
-KXContext *KXUIDC::creatememorycontext(uint16_t, uint16_t, bool, bool)
-{
-    return nullptr;
-}
-void KXUIDC::freecontext(KXContext *) {}
 void KXUIDC::copyarea(drawable *, drawable *, int, int16_t, int16_t, uint16_t, uint16_t, int16_t, int16_t,
                       uint32_t)
 {

@@ -3,6 +3,7 @@
 // the wait, moving objects, geometry texts, the beep sound and the headless answers.
 
 #include "card.h"
+#include "context.h"
 #include "execpoint.h"
 #include "expression.h"
 #include "handler.h"
@@ -873,8 +874,19 @@ TEST(UIDCHeadless, NeutralAnswersWithoutAScreen)
     EXPECT_EQ(w, 32);
     EXPECT_EQ(depth, 8);
     EXPECT_EQ(screen.createcontext(nullptr, false, false), nullptr);
-    EXPECT_EQ(screen.creatememorycontext(10, 10, false, false), nullptr);
-    EXPECT_NE(screen.createpixmap(10, 10, 8, false), nullptr);
+    // Pixmaps and memory contexts are real, in memory.
+    KXContext *memory = screen.creatememorycontext(10, 10, false, false);
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(memory->getdepth(), 32);
+    screen.freecontext(memory);
+    drawable *pixmap = screen.createpixmap(10, 12, 8, false);
+    ASSERT_NE(pixmap, nullptr);
+    EXPECT_TRUE(screen.getpixmapgeometry(pixmap, w, h, depth));
+    EXPECT_EQ(w, 10);
+    EXPECT_EQ(h, 12);
+    EXPECT_EQ(depth, 32);
+    screen.freepixmap(pixmap);
+    EXPECT_EQ(pixmap, nullptr);
     EXPECT_NE(screen.createregion(), nullptr);
     EXPECT_EQ(screen.dtouint4(nullptr), 1u);
     drawable *d = nullptr;

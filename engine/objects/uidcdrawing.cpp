@@ -1,0 +1,84 @@
+// The screen device's pixmaps and drawing contexts without a user interface: pixmaps are real
+// 32-bit (or 1-bit mask) surfaces in memory and memory contexts draw real pixels, so that
+// images and snapshots work in script mode; windows have no contexts here.
+#include "offscreen.h"
+#include "uidc.h"
+
+namespace
+{
+
+// The device's standard colours as a context answers them.
+KXContextColors devicecolors()
+{
+    return KXG_defaultcolors();
+}
+
+} // namespace
+
+drawable *KXUIDC::createpixmap(uint16_t width, uint16_t height, uint16_t depth, bool)
+{
+    return KXG_pixmap_create(width, height, depth == 1 ? 1 : 32);
+}
+
+void KXUIDC::freepixmap(drawable *&pixmap)
+{
+    if (KXG_pixmap_surface(pixmap) != nullptr)
+        KXG_pixmap_destroy(pixmap);
+    pixmap = nullptr;
+}
+
+bool KXUIDC::lockpixmap(drawable *pixmap, void *&data, uint32_t &stride)
+{
+    KXSurface *s = KXG_pixmap_surface(pixmap);
+    if (s == nullptr)
+        return false;
+    data = s->pixels;
+    stride = s->stride;
+    return true;
+}
+
+void KXUIDC::unlockpixmap(drawable *, void *, uint32_t) {}
+
+bool KXUIDC::getpixmapgeometry(drawable *pixmap, uint16_t &width, uint16_t &height, uint16_t &depth)
+{
+    KXSurface *s = KXG_pixmap_surface(pixmap);
+    if (s == nullptr) {
+        width = 32;
+        height = 32;
+        depth = 8;
+        return true;
+    }
+    width = uint16_t(s->width);
+    height = uint16_t(s->height);
+    depth = s->depth;
+    return true;
+}
+
+KXContext *KXUIDC::createcontext(drawable *target, KXBitmap *alpha)
+{
+    KXSurface *s = KXG_pixmap_surface(target);
+    if (s == nullptr || s->depth != 32)
+        return nullptr;
+    KXQuickDrawContext *c = KXQuickDrawContext::create_with_surface(s, false, true, devicecolors());
+    if (c != nullptr)
+        c->setexternalalpha(alpha);
+    return c;
+}
+
+KXContext *KXUIDC::createcontext(drawable *target, bool alpha, bool transient)
+{
+    KXSurface *s = KXG_pixmap_surface(target);
+    if (s == nullptr || s->depth != 32)
+        return nullptr;
+    return KXQuickDrawContext::create_with_surface(s, transient, alpha, devicecolors());
+}
+
+KXContext *KXUIDC::creatememorycontext(uint16_t width, uint16_t height, bool alpha, bool transient)
+{
+    return KXQuickDrawContext::create_with_parameters(width, height, transient, alpha, devicecolors());
+}
+
+void KXUIDC::freecontext(KXContext *context)
+{
+    delete context;
+}

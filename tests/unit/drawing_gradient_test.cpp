@@ -1,0 +1,208 @@
+// Gradients: the default gradient and the ramp text, and painting of every kind through the
+// offscreen context with repeat, mirror, wrap and quality, checked on single pixels.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "execpoint.h"
+#include "gradient.h"
+#include "offscreen.h"
+#include "support/pngdump.h"
+
+namespace
+{
+
+// A gradient from origin (0, 0) towards primary (100, 0) and secondary (0, 100), black to white.
+struct Gradient {
+    KXGradientFill *fill = nullptr;
+    explicit Gradient(uint32_t kind)
+    {
+        KXGradientFillInit(fill, {0, 0, 100, 100});
+        fill->kind = kind;
+        fill->origin = {0, 0};
+        fill->primary = {100, 0};
+        fill->secondary = {0, 100};
+    }
+    ~Gradient() { KXGradientFillFree(fill); }
+};
+
+// Fills rect with the gradient (its bounds gradrect) into a 128 x 64 context; gives the pixel.
+struct Painted {
+    std::unique_ptr<KXQuickDrawContext> dc;
+    Painted(KXGradientFill *fill, KXRectangle rect, KXRectangle gradrect, KXRectangle clip = {0, 0, 128, 64})
+    {
+        dc.reset(KXQuickDrawContext::create_with_parameters(128, 64, false, false, KXG_defaultcolors()));
+        dc->setquality(1);
+        dc->setfillstyle(KX_FILL_SOLID, nullptr, 0, 0);
+        KXColor red{0xFF0000, 0xFFFF, 0, 0, 7};
+        dc->setforeground(red);
+        dc->setclip(clip);
+        dc->setgradient(fill, gradrect);
+        dc->fillrect(rect);
+    }
+    uint32_t at(int x, int y)
+    {
+        KXBitmap *b = dc->lock();
+        uint32_t v = reinterpret_cast<uint32_t *>(b->data + size_t(b->bytes_per_line) * y)[x];
+        dc->unlock(b);
+        return v;
+    }
+};
+
+uint32_t grey(uint32_t v)
+{
+    return 0xFF000000u | (v << 16) | (v << 8) | v;
+}
+
+} // namespace
+
+TEST(DrawingGradient, DefaultAndRampText)
+{
+    KXGradientFill *fill = nullptr;
+    KXGradientFillInit(fill, {0, 0, 100, 50});
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(fill->origin.x, 50);
+    EXPECT_EQ(fill->origin.y, 25);
+    EXPECT_EQ(fill->primary.x, 87);
+    EXPECT_EQ(fill->primary.y, 25);
+    EXPECT_EQ(fill->secondary.x, 50);
+    EXPECT_EQ(fill->secondary.y, 43);
+    EXPECT_EQ(fill->old_origin.x, INT16_MIN);
+    KXExecPoint ep;
+    KXGradientFillRampUnparse(fill->ramp, fill->ramp_length, ep);
+    EXPECT_EQ(std::string(ep.getsvalue().getstring(), ep.getsvalue().getlength()),
+              "0.00000,0,0,0\n1.00000,255,255,255");
+
+    struct Case {
+        const char *text;
+        bool ok;
+        const char *out;
+    } cases[] = {
+        {"0,255,0,0,128\n0.5,0,255,0\n1,0,0,255", true,
+         "0.00000,255,0,0,128\n0.49999,0,255,0\n1.00000,0,0,255"},
+        {"1,0,0,255\n0,255,0,0", true, "0.00000,255,0,0\n1.00000,0,0,255"},
+        {"1.5,300,-5,0\n-0.2,1,2,3", true, "0.00000,1,2,3\n1.00000,255,0,0"},
+        {"0,1,2,3\n.5,4,5,6", true, "0.00000,1,2,3\n1.00000,4,5,6"},
+        {"0,1,x,3", false, nullptr},
+        {"", true, ""},
+    };
+    for (const Case &c : cases) {
+        uint8_t count = fill->ramp_length;
+        bool ok = KXGradientFillRampParse(fill->ramp, count, KXString(c.text, uint32_t(strlen(c.text))));
+        EXPECT_EQ(ok, c.ok) << c.text;
+        fill->ramp_length = count;
+        if (c.out == nullptr)
+            continue;
+        KXGradientFillRampUnparse(fill->ramp, count, ep);
+        EXPECT_EQ(std::string(ep.getsvalue().getstring(), ep.getsvalue().getlength()), c.out) << c.text;
+    }
+    std::string many;
+    for (int i = 0; i < 300; i++)
+        many += "0.5,1,2,3\n";
+    uint8_t count = fill->ramp_length;
+    KXGradientFillRampParse(fill->ramp, count, KXString(many.data(), uint32_t(many.size())));
+    EXPECT_EQ(count, 255);
+    KXGradientFill *copy = KXGradientFillCopy(fill);
+    copy->ramp_length = count;
+    EXPECT_NE(copy->ramp, fill->ramp);
+    KXGradientFillFree(copy);
+    KXGradientFillFree(fill);
+}
+
+TEST(DrawingGradient, LinearRepeatMirrorWrap)
+{
+    struct Case {
+        uint8_t repeat;
+        bool mirror, wrap;
+        int x;
+        uint32_t expected;
+    } cases[] = {
+        {1, false, false, 0, grey(1)},     {1, false, false, 50, grey(128)}, {1, false, false, 99, grey(253)},
+        {1, false, false, 110, grey(255)}, {1, false, true, 110, grey(26)},  {2, false, false, 25, grey(129)},
+        {2, false, false, 50, grey(2)},    {2, true, false, 50, grey(252)},  {2, true, false, 110, grey(0)},
+        {3, true, false, 110, grey(255)},
+    };
+    for (const Case &c : cases) {
+        Gradient g(kKXGradientFillKindLinear);
+        g.fill->repeat = c.repeat;
+        g.fill->mirror = c.mirror;
+        g.fill->wrap = c.wrap;
+        Painted p(g.fill, {0, 0, 120, 10}, {0, 0, 100, 100});
+        EXPECT_EQ(p.at(c.x, 5), c.expected)
+            << "repeat " << int(c.repeat) << " mirror " << c.mirror << " wrap " << c.wrap << " x " << c.x;
+    }
+}
+
+TEST(DrawingGradient, Kinds)
+{
+    struct Case {
+        uint32_t kind;
+        int x, y;
+        uint32_t expected;
+    } cases[] = {
+        {kKXGradientFillKindDiamond, 50, 10, grey(128)}, {kKXGradientFillKindXY, 50, 50, grey(64)},
+        {kKXGradientFillKindSqrtXY, 50, 50, grey(128)},  {kKXGradientFillKindConical, 50, 0, grey(0)},
+        {kKXGradientFillKindConical, 0, 50, grey(63)},   {kKXGradientFillKindSpiral, 50, 0, grey(128)},
+        {kKXGradientFillKindRadial, 50, 0, grey(128)},   {kKXGradientFillKindRadial, 100, 60, grey(255)},
+    };
+    for (const Case &c : cases) {
+        Gradient g(c.kind);
+        Painted p(g.fill, {0, 0, 128, 64}, {0, 0, 100, 100});
+        EXPECT_EQ(p.at(c.x, c.y), c.expected) << "kind " << c.kind << " at " << c.x << "," << c.y;
+    }
+    // Good quality averages 2 x 2 samples: the same grey in the middle of the ramp.
+    Gradient good(kKXGradientFillKindLinear);
+    good.fill->quality = 1;
+    Painted p(good.fill, {0, 0, 120, 10}, {0, 0, 100, 100});
+    EXPECT_EQ(p.at(50, 5), grey(128));
+    Gradient radial(kKXGradientFillKindRadial);
+    radial.fill->origin = {64, 32};
+    radial.fill->primary = {94, 32};
+    radial.fill->secondary = {64, 62};
+    Painted r(radial.fill, {0, 0, 128, 64}, {0, 0, 128, 64});
+    KXBitmap *b = r.dc->lock();
+    pngdump::write("gradient_radial", reinterpret_cast<uint32_t *>(b->data), 128, 64, b->bytes_per_line, 4);
+    r.dc->unlock(b);
+    EXPECT_EQ(r.at(64 + 30, 32), r.at(64, 32 + 30)); // a circle: the same at both radii
+}
+
+TEST(DrawingGradient, HorizontalVerticalAndClipped)
+{
+    Gradient h(kKXGradientFillKindHorizontal);
+    Painted full(h.fill, {0, 0, 100, 10}, {0, 0, 100, 10});
+    EXPECT_EQ(full.at(50, 5), grey(128));
+    EXPECT_EQ(full.at(0, 5), grey(0));
+    EXPECT_EQ(full.at(99, 5), grey(255));
+    // Clipped to its right half: the colours of the right half of the ramp.
+    Painted half(h.fill, {0, 0, 100, 10}, {0, 0, 100, 10}, {50, 0, 50, 64});
+    EXPECT_EQ(half.at(50, 5), grey(127));
+    EXPECT_EQ(half.at(99, 5), grey(255));
+    EXPECT_EQ(half.at(49, 5), 0u);
+    Gradient v(kKXGradientFillKindVertical);
+    Painted vertical(v.fill, {0, 0, 10, 64}, {0, 0, 10, 64});
+    EXPECT_EQ(vertical.at(5, 0), grey(0));
+    EXPECT_EQ(vertical.at(5, 63), grey(255));
+}
+
+TEST(DrawingGradient, UnpaintableGradients)
+{
+    // No stops or kind none: the ordinary fill. Quality 2: nothing. Collinear points: the first
+    // stop's colour everywhere.
+    Gradient nostops(kKXGradientFillKindLinear);
+    nostops.fill->ramp_length = 0;
+    Painted a(nostops.fill, {0, 0, 10, 10}, {0, 0, 100, 100});
+    EXPECT_EQ(a.at(5, 5), 0xFFFF0000u);
+    Gradient none(kKXGradientFillKindNone);
+    Painted b(none.fill, {0, 0, 10, 10}, {0, 0, 100, 100});
+    EXPECT_EQ(b.at(5, 5), 0xFFFF0000u);
+    Gradient q2(kKXGradientFillKindRadial);
+    q2.fill->quality = 2;
+    Painted c(q2.fill, {0, 0, 10, 10}, {0, 0, 100, 100});
+    EXPECT_EQ(c.at(5, 5), 0u);
+    Gradient flat(kKXGradientFillKindLinear);
+    flat.fill->primary = {50, 50};
+    flat.fill->secondary = {100, 100};
+    Painted d(flat.fill, {0, 0, 10, 10}, {0, 0, 100, 100});
+    EXPECT_EQ(d.at(5, 5), grey(0));
+}
