@@ -3,6 +3,9 @@
 #include "inks.h"
 
 #include <array>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cctype>
 #include <cstring>
 #include <utility>
@@ -145,10 +148,51 @@ constexpr InkRow s_inks[KX_INK_COUNT] = {
 
 // The row compositor of ink I: source over for inks 3 and 29, else the general compositor of
 // the ink's operation.
+// blendPlus, the same in both variants: saturating byte sums, four pixels at a time where
+// the machine allows; other opacities take the general compositor.
+void surface_combine_plus(void *dst, uint32_t dst_stride, const void *src, uint32_t src_stride,
+                          uint32_t width, uint32_t height, uint8_t opacity)
+{
+    if (opacity != 255) {
+        surface_combine<porterduff<PD_PLUS, true>>(dst, dst_stride, src, src_stride, width, height, opacity);
+        return;
+    }
+    for (uint32_t y = 0; y < height; y++) {
+        uint32_t *d = rowat(dst, dst_stride, y);
+        const uint32_t *s = rowat(src, src_stride, y);
+        uint32_t x = 0;
+#if defined(__SSE2__)
+        for (; x + 4 <= width; x += 4) {
+            __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + x));
+            __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + x));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + x), _mm_adds_epu8(sv, dv));
+        }
+#endif
+        for (; x < width; x++)
+            d[x] = porterduff<PD_PLUS, true>(d[x], s[x]);
+    }
+}
+
+// blendSrc, the same in both variants: at full opacity a copy of each row.
+void surface_combine_src(void *dst, uint32_t dst_stride, const void *src, uint32_t src_stride, uint32_t width,
+                         uint32_t height, uint8_t opacity)
+{
+    if (opacity != 255) {
+        surface_combine<porterduff<PD_SRC, true>>(dst, dst_stride, src, src_stride, width, height, opacity);
+        return;
+    }
+    for (uint32_t y = 0; y < height; y++)
+        memmove(rowat(dst, dst_stride, y), rowat(src, src_stride, y), size_t(width) * 4);
+}
+
 template <int I, bool DA> constexpr surface_combiner_t combiner()
 {
+    if (s_inks[I].da == &porterduff<PD_SRC, true>)
+        return &surface_combine_src;
     if (s_inks[I].da == &srcover)
         return &surface_combine_blendSrcOver;
+    if (s_inks[I].da == &porterduff<PD_PLUS, true>)
+        return &surface_combine_plus;
     return &surface_combine < DA ? s_inks[I].da : s_inks[I].nda > ;
 }
 
@@ -168,6 +212,37 @@ constexpr auto s_nda_table = table<false>(std::make_index_sequence<KX_INK_COUNT>
 
 } // namespace
 
+#if defined(__SSE2__)
+// Four pixels at once: each byte of d scaled by (255 - the alpha of s) / 255, rounded as
+// scalepacked does, then s added as a 32-bit word (the same sums as the one-pixel form).
+static inline __m128i srcover4(__m128i s, __m128i d)
+{
+    const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255), c128 = _mm_set1_epi16(128);
+    __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
+    __m128i alo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xFF), 0xFF);
+    __m128i ahi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xFF), 0xFF);
+    __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
+    __m128i tlo = _mm_add_epi16(_mm_mullo_epi16(dlo, _mm_sub_epi16(c255, alo)), c128);
+    __m128i thi = _mm_add_epi16(_mm_mullo_epi16(dhi, _mm_sub_epi16(c255, ahi)), c128);
+    tlo = _mm_srli_epi16(_mm_add_epi16(tlo, _mm_srli_epi16(tlo, 8)), 8);
+    thi = _mm_srli_epi16(_mm_add_epi16(thi, _mm_srli_epi16(thi, 8)), 8);
+    return _mm_add_epi32(s, _mm_packus_epi16(tlo, thi));
+}
+
+// Each byte of four pixels scaled by k / 255, rounded.
+static inline __m128i scale4(__m128i s, __m128i k)
+{
+    const __m128i zero = _mm_setzero_si128(), c128 = _mm_set1_epi16(128);
+    __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), k), c128);
+    __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), k), c128);
+    lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
+    hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
+    return _mm_packus_epi16(lo, hi);
+}
+#endif
+
+// An empty source pixel leaves its destination as it was: S + D x 255 / 255 is D exactly, so the
+// loop needs no test for it.
 void surface_combine_blendSrcOver(void *dst, uint32_t dst_stride, const void *src, uint32_t src_stride,
                                   uint32_t width, uint32_t height, uint8_t opacity)
 {
@@ -176,24 +251,24 @@ void surface_combine_blendSrcOver(void *dst, uint32_t dst_stride, const void *sr
     for (uint32_t y = 0; y < height; y++) {
         uint32_t *d = rowat(dst, dst_stride, y);
         const uint32_t *s = rowat(src, src_stride, y);
-        if (opacity == 255) {
-            for (uint32_t x = 0; x < width; x++) {
-                uint32_t S = s[x];
-                if (S == 0)
-                    continue;
-                if ((S >> 24) == 255)
-                    d[x] = S;
-                else
-                    d[x] = S + scalepacked(d[x], 255 - (S >> 24));
-            }
-        } else {
-            for (uint32_t x = 0; x < width; x++) {
-                uint32_t S = s[x];
-                if (S == 0)
-                    continue;
+        uint32_t x = 0;
+#if defined(__SSE2__)
+        const __m128i k = _mm_set1_epi16(short(opacity));
+        for (; x + 4 <= width; x += 4) {
+            __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + x));
+            if (opacity != 255)
+                sv = scale4(sv, k);
+            __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + x));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + x), srcover4(sv, dv));
+        }
+#endif
+        for (; x < width; x++) {
+            uint32_t S = s[x];
+            if (S == 0)
+                continue;
+            if (opacity != 255)
                 S = scalepacked(S, opacity);
-                d[x] = S + scalepacked(d[x], 255 - (S >> 24));
-            }
+            d[x] = S + scalepacked(d[x], 255 - (S >> 24));
         }
     }
 }

@@ -153,9 +153,17 @@ void KXQuickDrawContext::begin(bool force)
         top->nesting++;
         return;
     }
-    const KXRectangle &clip = top->clip;
-    KXSurface *s =
-        clip.width == 0 || clip.height == 0 ? nullptr : KXG_surface_create(clip.width, clip.height);
+    // The layer covers the clip as far as it lies on the layer beneath: only those pixels are
+    // ever composited, and a clip far larger than the surface allocates nothing beyond it.
+    const KXRectangle clip = top->clip;
+    int64_t x0 = std::max<int64_t>(clip.x, top->origin_x), y0 = std::max<int64_t>(clip.y, top->origin_y);
+    int64_t x1 = std::min<int64_t>(int64_t(clip.x) + clip.width, int64_t(top->origin_x) + top->width);
+    int64_t y1 = std::min<int64_t>(int64_t(clip.y) + clip.height, int64_t(top->origin_y) + top->height);
+    if (x1 < x0)
+        x1 = x0;
+    if (y1 < y0)
+        y1 = y0;
+    KXSurface *s = KXG_surface_create(uint32_t(x1 - x0), uint32_t(y1 - y0));
     Layer *l = s == nullptr ? nullptr
                             : newlayer(s, 0x800000FF | LAYER_OWNS_WORLD | LAYER_TRANSIENT | LAYER_HAS_ALPHA |
                                               0x18 | (top->flags & LAYER_PRINTING));
@@ -165,8 +173,8 @@ void KXQuickDrawContext::begin(bool force)
         return;
     }
     l->clip = clip;
-    l->origin_x = clip.x;
-    l->origin_y = clip.y;
+    l->origin_x = int16_t(x0);
+    l->origin_y = int16_t(y0);
     l->parent = top;
     top = l;
 }
@@ -586,11 +594,23 @@ void KXQuickDrawContext::penline(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
         paintrect(x1, std::min(y1, y2), pw, int32_t(dy) + pw, source);
         return;
     }
-    // Only the part of the line near the clip is walked.
+    // The pen's squares along the line, gathered per row of the drawable area into one span:
+    // the squares that cover row r are those of the steps with y in (r - pw, r], consecutive in
+    // the walk, and x moves monotonically, so the first and last x of each y bound the run.
+    int32_t cx = INT16_MIN, cy = INT16_MIN, cw = 65535 * 2, ch = 65535 * 2;
+    if (!cliprect(cx, cy, cw, ch))
+        return;
+    int64_t base = int64_t(cy) - pw + 1, count = int64_t(ch) + pw - 1;
+    std::vector<int64_t> firstx(size_t(count), INT64_MAX), lastx(size_t(count), INT64_MAX);
     int64_t err = dx - dy;
-    int32_t x = x1, y = y1;
+    int64_t x = x1, y = y1;
     for (;;) {
-        paintrect(x, y, pw, pw, source);
+        int64_t i = y - base;
+        if (i >= 0 && i < count) {
+            if (firstx[size_t(i)] == INT64_MAX)
+                firstx[size_t(i)] = x;
+            lastx[size_t(i)] = x;
+        }
         if (x == x2 && y == y2)
             break;
         int64_t e2 = 2 * err;
@@ -602,6 +622,17 @@ void KXQuickDrawContext::penline(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
             err += dx;
             y += sy;
         }
+    }
+    int64_t ymin = std::min(y1, y2), ymax = std::max(y1, y2);
+    for (int32_t r = cy; r < cy + ch; r++) {
+        int64_t ylo = std::max<int64_t>(int64_t(r) - pw + 1, ymin), yhi = std::min<int64_t>(r, ymax);
+        if (ylo > yhi)
+            continue;
+        int64_t a0 = firstx[size_t(ylo - base)], a1 = lastx[size_t(ylo - base)];
+        int64_t b0 = firstx[size_t(yhi - base)], b1 = lastx[size_t(yhi - base)];
+        int64_t from = std::min({a0, a1, b0, b1}), to = std::max({a0, a1, b0, b1}) + pw;
+        paintspan(r, int32_t(std::max<int64_t>(from, cx)), int32_t(std::min<int64_t>(to, int64_t(cx) + cw)),
+                  source);
     }
 }
 
@@ -694,9 +725,11 @@ void KXQuickDrawContext::roundshape(int32_t x, int32_t y, int32_t w, int32_t h, 
                 paintspan(row, s[0], s[1], source);
                 continue;
             }
+            // Only the columns of the drawable area are tested.
+            int32_t from = std::max(s[0], cx), to = std::min(s[1], cx + cw);
             int32_t runstart = -1;
-            for (int32_t px = s[0]; px <= s[1]; px++) {
-                bool in = px < s[1] && inwedge(px, row);
+            for (int32_t px = from; px <= to; px++) {
+                bool in = px < to && inwedge(px, row);
                 if (in && runstart < 0)
                     runstart = px;
                 else if (!in && runstart >= 0) {

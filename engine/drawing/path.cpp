@@ -103,8 +103,8 @@ KXPath *arcpath(KXPath *&cache, uint32_t ncommands, uint32_t npoints, const KXRe
             d = remaining;
         double hx, hy;
         if (d == 90) {
-            hx = double(int32_t(rx) * HANDLE / 65536);
-            hy = double(int32_t(ry) * HANDLE / 65536);
+            hx = double(int64_t(rx) * HANDLE / 65536);
+            hy = double(int64_t(ry) * HANDLE / 65536);
         } else {
             double k = 4.0 / 3.0 * tan(d * M_PI / 720.0);
             hx = trunc(rx * k);
@@ -315,7 +315,7 @@ KXPath *KXPath::create_rounded_rectangle(const KXRectangle &r, uint16_t radius, 
     int32_t a = adjust ? 1 : 0;
     int32_t cx = radius < int32_t(r.width) - a ? radius : int32_t(r.width) - a;
     int32_t cy = radius < int32_t(r.height) - a ? radius : int32_t(r.height) - a;
-    int32_t hx = cx * HANDLE / 65536, hy = cy * HANDLE / 65536;
+    int32_t hx = int32_t(int64_t(cx) * HANDLE / 65536), hy = int32_t(int64_t(cy) * HANDLE / 65536);
     if (hx == 0 && hy == 0)
         return create_rectangle(r, adjust);
     KXPath *path = cached(s_round_rectangle_cache, 9, 16);

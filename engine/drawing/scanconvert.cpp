@@ -93,7 +93,7 @@ struct Rasterizer {
     void scanline(int32_t row, int32_t x1, int32_t fy1, int32_t x2, int32_t fy2)
     {
         int32_t ex1 = x1 >> 7, ex2 = x2 >> 7;
-        int32_t fx1 = x1 - (ex1 << 7), fx2 = x2 - (ex2 << 7);
+        int32_t fx1 = x1 - (ex1 * 128), fx2 = x2 - (ex2 * 128);
         if (fy1 == fy2) {
             set_cell(ex2, row);
             return;
@@ -148,7 +148,7 @@ struct Rasterizer {
     void line(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
     {
         int32_t ey1 = y1 >> 7, ey2 = y2 >> 7;
-        int32_t fy1 = y1 - (ey1 << 7), fy2 = y2 - (ey2 << 7);
+        int32_t fy1 = y1 - (ey1 * 128), fy2 = y2 - (ey2 * 128);
         if (ey1 == ey2) {
             scanline(ey1, x1, fy1, x2, fy2);
             return;
@@ -156,7 +156,7 @@ struct Rasterizer {
         int64_t dx = int64_t(x2) - x1, dy = int64_t(y2) - y1;
         if (dx == 0) {
             int32_t column = x1 >> 7;
-            int64_t twofx = 2 * (x1 - (column << 7));
+            int64_t twofx = 2 * (x1 - (column * 128));
             int64_t first, incr;
             if (dy > 0) {
                 first = 128;
@@ -297,8 +297,9 @@ bool is_flat(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t px, int32_t
 
 int fill(const uint8_t *commands, const int32_t *points, polygon_t &out)
 {
+    // The fill lists hold at most 2^25 coordinates (16 million points, 128 MB).
     buffer_t<int32_t> counts, pts;
-    if (!counts.init(256) || !pts.init(1024))
+    if (!counts.init(256, 1u << 25) || !pts.init(1024, 1u << 25))
         return 1;
     int32_t sx = 0, sy = 0, cx = 0, cy = 0;
     uint32_t n = 0;

@@ -47,12 +47,16 @@ inline int32_t tr(double v)
 
 typedef buffer_t<int32_t> list_t;
 
-bool put(list_t &l, int32_t x, int32_t y)
+// The greatest outline: 2^24 coordinates (8 million points, 64 MB). A stroke that needs more
+// (a dashed path of millions of dashes) draws nothing.
+const uint32_t OUTLINE_LIMIT = 1u << 24;
+
+bool put(list_t &l, int64_t x, int64_t y)
 {
     if (!l.reserve(2))
         return false;
-    l.items[l.count++] = x;
-    l.items[l.count++] = y;
+    l.items[l.count++] = tr(double(x));
+    l.items[l.count++] = tr(double(y));
     return true;
 }
 
@@ -70,28 +74,29 @@ struct Stroker {
         h = s->width / 2;
         half = s->width * 0.5;
         step = s->width == 0 ? 2 * M_PI : 512.0 / s->width;
-        ok = output.init(1024) && back.init(1024) && counts.init(256);
+        ok = output.init(1024, OUTLINE_LIMIT) && back.init(1024, OUTLINE_LIMIT) &&
+             counts.init(256, OUTLINE_LIMIT);
     }
 
-    int32_t nx(const angle_t &a) const { return tr(-a.sin * h); }
-    int32_t ny(const angle_t &a) const { return tr(a.cos * h); }
+    int64_t nx(const angle_t &a) const { return tr(-a.sin * h); }
+    int64_t ny(const angle_t &a) const { return tr(a.cos * h); }
 
-    void add(list_t &l, int32_t x, int32_t y)
+    void add(list_t &l, int64_t x, int64_t y)
     {
         if (ok && !put(l, x, y))
             ok = false;
     }
 
-    bool cap(list_t &l, int32_t x, int32_t y, const angle_t &a)
+    bool cap(list_t &l, int64_t x, int64_t y, const angle_t &a)
     {
-        int32_t ox = nx(a), oy = ny(a);
+        int64_t ox = nx(a), oy = ny(a);
         switch (style->cap) {
         case 0:
             add(l, x + ox, y + oy);
             add(l, x - ox, y - oy);
             return ok;
         case 2: {
-            int32_t fx = tr(h * a.cos), fy = tr(h * a.sin);
+            int64_t fx = tr(h * a.cos), fy = tr(h * a.sin);
             add(l, x + fx + ox, y + fy + oy);
             add(l, x + fx - ox, y + fy - oy);
             return ok;
@@ -109,7 +114,7 @@ struct Stroker {
     }
 
     // The miter point of one side (sign +1 forward, -1 back).
-    void miterpoint(list_t &l, int32_t x, int32_t y, const angle_t &p, const angle_t &n, double sign)
+    void miterpoint(list_t &l, int64_t x, int64_t y, const angle_t &p, const angle_t &n, double sign)
     {
         double ax = x + sign * half * -p.sin, ay = y + sign * half * p.cos;
         double bx = x + sign * half * -n.sin, by = y + sign * half * n.cos;
@@ -119,7 +124,7 @@ struct Stroker {
         add(l, tr(ax + t * p.cos), tr(ay + t * p.sin));
     }
 
-    bool join(int32_t x, int32_t y, const angle_t &p, const angle_t &n)
+    bool join(int64_t x, int64_t y, const angle_t &p, const angle_t &n)
     {
         double d = p.angle - n.angle;
         if (d < 0)
@@ -168,7 +173,7 @@ struct Stroker {
         return ok;
     }
 
-    void bisector(int32_t x, int32_t y, const angle_t &p, const angle_t &n)
+    void bisector(int64_t x, int64_t y, const angle_t &p, const angle_t &n)
     {
         double phi = (n.angle + p.angle) / 2;
         if (fabs(phi - p.angle) > M_PI / 2)
@@ -342,7 +347,7 @@ int dash_stroke(const uint8_t *commands, const int32_t *points, KXStrokeStyle *s
     bool drawn = false;
     const int32_t *p = points;
 
-    auto enddash = [&](int32_t x, int32_t y, const angle_t &a) {
+    auto enddash = [&](int64_t x, int64_t y, const angle_t &a) {
         s.cap(s.output, x, y, a);
         s.appendback();
         s.finishpolygon();
@@ -364,7 +369,7 @@ int dash_stroke(const uint8_t *commands, const int32_t *points, KXStrokeStyle *s
             left = int64_t(style->dashes[index] < 0 ? 0 : style->dashes[index]) * 256;
             bool wasdrawn = drawn;
             drawn = !drawn;
-            int32_t qx = x1 + tr(walked * a.cos), qy = y1 + tr(walked * a.sin);
+            int64_t qx = int64_t(x1) + tr(walked * a.cos), qy = int64_t(y1) + tr(walked * a.sin);
             if (wasdrawn)
                 enddash(qx, qy, a);
             else

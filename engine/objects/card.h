@@ -103,6 +103,12 @@ class KXCard : public KXObject
     // The width the card's border is drawn with: 0 without showBorder, 3 for a menu stack in
     // the Macintosh look, else the borderWidth.
     uint16_t getborderwidth();
+    // Draws the card and its controls into a context (carddraw.cpp); contentonly leaves out the
+    // card's own compositing group and the rubber band.
+    void draw(KXContext *context, const KXRectangle &dirty, bool contentonly);
+    void drawcardborder(KXContext *context, const KXRectangle &dirty);
+    // Whether the card's stack is a menu (window modes 7 to 10).
+    bool stack_is_menu();
     // The rectangle of the card's visible controls; without any, an empty rectangle at the
     // card's centre.
     KXRectangle computecrect();

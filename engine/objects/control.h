@@ -137,6 +137,9 @@ class KXControl : public KXObject
 
     // Draws the control; every kind draws itself, the base only reports.
     virtual void draw(KXContext *context, const KXRectangle &dirty, bool isoffscreen);
+    // The card's drawing entry for the control: nothing when it is closed, invisible or outside
+    // the dirty rectangle; else draws it clipped at opacity 255 with srcCopy.
+    void redraw(KXContext *context, const KXRectangle &dirty);
     // Whether the control is the one given (a group also answers for its children).
     virtual bool kfocusset(KXControl *target);
     // Whether the control is shown and the rectangle meets it.

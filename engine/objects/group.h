@@ -126,6 +126,9 @@ class KXGroup : public KXControl
     // ---- geometry and scrolling (groupgeometry.cpp) ----
     // The content area: the rectangle without the title line, scrollbars and border.
     KXRectangle getgrect();
+    // Background, children (clipped to the content area) and border (carddraw.cpp).
+    void draw(KXContext *context, const KXRectangle &dirty, bool isoffscreen) override;
+    void drawbord(KXContext *context, const KXRectangle &dirty);
     // minrect from the visible children.
     void computecrect();
     // A scrolling group's content starts at its top-left corner.

@@ -15,6 +15,7 @@
 #include "properties.h"
 
 struct drawable; // a pixmap handle of the drawing layer
+class KXContext;
 struct _Ustruct; // an undo record
 class KXControl;
 class KXAudioClip;
@@ -432,6 +433,18 @@ class KXObject : public KXDLlist
     // Moves the object (size kept) relative to rect: across and down are Object_pos values;
     // other values leave that coordinate unchanged.
     void positionrel(const KXRectangle &rect, Object_pos across, Object_pos down);
+
+    // ---- drawing through a context (objectpaint.cpp) ----
+    // The colour (true) or pattern (false, with its origin) of a colour slot: the own slot, the
+    // owners', else the built-in default. object is the one being drawn.
+    bool getforecolor(uint16_t slot, bool reversed, bool hilite, KXColor &color, drawable *&pattern,
+                      int16_t &x, int16_t &y, KXContext *context, KXObject *object);
+    // Makes a slot's colour or pattern the context's foreground and fill.
+    void setforeground(KXContext *context, uint16_t slot, bool reversed, bool hilite);
+    // The bevelled frame (etch 0, 1 raised; 2, 3 sunken), the plain border and the drop shadow.
+    void draw3d(KXContext *context, const KXRectangle &rect, uint16_t etch, uint16_t width);
+    void drawborder(KXContext *context, const KXRectangle &rect, uint16_t width);
+    void drawshadow(KXContext *context, const KXRectangle &rect, int16_t offset);
 
     // The parts of the object's geometry properties that other kinds reuse.
     static const char *inkname(uint8_t ink);
