@@ -785,6 +785,9 @@ void KXQuickDrawContext::fillrect_with_native_function(const KXRectangle &rect, 
 
 KXCombiner *KXQuickDrawContext::combiner_lock()
 {
+    // A layer without pixels (a group whose clip lies off the surface) takes no drawing.
+    if (top->surface->pixels == nullptr)
+        return nullptr;
     KXCombiner *c = nullptr;
     if (gradient != nullptr && (gradient->kind & 15) != 0 && gradient->ramp_length > 1) {
         // The clip the scan converter uses: the top layer's clip within the layer.
