@@ -122,6 +122,12 @@ void gradient_bilinear_affine_combiner_end(KXCombiner *self)
     a->samples = nullptr;
 }
 
+// a + b as 32-bit integers add, wrapping.
+inline int32_t wrapadd(int32_t a, int64_t b)
+{
+    return int32_t(uint32_t(a) + uint32_t(b));
+}
+
 inline int32_t roundhalfeven(double v)
 {
     return int32_t(std::nearbyint(v));
@@ -425,8 +431,8 @@ KXCombiner *KXGradientFillCreateCombiner(KXGradientFill *fill, const KXRectangle
     a.dvdy = clamp32(-65535 * dx1 / det);
     a.v_start = clamp32(-65535 * (fill->origin.x * dy1 + (topy - fill->origin.y) * dx1) / det);
     if (fill->quality == 0) {
-        a.u_start += (a.dudx + a.dudy) >> 1;
-        a.v_start += (a.dvdx + a.dvdy) >> 1;
+        a.u_start = wrapadd(a.u_start, (int64_t(a.dudx) + a.dudy) >> 1);
+        a.v_start = wrapadd(a.v_start, (int64_t(a.dvdx) + a.dvdy) >> 1);
         a.end = gradient_affine_combiner_end;
         a.combine = s_normal[kind];
     } else {
@@ -438,8 +444,8 @@ KXCombiner *KXGradientFillCreateCombiner(KXGradientFill *fill, const KXRectangle
         a.samples = new (std::nothrow) uint32_t[size_t(4) * (a.area.width == 0 ? 1 : a.area.width)];
         if (a.samples == nullptr)
             return nullptr;
-        a.u_start += (a.dudx + a.dudy) >> 2;
-        a.v_start += (a.dvdx + a.dvdy) >> 2;
+        a.u_start = wrapadd(a.u_start, (int64_t(a.dudx) + a.dudy) >> 2);
+        a.v_start = wrapadd(a.v_start, (int64_t(a.dvdx) + a.dvdy) >> 2);
         a.end = gradient_bilinear_affine_combiner_end;
         a.combine = s_good[kind];
     }
