@@ -6,7 +6,7 @@ namespace
 
 void solid_combiner_begin(KXCombiner *self, uint32_t y)
 {
-    self->bits += size_t(self->stride) * int32_t(y);
+    self->bits += ptrdiff_t(self->stride) * int32_t(y);
 }
 
 void solid_combiner_advance(KXCombiner *self, int32_t rows)
