@@ -75,7 +75,7 @@ struct CacheRelease {
 
 const int32_t HANDLE = 36195; // 4/3 (sqrt(2) - 1) in 16-bit fixed point, rounded up
 
-// Arc pieces: cut at every multiple of 90 degrees. segment adds the line to the centre.
+// Arc segments: cut at every multiple of 90 degrees. segment adds the line to the centre.
 KXPath *arcpath(KXPath *&cache, uint32_t ncommands, uint32_t npoints, const KXRectangle &r, uint16_t start,
                 uint16_t extent, bool adjust, bool segment)
 {

@@ -100,13 +100,13 @@ bool is_flat(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t px, int32_t
 void antialias(KXCombiner *combiner, const KXRectangle &clip, const polygon_t &polygons, bool evenodd);
 
 // Curve flattening shared by the fill and outline builders: calls emit(x, y) with the end point
-// of each flat piece, in order. ncontrol is 2 for a cubic, 1 for a quadratic.
+// of each flat section, in order. ncontrol is 2 for a cubic, 1 for a quadratic.
 template <class Emit> void KXG_flatten(const int32_t *p0, const int32_t *controls, int ncontrol, Emit emit)
 {
-    struct Piece {
+    struct Section {
         int32_t p[4][2];
     };
-    Piece stack[16];
+    Section stack[16];
     int top = 0;
     int n = ncontrol + 2;
     stack[0].p[0][0] = p0[0];
@@ -117,7 +117,7 @@ template <class Emit> void KXG_flatten(const int32_t *p0, const int32_t *control
     }
     auto mid = [](int32_t a, int32_t b) { return int32_t((int64_t(a) + b) / 2); };
     while (top >= 0) {
-        Piece &pc = stack[top];
+        Section &pc = stack[top];
         const int32_t *s = pc.p[0], *e = pc.p[n - 1];
         bool flat = top == 15;
         if (!flat) {
@@ -130,7 +130,7 @@ template <class Emit> void KXG_flatten(const int32_t *p0, const int32_t *control
             top--;
             continue;
         }
-        Piece a, b;
+        Section a, b;
         for (int k = 0; k < 2; k++) {
             if (n == 4) {
                 int32_t p01 = mid(pc.p[0][k], pc.p[1][k]), p12 = mid(pc.p[1][k], pc.p[2][k]),
