@@ -174,6 +174,9 @@ class KXField : public KXControl
     int32_t getformattedwidth();
     int32_t getformattedheight();
     void getpageheights(KXExecPoint &ep);
+    // The window position ("x,y") of the top left of the character at offset of the text
+    // shown; empty while the field is closed.
+    void returnloc(KXExecPoint &ep, int32_t offset);
 
     // ---- scrolling (fieldscroll.cpp) ----
     // The text area: the rectangle without the border, the shadow, the scrollbars and the
@@ -262,7 +265,7 @@ class KXField : public KXControl
     void foundchunk(KXExecPoint &ep);
     void foundline(KXExecPoint &ep);
     // The window position of the selection's or the found range's start ("x,y"): empty while the
-    // field is closed; false when the position needs the line layout of an open field.
+    // field is closed or there is none. Always true.
     bool selectedloc(KXExecPoint &ep);
     bool foundloc(KXExecPoint &ep);
     // Shows the found range: the caret goes to its middle character (without a window there is

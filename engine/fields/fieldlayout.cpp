@@ -11,6 +11,7 @@
 #include "uidc.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace
@@ -190,4 +191,35 @@ void KXField::getpageheights(KXExecPoint &ep)
     if (left != page)
         entry(page - left);
     ep.copysvalue(out.data(), uint32_t(out.size()));
+}
+
+void KXField::returnloc(KXExecPoint &ep, int32_t offset)
+{
+    ep.clear();
+    if (opened == 0 || paras == nullptr)
+        return;
+    layout();
+    const char *fname;
+    uint16_t height, size, style;
+    KXFontStruct *font = nullptr;
+    getfontatts(fname, height, size, style, font);
+    // The paragraph holding the offset and its top from the field's top.
+    int64_t py = int64_t(topmargin) - scrolly;
+    int32_t start = 0;
+    KXParagraph *p = paras;
+    while (offset > start + int32_t(p->gettextsize()) && p->next() != paras) {
+        py += p->getheight(linestep);
+        start += int32_t(p->gettextsize()) + 1;
+        p = p->next();
+    }
+    uint16_t i = uint16_t(std::clamp<int32_t>(offset - start, 0, p->gettextsize()));
+    int32_t x, y;
+    p->indextoloc(i, uint16_t(flags & F_ALIGNMENT), linestep, x, y, font);
+    int64_t f = focusborder(this) ? KXfocuswidth : 0;
+    int64_t wx = int64_t(rect.x) + x + getalignoffset() + f - scrollx;
+    int64_t wy = f + rect.y + py + y - 4;
+    char buffer[48];
+    int n =
+        snprintf(buffer, sizeof buffer, "%lld,%lld", static_cast<long long>(wx), static_cast<long long>(wy));
+    ep.copysvalue(buffer, uint32_t(n));
 }

@@ -187,8 +187,9 @@ bool KXField::selectedloc(KXExecPoint &ep)
 {
     int32_t start, end;
     ep.clear();
-    // The position of a character in the window comes from the line layout.
-    return !selectedmark(false, start, end, false, false) || getopened() == 0;
+    if (selectedmark(false, start, end, false, false))
+        returnloc(ep, start);
+    return true;
 }
 
 void KXField::foundtext(KXExecPoint &ep)
@@ -222,7 +223,9 @@ bool KXField::foundloc(KXExecPoint &ep)
 {
     int32_t start, end;
     ep.clear();
-    return !foundmark(false, start, end) || getopened() == 0;
+    if (foundmark(false, start, end))
+        returnloc(ep, start);
+    return true;
 }
 
 void KXField::centerfound()
