@@ -2,13 +2,17 @@
 
 #include "import.h"
 
+#include "card.h"
 #include "chunk.h"
 #include "dispatch.h"
 #include "error.h"
 #include "execpoint.h"
 #include "expression.h"
+#include "globalprops.h"
 #include "hcimport.h"
+#include "image.h"
 #include "keywords.h"
+#include "lifeservices.h"
 #include "paths.h"
 #include "scriptpoint.h"
 #include "stack.h"
@@ -138,9 +142,9 @@ Exec_stat KXImport::exec(KXExecPoint &ep)
             return KXE_execerror(EE_IMPORT_BADNAME, line, column);
         mask = textof(ep.getsvalue());
     }
-    // Images, EPS objects, clips and snapshots are made by their kinds' readers, which this
-    // engine does not have yet.
-    if (kind != EXPORT_STACK)
+    // Snapshots need the drawing of stacks, and EPS objects and clips their own readers, which
+    // this engine does not have yet.
+    if (kind == EXPORT_SNAPSHOT || kind == EXPORT_EPS || kind == EXPORT_AUDIOCLIP || kind == EXPORT_VIDEOCLIP)
         return KXE_execerror(EE_NOT_BUILT, line, column, KXString("import"));
 
     KXString pathtext(path.c_str(), uint32_t(path.size()));
@@ -149,6 +153,8 @@ Exec_stat KXImport::exec(KXExecPoint &ep)
     IO_header *stream = KXS_open(path.c_str(), "rb", false, false, 0);
     if (stream == nullptr)
         return KXE_execerror(EE_IMPORT_CANTOPEN, line, column, pathtext);
+    if (kind != EXPORT_STACK)
+        return importimage(ep, stream, path, mask);
     char *resolved = KXS_resolvepath(path.c_str());
     char *name = new char[path.size() + 1];
     memcpy(name, path.c_str(), path.size() + 1);
@@ -161,4 +167,50 @@ Exec_stat KXImport::exec(KXExecPoint &ep)
     stack->setparent(KXdispatcher);
     KXdispatcher->appendstack(stack);
     return stack->openrect(stack->getrect(), WM_OWN_MODE, nullptr, 0, 0);
+}
+
+Exec_stat KXImport::importimage(KXExecPoint &ep, IO_header *stream, const std::string &path,
+                                const std::string &mask)
+{
+    KXObject *owner = nullptr;
+    if (container != nullptr) {
+        uint32_t parid = 0;
+        if (container->getobj(ep, owner, parid, true) != ES_NORMAL || owner == nullptr ||
+            (owner->gettype() != CT_GROUP && owner->gettype() != CT_CARD)) {
+            KXS_close(stream);
+            return KXE_execerror(EE_CREATE_BADBGORCARD, line, column);
+        }
+    }
+    if (owner == nullptr)
+        owner = KXdefaultstackptr->getcurcard();
+    if (owner == nullptr) {
+        KXS_close(stream);
+        return KXE_execerror(EE_CREATE_BADBGORCARD, line, column);
+    }
+    IO_header *maskstream = nullptr;
+    if (mname != nullptr) {
+        KXString masktext(mask.c_str(), uint32_t(mask.size()));
+        if (memchr(mask.data(), '\0', mask.size()) != nullptr ||
+            (maskstream = KXS_open(mask.c_str(), "rb", false, false, 0)) == nullptr) {
+            KXS_close(stream);
+            return KXE_execerror(EE_IMPORT_CANTOPEN, line, column, masktext);
+        }
+    }
+    KXImage *image = KXtemplateimage != nullptr ? new KXImage(*KXtemplateimage) : new KXImage;
+    image->setparent(owner);
+    image->setflag(true, F_I_ALWAYS_BUFFER);
+    KXCompression how;
+    how.format = KXpaintcompression;
+    how.quality = KXjpegquality;
+    IO_stat stat = image->import(path.c_str(), stream, maskstream, how);
+    KXS_close(stream);
+    if (maskstream != nullptr)
+        KXS_close(maskstream);
+    if (stat != IO_NORMAL) {
+        delete image;
+        return KXE_execerror(EE_IMPORT_CANTREAD, line, column, KXString(path.c_str(), uint32_t(path.size())));
+    }
+    image->setid(0);
+    KXL_attach(image, owner, KXL_CENTRED);
+    return ES_NORMAL;
 }

@@ -4,7 +4,10 @@
 
 #include "statement.h"
 
+#include <string>
+
 class KXChunk;
+struct IO_header;
 
 // import <kind> from file <path> [with mask <path>] [in|into <group or card>]
 // import snapshot [from rect <rect> [of window <id> [of display <name>]] | from [rect <rect> of] <object>]
@@ -19,6 +22,10 @@ class KXImport : public KXStatement
 
   private:
     Parse_stat parsesnapshot(KXScriptPoint &sp);
+    // A new image from the template reads the open file (and the mask file) and is attached,
+    // centred, to the container or the current card; the stream is closed.
+    Exec_stat importimage(KXExecPoint &ep, IO_header *stream, const std::string &path,
+                          const std::string &mask);
 
     uint16_t kind = 0;             // the export-table number of the word after import
     KXExpression *fname = nullptr; // owned: the file (snapshots: the rectangle)

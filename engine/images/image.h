@@ -14,6 +14,26 @@
 #include "geometry.h"
 
 struct KXBitmap;
+struct IO_header;
+
+// A picture as plain pixels: colours 0x00RRGGBB row by row from the top (the byte above the
+// colour as a reader or the stored data gave it), one mask byte a pixel (1 opaque; empty: every
+// pixel opaque) and one alpha byte a pixel (empty: none).
+struct KXPixels {
+    uint16_t width = 0;
+    uint16_t height = 0;
+    std::vector<uint32_t> pixels;
+    std::vector<uint8_t> mask;
+    std::vector<uint8_t> alpha;
+    bool opaque(size_t i) const { return mask.empty() || mask[i] != 0; }
+};
+
+// How pixels become stored data: the paint compression (4 GIF, 5 JPEG, 7 PNG, any other value the
+// run-length codings) and the JPEG quality (0 to 100).
+struct KXCompression {
+    uint16_t format = 6;
+    int quality = 100;
+};
 
 // The bits of the flags word that belong to images (the others are the object's).
 enum {
@@ -103,6 +123,58 @@ class KXImage : public KXControl
     // that stored size, without a colour table or file.
     void compresstruecolor(const std::vector<uint32_t> &pixels, uint16_t width, uint16_t height,
                            const std::vector<uint8_t> &mask);
+
+    // --- Pixels (imagepixels.cpp)
+    // The picture at the control's size as plain pixels; false when there is none.
+    bool getpixels(KXPixels &out);
+    // Builds the colour table from the opaque pixels (at most maximum colours, in the order they
+    // first appear; transparent pixels add none and take index 0) into indices; false when there
+    // are more, and the picture is then true colour.
+    static bool countcolors(const KXPixels &p, uint16_t maximum, std::vector<KXColor> &table,
+                            std::vector<uint16_t> &indices);
+    // Makes the pixels the stored data: a colour table of at most 256 colours or true colour,
+    // then GIF, JPEG or PNG bytes (PNG whenever there is alpha) or the run-length codings as
+    // how says. The stored size becomes the pixels' size and, unless lockLoc, so does the
+    // control's; the angle becomes 0. The previous stored data and file name go.
+    void storepixels(const KXPixels &p, const KXCompression &how);
+
+    // --- Transforms (imagepixels.cpp)
+    // A copy mirrored left to right (horizontal) or top to bottom.
+    static KXPixels flip_bitmap(const KXPixels &p, bool horizontal);
+    // Pixels 0xAARRGGBB (alpha premultiplied) turned counter-clockwise by angle degrees: quarter
+    // turns exactly, the rest by the general rotation (bilinear with smooth); outside the source
+    // the pixels are 0. Empty when the result cannot be made.
+    static std::vector<uint32_t> rotate_bitmap(const std::vector<uint32_t> &pixels, uint16_t width,
+                                               uint16_t height, int angle, bool smooth, uint16_t &newwidth,
+                                               uint16_t &newheight);
+    // Mirrors the whole picture; false when there is no picture.
+    bool flip(bool horizontal, const KXCompression &how);
+    // Turns the whole picture by 0 to 359 degrees, the control growing about its centre to hold
+    // the result (or, with lockLoc, keeping its size and showing the middle); the result keeps
+    // its alpha, so it is stored as PNG. False when there is no picture.
+    bool rotatepixels(int angle, const KXCompression &how);
+    // Cuts the picture to the rectangle (window coordinates; width and height at least 1): the
+    // part outside the old picture is transparent; the control takes the rectangle.
+    void crop(KXRectangle r, const KXCompression &how);
+
+    // --- Import and export (imageio.cpp)
+    // Reads a picture from the stream (and for the PBM family a PBM mask from maskstream when
+    // one is given): GIF, PNG, JPEG and pictures keep their bytes, BMP, XBM, XPM and the PBM
+    // family become pixels. Unless lockLoc the control takes the picture's size; an image without
+    // a name takes the part of name after its last "/". IO_ERROR when nothing could be read.
+    IO_stat import(const char *name, IO_header *stream, IO_header *maskstream, const KXCompression &how);
+    // The same over bytes in memory; mask null without a mask stream.
+    IO_stat importbytes(const char *name, const uint8_t *data, size_t length, const uint8_t *mask,
+                        size_t masklength, const KXCompression &how);
+    // The picture at the control's size as GIF (4), JPEG (5), PNG (7) or, for any other format,
+    // PPM bytes; with maskout also its mask as PBM. IO_ERROR when there is no picture or nothing
+    // was encoded.
+    IO_stat exportimage(std::vector<uint8_t> &out, std::vector<uint8_t> *maskout, uint16_t format,
+                        int quality);
+    // "P6" and the pixels' red, green and blue bytes.
+    static std::vector<uint8_t> encode_pbm(const KXPixels &p);
+    // "P4" and the mask's rows, a bit set where the pixel is opaque.
+    static std::vector<uint8_t> write_pbm_mask(const KXPixels &p);
 
     // --- The colour planes as 1-bit rasters (images of 1 to 8 colours without a kind)
     // Takes over the mask (null: every pixel opaque) and the colour planes with their colours

@@ -124,6 +124,10 @@
     X(EE_CREATE_BADFILENAME, 132) \
     X(EE_CREATE_BADFILEEXP, 133) \
     X(EE_CREATE_LOCKED, 134) \
+    X(EE_CROP_NOIMAGE, 135) /* crop: the image reference names no object */ \
+    X(EE_CROP_NOTIMAGE, 136) /* crop: not an image, or an image showing a file */ \
+    X(EE_CROP_BADRECT, 137) /* crop: the rectangle expression fails */ \
+    X(EE_CROP_NAR, 138) /* crop: not four integers (the text follows) */ \
     X(EE_DECOMPRESS_BADSOURCE, 140) \
     X(EE_DECOMPRESS_NOTCOMPRESSED, 141) /* not gzip data */ \
     X(EE_DECOMPRESS_ERROR, 142) /* inflation failed */ \
@@ -161,6 +165,11 @@
     X(EE_EXP1_DOMAIN, 185) \
     X(EE_EXP2_BADSOURCE, 186) \
     X(EE_EXP2_DOMAIN, 187) \
+    X(EE_EXPORT_BADNAME, 188) /* export: the file or mask-file expression fails */ \
+    X(EE_EXPORT_CANTOPEN, 189) /* export: the file cannot be created, or file access is off (with the path) */ \
+    X(EE_EXPORT_CANTWRITE, 190) /* export: encoding failed (with the path), or the container cannot be set */ \
+    X(EE_EXPORT_NOSELECTED, 191) /* export: no object, rectangle or window; no image to export */ \
+    X(EE_EXPORT_NOTANIMAGE, 192) \
     X(EE_EXP_BADSOURCE, 195) \
     X(EE_EXP_DOMAIN, 196) \
     X(EE_EXTENTS_BADSOURCE, 197) \
@@ -175,6 +184,8 @@
     X(EE_FILTER_CANTGETPATTERN, 207) \
     X(EE_FILTER_CANTSET, 208) \
     X(EE_FIND_BADSTRING, 209) \
+    X(EE_FLIP_NOIMAGE, 210) \
+    X(EE_FLIP_NOTIMAGE, 211) \
     X(EE_FLUSHEVENTS_BADTYPE, 212) \
     X(EE_FOCUS_BADOBJECT, 213) \
     X(EE_FONTNAMES_BADTYPE, 214) \
@@ -417,6 +428,9 @@
     X(EE_RESOURCES_NOPERM, 510) \
     X(EE_RETURN_BADEXP, 511) \
     X(EE_REVERT_HOME, 512) \
+    X(EE_ROTATE_NOIMAGE, 513) \
+    X(EE_ROTATE_NOTIMAGE, 514) /* rotate: not an image, or an image showing a file */ \
+    X(EE_ROTATE_BADANGLE, 515) \
     X(EE_ROUND_BADSOURCE, 516) \
     X(EE_SAVE_BADNOFILEEXP, 517) \
     X(EE_SAVE_NOFILEPERM, 518) \
@@ -525,6 +539,8 @@
     X(EE_WRITE_BADEXP, 629) \
     X(EE_SETTING_STACKFILEVERSION, 632) \
     X(EE_EXTERNAL_EXCEPTION, 634) /* an external library reported an error; the token is its text */ \
+    X(EE_EXPORT_EMPTYSNAPSHOT, 635) /* export snapshot: the snapshot gave no image */ \
+    X(EE_IMPORT_EMPTYSNAPSHOT, 636) /* import snapshot: an object snapshot gave no image */ \
     X(EE_SETTING_DRAGACTION, 637) \
     X(EE_SETTING_DRAGIMAGEOFFSET, 638) \
     X(EE_SETTING_DRAGDELTA, 639) \
@@ -612,6 +628,8 @@
     X(PE_CREATE_NOPATH, 69) \
     X(PE_CREATE_NOTTYPE, 70) \
     X(PE_CREATE_NOTYPE, 71) \
+    X(PE_CROP_BADIMAGE, 72) \
+    X(PE_CROP_BADRECT, 73) \
     X(PE_DECOMPRESS_BADPARAM, 74) \
     X(PE_DEFINE_BADOBJECT, 75) \
     X(PE_DEFINE_BADNAME, 76) \
@@ -640,6 +658,13 @@
     X(PE_EXP10_BADPARAM, 99) \
     X(PE_EXP1_BADPARAM, 100) \
     X(PE_EXP2_BADPARAM, 101) \
+    X(PE_EXPORT_BADFILENAME, 102) \
+    X(PE_EXPORT_BADMASKNAME, 103) \
+    X(PE_EXPORT_BADTYPE, 104) /* a bad object, rectangle or display expression, or an unknown format after as */ \
+    X(PE_EXPORT_BADCONTAINER, 105) \
+    X(PE_EXPORT_NOMASK, 106) \
+    X(PE_EXPORT_NOTO, 107) \
+    X(PE_EXPORT_NOTYPE, 108) \
     X(PE_EXPRESSION_CHUNK, 109) \
     X(PE_EXPRESSION_FUNCTION, 110) \
     X(PE_EXPRESSION_OPERAND, 112) \
@@ -663,6 +688,8 @@
     X(PE_FIND_BADFIELD, 130) /* the field after "in" */ \
     X(PE_FIND_BADSTRING, 131) \
     X(PE_FIND_NOSTRING, 132) \
+    X(PE_FLIP_BADIMAGE, 133) \
+    X(PE_FLIP_NODIR, 134) \
     X(PE_FLUSHEVENTS_BADPARAM, 135) \
     X(PE_FOCUS_BADOBJECT, 136) \
     X(PE_FONTNAMES_BADPARAM, 137) \
@@ -859,6 +886,8 @@
     X(PE_RESET_BADWHAT, 349) \
     X(PE_RESOURCES_BADPARAM, 350) \
     X(PE_RETURN_BADEXP, 351) \
+    X(PE_ROTATE_BADIMAGE, 352) \
+    X(PE_ROTATE_BADANGLE, 353) \
     X(PE_ROUND_BADPARAM, 354) \
     X(PE_SAVE_BADEXP, 355) \
     X(PE_SAVE_BADFILEEXP, 356) \

@@ -43,7 +43,7 @@
     X("convert",             S_CONVERT,                 KXConvert,             "convert.h") \
     X("copy",                S_COPY,                    KXCopyCmd,             "clipboard.h") \
     X("create",              S_CREATE,                  KXCreate,              "create.h") \
-    X("crop",                S_CROP,                    KXPendingCommand,      "pending.h") \
+    X("crop",                S_CROP,                    KXCrop,                "imagecommands.h") \
     X("cut",                 S_CUT,                     KXCutCmd,              "clipboard.h") \
     X("debugdo",             S_DEBUGDO,                 KXDebugDo,             "doreturn.h") \
     X("decrypt",             S_DECRYPT,                 KXCipherDecrypt,       "encryption.h") \
@@ -61,10 +61,10 @@
     X("enable",              S_ENABLE,                  KXEnable,              "replace.h") \
     X("encrypt",             S_ENCRYPT,                 KXCipherEncrypt,       "encryption.h") \
     X("exit",                S_EXIT,                    KXExit,                "controlstruct.h") \
-    X("export",              S_EXPORT,                  KXPendingCommand,      "pending.h") \
+    X("export",              S_EXPORT,                  KXExport,              "export.h") \
     X("filter",              S_FILTER,                  KXFilter,              "filter.h") \
     X("find",                S_FIND,                    KXFind,                "find.h") \
-    X("flip",                S_FLIP,                    KXPendingCommand,      "pending.h") \
+    X("flip",                S_FLIP,                    KXFlip,                "imagecommands.h") \
     X("focus",               S_FOCUS,                   KXFocus,               "groupselect.h") \
     X("function",            S_FUNCTION,                KXScriptError,         "doreturn.h") \
     X("get",                 S_GET,                     KXGet,                 "putget.h") \
@@ -123,7 +123,7 @@
     X("reset",               S_RESET,                   KXReset,               "choose.h") \
     X("return",              S_RETURN,                  KXReturn,              "doreturn.h") \
     X("revert",              S_REVERT,                  KXRevert,              "savestack.h") \
-    X("rotate",              S_ROTATE,                  KXPendingCommand,      "pending.h") \
+    X("rotate",              S_ROTATE,                  KXRotate,              "imagecommands.h") \
     X("rsadecrypt",          S_RSADECRYPT,              KXRsaDecrypt,          "encryption.h") \
     X("rsaencrypt",          S_RSAENCRYPT,              KXRsaEncrypt,          "encryption.h") \
     X("rsasign",             S_RSASIGN,                 KXRsaSign,             "encryption.h") \
