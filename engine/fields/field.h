@@ -13,6 +13,10 @@
 
 class KXParagraph;
 class KXScrollbar;
+struct KXTextBlock;
+
+// The object state bit of a field whose text is being replaced by a styled-text conversion.
+const uint32_t CS_FIELD_CONVERTING = 0x02;
 
 // Field flags (besides the control's own).
 enum {
@@ -198,6 +202,30 @@ class KXField : public KXControl
     void resetscrollbars(bool move) override;
     int32_t getscrollx() const { return scrollx; }
     int32_t getscrolly() const { return scrolly; }
+
+    // ---- styled text: HTML (fieldhtml.cpp), RTF (fieldrtf.cpp), UTF-16 and Mac styled text
+    // (fieldunicode.cpp). The get forms write the paragraphs first to last (a range of one ring)
+    // into ep; the set forms replace a card's text; the toparagraphs forms make a new ring whose
+    // paragraphs belong to the field. ----
+    // The htmlText: false (with the result set) while another conversion of this field runs.
+    void gethtml(uint32_t cardid, KXExecPoint &ep);
+    bool sethtml(uint32_t cardid, const KXString &text);
+    void getparagraphhtml(KXExecPoint &ep, KXParagraph *first, KXParagraph *last);
+    KXParagraph *htmltoparagraphs(const KXString &text);
+    // The rtfText.
+    void getrtf(uint32_t cardid, KXExecPoint &ep);
+    bool setrtf(uint32_t cardid, const KXString &text);
+    void getparagraphrtf(KXExecPoint &ep, KXParagraph *first, KXParagraph *last);
+    KXParagraph *rtftoparagraphs(const KXString &text);
+    // The unicodeText (UTF-16 in host order), and plain text as native bytes or UTF-16.
+    void getunicode(uint32_t cardid, KXExecPoint &ep);
+    bool setunicode(uint32_t cardid, const KXString &text);
+    void getparagraphtext(KXExecPoint &ep, KXParagraph *first, KXParagraph *last, bool unicode);
+    KXParagraph *texttoparagraphs(const KXString &text, bool unicode);
+    // Whether a paragraph of the range holds UTF-16 text.
+    bool getparagraphshasunicode(KXParagraph *first, KXParagraph *last);
+    // Paragraphs from native text with CR line ends and its Mac style scrap ('styl').
+    KXParagraph *macstyletexttoparagraphs(const KXString &text, const KXString &scrap);
 
     friend struct KXFieldProps;
 

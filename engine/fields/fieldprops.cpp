@@ -247,6 +247,32 @@ struct KXFieldProps {
         return ES_NORMAL;
     }
 
+    // htmlText, rtfText and unicodeText of a card's text.
+    static Exec_stat get_styledtext(KXPropCall &c)
+    {
+        KXField &f = me(c);
+        if (c.which == P_HTMLTEXT)
+            f.gethtml(c.partid, c.ep);
+        else if (c.which == P_RTFTEXT)
+            f.getrtf(c.partid, c.ep);
+        else
+            f.getunicode(c.partid, c.ep);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_styledtext(KXPropCall &c)
+    {
+        KXField &f = me(c);
+        const KXString &value = KXP_valueof(c.ep);
+        if (c.which == P_HTMLTEXT)
+            f.sethtml(c.partid, value);
+        else if (c.which == P_RTFTEXT)
+            f.setrtf(c.partid, value);
+        else
+            f.setunicode(c.partid, value);
+        return ES_NORMAL;
+    }
+
     static Exec_stat get_scroll(KXPropCall &c)
     {
         c.ep.setint(c.which == P_HSCROLL ? me(c).scrollx : me(c).scrolly);
@@ -322,9 +348,9 @@ const KXPropTable &KXFieldProps::table()
         KXP_rules("scrollbarwidth", P_SCROLLBARWIDTH, get_scrollbarwidth, set_scrollprop),
         KXP_flag("listbehavior", P_LISTBEHAVIOR, PK_FLAG, F_LIST_BEHAVIOR, EE_OBJECT_NAB, set_listbehavior),
         KXP_rules("text", P_TEXT, get_text, set_text),
-        KXP_unbuilt("htmltext", P_HTMLTEXT),
-        KXP_unbuilt("rtftext", P_RTFTEXT),
-        KXP_unbuilt("unicodetext", P_UNICODETEXT),
+        KXP_rules("htmltext", P_HTMLTEXT, get_styledtext, set_styledtext),
+        KXP_rules("rtftext", P_RTFTEXT, get_styledtext, set_styledtext),
+        KXP_rules("unicodetext", P_UNICODETEXT, get_styledtext, set_styledtext),
         KXP_unbuilt("formattedtext", P_FORMATTEDTEXT),
         KXP_flag("multiplehilites", P_MULTIPLEHILITES, PK_FLAG, F_MULTIPLE_HILITES, EE_OBJECT_NAB, setflagrow),
         KXP_flag("noncontiguoushilites", P_NONCONTIGUOUSHILITES, PK_FLAG, F_NONCONTIGUOUS_HILITES, EE_OBJECT_NAB,

@@ -1,0 +1,88 @@
+// Building a field's paragraphs from styled text read from outside (RTF, HTML, UTF-16 and Mac
+// styled text): runs of native or UTF-16 text with their attributes are appended to the
+// paragraph being built, paragraph ends start the next one. A paragraph takes at most
+// KXF_MAX_CONVERTED bytes; what does not fit is dropped.
+#pragma once
+
+#include "geometry.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class KXField;
+class KXParagraph;
+struct KXTextBlock;
+
+const uint16_t KXF_MAX_CONVERTED = 65534;
+
+// The attributes of a run being built: an empty font name and a size or style of 0 mean none.
+struct KXRunAtts {
+    std::string fontname;
+    uint16_t size = 0;
+    uint16_t style = 0;
+    int16_t shift = 0;
+    bool hascolor = false;
+    bool hasbackcolor = false;
+    KXColor color{};
+    KXColor backcolor{};
+    std::string linktext;
+    std::string imagesource;
+
+    bool operator==(const KXRunAtts &o) const;
+    bool operator!=(const KXRunAtts &o) const { return !(*this == o); }
+};
+
+// A colour from the packed form red | green << 8 | blue << 16 (8-bit components).
+KXColor KXF_unpackcolor(int32_t packed);
+// The character set a font name gives: the language after its comma, 0 without one.
+uint8_t KXF_fontcharset(const char *fontname);
+
+class KXParagraphBuilder
+{
+  public:
+    explicit KXParagraphBuilder(KXField *field);
+    ~KXParagraphBuilder();
+    KXParagraphBuilder(const KXParagraphBuilder &) = delete;
+    KXParagraphBuilder &operator=(const KXParagraphBuilder &) = delete;
+
+    KXField *getfield() const { return field; }
+    // The attributes of the text appended from now on.
+    void setatts(const KXRunAtts &atts);
+    const KXRunAtts &getatts() const { return current; }
+    // Appends native bytes or UTF-16 units (bytes, host order) to the paragraph.
+    void append(const char *bytes, uint32_t length, bool unicode);
+    // Appends UTF-16 text cut into native pieces and UTF-16 pieces; the UTF-16 pieces take the
+    // font name followed by ",Unicode" (the field's font when there is none, unless the name
+    // already holds a comma). whole: the text stays UTF-16 in one piece.
+    void appendunicode(const uint16_t *units, uint32_t count, bool whole);
+    // Ends the paragraph and starts the next.
+    void endparagraph();
+    // The bytes of the paragraph being built.
+    std::string &gettext() { return text; }
+    // Drops the bytes from offset on (with their runs).
+    void truncate(uint32_t offset);
+    bool isempty() const { return text.empty(); }
+    // The ring built so far with the paragraph being built (taken over by the caller).
+    KXParagraph *finish();
+
+    // The run converter of the RTF reader and the importers: context is a builder.
+    static bool converter(void *context, const KXTextBlock *block);
+
+  private:
+    struct Run {
+        uint32_t start;
+        uint32_t size;
+        bool unicode;
+        uint32_t atts; // index into attslist
+    };
+    void makeparagraph();
+
+    KXField *field;
+    KXParagraph *ring = nullptr;
+    std::string text;
+    std::vector<Run> runs;
+    std::vector<KXRunAtts> attslist;
+    KXRunAtts current;
+    bool currentused = false;
+};

@@ -1,0 +1,1029 @@
+// KXField: the htmlText of a card's text or of a range of paragraphs, and reading that HTML
+// dialect into paragraphs: one p element per paragraph, character formatting as tags (with
+// the engine's own box, threedbox, condensed and expanded), fonts as font elements, links as a
+// elements and inline images as img elements. Native text is Mac Roman; characters outside
+// ASCII travel as character references.
+#include "field.h"
+
+#include "block.h"
+#include "charset.h"
+#include "colornames.h"
+#include "execpoint.h"
+#include "fieldconvert.h"
+#include "paragraph.h"
+#include "textatts.h"
+#include "textencoding.h"
+#include "unicodenative.h"
+#include "variable.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// Element numbers.
+enum {
+    E_HTML = 0,
+    E_HEAD = 1,
+    E_BODY = 2,
+    E_ADDRESS = 3,
+    E_H1 = 4,
+    E_H6 = 9,
+    E_TITLE = 10,
+    E_BLOCKQUOTE = 11,
+    E_P = 12,
+    E_BR = 13,
+    E_HR = 14,
+    E_PRE = 15,
+    E_FONT = 19,
+    E_LI = 33,
+    E_UL = 34,
+    E_OL = 35,
+    E_MENU = 36,
+    E_DIR = 37,
+    E_DL = 38,
+    E_DT = 39,
+    E_DD = 40,
+    E_A = 41,
+    E_IMG = 43,
+    E_COUNT = 55,
+};
+
+struct Tag {
+    const char *name;
+    int element;
+};
+
+// Sorted by byte value.
+const Tag tags[] = {
+    {"a", 41},        {"address", 3},    {"b", 25},       {"big", 20},  {"blockquote", 11}, {"body", 2},
+    {"box", 51},      {"br", 13},        {"caption", 48}, {"cite", 18}, {"code", 26},       {"condensed", 53},
+    {"dd", 40},       {"dfn", 31},       {"dir", 37},     {"dl", 38},   {"dt", 39},         {"em", 16},
+    {"expanded", 54}, {"font", 19},      {"group", 42},   {"h1", 4},    {"h2", 5},          {"h3", 6},
+    {"h4", 7},        {"h5", 8},         {"h6", 9},       {"head", 1},  {"hr", 14},         {"html", 0},
+    {"i", 23},        {"img", 43},       {"kbd", 28},     {"key", 30},  {"li", 33},         {"link", 42},
+    {"menu", 36},     {"ol", 35},        {"p", 12},       {"pre", 15},  {"samp", 27},       {"small", 21},
+    {"strike", 32},   {"strong", 24},    {"sub", 49},     {"sup", 50},  {"table", 44},      {"td", 46},
+    {"th", 47},       {"threedbox", 52}, {"title", 10},   {"tr", 45},   {"tt", 29},         {"u", 22},
+    {"ul", 34},       {"var", 17},
+};
+
+// ISO 8859-1 entity names from 160 (nbsp) to 255 (yuml).
+const char *const latin1names[96] = {
+    "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",
+    "ordf",   "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",   "sup3",
+    "acute",  "micro",  "para",   "middot", "cedil",  "sup1",   "ordm",   "raquo",  "frac14", "frac12",
+    "frac34", "iquest", "Agrave", "Aacute", "Acirc",  "Atilde", "Auml",   "Aring",  "AElig",  "Ccedil",
+    "Egrave", "Eacute", "Ecirc",  "Euml",   "Igrave", "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde",
+    "Ograve", "Oacute", "Ocirc",  "Otilde", "Ouml",   "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",
+    "Uuml",   "Yacute", "THORN",  "szlig",  "agrave", "aacute", "acirc",  "atilde", "auml",   "aring",
+    "aelig",  "ccedil", "egrave", "eacute", "ecirc",  "euml",   "igrave", "iacute", "icirc",  "iuml",
+    "eth",    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash", "ugrave",
+    "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml",
+};
+
+struct Entity {
+    std::string name;
+    uint16_t code;
+};
+
+// The reader's entities, sorted by name.
+const std::vector<Entity> &entities()
+{
+    static const std::vector<Entity> table = [] {
+        std::vector<Entity> t{{"amp", 38}, {"lt", 60}, {"gt", 62}, {"quot", 34}};
+        for (int i = 0; i < 96; i++)
+            t.push_back({latin1names[i], uint16_t(160 + i)});
+        std::sort(t.begin(), t.end(), [](const Entity &a, const Entity &b) { return a.name < b.name; });
+        return t;
+    }();
+    return table;
+}
+
+struct Language {
+    const char *code;
+    uint8_t charset;
+};
+
+const Language languages[] = {
+    {"ar", 5}, {"el", 12}, {"en", 0}, {"en-UC", 17}, {"en-US", 0}, {"he", 6},     {"ja", 2},
+    {"ko", 4}, {"po", 11}, {"ru", 7}, {"th", 14},    {"uk", 10},   {"zh-CN", 13}, {"zh-TW", 3},
+};
+
+// The writer's language codes by character set.
+const char *const charsetcodes[19] = {
+    "en", "en", "ja", "zh-TW", "ko", "ar", "he", "ru",    "tr",    "bg",
+    "uk", "po", "el", "zh-CN", "th", "vn", "li", "en-UC", "en-UC",
+};
+
+int lookuptag(const std::string &name)
+{
+    const Tag *end = tags + sizeof tags / sizeof *tags;
+    const Tag *t = std::lower_bound(
+        tags, end, name, [](const Tag &a, const std::string &n) { return strcmp(a.name, n.c_str()) < 0; });
+    return t != end && name == t->name ? t->element : -1;
+}
+
+// The attributes an element gives, and the attributes in force at a level of open elements.
+// The style is kept as its flag bits and its weight and expansion nibbles (0: not given).
+struct Bundle {
+    std::string fontname;
+    int charset = -1; // -1: none
+    uint16_t size = 0;
+    uint16_t flags = 0;
+    uint8_t weight = 0;
+    uint8_t expand = 0;
+    int16_t shift = 0;
+    bool hascolor = false;
+    bool hasbackcolor = false;
+    KXColor color{};
+    KXColor backcolor{};
+};
+
+Bundle defaultbundle(int element)
+{
+    Bundle b;
+    switch (element) {
+    case 3:
+    case 16:
+    case 17:
+    case 18:
+    case 23:
+        b.flags = FA_ITALIC;
+        break;
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 9: {
+        static const uint16_t sizes[] = {34, 24, 18, 14, 0, 10};
+        b.weight = 7;
+        b.size = sizes[element - 4];
+        break;
+    }
+    case 8:
+        b.weight = 7;
+        b.flags = FA_ITALIC;
+        b.size = 12;
+        break;
+    case 20:
+        b.size = 18;
+        break;
+    case 21:
+        b.size = 10;
+        break;
+    case 22:
+        b.flags = FA_UNDERLINE;
+        break;
+    case 24:
+    case 25:
+        b.weight = 7;
+        break;
+    case 32:
+        b.flags = FA_STRIKEOUT;
+        break;
+    case 41:
+        b.flags = FA_LINK;
+        break;
+    case 49:
+        b.shift = 4;
+        break;
+    case 50:
+        b.shift = -4;
+        break;
+    case 51:
+        b.flags = FA_BOX;
+        break;
+    case 52:
+        b.flags = FA_3D_BOX;
+        break;
+    case 53:
+        b.expand = 3;
+        break;
+    case 54:
+        b.expand = 7;
+        break;
+    default:
+        break;
+    }
+    return b;
+}
+
+// Adds what a pushed element's bundle gives to the attributes of the level below.
+void combine(Bundle &level, const Bundle &b)
+{
+    if (!b.fontname.empty())
+        level.fontname = b.fontname;
+    if (b.charset != -1)
+        level.charset = b.charset;
+    if (b.size != 0)
+        level.size = b.size;
+    level.flags |= b.flags;
+    if (b.weight != 0)
+        level.weight = b.weight;
+    if (b.expand != 0)
+        level.expand = b.expand;
+    if (b.shift != 0)
+        level.shift = b.shift;
+    if (b.hascolor) {
+        level.hascolor = true;
+        level.color = b.color;
+    }
+    if (b.hasbackcolor) {
+        level.hasbackcolor = true;
+        level.backcolor = b.backcolor;
+    }
+}
+
+const size_t MOST_OPEN = 10;
+const size_t MOST_NAME = 72;
+
+class HtmlReader
+{
+  public:
+    HtmlReader(KXField *f, const KXString &t)
+        : field(f), builder(f), p(t.sptr), end(t.sptr + t.length), start(t.sptr)
+    {
+        const char *fname = nullptr;
+        uint16_t h, s, st;
+        KXFontStruct *font;
+        field->getfontatts(fname, h, s, st, font);
+        uint8_t charset = KXF_fontcharset(fname);
+        if (charset != 0)
+            base.charset = charset;
+    }
+    KXParagraph *read();
+
+  private:
+    void storebyte(uint8_t c);
+    void storechar(uint32_t code);
+    void storeunit(uint16_t unit);
+    void apply();
+    void endparagraph(int element);
+    void push(int element, const Bundle &b);
+    void pop(int element);
+    void recompute();
+    void tag();
+    void entity();
+    void readattributes(const char *q, const char *tagend, int element, Bundle &b, bool &pushed);
+    const Bundle &top() const { return stack.empty() ? base : stack.back().current; }
+    int charset() const { return top().charset; }
+
+    struct Level {
+        Bundle current;
+        Bundle pushed;
+        int element;
+    };
+
+    KXField *field;
+    KXParagraphBuilder builder;
+    const char *p;
+    const char *end;
+    const char *start;
+    Bundle base;
+    std::vector<Level> stack;
+    bool pre = false;
+    bool hadlineend = false;
+    std::string linktext;
+    std::string imagesource;
+    bool dirty = true;
+    uint32_t titlestart = 0;
+};
+
+void HtmlReader::apply()
+{
+    if (!dirty)
+        return;
+    const Bundle &b = top();
+    KXRunAtts a;
+    if (!b.fontname.empty() || b.charset > 0) {
+        std::string name = b.fontname.substr(0, b.fontname.find(','));
+        if (name.empty() && b.charset > 0) {
+            const char *fname = nullptr;
+            uint16_t h, s, st;
+            KXFontStruct *font;
+            field->getfontatts(fname, h, s, st, font);
+            name = fname != nullptr ? fname : "";
+            name = name.substr(0, name.find(','));
+        }
+        const char *language = b.charset > 0 ? KXU_charsettolanguage(uint8_t(b.charset)) : nullptr;
+        if (language != nullptr) {
+            name += ",";
+            name += language;
+        }
+        a.fontname = name;
+    }
+    a.size = b.size;
+    if (b.flags != 0 || b.weight != 0 || b.expand != 0)
+        a.style = uint16_t(b.flags | (b.weight != 0 ? b.weight : 5) | (b.expand != 0 ? b.expand : 5) << 4);
+    a.shift = b.shift;
+    a.hascolor = b.hascolor;
+    a.color = b.color;
+    a.hasbackcolor = b.hasbackcolor;
+    a.backcolor = b.backcolor;
+    a.linktext = linktext;
+    builder.setatts(a);
+    dirty = false;
+}
+
+void HtmlReader::storebyte(uint8_t c)
+{
+    if (charset() > 0) {
+        storeunit(c < 0x80 ? c : KXUnicodeMapFromNativeSingleton(c));
+        return;
+    }
+    apply();
+    char b = char(c);
+    builder.append(&b, 1, false);
+}
+
+void HtmlReader::storeunit(uint16_t unit)
+{
+    apply();
+    builder.appendunicode(&unit, 1, charset() > 0);
+}
+
+void HtmlReader::storechar(uint32_t code)
+{
+    if (charset() <= 0) {
+        uint8_t native;
+        if (code < 0x80) {
+            storebyte(uint8_t(code));
+            return;
+        }
+        if (KXUnicodeMapToNativeSingleton(code, native)) {
+            storebyte(native);
+            return;
+        }
+    }
+    storeunit(uint16_t(code));
+}
+
+void HtmlReader::recompute()
+{
+    Bundle level = base;
+    for (Level &l : stack) {
+        combine(level, l.pushed);
+        l.current = level;
+    }
+    dirty = true;
+}
+
+void HtmlReader::push(int element, const Bundle &b)
+{
+    if (stack.size() == MOST_OPEN)
+        return;
+    Level l{top(), b, element};
+    combine(l.current, b);
+    stack.push_back(l);
+    dirty = true;
+}
+
+void HtmlReader::pop(int element)
+{
+    for (size_t i = stack.size(); i-- > 0;)
+        if (stack[i].element == element) {
+            stack.erase(stack.begin() + long(i));
+            recompute();
+            return;
+        }
+}
+
+void HtmlReader::endparagraph(int element)
+{
+    std::string &text = builder.gettext();
+    if (hadlineend && !text.empty() && text.back() == ' ')
+        builder.truncate(uint32_t(text.size() - 1));
+    builder.endparagraph();
+    if (element >= E_H1 && element <= E_BLOCKQUOTE)
+        builder.endparagraph();
+    linktext.clear();
+    hadlineend = false;
+    titlestart = 0;
+    dirty = true;
+}
+
+void HtmlReader::entity()
+{
+    // At "&": a numeric reference, a named one, or the "&" itself.
+    const char *q = p + 1;
+    if (q < end && *q == '#') {
+        const char *digits = q + 1;
+        const char *r = digits;
+        while (r < end && r - digits <= long(MOST_NAME) && isdigit(uint8_t(*r)))
+            r++;
+        if (r > digits && r < end && *r == ';' && r - digits <= long(MOST_NAME)) {
+            unsigned long n = 0;
+            for (const char *d = digits; d < r && n <= 0xFFFF; d++)
+                n = n * 10 + unsigned(*d - '0');
+            if (n <= 0xFFFF) {
+                storechar(uint32_t(n));
+                p = r + 1;
+                return;
+            }
+        }
+        storebyte('&');
+        storebyte('#');
+        p = q + 1;
+        return;
+    }
+    const char *r = q;
+    while (r < end && r - q <= long(MOST_NAME) && *r != ';' && !isspace(uint8_t(*r)))
+        r++;
+    if (r < end && *r == ';' && r > q) {
+        std::string name(q, size_t(r - q));
+        const std::vector<Entity> &t = entities();
+        auto e = std::lower_bound(t.begin(), t.end(), name,
+                                  [](const Entity &a, const std::string &n) { return a.name < n; });
+        if (e != t.end() && e->name == name) {
+            storechar(e->code);
+            p = r + 1;
+            return;
+        }
+    }
+    storebyte('&');
+    p++;
+}
+
+void HtmlReader::readattributes(const char *q, const char *tagend, int element, Bundle &b, bool &pushed)
+{
+    while (q < tagend) {
+        while (q < tagend && isspace(uint8_t(*q)))
+            q++;
+        const char *name = q;
+        while (q < tagend && *q != '=')
+            q++;
+        std::string n(name, size_t(q - name));
+        while (!n.empty() && isspace(uint8_t(n.back())))
+            n.pop_back();
+        if (q >= tagend)
+            break;
+        q++; // "="
+        while (q < tagend && isspace(uint8_t(*q)))
+            q++;
+        std::string value;
+        if (q < tagend && *q == '"') {
+            const char *v = ++q;
+            while (q < tagend && *q != '"')
+                q++;
+            value.assign(v, size_t(q - v));
+            if (q < tagend)
+                q++;
+        } else {
+            const char *v = q;
+            while (q < tagend && !isspace(uint8_t(*q)) && *q != '"')
+                q++;
+            value.assign(v, size_t(q - v));
+        }
+        for (char &c : n)
+            c = char(tolower(uint8_t(c)));
+        if (n == "face") {
+            size_t comma = value.find(',');
+            bool keepwhole = comma != std::string::npos && comma + 2 == value.size() &&
+                             (value[comma + 1] == 'w' || value[comma + 1] == 'W');
+            b.fontname = keepwhole ? value : value.substr(0, comma);
+            if (b.charset == -1)
+                b.charset = 0;
+        } else if (n == "size") {
+            const char *v = value.c_str();
+            bool relative = *v == '+' || *v == '-';
+            char *after = nullptr;
+            long size = strtol(v, &after, 10);
+            if (after != v && size > -10000 && size < 10000) {
+                static const uint16_t points[] = {14, 8, 10, 12, 14, 17, 20, 25};
+                if (relative)
+                    size += 4;
+                if (size >= 0 && size <= 7)
+                    b.size = points[size];
+                else if (size > 0)
+                    b.size = uint16_t(size);
+            }
+        } else if (n == "color" || n == "bgcolor") {
+            KXColor c{};
+            char *cname = nullptr;
+            if (KXU_parsecolor(KXString(value.c_str()), c, cname)) {
+                if (n == "color") {
+                    b.color = c;
+                    b.hascolor = true;
+                } else {
+                    b.backcolor = c;
+                    b.hasbackcolor = true;
+                }
+            }
+            delete[] cname;
+        } else if (n == "lang") {
+            b.charset = 0;
+            for (const Language &l : languages)
+                if (value == l.code)
+                    b.charset = l.charset;
+        } else if (n == "src" && element == E_IMG) {
+            // The image stands on one space with the element's attributes.
+            linktext.clear();
+            push(element, b);
+            imagesource = value;
+            dirty = true;
+            apply();
+            imagesource.clear();
+            KXRunAtts a = builder.getatts();
+            a.imagesource = value;
+            builder.setatts(a);
+            char space = ' ';
+            builder.append(&space, 1, false);
+            pop(element);
+            dirty = true;
+            pushed = true;
+        } else if (n == "href") {
+            linktext = value;
+            b.flags |= FA_LINK;
+        } else if (n == "name") {
+            linktext = value;
+        }
+    }
+}
+
+void HtmlReader::tag()
+{
+    // At "<".
+    const char *q = p + 1;
+    if (q < end && *q == '!') {
+        const char *gt = static_cast<const char *>(memchr(q, '>', size_t(end - q)));
+        p = gt != nullptr ? gt + 1 : end;
+        return;
+    }
+    const char *tagstart = p;
+    bool closing = q < end && *q == '/';
+    if (closing)
+        q++;
+    const char *name = q;
+    while (q < end && *q != '>' && !isspace(uint8_t(*q)))
+        q++;
+    std::string n(name, std::min<size_t>(size_t(q - name), MOST_NAME));
+    for (char &c : n)
+        c = char(tolower(uint8_t(c)));
+    const char *gt = static_cast<const char *>(memchr(q, '>', size_t(end - q)));
+    const char *tagend = gt != nullptr ? gt : end;
+    p = gt != nullptr ? gt + 1 : end;
+    int element = lookuptag(n);
+    if (element < 0)
+        return;
+    switch (element) {
+    case E_TITLE:
+        if (!closing) {
+            titlestart = uint32_t(builder.gettext().size());
+        } else {
+            std::string &text = builder.gettext();
+            uint32_t from = std::min<uint32_t>(titlestart, uint32_t(text.size()));
+            field->setlabel(KXString(text.data() + from, uint32_t(text.size() - from)));
+            builder.truncate(from);
+        }
+        return;
+    case E_P:
+        if (closing) {
+            const char *lt = static_cast<const char *>(memchr(p, '<', size_t(end - p)));
+            p = lt != nullptr ? lt : end;
+        } else if (tagstart != start) {
+            apply();
+            endparagraph(element);
+        }
+        return;
+    case E_PRE:
+        pre = !closing;
+        return;
+    case E_FONT:
+    case E_A:
+    case E_IMG: {
+        apply();
+        if (closing) {
+            pop(element);
+            if (element == E_A)
+                linktext.clear();
+            return;
+        }
+        Bundle b;
+        bool pushed = false;
+        if (element == E_A && tagend == q)
+            b.flags |= FA_LINK;
+        else
+            readattributes(q, tagend, element, b, pushed);
+        if (element != E_IMG)
+            push(element, b);
+        return;
+    }
+    case E_UL:
+    case E_OL:
+    case E_MENU:
+    case E_DIR:
+    case E_DL:
+        return;
+    default:
+        break;
+    }
+    bool ends = (element >= E_H1 && element <= E_H6) || element == E_BLOCKQUOTE || element == E_BR ||
+                element == E_HR || element == E_LI || element == E_DT || element == E_DD;
+    if (ends) {
+        if (!closing || !builder.isempty()) {
+            apply();
+            endparagraph(element);
+        }
+        if ((element >= E_H1 && element <= E_H6) || element == E_BLOCKQUOTE) {
+            if (closing)
+                pop(element);
+            else
+                push(element, defaultbundle(element));
+        }
+        return;
+    }
+    apply();
+    if (closing)
+        pop(element);
+    else
+        push(element, defaultbundle(element));
+}
+
+KXParagraph *HtmlReader::read()
+{
+    while (p < end) {
+        char c = *p;
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && p + 1 < end && p[1] == '\n')
+                p++;
+            p++;
+            if (pre) {
+                apply();
+                endparagraph(-1);
+                continue;
+            }
+            hadlineend = true;
+            c = ' ';
+            p--; // the line end is read as a space below
+        }
+        if (c == ' ' && !pre && builder.isempty() && hadlineend && (p + 1 >= end || p[1] != ' ')) {
+            p++;
+            continue;
+        }
+        if ((c == '&' || c == '<') && p + 1 < end && isspace(uint8_t(p[1]))) {
+            storebyte(uint8_t(c));
+            p++;
+            continue;
+        }
+        if (c == '&') {
+            entity();
+            continue;
+        }
+        if (c == '<') {
+            tag();
+            continue;
+        }
+        storebyte(uint8_t(c));
+        p++;
+    }
+    return builder.finish();
+}
+
+// ---- the writer ----
+
+// The tags a style opens, as bits in the order they are written.
+enum {
+    T_EXPANDED = 1,
+    T_CONDENSED = 2,
+    T_THREEDBOX = 4,
+    T_BOX = 8,
+    T_U = 16,
+    T_A = 32,
+    T_STRIKE = 64,
+    T_B = 128,
+    T_I = 256,
+};
+
+unsigned styletags(uint16_t style)
+{
+    unsigned t = 0;
+    uint16_t expand = KXF_getexpandint(style);
+    if (expand == 7)
+        t |= T_EXPANDED;
+    if (expand == 3)
+        t |= T_CONDENSED;
+    if (style & FA_3D_BOX)
+        t |= T_THREEDBOX;
+    if (style & FA_BOX)
+        t |= T_BOX;
+    if (style & FA_UNDERLINE)
+        t |= T_U;
+    if (style & FA_LINK)
+        t |= T_A;
+    if (style & FA_STRIKEOUT)
+        t |= T_STRIKE;
+    if (KXF_getweightint(style) == 7)
+        t |= T_B;
+    if (style & FA_ITALIC)
+        t |= T_I;
+    return t;
+}
+
+void subtractstyles(std::string &out, uint16_t open, uint16_t style)
+{
+    unsigned closing = styletags(open) & ~styletags(style);
+    if (closing & T_I)
+        out += "</i>";
+    if (closing & T_B)
+        out += "</b>";
+    if (closing & T_STRIKE)
+        out += "</strike>";
+    if (closing & T_A)
+        out += "</a>";
+    if (closing & T_U)
+        out += "</u>";
+    if (closing & T_BOX)
+        out += "</box>";
+    if (closing & T_THREEDBOX)
+        out += "</threedbox>";
+    if (closing & T_CONDENSED)
+        out += "</condensed>";
+    else if (closing & T_EXPANDED)
+        out += "</expanded>";
+}
+
+void openstyles(std::string &out, unsigned opening)
+{
+    static const struct {
+        unsigned bit;
+        const char *tag;
+    } order[] = {
+        {T_EXPANDED, "<expanded>"},
+        {T_CONDENSED, "<condensed>"},
+        {T_THREEDBOX, "<threedbox>"},
+        {T_BOX, "<box>"},
+        {T_U, "<u>"},
+        {T_A, "<a>"},
+        {T_STRIKE, "<strike>"},
+        {T_B, "<b>"},
+        {T_I, "<i>"},
+    };
+    for (const auto &o : order)
+        if (opening & o.bit)
+            out += o.tag;
+}
+
+void attribute(std::string &out, const char *name, const std::string &value)
+{
+    out += ' ';
+    out += name;
+    out += "=\"";
+    out += value;
+    out += '"';
+}
+
+std::string hexcolor(const KXColor &c)
+{
+    char buffer[16];
+    snprintf(buffer, sizeof buffer, "#%02X%02X%02X", c.red >> 8, c.green >> 8, c.blue >> 8);
+    return buffer;
+}
+
+bool samergb(bool hasa, const KXColor &a, bool hasb, const KXColor &b)
+{
+    if (hasa != hasb)
+        return false;
+    return !hasa || ((a.red >> 8) == (b.red >> 8) && (a.green >> 8) == (b.green >> 8) &&
+                     (a.blue >> 8) == (b.blue >> 8));
+}
+
+void nativechar(std::string &out, uint8_t byte)
+{
+    uint16_t code = KXUnicodeMapFromNativeSingleton(byte);
+    char buffer[16];
+    if (code > 0xFF || code < 32 || (code >= 127 && code <= 159)) {
+        snprintf(buffer, sizeof buffer, "&#%d;", code);
+        out += buffer;
+    } else if (code == 34) {
+        out += "&quot;";
+    } else if (code == 38) {
+        out += "&amp;";
+    } else if (code == 60) {
+        out += "&lt;";
+    } else if (code == 62) {
+        out += "&gt;";
+    } else if (code >= 160) {
+        out += '&';
+        out += latin1names[code - 160];
+        out += ';';
+    } else {
+        out += char(code);
+    }
+}
+
+// One paragraph's inner HTML.
+void paragraphhtml(std::string &out, KXParagraph *p, const std::string &dname, uint16_t dsize,
+                   uint16_t dstyle)
+{
+    if (p->gettextsize() == 0)
+        return;
+    const char *text = p->gettext();
+    uint8_t dcharset = KXF_fontcharset(dname.c_str());
+    uint16_t openstyle = dstyle;
+    bool fontopen = false;
+    std::string fname = dname;
+    uint16_t fsize = dsize;
+    uint8_t fcharset = dcharset;
+    bool fhascolor = false, fhasback = false;
+    KXColor fcolor{}, fback{};
+    int16_t writtenshift = 0;
+    enum { NONE, STYLE, FONT } lastopening = NONE;
+    unsigned lastbits = 0;
+    for (KXBlock *b : KXRing(p->getblocks())) {
+        const char *n;
+        uint16_t size, style;
+        if (!b->getatts(n, size, style)) {
+            n = dname.c_str();
+            size = dsize;
+            style = dstyle;
+        }
+        std::string name(n != nullptr ? n : "");
+        uint8_t charset = KXF_fontcharset(name.c_str());
+        const char *link = b->getlinktext();
+        bool linkstyle = (style & FA_LINK) != 0;
+        if (link != nullptr)
+            style &= ~FA_LINK;
+        KXColor color{}, back{};
+        bool hascolor = b->getcolor(color);
+        bool hasback = b->getbackcolor(back);
+        int16_t shift = 0;
+        b->getshift(shift);
+
+        if (shift != writtenshift) {
+            if (writtenshift > 0)
+                out += "</sub>";
+            else if (writtenshift < 0)
+                out += "</sup>";
+            writtenshift = 0;
+        }
+        unsigned closing = styletags(openstyle) & ~styletags(style);
+        if (closing != 0 && !(lastopening == STYLE && closing == lastbits)) {
+            if (lastopening == FONT) {
+                if (fontopen)
+                    out += "</font>";
+                subtractstyles(out, openstyle, dstyle);
+            } else {
+                subtractstyles(out, openstyle, dstyle);
+                if (fontopen)
+                    out += "</font>";
+            }
+            openstyle = dstyle;
+            fontopen = false;
+            fname = dname;
+            fsize = dsize;
+            fcharset = dcharset;
+            fhascolor = fhasback = false;
+            lastopening = NONE;
+        }
+        if (openstyle != style)
+            subtractstyles(out, openstyle, style);
+
+        bool samefont = name == fname && size == fsize && charset == fcharset &&
+                        samergb(hascolor, color, fhascolor, fcolor) &&
+                        samergb(hasback, back, fhasback, fback);
+        if (!samefont) {
+            if (fontopen) {
+                out += "</font>";
+                fontopen = false;
+                fname = dname;
+                fsize = dsize;
+                fcharset = dcharset;
+                fhascolor = fhasback = false;
+            }
+            if (name != dname || size != dsize || charset != dcharset || hascolor || hasback) {
+                out += "<font";
+                if (name != dname)
+                    attribute(out, "face", name.substr(0, name.find(',')));
+                if (size != dsize) {
+                    char buffer[16];
+                    snprintf(buffer, sizeof buffer, "%d", size);
+                    attribute(out, "size", buffer);
+                }
+                if (charset != dcharset)
+                    attribute(out, "lang", charset < 19 ? charsetcodes[charset] : "en");
+                if (hascolor)
+                    attribute(out, "color", hexcolor(color));
+                if (hasback)
+                    attribute(out, "bgcolor", hexcolor(back));
+                out += '>';
+                fontopen = true;
+                fname = name;
+                fsize = size;
+                fcharset = charset;
+                fhascolor = hascolor;
+                fcolor = color;
+                fhasback = hasback;
+                fback = back;
+                lastopening = FONT;
+            }
+        }
+        if (style != openstyle) {
+            lastbits = styletags(style) & ~styletags(openstyle);
+            lastopening = STYLE;
+            openstyles(out, lastbits);
+            openstyle = style;
+        }
+        if (shift != writtenshift) {
+            out += shift > 0 ? "<sub>" : "<sup>";
+            writtenshift = shift;
+        }
+        if (link != nullptr) {
+            out += "<a";
+            attribute(out, linkstyle ? "href" : "name", link);
+            out += '>';
+        }
+        const char *image = b->getimagesource();
+        uint16_t bi, bs;
+        b->getindex(bi, bs);
+        if (image != nullptr) {
+            out += "<img";
+            attribute(out, "src", image);
+            out += '>';
+        } else if (b->getflag(BF_HAS_UNICODE)) {
+            char buffer[16];
+            for (uint16_t i = 0; i + 1 < bs; i += 2) {
+                uint16_t unit;
+                memcpy(&unit, text + bi + i, 2);
+                snprintf(buffer, sizeof buffer, "&#%d;", unit);
+                out += buffer;
+            }
+        } else {
+            for (uint16_t i = 0; i < bs; i++)
+                nativechar(out, uint8_t(text[bi + i]));
+        }
+        if (link != nullptr)
+            out += "</a>";
+    }
+    if (writtenshift > 0)
+        out += "</sub>";
+    else if (writtenshift < 0)
+        out += "</sup>";
+    if (openstyle != dstyle)
+        subtractstyles(out, openstyle, dstyle);
+    if (fontopen)
+        out += "</font>";
+}
+
+} // namespace
+
+void KXField::getparagraphhtml(KXExecPoint &ep, KXParagraph *first, KXParagraph *last)
+{
+    const char *dname = nullptr;
+    uint16_t dheight, dsize, dstyle;
+    KXFontStruct *dfont;
+    getfontatts(dname, dheight, dsize, dstyle, dfont);
+    std::string defaultname(dname != nullptr ? dname : "");
+    std::string out;
+    KXParagraph *p = first;
+    while (p != nullptr) {
+        if (p != first)
+            out += '\n';
+        p->setparent(this);
+        p->open();
+        p->defrag();
+        out += "<p>";
+        paragraphhtml(out, p, defaultname, dsize, dstyle);
+        out += "</p>";
+        p->close();
+        if (p == last)
+            break;
+        p = p->next();
+    }
+    ep.copysvalue(out.data(), uint32_t(out.size()));
+}
+
+void KXField::gethtml(uint32_t cardid, KXExecPoint &ep)
+{
+    KXParagraph *ring = opentext(cardid);
+    getparagraphhtml(ep, ring, ring->prev());
+    closetext(cardid, ring, false);
+}
+
+KXParagraph *KXField::htmltoparagraphs(const KXString &text)
+{
+    HtmlReader reader(this, text);
+    return reader.read();
+}
+
+bool KXField::sethtml(uint32_t cardid, const KXString &text)
+{
+    if (getstate(CS_FIELD_CONVERTING)) {
+        if (KXresult != nullptr)
+            KXresult->value.assign_string(KXString("can't set HTMLtext while images are loading"));
+        return false;
+    }
+    setstate(true, CS_FIELD_CONVERTING);
+    KXParagraph *ring = htmltoparagraphs(text);
+    if (KXfoundfield == this)
+        clearfound();
+    setparagraphs(ring, cardid);
+    setstate(false, CS_FIELD_CONVERTING);
+    return true;
+}
