@@ -224,6 +224,10 @@ class KXField : public KXControl
     KXParagraph *texttoparagraphs(const KXString &text, bool unicode);
     // Whether a paragraph of the range holds UTF-16 text.
     bool getparagraphshasunicode(KXParagraph *first, KXParagraph *last);
+    // The htmlText, rtfText or unicodeText of [start, end) of a card's text (fieldstyledrange.cpp):
+    // read (empty for an empty range), or set, replacing the range by the converted text.
+    bool getrangestyled(uint32_t cardid, Properties which, KXExecPoint &ep, int32_t start, int32_t end);
+    bool setrangestyled(uint32_t cardid, Properties which, const KXString &value, int32_t start, int32_t end);
     // Paragraphs from native text with CR line ends and its Mac style scrap ('styl').
     KXParagraph *macstyletexttoparagraphs(const KXString &text, const KXString &scrap);
 

@@ -333,6 +333,8 @@ bool KXF_getrangeatts(KXField *field, KXParagraph *ring, uint32_t cardid, Proper
 Exec_stat KXField::settextatts(uint32_t cardid, Properties which, const KXString &value, int32_t start,
                                int32_t end)
 {
+    if (which == P_HTMLTEXT || which == P_RTFTEXT || which == P_UNICODETEXT)
+        return setrangestyled(cardid, which, value, start, end) ? ES_NORMAL : ES_ERROR;
     KXParagraph *ring = opentext(cardid);
     bool ok = KXF_setrangeatts(this, ring, which, value, start, end);
     closetext(cardid, ring, ok);
@@ -342,6 +344,8 @@ Exec_stat KXField::settextatts(uint32_t cardid, Properties which, const KXString
 Exec_stat KXField::gettextatts(uint32_t cardid, Properties which, KXExecPoint &ep, bool effective,
                                int32_t start, int32_t end)
 {
+    if (which == P_HTMLTEXT || which == P_RTFTEXT || which == P_UNICODETEXT)
+        return getrangestyled(cardid, which, ep, start, end) ? ES_NORMAL : ES_ERROR;
     KXParagraph *ring = opentext(cardid);
     bool ok = KXF_getrangeatts(this, ring, cardid, which, ep, effective, start, end);
     closetext(cardid, ring, false);

@@ -94,8 +94,10 @@ void KXParagraphBuilder::appendunicode(const uint16_t *units, uint32_t count, bo
         field->getfontatts(ffname, h, s, st, f);
         fname = ffname != nullptr ? ffname : "";
     }
+    // A name that already holds a comma names its character set (",Unicode" itself, when the
+    // text came in as UTF-16 already).
     wide.fontname = fname;
-    if (current.fontname.empty() ? strchr(fname, ',') == nullptr : true)
+    if (strchr(fname, ',') == nullptr)
         wide.fontname += ",Unicode";
     if (whole) {
         setatts(wide);

@@ -1,0 +1,83 @@
+// KXField: the htmlText, rtfText and unicodeText of a range of a card's text, read and set.
+#include "field.h"
+
+#include "execpoint.h"
+#include "fieldtext.h"
+#include "paragraph.h"
+#include "variable.h"
+
+#include <algorithm>
+
+bool KXField::getrangestyled(uint32_t cardid, Properties which, KXExecPoint &ep, int32_t start, int32_t end)
+{
+    if (start >= end) {
+        ep.clear();
+        return true;
+    }
+    // The range is written from a copy of its paragraphs, so the text itself stays as it was.
+    KXParagraph *ring = opentext(cardid);
+    KXParagraph *copy = nullptr;
+    int32_t s = start, e = end;
+    KXParagraph *p = KXF_indextoparagraph(ring, s, e);
+    while (true) {
+        int32_t length = p->gettextsize();
+        KXParagraph *piece =
+            p->copystring(uint16_t(std::clamp(s, 0, length)), uint16_t(std::clamp(e, 0, length)));
+        piece->setparent(this);
+        piece->appendto(copy);
+        if (e <= length)
+            break;
+        e -= length + 1;
+        s = 0;
+        p = p->next();
+        if (p == ring)
+            break;
+    }
+    closetext(cardid, ring, false);
+    if (which == P_HTMLTEXT)
+        getparagraphhtml(ep, copy, copy->prev());
+    else if (which == P_RTFTEXT)
+        getparagraphrtf(ep, copy, copy->prev());
+    else
+        getparagraphtext(ep, copy, copy->prev(), true);
+    KXF_freeparagraphs(copy);
+    return true;
+}
+
+bool KXField::setrangestyled(uint32_t cardid, Properties which, const KXString &value, int32_t start,
+                             int32_t end)
+{
+    if (getstate(CS_FIELD_CONVERTING)) {
+        if (which == P_HTMLTEXT && KXresult != nullptr)
+            KXresult->value.assign_string(KXString("can't set HTMLtext while images are loading"));
+        return false;
+    }
+    setstate(true, CS_FIELD_CONVERTING);
+    KXParagraph *inserted = which == P_HTMLTEXT  ? htmltoparagraphs(value)
+                            : which == P_RTFTEXT ? rtftoparagraphs(value)
+                                                 : texttoparagraphs(value, true);
+    setstate(false, CS_FIELD_CONVERTING);
+    start = std::max(start, 0);
+    settextindex(cardid, start, std::max(end, start), KXString(), false);
+
+    KXParagraph *ring = opentext(cardid);
+    int32_t s = start, e = start;
+    KXParagraph *p = KXF_indextoparagraph(ring, s, e);
+    p->setfocusedindex(uint16_t(std::clamp<int32_t>(s, 0, p->gettextsize())));
+    p->split();
+    KXParagraph *tail = p->next();
+    int32_t length = int32_t(KXF_pgsize(inserted)) - 1;
+    p->append(inserted);
+    // The first new paragraph joins the text before the range, the last the text after it
+    // (a join that would pass the length limit leaves them apart, losing nothing).
+    p->join();
+    p->defrag();
+    KXParagraph *last = tail->prev();
+    last->join();
+    last->defrag();
+    for (KXParagraph *q : KXRing(ring))
+        q->setparent(this);
+    closetext(cardid, ring, true);
+    textreplaced(cardid, start + std::max(length, 0));
+    return true;
+}
