@@ -9,31 +9,6 @@
 namespace
 {
 
-// A raster record with the standard layout fields; data of height x bytes per line bytes.
-KXBitmap *newraster(uint16_t width, uint16_t height, uint8_t depth, uint8_t bits, uint32_t bpl)
-{
-    KXBitmap *b = new (std::nothrow) KXBitmap;
-    if (b == nullptr)
-        return nullptr;
-    b->width = width;
-    b->height = height;
-    b->format = 1;
-    b->byte_order = 1;
-    b->bit_order = 1;
-    b->bitmap_unit = 32;
-    b->bitmap_pad = 32;
-    b->depth = depth;
-    b->bits_per_pixel = bits;
-    b->bytes_per_line = bpl;
-    size_t size = size_t(bpl) * height;
-    b->data = new (std::nothrow) uint8_t[size == 0 ? 1 : size];
-    if (b->data == nullptr) {
-        delete b;
-        return nullptr;
-    }
-    return b;
-}
-
 // One row of units of type T scaled from sw to dw units, nearest neighbour with an error term
 // as in Bresenham's line algorithm. Equal widths take the shrinking path, which copies every
 // unit (the enlarging path's error term would repeat the next-to-last unit over the last).
@@ -74,10 +49,35 @@ template <class T> void scaleunits(const uint8_t *src, uint8_t *dst, uint32_t sw
 
 } // namespace
 
+KXBitmap *KXG_newraster(uint16_t format, uint16_t width, uint16_t height, uint8_t depth, uint8_t bits,
+                        uint32_t bpl, uint32_t extrarows)
+{
+    KXBitmap *b = new (std::nothrow) KXBitmap;
+    if (b == nullptr)
+        return nullptr;
+    b->width = width;
+    b->height = height;
+    b->format = format;
+    b->byte_order = 1;
+    b->bit_order = 1;
+    b->bitmap_unit = 32;
+    b->bitmap_pad = 32;
+    b->depth = depth;
+    b->bits_per_pixel = bits;
+    b->bytes_per_line = bpl;
+    size_t size = size_t(bpl) * (size_t(height) + extrarows);
+    b->data = new (std::nothrow) uint8_t[size == 0 ? 1 : size]();
+    if (b->data == nullptr) {
+        delete b;
+        return nullptr;
+    }
+    return b;
+}
+
 KXBitmap *KXG_createraster(uint16_t depth, uint16_t width, uint16_t height, bool clear, uint8_t value)
 {
     uint32_t bpl = KXU_rasterbytes(width, depth);
-    KXBitmap *b = newraster(width, height, uint8_t(depth), uint8_t(depth), bpl);
+    KXBitmap *b = KXG_newraster(1, width, height, uint8_t(depth), uint8_t(depth), bpl, 0);
     if (b != nullptr && clear)
         memset(b->data, value, size_t(bpl) * height);
     return b;
@@ -95,11 +95,10 @@ KXBitmap *KXG_copyraster(KXBitmap *source, bool invert)
 {
     if (source == nullptr)
         return nullptr;
-    KXBitmap *b = newraster(source->width, source->height, source->depth, source->bits_per_pixel,
-                            source->bytes_per_line);
+    KXBitmap *b = KXG_newraster(source->format, source->width, source->height, source->depth,
+                                source->bits_per_pixel, source->bytes_per_line, 0);
     if (b == nullptr)
         return nullptr;
-    b->format = source->format;
     size_t size = size_t(source->bytes_per_line) * source->height;
     if (size != 0)
         memcpy(b->data, source->data, size);

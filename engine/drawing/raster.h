@@ -29,6 +29,11 @@ inline uint32_t KXU_rasterbytes(uint32_t width, uint32_t bits)
     return ((width * bits + 31) / 8) & ~3u;
 }
 
+// A raster record of the standard layout (byte and bit order 1, unit and pad 32) with the given
+// format, size, depth, bits per pixel and bytes per line; its data is zeroed and has room for
+// extrarows more rows below the last. Null when there is no memory.
+KXBitmap *KXG_newraster(uint16_t format, uint16_t width, uint16_t height, uint8_t depth, uint8_t bits,
+                        uint32_t bpl, uint32_t extrarows);
 // A new raster of width x height pixels of depth bits (bits per pixel equal to the depth, rows
 // of KXU_rasterbytes bytes); with clear every byte is value. Null when there is no memory.
 KXBitmap *KXG_createraster(uint16_t depth, uint16_t width, uint16_t height, bool clear, uint8_t value);

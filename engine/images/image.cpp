@@ -13,26 +13,7 @@ const std::vector<uint8_t> NOBLOB;
 
 KXBitmap *newplane(uint16_t width, uint16_t height)
 {
-    KXBitmap *b = new (std::nothrow) KXBitmap();
-    if (b == nullptr)
-        return nullptr;
-    b->width = width;
-    b->height = height;
-    b->format = 2;
-    b->byte_order = 1;
-    b->bitmap_unit = 32;
-    b->bit_order = 1;
-    b->bitmap_pad = 32;
-    b->depth = 1;
-    b->bits_per_pixel = 1;
-    b->bytes_per_line = KXU_rasterbytes(width, 1);
-    size_t size = size_t(b->bytes_per_line) * height;
-    b->data = new (std::nothrow) uint8_t[size != 0 ? size : 1]();
-    if (b->data == nullptr) {
-        delete b;
-        return nullptr;
-    }
-    return b;
+    return KXG_newraster(2, width, height, 1, 1, KXU_rasterbytes(width, 1), 0);
 }
 
 void freeplane(KXBitmap *b)

@@ -31,28 +31,7 @@ const uint32_t SPARE_ROWS = 64;
 // A 1-bit raster of that size, cleared, with room for extra rows below it; null without memory.
 KXBitmap *newbitmap(uint16_t width, uint16_t height, uint32_t extra)
 {
-    uint32_t bpl = KXU_rasterbytes(width, 1);
-    size_t size = size_t(bpl) * (size_t(height) + extra);
-    KXBitmap *b = new (std::nothrow) KXBitmap;
-    if (b == nullptr)
-        return nullptr;
-    b->data = new (std::nothrow) uint8_t[size != 0 ? size : 1];
-    if (b->data == nullptr) {
-        delete b;
-        return nullptr;
-    }
-    memset(b->data, 0, size != 0 ? size : 1);
-    b->width = width;
-    b->height = height;
-    b->format = 1;
-    b->byte_order = 1;
-    b->bitmap_unit = 32;
-    b->bit_order = 1;
-    b->bitmap_pad = 32;
-    b->depth = 1;
-    b->bits_per_pixel = 1;
-    b->bytes_per_line = bpl;
-    return b;
+    return KXG_newraster(1, width, height, 1, 1, KXU_rasterbytes(width, 1), extra);
 }
 
 void freebitmap(KXBitmap *&b)
