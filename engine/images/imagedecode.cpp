@@ -5,6 +5,7 @@
 #include "gif.h"
 #include "pngjpeg.h"
 #include "raster.h"
+#include "resample.h"
 
 #include <cstring>
 
@@ -165,20 +166,53 @@ bool KXImage::controlpixels(std::vector<uint32_t> &pixels, std::vector<uint8_t> 
             *alpha = std::move(storedalpha);
         return true;
     }
-    pixels.assign(cw * ch, 0);
-    if (!storedmask.empty())
-        mask.assign(cw * ch, 0);
-    if (alpha != nullptr && !storedalpha.empty())
-        alpha->assign(cw * ch, 0);
-    for (size_t y = 0; y < ch; y++)
-        for (size_t x = 0; x < cw; x++) {
-            size_t from = (y * sh / ch) * sw + x * sw / cw;
-            pixels[y * cw + x] = stored[from];
-            if (!storedmask.empty())
-                mask[y * cw + x] = storedmask[from];
-            if (alpha != nullptr && !storedalpha.empty())
-                (*alpha)[y * cw + x] = storedalpha[from];
+    if (cw == 0 || ch == 0 || sw == 0 || sh == 0) {
+        pixels.clear();
+        mask.clear();
+        return true;
+    }
+    // Resampled by the resize quality; a picture with transparency is premultiplied by its
+    // alpha (or its mask) first and made straight again after.
+    const bool withalpha = !storedalpha.empty(), withmask = !storedmask.empty();
+    const size_t scount = sw * sh, ccount = cw * ch;
+    std::vector<uint32_t> source(stored);
+    const uint32_t top = stored[0] & 0xFF000000u;
+    if (withalpha || withmask)
+        for (size_t i = 0; i < scount; i++) {
+            uint32_t a = withalpha            ? storedalpha[i]
+                         : storedmask[i] != 0 ? 255
+                                              : 0,
+                     v = source[i], out = a << 24;
+            for (int shift = 0; shift < 24; shift += 8) {
+                uint32_t t = ((v >> shift) & 255) * a + 128;
+                out |= (((t + (t >> 8)) >> 8) & 255) << shift;
+            }
+            source[i] = out;
         }
+    pixels.assign(ccount, 0);
+    KXI_scale(source.data(), uint32_t(sw), uint32_t(sh), pixels.data(), uint32_t(cw), uint32_t(ch),
+              resizequality);
+    mask.clear();
+    if (!withalpha && !withmask)
+        return true;
+    if (withmask)
+        mask.assign(ccount, 0);
+    if (alpha != nullptr && withalpha)
+        alpha->assign(ccount, 0);
+    const uint32_t threshold = withalpha ? 0 : 127;
+    for (size_t i = 0; i < ccount; i++) {
+        uint32_t v = pixels[i], a = v >> 24, out = 0;
+        if (withmask)
+            mask[i] = a > threshold;
+        if (alpha != nullptr && withalpha)
+            (*alpha)[i] = uint8_t(a);
+        if (a != 0)
+            for (int shift = 0; shift < 24; shift += 8) {
+                uint32_t c = ((v >> shift) & 255) * 255 / a;
+                out |= (c > 255 ? 255 : c) << shift;
+            }
+        pixels[i] = top | out;
+    }
     return true;
 }
 
