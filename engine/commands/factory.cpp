@@ -36,6 +36,7 @@
 #include "kill.h"
 #include "library.h"
 #include "mathfuncs.h"
+#include "mediacmds.h"
 #include "messagefuncs.h"
 #include "move.h"
 #include "navigation.h"

@@ -91,8 +91,9 @@ Parse_stat KXWait::parse(KXScriptPoint &sp)
 
 Exec_stat KXWait::exec(KXExecPoint &ep)
 {
-    // No sound can be playing on this system yet, so there is no sound to advance between passes.
     for (;;) {
+        // The sound that is playing advances, and reports its end, between the passes.
+        KXU_play();
         if (duration == nullptr) {
             if (!eventwait(KXmaxwait, messages, messages) && !KXabortscript)
                 return ES_NORMAL;

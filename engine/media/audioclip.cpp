@@ -2,6 +2,7 @@
 // loudness, play destination and size.
 #include "audioclip.h"
 
+#include "audioout.h"
 #include "error.h"
 #include "execpoint.h"
 #include "numconv.h"
@@ -10,7 +11,9 @@
 #include "stack.h"
 #include "startup.h"
 
-bool KXAudioClip::supported = false;
+// The process always has a sound channel: a device, or the null output whose sounds end after
+// their computed time.
+bool KXAudioClip::supported = true;
 
 KXAudioClip::KXAudioClip(const KXAudioClip &source)
     : KXObject(source), data(source.data), encoding(source.encoding), channels(source.channels),
@@ -20,9 +23,11 @@ KXAudioClip::KXAudioClip(const KXAudioClip &source)
 
 KXAudioClip::~KXAudioClip()
 {
-    // Nothing sounds yet; the clip that would be playing must not outlive itself.
-    if (KXacptr == this)
+    // The clip now playing is stopped first.
+    if (KXacptr == this) {
+        stop(false);
         KXacptr = nullptr;
+    }
 }
 
 bool KXAudioClip::del()
@@ -42,12 +47,27 @@ void KXAudioClip::paste()
 struct KXAudioClipProps {
     static KXAudioClip &me(KXPropCall &c) { return c.as<KXAudioClip>(); }
 
-    // The template clip answers the process's loudness, the system's output volume: none can be
-    // read without a sound service, which reads as 0.
+    // The template clip answers the process's loudness, the system's output volume: the mean of
+    // its two 0..255 halves as 0..100 (0 without sound).
     static void readsystemloudness(KXAudioClip &clip)
     {
-        if (&clip == KXtemplateaudio && !KXAudioClip::issupported())
+        if (&clip != KXtemplateaudio)
+            return;
+        if (!KXAudioClip::issupported()) {
             clip.playloudness = 0;
+            return;
+        }
+        uint32_t v = KXAO_output()->getvolume();
+        clip.playloudness = uint16_t(((v >> 16) + (v & 0xFFFF)) * 50 / 255);
+    }
+
+    // Setting the template's loudness or destination sets the system volume to it.
+    static void writesystemloudness(KXAudioClip &clip)
+    {
+        if (&clip != KXtemplateaudio || !KXAudioClip::issupported())
+            return;
+        uint32_t v = uint32_t(clip.playloudness) * 255 / 100;
+        KXAO_output()->setvolume(v + v * 65536);
     }
 
     static Exec_stat get_playloudness(KXPropCall &c)
@@ -68,6 +88,7 @@ struct KXAudioClipProps {
         }
         clip.playloudness = n > 100 ? 100 : n < 1 ? 0 : uint16_t(n);
         clip.setflag(clip.playloudness != 100, F_AC_LOUDNESS);
+        writesystemloudness(clip);
         return ES_NORMAL;
     }
 
@@ -81,6 +102,7 @@ struct KXAudioClipProps {
     static Exec_stat set_playdestination(KXPropCall &c)
     {
         me(c).setflag(KXP_valueof(c.ep).equalnocase(KXString("external")), F_AC_EXTERNAL);
+        writesystemloudness(me(c));
         return ES_NORMAL;
     }
 

@@ -69,6 +69,7 @@ class KXStacklist
     // first stack of the lowest open window mode present. Nothing while locked or empty.
     void top(KXStack *stack);
     bool isempty() const { return stacks == nullptr; }
+    bool contains(KXStack *stack) const { return findnode(stack) != nullptr; }
     // The n-th stack from the front (0 and 1: the first); none past the end or when that stack
     // is a button's menu panel or the tooltip.
     KXStack *getstack(uint16_t n) const;

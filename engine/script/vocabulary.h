@@ -99,11 +99,11 @@
     X("pass",                S_PASS,                    KXPass,                "controlstruct.h") \
     X("paste",               S_PASTE,                   KXPasteCmd,            "clipboard.h") \
     X("place",               S_PLACE,                   KXPlace,               "groupselect.h") \
-    X("play",                S_PLAY,                    KXPendingCommand,      "pending.h") \
+    X("play",                S_PLAY,                    KXPlay,                "mediacmds.h") \
     X("pop",                 S_POP,                     KXPop,                 "navigation.h") \
     X("popup",               S_POPUP,                   KXPopup,               "windowmodes.h") \
     X("post",                S_POST,                    KXPost,                "urlcommands.h") \
-    X("prepare",             S_PREPARE,                 KXPendingCommand,      "pending.h") \
+    X("prepare",             S_PREPARE,                 KXPrepare,             "mediacmds.h") \
     X("print",               S_PRINT,                   KXPendingCommand,      "pending.h") \
     X("private",             S_PRIVATE,                 KXScriptError,         "doreturn.h") \
     X("pulldown",            S_PULLDOWN,                KXPulldown,            "windowmodes.h") \

@@ -45,6 +45,8 @@ IO_stat readbytes(std::string &bytes, IO_header *stream)
 
 IO_stat KXAudioClip::save(IO_header *stream, uint32_t partid, bool extended)
 {
+    // The samples as imported are saved, not a copy converted for playing.
+    restoresaved();
     IO_stat stat;
     if ((stat = IO_write_uint1(OT_AUDIO_CLIP, stream)) != IO_NORMAL ||
         (stat = KXObject::save(stream, partid, extended)) != IO_NORMAL ||

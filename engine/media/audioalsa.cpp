@@ -1,0 +1,122 @@
+// The ALSA output: the sound plays on the "default" device from a thread of its own, in small
+// blocks, so that stopping takes effect within a block. Volumes are applied to the samples.
+#include "audioout.h"
+
+#ifdef KX_HAVE_ALSA
+
+#include <alsa/asoundlib.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+// The library's own complaints (no card, no device) stay off standard error: a failed open is
+// answered by the fallback timing.
+void quiet(const char *, int, const char *, int, const char *, ...) {}
+
+class KXAlsaOutput : public KXAudioOutput
+{
+  public:
+    ~KXAlsaOutput() override { stop(); }
+
+    bool start(const uint8_t *data, size_t size, uint16_t channels, uint32_t rate, uint16_t samplebytes,
+               uint16_t loudness) override
+    {
+        stop();
+        if (channels == 0 || rate == 0 || (samplebytes != 1 && samplebytes != 2))
+            return false;
+        snd_lib_error_set_handler(quiet);
+        snd_pcm_t *pcm = nullptr;
+        // Opened without blocking, so that a busy device fails at once instead of waiting.
+        if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
+            return false;
+        snd_pcm_nonblock(pcm, 0);
+        snd_pcm_format_t format = samplebytes == 2 ? SND_PCM_FORMAT_S16_BE : SND_PCM_FORMAT_U8;
+        if (snd_pcm_set_params(pcm, format, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate, 1, 200000) < 0) {
+            snd_pcm_close(pcm);
+            return false;
+        }
+        // The system volume (the mean of its halves) and the sound's own loudness.
+        double gain = ((volume >> 16 & 0xFF) + (volume & 0xFF)) / 510.0 * loudness / 100.0;
+        std::vector<uint8_t> samples(data,
+                                     data + size / (size_t(channels) * samplebytes) * channels * samplebytes);
+        if (gain < 1.0)
+            scale(samples, samplebytes, gain);
+        stopping = false;
+        done = false;
+        player = std::thread([this, pcm, samples = std::move(samples),
+                              frame = size_t(channels) * samplebytes]() { run(pcm, samples, frame); });
+        return true;
+    }
+
+    bool busy() override { return player.joinable() && !done; }
+
+    void stop() override
+    {
+        if (player.joinable()) {
+            stopping = true;
+            player.join();
+        }
+    }
+
+  private:
+    static void scale(std::vector<uint8_t> &samples, uint16_t samplebytes, double gain)
+    {
+        if (samplebytes == 1) {
+            for (uint8_t &s : samples)
+                s = uint8_t(128 + int((int(s) - 128) * gain));
+            return;
+        }
+        for (size_t i = 0; i + 1 < samples.size(); i += 2) {
+            int v = int16_t(uint16_t(samples[i] << 8 | samples[i + 1]));
+            uint16_t w = uint16_t(int16_t(v * gain));
+            samples[i] = uint8_t(w >> 8);
+            samples[i + 1] = uint8_t(w);
+        }
+    }
+
+    void run(snd_pcm_t *pcm, const std::vector<uint8_t> &samples, size_t frame)
+    {
+        const size_t block = 1024;
+        size_t frames = samples.size() / frame;
+        size_t at = 0;
+        while (at < frames && !stopping) {
+            size_t n = frames - at < block ? frames - at : block;
+            snd_pcm_sframes_t written = snd_pcm_writei(pcm, samples.data() + at * frame, n);
+            if (written < 0)
+                written = snd_pcm_recover(pcm, int(written), 1) < 0 ? -1 : 0;
+            if (written < 0)
+                break;
+            at += size_t(written);
+        }
+        if (stopping)
+            snd_pcm_drop(pcm);
+        else
+            snd_pcm_drain(pcm);
+        snd_pcm_close(pcm);
+        done = true;
+    }
+
+    std::thread player;
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> done{true};
+};
+
+} // namespace
+
+std::unique_ptr<KXAudioOutput> KXAO_alsa()
+{
+    return std::make_unique<KXAlsaOutput>();
+}
+
+#else
+
+std::unique_ptr<KXAudioOutput> KXAO_alsa()
+{
+    return nullptr;
+}
+
+#endif
