@@ -9,6 +9,7 @@
 #include "eventloop.h"
 #include "execpoint.h"
 #include "fontlist.h"
+#include "movieengine.h"
 #include "osservices.h"
 #include "property.h"
 #include "scriptcontext.h"
@@ -191,7 +192,9 @@ Exec_stat KXQTEffects::eval(KXExecPoint &ep)
 
 Exec_stat KXQTVersion::eval(KXExecPoint &ep)
 {
-    setconstant(ep, "0.0");
+    // The movie engine's version; "0.0" without movies.
+    std::string version = KXME_engine()->getversion();
+    ep.copysvalue(version.data(), uint32_t(version.size()));
     return ES_NORMAL;
 }
 
