@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "fontlist.h"
 #include "gradient.h"
 #include "inks.h"
 #include "region.h"
@@ -904,13 +905,68 @@ void KXQuickDrawContext::drawsegments(KXSegment *segments, uint16_t count)
         penline(segments[i].x1 - h, segments[i].y1 - h, segments[i].x2 - h, segments[i].y2 - h, s);
 }
 
-// Glyphs are drawn once the font layer provides them; until then text leaves the pixels as
-// they are (a length of 0 draws nothing, not even the background box, in any case).
-void KXQuickDrawContext::drawtext(int16_t, int16_t, const char *, uint16_t, KXFontStruct *, uint8_t, bool) {}
-
-int KXQuickDrawContext::textwidth(KXFontStruct *, const char *, uint16_t, bool)
+namespace
 {
-    return 0;
+
+// Glyph coverage blended into the top layer: the foreground colour over the pixel by the
+// coverage (premultiplied pixels, so every byte mixes alike).
+struct TextTarget {
+    KXSurface *surface;
+    int32_t origin_x;
+    int32_t origin_y;
+    uint32_t colour; // opaque premultiplied
+};
+
+void blendspan(void *target, int32_t y, int32_t x, int32_t length, uint8_t coverage)
+{
+    TextTarget *t = static_cast<TextTarget *>(target);
+    uint32_t *d = t->surface->row(uint32_t(y - t->origin_y)) + (x - t->origin_x);
+    if (coverage == 255) {
+        std::fill(d, d + length, t->colour);
+        return;
+    }
+    uint32_t c = coverage, rest = 255 - coverage;
+    for (int32_t i = 0; i < length; i++) {
+        uint32_t p = d[i], out = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            uint32_t v = KXG_scale8((t->colour >> shift) & 0xFF, c) + KXG_scale8((p >> shift) & 0xFF, rest);
+            out |= std::min<uint32_t>(v, 255) << shift;
+        }
+        d[i] = out;
+    }
+}
+
+} // namespace
+
+// Text: the glyphs' coverage from the font list blended in the foreground colour, inside the
+// clip and the layer; with image the text's box is first filled with the background colour.
+void KXQuickDrawContext::drawtext(int16_t x, int16_t y, const char *text, uint16_t length, KXFontStruct *f,
+                                  uint8_t image, bool unicode)
+{
+    if (f == nullptr)
+        f = font;
+    if (length == 0 || text == nullptr || f == nullptr)
+        return;
+    if (image != 0) {
+        int32_t w = KXF_textwidth(f, text, length, unicode);
+        int32_t bx = x, by = y - f->ascent, bw = w, bh = f->ascent + f->descent;
+        if (cliprect(bx, by, bw, bh)) {
+            KXColor saved = foreground;
+            foreground = background;
+            paintrect(bx, by, bw, bh, SOURCE_SOLID);
+            foreground = saved;
+        }
+    }
+    int32_t cx = top->clip.x, cy = top->clip.y, cw = top->clip.width, ch = top->clip.height;
+    if (!cliprect(cx, cy, cw, ch))
+        return;
+    TextTarget t{top->surface, top->origin_x, top->origin_y, 0xFF000000u | (foreground.pixel & 0xFFFFFF)};
+    KXF_drawtext(f, text, length, unicode, x, y, cx, cy, cx + cw, cy + ch, blendspan, &t);
+}
+
+int KXQuickDrawContext::textwidth(KXFontStruct *f, const char *text, uint16_t length, bool unicode)
+{
+    return KXF_textwidth(f != nullptr ? f : font, text, length, unicode);
 }
 
 void KXQuickDrawContext::drawrect(const KXRectangle &r)
