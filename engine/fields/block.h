@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+class KXContext;
 class KXParagraph;
 class KXField;
 class KXImage;
@@ -155,6 +156,17 @@ class KXBlock : public KXDLlist
     bool fit(int32_t x, int32_t avail, KXFontStruct *f, uint16_t &breakindex, bool &found);
     // The image an image run stands for (resolved while open), or null.
     KXImage *getimage() const { return getflag(BF_HAS_IMAGE) && atts != nullptr ? atts->image : nullptr; }
+
+    // ---- drawing (blockdraw.cpp) ----
+    // n bytes from index s with the baseline's left end at x (cx: the same from the line's
+    // start, for tabs); tabs are not drawn, and with vGrid each cell is clipped to its column.
+    void drawstring(KXContext *context, int32_t x, int32_t cx, int32_t y, uint16_t s, uint16_t n,
+                    KXFontStruct *f, bool opaque);
+    // The run at x (cx from the line's start) on the baseline y, with its colours, the part of
+    // the selection [si, ei) in it, underline, strikeout and boxes. The font name, size, style
+    // and font are the field's.
+    void draw(KXContext *context, int32_t x, int32_t cx, int32_t y, uint16_t si, uint16_t ei,
+              const char *fname, uint16_t fsize, uint16_t fstyle, KXFontStruct *font);
 
     // The run record (tag 13): save writes the tag; load reads after it.
     IO_stat save(IO_header *stream, uint32_t part);

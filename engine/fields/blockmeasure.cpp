@@ -21,14 +21,14 @@ int32_t measure(KXFontStruct *f, const char *s, uint32_t n, bool unicode)
 {
     if (n == 0)
         return 0;
-    // The screen device measures in pieces of at most 65535 bytes.
+    // The screen device measures at most 65535 bytes at a time.
     int32_t w = 0;
     while (n > 0) {
-        uint16_t piece = uint16_t(std::min<uint32_t>(n, unicode ? 65534 : 65535));
-        w += KXscreen != nullptr ? KXscreen->textwidth(f, s, piece, unicode)
-                                 : KXF_textwidth(f, s, piece, unicode);
-        s += piece;
-        n -= piece;
+        uint16_t part = uint16_t(std::min<uint32_t>(n, unicode ? 65534 : 65535));
+        w += KXscreen != nullptr ? KXscreen->textwidth(f, s, part, unicode)
+                                 : KXF_textwidth(f, s, part, unicode);
+        s += part;
+        n -= part;
     }
     return w;
 }

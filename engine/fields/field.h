@@ -201,6 +201,16 @@ class KXField : public KXControl
     // Keeps the scroll offsets within the content.
     void resetscrollbars(bool move) override;
     int32_t getscrollx() const { return scrollx; }
+
+    // ---- drawing (fielddraw.cpp) ----
+    // The border, the text area and the shadow, as one group at the field's ink and blend
+    // level unless isoffscreen.
+    void draw(KXContext *context, const KXRectangle &dirty, bool isoffscreen) override;
+    // The text area: background, ruled lines, the paragraphs that meet the dirty rectangle
+    // with the selection and the found box, the grid and the caret.
+    void drawrect(KXContext *context, const KXRectangle &dirty);
+    // The three-D frame of a hilited line (threeDHilite only).
+    void draw3dhilite(KXContext *context, const KXRectangle &r);
     int32_t getscrolly() const { return scrolly; }
 
     // ---- styled text: HTML (fieldhtml.cpp), RTF (fieldrtf.cpp), UTF-16 and Mac styled text
@@ -237,6 +247,10 @@ class KXField : public KXControl
     // The area the scroll limits are measured against (vertical: for vscroll).
     KXRectangle getscrollview(bool vertical) const;
     Exec_stat scrolled(int32_t offset);
+    // The caret of the text area f, when the field has the text focus and no range selected.
+    void drawcursor(KXContext *context, const KXRectangle &f);
+    // The selection of a field that is not a list, as the paragraph's own (start: its offset).
+    void syncselection(KXParagraph *p, int32_t start);
     // The search of find over one card's paragraphs.
     bool search(KXExecPoint &ep, KXParagraph *ring, Find_word mode, const KXString &text, bool record);
     // The id of the card whose text is shown: 0 with sharedText, else the current card's.

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class KXBlock;
+class KXContext;
 class KXParagraph;
 struct KXFontStruct;
 
@@ -40,6 +41,11 @@ class KXLine : public KXDLlist
     uint16_t getdirtywidth() const { return dirtywidth; }
     void clean() { dirtywidth = 0; }
     void makedirty() { dirtywidth = width != 0 ? width : 1; }
+
+    // Draws the runs from x, the baseline at y; si, ei: the paragraph's selection. The font
+    // name, size, style and font are the field's.
+    void draw(KXContext *context, int32_t x, int32_t y, uint16_t si, uint16_t ei, const char *fname,
+              uint16_t fsize, uint16_t fstyle, KXFontStruct *font);
 
     // The x of index i from the line's start.
     int32_t getcursorx(uint16_t i, KXFontStruct *font);

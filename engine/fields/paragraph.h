@@ -14,6 +14,7 @@
 #include <cstdint>
 
 class KXBlock;
+class KXContext;
 class KXField;
 class KXLine;
 class KXStack;
@@ -157,12 +158,30 @@ class KXParagraph : public KXDLlist
                         KXFontStruct *font);
     static const uint16_t cursorwidth = 1;
 
+    // ---- drawing (paragraphdraw.cpp) ----
+    // Draws the lines that meet the context's clip with the paragraph's top left at x, y:
+    // the selection fill, the runs, the found box [foundstart, foundend) and the composition
+    // underline. fixedascent, when not 0, makes every line fixedascent + fixeddescent high;
+    // left and width are the band the selection fills. The font is the field's.
+    void draw(KXContext *context, int32_t x, int32_t y, uint16_t align, uint16_t fixedascent,
+              uint16_t fixeddescent, uint16_t foundstart, uint16_t foundend, uint16_t composestart,
+              uint16_t composeend, uint16_t convertstart, uint16_t convertend, int32_t left, int32_t width,
+              const char *fname, uint16_t fsize, uint16_t fstyle, KXFontStruct *font);
+    void fillselect(KXContext *context, KXLine *line, int32_t x, int32_t top, int32_t height, int32_t left,
+                    int32_t width, KXFontStruct *font);
+    void drawfound(KXContext *context, KXLine *line, int32_t x, int32_t top, int32_t height, uint16_t fs,
+                   uint16_t fe, KXFontStruct *font);
+    void drawcomposition(KXContext *context, KXLine *line, int32_t x, int32_t top, int32_t height,
+                         uint16_t cs, uint16_t ce, uint16_t ccs, uint16_t cce, KXFontStruct *font);
+
     // The paragraph record (tag 12) and its run records (tag 13): save writes the tag; load
     // reads after it and leaves the first tag that is not a run's in the stream.
     IO_stat save(IO_header *stream, uint32_t part);
     IO_stat load(IO_header *stream, const char *version);
 
   private:
+    // The x where a line starts: by the alignment, the indent on the first line.
+    int32_t linex(KXLine *line, int32_t x, int32_t textwidth, uint16_t align);
     void ensurecapacity(uint32_t needed);
     // Brings the bytes of every UTF-16 run from host order to big-endian order or back.
     void swapunicode();
