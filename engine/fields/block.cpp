@@ -470,8 +470,11 @@ KXBlock *KXBlock::split(uint16_t at)
     copy->size = uint16_t(index + size - at);
     size = uint16_t(at - index);
     width = 0;
-    settab();
-    copy->settab();
+    // Without a tab neither part has one: a long run split line by line is not scanned again.
+    if (getflag(BF_HAS_TAB)) {
+        settab();
+        copy->settab();
+    }
     if (opened != 0)
         copy->open();
     append(copy);
@@ -546,6 +549,15 @@ void KXBlock::moveindex(int32_t dindex, int32_t dsize)
     }
     if (size == 0 && getflag(BF_HAS_IMAGE))
         freeatts();
+}
+
+void KXBlock::absorb(const KXBlock *following)
+{
+    size = uint16_t(size + following->size);
+    width = 0;
+    // The merged run has a tab when either part had one; nothing is scanned again, so that
+    // merging the many runs of a long wrapped paragraph stays linear.
+    flags |= following->flags & BF_HAS_TAB;
 }
 
 void KXBlock::setindex(uint16_t i, uint16_t s)

@@ -123,6 +123,8 @@ class KXBlock : public KXDLlist
     KXBlock *advanceindex(uint16_t &i);
     KXBlock *retreatindex(uint16_t &i);
     void moveindex(int32_t dindex, int32_t dsize);
+    // Takes the following run's text (the two are adjacent) into this one.
+    void absorb(const KXBlock *following);
     void setindex(uint16_t i, uint16_t s);
     uint16_t verifyindex(uint16_t i, bool forward) const;
     // The character at paragraph index i (a UTF-16 unit, or a native byte mapped to Unicode);
@@ -173,6 +175,8 @@ class KXBlock : public KXDLlist
     IO_stat load(IO_header *stream, const char *version);
 
   private:
+    // Whether the run is wider than avail pixels at x.
+    bool widerthan(int32_t x, int32_t avail, KXFontStruct *f);
     // The character at byte index i of the paragraph's text in this run's encoding.
     uint16_t charat(const char *text, uint16_t i) const;
     int32_t charwidth(const char *text, uint16_t i, KXFontStruct *f) const;

@@ -208,6 +208,24 @@ uint16_t KXBlock::getcursorindex(int32_t x, int32_t cx, bool chunk, bool last, K
     return i;
 }
 
+bool KXBlock::widerthan(int32_t x, int32_t avail, KXFontStruct *f)
+{
+    // A native run without tabs is as wide as the sum of its bytes' widths: the sum stops as
+    // soon as it passes avail, so that filling the lines of a long run is not quadratic.
+    if (width != 0 || getflag(BF_HAS_TAB) || getflag(BF_HAS_UNICODE) || parent == nullptr)
+        return getwidth(x, f) > avail;
+    const char *text = parent->gettext();
+    uint32_t end = std::min<uint32_t>(uint32_t(index) + size, parent->gettextsize());
+    int32_t sum = 0;
+    for (uint32_t i = index; i < end; i++) {
+        sum += charwidth(text, uint16_t(i), f);
+        if (sum > avail)
+            return true;
+    }
+    width = saturate(sum);
+    return false;
+}
+
 bool KXBlock::fit(int32_t x, int32_t avail, KXFontStruct *f, uint16_t &breakindex, bool &found)
 {
     f = getfont(f);
@@ -234,7 +252,7 @@ bool KXBlock::fit(int32_t x, int32_t avail, KXFontStruct *f, uint16_t &breakinde
     else
         following = next()->charat(text, next()->index);
 
-    if (getwidth(x, f) > avail) {
+    if (widerthan(x, avail, f)) {
         breakindex = index;
         found = false;
         int32_t sum = 0;

@@ -186,9 +186,7 @@ void KXParagraph::defrag()
         KXBlock *after = b->next();
         KXBlock *before = b->prev();
         if (before->sameatts(b)) {
-            uint16_t i, s;
-            b->getindex(i, s);
-            before->moveindex(0, s);
+            before->absorb(b);
             b->remove(blocks);
             delete b;
             state |= PARA_LINES_STALE;

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -233,4 +234,40 @@ TEST_F(FieldDraw, VerticalGridAtTheTabStops)
             EXPECT_FALSE(dark(at(x - 1, 60))) << x - 1;
         }
     }
+}
+
+TEST_F(FieldDraw, HugeTextExtremeSizesAndMissingFontsDrawWithoutHarm)
+{
+    // A line of 10 million characters without a break, and then 100 MB in one line with
+    // spaces: laid out, measured and drawn; the formatted sizes stay defined.
+    for (const char *fill : {"x", "x "}) {
+        std::string big;
+        size_t n = fill[1] == ' ' ? 100u << 20 : 10u * 1000 * 1000;
+        big.reserve(n);
+        while (big.size() < n)
+            big += fill;
+        big.resize(n);
+        field->settext(0, KXString(big.data(), uint32_t(big.size())), false);
+        EXPECT_GT(field->getformattedheight(), 0) << fill;
+        EXPECT_GT(field->getformattedwidth(), 0) << fill;
+        draw("field-huge");
+        EXPECT_GT(darkin(LEFT, BASE - 8, 110, BASE + 1), 10) << fill;
+    }
+
+    // Sizes 0 and 65,535 and a font that is not installed: a defined layout and a drawing
+    // that stays inside the field.
+    field->settext(0, KXString("Some text"), false);
+    struct {
+        const char *name;
+        uint16_t size;
+    } fonts[] = {{"DejaVu Sans", 0}, {"DejaVu Sans", 65535}, {"No Such Font Here", 12}};
+    for (const auto &c : fonts) {
+        field->setfontindex(stack->loadfont(c.name, c.size, 0x55));
+        field->recompute();
+        EXPECT_GE(field->getformattedheight(), 0) << c.name << " " << c.size;
+        dc.reset(KXQuickDrawContext::create_with_parameters(120, 100, false, false, KXG_defaultcolors()));
+        draw("field-font");
+    }
+    // The missing font falls back to an installed face: its text is drawn.
+    EXPECT_GT(darkin(LEFT, 3, 110, 30), 10);
 }
