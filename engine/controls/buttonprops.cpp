@@ -1,6 +1,7 @@
 // The properties a button adds to those of every control: its style and looks, hilite, icons,
 // menu settings, accelerator and mnemonic, label, family and menu text. Everything else goes to
 // the control's properties.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -8,12 +9,15 @@
 #include "card.h"
 #include "error.h"
 #include "execpoint.h"
+#include "fontlist.h"
 #include "group.h"
+#include "image.h"
 #include "menuparse.h"
 #include "numconv.h"
 #include "proptable.h"
 #include "stack.h"
 #include "stacklist.h"
+#include "uidc.h"
 
 namespace
 {
@@ -510,6 +514,58 @@ struct KXButtonProps {
         return ES_NORMAL;
     }
 
+    // ---- formatted size ----
+
+    static Exec_stat get_formatted(KXPropCall &c)
+    {
+        KXButton &b = me(c);
+        const char *fname;
+        uint16_t height, size, style;
+        KXFontStruct *font = nullptr;
+        b.getfontatts(fname, height, size, style, font);
+        uint8_t kind = uint8_t(b.flags & F_BUTTON_STYLE);
+        bool box = kind == BS_CHECKBOX || kind == BS_RADIO;
+        KXImage *icon = b.getflag(F_SHOW_ICON) && b.icons != nullptr ? b.icons->curicon : nullptr;
+        bool hasicon = b.getflag(F_SHOW_ICON) && b.icons != nullptr;
+        if (c.which == P_FORMATTEDWIDTH) {
+            // A tabbed menu measures its tabs.
+            if (b.menumode == 1 /* tabbed */)
+                return KXE_execerror(EE_NOT_BUILT, 0, 0, "formattedwidth");
+            std::string text = b.getlabeltext();
+            int32_t w = int32_t(b.leftmargin) + b.rightmargin;
+            if (!text.empty() && font != nullptr) {
+                uint32_t n = uint32_t(std::min<size_t>(text.size(), 65535));
+                w += KXscreen != nullptr ? KXscreen->textwidth(font, text.data(), uint16_t(n), false)
+                                         : KXF_textwidth(font, text.data(), n, false);
+            }
+            if (hasicon) {
+                if (icon != nullptr)
+                    w = std::max<int32_t>(w, icon->getrect().width);
+            } else if (box) {
+                w += b.leftmargin + 13;
+            }
+            if (b.menumode == WM_OPTION)
+                w += 18;
+            else if (b.menumode == WM_CASCADE)
+                w += b.rect.height;
+            c.ep.setint(w);
+            return ES_NORMAL;
+        }
+        int32_t h = int32_t(b.topmargin) + b.bottommargin;
+        if (font != nullptr)
+            h += font->ascent + font->descent;
+        if (hasicon) {
+            if (icon != nullptr)
+                h = std::max<int32_t>(h, icon->getrect().height);
+        } else if (box) {
+            h = std::max(h, 13);
+        } else if (b.menumode == 1 /* tabbed */) {
+            h += 8;
+        }
+        c.ep.setint(h);
+        return ES_NORMAL;
+    }
+
     // ---- label ----
 
     static Exec_stat get_label(KXPropCall &c)
@@ -587,6 +643,8 @@ const KXPropTable &KXButtonProps::table()
         KXP_rules("mnemonic", P_MNEMONIC, get_number, set_number, EE_BUTTON_MNEMONICNAN),
         KXP_flag("default", P_DEFAULT, PK_FLAG, F_DEFAULT, EE_OBJECT_NAB, set_default),
         KXP_rules("label", P_LABEL, get_label, set_label),
+        KXP_rules("formattedwidth", P_FORMATTEDWIDTH, get_formatted, nullptr),
+        KXP_rules("formattedheight", P_FORMATTEDHEIGHT, get_formatted, nullptr),
         KXP_rules("labelwidth", P_LABELWIDTH, get_number, set_number, EE_OBJECT_MARGINNAN),
         KXP_rules("family", P_FAMILY, get_number, set_number, EE_BUTTON_FAMILYNAN),
         KXP_flag("visited", P_VISITED, PK_STATE, CS_VISITED, EE_OBJECT_NAB, set_flag),
