@@ -12,7 +12,6 @@
 #include "image.h"
 #include "iofile.h"
 #include "player.h"
-#include "scrollbar.h"
 
 namespace
 {
@@ -39,11 +38,6 @@ IO_stat loadwithsets(KXControl *control, IO_header *stream, const char *version)
 
 } // namespace
 
-IO_stat KXScrollbar::save(IO_header *stream, uint32_t partid, bool extended)
-{
-    return savewithtag(this, OT_SCROLLBAR, stream, partid, extended);
-}
-
 IO_stat KXGraphic::save(IO_header *stream, uint32_t partid, bool extended)
 {
     return savewithtag(this, OT_GRAPHIC, stream, partid, extended);
@@ -57,11 +51,6 @@ IO_stat KXEPS::save(IO_header *stream, uint32_t partid, bool extended)
 IO_stat KXPlayer::save(IO_header *stream, uint32_t partid, bool extended)
 {
     return savewithtag(this, OT_PLAYER, stream, partid, extended);
-}
-
-IO_stat KXScrollbar::load(IO_header *stream, const char *version)
-{
-    return loadwithsets(this, stream, version);
 }
 
 IO_stat KXGraphic::load(IO_header *stream, const char *version)

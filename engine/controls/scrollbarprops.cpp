@@ -1,0 +1,252 @@
+// The properties a scrollbar adds to those of every control: its kind, the value range, the
+// thumb, the increments, the number format, the orientation and showValue.
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "error.h"
+#include "execpoint.h"
+#include "messagenames.h"
+#include "numconv.h"
+#include "osservices.h"
+#include "proptable.h"
+#include "scrollbar.h"
+
+namespace
+{
+
+Exec_stat bad(uint16_t code, const KXString &value)
+{
+    KXE_execerror(code, 0, 0, value);
+    return ES_ERROR;
+}
+
+void settext(KXExecPoint &ep, const char *s)
+{
+    ep.copysvalue(s, uint32_t(strlen(s)));
+}
+
+// The value as a number; error 354 with the value when it is not one.
+bool number(KXPropCall &c, double &d)
+{
+    KXString v = KXP_valueof(c.ep);
+    if (KXU_stor8(v, d))
+        return true;
+    bad(EE_OBJECT_NAN, v);
+    return false;
+}
+
+} // namespace
+
+struct KXScrollbarProps {
+    static KXScrollbar &me(KXPropCall &c) { return c.as<KXScrollbar>(); }
+
+    // After a successful set: the thumb values are saved from now on, and a change is drawn.
+    static Exec_stat done(KXScrollbar &sb, bool changed, bool force = true)
+    {
+        sb.flags |= F_SB_SAVE_VALUES;
+        if (changed && sb.opened != 0) {
+            sb.compute_barsize();
+            sb.redrawme(sb.rect, force);
+        }
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_numberformat(KXPropCall &c)
+    {
+        KXScrollbar &sb = me(c);
+        KXU_getnumberformat(c.ep, sb.nffw, sb.nftrailing, sb.nfforce);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_numberformat(KXPropCall &c)
+    {
+        KXScrollbar &sb = me(c);
+        uint16_t fw, trailing, force;
+        KXU_setnumberformat(KXP_valueof(c.ep), fw, trailing, force);
+        bool changed = fw != sb.nffw || trailing != sb.nftrailing || force != sb.nfforce;
+        if (changed) {
+            sb.nffw = fw;
+            sb.nftrailing = trailing;
+            sb.nfforce = force;
+            sb.flags |= F_SB_HAS_VALUES;
+        }
+        return done(sb, changed);
+    }
+
+    static Exec_stat get_style(KXPropCall &c)
+    {
+        KXScrollbar &sb = me(c);
+        settext(c.ep, sb.getflag(F_SB_SCALE)      ? "scale"
+                      : sb.getflag(F_SB_PROGRESS) ? "progress"
+                                                  : "scrollbar");
+        return ES_NORMAL;
+    }
+
+    // Only a scale keeps showValue.
+    static void keepshowvalue(KXScrollbar &sb)
+    {
+        if (!sb.getflag(F_SB_SCALE))
+            sb.flags &= ~(uint32_t)F_SB_SHOW_VALUE;
+    }
+
+    static Exec_stat set_style(KXPropCall &c)
+    {
+        KXScrollbar &sb = me(c);
+        KXString v = KXP_valueof(c.ep);
+        uint32_t old = sb.flags;
+        sb.flags &= ~(uint32_t)(F_SB_SCALE | F_SB_PROGRESS);
+        if (v.equalnocase(KXString("scale")))
+            sb.flags |= F_SB_SCALE;
+        else if (v.equalnocase(KXString("progress")))
+            sb.flags |= F_SB_PROGRESS;
+        keepshowvalue(sb);
+        return done(sb, sb.flags != old);
+    }
+
+    // thumbSize, thumbPosition, lineIncrement and pageIncrement, in the number format.
+    static Exec_stat get_value(KXPropCall &c)
+    {
+        KXScrollbar &sb = me(c);
+        double v;
+        switch (c.which) {
+        case P_THUMBSIZE:
+            v = sb.thumbsize;
+            break;
+        case P_THUMBPOS:
+            v = sb.thumbpos;
+            break;
+        case P_LINEINC:
+            v = sb.lineinc;
+            break;
+        default:
+            v = sb.pageinc;
+            break;
+        }
+        c.ep.setr8(v, sb.nffw, sb.nftrailing, sb.nfforce);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_thumbsize(KXPropCall &c)
+    {
+        KXScrollbar &sb = me(c);
+        double d;
+        if (!number(c, d))
+            return ES_ERROR;
+        bool changed = d != sb.thumbsize;
+        if (changed) {
+            sb.thumbsize = d;
+            sb.update(sb.thumbpos, KXM_scrollbar_drag);
+            sb.pageinc = sb.thumbsize;
+            sb.lineinc = sb.thumbsize / 16;
+        }
+        return done(sb, changed);
+    }
+
+    static Exec_stat set_thumbpos(KXPropCall &c)
+    {
+        KXScrollbar &sb = me(c);
+        double d;
+        if (!number(c, d))
+            return ES_ERROR;
+        double old = sb.thumbpos;
+        sb.update(d, KXM_scrollbar_drag);
+        return done(sb, sb.thumbpos != old, KXaqua);
+    }
+
+    // Stored with the sign of the range's direction.
+    static Exec_stat set_increment(KXPropCall &c)
+    {
+        KXScrollbar &sb = me(c);
+        double d;
+        if (!number(c, d))
+            return ES_ERROR;
+        d = sb.endvalue <= sb.startvalue ? -std::fabs(d) : std::fabs(d);
+        double &slot = c.which == P_LINEINC ? sb.lineinc : sb.pageinc;
+        bool changed = slot != d;
+        slot = d;
+        return done(sb, changed);
+    }
+
+    static Exec_stat get_orientation(KXPropCall &c)
+    {
+        settext(c.ep, me(c).ishorizontal() ? "horizontal" : "vertical");
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_range(KXPropCall &c)
+    {
+        KXScrollbar &sb = me(c);
+        const char *text = c.which == P_STARTVALUE ? sb.startstring : sb.endstring;
+        settext(c.ep, text != nullptr ? text : c.which == P_STARTVALUE ? "0" : "65535");
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_range(KXPropCall &c)
+    {
+        KXScrollbar &sb = me(c);
+        KXString v = KXP_valueof(c.ep);
+        bool start = c.which == P_STARTVALUE;
+        double oldstart = sb.startvalue, oldend = sb.endvalue;
+        if (v.getlength() == 0) {
+            sb.reset();
+        } else {
+            double d;
+            if (!KXU_stor8(v, d))
+                return bad(EE_OBJECT_NAN, v);
+            (start ? sb.startvalue : sb.endvalue) = d;
+            if (sb.startvalue == 0.0 && sb.endvalue == 65535.0) {
+                sb.reset();
+            } else {
+                sb.flags |= F_SB_HAS_VALUES;
+                char *&slot = start ? sb.startstring : sb.endstring;
+                delete[] slot;
+                slot = new char[v.getlength() + 1];
+                memcpy(slot, v.getstring(), v.getlength());
+                slot[v.getlength()] = '\0';
+            }
+        }
+        sb.update(sb.thumbpos, KXM_scrollbar_drag);
+        return done(sb, sb.startvalue != oldstart || sb.endvalue != oldend);
+    }
+
+    static Exec_stat set_showvalue(KXPropCall &c)
+    {
+        KXScrollbar &sb = me(c);
+        KXString v = KXP_valueof(c.ep);
+        bool on;
+        if (!KXU_stob(v, on))
+            return bad(EE_OBJECT_NAB, v);
+        uint32_t old = sb.flags;
+        sb.setflag(on, F_SB_SHOW_VALUE);
+        keepshowvalue(sb);
+        return done(sb, sb.flags != old);
+    }
+
+    static const KXPropTable &table();
+};
+
+const KXPropTable &KXScrollbarProps::table()
+{
+    // clang-format off
+    static const KXPropRow rows[] = {
+        KXP_rules("numberformat", P_NUMBERFORMAT, get_numberformat, set_numberformat),
+        KXP_rules("style", P_STYLE, get_style, set_style),
+        KXP_rules("thumbsize", P_THUMBSIZE, get_value, set_thumbsize, EE_OBJECT_NAN),
+        KXP_rules("thumbposition", P_THUMBPOS, get_value, set_thumbpos, EE_OBJECT_NAN),
+        KXP_rules("lineincrement", P_LINEINC, get_value, set_increment, EE_OBJECT_NAN),
+        KXP_rules("pageincrement", P_PAGEINC, get_value, set_increment, EE_OBJECT_NAN),
+        KXP_rules("orientation", P_ORIENTATION, get_orientation, nullptr),
+        KXP_rules("startvalue", P_STARTVALUE, get_range, set_range, EE_OBJECT_NAN),
+        KXP_rules("endvalue", P_ENDVALUE, get_range, set_range, EE_OBJECT_NAN),
+        KXP_flag("showvalue", P_SHOWVALUE, PK_FLAG, F_SB_SHOW_VALUE, EE_OBJECT_NAB, set_showvalue),
+    };
+    // clang-format on
+    static const KXPropTable table(rows, &KXControl::controlproperties());
+    return table;
+}
+
+const KXPropTable &KXScrollbar::proptable() const
+{
+    return KXScrollbarProps::table();
+}
