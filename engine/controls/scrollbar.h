@@ -1,8 +1,8 @@
 // KXScrollbar: the scrollbar object, which is also a scale (a slider) or a progress bar, and the
 // embedded scrollbars of fields and groups. It holds a value range, a thumb position and size
 // and the line and page increments; input moves the thumb and announces every change with a
-// message. The class (scrollbar.cpp), its properties (scrollbarprops.cpp) and its record
-// (engine/stackfile/scrollbarrecord.cpp).
+// message. The class (scrollbar.cpp), its properties (scrollbarprops.cpp), its drawing
+// (scrollbardraw.cpp) and its record (engine/stackfile/scrollbarrecord.cpp).
 #pragma once
 
 #include "control.h"
@@ -39,6 +39,7 @@ enum Scrollbar_mode {
 extern bool KXproportionalthumbs;
 extern uint16_t KXrepeatdelay;
 extern uint16_t KXrepeatrate;
+extern KXColor KXaccentcolor;
 
 class KXScrollbar : public KXControl
 {
@@ -68,6 +69,8 @@ class KXScrollbar : public KXControl
     // "internal" (the first repeat) and "internal2" step the pressed action.
     void timer(const char *mess, KXParameter *params) override;
     void setrect(const KXRectangle &nrect) override;
+    // Draws the scrollbar, scale or progress bar (scrollbardraw.cpp).
+    void draw(KXContext *context, const KXRectangle &dirty, bool isoffscreen) override;
 
     // The timers of the pressed action.
     static const char *const firsttimer;
@@ -135,4 +138,12 @@ class KXScrollbar : public KXControl
 
     // The rectangle with the Motif focus border taken off.
     KXRectangle focusreduced();
+    // The parts of the drawing.
+    void drawvalue(KXContext *dc, const KXRectangle &thumb);
+    void drawticks(KXContext *dc, const KXRectangle &thumb);
+    void drawmacthumb(KXContext *dc, const KXRectangle &thumb);
+    void drawwinscale(KXContext *dc, const KXRectangle &inner, const KXRectangle &thumb);
+    void drawmacscale(KXContext *dc, const KXRectangle &inner, const KXRectangle &thumb);
+    void drawwinprogress(KXContext *dc, const KXRectangle &inner, int32_t fillend);
+    void drawmacprogress(KXContext *dc, const KXRectangle &inner, int32_t fillend);
 };

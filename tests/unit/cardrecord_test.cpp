@@ -330,6 +330,8 @@ TEST_F(KindsTest, FirstFormatGroupThatOnlySurroundsItsChildrenLosesBorderAndOpac
     g.setflag(true, F_SHOW_BORDER | F_OPAQUE);
     KXScrollbar child;
     named(&child, "b", {10, 10, 100, 50});
+    // Without traversalOn: such old files kept a focusable scrollbar's focus border in its rect.
+    child.setflag(false, F_TRAVERSAL_ON);
     std::string bytes = objectrecord(g) + saved(child) + '\6';
     for (const char *version : {"1.0", "2.4"}) {
         KXGroup back;

@@ -452,3 +452,104 @@ TEST_F(ScrollbarTest, WidgetTypes)
 }
 
 } // namespace
+
+// ---- drawing ----
+
+#include "context.h"
+#include "offscreen.h"
+#include "support/pngdump.h"
+
+#include <memory>
+
+namespace
+{
+
+const uint32_t BLACK = 0xFF000000;
+
+class ScrollbarDrawing : public ScrollbarTest
+{
+  protected:
+    std::unique_ptr<KXQuickDrawContext> dc;
+    void SetUp() override
+    {
+        ScrollbarTest::SetUp();
+        dc.reset(KXQuickDrawContext::create_with_parameters(100, 110, false, false, KXG_defaultcolors()));
+    }
+    void TearDown() override
+    {
+        dc.reset();
+        ScrollbarTest::TearDown();
+    }
+    void paint(const char *name)
+    {
+        sb->draw(dc.get(), sb->getrect(), false);
+        KXBitmap *b = dc->lock();
+        pngdump::write(name, reinterpret_cast<uint32_t *>(b->data), b->width, b->height, b->bytes_per_line,
+                       4);
+        dc->unlock(b);
+    }
+    uint32_t at(int x, int y)
+    {
+        KXBitmap *b = dc->lock();
+        uint32_t v = reinterpret_cast<uint32_t *>(b->data + size_t(b->bytes_per_line) * y)[x];
+        dc->unlock(b);
+        return v;
+    }
+};
+
+TEST_F(ScrollbarDrawing, OrientationIsDecidedWhenDrawn)
+{
+    place({0, 0, 20, 20}, true);
+    paint("square");
+    EXPECT_FALSE(sb->ishorizontal()); // ties are vertical
+    place({0, 0, 21, 20});
+    paint("wide");
+    EXPECT_TRUE(sb->ishorizontal());
+}
+
+TEST_F(ScrollbarDrawing, ProgressBarBlocksFillToThePosition)
+{
+    // Windows 95 look: 80 x 18 with border 2, the blocks area is 74 x 12 from (3, 3): blocks 8
+    // wide with gaps of 2; position 150 of 100 .. 200 fills to 3 + 37 = 40.
+    KXaccentcolor = {0, 0xFFFF, 0, 0};
+    sb->setflag(true, F_SB_PROGRESS);
+    place({0, 0, 80, 18}, true);
+    for (auto [which, value] : {std::pair<Properties, const char *>{P_STARTVALUE, "100"},
+                                {P_ENDVALUE, "200"},
+                                {P_THUMBPOS, "150"}}) {
+        KXExecPoint ep;
+        ep.setsvalue(KXString(value));
+        ASSERT_EQ(sb->setprop(0, which, ep, KXString(), KXString(), false), ES_NORMAL);
+    }
+    paint("progress");
+    const uint32_t RED = 0xFFFF0000;
+    const struct {
+        int x;
+        bool filled;
+    } cases[] = {{3, true},  {10, true}, {11, false}, {12, false}, {13, true},
+                 {33, true}, {40, true}, {41, false}, {44, false}, {70, false}};
+    for (const auto &k : cases)
+        EXPECT_EQ(at(k.x, 9) == RED, k.filled) << k.x;
+    EXPECT_NE(at(3, 2), RED); // the border is outside the blocks
+    EXPECT_NE(at(3, 15), RED);
+}
+
+TEST_F(ScrollbarDrawing, MacScrollbarArrowsThumbAndBorder)
+{
+    KXlook = LF_MAC;
+    place({0, 0, 20, 100});
+    sb->setthumb(0, 8192, 512, 65535);
+    paint("mac");
+    // The thumb is at least as long as the bar is thick: 18 x 18 below the first arrow, filled
+    // with the palette's thumb colour.
+    EXPECT_EQ(at(3, 22), 0xFF9999FF);
+    EXPECT_EQ(at(1, 19), BLACK); // its top row
+    // The up arrow's body in black, the one-pixel border around the bar.
+    EXPECT_EQ(at(9, 11), BLACK);
+    EXPECT_EQ(at(0, 50), BLACK);
+    EXPECT_EQ(at(19, 50), BLACK);
+    // The down arrow at the other end.
+    EXPECT_EQ(at(9, 88), BLACK);
+}
+
+} // namespace
