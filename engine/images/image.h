@@ -157,6 +157,15 @@ class KXImage : public KXControl
     // part outside the old picture is transparent; the control takes the rectangle.
     void crop(KXRectangle r, const KXCompression &how);
 
+    // --- Drawing (imagedraw.cpp)
+    // The pixels of the dirty rectangle with the image's ink and opacity (unless isolated), then
+    // the border.
+    void draw(KXContext *context, const KXRectangle &dirty, bool isolated) override;
+    // The source rectangle sx, sy, width, height of the picture at the control's size, drawn at
+    // dx, dy with its mask and alpha; a picture kind is drawn by the context.
+    void drawme(KXContext *context, int16_t sx, int16_t sy, uint16_t width, uint16_t height, int16_t dx,
+                int16_t dy);
+
     // --- Import and export (imageio.cpp)
     // Reads a picture from the stream (and for the PBM family a PBM mask from maskstream when
     // one is given): GIF, PNG, JPEG and pictures keep their bytes, BMP, XBM, XPM and the PBM
