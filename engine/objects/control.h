@@ -164,6 +164,17 @@ class KXControl : public KXObject
     bool moveable() const { return !getflag(F_LOCK_LOCATION); }
     // The eight selection handles, numbered row by row with the centre left out.
     void sizerects(KXRectangle rects[8]) const;
+    // The handles of a selected control in the selection colour (the selectionColor property,
+    // which the layer above keeps), stippled while lockLoc is set; nothing while objects are
+    // dragged.
+    void drawselected(KXContext *context, const KXColor &selectioncolor);
+    // The focus border: width nested one-pixel frames around the rectangle in the focus colour
+    // (inset by one first in the Macintosh look); none in the Windows 95 look or when hidden.
+    void drawfocus(KXContext *context, const KXRectangle &r, uint16_t width);
+    // The arrow of a popup or combo button or a scrollbar in the square x, y, size, pointing in
+    // the direction; withbox fills and frames the square; pressed draws it held down.
+    void drawarrow(KXContext *context, int16_t x, int16_t y, uint16_t size, Arrow_direction dir, bool withbox,
+                   bool pressed);
     // The edges the handle under (mx, my) drags (CS_SIZEL ...), with the offsets; 0 off them.
     uint32_t sizehandles();
     // A press in the pointer tool: "mouseDown", then selecting and starting a move or resize.

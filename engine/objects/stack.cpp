@@ -964,14 +964,6 @@ bool KXStack::kdown(const char *string, uint32_t key)
 
 void KXStack::redrawme(const KXRectangle &, bool) {}
 
-void KXStack::redraw(const KXRectangle &r)
-{
-    if (r.width == 0 || r.height == 0)
-        return;
-    drawrect = needsredraw ? KXU_union_rect(drawrect, r) : r;
-    needsredraw = true;
-}
-
 void KXStack::timer(const char *mess, KXParameter *params)
 {
     if (mess == KXM_idle || (mess != nullptr && strcmp(mess, KXM_idle) == 0)) {

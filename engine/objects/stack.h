@@ -18,6 +18,7 @@ class KXAudioClip;
 class KXVideoClip;
 class KXChunk;
 class KXExpression;
+class KXContext;
 
 // A window handle of the screen device; null when the stack has no window.
 typedef void *KXWindowptr;
@@ -245,8 +246,26 @@ class KXStack : public KXObject
     bool doubledown(uint16_t which) override;
     bool doubleup(uint16_t which) override;
     void redrawme(const KXRectangle &r, bool wholecard) override;
-    // Records a rectangle of the card as needing to be drawn again (the window draws it).
+    // ---- Drawing (stackdraw.cpp) ----
+    // Adds a rectangle of the card, cut to the visible card area, to the area to draw again.
+    void setredraw(const KXRectangle &r);
+    // Adds it and, unless the screen is locked or drawing is held back, draws the area into the
+    // window now. A stack that is closed, iconified or without a window only records it.
     void redraw(const KXRectangle &r);
+    // The area waiting to be drawn (the whole card while a full update is pending).
+    bool getredraw(KXRectangle &r);
+    void clearredraw() { needsredraw = false; }
+    // Draws a rectangle of the current card into an offscreen pixmap and copies it into the
+    // window. Updates never nest.
+    virtual void update(const KXRectangle &r);
+    // A menu panel's frame and scroll arrows: drawn into the context (when given) and cut out of
+    // the rectangle still to draw.
+    void clipmenu(KXContext *context, KXRectangle &r);
+    // Moves every control of a long menu by delta (negative: up) and redraws when asked.
+    void scrollmenu(int16_t delta, bool redraw);
+    // Scrolls a long menu so that the control with the keyboard focus is in view.
+    void scrollintoview();
+    int16_t getmenuscroll() const { return menuy; }
     // The area recorded for redrawing, and whether there is one.
     const KXRectangle &getdrawrect() const { return drawrect; }
     bool getneedsredraw() const { return needsredraw; }

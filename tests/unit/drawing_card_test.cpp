@@ -165,3 +165,184 @@ TEST_F(DrawingCard, ThreeDFrameBorderAndShadow)
     EXPECT_EQ(at(31, 15), BLACK);
     EXPECT_EQ(at(32, 15), 0u);
 }
+
+namespace
+{
+
+const uint32_t RED = 0xFFFF0000;
+
+// A stack whose menu height and scroll a test sets directly.
+class MenuStack : public KXStack
+{
+  public:
+    void menu(uint16_t width, uint16_t height, uint16_t natural, int16_t scroll)
+    {
+        rect = {0, 0, width, height};
+        menuheight = natural;
+        menuy = scroll;
+        borderwidth = 2;
+    }
+};
+
+} // namespace
+
+TEST_F(DrawingCard, FocusBorderByLook)
+{
+    KXControl *c = newcontrol(stack, card, "c");
+    struct Case {
+        uint16_t look;
+        bool hidden;
+        bool outer, second, third; // drawn at (10, 10), (11, 11), (12, 12)
+    };
+    const Case cases[] = {
+        {2, false, true, true, false},   // two frames from the rectangle's edge
+        {4, false, false, true, true},   // the Macintosh look insets by one first
+        {5, false, false, false, false}, // none in the Windows 95 look
+        {2, true, false, false, false},  // none when the focus border is hidden
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(std::to_string(k.look) + (k.hidden ? " hidden" : ""));
+        KXlook = k.look;
+        c->setextraflag(k.hidden, EF_NO_FOCUS_BORDER);
+        dc->clear();
+        c->drawfocus(dc.get(), {10, 10, 20, 12}, 2);
+        EXPECT_EQ(at(10, 10) != 0, k.outer);
+        EXPECT_EQ(at(11, 11) != 0, k.second);
+        EXPECT_EQ(at(12, 12) != 0, k.third);
+    }
+}
+
+TEST_F(DrawingCard, SelectionHandlesSolidAndStippled)
+{
+    KXControl *c = newcontrol(stack, card, "c");
+    c->setrect({10, 10, 12, 12}); // handles of 4 x 4, a third of 12
+    KXColor red = {0xFF0000, 0xFFFF, 0, 0, 7};
+    c->drawselected(dc.get(), red);
+    EXPECT_EQ(at(10, 10), RED);
+    EXPECT_EQ(at(13, 13), RED);
+    EXPECT_EQ(at(14, 14), 0u);  // between handle 0 and the centre
+    EXPECT_EQ(at(14, 10), RED); // handle 1 at x 10 + (12 - 4) / 2
+    EXPECT_EQ(at(17, 13), RED);
+    EXPECT_EQ(at(15, 15), 0u);  // the centre has no handle
+    EXPECT_EQ(at(21, 21), RED); // handle 7 ends at the corner
+    EXPECT_EQ(at(22, 22), 0u);
+    // lockLoc: half of each handle's pixels.
+    dc->clear();
+    c->setflag(true, F_LOCK_LOCATION);
+    c->drawselected(dc.get(), red);
+    int n = 0;
+    for (int y = 10; y < 14; y++)
+        for (int x = 10; x < 14; x++)
+            n += at(x, y) == RED;
+    EXPECT_EQ(n, 8);
+    // Nothing while objects are dragged.
+    dc->clear();
+    KXdragging = true;
+    c->drawselected(dc.get(), red);
+    KXdragging = false;
+    EXPECT_EQ(at(10, 10), 0u);
+}
+
+TEST_F(DrawingCard, ArrowsByLookAndDirection)
+{
+    KXControl *c = newcontrol(stack, card, "c");
+    c->setflag(true, F_OPAQUE);
+    c->setflag(true, F_3D);
+    struct Pixel {
+        int x, y;
+        bool black;
+    };
+    struct Case {
+        uint16_t look;
+        Arrow_direction dir;
+        Pixel pixels[4];
+    };
+    // Size 16 outside the Macintosh look: s 16, base u 6, depth l 3, base at (16 - 6) / 2 - 1,
+    // axis at (16 - 3) / 2 - 1. In the Macintosh look s is 18: u 8, l 4, base 4, axis 6.
+    const Case cases[] = {
+        {5, AD_DOWN, {{4, 5, true}, {10, 5, true}, {7, 8, true}, {7, 9, false}}},
+        {5, AD_UP, {{4, 8, true}, {10, 8, true}, {7, 5, true}, {7, 4, false}}},
+        {4, AD_RIGHT, {{6, 4, true}, {6, 12, true}, {10, 8, true}, {11, 8, false}}},
+        {4, AD_LEFT, {{10, 4, true}, {10, 12, true}, {6, 8, true}, {5, 8, false}}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(std::to_string(k.look) + " " + std::to_string(int(k.dir)));
+        KXlook = k.look;
+        dc->clear();
+        c->drawarrow(dc.get(), 0, 0, 16, k.dir, false, false);
+        for (const Pixel &p : k.pixels)
+            EXPECT_EQ(at(p.x, p.y) == BLACK, p.black) << p.x << "," << p.y;
+    }
+    // A disabled control's arrow is grey outside Motif.
+    KXlook = 5;
+    c->setflag(true, F_DISABLED);
+    dc->clear();
+    c->drawarrow(dc.get(), 0, 0, 16, AD_DOWN, false, false);
+    EXPECT_EQ(at(7, 6), dc->getgray().pixel | 0xFF000000u);
+    c->setflag(false, F_DISABLED);
+    // Motif: a bevelled triangle, bottom edge in the bottom colour (black), the edge from the tip
+    // to the third point in the top colour (white), twice, the second pass a pixel inwards.
+    KXlook = 2;
+    dc->clear();
+    c->drawarrow(dc.get(), 0, 0, 16, AD_UP, false, false);
+    png("arrow-motif");
+    EXPECT_EQ(at(12, 14), BLACK);
+    EXPECT_EQ(at(12, 13), BLACK);
+    EXPECT_EQ(at(1, 14), WHITE);
+    EXPECT_EQ(at(2, 13), WHITE);
+    // With a box: the square is filled with the background and framed.
+    KXlook = 5;
+    dc->clear();
+    c->drawarrow(dc.get(), 0, 0, 16, AD_DOWN, true, false);
+    EXPECT_EQ(at(3, 3), BG);
+    EXPECT_EQ(at(7, 8), BLACK);
+    EXPECT_NE(at(0, 0), 0u);
+}
+
+TEST_F(DrawingCard, MenuFrameAndScrollArrows)
+{
+    MenuStack menu;
+    // A menu of 100 pixels in a window 60 high, scrolled by -20: both arrows show.
+    menu.menu(40, 60, 100, -20);
+    dc.reset(KXQuickDrawContext::create_with_parameters(40, 60, false, false, KXG_defaultcolors()));
+    KXRectangle r = {0, 0, 40, 60};
+    menu.clipmenu(dc.get(), r);
+    png("menu");
+    EXPECT_EQ(r.x, 2);
+    EXPECT_EQ(r.y, 16);
+    EXPECT_EQ(r.width, 38);
+    EXPECT_EQ(r.height, 28);      // 60 - 16 - 16
+    EXPECT_EQ(at(20, 6), BLACK);  // the up triangle (20, 4), (15, 9), (25, 9)
+    EXPECT_EQ(at(5, 6), BG);      // the strip in the background colour
+    EXPECT_EQ(at(20, 53), BLACK); // the down triangle (20, 56), (25, 51), (15, 51)
+    EXPECT_EQ(at(5, 50), BG);
+    EXPECT_EQ(at(20, 30), 0u); // the items' area is left to the card
+    // Without a context only the rectangle is cut; a rectangle inside the top strip goes.
+    KXRectangle top = {4, 3, 10, 8};
+    menu.clipmenu(nullptr, top);
+    EXPECT_EQ(top.height, 0);
+    // Not scrolled and not too long: no arrows.
+    menu.menu(40, 60, 60, 0);
+    KXRectangle whole = {0, 0, 40, 60};
+    menu.clipmenu(nullptr, whole);
+    EXPECT_EQ(whole.y, 0);
+    EXPECT_EQ(whole.height, 60);
+}
+
+TEST_F(DrawingCard, RedrawAreaIsCutToTheCardAndUnited)
+{
+    stack->setrect({0, 0, 48, 32});
+    stack->open();
+    stack->clearredraw();
+    stack->setredraw({40, 20, 20, 20}); // cut to the card: (40, 20, 8, 12)
+    stack->setredraw({0, 0, 4, 4});
+    KXRectangle r{};
+    ASSERT_TRUE(stack->getredraw(r));
+    EXPECT_EQ(r.x, 0);
+    EXPECT_EQ(r.y, 0);
+    EXPECT_EQ(r.width, 48);
+    EXPECT_EQ(r.height, 32);
+    stack->clearredraw();
+    stack->setredraw({60, 60, 4, 4}); // outside: nothing pending
+    EXPECT_FALSE(stack->getredraw(r));
+}
