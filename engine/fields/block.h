@@ -112,6 +112,16 @@ class KXBlock : public KXDLlist
     // For a field moved to another stack: takes the own font from oldstack's table into the
     // table of the field's stack.
     void resetfontindex(KXStack *oldstack);
+    // The own font's index in the stack's font table (0 without an own font); setting it points
+    // the run at another entry (an unpickled run at its new stack's table).
+    uint16_t getfontindex() const { return getflag(BF_FONT) && atts != nullptr ? atts->fontindex : 0; }
+    void setfontindex(uint16_t i)
+    {
+        if (getflag(BF_FONT) && atts != nullptr) {
+            atts->fontindex = i;
+            atts->fontname = nullptr;
+        }
+    }
     // Attributes equal for merging (colour and font names are not compared).
     bool sameatts(const KXBlock *other) const;
     // A copy takes [at, end) and is linked after this run, which keeps [index, at).

@@ -13,6 +13,7 @@
 
 class KXParagraph;
 class KXScrollbar;
+class KXSharedString;
 struct KXTextBlock;
 
 // The object state bit of a field whose text is being replaced by a styled-text conversion.
@@ -238,6 +239,15 @@ class KXField : public KXControl
     // read (empty for an empty range), or set, replacing the range by the converted text.
     bool getrangestyled(uint32_t cardid, Properties which, KXExecPoint &ep, int32_t start, int32_t end);
     bool setrangestyled(uint32_t cardid, Properties which, const KXString &value, int32_t start, int32_t end);
+    // A copy of the paragraphs of [start, end) (parts of the first and last), with their runs.
+    KXParagraph *copyparagraphs(uint32_t cardid, int32_t start, int32_t end);
+    // Replaces [start, end) by the ring (taken over), joining its first and last paragraphs to
+    // the text around the range; the caret goes after it.
+    void insertparagraphs(uint32_t cardid, KXParagraph *ring, int32_t start, int32_t end);
+    // The styled text of [start, end) of the text shown as a pickle (null when it cannot be made).
+    KXSharedString *pickleselection(int32_t start, int32_t end);
+    // Replaces the selection by styled paragraphs (taken over), as pastetext does with text.
+    bool pastestyled(KXParagraph *ring);
     // Paragraphs from native text with CR line ends and its Mac style scrap ('styl').
     KXParagraph *macstyletexttoparagraphs(const KXString &text, const KXString &scrap);
 

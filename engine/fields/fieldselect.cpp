@@ -249,8 +249,16 @@ void KXField::copytext()
     KXSharedString *data = KXSharedString::Create(text.sptr, text.length);
     if (data == nullptr)
         return;
+    // The text and its styles go on the clipboard together.
+    KXSharedString *styles = pickleselection(start, end);
+    KXclipboarddata->Open();
     KXclipboarddata->Store(TRANSFER_TYPE_TEXT, data);
+    if (styles != nullptr)
+        KXclipboarddata->Store(TRANSFER_TYPE_STYLES, styles);
+    KXclipboarddata->Close();
     data->Release();
+    if (styles != nullptr)
+        styles->Release();
 }
 
 void KXField::cuttext()

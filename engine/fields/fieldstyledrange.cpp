@@ -1,23 +1,22 @@
-// KXField: the htmlText, rtfText and unicodeText of a range of a card's text, read and set.
+// KXField: the htmlText, rtfText and unicodeText of a range of a card's text, read and set;
+// copies of ranges and styled text put into ranges (styled copy and paste).
 #include "field.h"
 
 #include "execpoint.h"
 #include "fieldtext.h"
 #include "paragraph.h"
+#include "sharedstring.h"
+#include "stack.h"
+#include "styledtext.h"
 #include "variable.h"
 
 #include <algorithm>
 
-bool KXField::getrangestyled(uint32_t cardid, Properties which, KXExecPoint &ep, int32_t start, int32_t end)
+KXParagraph *KXField::copyparagraphs(uint32_t cardid, int32_t start, int32_t end)
 {
-    if (start >= end) {
-        ep.clear();
-        return true;
-    }
-    // The range is written from a copy of its paragraphs, so the text itself stays as it was.
     KXParagraph *ring = opentext(cardid);
     KXParagraph *copy = nullptr;
-    int32_t s = start, e = end;
+    int32_t s = start, e = std::max(start, end);
     KXParagraph *p = KXF_indextoparagraph(ring, s, e);
     while (true) {
         int32_t length = p->gettextsize();
@@ -34,6 +33,17 @@ bool KXField::getrangestyled(uint32_t cardid, Properties which, KXExecPoint &ep,
             break;
     }
     closetext(cardid, ring, false);
+    return copy;
+}
+
+bool KXField::getrangestyled(uint32_t cardid, Properties which, KXExecPoint &ep, int32_t start, int32_t end)
+{
+    if (start >= end) {
+        ep.clear();
+        return true;
+    }
+    // The range is written from a copy of its paragraphs, so the text itself stays as it was.
+    KXParagraph *copy = copyparagraphs(cardid, start, end);
     if (which == P_HTMLTEXT)
         getparagraphhtml(ep, copy, copy->prev());
     else if (which == P_RTFTEXT)
@@ -44,22 +54,12 @@ bool KXField::getrangestyled(uint32_t cardid, Properties which, KXExecPoint &ep,
     return true;
 }
 
-bool KXField::setrangestyled(uint32_t cardid, Properties which, const KXString &value, int32_t start,
-                             int32_t end)
+void KXField::insertparagraphs(uint32_t cardid, KXParagraph *inserted, int32_t start, int32_t end)
 {
-    if (getstate(CS_FIELD_CONVERTING)) {
-        if (which == P_HTMLTEXT && KXresult != nullptr)
-            KXresult->value.assign_string(KXString("can't set HTMLtext while images are loading"));
-        return false;
-    }
-    setstate(true, CS_FIELD_CONVERTING);
-    KXParagraph *inserted = which == P_HTMLTEXT  ? htmltoparagraphs(value)
-                            : which == P_RTFTEXT ? rtftoparagraphs(value)
-                                                 : texttoparagraphs(value, true);
-    setstate(false, CS_FIELD_CONVERTING);
     start = std::max(start, 0);
     settextindex(cardid, start, std::max(end, start), KXString(), false);
-
+    if (inserted == nullptr)
+        return;
     KXParagraph *ring = opentext(cardid);
     int32_t s = start, e = start;
     KXParagraph *p = KXF_indextoparagraph(ring, s, e);
@@ -79,5 +79,47 @@ bool KXField::setrangestyled(uint32_t cardid, Properties which, const KXString &
         q->setparent(this);
     closetext(cardid, ring, true);
     textreplaced(cardid, start + std::max(length, 0));
+}
+
+bool KXField::setrangestyled(uint32_t cardid, Properties which, const KXString &value, int32_t start,
+                             int32_t end)
+{
+    if (getstate(CS_FIELD_CONVERTING)) {
+        if (which == P_HTMLTEXT && KXresult != nullptr)
+            KXresult->value.assign_string(KXString("can't set HTMLtext while images are loading"));
+        return false;
+    }
+    setstate(true, CS_FIELD_CONVERTING);
+    KXParagraph *inserted = which == P_HTMLTEXT  ? htmltoparagraphs(value)
+                            : which == P_RTFTEXT ? rtftoparagraphs(value)
+                                                 : texttoparagraphs(value, true);
+    setstate(false, CS_FIELD_CONVERTING);
+    insertparagraphs(cardid, inserted, start, end);
+    return true;
+}
+
+KXSharedString *KXField::pickleselection(int32_t start, int32_t end)
+{
+    KXStyledText text;
+    text.setparent(getstack());
+    text.setparagraphs(copyparagraphs(0, start, end));
+    return KXObject::pickle(&text, 0);
+}
+
+bool KXField::pastestyled(KXParagraph *ring)
+{
+    KXStack *stack = getstack();
+    if (getflag(F_LOCK_TEXT) || (stack != nullptr && stack->islocked()) || ring == nullptr ||
+        getopened() == 0) {
+        KXF_freeparagraphs(ring);
+        return false;
+    }
+    int32_t start, end;
+    if (!selectedmark(false, start, end, true, false))
+        start = end = 0;
+    bool active = KXactivefield == this;
+    insertparagraphs(0, ring, start, end);
+    if (active)
+        KXactivefield = this;
     return true;
 }

@@ -6,6 +6,7 @@
 #include "sellist.h"
 #include "sharedstring.h"
 #include "stack.h"
+#include "styledtext.h"
 #include "transferdata.h"
 
 bool KXDispatch::dopaste(KXObject *&object, bool explicitpaste)
@@ -15,6 +16,28 @@ bool KXDispatch::dopaste(KXObject *&object, bool explicitpaste)
     // edited once images are painted. Otherwise the clipboard's objects are pasted, and the
     // paste fails when none of them found an owner.
     if (KXactivefield != nullptr && KXclipboarddata != nullptr && KXclipboarddata->Lock()) {
+        // Styled text keeps its runs.
+        KXSharedString *styles = nullptr;
+        if (KXclipboarddata->Contains(TRANSFER_TYPE_STYLES, false))
+            styles = KXclipboarddata->Fetch(TRANSFER_TYPE_STYLES);
+        if (styles != nullptr) {
+            KXObject *objects = KXObject::unpickle(styles, KXactivefield->getstack());
+            styles->Release();
+            KXStyledText *text = objects != nullptr && objects->next() == objects
+                                     ? dynamic_cast<KXStyledText *>(objects)
+                                     : nullptr;
+            if (text != nullptr) {
+                KXclipboarddata->Unlock();
+                KXactivefield->pastestyled(text->grabparagraphs(KXactivefield));
+                delete text;
+                return true;
+            }
+            while (objects != nullptr) {
+                KXObject *o = objects;
+                o->remove(objects);
+                delete o;
+            }
+        }
         KXSharedString *text = nullptr;
         if (KXclipboarddata->Contains(TRANSFER_TYPE_TEXT, true))
             text = KXclipboarddata->Fetch(TRANSFER_TYPE_TEXT);

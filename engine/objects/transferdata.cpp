@@ -231,12 +231,14 @@ KXSharedString *KXTransferData::Fetch(KXTransferType type)
         Unlock();
         return nullptr;
     }
+    // The type itself when it is offered, else the first that converts to it.
     KXTransferType source = TRANSFER_TYPE_NONE;
-    for (uint32_t i = 0; i < count; i++)
-        if (HasTypeConversion(types[i], type)) {
+    for (uint32_t i = 0; i < count && source == TRANSFER_TYPE_NONE; i++)
+        if (types[i] == type)
+            source = type;
+    for (uint32_t i = 0; i < count && source == TRANSFER_TYPE_NONE; i++)
+        if (HasTypeConversion(types[i], type))
             source = types[i];
-            break;
-        }
     KXSharedString *data = nullptr;
     bool fetched = source != TRANSFER_TYPE_NONE && locked->Fetch(source, data);
     Unlock();

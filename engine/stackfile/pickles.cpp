@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "block.h"
 #include "card.h"
 #include "control.h"
 #include "controlrecord.h"
@@ -15,6 +16,7 @@
 #include "stack.h"
 #include "stackfile.h"
 #include "stream.h"
+#include "styledtext.h"
 
 // One pickle being built: the memory stream it is written to and whether a record failed.
 struct KXPickleContext {
@@ -52,6 +54,13 @@ class PickleListFontsVisitor : public KXObjectVisitor
             add(object->getfontindex());
         return true;
     }
+    // The runs of styled text with a font of their own.
+    bool OnBlock(KXBlock *block) override
+    {
+        if (block->getflag(BF_FONT))
+            add(block->getfontindex());
+        return true;
+    }
 
   private:
     void add(uint16_t index)
@@ -82,6 +91,12 @@ class UnpickleVisitor : public KXObjectVisitor
     }
     // A stack is left as it was read.
     bool OnStack(KXStack *) override { return true; }
+    bool OnBlock(KXBlock *block) override
+    {
+        if (block->getflag(BF_FONT))
+            block->setfontindex(map(block->getfontindex()));
+        return true;
+    }
 
   private:
     uint16_t map(uint16_t source) const
@@ -148,8 +163,10 @@ KXObject *newobject(uint8_t tag)
     case OT_STACK:
     case OT_ENCRYPT_STACK:
         return new (std::nothrow) KXStack;
+    case OT_STYLED_TEXT:
+        return new (std::nothrow) KXStyledText;
     default:
-        // Clips and styled text have no record reader yet; controls by their kind.
+        // Clips have no record reader yet; controls by their kind.
         return KXR_newcontrol(tag);
     }
 }
@@ -209,6 +226,9 @@ KXObject *readrecord(IO_header *stream, uint32_t length, KXStack *target)
         delete object;
         return nullptr;
     }
+    // Styled text belongs to the stack whose font table its runs now refer to.
+    if (tag == OT_STYLED_TEXT)
+        object->setparent(target);
     UnpickleVisitor visitor(fonts);
     if (!object->visit(VS_CONTAINER_FIRST, &visitor)) {
         delete object;
