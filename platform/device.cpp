@@ -435,14 +435,29 @@ void KXWindowDevice::paint(KXWindowId w, const KXRectangle &dirty)
     backend->present(w, b.pixels.data(), uint32_t(b.width) * 4, b.width, b.height, dirty);
 }
 
+void KXWindowDevice::invalidate(KXWindowptr window, const KXRectangle &rect)
+{
+    auto it = buffers.find(id(window));
+    if (it == buffers.end() || rect.width == 0 || rect.height == 0)
+        return;
+    KXRectangle &p = it->second.pending;
+    p = p.width == 0 || p.height == 0 ? rect : KXU_union_rect(p, rect);
+}
+
 void KXWindowDevice::flush(KXWindowptr window)
 {
     if (window == nullptr)
         return;
+    // Only what was drawn since the last present goes to the window system: every message
+    // flushes its stack's window, so this runs at each one.
     auto it = buffers.find(id(window));
-    if (it != buffers.end() && !it->second.pixels.empty())
-        backend->present(id(window), it->second.pixels.data(), uint32_t(it->second.width) * 4,
-                         it->second.width, it->second.height, {0, 0, it->second.width, it->second.height});
+    if (it != buffers.end()) {
+        BackBuffer &b = it->second;
+        KXRectangle p = KXU_intersect_rect(b.pending, {0, 0, b.width, b.height});
+        b.pending = {0, 0, 0, 0};
+        if (!b.pixels.empty() && p.width != 0 && p.height != 0)
+            backend->present(id(window), b.pixels.data(), uint32_t(b.width) * 4, b.width, b.height, p);
+    }
     backend->flush();
 }
 

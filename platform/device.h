@@ -61,7 +61,10 @@ class KXWindowDevice : public KXUIDC
     void iconifywindow(KXWindowptr window) override;
     void uniconifywindow(KXWindowptr window) override;
     void setname(KXWindowptr window, const char *name) override;
+    // Presents what was drawn into the window's back buffer since the last present.
     void flush(KXWindowptr window) override;
+    // Notes a part of the back buffer as drawn, to be presented at the next flush.
+    void invalidate(KXWindowptr window, const KXRectangle &rect);
     void grabpointer(KXWindowptr window) override;
     void ungrabpointer() override;
     void setinputfocus(KXWindowptr window) override;
@@ -90,6 +93,7 @@ class KXWindowDevice : public KXUIDC
         uint16_t width = 0, height = 0;
         std::vector<uint32_t> pixels;
         Window_mode mode = WM_CLOSED;
+        KXRectangle pending = {0, 0, 0, 0}; // drawn since the last present
     };
     std::map<KXWindowId, BackBuffer> buffers;
 

@@ -379,6 +379,24 @@ TEST_F(WindowDeviceTest, AnExposePresentsFromTheBackBuffer)
     EXPECT_EQ(memory()->pixel(e.window, 10, 20), 0xFF123456u);
 }
 
+TEST_F(WindowDeviceTest, AFlushPresentsOnlyWhatWasDrawnSinceTheLastPresent)
+{
+    // Every message flushes its stack's window: with nothing drawn nothing is presented.
+    std::string w = std::to_string(KXWindowDevice::id(mainwindow));
+    memory()->takelog();
+    device->flush(mainwindow);
+    EXPECT_EQ(memory()->takelog(), "");
+    // Two drawn parts go as their union, once; a part beyond the window is cut to it.
+    device->invalidate(mainwindow, {10, 10, 5, 5});
+    device->invalidate(mainwindow, {30, 30, 5, 5});
+    device->flush(mainwindow);
+    device->flush(mainwindow);
+    EXPECT_EQ(memory()->takelog(), "present " + w + " 10,10,25,25;");
+    device->invalidate(mainwindow, {390, 290, 50, 50});
+    device->flush(mainwindow);
+    EXPECT_EQ(memory()->takelog(), "present " + w + " 390,290,10,10;");
+}
+
 TEST_F(WindowDeviceTest, EventsForDestroyedWindowsAndFloodsAreHarmless)
 {
     KXPlatformEvent e;
