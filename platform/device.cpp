@@ -536,6 +536,20 @@ void KXWindowDevice::setinputfocus(KXWindowptr window)
         backend->setfocus(id(window));
 }
 
+void KXWindowDevice::alloccolor(KXColor &color, bool)
+{
+    color.pixel = 0xFF000000u | (uint32_t(color.red >> 8) << 16) | (uint32_t(color.green >> 8) << 8) |
+                  uint32_t(color.blue >> 8);
+}
+
+void KXWindowDevice::querycolor(KXColor &color, bool)
+{
+    uint32_t r = (color.pixel >> 16) & 0xFF, g = (color.pixel >> 8) & 0xFF, b = color.pixel & 0xFF;
+    color.red = uint16_t(r << 8 | r);
+    color.green = uint16_t(g << 8 | g);
+    color.blue = uint16_t(b << 8 | b);
+}
+
 void KXWindowDevice::beep()
 {
     backend->beep(0);

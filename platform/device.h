@@ -69,6 +69,10 @@ class KXWindowDevice : public KXUIDC
     void ungrabpointer() override;
     void setinputfocus(KXWindowptr window) override;
     void beep() override;
+    // True colour: the pixel is made of the components' high bytes (0xRRGGBB), as the back
+    // buffers and the drawing context take it.
+    void alloccolor(KXColor &color, bool flag) override;
+    void querycolor(KXColor &color, bool flag) override;
     void querymouse(int16_t &x, int16_t &y) override;
     uint16_t querymods() override;
     void setmouse(int16_t x, int16_t y) override;

@@ -397,6 +397,22 @@ TEST_F(WindowDeviceTest, AFlushPresentsOnlyWhatWasDrawnSinceTheLastPresent)
     EXPECT_EQ(memory()->takelog(), "present " + w + " 390,290,10,10;");
 }
 
+TEST_F(WindowDeviceTest, ColoursAreTrueColourPixels)
+{
+    KXColor c;
+    c.red = 0x0A0A;
+    c.green = 0x1414;
+    c.blue = 0x1E1E;
+    device->alloccolor(c, false);
+    EXPECT_EQ(c.pixel & 0xFFFFFFu, 0x0A141Eu);
+    KXColor back;
+    back.pixel = 0xC80040;
+    device->querycolor(back, false);
+    EXPECT_EQ(back.red, 0xC8C8);
+    EXPECT_EQ(back.green, 0);
+    EXPECT_EQ(back.blue, 0x4040);
+}
+
 TEST_F(WindowDeviceTest, EventsForDestroyedWindowsAndFloodsAreHarmless)
 {
     KXPlatformEvent e;
