@@ -36,7 +36,7 @@ bool iswindowword(KXScriptPoint &sp)
 
 std::string textof(const KXString &s)
 {
-    return std::string(s.getstring() != nullptr ? s.getstring() : "", s.getlength());
+    return s.tostd();
 }
 
 } // namespace

@@ -84,7 +84,7 @@ Window_mode modeofstatement(int32_t statement)
 std::string textof(KXExecPoint &ep)
 {
     const KXString &s = ep.getsvalue();
-    return std::string(s.getstring() != nullptr ? s.getstring() : "", s.getlength());
+    return s.tostd();
 }
 
 // An evaluated id: the number taken to the nearest integer.
@@ -241,7 +241,7 @@ Parse_stat KXGo::parse(KXScriptPoint &sp)
                     mode = modeofstatement(me->which & 0xFFFF);
                 } else if (t == ST_NUM) {
                     const KXString &tok = sp.gettoken();
-                    std::string digits(tok.getstring() != nullptr ? tok.getstring() : "", tok.getlength());
+                    std::string digits = tok.tostd();
                     char *end = nullptr;
                     long n = strtol(digits.c_str(), &end, 10);
                     if (digits.empty() || end == nullptr || *end != '\0' || n < 1 || n > 15)

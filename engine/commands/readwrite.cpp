@@ -795,7 +795,7 @@ Exec_stat KXRead::exec(KXExecPoint &ep)
         if (s.getlength() == 1 && s.getstring()[0] == '\n' &&
             (buffered = bufferedline(stream, bufferedlength)) != nullptr)
             return RS_NORMAL;
-        std::string stoptext(s.getstring() != nullptr ? s.getstring() : "", s.getlength());
+        std::string stoptext = s.tostd();
         if (!stoptext.empty() && stoptext[0] == EOF_CHAR) {
             // Never matches: everything to the end of the data.
             Read_status status = readfor(waiter, UINT64_MAX, data);
@@ -1146,7 +1146,7 @@ Exec_stat KXSeek::exec(KXExecPoint &ep)
     if (where->eval(ep) != ES_NORMAL)
         return KXE_execerror(EE_SEEK_BADWHERE, line, column);
     const KXString &s = ep.getsvalue();
-    std::string text(s.getstring() != nullptr ? s.getstring() : "", s.getlength());
+    std::string text = s.tostd();
     IO_stat stat;
     if ((!text.empty() && text[0] == EOF_CHAR) || s.equalnocase(KXString("eof")))
         stat = KXS_seek_end(stream, 0);

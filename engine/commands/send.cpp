@@ -37,7 +37,7 @@ const uint32_t EVENT_TYPE_LENGTH = 8;
 
 std::string cstring(const KXString &s)
 {
-    return std::string(s.getstring() != nullptr ? s.getstring() : "", s.getlength());
+    return s.tostd();
 }
 
 char *newcopy(const std::string &s)

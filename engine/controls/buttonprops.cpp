@@ -36,7 +36,7 @@ void settext(KXExecPoint &ep, const std::string &s)
 std::string valuetext(KXExecPoint &ep)
 {
     KXString v = KXP_valueof(ep);
-    return std::string(v.getstring() != nullptr ? v.getstring() : "", v.getlength());
+    return v.tostd();
 }
 
 // The state bit of a group whose buttons' menus changed.

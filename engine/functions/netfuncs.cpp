@@ -38,7 +38,7 @@ Exec_stat KXSocketAddress::eval(KXExecPoint &ep)
     if (socket->eval(ep) != ES_NORMAL)
         return KXE_execerror(peer ? EE_PEERADDRESS_BADSOCKET : EE_HOSTADDRESS_BADSOCKET, line, column);
     const KXString &s = ep.getsvalue();
-    std::string name(s.getstring() != nullptr ? s.getstring() : "", s.getlength());
+    std::string name = s.tostd();
     uint16_t index;
     if (!IO_findsocket(name.c_str(), index)) {
         static const char notopen[] = "not an open socket";

@@ -29,7 +29,7 @@ const uint32_t PROPERTIES_ARRAY_BUCKETS = 64;
 
 std::string cstring(const KXString &s)
 {
-    return std::string(s.getstring() != nullptr ? s.getstring() : "", s.getlength());
+    return s.tostd();
 }
 
 KXString view(const std::string &s)

@@ -58,7 +58,7 @@ const CacheEntry cacheentries[] = {
 // A NUL-terminated copy of a name for the const char* entry points.
 std::string cstring(const KXString &s)
 {
-    return std::string(s.getstring() != nullptr ? s.getstring() : "", s.getlength());
+    return s.tostd();
 }
 
 char *newcopy(const KXString &s)

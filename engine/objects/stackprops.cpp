@@ -54,7 +54,7 @@ std::string valuetext(KXExecPoint &ep)
     if (ep.getformat() == VF_UNDEFINED || ep.getformat() == VF_ARRAY)
         return std::string();
     const KXString &s = ep.getsvalue();
-    return std::string(s.getstring() != nullptr ? s.getstring() : "", s.getlength());
+    return s.tostd();
 }
 
 // The ids or the short names of the objects of a ring that pass the filter, one per line.

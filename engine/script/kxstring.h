@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 // The native encoding's (Mac Roman) case tables; every case-insensitive comparison, hash and
 // case conversion goes through them. They hold the Mac Roman mapping from the moment the
@@ -25,6 +26,8 @@ struct KXString {
 
     const char *getstring() const { return sptr; }
     uint32_t getlength() const { return length; }
+    // The text as a std::string (empty for a null string).
+    std::string tostd() const { return sptr != nullptr ? std::string(sptr, length) : std::string(); }
     void set(const char *p, uint32_t l)
     {
         sptr = p;

@@ -143,7 +143,7 @@ bool KXS_createalias(const char *target, const char *alias)
 void KXS_resolvealias(KXExecPoint &ep)
 {
     const KXString &text = ep.getsvalue();
-    std::string native(text.getstring() != nullptr ? text.getstring() : "", text.getlength());
+    std::string native = text.tostd();
     std::string p = native.find('\0') == std::string::npos ? unfollowed(native.c_str()) : "";
     struct stat st;
     if (p.empty() || lstat(p.c_str(), &st) != 0) {

@@ -398,7 +398,7 @@ char *peername(const sockaddr_in &a)
 // The text before the first "|" or ":".
 std::string hostpart(const KXString &s)
 {
-    std::string text(s.getstring() != nullptr ? s.getstring() : "", s.getlength());
+    std::string text = s.tostd();
     size_t cut = text.find_first_of("|:");
     if (cut != std::string::npos)
         text.resize(cut);
