@@ -159,7 +159,8 @@ if [ -z "$code" ]; then
   echo "x11 smoke: the engine did not end when the display went away"; fail=1
 else
   check "exit code without a display" "1" "$code"
-  check "message" "kinetrix: the connection to the display was lost" "$(cat "$tmp/err")"
+  # The last line: controls whose kind does not draw yet may report so before it.
+  check "message" "kinetrix: the connection to the display was lost" "$(tail -n 1 "$tmp/err")"
 fi
 [ $fail = 0 ] && echo "x11 smoke: passed"
 exit $fail
