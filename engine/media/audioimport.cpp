@@ -129,7 +129,10 @@ bool KXAudioClip::importbytes(const char *newname, std::string d)
                     return false;
                 nchannels = be16(d, at + 8);
                 width = be16(d, at + 14) / 8;
-                rate = uint16_t(KXU_stoIEEE(d.data() + at + 16));
+                // The rate truncated to 16 bits; a rate that is no finite number in 0..2^32 is
+                // none (and fails the import below).
+                double r = KXU_stoIEEE(d.data() + at + 16);
+                rate = r >= 0.0 && r < 4294967296.0 ? uint16_t(uint32_t(r)) : 0;
             } else if (has(d, at, "SSND")) {
                 if (chunk < 8)
                     return false;

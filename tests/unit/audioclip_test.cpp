@@ -204,6 +204,8 @@ TEST_F(AudioClipTest, ImportRefusesHeadersThatLie)
         {"AU without a rate", au(1, 0, 1, s4)},
         {"AIFF chunk past the end", aifflong},
         {"AIFF without samples", aiff(1, 16, s4, false)},
+        {"AIFF with an infinite rate", aiff(1, 16, s4).replace(28, 2, bytes({0x7F, 0xFF}))},
+        {"AIFF with a negative rate", aiff(1, 16, s4).replace(28, 1, bytes({0xC0}))},
         {"AIFF chunk size near 4 GB", "FORM" + be32(0) + "AIFF" + "COMM" + be32(0xFFFFFFF0u) + be16(1)},
         {"WAV data past the end", wavlong},
         {"WAV fmt chunk too short", shortfmt},
