@@ -207,8 +207,8 @@ template <size_t... I> constexpr std::array<const char *, KX_INK_COUNT> names(st
     return {{s_inks[I].name...}};
 }
 
-constexpr auto s_da_table = table<true>(std::make_index_sequence<KX_INK_COUNT>());
-constexpr auto s_nda_table = table<false>(std::make_index_sequence<KX_INK_COUNT>());
+const auto s_da_table = table<true>(std::make_index_sequence<KX_INK_COUNT>());
+const auto s_nda_table = table<false>(std::make_index_sequence<KX_INK_COUNT>());
 
 } // namespace
 
