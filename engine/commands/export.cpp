@@ -9,6 +9,7 @@
 #include "expression.h"
 #include "globalprops.h"
 #include "image.h"
+#include "import.h"
 #include "keywords.h"
 #include "scriptpoint.h"
 #include "sellist.h"
@@ -20,26 +21,6 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
-
-namespace
-{
-
-bool iswindowword(KXScriptPoint &sp)
-{
-    static const char *const words[] = {"window", "stack", "wd", "project", "proj"};
-    const KXString &token = sp.gettoken();
-    for (const char *w : words)
-        if (token.equalnocase(KXString(w)))
-            return true;
-    return false;
-}
-
-std::string textof(const KXString &s)
-{
-    return s.tostd();
-}
-
-} // namespace
 
 KXExport::~KXExport()
 {
@@ -107,7 +88,7 @@ Parse_stat KXExport::parsesnapshot(KXScriptPoint &sp)
             return PS_NORMAL;
         if (sp.next(type) != PS_NORMAL)
             return KXE_parseerror(PE_IMPORT_BADFILENAME, sp);
-        if (iswindowword(sp)) {
+        if (KXI_iswindowword(sp)) {
             if (sp.parseexp(false, true, &swindow) != PS_NORMAL)
                 return KXE_parseerror(PE_IMPORT_BADFILENAME, sp);
             if (sp.skip_token(SP_FACTOR, TT_OF) == PS_NORMAL) {
@@ -158,7 +139,7 @@ Exec_stat KXExport::exec(KXExecPoint &ep)
     if (fname != nullptr) {
         if (fname->eval(ep) != ES_NORMAL)
             return KXE_execerror(EE_EXPORT_BADNAME, line, column);
-        path = textof(ep.getsvalue());
+        path = ep.getsvalue().tostd();
         KXString pathtext(path.c_str(), uint32_t(path.size()));
         if (KXnofiles || memchr(path.data(), '\0', path.size()) != nullptr ||
             (file = KXS_open(path.c_str(), "wb", false, false, 0)) == nullptr)
@@ -169,7 +150,7 @@ Exec_stat KXExport::exec(KXExecPoint &ep)
             closeall();
             return KXE_execerror(EE_EXPORT_BADNAME, line, column);
         }
-        maskpath = textof(ep.getsvalue());
+        maskpath = ep.getsvalue().tostd();
         KXString masktext(maskpath.c_str(), uint32_t(maskpath.size()));
         if (memchr(maskpath.data(), '\0', maskpath.size()) != nullptr ||
             (maskfile = KXS_open(maskpath.c_str(), "wb", false, false, 0)) == nullptr) {

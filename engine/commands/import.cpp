@@ -31,9 +31,11 @@ bool isword(KXScriptPoint &sp, Script_point table, uint16_t which)
     return sp.lookup(table, te) == PS_NORMAL && te->which == which;
 }
 
+} // namespace
+
 // The next token is one of the words that name a window in a snapshot ("window", "stack", "wd",
 // "project", "proj").
-bool iswindowword(KXScriptPoint &sp)
+bool KXI_iswindowword(KXScriptPoint &sp)
 {
     static const char *const words[] = {"window", "stack", "wd", "project", "proj"};
     const KXString &token = sp.gettoken();
@@ -42,13 +44,6 @@ bool iswindowword(KXScriptPoint &sp)
             return true;
     return false;
 }
-
-std::string textof(const KXString &s)
-{
-    return s.tostd();
-}
-
-} // namespace
 
 KXImport::~KXImport()
 {
@@ -107,7 +102,7 @@ Parse_stat KXImport::parsesnapshot(KXScriptPoint &sp)
             return PS_NORMAL;
         if (sp.next(type) != PS_NORMAL)
             return KXE_parseerror(PE_IMPORT_BADFILENAME, sp);
-        if (iswindowword(sp)) {
+        if (KXI_iswindowword(sp)) {
             if (sp.parseexp(false, true, &mname) != PS_NORMAL)
                 return KXE_parseerror(PE_IMPORT_BADFILENAME, sp);
             if (sp.skip_token(SP_FACTOR, TT_OF) == PS_NORMAL) {
@@ -135,12 +130,12 @@ Exec_stat KXImport::exec(KXExecPoint &ep)
     if (fname != nullptr) {
         if (fname->eval(ep) != ES_NORMAL)
             return KXE_execerror(EE_IMPORT_BADNAME, line, column);
-        path = textof(ep.getsvalue());
+        path = ep.getsvalue().tostd();
     }
     if (mname != nullptr) {
         if (mname->eval(ep) != ES_NORMAL)
             return KXE_execerror(EE_IMPORT_BADNAME, line, column);
-        mask = textof(ep.getsvalue());
+        mask = ep.getsvalue().tostd();
     }
     // Snapshots need the drawing of stacks, and EPS objects and clips their own readers, which
     // this engine does not have yet.

@@ -7,6 +7,7 @@
 #include <string>
 
 class KXChunk;
+class KXScriptPoint;
 struct IO_header;
 
 // import <kind> from file <path> [with mask <path>] [in|into <group or card>]
@@ -33,3 +34,7 @@ class KXImport : public KXStatement
     KXExpression *dname = nullptr; // owned: the display (snapshots)
     KXChunk *container = nullptr;  // owned: the group or card for images, or the object to snapshot
 };
+
+// The next token is one of the words that name a window in a snapshot ("window", "stack", "wd",
+// "project", "proj"); export reads the same words.
+bool KXI_iswindowword(KXScriptPoint &sp);

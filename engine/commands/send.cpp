@@ -35,11 +35,6 @@ namespace
 // The length of an event's class and id written together ("miscdosc").
 const uint32_t EVENT_TYPE_LENGTH = 8;
 
-std::string cstring(const KXString &s)
-{
-    return s.tostd();
-}
-
 char *newcopy(const std::string &s)
 {
     char *c = new (std::nothrow) char[s.size() + 1];
@@ -246,7 +241,7 @@ Exec_stat KXMessage::exec(KXExecPoint &ep)
                 command += ' ';
                 if (argep.getformat() != VF_ARRAY) {
                     argep.tos();
-                    command += cstring(argep.getsvalue());
+                    command += argep.getsvalue().tostd();
                 }
             }
             if (optr->domess(command.c_str())) {
@@ -279,7 +274,7 @@ Exec_stat KXMessage::execprogram(KXExecPoint &ep)
     if (in->eval(ep) != ES_NORMAL || ep.getformat() == VF_ARRAY)
         return KXE_execerror(EE_SEND_BADPROGRAMEXP, line, column);
     ep.tos();
-    std::string programname = cstring(ep.getsvalue());
+    std::string programname = ep.getsvalue().tostd();
     std::string type;
     if (eventtype != nullptr) {
         if (eventtype->eval(ep) != ES_NORMAL || ep.getformat() == VF_ARRAY)
@@ -287,12 +282,12 @@ Exec_stat KXMessage::execprogram(KXExecPoint &ep)
         ep.tos();
         if (ep.getsvalue().getlength() != EVENT_TYPE_LENGTH)
             return KXE_execerror(EE_SEND_BADEXP, line, column);
-        type = cstring(ep.getsvalue());
+        type = ep.getsvalue().tostd();
     }
     if (message->eval(ep) != ES_NORMAL || ep.getformat() == VF_ARRAY)
         return KXE_execerror(EE_SEND_BADEXP, line, column);
     ep.tos();
-    std::string text = cstring(ep.getsvalue());
+    std::string text = ep.getsvalue().tostd();
     KXS_send(KXString(text.data(), uint32_t(text.size())), programname.c_str(),
              eventtype != nullptr ? type.c_str() : nullptr, reply);
     return ES_NORMAL;
@@ -333,7 +328,7 @@ Exec_stat KXDispatchCmd::exec(KXExecPoint &ep)
     if (message->eval(ep) != ES_NORMAL || ep.getformat() == VF_ARRAY)
         return KXE_execerror(EE_DISPATCH_BADMESSAGEEXP, line, column);
     ep.tos();
-    std::string name = cstring(ep.getsvalue());
+    std::string name = ep.getsvalue().tostd();
 
     KXObject *optr = ep.getobject();
     if (target != nullptr) {

@@ -27,11 +27,6 @@ namespace
 const uint32_t NEW_ARRAY_BUCKETS = 8;
 const uint32_t PROPERTIES_ARRAY_BUCKETS = 64;
 
-std::string cstring(const KXString &s)
-{
-    return s.tostd();
-}
-
 KXString view(const std::string &s)
 {
     return KXString(s.data(), uint32_t(s.size()));
@@ -43,7 +38,7 @@ std::string textof(KXExecPoint &ep)
     if (ep.getformat() == VF_UNDEFINED || ep.getformat() == VF_ARRAY)
         return std::string();
     ep.tos();
-    return cstring(ep.getsvalue());
+    return ep.getsvalue().tostd();
 }
 
 // A new set of that name (the name copied), undefined value, unlinked; null without memory.
@@ -171,7 +166,7 @@ Exec_stat KXObject::sendpropmessage(Handler_type type, KXExecPoint &ep, const KX
         return ES_NOT_HANDLED;
     // With a named current set and no key the message is named after the set.
     bool bysetname = props != nullptr && !props->name.empty() && key.empty();
-    std::string mess = cstring(bysetname ? props->name : propname);
+    std::string mess = (bysetname ? props->name : propname).tostd();
     KXString first = bysetname ? propname : key;
 
     // A handler of this object reading or setting its own property gets the stored value.
@@ -218,7 +213,7 @@ Exec_stat KXObject::getcustomprop(uint32_t partid, Properties which, KXExecPoint
                                   bool effective)
 {
     std::string propname = textof(ep);
-    std::string key = cstring(index);
+    std::string key = index.tostd();
     if (which == P_CUSTOM_VAR) {
         Properties builtin = P_UNDEFINED;
         if (splitcustomname(propname, key, builtin))
@@ -252,8 +247,8 @@ Exec_stat KXObject::getcustomprop(uint32_t partid, Properties which, KXExecPoint
 Exec_stat KXObject::setcustomprop(uint32_t partid, Properties which, KXExecPoint &ep, const KXString &pname,
                                   const KXString &index, bool effective)
 {
-    std::string propname = cstring(pname);
-    std::string key = cstring(index);
+    std::string propname = pname.tostd();
+    std::string key = index.tostd();
     if (which == P_CUSTOM_VAR) {
         Properties builtin = P_UNDEFINED;
         if (splitcustomname(propname, key, builtin))

@@ -55,12 +55,6 @@ const CacheEntry cacheentries[] = {
     {&KXM_close_control, HH_CLOSE_CONTROL},
 };
 
-// A NUL-terminated copy of a name for the const char* entry points.
-std::string cstring(const KXString &s)
-{
-    return s.tostd();
-}
-
 char *newcopy(const KXString &s)
 {
     char *c = new (std::nothrow) char[s.getlength() + 1];
@@ -79,7 +73,7 @@ std::string longid(KXObject *object)
     if (object->getprop(0, P_LONG_ID, ep, KXString(), false) != ES_NORMAL)
         return std::string();
     ep.tos();
-    return cstring(ep.getsvalue());
+    return ep.getsvalue().tostd();
 }
 
 // The tool in force for the object's stack.
@@ -337,7 +331,7 @@ Exec_stat KXObject::exechandler(KXHandler *handler, KXParameter *params)
         return ES_ERROR;
     }
     if (KXmessagemessages)
-        sendmessage(handler->gettype(), cstring(handler->getname()).c_str(), true);
+        sendmessage(handler->gettype(), handler->getname().tostd().c_str(), true);
 
     bool counted = scriptdepth < 255;
     if (counted)
@@ -371,7 +365,7 @@ Exec_stat KXObject::execparenthandler(KXHandler *handler, KXParameter *params, K
         return ES_ERROR;
     }
     if (KXmessagemessages)
-        sendmessage(handler->gettype(), cstring(handler->getname()).c_str(), true);
+        sendmessage(handler->gettype(), handler->getname().tostd().c_str(), true);
 
     // The behaviour button's script is running too: it must not be freed meanwhile.
     bool counted = scriptdepth < 255;
@@ -429,7 +423,7 @@ bool KXObject::parsescript(bool report, bool force)
         hlist = nullptr;
         if (report && parent != nullptr && KXperror != nullptr) {
             KXperror->add(PE_OBJECT_NAME, 0, 0, longid(this).c_str());
-            std::string text = cstring(KXperror->getsvalue());
+            std::string text = KXperror->getsvalue().tostd();
             KXperror->clear();
             message(KXM_script_error, KXString(text.data(), (uint32_t)text.size()));
         }
@@ -539,7 +533,7 @@ void KXObject::timer(const char *mess, KXParameter *params)
                 ep.tos();
                 text += ' ';
                 if (ep.getformat() != VF_ARRAY)
-                    text += cstring(ep.getsvalue());
+                    text += ep.getsvalue().tostd();
             }
             KXHandler *h = findhandler(HT_MESSAGE, mess);
             if (h == nullptr || !h->isprivatehandler())
