@@ -41,7 +41,7 @@ KXMetaContext::~KXMetaContext()
 
 void *KXMetaContext::allocate(size_t size)
 {
-    size = (size + 3) & ~size_t(3);
+    size = (size + 7) & ~size_t(7);
     if (arena == nullptr || arena->left < size) {
         size_t header = (sizeof(Block) + 7) & ~size_t(7);
         size_t total = ((header + size + BLOCK_SIZE - 1) / BLOCK_SIZE) * BLOCK_SIZE;

@@ -752,9 +752,11 @@ bool KXU_parsecolor(const KXString &text, KXColor &color, char *&name)
     int32_t blue = KXU_strtol(s, l, ',', done);
     if (!done)
         return false;
-    color.red = uint16_t(red * 257);
-    color.green = uint16_t(green * 257);
-    color.blue = uint16_t(blue * 257);
+    // Out-of-range numbers wrap as 16-bit values, computed unsigned so that
+    // no input overflows.
+    color.red = uint16_t(uint32_t(red) * 257u);
+    color.green = uint16_t(uint32_t(green) * 257u);
+    color.blue = uint16_t(uint32_t(blue) * 257u);
     return true;
 }
 

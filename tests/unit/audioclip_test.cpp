@@ -96,7 +96,6 @@ class AudioClipTest : public ::testing::Test
         KXresetglobals();
         openscripting();
         KXscreen = new KXUIDC;
-        KXeventloop = new KXEventLoop;
         KXstacks = new KXStacklist;
         KXtemplateaudio = new KXAudioClip;
         stack = liststack("home");

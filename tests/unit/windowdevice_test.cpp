@@ -140,8 +140,8 @@ TEST_F(WindowDeviceTest, WindowClassAndAttributesFollowModeAndDecorations)
         struct Setter : KXStack {
             static void set(KXStack &st, Window_mode m, uint16_t d)
             {
-                static_cast<Setter &>(st).mode = m;
-                static_cast<Setter &>(st).decorations = d;
+                st.*(&Setter::mode) = m;
+                st.*(&Setter::decorations) = d;
             }
         };
         Setter::set(s, c.mode, c.decorations);
@@ -284,7 +284,7 @@ TEST_F(WindowDeviceTest, AModalWindowBlocksTheOthers)
     numberedcards(dialog, 1);
     dialog->setrect({300, 300, 200, 100});
     struct Setter : KXStack {
-        static void modal(KXStack *st) { static_cast<Setter *>(st)->mode = WM_MODAL; }
+        static void modal(KXStack *st) { st->*(&Setter::mode) = WM_MODAL; }
     };
     Setter::modal(dialog);
     KXWindowptr dw = device->realizewindow(dialog);
