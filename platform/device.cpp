@@ -949,3 +949,10 @@ bool KXWindowDevice::dispatchevent(const KXPlatformEvent &ev, bool dispatch, boo
         return false;
     }
 }
+
+bool KXWindowDevice::hasfeature(KXPlatformFeature feature)
+{
+    if (feature == PLATFORM_FEATURE_1 || feature == PLATFORM_FEATURE_2)
+        return !KXS_findprogram("zenity").empty() || !KXS_findprogram("kdialog").empty();
+    return KXUIDC::hasfeature(feature);
+}

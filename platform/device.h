@@ -84,6 +84,8 @@ class KXWindowDevice : public KXUIDC
     void expose() override;
     bool abortkey() override;
     bool handle(double sleep, bool dispatch, bool anyevent, bool &abort) override;
+    // File, folder and colour choosers (1, 2): a desktop chooser program is on the PATH.
+    bool hasfeature(KXPlatformFeature feature) override;
 
   protected:
     KXBackend *backend;

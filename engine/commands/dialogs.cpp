@@ -6,11 +6,14 @@
 #include "error.h"
 #include "execpoint.h"
 #include "expression.h"
+#include "globalprops.h"
 #include "keywords.h"
 #include "object.h"
 #include "scriptpoint.h"
 #include "stack.h"
 #include "startup.h"
+#include "systemdialogs.h"
+#include "uidc.h"
 #include "variable.h"
 #include "varref.h"
 
@@ -334,7 +337,10 @@ Exec_stat KXAnswer::exec(KXExecPoint &ep)
             colour = valuetext(ep);
         }
         KXU_setresult(nullptr);
-        request(ep, "Color Chooser", "answer", "color", {t, colour});
+        if (KXsystemCS && KXscreen->hasfeature(PLATFORM_FEATURE_2))
+            KXA_color(ep, t, colour, sheet);
+        else
+            request(ep, "Color Chooser", "answer", "color", {t, colour});
         break;
     }
     case ASK_FILE:
@@ -344,8 +350,16 @@ Exec_stat KXAnswer::exec(KXExecPoint &ep)
         if (!evalfile(ep, p, path, f, types))
             return ES_ERROR;
         KXU_setresult(nullptr);
-        request(ep, "File Selector", "answer", type == ASK_FILES ? "files" : "file",
-                {t, p, f, path, joinlines(types)});
+        if (KXsystemFS && KXscreen->hasfeature(PLATFORM_FEATURE_1)) {
+            unsigned options = (sheet ? KXA_SHEET : 0) | (type == ASK_FILES ? KXA_MULTIPLE : 0);
+            ep.setsvalue(KXString("", 0));
+            if (!types.empty())
+                KXA_file_with_types(ep, t, p, types, path, options);
+            else
+                KXA_file(ep, t, p, f, path, options);
+        } else
+            request(ep, "File Selector", "answer", type == ASK_FILES ? "files" : "file",
+                    {t, p, f, path, joinlines(types)});
         cancellable = types.empty();
         break;
     }
@@ -360,7 +374,10 @@ Exec_stat KXAnswer::exec(KXExecPoint &ep)
             path = valuetext(ep);
         }
         KXU_setresult(nullptr);
-        request(ep, "File Selector", "answer", "folder", {t, p, std::string(), path});
+        if (KXsystemFS && !KXdontuseNS)
+            KXA_folder(ep, t, p, path, sheet ? KXA_SHEET : 0);
+        else
+            request(ep, "File Selector", "answer", "folder", {t, p, std::string(), path});
         break;
     }
     case ASK_PRINTER:
@@ -474,7 +491,15 @@ Exec_stat KXAsk::exec(KXExecPoint &ep)
         std::vector<std::string> types;
         if (!evalfile(ep, p, path, f, types))
             return ES_ERROR;
-        request(ep, "File Selector", "ask", "file", {t, p, f, path, joinlines(types)});
+        if (KXsystemFS) {
+            unsigned options = sheet ? KXA_SHEET : 0;
+            ep.setsvalue(KXString("", 0));
+            if (!types.empty())
+                KXA_ask_file_with_types(ep, t, p, types, path, options);
+            else
+                KXA_ask_file(ep, t, p, f, path, options);
+        } else
+            request(ep, "File Selector", "ask", "file", {t, p, f, path, joinlines(types)});
         emptycancels = types.empty();
     } else {
         if (prompt->eval(ep) != ES_NORMAL)

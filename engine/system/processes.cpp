@@ -734,3 +734,99 @@ int KXS_runcmd(KXExecPoint &ep, uint16_t line, uint16_t column)
         KXU_setresult(nullptr);
     return 0;
 }
+
+std::string KXS_findprogram(const char *name)
+{
+    const char *path = getenv("PATH");
+    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos)
+            end = dirs.size();
+        std::string dir = dirs.substr(start, end - start);
+        std::string candidate = (dir.empty() ? std::string(".") : dir) + '/' + name;
+        struct stat st;
+        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return std::string();
+}
+
+int KXS_runchild(const std::vector<std::string> &args, std::string &output, size_t limit,
+                 bool (*turn)(void *), void *data)
+{
+    output.clear();
+    if (args.empty())
+        return -1;
+    int frompipe[2] = {-1, -1};
+    if (pipe2(frompipe, O_CLOEXEC) != 0)
+        return -1;
+    std::vector<char *> argv;
+    std::vector<std::string> copies(args);
+    for (std::string &a : copies)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    // Arguments go to the program as they are: no shell ever reads them.
+    int rc = spawn(copies[0].c_str(), argv.data(), false, -1, frompipe[1], -1, false, pid, true);
+    close(frompipe[1]);
+    frompipe[1] = -1;
+    if (rc != 0) {
+        closepipe(frompipe);
+        return -1;
+    }
+    KXS_nodelay(frompipe[0]);
+    bool stopped = false;
+    for (;;) {
+        struct pollfd fd = {frompipe[0], POLLIN, 0};
+        int ready = poll(&fd, 1, 20);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready > 0) {
+            char buffer[16384];
+            ssize_t got = read(frompipe[0], buffer, sizeof buffer);
+            if (got > 0) {
+                if (output.size() + size_t(got) > limit) {
+                    stopped = true;
+                    break;
+                }
+                output.append(buffer, size_t(got));
+                continue;
+            }
+            if (got == 0 || (errno != EAGAIN && errno != EINTR))
+                break;
+        }
+        // The engine's own events, timers and messages go on while the program runs.
+        if (turn != nullptr && turn(data)) {
+            stopped = true;
+            break;
+        }
+    }
+    closepipe(frompipe);
+    if (stopped) {
+        kill(-pid, SIGKILL);
+        int status = 0;
+        if (!reapwithin(pid, 2.0, status))
+            unlisted().push_back(pid);
+        return -1;
+    }
+    // The output is closed: the program is ending; wait for it while still serving events.
+    int status = 0;
+    for (;;) {
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (r < 0 && errno != EINTR)
+            return -1;
+        if (turn != nullptr && turn(data)) {
+            kill(-pid, SIGKILL);
+            if (!reapwithin(pid, 2.0, status))
+                unlisted().push_back(pid);
+            return -1;
+        }
+        struct timespec pause = {0, 5000000};
+        nanosleep(&pause, nullptr);
+    }
+}

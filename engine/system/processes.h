@@ -6,6 +6,8 @@
 
 #include <csignal>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class KXExecPoint;
 
@@ -72,6 +74,16 @@ int KXS_runcmd(KXExecPoint &ep, uint16_t line, uint16_t column);
 bool KXS_poll(double seconds, int fd);
 // Makes the descriptor non-blocking (keeping only its append flag); true on success.
 bool KXS_nodelay(int fd);
+
+// The full path of a program found on the PATH (empty when none is executable).
+std::string KXS_findprogram(const char *name);
+// Runs a program (args[0] a path) with its arguments as they are, no shell between, and gathers
+// its standard output (standard input and error are the null device). Between polls turn(data)
+// is called and keeps the engine's events flowing; when it returns true, or the output grows
+// beyond limit bytes, the program is killed. The exit status, or -1 when the program could not
+// start, was killed or ended by a signal.
+int KXS_runchild(const std::vector<std::string> &args, std::string &output, size_t limit,
+                 bool (*turn)(void *), void *data);
 
 // The screen device's event wait without dispatching messages (defined with the screen device);
 // true when the engine must stop.

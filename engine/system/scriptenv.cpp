@@ -125,16 +125,7 @@ struct Definition {
     KXScriptCallback callback;
 };
 
-// Mac Roman to UTF-8 and back.
-std::string toutf8(const char *text, size_t length)
-{
-    std::string out(length * 3 + 1, '\0');
-    uint32_t written = uint32_t(out.size());
-    KXS_nativetoutf8(text, uint32_t(length), &out[0], written);
-    out.resize(written);
-    return out;
-}
-
+// UTF-8 to Mac Roman, in a buffer of malloc's.
 char *tonative(const char *text, size_t length)
 {
     char *out = static_cast<char *>(malloc(length + 1));
@@ -255,7 +246,7 @@ duk_ret_t dispatch(duk_context *ctx)
         free(a);
     if (result == nullptr)
         return 0;
-    std::string utf8 = toutf8(result, strlen(result));
+    std::string utf8 = KXS_toutf8(result, strlen(result));
     free(result);
     duk_push_lstring(ctx, utf8.data(), utf8.size());
     return 1;
@@ -267,7 +258,7 @@ bool runscript(duk_context *ctx, const std::string &script, const std::vector<De
 {
     if (duk_peval_string_noresult(ctx, pachelpers) != 0)
         return false;
-    std::string source = toutf8(script.data(), script.size());
+    std::string source = KXS_toutf8(script.data(), script.size());
     if (duk_pcompile_lstring(ctx, 0, source.data(), source.size()) != 0)
         return false;
     duk_push_global_object(ctx);
@@ -275,7 +266,7 @@ bool runscript(duk_context *ctx, const std::string &script, const std::vector<De
         duk_push_c_function(ctx, dispatch, DUK_VARARGS);
         duk_push_pointer(ctx, reinterpret_cast<void *>(d.callback));
         duk_put_prop_string(ctx, -2, CALLBACK_KEY);
-        std::string name = toutf8(d.name.data(), d.name.size());
+        std::string name = KXS_toutf8(d.name.data(), d.name.size());
         if (!duk_put_prop_lstring(ctx, -2, name.data(), name.size()))
             return false;
     }
@@ -291,12 +282,12 @@ bool runscript(duk_context *ctx, const std::string &script, const std::vector<De
 bool callfunction(duk_context *ctx, const std::string &name, const std::vector<std::string> &arguments,
                   std::string &value)
 {
-    std::string utf8name = toutf8(name.data(), name.size());
+    std::string utf8name = KXS_toutf8(name.data(), name.size());
     duk_push_global_object(ctx);
     duk_get_prop_lstring(ctx, -1, utf8name.data(), utf8name.size());
     duk_dup(ctx, -2);
     for (const std::string &a : arguments) {
-        std::string utf8 = toutf8(a.data(), a.size());
+        std::string utf8 = KXS_toutf8(a.data(), a.size());
         duk_push_lstring(ctx, utf8.data(), utf8.size());
     }
     bool ok = duk_pcall_method(ctx, duk_idx_t(arguments.size())) == 0 && duk_is_string(ctx, -1);

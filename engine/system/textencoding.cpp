@@ -763,3 +763,21 @@ bool KXSTextConvertToUnicode(uint32_t encoding, const char *s, uint32_t len, cha
     written = made;
     return true;
 }
+
+std::string KXS_toutf8(const char *s, size_t len)
+{
+    std::string out(len * 3 + 1, '\0');
+    uint32_t written = uint32_t(out.size());
+    KXS_nativetoutf8(s, uint32_t(len), &out[0], written);
+    out.resize(written);
+    return out;
+}
+
+std::string KXS_fromutf8(const char *s, size_t len)
+{
+    std::string out(len + 1, '\0');
+    uint32_t written = uint32_t(out.size());
+    KXS_utf8tonative(s, uint32_t(len), &out[0], written);
+    out.resize(written);
+    return out;
+}

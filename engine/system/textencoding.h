@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The Unicode code point of each Mac Roman byte.
 extern const uint16_t KXmacromantounicode[256];
@@ -36,6 +37,9 @@ bool KXS_imeisunicode();
 // bytes written on the way out; a character Mac Roman lacks (or a malformed byte) becomes "?".
 void KXS_utf8tonative(const char *s, uint32_t len, char *d, uint32_t &destlength);
 void KXS_nativetoutf8(const char *s, uint32_t len, char *d, uint32_t &destlength);
+// The same conversions into strings of their own.
+std::string KXS_toutf8(const char *s, size_t len);
+std::string KXS_fromutf8(const char *s, size_t len);
 
 // Mac Roman to UTF-16 units and back (character set 1); capacity in units or bytes in,
 // units or bytes written out.
