@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "combiner.h"
+#include "gradient.h"
 #include "offscreen.h"
 #include "path.h"
 #include "scanconvert.h"
@@ -475,4 +476,43 @@ TEST(DrawingStroke, CapsAndJoinsOnPixels)
     EXPECT_NEAR(alpha(3, 10), 118, 16);
     EXPECT_LT(alpha(4, 8), alpha(4, 10));
     dc->unlock(b);
+}
+
+// Input far beyond what a card holds still gives a bounded, defined result.
+TEST(DrawingBadInput, HugePathsWidthsAndEmptyRampsStayBounded)
+{
+    // Ten million points: a zigzag over a 32 x 32 clip that covers its middle row.
+    Builder zig;
+    zig.move(0, 0);
+    const int points = 10000000;
+    zig.commands.reserve(points + 2);
+    zig.points.reserve(size_t(points) * 2 + 4);
+    for (int i = 1; i < points; i++)
+        zig.line(i % 2 == 0 ? 0 : 32, 32.0 * i / points);
+    zig.line(0, 32).close();
+    Recorder r = fill(zig, 32, 32, true);
+    EXPECT_GT(r.at(16, 31), 0);
+
+    // The widest stroke a style holds, across a small clip: every pixel of the clip covered.
+    KXStrokeStyle wide;
+    wide.width = 65535;
+    wide.cap = 2;
+    Builder line;
+    line.move(2, 8).line(14, 8);
+    Recorder w(16, 16, true);
+    KXPath::stroke(line.cmds(), line.points.data(), &w, {0, 0, 16, 16}, &wide);
+    EXPECT_EQ(w.at(0, 0), 255);
+    EXPECT_EQ(w.at(15, 15), 255);
+
+    // A gradient whose ramp lost its stops paints nothing rather than reading past the ramp.
+    KXGradientFill *gradient = nullptr;
+    KXGradientFillInit(gradient, {0, 0, 16, 16});
+    ASSERT_NE(gradient, nullptr);
+    gradient->ramp_length = 0;
+    std::unique_ptr<KXQuickDrawContext> dc(
+        KXQuickDrawContext::create_with_parameters(16, 16, false, false, KXG_defaultcolors()));
+    dc->setgradient(gradient, {0, 0, 16, 16});
+    dc->fillrect({0, 0, 16, 16});
+    dc->setgradient(nullptr, {0, 0, 16, 16});
+    KXGradientFillFree(gradient);
 }
