@@ -470,8 +470,9 @@ TEST_F(ArrayFormats, CorruptBytesFailCleanlyOrDecodeAWholeValue)
             v.assign_string(S("keep"));
             bool ok = decodes(v, damaged);
             // A lead byte that names no kind of value never decodes.
-            if (at == 0 && (r == 0x00 || r > 0x05))
+            if (at == 0 && (r == 0x00 || r > 0x05)) {
                 EXPECT_FALSE(ok) << "lead " << int(r);
+            }
             if (!ok) {
                 ASSERT_EQ(v.format, VF_STRING) << "at " << at << " byte " << int(r);
                 EXPECT_EQ(std::string(v.svalue.sptr, v.svalue.length), "keep");
@@ -480,8 +481,9 @@ TEST_F(ArrayFormats, CorruptBytesFailCleanlyOrDecodeAWholeValue)
             KXVariableValue again;
             ASSERT_TRUE(decodes(again, encoded(v))) << "at " << at << " byte " << int(r);
             EXPECT_EQ(elementcount(again), elementcount(v)) << "at " << at << " byte " << int(r);
-            if (r == bytes[at])
+            if (r == bytes[at]) {
                 EXPECT_TRUE(same(v, root)) << "at " << at;
+            }
         }
 }
 

@@ -264,8 +264,9 @@ TEST(NumconvRead, UnsignedFromPlainDigitsAndOtherForms)
     for (const Case &c : cases) {
         uint32_t u = 4242;
         EXPECT_EQ(KXU_stoui4(S(c.text), u), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(u, c.value) << c.text;
+        }
     }
 }
 

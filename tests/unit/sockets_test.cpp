@@ -188,8 +188,9 @@ TEST(SocketReads, TakenBytesLeaveTheRestInOrder)
             if (step.queue)
                 b.queue(step.size, step.until);
             ASSERT_EQ(b.s->read_done(), step.delivered != nullptr);
-            if (step.delivered != nullptr)
+            if (step.delivered != nullptr) {
                 EXPECT_EQ(b.takevalue(), step.delivered);
+            }
             EXPECT_EQ(b.left(), step.left);
         }
     }

@@ -632,11 +632,12 @@ TEST(StackFilePrimitives, MemoryAndFileStreamsReadAlike)
             std::string fromfile = readfields(f);
             KXS_close(f);
             EXPECT_EQ(frommemory, fromfile) << "cut at " << cut;
-            if (cut == whole.size())
+            if (cut == whole.size()) {
                 EXPECT_EQ(frommemory,
                           "0 200\n0 48879\n0 3735928559\n0 -300\n0 -70000\n0 [ab]\n0 <null>\n0 []\n"
                           "0 [a longer text]\n0 [x" +
                               std::string(1, '\0') + "y]\n");
+            }
         }
         unlink(path);
     }
