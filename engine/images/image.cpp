@@ -49,7 +49,10 @@ KXImage::KXImage(const KXImage &source)
 {
 }
 
-KXImage::~KXImage() = default;
+KXImage::~KXImage()
+{
+    freeopened();
+}
 
 bool KXImage::hasstoreddata() const
 {
@@ -193,4 +196,5 @@ const KXColor &KXImage::getplanecolor(uint16_t i) const
 void KXImage::forgetdecoded()
 {
     decoded.reset();
+    generation++;
 }

@@ -15,6 +15,7 @@
 
 struct KXBitmap;
 struct IO_header;
+struct drawable;
 
 // A picture as plain pixels: colours 0x00RRGGBB row by row from the top (the byte above the
 // colour as a reader or the stored data gave it), one mask byte a pixel (1 opaque; empty: every
@@ -157,6 +158,16 @@ class KXImage : public KXControl
     // part outside the old picture is transparent; the control takes the rectangle.
     void crop(KXRectangle r, const KXCompression &how);
 
+    // --- The opened form (imagedraw.cpp)
+    // While the image is open, its picture at the control's size (pixels, mask and alpha) and
+    // the pixmaps drawn from it are kept, so that a redraw is a blit; they are made again when
+    // the stored data, the colour table, the control's size, the frame or the resize quality
+    // have changed since, and dropped at the last closing. Null when there is no picture.
+    const KXPixels *openedpixels();
+    // Drops the opened form.
+    void freeopened();
+    void close() override;
+
     // --- Drawing (imagedraw.cpp)
     // The pixels of the dirty rectangle with the image's ink and opacity (unless isolated), then
     // the border.
@@ -254,6 +265,37 @@ class KXImage : public KXControl
     // The decoded planes and mask, made on demand from the stored data.
     struct Decoded;
     mutable std::unique_ptr<Decoded> decoded;
+    // Counts the changes of the stored data and colour table; the opened form records the count
+    // it was made at.
+    uint32_t generation = 0;
+    struct Opened;
+    std::unique_ptr<Opened> openform;
+    // The opened form when it is current, made first when it is missing or stale; null when
+    // the picture cannot be made.
+    Opened *getopened();
+    // Makes the pixmaps of an opened form from its pixels; false when they cannot be made.
+    static bool makepixmaps(Opened &o);
     void forgetdecoded();
     const Decoded &getdecoded() const;
+};
+
+// The opened form of an image (imagedraw.cpp): the picture at the control's size, its pixmaps,
+// and what it was made from.
+struct KXImage::Opened {
+    bool ok = false; // the picture could be made (its size may be 0)
+    KXPixels pixels;
+    drawable *image = nullptr;  // 32-bit, the colours made opaque
+    drawable *mask = nullptr;   // 1-bit, a bit set where opaque; none without a mask
+    std::vector<uint8_t> alpha; // the alpha in rows of alpharow bytes; empty without alpha
+    uint32_t alpharow = 0;
+    uint32_t generation = 0;
+    uint32_t flagbits = 0;
+    uint32_t colours = 0; // a hash of the colour table
+    uint16_t width = 0;
+    uint16_t height = 0;
+    uint16_t storedwidth = 0;
+    uint16_t storedheight = 0;
+    int16_t frame = 0;
+    uint8_t quality = 0;
+    ~Opened();
 };

@@ -1,10 +1,144 @@
 // The image's drawing: its pixels at the control's size, with their mask and alpha, composited
-// into a context with the image's ink and opacity, then its border.
+// into a context with the image's ink and opacity, then its border. While the image is open the
+// pixels and the pixmaps made from them are kept (the opened form), so a redraw is a blit.
 #include "image.h"
 
 #include "context.h"
 #include "pixmap.h"
 #include "raster.h"
+
+#include <algorithm>
+
+namespace
+{
+
+// What the opened form depends on besides the stored data's generation.
+const uint32_t PICTURE_FLAGS = F_COMPRESSION | F_TRUE_COLOR | F_NEED_FLIP | F_CONSTANT_MASK | F_HAS_FILENAME;
+
+uint32_t hashcolours(const KXColor *colors, uint16_t count)
+{
+    uint32_t h = 2166136261u;
+    auto mix = [&h](uint32_t v) {
+        h ^= v;
+        h *= 16777619u;
+    };
+    mix(count);
+    for (uint16_t i = 0; i < count; i++) {
+        mix(colors[i].red);
+        mix(colors[i].green);
+        mix(colors[i].blue);
+    }
+    return h;
+}
+
+} // namespace
+
+KXImage::Opened::~Opened()
+{
+    if (image != nullptr)
+        KXG_pixmap_destroy(image);
+    if (mask != nullptr)
+        KXG_pixmap_destroy(mask);
+}
+
+KXImage::Opened *KXImage::getopened()
+{
+    auto current = [this](const Opened &o) {
+        return o.generation == generation && o.flagbits == (flags & PICTURE_FLAGS) && o.width == rect.width &&
+               o.height == rect.height && o.storedwidth == storedwidth && o.storedheight == storedheight &&
+               o.frame == currentframe && o.quality == resizequality &&
+               o.colours == hashcolours(colors, ncolors);
+    };
+    if (openform != nullptr && current(*openform))
+        return openform.get();
+    freeopened();
+    auto o = std::make_unique<Opened>();
+    std::vector<uint8_t> alpha;
+    KXPixels &p = o->pixels;
+    o->ok = controlpixels(p.pixels, p.mask, &alpha) && p.pixels.size() == size_t(rect.width) * rect.height;
+    if (o->ok) {
+        p.width = rect.width;
+        p.height = rect.height;
+        if (p.mask.size() != p.pixels.size())
+            p.mask.clear();
+        if (alpha.size() == p.pixels.size())
+            p.alpha = std::move(alpha);
+    } else {
+        // Nothing to show: kept as such, so that damaged data is not decoded at every draw.
+        p = KXPixels();
+    }
+    // Decoding may have set the stored size and the colour table: the key is taken after it.
+    o->generation = generation;
+    o->flagbits = flags & PICTURE_FLAGS;
+    o->width = rect.width;
+    o->height = rect.height;
+    o->storedwidth = storedwidth;
+    o->storedheight = storedheight;
+    o->frame = currentframe;
+    o->quality = resizequality;
+    o->colours = hashcolours(colors, ncolors);
+    openform = std::move(o);
+    return openform.get();
+}
+
+bool KXImage::makepixmaps(Opened &o)
+{
+    if (o.image != nullptr)
+        return true;
+    const KXPixels &p = o.pixels;
+    drawable *pixels = KXG_pixmap_create(p.width, p.height, 32);
+    KXSurface *surface = KXG_pixmap_surface(pixels);
+    if (surface == nullptr || surface->pixels == nullptr) {
+        if (pixels != nullptr)
+            KXG_pixmap_destroy(pixels);
+        return false;
+    }
+    for (uint32_t y = 0; y < p.height; y++) {
+        uint32_t *row = surface->row(y);
+        const uint32_t *from = p.pixels.data() + size_t(y) * p.width;
+        for (uint32_t x = 0; x < p.width; x++)
+            row[x] = from[x] | 0xFF000000u;
+    }
+    if (!p.mask.empty()) {
+        o.mask = KXG_pixmap_create(p.width, p.height, 1);
+        KXSurface *bits = KXG_pixmap_surface(o.mask);
+        if (bits != nullptr && bits->pixels != nullptr)
+            for (uint32_t y = 0; y < p.height; y++) {
+                uint8_t *row = reinterpret_cast<uint8_t *>(bits->row(y));
+                const uint8_t *from = p.mask.data() + size_t(y) * p.width;
+                for (uint32_t x = 0; x < p.width; x++)
+                    if (from[x] != 0)
+                        row[x / 8] |= uint8_t(0x80 >> (x % 8));
+            }
+    }
+    if (!p.alpha.empty()) {
+        o.alpharow = KXU_rasterbytes(p.width, 8);
+        o.alpha.assign(size_t(o.alpharow) * p.height, 0);
+        for (uint32_t y = 0; y < p.height; y++)
+            std::copy_n(p.alpha.data() + size_t(y) * p.width, p.width,
+                        o.alpha.data() + size_t(y) * o.alpharow);
+    }
+    o.image = pixels;
+    return true;
+}
+
+const KXPixels *KXImage::openedpixels()
+{
+    Opened *o = getopened();
+    return o != nullptr && o->ok ? &o->pixels : nullptr;
+}
+
+void KXImage::freeopened()
+{
+    openform.reset();
+}
+
+void KXImage::close()
+{
+    if (opened == 1)
+        freeopened();
+    KXControl::close();
+}
 
 void KXImage::draw(KXContext *context, const KXRectangle &dirty, bool isolated)
 {
@@ -39,49 +173,22 @@ void KXImage::drawme(KXContext *context, int16_t sx, int16_t sy, uint16_t width,
         context->drawpict(const_cast<uint8_t *>(b.data()), uint32_t(b.size()), false, frame, dest);
         return;
     }
-    KXPixels p;
-    if (!getpixels(p) || p.width == 0 || p.height == 0)
+    // A closed image is drawn from a form made for this draw only.
+    std::unique_ptr<Opened> once;
+    Opened *o = getopened();
+    if (opened == 0)
+        once = std::move(openform);
+    if (o == nullptr || !o->ok || o->pixels.width == 0 || o->pixels.height == 0 || !makepixmaps(*o))
         return;
-    drawable *pixels = KXG_pixmap_create(p.width, p.height, 32);
-    KXSurface *surface = KXG_pixmap_surface(pixels);
-    if (surface == nullptr || surface->pixels == nullptr) {
-        KXG_pixmap_destroy(pixels);
-        return;
-    }
-    for (uint32_t y = 0; y < p.height; y++) {
-        uint32_t *row = surface->row(y);
-        for (uint32_t x = 0; x < p.width; x++)
-            row[x] = p.pixels[size_t(y) * p.width + x] | 0xFF000000u;
-    }
-    drawable *mask = nullptr;
-    if (!p.mask.empty()) {
-        mask = KXG_pixmap_create(p.width, p.height, 1);
-        KXSurface *bits = KXG_pixmap_surface(mask);
-        if (bits != nullptr && bits->pixels != nullptr)
-            for (uint32_t y = 0; y < p.height; y++) {
-                uint8_t *row = reinterpret_cast<uint8_t *>(bits->row(y));
-                for (uint32_t x = 0; x < p.width; x++)
-                    if (p.mask[size_t(y) * p.width + x] != 0)
-                        row[x / 8] |= uint8_t(0x80 >> (x % 8));
-            }
-    }
     KXBitmap alpha{};
-    std::vector<uint8_t> alphabytes;
-    if (!p.alpha.empty()) {
-        alpha.width = p.width;
-        alpha.height = p.height;
+    if (!o->alpha.empty()) {
+        alpha.width = o->pixels.width;
+        alpha.height = o->pixels.height;
         alpha.depth = 8;
         alpha.bits_per_pixel = 8;
-        alpha.bytes_per_line = KXU_rasterbytes(p.width, 8);
-        alphabytes.assign(size_t(alpha.bytes_per_line) * p.height, 0);
-        for (uint32_t y = 0; y < p.height; y++)
-            for (uint32_t x = 0; x < p.width; x++)
-                alphabytes[size_t(y) * alpha.bytes_per_line + x] = p.alpha[size_t(y) * p.width + x];
-        alpha.data = alphabytes.data();
+        alpha.bytes_per_line = o->alpharow;
+        alpha.data = o->alpha.data();
     }
-    context->drawalphaimage(nullptr, p.alpha.empty() ? nullptr : &alpha, mask, pixels, sx, sy, width, height,
-                            dx, dy);
-    if (mask != nullptr)
-        KXG_pixmap_destroy(mask);
-    KXG_pixmap_destroy(pixels);
+    context->drawalphaimage(nullptr, o->alpha.empty() ? nullptr : &alpha, o->mask, o->image, sx, sy, width,
+                            height, dx, dy);
 }

@@ -82,6 +82,13 @@ uint8_t blend(uint32_t a, uint32_t b, uint32_t f)
 bool KXImage::getpixels(KXPixels &out)
 {
     out = KXPixels();
+    if (opened != 0) {
+        const KXPixels *kept = openedpixels();
+        if (kept == nullptr)
+            return false;
+        out = *kept;
+        return true;
+    }
     std::vector<uint8_t> alpha;
     if (!controlpixels(out.pixels, out.mask, &alpha))
         return false;

@@ -87,3 +87,50 @@ TEST(ImageDraw, AlphaAndBlendLevelComposite)
 }
 
 } // namespace
+
+// An open image keeps its picture between draws and makes it again when what it shows changes:
+// new stored data, a new size, a new resize quality; the last closing drops it.
+TEST(ImageDraw, AnOpenImageKeepsItsPictureUntilItChanges)
+{
+    KXImage image;
+    makeimage(image, false);
+    image.open();
+    const KXPixels *first = image.openedpixels();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(image.openedpixels(), first); // kept: nothing decoded again
+    Canvas canvas(4, 4);
+    KXRectangle all = image.getrect();
+    canvas.dc->setclip({0, 0, 4, 4});
+    image.draw(canvas.dc.get(), all, false);
+    EXPECT_EQ(image.openedpixels(), first);
+    EXPECT_EQ(canvas.at(1, 1), 0xFF0000u);
+
+    // New stored data: a 2 x 2 of green everywhere.
+    KXPixels p;
+    p.width = 2;
+    p.height = 2;
+    p.pixels.assign(4, 0x00FF00);
+    image.storepixels(p, KXCompression());
+    image.draw(canvas.dc.get(), all, false);
+    EXPECT_EQ(canvas.at(1, 1), 0x00FF00u);
+    EXPECT_EQ(canvas.at(2, 2), 0x00FF00u);
+
+    // A larger control: the picture is scaled to it.
+    image.setrect({0, 0, 4, 4});
+    const KXPixels *scaled = image.openedpixels();
+    ASSERT_NE(scaled, nullptr);
+    EXPECT_EQ(scaled->width, 4);
+    EXPECT_EQ(scaled->pixels.size(), 16u);
+    image.setresizequality(2);
+    ASSERT_NE(image.openedpixels(), nullptr);
+    EXPECT_EQ(image.openedpixels()->pixels[15] & 0xFFFFFF, 0x00FF00u);
+
+    // Read through getpixels, the kept picture is the same as a fresh decoding.
+    KXPixels kept;
+    ASSERT_TRUE(image.getpixels(kept));
+    image.close();
+    KXPixels fresh;
+    ASSERT_TRUE(image.getpixels(fresh));
+    EXPECT_EQ(kept.pixels, fresh.pixels);
+    EXPECT_EQ(kept.mask, fresh.mask);
+}
