@@ -18,6 +18,7 @@
 #include "stream.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -109,11 +110,35 @@ Parse_stat KXExport::parsesnapshot(KXScriptPoint &sp)
 
 Exec_stat KXExport::exec(KXExecPoint &ep)
 {
-    // Snapshots need the drawing of stacks, which this engine does not have yet.
-    if (kind == EXPORT_SNAPSHOT)
-        return KXE_execerror(EE_NOT_BUILT, line, column, KXString("export snapshot"));
     KXObject *object = nullptr;
-    if (image != nullptr) {
+    // A snapshot is a new image, deleted when the export ends.
+    std::unique_ptr<KXImage> shot;
+    if (kind == EXPORT_SNAPSHOT) {
+        if (image != nullptr) {
+            uint32_t parid = 0;
+            if (image->getobj(ep, object, parid, true) != ES_NORMAL || object == nullptr)
+                return KXE_execerror(EE_EXPORT_NOSELECTED, line, column);
+        }
+        KXRectangle r;
+        uint32_t windowid;
+        std::string display;
+        if (!KXI_snapshotarea(ep, srect, swindow, sdisplay, r, windowid, display))
+            return KXE_execerror(EE_EXPORT_NOSELECTED, line, column);
+        KXCompression how;
+        how.format = KXpaintcompression;
+        how.quality = KXjpegquality;
+        if (object != nullptr) {
+            shot.reset(KXImage::snapshotobject(object, srect != nullptr ? r : KXI_WHOLE_OBJECT, how));
+        } else {
+            shot.reset(KXtemplateimage != nullptr ? new KXImage(*KXtemplateimage) : new KXImage);
+            if (!shot->snapshot(r, windowid, display.empty() ? nullptr : display.c_str()))
+                return KXE_execerror(EE_EXPORT_NOSELECTED, line, column);
+        }
+        if (shot == nullptr)
+            return KXE_execerror(EE_EXPORT_EMPTYSNAPSHOT, line, column);
+        shot->setflag(true, F_I_ALWAYS_BUFFER);
+        object = shot.get();
+    } else if (image != nullptr) {
         uint32_t parid = 0;
         if (image->getobj(ep, object, parid, true) != ES_NORMAL || object == nullptr)
             return KXE_execerror(EE_EXPORT_NOSELECTED, line, column);

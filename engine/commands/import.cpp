@@ -13,6 +13,7 @@
 #include "image.h"
 #include "keywords.h"
 #include "lifeservices.h"
+#include "numconv.h"
 #include "paths.h"
 #include "scriptpoint.h"
 #include "stack.h"
@@ -126,6 +127,8 @@ Exec_stat KXImport::exec(KXExecPoint &ep)
         return KXE_execerror(EE_IMPORT_CANTOPEN, line, column);
     if (kind != EXPORT_STACK && (KXdefaultstackptr == nullptr || KXdefaultstackptr->islocked()))
         return KXE_execerror(EE_IMPORT_LOCKED, line, column);
+    if (kind == EXPORT_SNAPSHOT)
+        return importsnapshot(ep);
     std::string path, mask;
     if (fname != nullptr) {
         if (fname->eval(ep) != ES_NORMAL)
@@ -137,9 +140,8 @@ Exec_stat KXImport::exec(KXExecPoint &ep)
             return KXE_execerror(EE_IMPORT_BADNAME, line, column);
         mask = ep.getsvalue().tostd();
     }
-    // Snapshots need the drawing of stacks, and EPS objects and clips their own readers, which
-    // this engine does not have yet.
-    if (kind == EXPORT_SNAPSHOT || kind == EXPORT_EPS || kind == EXPORT_AUDIOCLIP || kind == EXPORT_VIDEOCLIP)
+    // EPS objects and clips need their own readers, which this engine does not have yet.
+    if (kind == EXPORT_EPS || kind == EXPORT_AUDIOCLIP || kind == EXPORT_VIDEOCLIP)
         return KXE_execerror(EE_NOT_BUILT, line, column, KXString("import"));
 
     KXString pathtext(path.c_str(), uint32_t(path.size()));
@@ -207,5 +209,70 @@ Exec_stat KXImport::importimage(KXExecPoint &ep, IO_header *stream, const std::s
     }
     image->setid(0);
     KXL_attach(image, owner, KXL_CENTRED);
+    return ES_NORMAL;
+}
+
+bool KXI_snapshotarea(KXExecPoint &ep, KXExpression *rect, KXExpression *window, KXExpression *display,
+                      KXRectangle &r, uint32_t &windowid, std::string &displayname)
+{
+    r = KXRectangle{-32768, -32768, 0, 0};
+    windowid = 0;
+    displayname.clear();
+    if (rect != nullptr) {
+        if (rect->eval(ep) != ES_NORMAL)
+            return false;
+        int16_t left, top, right, bottom;
+        if (!KXU_stoi2x4(ep.getsvalue(), left, top, right, bottom))
+            return false;
+        r.x = left;
+        r.y = top;
+        r.width = right > left ? uint16_t(right - left) : 0;
+        r.height = bottom > top ? uint16_t(bottom - top) : 0;
+    }
+    if (window != nullptr && (window->eval(ep) != ES_NORMAL || !KXU_stoui4(ep.getsvalue(), windowid)))
+        return false;
+    if (display != nullptr) {
+        if (display->eval(ep) != ES_NORMAL)
+            return false;
+        displayname = ep.getsvalue().tostd();
+    }
+    return true;
+}
+
+Exec_stat KXImport::importsnapshot(KXExecPoint &ep)
+{
+    KXRectangle r;
+    uint32_t windowid;
+    std::string display;
+    if (!KXI_snapshotarea(ep, fname, mname, dname, r, windowid, display))
+        return KXE_execerror(EE_IMPORT_BADNAME, line, column);
+    KXCompression how;
+    how.format = KXpaintcompression;
+    how.quality = KXjpegquality;
+    KXImage *image = nullptr;
+    if (container != nullptr) {
+        KXObject *object = nullptr;
+        uint32_t parid = 0;
+        if (container->getobj(ep, object, parid, true) != ES_NORMAL || object == nullptr)
+            return KXE_execerror(EE_IMPORT_BADNAME, line, column);
+        image = KXImage::snapshotobject(object, fname != nullptr ? r : KXI_WHOLE_OBJECT, how);
+        if (image == nullptr)
+            return KXE_execerror(EE_IMPORT_EMPTYSNAPSHOT, line, column);
+    } else {
+        image = KXtemplateimage != nullptr ? new KXImage(*KXtemplateimage) : new KXImage;
+        // No picture of the screen: nothing is imported.
+        if (!image->snapshot(r, windowid, display.empty() ? nullptr : display.c_str())) {
+            delete image;
+            return ES_NORMAL;
+        }
+    }
+    KXCard *card = KXdefaultstackptr->getcurcard();
+    if (card == nullptr) {
+        delete image;
+        return KXE_execerror(EE_CREATE_BADBGORCARD, line, column);
+    }
+    image->setparent(card);
+    image->setid(0);
+    KXL_attach(image, card, KXL_CENTRED);
     return ES_NORMAL;
 }

@@ -231,6 +231,16 @@ class KXImage : public KXControl
     const std::string &getfilename() const { return filename; }
     void setfilename(const std::string &name) { filename = name; }
 
+    // --- Snapshots (imagesnapshot.cpp)
+    // The part of an object (a card or a control) within r, in the coordinates of the object's
+    // window, drawn into a memory context with alpha and made a new image of the template
+    // image's properties at that place, compressed as how says. Null for a stack, for r outside
+    // the object, or for an area the drawing layer will not make (above 2^26 pixels).
+    static KXImage *snapshotobject(KXObject *object, const KXRectangle &r, const KXCompression &how);
+    // Fills the image with the screen's pixels of r (of a window and display when given) through
+    // the screen device; false when the device gives none.
+    bool snapshot(const KXRectangle &r, uint32_t window, const char *display);
+
     // --- The codings of the stored data (imagecoding.cpp)
     // Byte run-length coding: repeat packets (high bit set: a count and the byte to repeat) and
     // literal packets (a count and that many bytes).
