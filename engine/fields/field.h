@@ -346,12 +346,127 @@ class KXField : public KXControl
     bool sort(KXExecPoint &ep, uint32_t cardid, Chunk_term chunk, Sort_type direction, Sort_type form,
               KXExpression *by);
 
+    // ---- the user's caret and selection (fieldcaret.cpp) ----
+    // Points are window coordinates. The offset of the text shown nearest the point (chunk: the
+    // character under it); where is -1 above the text, 1 below it, else 0.
+    int32_t indexatpoint(int32_t x, int32_t y, bool chunk, int8_t &where);
+    // The caret, or the selection's moving end.
+    int32_t getcaret() const { return selanchor == selstart ? selend : selstart; }
+    int32_t getselstart() const { return selstart; }
+    int32_t getselend() const { return selend; }
+    // Moves the caret (or with extend the selection's moving end) to the point.
+    void setfocus(int32_t x, int32_t y);
+    // The mouse selection: a press (words: a double click), the mouse moving, the release.
+    void startselection(int32_t x, int32_t y, bool words);
+    void extendselection(int32_t x, int32_t y);
+    void endselection();
+    bool isselecting() const { return selecting; }
+    // Shows the caret at the moving end (scroll: brings it into view; remember: its x is the
+    // goal of the line moves), or hides it.
+    void replacecursor(bool scroll, bool remember);
+    void removecursor();
+    // The caret's rectangle in window coordinates (empty while closed).
+    KXRectangle getcaretrect();
+    // The word around an offset: [start, end); nothing (start = end) on a space.
+    void wordaround(int32_t at, int32_t &start, int32_t &end);
+    // The line of a list field at a window point (0-based), or -1 outside the lines.
+    int32_t lineatpoint(int32_t x, int32_t y);
+
+    // ---- the field's events (fieldinput.cpp) ----
+    void kfocus() override;
+    void kunfocus() override;
+    bool kdown(const char *string, uint32_t key) override;
+    bool mfocus(int16_t x, int16_t y) override;
+    void munfocus() override;
+    bool mdown(uint16_t which) override;
+    bool mup(uint16_t which) override;
+    bool doubledown(uint16_t which) override;
+    bool doubleup(uint16_t which) override;
+    void timer(const char *mess, KXParameter *params) override;
+    void select() override;
+    void undo(_Ustruct *us) override;
+
+    // ---- editing actions (fieldedit.cpp) ----
+    // The action of a key: the key tables' lookup (0 also for a key without a row).
+    static uint8_t translatekey(uint32_t key, bool control, bool command);
+    // Carries out an editing action (the key tables' numbers) for a key and its text.
+    void doaction(uint8_t action, const char *string, uint32_t key);
+    // Inserts text at the selection as typing does (one undo step with the typing around it).
+    void finsert(const KXString &text);
+    // Deletes by a delete action (1 previous char, 2 previous word, 3 next char, 4 next word).
+    void fdel(uint8_t action);
+    // Return: splits the paragraph at the caret.
+    void freturn();
+    // Tab: "tabKey", then a focus move or a tab character.
+    void ftab(const char *string);
+    // Moves the caret by a move action (17 to 34).
+    void fmove(uint8_t action);
+    // Scrolls by a wheel action (36 to 39).
+    void fscroll(uint8_t action);
+    // Deletes the selection as an edit (an undo record); force: true even with only a caret.
+    bool deleteselectionedit(bool force);
+    // Types text as keys: "keyDown" and "keyUp" per character for short text, then inserts
+    // what the handlers left.
+    void typetext(const KXString &text);
+    // Whether the text changed since the field took the focus.
+    bool textchanged() const { return changed; }
+
+    // ---- input-method composition (fieldedit.cpp) ----
+    void startcomposition();
+    // Replaces the composed text by text (the marked text of the input method).
+    void setcomposition(const KXString &text);
+    void stopcomposition(bool del, bool notify);
+    void deletecomposition();
+    void setcompositioncursoroffset(uint16_t offset) { composecursorindex = offset; }
+    void setcompositionconvertingrange(uint8_t si, uint8_t ei)
+    {
+        composeconvertingsi = si;
+        composeconvertingei = ei;
+    }
+    bool getcompositionrect(KXRectangle &r, int32_t offset);
+    static bool iscomposing() { return composing; }
+
+    // The field whose caret shows, and whether it shows now (the blink).
+    static KXField *cursorfield;
+    static bool cursoron;
+    // The last click in a field (window coordinates).
+    static int16_t clickx;
+    static int16_t clicky;
+
   private:
     // The length of the current card's text.
     int32_t textlength();
+    // Sets the selection: anchor is its fixed end, caret its moving end.
+    void setrange(int32_t anchor, int32_t caret);
+    // Saves an undo record of an edit of this field (after dropping the last edit's).
+    void saveundo(uint8_t kind, int32_t index, uint32_t count, KXParagraph *text, bool newline);
+    // Replaces [start, end) of the text shown as the user's edit: the caret goes after the text,
+    // the field redraws, and the text counts as changed.
+    void replaceedit(int32_t start, int32_t end, const KXString &text);
+    // A list field's click on a line.
+    void listclick(int32_t line);
 
     int32_t selstart = 0; // the selection (or the caret at selstart = selend) of the text shown
     int32_t selend = 0;
+    int32_t selanchor = 0; // the selection's fixed end
+    int32_t unitstart = 0; // the word or line first chosen by a double or triple click
+    int32_t unitend = 0;
+    bool selecting = false; // a mouse selection runs
+    bool changed = false;   // the text changed while focused
+    bool dragclick = false; // a press inside the selection: a drag may follow
+    bool ibeam = false;     // the I-beam shows over the text area
+
+    static int32_t goalx;
+    static bool extend;
+    static bool extendwords;
+    static bool extendlines;
+    static bool contiguous;
+    static bool composing;
+    static int32_t composeoffset;
+    static uint16_t composelength;
+    static uint16_t composecursorindex;
+    static uint8_t composeconvertingsi;
+    static uint8_t composeconvertingei;
 };
 
 // The field that holds the found range of the last find, or null.

@@ -226,29 +226,15 @@ void KXField::drawrect(KXContext *context, const KXRectangle &dirty)
     context->clearclip();
 }
 
-void KXField::drawcursor(KXContext *context, const KXRectangle &f)
+void KXField::drawcursor(KXContext *context, const KXRectangle &)
 {
-    // The caret shows in the field with the text focus while nothing is selected.
+    // The caret shows in the field with the text focus while nothing is selected, and not while
+    // its blink has it off.
     if (KXactivefield != this || !getstate(CS_KFOCUSED) || selstart != selend || getflag(F_LIST_BEHAVIOR) ||
-        paras == nullptr)
+        paras == nullptr || (cursorfield == this && !cursoron))
         return;
-    const char *fname;
-    uint16_t height, size, style;
-    KXFontStruct *font = nullptr;
-    getfontatts(fname, height, size, style, font);
-    int64_t y = f.y + int64_t(topmargin) - scrolly - 6;
-    int32_t start = 0;
-    KXParagraph *p = paras;
-    while (start + int32_t(p->gettextsize()) < selstart && p->next() != paras) {
-        y += p->getheight(linestep);
-        start += p->gettextsize() + 1;
-        p = p->next();
-    }
-    uint16_t i = uint16_t(std::clamp<int32_t>(selstart - start, 0, p->gettextsize()));
-    KXRectangle r = p->getcursorrect(i, uint16_t(flags & F_ALIGNMENT), linestep, font);
-    int64_t x = int64_t(f.x) + getalignoffset() - scrollx - 2 + r.x;
-    y += r.y;
+    KXRectangle r = getcaretrect();
     setforeground(context, SLOT_FORE, false, false);
     if (r.height != 0)
-        context->drawline(c16(x), c16(y), c16(x), c16(y + r.height - 1));
+        context->drawline(r.x, r.y, r.x, c16(int32_t(r.y) + r.height - 1));
 }

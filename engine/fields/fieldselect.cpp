@@ -72,6 +72,10 @@ void KXField::seltext(int32_t start, int32_t end, bool focus)
     int32_t length = textlength();
     selstart = std::clamp(start, 0, length);
     selend = std::clamp(end, selstart, length);
+    selanchor = selstart;
+    redrawme(rect, false);
+    if (getstate(CS_KFOCUSED))
+        replacecursor(true, true);
     if (getflag(F_LIST_BEHAVIOR)) {
         // The lines the range touches become the hilited lines.
         int32_t s = selstart;
@@ -94,7 +98,12 @@ void KXField::unselect(bool forget, bool)
     if (KXactivefield == this && (forget || !getstate(CS_KFOCUSED)))
         KXactivefield = nullptr;
     // A range gives way to the caret at its moving end.
-    selstart = selend;
+    if (selecting)
+        endselection();
+    int32_t caret = getcaret();
+    if (selstart != selend)
+        redrawme(rect, false);
+    selstart = selend = selanchor = caret;
 }
 
 bool KXField::selectedmark(bool wholelines, int32_t &start, int32_t &end, bool force, bool includelineend)
@@ -233,7 +242,7 @@ void KXField::centerfound()
     if (getopened() == 0 || foundlen == 0)
         return;
     int32_t middle = std::min(int32_t(foundstart + foundlen / 2), textlength());
-    selstart = selend = middle;
+    selstart = selend = selanchor = middle;
 }
 
 // ---- the clipboard ----
@@ -274,7 +283,9 @@ void KXField::deleteselection()
         return;
     // An edit of the selection keeps the field active, with the caret where the range was.
     bool active = KXactivefield == this;
+    saveundo(4, start, 0, copyparagraphs(0, start, end), false);
     settextindex(0, start, end, KXString("", 0), false);
+    changed = true;
     if (active)
         KXactivefield = this;
 }
@@ -285,7 +296,8 @@ void KXField::textreplaced(uint32_t cardid, int32_t caret)
         return;
     if (KXactivefield == this)
         unselect(false, true);
-    selstart = selend = std::clamp(caret, 0, textlength());
+    selstart = selend = selanchor = std::clamp(caret, 0, textlength());
+    redrawme(rect, false);
 }
 
 void KXField::copytextindex(uint32_t cardid, int32_t start, int32_t end)
@@ -318,7 +330,10 @@ bool KXField::pastetext(const KXString &text)
     if (!selectedmark(false, start, end, true, false))
         start = end = 0;
     bool active = KXactivefield == this;
+    KXParagraph *replaced = start != end ? copyparagraphs(0, start, end) : nullptr;
     settextindex(0, start, end, text, false);
+    saveundo(6, start, text.length, replaced, false);
+    changed = true;
     if (active)
         KXactivefield = this;
     return true;

@@ -118,7 +118,11 @@ bool KXField::pastestyled(KXParagraph *ring)
     if (!selectedmark(false, start, end, true, false))
         start = end = 0;
     bool active = KXactivefield == this;
+    int32_t length = int32_t(KXF_pgsize(ring)) - 1;
+    KXParagraph *replaced = start != end ? copyparagraphs(0, start, end) : nullptr;
     insertparagraphs(0, ring, start, end);
+    saveundo(6, start, uint32_t(std::max(length, 0)), replaced, false);
+    changed = true;
     if (active)
         KXactivefield = this;
     return true;

@@ -10,6 +10,8 @@
 class KXGroup;
 
 extern bool KXemacskeys;                // command-C, V, X, Z are not editing keys
+extern bool KXtextarrows;               // the arrow keys move the caret in fields
+extern uint16_t KXblinkrate;            // milliseconds between two blinks of the caret
 extern uint16_t KXdoubledelta;          // pixels a second click may be away from the first
 extern uint32_t KXdragaction;           // 0 none, 1 move, 2 copy
 extern uint32_t KXallowabledragactions; // the actions a drop may choose

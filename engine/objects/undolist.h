@@ -28,6 +28,14 @@ struct _Ustruct {
         } deltas;
         KXRectangle rect;
         uint16_t layer;
+        // An edit of a field's text: where it starts, where moved text was, how many
+        // characters were typed or moved, and whether a line break was deleted.
+        struct {
+            uint32_t index;
+            uint32_t oldindex;
+            uint32_t count;
+            uint8_t newline;
+        } text;
     } ud{};
     KXDLlist *ptr = nullptr; // the ring of saved items of kinds 4 to 7 (owned)
 };

@@ -1,0 +1,271 @@
+// Keys in a focused field: the caret moves of the key tables (characters, words, lines, the
+// text's ends, with Shift extending and the emacs keys under Control), the deletions and their
+// undo and redo, typing over a selection as one undo step, Tab and Return by the field's flags,
+// and the keys a field refuses.
+#include "support/objecttree.h"
+
+#include "card.h"
+#include "execpoint.h"
+#include "field.h"
+#include "paragraph.h"
+#include "stack.h"
+#include "undolist.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+enum : uint32_t {
+    K_HOME = 0xFF50,
+    K_LEFT = 0xFF51,
+    K_UP = 0xFF52,
+    K_RIGHT = 0xFF53,
+    K_DOWN = 0xFF54,
+    K_END = 0xFF57,
+    K_BACKSPACE = 0xFF08,
+    K_DELETE = 0xFFFF,
+    K_TAB = 0xFF09,
+    K_RETURN = 0xFF0D,
+};
+
+enum : uint16_t {
+    SHIFT = 1,
+    COMMAND = 2,
+    CONTROL = 8,
+};
+
+class FieldEdit : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        kxtest::openengine(false);
+        KXundos = new KXUndolist;
+        stack = kxtest::liststack("Main");
+        card = kxtest::numberedcards(stack, 1)[0];
+        field = newfield();
+        other = newfield();
+        stack->open();
+        ASSERT_NE(field->getopened(), 0);
+        field->setrect({10, 10, 300, 200});
+        other->setrect({10, 220, 300, 40});
+        // o0 n1 e2 _3 t4 w5 o6 _7 _8 t9 h10 r11 e12 e13, line end 14, f15 o16 u17 r18 _19
+        // f20 i21 v22 e23: 24 characters.
+        field->settext(0, KXString("one two  three\nfour five"), false);
+        KXmodifierstate = 0;
+    }
+    void TearDown() override
+    {
+        KXmodifierstate = 0;
+        KXactivefield = nullptr;
+        kxtest::closeengine(false);
+        delete KXundos;
+        KXundos = nullptr;
+    }
+
+    KXField *newfield()
+    {
+        KXField *f = new KXField;
+        stack->appendcontrol(f);
+        card->newcontrol(f, false);
+        return f;
+    }
+
+    std::string text()
+    {
+        KXExecPoint ep;
+        field->gettext(0, ep);
+        const KXString &s = ep.getsvalue();
+        return std::string(s.sptr, s.length);
+    }
+
+    void caretat(int32_t at) { field->seltext(at, at, true); }
+
+    bool key(uint32_t k, uint16_t mods = 0, const char *string = "")
+    {
+        KXmodifierstate = mods;
+        bool used = field->kdown(string, k);
+        KXmodifierstate = 0;
+        return used;
+    }
+
+    void type(const std::string &s)
+    {
+        for (char c : s) {
+            char one[2] = {c, 0};
+            key(uint32_t(uint8_t(c)), 0, one);
+        }
+    }
+
+    std::pair<int32_t, int32_t> selection() { return {field->getselstart(), field->getselend()}; }
+
+    KXStack *stack = nullptr;
+    KXCard *card = nullptr;
+    KXField *field = nullptr;
+    KXField *other = nullptr;
+};
+
+TEST_F(FieldEdit, CaretMovesByTheKeyTables)
+{
+    struct Case {
+        int32_t from;
+        uint32_t key;
+        uint16_t mods;
+        int32_t to;
+        const char *what;
+    };
+    const Case cases[] = {
+        {5, K_LEFT, 0, 4, "left one character"},
+        {5, K_RIGHT, 0, 6, "right one character"},
+        {0, K_LEFT, 0, 0, "left at the start of the text stays"},
+        {24, K_RIGHT, 0, 24, "right at the end of the text stays"},
+        {14, K_RIGHT, 0, 15, "right over a line end"},
+        {15, K_LEFT, 0, 14, "left over a line end"},
+        {5, K_RIGHT, COMMAND, 7, "word right from inside a word stops at the space after it"},
+        {9, K_LEFT, COMMAND, 4, "word left from after spaces goes to the start of the word before"},
+        {15, K_LEFT, COMMAND, 9, "word left at a line's start goes on in the line before"},
+        {14, K_RIGHT, COMMAND, 19, "word right at a line's end goes on in the next line"},
+        {17, K_HOME, 0, 15, "home: the line's start"},
+        {17, K_END, 0, 24, "end: the line's end"},
+        {17, K_UP, COMMAND, 0, "command up: the start of the text"},
+        {3, K_DOWN, COMMAND, 24, "command down: the end of the text"},
+        {0, K_DOWN, 0, 15, "down from a line's start: the next line's start"},
+        {15, K_UP, 0, 0, "up from a line's start: the line before's start"},
+        {17, 'a', CONTROL, 15, "control A: the line's start"},
+        {17, 'e', CONTROL, 24, "control E: the line's end"},
+        {17, 'b', CONTROL, 16, "control B: one character left"},
+        {17, 'k', CONTROL, 17, "control K does nothing"},
+    };
+    for (const Case &c : cases) {
+        caretat(c.from);
+        EXPECT_TRUE(key(c.key, c.mods)) << c.what;
+        EXPECT_EQ(selection(), std::make_pair(c.to, c.to)) << c.what;
+        EXPECT_EQ(text(), "one two  three\nfour five") << c.what;
+    }
+}
+
+TEST_F(FieldEdit, ShiftExtendsFromTheAnchorAndArrowsCollapseARange)
+{
+    caretat(4);
+    key(K_RIGHT, SHIFT);
+    key(K_RIGHT, SHIFT);
+    EXPECT_EQ(selection(), std::make_pair(4, 6));
+    EXPECT_EQ(field->getcaret(), 6);
+    // Left without Shift collapses the range to its start, right to its end.
+    key(K_LEFT);
+    EXPECT_EQ(selection(), std::make_pair(4, 4));
+    key(K_LEFT, SHIFT);
+    EXPECT_EQ(selection(), std::make_pair(3, 4));
+    EXPECT_EQ(field->getcaret(), 3);
+    key(K_RIGHT);
+    EXPECT_EQ(selection(), std::make_pair(4, 4));
+    // Shift with command: to the end of the word.
+    key(K_RIGHT, SHIFT | COMMAND);
+    EXPECT_EQ(selection(), std::make_pair(4, 7));
+}
+
+TEST_F(FieldEdit, DeletionsAndTheirUndo)
+{
+    struct Case {
+        int32_t at;
+        uint32_t key;
+        uint16_t mods;
+        const char *after;
+        std::pair<int32_t, int32_t> undoneselection;
+    };
+    const Case cases[] = {
+        {4, K_BACKSPACE, 0, "onetwo  three\nfour five", {3, 4}},
+        {4, K_DELETE, 0, "one wo  three\nfour five", {4, 5}},
+        {9, K_BACKSPACE, COMMAND, "one three\nfour five", {4, 9}},
+        {15, K_BACKSPACE, 0, "one two  threefour five", {14, 15}},
+        {14, K_DELETE, 0, "one two  threefour five", {14, 15}},
+    };
+    for (const Case &c : cases) {
+        field->settext(0, KXString("one two  three\nfour five"), false);
+        caretat(c.at);
+        key(c.key, c.mods);
+        EXPECT_EQ(text(), c.after) << c.at;
+        ASSERT_TRUE(KXundos->undo()) << c.at;
+        EXPECT_EQ(text(), "one two  three\nfour five") << c.at;
+        EXPECT_EQ(selection(), c.undoneselection) << c.at;
+        // Undo again deletes again (a joined line too).
+        ASSERT_TRUE(KXundos->undo()) << c.at;
+        EXPECT_EQ(text(), c.after) << c.at;
+    }
+    // Backspace at the start of the text does nothing and leaves no undo record.
+    field->settext(0, KXString("one two  three\nfour five"), false);
+    KXundos->freestate();
+    caretat(0);
+    key(K_BACKSPACE);
+    EXPECT_EQ(text(), "one two  three\nfour five");
+    EXPECT_TRUE(KXundos->isempty());
+    // Shift with delete cuts the selection.
+    field->seltext(4, 8, true);
+    key(K_DELETE, SHIFT);
+    EXPECT_EQ(text(), "one  three\nfour five");
+}
+
+TEST_F(FieldEdit, TypingIsOneUndoStepThatUndoesAndRedoes)
+{
+    field->seltext(4, 7, true);
+    type("xyz");
+    EXPECT_EQ(text(), "one xyz  three\nfour five");
+    EXPECT_EQ(selection(), std::make_pair(7, 7));
+    ASSERT_NE(KXundos->getstate(), nullptr);
+    EXPECT_EQ(KXundos->getstate()->type, 6);
+    EXPECT_EQ(KXundos->getstate()->ud.text.count, 3u);
+    // The word typed over comes back selected; undoing again types the three letters again.
+    KXundos->undo();
+    EXPECT_EQ(text(), "one two  three\nfour five");
+    EXPECT_EQ(selection(), std::make_pair(4, 7));
+    KXundos->undo();
+    EXPECT_EQ(text(), "one xyz  three\nfour five");
+    // Return splits the line; typing after a move is a new undo step.
+    caretat(3);
+    key(K_RETURN);
+    EXPECT_EQ(text(), "one\n xyz  three\nfour five");
+    EXPECT_EQ(selection(), std::make_pair(4, 4));
+    type("ab");
+    KXundos->undo();
+    EXPECT_EQ(text(), "one\n xyz  three\nfour five");
+}
+
+TEST_F(FieldEdit, TabReturnAndRefusedKeys)
+{
+    // Without tab stops of its own Tab moves the focus on; with them it types a tab.
+    caretat(3);
+    EXPECT_TRUE(key(K_TAB));
+    EXPECT_TRUE(other->getstate(CS_KFOCUSED));
+    EXPECT_FALSE(field->getstate(CS_KFOCUSED));
+    field->settabstops({50});
+    caretat(3);
+    key(K_TAB);
+    EXPECT_EQ(text(), "one\t two  three\nfour five");
+    // A key without a row types its text, but not with Command or Control held.
+    caretat(0);
+    EXPECT_FALSE(key('q', COMMAND, "q"));
+    EXPECT_FALSE(key('q', CONTROL, "q"));
+    EXPECT_TRUE(key('q', 0, "q"));
+    EXPECT_EQ(text(), "qone\t two  three\nfour five");
+    // lockText: keys move the caret but never edit.
+    field->setflag(true, F_LOCK_TEXT);
+    caretat(1);
+    key('z', 0, "z");
+    key(K_BACKSPACE);
+    EXPECT_EQ(text(), "qone\t two  three\nfour five");
+    field->setflag(false, F_LOCK_TEXT);
+    // Return in an autoTab field on its last line that shows whole moves the focus on.
+    field->setflag(true, F_AUTO_TAB);
+    field->setrect({10, 10, 300, 30});
+    caretat(5);
+    key(K_RETURN);
+    EXPECT_TRUE(other->getstate(CS_KFOCUSED));
+    EXPECT_EQ(text(), "qone\t two  three\nfour five");
+}
+
+} // namespace
