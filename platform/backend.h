@@ -74,6 +74,8 @@ struct KXWindowDesc {
     KXWindowId parent = 0; // transient for this window (0: none)
     std::string title;     // UTF-8
     uint16_t minwidth = 0, minheight = 0, maxwidth = 32767, maxheight = 32767;
+    uint8_t opacity = 255;   // 0 transparent to 255 opaque
+    bool fullscreen = false; // covers its screen without a frame
 };
 
 // One screen of the desktop.
@@ -125,6 +127,8 @@ class KXBackend
     virtual void setshape(KXWindowId window, uint16_t width, uint16_t height,
                           const std::vector<uint8_t> &mask) = 0;
     virtual void setfullscreen(KXWindowId window, bool full) = 0;
+    // The window's opacity: 0 transparent to 255 opaque.
+    virtual void setopacity(KXWindowId window, uint8_t alpha) = 0;
     virtual void setfocus(KXWindowId window) = 0;
     // Copies the rectangle dirty of a 32-bit (0xAARRGGBB) surface into the window.
     virtual void present(KXWindowId window, const uint32_t *pixels, uint32_t stride, uint16_t width,

@@ -11,14 +11,18 @@
 #include "inputsettings.h"
 #include "messagenames.h"
 #include "object.h"
+#include "offscreen.h"
 #include "osservices.h"
+#include "pixmap.h"
 #include "processes.h"
 #include "scriptcontext.h"
 #include "stack.h"
 #include "stacklist.h"
 #include "stream.h"
 #include "textencoding.h"
+#include "windowhooks.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -300,8 +304,11 @@ KXWindowptr KXWindowDevice::realizewindow(KXStack *stack)
     desc.mode = uint8_t(stack->getmode());
     desc.modal = stack->getmode() == WM_MODAL || stack->getmode() == WM_SHEET;
     desc.parent = id(stack->getparentwindow());
-    const char *title = stack->gettitle() != nullptr ? stack->gettitle() : stack->getname();
-    if (title != nullptr) {
+    // The title property is UTF-8 already; a name is native text.
+    const char *title = stack->gettitle() != nullptr ? nullptr : stack->getname();
+    if (stack->gettitle() != nullptr)
+        desc.title = stack->gettitle();
+    else if (title != nullptr) {
         uint32_t length = uint32_t(strlen(title));
         std::string utf8(size_t(length) * 3 + 1, '\0');
         uint32_t out = uint32_t(utf8.size());
@@ -314,6 +321,17 @@ KXWindowptr KXWindowDevice::realizewindow(KXStack *stack)
     desc.minheight = stack->getminheight();
     desc.maxwidth = stack->getmaxwidth() >= 32768 ? 32767 : stack->getmaxwidth();
     desc.maxheight = stack->getmaxheight() >= 32768 ? 32767 : stack->getmaxheight();
+    desc.opacity = uint8_t(stack->getopacity() * 255 / 100);
+    if (stack->isfullscreen()) {
+        // A full-screen stack covers the whole of the screen nearest to it.
+        desc.fullscreen = true;
+        desc.borderless = true;
+        const KXDisplay *d = getnearestdisplay(desc.rect);
+        if (d != nullptr) {
+            desc.rect = d->viewport;
+            stack->setrect(desc.rect);
+        }
+    }
     KXWindowId w = backend->createwindow(desc);
     if (w == 0)
         return nullptr;
@@ -341,7 +359,7 @@ void KXWindowDevice::openwindow(KXWindowptr window, bool)
     backend->showwindow(w, true);
     KXRectangle r;
     if (backend->getgeometry(w, r))
-        paint(w, {0, 0, r.width, r.height});
+        paint(w, {0, 0, r.width, r.height}, true);
 }
 
 void KXWindowDevice::closewindow(KXWindowptr window)
@@ -402,37 +420,176 @@ void KXWindowDevice::uniconifywindow(KXWindowptr window)
 
 void KXWindowDevice::setname(KXWindowptr window, const char *name)
 {
-    if (window == nullptr || name == nullptr)
+    if (window == nullptr || name == nullptr || buffers.count(id(window)) == 0)
         return;
-    // Titles are native text inside the engine and UTF-8 at the window system.
-    uint32_t length = uint32_t(strlen(name));
-    std::string utf8(size_t(length) * 3 + 1, '\0');
-    uint32_t out = uint32_t(utf8.size());
-    KXS_nativetoutf8(name, length, &utf8[0], out);
-    utf8.resize(out);
-    backend->settitle(id(window), utf8);
+    // The stack gives its title as UTF-8, as the window system takes it.
+    backend->settitle(id(window), name);
 }
 
-void KXWindowDevice::paint(KXWindowId w, const KXRectangle &dirty)
+void KXWindowDevice::fitbuffer(BackBuffer &b, uint16_t width, uint16_t height)
+{
+    if (b.width == width && b.height == height && b.pixels.size() == size_t(width) * height)
+        return;
+    // What both sizes share is kept; the new part is white until the stack draws it.
+    std::vector<uint32_t> pixels(size_t(width) * height, 0xFFFFFFFFu);
+    uint16_t w = std::min(width, b.width), h = std::min(height, b.height);
+    if (b.pixels.size() == size_t(b.width) * b.height)
+        for (uint16_t y = 0; y < h; y++)
+            std::copy_n(b.pixels.begin() + ptrdiff_t(size_t(y) * b.width), w,
+                        pixels.begin() + ptrdiff_t(size_t(y) * width));
+    b.pixels.swap(pixels);
+    b.width = width;
+    b.height = height;
+    b.pending = KXU_intersect_rect(b.pending, {0, 0, width, height});
+}
+
+void KXWindowDevice::paint(KXWindowId w, const KXRectangle &dirty, bool redraw)
 {
     auto it = buffers.find(w);
     if (it == buffers.end())
         return;
-    BackBuffer &b = it->second;
     KXRectangle r;
-    if (backend->getgeometry(w, r) && (r.width != b.width || r.height != b.height)) {
-        // The window changed size: the buffer follows, blank until the stack draws again.
-        b.width = r.width;
-        b.height = r.height;
-        b.pixels.assign(size_t(b.width) * b.height, 0xFFFFFFFFu);
-    }
+    if (backend->getgeometry(w, r))
+        fitbuffer(it->second, r.width, r.height);
+    // The stack draws the part into the buffer through its own update; what it drew is kept,
+    // so an expose presents from the buffer alone.
+    if (redraw && KXdispatcher != nullptr)
+        KXdispatcher->redraw(windowptr(w), dirty);
+    it = buffers.find(w);
+    if (it == buffers.end())
+        return;
+    BackBuffer &b = it->second;
     if (b.pixels.empty())
         return;
-    // The stack redraws the part into the buffer; what it drew is kept, so an expose presents
-    // from the buffer alone.
-    if (KXdispatcher != nullptr)
-        KXdispatcher->redraw(windowptr(w), dirty);
-    backend->present(w, b.pixels.data(), uint32_t(b.width) * 4, b.width, b.height, dirty);
+    KXRectangle p = dirty;
+    if (b.pending.width != 0 && b.pending.height != 0)
+        p = p.width == 0 || p.height == 0 ? b.pending : KXU_union_rect(p, b.pending);
+    p = KXU_intersect_rect(p, {0, 0, b.width, b.height});
+    b.pending = {0, 0, 0, 0};
+    if (p.width != 0 && p.height != 0)
+        backend->present(w, b.pixels.data(), uint32_t(b.width) * 4, b.width, b.height, p);
+}
+
+void KXWindowDevice::setwindowrect(KXWindowptr window, const KXRectangle &rect)
+{
+    auto it = buffers.find(id(window));
+    if (it == buffers.end() || rect.width == 0 || rect.height == 0)
+        return;
+    backend->setgeometry(id(window), rect);
+    fitbuffer(it->second, rect.width, rect.height);
+}
+
+void KXWindowDevice::setwindowlimits(KXWindowptr window, uint16_t minwidth, uint16_t minheight,
+                                     uint16_t maxwidth, uint16_t maxheight)
+{
+    if (buffers.count(id(window)) != 0)
+        backend->setlimits(id(window), minwidth, minheight, maxwidth, maxheight);
+}
+
+void KXWindowDevice::setwindowopacity(KXWindowptr window, uint8_t alpha)
+{
+    if (buffers.count(id(window)) != 0)
+        backend->setopacity(id(window), alpha);
+}
+
+void KXWindowDevice::setwindowshape(KXWindowptr window, uint16_t width, uint16_t height,
+                                    const std::vector<uint8_t> &mask)
+{
+    if (buffers.count(id(window)) != 0 && (mask.empty() || mask.size() >= size_t(width) * height))
+        backend->setshape(id(window), width, height, mask);
+}
+
+bool KXWindowDevice::plane(drawable *d, Plane &out)
+{
+    if (d == nullptr)
+        return false;
+    // Windows are the backend's numbers (below 2^32), never addresses; a window drawable
+    // record carries the number as its handle.
+    uintptr_t v = reinterpret_cast<uintptr_t>(d);
+    if (v > 0xFFFFFFFFu && d->type == KX_DRAWABLE_WINDOW)
+        v = reinterpret_cast<uintptr_t>(d->handle);
+    if (v <= 0xFFFFFFFFu) {
+        auto it = buffers.find(KXWindowId(v));
+        if (it == buffers.end() || it->second.pixels.empty())
+            return false;
+        out.pixels = it->second.pixels.data();
+        out.width = it->second.width;
+        out.height = it->second.height;
+        out.stride = it->second.width;
+        out.window = it->first;
+        return true;
+    }
+    KXSurface *surface = KXG_pixmap_surface(d);
+    if (surface == nullptr || surface->depth != 32 || surface->pixels == nullptr)
+        return false;
+    out.pixels = surface->pixels;
+    out.width = surface->width;
+    out.height = surface->height;
+    out.stride = surface->stride / 4;
+    out.window = 0;
+    return true;
+}
+
+void KXWindowDevice::copyarea(drawable *source, drawable *dest, int, int16_t sx, int16_t sy, uint16_t width,
+                              uint16_t height, int16_t dx, int16_t dy, uint32_t)
+{
+    Plane from, to;
+    if (!plane(source, from) || !plane(dest, to))
+        return;
+    // The rectangle is cut to both planes; every ink copies (the stack's update copies).
+    int32_t x0 = sx, y0 = sy, w = width, h = height, tx = dx, ty = dy;
+    auto cut = [&](int32_t &a, int32_t &b, int32_t &length, int32_t limita, int32_t limitb) {
+        if (a < 0) {
+            length += a;
+            b -= a;
+            a = 0;
+        }
+        if (b < 0) {
+            length += b;
+            a -= b;
+            b = 0;
+        }
+        length = std::min(length, std::min(limita - a, limitb - b));
+    };
+    cut(x0, tx, w, int32_t(from.width), int32_t(to.width));
+    cut(y0, ty, h, int32_t(from.height), int32_t(to.height));
+    if (w <= 0 || h <= 0)
+        return;
+    // A window shows opaque pixels.
+    uint32_t opaque = to.window != 0 ? 0xFF000000u : 0;
+    bool overlap = from.pixels == to.pixels && y0 < ty;
+    for (int32_t i = 0; i < h; i++) {
+        int32_t row = overlap ? h - 1 - i : i;
+        const uint32_t *src = from.pixels + size_t(y0 + row) * from.stride + size_t(x0);
+        uint32_t *dst = to.pixels + size_t(ty + row) * to.stride + size_t(tx);
+        if (opaque != 0)
+            for (int32_t x = 0; x < w; x++)
+                dst[x] = src[x] | opaque;
+        else
+            std::memmove(dst, src, size_t(w) * 4);
+    }
+    if (to.window != 0)
+        invalidate(windowptr(to.window), {int16_t(tx), int16_t(ty), uint16_t(w), uint16_t(h)});
+}
+
+KXContext *KXWindowDevice::createcontext(drawable *target, KXBitmap *alpha)
+{
+    Plane p;
+    if (target == nullptr || (plane(target, p) && p.window != 0))
+        return nullptr;
+    if (reinterpret_cast<uintptr_t>(target) <= 0xFFFFFFFFu)
+        return nullptr;
+    return KXUIDC::createcontext(target, alpha);
+}
+
+KXContext *KXWindowDevice::createcontext(drawable *target, bool alpha, bool transient)
+{
+    Plane p;
+    if (target == nullptr || (plane(target, p) && p.window != 0))
+        return nullptr;
+    if (reinterpret_cast<uintptr_t>(target) <= 0xFFFFFFFFu)
+        return nullptr;
+    return KXUIDC::createcontext(target, alpha, transient);
 }
 
 void KXWindowDevice::invalidate(KXWindowptr window, const KXRectangle &rect)
@@ -886,7 +1043,7 @@ bool KXWindowDevice::dispatchevent(const KXPlatformEvent &ev, bool dispatch, boo
         return true;
     }
     case KXEV_UPDATE:
-        paint(ev.window, ev.rect);
+        paint(ev.window, ev.rect, false);
         return false;
     case KXEV_OS:
         setmods(ev.modifiers);
@@ -928,12 +1085,28 @@ bool KXWindowDevice::dispatchevent(const KXPlatformEvent &ev, bool dispatch, boo
             return false;
         KXdispatcher->wclose(w);
         return true;
-    case KXEV_CONFIGURE:
+    case KXEV_CONFIGURE: {
+        auto it = buffers.find(ev.window);
+        if (it == buffers.end())
+            return false;
+        // The buffer takes the new size before the stack draws into it.
+        KXRectangle r;
+        if (backend->getgeometry(ev.window, r))
+            fitbuffer(it->second, r.width, r.height);
+        KXdispatcher->configure(w);
+        paint(ev.window, {0, 0, r.width, r.height}, false);
+        return true;
+    }
+    case KXEV_ICONIFY: {
         if (buffers.count(ev.window) == 0)
             return false;
-        KXdispatcher->configure(w);
-        paint(ev.window, {0, 0, ev.rect.width, ev.rect.height});
+        // Minimised or restored by the user or the window manager.
+        KXWindowEvent we = {};
+        we.eventclass = 0x77696E64; // 'wind'
+        we.kind = ev.message != 0 ? 67 : 70;
+        WinEvtHndlr(we, w);
         return true;
+    }
     case KXEV_ENTER:
         mfocus(nullptr, ev.window, ev.where, ev.local, dispatch);
         return false;

@@ -61,6 +61,19 @@ class KXWindowDevice : public KXUIDC
     void iconifywindow(KXWindowptr window) override;
     void uniconifywindow(KXWindowptr window) override;
     void setname(KXWindowptr window, const char *name) override;
+    void setwindowrect(KXWindowptr window, const KXRectangle &rect) override;
+    void setwindowlimits(KXWindowptr window, uint16_t minwidth, uint16_t minheight, uint16_t maxwidth,
+                         uint16_t maxheight) override;
+    void setwindowopacity(KXWindowptr window, uint8_t alpha) override;
+    void setwindowshape(KXWindowptr window, uint16_t width, uint16_t height,
+                        const std::vector<uint8_t> &mask) override;
+    // Copies between pixmaps and windows' back buffers; what lands in a window is presented at
+    // its next flush.
+    void copyarea(drawable *source, drawable *dest, int depth, int16_t sx, int16_t sy, uint16_t width,
+                  uint16_t height, int16_t dx, int16_t dy, uint32_t rop) override;
+    // Contexts draw into pixmaps; a window is drawn through a pixmap copied into it.
+    KXContext *createcontext(drawable *target, KXBitmap *alpha) override;
+    KXContext *createcontext(drawable *target, bool alpha, bool transient) override;
     // Presents what was drawn into the window's back buffer since the last present.
     void flush(KXWindowptr window) override;
     // Notes a part of the back buffer as drawn, to be presented at the next flush.
@@ -124,8 +137,20 @@ class KXWindowDevice : public KXUIDC
     // Pointer tracking at a screen position: which window and stack are under the mouse.
     void mfocus(const KXPlatformEvent *event, KXWindowId window, const KXPoint &where, const KXPoint &local,
                 bool dispatch);
-    // Paints the part of the window's back buffer (from the stack) and presents it.
-    void paint(KXWindowId window, const KXRectangle &dirty);
+    // Presents the part of the window from its back buffer, with whatever was drawn since the
+    // last present; with redraw the stack draws the part into the buffer first.
+    void paint(KXWindowId window, const KXRectangle &dirty, bool redraw);
+    // Gives the back buffer the size, keeping what it holds where both overlap.
+    static void fitbuffer(BackBuffer &buffer, uint16_t width, uint16_t height);
+    // The pixels of a drawable: a window's back buffer (window set) or a 32-bit pixmap's
+    // surface; false for none, a window that is gone, or another depth.
+    struct Plane {
+        uint32_t *pixels = nullptr;
+        uint32_t width = 0, height = 0;
+        size_t stride = 0; // in pixels
+        KXWindowId window = 0;
+    };
+    bool plane(drawable *d, Plane &out);
     // True when a modal window other than this one is open: input to it is refused.
     bool blockedbymodal(KXWindowId window) const;
     void setmods(uint16_t modifiers);

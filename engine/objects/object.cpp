@@ -247,7 +247,11 @@ void KXObject::open()
         if (s != nullptr)
             obj_id = s->newid();
     }
-    // Without a screen device colours need no allocation and patterns have no pixmaps.
+    // The colours get their pixels on the screen (a stack read from a file, or coloured while
+    // closed, has none yet); without a screen device they need no allocation.
+    if (KXscreen != nullptr)
+        for (uint16_t i = 0; i < ncolors; i++)
+            KXscreen->alloccolor(colors[i], false);
 }
 
 void KXObject::close()

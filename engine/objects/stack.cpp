@@ -962,7 +962,16 @@ bool KXStack::kdown(const char *string, uint32_t key)
     return false;
 }
 
-void KXStack::redrawme(const KXRectangle &, bool) {}
+void KXStack::redrawme(const KXRectangle &, bool)
+{
+    // The stack's blend level is its window's opacity.
+    if (window != nullptr && KXscreen != nullptr && old_blendlevel != blendlevel) {
+        old_blendlevel = blendlevel;
+        KXscreen->setwindowopacity(window, uint8_t(blendlevel * 255 / 100));
+    }
+    if (curcard != nullptr)
+        redraw(curcard->getrect());
+}
 
 void KXStack::timer(const char *mess, KXParameter *params)
 {
@@ -995,7 +1004,14 @@ void KXStack::setrect(const KXRectangle &nrect)
     scrollmode = 0;
     if (opened != 0 && (mode == WM_PULLDOWN || mode == WM_OPTION))
         menuheight = nrect.height;
-    // Without a window there is no window geometry to apply.
+    // An open stack's window follows now; while the screen is locked the stack owes a full
+    // update, which applies the geometry when the screen is unlocked.
+    if (opened != 0 && window != nullptr && !getstate(CS_OPENING)) {
+        if (KXlockscreen != 0)
+            setstate(true, CS_NEED_REDRAW);
+        else
+            setgeom();
+    }
 }
 
 void KXStack::recompute()

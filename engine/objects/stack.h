@@ -554,6 +554,20 @@ class KXStack : public KXObject
     bool takewindow(KXStack *other);
     // Redraws the icon of an iconified stack.
     void redrawicon();
+    // Applies the stack's rectangle to its window (a sheet or drawer keeps its place); the card
+    // follows a new size.
+    void setgeom();
+    // Keeps a resizable open stack within its minimum and maximum size and the screen, and
+    // gives the window those limits.
+    void sethints();
+    // The window's title: the title property, else the name; an editable top-level stack adds
+    // the card number (when it has more than one card) and " *", a locked one the number.
+    void setwindowname();
+    // The window was minimised ("iconifyStack") or restored ("uniconifyStack", the card drawn
+    // again); nothing when already in that state.
+    void iconify();
+    void uniconify();
+    bool isfullscreen() const { return (f_extended_state & 0x01000000) != 0; }
     // Shows the cursor the tool and the stack ask for.
     void resetcursor(bool force);
     // A point in this stack's window into the other stack's window: x + this left - other

@@ -112,6 +112,7 @@ bool KXStack::setcard(KXCard *card, bool recent, bool dynamic)
 
     // The transition. No visual effect runs without a drawing context: the card is drawn at once.
     redraw(card->getrect());
+    setwindowname();
     KXlockmessages = oldlock;
     if (card == oldcard || oldcard == nullptr) {
         if (KXmousestackptr == this && curcard != nullptr && !mfocus(KXmousex, KXmousey))

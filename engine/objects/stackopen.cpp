@@ -290,6 +290,7 @@ Exec_stat KXStack::openrect(const KXRectangle &r, Window_mode wm, KXStack *paren
         if (ok && curcard == start && !start->opencontrols(true) && curcard == start)
             ok = false;
         if (!ok) {
+            setgeom();
             setstate(false, CS_SENDING_OPEN | CS_SUSPENDED | CS_KFOCUSED);
             drawrect = curcard->getrect();
             needsredraw = true;
@@ -356,9 +357,15 @@ Exec_stat KXStack::openrect(const KXRectangle &r, Window_mode wm, KXStack *paren
         }
     }
 
+    // The window takes the place and size the stack ended with.
+    setstate(true, CS_OPENING);
+    setgeom();
+    setstate(false, CS_OPENING);
+
     if (curcard == start && start != nullptr) {
         if ((mode == WM_TOP_LEVEL || mode == WM_TOP_LEVEL_LOCKED) && KXrecent != nullptr)
             KXrecent->addcard(start);
+        setwindowname();
         drawrect = curcard->getrect();
         needsredraw = true;
     }

@@ -21,6 +21,7 @@
 #include "parentscript.h"
 #include "proptable.h"
 #include "stack.h"
+#include "uidc.h"
 
 namespace
 {
@@ -224,8 +225,47 @@ Exec_stat KXStack::setdecorationstext(KXExecPoint &ep)
     return ES_NORMAL;
 }
 
-// Without a window there is nothing to reopen; the new settings apply when one is made.
-void KXStack::reopenwindow() {}
+// The window is made again with the stack's new style, decorations or size limits; a window
+// taken from outside is kept, and a stack without one gets its window when it opens.
+void KXStack::reopenwindow()
+{
+    if (getstate(CS_FOREIGN_WINDOW) || window == nullptr || KXscreen == nullptr || KXnoui)
+        return;
+    bool visible = opened != 0 && getflag(F_VISIBLE);
+    unloadexternals();
+    if (visible) {
+        KXlockscreen++;
+        KXscreen->closewindow(window);
+        KXlockscreen--;
+    }
+    KXscreen->destroywindow(window);
+    if (iconwindow != nullptr)
+        KXscreen->destroywindow(iconwindow);
+    window = nullptr;
+    iconwindow = nullptr;
+    delete[] titlestring;
+    titlestring = nullptr;
+    if (opened == 0)
+        return;
+    if (userlevel() != 0)
+        mode = (Window_mode)(userlevel() + 2);
+    bool suspended = getstate(CS_DRAW_SUSPENDED);
+    setstate(true, CS_DRAW_SUSPENDED);
+    realize();
+    sethints();
+    setgeom();
+    setstate(suspended, CS_DRAW_SUSPENDED);
+    setwindowname();
+    if (visible && window != nullptr) {
+        if (curcard != nullptr) {
+            drawrect = curcard->getrect();
+            needsredraw = true;
+        }
+        KXscreen->openwindow(window, mode > WM_SHEET);
+        if (getstate(CS_ICONIC))
+            KXscreen->iconifywindow(window);
+    }
+}
 
 Exec_stat KXStack::setflagprop(uint32_t bit, bool onstate, KXExecPoint &ep, bool &changed)
 {
@@ -257,8 +297,24 @@ struct KXStackProps {
         KXStack &s = me(c);
         uint32_t oldflags = s.flags;
         bool changed;
+        bool wasiconic = s.getstate(CS_ICONIC);
         if (s.setflagprop(c.row->bit, c.row->kind == PK_STATE, c.ep, changed) != ES_NORMAL)
             return ES_ERROR;
+        if (c.which == P_ICONIC && changed && s.opened != 0 && s.window != nullptr && KXscreen != nullptr) {
+            // The window is minimised or restored through the screen device; the stack hears
+            // its "iconifyStack" or "uniconifyStack".
+            bool iconic = s.getstate(CS_ICONIC);
+            s.setstate(wasiconic, CS_ICONIC);
+            s.sethints();
+            if (iconic) {
+                KXscreen->iconifywindow(s.window);
+                s.iconify();
+            } else {
+                KXscreen->uniconifywindow(s.window);
+                s.uniconify();
+            }
+            return ES_NORMAL;
+        }
         if (c.which == P_CANTMODIFY && changed) {
             if (!s.iskeyed()) {
                 s.flags = oldflags;
@@ -437,6 +493,13 @@ struct KXStackProps {
                 s.minheight = n;
             break;
         }
+        // An open stack keeps within its new limits, and its window is told them.
+        if (s.opened != 0 && s.window != nullptr) {
+            KXRectangle before = s.rect;
+            s.sethints();
+            if (before.width != s.rect.width || before.height != s.rect.height)
+                s.setgeom();
+        }
         return ES_NORMAL;
     }
 
@@ -509,6 +572,7 @@ struct KXStackProps {
             n = "Untitled";
         bool changed = !samename(s.name, n.c_str());
         s.setname_cstring(n.c_str());
+        s.setwindowname();
         if (changed) {
             KXParentScript::FlushStack(&s);
             if (s.ismainstack()) {
@@ -933,6 +997,7 @@ struct KXStackProps {
         if (!text.empty())
             s.title = newstring(utf8of16(c.which == P_UNICODETITLE ? text : utf16ofnative(text)));
         s.setflag(s.title != nullptr, F_TITLE);
+        s.setwindowname();
         return ES_NORMAL;
     }
 

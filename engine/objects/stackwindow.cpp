@@ -8,13 +8,20 @@
 #include "dispatch.h"
 #include "execpoint.h"
 #include "geometry.h"
+#include "group.h"
 #include "messagenames.h"
 #include "numconv.h"
 #include "objptr.h"
+#include "osservices.h"
 #include "scriptcontext.h"
+#include "stacklist.h"
+#include "textencoding.h"
 #include "uidc.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 bool KXStack::setwindow(KXWindowptr w)
 {
@@ -134,8 +141,126 @@ void KXStack::resize(uint16_t oldwidth, uint16_t oldheight)
     const KXRectangle &crect = curcard->getrect();
     if (rect.width == crect.width && rect.height == crect.height)
         return;
+    bool wassuspended = getstate(CS_DRAW_SUSPENDED);
+    setstate(true, CS_DRAW_SUSPENDED);
     curcard->resize(rect.width, rect.height);
     curcard->message(KXM_resize_stack, rect.width, rect.height, oldwidth, oldheight);
+    if (!wassuspended) {
+        // The whole card is drawn at its new size and shown.
+        setstate(false, CS_DRAW_SUSPENDED);
+        if (curcard != nullptr)
+            redraw(curcard->getrect());
+        if (KXscreen != nullptr && window != nullptr)
+            KXscreen->flush(window);
+    }
+}
+
+void KXStack::setgeom()
+{
+    if (KXnoui || window == nullptr || KXscreen == nullptr)
+        return;
+    KXRectangle now;
+    if (!KXscreen->getwindowgeometry(window, now))
+        return;
+    KXRectangle want = rect;
+    if (mode == WM_SHEET || mode == WM_DRAWER) {
+        // Sheets and drawers stay where their parent window put them.
+        want.x = now.x;
+        want.y = now.y;
+    }
+    if (want.x != now.x || want.y != now.y || want.width != now.width || want.height != now.height)
+        KXscreen->setwindowrect(window, want);
+    if (opened != 0 && (want.width != now.width || want.height != now.height))
+        resize(now.width, now.height);
+    setstate(false, CS_NEED_REDRAW);
+}
+
+void KXStack::sethints()
+{
+    if (opened == 0 || KXnoui || KXscreen == nullptr)
+        return;
+    if (getflag(F_RESIZABLE)) {
+        uint32_t w = rect.width, h = rect.height;
+        w = std::min<uint32_t>(std::max<uint32_t>(w, minwidth), maxwidth);
+        h = std::min<uint32_t>(std::max<uint32_t>(h, minheight), maxheight);
+        w = std::min<uint32_t>(w, KXscreen->getwidth());
+        h = std::min<uint32_t>(h, KXscreen->getheight());
+        rect.width = uint16_t(w);
+        rect.height = uint16_t(h);
+    }
+    if (window != nullptr) {
+        // A maximum of 32768 or more means none.
+        KXscreen->setwindowlimits(window, minwidth, minheight, maxwidth >= 32768 ? 32767 : maxwidth,
+                                  maxheight >= 32768 ? 32767 : maxheight);
+    }
+}
+
+void KXStack::setwindowname()
+{
+    if (opened == 0 || name == nullptr || window == nullptr || KXscreen == nullptr)
+        return;
+    // The window system takes UTF-8: the title property is kept so, names are native text.
+    auto utf8 = [](const char *native) {
+        uint32_t length = uint32_t(strlen(native));
+        std::string out(size_t(length) * 3 + 1, '\0');
+        uint32_t size = uint32_t(out.size());
+        KXS_nativetoutf8(native, length, &out[0], size);
+        out.resize(size);
+        return out;
+    };
+    const std::string base = title != nullptr ? std::string(title) : utf8(name);
+    std::string text;
+    if (editing != nullptr) {
+        const char *group = editing->getname() != nullptr ? editing->getname() : "";
+        text = base + " (background \"" + utf8(group) + "\")";
+    } else if (title != nullptr) {
+        text = base;
+    } else if (mode == WM_TOP_LEVEL || mode == WM_TOP_LEVEL_LOCKED) {
+        uint32_t total = 0, number = 0;
+        count(CT_CARD, CT_UNDEFINED, nullptr, total);
+        count(CT_CARD, CT_UNDEFINED, curcard, number);
+        text = base;
+        if (total > 1)
+            text += " (" + std::to_string(number) + ")";
+        if (mode == WM_TOP_LEVEL)
+            text += " *";
+    } else {
+        text = base;
+    }
+    if (titlestring != nullptr && text == titlestring)
+        return;
+    delete[] titlestring;
+    titlestring = new char[text.size() + 1];
+    memcpy(titlestring, text.c_str(), text.size() + 1);
+    KXscreen->setname(window, titlestring);
+}
+
+void KXStack::iconify()
+{
+    if (getstate(CS_ICONIC))
+        return;
+    setstate(true, CS_ICONIC);
+    if (KXstacks != nullptr)
+        KXstacks->top(nullptr);
+    redrawicon();
+    if (curcard != nullptr)
+        curcard->message(KXM_iconify_stack);
+}
+
+void KXStack::uniconify()
+{
+    if (!getstate(CS_ICONIC))
+        return;
+    setstate(false, CS_ICONIC);
+    if (KXstacks != nullptr)
+        KXstacks->top(this);
+    if (curcard != nullptr) {
+        curcard->message(KXM_uniconify_stack);
+        if (curcard != nullptr)
+            redraw(curcard->getrect());
+    }
+    resetcursor(true);
+    setwindowname();
 }
 
 bool KXStack::takewindow(KXStack *other)

@@ -215,6 +215,10 @@ void KXUIDC::raisewindow(KXWindowptr) {}
 void KXUIDC::iconifywindow(KXWindowptr) {}
 void KXUIDC::uniconifywindow(KXWindowptr) {}
 void KXUIDC::setname(KXWindowptr, const char *) {}
+void KXUIDC::setwindowrect(KXWindowptr, const KXRectangle &) {}
+void KXUIDC::setwindowlimits(KXWindowptr, uint16_t, uint16_t, uint16_t, uint16_t) {}
+void KXUIDC::setwindowopacity(KXWindowptr, uint8_t) {}
+void KXUIDC::setwindowshape(KXWindowptr, uint16_t, uint16_t, const std::vector<uint8_t> &) {}
 void KXUIDC::sync(KXWindowptr) {}
 void KXUIDC::flush(KXWindowptr) {}
 void KXUIDC::beep() {}

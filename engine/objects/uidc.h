@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "eventloop.h"
 #include "geometry.h"
@@ -112,6 +113,17 @@ class KXUIDC
     virtual void iconifywindow(KXWindowptr window);
     virtual void uniconifywindow(KXWindowptr window);
     virtual void setname(KXWindowptr window, const char *name);
+    // Moves and sizes the window to the rectangle (screen coordinates of its content).
+    virtual void setwindowrect(KXWindowptr window, const KXRectangle &rect);
+    // The sizes a user may give the window (maxima of 32767 mean none).
+    virtual void setwindowlimits(KXWindowptr window, uint16_t minwidth, uint16_t minheight, uint16_t maxwidth,
+                                 uint16_t maxheight);
+    // The window's opacity, 0 to 255.
+    virtual void setwindowopacity(KXWindowptr window, uint8_t alpha);
+    // The window's shape: one byte per pixel of width x height, non-zero where the window is;
+    // an empty mask gives the whole rectangle back.
+    virtual void setwindowshape(KXWindowptr window, uint16_t width, uint16_t height,
+                                const std::vector<uint8_t> &mask);
     virtual void sync(KXWindowptr window);
     virtual void flush(KXWindowptr window);
     virtual void beep();

@@ -184,6 +184,14 @@ int32_t WinEvtHndlr(KXWindowEvent &event, KXWindowptr window)
     case 2:
         // The backdrop is drawn by the window system's device; there is none to draw here.
         return 0;
+    case 67:
+        if (stack != nullptr)
+            stack->iconify();
+        return KX_EVENT_NOT_HANDLED;
+    case 70:
+        if (stack != nullptr)
+            stack->uniconify();
+        return KX_EVENT_NOT_HANDLED;
     case 201:
         if (stack != nullptr && stack->getcurcard() != nullptr)
             stack->getcurcard()->kunfocus();
@@ -200,8 +208,8 @@ int32_t WinEvtHndlr(KXWindowEvent &event, KXWindowptr window)
         }
         return 0;
     default:
-        // Collapsing, expanding, moving and resizing, focus and full-screen modes act on the
-        // stack's window, which only a window system has.
+        // Moving and resizing, focus and full-screen modes reach the stack through the screen
+        // device's own events.
         return KX_EVENT_NOT_HANDLED;
     }
 }

@@ -33,6 +33,14 @@ KXMemoryBackend::KXMemoryBackend()
 void KXMemoryBackend::post(KXPlatformEvent event)
 {
     auto it = windows.find(event.window);
+    if (it != windows.end() && event.what == KXEV_CONFIGURE && event.rect.width != 0 &&
+        event.rect.height != 0) {
+        // The user moved or sized the window: the window system knows its new rectangle at once.
+        KXMemoryWindow &w = it->second;
+        if (w.desc.rect.width != event.rect.width || w.desc.rect.height != event.rect.height)
+            w.pixels.assign(size_t(event.rect.width) * event.rect.height, 0);
+        w.desc.rect = event.rect;
+    }
     if (it != windows.end()) {
         event.local.x = int16_t(event.where.x - it->second.desc.rect.x);
         event.local.y = int16_t(event.where.y - it->second.desc.rect.y);
@@ -94,6 +102,8 @@ KXWindowId KXMemoryBackend::createwindow(const KXWindowDesc &desc)
     KXWindowId id = nextid++;
     KXMemoryWindow &w = windows[id];
     w.desc = desc;
+    w.opacity = desc.opacity;
+    w.fullscreen = desc.fullscreen;
     w.pixels.assign(size_t(desc.rect.width) * desc.rect.height, 0);
     char attributes[16];
     snprintf(attributes, sizeof attributes, "0x%X", desc.attributes);
@@ -130,8 +140,15 @@ void KXMemoryBackend::iconifywindow(KXWindowId window, bool iconic)
 {
     note((iconic ? "iconify " : "uniconify ") + std::to_string(window));
     auto it = windows.find(window);
-    if (it != windows.end())
-        it->second.iconic = iconic;
+    if (it == windows.end() || it->second.iconic == iconic)
+        return;
+    it->second.iconic = iconic;
+    // The window manager reports the change as it would for a user's.
+    KXPlatformEvent e;
+    e.what = KXEV_ICONIFY;
+    e.window = window;
+    e.message = iconic ? 1 : 0;
+    events.push_back(e);
 }
 
 void KXMemoryBackend::settitle(KXWindowId window, const std::string &utf8)
@@ -191,6 +208,14 @@ void KXMemoryBackend::setfullscreen(KXWindowId window, bool full)
     auto it = windows.find(window);
     if (it != windows.end())
         it->second.fullscreen = full;
+}
+
+void KXMemoryBackend::setopacity(KXWindowId window, uint8_t alpha)
+{
+    note("opacity " + std::to_string(window) + " " + std::to_string(alpha));
+    auto it = windows.find(window);
+    if (it != windows.end())
+        it->second.opacity = alpha;
 }
 
 void KXMemoryBackend::setfocus(KXWindowId window)

@@ -13,6 +13,7 @@ struct KXMemoryWindow {
     bool visible = false;
     bool iconic = false;
     bool fullscreen = false;
+    uint8_t opacity = 255;
     std::vector<uint32_t> pixels; // what was presented, width * height of desc.rect
     std::vector<uint8_t> shape;
     KXCursorShape cursor = KXCS_ARROW;
@@ -68,6 +69,7 @@ class KXMemoryBackend : public KXBackend
     void setshape(KXWindowId window, uint16_t width, uint16_t height,
                   const std::vector<uint8_t> &mask) override;
     void setfullscreen(KXWindowId window, bool full) override;
+    void setopacity(KXWindowId window, uint8_t alpha) override;
     void setfocus(KXWindowId window) override;
     void present(KXWindowId window, const uint32_t *pixels, uint32_t stride, uint16_t width, uint16_t height,
                  const KXRectangle &dirty) override;

@@ -57,6 +57,7 @@ KXBackend *KX_newx11backend(const char *)
 #include <cstring>
 #include <deque>
 #include <map>
+#include <set>
 #include <unistd.h>
 
 namespace
@@ -214,11 +215,18 @@ class X11Backend : public KXBackend
                           16); // border, title, resize handles, minimize, maximize, menu
         XChangeProperty(display, w, atoms[MOTIF], atoms[MOTIF], 32, PropModeReplace,
                         reinterpret_cast<unsigned char *>(hints), 5);
-        if (desc.modal) {
-            Atom state = atoms[STATE_MODAL];
+        // States the window manager reads when the window is first mapped.
+        Atom states[2];
+        int nstates = 0;
+        if (desc.modal)
+            states[nstates++] = atoms[STATE_MODAL];
+        if (desc.fullscreen)
+            states[nstates++] = atoms[STATE_FULLSCREEN];
+        if (nstates != 0)
             XChangeProperty(display, w, atoms[STATE], XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<unsigned char *>(&state), 1);
-        }
+                            reinterpret_cast<unsigned char *>(states), nstates);
+        if (desc.opacity != 255)
+            setopacity(KXWindowId(w), desc.opacity);
         if (desc.parent != 0)
             XSetTransientForHint(display, w, Window(desc.parent));
         XClassHint cls;
@@ -236,16 +244,23 @@ class X11Backend : public KXBackend
 
     void destroywindow(KXWindowId window) override
     {
+        hidden.erase(Window(window));
         if (windows.erase(Window(window)) != 0)
             XDestroyWindow(display, Window(window));
     }
 
     void showwindow(KXWindowId window, bool show) override
     {
-        if (show)
+        if (!known(Window(window)))
+            return;
+        if (show) {
+            hidden.erase(Window(window));
             XMapRaised(display, Window(window));
-        else
+        } else {
+            // The unmapping that follows is the engine's own, not the window being minimised.
+            hidden.insert(Window(window));
             XUnmapWindow(display, Window(window));
+        }
     }
 
     void raisewindow(KXWindowId window) override { XRaiseWindow(display, Window(window)); }
@@ -326,6 +341,17 @@ class X11Backend : public KXBackend
         e.xclient.data.l[0] = full ? 1 : 0;
         e.xclient.data.l[1] = long(atoms[STATE_FULLSCREEN]);
         XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    }
+
+    void setopacity(KXWindowId window, uint8_t alpha) override
+    {
+        // The compositing manager's convention: 0xFFFFFFFF is opaque.
+        unsigned long value = (unsigned long)(alpha)*0x01010101ul;
+        if (alpha == 255)
+            XDeleteProperty(display, Window(window), atoms[OPACITY]);
+        else
+            XChangeProperty(display, Window(window), atoms[OPACITY], XA_CARDINAL, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char *>(&value), 1);
     }
 
     void setfocus(KXWindowId window) override
@@ -457,6 +483,7 @@ class X11Backend : public KXBackend
     GC gc = nullptr;
     XImage *image = nullptr;
     std::map<Window, KXRectangle> windows;
+    std::set<Window> hidden; // unmapped by the engine (closed), not minimised
     // Events made from one X event beside the one returned (the program's suspend and resume).
     std::deque<KXPlatformEvent> outbox;
     bool active = true;     // one of the windows has the keyboard focus, or none was ever shown
@@ -648,6 +675,8 @@ class X11Backend : public KXBackend
             return true;
         case MapNotify:
         case UnmapNotify:
+            if (hidden.count(w) != 0)
+                return false;
             ev.what = KXEV_ICONIFY;
             ev.message = e.type == UnmapNotify ? 1 : 0;
             return true;

@@ -156,14 +156,15 @@ TEST_F(WindowDeviceTest, WindowClassAndAttributesFollowModeAndDecorations)
 TEST_F(WindowDeviceTest, RealizedWindowIsRecordedWithTitleRectangleAndLimits)
 {
     const KXMemoryWindow &w = memory()->windows[KXWindowDevice::id(mainwindow)];
-    EXPECT_EQ(w.desc.title, "Main");
+    // Made with the stack's name; open, an editable top-level stack of one card adds " *".
+    EXPECT_EQ(w.desc.title, "Main *");
     EXPECT_EQ(w.desc.rect.x, 100);
     EXPECT_EQ(w.desc.rect.width, 400);
     EXPECT_TRUE(w.visible);
     // A maximum of 32768 or more is none: the window system is told 32767.
     EXPECT_LE(w.desc.maxwidth, 32767);
-    // A Mac Roman title reaches the window system as UTF-8.
-    device->setname(mainwindow, "Caf\x8E");
+    // A title reaches the window system as the UTF-8 it is given in.
+    device->setname(mainwindow, "Caf\xC3\xA9");
     EXPECT_EQ(memory()->windows[KXWindowDevice::id(mainwindow)].desc.title, "Caf\xC3\xA9");
 }
 

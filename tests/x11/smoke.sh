@@ -122,7 +122,7 @@ ended() {
 }
 
 start
-check "title" '_NET_WM_NAME(UTF8_STRING) = "Smoke Test"' "$(xprop -id "$win" _NET_WM_NAME)"
+check "title" '_NET_WM_NAME(UTF8_STRING) = "Smoke Test *"' "$(xprop -id "$win" _NET_WM_NAME)"
 check "window type" "_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_NORMAL" "$(xprop -id "$win" _NET_WM_WINDOW_TYPE)"
 
 # The window stands at 100,100 of the screen: 170,140 is over the button.

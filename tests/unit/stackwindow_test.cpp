@@ -1,0 +1,203 @@
+// Stack windows over the memory backend: the card drawn into the window's back buffer by the
+// stack's own update and presented, the window following the stack's rectangle, title, size
+// limits, opacity and decorations, iconifying both ways, and the user moving or sizing the
+// window.
+#include "support/windowdevice.h"
+
+#include "card.h"
+#include "globalprops.h"
+#include "messagenames.h"
+#include "objectglobals.h"
+#include "osservices.h"
+#include "stacklist.h"
+#include "uidc.h"
+
+#include <string>
+
+using namespace kxtest;
+
+namespace
+{
+
+const uint32_t RED = 0xFFFF0000u, BLUE = 0xFF0000FFu;
+
+class StackWindowTest : public WindowWorld
+{
+  protected:
+    KXStack *stack = nullptr;
+    KXWindowId w = 0;
+
+    void SetUp() override
+    {
+        WindowWorld::SetUp();
+        KXstacks = new KXStacklist;
+        KXcurtool = T_BROWSE;
+        KXnoui = false;
+        ASSERT_TRUE(device->open());
+        // A red card of 200 by 150 in a stack at 100,120 of the screen.
+        stack = newstack("Pic");
+        numberedcards(stack, 1);
+        stack->setrect({100, 120, 200, 150});
+        ASSERT_TRUE(run(stack, "set the backgroundColor of card 1 of me to \"255,0,0\""));
+        ASSERT_TRUE(run(home, "go stack \"Pic\""));
+        ASSERT_NE(stack->getw(), nullptr);
+        w = KXWindowDevice::id(stack->getw());
+        setscript(stack,
+                  "on iconifyStack\nglobal gLog\nput \"iconify \" after gLog\nend iconifyStack\n"
+                  "on uniconifyStack\nglobal gLog\nput \"uniconify \" after gLog\nend uniconifyStack\n"
+                  "on resizeStack a,b,c,d\nglobal gLog\nput \"resize\" && a,b,c,d & \" \" after gLog\n"
+                  "end resizeStack\n"
+                  "on moveStack a,b\nglobal gLog\nput \"move\" && a,b & \" \" after gLog\nend moveStack\n");
+        clearlog();
+    }
+
+    void TearDown() override
+    {
+        KXStacklist *stacks = KXstacks;
+        WindowWorld::TearDown();
+        delete stacks;
+        KXstacks = nullptr;
+        KXnoui = true;
+    }
+
+    KXMemoryBackend *memory() { return device->memory; }
+    const KXMemoryWindow &window() { return memory()->windows[w]; }
+    static bool run(KXObject *o, const char *script) { return o->domess(script); }
+    // Lets the device take every event waiting, dispatching.
+    void events()
+    {
+        bool abort = false;
+        for (int i = 0; i < 100 && !memory()->events.empty(); i++)
+            device->handle(0.0, true, false, abort);
+    }
+};
+
+TEST_F(StackWindowTest, TheCardIsDrawnIntoTheWindowAndPresented)
+{
+    // Opening drew the card through the stack's update into the back buffer, and the window
+    // shows it.
+    EXPECT_TRUE(window().visible);
+    EXPECT_EQ(memory()->pixel(w, 0, 0), RED);
+    EXPECT_EQ(memory()->pixel(w, 199, 149), RED);
+    uint16_t bw = 0, bh = 0;
+    const std::vector<uint32_t> *buffer = device->backbuffer(stack->getw(), bw, bh);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ((*buffer)[size_t(75) * bw + 100], RED);
+
+    // A change redraws the card into the buffer; the window sees it at the next flush, and only
+    // the part drawn is presented.
+    memory()->takelog();
+    ASSERT_TRUE(run(stack, "set the backgroundColor of this card to \"0,0,255\""));
+    device->flush(stack->getw());
+    EXPECT_EQ(memory()->pixel(w, 10, 10), BLUE);
+    EXPECT_EQ(memory()->takelog(), "present " + std::to_string(w) + " 0,0,200,150;");
+
+    // While the screen is locked nothing reaches the window; unlocking draws it.
+    ASSERT_TRUE(run(stack, "lock screen\nset the backgroundColor of this card to \"255,0,0\""));
+    device->flush(stack->getw());
+    EXPECT_EQ(memory()->pixel(w, 10, 10), BLUE);
+    ASSERT_TRUE(run(stack, "unlock screen"));
+    device->flush(stack->getw());
+    EXPECT_EQ(memory()->pixel(w, 10, 10), RED);
+
+    // An expose presents from the buffer alone: the stack draws nothing for it.
+    memory()->windows[w].pixels.assign(memory()->windows[w].pixels.size(), 0);
+    KXPlatformEvent e;
+    e.what = KXEV_UPDATE;
+    e.window = w;
+    e.rect = {0, 0, 200, 150};
+    memory()->post(e);
+    events();
+    EXPECT_EQ(memory()->pixel(w, 150, 100), RED);
+}
+
+TEST_F(StackWindowTest, TheWindowFollowsTheStacksRectangleTitleLimitsAndOpacity)
+{
+    // A new rectangle moves and sizes the window; the card follows with "resizeStack" (new
+    // width and height, then the old) and is drawn whole at its new size.
+    ASSERT_TRUE(run(stack, "set the rect of me to 50,60,350,300"));
+    EXPECT_EQ(window().desc.rect.x, 50);
+    EXPECT_EQ(window().desc.rect.y, 60);
+    EXPECT_EQ(window().desc.rect.width, 300);
+    EXPECT_EQ(window().desc.rect.height, 240);
+    EXPECT_EQ(logtext(), "resize 300,240,200,150 ");
+    EXPECT_EQ(memory()->pixel(w, 290, 230), RED);
+
+    // Titles, as UTF-8: an editable top-level stack of one card adds " *", of more cards the
+    // card number too; a title property stands alone.
+    EXPECT_EQ(window().desc.title, "Pic *");
+    ASSERT_TRUE(run(stack, "create card\ncreate card\ngo card 2"));
+    EXPECT_EQ(window().desc.title, "Pic (2) *");
+    ASSERT_TRUE(run(stack, "set the title of me to \"Caf\x8E\"")); // native text in the script
+    EXPECT_EQ(window().desc.title, "Caf\xC3\xA9");
+
+    // Size limits reach the window, and a stack bigger than its new maximum shrinks to it.
+    ASSERT_TRUE(run(stack, "set the minWidth of me to 100\nset the maxHeight of me to 200"));
+    EXPECT_EQ(window().desc.minwidth, 100);
+    EXPECT_EQ(window().desc.maxheight, 200);
+    EXPECT_EQ(window().desc.rect.height, 200);
+
+    // The blend level is the window's opacity.
+    ASSERT_TRUE(run(stack, "set the blendLevel of me to 50"));
+    EXPECT_EQ(window().opacity, 127);
+}
+
+TEST_F(StackWindowTest, NewDecorationsMakeTheWindowAgain)
+{
+    memory()->takelog();
+    ASSERT_TRUE(run(stack, "set the decorations of me to \"title,close\""));
+    std::string log = memory()->takelog();
+    EXPECT_NE(log.find("destroy " + std::to_string(w)), std::string::npos) << log;
+    EXPECT_NE(log.find("class 6 0x11"), std::string::npos) << log; // close box, resizable
+    ASSERT_NE(stack->getw(), nullptr);
+    w = KXWindowDevice::id(stack->getw());
+    EXPECT_TRUE(window().visible);
+    EXPECT_EQ(window().desc.rect.x, 100);
+    EXPECT_EQ(memory()->pixel(w, 5, 5), RED);
+}
+
+TEST_F(StackWindowTest, IconifyingFromTheScriptAndFromTheWindowManager)
+{
+    ASSERT_TRUE(run(stack, "set the iconic of me to true"));
+    events();
+    EXPECT_TRUE(window().iconic);
+    EXPECT_TRUE(stack->getstate(CS_ICONIC));
+    EXPECT_EQ(logtext(), "iconify ");
+    // The window manager restores it: the stack hears it once and draws its card again.
+    memory()->windows[w].pixels.assign(memory()->windows[w].pixels.size(), 0);
+    KXPlatformEvent e;
+    e.what = KXEV_ICONIFY;
+    e.window = w;
+    e.message = 0;
+    memory()->post(e);
+    memory()->post(e);
+    events();
+    device->flush(stack->getw());
+    EXPECT_FALSE(stack->getstate(CS_ICONIC));
+    EXPECT_EQ(logtext(), "iconify uniconify ");
+    EXPECT_EQ(memory()->pixel(w, 20, 20), RED);
+}
+
+TEST_F(StackWindowTest, TheUserMovingOrSizingTheWindowReachesTheStack)
+{
+    KXPlatformEvent e;
+    e.what = KXEV_CONFIGURE;
+    e.window = w;
+    e.rect = {30, 40, 200, 150};
+    memory()->post(e);
+    events();
+    EXPECT_EQ(logtext(), "move 30,40 ");
+    EXPECT_EQ(stack->getrect().x, 30);
+    e.rect = {30, 40, 260, 180};
+    memory()->post(e);
+    events();
+    EXPECT_EQ(logtext(), "move 30,40 resize 260,180,200,150 ");
+    // The new part of the window shows the card, presented with the rest.
+    EXPECT_EQ(memory()->pixel(w, 250, 170), RED);
+    uint16_t bw = 0, bh = 0;
+    ASSERT_NE(device->backbuffer(stack->getw(), bw, bh), nullptr);
+    EXPECT_EQ(bw, 260);
+    EXPECT_EQ(bh, 180);
+}
+
+} // namespace
