@@ -549,6 +549,15 @@
     X(EE_SETTING_DRAGDELTA, 639) \
     X(EE_CLIPBOARD_BADTEXT, 640) /* cut or copy: text among several targets */ \
     X(EE_CLIPBOARD_NOTFIELDTEXT, 641) /* cut or copy: text that is not field text */ \
+    X(EE_GRADIENT_BADFLAG, 658) /* a gradient's mirror or wrap: not true or false */ \
+    X(EE_GRAPHIC_BADFILLRULE, 659) /* fillRule: not none, nonzero or evenodd */ \
+    X(EE_GRADIENT_BADTYPE, 660) \
+    X(EE_GRADIENT_BADRAMP, 661) /* a ramp line with a malformed number */ \
+    X(EE_GRADIENT_BADPOINT, 662) /* from, to or via: not two integers */ \
+    X(EE_GRADIENT_BADQUALITY, 663) \
+    X(EE_GRADIENT_BADPROPERTY, 664) /* no gradient property of that name, or not a whole gradient */ \
+    X(EE_GRAPHIC_BADCAPSTYLE, 665) \
+    X(EE_GRAPHIC_BADJOINSTYLE, 666) \
     X(EE_BYTETONUM_BADSOURCE, 667) \
     X(EE_NUMTOBYTE_BADSOURCE, 668) \
     X(EE_ARRAYENCODE_BADSOURCE, 669) \

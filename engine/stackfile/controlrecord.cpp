@@ -7,7 +7,6 @@
 #include "button.h"
 #include "eps.h"
 #include "field.h"
-#include "graphic.h"
 #include "group.h"
 #include "image.h"
 #include "iofile.h"
@@ -38,11 +37,6 @@ IO_stat loadwithsets(KXControl *control, IO_header *stream, const char *version)
 
 } // namespace
 
-IO_stat KXGraphic::save(IO_header *stream, uint32_t partid, bool extended)
-{
-    return savewithtag(this, OT_GRAPHIC, stream, partid, extended);
-}
-
 IO_stat KXEPS::save(IO_header *stream, uint32_t partid, bool extended)
 {
     return savewithtag(this, OT_EPS, stream, partid, extended);
@@ -51,11 +45,6 @@ IO_stat KXEPS::save(IO_header *stream, uint32_t partid, bool extended)
 IO_stat KXPlayer::save(IO_header *stream, uint32_t partid, bool extended)
 {
     return savewithtag(this, OT_PLAYER, stream, partid, extended);
-}
-
-IO_stat KXGraphic::load(IO_header *stream, const char *version)
-{
-    return loadwithsets(this, stream, version);
 }
 
 IO_stat KXEPS::load(IO_header *stream, const char *version)

@@ -1,0 +1,663 @@
+// The properties a graphic adds to those of every control: its shape (style, points, angles,
+// sides, corner radius), its outline (line size, caps, joins, miter limit, dashes, arrows), its
+// markers, its fill rule and gradients, its label and its edit mode.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "edittool.h"
+#include "error.h"
+#include "execpoint.h"
+#include "gradientfill.h"
+#include "graphic.h"
+#include "numconv.h"
+#include "proptable.h"
+
+namespace
+{
+
+Exec_stat bad(uint16_t code, const KXString &value)
+{
+    KXE_execerror(code, 0, 0, value);
+    return ES_ERROR;
+}
+
+void settext(KXExecPoint &ep, const char *s)
+{
+    ep.copysvalue(s, uint32_t(strlen(s)));
+}
+
+// The value as a 16-bit integer; error 233 with the value when it is not a number.
+bool integer(KXPropCall &c, int16_t &v)
+{
+    KXString s = KXP_valueof(c.ep);
+    if (KXU_stoi2(s, v))
+        return true;
+    bad(EE_SETTING_DASHES, s);
+    return false;
+}
+
+bool sameRect(const KXRectangle &a, const KXRectangle &b)
+{
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+const char *const stylenames[] = {"rectangle", "roundrect", "polygon", "curve",
+                                  "oval",      "regular",   "line",    "vectormovie"};
+
+// Degrees brought into 0 .. 359.
+uint16_t normalangle(int32_t a)
+{
+    while (a < 0)
+        a += 360;
+    return uint16_t(a % 360);
+}
+
+} // namespace
+
+struct KXGraphicProps {
+    static KXGraphic &me(KXPropCall &c) { return c.as<KXGraphic>(); }
+
+    // After a set: a changed rectangle asks the owner group to resize, else an open graphic
+    // redraws what it covered and covers now.
+    static Exec_stat done(KXGraphic &g, const KXRectangle &old, bool changed)
+    {
+        if (!changed)
+            return ES_NORMAL;
+        if (!sameRect(old, g.rect) && g.resizeparent())
+            return ES_NORMAL;
+        if (g.opened != 0) {
+            KXRectangle r = KXU_union_rect(old, g.rect);
+            g.redrawme(r, true);
+        }
+        return ES_NORMAL;
+    }
+
+    // A boolean on the bits of the flags word.
+    static bool setbits(KXPropCall &c, uint32_t mask, bool &changed)
+    {
+        KXGraphic &g = me(c);
+        KXString v = KXP_valueof(c.ep);
+        if (!KXU_matchflags(v, g.flags, mask, changed)) {
+            bad(EE_OBJECT_NAB, v);
+            return false;
+        }
+        return true;
+    }
+
+    static Exec_stat get_linesize(KXPropCall &c)
+    {
+        c.ep.setnvalue(me(c).linesize);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_linesize(KXPropCall &c)
+    {
+        KXGraphic &g = me(c);
+        int16_t v;
+        if (!integer(c, v))
+            return ES_ERROR;
+        KXRectangle old = g.rect;
+        bool changed = g.linesize != uint16_t(v);
+        g.linesize = uint16_t(v);
+        g.compute_minrect();
+        g.delpoints();
+        return done(g, old, changed);
+    }
+
+    // A 16-bit number of the graphic: its getter reads the slot the property names.
+    static uint16_t &slot(KXGraphic &g, Properties which)
+    {
+        switch (which) {
+        case P_POLYSIDES:
+            return g.nsides;
+        case P_STARTANGLE:
+            return g.startangle;
+        case P_ARCANGLE:
+            return g.arcangle;
+        case P_ROUNDRADIUS:
+            return g.roundradius;
+        case P_ARROWSIZE:
+            return g.arrowsize;
+        case P_MARKERLINESIZE:
+            return g.markerlsize;
+        default:
+            return g.angle;
+        }
+    }
+
+    static Exec_stat get_number(KXPropCall &c)
+    {
+        KXGraphic &g = me(c);
+        if (c.which == P_ANGLE && g.getstyle() == GS_OVAL)
+            c.ep.setnvalue(g.startangle);
+        else
+            c.ep.setnvalue(slot(g, c.which));
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_number(KXPropCall &c)
+    {
+        KXGraphic &g = me(c);
+        int16_t v;
+        if (!integer(c, v))
+            return ES_ERROR;
+        KXRectangle old = g.rect;
+        uint16_t value;
+        uint16_t *target = &slot(g, c.which);
+        switch (c.which) {
+        case P_POLYSIDES:
+            value = uint16_t(std::max<int16_t>(v, 3));
+            break;
+        case P_ANGLE:
+            value = normalangle(v);
+            if (g.getstyle() == GS_OVAL)
+                target = &g.startangle;
+            break;
+        case P_STARTANGLE:
+            value = normalangle(v);
+            break;
+        case P_ARCANGLE:
+            value = uint16_t(v < 0 ? 0 : v > 360 ? 360 : v);
+            break;
+        default:
+            value = uint16_t(v);
+            break;
+        }
+        bool changed = *target != value;
+        *target = value;
+        switch (c.which) {
+        case P_ARROWSIZE:
+        case P_MARKERLINESIZE:
+            g.compute_minrect();
+            break;
+        case P_POLYSIDES:
+        case P_ANGLE:
+        case P_ROUNDRADIUS:
+            g.delpoints();
+            break;
+        default:
+            break;
+        }
+        return done(g, old, changed);
+    }
+
+    static Exec_stat get_style(KXPropCall &c)
+    {
+        KXGraphic &g = me(c);
+        if (g.getstyle() == GS_RECTANGLE && g.linesize == 0 && g.getflag(F_G_SHOW_NAME))
+            settext(c.ep, "text");
+        else
+            settext(c.ep, stylenames[g.getstyle()]);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_style(KXPropCall &c)
+    {
+        KXGraphic &g = me(c);
+        KXString v = KXP_valueof(c.ep);
+        KXRectangle old = g.rect;
+        uint32_t oldflags = g.flags;
+        uint16_t oldarc = g.arcangle, oldline = g.linesize;
+        uint32_t style = GS_RECTANGLE;
+        for (uint32_t i = 0; i < 8; i++)
+            if (v.equalnocase(KXString(stylenames[i])))
+                style = i;
+        if (v.equalnocase(KXString("arc"))) {
+            style = GS_OVAL;
+            g.arcangle = 90;
+        } else if (v.equalnocase(KXString("text"))) {
+            g.flags |= F_G_SHOW_NAME;
+            g.linesize = 0;
+        }
+        g.flags = (g.flags & ~(uint32_t)F_G_STYLE) | style;
+        if (g.haspoints())
+            g.compute_minrect();
+        g.delpoints();
+        return done(g, old, g.flags != oldflags || g.arcangle != oldarc || g.linesize != oldline);
+    }
+
+    // A boolean bit whose change moves the allowance around the shape.
+    static Exec_stat set_bit(KXPropCall &c)
+    {
+        KXGraphic &g = me(c);
+        KXRectangle old = g.rect;
+        bool changed;
+        if (!setbits(c, c.row->bit, changed))
+            return ES_ERROR;
+        switch (c.which) {
+        case P_MARKERDRAWN:
+        case P_STARTARROW:
+        case P_ENDARROW:
+            g.compute_minrect();
+            break;
+        case P_MARKERFILLED:
+            if (changed && g.getflag(F_G_MARKER_FILLED))
+                g.closepolygon(g.markerpoints, g.nmarkerpoints);
+            break;
+        default:
+            break;
+        }
+        return done(g, old, changed);
+    }
+
+    static Exec_stat set_opaque(KXPropCall &c)
+    {
+        KXGraphic &g = me(c);
+        KXRectangle old = g.rect;
+        bool changed;
+        if (!setbits(c, F_G_FILLED, changed))
+            return ES_ERROR;
+        if (changed && g.getflag(F_G_FILLED)) {
+            g.closepolygon(g.points, g.npoints);
+            g.compute_minrect();
+        }
+        return done(g, old, changed);
+    }
+
+    static Exec_stat get_label(KXPropCall &c)
+    {
+        KXGraphic &g = me(c);
+        if (c.effective) {
+            KXString t = g.getlabeltext();
+            c.ep.copysvalue(t.getstring() != nullptr ? t.getstring() : "", t.getlength());
+        } else {
+            c.ep.copysvalue(g.label != nullptr ? g.label : "", g.label != nullptr ? g.labelsize : 0);
+        }
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_label(KXPropCall &c)
+    {
+        KXGraphic &g = me(c);
+        KXString v = KXP_valueof(c.ep);
+        KXRectangle old = g.rect;
+        uint32_t length = std::min<uint32_t>(v.getlength(), UINT16_MAX);
+        if (length == g.labelsize && (length == 0 || memcmp(v.getstring(), g.label, length) == 0))
+            return ES_NORMAL;
+        if (length == 0) {
+            delete[] g.label;
+            g.label = nullptr;
+            g.labelsize = 0;
+            g.flags &= ~(uint32_t)F_G_LABEL;
+        } else {
+            char *text = new (std::nothrow) char[length];
+            if (text == nullptr)
+                return KXE_execerror(EE_NOMEMORY, 0, 0);
+            memcpy(text, v.getstring(), length);
+            delete[] g.label;
+            g.label = text;
+            g.labelsize = uint16_t(length);
+            g.flags |= F_G_LABEL;
+        }
+        return done(g, old, true);
+    }
+
+    static Exec_stat get_framecount(KXPropCall &c)
+    {
+        c.ep.setnvalue(0);
+        return ES_NORMAL;
+    }
+
+    // points and relativePoints: relative ones are taken from the shape's corner.
+    static Exec_stat get_points(KXPropCall &c)
+    {
+        KXGraphic &g = me(c);
+        if (c.which != P_RELATIVEPOINTS || g.npoints == 0) {
+            KXU_unparsepoints(g.points, g.npoints, c.ep);
+            return ES_NORMAL;
+        }
+        KXPoint *copy = KXG_copypoints(g.points, g.npoints);
+        if (copy == nullptr)
+            return KXE_execerror(EE_NOMEMORY, 0, 0);
+        KXRectangle r = g.reduce_minrect(g.rect);
+        for (uint16_t i = 0; i < g.npoints; i++)
+            if (!KXU_isbreak(copy[i])) {
+                copy[i].x = int16_t(copy[i].x - r.x);
+                copy[i].y = int16_t(copy[i].y - r.y);
+            }
+        KXU_unparsepoints(copy, g.npoints, c.ep);
+        free(copy);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_points(KXPropCall &c)
+    {
+        KXGraphic &g = me(c);
+        KXString v = KXP_valueof(c.ep);
+        KXRectangle old = g.rect;
+        KXRectangle corner = g.reduce_minrect(g.rect);
+        KXPoint *list = nullptr;
+        uint16_t count = 0;
+        // A list longer than a graphic holds keeps its first 65535 points.
+        KXU_parsepoints(list, count, v);
+        if (c.which == P_RELATIVEPOINTS)
+            for (uint16_t i = 0; i < count; i++)
+                if (!KXU_isbreak(list[i])) {
+                    list[i].x = int16_t(list[i].x + corner.x);
+                    list[i].y = int16_t(list[i].y + corner.y);
+                }
+        g.droprefpoints();
+        free(g.points);
+        g.points = count != 0 ? list : nullptr;
+        g.npoints = count;
+        if (count == 0)
+            free(list);
+        if (g.getflag(F_G_FILLED))
+            g.closepolygon(g.points, g.npoints);
+        g.compute_minrect();
+        return done(g, old, true);
+    }
+
+    static Exec_stat get_markerpoints(KXPropCall &c)
+    {
+        KXGraphic &g = me(c);
+        KXU_unparsepoints(g.markerpoints, g.nmarkerpoints, c.ep);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_markerpoints(KXPropCall &c)
+    {
+        KXGraphic &g = me(c);
+        KXString v = KXP_valueof(c.ep);
+        KXRectangle old = g.rect;
+        if (v.empty()) {
+            g.flags &= ~(uint32_t)F_G_MARKER_DRAWN;
+        } else {
+            KXPoint *list = nullptr;
+            uint16_t count = 0;
+            KXU_parsepoints(list, count, v);
+            free(g.markerpoints);
+            g.markerpoints = list;
+            g.nmarkerpoints = count;
+            g.flags |= F_G_MARKER_DRAWN;
+            if (g.getflag(F_G_MARKER_FILLED))
+                g.closepolygon(g.markerpoints, g.nmarkerpoints);
+        }
+        g.compute_minrect();
+        return done(g, old, true);
+    }
+
+    static Exec_stat get_dashes(KXPropCall &c)
+    {
+        KXGraphic &g = me(c);
+        std::string out;
+        for (uint16_t i = 0; i < g.ndashes; i++) {
+            if (i != 0)
+                out += ',';
+            out += std::to_string(g.dashes[i]);
+        }
+        c.ep.copysvalue(out.data(), uint32_t(out.size()));
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_dashes(KXPropCall &c)
+    {
+        KXGraphic &g = me(c);
+        KXString v = KXP_valueof(c.ep);
+        const char *s = v.getstring();
+        uint32_t l = v.getlength();
+        std::vector<uint8_t> list;
+        bool usable = true, nonzero = false;
+        // The list has room for 65535 lengths; items after them are not read.
+        while (l != 0 && list.size() < UINT16_MAX) {
+            bool ok;
+            int32_t n = KXU_strtol(s, l, ',', ok);
+            if (!ok)
+                return bad(EE_SETTING_DASHES, v);
+            if (n < 0 || n > 255)
+                usable = false;
+            if (n != 0)
+                nonzero = true;
+            list.push_back(uint8_t(n));
+        }
+        KXRectangle old = g.rect;
+        free(g.dashes);
+        g.dashes = nullptr;
+        g.ndashes = 0;
+        if (usable && nonzero && !list.empty()) {
+            g.dashes = static_cast<uint8_t *>(malloc(list.size()));
+            if (g.dashes == nullptr)
+                return KXE_execerror(EE_NOMEMORY, 0, 0);
+            memcpy(g.dashes, list.data(), list.size());
+            g.ndashes = uint16_t(list.size());
+        }
+        g.setflag(g.ndashes != 0, F_G_DASHES);
+        return done(g, old, true);
+    }
+
+    static Exec_stat get_fillrule(KXPropCall &c)
+    {
+        static const char *const names[] = {"none", "nonzero", "evenodd"};
+        settext(c.ep, names[me(c).getfillrule()]);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_fillrule(KXPropCall &c)
+    {
+        KXGraphic &g = me(c);
+        KXString v = KXP_valueof(c.ep);
+        int rule;
+        if (v.empty() || v.equalnocase(KXString("none")))
+            rule = GR_NONE;
+        else if (v.equalnocase(KXString("nonzero")))
+            rule = GR_NONZERO;
+        else if (v.equalnocase(KXString("evenodd")))
+            rule = GR_EVENODD;
+        else
+            return bad(EE_GRAPHIC_BADFILLRULE, v);
+        KXRectangle old = g.rect;
+        bool changed = g.getfillrule() != rule;
+        g.setfillrule(rule);
+        return done(g, old, changed);
+    }
+
+    static Exec_stat get_gradient(KXPropCall &c)
+    {
+        KXGraphic &g = me(c);
+        KXGradientFill *fill = c.which == P_FILLGRADIENT ? g.fillgradient : g.strokegradient;
+        return KXGradientFillGetProperty(fill, c.ep, c.index) ? ES_NORMAL : ES_ERROR;
+    }
+
+    static Exec_stat set_gradient(KXPropCall &c)
+    {
+        KXGraphic &g = me(c);
+        bool isfill = c.which == P_FILLGRADIENT;
+        KXGradientFill *&fill = isfill ? g.fillgradient : g.strokegradient;
+        KXRectangle old = g.rect;
+        uint8_t dirty = 0;
+        if (!KXGradientFillSetProperty(fill, c.ep, c.index, dirty, g.rect))
+            return ES_ERROR;
+        if (fill != nullptr) {
+            // A gradient takes the place of the colour and pattern it replaces.
+            KXString none("", 0);
+            g.setcolor(isfill ? DI_BACK : DI_FORE, none);
+            g.setpattern(isfill ? DI_BACK : DI_FORE, none);
+        }
+        return done(g, old, dirty != 0);
+    }
+
+    static Exec_stat get_editmode(KXPropCall &c)
+    {
+        KXEditTool *t = me(c).edittool.get();
+        settext(c.ep, t == nullptr ? "none" : t->type() == ET_POLYGON ? "polygon" : "gradient");
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_editmode(KXPropCall &c)
+    {
+        KXGraphic &g = me(c);
+        KXString v = KXP_valueof(c.ep);
+        KXEditTool *tool;
+        if (v.equalnocase(KXString("none")))
+            tool = nullptr;
+        else if (v.equalnocase(KXString("fillgradient")))
+            tool = new (std::nothrow) KXGradientEditTool(&g, false);
+        else if (v.equalnocase(KXString("strokegradient")))
+            tool = new (std::nothrow) KXGradientEditTool(&g, true);
+        else if (v.equalnocase(KXString("polygon")))
+            tool = new (std::nothrow) KXPolygonEditTool(&g);
+        else
+            return ES_NORMAL;
+        KXRectangle old = g.rect;
+        // The handles of the old tool are drawn over too.
+        if (g.edittool != nullptr)
+            old = KXU_union_rect(old, g.edittool->drawrect());
+        g.setedittool(tool);
+        g.droprefpoints();
+        if (g.fillgradient != nullptr)
+            g.fillgradient->old_origin = {INT16_MIN, INT16_MIN};
+        g.compute_minrect();
+        return done(g, old, true);
+    }
+
+    static Exec_stat get_capstyle(KXPropCall &c)
+    {
+        static const char *const names[] = {"butt", "round", "square"};
+        settext(c.ep, names[me(c).getcapstyle()]);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_joinstyle(KXPropCall &c)
+    {
+        static const char *const names[] = {"round", "miter", "bevel"};
+        settext(c.ep, names[me(c).getjoinstyle()]);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_style3(KXPropCall &c, const char *const names[3], uint16_t error, bool cap)
+    {
+        KXGraphic &g = me(c);
+        KXString v = KXP_valueof(c.ep);
+        int which = -1;
+        for (int i = 0; i < 3; i++)
+            if (v.equalnocase(KXString(names[i])))
+                which = i;
+        if (which < 0)
+            return bad(error, v);
+        KXRectangle old = g.rect;
+        bool changed = (cap ? g.getcapstyle() : g.getjoinstyle()) != which;
+        if (cap)
+            g.setcapstyle(which);
+        else
+            g.setjoinstyle(which);
+        if (changed)
+            g.compute_minrect();
+        return done(g, old, changed);
+    }
+
+    static Exec_stat set_capstyle(KXPropCall &c)
+    {
+        static const char *const names[] = {"butt", "round", "square"};
+        return set_style3(c, names, EE_GRAPHIC_BADCAPSTYLE, true);
+    }
+
+    static Exec_stat set_joinstyle(KXPropCall &c)
+    {
+        static const char *const names[] = {"round", "miter", "bevel"};
+        return set_style3(c, names, EE_GRAPHIC_BADJOINSTYLE, false);
+    }
+
+    static Exec_stat get_miterlimit(KXPropCall &c)
+    {
+        c.ep.setr8(me(c).miterlimit, c.ep.getnfwidth(), c.ep.getnftrailing(), c.ep.getnfforce());
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_miterlimit(KXPropCall &c)
+    {
+        KXGraphic &g = me(c);
+        KXString v = KXP_valueof(c.ep);
+        double d;
+        if (!KXU_stor8(v, d) || std::isnan(d))
+            return bad(EE_SETTING_DASHES, v);
+        float f = float(std::max(std::min(d, 3.0e38), 1.0));
+        KXRectangle old = g.rect;
+        bool changed = f != g.miterlimit;
+        g.miterlimit = f;
+        if (changed)
+            g.compute_minrect();
+        return done(g, old, changed);
+    }
+
+    // A colour or pattern other than empty replaces the gradient of the same part.
+    static Exec_stat set_forecolor(KXPropCall &c)
+    {
+        KXGraphic &g = me(c);
+        if (!KXP_valueof(c.ep).empty()) {
+            KXGradientFillFree(g.strokegradient);
+            g.strokegradient = nullptr;
+        }
+        return ES_PASS;
+    }
+
+    static Exec_stat set_backcolor(KXPropCall &c)
+    {
+        KXGraphic &g = me(c);
+        if (!KXP_valueof(c.ep).empty()) {
+            KXGradientFillFree(g.fillgradient);
+            g.fillgradient = nullptr;
+        }
+        return ES_PASS;
+    }
+
+    static const KXPropTable &table();
+};
+
+const KXPropTable &KXGraphicProps::table()
+{
+    using P = KXGraphicProps;
+    // clang-format off
+    static const KXPropRow rows[] = {
+        KXP_rules("linesize", P_LINESIZE, P::get_linesize, P::set_linesize, EE_SETTING_DASHES),
+        KXP_rules("penwidth", P_PENWIDTH, P::get_linesize, P::set_linesize, EE_SETTING_DASHES),
+        KXP_rules("penheight", P_PENHEIGHT, P::get_linesize, P::set_linesize, EE_SETTING_DASHES),
+        KXP_rules("polysides", P_POLYSIDES, P::get_number, P::set_number, EE_SETTING_DASHES),
+        KXP_flag("roundends", P_ROUNDENDS, PK_FLAG, F_G_CAP_ROUND, EE_OBJECT_NAB, P::set_bit),
+        KXP_rules("angle", P_ANGLE, P::get_number, P::set_number, EE_SETTING_DASHES),
+        KXP_rules("style", P_STYLE, P::get_style, P::set_style),
+        KXP_flag("showname", P_SHOWNAME, PK_FLAG, F_G_SHOW_NAME, EE_OBJECT_NAB, P::set_bit),
+        KXP_rules("label", P_LABEL, P::get_label, P::set_label),
+        KXP_rules("text", P_TEXT, P::get_label, P::set_label),
+        KXP_rules("framecount", P_FRAMECOUNT, P::get_framecount, nullptr),
+        KXP_flag("dontresize", P_DONTRESIZE, PK_FLAG, F_G_DONT_RESIZE, EE_OBJECT_NAB, P::set_bit),
+        KXP_rules("points", P_POINTS, P::get_points, P::set_points),
+        KXP_rules("relativepoints", P_RELATIVEPOINTS, P::get_points, P::set_points),
+        KXP_rules("startangle", P_STARTANGLE, P::get_number, P::set_number, EE_SETTING_DASHES),
+        KXP_rules("arcangle", P_ARCANGLE, P::get_number, P::set_number, EE_SETTING_DASHES),
+        KXP_rules("roundradius", P_ROUNDRADIUS, P::get_number, P::set_number, EE_SETTING_DASHES),
+        KXP_rules("arrowsize", P_ARROWSIZE, P::get_number, P::set_number, EE_SETTING_DASHES),
+        KXP_flag("markerdrawn", P_MARKERDRAWN, PK_FLAG, F_G_MARKER_DRAWN, EE_OBJECT_NAB, P::set_bit),
+        KXP_flag("markerfilled", P_MARKERFILLED, PK_FLAG, F_G_MARKER_FILLED, EE_OBJECT_NAB, P::set_bit),
+        KXP_rules("markerlinesize", P_MARKERLINESIZE, P::get_number, P::set_number, EE_SETTING_DASHES),
+        KXP_rules("markerpoints", P_MARKERPOINTS, P::get_markerpoints, P::set_markerpoints),
+        KXP_rules("dashes", P_DASHES, P::get_dashes, P::set_dashes, EE_SETTING_DASHES),
+        KXP_flag("startarrow", P_STARTARROW, PK_FLAG, F_G_START_ARROW, EE_OBJECT_NAB, P::set_bit),
+        KXP_flag("endarrow", P_ENDARROW, PK_FLAG, F_G_END_ARROW, EE_OBJECT_NAB, P::set_bit),
+        KXP_flag("antialiased", P_ANTIALIASED, PK_FLAG, F_G_ANTI_ALIASED, EE_OBJECT_NAB, P::set_bit),
+        KXP_rules("fillrule", P_FILLRULE, P::get_fillrule, P::set_fillrule, EE_GRAPHIC_BADFILLRULE),
+        KXP_rules("fillgradient", P_FILLGRADIENT, P::get_gradient, P::set_gradient),
+        KXP_rules("strokegradient", P_STROKEGRADIENT, P::get_gradient, P::set_gradient),
+        KXP_rules("editmode", P_EDITMODE, P::get_editmode, P::set_editmode),
+        KXP_rules("capstyle", P_CAPSTYLE, P::get_capstyle, P::set_capstyle, EE_GRAPHIC_BADCAPSTYLE),
+        KXP_rules("joinstyle", P_JOINSTYLE, P::get_joinstyle, P::set_joinstyle, EE_GRAPHIC_BADJOINSTYLE),
+        KXP_rules("miterlimit", P_MITERLIMIT, P::get_miterlimit, P::set_miterlimit, EE_SETTING_DASHES),
+        KXP_rules("forecolor", P_FORECOLOR, KXP_pass, P::set_forecolor),
+        KXP_rules("forepattern", P_FOREPATTERN, KXP_pass, P::set_forecolor),
+        KXP_rules("backcolor", P_BACKCOLOR, KXP_pass, P::set_backcolor),
+        KXP_rules("backpattern", P_BACKPATTERN, KXP_pass, P::set_backcolor),
+        KXP_flag("opaque", P_OPAQUE, PK_FLAG, F_G_FILLED, EE_OBJECT_NAB, P::set_opaque),
+        KXP_flag("filled", P_FILLED, PK_FLAG, F_G_FILLED, EE_OBJECT_NAB, P::set_opaque),
+    };
+    // clang-format on
+    static const KXPropTable table(rows, &KXControl::controlproperties());
+    return table;
+}
+
+const KXPropTable &KXGraphic::proptable() const
+{
+    return KXGraphicProps::table();
+}
