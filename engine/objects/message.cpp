@@ -128,8 +128,9 @@ bool KXO_recursiontoodeep()
     uintptr_t now = (uintptr_t)&here;
     uintptr_t used = bottom > now ? bottom - now : now - bottom;
     uintptr_t limit = KXrecursionlimit;
-    if (limit > KXU_stackcapacity())
-        limit = KXU_stackcapacity();
+    uintptr_t cap = KXU_stackcapacity();
+    if (limit > cap)
+        limit = cap;
     return used > limit;
 }
 

@@ -211,7 +211,8 @@ Exec_stat settle(KXExecPoint &ep, KXStatement *s, Exec_stat stat, uint16_t code,
 // Runs a statement list with the common failure handling. The answer is 1 at the end of the
 // list (or when an exit to top is seen), 0 for a failure that stands (recorded with the
 // structure's code, line and column), or any other status a statement returned.
-inline Exec_stat runlist(KXExecPoint &ep, KXStatement *s, uint16_t code, uint16_t line, uint16_t column)
+__attribute__((always_inline)) inline Exec_stat runlist(KXExecPoint &ep, KXStatement *s, uint16_t code,
+                                                        uint16_t line, uint16_t column)
 {
     for (; s != nullptr; s = s->next) {
         if (debugging()) {

@@ -729,8 +729,21 @@ KXString comparetext(KXExecPoint &ep)
 
 int KXExpression::compare_numbers(double n1, double n2)
 {
-    double m = std::fmin(std::fabs(n1), std::fabs(n2));
     double d = std::fabs(n1 - n2);
+    // Equal numbers, and numbers that differ by far more than the tolerance (d / m above
+    // 1e-12, rounding or not), are told without the division: counters and bounds compared in
+    // every loop. A difference that is no number (a NaN operand, or two infinities) is left to
+    // the full test below.
+    if (d == 0.0)
+        return 0;
+    if (d == d) {
+        double a1 = std::fabs(n1);
+        double a2 = std::fabs(n2);
+        double least = a1 < a2 ? a1 : a2;
+        if (d > least * 1e-12 && (least >= COMPARE_EPSILON || d >= COMPARE_EPSILON))
+            return n1 < n2 ? -1 : 1;
+    }
+    double m = std::fmin(std::fabs(n1), std::fabs(n2));
     if (d / m < COMPARE_EPSILON || (m < COMPARE_EPSILON && d < COMPARE_EPSILON))
         return 0;
     return n1 < n2 ? -1 : 1;

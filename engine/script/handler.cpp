@@ -519,7 +519,7 @@ Exec_stat KXHandler::run(KXExecPoint &ep, KXParameter *args)
     if (s_calldepth++ == 0)
         s_stackbase = here;
     executing++;
-    if (KXresult != nullptr)
+    if (KXresult != nullptr && !KXresult->value.isundefined())
         KXresult->value.clear();
 
     Exec_stat stat = ES_NORMAL;

@@ -307,17 +307,31 @@ namespace
 {
 // fmod, with whole numbers (the common case) done in integers: the same remainder, with the
 // sign of l also when it is 0.
-inline double remainderof(double l, double r)
+// The remainder of whole numbers below 2^53 with a divisor that is not 0, done in integers (the
+// unsigned 32-bit division when both fit: the common counters and moduli); false otherwise.
+inline bool wholeremainder(double l, double r, double &result)
 {
     const double limit = 9007199254740992.0; // 2^53: every whole number below is exact
-    if (l > -limit && l < limit && r > -limit && r < limit) {
-        int64_t li = (int64_t)l;
-        int64_t ri = (int64_t)r;
-        if ((double)li == l && (double)ri == r && ri != 0) {
-            int64_t q = li % ri;
-            return q != 0 ? (double)q : std::copysign(0.0, l);
-        }
-    }
+    if (!(l > -limit && l < limit && r > -limit && r < limit))
+        return false;
+    int64_t li = (int64_t)l;
+    int64_t ri = (int64_t)r;
+    if ((double)li != l || (double)ri != r || ri == 0)
+        return false;
+    int64_t q;
+    if (li >= 0 && ri > 0 && li <= (int64_t)UINT32_MAX && ri <= (int64_t)UINT32_MAX)
+        q = (int64_t)((uint32_t)li % (uint32_t)ri);
+    else
+        q = li % ri;
+    result = q != 0 ? (double)q : std::copysign(0.0, l);
+    return true;
+}
+
+inline double remainderof(double l, double r)
+{
+    double result;
+    if (wholeremainder(l, r, result))
+        return result;
     return fmod(l, r);
 }
 } // namespace
@@ -373,6 +387,9 @@ Exec_stat KXArithmetic::eval(KXExecPoint &ep)
         result = l * r;
         break;
     default: {
+        // A whole remainder needs no quotient: a divisor of at least 1 in size keeps it finite.
+        if (which == O_MOD && wholeremainder(l, r, result))
+            break;
         if (r == 0.0) {
             KXE_execerror(aritherrors(which).divzero, line, column);
             return ES_ERROR;

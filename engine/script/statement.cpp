@@ -38,39 +38,29 @@ Exec_stat KXStatement::exec(KXExecPoint &)
     return ES_ERROR;
 }
 
-namespace
-{
-
 // Memory held back for the moment memory runs out: a statement that fails for want of memory
 // gives it back, so that its error can be recorded and the script's catch can run (when the
 // memory went into objects the script made, nothing else would be free). It is taken again when
 // the outermost running statement has ended, not while the failure is still being handled.
+namespace
+{
 const size_t MEMORY_RESERVE = size_t(4) << 20;
-void *memoryreserve = nullptr;
-uint32_t statementdepth = 0;
-
-struct StatementDepth {
-    StatementDepth() { statementdepth++; }
-    ~StatementDepth()
-    {
-        if (--statementdepth == 0 && memoryreserve == nullptr)
-            memoryreserve = malloc(MEMORY_RESERVE);
-    }
-};
-
 } // namespace
 
-Exec_stat KXStatement::run(KXExecPoint &ep)
+void *KXStatement::s_memoryreserve = nullptr;
+uint32_t KXStatement::s_rundepth = 0;
+
+void KXStatement::takereserve()
 {
-    StatementDepth depth;
-    try {
-        return exec(ep);
-    } catch (const std::bad_alloc &) {
-        free(memoryreserve);
-        memoryreserve = nullptr;
-        KXE_execerror(EE_NOMEMORY, line, column);
-        return ES_ERROR;
-    }
+    s_memoryreserve = malloc(MEMORY_RESERVE);
+}
+
+Exec_stat KXStatement::outofmemory()
+{
+    free(s_memoryreserve);
+    s_memoryreserve = nullptr;
+    KXE_execerror(EE_NOMEMORY, line, column);
+    return ES_ERROR;
 }
 
 uint16_t KXStatement::linecount()

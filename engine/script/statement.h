@@ -6,6 +6,8 @@
 #include "keywords.h"
 #include "kxtypes.h"
 
+#include <new>
+
 class KXChunk;
 class KXVarref;
 
@@ -27,8 +29,17 @@ class KXStatement
     virtual Exec_stat exec(KXExecPoint &ep);
     // Runs the statement (exec) where a statement list runs it: memory that runs out meanwhile
     // (an allocation of a size that a script or a file chose) fails the statement with the
-    // out-of-memory error, which a script can catch, instead of ending the process.
-    Exec_stat run(KXExecPoint &ep);
+    // out-of-memory error, which a script can catch, instead of ending the process. Inline:
+    // every statement of every list starts here.
+    Exec_stat run(KXExecPoint &ep)
+    {
+        RunDepth depth;
+        try {
+            return exec(ep);
+        } catch (const std::bad_alloc &) {
+            return outofmemory();
+        }
+    }
     // Statement lines for the debugger; declarations answer 0.
     virtual uint16_t linecount();
 
@@ -54,4 +65,23 @@ class KXStatement
     static void deletestatements(KXStatement *list);
     static void deletetargets(KXChunk **list);
     static uint32_t countlines(KXStatement *list);
+
+  private:
+    // The memory given back when memory runs out (statement.cpp), and how many statements are
+    // running one inside another: the reserve is taken again when the outermost has ended.
+    static void *s_memoryreserve;
+    static uint32_t s_rundepth;
+    static void takereserve();
+    struct RunDepth {
+        RunDepth() { s_rundepth++; }
+        ~RunDepth()
+        {
+            if (--s_rundepth == 0 && s_memoryreserve == nullptr)
+                takereserve();
+        }
+        RunDepth(const RunDepth &) = delete;
+        RunDepth &operator=(const RunDepth &) = delete;
+    };
+    // Gives the reserve back and records the out-of-memory error at the statement.
+    Exec_stat outofmemory();
 };

@@ -54,11 +54,6 @@ KXVariableValue::KXVariableValue() : format(VF_UNDEFINED), svalue(KXnull, 0), st
     array.extents = nullptr;
 }
 
-KXVariableValue::~KXVariableValue()
-{
-    freecontents();
-}
-
 void KXVariableValue::freecontents()
 {
     touch();
@@ -472,14 +467,6 @@ bool KXVariableValue::checkinvariants() const
 #endif
 
 // ---- variables ----
-
-KXVariable::~KXVariable()
-{
-    if (ownedname)
-        delete[] name.sptr;
-    if (reserved != nullptr)
-        free(reserved);
-}
 
 KXVariable *KXVariable::createwithname(const KXString &p_name)
 {

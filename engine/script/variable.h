@@ -10,6 +10,7 @@
 #include "kxtypes.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 // The engine's empty string: the text of every empty value that owns no buffer.
 extern const char KXnull[];
@@ -35,7 +36,13 @@ class KXVariableValue
     static uint64_t s_laststamp;
 
     KXVariableValue();
-    ~KXVariableValue();
+    // Inline: a value without a buffer or a table (a number, a constant's text) has nothing to
+    // free, and the argument and local slots of every handler call end here.
+    ~KXVariableValue()
+    {
+        if (format == VF_ARRAY || buffer != nullptr)
+            freecontents();
+    }
     KXVariableValue(const KXVariableValue &) = delete;
     KXVariableValue &operator=(const KXVariableValue &) = delete;
 
@@ -64,19 +71,20 @@ class KXVariableValue
     void assign_constant_string(const KXString &text);
     // Format 1, empty, at KXnull.
     void assign_empty();
-    // Format 2. Inline: a number replacing a number (a loop counter, a running total) has
-    // nothing to free.
+    // Format 2. Inline: a number replacing a number (a loop counter, a running total) or no
+    // value (a new argument or local) has nothing to free.
     void assign_real(double number)
     {
 #ifdef KX_CHECK_INVARIANTS
         checkfetch();
 #endif
-        if (format != VF_NUMBER) {
+        if (format != VF_NUMBER && format != VF_UNDEFINED) {
             replacebynumber(number);
             return;
         }
         touch();
         nvalue = number;
+        format = VF_NUMBER;
     }
     // Takes over a malloc'd buffer holding length bytes of text (format 1); a null buffer or
     // length 0 gives the empty string (the buffer is freed).
@@ -160,8 +168,17 @@ class KXVariable
     KXVariableValue value;
 
     // A variable whose name is a view of text that outlives it (script text).
-    explicit KXVariable(const KXString &p_name) : name(p_name) {}
-    ~KXVariable();
+    explicit KXVariable(const KXString &p_name)
+        : name(p_name), mirrored(p_name.length == 3 || (p_name.length >= 2 && p_name.sptr[0] == '$'))
+    {
+    }
+    ~KXVariable()
+    {
+        if (ownedname)
+            delete[] name.sptr;
+        if (reserved != nullptr)
+            free(reserved);
+    }
     KXVariable(const KXVariable &) = delete;
     KXVariable &operator=(const KXVariable &) = delete;
 
@@ -179,7 +196,7 @@ class KXVariable
     // variables have none of them, which the inline test sees without a call.
     void synchronize(KXExecPoint &ep, bool notify)
     {
-        if (name.length == 3 || (name.length >= 2 && name.sptr[0] == '$') || (notify && KXnwatchedvars != 0))
+        if (mirrored || (notify && KXnwatchedvars != 0))
             synchronizeslow(ep, notify);
     }
     // Called once when objects load; does nothing.
@@ -192,6 +209,9 @@ class KXVariable
 
   private:
     bool ownedname = false;
+    // The name may be one that synchronize mirrors ("msg", an environment variable "$NAME"):
+    // three letters, or "$" and more. A rename keeps the name but for case.
+    bool mirrored;
     void synchronizeslow(KXExecPoint &ep, bool notify);
 };
 
