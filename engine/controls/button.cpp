@@ -21,7 +21,7 @@ KXButton::KXButton(const KXButton &source)
       menuhistory(source.menuhistory), menulines(source.menulines), labelwidth(source.labelwidth),
       label(source.label), menuname(source.menuname), menustring(source.menustring),
       acceltext(source.acceltext), accelkey(source.accelkey), accelmods(source.accelmods),
-      mnemonic(source.mnemonic)
+      mnemonic(source.mnemonic), menuitemkind(source.menuitemkind)
 {
     for (KXCdata *d : KXRing(source.carddata))
         (new KXCdata(*d))->appendto(carddata);

@@ -11,6 +11,8 @@
 #include <string>
 
 class KXImage;
+struct KXFontStruct;
+struct KXWidgetInfo;
 
 // Button flags.
 enum : uint32_t {
@@ -116,6 +118,50 @@ class KXButton : public KXControl
     uint16_t accelkey = 0;    // 1 to 255 a character, above a key symbol, 0 none
     uint8_t accelmods = 0;    // MOD_ bits
     uint8_t mnemonic = 0;     // 1-based position in the label, 0 none
+    uint8_t menuitemkind = 0; // 0 a button, 1 an item of a menu built from text, 2 a separator item
+    bool hovering = false;    // the pointer is over the button (never saved)
+
+    // The tab pressed, the hilite the press started with, the tab under the pointer (-1 none),
+    // the option-menu mark (its place written by the Motif drawing) and how far below the
+    // baseline a mnemonic is underlined.
+    static int16_t starttab;
+    static uint8_t starthilite;
+    static int16_t focusedtab;
+    static KXRectangle optionrect;
+    static const int16_t mnemonicoffset = 2;
+
+    // ---- input (buttoninput.cpp) ----
+    bool mdown(uint16_t which) override;
+    bool mup(uint16_t which) override;
+    bool mfocus(int16_t x, int16_t y) override;
+    void munfocus() override;
+    bool kdown(const char *string, uint32_t key) override;
+    // Keyboard focus: in the Macintosh look only the default button, an autoArm button or a
+    // combo box takes it; a focused push button shows the default look.
+    void kfocus() override;
+    void kunfocus() override;
+    bool kfocusnext(bool top) override;
+    bool kfocusprev(bool bottom) override;
+    // The default ring (4 pixels, 1 in the Windows 95 look) and the Motif focus border.
+    uint16_t gettransient() const override;
+    // Shows or stops showing the default look: the rectangle grows or shrinks by the ring.
+    void setdefault(bool on);
+    // Chooses a tab (0-based) of a tabbed button unless it is disabled or beyond the tabs.
+    void picktab(int32_t tab);
+    // The menu: opened by a press or a key (grab: it tracks the mouse until the release), a
+    // press and a release while it is open. A button whose menu cannot open keeps it closed.
+    bool openmenu(bool grab);
+    bool menudown(uint16_t which);
+    bool menuup(uint16_t which);
+
+    // ---- drawing (buttondraw.cpp) ----
+    // The face, frame, default ring, label, icon, marks and menu decorations, in the look in
+    // force (KXlook), through the theme when one draws the part.
+    void draw(KXContext *context, const KXRectangle &dirty, bool isoffscreen) override;
+    // The state of a themed part of the button (the caller set the info's type).
+    void getwidgetthemeinfo(KXWidgetInfo &info);
+    // The tab under the last pointer position: -1 none, the tab count past the last tab.
+    int32_t getmousetab();
 
     // ---- icons ----
     // The image id in a slot (0 without an icon record).
@@ -205,6 +251,37 @@ class KXButton : public KXControl
     void radio();
 
   private:
+    // The parts of the drawing; r is the face's rectangle at that step.
+    void drawlabel(KXContext *dc, int32_t x, int32_t y, int32_t tw, const KXRectangle &r,
+                   const std::string &line, size_t offset, KXFontStruct *font, uint16_t fontstyle);
+    void drawstandardbutton(KXContext *dc, const KXRectangle &r);
+    void drawmacborder(KXContext *dc, const KXRectangle &r);
+    void drawmacdefault(KXContext *dc, const KXRectangle &r);
+    void drawpulldown(KXContext *dc, const KXRectangle &r);
+    void drawcascade(KXContext *dc, const KXRectangle &r);
+    void drawmacpopup(KXContext *dc, const KXRectangle &r);
+    void drawcombo(KXContext *dc, const KXRectangle &r);
+    void drawtabs(KXContext *dc, KXRectangle &r);
+    void drawoption(KXContext *dc, const KXRectangle &r, KXRectangle &labelclip);
+    void drawcheck(KXContext *dc, const KXRectangle &r, bool menuhilite);
+    void drawradio(KXContext *dc, const KXRectangle &r, bool menuhilite);
+    // Pressed with the pointer inside the rectangle.
+    bool pressedinside() const;
+    // A button with a menu: menuName or the menu style.
+    bool ismenubutton() const;
+    // The Motif focus border applies.
+    bool showsfocusborder() const;
+    // May take keyboard focus now.
+    bool maytakefocus() const;
+    // At the first opening: the hilite of the current card and the default look; at the last
+    // closing the default look goes.
+    void setuphilite();
+    void cleardefault();
+    // Stores a hilite for the current card (redrawn on a change).
+    void storehilite(uint8_t value);
+    // The other buttons of the family, on the card and in the group, are unhilited.
+    void clearfamily();
+
     bool menubuilt = false;      // the menu text's accelerators are registered
     KXCdata *carddata = nullptr; // owned ring
     std::unique_ptr<KXButtonIcons> icons;

@@ -133,6 +133,7 @@ void KXButton::open()
     KXControl::open();
     if (opened != 1)
         return;
+    setuphilite();
     // A menu button prepares its menu; a stack named as the menu lends its accelerators.
     if ((flags & F_BUTTON_STYLE) == BS_MENU && menumode != WM_TOP_LEVEL && menumode != WM_COMBO &&
         findmenu()) {
@@ -146,6 +147,7 @@ void KXButton::open()
 void KXButton::close()
 {
     if (opened == 1) {
+        cleardefault();
         freemenu();
         if (KXstacks != nullptr)
             KXstacks->deleteaccelerator(this, nullptr);

@@ -300,7 +300,12 @@ void KXUIDC::hidetaskbar() {}
 void KXUIDC::showmenu() {}
 void KXUIDC::showtaskbar() {}
 void KXUIDC::checklock() {}
-void KXUIDC::alloccolor(KXColor &, bool) {}
+// The base device draws into 32-bit true-colour pixmaps: a colour's pixel is its components.
+void KXUIDC::alloccolor(KXColor &color, bool)
+{
+    color.pixel = 0xFF000000u | (uint32_t(color.red >> 8) << 16) | (uint32_t(color.green >> 8) << 8) |
+                  uint32_t(color.blue >> 8);
+}
 void KXUIDC::freecolor(KXColor &) {}
 void KXUIDC::querycolor(KXColor &, bool) {}
 void KXUIDC::rawquerycolors(KXColor *, uint16_t) {}

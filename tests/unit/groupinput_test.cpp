@@ -84,6 +84,18 @@ class PressButton : public KXButton
 class GroupInput : public CardWorld
 {
   protected:
+    // Buttons take keyboard focus in the Windows 95 look; in the Macintosh look only the default
+    // button, autoArm buttons and combo boxes do.
+    void SetUp() override
+    {
+        CardWorld::SetUp();
+        KXlook = LF_WIN95;
+    }
+    void TearDown() override
+    {
+        KXlook = LF_MAC;
+        CardWorld::TearDown();
+    }
     // A traversable button in the group that logs its messages under its name.
     PressButton *button(KXGroup *g, const char *name, KXRectangle r, uint32_t style = 0)
     {
