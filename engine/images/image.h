@@ -56,6 +56,15 @@ enum {
     F_HAS_ANGLE = 0x04000000, // the record carries the angle
 };
 
+// The bits of the state word that belong to images.
+enum {
+    IS_FILE_NOT_LOADED = 0x00000002, // the file of fileName could not be read: a placeholder shows
+};
+
+// Fetches a URL's data for an image's fileName (set by the layer that reads URLs); false when
+// it gives nothing.
+extern bool (*KXI_fetchurl)(const std::string &url, std::string &data);
+
 class KXImage : public KXControl
 {
   public:
@@ -157,6 +166,13 @@ class KXImage : public KXControl
     // Cuts the picture to the rectangle (window coordinates; width and height at least 1): the
     // part outside the old picture is transparent; the control takes the rectangle.
     void crop(KXRectangle r, const KXCompression &how);
+
+    // --- Files (imagefile.cpp)
+    // Reads the file the image shows into its stored data: the name resolved against the folder
+    // of the stack's file, else, for a name with a colon, fetched as a URL. The image keeps its
+    // file name; false (and the placeholder shows) when the file cannot be read, also while
+    // file access is off.
+    bool load_file();
 
     // --- The opened form (imagedraw.cpp)
     // While the image is open, its picture at the control's size (pixels, mask and alpha) and
@@ -283,6 +299,9 @@ class KXImage : public KXControl
     // The opened form when it is current, made first when it is missing or stale; null when
     // the picture cannot be made.
     Opened *getopened();
+    // The opened form for one use: the kept one of an open image, else one made for the use and
+    // held by once.
+    Opened *useopened(std::unique_ptr<Opened> &once);
     // Makes the pixmaps of an opened form from its pixels; false when they cannot be made.
     static bool makepixmaps(Opened &o);
     void forgetdecoded();

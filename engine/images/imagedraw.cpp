@@ -53,6 +53,10 @@ KXImage::Opened *KXImage::getopened()
         return openform.get();
     freeopened();
     auto o = std::make_unique<Opened>();
+    // An image that shows a file reads it at every opening and keeps only the picture.
+    const bool fromfile = getflag(F_HAS_FILENAME);
+    if (fromfile)
+        load_file();
     std::vector<uint8_t> alpha;
     KXPixels &p = o->pixels;
     o->ok = controlpixels(p.pixels, p.mask, &alpha) && p.pixels.size() == size_t(rect.width) * rect.height;
@@ -66,6 +70,11 @@ KXImage::Opened *KXImage::getopened()
     } else {
         // Nothing to show: kept as such, so that damaged data is not decoded at every draw.
         p = KXPixels();
+    }
+    if (fromfile && getkind() != F_PICT) {
+        blobs.clear();
+        maskblob.clear();
+        forgetdecoded();
     }
     // Decoding may have set the stored size and the colour table: the key is taken after it.
     o->generation = generation;
@@ -122,6 +131,14 @@ bool KXImage::makepixmaps(Opened &o)
     return true;
 }
 
+KXImage::Opened *KXImage::useopened(std::unique_ptr<Opened> &once)
+{
+    Opened *o = getopened();
+    if (opened == 0)
+        once = std::move(openform);
+    return o;
+}
+
 const KXPixels *KXImage::openedpixels()
 {
     Opened *o = getopened();
@@ -175,9 +192,17 @@ void KXImage::drawme(KXContext *context, int16_t sx, int16_t sy, uint16_t width,
     }
     // A closed image is drawn from a form made for this draw only.
     std::unique_ptr<Opened> once;
-    Opened *o = getopened();
-    if (opened == 0)
-        once = std::move(openform);
+    Opened *o = useopened(once);
+    if (state & IS_FILE_NOT_LOADED) {
+        // The file could not be read: a grey stipple of the foreground colour on white.
+        KXColor white = context->getwhite();
+        context->setbackground(white);
+        setforeground(context, 0, false, false);
+        context->setfillstyle(KX_FILL_OPAQUE_STIPPLED, nullptr, 0, 0);
+        context->fillrect(KXRectangle{dx, dy, width, height});
+        context->setfillstyle(KX_FILL_SOLID, nullptr, 0, 0);
+        return;
+    }
     if (o == nullptr || !o->ok || o->pixels.width == 0 || o->pixels.height == 0 || !makepixmaps(*o))
         return;
     KXBitmap alpha{};

@@ -82,11 +82,17 @@ uint8_t blend(uint32_t a, uint32_t b, uint32_t f)
 bool KXImage::getpixels(KXPixels &out)
 {
     out = KXPixels();
-    if (opened != 0) {
-        const KXPixels *kept = openedpixels();
-        if (kept == nullptr)
+    // An open image gives its kept picture; a closed one is opened for the moment, which also
+    // reads the file it shows.
+    if (opened != 0 || getflag(F_HAS_FILENAME)) {
+        std::unique_ptr<Opened> once;
+        Opened *o = useopened(once);
+        if (o == nullptr || !o->ok)
             return false;
-        out = *kept;
+        if (once != nullptr)
+            out = std::move(once->pixels);
+        else
+            out = o->pixels;
         return true;
     }
     std::vector<uint8_t> alpha;

@@ -10,6 +10,7 @@
 #include "image.h"
 #include "numconv.h"
 #include "proptable.h"
+#include "variable.h"
 
 namespace
 {
@@ -66,6 +67,37 @@ struct KXImageProps {
             c.ep.setsvalue(KXString("rle"));
             break;
         }
+        return ES_NORMAL;
+    }
+
+    // A new file name drops the stored data; the file is read at once, and the result says
+    // whether it gave a picture.
+    static Exec_stat set_filename(KXPropCall &c)
+    {
+        KXImage &image = me(c);
+        KXString v = KXP_valueof(c.ep);
+        const std::string name = v.tostd();
+        const std::string &old = image.getflag(F_HAS_FILENAME) ? image.filename : std::string();
+        if (name.size() == old.size() && v.equalnocase(KXString(old.c_str(), uint32_t(old.size()))))
+            return ES_NORMAL;
+        KXRectangle before = image.rect;
+        image.freeraw();
+        image.setcolortable(nullptr, 0);
+        image.flags &= ~uint32_t(F_COMPRESSION | F_TRUE_COLOR | F_NEED_FLIP);
+        image.state &= ~uint32_t(IS_FILE_NOT_LOADED);
+        if (name.empty()) {
+            image.filename.clear();
+            image.setflag(false, F_HAS_FILENAME);
+            KXresult->value.assign_string(KXString("", 0));
+        } else {
+            image.filename = name;
+            image.setflag(true, F_HAS_FILENAME);
+            KXPixels p;
+            bool shown = image.getpixels(p);
+            KXresult->value.assign_string(shown ? KXString("", 0) : KXString("could not open image"));
+        }
+        if (image.opened != 0)
+            image.redrawme(KXU_union_rect(before, image.rect), false);
         return ES_NORMAL;
     }
 
@@ -221,8 +253,11 @@ struct KXImageProps {
     static Exec_stat get_formatted(KXPropCall &c)
     {
         KXImage &image = me(c);
-        // GIF, PNG and JPEG data give their size when decoded.
-        if (image.getkind() == F_GIF || image.getkind() == F_PNG || image.getkind() == F_JPEG) {
+        // GIF, PNG and JPEG data give their size when decoded; a file is read for the moment.
+        if (image.getflag(F_HAS_FILENAME)) {
+            KXPixels p;
+            image.getpixels(p);
+        } else if (image.getkind() == F_GIF || image.getkind() == F_PNG || image.getkind() == F_JPEG) {
             std::vector<uint32_t> pixels;
             std::vector<uint8_t> mask;
             image.decodepixels(pixels, mask);
@@ -298,13 +333,14 @@ struct KXImageProps {
     static Exec_stat get_data(KXPropCall &c)
     {
         KXImage &image = me(c);
-        std::vector<uint32_t> pixels;
-        std::vector<uint8_t> mask, alpha;
         size_t count = size_t(image.rect.width) * image.rect.height;
-        if (!image.controlpixels(pixels, mask, &alpha) || pixels.size() != count) {
+        KXPixels picture;
+        if (!image.getpixels(picture) || picture.pixels.size() != count) {
             c.ep.clear();
             return ES_NORMAL;
         }
+        const std::vector<uint32_t> &pixels = picture.pixels;
+        const std::vector<uint8_t> &mask = picture.mask, &alpha = picture.alpha;
         std::string out;
         if (c.which == P_IMAGEDATA) {
             out.resize(count * 4);
@@ -341,9 +377,9 @@ struct KXImageProps {
         std::vector<uint8_t> mask;
         if (c.which == P_IMAGEDATA) {
             // The mask stays; the pixels come from the value, each 4 bytes most significant first.
-            std::vector<uint32_t> old;
-            if (image.controlpixels(old, mask) && mask.size() != w * h)
-                mask.clear();
+            KXPixels old;
+            if (image.getpixels(old) && old.mask.size() == w * h)
+                mask = std::move(old.mask);
             pixels.assign(w * h, 0);
             for (size_t y = 0; y < h; y++)
                 for (size_t x = 0; x < rowbytes / 4; x++) {
@@ -353,7 +389,10 @@ struct KXImageProps {
                 }
         } else {
             // maskData, and alphaData without alpha channels: a byte not 0 is opaque.
-            if (!image.controlpixels(pixels, mask) || pixels.size() != w * h)
+            KXPixels old;
+            if (image.getpixels(old) && old.pixels.size() == w * h)
+                pixels = std::move(old.pixels);
+            else
                 pixels.assign(w * h, 0);
             size_t perrow =
                 c.which == P_MASKDATA ? std::min(rowbytes, w) : std::min(w, size_t(v.getlength()) / h);
@@ -376,7 +415,7 @@ const KXPropTable &KXImageProps::table()
     // clang-format off
     static const KXPropRow rows[] = {
         KXP_rules("paintcompression", P_PAINTCOMPRESSION, get_paintcompression, nullptr),
-        {"filename", P_FILENAME, PK_RULES, PF_SETUNBUILT, 0, 0, 0, 0, get_filename, nullptr},
+        KXP_rules("filename", P_FILENAME, get_filename, set_filename),
         KXP_flag("alwaysbuffer", P_ALWAYSBUFFER, PK_FLAG, F_I_ALWAYS_BUFFER, EE_OBJECT_NAB, set_flag),
         KXP_rules("size", P_SIZE, get_size, nullptr),
         KXP_rules("angle", P_ANGLE, get_angle, set_angle),

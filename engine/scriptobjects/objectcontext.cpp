@@ -6,6 +6,7 @@
 #include "error.h"
 #include "execpoint.h"
 #include "field.h"
+#include "image.h"
 #include "messagenames.h"
 #include "object.h"
 #include "parameter.h"
@@ -281,3 +282,31 @@ Exec_stat KXU_choose_tool(KXExecPoint &ep, Tool tool, uint16_t line, uint16_t co
         ep.getobject()->message(KXM_new_tool, KXString(KXtoolnames[tool]));
     return ES_NORMAL;
 }
+
+namespace
+{
+
+// The data of a URL an image's fileName names: fetched with the default stack as the running
+// object; nothing when the fetch leaves a result or gives the text back unchanged.
+bool fetchimageurl(const std::string &url, std::string &data)
+{
+    KXExecPoint ep(KXdefaultstackptr);
+    ep.copysvalue(url.data(), uint32_t(url.size()));
+    KXresult->value.clear();
+    KXU_geturl(ep);
+    ep.tos();
+    data = ep.getsvalue().tostd();
+    const KXVariableValue &result = KXresult->value;
+    bool failed =
+        !(result.isundefined() || (result.getformat() != VF_NUMBER && result.getsvalue().getlength() == 0)) ||
+        data == url;
+    KXresult->value.clear();
+    if (failed)
+        data.clear();
+    return !failed;
+}
+
+// Images of the object layer fetch their URLs through here.
+const bool imageurls = (KXI_fetchurl = fetchimageurl, true);
+
+} // namespace
