@@ -601,6 +601,26 @@ void KXWindowDevice::invalidate(KXWindowptr window, const KXRectangle &rect)
     p = p.width == 0 || p.height == 0 ? rect : KXU_union_rect(p, rect);
 }
 
+bool KXWindowDevice::lockwindow(KXWindowptr window, KXSurface &pixels)
+{
+    auto it = buffers.find(id(window));
+    if (it == buffers.end() || it->second.pixels.empty())
+        return false;
+    BackBuffer &b = it->second;
+    pixels.pixels = b.pixels.data();
+    pixels.width = b.width;
+    pixels.height = b.height;
+    pixels.stride = uint32_t(b.width) * 4;
+    pixels.depth = 32;
+    pixels.owned = false;
+    return true;
+}
+
+void KXWindowDevice::unlockwindow(KXWindowptr window, const KXRectangle &changed)
+{
+    invalidate(window, changed);
+}
+
 void KXWindowDevice::flush(KXWindowptr window)
 {
     if (window == nullptr)

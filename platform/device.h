@@ -78,6 +78,9 @@ class KXWindowDevice : public KXUIDC
     void flush(KXWindowptr window) override;
     // Notes a part of the back buffer as drawn, to be presented at the next flush.
     void invalidate(KXWindowptr window, const KXRectangle &rect);
+    // The back buffer's pixels for the visual effects.
+    bool lockwindow(KXWindowptr window, KXSurface &pixels) override;
+    void unlockwindow(KXWindowptr window, const KXRectangle &changed) override;
     void grabpointer(KXWindowptr window) override;
     void ungrabpointer() override;
     void setinputfocus(KXWindowptr window) override;

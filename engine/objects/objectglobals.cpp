@@ -75,6 +75,7 @@
     VALUE(int, KXretcode, 0)                                                                                 \
     VALUE(double, KXmaxwait, 60.0)                                                                           \
     VALUE(uint16_t, KXsyncrate, 9)                                                                           \
+    VALUE(uint16_t, KXeffectrate, 2000)                                                                      \
     VALUE(uint16_t, KXmovespeed, 200)                                                                        \
     VALUE(uint16_t, KXwaitdepth, 0)                                                                          \
     /* start-up */                                                                                           \

@@ -110,8 +110,16 @@ bool KXStack::setcard(KXCard *card, bool recent, bool dynamic)
             KXrecent->addcard(card);
     }
 
-    // The transition. No visual effect runs without a drawing context: the card is drawn at once.
-    redraw(card->getrect());
+    // The transition: the queued visual effects play over the card, which they also draw; with
+    // the screen locked they are dropped and the card is drawn at once.
+    bool aborted = false;
+    if (KXcur_effects != nullptr && KXlockscreen == 0) {
+        aborted = effectrect(card->getrect());
+    } else {
+        if (KXlockscreen != 0)
+            KXU_freeeffects(KXU_takeeffects());
+        redraw(card->getrect());
+    }
     setwindowname();
     KXlockmessages = oldlock;
     if (card == oldcard || oldcard == nullptr) {
@@ -120,6 +128,8 @@ bool KXStack::setcard(KXCard *card, bool recent, bool dynamic)
         return true;
     }
     oldcard->close();
+    if (aborted)
+        return true;
     bool failed = false;
     if (curcard == card && opened != 0 && !card->openbackgrounds(false, oldcard))
         failed = true;

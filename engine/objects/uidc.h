@@ -18,6 +18,7 @@
 
 struct drawable;     // a window or offscreen pixmap handle of the drawing layer
 struct KXBitmap;     // an in-memory raster of the drawing layer
+struct KXSurface;    // a 32-bit pixel buffer of the drawing layer
 struct KXCursor;     // a cursor of the screen device
 struct KXFontStruct; // a loaded font of the screen device
 class KXContext;
@@ -139,6 +140,11 @@ class KXUIDC
     virtual KXContext *createcontext(drawable *target, bool alpha, bool transient);
     virtual KXContext *creatememorycontext(uint16_t width, uint16_t height, bool alpha, bool transient);
     virtual void freecontext(KXContext *context);
+    // The window's retained pixels (not owned), for the visual effects to read and draw into;
+    // false when the window has none (always, without a user interface). unlockwindow notes the
+    // part that changed, to be presented at the next flush.
+    virtual bool lockwindow(KXWindowptr window, KXSurface &pixels);
+    virtual void unlockwindow(KXWindowptr window, const KXRectangle &changed);
     virtual void copyarea(drawable *source, drawable *dest, int depth, int16_t sx, int16_t sy, uint16_t width,
                           uint16_t height, int16_t dx, int16_t dy, uint32_t rop);
     virtual KXBitmap *createimage(uint16_t depth, uint16_t width, uint16_t height, bool clear, uint8_t value,

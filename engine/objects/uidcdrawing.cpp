@@ -82,3 +82,10 @@ void KXUIDC::freecontext(KXContext *context)
 {
     delete context;
 }
+
+bool KXUIDC::lockwindow(KXWindowptr, KXSurface &)
+{
+    return false;
+}
+
+void KXUIDC::unlockwindow(KXWindowptr, const KXRectangle &) {}

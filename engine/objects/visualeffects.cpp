@@ -1,8 +1,24 @@
-// The queue of visual effects and the stack's effect run.
+// The queue of visual effects and the stack's effect run: each queued effect is animated from the
+// window's picture before the change to the picture after it, in timed frames drawn by the
+// built-in steppers into the window's retained buffer.
 
 #include "visualeffects.h"
 
+#include "audioclip.h"
+#include "card.h"
+#include "context.h"
+#include "effectsteppers.h"
+#include "eventloop.h"
+#include "inks.h"
+#include "messagenames.h"
+#include "osservices.h"
+#include "pixmap.h"
+#include "scriptcontext.h"
 #include "stack.h"
+#include "stream.h"
+#include "uidc.h"
+
+#include <algorithm>
 
 KXEffectList *KXcur_effects = nullptr;
 
@@ -44,15 +60,230 @@ void KXU_freeeffects(KXEffectList *list)
     }
 }
 
+namespace
+{
+
+// The ink that inverts what lies beneath wherever the source is opaque.
+const uint8_t ink_reverse = 10;
+
+// A wait on the screen device between frames, input held back; true when the user aborted.
+bool effectwait(double seconds)
+{
+    if (KXscreen == nullptr)
+        return false;
+    return KXscreen->wait(seconds, false, true);
+}
+
+// Starts the sound of an effect: an audio clip of the stack by that name, else a sound file.
+void playsound(KXStack *stack, const char *sound)
+{
+    KXString name(sound);
+    KXAudioClip *clip = static_cast<KXAudioClip *>(stack->getobjname(CT_AUDIO_CLIP, name));
+    if (clip == nullptr) {
+        IO_header *stream = KXS_open(sound, "rb", false, false, 0);
+        if (stream == nullptr)
+            return;
+        clip = new KXAudioClip;
+        clip->setdisposable();
+        bool imported = clip->import(sound, stream);
+        KXS_close(stream);
+        if (!imported) {
+            delete clip;
+            return;
+        }
+    }
+    KXU_play_stop();
+    KXacptr = clip;
+    KXU_play();
+    if (KXacptr == clip && KXeventloop != nullptr)
+        KXeventloop->addtimer(clip, KXM_internal, 1000);
+}
+
+// The window's pixels, locked for one frame or one copy.
+class WindowPixels
+{
+  public:
+    explicit WindowPixels(KXWindowptr w) : window(w)
+    {
+        ok = KXscreen != nullptr && KXscreen->lockwindow(w, surface);
+    }
+    ~WindowPixels()
+    {
+        if (ok)
+            KXscreen->unlockwindow(window, changed);
+    }
+    KXSurface *get() { return ok ? &surface : nullptr; }
+    void touch(const KXRectangle &r) { changed = r; }
+
+  private:
+    KXWindowptr window;
+    KXSurface surface;
+    KXRectangle changed = {0, 0, 0, 0};
+    bool ok = false;
+};
+
+// Animates one effect: frames at elapsed 0, then as time passes, the last one always at the
+// full duration; an abort jumps to it. True when the user aborted.
+bool runframes(KXWindowptr window, const KXRectangle &area, KXEffectStepper stepper, uint16_t direction,
+               uint32_t duration, drawable *startimage, drawable *endimage)
+{
+    KXSurface *start = KXG_pixmap_surface(startimage);
+    KXSurface *end = KXG_pixmap_surface(endimage);
+    bool abort = false;
+    uint32_t elapsed = 0;
+    double starttime = 0.0;
+    for (;;) {
+        bool changed = false;
+        if (stepper != nullptr) {
+            WindowPixels target(window);
+            if (target.get() != nullptr)
+                changed = stepper(area, target.get(), start, end, direction, elapsed, duration);
+            if (changed)
+                target.touch(area);
+        }
+        if (elapsed == 0) {
+            KXscreen->sync(window);
+            KXscreen->flush(window);
+            starttime = KXS_time();
+            elapsed = 1;
+            continue;
+        }
+        if (elapsed >= duration)
+            break;
+        if (changed) {
+            KXscreen->sync(window);
+            KXscreen->flush(window);
+            if (effectwait(0.0))
+                abort = true;
+        } else if (effectwait(KXsyncrate / 1000.0)) {
+            abort = true;
+        }
+        double ms = (KXS_time() - starttime) * 1000.0;
+        uint32_t now = ms <= 0.0 ? 0u : ms >= 4294967295.0 ? 4294967295u : uint32_t(ms);
+        elapsed = std::max(elapsed, now);
+        if (abort || elapsed > duration)
+            elapsed = duration;
+    }
+    return abort;
+}
+
+} // namespace
+
+uint32_t KXU_effectduration(uint16_t kind, uint16_t speed)
+{
+    return KXU_effectduration(kind, speed, KXeffectrate);
+}
+
 bool KXStack::effectrect(const KXRectangle &r)
 {
     // The queue is taken whole: the effects are played once, or dropped.
-    KXU_freeeffects(KXU_takeeffects());
+    KXEffectList *effects = KXU_takeeffects();
+    bool abort = false;
     // A stack that is closed or has no window shows nothing: its effects are discarded and
-    // nothing is drawn. This build's screen device makes no windows, so no effect can be
-    // animated and the user cannot interrupt one.
-    if (opened == 0 || window == nullptr)
+    // nothing is drawn.
+    if (opened == 0 || window == nullptr || curcard == nullptr || KXscreen == nullptr) {
+        KXU_freeeffects(effects);
         return false;
+    }
+
+    // The effect area: the card below the scroll offset, within the rectangle asked for.
+    KXRectangle cardrect = curcard->getrect();
+    uint16_t scroll = getscroll();
+    cardrect.y = int16_t(scroll);
+    cardrect.height = cardrect.height > scroll ? uint16_t(cardrect.height - scroll) : 0;
+    const KXRectangle area = KXU_intersect_rect(cardrect, r);
+
+    bool oldlockmessages = KXlockmessages;
+    KXlockmessages = true;
+    KXlockscreen++;
+
+    drawable *startimage = nullptr;
+    drawable *endimage = nullptr;
+    bool cardshown = false;
+    while (effects != nullptr && area.width != 0 && area.height != 0) {
+        KXEffectList *effect = effects;
+        effects = effect->next;
+        effect->next = nullptr;
+        uint16_t kind = effect->kind;
+        uint16_t image = effect->image;
+        if (image != KX_EFFECT_TO_BLACK && image != KX_EFFECT_TO_GRAY && image != KX_EFFECT_TO_INVERSE &&
+            image != KX_EFFECT_TO_WHITE)
+            cardshown = true;
+        if (kind != KX_EFFECT_PLAIN) {
+            if (startimage == nullptr)
+                startimage = KXscreen->createpixmap(area.width, area.height, 32, false);
+            if (endimage == nullptr)
+                endimage = KXscreen->createpixmap(area.width, area.height, 32, false);
+            KXSurface *start = KXG_pixmap_surface(startimage);
+            KXSurface *end = KXG_pixmap_surface(endimage);
+            if (start == nullptr || end == nullptr) {
+                delete effect;
+                break;
+            }
+            {
+                WindowPixels target(window);
+                KXU_effectcopy(target.get(), area.x, area.y, area.width, area.height, start, 0, 0);
+            }
+            KXContext *context = KXscreen->createcontext(endimage, true, false);
+            if (context != nullptr) {
+                context->setorigin(area.x, area.y);
+                context->setclip(area);
+                switch (image) {
+                case KX_EFFECT_TO_BLACK:
+                    context->setforeground(context->getblack());
+                    context->fillrect(area);
+                    break;
+                case KX_EFFECT_TO_GRAY:
+                    context->setforeground(context->getgray());
+                    context->fillrect(area);
+                    break;
+                case KX_EFFECT_TO_WHITE:
+                    context->setforeground(context->getwhite());
+                    context->fillrect(area);
+                    break;
+                case KX_EFFECT_TO_INVERSE:
+                    context->setfunction(ink_reverse);
+                    context->begin(true);
+                    curcard->draw(context, area, false);
+                    context->end();
+                    break;
+                default:
+                    curcard->draw(context, area, false);
+                    break;
+                }
+                KXscreen->freecontext(context);
+            }
+        }
+        if (effect->sound != nullptr) {
+            playsound(this, effect->sound);
+            if (effectwait(KXsyncrate / 1000.0))
+                abort = true;
+        }
+        KXEffectStepper stepper = kind == KX_EFFECT_PLAIN ? nullptr : KXU_effectstepper(kind);
+        uint32_t duration = KXU_effectduration(kind, effect->speed);
+        if (!abort && kind != KX_EFFECT_PLAIN)
+            abort = runframes(window, area, stepper, effect->direction, duration, startimage, endimage);
+        if (kind != KX_EFFECT_PLAIN) {
+            WindowPixels target(window);
+            KXU_effectcopy(KXG_pixmap_surface(endimage), 0, 0, area.width, area.height, target.get(), area.x,
+                           area.y);
+            target.touch(area);
+        }
+        KXscreen->sync(window);
+        KXscreen->flush(window);
+        delete effect;
+    }
+
+    if (startimage != nullptr)
+        KXscreen->freepixmap(startimage);
+    if (endimage != nullptr)
+        KXscreen->freepixmap(endimage);
+    if (KXlockscreen > 0)
+        KXlockscreen--;
+    KXlockmessages = oldlockmessages;
+    KXU_freeeffects(effects);
+    if (!cardshown)
+        redraw(area);
     redraw(r);
-    return false;
+    return abort;
 }

@@ -40,3 +40,9 @@ void KXU_queueeffect(KXEffectList *effect);
 KXEffectList *KXU_takeeffects();
 // Frees a list of entries.
 void KXU_freeeffects(KXEffectList *list);
+
+// The effect rate: the duration of a very slow effect in milliseconds (2000).
+extern uint16_t KXeffectrate;
+
+// The duration in milliseconds of an effect of that kind and speed at the current effect rate.
+uint32_t KXU_effectduration(uint16_t kind, uint16_t speed);

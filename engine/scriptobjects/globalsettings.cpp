@@ -69,7 +69,6 @@
     VALUE(uint16_t, KXrepeatrate, 50)                                                                        \
     VALUE(uint16_t, KXrepeatdelay, 250)                                                                      \
     VALUE(uint16_t, KXtyperate, 100)                                                                         \
-    VALUE(uint16_t, KXeffectrate, 2000)                                                                      \
     VALUE(uint16_t, KXdoubletime, 250)                                                                       \
     VALUE(uint16_t, KXdoubledelta, 4)                                                                        \
     VALUE(uint16_t, KXextendkey, 5)                                                                          \
