@@ -2,18 +2,25 @@
 // pointer below or above it.
 #include "tooltip.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "card.h"
+#include "context.h"
 #include "dispatch.h"
 #include "eventloop.h"
 #include "execpoint.h"
+#include "fontlist.h"
 #include "inputsettings.h"
+#include "osservices.h"
 #include "startup.h"
 #include "uidc.h"
 
 KXTooltip *KXtooltip = nullptr;
 uint16_t KXtooltime = 5000;
+const char *KXttfont = "Lucida Grande";
+uint16_t KXttsize = 11;
+const char *KXttbgcolor = "255,255,207";
 
 const char *const KXTooltip::opentimer = "internal";
 const char *const KXTooltip::closetimer = "internal2";
@@ -21,8 +28,23 @@ const char *const KXTooltip::closetimer = "internal2";
 namespace
 {
 
-// The tip's background colour.
-const char *const TIP_COLOR = "255,255,207";
+// A tip longer than this is shown cut: no window grows past what a screen holds.
+const size_t MAX_TIP_LINE = 4096;
+const int32_t MAX_TIP_SIDE = 4096;
+
+// Calls back for each line of the text (up to the line feed or the end), with its length cut to
+// MAX_TIP_LINE, until the callback answers false.
+template <class F> void eachline(const char *text, F f)
+{
+    const char *line = text;
+    while (true) {
+        const char *end = strchr(line, '\n');
+        size_t length = end != nullptr ? size_t(end - line) : strlen(line);
+        if (!f(line, uint16_t(length < MAX_TIP_LINE ? length : MAX_TIP_LINE)) || end == nullptr)
+            return;
+        line = end + 1;
+    }
+}
 
 } // namespace
 
@@ -118,26 +140,10 @@ void KXTooltip::opentip()
         return;
     setparent(KXdispatcher);
     KXExecPoint ep;
-    ep.copysvalue(TIP_COLOR, (uint32_t)strlen(TIP_COLOR));
+    ep.copysvalue(KXttbgcolor, (uint32_t)strlen(KXttbgcolor));
     setprop(0, P_BACKGROUNDCOLOR, ep, KXString("", 0), KXString("", 0), false);
-
-    // The widest line plus 8 across, each line its font's height plus 3 down. The tip's font
-    // comes with the screen device's fonts; without one the lines measure nothing.
-    int32_t width = 0, height = 0;
-    const char *line = tip;
-    while (true) {
-        const char *end = strchr(line, '\n');
-        size_t length = end != nullptr ? size_t(end - line) : strlen(line);
-        int w = KXscreen != nullptr ? KXscreen->textwidth(nullptr, line, (uint16_t)length, false) : 0;
-        if (w > width)
-            width = w;
-        height += 3;
-        if (end == nullptr)
-            break;
-        line = end + 1;
-    }
-    rect.width = (uint16_t)(width + 8);
-    rect.height = (uint16_t)height;
+    font = KXdispatcher != nullptr ? KXdispatcher->loadfont(KXttfont, KXttsize, 0) : nullptr;
+    measure(tip, font);
 
     // A 16 by 16 square at the pointer, in screen coordinates: the card's window lies at its
     // stack's rectangle.
@@ -147,4 +153,60 @@ void KXTooltip::opentip()
     if (KXeventloop != nullptr)
         KXeventloop->addtimer(this, closetimer, KXtooltime);
     setstate(true, TT_SHOWN);
+}
+
+void KXTooltip::measure(const char *text, KXFontStruct *f)
+{
+    // The widest line plus 8 across; each line its font's ascent and descent plus 3 down.
+    int32_t step = (f != nullptr ? f->ascent + f->descent : 0) + 3;
+    int32_t width = 0, height = 0;
+    eachline(text, [&](const char *line, uint16_t length) {
+        int w = KXscreen != nullptr && f != nullptr ? KXscreen->textwidth(f, line, length, false) : 0;
+        if (w > width)
+            width = w;
+        height += step;
+        return height < MAX_TIP_SIDE;
+    });
+    rect.width = uint16_t(std::min(width + 8, MAX_TIP_SIDE));
+    rect.height = uint16_t(std::min(height, MAX_TIP_SIDE));
+}
+
+void KXTooltip::drawtip(KXContext *context)
+{
+    KXRectangle all = {0, 0, rect.width, rect.height};
+    setforeground(context, 1, false, false);
+    context->fillrect(all);
+    if (tip != nullptr && font != nullptr) {
+        context->setforeground(context->getblack());
+        context->setfillstyle(KX_FILL_SOLID, nullptr, 0, 0);
+        context->setfont(KXttfont, KXttsize, 0, font);
+        int32_t top = 0;
+        eachline(tip, [&](const char *line, uint16_t length) {
+            context->drawtext(4, int16_t(top + font->ascent + font->descent), line, length, font, 0, false);
+            top += font->ascent + font->descent + 3;
+            return top < int32_t(rect.height);
+        });
+    }
+    if (!KXaqua) {
+        context->setforeground(context->getblack());
+        context->setfillstyle(KX_FILL_SOLID, nullptr, 0, 0);
+        context->drawrect(all);
+    }
+}
+
+void KXTooltip::update(const KXRectangle &)
+{
+    if (KXscreen == nullptr || rect.width == 0 || rect.height == 0)
+        return;
+    drawable *pixmap = KXscreen->createpixmap(rect.width, rect.height, KXscreen->getdepth(), false);
+    KXContext *context = pixmap != nullptr ? KXscreen->createcontext(pixmap, false, false) : nullptr;
+    if (context != nullptr) {
+        drawtip(context);
+        KXscreen->freecontext(context);
+        if (window != nullptr)
+            KXscreen->copyarea(pixmap, static_cast<drawable *>(window), 32, 0, 0, rect.width, rect.height, 0,
+                               0, 3);
+    }
+    if (pixmap != nullptr)
+        KXscreen->freepixmap(pixmap);
 }

@@ -5,6 +5,9 @@
 
 #include "stack.h"
 
+class KXContext;
+struct KXFontStruct;
+
 class KXTooltip : public KXStack
 {
   public:
@@ -25,6 +28,14 @@ class KXTooltip : public KXStack
     // "internal" opens the tip; any other name closes it.
     void timer(const char *mess, KXParameter *params) override;
 
+    // Draws the tip window: the background colour, each line at x 4 in black, and a 1-pixel
+    // border without the Aqua appearance.
+    void update(const KXRectangle &r) override;
+    void drawtip(KXContext *context);
+    // Sizes the window for a text in a font: the widest line plus 8 across, each line its
+    // ascent and descent plus 3 down.
+    void measure(const char *text, KXFontStruct *font);
+
     const char *gettip() const { return tip; }
     KXCard *getmatch() const { return match; }
     bool isshown() const { return getstate(TT_SHOWN); }
@@ -40,7 +51,8 @@ class KXTooltip : public KXStack
     const char *tip = nullptr;
     int16_t tx = 0; // the pointer in the card's window
     int16_t ty = 0;
-    KXCard *match = nullptr; // the card under the pointer
+    KXCard *match = nullptr;      // the card under the pointer
+    KXFontStruct *font = nullptr; // the tip's font (owned by the font list)
 
     // Opens the window at the pointer, when the card's stack is a palette or has the keyboard
     // focus, and arms the closing timer.
@@ -53,3 +65,7 @@ class KXTooltip : public KXStack
 extern KXTooltip *KXtooltip;
 // How long a shown tip stays, in milliseconds (5000).
 extern uint16_t KXtooltime;
+// The tips' font, size and background colour ("Lucida Grande", 11, "255,255,207").
+extern const char *KXttfont;
+extern uint16_t KXttsize;
+extern const char *KXttbgcolor;

@@ -6,6 +6,7 @@
 #include "control.h"
 #include "group.h"
 #include "objptr.h"
+#include "scrollbar.h"
 #include "stack.h"
 #include "startup.h"
 
@@ -136,6 +137,18 @@ void KXGroup::draw(KXContext *context, const KXRectangle &dirty, bool isoffscree
             }
             c = static_cast<KXControl *>(c->next());
         } while (c != controls);
+    }
+    // The group's own scrollbars, over the content and inside the border.
+    for (KXScrollbar *sb : {hscrollbar, vscrollbar}) {
+        if (sb == nullptr)
+            continue;
+        KXRectangle clip = KXU_intersect_rect(dirty, sb->getrect());
+        if (clip.width != 0 && clip.height != 0) {
+            context->setopacity(255);
+            context->setfunction(3);
+            context->setclip(clip);
+            sb->draw(context, clip, false);
+        }
     }
     context->setclip(dirty);
     context->setopacity(255);

@@ -181,3 +181,68 @@ TEST_F(TooltipTest, TheTipFollowsItsTextAndForgetsItWithItsControl)
 }
 
 } // namespace
+
+// ---- sizing and drawing ----
+
+#include "context.h"
+#include "dispatch.h"
+#include "fontlist.h"
+#include "offscreen.h"
+#include "support/pngdump.h"
+
+#include <memory>
+
+// A two-line tip is as wide as its longer line plus 8 and twice (ascent + descent + 3) high; it
+// is drawn in black on the tip colour with a 1-pixel border, each line at x 4.
+TEST_F(TooltipTest, TipIsSizedByItsLinesAndDrawnOnItsColour)
+{
+    const char *was = KXttfont;
+    KXttfont = "DejaVu Sans";
+    settip(a, "Short\nA longer line");
+    card->mfocus(20, 20);
+    fire(KXTooltip::opentimer);
+    ASSERT_NE(KXtooltip->getopened(), 0);
+    KXFontStruct *font = KXdispatcher->loadfont("DejaVu Sans", 11, 0);
+    ASSERT_NE(font, nullptr);
+    int longer = KXscreen->textwidth(font, "A longer line", 13, false);
+    ASSERT_GT(longer, KXscreen->textwidth(font, "Short", 5, false));
+    const KXRectangle &r = KXtooltip->getrect();
+    EXPECT_EQ(r.width, longer + 8);
+    EXPECT_EQ(r.height, 2 * (font->ascent + font->descent + 3));
+
+    std::unique_ptr<KXQuickDrawContext> dc(
+        KXQuickDrawContext::create_with_parameters(r.width, r.height, false, false, KXG_defaultcolors()));
+    ASSERT_NE(dc, nullptr);
+    dc->setclip({0, 0, r.width, r.height});
+    KXtooltip->drawtip(dc.get());
+    KXBitmap *b = dc->lock();
+    pngdump::write("tooltip", reinterpret_cast<uint32_t *>(b->data), b->width, b->height, b->bytes_per_line);
+    auto at = [&](int x, int y) {
+        return reinterpret_cast<uint32_t *>(b->data + size_t(b->bytes_per_line) * y)[x];
+    };
+    EXPECT_EQ(at(0, 0), 0xFF000000u); // the border
+    EXPECT_EQ(at(r.width - 1, r.height / 2), 0xFF000000u);
+    EXPECT_EQ(at(2, 2), 0xFFFFFFCFu); // the tip colour 255,255,207
+    EXPECT_EQ(at(3, r.height / 2), 0xFFFFFFCFu);
+    // Ink of the second line lies right of x 4 and above its baseline.
+    int base = 2 * (font->ascent + font->descent) + 3, ink = 0;
+    for (int y = base - font->ascent; y <= base; y++)
+        for (int x = 4; x < 4 + longer; x++)
+            ink += ((at(x, y) >> 16) & 0xFF) < 0x80;
+    EXPECT_GT(ink, 10);
+    dc->unlock(b);
+    KXttfont = was;
+}
+
+// A tip of 200,000 lines of a megabyte is measured and drawn within a bounded window.
+TEST_F(TooltipTest, HugeTipsAreBounded)
+{
+    std::string huge;
+    for (int i = 0; i < 200000; i++)
+        huge += "line\n";
+    huge += std::string(1 << 20, 'x');
+    KXFontStruct *font = KXdispatcher->loadfont("DejaVu Sans", 11, 0);
+    KXtooltip->measure(huge.c_str(), font);
+    EXPECT_LE(KXtooltip->getrect().width, 4096);
+    EXPECT_LE(KXtooltip->getrect().height, 4096);
+}

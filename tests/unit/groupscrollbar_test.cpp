@@ -1,0 +1,70 @@
+// A group with a scrollbar draws it over its content: the scrollbar laid out at the group's
+// right edge shows its frame and arrows, and the content left of it stays as it was.
+#include "support/objecttree.h"
+
+#include "context.h"
+#include "execpoint.h"
+#include "group.h"
+#include "offscreen.h"
+#include "scrollbar.h"
+#include "startup.h"
+#include "support/pngdump.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+namespace
+{
+
+using namespace kxtest;
+
+class GroupScrollbar : public CardWorld
+{
+};
+
+TEST_F(GroupScrollbar, AGroupDrawsItsVerticalScrollbar)
+{
+    KXlook = LF_MAC;
+    KXGroup *g = group("g");
+    g->setflag(true, F_VISIBLE | F_LOCK_LOCATION);
+    g->setflag(false, F_OPAQUE | F_SHOW_BORDER);
+    g->setrect({0, 0, 100, 60});
+    KXExecPoint ep(g);
+    ep.copysvalue("true", 4);
+    ASSERT_EQ(g->setprop(0, P_VSCROLLBAR, ep, KXString("", 0), KXString("", 0), false), ES_NORMAL);
+    stack->open();
+    KXScrollbar *sb = g->getvscrollbar();
+    ASSERT_NE(sb, nullptr);
+    const KXRectangle r = sb->getrect();
+    ASSERT_GT(r.width, 0);
+    ASSERT_EQ(r.x + r.width, 100);
+
+    std::unique_ptr<KXQuickDrawContext> dc(
+        KXQuickDrawContext::create_with_parameters(100, 60, false, false, KXG_defaultcolors()));
+    ASSERT_NE(dc, nullptr);
+    dc->setclip({0, 0, 100, 60});
+    KXColor green{};
+    green.pixel = 0x00FF00;
+    green.green = 0xFFFF;
+    dc->setforeground(green);
+    dc->setfillstyle(KX_FILL_SOLID, nullptr, 0, 0);
+    dc->fillrect({0, 0, 100, 60});
+    g->draw(dc.get(), {0, 0, 100, 60}, false);
+    KXBitmap *b = dc->lock();
+    pngdump::write("group-scrollbar", reinterpret_cast<uint32_t *>(b->data), b->width, b->height,
+                   b->bytes_per_line);
+    auto at = [&](int x, int y) {
+        return reinterpret_cast<uint32_t *>(b->data + size_t(b->bytes_per_line) * y)[x];
+    };
+    // The one-pixel frame of the Macintosh scrollbar on both long sides, green left of it.
+    EXPECT_EQ(at(r.x, 30), 0xFF000000u);
+    EXPECT_EQ(at(r.x + r.width - 1, 30), 0xFF000000u);
+    EXPECT_EQ(at(r.x - 1, 30), 0xFF00FF00u);
+    // The up arrow's body near the top.
+    EXPECT_EQ(at(r.x + r.width / 2 - 1, r.y + 11), 0xFF000000u);
+    dc->unlock(b);
+}
+
+} // namespace
