@@ -89,13 +89,21 @@ KXString textof(KXExecPoint &ep)
     }
 }
 
-// A condition is true only when its text is "true" in any mix of cases.
-bool istrue(KXExecPoint &ep)
+// A condition that is not one of the engine's own answers: true only when its text is "true" in
+// any mix of cases.
+bool istruetext(KXExecPoint &ep)
 {
-    static const KXString truestring("true", 4);
     if (ep.getformat() == VF_ARRAY || ep.getformat() == VF_UNDEFINED)
         return false;
-    // A comparison's answer is one of the engine's own texts: known by its address.
+    KXString text = textof(ep);
+    return text.length == 4 && text.equalnocase(KXString("true", 4));
+}
+
+// A condition is true only when its text is "true" in any mix of cases. Inline: a comparison's
+// answer, the condition of most structures, is one of the engine's own texts, known by its
+// address.
+inline bool istrue(KXExecPoint &ep)
+{
     if (ep.getformat() == VF_STRING) {
         const KXString &s = ep.getsvalue();
         if (s.sptr == KXtruemcstring.sptr && s.length == KXtruemcstring.length)
@@ -103,8 +111,7 @@ bool istrue(KXExecPoint &ep)
         if (s.sptr == KXfalsemcstring.sptr && s.length == KXfalsemcstring.length)
             return false;
     }
-    KXString text = textof(ep);
-    return text.length == truestring.length && text.equalnocase(truestring);
+    return istruetext(ep);
 }
 
 // White space as the C library's isspace accepts it in the "C" locale, independent of the

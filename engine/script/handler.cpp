@@ -47,8 +47,11 @@ bool stackexceeded(uintptr_t here)
     if (!KXcheckstack || s_calldepth == 0)
         return false;
     uintptr_t used = s_stackbase > here ? s_stackbase - here : here - s_stackbase;
+    // Within the recursion limit and the capacity (read once) the stack is fine.
+    if (used <= KXrecursionlimit && used <= s_stackcapacity)
+        return false;
     uintptr_t limit = KXrecursionlimit;
-    uintptr_t cap = s_stackcapacity != 0 ? s_stackcapacity : KXU_stackcapacity();
+    uintptr_t cap = KXU_stackcapacity();
     if (limit > cap)
         limit = cap;
     return used > limit;

@@ -167,9 +167,11 @@ void KXArgchains::give(KXParameter *chain)
 {
     if (chain == nullptr)
         return;
+    // A value that owns nothing (a number, or the text of a constant of the script, which
+    // lives as long as the call site) stays for the next call; text and arrays of their own go.
     for (KXParameter *p = chain; p != nullptr; p = p->next) {
         p->set_argument_var(nullptr);
-        if (p->value.getformat() != VF_UNDEFINED && p->value.getformat() != VF_NUMBER)
+        if (p->value.getformat() == VF_ARRAY || p->value.buffer != nullptr)
             p->value.clear();
     }
     spares.push_back(chain);

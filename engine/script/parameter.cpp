@@ -74,6 +74,15 @@ Exec_stat KXParameter::evalcontainer(KXExecPoint &ep, KXVariable *&var, KXVariab
 void KXParameter::set_argument(KXExecPoint &ep, bool isconstant)
 {
     argvar = nullptr;
+    // The chain of a call site keeps a constant's value from the last call (see
+    // KXArgchains::give): the same text at the same place, and the same number, need no store.
+    if (isconstant && value.buffer == nullptr && value.format == ep.getformat() &&
+        (value.format == VF_STRING || value.format == VF_BOTH)) {
+        const KXString &text = ep.getsvalue();
+        if (text.sptr == value.svalue.sptr && text.length == value.svalue.length && text.length != 0 &&
+            (value.format == VF_STRING || value.nvalue == ep.getnvalue()))
+            return;
+    }
     if (isconstant && ep.getformat() == VF_STRING && ep.getsvalue().length != 0)
         value.assign_constant_string(ep.getsvalue());
     else if (isconstant && ep.getformat() == VF_BOTH && ep.getsvalue().sptr != nullptr)

@@ -179,7 +179,11 @@ bool KXVariableValue::assign_both(const KXString &text, double number)
 void KXVariableValue::assign_constant_both(const KXString &text, double number)
 {
     KX_VV_CHECK(this);
-    freecontents();
+    // No value (a new argument slot) has nothing to free.
+    if (format == VF_UNDEFINED && buffer == nullptr)
+        touch();
+    else
+        freecontents();
     svalue = text.sptr != nullptr ? text : emptytext();
     nvalue = number;
     format = VF_BOTH;
@@ -188,7 +192,10 @@ void KXVariableValue::assign_constant_both(const KXString &text, double number)
 void KXVariableValue::assign_constant_string(const KXString &text)
 {
     KX_VV_CHECK(this);
-    freecontents();
+    if (format == VF_UNDEFINED && buffer == nullptr)
+        touch();
+    else
+        freecontents();
     if (text.length == 0 || text.sptr == nullptr) {
         format = VF_UNDEFINED;
         return;
