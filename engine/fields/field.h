@@ -367,6 +367,20 @@ class KXField : public KXControl
     void removecursor();
     // The caret's rectangle in window coordinates (empty while closed).
     KXRectangle getcaretrect();
+    // The rectangle of the caret at an offset (window coordinates).
+    KXRectangle indexrect(int32_t offset);
+    // The range under the mouse (or at the last click): its whole line (line), its word, or its
+    // character; inside: only over text. False when there is none.
+    bool locmark(bool line, bool word, bool click, bool inside, int32_t &start, int32_t &end);
+    // The click and mouse functions: the text, chunk, character chunk, character or line there.
+    enum Loc_kind { LOC_TEXT, LOC_CHUNK, LOC_CHARCHUNK, LOC_CHAR, LOC_LINE };
+    void locfunction(KXExecPoint &ep, Loc_kind kind, bool click);
+    // formattedLeft, formattedTop, formattedWidth, formattedHeight or formattedRect of [start,
+    // end) of the text shown (0 while closed).
+    bool getformattedrange(Properties which, KXExecPoint &ep, int32_t start, int32_t end);
+    // Hilites the listed lines (1-based) of a list field's text shown and no others; the first
+    // listed becomes the focused line.
+    void sethilitedlines(const std::vector<uint16_t> &lines);
     // The word around an offset: [start, end); nothing (start = end) on a space.
     void wordaround(int32_t at, int32_t &start, int32_t &end);
     // The line of a list field at a window point (0-based), or -1 outside the lines.

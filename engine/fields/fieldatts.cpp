@@ -346,6 +346,8 @@ Exec_stat KXField::gettextatts(uint32_t cardid, Properties which, KXExecPoint &e
 {
     if (which == P_HTMLTEXT || which == P_RTFTEXT || which == P_UNICODETEXT)
         return getrangestyled(cardid, which, ep, start, end) ? ES_NORMAL : ES_ERROR;
+    if (which >= P_FORMATTEDLEFT && which <= P_FORMATTEDRECT)
+        return getformattedrange(which, ep, start, end) ? ES_NORMAL : ES_ERROR;
     KXParagraph *ring = opentext(cardid);
     bool ok = KXF_getrangeatts(this, ring, cardid, which, ep, effective, start, end);
     closetext(cardid, ring, false);

@@ -8,6 +8,7 @@
 #include "block.h"
 #include "card.h"
 #include "dispatch.h"
+#include "execpoint.h"
 #include "line.h"
 #include "messagenames.h"
 #include "paragraph.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 KXField *KXField::cursorfield = nullptr;
 bool KXField::cursoron = false;
@@ -286,6 +288,23 @@ void KXField::listclick(int32_t line)
     redrawme(rect, false);
 }
 
+void KXField::sethilitedlines(const std::vector<uint16_t> &lines)
+{
+    if (!getflag(F_LIST_BEHAVIOR))
+        return;
+    KXParagraph *ring = paras != nullptr ? paras : getparagraphsof(0);
+    if (ring == nullptr)
+        return;
+    int32_t n = 1;
+    for (KXParagraph *p : KXRing(ring)) {
+        sethilite(p, std::find(lines.begin(), lines.end(), uint16_t(n)) != lines.end());
+        n++;
+    }
+    if (!lines.empty())
+        selanchor = int32_t(lines.front()) - 1;
+    redrawme(rect, false);
+}
+
 void KXField::setfocus(int32_t x, int32_t y)
 {
     if (opened == 0 || paras == nullptr)
@@ -430,6 +449,11 @@ void KXField::endselection()
 
 KXRectangle KXField::getcaretrect()
 {
+    return indexrect(getcaret());
+}
+
+KXRectangle KXField::indexrect(int32_t caret)
+{
     KXRectangle none = {0, 0, 0, 0};
     if (opened == 0 || paras == nullptr)
         return none;
@@ -439,7 +463,6 @@ KXRectangle KXField::getcaretrect()
     KXFontStruct *font = nullptr;
     getfontatts(fname, height, size, style, font);
     KXRectangle f = getfrect();
-    int32_t caret = getcaret();
     int64_t y = f.y + int64_t(topmargin) - scrolly - 6;
     int32_t start = 0;
     KXParagraph *p = paras;
@@ -501,4 +524,170 @@ void KXField::replacecursor(bool scroll, bool remember)
     cursoron = true;
     if (r.height != 0)
         redrawme(KXU_reduce_rect(r, -2), false);
+}
+
+// ---- the text under the mouse or the last click ----
+
+bool KXField::locmark(bool wholeline, bool word, bool click, bool inside, int32_t &start, int32_t &end)
+{
+    start = end = 0;
+    if (opened == 0 || paras == nullptr)
+        return false;
+    int32_t x = click ? clickx : KXmousex;
+    int32_t y = click ? clicky : KXmousey;
+    int8_t where;
+    int32_t at = indexatpoint(x, y, true, where);
+    if (inside && where != 0)
+        return false;
+    int32_t ps;
+    KXParagraph *p = paragraphat(paras, at, ps);
+    if (where < 0)
+        p = paras, ps = 0;
+    bool list = getflag(F_LIST_BEHAVIOR);
+    if (wholeline || (word && list)) {
+        start = ps;
+        end = ps + int32_t(p->gettextsize()) + 1;
+        if (list || p->next() == paras)
+            end--;
+        return true;
+    }
+    // The point must lie on a character: between the caret places before and after it, on
+    // the same line.
+    uint16_t i = uint16_t(std::clamp<int32_t>(at - ps, 0, p->gettextsize()));
+    if (i >= p->gettextsize())
+        return false;
+    uint16_t next = nextchar(p, i);
+    KXRectangle r = indexrect(ps + i);
+    KXRectangle after = indexrect(ps + next);
+    if (x < r.x || (after.y == r.y && x >= after.x))
+        return false;
+    if (!word) {
+        start = ps + i;
+        end = ps + next;
+    } else {
+        wordaround(ps + i, start, end);
+        if (charclassat(p, i) == 0)
+            start = end = ps + i;
+    }
+    return start < end;
+}
+
+void KXField::locfunction(KXExecPoint &ep, Loc_kind kind, bool click)
+{
+    int32_t start, end;
+    bool line = kind == LOC_LINE;
+    bool word = kind == LOC_TEXT || kind == LOC_CHUNK || kind == LOC_LINE;
+    if (!locmark(line, word, click, true, start, end)) {
+        ep.clear();
+        return;
+    }
+    switch (kind) {
+    case LOC_TEXT:
+    case LOC_CHAR:
+        returntext(ep, start, end);
+        break;
+    case LOC_CHUNK:
+    case LOC_CHARCHUNK:
+        returnchunk(ep, start, end);
+        break;
+    case LOC_LINE:
+        returnline(ep, start, end);
+        break;
+    }
+}
+
+// ---- the formatted sizes of a range ----
+
+bool KXField::getformattedrange(Properties which, KXExecPoint &ep, int32_t start, int32_t end)
+{
+    if (opened == 0 || paras == nullptr) {
+        if (which == P_FORMATTEDRECT)
+            ep.copysvalue("0,0,0,0", 7);
+        else
+            ep.setnvalue(0);
+        return true;
+    }
+    layout();
+    const char *fname;
+    uint16_t height, size, style;
+    KXFontStruct *font = nullptr;
+    getfontatts(fname, height, size, style, font);
+    uint16_t align = uint16_t(flags & F_ALIGNMENT);
+    int32_t allowance = gettransient();
+    int32_t textwidth = int32_t(getfwidth()) - getmarginwidth();
+    int32_t ps;
+    KXParagraph *p = paragraphat(paras, start, ps);
+    // The paragraph's top from the field's top.
+    int64_t py = int64_t(borderwidth) + topmargin - scrolly;
+    for (KXParagraph *q = paras; q != p; q = q->next())
+        py += q->getheight(linestep);
+    int32_t si = start - ps;
+    int32_t ei = std::max(end, start) - ps;
+    int32_t sx, sy;
+    p->indextoloc(uint16_t(std::clamp<int32_t>(si, 0, p->gettextsize())), align, linestep, sx, sy, font);
+    int64_t minx = INT32_MAX;
+    int64_t maxx = INT32_MIN;
+    int64_t sumy = 0;
+    for (KXParagraph *q = p;; q = q->next()) {
+        int32_t qsize = q->gettextsize();
+        q->layout();
+        KXLine *lines = q->getlines();
+        if (lines != nullptr) {
+            for (KXLine *l : KXRing(lines)) {
+                uint16_t ls, ln;
+                l->getindex(ls, ln);
+                int32_t lineend = int32_t(ls) + ln;
+                if (int32_t(ls) >= ei)
+                    break;
+                if (si >= lineend)
+                    continue;
+                if (si >= int32_t(ls)) {
+                    int64_t x = q->getx(uint16_t(si), l, textwidth, font, align);
+                    minx = std::min(minx, x);
+                    maxx = std::max(maxx, x);
+                } else {
+                    minx = std::min<int64_t>(minx, q->getx(ls, l, textwidth, font, align));
+                }
+                int32_t right = ei;
+                if (ei > lineend) {
+                    right = lineend;
+                    while (right > int32_t(ls) && charclassat(q, uint16_t(right - 1)) == 0)
+                        right--;
+                }
+                maxx = std::max<int64_t>(maxx, q->getx(uint16_t(right), l, textwidth, font, align));
+            }
+        }
+        sumy += q->getyextent(uint16_t(std::clamp<int32_t>(ei, 0, qsize)), linestep) - 1;
+        si -= qsize + 1;
+        ei -= qsize + 1;
+        if (ei <= 0 || q->next() == paras)
+            break;
+    }
+    if (maxx < minx)
+        minx = maxx = 0;
+    int64_t hoffset = int64_t(rect.x) + getalignoffset() - scrollx + allowance;
+    int64_t top = int64_t(rect.y) + py + sy - 6 + allowance;
+    switch (which) {
+    case P_FORMATTEDLEFT:
+        ep.setnvalue(double(minx + hoffset));
+        break;
+    case P_FORMATTEDWIDTH:
+        ep.setnvalue(double(maxx - minx));
+        break;
+    case P_FORMATTEDTOP:
+        ep.setnvalue(double(top));
+        break;
+    case P_FORMATTEDHEIGHT:
+        ep.setnvalue(double(sumy - sy + 1));
+        break;
+    default: {
+        char buffer[96];
+        int n = snprintf(buffer, sizeof buffer, "%lld,%lld,%lld,%lld", (long long)(minx + hoffset),
+                         (long long)top, (long long)(maxx + hoffset),
+                         (long long)(int64_t(rect.y) + py - 6 + sumy + 1 + allowance));
+        ep.copysvalue(buffer, uint32_t(n));
+        break;
+    }
+    }
+    return true;
 }

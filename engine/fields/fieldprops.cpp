@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -319,6 +320,50 @@ struct KXFieldProps {
         return ES_NORMAL;
     }
 
+    // The numbers of a list field's hilited lines, comma-separated (empty for another field).
+    static Exec_stat get_hilitedlines(KXPropCall &c)
+    {
+        KXField &f = me(c);
+        std::string out;
+        if (f.opened != 0 && f.paras != nullptr && f.getflag(F_LIST_BEHAVIOR)) {
+            int32_t n = 1;
+            for (KXParagraph *p : KXRing(f.paras)) {
+                if (p->getstate() & (PARA_FRONT | PARA_BACK)) {
+                    if (!out.empty())
+                        out += ',';
+                    out += std::to_string(n);
+                }
+                n++;
+            }
+        }
+        c.ep.copysvalue(out.data(), uint32_t(out.size()));
+        return ES_NORMAL;
+    }
+
+    // Hilites the lines listed (an empty list none); an item that is not a number changes
+    // nothing.
+    static Exec_stat set_hilitedlines(KXPropCall &c)
+    {
+        KXField &f = me(c);
+        if (!f.getflag(F_LIST_BEHAVIOR))
+            return ES_NORMAL;
+        KXString v = KXP_valueof(c.ep);
+        std::vector<uint16_t> lines;
+        uint32_t start = 0;
+        while (v.length != 0 && start <= v.length) {
+            uint32_t end = start;
+            while (end < v.length && v.sptr[end] != ',')
+                end++;
+            int32_t n;
+            if (!KXU_stoi4(KXString(v.sptr + start, end - start), n))
+                return bad(EE_FIELD_HILITEDNAN, v);
+            lines.push_back(uint16_t(n));
+            start = end + 1;
+        }
+        f.sethilitedlines(lines);
+        return ES_NORMAL;
+    }
+
     static const KXPropTable &table();
 };
 
@@ -355,7 +400,7 @@ const KXPropTable &KXFieldProps::table()
         KXP_flag("multiplehilites", P_MULTIPLEHILITES, PK_FLAG, F_MULTIPLE_HILITES, EE_OBJECT_NAB, setflagrow),
         KXP_flag("noncontiguoushilites", P_NONCONTIGUOUSHILITES, PK_FLAG, F_NONCONTIGUOUS_HILITES, EE_OBJECT_NAB,
                  setflagrow),
-        KXP_unbuilt("hilitedlines", P_HILITEDLINES),
+        KXP_rules("hilitedlines", P_HILITEDLINES, get_hilitedlines, set_hilitedlines),
         KXP_rules("tabstops", P_TABSTOPS, get_tabstops, set_tabstops, EE_FIELD_TABSNAN),
         KXP_flag("togglehilites", P_TOGGLEHILITES, PK_FLAG, F_TOGGLE_HILITES, EE_OBJECT_NAB, setflagrow),
         KXP_flag("threedhilite", P_THREEDHILITE, PK_FLAG, F_3D_HILITE, EE_OBJECT_NAB, setflagrow),

@@ -124,8 +124,8 @@ Exec_stat KXFieldPointFunction::eval(KXExecPoint &ep)
         ep.clear();
         return ES_NORMAL;
     }
-    // The character, word and line at a point come from the field's line layout.
-    return KXE_execerror(EE_NOT_BUILT, line, column, "field layout");
+    static_cast<KXField *>(field)->locfunction(ep, KXField::Loc_kind(which), click);
+    return ES_NORMAL;
 }
 
 Exec_stat KXClickField::eval(KXExecPoint &ep)

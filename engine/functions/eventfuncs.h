@@ -42,70 +42,72 @@ class KXFieldPointFunction : public KXFunction
     Exec_stat eval(KXExecPoint &ep) override;
 
   protected:
-    explicit KXFieldPointFunction(bool clicked) : click(clicked) {}
+    // kind: 0 text, 1 chunk, 2 char chunk, 3 char, 4 line.
+    KXFieldPointFunction(bool clicked, int kind) : click(clicked), which(kind) {}
 
   private:
     const bool click;
+    const int which;
 };
 
 class KXClickChar : public KXFieldPointFunction
 {
   public:
-    KXClickChar() : KXFieldPointFunction(true) {}
+    KXClickChar() : KXFieldPointFunction(true, 3) {}
 };
 
 class KXClickCharChunk : public KXFieldPointFunction
 {
   public:
-    KXClickCharChunk() : KXFieldPointFunction(true) {}
+    KXClickCharChunk() : KXFieldPointFunction(true, 2) {}
 };
 
 class KXClickChunk : public KXFieldPointFunction
 {
   public:
-    KXClickChunk() : KXFieldPointFunction(true) {}
+    KXClickChunk() : KXFieldPointFunction(true, 1) {}
 };
 
 class KXClickLine : public KXFieldPointFunction
 {
   public:
-    KXClickLine() : KXFieldPointFunction(true) {}
+    KXClickLine() : KXFieldPointFunction(true, 4) {}
 };
 
 class KXClickText : public KXFieldPointFunction
 {
   public:
-    KXClickText() : KXFieldPointFunction(true) {}
+    KXClickText() : KXFieldPointFunction(true, 0) {}
 };
 
 class KXMouseChar : public KXFieldPointFunction
 {
   public:
-    KXMouseChar() : KXFieldPointFunction(false) {}
+    KXMouseChar() : KXFieldPointFunction(false, 3) {}
 };
 
 class KXMouseCharChunk : public KXFieldPointFunction
 {
   public:
-    KXMouseCharChunk() : KXFieldPointFunction(false) {}
+    KXMouseCharChunk() : KXFieldPointFunction(false, 2) {}
 };
 
 class KXMouseChunk : public KXFieldPointFunction
 {
   public:
-    KXMouseChunk() : KXFieldPointFunction(false) {}
+    KXMouseChunk() : KXFieldPointFunction(false, 1) {}
 };
 
 class KXMouseLine : public KXFieldPointFunction
 {
   public:
-    KXMouseLine() : KXFieldPointFunction(false) {}
+    KXMouseLine() : KXFieldPointFunction(false, 4) {}
 };
 
 class KXMouseText : public KXFieldPointFunction
 {
   public:
-    KXMouseText() : KXFieldPointFunction(false) {}
+    KXMouseText() : KXFieldPointFunction(false, 0) {}
 };
 
 // clickField: the field last clicked in.

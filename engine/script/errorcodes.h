@@ -176,6 +176,7 @@
     X(EE_EXPRESSION_LEFT, 198) \
     X(EE_EXPRESSION_RIGHT, 199) \
     X(EE_FIELD_BADTEXTATTS, 200) /* not a text attribute of a range of a field */ \
+    X(EE_FIELD_HILITEDNAN, 201) /* hilitedLines of a field: an item is not a number */ \
     X(EE_FIELD_SCROLLBARWIDTHNAN, 202) /* scrollbarWidth of a field or group: not a number */ \
     X(EE_FIELD_SHIFTNAN, 203) /* textShift of a range of a field: not an integer */ \
     X(EE_FIELD_TABSNAN, 204) /* tabStops of a field: an item is not a number of at least 1 */ \

@@ -9,6 +9,7 @@
 #include "field.h"
 #include "paragraph.h"
 #include "stack.h"
+#include "uidc.h"
 #include "undolist.h"
 
 #include <gtest/gtest.h>
@@ -266,6 +267,129 @@ TEST_F(FieldEdit, TabReturnAndRefusedKeys)
     key(K_RETURN);
     EXPECT_TRUE(other->getstate(CS_KFOCUSED));
     EXPECT_EQ(text(), "qone\t two  three\nfour five");
+}
+
+} // namespace
+
+namespace
+{
+
+// A screen device that reports the next press as a triple click when asked to.
+class TripleClickScreen : public KXUIDC
+{
+  public:
+    bool triple = false;
+    bool istripleclick() override { return triple; }
+};
+
+class FieldMouse : public FieldEdit
+{
+  protected:
+    void SetUp() override
+    {
+        FieldEdit::SetUp();
+        saved = KXscreen;
+        KXscreen = &screen;
+    }
+    void TearDown() override
+    {
+        KXscreen = saved;
+        FieldEdit::TearDown();
+    }
+
+    // The middle of the character at an offset (window coordinates, from the field's layout).
+    std::pair<int16_t, int16_t> at(int32_t offset)
+    {
+        KXRectangle a = field->indexrect(offset);
+        KXRectangle b = field->indexrect(offset + 1);
+        return {int16_t((a.x + b.x) / 2), int16_t(a.y + a.height / 2)};
+    }
+    void press(std::pair<int16_t, int16_t> p)
+    {
+        field->mfocus(p.first, p.second);
+        field->mdown(1);
+    }
+    void click(std::pair<int16_t, int16_t> p)
+    {
+        press(p);
+        field->mup(1);
+    }
+
+    TripleClickScreen screen;
+    KXUIDC *saved = nullptr;
+};
+
+TEST_F(FieldMouse, ClicksSelectCharactersWordsAndLines)
+{
+    // A click in "two" (offsets 4 to 7) puts the caret inside it; the double click selects the
+    // word, the triple click the line with its line end (the last line has none).
+    click(at(5));
+    int32_t caret = field->getcaret();
+    EXPECT_TRUE(caret == 5 || caret == 6) << caret;
+    EXPECT_EQ(field->getselstart(), field->getselend());
+    EXPECT_EQ(KXactivefield, field);
+    field->doubledown(1);
+    field->doubleup(1);
+    EXPECT_EQ(selection(), std::make_pair(4, 7));
+    screen.triple = true;
+    click(at(5));
+    EXPECT_EQ(selection(), std::make_pair(0, 15));
+    click(at(17));
+    EXPECT_EQ(selection(), std::make_pair(15, 24));
+    screen.triple = false;
+
+    // A double click on the last letter of a word, just before a space, selects that word.
+    click(at(2));
+    field->doubledown(1);
+    field->doubleup(1);
+    EXPECT_EQ(selection(), std::make_pair(0, 3));
+
+    // A press inside the selection keeps it until the release, which puts the caret there.
+    field->seltext(0, 14, true);
+    press(at(5));
+    EXPECT_EQ(selection(), std::make_pair(0, 14));
+    field->mup(1);
+    caret = field->getcaret();
+    EXPECT_TRUE(caret == 5 || caret == 6) << caret;
+    EXPECT_EQ(field->getselstart(), field->getselend());
+
+    // Shift with a click before the selection makes its far end the anchor.
+    field->seltext(9, 14, true);
+    KXmodifierstate = SHIFT;
+    click(at(4));
+    KXmodifierstate = 0;
+    caret = field->getcaret();
+    EXPECT_TRUE(caret == 4 || caret == 5) << caret;
+    EXPECT_EQ(field->getselend(), 14);
+}
+
+TEST_F(FieldMouse, CompositionReplacesItsTextThenCommitsLikeTyping)
+{
+    caretat(4);
+    // Marked text goes in and is replaced by the next update; no undo record is made for it.
+    KXundos->freestate();
+    field->setcomposition(KXString("k"));
+    field->setcomposition(KXString("ka"));
+    EXPECT_EQ(text(), "one katwo  three\nfour five");
+    EXPECT_TRUE(KXundos->isempty());
+    KXRectangle r;
+    EXPECT_TRUE(field->getcompositionrect(r, -1));
+    EXPECT_FALSE(field->getcompositionrect(r, 3));
+    // Cancelled, the marked text goes; committed, the text is typed as keys would type it.
+    field->stopcomposition(true, false);
+    EXPECT_EQ(text(), "one two  three\nfour five");
+    field->setcomposition(KXString("xy"));
+    field->deletecomposition();
+    field->stopcomposition(false, false);
+    field->finsert(KXString("xy"));
+    EXPECT_EQ(text(), "one xytwo  three\nfour five");
+    EXPECT_EQ(KXundos->getstate()->type, 6);
+    // A caret moved out of the composition ends it.
+    field->setcomposition(KXString("q"));
+    EXPECT_TRUE(KXField::iscomposing());
+    click(at(17));
+    EXPECT_FALSE(KXField::iscomposing());
+    EXPECT_EQ(text(), "one xyqtwo  three\nfour five");
 }
 
 } // namespace

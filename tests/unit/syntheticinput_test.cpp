@@ -233,8 +233,9 @@ TEST_F(SyntheticInputTest, ClickFieldNamesACardFieldOnlyWithHyperCardAddressing)
     main->setflag(true, F_HC_ADDRESSING);
     EXPECT_EQ(run("put the clickField into gOut"), "");
     EXPECT_EQ(out(), "card field 2");
-    // The text under a click comes with the field's text: a field there is not answered yet.
-    EXPECT_EQ(run("put the clickText into gOut").substr(0, 5), "1000 ");
+    // The text under the click: the field has none.
+    EXPECT_EQ(run("put \"[\" & the clickText & \"]\" into gOut"), "");
+    EXPECT_EQ(out(), "[]");
 }
 
 TEST_F(SyntheticInputTest, DropChunkIsTheInsertionPointOfTheDrop)
