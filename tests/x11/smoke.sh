@@ -3,10 +3,11 @@
 # its title and window type, the pointer reaches the button under it, typing reaches the card's
 # keyDown handler, closing the window sends closeStack, and the engine ends with a message when
 # the server goes away. Skips with a message where no X server can be started.
-# Usage: tests/x11/smoke.sh KINETRIX [X11_CLOSEWINDOW]
+# Usage: tests/x11/smoke.sh KINETRIX [X11_CLOSEWINDOW [X11_GRABWINDOW]]
 set -u
 bin=$1
 closer=${2:-$(dirname "$bin")/tests/x11_closewindow}
+grabber=${3:-$(dirname "$bin")/tests/x11_grabwindow}
 if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null || ! command -v xprop >/dev/null; then
   echo "x11 smoke: skipped (Xvfb, xdotool or xprop is not installed)"
   exit 0
@@ -80,6 +81,7 @@ on startUp
   set the rect of button "Press" to 20,20,120,60
   set the script of button "Press" to url ("file:" & $TMPDIR & "/button.kxs")
   set the script of card 1 to url ("file:" & $TMPDIR & "/card.kxs")
+  set the backgroundColor of card 1 to "200,220,255"
   save stack "Smoke Test" as ($TMPDIR & "/smoke.kx")
   quit
 end startUp
@@ -124,6 +126,19 @@ ended() {
 start
 check "title" '_NET_WM_NAME(UTF8_STRING) = "Smoke Test *"' "$(xprop -id "$win" _NET_WM_NAME)"
 check "window type" "_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_NORMAL" "$(xprop -id "$win" _NET_WM_WINDOW_TYPE)"
+
+# The card is drawn into the window: its colour shows away from the button.
+if [ -x "$grabber" ]; then
+  shown=""
+  for _ in $(seq 1 30); do
+    shown=$("$grabber" "$win" 5 5 2>/dev/null)
+    [ "$shown" = "200,220,255" ] && break
+    sleep 0.1
+  done
+  check "the card's colour in the window" "200,220,255" "$shown"
+else
+  echo "x11 smoke: the window's pixels not read (no x11_grabwindow)"
+fi
 
 # The window stands at 100,100 of the screen: 170,140 is over the button.
 xdotool mousemove 10 10
