@@ -100,7 +100,33 @@ uint32_t shiftedcharacter(uint8_t keycode)
 // activate, highLevel, system.
 const uint16_t flushkinds[] = {0, 1, 2, 3, 4, 5, 7, 8, 23, 15};
 
+// The shape of each built-in cursor by number: 0 none; 5, 6 (busy), 14 (watch) the watch; 7
+// (cross) and 13 (plus) the cross; 9 the text cursor; the others and 29 the arrow.
+KXCursorShape cursorshape(int n)
+{
+    switch (n) {
+    case 0:
+        return KXCS_NONE;
+    case 5:
+    case 6:
+    case 14:
+        return KXCS_WATCH;
+    case 7:
+    case 13:
+        return KXCS_CROSS;
+    case 9:
+        return KXCS_IBEAM;
+    default:
+        return KXCS_ARROW;
+    }
+}
+
 } // namespace
+
+// A cursor of the windowed device: a shape the window system knows.
+struct KXCursor {
+    KXCursorShape shape;
+};
 
 uint32_t KXU_keysymbol(uint8_t c, uint8_t k, uint16_t mods, bool press)
 {
@@ -185,6 +211,16 @@ KXWindowDevice::KXWindowDevice(KXBackend *b)
 
 KXWindowDevice::~KXWindowDevice()
 {
+    for (KXCursor *&c : KXcursors)
+        for (KXCursor *mine : cursors)
+            if (c == mine)
+                c = nullptr;
+    if (KXdefaultcursor != nullptr)
+        for (KXCursor *mine : cursors)
+            if (KXdefaultcursor == mine)
+                KXdefaultcursor = nullptr;
+    for (KXCursor *c : cursors)
+        delete c;
     if (opened)
         backend->close();
     delete[] displays;
@@ -217,7 +253,34 @@ bool KXWindowDevice::open()
             ndisplays = uint16_t(n);
         }
     }
+    resetcursors();
     return true;
+}
+
+void KXWindowDevice::resetcursors()
+{
+    if (cursors.empty())
+        for (int i = 0; i < KX_NCURSORS; i++)
+            cursors.push_back(new KXCursor{cursorshape(i)});
+    for (int i = 0; i < KX_NCURSORS; i++)
+        KXcursors[i] = cursors[size_t(i)];
+}
+
+void KXWindowDevice::setcursor(KXWindowptr window, KXCursor *cursor)
+{
+    if (cursor == nullptr || buffers.count(id(window)) == 0)
+        return;
+    // A cursor not of this device's making (an image's, which is not made here) shows the arrow.
+    KXCursorShape shape = KXCS_ARROW;
+    for (KXCursor *mine : cursors)
+        if (mine == cursor)
+            shape = cursor->shape;
+    backend->setcursor(id(window), shape);
+}
+
+void KXWindowDevice::freecursor(KXCursor *)
+{
+    // The built-in cursors live as long as the device.
 }
 
 bool KXWindowDevice::close(bool)

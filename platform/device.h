@@ -81,6 +81,10 @@ class KXWindowDevice : public KXUIDC
     // The back buffer's pixels for the visual effects.
     bool lockwindow(KXWindowptr window, KXSurface &pixels) override;
     void unlockwindow(KXWindowptr window, const KXRectangle &changed) override;
+    // The built-in cursors: KXcursors filled with the window system's shapes by number.
+    void resetcursors() override;
+    void setcursor(KXWindowptr window, KXCursor *cursor) override;
+    void freecursor(KXCursor *cursor) override;
     void grabpointer(KXWindowptr window) override;
     void ungrabpointer() override;
     void setinputfocus(KXWindowptr window) override;
@@ -118,6 +122,7 @@ class KXWindowDevice : public KXUIDC
         KXRectangle pending = {0, 0, 0, 0}; // drawn since the last present
     };
     std::map<KXWindowId, BackBuffer> buffers;
+    std::vector<KXCursor *> cursors; // made by this device (the table's)
 
     // Event-loop state (see dispatchevent).
     std::deque<KXPlatformEvent> pendingevents; // held back while waiting without dispatching

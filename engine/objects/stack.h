@@ -19,6 +19,7 @@ class KXVideoClip;
 class KXChunk;
 class KXExpression;
 class KXContext;
+struct KXCursor; // a cursor of the screen device
 
 // A window handle of the screen device; null when the stack has no window.
 typedef void *KXWindowptr;
@@ -570,6 +571,11 @@ class KXStack : public KXObject
     bool isfullscreen() const { return (f_extended_state & 0x01000000) != 0; }
     // Shows the cursor the tool and the stack ask for.
     void resetcursor(bool force);
+    // The cursor of the tool that applies in this stack (the default cursor when browsing).
+    KXCursor *getcursor();
+    // Shows the cursor in the window: the busy cursor while one is asked for, else the
+    // cursor a script set, else this one; unless forced, only when it changes.
+    void setcursor(KXCursor *cursor, bool force);
     // A point in this stack's window into the other stack's window: x + this left - other
     // left, y + this top - other top.
     void translatecoords(KXStack *other, int16_t &x, int16_t &y) const;

@@ -1,6 +1,8 @@
 // The stack lists: window order, the top stack, menu accelerators and mnemonics.
 #include "stacklist.h"
 
+#include <vector>
+
 #include <string>
 
 #include "button.h"
@@ -112,6 +114,31 @@ void KXStacklist::top(KXStack *stack)
         }
     }
     KXtopstackptr = found;
+}
+
+void KXStacklist::redrawall(bool force)
+{
+    if (stacks == nullptr)
+        return;
+    // The ring runs from the front; drawing goes from the back.
+    std::vector<KXStack *> order;
+    for (KXStacknode *n : KXRing(stacks))
+        order.push_back(n->getstack());
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        KXStack *s = *it;
+        if (!contains(s) || s->getwindow() == nullptr || s->getcurcard() == nullptr)
+            continue;
+        KXRectangle r;
+        if (s->getstate(CS_NEED_REDRAW)) {
+            s->setgeom();
+            s->setstate(false, CS_DRAW_SUSPENDED);
+            s->redraw(s->getcurcard()->getrect());
+        } else if (force) {
+            s->redraw(s->getcurcard()->getrect());
+        } else if (s->getredraw(r)) {
+            s->redraw(r);
+        }
+    }
 }
 
 KXStack *KXStacklist::getstack(uint16_t which) const

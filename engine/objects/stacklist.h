@@ -75,6 +75,9 @@ class KXStacklist
     KXStack *getstack(uint16_t n) const;
     // Closes the front stack until the list is empty.
     void closeall();
+    // From the back stack to the front one, draws what each stack owes its window (every
+    // stack's whole card with force); a stack owing a full update gets its geometry first.
+    void redrawall(bool force);
     // Destroys every listed stack, with messages locked.
     void destroy();
     // One line per listed stack, front first, with the stack's value of the property.

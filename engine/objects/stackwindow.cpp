@@ -315,8 +315,52 @@ bool KXStack::takewindow(KXStack *other)
 // The icon is drawn through the drawing context; the base device has none.
 void KXStack::redrawicon() {}
 
-// The base device shows no cursors.
-void KXStack::resetcursor(bool) {}
+KXCursor *KXStack::getcursor()
+{
+    auto entry = [](int n) { return KXcursors[n]; };
+    switch (gettool(this)) {
+    case T_UNDEFINED:
+    case T_BROWSE:
+    case T_BROWSER:
+        // The default cursor: the one a script chose, else entry 8.
+        return KXdefaultcursor != nullptr ? KXdefaultcursor : entry(8);
+    case T_BRUSH:
+        return entry(2);
+    case T_BUCKET:
+        return entry(5);
+    case T_DROPPER:
+        return entry(12);
+    case T_ERASER:
+        return entry(4);
+    case T_HELP:
+        return entry(15);
+    case T_PENCIL:
+        return entry(11);
+    case T_POINTER:
+        return entry(1);
+    case T_SPRAY:
+        return entry(3);
+    default:
+        return entry(13);
+    }
+}
+
+void KXStack::setcursor(KXCursor *c, bool force)
+{
+    if (window == nullptr || KXscreen == nullptr)
+        return;
+    KXCursor *shown = KXwatchcursor ? KXcursors[14] : KXcursor != nullptr ? KXcursor : c;
+    if (!force && shown == cursor)
+        return;
+    cursor = shown;
+    if (shown != nullptr)
+        KXscreen->setcursor(window, shown);
+}
+
+void KXStack::resetcursor(bool force)
+{
+    setcursor(getcursor(), force);
+}
 
 void KXStack::translatecoords(KXStack *other, int16_t &x, int16_t &y) const
 {

@@ -529,9 +529,18 @@ void KXU_resetprops(bool force)
             KXwatchcursor = false;
             if (!KXlockcursor)
                 KXcursor = nullptr;
+            KXStack *s = KXmousestackptr != nullptr ? KXmousestackptr : KXdefaultstackptr;
+            if (s != nullptr)
+                s->resetcursor(true);
         }
-        if (KXlockscreen > 0)
+        if (KXlockscreen > 0) {
+            // What was drawn under the lock reaches the windows.
             KXlockscreen = 0;
+            if (KXdefaultstackptr != nullptr)
+                KXdefaultstackptr->flip(0);
+            if (KXstacks != nullptr)
+                KXstacks->redrawall(true);
+        }
         if (KXlockmenus) {
             if (KXscreen != nullptr)
                 KXscreen->updatemenubar(true);

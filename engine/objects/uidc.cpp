@@ -127,6 +127,9 @@ const char *KXUIDC::getdisplayname()
 {
     return "";
 }
+KXCursor *KXcursors[KX_NCURSORS] = {};
+KXCursor *KXdefaultcursor = nullptr;
+
 void KXUIDC::resetcursors() {}
 void KXUIDC::setcursor(KXWindowptr, KXCursor *) {}
 void KXUIDC::grabpointer(KXWindowptr) {}

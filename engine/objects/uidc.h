@@ -293,3 +293,10 @@ void KXO_setpaintcolor(bool brush, const KXColor &color);
 
 // The screen device (null before start-up makes it).
 extern KXUIDC *KXscreen;
+
+// The built-in cursors by number, which a screen device with windows fills (resetcursors): 0 no
+// cursor, 1 to 28 the engine's cursor ids, 29 the arrow. Null slots without one.
+const int KX_NCURSORS = 30;
+extern KXCursor *KXcursors[KX_NCURSORS];
+// The cursor of browsing that a script chose (the defaultCursor), or null.
+extern KXCursor *KXdefaultcursor;

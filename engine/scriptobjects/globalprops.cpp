@@ -1084,6 +1084,16 @@ Exec_stat set_cursor(KXProperty &p, KXExecPoint &ep)
         return ES_ERROR;
     }
     (p.which == P_CURSOR ? KXcursorid : KXdefaultcursorid) = id;
+    // The built-in cursor of that id is shown: the cursor a script set stays over every tool's
+    // until the handlers end (unless locked); the default cursor is browsing's.
+    KXCursor *c = KXcursors[id];
+    if (p.which == P_CURSOR)
+        KXcursor = c;
+    else
+        KXdefaultcursor = id != 0 ? c : nullptr;
+    KXStack *s = KXmousestackptr != nullptr ? KXmousestackptr : KXdefaultstackptr;
+    if (s != nullptr)
+        s->resetcursor(true);
     return ES_NORMAL;
 }
 

@@ -51,6 +51,7 @@ KXBackend *KX_newx11backend(const char *)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
 #include <X11/extensions/shape.h>
 
 #include <cstdio>
@@ -131,6 +132,11 @@ class X11Backend : public KXBackend
         for (auto &w : windows)
             XDestroyWindow(display, w.first);
         windows.clear();
+        for (Cursor &c : xcursors)
+            if (c != None) {
+                XFreeCursor(display, c);
+                c = None;
+            }
         if (image != nullptr) {
             image->data = nullptr;
             XDestroyImage(image);
@@ -440,7 +446,27 @@ class X11Backend : public KXBackend
             }
     }
 
-    void setcursor(KXWindowId, KXCursorShape) override {}
+    void setcursor(KXWindowId window, KXCursorShape shape) override
+    {
+        if (!known(Window(window)) || shape > KXCS_NONE)
+            return;
+        Cursor &c = xcursors[shape];
+        if (c == None) {
+            if (shape == KXCS_NONE) {
+                // No cursor: a cursor of one transparent pixel.
+                char bits = 0;
+                Pixmap blank = XCreateBitmapFromData(display, root, &bits, 1, 1);
+                XColor black = {};
+                c = XCreatePixmapCursor(display, blank, blank, &black, &black, 0, 0);
+                XFreePixmap(display, blank);
+            } else {
+                static const unsigned int glyphs[] = {XC_left_ptr, XC_xterm, XC_crosshair, XC_watch,
+                                                      XC_hand2};
+                c = XCreateFontCursor(display, glyphs[shape]);
+            }
+        }
+        XDefineCursor(display, Window(window), c);
+    }
 
     void beep(int32_t volume) override
     {
@@ -484,6 +510,7 @@ class X11Backend : public KXBackend
     XImage *image = nullptr;
     std::map<Window, KXRectangle> windows;
     std::set<Window> hidden; // unmapped by the engine (closed), not minimised
+    Cursor xcursors[KXCS_NONE + 1] = {};
     // Events made from one X event beside the one returned (the program's suspend and resume).
     std::deque<KXPlatformEvent> outbox;
     bool active = true;     // one of the windows has the keyboard focus, or none was ever shown

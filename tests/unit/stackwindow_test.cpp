@@ -10,6 +10,7 @@
 #include "objectglobals.h"
 #include "osservices.h"
 #include "stacklist.h"
+#include "startup.h"
 #include "uidc.h"
 
 #include <string>
@@ -99,6 +100,11 @@ TEST_F(StackWindowTest, TheCardIsDrawnIntoTheWindowAndPresented)
     ASSERT_TRUE(run(stack, "unlock screen"));
     device->flush(stack->getw());
     EXPECT_EQ(memory()->pixel(w, 10, 10), RED);
+    // A lock left on when the handlers end is lifted, and what it held back is drawn.
+    ASSERT_TRUE(run(stack, "lock screen\nset the backgroundColor of this card to \"0,0,255\""));
+    KXU_resetprops(true);
+    device->flush(stack->getw());
+    EXPECT_EQ(memory()->pixel(w, 10, 10), BLUE);
 
     // An expose presents from the buffer alone: the stack draws nothing for it.
     memory()->windows[w].pixels.assign(memory()->windows[w].pixels.size(), 0);
@@ -108,7 +114,7 @@ TEST_F(StackWindowTest, TheCardIsDrawnIntoTheWindowAndPresented)
     e.rect = {0, 0, 200, 150};
     memory()->post(e);
     events();
-    EXPECT_EQ(memory()->pixel(w, 150, 100), RED);
+    EXPECT_EQ(memory()->pixel(w, 150, 100), BLUE);
 }
 
 TEST_F(StackWindowTest, TheWindowFollowsTheStacksRectangleTitleLimitsAndOpacity)
@@ -140,6 +146,31 @@ TEST_F(StackWindowTest, TheWindowFollowsTheStacksRectangleTitleLimitsAndOpacity)
     // The blend level is the window's opacity.
     ASSERT_TRUE(run(stack, "set the blendLevel of me to 50"));
     EXPECT_EQ(window().opacity, 127);
+}
+
+TEST_F(StackWindowTest, CursorsFollowTheScriptAndTheTool)
+{
+    struct Case {
+        const char *script;
+        KXCursorShape shape;
+    } cases[] = {
+        {"set the cursor to cross", KXCS_CROSS}, {"set the cursor to watch", KXCS_WATCH},
+        {"set the cursor to busy", KXCS_WATCH},  {"set the cursor to ibeam", KXCS_IBEAM},
+        {"set the cursor to none", KXCS_NONE},   {"set the cursor to arrow", KXCS_ARROW},
+        {"set the cursor to plus", KXCS_CROSS},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(run(stack, c.script)) << c.script;
+        EXPECT_EQ(window().cursor, c.shape) << c.script;
+    }
+    // When the handlers end the script's cursor goes and browsing's shows again; a default
+    // cursor set by the script takes browsing's place.
+    KXU_resetprops(true);
+    EXPECT_EQ(window().cursor, KXCS_ARROW);
+    ASSERT_TRUE(run(stack, "set the defaultCursor to ibeam"));
+    EXPECT_EQ(window().cursor, KXCS_IBEAM);
+    ASSERT_TRUE(run(stack, "set the defaultCursor to 0"));
+    EXPECT_EQ(window().cursor, KXCS_ARROW);
 }
 
 TEST_F(StackWindowTest, NewDecorationsMakeTheWindowAgain)

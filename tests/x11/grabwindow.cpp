@@ -67,8 +67,8 @@ int main(int argc, char **argv)
         fprintf(stderr, "x11_grabwindow: the window is not shown\n");
         return 1;
     }
-    XImage *image = XGetImage(display, Window(window), 0, 0, unsigned(wa.width), unsigned(wa.height), AllPlanes,
-                              ZPixmap);
+    XImage *image =
+        XGetImage(display, Window(window), 0, 0, unsigned(wa.width), unsigned(wa.height), AllPlanes, ZPixmap);
     if (image == nullptr) {
         fprintf(stderr, "x11_grabwindow: cannot read the window\n");
         return 1;
