@@ -59,7 +59,24 @@ enum {
 // The bits of the state word that belong to images.
 enum {
     IS_FILE_NOT_LOADED = 0x00000002, // the file of fileName could not be read: a placeholder shows
+    IS_PAINTING = 0x00020000,        // a paint action is under way
+    IS_EDITED = 0x00400000,          // the pixels were painted since the stored data was made
 };
+
+// The paint settings the paint tools read: pen and brush colours (0x00RRGGBB), the line size
+// (0: shapes without an outline, lines one pixel wide), whether shapes are filled, and the
+// compression painted pixels are stored with.
+struct KXPaintSettings {
+    uint32_t pen = 0x000000;
+    uint32_t brush = 0xFFFFFF;
+    uint16_t linesize = 0;
+    bool filled = false;
+    uint16_t format = 6;
+    int quality = 100;
+};
+
+// Fills in the paint settings (set by the layer that holds them); without it the defaults.
+extern void (*KXI_paintsettings)(KXPaintSettings &settings);
 
 // Fetches a URL's data for an image's fileName (set by the layer that reads URLs); false when
 // it gives nothing.
@@ -79,7 +96,12 @@ class KXImage : public KXControl
     ~KXImage() override;
 
     Chunk_term gettype() const override { return CT_IMAGE; }
-    KXControl *clone() const override { return new KXImage(*this); }
+    // A copy holds what was painted too.
+    KXControl *clone() const override
+    {
+        const_cast<KXImage *>(this)->recompress();
+        return new KXImage(*this);
+    }
     const KXPropTable &proptable() const override;
 
     // The record (imagerecord.cpp): tag 14, the common control record, the file name or the
@@ -166,6 +188,31 @@ class KXImage : public KXControl
     // Cuts the picture to the rectangle (window coordinates; width and height at least 1): the
     // part outside the old picture is transparent; the control takes the rectangle.
     void crop(KXRectangle r, const KXCompression &how);
+
+    // --- Painting (imagepaint.cpp)
+    // Whether a tool paints into images: brush, bucket, eraser, line, oval, pencil, polygon,
+    // rectangle and spray.
+    static bool ispainttool(Tool tool);
+    // Fills the 4-connected region of the pixel's colour (and opacity) with colour, made opaque.
+    static void floodfill(KXPixels &p, int32_t x, int32_t y, uint32_t colour);
+    // A paint action of the tool at a point in window coordinates (erasing with the right
+    // button): the bucket fills at once; strokes stamp as the mouse moves; the line, rectangle,
+    // oval and polygon follow the mouse from the press and are painted where it is released (a
+    // polygon takes a vertex at each further press). The image must be open. False when the
+    // tool does not paint or the image has no picture to paint into.
+    bool startdraw(Tool tool, int16_t x, int16_t y, bool erase);
+    void continuedraw(int16_t x, int16_t y);
+    void addvertex(int16_t x, int16_t y);
+    void enddraw(int16_t x, int16_t y);
+    // Ends a paint action under way as a release where the mouse last was.
+    void canceldraw();
+    // Makes painted pixels the stored data again (the control keeps its place and size); false
+    // when nothing was painted since.
+    bool recompress();
+    bool mfocus(int16_t x, int16_t y) override;
+    bool mdown(uint16_t which) override;
+    bool mup(uint16_t which) override;
+    bool doubleup(uint16_t which) override;
 
     // --- Files (imagefile.cpp)
     // Reads the file the image shows into its stored data: the name resolved against the folder
@@ -302,6 +349,10 @@ class KXImage : public KXControl
     // The opened form for one use: the kept one of an open image, else one made for the use and
     // held by once.
     Opened *useopened(std::unique_ptr<Opened> &once);
+    // The pixels of the open image to paint into, null when there are none.
+    KXPixels *paintpixels();
+    // After painting: the pixmaps go, the image is edited, the changed part redrawn.
+    void painted(const KXRectangle &changed);
     // Makes the pixmaps of an opened form from its pixels; false when they cannot be made.
     static bool makepixmaps(Opened &o);
     void forgetdecoded();

@@ -51,6 +51,9 @@ KXImage::Opened *KXImage::getopened()
     };
     if (openform != nullptr && current(*openform))
         return openform.get();
+    // Painted pixels become stored data before a new form is made from it.
+    if (state & IS_EDITED)
+        recompress();
     freeopened();
     auto o = std::make_unique<Opened>();
     // An image that shows a file reads it at every opening and keeps only the picture.
@@ -152,8 +155,11 @@ void KXImage::freeopened()
 
 void KXImage::close()
 {
-    if (opened == 1)
+    if (opened == 1) {
+        canceldraw();
+        recompress();
         freeopened();
+    }
     KXControl::close();
 }
 

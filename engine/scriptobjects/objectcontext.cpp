@@ -6,6 +6,7 @@
 #include "error.h"
 #include "execpoint.h"
 #include "field.h"
+#include "globalprops.h"
 #include "image.h"
 #include "messagenames.h"
 #include "object.h"
@@ -306,7 +307,21 @@ bool fetchimageurl(const std::string &url, std::string &data)
     return !failed;
 }
 
-// Images of the object layer fetch their URLs through here.
-const bool imageurls = (KXI_fetchurl = fetchimageurl, true);
+// The paint tools of images read the global paint settings through here.
+void paintsettings(KXPaintSettings &s)
+{
+    auto rgb = [](const KXColor &c) {
+        return (uint32_t(c.red >> 8) << 16) | (uint32_t(c.green >> 8) << 8) | uint32_t(c.blue >> 8);
+    };
+    s.pen = rgb(KXpencolor);
+    s.brush = rgb(KXbrushcolor);
+    s.linesize = KXlinesize;
+    s.filled = KXfilled;
+    s.format = KXpaintcompression;
+    s.quality = KXjpegquality;
+}
+
+// Images of the object layer fetch their URLs and read the paint settings through here.
+const bool imageurls = (KXI_fetchurl = fetchimageurl, KXI_paintsettings = paintsettings, true);
 
 } // namespace

@@ -44,6 +44,8 @@ IO_stat readblob(std::vector<uint8_t> &blob, IO_header *stream)
 
 IO_stat KXImage::save(IO_header *stream, uint32_t partid, bool extended)
 {
+    // What was painted is saved.
+    recompress();
     IO_stat stat = IO_write_uint1(OT_IMAGE, stream);
     if (stat != IO_NORMAL)
         return stat;

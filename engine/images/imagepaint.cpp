@@ -1,0 +1,498 @@
+// The paint tools: pencil, brush, eraser and spray strokes, the bucket's flood fill, and the
+// line, rectangle, oval and polygon shapes, painted into the opened form of an image with the
+// pen and brush colours, the line size and the filled setting. Painted pixels become opaque,
+// erased ones transparent; the edited picture is compressed again before it is saved, copied or
+// closed.
+#include "image.h"
+
+#include "keywords.h"
+#include "pixmap.h"
+
+#include <algorithm>
+#include <cmath>
+
+void (*KXI_paintsettings)(KXPaintSettings &settings) = nullptr;
+
+namespace
+{
+
+// One paint action at a time: its tool, whether it erases, its points and, for the shapes, the
+// picture as it was at the press (each move paints the shape anew over it).
+struct PaintAction {
+    Tool tool = T_UNDEFINED;
+    bool erasing = false;
+    std::vector<KXPoint> points;
+    KXPixels snapshot;
+    KXPaintSettings settings;
+};
+PaintAction action;
+
+KXPaintSettings currentsettings()
+{
+    KXPaintSettings s;
+    if (KXI_paintsettings != nullptr)
+        KXI_paintsettings(s);
+    return s;
+}
+
+// Writes one pixel: the colour made opaque, or, erasing, a transparent 0.
+void plot(KXPixels &p, int32_t x, int32_t y, uint32_t colour, bool erase)
+{
+    if (x < 0 || y < 0 || x >= p.width || y >= p.height)
+        return;
+    size_t i = size_t(y) * p.width + size_t(x);
+    if (erase) {
+        if (p.mask.empty())
+            p.mask.assign(p.pixels.size(), 1);
+        p.pixels[i] = 0;
+        p.mask[i] = 0;
+        if (!p.alpha.empty())
+            p.alpha[i] = 0;
+        return;
+    }
+    p.pixels[i] = colour & 0x00FFFFFF;
+    if (!p.mask.empty())
+        p.mask[i] = 1;
+    if (!p.alpha.empty())
+        p.alpha[i] = 255;
+}
+
+void square(KXPixels &p, int32_t x, int32_t y, int32_t size, uint32_t colour, bool erase)
+{
+    for (int32_t j = 0; j < size; j++)
+        for (int32_t i = 0; i < size; i++)
+            plot(p, x + i, y + j, colour, erase);
+}
+
+// Calls f at every point of the line from (x0, y0) to (x1, y1), both ends included.
+template <typename F> void eachpoint(int32_t x0, int32_t y0, int32_t x1, int32_t y1, F f)
+{
+    int32_t dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+    int32_t sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1, err = dx + dy;
+    for (;;) {
+        f(x0, y0);
+        if (x0 == x1 && y0 == y1)
+            return;
+        int32_t e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y0 += sy;
+        }
+    }
+}
+
+// A line with a square pen of size pixels hanging below and to the right of each point.
+void penline(KXPixels &p, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t size, uint32_t colour,
+             bool erase)
+{
+    eachpoint(x0, y0, x1, y1, [&](int32_t x, int32_t y) { square(p, x, y, size, colour, erase); });
+}
+
+// The round brush (8 pixels across), the square eraser (16) and the spray's scattered dots
+// (within 8 pixels of the point), centred on the point.
+void stamp(KXPixels &p, Tool tool, int32_t x, int32_t y, uint32_t colour, bool erase)
+{
+    if (tool == T_ERASER) {
+        for (int32_t j = -8; j < 8; j++)
+            for (int32_t i = -8; i < 8; i++)
+                plot(p, x + i, y + j, 0, true);
+    } else if (tool == T_SPRAY) {
+        static const int8_t dots[][2] = {{0, 0},  {-5, -3}, {4, -6}, {6, 2},  {-2, 6}, {-7, 1},
+                                         {2, -2}, {-3, -7}, {7, -3}, {-6, 5}, {3, 5},  {0, -5},
+                                         {5, 6},  {-4, 2},  {1, 3},  {-1, -2}};
+        for (const int8_t *d : dots)
+            plot(p, x + d[0], y + d[1], colour, erase);
+    } else {
+        for (int32_t j = -4; j < 4; j++)
+            for (int32_t i = -4; i < 4; i++)
+                if ((2 * i + 1) * (2 * i + 1) + (2 * j + 1) * (2 * j + 1) <= 64)
+                    plot(p, x + i, y + j, colour, erase);
+    }
+}
+
+// The box spanning two points, both included.
+KXRectangle spanning(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    int32_t l = std::min(x0, x1), t = std::min(y0, y1);
+    return KXRectangle{int16_t(l), int16_t(t), uint16_t(std::abs(x1 - x0) + 1),
+                       uint16_t(std::abs(y1 - y0) + 1)};
+}
+
+void paintrect(KXPixels &p, const KXRectangle &r, const KXPaintSettings &s, bool erase)
+{
+    if (s.filled)
+        for (int32_t y = r.y; y < r.y + r.height; y++)
+            for (int32_t x = r.x; x < r.x + r.width; x++)
+                plot(p, x, y, s.brush, erase);
+    // A line size of 0 draws no outline.
+    const int32_t w = s.linesize;
+    if (w != 0)
+        for (int32_t y = r.y; y < r.y + r.height; y++)
+            for (int32_t x = r.x; x < r.x + r.width; x++)
+                if (x < r.x + w || y < r.y + w || x >= r.x + r.width - w || y >= r.y + r.height - w)
+                    plot(p, x, y, s.pen, erase);
+}
+
+void paintoval(KXPixels &p, const KXRectangle &r, const KXPaintSettings &s, bool erase)
+{
+    const double cx = r.x + r.width / 2.0, cy = r.y + r.height / 2.0;
+    auto inside = [&](int32_t x, int32_t y, double inset) {
+        double a = r.width / 2.0 - inset, b = r.height / 2.0 - inset;
+        if (a <= 0 || b <= 0)
+            return false;
+        double u = (x + 0.5 - cx) / a, v = (y + 0.5 - cy) / b;
+        return u * u + v * v <= 1.0;
+    };
+    const int32_t w = s.linesize == 0 ? 1 : s.linesize;
+    for (int32_t y = r.y; y < r.y + r.height; y++)
+        for (int32_t x = r.x; x < r.x + r.width; x++) {
+            if (!inside(x, y, 0))
+                continue;
+            bool edge = !inside(x, y, w);
+            if (edge)
+                plot(p, x, y, s.pen, erase);
+            else if (s.filled)
+                plot(p, x, y, s.brush, erase);
+        }
+}
+
+// The polygon through the points: filled (even-odd, at pixel centres) when asked, then its
+// edges with the pen.
+void paintpolygon(KXPixels &p, const std::vector<KXPoint> &pts, const KXPaintSettings &s, bool erase)
+{
+    const size_t n = pts.size();
+    if (s.filled && n > 2) {
+        int32_t top = pts[0].y, bottom = pts[0].y;
+        for (const KXPoint &q : pts) {
+            top = std::min<int32_t>(top, q.y);
+            bottom = std::max<int32_t>(bottom, q.y);
+        }
+        top = std::max(top, 0);
+        bottom = std::min<int32_t>(bottom, p.height - 1);
+        std::vector<double> xs;
+        for (int32_t y = top; y <= bottom; y++) {
+            xs.clear();
+            double cy = y + 0.5;
+            for (size_t i = 0; i < n; i++) {
+                const KXPoint &a = pts[i], &b = pts[(i + 1) % n];
+                if ((a.y <= cy) != (b.y <= cy))
+                    xs.push_back(a.x + (cy - a.y) * double(b.x - a.x) / double(b.y - a.y));
+            }
+            std::sort(xs.begin(), xs.end());
+            for (size_t k = 0; k + 1 < xs.size(); k += 2)
+                for (int32_t x = int32_t(std::ceil(xs[k] - 0.5)); x + 0.5 <= xs[k + 1]; x++)
+                    plot(p, x, y, s.brush, erase);
+        }
+    }
+    const int32_t w = s.linesize == 0 ? 1 : s.linesize;
+    for (size_t i = 1; i < n; i++)
+        penline(p, pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y, w, s.pen, erase);
+}
+
+bool isshape(Tool t)
+{
+    return t == T_LINE || t == T_RECTANGLE || t == T_OVAL || t == T_POLYGON;
+}
+
+} // namespace
+
+bool KXImage::ispainttool(Tool tool)
+{
+    switch (tool) {
+    case T_BRUSH:
+    case T_BUCKET:
+    case T_ERASER:
+    case T_LINE:
+    case T_OVAL:
+    case T_PENCIL:
+    case T_POLYGON:
+    case T_RECTANGLE:
+    case T_SPRAY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void KXImage::floodfill(KXPixels &p, int32_t x, int32_t y, uint32_t colour)
+{
+    if (x < 0 || y < 0 || x >= p.width || y >= p.height)
+        return;
+    const size_t w = p.width;
+    auto at = [&](int32_t px, int32_t py) { return size_t(py) * w + size_t(px); };
+    const size_t seed = at(x, y);
+    const uint32_t from = p.pixels[seed] & 0x00FFFFFF;
+    const bool fromopaque = p.opaque(seed);
+    if (fromopaque && from == (colour & 0x00FFFFFF))
+        return;
+    auto same = [&](int32_t px, int32_t py) {
+        size_t i = at(px, py);
+        return p.opaque(i) == fromopaque && (!fromopaque || (p.pixels[i] & 0x00FFFFFF) == from);
+    };
+    // Spans of the region, each filled at once; the stack holds at most a few points a row.
+    std::vector<KXPoint> stack{KXPoint{int16_t(x), int16_t(y)}};
+    while (!stack.empty()) {
+        KXPoint q = stack.back();
+        stack.pop_back();
+        int32_t py = q.y, left = q.x, right = q.x;
+        if (!same(left, py))
+            continue;
+        while (left > 0 && same(left - 1, py))
+            left--;
+        while (right + 1 < p.width && same(right + 1, py))
+            right++;
+        for (int32_t px = left; px <= right; px++)
+            plot(p, px, py, colour, false);
+        for (int32_t ny : {py - 1, py + 1}) {
+            if (ny < 0 || ny >= p.height)
+                continue;
+            bool inrun = false;
+            for (int32_t px = left; px <= right; px++) {
+                bool s = same(px, ny);
+                if (s && !inrun)
+                    stack.push_back(KXPoint{int16_t(px), int16_t(ny)});
+                inrun = s;
+            }
+        }
+    }
+}
+
+KXPixels *KXImage::paintpixels()
+{
+    if (opened == 0)
+        return nullptr;
+    Opened *o = getopened();
+    if (o == nullptr || !o->ok || o->pixels.width == 0 || o->pixels.height == 0)
+        return nullptr;
+    return &o->pixels;
+}
+
+void KXImage::painted(const KXRectangle &changed)
+{
+    if (openform != nullptr) {
+        // The pixmaps are made again from the pixels at the next draw.
+        if (openform->image != nullptr)
+            KXG_pixmap_destroy(openform->image);
+        if (openform->mask != nullptr)
+            KXG_pixmap_destroy(openform->mask);
+        openform->alpha.clear();
+    }
+    state |= IS_EDITED;
+    KXRectangle r = KXU_intersect_rect(changed, rect);
+    if (r.width != 0 && r.height != 0)
+        redrawme(r, true);
+}
+
+bool KXImage::startdraw(Tool tool, int16_t x, int16_t y, bool erase)
+{
+    canceldraw();
+    KXPixels *p = paintpixels();
+    if (p == nullptr || !ispainttool(tool) || getflag(F_HAS_FILENAME))
+        return false;
+    action = PaintAction();
+    action.tool = tool;
+    action.erasing = erase || tool == T_ERASER;
+    action.settings = currentsettings();
+    action.points.push_back(KXPoint{x, y});
+    startx = x;
+    starty = y;
+    angle = 0;
+    const int32_t ix = x - rect.x, iy = y - rect.y;
+    switch (tool) {
+    case T_BUCKET:
+        if (ix >= 0 && iy >= 0 && ix < p->width && iy < p->height) {
+            floodfill(*p, ix, iy, action.settings.brush);
+            painted(rect);
+        }
+        action.tool = T_UNDEFINED;
+        return true;
+    case T_PENCIL:
+        penline(*p, ix, iy, ix, iy, 1, action.settings.pen, action.erasing);
+        break;
+    case T_BRUSH:
+    case T_ERASER:
+    case T_SPRAY:
+        stamp(*p, tool, ix, iy, action.settings.brush, action.erasing);
+        break;
+    default:
+        action.snapshot = *p;
+        break;
+    }
+    state |= IS_PAINTING;
+    if (!isshape(tool))
+        painted(KXRectangle{int16_t(x - 8), int16_t(y - 8), 17, 17});
+    else
+        continuedraw(x, y);
+    return true;
+}
+
+void KXImage::continuedraw(int16_t x, int16_t y)
+{
+    KXPixels *p = (state & IS_PAINTING) ? paintpixels() : nullptr;
+    if (p == nullptr)
+        return;
+    const int32_t ix = x - rect.x, iy = y - rect.y, lx = startx - rect.x, ly = starty - rect.y;
+    const KXPaintSettings &s = action.settings;
+    const bool erase = action.erasing;
+    switch (action.tool) {
+    case T_PENCIL:
+        penline(*p, lx, ly, ix, iy, 1, s.pen, erase);
+        break;
+    case T_BRUSH:
+    case T_ERASER:
+    case T_SPRAY:
+        if (action.tool == T_SPRAY)
+            stamp(*p, T_SPRAY, ix, iy, s.brush, erase);
+        else
+            eachpoint(lx, ly, ix, iy,
+                      [&](int32_t px, int32_t py) { stamp(*p, action.tool, px, py, s.brush, erase); });
+        break;
+    default: {
+        // A shape: the picture as it was at the press, with the shape to the mouse on it.
+        if (action.snapshot.pixels.size() == p->pixels.size())
+            *p = action.snapshot;
+        const int32_t px0 = action.points[0].x - rect.x, py0 = action.points[0].y - rect.y;
+        const int32_t w = s.linesize == 0 ? 1 : s.linesize;
+        if (action.tool == T_LINE) {
+            penline(*p, px0, py0, ix, iy, w, s.pen, erase);
+        } else if (action.tool == T_RECTANGLE) {
+            paintrect(*p, spanning(px0, py0, ix, iy), s, erase);
+        } else if (action.tool == T_OVAL) {
+            paintoval(*p, spanning(px0, py0, ix, iy), s, erase);
+        } else if (action.tool == T_POLYGON) {
+            // The vertices so far, then the edge to the mouse.
+            std::vector<KXPoint> pts;
+            for (const KXPoint &q : action.points)
+                pts.push_back(KXPoint{int16_t(q.x - rect.x), int16_t(q.y - rect.y)});
+            KXPaintSettings outline = s;
+            outline.filled = false;
+            paintpolygon(*p, pts, outline, erase);
+            penline(*p, pts.back().x, pts.back().y, ix, iy, w, s.pen, erase);
+        }
+        painted(rect);
+        startx = x;
+        starty = y;
+        return;
+    }
+    }
+    startx = x;
+    starty = y;
+    KXRectangle a = spanning(lx + rect.x, ly + rect.y, x, y);
+    painted(KXRectangle{int16_t(a.x - 8), int16_t(a.y - 8), uint16_t(a.width + 16), uint16_t(a.height + 16)});
+}
+
+void KXImage::addvertex(int16_t x, int16_t y)
+{
+    if ((state & IS_PAINTING) && action.tool == T_POLYGON && action.points.size() < 32766)
+        action.points.push_back(KXPoint{x, y});
+}
+
+void KXImage::enddraw(int16_t x, int16_t y)
+{
+    if (!(state & IS_PAINTING))
+        return;
+    KXPixels *p = paintpixels();
+    if (p != nullptr && isshape(action.tool)) {
+        if (action.tool == T_POLYGON) {
+            // The polygon through its vertices and the release point, filled when asked.
+            if (action.snapshot.pixels.size() == p->pixels.size())
+                *p = action.snapshot;
+            std::vector<KXPoint> pts;
+            for (const KXPoint &q : action.points)
+                pts.push_back(KXPoint{int16_t(q.x - rect.x), int16_t(q.y - rect.y)});
+            KXPoint last{int16_t(x - rect.x), int16_t(y - rect.y)};
+            if (pts.back().x != last.x || pts.back().y != last.y)
+                pts.push_back(last);
+            if (action.settings.filled && pts.size() > 2 &&
+                (pts.back().x != pts[0].x || pts.back().y != pts[0].y))
+                pts.push_back(pts[0]);
+            paintpolygon(*p, pts, action.settings, action.erasing);
+            painted(rect);
+        } else {
+            continuedraw(x, y);
+        }
+    }
+    state &= ~uint32_t(IS_PAINTING);
+    action = PaintAction();
+}
+
+void KXImage::canceldraw()
+{
+    if (state & IS_PAINTING)
+        enddraw(startx, starty);
+}
+
+bool KXImage::recompress()
+{
+    if (!(state & IS_EDITED) || openform == nullptr || !openform->ok)
+        return false;
+    state &= ~uint32_t(IS_EDITED);
+    KXPixels p = openform->pixels;
+    KXPaintSettings s = currentsettings();
+    KXCompression how;
+    how.format = s.format;
+    how.quality = s.quality;
+    // The control keeps its place and size.
+    const KXRectangle keep = rect;
+    storepixels(p, how);
+    rect = keep;
+    return true;
+}
+
+bool KXImage::mfocus(int16_t x, int16_t y)
+{
+    if (state & IS_PAINTING) {
+        mx = x;
+        my = y;
+        continuedraw(x, y);
+        return true;
+    }
+    Tool tool = gettool();
+    if (ispainttool(tool)) {
+        if (!isvisible() || getflag(F_HAS_FILENAME) || x < rect.x || y < rect.y || x >= rect.x + rect.width ||
+            y >= rect.y + rect.height)
+            return false;
+        mx = x;
+        my = y;
+        return true;
+    }
+    return KXControl::mfocus(x, y);
+}
+
+bool KXImage::mdown(uint16_t which)
+{
+    Tool tool = gettool();
+    if (!ispainttool(tool))
+        return KXControl::mdown(which);
+    if (which != 1 && which != 3)
+        return true;
+    if ((state & IS_PAINTING) && action.tool == T_POLYGON) {
+        addvertex(mx, my);
+        return true;
+    }
+    startdraw(tool, mx, my, which == 3);
+    return true;
+}
+
+bool KXImage::mup(uint16_t which)
+{
+    if (!ispainttool(gettool()))
+        return KXControl::mup(which);
+    // A polygon takes a vertex at each press and ends with a double click or a tool change.
+    if ((state & IS_PAINTING) && action.tool != T_POLYGON)
+        enddraw(mx, my);
+    return true;
+}
+
+bool KXImage::doubleup(uint16_t which)
+{
+    if ((state & IS_PAINTING) && action.tool == T_POLYGON) {
+        enddraw(mx, my);
+        return true;
+    }
+    return KXControl::doubleup(which);
+}
