@@ -12,6 +12,7 @@
 #include "group.h"
 #include "messagenames.h"
 #include "object.h"
+#include "player.h"
 #include "scriptcontext.h"
 #include "scriptpoint.h"
 #include "stack.h"
@@ -277,7 +278,10 @@ Exec_stat KXStart::exec(KXExecPoint &ep)
     KXObject *optr = resolve(ep, target);
     if (optr == nullptr)
         return KXE_execerror(EE_START_BADTARGET, line, column);
-    // No player kind exists on this system: a group is the only object these forms act on.
+    if (optr->gettype() == CT_PLAYER) {
+        static_cast<KXPlayer *>(optr)->playstart("");
+        return ES_NORMAL;
+    }
     if (optr->gettype() == CT_GROUP) {
         KXStack *stack = optr->getstack();
         if (stack == nullptr || stack->islocked())
@@ -368,9 +372,22 @@ Exec_stat KXStop::exec(KXExecPoint &ep)
         if (KXeventloop != nullptr)
             KXeventloop->stopmove(optr, false);
         break;
+    case START_PLAYING:
+    case START_PLAYER:
+        // A play-command player is discarded; any other player pauses; anything else stops
+        // the sound.
+        if (optr != nullptr && optr->gettype() == CT_PLAYER) {
+            KXPlayer *player = static_cast<KXPlayer *>(optr);
+            if (player->isdisposable())
+                player->playstop();
+            else
+                player->playpause(true);
+        } else {
+            KXU_play_stop();
+        }
+        break;
     default:
-        // Playing and player: no player kind and no sound exist on this system, so nothing is
-        // playing; recording: nothing records. Drag: nothing to do.
+        // Recording: nothing records. Drag: nothing to do.
         break;
     }
     return ES_NORMAL;

@@ -11,6 +11,7 @@
 #include "fontlist.h"
 #include "movieengine.h"
 #include "osservices.h"
+#include "player.h"
 #include "property.h"
 #include "scriptcontext.h"
 #include "scriptpoint.h"
@@ -178,8 +179,19 @@ Exec_stat KXMovie::eval(KXExecPoint &ep)
     double now = KXS_time();
     double eventtime = now;
     KXeventloop->handlepending(now, eventtime, true);
-    // No player is ever opened by the play command: movies are not available on this system.
-    setconstant(ep, "done");
+    // The players the play command opened, by name, one a line.
+    std::string names;
+    for (KXPlayer *p = KXplayers; p != nullptr; p = p->getnextplayer())
+        if (p->isdisposable()) {
+            if (!names.empty())
+                names += '\n';
+            names += p->getname() != nullptr ? p->getname() : "";
+        }
+    if (names.empty()) {
+        setconstant(ep, "done");
+        return ES_NORMAL;
+    }
+    ep.copysvalue(names.data(), uint32_t(names.size()));
     return ES_NORMAL;
 }
 
@@ -192,8 +204,8 @@ Exec_stat KXQTEffects::eval(KXExecPoint &ep)
 
 Exec_stat KXQTVersion::eval(KXExecPoint &ep)
 {
-    // The movie engine's version; "0.0" without movies.
-    std::string version = KXME_engine()->getversion();
+    // The movie engine's version; "0.0" without movies (or with them turned off).
+    std::string version = KXPlayer::getversion();
     ep.copysvalue(version.data(), uint32_t(version.size()));
     return ES_NORMAL;
 }

@@ -62,8 +62,8 @@ class KXScriptedMovie : public KXMovieSource
             return;
         double now = KXME_clock();
         double t = from + (now - since) * rate * scale;
-        if (t >= duration || t <= 0.0) {
-            bool forward = rate > 0.0;
+        bool forward = rate > 0.0;
+        if (forward ? t >= duration : t <= 0.0) {
             if (looping && duration > 0) {
                 double span = double(duration);
                 t = std::fmod(t, span);
@@ -131,8 +131,10 @@ class KXScriptedMovies : public KXMovieEngine
     std::string getversion() override { return "1.0.0"; }
     std::unique_ptr<KXMovieSource> open(const std::string &name, std::string &error) override
     {
+        // A path's last part describes the movie (players resolve names as paths).
+        size_t slash = name.rfind('/');
         std::vector<std::string> parts;
-        std::stringstream in(name);
+        std::stringstream in(slash == std::string::npos ? name : name.substr(slash + 1));
         std::string part;
         while (std::getline(in, part, ','))
             parts.push_back(part);

@@ -57,6 +57,14 @@ class KXMovieSource
     virtual uint16_t getvolume() = 0;
     // The frame at the current time, null when the movie shows nothing.
     virtual const KXMovieFrame *getframe() = 0;
+    // The frames decoded but passed over unseen (a movie that could not keep up).
+    virtual uint64_t getdropped() { return 0; }
+    // One frame's length in movie time (a step); a thirtieth of a second unless the movie says.
+    virtual int32_t getframetime()
+    {
+        int32_t scale = gettimescale();
+        return scale >= 30 ? scale / 30 : 1;
+    }
 };
 
 class KXMovieEngine
@@ -78,8 +86,9 @@ std::unique_ptr<KXMovieEngine> KXME_make(const std::string &name);
 std::unique_ptr<KXMovieEngine> KXME_none();
 std::unique_ptr<KXMovieEngine> KXME_ffmpeg();
 
-// The scripted engine. A movie's name describes it: "duration,timescale[,width,height[,tracks]]"
-// with tracks a list of kinds separated by "+" ("video+audio"); without size and tracks it is
-// 320 x 240 with one video track. Its clock is the seconds of KXME_clock, which tests replace.
+// The scripted engine. A movie's name (the last part of a path) describes it:
+// "duration,timescale[,width,height[,tracks]]" with tracks a list of kinds separated by "+" ("video+audio");
+// without size and tracks it is 320 x 240 with one video track. Its clock is the seconds of KXME_clock, which
+// tests replace.
 std::unique_ptr<KXMovieEngine> KXME_scripted();
 extern std::function<double()> KXME_clock;

@@ -1,20 +1,182 @@
-// KXPlayer: the player object. This is the part every object kind shares (its type, its type word and a
-// copy for its template); its own properties, drawing and record come with its subsystem.
+// KXPlayer: the control that shows a movie, with or without its controller bar. It opens the movie
+// its fileName names through the movie engine (movieengine.h) and runs it through a movie
+// controller (moviecontroller.h), lays the movie out in its rectangle, plays, pauses, steps and
+// stops it, keeps the current time and the selection in step with the controller, and turns what
+// happens to the movie into messages. The class and its life (player.cpp), the action filter, the
+// time check and the script's callbacks (playercallbacks.cpp), the properties (playerprops.cpp),
+// drawing and input (playerdraw.cpp), the record (engine/stackfile/playerrecord.cpp).
 #pragma once
 
 #include "control.h"
 
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class KXMovieController;
+struct KXMCParam;
+struct drawable;
+
+// The player's flags.
+enum : uint32_t {
+    F_PL_ALWAYS_BUFFER = 0x8000,
+    F_PL_DONT_REFRESH = 0x10000,
+    F_PL_SHOW_CONTROLLER = 0x20000,
+    F_PL_SHOW_BADGE = 0x40000,
+    F_PL_LOOPING = 0x80000,
+    F_PL_PLAY_SELECTION = 0x100000,
+    F_PL_SHOW_SELECTION = 0x200000,
+};
+
+// The player's state bits.
+enum : uint32_t {
+    CS_PL_PREPARED = 0x2000,
+    CS_PL_PAUSED = 0x8000,
+    CS_PL_CLOSING = 0x10000,
+    CS_PL_BORDER_CHANGE = 0x20000000,
+};
+
+// The unset start or end of the selection.
+const uint32_t KX_PLAYER_UNSET = 0xFFFFFFFFu;
+
+// Kept with the global properties: movies off, and the idle rate of playing movies (ms).
+extern bool KXdontuseQT;
+extern uint16_t KXqtidlerate;
+
 class KXPlayer : public KXControl
 {
   public:
-    KXPlayer() = default;
-    KXPlayer(const KXPlayer &source) = default;
-    ~KXPlayer() override = default;
+    KXPlayer();
+    // Copies the file name, callbacks, rate, current time, selection and loudness; the copy has
+    // no movie.
+    KXPlayer(const KXPlayer &source);
+    ~KXPlayer() override;
 
     Chunk_term gettype() const override { return CT_PLAYER; }
     KXControl *clone() const override { return new KXPlayer(*this); }
-    // The record: the tag, then the control's common record and its property sets; the kind's
-    // own fields come with its subsystem (controlrecord.cpp).
+    // The record (tag 23): the common record, the file name, the selection, the rate, the
+    // callbacks and the property sets (playerrecord.cpp); a play-command player writes only its
+    // property sets.
     IO_stat save(IO_header *stream, uint32_t partid, bool extended) override;
     IO_stat load(IO_header *stream, const char *version) override;
+    const KXPropTable &proptable() const override;
+    friend struct KXPlayerProps;
+
+    void open() override;
+    void close() override;
+    bool kdown(const char *string, uint32_t key) override;
+    bool kup(const char *string, uint32_t key) override;
+    bool mfocus(int16_t x, int16_t y) override;
+    void munfocus() override;
+    bool mdown(uint16_t which) override;
+    bool mup(uint16_t which) override;
+    void timer(const char *mess, KXParameter *params) override;
+    void setrect(const KXRectangle &nrect) override;
+    void draw(KXContext *context, const KXRectangle &dirty, bool isoffscreen) override;
+
+    // ---- the movie ----
+    // Opens the movie: true when prepared (at once when already, or without a file name).
+    bool prepare(const char *options);
+    // prepare, then resume.
+    bool playstart(const char *options);
+    // Pauses (true) or resumes (false); false when not prepared or the controller refused.
+    bool playpause(bool pause);
+    void playstepforward();
+    void playstepback();
+    void playselection(bool on);
+    void showbadge(bool on);
+    void editmovie(bool on);
+    void setlooping(bool on);
+    // Shows or hides the controller bar, growing or shrinking the player by the bar.
+    void showcontroller(bool on);
+    // Closes the movie; true when one was open.
+    bool playstop();
+    void setcurtime(uint32_t t);
+    void setselection();
+    void setplayrate();
+    void setloudness();
+    uint16_t getloudness();
+    uint32_t gettimescale();
+    uint32_t getduration();
+    uint32_t getmoviecurtime();
+    bool ispaused();
+    KXRectangle getpreferredrect();
+    KXRectangle getactiverect();
+    // Enables the tracks whose ids the lines give; false when one does not exist.
+    bool setenabledtracks(const std::string &list);
+    std::string gettracks();
+    std::string getenabledtracks();
+    uint32_t gettrackcount();
+    std::string getmediatypes();
+    // The movie engine's version, "0.0" without movies.
+    static std::string getversion();
+    // Makes the player one of the play command: its name, the movie it owns and whether that
+    // is a temporary file deleted with the movie.
+    void setfilename(const char *name, char *file, bool istemp);
+    void freetmp();
+    void setscale(double s) { scale = s; }
+    bool isdisposable() const { return disposable; }
+
+    // ---- the action filter, the time check and the callbacks (playercallbacks.cpp) ----
+    // Compares the controller's selection and the movie's time with the fields, with messages.
+    void checktimes();
+    // Every controller action passes here first; true swallows it.
+    bool filter(uint16_t action, KXMCParam &param);
+    // Parses the callbacks text into entries; false when it is malformed.
+    bool installUserCallbacks();
+    // Arms the entries after from (before it when negative, all with 0).
+    void reloadcallbacks(bool end, int32_t from);
+    void deleteUserCallbacks();
+    // The movie went through (from, to]: armed entries in that span fire.
+    void passed(int32_t from, int32_t to);
+
+    // ---- the players and the idle timer ----
+    // Movies available: the engine has them and they are not turned off.
+    static bool initqt();
+    // Gives every open movie its time; the delay until the next idle (ms).
+    static uint16_t idleall();
+    KXPlayer *getnextplayer() const { return nextplayer; }
+    KXMovieController *getcontroller() const { return controller.get(); }
+    const char *getfilename() const { return filename.empty() ? nullptr : filename.c_str(); }
+    uint32_t getstarttime() const { return starttime; }
+    uint32_t getendtime() const { return endtime; }
+    double getplayrate() const { return playrate; }
+    const std::string &getcallbacks() const { return callbacks; }
+    drawable *getbuffer() const { return buffer; }
+
+    // The hidden player whose "internal2" timer idles every open movie.
+    static KXPlayer *s_ephemeral_player;
+
+  private:
+    // Lays the player out for a movie box of width x height; gives the movie's rectangle.
+    KXRectangle resize(uint16_t width, uint16_t height);
+    void setMCposition(const KXRectangle &r);
+    // Queues a message for the player, due now (the id goes into the result).
+    void post(const char *message, const char *param = nullptr);
+    void unlink();
+    void bufferdraw();
+    void unbufferdraw();
+
+    KXPlayer *nextplayer = nullptr;
+    std::string filename;
+    bool hasfilename = false; // a name is kept (a record may hold an empty one)
+    bool disposable = false;
+    bool tempfile = false;
+    double scale = 1.0;
+    double playrate = 1.0;
+    uint32_t starttime = KX_PLAYER_UNSET;
+    uint32_t endtime = KX_PLAYER_UNSET;
+    std::string callbacks;
+    bool hascallbacks = false;
+    uint16_t formattedwidth = 0;
+    uint16_t formattedheight = 0;
+    uint16_t playloudness = 100;
+    uint32_t currenttime = 0;
+    std::unique_ptr<KXMovieController> controller;
+    uint32_t controllerid = 0; // the number the open controller is known by (moviecontrollerid)
+    bool interactive = false;
+    drawable *buffer = nullptr;
 };
+
+// The open players, newest first.
+extern KXPlayer *KXplayers;

@@ -10,7 +10,6 @@
 #include "group.h"
 #include "image.h"
 #include "iofile.h"
-#include "player.h"
 
 namespace
 {
@@ -42,17 +41,7 @@ IO_stat KXEPS::save(IO_header *stream, uint32_t partid, bool extended)
     return savewithtag(this, OT_EPS, stream, partid, extended);
 }
 
-IO_stat KXPlayer::save(IO_header *stream, uint32_t partid, bool extended)
-{
-    return savewithtag(this, OT_PLAYER, stream, partid, extended);
-}
-
 IO_stat KXEPS::load(IO_header *stream, const char *version)
-{
-    return loadwithsets(this, stream, version);
-}
-
-IO_stat KXPlayer::load(IO_header *stream, const char *version)
 {
     return loadwithsets(this, stream, version);
 }

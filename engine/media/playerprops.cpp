@@ -1,0 +1,474 @@
+// The properties a player adds to those of every control: its movie, time, selection, rate,
+// loudness, controller and tracks, the virtual-reality properties (which read 0 or empty: no
+// engine has such movies), and what it does after the common borders, visibility and traversal.
+#include "error.h"
+#include "execpoint.h"
+#include "moviecontroller.h"
+#include "numconv.h"
+#include "player.h"
+#include "proptable.h"
+
+#include <string>
+
+namespace
+{
+
+Exec_stat bad(uint16_t code, const KXString &value)
+{
+    KXE_execerror(code, 0, 0, value);
+    return ES_ERROR;
+}
+
+void settext(KXExecPoint &ep, const std::string &s)
+{
+    ep.copysvalue(s.data(), uint32_t(s.size()));
+}
+
+// The value as a boolean; error 352 with the value when it is not one.
+bool boolean(KXPropCall &c, bool &on)
+{
+    KXString v = KXP_valueof(c.ep);
+    if (KXU_stob(v, on))
+        return true;
+    bad(EE_OBJECT_NAB, v);
+    return false;
+}
+
+// The value as an unsigned 32-bit integer; error 354 with the value when it is not one.
+bool uint32value(KXPropCall &c, uint32_t &u)
+{
+    KXString v = KXP_valueof(c.ep);
+    if (KXU_stoui4(v, u))
+        return true;
+    bad(EE_OBJECT_NAN, v);
+    return false;
+}
+
+} // namespace
+
+struct KXPlayerProps {
+    static KXPlayer &me(KXPropCall &c) { return c.as<KXPlayer>(); }
+
+    // A redraw asked by a setter happens while the player is open and visible.
+    static void redraw(KXPlayer &p, const KXRectangle &r, bool force = true)
+    {
+        if (p.opened != 0 && p.getflag(F_VISIBLE))
+            p.redrawme(r, force);
+    }
+
+    static Exec_stat get_playloudness(KXPropCall &c)
+    {
+        c.ep.setuint(me(c).getloudness());
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_playloudness(KXPropCall &c)
+    {
+        KXString v = KXP_valueof(c.ep);
+        uint16_t level;
+        if (!KXU_stoui2(v, level))
+            return bad(EE_OBJECT_NAN, v);
+        me(c).playloudness = level > 100 ? 100 : level;
+        me(c).setloudness();
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_filename(KXPropCall &c)
+    {
+        settext(c.ep, me(c).filename);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_filename(KXPropCall &c)
+    {
+        KXPlayer &p = me(c);
+        KXString v = KXP_valueof(c.ep);
+        if (v.equalnocase(KXString(p.filename.data(), uint32_t(p.filename.size()))))
+            return ES_NORMAL;
+        std::string name(v.getstring() != nullptr ? v.getstring() : "", v.getlength());
+        KXRectangle old = p.rect;
+        p.filename.clear();
+        p.playstop();
+        p.starttime = KX_PLAYER_UNSET;
+        p.endtime = KX_PLAYER_UNSET;
+        p.filename = name;
+        p.hasfilename = !name.empty();
+        p.prepare("");
+        redraw(p, KXU_union_rect(old, p.rect));
+        return ES_NORMAL;
+    }
+
+    // A boolean flag; changed tells whether it changed.
+    static bool setflag(KXPropCall &c, uint32_t bit, bool &changed)
+    {
+        bool on;
+        if (!boolean(c, on))
+            return false;
+        KXPlayer &p = me(c);
+        changed = p.getflag(bit) != on;
+        p.setflag(on, bit);
+        return true;
+    }
+
+    static Exec_stat set_alwaysbuffer(KXPropCall &c)
+    {
+        bool changed;
+        if (!setflag(c, F_PL_ALWAYS_BUFFER, changed))
+            return ES_ERROR;
+        if (me(c).opened != 0)
+            redraw(me(c), me(c).rect);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_dontrefresh(KXPropCall &c)
+    {
+        bool changed;
+        return setflag(c, F_PL_DONT_REFRESH, changed) ? ES_NORMAL : ES_ERROR;
+    }
+
+    static Exec_stat get_callbacks(KXPropCall &c)
+    {
+        settext(c.ep, me(c).callbacks);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_callbacks(KXPropCall &c)
+    {
+        KXPlayer &p = me(c);
+        KXString v = KXP_valueof(c.ep);
+        p.deleteUserCallbacks();
+        p.callbacks.assign(v.getstring() != nullptr ? v.getstring() : "", v.getlength());
+        p.hascallbacks = !p.callbacks.empty();
+        p.installUserCallbacks();
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_currenttime(KXPropCall &c)
+    {
+        c.ep.setuint(me(c).getmoviecurtime());
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_currenttime(KXPropCall &c)
+    {
+        uint32_t t;
+        if (!uint32value(c, t))
+            return ES_ERROR;
+        KXPlayer &p = me(c);
+        p.setcurtime(t);
+        if (p.buffer != nullptr)
+            redraw(p, p.rect);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_looping(KXPropCall &c)
+    {
+        bool changed;
+        if (!setflag(c, F_PL_LOOPING, changed))
+            return ES_ERROR;
+        if (changed)
+            me(c).setlooping(me(c).getflag(F_PL_LOOPING));
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_playrate(KXPropCall &c)
+    {
+        c.ep.setnvalue(me(c).playrate);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_playrate(KXPropCall &c)
+    {
+        KXString v = KXP_valueof(c.ep);
+        double d;
+        if (!KXU_stor8(v, d))
+            return bad(EE_OBJECT_NAN, v);
+        me(c).playrate = d;
+        me(c).setplayrate();
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_showbadge(KXPropCall &c)
+    {
+        KXPlayer &p = me(c);
+        if (p.getflag(F_PL_ALWAYS_BUFFER))
+            return ES_NORMAL;
+        bool changed;
+        if (!setflag(c, F_PL_SHOW_BADGE, changed))
+            return ES_ERROR;
+        if (changed) {
+            if (p.buffer == nullptr)
+                p.showbadge(p.getflag(F_PL_SHOW_BADGE));
+            redraw(p, p.rect);
+        }
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_showcontroller(KXPropCall &c)
+    {
+        bool changed;
+        if (!setflag(c, F_PL_SHOW_CONTROLLER, changed))
+            return ES_ERROR;
+        KXPlayer &p = me(c);
+        if (changed)
+            p.showcontroller(p.getflag(F_VISIBLE) && p.getflag(F_PL_SHOW_CONTROLLER));
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_selectiontime(KXPropCall &c)
+    {
+        uint32_t t = c.which == P_STARTTIME ? me(c).starttime : me(c).endtime;
+        if (t == KX_PLAYER_UNSET)
+            c.ep.setsvalue(KXString("", 0));
+        else
+            c.ep.setuint(t);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_selectiontime(KXPropCall &c)
+    {
+        KXPlayer &p = me(c);
+        KXString v = KXP_valueof(c.ep);
+        if (v.getlength() == 0) {
+            p.starttime = KX_PLAYER_UNSET;
+            p.endtime = KX_PLAYER_UNSET;
+        } else {
+            uint32_t t;
+            if (!uint32value(c, t))
+                return ES_ERROR;
+            if (c.which == P_STARTTIME) {
+                p.starttime = t;
+                if (p.endtime == KX_PLAYER_UNSET)
+                    p.endtime = p.getduration();
+                if (p.endtime < p.starttime)
+                    p.endtime = p.starttime;
+            } else {
+                p.endtime = t;
+                if (p.starttime == KX_PLAYER_UNSET)
+                    p.starttime = 0;
+                if (p.starttime > p.endtime)
+                    p.starttime = p.endtime;
+            }
+        }
+        p.setselection();
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_playselection(KXPropCall &c)
+    {
+        bool changed;
+        if (!setflag(c, F_PL_PLAY_SELECTION, changed))
+            return ES_ERROR;
+        if (changed)
+            me(c).playselection(me(c).getflag(F_PL_PLAY_SELECTION));
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_showselection(KXPropCall &c)
+    {
+        bool changed;
+        if (!setflag(c, F_PL_SHOW_SELECTION, changed))
+            return ES_ERROR;
+        if (changed)
+            me(c).editmovie(me(c).getflag(F_PL_SHOW_SELECTION));
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_paused(KXPropCall &c)
+    {
+        settext(c.ep, me(c).ispaused() ? "true" : "false");
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_paused(KXPropCall &c)
+    {
+        KXString v = KXP_valueof(c.ep);
+        me(c).playpause(v.equalnocase(KXString("true")));
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_moviecontrollerid(KXPropCall &c)
+    {
+        c.ep.setuint(me(c).controller != nullptr ? me(c).controllerid : 0);
+        return ES_NORMAL;
+    }
+
+    // A controller belongs to the player that opened it: a number given by a script is never
+    // taken as one, so after the movie is stopped every value is refused.
+    static Exec_stat set_moviecontrollerid(KXPropCall &c)
+    {
+        me(c).playstop();
+        return bad(EE_OBJECT_NAN, KXP_valueof(c.ep));
+    }
+
+    static Exec_stat get_trackcount(KXPropCall &c)
+    {
+        c.ep.setuint(me(c).gettrackcount());
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_tracks(KXPropCall &c)
+    {
+        settext(c.ep, me(c).gettracks());
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_enabledtracks(KXPropCall &c)
+    {
+        settext(c.ep, me(c).getenabledtracks());
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_enabledtracks(KXPropCall &c)
+    {
+        KXPlayer &p = me(c);
+        KXString v = KXP_valueof(c.ep);
+        KXRectangle old = p.rect;
+        std::string list(v.getstring() != nullptr ? v.getstring() : "", v.getlength());
+        bool ok = p.setenabledtracks(list);
+        redraw(p, KXU_union_rect(old, p.rect));
+        return ok ? ES_NORMAL : bad(EE_OBJECT_NAN, v);
+    }
+
+    static Exec_stat get_mediatypes(KXPropCall &c)
+    {
+        settext(c.ep, me(c).getmediatypes());
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_zero(KXPropCall &c)
+    {
+        c.ep.setuint(0);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_empty(KXPropCall &c)
+    {
+        c.ep.setsvalue(KXString("", 0));
+        return ES_NORMAL;
+    }
+
+    // Without a virtual-reality movie a node or view setting is checked and changes nothing.
+    static Exec_stat set_currentnode(KXPropCall &c)
+    {
+        KXString v = KXP_valueof(c.ep);
+        uint16_t node;
+        return KXU_stoui2(v, node) ? ES_NORMAL : bad(EE_OBJECT_NAN, v);
+    }
+
+    static Exec_stat set_view(KXPropCall &c)
+    {
+        KXString v = KXP_valueof(c.ep);
+        double d;
+        return KXU_stor8(v, d) ? ES_NORMAL : bad(EE_OBJECT_NAN, v);
+    }
+
+    static Exec_stat get_formatted(KXPropCall &c)
+    {
+        KXRectangle r = me(c).getpreferredrect();
+        c.ep.setuint(c.which == P_FORMATTEDWIDTH ? r.width : r.height);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_duration(KXPropCall &c)
+    {
+        c.ep.setuint(me(c).getduration());
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_timescale(KXPropCall &c)
+    {
+        c.ep.setuint(me(c).gettimescale());
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_traversalon(KXPropCall &c)
+    {
+        Exec_stat stat = KXControl::controlproperties().set(c);
+        KXPlayer &p = me(c);
+        if (stat == ES_NORMAL && (p.state & CS_PL_PREPARED) && p.controller != nullptr)
+            p.controller->doaction(MC_SET_KEYS_ENABLED, p.getflag(F_TRAVERSAL_ON) ? 1.0 : 0.0);
+        return stat;
+    }
+
+    static Exec_stat set_border(KXPropCall &c)
+    {
+        KXPlayer &p = me(c);
+        p.state |= CS_PL_BORDER_CHANGE;
+        Exec_stat stat = KXControl::controlproperties().set(c);
+        p.state &= ~(uint32_t)CS_PL_BORDER_CHANGE;
+        if (stat == ES_NORMAL) {
+            KXRectangle r = p.rect;
+            p.setrect(r);
+            redraw(p, p.rect);
+        }
+        return stat;
+    }
+
+    static Exec_stat set_visible(KXPropCall &c)
+    {
+        KXPlayer &p = me(c);
+        uint32_t old = p.flags;
+        Exec_stat stat = KXControl::controlproperties().set(c);
+        if (stat != ES_NORMAL)
+            return stat;
+        if (p.flags != old && !p.getflag(F_VISIBLE))
+            p.playstop();
+        if (p.controller != nullptr)
+            p.controller->setvisible(p.getflag(F_VISIBLE) && p.getflag(F_PL_SHOW_CONTROLLER));
+        return stat;
+    }
+
+    static const KXPropTable &table();
+};
+
+const KXPropTable &KXPlayerProps::table()
+{
+    // clang-format off
+    static const KXPropRow rows[] = {
+        KXP_rules("playloudness", P_PLAYLOUDNESS, get_playloudness, set_playloudness, EE_OBJECT_NAN),
+        KXP_rules("filename", P_FILENAME, get_filename, set_filename),
+        KXP_flag("alwaysbuffer", P_ALWAYSBUFFER, PK_FLAG, F_PL_ALWAYS_BUFFER, EE_OBJECT_NAB, set_alwaysbuffer),
+        KXP_flag("dontrefresh", P_DONTREFRESH, PK_FLAG, F_PL_DONT_REFRESH, EE_OBJECT_NAB, set_dontrefresh),
+        KXP_rules("callbacks", P_CALLBACKS, get_callbacks, set_callbacks),
+        KXP_rules("currenttime", P_CURRENTTIME, get_currenttime, set_currenttime, EE_OBJECT_NAN),
+        KXP_flag("looping", P_LOOPING, PK_FLAG, F_PL_LOOPING, EE_OBJECT_NAB, set_looping),
+        KXP_rules("playrate", P_PLAYRATE, get_playrate, set_playrate, EE_OBJECT_NAN),
+        KXP_flag("showbadge", P_SHOWBADGE, PK_FLAG, F_PL_SHOW_BADGE, EE_OBJECT_NAB, set_showbadge),
+        KXP_flag("showcontroller", P_SHOWCONTROLLER, PK_FLAG, F_PL_SHOW_CONTROLLER, EE_OBJECT_NAB, set_showcontroller),
+        KXP_rules("starttime", P_STARTTIME, get_selectiontime, set_selectiontime, EE_OBJECT_NAN),
+        KXP_rules("endtime", P_ENDTIME, get_selectiontime, set_selectiontime, EE_OBJECT_NAN),
+        KXP_flag("playselection", P_PLAYSELECTION, PK_FLAG, F_PL_PLAY_SELECTION, EE_OBJECT_NAB, set_playselection),
+        KXP_flag("showselection", P_SHOWSELECTION, PK_FLAG, F_PL_SHOW_SELECTION, EE_OBJECT_NAB, set_showselection),
+        KXP_rules("paused", P_PAUSED, get_paused, set_paused),
+        KXP_rules("moviecontrollerid", P_MOVIECONTROLLERID, get_moviecontrollerid, set_moviecontrollerid, EE_OBJECT_NAN),
+        KXP_rules("enabledtracks", P_ENABLEDTRACKS, get_enabledtracks, set_enabledtracks, EE_OBJECT_NAN),
+        KXP_rules("currentnode", P_CURRENTNODE, get_zero, set_currentnode, EE_OBJECT_NAN),
+        KXP_rules("zoom", P_ZOOM, get_zero, set_view, EE_OBJECT_NAN),
+        KXP_rules("tilt", P_TILT, get_zero, set_view, EE_OBJECT_NAN),
+        KXP_rules("pan", P_PAN, get_zero, set_view, EE_OBJECT_NAN),
+        KXP_rules("duration", P_DURATION, get_duration, nullptr),
+        KXP_rules("timescale", P_TIMESCALE, get_timescale, nullptr),
+        KXP_rules("trackcount", P_TRACKCOUNT, get_trackcount, nullptr),
+        KXP_rules("tracks", P_TRACKS, get_tracks, nullptr),
+        KXP_rules("mediatypes", P_MEDIATYPES, get_mediatypes, nullptr),
+        KXP_rules("nodes", P_NODES, get_empty, nullptr),
+        KXP_rules("hotspots", P_HOTSPOTS, get_empty, nullptr),
+        KXP_rules("constraints", P_CONSTRAINTS, get_empty, nullptr),
+        KXP_rules("formattedwidth", P_FORMATTEDWIDTH, get_formatted, nullptr),
+        KXP_rules("formattedheight", P_FORMATTEDHEIGHT, get_formatted, nullptr),
+        KXP_flag("traversalon", P_TRAVERSALON, PK_FLAG, F_TRAVERSAL_ON, EE_OBJECT_NAB, set_traversalon),
+        KXP_flag("showborder", P_SHOWBORDER, PK_FLAG, F_SHOW_BORDER, EE_OBJECT_NAB, set_border),
+        KXP_rules("borderwidth", P_BORDERWIDTH, KXP_pass, set_border, EE_OBJECT_NAN),
+        KXP_flag("visible", P_VISIBLE, PK_FLAG, F_VISIBLE, EE_OBJECT_NAB, set_visible),
+        KXP_flag("invisible", P_INVISIBLE, PK_NOTFLAG, F_VISIBLE, EE_OBJECT_NAB, set_visible),
+    };
+    // clang-format on
+    static const KXPropTable table(rows, &KXControl::controlproperties());
+    return table;
+}
+
+const KXPropTable &KXPlayer::proptable() const
+{
+    return KXPlayerProps::table();
+}
