@@ -22,6 +22,14 @@ void solid(KXContext *context, uint32_t rgb)
     context->setfillstyle(KX_FILL_SOLID, nullptr, 0, 0);
 }
 
+// A number as movie time: whole, within 0 .. 2^31-1 (NaN is 0).
+int32_t movietime(double v)
+{
+    if (!(v > 0.0))
+        return 0;
+    return v >= 2147483647.0 ? 2147483647 : int32_t(v);
+}
+
 // The bar's parts: the play button is its first square, the track runs from there to 4 pixels
 // before its end.
 const int16_t TRACK_LEFT = KX_MC_BAR_HEIGHT + 4;
@@ -83,7 +91,7 @@ int32_t KXMovieController::doaction(uint16_t action, KXMCParam &param)
     case MC_GOTO_TIME: {
         double d = param.value;
         int32_t duration = movie->getduration();
-        int32_t t = d < 0 ? 0 : d > duration ? duration : int32_t(d);
+        int32_t t = std::min(movietime(d), duration);
         movie->setcurrenttime(t);
         lasttime = movie->getcurrenttime();
         return 0;
@@ -106,14 +114,16 @@ int32_t KXMovieController::doaction(uint16_t action, KXMCParam &param)
         movie->setlooping(looping && !(playselection && selduration > 0));
         return 0;
     case MC_SET_SELECTION_BEGIN:
-        selbegin = int32_t(param.value);
+        selbegin = movietime(param.value);
         return 0;
     case MC_SET_SELECTION_DURATION:
         if (param.value < 0) {
-            selbegin += int32_t(param.value);
-            selduration = -int32_t(param.value);
+            // Back from the begin, no further than the movie's start.
+            int32_t back = std::min(movietime(-param.value), selbegin);
+            selbegin -= back;
+            selduration = back;
         } else
-            selduration = int32_t(param.value);
+            selduration = movietime(param.value);
         movie->setlooping(looping && !(playselection && selduration > 0));
         return 0;
     case MC_SET_KEYS_ENABLED:

@@ -42,6 +42,8 @@ double fixedrate(double rate)
     if (rate == 0.0 || !std::isfinite(rate))
         return 0.0;
     double q = std::trunc(255.0 / rate);
+    if (!std::isfinite(q))
+        return 0.0;
     int16_t n = int16_t(int64_t(std::fmod(q, 65536.0)) & 0xFFFF);
     if (n == 0)
         return rate > 0 ? 32767.0 : -32768.0;

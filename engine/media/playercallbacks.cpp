@@ -8,6 +8,7 @@
 #include "movieengine.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -15,6 +16,14 @@
 
 namespace
 {
+
+// A number as a time of the player's fields: whole, within 0 .. 2^32-1 (NaN is 0).
+uint32_t fieldtime(double v)
+{
+    if (!(v > 0.0))
+        return 0;
+    return v >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(v);
+}
 
 // One script callback: its player (null when the slot is free), its message and parameter, the
 // movie time and time scale it fires at, and whether it is armed and has fired since.
@@ -47,12 +56,12 @@ void KXPlayer::checktimes()
     KXMCParam begin;
     controller->doaction(MC_GET_SELECTION_BEGIN, begin);
     if (begin.value != 0.0) {
-        uint32_t b = uint32_t(begin.value);
+        uint32_t b = fieldtime(begin.value);
         bool changed = b != starttime;
         starttime = b;
         KXMCParam duration;
         controller->doaction(MC_GET_SELECTION_DURATION, duration);
-        uint32_t e = uint32_t(begin.value + duration.value);
+        uint32_t e = fieldtime(begin.value + duration.value);
         if (e != endtime) {
             endtime = e;
             message(KXM_selection_changed);
@@ -95,7 +104,7 @@ bool KXPlayer::filter(uint16_t action, KXMCParam &param)
     }
     case MC_GOTO_TIME: {
         double v = param.value;
-        uint32_t t = v <= 0 ? 0 : v >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(v);
+        uint32_t t = fieldtime(v);
         if (t != currenttime) {
             currenttime = t;
             std::string text = std::to_string(t);
@@ -107,7 +116,7 @@ bool KXPlayer::filter(uint16_t action, KXMCParam &param)
         // While the player gives the controller its own selection the fields are the source.
         if (state & CS_NO_MESSAGES)
             return false;
-        uint32_t b = param.value <= 0 ? 0 : uint32_t(param.value);
+        uint32_t b = fieldtime(param.value);
         if (b != starttime) {
             starttime = b;
             message(KXM_selection_changed);
@@ -117,7 +126,8 @@ bool KXPlayer::filter(uint16_t action, KXMCParam &param)
     case MC_SET_SELECTION_DURATION: {
         if (state & CS_NO_MESSAGES)
             return false;
-        int64_t d = int64_t(param.value);
+        double v = param.value;
+        int64_t d = !(v == v) ? 0 : int64_t(std::fmax(-4294967295.0, std::fmin(4294967295.0, v)));
         if (starttime != KX_PLAYER_UNSET && endtime != KX_PLAYER_UNSET &&
             d == int64_t(endtime) - int64_t(starttime))
             return false;

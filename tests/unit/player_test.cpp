@@ -322,6 +322,14 @@ TEST_F(PlayerTest, TheFilterKeepsTheSelectionAndTheTime)
     clearlog();
     setprop(P_STARTTIME, "10");
     EXPECT_EQ(logtext(), "");
+    // Times beyond the movie's range (a record's selection may hold any) are kept within it.
+    mc->doaction(MC_SET_SELECTION_BEGIN, 4294967000.0);
+    EXPECT_EQ(player->getstarttime(), 4294967000u);
+    EXPECT_EQ(mc->getselectionbegin(), 2147483647);
+    mc->doaction(MC_SET_SELECTION_DURATION, -1e300);
+    EXPECT_EQ(mc->getselectionbegin(), 0);
+    mc->doaction(MC_GOTO_TIME, std::nan(""));
+    EXPECT_EQ(player->getmoviecurtime(), 0u);
     // Clicks and suspends are swallowed for a movie that is not interactive.
     KXMCParam p;
     for (uint16_t a : {MC_DEACTIVATE, MC_MOVIE_CLICK, MC_SUSPEND, MC_RESUME})
