@@ -328,6 +328,8 @@ TEST_F(OperatorsTest, ArithmeticErrors)
     for (const ErrCase &c : cases) {
         SCOPED_TRACE(c.name);
         KXeerror->clear();
+        // What the libraries loaded with the engine left in errno is not the operator's.
+        errno = 0;
         EXPECT_EQ(Failure(Bin(c.op, c.left(), c.right())), c.errors);
         EXPECT_EQ(errno, 0);
     }
