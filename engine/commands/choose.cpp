@@ -19,6 +19,7 @@
 #include "kinds.h"
 #include "objectcontext.h"
 #include "player.h"
+#include "printer.h"
 #include "scriptpoint.h"
 #include "scrollbar.h"
 #include "stack.h"
@@ -286,7 +287,7 @@ Exec_stat KXReset::exec(KXExecPoint &)
         resetpaint();
         break;
     case RESET_PRINTING:
-        // No printer is built: its settings are never kept, so they are at their defaults.
+        KXP_printer()->Reset();
         break;
     default: {
         // A template's reset: a new one of its kind with the default properties. The old one may

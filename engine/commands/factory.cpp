@@ -46,6 +46,7 @@
 #include "offsetfuncs.h"
 #include "openclose.h"
 #include "pending.h"
+#include "print.h"
 #include "processfuncs.h"
 #include "property.h"
 #include "proxyfuncs.h"

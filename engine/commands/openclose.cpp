@@ -1,7 +1,9 @@
 // open and close: parse and execution.
 
 #include "openclose.h"
+
 #include "chunk.h"
+#include "printer.h"
 #include "stack.h"
 
 #include "error.h"
@@ -90,8 +92,16 @@ Parse_stat KXOpen::parse(KXScriptPoint &sp)
     kind = te->which;
     if (kind == OPEN_SOCKET)
         return parsesocket(sp);
-    if (kind == OPEN_PRINTING)
+    if (kind == OPEN_PRINTING) {
+        // open printing [with dialog [as sheet]]
+        if (sp.skip_token(SP_REPEAT, TT_UNDEFINED, RF_WITH) == PS_NORMAL &&
+            sp.skip_token(SP_LOCK, TT_UNDEFINED, LOCK_DIALOGS) == PS_NORMAL) {
+            dialog = true;
+            if (sp.skip_token(SP_FACTOR, TT_PREP, PT_AS) == PS_NORMAL)
+                sheet = sp.skip_token(SP_ASK, TT_UNDEFINED, ASK_SHEET) == PS_NORMAL;
+        }
         return skiprest(sp);
+    }
     if (sp.parseexp(false, true, &name) != PS_NORMAL)
         return KXE_parseerror(PE_OPEN_BADNAME, sp);
     if (sp.skip_token(SP_REPEAT, TT_UNDEFINED, RF_FOR) != PS_NORMAL)
@@ -178,8 +188,19 @@ Exec_stat KXOpen::exec(KXExecPoint &ep)
     if (KXnofiles)
         return KXE_execerror(EE_OPEN_NOPERM, line, column);
     switch (kind) {
-    case OPEN_PRINTING:
-        return KXE_execerror(EE_NOT_BUILT, line, column, "open printing");
+    case OPEN_PRINTING: {
+        KXPrinter *printer = KXP_printer();
+        if (dialog) {
+            // A text from the chooser ends here; the job opens only when it was confirmed.
+            const char *answer = printer->ChoosePrinter(sheet);
+            if (answer != nullptr) {
+                KXU_setresult(*answer != '\0' ? answer : nullptr);
+                return ES_NORMAL;
+            }
+        }
+        printer->Open(false);
+        return ES_NORMAL;
+    }
     default:
         break;
     }
@@ -353,7 +374,8 @@ Exec_stat KXClose::exec(KXExecPoint &ep)
         return ES_NORMAL;
     }
     case OPEN_PRINTING:
-        return KXE_execerror(EE_NOT_BUILT, line, column, "close printing");
+        KXP_printer()->Close();
+        return ES_NORMAL;
     default: {
         // The stack form (the other stream words share it).
         KXStack *stack = KXdefaultstackptr;

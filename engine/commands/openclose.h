@@ -31,6 +31,8 @@ class KXOpen : public KXStatement
     bool datagram = false;
     bool secure = false;
     bool verify = true;
+    bool dialog = false; // open printing with dialog
+    bool sheet = false;  // ... as sheet
 };
 
 // close file | driver | process | socket <name>, close printing, close <stack>

@@ -16,6 +16,7 @@
 #include "object.h"
 #include "osservices.h"
 #include "parameter.h"
+#include "printer.h"
 #include "scriptcontext.h"
 #include "scriptpoint.h"
 #include "stack.h"
@@ -429,9 +430,11 @@ Parse_stat KXCancel::parse(KXScriptPoint &sp)
 
 Exec_stat KXCancel::exec(KXExecPoint &ep)
 {
-    // No print job is ever open on this system: cancelling printing has nothing to end.
-    if (id == nullptr)
+    // cancel printing: the open job is abandoned.
+    if (id == nullptr) {
+        KXP_printer()->Cancel();
         return ES_NORMAL;
+    }
     if (id->eval(ep) != ES_NORMAL || ep.getformat() == VF_ARRAY || ep.ton() != ES_NORMAL)
         return KXE_execerror(EE_CANCEL_IDNAN, line, column);
     double n = std::floor(ep.getnvalue() + 0.5);

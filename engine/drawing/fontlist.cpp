@@ -210,6 +210,8 @@ FT_Library library()
 struct FaceFile {
     FT_Face face = nullptr;
     hb_face_t *hb = nullptr;
+    std::string path; // the font file and the face's index in it
+    int index = 0;
 };
 
 FaceFile *openface(const std::string &path, int index)
@@ -221,6 +223,8 @@ FaceFile *openface(const std::string &path, int index)
     if (found != files.end())
         return found->second.get();
     std::unique_ptr<FaceFile> file(new FaceFile);
+    file->path = path;
+    file->index = index;
     if (library() != nullptr && FT_New_Face(library(), path.c_str(), index, &file->face) != 0)
         file->face = nullptr;
     if (file->face != nullptr) {
@@ -394,6 +398,15 @@ class KXFontFace
 KXFontStruct::~KXFontStruct()
 {
     delete face;
+}
+
+bool KXF_fontfile(KXFontStruct *font, const char *&path, int &index)
+{
+    if (font == nullptr || font->face == nullptr || font->face->file == nullptr)
+        return false;
+    path = font->face->file->path.c_str();
+    index = font->face->file->index;
+    return true;
 }
 
 uint16_t KXF_nativestyle(uint16_t style)

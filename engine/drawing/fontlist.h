@@ -103,6 +103,9 @@ class KXFontlist
     KXFontnode *fonts = nullptr;
 };
 
+// The font file and face index a loaded font draws with (for a printer that embeds the font);
+// false without one. The path lives as long as the process.
+bool KXF_fontfile(KXFontStruct *font, const char *&path, int &index);
 // The width in pixels of text in a font: native bytes by the font's widths, UTF-16 units (host
 // order, length in bytes) shaped. 0 without a font.
 int32_t KXF_textwidth(KXFontStruct *font, const char *text, uint32_t length, bool utf16);

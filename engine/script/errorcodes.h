@@ -337,6 +337,14 @@
     X(EE_POW_BADLEFT, 400) \
     X(EE_POW_BADRIGHT, 401) \
     X(EE_POW_OVERFLOW, 402) \
+    X(EE_PRINT_CANTGETCOORD, 403) /* print: the from or to expression fails */ \
+    X(EE_PRINT_CANTGETCOUNT, 404) /* print: the count fails or is not a number */ \
+    X(EE_PRINT_CANTGETRECT, 405) /* print: the into rectangle fails */ \
+    X(EE_PRINT_NOTACOORD, 408) /* print: a from or to value is not a point */ \
+    X(EE_PRINT_NOTARECT, 409) /* print: the rectangle is not four integers */ \
+    X(EE_PRINT_NOTACARD, 410) /* print: the object is neither a card nor a stack */ \
+    X(EE_PRINT_NOTOPEN, 411) /* print: the stack to print is not open */ \
+    X(EE_PRINT_NOTARGET, 412) /* print: the object cannot be found, or all and marked name no stack */ \
     X(EE_SETTING_ARCANGLE, 413) \
     X(EE_SETTING_BLINKRATE, 414) \
     X(EE_SETTING_BADCOLOR, 415) \
@@ -845,6 +853,11 @@
     X(PE_POST_BADSOURCEEXP, 282) \
     X(PE_POST_NOTO, 283) \
     X(PE_POST_BADDESTEXP, 284) \
+    X(PE_PRINT_BADTARGET, 285) /* print: all or marked without cards, or a bad object */ \
+    X(PE_PRINT_BADFROMEXP, 286) \
+    X(PE_PRINT_BADRECTEXP, 287) \
+    X(PE_PRINT_NOTO, 288) \
+    X(PE_PRINT_BADTOEXP, 289) \
     X(PE_CHUNK_BADREFERENCE, 290) \
     X(PE_PROPERTY_BADINDEX, 291) \
     X(PE_PROPERTY_NOTIDNAME, 292) \

@@ -104,7 +104,7 @@
     X("popup",               S_POPUP,                   KXPopup,               "windowmodes.h") \
     X("post",                S_POST,                    KXPost,                "urlcommands.h") \
     X("prepare",             S_PREPARE,                 KXPrepare,             "mediacmds.h") \
-    X("print",               S_PRINT,                   KXPendingCommand,      "pending.h") \
+    X("print",               S_PRINT,                   KXPrint,               "print.h")   \
     X("private",             S_PRIVATE,                 KXScriptError,         "doreturn.h") \
     X("pulldown",            S_PULLDOWN,                KXPulldown,            "windowmodes.h") \
     X("push",                S_PUSH,                    KXPush,                "navigation.h") \

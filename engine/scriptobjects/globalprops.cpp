@@ -23,6 +23,8 @@
 #include "osservices.h"
 #include "parentscript.h"
 #include "paths.h"
+#include "printdevice.h"
+#include "printer.h"
 #include "processes.h"
 #include "property.h"
 #include "scriptcontext.h"
@@ -1256,11 +1258,15 @@ Exec_stat set_umask(KXProperty &p, KXExecPoint &ep)
     return ES_NORMAL;
 }
 
+// The system's printers, one a line: none without a print server.
 Exec_stat get_availableprinters(KXProperty &, KXExecPoint &ep)
 {
-    ep.setsvalue(KXString("", 0));
-    if (KXscreen != nullptr)
-        KXscreen->listprinters(ep);
+    std::vector<std::string> names;
+    KXP_listprinters(names);
+    std::string text;
+    for (const std::string &n : names)
+        text += (text.empty() ? "" : "\n") + n;
+    ep.copysvalue(text.data(), uint32_t(text.size()));
     return ES_NORMAL;
 }
 
@@ -1762,7 +1768,7 @@ Exec_stat set_watchedvariables(KXProperty &, KXExecPoint &ep)
 }
 
 // ---------------------------------------------------------------------------------------------
-// The printer's settings: no printer is built, so only the value is checked (error 438)
+// The printer's settings (error 438 for a value of the wrong form)
 
 Exec_stat printererror(KXProperty &p, KXExecPoint &ep, bool ok)
 {
@@ -1772,68 +1778,22 @@ Exec_stat printererror(KXProperty &p, KXExecPoint &ep, bool ok)
     return ES_ERROR;
 }
 
-Exec_stat check_printboolean(KXProperty &p, KXExecPoint &ep)
+// "all", "current", "selection" (0, -1, -2), or page numbers and "a-b" ranges merged into
+// disjoint ranges (a malloc'd array the caller frees).
+bool parseprintranges(const KXString &s, int &count, KXRange *&ranges)
 {
-    bool b;
-    return printererror(p, ep, KXU_stob(valuetext(ep), b));
-}
-
-Exec_stat check_printpair(KXProperty &p, KXExecPoint &ep)
-{
-    int16_t a, b;
-    return printererror(p, ep, KXU_stoi2x2(valuetext(ep), a, b));
-}
-
-Exec_stat check_printmargins(KXProperty &p, KXExecPoint &ep)
-{
-    int16_t a, b, c, d;
-    return printererror(p, ep, KXU_stoi2x4(valuetext(ep), a, b, c, d));
-}
-
-Exec_stat check_printscale(KXProperty &p, KXExecPoint &ep)
-{
-    double r8;
-    return printererror(p, ep, KXU_stor8(valuetext(ep), r8));
-}
-
-Exec_stat check_printcopies(KXProperty &p, KXExecPoint &ep)
-{
-    int32_t i4;
-    return printererror(p, ep, KXU_stoi4(valuetext(ep), i4));
-}
-
-Exec_stat check_printeroutput(KXProperty &p, KXExecPoint &ep)
-{
-    KXString s = valuetext(ep);
-    return printererror(p, ep,
-                        equalword(s, "preview") || equalword(s, "device") ||
-                            (s.getlength() > 5 && KXString(s.getstring(), 5).equalnocase(KXString("file:"))));
-}
-
-Exec_stat check_printpaperorientation(KXProperty &p, KXExecPoint &ep)
-{
-    KXString s = valuetext(ep);
-    return printererror(p, ep,
-                        equalword(s, "portrait") || equalword(s, "reverse portrait") ||
-                            equalword(s, "landscape") || equalword(s, "reverse landscape"));
-}
-
-Exec_stat check_printduplex(KXProperty &p, KXExecPoint &ep)
-{
-    KXString s = valuetext(ep);
-    return printererror(p, ep,
-                        equalword(s, "none") || equalword(s, "short edge") || equalword(s, "long edge"));
-}
-
-// "all", "current", "selection", or page numbers and "a-b" ranges that merge into disjoint
-// ranges.
-Exec_stat check_printranges(KXProperty &p, KXExecPoint &ep)
-{
-    KXString s = valuetext(ep);
-    if (s.getlength() == 0 || equalword(s, "all") || equalword(s, "current") || equalword(s, "selection"))
-        return ES_NORMAL;
-    KXRange *ranges = nullptr;
-    int count = 0;
+    ranges = nullptr;
+    count = 0;
+    if (s.getlength() == 0 || equalword(s, "all"))
+        return true;
+    if (equalword(s, "current")) {
+        count = -1;
+        return true;
+    }
+    if (equalword(s, "selection")) {
+        count = -2;
+        return true;
+    }
     bool ok = true;
     for (const KXString &item : splititems(s)) {
         KXString from, to;
@@ -1850,8 +1810,265 @@ Exec_stat check_printranges(KXProperty &p, KXExecPoint &ep)
         if (!ok)
             break;
     }
-    free(ranges);
-    return printererror(p, ep, ok);
+    if (!ok) {
+        free(ranges);
+        ranges = nullptr;
+        count = 0;
+    }
+    return ok;
+}
+
+const char *const orientationnames[] = {"portrait", "reverse portrait", "landscape", "reverse landscape"};
+const char *const duplexnames[] = {"none", "short edge", "long edge"};
+
+Exec_stat get_printer(KXProperty &p, KXExecPoint &ep)
+{
+    KXPrinter *printer = KXP_printer();
+    switch (p.which) {
+    case P_PRINTCOMMAND:
+        settext(ep, printer->GetDeviceCommand());
+        break;
+    case P_PRINTFONTTABLE:
+        settext(ep, printer->GetDeviceFontTable());
+        break;
+    case P_PRINTCARDBORDERS:
+        setbool(ep, printer->GetLayoutShowBorders());
+        break;
+    case P_PRINTGUTTERS:
+        setformat(ep, "%d,%d", int(printer->GetLayoutRowSpacing()), int(printer->GetLayoutColumnSpacing()));
+        break;
+    case P_PRINTMARGINS:
+        setformat(ep, "%d,%d,%d,%d", int(printer->GetPageLeftMargin()), int(printer->GetPageTopMargin()),
+                  int(printer->GetPageRightMargin()), int(printer->GetPageBottomMargin()));
+        break;
+    case P_PRINTROTATED:
+        setbool(ep, printer->GetPageOrientation() == PRINTER_ORIENTATION_LANDSCAPE ||
+                        printer->GetPageOrientation() == PRINTER_ORIENTATION_REVERSE_LANDSCAPE);
+        break;
+    case P_PRINTROWSFIRST:
+        setbool(ep, printer->GetLayoutRowsFirst());
+        break;
+    case P_PRINTSCALE:
+        ep.setnvalue(printer->GetLayoutScale());
+        break;
+    case P_PRINTERNAME:
+        ep.copysvalue(printer->GetDeviceName(), uint32_t(strlen(printer->GetDeviceName())));
+        break;
+    case P_PRINTERSETTINGS: {
+        void *blob = nullptr;
+        uint32_t length = 0;
+        printer->CopyDeviceSettings(blob, length);
+        ep.copysvalue(static_cast<const char *>(blob), length);
+        delete[] static_cast<uint8_t *>(blob);
+        break;
+    }
+    case P_PRINTEROUTPUT:
+        switch (printer->GetDeviceOutputType()) {
+        case PRINTER_OUTPUT_PREVIEW:
+            settext(ep, "preview");
+            break;
+        case PRINTER_OUTPUT_FILE: {
+            const char *file = printer->GetDeviceOutputLocation();
+            std::string text = std::string("file:") + (file != nullptr ? file : "");
+            ep.copysvalue(text.data(), uint32_t(text.size()));
+            break;
+        }
+        case PRINTER_OUTPUT_SYSTEM:
+            settext(ep, "system");
+            break;
+        default:
+            settext(ep, "device");
+            break;
+        }
+        break;
+    case P_PRINTERFEATURES: {
+        static const char *const words[] = {"collate", "copies", "color", "duplex"};
+        std::string text;
+        for (int i = 0; i < 4; i++)
+            if (printer->GetDeviceFeatures() & (1u << i))
+                text += (text.empty() ? "" : ",") + std::string(words[i]);
+        ep.copysvalue(text.data(), uint32_t(text.size()));
+        break;
+    }
+    case P_PRINTRECT: {
+        const KXRectangle &r = printer->GetDeviceRectangle();
+        setformat(ep, "%d,%d,%d,%d", int(r.x), int(r.y), int(r.x) + r.width, int(r.y) + r.height);
+        break;
+    }
+    case P_PRINTPAPERSIZE:
+        setformat(ep, "%d,%d", int(printer->GetPageWidth()), int(printer->GetPageHeight()));
+        break;
+    case P_PRINTPAPERORIENTATION:
+        settext(ep, orientationnames[printer->GetPageOrientation() & 3]);
+        break;
+    case P_PRINTPAPERSCALE:
+        ep.setnvalue(printer->GetPageScale());
+        break;
+    case P_PRINTPAPERRECT: {
+        KXRectangle r = printer->GetPageRectangle();
+        setformat(ep, "%d,%d,%d,%d", int(r.x), int(r.y), int(r.x) + r.width, int(r.y) + r.height);
+        break;
+    }
+    case P_PRINTTITLE:
+        settext(ep, printer->GetJobName());
+        break;
+    case P_PRINTCOLORS:
+        setbool(ep, printer->GetJobColor());
+        break;
+    case P_PRINTCOPIES:
+        ep.setuint(printer->GetJobCopies());
+        break;
+    case P_PRINTCOLLATE:
+        setbool(ep, printer->GetJobCollate());
+        break;
+    case P_PRINTDUPLEX:
+        settext(ep, duplexnames[printer->GetJobDuplex() <= 2 ? printer->GetJobDuplex() : 0]);
+        break;
+    case P_PRINTRANGES: {
+        int32_t count = printer->GetJobRangeCount();
+        if (count == 0) {
+            settext(ep, "all");
+        } else if (count == -1) {
+            settext(ep, "current");
+        } else if (count == -2) {
+            settext(ep, "selection");
+        } else {
+            std::string text;
+            const KXRange *r = printer->GetJobRanges();
+            for (int32_t i = 0; i < count && r != nullptr; i++) {
+                if (!text.empty())
+                    text += ',';
+                text += std::to_string(r[i].from);
+                if (r[i].to != r[i].from)
+                    text += '-' + std::to_string(r[i].to);
+            }
+            ep.copysvalue(text.data(), uint32_t(text.size()));
+        }
+        break;
+    }
+    case P_PRINTPAGENUMBER: {
+        int32_t page;
+        if (printer->GetJobPageNumber(page))
+            ep.setint(page);
+        else
+            settext(ep, nullptr);
+        break;
+    }
+    default:
+        ep.clear();
+        break;
+    }
+    return ES_NORMAL;
+}
+
+Exec_stat set_printer(KXProperty &p, KXExecPoint &ep)
+{
+    KXPrinter *printer = KXP_printer();
+    KXString s = valuetext(ep);
+    std::string text(s.getstring() == nullptr ? "" : std::string(s.getstring(), s.getlength()));
+    bool b = false;
+    int16_t i1, i2, i3, i4;
+    double r8;
+    switch (p.which) {
+    case P_PRINTCOMMAND:
+        printer->SetDeviceCommand(text.c_str());
+        return ES_NORMAL;
+    case P_PRINTFONTTABLE:
+        printer->SetDeviceFontTable(text.c_str());
+        return ES_NORMAL;
+    case P_PRINTTITLE:
+        printer->SetJobName(text.c_str());
+        return ES_NORMAL;
+    case P_PRINTERNAME:
+        printer->SetDeviceName(text.empty() ? nullptr : text.c_str());
+        return ES_NORMAL;
+    case P_PRINTERSETTINGS:
+        printer->SetDeviceSettings(KXString(text.data(), uint32_t(text.size())));
+        return ES_NORMAL;
+    case P_PRINTEROUTPUT:
+        if (equalword(s, "preview"))
+            printer->SetDeviceOutput(PRINTER_OUTPUT_PREVIEW, nullptr);
+        else if (equalword(s, "device"))
+            printer->SetDeviceOutput(PRINTER_OUTPUT_DEVICE, nullptr);
+        else if (text.size() > 5 && KXString(text.data(), 5).equalnocase(KXString("file:")))
+            printer->SetDeviceOutput(PRINTER_OUTPUT_FILE, text.c_str() + 5);
+        else
+            return printererror(p, ep, false);
+        return ES_NORMAL;
+    case P_PRINTCARDBORDERS:
+    case P_PRINTROWSFIRST:
+    case P_PRINTCOLORS:
+    case P_PRINTCOLLATE:
+    case P_PRINTROTATED:
+        if (!KXU_stob(s, b))
+            return printererror(p, ep, false);
+        if (p.which == P_PRINTCARDBORDERS)
+            printer->SetLayoutShowBorders(b);
+        else if (p.which == P_PRINTROWSFIRST)
+            printer->SetLayoutRowsFirst(b);
+        else if (p.which == P_PRINTCOLORS)
+            printer->SetJobColor(b);
+        else if (p.which == P_PRINTCOLLATE)
+            printer->SetJobCollate(b);
+        else
+            printer->SetPageOrientation(b ? PRINTER_ORIENTATION_LANDSCAPE : PRINTER_ORIENTATION_PORTRAIT);
+        return ES_NORMAL;
+    case P_PRINTPAPERORIENTATION:
+        for (int i = 0; i < 4; i++)
+            if (equalword(s, orientationnames[i])) {
+                printer->SetPageOrientation(KXPrinterOrientation(i));
+                return ES_NORMAL;
+            }
+        return printererror(p, ep, false);
+    case P_PRINTDUPLEX:
+        for (int i = 0; i < 3; i++)
+            if (equalword(s, duplexnames[i])) {
+                printer->SetJobDuplex(KXPrinterDuplexMode(i));
+                return ES_NORMAL;
+            }
+        return printererror(p, ep, false);
+    case P_PRINTGUTTERS:
+    case P_PRINTPAPERSIZE:
+        if (!KXU_stoi2x2(s, i1, i2))
+            return printererror(p, ep, false);
+        if (p.which == P_PRINTGUTTERS)
+            printer->SetLayoutSpacing(i1, i2);
+        else
+            printer->SetPageSize(i1, i2);
+        return ES_NORMAL;
+    case P_PRINTMARGINS:
+        if (!KXU_stoi2x4(s, i1, i2, i3, i4))
+            return printererror(p, ep, false);
+        printer->SetPageMargins(i1, i2, i3, i4);
+        return ES_NORMAL;
+    case P_PRINTSCALE:
+    case P_PRINTPAPERSCALE:
+        if (!KXU_stor8(s, r8))
+            return printererror(p, ep, false);
+        if (p.which == P_PRINTSCALE)
+            printer->SetLayoutScale(r8);
+        else
+            printer->SetPageScale(r8);
+        return ES_NORMAL;
+    case P_PRINTCOPIES: {
+        int32_t n;
+        if (!KXU_stoi4(s, n))
+            return printererror(p, ep, false);
+        printer->SetJobCopies(uint32_t(n));
+        return ES_NORMAL;
+    }
+    case P_PRINTRANGES: {
+        int count = 0;
+        KXRange *ranges = nullptr;
+        if (!parseprintranges(s, count, ranges))
+            return printererror(p, ep, false);
+        printer->SetJobRanges(count, ranges);
+        free(ranges);
+        return ES_NORMAL;
+    }
+    default:
+        return ES_NORMAL;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1994,32 +2211,32 @@ const KXSetting settings[] = {
     rules("traceuntil", P_TRACEUNTIL, get_traceuntil, set_traceuntil, "65535"),
     text("shellcommand", P_SHELLCOMMAND, &KXshellcmd),
 
-    // The printer: not built. Settings with a specified form check the value first.
+    // The printer's settings.
     rules("availableprinters", P_AVAILABLEPRINTERS, get_availableprinters, nullptr, nullptr, SF_READONLY),
-    unbuilt("printcommand", P_PRINTCOMMAND, nullptr, nullptr),
-    unbuilt("printfonttable", P_PRINTFONTTABLE, nullptr, nullptr),
-    unbuilt("printcardborders", P_PRINTCARDBORDERS, nullptr, check_printboolean),
-    unbuilt("printgutters", P_PRINTGUTTERS, nullptr, check_printpair),
-    unbuilt("printmargins", P_PRINTMARGINS, nullptr, check_printmargins),
-    unbuilt("printrotated", P_PRINTROTATED, nullptr, check_printboolean),
-    unbuilt("printrowsfirst", P_PRINTROWSFIRST, nullptr, check_printboolean),
-    unbuilt("printscale", P_PRINTSCALE, nullptr, check_printscale),
-    unbuilt("printername", P_PRINTERNAME, nullptr, nullptr),
-    unbuilt("printersettings", P_PRINTERSETTINGS, nullptr, nullptr),
-    unbuilt("printeroutput", P_PRINTEROUTPUT, nullptr, check_printeroutput),
-    unbuilt("printerfeatures", P_PRINTERFEATURES, nullptr, nullptr, SF_READONLY),
-    unbuilt("printrect", P_PRINTRECT, nullptr, nullptr, SF_READONLY),
-    unbuilt("printpapersize", P_PRINTPAPERSIZE, nullptr, check_printpair),
-    unbuilt("printpaperorientation", P_PRINTPAPERORIENTATION, nullptr, check_printpaperorientation),
-    unbuilt("printpaperscale", P_PRINTPAPERSCALE, nullptr, check_printscale),
-    unbuilt("printpaperrect", P_PRINTPAPERRECT, nullptr, nullptr, SF_READONLY),
-    unbuilt("printtitle", P_PRINTTITLE, nullptr, nullptr),
-    unbuilt("printcolors", P_PRINTCOLORS, nullptr, check_printboolean),
-    unbuilt("printcopies", P_PRINTCOPIES, nullptr, check_printcopies),
-    unbuilt("printcollate", P_PRINTCOLLATE, nullptr, check_printboolean),
-    unbuilt("printduplex", P_PRINTDUPLEX, nullptr, check_printduplex),
-    unbuilt("printranges", P_PRINTRANGES, nullptr, check_printranges),
-    unbuilt("printpagenumber", P_PRINTPAGENUMBER, nullptr, nullptr, SF_READONLY),
+    rules("printcommand", P_PRINTCOMMAND, get_printer, set_printer, nullptr),
+    rules("printfonttable", P_PRINTFONTTABLE, get_printer, set_printer, nullptr),
+    rules("printcardborders", P_PRINTCARDBORDERS, get_printer, set_printer, nullptr),
+    rules("printgutters", P_PRINTGUTTERS, get_printer, set_printer, nullptr),
+    rules("printmargins", P_PRINTMARGINS, get_printer, set_printer, nullptr),
+    rules("printrotated", P_PRINTROTATED, get_printer, set_printer, nullptr),
+    rules("printrowsfirst", P_PRINTROWSFIRST, get_printer, set_printer, nullptr),
+    rules("printscale", P_PRINTSCALE, get_printer, set_printer, nullptr),
+    rules("printername", P_PRINTERNAME, get_printer, set_printer, nullptr),
+    rules("printersettings", P_PRINTERSETTINGS, get_printer, set_printer, nullptr),
+    rules("printeroutput", P_PRINTEROUTPUT, get_printer, set_printer, nullptr),
+    rules("printerfeatures", P_PRINTERFEATURES, get_printer, nullptr, nullptr, SF_READONLY),
+    rules("printrect", P_PRINTRECT, get_printer, nullptr, nullptr, SF_READONLY),
+    rules("printpapersize", P_PRINTPAPERSIZE, get_printer, set_printer, nullptr),
+    rules("printpaperorientation", P_PRINTPAPERORIENTATION, get_printer, set_printer, nullptr),
+    rules("printpaperscale", P_PRINTPAPERSCALE, get_printer, set_printer, nullptr),
+    rules("printpaperrect", P_PRINTPAPERRECT, get_printer, nullptr, nullptr, SF_READONLY),
+    rules("printtitle", P_PRINTTITLE, get_printer, set_printer, nullptr),
+    rules("printcolors", P_PRINTCOLORS, get_printer, set_printer, nullptr),
+    rules("printcopies", P_PRINTCOPIES, get_printer, set_printer, nullptr),
+    rules("printcollate", P_PRINTCOLLATE, get_printer, set_printer, nullptr),
+    rules("printduplex", P_PRINTDUPLEX, get_printer, set_printer, nullptr),
+    rules("printranges", P_PRINTRANGES, get_printer, set_printer, nullptr),
+    rules("printpagenumber", P_PRINTPAGENUMBER, get_printer, nullptr, nullptr, SF_READONLY),
     // The print text settings read empty and take any value: they have no value of their own.
     constant("printtextalign", P_PRINTTEXTALIGN, ""),
     constant("printtextfont", P_PRINTTEXTFONT, ""),

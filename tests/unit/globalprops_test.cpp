@@ -186,9 +186,6 @@ TEST_F(GlobalPropsTest, UnbuiltSettingsFailNamingThemselves)
         const char *seterror;
     };
     const UnbuiltCase cases[] = {
-        {P_PRINTMARGINS, "1,2,3,4", "1000,7,3,printmargins", "1000,7,3,printmargins"},
-        {P_PRINTERNAME, "lp", "1000,7,3,printername", "1000,7,3,printername"},
-        {P_PRINTPAGENUMBER, "1", "1000,7,3,printpagenumber", "448,7,3,1"},
         {P_DRAGDATA, "x", "1000,7,3,dragdata", "1000,7,3,dragdata"},
     };
     for (const UnbuiltCase &c : cases) {
