@@ -51,6 +51,7 @@
 #include "offsetfuncs.h"
 #include "openclose.h"
 #include "pending.h"
+#include "print.h"
 #include "processfuncs.h"
 #include "proxyfuncs.h"
 #include "putget.h"
