@@ -363,12 +363,15 @@ TEST_F(AudioClipTest, WithoutAChannelPlayStoppedComesAtTheComputedEnd)
 TEST_F(AudioClipTest, TheEndOfASoundSendsPlayStoppedAndFreesADisposableClip)
 {
     KXAudioClip *clip = new KXAudioClip;
-    ASSERT_TRUE(import(*clip, au(2, 8000, 1, std::string(8, '\0'))));
+    // 4000 samples at 8000 Hz last half a second: long enough to be still playing when asked
+    // on a loaded machine.
+    ASSERT_TRUE(import(*clip, au(2, 8000, 1, std::string(4000, '\0'))));
     clip->setdisposable();
     KXacptr = clip;
     EXPECT_TRUE(KXU_play());
     EXPECT_TRUE(sink->busy());
-    usleep(5000); // 8 samples at 8000 Hz last 1 ms
+    for (int i = 0; i < 1000 && sink->busy(); i++)
+        usleep(10000);
     ASSERT_FALSE(sink->busy());
     clip->timer(KXM_internal, nullptr);
     EXPECT_EQ(KXacptr, nullptr);
