@@ -1,8 +1,8 @@
 // KXButton: the button object: push buttons, check boxes, radio buttons and menu buttons. It holds
 // the button's own settings (label, icons, menu text and menu settings, accelerator and mnemonic,
 // radio family, per-card hilites), its stack-file record (buttonrecord.cpp), its properties
-// (buttonprops.cpp) and the current item of its menu (buttonmenu.cpp). Drawing, mouse tracking
-// and the menu windows come with the windowed device.
+// (buttonprops.cpp), the current item of its menu (buttonmenu.cpp), its drawing (buttondraw.cpp)
+// and its input (buttoninput.cpp). The menu windows are not built yet.
 #pragma once
 
 #include "control.h"
