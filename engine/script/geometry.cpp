@@ -1,6 +1,8 @@
 // Rectangles, points, segments, colours and ranges: their text forms and KXU_ arithmetic.
 #include "geometry.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -322,11 +324,13 @@ bool append_point(KXPoint *&points, uint16_t &npoints, uint32_t &capacity, int16
     if (npoints >= capacity) {
         if (npoints == UINT16_MAX)
             return false;
-        KXPoint *np = static_cast<KXPoint *>(realloc(points, (npoints + 1) * sizeof(KXPoint)));
+        // Grows by half again, so that a long list is not copied once per point.
+        uint32_t grown = std::min<uint32_t>(UINT16_MAX, uint32_t(npoints) + uint32_t(npoints) / 2 + 8);
+        KXPoint *np = static_cast<KXPoint *>(realloc(points, grown * sizeof(KXPoint)));
         if (np == nullptr)
             return false;
         points = np;
-        capacity = npoints + 1;
+        capacity = grown;
     }
     points[npoints].x = x;
     points[npoints].y = y;
@@ -343,7 +347,7 @@ inline bool starts_number(char c)
 
 bool KXU_parsepoints(KXPoint *&points, uint16_t &npoints, const KXString &text)
 {
-    // The array the caller passes is reused; it grows one element at a time when too small.
+    // The array the caller passes is reused; it grows when too small.
     uint32_t capacity = points != nullptr ? npoints : 0;
     npoints = 0;
     const char *start = text.getstring();
