@@ -11,6 +11,7 @@
 #include "error.h"
 #include "execpoint.h"
 #include "field.h"
+#include "image.h"
 #include "keywords.h"
 #include "lifeservices.h"
 #include "object.h"
@@ -152,10 +153,9 @@ uint16_t tocontainer(const std::vector<KXObjectRef> &objects, KXObject *dest, bo
 
 } // namespace
 
-Exec_stat KXC_cutorcopyselection(bool cut, uint16_t line, uint16_t column)
+Exec_stat KXC_cutorcopyselection(bool cut, uint16_t, uint16_t)
 {
-    // A field's text selection and an image's paint selection come first, once images are
-    // painted.
+    // A field's text selection and an image's paint selection come first.
     if (KXactivefield != nullptr) {
         if (cut)
             KXactivefield->cuttext();
@@ -163,8 +163,13 @@ Exec_stat KXC_cutorcopyselection(bool cut, uint16_t line, uint16_t column)
             KXactivefield->copytext();
         return ES_NORMAL;
     }
-    if (KXactiveimage != nullptr)
-        return KXE_execerror(EE_NOT_BUILT, line, column, "image");
+    if (KXactiveimage != nullptr) {
+        if (cut)
+            KXactiveimage->cutimage();
+        else
+            KXactiveimage->copyimage();
+        return ES_NORMAL;
+    }
     if (KXselected != nullptr) {
         if (cut)
             KXselected->cut();

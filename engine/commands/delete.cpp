@@ -12,6 +12,7 @@
 #include "field.h"
 #include "files.h"
 #include "handler.h"
+#include "image.h"
 #include "keywords.h"
 #include "messagenames.h"
 #include "object.h"
@@ -132,10 +133,14 @@ Exec_stat KXDelete::exec(KXExecPoint &ep)
         return ES_NORMAL;
     }
     if (path == nullptr) {
-        // The selection: a field's selected text, or the selected objects (an image's paint
-        // selection comes with painting).
+        // The selection: a field's selected text, an image's selected pixels, or the selected
+        // objects.
         if (KXactivefield != nullptr) {
             KXactivefield->deleteselection();
+            return ES_NORMAL;
+        }
+        if (KXactiveimage != nullptr) {
+            KXactiveimage->delimage();
             return ES_NORMAL;
         }
         if (KXselected != nullptr)

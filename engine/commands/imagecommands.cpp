@@ -59,9 +59,12 @@ Parse_stat KXFlip::parse(KXScriptPoint &sp)
 
 Exec_stat KXFlip::exec(KXExecPoint &ep)
 {
-    // Without an image the paint selection would be mirrored; none exists outside painting.
-    if (image == nullptr)
+    // Without an image the paint selection is mirrored, when there is one.
+    if (image == nullptr) {
+        if (KXactiveimage != nullptr)
+            KXactiveimage->flipsel(direction == FLIP_HORIZONTAL);
         return ES_NORMAL;
+    }
     KXObject *object = nullptr;
     uint32_t parid = 0;
     if (image->getobj(ep, object, parid, true) != ES_NORMAL || object == nullptr)
@@ -113,6 +116,8 @@ Exec_stat KXRotate::exec(KXExecPoint &ep)
         degrees += 360;
     if (degrees != 0 && target != nullptr)
         target->rotatepixels(int(degrees), paintsettings());
+    else if (degrees != 0 && target == nullptr && KXactiveimage != nullptr)
+        KXactiveimage->rotatesel(int(degrees));
     return ES_NORMAL;
 }
 

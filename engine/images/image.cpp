@@ -51,6 +51,10 @@ KXImage::KXImage(const KXImage &source)
 
 KXImage::~KXImage()
 {
+    // A selection this image held goes with it, unlaid.
+    if (KXactiveimage == this)
+        KXactiveimage = nullptr;
+    forgetpaint();
     freeopened();
 }
 

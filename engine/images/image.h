@@ -59,21 +59,35 @@ enum {
 // The bits of the state word that belong to images.
 enum {
     IS_FILE_NOT_LOADED = 0x00000002, // the file of fileName could not be read: a placeholder shows
-    IS_PAINTING = 0x00020000,        // a paint action is under way
+    IS_SEL_FLOATING = 0x00002000,    // the paint selection's pixels are lifted off the image
+    IS_SEL_DRAGGING = 0x00008000,    // the paint selection is being dragged
+    IS_PAINTING = 0x00020000,        // a paint action (or the select tool's press) is under way
+    IS_SELECTION = 0x00040000,       // the image holds the paint selection
     IS_EDITED = 0x00400000,          // the pixels were painted since the stored data was made
 };
 
 // The paint settings the paint tools read: pen and brush colours (0x00RRGGBB), the line size
-// (0: shapes without an outline, lines one pixel wide), whether shapes are filled, and the
-// compression painted pixels are stored with.
+// (0: shapes without an outline, lines one pixel wide), whether shapes are filled or grow from
+// their centre, the directions a line snaps to with the shift key (slices), the sides of a
+// regular polygon, the corner radius of a rounded rectangle, the arc of an oval (degrees
+// counter-clockwise from three o'clock), and the compression painted pixels are stored with.
 struct KXPaintSettings {
     uint32_t pen = 0x000000;
     uint32_t brush = 0xFFFFFF;
     uint16_t linesize = 0;
     bool filled = false;
+    bool centered = false;
+    uint16_t slices = 16;
+    uint16_t polysides = 4;
+    uint16_t roundradius = 15;
+    uint16_t startangle = 0;
+    uint16_t arcangle = 360;
     uint16_t format = 6;
     int quality = 100;
 };
+
+// The image being painted (the last one a paint action started in), or null.
+extern KXImage *KXeditingimage;
 
 // Fills in the paint settings (set by the layer that holds them); without it the defaults.
 extern void (*KXI_paintsettings)(KXPaintSettings &settings);
@@ -190,16 +204,18 @@ class KXImage : public KXControl
     void crop(KXRectangle r, const KXCompression &how);
 
     // --- Painting (imagepaint.cpp)
-    // Whether a tool paints into images: brush, bucket, eraser, line, oval, pencil, polygon,
-    // rectangle and spray.
+    // Whether a tool paints into images: brush, bucket, curve, eraser, line, oval, pencil,
+    // polygon, rectangle, regular polygon, rounded rectangle and spray.
     static bool ispainttool(Tool tool);
     // Fills the 4-connected region of the pixel's colour (and opacity) with colour, made opaque.
     static void floodfill(KXPixels &p, int32_t x, int32_t y, uint32_t colour);
     // A paint action of the tool at a point in window coordinates (erasing with the right
-    // button): the bucket fills at once; strokes stamp as the mouse moves; the line, rectangle,
-    // oval and polygon follow the mouse from the press and are painted where it is released (a
-    // polygon takes a vertex at each further press). The image must be open. False when the
-    // tool does not paint or the image has no picture to paint into.
+    // button): the bucket fills at once; strokes and the curve follow the mouse; the line and
+    // the shapes follow the mouse from the press and are painted where it is released (a
+    // polygon takes a vertex at each further press); the select tool makes, drags or ends the
+    // paint selection. Each action but a replayed drag keeps the picture of its press for
+    // undo. The image must be open. False when the tool does not paint or the image has no
+    // picture to paint into.
     bool startdraw(Tool tool, int16_t x, int16_t y, bool erase);
     void continuedraw(int16_t x, int16_t y);
     void addvertex(int16_t x, int16_t y);
@@ -213,6 +229,50 @@ class KXImage : public KXControl
     bool mdown(uint16_t which) override;
     bool mup(uint16_t which) override;
     bool doubleup(uint16_t which) override;
+    // Undo of a paint edit (kind 8) swaps the picture with the one kept at the press.
+    void undo(_Ustruct *us) override;
+    void freeundo(_Ustruct *us) override;
+    // The marching ants of the paint selection step on the "internal" timer.
+    void timer(const char *mess, KXParameter *params) override;
+
+    // --- The paint selection (imageselect.cpp); one image holds it at a time (KXactiveimage).
+    // Its rectangle in image coordinates, and whether this image holds it.
+    static KXRectangle getselrect();
+    bool hasselection() const { return (state & IS_SELECTION) != 0; }
+    // Lifts the selected pixels off the image into the floating selection, clearing them in the
+    // image when cut is set.
+    void getsel(bool cut);
+    // Clears the selected pixels: the floating ones, or the image's inside the rectangle.
+    void cutoutsel();
+    // Lays the floating selection into the image at its place (it stays floating).
+    void stampsel();
+    // Starts a drag of the selection: a plain drag moves the pixels, one with the command key
+    // copies them.
+    void startseldrag();
+    // Ends the selection, laying a floating one into the image.
+    void endsel();
+    // Mirrors the selected pixels left to right (horizontal) or top to bottom.
+    void flipsel(bool horizontal);
+    // Turns the selected pixels counter-clockwise by 0 to 359 degrees.
+    void rotatesel(int degrees);
+    // Selects the whole image (in the select tool).
+    void selimage();
+    // Makes the source's pixels the floating selection, centred on the selection or the image.
+    void pasteimage(KXImage *source);
+    // Delete, copy (as PNG to the clipboard) and cut of the selection.
+    void delimage();
+    void copyimage();
+    void cutimage();
+    // Lays a floating selection of this image into p (a copy of its picture).
+    void withselection(KXPixels &p) const;
+    // The floating pixels and the outline of the selection, drawn over the image.
+    void drawsel(KXContext *context);
+    // Copies the block width x height at sx, sy of the alpha bytes src (rows of srcwidth) to
+    // dx, dy of dst (rows of dstwidth), cut to what fits in both; nothing when either corner
+    // lies outside its bitmap.
+    static void copyalphasection(const uint8_t *src, uint16_t srcwidth, uint16_t srcheight, uint8_t *dst,
+                                 uint16_t dstwidth, uint16_t dstheight, int32_t sx, int32_t sy, int32_t width,
+                                 int32_t height, int32_t dx, int32_t dy);
 
     // --- Files (imagefile.cpp)
     // Reads the file the image shows into its stored data: the name resolved against the folder
@@ -353,6 +413,14 @@ class KXImage : public KXControl
     KXPixels *paintpixels();
     // After painting: the pixmaps go, the image is edited, the changed part redrawn.
     void painted(const KXRectangle &changed);
+    // Forgets the image as the one being painted and drops its undo copy (it goes away).
+    void forgetpaint();
+    // Keeps the picture as it is now for undo of the paint action that starts.
+    void saveundo();
+    // The select tool's press, moves and release (window coordinates).
+    void selpress(int16_t x, int16_t y);
+    void selmove(int16_t x, int16_t y);
+    void selrelease();
     // Makes the pixmaps of an opened form from its pixels; false when they cannot be made.
     static bool makepixmaps(Opened &o);
     void forgetdecoded();

@@ -157,6 +157,7 @@ void KXImage::close()
 {
     if (opened == 1) {
         canceldraw();
+        endsel();
         recompress();
         freeopened();
     }
@@ -184,6 +185,8 @@ void KXImage::draw(KXContext *context, const KXRectangle &dirty, bool isolated)
     }
     if (!isolated && layer)
         context->end();
+    if (!isolated)
+        drawsel(context);
 }
 
 void KXImage::drawme(KXContext *context, int16_t sx, int16_t sy, uint16_t width, uint16_t height, int16_t dx,

@@ -1,17 +1,22 @@
-// The paint tools: pencil, brush, eraser and spray strokes, the bucket's flood fill, and the
-// line, rectangle, oval and polygon shapes, painted into the opened form of an image with the
-// pen and brush colours, the line size and the filled setting. Painted pixels become opaque,
-// erased ones transparent; the edited picture is compressed again before it is saved, copied or
-// closed.
+// The paint tools: pencil, brush, eraser and spray strokes, the bucket's flood fill, the curve,
+// and the line, rectangle, rounded rectangle, oval, regular polygon and polygon shapes, painted
+// into the opened form of an image with the pen and brush colours, the line size and the other
+// paint settings. Painted pixels become opaque, erased ones transparent; the edited picture is
+// compressed again before it is saved, copied or closed. Each paint action keeps the picture of
+// its press for undo.
 #include "image.h"
 
 #include "keywords.h"
 #include "pixmap.h"
+#include "stack.h"
+#include "uidc.h"
+#include "undolist.h"
 
 #include <algorithm>
 #include <cmath>
 
 void (*KXI_paintsettings)(KXPaintSettings &settings) = nullptr;
+KXImage *KXeditingimage = nullptr;
 
 namespace
 {
@@ -21,11 +26,25 @@ namespace
 struct PaintAction {
     Tool tool = T_UNDEFINED;
     bool erasing = false;
-    std::vector<KXPoint> points;
+    std::vector<KXPoint> points; // window coordinates
+    KXPoint press{0, 0};         // the press, snapped to the grid for the rubber bands
     KXPixels snapshot;
     KXPaintSettings settings;
 };
 PaintAction action;
+
+// The picture as it was before the last paint action, for undo (kind 8), and its image.
+struct PaintUndo {
+    KXImage *image = nullptr;
+    KXPixels pixels;
+};
+PaintUndo paintundo;
+
+// The kind of undo record of a paint edit.
+const uint8_t UT_PAINT = 8;
+
+// The most points a curve or polygon collects (the screen's limit less one).
+const size_t MAX_POINTS = 32766;
 
 KXPaintSettings currentsettings()
 {
@@ -147,10 +166,20 @@ void paintoval(KXPixels &p, const KXRectangle &r, const KXPaintSettings &s, bool
         double u = (x + 0.5 - cx) / a, v = (y + 0.5 - cy) / b;
         return u * u + v * v <= 1.0;
     };
+    // A part of the oval: the pixels whose direction from the centre lies within the arc.
+    const bool whole = s.arcangle >= 360;
+    const double from = s.startangle % 360, span = s.arcangle;
+    auto inarc = [&](int32_t x, int32_t y) {
+        if (whole)
+            return true;
+        double a = std::atan2(cy - (y + 0.5), x + 0.5 - cx) * 180.0 / M_PI;
+        double d = std::fmod(a - from + 720.0, 360.0);
+        return d <= span;
+    };
     const int32_t w = s.linesize == 0 ? 1 : s.linesize;
     for (int32_t y = r.y; y < r.y + r.height; y++)
         for (int32_t x = r.x; x < r.x + r.width; x++) {
-            if (!inside(x, y, 0))
+            if (!inside(x, y, 0) || !inarc(x, y))
                 continue;
             bool edge = !inside(x, y, w);
             if (edge)
@@ -160,9 +189,11 @@ void paintoval(KXPixels &p, const KXRectangle &r, const KXPaintSettings &s, bool
         }
 }
 
-// The polygon through the points: filled (even-odd, at pixel centres) when asked, then its
-// edges with the pen.
-void paintpolygon(KXPixels &p, const std::vector<KXPoint> &pts, const KXPaintSettings &s, bool erase)
+// The polygon through the points: filled (even-odd, at pixel centres, the last point joined to
+// the first) when asked and there are more than 2 points, then the open line through them with
+// the pen; with outline clear (a shape with line size 0) there is no line.
+void paintpolygon(KXPixels &p, const std::vector<KXPoint> &pts, const KXPaintSettings &s, bool erase,
+                  bool outline = true)
 {
     const size_t n = pts.size();
     if (s.filled && n > 2) {
@@ -188,14 +219,115 @@ void paintpolygon(KXPixels &p, const std::vector<KXPoint> &pts, const KXPaintSet
                     plot(p, x, y, s.brush, erase);
         }
     }
+    if (!outline)
+        return;
     const int32_t w = s.linesize == 0 ? 1 : s.linesize;
     for (size_t i = 1; i < n; i++)
         penline(p, pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y, w, s.pen, erase);
 }
 
+// The tools whose shape follows the mouse from the press over the picture of the press.
 bool isshape(Tool t)
 {
-    return t == T_LINE || t == T_RECTANGLE || t == T_OVAL || t == T_POLYGON;
+    return t == T_LINE || t == T_RECTANGLE || t == T_OVAL || t == T_POLYGON || t == T_REGULAR_POLYGON ||
+           t == T_ROUND_RECT;
+}
+
+bool shiftdown()
+{
+    return (KXmodifierstate & 1) != 0;
+}
+
+// The end of a line from a to b with the shift key: the direction turned to the nearest
+// multiple of a full turn / slices, the length kept, each coordinate truncated toward zero.
+KXPoint snapdirection(KXPoint a, KXPoint b, uint16_t slices)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double step = 2.0 * M_PI / (slices == 0 ? 1 : slices);
+    const double k = std::floor((std::atan2(dy, dx) + step / 2.0) / step);
+    const double length = std::sqrt(dx * dx + dy * dy);
+    return KXPoint{int16_t(a.x + int32_t(std::cos(k * step) * length)),
+                   int16_t(a.y + int32_t(std::sin(k * step) * length))};
+}
+
+// The rubber band from the press a to the mouse b: with the shift key a square (the smaller
+// extent wins), with centered growing from the press as its centre.
+KXRectangle rubberbox(KXPoint a, KXPoint b, const KXPaintSettings &s)
+{
+    if (shiftdown()) {
+        const int32_t dx = b.x - a.x, dy = b.y - a.y;
+        if (std::abs(dy) < std::abs(dx))
+            b.x = int16_t(dx < 0 ? a.x - std::abs(dy) : a.x + std::abs(dy));
+        else
+            b.y = int16_t(dy < 0 ? a.y - std::abs(dx) : a.y + std::abs(dx));
+    }
+    if (s.centered)
+        a = KXPoint{int16_t(2 * a.x - b.x), int16_t(2 * a.y - b.y)};
+    return spanning(a.x, a.y, b.x, b.y);
+}
+
+// The regular polygon about the centre c with its first corner at the mouse m (the direction
+// snapped with the shift key), its points closed (the last is the first).
+std::vector<KXPoint> regularpolygon(KXPoint c, KXPoint m, const KXPaintSettings &s)
+{
+    const double dx = m.x - c.x, dy = m.y - c.y;
+    const double length = std::sqrt(dx * dx + dy * dy);
+    double angle = dx == 0 && dy == 0 ? 0.0 : std::atan2(dy, dx);
+    if (shiftdown()) {
+        const double step = 2.0 * M_PI / (s.slices == 0 ? 1 : s.slices);
+        angle = std::floor((angle + step / 2.0) / step) * step;
+        m = KXPoint{int16_t(c.x + int32_t(std::cos(angle) * length)),
+                    int16_t(c.y + int32_t(std::sin(angle) * length))};
+    }
+    const uint16_t sides = s.polysides == 0 ? 1 : s.polysides;
+    std::vector<KXPoint> pts(size_t(sides) + 1);
+    pts[0] = pts[sides] = m;
+    for (uint16_t i = 1; i < sides; i++) {
+        const double a = 2.0 * M_PI * i / sides + angle;
+        pts[i] = KXPoint{int16_t(c.x + int32_t(std::cos(a) * length)),
+                         int16_t(c.y + int32_t(std::sin(a) * length))};
+    }
+    return pts;
+}
+
+// The outline of a rectangle with rounded corners of the radius.
+std::vector<KXPoint> roundrectangle(const KXRectangle &r, uint16_t radius)
+{
+    KXPoint *points = nullptr;
+    uint16_t n = 0;
+    KXU_roundrect(points, n, r, radius);
+    std::vector<KXPoint> pts(points, points + n);
+    free(points);
+    return pts;
+}
+
+// A shape of the rubber-band tools from the press to the mouse (image coordinates).
+void paintshape(KXPixels &p, Tool tool, KXPoint a, KXPoint b, const KXPaintSettings &s, bool erase)
+{
+    const int32_t w = s.linesize == 0 ? 1 : s.linesize;
+    switch (tool) {
+    case T_LINE:
+        if (shiftdown())
+            b = snapdirection(a, b, s.slices);
+        if (s.centered)
+            a = KXPoint{int16_t(2 * a.x - b.x), int16_t(2 * a.y - b.y)};
+        penline(p, a.x, a.y, b.x, b.y, w, s.pen, erase);
+        break;
+    case T_RECTANGLE:
+        paintrect(p, rubberbox(a, b, s), s, erase);
+        break;
+    case T_OVAL:
+        paintoval(p, rubberbox(a, b, s), s, erase);
+        break;
+    case T_ROUND_RECT:
+        paintpolygon(p, roundrectangle(rubberbox(a, b, s), s.roundradius), s, erase, s.linesize != 0);
+        break;
+    case T_REGULAR_POLYGON:
+        paintpolygon(p, regularpolygon(a, b, s), s, erase, s.linesize != 0);
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace
@@ -205,7 +337,10 @@ bool KXImage::ispainttool(Tool tool)
     switch (tool) {
     case T_BRUSH:
     case T_BUCKET:
+    case T_CURVE:
     case T_ERASER:
+    case T_REGULAR_POLYGON:
+    case T_ROUND_RECT:
     case T_LINE:
     case T_OVAL:
     case T_PENCIL:
@@ -279,6 +414,8 @@ void KXImage::painted(const KXRectangle &changed)
             KXG_pixmap_destroy(openform->image);
         if (openform->mask != nullptr)
             KXG_pixmap_destroy(openform->mask);
+        openform->image = nullptr;
+        openform->mask = nullptr;
         openform->alpha.clear();
     }
     state |= IS_EDITED;
@@ -287,23 +424,89 @@ void KXImage::painted(const KXRectangle &changed)
         redrawme(r, true);
 }
 
+void KXImage::saveundo()
+{
+    // A drag the script replays keeps no undo copy.
+    if ((KXscreen != nullptr && KXscreen->lockmods) || KXundos == nullptr)
+        return;
+    KXPixels *p = paintpixels();
+    if (p == nullptr)
+        return;
+    // The previous record lets its image drop its copy first.
+    KXundos->freestate();
+    paintundo.image = this;
+    paintundo.pixels = *p;
+    _Ustruct *record = new _Ustruct;
+    record->type = UT_PAINT;
+    KXundos->savestate(this, record);
+}
+
+void KXImage::undo(_Ustruct *us)
+{
+    if (us == nullptr || us->type != UT_PAINT) {
+        KXControl::undo(us);
+        return;
+    }
+    // Nothing while a polygon is being painted.
+    if ((state & IS_PAINTING) && action.tool == T_POLYGON)
+        return;
+    KXPixels *p = paintpixels();
+    if (p == nullptr || paintundo.image != this || paintundo.pixels.width != p->width ||
+        paintundo.pixels.height != p->height)
+        return;
+    // The two pictures change places: a second undo puts the edit back.
+    std::swap(*p, paintundo.pixels);
+    painted(rect);
+}
+
+void KXImage::forgetpaint()
+{
+    if (KXeditingimage == this)
+        KXeditingimage = nullptr;
+    if (paintundo.image == this)
+        paintundo = PaintUndo();
+}
+
+void KXImage::freeundo(_Ustruct *us)
+{
+    if (us == nullptr || us->type != UT_PAINT) {
+        KXControl::freeundo(us);
+        return;
+    }
+    if (paintundo.image == this)
+        paintundo = PaintUndo();
+}
+
 bool KXImage::startdraw(Tool tool, int16_t x, int16_t y, bool erase)
 {
     canceldraw();
     KXPixels *p = paintpixels();
-    if (p == nullptr || !ispainttool(tool) || getflag(F_HAS_FILENAME))
+    if (p == nullptr || !(ispainttool(tool) || tool == T_SELECT) || getflag(F_HAS_FILENAME))
         return false;
+    KXeditingimage = this;
     action = PaintAction();
     action.tool = tool;
     action.erasing = erase || tool == T_ERASER;
     action.settings = currentsettings();
     action.points.push_back(KXPoint{x, y});
+    action.press = KXPoint{x, y};
     startx = x;
     starty = y;
     angle = 0;
+    // Another image's selection ends when this one is pressed in the select tool.
+    if (tool == T_SELECT && KXactiveimage != nullptr && KXactiveimage != this)
+        KXactiveimage->endsel();
+    saveundo();
+    p = paintpixels();
+    if (p == nullptr)
+        return false;
     const int32_t ix = x - rect.x, iy = y - rect.y;
     switch (tool) {
+    case T_SELECT:
+        selpress(x, y);
+        return true;
     case T_BUCKET:
+        state |= IS_EDITED;
         if (ix >= 0 && iy >= 0 && ix < p->width && iy < p->height) {
             floodfill(*p, ix, iy, action.settings.brush);
             painted(rect);
@@ -318,12 +521,24 @@ bool KXImage::startdraw(Tool tool, int16_t x, int16_t y, bool erase)
     case T_SPRAY:
         stamp(*p, tool, ix, iy, action.settings.brush, action.erasing);
         break;
+    case T_CURVE:
+        break;
     default:
+        // The rubber bands start at the press snapped to the grid; the regular polygon's
+        // centre is the press itself.
+        if (tool != T_REGULAR_POLYGON) {
+            action.press = KXPoint{KXU_snap(x), KXU_snap(y)};
+            action.points[0] = action.press;
+            startx = action.press.x;
+            starty = action.press.y;
+        }
         action.snapshot = *p;
         break;
     }
     state |= IS_PAINTING;
-    if (!isshape(tool))
+    if (tool == T_CURVE)
+        painted(KXRectangle{x, y, 0, 0});
+    else if (!isshape(tool))
         painted(KXRectangle{int16_t(x - 8), int16_t(y - 8), 17, 17});
     else
         continuedraw(x, y);
@@ -332,6 +547,10 @@ bool KXImage::startdraw(Tool tool, int16_t x, int16_t y, bool erase)
 
 void KXImage::continuedraw(int16_t x, int16_t y)
 {
+    if ((state & (IS_PAINTING | IS_SEL_DRAGGING)) && action.tool == T_SELECT) {
+        selmove(x, y);
+        return;
+    }
     KXPixels *p = (state & IS_PAINTING) ? paintpixels() : nullptr;
     if (p == nullptr)
         return;
@@ -351,27 +570,42 @@ void KXImage::continuedraw(int16_t x, int16_t y)
             eachpoint(lx, ly, ix, iy,
                       [&](int32_t px, int32_t py) { stamp(*p, action.tool, px, py, s.brush, erase); });
         break;
+    case T_CURVE: {
+        // The segment from the last point; at the most points nothing more is drawn.
+        if (action.points.size() >= MAX_POINTS)
+            return;
+        action.points.push_back(KXPoint{x, y});
+        const int32_t w = s.linesize == 0 ? 1 : s.linesize;
+        penline(*p, lx, ly, ix, iy, w, s.pen, erase);
+        startx = x;
+        starty = y;
+        KXRectangle a = spanning(lx + rect.x, ly + rect.y, x, y);
+        const int16_t grow = int16_t((s.linesize >> 1) + 1);
+        painted(KXRectangle{int16_t(a.x - grow), int16_t(a.y - grow), uint16_t(a.width + 2 * grow + w),
+                            uint16_t(a.height + 2 * grow + w)});
+        return;
+    }
     default: {
         // A shape: the picture as it was at the press, with the shape to the mouse on it.
         if (action.snapshot.pixels.size() == p->pixels.size())
             *p = action.snapshot;
-        const int32_t px0 = action.points[0].x - rect.x, py0 = action.points[0].y - rect.y;
-        const int32_t w = s.linesize == 0 ? 1 : s.linesize;
-        if (action.tool == T_LINE) {
-            penline(*p, px0, py0, ix, iy, w, s.pen, erase);
-        } else if (action.tool == T_RECTANGLE) {
-            paintrect(*p, spanning(px0, py0, ix, iy), s, erase);
-        } else if (action.tool == T_OVAL) {
-            paintoval(*p, spanning(px0, py0, ix, iy), s, erase);
-        } else if (action.tool == T_POLYGON) {
+        const KXPoint a{int16_t(action.press.x - rect.x), int16_t(action.press.y - rect.y)};
+        // The mouse snaps to the grid, except for the regular polygon.
+        const KXPoint b = action.tool == T_REGULAR_POLYGON
+                              ? KXPoint{int16_t(ix), int16_t(iy)}
+                              : KXPoint{int16_t(KXU_snap(x) - rect.x), int16_t(KXU_snap(y) - rect.y)};
+        if (action.tool == T_POLYGON) {
             // The vertices so far, then the edge to the mouse.
             std::vector<KXPoint> pts;
             for (const KXPoint &q : action.points)
                 pts.push_back(KXPoint{int16_t(q.x - rect.x), int16_t(q.y - rect.y)});
             KXPaintSettings outline = s;
             outline.filled = false;
+            outline.centered = false;
             paintpolygon(*p, pts, outline, erase);
-            penline(*p, pts.back().x, pts.back().y, ix, iy, w, s.pen, erase);
+            paintshape(*p, T_LINE, pts.back(), b, outline, erase);
+        } else {
+            paintshape(*p, action.tool, a, b, s, erase);
         }
         painted(rect);
         startx = x;
@@ -387,34 +621,50 @@ void KXImage::continuedraw(int16_t x, int16_t y)
 
 void KXImage::addvertex(int16_t x, int16_t y)
 {
-    if ((state & IS_PAINTING) && action.tool == T_POLYGON && action.points.size() < 32766)
-        action.points.push_back(KXPoint{x, y});
+    if ((state & IS_PAINTING) && action.tool == T_POLYGON && action.points.size() < MAX_POINTS)
+        action.points.push_back(KXPoint{KXU_snap(x), KXU_snap(y)});
 }
 
 void KXImage::enddraw(int16_t x, int16_t y)
 {
+    if (action.tool == T_SELECT && (state & (IS_PAINTING | IS_SEL_DRAGGING))) {
+        state &= ~uint32_t(IS_PAINTING);
+        selrelease();
+        action = PaintAction();
+        return;
+    }
     if (!(state & IS_PAINTING))
         return;
     KXPixels *p = paintpixels();
-    if (p != nullptr && isshape(action.tool)) {
+    if (p != nullptr && (action.tool == T_POLYGON || action.tool == T_CURVE)) {
+        // The points in image coordinates; the polygon takes the release point as its last
+        // vertex. Filled, the outline is closed for the fill; the line through the points stays
+        // open.
+        if (action.tool == T_POLYGON && action.snapshot.pixels.size() == p->pixels.size())
+            *p = action.snapshot;
+        std::vector<KXPoint> pts;
+        for (const KXPoint &q : action.points)
+            pts.push_back(KXPoint{int16_t(q.x - rect.x), int16_t(q.y - rect.y)});
         if (action.tool == T_POLYGON) {
-            // The polygon through its vertices and the release point, filled when asked.
-            if (action.snapshot.pixels.size() == p->pixels.size())
-                *p = action.snapshot;
-            std::vector<KXPoint> pts;
-            for (const KXPoint &q : action.points)
-                pts.push_back(KXPoint{int16_t(q.x - rect.x), int16_t(q.y - rect.y)});
-            KXPoint last{int16_t(x - rect.x), int16_t(y - rect.y)};
+            KXPoint last{int16_t(KXU_snap(x) - rect.x), int16_t(KXU_snap(y) - rect.y)};
             if (pts.back().x != last.x || pts.back().y != last.y)
                 pts.push_back(last);
-            if (action.settings.filled && pts.size() > 2 &&
-                (pts.back().x != pts[0].x || pts.back().y != pts[0].y))
-                pts.push_back(pts[0]);
-            paintpolygon(*p, pts, action.settings, action.erasing);
-            painted(rect);
-        } else {
-            continuedraw(x, y);
         }
+        if (action.settings.filled && pts.size() > 2) {
+            std::vector<KXPoint> closed = pts;
+            if (closed.back().x != closed[0].x || closed.back().y != closed[0].y)
+                closed.push_back(closed[0]);
+            KXPaintSettings fill = action.settings;
+            paintpolygon(*p, closed, fill, action.erasing, false);
+        }
+        if (pts.size() > 1) {
+            KXPaintSettings line = action.settings;
+            line.filled = false;
+            paintpolygon(*p, pts, line, action.erasing);
+        }
+        painted(rect);
+    } else if (p != nullptr && isshape(action.tool)) {
+        continuedraw(x, y);
     }
     state &= ~uint32_t(IS_PAINTING);
     action = PaintAction();
@@ -422,7 +672,7 @@ void KXImage::enddraw(int16_t x, int16_t y)
 
 void KXImage::canceldraw()
 {
-    if (state & IS_PAINTING)
+    if (state & (IS_PAINTING | IS_SEL_DRAGGING))
         enddraw(startx, starty);
 }
 
@@ -432,6 +682,8 @@ bool KXImage::recompress()
         return false;
     state &= ~uint32_t(IS_EDITED);
     KXPixels p = openform->pixels;
+    // A floating selection is part of the picture that is kept.
+    withselection(p);
     KXPaintSettings s = currentsettings();
     KXCompression how;
     how.format = s.format;
@@ -443,16 +695,27 @@ bool KXImage::recompress()
     return true;
 }
 
+namespace
+{
+
+// Whether the tool works on images with the mouse: the paint tools and the select tool.
+bool mousetool(Tool tool)
+{
+    return KXImage::ispainttool(tool) || tool == T_SELECT;
+}
+
+} // namespace
+
 bool KXImage::mfocus(int16_t x, int16_t y)
 {
-    if (state & IS_PAINTING) {
+    if (state & (IS_PAINTING | IS_SEL_DRAGGING)) {
         mx = x;
         my = y;
         continuedraw(x, y);
         return true;
     }
     Tool tool = gettool();
-    if (ispainttool(tool)) {
+    if (mousetool(tool)) {
         if (!isvisible() || getflag(F_HAS_FILENAME) || x < rect.x || y < rect.y || x >= rect.x + rect.width ||
             y >= rect.y + rect.height)
             return false;
@@ -466,7 +729,7 @@ bool KXImage::mfocus(int16_t x, int16_t y)
 bool KXImage::mdown(uint16_t which)
 {
     Tool tool = gettool();
-    if (!ispainttool(tool))
+    if (!mousetool(tool))
         return KXControl::mdown(which);
     if (which != 1 && which != 3)
         return true;
@@ -474,16 +737,16 @@ bool KXImage::mdown(uint16_t which)
         addvertex(mx, my);
         return true;
     }
-    startdraw(tool, mx, my, which == 3);
+    startdraw(tool, mx, my, which == 3 && tool != T_SELECT);
     return true;
 }
 
 bool KXImage::mup(uint16_t which)
 {
-    if (!ispainttool(gettool()))
+    if (!mousetool(gettool()))
         return KXControl::mup(which);
     // A polygon takes a vertex at each press and ends with a double click or a tool change.
-    if ((state & IS_PAINTING) && action.tool != T_POLYGON)
+    if ((state & (IS_PAINTING | IS_SEL_DRAGGING)) && action.tool != T_POLYGON)
         enddraw(mx, my);
     return true;
 }

@@ -2,6 +2,7 @@
 #include "dispatch.h"
 
 #include "field.h"
+#include "image.h"
 #include "object.h"
 #include "sellist.h"
 #include "sharedstring.h"
@@ -12,9 +13,26 @@
 bool KXDispatch::dopaste(KXObject *&object, bool explicitpaste)
 {
     object = nullptr;
-    // Text goes into the field with the text focus; image data will go into the image being
-    // edited once images are painted. Otherwise the clipboard's objects are pasted, and the
-    // paste fails when none of them found an owner.
+    // Text goes into the field with the text focus; image data into the image holding the paint
+    // selection. Otherwise the clipboard's objects are pasted, and the paste fails when none of
+    // them found an owner.
+    if (KXactivefield == nullptr && KXactiveimage != nullptr && KXclipboarddata != nullptr &&
+        KXclipboarddata->Lock()) {
+        KXSharedString *bytes = nullptr;
+        if (KXclipboarddata->Contains(TRANSFER_TYPE_IMAGE, true))
+            bytes = KXclipboarddata->Fetch(TRANSFER_TYPE_IMAGE);
+        KXclipboarddata->Unlock();
+        if (bytes != nullptr) {
+            KXImage source;
+            bool read = source.importbytes("", reinterpret_cast<const uint8_t *>(bytes->GetBytes()),
+                                           bytes->GetLength(), nullptr, 0, KXCompression()) == IO_NORMAL;
+            bytes->Release();
+            if (read) {
+                KXactiveimage->pasteimage(&source);
+                return true;
+            }
+        }
+    }
     if (KXactivefield != nullptr && KXclipboarddata != nullptr && KXclipboarddata->Lock()) {
         // Styled text keeps its runs.
         KXSharedString *styles = nullptr;

@@ -19,6 +19,7 @@
 #include "external.h"
 #include "group.h"
 #include "handlercall.h"
+#include "image.h"
 #include "messagenames.h"
 #include "osservices.h"
 #include "parentscript.h"
@@ -815,18 +816,31 @@ namespace
 
 // The editing keys act on the selected objects, the undo records and the clipboard; each gives
 // whether it did anything.
+// An image's paint selection comes before the selected objects.
 bool copykey()
 {
+    if (KXactiveimage != nullptr) {
+        KXactiveimage->copyimage();
+        return true;
+    }
     return KXselected != nullptr && KXselected->copy();
 }
 
 bool cutkey()
 {
+    if (KXactiveimage != nullptr) {
+        KXactiveimage->cutimage();
+        return true;
+    }
     return KXselected != nullptr && KXselected->cut();
 }
 
 bool deletekey()
 {
+    if (KXactiveimage != nullptr) {
+        KXactiveimage->delimage();
+        return true;
+    }
     return KXselected != nullptr && KXselected->del();
 }
 

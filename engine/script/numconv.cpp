@@ -324,6 +324,18 @@ bool KXU_stoui2(const KXString &s, uint16_t &d)
     return true;
 }
 
+namespace
+{
+
+// A coordinate of a point or rectangle held to the 16-bit range: 40000 reads as 32767, never
+// wrapping round to a negative place.
+inline int16_t coordinate(int32_t v)
+{
+    return (int16_t)(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
+}
+
+} // namespace
+
 bool KXU_stoi2x2(const KXString &s, int16_t &d1, int16_t &d2)
 {
     const char *sptr = s.sptr;
@@ -335,8 +347,8 @@ bool KXU_stoi2x2(const KXString &s, int16_t &d1, int16_t &d2)
     int32_t i2 = KXU_strtol(sptr, l, '\0', done, true);
     if (!done || l)
         return false;
-    d1 = (int16_t)(uint16_t)(uint32_t)i1;
-    d2 = (int16_t)(uint16_t)(uint32_t)i2;
+    d1 = coordinate(i1);
+    d2 = coordinate(i2);
     return true;
 }
 
@@ -354,10 +366,10 @@ bool KXU_stoi2x4(const KXString &s, int16_t &d1, int16_t &d2, int16_t &d3, int16
     v[3] = KXU_strtol(sptr, l, '\0', done, true);
     if (!done || l)
         return false;
-    d1 = (int16_t)(uint16_t)(uint32_t)v[0];
-    d2 = (int16_t)(uint16_t)(uint32_t)v[1];
-    d3 = (int16_t)(uint16_t)(uint32_t)v[2];
-    d4 = (int16_t)(uint16_t)(uint32_t)v[3];
+    d1 = coordinate(v[0]);
+    d2 = coordinate(v[1]);
+    d3 = coordinate(v[2]);
+    d4 = coordinate(v[3]);
     return true;
 }
 

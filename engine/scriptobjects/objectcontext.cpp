@@ -243,8 +243,7 @@ void KXU_puturl(KXExecPoint &urlep, KXExecPoint &dataep)
 }
 
 // ---------------------------------------------------------------------------------------------
-// The current tool. Images, fields, cursors and the menu bar take no part here yet: nothing of
-// theirs exists to be told about the change.
+// The current tool.
 
 Exec_stat KXU_choose_tool(KXExecPoint &ep, Tool tool, uint16_t line, uint16_t column)
 {
@@ -262,9 +261,15 @@ Exec_stat KXU_choose_tool(KXExecPoint &ep, Tool tool, uint16_t line, uint16_t co
     }
     if (tool == KXcurtool)
         return ES_NORMAL;
+    // A paint action under way ends as on release; a paint selection ends unless the tool is
+    // select.
+    if (KXeditingimage != nullptr)
+        KXeditingimage->canceldraw();
     KXcurtool = tool;
     if (KXundos != nullptr)
         KXundos->freestate();
+    if (tool != T_SELECT && KXactiveimage != nullptr)
+        KXactiveimage->endsel();
     if (tool != T_POINTER && KXselected != nullptr)
         KXselected->clear(true);
     // A field that keeps the text focus where the tool is no longer browse loses it with its
@@ -317,6 +322,12 @@ void paintsettings(KXPaintSettings &s)
     s.brush = rgb(KXbrushcolor);
     s.linesize = KXlinesize;
     s.filled = KXfilled;
+    s.centered = KXcentered;
+    s.slices = KXslices;
+    s.polysides = KXpolysides;
+    s.roundradius = KXroundradius;
+    s.startangle = KXstartangle;
+    s.arcangle = KXarcangle;
     s.format = KXpaintcompression;
     s.quality = KXjpegquality;
 }

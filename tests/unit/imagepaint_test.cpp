@@ -3,6 +3,9 @@
 // recompression and copies.
 
 #include "image.h"
+#include "scriptcontext.h"
+#include "stack.h"
+#include "undolist.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +27,8 @@ struct Paint : ::testing::Test {
     KXImage image;
     void SetUp() override
     {
+        // The grid is on at start; the shape tests place pixels exactly.
+        KXgrid = false;
         settings = KXPaintSettings();
         settings.pen = RED;
         settings.brush = BLUE;
@@ -40,6 +45,7 @@ struct Paint : ::testing::Test {
     {
         image.close();
         KXI_paintsettings = nullptr;
+        KXgrid = true;
     }
     // The colour at x, y of the picture, or -1 where it is transparent.
     int64_t at(int x, int y)
@@ -144,14 +150,16 @@ TEST_F(Paint, RectanglesByLineSizeAndFilled)
 
 TEST_F(Paint, FilledPolygonAndOval)
 {
-    // The triangle 0,0 / 9,0 / 0,9: filled with the brush, edges with the pen.
+    // The triangle 0,0 / 9,0 / 0,9: filled with the brush, edges with the pen. The fill closes
+    // the outline; the stroked line stays open, so the closing edge 0,9 to 0,0 shows the fill.
     settings.filled = true;
     ASSERT_TRUE(image.startdraw(T_POLYGON, 10, 20, false));
     image.addvertex(19, 20);
     image.enddraw(10, 29);
     EXPECT_EQ(at(0, 0), RED);
     EXPECT_EQ(at(9, 0), RED);
-    EXPECT_EQ(at(0, 5), RED);
+    EXPECT_EQ(at(5, 4), RED);
+    EXPECT_EQ(at(0, 5), BLUE);
     EXPECT_EQ(at(2, 2), BLUE);
     EXPECT_EQ(at(8, 8), WHITE);
 
@@ -182,9 +190,139 @@ TEST_F(Paint, PaintedPixelsAreKeptThroughRecompressionAndCopies)
     EXPECT_FALSE(image.recompress()); // nothing painted since
 }
 
+TEST_F(Paint, ShiftAndCenteredShapeTheRubberBand)
+{
+    settings.linesize = 1;
+    // A line towards 9,5 (29 degrees, length 10.3) turns to 22.5 degrees with 16 slices and
+    // ends at the truncated 9,3.
+    KXmodifierstate = 1;
+    drag(T_LINE, 0, 0, 9, 5);
+    EXPECT_EQ(at(9, 3), RED);
+    EXPECT_EQ(at(9, 5), WHITE);
+    // A rectangle dragged 7 wide and 3 high becomes the 3 x 3 square from the press.
+    TearDown();
+    SetUp();
+    settings.linesize = 1;
+    KXmodifierstate = 1;
+    drag(T_RECTANGLE, 1, 1, 8, 4);
+    EXPECT_EQ(at(4, 4), RED);
+    EXPECT_EQ(at(4, 1), RED);
+    EXPECT_EQ(at(8, 4), WHITE);
+    EXPECT_EQ(at(5, 1), WHITE);
+    KXmodifierstate = 0;
+    // Centered: dragged from 5,5 to 8,7 the rectangle spans 2,3 to 8,7.
+    TearDown();
+    SetUp();
+    settings.linesize = 1;
+    settings.centered = true;
+    drag(T_RECTANGLE, 5, 5, 8, 7);
+    EXPECT_EQ(at(2, 3), RED);
+    EXPECT_EQ(at(8, 7), RED);
+    EXPECT_EQ(at(1, 3), WHITE);
+    EXPECT_EQ(at(5, 5), WHITE);
+    // With the grid of 4 the press 11,21 and the mouse 16,26 (window) snap to 12,20 and 16,28.
+    TearDown();
+    SetUp();
+    settings.linesize = 1;
+    KXgrid = true;
+    KXgridsize = 4;
+    drag(T_RECTANGLE, 1, 1, 6, 6);
+    EXPECT_EQ(at(2, 0), RED);
+    EXPECT_EQ(at(6, 8), RED);
+    EXPECT_EQ(at(1, 1), WHITE);
+}
+
+TEST_F(Paint, RegularPolygonCornersFromTheCentre)
+{
+    // Four sides about 5,5 with the first corner at the mouse 9,5: the others at quarter turns.
+    settings.linesize = 1;
+    drag(T_REGULAR_POLYGON, 5, 5, 9, 5);
+    for (auto c : {std::pair<int, int>{9, 5}, {5, 9}, {1, 5}, {5, 1}, {7, 3}})
+        EXPECT_EQ(at(c.first, c.second), RED) << c.first << "," << c.second;
+    EXPECT_EQ(at(5, 5), WHITE);
+    EXPECT_EQ(at(9, 9), WHITE);
+    // Filled with line size 0: the brush inside, no outline.
+    TearDown();
+    SetUp();
+    settings.filled = true;
+    drag(T_REGULAR_POLYGON, 5, 5, 9, 5);
+    EXPECT_EQ(at(5, 5), BLUE);
+    EXPECT_EQ(at(9, 9), WHITE);
+    // Unfilled with line size 0 draws nothing.
+    TearDown();
+    SetUp();
+    drag(T_REGULAR_POLYGON, 5, 5, 9, 5);
+    EXPECT_EQ(at(9, 5), WHITE);
+    EXPECT_EQ(at(5, 1), WHITE);
+}
+
+TEST_F(Paint, RoundedRectangleFollowsTheQuarterArc)
+{
+    // Radius 15 in a 10 x 10 box is held to 4: the top edge runs 4..5 at y 0, and the arc's
+    // widest step (sin 81 degrees) keeps the sides at x 1 and 8.
+    KXU_init(); // makes the quarter arc
+    settings.linesize = 1;
+    drag(T_ROUND_RECT, 0, 0, 9, 9);
+    EXPECT_EQ(at(4, 0), RED);
+    EXPECT_EQ(at(5, 0), RED);
+    EXPECT_EQ(at(1, 5), RED);
+    EXPECT_EQ(at(8, 4), RED);
+    EXPECT_EQ(at(0, 5), WHITE);
+    EXPECT_EQ(at(0, 0), WHITE);
+    EXPECT_EQ(at(5, 5), WHITE);
+}
+
+TEST_F(Paint, CurveFollowsTheMouseAndFillsClosed)
+{
+    // The curve 1,1 -> 8,1 -> 8,8: the segments in the pen; filled, the closed outline is filled
+    // but the line from 8,8 back to 1,1 is not stroked.
+    settings.filled = true;
+    ASSERT_TRUE(image.startdraw(T_CURVE, 11, 21, false));
+    image.continuedraw(18, 21);
+    EXPECT_EQ(at(5, 1), RED);
+    image.continuedraw(18, 28);
+    image.enddraw(18, 28);
+    EXPECT_EQ(at(8, 5), RED);
+    EXPECT_EQ(at(6, 3), BLUE);
+    EXPECT_EQ(at(2, 6), WHITE);
+    EXPECT_NE(at(4, 4), RED);
+}
+
+TEST_F(Paint, OvalArcKeepsToItsAngles)
+{
+    // A quarter from 0 to 90 degrees (counter-clockwise from three o'clock): the top right.
+    settings.filled = true;
+    settings.arcangle = 90;
+    drag(T_OVAL, 0, 0, 9, 9);
+    EXPECT_EQ(at(7, 2), BLUE);
+    EXPECT_EQ(at(2, 2), WHITE);
+    EXPECT_EQ(at(7, 7), WHITE);
+    EXPECT_EQ(at(2, 7), WHITE);
+}
+
+TEST_F(Paint, UndoSwapsThePictureOfThePress)
+{
+    KXundos = new KXUndolist;
+    drag(T_PENCIL, 1, 1, 3, 1);
+    EXPECT_EQ(at(2, 1), RED);
+    ASSERT_TRUE(KXundos->undo());
+    EXPECT_EQ(at(2, 1), WHITE);
+    // Undoing again puts the stroke back.
+    ASSERT_TRUE(KXundos->undo());
+    EXPECT_EQ(at(2, 1), RED);
+    // A new action keeps its own press: undo then drops only the new stroke.
+    drag(T_PENCIL, 1, 5, 3, 5);
+    ASSERT_TRUE(KXundos->undo());
+    EXPECT_EQ(at(2, 5), WHITE);
+    EXPECT_EQ(at(2, 1), RED);
+    delete KXundos;
+    KXundos = nullptr;
+}
+
 TEST(PaintTools, OnlyThePaintToolsPaint)
 {
-    for (Tool t : {T_BRUSH, T_BUCKET, T_ERASER, T_LINE, T_OVAL, T_PENCIL, T_POLYGON, T_RECTANGLE, T_SPRAY})
+    for (Tool t : {T_BRUSH, T_BUCKET, T_CURVE, T_ERASER, T_LINE, T_OVAL, T_PENCIL, T_POLYGON, T_RECTANGLE,
+                   T_REGULAR_POLYGON, T_ROUND_RECT, T_SPRAY})
         EXPECT_TRUE(KXImage::ispainttool(t)) << t;
     for (Tool t : {T_BROWSE, T_POINTER, T_SELECT, T_TEXT, T_LASSO, T_DROPPER, T_BUTTON})
         EXPECT_FALSE(KXImage::ispainttool(t)) << t;

@@ -295,6 +295,25 @@ TEST(NumconvRead, PointsAndRectangles)
     EXPECT_FALSE(KXU_stoi2x4(S("1,2,x,4"), a, b, c, d));
 }
 
+// Coordinates beyond the 16-bit range hold at its ends instead of wrapping to the other sign.
+TEST(NumconvRead, PointAndRectangleCoordinatesHoldToSixteenBits)
+{
+    int16_t a, b, c, d;
+    EXPECT_TRUE(KXU_stoi2x4(S("0,-40000,40000,70000"), a, b, c, d));
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, -32768);
+    EXPECT_EQ(c, 32767);
+    EXPECT_EQ(d, 32767);
+    EXPECT_TRUE(KXU_stoi2x4(S("32767,-32768,32768,-32769"), a, b, c, d));
+    EXPECT_EQ(a, 32767);
+    EXPECT_EQ(b, -32768);
+    EXPECT_EQ(c, 32767);
+    EXPECT_EQ(d, -32768);
+    EXPECT_TRUE(KXU_stoi2x2(S("65536,-99999"), a, b));
+    EXPECT_EQ(a, 32767);
+    EXPECT_EQ(b, -32768);
+}
+
 struct PrintCase {
     double x;
     uint16_t w, t, f;
