@@ -5,6 +5,7 @@
 #include "charset.h"
 #include "execpoint.h"
 #include "kxstring.h"
+#include "sharedlibs.h"
 #include "textencoding.h"
 
 #include <algorithm>
@@ -22,6 +23,84 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+namespace
+{
+
+// The fontconfig, FreeType and HarfBuzz functions the font list calls, bound when fonts are
+// first asked for: a script that draws no text does not load them (nor the libraries they
+// bring).
+#define KX_FONT_CALLS(X)                                                                                     \
+    X(FT_Activate_Size)                                                                                      \
+    X(FT_Done_Size)                                                                                          \
+    X(FT_Get_Char_Index)                                                                                     \
+    X(FT_Init_FreeType)                                                                                      \
+    X(FT_Load_Glyph)                                                                                         \
+    X(FT_New_Face)                                                                                           \
+    X(FT_New_Size)                                                                                           \
+    X(FT_Outline_Get_CBox)                                                                                   \
+    X(FT_Outline_Render)                                                                                     \
+    X(FT_Outline_Transform)                                                                                  \
+    X(FT_Outline_Translate)                                                                                  \
+    X(FT_Render_Glyph)                                                                                       \
+    X(FT_Set_Char_Size)                                                                                      \
+    X(FcCharSetAddChar)                                                                                      \
+    X(FcCharSetCreate)                                                                                       \
+    X(FcCharSetDestroy)                                                                                      \
+    X(FcConfigGetCurrent)                                                                                    \
+    X(FcConfigParseAndLoadFromMemory)                                                                        \
+    X(FcConfigSubstitute)                                                                                    \
+    X(FcDefaultSubstitute)                                                                                   \
+    X(FcFini)                                                                                                \
+    X(FcFontList)                                                                                            \
+    X(FcFontMatch)                                                                                           \
+    X(FcFontSetDestroy)                                                                                      \
+    X(FcInit)                                                                                                \
+    X(FcObjectSetBuild)                                                                                      \
+    X(FcObjectSetDestroy)                                                                                    \
+    X(FcPatternAddBool)                                                                                      \
+    X(FcPatternAddCharSet)                                                                                   \
+    X(FcPatternAddInteger)                                                                                   \
+    X(FcPatternAddString)                                                                                    \
+    X(FcPatternCreate)                                                                                       \
+    X(FcPatternDestroy)                                                                                      \
+    X(FcPatternGetBool)                                                                                      \
+    X(FcPatternGetDouble)                                                                                    \
+    X(FcPatternGetInteger)                                                                                   \
+    X(FcPatternGetString)                                                                                    \
+    X(hb_blob_create_from_file)                                                                              \
+    X(hb_blob_destroy)                                                                                       \
+    X(hb_buffer_add_utf16)                                                                                   \
+    X(hb_buffer_clear_contents)                                                                              \
+    X(hb_buffer_create)                                                                                      \
+    X(hb_buffer_destroy)                                                                                     \
+    X(hb_buffer_get_glyph_infos)                                                                             \
+    X(hb_buffer_get_glyph_positions)                                                                         \
+    X(hb_buffer_guess_segment_properties)                                                                    \
+    X(hb_face_create)                                                                                        \
+    X(hb_font_create)                                                                                        \
+    X(hb_font_destroy)                                                                                       \
+    X(hb_font_set_scale)                                                                                     \
+    X(hb_shape)
+
+struct Calls {
+    KX_FONT_CALLS(KX_LAZY_SLOT)
+};
+Calls api;
+
+void bindall(KXSharedLibraries &libs, Calls &t)
+{
+    KX_FONT_CALLS(KX_LAZY_BIND)
+}
+
+// True once the libraries are loaded and every function is found (the first call loads them).
+bool fontlibsbound()
+{
+    static const bool bound = KXS_bindall(api, KX_LIBS_FONTS, bindall);
+    return bound;
+}
+
+} // namespace
 
 namespace
 {
@@ -77,11 +156,11 @@ void readaliases()
 bool fcready()
 {
     static bool ready = [] {
-        if (FcInit() != FcTrue)
+        if (!fontlibsbound() || api.FcInit() != FcTrue)
             return false;
-        atexit(FcFini);
-        FcConfig *config = FcConfigGetCurrent();
-        if (config != nullptr && FcConfigParseAndLoadFromMemory(
+        atexit(api.FcFini);
+        FcConfig *config = api.FcConfigGetCurrent();
+        if (config != nullptr && api.FcConfigParseAndLoadFromMemory(
                                      config, reinterpret_cast<const FcChar8 *>(fontsconf), FcFalse) == FcTrue)
             readaliases();
         return true;
@@ -117,11 +196,11 @@ std::string toutf8(const char *native)
 // The fonts that fontconfig lists for the pattern with the given properties; null on failure.
 FcFontSet *listfonts(FcPattern *pattern, const char *first, const char *second)
 {
-    FcObjectSet *os = FcObjectSetBuild(first, second, (char *)nullptr);
+    FcObjectSet *os = api.FcObjectSetBuild(first, second, (char *)nullptr);
     if (os == nullptr)
         return nullptr;
-    FcFontSet *set = FcFontList(nullptr, pattern, os);
-    FcObjectSetDestroy(os);
+    FcFontSet *set = api.FcFontList(nullptr, pattern, os);
+    api.FcObjectSetDestroy(os);
     return set;
 }
 
@@ -133,20 +212,20 @@ const std::unordered_set<std::string> &installedfamilies()
     if (listed || !fcready())
         return names;
     listed = true;
-    FcPattern *pattern = FcPatternCreate();
+    FcPattern *pattern = api.FcPatternCreate();
     if (pattern == nullptr)
         return names;
     FcFontSet *set = listfonts(pattern, FC_FAMILY, nullptr);
-    FcPatternDestroy(pattern);
+    api.FcPatternDestroy(pattern);
     if (set == nullptr)
         return names;
     for (int i = 0; i < set->nfont; i++) {
         FcChar8 *family = nullptr;
-        for (int n = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, n, &family) == FcResultMatch; n++)
+        for (int n = 0; api.FcPatternGetString(set->fonts[i], FC_FAMILY, n, &family) == FcResultMatch; n++)
             if (family != nullptr)
                 names.insert(lowercase(tonative(reinterpret_cast<const char *>(family))));
     }
-    FcFontSetDestroy(set);
+    api.FcFontSetDestroy(set);
     return names;
 }
 
@@ -199,7 +278,7 @@ FT_Library library()
 {
     static FT_Library lib = [] {
         FT_Library l = nullptr;
-        if (FT_Init_FreeType(&l) != 0)
+        if (!fontlibsbound() || api.FT_Init_FreeType(&l) != 0)
             return (FT_Library) nullptr;
         return l;
     }();
@@ -225,12 +304,12 @@ FaceFile *openface(const std::string &path, int index)
     std::unique_ptr<FaceFile> file(new FaceFile);
     file->path = path;
     file->index = index;
-    if (library() != nullptr && FT_New_Face(library(), path.c_str(), index, &file->face) != 0)
+    if (library() != nullptr && api.FT_New_Face(library(), path.c_str(), index, &file->face) != 0)
         file->face = nullptr;
     if (file->face != nullptr) {
-        hb_blob_t *blob = hb_blob_create_from_file(path.c_str());
-        file->hb = hb_face_create(blob, unsigned(index));
-        hb_blob_destroy(blob);
+        hb_blob_t *blob = api.hb_blob_create_from_file(path.c_str());
+        file->hb = api.hb_face_create(blob, unsigned(index));
+        api.hb_blob_destroy(blob);
     }
     FaceFile *result = file->face != nullptr ? file.get() : nullptr;
     files.emplace(key, std::move(file));
@@ -243,40 +322,42 @@ FaceFile *matchface(FcPattern *pattern)
 {
     if (!fcready())
         return nullptr;
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+    api.FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    api.FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern *match = FcFontMatch(nullptr, pattern, &result);
+    FcPattern *match = api.FcFontMatch(nullptr, pattern, &result);
     if (match == nullptr)
         return nullptr;
     FcChar8 *file = nullptr;
     int index = 0;
     FaceFile *face = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file != nullptr) {
-        FcPatternGetInteger(match, FC_INDEX, 0, &index);
+    if (api.FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file != nullptr) {
+        api.FcPatternGetInteger(match, FC_INDEX, 0, &index);
         face = openface(reinterpret_cast<const char *>(file), index);
     }
-    FcPatternDestroy(match);
+    api.FcPatternDestroy(match);
     return face;
 }
 
 // The face for a family name (UTF-8) in the native style bits.
 FaceFile *facefor(const std::string &family, uint16_t nstyle)
 {
-    FcPattern *pattern = FcPatternCreate();
+    if (!fcready())
+        return nullptr;
+    FcPattern *pattern = api.FcPatternCreate();
     if (pattern == nullptr)
         return nullptr;
     if (!family.empty())
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, (nstyle & FS_BOLD) != 0 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, (nstyle & FS_ITALIC) != 0 ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        api.FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.c_str()));
+    api.FcPatternAddInteger(pattern, FC_WEIGHT, (nstyle & FS_BOLD) != 0 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    api.FcPatternAddInteger(pattern, FC_SLANT, (nstyle & FS_ITALIC) != 0 ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     if ((nstyle & FS_CONDENSED) != 0)
-        FcPatternAddInteger(pattern, FC_WIDTH, FC_WIDTH_CONDENSED);
+        api.FcPatternAddInteger(pattern, FC_WIDTH, FC_WIDTH_CONDENSED);
     else if ((nstyle & FS_EXTENDED) != 0)
-        FcPatternAddInteger(pattern, FC_WIDTH, FC_WIDTH_EXPANDED);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+        api.FcPatternAddInteger(pattern, FC_WIDTH, FC_WIDTH_EXPANDED);
+    api.FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
     FaceFile *face = matchface(pattern);
-    FcPatternDestroy(pattern);
+    api.FcPatternDestroy(pattern);
     return face;
 }
 
@@ -290,20 +371,24 @@ FaceFile *fallbackface(uint32_t ch, uint16_t nstyle)
     if (found != chosen.end())
         return found->second;
     FaceFile *face = nullptr;
-    FcPattern *pattern = FcPatternCreate();
-    FcCharSet *cs = FcCharSetCreate();
-    if (pattern != nullptr && cs != nullptr && FcCharSetAddChar(cs, ch)) {
-        FcPatternAddCharSet(pattern, FC_CHARSET, cs);
-        FcPatternAddInteger(pattern, FC_WEIGHT, (nstyle & FS_BOLD) != 0 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-        FcPatternAddInteger(pattern, FC_SLANT, (nstyle & FS_ITALIC) != 0 ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    if (!fcready())
+        return nullptr;
+    FcPattern *pattern = api.FcPatternCreate();
+    FcCharSet *cs = api.FcCharSetCreate();
+    if (pattern != nullptr && cs != nullptr && api.FcCharSetAddChar(cs, ch)) {
+        api.FcPatternAddCharSet(pattern, FC_CHARSET, cs);
+        api.FcPatternAddInteger(pattern, FC_WEIGHT,
+                                (nstyle & FS_BOLD) != 0 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        api.FcPatternAddInteger(pattern, FC_SLANT,
+                                (nstyle & FS_ITALIC) != 0 ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
         face = matchface(pattern);
-        if (face != nullptr && FT_Get_Char_Index(face->face, ch) == 0)
+        if (face != nullptr && api.FT_Get_Char_Index(face->face, ch) == 0)
             face = nullptr;
     }
     if (cs != nullptr)
-        FcCharSetDestroy(cs);
+        api.FcCharSetDestroy(cs);
     if (pattern != nullptr)
-        FcPatternDestroy(pattern);
+        api.FcPatternDestroy(pattern);
     chosen.emplace(key, face);
     return face;
 }
@@ -323,40 +408,40 @@ class KXFontFace
     {
         if (file == nullptr || pixels == 0)
             return;
-        if (FT_New_Size(file->face, &ftsize) != 0) {
+        if (api.FT_New_Size(file->face, &ftsize) != 0) {
             ftsize = nullptr;
             return;
         }
-        FT_Activate_Size(ftsize);
-        if (FT_Set_Char_Size(file->face, 0, FT_F26Dot6(pixels) * 64, 72, 72) != 0) {
-            FT_Done_Size(ftsize);
+        api.FT_Activate_Size(ftsize);
+        if (api.FT_Set_Char_Size(file->face, 0, FT_F26Dot6(pixels) * 64, 72, 72) != 0) {
+            api.FT_Done_Size(ftsize);
             ftsize = nullptr;
             return;
         }
-        hbfont = hb_font_create(file->hb);
-        hb_font_set_scale(hbfont, int(pixels * 64), int(pixels * 64));
+        hbfont = api.hb_font_create(file->hb);
+        api.hb_font_set_scale(hbfont, int(pixels * 64), int(pixels * 64));
     }
     KXFontFace(const KXFontFace &) = delete;
     KXFontFace &operator=(const KXFontFace &) = delete;
     ~KXFontFace()
     {
         if (hbfont != nullptr)
-            hb_font_destroy(hbfont);
+            api.hb_font_destroy(hbfont);
         if (ftsize != nullptr)
-            FT_Done_Size(ftsize);
+            api.FT_Done_Size(ftsize);
     }
 
     bool usable() const { return ftsize != nullptr; }
     FT_Face face() const
     {
-        FT_Activate_Size(ftsize);
+        api.FT_Activate_Size(ftsize);
         return file->face;
     }
     // The face at this size that draws the character: this one, a fallback, or this one's
     // missing glyph.
     KXFontFace *facefor(uint32_t ch, uint32_t &glyph)
     {
-        glyph = FT_Get_Char_Index(file->face, ch);
+        glyph = api.FT_Get_Char_Index(file->face, ch);
         if (glyph != 0 || ch < 0x20)
             return this;
         FaceFile *other = fallbackface(ch, nstyle);
@@ -364,7 +449,7 @@ class KXFontFace
             return this;
         for (auto &f : fallbacks)
             if (f->file == other) {
-                glyph = FT_Get_Char_Index(other->face, ch);
+                glyph = api.FT_Get_Char_Index(other->face, ch);
                 return f.get();
             }
         fallbacks.emplace_back(new KXFontFace(other, pixels, nstyle));
@@ -372,14 +457,14 @@ class KXFontFace
             fallbacks.pop_back();
             return this;
         }
-        glyph = FT_Get_Char_Index(other->face, ch);
+        glyph = api.FT_Get_Char_Index(other->face, ch);
         return fallbacks.back().get();
     }
     // The unhinted advance of a glyph in 26.6 pixels.
     int64_t advance(uint32_t glyph)
     {
         FT_Face f = face();
-        if (FT_Load_Glyph(f, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
+        if (api.FT_Load_Glyph(f, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
             return 0;
         return (int64_t(f->glyph->linearHoriAdvance) + 512) >> 10;
     }
@@ -542,11 +627,11 @@ void KXFontlist::getfontnames(KXExecPoint &ep, const char *)
     ep.clear();
     if (!fcready())
         return;
-    FcPattern *pattern = FcPatternCreate();
+    FcPattern *pattern = api.FcPatternCreate();
     if (pattern == nullptr)
         return;
     FcFontSet *set = listfonts(pattern, FC_FAMILY, nullptr);
-    FcPatternDestroy(pattern);
+    api.FcPatternDestroy(pattern);
     if (set == nullptr)
         return;
     // A font may list several family names (one per language): the first is its own. Each
@@ -555,7 +640,8 @@ void KXFontlist::getfontnames(KXExecPoint &ep, const char *)
     std::string all;
     for (int i = 0; i < set->nfont; i++) {
         FcChar8 *family = nullptr;
-        if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch || family == nullptr)
+        if (api.FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch ||
+            family == nullptr)
             continue;
         std::string name = tonative(reinterpret_cast<const char *>(family));
         if (name.empty() || name[0] == '.' || name[0] == '%')
@@ -566,7 +652,7 @@ void KXFontlist::getfontnames(KXExecPoint &ep, const char *)
             all += '\n';
         all += name;
     }
-    FcFontSetDestroy(set);
+    api.FcFontSetDestroy(set);
     ep.copysvalue(all.data(), uint32_t(all.size()));
 }
 
@@ -583,31 +669,32 @@ void KXFontlist::getfontsizes(const char *fname, KXExecPoint &ep)
         if (alias != aliases().end())
             family = alias->second;
     }
-    FcPattern *pattern = FcPatternCreate();
+    FcPattern *pattern = api.FcPatternCreate();
     if (pattern == nullptr)
         return;
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.c_str()));
+    api.FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.c_str()));
     FcFontSet *set = listfonts(pattern, FC_SCALABLE, FC_PIXEL_SIZE);
-    FcPatternDestroy(pattern);
+    api.FcPatternDestroy(pattern);
     if (set == nullptr)
         return;
     bool sizes[73] = {};
     bool known = set->nfont > 0;
     for (int i = 0; i < set->nfont; i++) {
         FcBool scalable = FcFalse;
-        if (FcPatternGetBool(set->fonts[i], FC_SCALABLE, 0, &scalable) == FcResultMatch && scalable) {
+        if (api.FcPatternGetBool(set->fonts[i], FC_SCALABLE, 0, &scalable) == FcResultMatch && scalable) {
             for (int s = 6; s <= 72; s++)
                 sizes[s] = true;
             continue;
         }
         double pixels = 0.0;
-        for (int n = 0; FcPatternGetDouble(set->fonts[i], FC_PIXEL_SIZE, n, &pixels) == FcResultMatch; n++) {
+        for (int n = 0; api.FcPatternGetDouble(set->fonts[i], FC_PIXEL_SIZE, n, &pixels) == FcResultMatch;
+             n++) {
             double s = std::floor(pixels + 0.5);
             if (s >= 6.0 && s <= 72.0)
                 sizes[int(s)] = true;
         }
     }
-    FcFontSetDestroy(set);
+    api.FcFontSetDestroy(set);
     if (!known)
         return;
     std::string all;
@@ -644,7 +731,7 @@ struct Placed {
 // for each glyph when out is given. Answers the advance in 26.6 pixels.
 template <class Out> int64_t shape(KXFontFace *primary, const uint16_t *units, uint32_t count, Out out)
 {
-    hb_buffer_t *buffer = hb_buffer_create();
+    hb_buffer_t *buffer = api.hb_buffer_create();
     int64_t pen = 0;
     uint32_t i = 0;
     while (i < count) {
@@ -667,19 +754,19 @@ template <class Out> int64_t shape(KXFontFace *primary, const uint16_t *units, u
                 break;
             i += len;
         }
-        hb_buffer_clear_contents(buffer);
-        hb_buffer_add_utf16(buffer, units, int(count), start, int(i - start));
-        hb_buffer_guess_segment_properties(buffer);
-        hb_shape(face->hbfont, buffer, nullptr, 0);
+        api.hb_buffer_clear_contents(buffer);
+        api.hb_buffer_add_utf16(buffer, units, int(count), start, int(i - start));
+        api.hb_buffer_guess_segment_properties(buffer);
+        api.hb_shape(face->hbfont, buffer, nullptr, 0);
         unsigned n = 0;
-        hb_glyph_info_t *info = hb_buffer_get_glyph_infos(buffer, &n);
-        hb_glyph_position_t *pos = hb_buffer_get_glyph_positions(buffer, &n);
+        hb_glyph_info_t *info = api.hb_buffer_get_glyph_infos(buffer, &n);
+        hb_glyph_position_t *pos = api.hb_buffer_get_glyph_positions(buffer, &n);
         for (unsigned g = 0; g < n; g++) {
             out(Placed{face, info[g].codepoint, pen + pos[g].x_offset, -int64_t(pos[g].y_offset)});
             pen += pos[g].x_advance;
         }
     }
-    hb_buffer_destroy(buffer);
+    api.hb_buffer_destroy(buffer);
     return pen;
 }
 
@@ -710,20 +797,20 @@ void drawglyph(KXFontFace *face, uint32_t glyph, int64_t ox, int64_t oy, int32_t
                int32_t right, int32_t bottom, SpanTarget &target)
 {
     FT_Face f = face->face();
-    if (FT_Load_Glyph(f, glyph, FT_LOAD_NO_HINTING) != 0)
+    if (api.FT_Load_Glyph(f, glyph, FT_LOAD_NO_HINTING) != 0)
         return;
     FT_GlyphSlot slot = f->glyph;
     if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
         FT_Outline *outline = &slot->outline;
         // Skip what lies wholly outside the clip; a flipped copy of y goes downwards.
         FT_BBox box;
-        FT_Outline_Get_CBox(outline, &box);
+        api.FT_Outline_Get_CBox(outline, &box);
         if ((ox + box.xMax) >> 6 < left || (ox + box.xMin) >> 6 >= right || (oy - box.yMin) >> 6 < top ||
             (oy - box.yMax) >> 6 >= bottom)
             return;
         FT_Matrix flip = {0x10000, 0, 0, -0x10000};
-        FT_Outline_Transform(outline, &flip);
-        FT_Outline_Translate(outline, FT_Pos(ox), FT_Pos(oy));
+        api.FT_Outline_Transform(outline, &flip);
+        api.FT_Outline_Translate(outline, FT_Pos(ox), FT_Pos(oy));
         FT_Raster_Params params;
         memset(&params, 0, sizeof params);
         params.source = outline;
@@ -734,11 +821,11 @@ void drawglyph(KXFontFace *face, uint32_t glyph, int64_t ox, int64_t oy, int32_t
         params.clip_box.yMin = top;
         params.clip_box.xMax = right;
         params.clip_box.yMax = bottom;
-        FT_Outline_Render(library(), outline, &params);
+        api.FT_Outline_Render(library(), outline, &params);
         return;
     }
     // A bitmap face: its strike, clipped.
-    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
+    if (api.FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
         return;
     const FT_Bitmap &bm = slot->bitmap;
     int32_t bx = roundpixels(ox) + slot->bitmap_left;

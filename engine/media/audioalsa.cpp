@@ -4,11 +4,47 @@
 
 #ifdef KX_HAVE_ALSA
 
+#include "sharedlibs.h"
+
 #include <alsa/asoundlib.h>
 
 #include <atomic>
 #include <thread>
 #include <vector>
+
+namespace
+{
+
+// The ALSA functions the output calls, bound when the first output is made.
+#define KX_ALSA_CALLS(X)                                                                                     \
+    X(snd_lib_error_set_handler)                                                                             \
+    X(snd_pcm_close)                                                                                         \
+    X(snd_pcm_drain)                                                                                         \
+    X(snd_pcm_drop)                                                                                          \
+    X(snd_pcm_nonblock)                                                                                      \
+    X(snd_pcm_open)                                                                                          \
+    X(snd_pcm_recover)                                                                                       \
+    X(snd_pcm_set_params)                                                                                    \
+    X(snd_pcm_writei)
+
+struct Calls {
+    KX_ALSA_CALLS(KX_LAZY_SLOT)
+};
+Calls api;
+
+void bindall(KXSharedLibraries &libs, Calls &t)
+{
+    KX_ALSA_CALLS(KX_LAZY_BIND)
+}
+
+// True once the libraries are loaded and every function is found (the first call loads them).
+bool alsabound()
+{
+    static const bool bound = KXS_bindall(api, KX_LIBS_ALSA, bindall);
+    return bound;
+}
+
+} // namespace
 
 namespace
 {
@@ -28,15 +64,16 @@ class KXAlsaOutput : public KXAudioOutput
         stop();
         if (channels == 0 || rate == 0 || (samplebytes != 1 && samplebytes != 2))
             return false;
-        snd_lib_error_set_handler(quiet);
+        api.snd_lib_error_set_handler(quiet);
         snd_pcm_t *pcm = nullptr;
         // Opened without blocking, so that a busy device fails at once instead of waiting.
-        if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
+        if (api.snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
             return false;
-        snd_pcm_nonblock(pcm, 0);
+        api.snd_pcm_nonblock(pcm, 0);
         snd_pcm_format_t format = samplebytes == 2 ? SND_PCM_FORMAT_S16_BE : SND_PCM_FORMAT_U8;
-        if (snd_pcm_set_params(pcm, format, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate, 1, 200000) < 0) {
-            snd_pcm_close(pcm);
+        if (api.snd_pcm_set_params(pcm, format, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate, 1, 200000) <
+            0) {
+            api.snd_pcm_close(pcm);
             return false;
         }
         // The system volume (the mean of its halves) and the sound's own loudness.
@@ -85,18 +122,18 @@ class KXAlsaOutput : public KXAudioOutput
         size_t at = 0;
         while (at < frames && !stopping) {
             size_t n = frames - at < block ? frames - at : block;
-            snd_pcm_sframes_t written = snd_pcm_writei(pcm, samples.data() + at * frame, n);
+            snd_pcm_sframes_t written = api.snd_pcm_writei(pcm, samples.data() + at * frame, n);
             if (written < 0)
-                written = snd_pcm_recover(pcm, int(written), 1) < 0 ? -1 : 0;
+                written = api.snd_pcm_recover(pcm, int(written), 1) < 0 ? -1 : 0;
             if (written < 0)
                 break;
             at += size_t(written);
         }
         if (stopping)
-            snd_pcm_drop(pcm);
+            api.snd_pcm_drop(pcm);
         else
-            snd_pcm_drain(pcm);
-        snd_pcm_close(pcm);
+            api.snd_pcm_drain(pcm);
+        api.snd_pcm_close(pcm);
         done = true;
     }
 
@@ -109,6 +146,9 @@ class KXAlsaOutput : public KXAudioOutput
 
 std::unique_ptr<KXAudioOutput> KXAO_alsa()
 {
+    // The library is loaded here, not when the program starts; without it there is no output.
+    if (!alsabound())
+        return nullptr;
     return std::make_unique<KXAlsaOutput>();
 }
 

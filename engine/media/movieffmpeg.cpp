@@ -15,6 +15,7 @@ std::unique_ptr<KXMovieEngine> KXME_ffmpeg()
 #else
 
 #include "audioout.h"
+#include "sharedlibs.h"
 
 #include <algorithm>
 #include <atomic>
@@ -34,6 +35,61 @@ extern "C" {
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
+
+namespace
+{
+
+// The FFmpeg functions the engine calls, bound when the first movie engine is made.
+#define KX_FFMPEG_CALLS(X)                                                                                   \
+    X(av_channel_layout_default)                                                                             \
+    X(av_channel_layout_uninit)                                                                              \
+    X(av_dict_free)                                                                                          \
+    X(av_dict_set)                                                                                           \
+    X(av_find_best_stream)                                                                                   \
+    X(av_frame_alloc)                                                                                        \
+    X(av_frame_free)                                                                                         \
+    X(av_guess_frame_rate)                                                                                   \
+    X(av_log_set_level)                                                                                      \
+    X(av_packet_alloc)                                                                                       \
+    X(av_packet_free)                                                                                        \
+    X(av_packet_unref)                                                                                       \
+    X(av_read_frame)                                                                                         \
+    X(av_rescale_q)                                                                                          \
+    X(av_seek_frame)                                                                                         \
+    X(avcodec_alloc_context3)                                                                                \
+    X(avcodec_find_decoder)                                                                                  \
+    X(avcodec_flush_buffers)                                                                                 \
+    X(avcodec_free_context)                                                                                  \
+    X(avcodec_open2)                                                                                         \
+    X(avcodec_parameters_to_context)                                                                         \
+    X(avcodec_receive_frame)                                                                                 \
+    X(avcodec_send_packet)                                                                                   \
+    X(avformat_alloc_context)                                                                                \
+    X(avformat_close_input)                                                                                  \
+    X(avformat_find_stream_info)                                                                             \
+    X(avformat_free_context)                                                                                 \
+    X(avformat_open_input)                                                                                   \
+    X(avformat_version)                                                                                      \
+    X(swr_alloc_set_opts2)                                                                                   \
+    X(swr_convert)                                                                                           \
+    X(swr_free)                                                                                              \
+    X(swr_get_out_samples)                                                                                   \
+    X(swr_init)                                                                                              \
+    X(sws_freeContext)                                                                                       \
+    X(sws_getCachedContext)                                                                                  \
+    X(sws_scale)
+
+struct Calls {
+    KX_FFMPEG_CALLS(KX_LAZY_SLOT)
+};
+Calls api;
+
+void bindall(KXSharedLibraries &libs, Calls &t)
+{
+    KX_FFMPEG_CALLS(KX_LAZY_BIND)
+}
+
+} // namespace
 
 namespace
 {
@@ -86,17 +142,17 @@ class KXFFmpegMovie : public KXMovieSource
             soundworker.join();
         if (sounding)
             KXAO_output()->stop();
-        avcodec_free_context(&video);
-        avcodec_free_context(&audio);
+        api.avcodec_free_context(&video);
+        api.avcodec_free_context(&audio);
         if (format != nullptr)
-            avformat_close_input(&format);
-        sws_freeContext(scaler);
+            api.avformat_close_input(&format);
+        api.sws_freeContext(scaler);
     }
 
     // Opens the movie; false with the reason in error.
     bool open(const std::string &name, std::string &error)
     {
-        format = avformat_alloc_context();
+        format = api.avformat_alloc_context();
         if (format == nullptr) {
             error = "no memory";
             return false;
@@ -106,24 +162,24 @@ class KXFFmpegMovie : public KXMovieSource
         format->interrupt_callback.callback = interrupted;
         format->interrupt_callback.opaque = &deadline;
         AVDictionary *options = nullptr;
-        av_dict_set(&options, "rw_timeout", "10000000", 0);
-        av_dict_set(&options, "timeout", "10000000", 0);
+        api.av_dict_set(&options, "rw_timeout", "10000000", 0);
+        api.av_dict_set(&options, "timeout", "10000000", 0);
         url = name;
-        int rc = avformat_open_input(&format, name.c_str(), nullptr, &options);
-        av_dict_free(&options);
+        int rc = api.avformat_open_input(&format, name.c_str(), nullptr, &options);
+        api.av_dict_free(&options);
         if (rc < 0) {
             format = nullptr;
             error = "could not open movie";
             return false;
         }
-        if (avformat_find_stream_info(format, nullptr) < 0) {
+        if (api.avformat_find_stream_info(format, nullptr) < 0) {
             error = "not a movie";
             return false;
         }
         deadline.until = 0.0;
         const AVCodec *vcodec = nullptr, *acodec = nullptr;
-        vstream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &vcodec, 0);
-        astream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &acodec, 0);
+        vstream = api.av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &vcodec, 0);
+        astream = api.av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &acodec, 0);
         if (vstream >= 0 && !opencodec(vstream, vcodec, video))
             vstream = -1;
         if (astream >= 0 && !opencodec(astream, acodec, audio))
@@ -150,17 +206,17 @@ class KXFFmpegMovie : public KXMovieSource
         int64_t d = main->duration;
         if (d == AV_NOPTS_VALUE || d <= 0) {
             d = format->duration != AV_NOPTS_VALUE && format->duration > 0
-                    ? av_rescale_q(format->duration, AVRational{1, AV_TIME_BASE}, base)
+                    ? api.av_rescale_q(format->duration, AVRational{1, AV_TIME_BASE}, base)
                     : 0;
         } else {
-            d = av_rescale_q(d, main->time_base, base);
+            d = api.av_rescale_q(d, main->time_base, base);
         }
         duration = int32_t(std::clamp<int64_t>(d, 0, 0x7FFFFFFF));
         framestep = 1;
         if (vstream >= 0) {
-            AVRational rate = av_guess_frame_rate(format, format->streams[vstream], nullptr);
+            AVRational rate = api.av_guess_frame_rate(format, format->streams[vstream], nullptr);
             if (rate.num > 0 && rate.den > 0)
-                framestep = int32_t(std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), base)));
+                framestep = int32_t(std::max<int64_t>(1, api.av_rescale_q(1, av_inv_q(rate), base)));
         }
         uint32_t id = 1;
         for (int i : {vstream, astream})
@@ -280,15 +336,15 @@ class KXFFmpegMovie : public KXMovieSource
     {
         if (codec == nullptr)
             return false;
-        context = avcodec_alloc_context3(codec);
+        context = api.avcodec_alloc_context3(codec);
         if (context == nullptr ||
-            avcodec_parameters_to_context(context, format->streams[index]->codecpar) < 0) {
-            avcodec_free_context(&context);
+            api.avcodec_parameters_to_context(context, format->streams[index]->codecpar) < 0) {
+            api.avcodec_free_context(&context);
             return false;
         }
         context->thread_count = 1;
-        if (avcodec_open2(context, codec, nullptr) < 0) {
-            avcodec_free_context(&context);
+        if (api.avcodec_open2(context, codec, nullptr) < 0) {
+            api.avcodec_free_context(&context);
             return false;
         }
         return true;
@@ -376,8 +432,8 @@ class KXFFmpegMovie : public KXMovieSource
 
     void run()
     {
-        AVPacket *packet = av_packet_alloc();
-        AVFrame *decoded = av_frame_alloc();
+        AVPacket *packet = api.av_packet_alloc();
+        AVFrame *decoded = api.av_frame_alloc();
         uint64_t generation = ~uint64_t(0);
         bool eof = false;
         while (packet != nullptr && decoded != nullptr && vstream >= 0) {
@@ -393,10 +449,10 @@ class KXFFmpegMovie : public KXMovieSource
                     generation = requested;
                     target = seekto;
                     lock.unlock();
-                    av_seek_frame(format, vstream,
-                                  av_rescale_q(target, base, format->streams[vstream]->time_base),
-                                  AVSEEK_FLAG_BACKWARD);
-                    avcodec_flush_buffers(video);
+                    api.av_seek_frame(format, vstream,
+                                      api.av_rescale_q(target, base, format->streams[vstream]->time_base),
+                                      AVSEEK_FLAG_BACKWARD);
+                    api.avcodec_flush_buffers(video);
                     eof = false;
                     lock.lock();
                     atend = false;
@@ -412,8 +468,8 @@ class KXFFmpegMovie : public KXMovieSource
                 ready.notify_all();
             }
         }
-        av_frame_free(&decoded);
-        av_packet_free(&packet);
+        api.av_frame_free(&decoded);
+        api.av_packet_free(&packet);
     }
 
     // Decodes the next video frame; frames before the time sought are passed over, except the
@@ -421,12 +477,12 @@ class KXFFmpegMovie : public KXMovieSource
     bool decodeone(AVPacket *packet, AVFrame *decoded, uint64_t generation)
     {
         for (;;) {
-            int rc = avcodec_receive_frame(video, decoded);
+            int rc = api.avcodec_receive_frame(video, decoded);
             if (rc == 0) {
                 int64_t pts = decoded->best_effort_timestamp;
                 int64_t t = pts == AV_NOPTS_VALUE
                                 ? pending
-                                : av_rescale_q(pts, format->streams[vstream]->time_base, base);
+                                : api.av_rescale_q(pts, format->streams[vstream]->time_base, base);
                 Frame f;
                 f.time = t;
                 if (!convert(decoded, f.pixels))
@@ -447,17 +503,17 @@ class KXFFmpegMovie : public KXMovieSource
                 return false;
             // More input.
             for (;;) {
-                rc = av_read_frame(format, packet);
+                rc = api.av_read_frame(format, packet);
                 if (rc < 0) {
-                    avcodec_send_packet(video, nullptr);
+                    api.avcodec_send_packet(video, nullptr);
                     break;
                 }
                 if (packet->stream_index == vstream) {
-                    rc = avcodec_send_packet(video, packet);
-                    av_packet_unref(packet);
+                    rc = api.avcodec_send_packet(video, packet);
+                    api.av_packet_unref(packet);
                     break;
                 }
-                av_packet_unref(packet);
+                api.av_packet_unref(packet);
             }
             if (stopflag)
                 return false;
@@ -468,15 +524,15 @@ class KXFFmpegMovie : public KXMovieSource
     {
         if (decoded->width != int(width) || decoded->height != int(height))
             return false;
-        scaler = sws_getCachedContext(scaler, decoded->width, decoded->height, AVPixelFormat(decoded->format),
-                                      int(width), int(height), AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
-                                      nullptr, nullptr);
+        scaler = api.sws_getCachedContext(scaler, decoded->width, decoded->height,
+                                          AVPixelFormat(decoded->format), int(width), int(height),
+                                          AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (scaler == nullptr)
             return false;
         pixels.resize(size_t(width) * height);
         uint8_t *planes[4] = {reinterpret_cast<uint8_t *>(pixels.data()), nullptr, nullptr, nullptr};
         int strides[4] = {int(width * 4), 0, 0, 0};
-        sws_scale(scaler, decoded->data, decoded->linesize, 0, decoded->height, planes, strides);
+        api.sws_scale(scaler, decoded->data, decoded->linesize, 0, decoded->height, planes, strides);
         for (uint32_t &p : pixels)
             p |= 0xFF000000u;
         return true;
@@ -486,62 +542,62 @@ class KXFFmpegMovie : public KXMovieSource
     // opening of the movie so that the video's reading is left alone.
     void decodesound()
     {
-        AVFormatContext *own = avformat_alloc_context();
-        AVPacket *packet = av_packet_alloc();
-        AVFrame *decoded = av_frame_alloc();
+        AVFormatContext *own = api.avformat_alloc_context();
+        AVPacket *packet = api.av_packet_alloc();
+        AVFrame *decoded = api.av_frame_alloc();
         SwrContext *resampler = nullptr;
         Deadline d;
         d.stop = &stopflag;
         d.until = seconds() + OPEN_SECONDS;
         if (own == nullptr || packet == nullptr || decoded == nullptr) {
-            avformat_free_context(own);
-            av_frame_free(&decoded);
-            av_packet_free(&packet);
+            api.avformat_free_context(own);
+            api.av_frame_free(&decoded);
+            api.av_packet_free(&packet);
             return;
         }
         own->interrupt_callback.callback = interrupted;
         own->interrupt_callback.opaque = &d;
-        if (avformat_open_input(&own, url.c_str(), nullptr, nullptr) < 0) {
-            av_frame_free(&decoded);
-            av_packet_free(&packet);
+        if (api.avformat_open_input(&own, url.c_str(), nullptr, nullptr) < 0) {
+            api.av_frame_free(&decoded);
+            api.av_packet_free(&packet);
             return;
         }
         d.until = 0.0;
         AVCodecContext *codec = nullptr;
         const AVCodec *c = nullptr;
-        if (avformat_find_stream_info(own, nullptr) >= 0 && astream < int(own->nb_streams))
-            c = avcodec_find_decoder(own->streams[astream]->codecpar->codec_id);
+        if (api.avformat_find_stream_info(own, nullptr) >= 0 && astream < int(own->nb_streams))
+            c = api.avcodec_find_decoder(own->streams[astream]->codecpar->codec_id);
         if (c != nullptr) {
-            codec = avcodec_alloc_context3(c);
+            codec = api.avcodec_alloc_context3(c);
             if (codec != nullptr &&
-                (avcodec_parameters_to_context(codec, own->streams[astream]->codecpar) < 0 ||
-                 avcodec_open2(codec, c, nullptr) < 0))
-                avcodec_free_context(&codec);
+                (api.avcodec_parameters_to_context(codec, own->streams[astream]->codecpar) < 0 ||
+                 api.avcodec_open2(codec, c, nullptr) < 0))
+                api.avcodec_free_context(&codec);
         }
         int channels = codec != nullptr ? std::clamp(codec->ch_layout.nb_channels, 1, 2) : 0;
         int rate = codec != nullptr ? codec->sample_rate : 0;
         if (codec != nullptr && rate > 0 && rate <= 384000) {
             AVChannelLayout out;
-            av_channel_layout_default(&out, channels);
-            if (swr_alloc_set_opts2(&resampler, &out, AV_SAMPLE_FMT_S16, rate, &codec->ch_layout,
-                                    codec->sample_fmt, rate, 0, nullptr) < 0 ||
-                swr_init(resampler) < 0)
-                swr_free(&resampler);
-            av_channel_layout_uninit(&out);
+            api.av_channel_layout_default(&out, channels);
+            if (api.swr_alloc_set_opts2(&resampler, &out, AV_SAMPLE_FMT_S16, rate, &codec->ch_layout,
+                                        codec->sample_fmt, rate, 0, nullptr) < 0 ||
+                api.swr_init(resampler) < 0)
+                api.swr_free(&resampler);
+            api.av_channel_layout_uninit(&out);
         }
         std::vector<uint8_t> bytes;
         bool eof = false;
         while (resampler != nullptr && !stopflag && bytes.size() < SOUND_LIMIT) {
-            int rc = avcodec_receive_frame(codec, decoded);
+            int rc = api.avcodec_receive_frame(codec, decoded);
             if (rc == 0) {
-                int most = swr_get_out_samples(resampler, decoded->nb_samples);
+                int most = api.swr_get_out_samples(resampler, decoded->nb_samples);
                 if (most <= 0)
                     continue;
                 std::vector<int16_t> out(size_t(most) * channels);
                 uint8_t *outp = reinterpret_cast<uint8_t *>(out.data());
-                int n =
-                    swr_convert(resampler, &outp, most, const_cast<const uint8_t **>(decoded->extended_data),
-                                decoded->nb_samples);
+                int n = api.swr_convert(resampler, &outp, most,
+                                        const_cast<const uint8_t **>(decoded->extended_data),
+                                        decoded->nb_samples);
                 for (int i = 0; i < n * channels; i++) {
                     uint16_t v = uint16_t(out[size_t(i)]);
                     bytes.push_back(uint8_t(v >> 8));
@@ -552,24 +608,24 @@ class KXFFmpegMovie : public KXMovieSource
             if (rc != AVERROR(EAGAIN) || eof)
                 break;
             for (;;) {
-                if (av_read_frame(own, packet) < 0) {
-                    avcodec_send_packet(codec, nullptr);
+                if (api.av_read_frame(own, packet) < 0) {
+                    api.avcodec_send_packet(codec, nullptr);
                     eof = true;
                     break;
                 }
                 bool mine = packet->stream_index == astream;
                 if (mine)
-                    avcodec_send_packet(codec, packet);
-                av_packet_unref(packet);
+                    api.avcodec_send_packet(codec, packet);
+                api.av_packet_unref(packet);
                 if (mine)
                     break;
             }
         }
-        swr_free(&resampler);
-        av_frame_free(&decoded);
-        av_packet_free(&packet);
-        avcodec_free_context(&codec);
-        avformat_close_input(&own);
+        api.swr_free(&resampler);
+        api.av_frame_free(&decoded);
+        api.av_packet_free(&packet);
+        api.avcodec_free_context(&codec);
+        api.avformat_close_input(&own);
         std::lock_guard<std::mutex> lock(mutex);
         sound.swap(bytes);
         soundchannels = channels;
@@ -622,7 +678,7 @@ class KXFFmpegMovies : public KXMovieEngine
     bool available() override { return true; }
     std::string getversion() override
     {
-        unsigned v = avformat_version();
+        unsigned v = api.avformat_version();
         return std::to_string(v >> 16) + "." + std::to_string((v >> 8) & 0xFF) + "." +
                std::to_string(v & 0xFF);
     }
@@ -632,7 +688,7 @@ class KXFFmpegMovies : public KXMovieEngine
             error = "not a movie";
             return nullptr;
         }
-        av_log_set_level(AV_LOG_QUIET);
+        api.av_log_set_level(AV_LOG_QUIET);
         auto movie = std::make_unique<KXFFmpegMovie>();
         if (!movie->open(name, error))
             return nullptr;
@@ -644,6 +700,11 @@ class KXFFmpegMovies : public KXMovieEngine
 
 std::unique_ptr<KXMovieEngine> KXME_ffmpeg()
 {
+    // The libraries are loaded here, not when the program starts; without them there is no
+    // FFmpeg engine.
+    static const bool bound = KXS_bindall(api, KX_LIBS_FFMPEG, bindall);
+    if (!bound)
+        return nullptr;
     return std::make_unique<KXFFmpegMovies>();
 }
 

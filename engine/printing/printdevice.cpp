@@ -13,6 +13,7 @@
 #include "raster.h"
 #include "region.h"
 #include "scalewrapper.h"
+#include "sharedlibs.h"
 #include "textencoding.h"
 #include "uidc.h"
 
@@ -38,15 +39,119 @@
 namespace
 {
 
+// The cairo functions the print devices call (with the fontconfig ones that make their font
+// patterns), bound when the first job begins, and the CUPS functions, bound when the system's
+// printers are first asked for.
+#define KX_CAIRO_CALLS(X)                                                                                    \
+    X(cairo_arc)                                                                                             \
+    X(cairo_arc_negative)                                                                                    \
+    X(cairo_clip)                                                                                            \
+    X(cairo_close_path)                                                                                      \
+    X(cairo_create)                                                                                          \
+    X(cairo_curve_to)                                                                                        \
+    X(cairo_destroy)                                                                                         \
+    X(cairo_fill)                                                                                            \
+    X(cairo_font_face_destroy)                                                                               \
+    X(cairo_ft_font_face_create_for_pattern)                                                                 \
+    X(cairo_image_surface_create)                                                                            \
+    X(cairo_image_surface_get_data)                                                                          \
+    X(cairo_image_surface_get_stride)                                                                        \
+    X(cairo_line_to)                                                                                         \
+    X(cairo_matrix_init_translate)                                                                           \
+    X(cairo_move_to)                                                                                         \
+    X(cairo_new_sub_path)                                                                                    \
+    X(cairo_paint)                                                                                           \
+    X(cairo_pattern_create_for_surface)                                                                      \
+    X(cairo_pattern_destroy)                                                                                 \
+    X(cairo_pattern_set_extend)                                                                              \
+    X(cairo_pattern_set_matrix)                                                                              \
+    X(cairo_pdf_surface_create)                                                                              \
+    X(cairo_ps_surface_create)                                                                               \
+    X(cairo_rectangle)                                                                                       \
+    X(cairo_restore)                                                                                         \
+    X(cairo_save)                                                                                            \
+    X(cairo_scale)                                                                                           \
+    X(cairo_set_dash)                                                                                        \
+    X(cairo_set_fill_rule)                                                                                   \
+    X(cairo_set_font_face)                                                                                   \
+    X(cairo_set_font_size)                                                                                   \
+    X(cairo_set_line_cap)                                                                                    \
+    X(cairo_set_line_join)                                                                                   \
+    X(cairo_set_line_width)                                                                                  \
+    X(cairo_set_source)                                                                                      \
+    X(cairo_set_source_rgb)                                                                                  \
+    X(cairo_set_source_surface)                                                                              \
+    X(cairo_show_page)                                                                                       \
+    X(cairo_show_text)                                                                                       \
+    X(cairo_status)                                                                                          \
+    X(cairo_stroke)                                                                                          \
+    X(cairo_surface_destroy)                                                                                 \
+    X(cairo_surface_finish)                                                                                  \
+    X(cairo_surface_flush)                                                                                   \
+    X(cairo_surface_mark_dirty)                                                                              \
+    X(cairo_surface_status)                                                                                  \
+    X(cairo_toy_font_face_create)                                                                            \
+    X(cairo_translate)                                                                                       \
+    X(FcPatternAddInteger)                                                                                   \
+    X(FcPatternAddString)                                                                                    \
+    X(FcPatternCreate)                                                                                       \
+    X(FcPatternDestroy)
+
+struct CairoCalls {
+    KX_CAIRO_CALLS(KX_LAZY_SLOT)
+};
+CairoCalls api;
+
+void bindcairo(KXSharedLibraries &libs, CairoCalls &t)
+{
+    KX_CAIRO_CALLS(KX_LAZY_BIND)
+}
+
+bool cairobound()
+{
+    static const bool bound = KXS_bindall(api, KX_LIBS_CAIRO, bindcairo);
+    return bound;
+}
+
+#ifdef KX_HAVE_CUPS
+#define KX_CUPS_CALLS(X)                                                                                     \
+    X(cupsAddOption)                                                                                         \
+    X(cupsFreeDests)                                                                                         \
+    X(cupsFreeOptions)                                                                                       \
+    X(cupsGetDests2)                                                                                         \
+    X(cupsPrintFile2)
+
+struct CupsCalls {
+    KX_CUPS_CALLS(KX_LAZY_SLOT)
+};
+CupsCalls cups;
+
+void bindcups(KXSharedLibraries &libs, CupsCalls &t)
+{
+    KX_CUPS_CALLS(KX_LAZY_BIND)
+}
+
+bool cupsbound()
+{
+    static const bool bound = KXS_bindall(cups, KX_LIBS_CUPS, bindcups);
+    return bound;
+}
+#endif
+
+} // namespace
+
+namespace
+{
+
 // Colour components as cairo takes them; without colour, the gray level of the colour.
 void setcolour(cairo_t *cr, const KXColor &c, bool colour)
 {
     double r = c.red / 65535.0, g = c.green / 65535.0, b = c.blue / 65535.0;
     if (!colour) {
         double gray = 0.3 * r + 0.59 * g + 0.11 * b;
-        cairo_set_source_rgb(cr, gray, gray, gray);
+        api.cairo_set_source_rgb(cr, gray, gray, gray);
     } else {
-        cairo_set_source_rgb(cr, r, g, b);
+        api.cairo_set_source_rgb(cr, r, g, b);
     }
 }
 
@@ -56,15 +161,15 @@ cairo_surface_t *imageof(const KXSurface *s, bool alpha, bool colour)
     if (s == nullptr || s->depth != 32 || s->width == 0 || s->height == 0 || s->width > 32767 ||
         s->height > 32767)
         return nullptr;
-    cairo_surface_t *image = cairo_image_surface_create(alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
-                                                        int(s->width), int(s->height));
-    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(image);
+    cairo_surface_t *image = api.cairo_image_surface_create(alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
+                                                            int(s->width), int(s->height));
+    if (api.cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+        api.cairo_surface_destroy(image);
         return nullptr;
     }
-    cairo_surface_flush(image);
-    uint8_t *data = cairo_image_surface_get_data(image);
-    int stride = cairo_image_surface_get_stride(image);
+    api.cairo_surface_flush(image);
+    uint8_t *data = api.cairo_image_surface_get_data(image);
+    int stride = api.cairo_image_surface_get_stride(image);
     for (uint32_t y = 0; y < s->height; y++) {
         const uint32_t *from = s->row(y);
         uint32_t *to = reinterpret_cast<uint32_t *>(data + size_t(stride) * y);
@@ -84,7 +189,7 @@ cairo_surface_t *imageof(const KXSurface *s, bool alpha, bool colour)
             to[x] = alpha ? p : (p | 0xFF000000u);
         }
     }
-    cairo_surface_mark_dirty(image);
+    api.cairo_surface_mark_dirty(image);
     return image;
 }
 
@@ -125,12 +230,13 @@ cairo_font_face_t *fontface(KXFontStruct *font)
     const char *path = nullptr;
     int index = 0;
     if (font == nullptr || !KXF_fontfile(font, path, index) || path == nullptr)
-        return cairo_toy_font_face_create("DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    FcPattern *pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8 *>(path));
-    FcPatternAddInteger(pattern, FC_INDEX, index);
-    cairo_font_face_t *face = cairo_ft_font_face_create_for_pattern(pattern);
-    FcPatternDestroy(pattern);
+        return api.cairo_toy_font_face_create("DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
+                                              CAIRO_FONT_WEIGHT_NORMAL);
+    FcPattern *pattern = api.FcPatternCreate();
+    api.FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8 *>(path));
+    api.FcPatternAddInteger(pattern, FC_INDEX, index);
+    cairo_font_face_t *face = api.cairo_ft_font_face_create_for_pattern(pattern);
+    api.FcPatternDestroy(pattern);
     return face;
 }
 
@@ -151,14 +257,15 @@ void KXCairoMetaContext::render(const KXPrinterRectangle &source, const KXPrinte
     double sw = source.right - source.left, sh = source.bottom - source.top;
     if (!(sw > 0.0) || !(sh > 0.0))
         return;
-    cairo_save(cr);
+    api.cairo_save(cr);
     if (pagescale > 0.0)
-        cairo_scale(cr, pagescale, pagescale);
-    cairo_translate(cr, destination.left, destination.top);
-    cairo_scale(cr, (destination.right - destination.left) / sw, (destination.bottom - destination.top) / sh);
-    cairo_translate(cr, -source.left, -source.top);
+        api.cairo_scale(cr, pagescale, pagescale);
+    api.cairo_translate(cr, destination.left, destination.top);
+    api.cairo_scale(cr, (destination.right - destination.left) / sw,
+                    (destination.bottom - destination.top) / sh);
+    api.cairo_translate(cr, -source.left, -source.top);
     execute();
-    cairo_restore(cr);
+    api.cairo_restore(cr);
 }
 
 void KXCairoMetaContext::setfill(KXMarkFill *fill, bool)
@@ -168,14 +275,14 @@ void KXCairoMetaContext::setfill(KXMarkFill *fill, bool)
     if (fill->style == 2 && fill->pattern != nullptr) {
         cairo_surface_t *image = imageof(KXG_pixmap_surface(fill->pattern), false, colour);
         if (image != nullptr) {
-            cairo_pattern_t *p = cairo_pattern_create_for_surface(image);
-            cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
+            cairo_pattern_t *p = api.cairo_pattern_create_for_surface(image);
+            api.cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
             cairo_matrix_t m;
-            cairo_matrix_init_translate(&m, -fill->origin_x, -fill->origin_y);
-            cairo_pattern_set_matrix(p, &m);
-            cairo_set_source(cr, p);
-            cairo_pattern_destroy(p);
-            cairo_surface_destroy(image);
+            api.cairo_matrix_init_translate(&m, -fill->origin_x, -fill->origin_y);
+            api.cairo_pattern_set_matrix(p, &m);
+            api.cairo_set_source(cr, p);
+            api.cairo_pattern_destroy(p);
+            api.cairo_surface_destroy(image);
             return;
         }
     }
@@ -185,23 +292,23 @@ void KXCairoMetaContext::setfill(KXMarkFill *fill, bool)
 void KXCairoMetaContext::setstroke(KXMarkStroke *stroke)
 {
     if (stroke == nullptr) {
-        cairo_set_line_width(cr, 1.0);
+        api.cairo_set_line_width(cr, 1.0);
         return;
     }
-    cairo_set_line_width(cr, stroke->width == 0 ? 1.0 : double(stroke->width));
-    cairo_set_line_cap(cr, stroke->cap == 0   ? CAIRO_LINE_CAP_BUTT
-                           : stroke->cap == 1 ? CAIRO_LINE_CAP_ROUND
-                                              : CAIRO_LINE_CAP_SQUARE);
-    cairo_set_line_join(cr, stroke->join == 1   ? CAIRO_LINE_JOIN_MITER
-                            : stroke->join == 0 ? CAIRO_LINE_JOIN_ROUND
-                                                : CAIRO_LINE_JOIN_BEVEL);
+    api.cairo_set_line_width(cr, stroke->width == 0 ? 1.0 : double(stroke->width));
+    api.cairo_set_line_cap(cr, stroke->cap == 0   ? CAIRO_LINE_CAP_BUTT
+                               : stroke->cap == 1 ? CAIRO_LINE_CAP_ROUND
+                                                  : CAIRO_LINE_CAP_SQUARE);
+    api.cairo_set_line_join(cr, stroke->join == 1   ? CAIRO_LINE_JOIN_MITER
+                                : stroke->join == 0 ? CAIRO_LINE_JOIN_ROUND
+                                                    : CAIRO_LINE_JOIN_BEVEL);
     if (stroke->dash_count > 1 && stroke->dashes != nullptr) {
         std::vector<double> dashes(stroke->dashes, stroke->dashes + stroke->dash_count);
         bool any = false;
         for (double d : dashes)
             any = any || d > 0.0;
         if (any)
-            cairo_set_dash(cr, dashes.data(), int(dashes.size()), stroke->dash_offset);
+            api.cairo_set_dash(cr, dashes.data(), int(dashes.size()), stroke->dash_offset);
     }
 }
 
@@ -213,42 +320,42 @@ static void ellipsearc(cairo_t *cr, double x, double y, double w, double h, doub
     if (!(w > 0.0) || !(h > 0.0))
         return;
     double cx = x + w / 2.0, cy = y + h / 2.0;
-    cairo_save(cr);
-    cairo_translate(cr, cx, cy);
-    cairo_scale(cr, w / 2.0, h / 2.0);
+    api.cairo_save(cr);
+    api.cairo_translate(cr, cx, cy);
+    api.cairo_scale(cr, w / 2.0, h / 2.0);
     double a0 = -start * M_PI / 180.0;
     double a1 = -(start + angle) * M_PI / 180.0;
-    cairo_new_sub_path(cr);
+    api.cairo_new_sub_path(cr);
     if (pie)
-        cairo_move_to(cr, 0.0, 0.0);
+        api.cairo_move_to(cr, 0.0, 0.0);
     if (angle >= 360.0)
-        cairo_arc(cr, 0.0, 0.0, 1.0, 0.0, 2.0 * M_PI);
+        api.cairo_arc(cr, 0.0, 0.0, 1.0, 0.0, 2.0 * M_PI);
     else
-        cairo_arc_negative(cr, 0.0, 0.0, 1.0, a0, a1);
+        api.cairo_arc_negative(cr, 0.0, 0.0, 1.0, a0, a1);
     if (pie)
-        cairo_close_path(cr);
-    cairo_restore(cr);
+        api.cairo_close_path(cr);
+    api.cairo_restore(cr);
 }
 
 static void roundedrect(cairo_t *cr, double x, double y, double w, double h, double radius)
 {
     double rx = std::min(radius / 2.0, w / 2.0), ry = std::min(radius / 2.0, h / 2.0);
     if (!(rx > 0.0) || !(ry > 0.0)) {
-        cairo_rectangle(cr, x, y, w, h);
+        api.cairo_rectangle(cr, x, y, w, h);
         return;
     }
     const double k = 36195.0 / 65536.0;
-    cairo_new_sub_path(cr);
-    cairo_move_to(cr, x + rx, y);
-    cairo_line_to(cr, x + w - rx, y);
-    cairo_curve_to(cr, x + w - rx + k * rx, y, x + w, y + ry - k * ry, x + w, y + ry);
-    cairo_line_to(cr, x + w, y + h - ry);
-    cairo_curve_to(cr, x + w, y + h - ry + k * ry, x + w - rx + k * rx, y + h, x + w - rx, y + h);
-    cairo_line_to(cr, x + rx, y + h);
-    cairo_curve_to(cr, x + rx - k * rx, y + h, x, y + h - ry + k * ry, x, y + h - ry);
-    cairo_line_to(cr, x, y + ry);
-    cairo_curve_to(cr, x, y + ry - k * ry, x + rx - k * rx, y, x + rx, y);
-    cairo_close_path(cr);
+    api.cairo_new_sub_path(cr);
+    api.cairo_move_to(cr, x + rx, y);
+    api.cairo_line_to(cr, x + w - rx, y);
+    api.cairo_curve_to(cr, x + w - rx + k * rx, y, x + w, y + ry - k * ry, x + w, y + ry);
+    api.cairo_line_to(cr, x + w, y + h - ry);
+    api.cairo_curve_to(cr, x + w, y + h - ry + k * ry, x + w - rx + k * rx, y + h, x + w - rx, y + h);
+    api.cairo_line_to(cr, x + rx, y + h);
+    api.cairo_curve_to(cr, x + rx - k * rx, y + h, x, y + h - ry + k * ry, x, y + h - ry);
+    api.cairo_line_to(cr, x, y + ry);
+    api.cairo_curve_to(cr, x, y + ry - k * ry, x + rx - k * rx, y, x + rx, y);
+    api.cairo_close_path(cr);
 }
 
 void KXCairoMetaContext::drawtextmark(KXMark *mark)
@@ -262,19 +369,19 @@ void KXCairoMetaContext::drawtextmark(KXMark *mark)
     if (mark->text.background != nullptr && font != nullptr) {
         int32_t w = KXF_textwidth(font, data, length, false);
         setcolour(cr, mark->text.background->colour, colour);
-        cairo_rectangle(cr, mark->text.x, mark->text.y - font->ascent, w, font->ascent + font->descent);
-        cairo_fill(cr);
+        api.cairo_rectangle(cr, mark->text.x, mark->text.y - font->ascent, w, font->ascent + font->descent);
+        api.cairo_fill(cr);
     }
     setfill(mark->fill, false);
     cairo_font_face_t *face = fontface(font);
-    cairo_set_font_face(cr, face);
-    cairo_set_font_size(cr, font != nullptr && font->size != 0 ? font->size : 12);
+    api.cairo_set_font_face(cr, face);
+    api.cairo_set_font_size(cr, font != nullptr && font->size != 0 ? font->size : 12);
     if (unicode) {
         std::vector<uint16_t> units(length / 2);
         std::memcpy(units.data(), data, units.size() * 2);
         std::string utf8 = utf16toutf8(units.data(), units.size());
-        cairo_move_to(cr, mark->text.x, mark->text.y);
-        cairo_show_text(cr, utf8.c_str());
+        api.cairo_move_to(cr, mark->text.x, mark->text.y);
+        api.cairo_show_text(cr, utf8.c_str());
     } else {
         // One character at a time, each where the screen layout put it.
         double x = mark->text.x;
@@ -284,31 +391,31 @@ void KXCairoMetaContext::drawtextmark(KXMark *mark)
             KXS_nativetoutf8(data + i, 1, utf8, n);
             utf8[n] = '\0';
             if (uint8_t(data[i]) > 0x20) {
-                cairo_move_to(cr, x, mark->text.y);
-                cairo_show_text(cr, utf8);
+                api.cairo_move_to(cr, x, mark->text.y);
+                api.cairo_show_text(cr, utf8);
             }
             x += font != nullptr ? font->exactwidths[uint8_t(data[i])] : 7;
         }
     }
-    cairo_font_face_destroy(face);
+    api.cairo_font_face_destroy(face);
 }
 
 void KXCairoMetaContext::domark(KXMark *mark)
 {
     if (cr == nullptr || mark == nullptr || mark->type < MARK_TYPE_LINE || mark->type > MARK_TYPE_IMAGE)
         return;
-    cairo_save(cr);
-    cairo_rectangle(cr, mark->clip.x, mark->clip.y, mark->clip.width, mark->clip.height);
-    cairo_clip(cr);
+    api.cairo_save(cr);
+    api.cairo_rectangle(cr, mark->clip.x, mark->clip.y, mark->clip.width, mark->clip.height);
+    api.cairo_clip(cr);
     bool stroked = mark->stroke != nullptr;
     setstroke(mark->stroke);
     if (mark->type != MARK_TYPE_TEXT)
         setfill(mark->fill, stroked);
     switch (mark->type) {
     case MARK_TYPE_LINE:
-        cairo_move_to(cr, mark->line.x1 + 0.5, mark->line.y1 + 0.5);
-        cairo_line_to(cr, mark->line.x2 + 0.5, mark->line.y2 + 0.5);
-        cairo_stroke(cr);
+        api.cairo_move_to(cr, mark->line.x1 + 0.5, mark->line.y1 + 0.5);
+        api.cairo_line_to(cr, mark->line.x2 + 0.5, mark->line.y2 + 0.5);
+        api.cairo_stroke(cr);
         break;
     case MARK_TYPE_POLYGON:
         if (mark->polygon.count > 0 && mark->polygon.points != nullptr) {
@@ -321,28 +428,28 @@ void KXCairoMetaContext::domark(KXMark *mark)
                     continue;
                 }
                 if (!pen)
-                    cairo_move_to(cr, p.x + off, p.y + off);
+                    api.cairo_move_to(cr, p.x + off, p.y + off);
                 else
-                    cairo_line_to(cr, p.x + off, p.y + off);
+                    api.cairo_line_to(cr, p.x + off, p.y + off);
                 pen = true;
             }
             if (stroked) {
-                cairo_stroke(cr);
+                api.cairo_stroke(cr);
             } else {
-                cairo_close_path(cr);
-                cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-                cairo_fill(cr);
+                api.cairo_close_path(cr);
+                api.cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+                api.cairo_fill(cr);
             }
         }
         break;
     case MARK_TYPE_RECTANGLE: {
         const KXRectangle &r = mark->rectangle.bounds;
         if (stroked) {
-            cairo_rectangle(cr, r.x + 0.5, r.y + 0.5, r.width - 1.0, r.height - 1.0);
-            cairo_stroke(cr);
+            api.cairo_rectangle(cr, r.x + 0.5, r.y + 0.5, r.width - 1.0, r.height - 1.0);
+            api.cairo_stroke(cr);
         } else {
-            cairo_rectangle(cr, r.x, r.y, r.width, r.height);
-            cairo_fill(cr);
+            api.cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+            api.cairo_fill(cr);
         }
         break;
     }
@@ -351,10 +458,10 @@ void KXCairoMetaContext::domark(KXMark *mark)
         if (stroked) {
             roundedrect(cr, r.x + 0.5, r.y + 0.5, r.width - 1.0, r.height - 1.0,
                         mark->round_rectangle.radius - 1.0);
-            cairo_stroke(cr);
+            api.cairo_stroke(cr);
         } else {
             roundedrect(cr, r.x, r.y, r.width, r.height, mark->round_rectangle.radius);
-            cairo_fill(cr);
+            api.cairo_fill(cr);
         }
         break;
     }
@@ -364,11 +471,11 @@ void KXCairoMetaContext::domark(KXMark *mark)
         double start = mark->arc.start % 360;
         if (!stroked) {
             ellipsearc(cr, r.x, r.y, r.width, r.height, start, angle, angle < 360.0);
-            cairo_fill(cr);
+            api.cairo_fill(cr);
         } else {
             ellipsearc(cr, r.x + 0.5, r.y + 0.5, r.width - 1.0, r.height - 1.0, start, angle,
                        mark->arc.complete != 0 && angle < 360.0);
-            cairo_stroke(cr);
+            api.cairo_stroke(cr);
         }
         break;
     }
@@ -386,19 +493,19 @@ void KXCairoMetaContext::domark(KXMark *mark)
         if (image == nullptr)
             break;
         double sx = double(dst.width) / src.width, sy = double(dst.height) / src.height;
-        cairo_rectangle(cr, dst.x, dst.y, dst.width, dst.height);
-        cairo_clip(cr);
-        cairo_translate(cr, dst.x - src.x * sx, dst.y - src.y * sy);
-        cairo_scale(cr, sx, sy);
-        cairo_set_source_surface(cr, image, 0.0, 0.0);
-        cairo_paint(cr);
-        cairo_surface_destroy(image);
+        api.cairo_rectangle(cr, dst.x, dst.y, dst.width, dst.height);
+        api.cairo_clip(cr);
+        api.cairo_translate(cr, dst.x - src.x * sx, dst.y - src.y * sy);
+        api.cairo_scale(cr, sx, sy);
+        api.cairo_set_source_surface(cr, image, 0.0, 0.0);
+        api.cairo_paint(cr);
+        api.cairo_surface_destroy(image);
         break;
     }
     default:
         break;
     }
-    cairo_restore(cr);
+    api.cairo_restore(cr);
 }
 
 KXContext *KXCairoMetaContext::begincomposite(const KXRectangle &area)
@@ -433,16 +540,16 @@ void KXCairoMetaContext::endcomposite(KXContext *context, void *region)
             cairo_surface_t *image = imageof(&view, true, colour);
             composite->unlock(bits);
             if (image != nullptr) {
-                cairo_save(cr);
-                cairo_rectangle(cr, compositearea.x, compositearea.y, compositearea.width,
-                                compositearea.height);
-                cairo_clip(cr);
-                cairo_translate(cr, compositearea.x, compositearea.y);
-                cairo_scale(cr, 0.25, 0.25);
-                cairo_set_source_surface(cr, image, 0.0, 0.0);
-                cairo_paint(cr);
-                cairo_restore(cr);
-                cairo_surface_destroy(image);
+                api.cairo_save(cr);
+                api.cairo_rectangle(cr, compositearea.x, compositearea.y, compositearea.width,
+                                    compositearea.height);
+                api.cairo_clip(cr);
+                api.cairo_translate(cr, compositearea.x, compositearea.y);
+                api.cairo_scale(cr, 0.25, 0.25);
+                api.cairo_set_source_surface(cr, image, 0.0, 0.0);
+                api.cairo_paint(cr);
+                api.cairo_restore(cr);
+                api.cairo_surface_destroy(image);
             }
         }
     }
@@ -458,9 +565,9 @@ void KXCairoMetaContext::endcomposite(KXContext *context, void *region)
 KXCairoPrintDevice::~KXCairoPrintDevice()
 {
     if (cr != nullptr)
-        cairo_destroy(cr);
+        api.cairo_destroy(cr);
     if (surface != nullptr)
-        cairo_surface_destroy(surface);
+        api.cairo_surface_destroy(surface);
     if (!temppath.empty())
         unlink(temppath.c_str());
 }
@@ -476,12 +583,15 @@ KXPrinterResult KXCairoPrintDevice::Start(const std::string &path, bool postscri
     temppath = path + ".kxprint~";
     if (!(width >= 1.0) || !(height >= 1.0) || width > 14400.0 || height > 14400.0)
         return Fail("unable to begin document");
-    surface = postscript ? cairo_ps_surface_create(temppath.c_str(), width, height)
-                         : cairo_pdf_surface_create(temppath.c_str(), width, height);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
+    // Without the cairo library no document can be made.
+    if (!cairobound())
         return Fail("unable to begin document");
-    cr = cairo_create(surface);
-    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+    surface = postscript ? api.cairo_ps_surface_create(temppath.c_str(), width, height)
+                         : api.cairo_pdf_surface_create(temppath.c_str(), width, height);
+    if (api.cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
+        return Fail("unable to begin document");
+    cr = api.cairo_create(surface);
+    if (api.cairo_status(cr) != CAIRO_STATUS_SUCCESS)
         return Fail("unable to begin document");
     return PRINTER_RESULT_SUCCESS;
 }
@@ -491,11 +601,11 @@ KXPrinterResult KXCairoPrintDevice::Fail(const char *message)
     if (message != nullptr)
         error = message;
     if (cr != nullptr)
-        cairo_destroy(cr);
+        api.cairo_destroy(cr);
     cr = nullptr;
     if (surface != nullptr) {
-        cairo_surface_finish(surface);
-        cairo_surface_destroy(surface);
+        api.cairo_surface_finish(surface);
+        api.cairo_surface_destroy(surface);
     }
     surface = nullptr;
     if (!temppath.empty())
@@ -521,10 +631,10 @@ KXPrinterResult KXCairoPrintDevice::Show()
 {
     if (cr == nullptr)
         return PRINTER_RESULT_SUCCESS;
-    cairo_show_page(cr);
+    api.cairo_show_page(cr);
     pageopen = false;
     pages++;
-    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+    if (api.cairo_status(cr) != CAIRO_STATUS_SUCCESS)
         return Fail("unable to end page");
     return PRINTER_RESULT_SUCCESS;
 }
@@ -553,7 +663,7 @@ KXPrinterResult KXCairoPrintDevice::End(KXContext *context)
     if (cr != nullptr && meta != nullptr)
         meta->render(from, to);
     delete meta;
-    if (cr != nullptr && cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+    if (cr != nullptr && api.cairo_status(cr) != CAIRO_STATUS_SUCCESS)
         return Fail("unable to render card");
     return PRINTER_RESULT_SUCCESS;
 }
@@ -563,14 +673,14 @@ KXPrinterResult KXCairoPrintDevice::Finish()
     if (cr == nullptr)
         return PRINTER_RESULT_SUCCESS;
     if (pageopen || pages == 0) {
-        cairo_show_page(cr);
+        api.cairo_show_page(cr);
         pages++;
     }
-    cairo_destroy(cr);
+    api.cairo_destroy(cr);
     cr = nullptr;
-    cairo_surface_finish(surface);
-    cairo_status_t st = cairo_surface_status(surface);
-    cairo_surface_destroy(surface);
+    api.cairo_surface_finish(surface);
+    cairo_status_t st = api.cairo_surface_status(surface);
+    api.cairo_surface_destroy(surface);
     surface = nullptr;
     if (st != CAIRO_STATUS_SUCCESS)
         return Fail("unable to end document");
@@ -594,12 +704,14 @@ void KXP_listprinters(std::vector<std::string> &names)
 {
     names.clear();
 #ifdef KX_HAVE_CUPS
+    if (!cupsbound())
+        return;
     cups_dest_t *dests = nullptr;
-    int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    int n = cups.cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
     for (int i = 0; i < n; i++)
         if (dests[i].instance == nullptr)
             names.push_back(dests[i].name);
-    cupsFreeDests(n, dests);
+    cups.cupsFreeDests(n, dests);
 #endif
 }
 
@@ -610,13 +722,15 @@ namespace
 std::string defaultprinter()
 {
 #ifdef KX_HAVE_CUPS
+    if (!cupsbound())
+        return std::string();
     cups_dest_t *dests = nullptr;
-    int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    int n = cups.cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
     std::string name;
     for (int i = 0; i < n; i++)
         if (dests[i].is_default && dests[i].instance == nullptr)
             name = dests[i].name;
-    cupsFreeDests(n, dests);
+    cups.cupsFreeDests(n, dests);
     return name;
 #else
     return std::string();
@@ -752,23 +866,28 @@ KXPrinterResult KXCairoPrinter::DoEndPrint(KXPrinterDevice *device)
     KXPrinterResult r = d->Finish();
     if (r == PRINTER_RESULT_SUCCESS && !d->jobfile.empty()) {
 #ifdef KX_HAVE_CUPS
-        cups_option_t *options = nullptr;
-        int n = 0;
-        n = cupsAddOption("copies", std::to_string(GetJobCopies()).c_str(), n, &options);
-        if (GetJobCollate())
-            n = cupsAddOption("multiple-document-handling", "separate-documents-collated-copies", n,
-                              &options);
-        if (GetJobDuplex() != PRINTER_DUPLEX_MODE_SIMPLEX)
-            n = cupsAddOption("sides",
-                              GetJobDuplex() == PRINTER_DUPLEX_MODE_SHORT_EDGE ? "two-sided-short-edge"
-                                                                               : "two-sided-long-edge",
-                              n, &options);
-        // The printer may have gone since it was chosen: the job then fails.
-        int job =
-            cupsPrintFile2(CUPS_HTTP_DEFAULT, name.c_str(), d->jobfile.c_str(), d->title.c_str(), n, options);
-        cupsFreeOptions(n, options);
-        if (job == 0)
+        if (!cupsbound()) {
             r = PRINTER_RESULT_FAILURE;
+        } else {
+            cups_option_t *options = nullptr;
+            int n = 0;
+            n = cups.cupsAddOption("copies", std::to_string(GetJobCopies()).c_str(), n, &options);
+            if (GetJobCollate())
+                n = cups.cupsAddOption("multiple-document-handling", "separate-documents-collated-copies", n,
+                                       &options);
+            if (GetJobDuplex() != PRINTER_DUPLEX_MODE_SIMPLEX)
+                n = cups.cupsAddOption("sides",
+                                       GetJobDuplex() == PRINTER_DUPLEX_MODE_SHORT_EDGE
+                                           ? "two-sided-short-edge"
+                                           : "two-sided-long-edge",
+                                       n, &options);
+            // The printer may have gone since it was chosen: the job then fails.
+            int job = cups.cupsPrintFile2(CUPS_HTTP_DEFAULT, name.c_str(), d->jobfile.c_str(),
+                                          d->title.c_str(), n, options);
+            cups.cupsFreeOptions(n, options);
+            if (job == 0)
+                r = PRINTER_RESULT_FAILURE;
+        }
 #else
         r = PRINTER_RESULT_FAILURE;
 #endif

@@ -46,6 +46,7 @@ KXBackend *KX_newx11backend(const char *)
 
 #else
 
+#include "sharedlibs.h"
 #include "textencoding.h"
 
 #include <X11/Xatom.h>
@@ -60,6 +61,83 @@ KXBackend *KX_newx11backend(const char *)
 #include <map>
 #include <set>
 #include <unistd.h>
+
+namespace
+{
+
+// The Xlib functions the backend calls, bound when the first display is opened.
+#define KX_X11_CALLS(X)                                                                                      \
+    X(XAllocSizeHints)                                                                                       \
+    X(XBell)                                                                                                 \
+    X(XChangeProperty)                                                                                       \
+    X(XCheckIfEvent)                                                                                         \
+    X(XCheckTypedWindowEvent)                                                                                \
+    X(XCloseDisplay)                                                                                         \
+    X(XCreateBitmapFromData)                                                                                 \
+    X(XCreateFontCursor)                                                                                     \
+    X(XCreateGC)                                                                                             \
+    X(XCreateImage)                                                                                          \
+    X(XCreatePixmapCursor)                                                                                   \
+    X(XCreateWindow)                                                                                         \
+    X(XDefineCursor)                                                                                         \
+    X(XDeleteProperty)                                                                                       \
+    X(XDestroyWindow)                                                                                        \
+    X(XDisplayName)                                                                                          \
+    X(XEventsQueued)                                                                                         \
+    X(XFlush)                                                                                                \
+    X(XFree)                                                                                                 \
+    X(XFreeCursor)                                                                                           \
+    X(XFreePixmap)                                                                                           \
+    X(XGetWindowAttributes)                                                                                  \
+    X(XGetWindowProperty)                                                                                    \
+    X(XGrabPointer)                                                                                          \
+    X(XIconifyWindow)                                                                                        \
+    X(XInternAtoms)                                                                                          \
+    X(XLookupString)                                                                                         \
+    X(XMapRaised)                                                                                            \
+    X(XMoveResizeWindow)                                                                                     \
+    X(XNextEvent)                                                                                            \
+    X(XOpenDisplay)                                                                                          \
+    X(XPeekEvent)                                                                                            \
+    X(XPending)                                                                                              \
+    X(XPutImage)                                                                                             \
+    X(XQueryKeymap)                                                                                          \
+    X(XQueryPointer)                                                                                         \
+    X(XRaiseWindow)                                                                                          \
+    X(XSendEvent)                                                                                            \
+    X(XSetClassHint)                                                                                         \
+    X(XSetErrorHandler)                                                                                      \
+    X(XSetIOErrorHandler)                                                                                    \
+    X(XSetInputFocus)                                                                                        \
+    X(XSetTransientForHint)                                                                                  \
+    X(XSetWMNormalHints)                                                                                     \
+    X(XSetWMProtocols)                                                                                       \
+    X(XShapeCombineMask)                                                                                     \
+    X(XShapeCombineRectangles)                                                                               \
+    X(XStoreName)                                                                                            \
+    X(XTranslateCoordinates)                                                                                 \
+    X(XUngrabPointer)                                                                                        \
+    X(XUnmapWindow)                                                                                          \
+    X(XWarpPointer)
+
+struct Calls {
+    KX_X11_CALLS(KX_LAZY_SLOT)
+};
+Calls api;
+
+void bindall(KXSharedLibraries &libs, Calls &t)
+{
+    KX_X11_CALLS(KX_LAZY_BIND)
+}
+
+// True once the libraries are loaded and every function is found (the first call loads them).
+bool xlibbound()
+{
+    static const bool bound = KXS_bindall(api, KX_LIBS_X11, bindall);
+    return bound;
+}
+
+} // namespace
 
 namespace
 {
@@ -94,11 +172,16 @@ class X11Backend : public KXBackend
             error = "no display";
             return false;
         }
-        XSetIOErrorHandler(ioerror);
-        XSetErrorHandler(protocolerror);
-        display = XOpenDisplay(name);
+        // The libraries are loaded here, not when the program starts.
+        if (!xlibbound()) {
+            error = "the X11 libraries cannot be loaded";
+            return false;
+        }
+        api.XSetIOErrorHandler(ioerror);
+        api.XSetErrorHandler(protocolerror);
+        display = api.XOpenDisplay(name);
         if (display == nullptr) {
-            error = std::string("cannot open display ") + XDisplayName(name);
+            error = std::string("cannot open display ") + api.XDisplayName(name);
             return false;
         }
         screennumber = DefaultScreen(display);
@@ -121,7 +204,8 @@ class X11Backend : public KXBackend
                                "CLIPBOARD",
                                "_NET_WM_WINDOW_OPACITY",
                                "_NET_WM_PID"};
-        XInternAtoms(display, const_cast<char **>(names), int(sizeof names / sizeof names[0]), False, atoms);
+        api.XInternAtoms(display, const_cast<char **>(names), int(sizeof names / sizeof names[0]), False,
+                         atoms);
         return true;
     }
 
@@ -130,11 +214,11 @@ class X11Backend : public KXBackend
         if (display == nullptr)
             return;
         for (auto &w : windows)
-            XDestroyWindow(display, w.first);
+            api.XDestroyWindow(display, w.first);
         windows.clear();
         for (Cursor &c : xcursors)
             if (c != None) {
-                XFreeCursor(display, c);
+                api.XFreeCursor(display, c);
                 c = None;
             }
         if (image != nullptr) {
@@ -142,7 +226,7 @@ class X11Backend : public KXBackend
             XDestroyImage(image);
             image = nullptr;
         }
-        XCloseDisplay(display);
+        api.XCloseDisplay(display);
         display = nullptr;
     }
 
@@ -163,14 +247,14 @@ class X11Backend : public KXBackend
         int format;
         unsigned long count, after;
         unsigned char *data = nullptr;
-        if (XGetWindowProperty(display, root, atoms[WORKAREA], 0, 4, False, XA_CARDINAL, &type, &format,
-                               &count, &after, &data) == Success &&
+        if (api.XGetWindowProperty(display, root, atoms[WORKAREA], 0, 4, False, XA_CARDINAL, &type, &format,
+                                   &count, &after, &data) == Success &&
             data != nullptr && format == 32 && count >= 4) {
             long *v = reinterpret_cast<long *>(data);
             facts.workareas[0] = {int16_t(v[0]), int16_t(v[1]), uint16_t(v[2]), uint16_t(v[3])};
         }
         if (data != nullptr)
-            XFree(data);
+            api.XFree(data);
     }
 
     KXWindowId createwindow(const KXWindowDesc &desc) override
@@ -183,13 +267,13 @@ class X11Backend : public KXBackend
         bool unmanaged = desc.wclass == 13 && desc.borderless;
         a.override_redirect = unmanaged ? True : False;
         Window w =
-            XCreateWindow(display, root, desc.rect.x, desc.rect.y, desc.rect.width ? desc.rect.width : 1,
-                          desc.rect.height ? desc.rect.height : 1, 0, CopyFromParent, InputOutput,
-                          CopyFromParent, CWBackPixel | CWEventMask | CWOverrideRedirect, &a);
+            api.XCreateWindow(display, root, desc.rect.x, desc.rect.y, desc.rect.width ? desc.rect.width : 1,
+                              desc.rect.height ? desc.rect.height : 1, 0, CopyFromParent, InputOutput,
+                              CopyFromParent, CWBackPixel | CWEventMask | CWOverrideRedirect, &a);
         if (w == 0)
             return 0;
         windows[w] = desc.rect;
-        XSetWMProtocols(display, w, &atoms[DELETE], 1);
+        api.XSetWMProtocols(display, w, &atoms[DELETE], 1);
         Atom type = atoms[TYPE_NORMAL];
         switch (desc.wclass) {
         case 3:
@@ -208,8 +292,8 @@ class X11Backend : public KXBackend
         default:
             break;
         }
-        XChangeProperty(display, w, atoms[TYPE], XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char *>(&type), 1);
+        api.XChangeProperty(display, w, atoms[TYPE], XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char *>(&type), 1);
         // Motif hints: which decorations and functions the window manager gives the frame.
         long hints[5] = {3, 0, 0, 0, 0};
         uint32_t at = desc.attributes;
@@ -219,8 +303,8 @@ class X11Backend : public KXBackend
                        ? 0
                        : (2 | 8 | ((at & 0x10) ? 4 : 0) | ((at & 0x8) ? 32 : 0) | ((at & 0x6) ? 64 : 0) |
                           16); // border, title, resize handles, minimize, maximize, menu
-        XChangeProperty(display, w, atoms[MOTIF], atoms[MOTIF], 32, PropModeReplace,
-                        reinterpret_cast<unsigned char *>(hints), 5);
+        api.XChangeProperty(display, w, atoms[MOTIF], atoms[MOTIF], 32, PropModeReplace,
+                            reinterpret_cast<unsigned char *>(hints), 5);
         // States the window manager reads when the window is first mapped.
         Atom states[2];
         int nstates = 0;
@@ -229,19 +313,19 @@ class X11Backend : public KXBackend
         if (desc.fullscreen)
             states[nstates++] = atoms[STATE_FULLSCREEN];
         if (nstates != 0)
-            XChangeProperty(display, w, atoms[STATE], XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<unsigned char *>(states), nstates);
+            api.XChangeProperty(display, w, atoms[STATE], XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<unsigned char *>(states), nstates);
         if (desc.opacity != 255)
             setopacity(KXWindowId(w), desc.opacity);
         if (desc.parent != 0)
-            XSetTransientForHint(display, w, Window(desc.parent));
+            api.XSetTransientForHint(display, w, Window(desc.parent));
         XClassHint cls;
         cls.res_name = const_cast<char *>("kinetrix");
         cls.res_class = const_cast<char *>("Kinetrix");
-        XSetClassHint(display, w, &cls);
+        api.XSetClassHint(display, w, &cls);
         long pid = long(getpid());
-        XChangeProperty(display, w, atoms[PID], XA_CARDINAL, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char *>(&pid), 1);
+        api.XChangeProperty(display, w, atoms[PID], XA_CARDINAL, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char *>(&pid), 1);
         sizehints(w, desc.rect, desc.minwidth, desc.minheight, desc.maxwidth, desc.maxheight,
                   (desc.attributes & 0x10) != 0);
         settitle(KXWindowId(w), desc.title);
@@ -252,7 +336,7 @@ class X11Backend : public KXBackend
     {
         hidden.erase(Window(window));
         if (windows.erase(Window(window)) != 0)
-            XDestroyWindow(display, Window(window));
+            api.XDestroyWindow(display, Window(window));
     }
 
     void showwindow(KXWindowId window, bool show) override
@@ -261,29 +345,29 @@ class X11Backend : public KXBackend
             return;
         if (show) {
             hidden.erase(Window(window));
-            XMapRaised(display, Window(window));
+            api.XMapRaised(display, Window(window));
         } else {
             // The unmapping that follows is the engine's own, not the window being minimised.
             hidden.insert(Window(window));
-            XUnmapWindow(display, Window(window));
+            api.XUnmapWindow(display, Window(window));
         }
     }
 
-    void raisewindow(KXWindowId window) override { XRaiseWindow(display, Window(window)); }
+    void raisewindow(KXWindowId window) override { api.XRaiseWindow(display, Window(window)); }
 
     void iconifywindow(KXWindowId window, bool iconic) override
     {
         if (iconic)
-            XIconifyWindow(display, Window(window), screennumber);
+            api.XIconifyWindow(display, Window(window), screennumber);
         else
-            XMapRaised(display, Window(window));
+            api.XMapRaised(display, Window(window));
     }
 
     void settitle(KXWindowId window, const std::string &utf8) override
     {
-        XChangeProperty(display, Window(window), atoms[NAME], atoms[UTF8], 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char *>(utf8.data()), int(utf8.size()));
-        XStoreName(display, Window(window), utf8.c_str());
+        api.XChangeProperty(display, Window(window), atoms[NAME], atoms[UTF8], 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char *>(utf8.data()), int(utf8.size()));
+        api.XStoreName(display, Window(window), utf8.c_str());
     }
 
     void setgeometry(KXWindowId window, const KXRectangle &rect) override
@@ -291,8 +375,8 @@ class X11Backend : public KXBackend
         auto it = windows.find(Window(window));
         if (it != windows.end())
             it->second = rect;
-        XMoveResizeWindow(display, Window(window), rect.x, rect.y, rect.width ? rect.width : 1,
-                          rect.height ? rect.height : 1);
+        api.XMoveResizeWindow(display, Window(window), rect.x, rect.y, rect.width ? rect.width : 1,
+                              rect.height ? rect.height : 1);
     }
 
     bool getgeometry(KXWindowId window, KXRectangle &rect) override
@@ -315,7 +399,7 @@ class X11Backend : public KXBackend
                   const std::vector<uint8_t> &mask) override
     {
         if (mask.empty()) {
-            XShapeCombineMask(display, Window(window), ShapeBounding, 0, 0, None, ShapeSet);
+            api.XShapeCombineMask(display, Window(window), ShapeBounding, 0, 0, None, ShapeSet);
             return;
         }
         if (mask.size() < size_t(width) * height)
@@ -333,8 +417,8 @@ class X11Backend : public KXBackend
                     x++;
                 runs.push_back({short(start), short(y), (unsigned short)(x - start), 1});
             }
-        XShapeCombineRectangles(display, Window(window), ShapeBounding, 0, 0, runs.data(), int(runs.size()),
-                                ShapeSet, Unsorted);
+        api.XShapeCombineRectangles(display, Window(window), ShapeBounding, 0, 0, runs.data(),
+                                    int(runs.size()), ShapeSet, Unsorted);
     }
 
     void setfullscreen(KXWindowId window, bool full) override
@@ -346,7 +430,7 @@ class X11Backend : public KXBackend
         e.xclient.format = 32;
         e.xclient.data.l[0] = full ? 1 : 0;
         e.xclient.data.l[1] = long(atoms[STATE_FULLSCREEN]);
-        XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        api.XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
     }
 
     void setopacity(KXWindowId window, uint8_t alpha) override
@@ -354,17 +438,17 @@ class X11Backend : public KXBackend
         // The compositing manager's convention: 0xFFFFFFFF is opaque.
         unsigned long value = (unsigned long)(alpha)*0x01010101ul;
         if (alpha == 255)
-            XDeleteProperty(display, Window(window), atoms[OPACITY]);
+            api.XDeleteProperty(display, Window(window), atoms[OPACITY]);
         else
-            XChangeProperty(display, Window(window), atoms[OPACITY], XA_CARDINAL, 32, PropModeReplace,
-                            reinterpret_cast<unsigned char *>(&value), 1);
+            api.XChangeProperty(display, Window(window), atoms[OPACITY], XA_CARDINAL, 32, PropModeReplace,
+                                reinterpret_cast<unsigned char *>(&value), 1);
     }
 
     void setfocus(KXWindowId window) override
     {
         XWindowAttributes wa;
-        if (XGetWindowAttributes(display, Window(window), &wa) && wa.map_state == IsViewable)
-            XSetInputFocus(display, Window(window), RevertToParent, CurrentTime);
+        if (api.XGetWindowAttributes(display, Window(window), &wa) && wa.map_state == IsViewable)
+            api.XSetInputFocus(display, Window(window), RevertToParent, CurrentTime);
     }
 
     void present(KXWindowId window, const uint32_t *pixels, uint32_t stride, uint16_t width, uint16_t height,
@@ -373,20 +457,20 @@ class X11Backend : public KXBackend
         if (pixels == nullptr || width == 0 || height == 0)
             return;
         if (gc == nullptr)
-            gc = XCreateGC(display, root, 0, nullptr);
-        XImage *im = XCreateImage(display, DefaultVisual(display, screennumber), 24, ZPixmap, 0,
-                                  reinterpret_cast<char *>(const_cast<uint32_t *>(pixels)), width, height, 32,
-                                  int(stride));
+            gc = api.XCreateGC(display, root, 0, nullptr);
+        XImage *im = api.XCreateImage(display, DefaultVisual(display, screennumber), 24, ZPixmap, 0,
+                                      reinterpret_cast<char *>(const_cast<uint32_t *>(pixels)), width, height,
+                                      32, int(stride));
         if (im == nullptr)
             return;
         int x = dirty.x < 0 ? 0 : dirty.x, y = dirty.y < 0 ? 0 : dirty.y;
         int w = std::min<int>(dirty.x + dirty.width, width) - x;
         int h = std::min<int>(dirty.y + dirty.height, height) - y;
         if (w > 0 && h > 0)
-            XPutImage(display, Window(window), gc, im, x, y, x, y, unsigned(w), unsigned(h));
+            api.XPutImage(display, Window(window), gc, im, x, y, x, y, unsigned(w), unsigned(h));
         im->data = nullptr;
         XDestroyImage(im);
-        XFlush(display);
+        api.XFlush(display);
     }
 
     bool nextevent(KXPlatformEvent &event) override
@@ -396,9 +480,9 @@ class X11Backend : public KXBackend
             outbox.pop_front();
             return true;
         }
-        while (XPending(display) > 0) {
+        while (api.XPending(display) > 0) {
             XEvent e;
-            XNextEvent(display, &e);
+            api.XNextEvent(display, &e);
             if (translate(e, event))
                 return true;
         }
@@ -412,7 +496,7 @@ class X11Backend : public KXBackend
         Window r, child;
         int rx = 0, ry = 0, wx, wy;
         unsigned int mask = 0;
-        XQueryPointer(display, root, &r, &child, &rx, &ry, &wx, &wy, &mask);
+        api.XQueryPointer(display, root, &r, &child, &rx, &ry, &wx, &wy, &mask);
         where = {int16_t(rx), int16_t(ry)};
         held = uint16_t(((mask & Button1Mask) ? 1 : 0) | ((mask & Button2Mask) ? 2 : 0) |
                         ((mask & Button3Mask) ? 4 : 0));
@@ -421,23 +505,24 @@ class X11Backend : public KXBackend
 
     void warppointer(const KXPoint &where) override
     {
-        XWarpPointer(display, None, root, 0, 0, 0, 0, where.x, where.y);
-        XFlush(display);
+        api.XWarpPointer(display, None, root, 0, 0, 0, 0, where.x, where.y);
+        api.XFlush(display);
     }
 
     void grabpointer(KXWindowId window) override
     {
-        XGrabPointer(display, Window(window), False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
-                     GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+        api.XGrabPointer(display, Window(window), False,
+                         ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                         GrabModeAsync, None, None, CurrentTime);
     }
 
-    void ungrabpointer() override { XUngrabPointer(display, CurrentTime); }
+    void ungrabpointer() override { api.XUngrabPointer(display, CurrentTime); }
 
     void keysdown(std::vector<uint8_t> &codes) override
     {
         codes.clear();
         char keys[32];
-        XQueryKeymap(display, keys);
+        api.XQueryKeymap(display, keys);
         for (unsigned k = 8; k < 256; k++)
             if (keys[k / 8] & (1 << (k % 8))) {
                 uint8_t code = KX_x11keycode(k);
@@ -455,29 +540,29 @@ class X11Backend : public KXBackend
             if (shape == KXCS_NONE) {
                 // No cursor: a cursor of one transparent pixel.
                 char bits = 0;
-                Pixmap blank = XCreateBitmapFromData(display, root, &bits, 1, 1);
+                Pixmap blank = api.XCreateBitmapFromData(display, root, &bits, 1, 1);
                 XColor black = {};
-                c = XCreatePixmapCursor(display, blank, blank, &black, &black, 0, 0);
-                XFreePixmap(display, blank);
+                c = api.XCreatePixmapCursor(display, blank, blank, &black, &black, 0, 0);
+                api.XFreePixmap(display, blank);
             } else {
                 static const unsigned int glyphs[] = {XC_left_ptr, XC_xterm, XC_crosshair, XC_watch,
                                                       XC_hand2};
-                c = XCreateFontCursor(display, glyphs[shape]);
+                c = api.XCreateFontCursor(display, glyphs[shape]);
             }
         }
-        XDefineCursor(display, Window(window), c);
+        api.XDefineCursor(display, Window(window), c);
     }
 
     void beep(int32_t volume) override
     {
-        XBell(display, volume);
-        XFlush(display);
+        api.XBell(display, volume);
+        api.XFlush(display);
     }
 
     bool settext(KXSelectionKind, const std::string &) override { return false; }
     bool gettext(KXSelectionKind, std::string &) override { return false; }
     bool ownstext(KXSelectionKind) override { return false; }
-    void flush() override { XFlush(display); }
+    void flush() override { api.XFlush(display); }
 
   private:
     enum {
@@ -524,7 +609,7 @@ class X11Backend : public KXBackend
             bool found;
         } look = {this, false};
         XEvent e;
-        XCheckIfEvent(
+        api.XCheckIfEvent(
             display, &e,
             [](Display *, XEvent *ev, XPointer arg) -> Bool {
                 Look *l = reinterpret_cast<Look *>(arg);
@@ -546,7 +631,7 @@ class X11Backend : public KXBackend
     void sizehints(Window w, const KXRectangle &r, uint16_t minw, uint16_t minh, uint16_t maxw, uint16_t maxh,
                    bool resizable)
     {
-        XSizeHints *h = XAllocSizeHints();
+        XSizeHints *h = api.XAllocSizeHints();
         if (h == nullptr)
             return;
         h->flags = USPosition | USSize | PMinSize | PMaxSize;
@@ -563,8 +648,8 @@ class X11Backend : public KXBackend
             h->min_width = h->max_width = r.width;
             h->min_height = h->max_height = r.height;
         }
-        XSetWMNormalHints(display, w, h);
-        XFree(h);
+        api.XSetWMNormalHints(display, w, h);
+        api.XFree(h);
     }
 
     bool known(Window w) const { return windows.count(w) != 0; }
@@ -599,7 +684,7 @@ class X11Backend : public KXBackend
         case MotionNotify: {
             // Only the last of a run of moves counts.
             XEvent next;
-            while (XCheckTypedWindowEvent(display, w, MotionNotify, &next))
+            while (api.XCheckTypedWindowEvent(display, w, MotionNotify, &next))
                 e = next;
             ev.what = KXEV_OS;
             ev.message = 0xFA000000u;
@@ -614,9 +699,9 @@ class X11Backend : public KXBackend
             // A release followed at once by a press of the same key is the key repeating.
             bool repeat = e.type == KeyPress && repeatkey == e.xkey.keycode;
             repeatkey = 0;
-            if (e.type == KeyRelease && XEventsQueued(display, QueuedAfterReading) > 0) {
+            if (e.type == KeyRelease && api.XEventsQueued(display, QueuedAfterReading) > 0) {
                 XEvent next;
-                XPeekEvent(display, &next);
+                api.XPeekEvent(display, &next);
                 if (next.type == KeyPress && next.xkey.time == e.xkey.time &&
                     next.xkey.keycode == e.xkey.keycode) {
                     repeatkey = e.xkey.keycode;
@@ -625,7 +710,7 @@ class X11Backend : public KXBackend
             }
             char buffer[8] = {0};
             KeySym sym = 0;
-            int n = XLookupString(&e.xkey, buffer, sizeof buffer, &sym, nullptr);
+            int n = api.XLookupString(&e.xkey, buffer, sizeof buffer, &sym, nullptr);
             uint8_t c = 0;
             if (n == 1) {
                 uint8_t latin = uint8_t(buffer[0]);
@@ -651,7 +736,7 @@ class X11Backend : public KXBackend
             // The position on the screen, whatever frame the window manager put around it.
             int x = 0, y = 0;
             Window child;
-            XTranslateCoordinates(display, w, root, 0, 0, &x, &y, &child);
+            api.XTranslateCoordinates(display, w, root, 0, 0, &x, &y, &child);
             KXRectangle r = {int16_t(x), int16_t(y), uint16_t(e.xconfigure.width),
                              uint16_t(e.xconfigure.height)};
             KXRectangle &old = windows[w];

@@ -1,0 +1,23 @@
+# kx_sonames(OUT lib...): the names the dynamic loader knows the libraries by (their SONAME, read
+# with objdump; the file's own name when it has none), joined by ':', for the layers that load
+# their libraries when first used (engine/system/sharedlibs.h) instead of linking them.
+function(kx_sonames out)
+  set(names "")
+  foreach(lib ${ARGN})
+    if(NOT IS_ABSOLUTE "${lib}" OR NOT EXISTS "${lib}")
+      continue()
+    endif()
+    get_filename_component(real "${lib}" REALPATH)
+    get_filename_component(name "${real}" NAME)
+    if(CMAKE_OBJDUMP)
+      execute_process(COMMAND ${CMAKE_OBJDUMP} -p "${real}" OUTPUT_VARIABLE dump ERROR_QUIET)
+      if(dump MATCHES "SONAME +([^ \t\r\n]+)")
+        set(name "${CMAKE_MATCH_1}")
+      endif()
+    endif()
+    list(APPEND names "${name}")
+  endforeach()
+  list(REMOVE_DUPLICATES names)
+  string(REPLACE ";" ":" joined "${names}")
+  set(${out} "${joined}" PARENT_SCOPE)
+endfunction()
