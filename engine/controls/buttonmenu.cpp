@@ -20,11 +20,6 @@ std::string numberof(KXButton *button)
     return std::string(n.sptr != nullptr ? n.sptr : "", n.length);
 }
 
-void settext(KXExecPoint &ep, const std::string &text)
-{
-    ep.copysvalue(text.data(), uint32_t(text.size()));
-}
-
 } // namespace
 
 uint16_t KXButton::countmenulines() const
@@ -111,14 +106,14 @@ void KXButton::setmenuhistory(int32_t n)
 
 void KXButton::selectedline(KXExecPoint &ep)
 {
-    settext(ep, "line " + std::to_string(menuhistory) + " of button " + numberof(this));
+    ep.copysvalue("line " + std::to_string(menuhistory) + " of button " + numberof(this));
 }
 
 void KXButton::selectedtext(KXExecPoint &ep)
 {
     // An open combo box shows its entry, which holds the label.
     if (menumode == WM_COMBO && opened != 0) {
-        settext(ep, getlabeltext());
+        ep.copysvalue(getlabeltext());
         return;
     }
     size_t start, end;
@@ -126,7 +121,7 @@ void KXButton::selectedtext(KXExecPoint &ep)
         ep.clear();
         return;
     }
-    settext(ep, menustring.substr(start, end - start));
+    ep.copysvalue(menustring.substr(start, end - start));
 }
 
 void KXButton::selectedchunk(KXExecPoint &ep)
@@ -136,6 +131,6 @@ void KXButton::selectedchunk(KXExecPoint &ep)
         ep.clear();
         return;
     }
-    settext(ep, "char " + std::to_string(start + 1) + " to " + std::to_string(end) + " of button " +
-                    numberof(this));
+    ep.copysvalue("char " + std::to_string(start + 1) + " to " + std::to_string(end) + " of button " +
+                  numberof(this));
 }

@@ -22,17 +22,6 @@
 namespace
 {
 
-Exec_stat bad(uint16_t code, const KXString &value)
-{
-    KXE_execerror(code, 0, 0, value);
-    return ES_ERROR;
-}
-
-void settext(KXExecPoint &ep, const std::string &s)
-{
-    ep.copysvalue(s.data(), uint32_t(s.size()));
-}
-
 std::string valuetext(KXExecPoint &ep)
 {
     KXString v = KXP_valueof(ep);
@@ -108,7 +97,7 @@ struct KXButtonProps {
                 s = "opaque";
             break;
         }
-        settext(c.ep, s);
+        c.ep.copysvalue(s);
         return ES_NORMAL;
     }
 
@@ -155,7 +144,7 @@ struct KXButtonProps {
         KXString v = KXP_valueof(c.ep);
         bool on;
         if (!KXU_stob(v, on))
-            return bad(EE_OBJECT_NAB, v);
+            return KXP_error(EE_OBJECT_NAB, v);
         if (c.row->kind == PK_STATE) {
             bool was = b.getstate(c.row->bit);
             b.setstate(on, c.row->bit);
@@ -175,7 +164,7 @@ struct KXButtonProps {
     static Exec_stat get_hilite(KXPropCall &c)
     {
         uint8_t h = me(c).gethilite(c.partid);
-        settext(c.ep, h == 2 ? "mixed" : h == 1 ? "true" : "false");
+        c.ep.copysvalue(h == 2 ? "mixed" : h == 1 ? "true" : "false");
         return ES_NORMAL;
     }
 
@@ -190,7 +179,7 @@ struct KXButtonProps {
         else if (KXU_stob(v, on))
             value = on ? 1 : 0;
         else
-            return bad(EE_OBJECT_NAB, v);
+            return KXP_error(EE_OBJECT_NAB, v);
         if (!b.sethilite(c.partid, value))
             return ES_NORMAL;
         if (b.getstate(CS_HILITED)) {
@@ -286,7 +275,7 @@ struct KXButtonProps {
         }
         int16_t n;
         if (!KXU_stoi2(v, n))
-            return bad(c.row->error, v);
+            return KXP_error(c.row->error, v);
         switch (c.which) {
         case P_MENUMOUSEBUTTON:
             b.menubutton = uint8_t(n);
@@ -342,7 +331,7 @@ struct KXButtonProps {
             s = "";
             break;
         }
-        settext(c.ep, s);
+        c.ep.copysvalue(s);
         return ES_NORMAL;
     }
 
@@ -371,7 +360,7 @@ struct KXButtonProps {
 
     static Exec_stat get_menuname(KXPropCall &c)
     {
-        settext(c.ep, me(c).menuname);
+        c.ep.copysvalue(me(c).menuname);
         return ES_NORMAL;
     }
 
@@ -392,7 +381,7 @@ struct KXButtonProps {
     // The menu text. The same text again only resets the label; a new text chooses line 1.
     static Exec_stat get_text(KXPropCall &c)
     {
-        settext(c.ep, me(c).menustring);
+        c.ep.copysvalue(me(c).menustring);
         return ES_NORMAL;
     }
 
@@ -422,7 +411,7 @@ struct KXButtonProps {
 
     static Exec_stat get_acceltext(KXPropCall &c)
     {
-        settext(c.ep, me(c).acceltext);
+        c.ep.copysvalue(me(c).acceltext);
         return ES_NORMAL;
     }
 
@@ -438,13 +427,13 @@ struct KXButtonProps {
     {
         uint16_t key = me(c).accelkey;
         if (key == 0)
-            settext(c.ep, "");
+            c.ep.copysvalue("");
         else if (key <= 255) {
             char ch = char(key);
             c.ep.copysvalue(&ch, 1);
         } else {
             const char *name = KXLookupAcceleratorName(key);
-            settext(c.ep, name != nullptr ? name : "");
+            c.ep.copysvalue(name != nullptr ? name : "");
         }
         return ES_NORMAL;
     }
@@ -477,7 +466,7 @@ struct KXButtonProps {
                     s += ',';
                 s += m.word;
             }
-        settext(c.ep, s);
+        c.ep.copysvalue(s);
         return ES_NORMAL;
     }
 
@@ -504,7 +493,7 @@ struct KXButtonProps {
             else if (isnamed(item, "alt") || isnamed(item, "option"))
                 mods |= MOD_OPTION;
             else
-                return bad(EE_BUTTON_BADMODIFIER, v);
+                return KXP_error(EE_BUTTON_BADMODIFIER, v);
             if (i < n)
                 i++; // the comma
         }
@@ -572,9 +561,9 @@ struct KXButtonProps {
     {
         KXButton &b = me(c);
         if (c.effective || b.menumode == WM_COMBO)
-            settext(c.ep, b.getlabeltext());
+            c.ep.copysvalue(b.getlabeltext());
         else
-            settext(c.ep, b.getflag(F_BUTTON_LABEL) ? b.label : std::string());
+            c.ep.copysvalue(b.getflag(F_BUTTON_LABEL) ? b.label : std::string());
         return ES_NORMAL;
     }
 
@@ -597,7 +586,7 @@ struct KXButtonProps {
         KXString v = KXP_valueof(c.ep);
         bool on;
         if (!KXU_stob(v, on))
-            return bad(EE_OBJECT_NAB, v);
+            return KXP_error(EE_OBJECT_NAB, v);
         bool was = b.getflag(F_DEFAULT);
         b.setflag(on, F_DEFAULT);
         if (was != on)

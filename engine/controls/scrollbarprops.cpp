@@ -15,24 +15,13 @@
 namespace
 {
 
-Exec_stat bad(uint16_t code, const KXString &value)
-{
-    KXE_execerror(code, 0, 0, value);
-    return ES_ERROR;
-}
-
-void settext(KXExecPoint &ep, const char *s)
-{
-    ep.copysvalue(s, uint32_t(strlen(s)));
-}
-
 // The value as a number; error 354 with the value when it is not one.
 bool number(KXPropCall &c, double &d)
 {
     KXString v = KXP_valueof(c.ep);
     if (KXU_stor8(v, d))
         return true;
-    bad(EE_OBJECT_NAN, v);
+    KXP_error(EE_OBJECT_NAN, v);
     return false;
 }
 
@@ -77,9 +66,9 @@ struct KXScrollbarProps {
     static Exec_stat get_style(KXPropCall &c)
     {
         KXScrollbar &sb = me(c);
-        settext(c.ep, sb.getflag(F_SB_SCALE)      ? "scale"
-                      : sb.getflag(F_SB_PROGRESS) ? "progress"
-                                                  : "scrollbar");
+        c.ep.copysvalue(sb.getflag(F_SB_SCALE)      ? "scale"
+                        : sb.getflag(F_SB_PROGRESS) ? "progress"
+                                                    : "scrollbar");
         return ES_NORMAL;
     }
 
@@ -170,7 +159,7 @@ struct KXScrollbarProps {
 
     static Exec_stat get_orientation(KXPropCall &c)
     {
-        settext(c.ep, me(c).ishorizontal() ? "horizontal" : "vertical");
+        c.ep.copysvalue(me(c).ishorizontal() ? "horizontal" : "vertical");
         return ES_NORMAL;
     }
 
@@ -178,7 +167,7 @@ struct KXScrollbarProps {
     {
         KXScrollbar &sb = me(c);
         const char *text = c.which == P_STARTVALUE ? sb.startstring : sb.endstring;
-        settext(c.ep, text != nullptr ? text : c.which == P_STARTVALUE ? "0" : "65535");
+        c.ep.copysvalue(text != nullptr ? text : c.which == P_STARTVALUE ? "0" : "65535");
         return ES_NORMAL;
     }
 
@@ -193,7 +182,7 @@ struct KXScrollbarProps {
         } else {
             double d;
             if (!KXU_stor8(v, d))
-                return bad(EE_OBJECT_NAN, v);
+                return KXP_error(EE_OBJECT_NAN, v);
             (start ? sb.startvalue : sb.endvalue) = d;
             if (sb.startvalue == 0.0 && sb.endvalue == 65535.0) {
                 sb.reset();
@@ -216,7 +205,7 @@ struct KXScrollbarProps {
         KXString v = KXP_valueof(c.ep);
         bool on;
         if (!KXU_stob(v, on))
-            return bad(EE_OBJECT_NAB, v);
+            return KXP_error(EE_OBJECT_NAB, v);
         uint32_t old = sb.flags;
         sb.setflag(on, F_SB_SHOW_VALUE);
         keepshowvalue(sb);

@@ -19,17 +19,6 @@
 namespace
 {
 
-Exec_stat bad(uint16_t code, const KXString &value)
-{
-    KXE_execerror(code, 0, 0, value);
-    return ES_ERROR;
-}
-
-void settext(KXExecPoint &ep, const char *s)
-{
-    ep.copysvalue(s, (uint32_t)strlen(s));
-}
-
 bool toboolean(const KXString &v, bool &on)
 {
     if (v.equalnocase(KXString("true")))
@@ -52,7 +41,7 @@ struct KXFieldProps {
         KXString v = KXP_valueof(c.ep);
         bool on;
         if (!toboolean(v, on))
-            return bad(EE_OBJECT_NAB, v);
+            return KXP_error(EE_OBJECT_NAB, v);
         me(c).setflag(c.row->kind == PK_NOTFLAG ? !on : on, c.row->bit);
         return ES_NORMAL;
     }
@@ -65,7 +54,7 @@ struct KXFieldProps {
                         : f.getflag(F_SHADOW)         ? "shadow"
                         : f.getflag(F_SHOW_BORDER)    ? "rectangle"
                                                       : "opaque";
-        settext(c.ep, s);
+        c.ep.copysvalue(s);
         return ES_NORMAL;
     }
 
@@ -152,7 +141,7 @@ struct KXFieldProps {
 
     static Exec_stat get_widemargins(KXPropCall &c)
     {
-        settext(c.ep, me(c).leftmargin >= KXField::widemargin ? "true" : "false");
+        c.ep.copysvalue(me(c).leftmargin >= KXField::widemargin ? "true" : "false");
         return ES_NORMAL;
     }
 
@@ -180,7 +169,7 @@ struct KXFieldProps {
         KXString v = KXP_valueof(c.ep);
         int16_t n;
         if (!KXU_stoi2(v, n))
-            return bad(EE_OBJECT_MARGINNAN, v);
+            return KXP_error(EE_OBJECT_MARGINNAN, v);
         me(c).firstindent = n;
         return ES_NORMAL;
     }
@@ -211,10 +200,10 @@ struct KXFieldProps {
             KXString item(v.sptr + start, end - start);
             int32_t n;
             if (!KXU_stoi4(item, n) || n < 1)
-                return bad(EE_FIELD_TABSNAN, v);
+                return KXP_error(EE_FIELD_TABSNAN, v);
             int32_t stop = !stops.empty() && n <= stops.back() ? stops.back() + n : n;
             if (stop > 65535)
-                return bad(EE_FIELD_TABSNAN, v);
+                return KXP_error(EE_FIELD_TABSNAN, v);
             stops.push_back(uint16_t(stop));
             start = end + 1;
         }
@@ -226,7 +215,7 @@ struct KXFieldProps {
     // selection (none yet: empty).
     static Exec_stat get_label(KXPropCall &c)
     {
-        settext(c.ep, me(c).labeltext != nullptr ? me(c).labeltext : "");
+        c.ep.copysvalue(me(c).labeltext != nullptr ? me(c).labeltext : "");
         return ES_NORMAL;
     }
 
@@ -283,7 +272,7 @@ struct KXFieldProps {
     static Exec_stat get_scrollbar(KXPropCall &c)
     {
         uint32_t bit = c.which == P_HSCROLLBAR ? F_FIELD_HSCROLLBAR : F_FIELD_VSCROLLBAR;
-        settext(c.ep, me(c).getflag(bit) ? "true" : "false");
+        c.ep.copysvalue(me(c).getflag(bit) ? "true" : "false");
         return ES_NORMAL;
     }
 
@@ -356,7 +345,7 @@ struct KXFieldProps {
                 end++;
             int32_t n;
             if (!KXU_stoi4(KXString(v.sptr + start, end - start), n))
-                return bad(EE_FIELD_HILITEDNAN, v);
+                return KXP_error(EE_FIELD_HILITEDNAN, v);
             lines.push_back(uint16_t(n));
             start = end + 1;
         }

@@ -23,11 +23,6 @@
 namespace
 {
 
-void settext(KXExecPoint &ep, const std::string &text)
-{
-    ep.copysvalue(text.data(), uint32_t(text.size()));
-}
-
 void setconstant(KXExecPoint &ep, const char *text)
 {
     ep.setsvalue(KXString(text, uint32_t(strlen(text))));
@@ -72,7 +67,7 @@ void KXF_objectprop(KXObject *object, Properties which, KXExecPoint &ep)
         ep.clear();
         return;
     }
-    settext(ep, text);
+    ep.copysvalue(text);
 }
 
 void KXF_fieldname(KXObject *field, KXExecPoint &ep)
@@ -86,7 +81,7 @@ void KXF_fieldname(KXObject *field, KXExecPoint &ep)
     KXStack *stack = field->getstack();
     bool cardfield =
         parent != nullptr && parent->gettype() == CT_CARD && stack != nullptr && stack->hcaddress();
-    settext(ep, (cardfield ? "card field " : "field ") + number);
+    ep.copysvalue((cardfield ? "card field " : "field ") + number);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -106,7 +101,7 @@ Exec_stat KXClickV::eval(KXExecPoint &ep)
 
 Exec_stat KXClickLoc::eval(KXExecPoint &ep)
 {
-    settext(ep, std::to_string(KXclicklocx) + "," + std::to_string(KXclicklocy));
+    ep.copysvalue(std::to_string(KXclicklocx) + "," + std::to_string(KXclicklocy));
     return ES_NORMAL;
 }
 
@@ -209,7 +204,7 @@ Exec_stat KXMouseLoc::eval(KXExecPoint &ep)
 {
     int16_t x, y;
     pointer(x, y);
-    settext(ep, std::to_string(x) + "," + std::to_string(y));
+    ep.copysvalue(std::to_string(x) + "," + std::to_string(y));
     return ES_NORMAL;
 }
 
@@ -226,7 +221,7 @@ Exec_stat KXMouseColor::eval(KXExecPoint &ep)
     }
     char text[24];
     snprintf(text, sizeof text, "%d,%d,%d", color.red >> 8, color.green >> 8, color.blue >> 8);
-    settext(ep, text);
+    ep.copysvalue(text);
     return ES_NORMAL;
 }
 
@@ -238,7 +233,7 @@ Exec_stat KXMouseControl::eval(KXExecPoint &ep)
         ep.clear();
         return ES_NORMAL;
     }
-    settext(ep, "control " + layer);
+    ep.copysvalue("control " + layer);
     return ES_NORMAL;
 }
 
@@ -292,7 +287,7 @@ Exec_stat KXDropChunk::eval(KXExecPoint &ep)
     std::string chunk = "char " + std::to_string(int64_t(KXdropchar) + 1) + " to " +
                         std::to_string(KXdropchar) + " of " +
                         std::string(name.sptr != nullptr ? name.sptr : "", name.length);
-    settext(ep, chunk);
+    ep.copysvalue(chunk);
     return ES_NORMAL;
 }
 

@@ -22,11 +22,6 @@ const char *const gradientprops[] = {"type",    "ramp",   "from",   "to",  "via"
 const char *const kindnames[] = {"none",    "horizontal", "vertical", "linear", "radial",
                                  "conical", "diamond",    "spiral",   "xy",     "sqrtxy"};
 
-void settext(KXExecPoint &ep, const char *s)
-{
-    ep.copysvalue(s, uint32_t(strlen(s)));
-}
-
 bool lookup(const KXString &key, KXGradientFillProperty &which)
 {
     for (uint32_t i = 0; i < 9; i++)
@@ -167,7 +162,7 @@ bool KXGradientFillGetProperty(KXGradientFill *fill, KXGradientFillProperty whic
     switch (which) {
     case kKXGradientFillPropertyType:
         if (fill->kind <= 9)
-            settext(ep, kindnames[fill->kind]);
+            ep.copysvalue(kindnames[fill->kind]);
         break;
     case kKXGradientFillPropertyRamp:
         KXGradientFillRampUnparse(fill->ramp, fill->ramp_length, ep);
@@ -183,13 +178,13 @@ bool KXGradientFillGetProperty(KXGradientFill *fill, KXGradientFillProperty whic
         break;
     case kKXGradientFillPropertyQuality:
         if (fill->quality <= 1)
-            settext(ep, fill->quality == 0 ? "normal" : "good");
+            ep.copysvalue(fill->quality == 0 ? "normal" : "good");
         break;
     case kKXGradientFillPropertyMirror:
-        settext(ep, fill->mirror ? "true" : "false");
+        ep.copysvalue(fill->mirror ? "true" : "false");
         break;
     case kKXGradientFillPropertyWrap:
-        settext(ep, fill->wrap ? "true" : "false");
+        ep.copysvalue(fill->wrap ? "true" : "false");
         break;
     case kKXGradientFillPropertyRepeat:
         ep.setnvalue(fill->repeat);

@@ -19,24 +19,13 @@
 namespace
 {
 
-Exec_stat bad(uint16_t code, const KXString &value)
-{
-    KXE_execerror(code, 0, 0, value);
-    return ES_ERROR;
-}
-
-void settext(KXExecPoint &ep, const char *s)
-{
-    ep.copysvalue(s, uint32_t(strlen(s)));
-}
-
 // The value as a 16-bit integer; error 233 with the value when it is not a number.
 bool integer(KXPropCall &c, int16_t &v)
 {
     KXString s = KXP_valueof(c.ep);
     if (KXU_stoi2(s, v))
         return true;
-    bad(EE_SETTING_DASHES, s);
+    KXP_error(EE_SETTING_DASHES, s);
     return false;
 }
 
@@ -82,7 +71,7 @@ struct KXGraphicProps {
         KXGraphic &g = me(c);
         KXString v = KXP_valueof(c.ep);
         if (!KXU_matchflags(v, g.flags, mask, changed)) {
-            bad(EE_OBJECT_NAB, v);
+            KXP_error(EE_OBJECT_NAB, v);
             return false;
         }
         return true;
@@ -189,9 +178,9 @@ struct KXGraphicProps {
     {
         KXGraphic &g = me(c);
         if (g.getstyle() == GS_RECTANGLE && g.linesize == 0 && g.getflag(F_G_SHOW_NAME))
-            settext(c.ep, "text");
+            c.ep.copysvalue("text");
         else
-            settext(c.ep, stylenames[g.getstyle()]);
+            c.ep.copysvalue(stylenames[g.getstyle()]);
         return ES_NORMAL;
     }
 
@@ -407,7 +396,7 @@ struct KXGraphicProps {
             bool ok;
             int32_t n = KXU_strtol(s, l, ',', ok);
             if (!ok)
-                return bad(EE_SETTING_DASHES, v);
+                return KXP_error(EE_SETTING_DASHES, v);
             if (n < 0 || n > 255)
                 usable = false;
             if (n != 0)
@@ -432,7 +421,7 @@ struct KXGraphicProps {
     static Exec_stat get_fillrule(KXPropCall &c)
     {
         static const char *const names[] = {"none", "nonzero", "evenodd"};
-        settext(c.ep, names[me(c).getfillrule()]);
+        c.ep.copysvalue(names[me(c).getfillrule()]);
         return ES_NORMAL;
     }
 
@@ -448,7 +437,7 @@ struct KXGraphicProps {
         else if (v.equalnocase(KXString("evenodd")))
             rule = GR_EVENODD;
         else
-            return bad(EE_GRAPHIC_BADFILLRULE, v);
+            return KXP_error(EE_GRAPHIC_BADFILLRULE, v);
         KXRectangle old = g.rect;
         bool changed = g.getfillrule() != rule;
         g.setfillrule(rule);
@@ -483,7 +472,7 @@ struct KXGraphicProps {
     static Exec_stat get_editmode(KXPropCall &c)
     {
         KXEditTool *t = me(c).edittool.get();
-        settext(c.ep, t == nullptr ? "none" : t->type() == ET_POLYGON ? "polygon" : "gradient");
+        c.ep.copysvalue(t == nullptr ? "none" : t->type() == ET_POLYGON ? "polygon" : "gradient");
         return ES_NORMAL;
     }
 
@@ -517,14 +506,14 @@ struct KXGraphicProps {
     static Exec_stat get_capstyle(KXPropCall &c)
     {
         static const char *const names[] = {"butt", "round", "square"};
-        settext(c.ep, names[me(c).getcapstyle()]);
+        c.ep.copysvalue(names[me(c).getcapstyle()]);
         return ES_NORMAL;
     }
 
     static Exec_stat get_joinstyle(KXPropCall &c)
     {
         static const char *const names[] = {"round", "miter", "bevel"};
-        settext(c.ep, names[me(c).getjoinstyle()]);
+        c.ep.copysvalue(names[me(c).getjoinstyle()]);
         return ES_NORMAL;
     }
 
@@ -537,7 +526,7 @@ struct KXGraphicProps {
             if (v.equalnocase(KXString(names[i])))
                 which = i;
         if (which < 0)
-            return bad(error, v);
+            return KXP_error(error, v);
         KXRectangle old = g.rect;
         bool changed = (cap ? g.getcapstyle() : g.getjoinstyle()) != which;
         if (cap)
@@ -573,7 +562,7 @@ struct KXGraphicProps {
         KXString v = KXP_valueof(c.ep);
         double d;
         if (!KXU_stor8(v, d) || std::isnan(d))
-            return bad(EE_SETTING_DASHES, v);
+            return KXP_error(EE_SETTING_DASHES, v);
         float f = float(std::max(std::min(d, 3.0e38), 1.0));
         KXRectangle old = g.rect;
         bool changed = f != g.miterlimit;

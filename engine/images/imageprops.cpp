@@ -15,12 +15,6 @@
 namespace
 {
 
-Exec_stat bad(uint16_t code, const KXString &value)
-{
-    KXE_execerror(code, 0, 0, value);
-    return ES_ERROR;
-}
-
 const char *const RESIZE_QUALITIES[] = {"normal", "good", "best"};
 
 } // namespace
@@ -40,7 +34,7 @@ struct KXImageProps {
         KXString v = KXP_valueof(c.ep);
         bool on;
         if (!KXU_stob(v, on))
-            return bad(EE_OBJECT_NAB, v);
+            return KXP_error(EE_OBJECT_NAB, v);
         bool was = image.getflag(c.row->bit);
         image.setflag(on, c.row->bit);
         if (was != on)
@@ -131,7 +125,7 @@ struct KXImageProps {
         int32_t n;
         // The angle's error shares its number (233) with the dashes' error.
         if (!KXU_stoi4(v, n))
-            return bad(EE_SETTING_DASHES, v);
+            return KXP_error(EE_SETTING_DASHES, v);
         n %= 360;
         if (n < 0)
             n += 360;
@@ -178,15 +172,15 @@ struct KXImageProps {
         switch (c.which) {
         case P_XHOT:
             if (!KXU_stoi2(v, x))
-                return bad(EE_IMAGE_XHOTNAN, v);
+                return KXP_error(EE_IMAGE_XHOTNAN, v);
             break;
         case P_YHOT:
             if (!KXU_stoi2(v, y))
-                return bad(EE_IMAGE_YHOTNAN, v);
+                return KXP_error(EE_IMAGE_YHOTNAN, v);
             break;
         default:
             if (!KXU_stoi2x2(v, x, y))
-                return bad(EE_IMAGE_HOTNAP, v);
+                return KXP_error(EE_IMAGE_HOTNAP, v);
             break;
         }
         image.xhot = within(x, image.storedwidth);
@@ -217,7 +211,7 @@ struct KXImageProps {
         KXString v = KXP_valueof(c.ep);
         int32_t n;
         if (!KXU_stoi4(v, n) || n < 0)
-            return bad(EE_OBJECT_NAN, v);
+            return KXP_error(EE_OBJECT_NAN, v);
         return ES_NORMAL;
     }
 
@@ -227,7 +221,7 @@ struct KXImageProps {
         KXString v = KXP_valueof(c.ep);
         int16_t n;
         if (!KXU_stoi2(v, n))
-            return bad(EE_OBJECT_NAN, v);
+            return KXP_error(EE_OBJECT_NAN, v);
         image.setflag(n >= 0, F_REPEAT_COUNT);
         image.repeatcount = image.loopsleft = n;
         return ES_NORMAL;

@@ -13,24 +13,13 @@
 namespace
 {
 
-Exec_stat bad(uint16_t code, const KXString &value)
-{
-    KXE_execerror(code, 0, 0, value);
-    return ES_ERROR;
-}
-
-void settext(KXExecPoint &ep, const std::string &s)
-{
-    ep.copysvalue(s.data(), uint32_t(s.size()));
-}
-
 // The value as a boolean; error 352 with the value when it is not one.
 bool boolean(KXPropCall &c, bool &on)
 {
     KXString v = KXP_valueof(c.ep);
     if (KXU_stob(v, on))
         return true;
-    bad(EE_OBJECT_NAB, v);
+    KXP_error(EE_OBJECT_NAB, v);
     return false;
 }
 
@@ -40,7 +29,7 @@ bool uint32value(KXPropCall &c, uint32_t &u)
     KXString v = KXP_valueof(c.ep);
     if (KXU_stoui4(v, u))
         return true;
-    bad(EE_OBJECT_NAN, v);
+    KXP_error(EE_OBJECT_NAN, v);
     return false;
 }
 
@@ -67,7 +56,7 @@ struct KXPlayerProps {
         KXString v = KXP_valueof(c.ep);
         uint16_t level;
         if (!KXU_stoui2(v, level))
-            return bad(EE_OBJECT_NAN, v);
+            return KXP_error(EE_OBJECT_NAN, v);
         me(c).playloudness = level > 100 ? 100 : level;
         me(c).setloudness();
         return ES_NORMAL;
@@ -75,7 +64,7 @@ struct KXPlayerProps {
 
     static Exec_stat get_filename(KXPropCall &c)
     {
-        settext(c.ep, me(c).filename);
+        c.ep.copysvalue(me(c).filename);
         return ES_NORMAL;
     }
 
@@ -128,7 +117,7 @@ struct KXPlayerProps {
 
     static Exec_stat get_callbacks(KXPropCall &c)
     {
-        settext(c.ep, me(c).callbacks);
+        c.ep.copysvalue(me(c).callbacks);
         return ES_NORMAL;
     }
 
@@ -182,7 +171,7 @@ struct KXPlayerProps {
         KXString v = KXP_valueof(c.ep);
         double d;
         if (!KXU_stor8(v, d))
-            return bad(EE_OBJECT_NAN, v);
+            return KXP_error(EE_OBJECT_NAN, v);
         me(c).playrate = d;
         me(c).setplayrate();
         return ES_NORMAL;
@@ -276,7 +265,7 @@ struct KXPlayerProps {
 
     static Exec_stat get_paused(KXPropCall &c)
     {
-        settext(c.ep, me(c).ispaused() ? "true" : "false");
+        c.ep.copysvalue(me(c).ispaused() ? "true" : "false");
         return ES_NORMAL;
     }
 
@@ -298,7 +287,7 @@ struct KXPlayerProps {
     static Exec_stat set_moviecontrollerid(KXPropCall &c)
     {
         me(c).playstop();
-        return bad(EE_OBJECT_NAN, KXP_valueof(c.ep));
+        return KXP_error(EE_OBJECT_NAN, KXP_valueof(c.ep));
     }
 
     static Exec_stat get_trackcount(KXPropCall &c)
@@ -309,13 +298,13 @@ struct KXPlayerProps {
 
     static Exec_stat get_tracks(KXPropCall &c)
     {
-        settext(c.ep, me(c).gettracks());
+        c.ep.copysvalue(me(c).gettracks());
         return ES_NORMAL;
     }
 
     static Exec_stat get_enabledtracks(KXPropCall &c)
     {
-        settext(c.ep, me(c).getenabledtracks());
+        c.ep.copysvalue(me(c).getenabledtracks());
         return ES_NORMAL;
     }
 
@@ -327,12 +316,12 @@ struct KXPlayerProps {
         std::string list(v.getstring() != nullptr ? v.getstring() : "", v.getlength());
         bool ok = p.setenabledtracks(list);
         redraw(p, KXU_union_rect(old, p.rect));
-        return ok ? ES_NORMAL : bad(EE_OBJECT_NAN, v);
+        return ok ? ES_NORMAL : KXP_error(EE_OBJECT_NAN, v);
     }
 
     static Exec_stat get_mediatypes(KXPropCall &c)
     {
-        settext(c.ep, me(c).getmediatypes());
+        c.ep.copysvalue(me(c).getmediatypes());
         return ES_NORMAL;
     }
 
@@ -353,14 +342,14 @@ struct KXPlayerProps {
     {
         KXString v = KXP_valueof(c.ep);
         uint16_t node;
-        return KXU_stoui2(v, node) ? ES_NORMAL : bad(EE_OBJECT_NAN, v);
+        return KXU_stoui2(v, node) ? ES_NORMAL : KXP_error(EE_OBJECT_NAN, v);
     }
 
     static Exec_stat set_view(KXPropCall &c)
     {
         KXString v = KXP_valueof(c.ep);
         double d;
-        return KXU_stor8(v, d) ? ES_NORMAL : bad(EE_OBJECT_NAN, v);
+        return KXU_stor8(v, d) ? ES_NORMAL : KXP_error(EE_OBJECT_NAN, v);
     }
 
     static Exec_stat get_formatted(KXPropCall &c)

@@ -13,12 +13,6 @@
 namespace
 {
 
-Exec_stat bad(uint16_t code, const KXString &value)
-{
-    KXE_execerror(code, 0, 0, value);
-    return ES_ERROR;
-}
-
 } // namespace
 
 struct KXControlProps {
@@ -92,14 +86,14 @@ struct KXControlProps {
         case P_TOPMARGIN:
         case P_BOTTOMMARGIN:
             if (!KXU_stoi2(v, n))
-                return bad(EE_OBJECT_MARGINNAN, v);
+                return KXP_error(EE_OBJECT_MARGINNAN, v);
             (c.which == P_LEFTMARGIN ? l : c.which == P_RIGHTMARGIN ? r : c.which == P_TOPMARGIN ? t : b) = n;
             break;
         default:
             if (KXU_stoi2(v, n))
                 l = t = r = b = n;
             else if (!KXU_stoi2x4(v, l, t, r, b))
-                return bad(EE_OBJECT_MARGINNAN, v);
+                return KXP_error(EE_OBJECT_MARGINNAN, v);
             break;
         }
         o.setmargins(l, t, r, b);

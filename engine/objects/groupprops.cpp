@@ -16,22 +16,11 @@
 namespace
 {
 
-Exec_stat bad(uint16_t code, const KXString &value)
-{
-    KXE_execerror(code, 0, 0, value);
-    return ES_ERROR;
-}
-
-void settext(KXExecPoint &ep, const char *s)
-{
-    ep.copysvalue(s, (uint32_t)strlen(s));
-}
-
 void setrect(KXExecPoint &ep, int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
     char buffer[64];
     snprintf(buffer, sizeof buffer, "%d,%d,%d,%d", left, top, right, bottom);
-    settext(ep, buffer);
+    ep.copysvalue(buffer);
 }
 
 } // namespace
@@ -52,7 +41,7 @@ struct KXGroupProps {
         else if (v.equalnocase(KXString("false")))
             on = false;
         else
-            return bad(EE_OBJECT_NAB, v);
+            return KXP_error(EE_OBJECT_NAB, v);
         me(c).setflag(c.row->kind == PK_NOTFLAG ? !on : on, c.row->bit);
         return ES_NORMAL;
     }
@@ -159,7 +148,7 @@ struct KXGroupProps {
         }
         uint32_t n;
         if (!KXU_stoui4(v, n))
-            return bad(EE_GROUP_HILITEDNAN, v);
+            return KXP_error(EE_GROUP_HILITEDNAN, v);
         if (c.which == P_HILITEDBUTTON)
             g.sethilited(c.partid, n > UINT16_MAX ? 0 : (uint16_t)n);
         else
@@ -172,7 +161,7 @@ struct KXGroupProps {
         const KXRectangle &r = me(c).rect;
         char buffer[32];
         snprintf(buffer, sizeof buffer, "%d,%d", r.width, r.height);
-        settext(c.ep, buffer);
+        c.ep.copysvalue(buffer);
         return ES_NORMAL;
     }
 
@@ -182,7 +171,7 @@ struct KXGroupProps {
         KXString v = KXP_valueof(c.ep);
         int16_t w, h;
         if (!KXU_stoi2x2(v, w, h))
-            return bad(EE_GROUP_BADBACKSIZE, v);
+            return KXP_error(EE_GROUP_BADBACKSIZE, v);
         KXRectangle r = g.rect;
         r.width = (uint16_t)w;
         r.height = (uint16_t)h;
@@ -213,7 +202,7 @@ struct KXGroupProps {
         }
         int16_t l, t, r, b;
         if (!KXU_stoi2x4(v, l, t, r, b))
-            return bad(EE_OBJECT_NAR, v);
+            return KXP_error(EE_OBJECT_NAR, v);
         KXRectangle &m = g.minrect;
         if (l == m.x && t == m.y && r == m.x + m.width && b == m.y + m.height) {
             g.setflag(true, F_BOUNDING_RECT);
@@ -289,7 +278,7 @@ struct KXGroupProps {
     static Exec_stat get_scrollbar(KXPropCall &c)
     {
         KXGroup &g = me(c);
-        settext(c.ep, g.getflag(c.which == P_HSCROLLBAR ? F_HSCROLLBAR : F_VSCROLLBAR) ? "true" : "false");
+        c.ep.copysvalue(g.getflag(c.which == P_HSCROLLBAR ? F_HSCROLLBAR : F_VSCROLLBAR) ? "true" : "false");
         return ES_NORMAL;
     }
 

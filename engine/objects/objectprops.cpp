@@ -83,11 +83,6 @@ const char *const inknames[50] = {
     "blendExclusion",
 };
 
-void settext(KXExecPoint &ep, const std::string &s)
-{
-    ep.copysvalue(s.data(), (uint32_t)s.size());
-}
-
 bool stackhcaddress(KXStack *s)
 {
     return s != nullptr && s->getflag(F_HC_ADDRESSING);
@@ -164,14 +159,14 @@ Exec_stat KXObject::names(Properties which, KXExecPoint &ep)
         if (name == nullptr)
             return getprop(0, P_ABBREV_ID, ep, KXString("", 0), false);
         typeword(t, sizeof t, false);
-        settext(ep, std::string(t) + " \"" + name + "\"");
+        ep.copysvalue(std::string(t) + " \"" + name + "\"");
         return ES_NORMAL;
     case P_SHORT_NAME:
         if (name == nullptr) {
             typeword(t, sizeof t, false);
-            settext(ep, std::string(t) + " id " + num);
+            ep.copysvalue(std::string(t) + " id " + num);
         } else
-            settext(ep, name);
+            ep.copysvalue(name);
         return ES_NORMAL;
     case P_LONG_NAME: {
         if (name == nullptr)
@@ -186,7 +181,7 @@ Exec_stat KXObject::names(Properties which, KXExecPoint &ep)
             s += " of ";
             s.append(ps.getstring(), ps.getlength());
         }
-        settext(ep, s);
+        ep.copysvalue(s);
         return ES_NORMAL;
     }
     case P_ID:
@@ -195,14 +190,14 @@ Exec_stat KXObject::names(Properties which, KXExecPoint &ep)
         return ES_NORMAL;
     case P_ABBREV_ID:
         typeword(t, sizeof t, false);
-        settext(ep, std::string(t) + " id " + num);
+        ep.copysvalue(std::string(t) + " id " + num);
         return ES_NORMAL;
     case P_LONG_ID: {
         typeword(t, sizeof t, true);
         if (parent == nullptr) {
             if (t[0] >= 'a' && t[0] <= 'z')
                 t[0] = (char)(t[0] - 'a' + 'A');
-            settext(ep, std::string("the template") + t);
+            ep.copysvalue(std::string("the template") + t);
             return ES_NORMAL;
         }
         std::string s = std::string(t) + " id " + num + " of ";
@@ -211,7 +206,7 @@ Exec_stat KXObject::names(Properties which, KXExecPoint &ep)
             return ES_ERROR;
         KXString ps = KXP_valueof(pep);
         s.append(ps.getstring(), ps.getlength());
-        settext(ep, s);
+        ep.copysvalue(s);
         return ES_NORMAL;
     }
     default:
@@ -354,12 +349,12 @@ Exec_stat KXObject::getslotprop(Properties which, KXExecPoint &ep, bool effectiv
         uint16_t slot = (uint16_t)(which - P_FOREGROUNDCOLOR);
         if (getcindex(slot, i)) {
             if (colornames[i] != nullptr)
-                settext(ep, colornames[i]);
+                ep.copysvalue(colornames[i]);
             else {
                 char buf[32];
                 snprintf(buf, sizeof buf, "%d,%d,%d", colors[i].red >> 8, colors[i].green >> 8,
                          colors[i].blue >> 8);
-                settext(ep, buf);
+                ep.copysvalue(buf);
             }
             return ES_NORMAL;
         }
@@ -392,7 +387,7 @@ Exec_stat KXObject::getslotprop(Properties which, KXExecPoint &ep, bool effectiv
         if (s < KX_NSLOTS - 1)
             all += '\n';
     }
-    settext(ep, all);
+    ep.copysvalue(all);
     return ES_NORMAL;
 }
 
@@ -753,7 +748,7 @@ struct KXObjectProps {
         Frame f(c.object, c.effective);
         char buf[64];
         snprintf(buf, sizeof buf, "%d,%d,%d,%d", f.left, f.top, f.right(), f.bottom());
-        settext(c.ep, buf);
+        c.ep.copysvalue(buf);
         return ES_NORMAL;
     }
 
@@ -852,7 +847,7 @@ struct KXObjectProps {
         }
         char buf[64];
         snprintf(buf, sizeof buf, "%d,%d", x, y);
-        settext(c.ep, buf);
+        c.ep.copysvalue(buf);
         return ES_NORMAL;
     }
 
@@ -980,7 +975,7 @@ struct KXObjectProps {
 
     static Exec_stat get_selected(KXPropCall &c)
     {
-        settext(c.ep, c.object.getstate(CS_SELECTED) ? "true" : "false");
+        c.ep.copysvalue(c.object.getstate(CS_SELECTED) ? "true" : "false");
         return ES_NORMAL;
     }
 
@@ -998,7 +993,7 @@ struct KXObjectProps {
 
     static Exec_stat get_showfocusborder(KXPropCall &c)
     {
-        settext(c.ep, c.object.getextraflag(EF_NO_FOCUS_BORDER) ? "false" : "true");
+        c.ep.copysvalue(c.object.getextraflag(EF_NO_FOCUS_BORDER) ? "false" : "true");
         return ES_NORMAL;
     }
 
@@ -1013,7 +1008,7 @@ struct KXObjectProps {
 
     static Exec_stat get_cantselect(KXPropCall &c)
     {
-        settext(c.ep, c.object.isselectable(!c.effective) ? "false" : "true");
+        c.ep.copysvalue(c.object.isselectable(!c.effective) ? "false" : "true");
         return ES_NORMAL;
     }
 
@@ -1062,7 +1057,7 @@ struct KXObjectProps {
 
     static Exec_stat get_ink(KXPropCall &c)
     {
-        settext(c.ep, KXObject::inkname(c.object.ink));
+        c.ep.copysvalue(KXObject::inkname(c.object.ink));
         return ES_NORMAL;
     }
 
@@ -1194,7 +1189,7 @@ struct KXObjectProps {
         if (o.script == nullptr)
             c.ep.setempty();
         else
-            settext(c.ep, o.script);
+            c.ep.copysvalue(o.script);
         return ES_NORMAL;
     }
 
@@ -1238,7 +1233,7 @@ struct KXObjectProps {
                         (ps->GetObjectStack() != nullptr ? ps->GetObjectStack() : "") + "\"";
         if (ps->GetObjectMainstack() != nullptr)
             s += std::string(" of stack \"") + ps->GetObjectMainstack() + "\"";
-        settext(c.ep, s);
+        c.ep.copysvalue(s);
         return ES_NORMAL;
     }
 

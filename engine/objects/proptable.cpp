@@ -53,6 +53,11 @@ KXString KXP_valueof(KXExecPoint &ep)
     return ep.getsvalue();
 }
 
+Exec_stat KXP_error(uint16_t code, const KXString &value)
+{
+    return KXE_execerror(code, 0, 0, value);
+}
+
 Exec_stat KXP_true(KXPropCall &call)
 {
     call.ep.setsvalue(KXtruemcstring);

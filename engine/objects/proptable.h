@@ -119,6 +119,9 @@ Exec_stat KXP_getproperties(KXObject &object, uint32_t partid, KXExecPoint &ep);
 // The exec point's value as text: empty for nothing or an array.
 KXString KXP_valueof(KXExecPoint &ep);
 
+// Reports error `code` with the value that was refused; gives ES_ERROR.
+Exec_stat KXP_error(uint16_t code, const KXString &value);
+
 // Row makers for the kinds' tables.
 // A property read and set by its functions; error: the error of a value of the wrong form.
 constexpr KXPropRow KXP_rules(const char *name, Properties which, KXPropFunction get, KXPropFunction set,

@@ -32,21 +32,9 @@ Exec_stat fail(uint16_t code, KXExecPoint &ep)
         code, 0, 0, ep.getformat() == VF_STRING || ep.getformat() == VF_BOTH ? ep.getsvalue() : KXString());
 }
 
-void settext(KXExecPoint &ep, const char *s)
-{
-    if (s == nullptr)
-        s = "";
-    ep.copysvalue(s, (uint32_t)strlen(s));
-}
-
-void settext(KXExecPoint &ep, const std::string &s)
-{
-    ep.copysvalue(s.data(), (uint32_t)s.size());
-}
-
 void setbool(KXExecPoint &ep, bool b)
 {
-    settext(ep, b ? "true" : "false");
+    ep.copysvalue(b ? "true" : "false");
 }
 
 // The value as a NUL-terminated text.
@@ -165,7 +153,7 @@ bool samename(const char *a, const char *b)
 void KXStack::getdecorationstext(KXExecPoint &ep)
 {
     if (!getflag(F_DECORATIONS)) {
-        settext(ep, "default");
+        ep.copysvalue("default");
         return;
     }
     if (decorations & WD_WDEF) {
@@ -180,7 +168,7 @@ void KXStack::getdecorationstext(KXExecPoint &ep)
             s += d.word;
         }
     }
-    settext(ep, s);
+    ep.copysvalue(s);
 }
 
 Exec_stat KXStack::setdecorationstext(KXExecPoint &ep)
@@ -405,19 +393,19 @@ struct KXStackProps {
     {
         switch (me(c).flags & F_STYLE) {
         case WM_MODELESS_STYLE:
-            settext(c.ep, "modeless");
+            c.ep.copysvalue("modeless");
             break;
         case WM_PALETTE_STYLE:
-            settext(c.ep, "palette");
+            c.ep.copysvalue("palette");
             break;
         case WM_MODAL_STYLE:
-            settext(c.ep, "modal");
+            c.ep.copysvalue("modal");
             break;
         case WM_SHEET_STYLE:
-            settext(c.ep, "sheet");
+            c.ep.copysvalue("sheet");
             break;
         default:
-            settext(c.ep, "toplevel");
+            c.ep.copysvalue("toplevel");
             break;
         }
         return ES_NORMAL;
@@ -555,7 +543,7 @@ struct KXStackProps {
         if (s.filename == nullptr && !s.ismainstack())
             return ES_PASS;
         const char *n = s.filename != nullptr ? s.filename : (s.name != nullptr ? s.name : "");
-        settext(c.ep, std::string("stack \"") + n + "\"");
+        c.ep.copysvalue(std::string("stack \"") + n + "\"");
         return ES_NORMAL;
     }
 
@@ -612,7 +600,7 @@ struct KXStackProps {
 
     static Exec_stat get_mainstack(KXPropCall &c)
     {
-        settext(c.ep, me(c).getmainstack()->getname());
+        c.ep.copysvalue(me(c).getmainstack()->getname());
         return ES_NORMAL;
     }
 
@@ -663,7 +651,7 @@ struct KXStackProps {
     {
         KXStack &s = me(c);
         if (s.ismainstack()) {
-            settext(c.ep, "");
+            c.ep.copysvalue("");
             return ES_NORMAL;
         }
         return s.parent->getprop(0, P_LONG_ID, c.ep, c.index, false);
@@ -683,7 +671,7 @@ struct KXStackProps {
                 sub = static_cast<KXStack *>(sub->next());
             } while (sub != s.substacks);
         }
-        settext(c.ep, text);
+        c.ep.copysvalue(text);
         return ES_NORMAL;
     }
 
@@ -705,9 +693,9 @@ struct KXStackProps {
     {
         KXStack &s = me(c);
         if (s.filename == nullptr && c.effective && !s.ismainstack())
-            settext(c.ep, s.getmainstack()->getfilename());
+            c.ep.copysvalue(s.getmainstack()->getfilename());
         else
-            settext(c.ep, s.filename);
+            c.ep.copysvalue(s.filename);
         return ES_NORMAL;
     }
 
@@ -743,13 +731,13 @@ struct KXStackProps {
 
     static Exec_stat get_size10000(KXPropCall &c)
     {
-        settext(c.ep, "10000");
+        c.ep.copysvalue("10000");
         return ES_NORMAL;
     }
 
     static Exec_stat get_freesize(KXPropCall &c)
     {
-        settext(c.ep, "0");
+        c.ep.copysvalue("0");
         return ES_NORMAL;
     }
 
@@ -761,7 +749,7 @@ struct KXStackProps {
 
     static Exec_stat get_charset(KXPropCall &c)
     {
-        settext(c.ep, me(c).getstate(CS_TRANSLATED) ? "ISO" : "MacOS");
+        c.ep.copysvalue(me(c).getstate(CS_TRANSLATED) ? "ISO" : "MacOS");
         return ES_NORMAL;
     }
 
@@ -770,7 +758,7 @@ struct KXStackProps {
     static Exec_stat get_currentcard(KXPropCall &c)
     {
         KXCard *card = me(c).curcard;
-        settext(c.ep, card != nullptr ? card->getname() : nullptr);
+        c.ep.copysvalue(card != nullptr ? card->getname() : nullptr);
         if (card != nullptr && card->getname() == nullptr)
             return card->getprop(0, P_SHORT_NAME, c.ep, c.index, false);
         return ES_NORMAL;
@@ -804,8 +792,8 @@ struct KXStackProps {
 
     static Exec_stat get_cards(KXPropCall &c)
     {
-        settext(c.ep,
-                idsornames(me(c).cards, c.which == P_CARDIDS, c.index, [](KXObject *) { return true; }));
+        c.ep.copysvalue(
+            idsornames(me(c).cards, c.which == P_CARDIDS, c.index, [](KXObject *) { return true; }));
         return ES_NORMAL;
     }
 
@@ -825,11 +813,11 @@ struct KXStackProps {
     static Exec_stat get_backgrounds(KXPropCall &c)
     {
         KXStack &s = me(c);
-        settext(c.ep, idsornames(s.editing != nullptr ? s.savecontrols : s.controls,
-                                 c.which == P_BACKGROUNDIDS, c.index, [](KXObject *o) {
-                                     return o->gettype() == CT_GROUP &&
-                                            static_cast<KXGroup *>(o)->isbackground();
-                                 }));
+        c.ep.copysvalue(idsornames(s.editing != nullptr ? s.savecontrols : s.controls,
+                                   c.which == P_BACKGROUNDIDS, c.index, [](KXObject *o) {
+                                       return o->gettype() == CT_GROUP &&
+                                              static_cast<KXGroup *>(o)->isbackground();
+                                   }));
         return ES_NORMAL;
     }
 
@@ -878,7 +866,7 @@ struct KXStackProps {
 
     static Exec_stat get_externals(KXPropCall &c)
     {
-        settext(c.ep, me(c).externalfiles);
+        c.ep.copysvalue(me(c).externalfiles);
         return ES_NORMAL;
     }
 
@@ -899,7 +887,7 @@ struct KXStackProps {
             names += e->getname();
             first = false;
         }
-        settext(c.ep, names.c_str());
+        c.ep.copysvalue(names.c_str());
         return ES_NORMAL;
     }
 
@@ -910,7 +898,7 @@ struct KXStackProps {
         bool first = true;
         for (KXExternal *e : me(c).getexternals())
             e->GetHandlers(type, names, first);
-        settext(c.ep, names.c_str());
+        c.ep.copysvalue(names.c_str());
     }
 
     static Exec_stat get_externalcommands(KXPropCall &c)
@@ -963,7 +951,7 @@ struct KXStackProps {
 
     static Exec_stat get_menubar(KXPropCall &c)
     {
-        settext(c.ep, me(c).menubar);
+        c.ep.copysvalue(me(c).menubar);
         return ES_NORMAL;
     }
 
@@ -984,7 +972,7 @@ struct KXStackProps {
     {
         const char *title = me(c).title;
         std::string units = utf16of8(title != nullptr ? title : "");
-        settext(c.ep, c.which == P_UNICODETITLE ? units : nativeof16(units));
+        c.ep.copysvalue(c.which == P_UNICODETITLE ? units : nativeof16(units));
         return ES_NORMAL;
     }
 
@@ -1081,11 +1069,11 @@ struct KXStackProps {
     {
         KXStack &s = me(c);
         if (s.key == nullptr)
-            settext(c.ep, "");
+            c.ep.copysvalue("");
         else if (s.iskeyed())
-            settext(c.ep, s.key);
+            c.ep.copysvalue(s.key);
         else
-            settext(c.ep, "aaaaaaaa");
+            c.ep.copysvalue("aaaaaaaa");
         return ES_NORMAL;
     }
 

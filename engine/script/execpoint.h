@@ -7,6 +7,8 @@
 #include "kxtypes.h"
 
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 // Separators of concat.
 enum Exec_concat {
@@ -175,6 +177,12 @@ class KXExecPoint
     bool usingbuffer() const;
     void clear();
     Exec_stat copysvalue(const char *s, uint32_t l);
+    // A copy of a NUL-terminated text (null gives empty) or of a std::string.
+    Exec_stat copysvalue(const char *s)
+    {
+        return s == nullptr ? copysvalue("", 0) : copysvalue(s, uint32_t(strlen(s)));
+    }
+    Exec_stat copysvalue(const std::string &s) { return copysvalue(s.data(), uint32_t(s.size())); }
     // Takes ownership of a new[] buffer of l bytes; it becomes the string value.
     void grabbuffer(char *b, uint32_t l);
     Exec_stat grabsvalue();

@@ -34,11 +34,6 @@ const KXDateTimeLocale *decompose(uint32_t form, const KXExecPoint &ep, uint32_t
     return system ? KXS_getdatetimelocale() : &g_english_locale;
 }
 
-void settext(KXExecPoint &ep, const std::string &s)
-{
-    ep.copysvalue(s.data(), uint32_t(s.size()));
-}
-
 // The names one a line.
 void namelist(KXExecPoint &ep, const char *const *names, int n)
 {
@@ -48,7 +43,7 @@ void namelist(KXExecPoint &ep, const char *const *names, int n)
             out += '\n';
         out += names[i];
     }
-    settext(ep, out);
+    ep.copysvalue(out);
 }
 
 void numberlist(KXExecPoint &ep, int n)
@@ -59,7 +54,7 @@ void numberlist(KXExecPoint &ep, int n)
             out += '\n';
         out += std::to_string(i);
     }
-    settext(ep, out);
+    ep.copysvalue(out);
 }
 
 // ---- reading ----
@@ -291,7 +286,7 @@ void KXD_date(uint32_t form, KXExecPoint &ep)
         datetime_format(&g_english_locale, s_internet_date_format, dt, out);
     else
         datetime_format(locale, locale->date_formats[f - 1], dt, out);
-    settext(ep, out);
+    ep.copysvalue(out);
 }
 
 void KXD_time(uint32_t form, KXExecPoint &ep)
@@ -311,7 +306,7 @@ void KXD_time(uint32_t form, KXExecPoint &ep)
         const char *const *pair = KXtwelvetime ? locale->time_formats : locale->time24_formats;
         datetime_format(locale, pair[f == 3 ? 1 : 0], dt, out);
     }
-    settext(ep, out);
+    ep.copysvalue(out);
 }
 
 void KXD_dateformat(uint32_t form, KXExecPoint &ep)
@@ -324,7 +319,7 @@ void KXD_dateformat(uint32_t form, KXExecPoint &ep)
     const char *pattern = locale->date_formats[index];
     if (*pattern == '!' || *pattern == '^')
         pattern++;
-    settext(ep, pattern);
+    ep.copysvalue(pattern);
 }
 
 void KXD_weekdaynames(uint32_t form, KXExecPoint &ep)
@@ -383,6 +378,6 @@ bool KXD_convert(KXExecPoint &ep, uint32_t from, uint32_t from2, uint32_t to, ui
             return false;
         }
     }
-    settext(ep, out);
+    ep.copysvalue(out);
     return true;
 }

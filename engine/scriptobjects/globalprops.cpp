@@ -55,15 +55,6 @@ void setbool(KXExecPoint &ep, bool b)
     ep.setsvalue(b ? KXString("true", 4) : KXString("false", 5));
 }
 
-// Borrows a NUL-terminated text; null gives empty.
-void settext(KXExecPoint &ep, const char *s)
-{
-    if (s == nullptr)
-        ep.setsvalue(KXString("", 0));
-    else
-        ep.setsvalue(KXString(s));
-}
-
 // Formats into the exec point's own buffer.
 template <typename... Args> void setformat(KXExecPoint &ep, const char *format, Args... args)
 {
@@ -805,7 +796,7 @@ Exec_stat set_iconmenu(KXProperty &, KXExecPoint &ep)
 
 Exec_stat get_beepsound(KXProperty &, KXExecPoint &ep)
 {
-    settext(ep, KXscreen != nullptr ? KXscreen->getbeepsound() : nullptr);
+    ep.copysvalue(KXscreen != nullptr ? KXscreen->getbeepsound() : nullptr);
     return ES_NORMAL;
 }
 
@@ -852,10 +843,10 @@ Exec_stat set_recordcode(KXProperty &p, KXExecPoint &ep)
 
 Exec_stat get_recordformat(KXProperty &, KXExecPoint &ep)
 {
-    settext(ep, KXrecordformat == 13   ? "aiff"
-                : KXrecordformat == 14 ? "wave"
-                : KXrecordformat == 15 ? "ulaw"
-                                       : "movie");
+    ep.copysvalue(KXrecordformat == 13   ? "aiff"
+                  : KXrecordformat == 14 ? "wave"
+                  : KXrecordformat == 15 ? "ulaw"
+                                         : "movie");
     return ES_NORMAL;
 }
 
@@ -868,10 +859,10 @@ Exec_stat set_recordformat(KXProperty &, KXExecPoint &ep)
 
 Exec_stat get_paintcompression(KXProperty &, KXExecPoint &ep)
 {
-    settext(ep, KXpaintcompression == 5   ? "jpeg"
-                : KXpaintcompression == 7 ? "png"
-                : KXpaintcompression == 4 ? "gif"
-                                          : "rle");
+    ep.copysvalue(KXpaintcompression == 5   ? "jpeg"
+                  : KXpaintcompression == 7 ? "png"
+                  : KXpaintcompression == 4 ? "gif"
+                                            : "rle");
     return ES_NORMAL;
 }
 
@@ -884,7 +875,7 @@ Exec_stat set_paintcompression(KXProperty &, KXExecPoint &ep)
 
 Exec_stat get_selectionmode(KXProperty &, KXExecPoint &ep)
 {
-    settext(ep, KXselectintersect ? "intersect" : "surround");
+    ep.copysvalue(KXselectintersect ? "intersect" : "surround");
     return ES_NORMAL;
 }
 
@@ -897,18 +888,18 @@ Exec_stat set_selectionmode(KXProperty &, KXExecPoint &ep)
 Exec_stat get_buffermode(KXProperty &, KXExecPoint &ep)
 {
     uint16_t depth = KXscreen != nullptr ? KXscreen->getdepth() : 0;
-    settext(ep, depth == 1    ? "bw"
-                : depth == 2  ? "4"
-                : depth == 4  ? "16"
-                : depth == 8  ? "256"
-                : depth == 16 ? "thousands"
-                              : "millions");
+    ep.copysvalue(depth == 1    ? "bw"
+                  : depth == 2  ? "4"
+                  : depth == 4  ? "16"
+                  : depth == 8  ? "256"
+                  : depth == 16 ? "thousands"
+                                : "millions");
     return ES_NORMAL;
 }
 
 Exec_stat get_lookandfeel(KXProperty &, KXExecPoint &ep)
 {
-    settext(ep, KXlook == 4 ? "Macintosh" : KXlook == 5 ? "Windows 95" : "Motif");
+    ep.copysvalue(KXlook == 4 ? "Macintosh" : KXlook == 5 ? "Windows 95" : "Motif");
     return ES_NORMAL;
 }
 
@@ -927,7 +918,7 @@ Exec_stat set_lookandfeel(KXProperty &, KXExecPoint &ep)
 
 Exec_stat get_backdrop(KXProperty &, KXExecPoint &ep)
 {
-    settext(ep, KXbackdropcolor == nullptr ? "none" : KXbackdropcolor);
+    ep.copysvalue(KXbackdropcolor == nullptr ? "none" : KXbackdropcolor);
     return ES_NORMAL;
 }
 
@@ -1384,7 +1375,7 @@ Exec_stat get_colormap(KXProperty &, KXExecPoint &ep)
     if (KXscreen != nullptr)
         KXscreen->getcolors(ep);
     else
-        settext(ep, "fixed");
+        ep.copysvalue("fixed");
     return ES_NORMAL;
 }
 
@@ -1496,10 +1487,10 @@ uint32_t dragbit(const KXString &word)
 
 Exec_stat get_dragaction(KXProperty &, KXExecPoint &ep)
 {
-    settext(ep, KXdragaction == 1   ? "move"
-                : KXdragaction == 2 ? "copy"
-                : KXdragaction == 4 ? "link"
-                                    : "none");
+    ep.copysvalue(KXdragaction == 1   ? "move"
+                  : KXdragaction == 2 ? "copy"
+                  : KXdragaction == 4 ? "link"
+                                      : "none");
     return ES_NORMAL;
 }
 
@@ -1518,10 +1509,10 @@ Exec_stat set_dragaction(KXProperty &p, KXExecPoint &ep)
 // One word: copy before move before link.
 Exec_stat get_allowabledragactions(KXProperty &, KXExecPoint &ep)
 {
-    settext(ep, (KXallowabledragactions & 2) != 0   ? "copy"
-                : (KXallowabledragactions & 1) != 0 ? "move"
-                : (KXallowabledragactions & 4) != 0 ? "link"
-                                                    : "");
+    ep.copysvalue((KXallowabledragactions & 2) != 0   ? "copy"
+                  : (KXallowabledragactions & 1) != 0 ? "move"
+                  : (KXallowabledragactions & 4) != 0 ? "link"
+                                                      : "");
     return ES_NORMAL;
 }
 
@@ -1826,10 +1817,10 @@ Exec_stat get_printer(KXProperty &p, KXExecPoint &ep)
     KXPrinter *printer = KXP_printer();
     switch (p.which) {
     case P_PRINTCOMMAND:
-        settext(ep, printer->GetDeviceCommand());
+        ep.copysvalue(printer->GetDeviceCommand());
         break;
     case P_PRINTFONTTABLE:
-        settext(ep, printer->GetDeviceFontTable());
+        ep.copysvalue(printer->GetDeviceFontTable());
         break;
     case P_PRINTCARDBORDERS:
         setbool(ep, printer->GetLayoutShowBorders());
@@ -1865,7 +1856,7 @@ Exec_stat get_printer(KXProperty &p, KXExecPoint &ep)
     case P_PRINTEROUTPUT:
         switch (printer->GetDeviceOutputType()) {
         case PRINTER_OUTPUT_PREVIEW:
-            settext(ep, "preview");
+            ep.copysvalue("preview");
             break;
         case PRINTER_OUTPUT_FILE: {
             const char *file = printer->GetDeviceOutputLocation();
@@ -1874,10 +1865,10 @@ Exec_stat get_printer(KXProperty &p, KXExecPoint &ep)
             break;
         }
         case PRINTER_OUTPUT_SYSTEM:
-            settext(ep, "system");
+            ep.copysvalue("system");
             break;
         default:
-            settext(ep, "device");
+            ep.copysvalue("device");
             break;
         }
         break;
@@ -1899,7 +1890,7 @@ Exec_stat get_printer(KXProperty &p, KXExecPoint &ep)
         setformat(ep, "%d,%d", int(printer->GetPageWidth()), int(printer->GetPageHeight()));
         break;
     case P_PRINTPAPERORIENTATION:
-        settext(ep, orientationnames[printer->GetPageOrientation() & 3]);
+        ep.copysvalue(orientationnames[printer->GetPageOrientation() & 3]);
         break;
     case P_PRINTPAPERSCALE:
         ep.setnvalue(printer->GetPageScale());
@@ -1910,7 +1901,7 @@ Exec_stat get_printer(KXProperty &p, KXExecPoint &ep)
         break;
     }
     case P_PRINTTITLE:
-        settext(ep, printer->GetJobName());
+        ep.copysvalue(printer->GetJobName());
         break;
     case P_PRINTCOLORS:
         setbool(ep, printer->GetJobColor());
@@ -1922,16 +1913,16 @@ Exec_stat get_printer(KXProperty &p, KXExecPoint &ep)
         setbool(ep, printer->GetJobCollate());
         break;
     case P_PRINTDUPLEX:
-        settext(ep, duplexnames[printer->GetJobDuplex() <= 2 ? printer->GetJobDuplex() : 0]);
+        ep.copysvalue(duplexnames[printer->GetJobDuplex() <= 2 ? printer->GetJobDuplex() : 0]);
         break;
     case P_PRINTRANGES: {
         int32_t count = printer->GetJobRangeCount();
         if (count == 0) {
-            settext(ep, "all");
+            ep.copysvalue("all");
         } else if (count == -1) {
-            settext(ep, "current");
+            ep.copysvalue("current");
         } else if (count == -2) {
-            settext(ep, "selection");
+            ep.copysvalue("selection");
         } else {
             std::string text;
             const KXRange *r = printer->GetJobRanges();
@@ -1951,7 +1942,7 @@ Exec_stat get_printer(KXProperty &p, KXExecPoint &ep)
         if (printer->GetJobPageNumber(page))
             ep.setint(page);
         else
-            settext(ep, nullptr);
+            ep.copysvalue(nullptr);
         break;
     }
     default:
@@ -2435,10 +2426,10 @@ Exec_stat KXProperty::evalglobal(KXExecPoint &ep)
         break;
     case SK_TEXT:
     case SK_TEXTORNULL:
-        settext(ep, *static_cast<char **>(row->global));
+        ep.copysvalue(*static_cast<char **>(row->global));
         break;
     case SK_CONSTANT:
-        settext(ep, row->initial);
+        ep.copysvalue(row->initial);
         break;
     case SK_RULES:
         KXE_execerror(EE_PROPERTY_CANTGET, line, column);

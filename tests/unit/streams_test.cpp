@@ -367,8 +367,9 @@ TEST(DeviceFull, FailuresOfGatheredBytesAreReported)
         SCOPED_TRACE(testing::Message() << c.buffered << " " << c.each << " x " << c.times);
         IO_header *s = KXS_open("/dev/full", "wb", false, false, 0);
         ASSERT_NE(s, nullptr);
-        if (c.buffered)
+        if (c.buffered) {
             ASSERT_TRUE(KXS_bufferwrites(s));
+        }
         IO_stat last = IO_NORMAL;
         for (uint32_t i = 0; i < c.times && last == IO_NORMAL; i++)
             last = KXS_write(bytes.data(), 1, c.each, s);
@@ -380,8 +381,9 @@ TEST(DeviceFull, FailuresOfGatheredBytesAreReported)
             EXPECT_EQ(last, IO_NORMAL);
             if (c.end == FLUSH) {
                 EXPECT_EQ(KXS_flush(s), IO_ERROR);
-                if (c.buffered)
+                if (c.buffered) {
                     EXPECT_EQ(KXS_write("x", 1, 1, s), IO_ERROR);
+                }
             }
         }
         if (c.end == CLOSE || c.buffered)
