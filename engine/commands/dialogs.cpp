@@ -9,6 +9,7 @@
 #include "globalprops.h"
 #include "keywords.h"
 #include "object.h"
+#include "player.h"
 #include "scriptpoint.h"
 #include "stack.h"
 #include "startup.h"
@@ -389,16 +390,17 @@ Exec_stat KXAnswer::exec(KXExecPoint &ep)
         request(ep, "Page Setup Dialog", "answer", "pagesetup", {});
         break;
     case ASK_EFFECT:
-        // The effect chooser needs the media library, which cannot be initialised here: no
-        // effect is chosen and nothing is reported.
+        // The template player's effect chooser puts the chosen effect into "it".
         KXU_setresult(nullptr);
-        ep.setsvalue(KXString("", 0));
+        KXPlayer::stdeffectdlg(ep, t.c_str(), sheet);
         cancellable = false;
         break;
     case ASK_RECORD:
-        // The recording-settings dialog needs the media library as well.
-        KXU_setresult("could not initialize quicktime");
+        // The recording-settings dialog stores the choice in the record settings; "it" keeps
+        // the title.
+        KXU_setresult(nullptr);
         ep.copysvalue(t.data(), uint32_t(t.size()));
+        KXPlayer::stdrecorddlg(ep, t.c_str(), sheet);
         cancellable = false;
         break;
     default: {

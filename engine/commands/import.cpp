@@ -2,6 +2,7 @@
 
 #include "import.h"
 
+#include "audioclip.h"
 #include "card.h"
 #include "chunk.h"
 #include "dispatch.h"
@@ -19,6 +20,7 @@
 #include "stack.h"
 #include "startup.h"
 #include "stream.h"
+#include "videoclip.h"
 
 #include <cstring>
 #include <string>
@@ -140,8 +142,8 @@ Exec_stat KXImport::exec(KXExecPoint &ep)
             return KXE_execerror(EE_IMPORT_BADNAME, line, column);
         mask = ep.getsvalue().tostd();
     }
-    // EPS objects and clips need their own readers, which this engine does not have yet.
-    if (kind == EXPORT_EPS || kind == EXPORT_AUDIOCLIP || kind == EXPORT_VIDEOCLIP)
+    // EPS objects need their own reader, which this engine does not have yet.
+    if (kind == EXPORT_EPS)
         return KXE_execerror(EE_NOT_BUILT, line, column, KXString("import"));
 
     KXString pathtext(path.c_str(), uint32_t(path.size()));
@@ -150,6 +152,8 @@ Exec_stat KXImport::exec(KXExecPoint &ep)
     IO_header *stream = KXS_open(path.c_str(), "rb", false, false, 0);
     if (stream == nullptr)
         return KXE_execerror(EE_IMPORT_CANTOPEN, line, column, pathtext);
+    if (kind == EXPORT_AUDIOCLIP || kind == EXPORT_VIDEOCLIP)
+        return importclip(stream, path);
     if (kind != EXPORT_STACK)
         return importimage(ep, stream, path, mask);
     char *resolved = KXS_resolvepath(path.c_str());
@@ -164,6 +168,33 @@ Exec_stat KXImport::exec(KXExecPoint &ep)
     stack->setparent(KXdispatcher);
     KXdispatcher->appendstack(stack);
     return stack->openrect(stack->getrect(), WM_OWN_MODE, nullptr, 0, 0);
+}
+
+// A new clip reads the file and joins the default stack's clips of its kind.
+Exec_stat KXImport::importclip(IO_header *stream, const std::string &path)
+{
+    KXString pathtext(path.c_str(), uint32_t(path.size()));
+    KXStack *stack = KXdefaultstackptr;
+    bool read = false;
+    if (kind == EXPORT_AUDIOCLIP) {
+        KXAudioClip *clip = new KXAudioClip;
+        read = clip->import(path.c_str(), stream);
+        if (read && stack != nullptr)
+            stack->appendaclip(clip);
+        else
+            delete clip;
+    } else {
+        KXVideoClip *clip = new KXVideoClip;
+        read = clip->import(path.c_str(), stream);
+        if (read && stack != nullptr)
+            stack->appendvclip(clip);
+        else
+            delete clip;
+    }
+    KXS_close(stream);
+    if (!read || stack == nullptr)
+        return KXE_execerror(EE_IMPORT_CANTREAD, line, column, pathtext);
+    return ES_NORMAL;
 }
 
 Exec_stat KXImport::importimage(KXExecPoint &ep, IO_header *stream, const std::string &path,

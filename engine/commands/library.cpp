@@ -386,8 +386,12 @@ Exec_stat KXStop::exec(KXExecPoint &ep)
             KXU_play_stop();
         }
         break;
+    case START_RECORDING:
+        // The recording ends and its file is written.
+        KXPlayer::stoprecording();
+        break;
     default:
-        // Recording: nothing records. Drag: nothing to do.
+        // Drag: nothing to do.
         break;
     }
     return ES_NORMAL;

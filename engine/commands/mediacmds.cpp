@@ -3,21 +3,28 @@
 #include "mediacmds.h"
 
 #include "audioclip.h"
+#include "card.h"
 #include "chunk.h"
 #include "error.h"
 #include "eventloop.h"
 #include "execpoint.h"
 #include "expression.h"
+#include "files.h"
+#include "folders.h"
 #include "keywords.h"
 #include "messagenames.h"
+#include "numconv.h"
 #include "objectcontext.h"
 #include "paths.h"
+#include "player.h"
+#include "processes.h"
 #include "scriptcontext.h"
 #include "scriptpoint.h"
 #include "stack.h"
 #include "startup.h"
 #include "stream.h"
 #include "variable.h"
+#include "videoclip.h"
 
 #include <cstring>
 
@@ -178,8 +185,9 @@ Exec_stat KXMM::exec(KXExecPoint &ep)
     if (audioclip)
         KXU_play_stop();
     if (clip == nullptr) {
-        if (videoclip || player)
-            return execplayers(ep);
+        // step, pause and stop alone act on the player started last.
+        if (videoclip && KXplayers != nullptr)
+            actonplayer(KXplayers);
         return ES_NORMAL;
     }
     KXStack *sptr = KXdefaultstackptr;
@@ -198,6 +206,7 @@ Exec_stat KXMM::exec(KXExecPoint &ep)
     std::string text(value.getstring(), value.getlength());
     if (!videoclip && !player)
         return playaudio(ep, sptr, text);
+    IO_cleanprocesses();
     return playvideo(ep, sptr, text);
 }
 
@@ -251,14 +260,198 @@ Exec_stat KXMM::playaudio(KXExecPoint &ep, KXStack *sptr, const std::string &tex
     return ES_NORMAL;
 }
 
-Exec_stat KXMM::execplayers(KXExecPoint &)
+void KXMM::actonplayer(KXPlayer *p)
 {
+    if (pause) {
+        p->playpause(true);
+    } else if (stepforward) {
+        p->playstepforward();
+    } else if (stepback) {
+        p->playstepback();
+    } else if (stop) {
+        // A player of the play command goes; any other only pauses.
+        if (p->isdisposable())
+            p->playstop();
+        else
+            p->playpause(true);
+    } else if (!prepare) {
+        // Resumes an open player; one that is not playing is not started.
+        if (!p->playpause(false))
+            p->playstop();
+    }
+}
+
+Exec_stat KXMM::playvideo(KXExecPoint &ep, KXStack *sptr, const std::string &text)
+{
+    KXString name(text.data(), uint32_t(text.size()));
+    KXCard *card = sptr != nullptr ? sptr->getcurcard() : nullptr;
+    if (player) {
+        KXControl *found = card != nullptr ? card->getchild(etype, name, CT_PLAYER, ptype) : nullptr;
+        if (found != nullptr) {
+            actonplayer(static_cast<KXPlayer *>(found));
+            return ES_NORMAL;
+        }
+    } else {
+        // A video clip that plays already: its player, by name or by altId.
+        uint32_t id = 0;
+        bool byid = etype == CT_ID && KXU_stoui4(name, id);
+        for (KXPlayer *p = KXplayers; p != nullptr; p = p->getnextplayer()) {
+            bool match = byid ? p->getaltid() == id
+                              : etype != CT_ID && p->getname() != nullptr &&
+                                    KXString(p->getname(), uint32_t(strlen(p->getname()))).equalnocase(name);
+            if (match) {
+                if (!prepare && !p->getflag(F_VISIBLE)) {
+                    p->setflag(true, F_VISIBLE);
+                    p->redrawme(p->getrect(), false);
+                }
+                actonplayer(p);
+                return ES_NORMAL;
+            }
+        }
+    }
+    if (pause || stepforward || stepback || stop) {
+        KXresult->value.assign_string(KXString("videoClip is not playing"));
+        return ES_NORMAL;
+    }
+
+    // A new player for the clip, the file or the data.
+    std::string playername = text;
+    char *file = nullptr;
+    bool istemp = true;
+    double scale = 1.0;
+    bool dontrefresh = KXtemplatevideo != nullptr && KXtemplatevideo->getflag(F_VC_DONTREFRESH);
+    KXVideoClip *vc = nullptr;
+    if (sptr != nullptr) {
+        vc = static_cast<KXVideoClip *>(sptr->getAV(etype, name, CT_VIDEO_CLIP));
+        if (vc == nullptr)
+            vc = static_cast<KXVideoClip *>(sptr->getobjname(CT_VIDEO_CLIP, name));
+    }
+    if (vc != nullptr) {
+        playername = vc->getname() != nullptr ? vc->getname() : "";
+        file = vc->getfile();
+        scale = vc->scale;
+        dontrefresh = vc->getflag(F_VC_DONTREFRESH);
+    } else if (text.size() < 1024 && text.find('\0') == std::string::npos && KXS_exists(text.c_str(), true)) {
+        file = new char[text.size() + 1];
+        memcpy(file, text.c_str(), text.size() + 1);
+        istemp = false;
+    } else {
+        std::string data;
+        if (text.size() >= 1024) {
+            data = text;
+        } else {
+            ep.setsvalue(name);
+            KXU_geturl(ep);
+            ep.tos();
+            const KXString &got = ep.getsvalue();
+            data.assign(got.getstring(), got.getlength());
+        }
+        if (data.empty()) {
+            KXresult->value.assign_string(KXString("no data in videoClip"));
+            return ES_NORMAL;
+        }
+        const char *tmp = KXS_tmpnam();
+        IO_header *stream = KXS_open(tmp, "wb", false, false, 0);
+        if (stream == nullptr) {
+            KXresult->value.assign_string(KXString("error opening temp file"));
+            return ES_NORMAL;
+        }
+        IO_stat stat = KXS_write(data.data(), 1, uint32_t(data.size()), stream);
+        if (KXS_close(stream) != IO_NORMAL)
+            stat = IO_ERROR;
+        if (stat != IO_NORMAL) {
+            KXS_unlink(tmp);
+            KXresult->value.assign_string(KXString("error writing videoClip"));
+            return ES_NORMAL;
+        }
+        file = new char[strlen(tmp) + 1];
+        strcpy(file, tmp);
+    }
+
+    KXPlayer *np =
+        KXtemplateplayer != nullptr ? static_cast<KXPlayer *>(KXtemplateplayer->clone()) : new KXPlayer;
+    np->setparent(card);
+    np->setflag(false, F_SHOW_BORDER);
+    np->setfilename(playername.c_str(), file, istemp);
+    np->setscale(scale);
+    np->setflag(dontrefresh, F_PL_DONT_REFRESH);
+    // Before it opens: a prepared player stays hidden.
+    if (prepare)
+        np->setflag(false, F_VISIBLE);
+    np->open();
+    // A player that never got its movie goes with its file.
+    auto discard = [np]() {
+        if (np->getstate(CS_PL_PREPARED)) {
+            np->playstop();
+            return;
+        }
+        np->close();
+        np->freetmp();
+        delete np;
+    };
+    KXRectangle r{0, 0, 1, 1};
+    if (location != nullptr) {
+        int16_t x = 0, y = 0;
+        if (location->eval(ep) != ES_NORMAL) {
+            discard();
+            return KXE_execerror(EE_PLAY_BADLOC, line, column);
+        }
+        ep.tos();
+        if (!KXU_stoi2x2(ep.getsvalue(), x, y)) {
+            discard();
+            return KXE_execerror(EE_PLAY_BADLOC, line, column, ep.getsvalue());
+        }
+        r.x = x;
+        r.y = y;
+    } else if (card != nullptr) {
+        KXRectangle cr = card->getrect();
+        r.x = int16_t(cr.width / 2);
+        r.y = int16_t(cr.height / 2);
+    }
+    np->setrect(r);
+    std::string opts;
+    if (options != nullptr) {
+        if (options->eval(ep) != ES_NORMAL) {
+            discard();
+            return KXE_execerror(EE_PLAY_BADOPTIONS, line, column);
+        }
+        ep.tos();
+        const KXString &o = ep.getsvalue();
+        opts.assign(o.getstring(), o.getlength());
+    }
+    if (looping)
+        np->setflag(true, F_PL_LOOPING);
+    bool ok = prepare ? np->prepare(opts.c_str()) : np->playstart(opts.c_str());
+    if (!ok)
+        discard();
     return ES_NORMAL;
 }
 
-Exec_stat KXMM::playvideo(KXExecPoint &, KXStack *, const std::string &)
+// ---------------------------------------------------------------------------------------------
+// record sound
+
+KXRecord::~KXRecord()
 {
-    if (pause || stepforward || stepback || stop)
-        KXresult->value.assign_string(KXString("videoClip is not playing"));
+    delete file;
+}
+
+Parse_stat KXRecord::parse(KXScriptPoint &sp)
+{
+    initpoint(sp);
+    sp.skip_token(SP_RECORD, TT_UNDEFINED, RECORD_SOUND);
+    sp.skip_token(SP_OPEN, TT_UNDEFINED, OPEN_FILE);
+    if (sp.parseexp(false, true, &file) != PS_NORMAL)
+        return KXE_parseerror(PE_RECORD_BADFILE, sp);
+    return PS_NORMAL;
+}
+
+Exec_stat KXRecord::exec(KXExecPoint &ep)
+{
+    if (file->eval(ep) != ES_NORMAL)
+        return KXE_execerror(EE_RECORD_BADFILE, line, column);
+    ep.tos();
+    const KXString &value = ep.getsvalue();
+    std::string path(value.getstring(), value.getlength());
+    KXPlayer::recordsound(path.c_str());
     return ES_NORMAL;
 }

@@ -25,7 +25,6 @@ class KXMM : public KXStatement
   private:
     Exec_stat playaudio(KXExecPoint &ep, KXStack *stack, const std::string &text);
     Exec_stat playvideo(KXExecPoint &ep, KXStack *stack, const std::string &text);
-    Exec_stat execplayers(KXExecPoint &ep);
     void actonplayer(KXPlayer *player);
 
     KXExpression *clip = nullptr;     // owned: name, id, path, URL or movie data
@@ -57,4 +56,16 @@ class KXPrepare : public KXMM
 {
   public:
     KXPrepare() : KXMM(true) {}
+};
+
+// record [sound] [file] <path>: starts recording sound into the file with the record settings.
+class KXRecord : public KXStatement
+{
+  public:
+    ~KXRecord() override;
+    Parse_stat parse(KXScriptPoint &sp) override;
+    Exec_stat exec(KXExecPoint &ep) override;
+
+  private:
+    KXExpression *file = nullptr; // owned
 };

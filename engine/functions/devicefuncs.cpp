@@ -197,8 +197,7 @@ Exec_stat KXMovie::eval(KXExecPoint &ep)
 
 Exec_stat KXQTEffects::eval(KXExecPoint &ep)
 {
-    // The media library cannot be initialised: there are no effects.
-    ep.clear();
+    KXPlayer::geteffectlist(ep);
     return ES_NORMAL;
 }
 
@@ -212,17 +211,13 @@ Exec_stat KXQTVersion::eval(KXExecPoint &ep)
 
 Exec_stat KXRecordCompressionTypes::eval(KXExecPoint &ep)
 {
-    static const char text[] = "could not initialize quicktime";
-    ep.clear();
-    if (KXresult != nullptr)
-        KXresult->getvalue().assign_string(KXString(text, sizeof text - 1));
+    KXPlayer::getrecordcompressionlist(ep);
     return ES_NORMAL;
 }
 
 Exec_stat KXRecordLoudness::eval(KXExecPoint &ep)
 {
-    // No recording device is ever opened: the level is 0.
-    ep.setnvalue(0.0);
+    ep.setnvalue(KXPlayer::getrecordloudness());
     return ES_NORMAL;
 }
 

@@ -1,6 +1,9 @@
 // The ALSA output: the sound plays on the "default" device from a thread of its own, in small
 // blocks, so that stopping takes effect within a block. Volumes are applied to the samples.
+// The ALSA input: recording reads the capture device on a thread of its own into a buffer that
+// the recorder empties, so that nothing is lost while the engine is busy with a script.
 #include "audioout.h"
+#include "soundcapture.h"
 
 #ifdef KX_HAVE_ALSA
 
@@ -9,6 +12,8 @@
 #include <alsa/asoundlib.h>
 
 #include <atomic>
+#include <cerrno>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -142,6 +147,97 @@ class KXAlsaOutput : public KXAudioOutput
     std::atomic<bool> done{true};
 };
 
+class KXAlsaCapture : public KXSoundCapture
+{
+  public:
+    ~KXAlsaCapture() override { stop(); }
+
+    int start(const std::string &input, uint16_t channels, uint32_t rate) override
+    {
+        stop();
+        if (channels == 0 || rate == 0)
+            return -EINVAL;
+        snd_lib_error_set_handler(quiet);
+        snd_pcm_t *pcm = nullptr;
+        const std::string name = input.empty() ? std::string("default") : input;
+        int status = snd_pcm_open(&pcm, name.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK);
+        if (status < 0)
+            return status;
+        // The device stays non-blocking: the reader waits at most 50 ms at a time, so a device
+        // that stalls never keeps stopping waiting.
+        status = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate, 1,
+                                    500000);
+        if (status < 0) {
+            snd_pcm_close(pcm);
+            return status;
+        }
+        status = snd_pcm_start(pcm);
+        if (status < 0) {
+            snd_pcm_close(pcm);
+            return status;
+        }
+        stopping = false;
+        peak = 0;
+        reader = std::thread([this, pcm, channels]() { run(pcm, channels); });
+        return 0;
+    }
+
+    void take(std::vector<int16_t> &out) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        out.insert(out.end(), captured.begin(), captured.end());
+        captured.clear();
+    }
+
+    uint16_t level() override { return reader.joinable() ? uint16_t(peak) : 0; }
+
+    void stop() override
+    {
+        if (reader.joinable()) {
+            stopping = true;
+            reader.join();
+        }
+        peak = 0;
+    }
+
+  private:
+    void run(snd_pcm_t *pcm, uint16_t channels)
+    {
+        // Reads of about 20 ms, so that stopping takes effect at once and the meter follows.
+        const snd_pcm_uframes_t block = 1024;
+        std::vector<int16_t> buffer(block * channels);
+        // A device that keeps failing after recovery is given up; what came in stays.
+        int failures = 0;
+        while (!stopping && failures < 100) {
+            int ready = snd_pcm_wait(pcm, 50);
+            if (ready == 0)
+                continue;
+            snd_pcm_sframes_t got = ready < 0 ? ready : snd_pcm_readi(pcm, buffer.data(), block);
+            if (got == -EAGAIN)
+                continue;
+            if (got < 0) {
+                failures++;
+                if (snd_pcm_recover(pcm, int(got), 1) < 0)
+                    break;
+                continue;
+            }
+            failures = 0;
+            size_t n = size_t(got) * channels;
+            peak = KXRC_peak(buffer.data(), n);
+            std::lock_guard<std::mutex> lock(mutex);
+            captured.insert(captured.end(), buffer.begin(), buffer.begin() + ptrdiff_t(n));
+        }
+        snd_pcm_drop(pcm);
+        snd_pcm_close(pcm);
+    }
+
+    std::thread reader;
+    std::mutex mutex;
+    std::vector<int16_t> captured;
+    std::atomic<bool> stopping{false};
+    std::atomic<uint16_t> peak{0};
+};
+
 } // namespace
 
 std::unique_ptr<KXAudioOutput> KXAO_alsa()
@@ -152,9 +248,19 @@ std::unique_ptr<KXAudioOutput> KXAO_alsa()
     return std::make_unique<KXAlsaOutput>();
 }
 
+std::unique_ptr<KXSoundCapture> KXRC_alsa()
+{
+    return std::make_unique<KXAlsaCapture>();
+}
+
 #else
 
 std::unique_ptr<KXAudioOutput> KXAO_alsa()
+{
+    return nullptr;
+}
+
+std::unique_ptr<KXSoundCapture> KXRC_alsa()
 {
     return nullptr;
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 std::function<double()> KXME_clock = [] { return KXS_time(); };
@@ -131,10 +132,24 @@ class KXScriptedMovies : public KXMovieEngine
     std::string getversion() override { return "1.0.0"; }
     std::unique_ptr<KXMovieSource> open(const std::string &name, std::string &error) override
     {
-        // A path's last part describes the movie (players resolve names as paths).
+        // A path's last part describes the movie (players resolve names as paths), or a small
+        // file whose first line is "scripted movie " and the description (movies the play
+        // command writes to temporary files).
         size_t slash = name.rfind('/');
+        std::string description = slash == std::string::npos ? name : name.substr(slash + 1);
+        if (description.find(',') == std::string::npos) {
+            std::ifstream file(name, std::ios::binary);
+            char head[256];
+            file.read(head, sizeof head);
+            std::string text(head, size_t(file.gcount()));
+            static const std::string mark = "scripted movie ";
+            if (text.compare(0, mark.size(), mark) == 0)
+                description = text.substr(mark.size(), text.find('\n') == std::string::npos
+                                                           ? std::string::npos
+                                                           : text.find('\n') - mark.size());
+        }
         std::vector<std::string> parts;
-        std::stringstream in(slash == std::string::npos ? name : name.substr(slash + 1));
+        std::stringstream in(description);
         std::string part;
         while (std::getline(in, part, ','))
             parts.push_back(part);

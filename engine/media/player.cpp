@@ -67,6 +67,9 @@ KXPlayer::KXPlayer(const KXPlayer &source)
 KXPlayer::~KXPlayer()
 {
     playstop();
+    // The template player carries the recording: it ends with it (at shutdown too).
+    if (this == KXtemplateplayer)
+        stoprecording();
     unbufferdraw();
     if (this == s_ephemeral_player)
         s_ephemeral_player = nullptr;
@@ -585,7 +588,13 @@ void KXPlayer::post(const char *name, const char *param)
         params = new KXParameter;
         params->value.assign_string(KXString(param, uint32_t(strlen(param))));
     }
+    // Queueing leaves the message's id in the result; the player's own messages do not.
+    KXVariableValue keep;
+    if (KXresult != nullptr)
+        keep.exchange(KXresult->value);
     KXeventloop->addmessage(this, message, KXS_time(), params);
+    if (KXresult != nullptr)
+        KXresult->value.exchange(keep);
 }
 
 uint16_t KXPlayer::idleall()
@@ -633,6 +642,13 @@ void KXPlayer::timer(const char *mess, KXParameter *params)
         return;
     }
     if (mess == KXM_internal) {
+        // The template player while recording: the input's samples are gathered every second.
+        if (this == KXtemplateplayer && isrecording()) {
+            handlerecord();
+            if (KXeventloop != nullptr)
+                KXeventloop->addtimer(this, KXM_internal, 1000);
+            return;
+        }
         if (state & CS_PL_PREPARED)
             checktimes();
         return;

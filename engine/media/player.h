@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+class KXExecPoint;
 class KXMovieController;
 struct KXMCParam;
 struct drawable;
@@ -42,6 +44,17 @@ const uint32_t KX_PLAYER_UNSET = 0xFFFFFFFFu;
 // Kept with the global properties: movies off, and the idle rate of playing movies (ms).
 extern bool KXdontuseQT;
 extern uint16_t KXqtidlerate;
+
+// The record settings as the global properties hold them, read when a recording starts and
+// when it is written.
+struct KXRecordSettings {
+    double rate = 22.05;               // kHz of the written file
+    uint16_t samplesize = 8;           // bits per sample
+    uint16_t channels = 1;             // channels
+    uint32_t compression = 0x72617720; // "raw "
+    uint32_t input = 0x64666C74;       // "dflt": the default input; else the capture device's name
+    uint16_t format = 13;              // 13 AIFF, 14 WAVE, 15 u-law, anything else a movie
+};
 
 class KXPlayer : public KXControl
 {
@@ -146,6 +159,36 @@ class KXPlayer : public KXControl
 
     // The hidden player whose "internal2" timer idles every open movie.
     static KXPlayer *s_ephemeral_player;
+
+    // ---- sound recording, the compressors, the effects and the two dialogs (recording.cpp) ----
+    // The record settings now; the global properties set this at start-up (else the start
+    // values).
+    static KXRecordSettings (*recordsettings)();
+    // Recording can run: a sound input exists and media are not turned off.
+    static bool canrecord();
+    // Starts recording into the file (a native path), ending a recording in progress; problems
+    // go to the result.
+    static void recordsound(const char *file);
+    // Ends the recording and writes its file; nothing when none runs.
+    static void stoprecording();
+    static bool isrecording();
+    // Takes what the input captured since the last call.
+    static void handlerecord();
+    // The input's level 0..100 while recording, else 0.
+    static uint16_t getrecordloudness();
+    static void getrecordcompressionlist(KXExecPoint &ep);
+    static void stdrecorddlg(KXExecPoint &ep, const char *title, bool sheet);
+    // The effect chooser: true when an effect was chosen (its description in ep).
+    static bool stdeffectdlg(KXExecPoint &ep, const char *title, bool sheet);
+    static void geteffectlist(KXExecPoint &ep);
+    // A record rate in kHz as the whole number of Hz the file is written at; 0 when it is none.
+    static uint32_t recordhertz(double rate);
+    // Samples converted to another channel count and rate (linear between neighbours).
+    static std::vector<int16_t> recordconvert(const std::vector<int16_t> &in, uint16_t inchannels,
+                                              uint32_t inrate, uint16_t outchannels, uint32_t outrate);
+    // Writes captured samples (44100 Hz) as the settings ask: 0, or the failure's status.
+    static int recordexport(const std::vector<int16_t> &samples, uint16_t channels,
+                            const KXRecordSettings &settings, const char *path);
 
   private:
     // Lays the player out for a movie box of width x height; gives the movie's rectangle.

@@ -4,10 +4,15 @@
 
 #include "error.h"
 #include "execpoint.h"
+#include "files.h"
+#include "folders.h"
 #include "numconv.h"
 #include "proptable.h"
 #include "stack.h"
 #include "startup.h"
+#include "stream.h"
+
+#include <cstring>
 
 KXVideoClip::KXVideoClip(const KXVideoClip &source)
     : KXObject(source), scale(source.scale), framerate(source.framerate), moviedata(source.moviedata)
@@ -15,6 +20,45 @@ KXVideoClip::KXVideoClip(const KXVideoClip &source)
 }
 
 KXVideoClip::~KXVideoClip() = default;
+
+bool KXVideoClip::import(const char *name, IO_header *stream)
+{
+    const char *slash = name != nullptr ? strrchr(name, '/') : nullptr;
+    setname_cstring(slash != nullptr ? slash + 1 : (name != nullptr ? name : ""));
+    uint64_t size = KXS_fsize(stream);
+    if (size > 0xFFFFFFFFu)
+        return false;
+    std::string bytes(size_t(size), '\0');
+    uint32_t count = uint32_t(size);
+    if (size != 0 && KXS_read(&bytes[0], 1, count, stream) != IO_NORMAL)
+        return false;
+    bytes.resize(count);
+    moviedata = std::move(bytes);
+    return true;
+}
+
+char *KXVideoClip::getfile()
+{
+    if (moviedata.empty())
+        return nullptr;
+    const char *tmp = KXS_tmpnam();
+    char *path = new char[strlen(tmp) + 1];
+    strcpy(path, tmp);
+    IO_header *stream = KXS_open(path, "wb", false, false, 0);
+    if (stream == nullptr) {
+        delete[] path;
+        return nullptr;
+    }
+    IO_stat stat = KXS_write(moviedata.data(), 1, uint32_t(moviedata.size()), stream);
+    if (KXS_close(stream) != IO_NORMAL)
+        stat = IO_ERROR;
+    if (stat != IO_NORMAL) {
+        KXS_unlink(path);
+        delete[] path;
+        return nullptr;
+    }
+    return path;
+}
 
 bool KXVideoClip::del()
 {

@@ -38,6 +38,12 @@ class KXVideoClip : public KXObject
     void paste() override;
 
     uint32_t getmoviesize() const { return uint32_t(moviedata.size()); }
+    // Reads the whole stream as the movie's bytes; the clip is named after the path's last part.
+    // False when the stream cannot be read.
+    bool import(const char *name, IO_header *stream);
+    // A new temporary file holding the movie's bytes (a new[] native path the caller owns and
+    // deletes the file of); null without bytes or when the file cannot be written.
+    char *getfile();
 
     double scale = 1.0;     // display scale of the movie's natural size
     uint16_t framerate = 0; // meaningful while F_VC_FRAMERATE is set

@@ -1,14 +1,17 @@
 // Drawing a card, its controls and groups into a context: the card's background (over the
-// stack's when the card is translucent), each control in layer order, the card's border and the
-// rubber band; a group's background, children and border.
+// stack's when the card is translucent), each control in layer order, the players the play
+// command opened on it, the card's border and the rubber band; a group's background, children and border.
 #include "card.h"
 #include "context.h"
 #include "control.h"
 #include "group.h"
 #include "objptr.h"
+#include "player.h"
 #include "scrollbar.h"
 #include "stack.h"
 #include "startup.h"
+
+#include <vector>
 
 void KXControl::redraw(KXContext *context, const KXRectangle &dirty)
 {
@@ -51,6 +54,13 @@ void KXCard::draw(KXContext *context, const KXRectangle &dirty, bool contentonly
             o = o->next();
         } while (o != head);
     }
+    // The players the play command opened on this card show over its controls, oldest first.
+    std::vector<KXPlayer *> shown;
+    for (KXPlayer *p = KXplayers; p != nullptr; p = p->getnextplayer())
+        if (p->isdisposable() && p->getparent() == this)
+            shown.push_back(p);
+    for (auto p = shown.rbegin(); p != shown.rend(); ++p)
+        (*p)->redraw(context, dirty);
     context->setopacity(255);
     context->setfunction(3);
     context->setclip(dirty);

@@ -111,7 +111,7 @@
     X("put",                 S_PUT,                     KXPut,                 "putget.h") \
     X("quit",                S_QUIT,                    KXQuit,                "doreturn.h") \
     X("read",                S_READ,                    KXRead,                "readwrite.h") \
-    X("record",              S_RECORD,                  KXPendingCommand,      "pending.h") \
+    X("record",              S_RECORD,                  KXRecord,              "mediacmds.h") \
     X("redo",                S_REDO,                    KXRedo,                "replace.h") \
     X("release",             S_RELEASE,                 KXStop,                "library.h") \
     X("remove",              S_REMOVE,                  KXRemove,              "library.h") \

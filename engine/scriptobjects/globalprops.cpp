@@ -23,6 +23,7 @@
 #include "osservices.h"
 #include "parentscript.h"
 #include "paths.h"
+#include "player.h"
 #include "printdevice.h"
 #include "printer.h"
 #include "processes.h"
@@ -388,16 +389,39 @@ Exec_stat set_raisewindows(KXProperty &p, KXExecPoint &ep)
     return ES_NORMAL;
 }
 
+Exec_stat get_recording(KXProperty &, KXExecPoint &ep)
+{
+    KXrecording = KXPlayer::isrecording();
+    settext(ep, KXrecording ? "true" : "false");
+    return ES_NORMAL;
+}
+
+// False ends the recording and writes its file; true starts nothing (record sound does).
 Exec_stat set_recording(KXProperty &p, KXExecPoint &ep)
 {
-    // No recording can run in this engine: false leaves it stopped, true changes nothing.
     bool b;
     if (ep.getboolean(b, p.line, p.column, EE_SETTING_NOTBOOLEAN) != ES_NORMAL)
         return ES_ERROR;
     if (!b)
-        KXrecording = false;
+        KXPlayer::stoprecording();
+    KXrecording = KXPlayer::isrecording();
     return ES_NORMAL;
 }
+
+// What the recorder reads when a recording starts and when its file is written.
+KXRecordSettings currentrecordsettings()
+{
+    KXRecordSettings settings;
+    settings.rate = KXrecordrate;
+    settings.samplesize = KXrecordsamplesize;
+    settings.channels = KXrecordchannels;
+    settings.compression = KXrecordcompression;
+    settings.input = KXrecordinput;
+    settings.format = KXrecordformat;
+    return settings;
+}
+
+[[maybe_unused]] const bool recordsettingshook = (KXPlayer::recordsettings = currentrecordsettings, true);
 
 Exec_stat set_securemode(KXProperty &p, KXExecPoint &ep)
 {
@@ -2301,7 +2325,7 @@ const KXSetting settings[] = {
     rules("linkhilitecolor", P_LINKHILITECOLOR, get_color, set_color, nullptr, SF_OBJECT),
     rules("linkvisitedcolor", P_LINKVISITEDCOLOR, get_color, set_color, nullptr, SF_OBJECT),
     flag("underlinelinks", P_UNDERLINELINKS, &KXlinkatts.underline, "false", SF_OBJECT),
-    flag("recording", P_RECORDING, &KXrecording, "false", 0, set_recording),
+    rules("recording", P_RECORDING, get_recording, set_recording, "false"),
     rules("recordrate", P_RECORDRATE, get_recordrate, set_recordrate, "22.05"),
     rules("recordchannels", P_RECORDCHANNELS, get_recordchannels, set_recordchannels, "1"),
     rules("recordsamplesize", P_RECORDSAMPLESIZE, get_recordsamplesize, set_recordsamplesize, "8"),

@@ -16,6 +16,8 @@
 #include "kinds.h"
 #include "numconv.h"
 #include "objptr.h"
+#include "player.h"
+#include "processes.h"
 #include "scriptcontext.h"
 #include "scriptpoint.h"
 #include "sellist.h"
@@ -429,8 +431,8 @@ Exec_stat KXChunk::getobj(KXExecPoint &ep, KXObject *&optr, uint32_t &parid, boo
         return KXE_execerror(EE_CHUNK_NOSTACK, line, column);
 
     // Audio and video clips: the stack's by position, id or name, then the family's and every
-    // stack's by name, then the clip that is playing. Open players are not searched: there are
-    // none yet.
+    // stack's by name, then the clip that is playing (audio) or an open player of the name
+    // (video).
     if (object != nullptr && (object->otype == CT_AUDIO_CLIP || object->otype == CT_VIDEO_CLIP)) {
         std::string text;
         if (!isordinal(object->ptype) && !evaltext(object->startpos, ep, text))
@@ -441,6 +443,12 @@ Exec_stat KXChunk::getobj(KXExecPoint &ep, KXObject *&optr, uint32_t &parid, boo
         if (found == nullptr && object->otype == CT_AUDIO_CLIP && KXacptr != nullptr &&
             KXacptr->getname() != nullptr && KXString(KXacptr->getname()).equalnocase(view(text)))
             found = KXacptr;
+        if (found == nullptr && object->otype == CT_VIDEO_CLIP) {
+            IO_cleanprocesses();
+            for (KXPlayer *p = KXplayers; p != nullptr && found == nullptr; p = p->getnextplayer())
+                if (p->getname() != nullptr && KXString(p->getname()).equalnocase(view(text)))
+                    found = p;
+        }
         if (found == nullptr)
             return KXE_execerror(EE_CHUNK_NOCONTROL, line, column, text.c_str());
         optr = found;

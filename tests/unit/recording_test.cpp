@@ -1,0 +1,264 @@
+// Sound recording over an input fed by the test: the file each record format writes with the
+// record settings (read back by the audio clip's importer), the rate a setting in kHz becomes,
+// channel and rate conversion, the level meter, the input named by the input code, and the
+// failures: an input that does not start, the movie format, and ending when nothing records.
+
+#include "support/objecttree.h"
+
+#include "audioclip.h"
+#include "files.h"
+#include "folders.h"
+#include "paths.h"
+#include "player.h"
+#include "soundcapture.h"
+#include "stream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace kxtest;
+
+KXRecordSettings settings;
+
+KXRecordSettings testsettings()
+{
+    return settings;
+}
+
+std::string readfile(const std::string &path)
+{
+    std::string bytes;
+    FILE *f = fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return bytes;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+        bytes.append(buffer, n);
+    fclose(f);
+    return bytes;
+}
+
+std::string resulttext()
+{
+    return text(KXresult->value.getsvalue());
+}
+
+class RecordingTest : public World
+{
+  protected:
+    KXMemoryCapture *input = nullptr;
+    std::string path;
+
+    void SetUp() override
+    {
+        World::SetUp();
+        settings = KXRecordSettings();
+        KXPlayer::recordsettings = testsettings;
+        auto capture = std::make_unique<KXMemoryCapture>();
+        input = capture.get();
+        KXRC_setcapture(std::move(capture));
+        path = KXS_tmpnam();
+    }
+
+    void TearDown() override
+    {
+        KXPlayer::stoprecording();
+        KXRC_setcapture(nullptr);
+        remove(path.c_str());
+        World::TearDown();
+    }
+
+    // One second of a constant sample on every channel at the capture rate.
+    static std::vector<int16_t> second(uint16_t channels, int16_t value)
+    {
+        return std::vector<int16_t>(size_t(44100) * channels, value);
+    }
+};
+
+TEST_F(RecordingTest, EachFormatWritesTheSettingsItWasGiven)
+{
+    struct Case {
+        const char *label;
+        uint16_t format, samplesize, channels;
+        double rate;
+        uint16_t encoding, samplebytes;
+        uint16_t hertz;
+        std::string firstbytes; // the first frame as the file holds it
+    };
+    const Case cases[] = {
+        // The start values: 8-bit mono AIFF at 22.05 kHz, signed samples keep their high byte.
+        {"aiff start values", 13, 8, 1, 22.05, AC_SIGNED_LINEAR, 1, 22050, std::string{char(0x12)}},
+        {"aiff 16-bit stereo", 13, 16, 2, 44.1, AC_SIGNED_LINEAR, 2, 44100,
+         std::string{char(0x12), char(0x34), char(0x12), char(0x34)}},
+        // WAVE: 8 bits unsigned, 16 bits little-endian.
+        {"wave 8-bit", 14, 8, 1, 11.025, AC_UNSIGNED_LINEAR, 1, 11025, std::string{char(0x92)}},
+        {"wave 16-bit", 14, 16, 1, 8, AC_UNSIGNED_LINEAR, 2, 8000, std::string{char(0x34), char(0x12)}},
+        // u-law whatever the sample size: 0x1234 is segment 5, step 2 (0x52 inverted).
+        {"ulaw", 15, 16, 1, 8, AC_MULAW, 1, 8000, std::string{char(0xAD)}},
+    };
+    for (const Case &c : cases) {
+        settings.format = c.format;
+        settings.samplesize = c.samplesize;
+        settings.channels = c.channels;
+        settings.rate = c.rate;
+        KXPlayer::recordsound(path.c_str());
+        ASSERT_TRUE(KXPlayer::isrecording()) << c.label;
+        EXPECT_EQ(input->channels, c.channels) << c.label;
+        EXPECT_EQ(input->rate, 44100u) << c.label;
+        input->pending = second(c.channels, 0x1234);
+        KXPlayer::stoprecording();
+        EXPECT_FALSE(KXPlayer::isrecording()) << c.label;
+        EXPECT_EQ(resulttext(), "") << c.label;
+        KXAudioClip clip;
+        ASSERT_TRUE(clip.importbytes("recording", readfile(path))) << c.label;
+        EXPECT_EQ(clip.encoding, c.encoding) << c.label;
+        EXPECT_EQ(clip.samplebytes, c.samplebytes) << c.label;
+        EXPECT_EQ(clip.channels, c.channels) << c.label;
+        EXPECT_EQ(clip.samplerate, c.hertz) << c.label;
+        // One second of sound at the file's rate.
+        EXPECT_EQ(clip.data.size(), size_t(c.hertz) * c.channels * c.samplebytes) << c.label;
+        EXPECT_EQ(clip.data.substr(0, c.firstbytes.size()), c.firstbytes) << c.label;
+    }
+}
+
+TEST_F(RecordingTest, RatesInKilohertzBecomeWholeHertz)
+{
+    const struct {
+        double khz;
+        uint32_t hz;
+    } cases[] = {{22.05, 22050}, {44.1, 44100}, {11.025, 11025}, {8, 8000},
+                 {48, 48000},    {0, 0},        {-5, 0},         {40000, 0}};
+    for (const auto &c : cases)
+        EXPECT_EQ(KXPlayer::recordhertz(c.khz), c.hz) << c.khz;
+}
+
+TEST_F(RecordingTest, ConversionMixesAndRepeatsChannelsAndInterpolatesTheRate)
+{
+    // Stereo to mono is the mean of the two channels.
+    std::vector<int16_t> stereo = {100, 300, -200, 0, 32767, 32767};
+    EXPECT_EQ(KXPlayer::recordconvert(stereo, 2, 100, 1, 100), (std::vector<int16_t>{200, -100, 32767}));
+    // Mono to stereo repeats the channel.
+    EXPECT_EQ(KXPlayer::recordconvert({5, -5}, 1, 100, 2, 100), (std::vector<int16_t>{5, 5, -5, -5}));
+    // Twice the rate falls halfway between neighbours (the last frame holds).
+    EXPECT_EQ(KXPlayer::recordconvert({0, 100, 200}, 1, 100, 1, 200),
+              (std::vector<int16_t>{0, 50, 100, 150, 200, 200}));
+    // Half the rate keeps every second frame.
+    EXPECT_EQ(KXPlayer::recordconvert({0, 1, 2, 3}, 1, 100, 1, 50), (std::vector<int16_t>{0, 2}));
+    EXPECT_TRUE(KXPlayer::recordconvert({1, 2}, 0, 100, 1, 50).empty());
+}
+
+TEST_F(RecordingTest, TheMeterFollowsTheInputOnlyWhileRecording)
+{
+    input->pending = {16384, -32768, 0};
+    EXPECT_EQ(KXPlayer::getrecordloudness(), 0);
+    KXPlayer::recordsound(path.c_str());
+    KXPlayer::handlerecord();
+    // A full-scale peak is 255 on the meter, 100 as loudness.
+    EXPECT_EQ(KXPlayer::getrecordloudness(), 100);
+    input->pending = {16384};
+    KXPlayer::handlerecord();
+    EXPECT_EQ(KXPlayer::getrecordloudness(), 127 * 100 / 255);
+    KXPlayer::stoprecording();
+    EXPECT_EQ(KXPlayer::getrecordloudness(), 0);
+}
+
+TEST_F(RecordingTest, TheInputCodeNamesTheDeviceAndDefaultIsNone)
+{
+    KXPlayer::recordsound(path.c_str());
+    EXPECT_EQ(input->input, "");
+    settings.input = 0x68773A31; // "hw:1"
+    KXPlayer::recordsound(path.c_str());
+    EXPECT_EQ(input->input, "hw:1");
+    settings.input = 0x696D6320; // "imc ": the padding is not part of the name
+    KXPlayer::recordsound(path.c_str());
+    EXPECT_EQ(input->input, "imc");
+}
+
+TEST_F(RecordingTest, FailuresAreReportedInTheResult)
+{
+    // An input that does not start: its status, and no recording.
+    input->status = -19;
+    KXPlayer::recordsound(path.c_str());
+    EXPECT_EQ(resulttext(), "error -19 starting recording");
+    EXPECT_FALSE(KXPlayer::isrecording());
+
+    // Ending when nothing records leaves the result alone.
+    KXPlayer::stoprecording();
+    EXPECT_EQ(resulttext(), "error -19 starting recording");
+
+    // The movie format has no encoder; an existing file of the name goes all the same.
+    input->status = 0;
+    FILE *f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("old contents", f);
+    fclose(f);
+    settings.format = 16;
+    KXPlayer::recordsound(path.c_str());
+    EXPECT_EQ(resulttext(), "");
+    input->pending = second(1, 1);
+    KXPlayer::stoprecording();
+    EXPECT_EQ(resulttext(), "error -1 exporting recording");
+    EXPECT_FALSE(KXS_exists(path.c_str(), true));
+
+    // A sample size the writers do not have.
+    settings.format = 13;
+    settings.samplesize = 12;
+    KXPlayer::recordsound(path.c_str());
+    KXPlayer::stoprecording();
+    EXPECT_EQ(resulttext(), "error -1 exporting recording");
+
+    // A folder that does not exist.
+    settings.samplesize = 8;
+    std::string nowhere = path + "/none/file.aiff";
+    KXPlayer::recordsound(nowhere.c_str());
+    KXPlayer::stoprecording();
+    EXPECT_EQ(resulttext(), "error -1 exporting recording");
+}
+
+TEST_F(RecordingTest, AStartEndsTheRecordingBeforeIt)
+{
+    std::string first = path + ".first";
+    KXPlayer::recordsound(first.c_str());
+    input->pending = second(1, 100);
+    KXPlayer::recordsound(path.c_str());
+    // The first file is complete; the second recording starts empty.
+    KXAudioClip clip;
+    EXPECT_TRUE(clip.importbytes("first", readfile(first)));
+    EXPECT_EQ(clip.data.size(), 22050u);
+    KXPlayer::stoprecording();
+    KXAudioClip empty;
+    EXPECT_TRUE(empty.importbytes("second", readfile(path)));
+    EXPECT_EQ(empty.data.size(), 0u);
+    remove(first.c_str());
+}
+
+TEST_F(RecordingTest, WithoutAnInputNothingRecords)
+{
+    KXRC_setcapture(nullptr);
+    setenv("KX_RECORD", "none", 1);
+    KXExecPoint ep;
+    KXPlayer::getrecordcompressionlist(ep);
+    EXPECT_EQ(resulttext(), "could not initialize quicktime");
+    EXPECT_EQ(text(ep.getsvalue()), "");
+    KXresult->value.assign_empty();
+    KXPlayer::recordsound(path.c_str());
+    EXPECT_EQ(resulttext(), "could not initialize quicktime");
+    EXPECT_FALSE(KXPlayer::isrecording());
+    unsetenv("KX_RECORD");
+}
+
+TEST_F(RecordingTest, TheCompressorListBeginsWithNoCompression)
+{
+    KXExecPoint ep;
+    KXPlayer::getrecordcompressionlist(ep);
+    EXPECT_EQ(text(ep.getsvalue()), "No compression,raw ");
+}
+
+} // namespace
