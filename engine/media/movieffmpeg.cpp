@@ -94,8 +94,17 @@ void bindall(KXSharedLibraries &libs, Calls &t)
 namespace
 {
 
-// How long opening a file or URL may take before it is given up.
+// How long opening a file may take before it is given up, and opening a URL: the engine waits
+// for the opening, so a server that does not answer holds its event loop that long at most.
 const double OPEN_SECONDS = 10.0;
+const double URL_SECONDS = 3.0;
+
+// A name the movie is fetched by rather than read from a file.
+bool isremote(const std::string &name)
+{
+    size_t colon = name.find("://");
+    return colon != std::string::npos && name.compare(0, colon, "file") != 0;
+}
 // Decoded frames kept ahead of the movie's time.
 const size_t FRAMES_AHEAD = 6;
 // The most sound kept for a movie (bytes of 16-bit samples).
@@ -157,13 +166,15 @@ class KXFFmpegMovie : public KXMovieSource
             error = "no memory";
             return false;
         }
-        deadline.until = seconds() + OPEN_SECONDS;
+        double bound = isremote(name) ? URL_SECONDS : OPEN_SECONDS;
+        deadline.until = seconds() + bound;
         deadline.stop = &stopflag;
         format->interrupt_callback.callback = interrupted;
         format->interrupt_callback.opaque = &deadline;
         AVDictionary *options = nullptr;
-        api.av_dict_set(&options, "rw_timeout", "10000000", 0);
-        api.av_dict_set(&options, "timeout", "10000000", 0);
+        std::string micro = std::to_string(int64_t(bound * 1e6));
+        api.av_dict_set(&options, "rw_timeout", micro.c_str(), 0);
+        api.av_dict_set(&options, "timeout", micro.c_str(), 0);
         url = name;
         int rc = api.avformat_open_input(&format, name.c_str(), nullptr, &options);
         api.av_dict_free(&options);

@@ -2,7 +2,8 @@
 // pattern at 10 frames a second and a sine tone, one second, in AVI, whose video time base is
 // the frame rate): its duration and time scale, frames at their times, the sound handed to the
 // sound channel, the end of play, and a player drawing its frames; garbage and missing files are
-// refused. Skipped with a message when the engine is not built or the program is missing.
+// refused, and a URL whose server never answers is given up. Skipped with a message when the engine is not
+// built or the program is missing.
 
 #include "support/objecttree.h"
 
@@ -21,10 +22,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace
@@ -175,6 +179,27 @@ TEST_F(FFmpegMovieTest, GarbageAndMissingFilesAreRefused)
         m->getframe();
         EXPECT_EQ(m->getrate(), 0.0) << name;
     }
+}
+
+TEST_F(FFmpegMovieTest, AUrlThatDoesNotAnswerIsGivenUp)
+{
+    // A server that takes the connection and never says a word: the opening gives up after its
+    // bound instead of holding the engine.
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/m.avi";
+    std::string error;
+    auto m = KXME_ffmpeg()->open(url, error);
+    EXPECT_EQ(m, nullptr);
+    EXPECT_FALSE(error.empty());
+    close(listener);
 }
 
 TEST_F(FFmpegMovieTest, APlayerDrawsItsFramesAndStops)
