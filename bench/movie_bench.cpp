@@ -110,7 +110,15 @@ void BM_PlayRealTime(benchmark::State &state)
             return;
         }
         std::vector<uint32_t> screen(size_t(1920) * 1080);
-        const uint32_t *last = nullptr;
+        // A frame is told from the one before by a sample of its pixels: the engine may hand
+        // each frame over in the same buffer.
+        uint64_t last = 0;
+        auto sample = [](const std::vector<uint32_t> &pixels) {
+            uint64_t h = pixels.size();
+            for (size_t i = 0; i < pixels.size(); i += 7)
+                h = h * 1099511628211ull ^ pixels[i];
+            return h;
+        };
         double start = seconds(), due = start;
         movie->setrate(1.0);
         while (movie->getrate() != 0.0) {
@@ -122,11 +130,12 @@ void BM_PlayRealTime(benchmark::State &state)
             movie->idle();
             const KXMovieFrame *f = movie->getframe();
             // A new frame comes with new pixels.
-            if (f != nullptr && f->pixels.data() != last) {
+            uint64_t now = f != nullptr ? sample(f->pixels) : 0;
+            if (f != nullptr && now != last) {
                 size_t n = std::min(screen.size(), f->pixels.size());
                 std::copy(f->pixels.begin(), f->pixels.begin() + long(n), screen.begin());
                 shown++;
-                last = f->pixels.data();
+                last = now;
             }
             benchmark::DoNotOptimize(screen.data());
         }

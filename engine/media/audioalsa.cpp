@@ -20,7 +20,7 @@
 namespace
 {
 
-// The ALSA functions the output calls, bound when the first output is made.
+// The ALSA functions the output and the input call, bound when the first of them is made.
 #define KX_ALSA_CALLS(X)                                                                                     \
     X(snd_lib_error_set_handler)                                                                             \
     X(snd_pcm_close)                                                                                         \
@@ -28,8 +28,11 @@ namespace
     X(snd_pcm_drop)                                                                                          \
     X(snd_pcm_nonblock)                                                                                      \
     X(snd_pcm_open)                                                                                          \
+    X(snd_pcm_readi)                                                                                         \
     X(snd_pcm_recover)                                                                                       \
     X(snd_pcm_set_params)                                                                                    \
+    X(snd_pcm_start)                                                                                         \
+    X(snd_pcm_wait)                                                                                          \
     X(snd_pcm_writei)
 
 struct Calls {
@@ -157,23 +160,23 @@ class KXAlsaCapture : public KXSoundCapture
         stop();
         if (channels == 0 || rate == 0)
             return -EINVAL;
-        snd_lib_error_set_handler(quiet);
+        api.snd_lib_error_set_handler(quiet);
         snd_pcm_t *pcm = nullptr;
         const std::string name = input.empty() ? std::string("default") : input;
-        int status = snd_pcm_open(&pcm, name.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK);
+        int status = api.snd_pcm_open(&pcm, name.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK);
         if (status < 0)
             return status;
         // The device stays non-blocking: the reader waits at most 50 ms at a time, so a device
         // that stalls never keeps stopping waiting.
-        status = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate, 1,
-                                    500000);
+        status = api.snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, channels,
+                                        rate, 1, 500000);
         if (status < 0) {
-            snd_pcm_close(pcm);
+            api.snd_pcm_close(pcm);
             return status;
         }
-        status = snd_pcm_start(pcm);
+        status = api.snd_pcm_start(pcm);
         if (status < 0) {
-            snd_pcm_close(pcm);
+            api.snd_pcm_close(pcm);
             return status;
         }
         stopping = false;
@@ -209,15 +212,15 @@ class KXAlsaCapture : public KXSoundCapture
         // A device that keeps failing after recovery is given up; what came in stays.
         int failures = 0;
         while (!stopping && failures < 100) {
-            int ready = snd_pcm_wait(pcm, 50);
+            int ready = api.snd_pcm_wait(pcm, 50);
             if (ready == 0)
                 continue;
-            snd_pcm_sframes_t got = ready < 0 ? ready : snd_pcm_readi(pcm, buffer.data(), block);
+            snd_pcm_sframes_t got = ready < 0 ? ready : api.snd_pcm_readi(pcm, buffer.data(), block);
             if (got == -EAGAIN)
                 continue;
             if (got < 0) {
                 failures++;
-                if (snd_pcm_recover(pcm, int(got), 1) < 0)
+                if (api.snd_pcm_recover(pcm, int(got), 1) < 0)
                     break;
                 continue;
             }
@@ -227,8 +230,8 @@ class KXAlsaCapture : public KXSoundCapture
             std::lock_guard<std::mutex> lock(mutex);
             captured.insert(captured.end(), buffer.begin(), buffer.begin() + ptrdiff_t(n));
         }
-        snd_pcm_drop(pcm);
-        snd_pcm_close(pcm);
+        api.snd_pcm_drop(pcm);
+        api.snd_pcm_close(pcm);
     }
 
     std::thread reader;
@@ -250,6 +253,8 @@ std::unique_ptr<KXAudioOutput> KXAO_alsa()
 
 std::unique_ptr<KXSoundCapture> KXRC_alsa()
 {
+    if (!alsabound())
+        return nullptr;
     return std::make_unique<KXAlsaCapture>();
 }
 

@@ -392,7 +392,7 @@ Exec_stat set_raisewindows(KXProperty &p, KXExecPoint &ep)
 Exec_stat get_recording(KXProperty &, KXExecPoint &ep)
 {
     KXrecording = KXPlayer::isrecording();
-    settext(ep, KXrecording ? "true" : "false");
+    ep.copysvalue(KXrecording ? "true" : "false");
     return ES_NORMAL;
 }
 
