@@ -36,15 +36,6 @@ const char cancelstring[] = "Cancel";
 // answer page setup: a type of its own, beyond the ask table.
 constexpr uint16_t ANSWER_PAGESETUP = 21;
 
-// The exec point's value as text; an array reads as empty.
-std::string valuetext(KXExecPoint &ep)
-{
-    if (ep.getformat() == VF_ARRAY || ep.tos() != ES_NORMAL)
-        return std::string();
-    const KXString &s = ep.getsvalue();
-    return std::string(s.sptr != nullptr ? s.sptr : "", s.length);
-}
-
 bool istoken(KXScriptPoint &sp, const char *word)
 {
     return sp.gettoken().equalnocase(KXString(word));
@@ -184,21 +175,21 @@ bool KXDialogStatement::evalfile(KXExecPoint &ep, std::string &p, std::string &p
             KXE_execerror(EE_ANSWER_BADQUESTION, line, column);
             return false;
         }
-        p = valuetext(ep);
+        p = ep.textcopy();
     }
     if (reply != nullptr) {
         if (reply->eval(ep) != ES_NORMAL) {
             KXE_execerror(EE_ANSWER_BADRESPONSE, line, column);
             return false;
         }
-        path = valuetext(ep);
+        path = ep.textcopy();
     }
     if (filter != nullptr) {
         if (filter->eval(ep) != ES_NORMAL) {
             KXE_execerror(EE_ANSWER_BADRESPONSE, line, column);
             return false;
         }
-        f = valuetext(ep);
+        f = ep.textcopy();
     }
     for (KXExpression *t : list) {
         if (t->eval(ep) != ES_NORMAL) {
@@ -206,7 +197,7 @@ bool KXDialogStatement::evalfile(KXExecPoint &ep, std::string &p, std::string &p
             return false;
         }
         // A type's text may hold several types, one a line.
-        std::string text = valuetext(ep);
+        std::string text = ep.textcopy();
         size_t start = 0;
         for (;;) {
             size_t end = text.find('\n', start);
@@ -325,7 +316,7 @@ Exec_stat KXAnswer::exec(KXExecPoint &ep)
     if (title != nullptr) {
         if (title->eval(ep) != ES_NORMAL)
             return KXE_execerror(EE_ANSWER_BADTITLE, line, column);
-        t = valuetext(ep);
+        t = ep.textcopy();
     }
     // Whether an empty reply means that the dialog was cancelled.
     bool cancellable = true;
@@ -335,7 +326,7 @@ Exec_stat KXAnswer::exec(KXExecPoint &ep)
         if (prompt != nullptr) {
             if (prompt->eval(ep) != ES_NORMAL)
                 return KXE_execerror(EE_ANSWER_BADQUESTION, line, column);
-            colour = valuetext(ep);
+            colour = ep.textcopy();
         }
         KXU_setresult(nullptr);
         if (KXsystemCS && KXscreen->hasfeature(PLATFORM_FEATURE_2))
@@ -368,11 +359,11 @@ Exec_stat KXAnswer::exec(KXExecPoint &ep)
         std::string p, path;
         if (prompt->eval(ep) != ES_NORMAL)
             return KXE_execerror(EE_ANSWER_BADQUESTION, line, column);
-        p = valuetext(ep);
+        p = ep.textcopy();
         if (reply != nullptr) {
             if (reply->eval(ep) != ES_NORMAL)
                 return KXE_execerror(EE_ANSWER_BADRESPONSE, line, column);
-            path = valuetext(ep);
+            path = ep.textcopy();
         }
         KXU_setresult(nullptr);
         if (KXsystemFS && !KXdontuseNS)
@@ -406,14 +397,14 @@ Exec_stat KXAnswer::exec(KXExecPoint &ep)
     default: {
         if (prompt->eval(ep) != ES_NORMAL)
             return KXE_execerror(EE_ANSWER_BADRESPONSE, line, column);
-        std::string p = valuetext(ep);
+        std::string p = ep.textcopy();
         KXU_setresult(nullptr);
         std::vector<std::string> buttons;
         for (KXExpression *button : list) {
             KXExecPoint copy(ep);
             if (button->eval(copy) != ES_NORMAL)
                 return KXE_execerror(EE_ANSWER_BADRESPONSE, line, column);
-            buttons.push_back(valuetext(copy));
+            buttons.push_back(copy.textcopy());
         }
         request(ep, "Answer Dialog", "answer",
                 dialogtypes[type < NUM_DIALOG_TYPES ? type : uint16_t(ASK_PLAIN)],
@@ -485,7 +476,7 @@ Exec_stat KXAsk::exec(KXExecPoint &ep)
     if (title != nullptr) {
         if (title->eval(ep) != ES_NORMAL)
             return KXE_execerror(EE_ANSWER_BADTITLE, line, column);
-        t = valuetext(ep);
+        t = ep.textcopy();
     }
     bool emptycancels = false;
     if (type == ASK_FILE) {
@@ -506,12 +497,12 @@ Exec_stat KXAsk::exec(KXExecPoint &ep)
     } else {
         if (prompt->eval(ep) != ES_NORMAL)
             return KXE_execerror(EE_ASK_BADREPLY, line, column);
-        std::string p = valuetext(ep);
+        std::string p = ep.textcopy();
         std::string d;
         if (reply != nullptr) {
             if (reply->eval(ep) != ES_NORMAL)
                 return KXE_execerror(EE_ASK_BADREPLY, line, column);
-            d = valuetext(ep);
+            d = ep.textcopy();
         }
         request(ep, "Ask Dialog", "ask", dialogtypes[type < NUM_DIALOG_TYPES ? type : uint16_t(ASK_PLAIN)],
                 {t, p, d});

@@ -80,13 +80,6 @@ Window_mode modeofstatement(int32_t statement)
     }
 }
 
-// A copy of the exec point's value as text.
-std::string textof(KXExecPoint &ep)
-{
-    const KXString &s = ep.getsvalue();
-    return s.tostd();
-}
-
 // An evaluated id: the number taken to the nearest integer.
 bool idof(KXExecPoint &ep, uint32_t &id)
 {
@@ -361,7 +354,7 @@ Exec_stat KXGo::nosuchcard()
 KXStack *KXGo::findstack(KXExecPoint &ep, Chunk_term kind, KXCard *&cptr)
 {
     KXU_setresult(nullptr);
-    std::string text = textof(ep);
+    std::string text = ep.textcopy();
 
     // Stack data: read from memory.
     if (text.find("# Kinetrix ") != std::string::npos ||
@@ -476,7 +469,7 @@ Exec_stat KXGo::exec(KXExecPoint &ep)
                 uint32_t id;
                 sptr = idof(ep, id) ? sptr->findsubstackid(id) : nullptr;
             } else {
-                std::string name = textof(ep);
+                std::string name = ep.textcopy();
                 sptr = sptr->findsubstackname(KXString(name.c_str(), (uint32_t)name.size()));
             }
             cptr = nullptr;
@@ -513,7 +506,7 @@ Exec_stat KXGo::exec(KXExecPoint &ep)
         if (background->ptype == CHUNK_ID || background->ptype == CHUNK_EXPRESSION) {
             if (background->startpos == nullptr || background->startpos->eval(ep) != ES_NORMAL)
                 return KXE_execerror(EE_GO_BADBACKGROUNDEXP, line, column);
-            name = textof(ep);
+            name = ep.textcopy();
         }
         KXGroup *g =
             sptr->getbackground(background->ptype, KXString(name.c_str(), (uint32_t)name.size()), CT_GROUP);
@@ -558,7 +551,7 @@ Exec_stat KXGo::exec(KXExecPoint &ep)
                 clearrestrictions();
                 return nosuchcard();
             }
-            std::string name = textof(ep);
+            std::string name = ep.textcopy();
             if (marked)
                 sptr->setmark();
             cptr = sptr->getchild(card->ptype, KXString(name.c_str(), (uint32_t)name.size()), CT_CARD);
@@ -626,7 +619,7 @@ Exec_stat KXGo::exec(KXExecPoint &ep)
                 target = KXdispatcher->findstackd(w);
             ep.tos();
             if (target == nullptr) {
-                std::string name = textof(ep);
+                std::string name = ep.textcopy();
                 KXStack *base = ownstack != nullptr ? ownstack : KXdefaultstackptr;
                 if (base != nullptr)
                     target = base->findstackname(KXString(name.c_str(), (uint32_t)name.size()));

@@ -103,13 +103,6 @@ Parse_stat KXPrint::parse(KXScriptPoint &sp)
 namespace
 {
 
-std::string valueof(KXExecPoint &ep)
-{
-    ep.tos();
-    const KXString &s = ep.getsvalue();
-    return std::string(s.getstring(), s.getlength());
-}
-
 } // namespace
 
 Exec_stat KXPrint::exec(KXExecPoint &ep)
@@ -128,12 +121,12 @@ Exec_stat KXPrint::exec(KXExecPoint &ep)
         int16_t x1, y1, x2, y2;
         if (from->eval(ep) != ES_NORMAL)
             return KXE_execerror(EE_PRINT_CANTGETCOORD, line, column);
-        std::string a = valueof(ep);
+        std::string a = ep.textcopy();
         if (!KXU_stoi2x2(KXString(a.data(), uint32_t(a.size())), x1, y1))
             return KXE_execerror(EE_PRINT_NOTACOORD, line, column, a.c_str());
         if (to->eval(ep) != ES_NORMAL)
             return KXE_execerror(EE_PRINT_CANTGETCOORD, line, column);
-        std::string b = valueof(ep);
+        std::string b = ep.textcopy();
         if (!KXU_stoi2x2(KXString(b.data(), uint32_t(b.size())), x2, y2))
             return KXE_execerror(EE_PRINT_NOTACOORD, line, column, b.c_str());
         int32_t w = int32_t(x2) - x1, h = int32_t(y2) - y1;
@@ -147,7 +140,7 @@ Exec_stat KXPrint::exec(KXExecPoint &ep)
     if (rect != nullptr) {
         if (rect->eval(ep) != ES_NORMAL)
             return KXE_execerror(EE_PRINT_CANTGETRECT, line, column);
-        std::string r = valueof(ep);
+        std::string r = ep.textcopy();
         int16_t l, t, rt, b;
         if (!KXU_stoi2x4(KXString(r.data(), uint32_t(r.size())), l, t, rt, b))
             return KXE_execerror(EE_PRINT_NOTARECT, line, column, r.c_str());

@@ -25,14 +25,6 @@
 namespace
 {
 
-std::string textof(KXExecPoint &ep)
-{
-    if (ep.getformat() == VF_ARRAY || ep.getformat() == VF_UNDEFINED || ep.tos() != ES_NORMAL)
-        return std::string();
-    const KXString &s = ep.getsvalue();
-    return std::string(s.sptr != nullptr ? s.sptr : "", s.length);
-}
-
 KXParameter *textparam(const std::string &text, KXExecPoint &ep)
 {
     KXParameter *p = new KXParameter;
@@ -85,18 +77,18 @@ Exec_stat KXLoad::exec(KXExecPoint &ep)
             return KXE_execerror(EE_OPEN_NOPERM, line, column);
         if (url->eval(ep) != ES_NORMAL)
             return ES_ERROR;
-        std::string path = textof(ep);
+        std::string path = ep.textcopy();
         return KXExtension::Load(path.c_str()) == 0 ? ES_NORMAL : ES_ERROR;
     }
     std::string mess;
     if (message != nullptr) {
         if (message->eval(ep) != ES_NORMAL)
             return KXE_execerror(EE_LOAD_BADMESSAGEEXP, line, column);
-        mess = textof(ep);
+        mess = ep.textcopy();
     }
     if (url->eval(ep) != ES_NORMAL)
         return KXE_execerror(EE_LOAD_BADURLEXP, line, column);
-    std::string where = textof(ep);
+    std::string where = ep.textcopy();
     KXObject *target = ep.getobject();
     if (target != nullptr) {
         KXParameter *params = textparam(where, ep);
@@ -132,12 +124,12 @@ Exec_stat KXUnload::exec(KXExecPoint &ep)
     if (extension) {
         if (url->eval(ep) != ES_NORMAL)
             return ES_ERROR;
-        std::string path = textof(ep);
+        std::string path = ep.textcopy();
         return KXExtension::Unload(path.c_str()) == 0 ? ES_NORMAL : ES_ERROR;
     }
     if (url->eval(ep) != ES_NORMAL)
         return KXE_execerror(EE_UNLOAD_BADURLEXP, line, column);
-    std::string where = textof(ep);
+    std::string where = ep.textcopy();
     KXObject *target = ep.getobject();
     if (target != nullptr) {
         KXParameter *params = textparam(where, ep);
@@ -181,7 +173,7 @@ Exec_stat KXPost::exec(KXExecPoint &ep)
         KXParameter::deletelist(params);
         return KXE_execerror(EE_POST_BADDESTEXP, line, column);
     }
-    params->next = textparam(textof(uep), ep);
+    params->next = textparam(uep.textcopy(), ep);
     KXObject *target = ep.getobject();
     if (target != nullptr)
         target->message(KXM_post_url, params, false, true, false);
@@ -263,12 +255,12 @@ Exec_stat KXLaunch::exec(KXExecPoint &ep)
     if (app != nullptr) {
         if (app->eval(ep) != ES_NORMAL)
             return KXE_execerror(EE_LAUNCH_BADAPPEXP, line, column);
-        application = textof(ep);
+        application = ep.textcopy();
     }
     if (doc != nullptr) {
         if (doc->eval(ep) != ES_NORMAL)
             return KXE_execerror(EE_LAUNCH_BADAPPEXP, line, column);
-        document = textof(ep);
+        document = ep.textcopy();
     }
     if (app != nullptr) {
         uint16_t index = 0;

@@ -81,12 +81,6 @@ Object_pos draweralignment(const std::string &word)
     return OP_CENTER;
 }
 
-std::string textof(KXExecPoint &ep)
-{
-    const KXString &s = ep.getsvalue();
-    return std::string(s.getstring(), s.getlength());
-}
-
 } // namespace
 
 KXSubwindow::~KXSubwindow()
@@ -252,7 +246,7 @@ Exec_stat KXSubwindow::execstack(KXExecPoint &ep, KXStack *stack)
                 stat = KXE_execerror(EE_SUBWINDOW_BADEXP, line, column);
                 break;
             }
-            std::string text = textof(ep);
+            std::string text = ep.textcopy();
             size_t comma = text.find(',');
             std::string positionword = text.substr(0, comma);
             std::string alignword = comma == std::string::npos ? std::string() : text.substr(comma + 1);
@@ -261,7 +255,7 @@ Exec_stat KXSubwindow::execstack(KXExecPoint &ep, KXStack *stack)
                     stat = KXE_execerror(EE_SUBWINDOW_BADEXP, line, column);
                     break;
                 }
-                alignword = textof(ep);
+                alignword = ep.textcopy();
             }
             wpos = drawerposition(positionword);
             walign = draweralignment(alignword);

@@ -22,12 +22,6 @@
 namespace
 {
 
-std::string valuetext(KXExecPoint &ep)
-{
-    KXString v = KXP_valueof(ep);
-    return v.tostd();
-}
-
 // The state bit of a group whose buttons' menus changed.
 const uint32_t GROUP_MENU_CHANGED = 0x2000;
 
@@ -368,7 +362,7 @@ struct KXButtonProps {
     {
         KXButton &b = me(c);
         b.freemenu();
-        b.menuname = valuetext(c.ep);
+        b.menuname = c.ep.textcopy();
         // An open button lends its stack the accelerators of the new menu.
         if (b.getopened() != 0 && b.findmenu()) {
             KXStack *menu = b.menustack();
@@ -388,7 +382,7 @@ struct KXButtonProps {
     static Exec_stat set_text(KXPropCall &c)
     {
         KXButton &b = me(c);
-        std::string v = valuetext(c.ep);
+        std::string v = c.ep.textcopy();
         if (b.getflag(F_MENU_STRING) && v == b.menustring) {
             if (b.resetlabel())
                 redraw(b, false);
@@ -418,7 +412,7 @@ struct KXButtonProps {
     static Exec_stat set_acceltext(KXPropCall &c)
     {
         KXButton &b = me(c);
-        b.acceltext = valuetext(c.ep);
+        b.acceltext = c.ep.textcopy();
         redraw(b, false);
         return ES_NORMAL;
     }
@@ -570,7 +564,7 @@ struct KXButtonProps {
     static Exec_stat set_label(KXPropCall &c)
     {
         KXButton &b = me(c);
-        std::string v = valuetext(c.ep);
+        std::string v = c.ep.textcopy();
         if (b.getflag(F_BUTTON_LABEL) && v == b.label)
             return ES_NORMAL;
         b.setlabel(v);

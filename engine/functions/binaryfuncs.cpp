@@ -69,14 +69,6 @@ class TextCopy
     uint32_t length = 0;
 };
 
-// The value's text: a number formatted by the exec point's numberFormat, an array empty.
-KXString valuetext(KXExecPoint &ep)
-{
-    if (ep.getformat() == VF_ARRAY || ep.getformat() == VF_UNDEFINED)
-        return KXString("", 0);
-    return ep.getsvalue();
-}
-
 // Half away from zero, then the low 32 bits (two's complement).
 uint32_t signedbits(double d)
 {
@@ -295,7 +287,7 @@ Exec_stat KXBinaryEncode::eval(KXExecPoint &ep)
     TextCopy format;
     if (param->eval(ep) != ES_NORMAL)
         return KXE_execerror(EE_BINARYENCODE_BADSOURCE, line, column);
-    if (!format.copy(valuetext(ep))) {
+    if (!format.copy(ep.textvalue())) {
         KXExecPoint::nomemory();
         return ES_ERROR;
     }
@@ -320,7 +312,7 @@ Exec_stat KXBinaryEncode::eval(KXExecPoint &ep)
             return KXE_execerror(EE_BINARYENCODE_BADPARAM, line, column);
         param = param->next;
 
-        KXString text = valuetext(value);
+        KXString text = value.textvalue();
         uint32_t length = text.length;
         bool grown = true;
         switch (letter) {
@@ -430,7 +422,7 @@ Exec_stat KXBinaryDecode::eval(KXExecPoint &ep)
     TextCopy format;
     if (param->eval(ep) != ES_NORMAL)
         return KXE_execerror(EE_BINARYDECODE_BADSOURCE, line, column);
-    if (!format.copy(valuetext(ep))) {
+    if (!format.copy(ep.textvalue())) {
         KXExecPoint::nomemory();
         return ES_ERROR;
     }
@@ -438,7 +430,7 @@ Exec_stat KXBinaryDecode::eval(KXExecPoint &ep)
     TextCopy source;
     if (param == nullptr || param->eval(ep) != ES_NORMAL)
         return KXE_execerror(EE_BINARYDECODE_BADDEST, line, column);
-    if (!source.copy(valuetext(ep))) {
+    if (!source.copy(ep.textvalue())) {
         KXExecPoint::nomemory();
         return ES_ERROR;
     }

@@ -30,14 +30,6 @@ enum {
     GZ_RESERVED = 32, // this and every higher flag: not data decompress reads
 };
 
-// The value's text: a number formatted by the exec point's numberFormat, an array empty.
-KXString valuetext(KXExecPoint &ep)
-{
-    if (ep.getformat() == VF_ARRAY || ep.getformat() == VF_UNDEFINED)
-        return KXString("", 0);
-    return ep.getsvalue();
-}
-
 void putle32(uint8_t *p, uint32_t v)
 {
     p[0] = (uint8_t)v;
@@ -89,7 +81,7 @@ Exec_stat KXCompress::eval(KXExecPoint &ep)
 {
     if (source->eval(ep) != ES_NORMAL)
         return KXE_execerror(EE_COMPRESS_BADSOURCE, line, column);
-    KXString input = valuetext(ep);
+    KXString input = ep.textvalue();
     const uint32_t n = input.length;
 
     z_stream z;
@@ -145,7 +137,7 @@ Exec_stat KXDecompress::eval(KXExecPoint &ep)
 {
     if (source->eval(ep) != ES_NORMAL)
         return KXE_execerror(EE_DECOMPRESS_BADSOURCE, line, column);
-    KXString input = valuetext(ep);
+    KXString input = ep.textvalue();
     const uint8_t *data = (const uint8_t *)input.sptr;
     const uint32_t n = input.length;
     if (n <= 9 || memcmp(data, gzip_header, 3) != 0 || data[3] >= GZ_RESERVED)
@@ -275,7 +267,7 @@ Exec_stat KXArrayDecode::eval(KXExecPoint &ep)
         KXExecPoint::nomemory();
         return ES_ERROR;
     }
-    if (!value->decode(valuetext(ep))) {
+    if (!value->decode(ep.textvalue())) {
         delete value;
         return KXE_execerror(EE_ARRAYDECODE_FAILED, line, column);
     }

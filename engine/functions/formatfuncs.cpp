@@ -26,17 +26,6 @@ constexpr uint32_t MAX_FIELD = 1u << 24;
 
 const char kxempty[] = "";
 
-// The exec point's value as text: an array (or no value) reads as the empty text.
-KXString textof(KXExecPoint &ep)
-{
-    if (ep.getformat() == VF_ARRAY || ep.getformat() == VF_UNDEFINED)
-        ep.clear();
-    KXString s = ep.getsvalue();
-    if (s.sptr == nullptr)
-        s.set(kxempty, 0);
-    return s;
-}
-
 // A NUL-terminated copy of a text, ending at its first NUL; null when memory runs out.
 char *terminatedcopy(const KXString &s, uint32_t &length)
 {
@@ -200,7 +189,7 @@ Exec_stat KXFormat::eval(KXExecPoint &ep)
     if (stat != ES_NORMAL)
         return KXE_execerror(EE_FORMAT_BADSOURCE, line, column);
     uint32_t tlength;
-    char *t = terminatedcopy(textof(ep), tlength);
+    char *t = terminatedcopy(ep.textvalue(), tlength);
     if (t == nullptr) {
         KXExecPoint::nomemory();
         return KXE_execerror(EE_FORMAT_BADSOURCE, line, column);
@@ -365,7 +354,7 @@ Exec_stat KXFormat::eval(KXExecPoint &ep)
                 return KXE_execerror(EE_FORMAT_BADSOURCE, line, column);
             }
             // Written here rather than by printf, so that the text may hold NUL bytes.
-            KXString s = textof(values);
+            KXString s = values.textvalue();
             uint32_t n = s.length;
             if (hasprecision && precision < n)
                 n = uint32_t(precision);
@@ -453,7 +442,7 @@ Exec_stat KXMerge::eval(KXExecPoint &ep)
 {
     if (source->eval(ep) != ES_NORMAL)
         return KXE_execerror(EE_MERGE_BADINPUT, line, column);
-    KXString text = textof(ep);
+    KXString text = ep.textvalue();
     if (text.length == 0)
         return ES_NORMAL;
     // The blocks may change the value the text came from: scan a copy.

@@ -56,14 +56,6 @@ KXString afterwords(const KXString &whole, uint32_t skip)
     return KXString(p, (uint32_t)(end - p));
 }
 
-// The value's text; an array counts as the empty text.
-KXString textof(KXExecPoint &ep)
-{
-    if (ep.getformat() == VF_ARRAY)
-        return KXString("", 0);
-    return ep.getsvalue();
-}
-
 } // namespace
 
 Parse_stat KXChunkOffset::parse(KXScriptPoint &sp, bool)
@@ -94,7 +86,7 @@ Exec_stat KXChunkOffset::eval(KXExecPoint &ep)
     KXExecPoint ep2(ep);
     if (whole->eval(ep2) != ES_NORMAL)
         return KXE_execerror(EE_OFFSET_BADWHOLE, line, column);
-    const KXString w = textof(ep2);
+    const KXString w = ep2.textvalue();
 
     if (delimiter == 65) {
         uint32_t found = 0;

@@ -56,17 +56,6 @@ void setpcreerror(int code, const regex_t *re)
 
 const char kxempty[] = "";
 
-// The exec point's value as text: an array (or no value) reads as the empty text.
-KXString textof(KXExecPoint &ep)
-{
-    if (ep.getformat() == VF_ARRAY || ep.getformat() == VF_UNDEFINED)
-        ep.clear();
-    KXString s = ep.getsvalue();
-    if (s.sptr == nullptr)
-        s.set(kxempty, 0);
-    return s;
-}
-
 // An argument of the list into the exec point; an empty argument is the empty value.
 Exec_stat evalarg(KXParameter *p, KXExecPoint &ep)
 {
@@ -128,13 +117,13 @@ Exec_stat evalmatch(KXExecPoint &ep, KXParameter *params, bool chunk, uint16_t l
     if (evalarg(patternarg, ep) != ES_NORMAL)
         return KXE_execerror(EE_MATCH_BADPATTERN, line, column);
     HeldPattern held;
-    if (!held.lookup(textof(ep)))
+    if (!held.lookup(ep.textvalue()))
         return KXE_execerror(EE_MATCH_BADPATTERN, line, column, KXR_geterror());
 
     if (evalarg(textarg, ep) != ES_NORMAL)
         return KXE_execerror(EE_MATCH_BADSOURCE, line, column);
     KXRegex *re = held.get();
-    KXString text = textof(ep);
+    KXString text = ep.textvalue();
     bool matched = KXR_exec(re, text.sptr, text.length);
 
     KXParameter *var = patternarg->next;
@@ -148,7 +137,7 @@ Exec_stat evalmatch(KXExecPoint &ep, KXParameter *params, bool chunk, uint16_t l
         if (matched) {
             if (ep.grabsvalue() != ES_NORMAL)
                 return KXE_execerror(EE_MATCH_BADSOURCE, line, column);
-            text = textof(ep);
+            text = ep.textvalue();
         }
         // Subscripts are evaluated in a nested exec point, leaving the text where it is.
         KXExecPoint sub(ep);
@@ -368,7 +357,7 @@ Exec_stat KXReplaceText::eval(KXExecPoint &ep)
     if (replacement->eval(ep) != ES_NORMAL)
         return KXE_execerror(EE_REPLACETEXT_BADSOURCE, line, column);
     // The replacement is a terminated text: it ends at its first NUL.
-    KXString r = textof(ep);
+    KXString r = ep.textvalue();
     const void *nul = memchr(r.sptr, '\0', r.length);
     uint32_t rlength = nul != nullptr ? uint32_t(static_cast<const char *>(nul) - r.sptr) : r.length;
     char *with = new (std::nothrow) char[size_t(rlength) + 1];
@@ -382,7 +371,7 @@ Exec_stat KXReplaceText::eval(KXExecPoint &ep)
         delete[] with;
         return KXE_execerror(EE_REPLACETEXT_BADPATTERN, line, column);
     }
-    KXString p = textof(ep);
+    KXString p = ep.textvalue();
     if (p.length == 0) {
         delete[] with;
         ep.clear();
@@ -402,7 +391,7 @@ Exec_stat KXReplaceText::eval(KXExecPoint &ep)
         return KXE_execerror(EE_REPLACETEXT_BADSOURCE, line, column);
     }
     KXRegex *re = held.get();
-    KXString text = textof(ep);
+    KXString text = ep.textvalue();
     if (text.length == 0) {
         delete[] with;
         ep.clear();

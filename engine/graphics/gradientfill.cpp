@@ -50,15 +50,6 @@ void notcaptured(KXGradientFill *fill)
     fill->old_origin = {INT16_MIN, INT16_MIN};
 }
 
-// The value as text (a number is turned into text first).
-KXString valuetext(KXExecPoint &ep)
-{
-    if (ep.getformat() == VF_ARRAY)
-        return KXString("", 0);
-    ep.tos();
-    return ep.getsvalue();
-}
-
 // Applies one property to an existing gradient.
 bool apply(KXGradientFill *fill, KXGradientFillProperty which, const KXString &v, uint8_t &dirty)
 {
@@ -232,7 +223,7 @@ bool KXGradientFillGetProperty(KXGradientFill *fill, KXExecPoint &ep, const KXSt
 bool KXGradientFillSetProperty(KXGradientFill *&fill, KXGradientFillProperty which, KXExecPoint &ep,
                                const KXString &, uint8_t &dirty, KXRectangle rect)
 {
-    KXString v = valuetext(ep);
+    KXString v = ep.textvalue();
     if (fill != nullptr)
         return apply(fill, which, v, dirty);
     KXGradientFill *made = nullptr;
@@ -292,7 +283,7 @@ bool KXGradientFillSetProperty(KXGradientFill *&fill, KXExecPoint &ep, const KXS
         } else {
             value.setempty();
         }
-        apply(target, p, valuetext(value), changed);
+        apply(target, p, value.textvalue(), changed);
     }
     KXerrorlock--;
     if (made) {

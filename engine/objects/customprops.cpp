@@ -32,15 +32,6 @@ KXString view(const std::string &s)
     return KXString(s.data(), uint32_t(s.size()));
 }
 
-// The exec point's value as text, copied (the exec point is reused for the answer).
-std::string textof(KXExecPoint &ep)
-{
-    if (ep.getformat() == VF_UNDEFINED || ep.getformat() == VF_ARRAY)
-        return std::string();
-    ep.tos();
-    return ep.getsvalue().tostd();
-}
-
 // A new set of that name (the name copied), undefined value, unlinked; null without memory.
 KXVariable *newset(const KXString &name)
 {
@@ -212,7 +203,7 @@ Exec_stat KXObject::sendpropmessage(Handler_type type, KXExecPoint &ep, const KX
 Exec_stat KXObject::getcustomprop(uint32_t partid, Properties which, KXExecPoint &ep, const KXString &index,
                                   bool effective)
 {
-    std::string propname = textof(ep);
+    std::string propname = ep.textcopy();
     std::string key = index.tostd();
     if (which == P_CUSTOM_VAR) {
         Properties builtin = P_UNDEFINED;
@@ -364,7 +355,7 @@ Exec_stat KXObject::setpropsetprop(uint32_t partid, Properties which, KXExecPoin
 {
     switch (which) {
     case P_CUSTOMKEYS: {
-        std::string text = textof(ep);
+        std::string text = ep.textcopy();
         if (text.empty()) {
             KXVariable *set = index.empty() ? props : findpropset(index);
             if (set != nullptr)
@@ -418,7 +409,7 @@ Exec_stat KXObject::setpropsetprop(uint32_t partid, Properties which, KXExecPoin
         return ES_NORMAL;
     }
     case P_CUSTOMPROPERTYSET: {
-        std::string text = textof(ep);
+        std::string text = ep.textcopy();
         KXString setname = view(text);
         if (ensurepropset(KXString("", 0)) == nullptr)
             return ES_ERROR;
@@ -440,7 +431,7 @@ Exec_stat KXObject::setpropsetprop(uint32_t partid, Properties which, KXExecPoin
         return ES_NORMAL;
     }
     case P_CUSTOMPROPERTYSETS: {
-        std::string text = textof(ep) + '\n';
+        std::string text = ep.textcopy() + '\n';
         // Take the old list apart: the default set, and the named sets to choose from.
         KXVariable *old = props;
         props = nullptr;

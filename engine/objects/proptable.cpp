@@ -47,10 +47,7 @@ Exec_stat KXP_notbuilt(const KXPropRow &row)
 
 KXString KXP_valueof(KXExecPoint &ep)
 {
-    if (ep.getformat() == VF_UNDEFINED || ep.getformat() == VF_ARRAY)
-        return KXString("", 0);
-    ep.tos();
-    return ep.getsvalue();
+    return ep.textvalue();
 }
 
 Exec_stat KXP_error(uint16_t code, const KXString &value)

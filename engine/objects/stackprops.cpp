@@ -37,15 +37,6 @@ void setbool(KXExecPoint &ep, bool b)
     ep.copysvalue(b ? "true" : "false");
 }
 
-// The value as a NUL-terminated text.
-std::string valuetext(KXExecPoint &ep)
-{
-    if (ep.getformat() == VF_UNDEFINED || ep.getformat() == VF_ARRAY)
-        return std::string();
-    const KXString &s = ep.getsvalue();
-    return s.tostd();
-}
-
 // The ids or the short names of the objects of a ring that pass the filter, one per line.
 template <class T, class Filter> std::string idsornames(T *ring, bool ids, const KXString &index, Filter pass)
 {
@@ -63,7 +54,7 @@ template <class T, class Filter> std::string idsornames(T *ring, bool ids, const
                 } else {
                     KXExecPoint e;
                     if (c->getprop(0, P_SHORT_NAME, e, index, false) == ES_NORMAL)
-                        s += valuetext(e);
+                        s += e.textcopy();
                 }
             }
             c = c->next();
@@ -173,7 +164,7 @@ void KXStack::getdecorationstext(KXExecPoint &ep)
 
 Exec_stat KXStack::setdecorationstext(KXExecPoint &ep)
 {
-    std::string text = valuetext(ep);
+    std::string text = ep.textcopy();
     uint32_t oldflags = flags;
     uint16_t olddecorations = decorations;
     uint16_t n;
@@ -372,7 +363,7 @@ struct KXStackProps {
     {
         KXStack &s = me(c);
         uint32_t id;
-        if (!KXU_stoui4(KXString(valuetext(c.ep).c_str()), id))
+        if (!KXU_stoui4(KXString(c.ep.textcopy().c_str()), id))
             return fail(c.row->error, c.ep);
         s.windowshapeid = id;
         if (id != 0) {
@@ -414,7 +405,7 @@ struct KXStackProps {
     static Exec_stat set_style(KXPropCall &c)
     {
         KXStack &s = me(c);
-        std::string text = valuetext(c.ep);
+        std::string text = c.ep.textcopy();
         KXString t(text.c_str());
         uint32_t style = WM_TOP_LEVEL_STYLE;
         if (t.equalnocase(KXString("sheet")) || t.equalnocase(KXString("modal")) ||
@@ -459,7 +450,7 @@ struct KXStackProps {
     {
         KXStack &s = me(c);
         uint32_t v;
-        if (!KXU_stoui4(KXString(valuetext(c.ep).c_str()), v) || v > 65535)
+        if (!KXU_stoui4(KXString(c.ep.textcopy().c_str()), v) || v > 65535)
             return fail(c.row->error, c.ep);
         uint16_t n = (uint16_t)v;
         sizefield(s, c.which) = n;
@@ -552,7 +543,7 @@ struct KXStackProps {
     static Exec_stat set_name(KXPropCall &c)
     {
         KXStack &s = me(c);
-        std::string n = valuetext(c.ep);
+        std::string n = c.ep.textcopy();
         for (char &ch : n)
             if (ch == ',')
                 ch = '_';
@@ -581,7 +572,7 @@ struct KXStackProps {
     {
         KXStack &s = me(c);
         uint32_t id;
-        if (!KXU_stoui4(KXString(valuetext(c.ep).c_str()), id) || id < s.obj_id)
+        if (!KXU_stoui4(KXString(c.ep.textcopy().c_str()), id) || id < s.obj_id)
             return fail(c.row->error, c.ep);
         if (id > s.obj_id) {
             uint32_t old = s.obj_id;
@@ -608,7 +599,7 @@ struct KXStackProps {
     static Exec_stat set_mainstack(KXPropCall &c)
     {
         KXStack &s = me(c);
-        std::string text = valuetext(c.ep);
+        std::string text = c.ep.textcopy();
         KXStack *target = nullptr;
         if (samename(s.name, text.c_str()))
             target = &s;
@@ -681,7 +672,7 @@ struct KXStackProps {
         KXStack &s = me(c);
         if (!s.ismainstack())
             return fail(EE_STACK_NOTMAIN, c.ep);
-        std::string text = valuetext(c.ep);
+        std::string text = c.ep.textcopy();
         std::string missing;
         if (!s.resubstack(KXString(text.c_str(), (uint32_t)text.size()), missing))
             return KXE_execerror(EE_SUBSTACKS_NOSTACK, 0, 0,
@@ -704,7 +695,7 @@ struct KXStackProps {
         KXStack &s = me(c);
         if (!s.ismainstack())
             return fail(EE_STACK_NOTMAIN, c.ep);
-        s.setfilename(valuetext(c.ep).c_str());
+        s.setfilename(c.ep.textcopy().c_str());
         return ES_NORMAL;
     }
 
@@ -716,7 +707,7 @@ struct KXStackProps {
 
     static Exec_stat set_stackfiles(KXPropCall &c)
     {
-        std::string text = valuetext(c.ep);
+        std::string text = c.ep.textcopy();
         me(c).setstackfiles(KXString(text.data(), (uint32_t)text.size()));
         return ES_NORMAL;
     }
@@ -768,7 +759,7 @@ struct KXStackProps {
     static Exec_stat set_currentcard(KXPropCall &c)
     {
         KXStack &s = me(c);
-        std::string text = valuetext(c.ep);
+        std::string text = c.ep.textcopy();
         KXCard *target = nullptr;
         KXCard *card = s.cards;
         uint32_t n;
@@ -872,7 +863,7 @@ struct KXStackProps {
 
     static Exec_stat set_externals(KXPropCall &c)
     {
-        me(c).setexternalfiles(valuetext(c.ep).c_str());
+        me(c).setexternalfiles(c.ep.textcopy().c_str());
         return ES_NORMAL;
     }
 
@@ -942,7 +933,7 @@ struct KXStackProps {
     {
         KXStack &s = me(c);
         uint32_t id;
-        if (!KXU_stoui4(KXString(valuetext(c.ep).c_str()), id))
+        if (!KXU_stoui4(KXString(c.ep.textcopy().c_str()), id))
             return fail(c.row->error, c.ep);
         if (s.opened != 0)
             s.iconid = id;
@@ -958,7 +949,7 @@ struct KXStackProps {
     static Exec_stat set_menubar(KXPropCall &c)
     {
         KXStack &s = me(c);
-        std::string text = valuetext(c.ep);
+        std::string text = c.ep.textcopy();
         if (samename(s.menubar, text.c_str()) || (s.menubar == nullptr && text.empty()))
             return ES_NORMAL;
         delete[] s.menubar;
@@ -979,7 +970,7 @@ struct KXStackProps {
     static Exec_stat set_label(KXPropCall &c)
     {
         KXStack &s = me(c);
-        std::string text = valuetext(c.ep);
+        std::string text = c.ep.textcopy();
         delete[] s.title;
         s.title = nullptr;
         if (!text.empty())
@@ -1024,7 +1015,7 @@ struct KXStackProps {
     static Exec_stat set_link(KXPropCall &c)
     {
         KXStack &s = me(c);
-        if (valuetext(c.ep).empty()) {
+        if (c.ep.textcopy().empty()) {
             s.freelinkatts();
             return ES_NORMAL;
         }
@@ -1084,7 +1075,7 @@ struct KXStackProps {
         KXStack &s = me(c);
         if (s.key != nullptr && !s.iskeyed())
             return KXE_execerror(EE_STACK_NOKEY, 0, 0);
-        std::string text = valuetext(c.ep);
+        std::string text = c.ep.textcopy();
         delete[] s.salt;
         delete[] s.key;
         s.key = nullptr;
@@ -1100,7 +1091,7 @@ struct KXStackProps {
     {
         KXStack &s = me(c);
         if (s.key != nullptr) {
-            char *key = KXStack::passwordkey(valuetext(c.ep).c_str(), s.salt);
+            char *key = KXStack::passwordkey(c.ep.textcopy().c_str(), s.salt);
             bool match = strcmp(key, s.key) == 0;
             delete[] key;
             if (!match) {

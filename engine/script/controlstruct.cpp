@@ -74,28 +74,13 @@ void trace(KXExecPoint &ep, uint16_t line, uint16_t column)
     KXB_trace(ep, line, column);
 }
 
-// The exec point's value as text: a number is formatted, an array or no value is empty.
-KXString textof(KXExecPoint &ep)
-{
-    switch (ep.getformat()) {
-    case VF_NUMBER:
-        ep.ntos();
-        return ep.getsvalue();
-    case VF_STRING:
-    case VF_BOTH:
-        return ep.getsvalue();
-    default:
-        return KXString("", 0);
-    }
-}
-
 // A condition that is not one of the engine's own answers: true only when its text is "true" in
 // any mix of cases.
 bool istruetext(KXExecPoint &ep)
 {
     if (ep.getformat() == VF_ARRAY || ep.getformat() == VF_UNDEFINED)
         return false;
-    KXString text = textof(ep);
+    KXString text = ep.textvalue();
     return text.length == 4 && text.equalnocase(KXString("true", 4));
 }
 
@@ -1103,7 +1088,7 @@ Exec_stat KXSwitch::exec(KXExecPoint &ep)
     for (uint16_t i = 0; i < ncases; i++) {
         if (evalpart(ep, cases[i], false, EE_SWITCH_BADCASE, line, column) != ES_NORMAL)
             return failed();
-        KXString casetext = textof(ep);
+        KXString casetext = ep.textvalue();
         if (casesensitive ? casetext.equalexact(switchtext) : casetext.equalnocase(switchtext)) {
             chosen = caseoffsets[i];
             break;
@@ -1285,7 +1270,7 @@ Exec_stat KXTry::exec(KXExecPoint &ep)
             // Rethrow: the catch variable's value replaces the error list.
             KXString text("", 0);
             if (errorvar != nullptr && errorvar->eval(ep) == ES_NORMAL)
-                text = textof(ep);
+                text = ep.textvalue();
             if (KXeerror != nullptr) {
                 KXeerror->copysvalue(text, false);
                 KXeerror->add(EE_TRY_BADSTATEMENT, line, column);
@@ -1333,7 +1318,7 @@ Exec_stat KXThrow::exec(KXExecPoint &ep)
         return ES_ERROR;
     }
     if (KXeerror != nullptr) {
-        KXeerror->copysvalue(textof(ep), true);
+        KXeerror->copysvalue(ep.textvalue(), true);
         // The thrown text is the whole list; where it was thrown is the error's location.
         KXeerror->locate(line, column);
     }

@@ -111,6 +111,21 @@ class KXExecPoint
     char *getbufferptr() const { return buffer; }
     uint32_t getbuffersize() const { return buffersize; }
 
+    // The value as text: a number formatted by the numberFormat; an array or no value reads as
+    // the empty text. textvalue() is valid until the value changes; textcopy() is a copy.
+    KXString textvalue()
+    {
+        if (format == VF_ARRAY || format == VF_UNDEFINED)
+            return KXString("", 0);
+        const KXString &s = getsvalue();
+        return s.sptr != nullptr ? s : KXString("", 0);
+    }
+    std::string textcopy()
+    {
+        KXString s = textvalue();
+        return std::string(s.sptr, s.length);
+    }
+
     Exec_stat tos() { return format == VF_NUMBER ? ntos() : ES_NORMAL; }
     Exec_stat ton() { return format == VF_STRING ? ston() : ES_NORMAL; }
 

@@ -97,14 +97,6 @@ inline void setboolean(KXExecPoint &ep, bool b)
     ep.setsvalue(b ? KXtruemcstring : KXfalsemcstring);
 }
 
-// The text of a value: numbers formatted with the numberFormat, an array as the empty text.
-KXString textof(KXExecPoint &ep)
-{
-    if (ep.getformat() == VF_ARRAY)
-        return KXnullmcstring;
-    return ep.getsvalue();
-}
-
 // Evaluates first into ep and makes its text ep's own (an array counts as empty), then second
 // into a copy of ep, and hands that copy to finish, which sets the result in ep. An operand that
 // fails adds its error code.
@@ -134,7 +126,7 @@ Exec_stat evaltextpair(const KXExpression *node, KXExecPoint &ep, KXExpression *
 // Whether a value is the text "true" (without regard to case).
 bool istrue(KXExecPoint &ep)
 {
-    KXString s = textof(ep);
+    KXString s = ep.textvalue();
     if (s.length != KXtruemcstring.length)
         return false;
     for (uint32_t i = 0; i < s.length; i++)
@@ -424,7 +416,7 @@ Exec_stat KXJoin::eval(KXExecPoint &ep)
     // The left text becomes the exec point's own before the right operand runs.
     Exec_stat joined = ES_NORMAL;
     Exec_stat stat = evaltextpair(this, ep, left, lefterr, right, righterr, [&](KXExecPoint &ep2) {
-        KXString r = textof(ep2);
+        KXString r = ep2.textvalue();
         joined = ep.concat(r, sep == ' ' ? EC_SPACE : (sep == ',' ? EC_COMMA : EC_NONE), false);
     });
     if (stat == ES_NORMAL && joined != ES_NORMAL) {
@@ -469,8 +461,8 @@ Exec_stat KXContains::eval(KXExecPoint &ep)
 {
     // The right operand first, kept as the exec point's own text, then the left one.
     return evaltextpair(this, ep, right, 121, left, 120, [&](KXExecPoint &ep2) {
-        KXString part = textof(ep);
-        KXString whole = textof(ep2);
+        KXString part = ep.textvalue();
+        KXString whole = ep2.textvalue();
         uint32_t offset;
         bool found = KXU_offset(part, whole, offset, ep.getcasesensitive());
         setboolean(ep, found);
@@ -480,8 +472,8 @@ Exec_stat KXContains::eval(KXExecPoint &ep)
 Exec_stat KXBeginsEndsWith::eval(KXExecPoint &ep)
 {
     return evaltextpair(this, ep, right, 648, left, 649, [&](KXExecPoint &ep2) {
-        KXString b = textof(ep);
-        KXString a = textof(ep2);
+        KXString b = ep.textvalue();
+        KXString a = ep2.textvalue();
         bool result;
         if (b.length > a.length)
             result = false;
@@ -709,7 +701,7 @@ Exec_stat KXIs::eval(KXExecPoint &ep)
         // The drag data does not exist in this engine yet.
         if (form == IS_AMONG_DRAGDATA || form == IS_NOT_AMONG_DRAGDATA)
             return KXE_execerror(EE_NOT_BUILT, line, column, "dragdata");
-        bool has = clipboardcontains(textof(ep));
+        bool has = clipboardcontains(ep.textvalue());
         setboolean(ep, form == IS_AMONG_CLIPBOARDDATA ? has : !has);
         return ES_NORMAL;
     }
@@ -723,7 +715,7 @@ Exec_stat KXIs::eval(KXExecPoint &ep)
             case IS_IN:
             case IS_NOT_IN: {
                 uint32_t offset;
-                bool found = KXU_offset(textof(ep), textof(ep2), offset, ep.getcasesensitive());
+                bool found = KXU_offset(ep.textvalue(), ep2.textvalue(), offset, ep.getcasesensitive());
                 setboolean(ep, form == IS_IN ? found : !found);
                 break;
             }
@@ -734,13 +726,13 @@ Exec_stat KXIs::eval(KXExecPoint &ep)
                 break;
             }
             default: { // within
-                KXString p = textof(ep);
+                KXString p = ep.textvalue();
                 int16_t x, y, l, t, r, b;
                 if (!KXU_stoi2x2(p, x, y)) {
                     inner = KXE_execerror(EE_IS_WITHIN_NAP, line, column, p);
                     break;
                 }
-                KXString rect = textof(ep2);
+                KXString rect = ep2.textvalue();
                 if (!KXU_stoi2x4(rect, l, t, r, b)) {
                     inner = KXE_execerror(EE_IS_WITHIN_NAR, line, column, rect);
                     break;
@@ -757,13 +749,13 @@ Exec_stat KXIs::eval(KXExecPoint &ep)
 // "a is among the plural of b", with a the text of ep and b the value of ep2.
 bool KXIs::among(KXExecPoint &ep, KXExecPoint &ep2)
 {
-    KXString a = textof(ep);
+    KXString a = ep.textvalue();
     if (chunktype == IS_AMONG_KEYS) {
         if (ep2.getformat() != VF_ARRAY)
             return false;
         return ep2.getarray()->getarray().lookuphash(a, ep.getcasesensitive(), false) != nullptr;
     }
-    KXString b = textof(ep2);
+    KXString b = ep2.textvalue();
     if (chunktype == CT_TOKEN) {
         // The script lexer's tokens; case never matters here. A lexer error ends the list and
         // is nobody's parse error.
@@ -899,7 +891,7 @@ Exec_stat KXThere::eval(KXExecPoint &ep)
             KXE_execerror(EE_THERE_BADSOURCE, line, column);
             return ES_ERROR;
         }
-        KXString s = textof(ep);
+        KXString s = ep.textvalue();
         std::string name(s.sptr, s.length);
         // A name with a NUL byte inside names nothing (not the part before the NUL).
         if (name.find('\0') != std::string::npos)

@@ -103,14 +103,6 @@ void concatcontext(KXExecPoint &ep, KXExecPoint *ctx, bool first)
         concatprop(ep, use->GetParent()->GetObject(), P_LONG_ID, EC_COMMA, false);
 }
 
-// The value's text; an array reads as empty.
-KXString valuetext(KXExecPoint &ep)
-{
-    if (ep.getformat() == VF_ARRAY || ep.getformat() == VF_UNDEFINED)
-        return KXString("", 0);
-    return ep.getsvalue();
-}
-
 // A new[] NUL-terminated copy of the text.
 char *copytext(const KXString &s)
 {
@@ -769,7 +761,7 @@ Exec_stat get_dashes(KXProperty &, KXExecPoint &ep)
 Exec_stat set_dashes(KXProperty &p, KXExecPoint &ep)
 {
     std::vector<int16_t> dashes;
-    for (const KXString &item : splititems(valuetext(ep))) {
+    for (const KXString &item : splititems(ep.textvalue())) {
         int16_t d;
         if (!KXU_stoi2(item, d)) {
             KXE_execerror(EE_SETTING_DASHES, p.line, p.column, ep);
@@ -802,7 +794,7 @@ Exec_stat get_filetype(KXProperty &p, KXExecPoint &ep)
 Exec_stat set_filetype(KXProperty &p, KXExecPoint &ep)
 {
     char *type = p.which == P_FILETYPE ? KXfiletype : KXstackfiletype;
-    KXString s = valuetext(ep);
+    KXString s = ep.textvalue();
     uint32_t n = s.getlength() < 8 ? s.getlength() : 8;
     if (n != 0)
         memmove(type, s.getstring(), n);
@@ -812,7 +804,7 @@ Exec_stat set_filetype(KXProperty &p, KXExecPoint &ep)
 
 Exec_stat set_iconmenu(KXProperty &, KXExecPoint &ep)
 {
-    replacetext(KXiconmenu, valuetext(ep), true);
+    replacetext(KXiconmenu, ep.textvalue(), true);
     if (KXscreen != nullptr)
         KXscreen->seticonmenu(KXiconmenu);
     return ES_NORMAL;
@@ -827,7 +819,7 @@ Exec_stat get_beepsound(KXProperty &, KXExecPoint &ep)
 // The screen device's answer is the setter's.
 Exec_stat set_beepsound(KXProperty &, KXExecPoint &ep)
 {
-    KXString s = valuetext(ep);
+    KXString s = ep.textvalue();
     std::string sound(s.getstring() == nullptr ? "" : std::string(s.getstring(), s.getlength()));
     if (KXscreen == nullptr || !KXscreen->setbeepsound(sound.c_str()))
         return ES_ERROR;
@@ -853,7 +845,7 @@ Exec_stat get_recordcode(KXProperty &p, KXExecPoint &ep)
 Exec_stat set_recordcode(KXProperty &p, KXExecPoint &ep)
 {
     bool compression = p.which == P_RECORDCOMPRESSION;
-    KXString s = valuetext(ep);
+    KXString s = ep.textvalue();
     if (s.getlength() != 4) {
         KXE_execerror(compression ? EE_SETTING_RECORDCOMPRESSION : EE_SETTING_RECORDINPUT, p.line, p.column,
                       ep);
@@ -876,7 +868,7 @@ Exec_stat get_recordformat(KXProperty &, KXExecPoint &ep)
 
 Exec_stat set_recordformat(KXProperty &, KXExecPoint &ep)
 {
-    KXString s = valuetext(ep);
+    KXString s = ep.textvalue();
     KXrecordformat = equalword(s, "aiff") ? 13 : equalword(s, "wave") ? 14 : equalword(s, "ulaw") ? 15 : 16;
     return ES_NORMAL;
 }
@@ -892,7 +884,7 @@ Exec_stat get_paintcompression(KXProperty &, KXExecPoint &ep)
 
 Exec_stat set_paintcompression(KXProperty &, KXExecPoint &ep)
 {
-    KXString s = valuetext(ep);
+    KXString s = ep.textvalue();
     KXpaintcompression = equalword(s, "png") ? 7 : equalword(s, "jpeg") ? 5 : equalword(s, "gif") ? 4 : 6;
     return ES_NORMAL;
 }
@@ -905,7 +897,7 @@ Exec_stat get_selectionmode(KXProperty &, KXExecPoint &ep)
 
 Exec_stat set_selectionmode(KXProperty &, KXExecPoint &ep)
 {
-    KXselectintersect = equalword(valuetext(ep), "intersect");
+    KXselectintersect = equalword(ep.textvalue(), "intersect");
     return ES_NORMAL;
 }
 
@@ -929,7 +921,7 @@ Exec_stat get_lookandfeel(KXProperty &, KXExecPoint &ep)
 
 Exec_stat set_lookandfeel(KXProperty &, KXExecPoint &ep)
 {
-    KXString s = valuetext(ep);
+    KXString s = ep.textvalue();
     if (equalword(s, "Windows 95"))
         KXlook = 5;
     else if (equalword(s, "Macintosh"))
@@ -948,7 +940,7 @@ Exec_stat get_backdrop(KXProperty &, KXExecPoint &ep)
 
 Exec_stat set_backdrop(KXProperty &, KXExecPoint &ep)
 {
-    KXString s = valuetext(ep);
+    KXString s = ep.textvalue();
     KXString current(KXbackdropcolor == nullptr ? "none" : KXbackdropcolor);
     if (s.equalnocase(current))
         return ES_NORMAL;
@@ -1000,7 +992,7 @@ int32_t parseversion(const KXString &s)
 
 Exec_stat set_stackfileversion(KXProperty &, KXExecPoint &ep)
 {
-    int32_t v = parseversion(valuetext(ep));
+    int32_t v = parseversion(ep.textvalue());
     if (v < 2400 || v > 2701) {
         KXE_execerror(EE_SETTING_STACKFILEVERSION, 0, 0, ep);
         return ES_ERROR;
@@ -1038,7 +1030,7 @@ Exec_stat get_ftpproxy(KXProperty &, KXExecPoint &ep)
 // A host, optionally followed by a colon and a port (80 when not given); empty clears.
 Exec_stat set_ftpproxy(KXProperty &, KXExecPoint &ep)
 {
-    KXString s = valuetext(ep);
+    KXString s = ep.textvalue();
     if (s.getlength() == 0) {
         delete[] KXftpproxyhost;
         KXftpproxyhost = nullptr;
@@ -1124,7 +1116,7 @@ Exec_stat get_defaultstack(KXProperty &, KXExecPoint &ep)
 
 Exec_stat set_defaultstack(KXProperty &p, KXExecPoint &ep)
 {
-    KXStack *stack = KXdispatcher != nullptr ? KXdispatcher->findstackname(valuetext(ep)) : nullptr;
+    KXStack *stack = KXdispatcher != nullptr ? KXdispatcher->findstackname(ep.textvalue()) : nullptr;
     if (stack == nullptr) {
         KXE_execerror(EE_SETTING_NODEFAULTSTACK, p.line, p.column, ep);
         return ES_ERROR;
@@ -1143,7 +1135,7 @@ Exec_stat get_tracestack(KXProperty &, KXExecPoint &ep)
 
 Exec_stat set_tracestack(KXProperty &p, KXExecPoint &ep)
 {
-    KXString name = valuetext(ep);
+    KXString name = ep.textvalue();
     if (name.getlength() == 0) {
         KXtracestackptr = nullptr;
         return ES_NORMAL;
@@ -1186,7 +1178,7 @@ KXObject *findgroup(KXStack *stack, const KXString &name)
 
 Exec_stat set_defaultmenubar(KXProperty &p, KXExecPoint &ep)
 {
-    KXObject *group = findgroup(KXdefaultstackptr, valuetext(ep));
+    KXObject *group = findgroup(KXdefaultstackptr, ep.textvalue());
     if (group == nullptr) {
         KXE_execerror(EE_SETTING_NOMENUBAR, p.line, p.column, ep);
         return ES_ERROR;
@@ -1249,7 +1241,7 @@ Exec_stat get_defaultfolder(KXProperty &, KXExecPoint &ep)
 // setting itself succeeds.
 Exec_stat set_defaultfolder(KXProperty &, KXExecPoint &ep)
 {
-    char *path = copytext(valuetext(ep));
+    char *path = copytext(ep.textvalue());
     bool done = KXS_setcurdir(path);
     delete[] path;
     if (!done && KXresult != nullptr)
@@ -1372,7 +1364,7 @@ Exec_stat set_color(KXProperty &p, KXExecPoint &ep)
     uint32_t &patternid = brush ? KXbrushpmid : KXpenpmid;
     if (ep.getformat() != VF_ARRAY && ep.getformat() != VF_UNDEFINED)
         ep.tos();
-    KXString text = valuetext(ep);
+    KXString text = ep.textvalue();
     KXColor color = target;
     char *name = nullptr;
     bool parsed =
@@ -1409,7 +1401,7 @@ Exec_stat set_colormap(KXProperty &p, KXExecPoint &ep)
 {
     if (ep.getformat() != VF_ARRAY && ep.getformat() != VF_UNDEFINED)
         ep.tos();
-    if (KXscreen == nullptr || !KXscreen->setcolors(valuetext(ep))) {
+    if (KXscreen == nullptr || !KXscreen->setcolors(ep.textvalue())) {
         KXE_execerror(EE_SETTING_COLORMAP, p.line, p.column);
         return ES_ERROR;
     }
@@ -1430,7 +1422,7 @@ Exec_stat get_windowboundingrect(KXProperty &, KXExecPoint &ep)
 Exec_stat set_windowboundingrect(KXProperty &, KXExecPoint &ep)
 {
     int16_t l, t, r, b;
-    if (!KXU_stoi2x4(valuetext(ep), l, t, r, b)) {
+    if (!KXU_stoi2x4(ep.textvalue(), l, t, r, b)) {
         KXE_execerror(EE_OBJECT_NAR, 0, 0, ep);
         return ES_ERROR;
     }
@@ -1456,7 +1448,7 @@ Exec_stat get_screenmouseloc(KXProperty &, KXExecPoint &ep)
 Exec_stat set_screenmouseloc(KXProperty &, KXExecPoint &ep)
 {
     int16_t x, y;
-    if (!KXU_stoi2x2(valuetext(ep), x, y)) {
+    if (!KXU_stoi2x2(ep.textvalue(), x, y)) {
         KXE_execerror(EE_SETTING_SCREENMOUSELOC, 0, 0, ep);
         return ES_ERROR;
     }
@@ -1478,7 +1470,7 @@ Exec_stat get_dragimageoffset(KXProperty &, KXExecPoint &ep)
 Exec_stat set_dragimageoffset(KXProperty &p, KXExecPoint &ep)
 {
     int16_t x, y;
-    if (!KXU_stoi2x2(valuetext(ep), x, y)) {
+    if (!KXU_stoi2x2(ep.textvalue(), x, y)) {
         KXE_execerror(EE_SETTING_DRAGIMAGEOFFSET, p.line, p.column);
         return ES_ERROR;
     }
@@ -1520,7 +1512,7 @@ Exec_stat get_dragaction(KXProperty &, KXExecPoint &ep)
 
 Exec_stat set_dragaction(KXProperty &p, KXExecPoint &ep)
 {
-    KXString s = valuetext(ep);
+    KXString s = ep.textvalue();
     uint32_t bit = dragbit(s);
     if (bit == 0 && !equalword(s, "none")) {
         KXE_execerror(EE_SETTING_DRAGACTION, p.line, p.column);
@@ -1543,7 +1535,7 @@ Exec_stat get_allowabledragactions(KXProperty &, KXExecPoint &ep)
 Exec_stat set_allowabledragactions(KXProperty &p, KXExecPoint &ep)
 {
     uint32_t actions = 0;
-    for (const KXString &word : splititems(valuetext(ep))) {
+    for (const KXString &word : splititems(ep.textvalue())) {
         uint32_t bit = dragbit(word);
         if (bit == 0) {
             KXE_execerror(EE_SETTING_DRAGACTION, p.line, p.column);
@@ -1580,7 +1572,7 @@ bool clipboardtype(KXProperty &p, KXExecPoint &ep, KXTransferType &type)
         KXE_execerror(EE_PROPERTY_BADKEY, p.line, p.column);
         return false;
     }
-    KXString key = valuetext(keyep);
+    KXString key = keyep.textvalue();
     type = KXTransferData::StringToType(key.getstring(), key.getlength());
     return true;
 }
@@ -1621,7 +1613,7 @@ Exec_stat set_clipboarddata(KXProperty &p, KXExecPoint &ep)
         return ES_NORMAL;
     if (type == TRANSFER_TYPE_STYLES || type == TRANSFER_TYPE_RTF || type == TRANSFER_TYPE_HTML)
         return KXE_execerror(EE_NOT_BUILT, p.line, p.column, "styled text");
-    KXString value = valuetext(ep);
+    KXString value = ep.textvalue();
     KXSharedString *data = KXSharedString::Create(value.getstring(), value.getlength());
     bool stored = data != nullptr && KXclipboarddata != nullptr && KXclipboarddata->Store(type, data);
     if (data != nullptr)
@@ -1648,7 +1640,7 @@ Exec_stat get_breakpoints(KXProperty &, KXExecPoint &ep)
 // skipped.
 Exec_stat set_breakpoints(KXProperty &, KXExecPoint &ep)
 {
-    KXString text = valuetext(ep);
+    KXString text = ep.textvalue();
     std::string copy(text.getstring() == nullptr ? "" : std::string(text.getstring(), text.getlength()));
     KXnbreakpoints = 0;
     for (const KXString &l : splitlines(KXString(copy.data(), uint32_t(copy.size())))) {
@@ -1685,7 +1677,7 @@ Exec_stat get_debugcontext(KXProperty &, KXExecPoint &ep)
 // A context number, or an object reference and a line; anything else clears the choice.
 Exec_stat set_debugcontext(KXProperty &, KXExecPoint &ep)
 {
-    KXString text = valuetext(ep);
+    KXString text = ep.textvalue();
     uint32_t n;
     if (KXU_stoui4(text, n)) {
         KXdebugcontext = n >= 1 && n <= KXnexecutioncontexts ? uint16_t(n - 1) : 0xFFFF;
@@ -1756,7 +1748,7 @@ void clearwatches()
 // commas (the reference may hold commas); the object is resolved quietly.
 Exec_stat set_watchedvariables(KXProperty &, KXExecPoint &ep)
 {
-    KXString text = valuetext(ep);
+    KXString text = ep.textvalue();
     std::string copy(text.getstring() == nullptr ? "" : std::string(text.getstring(), text.getlength()));
     clearwatches();
     std::vector<KXWatchedVariable> watches;
@@ -1979,7 +1971,7 @@ Exec_stat get_printer(KXProperty &p, KXExecPoint &ep)
 Exec_stat set_printer(KXProperty &p, KXExecPoint &ep)
 {
     KXPrinter *printer = KXP_printer();
-    KXString s = valuetext(ep);
+    KXString s = ep.textvalue();
     std::string text(s.getstring() == nullptr ? "" : std::string(s.getstring(), s.getlength()));
     bool b = false;
     int16_t i1, i2, i3, i4;
@@ -2491,7 +2483,7 @@ Exec_stat KXProperty::setglobal(KXExecPoint &ep)
     }
     case SK_TEXT:
     case SK_TEXTORNULL:
-        replacetext(*static_cast<char **>(row->global), valuetext(ep), row->kind == SK_TEXTORNULL);
+        replacetext(*static_cast<char **>(row->global), ep.textvalue(), row->kind == SK_TEXTORNULL);
         return ES_NORMAL;
     case SK_CONSTANT:
         return ES_NORMAL;

@@ -486,6 +486,34 @@ TEST_F(ExecPointTest, Arrays)
     }
 }
 
+// Every command, function and property reads a value as text by one rule: a number in the
+// numberFormat, a string as it is, an array or no value as the empty text.
+TEST_F(ExecPointTest, ValueAsTextOneRule)
+{
+    KXVariableValue v;
+    v.assign_new_array(4);
+    ASSERT_NE(v.getarray().lookuphash(S("k"), false, true), nullptr);
+
+    KXExecPoint none;
+    EXPECT_EQ(none.textcopy(), "");
+    EXPECT_NE(none.textvalue().sptr, nullptr);
+
+    KXExecPoint array;
+    array.setarray(&v, false);
+    EXPECT_EQ(array.textcopy(), "");
+    EXPECT_EQ(array.getformat(), VF_ARRAY) << "reading as text leaves the array";
+
+    KXExecPoint number;
+    number.setnumberformat(0, 2, 2);
+    number.setnvalue(1.5);
+    EXPECT_EQ(number.textcopy(), "1.50");
+
+    KXExecPoint text;
+    text.setsvalue(KXString("a\0b", 3));
+    EXPECT_EQ(text.textvalue().length, 3u);
+    EXPECT_EQ(text.textcopy(), std::string("a\0b", 3));
+}
+
 TEST_F(ExecPointTest, ConcatBuildsLists)
 {
     KXExecPoint ep;
