@@ -555,6 +555,20 @@ void KXPlayer::setfilename(const char *name, char *file, bool istemp)
     tempfile = istemp;
 }
 
+void KXPlayer::dropcard(KXCard *card)
+{
+    for (bool again = true; again;) {
+        again = false;
+        for (KXPlayer *p = KXplayers; p != nullptr; p = p->nextplayer)
+            if (p->disposable && p->getparent() == card) {
+                p->setparent(nullptr);
+                p->playstop();
+                again = true;
+                break;
+            }
+    }
+}
+
 void KXPlayer::freetmp()
 {
     if (!tempfile)

@@ -127,6 +127,9 @@ class KXPlayer : public KXControl
     // is a temporary file deleted with the movie.
     void setfilename(const char *name, char *file, bool istemp);
     void freetmp();
+    // Stops and discards the play command's players on a card that is going away; the card
+    // gets no message.
+    static void dropcard(KXCard *card);
     void setscale(double s) { scale = s; }
     bool isdisposable() const { return disposable; }
 

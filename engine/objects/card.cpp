@@ -11,6 +11,7 @@
 #include "group.h"
 #include "messagenames.h"
 #include "objptr.h"
+#include "player.h"
 #include "scriptcontext.h"
 #include "stack.h"
 #include "tooltip.h"
@@ -101,6 +102,8 @@ KXCard::KXCard(const KXCard &source)
 
 KXCard::~KXCard()
 {
+    // The play command's players on this card go with it, without a message to the card.
+    KXPlayer::dropcard(this);
     while (opened != 0)
         close();
     while (objptrs != nullptr) {

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -234,6 +235,30 @@ TEST_F(PlayerTest, AMovieThatRunsToItsEndStartsAndStopsOnce)
     player->playstop();
     deliver();
     EXPECT_EQ(logtext(), "playStarted ,playStopped P,playPaused ,");
+}
+
+TEST_F(PlayerTest, APlayCommandPlayerGoesWithItsCard)
+{
+    // A card that is deleted while the play command's movie plays on it: the player stops and
+    // is discarded, and nothing reaches for the card afterwards.
+    KXCard *other = new KXCard;
+    other->setparent(stack);
+    KXPlayer *movie = new KXPlayer;
+    const char name[] = "6000,600,16,16";
+    char *file = new char[sizeof name];
+    memcpy(file, name, sizeof name);
+    movie->setfilename("M", file, false);
+    movie->setparent(other);
+    movie->open();
+    ASSERT_TRUE(movie->playstart(""));
+    ASSERT_EQ(KXplayers, movie);
+    delete other;
+    EXPECT_EQ(KXplayers, nullptr);
+    run(0.5);
+    EXPECT_EQ(logtext(), "");
+    ASSERT_EQ(KXtodelete, movie);
+    movie->remove(KXtodelete);
+    delete movie;
 }
 
 TEST_F(PlayerTest, PausingLoopingAndThePlayedSelection)
