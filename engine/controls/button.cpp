@@ -34,6 +34,7 @@ KXButton::KXButton(const KXButton &source)
 
 KXButton::~KXButton()
 {
+    freebuiltmenu(true);
     if (KXstacks != nullptr)
         KXstacks->deleteaccelerator(this, nullptr);
     while (carddata != nullptr) {

@@ -1,8 +1,8 @@
 // KXButton: the button object: push buttons, check boxes, radio buttons and menu buttons. It holds
 // the button's own settings (label, icons, menu text and menu settings, accelerator and mnemonic,
 // radio family, per-card hilites), its stack-file record (buttonrecord.cpp), its properties
-// (buttonprops.cpp), the current item of its menu (buttonmenu.cpp), its drawing (buttondraw.cpp)
-// and its input (buttoninput.cpp). The menu windows are not built yet.
+// (buttonprops.cpp), the current item of its menu (buttonmenu.cpp), its drawing (buttondraw.cpp),
+// its input (buttoninput.cpp) and its menu windows (buttonmenuwindow.cpp).
 #pragma once
 
 #include "control.h"
@@ -11,6 +11,7 @@
 #include <string>
 
 class KXImage;
+class KXStack;
 struct KXFontStruct;
 struct KXWidgetInfo;
 
@@ -54,8 +55,10 @@ enum : uint32_t {
     CS_ARMED = 0x2000,     // armed
     CS_MENU_OPEN = 0x4000, // the menu is open
     CS_SHOW_DEFAULT = 0x10000,
-    CS_MIXED = 0x100000,   // shown mixed on the current card
-    CS_VISITED = 0x400000, // clicked since it was opened
+    CS_MENU_LIST_PRESS = 0x20000, // a press went into the open menu's list
+    CS_MENU_DELIVERED = 0x80000,  // a cascade submenu delivered the choice already
+    CS_MIXED = 0x100000,          // shown mixed on the current card
+    CS_VISITED = 0x400000,        // clicked since it was opened
 };
 
 // The image ids of a button's icon record, in this order.
@@ -154,6 +157,32 @@ class KXButton : public KXControl
     bool menudown(uint16_t which);
     bool menuup(uint16_t which);
 
+    // ---- the menu window (buttonmenuwindow.cpp) ----
+    // Closes the open menu: the grab ends (not for an item that opens a submenu on arming),
+    // with disarm the button is disarmed, with kill the menu's focused item loses its focus; an
+    // open submenu closes first.
+    void closemenu(bool kill, bool disarm) override;
+    // Input while the menu is open: moves go into the menu window (another pulldown of the
+    // same owner under the pointer takes over), keys choose, move or close.
+    bool menufocus(int16_t x, int16_t y);
+    bool menukdown(const char *string, uint32_t key);
+    // Delivers a choice: an item of a submenu posts the whole path ("Parent|Child") to the
+    // top button as a pending "menuPick"; otherwise "menuPick" with the text, and "mouseUp"
+    // when nothing handled it.
+    void docascade(const std::string &text);
+    // The menu stack the button holds (built from its text, or named by menuName while open).
+    KXStack *getmenu() const { return menu; }
+    // A named menu stack is going away: the button forgets it.
+    void forgetmenu(KXStack *stack);
+    // Closes and discards a menu built from the button's own text (with force any built menu).
+    void freebuiltmenu(bool force);
+    // The item heights of a built menu: the text height plus this.
+    static const uint16_t menubuttonheight = 4;
+    // When the press that opened an option menu or combo box came (seconds).
+    static double clicktime;
+    // The item's text is its name (an item of a built menu whose menu text has tags).
+    bool itemsbyname = false;
+
     // ---- drawing (buttondraw.cpp) ----
     // The face, frame, default ring, label, icon, marks and menu decorations, in the look in
     // force (KXlook), through the theme when one draws the part.
@@ -251,6 +280,18 @@ class KXButton : public KXControl
     void radio();
 
   private:
+    friend class KXButtonMenuBuilder;
+    // Builds the menu stack from the menu text (item buttons, cascades as submenu stacks).
+    bool buildmenu();
+    // The stack the menu opens: the held one, the one named by menuName, or a new build.
+    KXStack *menuforopen();
+
+    KXStack *menu = nullptr;   // the menu stack (owned when built)
+    bool ownsmenu = false;     // menu was built here or by the builder of an outer menu
+    bool menutags = false;     // an item of the menu text had a tag
+    bool menukeyfocus = false; // a pulldown released over itself keeps the menu open for keys
+    uint8_t menuopendepth = 0; // the menu depth when this button's menu opened
+
     // The parts of the drawing; r is the face's rectangle at that step.
     void drawlabel(KXContext *dc, int32_t x, int32_t y, int32_t tw, const KXRectangle &r,
                    const std::string &line, size_t offset, KXFontStruct *font, uint16_t fontstyle);

@@ -147,6 +147,8 @@ void KXButton::open()
 void KXButton::close()
 {
     if (opened == 1) {
+        if (state & CS_MENU_OPEN)
+            closemenu(false, true);
         cleardefault();
         freemenu();
         if (KXstacks != nullptr)
@@ -169,6 +171,9 @@ void KXButton::removeaccels(KXStack *stack)
 
 bool KXButton::findmenu()
 {
+    // An item that opens a submenu holds the menu its outer menu built.
+    if (menu != nullptr && ownsmenu && !getflag(F_MENU_STRING))
+        return true;
     if (!menuname.empty()) {
         menubuilt = menustack() != nullptr;
         return menubuilt;
@@ -189,6 +194,7 @@ bool KXButton::findmenu()
 
 void KXButton::freemenu()
 {
+    freebuiltmenu(false);
     if (!menubuilt)
         return;
     menubuilt = false;

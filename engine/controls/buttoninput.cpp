@@ -170,6 +170,8 @@ bool KXButton::kdown(const char *string, uint32_t key)
 {
     if (KXObject::kdown(string, key))
         return true;
+    if (state & CS_MENU_OPEN)
+        return menukdown(string, key);
     if ((state & CS_KFOCUSED) == 0)
         return false;
     bool menu = (flags & F_BUTTON_STYLE) == BS_MENU;
@@ -285,8 +287,10 @@ bool KXButton::mdown(uint16_t which)
 
 bool KXButton::mfocus(int16_t x, int16_t y)
 {
-    if (state & (CS_MENU_ATTACHED | CS_MENU_OPEN))
+    if (state & CS_MENU_ATTACHED)
         return KXControl::mfocus(x, y);
+    if (state & CS_MENU_OPEN)
+        return menufocus(x, y);
     Tool tool = gettool();
     if (!shown(this) || (getflag(F_DISABLED) && tool == T_BROWSE))
         return false;
@@ -493,20 +497,4 @@ void KXButton::picktab(int32_t tab)
     if (!name.empty() && name[0] == '(')
         return;
     setmenuhistory(tab + 1);
-}
-
-bool KXButton::openmenu(bool)
-{
-    return false;
-}
-
-bool KXButton::menudown(uint16_t)
-{
-    return false;
-}
-
-bool KXButton::menuup(uint16_t)
-{
-    state &= ~(uint32_t)CS_MFOCUSED;
-    return false;
 }

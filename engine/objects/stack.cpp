@@ -155,6 +155,10 @@ KXStack::~KXStack()
         KXcstack->deletestack(this);
     setflag(false, F_DESTROY_STACK);
     setstate(true, CS_DELETE_STACK);
+    // Buttons that opened this stack as their menu forget it.
+    std::vector<KXButton *> needing(needs);
+    for (KXButton *b : needing)
+        b->forgetmenu(this);
     while (opened != 0)
         close();
     extraclose();

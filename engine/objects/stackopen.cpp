@@ -161,8 +161,9 @@ Exec_stat KXStack::openrect(const KXRectangle &r, Window_mode wm, KXStack *paren
     }
     case WM_OPTION:
         if (KXlook != 5) {
+            // The item recorded by menuset lies over the middle of the button.
             KXRectangle t = r;
-            t.y = (int16_t)(t.y - t.height / 2);
+            t.y = (int16_t)(t.y + t.height / 2 - menuitemposition);
             positionrel(t, OP_CENTER, OP_ALIGN_TOP);
             break;
         }

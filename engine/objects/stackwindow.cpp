@@ -3,6 +3,7 @@
 // panels' choice of an item.
 #include "stack.h"
 
+#include "button.h"
 #include "card.h"
 #include "control.h"
 #include "dispatch.h"
@@ -373,8 +374,10 @@ void KXStack::translatecoords(KXStack *other, int16_t &x, int16_t &y) const
 namespace
 {
 
-// The item a menu panel's card chooses: its label and its number among the card's controls.
-void menuitem(KXCard *card, KXObjptr *entry, std::string &text, uint16_t &line)
+// The item a menu panel's card chooses: its label (its name when its text is its name and
+// differs) and its number among the card's controls. An item that opens a submenu is no choice
+// of the mouse.
+void menuitem(KXCard *card, KXObjptr *entry, std::string &text, uint16_t &line, bool bymouse)
 {
     text.clear();
     line = 0;
@@ -383,6 +386,9 @@ void menuitem(KXCard *card, KXObjptr *entry, std::string &text, uint16_t &line)
     KXControl *item = entry->getref();
     if (item == nullptr || (item->gettype() != CT_FIELD && item->gettype() != CT_BUTTON))
         return;
+    KXButton *button = item->gettype() == CT_BUTTON ? static_cast<KXButton *>(item) : nullptr;
+    if (bymouse && button != nullptr && button->menumode == WM_CASCADE)
+        return;
     KXExecPoint ep(item);
     if (item->getprop(0, P_LABEL, ep, KXString(), true) == ES_NORMAL) {
         ep.tos();
@@ -390,6 +396,8 @@ void menuitem(KXCard *card, KXObjptr *entry, std::string &text, uint16_t &line)
         if (label.sptr != nullptr)
             text.assign(label.sptr, label.length);
     }
+    if (button != nullptr && button->itemsbyname && item->getname() != nullptr && text != item->getname())
+        text = item->getname();
     uint16_t n = 0;
     for (KXObjptr *p : KXRing(card->getobjptrs())) {
         n++;
@@ -410,7 +418,7 @@ bool KXStack::menumup(uint16_t which, std::string &text, uint16_t &line)
         return false;
     KXObjptr *entry =
         curcard->getmfocusedptr() != nullptr ? curcard->getmfocusedptr() : curcard->getkfocusedptr();
-    menuitem(curcard, entry, text, line);
+    menuitem(curcard, entry, text, line, true);
     return curcard->mup(which);
 }
 
@@ -420,7 +428,7 @@ void KXStack::menukdown(const char *string, uint32_t key, std::string &text, uin
     line = 0;
     if (curcard == nullptr)
         return;
-    menuitem(curcard, curcard->getkfocusedptr(), text, line);
+    menuitem(curcard, curcard->getkfocusedptr(), text, line, false);
     curcard->kdown(string, key);
     curcard->kunfocus();
 }

@@ -1,0 +1,340 @@
+// Menu buttons and their menu windows on the memory device: the menu stack built from the menu
+// text (item places and kinds, check and radio items, accelerator texts, submenus), the pick by
+// mouse and by keys, submenu paths delivered as one pending "menuPick", a drag from one pulldown
+// to its neighbour, Escape, and menu texts too deep or too long.
+#include "support/pngdump.h"
+#include "support/windowdevice.h"
+
+#include "button.h"
+#include "card.h"
+#include "dispatch.h"
+#include "objptr.h"
+#include "stacklist.h"
+
+#include <string>
+#include <vector>
+
+using namespace kxtest;
+
+namespace
+{
+
+const uint32_t KEY_RETURN = 0xFF0D;
+const uint32_t KEY_ESCAPE = 0xFF1B;
+const uint32_t KEY_RIGHT = 0xFF53;
+const uint32_t KEY_DOWN = 0xFF54;
+
+class ButtonMenuTest : public WindowWorld
+{
+  protected:
+    RecordingStack *main = nullptr;
+    KXWindowptr w = windowptr(0x2001);
+
+    void SetUp() override
+    {
+        WindowWorld::SetUp();
+        KXstacks = new KXStacklist;
+        KXcurtool = T_BROWSE;
+        KXbuttonstate = 0;
+        KXlook = LF_MAC;
+        // Menus open in windows of their own.
+        KXnoui = false;
+        ASSERT_TRUE(device->open());
+        main = new RecordingStack;
+        adopt(main, "Main", w, KXRectangle{100, 50, 400, 300}, false);
+        main->getcurcard()->resize(400, 300);
+        main->open();
+        KXdefaultstackptr = main;
+        KXmousestackptr = main;
+        clearglobal("gLog");
+    }
+
+    void TearDown() override
+    {
+        KXStacklist *stacks = KXstacks;
+        WindowWorld::TearDown();
+        delete stacks;
+        KXstacks = nullptr;
+        KXmousestackptr = nullptr;
+        KXbuttonstate = 0;
+        KXnoui = true;
+    }
+
+    // A menu button of the mode with the text at the rectangle, logging its messages in gLog.
+    KXButton *menubutton(const char *name, uint8_t mode, const std::string &text, const KXRectangle &r)
+    {
+        KXButton *b = new KXButton;
+        b->setname_cstring(name);
+        b->setflag(true, F_VISIBLE);
+        b->setflag(false, F_BUTTON_STYLE);
+        b->setflag(true, BS_MENU);
+        b->menumode = mode;
+        b->setmenustring(text);
+        b->setfontindex(main->loadfont("DejaVu Sans", 12, 0x55));
+        b->setflag(true, F_FONT);
+        main->appendcontrol(b);
+        main->getcurcard()->newcontrol(b, false);
+        b->setrect(r);
+        b->open();
+        setscript(b, std::string("global gLog\n") +
+                         "on menuPick p\nput \"[\" & the short name of me & \" pick \" & p & \"]\" after "
+                         "gLog\nend menuPick\n" +
+                         "on mouseDown n\nput \"[\" & the short name of me & \" down \" & n & \"]\" after "
+                         "gLog\nend mouseDown\n" +
+                         "on mouseUp n\nput \"[\" & the short name of me & \" up \" & n & \"]\" after "
+                         "gLog\nend mouseUp\n" +
+                         "on mouseRelease n\nput \"[\" & the short name of me & \" release \" & n & \"]\" "
+                         "after gLog\nend mouseRelease\n");
+        return b;
+    }
+
+    // The pointer at x, y of the main stack.
+    void moveto(int16_t x, int16_t y)
+    {
+        KXmousestackptr = main;
+        KXmousex = x;
+        KXmousey = y;
+        KXdispatcher->wmfocus(w, x, y);
+    }
+    void press(int16_t x, int16_t y)
+    {
+        moveto(x, y);
+        KXbuttonstate = 1;
+        KXdispatcher->wmdown(w, 1);
+    }
+    void release()
+    {
+        KXbuttonstate = 0;
+        KXdispatcher->wmup(w, 1);
+    }
+    void key(uint32_t k, const char *text = "") { KXdispatcher->wkdown(w, text, k); }
+
+    // The middle of an item's rectangle, in the main stack's coordinates.
+    static KXPoint middle(KXStack *menu, KXButton *item)
+    {
+        const KXRectangle &r = item->getrect();
+        int16_t x = int16_t(r.x + r.width / 2), y = int16_t(r.y + r.height / 2);
+        menu->translatecoords(main_, x, y);
+        return KXPoint{x, y};
+    }
+    static KXStack *main_;
+
+    static std::vector<KXButton *> items(KXStack *menu)
+    {
+        std::vector<KXButton *> out;
+        for (KXObjptr *p : KXRing(menu->getcurcard()->getobjptrs()))
+            out.push_back(static_cast<KXButton *>(p->getref()));
+        return out;
+    }
+
+    // The item text height plus 4: the height of every item that is not a separator.
+    static uint16_t itemheight(KXButton *b)
+    {
+        const char *fname = nullptr;
+        uint16_t height = 0, size = 0, style = 0;
+        KXFontStruct *font = nullptr;
+        b->getfontatts(fname, height, size, style, font);
+        return uint16_t(height + 4);
+    }
+
+    // Lets the pending messages run.
+    void settle() { KXscreen->wait(0.0, true, false); }
+
+    // The menu's window as a PNG when KX_DRAWING_PNG names a folder.
+    void dump(const char *name, KXStack *stack)
+    {
+        auto it = device->memory->windows.find(uint32_t(reinterpret_cast<uintptr_t>(stack->getw())));
+        if (it == device->memory->windows.end())
+            return;
+        const KXRectangle &r = it->second.desc.rect;
+        pngdump::write(name, it->second.pixels.data(), r.width, r.height, r.width * 4, 4);
+    }
+};
+
+KXStack *ButtonMenuTest::main_ = nullptr;
+
+TEST_F(ButtonMenuTest, ItemsFollowEachOtherWithSeparatorsAndDisabledLines)
+{
+    KXButton *b = menubutton("File", WM_PULLDOWN, "Open\nSave\n-\n(Paste\nQuit", KXRectangle{10, 10, 80, 21});
+    main_ = main;
+    press(50, 20);
+    release();
+    KXStack *menu = b->getmenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(b->getstate(CS_MENU_OPEN));
+    dump("pulldown-open", menu);
+    uint16_t h = itemheight(b);
+    struct Want {
+        const char *label;
+        int16_t y;
+        uint16_t height;
+        uint8_t kind;
+        bool disabled;
+    } want[] = {
+        {"Open", 1, h, 1, false},
+        {"Save", int16_t(1 + h), h, 1, false},
+        {"-", int16_t(1 + 2 * h + 2), 2, 2, true},
+        {"(Paste", int16_t(1 + 2 * h + 6), h, 1, true},
+        {"Quit", int16_t(1 + 3 * h + 6), h, 1, false},
+    };
+    std::vector<KXButton *> got = items(menu);
+    ASSERT_EQ(got.size(), 5u);
+    for (size_t i = 0; i < got.size(); i++) {
+        SCOPED_TRACE(want[i].label);
+        EXPECT_EQ(got[i]->getrect().x, 1);
+        EXPECT_EQ(got[i]->getrect().y, want[i].y);
+        EXPECT_EQ(got[i]->getrect().height, want[i].height);
+        EXPECT_EQ(got[i]->getrect().width, menu->getrect().width - 2);
+        EXPECT_EQ(got[i]->menuitemkind, want[i].kind);
+        EXPECT_EQ(got[i]->getflag(F_DISABLED), want[i].disabled);
+    }
+    EXPECT_EQ(got[3]->getlabeltext(), "Paste");
+    // The panel: one pixel around the items, right below the button on the screen.
+    EXPECT_EQ(menu->getrect().height, 1 + 4 * h + 6 + 1);
+    EXPECT_EQ(menu->getrect().x, 100 + 10);
+    EXPECT_EQ(menu->getrect().y, 50 + 31);
+
+    // A click on Save chooses it; the line becomes menuHistory.
+    KXPoint save = middle(menu, got[1]);
+    press(save.x, save.y);
+    release();
+    EXPECT_FALSE(b->getstate(CS_MENU_OPEN));
+    EXPECT_EQ(globaltext("gLog"), "[File down 1][File pick Save]");
+    EXPECT_EQ(b->menuhistory, 2);
+}
+
+TEST_F(ButtonMenuTest, CheckRadioAndAcceleratorItems)
+{
+    KXButton *b = menubutton("Style", WM_PULLDOWN, "!cBold/B\nItalic\n!rLeft\nRight\n-\n!rUp\nDown",
+                             KXRectangle{10, 10, 80, 21});
+    press(50, 20);
+    release();
+    ASSERT_NE(b->getmenu(), nullptr);
+    std::vector<KXButton *> got = items(b->getmenu());
+    ASSERT_EQ(got.size(), 7u);
+    // A check mark anywhere makes the items check boxes; radio items take the family of their side
+    // of the separator.
+    for (KXButton *item : {got[1], got[3], got[6]})
+        EXPECT_TRUE(item->getflag(0x1) && item->getflag(0x2) && !item->getflag(0x4)); // style 3
+    EXPECT_TRUE(got[0]->getstate(CS_HILITED));
+    EXPECT_FALSE(got[1]->getstate(CS_HILITED));
+    EXPECT_EQ(got[2]->family, 1);
+    EXPECT_EQ(got[5]->family, 2);
+    EXPECT_EQ(got[0]->acceltext, "Cmd+B");
+    EXPECT_EQ(got[0]->accelkey, 'b');
+    EXPECT_EQ(got[1]->acceltext, "");
+    key(KEY_ESCAPE);
+    EXPECT_FALSE(b->getstate(CS_MENU_OPEN));
+    EXPECT_EQ(globaltext("gLog"), "[Style down 1]");
+}
+
+TEST_F(ButtonMenuTest, OptionMenuIsAtLeastTheButtonLessItsHeight)
+{
+    // In the Macintosh look an option menu is at least the button's width less its height less
+    // 12, with one pixel around the items.
+    KXButton *b = menubutton("Size", WM_OPTION, "S\nM", KXRectangle{10, 100, 200, 20});
+    press(100, 110);
+    ASSERT_NE(b->getmenu(), nullptr);
+    EXPECT_EQ(b->getmenu()->getrect().width, 200 - 20 - 12 + 2);
+    release();
+    // Released at once: still open.
+    EXPECT_TRUE(b->getstate(CS_MENU_OPEN));
+}
+
+TEST_F(ButtonMenuTest, SubmenuChoiceIsOnePendingPathPick)
+{
+    KXButton *b =
+        menubutton("File", WM_PULLDOWN, "Open\n\tRecent\n\t\tFile A\nSave", KXRectangle{10, 10, 80, 21});
+    main_ = main;
+    // Down focuses the first item; Right opens each submenu with its first item focused.
+    press(50, 20);
+    release();
+    ASSERT_TRUE(b->getstate(CS_MENU_OPEN));
+    key(KEY_DOWN);
+    KXButton *open = items(b->getmenu())[0];
+    EXPECT_EQ(open->menumode, WM_CASCADE);
+    key(KEY_RIGHT);
+    ASSERT_TRUE(open->getstate(CS_MENU_OPEN));
+    KXButton *recent = items(open->getmenu())[0];
+    key(KEY_RIGHT);
+    ASSERT_TRUE(recent->getstate(CS_MENU_OPEN));
+    EXPECT_EQ(items(recent->getmenu())[0]->getlabeltext(), "File A");
+    key(KEY_RETURN, "\r");
+    EXPECT_FALSE(b->getstate(CS_MENU_OPEN));
+    EXPECT_FALSE(open->getstate(CS_MENU_OPEN));
+    EXPECT_EQ(globaltext("gLog"), "[File down 1]");
+    settle();
+    EXPECT_EQ(globaltext("gLog"), "[File down 1][File pick Open|Recent|File A]");
+
+    // The same by the mouse: over Open its submenu opens beside it.
+    clearglobal("gLog");
+    press(50, 20);
+    release();
+    KXPoint at = middle(b->getmenu(), open);
+    moveto(at.x, at.y);
+    ASSERT_TRUE(open->getstate(CS_MENU_OPEN));
+    KXStack *sub = open->getmenu();
+    KXPoint r = middle(sub, items(sub)[0]);
+    moveto(r.x, r.y);
+    ASSERT_TRUE(recent->getstate(CS_MENU_OPEN));
+    KXPoint f = middle(recent->getmenu(), items(recent->getmenu())[0]);
+    press(f.x, f.y);
+    release();
+    settle();
+    EXPECT_EQ(globaltext("gLog"), "[File down 1][File pick Open|Recent|File A]");
+    EXPECT_EQ(KXObject::menudepth, 0);
+}
+
+TEST_F(ButtonMenuTest, DraggingOntoTheNeighbourSwitchesTheOpenMenu)
+{
+    KXButton *file = menubutton("File", WM_PULLDOWN, "Open\nSave", KXRectangle{10, 10, 60, 21});
+    KXButton *edit = menubutton("Edit", WM_PULLDOWN, "Cut\nCopy", KXRectangle{70, 10, 60, 21});
+    press(40, 20);
+    ASSERT_TRUE(file->getstate(CS_MENU_OPEN));
+    moveto(100, 20);
+    EXPECT_FALSE(file->getstate(CS_MENU_OPEN));
+    EXPECT_TRUE(edit->getstate(CS_MENU_OPEN));
+    EXPECT_EQ(KXdispatcher->getmenuobject(), edit);
+    release();
+    EXPECT_EQ(globaltext("gLog"), "[File down 1][Edit down 1]");
+    // Escape closes it and says nothing.
+    key(KEY_ESCAPE);
+    EXPECT_FALSE(edit->getstate(CS_MENU_OPEN));
+    EXPECT_EQ(KXdispatcher->getmenuobject(), nullptr);
+    EXPECT_EQ(globaltext("gLog"), "[File down 1][Edit down 1]");
+    EXPECT_EQ(KXObject::menudepth, 0);
+}
+
+TEST_F(ButtonMenuTest, DeepAndLongMenuTextsStayBounded)
+{
+    // A thousand lines each a tab deeper: no more than 31 menus, one inside the other.
+    std::string deep;
+    for (int i = 0; i < 1000; i++)
+        deep += std::string(size_t(i), '\t') + "L" + std::to_string(i) + "\n";
+    KXButton *b = menubutton("Deep", WM_PULLDOWN, deep, KXRectangle{10, 10, 80, 21});
+    press(50, 20);
+    release();
+    ASSERT_NE(b->getmenu(), nullptr);
+    int levels = 0;
+    for (KXStack *m = b->getmenu(); m != nullptr; levels++) {
+        std::vector<KXButton *> got = items(m);
+        ASSERT_FALSE(got.empty());
+        m = got[0]->menumode == WM_CASCADE ? got[0]->getmenu() : nullptr;
+    }
+    EXPECT_EQ(levels, 31);
+    key(KEY_ESCAPE);
+
+    // A long text builds every item and keeps the places within the coordinates.
+    std::string lines;
+    for (int i = 0; i < 5000; i++)
+        lines += "Item " + std::to_string(i) + "\n";
+    KXButton *c = menubutton("Long", WM_POPUP, lines, KXRectangle{100, 10, 80, 21});
+    press(110, 20);
+    ASSERT_NE(c->getmenu(), nullptr);
+    EXPECT_EQ(items(c->getmenu()).size(), 5000u);
+    release();
+    key(KEY_ESCAPE);
+    EXPECT_FALSE(c->getstate(CS_MENU_OPEN));
+}
+
+} // namespace
