@@ -9,6 +9,7 @@
 #include "eventloop.h"
 #include "execpoint.h"
 #include "inputsettings.h"
+#include "menubar.h"
 #include "messagenames.h"
 #include "object.h"
 #include "offscreen.h"
@@ -1211,4 +1212,17 @@ bool KXWindowDevice::hasfeature(KXPlatformFeature feature)
     if (feature == PLATFORM_FEATURE_1 || feature == PLATFORM_FEATURE_2)
         return !KXS_findprogram("zenity").empty() || !KXS_findprogram("kdialog").empty();
     return KXUIDC::hasfeature(feature);
+}
+
+void KXWindowDevice::updatemenubar(bool force)
+{
+    if (menumodel == nullptr)
+        menumodel = std::make_unique<KXMenubarModel>();
+    menumodel->update(force);
+}
+
+void KXWindowDevice::domenu(uint16_t id, uint16_t item)
+{
+    if (menumodel != nullptr)
+        menumodel->domenu(id, item);
 }

@@ -11,9 +11,11 @@
 
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+class KXMenubarModel;
 class KXStack;
 
 // The window class (the window manager's numbering: 3 modal, 4 movable modal, 5 floating,
@@ -106,6 +108,12 @@ class KXWindowDevice : public KXUIDC
     bool handle(double sleep, bool dispatch, bool anyevent, bool &abort) override;
     // File, folder and colour choosers (1, 2): a desktop chooser program is on the PATH.
     bool hasfeature(KXPlatformFeature feature) override;
+    // There is no system menu bar: the menu-bar group's buttons stay in the stack's window, and
+    // the menu bar's model (numbered menus, submenus, accelerators) is rebuilt from the group.
+    void updatemenubar(bool force) override;
+    // A choice of item (1-based) in a menu of the model.
+    void domenu(uint16_t id, uint16_t item);
+    KXMenubarModel *getmenubar() const { return menumodel.get(); }
 
   protected:
     KXBackend *backend;
@@ -123,6 +131,7 @@ class KXWindowDevice : public KXUIDC
     };
     std::map<KXWindowId, BackBuffer> buffers;
     std::vector<KXCursor *> cursors; // made by this device (the table's)
+    std::unique_ptr<KXMenubarModel> menumodel;
 
     // Event-loop state (see dispatchevent).
     std::deque<KXPlatformEvent> pendingevents; // held back while waiting without dispatching

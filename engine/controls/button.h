@@ -205,6 +205,8 @@ class KXButton : public KXControl
     // ---- the label and the menu ----
     // The text shown: the label when one is set, else the name.
     std::string getlabeltext() const;
+    // The style (BS_ numbers).
+    uint16_t getstyle() const { return uint16_t(flags & F_BUTTON_STYLE); }
     // Sets or clears the label (empty: none) and its flag.
     void setlabel(const std::string &text);
     // Sets or clears the menu text (empty: none) and its flag.

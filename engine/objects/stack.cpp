@@ -773,6 +773,7 @@ void KXStack::kfocus()
     }
     if (!getstate(CS_KFOCUSED)) {
         setstate(true, CS_KFOCUSED);
+        updatemenubar();
         if (curcard != nullptr && KXcurtool == T_BROWSE)
             curcard->kfocus();
         if (gethashandlers() & HH_IDLE)

@@ -596,6 +596,11 @@ class KXStack : public KXObject
     // the mouse, or the default when there is no such button.
     void menuset(uint16_t item, uint16_t defaultposition);
     uint16_t getmenuitemposition() const { return menuitemposition; }
+    // Makes this stack's menu-bar group the menu bar (none without a menubar name, while its
+    // menus are edited in a window other than a palette, or outside the browse tool when a
+    // default menu bar exists) and has the screen device rebuild it; only for the open stack
+    // with the keyboard focus, and not while menus are locked.
+    void updatemenubar();
     // The accelerators of the controls of the current card, registered for (or dropped from)
     // the given stack: a stack used as a button's menu lends them to the button's stack.
     void installaccels(KXStack *stack);

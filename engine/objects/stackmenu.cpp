@@ -10,6 +10,8 @@
 #include "control.h"
 #include "dispatch.h"
 #include "error.h"
+#include "group.h"
+#include "inputsettings.h"
 #include "messagenames.h"
 #include "objptr.h"
 #include "stack.h"
@@ -153,6 +155,24 @@ bool KXStack::findaccel(uint32_t key, std::string &text, bool &disabled)
     text.clear();
     disabled = false;
     return findaccelin(this, key, text, disabled, 0);
+}
+
+void KXStack::updatemenubar()
+{
+    if (opened == 0 || !getstate(CS_KFOCUSED) || KXlockmenus)
+        return;
+    KXGroup *bar = nullptr;
+    bool none = menubar == nullptr || *menubar == '\0' ||
+                (getstate(CS_EDIT_MENUS) && mode <= WM_SHEET && mode != WM_PALETTE) ||
+                (KXcurtool != T_BROWSE && KXdefaultmenubar != nullptr);
+    if (!none) {
+        KXObject *group = getobjname(CT_GROUP, KXString(menubar));
+        if (group != nullptr && group->gettype() == CT_GROUP)
+            bar = static_cast<KXGroup *>(group);
+    }
+    KXmenubar = bar;
+    if (KXscreen != nullptr)
+        KXscreen->updatemenubar(false);
 }
 
 bool KXStack::resubstack(const KXString &text, std::string &missing)

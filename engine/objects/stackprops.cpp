@@ -955,6 +955,8 @@ struct KXStackProps {
         delete[] s.menubar;
         s.menubar = text.empty() ? nullptr : newstring(text);
         s.setflag(s.menubar != nullptr, F_MENU_BAR);
+        if (s.getopened() != 0)
+            s.updatemenubar();
         return ES_NORMAL;
     }
 

@@ -3,9 +3,12 @@
 // loop (eventloop.h), and its turn of input waits on the sockets and processes alone.
 #include "uidc.h"
 
+#include "button.h"
 #include "dispatch.h"
 #include "execpoint.h"
 #include "fontlist.h"
+#include "group.h"
+#include "inputsettings.h"
 #include "object.h"
 #include "parameter.h"
 #include "scriptenv.h"
@@ -350,9 +353,18 @@ bool KXUIDC::getmouseclick(uint16_t, bool &abort)
 
 void KXUIDC::flushevents(uint8_t) {}
 
-// Rebuilding a menu bar needs the menu buttons of its group; without them there is nothing to
-// rebuild.
-void KXUIDC::updatemenubar(bool) {}
+// Without a system menu bar the menu bar's buttons only make sure their menus exist.
+void KXUIDC::updatemenubar(bool)
+{
+    if (KXdefaultmenubar == nullptr)
+        KXdefaultmenubar = KXmenubar;
+    KXGroup *bar = KXmenubar != nullptr ? KXmenubar : KXdefaultmenubar;
+    if (bar == nullptr)
+        return;
+    for (KXControl *c : KXRing(bar->getcontrols()))
+        if (c->gettype() == CT_BUTTON && static_cast<KXButton *>(c)->getstyle() == BS_MENU)
+            static_cast<KXButton *>(c)->findmenu();
+}
 
 bool KXUIDC::istripleclick()
 {

@@ -284,6 +284,8 @@ Exec_stat KXU_choose_tool(KXExecPoint &ep, Tool tool, uint16_t line, uint16_t co
         stack->resetcursor(true);
     if (tool == T_BROWSE && KXstacks != nullptr)
         KXstacks->restartidle();
+    if (KXtopstackptr != nullptr)
+        KXtopstackptr->updatemenubar();
     if (ep.getobject() != nullptr)
         ep.getobject()->message(KXM_new_tool, KXString(KXtoolnames[tool]));
     return ES_NORMAL;
