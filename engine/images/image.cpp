@@ -1,6 +1,7 @@
 // KXImage: a new image, copies, the stored data and its colour planes decoded on demand.
 #include "image.h"
 
+#include "patterns.h"
 #include "raster.h"
 
 #include <cstring>
@@ -55,6 +56,7 @@ KXImage::~KXImage()
     if (KXactiveimage == this)
         KXactiveimage = nullptr;
     forgetpaint();
+    KXpatterns.forget(this);
     freeopened();
 }
 

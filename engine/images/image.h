@@ -274,6 +274,10 @@ class KXImage : public KXControl
                                  uint16_t dstwidth, uint16_t dstheight, int32_t sx, int32_t sy, int32_t width,
                                  int32_t height, int32_t dx, int32_t dy);
 
+    // A pattern pixmap of the picture at the control's size (the colours made opaque), or a
+    // cleared one without a picture; null when no pixmap can be made. The caller owns it.
+    drawable *createpat();
+
     // --- Files (imagefile.cpp)
     // Reads the file the image shows into its stored data: the name resolved against the folder
     // of the stack's file, else, for a name with a colon, fetched as a URL. The image keeps its
@@ -345,6 +349,11 @@ class KXImage : public KXControl
     }
     uint16_t getangle() const { return angle; }
     void setangle(uint16_t a) { angle = a; }
+    // Shows the picture turned by the angle (brought into 0 to 359): unless lockLoc, the control
+    // takes the turned picture's size (the stored size for 0), keeping its centre.
+    void setangleshown(int32_t a);
+    // The size of a width x height picture turned by 0 to 359 degrees.
+    static void rotatedsize(uint16_t width, uint16_t height, int a, uint16_t &newwidth, uint16_t &newheight);
     int16_t getrepeatcount() const { return repeatcount; }
     void setrepeatcount(int16_t r) { repeatcount = loopsleft = r; }
     int16_t getframecount() const { return nframes; }
@@ -444,6 +453,7 @@ struct KXImage::Opened {
     uint16_t storedwidth = 0;
     uint16_t storedheight = 0;
     int16_t frame = 0;
+    uint16_t angle = 0;
     uint8_t quality = 0;
     ~Opened();
 };

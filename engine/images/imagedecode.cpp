@@ -159,7 +159,8 @@ bool KXImage::controlpixels(std::vector<uint32_t> &pixels, std::vector<uint8_t> 
     if (!decodepixels(stored, storedmask, alpha != nullptr ? &storedalpha : nullptr))
         return false;
     size_t sw = storedwidth, sh = storedheight, cw = rect.width, ch = rect.height;
-    if (sw == cw && sh == ch) {
+    const bool rotated = angle != 0 && sw != 0 && sh != 0 && stored.size() == sw * sh;
+    if (!rotated && sw == cw && sh == ch) {
         pixels = std::move(stored);
         mask = std::move(storedmask);
         if (alpha != nullptr)
@@ -172,16 +173,18 @@ bool KXImage::controlpixels(std::vector<uint32_t> &pixels, std::vector<uint8_t> 
         return true;
     }
     // Resampled by the resize quality; a picture with transparency is premultiplied by its
-    // alpha (or its mask) first and made straight again after.
-    const bool withalpha = !storedalpha.empty(), withmask = !storedmask.empty();
+    // alpha (or its mask) first and made straight again after. An image with an angle is shown
+    // turned counter-clockwise by it (smoothed unless its resize quality is 0), at the control's
+    // size; the corners the turn uncovers are transparent, so it has a mask and an alpha.
+    bool withalpha = !storedalpha.empty(), withmask = !storedmask.empty();
     const size_t scount = sw * sh, ccount = cw * ch;
     std::vector<uint32_t> source(stored);
     const uint32_t top = stored[0] & 0xFF000000u;
-    if (withalpha || withmask)
+    if (withalpha || withmask || rotated)
         for (size_t i = 0; i < scount; i++) {
-            uint32_t a = withalpha            ? storedalpha[i]
-                         : storedmask[i] != 0 ? 255
-                                              : 0,
+            uint32_t a = withalpha                                   ? storedalpha[i]
+                         : !storedmask.empty() && storedmask[i] == 0 ? 0
+                                                                     : 255,
                      v = source[i], out = a << 24;
             for (int shift = 0; shift < 24; shift += 8) {
                 uint32_t t = ((v >> shift) & 255) * a + 128;
@@ -189,9 +192,25 @@ bool KXImage::controlpixels(std::vector<uint32_t> &pixels, std::vector<uint8_t> 
             }
             source[i] = out;
         }
+    if (rotated) {
+        uint16_t w = 0, h = 0;
+        source = rotate_bitmap(source, uint16_t(sw), uint16_t(sh), angle % 360, resizequality != 0, w, h);
+        if (source.size() != size_t(w) * h || w == 0 || h == 0) {
+            pixels.clear();
+            mask.clear();
+            return true;
+        }
+        sw = w;
+        sh = h;
+        withmask = true;
+        withalpha = alpha != nullptr;
+    }
     pixels.assign(ccount, 0);
-    KXI_scale(source.data(), uint32_t(sw), uint32_t(sh), pixels.data(), uint32_t(cw), uint32_t(ch),
-              resizequality);
+    if (sw == cw && sh == ch)
+        pixels = source;
+    else
+        KXI_scale(source.data(), uint32_t(sw), uint32_t(sh), pixels.data(), uint32_t(cw), uint32_t(ch),
+                  resizequality);
     mask.clear();
     if (!withalpha && !withmask)
         return true;
@@ -199,7 +218,7 @@ bool KXImage::controlpixels(std::vector<uint32_t> &pixels, std::vector<uint8_t> 
         mask.assign(ccount, 0);
     if (alpha != nullptr && withalpha)
         alpha->assign(ccount, 0);
-    const uint32_t threshold = withalpha ? 0 : 127;
+    const uint32_t threshold = withalpha || rotated ? 0 : 127;
     for (size_t i = 0; i < ccount; i++) {
         uint32_t v = pixels[i], a = v >> 24, out = 0;
         if (withmask)

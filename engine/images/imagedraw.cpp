@@ -46,7 +46,7 @@ KXImage::Opened *KXImage::getopened()
     auto current = [this](const Opened &o) {
         return o.generation == generation && o.flagbits == (flags & PICTURE_FLAGS) && o.width == rect.width &&
                o.height == rect.height && o.storedwidth == storedwidth && o.storedheight == storedheight &&
-               o.frame == currentframe && o.quality == resizequality &&
+               o.frame == currentframe && o.quality == resizequality && o.angle == angle &&
                o.colours == hashcolours(colors, ncolors);
     };
     if (openform != nullptr && current(*openform))
@@ -87,6 +87,7 @@ KXImage::Opened *KXImage::getopened()
     o->storedwidth = storedwidth;
     o->storedheight = storedheight;
     o->frame = currentframe;
+    o->angle = angle;
     o->quality = resizequality;
     o->colours = hashcolours(colors, ncolors);
     openform = std::move(o);
@@ -132,6 +133,28 @@ bool KXImage::makepixmaps(Opened &o)
     }
     o.image = pixels;
     return true;
+}
+
+drawable *KXImage::createpat()
+{
+    const uint16_t w = rect.width, h = rect.height;
+    if (w == 0 || h == 0)
+        return nullptr;
+    drawable *pm = KXG_pixmap_create(w, h, 32);
+    KXSurface *surface = KXG_pixmap_surface(pm);
+    if (surface == nullptr || surface->pixels == nullptr) {
+        if (pm != nullptr)
+            KXG_pixmap_destroy(pm);
+        return nullptr;
+    }
+    KXPixels p;
+    const bool have = getpixels(p) && p.width == w && p.height == h;
+    for (uint32_t y = 0; y < h; y++) {
+        uint32_t *row = surface->row(y);
+        for (uint32_t x = 0; x < w; x++)
+            row[x] = have ? (p.pixels[size_t(y) * w + x] | 0xFF000000u) : 0;
+    }
+    return pm;
 }
 
 KXImage::Opened *KXImage::useopened(std::unique_ptr<Opened> &once)

@@ -492,7 +492,13 @@ bool KXImage::startdraw(Tool tool, int16_t x, int16_t y, bool erase)
     action.press = KXPoint{x, y};
     startx = x;
     starty = y;
-    angle = 0;
+    // A turned picture becomes the picture painted into, as it shows.
+    if (angle != 0) {
+        state |= IS_EDITED;
+        recompress();
+        angle = 0;
+        setflag(false, F_HAS_ANGLE);
+    }
     // Another image's selection ends when this one is pressed in the select tool.
     if (tool == T_SELECT && KXactiveimage != nullptr && KXactiveimage != this)
         KXactiveimage->endsel();

@@ -335,6 +335,51 @@ std::vector<uint32_t> KXImage::rotate_bitmap(const std::vector<uint32_t> &pixels
     return out;
 }
 
+void KXImage::rotatedsize(uint16_t width, uint16_t height, int a, uint16_t &newwidth, uint16_t &newheight)
+{
+    // As rotate_bitmap: quarter turns first, then the rest by the general rotation.
+    double w = width, h = height;
+    if ((a > 45 && a <= 135) || (a > 225 && a <= 315))
+        std::swap(w, h);
+    if (a > 45 && a <= 135)
+        a -= 90;
+    else if (a > 135 && a <= 225)
+        a -= 180;
+    else if (a > 225 && a <= 315)
+        a -= 270;
+    newwidth = uint16_t(w);
+    newheight = uint16_t(h);
+    if (a == 0)
+        return;
+    const double rad = a * M_PI / 180.0, c = std::fabs(std::cos(rad)), s = std::fabs(std::sin(rad));
+    newwidth = uint16_t(std::ceil(c * w + s * h));
+    newheight = uint16_t(std::ceil(s * w + c * h));
+}
+
+void KXImage::setangleshown(int32_t a)
+{
+    a %= 360;
+    if (a < 0)
+        a += 360;
+    angle = uint16_t(a);
+    setflag(a != 0, F_HAS_ANGLE);
+    if (getflag(F_LOCK_LOCATION) || storedwidth == 0 || storedheight == 0)
+        return;
+    uint16_t w = storedwidth, h = storedheight;
+    if (a != 0)
+        rotatedsize(storedwidth, storedheight, a, w, h);
+    // The control keeps its centre: it moves by half the difference (toward minus infinity),
+    // one more when that difference and the old size are both odd.
+    auto shift = [](int32_t oldsize, int32_t newsize) {
+        const int32_t d = oldsize - newsize;
+        return (d >= 0 ? d / 2 : -((-d + 1) / 2)) + ((d & 1) != 0 && (oldsize & 1) != 0 ? 1 : 0);
+    };
+    rect.x = int16_t(rect.x + shift(rect.width, w));
+    rect.y = int16_t(rect.y + shift(rect.height, h));
+    rect.width = w;
+    rect.height = h;
+}
+
 bool KXImage::flip(bool horizontal, const KXCompression &how)
 {
     KXPixels p;

@@ -126,12 +126,10 @@ struct KXImageProps {
         // The angle's error shares its number (233) with the dashes' error.
         if (!KXU_stoi4(v, n))
             return KXP_error(EE_SETTING_DASHES, v);
-        n %= 360;
-        if (n < 0)
-            n += 360;
-        image.angle = uint16_t(n);
-        image.setflag(n != 0, F_HAS_ANGLE);
-        redraw(image);
+        const KXRectangle before = image.rect;
+        image.setangleshown(n);
+        if (image.opened != 0)
+            image.redrawme(KXU_union_rect(before, image.rect), false);
         return ES_NORMAL;
     }
 

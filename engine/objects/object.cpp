@@ -20,6 +20,7 @@
 #include "image.h"
 #include "kinds.h"
 #include "parentscript.h"
+#include "patterns.h"
 #include "player.h"
 #include "scriptcontext.h"
 #include "scrollbar.h"
@@ -252,6 +253,24 @@ void KXObject::open()
     if (KXscreen != nullptr)
         for (uint16_t i = 0; i < ncolors; i++)
             KXscreen->alloccolor(colors[i], false);
+    // The patterns take their pixmaps from the cache.
+    for (uint16_t i = 0; i < npatterns; i++)
+        patterns[i] = KXpatterns.allocpat(patternids[i], this);
+}
+
+KXImage *KXObject::resolveimageid(uint32_t id)
+{
+    // The stacks of the behaviours along the owner chain, then the object's own stack.
+    for (KXObject *o = this; o != nullptr; o = o->getparent()) {
+        KXObject *behaviour = o->getparentscript() != nullptr ? o->getparentscript()->GetObject() : nullptr;
+        KXStack *s = behaviour != nullptr ? behaviour->getstack() : nullptr;
+        KXObject *image = s != nullptr ? s->getobjid(CT_IMAGE, id) : nullptr;
+        if (image != nullptr)
+            return static_cast<KXImage *>(image);
+    }
+    KXStack *s = getstack();
+    KXObject *image = s != nullptr ? s->getobjid(CT_IMAGE, id) : nullptr;
+    return image != nullptr ? static_cast<KXImage *>(image) : nullptr;
 }
 
 void KXObject::close()
@@ -265,7 +284,7 @@ void KXObject::close()
         closemenu(false, true);
     for (uint16_t i = 0; i < npatterns; i++)
         if (patterns != nullptr)
-            patterns[i] = nullptr;
+            KXpatterns.freepat(patterns[i]);
     if (KXselected != nullptr && KXselected->isselected(this))
         KXselected->remove(this);
     state &= ~(uint32_t)CS_SELECTED;
@@ -513,6 +532,7 @@ void KXObject::destroypindex(uint16_t slot, uint16_t index)
 {
     if (slot >= KX_NSLOTS || index >= npatterns || !(dflags & (1u << (slot + 8))))
         return;
+    KXpatterns.freepat(patterns[index]);
     for (uint16_t i = index; i + 1 < npatterns; i++) {
         patternids[i] = patternids[i + 1];
         patterns[i] = patterns[i + 1];

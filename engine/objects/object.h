@@ -284,6 +284,9 @@ class KXObject : public KXDLlist
     void help();
     virtual void recompute();
     virtual bool resolveparentscript();
+    // The image with the id as the object sees it: in the stacks of the behaviours along its
+    // owner chain, then in its own stack; null when there is none.
+    KXImage *resolveimageid(uint32_t id);
 
     // Identity and plain accessors.
     uint32_t getid() const { return obj_id; }

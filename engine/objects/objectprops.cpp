@@ -20,6 +20,7 @@
 #include "numconv.h"
 #include "objptr.h"
 #include "parentscript.h"
+#include "patterns.h"
 #include "proptable.h"
 #include "scriptpoint.h"
 #include "stack.h"
@@ -317,8 +318,10 @@ bool KXObject::setpattern(uint16_t slot, const KXString &text)
     }
     if (!getpindex(slot, i))
         i = createpindex(slot);
-    patterns[i] = nullptr; // no pattern cache without a screen device
+    KXpatterns.freepat(patterns[i]);
     patternids[i] = id <= 135 ? id + 136 : id;
+    if (opened != 0)
+        patterns[i] = KXpatterns.allocpat(patternids[i], this);
     if (getcindex(slot, i))
         destroycindex(slot, i);
     return true;
