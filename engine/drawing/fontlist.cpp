@@ -83,22 +83,8 @@ namespace
     X(hb_font_set_scale)                                                                                     \
     X(hb_shape)
 
-struct Calls {
-    KX_FONT_CALLS(KX_LAZY_SLOT)
-};
-Calls api;
-
-void bindall(KXSharedLibraries &libs, Calls &t)
-{
-    KX_FONT_CALLS(KX_LAZY_BIND)
-}
-
-// True once the libraries are loaded and every function is found (the first call loads them).
-bool fontlibsbound()
-{
-    static const bool bound = KXS_bindall(api, KX_LIBS_FONTS, bindall);
-    return bound;
-}
+// The functions of the libraries, bound on first use; fontlibsbound() is true once they all are.
+KX_LAZY_TABLE(Calls, api, KX_FONT_CALLS, KX_LIBS_FONTS, fontlibsbound)
 
 } // namespace
 

@@ -35,22 +35,8 @@ namespace
     X(snd_pcm_wait)                                                                                          \
     X(snd_pcm_writei)
 
-struct Calls {
-    KX_ALSA_CALLS(KX_LAZY_SLOT)
-};
-Calls api;
-
-void bindall(KXSharedLibraries &libs, Calls &t)
-{
-    KX_ALSA_CALLS(KX_LAZY_BIND)
-}
-
-// True once the libraries are loaded and every function is found (the first call loads them).
-bool alsabound()
-{
-    static const bool bound = KXS_bindall(api, KX_LIBS_ALSA, bindall);
-    return bound;
-}
+// The functions of the libraries, bound on first use; alsabound() is true once they all are.
+KX_LAZY_TABLE(Calls, api, KX_ALSA_CALLS, KX_LIBS_ALSA, alsabound)
 
 } // namespace
 

@@ -79,15 +79,8 @@ namespace
     X(sws_getCachedContext)                                                                                  \
     X(sws_scale)
 
-struct Calls {
-    KX_FFMPEG_CALLS(KX_LAZY_SLOT)
-};
-Calls api;
-
-void bindall(KXSharedLibraries &libs, Calls &t)
-{
-    KX_FFMPEG_CALLS(KX_LAZY_BIND)
-}
+// The functions of the libraries, bound on first use; ffmpegbound() is true once they all are.
+KX_LAZY_TABLE(Calls, api, KX_FFMPEG_CALLS, KX_LIBS_FFMPEG, ffmpegbound)
 
 } // namespace
 
@@ -713,8 +706,7 @@ std::unique_ptr<KXMovieEngine> KXME_ffmpeg()
 {
     // The libraries are loaded here, not when the program starts; without them there is no
     // FFmpeg engine.
-    static const bool bound = KXS_bindall(api, KX_LIBS_FFMPEG, bindall);
-    if (!bound)
+    if (!ffmpegbound())
         return nullptr;
     return std::make_unique<KXFFmpegMovies>();
 }

@@ -97,21 +97,8 @@ namespace
     X(FcPatternCreate)                                                                                       \
     X(FcPatternDestroy)
 
-struct CairoCalls {
-    KX_CAIRO_CALLS(KX_LAZY_SLOT)
-};
-CairoCalls api;
-
-void bindcairo(KXSharedLibraries &libs, CairoCalls &t)
-{
-    KX_CAIRO_CALLS(KX_LAZY_BIND)
-}
-
-bool cairobound()
-{
-    static const bool bound = KXS_bindall(api, KX_LIBS_CAIRO, bindcairo);
-    return bound;
-}
+// The functions of the libraries, bound on first use; cairobound() is true once they all are.
+KX_LAZY_TABLE(CairoCalls, api, KX_CAIRO_CALLS, KX_LIBS_CAIRO, cairobound)
 
 #ifdef KX_HAVE_CUPS
 #define KX_CUPS_CALLS(X)                                                                                     \
@@ -121,21 +108,8 @@ bool cairobound()
     X(cupsGetDests2)                                                                                         \
     X(cupsPrintFile2)
 
-struct CupsCalls {
-    KX_CUPS_CALLS(KX_LAZY_SLOT)
-};
-CupsCalls cups;
-
-void bindcups(KXSharedLibraries &libs, CupsCalls &t)
-{
-    KX_CUPS_CALLS(KX_LAZY_BIND)
-}
-
-bool cupsbound()
-{
-    static const bool bound = KXS_bindall(cups, KX_LIBS_CUPS, bindcups);
-    return bound;
-}
+// The functions of the libraries, bound on first use; cupsbound() is true once they all are.
+KX_LAZY_TABLE(CupsCalls, cups, KX_CUPS_CALLS, KX_LIBS_CUPS, cupsbound)
 #endif
 
 } // namespace

@@ -57,3 +57,18 @@ template <class T> bool KXS_bindall(T &table, const char *files, void (*bindall)
 #define KX_LAZY_SLOT(fn) decltype(&::fn) fn = nullptr;
 // Binds one entry of the table t from the libraries libs (the parameters of bindall).
 #define KX_LAZY_BIND(fn) libs.bind(#fn, t.fn);
+
+// Declares the table type Type with an entry for each function CALLS names, its instance var, and
+// bool boundname(), which loads the libraries files and binds var on its first call and gives true
+// when every function was found.
+#define KX_LAZY_TABLE(Type, var, CALLS, files, boundname)                                                    \
+    struct Type {                                                                                            \
+        CALLS(KX_LAZY_SLOT)                                                                                  \
+    };                                                                                                       \
+    Type var;                                                                                                \
+    bool boundname()                                                                                         \
+    {                                                                                                        \
+        static const bool bound =                                                                            \
+            KXS_bindall<Type>(var, files, [](KXSharedLibraries &libs, Type &t) { CALLS(KX_LAZY_BIND) });     \
+        return bound;                                                                                        \
+    }

@@ -120,22 +120,8 @@ namespace
     X(XUnmapWindow)                                                                                          \
     X(XWarpPointer)
 
-struct Calls {
-    KX_X11_CALLS(KX_LAZY_SLOT)
-};
-Calls api;
-
-void bindall(KXSharedLibraries &libs, Calls &t)
-{
-    KX_X11_CALLS(KX_LAZY_BIND)
-}
-
-// True once the libraries are loaded and every function is found (the first call loads them).
-bool xlibbound()
-{
-    static const bool bound = KXS_bindall(api, KX_LIBS_X11, bindall);
-    return bound;
-}
+// The functions of the libraries, bound on first use; xlibbound() is true once they all are.
+KX_LAZY_TABLE(Calls, api, KX_X11_CALLS, KX_LIBS_X11, xlibbound)
 
 } // namespace
 
