@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,13 @@ enum KXEventKind : uint16_t {
     KXEV_LEAVE = 104,     // the pointer left the window
     KXEV_WHEEL = 105,     // wheel: message 0 up, 1 down, 2 left, 3 right
     KXEV_GONE = 106,      // the window system's connection broke: the engine must end
+    // A drag from another program over a window: entering (its data is then readable through
+    // dragtargets and dragdata), moving (local: the position), leaving, dropped. Every move and
+    // the drop want an answer (dragstatus, dragfinished).
+    KXEV_DRAG_ENTER = 110,
+    KXEV_DRAG_MOVE = 111,
+    KXEV_DRAG_LEAVE = 112,
+    KXEV_DRAG_DROP = 113,
 };
 
 // Engine modifier bits, which a backend reports directly.
@@ -99,8 +107,36 @@ enum KXCursorShape : uint8_t {
     KXCS_NONE = 5,
 };
 
-// Where text goes and comes from: the primary selection or the clipboard.
+// Where data goes and comes from: the primary selection or the clipboard.
 enum KXSelectionKind : uint8_t { KXSEL_PRIMARY = 0, KXSEL_CLIPBOARD = 1 };
+
+// Data the engine offers to other programs, as a selection or in a drag, under the window
+// system's target names ("UTF8_STRING", "text/html", "image/png", "text/uri-list" ...): the names
+// in order of preference, and the bytes of one, made when a receiver first asks for it.
+class KXOffer
+{
+  public:
+    virtual ~KXOffer() = default;
+    virtual const std::vector<std::string> &targets() = 0;
+    // False when the target is not offered or its bytes cannot be made.
+    virtual bool convert(const std::string &target, std::string &bytes) = 0;
+};
+
+// Drag actions, as the engine numbers them.
+enum : uint32_t { KXDRAG_NONE = 0, KXDRAG_MOVE = 1, KXDRAG_COPY = 2, KXDRAG_LINK = 4 };
+
+// The engine's side of its own outgoing drag while the pointer is over one of its own windows:
+// the backend reports the pointer there and the drop, and the engine answers with its action.
+class KXDragTracker
+{
+  public:
+    virtual ~KXDragTracker() = default;
+    // The drag came over the window at local, with the modifiers; the action it would take.
+    virtual uint32_t over(KXWindowId window, const KXPoint &local, uint16_t modifiers) = 0;
+    virtual void leave(KXWindowId window) = 0;
+    // Dropped on the window: the action taken.
+    virtual uint32_t drop(KXWindowId window) = 0;
+};
 
 class KXBackend
 {
@@ -152,11 +188,33 @@ class KXBackend
     // ---- the rest ----
     virtual void setcursor(KXWindowId window, KXCursorShape shape) = 0;
     virtual void beep(int32_t volume) = 0;
-    // Offers text as the selection of that kind; false when the window system refused it.
-    virtual bool settext(KXSelectionKind kind, const std::string &utf8) = 0;
-    // The selection's text when another owns it; false when there is none.
-    virtual bool gettext(KXSelectionKind kind, std::string &utf8) = 0;
-    virtual bool ownstext(KXSelectionKind kind) = 0;
+
+    // ---- selections and the clipboard ----
+    // Offers the data as the selection of that kind (kept by the backend until another program
+    // takes the selection); null gives the selection up. False when the window system refused.
+    virtual bool setselection(KXSelectionKind kind, std::shared_ptr<KXOffer> offer) = 0;
+    // Whether the engine's offer is still the selection.
+    virtual bool ownsselection(KXSelectionKind kind) = 0;
+    // The target names the selection's owner offers; false when there is no owner or it did
+    // not answer in time.
+    virtual bool selectiontargets(KXSelectionKind kind, std::vector<std::string> &targets) = 0;
+    // The bytes of one target; false when refused, too large or not answered in time.
+    virtual bool selectiondata(KXSelectionKind kind, const std::string &target, std::string &bytes) = 0;
+    // At exit: hands what the engine offers as the clipboard to a clipboard manager, if one runs.
+    virtual void saveclipboard() = 0;
+
+    // ---- drag and drop ----
+    // The target names and data of the drag from another program that is over a window.
+    virtual bool dragtargets(std::vector<std::string> &targets) = 0;
+    virtual bool dragdata(const std::string &target, std::string &bytes) = 0;
+    // Answers a drag move over the window: the action a drop there would take (none: refused).
+    virtual void dragstatus(KXWindowId window, uint32_t action) = 0;
+    // Answers the drop on the window: the action taken (none: refused).
+    virtual void dragfinished(KXWindowId window, uint32_t action) = 0;
+    // The engine's own drag, started by the button held down: runs until the drop or the cancel
+    // and answers the action the receiver took (none: cancelled or refused). Over the engine's
+    // windows the tracker is asked instead of the window system.
+    virtual uint32_t dodrag(std::shared_ptr<KXOffer> offer, uint32_t allowed, KXDragTracker &tracker) = 0;
     // Sends what is still buffered to the window system.
     virtual void flush() = 0;
 };

@@ -21,6 +21,8 @@
 #include "stacklist.h"
 #include "stream.h"
 #include "textencoding.h"
+#include "transfer.h"
+#include "transferdata.h"
 #include "windowhooks.h"
 
 #include <algorithm>
@@ -1129,6 +1131,11 @@ bool KXWindowDevice::dispatchevent(const KXPlatformEvent &ev, bool dispatch, boo
     case KXEV_UPDATE:
         paint(ev.window, ev.rect, false);
         return false;
+    case KXEV_DRAG_ENTER:
+    case KXEV_DRAG_MOVE:
+    case KXEV_DRAG_LEAVE:
+    case KXEV_DRAG_DROP:
+        return dragevent(ev);
     case KXEV_OS:
         setmods(ev.modifiers);
         if ((ev.message & 0xFF000000u) == 0xFA000000u) {
@@ -1211,6 +1218,8 @@ bool KXWindowDevice::hasfeature(KXPlatformFeature feature)
 {
     if (feature == PLATFORM_FEATURE_1 || feature == PLATFORM_FEATURE_2)
         return !KXS_findprogram("zenity").empty() || !KXS_findprogram("kdialog").empty();
+    if (feature == PLATFORM_FEATURE_TRANSIENT_SELECTION)
+        return opened;
     return KXUIDC::hasfeature(feature);
 }
 
@@ -1225,4 +1234,207 @@ void KXWindowDevice::domenu(uint16_t id, uint16_t item)
 {
     if (menumodel != nullptr)
         menumodel->domenu(id, item);
+}
+
+// ---- the selections and the clipboard ----
+
+namespace
+{
+
+// A pasteboard over a selection of the backend; an empty one when nobody owns it.
+KXPasteboard *selectionpasteboard(KXBackend *backend, KXSelectionKind kind)
+{
+    std::vector<std::string> targets;
+    if (!backend->selectiontargets(kind, targets))
+        targets.clear();
+    return new (std::nothrow)
+        KXTargetPasteboard(targets, [backend, kind](const std::string &target, std::string &bytes) {
+            return backend->selectiondata(kind, target, bytes);
+        });
+}
+
+bool publish(KXBackend *backend, KXSelectionKind kind, KXPasteboard *pasteboard)
+{
+    std::shared_ptr<KXOffer> offer;
+    if (pasteboard != nullptr)
+        offer = std::make_shared<KXPasteboardOffer>(pasteboard);
+    return backend->setselection(kind, offer);
+}
+
+} // namespace
+
+bool KXWindowDevice::ownsselection()
+{
+    return opened && backend->ownsselection(KXSEL_PRIMARY);
+}
+
+bool KXWindowDevice::setselection(KXPasteboard *pasteboard)
+{
+    return opened && publish(backend, KXSEL_PRIMARY, pasteboard);
+}
+
+KXPasteboard *KXWindowDevice::getselection()
+{
+    return opened ? selectionpasteboard(backend, KXSEL_PRIMARY) : nullptr;
+}
+
+void KXWindowDevice::flushclipboard()
+{
+    if (opened && backend->ownsselection(KXSEL_CLIPBOARD))
+        backend->saveclipboard();
+}
+
+bool KXWindowDevice::ownsclipboard()
+{
+    return opened ? backend->ownsselection(KXSEL_CLIPBOARD) : KXUIDC::ownsclipboard();
+}
+
+bool KXWindowDevice::setclipboard(KXPasteboard *pasteboard)
+{
+    return opened ? publish(backend, KXSEL_CLIPBOARD, pasteboard) : KXUIDC::setclipboard(pasteboard);
+}
+
+KXPasteboard *KXWindowDevice::getclipboard()
+{
+    return opened ? selectionpasteboard(backend, KXSEL_CLIPBOARD) : KXUIDC::getclipboard();
+}
+
+// ---- drag and drop ----
+
+uint16_t KXWindowDevice::swapmods(uint16_t modifiers)
+{
+    uint16_t old = KXmodifierstate;
+    KXmodifierstate = modifiers;
+    return old;
+}
+
+bool KXWindowDevice::dragevent(const KXPlatformEvent &ev)
+{
+    KXWindowptr w = windowptr(ev.window);
+    if (buffers.count(ev.window) == 0 || KXdispatcher->findstackd(w) == nullptr) {
+        // Not a stack's window: drags are refused there.
+        if (ev.what == KXEV_DRAG_MOVE)
+            backend->dragstatus(ev.window, KXDRAG_NONE);
+        else if (ev.what == KXEV_DRAG_DROP)
+            backend->dragfinished(ev.window, KXDRAG_NONE);
+        return false;
+    }
+    uint16_t saved = swapmods(ev.modifiers);
+    switch (ev.what) {
+    case KXEV_DRAG_ENTER: {
+        KXBackend *b = backend;
+        std::vector<std::string> targets;
+        if (!backend->dragtargets(targets))
+            targets.clear();
+        KXPasteboard *pasteboard = new (std::nothrow)
+            KXTargetPasteboard(targets, [b](const std::string &target, std::string &bytes) {
+                return b->dragdata(target, bytes);
+            });
+        KXdispatcher->wmdragenter(w, pasteboard);
+        if (pasteboard != nullptr)
+            pasteboard->Release();
+        break;
+    }
+    case KXEV_DRAG_MOVE:
+        backend->dragstatus(ev.window, KXdispatcher->wmdragmove(w, ev.local.x, ev.local.y));
+        break;
+    case KXEV_DRAG_LEAVE:
+        KXdispatcher->wmdragleave(w);
+        break;
+    case KXEV_DRAG_DROP: {
+        uint32_t action = KXdispatcher->wmdragmove(w, ev.local.x, ev.local.y);
+        if (action != KXDRAG_NONE)
+            action = KXdispatcher->wmdragdrop(w);
+        else
+            KXdispatcher->wmdragleave(w);
+        backend->dragfinished(ev.window, action);
+        break;
+    }
+    default:
+        break;
+    }
+    KXmodifierstate = saved;
+    return true;
+}
+
+namespace
+{
+
+// The engine's own drag over its own windows goes straight to the dispatcher, as a drag from
+// another program would, with the drag's modifiers in force during each call.
+class OwnDragTracker : public KXDragTracker
+{
+  public:
+    explicit OwnDragTracker(KXWindowDevice *p_device) : device(p_device) {}
+
+    uint32_t over(KXWindowId window, const KXPoint &local, uint16_t modifiers) override
+    {
+        KXWindowptr w = KXWindowDevice::windowptr(window);
+        if (KXdispatcher->findstackd(w) == nullptr)
+            return KXDRAG_NONE;
+        uint16_t saved = KXmodifierstate;
+        KXmodifierstate = modifiers;
+        if (window != entered) {
+            if (entered != 0)
+                KXdispatcher->wmdragleave(KXWindowDevice::windowptr(entered));
+            entered = window;
+            KXdispatcher->wmdragenter(w, nullptr);
+        }
+        uint32_t action = KXdispatcher->wmdragmove(w, local.x, local.y);
+        last = local;
+        lastmods = modifiers;
+        KXmodifierstate = saved;
+        return action;
+    }
+    void leave(KXWindowId window) override
+    {
+        if (window != entered || entered == 0)
+            return;
+        KXdispatcher->wmdragleave(KXWindowDevice::windowptr(window));
+        entered = 0;
+    }
+    uint32_t drop(KXWindowId window) override
+    {
+        if (window != entered || entered == 0)
+            return KXDRAG_NONE;
+        KXWindowptr w = KXWindowDevice::windowptr(window);
+        uint16_t saved = KXmodifierstate;
+        KXmodifierstate = lastmods;
+        uint32_t action = KXdispatcher->wmdragmove(w, last.x, last.y);
+        if (action != KXDRAG_NONE)
+            action = KXdispatcher->wmdragdrop(w);
+        else
+            KXdispatcher->wmdragleave(w);
+        entered = 0;
+        KXmodifierstate = saved;
+        return action;
+    }
+
+  private:
+    KXWindowDevice *device;
+    KXWindowId entered = 0;
+    KXPoint last = {0, 0};
+    uint16_t lastmods = 0;
+};
+
+} // namespace
+
+KXDragAction KXWindowDevice::dodragdrop(KXPasteboard *pasteboard, KXDragAction allowed, KXImage *,
+                                        const KXPoint *)
+{
+    if (!opened || pasteboard == nullptr)
+        return KXDRAG_NONE;
+    auto offer = std::make_shared<KXPasteboardOffer>(pasteboard);
+    if (offer->targets().empty())
+        return KXDRAG_NONE;
+    OwnDragTracker tracker(this);
+    uint32_t action = backend->dodrag(offer, allowed, tracker);
+    // The press that started the drag ended with it.
+    buttonheld = false;
+    KXbuttonstate = 0;
+    if (action == KXDRAG_NONE)
+        return KXDRAG_NONE;
+    return (action & KXDRAG_MOVE) != 0   ? KXDRAG_MOVE
+           : (action & KXDRAG_LINK) != 0 ? KXDRAG_LINK
+                                         : KXDRAG_COPY;
 }

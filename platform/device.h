@@ -106,7 +106,8 @@ class KXWindowDevice : public KXUIDC
     void expose() override;
     bool abortkey() override;
     bool handle(double sleep, bool dispatch, bool anyevent, bool &abort) override;
-    // File, folder and colour choosers (1, 2): a desktop chooser program is on the PATH.
+    // File, folder and colour choosers (1, 2): a desktop chooser program is on the PATH; the
+    // primary selection (5) once open.
     bool hasfeature(KXPlatformFeature feature) override;
     // There is no system menu bar: the menu-bar group's buttons stay in the stack's window, and
     // the menu bar's model (numbered menus, submenus, accelerators) is rebuilt from the group.
@@ -114,6 +115,23 @@ class KXWindowDevice : public KXUIDC
     // A choice of item (1-based) in a menu of the model.
     void domenu(uint16_t id, uint16_t item);
     KXMenubarModel *getmenubar() const { return menumodel.get(); }
+
+    // The clipboard and the primary selection are the window system's selections: what the
+    // engine publishes is offered to other programs under their target names, and what another
+    // program offers is read as a pasteboard. Until the device is open they stay inside the
+    // process, as without a user interface.
+    bool ownsselection() override;
+    bool setselection(KXPasteboard *pasteboard) override;
+    KXPasteboard *getselection() override;
+    void flushclipboard() override;
+    bool ownsclipboard() override;
+    bool setclipboard(KXPasteboard *pasteboard) override;
+    KXPasteboard *getclipboard() override;
+    // The engine's own drag of the pasteboard: the backend runs it; over the engine's windows
+    // the dispatcher's drag entry points answer. The action the receiver took (move, link, else
+    // copy), or none when cancelled or refused.
+    KXDragAction dodragdrop(KXPasteboard *pasteboard, KXDragAction allowed, KXImage *image,
+                            const KXPoint *offset) override;
 
   protected:
     KXBackend *backend;
@@ -151,6 +169,10 @@ class KXWindowDevice : public KXUIDC
 
     // Delivers one event; true when it was handled.
     virtual bool dispatchevent(const KXPlatformEvent &event, bool dispatch, bool &abort);
+    // A drag from another program over a window: entering, moving, leaving, dropped.
+    bool dragevent(const KXPlatformEvent &event);
+    // The modifiers a drag reports, in force for the length of a dispatcher call.
+    uint16_t swapmods(uint16_t modifiers);
     // Pointer tracking at a screen position: which window and stack are under the mouse.
     void mfocus(const KXPlatformEvent *event, KXWindowId window, const KXPoint &where, const KXPoint &local,
                 bool dispatch);

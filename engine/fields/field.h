@@ -400,6 +400,31 @@ class KXField : public KXControl
     void select() override;
     void undo(_Ustruct *us) override;
 
+    // ---- text drag and drop (fielddrag.cpp) ----
+    // A drag starts: "dragStart" for a locked field or a press inside the selection; unless a
+    // handler took it, the selection goes into the drag data as styled text.
+    bool mdrag() override;
+    // A drag carrying text came over the field: it shows the drop caret (true) unless the field
+    // is locked or the drag holds no text.
+    bool dragenter();
+    // The drop caret follows the mouse; the drag action is move for the engine's own drag
+    // without the option key when move is allowed, else copy.
+    void dragtext();
+    // The drop caret goes; the field no longer shows a drag over it.
+    void dragleave();
+    // The character index the drop caret stands at (-1: none).
+    int32_t getdropindex() const { return dropindex; }
+    // Whether the running drag is this field's selection.
+    bool isdragsource() const { return dragsourcetext; }
+    void setdragsource(bool on) { dragsourcetext = on; }
+    // Puts the paragraphs (taken over) at the index and selects them; with move, the field's
+    // selection is taken away first (a drop inside it changes nothing). False when the field
+    // takes no text.
+    bool droptext(KXParagraph *ring, int32_t index, bool move);
+    // Takes [start, end) of the text shown away (a move's source), leaving the active field as
+    // it is.
+    void deletetext(int32_t start, int32_t end);
+
     // ---- editing actions (fieldedit.cpp) ----
     // The action of a key: the key tables' lookup (0 also for a key without a row).
     static uint8_t translatekey(uint32_t key, bool control, bool command);
@@ -465,10 +490,12 @@ class KXField : public KXControl
     int32_t selanchor = 0; // the selection's fixed end
     int32_t unitstart = 0; // the word or line first chosen by a double or triple click
     int32_t unitend = 0;
-    bool selecting = false; // a mouse selection runs
-    bool changed = false;   // the text changed while focused
-    bool dragclick = false; // a press inside the selection: a drag may follow
-    bool ibeam = false;     // the I-beam shows over the text area
+    bool selecting = false;      // a mouse selection runs
+    bool changed = false;        // the text changed while focused
+    bool dragclick = false;      // a press inside the selection: a drag may follow
+    bool dragsourcetext = false; // the engine's drag of this field's selection runs
+    int32_t dropindex = -1;      // where the drop caret of a drag over the field stands
+    bool ibeam = false;          // the I-beam shows over the text area
 
     static int32_t goalx;
     static bool extend;

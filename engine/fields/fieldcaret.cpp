@@ -12,7 +12,9 @@
 #include "line.h"
 #include "messagenames.h"
 #include "paragraph.h"
+#include "sharedstring.h"
 #include "stack.h"
+#include "transferdata.h"
 #include "uidc.h"
 #include "undolist.h"
 
@@ -443,6 +445,21 @@ void KXField::endselection()
     selecting = false;
     extendlines = extendwords = extend = false;
     contiguous = true;
+    // Where the window system has a primary selection, the selected text becomes it.
+    int32_t start, end;
+    if (KXscreen != nullptr && KXselectiondata != nullptr &&
+        KXscreen->hasfeature(PLATFORM_FEATURE_TRANSIENT_SELECTION) &&
+        selectedmark(false, start, end, true, false) && start != end) {
+        KXExecPoint ep;
+        selectedtext(ep);
+        const KXString &text = ep.getsvalue();
+        KXSharedString *data = KXSharedString::Create(text.sptr, text.length);
+        if (data != nullptr) {
+            if (KXselectiondata->Store(TRANSFER_TYPE_TEXT, data))
+                KXactivefield = this;
+            data->Release();
+        }
+    }
 }
 
 // ---- the caret ----

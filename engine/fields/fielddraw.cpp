@@ -228,6 +228,14 @@ void KXField::drawrect(KXContext *context, const KXRectangle &dirty)
 
 void KXField::drawcursor(KXContext *context, const KXRectangle &)
 {
+    // A drag over the field shows where the text would go.
+    if (getstate(CS_DRAG_TEXT) && dropindex >= 0) {
+        KXRectangle r = indexrect(dropindex);
+        setforeground(context, SLOT_FORE, false, false);
+        if (r.height != 0)
+            context->drawline(r.x, r.y, r.x, c16(int32_t(r.y) + r.height - 1));
+        return;
+    }
     // The caret shows in the field with the text focus while nothing is selected, and not while
     // its blink has it off.
     if (KXactivefield != this || !getstate(CS_KFOCUSED) || selstart != selend || getflag(F_LIST_BEHAVIOR) ||

@@ -9,8 +9,10 @@
 #include "messagenames.h"
 #include "paragraph.h"
 #include "pendingmessages.h"
+#include "sharedstring.h"
 #include "stack.h"
 #include "startup.h"
+#include "transferdata.h"
 #include "uidc.h"
 #include "undolist.h"
 
@@ -187,6 +189,10 @@ bool KXField::mfocus(int16_t x, int16_t y)
             return true;
     }
     bool r = KXControl::mfocus(x, y);
+    if (getstate(CS_DRAG_TEXT)) {
+        dragtext();
+        return r;
+    }
     if (gettool() == T_BROWSE && vbar != nullptr && hbar != nullptr && x > rect.x + rect.width - sbwidth &&
         y > rect.y + rect.height - sbwidth)
         r = false;
@@ -299,8 +305,20 @@ bool KXField::mup(uint16_t which)
     if (tool == T_BROWSE && sbup(which, hbar, vbar))
         return true;
     if (which == 2 || which == 3) {
-        if (which == 2 && !locked && tool == T_BROWSE)
+        if (which == 2 && !locked && tool == T_BROWSE) {
+            // The middle button types the primary selection's text in at the mouse.
+            if (KXscreen != nullptr && KXselectiondata != nullptr &&
+                KXscreen->hasfeature(PLATFORM_FEATURE_TRANSIENT_SELECTION) && KXselectiondata->HasText()) {
+                KXSharedString *text = KXselectiondata->Fetch(TRANSFER_TYPE_TEXT);
+                if (text != nullptr) {
+                    extendwords = extend = false;
+                    setfocus(mx, my);
+                    typetext(KXString(text->GetBytes(), text->GetLength()));
+                    text->Release();
+                }
+            }
             return true;
+        }
         message(inside ? KXM_mouse_up : KXM_mouse_release, KXString(which == 2 ? "2" : "3"));
         return true;
     }
@@ -405,12 +423,18 @@ void KXField::timer(const char *mess, KXParameter *params)
         return;
     }
     if (mess == KXM_internal2) {
-        // While a selection is dragged outside the text, it follows the mouse (scrolling).
-        if (opened == 0 || !selecting)
+        // While a selection is dragged outside the text, it follows the mouse (scrolling); so
+        // does the drop caret of a drag over the field.
+        bool drag = getstate(CS_DRAG_TEXT);
+        if (opened == 0 || (!selecting && !drag))
             return;
         KXRectangle f = getfrect();
-        if (!KXU_point_in_rect(f, mx, my))
-            extendselection(mx, my);
+        if (!KXU_point_in_rect(f, mx, my)) {
+            if (drag)
+                dragtext();
+            else
+                extendselection(mx, my);
+        }
         KXscreen_addtimer(this, KXM_internal2, KXsyncrate);
         return;
     }

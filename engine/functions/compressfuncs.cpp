@@ -346,10 +346,9 @@ Parse_stat KXKeys::parse(KXScriptPoint &sp, bool the)
 Exec_stat KXKeys::eval(KXExecPoint &ep)
 {
     if (source == nullptr) {
-        // The kinds the clipboard offers, a line each; the drag data has no transfer data here,
-        // so its query fails as when it cannot be locked.
+        // The kinds the clipboard or the drag data offers, a line each.
         ep.clear();
-        KXTransferData *data = which == P_CLIPBOARDDATA ? KXclipboarddata : nullptr;
+        KXTransferData *data = which == P_CLIPBOARDDATA ? KXclipboarddata : KXdragdata;
         const KXTransferType *types;
         uint32_t count;
         if (data == nullptr || !data->Lock()) {

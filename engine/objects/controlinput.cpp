@@ -7,6 +7,7 @@
 #include <new>
 
 #include "dispatch.h"
+#include "field.h"
 #include "kinds.h"
 #include "messagenames.h"
 #include "parameter.h"
@@ -111,7 +112,9 @@ void KXControl::enter()
     if (dragover()) {
         KXdragdest = this;
         KXdragaction = 0;
-        message(KXM_drag_enter);
+        // An editable field shows where dragged text would go unless a handler took the drag.
+        if (message(KXM_drag_enter) != ES_NORMAL && gettype() == CT_FIELD)
+            static_cast<KXField *>(this)->dragenter();
     } else {
         message(KXM_mouse_enter);
     }
@@ -126,6 +129,8 @@ void KXControl::leave()
 {
     KXControl *left = focused;
     if (dragover()) {
+        if (left != nullptr && left->gettype() == CT_FIELD && left->getstate(CS_DRAG_TEXT))
+            static_cast<KXField *>(left)->dragleave();
         if (left != nullptr)
             left->message(KXM_drag_leave);
         if (focused == left)

@@ -11,6 +11,8 @@
 #include "stack.h"
 #include "stacklist.h"
 #include "tooltip.h"
+#include "transferdata.h"
+#include "uidc.h"
 
 // ---- finding the stack of a window ----
 
@@ -97,6 +99,8 @@ void KXDispatch::wmdown(KXWindowptr w, uint16_t which)
         KXdragaction = 0;
         KXdragimageid = 0;
         KXdragimageoffset = KXPoint{0, 0};
+        if (KXdragdata != nullptr)
+            KXdragdata->ResetSource();
     }
     target->mdown(which);
 }
@@ -222,12 +226,16 @@ void KXDispatch::wclose(KXWindowptr w)
 
 // ---- drag and drop ----
 
-void KXDispatch::wmdragenter(KXWindowptr w, KXPasteboard *)
+void KXDispatch::wmdragenter(KXWindowptr w, KXPasteboard *pasteboard)
 {
     KXStack *target = findstackd(w);
     if (target == nullptr)
         return;
     dragtarget = true;
+    // The engine's own drag is read from its own pasteboard.
+    if (KXdragdata != nullptr)
+        KXdragdata->SetTarget(dragsource && KXdragdata->GetSource() != nullptr ? KXdragdata->GetSource()
+                                                                               : pasteboard);
     if (KXmousestackptr != nullptr && KXmousestackptr != target)
         KXmousestackptr->munfocus();
     KXmousestackptr = target;
@@ -255,6 +263,8 @@ void KXDispatch::wmdragleave(KXWindowptr w)
         target->munfocus();
         KXmousestackptr = nullptr;
     }
+    if (KXdragdata != nullptr)
+        KXdragdata->ResetTarget();
     dragtarget = false;
 }
 
@@ -266,6 +276,8 @@ uint32_t KXDispatch::wmdragdrop(KXWindowptr w)
     if (KXdragaction != 0)
         dodrop(false);
     KXmousestackptr = nullptr;
+    if (KXdragdata != nullptr)
+        KXdragdata->ResetTarget();
     dragtarget = false;
     return KXdragaction;
 }
@@ -279,9 +291,63 @@ void KXDispatch::wmdrag(KXWindowptr w)
         return;
     // "dragStart": a handler may give the drag its data.
     target->mdrag();
-    // A system drag needs an outgoing pasteboard in the drag data; the base device keeps no
-    // transfer data, so no drag starts.
+    KXPasteboard *source = KXdragdata != nullptr ? KXdragdata->GetSource() : nullptr;
+    if (source == nullptr)
+        return;
+    dragsource = true;
+    dropdone = false;
+    KXdragsource = KXdragtargetptr;
+    if (KXdragsource != nullptr) {
+        // The press that started the drag ends with it: the source no longer tracks the mouse.
+        if (KXdragsource->gettype() > CT_CARD) {
+            KXdragsource->munfocus();
+            KXdragsource->setstate(false, CS_MFOCUSED);
+            KXCard *card = KXdragsource->getcard();
+            if (card != nullptr)
+                card->setmgrabbed(false);
+        }
+        KXStack *stack = KXdragsource->getstack();
+        if (stack != nullptr) {
+            stack->resetcursor(true);
+            stack->munfocus();
+        }
+    }
+    source->Retain();
+    KXdragaction =
+        KXscreen != nullptr ? KXscreen->dodragdrop(source, KXallowabledragactions, nullptr, nullptr) : 0;
+    source->Release();
+    dodrop(true);
+    if (KXdragsource != nullptr && KXdragsource->gettype() == CT_FIELD)
+        static_cast<KXField *>(KXdragsource)->setdragsource(false);
+    if (KXdragdata != nullptr)
+        KXdragdata->ResetSource();
+    KXdragtargetptr = nullptr;
+    KXdragdest = nullptr;
+    KXdragsource = nullptr;
+    KXdropfield = nullptr;
+    dragsource = false;
 }
+
+namespace
+{
+
+// The field a drag of selected text came from, or null.
+KXField *textdragsource()
+{
+    if (KXdragsource == nullptr || KXdragsource->gettype() != CT_FIELD)
+        return nullptr;
+    KXField *field = static_cast<KXField *>(KXdragsource);
+    return field->isdragsource() ? field : nullptr;
+}
+
+// Ends the drop caret of the field the drop went to.
+void enddropcaret(KXField *field)
+{
+    if (field != nullptr)
+        field->dragleave();
+}
+
+} // namespace
 
 void KXDispatch::dodrop(bool sourceside)
 {
@@ -289,6 +355,8 @@ void KXDispatch::dodrop(bool sourceside)
     if (!dropdone && KXdragsource != nullptr && (KXdragdest == nullptr || KXdragaction == 0)) {
         dropdone = true;
         KXdragsource->message(KXM_drag_end, nullptr, true);
+        if (KXdragsource->gettype() == CT_FIELD)
+            enddropcaret(static_cast<KXField *>(KXdragsource));
         return;
     }
     // The destination side has completed the drop already.
@@ -297,17 +365,48 @@ void KXDispatch::dodrop(bool sourceside)
 
     KXdropfield = nullptr;
     KXdropchar = 0;
-    if (KXdragdest != nullptr && KXdragdest->gettype() == CT_FIELD)
+    int32_t index = 0;
+    bool fielddrop = false;
+    if (KXdragdest != nullptr && KXdragdest->gettype() == CT_FIELD) {
         KXdropfield = static_cast<KXField *>(KXdragdest);
-    if (KXdragdest != nullptr)
-        KXdragdest->message(KXM_drag_drop, nullptr, true);
-    if (KXdropfield != nullptr) {
-        KXStack *stack = KXdragdest != nullptr ? KXdragdest->getstack() : nullptr;
-        if (stack != nullptr)
-            stack->resetcursor(true);
+        fielddrop = KXdropfield->getstate(CS_DRAG_TEXT) && KXdropfield->getdropindex() >= 0;
+        if (fielddrop)
+            index = KXdropchar = KXdropfield->getdropindex();
     }
+    KXField *from = textdragsource();
+
+    // Text moved or copied within its own field.
+    if (from != nullptr && fielddrop && from == KXdropfield) {
+        int32_t start = 0, end = 0;
+        from->selectedmark(false, start, end, true, false);
+        if (index >= start && index < end) {
+            from->message(KXM_drag_drop, nullptr, true);
+            from->message(KXM_drag_end, nullptr, true);
+            dropdone = true;
+            enddropcaret(from);
+            return;
+        }
+        if (from->message(KXM_drag_drop, nullptr, true) != ES_NORMAL && KXdragdata != nullptr)
+            from->droptext(KXdragdata->FetchParagraphs(from), index, KXdragaction == 1);
+        // "dragEnd" is not sent: the field did both sides.
+        dropdone = true;
+        enddropcaret(from);
+        return;
+    }
+
+    int32_t start = 0, end = 0;
+    bool hasrange = from != nullptr && from->selectedmark(false, start, end, true, false) && start != end;
+    if (KXdragdest != nullptr) {
+        Exec_stat stat = KXdragdest->message(KXM_drag_drop, nullptr, true);
+        if (stat != ES_NORMAL && fielddrop && KXdragdata != nullptr)
+            KXdropfield->droptext(KXdragdata->FetchParagraphs(KXdropfield), index, false);
+    }
+    enddropcaret(KXdropfield);
     if (KXdragsource != nullptr) {
         dropdone = true;
-        KXdragsource->message(KXM_drag_end, nullptr, true);
+        Exec_stat stat = KXdragsource->message(KXM_drag_end, nullptr, true);
+        // A move takes the text away from where it came, unless "dragEnd" was handled.
+        if (from != nullptr && hasrange && stat != ES_NORMAL && KXdragaction == 1)
+            from->deletetext(start, end);
     }
 }

@@ -320,6 +320,8 @@ int X_init(int argc, char *argv[], char *envp[], int, int)
     KXundos = new KXUndolist;
     KXselected = new KXSellist;
     KXclipboarddata = new KXClipboardData;
+    KXselectiondata = new KXSelectionData;
+    KXdragdata = new KXDragData;
     KXstacks = new KXStacklist;
     KXtodestroy = new KXStacklist;
 
@@ -452,6 +454,10 @@ int X_close()
     KXselected = nullptr;
     delete KXclipboarddata;
     KXclipboarddata = nullptr;
+    delete KXselectiondata;
+    KXselectiondata = nullptr;
+    delete KXdragdata;
+    KXdragdata = nullptr;
     delete KXtodestroy;
     KXtodestroy = nullptr;
     delete KXstacks;

@@ -7,13 +7,23 @@
 #include <strings.h>
 
 #include "charset.h"
+#include "dispatch.h"
+#include "execpoint.h"
+#include "field.h"
+#include "fieldtext.h"
 #include "kxstring.h"
 #include "object.h"
 #include "operators.h"
+#include "paragraph.h"
 #include "sharedstring.h"
+#include "stack.h"
+#include "startup.h"
+#include "styledtext.h"
 #include "uidc.h"
 
 KXTransferData *KXclipboarddata = nullptr;
+KXTransferData *KXselectiondata = nullptr;
+KXDragData *KXdragdata = nullptr;
 
 namespace
 {
@@ -59,6 +69,125 @@ KXSharedString *convert(KXSharedString *data, bool reverse)
     return KXSharedString::CreateNoCopy(buffer, made);
 }
 
+// The field that builds and renders the paragraphs of a conversion: the template field. When it
+// belongs to no stack it is placed in the default stack for the conversion's length, so that
+// the runs' fonts are registered in (and read back from) a font table.
+class ConversionField
+{
+  public:
+    ConversionField() : field(KXtemplatefield)
+    {
+        if (field != nullptr && field->getstack() == nullptr && KXdefaultstackptr != nullptr) {
+            field->setparent(KXdefaultstackptr);
+            placed = true;
+        }
+    }
+    ~ConversionField()
+    {
+        if (placed)
+            field->setparent(nullptr);
+    }
+    ConversionField(const ConversionField &) = delete;
+    ConversionField &operator=(const ConversionField &) = delete;
+
+    KXField *get() const { return field; }
+    KXStack *stack() const { return field != nullptr ? field->getstack() : nullptr; }
+
+  private:
+    KXField *field;
+    bool placed = false;
+};
+
+enum StyledSource { FROM_TEXT, FROM_UNICODE, FROM_RTF, FROM_HTML };
+
+// Builds paragraphs from the data and pickles them as styled text.
+KXSharedString *tostyled(KXSharedString *data, StyledSource from)
+{
+    ConversionField conversion;
+    KXField *field = conversion.get();
+    if (data == nullptr || field == nullptr)
+        return nullptr;
+    KXString text(data->GetBytes(), data->GetLength());
+    KXParagraph *ring = nullptr;
+    switch (from) {
+    case FROM_TEXT:
+        ring = field->texttoparagraphs(text, false);
+        break;
+    case FROM_UNICODE:
+        ring = field->texttoparagraphs(text, true);
+        break;
+    case FROM_RTF:
+        ring = field->rtftoparagraphs(text);
+        break;
+    case FROM_HTML:
+        ring = field->htmltoparagraphs(text);
+        break;
+    }
+    if (ring == nullptr)
+        return nullptr;
+    KXStyledText styled;
+    styled.setparent(conversion.stack());
+    styled.setparagraphs(ring);
+    return KXObject::pickle(&styled, 0);
+}
+
+enum StyledTarget { TO_TEXT, TO_UNICODE, TO_RTF, TO_HTML };
+
+// Unpickles styled text and renders its paragraphs as the target kind.
+KXSharedString *fromstyled(KXSharedString *data, StyledTarget to)
+{
+    ConversionField conversion;
+    KXField *field = conversion.get();
+    if (data == nullptr || field == nullptr)
+        return nullptr;
+    KXObject *objects = KXObject::unpickle(data, conversion.stack());
+    KXStyledText *styled =
+        objects != nullptr && objects->next() == objects ? dynamic_cast<KXStyledText *>(objects) : nullptr;
+    if (styled == nullptr) {
+        while (objects != nullptr) {
+            KXObject *o = objects;
+            o->remove(objects);
+            delete o;
+        }
+        return nullptr;
+    }
+    KXParagraph *ring = styled->grabparagraphs(field);
+    delete styled;
+    KXExecPoint ep;
+    ep.setitemdel(',');
+    ep.setcolumndel('\t');
+    ep.setlinedel('\n');
+    ep.setrowdel('\n');
+    ep.setnumberformat(8, 6, 0);
+    if (ring != nullptr) {
+        switch (to) {
+        case TO_TEXT:
+            field->getparagraphtext(ep, ring, ring->prev(), false);
+            break;
+        case TO_UNICODE:
+            field->getparagraphtext(ep, ring, ring->prev(), true);
+            break;
+        case TO_RTF:
+            field->getparagraphrtf(ep, ring, ring->prev());
+            break;
+        case TO_HTML:
+            field->getparagraphhtml(ep, ring, ring->prev());
+            break;
+        }
+        KXF_freeparagraphs(ring);
+    } else {
+        ep.clear();
+    }
+    const KXString &out = ep.getsvalue();
+    return KXSharedString::Create(out.sptr, out.length);
+}
+
+bool hasprefix(KXSharedString *data, uint32_t at, const char *prefix, uint32_t length)
+{
+    return data != nullptr && data->GetLength() >= at + length &&
+           memcmp(data->GetBytes() + at, prefix, length) == 0;
+}
+
 } // namespace
 
 KXSharedString *KXConvertUnicodeToText(KXSharedString *data)
@@ -69,6 +198,62 @@ KXSharedString *KXConvertUnicodeToText(KXSharedString *data)
 KXSharedString *KXConvertTextToUnicode(KXSharedString *data)
 {
     return convert(data, true);
+}
+
+KXSharedString *KXConvertTextToStyledText(KXSharedString *data)
+{
+    return tostyled(data, FROM_TEXT);
+}
+
+KXSharedString *KXConvertUnicodeToStyledText(KXSharedString *data)
+{
+    return tostyled(data, FROM_UNICODE);
+}
+
+KXSharedString *KXConvertRTFToStyledText(KXSharedString *data)
+{
+    return tostyled(data, FROM_RTF);
+}
+
+KXSharedString *KXConvertHTMLToStyledText(KXSharedString *data)
+{
+    return tostyled(data, FROM_HTML);
+}
+
+KXSharedString *KXConvertStyledTextToText(KXSharedString *data)
+{
+    return fromstyled(data, TO_TEXT);
+}
+
+KXSharedString *KXConvertStyledTextToUnicode(KXSharedString *data)
+{
+    return fromstyled(data, TO_UNICODE);
+}
+
+KXSharedString *KXConvertStyledTextToRTF(KXSharedString *data)
+{
+    return fromstyled(data, TO_RTF);
+}
+
+KXSharedString *KXConvertStyledTextToHTML(KXSharedString *data)
+{
+    return fromstyled(data, TO_HTML);
+}
+
+bool KXFormatImageIsPNG(KXSharedString *data)
+{
+    return hasprefix(data, 0, "\x89PNG\r\n\x1a\n", 8);
+}
+
+bool KXFormatImageIsGIF(KXSharedString *data)
+{
+    return hasprefix(data, 0, "GIF87a", 6) || hasprefix(data, 0, "GIF89a", 6);
+}
+
+bool KXFormatImageIsJPEG(KXSharedString *data)
+{
+    return data != nullptr && data->GetLength() > 10 && hasprefix(data, 2, "\xff\xe0", 2) &&
+           hasprefix(data, 6, "JFIF\0", 5);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -122,13 +307,15 @@ bool KXLocalPasteboard::Fetch(KXTransferType type, KXSharedString *&data)
     return true;
 }
 
-// RTF and HTML become styled text, which needs the fields' paragraph conversions; until fields
-// have them such a store is refused. Other types are kept as they are.
+// RTF and HTML are kept as the styled text they convert to; other types as they are.
 bool KXLocalPasteboard::Normalize(KXTransferType type, KXSharedString *data, KXTransferType &ntype,
                                   KXSharedString *&ndata)
 {
-    if (type == TRANSFER_TYPE_RTF || type == TRANSFER_TYPE_HTML)
-        return false;
+    if (type == TRANSFER_TYPE_RTF || type == TRANSFER_TYPE_HTML) {
+        ntype = TRANSFER_TYPE_STYLES;
+        ndata = type == TRANSFER_TYPE_RTF ? KXConvertRTFToStyledText(data) : KXConvertHTMLToStyledText(data);
+        return ndata != nullptr;
+    }
     ntype = type;
     ndata = data;
     data->Retain();
@@ -231,7 +418,9 @@ KXSharedString *KXTransferData::Fetch(KXTransferType type)
         Unlock();
         return nullptr;
     }
-    // The type itself when it is offered, else the first that converts to it.
+    // The type itself when it is offered, else the first that converts to it. (Taking the first
+    // convertible type even when the asked one is offered later would turn a field's copy,
+    // stored as text then styles, into plain text on every paste.)
     KXTransferType source = TRANSFER_TYPE_NONE;
     for (uint32_t i = 0; i < count && source == TRANSFER_TYPE_NONE; i++)
         if (types[i] == type)
@@ -248,13 +437,96 @@ KXSharedString *KXTransferData::Fetch(KXTransferType type)
     if (source == type || (type == TRANSFER_TYPE_TEXT && source == TRANSFER_TYPE_FILES))
         return data;
     KXSharedString *result = nullptr;
-    if (type == TRANSFER_TYPE_TEXT && source == TRANSFER_TYPE_UNICODE)
+    if (type == TRANSFER_TYPE_TEXT && source == TRANSFER_TYPE_UNICODE) {
         result = KXConvertUnicodeToText(data);
-    else if (type == TRANSFER_TYPE_UNICODE && (source == TRANSFER_TYPE_TEXT || source == TRANSFER_TYPE_FILES))
+    } else if (type == TRANSFER_TYPE_UNICODE &&
+               (source == TRANSFER_TYPE_TEXT || source == TRANSFER_TYPE_FILES)) {
         result = KXConvertTextToUnicode(data);
-    // Conversions through styled text need the fields' paragraphs: none yet.
+    } else {
+        // Through styled text.
+        KXSharedString *styled = nullptr;
+        switch (source) {
+        case TRANSFER_TYPE_TEXT:
+        case TRANSFER_TYPE_FILES:
+            styled = KXConvertTextToStyledText(data);
+            break;
+        case TRANSFER_TYPE_UNICODE:
+            styled = KXConvertUnicodeToStyledText(data);
+            break;
+        case TRANSFER_TYPE_RTF:
+            styled = KXConvertRTFToStyledText(data);
+            break;
+        case TRANSFER_TYPE_HTML:
+            styled = KXConvertHTMLToStyledText(data);
+            break;
+        case TRANSFER_TYPE_STYLES:
+            styled = data;
+            styled->Retain();
+            break;
+        default:
+            break;
+        }
+        if (styled != nullptr) {
+            switch (type) {
+            case TRANSFER_TYPE_TEXT:
+                result = KXConvertStyledTextToText(styled);
+                break;
+            case TRANSFER_TYPE_UNICODE:
+                result = KXConvertStyledTextToUnicode(styled);
+                break;
+            case TRANSFER_TYPE_RTF:
+                result = KXConvertStyledTextToRTF(styled);
+                break;
+            case TRANSFER_TYPE_HTML:
+                result = KXConvertStyledTextToHTML(styled);
+                break;
+            case TRANSFER_TYPE_STYLES:
+                result = styled;
+                result->Retain();
+                break;
+            default:
+                break;
+            }
+            styled->Release();
+        }
+    }
     data->Release();
     return result;
+}
+
+KXParagraph *KXTransferData::FetchParagraphs(KXField *field)
+{
+    if (field == nullptr || !Lock())
+        return nullptr;
+    KXParagraph *ring = nullptr;
+    if (Contains(TRANSFER_TYPE_STYLES, false)) {
+        KXSharedString *data = Fetch(TRANSFER_TYPE_STYLES);
+        KXObject *objects = data != nullptr ? KXObject::unpickle(data, field->getstack()) : nullptr;
+        KXStyledText *styled = objects != nullptr && objects->next() == objects
+                                   ? dynamic_cast<KXStyledText *>(objects)
+                                   : nullptr;
+        if (styled != nullptr) {
+            ring = styled->grabparagraphs(field);
+            delete styled;
+        } else {
+            while (objects != nullptr) {
+                KXObject *o = objects;
+                o->remove(objects);
+                delete o;
+            }
+        }
+        if (data != nullptr)
+            data->Release();
+    } else if (Contains(TRANSFER_TYPE_UNICODE, false) || Contains(TRANSFER_TYPE_TEXT, true)) {
+        bool unicode = Contains(TRANSFER_TYPE_UNICODE, false);
+        KXSharedString *data = Fetch(unicode ? TRANSFER_TYPE_UNICODE : TRANSFER_TYPE_TEXT);
+        if (data != nullptr) {
+            ring = field->texttoparagraphs(KXString(data->GetBytes(), data->GetLength()), unicode);
+            data->Release();
+        }
+    }
+    Unlock();
+    return ring;
 }
 
 void KXTransferData::Open()
@@ -340,10 +612,84 @@ bool KXClipboardData::Set(KXPasteboard *pasteboard)
     return true;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The primary selection
+
+KXSelectionData::~KXSelectionData()
+{
+    if (own != nullptr)
+        own->Release();
+}
+
+KXPasteboard *KXSelectionData::Get()
+{
+    if (KXscreen == nullptr)
+        return nullptr;
+    if (own != nullptr && KXscreen->ownsselection())
+        return own->Retain();
+    return KXscreen->getselection();
+}
+
+bool KXSelectionData::Set(KXPasteboard *pasteboard)
+{
+    if (own != nullptr) {
+        own->Release();
+        own = nullptr;
+    }
+    if (KXscreen == nullptr || !KXscreen->setselection(pasteboard))
+        return false;
+    own = pasteboard->Retain();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drag and drop
+
+KXDragData::~KXDragData()
+{
+    if (target != nullptr)
+        target->Release();
+    if (source != nullptr)
+        source->Release();
+}
+
+void KXDragData::SetTarget(KXPasteboard *pasteboard)
+{
+    if (target != nullptr)
+        target->Release();
+    target = pasteboard != nullptr ? pasteboard->Retain() : nullptr;
+}
+
+void KXDragData::ResetSource()
+{
+    if (source != nullptr)
+        source->Release();
+    source = nullptr;
+}
+
+KXPasteboard *KXDragData::Get()
+{
+    KXPasteboard *p = KXdispatcher != nullptr && KXdispatcher->isdragtarget() ? target : source;
+    return p != nullptr ? p->Retain() : nullptr;
+}
+
+bool KXDragData::Set(KXPasteboard *pasteboard)
+{
+    ResetSource();
+    source = pasteboard != nullptr ? pasteboard->Retain() : nullptr;
+    return true;
+}
+
 bool KXIs::clipboardcontains(const KXString &kind)
 {
     KXTransferType type = KXTransferData::StringToType(kind.getstring(), kind.getlength());
     return type != TRANSFER_TYPE_NONE && KXclipboarddata != nullptr && KXclipboarddata->Contains(type, true);
+}
+
+bool KXIs::dragcontains(const KXString &kind)
+{
+    KXTransferType type = KXTransferData::StringToType(kind.getstring(), kind.getlength());
+    return type != TRANSFER_TYPE_NONE && KXdragdata != nullptr && KXdragdata->Contains(type, true);
 }
 
 KXObjectsStore KXStoreObjects(KXPickleContext *context)

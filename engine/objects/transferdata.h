@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+class KXField;
+class KXParagraph;
 class KXSharedString;
 struct KXPickleContext;
 
@@ -93,6 +95,9 @@ class KXTransferData
     // The data as the asked type (converted between the text types), retained for the caller;
     // null when it is not there or cannot be converted.
     KXSharedString *Fetch(KXTransferType type);
+    // The data as paragraphs of the field (styled text when offered, else UTF-16, else text),
+    // which then belong to the field; null when nothing suitable is there.
+    KXParagraph *FetchParagraphs(KXField *field);
 
     // Publishing: Store between Open and Close adds to one batch, published whole at the
     // outermost Close; a Store outside a batch replaces everything with its one item.
@@ -134,13 +139,66 @@ class KXClipboardData : public KXTransferData
     KXPasteboard *own = nullptr;
 };
 
+// The primary selection: published and read through the screen device like the clipboard.
+class KXSelectionData : public KXTransferData
+{
+  public:
+    ~KXSelectionData() override;
+
+  protected:
+    KXPasteboard *Get() override;
+    bool Set(KXPasteboard *pasteboard) override;
+
+  private:
+    KXPasteboard *own = nullptr;
+};
+
+// Drag and drop: the pasteboard of an incoming drag (the target) while the dispatcher is a drag
+// target, else the engine's own outgoing one (the source).
+class KXDragData : public KXTransferData
+{
+  public:
+    ~KXDragData() override;
+
+    // Keeps the pasteboard (retained; null: none) as the incoming drag's.
+    void SetTarget(KXPasteboard *pasteboard);
+    void ResetTarget() { SetTarget(nullptr); }
+    // The outgoing pasteboard (not retained), or null.
+    KXPasteboard *GetSource() const { return source; }
+    void ResetSource();
+
+  protected:
+    KXPasteboard *Get() override;
+    bool Set(KXPasteboard *pasteboard) override;
+
+  private:
+    KXPasteboard *target = nullptr;
+    KXPasteboard *source = nullptr;
+};
+
 // Conversions between the text types; each returns a new string or null (none consumes its
-// argument). The styled-text forms need field paragraphs and answer null until fields have them.
+// argument). Styled text is a pickled KXStyledText; the conversions build its paragraphs with
+// the template field, in the default stack's font table when the template has no stack.
 KXSharedString *KXConvertUnicodeToText(KXSharedString *data);
 KXSharedString *KXConvertTextToUnicode(KXSharedString *data);
+KXSharedString *KXConvertTextToStyledText(KXSharedString *data);
+KXSharedString *KXConvertUnicodeToStyledText(KXSharedString *data);
+KXSharedString *KXConvertRTFToStyledText(KXSharedString *data);
+KXSharedString *KXConvertHTMLToStyledText(KXSharedString *data);
+KXSharedString *KXConvertStyledTextToText(KXSharedString *data);
+KXSharedString *KXConvertStyledTextToUnicode(KXSharedString *data);
+KXSharedString *KXConvertStyledTextToRTF(KXSharedString *data);
+KXSharedString *KXConvertStyledTextToHTML(KXSharedString *data);
 
-// The clipboard (made at start-up; null before).
+// What kind of image file the bytes are, by their signatures.
+bool KXFormatImageIsPNG(KXSharedString *data);
+bool KXFormatImageIsGIF(KXSharedString *data);
+bool KXFormatImageIsJPEG(KXSharedString *data);
+
+// The clipboard, the primary selection and drag and drop (made at start-up; null before).
 extern KXTransferData *KXclipboarddata;
+extern KXTransferData *KXselectiondata;
+extern KXDragData *KXdragdata;
 
 // What became of objects put on the clipboard.
 enum KXObjectsStore {

@@ -698,11 +698,9 @@ Exec_stat KXIs::eval(KXExecPoint &ep)
             KXE_execerror(EE_IS_BADLEFT, line, column);
             return ES_ERROR;
         }
-        // The drag data does not exist in this engine yet.
-        if (form == IS_AMONG_DRAGDATA || form == IS_NOT_AMONG_DRAGDATA)
-            return KXE_execerror(EE_NOT_BUILT, line, column, "dragdata");
-        bool has = clipboardcontains(ep.textvalue());
-        setboolean(ep, form == IS_AMONG_CLIPBOARDDATA ? has : !has);
+        bool drag = form == IS_AMONG_DRAGDATA || form == IS_NOT_AMONG_DRAGDATA;
+        bool has = drag ? dragcontains(ep.textvalue()) : clipboardcontains(ep.textvalue());
+        setboolean(ep, form == IS_AMONG_CLIPBOARDDATA || form == IS_AMONG_DRAGDATA ? has : !has);
         return ES_NORMAL;
     }
     default:

@@ -268,6 +268,7 @@ class KXIs : public KXOperator
     // Whether the clipboard holds data of the named kind or of one convertible to it (defined
     // with the transfer data, engine/objects/transferdata.cpp).
     static bool clipboardcontains(const KXString &kind);
+    static bool dragcontains(const KXString &kind);
 
   private:
     Parse_stat parseamong(KXScriptPoint &sp);

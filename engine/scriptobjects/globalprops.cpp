@@ -1547,19 +1547,6 @@ Exec_stat set_allowabledragactions(KXProperty &p, KXExecPoint &ep)
     return ES_NORMAL;
 }
 
-// dragdata and clipboarddata: the key, when given, must evaluate.
-Exec_stat check_datakey(KXProperty &p, KXExecPoint &ep)
-{
-    if (p.customindex == nullptr)
-        return ES_NORMAL;
-    KXExecPoint keyep(ep);
-    if (p.customindex->eval(keyep) != ES_NORMAL) {
-        KXE_execerror(EE_PROPERTY_BADKEY, p.line, p.column);
-        return ES_ERROR;
-    }
-    return ES_NORMAL;
-}
-
 // The clipboardData's transfer type: the key's (0 for a key naming no type), else text. False
 // after error 422 when the key does not evaluate.
 bool clipboardtype(KXProperty &p, KXExecPoint &ep, KXTransferType &type)
@@ -1577,22 +1564,22 @@ bool clipboardtype(KXProperty &p, KXExecPoint &ep, KXTransferType &type)
     return true;
 }
 
-// The clipboard's data of the type, converted between the text kinds; empty with a reason in
-// the result when the clipboard cannot be read or does not hold the type.
-Exec_stat get_clipboarddata(KXProperty &p, KXExecPoint &ep)
+// The data of the type, converted between the text kinds; empty with a reason in the result
+// when the transfer data cannot be read or does not hold the type.
+Exec_stat gettransferdata(KXTransferData *td, KXProperty &p, KXExecPoint &ep)
 {
     KXTransferType type;
     if (!clipboardtype(p, ep, type))
         return ES_ERROR;
     ep.clear();
-    if (KXclipboarddata == nullptr || !KXclipboarddata->Lock()) {
+    if (td == nullptr || !td->Lock()) {
         KXU_setresult("unable to query clipboard");
         return ES_NORMAL;
     }
     KXSharedString *data = nullptr;
-    if (type != TRANSFER_TYPE_NONE && KXclipboarddata->Contains(type, true))
-        data = KXclipboarddata->Fetch(type);
-    KXclipboarddata->Unlock();
+    if (type != TRANSFER_TYPE_NONE && td->Contains(type, true))
+        data = td->Fetch(type);
+    td->Unlock();
     if (data == nullptr) {
         KXU_setresult("format not available");
         return ES_NORMAL;
@@ -1602,25 +1589,43 @@ Exec_stat get_clipboarddata(KXProperty &p, KXExecPoint &ep)
     return stat;
 }
 
-// The value replaces what the clipboard holds, as the key's type; a key naming no type changes
-// nothing. RTF and HTML go on as styled text, which needs field paragraphs.
-Exec_stat set_clipboarddata(KXProperty &p, KXExecPoint &ep)
+// The value replaces what the transfer data holds, as the key's type; a key naming no type
+// changes nothing. RTF and HTML go on as the styled text they convert to.
+Exec_stat settransferdata(KXTransferData *td, KXProperty &p, KXExecPoint &ep)
 {
     KXTransferType type;
     if (!clipboardtype(p, ep, type))
         return ES_ERROR;
     if (type == TRANSFER_TYPE_NONE)
         return ES_NORMAL;
-    if (type == TRANSFER_TYPE_STYLES || type == TRANSFER_TYPE_RTF || type == TRANSFER_TYPE_HTML)
-        return KXE_execerror(EE_NOT_BUILT, p.line, p.column, "styled text");
     KXString value = ep.textvalue();
     KXSharedString *data = KXSharedString::Create(value.getstring(), value.getlength());
-    bool stored = data != nullptr && KXclipboarddata != nullptr && KXclipboarddata->Store(type, data);
+    bool stored = data != nullptr && td != nullptr && td->Store(type, data);
     if (data != nullptr)
         data->Release();
     if (!stored)
         return KXE_execerror(EE_NOMEMORY, p.line, p.column);
     return ES_NORMAL;
+}
+
+Exec_stat get_clipboarddata(KXProperty &p, KXExecPoint &ep)
+{
+    return gettransferdata(KXclipboarddata, p, ep);
+}
+
+Exec_stat set_clipboarddata(KXProperty &p, KXExecPoint &ep)
+{
+    return settransferdata(KXclipboarddata, p, ep);
+}
+
+Exec_stat get_dragdata(KXProperty &p, KXExecPoint &ep)
+{
+    return gettransferdata(KXdragdata, p, ep);
+}
+
+Exec_stat set_dragdata(KXProperty &p, KXExecPoint &ep)
+{
+    return settransferdata(KXdragdata, p, ep);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -2124,15 +2129,6 @@ constexpr KXSetting rules(const char *name, Properties which, Setting_get get, S
     return {name, which, SK_RULES, flags, initial, 0, nullptr, get, set};
 }
 
-// Held by a subsystem not built yet: reading it fails once readcheck (when given) passes, and
-// setting it fails once setcheck (when given) accepts the value.
-constexpr KXSetting unbuilt(const char *name, Properties which, Setting_get readcheck, Setting_set setcheck,
-                            uint8_t flags = 0)
-{
-    return {name,    which,     SK_RULES, uint8_t(flags | SF_GETUNBUILT | SF_SETUNBUILT), nullptr, 0,
-            nullptr, readcheck, setcheck};
-}
-
 // ---------------------------------------------------------------------------------------------
 // The table
 
@@ -2255,7 +2251,7 @@ const KXSetting settings[] = {
     rules("acceptdrop", P_ACCEPTDROP, get_acceptdrop, set_acceptdrop, "false"),
     rules("allowabledragactions", P_ALLOWABLEDRAGACTIONS, get_allowabledragactions, set_allowabledragactions, ""),
     // Drag and clipboard transfer data: not built; the key is evaluated first.
-    unbuilt("dragdata", P_DRAGDATA, check_datakey, check_datakey),
+    rules("dragdata", P_DRAGDATA, get_dragdata, set_dragdata, nullptr),
     number("dragdelta", P_DRAGDELTA, &KXdragdelta, EE_SETTING_DRAGDELTA, "4"),
     rules("dragaction", P_DRAGACTION, get_dragaction, set_dragaction, "none"),
     rules("dragimage", P_DRAGIMAGE, get_dragimage, set_dragimage, "0"),

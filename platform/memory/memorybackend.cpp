@@ -291,15 +291,136 @@ void KXMemoryBackend::beep(int32_t)
     note("beep");
 }
 
-bool KXMemoryBackend::settext(KXSelectionKind kind, const std::string &utf8)
+bool KXMemoryBackend::setselection(KXSelectionKind kind, std::shared_ptr<KXOffer> offer)
 {
-    texts[kind] = utf8;
-    owns[kind] = true;
+    offers[kind] = offer;
+    foreign[kind].clear();
+    std::string names;
+    if (offer != nullptr)
+        for (const std::string &t : offer->targets())
+            names += (names.empty() ? "" : ",") + t;
+    note(std::string(kind == KXSEL_PRIMARY ? "primary " : "clipboard ") +
+         (offer != nullptr ? names : "none"));
     return true;
 }
 
-bool KXMemoryBackend::gettext(KXSelectionKind kind, std::string &utf8)
+bool KXMemoryBackend::selectiontargets(KXSelectionKind kind, std::vector<std::string> &targets)
 {
-    utf8 = texts[kind];
-    return !utf8.empty() || owns[kind];
+    targets.clear();
+    if (offers[kind] != nullptr) {
+        targets = offers[kind]->targets();
+        return true;
+    }
+    for (const auto &t : foreign[kind])
+        targets.push_back(t.first);
+    return !foreign[kind].empty();
+}
+
+bool KXMemoryBackend::selectiondata(KXSelectionKind kind, const std::string &target, std::string &bytes)
+{
+    if (offers[kind] != nullptr)
+        return offers[kind]->convert(target, bytes);
+    for (const auto &t : foreign[kind])
+        if (t.first == target) {
+            bytes = t.second;
+            return true;
+        }
+    return false;
+}
+
+void KXMemoryBackend::saveclipboard()
+{
+    saved.clear();
+    if (offers[KXSEL_CLIPBOARD] == nullptr)
+        return;
+    for (const std::string &t : offers[KXSEL_CLIPBOARD]->targets()) {
+        std::string bytes;
+        if (offers[KXSEL_CLIPBOARD]->convert(t, bytes))
+            saved.emplace_back(t, bytes);
+    }
+    note("saved " + std::to_string(saved.size()));
+}
+
+void KXMemoryBackend::take(KXSelectionKind kind, std::vector<std::pair<std::string, std::string>> data)
+{
+    offers[kind] = nullptr;
+    foreign[kind] = std::move(data);
+}
+
+bool KXMemoryBackend::read(KXSelectionKind kind, const std::string &target, std::string &bytes)
+{
+    return offers[kind] != nullptr && offers[kind]->convert(target, bytes);
+}
+
+bool KXMemoryBackend::dragtargets(std::vector<std::string> &targets)
+{
+    targets.clear();
+    for (const auto &t : dragoffer)
+        targets.push_back(t.first);
+    return true;
+}
+
+bool KXMemoryBackend::dragdata(const std::string &target, std::string &bytes)
+{
+    for (const auto &t : dragoffer)
+        if (t.first == target) {
+            bytes = t.second;
+            return true;
+        }
+    return false;
+}
+
+void KXMemoryBackend::dragstatus(KXWindowId window, uint32_t action)
+{
+    note("dragstatus " + std::to_string(window) + " " + std::to_string(action));
+}
+
+void KXMemoryBackend::dragfinished(KXWindowId window, uint32_t action)
+{
+    note("dragfinished " + std::to_string(window) + " " + std::to_string(action));
+}
+
+uint32_t KXMemoryBackend::dodrag(std::shared_ptr<KXOffer> offer, uint32_t allowed, KXDragTracker &tracker)
+{
+    std::string names;
+    for (const std::string &t : offer->targets())
+        names += (names.empty() ? "" : ",") + t;
+    note("dodrag " + names + " " + std::to_string(allowed));
+    KXWindowId over = 0; // the engine's window under the drag, or 0
+    bool outside = false;
+    while (!events.empty()) {
+        KXPlatformEvent e = events.front();
+        events.pop_front();
+        bool ours = windows.count(e.window) != 0;
+        if (e.what == KXEV_OS && e.message == 0xFA000000) {
+            pointer = e.where;
+            if (over != 0 && over != e.window)
+                tracker.leave(over);
+            over = ours ? e.window : 0;
+            outside = !ours;
+            if (ours)
+                tracker.over(e.window, e.local, e.modifiers);
+            continue;
+        }
+        if (e.what == KXEV_MOUSE_UP) {
+            buttons = 0;
+            if (over != 0) {
+                uint32_t action = tracker.drop(over);
+                note("dropped " + std::to_string(over) + " " + std::to_string(action));
+                return action;
+            }
+            if (outside) {
+                dropped = offer;
+                uint32_t action = foreignaction & allowed;
+                note("dropped outside " + std::to_string(action));
+                return action != 0 ? action : KXDRAG_NONE;
+            }
+            break;
+        }
+        break;
+    }
+    if (over != 0)
+        tracker.leave(over);
+    note("drag cancelled");
+    return KXDRAG_NONE;
 }

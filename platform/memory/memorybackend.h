@@ -37,8 +37,18 @@ class KXMemoryBackend : public KXBackend
     int grabs = 0;
     int ungrabs = 0;
     int beeps = 0;
-    std::string texts[2];
-    bool owns[2] = {false, false};
+    // The selections: the engine's offer of each kind while it owns it, else what another
+    // program offers (target names with their bytes, in its order; none: no owner).
+    std::shared_ptr<KXOffer> offers[2];
+    std::vector<std::pair<std::string, std::string>> foreign[2];
+    // A clipboard manager took the engine's clipboard at exit: its targets and bytes.
+    std::vector<std::pair<std::string, std::string>> saved;
+    // The drag from another program that is over a window (posted with KXEV_DRAG_ENTER).
+    std::vector<std::pair<std::string, std::string>> dragoffer;
+    // The engine's own drags: what a window of another program received, and the action it takes
+    // on a drop (copy unless a test says otherwise).
+    std::shared_ptr<KXOffer> dropped;
+    uint32_t foreignaction = 2;
     bool failopen = false; // open fails, as without a display
     KXWindowId nextid = 1;
 
@@ -82,10 +92,26 @@ class KXMemoryBackend : public KXBackend
     void keysdown(std::vector<uint8_t> &codes) override { codes = keys; }
     void setcursor(KXWindowId window, KXCursorShape shape) override;
     void beep(int32_t volume) override;
-    bool settext(KXSelectionKind kind, const std::string &utf8) override;
-    bool gettext(KXSelectionKind kind, std::string &utf8) override;
-    bool ownstext(KXSelectionKind kind) override { return owns[kind]; }
+    bool setselection(KXSelectionKind kind, std::shared_ptr<KXOffer> offer) override;
+    bool ownsselection(KXSelectionKind kind) override { return offers[kind] != nullptr; }
+    bool selectiontargets(KXSelectionKind kind, std::vector<std::string> &targets) override;
+    bool selectiondata(KXSelectionKind kind, const std::string &target, std::string &bytes) override;
+    void saveclipboard() override;
+    bool dragtargets(std::vector<std::string> &targets) override;
+    bool dragdata(const std::string &target, std::string &bytes) override;
+    void dragstatus(KXWindowId window, uint32_t action) override;
+    void dragfinished(KXWindowId window, uint32_t action) override;
+    // The engine's drag follows the events queued after the press: pointer moves over windows
+    // (KXEV_OS moves; a window the backend did not make is another program's), then the release
+    // drops; anything else, or no more events, cancels.
+    uint32_t dodrag(std::shared_ptr<KXOffer> offer, uint32_t allowed, KXDragTracker &tracker) override;
     void flush() override {}
+
+    // Another program takes the selection with its own data.
+    void take(KXSelectionKind kind, std::vector<std::pair<std::string, std::string>> data);
+    // What the engine offers as the selection, read as another program would: false when the
+    // engine owns none or refuses the target.
+    bool read(KXSelectionKind kind, const std::string &target, std::string &bytes);
 
   private:
     void note(const std::string &entry) { log.push_back(entry); }

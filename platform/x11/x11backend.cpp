@@ -48,6 +48,7 @@ KXBackend *KX_newx11backend(const char *)
 
 #include "sharedlibs.h"
 #include "textencoding.h"
+#include "x11transfer.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -192,6 +193,11 @@ class X11Backend : public KXBackend
                                "_NET_WM_PID"};
         api.XInternAtoms(display, const_cast<char **>(names), int(sizeof names / sizeof names[0]), False,
                          atoms);
+        transfer = new X11Transfer(display, root, isknown, this);
+        if (!transfer->ready()) {
+            delete transfer;
+            transfer = nullptr;
+        }
         return true;
     }
 
@@ -199,6 +205,8 @@ class X11Backend : public KXBackend
     {
         if (display == nullptr)
             return;
+        delete transfer;
+        transfer = nullptr;
         for (auto &w : windows)
             api.XDestroyWindow(display, w.first);
         windows.clear();
@@ -259,6 +267,8 @@ class X11Backend : public KXBackend
         if (w == 0)
             return 0;
         windows[w] = desc.rect;
+        if (transfer != nullptr)
+            transfer->adopt(w);
         api.XSetWMProtocols(display, w, &atoms[DELETE], 1);
         Atom type = atoms[TYPE_NORMAL];
         switch (desc.wclass) {
@@ -466,9 +476,22 @@ class X11Backend : public KXBackend
             outbox.pop_front();
             return true;
         }
-        while (api.XPending(display) > 0) {
+        while ((transfer != nullptr && !transfer->deferred.empty()) || api.XPending(display) > 0) {
             XEvent e;
-            api.XNextEvent(display, &e);
+            if (transfer != nullptr && !transfer->deferred.empty()) {
+                e = transfer->deferred.front();
+                transfer->deferred.pop_front();
+            } else {
+                api.XNextEvent(display, &e);
+            }
+            if (transfer != nullptr && transfer->handle(e, outbox)) {
+                if (!outbox.empty()) {
+                    event = outbox.front();
+                    outbox.pop_front();
+                    return true;
+                }
+                continue;
+            }
             if (translate(e, event))
                 return true;
         }
@@ -545,9 +568,51 @@ class X11Backend : public KXBackend
         api.XFlush(display);
     }
 
-    bool settext(KXSelectionKind, const std::string &) override { return false; }
-    bool gettext(KXSelectionKind, std::string &) override { return false; }
-    bool ownstext(KXSelectionKind) override { return false; }
+    // Selections, the clipboard and drag and drop: refused when the transfer part could not
+    // bind its functions.
+    bool setselection(KXSelectionKind kind, std::shared_ptr<KXOffer> offer) override
+    {
+        return transfer != nullptr && transfer->setselection(kind, std::move(offer));
+    }
+    bool ownsselection(KXSelectionKind kind) override
+    {
+        return transfer != nullptr && transfer->ownsselection(kind);
+    }
+    bool selectiontargets(KXSelectionKind kind, std::vector<std::string> &targets) override
+    {
+        return transfer != nullptr && transfer->selectiontargets(kind, targets);
+    }
+    bool selectiondata(KXSelectionKind kind, const std::string &target, std::string &bytes) override
+    {
+        return transfer != nullptr && transfer->selectiondata(kind, target, bytes);
+    }
+    void saveclipboard() override
+    {
+        if (transfer != nullptr)
+            transfer->saveclipboard();
+    }
+    bool dragtargets(std::vector<std::string> &targets) override
+    {
+        return transfer != nullptr && transfer->dragtargets(targets);
+    }
+    bool dragdata(const std::string &target, std::string &bytes) override
+    {
+        return transfer != nullptr && transfer->dragdata(target, bytes);
+    }
+    void dragstatus(KXWindowId window, uint32_t action) override
+    {
+        if (transfer != nullptr)
+            transfer->dragstatus(Window(window), action);
+    }
+    void dragfinished(KXWindowId window, uint32_t action) override
+    {
+        if (transfer != nullptr)
+            transfer->dragfinished(Window(window), action);
+    }
+    uint32_t dodrag(std::shared_ptr<KXOffer> offer, uint32_t allowed, KXDragTracker &tracker) override
+    {
+        return transfer != nullptr ? transfer->dodrag(std::move(offer), allowed, tracker) : 0;
+    }
     void flush() override { api.XFlush(display); }
 
   private:
@@ -580,7 +645,8 @@ class X11Backend : public KXBackend
     GC gc = nullptr;
     XImage *image = nullptr;
     std::map<Window, KXRectangle> windows;
-    std::set<Window> hidden; // unmapped by the engine (closed), not minimised
+    X11Transfer *transfer = nullptr; // selections, the clipboard and drag and drop
+    std::set<Window> hidden;         // unmapped by the engine (closed), not minimised
     Cursor xcursors[KXCS_NONE + 1] = {};
     // Events made from one X event beside the one returned (the program's suspend and resume).
     std::deque<KXPlatformEvent> outbox;
@@ -639,6 +705,7 @@ class X11Backend : public KXBackend
     }
 
     bool known(Window w) const { return windows.count(w) != 0; }
+    static bool isknown(void *self, Window w) { return static_cast<X11Backend *>(self)->known(w); }
 
     bool translate(XEvent &e, KXPlatformEvent &ev)
     {
@@ -662,6 +729,8 @@ class X11Backend : public KXBackend
             } else
                 return false;
             ev.when = uint32_t(e.xbutton.time);
+            if (transfer != nullptr)
+                transfer->seen(e.xbutton.time);
             ev.where = {int16_t(e.xbutton.x_root), int16_t(e.xbutton.y_root)};
             ev.local = {int16_t(e.xbutton.x), int16_t(e.xbutton.y)};
             ev.modifiers = modifiers(e.xbutton.state);
@@ -706,6 +775,8 @@ class X11Backend : public KXBackend
             ev.what = e.type == KeyPress ? (repeat ? KXEV_AUTO_KEY : KXEV_KEY_DOWN) : KXEV_KEY_UP;
             ev.message = uint32_t(c) | (uint32_t(code == 0xFF ? 0x7F : code) << 8);
             ev.when = uint32_t(e.xkey.time);
+            if (transfer != nullptr)
+                transfer->seen(e.xkey.time);
             ev.where = {int16_t(e.xkey.x_root), int16_t(e.xkey.y_root)};
             ev.local = {int16_t(e.xkey.x), int16_t(e.xkey.y)};
             ev.modifiers = modifiers(e.xkey.state);

@@ -175,18 +175,19 @@ TEST_F(GlobalPropsTest, TableMatchesKeywords)
     EXPECT_EQ(KXSetting::find(100000), nullptr);
 }
 
-// A setting whose subsystem is not built fails when read and when set, naming the property;
-// it never answers empty.
+// A setting whose subsystem is not built fails when set (and, when read is refused too, when
+// read), naming the property; it never answers empty.
 TEST_F(GlobalPropsTest, UnbuiltSettingsFailNamingThemselves)
 {
     struct UnbuiltCase {
         Properties which;
-        const char *value; // a value of the specified form
-        const char *readerror;
+        const char *value;     // a value of the specified form
+        const char *readerror; // null: reading works
         const char *seterror;
     };
     const UnbuiltCase cases[] = {
-        {P_DRAGDATA, "x", "1000,7,3,dragdata", "1000,7,3,dragdata"},
+        {P_BRUSH, "8", nullptr, "1000,7,3,brush"},
+        {P_PENPATTERN, "1", nullptr, "1000,7,3,penpattern"},
     };
     for (const UnbuiltCase &c : cases) {
         KXProperty p;
@@ -195,8 +196,8 @@ TEST_F(GlobalPropsTest, UnbuiltSettingsFailNamingThemselves)
         p.column = 3;
         KXExecPoint ep;
         KXeerror->clear();
-        EXPECT_EQ(p.evalglobal(ep), ES_ERROR) << c.which;
-        EXPECT_EQ(errors(), c.readerror);
+        EXPECT_EQ(p.evalglobal(ep), c.readerror != nullptr ? ES_ERROR : ES_NORMAL) << c.which;
+        EXPECT_EQ(errors(), c.readerror != nullptr ? c.readerror : "");
         KXeerror->clear();
         EXPECT_EQ(set(c.which, c.value), ES_ERROR) << c.which;
         EXPECT_EQ(errors(), c.seterror);

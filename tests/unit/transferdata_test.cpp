@@ -200,3 +200,72 @@ TEST(TransferData, ClipboardIsKeptInsideTheProcess)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(TransferData, ImageFormatsByTheirSignatures)
+{
+    struct Case {
+        std::string bytes;
+        bool png, gif, jpeg;
+    } cases[] = {
+        {std::string("\x89PNG\r\n\x1a\n", 8), true, false, false},
+        {std::string("\x89PNG\r\n\x1a", 7), false, false, false},
+        {"GIF87a", false, true, false},
+        {"GIF89a!", false, true, false},
+        {"GIF88a", false, false, false},
+        {std::string("\xff\xd8\xff\xe0\0\x10JFIF\0\x01", 12), false, false, true},
+        // Exactly ten bytes is too short for the JFIF marker's test.
+        {std::string("\xff\xd8\xff\xe0\0\x10JFIF", 10), false, false, false},
+        {std::string("\xff\xd8\xff\xe1\0\x10JFIF\0\x01", 12), false, false, false},
+        {"", false, false, false},
+    };
+    for (const Case &c : cases) {
+        KXSharedString *s = bytes(c.bytes);
+        EXPECT_EQ(KXFormatImageIsPNG(s), c.png) << c.bytes;
+        EXPECT_EQ(KXFormatImageIsGIF(s), c.gif) << c.bytes;
+        EXPECT_EQ(KXFormatImageIsJPEG(s), c.jpeg) << c.bytes;
+        s->Release();
+    }
+    EXPECT_FALSE(KXFormatImageIsPNG(nullptr));
+}
+
+TEST(TransferData, DragDataReadsItsOwnSourceOutsideADrop)
+{
+    KXDragData drag;
+    // Nothing to drag yet.
+    EXPECT_FALSE(drag.Lock());
+    KXSharedString *s = bytes("dragged");
+    EXPECT_TRUE(drag.Store(TRANSFER_TYPE_TEXT, s));
+    s->Release();
+    ASSERT_NE(drag.GetSource(), nullptr);
+    EXPECT_EQ(text(drag.Fetch(TRANSFER_TYPE_TEXT)), "dragged");
+    // An incoming drag's pasteboard is kept aside; without a dispatcher that is a drag target
+    // the source still answers.
+    KXPasteboard *incoming = new FixedPasteboard({TRANSFER_TYPE_FILES}, "/f");
+    drag.SetTarget(incoming);
+    incoming->Release();
+    EXPECT_EQ(text(drag.Fetch(TRANSFER_TYPE_TEXT)), "dragged");
+    drag.ResetSource();
+    EXPECT_EQ(drag.GetSource(), nullptr);
+    EXPECT_EQ(drag.Fetch(TRANSFER_TYPE_TEXT), nullptr);
+    drag.ResetTarget();
+}
+
+TEST(TransferData, SelectionIsRefusedWithoutAWindowSystem)
+{
+    KXUIDC *old = KXscreen;
+    KXUIDC screen;
+    KXscreen = &screen;
+    {
+        KXSelectionData selection;
+        KXSharedString *s = bytes("x");
+        EXPECT_FALSE(selection.Store(TRANSFER_TYPE_TEXT, s));
+        s->Release();
+        EXPECT_FALSE(selection.HasText());
+    }
+    KXscreen = old;
+}
+
+} // namespace

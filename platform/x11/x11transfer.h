@@ -1,0 +1,145 @@
+// Selections, the clipboard and drag and drop over Xlib (ICCCM selections with TARGETS, MULTIPLE,
+// TIMESTAMP and INCR both ways; the clipboard manager's SAVE_TARGETS; XDND version 5 in and
+// out). Used by the Xlib backend only; compiled with it.
+#pragma once
+
+#include "backend.h"
+
+#include <X11/Xlib.h>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class X11Transfer
+{
+  public:
+    // A window of the engine's, known to the backend: asked whether a window is one.
+    typedef bool (*KnownFn)(void *context, Window w);
+
+    X11Transfer(Display *display, Window root, KnownFn known, void *context);
+    ~X11Transfer();
+    // False when the functions could not be bound (nothing works then).
+    bool ready() const;
+    X11Transfer(const X11Transfer &) = delete;
+    X11Transfer &operator=(const X11Transfer &) = delete;
+
+    // A window of the engine's was made: it takes drops.
+    void adopt(Window w);
+    // The time of the last event the backend saw (selections are taken at it).
+    void seen(Time t)
+    {
+        if (t != CurrentTime)
+            lasttime = t;
+    }
+
+    // Takes the events that are the transfer's own (selection requests and notices, INCR
+    // property changes, XDND messages); true when the event was taken. XDND messages may
+    // produce engine events, added to out.
+    bool handle(XEvent &e, std::deque<KXPlatformEvent> &out);
+
+    bool setselection(KXSelectionKind kind, std::shared_ptr<KXOffer> offer);
+    bool ownsselection(KXSelectionKind kind) const { return offers[kind] != nullptr; }
+    bool selectiontargets(KXSelectionKind kind, std::vector<std::string> &targets);
+    bool selectiondata(KXSelectionKind kind, const std::string &target, std::string &bytes);
+    void saveclipboard();
+
+    // Events of the window system that came during the engine's own drag and were not the
+    // drag's: the backend delivers them afterwards.
+    std::deque<XEvent> deferred;
+
+    bool dragtargets(std::vector<std::string> &targets);
+    bool dragdata(const std::string &target, std::string &bytes);
+    void dragstatus(Window w, uint32_t action);
+    void dragfinished(Window w, uint32_t action);
+    uint32_t dodrag(std::shared_ptr<KXOffer> offer, uint32_t allowed, KXDragTracker &tracker);
+
+    // Limits on what another program may make the engine read or wait for.
+    static const size_t MAX_BYTES = 64u << 20; // one selection's data
+    static const int TIMEOUT_MS = 2000;        // one answer, or one INCR chunk
+
+  private:
+    enum {
+        A_CLIPBOARD,
+        A_TARGETS,
+        A_MULTIPLE,
+        A_TIMESTAMP,
+        A_INCR,
+        A_ATOM_PAIR,
+        A_PROPERTY,
+        A_CLIPBOARD_MANAGER,
+        A_SAVE_TARGETS,
+        A_XDND_AWARE,
+        A_XDND_ENTER,
+        A_XDND_POSITION,
+        A_XDND_STATUS,
+        A_XDND_LEAVE,
+        A_XDND_DROP,
+        A_XDND_FINISHED,
+        A_XDND_SELECTION,
+        A_XDND_TYPELIST,
+        A_XDND_COPY,
+        A_XDND_MOVE,
+        A_XDND_LINK,
+        A_NATOMS
+    };
+
+    // An outgoing INCR transfer: the bytes still to send to a requestor's property.
+    struct Outgoing {
+        Window requestor;
+        Atom property;
+        Atom type;
+        std::string bytes;
+        size_t offset = 0;
+        bool done = false; // the empty closing chunk was written
+    };
+
+    // A drag from another program over one of the engine's windows.
+    struct Incoming {
+        Window source = None;
+        Window target = None; // the engine's window under it
+        std::vector<std::string> types;
+        Time time = CurrentTime;
+        KXPoint root = {0, 0};
+        bool dropped = false;
+    };
+
+    Display *display;
+    Window root;
+    Window selwin = None; // the engine's window for selections and transfers
+    KnownFn known;
+    void *context;
+    Atom atoms[A_NATOMS] = {};
+    Atom selectionatoms[2] = {};
+    std::shared_ptr<KXOffer> offers[2];
+    std::shared_ptr<KXOffer> dragoffer; // the engine's own drag, offered as XdndSelection
+    std::vector<Outgoing> outgoing;
+    Incoming incoming;
+    Time lasttime = CurrentTime;
+    size_t maxchunk = 0;
+
+    Atom intern(const std::string &name);
+    std::string name(Atom a);
+    std::shared_ptr<KXOffer> offerfor(Atom selection) const;
+
+    // Owner side.
+    void request(const XSelectionRequestEvent &r);
+    bool convert(KXOffer &offer, Window requestor, Atom target, Atom property);
+    void propertydeleted(const XPropertyEvent &p);
+
+    // Requester side: the bytes and type of a selection's target, waiting at most the timeout
+    // (serving requests to the engine meanwhile).
+    bool fetch(Atom selection, Atom target, Time time, std::string &bytes, Atom &type, int &format);
+    bool waitfor(int type, Window w, XEvent &out, int ms);
+    bool readproperty(Atom property, std::string &bytes, Atom &type, int &format);
+
+    // XDND.
+    void dndmessage(const XClientMessageEvent &m, std::deque<KXPlatformEvent> &out);
+    void sendclient(Window to, Atom type, long l0, long l1, long l2, long l3, long l4);
+    Atom actionatom(uint32_t action) const;
+    uint32_t actionof(Atom a) const;
+    // The XDND-aware window under a root position (and its version), or None.
+    Window awareat(int x, int y, int &version, Window &engine);
+};
