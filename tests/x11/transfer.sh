@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Smoke tests of the clipboard over X11, on a private Xvfb server: another program reads the
+# text the engine copied (as UTF-8 and as Latin-1, and its targets), and the engine pastes text
+# another program owns. Skips where no X server can be started.
+# Usage: tests/x11/transfer.sh KINETRIX [X11_SELECTION]
+set -u
+bin=$1
+helper=${2:-$(dirname "$bin")/tests/x11_selection}
+if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null || ! command -v xprop >/dev/null; then
+  echo "x11 transfer: skipped (Xvfb, xdotool or xprop is not installed)"
+  exit 0
+fi
+tmp=$(mktemp -d)
+xpid=""
+epid=""
+cleanup() {
+  [ -n "$epid" ] && kill "$epid" 2>/dev/null
+  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+for n in $(seq 121 150); do
+  [ -e "/tmp/.X$n-lock" ] && continue
+  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+  xpid=$!
+  for _ in $(seq 1 50); do
+    DISPLAY=":$n" xprop -root >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  if DISPLAY=":$n" xprop -root >/dev/null 2>&1; then
+    export DISPLAY=":$n"
+    break
+  fi
+  kill "$xpid" 2>/dev/null
+  xpid=""
+done
+if [ -z "$xpid" ]; then
+  echo "x11 transfer: skipped (no X server could be started)"
+  exit 0
+fi
+
+fail=0
+check() { # check LABEL EXPECTED ACTUAL
+  if [ "$2" != "$3" ]; then
+    echo "x11 transfer: $1: expected [$2], got [$3]"
+    fail=1
+  fi
+}
+# Waits for a file the engine writes (at most 10 s).
+waitfile() {
+  for _ in $(seq 1 100); do
+    [ -e "$tmp/$1" ] && return 0
+    sleep 0.1
+  done
+  echo "x11 transfer: the engine did not write $1"
+  fail=1
+  return 1
+}
+
+# The engine copies, then pastes what the test put on the clipboard, step by step.
+cat >"$tmp/engine.kxs" <<'SCRIPT'
+on startUp
+  create stack "Transfer Test"
+  set the rect of stack "Transfer Test" to 100,100,400,300
+  go stack "Transfer Test"
+  set the clipboardData["text"] to "caf" & numToChar(142) & " ok"
+  step 1
+  put the clipboardData["text"] into url ("binfile:" & $TMPDIR & "/pasted-small")
+  step 2
+end startUp
+on step n
+  put n into url ("file:" & $TMPDIR & "/step" & n)
+  wait until there is a file ($TMPDIR & "/go" & n) with messages
+end step
+SCRIPT
+KX_DEVICE=x11 TMPDIR="$tmp" "$bin" "$tmp/engine.kxs" >"$tmp/out" 2>"$tmp/err" &
+epid=$!
+
+# 1: another program reads the engine's text as UTF-8 and as Latin-1.
+if waitfile step1; then
+  check "UTF8_STRING" "$(printf 'caf\xc3\xa9 ok')" "$("$helper" get UTF8_STRING)"
+  check "STRING" "$(printf 'caf\xe9 ok')" "$("$helper" get STRING)"
+  check "TARGETS" "yes" "$("$helper" get TARGETS >/dev/null && echo yes)"
+fi
+# 2: the test owns the clipboard; the engine pastes its text.
+if waitfile step1; then
+  printf 'from \xc3\xa0 test\r\nline' >"$tmp/small"
+  "$helper" set UTF8_STRING "$tmp/small" >"$tmp/owner1" &
+  hpid=$!
+  for _ in $(seq 1 50); do grep -q owned "$tmp/owner1" 2>/dev/null && break; sleep 0.1; done
+  touch "$tmp/go1"
+fi
+if waitfile step2; then
+  # Mac Roman 0x88 is a-grave; the line end became a line feed.
+  check "pasted" "$(printf 'from \x88 test\nline')" "$(cat "$tmp/pasted-small")"
+  kill "$hpid" 2>/dev/null
+  touch "$tmp/go2"
+fi
+if [ $fail -ne 0 ]; then
+  echo "x11 transfer: engine stderr:"
+  cat "$tmp/err"
+  exit 1
+fi
+echo "x11 transfer: passed"
