@@ -44,6 +44,7 @@ class DeviceTransferTest : public WindowWorld
     KXWindowptr mainwindow = nullptr;
     KXField *from = nullptr;
     KXField *to = nullptr;
+    KXField *templatefield = nullptr; // the conversions' field, as start-up makes it
 
     void SetUp() override
     {
@@ -52,7 +53,7 @@ class DeviceTransferTest : public WindowWorld
         KXclipboarddata = new KXClipboardData;
         KXselectiondata = new KXSelectionData;
         KXdragdata = new KXDragData;
-        KXtemplatefield = new KXField;
+        templatefield = KXtemplatefield = new KXField;
         KXcurtool = T_BROWSE;
         KXbuttonstate = 0;
         KXdoubletime = 250;
@@ -88,7 +89,7 @@ class DeviceTransferTest : public WindowWorld
         delete KXclipboarddata;
         delete KXselectiondata;
         delete KXdragdata;
-        delete KXtemplatefield;
+        delete templatefield;
         KXtemplatefield = nullptr;
         KXclipboarddata = KXselectiondata = nullptr;
         KXdragdata = nullptr;
