@@ -392,6 +392,10 @@ bool X11Transfer::fetch(Atom selection, Atom target, Time time, std::string &byt
     }
     if (e.xselection.property == None)
         return false;
+    // The owner's writes before its answer left notices that are no INCR chunk.
+    XEvent stale;
+    while (xl.XCheckTypedWindowEvent(display, selwin, PropertyNotify, &stale)) {
+    }
     if (!readproperty(e.xselection.property, bytes, type, format))
         return false;
     if (type != atoms[A_INCR])

@@ -72,6 +72,10 @@ int get(const char *target)
     XEvent e;
     if (!next(SelectionNotify, self, e, 5) || e.xselection.property == None)
         return 1;
+    // Notices of the owner's writes before its answer are no INCR chunk.
+    XEvent stale;
+    while (XCheckTypedWindowEvent(display, self, PropertyNotify, &stale)) {
+    }
     Atom type;
     std::string bytes = readprop(self, property, type);
     if (type == atom("INCR")) {
