@@ -8,48 +8,10 @@ set -u
 bin=$1
 closer=${2:-$(dirname "$bin")/tests/x11_closewindow}
 grabber=${3:-$(dirname "$bin")/tests/x11_grabwindow}
-if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null || ! command -v xprop >/dev/null; then
-  echo "x11 smoke: skipped (Xvfb, xdotool or xprop is not installed)"
-  exit 0
-fi
-tmp=$(mktemp -d)
-xpid=""
-epid=""
-cleanup() {
-  [ -n "$epid" ] && kill "$epid" 2>/dev/null
-  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-# A free display number: the first without a lock file whose server starts.
-for n in $(seq 91 120); do
-  [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-  xpid=$!
-  for _ in $(seq 1 50); do
-    DISPLAY=":$n" xprop -root >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  if DISPLAY=":$n" xprop -root >/dev/null 2>&1; then
-    export DISPLAY=":$n"
-    break
-  fi
-  kill "$xpid" 2>/dev/null
-  xpid=""
-done
-if [ -z "$xpid" ]; then
-  echo "x11 smoke: skipped (no X server could be started)"
-  exit 0
-fi
-
-fail=0
-check() { # check LABEL EXPECTED ACTUAL
-  if [ "$2" != "$3" ]; then
-    echo "x11 smoke: $1: expected [$2], got [$3]"
-    fail=1
-  fi
-}
+name="x11 smoke"
+first=91
+last=120
+. "$(dirname "$0")/xserver.sh"
 
 # The stack: the button notes the pointer entering it and its mouseUp, the card the keys, the
 # stack its closing, each in a log.

@@ -6,47 +6,11 @@
 set -u
 bin=$1
 helper=${2:-$(dirname "$bin")/tests/x11_selection}
-if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null || ! command -v xprop >/dev/null; then
-  echo "x11 transfer: skipped (Xvfb, xdotool or xprop is not installed)"
-  exit 0
-fi
-tmp=$(mktemp -d)
-xpid=""
-epid=""
-cleanup() {
-  [ -n "$epid" ] && kill "$epid" 2>/dev/null
-  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+name="x11 transfer"
+first=121
+last=150
+. "$(dirname "$0")/xserver.sh"
 
-for n in $(seq 121 150); do
-  [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-  xpid=$!
-  for _ in $(seq 1 50); do
-    DISPLAY=":$n" xprop -root >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  if DISPLAY=":$n" xprop -root >/dev/null 2>&1; then
-    export DISPLAY=":$n"
-    break
-  fi
-  kill "$xpid" 2>/dev/null
-  xpid=""
-done
-if [ -z "$xpid" ]; then
-  echo "x11 transfer: skipped (no X server could be started)"
-  exit 0
-fi
-
-fail=0
-check() { # check LABEL EXPECTED ACTUAL
-  if [ "$2" != "$3" ]; then
-    echo "x11 transfer: $1: expected [$2], got [$3]"
-    fail=1
-  fi
-}
 # Waits for a file the engine writes (at most 10 s).
 waitfile() {
   for _ in $(seq 1 100); do
