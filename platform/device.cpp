@@ -370,18 +370,8 @@ KXWindowptr KXWindowDevice::realizewindow(KXStack *stack)
     desc.mode = uint8_t(stack->getmode());
     desc.modal = stack->getmode() == WM_MODAL || stack->getmode() == WM_SHEET;
     desc.parent = id(stack->getparentwindow());
-    // The title property is UTF-8 already; a name is native text.
-    const char *title = stack->gettitle() != nullptr ? nullptr : stack->getname();
-    if (stack->gettitle() != nullptr)
-        desc.title = stack->gettitle();
-    else if (title != nullptr) {
-        uint32_t length = uint32_t(strlen(title));
-        std::string utf8(size_t(length) * 3 + 1, '\0');
-        uint32_t out = uint32_t(utf8.size());
-        KXS_nativetoutf8(title, length, &utf8[0], out);
-        utf8.resize(out);
-        desc.title = utf8;
-    }
+    // Made with its whole title, so the window never shows a bare name first.
+    desc.title = stack->windowtitle();
     // A maximum of 32768 or more means none.
     desc.minwidth = stack->getminwidth();
     desc.minheight = stack->getminheight();

@@ -563,6 +563,8 @@ class KXStack : public KXObject
     void sethints();
     // The window's title: the title property, else the name; an editable top-level stack adds
     // the card number (when it has more than one card) and " *", a locked one the number.
+    // The window is made with it and given it again when it changes.
+    std::string windowtitle();
     void setwindowname();
     // The window was minimised ("iconifyStack") or restored ("uniconifyStack", the card drawn
     // again); nothing when already in that state.

@@ -196,10 +196,10 @@ void KXStack::sethints()
     }
 }
 
-void KXStack::setwindowname()
+std::string KXStack::windowtitle()
 {
-    if (opened == 0 || name == nullptr || window == nullptr || KXscreen == nullptr)
-        return;
+    if (name == nullptr)
+        return std::string();
     // The window system takes UTF-8: the title property is kept so, names are native text.
     auto utf8 = [](const char *native) {
         uint32_t length = uint32_t(strlen(native));
@@ -228,6 +228,14 @@ void KXStack::setwindowname()
     } else {
         text = base;
     }
+    return text;
+}
+
+void KXStack::setwindowname()
+{
+    if (opened == 0 || name == nullptr || window == nullptr || KXscreen == nullptr)
+        return;
+    const std::string text = windowtitle();
     if (titlestring != nullptr && text == titlestring)
         return;
     delete[] titlestring;
