@@ -83,12 +83,22 @@ std::string wav(uint16_t channels, uint16_t bits, uint32_t rate, const std::stri
     return "RIFF" + le32(uint32_t(body.size())) + body;
 }
 
+// The WAV-file output that, while held, sounds on whatever it was given: a test that looks at
+// a clip while it plays does not race the few samples it handed over.
+class HeldWavOutput : public KXWavFileOutput
+{
+  public:
+    using KXWavFileOutput::KXWavFileOutput;
+    bool held = false;
+    bool busy() override { return held || KXWavFileOutput::busy(); }
+};
+
 class AudioClipTest : public ::testing::Test
 {
   protected:
     KXStack *stack = nullptr;
     KXCard *card = nullptr;
-    KXWavFileOutput *sink = nullptr;
+    HeldWavOutput *sink = nullptr;
     std::string wavpath;
 
     void SetUp() override
@@ -111,7 +121,7 @@ class AudioClipTest : public ::testing::Test
         int fd = mkstemp(name);
         close(fd);
         wavpath = name;
-        auto out = std::make_unique<KXWavFileOutput>(wavpath);
+        auto out = std::make_unique<HeldWavOutput>(wavpath);
         sink = out.get();
         KXAO_setoutput(std::move(out));
     }
@@ -277,6 +287,7 @@ TEST_F(AudioClipTest, PlayHandsTheChannelPlayableSamples)
         {"8-bit WAV unchanged", wav(1, 8, 8000, bytes({0x10, 0xF0})), bytes({0x10, 0xF0}), 1},
         {"16-bit AU unchanged", au(3, 8000, 1, bytes({0x12, 0x34})), bytes({0x12, 0x34}), 2},
     };
+    sink->held = true;
     for (const Case &c : cases) {
         KXAudioClip *clip = new KXAudioClip;
         ASSERT_TRUE(import(*clip, c.file)) << c.label;
@@ -363,13 +374,13 @@ TEST_F(AudioClipTest, WithoutAChannelPlayStoppedComesAtTheComputedEnd)
 TEST_F(AudioClipTest, TheEndOfASoundSendsPlayStoppedAndFreesADisposableClip)
 {
     KXAudioClip *clip = new KXAudioClip;
-    // 4000 samples at 8000 Hz last half a second: long enough to be still playing when asked
-    // on a loaded machine.
-    ASSERT_TRUE(import(*clip, au(2, 8000, 1, std::string(4000, '\0'))));
+    ASSERT_TRUE(import(*clip, au(2, 8000, 1, std::string(8, '\0'))));
     clip->setdisposable();
     KXacptr = clip;
+    sink->held = true;
     EXPECT_TRUE(KXU_play());
-    EXPECT_TRUE(sink->busy());
+    EXPECT_EQ(KXacptr, clip);
+    sink->held = false;
     for (int i = 0; i < 1000 && sink->busy(); i++)
         usleep(10000);
     ASSERT_FALSE(sink->busy());
