@@ -6,6 +6,7 @@
 
 #include "charset.h"
 #include "sharedstring.h"
+#include "textencoding.h"
 
 const char *const KX_TARGET_OBJECTS = "application/x-kinetrix-objects";
 const char *const KX_TARGET_STYLED_TEXT = "application/x-kinetrix-styled-text";
@@ -25,25 +26,6 @@ bool isone(const std::string &name, const char *const *list, size_t n)
         if (name == list[i])
             return true;
     return false;
-}
-
-void pututf8(std::string &out, uint32_t c)
-{
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
 }
 
 // The code points of UTF-8 text; a byte that starts no valid sequence stands for itself
@@ -219,7 +201,7 @@ std::string utf16toutf8(const std::string &utf16)
 {
     std::string out;
     for (uint32_t c : utf16tocodepoints(utf16))
-        pututf8(out, c);
+        KXS_pututf8(out, c);
     return out;
 }
 

@@ -317,14 +317,21 @@ bool KXPrinter::GetJobPageNumber(int32_t &page) const
 
 // ---- dialogs ----
 
-const char *KXPrinter::ChoosePaper(bool sheet)
+namespace
 {
-    if (!KXsystemPS || KXscreen == nullptr || !KXscreen->hasfeature(PLATFORM_FEATURE_OS_PRINT_DIALOGS))
-        return "non-system page setup dialogs not supported";
+// The window a system dialog is attached to: the default stack's, else the top stack's.
+drawable *dialogowner()
+{
     KXWindowptr owner = KXdefaultstackptr != nullptr ? KXdefaultstackptr->getwindow() : nullptr;
     if (owner == nullptr && KXtopstackptr != nullptr)
         owner = KXtopstackptr->getwindow();
-    switch (DoPageSetup(sheet, static_cast<drawable *>(owner))) {
+    return static_cast<drawable *>(owner);
+}
+
+// What a dialog's outcome leaves in the result: nothing when settings were chosen.
+const char *dialogresult(KXPrinterDialogResult result)
+{
+    switch (result) {
     case PRINTER_DIALOG_RESULT_CANCEL:
         return "cancel";
     case PRINTER_DIALOG_RESULT_ERROR:
@@ -334,21 +341,24 @@ const char *KXPrinter::ChoosePaper(bool sheet)
     }
 }
 
+bool systemdialogs()
+{
+    return KXsystemPS && KXscreen != nullptr && KXscreen->hasfeature(PLATFORM_FEATURE_OS_PRINT_DIALOGS);
+}
+} // namespace
+
+const char *KXPrinter::ChoosePaper(bool sheet)
+{
+    if (!systemdialogs())
+        return "non-system page setup dialogs not supported";
+    return dialogresult(DoPageSetup(sheet, dialogowner()));
+}
+
 const char *KXPrinter::ChoosePrinter(bool sheet)
 {
-    if (!KXsystemPS || KXscreen == nullptr || !KXscreen->hasfeature(PLATFORM_FEATURE_OS_PRINT_DIALOGS))
+    if (!systemdialogs())
         return "non-system printer dialogs not supported";
-    KXWindowptr owner = KXdefaultstackptr != nullptr ? KXdefaultstackptr->getwindow() : nullptr;
-    if (owner == nullptr && KXtopstackptr != nullptr)
-        owner = KXtopstackptr->getwindow();
-    switch (DoPrinterSetup(sheet, static_cast<drawable *>(owner))) {
-    case PRINTER_DIALOG_RESULT_CANCEL:
-        return "cancel";
-    case PRINTER_DIALOG_RESULT_ERROR:
-        return "unable to open dialog";
-    default:
-        return nullptr;
-    }
+    return dialogresult(DoPrinterSetup(sheet, dialogowner()));
 }
 
 // ---- the job ----

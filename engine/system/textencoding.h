@@ -40,6 +40,8 @@ void KXS_nativetoutf8(const char *s, uint32_t len, char *d, uint32_t &destlength
 // The same conversions into strings of their own.
 std::string KXS_toutf8(const char *s, size_t len);
 std::string KXS_fromutf8(const char *s, size_t len);
+// Appends one code point (up to U+10FFFF) as UTF-8.
+void KXS_pututf8(std::string &out, uint32_t c);
 
 // Mac Roman to UTF-16 units and back (character set 1); capacity in units or bytes in,
 // units or bytes written out.
