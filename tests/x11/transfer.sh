@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Smoke tests of the clipboard over X11, on a private Xvfb server: another program reads the
 # text the engine copied (as UTF-8 and as Latin-1, and its targets), and the engine pastes text
-# another program owns. Skips where no X server can be started.
+# another program owns; a file dragged from another program drops onto a button that accepts it.
+# Skips where no X server can be started.
 # Usage: tests/x11/transfer.sh KINETRIX [X11_SELECTION]
 set -u
 bin=$1
@@ -27,6 +28,10 @@ cat >"$tmp/engine.kxs" <<'SCRIPT'
 on startUp
   create stack "Transfer Test"
   set the rect of stack "Transfer Test" to 100,100,400,300
+  set the defaultStack to "Transfer Test"
+  create button "Drop"
+  set the rect of button "Drop" to 0,0,300,200
+  set the script of button "Drop" to url ("file:" & $TMPDIR & "/drop.kxs")
   go stack "Transfer Test"
   set the clipboardData["text"] to "caf" & numToChar(142) & " ok"
   step 1
@@ -37,6 +42,14 @@ on step n
   put n into url ("file:" & $TMPDIR & "/step" & n)
   wait until there is a file ($TMPDIR & "/go" & n) with messages
 end step
+SCRIPT
+cat >"$tmp/drop.kxs" <<'SCRIPT'
+on dragEnter
+  set the acceptDrop to true
+end dragEnter
+on dragDrop
+  put the dragData["files"] into url ("file:" & $TMPDIR & "/dropped")
+end dragDrop
 SCRIPT
 KX_DEVICE=x11 TMPDIR="$tmp" "$bin" "$tmp/engine.kxs" >"$tmp/out" 2>"$tmp/err" &
 epid=$!
@@ -60,6 +73,14 @@ if waitfile step2; then
   check "pasted" "$(printf 'from \x88 test\nline')" "$(cat "$tmp/pasted-small")"
   kill "$hpid" 2>/dev/null
   touch "$tmp/go2"
+fi
+# 3: another program drags a file over the window's middle, where the button accepts it.
+win=$(xdotool search --name "Transfer Test" 2>/dev/null | head -1)
+if [ -n "$win" ]; then
+  check "drop answered" "finished XdndActionCopy" "$("$helper" drop "$win" "$tmp/some file")"
+  waitfile dropped && check "dropped files" "$tmp/some file" "$(cat "$tmp/dropped")"
+else
+  check "the window for the drop" "found" "none"
 fi
 if [ $fail -ne 0 ]; then
   echo "x11 transfer: engine stderr:"
