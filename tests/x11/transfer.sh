@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Smoke tests of the clipboard over X11, on a private Xvfb server: another program reads the
 # text the engine copied (as UTF-8 and as Latin-1, and its targets), and the engine pastes text
-# another program owns; a file dragged from another program drops onto a button that accepts it.
+# another program owns, small and large (in pieces, INCR, both ways); a file dragged from another program drops onto a button that accepts it.
 # Skips where no X server can be started.
 # Usage: tests/x11/transfer.sh KINETRIX [X11_SELECTION]
 set -u
@@ -37,6 +37,14 @@ on startUp
   step 1
   put the clipboardData["text"] into url ("binfile:" & $TMPDIR & "/pasted-small")
   step 2
+  put the clipboardData["text"] into url ("binfile:" & $TMPDIR & "/pasted-large")
+  step 3
+  put "0123456789" into t
+  repeat 16 times
+    put t after t
+  end repeat
+  set the clipboardData["text"] to t
+  step 4
 end startUp
 on step n
   put n into url ("file:" & $TMPDIR & "/step" & n)
@@ -72,7 +80,24 @@ if waitfile step2; then
   # Mac Roman 0x88 is a-grave; the line end became a line feed.
   check "pasted" "$(printf 'from \x88 test\nline')" "$(cat "$tmp/pasted-small")"
   kill "$hpid" 2>/dev/null
+  # More than the owner puts in one property: the engine reads it in pieces.
+  seq 1 40000 >"$tmp/large"
+  "$helper" set UTF8_STRING "$tmp/large" >"$tmp/owner2" &
+  hpid=$!
+  for _ in $(seq 1 50); do grep -q owned "$tmp/owner2" 2>/dev/null && break; sleep 0.1; done
   touch "$tmp/go2"
+fi
+if waitfile step3; then
+  check "pasted in pieces" "yes" "$(cmp -s "$tmp/large" "$tmp/pasted-large" && echo yes)"
+  kill "$hpid" 2>/dev/null
+  touch "$tmp/go3"
+fi
+# 4: another program reads 655,360 bytes the engine copied.
+if waitfile step4; then
+  "$helper" get UTF8_STRING >"$tmp/got-large"
+  check "large copy size" "655360" "$(wc -c <"$tmp/got-large" | tr -d ' ')"
+  check "large copy bytes" "0" "$(tr -d '0-9' <"$tmp/got-large" | wc -c | tr -d ' ')"
+  touch "$tmp/go4"
 fi
 # 3: another program drags a file over the window's middle, where the button accepts it.
 win=$(xdotool search --name "Transfer Test" 2>/dev/null | head -1)
