@@ -662,12 +662,14 @@ uint32_t X11Transfer::dodrag(std::shared_ptr<KXOffer> offer, uint32_t allowed, K
         types.push_back(intern(t));
     xl.XChangeProperty(display, selwin, atoms[A_XDND_TYPELIST], XA_ATOM, 32, PropModeReplace,
                        reinterpret_cast<unsigned char *>(types.data()), int(types.size()));
-    if (xl.XGrabPointer(display, selwin, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+    // The grab is the root window's: the selection window is never mapped, and a grab needs a
+    // viewable window.
+    if (xl.XGrabPointer(display, root, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
                         GrabModeAsync, None, None, CurrentTime) != GrabSuccess) {
         dragoffer = nullptr;
         return KXDRAG_NONE;
     }
-    xl.XGrabKeyboard(display, selwin, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    xl.XGrabKeyboard(display, root, False, GrabModeAsync, GrabModeAsync, CurrentTime);
     Atom want = actionatom((allowed & KXDRAG_COPY) != 0 ? KXDRAG_COPY : allowed);
     Window current = None; // the other program's window under the pointer
     Window engine = None;  // or the engine's own

@@ -5,6 +5,9 @@
 //                                      when large) until another program takes it or 20 s pass
 //   x11_selection drop WINDOW PATH     drags the file PATH onto the middle of WINDOW with XDND
 //                                      version 5 and prints the action the window finished with
+//   x11_selection target X Y           maps an XDND-aware 200x200 window at X,Y, prints "ready",
+//                                      accepts the first drop (copy) and prints the dropped
+//                                      UTF-8 text; exit 1 when none comes within 20 s
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -249,6 +252,52 @@ int drop(Window target, const char *path)
     return 1;
 }
 
+int target(int x, int y)
+{
+    XSetWindowAttributes a = {};
+    a.override_redirect = True;
+    a.event_mask = PropertyChangeMask;
+    Window w = XCreateWindow(display, DefaultRootWindow(display), x, y, 200, 200, 0, CopyFromParent,
+                             InputOutput, CopyFromParent, CWOverrideRedirect | CWEventMask, &a);
+    long version = 5;
+    XChangeProperty(display, w, atom("XdndAware"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char *>(&version), 1);
+    XMapRaised(display, w);
+    XSync(display, False);
+    std::cout << "ready" << std::endl;
+    Atom text = atom("UTF8_STRING"), property = atom("KX_DROP");
+    double until = now() + 20;
+    XEvent e;
+    while (now() < until) {
+        if (!next(ClientMessage, w, e, 0.1))
+            continue;
+        Atom t = e.xclient.message_type;
+        Window source = Window(e.xclient.data.l[0]);
+        if (t == atom("XdndPosition")) {
+            client(source, atom("XdndStatus"), long(w), 1, 0, 0, long(atom("XdndActionCopy")));
+        } else if (t == atom("XdndDrop")) {
+            XConvertSelection(display, atom("XdndSelection"), text, property, w, Time(e.xclient.data.l[2]));
+            XEvent n;
+            std::string bytes;
+            bool got = next(SelectionNotify, w, n, 5) && n.xselection.property != None;
+            if (got) {
+                Atom type;
+                bytes = readprop(w, property, type);
+            }
+            client(source, atom("XdndFinished"), long(w), got ? 1 : 0, got ? long(atom("XdndActionCopy")) : 0,
+                   0, 0);
+            if (!got) {
+                std::cout << "no data" << std::endl;
+                return 1;
+            }
+            std::cout << bytes << std::endl;
+            return 0;
+        }
+    }
+    std::cout << "no drop" << std::endl;
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -268,6 +317,8 @@ int main(int argc, char **argv)
         rc = get(argv[2]);
     else if (mode == "set" && argc > 3)
         rc = set(argv[2], argv[3]);
+    else if (mode == "target" && argc > 3)
+        rc = target(atoi(argv[2]), atoi(argv[3]));
     else if (mode == "drop" && argc > 3)
         rc = drop(Window(strtoul(argv[2], nullptr, 0)), argv[3]);
     XCloseDisplay(display);

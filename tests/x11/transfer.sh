@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Smoke tests of the clipboard over X11, on a private Xvfb server: another program reads the
 # text the engine copied (as UTF-8 and as Latin-1, and its targets), and the engine pastes text
-# another program owns, small and large (in pieces, INCR, both ways); a file dragged from another program drops onto a button that accepts it.
+# another program owns, small and large (in pieces, INCR, both ways); a file dragged from another
+# program drops onto a button that accepts it, and text dragged from the button drops onto
+# another program's window.
 # Skips where no X server can be started.
 # Usage: tests/x11/transfer.sh KINETRIX [X11_SELECTION]
 set -u
@@ -58,6 +60,12 @@ end dragEnter
 on dragDrop
   put the dragData["files"] into url ("file:" & $TMPDIR & "/dropped")
 end dragDrop
+on dragStart
+  set the dragData["text"] to "dragged" && numToChar(142)
+end dragStart
+on dragEnd
+  put the dragAction into url ("file:" & $TMPDIR & "/dragended")
+end dragEnd
 SCRIPT
 KX_DEVICE=x11 TMPDIR="$tmp" "$bin" "$tmp/engine.kxs" >"$tmp/out" 2>"$tmp/err" &
 epid=$!
@@ -104,6 +112,21 @@ win=$(xdotool search --name "Transfer Test" 2>/dev/null | head -1)
 if [ -n "$win" ]; then
   check "drop answered" "finished XdndActionCopy" "$("$helper" drop "$win" "$tmp/some file")"
   waitfile dropped && check "dropped files" "$tmp/some file" "$(cat "$tmp/dropped")"
+  # 5: the button's text dragged onto another program's window.
+  "$helper" target 600 400 >"$tmp/target" &
+  tpid=$!
+  for _ in $(seq 1 50); do grep -q ready "$tmp/target" 2>/dev/null && break; sleep 0.1; done
+  xdotool mousemove 200 200
+  xdotool mousedown 1
+  for x in 220 260 320 400 500 650; do
+    xdotool mousemove "$x" 450
+    sleep 0.1
+  done
+  sleep 0.3
+  xdotool mouseup 1
+  wait "$tpid"
+  check "dragged out" "$(printf 'ready\ndragged \xc3\xa9')" "$(cat "$tmp/target")"
+  waitfile dragended && check "drag action" "copy" "$(cat "$tmp/dragended")"
 else
   check "the window for the drop" "found" "none"
 fi
