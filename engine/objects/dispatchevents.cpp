@@ -296,6 +296,9 @@ void KXDispatch::wmdrag(KXWindowptr w)
         return;
     dragsource = true;
     dropdone = false;
+    // The destination is found during this drag: one left by an earlier drop from another
+    // program would make a drop elsewhere look done and lose "dragEnd".
+    KXdragdest = nullptr;
     KXdragsource = KXdragtargetptr;
     if (KXdragsource != nullptr) {
         // The press that started the drag ends with it: the source no longer tracks the mouse.

@@ -289,6 +289,44 @@ TEST_F(DeviceTransferTest, FilesDraggedInFromAnotherProgramDropIntoAField)
     EXPECT_EQ(take(KXdragdata->Fetch(TRANSFER_TYPE_TEXT)), "<null>");
 }
 
+TEST_F(DeviceTransferTest, ADragToAnotherProgramAfterADropFromOneEndsWithDragEnd)
+{
+    // A drop from another program leaves its target behind; the engine's next drag, which
+    // ends in another program's window, still tells its source how it ended.
+    memory()->dragoffer = {{"text/uri-list", "file:///tmp/a\r\n"}};
+    KXRectangle r = to->indexrect(0);
+    KXPlatformEvent e;
+    e.window = window();
+    e.what = KXEV_DRAG_ENTER;
+    memory()->post(e);
+    e.what = KXEV_DRAG_MOVE;
+    e.where = {int16_t(100 + r.x + 2), int16_t(50 + r.y + 4)};
+    memory()->post(e);
+    e.what = KXEV_DRAG_DROP;
+    memory()->post(e);
+    run();
+    ASSERT_EQ(fieldtext(to), "/tmp/a");
+
+    setscript(from, "on dragEnd\nglobal gLog\nput \"end \" & the dragAction after gLog\nend dragEnd\n");
+    clearlog();
+    from->seltext(6, 11, true);
+    KXRectangle in = from->indexrect(8);
+    post(KXEV_MOUSE_DOWN, in.x, int16_t(in.y + 4));
+    post(KXEV_OS, int16_t(in.x + 10), int16_t(in.y + 4));
+    KXPlatformEvent away;
+    away.what = KXEV_OS;
+    away.message = 0xFA000000u;
+    away.window = 9999; // another program's window
+    away.where = {700, 500};
+    memory()->post(away);
+    post(KXEV_MOUSE_UP, int16_t(in.x + 10), int16_t(in.y + 4));
+    run();
+    EXPECT_NE(memory()->dropped, nullptr);
+    EXPECT_EQ(logtext(), "end copy");
+    // A copy leaves the text where it was.
+    EXPECT_EQ(fieldtext(from), "hello world");
+}
+
 TEST_F(DeviceTransferTest, SelectedTextDragsFromOneFieldToAnother)
 {
     setscript(from, "on dragEnd\nglobal gLog\nput \"end \" after gLog\npass dragEnd\nend dragEnd\n");
