@@ -147,6 +147,14 @@ inline bool KXArithCommand::compute(double left, double right, double &result)
 
 Exec_stat KXArithCommand::exec(KXExecPoint &ep)
 {
+    // A source variable holding a number is read in place.
+    double held;
+    if (sourcevar != nullptr && sourcevar->heldnumber(ep, held)) {
+        ep.setnvalue(held);
+        if (destvar != nullptr)
+            return execvariable(ep);
+        return execcontainer(ep);
+    }
     if ((sourcevar != nullptr ? sourcevar->eval(ep) : source->eval(ep)) != ES_NORMAL)
         return KXE_execerror(errs.badexp, line, column);
     if (ep.getformat() == VF_ARRAY) {

@@ -388,9 +388,13 @@ KXVariable **KXHandler::takeblock(std::vector<SpareBlock> &spares, uint16_t n)
 
 void KXHandler::keepblock(std::vector<SpareBlock> &spares, KXVariable **block, uint16_t n)
 {
-    if (spares.size() < MAX_SPARE_BLOCKS)
-        spares.push_back({block, n});
-    else
+    if (spares.size() < MAX_SPARE_BLOCKS) {
+        // The fields are stored in place: a pair built on the machine stack and copied in was
+        // written in two parts and read back whole, a stall of the store buffer on every call.
+        SpareBlock &kept = spares.emplace_back();
+        kept.block = block;
+        kept.count = n;
+    } else
         ::operator delete(block);
 }
 

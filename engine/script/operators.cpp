@@ -335,11 +335,13 @@ Exec_stat KXArithmetic::eval(KXExecPoint &ep)
         rightvar = dynamic_cast<KXVarref *>(right);
         operandsknown = true;
     }
-    // Left operand: a prefix sign has none and counts as 0.
+    // Left operand: a prefix sign has none and counts as 0. A variable holding a number is
+    // read in place.
     double l = 0.0;
     if (left == nullptr)
         ep.setnvalue(0.0);
-    else {
+    else if (leftvar != nullptr && leftvar->heldnumber(ep, l)) {
+    } else {
         if ((leftvar != nullptr ? leftvar->eval(ep) : left->eval(ep)) != ES_NORMAL) {
             KXE_execerror(aritherrors(which).left, line, column);
             return ES_ERROR;
@@ -354,15 +356,18 @@ Exec_stat KXArithmetic::eval(KXExecPoint &ep)
 
     // Right operand: into ep itself (the left value has been read into l).
     double r = 0.0;
-    if (right == nullptr || (rightvar != nullptr ? rightvar->eval(ep) : right->eval(ep)) != ES_NORMAL) {
-        KXE_execerror(aritherrors(which).right, line, column);
-        return ES_ERROR;
-    }
-    if (ep.getformat() == VF_ARRAY)
-        return evalarrays(ep, false, l);
-    if (!tonumber(ep, r)) {
-        KXE_execerror(aritherrors(which).right, line, column);
-        return ES_ERROR;
+    if (rightvar != nullptr && rightvar->heldnumber(ep, r)) {
+    } else {
+        if (right == nullptr || (rightvar != nullptr ? rightvar->eval(ep) : right->eval(ep)) != ES_NORMAL) {
+            KXE_execerror(aritherrors(which).right, line, column);
+            return ES_ERROR;
+        }
+        if (ep.getformat() == VF_ARRAY)
+            return evalarrays(ep, false, l);
+        if (!tonumber(ep, r)) {
+            KXE_execerror(aritherrors(which).right, line, column);
+            return ES_ERROR;
+        }
     }
 
     // Adding, subtracting, multiplying and dividing doubles sets no errno: only a result that
@@ -436,7 +441,10 @@ Exec_stat KXComparison::eval(KXExecPoint &ep)
         rightchecked = true;
     }
     int16_t result = 0;
-    if (numberright != nullptr && left != nullptr) {
+    double l;
+    if (numberright != nullptr && leftvar != nullptr && leftvar->heldnumber(ep, l)) {
+        result = (int16_t)compare_numbers(l, numberright->getnumber());
+    } else if (numberright != nullptr && left != nullptr) {
         if ((leftvar != nullptr ? leftvar->eval(ep) : left->eval(ep)) != ES_NORMAL) {
             KXE_execerror(EE_EXPRESSION_LEFT, line, column);
             KXE_execerror(err, line, column);

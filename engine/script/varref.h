@@ -42,6 +42,23 @@ class KXVarref final : public KXExpression
         var->value.fetch(ep);
         return ES_NORMAL;
     }
+    // The number a variable without subscripts holds (a number, or a number with its text),
+    // read where it lies: the operands of arithmetic and comparisons need no exec point for it.
+    // False for anything else (no number held, subscripts, no variable): the caller then takes
+    // the general path, which reads the same number from the same value.
+    bool heldnumber(KXExecPoint &ep, double &r_number)
+    {
+        if (dimensions != 0)
+            return false;
+        KXVariable *var = fetchvar(ep);
+        if (var == nullptr)
+            return false;
+        const KXVariableValue &v = var->value;
+        if (v.format != VF_NUMBER && v.format != VF_BOTH)
+            return false;
+        r_number = v.nvalue;
+        return true;
+    }
     Exec_stat evalheld(KXExecPoint &ep, const KXVariableValue *&held) override;
     Exec_stat evalcontainer(KXExecPoint &ep, KXVariable *&var, KXVariableValue *&value) override;
     KXVariable *evalvar(KXExecPoint &ep) override;
