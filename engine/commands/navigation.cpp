@@ -20,6 +20,7 @@
 #include "stream.h"
 #include "uidc.h"
 #include "variable.h"
+#include "visualeffect.h"
 #include "visualeffects.h"
 
 #include <cmath>
@@ -51,6 +52,19 @@ void skipwithoutdialog(KXScriptPoint &sp)
 {
     if (sp.skip_token(SP_SUGAR, TT_PREP, PT_WITHOUT) == PS_NORMAL)
         sp.skip_token(SP_LOCK, TT_UNDEFINED, LOCK_DIALOGS);
+}
+
+// Whether the next token is the word "with" (then taken); any other token is given back.
+bool iswith(KXScriptPoint &sp)
+{
+    Symbol_type type;
+    if (sp.next(type) != PS_NORMAL)
+        return false;
+    const LT *te = nullptr;
+    if (type == ST_ID && sp.lookup(SP_REPEAT, te) == PS_NORMAL && te->which == RF_WITH)
+        return true;
+    sp.backup();
+    return false;
 }
 
 // The window mode a mode command word names, or WM_CLOSED.
@@ -103,6 +117,7 @@ KXGo::~KXGo()
     deletechain(stack);
     deletechain(card);
     delete window;
+    delete effect;
 }
 
 Parse_stat KXGo::parseref(KXScriptPoint &sp, Chunk_term otype, Chunk_term pending, KXCRef *&ref)
@@ -127,6 +142,20 @@ Parse_stat KXGo::parseref(KXScriptPoint &sp, Chunk_term otype, Chunk_term pendin
 Parse_stat KXGo::parse(KXScriptPoint &sp)
 {
     initpoint(sp);
+    if (parsedestination(sp) != PS_NORMAL)
+        return PS_ERROR;
+    // "with [visual] [effect] ...": an effect statement of the go's own, queued when it runs.
+    if (!iswith(sp))
+        return PS_NORMAL;
+    sp.skip_token(SP_COMMAND, TT_STATEMENT, S_VISUAL);
+    effect = new KXVisualEffect;
+    if (effect->parse(sp) != PS_NORMAL)
+        return PS_ERROR;
+    return PS_NORMAL;
+}
+
+Parse_stat KXGo::parsedestination(KXScriptPoint &sp)
+{
     if (sp.skip_token(SP_FACTOR, TT_PROPERTY, P_INVISIBLE) == PS_NORMAL)
         visible = false;
 
@@ -170,6 +199,17 @@ Parse_stat KXGo::parse(KXScriptPoint &sp)
 
         const LT *te = nullptr;
         if (type != ST_ID || (sp.lookup(SP_FACTOR, te) != PS_NORMAL && sp.lookup(SP_GO, te) != PS_NORMAL)) {
+            // "with" ends the destination: a visual effect follows ("go next with visual ...").
+            if (type == ST_ID && (parsed || pending != CT_UNDEFINED) &&
+                sp.lookup(SP_REPEAT, te) == PS_NORMAL && te->which == RF_WITH) {
+                sp.backup();
+                if (!parsed) {
+                    card = new KXCRef;
+                    card->otype = CT_CARD;
+                    card->ptype = pending;
+                }
+                return PS_NORMAL;
+            }
             if (parsed) {
                 sp.backup();
                 skipwithoutdialog(sp);
@@ -282,6 +322,13 @@ Parse_stat KXGo::parse(KXScriptPoint &sp)
             bool atend = sp.next(t) != PS_NORMAL;
             if (!atend) {
                 sp.backup();
+                // A visual effect clause, not a count.
+                if (iswith(sp)) {
+                    sp.backup();
+                    atend = true;
+                }
+            }
+            if (!atend) {
                 if (sp.parseexp(false, true, &count) != PS_NORMAL) {
                     delete count;
                     count = nullptr;
@@ -599,6 +646,10 @@ Exec_stat KXGo::exec(KXExecPoint &ep)
 
     if (cptr == nullptr)
         return nosuchcard();
+    // The effect is queued now, to play when the card changes (or to go with the rest of the
+    // queue when there is no window to play it in).
+    if (effect != nullptr && effect->exec(ep) != ES_NORMAL)
+        return ES_ERROR;
 
     // Taking over another open stack's window: that stack's window (none without a window
     // system) with its place, size and mode goes to this stack, and the other stack closes.

@@ -7,8 +7,10 @@
 
 class KXCard;
 class KXStack;
+class KXVisualEffect;
 
 // go [invisible] <destination> [as <mode>] [in <window clause>] [without dialog]
+//    [with [visual] [effect] <effect clause>]
 class KXGo : public KXStatement
 {
   public:
@@ -28,14 +30,17 @@ class KXGo : public KXStatement
   private:
     // The "No such card" ending: the text goes into an empty result; the statement succeeds.
     static Exec_stat nosuchcard();
+    // The destination and its clauses, up to a "with" that starts a visual effect.
+    Parse_stat parsedestination(KXScriptPoint &sp);
     // Reads a component of kind otype after its object word, with the pending ordinal if any.
     Parse_stat parseref(KXScriptPoint &sp, Chunk_term otype, Chunk_term pending, KXCRef *&ref);
 
-    KXCRef *background = nullptr;   // owned
-    KXCRef *stack = nullptr;        // owned chain: the main stack first, then a substack
-    KXCRef *card = nullptr;         // owned
-    KXExpression *window = nullptr; // owned: the value of "in window"
-    uint16_t mode = 16;             // Window_mode; 16: none given
+    KXCRef *background = nullptr;     // owned
+    KXCRef *stack = nullptr;          // owned chain: the main stack first, then a substack
+    KXCRef *card = nullptr;           // owned
+    KXExpression *window = nullptr;   // owned: the value of "in window"
+    KXVisualEffect *effect = nullptr; // owned: the "with visual effect" clause
+    uint16_t mode = 16;               // Window_mode; 16: none given
     bool marked = false;
     bool visible = true;
     bool thisstack = false; // in the default stack's window

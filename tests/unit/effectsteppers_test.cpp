@@ -338,6 +338,7 @@ class EffectDriver : public kxtest::WindowWorld
   protected:
     KXStack *main = nullptr;
     KXWindowptr window = nullptr;
+    std::vector<KXCard *> cards;
     uint16_t oldrate = 0;
 
     void SetUp() override
@@ -350,7 +351,7 @@ class EffectDriver : public kxtest::WindowWorld
         main->setname_cstring("Main");
         main->setparent(home);
         KXdispatcher->appendstack(main);
-        kxtest::numberedcards(main, 1);
+        cards = kxtest::numberedcards(main, 2);
         main->setrect({100, 50, 40, 30});
         window = device->realizewindow(main);
         ASSERT_NE(window, nullptr);
@@ -441,6 +442,38 @@ TEST_F(EffectDriver, TheDurationIsWaitedAndAnAbortJumpsToTheEnd)
     EXPECT_EQ(pixel(0, 0), 0xFFFFFFu);
     EXPECT_EQ(pixel(39, 29), 0xFFFFFFu);
     KXlockscreen = 0;
+}
+
+TEST_F(EffectDriver, ChangingCardsPlaysTheFramesFromTheOldCardToTheNew)
+{
+    // The window shows red, the second card is blue and the first green. A wipe queued before the change
+    // draws its frames into the window (each one presented) and ends on the new card; an effect without a
+    // stepper (zoom) presents only its first and last frames over the same time.
+    cards[1]->setsprop(P_BACKCOLOR, KXString("0,0,255"));
+    cards[0]->setsprop(P_BACKCOLOR, KXString("0,255,0"));
+    for (uint32_t &p : buffer())
+        p = 0xFFFF0000u;
+    KXMemoryWindow &w = device->memory->windows[KXWindowDevice::id(window)];
+    KXeffectrate = 240; // a normal speed: 80 ms
+    queue(KX_EFFECT_WIPE, KX_EFFECT_RIGHT, 32, KX_EFFECT_TO_CARD);
+    uint32_t before = w.presents;
+    double t0 = KXS_time();
+    EXPECT_TRUE(main->setcard(cards[1], true, false));
+    EXPECT_GE(KXS_time() - t0, 0.080);
+    uint32_t wiped = w.presents - before;
+    EXPECT_EQ(main->getcurcard(), cards[1]);
+    EXPECT_EQ(KXcur_effects, nullptr);
+    EXPECT_EQ(pixel(0, 0), 0x0000FFu);
+    EXPECT_EQ(pixel(39, 29), 0x0000FFu);
+
+    queue(KX_EFFECT_ZOOM, KX_EFFECT_OPEN, 32, KX_EFFECT_TO_CARD);
+    before = w.presents;
+    EXPECT_TRUE(main->setcard(cards[0], true, false));
+    uint32_t zoomed = w.presents - before;
+    EXPECT_EQ(pixel(20, 15), 0x00FF00u);
+    // The wipe's intermediate frames were shown one by one.
+    EXPECT_GE(wiped, 5u);
+    EXPECT_GT(wiped, zoomed + 2);
 }
 
 TEST_F(EffectDriver, AStackWithoutAWindowDiscardsItsEffects)
