@@ -27,12 +27,16 @@
 #include <cups/cups.h>
 #endif
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -65,8 +69,8 @@ namespace
     X(cairo_pattern_destroy)                                                                                 \
     X(cairo_pattern_set_extend)                                                                              \
     X(cairo_pattern_set_matrix)                                                                              \
-    X(cairo_pdf_surface_create)                                                                              \
-    X(cairo_ps_surface_create)                                                                               \
+    X(cairo_pdf_surface_create_for_stream)                                                                   \
+    X(cairo_ps_surface_create_for_stream)                                                                    \
     X(cairo_rectangle)                                                                                       \
     X(cairo_restore)                                                                                         \
     X(cairo_save)                                                                                            \
@@ -528,8 +532,29 @@ KXCairoPrintDevice::~KXCairoPrintDevice()
         api.cairo_destroy(cr);
     if (surface != nullptr)
         api.cairo_surface_destroy(surface);
+    if (fd >= 0)
+        close(fd);
     if (!temppath.empty())
         unlink(temppath.c_str());
+}
+
+namespace
+{
+
+cairo_status_t writeout(void *closure, const unsigned char *data, unsigned int length)
+{
+    return static_cast<KXCairoPrintDevice *>(closure)->writebytes(data, length) ? CAIRO_STATUS_SUCCESS
+                                                                                : CAIRO_STATUS_WRITE_ERROR;
+}
+
+} // namespace
+
+bool KXCairoPrintDevice::writebytes(const unsigned char *data, unsigned int length)
+{
+    if (writefailed)
+        return false;
+    pending.insert(pending.end(), data, data + length);
+    return pending.size() < 65536 || flush();
 }
 
 KXPrinterResult KXCairoPrintDevice::Start(const std::string &path, bool postscript, double width,
@@ -538,22 +563,74 @@ KXPrinterResult KXCairoPrintDevice::Start(const std::string &path, bool postscri
     colour = colour_;
     pagescale = pagescale_;
     finalpath = path;
-    // Written beside the final file and renamed when complete, so that a failed or cancelled job
-    // leaves no partial document and an older file of that name intact.
-    temppath = path + ".kxprint~";
+    // A link is written through: the document replaces the file it names, not the link.
+    struct stat st;
+    bool direct = false;
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char *real = realpath(path.c_str(), nullptr);
+        if (real != nullptr) {
+            finalpath = real;
+            free(real);
+        } else {
+            direct = true; // a dangling link: opening it makes the file it names
+        }
+    }
+    // Something other than a regular file (a device, a pipe) is written in place, and its
+    // refusals fail the job: renaming a document over it would replace the device itself.
+    if (!direct && stat(finalpath.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        direct = true;
+    // Otherwise written beside the final file and renamed when complete, so that a failed or
+    // cancelled job leaves no partial document and an older file of that name intact.
     if (!(width >= 1.0) || !(height >= 1.0) || width > 14400.0 || height > 14400.0)
         return Fail("unable to begin document");
     // Without the cairo library no document can be made.
     if (!cairobound())
         return Fail("unable to begin document");
-    surface = postscript ? api.cairo_ps_surface_create(temppath.c_str(), width, height)
-                         : api.cairo_pdf_surface_create(temppath.c_str(), width, height);
+    if (!direct)
+        temppath = finalpath + ".kxprint~";
+    const std::string &writepath = direct ? finalpath : temppath;
+    // The document goes through the device's own writes, so that every refusal of the file (a
+    // full disk, a device that takes nothing) is seen and fails the job.
+    fd = open(writepath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        temppath.clear();
+        return Fail("unable to begin document");
+    }
+    surface = postscript ? api.cairo_ps_surface_create_for_stream(writeout, this, width, height)
+                         : api.cairo_pdf_surface_create_for_stream(writeout, this, width, height);
     if (api.cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
         return Fail("unable to begin document");
     cr = api.cairo_create(surface);
     if (api.cairo_status(cr) != CAIRO_STATUS_SUCCESS)
         return Fail("unable to begin document");
     return PRINTER_RESULT_SUCCESS;
+}
+
+bool KXCairoPrintDevice::flush()
+{
+    size_t done = 0;
+    while (!writefailed && done < pending.size()) {
+        ssize_t n = write(fd, pending.data() + done, pending.size() - done);
+        if (n > 0)
+            done += size_t(n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            writefailed = true;
+    }
+    pending.clear();
+    return !writefailed;
+}
+
+bool KXCairoPrintDevice::closefile()
+{
+    if (fd < 0)
+        return false;
+    bool ok = flush();
+    if (close(fd) != 0)
+        ok = false;
+    fd = -1;
+    return ok;
 }
 
 KXPrinterResult KXCairoPrintDevice::Fail(const char *message)
@@ -568,6 +645,10 @@ KXPrinterResult KXCairoPrintDevice::Fail(const char *message)
         api.cairo_surface_destroy(surface);
     }
     surface = nullptr;
+    if (fd >= 0) {
+        close(fd);
+        fd = -1;
+    }
     if (!temppath.empty())
         unlink(temppath.c_str());
     temppath.clear();
@@ -642,9 +723,9 @@ KXPrinterResult KXCairoPrintDevice::Finish()
     cairo_status_t st = api.cairo_surface_status(surface);
     api.cairo_surface_destroy(surface);
     surface = nullptr;
-    if (st != CAIRO_STATUS_SUCCESS)
+    if (!closefile() || st != CAIRO_STATUS_SUCCESS)
         return Fail("unable to end document");
-    if (rename(temppath.c_str(), finalpath.c_str()) != 0)
+    if (!temppath.empty() && rename(temppath.c_str(), finalpath.c_str()) != 0)
         return Fail("unable to end document");
     temppath.clear();
     return PRINTER_RESULT_SUCCESS;
@@ -801,6 +882,11 @@ KXPrinterResult KXCairoPrinter::DoBeginPrint(const char *title, KXPrinterDevice 
     } else {
         // The system's printers take the job as a PDF file made in the temporary folder.
         if (name.empty())
+            return PRINTER_RESULT_FAILURE;
+        // A printer that has gone since it was chosen fails the job before anything is drawn.
+        std::vector<std::string> names;
+        KXP_listprinters(names);
+        if (std::find(names.begin(), names.end(), name) == names.end())
             return PRINTER_RESULT_FAILURE;
         const char *tmp = getenv("TMPDIR");
         path = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kinetrix-print-" +

@@ -59,12 +59,22 @@ class KXCairoPrintDevice final : public KXPrinterDevice
                           KXContext *&context) override;
     KXPrinterResult End(KXContext *context) override;
 
+    // The document's bytes as cairo makes them: gathered and written in large pieces; false once
+    // a write was refused (the job then fails).
+    bool writebytes(const unsigned char *data, unsigned int length);
+
     std::string jobfile; // a document for the system's printer, sent and removed at the end
     std::string title;
 
   private:
     KXPrinterResult Fail(const char *message);
+    bool flush();
+    // Writes what is pending and closes the file; false when any write or the close failed.
+    bool closefile();
 
+    int fd = -1;
+    std::vector<unsigned char> pending;
+    bool writefailed = false;
     cairo_surface_t *surface = nullptr;
     cairo_t *cr = nullptr;
     bool colour = true;
