@@ -37,6 +37,7 @@ extern uint16_t KXdoubletime;
 extern uint16_t KXdragdelta;
 extern bool KXallowinterrupts;
 extern bool KXhidepalettes;
+extern bool KXraisepalettes;
 
 namespace
 {
@@ -208,7 +209,8 @@ void KXU_windowstyle(KXStack *stack, uint8_t &wclass, uint32_t &attributes)
 KXWindowDevice::KXWindowDevice(KXBackend *b)
     : backend(b), opened(false), displays(nullptr), ndisplays(0), buttonheld(false), doubleclick(false),
       tripleclick(false), dragstarted(false), grabbed(false), activewindow(0), lastactivewindow(0),
-      mousewindow(0), mbutton(1), lastmousepoint{0, 0}, lastmousetick(0), havelastup(false), pointer{0, 0}
+      mousewindow(0), mbutton(1), lastmousepoint{0, 0}, lastmousetick(0), havelastup(false), pointer{0, 0},
+      havelastclickup(false), lastclickwindow(0), lastclickpoint{0, 0}, lastclickup(0.0)
 {
 }
 
@@ -404,18 +406,94 @@ bool KXWindowDevice::getwindowgeometry(KXWindowptr window, KXRectangle &rect)
     return window != nullptr && backend->getgeometry(id(window), rect);
 }
 
-void KXWindowDevice::openwindow(KXWindowptr window, bool)
+void KXWindowDevice::activatewindow(KXWindowId w)
+{
+    auto it = buffers.find(w);
+    if (it == buffers.end() || KXdispatcher == nullptr)
+        return;
+    // A modal window keeps the keyboard from the others.
+    auto active = buffers.find(activewindow);
+    if (active != buffers.end() && active->first != w && active->second.mode == WM_MODAL &&
+        it->second.mode != WM_MODAL)
+        return;
+    backend->raisewindow(w);
+    if (activewindow == w)
+        return;
+    if (activewindow != 0) {
+        KXWindowId was = activewindow;
+        activewindow = 0;
+        KXdispatcher->wkunfocus(windowptr(was));
+    }
+    activewindow = w;
+    lastactivewindow = w;
+    KXdispatcher->wkfocus(windowptr(w));
+}
+
+KXWindowId KXWindowDevice::windowat(const KXPoint &where, KXWindowId first)
+{
+    // The window just shown is the front one; then the open stacks' windows, front first.
+    auto contains = [&](KXWindowId w) {
+        auto it = buffers.find(w);
+        KXRectangle r;
+        return it != buffers.end() && it->second.mode != WM_CLOSED && backend->getgeometry(w, r) &&
+               KXU_point_in_rect(r, where.x, where.y);
+    };
+    if (first != 0 && contains(first))
+        return first;
+    if (KXstacks != nullptr)
+        for (KXStack *s : KXstacks->order())
+            if (s->getwindow() != nullptr && contains(id(s->getwindow())))
+                return id(s->getwindow());
+    return 0;
+}
+
+void KXWindowDevice::refocus(KXWindowId first)
+{
+    if (mousewindow != 0 && KXmousestackptr != nullptr && KXdispatcher != nullptr)
+        KXdispatcher->wmunfocus(windowptr(mousewindow));
+    mousewindow = 0;
+    KXmousestackptr = nullptr;
+    KXWindowId w = windowat(pointer, first);
+    KXRectangle r = {0, 0, 0, 0};
+    if (w != 0)
+        backend->getgeometry(w, r);
+    mfocus(nullptr, w, pointer, {int16_t(pointer.x - r.x), int16_t(pointer.y - r.y)}, true);
+}
+
+void KXWindowDevice::openwindow(KXWindowptr window, bool override)
 {
     if (window == nullptr)
         return;
     KXWindowId w = id(window);
     auto it = buffers.find(w);
-    if (it != buffers.end())
-        it->second.mode = it->second.mode == WM_CLOSED ? WM_TOP_LEVEL : it->second.mode;
+    if (it == buffers.end())
+        return;
+    // The window takes the mode its stack opens in now.
+    KXStack *stack = KXdispatcher != nullptr ? KXdispatcher->findstackd(window) : nullptr;
+    Window_mode mode = stack != nullptr ? stack->getmode() : WM_CLOSED;
+    it->second.mode = mode != WM_CLOSED ? mode : WM_TOP_LEVEL;
+    bool modal = mode == WM_MODAL || mode == WM_SHEET;
     backend->showwindow(w, true);
+    if (!override)
+        activatewindow(w);
+    else
+        backend->raisewindow(w);
+    if (!override && !modal)
+        backend->setfocus(w);
     KXRectangle r;
     if (backend->getgeometry(w, r))
         paint(w, {0, 0, r.width, r.height}, true);
+    if (!override && !buttonheld && !grabbed) {
+        refocus(w);
+    } else if (modal && buttonheld) {
+        // The press that opened the dialog ends here: its release would reach no window.
+        KXbuttonstate = 0;
+        buttonheld = false;
+        setmods(0);
+        if (mousewindow != 0 && KXdispatcher != nullptr)
+            KXdispatcher->wmup(windowptr(mousewindow), 1);
+        refocus(w);
+    }
 }
 
 void KXWindowDevice::closewindow(KXWindowptr window)
@@ -423,16 +501,43 @@ void KXWindowDevice::closewindow(KXWindowptr window)
     if (window == nullptr)
         return;
     KXWindowId w = id(window);
-    backend->showwindow(w, false);
     auto it = buffers.find(w);
-    if (it != buffers.end())
-        it->second.mode = WM_CLOSED;
-    if (activewindow == w)
+    Window_mode mode = it != buffers.end() ? it->second.mode : WM_CLOSED;
+    if (activewindow == w) {
         activewindow = 0;
-    if (mousewindow == w) {
+        if (KXdispatcher != nullptr)
+            KXdispatcher->wkunfocus(window);
+    }
+    if (lastactivewindow == w)
+        lastactivewindow = 0;
+    bool refind = false;
+    if (!buttonheld && !grabbed) {
+        mousewindow = 0;
+        KXmousestackptr = nullptr;
+        refind = true;
+    } else if (mousewindow == w) {
         mousewindow = 0;
         buttonheld = false;
     }
+    backend->showwindow(w, false);
+    it = buffers.find(w);
+    if (it != buffers.end())
+        it->second.mode = WM_CLOSED;
+    // A document or dialog window that goes gives the keyboard to the front-most other window
+    // of an open stack that is a document, a modeless window or a modal dialog.
+    if (mode != WM_CLOSED && mode < WM_PULLDOWN && activewindow == 0 && KXstacks != nullptr) {
+        for (KXStack *s : KXstacks->order()) {
+            KXWindowptr sw = s->getwindow();
+            Window_mode m = s->getmode();
+            if (sw == nullptr || id(sw) == w || s->getopened() == 0 || buffers.count(id(sw)) == 0 ||
+                !(m == WM_MODAL || (m != WM_CLOSED && m < WM_PALETTE)))
+                continue;
+            activatewindow(id(sw));
+            break;
+        }
+    }
+    if (refind)
+        refocus(0);
 }
 
 void KXWindowDevice::destroywindow(KXWindowptr &window)
@@ -458,8 +563,28 @@ void KXWindowDevice::destroywindow(KXWindowptr &window)
 
 void KXWindowDevice::raisewindow(KXWindowptr window)
 {
-    if (window != nullptr)
-        backend->raisewindow(id(window));
+    if (window == nullptr)
+        return;
+    KXWindowId w = id(window);
+    backend->raisewindow(w);
+    // Floating palettes stay in front of the window raised: they are raised again after it,
+    // the back-most first.
+    auto it = buffers.find(w);
+    if (!KXraisepalettes || KXstacks == nullptr || it == buffers.end() || it->second.mode == WM_MODAL ||
+        it->second.mode == WM_PALETTE)
+        return;
+    KXStack *stack = KXdispatcher != nullptr ? KXdispatcher->findstackd(window) : nullptr;
+    KXStack *behind = KXstacks->restack(stack);
+    if (behind == nullptr)
+        return;
+    std::vector<KXStack *> order = KXstacks->order();
+    bool found = false;
+    for (auto s = order.rbegin(); s != order.rend(); ++s) {
+        found = found || *s == behind;
+        if (found && *s != stack && (*s)->getwindow() != nullptr && (*s)->getmode() >= WM_PALETTE &&
+            buffers.count(id((*s)->getwindow())) != 0)
+            backend->raisewindow(id((*s)->getwindow()));
+    }
 }
 
 void KXWindowDevice::iconifywindow(KXWindowptr window)
@@ -865,6 +990,46 @@ bool KXWindowDevice::istripleclick()
     return tripleclick;
 }
 
+void KXWindowDevice::clickdown(KXWindowptr window, int16_t x, int16_t y, uint16_t which)
+{
+    if (KXdispatcher == nullptr)
+        return;
+    // The user's run of clicks ends here, as a script's ends at the user's press.
+    havelastup = false;
+    double now = KXS_time() * 1000.0;
+    if (havelastclickup && lastclickwindow == id(window) && now - lastclickup < double(KXdoubletime) &&
+        abs(x - lastclickpoint.x) < KXdoubledelta && abs(y - lastclickpoint.y) < KXdoubledelta) {
+        if (doubleclick) {
+            // The third press of a run: a single press that selects lines; a fourth starts a
+            // new run.
+            doubleclick = false;
+            tripleclick = true;
+            lastclickwindow = 0;
+            KXdispatcher->wmdown(window, which);
+        } else {
+            doubleclick = true;
+            KXdispatcher->wdoubledown(window, which);
+        }
+        return;
+    }
+    doubleclick = tripleclick = dragstarted = false;
+    lastclickwindow = id(window);
+    lastclickpoint = {x, y};
+    KXdispatcher->wmdown(window, which);
+}
+
+void KXWindowDevice::clickup(KXWindowptr window, uint16_t which)
+{
+    if (KXdispatcher == nullptr)
+        return;
+    if (doubleclick)
+        KXdispatcher->wdoubleup(window, which);
+    else
+        KXdispatcher->wmup(window, which);
+    lastclickup = KXS_time() * 1000.0;
+    havelastclickup = true;
+}
+
 void KXWindowDevice::flushevents(uint8_t kind)
 {
     if (kind >= sizeof flushkinds / sizeof flushkinds[0])
@@ -1033,6 +1198,7 @@ bool KXWindowDevice::dispatchevent(const KXPlatformEvent &ev, bool dispatch, boo
         KXRectangle r;
         if (ev.window != mousewindow && backend->getgeometry(mousewindow, r))
             local = {int16_t(ev.where.x - r.x), int16_t(ev.where.y - r.y)};
+        havelastclickup = false;
         if (havelastup && uint32_t(ev.when - lastmousetick) < KXdoubletime &&
             abs(ev.where.x - lastmousepoint.x) < KXdoubledelta &&
             abs(ev.where.y - lastmousepoint.y) < KXdoubledelta) {

@@ -101,6 +101,8 @@ class KXWindowDevice : public KXUIDC
     bool getmouse(uint16_t button, bool &abort) override;
     bool getmouseclick(uint16_t button, bool &abort) override;
     bool istripleclick() override;
+    void clickdown(KXWindowptr window, int16_t x, int16_t y, uint16_t which) override;
+    void clickup(KXWindowptr window, uint16_t which) override;
     void flushevents(uint8_t kind) override;
     void getkeysdown(KXExecPoint &ep) override;
     void expose() override;
@@ -166,6 +168,13 @@ class KXWindowDevice : public KXUIDC
     uint32_t lastmousetick;
     bool havelastup;
     KXPoint pointer;
+    // The run of clicks a script makes: the window and point of the last single press and the
+    // time of the last release (milliseconds of the engine's clock). A script's clicks and the
+    // user's never count together: their times come from different clocks.
+    bool havelastclickup;
+    KXWindowId lastclickwindow;
+    KXPoint lastclickpoint;
+    double lastclickup;
 
     // Delivers one event; true when it was handled.
     virtual bool dispatchevent(const KXPlatformEvent &event, bool dispatch, bool &abort);
@@ -190,6 +199,15 @@ class KXWindowDevice : public KXUIDC
         KXWindowId window = 0;
     };
     bool plane(drawable *d, Plane &out);
+    // The window takes the keyboard, unless a modal window has it: the one that had it loses
+    // it, the window comes to the front.
+    void activatewindow(KXWindowId window);
+    // The window of the engine's under the screen point: first when it holds the point, else
+    // the open stacks' windows front first; 0 for none.
+    KXWindowId windowat(const KXPoint &where, KXWindowId first);
+    // The pointer's window is looked up again at the last pointer position (the one under it
+    // gets a move there; the one it was over loses it).
+    void refocus(KXWindowId first);
     // True when a modal window other than this one is open: input to it is refused.
     bool blockedbymodal(KXWindowId window) const;
     void setmods(uint16_t modifiers);

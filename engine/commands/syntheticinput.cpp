@@ -171,7 +171,8 @@ Exec_stat KXClickCmd::exec(KXExecPoint &ep)
 
     KXmodifierstate = mods;
     KXbuttonstate |= bit;
-    KXdispatcher->wmdown(window, which);
+    // The device counts a press soon after the last click near it as a double click.
+    KXscreen->clickdown(window, x, y, which);
 
     if (KXmousestackptr != nullptr)
         KXscreen->sync(KXmousestackptr->getw());
@@ -181,7 +182,7 @@ Exec_stat KXClickCmd::exec(KXExecPoint &ep)
     KXclicklocy = y;
     KXmodifierstate = mods;
     KXbuttonstate &= uint16_t(~bit);
-    KXdispatcher->wmup(window, which);
+    KXscreen->clickup(window, which);
 
     KXmodifierstate = oldmods;
     KXbuttonstate = oldbuttons;
@@ -364,6 +365,9 @@ Exec_stat KXType::exec(KXExecPoint &ep)
         if (code < 32) {
             // Control characters are the keyboard's function keys; a line feed is Return.
             key = code == '\n' ? 0xFF0D : 0xFF00 + code;
+        } else if (code == 127) {
+            // The delete character is the Delete key, which deletes forward as the user's does.
+            key = 0xFFFF;
         } else {
             keytext[0] = c;
             key = code;

@@ -435,6 +435,8 @@ bool KXEventLoop::wait(double duration, bool dispatch, bool anyevent)
     double deadline = now + duration;
     double curtime = now;
     bool done = false;
+    if (KXscreen != nullptr)
+        KXscreen->modalclosed = false;
     do {
         double eventtime = deadline;
         bool fired = handlepending(curtime, eventtime, dispatch);
@@ -451,6 +453,9 @@ bool KXEventLoop::wait(double duration, bool dispatch, bool anyevent)
             KXwaitdepth--;
             return true;
         }
+        // A dialog that closed ends the wait, so that its opener goes on.
+        if (KXscreen != nullptr && KXscreen->modalclosed)
+            break;
         // The device has its turn also when nothing is left to sleep: a wait of 0 seconds still
         // takes the input that is waiting.
         double sleep = fired || !(eventtime > curtime) ? 0.0 : eventtime - curtime;

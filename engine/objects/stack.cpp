@@ -685,11 +685,29 @@ void KXStack::close()
     if (!getstate(CS_ICONIC) && KXstacks != nullptr)
         KXstacks->remove(this);
     setstate(false, CS_ICONIC);
+    // The window of its own goes with it (one given from outside stays its owner's); with
+    // destroyWindow it is destroyed, else kept for the next opening.
+    if (window != nullptr && !getstate(CS_FOREIGN_WINDOW) && KXscreen != nullptr && mode != WM_CLOSED) {
+        KXscreen->closewindow(window);
+        if (getflag(F_DESTROY_WINDOW)) {
+            unloadexternals();
+            KXscreen->destroywindow(window);
+            if (iconwindow != nullptr)
+                KXscreen->destroywindow(iconwindow);
+            window = nullptr;
+            iconwindow = nullptr;
+            delete[] titlestring;
+            titlestring = nullptr;
+        }
+    }
     // A stack with substacks keeps its objects open for them; only the count goes down.
     if (substacks != nullptr && opened > 1)
         opened--;
     else
         KXObject::close();
+    // A dialog that closes ends the waits in progress.
+    if ((mode == WM_MODAL || mode == WM_SHEET) && KXscreen != nullptr)
+        KXscreen->modalclosed = true;
     // Closed, whatever opening counts remain: those of substacks or of a created stack's object
     // opening are not a window mode.
     mode = WM_CLOSED;
@@ -764,6 +782,9 @@ void KXStack::kfocus()
 {
     if (opened == 0 || getstate(CS_CLOSING))
         return;
+    // The stack whose window takes the keyboard is the front one of the open stacks.
+    if (KXstacks != nullptr)
+        KXstacks->top(this);
     KXfocusedstackptr = this;
     if (editing == nullptr)
         recordrecent();

@@ -324,6 +324,36 @@ void KXStacklist::hidepalettes(bool hide)
         restacked = false;
 }
 
+KXStack *KXStacklist::restack(KXStack *stack)
+{
+    if (stacks == nullptr)
+        return nullptr;
+    Window_mode mode = stack != nullptr ? stack->getmode() : WM_TOP_LEVEL;
+    if (mode >= WM_PALETTE)
+        return nullptr;
+    KXStacknode *front = stacks;
+    std::vector<KXStacknode *> moving;
+    for (KXStacknode *n = front->prev(); n != front; n = n->prev())
+        if (n->getstack()->isvisible() && n->getstack()->getmode() >= WM_PALETTE)
+            moving.push_back(n);
+    for (KXStacknode *n : moving)
+        n->totop(stacks);
+    bool frontpalette = front->getstack()->isvisible() && front->getstack()->getmode() == WM_PALETTE;
+    if (frontpalette && !moving.empty())
+        front->totop(stacks);
+    if (!moving.empty())
+        return moving.front()->getstack();
+    return frontpalette ? front->getstack() : nullptr;
+}
+
+std::vector<KXStack *> KXStacklist::order() const
+{
+    std::vector<KXStack *> all;
+    for (KXStacknode *n : KXRing(stacks))
+        all.push_back(n->getstack());
+    return all;
+}
+
 KXStack *KXStacklist::reshuffle(KXStack *stack) const
 {
     if (stacks == nullptr)

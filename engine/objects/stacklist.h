@@ -112,6 +112,14 @@ class KXStacklist
     // front of the given stack towards the front whose mode is higher (Algorithms of the window
     // order); none for an empty list.
     KXStack *reshuffle(KXStack *stack) const;
+    // Palettes float over the window of the stack about to be raised (one of a mode below 4;
+    // none counts as 1): from the back towards the front stack, every visible stack of mode 4
+    // or above comes to the front in turn, keeping their order; a visible palette that was in
+    // front comes to the front again. The stack the raised window goes behind: the back-most
+    // one moved, else the front stack when it is a visible palette, else none.
+    KXStack *restack(KXStack *stack);
+    // The listed stacks, front first.
+    std::vector<KXStack *> order() const;
 };
 
 // The open stacks and the stacks waiting to be destroyed (made at start-up; null before).

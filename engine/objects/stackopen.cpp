@@ -73,7 +73,7 @@ Exec_stat KXStack::openrect(const KXRectangle &r, Window_mode wm, KXStack *paren
                 setstate(false, CS_ICONIC);
                 if (KXstacks != nullptr)
                     KXstacks->top(this);
-            } else if (getstate(CS_SUSPENDED) || KXlockscreen != 0) {
+            } else if (getstate(CS_DRAW_SUSPENDED) || KXlockscreen != 0) {
                 setstate(true, CS_NEED_REDRAW);
                 if (KXstacks != nullptr)
                     KXstacks->top(this);

@@ -55,7 +55,7 @@ char *copytext(const char *s)
 KXUIDC::KXUIDC()
     : colors(nullptr), colornames(nullptr), colorallocs(nullptr), ncolors(0), colorsread(false),
       white_pixel(), black_pixel(), gray_pixel(), background_pixel(), fixedshifts(), beepsound(nullptr),
-      clipboard(nullptr), lockmods(0)
+      clipboard(nullptr), lockmods(0), modalclosed(false)
 {
 }
 
@@ -369,6 +369,18 @@ void KXUIDC::updatemenubar(bool)
 bool KXUIDC::istripleclick()
 {
     return false;
+}
+
+void KXUIDC::clickdown(KXWindowptr window, int16_t, int16_t, uint16_t which)
+{
+    if (KXdispatcher != nullptr)
+        KXdispatcher->wmdown(window, which);
+}
+
+void KXUIDC::clickup(KXWindowptr window, uint16_t which)
+{
+    if (KXdispatcher != nullptr)
+        KXdispatcher->wmup(window, which);
 }
 void KXUIDC::getkeysdown(KXExecPoint &ep)
 {

@@ -49,6 +49,8 @@ class WindowDeviceTest : public WindowWorld
         device->openwindow(mainwindow, false);
         KXdefaultstackptr = main;
         memory()->log.clear();
+        // The window took the keyboard as it opened.
+        main->calls.clear();
     }
 
     void TearDown() override
@@ -309,21 +311,70 @@ TEST_F(WindowDeviceTest, AModalWindowBlocksTheOthers)
     EXPECT_EQ(calls(), "mfocus 10,10;mfocus 10,10;mdown 1;");
 }
 
-TEST_F(WindowDeviceTest, ActivationMovesTheKeyboardFocus)
+TEST_F(WindowDeviceTest, ADialogEndsTheHeldPressAndGivesTheFocusBackWhenItCloses)
 {
+    // The main window has the keyboard and a press held in it.
     KXPlatformEvent e;
     e.what = KXEV_ACTIVATE;
     e.window = KXWindowDevice::id(mainwindow);
     e.message = 1;
     memory()->post(e);
+    post(KXEV_MOUSE_DOWN, 10, 10, 1000);
     run();
+    calls();
+    ASSERT_EQ(KXbuttonstate, 1);
+
+    // A modal dialog opens: its window takes the keyboard, the press ends in the window it
+    // began in, and the dialog waits until the close request queued for it closes it.
+    KXStack *dialog = new KXStack;
+    dialog->setname_cstring("Dialog");
+    dialog->setparent(home);
+    KXdispatcher->appendstack(dialog);
+    numberedcards(dialog, 1);
+    dialog->setrect({300, 300, 200, 100});
+    dialog->setflag(true, WM_MODAL_STYLE);
+    // The stack makes its own window as it opens: the next one the backend hands out.
+    KXWindowptr dw = KXWindowDevice::windowptr(memory()->nextid);
+    KXPlatformEvent close;
+    close.what = KXEV_CLOSE;
+    close.window = KXWindowDevice::id(dw);
+    memory()->post(close);
+    dialog->open();
+    ASSERT_EQ(memory()->windows.count(KXWindowDevice::id(dw)), 1u);
+    std::string log = calls();
+    EXPECT_NE(log.find("kunfocus;"), std::string::npos) << log;
+    EXPECT_NE(log.find("mup 1;"), std::string::npos) << log;
+    EXPECT_EQ(KXbuttonstate, 0);
+
+    // Closed, the dialog's window is hidden, it no longer blocks the others, and the main
+    // window has the keyboard again; the waits in progress were told to end.
+    EXPECT_EQ(dialog->getmode(), WM_CLOSED);
+    EXPECT_FALSE(memory()->windows[KXWindowDevice::id(dw)].visible);
+    EXPECT_TRUE(device->modalclosed);
     EXPECT_EQ(device->getactivewindow(), mainwindow);
-    EXPECT_EQ(calls(), "kfocus;");
+    EXPECT_NE(log.find("kfocus;", log.find("mup 1;")), std::string::npos) << log;
+    post(KXEV_MOUSE_DOWN, 10, 10, 5000);
+    run();
+    EXPECT_NE(calls().find("mdown 1;"), std::string::npos);
+}
+
+TEST_F(WindowDeviceTest, ActivationMovesTheKeyboardFocus)
+{
+    // Opening gave the window the keyboard; the window system takes it away and gives it back.
+    EXPECT_EQ(device->getactivewindow(), mainwindow);
+    KXPlatformEvent e;
+    e.what = KXEV_ACTIVATE;
+    e.window = KXWindowDevice::id(mainwindow);
     e.message = 0;
     memory()->post(e);
     run();
     EXPECT_EQ(device->getactivewindow(), nullptr);
     EXPECT_EQ(calls(), "kunfocus;");
+    e.message = 1;
+    memory()->post(e);
+    run();
+    EXPECT_EQ(device->getactivewindow(), mainwindow);
+    EXPECT_EQ(calls(), "kfocus;");
 }
 
 TEST_F(WindowDeviceTest, SuspendEndsThePressAndTakesTheFocusResumeGivesItBack)
