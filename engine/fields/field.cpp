@@ -76,6 +76,8 @@ KXField::~KXField()
 {
     if (KXfoundfield == this)
         KXfoundfield = nullptr;
+    if (linkfield == this)
+        linkfield = nullptr;
     if (paras != nullptr) {
         closeparagraphs(paras);
         storeparagraphs();
@@ -291,6 +293,8 @@ void KXField::open()
         // closing for it.
         prevparas = paras;
         prevcardtext = carddata;
+        if (vbar != nullptr && prevcardtext != nullptr)
+            storescroll(prevcardtext->getid());
         if (KXfoundfield == this)
             clearfound();
     }
@@ -306,6 +310,21 @@ void KXField::open()
         return;
     }
     openparagraphs();
+    // The card's own vertical scroll comes back with its text.
+    auto kept = vbar != nullptr ? cardscrolls.find(d->getid()) : cardscrolls.end();
+    if (kept != cardscrolls.end()) {
+        scrolly = kept->second;
+        resetscrollbars(true);
+    }
+}
+
+void KXField::storescroll(uint32_t cardid)
+{
+    auto it = cardscrolls.find(cardid);
+    if (it != cardscrolls.end())
+        it->second = scrolly;
+    else if (scrolly != 0)
+        cardscrolls[cardid] = scrolly;
 }
 
 void KXField::close()
@@ -322,6 +341,10 @@ void KXField::close()
             prevcardtext = nullptr;
         }
     } else {
+        if (ibeam)
+            showibeam(false);
+        if (linkfield == this)
+            linkfield = nullptr;
         if (KXfoundfield == this)
             clearfound();
         if (KXactivefield == this)
@@ -333,6 +356,8 @@ void KXField::close()
             storeparagraphs();
             paras = nullptr;
         }
+        if (vbar != nullptr && carddata != nullptr)
+            storescroll(carddata->getid());
     }
     if (hbar != nullptr && hbar->getopened() > opened)
         hbar->close();

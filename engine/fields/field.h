@@ -9,6 +9,7 @@
 #include "keywords.h"
 #include "textsort.h"
 
+#include <map>
 #include <vector>
 
 class KXParagraph;
@@ -269,6 +270,9 @@ class KXField : public KXControl
     static void closeparagraphs(KXParagraph *ring);
     // Hands the open paragraphs to the head record (it keeps them while the field is open).
     void storeparagraphs();
+    // A field with a vertical scrollbar keeps its vertical scroll per card: the scroll is kept
+    // for the card (a card without a kept scroll gets one only when it is not 0).
+    void storescroll(uint32_t cardid);
 
     KXCdata *carddata = nullptr;      // owned ring of per-card records
     KXCdata *prevcardtext = nullptr;  // during a card change: the record of the card left
@@ -276,6 +280,7 @@ class KXField : public KXControl
     KXParagraph *prevparas = nullptr; // during a card change: the paragraphs of the card left
     int32_t scrollx = 0;
     int32_t scrolly = 0;
+    std::map<uint32_t, int32_t> cardscrolls; // the vertical scroll kept per card id
     int16_t firstindent = 0;
     uint16_t sbwidth;
     std::vector<uint16_t> tabstops;
@@ -496,6 +501,24 @@ class KXField : public KXControl
     bool dragsourcetext = false; // the engine's drag of this field's selection runs
     int32_t dropindex = -1;      // where the drop caret of a drag over the field stands
     bool ibeam = false;          // the I-beam shows over the text area
+
+    // Shows or hides the text cursor over the text area (through the stack's count).
+    void showibeam(bool on);
+    // The link group around the character at offset at: the runs around it with the link style
+    // and the same link text; false when the character is in no link.
+    bool linkgroup(int32_t at, int32_t &start, int32_t &end);
+    // Every run of the pressed link takes the hilite (and, with visit, is marked visited); the
+    // link's rectangle is drawn again.
+    void hilitelink(bool on, bool visit);
+
+    // The link pressed in a locked field (or with Command held): its field (none when no link
+    // is pressed), its range of text offsets, whether it shows hilited and the rectangle it
+    // covers in the window.
+    static KXField *linkfield;
+    static int32_t linksi;
+    static int32_t linkei;
+    static bool linkhilited;
+    static KXRectangle linkrect;
 
     static int32_t goalx;
     static bool extend;

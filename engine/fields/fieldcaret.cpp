@@ -23,6 +23,11 @@
 #include <cstdio>
 
 KXField *KXField::cursorfield = nullptr;
+KXField *KXField::linkfield = nullptr;
+int32_t KXField::linksi = 0;
+int32_t KXField::linkei = 0;
+bool KXField::linkhilited = false;
+KXRectangle KXField::linkrect = {0, 0, 0, 0};
 bool KXField::cursoron = false;
 int16_t KXField::clickx = 0;
 int16_t KXField::clicky = 0;
@@ -581,7 +586,8 @@ bool KXField::locmark(bool wholeline, bool word, bool click, bool inside, int32_
     if (!word) {
         start = ps + i;
         end = ps + next;
-    } else {
+    } else if (!linkgroup(ps + i, start, end)) {
+        // A word, unless the character is in a link: then the whole link.
         wordaround(ps + i, start, end);
         if (charclassat(p, i) == 0)
             start = end = ps + i;

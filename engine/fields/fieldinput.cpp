@@ -3,6 +3,11 @@
 // them, and the selection of the field as an object.
 #include "field.h"
 
+#include "block.h"
+#include "execpoint.h"
+#include "fieldcaret.h"
+#include "textatts.h"
+
 #include "card.h"
 #include "dispatch.h"
 #include "inputsettings.h"
@@ -188,6 +193,7 @@ bool KXField::mfocus(int16_t x, int16_t y)
         if (!getflag(F_LOCK_TEXT))
             return true;
     }
+    bool waslink = linkfield == this && KXU_point_in_rect(linkrect, mx, my);
     bool r = KXControl::mfocus(x, y);
     if (getstate(CS_DRAG_TEXT)) {
         dragtext();
@@ -198,17 +204,107 @@ bool KXField::mfocus(int16_t x, int16_t y)
         r = false;
     if (!getflag(F_LOCK_TEXT)) {
         KXRectangle f = getfrect();
-        ibeam = r && gettool() == T_BROWSE && KXU_point_in_rect(f, x, y);
+        bool over = r && gettool() == T_BROWSE && KXU_point_in_rect(f, x, y);
+        if (over != ibeam)
+            showibeam(over);
+        else if (getstack() != nullptr)
+            getstack()->resetcursor(false);
+    } else if (ibeam) {
+        // Locked since the I-beam showed.
+        showibeam(false);
     }
+    // A pressed link shows hilited while the pointer is over it.
+    bool islink = linkfield == this && KXU_point_in_rect(linkrect, x, y);
+    if (linkfield == this && islink != waslink)
+        hilitelink(islink, false);
     return r;
 }
 
 void KXField::munfocus()
 {
-    ibeam = false;
+    if (ibeam)
+        showibeam(false);
     selecting = false;
     extend = extendwords = false;
+    if (linkfield == this) {
+        if (linkhilited)
+            hilitelink(false, false);
+        linkfield = nullptr;
+    }
     KXControl::munfocus();
+}
+
+void KXField::showibeam(bool on)
+{
+    ibeam = on;
+    KXStack *stack = getstack();
+    if (stack == nullptr)
+        return;
+    if (on)
+        stack->setibeam();
+    else
+        stack->clearibeam();
+}
+
+bool KXField::linkgroup(int32_t at, int32_t &start, int32_t &end)
+{
+    start = end = at;
+    if (paras == nullptr)
+        return false;
+    int32_t ps;
+    KXParagraph *p = kxfield::paragraphat(paras, at, ps);
+    uint16_t i = uint16_t(std::clamp<int32_t>(at - ps, 0, p->gettextsize()));
+    if (i >= p->gettextsize())
+        return false;
+    KXBlock *b = p->indextoblock(i, false);
+    // A run of the group: its own font with the link style, and the same link text.
+    auto islink = [](const KXBlock *run) {
+        const char *fname;
+        uint16_t size, style;
+        return run->getatts(fname, size, style) && (style & FA_LINK) != 0;
+    };
+    auto samelink = [](const KXBlock *a, const KXBlock *b) {
+        const char *ta = a->getlinktext(), *tb = b->getlinktext();
+        return (ta == nullptr && tb == nullptr) || (ta != nullptr && tb != nullptr && strcmp(ta, tb) == 0);
+    };
+    if (!islink(b))
+        return false;
+    KXBlock *first = b, *last = b;
+    KXBlock *head = p->getblocks();
+    while (first != head && islink(first->prev()) && samelink(first->prev(), b))
+        first = first->prev();
+    while (last->next() != head && islink(last->next()) && samelink(last->next(), b))
+        last = last->next();
+    uint16_t fi, fs, li, ls;
+    first->getindex(fi, fs);
+    last->getindex(li, ls);
+    start = ps + fi;
+    end = ps + li + ls;
+    return start < end;
+}
+
+void KXField::hilitelink(bool on, bool visit)
+{
+    linkhilited = on;
+    if (paras == nullptr)
+        return;
+    int32_t ps;
+    KXParagraph *p = kxfield::paragraphat(paras, linksi, ps);
+    uint16_t si = uint16_t(std::clamp<int32_t>(linksi - ps, 0, p->gettextsize()));
+    uint16_t ei = uint16_t(std::clamp<int32_t>(linkei - ps, 0, p->gettextsize()));
+    KXBlock *head = p->getblocks();
+    KXBlock *b = p->indextoblock(si, false);
+    while (b != nullptr) {
+        uint16_t bi, bs;
+        b->getindex(bi, bs);
+        if (bi >= ei)
+            break;
+        b->sethilite(on);
+        if (visit)
+            b->setvisited(true);
+        b = b->next() != head ? b->next() : nullptr;
+    }
+    redrawme(linkrect, false);
 }
 
 bool KXField::mdown(uint16_t which)
@@ -241,6 +337,24 @@ bool KXField::mdown(uint16_t which)
         KXclickfield = this;
         clickx = mx;
         clicky = my;
+        // A locked field, or any with Command held, follows links: the link under the pointer
+        // shows hilited and "mouseDown" is sent; no selection starts.
+        int32_t ws, we, ls, le;
+        if ((locked || command) && locmark(false, true, true, true, ws, we) && linkgroup(ws, ls, le)) {
+            linkfield = this;
+            linksi = ls;
+            linkei = le;
+            KXRectangle a = indexrect(ls), b = indexrect(le);
+            if (a.y == b.y) {
+                linkrect = {a.x, a.y, uint16_t(std::max(b.x - a.x, 1)), a.height};
+            } else {
+                KXRectangle f = getfrect();
+                linkrect = {f.x, a.y, f.width, uint16_t(std::max(b.y + b.height - a.y, 1))};
+            }
+            hilitelink(true, false);
+            message(KXM_mouse_down, KXString("1"));
+            return true;
+        }
         if (getflag(F_TRAVERSAL_ON) && !getstate(CS_KFOCUSED) && !getflag(F_NO_AUTO_HILITE)) {
             KXStack *stack = getstack();
             if (stack != nullptr)
@@ -355,6 +469,29 @@ bool KXField::mup(uint16_t which)
         if (list) {
             KXRectangle f = getfrect();
             below = int64_t(clicky) - f.y - topmargin + scrolly + 6 >= int64_t(contentheight);
+        }
+        if (!below && !empty && linkfield == this) {
+            // A link released while it shows hilited was clicked: it becomes visited and
+            // "linkClicked" gets its link text, or else its characters.
+            bool clicked = linkhilited;
+            if (clicked)
+                hilitelink(false, true);
+            linkfield = nullptr;
+            if (clicked) {
+                int32_t ps;
+                KXParagraph *p = kxfield::paragraphat(paras, linksi, ps);
+                const char *linktext = p->getlinktext(uint16_t(std::clamp<int32_t>(linksi - ps, 0, 0xFFFF)));
+                KXExecPoint ep(this);
+                if (linktext != nullptr && *linktext != '\0')
+                    ep.copysvalue(linktext, uint32_t(strlen(linktext)));
+                else
+                    returntext(ep, linksi, linkei);
+                ep.tos();
+                KXString text = ep.getsvalue();
+                std::string copy(text.sptr != nullptr ? text.sptr : "", text.length);
+                if (message(KXM_link_clicked, KXString(copy.c_str(), uint32_t(copy.size()))) == ES_NORMAL)
+                    return true;
+            }
         }
         message(below || empty ? KXM_mouse_release : KXM_mouse_up, KXString("1"));
         return true;

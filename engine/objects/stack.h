@@ -573,6 +573,10 @@ class KXStack : public KXObject
     bool isfullscreen() const { return (f_extended_state & 0x01000000) != 0; }
     // Shows the cursor the tool and the stack ask for.
     void resetcursor(bool force);
+    // A field shows or hides the text cursor over its editable text: a count, never below 0,
+    // while above 0 the browse tool's cursor is the text cursor (built-in cursor 9).
+    void setibeam();
+    void clearibeam();
     // The cursor of the tool that applies in this stack (the default cursor when browsing).
     KXCursor *getcursor();
     // Shows the cursor in the window: the busy cursor while one is asked for, else the

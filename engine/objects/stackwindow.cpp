@@ -324,6 +324,30 @@ bool KXStack::takewindow(KXStack *other)
 // The icon is drawn through the drawing context; the base device has none.
 void KXStack::redrawicon() {}
 
+namespace
+{
+// Fields over which the pointer shows the text cursor (the mouse is over one window at a time).
+uint16_t ibeams = 0;
+} // namespace
+
+void KXStack::setibeam()
+{
+    if (opened == 0)
+        return;
+    if (ibeams < UINT16_MAX)
+        ibeams++;
+    resetcursor(true);
+}
+
+void KXStack::clearibeam()
+{
+    if (opened == 0)
+        return;
+    if (ibeams > 0)
+        ibeams--;
+    resetcursor(true);
+}
+
 KXCursor *KXStack::getcursor()
 {
     auto entry = [](int n) { return KXcursors[n]; };
@@ -331,7 +355,10 @@ KXCursor *KXStack::getcursor()
     case T_UNDEFINED:
     case T_BROWSE:
     case T_BROWSER:
-        // The default cursor: the one a script chose, else entry 8.
+        // The text cursor over editable text; else the default cursor: the one a script chose,
+        // else entry 8.
+        if (ibeams > 0)
+            return entry(9);
         return KXdefaultcursor != nullptr ? KXdefaultcursor : entry(8);
     case T_BRUSH:
         return entry(2);
