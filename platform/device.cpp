@@ -209,8 +209,7 @@ void KXU_windowstyle(KXStack *stack, uint8_t &wclass, uint32_t &attributes)
 KXWindowDevice::KXWindowDevice(KXBackend *b)
     : backend(b), opened(false), displays(nullptr), ndisplays(0), buttonheld(false), doubleclick(false),
       tripleclick(false), dragstarted(false), grabbed(false), activewindow(0), lastactivewindow(0),
-      mousewindow(0), mbutton(1), lastmousepoint{0, 0}, lastmousetick(0), havelastup(false), pointer{0, 0},
-      havelastclickup(false), lastclickwindow(0), lastclickpoint{0, 0}, lastclickup(0.0)
+      mousewindow(0), mbutton(1), lastmousepoint{0, 0}, lastmousetick(0), havelastup(false), pointer{0, 0}
 {
 }
 
@@ -510,11 +509,16 @@ void KXWindowDevice::closewindow(KXWindowptr window)
     }
     if (lastactivewindow == w)
         lastactivewindow = 0;
+    // The window under the pointer changes only when the pointer's own window goes, or a dialog
+    // that kept the pointer from the windows behind it: a menu closing elsewhere while another
+    // opens in its place leaves the pointer where it is.
     bool refind = false;
     if (!buttonheld && !grabbed) {
-        mousewindow = 0;
-        KXmousestackptr = nullptr;
-        refind = true;
+        if (mousewindow == w || (mousewindow == 0 && (mode == WM_MODAL || mode == WM_SHEET))) {
+            mousewindow = 0;
+            KXmousestackptr = nullptr;
+            refind = true;
+        }
     } else if (mousewindow == w) {
         mousewindow = 0;
         buttonheld = false;
@@ -990,46 +994,6 @@ bool KXWindowDevice::istripleclick()
     return tripleclick;
 }
 
-void KXWindowDevice::clickdown(KXWindowptr window, int16_t x, int16_t y, uint16_t which)
-{
-    if (KXdispatcher == nullptr)
-        return;
-    // The user's run of clicks ends here, as a script's ends at the user's press.
-    havelastup = false;
-    double now = KXS_time() * 1000.0;
-    if (havelastclickup && lastclickwindow == id(window) && now - lastclickup < double(KXdoubletime) &&
-        abs(x - lastclickpoint.x) < KXdoubledelta && abs(y - lastclickpoint.y) < KXdoubledelta) {
-        if (doubleclick) {
-            // The third press of a run: a single press that selects lines; a fourth starts a
-            // new run.
-            doubleclick = false;
-            tripleclick = true;
-            lastclickwindow = 0;
-            KXdispatcher->wmdown(window, which);
-        } else {
-            doubleclick = true;
-            KXdispatcher->wdoubledown(window, which);
-        }
-        return;
-    }
-    doubleclick = tripleclick = dragstarted = false;
-    lastclickwindow = id(window);
-    lastclickpoint = {x, y};
-    KXdispatcher->wmdown(window, which);
-}
-
-void KXWindowDevice::clickup(KXWindowptr window, uint16_t which)
-{
-    if (KXdispatcher == nullptr)
-        return;
-    if (doubleclick)
-        KXdispatcher->wdoubleup(window, which);
-    else
-        KXdispatcher->wmup(window, which);
-    lastclickup = KXS_time() * 1000.0;
-    havelastclickup = true;
-}
-
 void KXWindowDevice::flushevents(uint8_t kind)
 {
     if (kind >= sizeof flushkinds / sizeof flushkinds[0])
@@ -1198,7 +1162,6 @@ bool KXWindowDevice::dispatchevent(const KXPlatformEvent &ev, bool dispatch, boo
         KXRectangle r;
         if (ev.window != mousewindow && backend->getgeometry(mousewindow, r))
             local = {int16_t(ev.where.x - r.x), int16_t(ev.where.y - r.y)};
-        havelastclickup = false;
         if (havelastup && uint32_t(ev.when - lastmousetick) < KXdoubletime &&
             abs(ev.where.x - lastmousepoint.x) < KXdoubledelta &&
             abs(ev.where.y - lastmousepoint.y) < KXdoubledelta) {

@@ -101,8 +101,6 @@ class KXWindowDevice : public KXUIDC
     bool getmouse(uint16_t button, bool &abort) override;
     bool getmouseclick(uint16_t button, bool &abort) override;
     bool istripleclick() override;
-    void clickdown(KXWindowptr window, int16_t x, int16_t y, uint16_t which) override;
-    void clickup(KXWindowptr window, uint16_t which) override;
     void flushevents(uint8_t kind) override;
     void getkeysdown(KXExecPoint &ep) override;
     void expose() override;
@@ -168,13 +166,6 @@ class KXWindowDevice : public KXUIDC
     uint32_t lastmousetick;
     bool havelastup;
     KXPoint pointer;
-    // The run of clicks a script makes: the window and point of the last single press and the
-    // time of the last release (milliseconds of the engine's clock). A script's clicks and the
-    // user's never count together: their times come from different clocks.
-    bool havelastclickup;
-    KXWindowId lastclickwindow;
-    KXPoint lastclickpoint;
-    double lastclickup;
 
     // Delivers one event; true when it was handled.
     virtual bool dispatchevent(const KXPlatformEvent &event, bool dispatch, bool &abort);

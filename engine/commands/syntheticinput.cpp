@@ -171,8 +171,8 @@ Exec_stat KXClickCmd::exec(KXExecPoint &ep)
 
     KXmodifierstate = mods;
     KXbuttonstate |= bit;
-    // The device counts a press soon after the last click near it as a double click.
-    KXscreen->clickdown(window, x, y, which);
+    // A script's press is a single press, however soon it follows the last one.
+    KXdispatcher->wmdown(window, which);
 
     if (KXmousestackptr != nullptr)
         KXscreen->sync(KXmousestackptr->getw());
@@ -182,7 +182,7 @@ Exec_stat KXClickCmd::exec(KXExecPoint &ep)
     KXclicklocy = y;
     KXmodifierstate = mods;
     KXbuttonstate &= uint16_t(~bit);
-    KXscreen->clickup(window, which);
+    KXdispatcher->wmup(window, which);
 
     KXmodifierstate = oldmods;
     KXbuttonstate = oldbuttons;

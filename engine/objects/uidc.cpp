@@ -371,17 +371,6 @@ bool KXUIDC::istripleclick()
     return false;
 }
 
-void KXUIDC::clickdown(KXWindowptr window, int16_t, int16_t, uint16_t which)
-{
-    if (KXdispatcher != nullptr)
-        KXdispatcher->wmdown(window, which);
-}
-
-void KXUIDC::clickup(KXWindowptr window, uint16_t which)
-{
-    if (KXdispatcher != nullptr)
-        KXdispatcher->wmup(window, which);
-}
 void KXUIDC::getkeysdown(KXExecPoint &ep)
 {
     ep.clear();

@@ -221,11 +221,6 @@ class KXUIDC
     virtual void flushevents(uint8_t kind);
     virtual void updatemenubar(bool force);
     virtual bool istripleclick();
-    // The press and the release of a click a script makes (the click command) at x, y of the
-    // window. Here they go to the window as they are; the windowed device counts them into
-    // double and triple clicks by the same rules as the user's.
-    virtual void clickdown(KXWindowptr window, int16_t x, int16_t y, uint16_t which);
-    virtual void clickup(KXWindowptr window, uint16_t which);
     virtual void getkeysdown(KXExecPoint &ep);
     virtual uint8_t getkeyboardcharset();
     virtual void setkeyboardcharset(uint8_t charset);
