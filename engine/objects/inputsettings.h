@@ -1,5 +1,5 @@
 // The global settings that keyboard, mouse and drag handling read. They are script-visible
-// global properties, defined with the others in engine/scriptobjects (globalsettings.cpp); the
+// global properties, defined with the others in globalsettings.cpp; the
 // object model only reads them (and the drag action, which the drag itself sets).
 #pragma once
 

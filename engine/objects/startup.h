@@ -24,9 +24,9 @@ class KXVideoClip;
 // the texts they own; objects that X_init makes are forgotten, not freed (X_close frees them).
 // X_init starts with it, so that every start begins from the same state.
 void KXresetglobals();
-// The resets of the layers above the object model that KXresetglobals calls, each defined with
-// its layer's globals: the stack-file code's (stackfileglobals.cpp) and the global-property
-// settings' (globalsettings.cpp).
+// Resets that KXresetglobals calls, each defined with its globals: the stack-file code's
+// (stackfileglobals.cpp, the layer above) and the global-property settings'
+// (globalsettings.cpp).
 void KXresetstackfileglobals();
 void KXresetsettingsglobals();
 class KXUIDC;

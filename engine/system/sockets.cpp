@@ -35,9 +35,7 @@
 // up to two text parameters, or at a time with a parameter list; both take their arguments over.
 void KXscreen_delaymessage(KXObject *object, char *message, char *param1, char *param2);
 void KXscreen_postmessage(KXObject *object, char *message, double time, KXParameter *params);
-// Settings kept with the global properties and the main loop.
-extern double KXsockettimeout;
-extern char *KXsslcertificates;
+// The longest wait of the main loop (defined with it).
 extern double KXmaxwait;
 
 std::vector<KXSocket *> KXsockets;

@@ -133,6 +133,13 @@ class KXSocket
     void sslclose();
 };
 
+// The socketTimeout global property: the seconds a socket waits for its peer before a read,
+// a write or the connection times out (10).
+extern double KXsockettimeout;
+// The sslCertificates global property: the certificate files and folders that verify a peer
+// (an owned new[] text, or null for the system's).
+extern char *KXsslcertificates;
+
 // ---- the table of open sockets, in the order they were opened ----
 extern std::vector<KXSocket *> KXsockets;
 uint16_t IO_nsockets();

@@ -4,6 +4,7 @@
 #include "globaltable.h"
 #include "osservices.h"
 #include "processes.h"
+#include "sockets.h"
 #include "stream.h"
 
 #include <cmath>
@@ -32,7 +33,9 @@
     VALUE(int, KXshellfd, -1)                                                                                \
     VALUE(int, KXreadfd, -1)                                                                                 \
     VALUE(uint32_t, curpid, 0x20000000)                                                                      \
-    VALUE(volatile sig_atomic_t, KXchildended, 0)
+    VALUE(volatile sig_atomic_t, KXchildended, 0)                                                            \
+    VALUE(double, KXsockettimeout, 10.0)                                                                     \
+    TEXT(char *, KXsslcertificates)
 
 KX_EXPAND_GLOBALS(KX_SYSTEM_GLOBALS, KX_DEFINE_GLOBALS)
 

@@ -1,6 +1,6 @@
-// The settings that scripts read and set as global properties (declared in globalprops.h), with
+// The settings that scripts read and set as global properties (declared in globalsettings.h), with
 // their initial values, and their reset (declared in startup.h, whose KXresetglobals calls it).
-#include "globalprops.h"
+#include "globalsettings.h"
 #include "globaltable.h"
 #include "stack.h"
 #include "startup.h"
@@ -83,7 +83,6 @@
     VALUE(uint32_t, KXruntimebehaviour, 0)                                                                   \
     VALUE(uint32_t, KXiconid, 0)                                                                             \
     VALUE(double, KXgamma, 1.7)                                                                              \
-    VALUE(double, KXsockettimeout, 10.0)                                                                     \
     VALUE(uint32_t, KXcursorid, 0)                                                                           \
     VALUE(uint32_t, KXdefaultcursorid, 0)                                                                    \
     VALUE(uint32_t, KXdragaction, 0)                                                                         \
@@ -96,10 +95,8 @@
     VALUE(uint32_t, KXrecordcompression, 0x72617720)                                                         \
     VALUE(uint32_t, KXrecordinput, 0x64666C74)                                                               \
     VALUE(uint16_t, KXrecordformat, 13)                                                                      \
-    TEXT(char *, KXhcstat)                                                                                   \
     TEXT(char *, KXscriptfont)                                                                               \
     TEXT(char *, KXhttpheaders)                                                                              \
-    TEXT(char *, KXsslcertificates)                                                                          \
     TEXT(char *, KXiconmenu)                                                                                 \
     TEXT(char *, KXbackdropcolor)                                                                            \
     TEXT(char *, KXftpproxyhost)                                                                             \

@@ -1,5 +1,5 @@
 // The dropper's picked colour becoming a painting colour (declared with the screen device).
-#include "globalprops.h"
+#include "globalsettings.h"
 #include "uidc.h"
 
 void KXO_setpaintcolor(bool brush, const KXColor &color)
