@@ -379,16 +379,35 @@ struct KXImageProps {
                     pixels[y * w + x] = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) |
                                         (uint32_t(p[2]) << 8) | uint32_t(p[3]);
                 }
+        } else if (c.which == P_ALPHADATA) {
+            // The value becomes the alpha channel, each row min(width, length / height) bytes
+            // at that count times the row; the pixels stay. Alpha is stored as PNG.
+            KXPixels p;
+            if (image.getpixels(p) && p.pixels.size() == w * h)
+                p.mask.clear();
+            else
+                p.pixels.assign(w * h, 0);
+            p.width = uint16_t(w);
+            p.height = uint16_t(h);
+            size_t perrow = std::min(w, size_t(v.getlength()) / h);
+            p.alpha.assign(w * h, 0);
+            for (size_t y = 0; y < h; y++)
+                memcpy(&p.alpha[y * w], bytes + y * perrow, perrow);
+            p.mask.resize(w * h);
+            for (size_t i = 0; i < w * h; i++)
+                p.mask[i] = p.alpha[i] != 0;
+            image.storepixels(p, KXCompression());
+            redraw(image);
+            return ES_NORMAL;
         } else {
-            // maskData, and alphaData without alpha channels: a byte not 0 is opaque.
+            // maskData: a byte not 0 is opaque.
             KXPixels old;
             if (image.getpixels(old) && old.pixels.size() == w * h)
                 pixels = std::move(old.pixels);
             else
                 pixels.assign(w * h, 0);
-            size_t perrow =
-                c.which == P_MASKDATA ? std::min(rowbytes, w) : std::min(w, size_t(v.getlength()) / h);
-            size_t stride = c.which == P_MASKDATA ? rowbytes : perrow;
+            size_t perrow = std::min(rowbytes, w);
+            size_t stride = rowbytes;
             mask.assign(w * h, 0);
             for (size_t y = 0; y < h; y++)
                 for (size_t x = 0; x < perrow; x++)
