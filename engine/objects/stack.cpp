@@ -564,8 +564,11 @@ void KXStack::realize()
 {
     // The screen device makes the window; without a user interface there is none and only the
     // externals are started.
-    if (!KXnoui && KXscreen != nullptr && window == nullptr)
+    if (!KXnoui && KXscreen != nullptr && window == nullptr) {
         window = KXscreen->realizewindow(this);
+        if (windowshapeid != 0)
+            loadwindowshape();
+    }
     start_externals();
 }
 

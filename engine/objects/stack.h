@@ -566,6 +566,9 @@ class KXStack : public KXObject
     // The window is made with it and given it again when it changes.
     std::string windowtitle();
     void setwindowname();
+    // Gives the window the shape of the windowShape image: its pixels at least half opaque (or
+    // its mask's opaque ones); without a shape image, the whole rectangle.
+    void loadwindowshape();
     // The window was minimised ("iconifyStack") or restored ("uniconifyStack", the card drawn
     // again); nothing when already in that state.
     void iconify();

@@ -10,6 +10,7 @@
 #include "execpoint.h"
 #include "geometry.h"
 #include "group.h"
+#include "image.h"
 #include "messagenames.h"
 #include "numconv.h"
 #include "objptr.h"
@@ -229,6 +230,31 @@ std::string KXStack::windowtitle()
         text = base;
     }
     return text;
+}
+
+void KXStack::loadwindowshape()
+{
+    if (window == nullptr || KXscreen == nullptr)
+        return;
+    std::vector<uint8_t> shape;
+    uint16_t width = 0, height = 0;
+    KXImage *image = windowshapeid != 0 ? resolveimageid(windowshapeid) : nullptr;
+    if (image != nullptr) {
+        // The shape follows the image as it changes.
+        image->setflag(true, F_I_ALWAYS_BUFFER);
+        image->open();
+        const KXPixels *p = image->openedpixels();
+        if (p != nullptr && p->width != 0 && p->height != 0) {
+            width = p->width;
+            height = p->height;
+            size_t n = size_t(width) * height;
+            shape.resize(n);
+            for (size_t i = 0; i < n; i++)
+                shape[i] = (!p->alpha.empty() ? p->alpha[i] > 127 : p->opaque(i)) ? 1 : 0;
+        }
+        image->close();
+    }
+    KXscreen->setwindowshape(window, width, height, shape);
 }
 
 void KXStack::setwindowname()

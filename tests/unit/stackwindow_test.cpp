@@ -6,6 +6,7 @@
 
 #include "card.h"
 #include "globalprops.h"
+#include "image.h"
 #include "messagenames.h"
 #include "objectglobals.h"
 #include "osservices.h"
@@ -185,6 +186,40 @@ TEST_F(StackWindowTest, NewDecorationsMakeTheWindowAgain)
     EXPECT_TRUE(window().visible);
     EXPECT_EQ(window().desc.rect.x, 100);
     EXPECT_EQ(memory()->pixel(w, 5, 5), RED);
+}
+
+TEST_F(StackWindowTest, TheWindowTakesTheShapeOfTheWindowShapeImage)
+{
+    // A 4 by 2 image whose alpha is opaque, clear, mostly and partly opaque: the window keeps
+    // the pixels at least half opaque.
+    KXtemplateimage = new KXImage;
+    bool made = run(stack, "create image \"S\"");
+    delete KXtemplateimage;
+    KXtemplateimage = nullptr;
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(run(stack, "set the rect of image \"S\" to 0,0,4,2\n"
+                           "put empty into d\n"
+                           "repeat 8 times\n"
+                           "put numToChar(0) & numToChar(255) & numToChar(0) & numToChar(0) after d\n"
+                           "end repeat\n"
+                           "set the imageData of image \"S\" to d\n"
+                           "set the alphaData of image \"S\" to numToChar(255) & numToChar(0) & "
+                           "numToChar(200) & numToChar(100) & numToChar(0) & numToChar(128) & "
+                           "numToChar(127) & numToChar(255)\n"
+                           "set the windowShape of me to the id of image \"S\""));
+    ASSERT_NE(stack->getw(), nullptr);
+    w = KXWindowDevice::id(stack->getw());
+    EXPECT_EQ(window().shape, std::vector<uint8_t>({1, 0, 1, 0, 0, 1, 0, 1}));
+    EXPECT_TRUE(window().visible);
+
+    // No shape image: the window is its whole rectangle again.
+    ASSERT_TRUE(run(stack, "set the windowShape of me to 0"));
+    w = KXWindowDevice::id(stack->getw());
+    EXPECT_TRUE(window().shape.empty());
+    // An id that names no image shapes nothing.
+    ASSERT_TRUE(run(stack, "set the windowShape of me to 4242"));
+    w = KXWindowDevice::id(stack->getw());
+    EXPECT_TRUE(window().shape.empty());
 }
 
 TEST_F(StackWindowTest, IconifyingFromTheScriptAndFromTheWindowManager)
