@@ -453,7 +453,9 @@ bool KXHandler::bindparams(KXExecPoint &ep, KXParameter *args, KXVariable **&slo
     slots = nullptr;
     if (nslots == 0)
         return true;
-    slots = takeblock(spareslots, nslots);
+    // The block is filled through a local pointer (the caller's is set at the end), so that no
+    // store through a slot is taken to change it.
+    KXVariable **block = takeblock(spareslots, nslots);
 
     for (uint16_t i = 0; i < nslots; i++) {
         bool byref = isrefslot(i);
@@ -463,23 +465,24 @@ bool KXHandler::bindparams(KXExecPoint &ep, KXParameter *args, KXVariable **&slo
                 // The slots made so far go; the block is kept.
                 for (uint16_t j = 0; j < i; j++)
                     if (!isrefslot(j))
-                        slots[j]->~KXVariable();
-                keepblock(spareslots, slots, nslots);
-                slots = nullptr;
+                        block[j]->~KXVariable();
+                keepblock(spareslots, block, nslots);
                 return false;
             }
-            slots[i] = v;
+            block[i] = v;
         } else {
-            slots[i] = newslotvar(slots, nslots, i, i < nparams ? paramnames[i] : KXString());
+            KXVariable *v = newslotvar(block, nslots, i, i < nparams ? paramnames[i] : KXString());
+            block[i] = v;
             if (args != nullptr) {
                 // The call's exec point has no value of its own yet: the binding may use it.
-                args->bind_argument(slots[i]->value, ep);
-                slots[i]->synchronize(ep, false);
+                args->bind_argument(v->value, ep);
+                v->synchronize(ep, false);
             }
         }
         if (args != nullptr)
             args = args->next;
     }
+    slots = block;
     return true;
 }
 

@@ -44,16 +44,6 @@ static inline KXString emptytext()
 
 uint64_t KXVariableValue::s_laststamp = 0;
 
-KXVariableValue::KXVariableValue() : format(VF_UNDEFINED), svalue(KXnull, 0), stamp(++s_laststamp)
-{
-    array.table = nullptr;
-    array.tablesize = 0;
-    array.nfilled = 0;
-    array.keysize = 0;
-    array.dimensions = 0;
-    array.extents = nullptr;
-}
-
 void KXVariableValue::freecontents()
 {
     touch();
@@ -176,7 +166,7 @@ bool KXVariableValue::assign_both(const KXString &text, double number)
     return ok;
 }
 
-void KXVariableValue::assign_constant_both(const KXString &text, double number)
+void KXVariableValue::replacebyconstantboth(const KXString &text, double number)
 {
     KX_VV_CHECK(this);
     // No value (a new argument slot) has nothing to free.

@@ -35,7 +35,16 @@ class KXVariableValue
     void touch() { stamp = ++s_laststamp; }
     static uint64_t s_laststamp;
 
-    KXVariableValue();
+    // Inline: every argument and local slot of every handler call starts here.
+    KXVariableValue() : format(VF_UNDEFINED), svalue(KXnull, 0), stamp(++s_laststamp)
+    {
+        array.table = nullptr;
+        array.tablesize = 0;
+        array.nfilled = 0;
+        array.keysize = 0;
+        array.dimensions = 0;
+        array.extents = nullptr;
+    }
     // Inline: a value without a buffer or a table (a number, a constant's text) has nothing to
     // free, and the argument and local slots of every handler call end here.
     ~KXVariableValue()
@@ -66,7 +75,18 @@ class KXVariableValue
     bool assign_string(const KXString &text);
     bool assign_both(const KXString &text, double number);
     // Refers to the text without copying (no buffer), format 3.
-    void assign_constant_both(const KXString &text, double number);
+    // Inline for a value that holds nothing (a new argument slot): it has nothing to free.
+    void assign_constant_both(const KXString &text, double number)
+    {
+        if (format != VF_UNDEFINED || buffer != nullptr || text.sptr == nullptr) {
+            replacebyconstantboth(text, number);
+            return;
+        }
+        touch();
+        svalue = text;
+        nvalue = number;
+        format = VF_BOTH;
+    }
     // Refers to the text without copying (no buffer), format 1; empty text gives undefined.
     void assign_constant_string(const KXString &text);
     // Format 1, empty, at KXnull.
@@ -129,6 +149,8 @@ class KXVariableValue
     void freecontents();
     // assign_real when the value is not a number yet.
     void replacebynumber(double number);
+    // assign_constant_both when the value holds something or the text is null.
+    void replacebyconstantboth(const KXString &text, double number);
     // assign of every format but a number.
     bool assignother(KXExecPoint &ep);
 };
