@@ -211,6 +211,8 @@ class KXField : public KXControl
     // The text area: background, ruled lines, the paragraphs that meet the dirty rectangle
     // with the selection and the found box, the grid and the caret.
     void drawrect(KXContext *context, const KXRectangle &dirty);
+    // The scrollbars, within the field's rectangle and the dirty rectangle.
+    void drawscrollbars(KXContext *context, const KXRectangle &dirty);
     // The three-D frame of a hilited line (threeDHilite only).
     void draw3dhilite(KXContext *context, const KXRectangle &r);
     int32_t getscrolly() const { return scrolly; }
@@ -303,6 +305,9 @@ class KXField : public KXControl
     uint32_t laidflags = 0;
     KXFontStruct *laidfont = nullptr;
     std::vector<uint16_t> defaulttab;
+    // Set while the scrollbars take the content's new size, so that their own scrolling does
+    // not start it again.
+    bool resettingbars = false;
 
     // ---- the selection, the chunks of the found and selected text, copying and pasting text
     // (fieldselect.cpp) and sorting lines and items (fieldsort.cpp) ----

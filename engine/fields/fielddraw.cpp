@@ -1,10 +1,11 @@
 // KXField drawing: the border, background and shadow, the text area with its paragraphs, the
-// found box, ruled lines and grid, and the caret.
+// found box, ruled lines and grid, the caret and the scrollbars.
 #include "field.h"
 
 #include "context.h"
 #include "fontlist.h"
 #include "paragraph.h"
+#include "scrollbar.h"
 #include "startup.h"
 
 #include <algorithm>
@@ -101,8 +102,10 @@ void KXField::drawrect(KXContext *context, const KXRectangle &dirty)
 {
     KXRectangle f = getfrect();
     KXRectangle clip = KXU_intersect_rect(borderwidth == 0 ? grown(f, 2) : f, dirty);
-    if (empty(clip))
+    if (empty(clip)) {
+        drawscrollbars(context, dirty);
         return;
+    }
     layout();
     context->setclip(clip);
     if (getflag(F_OPAQUE)) {
@@ -223,6 +226,23 @@ void KXField::drawrect(KXContext *context, const KXRectangle &dirty)
         }
     }
     drawcursor(context, f);
+    context->clearclip();
+    drawscrollbars(context, dirty);
+}
+
+void KXField::drawscrollbars(KXContext *context, const KXRectangle &dirty)
+{
+    // Each scrollbar, the horizontal one first, clipped to the part of the field being drawn.
+    KXRectangle area = KXU_intersect_rect(rect, dirty);
+    for (KXScrollbar *sb : {hbar, vbar}) {
+        if (sb == nullptr)
+            continue;
+        KXRectangle r = KXU_intersect_rect(area, sb->getrect());
+        if (empty(r))
+            continue;
+        context->setclip(r);
+        sb->draw(context, r, false);
+    }
     context->clearclip();
 }
 

@@ -112,6 +112,8 @@ void KXField::layout()
         laidindent = getindent();
         laidflags = layoutflags;
     }
+    uint16_t oldwidth = contentwidth;
+    uint32_t oldheight = contentheight;
     contentwidth = maxascent = maxdescent = 0;
     linestep = getflag(F_FIXED_HEIGHT) ? height : 0;
     uint64_t total = 0;
@@ -127,6 +129,10 @@ void KXField::layout()
     contentheight = uint32_t(std::min<uint64_t>(total, UINT32_MAX));
     if (linestep != 0)
         maxascent = uint16_t(linestep - std::min(maxdescent, linestep));
+    // The scrollbars follow a change of the content's size.
+    if ((contentwidth != oldwidth || contentheight != oldheight) && (hbar != nullptr || vbar != nullptr) &&
+        !resettingbars)
+        resetscrollbars(false);
 }
 
 int32_t KXField::getformattedwidth()

@@ -8,6 +8,7 @@
 #include "startup.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -26,6 +27,16 @@ int16_t clamp16(int32_t v)
 uint16_t clampu16(int32_t v)
 {
     return uint16_t(std::clamp<int32_t>(v, 0, UINT16_MAX));
+}
+
+// How far the text moves to meet a thumb: its position truncated to a whole number, less the
+// offset, kept within what a scroll step holds.
+int32_t thumbdistance(double thumb, int32_t offset)
+{
+    double d = std::trunc(thumb) - double(offset);
+    if (!(d == d))
+        return 0;
+    return int32_t(std::clamp<double>(d, INT32_MIN, INT32_MAX));
 }
 
 } // namespace
@@ -137,7 +148,21 @@ Exec_stat KXField::vscroll(int32_t delta, bool doredraw)
 
 void KXField::readscrollbars()
 {
-    // The scrollbars keep no thumb of their own yet: the offsets stand.
+    // The text follows the thumbs: each offset moves by the thumb's distance from it.
+    bool caret = cursorfield == this && cursoron;
+    removecursor();
+    if (hbar != nullptr) {
+        double thumb;
+        hbar->getthumb(thumb);
+        hscroll(thumbdistance(thumb, scrollx), true);
+    }
+    if (vbar != nullptr) {
+        double thumb;
+        vbar->getthumb(thumb);
+        vscroll(thumbdistance(thumb, scrolly), true);
+    }
+    if (caret)
+        replacecursor(false, true);
 }
 
 void KXField::setsbrects()
@@ -184,13 +209,39 @@ void KXField::setsbrects()
     resetscrollbars(false);
 }
 
-void KXField::resetscrollbars(bool)
+void KXField::resetscrollbars(bool move)
 {
-    if (hbar == nullptr && vbar == nullptr)
+    if ((hbar == nullptr && vbar == nullptr) || resettingbars)
         return;
-    // Only the offsets are kept within the content: the scrollbars have no thumb yet.
-    if (hbar != nullptr)
+    resettingbars = true;
+    KXRectangle v = getfrect();
+    const char *fname;
+    uint16_t height, size, style;
+    KXFontStruct *font = nullptr;
+    getfontatts(fname, height, size, style, font);
+    // A thumb as large as the content when the whole content is in view (horizontally only
+    // when the view is wider than it), else the offset with the visible extent as its size.
+    auto set = [move, height](KXScrollbar *sb, int32_t offset, uint16_t visible, int64_t content,
+                              bool whole) {
+        double thumb = 0.0, extent = double(content);
+        if (!whole) {
+            thumb = double(offset);
+            extent = double(visible);
+        }
+        if (move)
+            sb->movethumb(thumb);
+        else
+            sb->setthumb(thumb, extent, double(height), double(content));
+    };
+    if (hbar != nullptr) {
         hscroll(0, true);
-    if (vbar != nullptr)
+        int64_t content = std::max<int64_t>(0, int64_t(leftmargin) + contentwidth + rightmargin - 8);
+        set(hbar, scrollx, v.width, content, int64_t(v.width) > content);
+    }
+    if (vbar != nullptr) {
         vscroll(0, true);
+        int64_t content = std::max<int64_t>(0, int64_t(topmargin) + contentheight + bottommargin - 12);
+        set(vbar, scrolly, v.height, content, int64_t(v.height) >= content);
+    }
+    resettingbars = false;
 }

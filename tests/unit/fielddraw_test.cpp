@@ -9,6 +9,7 @@
 #include "fontlist.h"
 #include "offscreen.h"
 #include "paragraph.h"
+#include "scrollbar.h"
 #include "stack.h"
 #include "startup.h"
 #include "support/pngdump.h"
@@ -20,6 +21,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -270,4 +272,66 @@ TEST_F(FieldDraw, HugeTextExtremeSizesAndMissingFontsDrawWithoutHarm)
     }
     // The missing font falls back to an installed face: its text is drawn.
     EXPECT_GT(darkin(LEFT, 3, 110, 30), 10);
+}
+
+TEST_F(FieldDraw, TheVerticalScrollbarFollowsTheTextAndTheTextItsThumb)
+{
+    // A scrollbar 20 wide along the right edge inside the border: x 99 to 119, y 1 to 99. The
+    // text area loses 19 of its width and keeps its height of 96 (the border shown).
+    field->setflag(true, F_SHOW_BORDER);
+    KXScrollbar *sb = new KXScrollbar;
+    field->setflag(true, F_VSCROLLBAR);
+    field->setvscrollbar(sb);
+    sb->open();
+    field->setsbrects();
+    const KXRectangle &r = sb->getrect();
+    EXPECT_EQ((std::vector<int>{r.x, r.y, r.width, r.height}), (std::vector<int>{99, 1, 20, 98}));
+    EXPECT_EQ(field->getfrect().width, 97);
+
+    // 20 lines of 16: the scroll range is 8 + 320 + 8 - 12 = 324, the thumb as large as the
+    // view (96) and a line step of the text height (16).
+    std::string text;
+    for (int i = 0; i < 20; i++)
+        text += "L\n";
+    text.pop_back();
+    field->settext(0, KXString(text.c_str()), false);
+    draw("field-vscrollbar");
+    double thumb = -1;
+    sb->getthumb(thumb);
+    EXPECT_EQ(thumb, 0.0);
+    EXPECT_EQ(sb->getthumbsize(), 96.0);
+    EXPECT_EQ(sb->getlineinc(), 16.0);
+    EXPECT_EQ(sb->getendvalue(), 324.0);
+    // The scrollbar is drawn: its frame and arrows darken its column, the text's right part
+    // stays blank.
+    EXPECT_GT(darkin(99, 1, 119, 99), 20);
+
+    // Twice the lines: the range follows the content.
+    field->settext(0, KXString((text + "\n" + text).c_str()), false);
+    draw("field-vscrollbar-longer");
+    EXPECT_EQ(sb->getendvalue(), 8 + 640 + 8 - 12.0);
+
+    // The text scrolls: the thumb moves with it.
+    field->vscroll(100, false);
+    field->resetscrollbars(true);
+    sb->getthumb(thumb);
+    EXPECT_EQ(thumb, 100.0);
+
+    // The thumb moves (a drag): the text follows by its whole part; far past the end it stops
+    // at the last page (644 - 96).
+    sb->update(250.75, "scrollbarDrag");
+    field->readscrollbars();
+    EXPECT_EQ(field->getscrolly(), 250);
+    sb->update(5000.0, "scrollbarDrag");
+    field->readscrollbars();
+    EXPECT_EQ(field->getscrolly(), 644 - 96);
+
+    // Short text again: the whole content is in view, the thumb fills the range and the text
+    // is back at its top.
+    field->settext(0, KXString("L"), false);
+    draw("field-vscrollbar-short");
+    sb->getthumb(thumb);
+    EXPECT_EQ(thumb, 0.0);
+    EXPECT_EQ(field->getscrolly(), 0);
+    EXPECT_EQ(sb->getthumbsize(), sb->getendvalue());
 }
