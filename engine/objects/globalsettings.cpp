@@ -95,6 +95,7 @@
     VALUE(uint32_t, KXrecordcompression, 0x72617720)                                                         \
     VALUE(uint32_t, KXrecordinput, 0x64666C74)                                                               \
     VALUE(uint16_t, KXrecordformat, 13)                                                                      \
+    TEXT(char *, KXhcstat)                                                                                   \
     TEXT(char *, KXscriptfont)                                                                               \
     TEXT(char *, KXhttpheaders)                                                                              \
     TEXT(char *, KXiconmenu)                                                                                 \

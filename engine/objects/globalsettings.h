@@ -118,6 +118,7 @@ extern uint32_t KXrecordinput;       // four-character code ("dflt")
 extern uint16_t KXrecordformat;      // 13 aiff, 14 wave, 15 ulaw, otherwise movie
 
 // Texts (owned new[] copies, or null).
+extern char *KXhcstat; // the log of the last HyperCard import
 extern char *KXscriptfont;
 extern char *KXhttpheaders;
 extern char *KXiconmenu;

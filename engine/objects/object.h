@@ -131,15 +131,18 @@ extern bool KXfreescripts;         // compiled scripts are freed when their obje
 extern KXObject *KXtargetptr;      // the target of the message being delivered
 extern bool KXmessagemessages;     // message watching: "messageHandled" / "messageNotHandled"
 extern char *KXstackbottom;        // the machine-stack position at start-up (recursion guard)
-extern uint16_t KXidleRate;        // milliseconds between "idle" timers (200 at start)
-extern KXObject *KXmenuobjectptr;  // the object whose attached menu is open, or null
-extern bool KXmenupoppedup;        // set while an attached menu handles the release that closed it
-extern KXObject *KXdragtargetptr;  // the object on which a drag was started, or null
-extern KXObject *KXdragsource;     // the object a running drag came from, or null
-extern KXField *KXdropfield;       // the field a drop goes into, or null
-extern int32_t KXdropchar;         // the character index a drop into a field goes to
-extern KXField *KXactivefield;     // the field with the text focus, or null
-extern KXImage *KXactiveimage;     // the image being edited, or null
+// The stack-file format version the records are written in (2700 at start): above 2699 the
+// 8-byte header, else the legacy one.
+extern uint16_t KXstackfileversion;
+extern uint16_t KXidleRate;       // milliseconds between "idle" timers (200 at start)
+extern KXObject *KXmenuobjectptr; // the object whose attached menu is open, or null
+extern bool KXmenupoppedup;       // set while an attached menu handles the release that closed it
+extern KXObject *KXdragtargetptr; // the object on which a drag was started, or null
+extern KXObject *KXdragsource;    // the object a running drag came from, or null
+extern KXField *KXdropfield;      // the field a drop goes into, or null
+extern int32_t KXdropchar;        // the character index a drop into a field goes to
+extern KXField *KXactivefield;    // the field with the text focus, or null
+extern KXImage *KXactiveimage;    // the image being edited, or null
 
 // Where the last mouse-down fell in its window.
 extern int16_t KXclicklocx, KXclicklocy;

@@ -26,6 +26,7 @@
     VALUE(KXObject *, KXtargetptr, nullptr)                                                                  \
     VALUE(bool, KXmessagemessages, false)                                                                    \
     VALUE(char *, KXstackbottom, nullptr)                                                                    \
+    VALUE(uint16_t, KXstackfileversion, 2700)                                                                \
     VALUE(uint16_t, KXidleRate, 200)                                                                         \
     VALUE(KXDispatch *, KXdispatcher, nullptr)                                                               \
     /* keyboard, mouse, attached menus and drag */                                                           \

@@ -243,7 +243,6 @@ void KXresetglobals()
     KXresetsystemglobals();
     KXresetscriptglobals();
     KXresetsettingsglobals();
-    KXresetstackfileglobals();
     KXresetobjectglobals();
     delete[] holdspace1;
     delete[] holdspace2;

@@ -24,10 +24,7 @@ class KXVideoClip;
 // the texts they own; objects that X_init makes are forgotten, not freed (X_close frees them).
 // X_init starts with it, so that every start begins from the same state.
 void KXresetglobals();
-// Resets that KXresetglobals calls, each defined with its globals: the stack-file code's
-// (stackfileglobals.cpp, the layer above) and the global-property settings'
-// (globalsettings.cpp).
-void KXresetstackfileglobals();
+// The reset of the global-property settings (globalsettings.cpp), which KXresetglobals calls.
 void KXresetsettingsglobals();
 class KXUIDC;
 // main's screen device for a run with a user interface, called before X_init: a windowed device

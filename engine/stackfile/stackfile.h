@@ -14,8 +14,6 @@ struct IO_header;
 // followed by zero bytes) written for older format versions.
 extern const char newheader[9];
 extern const char header[255];
-// The stack-file format version to write: above 2699 the 8-byte header, else the legacy one.
-extern uint16_t KXstackfileversion;
 // Reads a stack-file header from the stream's position and writes the version text (at most
 // 7 characters and a NUL) into version (at least 8 bytes). IO_NORMAL for either header form,
 // IO_ERROR when the data is not a stack file or was damaged.

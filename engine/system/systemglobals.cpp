@@ -2,6 +2,7 @@
 #include "systemglobals.h"
 
 #include "globaltable.h"
+#include "iofile.h"
 #include "osservices.h"
 #include "processes.h"
 #include "sockets.h"
@@ -35,7 +36,9 @@
     VALUE(uint32_t, curpid, 0x20000000)                                                                      \
     VALUE(volatile sig_atomic_t, KXchildended, 0)                                                            \
     VALUE(double, KXsockettimeout, 10.0)                                                                     \
-    TEXT(char *, KXsslcertificates)
+    TEXT(char *, KXsslcertificates)                                                                          \
+    VALUE(char *, KXencryptstring, nullptr)                                                                  \
+    VALUE(bool, KXtranslatechars, false)
 
 KX_EXPAND_GLOBALS(KX_SYSTEM_GLOBALS, KX_DEFINE_GLOBALS)
 

@@ -7,7 +7,6 @@
 #include "controlrecord.h"
 #include "image.h"
 #include "iofile.h"
-#include "stackfile.h"
 
 namespace
 {

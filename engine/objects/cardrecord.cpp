@@ -7,7 +7,6 @@
 #include "group.h"
 #include "iofile.h"
 #include "objptr.h"
-#include "stackfile.h"
 #include "stream.h"
 
 IO_stat KXCard::save(IO_header *stream, uint32_t partid, bool extended)

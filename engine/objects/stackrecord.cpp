@@ -13,7 +13,6 @@
 #include "objptr.h"
 #include "scrambler.h"
 #include "stack.h"
-#include "stackfile.h"
 #include "stream.h"
 #include "textencoding.h"
 #include "videoclip.h"

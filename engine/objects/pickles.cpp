@@ -14,7 +14,6 @@
 #include "object.h"
 #include "sharedstring.h"
 #include "stack.h"
-#include "stackfile.h"
 #include "stream.h"
 #include "styledtext.h"
 

@@ -6,7 +6,6 @@
 #include "object.h"
 #include "parentscript.h"
 #include "stack.h"
-#include "stackfile.h"
 #include "stream.h"
 #include "variable.h"
 

@@ -10,7 +10,6 @@
 #include "gradientfill.h"
 #include "graphic.h"
 #include "iofile.h"
-#include "stackfile.h"
 
 namespace
 {
