@@ -4,6 +4,7 @@
 
 #include "card.h"
 #include "carddata.h"
+#include "field.h"
 #include "group.h"
 #include "objptr.h"
 #include "stacklist.h"
@@ -34,6 +35,7 @@ KXButton::KXButton(const KXButton &source)
 
 KXButton::~KXButton()
 {
+    deleteentry();
     freebuiltmenu(true);
     if (KXstacks != nullptr)
         KXstacks->deleteaccelerator(this, nullptr);
@@ -73,6 +75,9 @@ void KXButton::seticonid(Button_icon slot, uint32_t id)
 
 std::string KXButton::getlabeltext() const
 {
+    // A combo box shows what its entry holds.
+    if (entry != nullptr)
+        return entrytext();
     if (getflag(F_BUTTON_LABEL))
         return label;
     return getname() != nullptr ? std::string(getname()) : std::string();
@@ -82,6 +87,8 @@ void KXButton::setlabel(const std::string &text)
 {
     label = text;
     setflag(!text.empty(), F_BUTTON_LABEL);
+    if (entry != nullptr)
+        entry->settext(0, KXString(text.data(), uint32_t(text.size())), false);
 }
 
 void KXButton::setmenustring(const std::string &text)

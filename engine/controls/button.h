@@ -10,7 +10,11 @@
 #include <memory>
 #include <string>
 
+class KXField;
 class KXImage;
+
+// Opening a menu raises the window it opens against (the raiseMenus setting).
+extern bool KXraisemenus;
 class KXStack;
 struct KXFontStruct;
 struct KXWidgetInfo;
@@ -134,6 +138,8 @@ class KXButton : public KXControl
     static const int16_t mnemonicoffset = 2;
 
     // ---- input (buttoninput.cpp) ----
+    // "internal" redraws a button drawn as the default button (a themed default pulses).
+    void timer(const char *mess, KXParameter *params) override;
     bool mdown(uint16_t which) override;
     bool mup(uint16_t which) override;
     bool mfocus(int16_t x, int16_t y) override;
@@ -156,6 +162,26 @@ class KXButton : public KXControl
     bool openmenu(bool grab);
     bool menudown(uint16_t which);
     bool menuup(uint16_t which);
+
+    // ---- combo boxes (buttoncombo.cpp) ----
+    // A menu button in the combobox mode.
+    bool iscombo() const;
+    // The field in which an open combo box's text is typed (null: none).
+    KXField *getentry() const { return entry; }
+    // Makes the entry of an open combo box from the template field, holding the label, and
+    // places it; reading it back takes its text as the label; deleting it reads it back first.
+    void createentry();
+    void getentrytext();
+    void deleteentry();
+    // The entry lies inside the border, left of the arrow.
+    void placeentry();
+    // Stores the rectangle, places the entry and lets a menu built from the text be built again.
+    void setrect(const KXRectangle &nrect) override;
+    // The combo box's menu: a panel of one list field holding the menu text's lines, as many as
+    // menuLines shows with a scrollbar when there are more.
+    bool buildlist();
+    // The list field of a combo box's built menu, or null.
+    KXField *getlist() const;
 
     // ---- the menu window (buttonmenuwindow.cpp) ----
     // Closes the open menu: the grab ends (not for an item that opens a submenu on arming),
@@ -199,6 +225,13 @@ class KXButton : public KXControl
     // showIcon and the stored-icons flag follow whether a record remains.
     void seticonid(Button_icon slot, uint32_t id);
     KXButtonIcons *geticons() const { return icons.get(); }
+    // Chooses the icon shown from the state (disabled, armed, pressed, hovering, hilited,
+    // visited); a slot without an image id shows the icon. Only while open.
+    void reseticon();
+    // The image id shown now (0: none) and its image, found anew from the id so that a deleted
+    // image is never drawn.
+    uint32_t getshowniconid() const { return showniconid; }
+    KXImage *getshownicon();
     // Replaces the icon record (null: none); the flags are left alone.
     void seticons(std::unique_ptr<KXButtonIcons> record) { icons = std::move(record); }
 
@@ -310,6 +343,8 @@ class KXButton : public KXControl
     void drawradio(KXContext *dc, const KXRectangle &r, bool menuhilite);
     // Pressed with the pointer inside the rectangle.
     bool pressedinside() const;
+    // The theme draws a hover look.
+    static bool themedrawshover();
     // A button with a menu: menuName or the menu style.
     bool ismenubutton() const;
     // The Motif focus border applies.
@@ -325,6 +360,10 @@ class KXButton : public KXControl
     // The other buttons of the family, on the card and in the group, are unhilited.
     void clearfamily();
 
+    uint32_t showniconid = 0; // the image id the icon selection chose
+    KXField *entry = nullptr; // owned: a combo box's entry while it is open
+    // The entry's text.
+    std::string entrytext() const;
     bool menubuilt = false;      // the menu text's accelerators are registered
     KXCdata *carddata = nullptr; // owned ring
     std::unique_ptr<KXButtonIcons> icons;

@@ -134,6 +134,9 @@ void KXButton::open()
     if (opened != 1)
         return;
     setuphilite();
+    // A combo box shows its text in an entry field.
+    if (iscombo())
+        createentry();
     // A menu button prepares its menu; a stack named as the menu lends its accelerators.
     if ((flags & F_BUTTON_STYLE) == BS_MENU && menumode != WM_TOP_LEVEL && menumode != WM_COMBO &&
         findmenu()) {
@@ -151,6 +154,7 @@ void KXButton::close()
             closemenu(false, true);
         cleardefault();
         freemenu();
+        deleteentry();
         if (KXstacks != nullptr)
             KXstacks->deleteaccelerator(this, nullptr);
     }

@@ -4,11 +4,15 @@
 // (pulldown frame, option and combo arrows, cascade arrow, tab row) and the focus indicators.
 #include "button.h"
 
+#include "field.h"
+
 #include "context.h"
 #include "controldraw.h"
+#include "dispatch.h"
 #include "fontlist.h"
 #include "geometry.h"
 #include "image.h"
+#include "messagenames.h"
 #include "osservices.h"
 #include "stack.h"
 #include "startup.h"
@@ -332,6 +336,12 @@ void KXButton::draw(KXContext *dc, const KXRectangle &dirty, bool isoffscreen)
         } else if (combo) {
             // The entry field of a combo box is the label's place; the arrow is at the right.
             drawcombo(dc, r);
+            if (entry != nullptr) {
+                entry->draw(dc, dirty, false);
+                if (!isoffscreen)
+                    dc->end();
+                return;
+            }
         }
     } else if (style == BS_OVAL) {
         if (hiliteborder || showborder || armborder) {
@@ -366,7 +376,9 @@ void KXButton::draw(KXContext *dc, const KXRectangle &dirty, bool isoffscreen)
 
     // The label, the icon beside it and the name in the label-width strip.
     bool icondrawn = false;
-    KXImage *icon = showicon && icons != nullptr ? icons->curicon : nullptr;
+    // The icon follows the state the drawing shows.
+    reseticon();
+    KXImage *icon = showicon ? getshownicon() : nullptr;
     std::string text = getlabeltext();
     if (getflag(F_BUTTON_SHOW_NAME) && !text.empty() && menuitemkind != 2 && font != nullptr) {
         std::vector<std::string_view> lines;
@@ -536,6 +548,12 @@ void KXButton::drawstandardbutton(KXContext *dc, const KXRectangle &r)
             KXControl::focused != nullptr && KXControl::focused->gettype() == CT_BUTTON)
             info.state |= WTHEME_STATE_CONTROL_PRESSED;
         KXcurtheme->drawwidget(dc, info, r);
+        // The native theme's default push button pulses: each drawing on the screen arms the
+        // next one.
+        if ((info.state & WTHEME_STATE_DEFAULT) && !(info.state & WTHEME_STATE_PRESSED) &&
+            KXcurtheme->getthemeid() == 7 && KXaqua && dc->gettype() == KX_CONTEXT_SCREEN &&
+            !getflag(F_DISABLED) && (flags & F_BUTTON_STYLE) == BS_STANDARD)
+            KXscreen_addtimer(this, KXM_internal, 80);
         return;
     }
     drawmacborder(dc, r);

@@ -7,12 +7,15 @@
 #include "card.h"
 #include "carddata.h"
 #include "dispatch.h"
+#include "field.h"
 #include "group.h"
 #include "messagenames.h"
+#include "osservices.h"
 #include "stack.h"
 #include "startup.h"
 #include "theme.h"
 
+#include <cstring>
 #include <string>
 
 namespace
@@ -41,6 +44,22 @@ int16_t defaultgrowth()
 }
 
 } // namespace
+
+bool KXButton::themedrawshover()
+{
+    return KXcurtheme != nullptr && KXcurtheme->getthemepropbool(WTHEME_PROP_SUPPORTHOVERING);
+}
+
+void KXButton::timer(const char *mess, KXParameter *params)
+{
+    // The pulse of a default button: its drawing arms the next one.
+    if (mess == KXM_internal || (mess != nullptr && strcmp(mess, KXM_internal) == 0)) {
+        if ((state & CS_SHOW_DEFAULT) && opened != 0)
+            redrawme(rect, false);
+        return;
+    }
+    KXControl::timer(mess, params);
+}
 
 bool KXButton::ismenubutton() const
 {
@@ -133,7 +152,11 @@ void KXButton::kfocus()
     if (showsfocusborder())
         rect = KXU_reduce_rect(rect, int16_t(-int16_t(KXfocuswidth)));
     bool tabbed = (flags & F_BUTTON_STYLE) == BS_MENU && menumode == WM_TOP_LEVEL;
-    if (!tabbed) {
+    if (entry != nullptr) {
+        // A combo box's typing goes to its entry.
+        entry->kfocus();
+        redrawme(rect, false);
+    } else if (!tabbed) {
         KXCard *card = getcard();
         if ((flags & F_BUTTON_STYLE) == BS_STANDARD && getflag(F_SHOW_BORDER) && card != nullptr) {
             // A focused push button shows the default look while it has the focus.
@@ -157,6 +180,11 @@ void KXButton::kunfocus()
     if (showsfocusborder())
         rect = KXU_reduce_rect(rect, int16_t(KXfocuswidth));
     state &= ~(uint32_t)(CS_KFOCUSED | CS_ARMED);
+    if (entry != nullptr) {
+        entry->setstate(true, CS_KFOCUSED);
+        entry->kunfocus();
+        entry->unselect(true, true);
+    }
     // A push button that took the default look gives it back.
     if (!getflag(F_DEFAULT))
         setdefault(false);
@@ -168,6 +196,9 @@ void KXButton::kunfocus()
 
 bool KXButton::kdown(const char *string, uint32_t key)
 {
+    // A combo box's keys are typed into its entry while its list is closed.
+    if (entry != nullptr && (state & CS_MENU_OPEN) == 0)
+        return entry->kdown(string, key);
     if (KXObject::kdown(string, key))
         return true;
     if (state & CS_MENU_OPEN)
@@ -224,6 +255,15 @@ bool KXButton::mdown(uint16_t which)
     if (state & CS_MENU_OPEN) {
         if (menubutton == 0 || which == menubutton)
             return menudown(which);
+    }
+    if (entry != nullptr && which == 1 && tool == T_BROWSE && KXU_point_in_rect(entry->getrect(), mx, my)) {
+        // A press in a combo box's entry is the entry's, and so is its release.
+        state |= CS_MENU_LIST_PRESS;
+        KXStack *stack = getstack();
+        if ((state & CS_KFOCUSED) == 0 && stack != nullptr)
+            stack->kfocusset(this);
+        entry->setmouse(mx, my);
+        return entry->mdown(which);
     }
     if (ismenubutton() && (menubutton == 0 || which == menubutton)) {
         if (tool == T_BROWSE || tool == T_HELP)
@@ -299,6 +339,8 @@ bool KXButton::mfocus(int16_t x, int16_t y)
     bool wasinside = KXU_point_in_rect(rect, mx, my);
     mx = x;
     my = y;
+    if (entry != nullptr)
+        entry->mfocus(x, y);
     bool inside = KXU_point_in_rect(rect, x, y);
     uint16_t style = flags & F_BUTTON_STYLE;
     bool tabbed = style == BS_MENU && menumode == WM_TOP_LEVEL;
@@ -332,8 +374,17 @@ bool KXButton::mfocus(int16_t x, int16_t y)
             return false;
         }
     }
-    if ((KXbuttonstate & 1) && getflag(F_AUTO_HILITE) && !tabbed && (state & CS_MFOCUSED) &&
-        (state & CS_SELECTED) == 0) {
+    bool tracking = (KXbuttonstate & 1) && getflag(F_AUTO_HILITE) && !tabbed && (state & CS_MFOCUSED) &&
+                    (state & CS_SELECTED) == 0;
+    if (!tracking && (KXbuttonstate & 1) == 0 && (geticonid(BI_HOVER) != 0 || themedrawshover()) &&
+        (!hovering || tabbed) && inside) {
+        // Hover: a hoverIcon (or a theme's hover look) shows while the pointer is over the button.
+        hovering = true;
+        reseticon();
+        if (opened != 0)
+            redrawme(rect, KXaqua);
+    }
+    if (tracking) {
         bool checkradio = style == BS_CHECKBOX || style == BS_RADIO;
         if (KXlook == LF_MOTIF || getflag(F_SHOW_ICON) || !checkradio) {
             // The hilite follows the pointer: the press's value inside, the opposite outside; a
@@ -355,6 +406,8 @@ bool KXButton::mfocus(int16_t x, int16_t y)
 
 void KXButton::munfocus()
 {
+    if (entry != nullptr)
+        entry->munfocus();
     if (getflag(F_AUTO_ARM) && (state & CS_ARMED)) {
         state &= ~(uint32_t)CS_ARMED;
         hovering = false;
@@ -362,6 +415,7 @@ void KXButton::munfocus()
             redrawme(rect, false);
     } else if (hovering) {
         hovering = false;
+        reseticon();
         focusedtab = -1;
         if (opened != 0)
             redrawme(rect, false);
@@ -383,6 +437,10 @@ bool KXButton::mup(uint16_t which)
         return KXObject::mup(which);
     if (state & CS_MENU_OPEN)
         return menuup(which);
+    if (entry != nullptr && (state & CS_MENU_LIST_PRESS)) {
+        state &= ~uint32_t(CS_MENU_LIST_PRESS | CS_MFOCUSED);
+        return entry->mup(which);
+    }
     if ((state & CS_MFOCUSED) == 0 && !KXmenupoppedup) {
         if (getflag(F_AUTO_HILITE) && (state & CS_HILITED))
             storehilite(0);

@@ -5,6 +5,8 @@
 
 #include "card.h"
 #include "dispatch.h"
+#include "field.h"
+#include "group.h"
 #include "inputsettings.h"
 #include "menuparse.h"
 #include "messagenames.h"
@@ -292,8 +294,10 @@ KXStack *KXButton::menuforopen()
             menu->addneed(this);
         return menu;
     }
-    if (menumode == WM_COMBO || menumode == WM_TOP_LEVEL || (flags & F_BUTTON_STYLE) != BS_MENU)
+    if (menumode == WM_TOP_LEVEL || (flags & F_BUTTON_STYLE) != BS_MENU)
         return nullptr;
+    if (menumode == WM_COMBO)
+        return buildlist() ? menu : nullptr;
     return buildmenu() ? menu : nullptr;
 }
 
@@ -366,8 +370,11 @@ bool KXButton::openmenu(bool grab)
     KXStack *against = menumode == WM_POPUP ? KXmousestackptr : stack;
     bool armeditem = menumode == WM_CASCADE && getflag(F_AUTO_ARM);
     if (!armeditem) {
-        if (grab && KXscreen != nullptr)
+        if (grab && KXscreen != nullptr) {
             KXscreen->grabpointer(against->getw());
+            if (KXraisemenus)
+                KXscreen->raisewindow(against->getw());
+        }
         // The menu's input comes here, also for a menu opened by dragging onto its button.
         if (KXdispatcher != nullptr)
             KXdispatcher->addmenu(this);
@@ -453,6 +460,18 @@ bool KXButton::menudown(uint16_t which)
 {
     if (menubutton != 0 && which != menubutton)
         return true;
+    // A press in the scrollbar of a combo box's list goes to the list, and so does its release.
+    KXField *list = getlist();
+    if (list != nullptr && (state & 0x40000) && menu != nullptr && KXmousestackptr != nullptr) {
+        int16_t tx = KXmousex, ty = KXmousey;
+        KXmousestackptr->translatecoords(menu, tx, ty);
+        const KXRectangle &mr = menu->getrect();
+        if (tx >= int32_t(rect.width) - KXscrollbarwidth && tx < mr.width && ty >= 0 && ty < mr.height) {
+            state |= CS_MENU_LIST_PRESS;
+            menu->mfocus(tx, ty);
+            return menu->mdown(which);
+        }
+    }
     // A press elsewhere than in the menu is a move: the item under the pointer arms.
     if (menu != nullptr)
         menu->kunfocus();
@@ -504,6 +523,18 @@ bool KXButton::menufocus(int16_t x, int16_t y)
             other->openmenu(false);
             return true;
         }
+        return true;
+    }
+    case WM_COMBO: {
+        // Pressed outside the list, the list scrolls a line per move toward the pointer.
+        KXField *list = getlist();
+        if (overmenu || list == nullptr || (state & CS_MFOCUSED) == 0)
+            break;
+        const char *fname = nullptr;
+        uint16_t height = 0, size = 0, style = 0;
+        KXFontStruct *font = nullptr;
+        getfontatts(fname, height, size, style, font);
+        list->vscroll(by < rect.y + rect.height ? -int32_t(height) : int32_t(height), true);
         return true;
     }
     case WM_CASCADE:

@@ -333,6 +333,7 @@ struct KXButtonProps {
     {
         KXButton &b = me(c);
         KXString v = KXP_valueof(c.ep);
+        b.deleteentry();
         b.freemenu();
         if (isnamed(v, "pulldown"))
             b.menumode = WM_PULLDOWN;
@@ -348,6 +349,8 @@ struct KXButtonProps {
             b.menumode = WM_TOP_LEVEL;
         else
             b.menumode = 0;
+        if (b.iscombo())
+            b.createentry();
         redraw(b, false);
         return ES_NORMAL;
     }
@@ -508,7 +511,8 @@ struct KXButtonProps {
         b.getfontatts(fname, height, size, style, font);
         uint8_t kind = uint8_t(b.flags & F_BUTTON_STYLE);
         bool box = kind == BS_CHECKBOX || kind == BS_RADIO;
-        KXImage *icon = b.getflag(F_SHOW_ICON) && b.icons != nullptr ? b.icons->curicon : nullptr;
+        b.reseticon();
+        KXImage *icon = b.getflag(F_SHOW_ICON) ? b.getshownicon() : nullptr;
         bool hasicon = b.getflag(F_SHOW_ICON) && b.icons != nullptr;
         if (c.which == P_FORMATTEDWIDTH) {
             // A tabbed menu measures its tabs.
@@ -565,6 +569,7 @@ struct KXButtonProps {
     {
         KXButton &b = me(c);
         std::string v = c.ep.textcopy();
+        b.getentrytext();
         if (b.getflag(F_BUTTON_LABEL) && v == b.label)
             return ES_NORMAL;
         b.setlabel(v);

@@ -58,6 +58,8 @@ IO_stat KXButton::save(IO_header *stream, uint32_t partid, bool extended)
     IO_stat stat = IO_write_uint1(OT_BUTTON, stream);
     if (stat != IO_NORMAL)
         return stat;
+    // A combo box's label is what its entry holds.
+    getentrytext();
     // The margins are stored only when one differs from the default; the icon ids only with an
     // icon record.
     setflag(hasdefaultmargins(), F_NO_MARGINS);

@@ -281,7 +281,11 @@ void KXField::openparagraphs()
 
 void KXField::open()
 {
+    // A menu list stays one when it opens.
+    const bool menulist = (state & CS_FIELD_MENU) != 0;
     KXControl::open();
+    if (menulist)
+        state |= CS_FIELD_MENU;
     if (hbar != nullptr)
         hbar->open();
     if (vbar != nullptr)

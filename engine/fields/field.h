@@ -19,6 +19,10 @@ struct KXTextBlock;
 
 // The object state bit of a field whose text is being replaced by a styled-text conversion.
 const uint32_t CS_FIELD_CONVERTING = 0x02;
+// The object state bit of a field that is the list of a menu panel.
+const uint32_t CS_FIELD_MENU = 0x1000000;
+
+class KXButton;
 
 // Field flags (besides the control's own).
 enum {
@@ -142,6 +146,14 @@ class KXField : public KXControl
     void setvscrollbar(KXScrollbar *sb);
     const char *getlabel() const { return labeltext; }
     void setlabel(const KXString &label);
+
+    // ---- as a part of a menu button (fieldmenu.cpp) ----
+    // Makes the field the list of a menu panel: a locked list whose hilite follows the pointer,
+    // lines of lineheight, with a vertical scrollbar when asked, holding text.
+    void setupmenu(const KXString &text, uint16_t lineheight, bool scrollbar, bool unicode);
+    // Makes the field the entry of a combo box: owned by the button, with its id and name,
+    // holding text.
+    void setupentry(KXButton *button, const KXString &text, bool unicode);
 
     // The field's properties (fieldprops.cpp).
     const KXPropTable &proptable() const override;

@@ -184,6 +184,13 @@ bool KXField::mfocus(int16_t x, int16_t y)
         return false;
     if (sbfocus(x, y, hbar, vbar))
         return true;
+    // A menu-like list (a locked list with autoArm): the hilite follows the pointer.
+    if (getflag(F_LIST_BEHAVIOR) && getflag(F_FIELD_AUTO_ARM) && getflag(F_LOCK_TEXT) &&
+        (x != mx || y != my)) {
+        int32_t line = lineatpoint(x, y);
+        if (line >= 0 && line < 65535)
+            sethilitedlines({uint16_t(line + 1)});
+    }
     if (selecting) {
         if (x != mx || y != my) {
             mx = x;

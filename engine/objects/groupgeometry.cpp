@@ -1,5 +1,6 @@
 // KXGroup geometry: the content area, the rectangle following the children, moving and
 // resizing a group, scrolling its content and laying out its scrollbars.
+#include <algorithm>
 #include <cstdint>
 
 #include "group.h"
@@ -266,17 +267,39 @@ void KXGroup::setsbrects()
     resetscrollbars(false);
 }
 
-void KXGroup::resetscrollbars(bool)
+void KXGroup::resetscrollbars(bool move)
 {
     if (hscrollbar == nullptr && vscrollbar == nullptr)
         return;
     KXRectangle g = getgrect();
     if (getflag(F_SHOW_BORDER))
         g = grow(g, borderwidth);
-    // The scroll offsets follow the content; the thumbs are the scrollbars' own (they have none
-    // yet).
-    if (hscrollbar != nullptr)
+    // The scroll offsets follow the content and the thumbs show them: the view's size is the
+    // thumb, the content beyond the view's start sets the end (never less than the view, so a
+    // group with nothing to scroll has a thumb as large as its range).
+    const char *fname = nullptr;
+    uint16_t height = 0, size = 0, style = 0;
+    KXFontStruct *font = nullptr;
+    getfontatts(fname, height, size, style, font);
+    const double line = height != 0 ? height : 8;
+    if (hscrollbar != nullptr) {
         scrollx = g.x - minrect.x >= 0 ? g.x - minrect.x : 0;
-    if (vscrollbar != nullptr)
+        if (move) {
+            hscrollbar->movethumb(scrollx);
+        } else {
+            int32_t beyond = int32_t(minrect.x) + minrect.width - g.x;
+            hscrollbar->setthumb(scrollx, g.width, line,
+                                 double(scrollx) + std::max<int32_t>(g.width, beyond));
+        }
+    }
+    if (vscrollbar != nullptr) {
         scrolly = g.y - minrect.y >= 0 ? g.y - minrect.y : 0;
+        if (move) {
+            vscrollbar->movethumb(scrolly);
+        } else {
+            int32_t beyond = int32_t(minrect.y) + minrect.height - g.y;
+            vscrollbar->setthumb(scrolly, g.height, line,
+                                 double(scrolly) + std::max<int32_t>(g.height, beyond));
+        }
+    }
 }

@@ -663,6 +663,8 @@ void KXStack::close()
 {
     if (opened == 0)
         return;
+    // A menu panel cut to the screen gets its full height back, scrolled back to its top.
+    restoremenuheight();
     if (getstate(CS_CLOSING)) {
         setstate(false, CS_CLOSING);
         return;
@@ -768,6 +770,8 @@ bool KXStack::mfocus(int16_t x, int16_t y)
 {
     if (opened == 0 || getstate(CS_CLOSING) || curcard == nullptr)
         return false;
+    if (menuscrolls())
+        menuscrollfocus(x, y);
     return curcard->mfocus(x, y);
 }
 
@@ -823,21 +827,30 @@ bool KXStack::kfocusnext(bool top)
 {
     if (opened == 0 || getstate(CS_CLOSING) || curcard == nullptr || islocked() || KXcurtool != T_BROWSE)
         return false;
-    return curcard->kfocusnext(top);
+    bool moved = curcard->kfocusnext(top);
+    if (menuscrolls())
+        scrollintoview();
+    return moved;
 }
 
 bool KXStack::kfocusprev(bool bottom)
 {
     if (opened == 0 || getstate(CS_CLOSING) || curcard == nullptr || islocked() || KXcurtool != T_BROWSE)
         return false;
-    return curcard->kfocusprev(bottom);
+    bool moved = curcard->kfocusprev(bottom);
+    if (menuscrolls())
+        scrollintoview();
+    return moved;
 }
 
 bool KXStack::kup(const char *string, uint32_t key)
 {
     if (opened == 0 || getstate(CS_CLOSING) || curcard == nullptr)
         return false;
-    return curcard->kup(string, key);
+    bool handled = curcard->kup(string, key);
+    if (menuscrolls())
+        scrollintoview();
+    return handled;
 }
 
 namespace
@@ -1030,8 +1043,10 @@ void KXStack::timer(const char *mess, KXParameter *params)
         }
         return;
     }
-    if (mess != nullptr && strcmp(mess, "internal") == 0)
-        return; // menu-panel scrolling: no menu panels are scrolled without a window
+    if (mess == KXM_internal || (mess != nullptr && strcmp(mess, KXM_internal) == 0)) {
+        menuscrollstep();
+        return;
+    }
     KXObject::timer(mess, params);
 }
 

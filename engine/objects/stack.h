@@ -210,6 +210,11 @@ class KXStack : public KXObject
     Object_pos walign = OP_CENTER;          // a drawer's alignment along that edge
     uint16_t menunaturalheight = 0;         // a menu panel's height before it was first fitted
     uint16_t menuitemposition = 0;          // a menu panel: the centre of the item to put under the mouse
+    // The scrolling of a long menu panel: the pointer's place decides the scroll state (x and y
+    // become a place off the card while it scrolls); one scroll step; the full height back.
+    void menuscrollfocus(int16_t &x, int16_t &y);
+    void menuscrollstep();
+    void restoremenuheight();
 
   public:
     KXStack();
@@ -267,6 +272,13 @@ class KXStack : public KXObject
     // Scrolls a long menu so that the control with the keyboard focus is in view.
     void scrollintoview();
     int16_t getmenuscroll() const { return menuy; }
+    // A menu panel cut shorter than its items, or scrolled: the pointer near its top or bottom
+    // edge scrolls it.
+    bool menuscrolls() const { return menuheight != 0 && (rect.height < menuheight || menuy < 0); }
+    // The full height of a menu panel that was cut to the screen (0: not cut) and the scroll state
+    // (0 idle, 3 slow up, 4 slow down, 5 fast up, 6 fast down).
+    uint16_t getmenuheight() const { return menuheight; }
+    uint8_t getmenuscrollstate() const { return scrollmode; }
     // The area recorded for redrawing, and whether there is one.
     const KXRectangle &getdrawrect() const { return drawrect; }
     bool getneedsredraw() const { return needsredraw; }

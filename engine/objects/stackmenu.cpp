@@ -1,6 +1,7 @@
 // Stacks as menu panels (building a panel from its item controls, the item to place under the
 // mouse) and the substacks list of a main stack.
 
+#include <algorithm>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "inputsettings.h"
 #include "messagenames.h"
 #include "objptr.h"
+#include "pendingmessages.h"
+#include "scrollbar.h"
 #include "stack.h"
 #include "stacklist.h"
 #include "uidc.h"
@@ -241,4 +244,94 @@ bool KXStack::resubstack(const KXString &text, std::string &missing)
         }
     }
     return missing.empty();
+}
+
+// ---- Long menu panels ----
+
+namespace
+{
+
+enum {
+    MS_IDLE = 0,
+    MS_SLOW_UP = 3,
+    MS_SLOW_DOWN = 4,
+    MS_FAST_UP = 5,
+    MS_FAST_DOWN = 6,
+};
+
+} // namespace
+
+void KXStack::menuscrollfocus(int16_t &x, int16_t &y)
+{
+    const int32_t h = rect.height, m = menuheight;
+    // Over an open submenu beside the panel the pointer scrolls nothing.
+    KXControl *focused = curcard != nullptr ? curcard->getkfocused() : nullptr;
+    bool beside = x >= int32_t(rect.width) && focused != nullptr && focused->getstate(CS_MENU_OPEN);
+    uint8_t want = MS_IDLE;
+    if (!beside) {
+        if (menuy < 0 && y < 8)
+            want = y < 0 ? MS_FAST_UP : MS_SLOW_UP;
+        else if (h < m + menuy && y > h - 16)
+            want = y >= h ? MS_FAST_DOWN : MS_SLOW_DOWN;
+    }
+    if (want == MS_IDLE) {
+        if (scrollmode != MS_IDLE) {
+            KXscreen_cancelmessageobject(this, KXM_internal);
+            scrollmode = MS_IDLE;
+        }
+        return;
+    }
+    bool wasidle = scrollmode == MS_IDLE;
+    scrollmode = want;
+    if (wasidle)
+        menuscrollstep();
+    // No item stays armed while the panel scrolls under the pointer.
+    x = -32767;
+    y = -32767;
+}
+
+void KXStack::menuscrollstep()
+{
+    if (scrollmode == MS_IDLE || opened == 0 || controls == nullptr)
+        return;
+    KXscreen_cancelmessageobject(this, KXM_internal);
+    // One step is the height of the panel's first item.
+    const int32_t step = std::max<int32_t>(controls->getrect().height, 1);
+    const int32_t h = rect.height, m = menuheight;
+    bool up = scrollmode == MS_SLOW_UP || scrollmode == MS_FAST_UP;
+    int32_t room = up ? -int32_t(menuy) : m + menuy - h;
+    if (room <= 0) {
+        scrollmode = MS_IDLE;
+        return;
+    }
+    int32_t delta = std::min(step, room);
+    scrollmenu(int16_t(up ? delta : -delta), true);
+    // A panel sends no messages, whose ends would show what was drawn: show it now.
+    if (KXscreen != nullptr && window != nullptr)
+        KXscreen->flush(window);
+    if (delta == room) {
+        scrollmode = MS_IDLE;
+        return;
+    }
+    bool fast = scrollmode == MS_FAST_UP || scrollmode == MS_FAST_DOWN;
+    KXscreen_addtimer(this, KXM_internal, fast ? KXsyncrate : KXrepeatrate);
+}
+
+void KXStack::restoremenuheight()
+{
+    if (menuheight == 0)
+        return;
+    if (scrollmode != MS_IDLE) {
+        KXscreen_cancelmessageobject(this, KXM_internal);
+        scrollmode = MS_IDLE;
+    }
+    if (menuy < 0)
+        scrollmenu(int16_t(-menuy), false);
+    if (rect.height != menuheight) {
+        rect.height = menuheight;
+        minheight = maxheight = menuheight;
+        if (curcard != nullptr && curcard->getrect().height != menuheight)
+            curcard->resize(rect.width, menuheight);
+    }
+    menuheight = 0;
 }

@@ -341,6 +341,10 @@ Exec_stat KXStack::openrect(const KXRectangle &r, Window_mode wm, KXStack *paren
             rect.y = (int16_t)top;
             rect.height = (uint16_t)height;
             minheight = maxheight = rect.height;
+            // A panel cut shorter than its items scrolls them (its full height is kept).
+            menuy = 0;
+            scrollmode = 0;
+            menuheight = rect.height < menunaturalheight ? menunaturalheight : 0;
             if (mode == WM_CASCADE && rect.x != before.x) {
                 KXRectangle t = r;
                 t.x = (int16_t)(t.x + 4);

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -450,6 +451,42 @@ void menuitem(KXCard *card, KXObjptr *entry, std::string &text, uint16_t &line, 
     KXButton *button = item->gettype() == CT_BUTTON ? static_cast<KXButton *>(item) : nullptr;
     if (bymouse && button != nullptr && button->menumode == WM_CASCADE)
         return;
+    if (button == nullptr) {
+        // A list: its hilited line and that line's text.
+        KXExecPoint lines(item);
+        if (item->getprop(0, P_HILITEDLINES, lines, KXString(), false) != ES_NORMAL)
+            return;
+        lines.tos();
+        uint32_t n = 0;
+        if (!KXU_stoui4(lines.getsvalue(), n) || n == 0 || n > 65535) {
+            // Several lines: the first one counts.
+            std::string all(lines.getsvalue().sptr != nullptr ? lines.getsvalue().sptr : "",
+                            lines.getsvalue().length);
+            size_t comma = all.find(',');
+            if (comma == std::string::npos)
+                return;
+            n = uint32_t(std::strtoul(all.substr(0, comma).c_str(), nullptr, 10));
+            if (n == 0 || n > 65535)
+                return;
+        }
+        KXExecPoint ep(item);
+        if (item->getprop(0, P_TEXT, ep, KXString(), false) != ES_NORMAL)
+            return;
+        ep.tos();
+        std::string all(ep.getsvalue().sptr != nullptr ? ep.getsvalue().sptr : "", ep.getsvalue().length);
+        size_t start = 0;
+        for (uint32_t i = 1; i < n && start != std::string::npos; i++) {
+            start = all.find('\n', start);
+            if (start != std::string::npos)
+                start++;
+        }
+        if (start == std::string::npos)
+            return;
+        size_t end = all.find('\n', start);
+        text = all.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        line = uint16_t(n);
+        return;
+    }
     KXExecPoint ep(item);
     if (item->getprop(0, P_LABEL, ep, KXString(), true) == ES_NORMAL) {
         ep.tos();

@@ -7,11 +7,16 @@
 #include "button.h"
 #include "card.h"
 #include "context.h"
+#include "eventloop.h"
 #include "fontlist.h"
+#include "messagenames.h"
 #include "offscreen.h"
+#include "osservices.h"
+#include "pendingmessages.h"
 #include "stack.h"
 #include "startup.h"
 #include "support/pngdump.h"
+#include "theme.h"
 #include "uidc.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +24,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -329,4 +335,69 @@ TEST_F(ButtonDraw, HugeLabelsAreBounded)
     button->setlabel(lines);
     draw("button-many-lines");
     SUCCEED();
+}
+
+namespace
+{
+
+// A theme of id 7 that draws push buttons (and nothing else); it notes what it drew.
+class NativeTheme : public KXTheme
+{
+  public:
+    std::vector<uint32_t> drawn;
+    int getthemeid() override { return 7; }
+    bool iswidgetsupported(uint32_t type) override { return type == WTHEME_TYPE_PUSHBUTTON; }
+    bool drawwidget(KXContext *, const KXWidgetInfo &info, const KXRectangle &) override
+    {
+        drawn.push_back(info.state);
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_F(ButtonDraw, ThemedDefaultButtonPulsesOnTheScreenOnly)
+{
+    // Under the native theme with Aqua an enabled default push button, not pressed, arms
+    // "internal" after each drawing on the screen; a pressed or disabled button, or no Aqua,
+    // arms nothing.
+    NativeTheme theme;
+    KXcurtheme = &theme;
+    const bool aqua = KXaqua;
+    button->setdefault(true);
+    auto armed = [&] {
+        int n = 0;
+        const KXPendingMessage *m = KXeventloop->getmessages();
+        for (uint16_t i = 0; i < KXeventloop->getnmessages(); i++)
+            if (m[i].live && m[i].object == button && m[i].message == KXM_internal)
+                n++;
+        KXeventloop->cancelmessageobject(button, KXM_internal);
+        return n;
+    };
+    struct Case {
+        const char *name;
+        bool aqua, disabled, pressed;
+        int want;
+    } cases[] = {
+        {"pulses", true, false, false, 1},
+        {"no aqua", false, false, false, 0},
+        {"disabled", true, true, false, 0},
+        {"pressed", true, false, true, 0},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        KXaqua = k.aqua;
+        button->setflag(k.disabled, F_DISABLED);
+        // A hilited push button is drawn pressed.
+        button->setstate(k.pressed, CS_HILITED);
+        theme.drawn.clear();
+        draw("themed-default");
+        ASSERT_FALSE(theme.drawn.empty());
+        EXPECT_NE(theme.drawn.back() & WTHEME_STATE_DEFAULT, 0u);
+        EXPECT_EQ(armed(), k.want);
+    }
+    button->setflag(false, F_DISABLED);
+    button->setstate(false, CS_HILITED);
+    KXaqua = aqua;
+    KXcurtheme = nullptr;
 }

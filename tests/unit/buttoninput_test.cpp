@@ -5,6 +5,7 @@
 
 #include "button.h"
 #include "card.h"
+#include "image.h"
 #include "stack.h"
 #include "startup.h"
 
@@ -221,4 +222,70 @@ TEST_F(ButtonInput, DefaultButtonGrowsByItsRing)
         EXPECT_EQ(d->getrect().x, 20);
         EXPECT_EQ(d->getrect().height, 20);
     }
+}
+
+TEST_F(ButtonInput, IconFollowsTheStateAndTheHover)
+{
+    // Six images of the stack by id; the button's slots name them (hoverIcon 0 at first).
+    uint32_t id[6];
+    for (uint32_t &n : id) {
+        KXImage *image = new KXImage;
+        n = stack->newid();
+        image->setid(n);
+        image->setparent(card);
+        stack->appendcontrol(image);
+    }
+    const Button_icon slots[] = {BI_ICON, BI_HILITE, BI_ARMED, BI_DISABLED, BI_VISITED};
+    for (size_t i = 0; i < 5; i++)
+        b->seticonid(slots[i], id[i]);
+    ASSERT_TRUE(b->getflag(F_SHOW_ICON));
+    auto shown = [&] {
+        b->reseticon();
+        return b->getshowniconid();
+    };
+    EXPECT_EQ(shown(), id[0]);
+    EXPECT_NE(b->getshownicon(), nullptr);
+    // A hoverIcon of 0 never switches on hover.
+    move(b, 20, 15);
+    EXPECT_FALSE(b->hovering);
+    EXPECT_EQ(shown(), id[0]);
+
+    // Hilited, armed (with and without a mouse button down), disabled, visited.
+    b->sethilite(0, 1);
+    EXPECT_EQ(shown(), id[1]);
+    b->sethilite(0, 0);
+    b->setstate(true, CS_ARMED);
+    EXPECT_EQ(shown(), id[2]);
+    KXbuttonstate = 1;
+    EXPECT_EQ(shown(), id[1]);
+    KXbuttonstate = 0;
+    b->setstate(false, CS_ARMED);
+    b->setflag(true, F_DISABLED);
+    EXPECT_EQ(shown(), id[3]);
+    b->setflag(false, F_DISABLED);
+    b->setstate(true, CS_VISITED);
+    EXPECT_EQ(shown(), id[4]);
+    // A slot without an image shows the icon.
+    b->seticonid(BI_VISITED, 0);
+    EXPECT_EQ(shown(), id[0]);
+
+    // With a hoverIcon the pointer over the button shows it, armed or not; leaving ends it.
+    b->seticonid(BI_HOVER, id[5]);
+    move(b, 300, 300);
+    move(b, 20, 15);
+    EXPECT_TRUE(b->hovering);
+    EXPECT_EQ(shown(), id[5]);
+    b->setstate(true, CS_ARMED);
+    EXPECT_EQ(shown(), id[5]);
+    b->setstate(false, CS_ARMED);
+    b->munfocus();
+    EXPECT_FALSE(b->hovering);
+    EXPECT_EQ(shown(), id[0]);
+
+    // An image deleted since it was chosen is not drawn.
+    KXControl *gone = static_cast<KXControl *>(stack->getobjid(CT_IMAGE, id[0]));
+    ASSERT_NE(gone, nullptr);
+    stack->removecontrol(gone);
+    delete gone;
+    EXPECT_EQ(b->getshownicon(), nullptr);
 }

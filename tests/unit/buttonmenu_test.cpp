@@ -337,4 +337,128 @@ TEST_F(ButtonMenuTest, DeepAndLongMenuTextsStayBounded)
     EXPECT_FALSE(c->getstate(CS_MENU_OPEN));
 }
 
+TEST_F(ButtonMenuTest, MenuTallerThanTheScreenScrollsNearItsEdges)
+{
+    // Sixty items do not fit below the button: the panel is cut to the work area (the memory
+    // screen's work area is 22 .. 768) and keeps its full height for scrolling.
+    std::string lines;
+    for (int i = 1; i <= 60; i++)
+        lines += "Item " + std::to_string(i) + "\n";
+    KXButton *b = menubutton("Long", WM_PULLDOWN, lines, KXRectangle{10, 10, 80, 21});
+    main_ = main;
+    press(50, 20);
+    release();
+    KXStack *menu = b->getmenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(b->getstate(CS_MENU_OPEN));
+    const uint16_t h = itemheight(b);
+    const int32_t full = 1 + 60 * h + 1;
+    const KXRectangle mr = menu->getrect();
+    EXPECT_EQ(menu->getmenuheight(), full);
+    EXPECT_EQ(mr.y, 50 + 31);
+    EXPECT_EQ(mr.y + mr.height, 768 - 8);
+    EXPECT_EQ(menu->getmenuscroll(), 0);
+    dump("long-menu-top", menu);
+
+    // The pointer at a place of the panel, given in the main stack's window.
+    auto over = [&](int16_t x, int16_t y) {
+        int16_t mx = x, my = y;
+        menu->translatecoords(main, mx, my);
+        moveto(mx, my);
+    };
+    std::vector<KXButton *> got = items(menu);
+    ASSERT_EQ(got.size(), 60u);
+
+    // In the middle nothing scrolls and the item under the pointer arms.
+    over(40, int16_t(mr.height / 2));
+    EXPECT_EQ(menu->getmenuscrollstate(), 0);
+    // Within 16 pixels of the bottom edge: slow downward scrolling, the first step at once, no
+    // item armed meanwhile.
+    over(40, int16_t(mr.height - 5));
+    EXPECT_EQ(menu->getmenuscrollstate(), 4);
+    EXPECT_EQ(menu->getmenuscroll(), -h);
+    for (KXButton *item : got)
+        EXPECT_FALSE(item->getstate(CS_ARMED)) << item->getlabeltext();
+    // Below the panel: fast.
+    over(40, int16_t(mr.height + 10));
+    EXPECT_EQ(menu->getmenuscrollstate(), 6);
+    EXPECT_EQ(menu->getmenuscroll(), -h);
+    // Back in the middle: stopped, no further step comes.
+    over(40, int16_t(mr.height / 2));
+    EXPECT_EQ(menu->getmenuscrollstate(), 0);
+    settle();
+    EXPECT_EQ(menu->getmenuscroll(), -h);
+
+    // Near the top of the scrolled panel: slow up, back to the top at once (one step).
+    over(40, 3);
+    EXPECT_EQ(menu->getmenuscroll(), 0);
+    EXPECT_EQ(menu->getmenuscrollstate(), 0);
+    EXPECT_EQ(got[0]->getrect().y, 1);
+
+    // Held below the panel the steps go on until the last item is in view, then stop.
+    over(40, int16_t(mr.height + 10));
+    for (int i = 0; i < 200 && menu->getmenuscrollstate() != 0; i++)
+        KXscreen->wait(0.02, true, false);
+    EXPECT_EQ(menu->getmenuscrollstate(), 0);
+    EXPECT_EQ(menu->getmenuscroll(), int32_t(mr.height) - full);
+    dump("long-menu-bottom", menu);
+    // The up arrow strip shows at the top (its triangle in black), the down strip is gone.
+    auto pixel = [&](int x, int y) -> uint32_t {
+        auto it = device->memory->windows.find(uint32_t(reinterpret_cast<uintptr_t>(menu->getw())));
+        if (it == device->memory->windows.end())
+            return 0;
+        return it->second.pixels[size_t(y) * it->second.desc.rect.width + size_t(x)] & 0xFFFFFF;
+    };
+    EXPECT_EQ(pixel(mr.width / 2, 7), 0u);
+    EXPECT_NE(pixel(mr.width / 2, mr.height - 7), 0u);
+
+    // Closing gives the panel its full height back, scrolled to the top.
+    key(KEY_ESCAPE);
+    EXPECT_FALSE(b->getstate(CS_MENU_OPEN));
+    EXPECT_EQ(menu->getmenuscroll(), 0);
+    EXPECT_EQ(menu->getrect().height, full);
+    EXPECT_EQ(got[0]->getrect().y, 1);
+}
+
+TEST_F(ButtonMenuTest, KeysScrollTheFocusedItemIntoView)
+{
+    std::string lines;
+    for (int i = 1; i <= 60; i++)
+        lines += "Item " + std::to_string(i) + "\n";
+    KXButton *b = menubutton("Long", WM_PULLDOWN, lines, KXRectangle{10, 10, 80, 21});
+    press(50, 20);
+    release();
+    KXStack *menu = b->getmenu();
+    ASSERT_NE(menu, nullptr);
+    const KXRectangle mr = menu->getrect();
+    // Down through every item: the focused one stays above the bottom strip.
+    for (int i = 0; i < 60; i++)
+        key(KEY_DOWN);
+    KXControl *focus = menu->getcurcard()->getkfocused();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(static_cast<KXButton *>(focus)->getlabeltext(), "Item 60");
+    EXPECT_LE(focus->getrect().y + focus->getrect().height, mr.height);
+    EXPECT_LT(menu->getmenuscroll(), 0);
+    key(KEY_RETURN, "\r");
+    settle();
+    EXPECT_EQ(globaltext("gLog"), "[Long down 1][Long pick Item 60]");
+}
+
+TEST_F(ButtonMenuTest, RaiseMenusRaisesTheButtonsWindowWhenAMenuOpens)
+{
+    KXButton *b = menubutton("File", WM_PULLDOWN, "Open\nSave", KXRectangle{10, 10, 80, 21});
+    const std::string raise = "raise " + std::to_string(0x2001) + ";";
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on ? "raiseMenus true" : "raiseMenus false");
+        KXraisemenus = on;
+        device->memory->takelog();
+        press(50, 20);
+        ASSERT_TRUE(b->getstate(CS_MENU_OPEN));
+        EXPECT_EQ(device->memory->takelog().find(raise) != std::string::npos, on);
+        release();
+        key(KEY_ESCAPE);
+    }
+    KXraisemenus = false;
+}
+
 } // namespace

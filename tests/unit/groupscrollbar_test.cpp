@@ -2,6 +2,7 @@
 // right edge shows its frame and arrows, and the content left of it stays as it was.
 #include "support/objecttree.h"
 
+#include "button.h"
 #include "context.h"
 #include "execpoint.h"
 #include "group.h"
@@ -62,9 +63,44 @@ TEST_F(GroupScrollbar, AGroupDrawsItsVerticalScrollbar)
     EXPECT_EQ(at(r.x, 30), 0xFF000000u);
     EXPECT_EQ(at(r.x + r.width - 1, 30), 0xFF000000u);
     EXPECT_EQ(at(r.x - 1, 30), 0xFF00FF00u);
-    // The up arrow's body near the top.
-    EXPECT_EQ(at(r.x + r.width / 2 - 1, r.y + 11), 0xFF000000u);
+    // Nothing to scroll: the thumb is as large as the range, so the scrollbar shows disabled:
+    // the up arrow's body grey, the track pale grey.
+    EXPECT_EQ(at(r.x + r.width / 2 - 1, r.y + 11), 0xFF808080u);
+    EXPECT_EQ(sb->getthumbsize(), 60.0);
+    EXPECT_EQ(sb->getendvalue() - sb->getstartvalue(), 60.0);
+    EXPECT_TRUE(sb->issbdisabled());
+    EXPECT_EQ(at(r.x + r.width / 2, 30), 0xFFE8E8E8u);
     dc->unlock(b);
+}
+
+TEST_F(GroupScrollbar, ThumbsFollowTheContentBeyondTheView)
+{
+    // A child reaching far below a 60-pixel view: the thumb is the view, the end the content's
+    // extent from the view's start, the position the scroll offset.
+    KXlook = LF_MAC;
+    KXGroup *g = group("g");
+    g->setflag(true, F_VISIBLE | F_LOCK_LOCATION);
+    g->setflag(false, F_OPAQUE | F_SHOW_BORDER);
+    KXButton *child = new KXButton;
+    child->setflag(true, F_VISIBLE);
+    child->setrect({10, 0, 40, 150});
+    g->appendcontrol(child);
+    g->setrect({0, 0, 100, 60});
+    KXExecPoint ep(g);
+    ep.copysvalue("true", 4);
+    ASSERT_EQ(g->setprop(0, P_VSCROLLBAR, ep, KXString("", 0), KXString("", 0), false), ES_NORMAL);
+    stack->open();
+    KXScrollbar *sb = g->getvscrollbar();
+    ASSERT_NE(sb, nullptr);
+    EXPECT_EQ(sb->getthumbsize(), 60.0);
+    const KXRectangle &m = g->getminrect();
+    const KXRectangle v = g->getgrect();
+    EXPECT_GE(m.height, 150);
+    EXPECT_EQ(sb->getendvalue(), double(g->getscrolly()) + (m.y + m.height - v.y));
+    EXPECT_FALSE(sb->issbdisabled());
+    double pos = -1;
+    sb->getthumb(pos);
+    EXPECT_EQ(pos, double(g->getscrolly()));
 }
 
 } // namespace

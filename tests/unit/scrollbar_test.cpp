@@ -553,3 +553,28 @@ TEST_F(ScrollbarDrawing, MacScrollbarArrowsThumbAndBorder)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(ScrollbarDrawing, MacScrollbarWithNothingToScrollHasAPaleTrack)
+{
+    // A thumb as large as the range leaves nothing to scroll: the scrollbar is drawn disabled,
+    // its track between the arrows in the pale grey of the palette, with no thumb.
+    KXlook = LF_MAC;
+    const uint32_t PALE = 0xFFE8E8E8;
+    for (bool horizontal : {false, true}) {
+        SCOPED_TRACE(horizontal ? "horizontal" : "vertical");
+        dc.reset(KXQuickDrawContext::create_with_parameters(100, 110, false, false, KXG_defaultcolors()));
+        place(horizontal ? KXRectangle{0, 0, 100, 16} : KXRectangle{0, 0, 16, 100});
+        sb->setthumb(0, 100, 10, 100);
+        ASSERT_TRUE(sb->issbdisabled());
+        paint(horizontal ? "mac-nothing-h" : "mac-nothing-v");
+        for (int along : {20, 50, 80}) {
+            int x = horizontal ? along : 8, y = horizontal ? 8 : along;
+            EXPECT_EQ(at(x, y), PALE) << along;
+        }
+    }
+}
+
+} // namespace

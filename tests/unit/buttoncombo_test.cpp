@@ -1,0 +1,258 @@
+// Combo boxes on the memory device: the entry field that holds the label and takes typing, the
+// list panel below the button (as many lines as menuLines shows, a scrollbar when there are
+// more), a line chosen with the mouse becoming the label, the entry's text and "menuPick", and
+// the label kept when the button closes and is saved.
+#include "support/pngdump.h"
+#include "support/windowdevice.h"
+
+#include "button.h"
+#include "card.h"
+#include "dispatch.h"
+#include "field.h"
+#include "objptr.h"
+#include "scrollbar.h"
+#include "stacklist.h"
+
+#include <string>
+
+using namespace kxtest;
+
+namespace
+{
+
+const uint32_t KEY_ESCAPE = 0xFF1B;
+
+class ComboTest : public WindowWorld
+{
+  protected:
+    RecordingStack *main = nullptr;
+    KXWindowptr w = windowptr(0x2001);
+
+    void SetUp() override
+    {
+        WindowWorld::SetUp();
+        KXstacks = new KXStacklist;
+        KXcurtool = T_BROWSE;
+        KXbuttonstate = 0;
+        KXlook = LF_MAC;
+        KXnoui = false;
+        ASSERT_TRUE(device->open());
+        main = new RecordingStack;
+        adopt(main, "Main", w, KXRectangle{100, 50, 400, 300}, false);
+        main->getcurcard()->resize(400, 300);
+        main->open();
+        KXdefaultstackptr = main;
+        KXmousestackptr = main;
+        clearglobal("gLog");
+    }
+
+    void TearDown() override
+    {
+        KXStacklist *stacks = KXstacks;
+        WindowWorld::TearDown();
+        delete stacks;
+        KXstacks = nullptr;
+        KXmousestackptr = nullptr;
+        KXbuttonstate = 0;
+        KXnoui = true;
+    }
+
+    KXButton *combo(const std::string &text, const KXRectangle &r)
+    {
+        KXButton *b = new KXButton;
+        b->setname_cstring("Combo");
+        b->setflag(true, F_VISIBLE);
+        b->setflag(false, F_BUTTON_STYLE);
+        b->setflag(true, BS_MENU);
+        b->menumode = WM_COMBO;
+        b->setmenustring(text);
+        b->setfontindex(main->loadfont("DejaVu Sans", 12, 0x55));
+        b->setflag(true, F_FONT);
+        main->appendcontrol(b);
+        main->getcurcard()->newcontrol(b, false);
+        b->setrect(r);
+        b->open();
+        setscript(b, std::string("global gLog\n") +
+                         "on menuPick p\nput \"[pick \" & p & \"]\" after gLog\nend menuPick\n" +
+                         "on mouseDown n\nput \"[down \" & n & \"]\" after gLog\nend mouseDown\n" +
+                         "on mouseUp n\nput \"[up \" & n & \"]\" after gLog\nend mouseUp\n" +
+                         "on mouseRelease n\nput \"[release \" & n & \"]\" after gLog\nend mouseRelease\n");
+        return b;
+    }
+
+    void moveto(int16_t x, int16_t y)
+    {
+        KXmousestackptr = main;
+        KXmousex = x;
+        KXmousey = y;
+        KXdispatcher->wmfocus(w, x, y);
+    }
+    void press(int16_t x, int16_t y)
+    {
+        moveto(x, y);
+        KXbuttonstate = 1;
+        KXdispatcher->wmdown(w, 1);
+    }
+    void release()
+    {
+        KXbuttonstate = 0;
+        KXdispatcher->wmup(w, 1);
+    }
+    void key(uint32_t k, const char *text = "") { KXdispatcher->wkdown(w, text, k); }
+
+    static uint16_t textheight(KXButton *b)
+    {
+        const char *fname = nullptr;
+        uint16_t height = 0, size = 0, style = 0;
+        KXFontStruct *font = nullptr;
+        b->getfontatts(fname, height, size, style, font);
+        return height;
+    }
+    static std::string text(KXField *f)
+    {
+        KXExecPoint ep;
+        f->gettext(0, ep);
+        ep.tos();
+        return std::string(ep.getsvalue().sptr != nullptr ? ep.getsvalue().sptr : "", ep.getsvalue().length);
+    }
+    void dump(const char *name, KXStack *stack)
+    {
+        KXscreen->flush(stack->getw());
+        auto it = device->memory->windows.find(uint32_t(reinterpret_cast<uintptr_t>(stack->getw())));
+        if (it == device->memory->windows.end())
+            return;
+        const KXRectangle &r = it->second.desc.rect;
+        if (it->second.pixels.size() < size_t(r.width) * r.height)
+            return;
+        pngdump::write(name, it->second.pixels.data(), r.width, r.height, r.width * 4, 4);
+    }
+};
+
+TEST_F(ComboTest, EntryHoldsTheLabelLeftOfTheArrow)
+{
+    KXButton *b = combo("Red\nGreen\nBlue\n", KXRectangle{10, 10, 120, 21});
+    KXField *entry = b->getentry();
+    ASSERT_NE(entry, nullptr);
+    // Inside the border, narrowed by the button's height and, in the Macintosh look, 5 more.
+    const int16_t bw = b->getborderwidth();
+    EXPECT_EQ(entry->getrect().x, 10 + bw);
+    EXPECT_EQ(entry->getrect().y, 10 + bw);
+    EXPECT_EQ(entry->getrect().height, 21 - 2 * bw);
+    EXPECT_EQ(entry->getrect().width, 120 - 2 * bw - (21 - 2 * bw) - 5);
+    EXPECT_EQ(entry->getparent(), b);
+    EXPECT_EQ(entry->getid(), b->getid());
+    // The label shows in the entry, and the entry's text is the label.
+    b->setlabel("Cyan");
+    EXPECT_EQ(text(entry), "Cyan");
+    entry->settext(0, KXString("Magenta"), false);
+    EXPECT_EQ(b->getlabeltext(), "Magenta");
+    // Moved, the entry follows.
+    b->setrect(KXRectangle{20, 40, 150, 25});
+    EXPECT_EQ(entry->getrect().x, 20 + bw);
+    EXPECT_EQ(entry->getrect().y, 40 + bw);
+    main->redraw(main->getcurcard()->getrect());
+    dump("combo-closed", main);
+    // Closing reads the entry back into the label and removes it.
+    while (b->getopened() != 0)
+        b->close();
+    EXPECT_EQ(b->getentry(), nullptr);
+    EXPECT_EQ(b->getlabeltext(), "Magenta");
+    EXPECT_TRUE(b->getflag(F_BUTTON_LABEL));
+}
+
+TEST_F(ComboTest, ListShowsMenuLinesWithAScrollbarWhenThereAreMore)
+{
+    struct Case {
+        const char *text;
+        uint16_t menulines;
+        size_t shown;
+        bool scrollbar;
+    } cases[] = {
+        {"A\nB\nC\n", 5, 3, false},
+        {"A\nB\nC", 5, 3, false},
+        {"1\n2\n3\n4\n5\n6\n7", 5, 5, true},
+        {"1\n2\n3\n4\n5", 5, 5, false},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.text);
+        KXButton *b = combo(k.text, KXRectangle{10, 10, 120, 21});
+        b->menulines = k.menulines;
+        // A press on the arrow opens the list below the button.
+        press(125, 20);
+        ASSERT_TRUE(b->getstate(CS_MENU_OPEN));
+        KXStack *menu = b->getmenu();
+        ASSERT_NE(menu, nullptr);
+        KXField *list = b->getlist();
+        ASSERT_NE(list, nullptr);
+        const uint16_t h = textheight(b);
+        EXPECT_EQ(menu->getrect().height, k.shown * h + 4);
+        EXPECT_EQ(menu->getrect().width, 120);
+        EXPECT_EQ(menu->getrect().x, 100 + 10);
+        EXPECT_EQ(menu->getrect().y, 50 + 31);
+        EXPECT_EQ(list->getvscrollbar() != nullptr, k.scrollbar);
+        EXPECT_EQ(b->getstate(0x40000), k.scrollbar);
+        EXPECT_TRUE(list->getflag(F_LIST_BEHAVIOR) && list->getflag(F_LOCK_TEXT));
+        if (k.scrollbar)
+            dump("combo-list-scrolling", menu);
+        release();
+        key(KEY_ESCAPE);
+        EXPECT_FALSE(b->getstate(CS_MENU_OPEN));
+        while (b->getopened() != 0)
+            b->close();
+        main->getcurcard()->removecontrol(b, false, true);
+        main->removecontrol(b);
+        delete b;
+    }
+}
+
+TEST_F(ComboTest, ALineChosenWithTheMouseBecomesTheLabel)
+{
+    KXButton *b = combo("Red\nGreen\nBlue", KXRectangle{10, 10, 120, 21});
+    press(125, 20);
+    release();
+    // Released at once: the list stays open.
+    ASSERT_TRUE(b->getstate(CS_MENU_OPEN));
+    KXStack *menu = b->getmenu();
+    KXField *list = b->getlist();
+    ASSERT_NE(list, nullptr);
+    const uint16_t h = textheight(b);
+    // The pointer over the second line hilites it.
+    int16_t x = 40, y = int16_t(list->getrect().y + h + h / 2);
+    menu->translatecoords(main, x, y);
+    moveto(x, y);
+    KXExecPoint lines(list);
+    ASSERT_EQ(list->getprop(0, P_HILITEDLINES, lines, KXString(), false), ES_NORMAL);
+    lines.tos();
+    EXPECT_EQ(std::string(lines.getsvalue().sptr, lines.getsvalue().length), "2");
+    dump("combo-list-open", menu);
+    // A quarter of a second after the opening click, a click on the line chooses it.
+    KXButton::clicktime -= 1.0;
+    press(x, y);
+    release();
+    EXPECT_FALSE(b->getstate(CS_MENU_OPEN));
+    EXPECT_EQ(globaltext("gLog"), "[down 1][pick Green]");
+    EXPECT_EQ(b->menuhistory, 2);
+    EXPECT_EQ(b->getlabeltext(), "Green");
+    ASSERT_NE(b->getentry(), nullptr);
+    EXPECT_EQ(text(b->getentry()), "Green");
+    main->redraw(main->getcurcard()->getrect());
+    dump("combo-chosen", main);
+}
+
+TEST_F(ComboTest, ClickInTheEntryFocusesItAndKeysTypeThere)
+{
+    KXButton *b = combo("Red\nGreen", KXRectangle{10, 10, 120, 21});
+    KXField *entry = b->getentry();
+    ASSERT_NE(entry, nullptr);
+    press(30, 20);
+    release();
+    EXPECT_FALSE(b->getstate(CS_MENU_OPEN));
+    EXPECT_TRUE(b->getstate(CS_KFOCUSED));
+    EXPECT_TRUE(entry->getstate(CS_KFOCUSED));
+    key('z', "z");
+    key('q', "q");
+    EXPECT_EQ(b->getlabeltext(), "zq");
+    EXPECT_EQ(globaltext("gLog"), "");
+}
+
+} // namespace
