@@ -383,7 +383,7 @@ Exec_stat KXAnswer::exec(KXExecPoint &ep)
     case ASK_EFFECT:
         // The template player's effect chooser puts the chosen effect into "it".
         KXU_setresult(nullptr);
-        KXPlayer::stdeffectdlg(ep, t.c_str(), sheet);
+        KXPlayer::stdeffectdlg(ep, t.c_str(), sheet, KXA_list);
         cancellable = false;
         break;
     case ASK_RECORD:

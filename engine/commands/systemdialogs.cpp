@@ -453,3 +453,36 @@ void KXA_color(KXExecPoint &ep, const std::string &, const std::string &initial,
     setanswer(ep, text);
     KXU_setresult(nullptr);
 }
+
+int KXA_list(const std::string &title, const std::vector<std::string> &items, std::string &chosen)
+{
+    chosen.clear();
+    if (KXscreen == nullptr || !KXscreen->hasfeature(PLATFORM_FEATURE_1))
+        return -1;
+    std::string program = KXA_chooser();
+    if (program.empty())
+        return -1;
+    KXscreen->resetcursors();
+    KXscreen->expose();
+    std::string wtitle = KXS_toutf8(title.data(), title.size());
+    if (wtitle.empty())
+        wtitle = "Choose an effect:";
+    std::vector<std::string> args{KXS_findprogram(program.c_str())};
+    if (program == "zenity")
+        args.insert(args.end(), {"--list", "--title=" + wtitle, "--column=Effect", "--hide-header"});
+    else
+        args.insert(args.end(), {"--title", wtitle, "--menu", wtitle});
+    for (const std::string &item : items) {
+        std::string utf = KXS_toutf8(item.data(), item.size());
+        if (program != "zenity")
+            args.push_back(utf); // kdialog answers with the tag
+        args.push_back(utf);
+    }
+    std::string output;
+    bool ok = run(args, output);
+    KXscreen->expose();
+    if (!ok)
+        return 0;
+    chosen = nativelines(output.substr(0, output.find('\n')));
+    return chosen.empty() ? 0 : 1;
+}

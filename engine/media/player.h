@@ -181,9 +181,19 @@ class KXPlayer : public KXControl
     static uint16_t getrecordloudness();
     static void getrecordcompressionlist(KXExecPoint &ep);
     static void stdrecorddlg(KXExecPoint &ep, const char *title, bool sheet);
-    // The effect chooser: true when an effect was chosen (its description in ep).
-    static bool stdeffectdlg(KXExecPoint &ep, const char *title, bool sheet);
+    // A chooser of one item of a list: 1 with the chosen item, 0 when cancelled, -1 when no
+    // chooser can be shown.
+    typedef int (*ListChooser)(const std::string &title, const std::vector<std::string> &items,
+                               std::string &chosen);
+    // The effect chooser, shown through the list chooser: true when an effect was chosen (its
+    // description in ep); "Cancel", "can't open dialog" or "can't get effect list" in the
+    // result otherwise.
+    static bool stdeffectdlg(KXExecPoint &ep, const char *title, bool sheet, ListChooser chooser);
     static void geteffectlist(KXExecPoint &ep);
+    // The built-in stepper's kind (dissolve, iris, push or wipe) of an effect known only by name:
+    // a name of the effect list, a four-character effect type, or the effect chooser's answer;
+    // 0 for any other name.
+    static uint16_t effectkind(const char *name);
     // A record rate in kHz as the whole number of Hz the file is written at; 0 when it is none.
     static uint32_t recordhertz(double rate);
     // Samples converted to another channel count and rate (linear between neighbours).

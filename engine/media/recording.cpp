@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 namespace
 {
@@ -251,12 +252,159 @@ void KXPlayer::stdrecorddlg(KXExecPoint &, const char *, bool)
     setresult("can't open dialog");
 }
 
-bool KXPlayer::stdeffectdlg(KXExecPoint &ep, const char *, bool)
+namespace
 {
-    // No effect parameter dialog and no effect engine to describe: nothing is chosen and
-    // nothing is reported.
+
+// The visual effects the effect list offers: a name and its four-character effect type.
+struct EffectEntry {
+    const char *name;
+    const char *type;
+};
+const EffectEntry effectlist[] = {{"Cross Fade", "dslv"}};
+
+// The built-in stepper that draws an effect type: dissolve, iris, push and wipe (the kinds of
+// the visual effect words); 0 for none.
+uint16_t kindoftype(const char *type)
+{
+    static const struct {
+        const char *type;
+        uint16_t kind;
+    } kinds[] = {{"dslv", 17}, {"smp2", 18}, {"push", 20}, {"smpt", 27}};
+    for (const auto &k : kinds)
+        if (memcmp(k.type, type, 4) == 0)
+            return k.kind;
+    return 0;
+}
+
+void putbe32(std::string &out, uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(char((v >> shift) & 0xFF));
+}
+
+uint32_t getbe32(const std::string &in, size_t at)
+{
+    return uint32_t(uint8_t(in[at])) << 24 | uint32_t(uint8_t(in[at + 1])) << 16 |
+           uint32_t(uint8_t(in[at + 2])) << 8 | uint32_t(uint8_t(in[at + 3]));
+}
+
+// The description of a chosen effect: an atom container (a 12-byte header, then atoms of a
+// 20-byte header - size, type, id, two reserved bytes, child count, four reserved bytes - and
+// their data) holding the "what" atom with the effect's type, behind its length and "qtfx".
+std::string effectblock(const char *type)
+{
+    std::string container(12, '\0');
+    putbe32(container, 24);
+    container.append("what", 4);
+    putbe32(container, 1);
+    container.append(8, '\0');
+    container.append(type, 4);
+    std::string block;
+    putbe32(block, uint32_t(8 + container.size()));
+    block.append("qtfx", 4);
+    return block + container;
+}
+
+// The effect type in a description block, or empty. The bytes come from a script: every length
+// is checked against what is there.
+std::string typeinblock(const std::string &block)
+{
+    if (block.size() <= 8 || block.compare(4, 4, "qtfx") != 0)
+        return std::string();
+    uint32_t length = getbe32(block, 0);
+    if (length < 8 || length > block.size())
+        return std::string();
+    std::string container = block.substr(8, length - 8);
+    size_t at = 12;
+    while (at + 20 <= container.size()) {
+        uint32_t size = getbe32(container, at);
+        if (size < 20 || size > container.size() - at)
+            break;
+        if (size >= 24 && container.compare(at + 4, 4, "what") == 0)
+            return container.substr(at + 20, 4);
+        at += size;
+    }
+    return std::string();
+}
+
+const char base64alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Base64 text with a line end after every 72 characters.
+std::string base64(const std::string &in)
+{
+    std::string out;
+    size_t column = 0;
+    for (size_t i = 0; i < in.size(); i += 3) {
+        uint32_t n = uint32_t(uint8_t(in[i])) << 16;
+        if (i + 1 < in.size())
+            n |= uint32_t(uint8_t(in[i + 1])) << 8;
+        if (i + 2 < in.size())
+            n |= uint8_t(in[i + 2]);
+        char quad[4] = {base64alphabet[(n >> 18) & 63], base64alphabet[(n >> 12) & 63],
+                        i + 1 < in.size() ? base64alphabet[(n >> 6) & 63] : '=',
+                        i + 2 < in.size() ? base64alphabet[n & 63] : '='};
+        if (column == 72) {
+            out.push_back('\n');
+            column = 0;
+        }
+        out.append(quad, 4);
+        column += 4;
+    }
+    return out;
+}
+
+// Base64 text decoded; characters outside the alphabet (line ends) are passed over.
+std::string unbase64(const char *text)
+{
+    std::string out;
+    uint32_t bits = 0;
+    int count = 0;
+    for (const char *p = text; *p != '\0' && *p != '='; p++) {
+        const char *at = strchr(base64alphabet, *p);
+        if (at == nullptr)
+            continue;
+        bits = (bits << 6) | uint32_t(at - base64alphabet);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out.push_back(char((bits >> count) & 0xFF));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+bool KXPlayer::stdeffectdlg(KXExecPoint &ep, const char *title, bool, ListChooser chooser)
+{
     ep.clear();
-    return false;
+    if (!initqt())
+        return false;
+    std::vector<std::string> names;
+    for (const EffectEntry &e : effectlist)
+        names.push_back(e.name);
+    std::sort(names.begin(), names.end());
+    if (names.empty()) {
+        setresult("can't get effect list");
+        return false;
+    }
+    std::string chosen;
+    int status = chooser != nullptr ? chooser(title != nullptr ? title : "", names, chosen) : -1;
+    if (status < 0) {
+        setresult("can't open dialog");
+        return false;
+    }
+    const EffectEntry *entry = nullptr;
+    for (const EffectEntry &e : effectlist)
+        if (status > 0 && chosen == e.name)
+            entry = &e;
+    if (entry == nullptr) {
+        setresult("Cancel");
+        return false;
+    }
+    std::string text = base64(effectblock(entry->type));
+    ep.copysvalue(text.data(), uint32_t(text.size()));
+    return true;
 }
 
 void KXPlayer::geteffectlist(KXExecPoint &ep)
@@ -264,7 +412,26 @@ void KXPlayer::geteffectlist(KXExecPoint &ep)
     ep.clear();
     if (!initqt())
         return;
-    // The movie engine has no effects of its own; the list holds the one every list is given.
-    static const char text[] = "Cross Fade";
-    ep.copysvalue(text, sizeof text - 1);
+    // The effects with a built-in stepper to play them, sorted by name, one a line.
+    std::vector<std::string> names;
+    for (const EffectEntry &e : effectlist)
+        names.push_back(e.name);
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const std::string &n : names)
+        text += (text.empty() ? "" : "\n") + n;
+    ep.copysvalue(text.data(), uint32_t(text.size()));
+}
+
+uint16_t KXPlayer::effectkind(const char *name)
+{
+    if (name == nullptr)
+        return 0;
+    for (const EffectEntry &e : effectlist)
+        if (strcasecmp(e.name, name) == 0)
+            return kindoftype(e.type);
+    if (strlen(name) == 4)
+        return kindoftype(name);
+    std::string type = typeinblock(unbase64(name));
+    return type.size() == 4 ? kindoftype(type.c_str()) : 0;
 }

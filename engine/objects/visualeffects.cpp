@@ -9,10 +9,12 @@
 #include "context.h"
 #include "effectsteppers.h"
 #include "eventloop.h"
+#include "globalsettings.h"
 #include "inks.h"
 #include "messagenames.h"
 #include "osservices.h"
 #include "pixmap.h"
+#include "player.h"
 #include "scriptcontext.h"
 #include "stack.h"
 #include "stream.h"
@@ -260,6 +262,10 @@ bool KXStack::effectrect(const KXRectangle &r)
                 abort = true;
         }
         KXEffectStepper stepper = kind == KX_EFFECT_PLAIN ? nullptr : KXU_effectstepper(kind);
+        // An effect known only by name plays with the built-in stepper of its effect type when
+        // the effect list knows it; its duration stays that of a named effect.
+        if (kind == 0 && !KXdontuseQTeffects && KXPlayer::initqt())
+            stepper = KXU_effectstepper(KXPlayer::effectkind(effect->name));
         uint32_t duration = KXU_effectduration(kind, effect->speed);
         if (!abort && kind != KX_EFFECT_PLAIN)
             abort = runframes(window, area, stepper, effect->direction, duration, startimage, endimage);

@@ -3,6 +3,8 @@
 // and the driver playing queued effects into a window's back buffer on the memory backend.
 
 #include "effectsteppers.h"
+#include "globalsettings.h"
+#include "movieengine.h"
 #include "pixmap.h"
 #include "stacklist.h"
 #include "support/windowdevice.h"
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -474,6 +477,34 @@ TEST_F(EffectDriver, ChangingCardsPlaysTheFramesFromTheOldCardToTheNew)
     // The wipe's intermediate frames were shown one by one.
     EXPECT_GE(wiped, 5u);
     EXPECT_GT(wiped, zoomed + 2);
+}
+
+TEST_F(EffectDriver, AnEffectOfTheEffectListPlaysWithTheStepperOfItsType)
+{
+    // "Cross Fade" is a dissolve: its frames are drawn and presented over the named effect's
+    // duration (not doubled); with dontUseQTEffects it is only waited out.
+    KXME_setengine(KXME_scripted());
+    KXMemoryWindow &w = device->memory->windows[KXWindowDevice::id(window)];
+    KXeffectrate = 240; // normal speed: 80 ms
+    uint32_t presents[2];
+    double took[2];
+    for (int off = 0; off < 2; off++) {
+        KXdontuseQTeffects = off == 1;
+        KXEffectList *e = new KXEffectList;
+        e->name = new char[11];
+        memcpy(e->name, "Cross Fade", 11);
+        KXU_queueeffect(e);
+        uint32_t before = w.presents;
+        double t0 = KXS_time();
+        EXPECT_FALSE(main->effectrect(main->getcurcard()->getrect()));
+        took[off] = KXS_time() - t0;
+        presents[off] = w.presents - before;
+    }
+    KXdontuseQTeffects = false;
+    KXME_setengine(nullptr);
+    EXPECT_GE(took[0], 0.080);
+    EXPECT_GE(presents[0], 5u);
+    EXPECT_GT(presents[0], presents[1] + 2);
 }
 
 TEST_F(EffectDriver, AStackWithoutAWindowDiscardsItsEffects)

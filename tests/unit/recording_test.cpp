@@ -6,12 +6,15 @@
 #include "support/objecttree.h"
 
 #include "audioclip.h"
+#include "execpoint.h"
 #include "files.h"
 #include "folders.h"
+#include "movieengine.h"
 #include "paths.h"
 #include "player.h"
 #include "soundcapture.h"
 #include "stream.h"
+#include "util.h"
 
 #include <gtest/gtest.h>
 
@@ -259,6 +262,97 @@ TEST_F(RecordingTest, TheCompressorListBeginsWithNoCompression)
     KXExecPoint ep;
     KXPlayer::getrecordcompressionlist(ep);
     EXPECT_EQ(text(ep.getsvalue()), "No compression,raw ");
+}
+
+// ---- the effect chooser and the effects known by name ----
+
+std::vector<std::string> offered;
+int choosecrossfade(const std::string &, const std::vector<std::string> &items, std::string &chosen)
+{
+    offered = items;
+    chosen = "Cross Fade";
+    return 1;
+}
+int cancelchooser(const std::string &, const std::vector<std::string> &, std::string &)
+{
+    return 0;
+}
+int nochooser(const std::string &, const std::vector<std::string> &, std::string &)
+{
+    return -1;
+}
+
+class EffectChooser : public World
+{
+  protected:
+    void SetUp() override
+    {
+        World::SetUp();
+        KXME_setengine(KXME_scripted());
+    }
+    void TearDown() override
+    {
+        KXME_setengine(nullptr);
+        World::TearDown();
+    }
+};
+
+TEST_F(EffectChooser, TheChosenEffectIsAnAnswerThatPlaysAsItsType)
+{
+    KXExecPoint ep;
+    KXPlayer::geteffectlist(ep);
+    EXPECT_EQ(text(ep.getsvalue()), "Cross Fade");
+
+    KXresult->value.assign_empty();
+    ASSERT_TRUE(KXPlayer::stdeffectdlg(ep, "", false, choosecrossfade));
+    EXPECT_EQ(offered, std::vector<std::string>{"Cross Fade"});
+    std::string answer = text(ep.getsvalue());
+    // Base64 of: the length 44, "qtfx", a 12-byte header and the 24-byte "what" atom (size 24,
+    // id 1, no children) holding "dslv".
+    std::string block("\0\0\0\x2cqtfx", 8);
+    block +=
+        std::string(12, '\0') + std::string("\0\0\0\x18what\0\0\0\x01", 12) + std::string(8, '\0') + "dslv";
+    ep.copysvalue(block.data(), uint32_t(block.size()));
+    KXU_base64encode(ep);
+    EXPECT_EQ(answer, text(ep.getsvalue()));
+    EXPECT_EQ(KXPlayer::effectkind(answer.c_str()), 17u);
+
+    // The names of the list without regard to case and the four-character types.
+    EXPECT_EQ(KXPlayer::effectkind("cross fade"), 17u);
+    EXPECT_EQ(KXPlayer::effectkind("smp2"), 18u);
+    EXPECT_EQ(KXPlayer::effectkind("push"), 20u);
+    EXPECT_EQ(KXPlayer::effectkind("smpt"), 27u);
+    EXPECT_EQ(KXPlayer::effectkind("Fade"), 0u);
+    EXPECT_EQ(KXPlayer::effectkind(""), 0u);
+
+    // Cancelled, and no chooser to show.
+    ep.copysvalue("x", 1);
+    EXPECT_FALSE(KXPlayer::stdeffectdlg(ep, "", false, cancelchooser));
+    EXPECT_EQ(text(ep.getsvalue()), "");
+    EXPECT_EQ(resulttext(), "Cancel");
+    EXPECT_FALSE(KXPlayer::stdeffectdlg(ep, "", false, nochooser));
+    EXPECT_EQ(resulttext(), "can't open dialog");
+}
+
+TEST_F(EffectChooser, DescriptionsThatLieAboutTheirSizesNameNoEffect)
+{
+    // Blocks cut short or with lengths that point past their end: no effect, nothing read outside.
+    const std::string atom = std::string("\0\0\0\x18what\0\0\0\x01", 12) + std::string(8, '\0') + "dslv";
+    std::vector<std::string> blocks = {
+        std::string("\0\0\0\x2cqtfx", 8),                                              // no container
+        std::string("\0\0\x10\0qtfx", 8) + std::string(12, '\0') + atom,               // length too large
+        std::string("\0\0\0\x2cqtfx", 8) + std::string(12, '\0') + atom.substr(0, 22), // atom cut short
+        std::string("\0\0\0\x2cqtfx", 8) + std::string(12, '\0') + std::string("\xff\xff\xff\xffwhat", 8) +
+            atom.substr(8),                                              // atom size past the end
+        std::string("\0\0\0\x2cqtfy", 8) + std::string(12, '\0') + atom, // not a description
+    };
+    KXExecPoint ep;
+    for (const std::string &b : blocks) {
+        ep.copysvalue(b.data(), uint32_t(b.size()));
+        KXU_base64encode(ep);
+        std::string encoded = text(ep.getsvalue());
+        EXPECT_EQ(KXPlayer::effectkind(encoded.c_str()), 0u) << encoded;
+    }
 }
 
 } // namespace
