@@ -3,6 +3,7 @@
 // other text forms is not built yet; everything else goes to the control's properties.
 #include "field.h"
 
+#include "card.h"
 #include "carddata.h"
 #include "error.h"
 #include "execpoint.h"
@@ -87,6 +88,37 @@ struct KXFieldProps {
             f.flags |= F_OPAQUE;
         else
             f.flags |= F_SHOW_BORDER | F_OPAQUE;
+        return ES_NORMAL;
+    }
+
+    // lockText and traversalOn. A change (any setting of a list field) hides the I-beam; a
+    // focused field that can no longer take the keyboard drops its selection and the card's
+    // keyboard focus; the scrollbars never take the keyboard. A locked field that keeps
+    // traversalOn keeps its focus and its selection.
+    static Exec_stat set_focusflag(KXPropCall &c)
+    {
+        KXField &f = me(c);
+        KXString v = KXP_valueof(c.ep);
+        bool on;
+        if (!toboolean(v, on))
+            return KXP_error(EE_OBJECT_NAB, v);
+        bool changed = f.getflag(c.row->bit) != on;
+        f.setflag(on, c.row->bit);
+        if (!changed && !f.getflag(F_LIST_BEHAVIOR))
+            return ES_NORMAL;
+        if (f.ibeam)
+            f.showibeam(false);
+        if (f.getstate(CS_KFOCUSED) && !f.getflag(F_TRAVERSAL_ON)) {
+            f.unselect(true, true);
+            KXCard *card = f.getcard();
+            if (card != nullptr)
+                card->kfocusset(nullptr);
+        }
+        for (KXScrollbar *sb : {f.hbar, f.vbar})
+            if (sb != nullptr)
+                sb->setflag(false, F_TRAVERSAL_ON);
+        if (f.opened != 0)
+            f.redrawme(f.rect, false);
         return ES_NORMAL;
     }
 
@@ -370,7 +402,8 @@ const KXPropTable &KXFieldProps::table()
         KXP_flag("fixedlineheight", P_FIXEDLINEHEIGHT, PK_FLAG, F_FIXED_HEIGHT, EE_OBJECT_NAB, setflagrow),
         KXP_rules("widemargins", P_WIDEMARGINS, get_widemargins, set_widemargins),
         KXP_rules("firstindent", P_FIRSTINDENT, get_firstindent, set_firstindent, EE_OBJECT_MARGINNAN),
-        KXP_flag("locktext", P_LOCKTEXT, PK_FLAG, F_LOCK_TEXT, EE_OBJECT_NAB, setflagrow),
+        KXP_flag("locktext", P_LOCKTEXT, PK_FLAG, F_LOCK_TEXT, EE_OBJECT_NAB, set_focusflag),
+        KXP_flag("traversalon", P_TRAVERSALON, PK_FLAG, F_TRAVERSAL_ON, EE_OBJECT_NAB, set_focusflag),
         KXP_flag("sharedtext", P_SHAREDTEXT, PK_FLAG, F_FIELD_SHARED_TEXT, EE_OBJECT_NAB, set_sharedtext),
         KXP_flag("showlines", P_SHOWLINES, PK_FLAG, F_SHOW_LINES, EE_OBJECT_NAB, setflagrow),
         KXP_rules("formattedwidth", P_FORMATTEDWIDTH, get_formattedwidth, nullptr),
