@@ -6,6 +6,7 @@
 #include "card.h"
 #include "chunk.h"
 #include "dispatch.h"
+#include "eps.h"
 #include "error.h"
 #include "execpoint.h"
 #include "expression.h"
@@ -142,10 +143,6 @@ Exec_stat KXImport::exec(KXExecPoint &ep)
             return KXE_execerror(EE_IMPORT_BADNAME, line, column);
         mask = ep.getsvalue().tostd();
     }
-    // EPS objects need their own reader, which this engine does not have yet.
-    if (kind == EXPORT_EPS)
-        return KXE_execerror(EE_NOT_BUILT, line, column, KXString("import"));
-
     KXString pathtext(path.c_str(), uint32_t(path.size()));
     if (memchr(path.data(), '\0', path.size()) != nullptr)
         return KXE_execerror(EE_IMPORT_CANTOPEN, line, column, pathtext);
@@ -154,6 +151,8 @@ Exec_stat KXImport::exec(KXExecPoint &ep)
         return KXE_execerror(EE_IMPORT_CANTOPEN, line, column, pathtext);
     if (kind == EXPORT_AUDIOCLIP || kind == EXPORT_VIDEOCLIP)
         return importclip(stream, path);
+    if (kind == EXPORT_EPS)
+        return importeps(stream, path);
     if (kind != EXPORT_STACK)
         return importimage(ep, stream, path, mask);
     char *resolved = KXS_resolvepath(path.c_str());
@@ -194,6 +193,23 @@ Exec_stat KXImport::importclip(IO_header *stream, const std::string &path)
     KXS_close(stream);
     if (!read || stack == nullptr)
         return KXE_execerror(EE_IMPORT_CANTREAD, line, column, pathtext);
+    return ES_NORMAL;
+}
+
+// A new EPS reads the file and is attached to the current card, centred.
+Exec_stat KXImport::importeps(IO_header *stream, const std::string &path)
+{
+    KXCard *card = KXdefaultstackptr->getcurcard();
+    KXEPS *eps = KXtemplateeps != nullptr ? new KXEPS(*KXtemplateeps) : new KXEPS;
+    bool read = card != nullptr && eps->import(path.c_str(), stream);
+    KXS_close(stream);
+    if (!read) {
+        delete eps;
+        return KXE_execerror(EE_IMPORT_CANTREAD, line, column, KXString(path.c_str(), uint32_t(path.size())));
+    }
+    eps->setparent(card);
+    eps->setid(0);
+    KXL_attach(eps, card, KXL_CENTRED);
     return ES_NORMAL;
 }
 

@@ -28,6 +28,7 @@ class KXImport : public KXStatement
     // A new image from the template reads the open file (and the mask file) and is attached,
     // centred, to the container or the current card; the stream is closed.
     Exec_stat importclip(IO_header *stream, const std::string &path);
+    Exec_stat importeps(IO_header *stream, const std::string &path);
     Exec_stat importimage(KXExecPoint &ep, IO_header *stream, const std::string &path,
                           const std::string &mask);
 

@@ -1074,11 +1074,18 @@ void KXQuickDrawContext::fillarc(const KXRectangle &r, uint16_t start, uint16_t 
 // No picture interpreter is built in: stored pictures draw nothing.
 void KXQuickDrawContext::drawpict(uint8_t *, uint32_t, bool, const KXRectangle &, const KXRectangle &) {}
 
-// EPS objects draw their own preview.
+// No PostScript interpreter is built in: the document's place is shown as a box with its
+// diagonals, in the foreground colour.
 void KXQuickDrawContext::draweps(double, double, int16_t, double, double, int16_t, int16_t, const char *,
                                  const char *, uint32_t, const char *, uint32_t, const char *, uint16_t,
-                                 uint16_t, KXFontStruct *, const KXRectangle &)
+                                 uint16_t, KXFontStruct *, const KXRectangle &r)
 {
+    if (r.width == 0 || r.height == 0)
+        return;
+    drawrect(r);
+    int16_t x1 = int16_t(r.x + r.width - 1), y1 = int16_t(r.y + r.height - 1);
+    drawline(r.x, r.y, x1, y1);
+    drawline(r.x, y1, x1, r.y);
 }
 
 // There is no native theme: controls draw in the engine's own look.

@@ -5,7 +5,7 @@
 #include "controlrecord.h"
 
 #include "button.h"
-#include "eps.h"
+#include "colorpalette.h"
 #include "field.h"
 #include "group.h"
 #include "image.h"
@@ -36,12 +36,12 @@ IO_stat loadwithsets(KXControl *control, IO_header *stream, const char *version)
 
 } // namespace
 
-IO_stat KXEPS::save(IO_header *stream, uint32_t partid, bool extended)
+IO_stat KXColors::save(IO_header *stream, uint32_t partid, bool extended)
 {
-    return savewithtag(this, OT_EPS, stream, partid, extended);
+    return savewithtag(this, OT_COLORS, stream, partid, extended);
 }
 
-IO_stat KXEPS::load(IO_header *stream, const char *version)
+IO_stat KXColors::load(IO_header *stream, const char *version)
 {
     return loadwithsets(this, stream, version);
 }

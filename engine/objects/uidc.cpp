@@ -4,6 +4,7 @@
 #include "uidc.h"
 
 #include "button.h"
+#include "colornames.h"
 #include "dispatch.h"
 #include "execpoint.h"
 #include "fontlist.h"
@@ -313,7 +314,25 @@ void KXUIDC::alloccolor(KXColor &color, bool)
                   uint32_t(color.blue >> 8);
 }
 void KXUIDC::freecolor(KXColor &) {}
-void KXUIDC::querycolor(KXColor &, bool) {}
+// The inverse of alloccolor: the components from the pixel's red, green and blue bytes.
+void KXUIDC::querycolor(KXColor &color, bool)
+{
+    uint32_t r = (color.pixel >> 16) & 0xFF, g = (color.pixel >> 8) & 0xFF, b = color.pixel & 0xFF;
+    color.red = uint16_t(r << 8 | r);
+    color.green = uint16_t(g << 8 | g);
+    color.blue = uint16_t(b << 8 | b);
+}
+// The screen's pixels are true colour (the memory contexts and the windowed device alike), so
+// the palette is the standard one at every depth.
+void KXUIDC::getpaletteentry(uint16_t index, KXColor &color)
+{
+    if (index > 255) {
+        color.pixel = index;
+        return;
+    }
+    KXU_paletteentry(index + 1, color);
+    alloccolor(color, false);
+}
 void KXUIDC::rawquerycolors(KXColor *, uint16_t) {}
 void KXUIDC::rawstorecolors() {}
 KXColor *KXUIDC::getaccentcolors()

@@ -188,6 +188,9 @@ class KXUIDC
     virtual void alloccolor(KXColor &color, bool flag);
     virtual void freecolor(KXColor &color);
     virtual void querycolor(KXColor &color, bool flag);
+    // Entry index of the screen's palette: entries 0 to 255 are the standard 256-colour palette,
+    // allocated like any colour; another index only sets the pixel to the index.
+    virtual void getpaletteentry(uint16_t index, KXColor &color);
     virtual KXColor *getaccentcolors();
     // The private colour table of a colour-mapped screen, read from and written to the screen.
     virtual void rawquerycolors(KXColor *colors, uint16_t count);

@@ -107,6 +107,7 @@
     X(EE_CLONE_NOTARGET, 106) \
     X(EE_CLOSE_BADNAME, 107) \
     X(EE_CLOSE_NOTASTACK, 108) \
+    X(EE_COLORS_BADSELECTED, 109) /* a colour palette's selectedColor set to a text that is no colour */ \
     X(EE_COMPACT_NOTARGET, 110) \
     X(EE_COMPACT_NOTASTACK, 111) \
     X(EE_COMPOUND_BADPERIODS, 112) \

@@ -1,0 +1,285 @@
+// The properties an EPS object adds to those of every control: the document, its bounding box
+// and pages, the scale, angle and offsets, and what it keeps.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "eps.h"
+#include "error.h"
+#include "execpoint.h"
+#include "numconv.h"
+#include "proptable.h"
+
+struct KXEPSProps {
+    static KXEPS &me(KXPropCall &c) { return c.as<KXEPS>(); }
+
+    // An open EPS shows a change.
+    static Exec_stat done(KXEPS &eps)
+    {
+        if (eps.opened != 0)
+            eps.redrawme(eps.rect, false);
+        return ES_NORMAL;
+    }
+
+    static bool number(KXPropCall &c, double &d)
+    {
+        KXString v = KXP_valueof(c.ep);
+        if (KXU_stor8(v, d))
+            return true;
+        KXP_error(EE_OBJECT_NAN, v);
+        return false;
+    }
+
+    static bool integer(KXPropCall &c, int32_t &i)
+    {
+        KXString v = KXP_valueof(c.ep);
+        if (KXU_stoi4(v, i))
+            return true;
+        KXP_error(EE_OBJECT_NAN, v);
+        return false;
+    }
+
+    static int16_t toint16(int32_t i) { return int16_t(std::clamp<int32_t>(i, INT16_MIN, INT16_MAX)); }
+    // An extent is at least one point, so that the scale never divides by zero.
+    static uint16_t toextent(double d)
+    {
+        if (!(d >= 1.0))
+            return 1;
+        return d >= 65535.0 ? 65535 : uint16_t(d);
+    }
+
+    static Exec_stat get_size(KXPropCall &c)
+    {
+        c.ep.setuint(me(c).size);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_boundingbox(KXPropCall &c)
+    {
+        KXEPS &e = me(c);
+        char buffer[64];
+        snprintf(buffer, sizeof buffer, "%d,%d,%d,%d", e.tx, e.ty, e.tx + e.ex, e.ty + e.ey);
+        c.ep.copysvalue(buffer);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_boundingbox(KXPropCall &c)
+    {
+        KXEPS &e = me(c);
+        KXString v = KXP_valueof(c.ep);
+        int16_t left, top, right, bottom;
+        if (!KXU_stoi2x4(v, left, top, right, bottom))
+            return KXP_error(EE_OBJECT_NAR, v);
+        uint16_t w = toextent(double(right) - left), h = toextent(double(bottom) - top);
+        if (left == e.tx && top == e.ty && w == e.ex && h == e.ey)
+            return ES_NORMAL;
+        e.tx = left;
+        e.ty = top;
+        e.ex = w;
+        e.ey = h;
+        e.resetscale();
+        return done(e);
+    }
+
+    static Exec_stat get_postscript(KXPropCall &c)
+    {
+        KXEPS &e = me(c);
+        c.ep.copysvalue(e.postscript, uint32_t(strnlen(e.postscript, e.size)));
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_postscript(KXPropCall &c)
+    {
+        KXEPS &e = me(c);
+        KXString v = KXP_valueof(c.ep);
+        // The text is kept with its NUL counted in the size.
+        std::string text(v.getstring(), v.getlength());
+        text.push_back('\0');
+        e.setpostscript(text.data(), uint32_t(text.size()));
+        e.setextents();
+        e.resetscale();
+        return done(e);
+    }
+
+    static Exec_stat get_angle(KXPropCall &c)
+    {
+        c.ep.setint(me(c).angle);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_int16(KXPropCall &c)
+    {
+        KXEPS &e = me(c);
+        int32_t i;
+        if (!integer(c, i))
+            return ES_ERROR;
+        (c.which == P_ANGLE ? e.angle : c.which == P_XOFFSET ? e.tx : e.ty) = toint16(i);
+        return done(e);
+    }
+
+    static Exec_stat get_prolog(KXPropCall &c)
+    {
+        KXEPS &e = me(c);
+        c.ep.copysvalue(e.prolog != nullptr ? e.prolog : "");
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_prolog(KXPropCall &c)
+    {
+        KXEPS &e = me(c);
+        KXString v = KXP_valueof(c.ep);
+        char *text = new char[v.getlength() + 1];
+        memcpy(text, v.getstring(), v.getlength());
+        text[v.getlength()] = '\0';
+        delete[] e.prolog;
+        e.prolog = text;
+        return done(e);
+    }
+
+    static Exec_stat set_scaleindependently(KXPropCall &c)
+    {
+        KXEPS &e = me(c);
+        KXString v = KXP_valueof(c.ep);
+        bool on;
+        if (!KXU_stob(v, on))
+            return KXP_error(EE_OBJECT_NAB, v);
+        if (on == e.getflag(F_SCALE_INDEPENDENTLY))
+            return ES_NORMAL;
+        e.setflag(on, F_SCALE_INDEPENDENTLY);
+        e.resetscale();
+        return done(e);
+    }
+
+    static Exec_stat get_scale(KXPropCall &c)
+    {
+        KXEPS &e = me(c);
+        c.ep.setnvalue(c.which == P_YSCALE ? e.yscale : e.xscale);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_scale(KXPropCall &c)
+    {
+        KXEPS &e = me(c);
+        double d;
+        if (!number(c, d))
+            return ES_ERROR;
+        e.xscale = e.yscale = d;
+        return done(e);
+    }
+
+    // One axis's scale: the scales become independent and the extent follows the rectangle.
+    static Exec_stat set_axisscale(KXPropCall &c)
+    {
+        KXEPS &e = me(c);
+        double d;
+        if (!number(c, d))
+            return ES_ERROR;
+        e.setflag(true, F_SCALE_INDEPENDENTLY);
+        if (c.which == P_XSCALE) {
+            e.xscale = d;
+            e.ex = toextent(e.rect.width * KXEPS::xf / d + 0.5);
+        } else {
+            e.yscale = d;
+            e.ey = toextent(e.rect.height * KXEPS::yf / d + 0.5);
+        }
+        return done(e);
+    }
+
+    static Exec_stat get_offset(KXPropCall &c)
+    {
+        KXEPS &e = me(c);
+        c.ep.setint(c.which == P_XOFFSET ? e.tx : e.ty);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat get_extent(KXPropCall &c)
+    {
+        KXEPS &e = me(c);
+        c.ep.setuint(c.which == P_XEXTENT ? e.ex : e.ey);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_extent(KXPropCall &c)
+    {
+        KXEPS &e = me(c);
+        int32_t i;
+        if (!integer(c, i))
+            return ES_ERROR;
+        (c.which == P_XEXTENT ? e.ex : e.ey) = toextent(i);
+        e.resetscale();
+        return done(e);
+    }
+
+    static Exec_stat get_currentpage(KXPropCall &c)
+    {
+        c.ep.setuint(std::max<uint16_t>(1, me(c).curpage));
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_currentpage(KXPropCall &c)
+    {
+        KXEPS &e = me(c);
+        int32_t i;
+        if (!integer(c, i))
+            return ES_ERROR;
+        e.curpage = uint16_t(std::clamp<int32_t>(i, 0, e.pagecount));
+        return done(e);
+    }
+
+    static Exec_stat get_pagecount(KXPropCall &c)
+    {
+        c.ep.setuint(std::max<uint16_t>(1, me(c).pagecount));
+        return ES_NORMAL;
+    }
+
+    // showBorder and traversalOn as for every control; the scale then fits the new inner
+    // rectangle.
+    static Exec_stat set_frame(KXPropCall &c)
+    {
+        Exec_stat stat = KXControl::controlproperties().set(c);
+        if (stat != ES_NORMAL)
+            return stat;
+        KXEPS &e = me(c);
+        e.resetscale();
+        return done(e);
+    }
+
+    static const KXPropTable &table();
+};
+
+const KXPropTable &KXEPSProps::table()
+{
+    // clang-format off
+    static const KXPropRow rows[] = {
+        KXP_rules("size", P_SIZE, get_size, nullptr),
+        KXP_rules("boundingbox", P_BOUNDINGBOX, get_boundingbox, set_boundingbox, EE_OBJECT_NAR),
+        KXP_rules("postscript", P_POSTSCRIPT, get_postscript, set_postscript),
+        KXP_rules("angle", P_ANGLE, get_angle, set_int16, EE_OBJECT_NAN),
+        KXP_rules("prolog", P_PROLOG, get_prolog, set_prolog),
+        KXP_flag("retainimage", P_RETAINIMAGE, PK_FLAG, F_RETAIN_IMAGE, EE_OBJECT_NAB),
+        KXP_flag("retainpostscript", P_RETAINPOSTSCRIPT, PK_FLAG, F_RETAIN_POSTSCRIPT, EE_OBJECT_NAB),
+        KXP_rules("scale", P_SCALE, get_scale, set_scale, EE_OBJECT_NAN),
+        KXP_flag("scaleindependently", P_SCALEINDEPENDENTLY, PK_FLAG, F_SCALE_INDEPENDENTLY, EE_OBJECT_NAB,
+                 set_scaleindependently),
+        KXP_rules("xscale", P_XSCALE, get_scale, set_axisscale, EE_OBJECT_NAN),
+        KXP_rules("yscale", P_YSCALE, get_scale, set_axisscale, EE_OBJECT_NAN),
+        KXP_rules("xoffset", P_XOFFSET, get_offset, set_int16, EE_OBJECT_NAN),
+        KXP_rules("yoffset", P_YOFFSET, get_offset, set_int16, EE_OBJECT_NAN),
+        KXP_rules("xextent", P_XEXTENT, get_extent, set_extent, EE_OBJECT_NAN),
+        KXP_rules("yextent", P_YEXTENT, get_extent, set_extent, EE_OBJECT_NAN),
+        KXP_rules("currentpage", P_CURRENTPAGE, get_currentpage, set_currentpage, EE_OBJECT_NAN),
+        KXP_rules("pagecount", P_PAGECOUNT, get_pagecount, nullptr),
+        KXP_rules("showborder", P_SHOWBORDER, KXP_pass, set_frame),
+        KXP_rules("traversalon", P_TRAVERSALON, KXP_pass, set_frame),
+    };
+    // clang-format on
+    static const KXPropTable table(rows, &KXControl::controlproperties());
+    return table;
+}
+
+const KXPropTable &KXEPS::proptable() const
+{
+    return KXEPSProps::table();
+}
