@@ -433,6 +433,12 @@ KXBitmap *KXQuickDrawContext::lock()
     return b;
 }
 
+void KXQuickDrawContext::getlayerorigin(int16_t &x, int16_t &y) const
+{
+    x = top->origin_x;
+    y = top->origin_y;
+}
+
 void KXQuickDrawContext::unlock(KXBitmap *bitmap)
 {
     delete bitmap;

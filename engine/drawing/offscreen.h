@@ -100,6 +100,8 @@ class KXQuickDrawContext : public KXContext
     void combine(drawable *source, int32_t dx, int32_t dy, int32_t sx, int32_t sy, uint32_t width,
                  uint32_t height) override;
     KXBitmap *lock() override;
+    // Where the first pixel of the locked layer lies, in the coordinates drawn with.
+    void getlayerorigin(int16_t &x, int16_t &y) const;
     void unlock(KXBitmap *bitmap) override;
     void *computemaskregion() override;
     void clear() override;
