@@ -367,13 +367,15 @@ TEST_F(KindsTest, DamagedGroupAndCardRecordsFailWithoutHarm)
         uint32_t left;
         EXPECT_NE(loaded(back, cardbytes.substr(0, n), "2.7", left), IO_NORMAL) << n;
     }
-    // Magnifiers and colour palettes are not built: their records are refused.
+    // Magnifiers are not built: their records are refused. A colour palette's record is read,
+    // and here it ends at its tag.
     KXGroup empty;
     std::string one = objectrecord(empty);
     KXGroup back;
     uint32_t left;
-    for (char tag : {'\20', '\21'})
-        EXPECT_EQ(loaded(back, one + tag, "2.7", left), IO_ERROR);
+    EXPECT_EQ(loaded(back, one + '\20', "2.7", left), IO_ERROR);
+    KXGroup withpalette;
+    EXPECT_EQ(loaded(withpalette, one + '\21', "2.7", left), IO_EOF);
 
     // Groups nested without end are refused before the machine stack runs out.
     std::string nested;
