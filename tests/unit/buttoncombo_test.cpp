@@ -2,16 +2,11 @@
 // list panel below the button (as many lines as menuLines shows, a scrollbar when there are
 // more), a line chosen with the mouse becoming the label, the entry's text and "menuPick", and
 // the label kept when the button closes and is saved.
-#include "support/pngdump.h"
-#include "support/windowdevice.h"
+#include "support/menuworld.h"
 
-#include "button.h"
-#include "card.h"
-#include "dispatch.h"
 #include "field.h"
 #include "objptr.h"
 #include "scrollbar.h"
-#include "stacklist.h"
 
 #include <string>
 
@@ -20,94 +15,21 @@ using namespace kxtest;
 namespace
 {
 
-const uint32_t KEY_ESCAPE = 0xFF1B;
-
-class ComboTest : public WindowWorld
+class ComboTest : public MenuWorld
 {
   protected:
-    RecordingStack *main = nullptr;
-    KXWindowptr w = windowptr(0x2001);
-
-    void SetUp() override
-    {
-        WindowWorld::SetUp();
-        KXstacks = new KXStacklist;
-        KXcurtool = T_BROWSE;
-        KXbuttonstate = 0;
-        KXlook = LF_MAC;
-        KXnoui = false;
-        ASSERT_TRUE(device->open());
-        main = new RecordingStack;
-        adopt(main, "Main", w, KXRectangle{100, 50, 400, 300}, false);
-        main->getcurcard()->resize(400, 300);
-        main->open();
-        KXdefaultstackptr = main;
-        KXmousestackptr = main;
-        clearglobal("gLog");
-    }
-
-    void TearDown() override
-    {
-        KXStacklist *stacks = KXstacks;
-        WindowWorld::TearDown();
-        delete stacks;
-        KXstacks = nullptr;
-        KXmousestackptr = nullptr;
-        KXbuttonstate = 0;
-        KXnoui = true;
-    }
-
+    // A combo box with the text at the rectangle, logging its messages in gLog.
     KXButton *combo(const std::string &text, const KXRectangle &r)
     {
-        KXButton *b = new KXButton;
-        b->setname_cstring("Combo");
-        b->setflag(true, F_VISIBLE);
-        b->setflag(false, F_BUTTON_STYLE);
-        b->setflag(true, BS_MENU);
-        b->menumode = WM_COMBO;
-        b->setmenustring(text);
-        b->setfontindex(main->loadfont("DejaVu Sans", 12, 0x55));
-        b->setflag(true, F_FONT);
-        main->appendcontrol(b);
-        main->getcurcard()->newcontrol(b, false);
-        b->setrect(r);
-        b->open();
-        setscript(b, std::string("global gLog\n") +
-                         "on menuPick p\nput \"[pick \" & p & \"]\" after gLog\nend menuPick\n" +
-                         "on mouseDown n\nput \"[down \" & n & \"]\" after gLog\nend mouseDown\n" +
-                         "on mouseUp n\nput \"[up \" & n & \"]\" after gLog\nend mouseUp\n" +
-                         "on mouseRelease n\nput \"[release \" & n & \"]\" after gLog\nend mouseRelease\n");
-        return b;
+        return menubutton("Combo", WM_COMBO, text, r,
+                          std::string("global gLog\n") +
+                              "on menuPick p\nput \"[pick \" & p & \"]\" after gLog\nend menuPick\n" +
+                              "on mouseDown n\nput \"[down \" & n & \"]\" after gLog\nend mouseDown\n" +
+                              "on mouseUp n\nput \"[up \" & n & \"]\" after gLog\nend mouseUp\n" +
+                              "on mouseRelease n\nput \"[release \" & n & \"]\" after gLog\nend "
+                              "mouseRelease\n");
     }
 
-    void moveto(int16_t x, int16_t y)
-    {
-        KXmousestackptr = main;
-        KXmousex = x;
-        KXmousey = y;
-        KXdispatcher->wmfocus(w, x, y);
-    }
-    void press(int16_t x, int16_t y)
-    {
-        moveto(x, y);
-        KXbuttonstate = 1;
-        KXdispatcher->wmdown(w, 1);
-    }
-    void release()
-    {
-        KXbuttonstate = 0;
-        KXdispatcher->wmup(w, 1);
-    }
-    void key(uint32_t k, const char *text = "") { KXdispatcher->wkdown(w, text, k); }
-
-    static uint16_t textheight(KXButton *b)
-    {
-        const char *fname = nullptr;
-        uint16_t height = 0, size = 0, style = 0;
-        KXFontStruct *font = nullptr;
-        b->getfontatts(fname, height, size, style, font);
-        return height;
-    }
     static std::string text(KXField *f)
     {
         KXExecPoint ep;
@@ -115,16 +37,12 @@ class ComboTest : public WindowWorld
         ep.tos();
         return std::string(ep.getsvalue().sptr != nullptr ? ep.getsvalue().sptr : "", ep.getsvalue().length);
     }
-    void dump(const char *name, KXStack *stack)
+
+    // The stack's window, brought up to date, as a PNG.
+    void shot(const char *name, KXStack *stack)
     {
         KXscreen->flush(stack->getw());
-        auto it = device->memory->windows.find(uint32_t(reinterpret_cast<uintptr_t>(stack->getw())));
-        if (it == device->memory->windows.end())
-            return;
-        const KXRectangle &r = it->second.desc.rect;
-        if (it->second.pixels.size() < size_t(r.width) * r.height)
-            return;
-        pngdump::write(name, it->second.pixels.data(), r.width, r.height, r.width * 4, 4);
+        dump(name, stack);
     }
 };
 
@@ -151,7 +69,7 @@ TEST_F(ComboTest, EntryHoldsTheLabelLeftOfTheArrow)
     EXPECT_EQ(entry->getrect().x, 20 + bw);
     EXPECT_EQ(entry->getrect().y, 40 + bw);
     main->redraw(main->getcurcard()->getrect());
-    dump("combo-closed", main);
+    shot("combo-closed", main);
     // Closing reads the entry back into the label and removes it.
     while (b->getopened() != 0)
         b->close();
@@ -193,7 +111,7 @@ TEST_F(ComboTest, ListShowsMenuLinesWithAScrollbarWhenThereAreMore)
         EXPECT_EQ(b->getstate(0x40000), k.scrollbar);
         EXPECT_TRUE(list->getflag(F_LIST_BEHAVIOR) && list->getflag(F_LOCK_TEXT));
         if (k.scrollbar)
-            dump("combo-list-scrolling", menu);
+            shot("combo-list-scrolling", menu);
         release();
         key(KEY_ESCAPE);
         EXPECT_FALSE(b->getstate(CS_MENU_OPEN));
@@ -224,7 +142,7 @@ TEST_F(ComboTest, ALineChosenWithTheMouseBecomesTheLabel)
     ASSERT_EQ(list->getprop(0, P_HILITEDLINES, lines, KXString(), false), ES_NORMAL);
     lines.tos();
     EXPECT_EQ(std::string(lines.getsvalue().sptr, lines.getsvalue().length), "2");
-    dump("combo-list-open", menu);
+    shot("combo-list-open", menu);
     // A quarter of a second after the opening click, a click on the line chooses it.
     KXButton::clicktime -= 1.0;
     press(x, y);
@@ -236,7 +154,7 @@ TEST_F(ComboTest, ALineChosenWithTheMouseBecomesTheLabel)
     ASSERT_NE(b->getentry(), nullptr);
     EXPECT_EQ(text(b->getentry()), "Green");
     main->redraw(main->getcurcard()->getrect());
-    dump("combo-chosen", main);
+    shot("combo-chosen", main);
 }
 
 TEST_F(ComboTest, ClickInTheEntryFocusesItAndKeysTypeThere)

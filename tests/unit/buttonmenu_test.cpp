@@ -2,14 +2,9 @@
 // text (item places and kinds, check and radio items, accelerator texts, submenus), the pick by
 // mouse and by keys, submenu paths delivered as one pending "menuPick", a drag from one pulldown
 // to its neighbour, Escape, and menu texts too deep or too long.
-#include "support/pngdump.h"
-#include "support/windowdevice.h"
+#include "support/menuworld.h"
 
-#include "button.h"
-#include "card.h"
-#include "dispatch.h"
 #include "objptr.h"
-#include "stacklist.h"
 
 #include <string>
 #include <vector>
@@ -19,106 +14,33 @@ using namespace kxtest;
 namespace
 {
 
-const uint32_t KEY_RETURN = 0xFF0D;
-const uint32_t KEY_ESCAPE = 0xFF1B;
-const uint32_t KEY_RIGHT = 0xFF53;
-const uint32_t KEY_DOWN = 0xFF54;
-
-class ButtonMenuTest : public WindowWorld
+class ButtonMenuTest : public MenuWorld
 {
   protected:
-    RecordingStack *main = nullptr;
-    KXWindowptr w = windowptr(0x2001);
-
-    void SetUp() override
-    {
-        WindowWorld::SetUp();
-        KXstacks = new KXStacklist;
-        KXcurtool = T_BROWSE;
-        KXbuttonstate = 0;
-        KXlook = LF_MAC;
-        // Menus open in windows of their own.
-        KXnoui = false;
-        ASSERT_TRUE(device->open());
-        main = new RecordingStack;
-        adopt(main, "Main", w, KXRectangle{100, 50, 400, 300}, false);
-        main->getcurcard()->resize(400, 300);
-        main->open();
-        KXdefaultstackptr = main;
-        KXmousestackptr = main;
-        clearglobal("gLog");
-    }
-
-    void TearDown() override
-    {
-        KXStacklist *stacks = KXstacks;
-        WindowWorld::TearDown();
-        delete stacks;
-        KXstacks = nullptr;
-        KXmousestackptr = nullptr;
-        KXbuttonstate = 0;
-        KXnoui = true;
-    }
-
     // A menu button of the mode with the text at the rectangle, logging its messages in gLog.
     KXButton *menubutton(const char *name, uint8_t mode, const std::string &text, const KXRectangle &r)
     {
-        KXButton *b = new KXButton;
-        b->setname_cstring(name);
-        b->setflag(true, F_VISIBLE);
-        b->setflag(false, F_BUTTON_STYLE);
-        b->setflag(true, BS_MENU);
-        b->menumode = mode;
-        b->setmenustring(text);
-        b->setfontindex(main->loadfont("DejaVu Sans", 12, 0x55));
-        b->setflag(true, F_FONT);
-        main->appendcontrol(b);
-        main->getcurcard()->newcontrol(b, false);
-        b->setrect(r);
-        b->open();
-        setscript(b, std::string("global gLog\n") +
-                         "on menuPick p\nput \"[\" & the short name of me & \" pick \" & p & \"]\" after "
-                         "gLog\nend menuPick\n" +
-                         "on mouseDown n\nput \"[\" & the short name of me & \" down \" & n & \"]\" after "
-                         "gLog\nend mouseDown\n" +
-                         "on mouseUp n\nput \"[\" & the short name of me & \" up \" & n & \"]\" after "
-                         "gLog\nend mouseUp\n" +
-                         "on mouseRelease n\nput \"[\" & the short name of me & \" release \" & n & \"]\" "
-                         "after gLog\nend mouseRelease\n");
-        return b;
+        return MenuWorld::menubutton(
+            name, mode, text, r,
+            std::string("global gLog\n") +
+                "on menuPick p\nput \"[\" & the short name of me & \" pick \" & p & \"]\" after "
+                "gLog\nend menuPick\n" +
+                "on mouseDown n\nput \"[\" & the short name of me & \" down \" & n & \"]\" after "
+                "gLog\nend mouseDown\n" +
+                "on mouseUp n\nput \"[\" & the short name of me & \" up \" & n & \"]\" after "
+                "gLog\nend mouseUp\n" +
+                "on mouseRelease n\nput \"[\" & the short name of me & \" release \" & n & \"]\" "
+                "after gLog\nend mouseRelease\n");
     }
-
-    // The pointer at x, y of the main stack.
-    void moveto(int16_t x, int16_t y)
-    {
-        KXmousestackptr = main;
-        KXmousex = x;
-        KXmousey = y;
-        KXdispatcher->wmfocus(w, x, y);
-    }
-    void press(int16_t x, int16_t y)
-    {
-        moveto(x, y);
-        KXbuttonstate = 1;
-        KXdispatcher->wmdown(w, 1);
-    }
-    void release()
-    {
-        KXbuttonstate = 0;
-        KXdispatcher->wmup(w, 1);
-    }
-    void key(uint32_t k, const char *text = "") { KXdispatcher->wkdown(w, text, k); }
 
     // The middle of an item's rectangle, in the main stack's coordinates.
-    static KXPoint middle(KXStack *menu, KXButton *item)
+    KXPoint middle(KXStack *menu, KXButton *item)
     {
         const KXRectangle &r = item->getrect();
         int16_t x = int16_t(r.x + r.width / 2), y = int16_t(r.y + r.height / 2);
-        menu->translatecoords(main_, x, y);
+        menu->translatecoords(main, x, y);
         return KXPoint{x, y};
     }
-    static KXStack *main_;
-
     static std::vector<KXButton *> items(KXStack *menu)
     {
         std::vector<KXButton *> out;
@@ -128,35 +50,12 @@ class ButtonMenuTest : public WindowWorld
     }
 
     // The item text height plus 4: the height of every item that is not a separator.
-    static uint16_t itemheight(KXButton *b)
-    {
-        const char *fname = nullptr;
-        uint16_t height = 0, size = 0, style = 0;
-        KXFontStruct *font = nullptr;
-        b->getfontatts(fname, height, size, style, font);
-        return uint16_t(height + 4);
-    }
-
-    // Lets the pending messages run.
-    void settle() { KXscreen->wait(0.0, true, false); }
-
-    // The menu's window as a PNG when KX_DRAWING_PNG names a folder.
-    void dump(const char *name, KXStack *stack)
-    {
-        auto it = device->memory->windows.find(uint32_t(reinterpret_cast<uintptr_t>(stack->getw())));
-        if (it == device->memory->windows.end())
-            return;
-        const KXRectangle &r = it->second.desc.rect;
-        pngdump::write(name, it->second.pixels.data(), r.width, r.height, r.width * 4, 4);
-    }
+    static uint16_t itemheight(KXButton *b) { return uint16_t(textheight(b) + 4); }
 };
-
-KXStack *ButtonMenuTest::main_ = nullptr;
 
 TEST_F(ButtonMenuTest, ItemsFollowEachOtherWithSeparatorsAndDisabledLines)
 {
     KXButton *b = menubutton("File", WM_PULLDOWN, "Open\nSave\n-\n(Paste\nQuit", KXRectangle{10, 10, 80, 21});
-    main_ = main;
     press(50, 20);
     release();
     KXStack *menu = b->getmenu();
@@ -245,7 +144,6 @@ TEST_F(ButtonMenuTest, SubmenuChoiceIsOnePendingPathPick)
 {
     KXButton *b =
         menubutton("File", WM_PULLDOWN, "Open\n\tRecent\n\t\tFile A\nSave", KXRectangle{10, 10, 80, 21});
-    main_ = main;
     // Down focuses the first item; Right opens each submenu with its first item focused.
     press(50, 20);
     release();
@@ -345,7 +243,6 @@ TEST_F(ButtonMenuTest, MenuTallerThanTheScreenScrollsNearItsEdges)
     for (int i = 1; i <= 60; i++)
         lines += "Item " + std::to_string(i) + "\n";
     KXButton *b = menubutton("Long", WM_PULLDOWN, lines, KXRectangle{10, 10, 80, 21});
-    main_ = main;
     press(50, 20);
     release();
     KXStack *menu = b->getmenu();
@@ -403,14 +300,8 @@ TEST_F(ButtonMenuTest, MenuTallerThanTheScreenScrollsNearItsEdges)
     EXPECT_EQ(menu->getmenuscroll(), int32_t(mr.height) - full);
     dump("long-menu-bottom", menu);
     // The up arrow strip shows at the top (its triangle in black), the down strip is gone.
-    auto pixel = [&](int x, int y) -> uint32_t {
-        auto it = device->memory->windows.find(uint32_t(reinterpret_cast<uintptr_t>(menu->getw())));
-        if (it == device->memory->windows.end())
-            return 0;
-        return it->second.pixels[size_t(y) * it->second.desc.rect.width + size_t(x)] & 0xFFFFFF;
-    };
-    EXPECT_EQ(pixel(mr.width / 2, 7), 0u);
-    EXPECT_NE(pixel(mr.width / 2, mr.height - 7), 0u);
+    EXPECT_EQ(pixel(menu, mr.width / 2, 7), 0u);
+    EXPECT_NE(pixel(menu, mr.width / 2, mr.height - 7), 0u);
 
     // Closing gives the panel its full height back, scrolled to the top.
     key(KEY_ESCAPE);
