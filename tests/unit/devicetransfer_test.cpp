@@ -134,6 +134,23 @@ class DeviceTransferTest : public WindowWorld
         for (int i = 0; i < 100 && !memory()->events.empty(); i++)
             device->handle(0.0, true, false, abort);
     }
+    // Another program drags its data into the window, moves over the start of the second field
+    // and drops it there.
+    void dropintofield(const std::vector<std::pair<std::string, std::string>> &offer)
+    {
+        memory()->dragoffer = offer;
+        KXRectangle r = to->indexrect(0);
+        KXPlatformEvent e;
+        e.window = window();
+        e.what = KXEV_DRAG_ENTER;
+        memory()->post(e);
+        e.what = KXEV_DRAG_MOVE;
+        e.where = {int16_t(100 + r.x + 2), int16_t(50 + r.y + 4)};
+        memory()->post(e);
+        e.what = KXEV_DRAG_DROP;
+        memory()->post(e);
+        run();
+    }
     // The backend's log of drag answers, other calls left out.
     std::string draglog()
     {
@@ -262,23 +279,14 @@ TEST_F(DeviceTransferTest, FilesDraggedInFromAnotherProgramDropIntoAField)
     setscript(main->getcurcard(), "on dragDrop\nglobal gLog\nput \"drop \" & the dragData[\"files\"] & \" \" "
                                   "after gLog\npass dragDrop\nend dragDrop\n");
     clearlog();
-    memory()->dragoffer = {{"text/uri-list", "file:///tmp/x%20y\r\n"}};
-    KXRectangle r = to->indexrect(0);
-    KXPlatformEvent e;
-    e.window = window();
-    e.what = KXEV_DRAG_ENTER;
-    memory()->post(e);
-    e.what = KXEV_DRAG_MOVE;
-    e.where = {int16_t(100 + r.x + 2), int16_t(50 + r.y + 4)};
-    memory()->post(e);
-    e.what = KXEV_DRAG_DROP;
-    memory()->post(e);
-    run();
+    dropintofield({{"text/uri-list", "file:///tmp/x%20y\r\n"}});
     std::string id = std::to_string(window());
     EXPECT_EQ(draglog(), "dragstatus " + id + " 2;dragfinished " + id + " 2;");
     EXPECT_EQ(logtext(), "drop /tmp/x y ");
     EXPECT_EQ(fieldtext(to), "/tmp/x y");
     // Over no control the drop is refused, and the drag data is gone after the drop.
+    KXPlatformEvent e;
+    e.window = window();
     e.what = KXEV_DRAG_ENTER;
     memory()->post(e);
     e.what = KXEV_DRAG_DROP;
@@ -293,18 +301,7 @@ TEST_F(DeviceTransferTest, ADragToAnotherProgramAfterADropFromOneEndsWithDragEnd
 {
     // A drop from another program leaves its target behind; the engine's next drag, which
     // ends in another program's window, still tells its source how it ended.
-    memory()->dragoffer = {{"text/uri-list", "file:///tmp/a\r\n"}};
-    KXRectangle r = to->indexrect(0);
-    KXPlatformEvent e;
-    e.window = window();
-    e.what = KXEV_DRAG_ENTER;
-    memory()->post(e);
-    e.what = KXEV_DRAG_MOVE;
-    e.where = {int16_t(100 + r.x + 2), int16_t(50 + r.y + 4)};
-    memory()->post(e);
-    e.what = KXEV_DRAG_DROP;
-    memory()->post(e);
-    run();
+    dropintofield({{"text/uri-list", "file:///tmp/a\r\n"}});
     ASSERT_EQ(fieldtext(to), "/tmp/a");
 
     setscript(from, "on dragEnd\nglobal gLog\nput \"end \" & the dragAction after gLog\nend dragEnd\n");
