@@ -35,6 +35,12 @@ enum KXEventKind : uint16_t {
     KXEV_LEAVE = 104,     // the pointer left the window
     KXEV_WHEEL = 105,     // wheel: message 0 up, 1 down, 2 left, 3 right
     KXEV_GONE = 106,      // the window system's connection broke: the engine must end
+    // The input method's text for the window changed: text is the whole input (UTF-8), fixed
+    // the number of its leading characters that are confirmed (-1: all of it), caret the
+    // character offset of the composition cursor (-1: none) and convertfrom to convertto the
+    // characters being converted (equal: none). A confirmed text alone is the input method
+    // committing it; an empty text with nothing confirmed ends the composition.
+    KXEV_COMPOSE = 107,
     // A drag from another program over a window: entering (its data is then readable through
     // dragtargets and dragdata), moving (local: the position), leaving, dropped. Every move and
     // the drop want an answer (dragstatus, dragfinished).
@@ -65,6 +71,9 @@ struct KXPlatformEvent {
     KXWindowId window = 0;
     KXRectangle rect = {0, 0, 0, 0}; // update and configure events
     std::string text;                // key events: the text typed, in the native character set
+    int32_t fixed = 0;               // compose events (above)
+    int32_t caret = -1;
+    uint16_t convertfrom = 0, convertto = 0;
 };
 
 // What a window is made as: the window class and attributes of its stack's mode and decorations
@@ -184,6 +193,19 @@ class KXBackend
     virtual void ungrabpointer() = 0;
     // The virtual key codes held down.
     virtual void keysdown(std::vector<uint8_t> &codes) = 0;
+
+    // ---- the input method ----
+    // The input method serves the window (0: none) while a field there takes text; inlinetext:
+    // what it composes is reported as compose events and shown in the field, else the input
+    // method shows it in a window of its own.
+    virtual void setinput(KXWindowId window, bool inlinetext) = 0;
+    // The composition ends where it stands: the input method forgets what it was composing.
+    virtual void resetinput(KXWindowId window) = 0;
+    // Where the composition's cursor is (window coordinates), for the input method's windows.
+    virtual void setinputspot(KXWindowId window, const KXRectangle &caret) = 0;
+    // The language the input method composes for, as a locale name ("ja_JP", "en_US" ...);
+    // empty when none is open.
+    virtual std::string inputlanguage() = 0;
 
     // ---- the rest ----
     virtual void setcursor(KXWindowId window, KXCursorShape shape) = 0;

@@ -4,10 +4,13 @@
 #include "device.h"
 
 #include "card.h"
+#include "charset.h"
 #include "control.h"
 #include "dispatch.h"
 #include "eventloop.h"
 #include "execpoint.h"
+#include "field.h"
+#include "globalsettings.h"
 #include "inputsettings.h"
 #include "menubar.h"
 #include "messagenames.h"
@@ -258,6 +261,7 @@ bool KXWindowDevice::open()
         }
     }
     resetcursors();
+    openIME();
     return true;
 }
 
@@ -290,6 +294,7 @@ void KXWindowDevice::freecursor(KXCursor *)
 bool KXWindowDevice::close(bool)
 {
     if (opened) {
+        closeIME();
         backend->close();
         opened = false;
     }
@@ -1255,6 +1260,13 @@ bool KXWindowDevice::dispatchevent(const KXPlatformEvent &ev, bool dispatch, boo
     case KXEV_DRAG_LEAVE:
     case KXEV_DRAG_DROP:
         return dragevent(ev);
+    case KXEV_COMPOSE:
+        if (!dispatch) {
+            pendingevents.push_back(ev);
+            return true;
+        }
+        compose(ev);
+        return true;
     case KXEV_OS:
         setmods(ev.modifiers);
         if ((ev.message & 0xFF000000u) == 0xFA000000u) {
@@ -1416,6 +1428,120 @@ bool KXWindowDevice::setclipboard(KXPasteboard *pasteboard)
 KXPasteboard *KXWindowDevice::getclipboard()
 {
     return opened ? selectionpasteboard(backend, KXSEL_CLIPBOARD) : KXUIDC::getclipboard();
+}
+
+// ---- the input method ----
+
+uint8_t KXWindowDevice::getkeyboardcharset()
+{
+    if (!opened)
+        return KXUIDC::getkeyboardcharset();
+    // The language's prefix of the input method's locale name; longer prefixes first.
+    static const struct {
+        const char *prefix;
+        uint8_t charset;
+    } languages[] = {
+        {"ja", LCH_JAPANESE}, {"zh_TW", LCH_CHINESE}, {"zh_HK", LCH_CHINESE}, {"zh", LCH_SIMPLE_CHINESE},
+        {"ko", LCH_KOREAN},   {"ar", LCH_ARABIC},     {"he", LCH_HEBREW},     {"ru", LCH_RUSSIAN},
+        {"tr", LCH_TURKISH},  {"bg", LCH_BULGARIAN},  {"uk", LCH_UKRAINIAN},  {"pl", LCH_POLISH},
+        {"el", LCH_GREEK},    {"th", LCH_THAI},       {"vi", LCH_VIETNAMESE}, {"lt", LCH_LITHUANIAN},
+    };
+    std::string language = backend->inputlanguage();
+    for (const auto &l : languages) {
+        size_t n = strlen(l.prefix);
+        if (language.compare(0, n, l.prefix) == 0 &&
+            (language.size() == n || language[n] == '_' || language[n] == '.' || language[n] == '@'))
+            return l.charset;
+    }
+    return 0;
+}
+
+void KXWindowDevice::openIME()
+{
+    imeopen = opened;
+}
+
+void KXWindowDevice::activateIME(bool activate)
+{
+    if (!imeopen)
+        return;
+    KXWindowId window = 0;
+    if (activate) {
+        KXStack *stack = KXactivefield != nullptr ? KXactivefield->getstack() : nullptr;
+        window = stack != nullptr && stack->getw() != nullptr ? id(stack->getw()) : activewindow;
+    }
+    backend->setinput(window, window != 0 && KXinlineinput);
+}
+
+void KXWindowDevice::clearIME(KXWindowptr window)
+{
+    if (imeopen && window != nullptr)
+        backend->resetinput(id(window));
+}
+
+void KXWindowDevice::closeIME()
+{
+    if (imeopen)
+        backend->setinput(0, false);
+    imeopen = false;
+}
+
+void KXWindowDevice::compose(const KXPlatformEvent &ev)
+{
+    KXField *field = KXactivefield;
+    if (field == nullptr)
+        return;
+    // The text in the native set: one byte per character, so counts and offsets in characters
+    // are offsets into it.
+    std::string native(ev.text.size(), '\0');
+    uint32_t n = uint32_t(native.size());
+    KXS_utf8tonative(ev.text.data(), uint32_t(ev.text.size()), &native[0], n);
+    native.resize(n);
+    int32_t length = int32_t(n);
+    int32_t fixed = ev.fixed < 0 ? length : std::min(ev.fixed, length);
+    std::string confirmed = native.substr(0, size_t(fixed));
+    std::string rest = native.substr(size_t(fixed));
+    bool dropped = false;
+    if (getkeyboardcharset() == 0) {
+        if (fixed > 0) {
+            // Confirmed characters arrive as typed keys. Every one of them: an input method
+            // may confirm several at once, and none may be lost.
+            field->stopcomposition(true, false);
+            KXStack *stack = field->getstack();
+            KXWindowptr w = stack != nullptr ? stack->getw() : nullptr;
+            for (char c : confirmed) {
+                char key[2] = {c, 0};
+                KXdispatcher->wkdown(w, key, uint8_t(c));
+                KXdispatcher->wkup(w, key, uint8_t(c));
+            }
+            if (KXactivefield != field)
+                return; // a handler moved the focus or deleted the field
+        } else {
+            field->stopcomposition(false, true);
+            dropped = true;
+        }
+    } else if (fixed > 0) {
+        field->stopcomposition(true, false);
+        field->finsert(KXString(confirmed.data(), uint32_t(confirmed.size())));
+    }
+    if (!dropped && ev.fixed >= 0) {
+        if (fixed != length) {
+            field->startcomposition();
+            field->finsert(KXString(rest.data(), uint32_t(rest.size())));
+            // The cursor and the converted range count from the composition's start.
+            if (ev.caret >= 0)
+                field->setcompositioncursoroffset(uint16_t(std::clamp(ev.caret - fixed, 0, length - fixed)));
+            int32_t from = std::clamp(int32_t(ev.convertfrom) - fixed, 0, 255);
+            int32_t to = std::clamp(int32_t(ev.convertto) - fixed, from, 255);
+            field->setcompositionconvertingrange(uint8_t(from), uint8_t(to));
+        } else if (length == 0)
+            field->stopcomposition(true, false);
+    }
+    KXRectangle spot;
+    KXStack *stack = field->getstack();
+    if (KXField::iscomposing() && stack != nullptr && stack->getw() != nullptr &&
+        field->getcompositionrect(spot, -1))
+        backend->setinputspot(id(stack->getw()), spot);
 }
 
 // ---- drag and drop ----

@@ -103,6 +103,14 @@ class KXWindowDevice : public KXUIDC
     bool istripleclick() override;
     void flushevents(uint8_t kind) override;
     void getkeysdown(KXExecPoint &ep) override;
+    // The input method: the keyboard's charset is that of the language it composes for (0
+    // without one); it serves the window of the field with the focus; a composition fixed by
+    // the engine is forgotten by it.
+    uint8_t getkeyboardcharset() override;
+    void openIME() override;
+    void activateIME(bool activate) override;
+    void clearIME(KXWindowptr window) override;
+    void closeIME() override;
     void expose() override;
     bool abortkey() override;
     bool handle(double sleep, bool dispatch, bool anyevent, bool &abort) override;
@@ -171,6 +179,10 @@ class KXWindowDevice : public KXUIDC
     virtual bool dispatchevent(const KXPlatformEvent &event, bool dispatch, bool &abort);
     // A drag from another program over a window: entering, moving, leaving, dropped.
     bool dragevent(const KXPlatformEvent &event);
+    // The input method's text changed: its confirmed part goes into the active field, the rest
+    // stands there as the composition.
+    void compose(const KXPlatformEvent &event);
+    bool imeopen = false;
     // The modifiers a drag reports, in force for the length of a dispatcher call.
     uint16_t swapmods(uint16_t modifiers);
     // Pointer tracking at a screen position: which window and stack are under the mouse.

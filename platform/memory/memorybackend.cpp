@@ -285,6 +285,18 @@ void KXMemoryBackend::setcursor(KXWindowId window, KXCursorShape shape)
         it->second.cursor = shape;
 }
 
+void KXMemoryBackend::setinput(KXWindowId window, bool inlinetext)
+{
+    note("input " + std::to_string(window) + (inlinetext ? " inline" : ""));
+    inputwindow = window;
+    inputinline = inlinetext;
+}
+
+void KXMemoryBackend::resetinput(KXWindowId window)
+{
+    note("resetinput " + std::to_string(window));
+}
+
 void KXMemoryBackend::beep(int32_t)
 {
     beeps++;

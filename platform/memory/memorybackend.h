@@ -50,6 +50,12 @@ class KXMemoryBackend : public KXBackend
     std::shared_ptr<KXOffer> dropped;
     uint32_t foreignaction = 2;
     bool failopen = false; // open fails, as without a display
+    // The input method: the window it serves (0: none), whether inline, the language it
+    // composes for, and the last spot it was given.
+    KXWindowId inputwindow = 0;
+    bool inputinline = false;
+    std::string language;
+    KXRectangle inputspot = {0, 0, 0, 0};
     KXWindowId nextid = 1;
 
     KXMemoryBackend();
@@ -90,6 +96,10 @@ class KXMemoryBackend : public KXBackend
     void grabpointer(KXWindowId window) override;
     void ungrabpointer() override;
     void keysdown(std::vector<uint8_t> &codes) override { codes = keys; }
+    void setinput(KXWindowId window, bool inlinetext) override;
+    void resetinput(KXWindowId window) override;
+    void setinputspot(KXWindowId, const KXRectangle &caret) override { inputspot = caret; }
+    std::string inputlanguage() override { return language; }
     void setcursor(KXWindowId window, KXCursorShape shape) override;
     void beep(int32_t volume) override;
     bool setselection(KXSelectionKind kind, std::shared_ptr<KXOffer> offer) override;

@@ -56,6 +56,8 @@ KXBackend *KX_newx11backend(const char *)
 #include <X11/cursorfont.h>
 #include <X11/extensions/shape.h>
 
+#include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -74,6 +76,8 @@ namespace
     X(XCheckIfEvent)                                                                                         \
     X(XCheckTypedWindowEvent)                                                                                \
     X(XCloseDisplay)                                                                                         \
+    X(XCloseIM)                                                                                              \
+    X(XCreateIC)                                                                                             \
     X(XCreateBitmapFromData)                                                                                 \
     X(XCreateFontCursor)                                                                                     \
     X(XCreateGC)                                                                                             \
@@ -82,44 +86,60 @@ namespace
     X(XCreateWindow)                                                                                         \
     X(XDefineCursor)                                                                                         \
     X(XDeleteProperty)                                                                                       \
+    X(XDestroyIC)                                                                                            \
     X(XDestroyWindow)                                                                                        \
     X(XDisplayName)                                                                                          \
     X(XEventsQueued)                                                                                         \
+    X(XFilterEvent)                                                                                          \
     X(XFlush)                                                                                                \
     X(XFree)                                                                                                 \
     X(XFreeCursor)                                                                                           \
     X(XFreePixmap)                                                                                           \
+    X(XGetICValues)                                                                                          \
+    X(XGetIMValues)                                                                                          \
     X(XGetWindowAttributes)                                                                                  \
     X(XGetWindowProperty)                                                                                    \
     X(XGrabPointer)                                                                                          \
     X(XIconifyWindow)                                                                                        \
     X(XInternAtoms)                                                                                          \
+    X(XLocaleOfIM)                                                                                           \
     X(XLookupString)                                                                                         \
     X(XMapRaised)                                                                                            \
     X(XMoveResizeWindow)                                                                                     \
     X(XNextEvent)                                                                                            \
     X(XOpenDisplay)                                                                                          \
+    X(XOpenIM)                                                                                               \
     X(XPeekEvent)                                                                                            \
     X(XPending)                                                                                              \
     X(XPutImage)                                                                                             \
     X(XQueryKeymap)                                                                                          \
     X(XQueryPointer)                                                                                         \
     X(XRaiseWindow)                                                                                          \
+    X(XSelectInput)                                                                                          \
     X(XSendEvent)                                                                                            \
     X(XSetClassHint)                                                                                         \
     X(XSetErrorHandler)                                                                                      \
+    X(XSetICFocus)                                                                                           \
+    X(XSetICValues)                                                                                          \
+    X(XSetIMValues)                                                                                          \
     X(XSetIOErrorHandler)                                                                                    \
     X(XSetInputFocus)                                                                                        \
+    X(XSetLocaleModifiers)                                                                                   \
     X(XSetTransientForHint)                                                                                  \
     X(XSetWMNormalHints)                                                                                     \
     X(XSetWMProtocols)                                                                                       \
     X(XShapeCombineMask)                                                                                     \
     X(XShapeCombineRectangles)                                                                               \
     X(XStoreName)                                                                                            \
+    X(XSupportsLocale)                                                                                       \
     X(XTranslateCoordinates)                                                                                 \
     X(XUngrabPointer)                                                                                        \
     X(XUnmapWindow)                                                                                          \
-    X(XWarpPointer)
+    X(XUnsetICFocus)                                                                                         \
+    X(XVaCreateNestedList)                                                                                   \
+    X(XWarpPointer)                                                                                          \
+    X(Xutf8LookupString)                                                                                     \
+    X(Xutf8ResetIC)
 
 // The functions of the libraries, bound on first use; xlibbound() is true once they all are.
 KX_LAZY_TABLE(Calls, api, KX_X11_CALLS, KX_LIBS_X11, xlibbound)
@@ -144,6 +164,51 @@ int ioerror(Display *)
 int protocolerror(Display *, XErrorEvent *)
 {
     return 0;
+}
+
+void pututf8(std::string &out, char32_t c)
+{
+    if (c < 0x80)
+        out += char(c);
+    else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x110000) {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else
+        out += '?';
+}
+
+// The characters of a UTF-8 text; a byte that starts no valid sequence is one character of its own.
+std::u32string fromutf8(const char *p, size_t n)
+{
+    std::u32string out;
+    const unsigned char *u = reinterpret_cast<const unsigned char *>(p);
+    for (size_t i = 0; i < n;) {
+        unsigned char c = u[i];
+        size_t len = c < 0x80                   ? 1
+                     : (c >= 0xC2 && c <= 0xDF) ? 2
+                     : (c >= 0xE0 && c <= 0xEF) ? 3
+                     : (c >= 0xF0 && c <= 0xF4) ? 4
+                                                : 0;
+        char32_t v = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+        bool ok = len != 0 && i + len <= n;
+        for (size_t k = 1; ok && k < len; k++) {
+            if ((u[i + k] & 0xC0) != 0x80)
+                ok = false;
+            v = (v << 6) | (u[i + k] & 0x3F);
+        }
+        out += ok ? v : char32_t(c);
+        i += ok ? len : 1;
+    }
+    return out;
 }
 
 class X11Backend : public KXBackend
@@ -193,6 +258,7 @@ class X11Backend : public KXBackend
                                "_NET_WM_PID"};
         api.XInternAtoms(display, const_cast<char **>(names), int(sizeof names / sizeof names[0]), False,
                          atoms);
+        openim();
         transfer = new X11Transfer(display, root, isknown, this);
         if (!transfer->ready()) {
             delete transfer;
@@ -207,6 +273,12 @@ class X11Backend : public KXBackend
             return;
         delete transfer;
         transfer = nullptr;
+        if (ic != nullptr)
+            api.XDestroyIC(ic);
+        ic = nullptr;
+        if (im != nullptr)
+            api.XCloseIM(im);
+        im = nullptr;
         for (auto &w : windows)
             api.XDestroyWindow(display, w.first);
         windows.clear();
@@ -255,9 +327,7 @@ class X11Backend : public KXBackend
     {
         XSetWindowAttributes a = {};
         a.background_pixel = WhitePixel(display, screennumber);
-        a.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                       PointerMotionMask | EnterWindowMask | LeaveWindowMask | StructureNotifyMask |
-                       FocusChangeMask;
+        a.event_mask = windowevents;
         bool unmanaged = desc.wclass == 13 && desc.borderless;
         a.override_redirect = unmanaged ? True : False;
         Window w =
@@ -330,6 +400,8 @@ class X11Backend : public KXBackend
 
     void destroywindow(KXWindowId window) override
     {
+        if (ic != nullptr && icwindow == Window(window))
+            setinput(0, false);
         hidden.erase(Window(window));
         if (windows.erase(Window(window)) != 0)
             api.XDestroyWindow(display, Window(window));
@@ -483,6 +555,15 @@ class X11Backend : public KXBackend
                 transfer->deferred.pop_front();
             } else {
                 api.XNextEvent(display, &e);
+                // The input method takes the key presses it composes with (and its own events).
+                if (im != nullptr && api.XFilterEvent(&e, None)) {
+                    if (!outbox.empty()) {
+                        event = outbox.front();
+                        outbox.pop_front();
+                        return true;
+                    }
+                    continue;
+                }
             }
             if (transfer != nullptr && transfer->handle(e, outbox)) {
                 if (!outbox.empty()) {
@@ -539,6 +620,97 @@ class X11Backend : public KXBackend
                     codes.push_back(code);
             }
     }
+
+    // The input method: one input context, for the window where a field takes text. Inline,
+    // the input method reports its text through the preedit callbacks; else it shows the text
+    // itself, at the spot where it can.
+    void setinput(KXWindowId window, bool inlinetext) override
+    {
+        if (im == nullptr)
+            return;
+        if (ic != nullptr && (icwindow != Window(window) || icinline != inlinetext)) {
+            api.XUnsetICFocus(ic);
+            api.XDestroyIC(ic);
+            ic = nullptr;
+            icwindow = 0;
+            preedit.clear();
+        }
+        if (window == 0 || !known(Window(window)))
+            return;
+        if (ic == nullptr) {
+            XIMStyles *styles = nullptr;
+            if (api.XGetIMValues(im, XNQueryInputStyle, &styles, nullptr) != nullptr || styles == nullptr)
+                return;
+            XIMStyle preferred[] = {XIMStyle(inlinetext ? XIMPreeditCallbacks : XIMPreeditPosition),
+                                    XIMPreeditPosition, XIMPreeditNothing, XIMPreeditNone};
+            icstyle = 0;
+            for (XIMStyle p : preferred) {
+                for (unsigned i = 0; icstyle == 0 && i < styles->count_styles; i++) {
+                    XIMStyle st = styles->supported_styles[i];
+                    if ((st & p) != 0 && (st & (XIMStatusNothing | XIMStatusNone)) != 0)
+                        icstyle = st;
+                }
+                if (icstyle != 0)
+                    break;
+            }
+            api.XFree(styles);
+            if (icstyle == 0)
+                return;
+            if ((icstyle & XIMPreeditCallbacks) != 0) {
+                callbacks[0] = {reinterpret_cast<XPointer>(this), preeditstart};
+                callbacks[1] = {reinterpret_cast<XPointer>(this), preeditdone};
+                callbacks[2] = {reinterpret_cast<XPointer>(this), preeditdraw};
+                callbacks[3] = {reinterpret_cast<XPointer>(this), preeditcaret};
+                XVaNestedList list = api.XVaCreateNestedList(
+                    0, XNPreeditStartCallback, &callbacks[0], XNPreeditDoneCallback, &callbacks[1],
+                    XNPreeditDrawCallback, &callbacks[2], XNPreeditCaretCallback, &callbacks[3], nullptr);
+                ic = api.XCreateIC(im, XNInputStyle, icstyle, XNClientWindow, Window(window), XNFocusWindow,
+                                   Window(window), XNPreeditAttributes, list, nullptr);
+                api.XFree(list);
+            } else if ((icstyle & XIMPreeditPosition) != 0) {
+                XPoint at = {short(spot.x), short(spot.y + spot.height)};
+                XVaNestedList list = api.XVaCreateNestedList(0, XNSpotLocation, &at, nullptr);
+                ic = api.XCreateIC(im, XNInputStyle, icstyle, XNClientWindow, Window(window), XNFocusWindow,
+                                   Window(window), XNPreeditAttributes, list, nullptr);
+                api.XFree(list);
+            } else
+                ic = api.XCreateIC(im, XNInputStyle, icstyle, XNClientWindow, Window(window), XNFocusWindow,
+                                   Window(window), nullptr);
+            if (ic == nullptr)
+                return;
+            icwindow = Window(window);
+            icinline = inlinetext;
+            // The input method may want more events of the window than it already sends.
+            unsigned long filter = 0;
+            api.XGetICValues(ic, XNFilterEvents, &filter, nullptr);
+            api.XSelectInput(display, icwindow, windowevents | long(filter));
+        }
+        api.XSetICFocus(ic);
+    }
+
+    void resetinput(KXWindowId window) override
+    {
+        if (ic == nullptr || icwindow != Window(window))
+            return;
+        // What the field shows stays as it is; the input method's copy is dropped.
+        char *left = api.Xutf8ResetIC(ic);
+        if (left != nullptr)
+            api.XFree(left);
+        preedit.clear();
+    }
+
+    void setinputspot(KXWindowId window, const KXRectangle &caret) override
+    {
+        spot = caret;
+        if (ic == nullptr || icwindow != Window(window) || (icstyle & XIMPreeditPosition) == 0)
+            return;
+        XPoint at = {short(caret.x), short(caret.y + caret.height)};
+        XVaNestedList list = api.XVaCreateNestedList(0, XNSpotLocation, &at, nullptr);
+        api.XSetICValues(ic, XNPreeditAttributes, list, nullptr);
+        api.XFree(list);
+    }
+
+    std::string inputlanguage() override { return im != nullptr ? imlanguage : std::string(); }
 
     void setcursor(KXWindowId window, KXCursorShape shape) override
     {
@@ -650,7 +822,168 @@ class X11Backend : public KXBackend
     Cursor xcursors[KXCS_NONE + 1] = {};
     // Events made from one X event beside the one returned (the program's suspend and resume).
     std::deque<KXPlatformEvent> outbox;
-    bool active = true;     // one of the windows has the keyboard focus, or none was ever shown
+    bool active = true; // one of the windows has the keyboard focus, or none was ever shown
+    static const long windowevents = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
+                                     ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
+                                     LeaveWindowMask | StructureNotifyMask | FocusChangeMask;
+    // The input method and its one input context (for the window icwindow), what it composes
+    // inline and its cursor there, and where the composition stands in the window.
+    XIM im = nullptr;
+    XIC ic = nullptr;
+    Window icwindow = 0;
+    bool icinline = false;
+    XIMStyle icstyle = 0;
+    std::string imlanguage;
+    bool imutf8 = false; // its multi-byte texts are UTF-8
+    XICCallback callbacks[4] = {};
+    std::u32string preedit;
+    int preeditcursor = 0;
+    std::vector<XIMFeedback> preeditlooks;
+    KXRectangle spot = {0, 0, 0, 0};
+
+    void openim()
+    {
+        // The input method speaks the user's locale. The engine's own text never depends on the
+        // locale, so the character type is the user's only while the connection is made; the
+        // input method keeps what it was opened with.
+        const char *current = setlocale(LC_CTYPE, nullptr);
+        std::string saved = current != nullptr ? current : "C";
+        if (setlocale(LC_CTYPE, "") == nullptr || !api.XSupportsLocale())
+            setlocale(LC_CTYPE, "C");
+        if (api.XSupportsLocale() && api.XSetLocaleModifiers("") != nullptr)
+            im = api.XOpenIM(display, nullptr, nullptr, nullptr);
+        if (im != nullptr) {
+            const char *l = api.XLocaleOfIM(im);
+            imlanguage = l != nullptr ? l : "";
+            std::string lower;
+            for (char c : imlanguage)
+                lower += char(tolower((unsigned char)c));
+            imutf8 = lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+            static XIMCallback gone;
+            gone = {reinterpret_cast<XPointer>(this), imgone};
+            api.XSetIMValues(im, XNDestroyCallback, &gone, nullptr);
+        }
+        setlocale(LC_CTYPE, saved.c_str());
+    }
+
+    // The input method's server went away: its input method and context are gone with it.
+    static void imgone(XIM, XPointer self, XPointer)
+    {
+        X11Backend *b = reinterpret_cast<X11Backend *>(self);
+        b->im = nullptr;
+        b->ic = nullptr;
+        b->icwindow = 0;
+        b->preedit.clear();
+    }
+
+    // The inline composition as a compose event: the whole text unconfirmed, with its cursor and
+    // the characters being converted (shown reversed by the input method's feedback).
+    void composed()
+    {
+        KXPlatformEvent ev;
+        ev.what = KXEV_COMPOSE;
+        ev.window = KXWindowId(icwindow);
+        for (char32_t c : preedit)
+            pututf8(ev.text, c);
+        ev.fixed = 0;
+        ev.caret = preedit.empty() ? -1 : preeditcursor;
+        for (size_t i = 0; i < preeditlooks.size() && i < preedit.size(); i++)
+            if ((preeditlooks[i] & XIMReverse) != 0) {
+                if (ev.convertto == 0)
+                    ev.convertfrom = uint16_t(std::min<size_t>(i, 0xFFFF));
+                ev.convertto = uint16_t(std::min<size_t>(i + 1, 0xFFFF));
+            }
+        outbox.push_back(ev);
+    }
+
+    static Bool preeditstart(XIC, XPointer self, XPointer)
+    {
+        X11Backend *b = reinterpret_cast<X11Backend *>(self);
+        b->preedit.clear();
+        b->preeditlooks.clear();
+        b->preeditcursor = 0;
+        return -1; // no limit on the length
+    }
+
+    static Bool preeditdone(XIC, XPointer self, XPointer)
+    {
+        X11Backend *b = reinterpret_cast<X11Backend *>(self);
+        b->preedit.clear();
+        b->preeditlooks.clear();
+        b->preeditcursor = 0;
+        b->composed();
+        return True;
+    }
+
+    static Bool preeditdraw(XIC, XPointer self, XPointer data)
+    {
+        X11Backend *b = reinterpret_cast<X11Backend *>(self);
+        const XIMPreeditDrawCallbackStruct *d = reinterpret_cast<XIMPreeditDrawCallbackStruct *>(data);
+        if (d == nullptr)
+            return True;
+        std::u32string text;
+        if (d->text != nullptr) {
+            if (d->text->encoding_is_wchar) {
+                if (d->text->string.wide_char != nullptr)
+                    for (unsigned i = 0; i < d->text->length; i++)
+                        text += char32_t(d->text->string.wide_char[i]);
+            } else if (d->text->string.multi_byte != nullptr) {
+                const char *mb = d->text->string.multi_byte;
+                if (b->imutf8)
+                    text = fromutf8(mb, strlen(mb));
+                else
+                    for (const char *p = mb; *p != 0; p++)
+                        text += char32_t((unsigned char)*p);
+            }
+        }
+        // The change replaces chg_length characters from chg_first, both kept inside the text.
+        size_t first = std::min<size_t>(size_t(std::max(d->chg_first, 0)), b->preedit.size());
+        size_t count = std::min<size_t>(size_t(std::max(d->chg_length, 0)), b->preedit.size() - first);
+        b->preedit.replace(first, count, text);
+        std::vector<XIMFeedback> looks(text.size(), 0);
+        if (d->text != nullptr && d->text->feedback != nullptr)
+            for (size_t i = 0; i < looks.size() && i < d->text->length; i++)
+                looks[i] = d->text->feedback[i];
+        b->preeditlooks.resize(b->preedit.size() - text.size() + count, 0);
+        b->preeditlooks.erase(b->preeditlooks.begin() + long(first),
+                              b->preeditlooks.begin() + long(first + count));
+        b->preeditlooks.insert(b->preeditlooks.begin() + long(first), looks.begin(), looks.end());
+        b->preeditcursor = std::clamp(d->caret, 0, int(b->preedit.size()));
+        b->composed();
+        return True;
+    }
+
+    static Bool preeditcaret(XIC, XPointer self, XPointer data)
+    {
+        X11Backend *b = reinterpret_cast<X11Backend *>(self);
+        XIMPreeditCaretCallbackStruct *d = reinterpret_cast<XIMPreeditCaretCallbackStruct *>(data);
+        if (d == nullptr)
+            return True;
+        int n = int(b->preedit.size());
+        switch (d->direction) {
+        case XIMAbsolutePosition:
+            b->preeditcursor = d->position;
+            break;
+        case XIMForwardChar:
+            b->preeditcursor++;
+            break;
+        case XIMBackwardChar:
+            b->preeditcursor--;
+            break;
+        case XIMLineStart:
+            b->preeditcursor = 0;
+            break;
+        case XIMLineEnd:
+            b->preeditcursor = n;
+            break;
+        default:
+            break;
+        }
+        b->preeditcursor = std::clamp(b->preeditcursor, 0, n);
+        d->position = b->preeditcursor;
+        b->composed();
+        return True;
+    }
     unsigned repeatkey = 0; // the key whose release was dropped as a repeat
 
     // Whether a FocusIn for one of the windows waits in the queue (the queue is left as it is).
@@ -765,11 +1098,38 @@ class X11Backend : public KXBackend
             }
             char buffer[8] = {0};
             KeySym sym = 0;
-            int n = api.XLookupString(&e.xkey, buffer, sizeof buffer, &sym, nullptr);
             uint8_t c = 0;
-            if (n == 1) {
-                uint8_t latin = uint8_t(buffer[0]);
-                c = latin < 0x80 ? latin : KXS_unicodetomacroman(latin);
+            if (e.type == KeyPress && ic != nullptr && w == icwindow) {
+                // Through the input method: what it gives is confirmed text. One character the
+                // native set holds is a typed key; more, or one it lacks, is committed input.
+                std::string typed(64, '\0');
+                Status status = 0;
+                int n = api.Xutf8LookupString(ic, &e.xkey, &typed[0], int(typed.size()), &sym, &status);
+                if (status == XBufferOverflow && n > 0) {
+                    typed.assign(size_t(n), '\0');
+                    n = api.Xutf8LookupString(ic, &e.xkey, &typed[0], n, &sym, &status);
+                }
+                typed.resize(size_t(status == XLookupChars || status == XLookupBoth ? std::max(n, 0) : 0));
+                std::u32string chars = fromutf8(typed.data(), typed.size());
+                uint8_t native = 0;
+                if (chars.size() == 1 && chars[0] < 0x10000)
+                    native = chars[0] < 0x80 ? uint8_t(chars[0]) : KXS_unicodetomacroman(uint16_t(chars[0]));
+                bool lacking = chars.size() == 1 && chars[0] >= 0x80 && (native == 0 || native == '?');
+                if (chars.size() > 1 || lacking || (chars.size() == 1 && e.xkey.keycode == 0)) {
+                    preedit.clear();
+                    ev.what = KXEV_COMPOSE;
+                    ev.text = typed;
+                    ev.fixed = -1;
+                    ev.when = uint32_t(e.xkey.time);
+                    return true;
+                }
+                c = native;
+            } else {
+                int n = api.XLookupString(&e.xkey, buffer, sizeof buffer, &sym, nullptr);
+                if (n == 1) {
+                    uint8_t latin = uint8_t(buffer[0]);
+                    c = latin < 0x80 ? latin : KXS_unicodetomacroman(latin);
+                }
             }
             uint8_t code = KX_x11keycode(e.xkey.keycode);
             ev.what = e.type == KeyPress ? (repeat ? KXEV_AUTO_KEY : KXEV_KEY_DOWN) : KXEV_KEY_UP;

@@ -2,14 +2,9 @@
 // in memory: what other programs read of the engine's data and what the engine reads of theirs,
 // a middle click typing the primary selection, a file dragged in from another program, and a
 // text drag from one field to another.
-#include "support/windowdevice.h"
+#include "support/fieldwindow.h"
 
-#include "field.h"
-#include "globalprops.h"
-#include "inputsettings.h"
 #include "sharedstring.h"
-#include "stacklist.h"
-#include "transferdata.h"
 
 #include <gtest/gtest.h>
 
@@ -37,103 +32,9 @@ bool store(KXTransferData *td, KXTransferType type, const std::string &bytes)
     return ok;
 }
 
-class DeviceTransferTest : public WindowWorld
+class DeviceTransferTest : public FieldWindowTest
 {
   protected:
-    KXStack *main = nullptr;
-    KXWindowptr mainwindow = nullptr;
-    KXField *from = nullptr;
-    KXField *to = nullptr;
-    KXField *templatefield = nullptr; // the conversions' field, as start-up makes it
-
-    void SetUp() override
-    {
-        WindowWorld::SetUp();
-        KXstacks = new KXStacklist;
-        KXclipboarddata = new KXClipboardData;
-        KXselectiondata = new KXSelectionData;
-        KXdragdata = new KXDragData;
-        templatefield = KXtemplatefield = new KXField;
-        KXcurtool = T_BROWSE;
-        KXbuttonstate = 0;
-        KXdoubletime = 250;
-        KXdoubledelta = 4;
-        KXdragdelta = 4;
-        KXnoui = false;
-        KXlook = 4;
-        ASSERT_TRUE(device->open());
-        main = new KXStack;
-        main->setname_cstring("Main");
-        main->setparent(home);
-        KXdispatcher->appendstack(main);
-        KXCard *card = numberedcards(main, 1)[0];
-        main->setrect({100, 50, 400, 300});
-        from = newfield(card, {10, 10, 300, 40}, "hello world");
-        to = newfield(card, {10, 100, 300, 40}, "");
-        mainwindow = device->realizewindow(main);
-        ASSERT_NE(mainwindow, nullptr);
-        ASSERT_TRUE(main->setwindow(mainwindow));
-        main->open();
-        card->resize(400, 300);
-        device->openwindow(mainwindow, false);
-        KXdefaultstackptr = main;
-        memory()->log.clear();
-    }
-
-    void TearDown() override
-    {
-        KXStacklist *stacks = KXstacks;
-        WindowWorld::TearDown();
-        delete stacks;
-        KXstacks = nullptr;
-        delete KXclipboarddata;
-        delete KXselectiondata;
-        delete KXdragdata;
-        delete templatefield;
-        KXtemplatefield = nullptr;
-        KXclipboarddata = KXselectiondata = nullptr;
-        KXdragdata = nullptr;
-        KXnoui = true;
-    }
-
-    KXField *newfield(KXCard *card, const KXRectangle &r, const char *text)
-    {
-        KXField *f = new KXField;
-        main->appendcontrol(f);
-        card->newcontrol(f, false);
-        f->setfontindex(main->loadfont("DejaVu Sans", 12, 0x55));
-        f->setflag(true, F_FONT);
-        f->setflag(true, F_VISIBLE);
-        f->setflag(true, F_TRAVERSAL_ON);
-        f->setrect(r);
-        f->settext(0, KXString(text), false);
-        return f;
-    }
-
-    KXMemoryBackend *memory() { return device->memory; }
-    KXWindowId window() const { return KXWindowDevice::id(mainwindow); }
-
-    // An event at a window position of the main window.
-    void post(uint16_t what, int16_t x, int16_t y, uint16_t button = 1, uint16_t mods = 0)
-    {
-        KXPlatformEvent e;
-        e.what = what;
-        e.window = window();
-        e.where = {int16_t(100 + x), int16_t(50 + y)};
-        e.button = button;
-        e.modifiers = mods;
-        if (what == KXEV_OS)
-            e.message = 0xFA000000u;
-        static uint32_t when = 1000;
-        e.when = when += 400;
-        memory()->post(e);
-    }
-    void run()
-    {
-        bool abort = false;
-        for (int i = 0; i < 100 && !memory()->events.empty(); i++)
-            device->handle(0.0, true, false, abort);
-    }
     // Another program drags its data into the window, moves over the start of the second field
     // and drops it there.
     void dropintofield(const std::vector<std::pair<std::string, std::string>> &offer)
@@ -160,12 +61,6 @@ class DeviceTransferTest : public WindowWorld
                 out += entry + ";";
         memory()->log.clear();
         return out;
-    }
-    std::string fieldtext(KXField *f)
-    {
-        KXExecPoint ep;
-        f->getprop(0, P_TEXT, ep, KXString(), false);
-        return text(ep.getsvalue());
     }
 };
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Smoke tests of the X11 backend: a stack file opens in a window on a private Xvfb server with
 # its title and window type, the pointer reaches the button under it, typing reaches the card's
-# keyDown handler, closing the window sends closeStack, and the engine ends with a message when
+# keyDown handler and on into the focused field, closing the window sends closeStack, and the engine ends with a message when
 # the server goes away. Skips with a message where no X server can be started.
 # Usage: tests/x11/smoke.sh KINETRIX [X11_CLOSEWINDOW [X11_GRABWINDOW]]
 set -u
@@ -26,10 +26,12 @@ SCRIPT
 cat >"$tmp/card.kxs" <<'SCRIPT'
 on keyDown k
   put "keyDown" && k & return after url ("file:" & $TMPDIR & "/smoke.log")
+  pass keyDown
 end keyDown
 SCRIPT
 cat >"$tmp/stack.kxs" <<'SCRIPT'
 on closeStack
+  put "field" && field "Entry" & return after url ("file:" & $TMPDIR & "/smoke.log")
   put "closeStack" & return after url ("file:" & $TMPDIR & "/smoke.log")
 end closeStack
 SCRIPT
@@ -42,6 +44,8 @@ on startUp
   create button "Press"
   set the rect of button "Press" to 20,20,120,60
   set the script of button "Press" to url ("file:" & $TMPDIR & "/button.kxs")
+  create field "Entry"
+  set the rect of field "Entry" to 20,80,200,110
   set the script of card 1 to url ("file:" & $TMPDIR & "/card.kxs")
   set the backgroundColor of card 1 to "200,220,255"
   save stack "Smoke Test" as ($TMPDIR & "/smoke.kx")
@@ -119,6 +123,8 @@ if [ -x "$closer" ]; then
   "$closer" "$win"
   await "closeStack"
   check "close" "closeStack" "$(grep -x closeStack "$tmp/smoke.log" 2>/dev/null)"
+  # The keys went on from the card to the field, which has the focus (through the input method).
+  check "typed into the field" "field ab" "$(grep '^field' "$tmp/smoke.log" 2>/dev/null)"
   ended
   check "exit code after the last window closed" "0" "$code"
 else

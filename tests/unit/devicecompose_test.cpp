@@ -1,0 +1,180 @@
+// Text an input method composes, through the windowed device over the backend in memory: the
+// input method serves the window of the field with the focus, its unconfirmed text stands in the
+// field as the composition, its confirmed text is inserted (or typed, on a Roman keyboard), and
+// the keyboard's charset follows the language it composes for.
+#include "support/fieldwindow.h"
+
+#include "globalsettings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+
+using namespace kxtest;
+
+class DeviceComposeTest : public FieldWindowTest
+{
+  protected:
+    void SetUp() override
+    {
+        FieldWindowTest::SetUp();
+        KXinlineinput = true;
+    }
+    void TearDown() override
+    {
+        KXinlineinput = true;
+        FieldWindowTest::TearDown();
+    }
+
+    // The input method's text: the whole input, how many characters of it are confirmed (-1:
+    // all), the cursor and the range being converted.
+    void compose(const std::string &utf8, int32_t fixed, int32_t caret = -1, uint16_t from = 0,
+                 uint16_t to = 0)
+    {
+        KXPlatformEvent e;
+        e.what = KXEV_COMPOSE;
+        e.window = window();
+        e.text = utf8;
+        e.fixed = fixed;
+        e.caret = caret;
+        e.convertfrom = from;
+        e.convertto = to;
+        memory()->post(e);
+        run();
+    }
+    // The backend's calls to the input method, others left out.
+    std::string inputlog()
+    {
+        std::string out;
+        for (const std::string &entry : memory()->log)
+            if (entry.compare(0, 5, "input") == 0)
+                out += entry + ";";
+        memory()->log.clear();
+        return out;
+    }
+    // The caret in the first field after "hello".
+    void focusafterhello()
+    {
+        from->seltext(5, 5, true);
+        ASSERT_EQ(KXactivefield, from);
+        memory()->log.clear();
+    }
+};
+
+TEST_F(DeviceComposeTest, TheInputMethodServesTheFocusedFieldsWindow)
+{
+    // The first field has the focus from the start; the focus moves to the second.
+    std::string id = std::to_string(window());
+    to->seltext(0, 0, true);
+    EXPECT_EQ(inputlog(), "input 0;input " + id + " inline;");
+    from->seltext(0, 0, true);
+    EXPECT_EQ(inputlog(), "input 0;input " + id + " inline;");
+    // A locked field takes no input.
+    to->setflag(true, F_LOCK_TEXT);
+    to->seltext(0, 0, true);
+    EXPECT_EQ(inputlog(), "input 0;");
+    // Without inline input the input method shows its text in a window of its own.
+    KXinlineinput = false;
+    from->seltext(0, 0, true);
+    EXPECT_EQ(inputlog(), "input " + id + ";");
+}
+
+TEST_F(DeviceComposeTest, KeyboardCharsetFollowsTheInputMethodsLanguage)
+{
+    struct Case {
+        const char *language;
+        uint8_t charset;
+    } cases[] = {
+        {"", 0},       {"C", 0},  {"en_US.UTF-8", 0},  {"ja_JP.UTF-8", 2}, {"zh_TW.UTF-8", 3},
+        {"zh_CN", 13}, {"ko", 4}, {"el_GR.UTF-8", 12}, {"he_IL", 6},       {"jam", 0},
+    };
+    for (const Case &c : cases) {
+        memory()->language = c.language;
+        EXPECT_EQ(KXscreen->getkeyboardcharset(), c.charset) << c.language;
+    }
+}
+
+TEST_F(DeviceComposeTest, UnconfirmedTextIsTheCompositionConfirmedTextIsInserted)
+{
+    memory()->language = "ja_JP.UTF-8";
+    focusafterhello();
+    // Composing: the text stands in the field, the input method is told where its cursor is.
+    compose("ab", 0, 1);
+    EXPECT_EQ(fieldtext(from), "helloab world");
+    EXPECT_TRUE(KXField::iscomposing());
+    EXPECT_GT(memory()->inputspot.x, from->indexrect(5).x);
+    EXPECT_LT(memory()->inputspot.x, from->indexrect(7).x);
+    EXPECT_GT(memory()->inputspot.height, 0);
+    // The composition is replaced, not added to; a confirmed first character goes in for good.
+    compose("abc", 1, 3, 1, 3);
+    EXPECT_EQ(fieldtext(from), "helloabc world");
+    EXPECT_TRUE(KXField::iscomposing());
+    // Empty, with nothing confirmed: the composition ends and its text goes.
+    compose("", 0);
+    EXPECT_EQ(fieldtext(from), "helloa world");
+    EXPECT_FALSE(KXField::iscomposing());
+    // Committed whole (UTF-8 in, the native set in the field): replaces what was composed.
+    compose("xy", 0, 2);
+    compose("x\xC3\xA9y", -1);
+    EXPECT_EQ(fieldtext(from), "helloax\x8Ey world");
+    EXPECT_FALSE(KXField::iscomposing());
+    EXPECT_EQ(from->getcaret(), 9);
+}
+
+TEST_F(DeviceComposeTest, OnARomanKeyboardConfirmedCharactersArriveAsKeys)
+{
+    memory()->language = "en_US.UTF-8";
+    setscript(from,
+              "on keyDown k\nglobal gLog\nput \"[\" & k & \"]\" after gLog\npass keyDown\nend keyDown\n");
+    clearlog();
+    focusafterhello();
+    // Unconfirmed text alone is dropped, and the input method is told so.
+    compose("ab", 0, 2);
+    EXPECT_EQ(fieldtext(from), "hello world");
+    EXPECT_FALSE(KXField::iscomposing());
+    // Every confirmed character is a key press, none lost.
+    compose("\xC3\xA9!", -1);
+    EXPECT_EQ(logtext(), "[\x8E][!]");
+    EXPECT_EQ(fieldtext(from), "hello\x8E! world");
+    // A confirmed part before unconfirmed text: the rest stands as the composition.
+    clearlog();
+    compose("qrs", 1, 3);
+    EXPECT_EQ(logtext(), "[q]");
+    EXPECT_EQ(fieldtext(from), "hello\x8E!qrs world");
+    EXPECT_TRUE(KXField::iscomposing());
+}
+
+TEST_F(DeviceComposeTest, ComposedTextHeldBackOrWithoutAFocusedFieldIsHarmless)
+{
+    memory()->language = "ja_JP";
+    // Taken while the engine waits without dispatching, the text is held back and goes in when
+    // events are dispatched again, in order.
+    focusafterhello();
+    KXPlatformEvent e;
+    e.what = KXEV_COMPOSE;
+    e.window = window();
+    e.text = "ab";
+    e.fixed = -1;
+    memory()->post(e);
+    e.text = "";
+    e.fixed = 0;
+    memory()->post(e);
+    bool abort = false;
+    device->handle(0.0, false, false, abort);
+    device->handle(0.0, false, false, abort);
+    EXPECT_EQ(fieldtext(from), "hello world");
+    device->handle(0.0, true, false, abort);
+    EXPECT_EQ(fieldtext(from), "helloab world");
+
+    main->getcurcard()->kunfocus();
+    ASSERT_EQ(KXactivefield, nullptr);
+    compose("cd", 0, 1);
+    compose("cd", -1);
+    EXPECT_EQ(fieldtext(from), "helloab world");
+    EXPECT_EQ(fieldtext(to), "");
+}
+
+} // namespace
