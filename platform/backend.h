@@ -209,6 +209,8 @@ class KXBackend
 
     // ---- the rest ----
     virtual void setcursor(KXWindowId window, KXCursorShape shape) = 0;
+    // The icon of every window of the program, 0xAARRGGBB pixels (none: the window system's own).
+    virtual void seticon(const std::vector<uint32_t> &argb, uint16_t width, uint16_t height) = 0;
     virtual void beep(int32_t volume) = 0;
 
     // ---- selections and the clipboard ----
@@ -237,6 +239,10 @@ class KXBackend
     // and answers the action the receiver took (none: cancelled or refused). Over the engine's
     // windows the tracker is asked instead of the window system.
     virtual uint32_t dodrag(std::shared_ptr<KXOffer> offer, uint32_t allowed, KXDragTracker &tracker) = 0;
+    // The image shown under the pointer in the next drag (0xAARRGGBB pixels; none: no image),
+    // its top left at offset from the pointer.
+    virtual void setdragimage(const std::vector<uint32_t> &argb, uint16_t width, uint16_t height,
+                              const KXPoint &offset) = 0;
     // Sends what is still buffered to the window system.
     virtual void flush() = 0;
 };

@@ -11,6 +11,7 @@
 #include "execpoint.h"
 #include "field.h"
 #include "globalsettings.h"
+#include "image.h"
 #include "inputsettings.h"
 #include "menubar.h"
 #include "messagenames.h"
@@ -1430,6 +1431,52 @@ KXPasteboard *KXWindowDevice::getclipboard()
     return opened ? selectionpasteboard(backend, KXSEL_CLIPBOARD) : KXUIDC::getclipboard();
 }
 
+// ---- images for the window system ----
+
+bool KXWindowDevice::imagepixels(KXImage *image, uint16_t &width, uint16_t &height,
+                                 std::vector<uint32_t> &argb)
+{
+    argb.clear();
+    if (image == nullptr)
+        return false;
+    image->open();
+    const KXPixels *p = image->openedpixels();
+    bool ok =
+        p != nullptr && p->width != 0 && p->height != 0 && p->pixels.size() >= size_t(p->width) * p->height;
+    if (ok) {
+        if (width == 0 || height == 0) {
+            width = p->width;
+            height = p->height;
+        }
+        argb.resize(size_t(width) * height);
+        bool alpha = p->alpha.size() >= p->pixels.size();
+        bool mask = !alpha && p->mask.size() >= p->pixels.size();
+        // Nearest pixel: each pixel of the result takes the one of the image it falls on.
+        for (uint32_t y = 0; y < height; y++) {
+            size_t sy = size_t(y) * p->height / height;
+            for (uint32_t x = 0; x < width; x++) {
+                size_t i = sy * p->width + size_t(x) * p->width / width;
+                uint32_t a = alpha ? p->alpha[i] : mask ? (p->mask[i] != 0 ? 255 : 0) : 255;
+                argb[size_t(y) * width + x] = (a << 24) | (p->pixels[i] & 0xFFFFFF);
+            }
+        }
+    }
+    image->close();
+    return ok;
+}
+
+void KXWindowDevice::seticon(uint32_t iconid)
+{
+    if (!opened)
+        return;
+    uint16_t width = 128, height = 128;
+    std::vector<uint32_t> argb;
+    KXImage *image = iconid != 0 ? KXdispatcher->resolveimageid(iconid) : nullptr;
+    if (!imagepixels(image, width, height, argb))
+        width = height = 0;
+    backend->seticon(argb, width, height);
+}
+
 // ---- the input method ----
 
 uint8_t KXWindowDevice::getkeyboardcharset()
@@ -1664,14 +1711,21 @@ class OwnDragTracker : public KXDragTracker
 
 } // namespace
 
-KXDragAction KXWindowDevice::dodragdrop(KXPasteboard *pasteboard, KXDragAction allowed, KXImage *,
-                                        const KXPoint *)
+KXDragAction KXWindowDevice::dodragdrop(KXPasteboard *pasteboard, KXDragAction allowed, KXImage *image,
+                                        const KXPoint *offset)
 {
     if (!opened || pasteboard == nullptr)
         return KXDRAG_NONE;
     auto offer = std::make_shared<KXPasteboardOffer>(pasteboard);
     if (offer->targets().empty())
         return KXDRAG_NONE;
+    // The image follows the pointer, its top left at minus the offset from it.
+    uint16_t width = 0, height = 0;
+    std::vector<uint32_t> argb;
+    if (imagepixels(image, width, height, argb)) {
+        KXPoint at = offset != nullptr ? KXPoint{int16_t(-offset->x), int16_t(-offset->y)} : KXPoint{0, 0};
+        backend->setdragimage(argb, width, height, at);
+    }
     OwnDragTracker tracker(this);
     uint32_t action = backend->dodrag(offer, allowed, tracker);
     // The press that started the drag ended with it.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class KXImage;
 class KXMenubarModel;
 class KXStack;
 
@@ -111,6 +112,11 @@ class KXWindowDevice : public KXUIDC
     void activateIME(bool activate) override;
     void clearIME(KXWindowptr window) override;
     void closeIME() override;
+    // The windows' icon: the image of that id, 128 by 128 (0 or no such image: none).
+    void seticon(uint32_t iconid) override;
+    // An image's pixels scaled to width by height (0: its own size) as 0xAARRGGBB, the alpha from
+    // its alpha data or its mask (opaque without either); false when it has no pixels.
+    static bool imagepixels(KXImage *image, uint16_t &width, uint16_t &height, std::vector<uint32_t> &argb);
     void expose() override;
     bool abortkey() override;
     bool handle(double sleep, bool dispatch, bool anyevent, bool &abort) override;

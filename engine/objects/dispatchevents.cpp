@@ -315,9 +315,15 @@ void KXDispatch::wmdrag(KXWindowptr w)
             stack->munfocus();
         }
     }
+    // The drag image, looked up from the object the drag started on.
+    KXImage *image = nullptr;
+    if (KXdragimageid != 0)
+        image = KXdragtargetptr != nullptr ? KXdragtargetptr->resolveimageid(KXdragimageid)
+                                           : resolveimageid(KXdragimageid);
     source->Retain();
-    KXdragaction =
-        KXscreen != nullptr ? KXscreen->dodragdrop(source, KXallowabledragactions, nullptr, nullptr) : 0;
+    KXdragaction = KXscreen != nullptr ? KXscreen->dodragdrop(source, KXallowabledragactions, image,
+                                                              image != nullptr ? &KXdragimageoffset : nullptr)
+                                       : 0;
     source->Release();
     dodrop(true);
     if (KXdragsource != nullptr && KXdragsource->gettype() == CT_FIELD)

@@ -297,6 +297,25 @@ void KXMemoryBackend::resetinput(KXWindowId window)
     note("resetinput " + std::to_string(window));
 }
 
+void KXMemoryBackend::seticon(const std::vector<uint32_t> &argb, uint16_t width, uint16_t height)
+{
+    note("icon " + std::to_string(width) + "x" + std::to_string(height));
+    icon = argb;
+    iconwidth = width;
+    iconheight = height;
+}
+
+void KXMemoryBackend::setdragimage(const std::vector<uint32_t> &argb, uint16_t width, uint16_t height,
+                                   const KXPoint &offset)
+{
+    note("dragimage " + std::to_string(width) + "x" + std::to_string(height) + " " +
+         std::to_string(offset.x) + "," + std::to_string(offset.y));
+    dragimage = argb;
+    dragwidth = width;
+    dragheight = height;
+    dragoffset = offset;
+}
+
 void KXMemoryBackend::beep(int32_t)
 {
     beeps++;

@@ -56,6 +56,11 @@ class KXMemoryBackend : public KXBackend
     bool inputinline = false;
     std::string language;
     KXRectangle inputspot = {0, 0, 0, 0};
+    // The windows' icon, and the image the engine's drags show (set for the next drag), with
+    // their sizes and the drag image's offset from the pointer.
+    std::vector<uint32_t> icon, dragimage;
+    uint16_t iconwidth = 0, iconheight = 0, dragwidth = 0, dragheight = 0;
+    KXPoint dragoffset = {0, 0};
     KXWindowId nextid = 1;
 
     KXMemoryBackend();
@@ -101,6 +106,9 @@ class KXMemoryBackend : public KXBackend
     void setinputspot(KXWindowId, const KXRectangle &caret) override { inputspot = caret; }
     std::string inputlanguage() override { return language; }
     void setcursor(KXWindowId window, KXCursorShape shape) override;
+    void seticon(const std::vector<uint32_t> &argb, uint16_t width, uint16_t height) override;
+    void setdragimage(const std::vector<uint32_t> &argb, uint16_t width, uint16_t height,
+                      const KXPoint &offset) override;
     void beep(int32_t volume) override;
     bool setselection(KXSelectionKind kind, std::shared_ptr<KXOffer> offer) override;
     bool ownsselection(KXSelectionKind kind) override { return offers[kind] != nullptr; }

@@ -255,7 +255,8 @@ class X11Backend : public KXBackend
                                "_NET_WORKAREA",
                                "CLIPBOARD",
                                "_NET_WM_WINDOW_OPACITY",
-                               "_NET_WM_PID"};
+                               "_NET_WM_PID",
+                               "_NET_WM_ICON"};
         api.XInternAtoms(display, const_cast<char **>(names), int(sizeof names / sizeof names[0]), False,
                          atoms);
         openim();
@@ -395,6 +396,7 @@ class X11Backend : public KXBackend
         sizehints(w, desc.rect, desc.minwidth, desc.minheight, desc.maxwidth, desc.maxheight,
                   (desc.attributes & 0x10) != 0);
         settitle(KXWindowId(w), desc.title);
+        puticon(w);
         return KXWindowId(w);
     }
 
@@ -712,6 +714,28 @@ class X11Backend : public KXBackend
 
     std::string inputlanguage() override { return im != nullptr ? imlanguage : std::string(); }
 
+    void seticon(const std::vector<uint32_t> &argb, uint16_t width, uint16_t height) override
+    {
+        icon.clear();
+        if (width != 0 && height != 0 && argb.size() >= size_t(width) * height) {
+            // The icon property: width, height, then the pixels, each a CARDINAL (a long here).
+            icon.push_back(long(width));
+            icon.push_back(long(height));
+            for (size_t i = 0; i < size_t(width) * height; i++)
+                icon.push_back(long(argb[i]));
+        }
+        for (auto &w : windows)
+            puticon(w.first);
+        api.XFlush(display);
+    }
+
+    void setdragimage(const std::vector<uint32_t> &argb, uint16_t width, uint16_t height,
+                      const KXPoint &offset) override
+    {
+        if (transfer != nullptr)
+            transfer->setdragimage(argb, width, height, offset);
+    }
+
     void setcursor(KXWindowId window, KXCursorShape shape) override
     {
         if (!known(Window(window)) || shape > KXCS_NONE)
@@ -807,6 +831,7 @@ class X11Backend : public KXBackend
         CLIPBOARD,
         OPACITY,
         PID,
+        ICON,
         NATOMS
     };
     std::string displayname;
@@ -840,6 +865,16 @@ class X11Backend : public KXBackend
     int preeditcursor = 0;
     std::vector<XIMFeedback> preeditlooks;
     KXRectangle spot = {0, 0, 0, 0};
+    std::vector<long> icon; // the windows' icon property (empty: none)
+
+    void puticon(Window w)
+    {
+        if (icon.empty())
+            api.XDeleteProperty(display, w, atoms[ICON]);
+        else
+            api.XChangeProperty(display, w, atoms[ICON], XA_CARDINAL, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char *>(icon.data()), int(icon.size()));
+    }
 
     void openim()
     {

@@ -7,6 +7,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +23,8 @@ namespace
     X(XCheckTypedEvent)                                                                                      \
     X(XCheckTypedWindowEvent)                                                                                \
     X(XConvertSelection)                                                                                     \
+    X(XCreateGC)                                                                                             \
+    X(XCreateImage)                                                                                          \
     X(XCreateWindow)                                                                                         \
     X(XDeleteProperty)                                                                                       \
     X(XDestroyWindow)                                                                                        \
@@ -29,6 +32,7 @@ namespace
     X(XExtendedMaxRequestSize)                                                                               \
     X(XFlush)                                                                                                \
     X(XFree)                                                                                                 \
+    X(XFreeGC)                                                                                               \
     X(XGetAtomName)                                                                                          \
     X(XGetSelectionOwner)                                                                                    \
     X(XGetWindowProperty)                                                                                    \
@@ -37,13 +41,17 @@ namespace
     X(XInternAtom)                                                                                           \
     X(XInternAtoms)                                                                                          \
     X(XLookupKeysym)                                                                                         \
+    X(XMapRaised)                                                                                            \
     X(XMaxRequestSize)                                                                                       \
+    X(XMoveWindow)                                                                                           \
     X(XNextEvent)                                                                                            \
     X(XPending)                                                                                              \
+    X(XPutImage)                                                                                             \
     X(XQueryPointer)                                                                                         \
     X(XSelectInput)                                                                                          \
     X(XSendEvent)                                                                                            \
     X(XSetSelectionOwner)                                                                                    \
+    X(XShapeCombineRectangles)                                                                               \
     X(XTranslateCoordinates)                                                                                 \
     X(XUngrabKeyboard)                                                                                       \
     X(XUngrabPointer)
@@ -653,6 +661,78 @@ Window X11Transfer::awareat(int x, int y, int &version, Window &engine)
     return None;
 }
 
+void X11Transfer::setdragimage(const std::vector<uint32_t> &argb, uint16_t width, uint16_t height,
+                               const KXPoint &offset)
+{
+    bool whole = width != 0 && height != 0 && argb.size() >= size_t(width) * height;
+    dragpixels = whole ? argb : std::vector<uint32_t>();
+    dragwidth = whole ? width : 0;
+    dragheight = whole ? height : 0;
+    dragoffset = offset;
+}
+
+void X11Transfer::showdragimage(int x, int y)
+{
+    if (dragpixels.empty())
+        return;
+    int left = x + dragoffset.x, top = y + dragoffset.y;
+    if (dragwin != None) {
+        xl.XMoveWindow(display, dragwin, left, top);
+        return;
+    }
+    XSetWindowAttributes a = {};
+    a.override_redirect = True;
+    a.save_under = True;
+    dragwin = xl.XCreateWindow(display, root, left, top, dragwidth, dragheight, 0, CopyFromParent,
+                               InputOutput, CopyFromParent, CWOverrideRedirect | CWSaveUnder, &a);
+    if (dragwin == None)
+        return;
+    // The window is the image's pixels that are at least half opaque; the pointer sees through
+    // it to the window below, which is the one the drag is over.
+    std::vector<XRectangle> runs;
+    for (int row = 0; row < dragheight; row++)
+        for (int col = 0; col < dragwidth;) {
+            if ((dragpixels[size_t(row) * dragwidth + size_t(col)] >> 24) < 128) {
+                col++;
+                continue;
+            }
+            int start = col;
+            while (col < dragwidth && (dragpixels[size_t(row) * dragwidth + size_t(col)] >> 24) >= 128)
+                col++;
+            runs.push_back({short(start), short(row), (unsigned short)(col - start), 1});
+        }
+    xl.XShapeCombineRectangles(display, dragwin, ShapeBounding, 0, 0, runs.data(), int(runs.size()), ShapeSet,
+                               Unsorted);
+    xl.XShapeCombineRectangles(display, dragwin, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    xl.XSelectInput(display, dragwin, ExposureMask);
+    xl.XMapRaised(display, dragwin);
+}
+
+void X11Transfer::paintdragimage()
+{
+    if (dragwin == None || dragpixels.empty())
+        return;
+    int screen = DefaultScreen(display);
+    XImage *image = xl.XCreateImage(display, DefaultVisual(display, screen), 24, ZPixmap, 0,
+                                    reinterpret_cast<char *>(dragpixels.data()), dragwidth, dragheight, 32,
+                                    int(dragwidth) * 4);
+    if (image == nullptr)
+        return;
+    GC gc = xl.XCreateGC(display, dragwin, 0, nullptr);
+    xl.XPutImage(display, dragwin, gc, image, 0, 0, 0, 0, dragwidth, dragheight);
+    xl.XFreeGC(display, gc);
+    image->data = nullptr;
+    XDestroyImage(image);
+}
+
+void X11Transfer::hidedragimage()
+{
+    if (dragwin != None)
+        xl.XDestroyWindow(display, dragwin);
+    dragwin = None;
+    dragpixels.clear();
+}
+
 uint32_t X11Transfer::dodrag(std::shared_ptr<KXOffer> offer, uint32_t allowed, KXDragTracker &tracker)
 {
     dragoffer = offer;
@@ -667,6 +747,7 @@ uint32_t X11Transfer::dodrag(std::shared_ptr<KXOffer> offer, uint32_t allowed, K
     if (xl.XGrabPointer(display, root, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
                         GrabModeAsync, None, None, CurrentTime) != GrabSuccess) {
         dragoffer = nullptr;
+        dragpixels.clear();
         return KXDRAG_NONE;
     }
     xl.XGrabKeyboard(display, root, False, GrabModeAsync, GrabModeAsync, CurrentTime);
@@ -705,6 +786,8 @@ uint32_t X11Transfer::dodrag(std::shared_ptr<KXOffer> offer, uint32_t allowed, K
             Time t = e.type == MotionNotify ? e.xmotion.time : e.xbutton.time;
             unsigned int state = e.type == MotionNotify ? e.xmotion.state : e.xbutton.state;
             seen(t);
+            if (e.type == MotionNotify)
+                showdragimage(x, y);
             int v = 0;
             Window mine = None;
             Window w = awareat(x, y, v, mine);
@@ -763,6 +846,11 @@ uint32_t X11Transfer::dodrag(std::shared_ptr<KXOffer> offer, uint32_t allowed, K
             }
             continue;
         }
+        if (e.type == Expose && dragwin != None && e.xexpose.window == dragwin) {
+            if (e.xexpose.count == 0)
+                paintdragimage();
+            continue;
+        }
         if (e.type == KeyPress && xl.XLookupKeysym(&e.xkey, 0) == 0xFF1B) {
             // Escape cancels.
             leave();
@@ -779,6 +867,7 @@ uint32_t X11Transfer::dodrag(std::shared_ptr<KXOffer> offer, uint32_t allowed, K
         if (!handle(e, ignored))
             deferred.push_back(e);
     }
+    hidedragimage();
     xl.XUngrabKeyboard(display, CurrentTime);
     xl.XUngrabPointer(display, CurrentTime);
     xl.XFlush(display);

@@ -55,6 +55,9 @@ class X11Transfer
     void dragstatus(Window w, uint32_t action);
     void dragfinished(Window w, uint32_t action);
     uint32_t dodrag(std::shared_ptr<KXOffer> offer, uint32_t allowed, KXDragTracker &tracker);
+    // The image the next drag shows under the pointer (0xAARRGGBB), at offset from it.
+    void setdragimage(const std::vector<uint32_t> &argb, uint16_t width, uint16_t height,
+                      const KXPoint &offset);
 
     // Limits on what another program may make the engine read or wait for.
     static const size_t MAX_BYTES = 64u << 20; // one selection's data
@@ -118,6 +121,15 @@ class X11Transfer
     std::vector<Outgoing> outgoing;
     Incoming incoming;
     Time lasttime = CurrentTime;
+    // The drag image: its pixels, size and offset from the pointer, and its window while a drag
+    // shows it.
+    std::vector<uint32_t> dragpixels;
+    uint16_t dragwidth = 0, dragheight = 0;
+    KXPoint dragoffset = {0, 0};
+    Window dragwin = None;
+    void showdragimage(int x, int y);
+    void paintdragimage();
+    void hidedragimage();
     size_t maxchunk = 0;
 
     Atom intern(const std::string &name);

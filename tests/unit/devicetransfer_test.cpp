@@ -4,6 +4,7 @@
 // text drag from one field to another.
 #include "support/fieldwindow.h"
 
+#include "image.h"
 #include "sharedstring.h"
 
 #include <gtest/gtest.h>
@@ -253,6 +254,51 @@ TEST_F(DeviceTransferTest, SelectedTextDragsFromOneFieldToAnother)
     run();
     EXPECT_EQ(fieldtext(from), "hello world");
     EXPECT_EQ(fieldtext(to), "world");
+}
+
+TEST_F(DeviceTransferTest, TheDragImageFollowsThePointerAtMinusItsOffset)
+{
+    // A 2 by 1 image, red opaque and blue clear, which "dragStart" makes the drag image, with
+    // the offset 5,3.
+    KXtemplateimage = new KXImage;
+    bool made = main->domess("create image \"D\"");
+    delete KXtemplateimage;
+    KXtemplateimage = nullptr;
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(main->domess("set the rect of image \"D\" to 0,200,2,201\n"
+                             "set the imageData of image \"D\" to numToChar(0) & numToChar(255) & "
+                             "numToChar(0) & numToChar(0) & numToChar(0) & numToChar(0) & numToChar(0) & "
+                             "numToChar(255)\n"
+                             "set the alphaData of image \"D\" to numToChar(255) & numToChar(0)"));
+    setscript(from, "on dragStart\nset the dragImage to the id of image \"D\"\nset the dragImageOffset to "
+                    "\"5,3\"\npass dragStart\nend dragStart\n");
+    from->seltext(6, 11, true);
+    KXRectangle in = from->indexrect(8);
+    KXRectangle there = to->indexrect(0);
+    memory()->log.clear();
+    post(KXEV_MOUSE_DOWN, in.x, int16_t(in.y + 4));
+    post(KXEV_OS, int16_t(in.x + 10), int16_t(in.y + 4));
+    post(KXEV_OS, int16_t(there.x + 2), int16_t(there.y + 4));
+    post(KXEV_MOUSE_UP, int16_t(there.x + 2), int16_t(there.y + 4));
+    run();
+    std::string log = memory()->takelog();
+    size_t image = log.find("dragimage 2x1 -5,-3;");
+    EXPECT_NE(image, std::string::npos) << log;
+    EXPECT_LT(image, log.find("dodrag ")) << log;
+    EXPECT_EQ(memory()->dragimage, std::vector<uint32_t>({0xFFFF0000u, 0x000000FFu}));
+    EXPECT_EQ(fieldtext(to), "world");
+    // A new press starts without a drag image.
+    memory()->dragimage.clear();
+    to->seltext(0, 5, true);
+    KXRectangle in2 = to->indexrect(2);
+    post(KXEV_MOUSE_DOWN, in2.x, int16_t(in2.y + 4));
+    post(KXEV_OS, int16_t(in2.x + 10), int16_t(in2.y + 4));
+    post(KXEV_OS, int16_t(in.x), int16_t(in.y + 4));
+    post(KXEV_MOUSE_UP, int16_t(in.x), int16_t(in.y + 4));
+    run();
+    log = memory()->takelog();
+    EXPECT_NE(log.find("dodrag "), std::string::npos) << log;
+    EXPECT_EQ(log.find("dragimage"), std::string::npos) << log;
 }
 
 TEST_F(DeviceTransferTest, ADropInsideItsOwnSelectionChangesNothing)

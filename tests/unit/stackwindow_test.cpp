@@ -222,6 +222,45 @@ TEST_F(StackWindowTest, TheWindowTakesTheShapeOfTheWindowShapeImage)
     EXPECT_TRUE(window().shape.empty());
 }
 
+TEST_F(StackWindowTest, TheIconPropertySetsTheWindowsIconAt128By128)
+{
+    // A 2 by 2 image: red opaque, green clear, blue half opaque, white opaque. The icon scales
+    // it up 64-fold, the alpha with the colours.
+    KXtemplateimage = new KXImage;
+    bool made = run(stack, "create image \"I\"");
+    delete KXtemplateimage;
+    KXtemplateimage = nullptr;
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(run(stack,
+                    "set the rect of image \"I\" to 0,0,2,2\n"
+                    "set the imageData of image \"I\" to numToChar(0) & numToChar(255) & numToChar(0) & "
+                    "numToChar(0) & numToChar(0) & numToChar(0) & numToChar(255) & numToChar(0) & "
+                    "numToChar(0) & numToChar(0) & numToChar(0) & numToChar(255) & numToChar(0) & "
+                    "numToChar(255) & numToChar(255) & numToChar(255)\n"
+                    "set the alphaData of image \"I\" to numToChar(255) & numToChar(0) & "
+                    "numToChar(128) & numToChar(255)\n"
+                    "set the icon to the id of image \"I\""));
+    ASSERT_EQ(memory()->iconwidth, 128);
+    ASSERT_EQ(memory()->iconheight, 128);
+    ASSERT_EQ(memory()->icon.size(), 128u * 128u);
+    struct Case {
+        int x, y;
+        uint32_t argb;
+    } cases[] = {
+        {0, 0, 0xFFFF0000},   {63, 63, 0xFFFF0000},  {64, 0, 0x0000FF00},  {127, 63, 0x0000FF00},
+        {0, 64, 0x800000FFu}, {63, 127, 0x800000FF}, {64, 64, 0xFFFFFFFF}, {127, 127, 0xFFFFFFFF},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(memory()->icon[size_t(c.y) * 128 + size_t(c.x)], c.argb) << c.x << "," << c.y;
+    // 0, or an id that names no image: the window system's own icon again.
+    ASSERT_TRUE(run(stack, "set the icon to 0"));
+    EXPECT_EQ(memory()->iconwidth, 0);
+    EXPECT_TRUE(memory()->icon.empty());
+    ASSERT_TRUE(run(stack, "set the icon to the id of image \"I\""));
+    ASSERT_TRUE(run(stack, "set the icon to 4242"));
+    EXPECT_TRUE(memory()->icon.empty());
+}
+
 TEST_F(StackWindowTest, IconifyingFromTheScriptAndFromTheWindowManager)
 {
     ASSERT_TRUE(run(stack, "set the iconic of me to true"));

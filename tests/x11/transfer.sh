@@ -3,7 +3,7 @@
 # text the engine copied (as UTF-8 and as Latin-1, and its targets), and the engine pastes text
 # another program owns, small and large (in pieces, INCR, both ways); a file dragged from another
 # program drops onto a button that accepts it, and text dragged from the button drops onto
-# another program's window.
+# another program's window, showing its drag image under the pointer.
 # Skips where no X server can be started.
 # Usage: tests/x11/transfer.sh KINETRIX [X11_SELECTION]
 set -u
@@ -34,6 +34,12 @@ on startUp
   create button "Drop"
   set the rect of button "Drop" to 0,0,300,200
   set the script of button "Drop" to url ("file:" & $TMPDIR & "/drop.kxs")
+  create image "Pic"
+  set the rect of image "Pic" to 300,0,340,30
+  repeat 1200 times
+    put numToByte(255) & numToByte(255) & numToByte(0) & numToByte(0) after tRed
+  end repeat
+  set the imageData of image "Pic" to tRed
   go stack "Transfer Test"
   set the clipboardData["text"] to "caf" & numToChar(142) & " ok"
   step 1
@@ -62,6 +68,8 @@ on dragDrop
 end dragDrop
 on dragStart
   set the dragData["text"] to "dragged" && numToChar(142)
+  set the dragImage to the id of image "Pic"
+  set the dragImageOffset to "20,15"
 end dragStart
 on dragEnd
   put the dragAction into url ("file:" & $TMPDIR & "/dragended")
@@ -122,6 +130,18 @@ if [ -n "$win" ]; then
     xdotool mousemove "$x" 450
     sleep 0.1
   done
+  # The red drag image stands centred under the pointer, which sees through it to the target.
+  grabber=$(dirname "$helper")/x11_grabwindow
+  rootwin=$(xwininfo -root 2>/dev/null | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
+  if [ -x "$grabber" ] && [ -n "$rootwin" ]; then
+    shown=""
+    for _ in $(seq 1 30); do
+      shown=$("$grabber" "$rootwin" 655 455 2>/dev/null)
+      [ "$shown" = "255,0,0" ] && break
+      sleep 0.1
+    done
+    check "drag image under the pointer" "255,0,0" "$shown"
+  fi
   sleep 0.3
   xdotool mouseup 1
   wait "$tpid"
