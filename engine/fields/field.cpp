@@ -292,6 +292,8 @@ void KXField::open()
         vbar->open();
     if (opened == 1) {
         prevparas = nullptr;
+        // Scrollbars given before the first opening (a menu list's) take their places now.
+        setsbrects();
     } else {
         // Still open across a card change: the paragraphs of the card left stay until the
         // closing for it.

@@ -9,6 +9,7 @@
 #include "scrollbar.h"
 
 #include <string>
+#include <vector>
 
 using namespace kxtest;
 
@@ -110,8 +111,17 @@ TEST_F(ComboTest, ListShowsMenuLinesWithAScrollbarWhenThereAreMore)
         EXPECT_EQ(list->getvscrollbar() != nullptr, k.scrollbar);
         EXPECT_EQ(b->getstate(0x40000), k.scrollbar);
         EXPECT_TRUE(list->getflag(F_LIST_BEHAVIOR) && list->getflag(F_LOCK_TEXT));
-        if (k.scrollbar)
+        if (k.scrollbar) {
+            // The scrollbar runs down the right edge of the list, framed in black.
+            KXScrollbar *sb = list->getvscrollbar();
+            const KXRectangle &lr = list->getrect(), &sr = sb->getrect();
+            EXPECT_EQ(sr.x + sr.width, lr.x + lr.width);
+            EXPECT_EQ(sr.y, lr.y);
+            EXPECT_EQ(sr.height, lr.height);
             shot("combo-list-scrolling", menu);
+            EXPECT_EQ(pixel(menu, sr.x, sr.y + sr.height / 2), 0u);
+            EXPECT_NE(pixel(menu, sr.x - 4, sr.y + sr.height / 2), 0u);
+        }
         release();
         key(KEY_ESCAPE);
         EXPECT_FALSE(b->getstate(CS_MENU_OPEN));
@@ -171,6 +181,98 @@ TEST_F(ComboTest, ClickInTheEntryFocusesItAndKeysTypeThere)
     key('q', "q");
     EXPECT_EQ(b->getlabeltext(), "zq");
     EXPECT_EQ(globaltext("gLog"), "");
+}
+
+TEST_F(ComboTest, ListKeysMoveTheHiliteAndChooseOrCancel)
+{
+    struct Case {
+        const char *name;
+        std::vector<uint32_t> keys;
+        const char *log;
+        const char *label;
+        uint16_t history;
+        bool open;
+    } cases[] = {
+        // Opened by the mouse, no line has the focus: the first Up or Down gives it to the list,
+        // the next moves the hilite from the line under the pointer (line 2).
+        {"down, return", {KEY_DOWN, KEY_RETURN}, "[down 1][pick Green]", "Green", 2, false},
+        {"down, down, return", {KEY_DOWN, KEY_DOWN, KEY_RETURN}, "[down 1][pick Blue]", "Blue", 3, false},
+        {"up, up, return", {KEY_UP, KEY_UP, KEY_RETURN}, "[down 1][pick Red]", "Red", 1, false},
+        {"down, space", {KEY_DOWN, ' '}, "[down 1][pick Green]", "Green", 2, false},
+        // With no line focused nothing is chosen.
+        {"space alone", {' '}, "[down 1][release 1]", "Cyan", 1, false},
+        // Escape closes it and says nothing; the label stays.
+        {"escape", {KEY_DOWN, KEY_ESCAPE}, "[down 1]", "Cyan", 1, false},
+        // Typing while the list is open does not reach the entry.
+        {"typing", {'x'}, "[down 1]", "Cyan", 1, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        clearglobal("gLog");
+        KXButton *b = combo("Red\nGreen\nBlue", KXRectangle{10, 10, 120, 21});
+        b->setlabel("Cyan");
+        press(125, 20);
+        release();
+        ASSERT_TRUE(b->getstate(CS_MENU_OPEN));
+        KXField *list = b->getlist();
+        ASSERT_NE(list, nullptr);
+        // The pointer over the second line hilites it.
+        int16_t x = 40, y = int16_t(list->getrect().y + textheight(b) + textheight(b) / 2);
+        b->getmenu()->translatecoords(main, x, y);
+        moveto(x, y);
+        for (uint32_t c : k.keys) {
+            char text[2] = {char(c < 128 ? c : 0), 0};
+            key(c, c == KEY_RETURN ? "\r" : text);
+        }
+        settle();
+        EXPECT_EQ(globaltext("gLog"), k.log);
+        EXPECT_EQ(b->getstate(CS_MENU_OPEN), k.open);
+        EXPECT_EQ(b->getlabeltext(), k.label);
+        ASSERT_NE(b->getentry(), nullptr);
+        EXPECT_EQ(text(b->getentry()), k.label);
+        EXPECT_EQ(b->menuhistory, k.history);
+        if (b->getstate(CS_MENU_OPEN))
+            key(KEY_ESCAPE);
+        while (b->getopened() != 0)
+            b->close();
+        main->getcurcard()->removecontrol(b, false, true);
+        main->removecontrol(b);
+        delete b;
+    }
+}
+
+TEST_F(ComboTest, DragOutsideTheListScrollsItAndTheReleaseChooses)
+{
+    std::string lines;
+    for (int i = 1; i <= 20; i++)
+        lines += std::to_string(i) + "\n";
+    KXButton *b = combo(lines, KXRectangle{10, 10, 120, 21});
+    b->menulines = 5;
+    const int16_t h = int16_t(textheight(b));
+    press(125, 20);
+    ASSERT_TRUE(b->getstate(CS_MENU_OPEN));
+    KXStack *menu = b->getmenu();
+    KXField *list = b->getlist();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->getscrolly(), 0);
+    // Held below the list: down a line per move; over the button: up a line per move.
+    const int16_t below = int16_t(31 + menu->getrect().height + 10);
+    moveto(40, below);
+    EXPECT_EQ(list->getscrolly(), h);
+    moveto(40, int16_t(below + 1));
+    EXPECT_EQ(list->getscrolly(), 2 * h);
+    moveto(40, 15);
+    EXPECT_EQ(list->getscrolly(), h);
+    // Released over the first line shown, a quarter of a second after the press: that line.
+    KXButton::clicktime -= 1.0;
+    int16_t x = 40, y = int16_t(list->getrect().y + h / 2 + 3);
+    menu->translatecoords(main, x, y);
+    moveto(x, y);
+    release();
+    EXPECT_FALSE(b->getstate(CS_MENU_OPEN));
+    EXPECT_EQ(globaltext("gLog"), "[down 1][pick 2]");
+    EXPECT_EQ(b->getlabeltext(), "2");
+    EXPECT_EQ(b->menuhistory, 2);
 }
 
 } // namespace
