@@ -192,6 +192,9 @@ class KXButton : public KXControl
     // same owner under the pointer takes over), keys choose, move or close.
     bool menufocus(int16_t x, int16_t y);
     bool menukdown(const char *string, uint32_t key);
+    // Presents what the open menu's window drew: a panel sends no messages, whose ends would
+    // show it, so a new hilite or scroll shows at once.
+    void showmenu() const;
     // Delivers a choice: an item of a submenu posts the whole path ("Parent|Child") to the
     // top button as a pending "menuPick"; otherwise "menuPick" with the text, and "mouseUp"
     // when nothing handled it.

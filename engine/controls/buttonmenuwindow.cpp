@@ -469,7 +469,9 @@ bool KXButton::menudown(uint16_t which)
         if (tx >= int32_t(rect.width) - KXscrollbarwidth && tx < mr.width && ty >= 0 && ty < mr.height) {
             state |= CS_MENU_LIST_PRESS;
             menu->mfocus(tx, ty);
-            return menu->mdown(which);
+            const bool taken = menu->mdown(which);
+            showmenu();
+            return taken;
         }
     }
     // A press elsewhere than in the menu is a move: the item under the pointer arms.
@@ -494,7 +496,9 @@ bool KXButton::menufocus(int16_t x, int16_t y)
         from->translatecoords(stack, bx, by);
     mx = bx;
     my = by;
-    if (m->mfocus(tx, ty))
+    const bool taken = m->mfocus(tx, ty);
+    showmenu();
+    if (taken)
         return true;
     const KXRectangle &mr = m->getrect();
     bool overmenu = tx >= 0 && ty >= 0 && tx < mr.width && ty < mr.height;
@@ -535,6 +539,7 @@ bool KXButton::menufocus(int16_t x, int16_t y)
         KXFontStruct *font = nullptr;
         getfontatts(fname, height, size, style, font);
         list->vscroll(by < rect.y + rect.height ? -int32_t(height) : int32_t(height), true);
+        showmenu();
         return true;
     }
     case WM_CASCADE:
@@ -569,6 +574,7 @@ bool KXButton::menuup(uint16_t which)
     if (state & CS_MENU_LIST_PRESS) {
         state &= ~uint32_t(CS_MENU_LIST_PRESS);
         m->mup(which);
+        showmenu();
         return true;
     }
     if (menuopendepth < menudepth) {
@@ -668,12 +674,15 @@ bool KXButton::menukdown(const char *string, uint32_t key)
             else
                 m->kfocusnext(false);
         }
+        showmenu();
         return true;
     case KEY_TAB:
     case KEY_LEFT:
     case KEY_RIGHT: {
-        if (m->kdown(string, key))
+        if (m->kdown(string, key)) {
+            showmenu();
             return true;
+        }
         if (menumode == WM_CASCADE) {
             // Left goes back to the item of this submenu; Right leaves the decision above.
             closemenu(true, key != KEY_LEFT);
@@ -753,6 +762,12 @@ bool KXButton::menukdown(const char *string, uint32_t key)
         }
     }
     return false;
+}
+
+void KXButton::showmenu() const
+{
+    if (menu != nullptr && (state & CS_MENU_OPEN) && menu->getw() != nullptr && KXscreen != nullptr)
+        KXscreen->flush(menu->getw());
 }
 
 void KXButton::docascade(const std::string &text)

@@ -102,6 +102,39 @@ TEST_F(ButtonMenuTest, ItemsFollowEachOtherWithSeparatorsAndDisabledLines)
     EXPECT_EQ(b->menuhistory, 2);
 }
 
+TEST_F(ButtonMenuTest, TrackedMenuShowsItsNewHiliteAtOnce)
+{
+    // What the window shows, without any flush but the one the input itself makes: the item
+    // under the pointer is drawn armed, and the one it left plain again.
+    KXButton *b = menubutton("File", WM_PULLDOWN, "Open\nSave\nQuit", KXRectangle{10, 10, 80, 21});
+    press(50, 20);
+    release();
+    KXStack *menu = b->getmenu();
+    ASSERT_NE(menu, nullptr);
+    std::vector<KXButton *> got = items(menu);
+    ASSERT_EQ(got.size(), 3u);
+    KXscreen->flush(menu->getw());
+    // A point of each item left of its label.
+    auto spot = [&](KXButton *item) {
+        return pixel(menu, item->getrect().x + 3, item->getrect().y + item->getrect().height / 2);
+    };
+    const uint32_t plain = spot(got[1]);
+    EXPECT_EQ(spot(got[0]), plain);
+    for (int i : {1, 0, 2}) {
+        SCOPED_TRACE(i);
+        KXPoint at = middle(menu, got[size_t(i)]);
+        moveto(at.x, at.y);
+        ASSERT_TRUE(got[size_t(i)]->getstate(CS_ARMED));
+        for (int j = 0; j < 3; j++)
+            EXPECT_EQ(spot(got[size_t(j)]) != plain, j == i) << j;
+    }
+    // Keys move the hilite the same way.
+    key(KEY_UP);
+    EXPECT_NE(spot(got[1]), plain);
+    EXPECT_EQ(spot(got[2]), plain);
+    key(KEY_ESCAPE);
+}
+
 TEST_F(ButtonMenuTest, CheckRadioAndAcceleratorItems)
 {
     KXButton *b = menubutton("Style", WM_PULLDOWN, "!cBold/B\nItalic\n!rLeft\nRight\n-\n!rUp\nDown",
