@@ -5,11 +5,12 @@
 set(KX_LAYER_SEES "")
 set(KX_LAYER_FOLDERS "")
 
-# kx_layer(NAME FOLDERS f... [SEES layer...]): a layer made of the engine folders FOLDERS that
-# may include the headers of FOLDERS and of every layer in SEES (and, through them, of what those
-# layers see).
+# kx_layer(NAME FOLDERS f... [SEES layer...] [IN_PROGRAMS]): a layer made of the engine folders
+# FOLDERS that may include the headers of FOLDERS and of every layer in SEES (and, through them,
+# of what those layers see). With IN_PROGRAMS the layer's objects are not put into kxengine but
+# linked directly into every program that links it, so that none is left out of a program.
 function(kx_layer name)
-  cmake_parse_arguments(L "" "" "FOLDERS;SEES" ${ARGN})
+  cmake_parse_arguments(L "IN_PROGRAMS" "" "FOLDERS;SEES" ${ARGN})
   set(dirs "")
   foreach(folder ${L_FOLDERS})
     list(APPEND dirs ${CMAKE_SOURCE_DIR}/${folder})
@@ -32,7 +33,11 @@ function(kx_layer name)
   if(sources)
     add_library(kx_${name} OBJECT ${sources})
     target_include_directories(kx_${name} PRIVATE ${dirs})
-    target_sources(kxengine PRIVATE $<TARGET_OBJECTS:kx_${name}>)
+    if(L_IN_PROGRAMS)
+      target_sources(kxengine INTERFACE $<TARGET_OBJECTS:kx_${name}>)
+    else()
+      target_sources(kxengine PRIVATE $<TARGET_OBJECTS:kx_${name}>)
+    endif()
   endif()
 endfunction()
 

@@ -2,6 +2,7 @@
 
 #include "kill.h"
 
+#include "dispatch.h"
 #include "error.h"
 #include "execpoint.h"
 #include "expression.h"

@@ -2,6 +2,7 @@
 
 #include "readwrite.h"
 
+#include "dispatch.h"
 #include "error.h"
 #include "execpoint.h"
 #include "expression.h"

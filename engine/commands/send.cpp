@@ -3,6 +3,7 @@
 #include "send.h"
 
 #include "appleevents.h"
+#include "corehooks.h"
 
 #include "chunk.h"
 #include "debugger.h"

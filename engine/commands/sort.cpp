@@ -4,7 +4,6 @@
 #include "sort.h"
 
 #include "chunk.h"
-#include "dates.h"
 #include "error.h"
 #include "execpoint.h"
 #include "expression.h"
@@ -140,19 +139,4 @@ Exec_stat KXSort::exec(KXExecPoint &ep)
     if (of->set(ep, PT_INTO) != ES_NORMAL)
         return KXE_execerror(EE_SORT_CANTSORT, line, column);
     return ES_NORMAL;
-}
-
-// ---------------------------------------------------------------------------------------------
-// dateTime keys
-
-bool KXSortKeys::readdate(KXExecPoint &ep, double &r_seconds)
-{
-    // Any date or time form, to seconds (form 5).
-    if (!KXD_convert(ep, 0, 0, 5, 0))
-        return false;
-    if (ep.getformat() == VF_NUMBER || ep.getformat() == VF_BOTH) {
-        r_seconds = ep.getnvalue();
-        return true;
-    }
-    return ep.getformat() == VF_STRING && KXU_stor8(ep.getsvalue(), r_seconds, false);
 }

@@ -270,33 +270,7 @@ Exec_stat KXScreenName::eval(KXExecPoint &ep)
 
 Exec_stat KXScreenRect::eval(KXExecPoint &ep)
 {
-    return evaluate(ep, false, plural);
-}
-
-Exec_stat KXScreenRect::evaluate(KXExecPoint &ep, bool working, bool plural)
-{
-    const KXDisplay *displays = nullptr;
-    uint16_t count = KXscreen->getdisplays(displays);
-    ep.clear();
-    if (count == 0 || displays == nullptr)
-        return ES_NORMAL;
-    if (!plural)
-        count = 1;
-    std::string all;
-    for (uint16_t i = 0; i < count; i++) {
-        const KXRectangle &r = working ? displays[i].workarea : displays[i].viewport;
-        char line[64];
-        snprintf(line, sizeof line, "%d,%d,%d,%d", r.x, r.y, r.x + r.width, r.y + r.height);
-        if (i != 0)
-            all += '\n';
-        all += line;
-    }
-    return ep.copysvalue(all.data(), uint32_t(all.size()));
-}
-
-Exec_stat KXF_screenrects(KXExecPoint &ep, bool working, bool plural)
-{
-    return KXScreenRect::evaluate(ep, working, plural);
+    return KXF_screenrects(ep, false, plural);
 }
 
 Exec_stat KXScreenType::eval(KXExecPoint &ep)

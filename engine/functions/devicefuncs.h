@@ -132,10 +132,6 @@ class KXScreenRect : public KXFunction
     KXScreenRect() = default;
     Exec_stat eval(KXExecPoint &ep) override;
 
-    // The rectangle of the first display, or of every display one a line when plural: its
-    // viewport, or its working area when working is set; empty without displays.
-    static Exec_stat evaluate(KXExecPoint &ep, bool working, bool plural);
-
   protected:
     explicit KXScreenRect(bool all) : plural(all) {}
 

@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "corehooks.h"
 #include "error.h"
 #include "execpoint.h"
 #include "handler.h"

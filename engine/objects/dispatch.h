@@ -148,6 +148,8 @@ extern KXDispatch *KXdispatcher;
 // Screen-device services that message delivery needs: the pending-message queue, the abort key
 // and the window flush, forwarded to the screen device (KXscreen); without a device they do
 // nothing.
+// The screen device's event wait without dispatching messages; true when the engine must stop.
+bool KXS_uiwait(double seconds, bool anyevent);
 void KXscreen_addtimer(KXObject *object, const char *message, uint16_t delay);
 void KXscreen_cancelmessageobject(KXObject *object, const char *message);
 // Queues message (a new[] buffer the queue takes over) for the object, due now, with up to two

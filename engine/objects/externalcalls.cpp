@@ -6,6 +6,7 @@
 
 #include "card.h"
 #include "control.h"
+#include "corehooks.h"
 #include "dispatch.h"
 #include "execpoint.h"
 #include "group.h"

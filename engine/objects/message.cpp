@@ -6,6 +6,7 @@
 
 #include "card.h"
 #include "control.h"
+#include "corehooks.h"
 #include "debugger.h"
 #include "dispatch.h"
 #include "error.h"

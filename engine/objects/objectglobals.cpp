@@ -74,7 +74,6 @@
     VALUE(bool, KXscriptfile, false)                                                                         \
     VALUE(bool, KXquit, false)                                                                               \
     VALUE(int, KXretcode, 0)                                                                                 \
-    VALUE(double, KXmaxwait, 60.0)                                                                           \
     VALUE(uint16_t, KXsyncrate, 9)                                                                           \
     VALUE(uint16_t, KXeffectrate, 2000)                                                                      \
     VALUE(uint16_t, KXmovespeed, 200)                                                                        \
@@ -95,7 +94,6 @@
     VALUE(uint32_t, KXappwin, 0)                                                                             \
     TEXT(char **, KXstacknames)                                                                              \
     VALUE(uint16_t, KXnstacks, 0)                                                                            \
-    TEXT(char *, KXserialcontrolstring)                                                                      \
     TEXT(char *, KXvcplayer)                                                                                 \
     VALUE(bool, KXsystemFS, false)                                                                           \
     VALUE(bool, KXsystemCS, false)                                                                           \

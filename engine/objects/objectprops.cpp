@@ -16,6 +16,7 @@
 #include "execpoint.h"
 #include "group.h"
 #include "handlerlist.h"
+#include "hooks.h"
 #include "messagenames.h"
 #include "numconv.h"
 #include "objptr.h"
@@ -1263,7 +1264,7 @@ struct KXObjectProps {
             if (ref != nullptr && ref->parse(sp, false) == PS_NORMAL && sp.next(type) == PS_EOF) {
                 KXExecPoint rep(c.ep);
                 uint32_t parid = 0;
-                if (ref->getobj(rep, button, parid, true) != ES_NORMAL)
+                if (KXhooks.chunkgetobj(*ref, rep, button, parid, true) != ES_NORMAL)
                     button = nullptr;
             }
             KXerrorlock--;

@@ -2,6 +2,7 @@
 // script-local variables.
 #include "parentscript.h"
 
+#include "corehooks.h"
 #include "handlerlist.h"
 #include "object.h"
 #include "variable.h"
@@ -447,7 +448,7 @@ void KXParentScript::CarryVars(KXObject *button, const uint32_t *map, const KXSt
 }
 
 // Script-local variables of a handler running from a behaviour: the use's own copies.
-KXVariable *KXVarref::behaviourvariable(KXParentScriptUse *use, uint16_t p_index)
+KXVariable *KXO_behaviourvariable(KXParentScriptUse *use, uint16_t p_index)
 {
     return use != nullptr ? use->GetVariable(p_index) : nullptr;
 }

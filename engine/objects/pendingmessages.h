@@ -3,6 +3,8 @@
 // bodies and the base device's event wait are in pendingmessages.cpp.
 #pragma once
 
+#include "processes.h"
+
 #include <cstdint>
 
 class KXObject;
@@ -30,7 +32,6 @@ struct KXPendingKey {
 // Process-wide settings of the queue and the main loop.
 extern bool KXquit;          // quitting was requested
 extern int KXretcode;        // the exit code
-extern double KXmaxwait;     // longest wait of one main-loop turn in seconds (60)
 extern uint16_t KXsyncrate;  // milliseconds between animation steps (9)
 extern uint16_t KXmovespeed; // pixels per second of moves without a time (200)
 extern uint16_t KXwaitdepth; // nesting depth of the screen device's event wait

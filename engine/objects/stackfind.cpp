@@ -13,6 +13,7 @@
 #include "execpoint.h"
 #include "expression.h"
 #include "field.h"
+#include "hooks.h"
 #include "textsort.h"
 #include "util.h"
 #include "variable.h"
@@ -106,7 +107,7 @@ bool KXStack::findone(KXExecPoint &ep, Find_word mode, const std::vector<KXStrin
     KXExecPoint ep2(ep);
     bool clean = KXeerror == nullptr || KXeerror->isempty();
     KXerrorlock++;
-    Exec_stat stat = field->getobj(ep2, optr, parid, true);
+    Exec_stat stat = KXhooks.chunkgetobj(*field, ep2, optr, parid, true);
     KXerrorlock--;
     if (stat != ES_NORMAL && clean && KXeerror != nullptr && !KXeerror->isempty())
         KXeerror->clear();

@@ -3,6 +3,8 @@
 // X_close releases everything and gives the exit code.
 #pragma once
 
+#include "serial.h"
+
 #include <cstdint>
 
 class KXObject;
@@ -79,7 +81,6 @@ extern uint32_t KXvisualid;
 extern uint32_t KXappwin;
 extern char **KXstacknames;
 extern uint16_t KXnstacks;
-extern char *KXserialcontrolstring;
 extern char *KXvcplayer;
 extern bool KXsystemFS;
 extern bool KXsystemCS;

@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "charset.h"
+#include "corehooks.h"
 #include "dispatch.h"
 #include "execpoint.h"
 #include "field.h"
@@ -680,16 +681,11 @@ bool KXDragData::Set(KXPasteboard *pasteboard)
     return true;
 }
 
-bool KXIs::clipboardcontains(const KXString &kind)
+bool KXO_transfercontains(bool drag, const KXString &kind)
 {
     KXTransferType type = KXTransferData::StringToType(kind.getstring(), kind.getlength());
-    return type != TRANSFER_TYPE_NONE && KXclipboarddata != nullptr && KXclipboarddata->Contains(type, true);
-}
-
-bool KXIs::dragcontains(const KXString &kind)
-{
-    KXTransferType type = KXTransferData::StringToType(kind.getstring(), kind.getlength());
-    return type != TRANSFER_TYPE_NONE && KXdragdata != nullptr && KXdragdata->Contains(type, true);
+    KXTransferData *data = drag ? KXdragdata : KXclipboarddata;
+    return type != TRANSFER_TYPE_NONE && data != nullptr && data->Contains(type, true);
 }
 
 KXObjectsStore KXStoreObjects(KXPickleContext *context)

@@ -6,6 +6,7 @@
 #include "error.h"
 #include "handler.h"
 #include "handlerlist.h"
+#include "hooks.h"
 #include "literal.h"
 #include "scriptpoint.h"
 #include "varref.h"
@@ -118,6 +119,11 @@ KXChunk::~KXChunk()
     delete character;
     delete source;
     delete destvar;
+}
+
+Exec_stat KXChunk::eval(KXExecPoint &ep)
+{
+    return KXhooks.chunkeval(*this, ep);
 }
 
 KXVarref *KXChunk::getrootvarref()

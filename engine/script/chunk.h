@@ -98,9 +98,10 @@ class KXChunk : public KXExpression
     // Reads a reference from the next token; the flag tells that the caller has read "the".
     Parse_stat parse(KXScriptPoint &sp, bool the) override;
     KXVarref *getrootvarref() override;
-    // The value of the reference is defined with the text operations; its override is declared
-    // here by the file that defines it.
+    // The value of the reference: evaluate, reached through the hooks (hooks.h).
     Exec_stat eval(KXExecPoint &ep) override;
+    // The value of the reference, defined with the text operations (engine/scriptobjects).
+    Exec_stat evaluate(KXExecPoint &ep);
 
     // A chunk function naming text, or any line, item, word, token or char component.
     bool istextchunk() const;
@@ -114,7 +115,8 @@ class KXChunk : public KXExpression
     // ---- object resolution (resolve.cpp) ----
     // The object the reference names and the id of the card in whose context it was named.
     // Expressions are evaluated in a copy of ep. recurse allows a variable's or expression's
-    // value to be read as a reference.
+    // value to be read as a reference. The layers below engine/scriptobjects, where it is
+    // defined, call it through the hooks (hooks.h).
     Exec_stat getobj(KXExecPoint &ep, KXObject *&optr, uint32_t &parid, bool recurse);
 
     // ---- text chunks: marking, counting and reading ----

@@ -3,18 +3,18 @@
 
 #include "controlstruct.h"
 
-#include "debugger.h"
 #include "error.h"
 #include "execpoint.h"
 #include "expression.h"
-#include "factory.h"
 #include "handler.h"
 #include "handlercall.h"
 #include "handlerlist.h"
+#include "hooks.h"
 #include "keywords.h"
 #include "literal.h"
 #include "scriptcontext.h"
 #include "scriptpoint.h"
+#include "tracing.h"
 #include "variable.h"
 #include "varref.h"
 
@@ -71,7 +71,7 @@ bool retryallowed()
 
 void trace(KXExecPoint &ep, uint16_t line, uint16_t column)
 {
-    KXB_trace(ep, line, column);
+    KXhooks.trace(ep, line, column);
 }
 
 // A condition that is not one of the engine's own answers: true only when its text is "true" in
@@ -139,7 +139,7 @@ Exec_stat partfailed(KXExecPoint &ep, KXExpression *exp, bool number, uint16_t c
 {
     for (;;) {
         if (retryallowed() && !KXexitall) {
-            KXB_error(ep, line, column, code);
+            KXhooks.error(ep, line, column, code);
             if (!KXexitall && KXtrace) {
                 if (evalonce(ep, exp, number))
                     return ES_NORMAL;
@@ -167,7 +167,7 @@ Exec_stat retry(KXExecPoint &ep, KXStatement *s, uint16_t code)
 {
     Exec_stat stat = ES_ERROR;
     do {
-        KXB_error(ep, s->line, s->column, code);
+        KXhooks.error(ep, s->line, s->column, code);
         if (!KXtrace || KXexitall)
             break;
         ep.setline(s->line);
@@ -229,7 +229,7 @@ __attribute__((always_inline)) inline Exec_stat runlist(KXExecPoint &ep, KXState
 KXStatement *newstatement(KXScriptPoint &sp, Symbol_type type, const LT *entry)
 {
     if (entry != nullptr)
-        return entry->type == TT_STATEMENT ? KXN_new_statement((Statements)entry->which) : nullptr;
+        return entry->type == TT_STATEMENT ? KXhooks.newstatement((Statements)entry->which) : nullptr;
     if (type != ST_ID)
         return nullptr;
     return new KXComref(sp.gettoken());

@@ -6,7 +6,6 @@
 #include "chunk.h"
 #include "error.h"
 #include "execpoint.h"
-#include "factory.h"
 #include "handler.h"
 #include "handlercall.h"
 #include "literal.h"
@@ -62,7 +61,7 @@ Parse_stat parsevariable(KXScriptPoint &sp, const KXString &name, bool bracket, 
 bool trypropertyparse(KXScriptPoint &sp, KXExpression **node, bool the = true)
 {
     KXScriptPoint saved(sp);
-    KXExpression *prop = KXN_new_property();
+    KXExpression *prop = KXhooks.newproperty();
     KXerrorlock++;
     Parse_stat stat = prop->parse(sp, the);
     KXerrorlock--;
@@ -354,7 +353,7 @@ Parse_stat KXScriptPoint::parseexp(bool single, bool items, KXExpression **root)
             }
             case TT_FUNCTION: {
                 KXString name = gettoken();
-                KXExpression *f = KXN_new_function(te->which);
+                KXExpression *f = KXhooks.newfunction(te->which);
                 if (f != nullptr) {
                     KXScriptPoint saved(*this);
                     if (f->parse(*this, the) == PS_NORMAL) {

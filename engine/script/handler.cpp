@@ -3,17 +3,17 @@
 // in its context (do, value).
 
 #include "handler.h"
-#include "debugger.h"
 #include "error.h"
 #include "execpoint.h"
-#include "factory.h"
 #include "handlercall.h"
 #include "handlerlist.h"
+#include "hooks.h"
 #include "literal.h"
 #include "parameter.h"
 #include "scriptcontext.h"
 #include "scriptpoint.h"
 #include "statement.h"
+#include "tracing.h"
 #include "variable.h"
 #include "varref.h"
 
@@ -205,7 +205,7 @@ Parse_stat KXHandler::parse(KXScriptPoint &sp, bool p_prop)
         KXStatement *statement = nullptr;
         if (sp.lookup(SP_COMMAND, entry) == PS_NORMAL) {
             if (entry->type == TT_STATEMENT) {
-                statement = KXN_new_statement((Statements)entry->which);
+                statement = KXhooks.newstatement((Statements)entry->which);
             } else if (entry->type == TT_END) {
                 if (sp.next(stype) != PS_NORMAL || stype != ST_ID)
                     return KXE_parseerror(PE_HANDLER_NOEND, sp);
@@ -535,14 +535,14 @@ Exec_stat KXHandler::run(KXExecPoint &ep, KXParameter *args)
     Exec_stat stat = ES_NORMAL;
     bool done = false;
     if (debugging()) {
-        KXB_trace(ep, firstline, 0);
+        KXhooks.trace(ep, firstline, 0);
         if (KXexitall)
             done = true;
     }
 
     for (KXStatement *s = statements; !done && s != nullptr; s = s->next) {
         if (debugging()) {
-            KXB_trace(ep, s->line, s->column);
+            KXhooks.trace(ep, s->line, s->column);
             if (KXexitall)
                 break;
         }
@@ -561,7 +561,7 @@ Exec_stat KXHandler::run(KXExecPoint &ep, KXParameter *args)
             bool recovered = false;
             if (debugging() && KXtrylock == 0 && !KXlockerrors) {
                 for (;;) {
-                    KXB_error(ep, s->line, s->column, EE_HANDLER_BADSTATEMENT);
+                    KXhooks.error(ep, s->line, s->column, EE_HANDLER_BADSTATEMENT);
                     if (!KXtrace || KXexitall)
                         break;
                     ep.setline(s->line);
@@ -599,7 +599,7 @@ Exec_stat KXHandler::run(KXExecPoint &ep, KXParameter *args)
     }
 
     if (!KXexitall && debugging())
-        KXB_trace(ep, lastline, 0);
+        KXhooks.trace(ep, lastline, 0);
 
     executing--;
     if (--s_calldepth == 0)
@@ -763,7 +763,7 @@ Exec_stat KXHandler::doscript(KXExecPoint &ep, uint16_t line, uint16_t column)
                 ok = false;
                 break;
             }
-            statement = KXN_new_statement((Statements)entry->which);
+            statement = KXhooks.newstatement((Statements)entry->which);
         } else {
             statement = new KXComref(sp.gettoken());
         }

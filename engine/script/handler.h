@@ -5,6 +5,7 @@
 // nested call of the same handler saves the outer call's on the machine stack.
 #pragma once
 
+#include "hooks.h"
 #include "kxstring.h"
 #include "kxtypes.h"
 
@@ -207,16 +208,13 @@ extern uint64_t KXsteps;
 // not spend a good part of its time asking.
 extern uint32_t KXabortkeychecks;
 constexpr uint32_t KX_ABORTKEY_EVERY = 64;
-// The rest of a check that KXU_abortkey has counted: the step budget, and at every
-// KX_ABORTKEY_EVERY-th check the screen device's interrupt key (the object layer's).
-bool KXO_abortkey();
 // The interrupt check of a loop's iteration and of a call: true when the user has pressed the
 // interrupt key (or the step budget is spent). Inline, as most checks end at the count.
 inline bool KXU_abortkey()
 {
     if (++KXabortkeychecks % KX_ABORTKEY_EVERY != 0 && KXsteplimit == 0)
         return false;
-    return KXO_abortkey();
+    return KXhooks.abortkey();
 }
 // The same guard for everything else that recurses while a handler runs (nested control
 // structures, do texts): true when the machine stack used since the outermost running handler

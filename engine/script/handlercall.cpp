@@ -4,13 +4,14 @@
 #include "handlercall.h"
 
 #include "chunkterms.h"
-#include "debugger.h"
 #include "error.h"
 #include "execpoint.h"
 #include "handler.h"
+#include "hooks.h"
 #include "parameter.h"
 #include "scriptcontext.h"
 #include "scriptpoint.h"
+#include "tracing.h"
 #include "variable.h"
 
 #include <new>
@@ -35,7 +36,7 @@ bool debuggeractive()
 KXObject *callingobject(KXExecPoint &ep)
 {
     if (ep.getparentuse() != nullptr)
-        return KXO_parentscriptobject(ep.getparentuse());
+        return KXhooks.parentscriptobject(ep.getparentuse());
     return ep.getobject();
 }
 
@@ -44,7 +45,7 @@ KXHandler *findprivate(KXObject *object, Handler_type type, const char *name)
 {
     if (object == nullptr)
         return nullptr;
-    KXHandler *h = KXO_findhandler(object, type, name);
+    KXHandler *h = KXhooks.findhandler(object, type, name);
     return h != nullptr && h->isprivatehandler() ? h : nullptr;
 }
 
@@ -52,12 +53,12 @@ KXHandler *findprivate(KXObject *object, Handler_type type, const char *name)
 // placed directly on a card.
 bool withbackgrounds(KXObject *object)
 {
-    uint16_t type = KXO_gettype(object);
+    uint16_t type = KXhooks.gettype(object);
     if (type == CT_CARD)
         return true;
     if (type > CT_CARD && type != CT_GROUP) {
-        KXObject *owner = KXO_getparent(object);
-        return owner != nullptr && KXO_gettype(owner) == CT_CARD;
+        KXObject *owner = KXhooks.getparent(object);
+        return owner != nullptr && KXhooks.gettype(owner) == CT_CARD;
     }
     return false;
 }
@@ -109,11 +110,11 @@ class CallContext
 Exec_stat runprivate(KXExecPoint &ep, KXObject *object, KXHandler *handler, KXParameter *params)
 {
     if (ep.getparentuse() != nullptr) {
-        return KXO_execparenthandler(ep.getobject(), handler, params, ep.getparentuse());
+        return KXhooks.execparenthandler(ep.getobject(), handler, params, ep.getparentuse());
     }
     if (object == nullptr)
         return ES_ERROR;
-    return KXO_exechandler(object, handler, params);
+    return KXhooks.exechandler(object, handler, params);
 }
 
 // Front scripts first, then the exec point's object and its message path. frontpassed tells
@@ -121,12 +122,12 @@ Exec_stat runprivate(KXExecPoint &ep, KXObject *object, KXHandler *handler, KXPa
 Exec_stat sendalongpath(KXExecPoint &ep, Handler_type type, const char *name, KXParameter *params,
                         bool &frontpassed)
 {
-    Exec_stat stat = KXfrontscripts != nullptr ? KXU_dofrontscripts(type, name, params) : ES_NOT_HANDLED;
+    Exec_stat stat = KXfrontscripts != nullptr ? KXhooks.frontscripts(type, name, params) : ES_NOT_HANDLED;
     frontpassed = stat == ES_PASS;
     if (stat == ES_PASS || stat == ES_NOT_HANDLED) {
         KXObject *object = ep.getobject();
         if (object != nullptr)
-            stat = KXO_handle(object, type, name, params, true, withbackgrounds(object));
+            stat = KXhooks.handle(object, type, name, params, true, withbackgrounds(object));
         else
             stat = ES_NOT_HANDLED;
     }
@@ -198,7 +199,7 @@ bool KXevalargs(KXExecPoint &ep, KXParameter *exprs, KXParameter *args, uint16_t
                 KXE_execerror(code, line, column);
                 return false;
             }
-            KXB_error(ep, line, column, code);
+            KXhooks.error(ep, line, column, code);
             // The argument is tried again only while tracing stays on: with breakpoints alone,
             // or once the debugger has stopped the script, the failure stands (quietly while an
             // exit to top unwinds).

@@ -106,23 +106,3 @@ extern KXExecPoint *KXexecutioncontexts[KX_MAX_EXEC_CONTEXTS];
 extern uint16_t KXnexecutioncontexts;
 // Set while a call goes along the dynamic path (a stack with the dynamic-path flag is shown).
 extern bool KXdynamicpath;
-
-// Services of the object layer that calls use; defined by the object layer. A program built
-// without them links, and its calls then find no private handler and no object answers them.
-// The object's handler of that type and name (its script compiled on demand), or null.
-KXHandler *KXO_findhandler(KXObject *object, Handler_type type, const char *name);
-// Runs one of the object's own handlers, or of its behaviour (with the use).
-Exec_stat KXO_exechandler(KXObject *object, KXHandler *handler, KXParameter *params);
-Exec_stat KXO_execparenthandler(KXObject *object, KXHandler *handler, KXParameter *params,
-                                KXParentScriptUse *use);
-// Offers the call (a NUL-terminated name) to the object, and with pass to its owners;
-// backgrounds includes the background groups of a card.
-Exec_stat KXO_handle(KXObject *object, Handler_type type, const char *name, KXParameter *params, bool pass,
-                     bool backgrounds);
-// The object whose script a behaviour use runs.
-KXObject *KXO_parentscriptobject(KXParentScriptUse *use);
-// The kind of an object (a Chunk_term: 45 card, 47 group, controls above) and its owner.
-uint16_t KXO_gettype(KXObject *object);
-KXObject *KXO_getparent(KXObject *object);
-// The debugger's hook for a failing statement (it may fix the cause; the caller retries).
-void KXB_error(KXExecPoint &ep, uint16_t line, uint16_t column, uint16_t code);

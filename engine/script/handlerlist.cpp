@@ -4,7 +4,6 @@
 #include "handlerlist.h"
 #include "error.h"
 #include "execpoint.h"
-#include "factory.h"
 #include "handler.h"
 #include "handlercall.h"
 #include "literal.h"
@@ -344,7 +343,7 @@ Parse_stat KXHandlerlist::parse(KXObject *p_object, const char *script, KXLocals
         } else if (entry->type == TT_VARIABLE) {
             // global, local or constant outside a handler: the statement declares its names in
             // this list while it parses and is not kept.
-            KXStatement *declaration = KXN_new_statement((Statements)entry->which);
+            KXStatement *declaration = KXhooks.newstatement((Statements)entry->which);
             if (declaration == nullptr || declaration->parse(sp) != PS_NORMAL) {
                 KXE_parseerror(PE_SCRIPT_BADDECLARATION, sp);
                 result = PS_ERROR;

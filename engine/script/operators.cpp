@@ -6,6 +6,7 @@
 #include "colornames.h"
 #include "error.h"
 #include "execpoint.h"
+#include "hooks.h"
 #include "keywords.h"
 #include "literal.h"
 #include "numconv.h"
@@ -707,7 +708,7 @@ Exec_stat KXIs::eval(KXExecPoint &ep)
             return ES_ERROR;
         }
         bool drag = form == IS_AMONG_DRAGDATA || form == IS_NOT_AMONG_DRAGDATA;
-        bool has = drag ? dragcontains(ep.textvalue()) : clipboardcontains(ep.textvalue());
+        bool has = KXhooks.transfercontains(drag, ep.textvalue());
         setboolean(ep, form == IS_AMONG_CLIPBOARDDATA || form == IS_AMONG_DRAGDATA ? has : !has);
         return ES_NORMAL;
     }
@@ -826,7 +827,7 @@ Exec_stat KXIs::evaltype(KXExecPoint &ep)
             break;
         }
         case VALIDATION_DATE:
-            result = isdate(ep);
+            result = KXhooks.convertdate(ep);
             break;
         case VALIDATION_COLOR:
             result = KXU_iscolor(ep.getsvalue());
@@ -890,7 +891,7 @@ Exec_stat KXThere::eval(KXExecPoint &ep)
         KXObject *optr = nullptr;
         uint32_t parid = 0;
         KXerrorlock++;
-        found = object->getobj(ep, optr, parid, true) == ES_NORMAL && optr != nullptr;
+        found = KXhooks.chunkgetobj(*object, ep, optr, parid, true) == ES_NORMAL && optr != nullptr;
         KXerrorlock--;
     } else {
         if (right == nullptr || right->eval(ep) != ES_NORMAL) {

@@ -262,14 +262,6 @@ class KXIs : public KXOperator
     int valid = 0;     // the type of "is a" (validation table number; 0 none)
     int chunktype = 0; // the Chunk_term of "is among", or IS_AMONG_KEYS
 
-    // Whether the exec point's text is a date or time in any recognised form; the value is
-    // replaced. Defined with the date conversions (engine/scriptobjects/typeops.cpp).
-    static bool isdate(KXExecPoint &ep);
-    // Whether the clipboard holds data of the named kind or of one convertible to it (defined
-    // with the transfer data, engine/objects/transferdata.cpp).
-    static bool clipboardcontains(const KXString &kind);
-    static bool dragcontains(const KXString &kind);
-
   private:
     Parse_stat parseamong(KXScriptPoint &sp);
     Exec_stat evaltype(KXExecPoint &ep);

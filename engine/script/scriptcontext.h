@@ -109,8 +109,6 @@ inline bool KXU_terminating()
 
 void KXU_watchcursor(KXStack *stack, bool force);
 void KXU_unwatchcursor(KXStack *stack, bool force);
-
-Exec_stat KXU_dofrontscripts(Handler_type type, const char *name, KXParameter *params);
 // Unlinks and deletes the first entry of the ring marked removed; false when there is none.
 bool KXU_freeinserted(KXObjectList *&list);
 // Frees every removed entry of the back scripts, then of the front scripts.

@@ -1,7 +1,6 @@
 // The script core's process-wide globals with their initial values, and their reset.
 #include "scriptglobals.h"
 
-#include "debugger.h"
 #include "error.h"
 #include "expression.h"
 #include "geometry.h"
@@ -9,6 +8,7 @@
 #include "handler.h"
 #include "handlercall.h"
 #include "scriptcontext.h"
+#include "tracing.h"
 #include "variable.h"
 
 #define KX_SCRIPT_GLOBALS(VALUE, TEXT, ARRAY, CHARS)                                                         \

@@ -11,6 +11,7 @@
 #include "error.h"
 #include "execpoint.h"
 #include "expression.h"
+#include "hooks.h"
 #include "numconv.h"
 #include "util.h"
 #include "variable.h"
@@ -79,6 +80,18 @@ double KXSortKeys::numerickey(const KXString &text)
     if (n == 0 || !KXU_stor8(KXString(text.sptr, n), d, false) || std::isnan(d))
         return KX_SORT_LOWEST;
     return d;
+}
+
+bool KXSortKeys::readdate(KXExecPoint &ep, double &r_seconds)
+{
+    // Any date or time form, to seconds (form 5).
+    if (!KXhooks.convertdate(ep))
+        return false;
+    if (ep.getformat() == VF_NUMBER || ep.getformat() == VF_BOTH) {
+        r_seconds = ep.getnvalue();
+        return true;
+    }
+    return ep.getformat() == VF_STRING && KXU_stor8(ep.getsvalue(), r_seconds, false);
 }
 
 double KXSortKeys::datekey(const KXString &key)

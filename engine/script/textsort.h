@@ -56,8 +56,8 @@ class KXSortKeys
     static double numerickey(const KXString &text);
 
     // Reads the exec point's value as a date or time in any form and gives it as seconds; false
-    // when it is not one. dateTime keys are read with it. Defined with the date routines' users
-    // above this layer (the sort command), as the date conversions live there.
+    // when it is not one. dateTime keys are read with it. The date conversions are reached
+    // through the hooks (hooks.h).
     static bool readdate(KXExecPoint &ep, double &r_seconds);
 
   private:

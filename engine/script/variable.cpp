@@ -2,9 +2,10 @@
 // change of a variable (environment mirror, message box, watched variables).
 
 #include "variable.h"
-#include "debugger.h"
+#include "hooks.h"
 #include "osservices.h"
 #include "stream.h"
+#include "tracing.h"
 
 #include "error.h"
 #include "execpoint.h"
@@ -544,7 +545,7 @@ void KXVariable::synchronizeslow(KXExecPoint &ep, bool notify)
     }
     if (namesequal(name, "msg", 3)) {
         value.fetch(ep);
-        KXB_setmsg(ep);
+        KXhooks.setmsg(ep);
     }
     if (notify && KXnwatchedvars != 0 && KXwatchedvars != nullptr) {
         KXHandler *handler = ep.gethandler();
@@ -570,7 +571,7 @@ void KXVariable::synchronizeslow(KXExecPoint &ep, bool notify)
             }
             if (report) {
                 value.fetch(ep);
-                KXB_setvar(ep, name);
+                KXhooks.setvar(ep, name);
             }
             break;
         }

@@ -5,6 +5,7 @@
 #include "execpoint.h"
 #include "expression.h"
 #include "handler.h"
+#include "hooks.h"
 #include "kxstring.h"
 #include "kxtypes.h"
 #include "variable.h"
@@ -79,7 +80,7 @@ class KXVarref final : public KXExpression
         if (handler != nullptr)
             return isparam ? handler->getparamvar(index) : handler->getlocalvar(index);
         if (isscriptlocal && ep.getparentuse() != nullptr)
-            return behaviourvariable(ep.getparentuse(), index);
+            return KXhooks.behaviourvariable(ep.getparentuse(), index);
         return variable;
     }
     // Walks the subscripts; with add the path is created. entry is null when there is none.
@@ -116,10 +117,9 @@ class KXVarref final : public KXExpression
     uint8_t getdimensions() const { return dimensions; }
     KXExpression *getsubscript(uint8_t i) const { return dimensions == 1 ? subscript : subscripts[i]; }
 
-    // Slot variables of a running handler and the script-local copies of a behaviour use;
-    // defined by the handler and behaviour layers.
+    // Slot variables of a running handler (the script-local copies of a behaviour use come
+    // through the hooks).
     static KXVariable *handlerslot(KXHandler *h, uint16_t p_index, bool param);
-    static KXVariable *behaviourvariable(KXParentScriptUse *use, uint16_t p_index);
 
   private:
     void addsubscript(KXExpression *e);

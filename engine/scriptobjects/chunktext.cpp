@@ -161,7 +161,7 @@ uint64_t textstamp(const KXVariableValue *held, KXExecPoint &ep)
 
 } // namespace
 
-Exec_stat KXChunk::eval(KXExecPoint &ep)
+Exec_stat KXChunk::evaluate(KXExecPoint &ep)
 {
     // The positions are evaluated first: they may call handlers that change the container.
     Bounds b[B_COUNT];

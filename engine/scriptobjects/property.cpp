@@ -12,10 +12,12 @@
 #include "osservices.h"
 #include "scriptpoint.h"
 #include "startup.h"
+#include "uidc.h"
 #include "varref.h"
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace
 {
@@ -358,6 +360,27 @@ Parse_stat KXProperty::parse(KXScriptPoint &sp, bool the)
 
 // ---------------------------------------------------------------------------------------------
 // Reading
+
+Exec_stat KXF_screenrects(KXExecPoint &ep, bool working, bool plural)
+{
+    const KXDisplay *displays = nullptr;
+    uint16_t count = KXscreen->getdisplays(displays);
+    ep.clear();
+    if (count == 0 || displays == nullptr)
+        return ES_NORMAL;
+    if (!plural)
+        count = 1;
+    std::string all;
+    for (uint16_t i = 0; i < count; i++) {
+        const KXRectangle &r = working ? displays[i].workarea : displays[i].viewport;
+        char line[64];
+        snprintf(line, sizeof line, "%d,%d,%d,%d", r.x, r.y, r.x + r.width, r.y + r.height);
+        if (i != 0)
+            all += '\n';
+        all += line;
+    }
+    return ep.copysvalue(all.data(), uint32_t(all.size()));
+}
 
 Exec_stat KXProperty::evalfunction(KXExecPoint &ep)
 {

@@ -63,7 +63,7 @@ class KXProperty : public KXExpression
     Exec_stat evalfunction(KXExecPoint &ep);
 };
 
-// The rectangle of the first screen, or of every screen one a line when plural: its whole area,
-// or its working area when working is set (defined with the screenRect function,
-// engine/functions).
+// The rectangle of the first display, or of every display one a line when plural: its viewport,
+// or its working area when working is set; empty without displays. The screenRect functions
+// give it too.
 Exec_stat KXF_screenrects(KXExecPoint &ep, bool working, bool plural);

@@ -3,6 +3,7 @@
 
 #include "error.h"
 #include "execpoint.h"
+#include "hooks.h"
 #include "osservices.h"
 #include "parameter.h"
 #include "variable.h"
@@ -65,7 +66,7 @@ KXExternal *KXExternal::Load(const char *path)
     const char *name = nullptr;
     KXXHandlerRecord *table = nullptr;
     void (*freefunc)(void *) = nullptr;
-    getxtable(KXcbs, KXX_deleter, &name, &table, &freefunc);
+    getxtable(KXhooks.callbacks, KXX_deleter, &name, &table, &freefunc);
     KXExternal *e = new (std::nothrow) KXExternal(module);
     if (e == nullptr) {
         KXS_unloadmodule(module);

@@ -13,10 +13,6 @@
 class KXObject;
 class KXParameter;
 
-// The engine's callback table handed to every library (defined with the callbacks, which need
-// the object layer).
-extern KXXCallback KXcbs[KXX_NCALLBACKS];
-
 // The release function handed to libraries: frees what the engine allocated for them.
 extern "C" void KXX_deleter(void *p);
 

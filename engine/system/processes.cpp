@@ -11,6 +11,7 @@
 #include "charset.h"
 #include "error.h"
 #include "execpoint.h"
+#include "hooks.h"
 #include "keywords.h"
 #include "kxstring.h"
 #include "osservices.h"
@@ -594,7 +595,7 @@ bool interrupted()
 {
     if (KXabortscript || KXtermrequests > 0)
         return true;
-    return !KXnoui && KXS_uiwait(0.0, true);
+    return !KXnoui && KXhooks.uiwait(0.0, true);
 }
 
 // Ends the shell command: the exit status when it ends within a second (-1 after killing it).

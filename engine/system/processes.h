@@ -72,6 +72,8 @@ int KXS_runcmd(KXExecPoint &ep, uint16_t line, uint16_t column);
 // waits on, the sockets, or the descriptor fd (a window system's connection; -1 for none); reaps
 // ended children. True when a watched descriptor is ready.
 bool KXS_poll(double seconds, int fd);
+// The longest wait of one main-loop turn in seconds (60).
+extern double KXmaxwait;
 // Makes the descriptor non-blocking (keeping only its append flag); true on success.
 bool KXS_nodelay(int fd);
 
@@ -84,7 +86,3 @@ std::string KXS_findprogram(const char *name);
 // start, was killed or ended by a signal.
 int KXS_runchild(const std::vector<std::string> &args, std::string &output, size_t limit,
                  bool (*turn)(void *), void *data);
-
-// The screen device's event wait without dispatching messages (defined with the screen device);
-// true when the engine must stop.
-bool KXS_uiwait(double seconds, bool anyevent);

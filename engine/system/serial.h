@@ -24,6 +24,6 @@ void parseSerialControlStr(const char *word, KXSerialLine &line);
 // once. False when the descriptor is not a terminal or the settings cannot be applied.
 bool KXS_setupserial(int fd, const char *settings);
 
-// The settings the device layer applies when a device is opened (the serialControlString);
-// defined with the global properties.
-const char *KXS_serialcontrolstring();
+// The settings applied to a device when it is opened (the serialControlString; start-up sets
+// "baud=9600 parity=N data=8 stop=1").
+extern char *KXserialcontrolstring;

@@ -4,6 +4,7 @@
 #include "sockets.h"
 
 #include "execpoint.h"
+#include "hooks.h"
 #include "kxstring.h"
 #include "osservices.h"
 #include "parameter.h"
@@ -30,13 +31,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-// The pending-message queue of the screen device (defined with it): queue a message due now with
-// up to two text parameters, or at a time with a parameter list; both take their arguments over.
-void KXscreen_delaymessage(KXObject *object, char *message, char *param1, char *param2);
-void KXscreen_postmessage(KXObject *object, char *message, double time, KXParameter *params);
-// The longest wait of the main loop (defined with it).
-extern double KXmaxwait;
 
 std::vector<KXSocket *> KXsockets;
 
@@ -117,7 +111,7 @@ void keeplargeblocks()
 // Queues the message (a copy) to the object, due now, with the parameters.
 void post(KXObject *object, const char *message, KXParameter *params)
 {
-    KXscreen_postmessage(object, copytext(message), KXS_time(), params);
+    KXhooks.postmessage(object, copytext(message), KXS_time(), params);
 }
 
 // Chains parameters in order.
@@ -735,7 +729,7 @@ void KXSocket::readsome()
             s->doclose();
         }
         if (message != nullptr)
-            KXscreen_delaymessage(object, copytext(message), copytext(s->name), copytext(name));
+            KXhooks.delaymessage(object, copytext(message), copytext(s->name), copytext(name));
         posted = true;
         return;
     }
@@ -911,7 +905,7 @@ void KXSocket::processreadqueue()
         delete r;
         posted = true;
         if (nread == 0 && fd == 0) {
-            KXscreen_delaymessage(object, copytext("socketClosed"), copytext(name), nullptr);
+            KXhooks.delaymessage(object, copytext("socketClosed"), copytext(name), nullptr);
             break;
         }
     }
@@ -929,7 +923,7 @@ void KXSocket::writesome()
             return;
         }
         if (message != nullptr) {
-            KXscreen_delaymessage(object, message, copytext(name), nullptr);
+            KXhooks.delaymessage(object, message, copytext(name), nullptr);
             message = nullptr;
             posted = true;
         }
@@ -960,7 +954,7 @@ void KXSocket::writesome()
         if (w->sent < w->size || w->message == nullptr)
             break;
         writes.pop_front();
-        KXscreen_delaymessage(w->object, copytext(w->message), copytext(name), nullptr);
+        KXhooks.delaymessage(w->object, copytext(w->message), copytext(name), nullptr);
         posted = true;
         delete w;
     }
@@ -985,10 +979,10 @@ void KXSocket::doclose()
     if (waiting)
         return;
     if (error != nullptr) {
-        KXscreen_delaymessage(object, copytext("socketError"), copytext(name), copytext(error));
+        KXhooks.delaymessage(object, copytext("socketError"), copytext(name), copytext(error));
         posted = true;
     } else if (nread == 0) {
-        KXscreen_delaymessage(object, copytext("socketClosed"), copytext(name), nullptr);
+        KXhooks.delaymessage(object, copytext("socketClosed"), copytext(name), nullptr);
         posted = true;
     } else {
         // Reads waiting for more than is left complete with what is left, then "socketClosed".
@@ -1283,7 +1277,7 @@ double IO_cleansockets(double now)
                     s->reads.front()->deadline = now + KXsockettimeout;
                 if (!s->writes.empty())
                     s->writes.front()->deadline = now + KXsockettimeout;
-                KXscreen_delaymessage(s->object, copytext("socketTimeout"), copytext(s->name), nullptr);
+                KXhooks.delaymessage(s->object, copytext("socketTimeout"), copytext(s->name), nullptr);
             }
         }
         // A call that waits on the socket watches its deadlines itself.
@@ -1565,7 +1559,7 @@ void KXS_read_socket(KXSocket *s, KXExecPoint &ep, uint32_t size, char *until, c
             KXU_setresult("timeout");
             break;
         }
-        if (KXS_uiwait(0.25, true)) {
+        if (KXhooks.uiwait(0.25, true)) {
             KXU_setresult("interrupted");
             break;
         }
@@ -1607,7 +1601,7 @@ void KXS_write_socket(const KXString &data, KXSocket *s, KXObject *object, char 
             return;
         }
         if (message != nullptr) {
-            KXscreen_delaymessage(object, message, copytext(s->name), nullptr);
+            KXhooks.delaymessage(object, message, copytext(s->name), nullptr);
             s->posted = true;
         }
         return;
@@ -1650,7 +1644,7 @@ void KXS_write_socket(const KXString &data, KXSocket *s, KXObject *object, char 
         }
         if (!s->writes.empty() && s->writes.front() == w && w->sent == w->size)
             break;
-        if (KXS_uiwait(0.25, true)) {
+        if (KXhooks.uiwait(0.25, true)) {
             KXU_setresult("interrupted");
             break;
         }

@@ -44,7 +44,7 @@ IO_header *newfilestream(FILE *f)
 // terminal takes none and stays open.
 void setdevice(FILE *f)
 {
-    KXS_setupserial(fileno(f), KXS_serialcontrolstring());
+    KXS_setupserial(fileno(f), KXserialcontrolstring);
 }
 
 // Reads the rest of a regular file into a memory read stream that owns its bytes; null when the

@@ -5,6 +5,7 @@
 #include "iofile.h"
 #include "osservices.h"
 #include "processes.h"
+#include "serial.h"
 #include "sockets.h"
 #include "stream.h"
 
@@ -36,6 +37,8 @@
     VALUE(uint32_t, curpid, 0x20000000)                                                                      \
     VALUE(volatile sig_atomic_t, KXchildended, 0)                                                            \
     VALUE(double, KXsockettimeout, 10.0)                                                                     \
+    VALUE(double, KXmaxwait, 60.0)                                                                           \
+    TEXT(char *, KXserialcontrolstring)                                                                      \
     TEXT(char *, KXsslcertificates)                                                                          \
     VALUE(char *, KXencryptstring, nullptr)                                                                  \
     VALUE(bool, KXtranslatechars, false)

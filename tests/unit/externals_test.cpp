@@ -2,6 +2,7 @@
 // their statuses, the stack's externals list, and the callbacks without a running handler.
 #include "external.h"
 
+#include "corehooks.h"
 #include "error.h"
 #include "execpoint.h"
 #include "parameter.h"

@@ -1,7 +1,7 @@
 // The factories that turn a keyword's number into a new, empty node of the right class, as the
 // vocabulary lists (vocabulary.h) name it. The node is then asked to parse itself; the factory
-// only constructs it. The parsers here reach the nodes of the layers above only through these
-// functions, which those layers define (engine/commands/factory.cpp).
+// only constructs it. The parsers of the language core reach these through their hooks
+// (hooks.h).
 #pragma once
 
 #include "expression.h"

@@ -1,0 +1,54 @@
+// Hands the services of the upper layers to the hooks of the lower ones (hooks.h). This file is
+// not part of the engine's library: every program that links the engine links it directly (see
+// CMakeLists.txt), so that no program runs, or parses a script, with the table empty. It fills
+// the table before the program's other initialisers run.
+#include "chunk.h"
+#include "corehooks.h"
+#include "dates.h"
+#include "debugger.h"
+#include "dispatch.h"
+#include "factory.h"
+#include "hooks.h"
+
+namespace
+{
+
+__attribute__((constructor(101))) void KXwirehooks()
+{
+    KXHooks &h = KXhooks;
+    h.newstatement = KXN_new_statement;
+    h.newfunction = KXN_new_function;
+    h.newproperty = KXN_new_property;
+
+    h.findhandler = KXO_findhandler;
+    h.exechandler = KXO_exechandler;
+    h.execparenthandler = KXO_execparenthandler;
+    h.handle = KXO_handle;
+    h.frontscripts = KXU_dofrontscripts;
+    h.parentscriptobject = KXO_parentscriptobject;
+    h.gettype = KXO_gettype;
+    h.getparent = KXO_getparent;
+    h.behaviourvariable = KXO_behaviourvariable;
+    h.abortkey = KXO_abortkey;
+    h.transfercontains = KXO_transfercontains;
+
+    h.trace = KXB_trace;
+    h.error = KXB_error;
+    h.setvar = KXB_setvar;
+    h.setmsg = KXB_setmsg;
+
+    h.uiwait = KXS_uiwait;
+    h.delaymessage = KXscreen_delaymessage;
+    h.postmessage = KXscreen_postmessage;
+
+    // Any date or time form, to seconds (form 5).
+    h.convertdate = [](KXExecPoint &ep) { return KXD_convert(ep, 0, 0, 5, 0); };
+    h.chunkeval = [](KXChunk &chunk, KXExecPoint &ep) { return chunk.evaluate(ep); };
+    h.chunkgetobj = [](KXChunk &chunk, KXExecPoint &ep, KXObject *&object, uint32_t &partid, bool recurse) {
+        return chunk.getobj(ep, object, partid, recurse);
+    };
+
+    h.callbacks = KXcbs;
+}
+
+} // namespace

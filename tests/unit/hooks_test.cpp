@@ -1,0 +1,51 @@
+// The hooks through which the lower layers reach the upper ones: every program that links the
+// engine has them all filled, already when its own initialisers run (before main), so that a
+// program that parses scripts without starting the engine gets the right nodes and objects.
+#include <gtest/gtest.h>
+
+#include "hooks.h"
+
+namespace
+{
+
+// Whether the factories were there when this program's own initialisers ran.
+const bool filledbeforeinitialisers = KXhooks.newstatement != nullptr && KXhooks.findhandler != nullptr;
+
+TEST(Hooks, EveryHookIsFilled)
+{
+    const struct {
+        const char *name;
+        bool set;
+    } hooks[] = {
+        {"newstatement", KXhooks.newstatement != nullptr},
+        {"newfunction", KXhooks.newfunction != nullptr},
+        {"newproperty", KXhooks.newproperty != nullptr},
+        {"findhandler", KXhooks.findhandler != nullptr},
+        {"exechandler", KXhooks.exechandler != nullptr},
+        {"execparenthandler", KXhooks.execparenthandler != nullptr},
+        {"handle", KXhooks.handle != nullptr},
+        {"frontscripts", KXhooks.frontscripts != nullptr},
+        {"parentscriptobject", KXhooks.parentscriptobject != nullptr},
+        {"gettype", KXhooks.gettype != nullptr},
+        {"getparent", KXhooks.getparent != nullptr},
+        {"behaviourvariable", KXhooks.behaviourvariable != nullptr},
+        {"abortkey", KXhooks.abortkey != nullptr},
+        {"transfercontains", KXhooks.transfercontains != nullptr},
+        {"trace", KXhooks.trace != nullptr},
+        {"error", KXhooks.error != nullptr},
+        {"setvar", KXhooks.setvar != nullptr},
+        {"setmsg", KXhooks.setmsg != nullptr},
+        {"uiwait", KXhooks.uiwait != nullptr},
+        {"delaymessage", KXhooks.delaymessage != nullptr},
+        {"postmessage", KXhooks.postmessage != nullptr},
+        {"convertdate", KXhooks.convertdate != nullptr},
+        {"chunkeval", KXhooks.chunkeval != nullptr},
+        {"chunkgetobj", KXhooks.chunkgetobj != nullptr},
+        {"callbacks", KXhooks.callbacks != nullptr},
+    };
+    for (const auto &h : hooks)
+        EXPECT_TRUE(h.set) << h.name;
+    EXPECT_TRUE(filledbeforeinitialisers);
+}
+
+} // namespace
