@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Smoke tests of the X11 backend: a stack file opens in a window on a private Xvfb server with
 # its title and window type, the pointer reaches the button under it, typing reaches the card's
-# keyDown handler and on into the focused field, closing the window sends closeStack, and the engine ends with a message when
+# keyDown handler and on into the focused field, also after client messages of garbage, closing
+# the window sends closeStack, and the engine ends with a message when
 # the server goes away. Skips with a message where no X server can be started.
 # Usage: tests/x11/smoke.sh KINETRIX [X11_CLOSEWINDOW [X11_GRABWINDOW]]
 set -u
@@ -112,6 +113,10 @@ xdotool mousemove 170 140
 await "mouseEnter"
 check "pointer over the button" "mouseEnter" "$(grep -x mouseEnter "$tmp/smoke.log" 2>/dev/null)"
 xdotool click 1
+# Client messages that make no sense change nothing: the engine goes on taking keys below.
+if [ -x "$closer" ]; then
+  "$closer" --garbage "$win" || { echo "x11 smoke: the garbage was not sent"; fail=1; }
+fi
 xdotool windowfocus --sync "$win" 2>/dev/null
 xdotool type --delay 20 "ab"
 await "keyDown b"
