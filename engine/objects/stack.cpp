@@ -68,8 +68,7 @@ KXStack::KXStack()
       iconid(0), windowshapeid(0), minwidth(KXminstackwidth), minheight(KXminstackheight), maxwidth(65535),
       maxheight(65535), decorations(0), menuy(0), menuheight(0), scrollmode(0), old_blendlevel(100),
       linkatts(nullptr), externalfiles(nullptr), filename(nullptr), menubar(nullptr), idlefunc(nullptr),
-      windowshape(nullptr), windowshapebuffer(nullptr), f_extended_state(0), parentwindow(nullptr),
-      cursoroverride(0), old_rect{0, 0, 0, 0}, extraflag(0)
+      f_extended_state(0), parentwindow(nullptr), cursoroverride(0), old_rect{0, 0, 0, 0}, extraflag(0)
 {
     obj_id = 1001;
     flags = F_STACK_DEFAULT;
@@ -89,8 +88,8 @@ KXStack::KXStack(const KXStack &source)
       maxwidth(source.maxwidth), maxheight(source.maxheight), decorations(source.decorations), menuy(0),
       menuheight(0), scrollmode(0), old_blendlevel((uint8_t)source.blendlevel), linkatts(nullptr),
       externalfiles(newstring(source.externalfiles)), filename(nullptr), menubar(newstring(source.menubar)),
-      idlefunc(nullptr), windowshape(nullptr), windowshapebuffer(nullptr), f_extended_state(0),
-      parentwindow(nullptr), cursoroverride(0), old_rect{0, 0, 0, 0}, extraflag(source.extraflag)
+      idlefunc(nullptr), f_extended_state(0), parentwindow(nullptr), cursoroverride(0), old_rect{0, 0, 0, 0},
+      extraflag(source.extraflag)
 {
     obj_id = source.obj_id;
     if (name == nullptr) {
@@ -566,6 +565,8 @@ void KXStack::realize()
     // externals are started.
     if (!KXnoui && KXscreen != nullptr && window == nullptr) {
         window = KXscreen->realizewindow(this);
+        // The window is made with the stack's opacity.
+        old_blendlevel = blendlevel;
         if (windowshapeid != 0)
             loadwindowshape();
     }
@@ -1020,11 +1021,8 @@ bool KXStack::kdown(const char *string, uint32_t key)
 
 void KXStack::redrawme(const KXRectangle &, bool)
 {
-    // The stack's blend level is its window's opacity.
-    if (window != nullptr && KXscreen != nullptr && old_blendlevel != blendlevel) {
-        old_blendlevel = blendlevel;
-        KXscreen->setwindowopacity(window, uint8_t(blendlevel * 255 / 100));
-    }
+    // The stack's blend level reaches its window with the next update (held back, like the
+    // card, while the screen is locked, so that an effect can fade to it).
     if (curcard != nullptr)
         redraw(curcard->getrect());
 }

@@ -198,8 +198,11 @@ class KXStack : public KXObject
     char *filename;         // owned: the stack's file (main stacks)
     char *menubar;          // owned: name of the menubar group
     void (*idlefunc)();     // set by an external, run on each "idle" timer
-    void *windowshape;      // mask or region of a shaped window
-    void *windowshapebuffer;
+    // The shape the window was given: 255 where the window is, 0 where it is not, row by row;
+    // empty when the window has its whole rectangle.
+    std::vector<uint8_t> windowmask;
+    uint16_t windowmaskwidth = 0;
+    uint16_t windowmaskheight = 0;
     uint32_t f_extended_state;
     KXWindowptr parentwindow;
     std::vector<KXExternal *> externals;    // loaded libraries
@@ -581,6 +584,10 @@ class KXStack : public KXObject
     // Gives the window the shape of the windowShape image: its pixels at least half opaque (or
     // its mask's opaque ones); without a shape image, the whole rectangle.
     void loadwindowshape();
+    // Gives the window that shape (one byte per pixel, non-zero where the window is) and keeps
+    // it for the visual effects; an empty mask gives the whole rectangle back.
+    void setwindowmask(uint16_t width, uint16_t height, std::vector<uint8_t> mask);
+    bool isshaped() const { return !windowmask.empty(); }
     // The window was minimised ("iconifyStack") or restored ("uniconifyStack", the card drawn
     // again); nothing when already in that state.
     void iconify();

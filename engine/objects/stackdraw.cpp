@@ -77,6 +77,11 @@ void KXStack::update(const KXRectangle &r)
     }
     if (pixmap != nullptr)
         KXscreen->freepixmap(pixmap);
+    // The stack's blend level is its window's opacity.
+    if (window != nullptr && old_blendlevel != blendlevel) {
+        old_blendlevel = blendlevel;
+        KXscreen->setwindowopacity(window, uint8_t(blendlevel * 255 / 100));
+    }
     updating = false;
 }
 

@@ -255,7 +255,26 @@ void KXStack::loadwindowshape()
         }
         image->close();
     }
-    KXscreen->setwindowshape(window, width, height, shape);
+    setwindowmask(width, height, std::move(shape));
+}
+
+void KXStack::setwindowmask(uint16_t width, uint16_t height, std::vector<uint8_t> mask)
+{
+    if (width == 0 || height == 0 || mask.size() != size_t(width) * height) {
+        mask.clear();
+        width = height = 0;
+    }
+    // The window is given 1 where it is; the effects keep 255 there, an alpha to mask with.
+    std::vector<uint8_t> shape(mask.size());
+    for (size_t i = 0; i < mask.size(); i++) {
+        shape[i] = mask[i] != 0 ? 1 : 0;
+        mask[i] = mask[i] != 0 ? 255 : 0;
+    }
+    windowmask = std::move(mask);
+    windowmaskwidth = width;
+    windowmaskheight = height;
+    if (window != nullptr && KXscreen != nullptr)
+        KXscreen->setwindowshape(window, width, height, shape);
 }
 
 void KXStack::setwindowname()

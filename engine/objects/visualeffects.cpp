@@ -124,10 +124,20 @@ class WindowPixels
     bool ok = false;
 };
 
+// The window's opacity at a point of a fade from blend level b0 to b1 (both in percent).
+uint8_t fadeopacity(uint8_t b0, uint8_t b1, uint32_t elapsed, uint32_t duration)
+{
+    double t = duration == 0 ? 1.0 : double(elapsed) / double(duration);
+    double level = (double(b0) * 255.0 + t * (double(b1) - double(b0)) * 255.0) / 100.0;
+    return uint8_t(std::clamp(level, 0.0, 255.0));
+}
+
 // Animates one effect: frames at elapsed 0, then as time passes, the last one always at the
-// full duration; an abort jumps to it. True when the user aborted.
+// full duration; an abort jumps to it. When the window's opacity (b0) differs from the stack's
+// blend level (b1), the window fades from one to the other over the frames. True when the
+// user aborted.
 bool runframes(KXWindowptr window, const KXRectangle &area, KXEffectStepper stepper, uint16_t direction,
-               uint32_t duration, drawable *startimage, drawable *endimage)
+               uint32_t duration, drawable *startimage, drawable *endimage, uint8_t b0, uint8_t b1)
 {
     KXSurface *start = KXG_pixmap_surface(startimage);
     KXSurface *end = KXG_pixmap_surface(endimage);
@@ -143,6 +153,8 @@ bool runframes(KXWindowptr window, const KXRectangle &area, KXEffectStepper step
             if (changed)
                 target.touch(area);
         }
+        if (b0 != b1)
+            KXscreen->setwindowopacity(window, fadeopacity(b0, b1, elapsed, duration));
         if (elapsed == 0) {
             KXscreen->sync(window);
             KXscreen->flush(window);
@@ -188,12 +200,16 @@ bool KXStack::effectrect(const KXRectangle &r)
         return false;
     }
 
-    // The effect area: the card below the scroll offset, within the rectangle asked for.
+    // The effect area: the card below the scroll offset, within the rectangle asked for, and
+    // within the shape of a shaped window.
     KXRectangle cardrect = curcard->getrect();
     uint16_t scroll = getscroll();
     cardrect.y = int16_t(scroll);
     cardrect.height = cardrect.height > scroll ? uint16_t(cardrect.height - scroll) : 0;
-    const KXRectangle area = KXU_intersect_rect(cardrect, r);
+    KXRectangle area = KXU_intersect_rect(cardrect, r);
+    const bool shaped = isshaped();
+    if (shaped)
+        area = KXU_intersect_rect(area, KXRectangle{0, 0, windowmaskwidth, windowmaskheight});
 
     bool oldlockmessages = KXlockmessages;
     KXlockmessages = true;
@@ -253,6 +269,18 @@ bool KXStack::effectrect(const KXRectangle &r)
                     curcard->draw(context, area, false);
                     break;
                 }
+                // Outside the window's shape the end image is transparent: the mask, seen
+                // from the area's corner, over the image's own pixels.
+                if (shaped) {
+                    KXAlphaData mask;
+                    mask.width = uint32_t(windowmaskwidth - area.x);
+                    mask.height = uint32_t(windowmaskheight - area.y);
+                    mask.bytes_per_row = windowmaskwidth;
+                    mask.data = windowmask.data() + size_t(area.y) * windowmaskwidth + size_t(area.x);
+                    context->setorigin(0, 0);
+                    context->setclip(KXRectangle{0, 0, area.width, area.height});
+                    context->applymask(&mask, area.width, area.height);
+                }
                 KXscreen->freecontext(context);
             }
         }
@@ -267,8 +295,10 @@ bool KXStack::effectrect(const KXRectangle &r)
         if (kind == 0 && !KXdontuseQTeffects && KXPlayer::initqt())
             stepper = KXU_effectstepper(KXPlayer::effectkind(effect->name));
         uint32_t duration = KXU_effectduration(kind, effect->speed);
-        if (!abort && kind != KX_EFFECT_PLAIN)
-            abort = runframes(window, area, stepper, effect->direction, duration, startimage, endimage);
+        // A plain effect has no frames of its own: it runs only to fade the window's opacity.
+        if (!abort && (kind != KX_EFFECT_PLAIN || old_blendlevel != blendlevel))
+            abort = runframes(window, area, stepper, effect->direction, duration, startimage, endimage,
+                              old_blendlevel, blendlevel);
         if (kind != KX_EFFECT_PLAIN) {
             WindowPixels target(window);
             KXU_effectcopy(KXG_pixmap_surface(endimage), 0, 0, area.width, area.height, target.get(), area.x,
@@ -287,6 +317,12 @@ bool KXStack::effectrect(const KXRectangle &r)
     if (KXlockscreen > 0)
         KXlockscreen--;
     KXlockmessages = oldlockmessages;
+    // The window ends at the stack's blend level, also when an abort or an empty area skipped
+    // the frames that fade to it.
+    if (old_blendlevel != blendlevel) {
+        old_blendlevel = blendlevel;
+        KXscreen->setwindowopacity(window, uint8_t(blendlevel * 255 / 100));
+    }
     KXU_freeeffects(effects);
     if (!cardshown)
         redraw(area);

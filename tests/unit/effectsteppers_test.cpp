@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -382,6 +383,19 @@ class EffectDriver : public kxtest::WindowWorld
     }
     uint32_t pixel(int x, int y) { return buffer()[size_t(y) * 40 + x] & 0xFFFFFFu; }
 
+    // The opacities given to the window since the log had that many lines.
+    std::vector<int> opacities(size_t from)
+    {
+        std::vector<int> out;
+        const std::string prefix = "opacity " + std::to_string(KXWindowDevice::id(window)) + " ";
+        const std::vector<std::string> &log = device->memory->log;
+        for (size_t i = from; i < log.size(); i++)
+            if (log[i].compare(0, prefix.size(), prefix) == 0)
+                out.push_back(std::stoi(log[i].substr(prefix.size())));
+        return out;
+    }
+    uint8_t windowopacity() { return device->memory->windows[KXWindowDevice::id(window)].opacity; }
+
     void queue(uint16_t kind, uint16_t direction, uint16_t speed, uint16_t image)
     {
         KXEffectList *e = new KXEffectList;
@@ -505,6 +519,118 @@ TEST_F(EffectDriver, AnEffectOfTheEffectListPlaysWithTheStepperOfItsType)
     EXPECT_GE(took[0], 0.080);
     EXPECT_GE(presents[0], 5u);
     EXPECT_GT(presents[0], presents[1] + 2);
+}
+
+TEST_F(EffectDriver, APlainEffectFadesTheWindowToTheStacksBlendLevel)
+{
+    // A blend level set while the screen is locked waits for the screen: the window keeps its
+    // opacity until an effect fades it from 100% (255) down to 50% (127) over the duration.
+    KXlockscreen = 1;
+    main->setsprop(P_BLENDLEVEL, KXString("50"));
+    ASSERT_EQ(main->getopacity(), 50);
+    EXPECT_EQ(windowopacity(), 255);
+    KXlockscreen = 0;
+    KXeffectrate = 240; // normal speed: 80 ms
+    queue(KX_EFFECT_PLAIN, 0, 32, KX_EFFECT_TO_CARD);
+    size_t mark = device->memory->log.size();
+    double t0 = KXS_time();
+    EXPECT_FALSE(main->effectrect(main->getcurcard()->getrect()));
+    EXPECT_GE(KXS_time() - t0, 0.080);
+    std::vector<int> fade = opacities(mark);
+    ASSERT_GE(fade.size(), 3u);
+    EXPECT_EQ(fade.front(), 255);
+    EXPECT_EQ(fade.back(), 127);
+    for (size_t i = 1; i < fade.size(); i++)
+        EXPECT_LE(fade[i], fade[i - 1]) << i;
+    EXPECT_TRUE(std::any_of(fade.begin(), fade.end(), [](int o) { return o > 127 && o < 255; }));
+    EXPECT_EQ(windowopacity(), 127);
+
+    // Levels that agree: a plain effect has nothing to fade and gives no opacity.
+    queue(KX_EFFECT_PLAIN, 0, 32, KX_EFFECT_TO_CARD);
+    mark = device->memory->log.size();
+    EXPECT_FALSE(main->effectrect(main->getcurcard()->getrect()));
+    EXPECT_TRUE(opacities(mark).empty());
+
+    // Any other effect fades as it plays: a wipe back up to 80% (204).
+    KXlockscreen = 1;
+    main->setsprop(P_BLENDLEVEL, KXString("20"));
+    ASSERT_EQ(main->getopacity(), 80);
+    KXlockscreen = 0;
+    queue(KX_EFFECT_WIPE, KX_EFFECT_RIGHT, 32, KX_EFFECT_TO_CARD);
+    mark = device->memory->log.size();
+    EXPECT_FALSE(main->effectrect(main->getcurcard()->getrect()));
+    fade = opacities(mark);
+    ASSERT_GE(fade.size(), 2u);
+    EXPECT_EQ(fade.front(), 127);
+    EXPECT_EQ(fade.back(), 204);
+
+    // An abort jumps to the end of the fade; an area with nothing in it plays no frame, and
+    // the window still ends at the stack's level (0%: fully transparent).
+    KXeffectrate = 60000;
+    KXlockscreen = 1;
+    main->setsprop(P_BLENDLEVEL, KXString("100"));
+    ASSERT_EQ(main->getopacity(), 0);
+    KXlockscreen = 0;
+    queue(KX_EFFECT_PLAIN, 0, 30, KX_EFFECT_TO_CARD);
+    KXPlatformEvent key;
+    key.what = KXEV_KEY_DOWN;
+    key.window = KXWindowDevice::id(window);
+    key.message = '.';
+    key.modifiers = KXMOD_COMMAND;
+    device->memory->post(key);
+    EXPECT_TRUE(main->effectrect(main->getcurcard()->getrect()));
+    EXPECT_EQ(windowopacity(), 0);
+    KXlockscreen = 1;
+    main->setsprop(P_BLENDLEVEL, KXString("0"));
+    ASSERT_EQ(main->getopacity(), 100);
+    KXlockscreen = 0;
+    queue(KX_EFFECT_PLAIN, 0, 30, KX_EFFECT_TO_CARD);
+    mark = device->memory->log.size();
+    EXPECT_FALSE(main->effectrect({200, 200, 10, 10}));
+    EXPECT_EQ(opacities(mark), std::vector<int>{255});
+}
+
+TEST_F(EffectDriver, AShapedWindowPlaysOnlyWithinItsShape)
+{
+    // The shape covers the top-left 20 by 20 pixels of the 40 by 30 card, less its left
+    // 10 columns. An effect to black over (5, 5, 30, 20) plays within (5, 5, 15, 15): what
+    // lies outside the shape's bounds keeps its red; inside them the end image is black where
+    // the window is and transparent where it is not.
+    std::vector<uint8_t> mask(20 * 20, 0);
+    for (int y = 0; y < 20; y++)
+        for (int x = 10; x < 20; x++)
+            mask[size_t(y) * 20 + x] = 1;
+    main->setwindowmask(20, 20, mask);
+    EXPECT_EQ(device->memory->windows[KXWindowDevice::id(window)].shape.size(), 400u);
+    for (uint32_t &p : buffer())
+        p = 0xFFFF0000u;
+    KXeffectrate = 0;
+    queue(KX_EFFECT_WIPE, KX_EFFECT_RIGHT, 32, KX_EFFECT_TO_BLACK);
+    KXlockscreen = 1;
+    EXPECT_FALSE(main->effectrect({5, 5, 30, 20}));
+    KXlockscreen = 0;
+    auto full = [&](int x, int y) { return buffer()[size_t(y) * 40 + x]; };
+    const struct {
+        int x, y;
+        uint32_t expected;
+        const char *where;
+    } probes[] = {
+        {12, 7, 0xFF000000u, "in the shape"},      {19, 19, 0xFF000000u, "its last pixel"},
+        {7, 7, 0x00000000u, "off the shape"},      {20, 7, 0xFFFF0000u, "right of its bounds"},
+        {12, 20, 0xFFFF0000u, "below its bounds"}, {3, 3, 0xFFFF0000u, "outside the rectangle"},
+    };
+    for (const auto &p : probes)
+        EXPECT_EQ(full(p.x, p.y), p.expected) << p.where;
+
+    // The shape taken away: the whole area plays again.
+    main->setwindowmask(0, 0, {});
+    EXPECT_TRUE(device->memory->windows[KXWindowDevice::id(window)].shape.empty());
+    queue(KX_EFFECT_WIPE, KX_EFFECT_RIGHT, 32, KX_EFFECT_TO_WHITE);
+    KXlockscreen = 1;
+    EXPECT_FALSE(main->effectrect({5, 5, 30, 20}));
+    KXlockscreen = 0;
+    EXPECT_EQ(full(7, 7) & 0xFFFFFFu, 0xFFFFFFu);
+    EXPECT_EQ(full(30, 20) & 0xFFFFFFu, 0xFFFFFFu);
 }
 
 TEST_F(EffectDriver, AStackWithoutAWindowDiscardsItsEffects)
