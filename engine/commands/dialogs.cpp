@@ -391,7 +391,7 @@ Exec_stat KXAnswer::exec(KXExecPoint &ep)
         // the title.
         KXU_setresult(nullptr);
         ep.copysvalue(t.data(), uint32_t(t.size()));
-        KXPlayer::stdrecorddlg(ep, t.c_str(), sheet);
+        KXPlayer::stdrecorddlg(ep, t.c_str(), sheet, KXA_list);
         cancellable = false;
         break;
     default: {

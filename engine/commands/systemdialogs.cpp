@@ -454,7 +454,8 @@ void KXA_color(KXExecPoint &ep, const std::string &, const std::string &initial,
     KXU_setresult(nullptr);
 }
 
-int KXA_list(const std::string &title, const std::vector<std::string> &items, std::string &chosen)
+int KXA_list(const std::string &title, const std::vector<std::string> &items, const std::string &preset,
+             std::string &chosen)
 {
     chosen.clear();
     if (KXscreen == nullptr || !KXscreen->hasfeature(PLATFORM_FEATURE_1))
@@ -465,18 +466,27 @@ int KXA_list(const std::string &title, const std::vector<std::string> &items, st
     KXscreen->resetcursors();
     KXscreen->expose();
     std::string wtitle = KXS_toutf8(title.data(), title.size());
-    if (wtitle.empty())
-        wtitle = "Choose an effect:";
+    // With a preset the items are radio buttons, that one on; else a plain list.
+    const bool radio = !preset.empty();
     std::vector<std::string> args{KXS_findprogram(program.c_str())};
-    if (program == "zenity")
-        args.insert(args.end(), {"--list", "--title=" + wtitle, "--column=Effect", "--hide-header"});
-    else
-        args.insert(args.end(), {"--title", wtitle, "--menu", wtitle});
+    if (program == "zenity") {
+        args.insert(args.end(), {"--list", "--title=" + wtitle, "--text=" + wtitle, "--hide-header"});
+        if (radio)
+            args.insert(args.end(), {"--radiolist", "--column=", "--column=Item", "--print-column=2"});
+        else
+            args.push_back("--column=Item");
+    } else {
+        args.insert(args.end(), {"--title", wtitle, radio ? "--radiolist" : "--menu", wtitle});
+    }
     for (const std::string &item : items) {
         std::string utf = KXS_toutf8(item.data(), item.size());
+        if (program == "zenity" && radio)
+            args.push_back(item == preset ? "TRUE" : "FALSE");
         if (program != "zenity")
             args.push_back(utf); // kdialog answers with the tag
         args.push_back(utf);
+        if (program != "zenity" && radio)
+            args.push_back(item == preset ? "on" : "off");
     }
     std::string output;
     bool ok = run(args, output);

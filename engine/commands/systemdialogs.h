@@ -50,9 +50,11 @@ void KXA_ask_file_with_types(KXExecPoint &ep, const std::string &title, const st
 void KXA_folder(KXExecPoint &ep, const std::string &title, const std::string &prompt,
                 const std::string &initial, unsigned options);
 void KXA_color(KXExecPoint &ep, const std::string &title, const std::string &initial, bool sheet);
-// One item chosen from a list (the effect chooser): 1 with the item in chosen, 0 when cancelled,
-// -1 when no chooser can be shown (no user interface, or neither program).
-int KXA_list(const std::string &title, const std::vector<std::string> &items, std::string &chosen);
+// One item chosen from a list (the effect and recording-settings choosers), with the preset item
+// chosen at first when there is one: 1 with the item in chosen, 0 when cancelled, -1 when no
+// chooser can be shown (no user interface, or neither program).
+int KXA_list(const std::string &title, const std::vector<std::string> &items, const std::string &preset,
+             std::string &chosen);
 
 // The common driver of the four file choosers; 0, or -1 when no chooser could run (the exec
 // point is then left as it was).

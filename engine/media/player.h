@@ -179,12 +179,16 @@ class KXPlayer : public KXControl
     static void handlerecord();
     // The input's level 0..100 while recording, else 0.
     static uint16_t getrecordloudness();
+    // "No compression,raw ", then a line of a name, a comma and a code per compressor.
     static void getrecordcompressionlist(KXExecPoint &ep);
-    static void stdrecorddlg(KXExecPoint &ep, const char *title, bool sheet);
-    // A chooser of one item of a list: 1 with the chosen item, 0 when cancelled, -1 when no
-    // chooser can be shown.
+    // A chooser of one item of a list, with the item shown chosen at first (or none): 1 with the
+    // chosen item, 0 when cancelled, -1 when no chooser can be shown.
     typedef int (*ListChooser)(const std::string &title, const std::vector<std::string> &items,
-                               std::string &chosen);
+                               const std::string &preset, std::string &chosen);
+    // The recording-settings dialog, shown through the list chooser: the rate, sample size,
+    // channels and compressor chosen become the record settings; "Cancel", "can't open dialog"
+    // or "error -1 opening dialog" in the result otherwise.
+    static void stdrecorddlg(KXExecPoint &ep, const char *title, bool sheet, ListChooser chooser);
     // The effect chooser, shown through the list chooser: true when an effect was chosen (its
     // description in ep); "Cancel", "can't open dialog" or "can't get effect list" in the
     // result otherwise.

@@ -7,6 +7,7 @@
 #include "eventloop.h"
 #include "execpoint.h"
 #include "files.h"
+#include "globalsettings.h"
 #include "messagenames.h"
 #include "movieengine.h"
 #include "paths.h"
@@ -52,6 +53,24 @@ void setresult(const char *text)
         KXresult->value.assign_empty();
     else
         KXresult->value.assign_string(KXString(text, uint32_t(strlen(text))));
+}
+
+// The compressors a recording can be written with, after "No compression": their names and
+// four-character codes.
+struct Compressor {
+    const char *name;
+    uint32_t code;
+};
+const Compressor compressors[] = {{"mu-Law 2:1", KXSF_ULAW}, {"A-Law 2:1", KXSF_ALAW}};
+
+bool knowncompressor(uint32_t code)
+{
+    if (code == KXSF_RAW)
+        return true;
+    for (const Compressor &c : compressors)
+        if (c.code == code)
+            return true;
+    return false;
 }
 
 std::string fourcc(uint32_t code)
@@ -130,8 +149,8 @@ int KXPlayer::recordexport(const std::vector<int16_t> &samples, uint16_t channel
     std::vector<int16_t> converted = recordconvert(samples, channels, CAPTURE_RATE, outchannels, hz);
     if (hz == 0 || outchannels == 0)
         return -1;
-    std::string bytes =
-        KXSF_write(KXSoundFileFormat(settings.format), converted, outchannels, settings.samplesize, hz);
+    std::string bytes = KXSF_write(KXSoundFileFormat(settings.format), converted, outchannels,
+                                   settings.samplesize, hz, settings.compression);
     if (bytes.empty())
         return -1;
     IO_header *stream = KXS_open(path, "wb", false, false, 0);
@@ -169,7 +188,9 @@ void KXPlayer::recordsound(const char *file)
         while (!name.empty() && (name.back() == ' ' || name.back() == '\0'))
             name.pop_back();
     }
-    int status = input->start(name, settings.channels, CAPTURE_RATE);
+    // A compressor that is not offered cannot record.
+    int status =
+        knowncompressor(settings.compression) ? input->start(name, settings.channels, CAPTURE_RATE) : -1;
     if (status != 0) {
         char text[64];
         snprintf(text, sizeof text, "error %d starting recording", status);
@@ -237,19 +258,90 @@ void KXPlayer::getrecordcompressionlist(KXExecPoint &ep)
         setresult("could not initialize quicktime");
         return;
     }
-    // The sound is written as it was captured: no compressor is offered.
-    static const char text[] = "No compression,raw ";
-    ep.copysvalue(text, sizeof text - 1);
+    std::string text = "No compression,raw ";
+    for (const Compressor &c : compressors)
+        text += "\n" + std::string(c.name) + "," + fourcc(c.code);
+    ep.copysvalue(text.data(), uint32_t(text.size()));
 }
 
-void KXPlayer::stdrecorddlg(KXExecPoint &, const char *, bool)
+namespace
+{
+
+// One choice of the recording-settings dialog: the items offered and the one standing for the
+// setting now (or none).
+struct Choice {
+    const char *title;
+    std::vector<std::string> items;
+    std::string preset;
+};
+
+// The sample rates offered, in Hz.
+const uint32_t recordrates[] = {8000, 11025, 16000, 22050, 32000, 44100, 48000};
+
+std::string ratename(uint32_t hz)
+{
+    char text[32];
+    snprintf(text, sizeof text, "%g kHz", hz / 1000.0);
+    return text;
+}
+
+} // namespace
+
+void KXPlayer::stdrecorddlg(KXExecPoint &, const char *, bool, ListChooser chooser)
 {
     if (!canrecord()) {
         setresult("could not initialize quicktime");
         return;
     }
-    // There is no sound-settings dialog on this system.
-    setresult("can't open dialog");
+    // The dialog is shown as four choices in turn, each preset with the setting now: the rate,
+    // the sample size, the channels and the compressor. The settings change only when all four
+    // were made.
+    if (chooser == nullptr) {
+        setresult("can't open dialog");
+        return;
+    }
+    Choice choices[4];
+    choices[0].title = "Sample rate:";
+    uint32_t hz = recordhertz(KXrecordrate);
+    for (uint32_t r : recordrates) {
+        choices[0].items.push_back(ratename(r));
+        if (r == hz)
+            choices[0].preset = choices[0].items.back();
+    }
+    choices[1] = {"Sample size:", {"8 bit", "16 bit"}, KXrecordsamplesize == 16 ? "16 bit" : "8 bit"};
+    choices[2] = {"Channels:", {"Mono", "Stereo"}, KXrecordchannels == 2 ? "Stereo" : "Mono"};
+    choices[3].title = "Compressor:";
+    choices[3].items.push_back("No compression");
+    choices[3].preset = "No compression";
+    for (const Compressor &c : compressors) {
+        choices[3].items.push_back(c.name);
+        if (c.code == KXrecordcompression)
+            choices[3].preset = c.name;
+    }
+    size_t picked[4];
+    for (int i = 0; i < 4; i++) {
+        std::string chosen;
+        int status = chooser(choices[i].title, choices[i].items, choices[i].preset, chosen);
+        if (status < 0 && i == 0) {
+            setresult("can't open dialog");
+            return;
+        }
+        if (status == 0) {
+            setresult("Cancel");
+            return;
+        }
+        auto at = std::find(choices[i].items.begin(), choices[i].items.end(), chosen);
+        if (status < 0 || at == choices[i].items.end()) {
+            setresult("error -1 opening dialog");
+            return;
+        }
+        picked[i] = size_t(at - choices[i].items.begin());
+    }
+    KXrecordrate = recordrates[picked[0]] / 1000.0;
+    KXrecordsamplesize = picked[1] == 1 ? 16 : 8;
+    KXrecordchannels = picked[2] == 1 ? 2 : 1;
+    KXrecordcompression = picked[3] == 0 ? KXSF_RAW : compressors[picked[3] - 1].code;
+    setresult(nullptr);
 }
 
 namespace
@@ -389,7 +481,8 @@ bool KXPlayer::stdeffectdlg(KXExecPoint &ep, const char *title, bool, ListChoose
         return false;
     }
     std::string chosen;
-    int status = chooser != nullptr ? chooser(title != nullptr ? title : "", names, chosen) : -1;
+    std::string heading = title != nullptr && *title != '\0' ? title : "Choose an effect:";
+    int status = chooser != nullptr ? chooser(heading, names, std::string(), chosen) : -1;
     if (status < 0) {
         setresult("can't open dialog");
         return false;

@@ -1,7 +1,8 @@
 // Sound recording over an input fed by the test: the file each record format writes with the
 // record settings (read back by the audio clip's importer), the rate a setting in kHz becomes,
-// channel and rate conversion, the level meter, the input named by the input code, and the
-// failures: an input that does not start, the movie format, and ending when nothing records.
+// channel and rate conversion, the level meter, the input named by the input code, the
+// compressors, the settings dialog, and the failures: an input that does not start, the movie
+// format, and ending when nothing records.
 
 #include "support/objecttree.h"
 
@@ -9,10 +10,12 @@
 #include "execpoint.h"
 #include "files.h"
 #include "folders.h"
+#include "globalsettings.h"
 #include "movieengine.h"
 #include "paths.h"
 #include "player.h"
 #include "soundcapture.h"
+#include "soundfile.h"
 #include "stream.h"
 #include "util.h"
 
@@ -261,23 +264,159 @@ TEST_F(RecordingTest, TheCompressorListBeginsWithNoCompression)
 {
     KXExecPoint ep;
     KXPlayer::getrecordcompressionlist(ep);
-    EXPECT_EQ(text(ep.getsvalue()), "No compression,raw ");
+    EXPECT_EQ(text(ep.getsvalue()), "No compression,raw \nmu-Law 2:1,ulaw\nA-Law 2:1,alaw");
+}
+
+TEST_F(RecordingTest, ACompressorWritesItsCodes)
+{
+    // G.711: silence, the smallest step below it and both ends of the scale.
+    const struct {
+        int16_t sample;
+        uint8_t mu, a;
+    } codes[] = {{0, 0xFF, 0xD5}, {-1, 0x7F, 0x55}, {32767, 0x80, 0xAA}, {-32768, 0x00, 0x2A}};
+    for (const auto &c : codes) {
+        EXPECT_EQ(KXSF_mulaw(c.sample), c.mu) << c.sample;
+        EXPECT_EQ(KXSF_alaw(c.sample), c.a) << c.sample;
+    }
+
+    // AIFF with mu-law is AIFF-C: the version chunk, the common chunk with 16-bit samples, the
+    // compressor's code and name, then one code a sample.
+    settings.compression = KXSF_ULAW;
+    settings.channels = 2;
+    settings.rate = 8;
+    KXPlayer::recordsound(path.c_str());
+    ASSERT_TRUE(KXPlayer::isrecording());
+    input->pending = second(2, 0);
+    KXPlayer::stoprecording();
+    EXPECT_EQ(resulttext(), "");
+    std::string aifc = readfile(path);
+    ASSERT_EQ(aifc.size(), 82u + 16000u);
+    EXPECT_EQ(aifc.substr(0, 4), "FORM");
+    EXPECT_EQ(aifc.substr(4, 4), std::string("\0\0\x3E\xCA", 4)); // 16074
+    EXPECT_EQ(aifc.substr(8, 20), std::string("AIFCFVER\0\0\0\x04\xA2\x80\x51\x40"
+                                              "COMM",
+                                              20));
+    EXPECT_EQ(aifc.substr(28, 12), std::string("\0\0\0\x22\0\x02\0\0\x1F\x40\0\x10", 12));
+    EXPECT_EQ(aifc.substr(50, 16), std::string("ulaw\x0Amu-Law 2:1\0", 16));
+    EXPECT_EQ(aifc.substr(66, 8), std::string("SSND\0\0\x3E\x88", 8));
+    EXPECT_EQ(uint8_t(aifc[82]), 0xFF);
+
+    // WAVE with A-law: format 6, 8 bits, the frame count in a fact chunk.
+    settings.format = 14;
+    settings.compression = KXSF_ALAW;
+    settings.channels = 1;
+    KXPlayer::recordsound(path.c_str());
+    input->pending = second(1, 32767);
+    KXPlayer::stoprecording();
+    std::string wave = readfile(path);
+    ASSERT_EQ(wave.size(), 58u + 8000u);
+    EXPECT_EQ(wave.substr(0, 4), "RIFF");
+    EXPECT_EQ(wave.substr(4, 4), std::string("\x72\x1F\0\0", 4)); // 8050
+    EXPECT_EQ(wave.substr(8, 30),
+              std::string("WAVEfmt \x12\0\0\0\x06\0\x01\0\x40\x1F\0\0\x40\x1F\0\0\x01\0\x08\0\0\0", 30));
+    EXPECT_EQ(wave.substr(38, 20), std::string("fact\x04\0\0\0\x40\x1F\0\0data\x40\x1F\0\0", 20));
+    EXPECT_EQ(uint8_t(wave[58]), 0xAA);
+
+    // A compressor that is not offered does not record.
+    settings.compression = 0x696D6134; // "ima4"
+    KXPlayer::recordsound(path.c_str());
+    EXPECT_EQ(resulttext(), "error -1 starting recording");
+    EXPECT_FALSE(KXPlayer::isrecording());
+}
+
+// ---- the recording-settings dialog ----
+
+// A chooser that notes what it was shown and answers from a list (an empty answer cancels,
+// "-" says no chooser could be shown).
+struct Shown {
+    std::string title;
+    std::vector<std::string> items;
+    std::string preset;
+};
+std::vector<Shown> shown;
+std::vector<std::string> answers;
+int scriptedchooser(const std::string &title, const std::vector<std::string> &items,
+                    const std::string &preset, std::string &chosen)
+{
+    shown.push_back({title, items, preset});
+    std::string answer = answers.empty() ? std::string() : answers.front();
+    if (!answers.empty())
+        answers.erase(answers.begin());
+    if (answer == "-")
+        return -1;
+    chosen = answer;
+    return answer.empty() ? 0 : 1;
+}
+
+TEST_F(RecordingTest, TheSettingsDialogChangesTheSettingsOnlyWhenAllAreChosen)
+{
+    KXrecordrate = 22.05;
+    KXrecordsamplesize = 8;
+    KXrecordchannels = 1;
+    KXrecordcompression = KXSF_RAW;
+    KXExecPoint ep;
+    shown.clear();
+    answers = {"44.1 kHz", "16 bit", "Stereo", "A-Law 2:1"};
+    KXPlayer::stdrecorddlg(ep, "", false, scriptedchooser);
+    EXPECT_EQ(resulttext(), "");
+    ASSERT_EQ(shown.size(), 4u);
+    // Each choice is shown with the setting it had.
+    EXPECT_EQ(shown[0].title, "Sample rate:");
+    EXPECT_EQ(shown[0].items, (std::vector<std::string>{"8 kHz", "11.025 kHz", "16 kHz", "22.05 kHz",
+                                                        "32 kHz", "44.1 kHz", "48 kHz"}));
+    EXPECT_EQ(shown[0].preset, "22.05 kHz");
+    EXPECT_EQ(shown[1].preset, "8 bit");
+    EXPECT_EQ(shown[2].preset, "Mono");
+    EXPECT_EQ(shown[3].items, (std::vector<std::string>{"No compression", "mu-Law 2:1", "A-Law 2:1"}));
+    EXPECT_EQ(shown[3].preset, "No compression");
+    EXPECT_DOUBLE_EQ(KXrecordrate, 44.1);
+    EXPECT_EQ(KXrecordsamplesize, 16);
+    EXPECT_EQ(KXrecordchannels, 2);
+    EXPECT_EQ(KXrecordcompression, KXSF_ALAW);
+
+    // Shown again, the choices start from those; a cancel at any step, an answer that was not
+    // offered, or no chooser leave the settings alone.
+    const struct {
+        std::vector<std::string> answers;
+        const char *result;
+    } stops[] = {
+        {{"8 kHz", "8 bit", ""}, "Cancel"},
+        {{"8 kHz", "12 bit"}, "error -1 opening dialog"},
+        {{"-"}, "can't open dialog"},
+    };
+    for (const auto &c : stops) {
+        shown.clear();
+        answers = c.answers;
+        KXPlayer::stdrecorddlg(ep, "", false, scriptedchooser);
+        EXPECT_EQ(resulttext(), c.result);
+        EXPECT_EQ(shown[0].preset, "44.1 kHz");
+        EXPECT_DOUBLE_EQ(KXrecordrate, 44.1);
+        EXPECT_EQ(KXrecordsamplesize, 16);
+        EXPECT_EQ(KXrecordcompression, KXSF_ALAW);
+    }
+    KXPlayer::stdrecorddlg(ep, "", false, nullptr);
+    EXPECT_EQ(resulttext(), "can't open dialog");
+    KXrecordrate = 22.05;
+    KXrecordsamplesize = 8;
+    KXrecordchannels = 1;
+    KXrecordcompression = KXSF_RAW;
 }
 
 // ---- the effect chooser and the effects known by name ----
 
 std::vector<std::string> offered;
-int choosecrossfade(const std::string &, const std::vector<std::string> &items, std::string &chosen)
+int choosecrossfade(const std::string &, const std::vector<std::string> &items, const std::string &,
+                    std::string &chosen)
 {
     offered = items;
     chosen = "Cross Fade";
     return 1;
 }
-int cancelchooser(const std::string &, const std::vector<std::string> &, std::string &)
+int cancelchooser(const std::string &, const std::vector<std::string> &, const std::string &, std::string &)
 {
     return 0;
 }
-int nochooser(const std::string &, const std::vector<std::string> &, std::string &)
+int nochooser(const std::string &, const std::vector<std::string> &, const std::string &, std::string &)
 {
     return -1;
 }
