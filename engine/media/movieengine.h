@@ -10,6 +10,7 @@
 // engine hand their frames over there.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -75,8 +76,10 @@ class KXMovieEngine
     virtual bool available() = 0;
     // The version as "major.minor.patch"; "0.0" without movies.
     virtual std::string getversion() = 0;
-    // Opens a file path or a URL; null when it cannot (error says why).
+    // Opens a file path or a URL; null when it cannot (error says why). A URL may be opened on
+    // a thread of its own: setting cancel ends that open at its next check (it then fails).
     virtual std::unique_ptr<KXMovieSource> open(const std::string &name, std::string &error) = 0;
+    std::atomic<bool> cancel{false};
 };
 
 KXMovieEngine *KXME_engine();

@@ -92,11 +92,32 @@ namespace
 const double OPEN_SECONDS = 10.0;
 const double URL_SECONDS = 3.0;
 
-// A name the movie is fetched by rather than read from a file.
-bool isremote(const std::string &name)
+// Where a movie is read from: the name FFmpeg is given and the protocols it may use for it and
+// for anything the movie names in turn (a playlist's parts). A local path is always a file, so
+// that no part of a file name (a "pipe:", "concat:" or "tcp:" prefix) can choose another
+// protocol, and a movie fetched over the network can never reach into local files.
+struct Source {
+    std::string url;
+    const char *protocols;
+    bool remote;
+};
+
+Source sourceof(const std::string &name)
 {
-    size_t colon = name.find("://");
-    return colon != std::string::npos && name.compare(0, colon, "file") != 0;
+    static const struct {
+        const char *prefix;
+        const char *protocols;
+        bool remote;
+    } schemes[] = {
+        {"http:", "http,https,tcp,tls,crypto", true},
+        {"ftp:", "ftp,tcp", true},
+        {"rtsp:", "rtsp,rtp,srtp,udp,tcp,http,https,tls", true},
+        {"file:", "file", false},
+    };
+    for (const auto &s : schemes)
+        if (name.compare(0, strlen(s.prefix), s.prefix) == 0)
+            return {name, s.protocols, s.remote};
+    return {"file:" + name, "file", false};
 }
 // Decoded frames kept ahead of the movie's time.
 const size_t FRAMES_AHEAD = 6;
@@ -108,6 +129,7 @@ const int MAX_SIDE = 8192;
 struct Deadline {
     double until = 0.0;
     std::atomic<bool> *stop = nullptr;
+    std::atomic<bool> *cancel = nullptr; // the engine's: an open given up by its caller
 };
 
 double seconds()
@@ -118,7 +140,10 @@ double seconds()
 int interrupted(void *opaque)
 {
     Deadline *d = static_cast<Deadline *>(opaque);
-    return (d->stop != nullptr && d->stop->load()) || (d->until != 0.0 && seconds() > d->until) ? 1 : 0;
+    return (d->stop != nullptr && d->stop->load()) || (d->cancel != nullptr && d->cancel->load()) ||
+                   (d->until != 0.0 && seconds() > d->until)
+               ? 1
+               : 0;
 }
 
 struct Frame {
@@ -151,25 +176,25 @@ class KXFFmpegMovie : public KXMovieSource
         api.sws_freeContext(scaler);
     }
 
-    // Opens the movie; false with the reason in error.
-    bool open(const std::string &name, std::string &error)
+    // Opens the movie; false with the reason in error. cancel, when set, gives the open up.
+    bool open(const std::string &name, std::atomic<bool> *cancel, std::string &error)
     {
         format = api.avformat_alloc_context();
         if (format == nullptr) {
             error = "no memory";
             return false;
         }
-        double bound = isremote(name) ? URL_SECONDS : OPEN_SECONDS;
+        Source source = sourceof(name);
+        double bound = source.remote ? URL_SECONDS : OPEN_SECONDS;
         deadline.until = seconds() + bound;
         deadline.stop = &stopflag;
+        deadline.cancel = cancel;
         format->interrupt_callback.callback = interrupted;
         format->interrupt_callback.opaque = &deadline;
-        AVDictionary *options = nullptr;
-        std::string micro = std::to_string(int64_t(bound * 1e6));
-        api.av_dict_set(&options, "rw_timeout", micro.c_str(), 0);
-        api.av_dict_set(&options, "timeout", micro.c_str(), 0);
-        url = name;
-        int rc = api.avformat_open_input(&format, name.c_str(), nullptr, &options);
+        url = source.url;
+        protocols = source.protocols;
+        AVDictionary *options = openoptions(bound);
+        int rc = api.avformat_open_input(&format, url.c_str(), nullptr, &options);
         api.av_dict_free(&options);
         if (rc < 0) {
             format = nullptr;
@@ -181,6 +206,7 @@ class KXFFmpegMovie : public KXMovieSource
             return false;
         }
         deadline.until = 0.0;
+        deadline.cancel = nullptr;
         const AVCodec *vcodec = nullptr, *acodec = nullptr;
         vstream = api.av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &vcodec, 0);
         astream = api.av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &acodec, 0);
@@ -561,7 +587,10 @@ class KXFFmpegMovie : public KXMovieSource
         }
         own->interrupt_callback.callback = interrupted;
         own->interrupt_callback.opaque = &d;
-        if (api.avformat_open_input(&own, url.c_str(), nullptr, nullptr) < 0) {
+        AVDictionary *options = openoptions(OPEN_SECONDS);
+        int rc = api.avformat_open_input(&own, url.c_str(), nullptr, &options);
+        api.av_dict_free(&options);
+        if (rc < 0) {
             api.av_frame_free(&decoded);
             api.av_packet_free(&packet);
             return;
@@ -664,6 +693,18 @@ class KXFFmpegMovie : public KXMovieSource
     std::thread worker;
     std::thread soundworker;
     std::string url;
+    const char *protocols = "file";
+
+    // The options of an opening: the protocols allowed and the time a read may wait.
+    AVDictionary *openoptions(double bound)
+    {
+        AVDictionary *options = nullptr;
+        std::string micro = std::to_string(int64_t(bound * 1e6));
+        api.av_dict_set(&options, "rw_timeout", micro.c_str(), 0);
+        api.av_dict_set(&options, "timeout", micro.c_str(), 0);
+        api.av_dict_set(&options, "protocol_whitelist", protocols, 0);
+        return options;
+    }
     bool quit = false;
     std::deque<Frame> queue;
     int64_t seekto = 0, pending = 0;
@@ -694,7 +735,7 @@ class KXFFmpegMovies : public KXMovieEngine
         }
         api.av_log_set_level(AV_LOG_QUIET);
         auto movie = std::make_unique<KXFFmpegMovie>();
-        if (!movie->open(name, error))
+        if (!movie->open(name, &cancel, error))
             return nullptr;
         return movie;
     }

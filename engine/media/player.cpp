@@ -16,12 +16,15 @@
 #include "scriptcontext.h"
 #include "stack.h"
 #include "startup.h"
+#include "uidc.h"
 #include "variable.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 KXPlayer *KXplayers = nullptr;
 KXPlayer *KXPlayer::s_ephemeral_player = nullptr;
@@ -33,6 +36,32 @@ bool isurl(const std::string &name)
 {
     return name.compare(0, 5, "http:") == 0 || name.compare(0, 4, "ftp:") == 0 ||
            name.compare(0, 5, "file:") == 0 || name.compare(0, 5, "rtsp:") == 0;
+}
+
+// Opens a movie through the engine. A URL may take a while to answer: it is opened on a thread
+// of its own while the screen device goes on serving the windows (no message is dispatched
+// meanwhile), and the user's abort gives the open up.
+std::unique_ptr<KXMovieSource> openmovie(const std::string &name, std::string &error)
+{
+    KXMovieEngine *engine = KXME_engine();
+    engine->cancel = false;
+    if (!isurl(name) || KXscreen == nullptr || KXnoui)
+        return engine->open(name, error);
+    std::unique_ptr<KXMovieSource> movie;
+    std::string why;
+    std::atomic<bool> done{false};
+    std::thread opener([&] {
+        movie = engine->open(name, why);
+        done = true;
+    });
+    while (!done) {
+        if (KXscreen->wait(0.02, false, true))
+            engine->cancel = true;
+    }
+    opener.join();
+    engine->cancel = false;
+    error = why;
+    return movie;
 }
 
 // The rate a movie plays at for a play rate: the nearest fraction m / n with n = 255 / rate
@@ -172,7 +201,7 @@ bool KXPlayer::prepare(const char *)
         delete[] resolved;
     }
     std::string error;
-    std::unique_ptr<KXMovieSource> movie = KXME_engine()->open(name, error);
+    std::unique_ptr<KXMovieSource> movie = openmovie(name, error);
     if (movie == nullptr) {
         freetmp();
         if (KXresult != nullptr)

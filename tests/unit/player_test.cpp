@@ -26,10 +26,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -208,6 +210,89 @@ class PlayerTest : public CardWorld
             t = e = KXS_time() + 0.001;
     }
 };
+
+// ---- movies named by URL ----
+
+// An engine whose URLs take their time: an open waits until the caller gives it up, or until
+// the delay has passed and then gives a scripted movie. Files open at once.
+class SlowURLs : public KXMovieEngine
+{
+  public:
+    double delay = 10.0;
+    std::unique_ptr<KXMovieEngine> scripted = KXME_scripted();
+    bool available() override { return true; }
+    std::string getversion() override { return "1.0.0"; }
+    std::unique_ptr<KXMovieSource> open(const std::string &name, std::string &error) override
+    {
+        double until = KXS_time() + delay;
+        while (name.compare(0, 5, "http:") == 0 && KXS_time() < until) {
+            if (cancel) {
+                error = "given up";
+                return nullptr;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return scripted->open("600,600,16,16", error);
+    }
+};
+
+// A screen device whose waits count the turns the windows were served, and whose user aborts
+// at the turn given (0: never).
+class CountingDevice : public KXUIDC
+{
+  public:
+    int turns = 0;
+    int abortat = 0;
+    bool wait(double, bool dispatch, bool) override
+    {
+        EXPECT_FALSE(dispatch);
+        turns++;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return abortat != 0 && turns >= abortat;
+    }
+};
+
+TEST_F(PlayerTest, AURLOpensWhileTheWindowsAreServedAndAnAbortGivesItUp)
+{
+    auto owned = std::make_unique<SlowURLs>();
+    SlowURLs *engine = owned.get();
+    KXME_setengine(std::move(owned));
+    CountingDevice device;
+    KXUIDC *oldscreen = KXscreen;
+    KXscreen = &device;
+    bool oldnoui = KXnoui;
+    KXnoui = false;
+
+    // The user gives up a URL that does not answer: no movie, the player's error, and the open
+    // ended at once rather than at the server's leisure.
+    device.abortat = 3;
+    double t0 = KXS_time();
+    setprop(P_FILENAME, "http://host.invalid/movie.mov");
+    EXPECT_LT(KXS_time() - t0, 5.0);
+    EXPECT_FALSE(player->getstate(CS_PL_PREPARED));
+    EXPECT_EQ(text(KXresult->value.getsvalue()), "could not create movie reference");
+    EXPECT_GE(device.turns, 3);
+    EXPECT_FALSE(engine->cancel);
+
+    // One that answers after a while opens; the windows were served meanwhile.
+    device.turns = 0;
+    device.abortat = 0;
+    engine->delay = 0.05;
+    setprop(P_FILENAME, "http://host.invalid/other.mov");
+    EXPECT_TRUE(player->getstate(CS_PL_PREPARED));
+    EXPECT_GE(device.turns, 2);
+
+    // A file name is opened at once, without turns.
+    player->playstop();
+    device.turns = 0;
+    setprop(P_FILENAME, "600,600,16,16");
+    EXPECT_TRUE(player->getstate(CS_PL_PREPARED));
+    EXPECT_EQ(device.turns, 0);
+
+    player->playstop();
+    KXscreen = oldscreen;
+    KXnoui = oldnoui;
+}
 
 TEST_F(PlayerTest, AMovieThatRunsToItsEndStartsAndStopsOnce)
 {
