@@ -34,6 +34,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
@@ -866,6 +869,30 @@ KXPrinterDialogResult KXCairoPrinter::DoPageSetup(bool, drawable *)
     return PRINTER_DIALOG_RESULT_ERROR;
 }
 
+namespace
+{
+
+// While a job runs, memory freed at the top of the heap is kept instead of being handed back at
+// once: cairo makes and frees each page's buffers there, and giving them back and taking them
+// again at every page costs the process more than drawing the page (the shrinking heap makes
+// every processor that runs one of its threads flush its address cache). After the job the
+// usual threshold returns and what is free is handed back.
+const int JOB_TRIM_THRESHOLD = 32 << 20;
+const int USUAL_TRIM_THRESHOLD = 128 * 1024;
+
+void keepfreedmemory(bool keep)
+{
+#if defined(__GLIBC__)
+    mallopt(M_TRIM_THRESHOLD, keep ? JOB_TRIM_THRESHOLD : USUAL_TRIM_THRESHOLD);
+    if (!keep)
+        malloc_trim(0);
+#else
+    (void)keep;
+#endif
+}
+
+} // namespace
+
 KXPrinterResult KXCairoPrinter::DoBeginPrint(const char *title, KXPrinterDevice *&device)
 {
     device = nullptr;
@@ -897,6 +924,7 @@ KXPrinterResult KXCairoPrinter::DoBeginPrint(const char *title, KXPrinterDevice 
     if (GetPageOrientation() == PRINTER_ORIENTATION_LANDSCAPE ||
         GetPageOrientation() == PRINTER_ORIENTATION_REVERSE_LANDSCAPE)
         std::swap(w, h);
+    keepfreedmemory(true);
     KXCairoPrintDevice *d = new KXCairoPrintDevice;
     d->jobfile = tojob ? path : std::string();
     d->title = title != nullptr ? title : "";
@@ -940,6 +968,7 @@ KXPrinterResult KXCairoPrinter::DoEndPrint(KXPrinterDevice *device)
         unlink(d->jobfile.c_str());
     }
     delete d;
+    keepfreedmemory(false);
     return r;
 }
 
