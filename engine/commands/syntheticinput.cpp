@@ -365,9 +365,6 @@ Exec_stat KXType::exec(KXExecPoint &ep)
         if (code < 32) {
             // Control characters are the keyboard's function keys; a line feed is Return.
             key = code == '\n' ? 0xFF0D : 0xFF00 + code;
-        } else if (code == 127) {
-            // The delete character is the Delete key, which deletes forward as the user's does.
-            key = 0xFFFF;
         } else {
             keytext[0] = c;
             key = code;

@@ -387,6 +387,11 @@ class KXField : public KXControl
     // goal of the line moves), or hides it.
     void replacecursor(bool scroll, bool remember);
     void removecursor();
+    // Scrolls the text so that a rectangle (window coordinates) lies in the text area, and
+    // horizontally too when asked; true when it scrolled.
+    bool scrollintoview(const KXRectangle &r, bool horizontal);
+    // Scrolls a line of the text (0-based) into view with a little room above and below.
+    void showline(int32_t line);
     // The caret's rectangle in window coordinates (empty while closed).
     KXRectangle getcaretrect();
     // The rectangle of the caret at an offset (window coordinates).
@@ -401,8 +406,8 @@ class KXField : public KXControl
     // end) of the text shown (0 while closed).
     bool getformattedrange(Properties which, KXExecPoint &ep, int32_t start, int32_t end);
     // Hilites the listed lines (1-based) of a list field's text shown and no others; the first
-    // listed becomes the focused line.
-    void sethilitedlines(const std::vector<uint16_t> &lines);
+    // listed becomes the focused line, scrolled into view with show.
+    void sethilitedlines(const std::vector<uint16_t> &lines, bool show = false);
     // The word around an offset: [start, end); nothing (start = end) on a space.
     void wordaround(int32_t at, int32_t &start, int32_t &end);
     // The line of a list field at a window point (0-based), or -1 outside the lines.

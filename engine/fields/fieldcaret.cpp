@@ -295,7 +295,7 @@ void KXField::listclick(int32_t line)
     redrawme(rect, false);
 }
 
-void KXField::sethilitedlines(const std::vector<uint16_t> &lines)
+void KXField::sethilitedlines(const std::vector<uint16_t> &lines, bool show)
 {
     if (!getflag(F_LIST_BEHAVIOR))
         return;
@@ -307,8 +307,11 @@ void KXField::sethilitedlines(const std::vector<uint16_t> &lines)
         sethilite(p, std::find(lines.begin(), lines.end(), uint16_t(n)) != lines.end());
         n++;
     }
-    if (!lines.empty())
+    if (!lines.empty()) {
         selanchor = int32_t(lines.front()) - 1;
+        if (show && lines.front() >= 1 && int32_t(lines.front()) <= n - 1)
+            showline(selanchor);
+    }
     redrawme(rect, false);
 }
 
@@ -509,37 +512,60 @@ void KXField::removecursor()
     }
 }
 
+bool KXField::scrollintoview(const KXRectangle &r, bool horizontal)
+{
+    if (r.height == 0)
+        return false;
+    KXRectangle f = getfrect();
+    int32_t top = int32_t(f.y) + 1;
+    int32_t bottom = int32_t(f.y) + f.height;
+    int32_t dy = 0;
+    if (r.y < top && scrolly > 0)
+        dy = r.y - top;
+    else if (int32_t(r.y) + r.height > bottom)
+        dy = int32_t(r.y) + r.height - bottom;
+    int32_t dx = 0;
+    if (horizontal) {
+        if (r.x < int32_t(f.x) + 2 && scrollx > 0)
+            dx = r.x - (int32_t(f.x) + 2);
+        else if (r.x > int32_t(f.x) + f.width - 1)
+            dx = r.x - (int32_t(f.x) + f.width - 1);
+    }
+    if (dy != 0)
+        vscroll(dy, true);
+    if (dx != 0)
+        hscroll(dx, true);
+    if (dx == 0 && dy == 0)
+        return false;
+    resetscrollbars(true);
+    return true;
+}
+
+void KXField::showline(int32_t line)
+{
+    if (opened == 0 || paras == nullptr || line < 0)
+        return;
+    int32_t start = 0;
+    KXParagraph *p = paras;
+    for (int32_t n = 0; n < line; n++) {
+        start += p->gettextsize() + 1;
+        p = p->next();
+        if (p == paras)
+            return;
+    }
+    // The line's row: its caret rectangle with two pixels more above and below.
+    KXRectangle r = indexrect(start);
+    scrollintoview({r.x, c16(int32_t(r.y) - 2), r.width, uint16_t(std::min(r.height + 4, 65535))}, false);
+}
+
 void KXField::replacecursor(bool scroll, bool remember)
 {
     if (opened == 0 || paras == nullptr)
         return;
     KXRectangle r = getcaretrect();
-    if (scroll && r.height != 0) {
-        // Keep the caret inside the text area.
-        KXRectangle f = getfrect();
-        int32_t top = int32_t(f.y) + 1;
-        int32_t bottom = int32_t(f.y) + f.height;
-        int32_t dy = 0;
-        if (r.y < top && scrolly > 0)
-            dy = r.y - top;
-        else if (int32_t(r.y) + r.height > bottom)
-            dy = int32_t(r.y) + r.height - bottom;
-        int32_t dx = 0;
-        if (!getflag(F_LIST_BEHAVIOR)) {
-            if (r.x < int32_t(f.x) + 2 && scrollx > 0)
-                dx = r.x - (int32_t(f.x) + 2);
-            else if (r.x > int32_t(f.x) + f.width - 1)
-                dx = r.x - (int32_t(f.x) + f.width - 1);
-        }
-        if (dy != 0)
-            vscroll(dy, true);
-        if (dx != 0)
-            hscroll(dx, true);
-        if (dx != 0 || dy != 0) {
-            resetscrollbars(true);
-            r = getcaretrect();
-        }
-    }
+    // A field keeps its caret inside the text area; a list scrolls only up and down.
+    if (scroll && scrollintoview(r, !getflag(F_LIST_BEHAVIOR)))
+        r = getcaretrect();
     if (remember)
         goalx = r.x;
     cursorfield = this;

@@ -396,43 +396,73 @@ void KXField::fmove(uint8_t action)
     if (opened == 0 || paras == nullptr)
         return;
     bool shift = (KXmodifierstate & 1) != 0;
+    const char *fname;
+    uint16_t textheight, fsize, fstyle;
+    KXFontStruct *font = nullptr;
+    getfontatts(fname, textheight, fsize, fstyle, font);
+    int32_t pageheight = int32_t(getfheight()) - textheight;
     if (getflag(F_LIST_BEHAVIOR)) {
-        // A list moves its hilite by lines.
+        // A list moves its hilite: to the line next to the focused one, to the line a page of
+        // the text area (less a line) away, or to the first or last line in view; then the
+        // line scrolls into view.
+        layout();
         int32_t count = 0;
         int32_t current = -1;
+        int64_t currenttop = 0;
+        int64_t top = 0;
         for (KXParagraph *p : KXRing(paras)) {
-            if (current < 0 && (p->getstate() & (PARA_FRONT | PARA_BACK)) != 0)
+            bool hilited = (p->getstate() & (PARA_FRONT | PARA_BACK)) != 0;
+            if (hilited && (current < 0 || count == selanchor)) {
                 current = count;
+                currenttop = top;
+            }
+            top += p->getheight(linestep);
             count++;
         }
         int32_t line = std::max(current, 0);
-        int32_t page = std::max<int32_t>(linestep != 0 ? (getfheight() - linestep) / linestep : 1, 1);
         KXRectangle f = getfrect();
+        // Points are taken in the text's own coordinates (0: the top of the first line): the
+        // focused line's top is topmargin - scrolly + its offset in the text, and a point y of
+        // the field lies at y - border - focus border + 6 - topmargin + scrolly.
+        int64_t inset = int64_t(f.y) - rect.y;
+        int64_t y = 0;
+        bool bypoint = true;
         switch (action) {
         case FT_LEFTCHAR:
         case FT_UP:
             line = current < 0 ? 0 : line - 1;
+            bypoint = false;
             break;
         case FT_RIGHTCHAR:
         case FT_DOWN:
             line = current < 0 ? 0 : line + 1;
+            bypoint = false;
             break;
         case FT_PAGEUP:
-            line -= page;
+            y = currenttop - pageheight + 6 - inset;
             break;
         case FT_PAGEDOWN:
-            line += page;
+            y = currenttop + pageheight + 6 - inset;
             break;
         case FT_BOL:
-            line = std::max(lineatpoint(f.x, f.y + 1), 0);
+            y = int64_t(textheight) - inset - topmargin + scrolly + 6;
             break;
-        case FT_EOL: {
-            int32_t last = lineatpoint(f.x, f.y + f.height - 1);
-            line = last < 0 ? count - 1 : last;
+        case FT_EOL:
+            y = int64_t(getfheight()) - textheight - inset - topmargin + scrolly + 6;
             break;
-        }
         default:
             return;
+        }
+        if (bypoint) {
+            // The line at that point; above the text the first, below it the last.
+            line = 0;
+            int64_t bottom = 0;
+            for (KXParagraph *p : KXRing(paras)) {
+                bottom += p->getheight(linestep);
+                if (y < bottom)
+                    break;
+                line++;
+            }
         }
         line = std::clamp(line, 0, count - 1);
         int32_t n = 0;
@@ -444,6 +474,7 @@ void KXField::fmove(uint8_t action)
         KXactivefield = this;
         extendlines = extendwords = extend = false;
         contiguous = true;
+        showline(line);
         redrawme(rect, false);
         message(KXM_selection_changed);
         return;
@@ -471,7 +502,6 @@ void KXField::fmove(uint8_t action)
     KXRectangle r = getcaretrect();
     int32_t to = caret;
     int8_t where;
-    int32_t pageheight = int32_t(getfheight()) - (linestep != 0 ? linestep : r.height);
     switch (action) {
     case FT_LEFTCHAR:
         to = i > 0 ? ps + prevchar(p, i) : std::max(caret - 1, 0);

@@ -381,7 +381,7 @@ struct KXFieldProps {
             lines.push_back(uint16_t(n));
             start = end + 1;
         }
-        f.sethilitedlines(lines);
+        f.sethilitedlines(lines, true);
         return ES_NORMAL;
     }
 

@@ -27,6 +27,8 @@ enum : uint32_t {
     K_UP = 0xFF52,
     K_RIGHT = 0xFF53,
     K_DOWN = 0xFF54,
+    K_PAGEUP = 0xFF55,
+    K_PAGEDOWN = 0xFF56,
     K_END = 0xFF57,
     K_BACKSPACE = 0xFF08,
     K_DELETE = 0xFFFF,
@@ -267,6 +269,112 @@ TEST_F(FieldEdit, TabReturnAndRefusedKeys)
     key(K_RETURN);
     EXPECT_TRUE(other->getstate(CS_KFOCUSED));
     EXPECT_EQ(text(), "qone\t two  three\nfour five");
+}
+
+// The field 10,10,300,200 in DejaVu Sans 12 with its border of 2 and margins of 8: the text
+// area is 12,12,296,196 and the text height 16 (12 * 4 / 3). With fixed line heights line n
+// (0-based) spans 16n to 16n + 16 in the text and its top stands at 12 + 8 - 6 + 16n - vScroll
+// in the window.
+class FieldKeysScroll : public FieldEdit
+{
+  protected:
+    void SetUp() override
+    {
+        FieldEdit::SetUp();
+        field->setfontindex(stack->loadfont("DejaVu Sans", 12, 0x55));
+        field->setflag(true, F_FONT);
+        std::string lines;
+        for (int i = 1; i <= 40; i++)
+            lines += "line " + std::to_string(i) + "\n";
+        lines.pop_back();
+        length = int32_t(lines.size());
+        field->settext(0, KXString(lines.c_str()), false);
+        field->recompute();
+    }
+
+    // The hilited lines (1-based).
+    std::vector<int> hilited()
+    {
+        std::vector<int> v;
+        int n = 1;
+        for (KXParagraph *p : KXRing(field->getparagraphs())) {
+            if ((p->getstate() & (PARA_FRONT | PARA_BACK)) != 0)
+                v.push_back(n);
+            n++;
+        }
+        return v;
+    }
+
+    int32_t length = 0;
+};
+
+TEST_F(FieldKeysScroll, ListKeysMoveTheHiliteAndScrollItIntoView)
+{
+    field->setflag(true, F_LIST_BEHAVIOR);
+    field->setflag(true, F_LOCK_TEXT);
+    field->sethilitedlines({1});
+    // A line's row is its caret rectangle (the line less a pixel at each end) grown by 2 above
+    // and below: from 1 above the line to 1 below it. A row must lie in 13 to 208: line 12 is
+    // the last to fit unscrolled. Select finds the line 196 - 16 below the field's top, the
+    // first-line move the one 16 below it; Home and End do nothing in a list.
+    const uint32_t FIRSTINVIEW = 0, K_SELECT = 0xFF60;
+    struct Step {
+        uint32_t key;
+        int line;
+        int32_t scrolly;
+        const char *what;
+    };
+    const Step steps[] = {
+        {K_UP, 1, 0, "up on the first line stays"},
+        {K_DOWN, 2, 0, "down: the next line"},
+        {K_SELECT, 12, 0, "select: the last line in view"},
+        {K_DOWN, 13, 15, "down past the view scrolls the line's row in"},
+        {K_PAGEDOWN, 24, 191, "page down: 196 - 16 below line 13 lies in line 24"},
+        {K_HOME, 24, 191, "home does nothing"},
+        {K_END, 24, 191, "end does nothing"},
+        {K_SELECT, 23, 191, "select: line 24 starts just below the point"},
+        {FIRSTINVIEW, 13, 191, "the first line in view"},
+        {K_UP, 12, 176, "up above the view scrolls up"},
+        {K_PAGEUP, 1, 0, "page up: 196 - 16 above line 12 lies in line 1"},
+    };
+    for (const Step &s : steps) {
+        if (s.key == FIRSTINVIEW)
+            field->fmove(25);
+        else
+            EXPECT_TRUE(key(s.key)) << s.what;
+        EXPECT_EQ(hilited(), std::vector<int>{s.line}) << s.what;
+        EXPECT_EQ(field->getscrolly(), s.scrolly) << s.what;
+    }
+    // At the end of the text down stays on the last line, which is in view.
+    for (int i = 0; i < 45; i++)
+        key(K_DOWN);
+    EXPECT_EQ(hilited(), std::vector<int>{40});
+    KXRectangle last = field->indexrect(length);
+    KXRectangle area = field->getfrect();
+    EXPECT_LE(last.y + last.height, area.y + area.height);
+}
+
+TEST_F(FieldKeysScroll, PageKeysMoveTheCaretByTheAreaLessTheTextHeight)
+{
+    // Lines by their font (fixedLineHeight off) with a text height of 40: a page is 196 - 40 =
+    // 156 pixels, whatever the height of the lines.
+    field->setflag(false, F_FIXED_HEIGHT);
+    field->setfontheight(40);
+    field->recompute();
+    caretat(0);
+    KXRectangle before = field->getcaretrect();
+    KXRectangle next = field->indexrect(7); // "line 2" starts at 7
+    int32_t step = next.y - before.y;
+    ASSERT_GT(step, 0);
+    ASSERT_NE(step, 40);
+    key(K_PAGEDOWN);
+    int32_t moved = field->getcaretrect().y + field->getscrolly() - before.y;
+    // The caret lands on the line holding the point 156 pixels below it.
+    EXPECT_GT(moved, 156 - step);
+    EXPECT_LT(moved, 156 + step);
+    EXPECT_EQ(moved % step, 0);
+    key(K_PAGEUP);
+    EXPECT_EQ(field->getcaret(), 0);
 }
 
 } // namespace
