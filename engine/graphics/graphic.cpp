@@ -14,6 +14,7 @@
 #include "messagenames.h"
 #include "stack.h"
 #include "uidc.h"
+#include "vectormovie.h"
 
 namespace
 {
@@ -86,7 +87,8 @@ KXGraphic::KXGraphic()
 KXGraphic::KXGraphic(const KXGraphic &source)
     : KXControl(source), linesize(source.linesize), angle(source.angle), startangle(source.startangle),
       arcangle(source.arcangle), roundradius(source.roundradius), arrowsize(source.arrowsize),
-      nsides(source.nsides), markerlsize(source.markerlsize), miterlimit(source.miterlimit)
+      nsides(source.nsides), markerlsize(source.markerlsize), movie(source.movie),
+      miterlimit(source.miterlimit)
 {
     if (source.dashes != nullptr && source.ndashes != 0) {
         dashes = static_cast<uint8_t *>(malloc(source.ndashes));
@@ -136,6 +138,7 @@ void KXGraphic::freeall()
     KXGradientFillFree(strokegradient);
     strokegradient = nullptr;
     edittool.reset();
+    movie.reset();
 }
 
 void KXGraphic::delpoints()

@@ -12,6 +12,7 @@
 
 struct KXGradientFill;
 class KXEditTool;
+class KXVectorMovie;
 class KXObjectOutputStream;
 class KXObjectInputStream;
 
@@ -89,6 +90,8 @@ class KXGraphic : public KXControl
     KXGradientFill *fillgradient = nullptr;
     KXGradientFill *strokegradient = nullptr;
     std::unique_ptr<KXEditTool> edittool;
+    // The frames of the vector-movie style; a copy of the graphic shares its original's movie.
+    std::shared_ptr<KXVectorMovie> movie;
     float miterlimit = 10.0f;
 
   public:
@@ -135,6 +138,7 @@ class KXGraphic : public KXControl
     KXGradientFill *getgradient() { return fillgradient; }
     KXGradientFill *getstrokegradient() { return strokegradient; }
     KXEditTool *getedittool() { return edittool.get(); }
+    KXVectorMovie *getmovie() { return movie.get(); }
     uint16_t getlinesize() const { return linesize; }
     float getmiterlimit() const { return miterlimit; }
     const KXPoint *getrealpoints() const { return realpoints; }

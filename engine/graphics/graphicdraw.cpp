@@ -6,10 +6,12 @@
 #include "context.h"
 #include "edittool.h"
 #include "fontlist.h"
+#include "globalsettings.h"
 #include "graphic.h"
 #include "path.h"
 #include "startup.h"
 #include "util.h"
+#include "vectormovie.h"
 
 namespace
 {
@@ -214,9 +216,23 @@ void KXGraphic::drawlabel(KXContext *context, const KXRectangle &d)
 void KXGraphic::draw(KXContext *context, const KXRectangle &, bool isoffscreen)
 {
     Graphic_style s = getstyle();
-    // Vector movies are not played here; their frames are not part of the record either.
-    if (s == GS_VECTORMOVIE)
+    if (s == GS_VECTORMOVIE) {
+        // The movie's current frame, composited at the graphic's corner; nothing else is drawn.
+        if (movie) {
+            if (!movie->isopened())
+                movie->open();
+            drawable *frame = movie->getpixmap();
+            const KXRectangle &viewport = movie->getviewport();
+            if (frame != nullptr) {
+                context->setopacity(uint8_t(blendlevel * 255 / 100));
+                context->setfunction(ink);
+                context->combine(frame, rect.x, rect.y, 0, 0, viewport.width, viewport.height);
+            }
+        }
+        if (state & CS_SELECTED)
+            drawselected(context, KXselectioncolor);
         return;
+    }
     context->setquality((flags & F_G_ANTI_ALIASED) ? KX_QUALITY_ANTIALIASED : KX_QUALITY_NORMAL);
     if (!isoffscreen) {
         context->setopacity(uint8_t(blendlevel * 255 / 100));
@@ -349,6 +365,8 @@ void KXGraphic::draw(KXContext *context, const KXRectangle &, bool isoffscreen)
     }
     if (!isoffscreen) {
         context->end();
+        if (state & CS_SELECTED)
+            drawselected(context, KXselectioncolor);
         if (edittool != nullptr)
             edittool->drawhandles(context);
         context->setquality(KX_QUALITY_NORMAL);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "graphic.h"
 #include "numconv.h"
 #include "proptable.h"
+#include "vectormovie.h"
 
 namespace
 {
@@ -264,6 +266,8 @@ struct KXGraphicProps {
         KXGraphic &g = me(c);
         KXString v = KXP_valueof(c.ep);
         KXRectangle old = g.rect;
+        if (c.which == P_TEXT && g.getstyle() == GS_VECTORMOVIE)
+            return set_movie(g, v, old);
         uint32_t length = std::min<uint32_t>(v.getlength(), UINT16_MAX);
         if (length == g.labelsize && (length == 0 || memcmp(v.getstring(), g.label, length) == 0))
             return ES_NORMAL;
@@ -285,10 +289,56 @@ struct KXGraphicProps {
         return done(g, old, true);
     }
 
+    // The text of a vector movie is its blob: the old movie goes and a new one takes a copy of
+    // the bytes (with a NUL after them), checked when it is first opened.
+    static Exec_stat set_movie(KXGraphic &g, const KXString &v, const KXRectangle &old)
+    {
+        const uint32_t length = v.getlength();
+        uint8_t *blob = new (std::nothrow) uint8_t[size_t(length) + 1];
+        if (blob == nullptr)
+            return KXE_execerror(EE_NOMEMORY, 0, 0);
+        if (length != 0)
+            memcpy(blob, v.getstring(), length);
+        blob[length] = 0;
+        KXVectorMovie *movie = new (std::nothrow) KXVectorMovie(blob, length);
+        if (movie == nullptr) {
+            delete[] blob;
+            return KXE_execerror(EE_NOMEMORY, 0, 0);
+        }
+        g.movie.reset(movie);
+        return done(g, old, true);
+    }
+
     static Exec_stat get_framecount(KXPropCall &c)
     {
-        c.ep.setnvalue(0);
+        KXGraphic &g = me(c);
+        c.ep.setnvalue(g.getstyle() == GS_VECTORMOVIE && g.movie ? g.movie->getframecount() : 0);
         return ES_NORMAL;
+    }
+
+    // The frame a vector movie shows, counted from 1; other graphics leave it to the control.
+    static Exec_stat get_currentframe(KXPropCall &c)
+    {
+        KXGraphic &g = me(c);
+        if (g.getstyle() != GS_VECTORMOVIE || !g.movie)
+            return ES_PASS;
+        c.ep.setnvalue(double(g.movie->getcurrentframe()) + 1);
+        return ES_NORMAL;
+    }
+
+    // currentFrame selects a frame of the movie.
+    static Exec_stat set_currentframe(KXPropCall &c)
+    {
+        KXGraphic &g = me(c);
+        KXString s = KXP_valueof(c.ep);
+        int32_t v;
+        if (!KXU_stoi4(s, v))
+            return KXP_error(EE_SETTING_DASHES, s);
+        KXRectangle old = g.rect;
+        if (!g.movie)
+            return ES_NORMAL;
+        g.movie->setcurrentframe(uint32_t(v));
+        return done(g, old, true);
     }
 
     // points and relativePoints: relative ones are taken from the shape's corner.
@@ -612,6 +662,7 @@ const KXPropTable &KXGraphicProps::table()
         KXP_rules("label", P_LABEL, P::get_label, P::set_label),
         KXP_rules("text", P_TEXT, P::get_label, P::set_label),
         KXP_rules("framecount", P_FRAMECOUNT, P::get_framecount, nullptr),
+        KXP_rules("currentframe", P_CURRENTFRAME, P::get_currentframe, P::set_currentframe, EE_SETTING_DASHES),
         KXP_flag("dontresize", P_DONTRESIZE, PK_FLAG, F_G_DONT_RESIZE, EE_OBJECT_NAB, P::set_bit),
         KXP_rules("points", P_POINTS, P::get_points, P::set_points),
         KXP_rules("relativepoints", P_RELATIVEPOINTS, P::get_points, P::set_points),
