@@ -3,6 +3,7 @@
 // with its accelerator and mnemonic, the icon, the check and radio marks, the menu decorations
 // (pulldown frame, option and combo arrows, cascade arrow, tab row) and the focus indicators.
 #include "button.h"
+#include "globalsettings.h"
 
 #include "field.h"
 
@@ -338,8 +339,11 @@ void KXButton::draw(KXContext *dc, const KXRectangle &dirty, bool isoffscreen)
             drawcombo(dc, r);
             if (entry != nullptr) {
                 entry->draw(dc, dirty, false);
-                if (!isoffscreen)
+                if (!isoffscreen) {
                     dc->end();
+                    if (state & CS_SELECTED)
+                        drawselected(dc, KXselectioncolor);
+                }
                 return;
             }
         }
@@ -495,8 +499,11 @@ void KXButton::draw(KXContext *dc, const KXRectangle &dirty, bool isoffscreen)
                      int16_t(cy + pshift - ir.height / 2));
     }
 
-    if (!isoffscreen)
+    if (!isoffscreen) {
         dc->end();
+        if (state & CS_SELECTED)
+            drawselected(dc, KXselectioncolor);
+    }
 }
 
 void KXButton::drawlabel(KXContext *dc, int32_t x, int32_t y, int32_t tw, const KXRectangle &r,

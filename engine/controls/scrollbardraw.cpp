@@ -2,6 +2,7 @@
 // Windows 95), or through a theme that supports them.
 #include "controldraw.h"
 #include "fontlist.h"
+#include "globalsettings.h"
 #include "numconv.h"
 #include "scrollbar.h"
 #include "startup.h"
@@ -228,8 +229,11 @@ void KXScrollbar::draw(KXContext *dc, const KXRectangle &, bool isoffscreen)
             }
         }
     }
-    if (!isoffscreen)
+    if (!isoffscreen) {
         dc->end();
+        if (state & CS_SELECTED)
+            drawselected(dc, KXselectioncolor);
+    }
 }
 
 void KXScrollbar::drawvalue(KXContext *dc, const KXRectangle &thumb)

@@ -1,6 +1,7 @@
 // KXField drawing: the border, background and shadow, the text area with its paragraphs, the
 // found box, ruled lines and grid, the caret and the scrollbars.
 #include "field.h"
+#include "globalsettings.h"
 
 #include "context.h"
 #include "fontlist.h"
@@ -80,8 +81,11 @@ void KXField::draw(KXContext *context, const KXRectangle &dirty, bool isoffscree
     context->setclip(dirty);
     if (getflag(F_SHADOW))
         drawshadow(context, rect, shadowoffset);
-    if (!isoffscreen)
+    if (!isoffscreen) {
         context->end();
+        if (state & CS_SELECTED)
+            drawselected(context, KXselectioncolor);
+    }
 }
 
 void KXField::syncselection(KXParagraph *p, int32_t start)

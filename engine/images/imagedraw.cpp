@@ -1,6 +1,7 @@
 // The image's drawing: its pixels at the control's size, with their mask and alpha, composited
 // into a context with the image's ink and opacity, then its border. While the image is open the
 // pixels and the pixmaps made from them are kept (the opened form), so a redraw is a blit.
+#include "globalsettings.h"
 #include "image.h"
 
 #include "context.h"
@@ -208,8 +209,11 @@ void KXImage::draw(KXContext *context, const KXRectangle &dirty, bool isolated)
     }
     if (!isolated && layer)
         context->end();
-    if (!isolated)
+    if (!isolated) {
         drawsel(context);
+        if (state & CS_SELECTED)
+            drawselected(context, KXselectioncolor);
+    }
 }
 
 void KXImage::drawme(KXContext *context, int16_t sx, int16_t sy, uint16_t width, uint16_t height, int16_t dx,

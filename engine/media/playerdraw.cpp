@@ -1,6 +1,7 @@
 // The player's drawing (its movie and controller, straight into the context or through a buffer
 // when the player is selected, always buffers, or the context is not a window's) and its input:
 // presses, releases and keys become engine messages and reach the controller.
+#include "globalsettings.h"
 #include "player.h"
 
 #include "context.h"
@@ -91,8 +92,11 @@ void KXPlayer::draw(KXContext *context, const KXRectangle &, bool isoffscreen)
             drawborder(context, rect, borderwidth);
     }
     rect = saved;
-    if (!isoffscreen)
+    if (!isoffscreen) {
         context->end();
+        if (state & CS_SELECTED)
+            drawselected(context, KXselectioncolor);
+    }
 }
 
 bool KXPlayer::mfocus(int16_t x, int16_t y)

@@ -4,6 +4,7 @@
 #include "card.h"
 #include "context.h"
 #include "control.h"
+#include "globalsettings.h"
 #include "group.h"
 #include "objptr.h"
 #include "player.h"
@@ -164,8 +165,11 @@ void KXGroup::draw(KXContext *context, const KXRectangle &dirty, bool isoffscree
     context->setopacity(255);
     context->setfunction(3);
     drawbord(context, dirty);
-    if (!isoffscreen)
+    if (!isoffscreen) {
         context->end();
+        if (state & CS_SELECTED)
+            drawselected(context, KXselectioncolor);
+    }
 }
 
 // The group's border without a title: a bevel (sunken) with threeD, else a plain frame. A title

@@ -5,8 +5,15 @@
 
 #include <memory>
 
+#include "button.h"
 #include "context.h"
+#include "field.h"
+#include "globalsettings.h"
+#include "graphic.h"
+#include "image.h"
 #include "offscreen.h"
+#include "player.h"
+#include "scrollbar.h"
 #include "support/pngdump.h"
 
 namespace
@@ -241,6 +248,45 @@ TEST_F(DrawingCard, SelectionHandlesSolidAndStippled)
     c->drawselected(dc.get(), red);
     KXdragging = false;
     EXPECT_EQ(at(10, 10), 0u);
+}
+
+TEST_F(DrawingCard, SelectedControlsOfEveryKindShowTheirHandles)
+{
+    const KXColor saved = KXselectioncolor;
+    KXselectioncolor = {0xFF0000, 0xFFFF, 0, 0, 7};
+    card->setrect({0, 0, 48, 32});
+    struct Kind {
+        const char *name;
+        KXControl *(*make)();
+    };
+    const Kind kinds[] = {
+        {"button", []() -> KXControl * { return new KXButton; }},
+        {"field", []() -> KXControl * { return new KXField; }},
+        {"scrollbar", []() -> KXControl * { return new KXScrollbar; }},
+        {"image", []() -> KXControl * { return new KXImage; }},
+        {"graphic", []() -> KXControl * { return new KXGraphic; }},
+        {"player", []() -> KXControl * { return new KXPlayer; }},
+        {"group", []() -> KXControl * { return new KXGroup; }},
+    };
+    for (const Kind &k : kinds) {
+        KXControl *c = k.make();
+        stack->appendcontrol(c);
+        card->newcontrol(c, false);
+        c->open();
+        c->setrect({8, 4, 30, 24}); // handles of 8 x 8
+        c->setstate(true, CS_SELECTED);
+        dc->clear();
+        card->draw(dc.get(), {0, 0, 48, 32}, false);
+        EXPECT_EQ(at(8, 4), RED) << k.name;   // handle 0
+        EXPECT_EQ(at(37, 27), RED) << k.name; // handle 7 ends at the corner
+        EXPECT_EQ(at(8, 15), RED) << k.name;  // handle 3 at y 4 + (24 - 8) / 2
+        c->setstate(false, CS_SELECTED);
+        dc->clear();
+        card->draw(dc.get(), {0, 0, 48, 32}, false);
+        EXPECT_NE(at(37, 27), RED) << k.name << " unselected";
+        c->setflag(false, F_VISIBLE);
+    }
+    KXselectioncolor = saved;
 }
 
 TEST_F(DrawingCard, ArrowsByLookAndDirection)
