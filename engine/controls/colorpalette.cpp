@@ -1,6 +1,7 @@
 // The colour palette control: the grid of the screen palette's cells, the cell that a click
 // picks, and its property selectedColor.
 #include "colorpalette.h"
+#include "globalsettings.h"
 
 #include "context.h"
 #include "error.h"
@@ -90,8 +91,11 @@ void KXColors::draw(KXContext *dc, const KXRectangle &, bool isoffscreen)
         else
             drawborder(dc, rect, borderwidth);
     }
-    if (!isoffscreen)
+    if (!isoffscreen) {
         dc->end();
+        if (state & CS_SELECTED)
+            drawselected(dc, KXselectioncolor);
+    }
 }
 
 bool KXColors::mfocus(int16_t x, int16_t y)

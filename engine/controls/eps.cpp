@@ -1,6 +1,7 @@
 // The EPS object: its life cycle, the import of a document, the bounding box and pages found in
 // the text, the scale that fits the box into the rectangle, the drawing and the mouse.
 #include "eps.h"
+#include "globalsettings.h"
 
 #include "context.h"
 #include "image.h"
@@ -351,8 +352,11 @@ void KXEPS::draw(KXContext *dc, const KXRectangle &, bool isoffscreen)
     }
     if (state & CS_KFOCUSED)
         drawfocus(dc, rect, KXfocuswidth);
-    if (!isoffscreen)
+    if (!isoffscreen) {
         dc->end();
+        if (state & CS_SELECTED)
+            drawselected(dc, KXselectioncolor);
+    }
 }
 
 bool KXEPS::mdown(uint16_t which)

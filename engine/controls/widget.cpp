@@ -1,6 +1,7 @@
 // The widget control and its host environment: loading a module by path, and handing the
 // object the module made its drawing, presses, keys, focus, custom properties and messages.
 #include "widget.h"
+#include "globalsettings.h"
 
 #include "context.h"
 #include "error.h"
@@ -468,8 +469,11 @@ void KXWidget::draw(KXContext *dc, const KXRectangle &dirty, bool isoffscreen)
         else
             drawborder(dc, rect, borderwidth);
     }
-    if (!isoffscreen)
+    if (!isoffscreen) {
         dc->end();
+        if (state & CS_SELECTED)
+            drawselected(dc, KXselectioncolor);
+    }
 }
 
 bool KXWidget::maskrect(const KXRectangle &r)

@@ -6,7 +6,9 @@
 #include <memory>
 
 #include "button.h"
+#include "colorpalette.h"
 #include "context.h"
+#include "eps.h"
 #include "field.h"
 #include "globalsettings.h"
 #include "graphic.h"
@@ -15,6 +17,7 @@
 #include "player.h"
 #include "scrollbar.h"
 #include "support/pngdump.h"
+#include "widget.h"
 
 namespace
 {
@@ -267,6 +270,9 @@ TEST_F(DrawingCard, SelectedControlsOfEveryKindShowTheirHandles)
         {"graphic", []() -> KXControl * { return new KXGraphic; }},
         {"player", []() -> KXControl * { return new KXPlayer; }},
         {"group", []() -> KXControl * { return new KXGroup; }},
+        {"eps", []() -> KXControl * { return new KXEPS; }},
+        {"colour palette", []() -> KXControl * { return new KXColors; }},
+        {"widget", []() -> KXControl * { return new KXWidget; }},
     };
     for (const Kind &k : kinds) {
         KXControl *c = k.make();
