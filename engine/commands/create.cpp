@@ -45,11 +45,17 @@ const KXKind *creatable(Chunk_term kind)
     return row;
 }
 
-// The template a new control of that kind is copied from; null for a kind that has none.
+// The template a new control of that kind is copied from; null for a kind that has none. A
+// template start-up makes only after startUp (the EPS template) is made now when a handler
+// creates such a control before then.
 KXControl *templatefor(Chunk_term kind)
 {
     const KXKind *row = creatable(kind);
-    return row != nullptr && row->control ? static_cast<KXControl *>(row->gettemplate()) : nullptr;
+    if (row == nullptr || !row->control)
+        return nullptr;
+    if (row->gettemplate() == nullptr && row->settemplate != nullptr)
+        row->settemplate(row->make());
+    return static_cast<KXControl *>(row->gettemplate());
 }
 
 // Names the new object when a name was given, then puts its long id into "it".
