@@ -16,6 +16,8 @@
 #include <string>
 #include <sys/resource.h>
 
+KXStackFileHooks KXstackfilehooks = {};
+
 namespace
 {
 

@@ -10,9 +10,20 @@ class KXPasteboard;
 // A window handle of the screen device (as in stack.h).
 typedef void *KXWindowptr;
 
+class KXDispatch;
 class KXFontlist;
 struct KXFontStruct;
 class KXParameter;
+
+// The stack-file services of engine/stackfile, which this layer reaches only through this table
+// (filled by the wiring, engine/wiring): the bodies of the KXDispatch members of the same names.
+struct KXStackFileHooks {
+    IO_stat (*savestack)(KXDispatch &dispatch, KXStack *stack, const char *filename);
+    IO_stat (*loadfile)(KXDispatch &dispatch, const char *name, KXStack *&stack);
+    KXStack *(*findstackname)(KXDispatch &dispatch, const KXString &name);
+    int (*startup)(KXDispatch &dispatch, const char *name, const char *geometry);
+};
+extern KXStackFileHooks KXstackfilehooks;
 
 class KXDispatch : public KXObject
 {
@@ -76,12 +87,27 @@ class KXDispatch : public KXObject
 
     // Stack files: reading one from an open stream (path: the file's full path; name: the name
     // it was asked for), saving a main stack (to its own file when filename is empty),
-    // finding and loading a file by stack name, and loading the first stack of the run.
+    // finding and loading a file by stack name, and loading the first stack of the run. The
+    // last four go through the stack-file hooks to their bodies below.
     IO_stat readfile(const char *path, const char *name, IO_header *stream, KXStack *&stack);
-    IO_stat savestack(KXStack *stack, const char *filename);
-    IO_stat loadfile(const char *name, KXStack *&stack);
-    KXStack *findstackname(const KXString &name);
-    int startup(const char *name, const char *geometry);
+    IO_stat savestack(KXStack *stack, const char *filename)
+    {
+        return KXstackfilehooks.savestack(*this, stack, filename);
+    }
+    IO_stat loadfile(const char *name, KXStack *&stack)
+    {
+        return KXstackfilehooks.loadfile(*this, name, stack);
+    }
+    KXStack *findstackname(const KXString &name) { return KXstackfilehooks.findstackname(*this, name); }
+    int startup(const char *name, const char *geometry)
+    {
+        return KXstackfilehooks.startup(*this, name, geometry);
+    }
+    // The bodies, defined with the stack files (engine/stackfile).
+    IO_stat savestackfile(KXStack *stack, const char *filename);
+    IO_stat loadstackfile(const char *name, KXStack *&stack);
+    KXStack *findstackfile(const KXString &name);
+    int startupfile(const char *name, const char *geometry);
 
     // The stack-password key text: the creator text, or a fixed eight-character text.
     const char *getcreator() const;

@@ -453,7 +453,7 @@ IO_stat KXDispatch::readfile(const char *path, const char *name, IO_header *stre
     return adopt(newstack);
 }
 
-IO_stat KXDispatch::savestack(KXStack *stack, const char *filename)
+IO_stat KXDispatch::savestackfile(KXStack *stack, const char *filename)
 {
     if (stack == nullptr)
         return IO_ERROR;
@@ -622,7 +622,7 @@ bool KXDispatch::openenv(const char *name, const char *variable, char **outpath,
     }
 }
 
-IO_stat KXDispatch::loadfile(const char *name, KXStack *&stack)
+IO_stat KXDispatch::loadstackfile(const char *name, KXStack *&stack)
 {
     stack = nullptr;
     if (name == nullptr || *name == '\0')
@@ -679,7 +679,7 @@ IO_stat KXDispatch::loadfile(const char *name, KXStack *&stack)
     return stat;
 }
 
-KXStack *KXDispatch::findstackname(const KXString &name)
+KXStack *KXDispatch::findstackfile(const KXString &name)
 {
     if (name.getlength() == 0 || name.getstring() == nullptr)
         return nullptr;
@@ -722,7 +722,7 @@ KXStack *KXDispatch::findstackname(const KXString &name)
     return nullptr;
 }
 
-int KXDispatch::startup(const char *name, const char *geometry)
+int KXDispatch::startupfile(const char *name, const char *geometry)
 {
     // Placing the window by the geometry text is the stack's own position service.
     (void)geometry;

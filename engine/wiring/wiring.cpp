@@ -1,4 +1,5 @@
-// Hands the services of the upper layers to the hooks of the lower ones (hooks.h). This file is
+// Hands the services of the upper layers to the hooks of the lower ones: the core's (hooks.h) and
+// the object layer's stack-file hooks (dispatch.h). This file is
 // not part of the engine's library: every program that links the engine links it directly (see
 // CMakeLists.txt), so that no program runs, or parses a script, with the table empty. It fills
 // the table before the program's other initialisers run.
@@ -49,6 +50,18 @@ __attribute__((constructor(101))) void KXwirehooks()
     };
 
     h.callbacks = KXcbs;
+
+    KXStackFileHooks &f = KXstackfilehooks;
+    f.savestack = [](KXDispatch &d, KXStack *stack, const char *filename) {
+        return d.savestackfile(stack, filename);
+    };
+    f.loadfile = [](KXDispatch &d, const char *name, KXStack *&stack) {
+        return d.loadstackfile(name, stack);
+    };
+    f.findstackname = [](KXDispatch &d, const KXString &name) { return d.findstackfile(name); };
+    f.startup = [](KXDispatch &d, const char *name, const char *geometry) {
+        return d.startupfile(name, geometry);
+    };
 }
 
 } // namespace

@@ -1,8 +1,10 @@
-// The hooks through which the lower layers reach the upper ones: every program that links the
-// engine has them all filled, already when its own initialisers run (before main), so that a
-// program that parses scripts without starting the engine gets the right nodes and objects.
+// The hooks through which the lower layers reach the upper ones (the core's, and the object
+// layer's stack-file hooks): every program that links the engine has them all filled, already
+// when its own initialisers run (before main), so that a program that parses scripts without
+// starting the engine gets the right nodes and objects.
 #include <gtest/gtest.h>
 
+#include "dispatch.h"
 #include "hooks.h"
 
 namespace
@@ -42,6 +44,10 @@ TEST(Hooks, EveryHookIsFilled)
         {"chunkeval", KXhooks.chunkeval != nullptr},
         {"chunkgetobj", KXhooks.chunkgetobj != nullptr},
         {"callbacks", KXhooks.callbacks != nullptr},
+        {"savestack", KXstackfilehooks.savestack != nullptr},
+        {"loadfile", KXstackfilehooks.loadfile != nullptr},
+        {"findstackname", KXstackfilehooks.findstackname != nullptr},
+        {"startup", KXstackfilehooks.startup != nullptr},
     };
     for (const auto &h : hooks)
         EXPECT_TRUE(h.set) << h.name;
