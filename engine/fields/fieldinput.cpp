@@ -65,6 +65,15 @@ void KXField::kfocus()
     changed = false;
     const char *mess;
     if (getflag(F_LIST_BEHAVIOR)) {
+        // The focused line comes up hilited, unless clicks toggle hilites or the list is one
+        // empty line.
+        if (!getflag(F_TOGGLE_HILITES) && paras != nullptr) {
+            KXParagraph *focused = paras;
+            for (int32_t n = 0; n < selanchor && focused->next() != paras; n++)
+                focused = focused->next();
+            if (paras->next() != paras || focused->gettextsize() != 0)
+                focused->setselectionindex(0xFFFF, 0xFFFF, true, true);
+        }
         redrawme(rect, false);
         mess = KXM_focus_in;
     } else {
