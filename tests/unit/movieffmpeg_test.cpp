@@ -181,6 +181,22 @@ TEST_F(FFmpegMovieTest, GarbageAndMissingFilesAreRefused)
     }
 }
 
+TEST_F(FFmpegMovieTest, AFileNameCannotChooseAnotherProtocol)
+{
+    // Names that the codec library would otherwise read with a protocol of their own (joining
+    // files, a part of a file, the process's input) are file names: none of those files exists,
+    // so each is refused, while the movie itself opens as a file URL.
+    auto engine = KXME_ffmpeg();
+    for (const std::string &name :
+         {"concat:" + movie, "subfile,,start,0,end,4096,,:" + movie, std::string("pipe:0")}) {
+        std::string error;
+        EXPECT_EQ(engine->open(name, error), nullptr) << name;
+        EXPECT_FALSE(error.empty()) << name;
+    }
+    std::string error;
+    EXPECT_NE(engine->open("file:" + movie, error), nullptr) << error;
+}
+
 TEST_F(FFmpegMovieTest, AUrlThatDoesNotAnswerIsGivenUp)
 {
     // A server that takes the connection and never says a word: the opening gives up after its
