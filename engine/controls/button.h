@@ -177,10 +177,12 @@ class KXButton : public KXControl
     void placeentry();
     // Stores the rectangle, places the entry and lets a menu built from the text be built again.
     void setrect(const KXRectangle &nrect) override;
-    // The combo box's menu: a panel of one list field holding the menu text's lines, as many as
-    // menuLines shows with a scrollbar when there are more.
+    // A combo box, or an option menu in the Windows 95 look: its menu is a panel of one list.
+    bool listmenu() const;
+    // That menu: a panel of one list field holding the menu text's lines, as many as menuLines
+    // shows with a scrollbar when there are more.
     bool buildlist();
-    // The list field of a combo box's built menu, or null.
+    // The list field of a combo box's or an option menu's built panel, or null.
     KXField *getlist() const;
 
     // ---- the menu window (buttonmenuwindow.cpp) ----

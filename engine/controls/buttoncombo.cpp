@@ -25,6 +25,12 @@ bool KXButton::iscombo() const
     return (flags & F_BUTTON_STYLE) == BS_MENU && menumode == WM_COMBO;
 }
 
+bool KXButton::listmenu() const
+{
+    return (flags & F_BUTTON_STYLE) == BS_MENU &&
+           (menumode == WM_COMBO || (menumode == WM_OPTION && KXlook == LF_WIN95));
+}
+
 std::string KXButton::entrytext() const
 {
     KXExecPoint ep;
@@ -139,7 +145,8 @@ bool KXButton::buildlist()
 
 KXField *KXButton::getlist() const
 {
-    if (menu == nullptr || !iscombo() || menu->getcontrols() == nullptr)
+    if (menu == nullptr || !ownsmenu || (menumode != WM_COMBO && menumode != WM_OPTION) ||
+        menu->getcontrols() == nullptr)
         return nullptr;
     KXControl *c = menu->getcontrols();
     return c->gettype() == CT_FIELD ? static_cast<KXField *>(c) : nullptr;

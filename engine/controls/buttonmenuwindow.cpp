@@ -285,6 +285,11 @@ bool KXButton::buildmenu()
 
 KXStack *KXButton::menuforopen()
 {
+    // An option menu built in another look is built again: a panel list in the Windows 95
+    // look, items elsewhere.
+    if (menu != nullptr && ownsmenu && menumode == WM_OPTION && getflag(F_MENU_STRING) &&
+        (getlist() != nullptr) != listmenu())
+        freebuiltmenu(false);
     if (menu != nullptr)
         return menu;
     if (!menuname.empty()) {
@@ -296,7 +301,7 @@ KXStack *KXButton::menuforopen()
     }
     if (menumode == WM_TOP_LEVEL || (flags & F_BUTTON_STYLE) != BS_MENU)
         return nullptr;
-    if (menumode == WM_COMBO)
+    if (listmenu())
         return buildlist() ? menu : nullptr;
     return buildmenu() ? menu : nullptr;
 }
@@ -529,9 +534,10 @@ bool KXButton::menufocus(int16_t x, int16_t y)
         }
         return true;
     }
+    case WM_OPTION:
     case WM_COMBO: {
         // Pressed outside the list, the list scrolls a line per move toward the pointer.
-        KXField *list = getlist();
+        KXField *list = menuname.empty() ? getlist() : nullptr;
         if (overmenu || list == nullptr || (state & CS_MFOCUSED) == 0)
             break;
         const char *fname = nullptr;

@@ -4,6 +4,7 @@
 // to its neighbour, Escape, and menu texts too deep or too long.
 #include "support/menuworld.h"
 
+#include "field.h"
 #include "objptr.h"
 
 #include <string>
@@ -171,6 +172,47 @@ TEST_F(ButtonMenuTest, OptionMenuIsAtLeastTheButtonLessItsHeight)
     release();
     // Released at once: still open.
     EXPECT_TRUE(b->getstate(CS_MENU_OPEN));
+}
+
+TEST_F(ButtonMenuTest, OptionMenuInTheWindows95LookIsAPanelList)
+{
+    KXlook = LF_WIN95;
+    KXButton *b = menubutton("Size", WM_OPTION, "S\nM\nL", KXRectangle{10, 100, 200, 20});
+    press(100, 110);
+    release();
+    // Released at once: still open, a list of every line below the button, as wide as it.
+    ASSERT_TRUE(b->getstate(CS_MENU_OPEN));
+    KXStack *menu = b->getmenu();
+    KXField *list = b->getlist();
+    ASSERT_NE(list, nullptr);
+    const uint16_t h = textheight(b);
+    EXPECT_EQ(menu->getrect().x, 100 + 10);
+    EXPECT_EQ(menu->getrect().y, 50 + 120);
+    EXPECT_EQ(menu->getrect().width, 200);
+    EXPECT_EQ(menu->getrect().height, 3 * h + 4);
+    EXPECT_FALSE(b->getstate(0x40000));
+    dump("option-win95-open", menu);
+    // A click on the third line a quarter of a second later chooses it as the label.
+    int16_t x = 40, y = int16_t(list->getrect().y + 2 * h + h / 2);
+    menu->translatecoords(main, x, y);
+    moveto(x, y);
+    KXButton::clicktime -= 1.0;
+    press(x, y);
+    release();
+    EXPECT_FALSE(b->getstate(CS_MENU_OPEN));
+    EXPECT_EQ(globaltext("gLog"), "[Size down 1][Size pick L]");
+    EXPECT_EQ(b->getlabeltext(), "L");
+    EXPECT_EQ(b->menuhistory, 3);
+
+    // In the Macintosh look the same button opens items again.
+    KXlook = LF_MAC;
+    press(100, 110);
+    ASSERT_TRUE(b->getstate(CS_MENU_OPEN));
+    EXPECT_EQ(b->getlist(), nullptr);
+    EXPECT_EQ(items(b->getmenu()).size(), 3u);
+    release();
+    key(KEY_ESCAPE);
+    EXPECT_FALSE(b->getstate(CS_MENU_OPEN));
 }
 
 TEST_F(ButtonMenuTest, SubmenuChoiceIsOnePendingPathPick)
