@@ -1,10 +1,12 @@
 // A group with a scrollbar draws it over its content: the scrollbar laid out at the group's
-// right edge shows its frame and arrows, and the content left of it stays as it was.
+// right edge shows its frame and arrows, and the content left of it stays as it was. Groups and
+// fields with nothing to scroll draw their scrollbars disabled.
 #include "support/objecttree.h"
 
 #include "button.h"
 #include "context.h"
 #include "execpoint.h"
+#include "field.h"
 #include "group.h"
 #include "offscreen.h"
 #include "scrollbar.h"
@@ -101,6 +103,44 @@ TEST_F(GroupScrollbar, ThumbsFollowTheContentBeyondTheView)
     double pos = -1;
     sb->getthumb(pos);
     EXPECT_EQ(pos, double(g->getscrolly()));
+}
+
+TEST_F(GroupScrollbar, AFieldWithTextInViewDrawsItsScrollbarDisabled)
+{
+    // One short line in a 100 x 60 field: the thumb covers the whole range, so the scrollbar
+    // shows disabled, its track pale grey between the arrows and no thumb on it.
+    KXlook = LF_MAC;
+    KXField *f = new KXField;
+    f->setname_cstring("f");
+    f->setflag(true, F_VISIBLE);
+    stack->appendcontrol(f);
+    card->newcontrol(f, false);
+    f->setrect({0, 0, 100, 60});
+    KXExecPoint ep(f);
+    ep.copysvalue("true", 4);
+    ASSERT_EQ(f->setprop(0, P_VSCROLLBAR, ep, KXString("", 0), KXString("", 0), false), ES_NORMAL);
+    f->settext(0, KXString("one line"), false);
+    stack->open();
+    KXScrollbar *sb = f->getvscrollbar();
+    ASSERT_NE(sb, nullptr);
+    EXPECT_TRUE(sb->issbdisabled());
+    const KXRectangle r = sb->getrect();
+    ASSERT_GT(r.height, 40);
+
+    std::unique_ptr<KXQuickDrawContext> dc(
+        KXQuickDrawContext::create_with_parameters(100, 60, false, false, KXG_defaultcolors()));
+    ASSERT_NE(dc, nullptr);
+    dc->setclip({0, 0, 100, 60});
+    f->draw(dc.get(), {0, 0, 100, 60}, false);
+    KXBitmap *b = dc->lock();
+    pngdump::write("field-scrollbar-nothing", reinterpret_cast<uint32_t *>(b->data), b->width, b->height,
+                   b->bytes_per_line);
+    auto at = [&](int x, int y) {
+        return reinterpret_cast<uint32_t *>(b->data + size_t(b->bytes_per_line) * y)[x];
+    };
+    for (int y : {r.y + r.height / 2 - 5, r.y + r.height / 2, r.y + r.height / 2 + 5})
+        EXPECT_EQ(at(r.x + r.width / 2, y), 0xFFE8E8E8u) << y;
+    dc->unlock(b);
 }
 
 } // namespace
