@@ -13,6 +13,7 @@
 #include "stack.h"
 #include "startup.h"
 #include "uidc.h"
+#include "util.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,16 +26,6 @@ double KXScrollbar::markpos = 0.0;
 
 namespace
 {
-
-char *copytext(const char *s)
-{
-    if (s == nullptr)
-        return nullptr;
-    size_t n = strlen(s);
-    char *copy = new char[n + 1];
-    memcpy(copy, s, n + 1);
-    return copy;
-}
 
 // A double truncated toward zero into the 16-bit coordinate range.
 int16_t coord(double v)
@@ -76,8 +67,8 @@ KXScrollbar::KXScrollbar()
 KXScrollbar::KXScrollbar(const KXScrollbar &source)
     : KXControl(source), thumbpos(source.thumbpos), thumbsize(source.thumbsize), lineinc(source.lineinc),
       pageinc(source.pageinc), barsize(source.barsize), nffw(source.nffw), nftrailing(source.nftrailing),
-      nfforce(source.nfforce), startstring(copytext(source.startstring)),
-      endstring(copytext(source.endstring)), startvalue(source.startvalue), endvalue(source.endvalue),
+      nfforce(source.nfforce), startstring(KXU_newcopy(source.startstring)),
+      endstring(KXU_newcopy(source.endstring)), startvalue(source.startvalue), endvalue(source.endvalue),
       hover_part(0)
 {
 }

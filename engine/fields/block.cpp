@@ -8,6 +8,7 @@
 #include "properties.h"
 #include "stack.h"
 #include "textencoding.h"
+#include "util.h"
 
 #include <cctype>
 #include <cstring>
@@ -15,16 +16,6 @@
 
 namespace
 {
-
-char *copystring(const char *s)
-{
-    if (s == nullptr)
-        return nullptr;
-    size_t n = strlen(s);
-    char *c = new char[n + 1];
-    memcpy(c, s, n + 1);
-    return c;
-}
 
 KXColor *copycolor(const KXColor *c)
 {
@@ -58,12 +49,12 @@ KXBlock::KXBlock(const KXBlock &source)
         const KXTextRunAttributes *s = source.atts;
         atts->color = copycolor(s->color);
         atts->backcolor = copycolor(s->backcolor);
-        atts->colorname = copystring(s->colorname);
-        atts->backcolorname = copystring(s->backcolorname);
-        atts->linktext = copystring(s->linktext);
-        atts->imagesource = copystring(s->imagesource);
+        atts->colorname = KXU_newcopy(s->colorname);
+        atts->backcolorname = KXU_newcopy(s->backcolorname);
+        atts->linktext = KXU_newcopy(s->linktext);
+        atts->imagesource = KXU_newcopy(s->imagesource);
         if (source.ownfontname != nullptr && s->fontname == source.ownfontname) {
-            ownfontname = copystring(source.ownfontname);
+            ownfontname = KXU_newcopy(source.ownfontname);
             atts->fontname = ownfontname;
         } else {
             atts->fontname = s->fontname;
@@ -117,7 +108,7 @@ void KXBlock::registerfont(const char *fname, uint16_t fsize, uint16_t fstyle)
         font = stack->getfontstruct(atts->fontindex);
     } else {
         // No table to register in (a paragraph outside any stack): the run keeps the name.
-        char *c = copystring(fname != nullptr ? fname : "");
+        char *c = KXU_newcopy(fname != nullptr ? fname : "");
         delete[] ownfontname;
         ownfontname = c;
         atts->fontname = ownfontname;
@@ -262,7 +253,7 @@ void KXBlock::setcolor(const KXColor *c, const char *name)
     atts->colorname = nullptr;
     flags &= ~BF_HAS_COLOR_NAME;
     if (name != nullptr && *name != '\0' && !getflag(BF_HAS_IMAGE)) {
-        atts->colorname = copystring(name);
+        atts->colorname = KXU_newcopy(name);
         flags |= BF_HAS_COLOR_NAME;
     }
 }
@@ -287,7 +278,7 @@ void KXBlock::setbackcolor(const KXColor *c, const char *name)
     atts->backcolorname = nullptr;
     flags &= ~BF_HAS_BACK_COLOR_NAME;
     if (name != nullptr && *name != '\0' && !getflag(BF_HAS_IMAGE)) {
-        atts->backcolorname = copystring(name);
+        atts->backcolorname = KXU_newcopy(name);
         flags |= BF_HAS_BACK_COLOR_NAME;
     }
 }
@@ -316,7 +307,7 @@ void KXBlock::setatts(Properties which, const KXString &value, uint16_t fsize, u
             flags &= ~BF_HAS_LINK;
         } else {
             makeatts();
-            atts->linktext = copystring(v.c_str());
+            atts->linktext = KXU_newcopy(v.c_str());
             flags |= BF_HAS_LINK;
         }
         return;
@@ -330,7 +321,7 @@ void KXBlock::setatts(Properties which, const KXString &value, uint16_t fsize, u
             flags &= ~BF_HAS_IMAGE;
         } else {
             makeatts();
-            atts->imagesource = copystring(v.c_str());
+            atts->imagesource = KXU_newcopy(v.c_str());
             atts->image = nullptr;
             flags |= BF_HAS_IMAGE;
         }

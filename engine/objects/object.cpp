@@ -29,6 +29,7 @@
 #include "stack.h"
 #include "uidc.h"
 #include "undolist.h"
+#include "util.h"
 #include "variable.h"
 #include "videoclip.h"
 
@@ -46,16 +47,6 @@ const uint8_t KXObject::dashlist[2] = {4, 4};
 
 namespace
 {
-
-char *copytext(const char *s)
-{
-    if (s == nullptr)
-        return nullptr;
-    size_t l = strlen(s);
-    char *r = new char[l + 1];
-    memcpy(r, s, l + 1);
-    return r;
-}
 
 // The number of set bits of mask below bit n.
 uint16_t bitsbelow(uint16_t mask, uint16_t n)
@@ -95,14 +86,14 @@ KXObject::KXObject()
 }
 
 KXObject::KXObject(const KXObject &source)
-    : KXDLlist(source), obj_id(0), parent(source.parent), name(copytext(source.name)), flags(source.flags),
+    : KXDLlist(source), obj_id(0), parent(source.parent), name(KXU_newcopy(source.name)), flags(source.flags),
       rect(source.rect), colors(nullptr), colornames(nullptr), patternids(nullptr), patterns(nullptr),
-      script(copytext(source.script)), hlist(nullptr), props(copysets(source.props)),
+      script(KXU_newcopy(source.script)), hlist(nullptr), props(copysets(source.props)),
       state(source.state & ~(uint32_t)CS_SELECTED), fontindex(source.fontindex),
       fontheight(source.fontheight), dflags(source.dflags), ncolors(source.ncolors),
       npatterns(source.npatterns), altid(source.altid), hashandlers(0), opened(0), scriptdepth(0),
       borderwidth(source.borderwidth), shadowoffset(source.shadowoffset), ink(source.ink),
-      extraflags(source.extraflags), blendlevel(source.blendlevel), tooltip(copytext(source.tooltip)),
+      extraflags(source.extraflags), blendlevel(source.blendlevel), tooltip(KXU_newcopy(source.tooltip)),
       parent_script(nullptr)
 {
     if (parent == nullptr)
@@ -112,7 +103,7 @@ KXObject::KXObject(const KXObject &source)
         colornames = new char *[ncolors];
         for (uint16_t i = 0; i < ncolors; i++) {
             colors[i] = source.colors[i];
-            colornames[i] = copytext(source.colornames[i]);
+            colornames[i] = KXU_newcopy(source.colornames[i]);
         }
     }
     if (npatterns > 0) {
@@ -215,7 +206,7 @@ void KXObject::freeslots()
 void KXObject::setname_cstring(const char *n)
 {
     char *old = name;
-    name = (n == nullptr || *n == '\0') ? nullptr : copytext(n);
+    name = (n == nullptr || *n == '\0') ? nullptr : KXU_newcopy(n);
     delete[] old;
 }
 

@@ -7,6 +7,7 @@
 #include "parentscript.h"
 #include "stack.h"
 #include "stream.h"
+#include "util.h"
 #include "variable.h"
 
 #include "bytestream.h"
@@ -105,20 +106,10 @@ IO_stat loadsetkeys(KXVariable *set, IO_header *stream)
     return stat;
 }
 
-char *copytext(const char *text)
-{
-    if (text == nullptr)
-        return nullptr;
-    size_t n = strlen(text);
-    char *c = new char[n + 1];
-    memcpy(c, text, n + 1);
-    return c;
-}
-
 // A script read from the extended block (malloc'd) in the object's own (new[]) form.
 char *takescript(char *text)
 {
-    char *script = copytext(text);
+    char *script = KXU_newcopy(text);
     free(text);
     return script;
 }

@@ -29,20 +29,11 @@
 #include "startup.h"
 #include "uidc.h"
 #include "undolist.h"
+#include "util.h"
 #include "videoclip.h"
 
 namespace
 {
-
-char *newstring(const char *s)
-{
-    if (s == nullptr)
-        return nullptr;
-    size_t l = strlen(s);
-    char *d = new char[l + 1];
-    memcpy(d, s, l + 1);
-    return d;
-}
 
 // The static default stack, when it is the given one, becomes the top stack, and the default stack
 // the static default stack. With no other stack on top the home stack takes over: a run is
@@ -82,14 +73,14 @@ KXStack::KXStack(const KXStack &source)
     : KXObject(source), window(nullptr), iconwindow(nullptr), cursor(nullptr), substacks(nullptr),
       cards(nullptr), curcard(nullptr), controls(nullptr), editing(nullptr), savecard(nullptr),
       savecards(nullptr), savecontrols(nullptr), aclips(nullptr), vclips(nullptr), drawrect{0, 0, 0, 0},
-      needsredraw(false), backgroundid(0), mode(WM_CLOSED), salt(newstring(source.salt)),
-      key(newstring(source.key)), title(newstring(source.title)), titlestring(nullptr), iconid(0),
+      needsredraw(false), backgroundid(0), mode(WM_CLOSED), salt(KXU_newcopy(source.salt)),
+      key(KXU_newcopy(source.key)), title(KXU_newcopy(source.title)), titlestring(nullptr), iconid(0),
       windowshapeid(source.windowshapeid), minwidth(source.minwidth), minheight(source.minheight),
       maxwidth(source.maxwidth), maxheight(source.maxheight), decorations(source.decorations), menuy(0),
       menuheight(0), scrollmode(0), old_blendlevel((uint8_t)source.blendlevel), linkatts(nullptr),
-      externalfiles(newstring(source.externalfiles)), filename(nullptr), menubar(newstring(source.menubar)),
-      idlefunc(nullptr), f_extended_state(0), parentwindow(nullptr), cursoroverride(0), old_rect{0, 0, 0, 0},
-      extraflag(source.extraflag)
+      externalfiles(KXU_newcopy(source.externalfiles)), filename(nullptr),
+      menubar(KXU_newcopy(source.menubar)), idlefunc(nullptr), f_extended_state(0), parentwindow(nullptr),
+      cursoroverride(0), old_rect{0, 0, 0, 0}, extraflag(source.extraflag)
 {
     obj_id = source.obj_id;
     if (name == nullptr) {
@@ -109,14 +100,14 @@ KXStack::KXStack(const KXStack &source)
         setname_cstring(buffer);
     }
     for (const KXStackfont &f : source.fonts)
-        fonts.push_back({nullptr, newstring(f.name), f.size, f.style});
+        fonts.push_back({nullptr, KXU_newcopy(f.name), f.size, f.style});
     for (const KXStackfile &f : source.stackfiles)
-        stackfiles.push_back({newstring(f.stackname), newstring(f.filename)});
+        stackfiles.push_back({KXU_newcopy(f.stackname), KXU_newcopy(f.filename)});
     if (source.linkatts != nullptr) {
         linkatts = new KXLinkatts(*source.linkatts);
-        linkatts->color.colorname = newstring(source.linkatts->color.colorname);
-        linkatts->hilitecolor.colorname = newstring(source.linkatts->hilitecolor.colorname);
-        linkatts->visitedcolor.colorname = newstring(source.linkatts->visitedcolor.colorname);
+        linkatts->color.colorname = KXU_newcopy(source.linkatts->color.colorname);
+        linkatts->hilitecolor.colorname = KXU_newcopy(source.linkatts->hilitecolor.colorname);
+        linkatts->visitedcolor.colorname = KXU_newcopy(source.linkatts->visitedcolor.colorname);
     }
     for (KXControl *c : KXRing(source.controls)) {
         KXControl *n = c->clone();
@@ -497,7 +488,7 @@ Tool KXstack_gettool(KXStack *stack, KXObject *object)
 void KXStack::setfilename(const char *f)
 {
     // Copied before the old name goes, in case f is the old name itself.
-    char *nf = (f != nullptr && *f != '\0') ? newstring(f) : nullptr;
+    char *nf = (f != nullptr && *f != '\0') ? KXU_newcopy(f) : nullptr;
     if (nf != nullptr)
         KXU_fix_path(nf);
     delete[] filename;
@@ -507,7 +498,7 @@ void KXStack::setfilename(const char *f)
 void KXStack::setexternalfiles(const char *text)
 {
     delete[] externalfiles;
-    externalfiles = (text != nullptr && *text != '\0') ? newstring(text) : nullptr;
+    externalfiles = (text != nullptr && *text != '\0') ? KXU_newcopy(text) : nullptr;
 }
 
 // ---- The message path ----
@@ -1145,7 +1136,7 @@ void KXStack::paste()
 char *KXStack::resolve_filename(const char *fname)
 {
     if (fname == nullptr)
-        return newstring("");
+        return KXU_newcopy("");
     size_t l = strlen(fname);
     bool relative = l != 0 && fname[0] != '/' && !(l > 1 && fname[1] == ':');
     const char *base = filename;
@@ -1161,8 +1152,8 @@ char *KXStack::resolve_filename(const char *fname)
             path += rest;
             struct stat st;
             if (stat(path.c_str(), &st) == 0)
-                return newstring(path.c_str());
+                return KXU_newcopy(path.c_str());
         }
     }
-    return newstring(fname);
+    return KXU_newcopy(fname);
 }

@@ -36,6 +36,7 @@
 #include "transferdata.h"
 #include "uidc.h"
 #include "undolist.h"
+#include "util.h"
 #include "variable.h"
 #include "videoclip.h"
 #include "widget.h"
@@ -73,14 +74,6 @@ bool windowforscripts = false;
 
 // Names of the argument, count and environment globals, in creation order.
 std::vector<std::string> varnames;
-
-char *newstring(const char *s)
-{
-    size_t n = strlen(s);
-    char *r = new char[n + 1];
-    memcpy(r, s, n + 1);
-    return r;
-}
 
 KXVariable *makeglobal(const std::string &name)
 {
@@ -291,7 +284,7 @@ int X_init(int argc, char *argv[], char *envp[], int, int)
     KXswapbytes = *(unsigned char *)&probe == 1;
     holdspace1 = new char[65535];
     holdspace2 = new char[16384];
-    KXcmd = newstring(argc > 0 && argv[0] != nullptr ? argv[0] : "kinetrix");
+    KXcmd = KXU_newcopy(argc > 0 && argv[0] != nullptr ? argv[0] : "kinetrix");
 
     KXS_init();
 
@@ -324,12 +317,12 @@ int X_init(int argc, char *argv[], char *envp[], int, int)
     KXstacks = new KXStacklist;
     KXtodestroy = new KXStacklist;
 
-    KXvcplayer = newstring("");
+    KXvcplayer = KXU_newcopy("");
     strcpy(KXfiletype, "ttxtTEXT");
     const char *slash = strrchr(KXcmd, '/');
     const char *program = slash != nullptr ? slash + 1 : KXcmd;
     strcpy(KXstackfiletype, strncasecmp(program, "orc", 3) == 0 ? "OrchOSTK" : "KXRDKSTK");
-    KXserialcontrolstring = newstring("baud=9600 parity=N data=8 stop=1");
+    KXserialcontrolstring = KXU_newcopy("baud=9600 parity=N data=8 stop=1");
 
     KXdispatcher = new KXDispatch;
     KXrecent = new KXCardlist;

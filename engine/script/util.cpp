@@ -317,6 +317,16 @@ void KXU_realloc(void **data, uint32_t osize, uint32_t nsize, uint32_t csize)
     *data = n;
 }
 
+char *KXU_newcopy(const char *s)
+{
+    if (s == nullptr)
+        return nullptr;
+    size_t n = strlen(s) + 1;
+    char *copy = new char[n];
+    memcpy(copy, s, n);
+    return copy;
+}
+
 char *KXU_strtok(char *s, const char *delims)
 {
     static char *kept = nullptr;

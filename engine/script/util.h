@@ -49,6 +49,10 @@ void KXU_additem(char *&dest, const char *src, bool first);
 // first min(osize, nsize) elements and freeing the old one.
 void KXU_realloc(void **data, uint32_t osize, uint32_t nsize, uint32_t csize);
 
+// A new[] copy of a NUL-terminated text, or null for null. Running out of memory throws
+// std::bad_alloc, as any allocation does.
+char *KXU_newcopy(const char *s);
+
 // strtok-like tokenizer that does not skip leading separators (two in a row give an empty
 // token). Remembers the position after the token for the next call with null.
 char *KXU_strtok(char *s, const char *delims);

@@ -17,6 +17,7 @@
 #include "startup.h"
 #include "stream.h"
 #include "uidc.h"
+#include "util.h"
 #include "variable.h"
 
 #include <cerrno>
@@ -68,19 +69,9 @@ bool resultisempty()
     }
 }
 
-char *newcopy(const char *s)
-{
-    if (s == nullptr)
-        return nullptr;
-    size_t n = strlen(s);
-    char *c = new char[n + 1];
-    memcpy(c, s, n + 1);
-    return c;
-}
-
 char *newcopy(const std::string &s)
 {
-    return newcopy(s.c_str());
+    return KXU_newcopy(s.c_str());
 }
 
 // The file-system form of a native path ("" when it does not resolve).
@@ -385,7 +376,7 @@ IO_stat KXDispatch::readfile(const char *path, const char *name, IO_header *stre
             }
             // A HyperCard stack is imported as a new stack named after the asked-for name.
             KXStack *imported = nullptr;
-            if (hc_import(newcopy(name != nullptr ? name : ""), path, stream, imported) != IO_NORMAL ||
+            if (hc_import(KXU_newcopy(name != nullptr ? name : ""), path, stream, imported) != IO_NORMAL ||
                 imported == nullptr) {
                 KXU_setresult("file is not a stack");
                 return IO_ERROR;
@@ -464,9 +455,9 @@ IO_stat KXDispatch::savestackfile(KXStack *stack, const char *filename)
 
     char *target;
     if (filename != nullptr && *filename != '\0')
-        target = newcopy(filename);
+        target = KXU_newcopy(filename);
     else if (stack->getfilename() != nullptr && *stack->getfilename() != '\0')
-        target = newcopy(stack->getfilename());
+        target = KXU_newcopy(stack->getfilename());
     else {
         KXU_setresult("stack does not have a filename");
         return IO_ERROR;
@@ -632,7 +623,7 @@ IO_stat KXDispatch::loadstackfile(const char *name, KXStack *&stack)
     IO_header *stream = openstackfile(name, 0);
     if (stream != nullptr) {
         if (name[0] == '/' || name[1] == ':')
-            fullpath = newcopy(name);
+            fullpath = KXU_newcopy(name);
         else {
             char *cwd = KXS_getcurdir();
             std::string folder = cwd != nullptr ? cwd : "";

@@ -18,6 +18,7 @@
 #include "paths.h"
 #include "scriptcontext.h"
 #include "sockets.h"
+#include "util.h"
 #include "variable.h"
 
 #include <algorithm>
@@ -62,14 +63,6 @@ std::vector<pid_t> &unlisted()
 }
 
 const uint16_t MAX_ENTRIES = 65535;
-
-char *copytext(const char *s)
-{
-    size_t n = strlen(s);
-    char *copy = new char[n + 1];
-    memcpy(copy, s, n + 1);
-    return copy;
-}
 
 // The UTF-8 form of native (Mac Roman) text of any length.
 std::string toutf8(const char *s, size_t n)
@@ -434,7 +427,7 @@ char *IO_openprocessnames()
             names += '\n';
         names += e.node.name;
     }
-    return copytext(names.c_str());
+    return KXU_newcopy(names.c_str());
 }
 
 char *IO_openprocessids()
@@ -445,7 +438,7 @@ char *IO_openprocessids()
             ids += '\n';
         ids += std::to_string(e.node.pid);
     }
-    return copytext(ids.c_str());
+    return KXU_newcopy(ids.c_str());
 }
 
 void KXS_startprocess(char *name, char *document, uint16_t mode)
@@ -653,7 +646,7 @@ int KXS_runcmd(KXExecPoint &ep, uint16_t line, uint16_t column)
     }
     bool running = rc == 0;
     if (running)
-        addentry(copytext("shell"), MODE_NEITHER, pid, true);
+        addentry(KXU_newcopy("shell"), MODE_NEITHER, pid, true);
 
     // Feed the command and read the output together, so that a long command line and a
     // large output cannot block each other.

@@ -12,6 +12,7 @@
 #include "processes.h"
 #include "sslcrypt.h"
 #include "stream.h"
+#include "util.h"
 #include "variable.h"
 
 #include <arpa/inet.h>
@@ -51,16 +52,6 @@ char *sslerror = nullptr;
 // The host check's code for an application verification failure.
 const long HOSTCHECK_FAILED = 50;
 
-char *copytext(const char *s)
-{
-    if (s == nullptr)
-        return nullptr;
-    size_t n = strlen(s);
-    char *c = new char[n + 1];
-    memcpy(c, s, n + 1);
-    return c;
-}
-
 char *copybytes(const char *s, uint32_t n)
 {
     char *c = new char[n + 1];
@@ -74,7 +65,7 @@ char *formattext(const char *format, int value)
 {
     char buffer[64];
     snprintf(buffer, sizeof buffer, format, value);
-    return copytext(buffer);
+    return KXU_newcopy(buffer);
 }
 
 void setsslerror(char *text)
@@ -111,7 +102,7 @@ void keeplargeblocks()
 // Queues the message (a copy) to the object, due now, with the parameters.
 void post(KXObject *object, const char *message, KXParameter *params)
 {
-    KXhooks.postmessage(object, copytext(message), KXS_time(), params);
+    KXhooks.postmessage(object, KXU_newcopy(message), KXS_time(), params);
 }
 
 // Chains parameters in order.
@@ -384,7 +375,7 @@ char *peername(const sockaddr_in &a)
     inet_ntop(AF_INET, &a.sin_addr, dotted, sizeof dotted);
     char buffer[INET_ADDRSTRLEN + 8];
     snprintf(buffer, sizeof buffer, "%s:%d", dotted, int(ntohs(a.sin_port)));
-    return copytext(buffer);
+    return KXU_newcopy(buffer);
 }
 
 // The text before the first "|" or ":".
@@ -689,7 +680,7 @@ void KXSocket::readsome()
                     }
                 if (!known) {
                     KXSocket *peer =
-                        new KXSocket(copytext(sender), object, nullptr, true, fd, false, true, false);
+                        new KXSocket(KXU_newcopy(sender), object, nullptr, true, fd, false, true, false);
                     KXsockets.push_back(peer);
                 }
             }
@@ -729,7 +720,7 @@ void KXSocket::readsome()
             s->doclose();
         }
         if (message != nullptr)
-            KXhooks.delaymessage(object, copytext(message), copytext(s->name), copytext(name));
+            KXhooks.delaymessage(object, KXU_newcopy(message), KXU_newcopy(s->name), KXU_newcopy(name));
         posted = true;
         return;
     }
@@ -742,7 +733,7 @@ void KXSocket::readsome()
             amount = uint32_t(waitingbytes);
         }
         if (!reserve(amount)) {
-            seterror(copytext("Out of memory"));
+            seterror(KXU_newcopy("Out of memory"));
             doclose();
             return;
         }
@@ -905,7 +896,7 @@ void KXSocket::processreadqueue()
         delete r;
         posted = true;
         if (nread == 0 && fd == 0) {
-            KXhooks.delaymessage(object, copytext("socketClosed"), copytext(name), nullptr);
+            KXhooks.delaymessage(object, KXU_newcopy("socketClosed"), KXU_newcopy(name), nullptr);
             break;
         }
     }
@@ -923,7 +914,7 @@ void KXSocket::writesome()
             return;
         }
         if (message != nullptr) {
-            KXhooks.delaymessage(object, message, copytext(name), nullptr);
+            KXhooks.delaymessage(object, message, KXU_newcopy(name), nullptr);
             message = nullptr;
             posted = true;
         }
@@ -932,7 +923,7 @@ void KXSocket::writesome()
     if (secure && writes.empty() && (sslstate & SSTATE_RETRYCONNECT) && !sslconnect()) {
         // The client speaks first: the handshake starts once the connection is made.
         char *text = KXS_sslgraberror();
-        seterror(text != nullptr ? text : copytext("Error on socket"));
+        seterror(text != nullptr ? text : KXU_newcopy("Error on socket"));
         doclose();
         return;
     }
@@ -954,7 +945,7 @@ void KXSocket::writesome()
         if (w->sent < w->size || w->message == nullptr)
             break;
         writes.pop_front();
-        KXhooks.delaymessage(w->object, copytext(w->message), copytext(name), nullptr);
+        KXhooks.delaymessage(w->object, KXU_newcopy(w->message), KXU_newcopy(name), nullptr);
         posted = true;
         delete w;
     }
@@ -979,10 +970,10 @@ void KXSocket::doclose()
     if (waiting)
         return;
     if (error != nullptr) {
-        KXhooks.delaymessage(object, copytext("socketError"), copytext(name), copytext(error));
+        KXhooks.delaymessage(object, KXU_newcopy("socketError"), KXU_newcopy(name), KXU_newcopy(error));
         posted = true;
     } else if (nread == 0) {
-        KXhooks.delaymessage(object, copytext("socketClosed"), copytext(name), nullptr);
+        KXhooks.delaymessage(object, KXU_newcopy("socketClosed"), KXU_newcopy(name), nullptr);
         posted = true;
     } else {
         // Reads waiting for more than is left complete with what is left, then "socketClosed".
@@ -1101,7 +1092,7 @@ bool KXSocket::initsslcontext(bool server)
             if (!ok) {
                 char text[256];
                 snprintf(text, sizeof text, "Error loading CA file and/or directory %s", path);
-                setsslerror(copytext(text));
+                setsslerror(KXU_newcopy(text));
                 delete[] path;
                 lib->SSL_CTX_free(ctx);
                 return false;
@@ -1157,7 +1148,7 @@ bool KXSocket::sslhandshake(bool server)
         if (!server && sslverify) {
             long check = hostcheck(lib, ssl, host.c_str());
             if (check != X509_V_OK) {
-                setsslerror(copytext(lib->X509_verify_cert_error_string(check)));
+                setsslerror(KXU_newcopy(lib->X509_verify_cert_error_string(check)));
                 errno = 0;
                 return false;
             }
@@ -1210,7 +1201,7 @@ char *KXS_sslgraberror()
 {
     const KXSSLSocketLib *lib = SSL_socketlib();
     if (lib == nullptr)
-        return copytext("cannot load SSL library");
+        return KXU_newcopy("cannot load SSL library");
     if (sslerror != nullptr) {
         char *text = sslerror;
         sslerror = nullptr;
@@ -1221,7 +1212,7 @@ char *KXS_sslgraberror()
         return nullptr;
     char text[256];
     lib->ERR_error_string_n(code, text, sizeof text);
-    return copytext(text);
+    return KXU_newcopy(text);
 }
 
 bool KXS_certnamematch(const char *pattern, const char *host)
@@ -1277,7 +1268,7 @@ double IO_cleansockets(double now)
                     s->reads.front()->deadline = now + KXsockettimeout;
                 if (!s->writes.empty())
                     s->writes.front()->deadline = now + KXsockettimeout;
-                KXhooks.delaymessage(s->object, copytext("socketTimeout"), copytext(s->name), nullptr);
+                KXhooks.delaymessage(s->object, KXU_newcopy("socketTimeout"), KXU_newcopy(s->name), nullptr);
             }
         }
         // A call that waits on the socket watches its deadlines itself.
@@ -1404,7 +1395,7 @@ void IO_servesockets(const pollfd *fds, const std::vector<KXSocket *> &owners)
                 continue;
             }
             // A waiting call finds the error text when it wakes.
-            s->seterror(copytext("select error"));
+            s->seterror(KXU_newcopy("select error"));
             s->doclose();
             continue;
         }
@@ -1601,7 +1592,7 @@ void KXS_write_socket(const KXString &data, KXSocket *s, KXObject *object, char 
             return;
         }
         if (message != nullptr) {
-            KXhooks.delaymessage(object, message, copytext(s->name), nullptr);
+            KXhooks.delaymessage(object, message, KXU_newcopy(s->name), nullptr);
             s->posted = true;
         }
         return;
@@ -1785,7 +1776,7 @@ char *KXS_dnsresolve(const char *host)
         return nullptr;
     char dotted[INET_ADDRSTRLEN];
     inet_ntop(AF_INET, &a, dotted, sizeof dotted);
-    return copytext(dotted);
+    return KXU_newcopy(dotted);
 }
 
 char *KXS_hostaddress()
@@ -1803,7 +1794,7 @@ char *KXS_hostaddress()
             continue;
         char dotted[INET_ADDRSTRLEN];
         inet_ntop(AF_INET, &a, dotted, sizeof dotted);
-        found = copytext(dotted);
+        found = KXU_newcopy(dotted);
     }
     freeifaddrs(list);
     return found;

@@ -694,3 +694,17 @@ TEST(CompareNative, Utf16AgainstNative)
     KXString e(reinterpret_cast<const char *>(eacute), sizeof eacute);
     EXPECT_TRUE(KXU_compare_strings_native(e, true, KXString("\x8E"), false));
 }
+
+// The one string copy of the engine: null stays null, the empty text is a text of its own, and
+// the copy holds every byte up to the NUL in storage of its own.
+TEST(NewCopy, NullEmptyAndText)
+{
+    EXPECT_EQ(KXU_newcopy(nullptr), nullptr);
+    for (const char *text : {"", "abc", "caf\x8e line\nnext"}) {
+        char *copy = KXU_newcopy(text);
+        ASSERT_NE(copy, nullptr) << text;
+        EXPECT_NE(copy, text);
+        EXPECT_STREQ(copy, text);
+        delete[] copy;
+    }
+}
