@@ -27,6 +27,7 @@ enum : uint16_t {
     KX_EFFECT_BLINDS = 26,
     KX_EFFECT_WIPE = 27,
     KX_EFFECT_ZOOM = 28,
+    KX_EFFECT_PLUGIN = 46, // a named effect the effects plug-in draws
 };
 
 // Directions, speeds and end images.

@@ -8,6 +8,7 @@
 #include "cardlist.h"
 #include "debugger.h"
 #include "dispatch.h"
+#include "effectplugin.h"
 #include "eps.h"
 #include "error.h"
 #include "eventloop.h"
@@ -293,6 +294,9 @@ int X_init(int argc, char *argv[], char *envp[], int, int)
     const char *geometry = nullptr;
     if (!parseoptions(argc, argv, geometry))
         return 0;
+    // The effects plug-in, once the options have said whether files may be opened.
+    if (KXmajorosversion >= 0x1040)
+        coreimagehack_register();
     KXVariable *count = makeglobal("$#");
     count->getvalue().assign_real(double(varnames.size() - 1));
 
@@ -434,6 +438,7 @@ int X_close()
     KXtooltip = nullptr;
     delete KXdispatcher;
     KXdispatcher = nullptr;
+    coreimagehack_unregister();
 
     for (size_t i = 0; i < KXnkinds; i++)
         if (KXkinds[i].settemplate != nullptr) {

@@ -7,6 +7,7 @@
 #include "audioclip.h"
 #include "card.h"
 #include "context.h"
+#include "effectplugin.h"
 #include "effectsteppers.h"
 #include "eventloop.h"
 #include "globalsettings.h"
@@ -132,12 +133,22 @@ uint8_t fadeopacity(uint8_t b0, uint8_t b1, uint32_t elapsed, uint32_t duration)
     return uint8_t(std::clamp(level, 0.0, 255.0));
 }
 
+// The port of a surface's rectangle, for the effects plug-in.
+KXEffectPort portof(KXSurface *surface, const KXRectangle &r)
+{
+    if (surface == nullptr || surface->pixels == nullptr)
+        return {nullptr, 0, 0, 0};
+    return {surface->row(uint32_t(r.y)) + r.x, r.width, r.height, surface->stride};
+}
+
 // Animates one effect: frames at elapsed 0, then as time passes, the last one always at the
-// full duration; an abort jumps to it. When the window's opacity (b0) differs from the stack's
-// blend level (b1), the window fades from one to the other over the frames. True when the
-// user aborted.
+// full duration; an abort jumps to it. The frames are drawn by the stepper, or by the effects
+// plug-in into its target port when one is given. When the window's opacity (b0) differs from
+// the stack's blend level (b1), the window fades from one to the other over the frames. True
+// when the user aborted.
 bool runframes(KXWindowptr window, const KXRectangle &area, KXEffectStepper stepper, uint16_t direction,
-               uint32_t duration, drawable *startimage, drawable *endimage, uint8_t b0, uint8_t b1)
+               uint32_t duration, drawable *startimage, drawable *endimage, uint8_t b0, uint8_t b1,
+               KXEffectPort *pluginport)
 {
     KXSurface *start = KXG_pixmap_surface(startimage);
     KXSurface *end = KXG_pixmap_surface(endimage);
@@ -146,7 +157,14 @@ bool runframes(KXWindowptr window, const KXRectangle &area, KXEffectStepper step
     double starttime = 0.0;
     for (;;) {
         bool changed = false;
-        if (stepper != nullptr) {
+        if (pluginport != nullptr) {
+            WindowPixels target(window);
+            *pluginport = portof(target.get(), area);
+            if (pluginport->pixels != nullptr)
+                changed = coreimagehack_step(float(double(elapsed) / double(duration)));
+            if (changed)
+                target.touch(area);
+        } else if (stepper != nullptr) {
             WindowPixels target(window);
             if (target.get() != nullptr)
                 changed = stepper(area, target.get(), start, end, direction, elapsed, duration);
@@ -290,15 +308,30 @@ bool KXStack::effectrect(const KXRectangle &r)
                 abort = true;
         }
         KXEffectStepper stepper = kind == KX_EFFECT_PLAIN ? nullptr : KXU_effectstepper(kind);
-        // An effect known only by name plays with the built-in stepper of its effect type when
-        // the effect list knows it; its duration stays that of a named effect.
-        if (kind == 0 && !KXdontuseQTeffects && KXPlayer::initqt())
+        // An effect known only by name is offered to the effects plug-in first; otherwise it
+        // plays with the built-in stepper of its effect type when the effect list knows it; its
+        // duration stays that of a named effect.
+        KXEffectPort targetport = {nullptr, 0, 0, 0};
+        KXEffectPort startport = portof(KXG_pixmap_surface(startimage), {0, 0, area.width, area.height});
+        KXEffectPort endport = portof(KXG_pixmap_surface(endimage), {0, 0, area.width, area.height});
+        bool byplugin = false;
+        if (kind == 0 && coreimagehack_loaded()) {
+            WindowPixels target(window);
+            targetport = portof(target.get(), area);
+            byplugin =
+                coreimagehack_begin(effect->name, &targetport, &startport, &endport, area, effect->arguments);
+        }
+        if (byplugin)
+            kind = KX_EFFECT_PLUGIN;
+        else if (kind == 0 && !KXdontuseQTeffects && KXPlayer::initqt())
             stepper = KXU_effectstepper(KXPlayer::effectkind(effect->name));
         uint32_t duration = KXU_effectduration(kind, effect->speed);
         // A plain effect has no frames of its own: it runs only to fade the window's opacity.
         if (!abort && (kind != KX_EFFECT_PLAIN || old_blendlevel != blendlevel))
             abort = runframes(window, area, stepper, effect->direction, duration, startimage, endimage,
-                              old_blendlevel, blendlevel);
+                              old_blendlevel, blendlevel, byplugin ? &targetport : nullptr);
+        if (byplugin)
+            coreimagehack_end();
         if (kind != KX_EFFECT_PLAIN) {
             WindowPixels target(window);
             KXU_effectcopy(KXG_pixmap_surface(endimage), 0, 0, area.width, area.height, target.get(), area.x,

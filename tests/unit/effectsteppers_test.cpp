@@ -2,7 +2,11 @@
 // stepper has put on the target at the start, the middle and the end of an effect; durations;
 // and the driver playing queued effects into a window's back buffer on the memory backend.
 
+#include <dlfcn.h>
+
+#include "effectplugin.h"
 #include "effectsteppers.h"
+#include "effecttestplugin.h"
 #include "globalsettings.h"
 #include "movieengine.h"
 #include "pixmap.h"
@@ -631,6 +635,49 @@ TEST_F(EffectDriver, AShapedWindowPlaysOnlyWithinItsShape)
     KXlockscreen = 0;
     EXPECT_EQ(full(7, 7) & 0xFFFFFFu, 0xFFFFFFu);
     EXPECT_EQ(full(30, 20) & 0xFFFFFFu, 0xFFFFFFu);
+}
+
+TEST_F(EffectDriver, ANamedEffectThePluginKnowsIsDrawnByIt)
+{
+    // The window shows red and the card is blue; the plug-in draws the start image up to half
+    // way and the end image after, from progress 0 to 1, and is ended once.
+    ASSERT_TRUE(coreimagehack_registerpath(KX_EFFECT_TEST_PLUGIN));
+    void *module = dlopen(KX_EFFECT_TEST_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr);
+    auto get = reinterpret_cast<EffectTestRecord *(*)()>(dlsym(module, "effecttest_record"));
+    ASSERT_NE(get, nullptr);
+    EffectTestRecord *record = get();
+    cards[0]->setsprop(P_BACKCOLOR, KXString("0,0,255"));
+    for (uint32_t &p : buffer())
+        p = 0xFFFF0000u;
+    KXeffectrate = 120; // normal speed: 40 ms
+    const int begun = record->begun, ended = record->ended;
+    KXEffectList *e = new KXEffectList;
+    e->name = new char[6];
+    memcpy(e->name, "plain", 6);
+    KXU_queueeffect(e);
+    KXlockscreen = 1;
+    EXPECT_FALSE(main->effectrect(main->getcurcard()->getrect()));
+    KXlockscreen = 0;
+    EXPECT_EQ(record->begun, begun + 1);
+    EXPECT_EQ(record->ended, ended + 1);
+    EXPECT_GE(record->steps, 2);
+    EXPECT_EQ(record->first, 0.0f);
+    EXPECT_EQ(record->last, 1.0f);
+    EXPECT_EQ(record->area.width, 40);
+    EXPECT_EQ(record->area.height, 30);
+    EXPECT_EQ(pixel(0, 0), 0x0000FFu);
+    EXPECT_EQ(pixel(39, 29), 0x0000FFu);
+
+    // A name it does not know plays as before, without the plug-in.
+    e = new KXEffectList;
+    e->name = new char[8];
+    memcpy(e->name, "unknown", 8);
+    KXU_queueeffect(e);
+    EXPECT_FALSE(main->effectrect(main->getcurcard()->getrect()));
+    EXPECT_EQ(record->begun, begun + 1);
+    coreimagehack_unregister();
+    dlclose(module);
 }
 
 TEST_F(EffectDriver, AStackWithoutAWindowDiscardsItsEffects)
