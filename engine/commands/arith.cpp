@@ -9,6 +9,7 @@
 #include "handler.h"
 #include "handlerlist.h"
 #include "numconv.h"
+#include "operators.h"
 #include "osservices.h"
 #include "property.h"
 #include "scriptpoint.h"
@@ -113,6 +114,7 @@ Parse_stat KXArithCommand::parse(KXScriptPoint &sp)
             return KXE_parseerror(errs.parseexp, sp);
     }
     sourcevar = dynamic_cast<KXVarref *>(source);
+    sourcearith = dynamic_cast<KXArithmetic *>(source);
     KXVarref *sourceroot = source->getrootvarref();
     KXVarref *destroot = destvar != nullptr ? destvar : dest->getrootvarref();
     overlap = sourceroot != nullptr && destroot != nullptr && sourceroot->rootmatches(destroot);
@@ -147,14 +149,29 @@ inline bool KXArithCommand::compute(double left, double right, double &result)
 
 Exec_stat KXArithCommand::exec(KXExecPoint &ep)
 {
-    // A source variable holding a number is read in place.
+    // A number held in place (a variable holding one, or arithmetic on such numbers) is read
+    // where it lies; add and subtract with a plain variable holding a number are done here.
     double held;
-    if (sourcevar != nullptr && sourcevar->heldnumber(ep, held)) {
+    if (sourcevar != nullptr ? sourcevar->heldnumber(ep, held)
+                             : sourcearith != nullptr && sourcearith->heldnumber(ep, held)) {
         ep.setnvalue(held);
-        if (destvar != nullptr)
-            return execvariable(ep);
-        return execcontainer(ep);
+        if (destvar == nullptr)
+            return execcontainer(ep);
+        if (destvar->getdimensions() == 0 && (which == O_PLUS || which == O_MINUS)) {
+            KXVariable *var = destvar->fetchvar(ep);
+            if (var != nullptr && (var->value.format == VF_NUMBER || var->value.format == VF_BOTH)) {
+                var->value.assign_real(which == O_PLUS ? var->value.nvalue + held : var->value.nvalue - held);
+                var->synchronize(ep, true);
+                return ES_NORMAL;
+            }
+        }
+        return execvariable(ep);
     }
+    return execevaluated(ep);
+}
+
+Exec_stat KXArithCommand::execevaluated(KXExecPoint &ep)
+{
     if ((sourcevar != nullptr ? sourcevar->eval(ep) : source->eval(ep)) != ES_NORMAL)
         return KXE_execerror(errs.badexp, line, column);
     if (ep.getformat() == VF_ARRAY) {

@@ -5,6 +5,7 @@
 
 #include "statement.h"
 
+class KXArithmetic;
 class KXChunk;
 class KXExpression;
 class KXProperty;
@@ -48,13 +49,16 @@ class KXArithCommand : public KXStatement
     bool compute(double left, double right, double &result);
     Exec_stat execvariable(KXExecPoint &ep);
     Exec_stat execcontainer(KXExecPoint &ep);
+    // exec when the number is not one held in place: evaluated through the exec point.
+    Exec_stat execevaluated(KXExecPoint &ep);
 
-    KXExpression *source = nullptr; // owned: the number
-    KXVarref *sourcevar = nullptr;  // source when it is a variable reference (read directly)
-    KXChunk *dest = nullptr;        // owned: a destination that is not a plain variable
-    KXVarref *destvar = nullptr;    // owned: a variable destination, with its subscripts
-    KXProperty *destprop = nullptr; // the property dest names (owned by dest), or null
-    bool overlap = false;           // the number and the destination share their root variable
+    KXExpression *source = nullptr;      // owned: the number
+    KXVarref *sourcevar = nullptr;       // source when it is a variable reference (read directly)
+    KXArithmetic *sourcearith = nullptr; // source when it is an arithmetic operation (read as held)
+    KXChunk *dest = nullptr;             // owned: a destination that is not a plain variable
+    KXVarref *destvar = nullptr;         // owned: a variable destination, with its subscripts
+    KXProperty *destprop = nullptr;      // the property dest names (owned by dest), or null
+    bool overlap = false;                // the number and the destination share their root variable
     const int which;
     const bool sourcefirst;
     const Token_type preptype;

@@ -213,7 +213,7 @@ __attribute__((always_inline)) inline Exec_stat runlist(KXExecPoint &ep, KXState
                 return ES_NORMAL;
         }
         ep.setline(s->line);
-        Exec_stat stat = s->run(ep);
+        Exec_stat stat = s->runinner(ep);
         if (stat == ES_NORMAL && !KXexitall)
             continue;
         bool goon = false;

@@ -82,6 +82,8 @@ class KXHandler
     {
         return i < nparamvars && paramvars != nullptr ? paramvars[i] : nullptr;
     }
+    // Where the running call's local or parameter slots are held (null while no call runs).
+    KXVariable *const *const *slotarray(bool param) const { return param ? &paramvars : &localvars; }
 
     const KXString &getname() const { return name; }
     Handler_type gettype() const { return type; }

@@ -327,53 +327,13 @@ inline double remainderof(double l, double r)
         return result;
     return fmod(l, r);
 }
-} // namespace
 
-Exec_stat KXArithmetic::eval(KXExecPoint &ep)
+enum Arith_outcome { AO_OK, AO_DIVZERO, AO_OVERFLOW };
+
+// One arithmetic operation on two numbers. Adding, subtracting, multiplying and dividing
+// doubles sets no errno: only a result that is not finite is an overflow.
+Arith_outcome arithmetic(int which, double l, double r, double &result)
 {
-    if (!operandsknown) {
-        leftvar = dynamic_cast<KXVarref *>(left);
-        rightvar = dynamic_cast<KXVarref *>(right);
-        operandsknown = true;
-    }
-    // Left operand: a prefix sign has none and counts as 0. A variable holding a number is
-    // read in place.
-    double l = 0.0;
-    if (left == nullptr)
-        ep.setnvalue(0.0);
-    else if (leftvar != nullptr && leftvar->heldnumber(ep, l)) {
-    } else {
-        if ((leftvar != nullptr ? leftvar->eval(ep) : left->eval(ep)) != ES_NORMAL) {
-            KXE_execerror(aritherrors(which).left, line, column);
-            return ES_ERROR;
-        }
-        if (ep.getformat() == VF_ARRAY)
-            return evalarrays(ep, true, l);
-        if (!tonumber(ep, l)) {
-            KXE_execerror(aritherrors(which).left, line, column);
-            return ES_ERROR;
-        }
-    }
-
-    // Right operand: into ep itself (the left value has been read into l).
-    double r = 0.0;
-    if (rightvar != nullptr && rightvar->heldnumber(ep, r)) {
-    } else {
-        if (right == nullptr || (rightvar != nullptr ? rightvar->eval(ep) : right->eval(ep)) != ES_NORMAL) {
-            KXE_execerror(aritherrors(which).right, line, column);
-            return ES_ERROR;
-        }
-        if (ep.getformat() == VF_ARRAY)
-            return evalarrays(ep, false, l);
-        if (!tonumber(ep, r)) {
-            KXE_execerror(aritherrors(which).right, line, column);
-            return ES_ERROR;
-        }
-    }
-
-    // Adding, subtracting, multiplying and dividing doubles sets no errno: only a result that
-    // is not finite is an overflow.
-    double result;
     switch (which) {
     case O_PLUS:
         result = l + r;
@@ -388,15 +348,11 @@ Exec_stat KXArithmetic::eval(KXExecPoint &ep)
         // A whole remainder needs no quotient: a divisor of at least 1 in size keeps it finite.
         if (which == O_MOD && wholeremainder(l, r, result))
             break;
-        if (r == 0.0) {
-            KXE_execerror(aritherrors(which).divzero, line, column);
-            return ES_ERROR;
-        }
+        if (r == 0.0)
+            return AO_DIVZERO;
         double q = l / r;
-        if (!std::isfinite(q)) {
-            KXE_execerror(aritherrors(which).overflow, line, column);
-            return ES_ERROR;
-        }
+        if (!std::isfinite(q))
+            return AO_OVERFLOW;
         if (which == O_DIV)
             result = q >= 0.0 ? floor(q) : ceil(q);
         else if (which == O_MOD)
@@ -409,9 +365,150 @@ Exec_stat KXArithmetic::eval(KXExecPoint &ep)
     }
     }
     // A sum or product beyond the largest double is an overflow, whichever its sign.
-    if (!std::isfinite(result)) {
+    return std::isfinite(result) ? AO_OK : AO_OVERFLOW;
+}
+} // namespace
+
+KXArithmetic::Operand KXArithmetic::classify(KXExpression *e, bool isleft)
+{
+    Operand op;
+    if (e == nullptr) {
+        op.kind = isleft ? OK_ZERO : OK_OTHER;
+        return op;
+    }
+    // Parentheses evaluate their contents.
+    while (e != nullptr && dynamic_cast<KXGrouping *>(e) != nullptr && e->rank == OR_FACTOR)
+        e = e->right;
+    if (e == nullptr)
+        return op;
+    if (KXVarref *v = dynamic_cast<KXVarref *>(e)) {
+        op.kind = OK_VARIABLE;
+        op.variable = v;
+    } else if (KXConstant *c = dynamic_cast<KXConstant *>(e);
+               c != nullptr && c->getnumber() != KXConstant::NOVALUE) {
+        op.kind = OK_CONSTANT;
+        op.constant = c->getnumber();
+    } else if (KXArithmetic *a = dynamic_cast<KXArithmetic *>(e)) {
+        op.kind = OK_NESTED;
+        op.nested = a;
+    }
+    return op;
+}
+
+void KXArithmetic::knowoperands()
+{
+    leftop = classify(left, true);
+    rightop = classify(right, false);
+    bothheld = leftop.kind != OK_OTHER && rightop.kind != OK_OTHER;
+    operandsknown = true;
+}
+
+__attribute__((always_inline)) inline bool KXArithmetic::operandnumber(const Operand &op, KXExecPoint &ep,
+                                                                       double &r_number)
+{
+    if (op.kind == OK_VARIABLE)
+        return op.variable->heldnumber(ep, r_number);
+    if (op.kind == OK_CONSTANT) {
+        r_number = op.constant;
+        return true;
+    }
+    if (op.kind == OK_NESTED)
+        return op.nested->heldnumber(ep, r_number);
+    r_number = 0.0;
+    return op.kind == OK_ZERO;
+}
+
+__attribute__((always_inline)) inline bool KXArithmetic::held(KXExecPoint &ep, double &r_number)
+{
+    if (!bothheld) {
+        if (operandsknown)
+            return false;
+        knowoperands();
+        if (!bothheld)
+            return false;
+    }
+    double l, r;
+    if (!operandnumber(leftop, ep, l) || !operandnumber(rightop, ep, r))
+        return false;
+    // The three that need no check but the result's are done here; the others out of line.
+    switch (which) {
+    case O_PLUS:
+        r_number = l + r;
+        break;
+    case O_MINUS:
+        r_number = l - r;
+        break;
+    case O_TIMES:
+        r_number = l * r;
+        break;
+    default:
+        return arithmetic(which, l, r, r_number) == AO_OK;
+    }
+    return std::isfinite(r_number);
+}
+
+bool KXArithmetic::heldnumber(KXExecPoint &ep, double &r_number)
+{
+    return held(ep, r_number);
+}
+
+Exec_stat KXArithmetic::eval(KXExecPoint &ep)
+{
+    double result;
+    if (held(ep, result)) {
+        ep.setnvalue(result);
+        return ES_NORMAL;
+    }
+    return evalgeneral(ep);
+}
+
+Exec_stat KXArithmetic::evalgeneral(KXExecPoint &ep)
+{
+    double result;
+    // Left operand: a prefix sign has none and counts as 0.
+    // A variable holding a number is still read in place when the other operand is not.
+    double l = 0.0;
+    if (left == nullptr)
+        ep.setnvalue(0.0);
+    else if (leftop.kind == OK_VARIABLE && leftop.variable->heldnumber(ep, l)) {
+    } else {
+        if (left->eval(ep) != ES_NORMAL) {
+            KXE_execerror(aritherrors(which).left, line, column);
+            return ES_ERROR;
+        }
+        if (ep.getformat() == VF_ARRAY)
+            return evalarrays(ep, true, l);
+        if (!tonumber(ep, l)) {
+            KXE_execerror(aritherrors(which).left, line, column);
+            return ES_ERROR;
+        }
+    }
+
+    // Right operand: into ep itself (the left value has been read into l).
+    double r = 0.0;
+    if (rightop.kind == OK_VARIABLE && rightop.variable->heldnumber(ep, r)) {
+    } else {
+        if (right == nullptr || right->eval(ep) != ES_NORMAL) {
+            KXE_execerror(aritherrors(which).right, line, column);
+            return ES_ERROR;
+        }
+        if (ep.getformat() == VF_ARRAY)
+            return evalarrays(ep, false, l);
+        if (!tonumber(ep, r)) {
+            KXE_execerror(aritherrors(which).right, line, column);
+            return ES_ERROR;
+        }
+    }
+
+    switch (arithmetic(which, l, r, result)) {
+    case AO_DIVZERO:
+        KXE_execerror(aritherrors(which).divzero, line, column);
+        return ES_ERROR;
+    case AO_OVERFLOW:
         KXE_execerror(aritherrors(which).overflow, line, column);
         return ES_ERROR;
+    default:
+        break;
     }
     ep.setnvalue(result);
     return ES_NORMAL;

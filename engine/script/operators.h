@@ -75,16 +75,43 @@ class KXArithmetic : public KXOperator
   public:
     KXArithmetic(int32_t r, int opnumber) : KXOperator(r), which(opnumber) {}
     Exec_stat eval(KXExecPoint &ep) override;
+    // The result as a number, when both operands are numbers read where they lie (a variable
+    // holding a number, a number constant, or such an operation of its own) and the operation
+    // succeeds: no exec point is touched. False otherwise, with nothing changed or reported;
+    // eval then takes the general path, which reads the same numbers.
+    bool heldnumber(KXExecPoint &ep, double &r_number);
 
   protected:
     Exec_stat evalarrays(KXExecPoint &ep, bool leftarray, double l);
+    // eval when heldnumber cannot give the result: operands through the exec point, arrays,
+    // errors.
+    Exec_stat evalgeneral(KXExecPoint &ep);
+
+    // How an operand is read by heldnumber (found at the first run).
+    enum Operand_kind : uint8_t {
+        OK_OTHER,    // evaluated through the exec point
+        OK_ZERO,     // no left operand (a prefix sign): 0
+        OK_VARIABLE, // a variable reference, read in place
+        OK_CONSTANT, // a number constant
+        OK_NESTED,   // an arithmetic operation, itself read by heldnumber
+    };
+    struct Operand {
+        Operand_kind kind = OK_OTHER;
+        KXVarref *variable = nullptr;
+        KXArithmetic *nested = nullptr;
+        double constant = 0.0;
+    };
+    static Operand classify(KXExpression *e, bool isleft);
+    static bool operandnumber(const Operand &op, KXExecPoint &ep, double &r_number);
+    // heldnumber, compiled into eval.
+    bool held(KXExecPoint &ep, double &r_number);
+    void knowoperands();
 
     const int which; // the Operators number
-    // The operands that are variable references, read through the reference directly (looked
-    // for at the first run).
-    KXVarref *leftvar = nullptr;
-    KXVarref *rightvar = nullptr;
+    Operand leftop;
+    Operand rightop;
     bool operandsknown = false;
+    bool bothheld = false; // neither operand is of the kind evaluated through the exec point
 };
 
 class KXTimes : public KXArithmetic

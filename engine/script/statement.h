@@ -40,6 +40,16 @@ class KXStatement
             return outofmemory();
         }
     }
+    // run for a statement of a control structure's list: the structure is itself running, so
+    // its run already counts the depth at which the memory reserve is taken again.
+    Exec_stat runinner(KXExecPoint &ep)
+    {
+        try {
+            return exec(ep);
+        } catch (const std::bad_alloc &) {
+            return outofmemory();
+        }
+    }
     // Statement lines for the debugger; declarations answer 0.
     virtual uint16_t linecount();
 

@@ -23,7 +23,8 @@ KXVarref::KXVarref(KXVariable *var, uint16_t p_index, bool scriptlocal)
 }
 
 KXVarref::KXVarref(KXHandler *h, uint16_t p_index, bool param)
-    : handler(h), subscript(nullptr), index(p_index), isparam(param)
+    : handler(h), slots(h != nullptr ? h->slotarray(param) : nullptr), subscript(nullptr), index(p_index),
+      isparam(param)
 {
 }
 

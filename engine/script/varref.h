@@ -17,6 +17,11 @@ class KXVarref final : public KXExpression
   public:
     KXVariable *variable = nullptr; // globals and script-local variables
     KXHandler *handler = nullptr;   // handler locals and parameters: the handler of the slot
+    // The handler's array of the running call's slots (its locals' or its parameters'), read
+    // at every use: no bounds test is needed, as every call makes at least as many slots as
+    // the handler had when the reference was compiled, and a local that a do text adds lives
+    // until the call that ran the text ends, longer than the text's references.
+    KXVariable *const *const *slots = nullptr;
     union {
         KXExpression *subscript;   // one subscript
         KXExpression **subscripts; // two or more (malloc'd array)
@@ -77,8 +82,10 @@ class KXVarref final : public KXExpression
     // Inline: every read and store of a variable starts here.
     KXVariable *fetchvar(KXExecPoint &ep)
     {
-        if (handler != nullptr)
-            return isparam ? handler->getparamvar(index) : handler->getlocalvar(index);
+        if (slots != nullptr) {
+            KXVariable *const *running = *slots;
+            return running != nullptr ? running[index] : nullptr;
+        }
         if (isscriptlocal && ep.getparentuse() != nullptr)
             return KXhooks.behaviourvariable(ep.getparentuse(), index);
         return variable;
