@@ -354,6 +354,25 @@ TEST_F(FieldKeysScroll, ListKeysMoveTheHiliteAndScrollItIntoView)
     EXPECT_LE(last.y + last.height, area.y + area.height);
 }
 
+TEST_F(FieldKeysScroll, WheelKeysScrollAFieldWithoutTheFocus)
+{
+    // A wheel step moves the text by 15 % of the text area's height (196): 29 pixels, down for
+    // the negative step's key, up for the positive one's; the field need not have the focus.
+    ASSERT_EQ(KXactivefield, nullptr);
+    ASSERT_FALSE(field->getstate(CS_KFOCUSED));
+    const uint32_t WHEEL_UP = 0xFF1D, WHEEL_DOWN = 0xFF1C;
+    EXPECT_TRUE(key(WHEEL_DOWN));
+    EXPECT_EQ(field->getscrolly(), 29);
+    EXPECT_TRUE(key(WHEEL_DOWN));
+    EXPECT_EQ(field->getscrolly(), 58);
+    EXPECT_TRUE(key(WHEEL_UP));
+    EXPECT_EQ(field->getscrolly(), 29);
+    // With Control held the wheel keys find no action and are not used.
+    EXPECT_FALSE(key(WHEEL_DOWN, CONTROL));
+    EXPECT_EQ(field->getscrolly(), 29);
+    EXPECT_EQ(field->getselstart(), field->getselend());
+}
+
 TEST_F(FieldKeysScroll, PageKeysMoveTheCaretByTheAreaLessTheTextHeight)
 {
     // Lines by their font (fixedLineHeight off) with a text height of 40: a page is 196 - 40 =
