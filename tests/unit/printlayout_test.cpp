@@ -214,4 +214,40 @@ TEST_F(PrintLayoutTest, MarkedCardsAndARectangleLeaveTheFlowAlone)
                                                      "1:308,72,200,150 c3", "end"}));
 }
 
+TEST_F(PrintLayoutTest, NestedOpensCancelAndTheLayoutScale)
+{
+    // A close with no job changes nothing; three opens need three closes before the job ends.
+    printer.Close();
+    EXPECT_TRUE(printer.log.empty());
+    printer.Open(false);
+    printer.Open(false);
+    printer.Open(false);
+    printer.LayoutCard(cards[0], nullptr);
+    printer.Close();
+    printer.Close();
+    EXPECT_EQ(printer.log, std::vector<std::string>{"1:72,72,200,150 c1"});
+    printer.Close();
+    EXPECT_EQ(printer.log.back(), "end");
+
+    // Cancelled: later cards of the job print nothing, and the next job starts afresh.
+    printer.log.clear();
+    printer.Open(false);
+    printer.LayoutCard(cards[0], nullptr);
+    printer.Cancel();
+    EXPECT_EQ(printer.GetJobStatus(), PRINTER_STATUS_CANCELLED);
+    printer.LayoutCard(cards[1], nullptr);
+    printer.Close();
+    EXPECT_EQ(printer.GetJobStatus(), PRINTER_STATUS_OK);
+    printer.LayoutCard(cards[2], nullptr);
+    EXPECT_EQ(printer.log,
+              (std::vector<std::string>{"1:72,72,200,150 c1", "end", "1:72,72,200,150 c3", "end"}));
+
+    // A layout scale of -1 keeps the old one; 0 is stored.
+    printer.SetLayoutScale(0.5);
+    printer.SetLayoutScale(-1);
+    EXPECT_EQ(printer.GetLayoutScale(), 0.5);
+    printer.SetLayoutScale(0);
+    EXPECT_EQ(printer.GetLayoutScale(), 0.0);
+}
+
 } // namespace
