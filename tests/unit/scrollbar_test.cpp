@@ -557,6 +557,26 @@ TEST_F(ScrollbarDrawing, MacScrollbarArrowsThumbAndBorder)
 namespace
 {
 
+TEST_F(ScrollbarDrawing, WindowsScaleGrooveRunsAcrossTheWholeWidth)
+{
+    // A horizontal scale 100 x 30 in the Windows 95 look, its thumb in the middle. Its groove is
+    // four lines across the whole control from y = g, g = min(8, k x 30 / 4 + 1) with k = 1 for
+    // an inner height of 26 or more: grey, black, then two in the top colour (white).
+    KXlook = LF_WIN95;
+    sb->setflag(true, F_SB_SCALE);
+    place({0, 0, 100, 30}, true);
+    sb->setthumb(32767, 0, 512, 65535);
+    ASSERT_GE(sb->getrect().height - 2 * sb->getborderwidth(), 26);
+    paint("win-scale");
+    for (int x : {5, 94}) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(at(x, 8), 0xFF808080u);
+        EXPECT_EQ(at(x, 9), BLACK);
+        EXPECT_EQ(at(x, 10), 0xFFFFFFFFu);
+        EXPECT_EQ(at(x, 11), 0xFFFFFFFFu);
+    }
+}
+
 TEST_F(ScrollbarDrawing, MacScrollbarWithNothingToScrollHasAPaleTrack)
 {
     // A thumb as large as the range leaves nothing to scroll: the scrollbar is drawn disabled,
