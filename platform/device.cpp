@@ -295,6 +295,8 @@ void KXWindowDevice::freecursor(KXCursor *)
 bool KXWindowDevice::close(bool)
 {
     if (opened) {
+        backdropforced = backdropon = false;
+        finalisebackdrop();
         closeIME();
         backend->close();
         opened = false;
@@ -1137,6 +1139,12 @@ bool KXWindowDevice::dispatchevent(const KXPlatformEvent &ev, bool dispatch, boo
     if (KXdispatcher == nullptr)
         return false;
     KXWindowptr w = windowptr(ev.window);
+    if (ev.window != 0 && ev.window == backdropwindow && ev.what != KXEV_UPDATE) {
+        // A click on the backdrop brings it to the front: the stacks go back over it.
+        if (ev.what == KXEV_MOUSE_DOWN || (ev.what == KXEV_ACTIVATE && ev.message == 1))
+            restack();
+        return false;
+    }
     switch (ev.what) {
     case KXEV_NULL:
         return true;
@@ -1254,6 +1262,12 @@ bool KXWindowDevice::dispatchevent(const KXPlatformEvent &ev, bool dispatch, boo
         return true;
     }
     case KXEV_UPDATE:
+        if (ev.window != 0 && ev.window == backdropwindow) {
+            if (!backdroppixels.empty())
+                backend->present(backdropwindow, backdroppixels.data(), uint32_t(facts.width) * 4,
+                                 facts.width, facts.height, ev.rect);
+            return false;
+        }
         paint(ev.window, ev.rect, false);
         return false;
     case KXEV_DRAG_ENTER:
@@ -1429,6 +1443,146 @@ bool KXWindowDevice::setclipboard(KXPasteboard *pasteboard)
 KXPasteboard *KXWindowDevice::getclipboard()
 {
     return opened ? selectionpasteboard(backend, KXSEL_CLIPBOARD) : KXUIDC::getclipboard();
+}
+
+// ---- the backdrop ----
+
+bool KXWindowDevice::initialisebackdrop()
+{
+    if (backdropwindow != 0)
+        return true;
+    if (!opened)
+        return false;
+    KXWindowDesc desc;
+    desc.rect = {0, 0, facts.width, facts.height};
+    desc.wclass = 6;
+    desc.borderless = true;
+    desc.mode = WM_CLOSED;
+    backdropwindow = backend->createwindow(desc);
+    return backdropwindow != 0;
+}
+
+void KXWindowDevice::finalisebackdrop()
+{
+    if (backdropwindow != 0)
+        backend->destroywindow(backdropwindow);
+    backdropwindow = 0;
+    backdroppixels.clear();
+}
+
+void KXWindowDevice::updatebackdrop()
+{
+    if (backdropwindow == 0)
+        return;
+    uint16_t width = facts.width, height = facts.height;
+    uint32_t colour = 0xFF000000u | (uint32_t(backdropcolour.red >> 8) << 16) |
+                      (uint32_t(backdropcolour.green >> 8) << 8) | uint32_t(backdropcolour.blue >> 8);
+    backdroppixels.assign(size_t(width) * height, colour);
+    Plane pattern;
+    if (plane(backdroppattern, pattern) && pattern.width != 0 && pattern.height != 0)
+        for (uint32_t y = 0; y < height; y++)
+            for (uint32_t x = 0; x < width; x++)
+                backdroppixels[size_t(y) * width + x] =
+                    0xFF000000u | pattern.pixels[(y % pattern.height) * pattern.stride + x % pattern.width];
+    // The badge: at its own size, its left edge at 32 and its bottom 32 above the screen's.
+    uint16_t bw = 0, bh = 0;
+    std::vector<uint32_t> badge;
+    if (backdropforced && imagepixels(backdropbadge, bw, bh, badge)) {
+        int left = 32, top = int(height) - 32 - int(bh);
+        for (int y = 0; y < bh; y++)
+            for (int x = 0; x < bw; x++) {
+                int px = left + x, py = top + y;
+                if (px < 0 || py < 0 || px >= width || py >= height)
+                    continue;
+                uint32_t src = badge[size_t(y) * bw + size_t(x)];
+                uint32_t a = src >> 24;
+                uint32_t &dst = backdroppixels[size_t(py) * width + size_t(px)];
+                uint32_t out = 0xFF000000u;
+                for (int shift = 0; shift < 24; shift += 8) {
+                    uint32_t sc = (src >> shift) & 0xFF, dc = (dst >> shift) & 0xFF;
+                    out |= ((sc * a + dc * (255 - a) + 127) / 255) << shift;
+                }
+                dst = out;
+            }
+    }
+    backend->present(backdropwindow, backdroppixels.data(), uint32_t(width) * 4, width, height,
+                     {0, 0, width, height});
+}
+
+void KXWindowDevice::restack()
+{
+    if (backdropwindow == 0 || (!backdropon && !backdropforced && !KXraisewindows))
+        return;
+    backend->raisewindow(backdropwindow);
+    // Documents and dialogs first, palettes over them; each tier back to front.
+    for (int tier = 0; tier < 2; tier++) {
+        std::vector<KXWindowId> order;
+        for (uint16_t n = 1; n <= buffers.size() + 8 && KXstacks != nullptr; n++) {
+            KXStack *stack = KXstacks->getstack(n);
+            if (stack == nullptr || stack->getw() == nullptr || buffers.count(id(stack->getw())) == 0)
+                continue;
+            bool palette = stack->getmode() == WM_PALETTE;
+            if (palette == (tier == 1) &&
+                std::find(order.begin(), order.end(), id(stack->getw())) == order.end())
+                order.push_back(id(stack->getw()));
+        }
+        for (auto it = order.rbegin(); it != order.rend(); ++it)
+            backend->raisewindow(*it);
+    }
+}
+
+void KXWindowDevice::enablebackdrop(bool forced)
+{
+    bool &reason = forced ? backdropforced : backdropon;
+    if (reason)
+        return;
+    reason = true;
+    if (initialisebackdrop()) {
+        updatebackdrop();
+        backend->showwindow(backdropwindow, true);
+        restack();
+    } else {
+        backdropon = false;
+        finalisebackdrop();
+    }
+}
+
+void KXWindowDevice::disablebackdrop(bool forced)
+{
+    bool &reason = forced ? backdropforced : backdropon;
+    if (!reason)
+        return;
+    reason = false;
+    if (backdropon || backdropforced)
+        updatebackdrop();
+    else if (backdropwindow != 0)
+        backend->showwindow(backdropwindow, false);
+}
+
+void KXWindowDevice::configurebackdrop(const KXColor &color, drawable *pattern, KXImage *badge)
+{
+    if (badge == backdropbadge && pattern == backdroppattern && color.red == backdropcolour.red &&
+        color.green == backdropcolour.green && color.blue == backdropcolour.blue)
+        return;
+    backdropcolour = color;
+    backdroppattern = pattern;
+    backdropbadge = badge;
+    alloccolor(backdropcolour, false);
+    if (backdropon || backdropforced)
+        updatebackdrop();
+}
+
+void KXWindowDevice::assignbackdrop(Window_mode, KXWindowptr)
+{
+    // A window of the engine's goes over the backdrop in its tier.
+    restack();
+}
+
+void KXWindowDevice::enactraisewindows()
+{
+    if (KXraisewindows)
+        initialisebackdrop();
+    restack();
 }
 
 // ---- images for the window system ----

@@ -112,6 +112,16 @@ class KXWindowDevice : public KXUIDC
     void activateIME(bool activate) override;
     void clearIME(KXWindowptr window) override;
     void closeIME() override;
+    // The backdrop: a frameless window over the whole screen behind the stacks' windows, in the
+    // backdrop's colour, tiled with its pattern, with the badge image on a forced backdrop. Shown
+    // while either reason holds (forced, or the backdrop property); the stacks' windows are
+    // raised over it, palettes over the rest.
+    void enablebackdrop(bool forced) override;
+    void disablebackdrop(bool forced) override;
+    void configurebackdrop(const KXColor &color, drawable *pattern, KXImage *badge) override;
+    void assignbackdrop(Window_mode mode, KXWindowptr window) override;
+    void enactraisewindows() override;
+    KXWindowId getbackdrop() const { return backdropwindow; }
     // The windows' icon: the image of that id, 128 by 128 (0 or no such image: none).
     void seticon(uint32_t iconid) override;
     // An image's pixels scaled to width by height (0: its own size) as 0xAARRGGBB, the alpha from
@@ -189,6 +199,19 @@ class KXWindowDevice : public KXUIDC
     // stands there as the composition.
     void compose(const KXPlatformEvent &event);
     bool imeopen = false;
+    // The backdrop (see enablebackdrop): its two reasons, its window and pixels, its look.
+    bool backdropforced = false, backdropon = false;
+    KXWindowId backdropwindow = 0;
+    std::vector<uint32_t> backdroppixels;
+    KXColor backdropcolour = {0, 0, 0, 0, 0};
+    drawable *backdroppattern = nullptr;
+    KXImage *backdropbadge = nullptr;
+    bool initialisebackdrop();
+    void finalisebackdrop();
+    // Draws the whole backdrop and presents it.
+    void updatebackdrop();
+    // The stacks' windows over the backdrop: documents, then palettes, each raised in turn.
+    void restack();
     // The modifiers a drag reports, in force for the length of a dispatcher call.
     uint16_t swapmods(uint16_t modifiers);
     // Pointer tracking at a screen position: which window and stack are under the mouse.

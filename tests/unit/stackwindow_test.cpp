@@ -261,6 +261,97 @@ TEST_F(StackWindowTest, TheIconPropertySetsTheWindowsIconAt128By128)
     EXPECT_TRUE(memory()->icon.empty());
 }
 
+TEST_F(StackWindowTest, TheBackdropCoversTheScreenBehindTheStacks)
+{
+    // The backdrop property shows a frameless window over the whole screen, black, and raises
+    // the stack's window over it.
+    memory()->log.clear();
+    ASSERT_TRUE(run(stack, "set the backdrop to \"black\""));
+    KXWindowId b = device->getbackdrop();
+    ASSERT_NE(b, 0u);
+    const KXMemoryWindow &back = memory()->windows[b];
+    EXPECT_TRUE(back.visible);
+    EXPECT_TRUE(back.desc.borderless);
+    EXPECT_EQ(back.desc.rect.x, 0);
+    EXPECT_EQ(back.desc.rect.width, 1024);
+    EXPECT_EQ(back.desc.rect.height, 768);
+    EXPECT_EQ(memory()->pixel(b, 700, 600), 0xFF000000u);
+    std::string log = memory()->takelog();
+    std::string raises = "raise " + std::to_string(b) + ";raise " + std::to_string(w) + ";";
+    EXPECT_NE(log.find(raises), std::string::npos) << log;
+    // A click on it brings it forward: the stack goes over it again.
+    KXPlatformEvent e;
+    e.what = KXEV_MOUSE_DOWN;
+    e.window = b;
+    e.where = {700, 600};
+    e.button = 1;
+    memory()->post(e);
+    events();
+    log = memory()->takelog();
+    EXPECT_NE(log.find(raises), std::string::npos) << log;
+    // Its colour changes: drawn again at once.
+    device->configurebackdrop({0, 0x1200, 0x3400, 0x5600}, nullptr, nullptr);
+    EXPECT_EQ(memory()->pixel(b, 10, 10), 0xFF123456u);
+
+    // Cleared, it is hidden; a forced backdrop stays up whatever the property says.
+    ASSERT_TRUE(run(stack, "set the backdrop to none"));
+    EXPECT_FALSE(memory()->windows[b].visible);
+    device->enablebackdrop(true);
+    EXPECT_TRUE(memory()->windows[b].visible);
+    ASSERT_TRUE(run(stack, "set the backdrop to \"black\""));
+    ASSERT_TRUE(run(stack, "set the backdrop to none"));
+    EXPECT_TRUE(memory()->windows[b].visible);
+    EXPECT_EQ(memory()->pixel(b, 10, 10), 0xFF000000u);
+    device->disablebackdrop(true);
+    EXPECT_FALSE(memory()->windows[b].visible);
+}
+
+TEST_F(StackWindowTest, AForcedBackdropShowsItsBadgeAboveTheBottomLeftCorner)
+{
+    // A 2 by 2 white badge, its left edge at 32 and its bottom 32 above the screen's bottom.
+    KXtemplateimage = new KXImage;
+    bool made = run(stack, "create image \"B\"");
+    delete KXtemplateimage;
+    KXtemplateimage = nullptr;
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(run(stack, "set the rect of image \"B\" to 0,0,2,2\n"
+                           "put empty into d\n"
+                           "repeat 4 times\n"
+                           "put numToChar(0) & numToChar(255) & numToChar(255) & numToChar(255) after d\n"
+                           "end repeat\n"
+                           "set the imageData of image \"B\" to d"));
+    ASSERT_TRUE(run(stack, "global gBadge\nput the id of image \"B\" into gBadge"));
+    KXImage *badge = stack->resolveimageid(uint32_t(std::stoul(globaltext("gBadge"))));
+    ASSERT_NE(badge, nullptr);
+    device->configurebackdrop({0, 0, 0, 0xFFFF}, nullptr, badge);
+    device->enablebackdrop(false);
+    KXWindowId b = device->getbackdrop();
+    // Not forced: no badge.
+    EXPECT_EQ(memory()->pixel(b, 32, 734), 0xFF0000FFu);
+    device->enablebackdrop(true);
+    struct Case {
+        int x, y;
+        uint32_t pixel;
+    } cases[] = {{32, 734, 0xFFFFFFFF}, {33, 735, 0xFFFFFFFF}, {31, 734, 0xFF0000FF},
+                 {34, 735, 0xFF0000FF}, {32, 733, 0xFF0000FF}, {32, 736, 0xFF0000FF}};
+    for (const Case &c : cases)
+        EXPECT_EQ(memory()->pixel(b, c.x, c.y), c.pixel) << c.x << "," << c.y;
+    // Exposed, it is presented again from what was drawn.
+    memory()->windows[b].pixels.assign(memory()->windows[b].pixels.size(), 0);
+    KXPlatformEvent e;
+    e.what = KXEV_UPDATE;
+    e.window = b;
+    e.rect = {0, 700, 100, 68};
+    memory()->post(e);
+    events();
+    for (const Case &c : cases)
+        EXPECT_EQ(memory()->pixel(b, c.x, c.y), c.pixel) << "exposed " << c.x << "," << c.y;
+    EXPECT_EQ(memory()->pixel(b, 500, 10), 0u);
+    device->disablebackdrop(true);
+    device->disablebackdrop(false);
+    device->configurebackdrop({0, 0, 0, 0}, nullptr, nullptr);
+}
+
 TEST_F(StackWindowTest, IconifyingFromTheScriptAndFromTheWindowManager)
 {
     ASSERT_TRUE(run(stack, "set the iconic of me to true"));

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Smoke tests of the X11 backend: a stack file opens in a window on a private Xvfb server with
-# its title and window type, the pointer reaches the button under it, typing reaches the card's
+# its title and window type over a backdrop, the pointer reaches the button under it, typing reaches the card's
 # keyDown handler and on into the focused field, also after client messages of garbage, closing
 # the window sends closeStack, and the engine ends with a message when
 # the server goes away. Skips with a message where no X server can be started.
@@ -31,6 +31,9 @@ on keyDown k
 end keyDown
 SCRIPT
 cat >"$tmp/stack.kxs" <<'SCRIPT'
+on openStack
+  set the backdrop to "black"
+end openStack
 on closeStack
   put "field" && field "Entry" & return after url ("file:" & $TMPDIR & "/smoke.log")
   put "closeStack" & return after url ("file:" & $TMPDIR & "/smoke.log")
@@ -103,6 +106,17 @@ if [ -x "$grabber" ]; then
     sleep 0.1
   done
   check "the card's colour in the window" "200,220,255" "$shown"
+  # The backdrop covers the screen behind the stack's window.
+  rootwin=$(xwininfo -root 2>/dev/null | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
+  if [ -n "$rootwin" ]; then
+    for _ in $(seq 1 30); do
+      behind=$("$grabber" "$rootwin" 50 50 2>/dev/null)
+      front=$("$grabber" "$rootwin" 105 105 2>/dev/null)
+      [ "$behind,$front" = "0,0,0,200,220,255" ] && break
+      sleep 0.1
+    done
+    check "the backdrop behind the window" "0,0,0 200,220,255" "$behind $front"
+  fi
 else
   echo "x11 smoke: the window's pixels not read (no x11_grabwindow)"
 fi
