@@ -5,6 +5,9 @@
 //                                      when large) until another program takes it or 20 s pass
 //   x11_selection drop WINDOW PATH     drags the file PATH onto the middle of WINDOW with XDND
 //                                      version 5 and prints the action the window finished with
+//   x11_selection manager FILE         a clipboard manager: saves the clipboard's UTF-8 text
+//                                      into FILE when asked (SAVE_TARGETS), prints "ready" and
+//                                      "saved"; exit 1 when not asked within 20 s
 //   x11_selection target X Y           maps an XDND-aware 200x200 window at X,Y, prints "ready",
 //                                      accepts the first drop (copy) and prints the dropped
 //                                      UTF-8 text; exit 1 when none comes within 20 s
@@ -68,26 +71,27 @@ std::string readprop(Window w, Atom property, Atom &type)
     return out;
 }
 
-int get(const char *target)
+// The CLIPBOARD's bytes of the target, following INCR; false when refused or not answered.
+bool fetch(const char *target, std::string &bytes)
 {
     Atom property = atom("KX_TEST");
     XConvertSelection(display, atom("CLIPBOARD"), atom(target), property, self, CurrentTime);
     XEvent e;
     if (!next(SelectionNotify, self, e, 5) || e.xselection.property == None)
-        return 1;
+        return false;
     // Notices of the owner's writes before its answer are no INCR chunk.
     XEvent stale;
     while (XCheckTypedWindowEvent(display, self, PropertyNotify, &stale)) {
     }
     Atom type;
-    std::string bytes = readprop(self, property, type);
+    bytes = readprop(self, property, type);
     if (type == atom("INCR")) {
         bytes.clear();
         for (;;) {
             XEvent p;
             do {
                 if (!next(PropertyNotify, self, p, 5))
-                    return 1;
+                    return false;
             } while (p.xproperty.state != PropertyNewValue);
             std::string chunk = readprop(self, property, type);
             if (chunk.empty())
@@ -95,7 +99,52 @@ int get(const char *target)
             bytes += chunk;
         }
     }
+    return true;
+}
+
+int get(const char *target)
+{
+    std::string bytes;
+    if (!fetch(target, bytes))
+        return 1;
     fwrite(bytes.data(), 1, bytes.size(), stdout);
+    return 0;
+}
+
+// A clipboard manager: owns CLIPBOARD_MANAGER, prints "ready"; asked to save the clipboard
+// (SAVE_TARGETS), it reads the clipboard's UTF-8 text from its owner into the file, tells the
+// asker it is done and prints "saved". Exit 1 when nobody asks within 20 s or the owner does not
+// answer.
+int manager(const char *file)
+{
+    Atom name = atom("CLIPBOARD_MANAGER");
+    XSetSelectionOwner(display, name, self, CurrentTime);
+    if (XGetSelectionOwner(display, name) != self)
+        return 1;
+    printf("ready\n");
+    fflush(stdout);
+    XEvent e;
+    if (!next(SelectionRequest, self, e, 20))
+        return 1;
+    XSelectionRequestEvent r = e.xselectionrequest;
+    std::string bytes;
+    bool saved = r.target == atom("SAVE_TARGETS") && fetch("UTF8_STRING", bytes);
+    if (saved) {
+        std::ofstream out(file, std::ios::binary);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    XEvent answer = {};
+    answer.xselection.type = SelectionNotify;
+    answer.xselection.requestor = r.requestor;
+    answer.xselection.selection = r.selection;
+    answer.xselection.target = r.target;
+    answer.xselection.property = saved ? (r.property != None ? r.property : r.target) : None;
+    answer.xselection.time = r.time;
+    XSendEvent(display, r.requestor, False, NoEventMask, &answer);
+    XSync(display, False);
+    if (!saved)
+        return 1;
+    printf("saved\n");
     return 0;
 }
 
@@ -319,6 +368,8 @@ int main(int argc, char **argv)
         rc = set(argv[2], argv[3]);
     else if (mode == "target" && argc > 3)
         rc = target(atoi(argv[2]), atoi(argv[3]));
+    else if (mode == "manager")
+        rc = manager(argv[2]);
     else if (mode == "drop" && argc > 3)
         rc = drop(Window(strtoul(argv[2], nullptr, 0)), argv[3]);
     XCloseDisplay(display);

@@ -3,7 +3,8 @@
 # text the engine copied (as UTF-8 and as Latin-1, and its targets), and the engine pastes text
 # another program owns, small and large (in pieces, INCR, both ways); a file dragged from another
 # program drops onto a button that accepts it, and text dragged from the button drops onto
-# another program's window, showing its drag image under the pointer.
+# another program's window, showing its drag image under the pointer; at the end a clipboard
+# manager keeps the clipboard of the engine that quits.
 # Skips where no X server can be started.
 # Usage: tests/x11/transfer.sh KINETRIX [X11_SELECTION]
 set -u
@@ -53,7 +54,16 @@ on startUp
   end repeat
   set the clipboardData["text"] to t
   step 4
+  send "finish" to me in 200 milliseconds
 end startUp
+on finish
+  -- At the end the clipboard goes to the clipboard manager as the engine quits.
+  if there is a file ($TMPDIR & "/go5") then
+    set the clipboardData["text"] to "kept" && numToChar(142)
+    quit
+  end if
+  send "finish" to me in 200 milliseconds
+end finish
 on step n
   put n into url ("file:" & $TMPDIR & "/step" & n)
   wait until there is a file ($TMPDIR & "/go" & n) with messages
@@ -149,6 +159,22 @@ if [ -n "$win" ]; then
   waitfile dragended && check "drag action" "copy" "$(cat "$tmp/dragended")"
 else
   check "the window for the drop" "found" "none"
+fi
+# 6: the engine quits: a clipboard manager keeps what it copied last.
+"$helper" manager "$tmp/saved" >"$tmp/manager" &
+mpid=$!
+for _ in $(seq 1 50); do grep -q ready "$tmp/manager" 2>/dev/null && break; sleep 0.1; done
+touch "$tmp/go5"
+wait "$mpid"
+check "clipboard manager" "$(printf 'ready\nsaved')" "$(cat "$tmp/manager")"
+check "kept by the manager" "$(printf 'kept \xc3\xa9')" "$(cat "$tmp/saved" 2>/dev/null)"
+for _ in $(seq 1 50); do kill -0 "$epid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$epid" 2>/dev/null; then
+  check "the engine quit" "yes" "no"
+else
+  wait "$epid"
+  check "exit code after quitting" "0" "$?"
+  epid=""
 fi
 if [ $fail -ne 0 ]; then
   echo "x11 transfer: engine stderr:"
