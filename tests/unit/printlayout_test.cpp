@@ -250,4 +250,22 @@ TEST_F(PrintLayoutTest, NestedOpensCancelAndTheLayoutScale)
     EXPECT_EQ(printer.GetLayoutScale(), 0.0);
 }
 
+TEST_F(PrintLayoutTest, TheNullPrinterFailsEveryJob)
+{
+    // No printer to choose, no settings, and a job that fails as it opens.
+    KXNullPrinter none;
+    none.SetDeviceName("Office");
+    EXPECT_EQ(text(KXresult->value.getsvalue()), "unknown printer");
+    none.Open(false);
+    EXPECT_EQ(text(KXresult->value.getsvalue()), "printing failed");
+    none.LayoutCard(cards[0], nullptr);
+    none.Close();
+    EXPECT_EQ(none.GetJobStatus(), PRINTER_STATUS_OK);
+    void *blob = nullptr;
+    uint32_t size = 7;
+    none.CopyDeviceSettings(blob, size);
+    EXPECT_EQ(blob, nullptr);
+    EXPECT_EQ(size, 0u);
+}
+
 } // namespace
