@@ -17,7 +17,9 @@
 #include "image.h"
 #include "keywords.h"
 #include "kinds.h"
+#include "magnify.h"
 #include "objectcontext.h"
+#include "patterns.h"
 #include "player.h"
 #include "printer.h"
 #include "scriptpoint.h"
@@ -122,6 +124,13 @@ void resetpaint()
         if (KXbrushpmid == 0)
             KXscreen->freecolor(KXbrushcolor);
     }
+    // A paint action under way ends before its patterns go.
+    if (KXeditingimage != nullptr)
+        KXeditingimage->canceldraw();
+    KXpatterns.freepat(KXpenpm);
+    KXpatterns.freepat(KXbrushpm);
+    KXImage::resetbrushes();
+    KXmagnification = 8;
     KXpenpmid = 0;
     KXbrushpmid = 0;
     KXpencolor.red = KXpencolor.green = KXpencolor.blue = 0;

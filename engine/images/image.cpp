@@ -83,10 +83,13 @@ uint32_t KXImage::getdatasize() const
     return total > UINT32_MAX ? UINT32_MAX : uint32_t(total);
 }
 
+// New stored data replace the picture: pixels painted before and not yet stored are dropped,
+// so that the next opened form shows the new data rather than storing the old paint over them.
 void KXImage::setstoreddata(std::vector<std::vector<uint8_t>> newblobs, std::vector<uint8_t> newmask)
 {
     blobs = std::move(newblobs);
     maskblob = std::move(newmask);
+    state &= ~uint32_t(IS_EDITED);
     forgetdecoded();
 }
 
@@ -94,6 +97,7 @@ void KXImage::freeraw()
 {
     blobs.clear();
     maskblob.clear();
+    state &= ~uint32_t(IS_EDITED);
     forgetdecoded();
 }
 

@@ -16,6 +16,7 @@
 struct KXBitmap;
 struct IO_header;
 struct drawable;
+struct KXSurface;
 
 // A picture as plain pixels: colours 0x00RRGGBB row by row from the top (the byte above the
 // colour as a reader or the stored data gave it), one mask byte a pixel (1 opaque; empty: every
@@ -62,6 +63,8 @@ enum {
     IS_SEL_FLOATING = 0x00002000,    // the paint selection's pixels are lifted off the image
     IS_SEL_DRAGGING = 0x00008000,    // the paint selection is being dragged
     IS_PAINTING = 0x00020000,        // a paint action (or the select tool's press) is under way
+    IS_MAGNIFY = 0x00004000,         // the image is magnified
+    IS_MAG_DRAGGING = 0x00010000,    // the magnifier's frame is being dragged
     IS_SELECTION = 0x00040000,       // the image holds the paint selection
     IS_EDITED = 0x00400000,          // the pixels were painted since the stored data was made
 };
@@ -84,6 +87,22 @@ struct KXPaintSettings {
     uint16_t arcangle = 360;
     uint16_t format = 6;
     int quality = 100;
+    // The pen and brush patterns (the pixels of the pattern images, tiled from the image's
+    // top-left), null when the colour paints.
+    const KXSurface *penpattern = nullptr;
+    const KXSurface *brushpattern = nullptr;
+};
+
+// A brush shape: rows of bits, most significant bit first (a set bit is part of the shape),
+// and its hot spot, 1-based: the pixel (hotx - 1, hoty - 1) of the shape lands on the stamped
+// point.
+struct KXBrushShape {
+    std::vector<uint8_t> bits;
+    uint16_t width = 0;
+    uint16_t height = 0;
+    uint16_t bytesperrow = 0;
+    int16_t hotx = 1;
+    int16_t hoty = 1;
 };
 
 // The image being painted (the last one a paint action started in), or null.
@@ -207,8 +226,55 @@ class KXImage : public KXControl
     // Whether a tool paints into images: brush, bucket, curve, eraser, line, oval, pencil,
     // polygon, rectangle, regular polygon, rounded rectangle and spray.
     static bool ispainttool(Tool tool);
-    // Fills the 4-connected region of the pixel's colour (and opacity) with colour, made opaque.
-    static void floodfill(KXPixels &p, int32_t x, int32_t y, uint32_t colour);
+    // Fills the 4-connected region of the pixel's colour (and opacity) with colour, made opaque,
+    // or with the pattern tiled from the picture's top-left when one is given.
+    static void floodfill(KXPixels &p, int32_t x, int32_t y, uint32_t colour,
+                          const KXSurface *pattern = nullptr);
+    // The shapes the brush, the eraser and the spray stamp. Until an image makes them they are
+    // the built-in ones: a round brush 8 pixels across, a 16-pixel square eraser, and the
+    // spray's 16 dots within 7 pixels of the point.
+    static KXBrushShape brush;
+    static KXBrushShape eraser;
+    static KXBrushShape spray;
+    // The built-in shapes again.
+    static void resetbrushes();
+    // Whether a polygon is being painted (its vertices are being collected).
+    bool paintingpolygon() const;
+    // With the command key a press of the pencil, brush, eraser or spray starts or ends the
+    // magnifier at the point (image coordinates) instead of painting: true when it did.
+    bool togglemagnifier(int32_t x, int32_t y);
+
+    // --- The magnifier (magnify.cpp)
+    // The magnified part of the image (image coordinates).
+    static KXRectangle magrect;
+    // Magnifies the part about the image point (x, y) in the "Magnify" palette found from the
+    // image's stack; without that stack nothing happens.
+    void startmag(int16_t x, int16_t y);
+    // Ends the magnifying, closing the palette when asked.
+    void endmag(bool closewindow);
+    bool ismagnified() const { return (state & IS_MAGNIFY) != 0; }
+    // The frame of eight one-pixel rectangles, black and white by twos, about the magnified part.
+    void drawmagrect(KXContext *context);
+    // Draws the enlarged view of the rectangle (the magnifier window's coordinates).
+    void magredrawrect(KXContext *context, const KXRectangle &view);
+    // Redraws the view of a rectangle given in the image's window coordinates.
+    void magredrawdest(const KXRectangle &r);
+    // The magnifier's mouse events, its positions in its window's coordinates.
+    bool magmfocus(int16_t x, int16_t y);
+    bool magmdown(uint16_t which);
+    bool magmup(uint16_t which);
+    bool magdoubledown(uint16_t which);
+    bool magdoubleup(uint16_t which);
+    // The "internal2" timer: the frame's stripes step while the tool is one that paints, points
+    // or browses; any other tool ends the magnifier.
+    void magtimer();
+    // Stamps the shape into a 1-bit bitmap of width x height pixels (rows of bytesperrow bytes,
+    // most significant bit first) with its hot spot at (x, y); what falls outside is cut off.
+    static void put_brush(uint8_t *bitmap, uint16_t bytesperrow, int32_t x, int32_t y, uint16_t width,
+                          uint16_t height, const KXBrushShape &shape);
+    // Makes the brush (P_BRUSH), eraser (P_ERASER) or spray (P_SPRAY) shape from this image's
+    // opaque pixels at its stored size, with its hot spot.
+    void createbrush(Properties which);
     // A paint action of the tool at a point in window coordinates (erasing with the right
     // button): the bucket fills at once; strokes and the curve follow the mouse; the line and
     // the shapes follow the mouse from the press and are painted where it is released (a

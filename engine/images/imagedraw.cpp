@@ -5,6 +5,7 @@
 #include "image.h"
 
 #include "context.h"
+#include "magnify.h"
 #include "pixmap.h"
 #include "raster.h"
 
@@ -182,6 +183,8 @@ void KXImage::close()
     if (opened == 1) {
         canceldraw();
         endsel();
+        if (state & IS_MAGNIFY)
+            endmag(false);
         recompress();
         freeopened();
     }
@@ -213,6 +216,8 @@ void KXImage::draw(KXContext *context, const KXRectangle &dirty, bool isolated)
         drawsel(context);
         if (state & CS_SELECTED)
             drawselected(context, KXselectioncolor);
+        if (state & IS_MAGNIFY)
+            drawmagrect(context);
     }
 }
 

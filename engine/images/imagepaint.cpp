@@ -7,6 +7,8 @@
 #include "image.h"
 
 #include "keywords.h"
+#include "magnify.h"
+#include "patterns.h"
 #include "pixmap.h"
 #include "stack.h"
 #include "uidc.h"
@@ -51,11 +53,45 @@ KXPaintSettings currentsettings()
     KXPaintSettings s;
     if (KXI_paintsettings != nullptr)
         KXI_paintsettings(s);
+    // The patterns set by the pen and brush pattern properties.
+    if (KXpenpm != nullptr)
+        s.penpattern = KXG_pixmap_surface(KXpenpm);
+    if (KXbrushpm != nullptr)
+        s.brushpattern = KXG_pixmap_surface(KXbrushpm);
     return s;
 }
 
-// Writes one pixel: the colour made opaque, or, erasing, a transparent 0.
-void plot(KXPixels &p, int32_t x, int32_t y, uint32_t colour, bool erase)
+// What a paint step paints with: a colour, or a pattern's pixels tiled from the picture's
+// top-left.
+struct Ink {
+    uint32_t colour = 0;
+    const KXSurface *pattern = nullptr;
+
+    uint32_t at(int32_t x, int32_t y) const
+    {
+        if (pattern == nullptr || pattern->width == 0 || pattern->height == 0)
+            return colour;
+        return pattern->row(uint32_t(y) % pattern->height)[uint32_t(x) % pattern->width];
+    }
+};
+
+// The pen: its pattern when one is set, else its colour. With the option key lines and outlines
+// take the brush's set-up instead.
+Ink penink(const KXPaintSettings &s)
+{
+    if ((KXmodifierstate & 4) != 0)
+        return Ink{s.brush, s.brushpattern};
+    return Ink{s.pen, s.penpattern};
+}
+
+// The brush, which fills: its pattern when one is set, else its colour.
+Ink brushink(const KXPaintSettings &s)
+{
+    return Ink{s.brush, s.brushpattern};
+}
+
+// Writes one pixel: the ink made opaque, or, erasing, a transparent 0.
+void plot(KXPixels &p, int32_t x, int32_t y, const Ink &ink, bool erase)
 {
     if (x < 0 || y < 0 || x >= p.width || y >= p.height)
         return;
@@ -69,18 +105,18 @@ void plot(KXPixels &p, int32_t x, int32_t y, uint32_t colour, bool erase)
             p.alpha[i] = 0;
         return;
     }
-    p.pixels[i] = colour & 0x00FFFFFF;
+    p.pixels[i] = ink.at(x, y) & 0x00FFFFFF;
     if (!p.mask.empty())
         p.mask[i] = 1;
     if (!p.alpha.empty())
         p.alpha[i] = 255;
 }
 
-void square(KXPixels &p, int32_t x, int32_t y, int32_t size, uint32_t colour, bool erase)
+void square(KXPixels &p, int32_t x, int32_t y, int32_t size, const Ink &ink, bool erase)
 {
     for (int32_t j = 0; j < size; j++)
         for (int32_t i = 0; i < size; i++)
-            plot(p, x + i, y + j, colour, erase);
+            plot(p, x + i, y + j, ink, erase);
 }
 
 // Calls f at every point of the line from (x0, y0) to (x1, y1), both ends included.
@@ -105,31 +141,83 @@ template <typename F> void eachpoint(int32_t x0, int32_t y0, int32_t x1, int32_t
 }
 
 // A line with a square pen of size pixels hanging below and to the right of each point.
-void penline(KXPixels &p, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t size, uint32_t colour,
+void penline(KXPixels &p, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t size, const Ink &ink,
              bool erase)
 {
-    eachpoint(x0, y0, x1, y1, [&](int32_t x, int32_t y) { square(p, x, y, size, colour, erase); });
+    eachpoint(x0, y0, x1, y1, [&](int32_t x, int32_t y) { square(p, x, y, size, ink, erase); });
 }
 
-// The round brush (8 pixels across), the square eraser (16) and the spray's scattered dots
-// (within 8 pixels of the point), centred on the point.
-void stamp(KXPixels &p, Tool tool, int32_t x, int32_t y, uint32_t colour, bool erase)
+// The shape a stroke tool stamps.
+const KXBrushShape &shapeof(Tool tool)
 {
-    if (tool == T_ERASER) {
-        for (int32_t j = -8; j < 8; j++)
-            for (int32_t i = -8; i < 8; i++)
-                plot(p, x + i, y + j, 0, true);
-    } else if (tool == T_SPRAY) {
-        static const int8_t dots[][2] = {{0, 0},  {-5, -3}, {4, -6}, {6, 2},  {-2, 6}, {-7, 1},
-                                         {2, -2}, {-3, -7}, {7, -3}, {-6, 5}, {3, 5},  {0, -5},
-                                         {5, 6},  {-4, 2},  {1, 3},  {-1, -2}};
-        for (const int8_t *d : dots)
-            plot(p, x + d[0], y + d[1], colour, erase);
+    return tool == T_ERASER ? KXImage::eraser : tool == T_SPRAY ? KXImage::spray : KXImage::brush;
+}
+
+// Stamps the tool's shape with its hot spot at (x, y): the eraser, and any tool while erasing,
+// makes the covered pixels transparent; the brush and the spray paint them with the brush.
+void stamp(KXPixels &p, Tool tool, int32_t x, int32_t y, const Ink &ink, bool erase)
+{
+    const KXBrushShape &shape = shapeof(tool);
+    erase = erase || tool == T_ERASER;
+    const int32_t left = x - shape.hotx + 1, top = y - shape.hoty + 1;
+    for (int32_t j = 0; j < shape.height; j++) {
+        const uint8_t *row = shape.bits.data() + size_t(j) * shape.bytesperrow;
+        for (int32_t i = 0; i < shape.width; i++)
+            if (row[i >> 3] & (0x80 >> (i & 7)))
+                plot(p, left + i, top + j, ink, erase);
+    }
+}
+
+// What a stroke over the box changed: for the stamping tools the box grown by the shape about
+// its hot spot; the pencil's line stays in its box.
+KXRectangle strokebox(Tool tool, const KXRectangle &box)
+{
+    if (tool != T_BRUSH && tool != T_ERASER && tool != T_SPRAY)
+        return box;
+    const KXBrushShape &shape = shapeof(tool);
+    const int32_t x = box.x - shape.hotx + 1, y = box.y - shape.hoty + 1;
+    const int32_t w = box.width + shape.width, h = box.height + shape.height;
+    auto clamp16 = [](int32_t v) { return int16_t(std::max(-32768, std::min(32767, v))); };
+    return KXRectangle{clamp16(x), clamp16(y), uint16_t(std::min(65535, w)), uint16_t(std::min(65535, h))};
+}
+
+// The brush's and the eraser's walk from (x0, y0) to (x1, y1): from the left end, down from the
+// box's top when that end is also the top one, else up from its bottom row; dx + 1 stamps for a
+// shallow line, dy + 1 for a steep one.
+template <typename F> void brushwalk(int32_t x0, int32_t y0, int32_t x1, int32_t y1, F f)
+{
+    if (x1 < x0) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+    }
+    const int32_t top = std::min(y0, y1), bottom = std::max(y0, y1);
+    const int32_t dx = x1 - x0, dy = bottom - top;
+    const int32_t ystep = y0 == top ? 1 : -1;
+    int32_t x = x0, y = ystep > 0 ? top : bottom;
+    if (dx < dy) {
+        int32_t error = 2 * dx - dy;
+        for (int32_t n = 0; n <= dy; n++) {
+            f(x, y);
+            y += ystep;
+            if (error > 0) {
+                x++;
+                error += 2 * dx - 2 * dy;
+            } else {
+                error += 2 * dx;
+            }
+        }
     } else {
-        for (int32_t j = -4; j < 4; j++)
-            for (int32_t i = -4; i < 4; i++)
-                if ((2 * i + 1) * (2 * i + 1) + (2 * j + 1) * (2 * j + 1) <= 64)
-                    plot(p, x + i, y + j, colour, erase);
+        int32_t error = 2 * dy - dx;
+        for (int32_t n = 0; n <= dx; n++) {
+            f(x, y);
+            x++;
+            if (error <= 0) {
+                error += 2 * dy;
+            } else {
+                y += ystep;
+                error += 2 * dy - 2 * dx;
+            }
+        }
     }
 }
 
@@ -146,14 +234,14 @@ void paintrect(KXPixels &p, const KXRectangle &r, const KXPaintSettings &s, bool
     if (s.filled)
         for (int32_t y = r.y; y < r.y + r.height; y++)
             for (int32_t x = r.x; x < r.x + r.width; x++)
-                plot(p, x, y, s.brush, erase);
+                plot(p, x, y, brushink(s), erase);
     // A line size of 0 draws no outline.
     const int32_t w = s.linesize;
     if (w != 0)
         for (int32_t y = r.y; y < r.y + r.height; y++)
             for (int32_t x = r.x; x < r.x + r.width; x++)
                 if (x < r.x + w || y < r.y + w || x >= r.x + r.width - w || y >= r.y + r.height - w)
-                    plot(p, x, y, s.pen, erase);
+                    plot(p, x, y, penink(s), erase);
 }
 
 void paintoval(KXPixels &p, const KXRectangle &r, const KXPaintSettings &s, bool erase)
@@ -183,9 +271,9 @@ void paintoval(KXPixels &p, const KXRectangle &r, const KXPaintSettings &s, bool
                 continue;
             bool edge = !inside(x, y, w);
             if (edge)
-                plot(p, x, y, s.pen, erase);
+                plot(p, x, y, penink(s), erase);
             else if (s.filled)
-                plot(p, x, y, s.brush, erase);
+                plot(p, x, y, brushink(s), erase);
         }
 }
 
@@ -216,14 +304,14 @@ void paintpolygon(KXPixels &p, const std::vector<KXPoint> &pts, const KXPaintSet
             std::sort(xs.begin(), xs.end());
             for (size_t k = 0; k + 1 < xs.size(); k += 2)
                 for (int32_t x = int32_t(std::ceil(xs[k] - 0.5)); x + 0.5 <= xs[k + 1]; x++)
-                    plot(p, x, y, s.brush, erase);
+                    plot(p, x, y, brushink(s), erase);
         }
     }
     if (!outline)
         return;
     const int32_t w = s.linesize == 0 ? 1 : s.linesize;
     for (size_t i = 1; i < n; i++)
-        penline(p, pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y, w, s.pen, erase);
+        penline(p, pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y, w, penink(s), erase);
 }
 
 // The tools whose shape follows the mouse from the press over the picture of the press.
@@ -311,7 +399,7 @@ void paintshape(KXPixels &p, Tool tool, KXPoint a, KXPoint b, const KXPaintSetti
             b = snapdirection(a, b, s.slices);
         if (s.centered)
             a = KXPoint{int16_t(2 * a.x - b.x), int16_t(2 * a.y - b.y)};
-        penline(p, a.x, a.y, b.x, b.y, w, s.pen, erase);
+        penline(p, a.x, a.y, b.x, b.y, w, penink(s), erase);
         break;
     case T_RECTANGLE:
         paintrect(p, rubberbox(a, b, s), s, erase);
@@ -353,7 +441,7 @@ bool KXImage::ispainttool(Tool tool)
     }
 }
 
-void KXImage::floodfill(KXPixels &p, int32_t x, int32_t y, uint32_t colour)
+void KXImage::floodfill(KXPixels &p, int32_t x, int32_t y, uint32_t colour, const KXSurface *pattern)
 {
     if (x < 0 || y < 0 || x >= p.width || y >= p.height)
         return;
@@ -362,13 +450,17 @@ void KXImage::floodfill(KXPixels &p, int32_t x, int32_t y, uint32_t colour)
     const size_t seed = at(x, y);
     const uint32_t from = p.pixels[seed] & 0x00FFFFFF;
     const bool fromopaque = p.opaque(seed);
-    if (fromopaque && from == (colour & 0x00FFFFFF))
+    if (pattern == nullptr && fromopaque && from == (colour & 0x00FFFFFF))
         return;
+    // The region is found first and painted after, so that painted pixels (a pattern's may
+    // match the pressed colour) are never taken for the region again.
+    std::vector<uint8_t> region(p.pixels.size(), 0);
     auto same = [&](int32_t px, int32_t py) {
         size_t i = at(px, py);
-        return p.opaque(i) == fromopaque && (!fromopaque || (p.pixels[i] & 0x00FFFFFF) == from);
+        return region[i] == 0 && p.opaque(i) == fromopaque &&
+               (!fromopaque || (p.pixels[i] & 0x00FFFFFF) == from);
     };
-    // Spans of the region, each filled at once; the stack holds at most a few points a row.
+    // Spans of the region; the stack holds at most a few points a row.
     std::vector<KXPoint> stack{KXPoint{int16_t(x), int16_t(y)}};
     while (!stack.empty()) {
         KXPoint q = stack.back();
@@ -381,7 +473,7 @@ void KXImage::floodfill(KXPixels &p, int32_t x, int32_t y, uint32_t colour)
         while (right + 1 < p.width && same(right + 1, py))
             right++;
         for (int32_t px = left; px <= right; px++)
-            plot(p, px, py, colour, false);
+            region[at(px, py)] = 1;
         for (int32_t ny : {py - 1, py + 1}) {
             if (ny < 0 || ny >= p.height)
                 continue;
@@ -394,6 +486,11 @@ void KXImage::floodfill(KXPixels &p, int32_t x, int32_t y, uint32_t colour)
             }
         }
     }
+    const Ink ink{colour, pattern};
+    for (int32_t py = 0; py < p.height; py++)
+        for (int32_t px = 0; px < p.width; px++)
+            if (region[at(px, py)] != 0)
+                plot(p, px, py, ink, false);
 }
 
 KXPixels *KXImage::paintpixels()
@@ -420,8 +517,11 @@ void KXImage::painted(const KXRectangle &changed)
     }
     state |= IS_EDITED;
     KXRectangle r = KXU_intersect_rect(changed, rect);
-    if (r.width != 0 && r.height != 0)
+    if (r.width != 0 && r.height != 0) {
         redrawme(r, true);
+        if (state & IS_MAGNIFY)
+            magredrawdest(r);
+    }
 }
 
 void KXImage::saveundo()
@@ -461,6 +561,8 @@ void KXImage::undo(_Ustruct *us)
 
 void KXImage::forgetpaint()
 {
+    if (KXmagimage == this)
+        KXmagimage = nullptr;
     if (KXeditingimage == this)
         KXeditingimage = nullptr;
     if (paintundo.image == this)
@@ -514,18 +616,22 @@ bool KXImage::startdraw(Tool tool, int16_t x, int16_t y, bool erase)
     case T_BUCKET:
         state |= IS_EDITED;
         if (ix >= 0 && iy >= 0 && ix < p->width && iy < p->height) {
-            floodfill(*p, ix, iy, action.settings.brush);
+            floodfill(*p, ix, iy, action.settings.brush, action.settings.brushpattern);
             painted(rect);
         }
         action.tool = T_UNDEFINED;
         return true;
     case T_PENCIL:
-        penline(*p, ix, iy, ix, iy, 1, action.settings.pen, action.erasing);
+        if (togglemagnifier(ix, iy))
+            return true;
+        penline(*p, ix, iy, ix, iy, 1, Ink{action.settings.pen}, action.erasing);
         break;
     case T_BRUSH:
     case T_ERASER:
     case T_SPRAY:
-        stamp(*p, tool, ix, iy, action.settings.brush, action.erasing);
+        if (togglemagnifier(ix, iy))
+            return true;
+        stamp(*p, tool, ix, iy, brushink(action.settings), action.erasing);
         break;
     case T_CURVE:
         break;
@@ -545,7 +651,7 @@ bool KXImage::startdraw(Tool tool, int16_t x, int16_t y, bool erase)
     if (tool == T_CURVE)
         painted(KXRectangle{x, y, 0, 0});
     else if (!isshape(tool))
-        painted(KXRectangle{int16_t(x - 8), int16_t(y - 8), 17, 17});
+        painted(strokebox(tool, KXRectangle{x, y, 1, 1}));
     else
         continuedraw(x, y);
     return true;
@@ -565,16 +671,16 @@ void KXImage::continuedraw(int16_t x, int16_t y)
     const bool erase = action.erasing;
     switch (action.tool) {
     case T_PENCIL:
-        penline(*p, lx, ly, ix, iy, 1, s.pen, erase);
+        penline(*p, lx, ly, ix, iy, 1, Ink{s.pen}, erase);
         break;
     case T_BRUSH:
     case T_ERASER:
     case T_SPRAY:
         if (action.tool == T_SPRAY)
-            stamp(*p, T_SPRAY, ix, iy, s.brush, erase);
+            stamp(*p, T_SPRAY, ix, iy, brushink(s), erase);
         else
-            eachpoint(lx, ly, ix, iy,
-                      [&](int32_t px, int32_t py) { stamp(*p, action.tool, px, py, s.brush, erase); });
+            brushwalk(lx, ly, ix, iy,
+                      [&](int32_t px, int32_t py) { stamp(*p, action.tool, px, py, brushink(s), erase); });
         break;
     case T_CURVE: {
         // The segment from the last point; at the most points nothing more is drawn.
@@ -582,7 +688,7 @@ void KXImage::continuedraw(int16_t x, int16_t y)
             return;
         action.points.push_back(KXPoint{x, y});
         const int32_t w = s.linesize == 0 ? 1 : s.linesize;
-        penline(*p, lx, ly, ix, iy, w, s.pen, erase);
+        penline(*p, lx, ly, ix, iy, w, penink(s), erase);
         startx = x;
         starty = y;
         KXRectangle a = spanning(lx + rect.x, ly + rect.y, x, y);
@@ -621,8 +727,24 @@ void KXImage::continuedraw(int16_t x, int16_t y)
     }
     startx = x;
     starty = y;
-    KXRectangle a = spanning(lx + rect.x, ly + rect.y, x, y);
-    painted(KXRectangle{int16_t(a.x - 8), int16_t(a.y - 8), uint16_t(a.width + 16), uint16_t(a.height + 16)});
+    painted(strokebox(action.tool, spanning(lx + rect.x, ly + rect.y, x, y)));
+}
+
+bool KXImage::togglemagnifier(int32_t x, int32_t y)
+{
+    if ((KXmodifierstate & 2) == 0)
+        return false;
+    action = PaintAction();
+    if (state & IS_MAGNIFY)
+        endmag(true);
+    else
+        startmag(int16_t(x), int16_t(y));
+    return true;
+}
+
+bool KXImage::paintingpolygon() const
+{
+    return (state & IS_PAINTING) != 0 && action.tool == T_POLYGON;
 }
 
 void KXImage::addvertex(int16_t x, int16_t y)
@@ -764,4 +886,115 @@ bool KXImage::doubleup(uint16_t which)
         return true;
     }
     return KXControl::doubleup(which);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Brush shapes.
+
+namespace
+{
+
+// A shape of width x height pixels from a test of each pixel.
+template <typename F>
+KXBrushShape makeshape(uint16_t width, uint16_t height, int16_t hotx, int16_t hoty, F covers)
+{
+    KXBrushShape shape;
+    shape.width = width;
+    shape.height = height;
+    shape.bytesperrow = uint16_t((width + 7) / 8);
+    shape.hotx = hotx;
+    shape.hoty = hoty;
+    shape.bits.assign(size_t(shape.bytesperrow) * height, 0);
+    for (int32_t y = 0; y < height; y++)
+        for (int32_t x = 0; x < width; x++)
+            if (covers(x, y))
+                shape.bits[size_t(y) * shape.bytesperrow + size_t(x >> 3)] |= uint8_t(0x80 >> (x & 7));
+    return shape;
+}
+
+// The built-in round brush: the pixels of an 8 x 8 square whose centres lie within its circle.
+KXBrushShape roundbrush()
+{
+    return makeshape(8, 8, 5, 5, [](int32_t x, int32_t y) {
+        const int32_t i = 2 * x - 7, j = 2 * y - 7;
+        return i * i + j * j <= 64;
+    });
+}
+
+// The built-in eraser: a 16 x 16 square.
+KXBrushShape squareeraser()
+{
+    return makeshape(16, 16, 9, 9, [](int32_t, int32_t) { return true; });
+}
+
+// The built-in spray: 16 scattered dots within 7 pixels of the point.
+KXBrushShape spraydots()
+{
+    static const int8_t dots[][2] = {{0, 0},  {-5, -3}, {4, -6}, {6, 2},  {-2, 6}, {-7, 1},
+                                     {2, -2}, {-3, -7}, {7, -3}, {-6, 5}, {3, 5},  {0, -5},
+                                     {5, 6},  {-4, 2},  {1, 3},  {-1, -2}};
+    return makeshape(15, 15, 8, 8, [](int32_t x, int32_t y) {
+        for (const int8_t *d : dots)
+            if (d[0] + 7 == x && d[1] + 7 == y)
+                return true;
+        return false;
+    });
+}
+
+} // namespace
+
+KXBrushShape KXImage::brush = roundbrush();
+KXBrushShape KXImage::eraser = squareeraser();
+KXBrushShape KXImage::spray = spraydots();
+
+void KXImage::resetbrushes()
+{
+    brush = roundbrush();
+    eraser = squareeraser();
+    spray = spraydots();
+}
+
+void KXImage::put_brush(uint8_t *bitmap, uint16_t bytesperrow, int32_t x, int32_t y, uint16_t width,
+                        uint16_t height, const KXBrushShape &shape)
+{
+    if (bitmap == nullptr)
+        return;
+    const int32_t left = x - shape.hotx + 1, top = y - shape.hoty + 1;
+    const int32_t from = std::max(0, -left), to = std::min<int32_t>(shape.width, int32_t(width) - left);
+    const int32_t first = std::max(0, -top), last = std::min<int32_t>(shape.height, int32_t(height) - top);
+    if (from >= to || first >= last)
+        return;
+    for (int32_t j = first; j < last; j++) {
+        const uint8_t *src = shape.bits.data() + size_t(j) * shape.bytesperrow;
+        uint8_t *dst = bitmap + size_t(top + j) * bytesperrow;
+        for (int32_t i = from; i < to; i++)
+            if (src[i >> 3] & (0x80 >> (i & 7))) {
+                const int32_t dx = left + i;
+                dst[dx >> 3] |= uint8_t(0x80 >> (dx & 7));
+            }
+    }
+}
+
+void KXImage::createbrush(Properties which)
+{
+    KXPixels p;
+    if (!getpixels(p))
+        p = KXPixels();
+    const KXBrushShape shape = makeshape(p.width, p.height, xhot, yhot, [&](int32_t x, int32_t y) {
+        return p.opaque(size_t(y) * p.width + size_t(x)) &&
+               (p.alpha.empty() || p.alpha[size_t(y) * p.width + size_t(x)] != 0);
+    });
+    switch (which) {
+    case P_BRUSH:
+        brush = shape;
+        break;
+    case P_ERASER:
+        eraser = shape;
+        break;
+    case P_SPRAY:
+        spray = shape;
+        break;
+    default:
+        break;
+    }
 }

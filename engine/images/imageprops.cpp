@@ -42,6 +42,27 @@ struct KXImageProps {
         return ES_NORMAL;
     }
 
+    static Exec_stat get_magnify(KXPropCall &c)
+    {
+        c.ep.setsvalue(me(c).ismagnified() ? KXString("true", 4) : KXString("false", 5));
+        return ES_NORMAL;
+    }
+
+    // On, the magnifier starts at the control's centre; off, it ends and its palette closes.
+    static Exec_stat set_magnify(KXPropCall &c)
+    {
+        KXImage &image = me(c);
+        KXString v = KXP_valueof(c.ep);
+        bool on;
+        if (!KXU_stob(v, on))
+            return KXP_error(EE_OBJECT_NAB, v);
+        if (on && !image.ismagnified())
+            image.startmag(int16_t(image.getrect().width / 2), int16_t(image.getrect().height / 2));
+        else if (!on && image.ismagnified())
+            image.endmag(true);
+        return ES_NORMAL;
+    }
+
     static Exec_stat get_paintcompression(KXPropCall &c)
     {
         switch (me(c).getkind()) {
@@ -430,7 +451,7 @@ const KXPropTable &KXImageProps::table()
         KXP_flag("alwaysbuffer", P_ALWAYSBUFFER, PK_FLAG, F_I_ALWAYS_BUFFER, EE_OBJECT_NAB, set_flag),
         KXP_rules("size", P_SIZE, get_size, nullptr),
         KXP_rules("angle", P_ANGLE, get_angle, set_angle),
-        {"magnify", P_MAGNIFY, PK_RULES, PF_GETUNBUILT | PF_SETUNBUILT, 0, 0, 0, 0, nullptr, nullptr},
+        KXP_rules("magnify", P_MAGNIFY, get_magnify, set_magnify),
         KXP_rules("hotspot", P_HOTSPOT, get_hotspot, set_hotspot),
         KXP_rules("xhot", P_XHOT, get_hotspot, set_hotspot),
         KXP_rules("yhot", P_YHOT, get_hotspot, set_hotspot),

@@ -667,6 +667,10 @@ void KXImage::drawsel(KXContext *context)
 
 void KXImage::timer(const char *mess, KXParameter *params)
 {
+    if (mess == KXM_internal2 || (mess != nullptr && strcmp(mess, KXM_internal2) == 0)) {
+        magtimer();
+        return;
+    }
     if (mess != KXM_internal && (mess == nullptr || strcmp(mess, KXM_internal) != 0)) {
         KXControl::timer(mess, params);
         return;

@@ -6,6 +6,8 @@
 #include "stack.h"
 
 KXPixmaplist KXpatterns;
+drawable *KXpenpm = nullptr;
+drawable *KXbrushpm = nullptr;
 
 KXPixmaplist::Node::~Node()
 {

@@ -46,3 +46,8 @@ class KXPixmaplist
 
 // The one cache of the engine.
 extern KXPixmaplist KXpatterns;
+
+// The pen's and the brush's pattern pixmaps (taken from the cache), null while they paint
+// with their colours.
+extern drawable *KXpenpm;
+extern drawable *KXbrushpm;

@@ -10,6 +10,7 @@
 #include "group.h"
 #include "image.h"
 #include "iofile.h"
+#include "magnify.h"
 
 namespace
 {
@@ -42,6 +43,16 @@ IO_stat KXColors::save(IO_header *stream, uint32_t partid, bool extended)
 }
 
 IO_stat KXColors::load(IO_header *stream, const char *version)
+{
+    return loadwithsets(this, stream, version);
+}
+
+IO_stat KXMagnify::save(IO_header *stream, uint32_t partid, bool extended)
+{
+    return savewithtag(this, OT_MAGNIFY, stream, partid, extended);
+}
+
+IO_stat KXMagnify::load(IO_header *stream, const char *version)
 {
     return loadwithsets(this, stream, version);
 }

@@ -168,9 +168,6 @@ IO_stat KXGroup::load(IO_header *stream, const char *version)
         default: {
             KXControl *c = tag == OT_SCROLLBAR ? nullptr : KXR_newcontrol(tag);
             if (c == nullptr) {
-                // Magnifiers and colour palettes are not built: their records cannot be read.
-                if (tag == OT_MAGNIFY || tag == OT_COLORS)
-                    return IO_ERROR;
                 return KXS_seek_cur(stream, -1); // the next record's tag
             }
             c->setparent(this);

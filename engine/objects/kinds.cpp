@@ -11,6 +11,7 @@
 #include "graphic.h"
 #include "group.h"
 #include "image.h"
+#include "magnify.h"
 #include "messagenames.h"
 #include "player.h"
 #include "proptable.h"
@@ -177,9 +178,8 @@ const KXKind KXkinds[] = {
      KX_MAKE(KXField), KX_TEMPLATE(KXField, KXtemplatefield), &KXM_delete_field, KX_NAMES(fieldnames)},
     {CT_WIDGET, "widget", true, 0, T_UNDEFINED, CD_TEMPLATE_WIDGET, 0, false,
      KX_MAKE(KXWidget), KX_TEMPLATE(KXWidget, KXtemplatewidget), &KXM_delete_widget, nullptr, 0},
-    // Magnifiers are not built: their records cannot be read.
     {CT_MAGNIFIER, "magnifier", true, OT_MAGNIFY, T_UNDEFINED, 0, 0, false,
-     nullptr, nullptr, nullptr, nullptr, nullptr, 0},
+     KX_MAKE(KXMagnify), nullptr, nullptr, nullptr, nullptr, 0},
     // Colour palettes have no template: create does not make them; they come from stack files.
     {CT_COLOR_PALETTE, "colorPalette", true, OT_COLORS, T_UNDEFINED, 0, 0, false,
      KX_MAKE(KXColors), nullptr, nullptr, nullptr, KX_NAMES(palettenames)},

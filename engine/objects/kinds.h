@@ -70,5 +70,5 @@ const KXKind *KXK_kindofreset(uint16_t word);
 // The tag of a control kind's record; 0 for a kind that has no record.
 uint8_t KXR_controltag(Chunk_term type);
 // A new control of the kind a record tag names; null for a tag of no control kind, or of a
-// kind not built (magnifiers and colour palettes).
+// kind not built.
 KXControl *KXR_newcontrol(uint8_t tag);

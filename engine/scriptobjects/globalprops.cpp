@@ -18,12 +18,14 @@
 #include "handler.h"
 #include "handlercall.h"
 #include "hcimport.h"
+#include "image.h"
 #include "numconv.h"
 #include "object.h"
 #include "objectcontext.h"
 #include "osservices.h"
 #include "parentscript.h"
 #include "paths.h"
+#include "patterns.h"
 #include "player.h"
 #include "printdevice.h"
 #include "printer.h"
@@ -727,11 +729,26 @@ Exec_stat get_brush(KXProperty &p, KXExecPoint &ep)
     return ES_NORMAL;
 }
 
-// Brushes are made from images, which the painting tools do not take yet: the id is checked.
-Exec_stat check_brush(KXProperty &p, KXExecPoint &ep)
+// A brush, eraser or spray shape is made from an image: an id of 135 or less names a built-in
+// one (100 more); the image is found from the running object. The id is kept only when the
+// image is there (error 445 with the value otherwise).
+Exec_stat set_brush(KXProperty &p, KXExecPoint &ep)
 {
     uint32_t u4;
-    return ep.getuint4(u4, p.line, p.column, EE_SETTING_BRUSH);
+    if (ep.getuint4(u4, p.line, p.column, EE_SETTING_BRUSH) != ES_NORMAL)
+        return ES_ERROR;
+    const uint32_t id = u4 <= 135 ? u4 + 100 : u4;
+    KXObject *object = ep.getobject();
+    KXImage *image = object != nullptr ? object->resolveimageid(id) : nullptr;
+    if (image == nullptr) {
+        KXE_execerror(EE_SETTING_NOBRUSH, p.line, p.column, ep);
+        return ES_ERROR;
+    }
+    (p.which == P_BRUSH ? KXbrush : p.which == P_ERASER ? KXeraser : KXspray) = id;
+    image->createbrush(Properties(p.which));
+    if (object->getstack() != nullptr)
+        object->getstack()->resetcursor(true);
+    return ES_NORMAL;
 }
 
 // Patterns: an id from 137 to 299 reads 136 less.
@@ -744,12 +761,34 @@ Exec_stat get_pattern(KXProperty &p, KXExecPoint &ep)
     return ES_NORMAL;
 }
 
-// Patterns are images too: the id is checked.
-Exec_stat check_pattern(KXProperty &p, KXExecPoint &ep)
+// A pen or brush pattern is an image's pixels: an id of 299 or less names a built-in one (136
+// more); the image is found from the object whose script sets it (error 447 or 459 with the
+// value otherwise). A paint action under way ends first, so it never paints with a pattern
+// that has gone; the previous pattern is given back.
+Exec_stat set_pattern(KXProperty &p, KXExecPoint &ep)
 {
+    const bool brush = p.which == P_BRUSHPATTERN;
     uint32_t u4;
-    return ep.getuint4(u4, p.line, p.column,
-                       p.which == P_BRUSHPATTERN ? EE_SETTING_BRUSHPATTERN : EE_SETTING_PENPATTERN);
+    if (ep.getuint4(u4, p.line, p.column, brush ? EE_SETTING_BRUSHPATTERN : EE_SETTING_PENPATTERN) !=
+        ES_NORMAL)
+        return ES_ERROR;
+    const uint32_t id = u4 <= 299 ? u4 + 136 : u4;
+    drawable *pattern = KXpatterns.allocpat(id, p.parseobject != nullptr ? p.parseobject : ep.getobject());
+    if (pattern == nullptr) {
+        KXE_execerror(brush ? EE_SETTING_NOBRUSHPATTERN : EE_SETTING_NOPENPATTERN, p.line, p.column, ep);
+        return ES_ERROR;
+    }
+    if (KXeditingimage != nullptr)
+        KXeditingimage->canceldraw();
+    drawable *&current = brush ? KXbrushpm : KXpenpm;
+    KXColor &colour = brush ? KXbrushcolor : KXpencolor;
+    uint32_t &patternid = brush ? KXbrushpmid : KXpenpmid;
+    if (patternid == 0 && KXscreen != nullptr)
+        KXscreen->freecolor(colour);
+    KXpatterns.freepat(current);
+    current = pattern;
+    patternid = id;
+    return ES_NORMAL;
 }
 
 Exec_stat get_dashes(KXProperty &, KXExecPoint &ep)
@@ -1380,6 +1419,9 @@ Exec_stat set_color(KXProperty &p, KXExecPoint &ep)
             KXscreen->freecolor(target);
         KXscreen->alloccolor(color, false);
     }
+    if (KXeditingimage != nullptr)
+        KXeditingimage->canceldraw();
+    KXpatterns.freepat(brush ? KXbrushpm : KXpenpm);
     patternid = 0;
     target = color;
     delete[] targetname;
@@ -2338,12 +2380,12 @@ const KXSetting settings[] = {
 
     // Painting settings, and the other settings whose words also name object properties.
     rules("hilitecolor", P_HILITECOLOR, get_color, set_color, nullptr, SF_OBJECT),
-    rules("brush", P_BRUSH, get_brush, check_brush, "8", SF_SETUNBUILT),
+    rules("brush", P_BRUSH, get_brush, set_brush, "8", 0),
     rules("brushcolor", P_BRUSHCOLOR, get_color, set_color, nullptr, SF_OBJECT),
-    rules("brushpattern", P_BRUSHPATTERN, get_pattern, check_pattern, "0", SF_OBJECT | SF_SETUNBUILT),
+    rules("brushpattern", P_BRUSHPATTERN, get_pattern, set_pattern, "0", SF_OBJECT),
     constant("fillback", P_FILLBACK, "", SF_OBJECT),
     flag("centered", P_CENTERED, &KXcentered, "false"),
-    rules("eraser", P_ERASER, get_brush, check_brush, "2", SF_SETUNBUILT),
+    rules("eraser", P_ERASER, get_brush, set_brush, "2", 0),
     flag("filled", P_FILLED, &KXfilled, "false", SF_OBJECT),
     flag("grid", P_GRID, &KXgrid, "true"),
     number("gridsize", P_GRIDSIZE, &KXgridsize, EE_SETTING_GRIDSIZE, "4"),
@@ -2351,11 +2393,11 @@ const KXSetting settings[] = {
     flag("multiple", P_MULTIPLE, &KXmultiple, "false"),
     number("multispace", P_MULTISPACE, &KXmultispace, EE_SETTING_MULTISPACE, "1"),
     rules("pencolor", P_PENCOLOR, get_color, set_color, nullptr, SF_OBJECT),
-    rules("penpattern", P_PENPATTERN, get_pattern, check_pattern, "0", SF_OBJECT | SF_SETUNBUILT),
+    rules("penpattern", P_PENPATTERN, get_pattern, set_pattern, "0", SF_OBJECT),
     constant("penback", P_PENBACK, "", SF_OBJECT),
     rules("polysides", P_POLYSIDES, get_polysides, set_polysides, "4", SF_OBJECT),
     number("slices", P_SLICES, &KXslices, EE_SETTING_SLICES, "16"),
-    rules("spray", P_SPRAY, get_brush, check_brush, "34", SF_SETUNBUILT),
+    rules("spray", P_SPRAY, get_brush, set_brush, "34", 0),
     flag("roundends", P_ROUNDENDS, &KXroundends, "false", SF_OBJECT),
     constant("textalign", P_TEXTALIGN, "", SF_OBJECT),
     constant("textfont", P_TEXTFONT, "", SF_OBJECT),

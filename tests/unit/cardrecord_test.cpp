@@ -11,6 +11,7 @@
 #include "controlrecord.h"
 #include "field.h"
 #include "iofile.h"
+#include "magnify.h"
 #include "objptr.h"
 #include "scrollbar.h"
 #include "sellist.h"
@@ -343,6 +344,25 @@ TEST_F(KindsTest, FirstFormatGroupThatOnlySurroundsItsChildrenLosesBorderAndOpac
     }
 }
 
+TEST_F(KindsTest, AMagnifierIsItsTagAndTheCommonRecord)
+{
+    // Tag 16, the control's common record and its property sets: read back as a magnifier.
+    KXMagnify m;
+    named(&m, "view", {0, 0, 256, 256});
+    const std::string bytes = saved(m);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(uint8_t(bytes[0]), OT_MAGNIFY);
+    KXGroup g;
+    uint32_t left;
+    ASSERT_EQ(loaded(g, objectrecord(g) + bytes + '\6', "2.7", left), IO_NORMAL);
+    KXControl *c = g.getcontrols();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->gettype(), CT_MAGNIFIER);
+    EXPECT_STREQ(c->getname(), "view");
+    EXPECT_EQ(c->getrect().width, 256);
+    EXPECT_EQ(saved(*c), bytes);
+}
+
 TEST_F(KindsTest, DamagedGroupAndCardRecordsFailWithoutHarm)
 {
     KXCard *card = newcard(home, "c1");
@@ -367,13 +387,12 @@ TEST_F(KindsTest, DamagedGroupAndCardRecordsFailWithoutHarm)
         uint32_t left;
         EXPECT_NE(loaded(back, cardbytes.substr(0, n), "2.7", left), IO_NORMAL) << n;
     }
-    // Magnifiers are not built: their records are refused. A colour palette's record is read,
-    // and here it ends at its tag.
+    // A magnifier's record and a colour palette's, each cut after its tag, are not read whole.
     KXGroup empty;
     std::string one = objectrecord(empty);
     KXGroup back;
     uint32_t left;
-    EXPECT_EQ(loaded(back, one + '\20', "2.7", left), IO_ERROR);
+    EXPECT_NE(loaded(back, one + '\20', "2.7", left), IO_NORMAL);
     KXGroup withpalette;
     EXPECT_EQ(loaded(withpalette, one + '\21', "2.7", left), IO_EOF);
 

@@ -3,6 +3,7 @@
 // recompression and copies.
 
 #include "image.h"
+#include "pixmap.h"
 #include "scriptcontext.h"
 #include "stack.h"
 #include "undolist.h"
@@ -81,6 +82,26 @@ TEST_F(Paint, PencilStrokesAndErasing)
     drag(T_ERASER, 5, 5, 5, 5);
     EXPECT_EQ(at(0, 0), -1);
     EXPECT_EQ(at(9, 9), -1);
+}
+
+TEST_F(Paint, NewStoredDataReplaceThePaintedPicture)
+{
+    // Pixels painted and not yet stored must not be stored over data set afterwards.
+    drag(T_PENCIL, 2, 2, 2, 2);
+    ASSERT_EQ(at(2, 2), RED);
+    KXPixels p;
+    p.width = 10;
+    p.height = 10;
+    p.pixels.assign(100, WHITE);
+    p.pixels[0] = BLACK;
+    image.storepixels(p, KXCompression());
+    EXPECT_EQ(at(2, 2), WHITE);
+    EXPECT_EQ(at(0, 0), BLACK);
+    // Painting goes on over the new picture.
+    drag(T_PENCIL, 4, 4, 4, 4);
+    EXPECT_EQ(at(4, 4), RED);
+    EXPECT_EQ(at(0, 0), BLACK);
+    EXPECT_EQ(at(2, 2), WHITE);
 }
 
 TEST_F(Paint, BucketFillsTheRegionOfThePixelsColour)
@@ -329,6 +350,168 @@ TEST(PaintTools, OnlyThePaintToolsPaint)
     // A closed image has nothing to paint into.
     KXImage closed;
     EXPECT_FALSE(closed.startdraw(T_PENCIL, 0, 0, false));
+}
+
+} // namespace
+
+// ---- brush shapes and patterns ------------------------------------------------------------------
+
+namespace
+{
+
+// A one-pixel shape (hot spot on it) for the brush, so that a stroke shows the points stamped.
+struct Brushes : Paint {
+    void SetUp() override
+    {
+        Paint::SetUp();
+        KXImage::brush.width = KXImage::brush.height = KXImage::brush.bytesperrow = 1;
+        KXImage::brush.bits.assign(1, 0x80);
+        KXImage::brush.hotx = KXImage::brush.hoty = 1;
+    }
+    void TearDown() override
+    {
+        KXImage::resetbrushes();
+        Paint::TearDown();
+    }
+};
+
+TEST_F(Brushes, AStrokeStampsTheWalkFromItsLeftEnd)
+{
+    // Dragged from the right-bottom end to the left-top one; the walk runs from the left end.
+    struct {
+        int x0, y0, x1, y1;
+        std::vector<std::pair<int, int>> stamped;
+    } cases[] = {
+        {5, 2, 0, 0, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}}}, // shallow: dx + 1 stamps
+        {2, 5, 0, 0, {{0, 0}, {0, 1}, {1, 2}, {1, 3}, {2, 4}, {2, 5}}}, // steep: dy + 1 stamps
+        {0, 4, 4, 0, {{0, 4}, {1, 3}, {2, 2}, {3, 1}, {4, 0}}},         // left end at the bottom
+        {3, 3, 3, 3, {{3, 3}}},                                         // no motion: one stamp
+    };
+    for (const auto &c : cases) {
+        image.close();
+        SetUp();
+        drag(T_BRUSH, c.x0, c.y0, c.x1, c.y1);
+        int painted = 0;
+        for (int y = 0; y < 10; y++)
+            for (int x = 0; x < 10; x++)
+                painted += at(x, y) == BLUE;
+        EXPECT_EQ(size_t(painted), c.stamped.size()) << c.x0 << "," << c.y0;
+        for (const auto &p : c.stamped)
+            EXPECT_EQ(at(p.first, p.second), BLUE) << p.first << "," << p.second;
+    }
+}
+
+TEST(BrushShape, PutBrushLandsTheHotSpotAndCutsAtTheEdges)
+{
+    // A 3 x 2 shape with the middle of its top row clear, hot spot 2, 2 (its bottom middle).
+    KXBrushShape shape;
+    shape.width = 3;
+    shape.height = 2;
+    shape.bytesperrow = 1;
+    shape.bits = {0xA0, 0xE0};
+    shape.hotx = 2;
+    shape.hoty = 2;
+    struct {
+        int x, y;
+        std::vector<std::string> rows; // a 10 x 3 bitmap, '#' set
+    } cases[] = {
+        {4, 1, {"...#.#....", "...###....", ".........."}},
+        {0, 1, {".#........", "##........", ".........."}},  // cut at the left
+        {9, 0, {"........##", "..........", ".........."}},  // cut at the right and the top
+        {5, 3, {"..........", "..........", "....#.#..."}},  // only the top row remains
+        {20, 1, {"..........", "..........", ".........."}}, // nothing remains
+    };
+    for (const auto &c : cases) {
+        std::vector<uint8_t> bitmap(2 * 3, 0);
+        KXImage::put_brush(bitmap.data(), 2, c.x, c.y, 10, 3, shape);
+        for (int y = 0; y < 3; y++) {
+            std::string row;
+            for (int x = 0; x < 10; x++)
+                row += (bitmap[size_t(y) * 2 + size_t(x >> 3)] & (0x80 >> (x & 7))) ? '#' : '.';
+            EXPECT_EQ(row, c.rows[size_t(y)]) << c.x << "," << c.y;
+        }
+        // Nothing is written past the width: the second byte's unused bits stay clear.
+        for (int y = 0; y < 3; y++)
+            EXPECT_EQ(bitmap[size_t(y) * 2 + 1] & 0x3F, 0) << c.x << "," << c.y;
+    }
+}
+
+TEST_F(Brushes, AnImagesOpaquePixelsAndHotSpotMakeTheShape)
+{
+    // A 3 x 2 picture with a transparent pixel at 1, 0 and hot spot 2, 1.
+    KXImage source;
+    KXPixels p;
+    p.width = 3;
+    p.height = 2;
+    p.pixels.assign(6, BLACK);
+    p.mask = {1, 0, 1, 1, 1, 1};
+    source.storepixels(p, KXCompression());
+    source.sethotspot(2, 1);
+    source.createbrush(P_ERASER);
+    EXPECT_EQ(KXImage::eraser.width, 3);
+    EXPECT_EQ(KXImage::eraser.height, 2);
+    // The eraser stamped at 5, 5: the shape's pixel 1, 0 lands there.
+    drag(T_ERASER, 5, 5, 5, 5);
+    const int64_t expected[3][4] = {
+        {WHITE, WHITE, WHITE, WHITE}, // row 4
+        {-1, WHITE, -1, WHITE},       // row 5: the shape's top row, its hole at 5
+        {-1, -1, -1, WHITE},          // row 6
+    };
+    for (int y = 0; y < 3; y++)
+        for (int x = 0; x < 4; x++)
+            EXPECT_EQ(at(4 + x, 4 + y), expected[y][x]) << 4 + x << "," << 4 + y;
+    // An image without pixels makes an empty shape, which stamps nothing.
+    KXImage empty;
+    empty.createbrush(P_SPRAY);
+    EXPECT_EQ(KXImage::spray.width, 0);
+    drag(T_SPRAY, 1, 1, 1, 1);
+    EXPECT_EQ(at(1, 1), WHITE);
+}
+
+// A 2 x 2 pattern: red, green over blue, black.
+struct Patterns : Paint {
+    KXSurface *tile = nullptr;
+    void SetUp() override
+    {
+        Paint::SetUp();
+        tile = KXG_surface_create(2, 2);
+        tile->row(0)[0] = 0xFFFF0000;
+        tile->row(0)[1] = 0xFF00FF00;
+        tile->row(1)[0] = 0xFF0000FF;
+        tile->row(1)[1] = 0xFF000000;
+    }
+    void TearDown() override
+    {
+        KXG_surface_destroy(tile);
+        Paint::TearDown();
+    }
+    uint32_t tiled(int x, int y) { return tile->row(uint32_t(y % 2))[x % 2] & 0xFFFFFF; }
+};
+
+TEST_F(Patterns, FillsAndLinesTileTheirPatternFromThePicturesCorner)
+{
+    // The brush pattern fills the rectangle, the pen pattern draws its outline, each tiled from
+    // the picture's top-left, not from the shape's.
+    settings.filled = true;
+    settings.linesize = 1;
+    settings.brushpattern = tile;
+    settings.penpattern = tile;
+    drag(T_RECTANGLE, 1, 1, 5, 4);
+    for (int y = 1; y <= 4; y++)
+        for (int x = 1; x <= 5; x++)
+            EXPECT_EQ(at(x, y), tiled(x, y)) << x << "," << y;
+    EXPECT_EQ(at(0, 0), WHITE);
+
+    // The bucket fills the white region with the brush pattern, whatever its colours.
+    settings.penpattern = nullptr;
+    ASSERT_TRUE(image.startdraw(T_BUCKET, 10 + 8, 20 + 8, false));
+    EXPECT_EQ(at(8, 8), tiled(8, 8));
+    EXPECT_EQ(at(0, 0), tiled(0, 0));
+    EXPECT_EQ(at(9, 9), tiled(9, 9));
+
+    // The pencil keeps the pen colour.
+    drag(T_PENCIL, 7, 2, 7, 2);
+    EXPECT_EQ(at(7, 2), RED);
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "group.h"
 #include "inputsettings.h"
 #include "menubar.h"
+#include "objectcontext.h"
+#include "scriptcontext.h"
 #include "stacklist.h"
 
 #include <string>
@@ -183,6 +185,34 @@ TEST_F(MenubarTest, RebuildsOnlyWhenTheGroupOrItsMenusChanged)
     model.update(false);
     EXPECT_EQ(model.getmenu(2)->items.size(), 2u);
     EXPECT_FALSE(bar->getstate(0x2000));
+}
+
+// A tool other than browse takes the stack's menu bar away for the default one; browse gives it
+// back. Each change rebuilds the top stack's menu bar.
+TEST_F(MenubarTest, ChoosingAToolRebuildsTheTopStacksMenuBar)
+{
+    menu("File", "New");
+    KXGroup *fallback = addgroup(stack, card, "fallback", nullptr);
+    stack->open();
+    stack->setstate(true, CS_KFOCUSED);
+    KXtopstackptr = stack;
+    KXdefaultmenubar = fallback;
+    KXExecPoint name;
+    name.copysvalue("bar", 3);
+    ASSERT_EQ(stack->setprop(0, P_MENUBAR, name, KXString("", 0), KXString("", 0), false), ES_NORMAL);
+    KXcurtool = T_BROWSE;
+    stack->updatemenubar();
+    ASSERT_EQ(KXmenubar, bar);
+    struct {
+        Tool tool;
+        KXGroup *expected;
+    } cases[] = {{T_POINTER, nullptr}, {T_PENCIL, nullptr}, {T_BROWSE, bar}};
+    for (const auto &c : cases) {
+        KXExecPoint ep;
+        ASSERT_EQ(KXU_choose_tool(ep, c.tool, 1, 1), ES_NORMAL);
+        EXPECT_EQ(KXmenubar, c.expected) << KXtoolnames[c.tool];
+    }
+    KXtopstackptr = nullptr;
 }
 
 } // namespace
