@@ -186,8 +186,9 @@ TEST_F(GlobalPropsTest, UnbuiltSettingsFailNamingThemselves)
         const char *seterror;
     };
     const UnbuiltCase cases[] = {
-        {P_BRUSH, "8", nullptr, "1000,7,3,brush"},
-        {P_PENPATTERN, "1", nullptr, "1000,7,3,penpattern"},
+        // Brushes and patterns are images: without the image the value is refused.
+        {P_BRUSH, "8", nullptr, "445,7,3,8"},
+        {P_PENPATTERN, "1", nullptr, "459,7,3,1"},
     };
     for (const UnbuiltCase &c : cases) {
         KXProperty p;
