@@ -226,9 +226,14 @@ TEST_F(Magnify, TheFramesStripesAreTwoPixelsWideAndStepOutward)
             s += frame.at(left - g, 100) == 0 ? 'B' : 'W';
         return s;
     };
-    EXPECT_EQ(stripes(), "BBWWBBWW");
+    // The dash offset is shared by every object and keeps its phase from earlier frames, so the
+    // first frame may start anywhere in the black-black-white-white cycle.
+    const std::string before = stripes();
+    EXPECT_TRUE(before == "BBWWBBWW" || before == "WBBWWBBW" || before == "WWBBWWBB" || before == "BWWBBWWB")
+        << before;
+    // One step moves every stripe one pixel outward: pixel g shows what g - 1 showed.
     i->timer(KXM_internal2, nullptr);
-    EXPECT_EQ(stripes(), "WBBWWBBW");
+    EXPECT_EQ(stripes(), before.substr(3, 1) + before.substr(0, 7));
     // Another tool than those that paint, point or browse ends the magnifier.
     KXcurtool = T_BUTTON;
     i->timer(KXM_internal2, nullptr);
