@@ -607,17 +607,37 @@ void KXQuickDrawContext::penline(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
     int32_t cx = INT16_MIN, cy = INT16_MIN, cw = 65535 * 2, ch = 65535 * 2;
     if (!cliprect(cx, cy, cw, ch))
         return;
-    int64_t base = int64_t(cy) - pw + 1, count = int64_t(ch) + pw - 1;
-    std::vector<int64_t> firstx(size_t(count), INT64_MAX), lastx(size_t(count), INT64_MAX);
+    int64_t ymin = std::min(y1, y2), ymax = std::max(y1, y2);
+    int64_t xmin = std::min(x1, x2), xmax = std::max(x1, x2);
+    // A line whose pen reaches no drawable row or column draws nothing: no walk.
+    if (ymax + pw <= cy || ymin >= int64_t(cy) + ch || xmax + pw <= cx || xmin >= int64_t(cx) + cw)
+        return;
+    // Only four kinds of step rows are ever read: the rows of the area (the last step row of a
+    // span), the same rows less the pen (its first), and the line's two ends. Keeping just those
+    // bounds the memory by the area's height, however wide the pen.
+    const int64_t last0 = cy, first0 = int64_t(cy) - pw + 1;
+    struct Ends {
+        int64_t first = INT64_MAX, last = INT64_MAX;
+        void see(int64_t x)
+        {
+            if (first == INT64_MAX)
+                first = x;
+            last = x;
+        }
+    };
+    std::vector<Ends> lastrows(static_cast<size_t>(ch)), firstrows(static_cast<size_t>(ch));
+    Ends top, bottom;
     int64_t err = dx - dy;
     int64_t x = x1, y = y1;
     for (;;) {
-        int64_t i = y - base;
-        if (i >= 0 && i < count) {
-            if (firstx[size_t(i)] == INT64_MAX)
-                firstx[size_t(i)] = x;
-            lastx[size_t(i)] = x;
-        }
+        if (y - last0 >= 0 && y - last0 < ch)
+            lastrows[size_t(y - last0)].see(x);
+        if (y - first0 >= 0 && y - first0 < ch)
+            firstrows[size_t(y - first0)].see(x);
+        if (y == ymin)
+            top.see(x);
+        if (y == ymax)
+            bottom.see(x);
         if (x == x2 && y == y2)
             break;
         int64_t e2 = 2 * err;
@@ -630,14 +650,14 @@ void KXQuickDrawContext::penline(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
             y += sy;
         }
     }
-    int64_t ymin = std::min(y1, y2), ymax = std::max(y1, y2);
     for (int32_t r = cy; r < cy + ch; r++) {
         int64_t ylo = std::max<int64_t>(int64_t(r) - pw + 1, ymin), yhi = std::min<int64_t>(r, ymax);
         if (ylo > yhi)
             continue;
-        int64_t a0 = firstx[size_t(ylo - base)], a1 = lastx[size_t(ylo - base)];
-        int64_t b0 = firstx[size_t(yhi - base)], b1 = lastx[size_t(yhi - base)];
-        int64_t from = std::min({a0, a1, b0, b1}), to = std::max({a0, a1, b0, b1}) + pw;
+        const Ends &a = ylo == ymin ? top : firstrows[size_t(ylo - first0)];
+        const Ends &b = yhi == ymax ? bottom : lastrows[size_t(yhi - last0)];
+        int64_t from = std::min({a.first, a.last, b.first, b.last}),
+                to = std::max({a.first, a.last, b.first, b.last}) + pw;
         paintspan(r, int32_t(std::max<int64_t>(from, cx)), int32_t(std::min<int64_t>(to, int64_t(cx) + cw)),
                   source);
     }

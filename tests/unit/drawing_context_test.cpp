@@ -324,3 +324,43 @@ TEST(DrawingContext, MemoryContextsAreBounded)
     cv.dc->drawline(-32000, -32000, 32000, 32000);
     EXPECT_EQ(cv.at(1, 1), BLACK);
 }
+
+TEST(DrawingContext, WidePenLinesAreTheSameWhereverTheClipCutsThem)
+{
+    // A diagonal line of a wide pen drawn whole, and again through clips that cut its rows and
+    // columns: inside each clip the pixels are those of the whole drawing.
+    struct Line {
+        int x1, y1, x2, y2, pen;
+    } lines[] = {{2, 3, 20, 11, 3}, {21, 2, 4, 19, 5}, {5, 20, 18, 1, 2}, {0, 0, 23, 23, 40}};
+    const KXRectangle clips[] = {{0, 6, 24, 4}, {7, 0, 5, 24}, {9, 9, 1, 1}, {0, 20, 24, 4}};
+    for (const Line &l : lines) {
+        Canvas whole(24, 24);
+        whole.paint(WHITE);
+        whole.dc->setforeground(rgb(BLACK));
+        whole.dc->setlineatts(uint16_t(l.pen), KX_LINE_SOLID, 0, 0);
+        whole.dc->drawline(int16_t(l.x1), int16_t(l.y1), int16_t(l.x2), int16_t(l.y2));
+        for (const KXRectangle &c : clips) {
+            Canvas cut(24, 24);
+            cut.paint(WHITE);
+            cut.dc->setclip(c);
+            cut.dc->setforeground(rgb(BLACK));
+            cut.dc->setlineatts(uint16_t(l.pen), KX_LINE_SOLID, 0, 0);
+            cut.dc->drawline(int16_t(l.x1), int16_t(l.y1), int16_t(l.x2), int16_t(l.y2));
+            for (int y = 0; y < 24; y++)
+                for (int x = 0; x < 24; x++) {
+                    bool inside = x >= c.x && x < c.x + c.width && y >= c.y && y < c.y + c.height;
+                    ASSERT_EQ(cut.at(x, y), inside ? whole.at(x, y) : WHITE)
+                        << l.x1 << "," << l.y1 << " pen " << l.pen << " at " << x << "," << y;
+                }
+        }
+    }
+    // A polygon of many long sides and the widest pen keeps its memory to the drawn rows.
+    Canvas cv(8, 8);
+    cv.dc->setforeground(rgb(BLACK));
+    cv.dc->setlineatts(65535, KX_LINE_SOLID, 0, 0);
+    std::vector<KXPoint> zigzag;
+    for (int i = 0; i < 2000; i++)
+        zigzag.push_back({int16_t(i % 2 ? 3000 : -3000), int16_t(i - 1000)});
+    cv.dc->drawlines(zigzag.data(), uint16_t(zigzag.size()), false);
+    EXPECT_EQ(cv.at(4, 4), BLACK);
+}
