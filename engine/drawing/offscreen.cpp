@@ -612,10 +612,13 @@ void KXQuickDrawContext::penline(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
     // A line whose pen reaches no drawable row or column draws nothing: no walk.
     if (ymax + pw <= cy || ymin >= int64_t(cy) + ch || xmax + pw <= cx || xmin >= int64_t(cx) + cw)
         return;
-    // Only four kinds of step rows are ever read: the rows of the area (the last step row of a
-    // span), the same rows less the pen (its first), and the line's two ends. Keeping just those
-    // bounds the memory by the area's height, however wide the pen.
-    const int64_t last0 = cy, first0 = int64_t(cy) - pw + 1;
+    // Only the rows the pen can reach inside the area are painted, and only four kinds of step
+    // rows are ever read for them: those rows (the last step row of a span), the same rows less
+    // the pen (its first), and the line's two ends. Memory and work are bounded by the rows the
+    // line crosses in the area, however wide the pen or long the line.
+    const int64_t rowlo = std::max<int64_t>(cy, ymin), rowhi = std::min<int64_t>(int64_t(cy) + ch, ymax + pw);
+    const size_t rows = size_t(rowhi - rowlo);
+    const int64_t last0 = rowlo, first0 = rowlo - pw + 1;
     struct Ends {
         int64_t first = INT64_MAX, last = INT64_MAX;
         void see(int64_t x)
@@ -625,20 +628,23 @@ void KXQuickDrawContext::penline(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
             last = x;
         }
     };
-    std::vector<Ends> lastrows(static_cast<size_t>(ch)), firstrows(static_cast<size_t>(ch));
+    std::vector<Ends> lastrows(rows), firstrows(rows);
     Ends top, bottom;
     int64_t err = dx - dy;
     int64_t x = x1, y = y1;
     for (;;) {
-        if (y - last0 >= 0 && y - last0 < ch)
+        if (y - last0 >= 0 && y - last0 < int64_t(rows))
             lastrows[size_t(y - last0)].see(x);
-        if (y - first0 >= 0 && y - first0 < ch)
+        if (y - first0 >= 0 && y - first0 < int64_t(rows))
             firstrows[size_t(y - first0)].see(x);
         if (y == ymin)
             top.see(x);
         if (y == ymax)
             bottom.see(x);
         if (x == x2 && y == y2)
+            break;
+        // Past the last row any span reads: the rest of the walk changes nothing.
+        if (sy > 0 ? y >= rowhi : y < first0)
             break;
         int64_t e2 = 2 * err;
         if (e2 > -dy) {
@@ -650,16 +656,16 @@ void KXQuickDrawContext::penline(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
             y += sy;
         }
     }
-    for (int32_t r = cy; r < cy + ch; r++) {
-        int64_t ylo = std::max<int64_t>(int64_t(r) - pw + 1, ymin), yhi = std::min<int64_t>(r, ymax);
+    for (int64_t r = rowlo; r < rowhi; r++) {
+        int64_t ylo = std::max<int64_t>(r - pw + 1, ymin), yhi = std::min<int64_t>(r, ymax);
         if (ylo > yhi)
             continue;
         const Ends &a = ylo == ymin ? top : firstrows[size_t(ylo - first0)];
         const Ends &b = yhi == ymax ? bottom : lastrows[size_t(yhi - last0)];
         int64_t from = std::min({a.first, a.last, b.first, b.last}),
                 to = std::max({a.first, a.last, b.first, b.last}) + pw;
-        paintspan(r, int32_t(std::max<int64_t>(from, cx)), int32_t(std::min<int64_t>(to, int64_t(cx) + cw)),
-                  source);
+        paintspan(int32_t(r), int32_t(std::max<int64_t>(from, cx)),
+                  int32_t(std::min<int64_t>(to, int64_t(cx) + cw)), source);
     }
 }
 
