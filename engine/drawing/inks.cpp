@@ -6,6 +6,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define KX_INKS_AVX2 1
+#endif
 #include <cctype>
 #include <cstring>
 #include <utility>
@@ -241,6 +245,60 @@ static inline __m128i scale4(__m128i s, __m128i k)
 }
 #endif
 
+#if defined(KX_INKS_AVX2)
+// Eight pixels at once, on processors that have AVX2: the same sums as srcover4 and scale4 (the
+// 256-bit unpacks and packs work within each 128-bit half, so the halves are two srcover4s).
+// Eight opaque source pixels are stored as they are and eight empty ones skipped, which gives
+// the same pixels: S + D x 0 / 255 is S and 0 + D x 255 / 255 is D.
+__attribute__((target("avx2"))) static void srcover_rows_avx2(void *dst, uint32_t dst_stride, const void *src,
+                                                              uint32_t src_stride, uint32_t width,
+                                                              uint32_t height, uint8_t opacity)
+{
+    const __m256i zero = _mm256_setzero_si256(), c255 = _mm256_set1_epi16(255), c128 = _mm256_set1_epi16(128);
+    const __m256i alphas = _mm256_set1_epi32(int(0xFF000000u)), k = _mm256_set1_epi16(short(opacity));
+    for (uint32_t y = 0; y < height; y++) {
+        uint32_t *d = rowat(dst, dst_stride, y);
+        const uint32_t *s = rowat(src, src_stride, y);
+        uint32_t x = 0;
+        for (; x + 8 <= width; x += 8) {
+            __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + x));
+            if (_mm256_testz_si256(sv, sv))
+                continue;
+            if (opacity != 255) {
+                __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(sv, zero), k), c128);
+                __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(sv, zero), k), c128);
+                lo = _mm256_srli_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), 8);
+                hi = _mm256_srli_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), 8);
+                sv = _mm256_packus_epi16(lo, hi);
+            } else if (_mm256_testc_si256(sv, alphas)) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + x), sv);
+                continue;
+            }
+            __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(d + x));
+            __m256i slo = _mm256_unpacklo_epi8(sv, zero), shi = _mm256_unpackhi_epi8(sv, zero);
+            __m256i alo = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(slo, 0xFF), 0xFF);
+            __m256i ahi = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(shi, 0xFF), 0xFF);
+            __m256i tlo = _mm256_add_epi16(
+                _mm256_mullo_epi16(_mm256_unpacklo_epi8(dv, zero), _mm256_sub_epi16(c255, alo)), c128);
+            __m256i thi = _mm256_add_epi16(
+                _mm256_mullo_epi16(_mm256_unpackhi_epi8(dv, zero), _mm256_sub_epi16(c255, ahi)), c128);
+            tlo = _mm256_srli_epi16(_mm256_add_epi16(tlo, _mm256_srli_epi16(tlo, 8)), 8);
+            thi = _mm256_srli_epi16(_mm256_add_epi16(thi, _mm256_srli_epi16(thi, 8)), 8);
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + x),
+                                _mm256_add_epi32(sv, _mm256_packus_epi16(tlo, thi)));
+        }
+        for (; x < width; x++) {
+            uint32_t S = s[x];
+            if (S == 0)
+                continue;
+            if (opacity != 255)
+                S = scalepacked(S, opacity);
+            d[x] = S + scalepacked(d[x], 255 - (S >> 24));
+        }
+    }
+}
+#endif
+
 // An empty source pixel leaves its destination as it was: S + D x 255 / 255 is D exactly, so the
 // loop needs no test for it.
 void surface_combine_blendSrcOver(void *dst, uint32_t dst_stride, const void *src, uint32_t src_stride,
@@ -248,6 +306,13 @@ void surface_combine_blendSrcOver(void *dst, uint32_t dst_stride, const void *sr
 {
     if (opacity == 0)
         return;
+#if defined(KX_INKS_AVX2)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && width >= 8) {
+        srcover_rows_avx2(dst, dst_stride, src, src_stride, width, height, opacity);
+        return;
+    }
+#endif
     for (uint32_t y = 0; y < height; y++) {
         uint32_t *d = rowat(dst, dst_stride, y);
         const uint32_t *s = rowat(src, src_stride, y);

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <new>
 
+#include "fontlist.h"
 #include "region.h"
+#include "themedraw.h"
 
 namespace
 {
@@ -538,10 +540,10 @@ void KXMetaContext::drawhiresimage(drawable *hires, drawable *pixels, int16_t sx
     drawalphaimage(nullptr, nullptr, nullptr, pixels, sx, sy, uint16_t(sw), uint16_t(sh), dx, dy);
 }
 
-// Without fonts there is nothing to measure.
-int KXMetaContext::textwidth(KXFontStruct *, const char *, uint16_t, bool)
+// Measured as the screen device measures: by the font's widths, or shaped for UTF-16 text.
+int KXMetaContext::textwidth(KXFontStruct *f, const char *text, uint16_t length, bool unicode)
 {
-    return 0;
+    return KXF_textwidth(f, text, length, unicode);
 }
 
 void KXMetaContext::applymask(KXAlphaData *, uint32_t, uint32_t) {}
@@ -549,10 +551,13 @@ void KXMetaContext::applymask(KXAlphaData *, uint32_t, uint32_t) {}
 void KXMetaContext::drawtheme(KXThemeDrawType type, KXThemeDrawInfo &info)
 {
     begin(true);
-    KXMark *m = new_mark(MARK_TYPE_THEME, false, false);
+    // The caller's record may live on its stack: the mark keeps a copy of it in the arena.
+    KXThemeDrawInfo *copy = static_cast<KXThemeDrawInfo *>(allocate(sizeof(KXThemeDrawInfo)));
+    KXMark *m = copy == nullptr ? nullptr : new_mark(MARK_TYPE_THEME, false, false);
     if (m != nullptr) {
+        *new (copy) KXThemeDrawInfo = info;
         m->theme.type = uint32_t(type);
-        m->theme.info = &info;
+        m->theme.info = copy;
     }
     end();
 }

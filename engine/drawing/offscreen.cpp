@@ -13,6 +13,7 @@
 #include "inks.h"
 #include "region.h"
 #include "surface.h"
+#include "themedraw.h"
 
 namespace
 {
@@ -1120,8 +1121,43 @@ void KXQuickDrawContext::draweps(double, double, int16_t, double, double, int16_
     drawline(r.x, y1, x1, r.y);
 }
 
-// There is no native theme: controls draw in the engine's own look.
-void KXQuickDrawContext::drawtheme(KXThemeDrawType, KXThemeDrawInfo &) {}
+// The vector-graphics bridge: a context over the top layer's pixels drawing anti-aliased with
+// the layer's clip and origin (y grows downwards, as in every context here) and source over.
+KXContext *KXQuickDrawContext::lock_as_vector()
+{
+    KXQuickDrawContext *c =
+        create_with_surface(top->surface, true, (top->flags & LAYER_HAS_ALPHA) != 0, colors);
+    if (c == nullptr)
+        return nullptr;
+    c->setorigin(top->origin_x, top->origin_y);
+    c->setclip(top->clip);
+    c->setquality(KX_QUALITY_ANTIALIASED);
+    return c;
+}
+
+void KXQuickDrawContext::unlock_as_vector(KXContext *bridge)
+{
+    delete bridge;
+}
+
+// A native-look part, drawn by the theme-support plug-in when one is loaded (none is shipped:
+// controls then draw in the engine's own look and nothing is drawn here).
+void KXQuickDrawContext::drawtheme(KXThemeDrawType type, KXThemeDrawInfo &info)
+{
+    const KXThemeSupport *theme = KXthemesupport;
+    if (theme == nullptr || theme->draw == nullptr)
+        return;
+    bool alpha = (top->flags & LAYER_HAS_ALPHA) != 0;
+    if (theme->needs_vector != nullptr && theme->needs_vector(type, info, alpha)) {
+        KXContext *bridge = lock_as_vector();
+        if (bridge == nullptr)
+            return;
+        theme->draw(type, info, bridge);
+        unlock_as_vector(bridge);
+        return;
+    }
+    theme->draw(type, info, this);
+}
 
 void KXQuickDrawContext::drawalphaimage(KXBitmap *, KXBitmap *alpha, drawable *mask, drawable *pixels,
                                         int16_t sx, int16_t sy, uint16_t sw, uint16_t sh, int16_t dx,

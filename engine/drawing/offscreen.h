@@ -111,6 +111,12 @@ class KXQuickDrawContext : public KXContext
     const KXColor &getgray() const override;
     const KXColor &getbg() const override;
 
+    // A vector-graphics context over the top layer's pixels, for theme parts: anti-aliased,
+    // source over, with the layer's clip and origin; null without memory. unlock_as_vector
+    // releases it (the pixels stay).
+    KXContext *lock_as_vector();
+    void unlock_as_vector(KXContext *bridge);
+
     // The combiner of the current fill for an anti-aliased primitive (null: nothing is drawn),
     // and its release.
     KXCombiner *combiner_lock();

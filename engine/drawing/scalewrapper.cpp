@@ -6,8 +6,11 @@
 #include <new>
 #include <vector>
 
+#include "fontlist.h"
 #include "gradient.h"
+#include "offscreen.h"
 #include "path.h"
+#include "themedraw.h"
 
 namespace
 {
@@ -27,6 +30,8 @@ KXBitmap *scaledraster(const KXBitmap *source, int32_t scale)
 }
 
 } // namespace
+
+KXFontlist *(*KXG_fontlisthook)() = nullptr;
 
 KXContextScaleWrapper::KXContextScaleWrapper(KXContext *c, int32_t s) : context(c), scale(s < 1 ? 1 : s) {}
 
@@ -138,9 +143,23 @@ uint8_t KXContextScaleWrapper::getopacity()
     return context->getopacity();
 }
 
-// A font at the scaled size comes from the font list once fonts exist; until then no font is
-// passed on, and text keeps the font of the previous setfont.
-void KXContextScaleWrapper::setfont(const char *, uint16_t, uint16_t, KXFontStruct *) {}
+// The same font at the scaled size, from the font list that holds the caller's font; a font the
+// list does not hold is not passed on (text keeps the font of the previous setfont).
+void KXContextScaleWrapper::setfont(const char *, uint16_t, uint16_t, KXFontStruct *f)
+{
+    KXFontlist *list = KXG_fontlisthook == nullptr ? nullptr : KXG_fontlisthook();
+    const char *name = nullptr;
+    uint16_t size = 0, style = 0;
+    uint8_t charset = 0;
+    if (list == nullptr || f == nullptr || !list->getfontstructinfo(name, size, style, charset, f))
+        return;
+    uint16_t scaledsize = uint16_t(size * scale);
+    KXFontStruct *big = list->getfont(name, scaledsize, style);
+    if (big == nullptr)
+        return;
+    font = big;
+    context->setfont(name, scaledsize, style, big);
+}
 
 void KXContextScaleWrapper::setforeground(const KXColor &c)
 {
@@ -367,8 +386,37 @@ void KXContextScaleWrapper::applymask(KXAlphaData *mask, uint32_t width, uint32_
     context->applymask(mask, width, height);
 }
 
-// There is no native theme to draw parts of.
-void KXContextScaleWrapper::drawtheme(KXThemeDrawType, KXThemeDrawInfo &) {}
+// A theme part is drawn at its own size into a memory context, and those pixels are drawn
+// scaled up into the inner context's vector bridge, clipped to the scaled part. The inner
+// context is the offscreen context of a composite; any other draws no theme parts.
+void KXContextScaleWrapper::drawtheme(KXThemeDrawType type, KXThemeDrawInfo &info)
+{
+    KXQuickDrawContext *inner = dynamic_cast<KXQuickDrawContext *>(context);
+    KXRectangle part = info.getrect(type);
+    if (inner == nullptr || part.width == 0 || part.height == 0 || uint32_t(part.width) * scale > 65535 ||
+        uint32_t(part.height) * scale > 65535)
+        return;
+    drawable *pixels = KXG_pixmap_create(part.width, part.height, 32);
+    KXQuickDrawContext *memory = KXQuickDrawContext::create_with_surface(
+        KXG_pixmap_surface(pixels), true, true,
+        {context->getblack(), context->getwhite(), context->getgray(), context->getbg()});
+    if (memory != nullptr) {
+        memory->setorigin(part.x, part.y);
+        memory->setclip(part);
+        memory->drawtheme(type, info);
+        delete memory;
+        drawable *image = scaledpixmap(pixels);
+        KXContext *bridge = image == nullptr ? nullptr : inner->lock_as_vector();
+        if (bridge != nullptr) {
+            KXRectangle to = scaled(part);
+            bridge->setclip(KXU_intersect_rect(bridge->getclip(), to));
+            bridge->combine(image, to.x, to.y, 0, 0, to.width, to.height);
+            inner->unlock_as_vector(bridge);
+        }
+        KXG_pixmap_destroy(image);
+    }
+    KXG_pixmap_destroy(pixels);
+}
 
 void KXContextScaleWrapper::copyarea(drawable *source, uint32_t dx, uint32_t dy, uint32_t sx, uint32_t sy,
                                      uint32_t width, uint32_t height)

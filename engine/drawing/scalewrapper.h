@@ -7,6 +7,12 @@
 
 #include "context.h"
 
+class KXFontlist;
+
+// The process-wide font list (the dispatcher's, made on first use) from which the wrapper loads
+// fonts at the scaled size; set at start-up by the layer that owns the list, null before.
+extern KXFontlist *(*KXG_fontlisthook)();
+
 class KXContextScaleWrapper : public KXContext
 {
   public:

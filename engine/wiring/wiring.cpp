@@ -10,6 +10,7 @@
 #include "dispatch.h"
 #include "factory.h"
 #include "hooks.h"
+#include "scalewrapper.h"
 
 namespace
 {
@@ -50,6 +51,8 @@ __attribute__((constructor(101))) void KXwirehooks()
     };
 
     h.callbacks = KXcbs;
+
+    KXG_fontlisthook = [] { return KXdispatcher == nullptr ? nullptr : KXdispatcher->getfontlist(); };
 
     KXStackFileHooks &f = KXstackfilehooks;
     f.savestack = [](KXDispatch &d, KXStack *stack, const char *filename) {

@@ -1,6 +1,7 @@
 // Drawing: random paths, stroke styles, dashes, inks, opacities, groups, gradients and pixels
-// drawn into a small memory context, and raw path commands and points handed to the stroker
-// and the scan converter.
+// drawn into a small memory context (directly or through a scaling wrapper), theme parts of any
+// record drawn through a plug-in, raw path commands and points handed to the stroker and the scan
+// converter, and the row compositors over rows of any pixels.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "inks.h"
 #include "offscreen.h"
 #include "path.h"
+#include "scalewrapper.h"
+#include "themedraw.h"
 
 namespace
 {
@@ -36,6 +39,23 @@ KXColor colour(Reader &r)
     return {v, 0, 0, 0, 7};
 }
 
+// A theme plug-in that draws the part's rectangle through whichever context it is given.
+bool s_vector = false;
+bool needsvector(KXThemeDrawType, const KXThemeDrawInfo &, bool)
+{
+    return s_vector;
+}
+bool property(int)
+{
+    return false;
+}
+void drawpart(KXThemeDrawType type, const KXThemeDrawInfo &info, KXContext *target)
+{
+    target->fillrect(info.getrect(type));
+    target->drawrect(info.getrect(type));
+}
+const KXThemeSupport s_theme = {needsvector, property, drawpart};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -49,85 +69,119 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     drawable *mask = KXG_pixmap_create(8, 8, 1);
     KXGradientFill *gradient = nullptr;
     KXGradientFillInit(gradient, {0, 0, 48, 40});
+    KXthemesupport = &s_theme;
+    KXContextScaleWrapper *wrapper = nullptr;
+    KXContext *c = dc;
     int depth = 0;
     for (int steps = 0; r.more() && steps < 64; steps++) {
-        switch (r.u8() % 20) {
+        uint8_t op = r.u8();
+        if (op >= 248) {
+            // Drawing goes on through a wrapper of scale 1 to 4 (depth 0 only, where the
+            // wrapper's groups cannot outlive it), or back directly.
+            if (depth == 0) {
+                delete wrapper;
+                wrapper = (op & 4) != 0 ? new KXContextScaleWrapper(dc, 1 + (op & 3)) : nullptr;
+                c = wrapper != nullptr ? static_cast<KXContext *>(wrapper) : dc;
+            }
+            continue;
+        }
+        if (op >= 240) {
+            KXThemeDrawInfo info;
+            for (uint8_t &b : info.bytes)
+                b = r.u8();
+            s_vector = (op & 1) != 0;
+            c->drawtheme(KXThemeDrawType(r.u8() % 9), info);
+            continue;
+        }
+        if (op >= 232) {
+            // Source over and the other compositors along a row long enough for their wide
+            // steps.
+            uint32_t d[24], s[24];
+            for (int i = 0; i < 24; i++) {
+                d[i] = uint32_t(r.u16()) << 16 | r.u16();
+                s[i] = (op & 1) != 0 && i >= 8 ? s[i & 7] : uint32_t(r.u16()) << 16 | r.u16();
+            }
+            uint32_t width = 1 + r.u8() % 24;
+            KXG_inkcombiner(r.u8(), (r.u8() & 1) != 0)(d, 96, s, 96, width, 1, r.u8());
+            continue;
+        }
+        switch (op % 20) {
         case 0:
-            dc->setlineatts(r.u16(), r.u8() % 4, r.u8() % 4, r.u8() % 4);
+            c->setlineatts(r.u16(), r.u8() % 4, r.u8() % 4, r.u8() % 4);
             break;
         case 1: {
             uint8_t lengths[8];
             uint16_t count = uint16_t(r.u8() % 9);
             for (uint16_t i = 0; i < count; i++)
                 lengths[i] = r.u8();
-            dc->setdashes(r.u16(), lengths, count);
+            c->setdashes(r.u16(), lengths, count);
             break;
         }
         case 2:
-            dc->setfunction(r.u8());
-            dc->setopacity(r.u8());
+            c->setfunction(r.u8());
+            c->setopacity(r.u8());
             break;
         case 3:
-            dc->setquality(r.u8() & 1);
+            c->setquality(r.u8() & 1);
             break;
         case 4:
             if (depth < 8) {
-                dc->begin((r.u8() & 1) != 0);
+                c->begin((r.u8() & 1) != 0);
                 depth++;
             }
             break;
         case 5:
             if (depth > 0) {
-                dc->end();
+                c->end();
                 depth--;
             }
             break;
         case 6:
-            dc->setclip({r.s16(), r.s16(), r.u16(), r.u16()});
+            c->setclip({r.s16(), r.s16(), r.u16(), r.u16()});
             break;
         case 7:
-            dc->setforeground(colour(r));
-            dc->setfillstyle(r.u8() % 6, (r.u8() & 1) != 0 ? pixmap : nullptr, r.s16(), r.s16());
+            c->setforeground(colour(r));
+            c->setfillstyle(r.u8() % 6, (r.u8() & 1) != 0 ? pixmap : nullptr, r.s16(), r.s16());
             break;
         case 8: {
             std::vector<KXPoint> points(r.u8() % 12);
             for (KXPoint &pt : points)
                 pt = {r.s16(), r.s16()};
             if (r.u8() & 1)
-                dc->fillpolygon(points.data(), uint16_t(points.size()));
+                c->fillpolygon(points.data(), uint16_t(points.size()));
             else
-                dc->drawlines(points.data(), uint16_t(points.size()), (r.u8() & 1) != 0);
+                c->drawlines(points.data(), uint16_t(points.size()), (r.u8() & 1) != 0);
             break;
         }
         case 9:
-            dc->drawline(r.s16(), r.s16(), r.s16(), r.s16());
+            c->drawline(r.s16(), r.s16(), r.s16(), r.s16());
             break;
         case 10: {
             KXRectangle rect = {r.s16(), r.s16(), r.u16(), r.u16()};
             switch (r.u8() % 6) {
             case 0:
-                dc->fillrect(rect);
+                c->fillrect(rect);
                 break;
             case 1:
-                dc->drawrect(rect);
+                c->drawrect(rect);
                 break;
             case 2:
-                dc->drawroundrect(rect, r.u16());
+                c->drawroundrect(rect, r.u16());
                 break;
             case 3:
-                dc->fillroundrect(rect, r.u16());
+                c->fillroundrect(rect, r.u16());
                 break;
             case 4:
-                dc->drawarc(rect, r.u16(), r.u16());
+                c->drawarc(rect, r.u16(), r.u16());
                 break;
             default:
-                dc->fillarc(rect, r.u16(), r.u16());
+                c->fillarc(rect, r.u16(), r.u16());
                 break;
             }
             break;
         }
         case 11:
-            dc->drawsegment({r.s16(), r.s16(), r.u16(), r.u16()}, r.u16(), r.u16());
+            c->drawsegment({r.s16(), r.s16(), r.u16(), r.u16()}, r.u16(), r.u16());
             break;
         case 12: {
             // A path of raw commands (any byte) and points of any value.
@@ -150,9 +204,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             for (uint32_t k = 0; k < 2 * npoints; k++)
                 path->getpoints()[k] = (r.u8() & 1) != 0 ? r.s32() : int32_t(r.s16()) * 64;
             if (r.u8() & 1)
-                dc->drawpath(path);
+                c->drawpath(path);
             else
-                dc->fillpath(path, (r.u8() & 1) != 0);
+                c->fillpath(path, (r.u8() & 1) != 0);
             path->release();
             break;
         }
@@ -165,7 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             gradient->origin = {r.s16(), r.s16()};
             gradient->primary = {r.s16(), r.s16()};
             gradient->secondary = {r.s16(), r.s16()};
-            dc->setgradient((r.u8() & 1) != 0 ? gradient : nullptr, {r.s16(), r.s16(), r.u16(), r.u16()});
+            c->setgradient((r.u8() & 1) != 0 ? gradient : nullptr, {r.s16(), r.s16(), r.u16(), r.u16()});
             break;
         case 14: {
             KXSurface *s = KXG_pixmap_surface(pixmap);
@@ -177,18 +231,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             break;
         }
         case 15:
-            dc->drawalphaimage(nullptr, nullptr, (r.u8() & 1) != 0 ? mask : nullptr, pixmap, r.s16(), r.s16(),
-                               r.u16(), r.u16(), r.s16(), r.s16());
+            c->drawalphaimage(nullptr, nullptr, (r.u8() & 1) != 0 ? mask : nullptr, pixmap, r.s16(), r.s16(),
+                              r.u16(), r.u16(), r.s16(), r.s16());
             break;
         case 16:
-            dc->combine(pixmap, r.s32(), r.s32(), r.s32(), r.s32(), r.u16(), r.u16());
+            c->combine(pixmap, r.s32(), r.s32(), r.s32(), r.s32(), r.u16(), r.u16());
             break;
         case 17:
-            dc->copyarea(pixmap, r.u16(), r.u16(), r.u16(), r.u16(), r.u16(), r.u16());
+            c->copyarea(pixmap, r.u16(), r.u16(), r.u16(), r.u16(), r.u16(), r.u16());
             break;
         case 18:
-            dc->setorigin(r.s16(), r.s16());
-            dc->setmiterlimit(double(r.s16()) / 16);
+            c->setorigin(r.s16(), r.s16());
+            c->setmiterlimit(double(r.s16()) / 16);
             break;
         default: {
             // A row compositor of any ink over pixels of any value.
@@ -203,7 +257,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
     while (depth-- > 0)
-        dc->end();
+        c->end();
+    delete wrapper;
+    KXthemesupport = nullptr;
     delete dc;
     KXGradientFillFree(gradient);
     KXG_pixmap_destroy(pixmap);

@@ -107,6 +107,48 @@ TEST(DrawingInks, SourceOverAndOpacity)
             << int(c.ink) << " at " << int(c.opacity);
 }
 
+// Source over along wide rows, where the compositor works on several pixels at once: every pixel
+// gets the one-pixel result, whatever its neighbours (runs of opaque and of empty sources, a
+// translucent pixel among them, the tail of a row past the last whole group).
+TEST(DrawingInks, SourceOverAlongWideRows)
+{
+    const uint32_t D = 0xFF0000FF;
+    struct Case {
+        uint32_t src;
+        uint8_t opacity;
+        uint32_t expected;
+    } cases[] = {
+        {0x80800000, 255, 0xFF80007F}, {0x80800000, 128, 0xFF4000BF}, {0x00000000, 255, D},
+        {0x00000000, 77, D},           {0xFF123456, 255, 0xFF123456}, {0xFF123456, 0, D},
+    };
+    for (uint32_t width : {7u, 8u, 16u, 21u, 40u})
+        for (const Case &c : cases)
+            for (int layout = 0; layout < 3; layout++) {
+                // layout 0: the whole row is the case's source; 1: a run of empty sources with
+                // one case pixel; 2: a run of opaque sources with one case pixel.
+                const uint32_t O = 0xFF00FF00;
+                const uint32_t other = layout == 1 ? 0u : O;
+                // O at opacity k over D: O x k / 255 + D x (255 - k) / 255 per byte.
+                uint32_t otherresult = D;
+                if (layout == 2)
+                    otherresult = c.opacity == 255   ? O
+                                  : c.opacity == 128 ? 0xFF00807Fu
+                                  : c.opacity == 77  ? 0xFF004DB2u
+                                                     : D;
+                std::vector<uint32_t> src(size_t(width) * 2), dst(size_t(width) * 2, D);
+                for (uint32_t i = 0; i < src.size(); i++)
+                    src[i] = layout == 0 || i % width == width / 2 ? c.src : other;
+                surface_combine_blendSrcOver(dst.data(), width * 4, src.data(), width * 4, width, 2,
+                                             c.opacity);
+                for (uint32_t i = 0; i < dst.size(); i++) {
+                    uint32_t want = src[i] == c.src ? c.expected : otherresult;
+                    ASSERT_EQ(dst[i], want)
+                        << "width " << width << " layout " << layout << " pixel " << i << std::hex
+                        << " source " << c.src << " opacity " << int(c.opacity);
+                }
+            }
+}
+
 TEST(DrawingInks, AliasedInksCompositeAlike)
 {
     // 16 is 2 and 17 is 1, 3 is 29, at every opacity and in both variants.
