@@ -310,12 +310,14 @@ void calcClippingRegion(int16_t sx, uint16_t sw, int16_t cx, uint16_t cw, uint16
     end = 65535;
     if (sw == 0)
         return;
+    // The products reach 65535 x 65535 for spans wider than 32768 pixels (a large card drawn
+    // at print scale): they are taken in 64 bits so that the positions stay those of the span.
     if (cx == sx && cw != sw)
-        end = uint16_t(int32_t(cw) * 65535 / sw);
+        end = uint16_t(int64_t(cw) * 65535 / sw);
     if (cx != sx) {
-        start = uint16_t((int32_t(cx) - sx) * 65535 / sw);
+        start = uint16_t((int64_t(cx) - sx) * 65535 / sw);
         if (int32_t(cx) + cw != int32_t(sx) + sw)
-            end = uint16_t((int32_t(cx) - sx + cw) * 65535 / sw);
+            end = uint16_t((int64_t(cx) - sx + cw) * 65535 / sw);
     }
 }
 

@@ -185,6 +185,34 @@ TEST(DrawingGradient, HorizontalVerticalAndClipped)
     EXPECT_EQ(vertical.at(5, 63), grey(255));
 }
 
+// The painted part of a span as positions on the ramp: (cx - sx) x 65535 / sw to
+// (cx - sx + cw) x 65535 / sw, also for spans wider than 32768 pixels.
+TEST(DrawingGradient, ClippedSpanOnTheRamp)
+{
+    struct Case {
+        int16_t sx;
+        uint16_t sw;
+        int16_t cx;
+        uint16_t cw;
+        uint16_t start, end;
+    } cases[] = {
+        {0, 100, 0, 100, 0, 65535},
+        {0, 100, 0, 50, 0, 32767},
+        {0, 100, 50, 50, 32767, 65535},
+        {-10, 100, 10, 20, 13107, 26214},
+        {0, 40000, 0, 36916, 0, 60482},        // 36916 x 65535 / 40000 = 60482.25
+        {0, 40000, 30000, 9000, 49151, 63896}, // 49151.25 and 63896.6
+        {-20000, 60000, 20000, 20000, 43690, 65535},
+        {0, 0, 5, 5, 0, 65535},
+    };
+    for (const Case &c : cases) {
+        uint16_t start = 1, end = 1;
+        calcClippingRegion(c.sx, c.sw, c.cx, c.cw, start, end);
+        EXPECT_EQ(start, c.start) << c.sx << " " << c.sw << " " << c.cx << " " << c.cw;
+        EXPECT_EQ(end, c.end) << c.sx << " " << c.sw << " " << c.cx << " " << c.cw;
+    }
+}
+
 TEST(DrawingGradient, UnpaintableGradients)
 {
     // No stops or kind none: the ordinary fill. Quality 2: nothing. Collinear points: the first
