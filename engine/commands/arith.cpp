@@ -115,6 +115,8 @@ Parse_stat KXArithCommand::parse(KXScriptPoint &sp)
     }
     sourcevar = dynamic_cast<KXVarref *>(source);
     sourcearith = dynamic_cast<KXArithmetic *>(source);
+    plainvars = sourcevar != nullptr && sourcevar->getdimensions() == 0 && destvar != nullptr &&
+                destvar->getdimensions() == 0 && (which == O_PLUS || which == O_MINUS);
     KXVarref *sourceroot = source->getrootvarref();
     KXVarref *destroot = destvar != nullptr ? destvar : dest->getrootvarref();
     overlap = sourceroot != nullptr && destroot != nullptr && sourceroot->rootmatches(destroot);
@@ -148,6 +150,25 @@ inline bool KXArithCommand::compute(double left, double right, double &result)
 }
 
 Exec_stat KXArithCommand::exec(KXExecPoint &ep)
+{
+    // add or subtract a plain variable holding a number to or from another: done in place, with
+    // the rest out of line (so that this path saves few registers).
+    if (plainvars) {
+        KXVariable *from = sourcevar->fetchvar(ep);
+        KXVariable *to = destvar->fetchvar(ep);
+        if (from != nullptr && to != nullptr &&
+            (from->value.format == VF_NUMBER || from->value.format == VF_BOTH) &&
+            (to->value.format == VF_NUMBER || to->value.format == VF_BOTH)) {
+            double held = from->value.nvalue;
+            to->value.assign_real(which == O_PLUS ? to->value.nvalue + held : to->value.nvalue - held);
+            to->synchronize(ep, true);
+            return ES_NORMAL;
+        }
+    }
+    return execheld(ep);
+}
+
+Exec_stat KXArithCommand::execheld(KXExecPoint &ep)
 {
     // A number held in place (a variable holding one, or arithmetic on such numbers) is read
     // where it lies; add and subtract with a plain variable holding a number are done here.

@@ -51,6 +51,8 @@ class KXArithCommand : public KXStatement
     Exec_stat execcontainer(KXExecPoint &ep);
     // exec when the number is not one held in place: evaluated through the exec point.
     Exec_stat execevaluated(KXExecPoint &ep);
+    // exec but for the plain variables of plainvars.
+    __attribute__((noinline)) Exec_stat execheld(KXExecPoint &ep);
 
     KXExpression *source = nullptr;      // owned: the number
     KXVarref *sourcevar = nullptr;       // source when it is a variable reference (read directly)
@@ -59,6 +61,7 @@ class KXArithCommand : public KXStatement
     KXVarref *destvar = nullptr;         // owned: a variable destination, with its subscripts
     KXProperty *destprop = nullptr;      // the property dest names (owned by dest), or null
     bool overlap = false;                // the number and the destination share their root variable
+    bool plainvars = false;              // add or subtract, number and destination plain variables
     const int which;
     const bool sourcefirst;
     const Token_type preptype;

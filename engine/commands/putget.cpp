@@ -9,6 +9,7 @@
 #include "expression.h"
 #include "handler.h"
 #include "handlerlist.h"
+#include "operators.h"
 #include "scriptpoint.h"
 #include "variable.h"
 #include "varref.h"
@@ -76,10 +77,31 @@ Parse_stat KXPut::parse(KXScriptPoint &sp)
     if (sourceroot != nullptr && destroot != nullptr && sourceroot->rootmatches(destroot))
         overlap = true;
     wholevar = dest->wholevariable();
+    if (wholevar != nullptr && wholevar->getdimensions() == 0 && prep == PT_INTO)
+        heldsource = dynamic_cast<KXArithmetic *>(source);
     return PS_NORMAL;
 }
 
 Exec_stat KXPut::exec(KXExecPoint &ep)
+{
+    // Arithmetic on numbers held where they lie stores its number straight into the variable;
+    // anything else (an operand that is not such a number, a result that is not finite, no
+    // variable) takes the general path, which reports as before.
+    if (heldsource != nullptr && heldsource->mayhold()) {
+        double number;
+        if (heldsource->heldnumber(ep, number)) {
+            KXVariable *var = wholevar->fetchvar(ep);
+            if (var != nullptr) {
+                var->value.assign_real(number);
+                var->synchronize(ep, true);
+                return ES_NORMAL;
+            }
+        }
+    }
+    return execevaluated(ep);
+}
+
+Exec_stat KXPut::execevaluated(KXExecPoint &ep)
 {
     if (source->eval(ep) != ES_NORMAL)
         return KXE_execerror(EE_PUT_BADEXP, line, column);

@@ -5,6 +5,7 @@
 #include "keywords.h"
 #include "statement.h"
 
+class KXArithmetic;
 class KXChunk;
 class KXVarref;
 
@@ -25,12 +26,15 @@ class KXPut : public KXStatement
   private:
     // Replaces, or with after appends to, the message box and shows it.
     Exec_stat storemessagebox(KXExecPoint &ep);
+    // exec when the value is not arithmetic's number stored whole: evaluated into the exec point.
+    __attribute__((noinline)) Exec_stat execevaluated(KXExecPoint &ep);
 
-    KXExpression *source = nullptr;  // owned
-    KXChunk *dest = nullptr;         // owned container reference; null: the message box
-    KXVarref *wholevar = nullptr;    // dest's variable when dest is that variable whole (not owned)
-    Preposition_type prep = PT_INTO; // into, after or before
-    bool overlap = false;            // source and container share their root variable
+    KXExpression *source = nullptr;     // owned
+    KXChunk *dest = nullptr;            // owned container reference; null: the message box
+    KXVarref *wholevar = nullptr;       // dest's variable when dest is that variable whole (not owned)
+    KXArithmetic *heldsource = nullptr; // arithmetic put into wholevar without subscripts (read as held)
+    Preposition_type prep = PT_INTO;    // into, after or before
+    bool overlap = false;               // source and container share their root variable
 };
 
 // get <value>: the value goes into "it".

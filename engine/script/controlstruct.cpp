@@ -34,7 +34,7 @@ Exec_stat failed()
 
 bool debugging()
 {
-    return KXtrace || KXnbreakpoints != 0;
+    return KXU_debugging();
 }
 
 // Structures nested inside one another in the text being compiled. Parsing, running and
@@ -696,16 +696,16 @@ Parse_stat KXRepeat::parsebody(KXScriptPoint &sp)
     }
 }
 
-// One run of the body and the end-of-iteration step.
+// One run of the body and the end-of-iteration step. The checks that may end the loop there
+// (an exit to top, the interrupt key, a termination request, the debugger) are taken out of
+// line only when one of them has something to do: the common iteration tests the run flags'
+// word, the interrupt count, the step budget and the termination requests.
 __attribute__((always_inline)) inline Exec_stat KXRepeat::iterate(KXExecPoint &ep, bool &done)
 {
     done = true;
     Exec_stat stat = runlist(ep, statements, EE_REPEAT_BADSTATEMENT, line, column);
     switch (stat) {
     case ES_NORMAL:
-        if (KXexitall)
-            return ES_NORMAL;
-        break;
     case ES_NEXT_REPEAT:
         break;
     case ES_EXIT_REPEAT:
@@ -713,8 +713,20 @@ __attribute__((always_inline)) inline Exec_stat KXRepeat::iterate(KXExecPoint &e
     default:
         return stat;
     }
-    // The interrupt key ends a long loop at the end of an iteration.
-    if (KXU_abortkey()) {
+    uint32_t checks = ++KXabortkeychecks;
+    if (__builtin_expect(
+            KXU_anyrunflag() || checks % KX_ABORTKEY_EVERY == 0 || KXsteplimit != 0 || KXtermrequests > 0, 0))
+        return endchecks(ep, stat == ES_NORMAL, done);
+    done = false;
+    return ES_NORMAL;
+}
+
+Exec_stat KXRepeat::endchecks(KXExecPoint &ep, bool normal, bool &done)
+{
+    if (normal && KXexitall)
+        return ES_NORMAL;
+    // The interrupt key ends a long loop at the end of an iteration (the check is counted).
+    if ((KXabortkeychecks % KX_ABORTKEY_EVERY == 0 || KXsteplimit != 0) && KXhooks.abortkey()) {
         KXE_execerror(EE_REPEAT_ABORT, line, column);
         return ES_ERROR;
     }
@@ -778,6 +790,7 @@ Exec_stat KXRepeat::exec(KXExecPoint &ep)
         if (evalpart(ep, endcond, true, EE_REPEAT_BADWITHEND, line, column) != ES_NORMAL)
             return failed();
         double endvalue = ep.getnvalue();
+        bool upward = stepvalue >= 0.0;
         for (;;) {
             // The test uses the value before the step is added, so a body that changes the
             // variable changes where the loop goes on. A bound that is not a number ends it.
@@ -788,7 +801,7 @@ Exec_stat KXRepeat::exec(KXExecPoint &ep)
                 KXE_execerror(EE_REPEAT_BADWITHVAR, line, column);
                 return failed();
             }
-            if (stepvalue >= 0.0 ? !(value < endvalue) : !(value > endvalue))
+            if (upward ? !(value < endvalue) : !(value > endvalue))
                 return ES_NORMAL;
             var->value.assign_real(value + stepvalue);
             var->synchronize(ep, true);

@@ -63,6 +63,9 @@ class KXRepeat : public KXStatement
     // Status 1 and a flag telling whether the loop goes on, after the body and the
     // end-of-iteration step; any other status ends the loop with that status.
     Exec_stat iterate(KXExecPoint &ep, bool &done);
+    // The end-of-iteration checks when one of them may end the loop (normal: the body ended
+    // normally, not by next repeat).
+    Exec_stat endchecks(KXExecPoint &ep, bool normal, bool &done);
 
   public:
     KXRepeat() = default;

@@ -31,7 +31,7 @@ namespace
 
 bool debugging()
 {
-    return KXtrace || KXnbreakpoints != 0;
+    return KXU_debugging();
 }
 
 // Machine-stack guard: depth is measured from the outermost running handler call, and the limit

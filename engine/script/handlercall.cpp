@@ -28,7 +28,7 @@ bool interrupted()
 // without lockErrorDialogs.
 bool debuggeractive()
 {
-    return (KXtrace || KXnbreakpoints != 0) && KXtrylock == 0 && !KXlockerrors;
+    return KXU_debugging() && KXtrylock == 0 && !KXlockerrors;
 }
 
 // The object whose script holds the running handler: the behaviour's object when a behaviour's

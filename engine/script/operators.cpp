@@ -418,44 +418,110 @@ __attribute__((always_inline)) inline bool KXArithmetic::operandnumber(const Ope
     return op.kind == OK_ZERO;
 }
 
-__attribute__((always_inline)) inline bool KXArithmetic::held(KXExecPoint &ep, double &r_number)
+bool KXArithmetic::heldnone(KXArithmetic *, KXExecPoint &, double &)
 {
-    if (!bothheld) {
-        if (operandsknown)
-            return false;
-        knowoperands();
-        if (!bothheld)
-            return false;
-    }
+    return false;
+}
+
+bool KXArithmetic::heldany(KXArithmetic *a, KXExecPoint &ep, double &r_number)
+{
     double l, r;
-    if (!operandnumber(leftop, ep, l) || !operandnumber(rightop, ep, r))
+    if (!operandnumber(a->leftop, ep, l) || !operandnumber(a->rightop, ep, r))
         return false;
-    // The three that need no check but the result's are done here; the others out of line.
-    switch (which) {
-    case O_PLUS:
+    return arithmetic(a->which, l, r, r_number) == AO_OK;
+}
+
+template <int L>
+__attribute__((always_inline)) inline bool KXArithmetic::operandas(const Operand &op, KXExecPoint &ep,
+                                                                   double &r_number)
+{
+    if constexpr (L == OK_VARIABLE) {
+        return op.variable->heldnumber(ep, r_number);
+    } else if constexpr (L == OK_CONSTANT) {
+        r_number = op.constant;
+        return true;
+    } else {
+        return op.nested->heldnumber(ep, r_number);
+    }
+}
+
+template <int L, int R, int OP> bool KXArithmetic::heldas(KXArithmetic *a, KXExecPoint &ep, double &r_number)
+{
+    double l, r;
+    if (!operandas<L>(a->leftop, ep, l) || !operandas<R>(a->rightop, ep, r))
+        return false;
+    if constexpr (OP == O_PLUS) {
         r_number = l + r;
-        break;
-    case O_MINUS:
+    } else if constexpr (OP == O_MINUS) {
         r_number = l - r;
-        break;
-    case O_TIMES:
+    } else if constexpr (OP == O_TIMES) {
         r_number = l * r;
-        break;
-    default:
-        return arithmetic(which, l, r, r_number) == AO_OK;
+    } else {
+        // Positive whole numbers below 2^32 (a counter, a bound): an unsigned remainder, the
+        // answer of the general path for them.
+        if (l > 0.0 && l < 4294967296.0 && r >= 1.0 && r < 4294967296.0) {
+            uint32_t li = (uint32_t)l;
+            uint32_t ri = (uint32_t)r;
+            if ((double)li == l && (double)ri == r) {
+                r_number = (double)(li % ri);
+                return true;
+            }
+        }
+        return arithmetic(O_MOD, l, r, r_number) == AO_OK;
     }
     return std::isfinite(r_number);
 }
 
-bool KXArithmetic::heldnumber(KXExecPoint &ep, double &r_number)
+template <int L, int R> KXArithmetic::Heldform KXArithmetic::formfor(int op)
 {
-    return held(ep, r_number);
+    switch (op) {
+    case O_PLUS:
+        return &heldas<L, R, O_PLUS>;
+    case O_MINUS:
+        return &heldas<L, R, O_MINUS>;
+    case O_TIMES:
+        return &heldas<L, R, O_TIMES>;
+    case O_MOD:
+        return &heldas<L, R, O_MOD>;
+    default:
+        return &heldany;
+    }
+}
+
+template <int L> KXArithmetic::Heldform KXArithmetic::formfor(int rightkind, int op)
+{
+    switch (rightkind) {
+    case OK_VARIABLE:
+        return formfor<L, OK_VARIABLE>(op);
+    case OK_CONSTANT:
+        return formfor<L, OK_CONSTANT>(op);
+    case OK_NESTED:
+        return formfor<L, OK_NESTED>(op);
+    default:
+        return &heldany;
+    }
+}
+
+bool KXArithmetic::heldfirst(KXArithmetic *a, KXExecPoint &ep, double &r_number)
+{
+    a->knowoperands();
+    if (!a->bothheld)
+        a->shape = &heldnone;
+    else if (a->leftop.kind == OK_VARIABLE)
+        a->shape = formfor<OK_VARIABLE>(a->rightop.kind, a->which);
+    else if (a->leftop.kind == OK_CONSTANT)
+        a->shape = formfor<OK_CONSTANT>(a->rightop.kind, a->which);
+    else if (a->leftop.kind == OK_NESTED)
+        a->shape = formfor<OK_NESTED>(a->rightop.kind, a->which);
+    else
+        a->shape = &heldany;
+    return a->shape(a, ep, r_number);
 }
 
 Exec_stat KXArithmetic::eval(KXExecPoint &ep)
 {
     double result;
-    if (held(ep, result)) {
+    if (heldnumber(ep, result)) {
         ep.setnvalue(result);
         return ES_NORMAL;
     }

@@ -79,7 +79,10 @@ class KXArithmetic : public KXOperator
     // holding a number, a number constant, or such an operation of its own) and the operation
     // succeeds: no exec point is touched. False otherwise, with nothing changed or reported;
     // eval then takes the general path, which reads the same numbers.
-    bool heldnumber(KXExecPoint &ep, double &r_number);
+    // Inline: one call to the form chosen for the operation at its first run.
+    bool heldnumber(KXExecPoint &ep, double &r_number) { return shape(this, ep, r_number); }
+    // False once the operands are known not to be all such numbers (heldnumber would say no).
+    bool mayhold() const { return shape != &heldnone; }
 
   protected:
     Exec_stat evalarrays(KXExecPoint &ep, bool leftarray, double l);
@@ -103,9 +106,20 @@ class KXArithmetic : public KXOperator
     };
     static Operand classify(KXExpression *e, bool isleft);
     static bool operandnumber(const Operand &op, KXExecPoint &ep, double &r_number);
-    // heldnumber, compiled into eval.
-    bool held(KXExecPoint &ep, double &r_number);
     void knowoperands();
+
+    // The forms of heldnumber: the first run (finds the operands and chooses the form), none
+    // (an operand is read through the exec point), any kinds of operands and operation, and
+    // one made for each pair of operand kinds (variable, constant, nested) with + - * or mod.
+    using Heldform = bool (*)(KXArithmetic *, KXExecPoint &, double &);
+    static bool heldfirst(KXArithmetic *a, KXExecPoint &ep, double &r_number);
+    static bool heldnone(KXArithmetic *a, KXExecPoint &ep, double &r_number);
+    static bool heldany(KXArithmetic *a, KXExecPoint &ep, double &r_number);
+    template <int L, int R, int OP> static bool heldas(KXArithmetic *a, KXExecPoint &ep, double &r_number);
+    template <int L> static bool operandas(const Operand &op, KXExecPoint &ep, double &r_number);
+    template <int L, int R> static Heldform formfor(int op);
+    template <int L> static Heldform formfor(int rightkind, int op);
+    Heldform shape = &heldfirst;
 
     const int which; // the Operators number
     Operand leftop;

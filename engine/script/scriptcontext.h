@@ -12,6 +12,7 @@
 #include "kxstring.h"
 #include "kxtypes.h"
 #include "osservices.h"
+#include "runflags.h"
 
 struct KXCursor; // a cursor of the screen device
 class KXAudioClip;
@@ -33,7 +34,6 @@ extern bool KXinterrupt;
 extern uint16_t KXdragspeed;
 extern KXCard *KXdynamiccard;
 extern KXObject *KXerrorlockptr; // the object whose script locked error dialogs
-extern bool KXexitall;           // exit to top in progress
 extern KXCursor *KXcursor;       // the cursor a script set
 extern bool KXlockcursor;
 extern bool KXlockmenus;

@@ -31,7 +31,7 @@
     VALUE(uint16_t, KXnexecutioncontexts, 0)                                                                 \
     VALUE(bool, KXdynamicpath, false)                                                                        \
     /* debugger */                                                                                           \
-    VALUE(bool, KXtrace, false)                                                                              \
+    VALUE(KXRunFlags, KXrunflags, {})                                                                        \
     VALUE(KXStack *, KXtracestackptr, nullptr)                                                               \
     VALUE(bool, KXtracereturn, true)                                                                         \
     VALUE(bool, KXtraceabort, false)                                                                         \
@@ -39,7 +39,6 @@
     VALUE(KXWindowptr, KXtracewindow, nullptr)                                                               \
     VALUE(KXObject *, KXtracedobject, nullptr)                                                               \
     ARRAY(KXBreakpoint, KXbreakpoints, KX_MAX_BREAKPOINTS)                                                   \
-    VALUE(uint16_t, KXnbreakpoints, 0)                                                                       \
     TEXT(KXWatchedVariable *, KXwatchedvars)                                                                 \
     VALUE(uint16_t, KXnwatchedvars, 0)                                                                       \
     VALUE(KXStack *, KXmbstackptr, nullptr)                                                                  \
@@ -67,7 +66,6 @@
     VALUE(uint16_t, KXdragspeed, 0)                                                                          \
     VALUE(KXCard *, KXdynamiccard, nullptr)                                                                  \
     VALUE(KXObject *, KXerrorlockptr, nullptr)                                                               \
-    VALUE(bool, KXexitall, false)                                                                            \
     VALUE(KXCursor *, KXcursor, nullptr)                                                                     \
     VALUE(bool, KXlockcursor, false)                                                                         \
     VALUE(bool, KXlockmenus, false)                                                                          \

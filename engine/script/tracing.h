@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "runflags.h"
+
 class KXObject;
 class KXStack;
 
@@ -30,7 +32,6 @@ struct KXWatchedVariable {
 };
 
 // Tracing state.
-extern bool KXtrace;              // statements are traced
 extern KXStack *KXtracestackptr;  // the stack whose handlers are traced, or null
 extern bool KXtracereturn;        // the debugger's signal to go on
 extern bool KXtraceabort;         // the debugger's signal to end the traced script
@@ -39,7 +40,6 @@ extern KXWindowptr KXtracewindow; // the debugged stack's window while a hook wa
 extern KXObject *KXtracedobject;  // the object that last received a hook message, or null
 
 extern KXBreakpoint KXbreakpoints[KX_MAX_BREAKPOINTS];
-extern uint16_t KXnbreakpoints;
 extern KXWatchedVariable *KXwatchedvars;
 extern uint16_t KXnwatchedvars;
 

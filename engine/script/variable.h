@@ -92,19 +92,23 @@ class KXVariableValue
     // Format 1, empty, at KXnull.
     void assign_empty();
     // Format 2. Inline: a number replacing a number (a loop counter, a running total) or no
-    // value (a new argument or local) has nothing to free.
+    // value (a new argument or local) has nothing to free. A number replacing a number keeps
+    // the stamp: the stamp marks states of the value's own text, a number has none, and every
+    // way into the number format (from text, an array or no value) renews it.
     void assign_real(double number)
     {
 #ifdef KX_CHECK_INVARIANTS
         checkfetch();
 #endif
-        if (format != VF_NUMBER && format != VF_UNDEFINED) {
-            replacebynumber(number);
-            return;
+        if (format != VF_NUMBER) {
+            if (format != VF_UNDEFINED) {
+                replacebynumber(number);
+                return;
+            }
+            touch();
+            format = VF_NUMBER;
         }
-        touch();
         nvalue = number;
-        format = VF_NUMBER;
     }
     // Takes over a malloc'd buffer holding length bytes of text (format 1); a null buffer or
     // length 0 gives the empty string (the buffer is freed).

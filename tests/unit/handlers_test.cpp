@@ -22,8 +22,6 @@
 #include <string>
 #include <vector>
 
-extern bool KXexitall;
-
 // ---------------------------------------------------------------------------------------------
 // The test object: a plain engine object with no owners whose compiled script is the handler
 // list the tests compile into. Message delivery looks handlers up in that list; a callback may
