@@ -387,12 +387,14 @@ void KXContextScaleWrapper::applymask(KXAlphaData *mask, uint32_t width, uint32_
 }
 
 // A theme part is drawn at its own size into a memory context, and those pixels are drawn
-// scaled up into the inner context's vector bridge, clipped to the scaled part. The inner
-// context is the offscreen context of a composite; any other draws no theme parts.
+// scaled up into the inner context's vector bridge, clipped to the scaled part. Only the part's
+// pixels within the clip are made (the rest could not show), so a huge part allocates no more
+// than the clip holds. The inner context is the offscreen context of a composite; any other
+// draws no theme parts.
 void KXContextScaleWrapper::drawtheme(KXThemeDrawType type, KXThemeDrawInfo &info)
 {
     KXQuickDrawContext *inner = dynamic_cast<KXQuickDrawContext *>(context);
-    KXRectangle part = info.getrect(type);
+    KXRectangle part = KXU_intersect_rect(info.getrect(type), getclip());
     if (inner == nullptr || part.width == 0 || part.height == 0 || uint32_t(part.width) * scale > 65535 ||
         uint32_t(part.height) * scale > 65535)
         return;

@@ -395,8 +395,8 @@ TEST(DrawingTheme, OffscreenContextDrawsThroughThePlugIn)
     }
 }
 
-// At scale 4 the part is drawn at its own size into a memory context clipped to it, and those
-// pixels reach the inner context four times as large, within the clip.
+// At scale 4 the part is drawn at its own size into a memory context clipped to it (and to the
+// clip in force), and those pixels reach the inner context four times as large.
 TEST(DrawingTheme, ScaleWrapperDrawsThePartScaled)
 {
     std::unique_ptr<KXQuickDrawContext> inner(
@@ -413,7 +413,7 @@ TEST(DrawingTheme, ScaleWrapperDrawsThePartScaled)
     ASSERT_EQ(s_themecalls.size(), 1u);
     EXPECT_EQ(s_themecalls[0].clip.x, 2);
     EXPECT_EQ(s_themecalls[0].clip.y, 1);
-    EXPECT_EQ(s_themecalls[0].clip.width, 3);
+    EXPECT_EQ(s_themecalls[0].clip.width, 2); // the part's columns 2 and 3 lie within the clip
     EXPECT_EQ(s_themecalls[0].clip.height, 2);
     dumppng("theme_scaled", inner.get());
     EXPECT_EQ(pixelat(inner.get(), 8, 4), BLUE);
@@ -424,6 +424,15 @@ TEST(DrawingTheme, ScaleWrapperDrawsThePartScaled)
     EXPECT_EQ(pixelat(inner.get(), 7, 4), 0u);
     EXPECT_EQ(pixelat(inner.get(), 8, 3), 0u);
     EXPECT_EQ(pixelat(inner.get(), 8, 12), 0u);
+    // A part far larger than any surface draws only what the clip shows.
+    s_themecalls.clear();
+    w.setclip({0, 0, 8, 8});
+    KXThemeDrawInfo huge;
+    huge.setrect(THEME_DRAW_TYPE_FRAME, {-30000, -30000, 60000, 60000});
+    w.drawtheme(THEME_DRAW_TYPE_FRAME, huge);
+    ASSERT_EQ(s_themecalls.size(), 1u);
+    EXPECT_EQ(s_themecalls[0].clip.width, 8);
+    EXPECT_EQ(pixelat(inner.get(), 31, 31), RED);
 }
 
 // The recording context keeps its own copy of the record: the caller's may be gone by the time
