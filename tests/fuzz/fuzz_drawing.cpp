@@ -79,6 +79,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             // Drawing goes on through a wrapper of scale 1 to 4 (depth 0 only, where the
             // wrapper's groups cannot outlive it), or back directly.
             if (depth == 0) {
+                // The wrapper frees the pattern and gradient copies it handed the context: the
+                // context drops them first, as a composite's context is never drawn into again.
+                if (wrapper != nullptr) {
+                    dc->setfillstyle(KX_FILL_SOLID, nullptr, 0, 0);
+                    dc->setgradient(nullptr, {0, 0, 0, 0});
+                }
                 delete wrapper;
                 wrapper = (op & 4) != 0 ? new KXContextScaleWrapper(dc, 1 + (op & 3)) : nullptr;
                 c = wrapper != nullptr ? static_cast<KXContext *>(wrapper) : dc;
