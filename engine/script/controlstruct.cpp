@@ -790,7 +790,10 @@ Exec_stat KXRepeat::exec(KXExecPoint &ep)
         if (evalpart(ep, endcond, true, EE_REPEAT_BADWITHEND, line, column) != ES_NORMAL)
             return failed();
         double endvalue = ep.getnvalue();
-        bool upward = stepvalue >= 0.0;
+        // The test is value < end going up and value > end going down: the same test on both
+        // sides times -1 going down (exact, and a value that is no number still ends the loop).
+        double direction = stepvalue >= 0.0 ? 1.0 : -1.0;
+        double limit = endvalue * direction;
         for (;;) {
             // The test uses the value before the step is added, so a body that changes the
             // variable changes where the loop goes on. A bound that is not a number ends it.
@@ -801,7 +804,7 @@ Exec_stat KXRepeat::exec(KXExecPoint &ep)
                 KXE_execerror(EE_REPEAT_BADWITHVAR, line, column);
                 return failed();
             }
-            if (upward ? !(value < endvalue) : !(value > endvalue))
+            if (!(value * direction < limit))
                 return ES_NORMAL;
             var->value.assign_real(value + stepvalue);
             var->synchronize(ep, true);

@@ -381,9 +381,12 @@ KXArithmetic::Operand KXArithmetic::classify(KXExpression *e, bool isleft)
         e = e->right;
     if (e == nullptr)
         return op;
+    // A variable with subscripts is read through the exec point (its keys are evaluated).
     if (KXVarref *v = dynamic_cast<KXVarref *>(e)) {
-        op.kind = OK_VARIABLE;
-        op.variable = v;
+        if (v->getdimensions() == 0) {
+            op.kind = OK_VARIABLE;
+            op.variable = v;
+        }
     } else if (KXConstant *c = dynamic_cast<KXConstant *>(e);
                c != nullptr && c->getnumber() != KXConstant::NOVALUE) {
         op.kind = OK_CONSTANT;
@@ -436,7 +439,12 @@ __attribute__((always_inline)) inline bool KXArithmetic::operandas(const Operand
                                                                    double &r_number)
 {
     if constexpr (L == OK_VARIABLE) {
-        return op.variable->heldnumber(ep, r_number);
+        // The variable has no subscripts (classify).
+        KXVariable *var = op.variable->fetchvar(ep);
+        if (var == nullptr || (var->value.format != VF_NUMBER && var->value.format != VF_BOTH))
+            return false;
+        r_number = var->value.nvalue;
+        return true;
     } else if constexpr (L == OK_CONSTANT) {
         r_number = op.constant;
         return true;
