@@ -108,7 +108,7 @@ class KXField : public KXControl
     // line feeds. Always true.
     bool settext(uint32_t cardid, const KXString &text, bool formatted, bool unicode = false);
     // Replaces [start, end) of the card's text by text (clamped to the text). Always true.
-    bool settextindex(uint32_t cardid, int32_t start, int32_t end, const KXString &text, bool undoing);
+    bool settextindex(uint32_t cardid, int32_t start, int32_t end, const KXString &text, bool keepundo);
     // [start, end) of the current card's text.
     void returntext(KXExecPoint &ep, int32_t start, int32_t end);
     // "char %d to %d of field %d" (the card field form in a stack with HyperCard addressing).

@@ -6,12 +6,16 @@
 #include "fieldtext.h"
 #include "inputsettings.h"
 #include "messagenames.h"
+#include "paragraph.h"
 #include "pendingmessages.h"
 #include "sharedstring.h"
 #include "stack.h"
 #include "startup.h"
 #include "transferdata.h"
 #include "uidc.h"
+#include "undolist.h"
+
+#include <algorithm>
 
 bool KXField::mdrag()
 {
@@ -89,17 +93,28 @@ bool KXField::droptext(KXParagraph *ring, int32_t index, bool move)
         return false;
     }
     int32_t length = int32_t(KXF_pgsize(ring)) - 1;
-    if (move) {
-        int32_t start, end;
-        if (selectedmark(false, start, end, true, false) && start != end) {
-            if (index >= start && index < end) {
-                KXF_freeparagraphs(ring);
-                return false;
-            }
-            deleteselection();
-            if (index >= end)
-                index -= end - start;
+    int32_t start, end;
+    if (move && selectedmark(false, start, end, true, false) && start != end) {
+        if (index >= start && index < end) {
+            KXF_freeparagraphs(ring);
+            return false;
         }
+        // A move within the field is one edit: its undo record holds the moved text and both
+        // places, so that undo puts the text back where it was (and undo again moves it again).
+        if (index >= end)
+            index -= end - start;
+        bool active = KXactivefield == this;
+        KXParagraph *moved = copyparagraphs(0, start, end);
+        settextindex(0, start, end, KXString("", 0), false);
+        insertparagraphs(0, ring, index, index);
+        saveundo(7, index, uint32_t(std::max(length, 0)), moved, false);
+        if (KXundos != nullptr && KXundos->getobject() == this && KXundos->getstate() != nullptr)
+            KXundos->getstate()->ud.text.oldindex = uint32_t(start);
+        changed = true;
+        if (active)
+            KXactivefield = this;
+        seltext(index, index + std::max(length, 0), true);
+        return true;
     }
     index = std::max(index, 0);
     seltext(index, index, true);
@@ -114,7 +129,22 @@ void KXField::deletetext(int32_t start, int32_t end)
     if (start >= end)
         return;
     KXField *active = KXactivefield;
-    settextindex(0, start, end, KXString("", 0), false);
+    KXParagraph *deleted = copyparagraphs(0, start, end);
+    // Kept beside the records of the edit that caused it (the drop of moved text in another
+    // field): one undo takes back both.
+    if (KXundos != nullptr && deleted != nullptr) {
+        _Ustruct *us = new _Ustruct;
+        us->type = 4;
+        us->ud.text.index = uint32_t(std::max(start, 0));
+        us->ud.text.oldindex = 0;
+        us->ud.text.count = 0;
+        us->ud.text.newline = 0;
+        us->ptr = deleted;
+        KXundos->savestate(this, us);
+    } else if (deleted != nullptr) {
+        KXF_freeparagraphs(deleted);
+    }
+    settextindex(0, start, end, KXString("", 0), true);
     changed = true;
     KXactivefield = active;
 }

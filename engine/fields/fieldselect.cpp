@@ -284,7 +284,7 @@ void KXField::deleteselection()
     // An edit of the selection keeps the field active, with the caret where the range was.
     bool active = KXactivefield == this;
     saveundo(4, start, 0, copyparagraphs(0, start, end), false);
-    settextindex(0, start, end, KXString("", 0), false);
+    settextindex(0, start, end, KXString("", 0), true);
     changed = true;
     if (active)
         KXactivefield = this;
@@ -331,7 +331,7 @@ bool KXField::pastetext(const KXString &text)
         start = end = 0;
     bool active = KXactivefield == this;
     KXParagraph *replaced = start != end ? copyparagraphs(0, start, end) : nullptr;
-    settextindex(0, start, end, text, false);
+    settextindex(0, start, end, text, true);
     saveundo(6, start, text.length, replaced, false);
     changed = true;
     if (active)

@@ -8,6 +8,7 @@
 #include "sharedstring.h"
 #include "stack.h"
 #include "styledtext.h"
+#include "undolist.h"
 #include "variable.h"
 
 #include <algorithm>
@@ -57,7 +58,7 @@ bool KXField::getrangestyled(uint32_t cardid, Properties which, KXExecPoint &ep,
 void KXField::insertparagraphs(uint32_t cardid, KXParagraph *inserted, int32_t start, int32_t end)
 {
     start = std::max(start, 0);
-    settextindex(cardid, start, std::max(end, start), KXString(), false);
+    settextindex(cardid, start, std::max(end, start), KXString(), true);
     if (inserted == nullptr)
         return;
     KXParagraph *ring = opentext(cardid);
@@ -94,6 +95,8 @@ bool KXField::setrangestyled(uint32_t cardid, Properties which, const KXString &
                             : which == P_RTFTEXT ? rtftoparagraphs(value)
                                                  : texttoparagraphs(value, true);
     setstate(false, CS_FIELD_CONVERTING);
+    if (KXundos != nullptr)
+        KXundos->freestate();
     insertparagraphs(cardid, inserted, start, end);
     return true;
 }

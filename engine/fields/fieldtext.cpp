@@ -9,6 +9,7 @@
 #include "execpoint.h"
 #include "paragraph.h"
 #include "stack.h"
+#include "undolist.h"
 
 #include <algorithm>
 #include <cmath>
@@ -264,14 +265,21 @@ void KXField::gettext(uint32_t cardid, KXExecPoint &ep)
 
 bool KXField::settext(uint32_t cardid, const KXString &text, bool formatted, bool unicode)
 {
+    // The field's undo records name offsets of the text replaced here: they would undo the
+    // wrong characters.
+    if (opened != 0 && KXundos != nullptr && KXundos->getobject() == this)
+        KXundos->freestate();
     if (KXfoundfield == this)
         clearfound();
     setparagraphs(KXF_texttoparagraphs(this, text, formatted && !unicode, unicode), cardid);
     return true;
 }
 
-bool KXField::settextindex(uint32_t cardid, int32_t start, int32_t end, const KXString &text, bool)
+bool KXField::settextindex(uint32_t cardid, int32_t start, int32_t end, const KXString &text, bool keepundo)
 {
+    // A change from outside the editing actions moves the text under the undo records' offsets.
+    if (!keepundo && KXundos != nullptr)
+        KXundos->freestate();
     if (KXfoundfield == this)
         clearfound();
     KXParagraph *ring = opentext(cardid);
