@@ -135,4 +135,27 @@ TEST_F(FieldTextDragTest, ScriptsThatChangeTheTextDropTheUndoRecords)
     EXPECT_EQ(KXundos->getstate(), nullptr);
 }
 
+TEST_F(FieldTextDragTest, AHandledDragStartOrALockedTargetLeavesTheTextAlone)
+{
+    // "dragStart" handled: the engine starts no drag of its own.
+    setscript(from, logger("start", "dragStart", false));
+    clearlog();
+    from->seltext(6, 11, true);
+    dragtext(from, 8, to, 0);
+    EXPECT_EQ(logtext(), "start,");
+    EXPECT_EQ(memory()->takelog().find("dodrag"), std::string::npos);
+    EXPECT_EQ(fieldtext(from), "hello world");
+    EXPECT_EQ(fieldtext(to), "");
+
+    // A locked field takes no dropped text; the source keeps its text.
+    setscript(from, "");
+    to->settext(0, KXString("locked"), false);
+    to->setflag(true, F_LOCK_TEXT);
+    from->seltext(6, 11, true);
+    dragtext(from, 8, to, 2);
+    EXPECT_NE(memory()->takelog().find("dodrag"), std::string::npos);
+    EXPECT_EQ(fieldtext(to), "locked");
+    EXPECT_EQ(fieldtext(from), "hello world");
+}
+
 } // namespace
