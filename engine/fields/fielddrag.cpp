@@ -130,8 +130,11 @@ void KXField::deletetext(int32_t start, int32_t end)
         return;
     KXField *active = KXactivefield;
     KXParagraph *deleted = copyparagraphs(0, start, end);
-    // Kept beside the records of the edit that caused it (the drop of moved text in another
-    // field): one undo takes back both.
+    // Kept beside the record of the drop that caused it, when the moved text went into another
+    // field: one undo takes back both. Any other record is older than this edit, and its
+    // offsets may no longer fit.
+    if (KXundos != nullptr && (KXundos->getobject() != KXdropfield || KXdropfield == this))
+        KXundos->freestate();
     if (KXundos != nullptr && deleted != nullptr) {
         _Ustruct *us = new _Ustruct;
         us->type = 4;
