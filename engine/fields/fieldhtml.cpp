@@ -680,6 +680,17 @@ KXParagraph *HtmlReader::read()
             tag();
             continue;
         }
+        if (c != ' ' && charset() <= 0) {
+            // A stretch of bytes that are neither markup nor line ends goes in at once, as
+            // storebyte would put them in one by one (spaces after the first byte are kept).
+            const char *q = p + 1;
+            while (q < end && *q != '\r' && *q != '\n' && *q != '&' && *q != '<')
+                q++;
+            apply();
+            builder.append(p, uint32_t(q - p), false);
+            p = q;
+            continue;
+        }
         storebyte(uint8_t(c));
         p++;
     }
@@ -981,6 +992,12 @@ void KXField::getparagraphhtml(KXExecPoint &ep, KXParagraph *first, KXParagraph 
     getfontatts(dname, dheight, dsize, dstyle, dfont);
     std::string defaultname(dname != nullptr ? dname : "");
     std::string out;
+    // Room for the text and some markup at once: a megabyte grown step by step is copied over
+    // and over, each copy touching fresh pages.
+    size_t estimate = 0;
+    for (KXParagraph *q = first; q != nullptr; q = q == last ? nullptr : q->next())
+        estimate += q->gettextsize() + q->gettextsize() / 4 + 16;
+    out.reserve(estimate);
     KXParagraph *p = first;
     while (p != nullptr) {
         if (p != first)

@@ -114,6 +114,12 @@ void KXField::getparagraphrtf(KXExecPoint &ep, KXParagraph *first, KXParagraph *
     uint8_t dcharset = KXF_fontcharset(defaultname.c_str());
 
     RtfWriter w;
+    // Room for the text and some control words at once: a megabyte grown step by step is copied
+    // over and over, each copy touching fresh pages.
+    size_t estimate = 0;
+    for (KXParagraph *q = first; q != nullptr; q = q == last ? nullptr : q->next())
+        estimate += q->gettextsize() + q->gettextsize() / 4 + 16;
+    w.body.reserve(estimate);
     KXParagraph *p = first;
     while (p != nullptr) {
         if (p != first)
@@ -293,9 +299,13 @@ void KXField::getparagraphrtf(KXExecPoint &ep, KXParagraph *first, KXParagraph *
         out += "}";
     }
     out += "\n";
-    out += w.body;
-    out += "}";
-    ep.copysvalue(out.data(), uint32_t(out.size()));
+    // The header and the body go into the value's own buffer: one copy of the body.
+    size_t length = out.size() + w.body.size() + 1;
+    char *buffer = new char[length];
+    memcpy(buffer, out.data(), out.size());
+    memcpy(buffer + out.size(), w.body.data(), w.body.size());
+    buffer[length - 1] = '}';
+    ep.grabbuffer(buffer, uint32_t(length));
 }
 
 void KXField::getrtf(uint32_t cardid, KXExecPoint &ep)
