@@ -414,6 +414,15 @@ bool KXQuickDrawContext::cliprect(int32_t &x, int32_t &y, int32_t &w, int32_t &h
     return true;
 }
 
+bool KXQuickDrawContext::getdrawnarea(int32_t &x, int32_t &y, int32_t &w, int32_t &h) const
+{
+    x = top->clip.x;
+    y = top->clip.y;
+    w = top->clip.width;
+    h = top->clip.height;
+    return cliprect(x, y, w, h);
+}
+
 KXBitmap *KXQuickDrawContext::lock()
 {
     KXBitmap *b = new (std::nothrow) KXBitmap;

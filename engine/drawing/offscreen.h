@@ -115,6 +115,8 @@ class KXQuickDrawContext : public KXContext
     // source over, with the layer's clip and origin; null without memory. unlock_as_vector
     // releases it (the pixels stay).
     KXContext *lock_as_vector();
+    // The part of the clip that lies on the top layer's pixels (false when none does).
+    bool getdrawnarea(int32_t &x, int32_t &y, int32_t &w, int32_t &h) const;
     void unlock_as_vector(KXContext *bridge);
 
     // The combiner of the current fill for an anti-aliased primitive (null: nothing is drawn),

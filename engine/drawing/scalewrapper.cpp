@@ -2,6 +2,7 @@
 // by a whole number on the way to the inner context.
 #include "scalewrapper.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -388,14 +389,27 @@ void KXContextScaleWrapper::applymask(KXAlphaData *mask, uint32_t width, uint32_
 
 // A theme part is drawn at its own size into a memory context, and those pixels are drawn
 // scaled up into the inner context's vector bridge, clipped to the scaled part. Only the part's
-// pixels within the clip are made (the rest could not show), so a huge part allocates no more
-// than the clip holds. The inner context is the offscreen context of a composite; any other
-// draws no theme parts.
+// pixels within the clip and on the surface are made (the rest could not show), so a huge part
+// allocates no more than the surface holds. The inner context is the offscreen context of a
+// composite; any other draws no theme parts.
 void KXContextScaleWrapper::drawtheme(KXThemeDrawType type, KXThemeDrawInfo &info)
 {
     KXQuickDrawContext *inner = dynamic_cast<KXQuickDrawContext *>(context);
-    KXRectangle part = KXU_intersect_rect(info.getrect(type), getclip());
-    if (inner == nullptr || part.width == 0 || part.height == 0 || uint32_t(part.width) * scale > 65535 ||
+    int32_t ax, ay, aw, ah;
+    if (inner == nullptr || !inner->getdrawnarea(ax, ay, aw, ah))
+        return;
+    // The drawn area in unscaled coordinates, widened to whole unscaled pixels, and the part
+    // within it.
+    auto floordiv = [](int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+    KXRectangle whole = info.getrect(type);
+    int32_t x0 = std::max<int32_t>(floordiv(ax, scale), whole.x);
+    int32_t y0 = std::max<int32_t>(floordiv(ay, scale), whole.y);
+    int32_t x1 = std::min<int32_t>(-floordiv(-(ax + aw), scale), int32_t(whole.x) + whole.width);
+    int32_t y1 = std::min<int32_t>(-floordiv(-(ay + ah), scale), int32_t(whole.y) + whole.height);
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    KXRectangle part = {int16_t(x0), int16_t(y0), uint16_t(x1 - x0), uint16_t(y1 - y0)};
+    if (part.width == 0 || part.height == 0 || uint32_t(part.width) * scale > 65535 ||
         uint32_t(part.height) * scale > 65535)
         return;
     drawable *pixels = KXG_pixmap_create(part.width, part.height, 32);
