@@ -604,6 +604,21 @@ Exec_stat KXJoin::eval(KXExecPoint &ep)
     return stat;
 }
 
+namespace
+{
+
+// compare_numbers, with the common case inline: numbers at least 1 apart, one of them below
+// 1e12 in size, differ by far more than the tolerance (a counter against a bound).
+inline int comparenumbers(double n1, double n2)
+{
+    double d = n1 - n2;
+    if ((d >= 1.0 || d <= -1.0) && (std::fabs(n1) < 1e12 || std::fabs(n2) < 1e12))
+        return d < 0.0 ? -1 : 1;
+    return KXExpression::compare_numbers(n1, n2);
+}
+
+} // namespace
+
 Exec_stat KXComparison::eval(KXExecPoint &ep)
 {
     if (!rightchecked) {
@@ -615,7 +630,7 @@ Exec_stat KXComparison::eval(KXExecPoint &ep)
     int16_t result = 0;
     double l;
     if (numberright != nullptr && leftvar != nullptr && leftvar->heldnumber(ep, l)) {
-        result = (int16_t)compare_numbers(l, numberright->getnumber());
+        result = (int16_t)comparenumbers(l, numberright->getnumber());
     } else if (numberright != nullptr && left != nullptr) {
         if ((leftvar != nullptr ? leftvar->eval(ep) : left->eval(ep)) != ES_NORMAL) {
             KXE_execerror(EE_EXPRESSION_LEFT, line, column);
@@ -623,7 +638,7 @@ Exec_stat KXComparison::eval(KXExecPoint &ep)
             return ES_ERROR;
         }
         if (ep.getformat() == VF_NUMBER || ep.getformat() == VF_BOTH) {
-            result = (int16_t)compare_numbers(ep.getnvalue(), numberright->getnumber());
+            result = (int16_t)comparenumbers(ep.getnvalue(), numberright->getnumber());
         } else {
             KXExecPoint ep2(ep);
             numberright->eval(ep2);
