@@ -375,7 +375,7 @@ void KXPath::stroke(const uint8_t *commands, const int32_t *points, KXCombiner *
                     const KXRectangle &clip, KXStrokeStyle *style)
 {
     polygon_t polygons;
-    if (::stroke(commands, points, style, polygons) != 0)
+    if (::stroke(commands, points, style, polygons, &clip) != 0)
         return;
     antialias(combiner, clip, polygons, false);
     polygons.release();

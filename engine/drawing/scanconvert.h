@@ -92,8 +92,12 @@ struct polygon_t {
 int fill(const uint8_t *commands, const int32_t *points, polygon_t &out);
 // The outline polygons of a stroke (width in path units): 0 with out filled, 1 on failure (no
 // memory, or a cap or join outside the lists where one is needed).
-int stroke(const uint8_t *commands, const int32_t *points, KXStrokeStyle *style, polygon_t &out);
-int dash_stroke(const uint8_t *commands, const int32_t *points, KXStrokeStyle *style, polygon_t &out);
+// With a clip rectangle (pixels), dashes that cannot reach it are passed over without outlines:
+// a fine pattern along a long path costs what the clip shows, not the path's length.
+int stroke(const uint8_t *commands, const int32_t *points, KXStrokeStyle *style, polygon_t &out,
+           const KXRectangle *clip = nullptr);
+int dash_stroke(const uint8_t *commands, const int32_t *points, KXStrokeStyle *style, polygon_t &out,
+                const KXRectangle *clip = nullptr);
 // Whether (px, py) lies within 1/16 pixel of the segment.
 bool is_flat(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t px, int32_t py);
 // Paints the polygons into the combiner, clipped to the rectangle.

@@ -225,10 +225,11 @@ struct Stroker {
 
 } // namespace
 
-int stroke(const uint8_t *commands, const int32_t *points, KXStrokeStyle *style, polygon_t &out)
+int stroke(const uint8_t *commands, const int32_t *points, KXStrokeStyle *style, polygon_t &out,
+           const KXRectangle *clip)
 {
     if (style->style == 2 && style->dash_count != 0)
-        return dash_stroke(commands, points, style, out);
+        return dash_stroke(commands, points, style, out, clip);
     Stroker s(style);
     if (!s.ok)
         return 1;
@@ -322,16 +323,33 @@ int stroke(const uint8_t *commands, const int32_t *points, KXStrokeStyle *style,
     return s.handover(out);
 }
 
-int dash_stroke(const uint8_t *commands, const int32_t *points, KXStrokeStyle *style, polygon_t &out)
+int dash_stroke(const uint8_t *commands, const int32_t *points, KXStrokeStyle *style, polygon_t &out,
+                const KXRectangle *clip)
 {
     Stroker s(style);
     if (!s.ok)
         return 1;
     // A pattern whose lengths are all 0 never advances along a segment: stroked solid.
     bool advancing = false;
-    for (uint16_t i = 0; i < style->dash_count; i++)
+    int64_t period = 0;
+    for (uint16_t i = 0; i < style->dash_count; i++) {
         if (style->dashes[i] > 0)
             advancing = true;
+        period += int64_t(style->dashes[i] < 0 ? 0 : style->dashes[i]) * 256;
+    }
+    // Two periods bring the pattern back to the same entry and the same drawn state, whatever
+    // the number of entries.
+    period *= 2;
+    // The clip in path units, widened by the farthest a dash's outline reaches from its line
+    // (caps, joins up to the miter limit) and a pixel of anti-aliasing.
+    double reach = double(style->width) * std::max(2.0, style->miter_limit) + 512;
+    double bx0 = -1e300, by0 = -1e300, bx1 = 1e300, by1 = 1e300;
+    if (clip != nullptr) {
+        bx0 = double(clip->x) * 256 - reach;
+        by0 = double(clip->y) * 256 - reach;
+        bx1 = (double(clip->x) + clip->width) * 256 + reach;
+        by1 = (double(clip->y) + clip->height) * 256 + reach;
+    }
     if (!advancing) {
         uint16_t kind = style->style;
         style->style = 1;
@@ -357,7 +375,40 @@ int dash_stroke(const uint8_t *commands, const int32_t *points, KXStrokeStyle *s
         double dx = double(x2) - x1, dy = double(y2) - y1;
         int64_t length = int64_t(sqrt(dx * dx + dy * dy));
         int64_t walked = 0;
+        // The distances along the segment where it is inside the widened clip: [seen0, seen1].
+        double t0 = 0, t1 = 1;
+        auto cut = [&](double p, double d, double lo, double hi) {
+            if (d == 0) {
+                if (p < lo || p > hi)
+                    t1 = -1;
+                return;
+            }
+            double ta = (lo - p) / d, tb = (hi - p) / d;
+            if (ta > tb)
+                std::swap(ta, tb);
+            t0 = std::max(t0, ta);
+            t1 = std::min(t1, tb);
+        };
+        cut(x1, dx, bx0, bx1);
+        cut(y1, dy, by0, by1);
+        const double total = double(length);
+        const double seen0 = t1 < t0 ? total : t0 * total, seen1 = t1 < t0 ? total : t1 * total;
         while (length > 0 && s.ok) {
+            // In a gap, whole double periods that lie before or after what the clip shows are
+            // stepped over: the pattern's state is the same at their end.
+            if (!drawn && period > 0) {
+                double here = double(walked), gapend = here + double(left);
+                int64_t skip = 0;
+                if (gapend < seen0)
+                    skip = int64_t((seen0 - gapend) / double(period)) * period;
+                else if (here > seen1)
+                    skip = int64_t(double(length - left) / double(period)) * period;
+                skip = std::min(skip, (length - left) / period * period);
+                if (skip > 0) {
+                    walked += skip;
+                    length -= skip;
+                }
+            }
             if (left >= length) {
                 left -= length;
                 break;

@@ -431,6 +431,38 @@ TEST(DrawingStroke, Dashes)
     out.release();
 }
 
+// Dashes the clip cannot show are passed over: a fine pattern along lines thousands of pixels
+// long, through a small clip, covers exactly what the whole dashed outline covers there.
+TEST(DrawingStroke, DashesFarFromTheClipAreSkippedNotChanged)
+{
+    int32_t dashes[3] = {3, 2, 1};
+    KXStrokeStyle style;
+    style.width = 2 * 256;
+    style.style = 2;
+    style.dash_count = 3;
+    style.dashes = dashes;
+    style.cap = 1;
+    Builder path;
+    path.move(-20000, -19990).line(20000, 20010).line(20000, 10).line(-20000, 12);
+    const KXRectangle clip = {0, 0, 24, 24};
+    polygon_t whole, culled;
+    ASSERT_EQ(stroke(path.cmds(), path.points.data(), &style, whole), 0);
+    ASSERT_EQ(stroke(path.cmds(), path.points.data(), &style, culled, &clip), 0);
+    EXPECT_LT(culled.count * 100, whole.count);
+    Recorder a(24, 24, true), b(24, 24, true);
+    antialias(&a, clip, whole, false);
+    antialias(&b, clip, culled, false);
+    int painted = 0;
+    for (int y = 0; y < 24; y++)
+        for (int x = 0; x < 24; x++) {
+            EXPECT_EQ(a.at(x, y), b.at(x, y)) << x << "," << y;
+            painted += a.at(x, y) > 0;
+        }
+    EXPECT_GT(painted, 20);
+    whole.release();
+    culled.release();
+}
+
 TEST(DrawingStroke, CapsAndJoinsOnPixels)
 {
     // A horizontal 4-pixel line from (5, 10) to (15, 10), on pixel centres (10.5).
