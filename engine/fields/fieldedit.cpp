@@ -241,9 +241,8 @@ void KXField::replaceedit(int32_t start, int32_t end, const KXString &text)
     start = std::clamp(start, 0, length);
     end = std::clamp(end, start, length);
     KXParagraph *ring = opentext(0);
-    KXF_replacetext(ring, start, end, text);
+    int32_t caret = KXF_replacetext(ring, start, end, text);
     closetext(0, ring, true);
-    int32_t caret = start + int32_t(text.length);
     setrange(caret, caret);
     KXactivefield = this;
     redrawme(rect, false);
@@ -279,9 +278,11 @@ void KXField::finsert(const KXString &text)
     if (s != e && !composing)
         replaced = copyparagraphs(0, s, e);
     replaceedit(s, e, text);
+    // What went in, in the field's offsets (native text in a Unicode run takes two a character).
+    uint32_t count = uint32_t(std::max(selend - s, 0));
     if (composing) {
         composeoffset = s;
-        composelength = uint16_t(std::min<uint32_t>(text.length, UINT16_MAX));
+        composelength = uint16_t(std::min<uint32_t>(count, UINT16_MAX));
         KXDLlist *ring = replaced;
         freering(ring);
         replacecursor(true, true);
@@ -291,9 +292,9 @@ void KXField::finsert(const KXString &text)
     _Ustruct *us = KXundos != nullptr ? KXundos->getstate() : nullptr;
     if (replaced == nullptr && us != nullptr && KXundos->getobject() == this && us->type == 6 &&
         int64_t(us->ud.text.index) + us->ud.text.count == s)
-        us->ud.text.count += text.length;
+        us->ud.text.count += count;
     else
-        saveundo(6, s, text.length, replaced, false);
+        saveundo(6, s, count, replaced, false);
     replacecursor(true, true);
 }
 

@@ -157,11 +157,13 @@ KXParagraph *KXF_indextoparagraph(KXParagraph *ring, int32_t &start, int32_t &en
     return p;
 }
 
-void KXF_replacetext(KXParagraph *&ring, int32_t start, int32_t end, const KXString &text)
+int32_t KXF_replacetext(KXParagraph *&ring, int32_t start, int32_t end, const KXString &text)
 {
     if (end < start)
         end = start;
+    int32_t offset = std::max(start, 0);
     KXParagraph *first = KXF_indextoparagraph(ring, start, end);
+    offset -= start; // where the paragraph begins
     start = snapindex(first, start, false);
     if (end <= first->gettextsize())
         end = snapindex(first, end, true);
@@ -189,8 +191,13 @@ void KXF_replacetext(KXParagraph *&ring, int32_t start, int32_t end, const KXStr
         }
     }
     first->setfocusedindex(uint16_t(start));
-    if (text.length != 0)
-        first->finsert(text, false);
+    int32_t inserted = int32_t(text.length);
+    if (text.length != 0) {
+        int32_t before = first->gettextsize();
+        if (!first->finsert(text, false))
+            inserted = int32_t(first->gettextsize()) - before;
+    }
+    return offset + start + inserted;
 }
 
 // ---- the field's text ----
@@ -283,9 +290,9 @@ bool KXField::settextindex(uint32_t cardid, int32_t start, int32_t end, const KX
     if (KXfoundfield == this)
         clearfound();
     KXParagraph *ring = opentext(cardid);
-    KXF_replacetext(ring, start, end, text);
+    int32_t caret = KXF_replacetext(ring, start, end, text);
     closetext(cardid, ring, true);
-    textreplaced(cardid, std::max(start, 0) + int32_t(text.length));
+    textreplaced(cardid, caret);
     return true;
 }
 

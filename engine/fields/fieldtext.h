@@ -31,5 +31,7 @@ void KXF_paragraphstext(KXParagraph *ring, KXExecPoint &ep);
 // the text are clamped to the end of the last paragraph.
 KXParagraph *KXF_indextoparagraph(KXParagraph *ring, int32_t &start, int32_t &end);
 // Replaces [start, end) by text (split into paragraphs at its line feeds); inserted text takes
-// the attributes of the text at start. ring changes when its first paragraph goes.
-void KXF_replacetext(KXParagraph *&ring, int32_t start, int32_t end, const KXString &text);
+// the attributes of the text at start. ring changes when its first paragraph goes. The answer is
+// the offset just after the inserted text (native text that went into a Unicode run takes two
+// offsets a character).
+int32_t KXF_replacetext(KXParagraph *&ring, int32_t start, int32_t end, const KXString &text);

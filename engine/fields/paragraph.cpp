@@ -5,9 +5,11 @@
 #include "charset.h"
 #include "field.h"
 #include "properties.h"
+#include "textencoding.h"
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 KXParagraph::KXParagraph(const KXParagraph &source) : KXDLlist(source), parent(source.parent)
 {
@@ -324,8 +326,20 @@ KXBlock *KXParagraph::indextoblock(uint16_t i, bool forinsert)
     return found->prev();
 }
 
-bool KXParagraph::finsert(const KXString &what, bool nosplit)
+bool KXParagraph::finsert(const KXString &given, bool nosplit)
 {
+    // The text is native. A Unicode run at the caret takes it as UTF-16 units: its bytes as they
+    // are would pair up into other characters.
+    KXString what = given;
+    std::vector<uint16_t> units;
+    if (given.length != 0 && given.length < PARAGRAPH_MAX_JOIN &&
+        indextoblock(focusedindex == 0xFFFF ? 0 : std::min(focusedindex, textsize), true)->getcharsize() ==
+            2) {
+        units.resize(given.length);
+        for (uint32_t i = 0; i < given.length; i++)
+            units[i] = KXmacromantounicode[uint8_t(given.sptr[i])];
+        what = KXString(reinterpret_cast<const char *>(units.data()), uint32_t(units.size() * 2));
+    }
     uint32_t n = what.length;
     if (uint32_t(textsize) + n >= PARAGRAPH_MAX_JOIN) {
         // In pieces from the end of the text, each in front of the last, while there is room.
