@@ -115,8 +115,11 @@ void Expose(benchmark::State &state, Windowed &w)
         return;
     }
     // A sustained run: the X server takes the images as fast as the connection carries them.
-    for (auto _ : state)
+    // The whole window counts as drawn each time (a flush presents only what was drawn).
+    for (auto _ : state) {
+        w.device->invalidate(w.window, {0, 0, 1024, 768});
         w.device->flush(w.window);
+    }
 }
 
 void BM_ExposeMemory(benchmark::State &state)

@@ -62,11 +62,23 @@ end firstFrame
 SCRIPT
 TMPDIR="$tmp" "$bin" "$tmp/make.kxs" || { echo "x11 first frame: could not make the stack"; exit 1; }
 
+# On a loaded machine the wall time is mostly waiting for a processor: the processor time of the
+# whole run (to its quit) is printed too, where /usr/bin/time is installed.
+timer=()
+[ -x /usr/bin/time ] && timer=(/usr/bin/time -f "%U %S" -o "$tmp/cpu")
 times=()
+cpus=()
 for run in 1 2 3 4 5; do
-  ms=$(STARTMS=$(( $(date +%s%N) / 1000000 )) timeout 20 "$bin" "$tmp/ten.kx" 2>/dev/null | tail -1)
+  ms=$(STARTMS=$(( $(date +%s%N) / 1000000 )) timeout 20 ${timer[@]+"${timer[@]}"} "$bin" "$tmp/ten.kx" 2>/dev/null | tail -1)
   times+=("$ms")
-  echo "run $run: $ms ms"
+  if [ -s "$tmp/cpu" ]; then
+    cpu=$(awk '{ printf "%d", ($1 + $2) * 1000 }' "$tmp/cpu")
+    cpus+=("$cpu")
+    echo "run $run: $ms ms ($cpu ms of processor time)"
+  else
+    echo "run $run: $ms ms"
+  fi
 done
 median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 3p)
 echo "median: $median ms"
+[ ${#cpus[@]} = 5 ] && echo "median processor time: $(printf '%s\n' "${cpus[@]}" | sort -n | sed -n 3p) ms"

@@ -106,7 +106,8 @@ struct KXScreenFacts {
     std::vector<KXRectangle> workareas; // the part of each available for windows
 };
 
-// Cursor shapes a backend knows by number, and made ones.
+// Cursor shapes a backend knows by number, and made ones (makecursor's numbers, from
+// KXCS_MADE on).
 enum KXCursorShape : uint8_t {
     KXCS_ARROW = 0,
     KXCS_IBEAM = 1,
@@ -114,6 +115,7 @@ enum KXCursorShape : uint8_t {
     KXCS_WATCH = 3,
     KXCS_HAND = 4,
     KXCS_NONE = 5,
+    KXCS_MADE = 16,
 };
 
 // Where data goes and comes from: the primary selection or the clipboard.
@@ -209,6 +211,12 @@ class KXBackend
 
     // ---- the rest ----
     virtual void setcursor(KXWindowId window, KXCursorShape shape) = 0;
+    // A cursor of 0xAARRGGBB pixels (shown where alpha is at least half, black where dark, else
+    // white) with its hot spot: a shape number from KXCS_MADE on, or KXCS_ARROW when none can be
+    // made. freecursor gives a made number back.
+    virtual KXCursorShape makecursor(const std::vector<uint32_t> &argb, uint16_t width, uint16_t height,
+                                     const KXPoint &hot) = 0;
+    virtual void freecursor(KXCursorShape shape) = 0;
     // The icon of every window of the program, 0xAARRGGBB pixels (none: the window system's own).
     virtual void seticon(const std::vector<uint32_t> &argb, uint16_t width, uint16_t height) = 0;
     virtual void beep(int32_t volume) = 0;
@@ -245,4 +253,11 @@ class KXBackend
                               const KXPoint &offset) = 0;
     // Sends what is still buffered to the window system.
     virtual void flush() = 0;
+
+    // ---- the screen as shown ----
+    // The engine's windows that are shown, back to front, as the window system stacks them.
+    virtual void stacking(std::vector<KXWindowId> &order) = 0;
+    // The pixels the screen shows in the rectangle (screen coordinates, inside the screen), as
+    // 0xFFRRGGBB, width * height row by row; false when the window system cannot give them.
+    virtual bool grabscreen(const KXRectangle &rect, std::vector<uint32_t> &pixels) = 0;
 };

@@ -134,6 +134,7 @@ KXCursorShape cursorshape(int n)
 // A cursor of the windowed device: a shape the window system knows.
 struct KXCursor {
     KXCursorShape shape;
+    KXCursorShape made; // the cursor made from an image (KXCS_ARROW: none)
 };
 
 uint32_t KXU_keysymbol(uint8_t c, uint8_t k, uint16_t mods, bool press)
@@ -270,20 +271,42 @@ void KXWindowDevice::resetcursors()
 {
     if (cursors.empty())
         for (int i = 0; i < KX_NCURSORS; i++)
-            cursors.push_back(new KXCursor{cursorshape(i)});
-    for (int i = 0; i < KX_NCURSORS; i++)
-        KXcursors[i] = cursors[size_t(i)];
+            cursors.push_back(new KXCursor{cursorshape(i), KXCS_ARROW});
+    for (int i = 0; i < KX_NCURSORS; i++) {
+        KXCursor *c = cursors[size_t(i)];
+        if (c->made != KXCS_ARROW)
+            backend->freecursor(c->made);
+        c->made = KXCS_ARROW;
+        // Cursors 1 to 28 are the stacks' images with those ids where there are such: 16 by 16
+        // pixels, the hot spot scaled with them.
+        KXObject *found = i >= 1 && i <= 28 && opened && KXdispatcher != nullptr
+                              ? KXdispatcher->getobjid(CT_IMAGE, uint32_t(i))
+                              : nullptr;
+        if (found != nullptr && found->gettype() == CT_IMAGE) {
+            KXImage *image = static_cast<KXImage *>(found);
+            uint16_t width = 16, height = 16;
+            std::vector<uint32_t> argb;
+            KXRectangle r = image->getrect();
+            if (r.width != 0 && r.height != 0 && imagepixels(image, width, height, argb)) {
+                KXPoint hot = {int16_t(std::clamp((image->getxhot() * 16 - 16) / int(r.width), 0, 15)),
+                               int16_t(std::clamp((image->getyhot() * 16 - 16) / int(r.height), 0, 15))};
+                c->made = backend->makecursor(argb, width, height, hot);
+            }
+        }
+        KXcursors[i] = c;
+    }
 }
 
 void KXWindowDevice::setcursor(KXWindowptr window, KXCursor *cursor)
 {
     if (cursor == nullptr || buffers.count(id(window)) == 0)
         return;
-    // A cursor not of this device's making (an image's, which is not made here) shows the arrow.
+    // A cursor not of this device's making shows the arrow; one of its slots shows the image
+    // made for it, else its built-in shape.
     KXCursorShape shape = KXCS_ARROW;
     for (KXCursor *mine : cursors)
         if (mine == cursor)
-            shape = cursor->shape;
+            shape = cursor->made != KXCS_ARROW ? cursor->made : cursor->shape;
     backend->setcursor(id(window), shape);
 }
 
@@ -300,6 +323,9 @@ bool KXWindowDevice::close(bool)
         closeIME();
         backend->close();
         opened = false;
+        // The window system's cursors went with the connection.
+        for (KXCursor *c : cursors)
+            c->made = KXCS_ARROW;
     }
     buffers.clear();
     pendingevents.clear();
@@ -1043,6 +1069,127 @@ void KXWindowDevice::expose()
     // Expose events are served with the others at every turn.
 }
 
+uint32_t KXWindowDevice::dtouint4(drawable *d)
+{
+    if (d == nullptr)
+        return 0;
+    uintptr_t v = reinterpret_cast<uintptr_t>(d);
+    if (v > 0xFFFFFFFFu && d->type == KX_DRAWABLE_WINDOW)
+        v = reinterpret_cast<uintptr_t>(d->handle);
+    return v <= 0xFFFFFFFFu && buffers.count(KXWindowId(v)) != 0 ? uint32_t(v) : 0;
+}
+
+bool KXWindowDevice::selectarea(KXRectangle &area, KXWindowId &window)
+{
+    // The user presses, drags and releases; the pointer is the engine's, with the cross, until
+    // then. A key, or a window system with nothing more to give, ends it with no area.
+    window = 0;
+    backend->grabpointer(0);
+    for (auto &b : buffers)
+        if (b.second.mode != WM_CLOSED)
+            backend->setcursor(b.first, KXCS_CROSS);
+    bool pressed = false, chosen = false;
+    KXPoint from = {0, 0}, to = {0, 0};
+    KXPlatformEvent e;
+    for (;;) {
+        if (!backend->nextevent(e)) {
+            if (backend->eventfd() < 0)
+                break;
+            KXS_poll(KXmaxwait, backend->eventfd());
+            continue;
+        }
+        if (e.what == KXEV_GONE) {
+            pendingevents.push_back(e);
+            break;
+        }
+        if (e.what == KXEV_KEY_DOWN || e.what == KXEV_AUTO_KEY || e.what == KXEV_KEY_UP)
+            break;
+        if (e.what == KXEV_MOUSE_DOWN && !pressed) {
+            pressed = true;
+            from = to = e.where;
+        } else if (e.what == KXEV_OS && e.message == 0xFA000000u) {
+            to = e.where;
+        } else if (e.what == KXEV_MOUSE_UP && pressed) {
+            to = e.where;
+            chosen = true;
+            break;
+        } else if (e.what != KXEV_MOUSE_UP) {
+            // The window system's notices are served once the selection is over.
+            pendingevents.push_back(e);
+        }
+    }
+    backend->ungrabpointer();
+    for (auto &b : buffers)
+        if (b.second.mode != WM_CLOSED)
+            backend->setcursor(b.first, KXCS_ARROW);
+    if (!chosen)
+        return false;
+    int16_t left = std::min(from.x, to.x), top = std::min(from.y, to.y);
+    int w = std::abs(to.x - from.x), h = std::abs(to.y - from.y);
+    if (w >= 4 && h >= 4) {
+        area = {left, top, uint16_t(w), uint16_t(h)};
+        return true;
+    }
+    // A click: the whole of the window under it, else the whole screen.
+    std::vector<KXWindowId> order;
+    backend->stacking(order);
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        KXRectangle r;
+        if (buffers.count(*it) != 0 && backend->getgeometry(*it, r) && KXU_point_in_rect(r, from.x, from.y)) {
+            window = *it;
+            area = {0, 0, r.width, r.height};
+            return true;
+        }
+    }
+    area = {0, 0, facts.width, facts.height};
+    return true;
+}
+
+KXImage *KXWindowDevice::snapshot(const KXRectangle &rect, uint32_t window, const char *, KXImage *image)
+{
+    if (!opened || image == nullptr)
+        return nullptr;
+    // What was drawn and not yet presented reaches the screen first.
+    for (auto &b : buffers)
+        if (b.second.mode != WM_CLOSED)
+            flush(windowptr(b.first));
+    KXRectangle area = rect;
+    KXWindowId source = window;
+    if (source == 0 && (rect.width == 0 || rect.height == 0) && !selectarea(area, source))
+        return nullptr;
+    KXPixels p;
+    if (source != 0) {
+        // One of the engine's open windows: its back buffer, in window coordinates.
+        auto it = buffers.find(source);
+        if (it == buffers.end() || it->second.mode == WM_CLOSED)
+            return nullptr;
+        const BackBuffer &b = it->second;
+        area = KXU_intersect_rect(area, {0, 0, b.width, b.height});
+        if (area.width == 0 || area.height == 0 || b.pixels.size() != size_t(b.width) * b.height)
+            return nullptr;
+        p.pixels.resize(size_t(area.width) * area.height);
+        for (uint16_t y = 0; y < area.height; y++)
+            for (uint16_t x = 0; x < area.width; x++)
+                p.pixels[size_t(y) * area.width + x] =
+                    b.pixels[size_t(area.y + y) * b.width + size_t(area.x + x)] & 0xFFFFFFu;
+    } else {
+        area = KXU_intersect_rect(area, {0, 0, facts.width, facts.height});
+        if (area.width == 0 || area.height == 0 || !backend->grabscreen(area, p.pixels) ||
+            p.pixels.size() != size_t(area.width) * area.height)
+            return nullptr;
+        for (uint32_t &v : p.pixels)
+            v &= 0xFFFFFFu;
+    }
+    p.width = area.width;
+    p.height = area.height;
+    KXCompression how;
+    how.format = KXpaintcompression;
+    how.quality = KXjpegquality;
+    image->setrect(area);
+    image->storepixels(p, how);
+    return image;
+}
+
 bool KXWindowDevice::abortkey()
 {
     if (KXabortscript)
@@ -1687,23 +1834,86 @@ void KXWindowDevice::closeIME()
     imeopen = false;
 }
 
+namespace
+{
+
+// Text the input method gives, as characters: each as UTF-16 units and, when Mac Roman has it,
+// as its native byte (0 when it has none).
+struct ComposedText {
+    std::vector<uint16_t> units;
+    std::vector<uint32_t> starts; // each character's first unit, and the end
+    std::string native;           // one byte a character
+    std::vector<bool> hasnative;
+
+    explicit ComposedText(const std::string &utf8)
+    {
+        const unsigned char *u = reinterpret_cast<const unsigned char *>(utf8.data());
+        size_t n = utf8.size();
+        for (size_t i = 0; i < n;) {
+            unsigned char c = u[i];
+            size_t len = c < 0x80                   ? 1
+                         : (c >= 0xC2 && c <= 0xDF) ? 2
+                         : (c >= 0xE0 && c <= 0xEF) ? 3
+                         : (c >= 0xF0 && c <= 0xF4) ? 4
+                                                    : 0;
+            uint32_t v = len == 1 ? c : len == 2 ? (c & 0x1Fu) : len == 3 ? (c & 0x0Fu) : (c & 0x07u);
+            bool ok = len != 0 && i + len <= n;
+            for (size_t k = 1; ok && k < len; k++) {
+                ok = (u[i + k] & 0xC0) == 0x80;
+                v = (v << 6) | (u[i + k] & 0x3Fu);
+            }
+            if (!ok || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF))
+                v = 0xFFFD;
+            i += ok ? len : 1;
+            starts.push_back(uint32_t(units.size()));
+            if (v >= 0x10000) {
+                units.push_back(uint16_t(0xD800 + ((v - 0x10000) >> 10)));
+                units.push_back(uint16_t(0xDC00 + ((v - 0x10000) & 0x3FF)));
+            } else
+                units.push_back(uint16_t(v));
+            unsigned char b = v < 0x10000 ? KXS_unicodetomacroman(uint16_t(v)) : '?';
+            bool has = v == '?' || b != '?';
+            hasnative.push_back(has);
+            native += has ? char(b) : '?';
+        }
+        starts.push_back(uint32_t(units.size()));
+    }
+    int32_t length() const { return int32_t(native.size()); }
+    // Whether characters [from, to) all have native bytes.
+    bool isnative(int32_t from, int32_t to) const
+    {
+        for (int32_t i = from; i < to; i++)
+            if (!hasnative[size_t(i)])
+                return false;
+        return true;
+    }
+    // Characters [from, to) as UTF-16 bytes in host order.
+    KXString utf16(int32_t from, int32_t to) const
+    {
+        uint32_t a = starts[size_t(from)], b = starts[size_t(to)];
+        return KXString(reinterpret_cast<const char *>(units.data() + a), (b - a) * 2);
+    }
+};
+
+} // namespace
+
 void KXWindowDevice::compose(const KXPlatformEvent &ev)
 {
     KXField *field = KXactivefield;
     if (field == nullptr)
         return;
-    // The text in the native set: one byte per character, so counts and offsets in characters
-    // are offsets into it.
-    std::string native(ev.text.size(), '\0');
-    uint32_t n = uint32_t(native.size());
-    KXS_utf8tonative(ev.text.data(), uint32_t(ev.text.size()), &native[0], n);
-    native.resize(n);
-    int32_t length = int32_t(n);
+    // Counts and offsets are in characters. Characters Mac Roman has go into the field as native
+    // text; a part with any it lacks goes in as Unicode, so that no character is lost.
+    ComposedText text(ev.text);
+    int32_t length = text.length();
     int32_t fixed = ev.fixed < 0 ? length : std::min(ev.fixed, length);
-    std::string confirmed = native.substr(0, size_t(fixed));
-    std::string rest = native.substr(size_t(fixed));
+    std::string confirmed = text.native.substr(0, size_t(fixed));
+    std::string rest = text.native.substr(size_t(fixed));
     bool dropped = false;
-    if (getkeyboardcharset() == 0) {
+    if (fixed > 0 && !text.isnative(0, fixed)) {
+        field->stopcomposition(true, false);
+        field->finsertunicode(text.utf16(0, fixed));
+    } else if (getkeyboardcharset() == 0) {
         if (fixed > 0) {
             // Confirmed characters arrive as typed keys. Every one of them: an input method
             // may confirm several at once, and none may be lost.
@@ -1728,7 +1938,10 @@ void KXWindowDevice::compose(const KXPlatformEvent &ev)
     if (!dropped && ev.fixed >= 0) {
         if (fixed != length) {
             field->startcomposition();
-            field->finsert(KXString(rest.data(), uint32_t(rest.size())));
+            if (text.isnative(fixed, length))
+                field->finsert(KXString(rest.data(), uint32_t(rest.size())));
+            else
+                field->finsertunicode(text.utf16(fixed, length));
             // The cursor and the converted range count from the composition's start.
             if (ev.caret >= 0)
                 field->setcompositioncursoroffset(uint16_t(std::clamp(ev.caret - fixed, 0, length - fixed)));
@@ -1811,8 +2024,6 @@ namespace
 class OwnDragTracker : public KXDragTracker
 {
   public:
-    explicit OwnDragTracker(KXWindowDevice *p_device) : device(p_device) {}
-
     uint32_t over(KXWindowId window, const KXPoint &local, uint16_t modifiers) override
     {
         KXWindowptr w = KXWindowDevice::windowptr(window);
@@ -1857,7 +2068,6 @@ class OwnDragTracker : public KXDragTracker
     }
 
   private:
-    KXWindowDevice *device;
     KXWindowId entered = 0;
     KXPoint last = {0, 0};
     uint16_t lastmods = 0;
@@ -1880,7 +2090,7 @@ KXDragAction KXWindowDevice::dodragdrop(KXPasteboard *pasteboard, KXDragAction a
         KXPoint at = offset != nullptr ? KXPoint{int16_t(-offset->x), int16_t(-offset->y)} : KXPoint{0, 0};
         backend->setdragimage(argb, width, height, at);
     }
-    OwnDragTracker tracker(this);
+    OwnDragTracker tracker;
     uint32_t action = backend->dodrag(offer, allowed, tracker);
     // The press that started the drag ended with it.
     buttonheld = false;

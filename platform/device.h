@@ -128,6 +128,14 @@ class KXWindowDevice : public KXUIDC
     // its alpha data or its mask (opaque without either); false when it has no pixels.
     static bool imagepixels(KXImage *image, uint16_t &width, uint16_t &height, std::vector<uint32_t> &argb);
     void expose() override;
+    // The screen's pixels as shown: of a rectangle of the screen, of a rectangle of one of the
+    // engine's open windows (window coordinates, from its back buffer), or, with neither, of an
+    // area the user drags out (a click: the window under it, or the whole screen). Null for a
+    // window that is not one of the engine's open windows or an area off every source.
+    KXImage *snapshot(const KXRectangle &rect, uint32_t window, const char *displayname,
+                      KXImage *image) override;
+    // A window's number (the backend's), 0 for none or a pixmap.
+    uint32_t dtouint4(drawable *d) override;
     bool abortkey() override;
     bool handle(double sleep, bool dispatch, bool anyevent, bool &abort) override;
     // File, folder and colour choosers (1, 2): a desktop chooser program is on the PATH; the
@@ -231,6 +239,8 @@ class KXWindowDevice : public KXUIDC
         KXWindowId window = 0;
     };
     bool plane(drawable *d, Plane &out);
+    // The area the user drags out on the screen for a snapshot; false when none was chosen.
+    bool selectarea(KXRectangle &area, KXWindowId &window);
     // The window takes the keyboard, unless a modal window has it: the one that had it loses
     // it, the window comes to the front.
     void activatewindow(KXWindowId window);

@@ -459,6 +459,9 @@ class KXField : public KXControl
     void doaction(uint8_t action, const char *string, uint32_t key);
     // Inserts text at the selection as typing does (one undo step with the typing around it).
     void finsert(const KXString &text);
+    // The same for UTF-16 text (host order), which goes in as Unicode runs: the input method's
+    // characters that the native set lacks.
+    void finsertunicode(const KXString &utf16);
     // Deletes by a delete action (1 previous char, 2 previous word, 3 next char, 4 next word).
     void fdel(uint8_t action);
     // Return: splits the paragraph at the caret.

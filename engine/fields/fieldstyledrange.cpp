@@ -130,3 +130,27 @@ bool KXField::pastestyled(KXParagraph *ring)
         KXactivefield = this;
     return true;
 }
+
+void KXField::finsertunicode(const KXString &utf16)
+{
+    if (utf16.length < 2 || opened == 0 || paras == nullptr)
+        return;
+    removecursor();
+    if (composing)
+        deletecomposition();
+    int32_t start = selstart, end = selend;
+    KXParagraph *replaced = start != end && !composing ? copyparagraphs(0, start, end) : nullptr;
+    KXParagraph *ring = texttoparagraphs(utf16, true);
+    int32_t length = std::max(int32_t(KXF_pgsize(ring)) - 1, 0);
+    insertparagraphs(0, ring, start, end);
+    changed = true;
+    KXactivefield = this;
+    if (composing) {
+        composeoffset = start;
+        composelength = uint16_t(std::min<int32_t>(length, UINT16_MAX));
+        KXF_freeparagraphs(replaced);
+    } else {
+        saveundo(6, start, uint32_t(length), replaced, false);
+    }
+    replacecursor(true, true);
+}

@@ -720,6 +720,15 @@ struct KXStackProps {
         return ES_NORMAL;
     }
 
+    // The screen device's number for the stack's window (0 without one).
+    static Exec_stat get_windowid(KXPropCall &c)
+    {
+        KXWindowptr w = me(c).getwindow();
+        c.ep.setuint(w != nullptr && KXscreen != nullptr ? KXscreen->dtouint4(static_cast<drawable *>(w))
+                                                         : 0);
+        return ES_NORMAL;
+    }
+
     static Exec_stat get_size10000(KXPropCall &c)
     {
         c.ep.copysvalue("10000");
@@ -1188,7 +1197,7 @@ const KXPropTable &KXStackProps::table()
         KXP_rules("size", P_SIZE, get_size10000, nullptr),
         KXP_rules("freesize", P_FREESIZE, get_freesize, nullptr),
         KXP_rules("savecompressed", P_SAVECOMPRESSED, KXP_true, KXP_ignore),
-        KXP_rules("windowid", P_WINDOWID, get_zero, nullptr),
+        KXP_rules("windowid", P_WINDOWID, get_windowid, nullptr),
         KXP_rules("mode", P_MODE, get_mode, nullptr),
         KXP_rules("charset", P_CHARSET, get_charset, nullptr),
 

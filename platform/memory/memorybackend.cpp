@@ -52,6 +52,7 @@ void KXMemoryBackend::place(KXWindowId window, const KXRectangle &rect)
 {
     KXMemoryWindow &w = windows[window];
     w.desc.rect = rect;
+    tofront(window);
     if (window >= nextid)
         nextid = window + 1;
 }
@@ -105,6 +106,7 @@ KXWindowId KXMemoryBackend::createwindow(const KXWindowDesc &desc)
     w.opacity = desc.opacity;
     w.fullscreen = desc.fullscreen;
     w.pixels.assign(size_t(desc.rect.width) * desc.rect.height, 0);
+    tofront(id);
     char attributes[16];
     snprintf(attributes, sizeof attributes, "0x%X", desc.attributes);
     note("create " + std::to_string(id) + " class " + std::to_string(desc.wclass) + " " + attributes +
@@ -117,6 +119,7 @@ void KXMemoryBackend::destroywindow(KXWindowId window)
 {
     note("destroy " + std::to_string(window));
     windows.erase(window);
+    order.erase(std::remove(order.begin(), order.end(), window), order.end());
     if (focus == window)
         focus = 0;
     if (grab == window)
@@ -127,13 +130,67 @@ void KXMemoryBackend::showwindow(KXWindowId window, bool show)
 {
     note((show ? "show " : "hide ") + std::to_string(window));
     auto it = windows.find(window);
-    if (it != windows.end())
-        it->second.visible = show;
+    if (it == windows.end())
+        return;
+    it->second.visible = show;
+    // Shown windows come up in front.
+    if (show)
+        tofront(window);
 }
 
 void KXMemoryBackend::raisewindow(KXWindowId window)
 {
     note("raise " + std::to_string(window));
+    if (windows.count(window) != 0)
+        tofront(window);
+}
+
+void KXMemoryBackend::tofront(KXWindowId window)
+{
+    order.erase(std::remove(order.begin(), order.end(), window), order.end());
+    order.push_back(window);
+}
+
+void KXMemoryBackend::stacking(std::vector<KXWindowId> &out)
+{
+    out.clear();
+    for (KXWindowId w : order) {
+        auto it = windows.find(w);
+        if (it != windows.end() && it->second.visible && !it->second.iconic)
+            out.push_back(w);
+    }
+}
+
+bool KXMemoryBackend::grabscreen(const KXRectangle &rect, std::vector<uint32_t> &pixels)
+{
+    note("grab " + rectext(rect));
+    pixels.assign(size_t(rect.width) * rect.height, desktop | 0xFF000000u);
+    std::vector<KXWindowId> shown;
+    stacking(shown);
+    for (KXWindowId id : shown) {
+        const KXMemoryWindow &w = windows[id];
+        const KXRectangle &wr = w.desc.rect;
+        if (w.pixels.size() != size_t(wr.width) * wr.height)
+            continue;
+        bool shaped = w.shape.size() == w.pixels.size();
+        uint32_t alpha = w.opacity;
+        int x0 = std::max<int>(rect.x, wr.x), x1 = std::min<int>(rect.x + rect.width, wr.x + wr.width);
+        int y0 = std::max<int>(rect.y, wr.y), y1 = std::min<int>(rect.y + rect.height, wr.y + wr.height);
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++) {
+                size_t from = size_t(y - wr.y) * wr.width + size_t(x - wr.x);
+                if (shaped && w.shape[from] == 0)
+                    continue;
+                uint32_t &to = pixels[size_t(y - rect.y) * rect.width + size_t(x - rect.x)];
+                uint32_t over = w.pixels[from], mixed = 0xFF000000u;
+                for (int shift = 0; shift < 24; shift += 8) {
+                    uint32_t a = (over >> shift) & 255, b = (to >> shift) & 255;
+                    mixed |= ((a * alpha + b * (255 - alpha) + 127) / 255) << shift;
+                }
+                to = mixed;
+            }
+    }
+    return true;
 }
 
 void KXMemoryBackend::iconifywindow(KXWindowId window, bool iconic)
@@ -283,6 +340,27 @@ void KXMemoryBackend::setcursor(KXWindowId window, KXCursorShape shape)
     auto it = windows.find(window);
     if (it != windows.end())
         it->second.cursor = shape;
+}
+
+KXCursorShape KXMemoryBackend::makecursor(const std::vector<uint32_t> &argb, uint16_t width, uint16_t height,
+                                          const KXPoint &hot)
+{
+    if (argb.size() != size_t(width) * height || width == 0 || height == 0)
+        return KXCS_ARROW;
+    for (int n = KXCS_MADE; n < 256; n++)
+        if (madecursors.count(uint8_t(n)) == 0) {
+            madecursors[uint8_t(n)] = MadeCursor{argb, width, height, hot};
+            note("cursor " + std::to_string(n) + " " + std::to_string(width) + "x" + std::to_string(height) +
+                 " " + std::to_string(hot.x) + "," + std::to_string(hot.y));
+            return KXCursorShape(n);
+        }
+    return KXCS_ARROW;
+}
+
+void KXMemoryBackend::freecursor(KXCursorShape shape)
+{
+    if (madecursors.erase(shape) != 0)
+        note("freecursor " + std::to_string(shape));
 }
 
 void KXMemoryBackend::setinput(KXWindowId window, bool inlinetext)

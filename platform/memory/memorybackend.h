@@ -62,6 +62,18 @@ class KXMemoryBackend : public KXBackend
     uint16_t iconwidth = 0, iconheight = 0, dragwidth = 0, dragheight = 0;
     KXPoint dragoffset = {0, 0};
     KXWindowId nextid = 1;
+    // The cursors made, by number: their pixels, size and hot spot.
+    struct MadeCursor {
+        std::vector<uint32_t> argb;
+        uint16_t width = 0, height = 0;
+        KXPoint hot = {0, 0};
+    };
+    std::map<uint8_t, MadeCursor> madecursors;
+    // The windows' stacking, back to front: a window made or shown goes to the front, as does
+    // one raised.
+    std::vector<KXWindowId> order;
+    // What the screen shows where no window is.
+    uint32_t desktop = 0xFF000000u;
 
     KXMemoryBackend();
 
@@ -106,6 +118,9 @@ class KXMemoryBackend : public KXBackend
     void setinputspot(KXWindowId, const KXRectangle &caret) override { inputspot = caret; }
     std::string inputlanguage() override { return language; }
     void setcursor(KXWindowId window, KXCursorShape shape) override;
+    KXCursorShape makecursor(const std::vector<uint32_t> &argb, uint16_t width, uint16_t height,
+                             const KXPoint &hot) override;
+    void freecursor(KXCursorShape shape) override;
     void seticon(const std::vector<uint32_t> &argb, uint16_t width, uint16_t height) override;
     void setdragimage(const std::vector<uint32_t> &argb, uint16_t width, uint16_t height,
                       const KXPoint &offset) override;
@@ -124,6 +139,10 @@ class KXMemoryBackend : public KXBackend
     // drops; anything else, or no more events, cancels.
     uint32_t dodrag(std::shared_ptr<KXOffer> offer, uint32_t allowed, KXDragTracker &tracker) override;
     void flush() override {}
+    void stacking(std::vector<KXWindowId> &out) override;
+    // The screen is the desktop with the shown windows' presented pixels laid over it back to
+    // front, each inside its shape and at its opacity.
+    bool grabscreen(const KXRectangle &rect, std::vector<uint32_t> &pixels) override;
 
     // Another program takes the selection with its own data.
     void take(KXSelectionKind kind, std::vector<std::pair<std::string, std::string>> data);
@@ -133,4 +152,6 @@ class KXMemoryBackend : public KXBackend
 
   private:
     void note(const std::string &entry) { log.push_back(entry); }
+    // Puts the window at the front of the stacking.
+    void tofront(KXWindowId window);
 };

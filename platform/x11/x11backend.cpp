@@ -55,6 +55,9 @@ KXBackend *KX_newx11backend(const char *)
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/shape.h>
+#ifdef KX_HAVE_XRANDR
+#include <X11/extensions/Xrandr.h>
+#endif
 
 #include <algorithm>
 #include <clocale>
@@ -96,6 +99,7 @@ namespace
     X(XFreeCursor)                                                                                           \
     X(XFreePixmap)                                                                                           \
     X(XGetICValues)                                                                                          \
+    X(XGetImage)                                                                                             \
     X(XGetIMValues)                                                                                          \
     X(XGetWindowAttributes)                                                                                  \
     X(XGetWindowProperty)                                                                                    \
@@ -114,6 +118,7 @@ namespace
     X(XPutImage)                                                                                             \
     X(XQueryKeymap)                                                                                          \
     X(XQueryPointer)                                                                                         \
+    X(XQueryTree)                                                                                            \
     X(XRaiseWindow)                                                                                          \
     X(XSelectInput)                                                                                          \
     X(XSendEvent)                                                                                            \
@@ -143,6 +148,16 @@ namespace
 
 // The functions of the libraries, bound on first use; xlibbound() is true once they all are.
 KX_LAZY_TABLE(Calls, api, KX_X11_CALLS, KX_LIBS_X11, xlibbound)
+
+#ifdef KX_HAVE_XRANDR
+// The screens of the desktop, when the RandR library is there (else the root window is the one
+// screen).
+#define KX_XRANDR_CALLS(X)                                                                                   \
+    X(XRRFreeMonitors)                                                                                       \
+    X(XRRGetMonitors)                                                                                        \
+    X(XRRQueryExtension)
+KX_LAZY_TABLE(RandrCalls, randr, KX_XRANDR_CALLS, KX_LIBS_XRANDR, randrbound)
+#endif
 
 } // namespace
 
@@ -288,6 +303,9 @@ class X11Backend : public KXBackend
                 api.XFreeCursor(display, c);
                 c = None;
             }
+        for (auto &m : made)
+            api.XFreeCursor(display, m.second);
+        made.clear();
         if (image != nullptr) {
             image->data = nullptr;
             XDestroyImage(image);
@@ -309,6 +327,7 @@ class X11Backend : public KXBackend
         KXRectangle whole = {0, 0, facts.width, facts.height};
         facts.viewports.assign(1, whole);
         facts.workareas.assign(1, whole);
+        monitors(facts.viewports);
         // The work area the window manager publishes, when there is one.
         Atom type;
         int format;
@@ -318,10 +337,45 @@ class X11Backend : public KXBackend
                                    &count, &after, &data) == Success &&
             data != nullptr && format == 32 && count >= 4) {
             long *v = reinterpret_cast<long *>(data);
-            facts.workareas[0] = {int16_t(v[0]), int16_t(v[1]), uint16_t(v[2]), uint16_t(v[3])};
+            whole = {int16_t(v[0]), int16_t(v[1]), uint16_t(v[2]), uint16_t(v[3])};
         }
         if (data != nullptr)
             api.XFree(data);
+        // One work area for the desktop: each screen's is the part of it on that screen.
+        facts.workareas.clear();
+        for (const KXRectangle &v : facts.viewports) {
+            KXRectangle w = KXU_intersect_rect(v, whole);
+            facts.workareas.push_back(w.width != 0 && w.height != 0 ? w : v);
+        }
+    }
+
+    // The screens RandR reports, the primary one first; the list is left as it is when there is
+    // no RandR or it reports none.
+    void monitors(std::vector<KXRectangle> &out)
+    {
+#ifdef KX_HAVE_XRANDR
+        int event = 0, error = 0, count = 0;
+        if (!randrbound() || !randr.XRRQueryExtension(display, &event, &error))
+            return;
+        XRRMonitorInfo *m = randr.XRRGetMonitors(display, root, True, &count);
+        if (m == nullptr)
+            return;
+        std::vector<KXRectangle> found;
+        for (int i = 0; i < count; i++) {
+            if (m[i].width <= 0 || m[i].height <= 0)
+                continue;
+            KXRectangle r = {int16_t(m[i].x), int16_t(m[i].y), uint16_t(m[i].width), uint16_t(m[i].height)};
+            if (m[i].primary)
+                found.insert(found.begin(), r);
+            else
+                found.push_back(r);
+        }
+        randr.XRRFreeMonitors(m);
+        if (!found.empty())
+            out = found;
+#else
+        (void)out;
+#endif
     }
 
     KXWindowId createwindow(const KXWindowDesc &desc) override
@@ -423,7 +477,10 @@ class X11Backend : public KXBackend
         }
     }
 
-    void raisewindow(KXWindowId window) override { api.XRaiseWindow(display, Window(window)); }
+    void raisewindow(KXWindowId window) override
+    {
+        api.XRaiseWindow(display, Window(window));
+    }
 
     void iconifywindow(KXWindowId window, bool iconic) override
     {
@@ -581,7 +638,10 @@ class X11Backend : public KXBackend
         return false;
     }
 
-    int eventfd() override { return ConnectionNumber(display); }
+    int eventfd() override
+    {
+        return ConnectionNumber(display);
+    }
 
     void querypointer(KXPoint &where, uint16_t &held, uint16_t &mods) override
     {
@@ -608,7 +668,10 @@ class X11Backend : public KXBackend
                          GrabModeAsync, None, None, CurrentTime);
     }
 
-    void ungrabpointer() override { api.XUngrabPointer(display, CurrentTime); }
+    void ungrabpointer() override
+    {
+        api.XUngrabPointer(display, CurrentTime);
+    }
 
     void keysdown(std::vector<uint8_t> &codes) override
     {
@@ -712,7 +775,10 @@ class X11Backend : public KXBackend
         api.XFree(list);
     }
 
-    std::string inputlanguage() override { return im != nullptr ? imlanguage : std::string(); }
+    std::string inputlanguage() override
+    {
+        return im != nullptr ? imlanguage : std::string();
+    }
 
     void seticon(const std::vector<uint32_t> &argb, uint16_t width, uint16_t height) override
     {
@@ -736,9 +802,66 @@ class X11Backend : public KXBackend
             transfer->setdragimage(argb, width, height, offset);
     }
 
+    KXCursorShape makecursor(const std::vector<uint32_t> &argb, uint16_t width, uint16_t height,
+                             const KXPoint &hot) override
+    {
+        if (argb.size() != size_t(width) * height || width == 0 || height == 0)
+            return KXCS_ARROW;
+        int n = KXCS_MADE;
+        while (n < 256 && made.count(uint8_t(n)) != 0)
+            n++;
+        if (n == 256)
+            return KXCS_ARROW;
+        // Two bitmaps, rows padded to bytes, the first pixel in the lowest bit: dark pixels in
+        // the source (the foreground, black), the shown ones in the mask.
+        size_t row = (size_t(width) + 7) / 8;
+        std::vector<char> source(row * height, 0), mask(row * height, 0);
+        for (uint16_t y = 0; y < height; y++)
+            for (uint16_t x = 0; x < width; x++) {
+                uint32_t p = argb[size_t(y) * width + x];
+                uint32_t light = ((p >> 16) & 255) * 30 + ((p >> 8) & 255) * 59 + (p & 255) * 11;
+                char bit = char(1 << (x & 7));
+                if ((p >> 24) >= 128)
+                    mask[y * row + x / 8] |= bit;
+                if (light < 128 * 100)
+                    source[y * row + x / 8] |= bit;
+            }
+        Pixmap s = api.XCreateBitmapFromData(display, root, source.data(), width, height);
+        Pixmap m = api.XCreateBitmapFromData(display, root, mask.data(), width, height);
+        XColor black = {}, white = {};
+        white.red = white.green = white.blue = 0xFFFF;
+        black.flags = white.flags = DoRed | DoGreen | DoBlue;
+        Cursor c = api.XCreatePixmapCursor(display, s, m, &black, &white,
+                                           unsigned(std::clamp<int>(hot.x, 0, width - 1)),
+                                           unsigned(std::clamp<int>(hot.y, 0, height - 1)));
+        api.XFreePixmap(display, s);
+        api.XFreePixmap(display, m);
+        if (c == None)
+            return KXCS_ARROW;
+        made[uint8_t(n)] = c;
+        return KXCursorShape(n);
+    }
+
+    void freecursor(KXCursorShape shape) override
+    {
+        auto it = made.find(shape);
+        if (it == made.end())
+            return;
+        api.XFreeCursor(display, it->second);
+        made.erase(it);
+    }
+
     void setcursor(KXWindowId window, KXCursorShape shape) override
     {
-        if (!known(Window(window)) || shape > KXCS_NONE)
+        if (!known(Window(window)))
+            return;
+        if (shape >= KXCS_MADE) {
+            auto it = made.find(shape);
+            if (it != made.end())
+                api.XDefineCursor(display, Window(window), it->second);
+            return;
+        }
+        if (shape > KXCS_NONE)
             return;
         Cursor &c = xcursors[shape];
         if (c == None) {
@@ -809,7 +932,75 @@ class X11Backend : public KXBackend
     {
         return transfer != nullptr ? transfer->dodrag(std::move(offer), allowed, tracker) : 0;
     }
-    void flush() override { api.XFlush(display); }
+    void flush() override
+    {
+        api.XFlush(display);
+    }
+
+    void stacking(std::vector<KXWindowId> &order) override
+    {
+        order.clear();
+        // The root's children come back to front; under a window manager that frames its
+        // clients, a child is a frame holding one of the engine's windows.
+        Window rootback, parent, *children = nullptr;
+        unsigned int count = 0;
+        if (api.XQueryTree(display, root, &rootback, &parent, &children, &count) == 0)
+            return;
+        for (unsigned int i = 0; i < count; i++) {
+            Window w = children[i];
+            if (windows.count(w) == 0) {
+                Window *inner = nullptr;
+                unsigned int n = 0;
+                w = 0;
+                if (api.XQueryTree(display, children[i], &rootback, &parent, &inner, &n) != 0)
+                    for (unsigned int k = 0; k < n && w == 0; k++)
+                        if (windows.count(inner[k]) != 0)
+                            w = inner[k];
+                if (inner != nullptr)
+                    api.XFree(inner);
+                if (w == 0)
+                    continue;
+            }
+            XWindowAttributes a;
+            if (api.XGetWindowAttributes(display, w, &a) != 0 && a.map_state == IsViewable)
+                order.push_back(KXWindowId(w));
+        }
+        if (children != nullptr)
+            api.XFree(children);
+    }
+
+    bool grabscreen(const KXRectangle &rect, std::vector<uint32_t> &pixels) override
+    {
+        if (rect.width == 0 || rect.height == 0)
+            return false;
+        api.XFlush(display);
+        XImage *im =
+            api.XGetImage(display, root, rect.x, rect.y, rect.width, rect.height, AllPlanes, ZPixmap);
+        if (im == nullptr)
+            return false;
+        // The pixel's components by the visual's masks, widened to 8 bits each.
+        auto component = [](unsigned long pixel, unsigned long mask) -> uint32_t {
+            if (mask == 0)
+                return 0;
+            int shift = 0, bits = 0;
+            while (((mask >> shift) & 1) == 0)
+                shift++;
+            while (((mask >> (shift + bits)) & 1) != 0)
+                bits++;
+            uint32_t v = uint32_t((pixel & mask) >> shift);
+            return bits >= 8 ? v >> (bits - 8) : (v * 255 + ((1u << bits) - 1) / 2) / ((1u << bits) - 1);
+        };
+        pixels.resize(size_t(rect.width) * rect.height);
+        for (int y = 0; y < rect.height; y++)
+            for (int x = 0; x < rect.width; x++) {
+                unsigned long p = XGetPixel(im, x, y);
+                pixels[size_t(y) * rect.width + size_t(x)] = 0xFF000000u | component(p, im->red_mask) << 16 |
+                                                             component(p, im->green_mask) << 8 |
+                                                             component(p, im->blue_mask);
+            }
+        XDestroyImage(im);
+        return true;
+    }
 
   private:
     enum {
@@ -845,6 +1036,7 @@ class X11Backend : public KXBackend
     X11Transfer *transfer = nullptr; // selections, the clipboard and drag and drop
     std::set<Window> hidden;         // unmapped by the engine (closed), not minimised
     Cursor xcursors[KXCS_NONE + 1] = {};
+    std::map<uint8_t, Cursor> made; // cursors made from pixels, by number
     // Events made from one X event beside the one returned (the program's suspend and resume).
     std::deque<KXPlatformEvent> outbox;
     bool active = true; // one of the windows has the keyboard focus, or none was ever shown
@@ -1072,8 +1264,14 @@ class X11Backend : public KXBackend
         api.XFree(h);
     }
 
-    bool known(Window w) const { return windows.count(w) != 0; }
-    static bool isknown(void *self, Window w) { return static_cast<X11Backend *>(self)->known(w); }
+    bool known(Window w) const
+    {
+        return windows.count(w) != 0;
+    }
+    static bool isknown(void *self, Window w)
+    {
+        return static_cast<X11Backend *>(self)->known(w);
+    }
 
     bool translate(XEvent &e, KXPlatformEvent &ev)
     {

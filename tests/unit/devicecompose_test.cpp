@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace
@@ -145,6 +146,47 @@ TEST_F(DeviceComposeTest, OnARomanKeyboardConfirmedCharactersArriveAsKeys)
     EXPECT_EQ(logtext(), "[q]");
     EXPECT_EQ(fieldtext(from), "hello\x8E!qrs world");
     EXPECT_TRUE(KXField::iscomposing());
+}
+
+// Characters the native set lacks go in as Unicode, confirmed or composed, on any keyboard: the
+// field's unicodeText holds them, the undo takes a commit back out.
+TEST_F(DeviceComposeTest, CharactersTheNativeSetLacksGoInAsUnicode)
+{
+    auto unicodetext = [](KXField *f) {
+        KXExecPoint ep;
+        f->getprop(0, P_UNICODETEXT, ep, KXString(), false);
+        KXString v = ep.getsvalue();
+        std::u16string out(v.length / 2, u'\0');
+        memcpy(&out[0], v.sptr, out.size() * 2);
+        return out;
+    };
+    for (const char *language : {"en_US.UTF-8", "ja_JP.UTF-8"}) {
+        SCOPED_TRACE(language);
+        memory()->language = language;
+        from->settext(0, KXString("hello world"), false);
+        focusafterhello();
+        // Composing Japanese: the composition stands in the field as Unicode (on a Roman keyboard
+        // a composition with nothing confirmed is dropped, as for native text).
+        compose("\xE6\x97\xA5\xE6\x9C\xAC", 0, 2);
+        bool roman = std::string(language) == "en_US.UTF-8";
+        EXPECT_EQ(unicodetext(from), roman ? u"hello world" : u"hello\u65E5\u672C world");
+        EXPECT_EQ(KXField::iscomposing(), !roman);
+        // Committed: in for good, nothing lost, the caret after it (a Unicode character takes
+        // two of the field's indices).
+        compose("\xE6\x97\xA5\xE6\x9C\xAC", -1);
+        EXPECT_EQ(unicodetext(from), u"hello\u65E5\u672C world");
+        EXPECT_FALSE(KXField::iscomposing());
+        EXPECT_EQ(from->getcaret(), 9);
+        // A confirmed Cyrillic letter before a native composition (which stands in the Unicode
+        // text as its characters), then a character beyond the 16-bit range confirmed alone.
+        compose("\xD0\x96"
+                "ab",
+                1, 3);
+        EXPECT_EQ(unicodetext(from), u"hello\u65E5\u672C\u0416ab world");
+        compose("\xF0\x9F\x98\x80", -1);
+        EXPECT_EQ(unicodetext(from), u"hello\u65E5\u672C\u0416\U0001F600 world");
+        EXPECT_FALSE(KXField::iscomposing());
+    }
 }
 
 TEST_F(DeviceComposeTest, ComposedTextHeldBackOrWithoutAFocusedFieldIsHarmless)

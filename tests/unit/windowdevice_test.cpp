@@ -6,11 +6,13 @@
 
 #include "button.h"
 #include "globalprops.h"
+#include "image.h"
 #include "objectglobals.h"
 #include "osservices.h"
 #include "stacklist.h"
 #include "uidc.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -529,3 +531,150 @@ TEST_F(WindowDeviceTest, PointerEventsThroughTheEventLoopFindTheControlUnderThem
 }
 
 } // namespace
+
+// The screen of the backend in memory: the desktop with the shown windows laid over it back to
+// front, each inside its shape and at its opacity; hidden and iconified windows show nothing.
+TEST(MemoryScreenTest, WindowsAreLaidOverTheDesktopInStackingOrder)
+{
+    KXMemoryBackend m;
+    auto make = [&](const KXRectangle &r, uint32_t colour) {
+        KXWindowDesc d;
+        d.rect = r;
+        KXWindowId w = m.createwindow(d);
+        std::vector<uint32_t> px(size_t(r.width) * r.height, colour);
+        m.present(w, px.data(), uint32_t(r.width) * 4, r.width, r.height, {0, 0, r.width, r.height});
+        m.showwindow(w, true);
+        return w;
+    };
+    KXWindowId a = make({0, 0, 4, 1}, 0xFFFF0000u); // red, x 0 to 3
+    KXWindowId b = make({2, 0, 4, 1}, 0xFF0000FFu); // blue, x 2 to 5, in front of a
+    KXWindowId c = make({8, 0, 2, 1}, 0xFF00FF00u); // green, x 8 and 9
+    auto row = [&]() {
+        std::vector<uint32_t> px;
+        EXPECT_TRUE(m.grabscreen({0, 0, 11, 1}, px));
+        return px;
+    };
+    const uint32_t R = 0xFFFF0000u, B = 0xFF0000FFu, G = 0xFF00FF00u, D = 0xFF000000u;
+    std::vector<KXWindowId> order;
+    m.stacking(order);
+    EXPECT_EQ(order, (std::vector<KXWindowId>{a, b, c}));
+    EXPECT_EQ(row(), (std::vector<uint32_t>{R, R, B, B, B, B, D, D, G, G, D}));
+    // Raised, the red window covers the blue one where they overlap.
+    m.raisewindow(a);
+    m.stacking(order);
+    EXPECT_EQ(order, (std::vector<KXWindowId>{b, c, a}));
+    EXPECT_EQ(row(), (std::vector<uint32_t>{R, R, R, R, B, B, D, D, G, G, D}));
+    // A shape leaves a hole where the window behind shows; half opacity mixes with what is behind.
+    m.setshape(a, 4, 1, {1, 1, 1, 0});
+    m.setopacity(c, 128);
+    const uint32_t halfgreen = 0xFF008000u;
+    EXPECT_EQ(row(), (std::vector<uint32_t>{R, R, R, B, B, B, D, D, halfgreen, halfgreen, D}));
+    // Hidden and iconified windows are not on the screen.
+    m.showwindow(b, false);
+    m.iconifywindow(c, true);
+    m.stacking(order);
+    EXPECT_EQ(order, (std::vector<KXWindowId>{a}));
+    EXPECT_EQ(row(), (std::vector<uint32_t>{R, R, R, D, D, D, D, D, D, D, D}));
+    // A rectangle in the middle of the screen counts from its own top left.
+    std::vector<uint32_t> px;
+    EXPECT_TRUE(m.grabscreen({1, 0, 2, 1}, px));
+    EXPECT_EQ(px, (std::vector<uint32_t>{R, R}));
+}
+
+// With neither a rectangle nor a window the user drags the area out: a drag of at least 4 by 4
+// pixels takes that rectangle of the screen, a click takes the whole window under it, a key
+// ends the choice with none.
+TEST_F(WindowDeviceTest, ASnapshotAreaIsDraggedOutOrClicked)
+{
+    uint16_t width = 0, height = 0;
+    auto &buffer = const_cast<std::vector<uint32_t> &>(*device->backbuffer(mainwindow, width, height));
+    std::fill(buffer.begin(), buffer.end(), 0xFF00FF00u);
+    device->invalidate(mainwindow, {0, 0, width, height});
+    const KXRectangle none = {-32768, -32768, 0, 0};
+    auto at = [&](uint16_t what, int16_t x, int16_t y) {
+        KXPlatformEvent e;
+        e.what = what;
+        e.where = {x, y};
+        e.button = 1;
+        if (what == KXEV_OS)
+            e.message = 0xFA000000u;
+        memory()->post(e);
+    };
+    // Dragged from the desktop into the window (which is at 100,50): 10 by 5 pixels, the pointer
+    // grabbed for the drag and given back.
+    int grabs = memory()->grabs, ungrabs = memory()->ungrabs;
+    at(KXEV_MOUSE_DOWN, 95, 60);
+    at(KXEV_OS, 100, 62);
+    at(KXEV_MOUSE_UP, 105, 65);
+    KXImage *image = new KXImage;
+    ASSERT_EQ(device->snapshot(none, 0, nullptr, image), image);
+    EXPECT_EQ(image->getrect().width, 10);
+    EXPECT_EQ(image->getrect().height, 5);
+    EXPECT_EQ(memory()->grabs, grabs + 1);
+    EXPECT_EQ(memory()->ungrabs, ungrabs + 1);
+    delete image;
+    // A click in the window: all of it, from its back buffer.
+    at(KXEV_MOUSE_DOWN, 200, 100);
+    at(KXEV_MOUSE_UP, 201, 101);
+    image = new KXImage;
+    ASSERT_EQ(device->snapshot(none, 0, nullptr, image), image);
+    EXPECT_EQ(image->getrect().width, 400);
+    EXPECT_EQ(image->getrect().height, 300);
+    delete image;
+    // A click on the desktop: the whole screen.
+    at(KXEV_MOUSE_DOWN, 10, 700);
+    at(KXEV_MOUSE_UP, 10, 700);
+    image = new KXImage;
+    ASSERT_EQ(device->snapshot(none, 0, nullptr, image), image);
+    EXPECT_EQ(image->getrect().width, 1024);
+    EXPECT_EQ(image->getrect().height, 768);
+    // A key, or no more input, chooses nothing.
+    key(KXEV_KEY_DOWN, 'a', 0);
+    EXPECT_EQ(device->snapshot(none, 0, nullptr, image), nullptr);
+    EXPECT_EQ(device->snapshot(none, 0, nullptr, image), nullptr);
+    delete image;
+}
+
+// An image of the stacks whose id is a cursor's number (1 to 28) replaces that cursor when the
+// cursors are reset: 16 by 16 pixels, the hot spot scaled; without it the built-in shape is back.
+TEST_F(WindowDeviceTest, StackImagesWithACursorsIdReplaceIt)
+{
+    KXImage *image = new KXImage;
+    image->setid(9);
+    KXPixels p;
+    p.width = 32;
+    p.height = 32;
+    p.pixels.assign(32 * 32, 0x000000);
+    p.mask.assign(32 * 32, 1);
+    for (size_t i = 0; i < 64; i++)
+        p.mask[i] = 0; // the top two rows are not part of the cursor
+    image->storepixels(p, KXCompression());
+    image->setrect({0, 0, 32, 32});
+    image->sethotspot(17, 9);
+    main->appendcontrol(image);
+    main->getcurcard()->newcontrol(image, false);
+    device->resetcursors();
+    KXWindowId w = KXWindowDevice::id(mainwindow);
+    device->setcursor(mainwindow, KXcursors[9]);
+    KXCursorShape made = memory()->windows[w].cursor;
+    ASSERT_GE(made, KXCS_MADE);
+    const KXMemoryBackend::MadeCursor &c = memory()->madecursors[made];
+    EXPECT_EQ(c.width, 16);
+    EXPECT_EQ(c.height, 16);
+    // Hot spot 17,9 of 32 by 32 (counted from 1): 8,4 of 16 by 16.
+    EXPECT_EQ(c.hot.x, 8);
+    EXPECT_EQ(c.hot.y, 4);
+    EXPECT_EQ(c.argb[0] >> 24, 0u);
+    EXPECT_EQ(c.argb[16 * 8], 0xFF000000u);
+    // The other cursors keep their shapes.
+    device->setcursor(mainwindow, KXcursors[7]);
+    EXPECT_EQ(memory()->windows[w].cursor, KXCS_CROSS);
+    // Gone from the stack: the text cursor again, the made one given back.
+    main->getcurcard()->removecontrol(image, false, false);
+    main->removecontrol(image);
+    delete image;
+    device->resetcursors();
+    EXPECT_EQ(memory()->madecursors.count(made), 0u);
+    device->setcursor(mainwindow, KXcursors[9]);
+    EXPECT_EQ(memory()->windows[w].cursor, KXCS_IBEAM);
+}

@@ -3,7 +3,8 @@
 # its title and window type over a backdrop, the pointer reaches the button under it, typing reaches the card's
 # keyDown handler and on into the focused field, also after client messages of garbage, closing
 # the window sends closeStack, and the engine ends with a message when
-# the server goes away. Skips with a message where no X server can be started.
+# the server goes away; snapshots of the window and of the screen give the card's and the
+# backdrop's colours. Skips with a message where no X server can be started.
 # Usage: tests/x11/smoke.sh KINETRIX [X11_CLOSEWINDOW [X11_GRABWINDOW]]
 set -u
 bin=$1
@@ -36,8 +37,22 @@ on openStack
 end openStack
 on closeStack
   put "field" && field "Entry" & return after url ("file:" & $TMPDIR & "/smoke.log")
+  -- Snapshots of a pixel of the window (its own coordinates) and of the screen, in front of the
+  -- backdrop and on the window.
+  import snapshot from rect "5,5,6,6" of window (the windowID of me)
+  put "window shot" && shot() & return after url ("file:" & $TMPDIR & "/smoke.log")
+  import snapshot from rect "50,50,51,51"
+  put "screen shot" && shot() & return after url ("file:" & $TMPDIR & "/smoke.log")
+  import snapshot from rect "105,105,106,106"
+  put "screen shot" && shot() & return after url ("file:" & $TMPDIR & "/smoke.log")
+  put "screens" && the screenRects & return after url ("file:" & $TMPDIR & "/smoke.log")
   put "closeStack" & return after url ("file:" & $TMPDIR & "/smoke.log")
 end closeStack
+function shot
+  put the imageData of last image into tData
+  delete last image
+  return charToNum(char 2 of tData) & "," & charToNum(char 3 of tData) & "," & charToNum(char 4 of tData)
+end shot
 SCRIPT
 cat >"$tmp/make.kxs" <<'SCRIPT'
 on startUp
@@ -144,6 +159,10 @@ if [ -x "$closer" ]; then
   check "close" "closeStack" "$(grep -x closeStack "$tmp/smoke.log" 2>/dev/null)"
   # The keys went on from the card to the field, which has the focus (through the input method).
   check "typed into the field" "field ab" "$(grep '^field' "$tmp/smoke.log" 2>/dev/null)"
+  check "snapshot of the window" "window shot 200,220,255" "$(grep '^window shot' "$tmp/smoke.log" 2>/dev/null)"
+  check "snapshots of the screen" "screen shot 0,0,0 screen shot 200,220,255" \
+    "$(grep '^screen shot' "$tmp/smoke.log" 2>/dev/null | tr '\n' ' ' | sed 's/ $//')"
+  check "the screen's rectangle" "screens 0,0,1024,768" "$(grep '^screens' "$tmp/smoke.log" 2>/dev/null)"
   ended
   check "exit code after the last window closed" "0" "$code"
 else
