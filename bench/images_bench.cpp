@@ -1,8 +1,12 @@
 // Images: PNG and JPEG decoding and encoding of a 4,000 x 3,000 picture through the engine's
-// glue and through libpng and libjpeg called directly, and GIF decoding of a 1,000 x 1,000
-// picture of 256 colours by the engine's codec and by giflib.
+// glue and through libpng and libjpeg called directly, GIF decoding of a 1,000 x 1,000 picture
+// of 256 colours by the engine's codec and by giflib, and the bicubic reduction of the 4,000 x
+// 3,000 picture to half its size and its smoothed rotation by 30 degrees (bench/images_pillow.py
+// times Pillow's equivalents).
 #include "gif.h"
+#include "image.h"
 #include "pngjpeg.h"
+#include "resample.h"
 
 #include <benchmark/benchmark.h>
 
@@ -179,6 +183,29 @@ void BM_JpegEncodeLibjpeg(benchmark::State &state)
     }
 }
 BENCHMARK(BM_JpegEncodeLibjpeg)->Unit(benchmark::kMillisecond);
+
+// ---- Resampling and rotation of the 4,000 x 3,000 picture
+
+void BM_BicubicHalfEngine(benchmark::State &state)
+{
+    const std::vector<uint32_t> &p = picture();
+    std::vector<uint32_t> out(size_t(W / 2) * (H / 2));
+    for (auto _ : state) {
+        KXI_scale_bicubic(p.data(), W, H, out.data(), W / 2, H / 2);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_BicubicHalfEngine)->Unit(benchmark::kMillisecond);
+
+void BM_Rotate30Engine(benchmark::State &state)
+{
+    const std::vector<uint32_t> &p = picture();
+    for (auto _ : state) {
+        uint16_t w = 0, h = 0;
+        benchmark::DoNotOptimize(KXImage::rotate_bitmap(p, W, H, 30, true, w, h));
+    }
+}
+BENCHMARK(BM_Rotate30Engine)->Unit(benchmark::kMillisecond);
 
 // ---- GIF: 1,000 x 1,000, 256 colours
 

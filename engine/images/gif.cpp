@@ -63,6 +63,61 @@ class Lzw
     // Decodes into out (at most size bytes); returns the bytes decoded.
     size_t run(uint8_t *out, size_t size)
     {
+        target = out;
+        targetsize = size;
+        growing = nullptr;
+        return decode();
+    }
+
+    // Decodes into out, which grows with the bytes decoded up to limit bytes (bytes beyond it
+    // are counted, not kept); returns the bytes decoded.
+    size_t run(std::vector<uint8_t> &out, size_t limit)
+    {
+        out.clear();
+        target = nullptr;
+        targetsize = 0;
+        growing = &out;
+        growlimit = limit;
+        size_t n = decode();
+        out.resize(n < limit ? n : limit);
+        return n;
+    }
+
+  private:
+    struct Entry {
+        bool valid;
+        uint8_t last;
+        uint8_t first;
+        int16_t prefix;
+        uint16_t length; // the string's bytes, while the table keeps its lengths
+    };
+
+    Input &in;
+    Entry table[TABLE_SIZE];
+    uint8_t stack[TABLE_SIZE];
+    uint8_t rootsize = 0;
+    uint32_t clearcode = 0;
+    uint32_t endcode = 0;
+    int nextfree = 0;
+    uint32_t width = 0;
+    uint32_t incsize = 0;
+    uint32_t accumulator = 0;
+    uint32_t bits = 0;
+    uint32_t blockleft = 0;
+    bool ended = false;
+    // Entries are only ever made from invalid ones, so a string's length, once known, stays
+    // right, and a string is written straight into place from its end. A full table that
+    // makes its last entry again changes the strings that run through it: from then until the
+    // table is cleared, strings are walked onto the stack as they stand.
+    bool lengthsknown = true;
+    uint8_t *target = nullptr;
+    size_t targetsize = 0;
+    std::vector<uint8_t> *growing = nullptr;
+    size_t growlimit = 0;
+    size_t produced = 0;
+
+    size_t decode()
+    {
         uint8_t root;
         if (!in.get(root) || root > 11)
             return 0;
@@ -73,8 +128,6 @@ class Lzw
         blockleft = 0;
         ended = false;
         produced = 0;
-        target = out;
-        targetsize = size;
         int prev = -1;
         uint32_t code = readcode();
         while (code == clearcode)
@@ -118,43 +171,19 @@ class Lzw
         return finish();
     }
 
-  private:
-    struct Entry {
-        bool valid;
-        uint8_t last;
-        uint8_t first;
-        int16_t prefix;
-    };
-
-    Input &in;
-    Entry table[TABLE_SIZE];
-    uint8_t stack[TABLE_SIZE];
-    uint8_t rootsize = 0;
-    uint32_t clearcode = 0;
-    uint32_t endcode = 0;
-    int nextfree = 0;
-    uint32_t width = 0;
-    uint32_t incsize = 0;
-    uint32_t accumulator = 0;
-    uint32_t bits = 0;
-    uint32_t blockleft = 0;
-    bool ended = false;
-    uint8_t *target = nullptr;
-    size_t targetsize = 0;
-    size_t produced = 0;
-
     void clear()
     {
         for (Entry &e : table)
             e.valid = false;
         uint32_t roots = 1u << rootsize;
         for (uint32_t i = 0; i < roots; i++)
-            table[i] = Entry{true, uint8_t(i), uint8_t(i), -1};
+            table[i] = Entry{true, uint8_t(i), uint8_t(i), -1, 1};
         clearcode = roots;
         endcode = roots + 1;
         nextfree = int(roots + 2);
         width = rootsize + 1u;
         incsize = (1u << width) - 1;
+        lengthsknown = true;
     }
 
     size_t finish()
@@ -203,7 +232,10 @@ class Lzw
 
     void define(int code, int prefix, uint8_t byte)
     {
-        table[code] = Entry{true, byte, table[prefix].first, int16_t(prefix)};
+        if (table[code].valid)
+            lengthsknown = false;
+        uint16_t length = uint16_t(table[prefix].length + 1);
+        table[code] = Entry{true, byte, table[prefix].first, int16_t(prefix), length};
     }
 
     // A new string: the previous string and a byte, at the next free entry.
@@ -225,15 +257,42 @@ class Lzw
         return true;
     }
 
+    // Room for n more bytes at the end of what was produced: true when they all fit.
+    bool room(size_t n)
+    {
+        if (growing != nullptr && targetsize < growlimit && produced + n > targetsize) {
+            size_t want = targetsize < 4096 ? 4096 : targetsize * 2;
+            if (want < produced + n)
+                want = produced + n;
+            if (want > growlimit)
+                want = growlimit;
+            growing->resize(want);
+            target = growing->data();
+            targetsize = want;
+        }
+        return produced + n <= targetsize;
+    }
+
     // Writes the string of a code; false for a string longer than the table.
     bool emit(int code)
     {
+        if (lengthsknown) {
+            size_t n = table[code].length;
+            if (room(n)) {
+                uint8_t *end = target + produced + n;
+                for (int c = code; c >= 0; c = table[c].prefix)
+                    *--end = table[c].last;
+                produced += n;
+                return true;
+            }
+        }
         int n = 0;
         for (int c = code; c >= 0; c = table[c].prefix) {
             if (n >= TABLE_SIZE || !table[c].valid)
                 return false;
             stack[n++] = table[c].last;
         }
+        room(size_t(n));
         while (n > 0) {
             uint8_t b = stack[--n];
             if (produced < targetsize)
@@ -369,23 +428,11 @@ bool KXGIF_decode(const uint8_t *data, size_t length, bool constantmask, KXGifPi
         const size_t fpixels = size_t(fw) * fh;
         std::vector<uint8_t> decoded;
         {
-            size_t room = fpixels < 65536 ? fpixels : 65536;
-            Input lzwin = in;
-            Lzw *lzw = new (std::nothrow) Lzw(lzwin);
+            Lzw *lzw = new (std::nothrow) Lzw(in);
             if (lzw == nullptr)
                 break;
-            for (;;) {
-                decoded.resize(room);
-                lzwin = in;
-                size_t n = lzw->run(decoded.data(), decoded.size());
-                if (n <= room || room >= fpixels) {
-                    decoded.resize(n < room ? n : room);
-                    break;
-                }
-                room = n < fpixels ? n : fpixels;
-            }
+            lzw->run(decoded, fpixels);
             delete lzw;
-            in = lzwin;
         }
 
         // The screen and the pictures are made once the data prove enough of them.
@@ -396,14 +443,22 @@ bool KXGIF_decode(const uint8_t *data, size_t length, bool constantmask, KXGifPi
             break;
         spent += cost;
 
-        indices.assign(fpixels, 0);
-        for (size_t i = 0; i < decoded.size(); i++) {
-            size_t row = i / fw, col = i % fw;
-            if (interlaced)
-                row = interlacedrow(uint32_t(row), fh);
-            if (row < fh)
-                indices[row * fw + col] = decoded[i];
+        if (!interlaced) {
+            // Rows in order: what was decoded is the start of the frame.
+            decoded.resize(fpixels, 0);
+            indices.swap(decoded);
+        } else {
+            indices.assign(fpixels, 0);
+            for (size_t n = 0; fw != 0 && n * fw < decoded.size(); n++) {
+                size_t row = interlacedrow(uint32_t(n), fh), count = decoded.size() - n * fw;
+                if (row < fh)
+                    memcpy(&indices[row * fw], &decoded[n * fw], count < fw ? count : fw);
+            }
         }
+        // The colours of the table in force as pixels.
+        uint32_t palette[256];
+        for (int i = 0; i < 256; i++)
+            palette[i] = pixelof(table, uint8_t(i));
 
         KXGifFrame frame;
         frame.delay = delay < 2 ? 1 : delay;
@@ -429,12 +484,20 @@ bool KXGIF_decode(const uint8_t *data, size_t length, bool constantmask, KXGifPi
         }
 
         auto place = [&](std::vector<uint32_t> &picture, bool throughmask) {
-            for (uint32_t y = 0; y < fh; y++)
-                for (uint32_t x = 0; x < fw; x++) {
-                    size_t at = size_t(top + y) * W + left + x;
-                    if (!throughmask || frame.mask[at])
-                        picture[at] = pixelof(table, indices[size_t(y) * fw + x]);
+            for (uint32_t y = 0; y < fh; y++) {
+                const size_t at = size_t(top + y) * W + left;
+                const uint8_t *from = indices.data() + size_t(y) * fw;
+                uint32_t *to = picture.data() + at;
+                if (!throughmask) {
+                    for (uint32_t x = 0; x < fw; x++)
+                        to[x] = palette[from[x]];
+                } else {
+                    const uint8_t *mask = frame.mask.data() + at;
+                    for (uint32_t x = 0; x < fw; x++)
+                        if (mask[x])
+                            to[x] = palette[from[x]];
                 }
+            }
         };
         if (first) {
             frame.pixels.assign(screen, 0);

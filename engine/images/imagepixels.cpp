@@ -261,6 +261,29 @@ KXPixels KXImage::flip_bitmap(const KXPixels &p, bool horizontal)
     return q;
 }
 
+namespace
+{
+
+// blend() of the two channels in the halves of 0x00XX00YY words at once: each half's sum stays
+// below 65,536, so the halves never carry into each other.
+inline uint32_t blendhalves(uint32_t a, uint32_t b, uint32_t f)
+{
+    uint32_t t = a * (255 - f) + b * f + 0x00800080u;
+    return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+}
+
+// The four samples blended down each column by fy, then across by fx, channel by channel.
+inline uint32_t blendfour(uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br, uint32_t fx, uint32_t fy)
+{
+    const uint32_t m = 0x00FF00FFu;
+    uint32_t rb = blendhalves(blendhalves(tl & m, bl & m, fy), blendhalves(tr & m, br & m, fy), fx);
+    uint32_t ag = blendhalves(blendhalves((tl >> 8) & m, (bl >> 8) & m, fy),
+                              blendhalves((tr >> 8) & m, (br >> 8) & m, fy), fx);
+    return rb | (ag << 8);
+}
+
+} // namespace
+
 std::vector<uint32_t> KXImage::rotate_bitmap(const std::vector<uint32_t> &pixels, uint16_t width,
                                              uint16_t height, int a, bool smooth, uint16_t &newwidth,
                                              uint16_t &newheight)
@@ -287,13 +310,13 @@ std::vector<uint32_t> KXImage::rotate_bitmap(const std::vector<uint32_t> &pixels
                 turned[x * h + (h - 1 - y)] = pixels[y * w + x];
         std::swap(w, h);
         a -= 270;
-    } else {
-        turned = pixels;
     }
     newwidth = uint16_t(w);
     newheight = uint16_t(h);
     if (a == 0)
-        return turned;
+        return turned.empty() ? pixels : turned;
+    // Without a quarter turn the general rotation reads the pixels given.
+    const uint32_t *source = turned.empty() ? pixels.data() : turned.data();
 
     const double rad = a * M_PI / 180.0;
     const double c = std::cos(rad), s = std::sin(rad);
@@ -303,31 +326,30 @@ std::vector<uint32_t> KXImage::rotate_bitmap(const std::vector<uint32_t> &pixels
     std::vector<uint32_t> out(size_t(W) * H, 0);
     const int32_t iw = int32_t(w), ih = int32_t(h);
     auto sample = [&](int32_t x, int32_t y) -> uint32_t {
-        return x < 0 || y < 0 || x >= iw || y >= ih ? 0 : turned[size_t(y) * w + size_t(x)];
+        return x < 0 || y < 0 || x >= iw || y >= ih ? 0 : source[size_t(y) * w + size_t(x)];
     };
     for (int32_t i = 0; i < H; i++) {
         int32_t x = C * (0 - W / 2) - S * (i - H / 2) + 128 * iw;
         int32_t y = S * (0 - W / 2) + C * (i - H / 2) + 128 * ih;
+        uint32_t *row = out.data() + size_t(i) * W;
         for (int32_t j = 0; j < W; j++, x += C, y += S) {
-            uint32_t &d = out[size_t(i) * W + size_t(j)];
             if (!smooth) {
                 if (x >= 0 && (x >> 8) < iw && y >= 0 && (y >> 8) < ih)
-                    d = turned[size_t(y >> 8) * w + size_t(x >> 8)];
+                    row[j] = source[size_t(y >> 8) * w + size_t(x >> 8)];
                 continue;
             }
-            if (x < -256 || (x >> 8) >= iw || y < -256 || (y >> 8) >= ih)
+            const int32_t x0 = x >> 8, y0 = y >> 8;
+            const uint32_t fx = uint32_t(x & 255), fy = uint32_t(y & 255);
+            if (uint32_t(x0) < uint32_t(iw - 1) && uint32_t(y0) < uint32_t(ih - 1)) {
+                // All four samples inside the source.
+                const uint32_t *top = source + size_t(y0) * w + size_t(x0);
+                row[j] = blendfour(top[0], top[1], top[w], top[w + 1], fx, fy);
                 continue;
-            int32_t x0 = x >> 8, y0 = y >> 8;
-            uint32_t fx = uint32_t(x & 255), fy = uint32_t(y & 255);
-            uint32_t tl = sample(x0, y0), tr = sample(x0 + 1, y0), bl = sample(x0, y0 + 1),
-                     br = sample(x0 + 1, y0 + 1);
-            uint32_t v = 0;
-            for (int shift = 0; shift < 32; shift += 8) {
-                uint32_t left = blend((tl >> shift) & 0xFF, (bl >> shift) & 0xFF, fy);
-                uint32_t right = blend((tr >> shift) & 0xFF, (br >> shift) & 0xFF, fy);
-                v |= uint32_t(blend(left, right, fx)) << shift;
             }
-            d = v;
+            if (x < -256 || x0 >= iw || y < -256 || y0 >= ih)
+                continue;
+            row[j] = blendfour(sample(x0, y0), sample(x0 + 1, y0), sample(x0, y0 + 1), sample(x0 + 1, y0 + 1),
+                               fx, fy);
         }
     }
     newwidth = W;

@@ -3,6 +3,7 @@
 #include "resample.h"
 
 #include <cmath>
+#include <memory>
 
 void KXI_scale_nearest(const uint32_t *src, uint32_t sw, uint32_t sh, uint32_t *dst, uint32_t dw, uint32_t dh)
 {
@@ -155,22 +156,198 @@ void KXI_resize_seq(const uint32_t *src, size_t n, size_t srcstep, uint32_t *dst
     }
 }
 
+namespace
+{
+
+// The bytes 0 to 255 as the spline's values v / 255.
+struct ByteValues {
+    double v[256];
+    ByteValues()
+    {
+        for (int i = 0; i < 256; i++)
+            v[i] = double(i) / 255.0;
+    }
+};
+const ByteValues bytevalues;
+
+// The diagonal of the natural spline's system depends only on the count of values; it is
+// worked out once for a pass, as KXI_resize_seq works it out for each sequence.
+void splinediagonal(std::vector<double> &diag, size_t n)
+{
+    diag.resize(n);
+    diag[n - 1] = 2;
+    for (size_t k = n - 2; k >= 1; k--)
+        diag[k] = 4 - 1 / diag[k + 1];
+    diag[0] = 2 - 1 / diag[1];
+}
+
+// Two lanes of doubles in one register (SSE2 on x86-64); the arithmetic is per lane, in IEEE
+// double precision as the scalar code's.
+typedef double Pair __attribute__((vector_size(16)));
+
+inline Pair splat(double x)
+{
+    return Pair{x, x};
+}
+
+// 2 x P sequences at once (four channels of a few rows or columns), each lane going through
+// the same arithmetic as KXI_resize_seq in the same order, so the bytes are the same; the lanes
+// are independent, so the divisions of the system overlap instead of waiting on each other.
+// v holds n x P pairs of values (pair p of value k at k x P + p), D n x P pairs of
+// derivatives, out m x P pairs of results. Needs n >= 3, m >= 2 and n != m.
+template <size_t P>
+void splinelanes(const Pair *__restrict v, size_t n, size_t m, const double *diag, Pair *__restrict D,
+                 Pair *__restrict out)
+{
+    const Pair three = splat(3), two = splat(2);
+    for (size_t p = 0; p < P; p++)
+        D[(n - 1) * P + p] = three * (v[(n - 1) * P + p] - v[(n - 2) * P + p]);
+    for (size_t k = n - 2; k >= 1; k--) {
+        const Pair dk = splat(diag[k + 1]);
+        for (size_t p = 0; p < P; p++)
+            D[k * P + p] = three * (v[(k + 1) * P + p] - v[(k - 1) * P + p]) - D[(k + 1) * P + p] / dk;
+    }
+    for (size_t p = 0; p < P; p++) {
+        D[p] = three * (v[P + p] - v[p]) - D[P + p] / splat(diag[1]);
+        D[p] = D[p] / splat(diag[0]);
+    }
+    for (size_t k = 0; k + 1 < n; k++) {
+        const Pair dk = splat(diag[k + 1]);
+        for (size_t p = 0; p < P; p++)
+            D[(k + 1) * P + p] = (D[(k + 1) * P + p] - D[k * P + p]) / dk;
+    }
+
+    // The coefficients of segment k, pair p, as KXI_resize_seq's segment().
+    struct Cubic {
+        Pair a, b, c, d;
+    };
+    auto segment = [&](size_t k, size_t p) {
+        Pair v0 = v[k * P + p], v1 = v[(k + 1) * P + p], d0 = D[k * P + p], d1 = D[(k + 1) * P + p];
+        return Cubic{v0, d0, three * (v1 - v0) - two * d0 - d1, two * (v0 - v1) + d0 + d1};
+    };
+    auto integral = [&](const Cubic &c, Pair t) {
+        return ((((c.d / splat(4)) * t + c.c / three) * t + c.b / two) * t + c.a) * t;
+    };
+    const double s = double(n - 1) / double(m);
+    const size_t last = n - 2;
+    if (n < m) {
+        double pos = 0;
+        size_t k = 0;
+        for (size_t i = 0; i < m; i++, pos += s) {
+            double t = pos - double(k);
+            while (t >= 0.99999999 && k < last) {
+                k++;
+                t -= 1;
+            }
+            const Pair tt = splat(t);
+            for (size_t p = 0; p < P; p++) {
+                Cubic c = segment(k, p);
+                out[i * P + p] = ((c.d * tt + c.c) * tt + c.b) * tt + c.a;
+            }
+        }
+        return;
+    }
+    const Pair one = splat(1);
+    Pair sum[P];
+    size_t k = 0;
+    double t0 = 0;
+    for (size_t i = 0; i < m; i++) {
+        double used = 0;
+        for (size_t p = 0; p < P; p++)
+            sum[p] = splat(0);
+        if (t0 > 0 && k <= last) {
+            for (size_t p = 0; p < P; p++) {
+                Cubic c = segment(k, p);
+                sum[p] += integral(c, one) - integral(c, splat(t0));
+            }
+            used = 1 - t0;
+            k++;
+        }
+        t0 = 0;
+        while (k <= last && used + 1 <= s + 1e-8) {
+            for (size_t p = 0; p < P; p++)
+                sum[p] += integral(segment(k, p), one);
+            used += 1;
+            k++;
+        }
+        double left = s - used;
+        if (left > 1e-8 && k <= last) {
+            for (size_t p = 0; p < P; p++)
+                sum[p] += integral(segment(k, p), splat(left));
+            t0 = left;
+        }
+        for (size_t p = 0; p < P; p++)
+            out[i * P + p] = sum[p] / splat(s);
+    }
+}
+
+// The channels in the order of the filter: red, green, blue, then alpha.
+const int channelshifts[4] = {16, 8, 0, 24};
+
+// G sequences of n words (sequence g starts at src + g x seqstep, its words every step words)
+// resampled to m words each (at dst + g x dstseq, every dststep words). Sequences past count
+// read the last one and write nothing.
+template <size_t G>
+void splinepass(const uint32_t *src, size_t count, size_t seqstep, size_t n, size_t step, uint32_t *dst,
+                size_t dstseq, size_t m, size_t dststep, const std::vector<double> &diag,
+                std::vector<Pair> &work)
+{
+    constexpr size_t P = 2 * G;
+    work.resize((2 * n + m) * P);
+    Pair *v = work.data(), *D = v + n * P, *out = D + n * P;
+    for (size_t k = 0; k < n; k++)
+        for (size_t g = 0; g < G; g++) {
+            const uint32_t w = src[(g < count ? g : count - 1) * seqstep + k * step];
+            for (size_t c = 0; c < 4; c++)
+                v[k * P + g * 2 + c / 2][c % 2] = bytevalues.v[(w >> channelshifts[c]) & 255];
+        }
+    splinelanes<P>(v, n, m, diag.data(), D, out);
+    for (size_t g = 0; g < G && g < count; g++)
+        for (size_t i = 0; i < m; i++) {
+            uint32_t w = 0;
+            for (size_t c = 0; c < 4; c++)
+                w |= tobyte(out[i * P + g * 2 + c / 2][c % 2]) << channelshifts[c];
+            dst[g * dstseq + i * dststep] = w;
+        }
+}
+
+// count sequences resampled from n to m words, G at a time; what the lanes do not handle (fewer
+// than three values, one result, the same count) goes through KXI_resize_seq.
+template <size_t G>
+void resamplepass(const uint32_t *src, size_t count, size_t seqstep, size_t n, size_t step, uint32_t *dst,
+                  size_t dstseq, size_t m, size_t dststep)
+{
+    if (n < 3 || m < 2 || n == m) {
+        std::vector<double> diag(n), rhs(n);
+        for (size_t q = 0; q < count; q++) {
+            for (size_t i = 0; i < m; i++)
+                dst[q * dstseq + i * dststep] = 0;
+            for (int shift : channelshifts)
+                KXI_resize_seq(src + q * seqstep, n, step, dst + q * dstseq, m, dststep, shift, diag.data(),
+                               rhs.data());
+        }
+        return;
+    }
+    std::vector<double> diag;
+    std::vector<Pair> work;
+    splinediagonal(diag, n);
+    for (size_t q = 0; q < count; q += G)
+        splinepass<G>(src + q * seqstep, count - q, seqstep, n, step, dst + q * dstseq, dstseq, m, dststep,
+                      diag, work);
+}
+
+} // namespace
+
 void KXI_scale_bicubic(const uint32_t *src, uint32_t sw, uint32_t sh, uint32_t *dst, uint32_t dw, uint32_t dh)
 {
     if (sw == 0 || sh == 0 || dw == 0 || dh == 0)
         return;
-    std::vector<uint32_t> buffer(size_t(dw) * sh, 0);
-    std::vector<double> diag(sw > sh ? sw : sh), rhs(diag.size());
-    for (size_t i = 0; i < size_t(dw) * dh; i++)
-        dst[i] = 0;
-    static const int shifts[] = {16, 8, 0, 24};
-    for (uint32_t y = 0; y < sh; y++)
-        for (int shift : shifts)
-            KXI_resize_seq(src + size_t(y) * sw, sw, 1, buffer.data() + size_t(y) * dw, dw, 1, shift,
-                           diag.data(), rhs.data());
-    for (uint32_t x = 0; x < dw; x++)
-        for (int shift : shifts)
-            KXI_resize_seq(buffer.data() + x, sh, dw, dst + x, dh, dw, shift, diag.data(), rhs.data());
+    // Every word of the buffer is written by the first pass.
+    std::unique_ptr<uint32_t[]> buffer(new uint32_t[size_t(dw) * sh]);
+    // Rows two at a time, then columns eight at a time, so that a pass over the buffer's rows
+    // reads whole cache lines.
+    resamplepass<2>(src, sh, sw, sw, 1, buffer.get(), dw, dw, 1);
+    resamplepass<8>(buffer.get(), dw, 1, sh, dw, dst, 1, dh, dw);
 }
 
 void KXI_scale(const uint32_t *src, uint32_t sw, uint32_t sh, uint32_t *dst, uint32_t dw, uint32_t dh,

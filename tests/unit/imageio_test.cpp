@@ -481,6 +481,59 @@ TEST(ImageTransform, FlipAndQuarterTurnsAreExact)
     }
 }
 
+TEST(ImageTransform, SmoothRotationBlendsFourSamples)
+{
+    // The general rotation by its definition: 8.8 source positions, four samples (0 outside
+    // the source) blended channel by channel down the columns by fy, then across by fx, each
+    // step adding 128 and dividing by 255 as (t + (t >> 8)) >> 8.
+    auto reference = [](const std::vector<uint32_t> &src, int32_t w, int32_t h, int a) {
+        const double rad = a * M_PI / 180.0, c = std::cos(rad), s = std::sin(rad);
+        const int32_t W = int32_t(std::ceil(std::fabs(c) * w + std::fabs(s) * h));
+        const int32_t H = int32_t(std::ceil(std::fabs(s) * w + std::fabs(c) * h));
+        const int32_t C = int32_t(256 * c), S = int32_t(256 * s);
+        auto at = [&](int32_t x, int32_t y) -> uint32_t {
+            return x < 0 || y < 0 || x >= w || y >= h ? 0 : src[size_t(y) * size_t(w) + size_t(x)];
+        };
+        auto mix = [](uint32_t p, uint32_t q, uint32_t f) {
+            uint32_t t = p * (255 - f) + q * f + 128;
+            return (t + (t >> 8)) >> 8;
+        };
+        std::vector<uint32_t> out(size_t(W) * size_t(H), 0);
+        for (int32_t i = 0; i < H; i++)
+            for (int32_t j = 0; j < W; j++) {
+                int32_t x = C * (j - W / 2) - S * (i - H / 2) + 128 * w;
+                int32_t y = S * (j - W / 2) + C * (i - H / 2) + 128 * h;
+                if (x < -256 || (x >> 8) >= w || y < -256 || (y >> 8) >= h)
+                    continue;
+                int32_t x0 = x >> 8, y0 = y >> 8;
+                uint32_t fx = uint32_t(x & 255), fy = uint32_t(y & 255), v = 0;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    auto ch = [&](int32_t px, int32_t py) { return (at(px, py) >> shift) & 255; };
+                    uint32_t left = mix(ch(x0, y0), ch(x0, y0 + 1), fy);
+                    uint32_t right = mix(ch(x0 + 1, y0), ch(x0 + 1, y0 + 1), fy);
+                    v |= mix(left, right, fx) << shift;
+                }
+                out[size_t(i) * size_t(W) + size_t(j)] = v;
+            }
+        return out;
+    };
+    uint32_t seed = 5;
+    std::vector<uint32_t> px(23 * 14);
+    for (uint32_t &v : px) {
+        seed = seed * 1103515245u + 12345u;
+        v = seed ^ (seed >> 11);
+    }
+    for (int angle : {30, 7, 340}) {
+        uint16_t w = 0, h = 0;
+        std::vector<uint32_t> out = KXImage::rotate_bitmap(px, 23, 14, angle, true, w, h);
+        EXPECT_EQ(out, reference(px, 23, 14, angle)) << angle;
+    }
+    // 100 degrees: the quarter turn, then 10 degrees of the general rotation.
+    uint16_t qw = 0, qh = 0, w = 0, h = 0;
+    std::vector<uint32_t> quarter = KXImage::rotate_bitmap(px, 23, 14, 90, true, qw, qh);
+    EXPECT_EQ(KXImage::rotate_bitmap(px, 23, 14, 100, true, w, h), reference(quarter, qw, qh, 10));
+}
+
 TEST(ImageTransform, GeneralRotationBounds)
 {
     std::vector<uint32_t> px(20 * 10, 0xFF808080);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -84,6 +85,49 @@ TEST(Resample, BicubicOfAUniformPictureIsUniform)
 {
     EXPECT_EQ(scaled(KXI_scale_bicubic, Pixels(9, 0xFF336699), 3, 3, 2, 5), Pixels(10, 0xFF336699));
     EXPECT_EQ(scaled(KXI_scale_bicubic, Pixels(4, 0xFF336699), 2, 2, 3, 3), Pixels(9, 0xFF336699));
+}
+
+TEST(Resample, BicubicIsTheSplineByRowsThenByColumns)
+{
+    // The filter by its definition: every row to the new width through the one-dimensional
+    // spline, channel by channel, then every column of that to the new height. The filter works
+    // several rows and columns at once; its bytes must be these.
+    auto reference = [](const Pixels &src, uint32_t sw, uint32_t sh, uint32_t dw, uint32_t dh) {
+        Pixels buffer(size_t(dw) * sh, 0), out(size_t(dw) * dh, 0);
+        std::vector<double> diag(std::max(sw, sh)), rhs(diag.size());
+        for (int shift : {16, 8, 0, 24}) {
+            for (uint32_t y = 0; y < sh; y++)
+                KXI_resize_seq(src.data() + size_t(y) * sw, sw, 1, buffer.data() + size_t(y) * dw, dw, 1,
+                               shift, diag.data(), rhs.data());
+            for (uint32_t x = 0; x < dw; x++)
+                KXI_resize_seq(buffer.data() + x, sh, dw, out.data() + x, dh, dw, shift, diag.data(),
+                               rhs.data());
+        }
+        return out;
+    };
+    struct Case {
+        uint32_t sw, sh, dw, dh;
+    } cases[] = {
+        {40, 30, 20, 15}, // halved
+        {37, 23, 11, 9},  // reduced by uneven steps; a last group of columns part full
+        {9, 7, 31, 26},   // enlarged
+        {25, 19, 60, 8},  // wider and lower
+        {17, 13, 17, 5},  // the same width: rows copied
+        {2, 11, 7, 4},    // two columns: linear across
+        {13, 1, 6, 3},    // one row
+        {21, 12, 1, 1},   // one pixel: the mean
+    };
+    uint32_t seed = 11;
+    for (const Case &c : cases) {
+        Pixels src(size_t(c.sw) * c.sh);
+        for (uint32_t &v : src) {
+            seed = seed * 1103515245u + 12345u;
+            v = seed ^ (seed >> 13);
+        }
+        EXPECT_EQ(scaled(KXI_scale_bicubic, src, c.sw, c.sh, c.dw, c.dh),
+                  reference(src, c.sw, c.sh, c.dw, c.dh))
+            << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh;
+    }
 }
 
 TEST(Resample, AnImageShownAtAnotherSizeFollowsItsResizeQuality)
