@@ -215,8 +215,9 @@ class KXImage : public KXControl
     // Mirrors the whole picture; false when there is no picture.
     bool flip(bool horizontal, const KXCompression &how);
     // Turns the whole picture by 0 to 359 degrees, the control growing about its centre to hold
-    // the result (or, with lockLoc, keeping its size and showing the middle); the result keeps
-    // its alpha, so it is stored as PNG. False when there is no picture.
+    // the result (or, with lockLoc, keeping its size and showing the middle), then trimmed to
+    // the opaque pixels; the result keeps its alpha, so it is stored as PNG. False when there
+    // is no picture.
     bool rotatepixels(int angle, const KXCompression &how);
     // Cuts the picture to the rectangle (window coordinates; width and height at least 1): the
     // part outside the old picture is transparent; the control takes the rectangle.

@@ -476,9 +476,36 @@ bool KXImage::rotatepixels(int a, const KXCompression &how)
                     straight((v >> 16) & 0xFF) << 16 | straight((v >> 8) & 0xFF) << 8 | straight(v & 0xFF);
             }
         }
+    // As the paint selection's rotation ends: the picture is trimmed to its opaque pixels.
+    int32_t minx = nw, miny = nh, maxx = -1, maxy = -1;
+    for (int32_t y = 0; y < nh; y++)
+        for (int32_t x = 0; x < nw; x++)
+            if (q.mask[size_t(y) * size_t(nw) + size_t(x)] != 0) {
+                minx = std::min(minx, x);
+                maxx = std::max(maxx, x);
+                miny = std::min(miny, y);
+                maxy = std::max(maxy, y);
+            }
+    const bool trim = maxx >= 0 && (minx != 0 || miny != 0 || maxx != nw - 1 || maxy != nh - 1);
+    if (trim) {
+        KXPixels t;
+        t.width = uint16_t(maxx - minx + 1);
+        t.height = uint16_t(maxy - miny + 1);
+        for (int32_t y = miny; y <= maxy; y++) {
+            const size_t from = size_t(y) * size_t(nw) + size_t(minx), count = t.width;
+            t.pixels.insert(t.pixels.end(), q.pixels.begin() + from, q.pixels.begin() + from + count);
+            t.mask.insert(t.mask.end(), q.mask.begin() + from, q.mask.begin() + from + count);
+            t.alpha.insert(t.alpha.end(), q.alpha.begin() + from, q.alpha.begin() + from + count);
+        }
+        q = std::move(t);
+        nleft += minx;
+        ntop += miny;
+        nw = q.width;
+        nh = q.height;
+    }
     bool locked = getflag(F_LOCK_LOCATION);
     storepixels(q, how);
-    if (!locked) {
+    if (!locked || trim) {
         rect.x = int16_t(nleft);
         rect.y = int16_t(ntop);
         rect.width = uint16_t(nw);
