@@ -4,7 +4,7 @@
 // depends on the type. The numbers are contracts between the tables, the factories and the
 // command and function parsers: never renumber. Every entry names its number through the
 // enumerations below. The command and function words themselves, with the classes that serve
-// them, are listed once in vocabulary.h.
+// them, are listed once in vocabulary.h; the property words with their numbers in properties.h.
 #pragma once
 
 #include <cstdint>

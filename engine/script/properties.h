@@ -1,646 +1,667 @@
-// Property numbers (Token_type 22 of the factor table): P_ and the upper-cased word, one
-// enumerator for every synonym. 1-8 are the adjectives, 9-193 the global properties, 194 and
-// above the object properties. Stack files and the keyword tables rely on these numbers.
+// Property numbers (Token_type 22 of the factor table) and the property words that carry them.
+// 1-8 are the adjectives, 9-193 the global properties, 194 and above the object properties.
+// Stack files and the keyword tables rely on these numbers: never renumber.
+//
+// The list below is the only place a property word is written down: the enumerator P_ and the
+// upper-cased word (one per synonym) and the factor table's property entry (keywords.cpp) are
+// both derived from it.
+//
+//   X(word, NAME, number)
+//
+//   word    the lower-case word the lexer looks up. Rows stay in byte order (strcmp), as the
+//           keyword look-up's binary search needs; the build checks the order.
+//   NAME    the word upper-cased: the row makes the enumerator P_NAME.
+//   number  the property number; synonyms are rows of their own with the same number.
+//
+// A new property word is one row here; what the property does is a row of the tables of the
+// kinds that have it (the global settings' table or an object kind's property table).
 #pragma once
+
+// clang-format off
+#define KX_PROPERTY_WORDS(X) \
+    X("abbr",                    ABBR,                      2) \
+    X("abbrev",                  ABBREV,                    2) \
+    X("abbreviated",             ABBREVIATED,               2) \
+    X("acceleratorkey",          ACCELERATORKEY,          439) \
+    X("acceleratormodifiers",    ACCELERATORMODIFIERS,    440) \
+    X("acceleratortext",         ACCELERATORTEXT,         438) \
+    X("accelkey",                ACCELKEY,                439) \
+    X("accelmods",               ACCELMODS,               440) \
+    X("acceltext",               ACCELTEXT,               438) \
+    X("accentcolor",             ACCENTCOLOR,             159) \
+    X("acceptdrop",              ACCEPTDROP,              113) \
+    X("activatepalettes",        ACTIVATEPALETTES,         69) \
+    X("address",                 ADDRESS,                 192) \
+    X("allowabledragactions",    ALLOWABLEDRAGACTIONS,    114) \
+    X("allowfieldredraw",        ALLOWFIELDREDRAW,        534) \
+    X("allowinlineinput",        ALLOWINLINEINPUT,        186) \
+    X("allowinterrupts",         ALLOWINTERRUPTS,         132) \
+    X("allowkeyinfield",         ALLOWKEYINFIELD,         149) \
+    X("alphadata",               ALPHADATA,               462) \
+    X("altid",                   ALTID,                   202) \
+    X("alwaysbuffer",            ALWAYSBUFFER,            315) \
+    X("angle",                   ANGLE,                   397) \
+    X("antialiased",             ANTIALIASED,             487) \
+    X("arcangle",                ARCANGLE,                477) \
+    X("arm",                     ARM,                     421) \
+    X("armborder",               ARMBORDER,               417) \
+    X("armed",                   ARMED,                   421) \
+    X("armedicon",               ARMEDICON,               423) \
+    X("armfill",                 ARMFILL,                 418) \
+    X("arrowsize",               ARROWSIZE,               479) \
+    X("autoarm",                 AUTOARM,                 415) \
+    X("autohilight",             AUTOHILIGHT,             416) \
+    X("autohilite",              AUTOHILITE,              416) \
+    X("autoselect",              AUTOSELECT,              522) \
+    X("autotab",                 AUTOTAB,                 503) \
+    X("availableprinters",       AVAILABLEPRINTERS,        82) \
+    X("backcolor",               BACKCOLOR,               217) \
+    X("backdrop",                BACKDROP,                130) \
+    X("backgroundbehavior",      BACKGROUNDBEHAVIOR,      360) \
+    X("backgroundcolor",         BACKGROUNDCOLOR,         217) \
+    X("backgroundids",           BACKGROUNDIDS,           305) \
+    X("backgroundnames",         BACKGROUNDNAMES,         306) \
+    X("backgroundpattern",       BACKGROUNDPATTERN,       226) \
+    X("backgroundpixel",         BACKGROUNDPIXEL,         209) \
+    X("backlist",                BACKLIST,                302) \
+    X("backpattern",             BACKPATTERN,             226) \
+    X("backpixel",               BACKPIXEL,               209) \
+    X("backsize",                BACKSIZE,                359) \
+    X("beepduration",            BEEPDURATION,             37) \
+    X("beeploudness",            BEEPLOUDNESS,             35) \
+    X("beeppitch",               BEEPPITCH,                36) \
+    X("beepsound",               BEEPSOUND,                38) \
+    X("behavior",                BEHAVIOR,                544) \
+    X("bgbehavior",              BGBEHAVIOR,              360) \
+    X("blendlevel",              BLENDLEVEL,              471) \
+    X("blindtyping",             BLINDTYPING,              59) \
+    X("blinkrate",               BLINKRATE,                46) \
+    X("bordercolor",             BORDERCOLOR,             219) \
+    X("borderpattern",           BORDERPATTERN,           228) \
+    X("borderwidth",             BORDERWIDTH,             252) \
+    X("botleft",                 BOTLEFT,                 206) \
+    X("botright",                BOTRIGHT,                207) \
+    X("bottom",                  BOTTOM,                  205) \
+    X("bottomcolor",             BOTTOMCOLOR,             221) \
+    X("bottomleft",              BOTTOMLEFT,              206) \
+    X("bottommargin",            BOTTOMMARGIN,            446) \
+    X("bottompattern",           BOTTOMPATTERN,           230) \
+    X("bottompixel",             BOTTOMPIXEL,             213) \
+    X("bottomright",             BOTTOMRIGHT,             207) \
+    X("boundingbox",             BOUNDINGBOX,             361) \
+    X("boundingrect",            BOUNDINGRECT,            361) \
+    X("breakpoints",             BREAKPOINTS,             181) \
+    X("brush",                   BRUSH,                   254) \
+    X("brushcolor",              BRUSHCOLOR,              255) \
+    X("brushpattern",            BRUSHPATTERN,            256) \
+    X("bufferhiddenimages",      BUFFERHIDDENIMAGES,      129) \
+    X("buffermode",              BUFFERMODE,              128) \
+    X("callbacks",               CALLBACKS,               369) \
+    X("cantabort",               CANTABORT,               284) \
+    X("cantdelete",              CANTDELETE,              286) \
+    X("cantmodify",              CANTMODIFY,              288) \
+    X("cantselect",              CANTSELECT,              287) \
+    X("capstyle",                CAPSTYLE,                492) \
+    X("cardids",                 CARDIDS,                 307) \
+    X("cardnames",               CARDNAMES,               308) \
+    X("casesensitive",           CASESENSITIVE,             9) \
+    X("centered",                CENTERED,                258) \
+    X("centurycutoff",           CENTURYCUTOFF,            10) \
+    X("charset",                 CHARSET,                 342) \
+    X("checkmark",               CHECKMARK,               452) \
+    X("clipboarddata",           CLIPBOARDDATA,           120) \
+    X("closebox",                CLOSEBOX,                291) \
+    X("collapsebox",             COLLAPSEBOX,             350) \
+    X("colormap",                COLORMAP,                 64) \
+    X("colors",                  COLORS,                  224) \
+    X("colorworld",              COLORWORLD,              146) \
+    X("columndel",               COLUMNDEL,                13) \
+    X("columndelimiter",         COLUMNDELIMITER,          13) \
+    X("commandchar",             COMMANDCHAR,             453) \
+    X("constantmask",            CONSTANTMASK,            470) \
+    X("constraints",             CONSTRAINTS,             394) \
+    X("convertoctals",           CONVERTOCTALS,            11) \
+    X("currentcard",             CURRENTCARD,             352) \
+    X("currentframe",            CURRENTFRAME,            466) \
+    X("currentnode",             CURRENTNODE,             389) \
+    X("currentpage",             CURRENTPAGE,             409) \
+    X("currenttime",             CURRENTTIME,             370) \
+    X("cursor",                  CURSOR,                   20) \
+    X("customkeys",              CUSTOMKEYS,              334) \
+    X("customproperties",        CUSTOMPROPERTIES,        335) \
+    X("custompropertyset",       CUSTOMPROPERTYSET,       336) \
+    X("custompropertysets",      CUSTOMPROPERTYSETS,      337) \
+    X("dashes",                  DASHES,                  484) \
+    X("debugcontext",            DEBUGCONTEXT,            182) \
+    X("decorations",             DECORATIONS,             325) \
+    X("default",                 DEFAULT,                 447) \
+    X("defaultbutton",           DEFAULTBUTTON,           364) \
+    X("defaultcursor",           DEFAULTCURSOR,            21) \
+    X("defaultfolder",           DEFAULTFOLDER,            41) \
+    X("defaultmenubar",          DEFAULTMENUBAR,          158) \
+    X("defaultstack",            DEFAULTSTACK,             25) \
+    X("destroystack",            DESTROYSTACK,            313) \
+    X("destroywindow",           DESTROYWINDOW,           314) \
+    X("detailed",                DETAILED,                  3) \
+    X("dialogdata",              DIALOGDATA,              112) \
+    X("directory",               DIRECTORY,                41) \
+    X("disabled",                DISABLED,                238) \
+    X("disabledicon",            DISABLEDICON,            424) \
+    X("dontdither",              DONTDITHER,              465) \
+    X("dontrefresh",             DONTREFRESH,             367) \
+    X("dontresize",              DONTRESIZE,              473) \
+    X("dontsearch",              DONTSEARCH,              504) \
+    X("dontusens",               DONTUSENS,                53) \
+    X("dontuseqt",               DONTUSEQT,                54) \
+    X("dontuseqteffects",        DONTUSEQTEFFECTS,         55) \
+    X("dontwrap",                DONTWRAP,                505) \
+    X("doubleclickdelta",        DOUBLECLICKDELTA,         57) \
+    X("doubleclickinterval",     DOUBLECLICKINTERVAL,      56) \
+    X("dragaction",              DRAGACTION,              117) \
+    X("dragdata",                DRAGDATA,                115) \
+    X("dragdelta",               DRAGDELTA,               116) \
+    X("draggable",               DRAGGABLE,               292) \
+    X("dragimage",               DRAGIMAGE,               118) \
+    X("dragimageoffset",         DRAGIMAGEOFFSET,         119) \
+    X("dragspeed",               DRAGSPEED,                22) \
+    X("duration",                DURATION,                371) \
+    X("dynamicpaths",            DYNAMICPATHS,            324) \
+    X("editbackground",          EDITBACKGROUND,           24) \
+    X("editbg",                  EDITBG,                   24) \
+    X("editbkgnd",               EDITBKGND,                24) \
+    X("editmenus",               EDITMENUS,               144) \
+    X("editmode",                EDITMODE,                491) \
+    X("editscripts",             EDITSCRIPTS,             145) \
+    X("effective",               EFFECTIVE,                 5) \
+    X("effectrate",              EFFECTRATE,               52) \
+    X("eighthcolor",             EIGHTHCOLOR,             223) \
+    X("eighthpixel",             EIGHTHPIXEL,             215) \
+    X("emacskeybindings",        EMACSKEYBINDINGS,        163) \
+    X("enabled",                 ENABLED,                 239) \
+    X("enabledtracks",           ENABLEDTRACKS,           387) \
+    X("endarrow",                ENDARROW,                486) \
+    X("endframe",                ENDFRAME,                377) \
+    X("endtime",                 ENDTIME,                 379) \
+    X("endvalue",                ENDVALUE,                501) \
+    X("english",                 ENGLISH,                   6) \
+    X("eraser",                  ERASER,                  259) \
+    X("executioncontexts",       EXECUTIONCONTEXTS,       183) \
+    X("explicitvariables",       EXPLICITVARIABLES,       133) \
+    X("explicitvars",            EXPLICITVARS,            133) \
+    X("extendkey",               EXTENDKEY,                63) \
+    X("externalcommands",        EXTERNALCOMMANDS,        311) \
+    X("externalfunctions",       EXTERNALFUNCTIONS,       312) \
+    X("externalpackages",        EXTERNALPACKAGES,        310) \
+    X("externals",               EXTERNALS,               309) \
+    X("family",                  FAMILY,                  450) \
+    X("fifthcolor",              FIFTHCOLOR,              220) \
+    X("fifthpixel",              FIFTHPIXEL,              212) \
+    X("filename",                FILENAME,                281) \
+    X("filetype",                FILETYPE,                138) \
+    X("fillback",                FILLBACK,                257) \
+    X("filled",                  FILLED,                  260) \
+    X("fillfore",                FILLFORE,                255) \
+    X("fillgradient",            FILLGRADIENT,            489) \
+    X("fillpat",                 FILLPAT,                 256) \
+    X("fillrule",                FILLRULE,                488) \
+    X("firstcolor",              FIRSTCOLOR,              216) \
+    X("firstindent",             FIRSTINDENT,             508) \
+    X("firstpixel",              FIRSTPIXEL,              208) \
+    X("fixedlineheight",         FIXEDLINEHEIGHT,         506) \
+    X("focuscolor",              FOCUSCOLOR,              223) \
+    X("focuspattern",            FOCUSPATTERN,            232) \
+    X("focuspixel",              FOCUSPIXEL,              215) \
+    X("folder",                  FOLDER,                   41) \
+    X("forecolor",               FORECOLOR,               216) \
+    X("foregroundcolor",         FOREGROUNDCOLOR,         216) \
+    X("foregroundpattern",       FOREGROUNDPATTERN,       225) \
+    X("foregroundpixel",         FOREGROUNDPIXEL,         208) \
+    X("forepattern",             FOREPATTERN,             225) \
+    X("forepixel",               FOREPIXEL,               208) \
+    X("formatforprinting",       FORMATFORPRINTING,       343) \
+    X("formattedheight",         FORMATTEDHEIGHT,         515) \
+    X("formattedleft",           FORMATTEDLEFT,           512) \
+    X("formattedrect",           FORMATTEDRECT,           516) \
+    X("formattedtext",           FORMATTEDTEXT,           527) \
+    X("formattedtop",            FORMATTEDTOP,            513) \
+    X("formattedwidth",          FORMATTEDWIDTH,          514) \
+    X("fourthcolor",             FOURTHCOLOR,             219) \
+    X("fourthpixel",             FOURTHPIXEL,             211) \
+    X("framecount",              FRAMECOUNT,              467) \
+    X("framerate",               FRAMERATE,               368) \
+    X("freesize",                FREESIZE,                327) \
+    X("ftpproxy",                FTPPROXY,                152) \
+    X("fullscreen",              FULLSCREEN,              280) \
+    X("grid",                    GRID,                    261) \
+    X("gridsize",                GRIDSIZE,                262) \
+    X("groupids",                GROUPIDS,                365) \
+    X("groupnames",              GROUPNAMES,              366) \
+    X("hcaddressing",            HCADDRESSING,            322) \
+    X("hcimportstat",            HCIMPORTSTAT,            121) \
+    X("hcstack",                 HCSTACK,                 323) \
+    X("height",                  HEIGHT,                  234) \
+    X("hgrid",                   HGRID,                   535) \
+    X("hidebackdrop",            HIDEBACKDROP,            190) \
+    X("hideconsolewindows",      HIDECONSOLEWINDOWS,      151) \
+    X("hidepalettes",            HIDEPALETTES,             70) \
+    X("highlight",               HIGHLIGHT,               422) \
+    X("highlighted",             HIGHLIGHTED,             422) \
+    X("highlite",                HIGHLITE,                422) \
+    X("highlited",               HIGHLITED,               422) \
+    X("hilight",                 HILIGHT,                 422) \
+    X("hilighted",               HILIGHTED,               422) \
+    X("hilite",                  HILITE,                  422) \
+    X("hiliteborder",            HILITEBORDER,            419) \
+    X("hilitecolor",             HILITECOLOR,             218) \
+    X("hilited",                 HILITED,                 422) \
+    X("hilitedbutton",           HILITEDBUTTON,           355) \
+    X("hilitedbuttonid",         HILITEDBUTTONID,         356) \
+    X("hilitedbuttonname",       HILITEDBUTTONNAME,       357) \
+    X("hilitedicon",             HILITEDICON,             425) \
+    X("hilitedline",             HILITEDLINE,             530) \
+    X("hilitedlines",            HILITEDLINES,            530) \
+    X("hilitefill",              HILITEFILL,              420) \
+    X("hiliteicon",              HILITEICON,              425) \
+    X("hilitepattern",           HILITEPATTERN,           227) \
+    X("hilitepixel",             HILITEPIXEL,             210) \
+    X("hotspot",                 HOTSPOT,                 457) \
+    X("hotspots",                HOTSPOTS,                395) \
+    X("hovericon",               HOVERICON,               428) \
+    X("hscroll",                 HSCROLL,                 517) \
+    X("hscrollbar",              HSCROLLBAR,              519) \
+    X("htmltext",                HTMLTEXT,                524) \
+    X("httpheaders",             HTTPHEADERS,             153) \
+    X("httpproxy",               HTTPPROXY,               154) \
+    X("icon",                    ICON,                    426) \
+    X("iconic",                  ICONIC,                  299) \
+    X("iconmenu",                ICONMENU,                188) \
+    X("id",                      ID,                      198) \
+    X("idlerate",                IDLERATE,                 44) \
+    X("idleticks",               IDLETICKS,                45) \
+    X("imagedata",               IMAGEDATA,               463) \
+    X("imagepixmapid",           IMAGEPIXMAPID,           460) \
+    X("imagesource",             IMAGESOURCE,             539) \
+    X("implementation",          IMPLEMENTATION,          541) \
+    X("ink",                     INK,                     269) \
+    X("internet",                INTERNET,                  4) \
+    X("inv",                     INV,                     249) \
+    X("invisible",               INVISIBLE,               249) \
+    X("itemdel",                 ITEMDEL,                  12) \
+    X("itemdelimiter",           ITEMDELIMITER,            12) \
+    X("joinstyle",               JOINSTYLE,               493) \
+    X("jpegquality",             JPEGQUALITY,             160) \
+    X("label",                   LABEL,                   448) \
+    X("labelwidth",              LABELWIDTH,              449) \
+    X("layer",                   LAYER,                   411) \
+    X("left",                    LEFT,                    235) \
+    X("leftmargin",              LEFTMARGIN,              443) \
+    X("libraries",               LIBRARIES,               193) \
+    X("linedel",                 LINEDEL,                  14) \
+    X("linedelimiter",           LINEDELIMITER,            14) \
+    X("lineinc",                 LINEINC,                 497) \
+    X("lineincrement",           LINEINCREMENT,           497) \
+    X("linesize",                LINESIZE,                263) \
+    X("linkcolor",               LINKCOLOR,               170) \
+    X("linkhilitecolor",         LINKHILITECOLOR,         171) \
+    X("linktext",                LINKTEXT,                538) \
+    X("linkvisitedcolor",        LINKVISITEDCOLOR,        172) \
+    X("listbehavior",            LISTBEHAVIOR,            522) \
+    X("liveresizing",            LIVERESIZING,            347) \
+    X("loc",                     LOC,                     236) \
+    X("location",                LOCATION,                236) \
+    X("lockcolormap",            LOCKCOLORMAP,             27) \
+    X("lockcursor",              LOCKCURSOR,               28) \
+    X("locked",                  LOCKED,                  237) \
+    X("lockerrordialogs",        LOCKERRORDIALOGS,         29) \
+    X("lockloc",                 LOCKLOC,                 237) \
+    X("locklocation",            LOCKLOCATION,            237) \
+    X("lockmenus",               LOCKMENUS,                30) \
+    X("lockmessages",            LOCKMESSAGES,             31) \
+    X("lockmoves",               LOCKMOVES,                32) \
+    X("lockrecent",              LOCKRECENT,               33) \
+    X("lockscreen",              LOCKSCREEN,               34) \
+    X("locktext",                LOCKTEXT,                509) \
+    X("long",                    LONG,                      3) \
+    X("longwindowtitles",        LONGWINDOWTITLES,         58) \
+    X("lookandfeel",             LOOKANDFEEL,             124) \
+    X("looping",                 LOOPING,                 372) \
+    X("lowresolutiontimers",     LOWRESOLUTIONTIMERS,      67) \
+    X("magnify",                 MAGNIFY,                 456) \
+    X("mainstack",               MAINSTACK,               303) \
+    X("margins",                 MARGINS,                 442) \
+    X("mark",                    MARK,                    363) \
+    X("markchar",                MARKCHAR,                454) \
+    X("markercolor",             MARKERCOLOR,             218) \
+    X("markerdrawn",             MARKERDRAWN,             480) \
+    X("markerfillcolor",         MARKERFILLCOLOR,         219) \
+    X("markerfilled",            MARKERFILLED,            481) \
+    X("markerlinesize",          MARKERLINESIZE,          482) \
+    X("markerpattern",           MARKERPATTERN,           227) \
+    X("markerpoints",            MARKERPOINTS,            483) \
+    X("maskdata",                MASKDATA,                464) \
+    X("maskpixmapid",            MASKPIXMAPID,            461) \
+    X("maxheight",               MAXHEIGHT,               298) \
+    X("maximizebox",             MAXIMIZEBOX,             349) \
+    X("maxwidth",                MAXWIDTH,                297) \
+    X("mediatypes",              MEDIATYPES,              388) \
+    X("menubar",                 MENUBAR,                 341) \
+    X("menuhistory",             MENUHISTORY,             434) \
+    X("menulines",               MENULINES,               435) \
+    X("menumessage",             MENUMESSAGE,             455) \
+    X("menumode",                MENUMODE,                436) \
+    X("menumousebutton",         MENUMOUSEBUTTON,         433) \
+    X("menuname",                MENUNAME,                437) \
+    X("messagemessages",         MESSAGEMESSAGES,         184) \
+    X("metal",                   METAL,                   345) \
+    X("minheight",               MINHEIGHT,               296) \
+    X("minimizebox",             MINIMIZEBOX,             348) \
+    X("minwidth",                MINWIDTH,                295) \
+    X("miterlimit",              MITERLIMIT,              494) \
+    X("mnemonic",                MNEMONIC,                441) \
+    X("mode",                    MODE,                    318) \
+    X("movespeed",               MOVESPEED,                23) \
+    X("moviecontrollerid",       MOVIECONTROLLERID,       384) \
+    X("multieffect",             MULTIEFFECT,             131) \
+    X("multiple",                MULTIPLE,                264) \
+    X("multiplehilites",         MULTIPLEHILITES,         528) \
+    X("multiplelines",           MULTIPLELINES,           528) \
+    X("multispace",              MULTISPACE,              265) \
+    X("name",                    NAME,                    194) \
+    X("navigationarrows",        NAVIGATIONARROWS,         61) \
+    X("nodes",                   NODES,                   390) \
+    X("noncontiguoushilites",    NONCONTIGUOUSHILITES,    529) \
+    X("num",                     NUM,                     203) \
+    X("number",                  NUMBER,                  203) \
+    X("numberformat",            NUMBERFORMAT,             16) \
+    X("opaque",                  OPAQUE,                  240) \
+    X("orcruntimebehaviour",     ORCRUNTIMEBEHAVIOUR,     542) \
+    X("orientation",             ORIENTATION,             499) \
+    X("pagecount",               PAGECOUNT,               410) \
+    X("pageheights",             PAGEHEIGHTS,             537) \
+    X("pageinc",                 PAGEINC,                 498) \
+    X("pageincrement",           PAGEINCREMENT,           498) \
+    X("paintcompression",        PAINTCOMPRESSION,        162) \
+    X("palindromeframes",        PALINDROMEFRAMES,        469) \
+    X("pan",                     PAN,                     393) \
+    X("parentscript",            PARENTSCRIPT,            544) \
+    X("partnumber",              PARTNUMBER,              411) \
+    X("passkey",                 PASSKEY,                 317) \
+    X("password",                PASSWORD,                316) \
+    X("pattern",                 PATTERN,                 256) \
+    X("patterns",                PATTERNS,                233) \
+    X("paused",                  PAUSED,                  383) \
+    X("penback",                 PENBACK,                 268) \
+    X("pencolor",                PENCOLOR,                266) \
+    X("penfore",                 PENFORE,                 266) \
+    X("penheight",               PENHEIGHT,               148) \
+    X("penpat",                  PENPAT,                  267) \
+    X("penpattern",              PENPATTERN,              267) \
+    X("penwidth",                PENWIDTH,                147) \
+    X("pixmapid",                PIXMAPID,                320) \
+    X("playdestination",         PLAYDESTINATION,          40) \
+    X("playloudness",            PLAYLOUDNESS,             39) \
+    X("playrate",                PLAYRATE,                373) \
+    X("playselection",           PLAYSELECTION,           381) \
+    X("pointerfocus",            POINTERFOCUS,             66) \
+    X("points",                  POINTS,                  474) \
+    X("polysides",               POLYSIDES,               270) \
+    X("postscript",              POSTSCRIPT,              396) \
+    X("powerkeys",               POWERKEYS,                60) \
+    X("preservevariables",       PRESERVEVARIABLES,       134) \
+    X("preservevars",            PRESERVEVARS,            134) \
+    X("printcardborders",        PRINTCARDBORDERS,         85) \
+    X("printcollate",            PRINTCOLLATE,            103) \
+    X("printcolors",             PRINTCOLORS,             101) \
+    X("printcommand",            PRINTCOMMAND,             83) \
+    X("printcopies",             PRINTCOPIES,             102) \
+    X("printduplex",             PRINTDUPLEX,             104) \
+    X("printerfeatures",         PRINTERFEATURES,          94) \
+    X("printername",             PRINTERNAME,              91) \
+    X("printeroutput",           PRINTEROUTPUT,            93) \
+    X("printersettings",         PRINTERSETTINGS,          92) \
+    X("printfonttable",          PRINTFONTTABLE,           84) \
+    X("printgutters",            PRINTGUTTERS,             86) \
+    X("printmargins",            PRINTMARGINS,             87) \
+    X("printpagenumber",         PRINTPAGENUMBER,         106) \
+    X("printpaperorientation",   PRINTPAPERORIENTATION,    97) \
+    X("printpaperrect",          PRINTPAPERRECT,           99) \
+    X("printpaperrectangle",     PRINTPAPERRECTANGLE,      99) \
+    X("printpaperscale",         PRINTPAPERSCALE,          98) \
+    X("printpapersize",          PRINTPAPERSIZE,           96) \
+    X("printranges",             PRINTRANGES,             105) \
+    X("printrect",               PRINTRECT,                95) \
+    X("printrectangle",          PRINTRECTANGLE,           95) \
+    X("printrotated",            PRINTROTATED,             88) \
+    X("printrowsfirst",          PRINTROWSFIRST,           89) \
+    X("printscale",              PRINTSCALE,               90) \
+    X("printtextalign",          PRINTTEXTALIGN,          107) \
+    X("printtextfont",           PRINTTEXTFONT,           108) \
+    X("printtextheight",         PRINTTEXTHEIGHT,         109) \
+    X("printtextsize",           PRINTTEXTSIZE,           110) \
+    X("printtextstyle",          PRINTTEXTSTYLE,          111) \
+    X("printtitle",              PRINTTITLE,              100) \
+    X("privatecolors",           PRIVATECOLORS,            43) \
+    X("prolog",                  PROLOG,                  398) \
+    X("properties",              PROPERTIES,              338) \
+    X("proportionalthumbs",      PROPORTIONALTHUMBS,       72) \
+    X("qtidlerate",              QTIDLERATE,              189) \
+    X("radiobehavior",           RADIOBEHAVIOR,           354) \
+    X("raisemenus",              RAISEMENUS,               68) \
+    X("raisepalettes",           RAISEPALETTES,            71) \
+    X("raisewindows",            RAISEWINDOWS,            191) \
+    X("randomseed",              RANDOMSEED,              157) \
+    X("recentcards",             RECENTCARDS,             301) \
+    X("recentnames",             RECENTNAMES,             302) \
+    X("recordchannels",          RECORDCHANNELS,          176) \
+    X("recordcompression",       RECORDCOMPRESSION,       178) \
+    X("recordformat",            RECORDFORMAT,            179) \
+    X("recording",               RECORDING,               174) \
+    X("recordinput",             RECORDINPUT,             180) \
+    X("recordrate",              RECORDRATE,              175) \
+    X("recordsamplesize",        RECORDSAMPLESIZE,        177) \
+    X("rect",                    RECT,                    241) \
+    X("rectangle",               RECTANGLE,               241) \
+    X("recursionlimit",          RECURSIONLIMIT,           47) \
+    X("relativepoints",          RELATIVEPOINTS,          475) \
+    X("relayergroupedcontrols",  RELAYERGROUPEDCONTROLS,  165) \
+    X("remapcolor",              REMAPCOLOR,              150) \
+    X("repeatcount",             REPEATCOUNT,             468) \
+    X("repeatdelay",             REPEATDELAY,              49) \
+    X("repeatrate",              REPEATRATE,               48) \
+    X("resizable",               RESIZABLE,               293) \
+    X("resizequality",           RESIZEQUALITY,           472) \
+    X("retainimage",             RETAINIMAGE,             399) \
+    X("retainpostscript",        RETAINPOSTSCRIPT,        400) \
+    X("right",                   RIGHT,                   242) \
+    X("rightmargin",             RIGHTMARGIN,             444) \
+    X("roundends",               ROUNDENDS,               273) \
+    X("roundheight",             ROUNDHEIGHT,             478) \
+    X("roundradius",             ROUNDRADIUS,             478) \
+    X("roundwidth",              ROUNDWIDTH,              478) \
+    X("rowdel",                  ROWDEL,                   15) \
+    X("rowdelimiter",            ROWDELIMITER,             15) \
+    X("rtftext",                 RTFTEXT,                 525) \
+    X("savecompressed",          SAVECOMPRESSED,          282) \
+    X("scale",                   SCALE,                   401) \
+    X("scaleindependently",      SCALEINDEPENDENTLY,      402) \
+    X("screen",                  SCREEN,                  351) \
+    X("screengamma",             SCREENGAMMA,             126) \
+    X("screenmouseloc",          SCREENMOUSELOC,          125) \
+    X("screennopixmaps",         SCREENNOPIXMAPS,          65) \
+    X("screensharedmemory",      SCREENSHAREDMEMORY,       73) \
+    X("screenvcsharedmemory",    SCREENVCSHAREDMEMORY,     74) \
+    X("script",                  SCRIPT,                  290) \
+    X("scripttextfont",          SCRIPTTEXTFONT,          122) \
+    X("scripttextsize",          SCRIPTTEXTSIZE,          123) \
+    X("scroll",                  SCROLL,                  518) \
+    X("scrollbarwidth",          SCROLLBARWIDTH,          521) \
+    X("secondcolor",             SECONDCOLOR,             217) \
+    X("secondpixel",             SECONDPIXEL,             209) \
+    X("securemode",              SECUREMODE,              141) \
+    X("selected",                SELECTED,                253) \
+    X("selectedcolor",           SELECTEDCOLOR,           540) \
+    X("selectgroupedcontrols",   SELECTGROUPEDCONTROLS,   166) \
+    X("selectionhandlecolor",    SELECTIONHANDLECOLOR,    167) \
+    X("selectionmode",           SELECTIONMODE,           168) \
+    X("serialcontrolstring",     SERIALCONTROLSTRING,     142) \
+    X("seventhcolor",            SEVENTHCOLOR,            222) \
+    X("seventhpixel",            SEVENTHPIXEL,            214) \
+    X("shadow",                  SHADOW,                  243) \
+    X("shadowcolor",             SHADOWCOLOR,             222) \
+    X("shadowoffset",            SHADOWOFFSET,            244) \
+    X("shadowpattern",           SHADOWPATTERN,           231) \
+    X("shadowpixel",             SHADOWPIXEL,             214) \
+    X("sharedhilite",            SHAREDHILITE,            429) \
+    X("sharedtext",              SHAREDTEXT,              510) \
+    X("shellcommand",            SHELLCOMMAND,             81) \
+    X("short",                   SHORT,                     1) \
+    X("showbadge",               SHOWBADGE,               374) \
+    X("showborder",              SHOWBORDER,              204) \
+    X("showcontroller",          SHOWCONTROLLER,          375) \
+    X("showfill",                SHOWFILL,                260) \
+    X("showfocusborder",         SHOWFOCUSBORDER,         414) \
+    X("showgroups",              SHOWGROUPS,              173) \
+    X("showhilite",              SHOWHILITE,              430) \
+    X("showicon",                SHOWICON,                431) \
+    X("showinvisibles",          SHOWINVISIBLES,          155) \
+    X("showlines",               SHOWLINES,               511) \
+    X("showname",                SHOWNAME,                432) \
+    X("showpen",                 SHOWPEN,                 204) \
+    X("showpict",                SHOWPICT,                358) \
+    X("showselection",           SHOWSELECTION,           382) \
+    X("showvalue",               SHOWVALUE,               502) \
+    X("sixthcolor",              SIXTHCOLOR,              221) \
+    X("sixthpixel",              SIXTHPIXEL,              213) \
+    X("size",                    SIZE,                    326) \
+    X("slices",                  SLICES,                  271) \
+    X("sockettimeoutinterval",   SOCKETTIMEOUTINTERVAL,   156) \
+    X("soundchannel",            SOUNDCHANNEL,            164) \
+    X("spray",                   SPRAY,                   272) \
+    X("sslcertificates",         SSLCERTIFICATES,         187) \
+    X("stackfiles",              STACKFILES,               26) \
+    X("stackfiletype",           STACKFILETYPE,           139) \
+    X("stackfileversion",        STACKFILEVERSION,        140) \
+    X("stacksinuse",             STACKSINUSE,             193) \
+    X("startangle",              STARTANGLE,              476) \
+    X("startarrow",              STARTARROW,              485) \
+    X("startframe",              STARTFRAME,              376) \
+    X("starttime",               STARTTIME,               378) \
+    X("startupiconic",           STARTUPICONIC,           300) \
+    X("startvalue",              STARTVALUE,              500) \
+    X("strokegradient",          STROKEGRADIENT,          490) \
+    X("style",                   STYLE,                   412) \
+    X("substacks",               SUBSTACKS,               304) \
+    X("syncrate",                SYNCRATE,                 51) \
+    X("system",                  SYSTEM,                    7) \
+    X("systemcolorselector",     SYSTEMCOLORSELECTOR,     136) \
+    X("systemfileselector",      SYSTEMFILESELECTOR,      135) \
+    X("systemprintselector",     SYSTEMPRINTSELECTOR,     137) \
+    X("systemwindow",            SYSTEMWINDOW,            346) \
+    X("tabgroupbehavior",        TABGROUPBEHAVIOR,        353) \
+    X("tabstops",                TABSTOPS,                531) \
+    X("text",                    TEXT,                    523) \
+    X("textalign",               TEXTALIGN,               274) \
+    X("textarrows",              TEXTARROWS,               62) \
+    X("textcolor",               TEXTCOLOR,               216) \
+    X("textdata",                TEXTDATA,                523) \
+    X("textfont",                TEXTFONT,                275) \
+    X("textheight",              TEXTHEIGHT,              276) \
+    X("textpattern",             TEXTPATTERN,             225) \
+    X("textshift",               TEXTSHIFT,               279) \
+    X("textsize",                TEXTSIZE,                277) \
+    X("textstyle",               TEXTSTYLE,               278) \
+    X("thirdcolor",              THIRDCOLOR,              218) \
+    X("thirdpixel",              THIRDPIXEL,              210) \
+    X("threed",                  THREED,                  245) \
+    X("threedhilite",            THREEDHILITE,            533) \
+    X("thumbcolor",              THUMBCOLOR,              216) \
+    X("thumbpattern",            THUMBPATTERN,            225) \
+    X("thumbpos",                THUMBPOS,                496) \
+    X("thumbposition",           THUMBPOSITION,           496) \
+    X("thumbsize",               THUMBSIZE,               495) \
+    X("tilt",                    TILT,                    392) \
+    X("timescale",               TIMESCALE,               380) \
+    X("title",                   TITLE,                   448) \
+    X("titlewidth",              TITLEWIDTH,              449) \
+    X("togglehilites",           TOGGLEHILITES,           532) \
+    X("tool",                    TOOL,                    143) \
+    X("tooltip",                 TOOLTIP,                 339) \
+    X("tooltipdelay",            TOOLTIPDELAY,            340) \
+    X("top",                     TOP,                     246) \
+    X("topcolor",                TOPCOLOR,                220) \
+    X("topleft",                 TOPLEFT,                 247) \
+    X("topmargin",               TOPMARGIN,               445) \
+    X("toppattern",              TOPPATTERN,              229) \
+    X("toppixel",                TOPPIXEL,                212) \
+    X("topright",                TOPRIGHT,                248) \
+    X("traceabort",              TRACEABORT,               76) \
+    X("tracedelay",              TRACEDELAY,               77) \
+    X("tracereturn",             TRACERETURN,              78) \
+    X("tracestack",              TRACESTACK,               79) \
+    X("traceuntil",              TRACEUNTIL,               80) \
+    X("trackcount",              TRACKCOUNT,              385) \
+    X("tracks",                  TRACKS,                  386) \
+    X("traversalon",             TRAVERSALON,             413) \
+    X("twelvehourtime",          TWELVEHOURTIME,           42) \
+    X("typingrate",              TYPINGRATE,               50) \
+    X("umask",                   UMASK,                   127) \
+    X("underlinelinks",          UNDERLINELINKS,          173) \
+    X("unicodetext",             UNICODETEXT,             526) \
+    X("unicodetitle",            UNICODETITLE,            362) \
+    X("urlresponse",             URLRESPONSE,             543) \
+    X("userlevel",               USERLEVEL,               283) \
+    X("usermodify",              USERMODIFY,              289) \
+    X("userproperties",          USERPROPERTIES,          334) \
+    X("usesystemdate",           USESYSTEMDATE,            18) \
+    X("useunicode",              USEUNICODE,               19) \
+    X("vcplayer",                VCPLAYER,                 75) \
+    X("vgrid",                   VGRID,                   536) \
+    X("videoclipplayer",         VIDEOCLIPPLAYER,          75) \
+    X("vis",                     VIS,                     250) \
+    X("visible",                 VISIBLE,                 250) \
+    X("visited",                 VISITED,                 451) \
+    X("visitedicon",             VISITEDICON,             427) \
+    X("vscroll",                 VSCROLL,                 518) \
+    X("vscrollbar",              VSCROLLBAR,              520) \
+    X("watchedvariables",        WATCHEDVARIABLES,        185) \
+    X("wholematches",            WHOLEMATCHES,             17) \
+    X("widemargins",             WIDEMARGINS,             507) \
+    X("width",                   WIDTH,                   251) \
+    X("windowboundingrect",      WINDOWBOUNDINGRECT,      169) \
+    X("windowid",                WINDOWID,                321) \
+    X("windowmanagerplace",      WINDOWMANAGERPLACE,      319) \
+    X("windowshape",             WINDOWSHAPE,             344) \
+    X("wmplace",                 WMPLACE,                 319) \
+    X("working",                 WORKING,                   8) \
+    X("xextent",                 XEXTENT,                 407) \
+    X("xhot",                    XHOT,                    458) \
+    X("xoffset",                 XOFFSET,                 405) \
+    X("xscale",                  XSCALE,                  403) \
+    X("yextent",                 YEXTENT,                 408) \
+    X("yhot",                    YHOT,                    459) \
+    X("yoffset",                 YOFFSET,                 406) \
+    X("yscale",                  YSCALE,                  404) \
+    X("zoom",                    ZOOM,                    391) \
+    X("zoombox",                 ZOOMBOX,                 294)
+// clang-format on
 
 enum Properties {
     P_UNDEFINED = 0,
-    P_SHORT = 1,
-    P_ABBR = 2,
-    P_ABBREV = 2,
-    P_ABBREVIATED = 2,
-    P_DETAILED = 3,
-    P_LONG = 3,
-    P_INTERNET = 4,
-    P_EFFECTIVE = 5,
-    P_ENGLISH = 6,
-    P_SYSTEM = 7,
-    P_WORKING = 8,
-    P_CASESENSITIVE = 9,
-    P_CENTURYCUTOFF = 10,
-    P_CONVERTOCTALS = 11,
-    P_ITEMDEL = 12,
-    P_ITEMDELIMITER = 12,
-    P_COLUMNDEL = 13,
-    P_COLUMNDELIMITER = 13,
-    P_LINEDEL = 14,
-    P_LINEDELIMITER = 14,
-    P_ROWDEL = 15,
-    P_ROWDELIMITER = 15,
-    P_NUMBERFORMAT = 16,
-    P_WHOLEMATCHES = 17,
-    P_USESYSTEMDATE = 18,
-    P_USEUNICODE = 19,
-    P_CURSOR = 20,
-    P_DEFAULTCURSOR = 21,
-    P_DRAGSPEED = 22,
-    P_MOVESPEED = 23,
-    P_EDITBACKGROUND = 24,
-    P_EDITBG = 24,
-    P_EDITBKGND = 24,
-    P_DEFAULTSTACK = 25,
-    P_STACKFILES = 26,
-    P_LOCKCOLORMAP = 27,
-    P_LOCKCURSOR = 28,
-    P_LOCKERRORDIALOGS = 29,
-    P_LOCKMENUS = 30,
-    P_LOCKMESSAGES = 31,
-    P_LOCKMOVES = 32,
-    P_LOCKRECENT = 33,
-    P_LOCKSCREEN = 34,
-    P_BEEPLOUDNESS = 35,
-    P_BEEPPITCH = 36,
-    P_BEEPDURATION = 37,
-    P_BEEPSOUND = 38,
-    P_PLAYLOUDNESS = 39,
-    P_PLAYDESTINATION = 40,
-    P_DEFAULTFOLDER = 41,
-    P_DIRECTORY = 41,
-    P_FOLDER = 41,
-    P_TWELVEHOURTIME = 42,
-    P_PRIVATECOLORS = 43,
-    P_IDLERATE = 44,
-    P_IDLETICKS = 45,
-    P_BLINKRATE = 46,
-    P_RECURSIONLIMIT = 47,
-    P_REPEATRATE = 48,
-    P_REPEATDELAY = 49,
-    P_TYPINGRATE = 50,
-    P_SYNCRATE = 51,
-    P_EFFECTRATE = 52,
-    P_DONTUSENS = 53,
-    P_DONTUSEQT = 54,
-    P_DONTUSEQTEFFECTS = 55,
-    P_DOUBLECLICKINTERVAL = 56,
-    P_DOUBLECLICKDELTA = 57,
-    P_LONGWINDOWTITLES = 58,
-    P_BLINDTYPING = 59,
-    P_POWERKEYS = 60,
-    P_NAVIGATIONARROWS = 61,
-    P_TEXTARROWS = 62,
-    P_EXTENDKEY = 63,
-    P_COLORMAP = 64,
-    P_SCREENNOPIXMAPS = 65,
-    P_POINTERFOCUS = 66,
-    P_LOWRESOLUTIONTIMERS = 67,
-    P_RAISEMENUS = 68,
-    P_ACTIVATEPALETTES = 69,
-    P_HIDEPALETTES = 70,
-    P_RAISEPALETTES = 71,
-    P_PROPORTIONALTHUMBS = 72,
-    P_SCREENSHAREDMEMORY = 73,
-    P_SCREENVCSHAREDMEMORY = 74,
-    P_VCPLAYER = 75,
-    P_VIDEOCLIPPLAYER = 75,
-    P_TRACEABORT = 76,
-    P_TRACEDELAY = 77,
-    P_TRACERETURN = 78,
-    P_TRACESTACK = 79,
-    P_TRACEUNTIL = 80,
-    P_SHELLCOMMAND = 81,
-    P_AVAILABLEPRINTERS = 82,
-    P_PRINTCOMMAND = 83,
-    P_PRINTFONTTABLE = 84,
-    P_PRINTCARDBORDERS = 85,
-    P_PRINTGUTTERS = 86,
-    P_PRINTMARGINS = 87,
-    P_PRINTROTATED = 88,
-    P_PRINTROWSFIRST = 89,
-    P_PRINTSCALE = 90,
-    P_PRINTERNAME = 91,
-    P_PRINTERSETTINGS = 92,
-    P_PRINTEROUTPUT = 93,
-    P_PRINTERFEATURES = 94,
-    P_PRINTRECT = 95,
-    P_PRINTRECTANGLE = 95,
-    P_PRINTPAPERSIZE = 96,
-    P_PRINTPAPERORIENTATION = 97,
-    P_PRINTPAPERSCALE = 98,
-    P_PRINTPAPERRECT = 99,
-    P_PRINTPAPERRECTANGLE = 99,
-    P_PRINTTITLE = 100,
-    P_PRINTCOLORS = 101,
-    P_PRINTCOPIES = 102,
-    P_PRINTCOLLATE = 103,
-    P_PRINTDUPLEX = 104,
-    P_PRINTRANGES = 105,
-    P_PRINTPAGENUMBER = 106,
-    P_PRINTTEXTALIGN = 107,
-    P_PRINTTEXTFONT = 108,
-    P_PRINTTEXTHEIGHT = 109,
-    P_PRINTTEXTSIZE = 110,
-    P_PRINTTEXTSTYLE = 111,
-    P_DIALOGDATA = 112,
-    P_ACCEPTDROP = 113,
-    P_ALLOWABLEDRAGACTIONS = 114,
-    P_DRAGDATA = 115,
-    P_DRAGDELTA = 116,
-    P_DRAGACTION = 117,
-    P_DRAGIMAGE = 118,
-    P_DRAGIMAGEOFFSET = 119,
-    P_CLIPBOARDDATA = 120,
-    P_HCIMPORTSTAT = 121,
-    P_SCRIPTTEXTFONT = 122,
-    P_SCRIPTTEXTSIZE = 123,
-    P_LOOKANDFEEL = 124,
-    P_SCREENMOUSELOC = 125,
-    P_SCREENGAMMA = 126,
-    P_UMASK = 127,
-    P_BUFFERMODE = 128,
-    P_BUFFERHIDDENIMAGES = 129,
-    P_BACKDROP = 130,
-    P_MULTIEFFECT = 131,
-    P_ALLOWINTERRUPTS = 132,
-    P_EXPLICITVARIABLES = 133,
-    P_EXPLICITVARS = 133,
-    P_PRESERVEVARIABLES = 134,
-    P_PRESERVEVARS = 134,
-    P_SYSTEMFILESELECTOR = 135,
-    P_SYSTEMCOLORSELECTOR = 136,
-    P_SYSTEMPRINTSELECTOR = 137,
-    P_FILETYPE = 138,
-    P_STACKFILETYPE = 139,
-    P_STACKFILEVERSION = 140,
-    P_SECUREMODE = 141,
-    P_SERIALCONTROLSTRING = 142,
-    P_TOOL = 143,
-    P_EDITMENUS = 144,
-    P_EDITSCRIPTS = 145,
-    P_COLORWORLD = 146,
-    P_PENWIDTH = 147,
-    P_PENHEIGHT = 148,
-    P_ALLOWKEYINFIELD = 149,
-    P_REMAPCOLOR = 150,
-    P_HIDECONSOLEWINDOWS = 151,
-    P_FTPPROXY = 152,
-    P_HTTPHEADERS = 153,
-    P_HTTPPROXY = 154,
-    P_SHOWINVISIBLES = 155,
-    P_SOCKETTIMEOUTINTERVAL = 156,
-    P_RANDOMSEED = 157,
-    P_DEFAULTMENUBAR = 158,
-    P_ACCENTCOLOR = 159,
-    P_JPEGQUALITY = 160,
-    // 161 carries no word
-    P_PAINTCOMPRESSION = 162,
-    P_EMACSKEYBINDINGS = 163,
-    P_SOUNDCHANNEL = 164,
-    P_RELAYERGROUPEDCONTROLS = 165,
-    P_SELECTGROUPEDCONTROLS = 166,
-    P_SELECTIONHANDLECOLOR = 167,
-    P_SELECTIONMODE = 168,
-    P_WINDOWBOUNDINGRECT = 169,
-    P_LINKCOLOR = 170,
-    P_LINKHILITECOLOR = 171,
-    P_LINKVISITEDCOLOR = 172,
-    P_SHOWGROUPS = 173,
-    P_UNDERLINELINKS = 173,
-    P_RECORDING = 174,
-    P_RECORDRATE = 175,
-    P_RECORDCHANNELS = 176,
-    P_RECORDSAMPLESIZE = 177,
-    P_RECORDCOMPRESSION = 178,
-    P_RECORDFORMAT = 179,
-    P_RECORDINPUT = 180,
-    P_BREAKPOINTS = 181,
-    P_DEBUGCONTEXT = 182,
-    P_EXECUTIONCONTEXTS = 183,
-    P_MESSAGEMESSAGES = 184,
-    P_WATCHEDVARIABLES = 185,
-    P_ALLOWINLINEINPUT = 186,
-    P_SSLCERTIFICATES = 187,
-    P_ICONMENU = 188,
-    P_QTIDLERATE = 189,
-    P_HIDEBACKDROP = 190,
-    P_RAISEWINDOWS = 191,
-    P_ADDRESS = 192,
-    P_LIBRARIES = 193,
-    P_STACKSINUSE = 193,
-    P_NAME = 194,
-    P_SHORT_NAME = 195,  // formed by the property parser, no word
-    P_ABBREV_NAME = 196, // formed by the property parser, no word
-    P_LONG_NAME = 197,   // formed by the property parser, no word
-    P_ID = 198,
-    P_SHORT_ID = 199,  // formed by the property parser, no word
-    P_ABBREV_ID = 200, // formed by the property parser, no word
-    P_LONG_ID = 201,   // formed by the property parser, no word
-    P_ALTID = 202,
-    P_NUM = 203,
-    P_NUMBER = 203,
-    P_SHOWBORDER = 204,
-    P_SHOWPEN = 204,
-    P_BOTTOM = 205,
-    P_BOTLEFT = 206,
-    P_BOTTOMLEFT = 206,
-    P_BOTRIGHT = 207,
-    P_BOTTOMRIGHT = 207,
-    P_FIRSTPIXEL = 208,
-    P_FOREGROUNDPIXEL = 208,
-    P_FOREPIXEL = 208,
-    P_BACKGROUNDPIXEL = 209,
-    P_BACKPIXEL = 209,
-    P_SECONDPIXEL = 209,
-    P_HILITEPIXEL = 210,
-    P_THIRDPIXEL = 210,
-    P_FOURTHPIXEL = 211,
-    P_FIFTHPIXEL = 212,
-    P_TOPPIXEL = 212,
-    P_BOTTOMPIXEL = 213,
-    P_SIXTHPIXEL = 213,
-    P_SEVENTHPIXEL = 214,
-    P_SHADOWPIXEL = 214,
-    P_EIGHTHPIXEL = 215,
-    P_FOCUSPIXEL = 215,
-    P_FIRSTCOLOR = 216,
-    P_FORECOLOR = 216,
-    P_FOREGROUNDCOLOR = 216,
-    P_TEXTCOLOR = 216,
-    P_THUMBCOLOR = 216,
-    P_BACKCOLOR = 217,
-    P_BACKGROUNDCOLOR = 217,
-    P_SECONDCOLOR = 217,
-    P_HILITECOLOR = 218,
-    P_MARKERCOLOR = 218,
-    P_THIRDCOLOR = 218,
-    P_BORDERCOLOR = 219,
-    P_FOURTHCOLOR = 219,
-    P_MARKERFILLCOLOR = 219,
-    P_FIFTHCOLOR = 220,
-    P_TOPCOLOR = 220,
-    P_BOTTOMCOLOR = 221,
-    P_SIXTHCOLOR = 221,
-    P_SEVENTHCOLOR = 222,
-    P_SHADOWCOLOR = 222,
-    P_EIGHTHCOLOR = 223,
-    P_FOCUSCOLOR = 223,
-    P_COLORS = 224,
-    P_FOREGROUNDPATTERN = 225,
-    P_FOREPATTERN = 225,
-    P_TEXTPATTERN = 225,
-    P_THUMBPATTERN = 225,
-    P_BACKGROUNDPATTERN = 226,
-    P_BACKPATTERN = 226,
-    P_HILITEPATTERN = 227,
-    P_MARKERPATTERN = 227,
-    P_BORDERPATTERN = 228,
-    P_TOPPATTERN = 229,
-    P_BOTTOMPATTERN = 230,
-    P_SHADOWPATTERN = 231,
-    P_FOCUSPATTERN = 232,
-    P_PATTERNS = 233,
-    P_HEIGHT = 234,
-    P_LEFT = 235,
-    P_LOC = 236,
-    P_LOCATION = 236,
-    P_LOCKED = 237,
-    P_LOCKLOC = 237,
-    P_LOCKLOCATION = 237,
-    P_DISABLED = 238,
-    P_ENABLED = 239,
-    P_OPAQUE = 240,
-    P_RECT = 241,
-    P_RECTANGLE = 241,
-    P_RIGHT = 242,
-    P_SHADOW = 243,
-    P_SHADOWOFFSET = 244,
-    P_THREED = 245,
-    P_TOP = 246,
-    P_TOPLEFT = 247,
-    P_TOPRIGHT = 248,
-    P_INV = 249,
-    P_INVISIBLE = 249,
-    P_VIS = 250,
-    P_VISIBLE = 250,
-    P_WIDTH = 251,
-    P_BORDERWIDTH = 252,
-    P_SELECTED = 253,
-    P_BRUSH = 254,
-    P_BRUSHCOLOR = 255,
-    P_FILLFORE = 255,
-    P_BRUSHPATTERN = 256,
-    P_FILLPAT = 256,
-    P_PATTERN = 256,
-    P_FILLBACK = 257,
-    P_CENTERED = 258,
-    P_ERASER = 259,
-    P_FILLED = 260,
-    P_SHOWFILL = 260,
-    P_GRID = 261,
-    P_GRIDSIZE = 262,
-    P_LINESIZE = 263,
-    P_MULTIPLE = 264,
-    P_MULTISPACE = 265,
-    P_PENCOLOR = 266,
-    P_PENFORE = 266,
-    P_PENPAT = 267,
-    P_PENPATTERN = 267,
-    P_PENBACK = 268,
-    P_INK = 269,
-    P_POLYSIDES = 270,
-    P_SLICES = 271,
-    P_SPRAY = 272,
-    P_ROUNDENDS = 273,
-    P_TEXTALIGN = 274,
-    P_TEXTFONT = 275,
-    P_TEXTHEIGHT = 276,
-    P_TEXTSIZE = 277,
-    P_TEXTSTYLE = 278,
-    P_TEXTSHIFT = 279,
-    P_FULLSCREEN = 280,
-    P_FILENAME = 281,
-    P_SAVECOMPRESSED = 282,
-    P_USERLEVEL = 283,
-    P_CANTABORT = 284,
-    // 285 carries no word
-    P_CANTDELETE = 286,
-    P_CANTSELECT = 287,
-    P_CANTMODIFY = 288,
-    P_USERMODIFY = 289,
-    P_SCRIPT = 290,
-    P_CLOSEBOX = 291,
-    P_DRAGGABLE = 292,
-    P_RESIZABLE = 293,
-    P_ZOOMBOX = 294,
-    P_MINWIDTH = 295,
-    P_MINHEIGHT = 296,
-    P_MAXWIDTH = 297,
-    P_MAXHEIGHT = 298,
-    P_ICONIC = 299,
-    P_STARTUPICONIC = 300,
-    P_RECENTCARDS = 301,
-    P_BACKLIST = 302,
-    P_RECENTNAMES = 302,
-    P_MAINSTACK = 303,
-    P_SUBSTACKS = 304,
-    P_BACKGROUNDIDS = 305,
-    P_BACKGROUNDNAMES = 306,
-    P_CARDIDS = 307,
-    P_CARDNAMES = 308,
-    P_EXTERNALS = 309,
-    P_EXTERNALPACKAGES = 310,
-    P_EXTERNALCOMMANDS = 311,
-    P_EXTERNALFUNCTIONS = 312,
-    P_DESTROYSTACK = 313,
-    P_DESTROYWINDOW = 314,
-    P_ALWAYSBUFFER = 315,
-    P_PASSWORD = 316,
-    P_PASSKEY = 317,
-    P_MODE = 318,
-    P_WINDOWMANAGERPLACE = 319,
-    P_WMPLACE = 319,
-    P_PIXMAPID = 320,
-    P_WINDOWID = 321,
-    P_HCADDRESSING = 322,
-    P_HCSTACK = 323,
-    P_DYNAMICPATHS = 324,
-    P_DECORATIONS = 325,
-    P_SIZE = 326,
-    P_FREESIZE = 327,
-    P_OWNER = 328,        // formed by the property parser, no word
-    P_SHORT_OWNER = 329,  // formed by the property parser, no word
-    P_ABBREV_OWNER = 330, // formed by the property parser, no word
-    P_LONG_OWNER = 331,   // formed by the property parser, no word
-    P_CUSTOM = 332,       // formed by the property parser, no word
-    P_CUSTOM_VAR = 333,   // formed by the property parser, no word
-    P_CUSTOMKEYS = 334,
-    P_USERPROPERTIES = 334,
-    P_CUSTOMPROPERTIES = 335,
-    P_CUSTOMPROPERTYSET = 336,
-    P_CUSTOMPROPERTYSETS = 337,
-    P_PROPERTIES = 338,
-    P_TOOLTIP = 339,
-    P_TOOLTIPDELAY = 340,
-    P_MENUBAR = 341,
-    P_CHARSET = 342,
-    P_FORMATFORPRINTING = 343,
-    P_WINDOWSHAPE = 344,
-    P_METAL = 345,
-    P_SYSTEMWINDOW = 346,
-    P_LIVERESIZING = 347,
-    P_MINIMIZEBOX = 348,
-    P_MAXIMIZEBOX = 349,
-    P_COLLAPSEBOX = 350,
-    P_SCREEN = 351,
-    P_CURRENTCARD = 352,
-    P_TABGROUPBEHAVIOR = 353,
-    P_RADIOBEHAVIOR = 354,
-    P_HILITEDBUTTON = 355,
-    P_HILITEDBUTTONID = 356,
-    P_HILITEDBUTTONNAME = 357,
-    P_SHOWPICT = 358,
-    P_BACKSIZE = 359,
-    P_BACKGROUNDBEHAVIOR = 360,
-    P_BGBEHAVIOR = 360,
-    P_BOUNDINGBOX = 361,
-    P_BOUNDINGRECT = 361,
-    P_UNICODETITLE = 362,
-    P_MARK = 363,
-    P_DEFAULTBUTTON = 364,
-    P_GROUPIDS = 365,
-    P_GROUPNAMES = 366,
-    P_DONTREFRESH = 367,
-    P_FRAMERATE = 368,
-    P_CALLBACKS = 369,
-    P_CURRENTTIME = 370,
-    P_DURATION = 371,
-    P_LOOPING = 372,
-    P_PLAYRATE = 373,
-    P_SHOWBADGE = 374,
-    P_SHOWCONTROLLER = 375,
-    P_STARTFRAME = 376,
-    P_ENDFRAME = 377,
-    P_STARTTIME = 378,
-    P_ENDTIME = 379,
-    P_TIMESCALE = 380,
-    P_PLAYSELECTION = 381,
-    P_SHOWSELECTION = 382,
-    P_PAUSED = 383,
-    P_MOVIECONTROLLERID = 384,
-    P_TRACKCOUNT = 385,
-    P_TRACKS = 386,
-    P_ENABLEDTRACKS = 387,
-    P_MEDIATYPES = 388,
-    P_CURRENTNODE = 389,
-    P_NODES = 390,
-    P_ZOOM = 391,
-    P_TILT = 392,
-    P_PAN = 393,
-    P_CONSTRAINTS = 394,
-    P_HOTSPOTS = 395,
-    P_POSTSCRIPT = 396,
-    P_ANGLE = 397,
-    P_PROLOG = 398,
-    P_RETAINIMAGE = 399,
-    P_RETAINPOSTSCRIPT = 400,
-    P_SCALE = 401,
-    P_SCALEINDEPENDENTLY = 402,
-    P_XSCALE = 403,
-    P_YSCALE = 404,
-    P_XOFFSET = 405,
-    P_YOFFSET = 406,
-    P_XEXTENT = 407,
-    P_YEXTENT = 408,
-    P_CURRENTPAGE = 409,
-    P_PAGECOUNT = 410,
-    P_LAYER = 411,
-    P_PARTNUMBER = 411,
-    P_STYLE = 412,
-    P_TRAVERSALON = 413,
-    P_SHOWFOCUSBORDER = 414,
-    P_AUTOARM = 415,
-    P_AUTOHILIGHT = 416,
-    P_AUTOHILITE = 416,
-    P_ARMBORDER = 417,
-    P_ARMFILL = 418,
-    P_HILITEBORDER = 419,
-    P_HILITEFILL = 420,
-    P_ARM = 421,
-    P_ARMED = 421,
-    P_HIGHLIGHT = 422,
-    P_HIGHLIGHTED = 422,
-    P_HIGHLITE = 422,
-    P_HIGHLITED = 422,
-    P_HILIGHT = 422,
-    P_HILIGHTED = 422,
-    P_HILITE = 422,
-    P_HILITED = 422,
-    P_ARMEDICON = 423,
-    P_DISABLEDICON = 424,
-    P_HILITEDICON = 425,
-    P_HILITEICON = 425,
-    P_ICON = 426,
-    P_VISITEDICON = 427,
-    P_HOVERICON = 428,
-    P_SHAREDHILITE = 429,
-    P_SHOWHILITE = 430,
-    P_SHOWICON = 431,
-    P_SHOWNAME = 432,
-    P_MENUMOUSEBUTTON = 433,
-    P_MENUHISTORY = 434,
-    P_MENULINES = 435,
-    P_MENUMODE = 436,
-    P_MENUNAME = 437,
-    P_ACCELERATORTEXT = 438,
-    P_ACCELTEXT = 438,
-    P_ACCELERATORKEY = 439,
-    P_ACCELKEY = 439,
-    P_ACCELERATORMODIFIERS = 440,
-    P_ACCELMODS = 440,
-    P_MNEMONIC = 441,
-    P_MARGINS = 442,
-    P_LEFTMARGIN = 443,
-    P_RIGHTMARGIN = 444,
-    P_TOPMARGIN = 445,
-    P_BOTTOMMARGIN = 446,
-    P_DEFAULT = 447,
-    P_LABEL = 448,
-    P_TITLE = 448,
-    P_LABELWIDTH = 449,
-    P_TITLEWIDTH = 449,
-    P_FAMILY = 450,
-    P_VISITED = 451,
-    P_CHECKMARK = 452,
-    P_COMMANDCHAR = 453,
-    P_MARKCHAR = 454,
-    P_MENUMESSAGE = 455,
-    P_MAGNIFY = 456,
-    P_HOTSPOT = 457,
-    P_XHOT = 458,
-    P_YHOT = 459,
-    P_IMAGEPIXMAPID = 460,
-    P_MASKPIXMAPID = 461,
-    P_ALPHADATA = 462,
-    P_IMAGEDATA = 463,
-    P_MASKDATA = 464,
-    P_DONTDITHER = 465,
-    P_CURRENTFRAME = 466,
-    P_FRAMECOUNT = 467,
-    P_REPEATCOUNT = 468,
-    P_PALINDROMEFRAMES = 469,
-    P_CONSTANTMASK = 470,
-    P_BLENDLEVEL = 471,
-    P_RESIZEQUALITY = 472,
-    P_DONTRESIZE = 473,
-    P_POINTS = 474,
-    P_RELATIVEPOINTS = 475,
-    P_STARTANGLE = 476,
-    P_ARCANGLE = 477,
-    P_ROUNDHEIGHT = 478,
-    P_ROUNDRADIUS = 478,
-    P_ROUNDWIDTH = 478,
-    P_ARROWSIZE = 479,
-    P_MARKERDRAWN = 480,
-    P_MARKERFILLED = 481,
-    P_MARKERLINESIZE = 482,
-    P_MARKERPOINTS = 483,
-    P_DASHES = 484,
-    P_STARTARROW = 485,
-    P_ENDARROW = 486,
-    P_ANTIALIASED = 487,
-    P_FILLRULE = 488,
-    P_FILLGRADIENT = 489,
-    P_STROKEGRADIENT = 490,
-    P_EDITMODE = 491,
-    P_CAPSTYLE = 492,
-    P_JOINSTYLE = 493,
-    P_MITERLIMIT = 494,
-    P_THUMBSIZE = 495,
-    P_THUMBPOS = 496,
-    P_THUMBPOSITION = 496,
-    P_LINEINC = 497,
-    P_LINEINCREMENT = 497,
-    P_PAGEINC = 498,
-    P_PAGEINCREMENT = 498,
-    P_ORIENTATION = 499,
-    P_STARTVALUE = 500,
-    P_ENDVALUE = 501,
-    P_SHOWVALUE = 502,
-    P_AUTOTAB = 503,
-    P_DONTSEARCH = 504,
-    P_DONTWRAP = 505,
-    P_FIXEDLINEHEIGHT = 506,
-    P_WIDEMARGINS = 507,
-    P_FIRSTINDENT = 508,
-    P_LOCKTEXT = 509,
-    P_SHAREDTEXT = 510,
-    P_SHOWLINES = 511,
-    P_FORMATTEDLEFT = 512,
-    P_FORMATTEDTOP = 513,
-    P_FORMATTEDWIDTH = 514,
-    P_FORMATTEDHEIGHT = 515,
-    P_FORMATTEDRECT = 516,
-    P_HSCROLL = 517,
-    P_SCROLL = 518,
-    P_VSCROLL = 518,
-    P_HSCROLLBAR = 519,
-    P_VSCROLLBAR = 520,
-    P_SCROLLBARWIDTH = 521,
-    P_AUTOSELECT = 522,
-    P_LISTBEHAVIOR = 522,
-    P_TEXT = 523,
-    P_TEXTDATA = 523,
-    P_HTMLTEXT = 524,
-    P_RTFTEXT = 525,
-    P_UNICODETEXT = 526,
-    P_FORMATTEDTEXT = 527,
-    P_MULTIPLEHILITES = 528,
-    P_MULTIPLELINES = 528,
-    P_NONCONTIGUOUSHILITES = 529,
-    P_HILITEDLINE = 530,
-    P_HILITEDLINES = 530,
-    P_TABSTOPS = 531,
-    P_TOGGLEHILITES = 532,
-    P_THREEDHILITE = 533,
-    P_ALLOWFIELDREDRAW = 534,
-    P_HGRID = 535,
-    P_VGRID = 536,
-    P_PAGEHEIGHTS = 537,
-    P_LINKTEXT = 538,
-    P_IMAGESOURCE = 539,
-    P_SELECTEDCOLOR = 540,
-    P_IMPLEMENTATION = 541,
-    P_ORCRUNTIMEBEHAVIOUR = 542,
-    P_URLRESPONSE = 543,
-    P_BEHAVIOR = 544,
-    P_PARENTSCRIPT = 544,
+#define KX_PROPERTY_ENUMERATOR(word, name, number) P_##name = number,
+    KX_PROPERTY_WORDS(KX_PROPERTY_ENUMERATOR)
+#undef KX_PROPERTY_ENUMERATOR
+    // Formed by the property parser from a word and an adjective or a custom property
+    // reference; no word of their own. 161 and 285 carry no word.
+    P_SHORT_NAME = 195,
+    P_ABBREV_NAME = 196,
+    P_LONG_NAME = 197,
+    P_SHORT_ID = 199,
+    P_ABBREV_ID = 200,
+    P_LONG_ID = 201,
+    P_OWNER = 328,
+    P_SHORT_OWNER = 329,
+    P_ABBREV_OWNER = 330,
+    P_LONG_OWNER = 331,
+    P_CUSTOM = 332,
+    P_CUSTOM_VAR = 333,
 };

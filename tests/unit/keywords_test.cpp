@@ -410,3 +410,51 @@ TEST(KeywordEnumerations, NumbersAsListed)
     EXPECT_EQ(SP_VISUAL, 32);
     EXPECT_EQ(TT_VISUAL, 30);
 }
+
+// The property list makes the enumerators and the factor table's property words from one row
+// each: every word of the list is in the factor table as a property of its row's number, the
+// enumerator is the upper-cased word, and the factor table holds no property word the list
+// does not. The numbers are those stack files and keyword tables rely on.
+TEST(PropertyList, EveryWordIsTheEnumeratorOfItsName)
+{
+    struct Row {
+        const char *word;
+        const char *name;
+        int number;
+        Properties which;
+    };
+#define KX_PROPERTY_TEST_ROW(word, name, number) {word, #name, number, P_##name},
+    const Row rows[] = {KX_PROPERTY_WORDS(KX_PROPERTY_TEST_ROW)};
+#undef KX_PROPERTY_TEST_ROW
+    std::set<std::string> words;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.word);
+        std::string upper;
+        for (const char *c = row.word; *c != '\0'; c++)
+            upper += char(std::toupper((unsigned char)*c));
+        EXPECT_EQ(upper, row.name);
+        EXPECT_EQ(int(row.which), row.number);
+        const LT *e = KX_lookup_keyword(SP_FACTOR, row.word);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->type, TT_PROPERTY);
+        EXPECT_EQ(int(e->which), row.number);
+        words.insert(row.word);
+    }
+    for (int j = 0; j < table_sizes[SP_FACTOR]; j++) {
+        const LT &e = table_pointers[SP_FACTOR][j];
+        if (e.type == TT_PROPERTY)
+            EXPECT_EQ(words.count(e.token), 1u) << e.token << " is a property word the list lacks";
+    }
+
+    // A handful of fixed numbers, across the adjectives, the global and the object properties,
+    // synonyms and the neighbours of the numbers without a word.
+    const std::pair<Properties, int> fixed[] = {
+        {P_ABBR, 2},           {P_DETAILED, 3},         {P_WORKING, 8},       {P_CASESENSITIVE, 9},
+        {P_ITEMDELIMITER, 12}, {P_DIRECTORY, 41},       {P_JPEGQUALITY, 160}, {P_PAINTCOMPRESSION, 162},
+        {P_SHOWGROUPS, 173},   {P_UNDERLINELINKS, 173}, {P_STACKSINUSE, 193}, {P_ID, 198},
+        {P_ALTID, 202},        {P_TEXTCOLOR, 216},      {P_CANTABORT, 284},   {P_CANTDELETE, 286},
+        {P_FREESIZE, 327},     {P_CUSTOMKEYS, 334},     {P_TEXTDATA, 523},    {P_PARENTSCRIPT, 544},
+    };
+    for (const auto &f : fixed)
+        EXPECT_EQ(int(f.first), f.second);
+}

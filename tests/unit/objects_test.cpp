@@ -14,6 +14,7 @@
 #include "graphic.h"
 #include "group.h"
 #include "image.h"
+#include "keywords.h"
 #include "object.h"
 #include "objptr.h"
 #include "parentscript.h"
@@ -290,6 +291,18 @@ TEST_F(ObjectsTest, EveryTableHasOneNamedRowPerNumber)
             ASSERT_NE(row.name, nullptr);
             EXPECT_NE(row.name[0], '\0');
             EXPECT_EQ(table->own(row.which), &row);
+            // The name is a property word of the row's number, unless the property parser forms
+            // the number ("short name", "long id", "owner" and the like have no word of their
+            // own).
+            bool formed = (row.which >= P_SHORT_NAME && row.which <= P_LONG_NAME) ||
+                          (row.which >= P_SHORT_ID && row.which <= P_LONG_ID) ||
+                          (row.which >= P_OWNER && row.which <= P_CUSTOM_VAR);
+            if (!formed) {
+                const LT *e = KX_lookup_keyword(SP_FACTOR, row.name);
+                ASSERT_NE(e, nullptr) << row.name;
+                EXPECT_EQ(e->type, TT_PROPERTY) << row.name;
+                EXPECT_EQ(uint32_t(e->which), uint32_t(row.which)) << row.name;
+            }
         }
     }
     EXPECT_EQ(stack.proptable().getbase(), &KXObject::objectproperties());
