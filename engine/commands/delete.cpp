@@ -39,7 +39,7 @@
 
 char *KXL_copytext(KXExecPoint &ep)
 {
-    const KXString &s = ep.getsvalue();
+    const KXString s = ep.textvalue();
     char *text = new char[s.length + 1];
     if (s.length != 0)
         memcpy(text, s.sptr, s.length);
@@ -50,7 +50,7 @@ char *KXL_copytext(KXExecPoint &ep)
 char *KXL_copypath(KXExecPoint &ep)
 {
     char *text = KXL_copytext(ep);
-    if (strlen(text) != ep.getsvalue().length)
+    if (strlen(text) != ep.textvalue().length)
         text[0] = '\0';
     return text;
 }

@@ -69,7 +69,7 @@ Exec_stat KXFind::exec(KXExecPoint &ep)
 {
     if (text->eval(ep) != ES_NORMAL || ep.tos() != ES_NORMAL)
         return KXE_execerror(EE_FIND_BADSTRING, line, column);
-    KXString s = ep.getformat() == VF_ARRAY || ep.getformat() == VF_UNDEFINED ? KXString() : ep.getsvalue();
+    KXString s = ep.textvalue();
     if (s.length == 0) {
         if (KXfoundfield != nullptr)
             KXfoundfield->clearfound();
@@ -158,9 +158,7 @@ Exec_stat KXMarking::exec(KXExecPoint &ep)
     if (tofind != nullptr) {
         if (tofind->eval(ep) != ES_NORMAL || ep.tos() != ES_NORMAL)
             return KXE_execerror(EE_MARK_BADSTRING, line, column);
-        KXString s =
-            ep.getformat() == VF_ARRAY || ep.getformat() == VF_UNDEFINED ? KXString() : ep.getsvalue();
-        std::string copy(s.sptr, s.length);
+        std::string copy = ep.textcopy();
         if (KXdefaultstackptr != nullptr)
             KXdefaultstackptr->markfind(ep, mode, KXString(copy.data(), uint32_t(copy.size())), field, mark);
         return ES_NORMAL;

@@ -26,7 +26,7 @@ namespace
 // A copy of the exec point's text as a new[] NUL-terminated text.
 char *copytext(KXExecPoint &ep)
 {
-    const KXString &s = ep.getsvalue();
+    const KXString s = ep.textvalue();
     char *copy = new char[s.getlength() + 1];
     if (s.getlength() != 0)
         memcpy(copy, s.getstring(), s.getlength());
@@ -111,20 +111,6 @@ Exec_stat KXAccept::exec(KXExecPoint &ep)
 // ---------------------------------------------------------------------------------------------
 // request
 
-namespace
-{
-
-// The exec point's value as text for the event services (an array gives empty text).
-std::string eventtext(KXExecPoint &ep)
-{
-    if (ep.getformat() == VF_ARRAY || ep.tos() != ES_NORMAL)
-        return std::string();
-    const KXString &s = ep.getsvalue();
-    return std::string(s.sptr != nullptr ? s.sptr : "", s.length);
-}
-
-} // namespace
-
 KXRequest::~KXRequest()
 {
     delete expression;
@@ -173,16 +159,16 @@ Exec_stat KXRequest::exec(KXExecPoint &ep)
         if (program != nullptr) {
             if (program->eval(ep) != ES_NORMAL)
                 return KXE_execerror(EE_REQUEST_BADKEYWORD, line, column);
-            key = eventtext(ep);
+            key = ep.textcopy();
         }
         answer = KXS_request_ae(KXString(key.data(), uint32_t(key.size())), part);
     } else {
         if (program->eval(ep) != ES_NORMAL)
             return KXE_execerror(EE_REQUEST_BADPROGRAM, line, column);
-        std::string name = eventtext(ep);
+        std::string name = ep.textcopy();
         if (expression->eval(ep) != ES_NORMAL)
             return KXE_execerror(EE_REQUEST_BADEXP, line, column);
-        std::string text = eventtext(ep);
+        std::string text = ep.textcopy();
         answer = KXS_request_program(KXString(text.data(), uint32_t(text.size())), name.c_str());
     }
     ep.copysvalue(answer != nullptr ? answer : "", answer != nullptr ? uint32_t(strlen(answer)) : 0);
@@ -225,11 +211,11 @@ Exec_stat KXReply::exec(KXExecPoint &ep)
     if (keyword != nullptr) {
         if (keyword->eval(ep) != ES_NORMAL)
             return KXE_execerror(EE_REPLY_BADKEYWORD, line, column);
-        key = eventtext(ep);
+        key = ep.textcopy();
     }
     if (data->eval(ep) != ES_NORMAL)
         return KXE_execerror(EE_REPLY_BADEXP, line, column);
-    std::string text = eventtext(ep);
+    std::string text = ep.textcopy();
     KXS_reply(KXString(text.data(), uint32_t(text.size())), keyword != nullptr ? key.c_str() : nullptr,
               error);
     return ES_NORMAL;

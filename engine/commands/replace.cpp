@@ -52,7 +52,7 @@ Exec_stat KXReplace::exec(KXExecPoint &ep)
         return KXE_execerror(EE_REPLACE_BADCONTAINER, line, column);
     const KXString p = pep.getsvalue();
     const KXString r = rep.getsvalue();
-    const KXString text = ep.getformat() == VF_ARRAY ? KXString() : ep.getsvalue();
+    const KXString text = ep.textvalue();
     if (text.length < p.length)
         return ES_NORMAL;
 

@@ -27,8 +27,7 @@ char *copytext(const KXString &s)
 // The value of an evaluated expression as a new text.
 char *copyvalue(KXExecPoint &ep)
 {
-    ep.tos();
-    return copytext(ep.getsvalue());
+    return copytext(ep.textvalue());
 }
 
 bool isand(KXScriptPoint &sp)

@@ -57,14 +57,6 @@ void asyncredraw(void *context)
     }
 }
 
-// The text of an exec point's value (an array gives empty).
-KXString textof(KXExecPoint &ep)
-{
-    if (ep.getformat() == VF_ARRAY || ep.tos() != ES_NORMAL)
-        return KXString("", 0);
-    return ep.getsvalue();
-}
-
 } // namespace
 
 // ---- the host environment ----
@@ -173,8 +165,8 @@ void KXWidgetHost::Send(const char *message, uint32_t count, const KXWidgetStrin
         return;
     KXExecPoint ep(control);
     KXresult->value.fetch(ep);
-    KXString text = textof(ep);
-    allocated(text.sptr != nullptr ? text.sptr : "", text.length, *result);
+    KXString text = ep.textvalue();
+    allocated(text.sptr, text.length, *result);
 }
 
 bool KXWidgetHost::SetClipboardText(const KXWidgetString &text)
@@ -408,8 +400,7 @@ Exec_stat KXWidget::handle(Handler_type type, const char *mess, KXParameter *par
         for (KXParameter *p = params; p != nullptr; p = p->next) {
             if (p->eval(ep) != ES_NORMAL)
                 return ES_ERROR;
-            KXString t = textof(ep);
-            texts.emplace_back(t.sptr != nullptr ? t.sptr : "", t.length);
+            texts.push_back(ep.textcopy());
         }
         std::vector<KXWidgetString> arguments(texts.size());
         for (size_t i = 0; i < texts.size(); i++)
@@ -519,8 +510,7 @@ struct KXWidgetProps {
         KXWidget &w = me(c);
         if (w.object == nullptr)
             return ES_PASS;
-        KXString n = textof(c.ep);
-        std::string name(n.sptr != nullptr ? n.sptr : "", n.length);
+        std::string name = c.ep.textcopy();
         KXWidgetString value{nullptr, 0};
         if (!w.object->GetProperty(&w.host, name.c_str(), value)) {
             free(value.buffer);
@@ -538,8 +528,7 @@ struct KXWidgetProps {
         if (w.object == nullptr)
             return ES_PASS;
         std::string name(c.name.getstring(), c.name.getlength());
-        KXString v = textof(c.ep);
-        std::string text(v.sptr != nullptr ? v.sptr : "", v.length);
+        std::string text = c.ep.textcopy();
         KXWidgetString value{text.data(), uint32_t(text.size())};
         return w.object->SetProperty(&w.host, name.c_str(), value) ? ES_NORMAL : ES_PASS;
     }

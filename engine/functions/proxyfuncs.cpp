@@ -51,8 +51,7 @@ bool evaltext(KXExecPoint &ep, KXExpression *exp, std::string &text)
 {
     if (exp->eval(ep) != ES_NORMAL)
         return false;
-    const KXString &s = ep.getsvalue();
-    text.assign(s.getstring(), s.getlength());
+    text = ep.textcopy();
     return true;
 }
 

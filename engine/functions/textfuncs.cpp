@@ -38,11 +38,7 @@ Parse_stat KXUnaryFunction::parse(KXScriptPoint &sp, bool the)
 
 Exec_stat KXUnaryFunction::evaltext(KXExecPoint &ep, uint16_t code)
 {
-    if (source->eval(ep) != ES_NORMAL)
-        return KXE_execerror(code, line, column);
-    if (ep.getformat() == VF_ARRAY)
-        ep.clear();
-    else if (ep.tos() != ES_NORMAL)
+    if (source->eval(ep) != ES_NORMAL || !ep.maketext())
         return KXE_execerror(code, line, column);
     return ES_NORMAL;
 }
@@ -408,36 +404,17 @@ Exec_stat KXUniEncode::getcharset(KXExecPoint &ep, uint16_t code, uint8_t &chars
         return ES_NORMAL;
     if (language->eval(ep) != ES_NORMAL)
         return KXE_execerror(code, line, column);
-    std::string name;
-    if (ep.getformat() != VF_ARRAY) {
-        const KXString &s = ep.getsvalue();
-        name.assign(s.sptr != nullptr ? s.sptr : "", s.length);
-    }
+    std::string name = ep.textcopy();
     charset = KXU_languagetocharset(name.c_str());
     return ES_NORMAL;
 }
-
-namespace
-{
-
-// Takes the argument's text as the exec point's result; an array counts as empty.
-Exec_stat textofarg(KXExecPoint &ep)
-{
-    if (ep.getformat() == VF_ARRAY) {
-        ep.clear();
-        return ES_NORMAL;
-    }
-    return ep.tos();
-}
-
-} // namespace
 
 Exec_stat KXUniEncode::eval(KXExecPoint &ep)
 {
     uint8_t charset;
     if (getcharset(ep, EE_UNIENCODE_BADLANGUAGE, charset) != ES_NORMAL)
         return ES_ERROR;
-    if (source->eval(ep) != ES_NORMAL || textofarg(ep) != ES_NORMAL)
+    if (source->eval(ep) != ES_NORMAL || !ep.maketext())
         return KXE_execerror(EE_UNIENCODE_BADSOURCE, line, column);
     const KXString s = ep.getsvalue();
     if (s.length == 0) {
@@ -467,7 +444,7 @@ Exec_stat KXUniDecode::eval(KXExecPoint &ep)
     uint8_t charset;
     if (getcharset(ep, EE_UNIDECODE_BADLANGUAGE, charset) != ES_NORMAL)
         return ES_ERROR;
-    if (source->eval(ep) != ES_NORMAL || textofarg(ep) != ES_NORMAL)
+    if (source->eval(ep) != ES_NORMAL || !ep.maketext())
         return KXE_execerror(EE_UNIDECODE_BADSOURCE, line, column);
     const KXString s = ep.getsvalue();
     if (s.length < 2) {

@@ -61,9 +61,7 @@ char *copytext(const char *p, size_t l)
 // The exec point's value as a new text (an array gives the empty text).
 char *copyvalue(KXExecPoint &ep)
 {
-    if (ep.getformat() == VF_ARRAY || ep.tos() != ES_NORMAL)
-        return copytext("", 0);
-    const KXString &s = ep.getsvalue();
+    const KXString s = ep.textvalue();
     return copytext(s.sptr, s.length);
 }
 

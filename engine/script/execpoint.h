@@ -125,6 +125,17 @@ class KXExecPoint
         KXString s = textvalue();
         return std::string(s.sptr, s.length);
     }
+    // Makes the value text in place by the same rule: an array (freed when owned) or no value
+    // becomes the empty text, a number its numberFormat text. False for a number that has no
+    // text (the largest double), which stays a number.
+    bool maketext()
+    {
+        if (format == VF_ARRAY || format == VF_UNDEFINED) {
+            clear();
+            return true;
+        }
+        return tos() == ES_NORMAL;
+    }
 
     Exec_stat tos() { return format == VF_NUMBER ? ntos() : ES_NORMAL; }
     Exec_stat ton() { return format == VF_STRING ? ston() : ES_NORMAL; }

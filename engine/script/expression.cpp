@@ -716,14 +716,6 @@ bool isnumeric(KXExecPoint &ep)
     }
 }
 
-// The text of a value for comparison; an array has none.
-KXString comparetext(KXExecPoint &ep)
-{
-    if (ep.getformat() == VF_ARRAY || ep.getformat() == VF_UNDEFINED)
-        return KXString(KXnull, 0);
-    return ep.getsvalue();
-}
-
 } // namespace
 
 int KXExpression::compare_numbers(double n1, double n2)
@@ -768,8 +760,9 @@ int KXExpression::compare_values(KXExecPoint &a, KXExecPoint &b, KXExecPoint &co
     if (maybenumeric(a) && maybenumeric(b) && isnumeric(a) && isnumeric(b))
         return compare_numbers(a.getnvalue(), b.getnvalue());
 
-    KXString s1 = comparetext(a);
-    KXString s2 = comparetext(b);
+    // An array (compared shallowly) reads as the empty text.
+    KXString s1 = a.textvalue();
+    KXString s2 = b.textvalue();
     uint32_t n = s1.length < s2.length ? s1.length : s2.length;
     if (n > 0) {
         if (a.getcasesensitive()) {

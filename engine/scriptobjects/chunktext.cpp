@@ -33,17 +33,6 @@ using namespace chunkmark;
 namespace
 {
 
-// The exec point's value as text for cutting: an array is empty, a number is formatted.
-bool totext(KXExecPoint &ep)
-{
-    Value_format f = ep.getformat();
-    if (f == VF_ARRAY || f == VF_UNDEFINED) {
-        ep.clear();
-        return true;
-    }
-    return ep.tos() == ES_NORMAL;
-}
-
 // Objects whose text is their text property.
 bool hastextproperty(Chunk_term type)
 {
@@ -224,7 +213,7 @@ Exec_stat KXChunk::evaluate(KXExecPoint &ep)
 
     if (!hastextpart())
         return ES_NORMAL;
-    if (!totext(ep))
+    if (!ep.maketext())
         ep.clear();
     uint32_t start = 0, end = 0;
     uint16_t code = 0;
@@ -310,7 +299,7 @@ Exec_stat KXChunk::count(Chunk_term otype, Chunk_term scope, KXExecPoint &ep)
     }
     if (eval(ep) != ES_NORMAL)
         return ES_ERROR;
-    if (!totext(ep))
+    if (!ep.maketext())
         ep.clear();
     const KXString &text = ep.getsvalue();
     int32_t n = 0;
@@ -375,9 +364,7 @@ Exec_stat KXChunk::set(KXExecPoint &ep, Preposition_type ptype)
 // Put before a variable, or before, into or after a chunk of one.
 Exec_stat KXChunk::setvariabletext(KXExecPoint &ep, Preposition_type ptype)
 {
-    if (ep.getformat() == VF_ARRAY || ep.getformat() == VF_UNDEFINED)
-        ep.clear();
-    else if (ep.tos() != ES_NORMAL) {
+    if (!ep.maketext()) {
         KXE_execerror(EE_CHUNK_CANTSETDEST, line, column);
         return ES_ERROR;
     }
@@ -394,7 +381,7 @@ Exec_stat KXChunk::setvariabletext(KXExecPoint &ep, Preposition_type ptype)
         return ES_ERROR;
     }
     value->fetch(cep);
-    if (!totext(cep))
+    if (!cep.maketext())
         cep.clear();
     const char *before = cep.getsvalue().sptr;
     uint32_t oldlength = cep.getsvalue().length;
@@ -451,9 +438,7 @@ Exec_stat setobject(KXChunk *ref, KXExecPoint &ep, Preposition_type ptype)
         }
         return ES_NORMAL;
     }
-    if (ep.getformat() == VF_ARRAY || ep.getformat() == VF_UNDEFINED)
-        ep.clear();
-    else if (ep.tos() != ES_NORMAL) {
+    if (!ep.maketext()) {
         KXE_execerror(EE_CHUNK_CANTSETDEST, ref->line, ref->column);
         return ES_ERROR;
     }
@@ -486,7 +471,7 @@ Exec_stat setobject(KXChunk *ref, KXExecPoint &ep, Preposition_type ptype)
     KXExecPoint cep(ep);
     if (!readobjecttext(ref, optr, parid, cep))
         return ES_ERROR;
-    if (!totext(cep))
+    if (!cep.maketext())
         cep.clear();
     uint32_t start, end;
     if (!markedit(ref, cep, b, true, false, start, end))
@@ -512,12 +497,8 @@ Exec_stat seturl(KXChunk *ref, KXExecPoint &ep, Preposition_type ptype)
         return ES_NORMAL;
     }
     // The URL's text is kept: fetching replaces it with the contents.
-    std::string urltext;
-    if (uep.getformat() != VF_ARRAY && uep.tos() == ES_NORMAL)
-        urltext.assign(uep.getsvalue().sptr != nullptr ? uep.getsvalue().sptr : "", uep.getsvalue().length);
-    if (ep.getformat() == VF_ARRAY || ep.getformat() == VF_UNDEFINED)
-        ep.clear();
-    else if (ep.tos() != ES_NORMAL) {
+    std::string urltext = uep.textcopy();
+    if (!ep.maketext()) {
         KXE_execerror(EE_CHUNK_CANTSETDEST, ref->line, ref->column);
         return ES_ERROR;
     }
@@ -529,7 +510,7 @@ Exec_stat seturl(KXChunk *ref, KXExecPoint &ep, Preposition_type ptype)
     KXExecPoint cep(ep);
     cep.setsvalue(KXString(urltext.data(), uint32_t(urltext.size())));
     KXU_geturl(cep);
-    if (!totext(cep))
+    if (!cep.maketext())
         cep.clear();
     uint32_t start, end;
     if (!markedit(ref, cep, b, true, false, start, end))
@@ -559,7 +540,7 @@ Exec_stat KXChunk::del(KXExecPoint &ep)
             KXE_execerror(EE_CHUNK_CANTREAD, line, column);
             return ES_ERROR;
         }
-        if (!totext(cep))
+        if (!cep.maketext())
             cep.clear();
         // Marked without force: a chunk that does not exist has nothing to delete, and
         // creating its delimiters would add text to the variable.
@@ -601,7 +582,7 @@ Exec_stat KXChunk::del(KXExecPoint &ep)
         KXExecPoint cep(ep);
         if (!readobjecttext(this, optr, parid, cep))
             return ES_ERROR;
-        if (!totext(cep))
+        if (!cep.maketext())
             cep.clear();
         // Without force, as for variables: a missing chunk deletes nothing.
         uint32_t start, end;
@@ -673,7 +654,7 @@ bool KXChunk::select(KXExecPoint &ep, Preposition_type ptype, bool text, bool fi
         KXExecPoint cep(ep);
         if (!readobjecttext(this, optr, parid, cep))
             return false;
-        if (!totext(cep))
+        if (!cep.maketext())
             cep.clear();
         uint32_t start, end;
         if (!markedit(this, cep, b, true, true, start, end))

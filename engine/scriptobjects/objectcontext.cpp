@@ -176,7 +176,7 @@ void KXU_geturl(KXExecPoint &ep)
 {
     if (ep.getformat() == VF_ARRAY || ep.tos() != ES_NORMAL)
         return;
-    std::string url(ep.getsvalue().sptr != nullptr ? ep.getsvalue().sptr : "", ep.getsvalue().length);
+    std::string url = ep.textcopy();
     KXString path;
     switch (KXU_urlkind(KXString(url.data(), uint32_t(url.size())), false, path)) {
     case UK_FILE:
@@ -212,8 +212,7 @@ void KXU_puturl(KXExecPoint &urlep, KXExecPoint &dataep)
 {
     if (urlep.getformat() == VF_ARRAY || urlep.tos() != ES_NORMAL)
         return;
-    std::string url(urlep.getsvalue().sptr != nullptr ? urlep.getsvalue().sptr : "",
-                    urlep.getsvalue().length);
+    std::string url = urlep.textcopy();
     KXString path;
     switch (KXU_urlkind(KXString(url.data(), uint32_t(url.size())), true, path)) {
     case UK_FILE:
@@ -254,8 +253,7 @@ Exec_stat KXU_choose_tool(KXExecPoint &ep, Tool tool, uint16_t line, uint16_t co
         ep.setsvalue(KXString(KXtoolnames[tool]));
     } else {
         if (ep.getformat() == VF_ARRAY || ep.tos() != ES_NORMAL || !KXU_findtool(ep.getsvalue(), tool)) {
-            KXString text = ep.getformat() == VF_ARRAY ? KXString("", 0) : ep.getsvalue();
-            KXE_execerror(EE_CHOOSE_BADTOOL, line, column, text);
+            KXE_execerror(EE_CHOOSE_BADTOOL, line, column, ep.textvalue());
             return ES_ERROR;
         }
     }

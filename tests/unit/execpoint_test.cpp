@@ -512,6 +512,41 @@ TEST_F(ExecPointTest, ValueAsTextOneRule)
     text.setsvalue(KXString("a\0b", 3));
     EXPECT_EQ(text.textvalue().length, 3u);
     EXPECT_EQ(text.textcopy(), std::string("a\0b", 3));
+
+    // Made text in place, by the same rule: the array is let go and the exec point holds the
+    // empty text; a number holds its numberFormat text beside the number; text stays as it is.
+    KXVariableValue kept;
+    kept.assign_new_array(4);
+    ASSERT_NE(kept.getarray().lookuphash(S("k"), false, true), nullptr);
+    array.setarray(&kept, false);
+    EXPECT_TRUE(array.maketext());
+    EXPECT_EQ(array.getformat(), VF_STRING);
+    EXPECT_EQ(str(array), "");
+    EXPECT_TRUE(kept.isarray()) << "a borrowed array is not freed";
+
+    KXExecPoint owned;
+    KXVariableValue *mine = new KXVariableValue;
+    mine->assign_new_array(4);
+    owned.setarray(mine, true); // freed by maketext (the leak check of the sanitizer build)
+    EXPECT_TRUE(owned.maketext());
+    EXPECT_EQ(owned.getformat(), VF_STRING);
+    EXPECT_EQ(str(owned), "");
+
+    number.setnvalue(2.25);
+    EXPECT_TRUE(number.maketext());
+    EXPECT_EQ(number.getformat(), VF_BOTH);
+    EXPECT_EQ(str(number), "2.25");
+    EXPECT_EQ(number.getnvalue(), 2.25);
+
+    EXPECT_TRUE(text.maketext());
+    EXPECT_EQ(text.getformat(), VF_STRING);
+    EXPECT_EQ(text.textcopy(), std::string("a\0b", 3));
+
+    // The largest double has no text: it stays a number and the caller reports it.
+    KXExecPoint largest;
+    largest.setnvalue(KX_MAXDOUBLE);
+    EXPECT_FALSE(largest.maketext());
+    EXPECT_EQ(largest.getformat(), VF_NUMBER);
 }
 
 TEST_F(ExecPointTest, ConcatBuildsLists)
