@@ -45,8 +45,11 @@ struct KXObjectRef {
 uint16_t toclipboard(const std::vector<KXObjectRef> &objects, bool cut)
 {
     KXPickleContext *context = KXObject::startpickling();
-    for (const KXObjectRef &ref : objects)
-        KXObject::continuepickling(context, ref.object, ref.parid);
+    for (const KXObjectRef &ref : objects) {
+        // A card is its own card: its controls carry their records for it alone.
+        uint32_t partid = ref.object->gettype() == CT_CARD ? ref.object->getid() : ref.parid;
+        KXObject::continuepickling(context, ref.object, partid);
+    }
     KXObjectsStore stored = KXStoreObjects(context);
     if (stored == OBJECTS_NO_MEMORY)
         return EE_NOMEMORY;

@@ -318,6 +318,19 @@ class KXButton : public KXControl
     void resethilite(uint32_t cardid, uint8_t value);
     // Unhilites the other buttons of the same family and owner on the current card.
     void radio();
+    // A card's record handed to a card being copied or deleted: the record itself, taken out
+    // of the ring, when not copying and the key is a card's; otherwise a copy. A new unhilited
+    // record when the card has none.
+    KXCdata *getdata(uint32_t cardid, bool clone) override;
+    // Takes the first record of the ring as the card's (key 0 with sharedHilite); an open
+    // button on that card shows it.
+    void replacedata(KXCdata *&data, uint32_t cardid) override;
+    // Drops the records of cards that no longer hold the button (with sharedHilite, every
+    // record but the shared one).
+    void compactdata() override;
+    // Into another stack only the current card's record goes along, keyed to the card the
+    // button is now on (unless shared).
+    void resetfontindex(KXStack *oldstack) override;
 
   private:
     friend class KXButtonMenuBuilder;

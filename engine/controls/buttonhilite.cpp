@@ -58,3 +58,86 @@ void KXButton::resethilite(uint32_t cardid, uint8_t value)
     if (sethilite(cardid, value))
         redrawme(rect, false);
 }
+
+KXCdata *KXButton::getdata(uint32_t cardid, bool clone)
+{
+    uint32_t key = getflag(F_SHARED_HILITE) ? 0 : cardid;
+    KXCdata *d = finddata(key);
+    if (d == nullptr)
+        return new KXCdata(key);
+    if (clone || key == 0)
+        return new KXCdata(*d);
+    d->remove(carddata);
+    return d;
+}
+
+void KXButton::replacedata(KXCdata *&data, uint32_t cardid)
+{
+    if (data == nullptr)
+        return;
+    // Each control of a card takes its own record from the front of the card's ring.
+    KXCdata *record = data;
+    record->remove(data);
+    uint32_t key = getflag(F_SHARED_HILITE) ? 0 : cardid;
+    KXCdata *old = finddata(key);
+    if (old != nullptr) {
+        old->remove(carddata);
+        delete old;
+    }
+    record->setid(key);
+    record->insertto(carddata);
+    if (opened == 0)
+        return;
+    KXCard *current = getcard();
+    if (key == 0 || (current != nullptr && current->getid() == key)) {
+        uint32_t was = state;
+        state &= ~(uint32_t)(CS_HILITED | CS_MIXED);
+        if (record->gethilite() == 1)
+            state |= CS_HILITED;
+        else if (record->gethilite() == 2)
+            state |= CS_MIXED;
+        if (state != was)
+            redrawme(rect, false);
+    }
+}
+
+void KXButton::compactdata()
+{
+    KXStack *stack = getstack();
+    // A button inside groups is on the cards that hold its outermost group. The shared record
+    // (key 0) always stays; a record of a card that is gone, or no longer holds the button, goes.
+    uint32_t objectid = obj_id;
+    for (KXObject *o = parent; o != nullptr && o->gettype() == CT_GROUP; o = o->getparent())
+        objectid = o->getid();
+    bool shared = getflag(F_SHARED_HILITE);
+    for (KXCdata *d : KXRingRemoving(carddata)) {
+        if (d->getid() == 0)
+            continue;
+        KXCard *card = shared || stack == nullptr ? nullptr : stack->getcardid(d->getid());
+        if (card == nullptr || !card->checkid(objectid)) {
+            d->remove(carddata);
+            delete d;
+        }
+    }
+}
+
+void KXButton::resetfontindex(KXStack *oldstack)
+{
+    if (carddata != nullptr) {
+        KXCdata *head = carddata;
+        while (head->next() != head) {
+            KXCdata *d = head->next();
+            d->remove(carddata);
+            delete d;
+        }
+        if (!getflag(F_SHARED_HILITE)) {
+            // The card the button (or its outermost group) lies on, else the current card.
+            KXObject *o = parent;
+            while (o != nullptr && o->gettype() == CT_GROUP)
+                o = o->getparent();
+            KXCard *card = o != nullptr && o->gettype() == CT_CARD ? static_cast<KXCard *>(o) : getcard();
+            head->setid(card != nullptr ? card->getid() : 0);
+        }
+    }
+    KXControl::resetfontindex(oldstack);
+}

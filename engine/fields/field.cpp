@@ -189,10 +189,12 @@ void KXField::replacedata(KXCdata *&data, uint32_t cardid)
 {
     if (data == nullptr)
         return;
+    // Each control of a card takes its own record from the front of the card's ring.
+    KXCdata *record = data;
+    record->remove(data);
     if (getflag(F_FIELD_SHARED_TEXT)) {
-        if (data->getid() == 0) {
-            delete data;
-            data = nullptr;
+        if (record->getid() == 0) {
+            delete record;
             return;
         }
         cardid = 0;
@@ -208,8 +210,6 @@ void KXField::replacedata(KXCdata *&data, uint32_t cardid)
         old->remove(carddata);
         delete old;
     }
-    KXCdata *record = data;
-    data = nullptr;
     record->setid(cardid);
     record->insertto(carddata);
     for (KXParagraph *p : KXRing(record->peekparagraphs()))

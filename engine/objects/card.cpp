@@ -753,6 +753,10 @@ bool KXCard::del()
             } else if (c->getopened() == 0) {
                 c->setparent(stack);
             }
+            // The card keeps its controls' per-card text and hilites, for an undo to give back.
+            KXCdata *d = c->getdata(obj_id, false);
+            if (d != nullptr)
+                d->appendto(savedata);
         }
     }
     return true;
@@ -766,6 +770,7 @@ const uint32_t F_SHARED_TEXT = 0x100000;
 const uint32_t F_SHARED_HILITE = 0x10000;
 
 // Gives the per-card data that a copied card carries (the records with id 0) the card's new id.
+// The records are looked up, never made: a control without one keeps none.
 class UpdateDataIdsVisitor : public KXObjectVisitor
 {
     uint32_t cardid;
@@ -777,7 +782,7 @@ class UpdateDataIdsVisitor : public KXObjectVisitor
     bool OnField(KXField *field) override
     {
         if (!field->getflag(F_SHARED_TEXT)) {
-            KXCdata *d = field->getdata(0, false);
+            KXCdata *d = field->finddata(0);
             if (d != nullptr)
                 d->setid(cardid);
         }
@@ -787,7 +792,7 @@ class UpdateDataIdsVisitor : public KXObjectVisitor
     bool OnButton(KXButton *button) override
     {
         if (!button->getflag(F_SHARED_HILITE)) {
-            KXCdata *d = button->getdata(0, false);
+            KXCdata *d = button->finddata(0);
             if (d != nullptr)
                 d->setid(cardid);
         }

@@ -569,7 +569,7 @@ TEST_F(KindsTest, PastingACardGivesNewIdsAndMovesItsPerCardData)
     ASSERT_NE(cb, nullptr);
     KXCdata *d = new KXCdata(0);
     d->setset(true);
-    d->appendto(cb->data);
+    cb->appenddata(d);
 
     uint32_t before = home->newid();
     clip->paste();
@@ -587,7 +587,7 @@ TEST_F(KindsTest, PastingACardGivesNewIdsAndMovesItsPerCardData)
     DataButton *cb2 = static_cast<DataButton *>(clip2->getobjptrs()->getref());
     cb2->setflag(true, 0x10000);
     KXCdata *d2 = new KXCdata(0);
-    d2->appendto(cb2->data);
+    cb2->appenddata(d2);
     clip2->paste();
     EXPECT_EQ(d2->getid(), 0u);
 
@@ -627,6 +627,111 @@ TEST_F(KindsTest, CloningCopiesSavedCardDataOrThePerCardDataOfTheControls)
     ASSERT_NE(second.getsavedata(), nullptr);
     EXPECT_TRUE(second.getsavedata()->getset());
     EXPECT_NE(second.getsavedata(), target.getsavedata());
+}
+
+// The buttons and fields of a background, with their hilites and texts on each card.
+struct Background {
+    KXGroup *group;
+    KXButton *own;    // a hilite per card
+    KXButton *shared; // one hilite for every card
+    KXField *notes;   // a text per card
+};
+
+std::string fieldtext(KXField *f, uint32_t cardid)
+{
+    KXExecPoint ep;
+    f->gettext(cardid, ep);
+    return std::string(ep.getsvalue().getstring(), ep.getsvalue().getlength());
+}
+
+TEST_F(KindsTest, BackgroundButtonsAndFieldsKeepTheirPerCardRecords)
+{
+    std::vector<KXCard *> cards = numberedcards(home, 3);
+    Background bg;
+    bg.group = newgroup(home, cards[0], "bg", false);
+    cards[1]->newcontrol(bg.group, false);
+    cards[2]->newcontrol(bg.group, false);
+    bg.own = new KXButton;
+    bg.own->setflag(false, F_SHARED_HILITE);
+    bg.shared = new KXButton;
+    bg.notes = new KXField;
+    bg.notes->setflag(false, F_FIELD_SHARED_TEXT);
+    for (KXControl *c : std::initializer_list<KXControl *>{bg.own, bg.shared, bg.notes}) {
+        c->setid(home->newid());
+        bg.group->appendcontrol(c);
+    }
+    const uint32_t one = cards[0]->getid(), two = cards[1]->getid(), three = cards[2]->getid();
+    bg.own->sethilite(one, 1);
+    bg.own->sethilite(two, 2);
+    bg.own->sethilite(three, 0);
+    bg.shared->sethilite(0, 1);
+    ASSERT_TRUE(bg.notes->settext(one, KXString("first"), false));
+    ASSERT_TRUE(bg.notes->settext(two, KXString("second"), false));
+
+    // A copy within the stack: each control takes its own record of the first card, under the
+    // copy's id; the first card keeps its own.
+    KXCard *copy = cards[0]->clone(true, true);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(bg.own->gethilite(copy->getid()), 1);
+    EXPECT_EQ(bg.shared->gethilite(copy->getid()), 1);
+    EXPECT_EQ(fieldtext(bg.notes, copy->getid()), "first");
+    EXPECT_EQ(bg.own->gethilite(one), 1);
+    EXPECT_EQ(fieldtext(bg.notes, one), "first");
+    EXPECT_EQ(copy->getsavedata(), nullptr); // every record was handed out
+
+    // Deleting the second card takes its records away with it; restoring it gives them back
+    // (the mixed hilite too). The shared hilite stays with the button.
+    KXCard *second = cards[1];
+    ASSERT_TRUE(second->del());
+    EXPECT_EQ(bg.own->finddata(two), nullptr);
+    EXPECT_EQ(bg.notes->finddata(two), nullptr);
+    EXPECT_NE(bg.shared->finddata(0), nullptr);
+    ASSERT_NE(second->getsavedata(), nullptr);
+    KXCard *back = second->clone(true, true);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->getid(), two);
+    EXPECT_EQ(bg.own->gethilite(two), 2);
+    EXPECT_EQ(fieldtext(bg.notes, two), "second");
+    EXPECT_EQ(bg.shared->gethilite(two), 1);
+    delete second;
+
+    // A card deleted for good: compacting drops its records, and a shared button keeps its
+    // one record.
+    bg.shared->appenddata(new KXCdata(three)); // a stray record that a shared button ignores
+    ASSERT_TRUE(cards[2]->del());
+    delete cards[2];
+    bg.own->appenddata(new KXCdata(three));
+    bg.group->compactdata();
+    EXPECT_EQ(bg.own->finddata(three), nullptr);
+    EXPECT_NE(bg.own->finddata(one), nullptr);
+    EXPECT_NE(bg.own->finddata(two), nullptr);
+    EXPECT_EQ(bg.shared->finddata(three), nullptr);
+    ASSERT_NE(bg.shared->finddata(0), nullptr);
+    EXPECT_EQ(bg.shared->getcarddata()->next(), bg.shared->getcarddata());
+}
+
+TEST_F(KindsTest, PastingACardRekeysOnlyTheRecordsItCarries)
+{
+    // The clipboard form of a card: a field whose text came under id 0, and a button that
+    // carried no record. The paste gives the field's record the card's new id and makes none.
+    KXCard *clip = new KXCard;
+    clip->setstate(true, CS_OWN_CONTROLS);
+    KXField *f = new KXField;
+    f->setflag(false, F_FIELD_SHARED_TEXT);
+    KXCdata *text = new KXCdata(0);
+    f->appenddata(text);
+    KXButton *b = new KXButton;
+    b->setflag(false, F_SHARED_HILITE);
+    for (KXControl *c : std::initializer_list<KXControl *>{f, b}) {
+        c->setparent(clip);
+        clip->newcontrol(c, false);
+    }
+    numberedcards(home, 1);
+    clip->paste();
+    ASSERT_EQ(clip->getparent(), home);
+    EXPECT_EQ(f->finddata(clip->getid()), text);
+    EXPECT_EQ(f->getcarddata()->next(), f->getcarddata());
+    EXPECT_EQ(b->getcarddata(), nullptr);
 }
 
 // ---- controls: placement, pasting, deletion and undo ----
