@@ -1,0 +1,201 @@
+// A card of 1,000 buttons and 100 scrollbars drawn whole into a 1024 x 768 memory context, and one
+// button's hilite changed: the area the change asks to redraw (the pixels touched), and the time
+// to draw that area again as the stack's update does. Run with KX_DRAWING_PNG=folder to write the
+// whole card to controls-card.png there and look at it.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "benchworld.h"
+#include "button.h"
+#include "card.h"
+#include "execpoint.h"
+#include "offscreen.h"
+#include "scrollbar.h"
+#include "stack.h"
+#include "startup.h"
+#include "uidc.h"
+
+#include <zlib.h>
+
+namespace
+{
+
+const int WIDTH = 1024, HEIGHT = 768;
+const int BUTTONS = 1000, SCROLLBARS = 100;
+
+void set(KXControl *c, Properties which, const std::string &value)
+{
+    KXExecPoint ep;
+    ep.copysvalue(value.data(), uint32_t(value.size()));
+    c->setprop(0, which, ep, KXString("", 0), KXString("", 0), false);
+}
+
+// The buttons fill the top 600 rows in a grid of 25 x 40 cells of 40 x 15, in turn a standard
+// push button, a check box, a radio button, a rectangle, a round rectangle, a shadow button and
+// an opaque one, each with its name as label in DejaVu Sans 9; the scrollbars are a grid of 10 x
+// 10 below, 100 x 16 each: horizontal scrollbars, every fourth a scale and every fifth a
+// progress bar.
+struct Card {
+    KXStack *stack = nullptr;
+    KXCard *card = nullptr;
+    std::vector<KXButton *> buttons;
+    explicit Card(int look)
+    {
+        KXbench_makeworld();
+        KXlook = look;
+        // The accent colour the screen device starts with when the system gives none.
+        KXaccentcolor = KXColor{0, 0, 0, 0x8080, 0};
+        KXscreen = new KXUIDC;
+        stack = new KXStack;
+        stack->setname_cstring("Controls");
+        stack->setparent(KXdispatcher);
+        KXdispatcher->appendstack(stack);
+        KXdefaultstackptr = stack;
+        stack->setrect({0, 0, WIDTH, HEIGHT});
+        card = new KXCard;
+        stack->appendcard(card);
+        stack->setcard(card);
+        card->setrect({0, 0, WIDTH, HEIGHT});
+        uint16_t font = stack->loadfont("DejaVu Sans", 9, 0x55);
+        const char *styles[] = {"standard",  "checkbox", "radioButton", "rectangle",
+                                "roundrect", "shadow",   "opaque"};
+        for (int i = 0; i < BUTTONS; i++) {
+            KXButton *b = new KXButton;
+            b->setname_cstring(("B" + std::to_string(i + 1)).c_str());
+            stack->appendcontrol(b);
+            card->newcontrol(b, false);
+            b->setfontindex(font);
+            b->setflag(true, F_FONT);
+            set(b, P_STYLE, styles[i % 7]);
+            b->setrect({int16_t((i % 25) * 40 + 1), int16_t((i / 25) * 15 + 1), 38, 13});
+            buttons.push_back(b);
+        }
+        for (int i = 0; i < SCROLLBARS; i++) {
+            KXScrollbar *s = new KXScrollbar;
+            stack->appendcontrol(s);
+            card->newcontrol(s, false);
+            if (i % 5 == 4)
+                set(s, P_STYLE, "progress");
+            else if (i % 4 == 3)
+                set(s, P_STYLE, "scale");
+            s->setrect({int16_t((i % 10) * 102 + 1), int16_t(604 + (i / 10) * 16), 100, 15});
+            set(s, P_THUMBPOS, std::to_string(i * 600));
+        }
+        stack->open();
+    }
+    ~Card()
+    {
+        delete KXscreen;
+        KXscreen = nullptr;
+        KXbench_freeworld();
+    }
+};
+
+// The context's pixels as a PNG (RGBA, alpha forced opaque) in the folder KX_DRAWING_PNG names.
+void writepng(KXQuickDrawContext *dc, const char *name)
+{
+    const char *folder = getenv("KX_DRAWING_PNG");
+    if (folder == nullptr)
+        return;
+    KXBitmap *b = dc->lock();
+    std::vector<uint8_t> raw;
+    for (uint32_t y = 0; y < b->height; y++) {
+        raw.push_back(0);
+        const uint32_t *row = reinterpret_cast<const uint32_t *>(b->data + size_t(b->bytes_per_line) * y);
+        for (uint32_t x = 0; x < b->width; x++)
+            for (uint8_t v : {uint8_t(row[x] >> 16), uint8_t(row[x] >> 8), uint8_t(row[x]), uint8_t(255)})
+                raw.push_back(v);
+    }
+    uint32_t w = b->width, h = b->height;
+    dc->unlock(b);
+    std::vector<uint8_t> packed(compressBound(uLong(raw.size())));
+    uLongf size = uLongf(packed.size());
+    compress(packed.data(), &size, raw.data(), uLong(raw.size()));
+    packed.resize(size);
+    FILE *f = fopen((std::string(folder) + "/" + name).c_str(), "wb");
+    if (f == nullptr)
+        return;
+    auto chunk = [f](const char *type, const std::vector<uint8_t> &data) {
+        uint8_t len[4] = {uint8_t(data.size() >> 24), uint8_t(data.size() >> 16), uint8_t(data.size() >> 8),
+                          uint8_t(data.size())};
+        fwrite(len, 1, 4, f);
+        fwrite(type, 1, 4, f);
+        fwrite(data.data(), 1, data.size(), f);
+        uLong crc = crc32(crc32(0, reinterpret_cast<const Bytef *>(type), 4), data.data(), uInt(data.size()));
+        uint8_t c[4] = {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)};
+        fwrite(c, 1, 4, f);
+    };
+    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    fwrite(signature, 1, 8, f);
+    std::vector<uint8_t> header = {uint8_t(w >> 24),
+                                   uint8_t(w >> 16),
+                                   uint8_t(w >> 8),
+                                   uint8_t(w),
+                                   uint8_t(h >> 24),
+                                   uint8_t(h >> 16),
+                                   uint8_t(h >> 8),
+                                   uint8_t(h),
+                                   8,
+                                   6,
+                                   0,
+                                   0,
+                                   0};
+    chunk("IHDR", header);
+    chunk("IDAT", packed);
+    chunk("IEND", {});
+    fclose(f);
+}
+
+// The whole card into a 1024 x 768 memory context.
+void DrawCard(benchmark::State &state)
+{
+    Card c(int(state.range(0)));
+    KXQuickDrawContext *dc =
+        KXQuickDrawContext::create_with_parameters(WIDTH, HEIGHT, false, false, KXG_defaultcolors());
+    const KXRectangle all = {0, 0, WIDTH, HEIGHT};
+    for (auto _ : state) {
+        dc->setclip(all);
+        c.card->draw(dc, all, false);
+    }
+    writepng(dc, ("controls-card-" + std::to_string(state.range(0)) + ".png").c_str());
+    delete dc;
+    state.SetItemsProcessed(state.iterations() * (BUTTONS + SCROLLBARS));
+}
+
+// One button in the middle of the grid hilited and unhilited in turn: the area the stack is asked
+// to redraw (counted as pixels touched per change), drawn again as the stack's update draws it,
+// into a context of that area's size.
+void HiliteChange(benchmark::State &state)
+{
+    Card c(int(state.range(0)));
+    KXButton *b = c.buttons[BUTTONS / 2];
+    KXQuickDrawContext *dc =
+        KXQuickDrawContext::create_with_parameters(WIDTH, HEIGHT, false, false, KXG_defaultcolors());
+    double touched = 0;
+    uint8_t hilite = 0;
+    for (auto _ : state) {
+        c.stack->clearredraw(); // nothing pending before the change
+        hilite ^= 1;
+        b->resethilite(0, hilite);
+        KXRectangle r = c.stack->getdrawrect();
+        if (!c.stack->getneedsredraw() || r.width == 0 || r.height == 0) {
+            state.SkipWithError("the change asked for no redraw");
+            break;
+        }
+        touched += double(r.width) * r.height;
+        dc->setclip(r);
+        c.card->draw(dc, r, false);
+    }
+    state.counters["pixels_touched"] = benchmark::Counter(touched, benchmark::Counter::kAvgIterations);
+    delete dc;
+}
+
+} // namespace
+
+// Looks: 2 Motif, 4 Macintosh, 5 Windows 95.
+BENCHMARK(DrawCard)->Arg(2)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(HiliteChange)->Arg(2)->Arg(4)->Arg(5)->Unit(benchmark::kMicrosecond);
