@@ -113,7 +113,10 @@ void KXField::drawrect(KXContext *context, const KXRectangle &dirty)
     layout();
     context->setclip(clip);
     if (getflag(F_OPAQUE)) {
-        bool hilite = borderwidth != 0 && (!getflag(F_FIELD_AUTO_ARM) || KXlook == LF_WIN95);
+        // A field with a border (shown, or of some width) takes the light background of an
+        // editable or list field; a menu's list shows its border with a width of 0.
+        bool bordered = borderwidth != 0 || getflag(F_SHOW_BORDER);
+        bool hilite = bordered && (!getflag(F_FIELD_AUTO_ARM) || KXlook == LF_WIN95);
         setforeground(context, SLOT_BACK, false, hilite);
         context->fillrect(clip);
     }

@@ -192,6 +192,14 @@ TEST_F(ButtonMenuTest, OptionMenuInTheWindows95LookIsAPanelList)
     EXPECT_EQ(menu->getrect().height, 3 * h + 4);
     EXPECT_FALSE(b->getstate(0x40000));
     dump("option-win95-open", menu);
+    // The list shows on white inside the panel's one-pixel black frame; the first line is
+    // its text on white too.
+    EXPECT_EQ(pixel(menu, 100, h + h / 2), 0xFFFFFFu);
+    EXPECT_EQ(pixel(menu, 190, 2), 0xFFFFFFu);
+    EXPECT_EQ(pixel(menu, 0, h), 0u);
+    EXPECT_EQ(pixel(menu, 100, 0), 0u);
+    EXPECT_EQ(pixel(menu, 199, h), 0u);
+    EXPECT_EQ(pixel(menu, 100, 3 * h + 3), 0u);
     // A click on the third line a quarter of a second later chooses it as the label.
     int16_t x = 40, y = int16_t(list->getrect().y + 2 * h + h / 2);
     menu->translatecoords(main, x, y);

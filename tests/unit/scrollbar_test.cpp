@@ -456,6 +456,7 @@ TEST_F(ScrollbarTest, WidgetTypes)
 // ---- drawing ----
 
 #include "context.h"
+#include "fontlist.h"
 #include "offscreen.h"
 #include "support/pngdump.h"
 
@@ -594,6 +595,139 @@ TEST_F(ScrollbarDrawing, MacScrollbarWithNothingToScrollHasAPaleTrack)
             int x = horizontal ? along : 8, y = horizontal ? 8 : along;
             EXPECT_EQ(at(x, y), PALE) << along;
         }
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// A horizontal scale 100 x 30 in the Macintosh look, at the start of 0 .. 65535 with the default
+// increments (page 8192, line 512). The bar is shortened by 11 and moved on by 7: the thumb is
+// 15 x 16 at x0 = 7, y 0. The groove is drawn from gx = 3, gy = 5 (the bar inset by 1, then by
+// 2 and 4); below the thumb come the ticks: the thumb counts as 27 wide from x 1, so
+// 65535 / (8192 - 512) + 1 = 9 intervals, the ends at 1 + 13 = 14 and 1 + 100 - 13 = 88 from
+// y 18 to 22, the others at 14 + i x 74 / 9 from y 18 to 21.
+TEST_F(ScrollbarDrawing, MacScaleThumbGrooveAndTicks)
+{
+    KXlook = LF_MAC;
+    const uint32_t GREEN = 0xFF00FF00, THUMB = 0xFF9999FF;
+    sb->setflag(true, F_SB_SCALE);
+    ASSERT_TRUE(sb->setcolor(DI_SHADOW, KXString("0,255,0")));
+    place({0, 0, 100, 30}, true);
+    paint("mac-scale");
+    const KXRectangle thumb = sb->compute_thumb(0);
+    EXPECT_EQ(thumb.x, 7);
+    EXPECT_EQ(thumb.y, 0);
+    EXPECT_EQ(thumb.width, 15);
+    EXPECT_EQ(thumb.height, 16);
+
+    const struct {
+        int x, y;
+        uint32_t colour;
+        const char *what;
+    } cases[] = {
+        {7, 5, BLACK, "the thumb's left edge"},
+        {14, 0, BLACK, "the thumb's top edge"},
+        {18, 5, THUMB, "the thumb's face"},
+        {13, 11, THUMB, "the thumb's point"},
+        {60, 4, BLACK, "the groove's upper edge"},
+        {60, 6, GREEN, "the groove in the shadow colour"},
+        {60, 8, BLACK, "the groove's lower edge"},
+        {14, 20, BLACK, "the first end tick"},
+        {14, 22, BLACK, "the first end tick's last row"},
+        {88, 22, BLACK, "the last end tick"},
+        {22, 20, BLACK, "the first inner tick"},
+        {46, 20, BLACK, "the fourth inner tick"},
+    };
+    for (const auto &k : cases)
+        EXPECT_EQ(at(k.x, k.y), k.colour) << k.what << " at " << k.x << "," << k.y;
+    EXPECT_NE(at(22, 22), BLACK); // inner ticks are a row shorter than the ends
+    EXPECT_NE(at(18, 20), BLACK); // between the ticks
+
+    // At the end of the range the thumb's left is 7 + 89 - 15 = 81.
+    KXExecPoint ep;
+    ep.setsvalue(KXString("65535"));
+    ASSERT_EQ(sb->setprop(0, P_THUMBPOS, ep, KXString(), KXString(), false), ES_NORMAL);
+    double pos;
+    sb->getthumb(pos);
+    EXPECT_EQ(sb->compute_thumb(pos).x, 81);
+}
+
+// The value label of a horizontal Macintosh-look scale: the position in the control's font,
+// centred under the thumb but kept inside the control, its baseline the control's bottom less
+// the descent, and in place of the ticks. A control whose height leaves no more than the
+// ascent beside the thumb's 16 shows no label.
+TEST_F(ScrollbarDrawing, MacScaleValueLabel)
+{
+    KXlook = LF_MAC;
+    sb->setflag(true, F_SB_SCALE);
+    sb->setfontindex(stack->loadfont("DejaVu Sans", 10, 0x55));
+    sb->setflag(true, F_FONT);
+    KXFontStruct *font = sb->getfont();
+    ASSERT_NE(font, nullptr);
+    const int ascent = font->ascent, descent = font->descent;
+    KXExecPoint ep;
+    ep.setsvalue(KXString("true"));
+    ASSERT_EQ(sb->setprop(0, P_SHOWVALUE, ep, KXString(), KXString(), false), ES_NORMAL);
+
+    // A new white context to draw into.
+    auto fresh = [&]() {
+        dc.reset(KXQuickDrawContext::create_with_parameters(100, 110, false, false, KXG_defaultcolors()));
+        dc->setforeground(dc->getwhite());
+        dc->setfillstyle(KX_FILL_SOLID, nullptr, 0, 0);
+        dc->fillrect({0, 0, 100, 110});
+    };
+    // The dark pixels (the label's smoothed text, ticks) of a band of rows, as a box.
+    auto blackbox = [&](int y0, int y1, int &x0, int &x1) {
+        x0 = 1000;
+        x1 = -1;
+        for (int y = y0; y < y1; y++)
+            for (int x = 0; x < 100; x++)
+                if (uint32_t p = at(x, y);
+                    (p & 0xFF) < 0x80 && ((p >> 8) & 0xFF) < 0x80 && ((p >> 16) & 0xFF) < 0x80) {
+                    x0 = std::min(x0, x);
+                    x1 = std::max(x1, x);
+                }
+    };
+    for (int position : {0, 32768, 65535}) {
+        SCOPED_TRACE(position);
+        fresh();
+        place({0, 0, 100, 40}, true);
+        const std::string value = std::to_string(position);
+        ep.copysvalue(value.data(), uint32_t(value.size()));
+        ASSERT_EQ(sb->setprop(0, P_THUMBPOS, ep, KXString(), KXString(), false), ES_NORMAL);
+        paint("mac-scale-value");
+        double pos;
+        sb->getthumb(pos);
+        const KXRectangle thumb = sb->compute_thumb(pos);
+        // The label sits on the baseline 40 - descent, below the thumb.
+        int x0, x1;
+        blackbox(40 - descent - ascent, 40 - descent, x0, x1);
+        ASSERT_GE(x1, x0) << "no label";
+        EXPECT_GE(x0, 0);
+        EXPECT_LE(x1, 99);
+        int centre = (x0 + x1) / 2, thumbcentre = thumb.x + thumb.width / 2;
+        if (position == 32768)
+            EXPECT_LE(std::abs(centre - thumbcentre), 2);
+        // No ticks below the thumb's end rows: the rows just under the thumb stay free of black
+        // outside the label's own rows.
+        int t0, t1;
+        blackbox(thumb.y + thumb.height + 2, 40 - descent - ascent, t0, t1);
+        EXPECT_LT(t1, t0) << "ticks drawn";
+    }
+
+    // Height 16 + ascent: no label; one more pixel: a label.
+    for (int extra : {0, 1}) {
+        SCOPED_TRACE(extra);
+        fresh();
+        const int h = 16 + ascent + extra;
+        place({0, 0, 100, uint16_t(h)}, true);
+        paint("mac-scale-value-short");
+        int x0, x1;
+        blackbox(16, h, x0, x1);
+        EXPECT_EQ(x1 >= x0, extra == 1);
     }
 }
 
