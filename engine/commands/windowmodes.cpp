@@ -190,7 +190,7 @@ Exec_stat KXSubwindow::execbutton(KXExecPoint &ep, KXObject *object)
         // A press still held ends first, as a release of no button.
         if (KXbuttonstate != 0 && KXtargetptr != nullptr)
             KXtargetptr->mup(0);
-        // The menu itself opens in a window of the windowed device.
+        button->openmenu(true);
     }
     return ES_NORMAL;
 }

@@ -5,6 +5,7 @@
 #include "execpoint.h"
 #include "stack.h"
 
+#include <algorithm>
 #include <string>
 
 namespace
@@ -88,7 +89,8 @@ bool KXButton::resetlabel()
 void KXButton::setmenuhistory(int32_t n)
 {
     int32_t count = countmenulines();
-    int32_t want = n > count ? count : n;
+    // The current item is held in 16 bits: the lines past them cannot be chosen this way.
+    int32_t want = std::min<int32_t>(std::min<int32_t>(n, count), UINT16_MAX);
     if (want < 1)
         want = 1;
     uint16_t old = menuhistory;

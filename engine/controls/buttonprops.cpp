@@ -267,15 +267,21 @@ struct KXButtonProps {
             b.setflag(false, F_MENU_LINES);
             return ES_NORMAL;
         }
+        // menuHistory is limited to the menu's lines, so a number past the 16 bits of the others
+        // selects the last line instead of wrapping round to another.
+        if (c.which == P_MENUHISTORY) {
+            int32_t line;
+            if (!KXU_stoi4(v, line))
+                return KXP_error(c.row->error, v);
+            b.setmenuhistory(line);
+            return ES_NORMAL;
+        }
         int16_t n;
         if (!KXU_stoi2(v, n))
             return KXP_error(c.row->error, v);
         switch (c.which) {
         case P_MENUMOUSEBUTTON:
             b.menubutton = uint8_t(n);
-            break;
-        case P_MENUHISTORY:
-            b.setmenuhistory(n);
             break;
         case P_MENULINES:
             b.menulines = uint16_t(n);

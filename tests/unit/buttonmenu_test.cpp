@@ -223,6 +223,30 @@ TEST_F(ButtonMenuTest, OptionMenuInTheWindows95LookIsAPanelList)
     EXPECT_FALSE(b->getstate(CS_MENU_OPEN));
 }
 
+TEST_F(ButtonMenuTest, PopupCommandOpensTheMenuAtThePoint)
+{
+    // "popup button" from a script over the stack under the mouse: the button becomes a popup
+    // whose menu opens at the point given; a click on its second item chooses it.
+    KXButton *b = menubutton("Pop", WM_PULLDOWN, "One\nTwo\nThree", KXRectangle{200, 200, 80, 21});
+    setscript(main, "on probe\npopup button \"Pop\" at \"30,40\"\nend probe\n");
+    main->message("probe");
+    EXPECT_EQ(b->menumode, WM_POPUP);
+    ASSERT_TRUE(b->getstate(CS_MENU_OPEN));
+    KXStack *menu = b->getmenu();
+    ASSERT_NE(menu, nullptr);
+    // Its window's top-left lies at the point, in screen coordinates (the stack is at 100, 50).
+    EXPECT_NEAR(menu->getrect().x, 100 + 30, 1);
+    EXPECT_NEAR(menu->getrect().y, 50 + 40, 1);
+    std::vector<KXButton *> got = items(menu);
+    ASSERT_EQ(got.size(), 3u);
+    KXPoint p = middle(menu, got[1]);
+    press(p.x, p.y);
+    release();
+    EXPECT_FALSE(b->getstate(CS_MENU_OPEN));
+    EXPECT_EQ(globaltext("gLog"), "[Pop pick Two]");
+    EXPECT_EQ(b->menuhistory, 2);
+}
+
 TEST_F(ButtonMenuTest, SubmenuChoiceIsOnePendingPathPick)
 {
     KXButton *b =

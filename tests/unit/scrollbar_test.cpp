@@ -247,9 +247,11 @@ TEST_F(ScrollbarTest, UpdateClampsIntoTheRangeInEitherDirection)
         double to, expect;
     };
     const Case cases[] = {
-        {"0", "100", "10", -5, 0},  {"0", "100", "10", 95, 90},
-        {"0", "100", "10", 50, 50}, {"100", "0", "10", 105, 100},
-        {"100", "0", "10", 5, 10},  {"0", "100", "500", 50, 0}, // size shrinks to the range
+        {"0", "100", "10", -5, 0},     {"0", "100", "10", 95, 90},
+        {"0", "100", "10", 50, 50},    {"100", "0", "10", 105, 100},
+        {"100", "0", "10", 5, 10},     {"0", "100", "500", 50, 0},     // size shrinks to the range
+        {"-50", "-10", "10", -5, -20}, {"-50", "-10", "10", -60, -50}, // a range below zero
+        {"100", "0", "500", 50, 100},  {"5", "5", "10", 7, 5},         // reversed, and empty
     };
     for (const Case &k : cases) {
         sb->setthumb(0, 0, 1, 65535);
@@ -729,6 +731,61 @@ TEST_F(ScrollbarDrawing, MacScaleValueLabel)
         blackbox(16, h, x0, x1);
         EXPECT_EQ(x1 >= x0, extra == 1);
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// Ranges a script may set that leave little or nothing to show: empty, reversed with a thumb
+// larger than the range, below zero, and far beyond the coordinates. Every kind draws in every
+// look without harm, its thumb inside the control or empty (a scale's thumb has its own fixed
+// size, larger than a 4 x 4 control: that one only has to draw).
+TEST_F(ScrollbarDrawing, BadRangesDrawWithinTheControl)
+{
+    const struct {
+        const char *start, *end, *size, *position;
+    } ranges[] = {
+        {"0", "0", "10", "0"},
+        {"100", "0", "500", "50"},
+        {"-50", "-10", "10", "-30"},
+        {"-1e300", "1e300", "1", "0"},
+        {"1e300", "-1e300", "1e299", "1e299"},
+        {"0", "1e-300", "0", "1e-301"},
+        {"0", "100", "0", "50"},
+    };
+    const char *kinds[] = {"scrollbar", "scale", "progress"};
+    const KXRectangle rects[] = {{0, 0, 100, 20}, {0, 0, 20, 100}, {0, 0, 4, 4}};
+    for (int look : {LF_MOTIF, LF_MAC, LF_WIN95})
+        for (const char *kind : kinds)
+            for (const auto &r : rects)
+                for (const auto &k : ranges) {
+                    SCOPED_TRACE(std::to_string(look) + " " + kind + " " + std::to_string(r.width) + "x" +
+                                 std::to_string(r.height) + " " + k.start + ".." + k.end);
+                    KXlook = look;
+                    sb->setthumb(0, 0, 1, 65535);
+                    place(r, r.width > r.height);
+                    for (auto [which, value] : {std::pair<Properties, const char *>{P_STYLE, kind},
+                                                {P_STARTVALUE, k.start},
+                                                {P_ENDVALUE, k.end},
+                                                {P_THUMBSIZE, k.size},
+                                                {P_THUMBPOS, k.position}}) {
+                        KXExecPoint ep;
+                        ep.setsvalue(KXString(value));
+                        ASSERT_EQ(sb->setprop(0, which, ep, KXString(), KXString(), false), ES_NORMAL);
+                    }
+                    sb->draw(dc.get(), sb->getrect(), false);
+                    double pos;
+                    sb->getthumb(pos);
+                    const KXRectangle t = sb->compute_thumb(pos);
+                    if (t.width != 0 && t.height != 0 && r.width > 4) {
+                        EXPECT_GE(t.x, r.x);
+                        EXPECT_GE(t.y, r.y);
+                        EXPECT_LE(t.x + t.width, r.x + r.width);
+                        EXPECT_LE(t.y + t.height, r.y + r.height);
+                    }
+                }
 }
 
 } // namespace
