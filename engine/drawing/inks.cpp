@@ -154,6 +154,30 @@ constexpr InkRow s_inks[KX_INK_COUNT] = {
 // the ink's operation.
 // blendPlus, the same in both variants: saturating byte sums, four pixels at a time where
 // the machine allows; other opacities take the general compositor.
+#if defined(KX_INKS_AVX2)
+// Plus at full opacity, eight pixels at once on processors that have AVX2: the saturating byte
+// sums of the SSE2 loop; eight empty source pixels leave their destination as it is.
+__attribute__((target("avx2"))) static void plus_rows_avx2(void *dst, uint32_t dst_stride, const void *src,
+                                                           uint32_t src_stride, uint32_t width,
+                                                           uint32_t height)
+{
+    for (uint32_t y = 0; y < height; y++) {
+        uint32_t *d = rowat(dst, dst_stride, y);
+        const uint32_t *s = rowat(src, src_stride, y);
+        uint32_t x = 0;
+        for (; x + 8 <= width; x += 8) {
+            __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + x));
+            if (_mm256_testz_si256(sv, sv))
+                continue;
+            __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(d + x));
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + x), _mm256_adds_epu8(sv, dv));
+        }
+        for (; x < width; x++)
+            d[x] = porterduff<PD_PLUS, true>(d[x], s[x]);
+    }
+}
+#endif
+
 void surface_combine_plus(void *dst, uint32_t dst_stride, const void *src, uint32_t src_stride,
                           uint32_t width, uint32_t height, uint8_t opacity)
 {
@@ -161,6 +185,13 @@ void surface_combine_plus(void *dst, uint32_t dst_stride, const void *src, uint3
         surface_combine<porterduff<PD_PLUS, true>>(dst, dst_stride, src, src_stride, width, height, opacity);
         return;
     }
+#if defined(KX_INKS_AVX2)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && width >= 8) {
+        plus_rows_avx2(dst, dst_stride, src, src_stride, width, height);
+        return;
+    }
+#endif
     for (uint32_t y = 0; y < height; y++) {
         uint32_t *d = rowat(dst, dst_stride, y);
         const uint32_t *s = rowat(src, src_stride, y);

@@ -149,6 +149,27 @@ TEST(DrawingInks, SourceOverAlongWideRows)
             }
 }
 
+// Plus along wide rows: each byte the saturated sum, empty sources leaving their pixels.
+TEST(DrawingInks, PlusAlongWideRows)
+{
+    const uint32_t srcs[3] = {0x80808080, 0x01020304, 0x00000000};
+    const uint32_t dsts[3] = {0xC0C0C0C0, 0x10203040, 0x12345678};
+    const uint32_t sums[3] = {0xFFFFFFFF, 0x11223344, 0x12345678};
+    for (uint32_t width : {8u, 19u, 33u})
+        for (int empty = 0; empty < 2; empty++) {
+            std::vector<uint32_t> src(width), dst(width);
+            for (uint32_t i = 0; i < width; i++) {
+                int k = empty != 0 ? 2 : int(i % 3);
+                src[i] = srcs[k];
+                dst[i] = dsts[k];
+            }
+            KXG_inkcombiner(KX_INK_BLENDPLUS, true)(dst.data(), width * 4, src.data(), width * 4, width, 1,
+                                                    255);
+            for (uint32_t i = 0; i < width; i++)
+                ASSERT_EQ(dst[i], sums[empty != 0 ? 2 : i % 3]) << "width " << width << " pixel " << i;
+        }
+}
+
 TEST(DrawingInks, AliasedInksCompositeAlike)
 {
     // 16 is 2 and 17 is 1, 3 is 29, at every opacity and in both variants.
