@@ -159,13 +159,30 @@ class KXBlock : public KXDLlist
     // columns with vGrid); never 0.
     int32_t gettabwidth(int32_t x, const char *text, uint16_t i);
     // The x of index i from the run's start.
-    int32_t getcursorx(int32_t x, uint16_t i, KXFontStruct *f);
+    int32_t getcursorx(int32_t x, uint16_t i, KXFontStruct *f) { return getcursorx(x, i, f, index); }
+    // The same from index from inside the run (a line that starts inside it).
+    int32_t getcursorx(int32_t x, uint16_t i, KXFontStruct *f, uint16_t from);
     // The index for a point cx pixels right of the run's start: with chunk the character under
-    // it, else the nearest boundary; last: the run ends its line.
-    uint16_t getcursorindex(int32_t x, int32_t cx, bool chunk, bool last, KXFontStruct *f);
+    // it, else the nearest boundary; last: the run ends a wrapped line.
+    uint16_t getcursorindex(int32_t x, int32_t cx, bool chunk, bool last, KXFontStruct *f)
+    {
+        return getcursorindex(x, cx, chunk, last, f, index, uint16_t(index + size));
+    }
+    // The same over the part [from, to) of the run that lies on a line. With last (the part
+    // ends a line that is not the paragraph's last) a point past its end answers the index
+    // before its last character.
+    uint16_t getcursorindex(int32_t x, int32_t cx, bool chunk, bool last, KXFontStruct *f, uint16_t from,
+                            uint16_t to);
     // Whether the run fits in avail pixels; breakindex is where its line may end, found whether
     // that break lies within avail.
-    bool fit(int32_t x, int32_t avail, KXFontStruct *f, uint16_t &breakindex, bool &found);
+    bool fit(int32_t x, int32_t avail, KXFontStruct *f, uint16_t &breakindex, bool &found)
+    {
+        return fit(x, avail, f, breakindex, found, index);
+    }
+    // The same for the rest of the run from index from (a line that starts inside it).
+    bool fit(int32_t x, int32_t avail, KXFontStruct *f, uint16_t &breakindex, bool &found, uint16_t from);
+    // The width of the part [from, to) of the run at x: the cached width for the whole run.
+    int32_t getpartwidth(int32_t x, uint16_t from, uint16_t to, KXFontStruct *f);
     // The image an image run stands for (resolved while open), or null.
     KXImage *getimage() const { return getflag(BF_HAS_IMAGE) && atts != nullptr ? atts->image : nullptr; }
 
@@ -178,15 +195,23 @@ class KXBlock : public KXDLlist
     // the selection [si, ei) in it, underline, strikeout and boxes. The font name, size, style
     // and font are the field's.
     void draw(KXContext *context, int32_t x, int32_t cx, int32_t y, uint16_t si, uint16_t ei,
-              const char *fname, uint16_t fsize, uint16_t fstyle, KXFontStruct *font);
+              const char *fname, uint16_t fsize, uint16_t fstyle, KXFontStruct *font)
+    {
+        draw(context, x, cx, y, si, ei, fname, fsize, fstyle, font, index, uint16_t(index + size));
+    }
+    // The same for the part [from, to) of the run that lies on one line.
+    void draw(KXContext *context, int32_t x, int32_t cx, int32_t y, uint16_t si, uint16_t ei,
+              const char *fname, uint16_t fsize, uint16_t fstyle, KXFontStruct *font, uint16_t from,
+              uint16_t to);
 
     // The run record (tag 13): save writes the tag; load reads after it.
     IO_stat save(IO_header *stream, uint32_t part);
     IO_stat load(IO_header *stream, const char *version);
 
   private:
-    // Whether the run is wider than avail pixels at x.
-    bool widerthan(int32_t x, int32_t avail, KXFontStruct *f);
+    // Whether the part [from, to) of the run is wider than avail pixels at x: the widths are
+    // summed only until they pass avail, so that the lines of a long run cost their own length.
+    bool widerthan(int32_t x, int32_t avail, KXFontStruct *f, uint16_t from, uint16_t to);
     // The character at byte index i of the paragraph's text in this run's encoding.
     uint16_t charat(const char *text, uint16_t i) const;
     int32_t charwidth(const char *text, uint16_t i, KXFontStruct *f) const;

@@ -99,7 +99,8 @@ void KXBlock::drawstring(KXContext *context, int32_t x, int32_t cx, int32_t y, u
 }
 
 void KXBlock::draw(KXContext *context, int32_t x, int32_t cx, int32_t y, uint16_t si, uint16_t ei,
-                   const char *fname, uint16_t fsize, uint16_t fstyle, KXFontStruct *font)
+                   const char *fname, uint16_t fsize, uint16_t fstyle, KXFontStruct *font, uint16_t from,
+                   uint16_t to)
 {
     KXField *field = getfield();
     if (field == nullptr || parent == nullptr)
@@ -163,17 +164,17 @@ void KXBlock::draw(KXContext *context, int32_t x, int32_t cx, int32_t y, uint16_
         if ((style & FA_STRIKEOUT) != 0)
             context->drawline(c16(left), c16(y - f->ascent / 2), c16(left + w - 1), c16(y - f->ascent / 2));
     };
-    int32_t runwidth = getwidth(cx, f);
-    uint16_t end = uint16_t(index + size);
-    if (si == ei || ei <= index || si >= end) {
-        drawstring(context, x, cx, y, index, size, f, opaque);
+    int32_t runwidth = getpartwidth(cx, from, to, f);
+    uint16_t end = to;
+    if (si == ei || ei <= from || si >= end) {
+        drawstring(context, x, cx, y, from, uint16_t(to - from), f, opaque);
         decorate(x, runwidth);
     } else {
-        uint16_t ss = std::max(si, index), se = std::min(ei, end);
+        uint16_t ss = std::max(si, from), se = std::min(ei, end);
         int32_t px = x, pcx = cx;
-        if (ss > index) {
-            int32_t w = getsubwidth(pcx, index, uint16_t(ss - index), f);
-            drawstring(context, px, pcx, y, index, uint16_t(ss - index), f, opaque);
+        if (ss > from) {
+            int32_t w = getsubwidth(pcx, from, uint16_t(ss - from), f);
+            drawstring(context, px, pcx, y, from, uint16_t(ss - from), f, opaque);
             decorate(px, w);
             px += w;
             pcx += w;

@@ -52,7 +52,11 @@ uint16_t KXBlock::charat(const char *text, uint16_t i) const
 
 int32_t KXBlock::charwidth(const char *text, uint16_t i, KXFontStruct *f) const
 {
-    return measure(f, text + i, getcharsize(), getflag(BF_HAS_UNICODE));
+    // A native byte is as wide as the font's width of it, which is what measuring native text
+    // sums: looked up here without a call per character.
+    if (!getflag(BF_HAS_UNICODE))
+        return f != nullptr ? f->exactwidths[uint8_t(text[i])] : 0;
+    return measure(f, text + i, getcharsize(), true);
 }
 
 uint16_t KXBlock::getascent(KXFontStruct *f)
@@ -165,33 +169,42 @@ uint16_t KXBlock::getwidth(int32_t x, KXFontStruct *f)
     return width;
 }
 
-int32_t KXBlock::getcursorx(int32_t x, uint16_t i, KXFontStruct *f)
+int32_t KXBlock::getpartwidth(int32_t x, uint16_t from, uint16_t to, KXFontStruct *f)
 {
-    uint16_t n = i > index ? uint16_t(std::min<uint32_t>(i - index, size)) : 0;
-    return getsubwidth(x, index, n, f);
+    if (from == index && to == uint16_t(index + size))
+        return getwidth(x, f);
+    return to > from ? getsubwidth(x, from, uint16_t(to - from), f) : 0;
 }
 
-uint16_t KXBlock::getcursorindex(int32_t x, int32_t cx, bool chunk, bool last, KXFontStruct *f)
+int32_t KXBlock::getcursorx(int32_t x, uint16_t i, KXFontStruct *f, uint16_t from)
+{
+    uint32_t end = uint32_t(index) + size;
+    uint16_t n = i > from && end > from ? uint16_t(std::min<uint32_t>(i - from, end - from)) : 0;
+    return getsubwidth(x, from, n, f);
+}
+
+uint16_t KXBlock::getcursorindex(int32_t x, int32_t cx, bool chunk, bool last, KXFontStruct *f, uint16_t from,
+                                 uint16_t to)
 {
     KXImage *img = getimage();
     if (img != nullptr)
-        return chunk || cx < img->getrect().width / 2 ? index : indexincrement(index, 1);
+        return chunk || cx < img->getrect().width / 2 ? from : indexincrement(from, 1);
     f = getfont(f);
     if (parent == nullptr)
-        return index;
+        return from;
     const char *text = parent->gettext();
     bool unicode = getflag(BF_HAS_UNICODE);
-    uint16_t end = uint16_t(std::min<uint32_t>(uint32_t(index) + size, parent->gettextsize()));
+    uint16_t end = uint16_t(std::min<uint32_t>(to, parent->gettextsize()));
     uint16_t step = getcharsize();
-    uint16_t i = index;
-    int32_t before = 0; // the width of the text from the run start to i (Unicode fonts)
+    uint16_t i = from;
+    int32_t before = 0; // the width of the text from the part's start to i (Unicode fonts)
     while (uint32_t(i) + step <= end) {
         int32_t cw;
         if (charat(text, i) == '\t') {
             cw = gettabwidth(x, text, i);
         } else if (f != nullptr && f->unicode != 0) {
             // Shaping and kerning count: the width through this character less the width before.
-            int32_t through = measure(f, text + index, i + step - index, unicode);
+            int32_t through = measure(f, text + from, i + step - from, unicode);
             cw = through - before;
         } else {
             cw = charwidth(text, i, f);
@@ -203,35 +216,65 @@ uint16_t KXBlock::getcursorindex(int32_t x, int32_t cx, bool chunk, bool last, K
         before += cw;
         i = uint16_t(i + step);
     }
-    if (last && uint32_t(i) + step > end && i > index && next() != parent->getblocks() && getencoding() == 0)
+    if (last && uint32_t(i) + step > end && i > from && getencoding() == 0)
         i = uint16_t(i - step);
     return i;
 }
 
-bool KXBlock::widerthan(int32_t x, int32_t avail, KXFontStruct *f)
+bool KXBlock::widerthan(int32_t x, int32_t avail, KXFontStruct *f, uint16_t from, uint16_t to)
 {
-    // A native run without tabs is as wide as the sum of its bytes' widths: the sum stops as
-    // soon as it passes avail, so that filling the lines of a long run is not quadratic.
-    if (width != 0 || getflag(BF_HAS_TAB) || getflag(BF_HAS_UNICODE) || parent == nullptr)
-        return getwidth(x, f) > avail;
+    bool whole = from == index && to == uint16_t(index + size);
+    if (parent == nullptr || (whole && width != 0 && !getflag(BF_HAS_TAB)))
+        return getpartwidth(x, from, to, f) > avail;
     const char *text = parent->gettext();
-    uint32_t end = std::min<uint32_t>(uint32_t(index) + size, parent->gettextsize());
-    int32_t sum = 0;
-    for (uint32_t i = index; i < end; i++) {
-        sum += charwidth(text, uint16_t(i), f);
-        if (sum > avail)
-            return true;
+    uint32_t end = std::min<uint32_t>(to, parent->gettextsize());
+    if (!getflag(BF_HAS_UNICODE)) {
+        // The sum stops as soon as it passes avail.
+        bool tabs = getflag(BF_HAS_TAB);
+        int64_t sum = 0;
+        for (uint32_t i = from; i < end; i++) {
+            uint8_t c = uint8_t(text[i]);
+            sum += tabs && c == '\t'
+                       ? gettabwidth(int32_t(std::min<int64_t>(x + sum, INT32_MAX)), text, uint16_t(i))
+                       : (f != nullptr ? f->exactwidths[c] : 0);
+            if (sum > avail)
+                return true;
+        }
+        if (whole && !tabs)
+            width = saturate(int32_t(std::min<int64_t>(sum, INT32_MAX)));
+        return false;
     }
-    width = saturate(sum);
-    return false;
+    // UTF-16 text is shaped: prefixes of doubling length are measured, so that only about the
+    // line's own length is shaped, never the whole rest of a long run for each of its lines.
+    uint32_t total = end > from ? end - from : 0;
+    uint32_t n = 256;
+    while (true) {
+        uint32_t len = std::min(n, total) & ~1u;
+        if (len < total && len >= 2) {
+            // A prefix never ends between the two halves of a surrogate pair.
+            uint16_t u = charat(text, uint16_t(from + len - 2));
+            if (u >= 0xD800 && u < 0xDC00)
+                len += 2;
+        }
+        len = std::min(len, total);
+        int32_t w = getsubwidth(x, from, uint16_t(len), f);
+        if (w > avail)
+            return true;
+        if (len >= total) {
+            if (whole && !getflag(BF_HAS_TAB))
+                width = saturate(w);
+            return false;
+        }
+        n *= 2;
+    }
 }
 
-bool KXBlock::fit(int32_t x, int32_t avail, KXFontStruct *f, uint16_t &breakindex, bool &found)
+bool KXBlock::fit(int32_t x, int32_t avail, KXFontStruct *f, uint16_t &breakindex, bool &found, uint16_t from)
 {
     f = getfont(f);
     KXBlock *head = parent != nullptr ? parent->getblocks() : this;
     if (size == 0 || parent == nullptr) {
-        breakindex = index;
+        breakindex = from;
         found = next() == head;
         return true;
     }
@@ -252,11 +295,11 @@ bool KXBlock::fit(int32_t x, int32_t avail, KXFontStruct *f, uint16_t &breakinde
     else
         following = next()->charat(text, next()->index);
 
-    if (widerthan(x, avail, f)) {
-        breakindex = index;
+    if (widerthan(x, avail, f, from, end)) {
+        breakindex = from;
         found = false;
         int32_t sum = 0;
-        for (uint16_t i = index; uint32_t(i) + step <= end; i = uint16_t(i + step)) {
+        for (uint16_t i = from; uint32_t(i) + step <= end; i = uint16_t(i + step)) {
             uint16_t ch = charat(text, i);
             uint16_t after = uint16_t(i + step);
             int32_t successor = uint32_t(after) + step <= end ? charat(text, after) : following;
@@ -280,18 +323,18 @@ bool KXBlock::fit(int32_t x, int32_t avail, KXFontStruct *f, uint16_t &breakinde
             }
         }
         // Trailing spaces stay on the line.
-        while (breakindex > index && uint32_t(breakindex) + step <= end && textisspace(text + breakindex))
+        while (breakindex > from && uint32_t(breakindex) + step <= end && textisspace(text + breakindex))
             breakindex = uint16_t(breakindex + step);
         return false;
     }
     if (following == -1) {
         breakindex = end;
-    } else if (end > index && following >= 0 &&
+    } else if (end > from && following >= 0 &&
                KXUnicodeCanBreakBetween(charat(text, uint16_t(end - step)), uint16_t(following))) {
         breakindex = end;
     } else {
-        breakindex = index;
-        for (uint16_t p = uint16_t(end - step); p > index && p >= step; p = uint16_t(p - step))
+        breakindex = from;
+        for (uint16_t p = uint16_t(end - step); p > from && p >= step; p = uint16_t(p - step))
             if (KXUnicodeCanBreakBetween(charat(text, uint16_t(p - step)), charat(text, p))) {
                 breakindex = p;
                 break;

@@ -316,6 +316,24 @@ class KXField : public KXControl
     int16_t laidindent = 0;
     uint32_t laidflags = 0;
     KXFontStruct *laidfont = nullptr;
+    // The sums follow the paragraphs' changes (KXparagraphchanges) made since they were taken:
+    // none, one paragraph re-laid (its difference is added) or more (every paragraph summed).
+    uint64_t laidstructure = 0;
+    uint64_t laidmarks = 0;
+    KXParagraph *laidparas = nullptr;
+    uint16_t laidstep = 0;
+    bool sumsvalid = false;
+    // The first paragraph the last drawing showed, its top in the content and its first
+    // character's offset: the next drawing looks for its first paragraph from there.
+    KXParagraph *anchorpara = nullptr;
+    int64_t anchortop = 0;
+    int32_t anchorstart = 0;
+    uint64_t anchorstructure = 0;
+    uint64_t anchormarks = 0;
+    bool anchorvalid() const;
+    // Adds the difference the one paragraph re-laid since the last sums made; false when the
+    // paragraphs must be summed again.
+    bool addchange();
     std::vector<uint16_t> defaulttab;
     // Set while the scrollbars take the content's new size, so that their own scrolling does
     // not start it again.

@@ -682,7 +682,7 @@ bool KXField::getformattedrange(Properties which, KXExecPoint &ep, int32_t start
         q->layout();
         KXLine *lines = q->getlines();
         if (lines != nullptr) {
-            for (KXLine *l : KXRing(lines)) {
+            for (KXLine *l = lines; l != lines + q->getlinecount(); l++) {
                 uint16_t ls, ln;
                 l->getindex(ls, ln);
                 int32_t lineend = int32_t(ls) + ln;

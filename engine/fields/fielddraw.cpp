@@ -176,9 +176,33 @@ void KXField::drawrect(KXContext *context, const KXRectangle &dirty)
         bool fixed = getflag(F_FIXED_HEIGHT);
         uint16_t align = uint16_t(flags & F_ALIGNMENT);
         int64_t x = int64_t(f.x) + getalignoffset() - scrollx - 2;
-        int64_t y = f.y + viewy - 6;
+        int64_t base = f.y + viewy - 6;
+        // The first paragraph that meets the clip, looked for from the last drawing's first.
+        KXParagraph *first = paras;
+        int64_t top = 0;
         int32_t start = 0;
-        for (KXParagraph *p : KXRing(paras)) {
+        if (anchorvalid()) {
+            first = anchorpara;
+            top = anchortop;
+            start = anchorstart;
+        }
+        while (first != paras && base + top > cliptop) {
+            first = first->prev();
+            top -= first->getheight(linestep);
+            start -= int32_t(first->gettextsize()) + 1;
+        }
+        while (first->next() != paras && base + top + first->getheight(linestep) <= cliptop) {
+            top += first->getheight(linestep);
+            start += int32_t(first->gettextsize()) + 1;
+            first = first->next();
+        }
+        anchorpara = first;
+        anchortop = top;
+        anchorstart = start;
+        anchorstructure = KXparagraphchanges.structure;
+        anchormarks = laidmarks;
+        int64_t y = base + top;
+        for (KXParagraph *p = first;; p = p->next()) {
             int64_t h = p->getheight(linestep);
             int32_t tsize = p->gettextsize();
             if (y + h > cliptop) {
@@ -196,7 +220,7 @@ void KXField::drawrect(KXContext *context, const KXRectangle &dirty)
             }
             y += h;
             start += tsize + 1;
-            if (y >= clipbottom)
+            if (y >= clipbottom || p->next() == paras)
                 break;
         }
     }

@@ -548,7 +548,7 @@ void KXField::fmove(uint8_t action)
         line->getindex(s, n);
         bool end = action == FT_EOL || action == FT_EOS;
         uint16_t e = uint16_t(s + n);
-        if (line->next() != p->getlines() && e > s &&
+        if (!p->islastline(line) && e > s &&
             (p->indextoblock(prevchar(p, e), false)->getcharatindex(prevchar(p, e)) == ' '))
             e = prevchar(p, e);
         to = ps + (end ? e : s);

@@ -91,6 +91,48 @@ void KXField::recompute()
     layout();
 }
 
+bool KXField::anchorvalid() const
+{
+    return anchorpara != nullptr && sumsvalid && laidparas == paras &&
+           anchorstructure == KXparagraphchanges.structure && anchormarks == laidmarks;
+}
+
+bool KXField::addchange()
+{
+    const KXParagraphChanges &c = KXparagraphchanges;
+    KXParagraph *p = c.last;
+    if (c.marks != laidmarks + 1 || p == nullptr || p->getparent() != this || !anchorvalid())
+        return false;
+    // The paragraph must be one of this text's: the one drawn first or one of those after it
+    // (typing happens in view). A change above the view sums every paragraph.
+    KXParagraph *q = anchorpara;
+    for (int n = 0; q != p && n < 256; n++) {
+        q = q->next();
+        if (q == paras)
+            return false;
+    }
+    if (q != p || contentheight == UINT32_MAX)
+        return false;
+    uint32_t oldheight = linestep != 0 ? uint32_t(linestep) * c.lines : c.height;
+    uint16_t w, a, d;
+    p->getmaxline(w, a, d);
+    // A maximum that may have shrunk is found again by summing (with fixed line heights the
+    // largest ascent follows from the descent).
+    if ((w < c.width && c.width >= contentwidth) ||
+        (linestep == 0 && a < c.ascent && c.ascent >= maxascent) ||
+        (d < c.descent && c.descent >= maxdescent))
+        return false;
+    uint64_t total =
+        uint64_t(contentheight) - std::min<uint64_t>(oldheight, contentheight) + p->getheight(linestep);
+    if (total >= UINT32_MAX)
+        return false;
+    contentheight = uint32_t(total);
+    contentwidth = std::max(contentwidth, w);
+    maxascent = std::max(maxascent, a);
+    maxdescent = std::max(maxdescent, d);
+    return true;
+}
+
 void KXField::layout()
 {
     if (opened == 0 || paras == nullptr)
@@ -101,6 +143,7 @@ void KXField::layout()
     getfontatts(fname, height, size, style, font);
     uint32_t layoutflags = flags & (F_DONT_WRAP | F_FIXED_HEIGHT | F_VGRID);
     uint16_t fw = getfwidth();
+    uint16_t step = getflag(F_FIXED_HEIGHT) ? height : 0;
     // What every line depends on: a change lays every paragraph out again.
     if (font != laidfont || fw != laidwidth || getmarginwidth() != laidmargins || getindent() != laidindent ||
         layoutflags != laidflags) {
@@ -111,22 +154,39 @@ void KXField::layout()
         laidmargins = getmarginwidth();
         laidindent = getindent();
         laidflags = layoutflags;
+        sumsvalid = false;
     }
     uint16_t oldwidth = contentwidth;
     uint32_t oldheight = contentheight;
-    contentwidth = maxascent = maxdescent = 0;
-    linestep = getflag(F_FIXED_HEIGHT) ? height : 0;
-    uint64_t total = 0;
-    for (KXParagraph *p : KXRing(paras)) {
-        p->layout();
-        uint16_t w, a, d;
-        p->getmaxline(w, a, d);
-        contentwidth = std::max(contentwidth, w);
-        maxascent = std::max(maxascent, a);
-        maxdescent = std::max(maxdescent, d);
-        total += p->getheight(linestep);
+    KXParagraphChanges &changes = KXparagraphchanges;
+    bool same = sumsvalid && laidparas == paras && laidstep == step && laidstructure == changes.structure;
+    if (same && laidmarks == changes.marks)
+        return;
+    bool anchored = same && addchange();
+    if (!anchored) {
+        contentwidth = maxascent = maxdescent = 0;
+        linestep = step;
+        uint64_t total = 0;
+        for (KXParagraph *p : KXRing(paras)) {
+            uint16_t w, a, d;
+            p->getmaxline(w, a, d);
+            contentwidth = std::max(contentwidth, w);
+            maxascent = std::max(maxascent, a);
+            maxdescent = std::max(maxdescent, d);
+            total += p->getheight(linestep);
+        }
+        contentheight = uint32_t(std::min<uint64_t>(total, UINT32_MAX));
     }
-    contentheight = uint32_t(std::min<uint64_t>(total, UINT32_MAX));
+    sumsvalid = true;
+    laidparas = paras;
+    laidstep = step;
+    laidstructure = changes.structure;
+    laidmarks = changes.marks;
+    if (anchored)
+        anchormarks = laidmarks;
+    else
+        anchorpara = nullptr;
+    changes.last = nullptr;
     if (linestep != 0)
         maxascent = uint16_t(linestep - std::min(maxdescent, linestep));
     // The scrollbars follow a change of the content's size.

@@ -1,39 +1,25 @@
-// KXLine: one laid-out line of a paragraph, the runs from a first to a last run in ring order,
-// with its width, ascent, descent and the width that needs redrawing (0: clean).
+// KXLine: one laid-out line of a paragraph: the range of the paragraph's text it holds, its
+// width, ascent, descent and the width that needs redrawing (0: clean). A line refers into the
+// paragraph's runs by offsets: runs are not split where lines break, so that a long run wrapped
+// into many lines stays one run. A paragraph keeps its lines in one array of these records.
 #pragma once
-
-#include "dllist.h"
 
 #include <cstdint>
 
-class KXBlock;
-class KXContext;
-class KXParagraph;
-struct KXFontStruct;
-
-class KXLine : public KXDLlist
+class KXLine
 {
   public:
-    explicit KXLine(KXParagraph *p) : parent(p) {}
+    KXLine() = default;
+    KXLine(uint16_t s, uint16_t n) : start(s), length(n) {}
 
-    KXLine *next() const { return static_cast<KXLine *>(KXDLlist::next()); }
-    KXLine *prev() const { return static_cast<KXLine *>(KXDLlist::prev()); }
-
-    // Fills the line from run first with at most width pixels (a word longer than the line
-    // runs on), splitting the run where the line breaks; answers the run that starts the next
-    // line, or head when every run is placed.
-    KXBlock *fitblocks(KXBlock *first, KXBlock *head, uint16_t width, KXFontStruct *font);
-    // Takes every run from first to the one before it in the ring.
-    void appendall(KXBlock *first, KXFontStruct *font);
-    // Takes other's runs and numbers (dirty when they differ); other is emptied.
-    void takebreaks(KXLine *other);
-    // Raises the ascent and descent to the run's.
-    void setscents(KXBlock *b, KXFontStruct *font);
-
-    KXBlock *getfirstblock() const { return firstblock; }
-    KXBlock *getlastblock() const { return lastblock; }
     // The first index and the length in bytes.
-    void getindex(uint16_t &i, uint16_t &n) const;
+    void getindex(uint16_t &i, uint16_t &n) const
+    {
+        i = start;
+        n = length;
+    }
+    uint16_t getstart() const { return start; }
+    uint32_t getend() const { return uint32_t(start) + length; }
     uint16_t getwidth() const { return width; }
     uint16_t getascent() const { return ascent; }
     uint16_t getdescent() const { return descent; }
@@ -42,23 +28,23 @@ class KXLine : public KXDLlist
     void clean() { dirtywidth = 0; }
     void makedirty() { dirtywidth = width != 0 ? width : 1; }
 
-    // Draws the runs from x, the baseline at y; si, ei: the paragraph's selection. The font
-    // name, size, style and font are the field's.
-    void draw(KXContext *context, int32_t x, int32_t y, uint16_t si, uint16_t ei, const char *fname,
-              uint16_t fsize, uint16_t fstyle, KXFontStruct *font);
-
-    // The x of index i from the line's start.
-    int32_t getcursorx(uint16_t i, KXFontStruct *font);
-    // The index under x (chunk: the character under it, else the nearest boundary).
-    uint16_t getcursorindex(int32_t x, bool chunk, KXFontStruct *font);
+    // Takes other's range and numbers in place of this line's (a reflow reusing the line): the
+    // line becomes dirty when its range or width differ.
+    void takebreaks(const KXLine &other)
+    {
+        if (start != other.start || length != other.length || width != other.width)
+            dirtywidth = width > other.width ? width : other.width;
+        start = other.start;
+        length = other.length;
+        width = other.width;
+        ascent = other.ascent;
+        descent = other.descent;
+    }
 
   private:
-    void add(uint16_t w);
+    friend class KXParagraph;
 
-    KXParagraph *parent;
-    KXBlock *firstblock = nullptr;
-    KXBlock *lastblock = nullptr;
-    uint16_t start = 0; // the range of text the line held when it was filled
+    uint16_t start = 0;
     uint16_t length = 0;
     uint16_t width = 0;
     uint16_t ascent = 0;

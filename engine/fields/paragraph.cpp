@@ -13,6 +13,7 @@
 
 KXParagraph::KXParagraph(const KXParagraph &source) : KXDLlist(source), parent(source.parent)
 {
+    KXparagraphchanges.structure++;
     if (source.text != nullptr) {
         buffersize = source.textsize != 0 ? source.textsize : 1;
         text = new char[buffersize];
@@ -33,6 +34,9 @@ KXParagraph::~KXParagraph()
     deletelines();
     deleteblocks();
     delete[] text;
+    KXparagraphchanges.structure++;
+    if (KXparagraphchanges.last == this)
+        KXparagraphchanges.last = nullptr;
 }
 
 void KXParagraph::ensurecapacity(uint32_t needed)
@@ -76,7 +80,7 @@ void KXParagraph::resettext(char *buffer, uint16_t length)
     uint16_t i, s;
     last->getindex(i, s);
     last->setindex(i, length > i ? uint16_t(length - i) : 0);
-    state |= PARA_LINES_STALE;
+    notestale();
 }
 
 void KXParagraph::inittext()
@@ -175,7 +179,7 @@ bool KXParagraph::clearzeros()
         }
     }
     if (removed)
-        state |= PARA_LINES_STALE;
+        notestale();
     return removed;
 }
 
@@ -191,7 +195,7 @@ void KXParagraph::defrag()
             before->absorb(b);
             b->remove(blocks);
             delete b;
-            state |= PARA_LINES_STALE;
+            notestale();
         }
         b = after;
     }
@@ -205,7 +209,7 @@ void KXParagraph::deleteblocks()
         b->remove(blocks);
         delete b;
     }
-    state |= PARA_LINES_STALE;
+    notestale();
 }
 
 void KXParagraph::open()
@@ -426,7 +430,7 @@ void KXParagraph::deletestring(uint16_t si, uint16_t ei)
         b->setindex(ni, uint16_t(ne - ni));
     }
     clearzeros();
-    state |= PARA_LINES_STALE;
+    notestale();
 }
 
 void KXParagraph::deleteselection()
@@ -635,7 +639,7 @@ void KXParagraph::setatts(uint16_t si, uint16_t ei, Properties which, const KXSt
             break;
     }
     if (didsplit)
-        state |= PARA_LINES_STALE;
+        notestale();
 }
 
 namespace

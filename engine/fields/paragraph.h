@@ -9,14 +9,15 @@
 #include "geometry.h"
 #include "kxstring.h"
 #include "kxtypes.h"
+#include "line.h"
 #include "object.h"
 
 #include <cstdint>
+#include <vector>
 
 class KXBlock;
 class KXContext;
 class KXField;
-class KXLine;
 class KXStack;
 struct KXFontStruct;
 
@@ -27,6 +28,22 @@ enum {
     PARA_LINES_STALE = 0x4, // runs changed since the last layout
 };
 
+// What a field needs to follow its paragraphs' changes without walking them all: a count of
+// paragraphs made, freed or given a field (after any of these a field sums its paragraphs
+// again), a count of stale marks that changed the paragraph marked last, and that paragraph
+// with its numbers from before the mark (a field adds the difference).
+struct KXParagraphChanges {
+    uint64_t structure = 0;
+    uint64_t marks = 0;
+    KXParagraph *last = nullptr;
+    uint32_t lines = 0;
+    uint32_t height = 0;
+    uint16_t width = 0;
+    uint16_t ascent = 0;
+    uint16_t descent = 0;
+};
+extern KXParagraphChanges KXparagraphchanges;
+
 // The longest a paragraph grows by insertion, and the limit of two joined paragraphs plus one.
 const uint16_t PARAGRAPH_MAX_INSERT = 65501;
 const uint16_t PARAGRAPH_MAX_JOIN = 65502;
@@ -34,7 +51,7 @@ const uint16_t PARAGRAPH_MAX_JOIN = 65502;
 class KXParagraph : public KXDLlist
 {
   public:
-    KXParagraph() = default;
+    KXParagraph() { KXparagraphchanges.structure++; }
     KXParagraph(const KXParagraph &source);
     KXParagraph &operator=(const KXParagraph &) = delete;
     ~KXParagraph() override;
@@ -42,7 +59,11 @@ class KXParagraph : public KXDLlist
     KXParagraph *next() const { return static_cast<KXParagraph *>(KXDLlist::next()); }
     KXParagraph *prev() const { return static_cast<KXParagraph *>(KXDLlist::prev()); }
 
-    void setparent(KXField *field) { parent = field; }
+    void setparent(KXField *field)
+    {
+        parent = field;
+        KXparagraphchanges.structure++;
+    }
     KXField *getparent() const { return parent; }
 
     // Takes over a new[] buffer of length bytes as the whole text, with one plain run.
@@ -133,12 +154,26 @@ class KXParagraph : public KXDLlist
     // lines or they are stale.
     void layout();
     // Marks the lines stale: the next layout fills them again (reusing them).
-    void markstale() { state |= PARA_LINES_STALE; }
-    bool linesstale() const { return lines == nullptr || (state & PARA_LINES_STALE) != 0; }
-    KXLine *getlines() const { return lines; }
+    void markstale();
+    bool linesstale() const { return linecount == 0 || (state & PARA_LINES_STALE) != 0; }
+    // The lines, one array from the first (null without lines). A line pointer stays valid
+    // until the next layout.
+    KXLine *getlines() { return lines.empty() ? nullptr : lines.data(); }
+    uint32_t getlinecount() const { return linecount; }
+    bool islastline(const KXLine *line) const { return !lines.empty() && line == &lines.back(); }
     KXLine *indextoline(uint16_t i);
     void marklines(uint16_t si, uint16_t ei);
     void clean();
+    // The x of index i from the start of line.
+    int32_t getlinecursorx(const KXLine *line, uint16_t i, KXFontStruct *font);
+    // The index under x from the start of line: the run under x (runs passed while x exceeds
+    // their width), then the index in it (chunk: the character under x, else the nearest
+    // boundary).
+    uint16_t getlinecursorindex(const KXLine *line, int32_t x, bool chunk, KXFontStruct *font);
+    // Draws the runs of line from x, the baseline at y; si, ei: the selection. The font name,
+    // size, style and font are the field's.
+    void drawline(KXContext *context, const KXLine *line, int32_t x, int32_t y, uint16_t si, uint16_t ei,
+                  const char *fname, uint16_t fsize, uint16_t fstyle, KXFontStruct *font);
     // The x of index i on its line, with the alignment offset (the indent on the first line).
     int32_t getx(uint16_t i, KXLine *line, int32_t textwidth, KXFontStruct *font, uint16_t align);
     void indextoloc(uint16_t i, uint16_t align, uint16_t fixedheight, int32_t &x, int32_t &y,
@@ -149,9 +184,26 @@ class KXParagraph : public KXDLlist
     // Fits lines from line (the first when null) into left pixels: true when all fit (line
     // becomes null), else false with line the first that does not.
     bool pageheight(uint16_t fixedheight, int32_t &left, KXLine *&line);
-    void getmaxline(uint16_t &width, uint16_t &ascent, uint16_t &descent);
-    uint16_t getwidth();
-    uint32_t getheight(uint16_t fixedheight);
+    void getmaxline(uint16_t &width, uint16_t &ascent, uint16_t &descent)
+    {
+        if (linesstale())
+            layout();
+        width = linesmaxwidth;
+        ascent = linesmaxascent;
+        descent = linesmaxdescent;
+    }
+    uint16_t getwidth()
+    {
+        if (linesstale())
+            layout();
+        return linesmaxwidth;
+    }
+    uint32_t getheight(uint16_t fixedheight)
+    {
+        if (linesstale())
+            layout();
+        return fixedheight != 0 ? uint32_t(fixedheight) * linecount : linesheight;
+    }
     // The index under the point x, y (relative to the paragraph); chunk: the character under
     // it, else the nearest boundary.
     uint16_t getindexat(int32_t x, int32_t y, uint16_t align, uint16_t fixedheight, bool chunk,
@@ -180,6 +232,19 @@ class KXParagraph : public KXDLlist
     IO_stat load(IO_header *stream, const char *version);
 
   private:
+    // Fills line, which starts at index s in run first (the run holding s, or an empty run at s),
+    // with at most width pixels (a word longer than the line runs on); answers the run that
+    // holds the start of the next line, or null when every run is placed.
+    KXBlock *fitline(KXBlock *first, uint16_t s, uint16_t width, KXFontStruct *font, KXLine &line);
+    // The first run of line.
+    KXBlock *linefirstrun(const KXLine *line) const;
+    // Calls part(run, from, to) for each run of line in order with the part of it on the line
+    // (lineparts.h).
+    template <class F> void forlineparts(const KXLine *line, F part) const;
+    // Sums the lines' numbers after a layout.
+    void summarize();
+    // Sets the lines-stale bit, noting the change in KXparagraphchanges.
+    void notestale();
     // The x where a line starts: by the alignment, the indent on the first line.
     int32_t linex(KXLine *line, int32_t x, int32_t textwidth, uint16_t align);
     void ensurecapacity(uint32_t needed);
@@ -187,16 +252,23 @@ class KXParagraph : public KXDLlist
     void swapunicode();
     bool singleplainrun() const;
 
+    // What a walk over a field's paragraphs reads comes first, near the ring's links.
+    uint16_t state = 0;
+    uint16_t textsize = 0;
+    // The lines' sums, kept by layout so that a field's sizes cost one look per paragraph.
+    uint32_t linecount = 0;
+    uint32_t linesheight = 0;
+    uint16_t linesmaxwidth = 0;
+    uint16_t linesmaxascent = 0;
+    uint16_t linesmaxdescent = 0;
+    uint16_t buffersize = 0;
     KXField *parent = nullptr;
     char *text = nullptr;
-    uint16_t buffersize = 0;
-    uint16_t textsize = 0;
     KXBlock *blocks = nullptr;
-    KXLine *lines = nullptr;
+    std::vector<KXLine> lines;
     uint16_t focusedindex = 0;
     uint16_t startindex = 0xFFFF;
     uint16_t endindex = 0xFFFF;
     uint16_t originalindex = 0xFFFF;
     uint16_t opened = 0;
-    uint16_t state = 0;
 };

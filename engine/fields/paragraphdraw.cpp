@@ -6,7 +6,7 @@
 #include "block.h"
 #include "context.h"
 #include "field.h"
-#include "line.h"
+#include "lineparts.h"
 
 #include <algorithm>
 
@@ -30,20 +30,18 @@ uint16_t u16(int32_t v)
 
 } // namespace
 
-void KXLine::draw(KXContext *context, int32_t x, int32_t y, uint16_t si, uint16_t ei, const char *fname,
-                  uint16_t fsize, uint16_t fstyle, KXFontStruct *font)
+void KXParagraph::drawline(KXContext *context, const KXLine *line, int32_t x, int32_t y, uint16_t si,
+                           uint16_t ei, const char *fname, uint16_t fsize, uint16_t fstyle,
+                           KXFontStruct *font)
 {
-    if (firstblock == nullptr)
-        return;
+    // Each run's part on the line at x, with its start from the line's start (for tabs).
     int32_t cx = 0;
-    for (KXBlock *b = firstblock;; b = b->next()) {
-        b->draw(context, x, cx, y, si, ei, fname, fsize, fstyle, font);
-        int32_t w = b->getwidth(cx, font);
+    forlineparts(line, [&](KXBlock *b, uint16_t from, uint16_t to) {
+        b->draw(context, x, cx, y, si, ei, fname, fsize, fstyle, font, from, to);
+        int32_t w = b->getpartwidth(cx, from, to, font);
         x += w;
         cx += w;
-        if (b == lastblock)
-            break;
-    }
+    });
 }
 
 int32_t KXParagraph::linex(KXLine *line, int32_t x, int32_t textwidth, uint16_t align)
@@ -54,7 +52,7 @@ int32_t KXParagraph::linex(KXLine *line, int32_t x, int32_t textwidth, uint16_t 
     case 0x400:
         return x + textwidth - line->getwidth();
     default:
-        return line == lines && parent != nullptr ? x + parent->getindent() : x;
+        return line == lines.data() && parent != nullptr ? x + parent->getindent() : x;
     }
 }
 
@@ -64,7 +62,7 @@ void KXParagraph::draw(KXContext *context, int32_t x, int32_t y, uint16_t align,
                        int32_t width, const char *fname, uint16_t fsize, uint16_t fstyle, KXFontStruct *font)
 {
     layout();
-    if (lines == nullptr)
+    if (lines.empty())
         return;
     uint16_t si, ei;
     getselectionindex(si, ei);
@@ -78,7 +76,8 @@ void KXParagraph::draw(KXContext *context, int32_t x, int32_t y, uint16_t align,
     int32_t textwidth = parent != nullptr ? int32_t(parent->getfwidth()) - parent->getmarginwidth() : 0;
     int32_t top = y;
     KXRectangle clip = context->getclip();
-    for (KXLine *l : KXRing(lines)) {
+    for (KXLine &line : lines) {
+        KXLine *l = &line;
         int32_t height = fixedascent != 0 ? int32_t(fixedascent) + fixeddescent : l->getheight();
         // Lines outside the clip are not drawn.
         if (top + height > clip.y && top < int32_t(clip.y) + clip.height) {
@@ -86,7 +85,7 @@ void KXParagraph::draw(KXContext *context, int32_t x, int32_t y, uint16_t align,
             if (selection)
                 fillselect(context, l, lx, top, height, left, width, font);
             int32_t ascent = fixedascent != 0 ? fixedascent : l->getascent();
-            l->draw(context, lx, top + ascent - 1, runsi, runei, fname, fsize, fstyle, font);
+            drawline(context, l, lx, top + ascent - 1, runsi, runei, fname, fsize, fstyle, font);
             if (foundstart != foundend)
                 drawfound(context, l, lx, top, height, foundstart, foundend, font);
             if (composestart != composeend)
@@ -106,7 +105,7 @@ void KXParagraph::fillselect(KXContext *context, KXLine *line, int32_t x, int32_
     line->getindex(ls, ln);
     uint32_t lend = uint32_t(ls) + ln;
     bool front = (state & PARA_FRONT) != 0, back = (state & PARA_BACK) != 0;
-    bool first = line == lines, last = line->next() == lines;
+    bool first = line == lines.data(), last = islastline(line);
     uint16_t si = startindex, ei = endindex;
     if (!(first && front) && !(last && back)) {
         if (ei < ls || si >= lend || si == 0xFFFF)
@@ -122,13 +121,13 @@ void KXParagraph::fillselect(KXContext *context, KXLine *line, int32_t x, int32_
     else if (si == 0xFFFF || si < ls)
         lx = left;
     else if (si < lend)
-        lx = x + line->getcursorx(std::min(si, textsize), font);
+        lx = x + getlinecursorx(line, std::min(si, textsize), font);
     else
         lx = x;
     int32_t rx;
     if (!back || fieldlast) {
         if (ei != 0xFFFF && ei <= lend) {
-            rx = x + line->getcursorx(std::min(ei, textsize), font);
+            rx = x + getlinecursorx(line, std::min(ei, textsize), font);
             if (rx <= lx)
                 return;
         } else {
@@ -154,8 +153,8 @@ void KXParagraph::drawfound(KXContext *context, KXLine *line, int32_t x, int32_t
     uint32_t lend = uint32_t(ls) + ln;
     if (fe <= ls || fs >= lend)
         return;
-    int32_t l = fs > ls ? x + line->getcursorx(fs, font) : x;
-    int32_t r = fe <= lend ? x + line->getcursorx(fe, font) : x + line->getwidth();
+    int32_t l = fs > ls ? x + getlinecursorx(line, fs, font) : x;
+    int32_t r = fe <= lend ? x + getlinecursorx(line, fe, font) : x + line->getwidth();
     if (parent != nullptr)
         parent->setforeground(context, SLOT_FORE, false, false);
     bool starts = fs >= ls, ends = fe <= lend;
@@ -181,8 +180,8 @@ void KXParagraph::drawcomposition(KXContext *context, KXLine *line, int32_t x, i
     if (cs < ls && ce < ls)
         return;
     auto segment = [&](uint32_t s, uint32_t e, int32_t &l, int32_t &r) {
-        l = s > ls ? x + line->getcursorx(uint16_t(std::min<uint32_t>(s, lend)), font) : x;
-        r = e <= lend ? x + line->getcursorx(uint16_t(e), font) : x + line->getwidth();
+        l = s > ls ? x + getlinecursorx(line, uint16_t(std::min<uint32_t>(s, lend)), font) : x;
+        r = e <= lend ? x + getlinecursorx(line, uint16_t(e), font) : x + line->getwidth();
     };
     int32_t l, r;
     segment(cs, ce, l, r);

@@ -80,7 +80,7 @@ class FieldLayout : public ::testing::Test
     {
         p->layout();
         std::vector<std::string> out;
-        for (KXLine *l : KXRing(p->getlines())) {
+        for (KXLine *l = p->getlines(); l != p->getlines() + p->getlinecount(); l++) {
             uint16_t i, n;
             l->getindex(i, n);
             out.emplace_back(p->gettext() + i, n);
@@ -182,14 +182,14 @@ TEST_F(FieldLayout, ReflowDirtiesOnlyChangedLines)
     p->clean();
     p->markstale();
     p->layout();
-    for (KXLine *l : KXRing(p->getlines()))
+    for (KXLine *l = p->getlines(); l != p->getlines() + p->getlinecount(); l++)
         EXPECT_EQ(l->getdirtywidth(), 0) << "the same breaks";
     // A narrower field: more lines, each changed, the new ones dirty.
     field->setrect(KXRectangle{0, 0, 70, 200});
     p->markstale();
     p->layout();
     EXPECT_EQ(lines(p).size(), 5u);
-    for (KXLine *l : KXRing(p->getlines()))
+    for (KXLine *l = p->getlines(); l != p->getlines() + p->getlinecount(); l++)
         EXPECT_NE(l->getdirtywidth(), 0);
     // Wider again: the surplus lines go.
     field->setrect(KXRectangle{0, 0, 100, 200});
