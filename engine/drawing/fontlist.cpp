@@ -464,6 +464,16 @@ class KXFontFace
     // Each native byte's face and glyph.
     KXFontFace *bytefaces[256] = {};
     uint32_t byteglyphs[256] = {};
+    // Outline glyphs rendered once with their origin at (0, 0): the coverage spans that are
+    // moved to each whole-pixel origin they are drawn at (moving by whole pixels leaves the
+    // coverage as it is). Kept for sizes whose glyphs are small, and dropped whole when full.
+    struct CachedSpan {
+        int32_t y;
+        int32_t x;
+        int32_t length;
+        uint8_t coverage;
+    };
+    std::unordered_map<uint32_t, std::vector<CachedSpan>> rendered;
 };
 
 KXFontStruct::~KXFontStruct()
@@ -778,10 +788,68 @@ void graySpans(int y, int count, const FT_Span *spans, void *user)
             t->proc(t->target, y, spans[i].x, spans[i].len, spans[i].coverage);
 }
 
+void collectSpans(int y, int count, const FT_Span *spans, void *user)
+{
+    auto *out = static_cast<std::vector<KXFontFace::CachedSpan> *>(user);
+    for (int i = 0; i < count; i++)
+        if (spans[i].coverage != 0)
+            out->push_back({y, spans[i].x, spans[i].len, spans[i].coverage});
+}
+
+// The spans of an outline glyph at the origin, rendered on first use; null for a glyph that is
+// not an outline or a size whose glyphs are not kept.
+const std::vector<KXFontFace::CachedSpan> *renderedglyph(KXFontFace *face, uint32_t glyph)
+{
+    const uint32_t largest = 256, most = 4096;
+    if (face->pixels > largest)
+        return nullptr;
+    auto found = face->rendered.find(glyph);
+    if (found != face->rendered.end())
+        return &found->second;
+    FT_Face f = face->face();
+    if (api.FT_Load_Glyph(f, glyph, FT_LOAD_NO_HINTING) != 0 || f->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+        return nullptr;
+    if (face->rendered.size() >= most)
+        face->rendered.clear();
+    std::vector<KXFontFace::CachedSpan> &spans = face->rendered[glyph];
+    FT_Outline *outline = &f->glyph->outline;
+    FT_Matrix flip = {0x10000, 0, 0, -0x10000};
+    api.FT_Outline_Transform(outline, &flip);
+    FT_Raster_Params params;
+    memset(&params, 0, sizeof params);
+    params.source = outline;
+    params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
+    params.gray_spans = collectSpans;
+    params.user = &spans;
+    params.clip_box.xMin = -32768;
+    params.clip_box.yMin = -32768;
+    params.clip_box.xMax = 32767;
+    params.clip_box.yMax = 32767;
+    api.FT_Outline_Render(library(), outline, &params);
+    spans.shrink_to_fit();
+    return &spans;
+}
+
 // Draws one glyph with its origin at (ox, oy) in 26.6 pixels (y grows downwards).
 void drawglyph(KXFontFace *face, uint32_t glyph, int64_t ox, int64_t oy, int32_t left, int32_t top,
                int32_t right, int32_t bottom, SpanTarget &target)
 {
+    if ((ox & 63) == 0 && (oy & 63) == 0 && ox >= -(int64_t(1) << 36) && ox < (int64_t(1) << 36) &&
+        oy >= -(int64_t(1) << 36) && oy < (int64_t(1) << 36)) {
+        if (const std::vector<KXFontFace::CachedSpan> *spans = renderedglyph(face, glyph)) {
+            int64_t dx = ox >> 6, dy = oy >> 6;
+            for (const KXFontFace::CachedSpan &sp : *spans) {
+                int64_t y = dy + sp.y;
+                if (y < top || y >= bottom)
+                    continue;
+                int64_t x0 = std::max<int64_t>(dx + sp.x, left);
+                int64_t x1 = std::min<int64_t>(dx + sp.x + sp.length, right);
+                if (x0 < x1)
+                    target.proc(target.target, int32_t(y), int32_t(x0), int32_t(x1 - x0), sp.coverage);
+            }
+            return;
+        }
+    }
     FT_Face f = face->face();
     if (api.FT_Load_Glyph(f, glyph, FT_LOAD_NO_HINTING) != 0)
         return;
