@@ -369,6 +369,9 @@ bool KXParagraph::finsert(const KXString &given, bool nosplit)
     if (n != 0)
         memcpy(text + caret, what.sptr, n);
     textsize = uint16_t(textsize + n);
+    // The lines hold offsets of the text: they are laid out again.
+    if (n != 0)
+        notestale();
     b->moveindex(0, int32_t(n));
     for (KXBlock *r = b->next(); r != blocks; r = r->next())
         r->moveindex(int32_t(n), 0);
