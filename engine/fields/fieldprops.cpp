@@ -269,6 +269,29 @@ struct KXFieldProps {
         return ES_NORMAL;
     }
 
+    // The text shown with a line feed at every wrap; empty when the field is not open.
+    static Exec_stat get_formattedtext(KXPropCall &c)
+    {
+        KXField &f = me(c);
+        std::string out;
+        if (f.getopened() != 0 && f.getparagraphs() != nullptr) {
+            f.layout();
+            for (KXParagraph *p : KXRing(f.getparagraphs())) {
+                if (p != f.getparagraphs())
+                    out += '\n';
+                p->getformattedtext(out);
+            }
+        }
+        c.ep.copysvalue(out.data(), uint32_t(out.size()));
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_formattedtext(KXPropCall &c)
+    {
+        me(c).settext(c.partid, KXP_valueof(c.ep), true, false);
+        return ES_NORMAL;
+    }
+
     // htmlText, rtfText and unicodeText of a card's text.
     static Exec_stat get_styledtext(KXPropCall &c)
     {
@@ -418,7 +441,7 @@ const KXPropTable &KXFieldProps::table()
         KXP_rules("htmltext", P_HTMLTEXT, get_styledtext, set_styledtext),
         KXP_rules("rtftext", P_RTFTEXT, get_styledtext, set_styledtext),
         KXP_rules("unicodetext", P_UNICODETEXT, get_styledtext, set_styledtext),
-        KXP_unbuilt("formattedtext", P_FORMATTEDTEXT),
+        KXP_rules("formattedtext", P_FORMATTEDTEXT, get_formattedtext, set_formattedtext),
         KXP_flag("multiplehilites", P_MULTIPLEHILITES, PK_FLAG, F_MULTIPLE_HILITES, EE_OBJECT_NAB, setflagrow),
         KXP_flag("noncontiguoushilites", P_NONCONTIGUOUSHILITES, PK_FLAG, F_NONCONTIGUOUS_HILITES, EE_OBJECT_NAB,
                  setflagrow),

@@ -13,6 +13,7 @@
 #include "object.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class KXBlock;
@@ -204,6 +205,9 @@ class KXParagraph : public KXDLlist
             layout();
         return fixedheight != 0 ? uint32_t(fixedheight) * linecount : linesheight;
     }
+    // The text as native bytes with the last byte of every line but the last replaced by a
+    // line feed (the length stays the same), appended to out.
+    void getformattedtext(std::string &out);
     // The index under the point x, y (relative to the paragraph); chunk: the character under
     // it, else the nearest boundary.
     uint16_t getindexat(int32_t x, int32_t y, uint16_t align, uint16_t fixedheight, bool chunk,

@@ -397,3 +397,21 @@ uint16_t KXParagraph::getindexat(int32_t x, int32_t y, uint16_t align, uint16_t 
         getx(line->start, line, textwidth, font, align) - getlinecursorx(line, line->start, font);
     return getlinecursorindex(line, x - offset, chunk, font);
 }
+
+void KXParagraph::getformattedtext(std::string &out)
+{
+    layout();
+    size_t at = out.size();
+    out.resize(at + gettextsizeas(false));
+    uint32_t n = gettextas(out.data() + at, false);
+    out.resize(at + n);
+    // Line ends are byte offsets of the paragraph's text: with UTF-16 runs the native copy is
+    // shorter, and only native text maps one byte to one byte.
+    if (n != textsize)
+        return;
+    for (size_t k = 0; k + 1 < lines.size(); k++) {
+        uint32_t end = lines[k].getend();
+        if (end > 0 && end <= n)
+            out[at + end - 1] = '\n';
+    }
+}
