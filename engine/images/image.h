@@ -227,10 +227,12 @@ class KXImage : public KXControl
     // Whether a tool paints into images: brush, bucket, curve, eraser, line, oval, pencil,
     // polygon, rectangle, regular polygon, rounded rectangle and spray.
     static bool ispainttool(Tool tool);
-    // Fills the 4-connected region of the pixel's colour (and opacity) with colour, made opaque,
-    // or with the pattern tiled from the picture's top-left when one is given.
+    // Fills the 4-connected region of the pixel with colour, made opaque, or with the pattern
+    // tiled from the picture's top-left when one is given, or, erasing, makes it transparent.
+    // The region of an opaque pixel is the pixels of its colour value, opaque or not; that of a
+    // transparent pixel the transparent pixels.
     static void floodfill(KXPixels &p, int32_t x, int32_t y, uint32_t colour,
-                          const KXSurface *pattern = nullptr);
+                          const KXSurface *pattern = nullptr, bool erase = false);
     // The shapes the brush, the eraser and the spray stamp. Until an image makes them they are
     // the built-in ones: a round brush 8 pixels across, a 16-pixel square eraser, and the
     // spray's 16 dots within 7 pixels of the point.
@@ -266,6 +268,15 @@ class KXImage : public KXControl
     bool magmup(uint16_t which);
     bool magdoubledown(uint16_t which);
     bool magdoubleup(uint16_t which);
+    // A press (window coordinates) on the frame about the magnified part, within 8 pixels of
+    // it, grabs the frame: true when it did. While the frame is dragged the magnified part
+    // follows the mouse, kept on the visible part of the image.
+    bool magframepress(int16_t x, int16_t y);
+    void magframemove(int16_t x, int16_t y);
+    // The visible part of the image (the control on its card), image coordinates.
+    KXRectangle magvisible();
+    // Redraws the part (window coordinates) and, while the image is magnified, the view of it.
+    void redrawme(const KXRectangle &r, bool force) override;
     // The "internal2" timer: the frame's stripes step while the tool is one that paints, points
     // or browses; any other tool ends the magnifier.
     void magtimer();
@@ -286,6 +297,11 @@ class KXImage : public KXControl
     bool startdraw(Tool tool, int16_t x, int16_t y, bool erase);
     void continuedraw(int16_t x, int16_t y);
     void addvertex(int16_t x, int16_t y);
+    // A press at the last mouse position while a polygon is being painted: on the first vertex
+    // it closes and ends the polygon; with the button that paints (the right one while
+    // erasing) it adds a vertex, with the other one it ends the polygon. A press in the
+    // magnifier's view (fromview) adds a vertex with any button and ends on the first vertex.
+    void polygonpress(uint16_t which, bool fromview);
     void enddraw(int16_t x, int16_t y);
     // Ends a paint action under way as a release where the mouse last was.
     void canceldraw();
@@ -295,6 +311,7 @@ class KXImage : public KXControl
     bool mfocus(int16_t x, int16_t y) override;
     bool mdown(uint16_t which) override;
     bool mup(uint16_t which) override;
+    bool doubledown(uint16_t which) override;
     bool doubleup(uint16_t which) override;
     // Undo of a paint edit (kind 8) swaps the picture with the one kept at the press.
     void undo(_Ustruct *us) override;
@@ -492,11 +509,14 @@ class KXImage : public KXControl
     // Forgets the image as the one being painted and drops its undo copy (it goes away).
     void forgetpaint();
     // Keeps the picture as it is now for undo of the paint action that starts.
-    void saveundo();
+    // A replayed drag (the screen's lockmods) keeps none unless always is set.
+    void saveundo(bool always = false);
     // The select tool's press, moves and release (window coordinates).
     void selpress(int16_t x, int16_t y);
     void selmove(int16_t x, int16_t y);
     void selrelease();
+    // Whether a double click of the button ends the polygon being painted.
+    bool polygondouble(uint16_t which) const;
     // Makes the pixmaps of an opened form from its pixels; false when they cannot be made.
     static bool makepixmaps(Opened &o);
     void forgetdecoded();

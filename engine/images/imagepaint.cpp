@@ -10,6 +10,7 @@
 #include "magnify.h"
 #include "patterns.h"
 #include "pixmap.h"
+#include "scriptcontext.h"
 #include "stack.h"
 #include "uidc.h"
 #include "undolist.h"
@@ -441,7 +442,8 @@ bool KXImage::ispainttool(Tool tool)
     }
 }
 
-void KXImage::floodfill(KXPixels &p, int32_t x, int32_t y, uint32_t colour, const KXSurface *pattern)
+void KXImage::floodfill(KXPixels &p, int32_t x, int32_t y, uint32_t colour, const KXSurface *pattern,
+                        bool erase)
 {
     if (x < 0 || y < 0 || x >= p.width || y >= p.height)
         return;
@@ -450,15 +452,15 @@ void KXImage::floodfill(KXPixels &p, int32_t x, int32_t y, uint32_t colour, cons
     const size_t seed = at(x, y);
     const uint32_t from = p.pixels[seed] & 0x00FFFFFF;
     const bool fromopaque = p.opaque(seed);
-    if (pattern == nullptr && fromopaque && from == (colour & 0x00FFFFFF))
-        return;
     // The region is found first and painted after, so that painted pixels (a pattern's may
-    // match the pressed colour) are never taken for the region again.
+    // match the pressed colour) are never taken for the region again. An opaque pixel's region
+    // is made of the pixels of its colour value, whether opaque or not (a transparent pixel
+    // that keeps that value joins it and becomes opaque); a transparent pixel's region is the
+    // transparent area around it, whatever values its pixels keep.
     std::vector<uint8_t> region(p.pixels.size(), 0);
     auto same = [&](int32_t px, int32_t py) {
         size_t i = at(px, py);
-        return region[i] == 0 && p.opaque(i) == fromopaque &&
-               (!fromopaque || (p.pixels[i] & 0x00FFFFFF) == from);
+        return region[i] == 0 && (fromopaque ? (p.pixels[i] & 0x00FFFFFF) == from : !p.opaque(i));
     };
     // Spans of the region; the stack holds at most a few points a row.
     std::vector<KXPoint> stack{KXPoint{int16_t(x), int16_t(y)}};
@@ -490,7 +492,7 @@ void KXImage::floodfill(KXPixels &p, int32_t x, int32_t y, uint32_t colour, cons
     for (int32_t py = 0; py < p.height; py++)
         for (int32_t px = 0; px < p.width; px++)
             if (region[at(px, py)] != 0)
-                plot(p, px, py, ink, false);
+                plot(p, px, py, ink, erase);
 }
 
 KXPixels *KXImage::paintpixels()
@@ -517,17 +519,22 @@ void KXImage::painted(const KXRectangle &changed)
     }
     state |= IS_EDITED;
     KXRectangle r = KXU_intersect_rect(changed, rect);
-    if (r.width != 0 && r.height != 0) {
+    // Through redrawme the magnifier's view follows.
+    if (r.width != 0 && r.height != 0)
         redrawme(r, true);
-        if (state & IS_MAGNIFY)
-            magredrawdest(r);
-    }
 }
 
-void KXImage::saveundo()
+void KXImage::redrawme(const KXRectangle &r, bool force)
+{
+    KXControl::redrawme(r, force);
+    if (state & IS_MAGNIFY)
+        magredrawdest(r);
+}
+
+void KXImage::saveundo(bool always)
 {
     // A drag the script replays keeps no undo copy.
-    if ((KXscreen != nullptr && KXscreen->lockmods) || KXundos == nullptr)
+    if ((!always && KXscreen != nullptr && KXscreen->lockmods) || KXundos == nullptr)
         return;
     KXPixels *p = paintpixels();
     if (p == nullptr)
@@ -594,6 +601,9 @@ bool KXImage::startdraw(Tool tool, int16_t x, int16_t y, bool erase)
     action.press = KXPoint{x, y};
     startx = x;
     starty = y;
+    // A press on the magnifier's frame drags it instead of painting.
+    if (magframepress(x, y))
+        return true;
     // A turned picture becomes the picture painted into, as it shows.
     if (angle != 0) {
         state |= IS_EDITED;
@@ -616,7 +626,7 @@ bool KXImage::startdraw(Tool tool, int16_t x, int16_t y, bool erase)
     case T_BUCKET:
         state |= IS_EDITED;
         if (ix >= 0 && iy >= 0 && ix < p->width && iy < p->height) {
-            floodfill(*p, ix, iy, action.settings.brush, action.settings.brushpattern);
+            floodfill(*p, ix, iy, action.settings.brush, action.settings.brushpattern, action.erasing);
             painted(rect);
         }
         action.tool = T_UNDEFINED;
@@ -644,7 +654,10 @@ bool KXImage::startdraw(Tool tool, int16_t x, int16_t y, bool erase)
             startx = action.press.x;
             starty = action.press.y;
         }
-        action.snapshot = *p;
+        // While the drag command replays a gesture there is no snapshot: every shape drawn on
+        // the way stays in the picture.
+        if (!KXdragging)
+            action.snapshot = *p;
         break;
     }
     state |= IS_PAINTING;
@@ -659,6 +672,10 @@ bool KXImage::startdraw(Tool tool, int16_t x, int16_t y, bool erase)
 
 void KXImage::continuedraw(int16_t x, int16_t y)
 {
+    if ((state & IS_MAG_DRAGGING) && (state & IS_MAGNIFY)) {
+        magframemove(x, y);
+        return;
+    }
     if ((state & (IS_PAINTING | IS_SEL_DRAGGING)) && action.tool == T_SELECT) {
         selmove(x, y);
         return;
@@ -753,8 +770,39 @@ void KXImage::addvertex(int16_t x, int16_t y)
         action.points.push_back(KXPoint{KXU_snap(x), KXU_snap(y)});
 }
 
+void KXImage::polygonpress(uint16_t which, bool fromview)
+{
+    if (!paintingpolygon())
+        return;
+    const KXPoint at{KXU_snap(mx), KXU_snap(my)};
+    const KXPoint first = action.points[0];
+    if (at.x == first.x && at.y == first.y) {
+        // On the first vertex the polygon closes: the image takes that vertex again, so that
+        // the stroked outline has its closing edge.
+        if (!fromview)
+            action.points.push_back(first);
+        enddraw(at.x, at.y);
+        return;
+    }
+    // The button that paints (the right one while erasing) adds a vertex; the other one ends
+    // the polygon where it is. In the magnifier's view every button adds one.
+    const bool paints = which == (action.erasing ? 3 : 1);
+    if (fromview || paints) {
+        addvertex(mx, my);
+        startx = at.x;
+        starty = at.y;
+        return;
+    }
+    enddraw(mx, my);
+}
+
 void KXImage::enddraw(int16_t x, int16_t y)
 {
+    if (state & IS_MAG_DRAGGING) {
+        state &= ~uint32_t(IS_MAG_DRAGGING);
+        action = PaintAction();
+        return;
+    }
     if (action.tool == T_SELECT && (state & (IS_PAINTING | IS_SEL_DRAGGING))) {
         state &= ~uint32_t(IS_PAINTING);
         selrelease();
@@ -765,18 +813,22 @@ void KXImage::enddraw(int16_t x, int16_t y)
         return;
     KXPixels *p = paintpixels();
     if (p != nullptr && (action.tool == T_POLYGON || action.tool == T_CURVE)) {
-        // The points in image coordinates; the polygon takes the release point as its last
-        // vertex. Filled, the outline is closed for the fill; the line through the points stays
-        // open.
-        if (action.tool == T_POLYGON && action.snapshot.pixels.size() == p->pixels.size())
-            *p = action.snapshot;
+        // The points in image coordinates. Filled, the outline is closed for the fill; the line
+        // through the points stays open. The polygon's rubber edge, from its last vertex to
+        // where the mouse is, stays in the picture as it was last drawn, but is no edge of the
+        // polygon: a polygon ended with the other button or a tool change is filled through its
+        // vertices only.
         std::vector<KXPoint> pts;
         for (const KXPoint &q : action.points)
             pts.push_back(KXPoint{int16_t(q.x - rect.x), int16_t(q.y - rect.y)});
         if (action.tool == T_POLYGON) {
-            KXPoint last{int16_t(KXU_snap(x) - rect.x), int16_t(KXU_snap(y) - rect.y)};
-            if (pts.back().x != last.x || pts.back().y != last.y)
-                pts.push_back(last);
+            if (action.snapshot.pixels.size() == p->pixels.size())
+                *p = action.snapshot;
+            KXPaintSettings outline = action.settings;
+            outline.filled = false;
+            outline.centered = false;
+            const KXPoint mouse{int16_t(KXU_snap(x) - rect.x), int16_t(KXU_snap(y) - rect.y)};
+            paintshape(*p, T_LINE, pts.back(), mouse, outline, action.erasing);
         }
         if (action.settings.filled && pts.size() > 2) {
             std::vector<KXPoint> closed = pts;
@@ -791,7 +843,9 @@ void KXImage::enddraw(int16_t x, int16_t y)
             paintpolygon(*p, pts, line, action.erasing);
         }
         painted(rect);
-    } else if (p != nullptr && isshape(action.tool)) {
+    } else if (p != nullptr && isshape(action.tool) && !(action.tool == T_LINE && action.erasing)) {
+        // The shape once more where the mouse is released; an erasing line stays where the
+        // last move drew it.
         continuedraw(x, y);
     }
     state &= ~uint32_t(IS_PAINTING);
@@ -800,7 +854,7 @@ void KXImage::enddraw(int16_t x, int16_t y)
 
 void KXImage::canceldraw()
 {
-    if (state & (IS_PAINTING | IS_SEL_DRAGGING))
+    if (state & (IS_PAINTING | IS_SEL_DRAGGING | IS_MAG_DRAGGING))
         enddraw(startx, starty);
 }
 
@@ -836,7 +890,7 @@ bool mousetool(Tool tool)
 
 bool KXImage::mfocus(int16_t x, int16_t y)
 {
-    if (state & (IS_PAINTING | IS_SEL_DRAGGING)) {
+    if (state & (IS_PAINTING | IS_SEL_DRAGGING | IS_MAG_DRAGGING)) {
         mx = x;
         my = y;
         continuedraw(x, y);
@@ -861,8 +915,8 @@ bool KXImage::mdown(uint16_t which)
         return KXControl::mdown(which);
     if (which != 1 && which != 3)
         return true;
-    if ((state & IS_PAINTING) && action.tool == T_POLYGON) {
-        addvertex(mx, my);
+    if (paintingpolygon()) {
+        polygonpress(which, false);
         return true;
     }
     startdraw(tool, mx, my, which == 3 && tool != T_SELECT);
@@ -873,15 +927,29 @@ bool KXImage::mup(uint16_t which)
 {
     if (!mousetool(gettool()))
         return KXControl::mup(which);
-    // A polygon takes a vertex at each press and ends with a double click or a tool change.
-    if ((state & (IS_PAINTING | IS_SEL_DRAGGING)) && action.tool != T_POLYGON)
+    // A polygon takes a vertex at each press and ends with a press on its first vertex or with
+    // the other button, a double click or a tool change.
+    if ((state & IS_MAG_DRAGGING) || ((state & (IS_PAINTING | IS_SEL_DRAGGING)) && action.tool != T_POLYGON))
         enddraw(mx, my);
     return true;
 }
 
+bool KXImage::polygondouble(uint16_t which) const
+{
+    return paintingpolygon() && which == (action.erasing ? 3 : 1);
+}
+
+bool KXImage::doubledown(uint16_t which)
+{
+    // The second press of a double click in a polygon adds no vertex: its release ends it.
+    if (polygondouble(which))
+        return true;
+    return KXControl::doubledown(which);
+}
+
 bool KXImage::doubleup(uint16_t which)
 {
-    if ((state & IS_PAINTING) && action.tool == T_POLYGON) {
+    if (polygondouble(which)) {
         enddraw(mx, my);
         return true;
     }

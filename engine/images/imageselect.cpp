@@ -399,8 +399,9 @@ void KXImage::rotatesel(int degrees)
             out |= ((((v >> shift) & 0xFF) * al + 127) / 255) << shift;
         argb[i] = out;
     }
+    // Smoothed (bilinear) unless the image's resize quality is the plain one.
     uint16_t W = 0, H = 0;
-    std::vector<uint32_t> turned = rotate_bitmap(argb, r.width, r.height, degrees, false, W, H);
+    std::vector<uint32_t> turned = rotate_bitmap(argb, r.width, r.height, degrees, resizequality != 0, W, H);
     if (turned.size() != size_t(W) * H || W == 0 || H == 0)
         return;
 
@@ -534,7 +535,8 @@ void KXImage::selimage()
     floating.clear();
     KXscreen_addtimer(this, KXM_internal, KXrepeatrate);
     KXactiveimage = this;
-    saveundo();
+    KXeditingimage = this;
+    saveundo(true);
     redrawme(rect, false);
 }
 

@@ -112,17 +112,65 @@ void KXImage::startmag(int16_t x, int16_t y)
     // image (the control on its card).
     const uint16_t w = uint16_t(palette->getrect().width / m), h = uint16_t(palette->getrect().height / m);
     magrect = KXRectangle{int16_t(x - w / 2), int16_t(y - h / 2), w, h};
-    KXRectangle visible = rect;
-    if (KXStack *stack = getstack())
-        visible =
-            KXU_intersect_rect(rect, KXRectangle{0, 0, stack->getrect().width, stack->getrect().height});
-    magrect = KXU_bound_rect(magrect, int16_t(visible.x - rect.x), int16_t(visible.y - rect.y), visible.width,
-                             visible.height);
+    const KXRectangle visible = magvisible();
+    magrect = KXU_bound_rect(magrect, visible.x, visible.y, visible.width, visible.height);
     KXStack *stack = getstack();
     palette->openrect(stack != nullptr ? stack->getrect() : rect, WM_PALETTE, nullptr, WP_DEFAULT, OP_NONE);
     KXscreen_addtimer(this, KXM_internal2, KXmovespeed);
     if (opened != 0)
         redrawme(rect, true);
+}
+
+KXRectangle KXImage::magvisible()
+{
+    KXRectangle visible = rect;
+    if (KXStack *stack = getstack())
+        visible =
+            KXU_intersect_rect(rect, KXRectangle{0, 0, stack->getrect().width, stack->getrect().height});
+    return KXRectangle{int16_t(visible.x - rect.x), int16_t(visible.y - rect.y), visible.width,
+                       visible.height};
+}
+
+bool KXImage::magframepress(int16_t x, int16_t y)
+{
+    if (!(state & IS_MAGNIFY))
+        return false;
+    const int32_t ix = x - rect.x, iy = y - rect.y;
+    auto in = [ix, iy](const KXRectangle &r) {
+        return ix >= r.x && iy >= r.y && ix < r.x + r.width && iy < r.y + r.height;
+    };
+    const KXRectangle outer = grown(magrect, 8);
+    if (!in(outer) || in(magrect))
+        return false;
+    // The frame shows again as the drag begins: its area, widened to whole groups of eight
+    // columns so that its old right edge is covered too.
+    const int32_t left = rect.x + outer.x, l8 = left >= 0 ? left / 8 * 8 : -((-left + 7) / 8 * 8);
+    const int32_t width = (left + outer.width - l8 + 7) / 8 * 8;
+    KXControl::redrawme(KXRectangle{int16_t(l8), int16_t(rect.y + outer.y), uint16_t(width), outer.height},
+                        false);
+    state |= IS_MAG_DRAGGING;
+    startx = x;
+    starty = y;
+    return true;
+}
+
+void KXImage::magframemove(int16_t x, int16_t y)
+{
+    const KXRectangle before = grown(magrect, 8);
+    // The frame follows the mouse, kept on the visible part of the image; the mouse keeps its
+    // grip where the frame stopped.
+    const KXRectangle moved{int16_t(magrect.x + x - startx), int16_t(magrect.y + y - starty), magrect.width,
+                            magrect.height};
+    const KXRectangle visible = magvisible();
+    const KXRectangle bounded = KXU_bound_rect(moved, visible.x, visible.y, visible.width, visible.height);
+    startx = int16_t(x + bounded.x - moved.x);
+    starty = int16_t(y + bounded.y - moved.y);
+    magrect = bounded;
+    const KXRectangle changed = KXU_union_rect(before, grown(magrect, 8));
+    // The view shows the new part whole: the changed area covers it.
+    redrawme(
+        KXRectangle{int16_t(changed.x + rect.x), int16_t(changed.y + rect.y), changed.width, changed.height},
+        true);
 }
 
 void KXImage::endmag(bool closewindow)
@@ -167,10 +215,11 @@ void KXImage::magtimer()
         return;
     }
     magdash = uint8_t((magdash + 1) % 8);
-    redrawme(grown(KXRectangle{int16_t(magrect.x + rect.x), int16_t(magrect.y + rect.y), magrect.width,
-                               magrect.height},
-                   8),
-             true);
+    // Only the frame changed: the view is not drawn again.
+    KXControl::redrawme(grown(KXRectangle{int16_t(magrect.x + rect.x), int16_t(magrect.y + rect.y),
+                                          magrect.width, magrect.height},
+                              8),
+                        true);
     KXscreen_addtimer(this, KXM_internal2, KXmovespeed);
 }
 
@@ -253,7 +302,7 @@ bool KXImage::magmdown(uint16_t which)
     if (which == 2)
         return false;
     if (paintingpolygon()) {
-        addvertex(mx, my);
+        polygonpress(which, true);
         return true;
     }
     startdraw(tool, mx, my, which == 3 && tool != T_SELECT);
@@ -272,7 +321,7 @@ bool KXImage::magmup(uint16_t)
 
 bool KXImage::magdoubledown(uint16_t which)
 {
-    return paintingpolygon() && (which == 1 || which == 3);
+    return polygondouble(which);
 }
 
 bool KXImage::magdoubleup(uint16_t which)

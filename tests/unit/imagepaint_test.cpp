@@ -126,6 +126,81 @@ TEST_F(Paint, BucketFillsTheRegionOfThePixelsColour)
     EXPECT_EQ(at(0, 0), BLUE);
 }
 
+TEST_F(Paint, BucketRegionsOfOpaqueAndTransparentPixelsAndErasing)
+{
+    // Left half opaque (black or white), right half transparent; transparent pixels keep the
+    // value 0, black's.
+    struct Case {
+        uint32_t left;
+        int x, y;
+        bool erase;
+        int64_t leftafter, rightafter;
+    } cases[] = {
+        // An opaque black pixel: the transparent pixels keep its value, so they join its
+        // region and become opaque.
+        {BLACK, 0, 0, false, BLUE, BLUE},
+        // An opaque white pixel: its region stops at the transparent half.
+        {WHITE, 0, 0, false, BLUE, -1},
+        // A transparent pixel: the transparent area, not the black pixels of the same value.
+        {BLACK, 9, 9, false, BLACK, BLUE},
+        {WHITE, 9, 0, false, WHITE, BLUE},
+        // Erasing (the right button), the region becomes transparent.
+        {WHITE, 0, 0, true, -1, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.left << " " << c.x << "," << c.y << " " << c.erase);
+        TearDown();
+        SetUp();
+        KXPixels p;
+        p.width = 10;
+        p.height = 10;
+        for (int y = 0; y < 10; y++)
+            for (int x = 0; x < 10; x++) {
+                p.pixels.push_back(x < 5 ? c.left : 0);
+                p.mask.push_back(x < 5 ? 1 : 0);
+            }
+        image.close();
+        image.storepixels(p, KXCompression());
+        image.open();
+        ASSERT_EQ(at(7, 2), -1);
+        ASSERT_EQ(image.openedpixels()->pixels[7] & 0xFFFFFF, 0u);
+        ASSERT_TRUE(image.startdraw(T_BUCKET, int16_t(10 + c.x), int16_t(20 + c.y), c.erase));
+        EXPECT_EQ(at(2, 7), c.leftafter);
+        EXPECT_EQ(at(7, 2), c.rightafter);
+        EXPECT_EQ(at(9, 9), c.rightafter);
+    }
+}
+
+TEST_F(Paint, AReplayedDragKeepsEveryShapeOnTheWay)
+{
+    // The drag command replays a gesture with no snapshot at the press: the rectangle drawn at
+    // each step stays. A gesture of the mouse keeps only the last one.
+    settings.linesize = 1;
+    for (bool replayed : {false, true}) {
+        SCOPED_TRACE(replayed);
+        TearDown();
+        SetUp();
+        settings.linesize = 1;
+        KXdragging = replayed;
+        ASSERT_TRUE(image.startdraw(T_RECTANGLE, 10, 20, false));
+        image.continuedraw(19, 29);
+        image.continuedraw(14, 24);
+        image.enddraw(14, 24);
+        KXdragging = false;
+        EXPECT_EQ(at(4, 2), RED);
+        EXPECT_EQ(at(9, 5), replayed ? RED : WHITE);
+    }
+    // An erasing line is not drawn again where it is released: it stays where the last move
+    // drew it.
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(image.startdraw(T_LINE, 10, 20, true));
+    image.continuedraw(19, 20);
+    image.enddraw(10, 29);
+    EXPECT_EQ(at(5, 0), -1);
+    EXPECT_EQ(at(0, 5), WHITE);
+}
+
 TEST_F(Paint, ShapesFollowTheMouseAndStayWhereReleased)
 {
     // A line dragged first to the right, then released on the diagonal: only the diagonal stays.
@@ -176,6 +251,7 @@ TEST_F(Paint, FilledPolygonAndOval)
     settings.filled = true;
     ASSERT_TRUE(image.startdraw(T_POLYGON, 10, 20, false));
     image.addvertex(19, 20);
+    image.addvertex(10, 29);
     image.enddraw(10, 29);
     EXPECT_EQ(at(0, 0), RED);
     EXPECT_EQ(at(9, 0), RED);
@@ -307,6 +383,96 @@ TEST_F(Paint, CurveFollowsTheMouseAndFillsClosed)
     EXPECT_EQ(at(6, 3), BLUE);
     EXPECT_EQ(at(2, 6), WHITE);
     EXPECT_NE(at(4, 4), RED);
+}
+
+TEST_F(Paint, APolygonEndsOnItsFirstVertexTheOtherButtonOrADoubleClick)
+{
+    // Vertices 0,0 / 9,0 / 9,9 clicked with the left button in the polygon tool, then the
+    // ending. Filled, the fill is always closed through the vertices; the stroked outline has
+    // the closing edge 9,9 to 0,0 only when the first vertex is clicked again.
+    enum Ending { FIRST_VERTEX, OTHER_BUTTON, DOUBLE_CLICK };
+    struct Case {
+        Ending ending;
+        bool filled;
+        bool closed;    // 5,5 on the closing edge is stroked
+        int64_t inside; // 7,3 inside the triangle
+        int64_t below;  // 2,8 below the closing edge, outside the triangle
+    } cases[] = {
+        {FIRST_VERTEX, false, true, WHITE, WHITE},
+        {FIRST_VERTEX, true, true, BLUE, WHITE},
+        {DOUBLE_CLICK, false, false, WHITE, WHITE},
+        {DOUBLE_CLICK, true, false, BLUE, WHITE},
+        // The right button ends at 0,9: the rubber edge from 9,9 stays in the picture but adds
+        // no vertex, so the fill does not reach below the diagonal.
+        {OTHER_BUTTON, true, false, BLUE, WHITE},
+    };
+    KXcurtool = T_POLYGON;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.ending) << " " << c.filled);
+        TearDown();
+        SetUp();
+        settings.filled = c.filled;
+        auto move = [&](int x, int y) { image.mfocus(int16_t(10 + x), int16_t(20 + y)); };
+        move(0, 0);
+        ASSERT_TRUE(image.mdown(1));
+        image.mup(1);
+        ASSERT_TRUE(image.paintingpolygon());
+        move(9, 0);
+        image.mdown(1);
+        image.mup(1);
+        move(9, 9);
+        image.mdown(1);
+        image.mup(1);
+        ASSERT_TRUE(image.paintingpolygon());
+        switch (c.ending) {
+        case FIRST_VERTEX:
+            move(0, 0);
+            image.mdown(1);
+            image.mup(1);
+            break;
+        case OTHER_BUTTON:
+            move(0, 9);
+            image.mdown(3);
+            image.mup(3);
+            EXPECT_EQ(at(0, 9), RED); // the end of the rubber edge
+            break;
+        case DOUBLE_CLICK:
+            // The first click of the double click made the vertex 9,9; the second is taken.
+            EXPECT_TRUE(image.doubledown(1));
+            EXPECT_TRUE(image.doubleup(1));
+            break;
+        }
+        EXPECT_FALSE(image.paintingpolygon());
+        EXPECT_EQ(at(4, 0), RED);
+        EXPECT_EQ(at(9, 4), RED);
+        EXPECT_EQ(at(5, 5) == RED, c.closed);
+        EXPECT_EQ(at(7, 3), c.inside);
+        EXPECT_EQ(at(2, 8), c.below);
+        EXPECT_EQ(at(0, 5), WHITE); // never an edge from 0,9 to 0,0
+    }
+    KXcurtool = T_BROWSE;
+}
+
+TEST_F(Paint, AnErasingPolygonTakesVerticesFromTheRightButton)
+{
+    // Started with the right button the polygon erases: the right button adds vertices, the
+    // left one ends it.
+    KXcurtool = T_POLYGON;
+    image.mfocus(11, 21);
+    image.mdown(3);
+    image.mup(3);
+    image.mfocus(18, 21);
+    image.mdown(3);
+    image.mup(3);
+    EXPECT_TRUE(image.paintingpolygon());
+    EXPECT_FALSE(image.doubledown(1)); // not the button that paints
+    image.mfocus(18, 28);
+    image.mdown(1);
+    EXPECT_FALSE(image.paintingpolygon());
+    EXPECT_EQ(at(5, 1), -1);
+    EXPECT_EQ(at(8, 5), -1); // the rubber edge to where the left button ended it
+    EXPECT_EQ(at(5, 5), WHITE);
+    KXcurtool = T_BROWSE;
 }
 
 TEST_F(Paint, OvalArcKeepsToItsAngles)

@@ -256,6 +256,44 @@ TEST_F(Select, RotationOfALockedImageKeepsItsSize)
     image.endsel();
 }
 
+TEST_F(Select, RotationIsSmoothedUnlessTheResizeQualityIsPlain)
+{
+    // Red on the left half, green on the right: a selection across the border turned by 30
+    // degrees blends the two colours along it when smoothed, and keeps only the picture's own
+    // colours with the plain quality.
+    struct Case {
+        uint8_t quality;
+        bool blends;
+    } cases[] = {{0, false}, {1, true}, {2, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.quality));
+        TearDown();
+        SetUp();
+        KXPixels p = picture(10, 10, GREEN);
+        for (int y = 0; y < 10; y++)
+            for (int x = 0; x < 5; x++)
+                p.pixels[size_t(y) * 10 + size_t(x)] = RED;
+        image.storepixels(p, KXCompression());
+        image.setresizequality(c.quality);
+        image.setflag(true, F_LOCK_LOCATION);
+        drag(2, 2, 8, 8);
+        image.rotatesel(30);
+        int mixed = 0, opaque = 0;
+        for (int y = 0; y < 10; y++)
+            for (int x = 0; x < 10; x++) {
+                const int64_t v = at(x, y);
+                if (v < 0)
+                    continue;
+                opaque++;
+                if ((v & 0xFF0000) != 0 && (v & 0x00FF00) != 0)
+                    mixed++;
+            }
+        EXPECT_GT(opaque, 50);
+        EXPECT_EQ(mixed > 0, c.blends) << mixed;
+        image.endsel();
+    }
+}
+
 TEST_F(Select, RotatingTheWholeImageGrowsTheControlAboutItsCentre)
 {
     image.selimage();

@@ -5,6 +5,7 @@
 #include "support/objecttree.h"
 
 #include "context.h"
+#include "globalsettings.h"
 #include "image.h"
 #include "magnify.h"
 #include "messagenames.h"
@@ -29,11 +30,21 @@ void testsettings(KXPaintSettings &s)
     s = settings;
 }
 
+// A magnifier control that records the parts of its view asked to be drawn again.
+struct RecordingMagnify : KXMagnify {
+    std::vector<KXRectangle> redraws;
+    void redrawme(const KXRectangle &r, bool force) override
+    {
+        redraws.push_back(r);
+        KXMagnify::redrawme(r, force);
+    }
+};
+
 class Magnify : public CardWorld
 {
   protected:
     KXStack *palette = nullptr;
-    KXMagnify *magnifier = nullptr;
+    RecordingMagnify *magnifier = nullptr;
 
     void SetUp() override
     {
@@ -47,7 +58,7 @@ class Magnify : public CardWorld
         palette = newstack("Magnify");
         KXCard *c = newcard(palette, "view");
         palette->setcard(c);
-        magnifier = new KXMagnify;
+        magnifier = new RecordingMagnify;
         magnifier->setrect({0, 0, 1000, 1000});
         palette->appendcontrol(magnifier);
         c->newcontrol(magnifier, false);
@@ -253,6 +264,107 @@ TEST_F(Magnify, ASecondImageTakesTheMagnifierOverWithoutClosingIt)
     palette->close();
     EXPECT_FALSE(second->ismagnified());
     EXPECT_EQ(KXmagimage, nullptr);
+}
+
+TEST_F(Magnify, TheFrameIsDraggedToMagnifyAnotherPart)
+{
+    KXImage *i = image(50, 50, 100, 100);
+    i->startmag(50, 50);
+    KXcurtool = T_PENCIL;
+    ASSERT_EQ(KXImage::magrect.x, 34);
+    ASSERT_EQ(KXImage::magrect.y, 34);
+    // A press 4 pixels left of the part lies on the frame: it grabs the frame and paints
+    // nothing; the part follows the mouse.
+    ASSERT_TRUE(i->mfocus(50 + 30, 50 + 50));
+    ASSERT_TRUE(i->mdown(1));
+    EXPECT_TRUE(i->ismagnified());
+    i->mfocus(50 + 40, 50 + 60);
+    EXPECT_EQ(KXImage::magrect.x, 44);
+    EXPECT_EQ(KXImage::magrect.y, 44);
+    i->mup(1);
+    EXPECT_EQ(at(i, 30, 50), WHITE);
+    EXPECT_EQ(at(i, 40, 60), WHITE);
+    // Dragged past the right edge the part stops at the image's edge and the mouse keeps its
+    // grip where the frame stopped: of the way back from 140 to 50, the first 76 pixels take up
+    // what the mouse went beyond the edge, the last 14 move the part.
+    i->mfocus(50 + 40, 50 + 50);
+    ASSERT_TRUE(i->mdown(1));
+    i->mfocus(50 + 140, 50 + 50);
+    EXPECT_EQ(KXImage::magrect.x, 100 - 32);
+    i->mfocus(50 + 50, 50 + 50);
+    EXPECT_EQ(KXImage::magrect.x, 100 - 32 - 14);
+    i->mup(1);
+    EXPECT_EQ(KXImage::magrect.width, 32);
+    // Once released, a press inside the part and one beyond the frame paint again.
+    i->mfocus(50 + 60, 50 + 60);
+    i->mdown(1);
+    i->mup(1);
+    EXPECT_EQ(at(i, 60, 60), RED);
+    i->mfocus(50 + 5, 50 + 95);
+    i->mdown(1);
+    i->mup(1);
+    EXPECT_EQ(at(i, 5, 95), RED);
+}
+
+TEST_F(Magnify, TheViewFollowsTheImage)
+{
+    KXImage *i = image(50, 50, 100, 100);
+    i->startmag(50, 50); // the part 34,34 to 65,65
+    KXcurtool = T_PENCIL;
+    magnifier->redraws.clear();
+    // A pixel painted in the part: its square of the view is drawn again.
+    ASSERT_TRUE(i->startdraw(T_PENCIL, 50 + 40, 50 + 41, false));
+    i->enddraw(50 + 40, 50 + 41);
+    ASSERT_FALSE(magnifier->redraws.empty());
+    const KXRectangle square{(40 - 34) * 8, (41 - 34) * 8, 8, 8};
+    bool covered = false;
+    for (const KXRectangle &r : magnifier->redraws)
+        covered =
+            covered || (r.x <= square.x && r.y <= square.y && r.x + r.width >= square.x + square.width &&
+                        r.y + r.height >= square.y + square.height);
+    EXPECT_TRUE(covered);
+    // Painting outside the part and the frame's stripes stepping leave the view alone.
+    magnifier->redraws.clear();
+    ASSERT_TRUE(i->startdraw(T_PENCIL, 50 + 5, 50 + 5, false));
+    i->enddraw(50 + 5, 50 + 5);
+    i->timer(KXM_internal2, nullptr);
+    EXPECT_TRUE(magnifier->redraws.empty());
+    // Undo puts the picture back, in the view too.
+    ASSERT_TRUE(KXundos->undo());
+    EXPECT_FALSE(magnifier->redraws.empty());
+}
+
+TEST_F(Magnify, TheDropperInTheViewPicksThePenOrWithTheCommandKeyTheBrushColour)
+{
+    KXImage *i = image(50, 50, 100, 100);
+    i->startmag(50, 50); // the part 34,34 to 65,65
+    ASSERT_TRUE(i->startdraw(T_PENCIL, 50 + 40, 50 + 41, false));
+    i->enddraw(50 + 40, 50 + 41);
+    setscript(card, logger("card", "colorChanged", false));
+    KXcurtool = T_DROPPER;
+    KXpencolor = KXColor{};
+    KXbrushcolor = KXColor{};
+    // Anywhere in the pixel's 8 x 8 square of the view.
+    ASSERT_TRUE(magnifier->mfocus((40 - 34) * 8 + 7, (41 - 34) * 8 + 2));
+    EXPECT_TRUE(magnifier->mdown(1));
+    magnifier->mup(1);
+    EXPECT_EQ(KXpencolor.red, 0xFFFF);
+    EXPECT_EQ(KXpencolor.green, 0);
+    EXPECT_EQ(KXpencolor.blue, 0);
+    EXPECT_EQ(KXbrushcolor.red, 0);
+    // A white pixel with the command key becomes the brush colour; the pen keeps red.
+    KXmodifierstate = 2;
+    ASSERT_TRUE(magnifier->mfocus(0, 0));
+    EXPECT_TRUE(magnifier->mdown(1));
+    magnifier->mup(1);
+    KXmodifierstate = 0;
+    EXPECT_EQ(KXbrushcolor.red, 0xFFFF);
+    EXPECT_EQ(KXbrushcolor.green, 0xFFFF);
+    EXPECT_EQ(KXbrushcolor.blue, 0xFFFF);
+    EXPECT_EQ(KXpencolor.green, 0);
+    EXPECT_TRUE(i->ismagnified()); // the dropper does not end the magnifier
+    EXPECT_EQ(logtext(), "card,card,");
+    EXPECT_EQ(at(i, 34, 34), WHITE); // nor paints
 }
 
 } // namespace
