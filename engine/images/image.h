@@ -78,6 +78,8 @@ struct KXPaintSettings {
     uint32_t pen = 0x000000;
     uint32_t brush = 0xFFFFFF;
     uint16_t linesize = 0;
+    bool roundends = false;      // lines end round (else square)
+    std::vector<int16_t> dashes; // on and off lengths of dashed lines; empty: solid
     bool filled = false;
     bool centered = false;
     uint16_t slices = 16;

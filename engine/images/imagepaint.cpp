@@ -24,6 +24,45 @@ KXImage *KXeditingimage = nullptr;
 namespace
 {
 
+// How lines and outlines are stroked: the pen's width, its shape (a square, or with round ends
+// a disc, centred on the path as the drawing layer centres wide strokes), and the dash list
+// (lengths in pixels along the path, on and off by turns; empty: solid), whose phase runs on
+// from one segment of a polyline to the next.
+struct Pen {
+    int32_t size = 1;
+    bool round = false;
+    std::vector<int16_t> dashes;
+    uint32_t travelled = 0;
+
+    bool on()
+    {
+        const uint32_t k = travelled++;
+        int32_t total = 0;
+        for (int16_t d : dashes)
+            total += std::max<int16_t>(d, 0);
+        if (total <= 0)
+            return true;
+        int32_t m = int32_t(k % uint32_t(total));
+        for (size_t i = 0; i < dashes.size(); i++) {
+            m -= std::max<int16_t>(dashes[i], 0);
+            if (m < 0)
+                return i % 2 == 0;
+        }
+        return true;
+    }
+};
+
+// The pen of the paint settings: the line size (a line size of 0 still draws one pixel wide),
+// round ends and dashes.
+Pen strokepen(const KXPaintSettings &s)
+{
+    Pen pen;
+    pen.size = s.linesize == 0 ? 1 : s.linesize;
+    pen.round = s.roundends;
+    pen.dashes = s.dashes;
+    return pen;
+}
+
 // One paint action at a time: its tool, whether it erases, its points and, for the shapes, the
 // picture as it was at the press (each move paints the shape anew over it).
 struct PaintAction {
@@ -33,6 +72,7 @@ struct PaintAction {
     KXPoint press{0, 0};         // the press, snapped to the grid for the rubber bands
     KXPixels snapshot;
     KXPaintSettings settings;
+    Pen curvepen; // the curve's segments, drawn as the mouse moves
 };
 PaintAction action;
 
@@ -113,11 +153,26 @@ void plot(KXPixels &p, int32_t x, int32_t y, const Ink &ink, bool erase)
         p.alpha[i] = 255;
 }
 
-void square(KXPixels &p, int32_t x, int32_t y, int32_t size, const Ink &ink, bool erase)
+// The pen laid at one point of a path: a square of size pixels, or a disc of that diameter,
+// centred on the point.
+void penpoint(KXPixels &p, int32_t x, int32_t y, const Pen &pen, const Ink &ink, bool erase)
 {
-    for (int32_t j = 0; j < size; j++)
-        for (int32_t i = 0; i < size; i++)
+    const int32_t size = pen.size;
+    if (size <= 1) {
+        plot(p, x, y, ink, erase);
+        return;
+    }
+    const int32_t lo = -(size / 2);
+    const double centre = lo + size / 2.0, radius2 = (size / 2.0) * (size / 2.0);
+    for (int32_t j = lo; j < lo + size; j++)
+        for (int32_t i = lo; i < lo + size; i++) {
+            if (pen.round) {
+                const double u = i + 0.5 - centre, v = j + 0.5 - centre;
+                if (u * u + v * v > radius2)
+                    continue;
+            }
             plot(p, x + i, y + j, ink, erase);
+        }
 }
 
 // Calls f at every point of the line from (x0, y0) to (x1, y1), both ends included.
@@ -141,11 +196,21 @@ template <typename F> void eachpoint(int32_t x0, int32_t y0, int32_t x1, int32_t
     }
 }
 
-// A line with a square pen of size pixels hanging below and to the right of each point.
-void penline(KXPixels &p, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t size, const Ink &ink,
+// A line stroked with the pen, its dashes going on from where the pen's last line left them.
+void penline(KXPixels &p, int32_t x0, int32_t y0, int32_t x1, int32_t y1, Pen &pen, const Ink &ink,
              bool erase)
 {
-    eachpoint(x0, y0, x1, y1, [&](int32_t x, int32_t y) { square(p, x, y, size, ink, erase); });
+    eachpoint(x0, y0, x1, y1, [&](int32_t x, int32_t y) {
+        if (pen.on())
+            penpoint(p, x, y, pen, ink, erase);
+    });
+}
+
+// A one-pixel solid line (the pencil's).
+void pixelline(KXPixels &p, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const Ink &ink, bool erase)
+{
+    Pen pen;
+    penline(p, x0, y0, x1, y1, pen, ink, erase);
 }
 
 // The shape a stroke tool stamps.
@@ -236,13 +301,16 @@ void paintrect(KXPixels &p, const KXRectangle &r, const KXPaintSettings &s, bool
         for (int32_t y = r.y; y < r.y + r.height; y++)
             for (int32_t x = r.x; x < r.x + r.width; x++)
                 plot(p, x, y, brushink(s), erase);
-    // A line size of 0 draws no outline.
-    const int32_t w = s.linesize;
-    if (w != 0)
-        for (int32_t y = r.y; y < r.y + r.height; y++)
-            for (int32_t x = r.x; x < r.x + r.width; x++)
-                if (x < r.x + w || y < r.y + w || x >= r.x + r.width - w || y >= r.y + r.height - w)
-                    plot(p, x, y, penink(s), erase);
+    // A line size of 0 draws no outline. The outline runs round the box's edge pixels, the pen
+    // centred on them.
+    if (s.linesize == 0 || r.width == 0 || r.height == 0)
+        return;
+    Pen pen = strokepen(s);
+    const int32_t l = r.x, t = r.y, rr = r.x + r.width - 1, b = r.y + r.height - 1;
+    penline(p, l, t, rr, t, pen, penink(s), erase);
+    penline(p, rr, t, rr, b, pen, penink(s), erase);
+    penline(p, rr, b, l, b, pen, penink(s), erase);
+    penline(p, l, b, l, t, pen, penink(s), erase);
 }
 
 void paintoval(KXPixels &p, const KXRectangle &r, const KXPaintSettings &s, bool erase)
@@ -310,9 +378,9 @@ void paintpolygon(KXPixels &p, const std::vector<KXPoint> &pts, const KXPaintSet
     }
     if (!outline)
         return;
-    const int32_t w = s.linesize == 0 ? 1 : s.linesize;
+    Pen pen = strokepen(s);
     for (size_t i = 1; i < n; i++)
-        penline(p, pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y, w, penink(s), erase);
+        penline(p, pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y, pen, penink(s), erase);
 }
 
 // The tools whose shape follows the mouse from the press over the picture of the press.
@@ -393,15 +461,16 @@ std::vector<KXPoint> roundrectangle(const KXRectangle &r, uint16_t radius)
 // A shape of the rubber-band tools from the press to the mouse (image coordinates).
 void paintshape(KXPixels &p, Tool tool, KXPoint a, KXPoint b, const KXPaintSettings &s, bool erase)
 {
-    const int32_t w = s.linesize == 0 ? 1 : s.linesize;
     switch (tool) {
-    case T_LINE:
+    case T_LINE: {
         if (shiftdown())
             b = snapdirection(a, b, s.slices);
         if (s.centered)
             a = KXPoint{int16_t(2 * a.x - b.x), int16_t(2 * a.y - b.y)};
-        penline(p, a.x, a.y, b.x, b.y, w, penink(s), erase);
+        Pen pen = strokepen(s);
+        penline(p, a.x, a.y, b.x, b.y, pen, penink(s), erase);
         break;
+    }
     case T_RECTANGLE:
         paintrect(p, rubberbox(a, b, s), s, erase);
         break;
@@ -597,6 +666,7 @@ bool KXImage::startdraw(Tool tool, int16_t x, int16_t y, bool erase)
     action.tool = tool;
     action.erasing = erase || tool == T_ERASER;
     action.settings = currentsettings();
+    action.curvepen = strokepen(action.settings);
     action.points.push_back(KXPoint{x, y});
     action.press = KXPoint{x, y};
     startx = x;
@@ -634,7 +704,7 @@ bool KXImage::startdraw(Tool tool, int16_t x, int16_t y, bool erase)
     case T_PENCIL:
         if (togglemagnifier(ix, iy))
             return true;
-        penline(*p, ix, iy, ix, iy, 1, Ink{action.settings.pen}, action.erasing);
+        pixelline(*p, ix, iy, ix, iy, Ink{action.settings.pen}, action.erasing);
         break;
     case T_BRUSH:
     case T_ERASER:
@@ -688,7 +758,7 @@ void KXImage::continuedraw(int16_t x, int16_t y)
     const bool erase = action.erasing;
     switch (action.tool) {
     case T_PENCIL:
-        penline(*p, lx, ly, ix, iy, 1, Ink{s.pen}, erase);
+        pixelline(*p, lx, ly, ix, iy, Ink{s.pen}, erase);
         break;
     case T_BRUSH:
     case T_ERASER:
@@ -705,7 +775,7 @@ void KXImage::continuedraw(int16_t x, int16_t y)
             return;
         action.points.push_back(KXPoint{x, y});
         const int32_t w = s.linesize == 0 ? 1 : s.linesize;
-        penline(*p, lx, ly, ix, iy, w, penink(s), erase);
+        penline(*p, lx, ly, ix, iy, action.curvepen, penink(s), erase);
         startx = x;
         starty = y;
         KXRectangle a = spanning(lx + rect.x, ly + rect.y, x, y);

@@ -321,6 +321,8 @@ void paintsettings(KXPaintSettings &s)
     s.pen = rgb(KXpencolor);
     s.brush = rgb(KXbrushcolor);
     s.linesize = KXlinesize;
+    s.roundends = KXroundends;
+    s.dashes.assign(KXdashes, KXdashes == nullptr ? KXdashes : KXdashes + KXndashes);
     s.filled = KXfilled;
     s.centered = KXcentered;
     s.slices = KXslices;

@@ -201,6 +201,52 @@ TEST_F(Paint, AReplayedDragKeepsEveryShapeOnTheWay)
     EXPECT_EQ(at(0, 5), WHITE);
 }
 
+TEST_F(Paint, WideLinesAreCentredWithSquareOrRoundEndsAndDashes)
+{
+    auto row = [&](int y) {
+        std::string r;
+        for (int x = 0; x < 10; x++)
+            r += at(x, y) == RED ? 'R' : at(x, y) == WHITE ? '.' : '?';
+        return r;
+    };
+    // Line size 3: the pen covers a row above and below the path, and a column beyond each end.
+    settings.linesize = 3;
+    drag(T_LINE, 2, 5, 7, 5);
+    EXPECT_EQ(row(3), "..........");
+    EXPECT_EQ(row(4), ".RRRRRRRR.");
+    EXPECT_EQ(row(6), ".RRRRRRRR.");
+    EXPECT_EQ(row(7), "..........");
+    // A dot of line size 4: square ends fill the square, round ends leave its corners.
+    for (bool round : {false, true}) {
+        SCOPED_TRACE(round);
+        TearDown();
+        SetUp();
+        settings.linesize = 4;
+        settings.roundends = round;
+        drag(T_LINE, 5, 5, 5, 5);
+        EXPECT_EQ(row(2), "..........");
+        EXPECT_EQ(row(3), round ? "....RR...." : "...RRRR...");
+        EXPECT_EQ(row(4), "...RRRR...");
+        EXPECT_EQ(row(6), round ? "....RR...." : "...RRRR...");
+        EXPECT_EQ(row(7), "..........");
+    }
+    // Dashes of 2 on, 2 off along the line.
+    TearDown();
+    SetUp();
+    settings.dashes = {2, 2};
+    drag(T_LINE, 0, 5, 9, 5);
+    EXPECT_EQ(row(5), "RR..RR..RR");
+    // A rectangle's outline of line size 3 is centred on the box's edge pixels: one column
+    // outside the box, one inside.
+    TearDown();
+    SetUp();
+    settings.linesize = 3;
+    drag(T_RECTANGLE, 2, 2, 7, 7);
+    EXPECT_EQ(row(4), ".RRR..RRR.");
+    EXPECT_EQ(row(1), ".RRRRRRRR.");
+    EXPECT_EQ(row(0), "..........");
+}
+
 TEST_F(Paint, ShapesFollowTheMouseAndStayWhereReleased)
 {
     // A line dragged first to the right, then released on the diagonal: only the diagonal stays.
