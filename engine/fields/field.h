@@ -334,6 +334,29 @@ class KXField : public KXControl
     // Adds the difference the one paragraph re-laid since the last sums made; false when the
     // paragraphs must be summed again.
     bool addchange();
+    // The paragraph of the open text last looked for by an offset, its first character's offset
+    // and its top in the content, and the text's length: kept while no paragraph of any field
+    // changed (KXparagraphchanges) since, or brought up to date by the edit that changed one.
+    // The next look starts from there: typing and the caret stay near it.
+    KXParagraph *spotpara = nullptr;
+    int32_t spotstart = 0;
+    int64_t spottop = 0;
+    uint64_t spotstructure = 0;
+    uint64_t spotedits = 0;
+    uint16_t spotstep = 0;
+    int32_t spotlength = -1;
+    uint64_t lengthstructure = 0;
+    uint64_t lengthedits = 0;
+    bool spotvalid() const;
+    // The open paragraph holding offset (the first whose end is at or after it, else the last),
+    // the offset of its start and its top in the content (the paragraphs before it laid out).
+    KXParagraph *locate(int32_t offset, int32_t &start, int64_t &top);
+    // Replaces [start, end) inside the one open paragraph p (starting at offset ps, its top at
+    // top) by text without line feeds: the paragraph alone is laid out again and only its lines
+    // that changed are drawn again (from the first of them to the bottom of the text area when
+    // the paragraph's height changed). Answers the offset after the inserted text.
+    int32_t replaceinparagraph(KXParagraph *p, int32_t ps, int64_t top, int32_t start, int32_t end,
+                               const KXString &text);
     std::vector<uint16_t> defaulttab;
     // Set while the scrollbars take the content's new size, so that their own scrolling does
     // not start it again.

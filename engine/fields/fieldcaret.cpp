@@ -488,14 +488,10 @@ KXRectangle KXField::indexrect(int32_t caret)
     KXFontStruct *font = nullptr;
     getfontatts(fname, height, size, style, font);
     KXRectangle f = getfrect();
-    int64_t y = f.y + int64_t(topmargin) - scrolly - 6;
-    int32_t start = 0;
-    KXParagraph *p = paras;
-    while (start + int32_t(p->gettextsize()) < caret && p->next() != paras) {
-        y += p->getheight(linestep);
-        start += p->gettextsize() + 1;
-        p = p->next();
-    }
+    int32_t start;
+    int64_t top;
+    KXParagraph *p = locate(caret, start, top);
+    int64_t y = f.y + int64_t(topmargin) - scrolly - 6 + top;
     uint16_t i = uint16_t(std::clamp<int32_t>(caret - start, 0, p->gettextsize()));
     KXRectangle r = p->getcursorrect(i, uint16_t(flags & F_ALIGNMENT), linestep, font);
     int64_t x = int64_t(f.x) + getalignoffset() - scrollx - 2 + r.x;

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 using namespace kxfield;
@@ -240,12 +241,97 @@ void KXField::replaceedit(int32_t start, int32_t end, const KXString &text)
     int32_t length = textlength();
     start = std::clamp(start, 0, length);
     end = std::clamp(end, start, length);
+    if (opentext(0) == paras) {
+        // An edit inside one paragraph that makes no new one (typing, deleting in a line) lays
+        // out and draws only that paragraph's changed lines.
+        layout();
+        int32_t ps;
+        int64_t top;
+        KXParagraph *p = locate(start, ps, top);
+        if (end - ps <= int32_t(p->gettextsize()) &&
+            (text.length == 0 || memchr(text.sptr, '\n', text.length) == nullptr)) {
+            int32_t caret = replaceinparagraph(p, ps, top, start, end, text);
+            setrange(caret, caret);
+            KXactivefield = this;
+            return;
+        }
+    }
     KXParagraph *ring = opentext(0);
     int32_t caret = KXF_replacetext(ring, start, end, text);
     closetext(0, ring, true);
     setrange(caret, caret);
     KXactivefield = this;
     redrawme(rect, false);
+}
+
+int32_t KXField::replaceinparagraph(KXParagraph *p, int32_t ps, int64_t top, int32_t start, int32_t end,
+                                    const KXString &text)
+{
+    const KXParagraphChanges &c = KXparagraphchanges;
+    int32_t length = textlength();
+    uint32_t oldheight = p->getheight(linestep);
+    uint16_t oldascent = maxascent, olddescent = maxdescent;
+    int32_t oldsize = p->gettextsize();
+    // The lines' dirty marks say what this edit changed.
+    p->clean();
+    KXParagraph *one = p;
+    int32_t caret = ps + KXF_replacetext(one, start - ps, end - ps, text);
+    // The paragraph keeps its start and its top: the look-ups stay valid with the new length.
+    spotpara = p;
+    spotstart = ps;
+    spottop = top;
+    spotstructure = lengthstructure = c.structure;
+    spotedits = lengthedits = c.edits;
+    spotstep = linestep;
+    spotlength = length + int32_t(p->gettextsize()) - oldsize;
+    // Laying the paragraph out again changes neither its start nor the heights above it.
+    layout();
+    spotedits = lengthedits = c.edits;
+    spotstep = linestep;
+    // The lines that hold the edited text are drawn again even where their breaks stayed.
+    p->marklines(uint16_t(std::clamp<int32_t>(start - ps, 0, p->gettextsize())),
+                 uint16_t(std::clamp<int32_t>(caret - ps, 0, p->gettextsize())));
+    KXRectangle f = getfrect();
+    int64_t y = int64_t(f.y) + topmargin - scrolly - 6 + top;
+    int64_t bottom = int64_t(f.y) + f.height;
+    bool fixed = linestep != 0;
+    int64_t from = INT64_MAX, to = INT64_MIN;
+    int64_t lt = y;
+    KXLine *lines = p->getlines();
+    for (uint32_t k = 0; k < p->getlinecount(); k++) {
+        int64_t h = fixed ? int64_t(maxascent) + maxdescent : lines[k].getheight();
+        if (lines[k].getdirtywidth() != 0) {
+            from = std::min(from, lt);
+            to = std::max(to, lt + h);
+        }
+        lt += h;
+    }
+    p->clean();
+    if (fixed && (maxascent != oldascent || maxdescent != olddescent)) {
+        // Every line of a field of fixed line heights is placed by the tallest.
+        from = f.y;
+        to = bottom;
+    } else if (p->getheight(linestep) != oldheight) {
+        // The paragraphs below move: from the first changed line down.
+        if (from == INT64_MAX)
+            from = y;
+        to = bottom;
+    }
+    if (from >= to)
+        return caret;
+    // Two pixels more above and below for glyphs that reach past their line.
+    from = std::max<int64_t>(from - 2, int64_t(f.y) - 2);
+    to = std::min<int64_t>(to + 2, bottom + 2);
+    if (from >= to)
+        return caret;
+    KXRectangle r = {int16_t(std::clamp<int64_t>(int64_t(f.x) - 2, INT16_MIN, INT16_MAX)),
+                     int16_t(std::clamp<int64_t>(from, INT16_MIN, INT16_MAX)),
+                     uint16_t(std::clamp<int64_t>(int64_t(f.width) + 4, 0, UINT16_MAX)),
+                     uint16_t(std::clamp<int64_t>(to - from, 0, UINT16_MAX))};
+    r = KXU_intersect_rect(r, rect);
+    if (r.width != 0 && r.height != 0)
+        redrawme(r, false);
+    return caret;
 }
 
 bool KXField::deleteselectionedit(bool force)

@@ -133,6 +133,46 @@ bool KXField::addchange()
     return true;
 }
 
+bool KXField::spotvalid() const
+{
+    const KXParagraphChanges &c = KXparagraphchanges;
+    return spotpara != nullptr && paras != nullptr && spotstructure == c.structure && spotedits == c.edits &&
+           spotstep == linestep;
+}
+
+KXParagraph *KXField::locate(int32_t offset, int32_t &start, int64_t &top)
+{
+    KXParagraph *p = paras;
+    int32_t s = 0;
+    int64_t t = 0;
+    if (spotvalid()) {
+        p = spotpara;
+        s = spotstart;
+        t = spottop;
+    }
+    while (p != paras && offset < s) {
+        p = p->prev();
+        s -= int32_t(p->gettextsize()) + 1;
+        t -= p->getheight(linestep);
+    }
+    while (s + int32_t(p->gettextsize()) < offset && p->next() != paras) {
+        t += p->getheight(linestep);
+        s += int32_t(p->gettextsize()) + 1;
+        p = p->next();
+    }
+    // Stamped after the walk: laying out the paragraphs passed may have marked some of them.
+    const KXParagraphChanges &c = KXparagraphchanges;
+    spotpara = p;
+    spotstart = s;
+    spottop = t;
+    spotstructure = c.structure;
+    spotedits = c.edits;
+    spotstep = linestep;
+    start = s;
+    top = t;
+    return p;
+}
+
 void KXField::layout()
 {
     if (opened == 0 || paras == nullptr)

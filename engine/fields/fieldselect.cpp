@@ -4,6 +4,7 @@
 
 #include "card.h"
 #include "execpoint.h"
+#include "fieldtext.h"
 #include "paragraph.h"
 #include "sharedstring.h"
 #include "stack.h"
@@ -47,6 +48,17 @@ void sethilite(KXParagraph *p, bool on)
 
 int32_t KXField::textlength()
 {
+    // The open text's length is kept while no paragraph changed.
+    KXParagraph *ring = paras != nullptr ? opentext(0) : nullptr;
+    const KXParagraphChanges &c = KXparagraphchanges;
+    if (ring != nullptr && ring == paras) {
+        if (spotlength < 0 || lengthstructure != c.structure || lengthedits != c.edits) {
+            spotlength = std::max<int32_t>(int32_t(KXF_pgsize(ring)) - 1, 0);
+            lengthstructure = c.structure;
+            lengthedits = c.edits;
+        }
+        return spotlength;
+    }
     return std::max<int32_t>(getpgsize() - 1, 0);
 }
 

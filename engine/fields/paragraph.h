@@ -36,6 +36,9 @@ enum {
 struct KXParagraphChanges {
     uint64_t structure = 0;
     uint64_t marks = 0;
+    // Every stale mark, also of a paragraph marked again: no text or line changed while it
+    // stays the same.
+    uint64_t edits = 0;
     KXParagraph *last = nullptr;
     uint32_t lines = 0;
     uint32_t height = 0;

@@ -24,6 +24,7 @@ KXParagraphChanges KXparagraphchanges;
 void KXParagraph::notestale()
 {
     KXParagraphChanges &c = KXparagraphchanges;
+    c.edits++;
     if (c.last != this) {
         c.marks++;
         c.last = this;
