@@ -25,6 +25,7 @@
 #include "sellist.h"
 #include "startup.h"
 #include "targetlist.h"
+#include "util.h"
 #include "variable.h"
 #include "varref.h"
 
@@ -37,19 +38,9 @@
 // ---------------------------------------------------------------------------------------------
 // Texts and paths
 
-char *KXL_copytext(KXExecPoint &ep)
-{
-    const KXString s = ep.textvalue();
-    char *text = new char[s.length + 1];
-    if (s.length != 0)
-        memcpy(text, s.sptr, s.length);
-    text[s.length] = '\0';
-    return text;
-}
-
 char *KXL_copypath(KXExecPoint &ep)
 {
-    char *text = KXL_copytext(ep);
+    char *text = KXU_newcopy(ep.textvalue());
     if (strlen(text) != ep.textvalue().length)
         text[0] = '\0';
     return text;

@@ -24,8 +24,7 @@ void KXL_attach(KXControl *control, KXObject *owner, int pos);
 // of the card template showing the backgrounds of the current card.
 KXCard *KXL_clonecard(KXCard *source, KXStack *stack, bool controls);
 
-// A NUL-terminated copy of the exec point's text (delete[] by the caller).
-char *KXL_copytext(KXExecPoint &ep);
-// The same for a path: a text holding a NUL byte names no file, so it gives an empty path
-// (which every file service refuses) rather than the part before the NUL.
+// A NUL-terminated copy of the exec point's text as a path (delete[] by the caller): a text
+// holding a NUL byte names no file, so it gives an empty path (which every file service
+// refuses) rather than the part before the NUL.
 char *KXL_copypath(KXExecPoint &ep);

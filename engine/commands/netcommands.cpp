@@ -13,6 +13,7 @@
 #include "sockets.h"
 #include "stack.h"
 #include "startup.h"
+#include "util.h"
 #include "variable.h"
 #include "varref.h"
 
@@ -22,17 +23,6 @@
 
 namespace
 {
-
-// A copy of the exec point's text as a new[] NUL-terminated text.
-char *copytext(KXExecPoint &ep)
-{
-    const KXString s = ep.textvalue();
-    char *copy = new char[s.getlength() + 1];
-    if (s.getlength() != 0)
-        memcpy(copy, s.getstring(), s.getlength());
-    copy[s.getlength()] = '\0';
-    return copy;
-}
 
 // Skips an optional "with", then an optional message word (message, callback, keyword, empty,
 // new); true when "with" was there.
@@ -98,7 +88,7 @@ Exec_stat KXAccept::exec(KXExecPoint &ep)
     uint16_t number = d <= 0 ? 0 : uint16_t(uint64_t(std::fmod(d, 65536.0)));
     if (message->eval(ep) != ES_NORMAL)
         return KXE_execerror(EE_ACCEPT_BADEXP, line, column);
-    char *callback = copytext(ep);
+    char *callback = KXU_newcopy(ep.textvalue());
     KXSocket *s = KXS_accept(number, ep.getobject(), callback, datagram, secure, verify);
     if (s == nullptr) {
         delete[] callback;

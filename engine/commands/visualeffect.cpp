@@ -11,23 +11,16 @@
 #include "handler.h"
 #include "kxstring.h"
 #include "scriptpoint.h"
+#include "util.h"
 #include "visualeffects.h"
 
 namespace
 {
 
-char *copytext(const KXString &s)
-{
-    char *t = new char[s.getlength() + 1];
-    memcpy(t, s.getstring(), s.getlength());
-    t[s.getlength()] = '\0';
-    return t;
-}
-
 // The value of an evaluated expression as a new text.
 char *copyvalue(KXExecPoint &ep)
 {
-    return copytext(ep.textvalue());
+    return KXU_newcopy(ep.textvalue());
 }
 
 bool isand(KXScriptPoint &sp)
@@ -125,7 +118,7 @@ Parse_stat KXVisualEffect::parse(KXScriptPoint &sp)
                 char *pname = nullptr;
                 bool id = false;
                 if (ok) {
-                    pname = copytext(sp.gettoken());
+                    pname = KXU_newcopy(sp.gettoken());
                     if (sp.next(type) == PS_NORMAL) {
                         if (type == ST_ID && sp.gettoken().equalnocase(KXString("id")))
                             id = true;

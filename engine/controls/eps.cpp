@@ -8,6 +8,7 @@
 #include "messagenames.h"
 #include "stream.h"
 #include "uidc.h"
+#include "util.h"
 
 #include <algorithm>
 #include <charconv>
@@ -19,17 +20,6 @@ double KXEPS::yf = 1.0;
 
 namespace
 {
-
-// A copy of a NUL-terminated text in a new[] buffer, or null.
-char *copytext(const char *text)
-{
-    if (text == nullptr)
-        return nullptr;
-    size_t n = strlen(text);
-    char *copy = new char[n + 1];
-    memcpy(copy, text, n + 1);
-    return copy;
-}
 
 // The first place at or after from where the pattern starts, matched without regard to case;
 // end when there is none.
@@ -114,7 +104,7 @@ KXEPS::KXEPS()
 }
 
 KXEPS::KXEPS(const KXEPS &source)
-    : KXControl(source), size(source.size), prolog(copytext(source.prolog)), xscale(source.xscale),
+    : KXControl(source), size(source.size), prolog(KXU_newcopy(source.prolog)), xscale(source.xscale),
       yscale(source.yscale), angle(source.angle), tx(source.tx), ty(source.ty), ex(source.ex), ey(source.ey),
       curpage(source.curpage), pagecount(source.pagecount)
 {

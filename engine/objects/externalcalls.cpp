@@ -47,22 +47,11 @@ int trans_stat(Exec_stat stat)
     return stat == ES_ERROR ? STATUS_FAILED : STATUS_OTHER;
 }
 
-char *copytext(const char *p, size_t l)
-{
-    char *s = static_cast<char *>(malloc(l + 1));
-    if (s == nullptr)
-        return nullptr;
-    if (l != 0)
-        memcpy(s, p, l);
-    s[l] = '\0';
-    return s;
-}
-
 // The exec point's value as a new text (an array gives the empty text).
 char *copyvalue(KXExecPoint &ep)
 {
     const KXString s = ep.textvalue();
-    return copytext(s.sptr, s.length);
+    return KXU_malloccopy(s.sptr, s.length);
 }
 
 // The value as text in the exec point's number format (an array or nothing gives empty).
@@ -522,7 +511,7 @@ extern "C" {
 
 __attribute__((visibility("default"))) char *istrdup(const char *text)
 {
-    return text != nullptr ? copytext(text, strlen(text)) : nullptr;
+    return text != nullptr ? KXU_malloccopy(text, strlen(text)) : nullptr;
 }
 
 __attribute__((visibility("default"))) char *GetKXStatus(void)

@@ -15,6 +15,7 @@
 #include "stack.h"
 #include "stream.h"
 #include "textencoding.h"
+#include "util.h"
 #include "videoclip.h"
 
 #include <cstring>
@@ -31,14 +32,6 @@ const uint32_t F_OLD_CLEARED = 0x20 | 0x40 | 0x100 | 0x08000000;
 // The key text under which a salt of nine characters is stored.
 const char SALT_KEY[] = "kxsaltkeytext1";
 const uint32_t SALT_LENGTH = 9;
-
-char *copytext(const char *s, size_t n)
-{
-    char *c = new char[n + 1];
-    memcpy(c, s, n);
-    c[n] = '\0';
-    return c;
-}
 
 // The engine's UTF-8 text in Mac Roman (a new[] text); characters Mac Roman lacks become "?".
 std::string utf8tomacroman(const char *text)
@@ -364,7 +357,7 @@ IO_stat KXStack::load(IO_header *stream, const char *version, uint8_t tag)
             title = nullptr;
             if (text != nullptr) {
                 std::string utf = macromantoutf8(text);
-                title = copytext(utf.data(), utf.size());
+                title = KXU_newcopy(utf.data(), utf.size());
                 delete[] text;
             }
         }
@@ -403,7 +396,7 @@ IO_stat KXStack::load(IO_header *stream, const char *version, uint8_t tag)
                 (stat = IO_read_string(f.name, stream, 2)) != IO_NORMAL)
                 return stat;
             if (f.name == nullptr)
-                f.name = copytext("", 0);
+                f.name = KXU_newcopy("", 0);
             fonts.push_back(f);
         }
     }

@@ -20,15 +20,6 @@
 namespace
 {
 
-char *copytext(const char *s, uint32_t l)
-{
-    char *d = new char[l + 1];
-    if (l != 0)
-        memcpy(d, s, l);
-    d[l] = '\0';
-    return d;
-}
-
 const char *const DEFAULT_FONT = "helvetica";
 const uint16_t DEFAULT_SIZE = 14;
 const uint16_t DEFAULT_STYLE = 85;
@@ -77,7 +68,7 @@ uint16_t KXStack::loadfont(const char *fname, uint16_t size, uint16_t style)
     // that index, the default font, instead of wrapping onto another entry.
     if (fonts.size() >= MAX_FONTS)
         return uint16_t(MAX_FONTS);
-    fonts.push_back({nullptr, copytext(fname, (uint32_t)strlen(fname)), size, style});
+    fonts.push_back({nullptr, KXU_newcopy(fname), size, style});
     fontlookup.emplace(std::move(key), uint16_t(fonts.size() - 1));
     fontsindexed = fonts.size();
     return (uint16_t)(fonts.size() - 1);
@@ -165,7 +156,7 @@ void KXStack::stringtostackfiles(const KXString &text, std::vector<KXStackfile> 
             comma++;
         // Empty lines and lines without a comma are dropped.
         if (end > i && comma < end)
-            entries.push_back({copytext(s + i, comma - i), copytext(s + comma + 1, end - comma - 1)});
+            entries.push_back({KXU_newcopy(s + i, comma - i), KXU_newcopy(s + comma + 1, end - comma - 1)});
         i = end + 1;
     }
 }
@@ -202,14 +193,14 @@ char *KXStack::getstackfile(const KXString &sname) const
         if (filename != nullptr && !absolute) {
             const char *slash = strrchr(filename, '/');
             if (slash == nullptr)
-                return copytext(fn, (uint32_t)fl);
+                return KXU_newcopy(fn, fl);
             size_t dl = (size_t)(slash - filename) + 1;
             char *path = new char[dl + fl + 1];
             memcpy(path, filename, dl);
             memcpy(path + dl, fn, fl + 1);
             return path;
         }
-        return copytext(fn, (uint32_t)fl);
+        return KXU_newcopy(fn, fl);
     }
     return nullptr;
 }

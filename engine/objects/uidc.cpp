@@ -16,6 +16,7 @@
 #include "sockets.h"
 #include "stack.h"
 #include "transferdata.h"
+#include "util.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -38,16 +39,6 @@ template <class T> T *placeholder()
 
 const char beep_system[] = "system";
 const char beep_internal[] = "internal";
-
-// A new[] copy of a text, or null when memory runs out.
-char *copytext(const char *s)
-{
-    size_t n = strlen(s);
-    char *c = new (std::nothrow) char[n + 1];
-    if (c != nullptr)
-        memcpy(c, s, n + 1);
-    return c;
-}
 
 } // namespace
 
@@ -406,7 +397,7 @@ uint8_t KXUIDC::fontnametocharset(const char *)
 
 char *KXUIDC::charsettofontname(uint8_t, const char *fontname)
 {
-    return fontname != nullptr ? copytext(fontname) : nullptr;
+    return fontname != nullptr ? KXU_newcopy(fontname, std::nothrow) : nullptr;
 }
 
 void KXUIDC::clearIME(KXWindowptr) {}

@@ -8,6 +8,7 @@
 #include "stack.h"
 #include "startup.h"
 #include "uidc.h"
+#include "util.h"
 #include "variable.h"
 
 #include <cmath>
@@ -19,20 +20,9 @@
 namespace
 {
 
-char *copytext(const char *text)
-{
-    if (text == nullptr)
-        return nullptr;
-    size_t n = std::strlen(text);
-    char *copy = new (std::nothrow) char[n + 1];
-    if (copy != nullptr)
-        std::memcpy(copy, text, n + 1);
-    return copy;
-}
-
 void replacetext(char *&slot, const char *text)
 {
-    char *copy = copytext(text);
+    char *copy = KXU_newcopy(text, std::nothrow);
     delete[] slot;
     slot = copy;
 }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "numconv.h"
+#include "util.h"
 
 namespace
 {
@@ -637,17 +638,6 @@ bool hexcolor(const unsigned char *s, uint32_t l, KXColor &color)
     return true;
 }
 
-char *copytext(const KXString &text)
-{
-    char *c = new (std::nothrow) char[text.getlength() + 1];
-    if (c != nullptr) {
-        if (text.getlength() != 0)
-            memcpy(c, text.getstring(), text.getlength());
-        c[text.getlength()] = '\0';
-    }
-    return c;
-}
-
 } // namespace
 
 uint16_t KXU_ncolornames()
@@ -740,7 +730,7 @@ bool KXU_parsecolor(const KXString &text, KXColor &color, char *&name)
     if (!done) {
         if (!KXU_lookupcolor(text, color))
             return false;
-        name = copytext(text);
+        name = KXU_newcopy(text, std::nothrow);
         return true;
     }
     int32_t green = KXU_strtol(s, l, ',', done);

@@ -8,6 +8,7 @@
 #include "execpoint.h"
 #include "handler.h"
 #include "literal.h"
+#include "util.h"
 
 const uint8_t type_table[256] = {
     1,  14, 14, 14, 14, 14, 14, 14, 14, 3,  2,  14, 14, 3,  14, 14, // 0x00
@@ -89,15 +90,6 @@ static inline Symbol_type symbolof(const char *p)
     return (Symbol_type)type_table[(uint8_t)*p];
 }
 
-static char *copytext(const char *s, uint32_t l)
-{
-    char *t = new char[l + 1];
-    if (l != 0)
-        memcpy(t, s, l);
-    t[l] = '\0';
-    return t;
-}
-
 KXScriptPoint::KXScriptPoint(KXObject *optr, KXHandlerlist *hlptr, const char *script)
     : object(optr), handlerlist(hlptr), line(1), column(1)
 {
@@ -118,7 +110,7 @@ KXScriptPoint::KXScriptPoint(const KXScriptPoint &sp)
 
 KXScriptPoint::KXScriptPoint(const KXString &s) : line(0), column(0)
 {
-    text = copytext(s.sptr != nullptr ? s.sptr : kxemptytext, s.sptr != nullptr ? s.length : 0);
+    text = KXU_newcopy(s.sptr != nullptr ? s.sptr : kxemptytext, s.sptr != nullptr ? s.length : 0);
     cursor = tokenstart = previoustokenstart = text;
     token.set(cursor, 0);
 }
@@ -129,7 +121,7 @@ KXScriptPoint::KXScriptPoint(KXExecPoint &ep)
     KXString s;
     if (ep.getformat() != VF_ARRAY && ep.getformat() != VF_UNDEFINED)
         s = ep.getsvalue();
-    text = copytext(s.sptr != nullptr ? s.sptr : kxemptytext, s.sptr != nullptr ? s.length : 0);
+    text = KXU_newcopy(s.sptr != nullptr ? s.sptr : kxemptytext, s.sptr != nullptr ? s.length : 0);
     cursor = tokenstart = previoustokenstart = text;
     token.set(cursor, 0);
 }

@@ -319,11 +319,53 @@ void KXU_realloc(void **data, uint32_t osize, uint32_t nsize, uint32_t csize)
 
 char *KXU_newcopy(const char *s)
 {
+    return s != nullptr ? KXU_newcopy(s, strlen(s)) : nullptr;
+}
+
+char *KXU_newcopy(const char *s, size_t n)
+{
+    char *copy = new char[n + 1];
+    if (n != 0)
+        memcpy(copy, s, n);
+    copy[n] = '\0';
+    return copy;
+}
+
+char *KXU_newcopy(const KXString &s)
+{
+    return KXU_newcopy(s.sptr, s.length);
+}
+
+char *KXU_newcopy(const char *s, const std::nothrow_t &)
+{
     if (s == nullptr)
         return nullptr;
-    size_t n = strlen(s) + 1;
-    char *copy = new char[n];
-    memcpy(copy, s, n);
+    size_t n = strlen(s);
+    char *copy = new (std::nothrow) char[n + 1];
+    if (copy != nullptr)
+        memcpy(copy, s, n + 1);
+    return copy;
+}
+
+char *KXU_newcopy(const KXString &s, const std::nothrow_t &)
+{
+    char *copy = new (std::nothrow) char[size_t(s.length) + 1];
+    if (copy != nullptr) {
+        if (s.length != 0)
+            memcpy(copy, s.sptr, s.length);
+        copy[s.length] = '\0';
+    }
+    return copy;
+}
+
+char *KXU_malloccopy(const char *s, size_t n)
+{
+    char *copy = static_cast<char *>(malloc(n + 1));
+    if (copy == nullptr)
+        return nullptr;
+    if (n != 0)
+        memcpy(copy, s, n);
+    copy[n] = '\0';
     return copy;
 }
 

@@ -6,7 +6,9 @@
 #include "kxstring.h"
 #include "kxtypes.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 // One item to sort: a text key (NUL-terminated), a number key and the item itself (opaque).
 struct KXSortnode {
@@ -49,9 +51,18 @@ void KXU_additem(char *&dest, const char *src, bool first);
 // first min(osize, nsize) elements and freeing the old one.
 void KXU_realloc(void **data, uint32_t osize, uint32_t nsize, uint32_t csize);
 
-// A new[] copy of a NUL-terminated text, or null for null. Running out of memory throws
-// std::bad_alloc, as any allocation does.
+// New[] NUL-terminated copies (delete[] by the caller). Of a NUL-terminated text (null for
+// null); of n bytes at s, NUL bytes among them kept (s may be null when n is 0); of a view (a
+// null view gives the empty text). Running out of memory throws std::bad_alloc, as any
+// allocation does; the forms taking std::nothrow give null instead.
 char *KXU_newcopy(const char *s);
+char *KXU_newcopy(const char *s, size_t n);
+char *KXU_newcopy(const KXString &s);
+char *KXU_newcopy(const char *s, const std::nothrow_t &);
+char *KXU_newcopy(const KXString &s, const std::nothrow_t &);
+// A malloc copy of n bytes at s with a NUL after them, for texts handed to code that frees them
+// with free(); null when memory runs out.
+char *KXU_malloccopy(const char *s, size_t n);
 
 // strtok-like tokenizer that does not skip leading separators (two in a row give an empty
 // token). Remembers the position after the token for the next call with null.

@@ -39,6 +39,7 @@
 #include "startup.h"
 #include "transferdata.h"
 #include "uidc.h"
+#include "util.h"
 #include "variable.h"
 
 #include <cmath>
@@ -107,22 +108,11 @@ void concatcontext(KXExecPoint &ep, KXExecPoint *ctx, bool first)
         concatprop(ep, use->GetParent()->GetObject(), P_LONG_ID, EC_COMMA, false);
 }
 
-// A new[] NUL-terminated copy of the text.
-char *copytext(const KXString &s)
-{
-    size_t n = s.getlength();
-    char *copy = new char[n + 1];
-    if (n != 0)
-        memcpy(copy, s.getstring(), n);
-    copy[n] = '\0';
-    return copy;
-}
-
 // Replaces an owned text: the copy is made before the old text is freed, so the value may be
 // the old text itself. With clear, an empty value leaves the global null.
 void replacetext(char *&global, const KXString &s, bool clear)
 {
-    char *copy = clear && s.getlength() == 0 ? nullptr : copytext(s);
+    char *copy = clear && s.getlength() == 0 ? nullptr : KXU_newcopy(s);
     delete[] global;
     global = copy;
 }
@@ -1282,7 +1272,7 @@ Exec_stat get_defaultfolder(KXProperty &, KXExecPoint &ep)
 // setting itself succeeds.
 Exec_stat set_defaultfolder(KXProperty &, KXExecPoint &ep)
 {
-    char *path = copytext(ep.textvalue());
+    char *path = KXU_newcopy(ep.textvalue());
     bool done = KXS_setcurdir(path);
     delete[] path;
     if (!done && KXresult != nullptr)
@@ -1809,9 +1799,9 @@ Exec_stat set_watchedvariables(KXProperty &, KXExecPoint &ep)
             continue;
         KXWatchedVariable w;
         w.object = ref.getlength() == 0 ? nullptr : quietobject(ep, ref);
-        w.handlername = copytext(handler);
-        w.varname = copytext(var);
-        w.expression = copytext(condition);
+        w.handlername = KXU_newcopy(handler);
+        w.varname = KXU_newcopy(var);
+        w.expression = KXU_newcopy(condition);
         watches.push_back(w);
     }
     if (watches.empty())

@@ -9,6 +9,7 @@
 #include "parameter.h"
 #include "sockets.h"
 #include "uidc.h"
+#include "util.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,14 +32,6 @@ const char kReadMessage[] = "gotData";
 {
     fprintf(stderr, "socket reader: %s\n", what);
     abort();
-}
-
-char *copytext(const std::string &s)
-{
-    char *t = new char[s.size() + 1];
-    memcpy(t, s.data(), s.size());
-    t[s.size()] = '\0';
-    return t;
 }
 
 // How the reads complete: a read with a terminator (as the NUL-ended text holds it), or a count.
@@ -157,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int room = 1 << 20;
     setsockopt(pair[1], SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
     setsockopt(pair[0], SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
-    KXSocket *s = new KXSocket(copytext(kSocketName), stack, nullptr, false, pair[0], false, false, false);
+    KXSocket *s = new KXSocket(KXU_newcopy(kSocketName), stack, nullptr, false, pair[0], false, false, false);
     s->connected = true;
     int peer = pair[1];
     Model model;
@@ -173,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             uint32_t count = next();
             if (op % 6 == 1)
                 count = count << 8 | next();
-            KXS_read_socket(s, ep, count, nullptr, copytext(kReadMessage));
+            KXS_read_socket(s, ep, count, nullptr, KXU_newcopy(kReadMessage));
             model.reads.push_back({false, std::string(), count});
             model.process();
             break;
@@ -184,17 +177,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             for (size_t k = 0; k < length && i < size; k++)
                 until += char(next());
             until.resize(strlen(until.c_str()));
-            KXS_read_socket(s, ep, 0, copytext(until), copytext(kReadMessage));
+            KXS_read_socket(s, ep, 0, KXU_newcopy(until.data(), until.size()), KXU_newcopy(kReadMessage));
             model.reads.push_back({true, until, 0});
             model.process();
             break;
         }
         case 3: // read a line, or until the end of the stream
             if (op & 8) {
-                KXS_read_socket(s, ep, 0, copytext("\004"), copytext(kReadMessage));
+                KXS_read_socket(s, ep, 0, KXU_newcopy("\004"), KXU_newcopy(kReadMessage));
                 model.reads.push_back({true, "\004", 0});
             } else {
-                KXS_read_socket(s, ep, 1, copytext("\n"), copytext(kReadMessage));
+                KXS_read_socket(s, ep, 1, KXU_newcopy("\n"), KXU_newcopy(kReadMessage));
                 model.reads.push_back({true, "\n", 0});
             }
             model.process();

@@ -708,3 +708,45 @@ TEST(NewCopy, NullEmptyAndText)
         delete[] copy;
     }
 }
+
+// The copies of counted bytes and of views keep NUL bytes among them and end with one more; a
+// null view copies as the empty text. The std::nothrow forms give the same copies, null staying
+// null; the malloc copy (for texts handed to externals, which free them) holds the same bytes.
+TEST(NewCopy, CountedBytesViewsAndTheOtherAllocators)
+{
+    const char bytes[] = {'a', '\0', 'b', 'c'};
+    const char want[] = {'a', '\0', 'b', 'c', '\0'};
+    struct Copy {
+        const char *what;
+        char *copy;
+        bool malloced;
+    } copies[] = {
+        {"counted", KXU_newcopy(bytes, sizeof bytes), false},
+        {"view", KXU_newcopy(KXString(bytes, sizeof bytes)), false},
+        {"view, nothrow", KXU_newcopy(KXString(bytes, sizeof bytes), std::nothrow), false},
+        {"malloc", KXU_malloccopy(bytes, sizeof bytes), true},
+    };
+    for (const Copy &c : copies) {
+        ASSERT_NE(c.copy, nullptr) << c.what;
+        EXPECT_EQ(memcmp(c.copy, want, sizeof want), 0) << c.what;
+        if (c.malloced)
+            free(c.copy);
+        else
+            delete[] c.copy;
+    }
+    for (char *empty :
+         {KXU_newcopy(KXString()), KXU_newcopy(nullptr, 0), KXU_newcopy(KXString(), std::nothrow)}) {
+        ASSERT_NE(empty, nullptr);
+        EXPECT_STREQ(empty, "");
+        delete[] empty;
+    }
+    char *empty = KXU_malloccopy(nullptr, 0);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_STREQ(empty, "");
+    free(empty);
+    EXPECT_EQ(KXU_newcopy(static_cast<const char *>(nullptr), std::nothrow), nullptr);
+    char *text = KXU_newcopy("caf\x8e", std::nothrow);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "caf\x8e");
+    delete[] text;
+}
