@@ -19,7 +19,7 @@
 #include "startup.h"
 #include "uidc.h"
 
-#include <zlib.h>
+#include "../tests/unit/support/pngdump.h"
 
 namespace
 {
@@ -95,59 +95,13 @@ struct Card {
     }
 };
 
-// The context's pixels as a PNG (RGBA, alpha forced opaque) in the folder KX_DRAWING_PNG names.
+// The context's pixels as a PNG (alpha forced opaque) in the folder KX_DRAWING_PNG names.
 void writepng(KXQuickDrawContext *dc, const char *name)
 {
-    const char *folder = getenv("KX_DRAWING_PNG");
-    if (folder == nullptr)
-        return;
     KXBitmap *b = dc->lock();
-    std::vector<uint8_t> raw;
-    for (uint32_t y = 0; y < b->height; y++) {
-        raw.push_back(0);
-        const uint32_t *row = reinterpret_cast<const uint32_t *>(b->data + size_t(b->bytes_per_line) * y);
-        for (uint32_t x = 0; x < b->width; x++)
-            for (uint8_t v : {uint8_t(row[x] >> 16), uint8_t(row[x] >> 8), uint8_t(row[x]), uint8_t(255)})
-                raw.push_back(v);
-    }
-    uint32_t w = b->width, h = b->height;
+    pngdump::write(name, reinterpret_cast<const uint32_t *>(b->data), b->width, b->height, b->bytes_per_line,
+                   1, true);
     dc->unlock(b);
-    std::vector<uint8_t> packed(compressBound(uLong(raw.size())));
-    uLongf size = uLongf(packed.size());
-    compress(packed.data(), &size, raw.data(), uLong(raw.size()));
-    packed.resize(size);
-    FILE *f = fopen((std::string(folder) + "/" + name).c_str(), "wb");
-    if (f == nullptr)
-        return;
-    auto chunk = [f](const char *type, const std::vector<uint8_t> &data) {
-        uint8_t len[4] = {uint8_t(data.size() >> 24), uint8_t(data.size() >> 16), uint8_t(data.size() >> 8),
-                          uint8_t(data.size())};
-        fwrite(len, 1, 4, f);
-        fwrite(type, 1, 4, f);
-        fwrite(data.data(), 1, data.size(), f);
-        uLong crc = crc32(crc32(0, reinterpret_cast<const Bytef *>(type), 4), data.data(), uInt(data.size()));
-        uint8_t c[4] = {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)};
-        fwrite(c, 1, 4, f);
-    };
-    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    fwrite(signature, 1, 8, f);
-    std::vector<uint8_t> header = {uint8_t(w >> 24),
-                                   uint8_t(w >> 16),
-                                   uint8_t(w >> 8),
-                                   uint8_t(w),
-                                   uint8_t(h >> 24),
-                                   uint8_t(h >> 16),
-                                   uint8_t(h >> 8),
-                                   uint8_t(h),
-                                   8,
-                                   6,
-                                   0,
-                                   0,
-                                   0};
-    chunk("IHDR", header);
-    chunk("IDAT", packed);
-    chunk("IEND", {});
-    fclose(f);
 }
 
 // The whole card into a 1024 x 768 memory context.
@@ -161,7 +115,7 @@ void DrawCard(benchmark::State &state)
         dc->setclip(all);
         c.card->draw(dc, all, false);
     }
-    writepng(dc, ("controls-card-" + std::to_string(state.range(0)) + ".png").c_str());
+    writepng(dc, ("controls-card-" + std::to_string(state.range(0))).c_str());
     delete dc;
     state.SetItemsProcessed(state.iterations() * (BUTTONS + SCROLLBARS));
 }

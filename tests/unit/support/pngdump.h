@@ -30,9 +30,11 @@ inline void chunk(FILE *f, const char *type, const std::vector<uint8_t> &data)
 }
 
 // Writes width x height pixels (rows of stride bytes) to NAME.png in the folder KX_DRAWING_PNG
-// names; nothing when it is not set. Each pixel is scaled up by zoom for viewing.
+// names; nothing when it is not set. Each pixel is scaled up by zoom for viewing. With opaque,
+// the pixels' alpha bytes are not read: every pixel is written as it is, fully opaque (for
+// surfaces that keep no alpha).
 inline void write(const char *name, const uint32_t *pixels, uint32_t width, uint32_t height, uint32_t stride,
-                  uint32_t zoom = 8)
+                  uint32_t zoom = 8, bool opaque = false)
 {
     const char *folder = getenv("KX_DRAWING_PNG");
     if (folder == nullptr || *folder == 0)
@@ -48,7 +50,7 @@ inline void write(const char *name, const uint32_t *pixels, uint32_t width, uint
         const uint32_t *row = reinterpret_cast<const uint32_t *>(reinterpret_cast<const uint8_t *>(pixels) +
                                                                  size_t(stride) * (y / zoom));
         for (uint32_t x = 0; x < w; x++) {
-            uint32_t p = row[x / zoom], a = p >> 24;
+            uint32_t p = row[x / zoom] | (opaque ? 0xFF000000u : 0), a = p >> 24;
             for (int shift : {16, 8, 0}) {
                 uint32_t c = (p >> shift) & 0xFF;
                 raw.push_back(uint8_t(a == 0 ? 0 : std::min<uint32_t>(255, c * 255 / a)));
