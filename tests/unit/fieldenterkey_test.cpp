@@ -4,8 +4,6 @@
 // splits it; a handled "enterInField" or "rawKeyDown" leaves the text alone.
 #include "support/fieldwindow.h"
 
-#include "undolist.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,20 +13,9 @@ namespace
 
 using namespace kxtest;
 
-class FieldEnterKeyTest : public FieldWindowTest
+class FieldEnterKeyTest : public FieldUndoWindowTest
 {
   protected:
-    void SetUp() override
-    {
-        FieldWindowTest::SetUp();
-        KXundos = new KXUndolist;
-    }
-    void TearDown() override
-    {
-        delete KXundos;
-        KXundos = nullptr;
-        FieldWindowTest::TearDown();
-    }
     // Enter with the caret after "hello" of "hello world".
     void enter()
     {

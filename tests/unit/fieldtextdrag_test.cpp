@@ -4,8 +4,6 @@
 // fields at once, and a copy within a field is undone as a paste.
 #include "support/fieldwindow.h"
 
-#include "undolist.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,20 +13,9 @@ namespace
 
 using namespace kxtest;
 
-class FieldTextDragTest : public FieldWindowTest
+class FieldTextDragTest : public FieldUndoWindowTest
 {
   protected:
-    void SetUp() override
-    {
-        FieldWindowTest::SetUp();
-        KXundos = new KXUndolist;
-    }
-    void TearDown() override
-    {
-        delete KXundos;
-        KXundos = nullptr;
-        FieldWindowTest::TearDown();
-    }
     // Presses on the character at offset `at` of `source` (inside its selection), moves by 10
     // pixels to start the drag, then to just after the left edge of the character at offset
     // `drop` of `target`, and releases there; mods are held throughout.

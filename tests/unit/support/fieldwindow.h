@@ -1,6 +1,6 @@
 // A main stack in a window of the device over the backend in memory, its card holding two fields
 // ("hello world" above an empty one), with the transfer stores start-up makes; events are posted
-// at window positions and run through the device.
+// at window positions and run through the device. FieldUndoWindowTest adds the undo list.
 #pragma once
 
 #include "windowdevice.h"
@@ -10,6 +10,7 @@
 #include "inputsettings.h"
 #include "stacklist.h"
 #include "transferdata.h"
+#include "undolist.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,23 @@ class FieldWindowTest : public WindowWorld
         KXExecPoint ep;
         f->getprop(0, P_TEXT, ep, KXString(), false);
         return text(ep.getsvalue());
+    }
+};
+
+// The same world with the undo list start-up makes, for edits that undo and redo put back.
+class FieldUndoWindowTest : public FieldWindowTest
+{
+  protected:
+    void SetUp() override
+    {
+        FieldWindowTest::SetUp();
+        KXundos = new KXUndolist;
+    }
+    void TearDown() override
+    {
+        delete KXundos;
+        KXundos = nullptr;
+        FieldWindowTest::TearDown();
     }
 };
 
