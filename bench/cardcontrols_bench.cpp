@@ -33,11 +33,7 @@ struct Tree {
     explicit Tree(int n)
     {
         KXbench_makeworld();
-        stack = new KXStack;
-        stack->setname_cstring("Many");
-        stack->setparent(KXdispatcher);
-        KXdispatcher->appendstack(stack);
-        KXdefaultstackptr = stack;
+        stack = KXbench_newstack("Many");
         card = new KXCard;
         stack->appendcard(card);
         other = new KXCard;

@@ -50,15 +50,9 @@ struct Card {
         // The accent colour the screen device starts with when the system gives none.
         KXaccentcolor = KXColor{0, 0, 0, 0x8080, 0};
         KXscreen = new KXUIDC;
-        stack = new KXStack;
-        stack->setname_cstring("Controls");
-        stack->setparent(KXdispatcher);
-        KXdispatcher->appendstack(stack);
-        KXdefaultstackptr = stack;
+        stack = KXbench_newstack("Controls");
         stack->setrect({0, 0, WIDTH, HEIGHT});
-        card = new KXCard;
-        stack->appendcard(card);
-        stack->setcard(card);
+        card = KXbench_newcard(stack);
         card->setrect({0, 0, WIDTH, HEIGHT});
         uint16_t font = stack->loadfont("DejaVu Sans", 9, 0x55);
         const char *styles[] = {"standard",  "checkbox", "radioButton", "rectangle",

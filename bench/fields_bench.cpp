@@ -26,21 +26,6 @@
 namespace
 {
 
-// Words of 2 to 9 letters and spaces: about n bytes.
-std::string paragraph(size_t n, unsigned seed)
-{
-    std::string s;
-    while (s.size() < n) {
-        seed = seed * 1103515245u + 12345u;
-        size_t len = 2 + (seed >> 16) % 8;
-        for (size_t i = 0; i < len; i++)
-            s += char('a' + (seed >> (i + 3)) % 26);
-        s += ' ';
-    }
-    s.resize(n);
-    return s;
-}
-
 struct FieldWorld {
     KXStack *stack = nullptr;
     KXField *field = nullptr;
@@ -48,19 +33,8 @@ struct FieldWorld {
     FieldWorld(uint16_t width, uint16_t height)
     {
         KXbench_makeworld();
-        stack = new KXStack;
-        stack->setname_cstring("Fields");
-        stack->setparent(KXdispatcher);
-        KXdispatcher->appendstack(stack);
-        KXdefaultstackptr = stack;
-        KXCard *card = new KXCard;
-        stack->appendcard(card);
-        stack->setcard(card);
-        field = new KXField;
-        stack->appendcontrol(field);
-        card->newcontrol(field, false);
-        field->setfontindex(stack->loadfont("DejaVu Sans", 12, 0x55));
-        field->setflag(true, F_FONT);
+        stack = KXbench_newstack("Fields");
+        field = KXbench_newfield(stack, KXbench_newcard(stack));
         field->setrect(KXRectangle{0, 0, width, height});
         stack->open();
     }
@@ -72,7 +46,7 @@ std::string megabyte()
 {
     std::string text;
     for (unsigned i = 0; i < 1000; i++) {
-        text += paragraph(1000, i);
+        text += KXbench_words(1000, i);
         if (i != 999)
             text += '\n';
     }
@@ -150,7 +124,7 @@ struct LongField : FieldWorld {
     {
         std::string text;
         for (unsigned i = 0; i < 100000; i++) {
-            text += paragraph(40, i);
+            text += KXbench_words(40, i);
             text += '\n';
         }
         text.pop_back();

@@ -25,21 +25,6 @@
 namespace
 {
 
-// Words of 2 to 9 letters and spaces: about n bytes.
-std::string words(size_t n, unsigned seed)
-{
-    std::string s;
-    while (s.size() < n) {
-        seed = seed * 1103515245u + 12345u;
-        size_t len = 2 + (seed >> 16) % 8;
-        for (size_t i = 0; i < len; i++)
-            s += char('a' + (seed >> (i + 3)) % 26);
-        s += ' ';
-    }
-    s.resize(n);
-    return s;
-}
-
 // A field on a stack of one card, not opened.
 struct TextWorld {
     KXStack *stack = nullptr;
@@ -48,19 +33,8 @@ struct TextWorld {
     TextWorld()
     {
         KXbench_makeworld();
-        stack = new KXStack;
-        stack->setname_cstring("Texts");
-        stack->setparent(KXdispatcher);
-        KXdispatcher->appendstack(stack);
-        KXdefaultstackptr = stack;
-        KXCard *card = new KXCard;
-        stack->appendcard(card);
-        stack->setcard(card);
-        field = new KXField;
-        stack->appendcontrol(field);
-        card->newcontrol(field, false);
-        field->setfontindex(stack->loadfont("DejaVu Sans", 12, 0x55));
-        field->setflag(true, F_FONT);
+        stack = KXbench_newstack("Texts");
+        field = KXbench_newfield(stack, KXbench_newcard(stack));
     }
     ~TextWorld()
     {
@@ -80,7 +54,7 @@ std::string styledhtml(int paragraphs)
     static const char *close[] = {"</b>", "</i>", "</font>", "</font>"};
     for (int p = 0; p < paragraphs; p++) {
         html += "<p>";
-        std::string text = words(1000, unsigned(p));
+        std::string text = KXbench_words(1000, unsigned(p));
         size_t at = 0;
         int n = 0;
         while (at < text.size()) {
@@ -204,69 +178,30 @@ BENCHMARK(BM_BaselinePlainTextSetGet)->Arg(1000)->Arg(2000)->Unit(benchmark::kMi
 // windowed device over the backend in memory, focused with the caret in line 5,000; each
 // iteration is one key typed through the dispatcher (key down and key up), the field laid out
 // and drawn again as the device draws after an event.
-struct Typing {
-    KXWindowDevice *device = nullptr;
-    KXStack *stack = nullptr;
+struct Typing : KXbench_windowed {
     KXField *field = nullptr;
-    KXWindowptr window = nullptr;
     bool ok = false;
 
-    Typing()
+    Typing() : KXbench_windowed(new KXMemoryBackend, "Typing")
     {
-        KXbench_makeworld();
-        KXnoui = false;
-        KXeventloop = new KXEventLoop;
-        device = new KXWindowDevice(new KXMemoryBackend);
-        KXscreen = device;
-        if (!device->open())
+        if (stack == nullptr)
             return;
-        stack = new KXStack;
-        stack->setname_cstring("Typing");
-        stack->setparent(KXdispatcher);
-        KXdispatcher->appendstack(stack);
-        KXdefaultstackptr = stack;
-        KXCard *card = new KXCard;
-        stack->appendcard(card);
-        stack->setcard(card);
-        field = new KXField;
-        stack->appendcontrol(field);
-        card->newcontrol(field, false);
-        field->setfontindex(stack->loadfont("DejaVu Sans", 12, 0x55));
-        field->setflag(true, F_FONT);
+        field = KXbench_newfield(stack, card);
         field->setflag(true, F_VISIBLE);
         field->setflag(true, F_TRAVERSAL_ON);
         field->setrect({0, 0, 400, 300});
         std::string text;
         for (unsigned i = 0; i < 10000; i++) {
-            text += words(40, i);
+            text += KXbench_words(40, i);
             text += '\n';
         }
         text.pop_back();
         field->settext(0, KXString(text.data(), uint32_t(text.size())), false);
-        stack->setrect({0, 0, 400, 300});
-        window = device->realizewindow(stack);
-        if (window == nullptr || !stack->setwindow(window))
+        if (!show(400, 300))
             return;
-        stack->open();
-        card->resize(400, 300);
-        device->openwindow(window, false);
         stack->kfocusset(field);
         field->seltext(5000 * 41 + 20, 5000 * 41 + 20, true);
         ok = field->getstate(CS_KFOCUSED);
-    }
-    ~Typing()
-    {
-        if (stack != nullptr) {
-            stack->close();
-            KXdispatcher->removestack(stack);
-            delete stack;
-        }
-        KXscreen = nullptr;
-        delete device;
-        delete KXeventloop;
-        KXeventloop = nullptr;
-        KXnoui = true;
-        KXbench_freeworld();
     }
 };
 

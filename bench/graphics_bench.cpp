@@ -87,15 +87,9 @@ struct Card {
     {
         KXbench_makeworld();
         KXscreen = new TrueColourScreen;
-        stack = new KXStack;
-        stack->setname_cstring("Graphics");
-        stack->setparent(KXdispatcher);
-        KXdispatcher->appendstack(stack);
-        KXdefaultstackptr = stack;
+        stack = KXbench_newstack("Graphics");
         stack->setrect({0, 0, SIZE, SIZE});
-        card = new KXCard;
-        stack->appendcard(card);
-        stack->setcard(card);
+        card = KXbench_newcard(stack);
         card->setrect({0, 0, SIZE, SIZE});
         for (const Shape &s : shapes()) {
             KXGraphic *g = new KXGraphic;

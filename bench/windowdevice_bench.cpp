@@ -24,29 +24,13 @@ namespace
 
 // A stack of one card with n controls in a grid of 10 x 10 pixel cells, 100 to a row, open in a
 // 1024 x 768 window of the device.
-struct Windowed {
-    KXWindowDevice *device = nullptr;
-    KXStack *stack = nullptr;
-    KXWindowptr window = nullptr;
+struct Windowed : KXbench_windowed {
     bool ok = false;
 
-    Windowed(KXBackend *backend, int n)
+    Windowed(KXBackend *backend, int n) : KXbench_windowed(backend, "Many")
     {
-        KXbench_makeworld();
-        KXnoui = false;
-        KXeventloop = new KXEventLoop;
-        device = new KXWindowDevice(backend);
-        KXscreen = device;
-        if (!device->open())
+        if (stack == nullptr)
             return;
-        stack = new KXStack;
-        stack->setname_cstring("Many");
-        stack->setparent(KXdispatcher);
-        KXdispatcher->appendstack(stack);
-        KXdefaultstackptr = stack;
-        KXCard *card = new KXCard;
-        stack->appendcard(card);
-        stack->setcard(card);
         for (int i = 0; i < n; i++) {
             KXControl *c = new KXControl;
             c->setname_cstring(("c" + std::to_string(i + 1)).c_str());
@@ -55,29 +39,7 @@ struct Windowed {
             stack->appendcontrol(c);
             card->newcontrol(c, false);
         }
-        stack->setrect({0, 0, 1024, 768});
-        window = device->realizewindow(stack);
-        if (window == nullptr || !stack->setwindow(window))
-            return;
-        stack->open();
-        card->resize(1024, 768);
-        device->openwindow(window, false);
-        ok = true;
-    }
-
-    ~Windowed()
-    {
-        if (stack != nullptr) {
-            stack->close();
-            KXdispatcher->removestack(stack);
-            delete stack;
-        }
-        KXscreen = nullptr;
-        delete device;
-        delete KXeventloop;
-        KXeventloop = nullptr;
-        KXnoui = true;
-        KXbench_freeworld();
+        ok = show(1024, 768);
     }
 };
 
