@@ -155,11 +155,14 @@ constexpr InkRow s_inks[KX_INK_COUNT] = {
 // blendPlus, the same in both variants: saturating byte sums, four pixels at a time where
 // the machine allows; other opacities take the general compositor.
 #if defined(KX_INKS_AVX2)
-// Plus at full opacity, eight pixels at once on processors that have AVX2: the saturating byte
-// sums of the SSE2 loop; eight empty source pixels leave their destination as it is.
-__attribute__((target("avx2"))) static void plus_rows_avx2(void *dst, uint32_t dst_stride, const void *src,
-                                                           uint32_t src_stride, uint32_t width,
-                                                           uint32_t height)
+// The rows of a compositor eight pixels at a time, on processors that have AVX2: each run of
+// eight source pixels goes to eight(d, sv), d its first destination pixel and sv the eight
+// source pixels, unless all eight are empty, which leave their destination as it is under the
+// inks that come here; the pixels after the last whole run of a row go to one(d[x], s[x]).
+template <typename Eight, typename One>
+__attribute__((target("avx2"), always_inline)) inline void
+rows_avx2(void *dst, uint32_t dst_stride, const void *src, uint32_t src_stride, uint32_t width,
+          uint32_t height, Eight eight, One one)
 {
     for (uint32_t y = 0; y < height; y++) {
         uint32_t *d = rowat(dst, dst_stride, y);
@@ -169,12 +172,26 @@ __attribute__((target("avx2"))) static void plus_rows_avx2(void *dst, uint32_t d
             __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + x));
             if (_mm256_testz_si256(sv, sv))
                 continue;
-            __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(d + x));
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + x), _mm256_adds_epu8(sv, dv));
+            eight(d + x, sv);
         }
         for (; x < width; x++)
-            d[x] = porterduff<PD_PLUS, true>(d[x], s[x]);
+            one(d[x], s[x]);
     }
+}
+
+// Plus at full opacity, eight pixels at once on processors that have AVX2: the saturating byte
+// sums of the SSE2 loop.
+__attribute__((target("avx2"))) static void plus_rows_avx2(void *dst, uint32_t dst_stride, const void *src,
+                                                           uint32_t src_stride, uint32_t width,
+                                                           uint32_t height)
+{
+    rows_avx2(
+        dst, dst_stride, src, src_stride, width, height,
+        [](uint32_t * d, __m256i sv) __attribute__((target("avx2"), always_inline)) {
+            __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(d));
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(d), _mm256_adds_epu8(sv, dv));
+        },
+        [](uint32_t &d, uint32_t s) { d = porterduff<PD_PLUS, true>(d, s); });
 }
 #endif
 
@@ -287,46 +304,39 @@ __attribute__((target("avx2"))) static void srcover_rows_avx2(void *dst, uint32_
 {
     const __m256i zero = _mm256_setzero_si256(), c255 = _mm256_set1_epi16(255), c128 = _mm256_set1_epi16(128);
     const __m256i alphas = _mm256_set1_epi32(int(0xFF000000u)), k = _mm256_set1_epi16(short(opacity));
-    for (uint32_t y = 0; y < height; y++) {
-        uint32_t *d = rowat(dst, dst_stride, y);
-        const uint32_t *s = rowat(src, src_stride, y);
-        uint32_t x = 0;
-        for (; x + 8 <= width; x += 8) {
-            __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + x));
-            if (_mm256_testz_si256(sv, sv))
-                continue;
-            if (opacity != 255) {
-                __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(sv, zero), k), c128);
-                __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(sv, zero), k), c128);
-                lo = _mm256_srli_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), 8);
-                hi = _mm256_srli_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), 8);
-                sv = _mm256_packus_epi16(lo, hi);
-            } else if (_mm256_testc_si256(sv, alphas)) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + x), sv);
-                continue;
-            }
-            __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(d + x));
-            __m256i slo = _mm256_unpacklo_epi8(sv, zero), shi = _mm256_unpackhi_epi8(sv, zero);
-            __m256i alo = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(slo, 0xFF), 0xFF);
-            __m256i ahi = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(shi, 0xFF), 0xFF);
-            __m256i tlo = _mm256_add_epi16(
-                _mm256_mullo_epi16(_mm256_unpacklo_epi8(dv, zero), _mm256_sub_epi16(c255, alo)), c128);
-            __m256i thi = _mm256_add_epi16(
-                _mm256_mullo_epi16(_mm256_unpackhi_epi8(dv, zero), _mm256_sub_epi16(c255, ahi)), c128);
-            tlo = _mm256_srli_epi16(_mm256_add_epi16(tlo, _mm256_srli_epi16(tlo, 8)), 8);
-            thi = _mm256_srli_epi16(_mm256_add_epi16(thi, _mm256_srli_epi16(thi, 8)), 8);
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + x),
-                                _mm256_add_epi32(sv, _mm256_packus_epi16(tlo, thi)));
+    auto eight = [&](uint32_t * d, __m256i sv) __attribute__((target("avx2"), always_inline))
+    {
+        if (opacity != 255) {
+            __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(sv, zero), k), c128);
+            __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(sv, zero), k), c128);
+            lo = _mm256_srli_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), 8);
+            hi = _mm256_srli_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), 8);
+            sv = _mm256_packus_epi16(lo, hi);
+        } else if (_mm256_testc_si256(sv, alphas)) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(d), sv);
+            return;
         }
-        for (; x < width; x++) {
-            uint32_t S = s[x];
-            if (S == 0)
-                continue;
-            if (opacity != 255)
-                S = scalepacked(S, opacity);
-            d[x] = S + scalepacked(d[x], 255 - (S >> 24));
-        }
-    }
+        __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(d));
+        __m256i slo = _mm256_unpacklo_epi8(sv, zero), shi = _mm256_unpackhi_epi8(sv, zero);
+        __m256i alo = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(slo, 0xFF), 0xFF);
+        __m256i ahi = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(shi, 0xFF), 0xFF);
+        __m256i tlo = _mm256_add_epi16(
+            _mm256_mullo_epi16(_mm256_unpacklo_epi8(dv, zero), _mm256_sub_epi16(c255, alo)), c128);
+        __m256i thi = _mm256_add_epi16(
+            _mm256_mullo_epi16(_mm256_unpackhi_epi8(dv, zero), _mm256_sub_epi16(c255, ahi)), c128);
+        tlo = _mm256_srli_epi16(_mm256_add_epi16(tlo, _mm256_srli_epi16(tlo, 8)), 8);
+        thi = _mm256_srli_epi16(_mm256_add_epi16(thi, _mm256_srli_epi16(thi, 8)), 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d),
+                            _mm256_add_epi32(sv, _mm256_packus_epi16(tlo, thi)));
+    };
+    auto one = [opacity](uint32_t &d, uint32_t S) {
+        if (S == 0)
+            return;
+        if (opacity != 255)
+            S = scalepacked(S, opacity);
+        d = S + scalepacked(d, 255 - (S >> 24));
+    };
+    rows_avx2(dst, dst_stride, src, src_stride, width, height, eight, one);
 }
 #endif
 
