@@ -61,6 +61,58 @@ uint32_t tobyte(double v)
     return uint32_t(v * 255 + 0.5);
 }
 
+// The walk of the m results of a sequence of n values along the n - 1 segments of its spline
+// (n >= 3, m >= 2, n != m), shared by the one-sequence and the many-lane resamplers so that both
+// give the same bytes. With more results than values, result i is segment k at t, given to
+// at(i, k, t). With fewer, result i is the mean of the spline over its share s = (n - 1) / m of
+// the segments: its sum takes tail(k, t) (segment k from t, where the result before stopped,
+// to its end), whole(k) (all of segment k) and head(k, t) (segment k from its start to t), and
+// mean(i, s) makes the result of it and starts the next sum.
+template <typename At, typename Tail, typename Whole, typename Head, typename Mean>
+inline void splinewalk(size_t n, size_t m, At at, Tail tail, Whole whole, Head head, Mean mean)
+{
+    const double s = double(n - 1) / double(m);
+    const size_t last = n - 2;
+    if (n < m) {
+        double pos = 0;
+        size_t k = 0;
+        for (size_t i = 0; i < m; i++, pos += s) {
+            double t = pos - double(k);
+            // The test of t first: most results stay on their segment.
+            while (t >= 0.99999999) {
+                if (k >= last)
+                    break;
+                k++;
+                t -= 1;
+            }
+            at(i, k, t);
+        }
+        return;
+    }
+    size_t k = 0;
+    double t0 = 0;
+    for (size_t i = 0; i < m; i++) {
+        double used = 0;
+        if (t0 > 0 && k <= last) {
+            tail(k, t0);
+            used = 1 - t0;
+            k++;
+        }
+        t0 = 0;
+        while (k <= last && used + 1 <= s + 1e-8) {
+            whole(k);
+            used += 1;
+            k++;
+        }
+        double left = s - used;
+        if (left > 1e-8 && k <= last) {
+            head(k, left);
+            t0 = left;
+        }
+        mean(i, s);
+    }
+}
+
 } // namespace
 
 void KXI_resize_seq(const uint32_t *src, size_t n, size_t srcstep, uint32_t *dst, size_t m, size_t dststep,
@@ -116,44 +168,19 @@ void KXI_resize_seq(const uint32_t *src, size_t n, size_t srcstep, uint32_t *dst
         double v0 = value(k), v1 = value(k + 1), d0 = rhs[k], d1 = rhs[k + 1];
         return Cubic{v0, d0, 3 * (v1 - v0) - 2 * d0 - d1, 2 * (v0 - v1) + d0 + d1};
     };
-    const double s = double(n - 1) / double(m);
-    const size_t last = n - 2;
-    if (n < m) {
-        double pos = 0;
-        size_t k = 0;
-        for (size_t i = 0; i < m; i++, pos += s) {
-            double t = pos - double(k);
-            while (t >= 0.99999999 && k < last) {
-                k++;
-                t -= 1;
-            }
-            put(i, segment(k).at(t));
-        }
-        return;
-    }
-    size_t k = 0;
-    double t0 = 0;
-    for (size_t i = 0; i < m; i++) {
-        double sum = 0, used = 0;
-        if (t0 > 0 && k <= last) {
+    double sum = 0;
+    splinewalk(
+        n, m, [&](size_t i, size_t k, double t) { put(i, segment(k).at(t)); },
+        [&](size_t k, double t) {
             Cubic p = segment(k);
-            sum += p.integral(1) - p.integral(t0);
-            used = 1 - t0;
-            k++;
-        }
-        t0 = 0;
-        while (k <= last && used + 1 <= s + 1e-8) {
-            sum += segment(k).integral(1);
-            used += 1;
-            k++;
-        }
-        double left = s - used;
-        if (left > 1e-8 && k <= last) {
-            sum += segment(k).integral(left);
-            t0 = left;
-        }
-        put(i, sum / s);
-    }
+            sum += p.integral(1) - p.integral(t);
+        },
+        [&](size_t k) { sum += segment(k).integral(1); },
+        [&](size_t k, double t) { sum += segment(k).integral(t); },
+        [&](size_t i, double s) {
+            put(i, sum / s);
+            sum = 0;
+        });
 }
 
 namespace
@@ -228,57 +255,39 @@ void splinelanes(const Pair *__restrict v, size_t n, size_t m, const double *dia
     auto integral = [&](const Cubic &c, Pair t) {
         return ((((c.d / splat(4)) * t + c.c / three) * t + c.b / two) * t + c.a) * t;
     };
-    const double s = double(n - 1) / double(m);
-    const size_t last = n - 2;
-    if (n < m) {
-        double pos = 0;
-        size_t k = 0;
-        for (size_t i = 0; i < m; i++, pos += s) {
-            double t = pos - double(k);
-            while (t >= 0.99999999 && k < last) {
-                k++;
-                t -= 1;
-            }
+    const Pair one = splat(1);
+    Pair sum[P];
+    for (size_t p = 0; p < P; p++)
+        sum[p] = splat(0);
+    splinewalk(
+        n, m,
+        [&](size_t i, size_t k, double t) {
             const Pair tt = splat(t);
             for (size_t p = 0; p < P; p++) {
                 Cubic c = segment(k, p);
                 out[i * P + p] = ((c.d * tt + c.c) * tt + c.b) * tt + c.a;
             }
-        }
-        return;
-    }
-    const Pair one = splat(1);
-    Pair sum[P];
-    size_t k = 0;
-    double t0 = 0;
-    for (size_t i = 0; i < m; i++) {
-        double used = 0;
-        for (size_t p = 0; p < P; p++)
-            sum[p] = splat(0);
-        if (t0 > 0 && k <= last) {
+        },
+        [&](size_t k, double t) {
             for (size_t p = 0; p < P; p++) {
                 Cubic c = segment(k, p);
-                sum[p] += integral(c, one) - integral(c, splat(t0));
+                sum[p] += integral(c, one) - integral(c, splat(t));
             }
-            used = 1 - t0;
-            k++;
-        }
-        t0 = 0;
-        while (k <= last && used + 1 <= s + 1e-8) {
+        },
+        [&](size_t k) {
             for (size_t p = 0; p < P; p++)
                 sum[p] += integral(segment(k, p), one);
-            used += 1;
-            k++;
-        }
-        double left = s - used;
-        if (left > 1e-8 && k <= last) {
+        },
+        [&](size_t k, double t) {
             for (size_t p = 0; p < P; p++)
-                sum[p] += integral(segment(k, p), splat(left));
-            t0 = left;
-        }
-        for (size_t p = 0; p < P; p++)
-            out[i * P + p] = sum[p] / splat(s);
-    }
+                sum[p] += integral(segment(k, p), splat(t));
+        },
+        [&](size_t i, double s) {
+            for (size_t p = 0; p < P; p++)
+                out[i * P + p] = sum[p] / splat(s);
+            for (size_t p = 0; p < P; p++)
+                sum[p] = splat(0);
+        });
 }
 
 // The channels in the order of the filter: red, green, blue, then alpha.
