@@ -16,6 +16,7 @@
 #include "sockets.h"
 #include "startup.h"
 #include "stream.h"
+#include "util.h"
 #include "variable.h"
 
 #include <cstring>
@@ -41,17 +42,6 @@ Parse_stat skiprest(KXScriptPoint &sp)
             return PS_NORMAL;
         }
     }
-}
-
-// A copy of the evaluated name as a new[] text.
-char *copyname(KXExecPoint &ep)
-{
-    const KXString &s = ep.getsvalue();
-    char *copy = new char[s.getlength() + 1];
-    if (s.getlength() != 0)
-        memcpy(copy, s.getstring(), s.getlength());
-    copy[s.getlength()] = '\0';
-    return copy;
 }
 
 } // namespace
@@ -155,7 +145,7 @@ Parse_stat KXOpen::parsesocket(KXScriptPoint &sp)
 
 Exec_stat KXOpen::execsocket(KXExecPoint &ep)
 {
-    char *socketname = copyname(ep);
+    char *socketname = KXU_newcopy(ep.getsvalue());
     uint16_t index;
     if (IO_findsocket(socketname, index)) {
         delete[] socketname;
@@ -168,7 +158,7 @@ Exec_stat KXOpen::execsocket(KXExecPoint &ep)
             delete[] socketname;
             return KXE_execerror(EE_OPEN_BADMESSAGE, line, column);
         }
-        callback = copyname(ep);
+        callback = KXU_newcopy(ep.getsvalue());
     }
     KXSocket *s = KXS_open_socket(socketname, datagram, ep.getobject(), callback, secure, verify);
     if (s == nullptr) {
@@ -209,7 +199,7 @@ Exec_stat KXOpen::exec(KXExecPoint &ep)
     if (kind == OPEN_SOCKET)
         return execsocket(ep);
     if (kind == OPEN_PROCESS) {
-        char *command = copyname(ep);
+        char *command = KXU_newcopy(ep.getsvalue());
         uint16_t index;
         if (IO_findprocess(command, index)) {
             delete[] command;
@@ -231,7 +221,7 @@ Exec_stat KXOpen::exec(KXExecPoint &ep)
         KXU_setresult("can't open that file");
         return ES_NORMAL;
     }
-    char *path = copyname(ep);
+    char *path = KXU_newcopy(ep.getsvalue());
     IO_closefile(path);
     const char *fmode = nullptr;
     switch (mode) {
@@ -342,7 +332,7 @@ Exec_stat KXClose::exec(KXExecPoint &ep)
         // A name with a NUL inside names no open file (not the one named by its first part).
         const KXString &text = ep.getsvalue();
         bool nul = text.getlength() != 0 && memchr(text.getstring(), '\0', text.getlength()) != nullptr;
-        char *path = copyname(ep);
+        char *path = KXU_newcopy(ep.getsvalue());
         bool closed = !nul && IO_closefile(path);
         delete[] path;
         KXU_setresult(closed ? nullptr : "file is not open");
@@ -351,7 +341,7 @@ Exec_stat KXClose::exec(KXExecPoint &ep)
     case OPEN_PROCESS: {
         if (name->eval(ep) != ES_NORMAL)
             return KXE_execerror(EE_CLOSE_BADNAME, line, column);
-        char *command = copyname(ep);
+        char *command = KXU_newcopy(ep.getsvalue());
         uint16_t index;
         if (IO_findprocess(command, index))
             KXS_closeprocess(index);
@@ -363,7 +353,7 @@ Exec_stat KXClose::exec(KXExecPoint &ep)
     case OPEN_SOCKET: {
         if (name->eval(ep) != ES_NORMAL)
             return KXE_execerror(EE_CLOSE_BADNAME, line, column);
-        char *socketname = copyname(ep);
+        char *socketname = KXU_newcopy(ep.getsvalue());
         uint16_t index;
         if (IO_findsocket(socketname, index)) {
             KXS_close_socket(KXsockets[index]);

@@ -14,6 +14,7 @@
 #include "sockets.h"
 #include "stream.h"
 #include "uidc.h"
+#include "util.h"
 #include "variable.h"
 #include "varref.h"
 
@@ -564,16 +565,6 @@ bool nocondition(KXScriptPoint &sp)
     return false;
 }
 
-// A copy of the text as a new[] NUL-terminated text.
-char *newtext(const KXString &text)
-{
-    char *copy = new char[text.getlength() + 1];
-    if (text.getlength() != 0)
-        memcpy(copy, text.getstring(), text.getlength());
-    copy[text.getlength()] = '\0';
-    return copy;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -866,7 +857,7 @@ Exec_stat KXRead::readsocket(KXExecPoint &ep, const std::string &socketname)
         // The read socket's message expression shares its error code with write's.
         if (at->eval(ep) != ES_NORMAL)
             return KXE_execerror(EE_WRITE_BADEXP, line, column);
-        message = newtext(ep.getsvalue());
+        message = KXU_newcopy(ep.getsvalue());
     }
     uint32_t size = 0;
     char *until = nullptr;
@@ -878,17 +869,17 @@ Exec_stat KXRead::readsocket(KXExecPoint &ep, const std::string &socketname)
         double d = std::floor(ep.getnvalue() + 0.5);
         size = d <= 0 ? 0 : d >= 4294967295.0 ? 4294967295u : uint32_t(d);
         if (unit == UNIT_LINE)
-            until = newtext(KXString("\n", 1));
+            until = KXU_newcopy(KXString("\n", 1));
         else if (unit == UNIT_WORD)
-            until = newtext(KXString(" ", 1));
+            until = KXU_newcopy(KXString(" ", 1));
         else if (unit == UNIT_ITEM)
-            until = newtext(KXString(",", 1));
+            until = KXU_newcopy(KXString(",", 1));
     } else if (cond == RF_UNTIL && stop != nullptr) {
         if (stop->eval(ep) != ES_NORMAL) {
             delete[] message;
             return KXE_execerror(EE_READ_BADUNTIL, line, column);
         }
-        until = newtext(ep.getsvalue());
+        until = KXU_newcopy(ep.getsvalue());
     }
     // The expressions may have run handlers that closed the socket: find it again.
     if (!IO_findsocket(socketname.c_str(), index)) {
@@ -1085,7 +1076,7 @@ Exec_stat KXWrite::writesocket(KXExecPoint &ep, const std::string &socketname)
     if (at != nullptr && atmessage) {
         if (at->eval(ep) != ES_NORMAL)
             return KXE_execerror(EE_WRITE_BADEXP, line, column);
-        message = newtext(ep.getsvalue());
+        message = KXU_newcopy(ep.getsvalue());
     }
     if (source->eval(ep) != ES_NORMAL) {
         delete[] message;

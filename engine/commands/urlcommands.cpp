@@ -15,6 +15,7 @@
 #include "processes.h"
 #include "scriptpoint.h"
 #include "startup.h"
+#include "util.h"
 #include "variable.h"
 #include "varref.h"
 
@@ -32,13 +33,6 @@ KXParameter *textparam(const std::string &text, KXExecPoint &ep)
     tep.setsvalue(KXString(text.data(), uint32_t(text.size())));
     p->set_argument(tep);
     return p;
-}
-
-char *newcopy(const std::string &text)
-{
-    char *copy = new char[text.size() + 1];
-    memcpy(copy, text.c_str(), text.size() + 1);
-    return copy;
 }
 
 } // namespace
@@ -270,7 +264,7 @@ Exec_stat KXLaunch::exec(KXExecPoint &ep)
         }
         // The service reports failures only; success leaves the result empty.
         KXU_setresult(nullptr);
-        KXS_startprocess(newcopy(application), newcopy(document), MODE_NEITHER);
+        KXS_startprocess(KXU_newcopy(application), KXU_newcopy(document), MODE_NEITHER);
         return ES_NORMAL;
     }
     std::string status;

@@ -17,6 +17,7 @@
 #include "startup.h"
 #include "theme.h"
 #include "uidc.h"
+#include "util.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -43,13 +44,6 @@ const uint32_t KEY_ENTER = 0xFF8D;
 // with a three-D border.
 const uint32_t ITEM_FLAGS = 0x20156940;
 const uint32_t SEPARATOR_FLAGS = 0x1927;
-
-char *newtext(const std::string &s)
-{
-    char *out = new char[s.size() + 1];
-    memcpy(out, s.c_str(), s.size() + 1);
-    return out;
-}
 
 KXString kxs(const std::string &s)
 {
@@ -796,7 +790,7 @@ void KXButton::docascade(const std::string &text)
     }
     if (moved) {
         if (KXscreen != nullptr)
-            KXscreen->delaymessage(b, newtext(KXM_menu_pick), newtext(path));
+            KXscreen->delaymessage(b, KXU_newcopy(KXM_menu_pick), KXU_newcopy(path));
         return;
     }
     if (nothandled(message(KXM_menu_pick, kxs(text))))

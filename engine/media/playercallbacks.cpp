@@ -6,6 +6,7 @@
 #include "messagenames.h"
 #include "moviecontroller.h"
 #include "movieengine.h"
+#include "util.h"
 
 #include <cctype>
 #include <cmath>
@@ -39,13 +40,6 @@ struct KXPlayerCallback {
 
 // The callbacks of every player; free slots are used again first.
 std::vector<KXPlayerCallback> callbacktable;
-
-char *copy(const std::string &s)
-{
-    char *c = new char[s.size() + 1];
-    memcpy(c, s.c_str(), s.size() + 1);
-    return c;
-}
 
 } // namespace
 
@@ -235,6 +229,6 @@ void KXPlayer::passed(int32_t from, int32_t to)
             continue;
         c.fired = true;
         c.armed = false;
-        KXeventloop->delaymessage(this, copy(c.message), copy(c.param));
+        KXeventloop->delaymessage(this, KXU_newcopy(c.message), KXU_newcopy(c.param));
     }
 }

@@ -16,6 +16,7 @@
 #include "processes.h"
 #include "stack.h"
 #include "uidc.h"
+#include "util.h"
 #include "variable.h"
 
 #include <cstdio>
@@ -133,14 +134,6 @@ FourCC replykeyword = 0;
 // The answer to the last event this engine sent and waits for.
 char *AEanswerErr = nullptr;
 char *AEanswerData = nullptr;
-
-char *newtext(const std::string &s)
-{
-    char *t = new char[s.size() + 1];
-    memcpy(t, s.data(), s.size());
-    t[s.size()] = '\0';
-    return t;
-}
 
 void freereply()
 {
@@ -385,7 +378,7 @@ int16_t DoAEAnswer(const Event &ev)
     const Desc *errs = ev.param(keyErrorString);
     if (errs != nullptr && errs->type == code("TEXT")) {
         delete[] AEanswerErr;
-        AEanswerErr = newtext(errs->bytes);
+        AEanswerErr = KXU_newcopy(errs->bytes);
         return noErr;
     }
     const Desc *errn = ev.param(keyErrorNumber);
@@ -393,7 +386,7 @@ int16_t DoAEAnswer(const Event &ev)
         char buffer[64];
         snprintf(buffer, sizeof buffer, "Got error %d when sending Apple event", (int)(int16_t)errn->number);
         delete[] AEanswerErr;
-        AEanswerErr = newtext(buffer);
+        AEanswerErr = KXU_newcopy(buffer);
         return noErr;
     }
     delete[] AEanswerData;
@@ -401,14 +394,14 @@ int16_t DoAEAnswer(const Event &ev)
     std::string text;
     int16_t err = directtext(ev, text);
     if (err == noErr) {
-        AEanswerData = newtext(text);
+        AEanswerData = KXU_newcopy(text);
     } else if (err == errAEDescNotFound) {
-        AEanswerData = newtext("");
+        AEanswerData = KXU_newcopy("");
     } else {
         char buffer[64];
         snprintf(buffer, sizeof buffer, "Got error %d when receiving Apple event", (int)err);
         delete[] AEanswerErr;
-        AEanswerErr = newtext(buffer);
+        AEanswerErr = KXU_newcopy(buffer);
         return err;
     }
     return noErr;
@@ -521,7 +514,7 @@ void KXS_reply(const KXString &text, const char *keyword, bool error)
 char *KXS_request_ae(const KXString &keyword, uint16_t what)
 {
     if (aePtr == nullptr)
-        return newtext("No current Apple event");
+        return KXU_newcopy("No current Apple event");
     const Event &ev = *aePtr;
     Desc d;
     bool found = false;
@@ -538,12 +531,12 @@ char *KXS_request_ae(const KXString &keyword, uint16_t what)
         break;
     case 7:
         // The sender's address is not known for events within this process.
-        return newtext("");
+        return KXU_newcopy("");
     case 3:
         if (keyword.length != 0) {
             // The keyword is the last four characters of the text.
             if (keyword.length < 4)
-                return newtext("not found");
+                return KXU_newcopy("not found");
             FourCC key = tocode(keyword.sptr + keyword.length - 4);
             if (isattributekeyword(key))
                 found = attribute(ev, key, d);
@@ -556,7 +549,7 @@ char *KXS_request_ae(const KXString &keyword, uint16_t what)
             if (p == nullptr)
                 break;
             if (p->type == code("TEXT"))
-                return newtext(p->bytes);
+                return KXU_newcopy(p->bytes);
             if (p->files.empty()) {
                 failure = errAECoercionFail;
                 break;
@@ -567,17 +560,17 @@ char *KXS_request_ae(const KXString &keyword, uint16_t what)
                     paths += '\n';
                 paths += p->files[i];
             }
-            return newtext(paths);
+            return KXU_newcopy(paths);
         }
         break;
     default:
         break;
     }
     if (!found)
-        return newtext(failure == errAECoercionFail ? "unknown type" : "not found");
+        return KXU_newcopy(failure == errAECoercionFail ? "unknown type" : "not found");
     std::string text;
     desctext(d, text);
-    return newtext(text);
+    return KXU_newcopy(text);
 }
 
 void KXS_send(const KXString &text, const char *program, const char *eventtype, bool reply)
@@ -625,7 +618,7 @@ char *KXS_request_program(const KXString &text, const char *program)
 {
     if (!isthisprogram(program)) {
         setresult("no such program");
-        return newtext("");
+        return KXU_newcopy("");
     }
     Event *ev = newevent(code("misc"), code("eval"), true);
     ev->put(keyDirectObject, textdesc(std::string(text.sptr != nullptr ? text.sptr : "", text.length)));
@@ -633,13 +626,13 @@ char *KXS_request_program(const KXString &text, const char *program)
     std::string data, errortext;
     bool failed;
     if (!waitanswer(data, errortext, failed))
-        return newtext("");
+        return KXU_newcopy("");
     if (failed) {
         setresult(errortext.c_str());
-        return newtext("");
+        return KXU_newcopy("");
     }
     setresult(nullptr);
-    return newtext(data);
+    return KXU_newcopy(data);
 }
 
 bool KXS_appleeventspending()

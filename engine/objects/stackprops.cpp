@@ -22,6 +22,7 @@
 #include "proptable.h"
 #include "stack.h"
 #include "uidc.h"
+#include "util.h"
 
 namespace
 {
@@ -61,13 +62,6 @@ template <class T, class Filter> std::string idsornames(T *ring, bool ids, const
         } while (c != ring);
     }
     return s;
-}
-
-char *newstring(const std::string &s)
-{
-    char *d = new char[s.size() + 1];
-    memcpy(d, s.c_str(), s.size() + 1);
-    return d;
 }
 
 // The decoration words in the order they are read back, with the bits they test and add.
@@ -962,7 +956,7 @@ struct KXStackProps {
         if (samename(s.menubar, text.c_str()) || (s.menubar == nullptr && text.empty()))
             return ES_NORMAL;
         delete[] s.menubar;
-        s.menubar = text.empty() ? nullptr : newstring(text);
+        s.menubar = text.empty() ? nullptr : KXU_newcopy(text);
         s.setflag(s.menubar != nullptr, F_MENU_BAR);
         if (s.getopened() != 0)
             s.updatemenubar();
@@ -985,7 +979,7 @@ struct KXStackProps {
         delete[] s.title;
         s.title = nullptr;
         if (!text.empty())
-            s.title = newstring(utf8of16(c.which == P_UNICODETITLE ? text : utf16ofnative(text)));
+            s.title = KXU_newcopy(utf8of16(c.which == P_UNICODETITLE ? text : utf16ofnative(text)));
         s.setflag(s.title != nullptr, F_TITLE);
         s.setwindowname();
         return ES_NORMAL;
@@ -1036,7 +1030,7 @@ struct KXStackProps {
             for (KXLinkColor *link :
                  {&s.linkatts->color, &s.linkatts->hilitecolor, &s.linkatts->visitedcolor})
                 if (link->colorname != nullptr)
-                    link->colorname = newstring(link->colorname);
+                    link->colorname = KXU_newcopy(link->colorname);
         }
         Exec_stat stat;
         switch (c.which) {
@@ -1090,7 +1084,7 @@ struct KXStackProps {
         delete[] s.salt;
         delete[] s.key;
         s.key = nullptr;
-        s.salt = newstring(KXdispatcher != nullptr ? KXdispatcher->getcreator() : "");
+        s.salt = KXU_newcopy(KXdispatcher != nullptr ? KXdispatcher->getcreator() : "");
         if (!text.empty())
             s.key = KXStack::passwordkey(text.c_str(), s.salt);
         return ES_NORMAL;

@@ -336,6 +336,11 @@ char *KXU_newcopy(const KXString &s)
     return KXU_newcopy(s.sptr, s.length);
 }
 
+char *KXU_newcopy(const std::string &s)
+{
+    return KXU_newcopy(s.data(), s.size());
+}
+
 char *KXU_newcopy(const char *s, const std::nothrow_t &)
 {
     if (s == nullptr)

@@ -53,11 +53,12 @@ void KXU_realloc(void **data, uint32_t osize, uint32_t nsize, uint32_t csize);
 
 // New[] NUL-terminated copies (delete[] by the caller). Of a NUL-terminated text (null for
 // null); of n bytes at s, NUL bytes among them kept (s may be null when n is 0); of a view (a
-// null view gives the empty text). Running out of memory throws std::bad_alloc, as any
-// allocation does; the forms taking std::nothrow give null instead.
+// null view gives the empty text); of a std::string, every byte. Running out of memory throws
+// std::bad_alloc, as any allocation does; the forms taking std::nothrow give null instead.
 char *KXU_newcopy(const char *s);
 char *KXU_newcopy(const char *s, size_t n);
 char *KXU_newcopy(const KXString &s);
+char *KXU_newcopy(const std::string &s);
 char *KXU_newcopy(const char *s, const std::nothrow_t &);
 char *KXU_newcopy(const KXString &s, const std::nothrow_t &);
 // A malloc copy of n bytes at s with a NUL after them, for texts handed to code that frees them

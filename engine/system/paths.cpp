@@ -3,6 +3,7 @@
 
 #include "charset.h"
 #include "textencoding.h"
+#include "util.h"
 
 #include <climits>
 #include <cstdint>
@@ -14,13 +15,6 @@
 
 namespace
 {
-
-char *newcopy(const std::string &s)
-{
-    char *r = new char[s.size() + 1];
-    memcpy(r, s.c_str(), s.size() + 1);
-    return r;
-}
 
 // Symbolic links are followed at most this many times, so a cycle of links ends in failure
 // instead of endless recursion.
@@ -63,13 +57,13 @@ char *resolve(const char *path, int depth)
             return nullptr;
         link[n] = '\0';
         if (link[0] == '/')
-            return newcopy(link);
+            return KXU_newcopy(link);
         std::string again(path);
         size_t cut = again.rfind('/');
         again = (cut == std::string::npos) ? std::string(link) : again.substr(0, cut + 1) + link;
         return resolve(again.c_str(), depth + 1);
     }
-    return newcopy(result);
+    return KXU_newcopy(result);
 }
 
 } // namespace
@@ -78,7 +72,7 @@ char *KXS_getcurdir()
 {
     char buf[PATH_MAX + 1];
     if (getcwd(buf, sizeof buf) == nullptr)
-        return newcopy("");
+        return KXU_newcopy("");
     return utf2path(buf);
 }
 

@@ -52,15 +52,6 @@ char *sslerror = nullptr;
 // The host check's code for an application verification failure.
 const long HOSTCHECK_FAILED = 50;
 
-char *copybytes(const char *s, uint32_t n)
-{
-    char *c = new char[n + 1];
-    if (n != 0)
-        memcpy(c, s, n);
-    c[n] = '\0';
-    return c;
-}
-
 char *formattext(const char *format, int value)
 {
     char buffer[64];
@@ -551,7 +542,7 @@ void KXSocketWrite::keepunsent()
 {
     if (!borrowed)
         return;
-    data = copybytes(data + sent, size - sent);
+    data = KXU_newcopy(data + sent, size - sent);
     size -= sent;
     sent = 0;
     borrowed = false;
@@ -1322,7 +1313,7 @@ char *IO_opensocketnames()
             text += '\n';
         text += s->name;
     }
-    return copybytes(text.data(), uint32_t(text.size()));
+    return KXU_newcopy(text.data(), uint32_t(text.size()));
 }
 
 void IO_closeallsockets()
@@ -1609,7 +1600,7 @@ void KXS_write_socket(const KXString &data, KXSocket *s, KXObject *object, char 
         w->data = const_cast<char *>(data.getstring());
         w->borrowed = true;
     } else
-        w->data = copybytes(data.getstring(), data.getlength());
+        w->data = KXU_newcopy(data.getstring(), data.getlength());
     s->writes.push_back(w);
     if (message == nullptr)
         s->waiting = true;

@@ -709,9 +709,10 @@ TEST(NewCopy, NullEmptyAndText)
     }
 }
 
-// The copies of counted bytes and of views keep NUL bytes among them and end with one more; a
-// null view copies as the empty text. The std::nothrow forms give the same copies, null staying
-// null; the malloc copy (for texts handed to externals, which free them) holds the same bytes.
+// The copies of counted bytes, of views and of std::strings keep NUL bytes among them and end
+// with one more; a null view copies as the empty text. The std::nothrow forms give the same
+// copies, null staying null; the malloc copy (for texts handed to externals, which free them)
+// holds the same bytes.
 TEST(NewCopy, CountedBytesViewsAndTheOtherAllocators)
 {
     const char bytes[] = {'a', '\0', 'b', 'c'};
@@ -724,6 +725,7 @@ TEST(NewCopy, CountedBytesViewsAndTheOtherAllocators)
         {"counted", KXU_newcopy(bytes, sizeof bytes), false},
         {"view", KXU_newcopy(KXString(bytes, sizeof bytes)), false},
         {"view, nothrow", KXU_newcopy(KXString(bytes, sizeof bytes), std::nothrow), false},
+        {"std::string", KXU_newcopy(std::string(bytes, sizeof bytes)), false},
         {"malloc", KXU_malloccopy(bytes, sizeof bytes), true},
     };
     for (const Copy &c : copies) {
