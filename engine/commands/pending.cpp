@@ -11,6 +11,11 @@ Parse_stat KXPendingCommand::parse(KXScriptPoint &sp)
 {
     initpoint(sp);
     word = sp.gettoken();
+    return skiprest(sp);
+}
+
+Parse_stat KXPendingCommand::skiprest(KXScriptPoint &sp)
+{
     for (;;) {
         Symbol_type type;
         Parse_stat stat = sp.next(type);

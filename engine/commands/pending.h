@@ -25,6 +25,9 @@ class KXPendingCommand : public KXStatement
     Exec_stat exec(KXExecPoint &ep) override;
     Statements getnumber() const { return number; }
     const KXString &getword() const { return word; }
+    // Passes over the rest of the statement's line, up to an "else" on it (which belongs to an
+    // enclosing "if"), without looking at it: PS_NORMAL, or PS_ERROR when the lexer fails.
+    static Parse_stat skiprest(KXScriptPoint &sp);
 
   private:
     const Statements number;
