@@ -187,6 +187,9 @@ class KXBackend
     // The descriptor to wait on for the backend's events, or -1 (then nothing arrives while
     // waiting).
     virtual int eventfd() = 0;
+    // Whether events can still come: a window system's user can always send some; a backend
+    // fed only with events posted in advance cannot once none is left.
+    virtual bool moreevents() { return true; }
     // The pointer in screen coordinates, the buttons held (bit 0 left, 1 middle, 2 right) and
     // the modifiers.
     virtual void querypointer(KXPoint &where, uint16_t &buttons, uint16_t &modifiers) = 0;
@@ -208,6 +211,16 @@ class KXBackend
     // The language the input method composes for, as a locale name ("ja_JP", "en_US" ...);
     // empty when none is open.
     virtual std::string inputlanguage() = 0;
+    // The keyboard's layouts as the window system names them ("English (US)", "Arabic" ...) and
+    // the index of the one in use; false when it tells none.
+    virtual bool keyboardlayouts(std::vector<std::string> &names, size_t &current)
+    {
+        (void)names;
+        (void)current;
+        return false;
+    }
+    // Makes the layout of that index the one in use.
+    virtual void setkeyboardlayout(size_t index) { (void)index; }
 
     // ---- the rest ----
     virtual void setcursor(KXWindowId window, KXCursorShape shape) = 0;

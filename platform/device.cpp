@@ -108,10 +108,13 @@ uint32_t shiftedcharacter(uint8_t keycode)
 // activate, highLevel, system.
 const uint16_t flushkinds[] = {0, 1, 2, 3, 4, 5, 7, 8, 23, 15};
 
-// The shape of each built-in cursor by number: 0 none; 5, 6 (busy), 14 (watch) the watch; 7
+// The shape of each built-in cursor by number: 0 none; 5, 6 (busy), 14 (watch) and the busy
+// cursor's frames 16 to 23 the watch (there is no spinning cursor of a native theme to show); 7
 // (cross) and 13 (plus) the cross; 9 the text cursor; the others and 29 the arrow.
 KXCursorShape cursorshape(int n)
 {
+    if (n >= 16 && n <= 23)
+        return KXCS_WATCH;
     switch (n) {
     case 0:
         return KXCS_NONE;
@@ -230,10 +233,22 @@ KXWindowDevice::~KXWindowDevice()
                 KXdefaultcursor = nullptr;
     for (KXCursor *c : cursors)
         delete c;
+    for (KXCursor *c : imagecursors) {
+        if (KXcursor == c)
+            KXcursor = nullptr;
+        if (KXdefaultcursor == c)
+            KXdefaultcursor = nullptr;
+        delete c;
+    }
     if (opened)
         backend->close();
     delete[] displays;
     delete backend;
+}
+
+bool KXWindowDevice::inputpossible()
+{
+    return !opened || !pendingevents.empty() || backend->moreevents();
 }
 
 bool KXWindowDevice::open()
@@ -282,19 +297,32 @@ void KXWindowDevice::resetcursors()
         KXObject *found = i >= 1 && i <= 28 && opened && KXdispatcher != nullptr
                               ? KXdispatcher->getobjid(CT_IMAGE, uint32_t(i))
                               : nullptr;
-        if (found != nullptr && found->gettype() == CT_IMAGE) {
-            KXImage *image = static_cast<KXImage *>(found);
-            uint16_t width = 16, height = 16;
-            std::vector<uint32_t> argb;
-            KXRectangle r = image->getrect();
-            if (r.width != 0 && r.height != 0 && imagepixels(image, width, height, argb)) {
-                KXPoint hot = {int16_t(std::clamp((image->getxhot() * 16 - 16) / int(r.width), 0, 15)),
-                               int16_t(std::clamp((image->getyhot() * 16 - 16) / int(r.height), 0, 15))};
-                c->made = backend->makecursor(argb, width, height, hot);
-            }
-        }
+        if (found != nullptr && found->gettype() == CT_IMAGE)
+            c->made = makecursor(static_cast<KXImage *>(found));
         KXcursors[i] = c;
     }
+}
+
+KXCursorShape KXWindowDevice::makecursor(KXImage *image)
+{
+    // 16 by 16 pixels, the hot spot scaled with them.
+    uint16_t width = 16, height = 16;
+    std::vector<uint32_t> argb;
+    KXRectangle r = image->getrect();
+    if (r.width == 0 || r.height == 0 || !imagepixels(image, width, height, argb))
+        return KXCS_ARROW;
+    KXPoint hot = {int16_t(std::clamp((image->getxhot() * 16 - 16) / int(r.width), 0, 15)),
+                   int16_t(std::clamp((image->getyhot() * 16 - 16) / int(r.height), 0, 15))};
+    return backend->makecursor(argb, width, height, hot);
+}
+
+KXCursor *KXWindowDevice::imagecursor(KXImage *image)
+{
+    if (!opened || image == nullptr)
+        return nullptr;
+    KXCursor *c = new KXCursor{KXCS_ARROW, makecursor(image)};
+    imagecursors.push_back(c);
+    return c;
 }
 
 void KXWindowDevice::setcursor(KXWindowptr window, KXCursor *cursor)
@@ -307,12 +335,22 @@ void KXWindowDevice::setcursor(KXWindowptr window, KXCursor *cursor)
     for (KXCursor *mine : cursors)
         if (mine == cursor)
             shape = cursor->made != KXCS_ARROW ? cursor->made : cursor->shape;
+    for (KXCursor *mine : imagecursors)
+        if (mine == cursor)
+            shape = cursor->made;
     backend->setcursor(id(window), shape);
 }
 
-void KXWindowDevice::freecursor(KXCursor *)
+void KXWindowDevice::freecursor(KXCursor *cursor)
 {
-    // The built-in cursors live as long as the device.
+    // The built-in cursors live as long as the device; one made from an image goes now.
+    auto at = std::find(imagecursors.begin(), imagecursors.end(), cursor);
+    if (at == imagecursors.end())
+        return;
+    imagecursors.erase(at);
+    if (opened && cursor->made != KXCS_ARROW)
+        backend->freecursor(cursor->made);
+    delete cursor;
 }
 
 bool KXWindowDevice::close(bool)
@@ -325,6 +363,8 @@ bool KXWindowDevice::close(bool)
         opened = false;
         // The window system's cursors went with the connection.
         for (KXCursor *c : cursors)
+            c->made = KXCS_ARROW;
+        for (KXCursor *c : imagecursors)
             c->made = KXCS_ARROW;
     }
     buffers.clear();
@@ -1780,6 +1820,59 @@ void KXWindowDevice::seticon(uint32_t iconid)
 
 // ---- the input method ----
 
+namespace
+{
+
+// The charsets whose keyboards have layouts of their own, by the layout's name.
+const struct {
+    const char *name;
+    uint8_t charset;
+} layoutnames[] = {
+    {"Arabic", LCH_ARABIC}, {"Hebrew", LCH_HEBREW}, {"Turkish", LCH_TURKISH},
+    {"Greek", LCH_GREEK},   {"Thai", LCH_THAI},     {"Vietnamese", LCH_VIETNAMESE},
+};
+
+// The charset of a layout by its name ("Greek", "Greek (polytonic)"): one of those above, else 0.
+uint8_t layoutcharset(const std::string &name)
+{
+    for (const auto &l : layoutnames) {
+        size_t n = strlen(l.name);
+        if (name.compare(0, n, l.name) == 0 && (name.size() == n || name[n] == ' '))
+            return l.charset;
+    }
+    return 0;
+}
+
+} // namespace
+
+void KXWindowDevice::setkeyboardcharset(uint8_t charset)
+{
+    if (!opened)
+        return;
+    if (charset == 255)
+        charset = 0;
+    if (charset == getkeyboardcharset())
+        return;
+    std::vector<std::string> names;
+    size_t current = 0;
+    if (!backend->keyboardlayouts(names, current))
+        return;
+    // A charset with a layout of its own takes the first layout of that name; charset 0 the first
+    // layout that is not one of those (the user's own). Other charsets are the input method's
+    // to choose: nothing changes.
+    bool named = charset == 0;
+    for (const auto &l : layoutnames)
+        named = named || l.charset == charset;
+    if (!named)
+        return;
+    for (size_t i = 0; i < names.size(); i++)
+        if (layoutcharset(names[i]) == charset) {
+            if (i != current)
+                backend->setkeyboardlayout(i);
+            return;
+        }
+}
+
 uint8_t KXWindowDevice::getkeyboardcharset()
 {
     if (!opened)
@@ -1801,6 +1894,11 @@ uint8_t KXWindowDevice::getkeyboardcharset()
             (language.size() == n || language[n] == '_' || language[n] == '.' || language[n] == '@'))
             return l.charset;
     }
+    // No input method of another language: the keyboard layout in use tells the script.
+    std::vector<std::string> names;
+    size_t current = 0;
+    if (backend->keyboardlayouts(names, current) && current < names.size())
+        return layoutcharset(names[current]);
     return 0;
 }
 

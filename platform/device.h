@@ -46,6 +46,7 @@ class KXWindowDevice : public KXUIDC
     KXWindowptr getmousewindow() const { return windowptr(mousewindow); }
 
     bool open() override;
+    bool inputpossible() override;
     bool close(bool force) override;
     const char *getdisplayname() override;
     uint16_t getwidth() override;
@@ -88,6 +89,7 @@ class KXWindowDevice : public KXUIDC
     void resetcursors() override;
     void setcursor(KXWindowptr window, KXCursor *cursor) override;
     void freecursor(KXCursor *cursor) override;
+    KXCursor *imagecursor(KXImage *image) override;
     void grabpointer(KXWindowptr window) override;
     void ungrabpointer() override;
     void setinputfocus(KXWindowptr window) override;
@@ -108,6 +110,7 @@ class KXWindowDevice : public KXUIDC
     // without one); it serves the window of the field with the focus; a composition fixed by
     // the engine is forgotten by it.
     uint8_t getkeyboardcharset() override;
+    void setkeyboardcharset(uint8_t charset) override;
     void openIME() override;
     void activateIME(bool activate) override;
     void clearIME(KXWindowptr window) override;
@@ -127,6 +130,8 @@ class KXWindowDevice : public KXUIDC
     // An image's pixels scaled to width by height (0: its own size) as 0xAARRGGBB, the alpha from
     // its alpha data or its mask (opaque without either); false when it has no pixels.
     static bool imagepixels(KXImage *image, uint16_t &width, uint16_t &height, std::vector<uint32_t> &argb);
+    // The backend's cursor of an image's pixels; the arrow when it has none.
+    KXCursorShape makecursor(KXImage *image);
     void expose() override;
     // The screen's pixels as shown: of a rectangle of the screen, of a rectangle of one of the
     // engine's open windows (window coordinates, from its back buffer), or, with neither, of an
@@ -180,7 +185,8 @@ class KXWindowDevice : public KXUIDC
         KXRectangle pending = {0, 0, 0, 0}; // drawn since the last present
     };
     std::map<KXWindowId, BackBuffer> buffers;
-    std::vector<KXCursor *> cursors; // made by this device (the table's)
+    std::vector<KXCursor *> cursors;      // made by this device (the table's)
+    std::vector<KXCursor *> imagecursors; // made from images for the cursor properties
     std::unique_ptr<KXMenubarModel> menumodel;
 
     // Event-loop state (see dispatchevent).

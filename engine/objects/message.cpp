@@ -113,6 +113,67 @@ void writeerrorline(KXError *list)
         KXretcode = 1;
 }
 
+// The location an error list's text gives: the line and column of its first line with a non-zero
+// line ("code,line,column,token" lines); false when none has one.
+bool errortextloc(const std::string &text, uint16_t &line, uint16_t &column)
+{
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        unsigned long fields[3] = {0, 0, 0};
+        size_t p = at;
+        int n = 0;
+        for (; n < 3 && p < end; n++) {
+            if (text[p] < '0' || text[p] > '9')
+                break;
+            unsigned long v = 0;
+            while (p < end && text[p] >= '0' && text[p] <= '9') {
+                v = v * 10 + unsigned(text[p] - '0');
+                if (v > 65535)
+                    v = 65535;
+                p++;
+            }
+            fields[n] = v;
+            if (p < end && text[p] == ',')
+                p++;
+            else if (n < 2)
+                break;
+        }
+        if (n >= 2 && fields[1] != 0) {
+            line = uint16_t(fields[1]);
+            column = uint16_t(n == 3 ? fields[2] : 0);
+            return true;
+        }
+        at = end + 1;
+    }
+    return false;
+}
+
+// An "errorDialog" that no script took (nobody handled it, or its handlers passed it): the
+// engine's own report, the line a run without a user interface writes, so an error is never
+// lost in a windowed run that has no error dialog of its own.
+void reporterrordialog(KXObject *object, KXParameter *params)
+{
+    std::string texts[2];
+    KXParameter *p = params;
+    for (int i = 0; i < 2 && p != nullptr; i++, p = p->next) {
+        KXExecPoint ep(object);
+        if (p->eval_argument(ep) == ES_NORMAL && ep.getformat() != VF_ARRAY) {
+            ep.tos();
+            texts[i] = ep.getsvalue().tostd();
+        }
+    }
+    uint16_t line = 0, column = 0;
+    if (!errortextloc(texts[0], line, column))
+        errortextloc(texts[1], line, column);
+    fprintf(stderr, "%s: Script execution error at line %d, column %d\n", KXcmd != nullptr ? KXcmd : "", line,
+            column);
+    if (KXretcode == 0)
+        KXretcode = 1;
+}
+
 } // namespace
 
 // True when the machine stack used since start-up exceeds the recursion limit; without a
@@ -526,7 +587,10 @@ void KXObject::timer(const char *mess, KXParameter *params)
     if (mess != KXM_idle) {
         KXHandler::gotpass = false;
         Exec_stat stat = message(mess, params, true, true, false);
-        if (stat == ES_NOT_HANDLED && !KXHandler::gotpass) {
+        bool errordialog = mess == KXM_error_dialog || strcmp(mess, KXM_error_dialog) == 0;
+        if (errordialog && (stat == ES_NOT_HANDLED || stat == ES_PASS)) {
+            reporterrordialog(this, params);
+        } else if (stat == ES_NOT_HANDLED && !KXHandler::gotpass) {
             // Nobody took it: run it as a command with the first parameter as its text.
             std::string text(mess);
             if (params != nullptr) {
@@ -541,7 +605,7 @@ void KXObject::timer(const char *mess, KXParameter *params)
             if (h == nullptr || !h->isprivatehandler())
                 domess(text.c_str());
         } else if (stat == ES_ERROR) {
-            if (mess != KXM_error_dialog && strcmp(mess, KXM_error_dialog) != 0)
+            if (!errordialog)
                 senderror();
         }
         return;

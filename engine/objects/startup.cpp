@@ -380,8 +380,9 @@ int X_main_loop()
             KXeventloop->siguser();
             continue;
         }
+        // Open windows keep the loop going only while input can still reach them.
         if (KXappwin == 0 && KXeventloop->getnmessages() == 0 && !KXS_appleeventspending() &&
-            KXstacks->isempty() && IO_nsockets() == 0) {
+            (KXstacks->isempty() || !KXscreen->inputpossible()) && IO_nsockets() == 0) {
             if (KXdefaultstackptr != nullptr && KXdefaultstackptr->getcurcard() != nullptr)
                 KXdefaultstackptr->getcurcard()->message(KXM_shut_down, nullptr, true, true);
             KXquit = true;

@@ -90,6 +90,11 @@ class KXUIDC
     virtual int textwidth(KXFontStruct *font, const char *text, uint16_t length, bool unicode);
     virtual bool open();
     virtual bool close(bool force);
+    // Whether input can still come to the engine's windows while it waits: a user at a display
+    // can always give some; a device without a user interface never, and one whose input is only
+    // what was put in advance not once it is used up. The main loop then ends as when no window
+    // is open.
+    virtual bool inputpossible() { return false; }
     virtual const char *getdisplayname();
     virtual void resetcursors();
     virtual void setcursor(KXWindowptr window, KXCursor *cursor);
@@ -164,6 +169,13 @@ class KXUIDC
     virtual KXCursor *createcursor(KXImage *image, KXImage *mask, uint16_t width, uint16_t height,
                                    int16_t xhot, int16_t yhot, KXColor *colors, uint16_t ncolors);
     virtual void freecursor(KXCursor *cursor);
+    // A cursor made from the image (16 by 16 pixels, its hot spot scaled), which freecursor gives
+    // back; null when the device shows no cursors.
+    virtual KXCursor *imagecursor(KXImage *image)
+    {
+        (void)image;
+        return nullptr;
+    }
     virtual KXRegion createregion();
     virtual void destroyregion(KXRegion region);
     virtual uint32_t dtouint4(drawable *d);

@@ -1112,25 +1112,50 @@ Exec_stat get_cursor(KXProperty &p, KXExecPoint &ep)
     return ES_NORMAL;
 }
 
-// 29 and the built-in ids up to 28 (images, which could name other cursors, are not part of
-// this engine).
+// The cursors the two properties made from images; each is given back when its property takes
+// another cursor.
+KXCursor *madecursors[2] = {nullptr, nullptr};
+
+// An id above 28 names an image, whose cursor is made (29 without such an image is the arrow);
+// the ids up to 28 are the built-in cursors, 6 (busy) for the cursor property stepping through
+// the busy cursors' frames 16 to 23.
 Exec_stat set_cursor(KXProperty &p, KXExecPoint &ep)
 {
     uint32_t id;
     if (ep.getuint4(id, p.line, p.column, EE_SETTING_CURSOR) != ES_NORMAL)
         return ES_ERROR;
-    if (id > 29) {
-        KXE_execerror(EE_SETTING_NOCURSOR, p.line, p.column, ep);
-        return ES_ERROR;
+    static uint8_t busyframe = 0;
+    KXCursor *c = nullptr, *made = nullptr;
+    if (id > 28) {
+        KXObject *object = ep.getobject();
+        KXImage *image = object != nullptr ? object->resolveimageid(id) : nullptr;
+        if (image == nullptr && id != 29) {
+            KXE_execerror(EE_SETTING_NOCURSOR, p.line, p.column, ep);
+            return ES_ERROR;
+        }
+        if (image != nullptr && KXscreen != nullptr)
+            c = made = KXscreen->imagecursor(image);
+        else
+            c = KXcursors[29];
+    } else if (id == 6 && p.which == P_CURSOR) {
+        c = KXcursors[16 + busyframe];
+        busyframe = uint8_t((busyframe + 1) % 8);
+    } else {
+        c = KXcursors[id];
     }
     (p.which == P_CURSOR ? KXcursorid : KXdefaultcursorid) = id;
-    // The built-in cursor of that id is shown: the cursor a script set stays over every tool's
-    // until the handlers end (unless locked); the default cursor is browsing's.
-    KXCursor *c = KXcursors[id];
+    // The cursor a script set stays over every tool's until the handlers end (unless locked);
+    // the default cursor is browsing's.
     if (p.which == P_CURSOR)
         KXcursor = c;
     else
         KXdefaultcursor = id != 0 ? c : nullptr;
+    KXCursor *&mine = madecursors[p.which == P_CURSOR ? 0 : 1];
+    if (mine != made) {
+        if (mine != nullptr && KXscreen != nullptr)
+            KXscreen->freecursor(mine);
+        mine = made;
+    }
     KXStack *s = KXmousestackptr != nullptr ? KXmousestackptr : KXdefaultstackptr;
     if (s != nullptr)
         s->resetcursor(true);

@@ -375,6 +375,21 @@ void KXMemoryBackend::resetinput(KXWindowId window)
     note("resetinput " + std::to_string(window));
 }
 
+bool KXMemoryBackend::keyboardlayouts(std::vector<std::string> &names, size_t &current)
+{
+    names = layouts;
+    current = layout;
+    return !layouts.empty();
+}
+
+void KXMemoryBackend::setkeyboardlayout(size_t index)
+{
+    if (index < layouts.size()) {
+        layout = index;
+        note("layout " + layouts[index]);
+    }
+}
+
 void KXMemoryBackend::seticon(const std::vector<uint32_t> &argb, uint16_t width, uint16_t height)
 {
     note("icon " + std::to_string(width) + "x" + std::to_string(height));

@@ -56,6 +56,9 @@ class KXMemoryBackend : public KXBackend
     bool inputinline = false;
     std::string language;
     KXRectangle inputspot = {0, 0, 0, 0};
+    // The keyboard's layouts by name (none: the window system tells none) and the one in use.
+    std::vector<std::string> layouts;
+    size_t layout = 0;
     // The windows' icon, and the image the engine's drags show (set for the next drag), with
     // their sizes and the drag image's offset from the pointer.
     std::vector<uint32_t> icon, dragimage;
@@ -108,6 +111,7 @@ class KXMemoryBackend : public KXBackend
                  const KXRectangle &dirty) override;
     bool nextevent(KXPlatformEvent &event) override;
     int eventfd() override { return -1; }
+    bool moreevents() override { return !events.empty(); }
     void querypointer(KXPoint &where, uint16_t &held, uint16_t &mods) override;
     void warppointer(const KXPoint &where) override;
     void grabpointer(KXWindowId window) override;
@@ -117,6 +121,8 @@ class KXMemoryBackend : public KXBackend
     void resetinput(KXWindowId window) override;
     void setinputspot(KXWindowId, const KXRectangle &caret) override { inputspot = caret; }
     std::string inputlanguage() override { return language; }
+    bool keyboardlayouts(std::vector<std::string> &names, size_t &current) override;
+    void setkeyboardlayout(size_t index) override;
     void setcursor(KXWindowId window, KXCursorShape shape) override;
     KXCursorShape makecursor(const std::vector<uint32_t> &argb, uint16_t width, uint16_t height,
                              const KXPoint &hot) override;

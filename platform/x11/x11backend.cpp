@@ -50,6 +50,7 @@ KXBackend *KX_newx11backend(const char *)
 #include "textencoding.h"
 #include "x11transfer.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -98,6 +99,7 @@ namespace
     X(XFree)                                                                                                 \
     X(XFreeCursor)                                                                                           \
     X(XFreePixmap)                                                                                           \
+    X(XGetAtomName)                                                                                          \
     X(XGetICValues)                                                                                          \
     X(XGetImage)                                                                                             \
     X(XGetIMValues)                                                                                          \
@@ -143,6 +145,11 @@ namespace
     X(XUnsetICFocus)                                                                                         \
     X(XVaCreateNestedList)                                                                                   \
     X(XWarpPointer)                                                                                          \
+    X(XkbAllocKeyboard)                                                                                      \
+    X(XkbFreeKeyboard)                                                                                       \
+    X(XkbGetNames)                                                                                           \
+    X(XkbGetState)                                                                                           \
+    X(XkbLockGroup)                                                                                          \
     X(Xutf8LookupString)                                                                                     \
     X(Xutf8ResetIC)
 
@@ -778,6 +785,36 @@ class X11Backend : public KXBackend
     std::string inputlanguage() override
     {
         return im != nullptr ? imlanguage : std::string();
+    }
+
+    // The keyboard's layouts are its XKB groups (at most four), named by their atoms.
+    bool keyboardlayouts(std::vector<std::string> &names, size_t &current) override
+    {
+        names.clear();
+        XkbDescPtr kb = api.XkbAllocKeyboard();
+        if (kb == nullptr)
+            return false;
+        if (api.XkbGetNames(display, XkbGroupNamesMask, kb) == Success && kb->names != nullptr)
+            for (int g = 0; g < XkbNumKbdGroups && kb->names->groups[g] != None; g++) {
+                char *name = api.XGetAtomName(display, kb->names->groups[g]);
+                names.push_back(name != nullptr ? name : "");
+                if (name != nullptr)
+                    api.XFree(name);
+            }
+        api.XkbFreeKeyboard(kb, 0, True);
+        XkbStateRec state;
+        if (names.empty() || api.XkbGetState(display, XkbUseCoreKbd, &state) != Success)
+            return false;
+        current = state.group;
+        return true;
+    }
+
+    void setkeyboardlayout(size_t index) override
+    {
+        if (index < XkbNumKbdGroups) {
+            api.XkbLockGroup(display, XkbUseCoreKbd, unsigned(index));
+            api.XFlush(display);
+        }
     }
 
     void seticon(const std::vector<uint32_t> &argb, uint16_t width, uint16_t height) override

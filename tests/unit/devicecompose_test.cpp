@@ -98,6 +98,50 @@ TEST_F(DeviceComposeTest, KeyboardCharsetFollowsTheInputMethodsLanguage)
     }
 }
 
+TEST_F(DeviceComposeTest, KeyboardCharsetChoosesTheLayoutOfItsScript)
+{
+    // No input method of another language: the layout in use tells the charset. Choosing a charset
+    // whose keyboards have layouts of their own takes the first layout of that name; 0 (and 255,
+    // no charset) the first layout of none of them; the input method's languages change nothing.
+    memory()->language = "";
+    memory()->layouts = {"English (US)", "Greek (polytonic)", "Arabic", "Greek"};
+    memory()->layout = 0;
+    memory()->log.clear();
+    struct Case {
+        uint8_t set;
+        size_t layout;
+        const char *log;
+    } cases[] = {
+        {12, 1, "layout Greek (polytonic);"},
+        {12, 1, ""},
+        {5, 2, "layout Arabic;"},
+        {6, 2, ""}, // no Hebrew layout
+        {255, 0, "layout English (US);"},
+        {255, 0, ""},
+        {2, 0, ""}, // Japanese: the input method's choice
+        {8, 0, ""}, // no Turkish layout
+    };
+    for (const Case &c : cases) {
+        KXscreen->setkeyboardcharset(c.set);
+        EXPECT_EQ(memory()->layout, c.layout) << int(c.set);
+        EXPECT_EQ(memory()->takelog(), c.log) << int(c.set);
+    }
+    EXPECT_EQ(KXscreen->getkeyboardcharset(), 0);
+    memory()->layout = 3;
+    EXPECT_EQ(KXscreen->getkeyboardcharset(), 12);
+    // An input method composing for a language answers before the layout.
+    memory()->language = "ja_JP.UTF-8";
+    EXPECT_EQ(KXscreen->getkeyboardcharset(), 2);
+    memory()->language = "";
+
+    // The user's own layout need not come first; a field losing the focus returns to it.
+    memory()->layouts = {"Hebrew", "German", "Greek"};
+    memory()->layout = 2;
+    to->seltext(0, 0, true);
+    from->seltext(0, 0, true);
+    EXPECT_EQ(memory()->layout, 1u);
+}
+
 TEST_F(DeviceComposeTest, UnconfirmedTextIsTheCompositionConfirmedTextIsInserted)
 {
     memory()->language = "ja_JP.UTF-8";

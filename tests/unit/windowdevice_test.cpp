@@ -678,3 +678,60 @@ TEST_F(WindowDeviceTest, StackImagesWithACursorsIdReplaceIt)
     device->setcursor(mainwindow, KXcursors[9]);
     EXPECT_EQ(memory()->windows[w].cursor, KXCS_IBEAM);
 }
+
+// The cursor properties: a number above 28 names an image of the stacks, whose cursor is made
+// and shown (and given back when the property changes again); 29 without such an image is the
+// arrow; another number names nothing and is refused. Busy (6) steps through the frames 16 to 23.
+TEST_F(WindowDeviceTest, CursorPropertiesTakeImagesAndStepTheBusyFrames)
+{
+    auto addimage = [&](uint32_t id) {
+        KXImage *image = new KXImage;
+        image->setid(id);
+        KXPixels p;
+        p.width = 16;
+        p.height = 16;
+        p.pixels.assign(16 * 16, 0x000000);
+        p.mask.assign(16 * 16, 1);
+        image->storepixels(p, KXCompression());
+        image->setrect({0, 0, 16, 16});
+        main->appendcontrol(image);
+        main->getcurcard()->newcontrol(image, false);
+    };
+    addimage(1001);
+    addimage(20);
+    device->resetcursors();
+    KXWindowId w = KXWindowDevice::id(mainwindow);
+    KXObject *card = main->getcurcard();
+    auto shown = [&]() { return memory()->windows[w].cursor; };
+
+    ASSERT_TRUE(card->domess("set the cursor to 1001"));
+    KXCursorShape made = shown();
+    ASSERT_GE(made, KXCS_MADE);
+    EXPECT_EQ(memory()->madecursors[made].width, 16);
+    EXPECT_EQ(KXcursorid, 1001u);
+    EXPECT_FALSE(card->domess("set the cursor to 1002"));
+    EXPECT_EQ(shown(), made);
+    ASSERT_TRUE(card->domess("set the cursor to 29"));
+    EXPECT_EQ(shown(), KXCS_ARROW);
+    EXPECT_EQ(memory()->madecursors.count(made), 0u);
+
+    // Eight busy steps: each frame once, the image with id 20 among them.
+    int frames = 0, watches = 0;
+    for (int i = 0; i < 8; i++) {
+        ASSERT_TRUE(card->domess("set the cursor to busy"));
+        frames += shown() >= KXCS_MADE;
+        watches += shown() == KXCS_WATCH;
+    }
+    EXPECT_EQ(frames, 1);
+    EXPECT_EQ(watches, 7);
+
+    // The default cursor is browsing's while no script cursor is set.
+    KXcursor = nullptr;
+    KXcursorid = 0;
+    ASSERT_TRUE(card->domess("set the defaultCursor to 1001"));
+    EXPECT_GE(shown(), KXCS_MADE);
+    ASSERT_TRUE(card->domess("set the defaultCursor to 7"));
+    EXPECT_EQ(shown(), KXCS_CROSS);
+    KXdefaultcursor = nullptr;
+    KXdefaultcursorid = 0;
+}
