@@ -167,6 +167,10 @@ class KXParagraph : public KXDLlist
     bool islastline(const KXLine *line) const { return !lines.empty() && line == &lines.back(); }
     KXLine *indextoline(uint16_t i);
     void marklines(uint16_t si, uint16_t ei);
+    // The band of the dirty lines relative to the paragraph's top left: from the top of the
+    // first dirty line to the bottom of the last, as wide as the widest dirty width (the
+    // first line's with the indent), placed by the alignment. Empty when every line is clean.
+    KXRectangle getdirty(uint16_t align, uint16_t fixedheight);
     void clean();
     // The x of index i from the start of line.
     int32_t getlinecursorx(const KXLine *line, uint16_t i, KXFontStruct *font);

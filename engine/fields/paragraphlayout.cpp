@@ -239,6 +239,40 @@ void KXParagraph::marklines(uint16_t si, uint16_t ei)
         l->makedirty();
 }
 
+KXRectangle KXParagraph::getdirty(uint16_t align, uint16_t fixedheight)
+{
+    KXRectangle r{0, 0, 0, 0};
+    int64_t top = 0, first = -1, bottom = 0;
+    int32_t width = 0;
+    for (size_t k = 0; k < lines.size(); k++) {
+        const KXLine &l = lines[k];
+        int64_t h = fixedheight != 0 ? fixedheight : l.getheight();
+        if (l.getdirtywidth() != 0) {
+            if (first < 0)
+                first = top;
+            bottom = top + h;
+            int32_t w = l.getdirtywidth();
+            if (k == 0 && parent != nullptr)
+                w += parent->getindent();
+            width = std::max(width, w);
+        }
+        top += h;
+    }
+    if (first < 0)
+        return r;
+    int32_t textwidth = parent != nullptr ? int32_t(parent->getfwidth()) - parent->getmarginwidth() : 0;
+    int32_t x = 0;
+    if (align == 0x200)
+        x = (textwidth - width) / 2;
+    else if (align == 0x400)
+        x = textwidth - width;
+    r.x = int16_t(std::clamp<int32_t>(x, INT16_MIN, INT16_MAX));
+    r.y = int16_t(std::clamp<int64_t>(first, INT16_MIN, INT16_MAX));
+    r.width = uint16_t(std::clamp<int32_t>(width, 0, UINT16_MAX));
+    r.height = uint16_t(std::clamp<int64_t>(bottom - first, 0, UINT16_MAX));
+    return r;
+}
+
 void KXParagraph::clean()
 {
     for (KXLine &l : lines)

@@ -197,6 +197,62 @@ TEST_F(FieldLayout, ReflowDirtiesOnlyChangedLines)
     EXPECT_EQ(lines(p).size(), 3u);
 }
 
+TEST_F(FieldLayout, DirtyBandCoversTheChangedLines)
+{
+    // Three lines of 16 pixels in a text width of 84: "aaaa bbbb ", "cccc dddd ", "eeee".
+    KXParagraph *p = para("aaaa bbbb cccc dddd eeee");
+    ASSERT_EQ(lines(p).size(), 3u);
+    p->clean();
+    KXRectangle r = p->getdirty(0, 0);
+    EXPECT_EQ(r.width, 0) << "clean lines give no band";
+    EXPECT_EQ(r.height, 0);
+
+    struct {
+        uint16_t si, ei, align, fixedheight;
+        int16_t indent;
+        int x, y, width, height;
+    } cases[] = {
+        // The second line alone: its top, its height, its width.
+        {12, 12, 0, 0, 0, 0, 16, advance("cccc dddd "), 16},
+        // From the first line to the last: the widest of them.
+        {2, 21, 0, 0, 0, 0, 0, advance("cccc dddd "), 48},
+        // Fixed line heights place and size the band by them.
+        {21, 21, 0, 20, 0, 0, 40, advance("eeee"), 20},
+        // Centred and right-aligned bands sit where those lines are drawn.
+        {12, 12, 0x200, 0, 0, (84 - advance("cccc dddd ")) / 2, 16, advance("cccc dddd "), 16},
+        {21, 21, 0x400, 0, 0, 84 - advance("eeee"), 32, advance("eeee"), 16},
+        // The first line's width counts its indent.
+        {1, 1, 0, 0, 10, 0, 0, advance("aaaa bbbb ") + 10, 16},
+    };
+    ASSERT_LE(advance("aaaa bbbb ") + 10, 84);
+    for (const auto &c : cases) {
+        field->setfirstindent(c.indent);
+        p->markstale();
+        p->layout();
+        p->clean();
+        p->marklines(c.si, c.ei);
+        r = p->getdirty(c.align, c.fixedheight);
+        EXPECT_EQ(r.x, c.x) << c.si << "-" << c.ei;
+        EXPECT_EQ(r.y, c.y) << c.si << "-" << c.ei;
+        EXPECT_EQ(r.width, c.width) << c.si << "-" << c.ei;
+        EXPECT_EQ(r.height, c.height) << c.si << "-" << c.ei;
+    }
+    field->setfirstindent(0);
+
+    // Text typed into the second line dirties it and the lines whose text moved after it.
+    p->markstale();
+    p->layout();
+    p->clean();
+    p->setfocusedindex(14);
+    p->finsert(KXString("x"), false);
+    p->layout();
+    r = p->getdirty(0, 0);
+    EXPECT_EQ(r.y, 16);
+    EXPECT_EQ(r.height, 32);
+    p->clean();
+    EXPECT_EQ(p->getdirty(0, 0).height, 0);
+}
+
 TEST_F(FieldLayout, CaretAtAWrapStartsTheNextLine)
 {
     KXParagraph *p = para("aaaa bbbb cccc");
