@@ -4,12 +4,15 @@
 
 #include "dispatch.h"
 #include "field.h"
+#include "image.h"
+#include "numconv.h"
 #include "paragraph.h"
 #include "properties.h"
 #include "stack.h"
 #include "textencoding.h"
 #include "util.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -84,6 +87,26 @@ KXStack *KXBlock::getfieldstack() const
 {
     KXField *field = getfield();
     return field != nullptr ? field->getstack() : nullptr;
+}
+
+KXImage *KXBlock::getimage() const
+{
+    if (!getflag(BF_HAS_IMAGE) || atts == nullptr || atts->imagesource == nullptr || opened == 0)
+        return nullptr;
+    KXField *field = getfield();
+    if (field == nullptr)
+        return nullptr;
+    KXString source(atts->imagesource);
+    uint32_t id = 0;
+    if (source.length != 0 &&
+        std::all_of(source.sptr, source.sptr + source.length, [](char c) { return c >= '0' && c <= '9'; })) {
+        if (!KXU_stoui4(source, id))
+            return nullptr;
+        return field->resolveimageid(id);
+    }
+    KXStack *stack = field->getstack();
+    KXObject *image = stack != nullptr ? stack->getobjname(CT_IMAGE, source) : nullptr;
+    return image != nullptr && image->gettype() == CT_IMAGE ? static_cast<KXImage *>(image) : nullptr;
 }
 
 void KXBlock::makeatts()
@@ -313,7 +336,6 @@ void KXBlock::setatts(Properties which, const KXString &value, uint16_t fsize, u
         return;
     case P_IMAGESOURCE:
         if (getflag(BF_HAS_IMAGE) && atts != nullptr) {
-            atts->image = nullptr;
             delete[] atts->imagesource;
             atts->imagesource = nullptr;
         }
@@ -322,7 +344,6 @@ void KXBlock::setatts(Properties which, const KXString &value, uint16_t fsize, u
         } else {
             makeatts();
             atts->imagesource = KXU_newcopy(v.c_str());
-            atts->image = nullptr;
             flags |= BF_HAS_IMAGE;
         }
         return;
@@ -381,7 +402,6 @@ void KXBlock::setatts(Properties which, const KXString &value, uint16_t fsize, u
 void KXBlock::freerefs()
 {
     if (atts != nullptr) {
-        atts->image = nullptr;
         delete[] atts->linktext;
         atts->linktext = nullptr;
         delete[] atts->imagesource;

@@ -45,7 +45,6 @@ struct KXTextRunAttributes {
     char *backcolorname = nullptr;
     char *linktext = nullptr;
     char *imagesource = nullptr;
-    KXImage *image = nullptr;       // resolved while the run is open; not owned
     const char *fontname = nullptr; // the stack's font table entry's name (not owned)
     uint16_t fontsize = 0;
     uint16_t fontindex = 0;
@@ -184,7 +183,9 @@ class KXBlock : public KXDLlist
     // The width of the part [from, to) of the run at x: the cached width for the whole run.
     int32_t getpartwidth(int32_t x, uint16_t from, uint16_t to, KXFontStruct *f);
     // The image an image run stands for (resolved while open), or null.
-    KXImage *getimage() const { return getflag(BF_HAS_IMAGE) && atts != nullptr ? atts->image : nullptr; }
+    // Looked up by its source each time (an id of the field's stack or its behaviours', or an
+    // image's name in the stack), so that a deleted image is never drawn.
+    KXImage *getimage() const;
 
     // ---- drawing (blockdraw.cpp) ----
     // n bytes from index s with the baseline's left end at x (cx: the same from the line's

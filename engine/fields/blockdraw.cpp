@@ -6,6 +6,7 @@
 #include "context.h"
 #include "field.h"
 #include "fontlist.h"
+#include "image.h"
 #include "paragraph.h"
 #include "stack.h"
 #include "startup.h"
@@ -108,8 +109,15 @@ void KXBlock::draw(KXContext *context, int32_t x, int32_t cx, int32_t y, uint16_
     int16_t sh;
     if (getshift(sh))
         y += sh;
-    if (getimage() != nullptr) {
-        // An image run draws its image; nothing else.
+    if (KXImage *image = getimage()) {
+        // An image run draws its image centred on the middle of its box, whose bottom is the
+        // baseline; nothing else.
+        KXRectangle r = image->getrect();
+        int32_t cx0 = x + r.width / 2;
+        int32_t cy0 = y - r.height / 2;
+        image->drawme(context, 0, 0, r.width, r.height,
+                      int16_t(std::clamp<int32_t>(cx0 - r.width / 2, INT16_MIN, INT16_MAX)),
+                      int16_t(std::clamp<int32_t>(cy0 - r.height / 2, INT16_MIN, INT16_MAX)));
         return;
     }
     KXFontStruct *f;

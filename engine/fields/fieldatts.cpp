@@ -167,6 +167,8 @@ bool KXF_setrangeatts(KXField *field, KXParagraph *ring, Properties which, const
         return false;
     }
 
+    bool relayout = which == P_TEXTFONT || which == P_TEXTSIZE || which == P_TEXTSTYLE ||
+                    which == P_TEXTSHIFT || which == P_IMAGESOURCE;
     KXParagraph *p = KXF_indextoparagraph(ring, start, end);
     start = snapindex(p, start, false);
     if (which == P_VISITED) {
@@ -184,6 +186,9 @@ bool KXF_setrangeatts(KXField *field, KXParagraph *ring, Properties which, const
             p->setparent(field);
             p->setatts(si, ei, which, value, size, style, hascolor ? &color : nullptr, colorname, shift,
                        false);
+            // Fonts, shifts and images change the lines' sizes even where no run was split.
+            if (relayout)
+                p->markstale();
         }
         bool more = end > span;
         start = std::max(0, start - span);

@@ -7,8 +7,10 @@
 #include "context.h"
 #include "field.h"
 #include "fontlist.h"
+#include "image.h"
 #include "offscreen.h"
 #include "paragraph.h"
+#include "properties.h"
 #include "scrollbar.h"
 #include "stack.h"
 #include "startup.h"
@@ -140,6 +142,42 @@ TEST_F(FieldDraw, TextInsideItsGlyphBoxesOnTheBackground)
     EXPECT_EQ(darkin(LEFT + w1 + 2, 3, 116, BASE - 1), 0);
     EXPECT_EQ(darkin(3, BASE + STEP + 4, 116, 96), 0);
     EXPECT_EQ(at(60, 60), WHITE);
+}
+
+TEST_F(FieldDraw, ACharacterStandingForAnImageDrawsTheImage)
+{
+    // A red image 10 wide and 20 high, named "pic" in the field's stack.
+    KXImage *image = new KXImage;
+    KXPixels pixels;
+    pixels.width = 10;
+    pixels.height = 20;
+    pixels.pixels.assign(200, 0xFF0000);
+    pixels.mask.assign(200, 1);
+    image->storepixels(pixels, KXCompression());
+    image->setrect({60, 60, 10, 20});
+    image->setname_cstring("pic");
+    stack->appendcontrol(image);
+
+    // Lines as high as their runs: the image's rises 20 + 2 above the baseline, the text's
+    // 2 below it, so the baseline lies 4 + 22 - 1 = 25 down. The image fills its run's box,
+    // 10 wide from the text's left edge and 20 high up to the baseline; "b" follows it.
+    field->setflag(false, F_FIXED_HEIGHT);
+    field->settext(0, KXString("ab"), false);
+    ASSERT_EQ(field->settextatts(0, P_IMAGESOURCE, KXString("pic"), 0, 1), ES_NORMAL);
+    draw("field-image");
+    const uint32_t RED = 0xFFFF0000u;
+    const int base = 25;
+    struct {
+        int x, y;
+        bool red;
+    } cases[] = {
+        {LEFT, base - 20, true},      {LEFT + 9, base - 20, true},  {LEFT, base - 1, true},
+        {LEFT + 9, base - 1, true},   {LEFT - 1, base - 10, false}, {LEFT + 10, base - 10, false},
+        {LEFT + 4, base - 21, false}, {LEFT + 4, base, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(at(c.x, c.y) == RED, c.red) << c.x << "," << c.y;
+    EXPECT_GT(darkin(LEFT + 10, base - 12, LEFT + 10 + advance("b"), base + 1), 10) << "the text after it";
 }
 
 TEST_F(FieldDraw, ScrollingMovesTheTextUp)
