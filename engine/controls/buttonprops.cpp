@@ -10,6 +10,7 @@
 #include "error.h"
 #include "execpoint.h"
 #include "fontlist.h"
+#include "globalsettings.h"
 #include "group.h"
 #include "image.h"
 #include "menuparse.h"
@@ -17,6 +18,8 @@
 #include "proptable.h"
 #include "stack.h"
 #include "stacklist.h"
+#include "startup.h"
+#include "theme.h"
 #include "uidc.h"
 
 namespace
@@ -508,6 +511,40 @@ struct KXButtonProps {
 
     // ---- formatted size ----
 
+    // The width the tabs of a tabbed button take: each tab's text (a disabled tab's "(" is not
+    // shown) and its edges; the tabs are the lines of the menu text, a last empty line none.
+    static int32_t formattedtabwidth(KXButton &b, KXFontStruct *font, uint16_t lineheight)
+    {
+        if (!b.getflag(F_MENU_STRING))
+            return 0;
+        const std::string &text = b.menustring;
+        int64_t w = 0;
+        bool any = false;
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t lf = text.find('\n', start);
+            size_t end = lf == std::string::npos ? text.size() : lf;
+            size_t from = start < end && text[start] == '(' ? start + 1 : start;
+            uint16_t n = uint16_t(std::min<size_t>(end - from, 65535));
+            if (font != nullptr)
+                w += KXscreen != nullptr ? KXscreen->textwidth(font, text.data() + from, n, false)
+                                         : KXF_textwidth(font, text.data() + from, n, false);
+            if (KXcurtheme != nullptr)
+                w += KXcurtheme->getmetric(1) + KXcurtheme->getmetric(2) - KXcurtheme->getmetric(0);
+            else if (KXlook == LF_WIN95)
+                w += 12 + (2 * (int32_t(lineheight) + 10)) / 3 - 5;
+            else
+                w += 12;
+            any = true;
+            if (lf == std::string::npos)
+                break;
+            start = lf + 1;
+        }
+        if (any && KXcurtheme != nullptr)
+            w += KXcurtheme->getmetric(1) + KXcurtheme->getmetric(0);
+        return int32_t(std::clamp<int64_t>(w, INT32_MIN, INT32_MAX));
+    }
+
     static Exec_stat get_formatted(KXPropCall &c)
     {
         KXButton &b = me(c);
@@ -522,8 +559,10 @@ struct KXButtonProps {
         bool hasicon = b.getflag(F_SHOW_ICON) && b.icons != nullptr;
         if (c.which == P_FORMATTEDWIDTH) {
             // A tabbed menu measures its tabs.
-            if (b.menumode == 1 /* tabbed */)
-                return KXE_execerror(EE_NOT_BUILT, 0, 0, "formattedwidth");
+            if (b.menumode == 1 /* tabbed */) {
+                c.ep.setint(formattedtabwidth(b, font, height));
+                return ES_NORMAL;
+            }
             std::string text = b.getlabeltext();
             int32_t w = int32_t(b.leftmargin) + b.rightmargin;
             if (!text.empty() && font != nullptr) {
