@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "fontlist.h"
 #include "group.h"
 #include "messagenames.h"
 #include "scrollbar.h"
@@ -42,10 +43,10 @@ bool samerect(const KXRectangle &a, const KXRectangle &b)
 
 void KXGroup::titlemetrics(int32_t &ascent, int32_t &descent)
 {
-    // The title line is as high as the group's font; no font is loaded without a screen
-    // device, and then the title line takes no room.
-    ascent = 0;
-    descent = 0;
+    // The title line is as high as the group's effective font; without one it takes no room.
+    KXFontStruct *font = getfont();
+    ascent = font != nullptr ? font->ascent : 0;
+    descent = font != nullptr ? font->descent : 0;
 }
 
 void KXGroup::movecontent(int32_t dx, int32_t dy)

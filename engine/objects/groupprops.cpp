@@ -298,6 +298,7 @@ const KXPropTable &KXGroupProps::table()
         KXP_flag("selectgroupedcontrols", P_SELECTGROUPEDCONTROLS, PK_NOTFLAG, F_SELECT_GROUP, EE_OBJECT_NAB),
         KXP_rules("showborder", P_SHOWBORDER, KXP_pass, set_thenminrect),
         KXP_rules("borderwidth", P_BORDERWIDTH, KXP_pass, set_thenminrect),
+        KXP_rules("textsize", P_TEXTSIZE, KXP_pass, set_thenminrect),
         KXP_rules("disabled", P_DISABLED, KXP_pass, set_disabled),
         KXP_rules("enabled", P_ENABLED, KXP_pass, set_disabled),
         KXP_flag("cantdelete", P_CANTDELETE, PK_FLAG, F_GROUP_CANT_DELETE, EE_OBJECT_NAB),
