@@ -245,9 +245,13 @@ struct KXFieldProps {
 
     // The label; a field that never had one gives its selected text, which comes with the
     // selection (none yet: empty).
+    // A field whose label was never set answers its selected text.
     static Exec_stat get_label(KXPropCall &c)
     {
-        c.ep.copysvalue(me(c).labeltext != nullptr ? me(c).labeltext : "");
+        if (me(c).labeltext == nullptr)
+            me(c).selectedtext(c.ep);
+        else
+            c.ep.copysvalue(me(c).labeltext);
         return ES_NORMAL;
     }
 
