@@ -630,6 +630,9 @@ struct KXObjectProps {
                 style = ostyle;
                 break;
             }
+            // Inheriting a size, style or height gives no font of its own.
+            if (c.which != P_TEXTFONT)
+                own = (o.flags & F_FONT) != 0;
         }
         if (own) {
             o.flags |= F_FONT;
