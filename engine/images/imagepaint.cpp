@@ -333,15 +333,16 @@ void paintoval(KXPixels &p, const KXRectangle &r, const KXPaintSettings &s, bool
         double d = std::fmod(a - from + 720.0, 360.0);
         return d <= span;
     };
-    const int32_t w = s.linesize == 0 ? 1 : s.linesize;
-    for (int32_t y = r.y; y < r.y + r.height; y++)
-        for (int32_t x = r.x; x < r.x + r.width; x++) {
-            if (!inside(x, y, 0) || !inarc(x, y))
+    // A line size of 0 draws no outline. The outline is a band centred on the oval's edge
+    // pixels, as the rectangle's: w / 2 pixels outside them, the rest inside.
+    const int32_t w = s.linesize, out = w / 2;
+    for (int32_t y = r.y - out; y < r.y + r.height + out; y++)
+        for (int32_t x = r.x - out; x < r.x + r.width + out; x++) {
+            if (!inarc(x, y))
                 continue;
-            bool edge = !inside(x, y, w);
-            if (edge)
+            if (w != 0 && inside(x, y, -out) && !inside(x, y, w - out))
                 plot(p, x, y, penink(s), erase);
-            else if (s.filled)
+            else if (s.filled && inside(x, y, 0))
                 plot(p, x, y, brushink(s), erase);
         }
 }

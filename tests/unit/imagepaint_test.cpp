@@ -306,15 +306,26 @@ TEST_F(Paint, FilledPolygonAndOval)
     EXPECT_EQ(at(2, 2), BLUE);
     EXPECT_EQ(at(8, 8), WHITE);
 
-    // An oval in the whole picture: the middle filled, the corners untouched.
+    // An oval in the whole picture: the middle filled, the corners untouched; the edge takes
+    // the pen only with a line size, else the fill reaches it.
+    for (uint16_t linesize : {0, 1}) {
+        SCOPED_TRACE(linesize);
+        TearDown();
+        SetUp();
+        settings.filled = true;
+        settings.linesize = linesize;
+        drag(T_OVAL, 0, 0, 9, 9);
+        EXPECT_EQ(at(5, 5), BLUE);
+        EXPECT_EQ(at(0, 5), linesize == 0 ? BLUE : RED);
+        EXPECT_EQ(at(0, 0), WHITE);
+        EXPECT_EQ(at(9, 9), WHITE);
+    }
+    // Unfilled with line size 0, nothing at all.
     TearDown();
     SetUp();
-    settings.filled = true;
     drag(T_OVAL, 0, 0, 9, 9);
-    EXPECT_EQ(at(5, 5), BLUE);
-    EXPECT_EQ(at(0, 5), RED);
-    EXPECT_EQ(at(0, 0), WHITE);
-    EXPECT_EQ(at(9, 9), WHITE);
+    EXPECT_EQ(at(0, 5), WHITE);
+    EXPECT_EQ(at(5, 5), WHITE);
 }
 
 TEST_F(Paint, PaintedPixelsAreKeptThroughRecompressionAndCopies)
