@@ -281,7 +281,9 @@ class X11Backend : public KXBackend
                                "_NET_WM_ICON"};
         api.XInternAtoms(display, const_cast<char **>(names), int(sizeof names / sizeof names[0]), False,
                          atoms);
-        openim();
+        // The input method is opened when a field first takes text: the local one reads the
+        // locale's compose table, most of the time start-up would otherwise take.
+        imtried = false;
         transfer = new X11Transfer(display, root, isknown, this);
         if (!transfer->ready()) {
             delete transfer;
@@ -698,6 +700,8 @@ class X11Backend : public KXBackend
     // itself, at the spot where it can.
     void setinput(KXWindowId window, bool inlinetext) override
     {
+        if (window != 0)
+            tryim();
         if (im == nullptr)
             return;
         if (ic != nullptr && (icwindow != Window(window) || icinline != inlinetext)) {
@@ -784,6 +788,7 @@ class X11Backend : public KXBackend
 
     std::string inputlanguage() override
     {
+        tryim();
         return im != nullptr ? imlanguage : std::string();
     }
 
@@ -1083,6 +1088,7 @@ class X11Backend : public KXBackend
     // The input method and its one input context (for the window icwindow), what it composes
     // inline and its cursor there, and where the composition stands in the window.
     XIM im = nullptr;
+    bool imtried = false; // openim was called (once a connection)
     XIC ic = nullptr;
     Window icwindow = 0;
     bool icinline = false;
@@ -1103,6 +1109,14 @@ class X11Backend : public KXBackend
         else
             api.XChangeProperty(display, w, atoms[ICON], XA_CARDINAL, 32, PropModeReplace,
                                 reinterpret_cast<const unsigned char *>(icon.data()), int(icon.size()));
+    }
+
+    void tryim()
+    {
+        if (!imtried && display != nullptr) {
+            imtried = true;
+            openim();
+        }
     }
 
     void openim()
