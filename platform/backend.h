@@ -232,7 +232,8 @@ class KXBackend
     virtual void freecursor(KXCursorShape shape) = 0;
     // The icon of every window of the program, 0xAARRGGBB pixels (none: the window system's own).
     virtual void seticon(const std::vector<uint32_t> &argb, uint16_t width, uint16_t height) = 0;
-    virtual void beep(int32_t volume) = 0;
+    // The bell: its loudness (0 to 100), pitch (hertz) and duration (milliseconds).
+    virtual void beep(uint8_t loudness, uint16_t pitch, uint16_t duration) = 0;
 
     // ---- selections and the clipboard ----
     // Offers the data as the selection of that kind (kept by the backend until another program

@@ -988,7 +988,43 @@ void KXWindowDevice::querycolor(KXColor &color, bool)
 
 void KXWindowDevice::beep()
 {
-    backend->beep(0);
+    backend->beep(beeploudness, beeppitch, beepduration);
+}
+
+void KXWindowDevice::getbeep(Properties which, KXExecPoint &ep)
+{
+    switch (which) {
+    case P_BEEPLOUDNESS:
+        ep.setint(beeploudness);
+        break;
+    case P_BEEPPITCH:
+        ep.setint(beeppitch);
+        break;
+    case P_BEEPDURATION:
+        ep.setint(beepduration);
+        break;
+    default:
+        ep.clear();
+        break;
+    }
+}
+
+void KXWindowDevice::setbeep(Properties which, int32_t value)
+{
+    // -1 gives pitch and duration back their first values; the loudness is kept within 0 to 100.
+    switch (which) {
+    case P_BEEPLOUDNESS:
+        beeploudness = uint8_t(std::clamp(value, int32_t(0), int32_t(100)));
+        break;
+    case P_BEEPPITCH:
+        beeppitch = value == -1 ? 1440 : uint16_t(std::clamp(value, int32_t(0), int32_t(65535)));
+        break;
+    case P_BEEPDURATION:
+        beepduration = value == -1 ? 500 : uint16_t(std::clamp(value, int32_t(0), int32_t(65535)));
+        break;
+    default:
+        break;
+    }
 }
 
 void KXWindowDevice::querymouse(int16_t &x, int16_t &y)

@@ -94,6 +94,8 @@ class KXWindowDevice : public KXUIDC
     void ungrabpointer() override;
     void setinputfocus(KXWindowptr window) override;
     void beep() override;
+    void getbeep(Properties which, KXExecPoint &ep) override;
+    void setbeep(Properties which, int32_t value) override;
     // True colour: the pixel is made of the components' high bytes (0xRRGGBB), as the back
     // buffers and the drawing context take it.
     void alloccolor(KXColor &color, bool flag) override;
@@ -185,6 +187,9 @@ class KXWindowDevice : public KXUIDC
         KXRectangle pending = {0, 0, 0, 0}; // drawn since the last present
     };
     std::map<KXWindowId, BackBuffer> buffers;
+    // The bell's loudness (0 to 100), pitch (hertz) and duration (milliseconds).
+    uint8_t beeploudness = 100;
+    uint16_t beeppitch = 1440, beepduration = 500;
     std::vector<KXCursor *> cursors;      // made by this device (the table's)
     std::vector<KXCursor *> imagecursors; // made from images for the cursor properties
     std::unique_ptr<KXMenubarModel> menumodel;

@@ -409,10 +409,10 @@ void KXMemoryBackend::setdragimage(const std::vector<uint32_t> &argb, uint16_t w
     dragoffset = offset;
 }
 
-void KXMemoryBackend::beep(int32_t)
+void KXMemoryBackend::beep(uint8_t loudness, uint16_t pitch, uint16_t duration)
 {
     beeps++;
-    note("beep");
+    note("beep " + std::to_string(loudness) + " " + std::to_string(pitch) + " " + std::to_string(duration));
 }
 
 bool KXMemoryBackend::setselection(KXSelectionKind kind, std::shared_ptr<KXOffer> offer)

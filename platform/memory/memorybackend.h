@@ -130,7 +130,7 @@ class KXMemoryBackend : public KXBackend
     void seticon(const std::vector<uint32_t> &argb, uint16_t width, uint16_t height) override;
     void setdragimage(const std::vector<uint32_t> &argb, uint16_t width, uint16_t height,
                       const KXPoint &offset) override;
-    void beep(int32_t volume) override;
+    void beep(uint8_t loudness, uint16_t pitch, uint16_t duration) override;
     bool setselection(KXSelectionKind kind, std::shared_ptr<KXOffer> offer) override;
     bool ownsselection(KXSelectionKind kind) override { return offers[kind] != nullptr; }
     bool selectiontargets(KXSelectionKind kind, std::vector<std::string> &targets) override;

@@ -76,6 +76,7 @@ namespace
 #define KX_X11_CALLS(X)                                                                                      \
     X(XAllocSizeHints)                                                                                       \
     X(XBell)                                                                                                 \
+    X(XChangeKeyboardControl)                                                                                \
     X(XChangeProperty)                                                                                       \
     X(XCheckIfEvent)                                                                                         \
     X(XCheckTypedWindowEvent)                                                                                \
@@ -923,9 +924,14 @@ class X11Backend : public KXBackend
         api.XDefineCursor(display, Window(window), c);
     }
 
-    void beep(int32_t volume) override
+    void beep(uint8_t loudness, uint16_t pitch, uint16_t duration) override
     {
-        api.XBell(display, volume);
+        XKeyboardControl bell;
+        bell.bell_pitch = pitch;
+        bell.bell_duration = duration;
+        api.XChangeKeyboardControl(display, KBBellPitch | KBBellDuration, &bell);
+        // XBell's percent: -100 silent, 0 the server's volume, 100 the loudest.
+        api.XBell(display, std::min(100, int(loudness)) * 2 - 100);
         api.XFlush(display);
     }
 

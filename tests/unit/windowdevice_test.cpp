@@ -735,3 +735,20 @@ TEST_F(WindowDeviceTest, CursorPropertiesTakeImagesAndStepTheBusyFrames)
     KXdefaultcursor = nullptr;
     KXdefaultcursorid = 0;
 }
+
+// The bell sounds with the loudness, pitch and duration the beep properties hold; -1 gives the
+// pitch and the duration back their first values, 1440 and 500.
+TEST_F(WindowDeviceTest, TheBellTakesItsLoudnessPitchAndDuration)
+{
+    KXObject *card = main->getcurcard();
+    ASSERT_TRUE(card->domess("set the beepPitch to 880"));
+    ASSERT_TRUE(card->domess("set the beepDuration to 200"));
+    ASSERT_TRUE(card->domess("set the beepLoudness to 40"));
+    memory()->log.clear();
+    device->beep();
+    EXPECT_EQ(memory()->takelog(), "beep 40 880 200;");
+    ASSERT_TRUE(card->domess("set the beepPitch to -1"));
+    ASSERT_TRUE(card->domess("set the beepDuration to -1"));
+    device->beep();
+    EXPECT_EQ(memory()->takelog(), "beep 40 1440 500;");
+}
