@@ -638,10 +638,9 @@ const char *KXBlock::textstrchr(const char *s, uint32_t n, uint16_t c) const
         }
         return nullptr;
     }
-    for (uint32_t k = 0; k < n; k++)
-        if ((uint8_t)s[k] == c)
-            return s + k;
-    return nullptr;
+    if (c > 0xFF || n == 0)
+        return nullptr;
+    return static_cast<const char *>(memchr(s, c, n));
 }
 
 bool KXBlock::textisspace(const char *p) const

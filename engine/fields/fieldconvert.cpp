@@ -54,6 +54,8 @@ KXParagraphBuilder::KXParagraphBuilder(KXField *f) : field(f) {}
 KXParagraphBuilder::~KXParagraphBuilder()
 {
     KXF_freeparagraphs(ring);
+    for (Template &t : templates)
+        delete t.block;
 }
 
 void KXParagraphBuilder::setatts(const KXRunAtts &atts)
@@ -84,6 +86,19 @@ void KXParagraphBuilder::append(const char *bytes, uint32_t length, bool unicode
 
 void KXParagraphBuilder::appendunicode(const uint16_t *units, uint32_t count, bool whole)
 {
+    if (!whole) {
+        // ASCII units are native bytes as they are: the text goes in as native text at once.
+        uint32_t i = 0;
+        while (i < count && units[i] < 0x80)
+            i++;
+        if (i == count) {
+            narrow.resize(count);
+            for (uint32_t k = 0; k < count; k++)
+                narrow[k] = char(units[k]);
+            append(narrow.data(), count, false);
+            return;
+        }
+    }
     KXRunAtts saved = current;
     KXRunAtts wide = current;
     const char *fname = current.fontname.c_str();
@@ -135,6 +150,52 @@ void KXParagraphBuilder::truncate(uint32_t offset)
         runs.back().size = offset - runs.back().start;
 }
 
+void KXParagraphBuilder::applyatts(KXBlock *b, const KXRunAtts &a)
+{
+    if (!a.fontname.empty())
+        b->setatts(P_TEXTFONT, KXString(a.fontname.c_str()), 0, 0);
+    if (a.size != 0)
+        b->setatts(P_TEXTSIZE, KXString(), a.size, 0);
+    if (a.style != 0)
+        b->setatts(P_TEXTSTYLE, KXString(), 0, a.style);
+    if (a.hascolor)
+        b->setcolor(&a.color, nullptr);
+    if (a.hasbackcolor)
+        b->setbackcolor(&a.backcolor, nullptr);
+    if (a.shift != 0)
+        b->setshift(a.shift);
+    if (!a.linktext.empty())
+        b->setatts(P_LINKTEXT, KXString(a.linktext.c_str()), 0, 0);
+    if (!a.imagesource.empty())
+        b->setatts(P_IMAGESOURCE, KXString(a.imagesource.c_str()), 0, 0);
+}
+
+const KXBlock *KXParagraphBuilder::runtemplate(KXParagraph *p, const KXRunAtts &a, bool unicode)
+{
+    // The colours must match in every member, as the run keeps them whole.
+    auto samecolor = [](const KXColor &x, const KXColor &y) {
+        return x.pixel == y.pixel && x.red == y.red && x.green == y.green && x.blue == y.blue &&
+               x.flags == y.flags;
+    };
+    // The numbers first, the names last: most templates differ in a number.
+    for (const Template &t : templates) {
+        const KXRunAtts &b = t.atts;
+        if (t.unicode == unicode && b.size == a.size && b.style == a.style && b.shift == a.shift &&
+            b.hascolor == a.hascolor && b.hasbackcolor == a.hasbackcolor && samecolor(b.color, a.color) &&
+            samecolor(b.backcolor, a.backcolor) && b.fontname == a.fontname && b.linktext == a.linktext &&
+            b.imagesource == a.imagesource)
+            return t.block;
+    }
+    // An empty run outside any paragraph's ring, made as a run of p would be.
+    KXBlock *b = new KXBlock;
+    b->setparent(p);
+    b->setunicode(unicode);
+    b->setindex(0, 0);
+    applyatts(b, a);
+    templates.push_back({a, unicode, b});
+    return b;
+}
+
 void KXParagraphBuilder::makeparagraph()
 {
     uint16_t length = uint16_t(text.size());
@@ -145,27 +206,22 @@ void KXParagraphBuilder::makeparagraph()
     p->settext(buffer, length);
     KXBlock *previous = nullptr;
     for (const Run &r : runs) {
-        KXBlock *b = previous == nullptr ? p->getblocks() : new KXBlock;
-        b->setparent(p);
-        b->setunicode(r.unicode);
-        b->setindex(uint16_t(r.start), uint16_t(r.size));
         const KXRunAtts &a = attslist[r.atts];
-        if (!a.fontname.empty())
-            b->setatts(P_TEXTFONT, KXString(a.fontname.c_str()), 0, 0);
-        if (a.size != 0)
-            b->setatts(P_TEXTSIZE, KXString(), a.size, 0);
-        if (a.style != 0)
-            b->setatts(P_TEXTSTYLE, KXString(), 0, a.style);
-        if (a.hascolor)
-            b->setcolor(&a.color, nullptr);
-        if (a.hasbackcolor)
-            b->setbackcolor(&a.backcolor, nullptr);
-        if (a.shift != 0)
-            b->setshift(a.shift);
-        if (!a.linktext.empty())
-            b->setatts(P_LINKTEXT, KXString(a.linktext.c_str()), 0, 0);
-        if (!a.imagesource.empty())
-            b->setatts(P_IMAGESOURCE, KXString(a.imagesource.c_str()), 0, 0);
+        // A later run with attributes is a copy of the first run made with the same ones: its
+        // font is looked up in the stack's table once for the whole text.
+        KXBlock *b = nullptr;
+        if (previous != nullptr && a.imagesource.empty() && a != KXRunAtts()) {
+            b = new KXBlock(*runtemplate(p, a, r.unicode));
+            b->setparent(p);
+            b->setunicode(r.unicode);
+            b->setindex(uint16_t(r.start), uint16_t(r.size));
+        } else {
+            b = previous == nullptr ? p->getblocks() : new KXBlock;
+            b->setparent(p);
+            b->setunicode(r.unicode);
+            b->setindex(uint16_t(r.start), uint16_t(r.size));
+            applyatts(b, a);
+        }
         if (previous != nullptr)
             previous->append(b);
         previous = b;

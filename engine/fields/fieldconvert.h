@@ -11,6 +11,7 @@
 #include <vector>
 
 class KXField;
+class KXBlock;
 class KXParagraph;
 struct KXTextBlock;
 
@@ -77,6 +78,17 @@ class KXParagraphBuilder
         uint32_t atts; // index into attslist
     };
     void makeparagraph();
+    // Gives run b the attributes.
+    static void applyatts(KXBlock *b, const KXRunAtts &a);
+    // An empty run with the attributes (and UTF-16 or not), made once for the builder, whose
+    // copies become runs of paragraph p without looking their font up again.
+    const KXBlock *runtemplate(KXParagraph *p, const KXRunAtts &a, bool unicode);
+    struct Template {
+        KXRunAtts atts;
+        bool unicode;
+        KXBlock *block;
+    };
+    std::vector<Template> templates;
 
     KXField *field;
     KXParagraph *ring = nullptr;
@@ -85,4 +97,5 @@ class KXParagraphBuilder
     std::vector<KXRunAtts> attslist;
     KXRunAtts current;
     bool currentused = false;
+    std::string narrow; // ASCII units as bytes, kept between calls
 };

@@ -683,8 +683,14 @@ KXParagraph *HtmlReader::read()
         if (c != ' ' && charset() <= 0) {
             // A stretch of bytes that are neither markup nor line ends goes in at once, as
             // storebyte would put them in one by one (spaces after the first byte are kept).
+            static const bool *stops = [] {
+                static bool table[256] = {};
+                table[uint8_t('\r')] = table[uint8_t('\n')] = table[uint8_t('&')] = table[uint8_t('<')] =
+                    true;
+                return table;
+            }();
             const char *q = p + 1;
-            while (q < end && *q != '\r' && *q != '\n' && *q != '&' && *q != '<')
+            while (q < end && !stops[uint8_t(*q)])
                 q++;
             apply();
             builder.append(p, uint32_t(q - p), false);
@@ -829,6 +835,17 @@ void nativechar(std::string &out, uint8_t byte)
     }
 }
 
+// The native bytes that nativechar writes as themselves.
+struct PlainBytes {
+    bool plain[256];
+    PlainBytes()
+    {
+        for (int b = 0; b < 256; b++)
+            plain[b] = b >= 32 && b < 127 && b != '"' && b != '&' && b != '<' && b != '>' &&
+                       KXUnicodeMapFromNativeSingleton(uint8_t(b)) == b;
+    }
+};
+
 // One paragraph's inner HTML.
 void paragraphhtml(std::string &out, KXParagraph *p, const std::string &dname, uint16_t dsize,
                    uint16_t dstyle)
@@ -966,8 +983,22 @@ void paragraphhtml(std::string &out, KXParagraph *p, const std::string &dname, u
                 out += buffer;
             }
         } else {
-            for (uint16_t i = 0; i < bs; i++)
-                nativechar(out, uint8_t(text[bi + i]));
+            // Stretches of bytes that stand for themselves go in at once.
+            static const PlainBytes bytes;
+            const char *t = text + bi;
+            uint16_t i = 0;
+            while (i < bs) {
+                uint16_t j = i;
+                while (j < bs && bytes.plain[uint8_t(t[j])])
+                    j++;
+                if (j > i) {
+                    out.append(t + i, j - i);
+                    i = j;
+                    continue;
+                }
+                nativechar(out, uint8_t(t[i]));
+                i++;
+            }
         }
         if (link != nullptr)
             out += "</a>";

@@ -71,12 +71,30 @@ struct RtfWriter {
         snprintf(buffer, sizeof buffer, format, n);
         body += buffer;
     }
+    static bool escaped(uint8_t c) { return c < 32 || c > 127 || c == '\\' || c == '{' || c == '}'; }
     void nativebyte(uint8_t c)
     {
-        if (c < 32 || c > 127 || c == '\\' || c == '{' || c == '}')
+        if (escaped(c))
             printf("\\'%02X", c);
         else
             body += char(c);
+    }
+    // Native text: stretches that need no escape go in at once.
+    void nativetext(const char *t, uint32_t n)
+    {
+        uint32_t i = 0;
+        while (i < n) {
+            uint32_t j = i;
+            while (j < n && !escaped(uint8_t(t[j])))
+                j++;
+            if (j > i) {
+                body.append(t + i, j - i);
+                i = j;
+                continue;
+            }
+            nativebyte(uint8_t(t[i]));
+            i++;
+        }
     }
 };
 
@@ -236,8 +254,7 @@ void KXField::getparagraphrtf(KXExecPoint &ep, KXParagraph *first, KXParagraph *
                 uint16_t bi, bs;
                 b->getindex(bi, bs);
                 if (!b->getflag(BF_HAS_UNICODE)) {
-                    for (uint16_t i = 0; i < bs; i++)
-                        w.nativebyte(uint8_t(text[bi + i]));
+                    w.nativetext(text + bi, bs);
                     continue;
                 }
                 std::vector<uint16_t> units(bs / 2);

@@ -167,6 +167,18 @@ int cstringcompare(const char *a, const char *b)
     return strcmp(a, b);
 }
 
+// A byte that is a text character token by itself: no control, group, line end or end.
+inline bool plainbyte(char c)
+{
+    return c != '\\' && c != '{' && c != '}' && c != '\r' && c != '\n' && c != '\0';
+}
+
+// Encodings whose bytes below 0x80 are ASCII: Mac Roman and Windows code page 1252.
+inline bool asciiencoding(uint32_t encoding)
+{
+    return encoding == 1024 || encoding == ENCODING_1252;
+}
+
 class Reader
 {
   public:
@@ -190,6 +202,9 @@ class Reader
     void flush(bool force);
     void paragraph() { converter(context, nullptr); }
     void convertpending();
+    // A stretch of text bytes of the document taken at once, as their T_CHAR tokens one by one
+    // would take them.
+    void plaintext(const char *from, const char *to);
     void appendunit(uint16_t unit) { utf16.push_back(unit); }
     State *top() { return states.empty() ? nullptr : &states.back(); }
     void selectfont(State &s, int32_t number);
@@ -341,6 +356,17 @@ int Reader::parsetoken(uint32_t &token, int32_t &value)
 int Reader::parse()
 {
     while (true) {
+        if (skip == 0 && !binarymode && p < end && plainbyte(*p)) {
+            State *s = top();
+            if (s == nullptr || s->destination == D_DOCUMENT) {
+                const char *q = p + 1;
+                while (q < end && plainbyte(*q))
+                    q++;
+                plaintext(p, q);
+                p = q;
+                continue;
+            }
+        }
         uint32_t token;
         int32_t value;
         int error = parsetoken(token, value);
@@ -485,10 +511,48 @@ void Reader::selectfont(State &s, int32_t number)
         }
 }
 
+void Reader::plaintext(const char *from, const char *to)
+{
+    if (celltab) {
+        convertpending();
+        appendunit(9);
+        celltab = false;
+    }
+    if (attschanged)
+        flush(false);
+    State *s = top();
+    uint32_t encoding = s != nullptr && s->encoding != 0 ? s->encoding : docencoding;
+    if (!pending.empty() && encoding != pendingencoding)
+        convertpending();
+    if (encoding == 1 || encoding == 4) {
+        convertpending();
+        for (const char *c = from; c < to; c++)
+            appendunit(uint8_t(*c));
+    } else {
+        pendingencoding = encoding;
+        pending.append(from, size_t(to - from));
+    }
+}
+
 void Reader::convertpending()
 {
     if (pending.empty())
         return;
+    if (asciiencoding(pendingencoding)) {
+        // ASCII is its own UTF-16 in these encodings: no converter is needed.
+        size_t n = pending.size();
+        size_t i = 0;
+        while (i < n && uint8_t(pending[i]) < 0x80)
+            i++;
+        if (i == n) {
+            size_t at = utf16.size();
+            utf16.resize(at + n);
+            for (size_t k = 0; k < n; k++)
+                utf16[at + k] = uint8_t(pending[k]);
+            pending.clear();
+            return;
+        }
+    }
     std::string out(pending.size() * 2 + 16, '\0');
     uint32_t written = 0;
     if (!KXTextEncodeToUnicode(pendingencoding, pending.data(), uint32_t(pending.size()), out.data(),
