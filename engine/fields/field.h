@@ -339,6 +339,8 @@ class KXField : public KXControl
     // changed (KXparagraphchanges) since, or brought up to date by the edit that changed one.
     // The next look starts from there: typing and the caret stay near it.
     KXParagraph *spotpara = nullptr;
+    KXParagraph *spotring = nullptr; // the open paragraphs the spot and the length were taken in
+    KXParagraph *lengthring = nullptr;
     int32_t spotstart = 0;
     int64_t spottop = 0;
     uint64_t spotstructure = 0;

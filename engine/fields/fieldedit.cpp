@@ -278,6 +278,7 @@ int32_t KXField::replaceinparagraph(KXParagraph *p, int32_t ps, int64_t top, int
     int32_t caret = ps + KXF_replacetext(one, start - ps, end - ps, text);
     // The paragraph keeps its start and its top: the look-ups stay valid with the new length.
     spotpara = p;
+    spotring = lengthring = paras;
     spotstart = ps;
     spottop = top;
     spotstructure = lengthstructure = c.structure;

@@ -136,8 +136,8 @@ bool KXField::addchange()
 bool KXField::spotvalid() const
 {
     const KXParagraphChanges &c = KXparagraphchanges;
-    return spotpara != nullptr && paras != nullptr && spotstructure == c.structure && spotedits == c.edits &&
-           spotstep == linestep;
+    return spotpara != nullptr && paras != nullptr && spotring == paras && spotstructure == c.structure &&
+           spotedits == c.edits && spotstep == linestep;
 }
 
 KXParagraph *KXField::locate(int32_t offset, int32_t &start, int64_t &top)
@@ -163,6 +163,7 @@ KXParagraph *KXField::locate(int32_t offset, int32_t &start, int64_t &top)
     // Stamped after the walk: laying out the paragraphs passed may have marked some of them.
     const KXParagraphChanges &c = KXparagraphchanges;
     spotpara = p;
+    spotring = paras;
     spotstart = s;
     spottop = t;
     spotstructure = c.structure;

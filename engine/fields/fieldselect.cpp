@@ -52,8 +52,10 @@ int32_t KXField::textlength()
     KXParagraph *ring = paras != nullptr ? opentext(0) : nullptr;
     const KXParagraphChanges &c = KXparagraphchanges;
     if (ring != nullptr && ring == paras) {
-        if (spotlength < 0 || lengthstructure != c.structure || lengthedits != c.edits) {
+        if (spotlength < 0 || lengthring != ring || lengthstructure != c.structure ||
+            lengthedits != c.edits) {
             spotlength = std::max<int32_t>(int32_t(KXF_pgsize(ring)) - 1, 0);
+            lengthring = ring;
             lengthstructure = c.structure;
             lengthedits = c.edits;
         }
