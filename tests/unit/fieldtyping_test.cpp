@@ -59,11 +59,13 @@ class FieldTyping : public WindowWorld
     void TearDown() override
     {
         KXStacklist *stacks = KXstacks;
+        // The world's globals are reset on the way down: the undo list is kept to be freed.
+        KXUndolist *undos = KXundos;
         KXactivefield = nullptr;
         WindowWorld::TearDown();
         delete stacks;
         KXstacks = nullptr;
-        delete KXundos;
+        delete undos;
         KXundos = nullptr;
         KXnoui = true;
     }
