@@ -206,6 +206,18 @@ class Reader
     // would take them.
     void plaintext(const char *from, const char *to);
     void appendunit(uint16_t unit) { utf16.push_back(unit); }
+    // Before text: the tab that a cell end left pending, then a new run if the attributes
+    // changed.
+    void beforetext()
+    {
+        if (celltab) {
+            convertpending();
+            appendunit(9);
+            celltab = false;
+        }
+        if (attschanged)
+            flush(false);
+    }
     State *top() { return states.empty() ? nullptr : &states.back(); }
     void selectfont(State &s, int32_t number);
     void changed() { attschanged = true; }
@@ -513,13 +525,7 @@ void Reader::selectfont(State &s, int32_t number)
 
 void Reader::plaintext(const char *from, const char *to)
 {
-    if (celltab) {
-        convertpending();
-        appendunit(9);
-        celltab = false;
-    }
-    if (attschanged)
-        flush(false);
+    beforetext();
     State *s = top();
     uint32_t encoding = s != nullptr && s->encoding != 0 ? s->encoding : docencoding;
     if (!pending.empty() && encoding != pendingencoding)
@@ -628,15 +634,8 @@ int Reader::parsedocument(uint32_t token, int32_t value)
     uint32_t kind = token & ~TOKEN_VALUE;
     bool hasvalue = (token & TOKEN_VALUE) != 0;
     State *s = top();
-    if (kind == T_CHAR || kind == T_TAB || (kind == T_U && hasvalue) || kind == T_CELL) {
-        if (celltab) {
-            convertpending();
-            appendunit(9);
-            celltab = false;
-        }
-        if (attschanged)
-            flush(false);
-    }
+    if (kind == T_CHAR || kind == T_TAB || (kind == T_U && hasvalue) || kind == T_CELL)
+        beforetext();
     switch (kind) {
     case T_CHAR: {
         uint32_t encoding = s != nullptr && s->encoding != 0 ? s->encoding : docencoding;
