@@ -2,7 +2,28 @@
 #include "pixmap.h"
 
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <unordered_map>
+
+namespace
+{
+
+// The numbered pixmaps. Numbers start high so that they are not mistaken for the small
+// numbers of windows.
+struct Numbers {
+    std::mutex lock;
+    std::unordered_map<uint32_t, drawable *> live;
+    uint32_t next = 0x10000;
+};
+
+Numbers &numbers()
+{
+    static Numbers n;
+    return n;
+}
+
+} // namespace
 
 KXSurface *KXG_surface_create(uint32_t width, uint32_t height, uint16_t depth)
 {
@@ -69,6 +90,11 @@ void KXG_pixmap_destroy(drawable *&pixmap)
 {
     if (pixmap == nullptr)
         return;
+    if (pixmap->number != 0) {
+        Numbers &n = numbers();
+        std::lock_guard<std::mutex> hold(n.lock);
+        n.live.erase(pixmap->number);
+    }
     if (pixmap->type == KX_DRAWABLE_PIXMAP)
         KXG_surface_destroy(static_cast<KXSurface *>(pixmap->handle));
     delete pixmap;
@@ -80,4 +106,30 @@ KXSurface *KXG_pixmap_surface(const drawable *pixmap)
     if (pixmap == nullptr || pixmap->type != KX_DRAWABLE_PIXMAP)
         return nullptr;
     return static_cast<KXSurface *>(pixmap->handle);
+}
+
+uint32_t KXG_pixmap_number(drawable *pixmap)
+{
+    if (KXG_pixmap_surface(pixmap) == nullptr)
+        return 0;
+    if (pixmap->number != 0)
+        return pixmap->number;
+    Numbers &n = numbers();
+    std::lock_guard<std::mutex> hold(n.lock);
+    // The next number not 0 and not held by a live pixmap (after a wrap some still are).
+    while (n.next == 0 || n.live.count(n.next) != 0)
+        n.next++;
+    pixmap->number = n.next++;
+    n.live[pixmap->number] = pixmap;
+    return pixmap->number;
+}
+
+drawable *KXG_pixmap_numbered(uint32_t number)
+{
+    if (number == 0)
+        return nullptr;
+    Numbers &n = numbers();
+    std::lock_guard<std::mutex> hold(n.lock);
+    auto it = n.live.find(number);
+    return it != n.live.end() ? it->second : nullptr;
 }

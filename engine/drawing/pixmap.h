@@ -44,6 +44,7 @@ enum {
 struct drawable {
     uint32_t type;
     void *handle;
+    uint32_t number = 0; // the pixmap's number once one was asked for (KXG_pixmap_number)
 };
 
 // Pixmaps: 32-bit surfaces behind a drawable of type 1. create gives null for a size above the
@@ -52,3 +53,10 @@ drawable *KXG_pixmap_create(uint32_t width, uint32_t height, uint16_t depth = 32
 void KXG_pixmap_destroy(drawable *&pixmap);
 // The surface of a pixmap drawable (null for a window or null).
 KXSurface *KXG_pixmap_surface(const drawable *pixmap);
+// A number that stands for a live pixmap (what scripts see as a pixmap id): given at the first
+// asking and kept until the pixmap is destroyed, never 0, never given to two live pixmaps. 0
+// for null or a window.
+uint32_t KXG_pixmap_number(drawable *pixmap);
+// The live pixmap of that number; null when no live pixmap has it (never given, or destroyed
+// since), so a number a script kept never reaches freed memory.
+drawable *KXG_pixmap_numbered(uint32_t number);

@@ -48,6 +48,8 @@ KXImage::KXImage(const KXImage &source)
       repeatcount(source.repeatcount), loopsleft(source.repeatcount), resizequality(source.resizequality),
       filename(source.filename)
 {
+    // Pixmaps given to the source are not the copy's.
+    state &= ~uint32_t(IS_IMAGE_SUPPLIED | IS_MASK_SUPPLIED);
 }
 
 KXImage::~KXImage()

@@ -67,6 +67,8 @@ enum {
     IS_MAG_DRAGGING = 0x00010000,    // the magnifier's frame is being dragged
     IS_SELECTION = 0x00040000,       // the image holds the paint selection
     IS_EDITED = 0x00400000,          // the pixels were painted since the stored data was made
+    IS_MASK_SUPPLIED = 0x00100000,   // a mask pixmap was given through maskPixmapId
+    IS_IMAGE_SUPPLIED = 0x00200000,  // an image pixmap was given through imagePixmapId
 };
 
 // The paint settings the paint tools read: pen and brush colours (0x00RRGGBB), the line size
@@ -243,6 +245,10 @@ class KXImage : public KXControl
     static KXBrushShape spray;
     // The built-in shapes again.
     static void resetbrushes();
+    // At start-up, once the stacks are in: the stacks' images with the brush, eraser and spray
+    // ids (108, 102 and 134 at start) make those shapes and their cursors (each built-in shape
+    // stays without its image).
+    static void init();
     // Whether a polygon is being painted (its vertices are being collected).
     bool paintingpolygon() const;
     // With the command key a press of the pencil, brush, eraser or spray starts or ends the
@@ -287,7 +293,8 @@ class KXImage : public KXControl
     static void put_brush(uint8_t *bitmap, uint16_t bytesperrow, int32_t x, int32_t y, uint16_t width,
                           uint16_t height, const KXBrushShape &shape);
     // Makes the brush (P_BRUSH), eraser (P_ERASER) or spray (P_SPRAY) shape from this image's
-    // opaque pixels at its stored size, with its hot spot.
+    // opaque pixels at its stored size, with its hot spot, and the tool's cursor (slot 2, 4 or
+    // 3 of the cursors) from its picture.
     void createbrush(Properties which);
     // A paint action of the tool at a point in window coordinates (erasing with the right
     // button): the bucket fills at once; strokes and the curve follow the mouse; the line and
@@ -379,6 +386,15 @@ class KXImage : public KXControl
     const KXPixels *openedpixels();
     // Drops the opened form.
     void freeopened();
+    // The pixmaps a script gave through imagePixmapId and maskPixmapId: kept by their numbers
+    // (KXG_pixmap_numbered), so a pixmap its owner has destroyed since is simply gone; the image
+    // shows them instead of its own, never paints on them and never frees them. Null when none
+    // was given or it is gone.
+    drawable *suppliedimagepixmap() const;
+    drawable *suppliedmaskpixmap() const;
+    // The number of the pixmap shown (a supplied one, else the opened form's own, made when the
+    // image is open); 0 when there is none.
+    uint32_t imagepixmapnumber(bool mask);
     void close() override;
 
     // --- Drawing (imagedraw.cpp)
@@ -489,6 +505,8 @@ class KXImage : public KXControl
     int16_t loopsleft = 0;
     uint8_t resizequality = 0; // 0 normal, 1 good, 2 best
     std::string filename;
+    uint32_t suppliedimage = 0; // the numbers of the supplied pixmaps (0: none)
+    uint32_t suppliedmask = 0;
 
     // The decoded planes and mask, made on demand from the stored data.
     struct Decoded;

@@ -178,6 +178,28 @@ void KXImage::freeopened()
     openform.reset();
 }
 
+drawable *KXImage::suppliedimagepixmap() const
+{
+    return (state & IS_IMAGE_SUPPLIED) ? KXG_pixmap_numbered(suppliedimage) : nullptr;
+}
+
+drawable *KXImage::suppliedmaskpixmap() const
+{
+    return (state & IS_MASK_SUPPLIED) ? KXG_pixmap_numbered(suppliedmask) : nullptr;
+}
+
+uint32_t KXImage::imagepixmapnumber(bool mask)
+{
+    if (drawable *given = mask ? suppliedmaskpixmap() : suppliedimagepixmap())
+        return KXG_pixmap_number(given);
+    if (opened == 0)
+        return 0;
+    Opened *o = getopened();
+    if (o == nullptr || !o->ok || o->pixels.width == 0 || o->pixels.height == 0 || !makepixmaps(*o))
+        return 0;
+    return KXG_pixmap_number(mask ? o->mask : o->image);
+}
+
 void KXImage::close()
 {
     if (opened == 1) {
@@ -244,8 +266,18 @@ void KXImage::drawme(KXContext *context, int16_t sx, int16_t sy, uint16_t width,
         context->setfillstyle(KX_FILL_SOLID, nullptr, 0, 0);
         return;
     }
+    // A supplied image pixmap shows as it is, through the supplied mask when there is one.
+    if (drawable *given = suppliedimagepixmap()) {
+        context->drawalphaimage(nullptr, nullptr, suppliedmaskpixmap(), given, sx, sy, width, height, dx, dy);
+        return;
+    }
     if (o == nullptr || !o->ok || o->pixels.width == 0 || o->pixels.height == 0 || !makepixmaps(*o))
         return;
+    // A supplied mask takes the place of the picture's own mask and alpha.
+    if (drawable *givenmask = suppliedmaskpixmap()) {
+        context->drawalphaimage(nullptr, nullptr, givenmask, o->image, sx, sy, width, height, dx, dy);
+        return;
+    }
     KXBitmap alpha{};
     if (!o->alpha.empty()) {
         alpha.width = o->pixels.width;

@@ -9,6 +9,7 @@
 #include "execpoint.h"
 #include "image.h"
 #include "numconv.h"
+#include "pixmap.h"
 #include "proptable.h"
 #include "variable.h"
 
@@ -439,6 +440,64 @@ struct KXImageProps {
         return ES_NORMAL;
     }
 
+    // The number of the image or mask pixmap shown: a supplied one, else the image's own while
+    // it is open; empty when there is none.
+    static Exec_stat get_pixmapid(KXPropCall &c)
+    {
+        const uint32_t n = me(c).imagepixmapnumber(c.which == P_MASKPIXMAPID);
+        if (n == 0)
+            c.ep.clear();
+        else
+            c.ep.setuint(n);
+        return ES_NORMAL;
+    }
+
+    // A pixmap given by its number takes the place of the image's own (32-bit for the image, 1-bit
+    // for the mask); the control takes its size. Empty forgets a given pixmap.
+    // Only while the image is open.
+    static Exec_stat set_pixmapid(KXPropCall &c)
+    {
+        KXImage &image = me(c);
+        KXString v = KXP_valueof(c.ep);
+        if (image.opened == 0)
+            return KXP_error(EE_IMAGE_NOTOPEN, v);
+        const bool mask = c.which == P_MASKPIXMAPID;
+        const KXRectangle before = image.rect;
+        if (v.getlength() == 0) {
+            if (!mask && (image.state & IS_IMAGE_SUPPLIED)) {
+                image.suppliedimage = image.suppliedmask = 0;
+                image.state &= ~uint32_t(IS_IMAGE_SUPPLIED | IS_MASK_SUPPLIED);
+            } else if (mask && (image.state & IS_MASK_SUPPLIED)) {
+                image.suppliedmask = 0;
+                image.state &= ~uint32_t(IS_MASK_SUPPLIED);
+            }
+            redraw(image);
+            return ES_NORMAL;
+        }
+        uint32_t number;
+        drawable *pixmap = nullptr;
+        if (!KXU_stoui4(v, number) || (pixmap = KXG_pixmap_numbered(number)) == nullptr)
+            return KXP_error(EE_IMAGE_BADPIXMAP, v);
+        const KXSurface *surface = KXG_pixmap_surface(pixmap);
+        if (surface == nullptr || surface->depth != (mask ? 1 : 32) || surface->width > 65535 ||
+            surface->height > 65535)
+            return KXP_error(EE_IMAGE_BADPIXMAP, v);
+        // The control takes the pixmap's size; the stored size stays that of the stored data,
+        // which would not decode (nor save) right at another size.
+        image.rect.width = uint16_t(surface->width);
+        image.rect.height = uint16_t(surface->height);
+        if (mask) {
+            image.suppliedmask = number;
+            image.state |= IS_MASK_SUPPLIED;
+        } else {
+            image.suppliedimage = number;
+            image.state |= IS_IMAGE_SUPPLIED;
+        }
+        if (image.opened != 0)
+            image.redrawme(KXU_union_rect(before, image.rect), false);
+        return ES_NORMAL;
+    }
+
     static const KXPropTable &table();
 };
 
@@ -455,8 +514,8 @@ const KXPropTable &KXImageProps::table()
         KXP_rules("hotspot", P_HOTSPOT, get_hotspot, set_hotspot),
         KXP_rules("xhot", P_XHOT, get_hotspot, set_hotspot),
         KXP_rules("yhot", P_YHOT, get_hotspot, set_hotspot),
-        {"imagepixmapid", P_IMAGEPIXMAPID, PK_RULES, PF_GETUNBUILT | PF_SETUNBUILT, 0, 0, 0, 0, nullptr, nullptr},
-        {"maskpixmapid", P_MASKPIXMAPID, PK_RULES, PF_GETUNBUILT | PF_SETUNBUILT, 0, 0, 0, 0, nullptr, nullptr},
+        KXP_rules("imagepixmapid", P_IMAGEPIXMAPID, get_pixmapid, set_pixmapid),
+        KXP_rules("maskpixmapid", P_MASKPIXMAPID, get_pixmapid, set_pixmapid),
         KXP_rules("alphadata", P_ALPHADATA, get_data, set_data),
         KXP_rules("imagedata", P_IMAGEDATA, get_data, set_data),
         KXP_rules("maskdata", P_MASKDATA, get_data, set_data),

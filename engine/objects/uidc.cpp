@@ -12,6 +12,7 @@
 #include "inputsettings.h"
 #include "object.h"
 #include "parameter.h"
+#include "pixmap.h"
 #include "scriptenv.h"
 #include "sockets.h"
 #include "stack.h"
@@ -251,15 +252,18 @@ KXRegion KXUIDC::createregion()
     return placeholder<void>();
 }
 void KXUIDC::destroyregion(KXRegion) {}
-uint32_t KXUIDC::dtouint4(drawable *)
+uint32_t KXUIDC::dtouint4(drawable *d)
 {
+    // A pixmap has its number; without a window system every window is the one placeholder.
+    if (KXG_pixmap_surface(d) != nullptr)
+        return KXG_pixmap_number(d);
     return 1;
 }
 
-bool KXUIDC::uint4topixmap(uint32_t, drawable *&pixmap)
+bool KXUIDC::uint4topixmap(uint32_t number, drawable *&pixmap)
 {
-    pixmap = placeholder<drawable>();
-    return true;
+    pixmap = KXG_pixmap_numbered(number);
+    return pixmap != nullptr;
 }
 
 bool KXUIDC::uint4towindow(uint32_t, drawable *&window)
