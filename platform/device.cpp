@@ -288,6 +288,9 @@ void KXWindowDevice::resetcursors()
         for (int i = 0; i < KX_NCURSORS; i++)
             cursors.push_back(new KXCursor{cursorshape(i), KXCS_ARROW});
     for (int i = 0; i < KX_NCURSORS; i++) {
+        // A slot that shows a cursor made from a brush image takes its built-in one again.
+        if (KXcursors[i] != nullptr && KXcursors[i] != cursors[size_t(i)])
+            freecursor(KXcursors[i]);
         KXCursor *c = cursors[size_t(i)];
         if (c->made != KXCS_ARROW)
             backend->freecursor(c->made);
@@ -339,6 +342,22 @@ void KXWindowDevice::setcursor(KXWindowptr window, KXCursor *cursor)
         if (mine == cursor)
             shape = cursor->made;
     backend->setcursor(id(window), shape);
+}
+
+KXCursor *KXWindowDevice::createcursor(KXImage *image, KXImage *, uint16_t width, uint16_t height,
+                                       int16_t xhot, int16_t yhot, KXColor *, uint16_t)
+{
+    std::vector<uint32_t> argb;
+    if (!opened || width == 0 || height == 0 || !imagepixels(image, width, height, argb))
+        return nullptr;
+    const KXPoint hot = {int16_t(std::clamp(xhot - 1, 0, width - 1)),
+                         int16_t(std::clamp(yhot - 1, 0, height - 1))};
+    const KXCursorShape made = backend->makecursor(argb, width, height, hot);
+    if (made == KXCS_ARROW)
+        return nullptr;
+    KXCursor *c = new KXCursor{KXCS_ARROW, made};
+    imagecursors.push_back(c);
+    return c;
 }
 
 void KXWindowDevice::freecursor(KXCursor *cursor)
@@ -1150,6 +1169,10 @@ uint32_t KXWindowDevice::dtouint4(drawable *d)
     if (d == nullptr)
         return 0;
     uintptr_t v = reinterpret_cast<uintptr_t>(d);
+    // A window is its number in the pointer, or a drawable record that holds it; a pixmap has
+    // its own number.
+    if (v > 0xFFFFFFFFu && KXG_pixmap_surface(d) != nullptr)
+        return KXG_pixmap_number(d);
     if (v > 0xFFFFFFFFu && d->type == KX_DRAWABLE_WINDOW)
         v = reinterpret_cast<uintptr_t>(d->handle);
     return v <= 0xFFFFFFFFu && buffers.count(KXWindowId(v)) != 0 ? uint32_t(v) : 0;

@@ -88,6 +88,10 @@ class KXWindowDevice : public KXUIDC
     // The built-in cursors: KXcursors filled with the window system's shapes by number.
     void resetcursors() override;
     void setcursor(KXWindowptr window, KXCursor *cursor) override;
+    // A cursor of the image's picture at width x height with the 1-based hot spot (a brush's
+    // shape for the paint tools); null when none can be made. freecursor gives it back.
+    KXCursor *createcursor(KXImage *image, KXImage *mask, uint16_t width, uint16_t height, int16_t xhot,
+                           int16_t yhot, KXColor *colors, uint16_t ncolors) override;
     void freecursor(KXCursor *cursor) override;
     KXCursor *imagecursor(KXImage *image) override;
     void grabpointer(KXWindowptr window) override;

@@ -6,6 +6,8 @@
 // its press for undo.
 #include "image.h"
 
+#include "dispatch.h"
+#include "globalsettings.h"
 #include "keywords.h"
 #include "magnify.h"
 #include "patterns.h"
@@ -660,7 +662,9 @@ bool KXImage::startdraw(Tool tool, int16_t x, int16_t y, bool erase)
 {
     canceldraw();
     KXPixels *p = paintpixels();
-    if (p == nullptr || !(ispainttool(tool) || tool == T_SELECT) || getflag(F_HAS_FILENAME))
+    // A supplied pixmap is shown, never painted on.
+    if (p == nullptr || !(ispainttool(tool) || tool == T_SELECT) || getflag(F_HAS_FILENAME) ||
+        suppliedimagepixmap() != nullptr)
         return false;
     KXeditingimage = this;
     action = PaintAction();
@@ -1123,17 +1127,47 @@ void KXImage::createbrush(Properties which)
         return p.opaque(size_t(y) * p.width + size_t(x)) &&
                (p.alpha.empty() || p.alpha[size_t(y) * p.width + size_t(x)] != 0);
     });
+    int slot;
     switch (which) {
     case P_BRUSH:
         brush = shape;
-        break;
-    case P_ERASER:
-        eraser = shape;
+        slot = 2;
         break;
     case P_SPRAY:
         spray = shape;
+        slot = 3;
+        break;
+    case P_ERASER:
+        eraser = shape;
+        slot = 4;
         break;
     default:
-        break;
+        return;
+    }
+    // The tool's cursor shows the shape: the picture at its stored size with its hot spot.
+    if (KXscreen == nullptr || p.width == 0 || p.height == 0)
+        return;
+    KXCursor *cursor =
+        KXscreen->createcursor(this, nullptr, storedwidth != 0 ? storedwidth : p.width,
+                               storedheight != 0 ? storedheight : p.height, xhot, yhot, colors, ncolors);
+    if (cursor == nullptr)
+        return;
+    if (KXcursors[slot] != nullptr)
+        KXscreen->freecursor(KXcursors[slot]);
+    KXcursors[slot] = cursor;
+}
+
+void KXImage::init()
+{
+    // The stacks' images of the brush, eraser and spray ids (108, 102 and 134 at start) make the
+    // shapes; without one the built-in shape stays (an empty shape would paint nothing).
+    const struct {
+        uint32_t id;
+        Properties which;
+    } shapes[] = {{KXbrush, P_BRUSH}, {KXeraser, P_ERASER}, {KXspray, P_SPRAY}};
+    for (const auto &s : shapes) {
+        KXObject *found = KXdispatcher != nullptr ? KXdispatcher->getobjid(CT_IMAGE, s.id) : nullptr;
+        if (found != nullptr && found->gettype() == CT_IMAGE)
+            static_cast<KXImage *>(found)->createbrush(s.which);
     }
 }

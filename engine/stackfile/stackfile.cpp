@@ -8,6 +8,7 @@
 #include "error.h"
 #include "group.h"
 #include "hcimport.h"
+#include "image.h"
 #include "iofile.h"
 #include "messagenames.h"
 #include "osservices.h"
@@ -771,6 +772,7 @@ int KXDispatch::startupfile(const char *name, const char *geometry)
             resolveparentscripts(home);
         if (KXscreen != nullptr)
             KXscreen->resetcursors();
+        KXImage::init();
         send_startup_message();
         if (!KXquit && KXappwin == 0)
             home->open();
@@ -794,6 +796,7 @@ int KXDispatch::startupfile(const char *name, const char *geometry)
     if (!KXU_choosedevice(KXscriptfile))
         return 2;
     KXdefaultstackptr = KXstaticdefaultstackptr = stacks;
+    KXImage::init();
     if (KXnoui || KXscriptfile) {
         if (stacks == nullptr) {
             fprintf(stderr, "%s: No script supplied\n", cmd);
@@ -805,6 +808,8 @@ int KXDispatch::startupfile(const char *name, const char *geometry)
     send_startup_message();
     if (KXscreen != nullptr)
         KXscreen->resetcursors();
+    // The cursors just made again: the brushes' ones from their images.
+    KXImage::init();
     if (!KXquit && KXappwin == 0 && stack != nullptr)
         stack->open();
     return 0;

@@ -6,6 +6,7 @@
 
 #include "button.h"
 #include "globalprops.h"
+#include "globalsettings.h"
 #include "image.h"
 #include "objectglobals.h"
 #include "osservices.h"
@@ -751,4 +752,63 @@ TEST_F(WindowDeviceTest, TheBellTakesItsLoudnessPitchAndDuration)
     ASSERT_TRUE(card->domess("set the beepDuration to -1"));
     device->beep();
     EXPECT_EQ(memory()->takelog(), "beep 40 1440 500;");
+}
+
+// The stacks' image with the brush's id makes the brush shape at start-up and the brush tool's
+// cursor (slot 2) from its picture at its stored size, the hot spot counted from 1; the eraser,
+// whose image is missing, keeps its built-in shape and cursor. Resetting the cursors gives the
+// made one back.
+TEST_F(WindowDeviceTest, TheBrushImageMakesTheBrushAndItsCursor)
+{
+    KXImage *image = new KXImage;
+    image->setid(108);
+    KXPixels p;
+    p.width = 4;
+    p.height = 3;
+    p.pixels.assign(12, 0x000000);
+    p.mask.assign(12, 1);
+    p.mask[0] = 0; // the top-left pixel is not part of the brush
+    image->storepixels(p, KXCompression());
+    image->setrect({0, 0, 4, 3});
+    image->sethotspot(2, 3);
+    main->appendcontrol(image);
+    main->getcurcard()->newcontrol(image, false);
+    const uint32_t brushid = KXbrush, eraserid = KXeraser;
+    KXbrush = 108;
+    KXeraser = 99999;
+    KXCursor *builtineraser = KXcursors[4];
+    KXImage::init();
+
+    EXPECT_EQ(KXImage::brush.width, 4);
+    EXPECT_EQ(KXImage::brush.height, 3);
+    EXPECT_EQ(KXImage::brush.hotx, 2);
+    EXPECT_EQ(KXImage::brush.hoty, 3);
+    EXPECT_EQ(KXImage::brush.bits[0], 0x70); // row 0: the last three of four
+    EXPECT_EQ(KXImage::brush.bits[KXImage::brush.bytesperrow], 0xF0);
+    EXPECT_EQ(KXImage::eraser.width, 16); // the built-in square
+    EXPECT_EQ(KXcursors[4], builtineraser);
+
+    KXWindowId w = KXWindowDevice::id(mainwindow);
+    device->setcursor(mainwindow, KXcursors[2]);
+    KXCursorShape made = memory()->windows[w].cursor;
+    ASSERT_GE(made, KXCS_MADE);
+    const KXMemoryBackend::MadeCursor &c = memory()->madecursors[made];
+    EXPECT_EQ(c.width, 4);
+    EXPECT_EQ(c.height, 3);
+    EXPECT_EQ(c.hot.x, 1);
+    EXPECT_EQ(c.hot.y, 2);
+    EXPECT_EQ(c.argb[0] >> 24, 0u);
+    EXPECT_EQ(c.argb[1], 0xFF000000u);
+
+    device->resetcursors();
+    EXPECT_EQ(memory()->madecursors.count(made), 0u);
+    device->setcursor(mainwindow, KXcursors[2]);
+    EXPECT_LT(memory()->windows[w].cursor, KXCS_MADE);
+
+    KXbrush = brushid;
+    KXeraser = eraserid;
+    KXImage::resetbrushes();
+    main->getcurcard()->removecontrol(image, false, false);
+    main->removecontrol(image);
+    delete image;
 }
