@@ -8,12 +8,14 @@
 #include "execpoint.h"
 #include "fontlist.h"
 #include "handler.h"
+#include "image.h"
 #include "proptable.h"
 #include "scriptcontext.h"
 #include "stack.h"
 
 #include <cstring>
 #include <string>
+#include <strings.h>
 #include <sys/resource.h>
 
 KXStackFileHooks KXstackfilehooks = {};
@@ -95,6 +97,9 @@ KXDispatch::~KXDispatch()
         KXStack *last = static_cast<KXStack *>(panels->prev());
         last->remove(panels);
     }
+    for (KXImage *image : imagecache)
+        delete image;
+    imagecache.clear();
     delete[] startdir;
     delete[] enginedir;
     delete[] creator;
@@ -343,7 +348,7 @@ KXObject *KXDispatch::getobjid(Chunk_term type, uint32_t id)
 KXObject *KXDispatch::getobjname(Chunk_term type, const KXString &name)
 {
     if (stacks == nullptr)
-        return nullptr;
+        return type == CT_IMAGE ? cachedimage(name) : nullptr;
     // Clips and controls: each main stack's family in turn.
     if (type != CT_STACK) {
         for (KXStack *s : KXRing(stacks)) {
@@ -351,7 +356,7 @@ KXObject *KXDispatch::getobjname(Chunk_term type, const KXString &name)
             if (found != nullptr)
                 return found;
         }
-        return nullptr;
+        return type == CT_IMAGE ? cachedimage(name) : nullptr;
     }
     for (KXStack *s : KXRing(stacks)) {
         if (namematches(s, name))
@@ -361,6 +366,73 @@ KXObject *KXDispatch::getobjname(Chunk_term type, const KXString &name)
             return found;
     }
     return nullptr;
+}
+
+namespace
+{
+
+// The most images the URL cache holds (all of them in use), and the largest picture fetched for it.
+const size_t IMAGE_CACHE_MOST = 32;
+const size_t IMAGE_CACHE_BYTES = size_t(64) << 20;
+
+// Whether a name is a URL the cache fetches: http, https or file, and nothing that could cut or
+// stretch what is asked (a NUL byte, a line break, an overlong name).
+bool fetchableurl(const KXString &name)
+{
+    const uint32_t n = name.getlength();
+    const char *p = name.getstring();
+    if (n == 0 || n > 4096 || memchr(p, '\0', n) != nullptr || memchr(p, '\n', n) != nullptr ||
+        memchr(p, '\r', n) != nullptr)
+        return false;
+    for (const char *scheme : {"http://", "https://", "file:"}) {
+        const uint32_t k = uint32_t(strlen(scheme));
+        if (n > k && strncasecmp(p, scheme, k) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+KXObject *KXDispatch::cachedimage(const KXString &name)
+{
+    for (size_t i = 0; i < imagecache.size();) {
+        KXImage *image = imagecache[i];
+        const KXString own(image->getname());
+        if (own.getlength() == name.getlength() && own.equalnocase(name))
+            return image;
+        if (image->KXObject::getopened() != 0) {
+            i++;
+            continue;
+        }
+        imagecache.erase(imagecache.begin() + std::ptrdiff_t(i));
+        delete image;
+    }
+    // A fetch runs the script's getURL handlers: one that looks up an image by URL again gets
+    // nothing rather than fetching without end.
+    if (!fetchableurl(name) || fetchingimage || imagecache.size() >= IMAGE_CACHE_MOST ||
+        KXI_fetchurl == nullptr)
+        return nullptr;
+    const std::string url(name.getstring(), name.getlength());
+    // A picture is bytes: a file is read as they are, without the line-ending conversion of text.
+    const std::string asked = strncasecmp(url.c_str(), "file:", 5) == 0 ? "binfile:" + url.substr(5) : url;
+    std::string data;
+    fetchingimage = true;
+    const bool fetched = KXI_fetchurl(asked, data);
+    fetchingimage = false;
+    if (!fetched || data.empty() || data.size() > IMAGE_CACHE_BYTES)
+        return nullptr;
+    KXImage *image = new (std::nothrow) KXImage;
+    if (image == nullptr)
+        return nullptr;
+    if (image->importbytes(url.c_str(), reinterpret_cast<const uint8_t *>(data.data()), data.size(), nullptr,
+                           0, KXCompression()) != IO_NORMAL) {
+        delete image;
+        return nullptr;
+    }
+    image->setname_cstring(url.c_str());
+    imagecache.push_back(image);
+    return image;
 }
 
 KXStack *KXDispatch::findmainstackname(const KXString &name)

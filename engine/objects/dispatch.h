@@ -6,7 +6,9 @@
 #include "object.h"
 
 #include <cstdint>
+#include <vector>
 class KXPasteboard;
+class KXImage;
 // A window handle of the screen device (as in stack.h).
 typedef void *KXWindowptr;
 
@@ -38,6 +40,15 @@ class KXDispatch : public KXObject
     bool dragtarget = false;
     bool dropdone = false;
     uint16_t dragmodifiers = 0; // the modifiers of the last drag move
+    // Images fetched by URL for references by name (icons, patterns, script references), each
+    // named by its URL, oldest first; owned.
+    std::vector<KXImage *> imagecache;
+    bool fetchingimage = false; // a URL is being fetched for the cache
+
+    // An image of the cache by name; for a URL (http, https or file) not cached, the fetched
+    // picture made a new cached image. Images that are not the one asked for and that no object
+    // uses (not open) are dropped on the way.
+    KXObject *cachedimage(const KXString &name);
 
     // Completes a drop: "dragDrop" to the target, "dragEnd" to the source.
     void dodrop(bool sourceside);
@@ -77,7 +88,8 @@ class KXDispatch : public KXObject
     void appendpanel(KXStack *stack);
     void removepanel(KXStack *stack);
 
-    // Lookups across the main stacks, from the home stack on; the first hit answers.
+    // Lookups across the main stacks, from the home stack on; the first hit answers (for an
+    // image by name, then the URL image cache).
     KXStack *findstackid(uint32_t id);
     KXObject *getobjid(Chunk_term type, uint32_t id);
     KXObject *getobjname(Chunk_term type, const KXString &name);
