@@ -2,6 +2,7 @@
 // and write callbacks, and the conversions between the libraries' rows and 32-bit pixels.
 #include "pngjpeg.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -54,34 +55,53 @@ void skipinput(j_decompress_ptr info, long count)
     info->src->bytes_in_buffer -= size_t(count);
 }
 
+// The destination writes straight into the output vector, doubling it when full; the end cuts
+// it to what was written.
 struct JpegDestination {
     jpeg_destination_mgr manager;
     std::vector<uint8_t> *out;
-    JOCTET buffer[4096];
+    size_t first; // the size to start with
 };
 
 void initdestination(j_compress_ptr info)
 {
     JpegDestination *d = reinterpret_cast<JpegDestination *>(info->dest);
-    d->manager.next_output_byte = d->buffer;
-    d->manager.free_in_buffer = sizeof d->buffer;
+    d->out->resize(d->first);
+    d->manager.next_output_byte = d->out->data();
+    d->manager.free_in_buffer = d->out->size();
 }
 
 boolean emptyoutput(j_compress_ptr info)
 {
+    // Called when the whole buffer is full.
     JpegDestination *d = reinterpret_cast<JpegDestination *>(info->dest);
-    d->out->insert(d->out->end(), d->buffer, d->buffer + sizeof d->buffer);
-    d->manager.next_output_byte = d->buffer;
-    d->manager.free_in_buffer = sizeof d->buffer;
+    const size_t used = d->out->size();
+    d->out->resize(used * 2);
+    d->manager.next_output_byte = d->out->data() + used;
+    d->manager.free_in_buffer = d->out->size() - used;
     return TRUE;
 }
 
 void termdestination(j_compress_ptr info)
 {
     JpegDestination *d = reinterpret_cast<JpegDestination *>(info->dest);
-    size_t used = sizeof d->buffer - d->manager.free_in_buffer;
-    d->out->insert(d->out->end(), d->buffer, d->buffer + used);
+    d->out->resize(d->out->size() - d->manager.free_in_buffer);
 }
+
+// The library reads and writes 32-bit pixels as they lie in memory where it knows the order
+// (blue, green, red, then the byte above: 0xAARRGGBB on a little-endian host).
+#if defined(JCS_EXTENSIONS) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+const bool DIRECT_PIXELS = true;
+const J_COLOR_SPACE PIXELS_IN = JCS_EXT_BGRX;
+const J_COLOR_SPACE PIXELS_OUT = JCS_EXT_BGRA;
+#else
+const bool DIRECT_PIXELS = false;
+const J_COLOR_SPACE PIXELS_IN = JCS_RGB;
+const J_COLOR_SPACE PIXELS_OUT = JCS_RGB;
+#endif
+
+// Rows handed to the library in one call.
+const size_t JPEG_BATCH = 16;
 
 } // namespace
 
@@ -110,26 +130,38 @@ bool KXJPEG_decode(const uint8_t *data, size_t length, KXDecodedPicture &out)
     source.bytes_in_buffer = length;
     info.src = &source;
     jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_RGB;
+    info.out_color_space = PIXELS_OUT;
     // A header that claims more pixels than the bytes can hold is refused before the rows.
     if (info.image_width > 65535 || info.image_height > 65535 ||
         uint64_t(info.image_width) * info.image_height > uint64_t(length) * KXJPEG_MAX_EXPANSION)
         ERREXIT(&info, JERR_IMAGE_TOO_BIG);
     jpeg_start_decompress(&info);
-    if (info.output_components != 3)
+    if (info.output_components != (DIRECT_PIXELS ? 4 : 3))
         ERREXIT(&info, JERR_BAD_J_COLORSPACE);
     out.width = uint16_t(info.output_width);
     out.height = uint16_t(info.output_height);
-    out.pixels.assign(size_t(out.width) * out.height, 0);
-    JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
-                                               info.output_width * 3, 1);
-    while (info.output_scanline < info.output_height) {
-        size_t y = info.output_scanline;
-        jpeg_read_scanlines(&info, row, 1);
-        uint32_t *to = out.pixels.data() + y * out.width;
-        const JSAMPLE *p = row[0];
-        for (size_t x = 0; x < out.width; x++, p += 3)
-            to[x] = 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | uint32_t(p[2]);
+    out.pixels.resize(size_t(out.width) * out.height);
+    if (DIRECT_PIXELS) {
+        // The rows are decoded straight into the pixels, the byte above the colour 255.
+        JSAMPROW rows[JPEG_BATCH];
+        while (info.output_scanline < info.output_height) {
+            const size_t y = info.output_scanline;
+            const size_t n = std::min<size_t>(JPEG_BATCH, info.output_height - y);
+            for (size_t i = 0; i < n; i++)
+                rows[i] = reinterpret_cast<JSAMPROW>(out.pixels.data() + (y + i) * out.width);
+            jpeg_read_scanlines(&info, rows, JDIMENSION(n));
+        }
+    } else {
+        JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                                   info.output_width * 3, 1);
+        while (info.output_scanline < info.output_height) {
+            size_t y = info.output_scanline;
+            jpeg_read_scanlines(&info, row, 1);
+            uint32_t *to = out.pixels.data() + y * out.width;
+            const JSAMPLE *p = row[0];
+            for (size_t x = 0; x < out.width; x++, p += 3)
+                to[x] = 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | uint32_t(p[2]);
+        }
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
@@ -144,7 +176,7 @@ std::vector<uint8_t> KXJPEG_encode(const uint32_t *pixels, uint16_t width, uint1
     jpeg_compress_struct info;
     JpegError error;
     JpegDestination *destination = new JpegDestination;
-    std::vector<JSAMPLE> row(size_t(width) * 3);
+    std::vector<JSAMPLE> row(DIRECT_PIXELS ? 0 : size_t(width) * 3);
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = jpegexit;
     error.manager.emit_message = jpegsilent;
@@ -156,26 +188,40 @@ std::vector<uint8_t> KXJPEG_encode(const uint32_t *pixels, uint16_t width, uint1
     }
     jpeg_create_compress(&info);
     destination->out = &out;
+    // About two bits a pixel to start with: most pictures fit without growing.
+    destination->first = std::max<size_t>(size_t(width) * height / 4, 16384);
     destination->manager.init_destination = initdestination;
     destination->manager.empty_output_buffer = emptyoutput;
     destination->manager.term_destination = termdestination;
     info.dest = &destination->manager;
     info.image_width = width;
     info.image_height = height;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
+    info.input_components = DIRECT_PIXELS ? 4 : 3;
+    info.in_color_space = PIXELS_IN;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality < 0 ? 0 : quality > 100 ? 100 : quality, TRUE);
     jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        const uint32_t *from = pixels + size_t(info.next_scanline) * width;
-        for (size_t x = 0; x < width; x++) {
-            row[x * 3] = JSAMPLE(from[x] >> 16);
-            row[x * 3 + 1] = JSAMPLE(from[x] >> 8);
-            row[x * 3 + 2] = JSAMPLE(from[x]);
+    if (DIRECT_PIXELS) {
+        // The pixels go to the library as they are (it only reads them).
+        JSAMPROW rows[JPEG_BATCH];
+        while (info.next_scanline < info.image_height) {
+            const size_t y = info.next_scanline;
+            const size_t n = std::min<size_t>(JPEG_BATCH, info.image_height - y);
+            for (size_t i = 0; i < n; i++)
+                rows[i] = reinterpret_cast<JSAMPROW>(const_cast<uint32_t *>(pixels + (y + i) * width));
+            jpeg_write_scanlines(&info, rows, JDIMENSION(n));
         }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
+    } else {
+        while (info.next_scanline < info.image_height) {
+            const uint32_t *from = pixels + size_t(info.next_scanline) * width;
+            for (size_t x = 0; x < width; x++) {
+                row[x * 3] = JSAMPLE(from[x] >> 16);
+                row[x * 3 + 1] = JSAMPLE(from[x] >> 8);
+                row[x * 3 + 2] = JSAMPLE(from[x]);
+            }
+            JSAMPROW rows[1] = {row.data()};
+            jpeg_write_scanlines(&info, rows, 1);
+        }
     }
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
@@ -222,6 +268,20 @@ void pngfail(png_structp png, png_const_charp)
 
 const double DEFAULT_FILE_GAMMA = 0.45;
 
+// The mask of a row of 0xAARRGGBB pixels: 1 where alpha is not 0. True when some alpha is
+// neither 0 nor 255.
+bool maskrow(const uint32_t *pixels, uint8_t *mask, size_t width)
+{
+    // Branch-free, so that the compiler can do many pixels at a time.
+    uint32_t partial = 0;
+    for (size_t x = 0; x < width; x++) {
+        const uint32_t a = pixels[x] >> 24;
+        mask[x] = uint8_t(a != 0);
+        partial |= uint32_t(a - 1 < 254);
+    }
+    return partial != 0;
+}
+
 } // namespace
 
 bool KXPNG_decode(const uint8_t *data, size_t length, double screengamma, KXDecodedPicture &out)
@@ -251,7 +311,7 @@ bool KXPNG_decode(const uint8_t *data, size_t length, double screengamma, KXDeco
     uint64_t raw = uint64_t(height) * (1 + (uint64_t(width) * channels * depth + 7) / 8);
     if (raw > uint64_t(length) * KXPNG_MAX_EXPANSION)
         png_error(png, "more pixels than the data hold");
-    png_set_interlace_handling(png);
+    const int passes = png_set_interlace_handling(png);
     double filegamma;
     if (!png_get_gAMA(png, info, &filegamma))
         filegamma = DEFAULT_FILE_GAMMA;
@@ -283,12 +343,31 @@ bool KXPNG_decode(const uint8_t *data, size_t length, double screengamma, KXDeco
         png_read_update_info(png, info);
         if (png_get_rowbytes(png, info) != size_t(width) * 4)
             png_error(png, "unexpected row layout");
-        out.pixels.assign(count, 0);
+        out.pixels.resize(count);
         rows->resize(height);
         for (size_t y = 0; y < height; y++)
             (*rows)[y] = reinterpret_cast<png_bytep>(out.pixels.data() + y * width);
     }
-    png_read_image(png, rows->data());
+    const bool withalpha =
+        !indexed && ((type & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS));
+    bool partial = false;
+    if (withalpha)
+        out.mask.resize(count);
+    if (passes == 1 && !indexed) {
+        // Row by row: the mask of each row is made while the row is still in the cache.
+        for (size_t y = 0; y < height; y++) {
+            png_read_row(png, (*rows)[y], nullptr);
+            if (withalpha)
+                partial =
+                    maskrow(out.pixels.data() + y * width, out.mask.data() + y * width, width) || partial;
+        }
+    } else {
+        png_read_image(png, rows->data());
+        if (withalpha)
+            for (size_t y = 0; y < height; y++)
+                partial =
+                    maskrow(out.pixels.data() + y * width, out.mask.data() + y * width, width) || partial;
+    }
     png_read_end(png, end);
 
     if (indexed) {
@@ -337,15 +416,8 @@ bool KXPNG_decode(const uint8_t *data, size_t length, double screengamma, KXDeco
                                 uint32_t(c.blue >> 8);
             }
         }
-    } else if ((type & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS)) {
-        // The mask is set where alpha is not 0; the alpha stays only when some value is partial.
-        out.mask.assign(count, 0);
-        bool partial = false;
-        for (size_t i = 0; i < count; i++) {
-            uint8_t a = uint8_t(out.pixels[i] >> 24);
-            out.mask[i] = a != 0;
-            partial = partial || (a != 0 && a != 255);
-        }
+    } else if (withalpha) {
+        // The alpha stays only when some value is partial.
         if (partial) {
             out.alpha.resize(count);
             for (size_t i = 0; i < count; i++)
