@@ -268,6 +268,15 @@ void pngfail(png_structp png, png_const_charp)
 
 const double DEFAULT_FILE_GAMMA = 0.45;
 
+// Whether every pixel of a row of 0xAARRGGBB pixels has alpha 255.
+bool rowopaque(const uint32_t *pixels, size_t width)
+{
+    uint32_t all = 0xFFFFFFFFu;
+    for (size_t x = 0; x < width; x++)
+        all &= pixels[x];
+    return (all >> 24) == 0xFF;
+}
+
 // The mask of a row of 0xAARRGGBB pixels: 1 where alpha is not 0. True when some alpha is
 // neither 0 nor 255.
 bool maskrow(const uint32_t *pixels, uint8_t *mask, size_t width)
@@ -351,22 +360,29 @@ bool KXPNG_decode(const uint8_t *data, size_t length, double screengamma, KXDeco
     const bool withalpha =
         !indexed && ((type & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS));
     bool partial = false;
-    if (withalpha)
-        out.mask.resize(count);
+    // The mask of a row; the mask is made at the first row that is not wholly opaque (the rows
+    // before it opaque), so a picture whose alpha is 255 throughout keeps none.
+    auto maskof = [&](size_t y) {
+        const uint32_t *row = out.pixels.data() + y * width;
+        if (out.mask.empty()) {
+            if (rowopaque(row, width))
+                return;
+            out.mask.assign(count, 1);
+        }
+        partial = maskrow(row, out.mask.data() + y * width, width) || partial;
+    };
     if (passes == 1 && !indexed) {
         // Row by row: the mask of each row is made while the row is still in the cache.
         for (size_t y = 0; y < height; y++) {
             png_read_row(png, (*rows)[y], nullptr);
             if (withalpha)
-                partial =
-                    maskrow(out.pixels.data() + y * width, out.mask.data() + y * width, width) || partial;
+                maskof(y);
         }
     } else {
         png_read_image(png, rows->data());
         if (withalpha)
             for (size_t y = 0; y < height; y++)
-                partial =
-                    maskrow(out.pixels.data() + y * width, out.mask.data() + y * width, width) || partial;
+                maskof(y);
     }
     png_read_end(png, end);
 

@@ -16,7 +16,8 @@ struct KXDecodedPicture {
     std::vector<uint32_t> pixels; // true colour: one a pixel
     std::vector<uint8_t> indices; // indexed: one a pixel (empty for true colour)
     std::vector<KXColor> colors;  // indexed: the table
-    std::vector<uint8_t> mask;    // one byte a pixel, 1 opaque; empty: opaque
+    std::vector<uint8_t> mask;    // one byte a pixel, 1 opaque; empty: opaque (so too for
+                                  // alpha that is 255 throughout)
     std::vector<uint8_t> alpha;   // one byte a pixel when some alpha is neither 0 nor 255
 };
 
