@@ -27,6 +27,7 @@
 #include "textencoding.h"
 #include "transfer.h"
 #include "transferdata.h"
+#include "utf8step.h"
 #include "windowhooks.h"
 
 #include <algorithm>
@@ -2007,21 +2008,11 @@ struct ComposedText {
         const unsigned char *u = reinterpret_cast<const unsigned char *>(utf8.data());
         size_t n = utf8.size();
         for (size_t i = 0; i < n;) {
-            unsigned char c = u[i];
-            size_t len = c < 0x80                   ? 1
-                         : (c >= 0xC2 && c <= 0xDF) ? 2
-                         : (c >= 0xE0 && c <= 0xEF) ? 3
-                         : (c >= 0xF0 && c <= 0xF4) ? 4
-                                                    : 0;
-            uint32_t v = len == 1 ? c : len == 2 ? (c & 0x1Fu) : len == 3 ? (c & 0x0Fu) : (c & 0x07u);
-            bool ok = len != 0 && i + len <= n;
-            for (size_t k = 1; ok && k < len; k++) {
-                ok = (u[i + k] & 0xC0) == 0x80;
-                v = (v << 6) | (u[i + k] & 0x3Fu);
-            }
-            if (!ok || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF))
+            KXUTF8Step step = kxutf8step(u, n, i);
+            uint32_t v = uint32_t(step.value);
+            if (!step.ok || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF))
                 v = 0xFFFD;
-            i += ok ? len : 1;
+            i += step.length;
             starts.push_back(uint32_t(units.size()));
             if (v >= 0x10000) {
                 units.push_back(uint16_t(0xD800 + ((v - 0x10000) >> 10)));

@@ -48,6 +48,7 @@ KXBackend *KX_newx11backend(const char *)
 
 #include "sharedlibs.h"
 #include "textencoding.h"
+#include "utf8step.h"
 #include "x11transfer.h"
 
 #include <X11/XKBlib.h>
@@ -215,21 +216,9 @@ std::u32string fromutf8(const char *p, size_t n)
     std::u32string out;
     const unsigned char *u = reinterpret_cast<const unsigned char *>(p);
     for (size_t i = 0; i < n;) {
-        unsigned char c = u[i];
-        size_t len = c < 0x80                   ? 1
-                     : (c >= 0xC2 && c <= 0xDF) ? 2
-                     : (c >= 0xE0 && c <= 0xEF) ? 3
-                     : (c >= 0xF0 && c <= 0xF4) ? 4
-                                                : 0;
-        char32_t v = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-        bool ok = len != 0 && i + len <= n;
-        for (size_t k = 1; ok && k < len; k++) {
-            if ((u[i + k] & 0xC0) != 0x80)
-                ok = false;
-            v = (v << 6) | (u[i + k] & 0x3F);
-        }
-        out += ok ? v : char32_t(c);
-        i += ok ? len : 1;
+        KXUTF8Step step = kxutf8step(u, n, i);
+        out += step.value;
+        i += step.length;
     }
     return out;
 }

@@ -230,6 +230,11 @@ TEST_F(DeviceComposeTest, CharactersTheNativeSetLacksGoInAsUnicode)
         compose("\xF0\x9F\x98\x80", -1);
         EXPECT_EQ(unicodetext(from), u"hello\u65E5\u672C\u0416\U0001F600 world");
         EXPECT_FALSE(KXField::iscomposing());
+        // Malformed text loses nothing after it: a lead byte whose continuation is missing, a
+        // byte that starts nothing and an encoded surrogate each become one replacement
+        // character.
+        compose("\xC3\xFF\xED\xA0\x80z", -1);
+        EXPECT_EQ(unicodetext(from), u"hello\u65E5\u672C\u0416\U0001F600\uFFFD\uFFFD\uFFFDz world");
     }
 }
 
