@@ -189,10 +189,14 @@ bool KXO_recursiontoodeep()
     uintptr_t bottom = (uintptr_t)KXstackbottom;
     uintptr_t now = (uintptr_t)&here;
     uintptr_t used = bottom > now ? bottom - now : now - bottom;
+    // Within the recursion limit and the capacity (read once) the stack is fine.
+    static uintptr_t capacity = 0;
+    if (used <= KXrecursionlimit && used <= capacity)
+        return false;
+    capacity = KXU_stackcapacity();
     uintptr_t limit = KXrecursionlimit;
-    uintptr_t cap = KXU_stackcapacity();
-    if (limit > cap)
-        limit = cap;
+    if (limit > capacity)
+        limit = capacity;
     return used > limit;
 }
 
@@ -341,10 +345,21 @@ Exec_stat KXObject::handle(Handler_type type, const char *mess, KXParameter *par
     return stat;
 }
 
+namespace
+{
+// A call has already run the object's own handler (KXO_handle) and goes on along the path:
+// the object's handleself takes the status that handler ended with instead of running it again.
+KXObject *s_ranown = nullptr;
+Exec_stat s_ranownstat = ES_NOT_HANDLED;
+} // namespace
+
 Exec_stat KXObject::handleself(Handler_type type, const char *mess, KXParameter *params)
 {
     Exec_stat stat = ES_NOT_HANDLED;
-    if (compiledscript()) {
+    if (s_ranown == this) {
+        s_ranown = nullptr;
+        stat = s_ranownstat;
+    } else if (compiledscript()) {
         KXHandler *h = hlist->findhandler(type, mess);
         if (h != nullptr && !h->isprivatehandler()) {
             stat = exechandler(h, params);
@@ -783,12 +798,53 @@ Exec_stat KXO_execparenthandler(KXObject *object, KXHandler *handler, KXParamete
     return object != nullptr ? object->execparenthandler(handler, params, use) : ES_ERROR;
 }
 
+// The handler of the object's own script that the object's handle runs before anything else,
+// or null when handle does something first (a card not open tidies itself, a stack may load
+// its externals or hand the call to the dynamic path's card, a widget answers by itself, other
+// kinds have paths of their own).
+static KXHandler *ownhandlerfirst(KXObject *object, Handler_type type, const char *name)
+{
+    Chunk_term kind = object->gettype();
+    if (kind == CT_STACK) {
+        KXStack *stack = static_cast<KXStack *>(object);
+        if (stack->getopened() == 0 && stack->getw() == nullptr && stack->getexternals().empty() &&
+            stack->getexternalfiles() != nullptr)
+            return nullptr;
+        if (KXdynamicpath && KXdynamiccard != nullptr && KXdynamiccard->getstack() == stack)
+            return nullptr;
+    } else if (kind == CT_CARD) {
+        if (object->getopened() == 0)
+            return nullptr;
+    } else if (kind != CT_GROUP && (kind < CT_BUTTON || kind > CT_FIELD)) {
+        return nullptr;
+    }
+    if (!object->compiledscript())
+        return nullptr;
+    KXHandler *h = object->findhandler(type, name);
+    return h != nullptr && !h->isprivatehandler() ? h : nullptr;
+}
+
 Exec_stat KXO_handle(KXObject *object, Handler_type type, const char *name, KXParameter *params, bool pass,
                      bool backgrounds)
 {
     if (object == nullptr)
         return ES_NOT_HANDLED;
-    return object->handle(type, name, params, pass, backgrounds);
+    // A call the object's own script handles is run at once, without the steps of the path;
+    // when its handler passes, the path goes on from the object as it would have.
+    KXHandler *own = pass ? ownhandlerfirst(object, type, name) : nullptr;
+    if (own == nullptr)
+        return object->handle(type, name, params, pass, backgrounds);
+    Exec_stat stat = object->exechandler(own, params);
+    if (stat != ES_PASS && stat != ES_NOT_HANDLED) {
+        if (stat == ES_ERROR && KXerrorptr == nullptr)
+            KXerrorptr = object;
+        return stat;
+    }
+    s_ranown = object;
+    s_ranownstat = stat;
+    stat = object->handle(type, name, params, pass, backgrounds);
+    s_ranown = nullptr;
+    return stat;
 }
 
 Exec_stat KXO_message(KXObject *object, const char *message, KXParameter *params, bool changedefault,

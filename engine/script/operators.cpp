@@ -398,6 +398,20 @@ KXArithmetic::Operand KXArithmetic::classify(KXExpression *e, bool isleft)
     return op;
 }
 
+bool KXArithmetic::plainvariables(KXVarref *&r_left, KXVarref *&r_right, int &r_which)
+{
+    if (which != O_PLUS && which != O_MINUS && which != O_TIMES)
+        return false;
+    Operand l = classify(left, true);
+    Operand r = classify(right, false);
+    if (l.kind != OK_VARIABLE || r.kind != OK_VARIABLE)
+        return false;
+    r_left = l.variable;
+    r_right = r.variable;
+    r_which = which;
+    return true;
+}
+
 void KXArithmetic::knowoperands()
 {
     leftop = classify(left, true);

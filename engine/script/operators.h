@@ -83,6 +83,10 @@ class KXArithmetic : public KXOperator
     bool heldnumber(KXExecPoint &ep, double &r_number) { return shape(this, ep, r_number); }
     // False once the operands are known not to be all such numbers (heldnumber would say no).
     bool mayhold() const { return shape != &heldnone; }
+    // For an addition, subtraction or multiplication of two plain variables (no subscripts):
+    // true with the variables and the Operators number, so that a statement can read both where
+    // they lie without a call. False for any other operation or operands.
+    bool plainvariables(KXVarref *&r_left, KXVarref *&r_right, int &r_which);
 
   protected:
     Exec_stat evalarrays(KXExecPoint &ep, bool leftarray, double l);
