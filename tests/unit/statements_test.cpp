@@ -754,7 +754,16 @@ TEST_F(BackgroundCallTest, BackgroundsWhenTheCallStartsAtACard)
     std::unique_ptr<KXComref> atstack(command("doit\n", stack));
     KXExecPoint stackep(stack);
     EXPECT_EQ(atstack->exec(stackep), ES_NORMAL) << eerrors();
-    EXPECT_EQ(stack->handlecalls, 2); // once passed on by the card, once at the start
+    // The stack's own script answers at once: its handle ran only when the card passed it on.
+    EXPECT_EQ(stack->handlecalls, 1);
+    EXPECT_FALSE(stack->lastbackgrounds);
+    EXPECT_EQ(logtext(), "");
+
+    // A call its own script does not answer goes through its handle, without backgrounds.
+    stack->lastbackgrounds = true;
+    std::unique_ptr<KXComref> unknown(command("nobodyhasit\n", stack));
+    EXPECT_EQ(unknown->exec(stackep), ES_ERROR);
+    EXPECT_EQ(stack->handlecalls, 2);
     EXPECT_FALSE(stack->lastbackgrounds);
     EXPECT_EQ(logtext(), "");
 }
