@@ -50,7 +50,9 @@ bool KXImage::decodepixels(std::vector<uint32_t> &pixels, std::vector<uint8_t> &
             setcolortable(picture.colors.data(), uint16_t(picture.colors.size()));
             for (uint32_t &v : picture.pixels)
                 v &= 0x00FFFFFF;
-        } else {
+        } else if (!picture.mask.empty()) {
+            // Without a mask every pixel already has 255 above it (JPEG, opaque PNG); with one
+            // the alpha is kept apart and the byte above becomes 255.
             for (uint32_t &v : picture.pixels)
                 v |= 0xFF000000u;
         }

@@ -2,6 +2,8 @@
 // and write callbacks, and the conversions between the libraries' rows and 32-bit pixels.
 #include "pngjpeg.h"
 
+#include "stream.h"
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -11,6 +13,20 @@
 
 #include <jerror.h>
 #include <png.h>
+
+namespace
+{
+
+// Sizes a new picture's pixels. The memory is asked for large pages before the vector fills it,
+// so that a picture of tens of megabytes takes a few dozen page faults instead of one per 4 KB.
+void sizepixels(std::vector<uint32_t> &pixels, size_t count)
+{
+    pixels.reserve(count);
+    KXS_largebuffer(pixels.data(), uint64_t(count) * sizeof(uint32_t));
+    pixels.resize(count);
+}
+
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // JPEG
@@ -140,7 +156,7 @@ bool KXJPEG_decode(const uint8_t *data, size_t length, KXDecodedPicture &out)
         ERREXIT(&info, JERR_BAD_J_COLORSPACE);
     out.width = uint16_t(info.output_width);
     out.height = uint16_t(info.output_height);
-    out.pixels.resize(size_t(out.width) * out.height);
+    sizepixels(out.pixels, size_t(out.width) * out.height);
     if (DIRECT_PIXELS) {
         // The rows are decoded straight into the pixels, the byte above the colour 255.
         JSAMPROW rows[JPEG_BATCH];
@@ -352,7 +368,7 @@ bool KXPNG_decode(const uint8_t *data, size_t length, double screengamma, KXDeco
         png_read_update_info(png, info);
         if (png_get_rowbytes(png, info) != size_t(width) * 4)
             png_error(png, "unexpected row layout");
-        out.pixels.resize(count);
+        sizepixels(out.pixels, count);
         rows->resize(height);
         for (size_t y = 0; y < height; y++)
             (*rows)[y] = reinterpret_cast<png_bytep>(out.pixels.data() + y * width);
@@ -360,16 +376,22 @@ bool KXPNG_decode(const uint8_t *data, size_t length, double screengamma, KXDeco
     const bool withalpha =
         !indexed && ((type & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS));
     bool partial = false;
-    // The mask of a row; the mask is made at the first row that is not wholly opaque (the rows
-    // before it opaque), so a picture whose alpha is 255 throughout keeps none.
+    // The mask and alpha of a row; they are made at the first row that is not wholly opaque (the
+    // rows before it opaque), so a picture whose alpha is 255 throughout keeps neither. Each row
+    // is done while it is still in the cache; the alpha is dropped at the end unless some value
+    // was neither 0 nor 255.
     auto maskof = [&](size_t y) {
         const uint32_t *row = out.pixels.data() + y * width;
         if (out.mask.empty()) {
             if (rowopaque(row, width))
                 return;
             out.mask.assign(count, 1);
+            out.alpha.assign(count, 255);
         }
         partial = maskrow(row, out.mask.data() + y * width, width) || partial;
+        uint8_t *alpha = out.alpha.data() + y * width;
+        for (size_t x = 0; x < width; x++)
+            alpha[x] = uint8_t(row[x] >> 24);
     };
     if (passes == 1 && !indexed) {
         // Row by row: the mask of each row is made while the row is still in the cache.
@@ -432,13 +454,9 @@ bool KXPNG_decode(const uint8_t *data, size_t length, double screengamma, KXDeco
                                 uint32_t(c.blue >> 8);
             }
         }
-    } else if (withalpha) {
+    } else if (!partial) {
         // The alpha stays only when some value is partial.
-        if (partial) {
-            out.alpha.resize(count);
-            for (size_t i = 0; i < count; i++)
-                out.alpha[i] = uint8_t(out.pixels[i] >> 24);
-        }
+        std::vector<uint8_t>().swap(out.alpha);
     }
     png_destroy_read_struct(&png, &info, &end);
     delete rows;

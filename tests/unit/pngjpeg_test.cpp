@@ -46,6 +46,20 @@ TEST(PngJpeg, PngRoundTripsPixelsAndAlpha)
     }
 }
 
+TEST(PngJpeg, PngAlphaBelowOpaqueRowsLeavesThoseRowsOpaque)
+{
+    // Rows 0 and 1 opaque, row 2 half transparent, row 3 clear then opaque: the alpha and mask
+    // cover the opaque rows above the first partial one too.
+    std::vector<uint32_t> pixels = {0xFF010203, 0xFF040506, 0xFF070809, 0xFF0A0B0C,
+                                    0x80102030, 0x80405060, 0x00FFFFFF, 0xFF000000};
+    Bytes png = KXPNG_encode(pixels.data(), 2, 4, true);
+    KXDecodedPicture p;
+    ASSERT_TRUE(KXPNG_decode(png.data(), png.size(), 1.7, p));
+    EXPECT_EQ(p.alpha, (Bytes{255, 255, 255, 255, 0x80, 0x80, 0, 255}));
+    EXPECT_EQ(p.mask, (Bytes{1, 1, 1, 1, 1, 1, 0, 1}));
+    EXPECT_EQ(p.pixels, pixels);
+}
+
 TEST(PngJpeg, PngAlphaOfOnlyZeroAndFullGivesAMaskAlone)
 {
     std::vector<uint32_t> pixels = {0xFF102030, 0x00FFFFFF, 0xFF405060, 0xFF000000};
