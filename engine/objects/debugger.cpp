@@ -65,22 +65,6 @@ void addparam(KXParameter *&head, KXParameter *&tail, KXParameter *p)
     tail = p;
 }
 
-KXParameter *textparam(const KXString &text)
-{
-    KXParameter *p = new (std::nothrow) KXParameter;
-    if (p != nullptr)
-        p->value.assign_string(text);
-    return p;
-}
-
-KXParameter *numberparam(double n)
-{
-    KXParameter *p = new (std::nothrow) KXParameter;
-    if (p != nullptr)
-        p->value.assign_real(n);
-    return p;
-}
-
 KXString handlername(KXExecPoint &ep)
 {
     KXHandler *h = ep.gethandler();
@@ -161,12 +145,12 @@ void KXB_setvar(KXExecPoint &ep, const KXString &name)
 {
     bool pushed = pushcontext(ep);
     KXParameter *head = nullptr, *tail = nullptr;
-    addparam(head, tail, numberparam(ep.getline()));
-    addparam(head, tail, textparam(name));
+    addparam(head, tail, KXParameter::newnumber(ep.getline()));
+    addparam(head, tail, KXParameter::newtext(name));
     if (ep.getformat() == VF_ARRAY || ep.tos() != ES_NORMAL)
-        addparam(head, tail, textparam(KXString("", 0)));
+        addparam(head, tail, KXParameter::newtext(KXString("", 0)));
     else
-        addparam(head, tail, textparam(ep.getsvalue()));
+        addparam(head, tail, KXParameter::newtext(ep.getsvalue()));
     KXB_message(ep, KXM_update_var, head);
     if (pushed)
         popcontext();
@@ -181,12 +165,13 @@ void KXB_prepmessage(KXExecPoint &ep, const char *message, uint16_t line, uint16
         pushcontext(ep);
     }
     KXParameter *head = nullptr, *tail = nullptr;
-    addparam(head, tail, textparam(handlername(ep)));
-    addparam(head, tail, numberparam(line));
-    addparam(head, tail, numberparam(column));
+    addparam(head, tail, KXParameter::newtext(handlername(ep)));
+    addparam(head, tail, KXParameter::newnumber(line));
+    addparam(head, tail, KXParameter::newnumber(column));
     if (code != 0) {
         adderrorlines(ep, line, column, code);
-        addparam(head, tail, textparam(KXeerror != nullptr ? KXeerror->getsvalue() : KXString("", 0)));
+        addparam(head, tail,
+                 KXParameter::newtext(KXeerror != nullptr ? KXeerror->getsvalue() : KXString("", 0)));
     }
     KXB_message(ep, message, head);
     if (code != 0 && KXeerror != nullptr)

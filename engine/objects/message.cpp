@@ -83,23 +83,6 @@ Tool stacktool(KXObject *)
     return KXcurtool;
 }
 
-// A one-element parameter list holding a text or a number.
-KXParameter *textparam(const KXString &text)
-{
-    KXParameter *p = new (std::nothrow) KXParameter;
-    if (p != nullptr)
-        p->value.assign_string(text);
-    return p;
-}
-
-KXParameter *numberparam(double n)
-{
-    KXParameter *p = new (std::nothrow) KXParameter;
-    if (p != nullptr)
-        p->value.assign_real(n);
-    return p;
-}
-
 // The first lines of error delivery when the screen device cannot queue a report.
 void writeerrorline(KXError *list)
 {
@@ -266,7 +249,7 @@ Exec_stat KXObject::message(const char *mess, KXParameter *params, bool changede
 
 Exec_stat KXObject::message(const char *mess, uint16_t v1)
 {
-    KXParameter *p1 = numberparam(v1);
+    KXParameter *p1 = KXParameter::newnumber(v1);
     Exec_stat stat = message(mess, p1, true, false, false);
     KXParameter::deletelist(p1);
     return stat;
@@ -274,9 +257,9 @@ Exec_stat KXObject::message(const char *mess, uint16_t v1)
 
 Exec_stat KXObject::message(const char *mess, uint16_t v1, uint16_t v2)
 {
-    KXParameter *p1 = numberparam(v1);
+    KXParameter *p1 = KXParameter::newnumber(v1);
     if (p1 != nullptr)
-        p1->next = numberparam(v2);
+        p1->next = KXParameter::newnumber(v2);
     Exec_stat stat = message(mess, p1, true, false, false);
     KXParameter::deletelist(p1);
     return stat;
@@ -284,8 +267,8 @@ Exec_stat KXObject::message(const char *mess, uint16_t v1, uint16_t v2)
 
 Exec_stat KXObject::messagexy(const char *mess, int16_t x, int16_t y)
 {
-    KXParameter *p1 = numberparam(x);
-    KXParameter *p2 = p1 != nullptr ? numberparam(y) : nullptr;
+    KXParameter *p1 = KXParameter::newnumber(x);
+    KXParameter *p2 = p1 != nullptr ? KXParameter::newnumber(y) : nullptr;
     if (p2 == nullptr) {
         KXParameter::deletelist(p1);
         return ES_ERROR;
@@ -302,7 +285,7 @@ Exec_stat KXObject::message(const char *mess, uint16_t v1, uint16_t v2, uint16_t
     KXParameter *first = nullptr;
     KXParameter **link = &first;
     for (uint16_t v : values) {
-        *link = numberparam(v);
+        *link = KXParameter::newnumber(v);
         if (*link == nullptr)
             break;
         link = &(*link)->next;
@@ -314,7 +297,7 @@ Exec_stat KXObject::message(const char *mess, uint16_t v1, uint16_t v2, uint16_t
 
 Exec_stat KXObject::message(const char *mess, const KXString &v1)
 {
-    KXParameter *p1 = textparam(v1);
+    KXParameter *p1 = KXParameter::newtext(v1);
     Exec_stat stat = message(mess, p1, true, false, false);
     KXParameter::deletelist(p1);
     return stat;
@@ -322,9 +305,9 @@ Exec_stat KXObject::message(const char *mess, const KXString &v1)
 
 Exec_stat KXObject::message(const char *mess, const KXString &v1, const KXString &v2)
 {
-    KXParameter *p1 = textparam(v1);
+    KXParameter *p1 = KXParameter::newtext(v1);
     if (p1 != nullptr)
-        p1->next = textparam(v2);
+        p1->next = KXParameter::newtext(v2);
     Exec_stat stat = message(mess, p1, true, false, false);
     KXParameter::deletelist(p1);
     return stat;

@@ -37,9 +37,7 @@ namespace
 // A parameter whose value is the text, which is freed (new[]) once copied in.
 KXParameter *textparameter(char *text)
 {
-    KXParameter *p = new (std::nothrow) KXParameter;
-    if (p != nullptr)
-        p->value.assign_string(KXString(text, uint32_t(strlen(text))));
+    KXParameter *p = KXParameter::newtext(KXString(text, uint32_t(strlen(text))));
     delete[] text;
     return p;
 }

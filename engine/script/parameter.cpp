@@ -8,6 +8,8 @@
 #include "literal.h"
 #include "scriptpoint.h"
 
+#include <new>
+
 KXParameter::~KXParameter()
 {
     delete exp;
@@ -20,6 +22,22 @@ void KXParameter::deletelist(KXParameter *list)
         list = list->next;
         delete tmp;
     }
+}
+
+KXParameter *KXParameter::newtext(const KXString &text)
+{
+    KXParameter *p = new (std::nothrow) KXParameter;
+    if (p != nullptr)
+        p->value.assign_string(text);
+    return p;
+}
+
+KXParameter *KXParameter::newnumber(double n)
+{
+    KXParameter *p = new (std::nothrow) KXParameter;
+    if (p != nullptr)
+        p->value.assign_real(n);
+    return p;
 }
 
 Parse_stat KXParameter::parse(KXScriptPoint &sp)

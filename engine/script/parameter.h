@@ -28,6 +28,10 @@ class KXParameter
 
     // Deletes a chain of arguments.
     static void deletelist(KXParameter *list);
+    // A new argument holding a copy of the text, or the number, as the value to pass (the
+    // arguments of messages the engine sends); null when memory ran out.
+    static KXParameter *newtext(const KXString &text);
+    static KXParameter *newnumber(double n);
 
     // Records the position and parses one expression, a comma ending it: PS_NORMAL, or PS_ERROR
     // after parse error 265.

@@ -162,14 +162,6 @@ void saveresfile(const std::string &path, KXExecPoint &data)
         clearresult();
 }
 
-KXParameter *textparam(const KXString &text)
-{
-    KXParameter *p = new (std::nothrow) KXParameter;
-    if (p != nullptr)
-        p->value.assign_string(text);
-    return p;
-}
-
 } // namespace
 
 void KXU_geturl(KXExecPoint &ep)
@@ -195,7 +187,7 @@ void KXU_geturl(KXExecPoint &ep)
     }
     KXObject *object = ep.getobject();
     if (object != nullptr) {
-        KXParameter *param = textparam(KXString(url.data(), uint32_t(url.size())));
+        KXParameter *param = KXParameter::newtext(KXString(url.data(), uint32_t(url.size())));
         bool oldlock = KXlockmessages;
         KXlockmessages = false;
         object->message(KXM_get_url, param, true, true);
@@ -233,7 +225,7 @@ void KXU_puturl(KXExecPoint &urlep, KXExecPoint &dataep)
     if (data == nullptr)
         return;
     data->value.assign(dataep);
-    data->next = textparam(KXString(url.data(), uint32_t(url.size())));
+    data->next = KXParameter::newtext(KXString(url.data(), uint32_t(url.size())));
     bool oldlock = KXlockmessages;
     KXlockmessages = false;
     object->message(KXM_put_url, data, false, true);
