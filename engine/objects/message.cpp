@@ -162,6 +162,27 @@ void reporterrordialog(KXObject *object, KXParameter *params)
 // True when the machine stack used since start-up exceeds the recursion limit; without a
 // start-up position (an embedding that did not record it), the stack used since the outermost
 // running handler call.
+namespace
+{
+// The usable stack (KXU_stackcapacity), read at the first call that goes past it.
+uintptr_t s_capacity = 0;
+
+// The test of every handler call, inline: within the recursion limit and the capacity the
+// stack is fine; anything else is decided by KXO_recursiontoodeep.
+inline bool recursiontoodeep()
+{
+    if (KXstackbottom != nullptr && KXcheckstack) {
+        char here;
+        uintptr_t bottom = (uintptr_t)KXstackbottom;
+        uintptr_t now = (uintptr_t)&here;
+        uintptr_t used = bottom > now ? bottom - now : now - bottom;
+        if (used <= KXrecursionlimit && used <= s_capacity)
+            return false;
+    }
+    return KXO_recursiontoodeep();
+}
+} // namespace
+
 bool KXO_recursiontoodeep()
 {
     if (KXstackbottom == nullptr)
@@ -173,7 +194,7 @@ bool KXO_recursiontoodeep()
     uintptr_t now = (uintptr_t)&here;
     uintptr_t used = bottom > now ? bottom - now : now - bottom;
     // Within the recursion limit and the capacity (read once) the stack is fine.
-    static uintptr_t capacity = 0;
+    uintptr_t &capacity = s_capacity;
     if (used <= KXrecursionlimit && used <= capacity)
         return false;
     capacity = KXU_stackcapacity();
@@ -386,7 +407,7 @@ Exec_stat KXObject::exechandler(KXHandler *handler, KXParameter *params)
 {
     if (handler == nullptr)
         return ES_NOT_HANDLED;
-    if (KXO_recursiontoodeep()) {
+    if (recursiontoodeep()) {
         KXE_execerror(EE_RECURSION, 0, 0);
         KXerrorptr = this;
         return ES_ERROR;
@@ -420,7 +441,7 @@ Exec_stat KXObject::execparenthandler(KXHandler *handler, KXParameter *params, K
         button = use->GetParent()->GetObject();
     if (handler == nullptr || button == nullptr)
         return ES_NOT_HANDLED;
-    if (KXO_recursiontoodeep()) {
+    if (recursiontoodeep()) {
         KXE_execerror(EE_RECURSION, 0, 0);
         KXerrorptr = this;
         return ES_ERROR;

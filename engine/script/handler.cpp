@@ -474,8 +474,17 @@ bool KXHandler::bindparams(KXExecPoint &ep, KXParameter *args, KXVariable **&slo
             KXVariable *v = newslotvar(block, nslots, i, i < nparams ? paramnames[i] : KXString());
             block[i] = v;
             if (args != nullptr) {
+                // A number, and a literal number's text with its number, are stored here at
+                // once as bind_argument stores them; any other value goes through the binding.
                 // The call's exec point has no value of its own yet: the binding may use it.
-                args->bind_argument(v->value, ep);
+                const KXVariableValue &given = args->argvar != nullptr ? args->argvar->value : args->value;
+                if (given.format == VF_NUMBER)
+                    v->value.assign_real(given.nvalue);
+                else if (given.format == VF_BOTH && args->argvar == nullptr && given.buffer == nullptr &&
+                         given.svalue.length != 0)
+                    v->value.assign_constant_both(given.svalue, given.nvalue);
+                else
+                    args->bind_argument(v->value, ep);
                 v->synchronize(ep, false);
             }
         }

@@ -31,6 +31,19 @@ bool debuggeractive()
     return KXU_debugging() && KXtrylock == 0 && !KXlockerrors;
 }
 
+// An argument expression's value into the exec point, as KXParameter::eval gives it; the
+// expressions of a call site hold no value or variable of their own, so most go straight to
+// their expression.
+inline Exec_stat evalexpression(KXExecPoint &ep, KXParameter *p)
+{
+    if (p->exp == nullptr || p->argvar != nullptr || !p->value.isundefined())
+        return p->eval(ep);
+    if (p->exp->eval(ep) == ES_NORMAL)
+        return ES_NORMAL;
+    KXE_execerror(EE_PARAM_BADEXP, p->line, p->column);
+    return ES_ERROR;
+}
+
 // The object whose script holds the running handler: the behaviour's object when a behaviour's
 // handler runs.
 KXObject *callingobject(KXExecPoint &ep)
@@ -189,12 +202,12 @@ bool KXevalargs(KXExecPoint &ep, KXParameter *exprs, KXParameter *args, uint16_t
             KXE_execerror(code, line, column);
             return false;
         }
-        KXVariable *var = p->evalvar(ep);
+        KXVariable *var = p->exp != nullptr ? p->exp->evalvar(ep) : nullptr;
         if (var != nullptr) {
             a->set_argument_var(var);
             continue;
         }
-        while (p->eval(ep) != ES_NORMAL) {
+        while (evalexpression(ep, p) != ES_NORMAL) {
             if (!debuggeractive()) {
                 KXE_execerror(code, line, column);
                 return false;
