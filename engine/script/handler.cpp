@@ -25,6 +25,8 @@
 #include <sys/resource.h>
 
 bool KXHandler::gotpass = false;
+uintptr_t KXstackbase = 0;
+uintptr_t KXstackusable = 0;
 
 namespace
 {
@@ -38,17 +40,14 @@ bool debugging()
 // is never more than the stack the process may actually use (less a safety margin), so that a
 // large recursionLimit cannot turn runaway recursion into a crash.
 uint32_t s_calldepth = 0;
-uintptr_t s_stackbase = 0;
-// The usable stack, read once (KXU_stackcapacity).
-uintptr_t s_stackcapacity = 0;
 
 bool stackexceeded(uintptr_t here)
 {
-    if (!KXcheckstack || s_calldepth == 0)
+    if (!KXcheckstack || KXstackbase == 0)
         return false;
-    uintptr_t used = s_stackbase > here ? s_stackbase - here : here - s_stackbase;
+    uintptr_t used = KXstackbase > here ? KXstackbase - here : here - KXstackbase;
     // Within the recursion limit and the capacity (read once) the stack is fine.
-    if (used <= KXrecursionlimit && used <= s_stackcapacity)
+    if (used <= KXrecursionlimit && used <= KXstackusable)
         return false;
     uintptr_t limit = KXrecursionlimit;
     uintptr_t cap = KXU_stackcapacity();
@@ -61,7 +60,7 @@ bool stackexceeded(uintptr_t here)
 
 uintptr_t KXU_stackcapacity()
 {
-    uintptr_t &cap = s_stackcapacity;
+    uintptr_t &cap = KXstackusable;
     if (cap == 0) {
         const uintptr_t margin = 256 * 1024;
         uintptr_t size = 8 * 1024 * 1024;
@@ -73,10 +72,9 @@ uintptr_t KXU_stackcapacity()
     return cap;
 }
 
-bool KXU_stacktoodeep()
+bool KXU_stackpastlimit(uintptr_t here)
 {
-    char marker = 0;
-    return stackexceeded((uintptr_t)&marker);
+    return stackexceeded(here);
 }
 
 KXHandler::KXHandler(Handler_type p_type, bool p_private) : isprivate(p_private), type(p_type) {}
@@ -536,7 +534,7 @@ Exec_stat KXHandler::run(KXExecPoint &ep, KXParameter *args)
     makelocals();
 
     if (s_calldepth++ == 0)
-        s_stackbase = here;
+        KXstackbase = here;
     executing++;
     if (KXresult != nullptr && !KXresult->value.isundefined())
         KXresult->value.clear();
@@ -612,7 +610,7 @@ Exec_stat KXHandler::run(KXExecPoint &ep, KXParameter *args)
 
     executing--;
     if (--s_calldepth == 0)
-        s_stackbase = 0;
+        KXstackbase = 0;
 
     // Free this call's variables (never a caller's variable bound by reference) and put the
     // outer call's state back; locals and constants a do text added are forgotten.

@@ -218,10 +218,27 @@ inline bool KXU_abortkey()
         return false;
     return KXhooks.abortkey();
 }
+// The state of that guard: where the outermost running handler call's stack starts (0 while no
+// handler runs), and the usable stack once KXU_stackcapacity has read it (0 before).
+extern uintptr_t KXstackbase;
+extern uintptr_t KXstackusable;
+// The guard's answer past its inline test: true when the stack used at here exceeds the limit.
+bool KXU_stackpastlimit(uintptr_t here);
 // The same guard for everything else that recurses while a handler runs (nested control
 // structures, do texts): true when the machine stack used since the outermost running handler
-// call exceeds the limit.
-bool KXU_stacktoodeep();
+// call exceeds the limit. Inline: every control structure runs it, and it ends at the first
+// test while the stack is well within the limit.
+inline bool KXU_stacktoodeep()
+{
+    if (!KXcheckstack || KXstackbase == 0)
+        return false;
+    char marker = 0;
+    uintptr_t here = (uintptr_t)&marker;
+    uintptr_t used = KXstackbase > here ? KXstackbase - here : here - KXstackbase;
+    if (used <= KXrecursionlimit && used <= KXstackusable)
+        return false;
+    return KXU_stackpastlimit(here);
+}
 // The machine stack the process may use, less a safety margin: no recursion guard may allow
 // more, so that a large recursionLimit cannot turn runaway recursion into a crash.
 uintptr_t KXU_stackcapacity();
