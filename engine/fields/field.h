@@ -536,6 +536,9 @@ class KXField : public KXControl
         composeconvertingei = ei;
     }
     bool getcompositionrect(KXRectangle &r, int32_t offset);
+    // The keyboard follows the script of the text at the selection's start: the charset of the
+    // font there (a field without text to show: none, 255); a change ends the composition.
+    void synckeyboardtofont();
     static bool iscomposing() { return composing; }
 
     // The field whose caret shows, and whether it shows now (the blink).

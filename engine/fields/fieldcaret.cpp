@@ -9,6 +9,7 @@
 #include "card.h"
 #include "dispatch.h"
 #include "execpoint.h"
+#include "fontlist.h"
 #include "line.h"
 #include "messagenames.h"
 #include "paragraph.h"
@@ -333,6 +334,8 @@ void KXField::setfocus(int32_t x, int32_t y)
             line = py < 0 ? 0 : count - 1;
         }
         listclick(line);
+        if (!getflag(F_LOCK_TEXT))
+            synckeyboardtofont();
         return;
     }
     int8_t where;
@@ -363,8 +366,38 @@ void KXField::setfocus(int32_t x, int32_t y)
     if (composing && !getflag(F_LOCK_TEXT) &&
         (selstart < composeoffset || selend > composeoffset + int32_t(composelength)))
         stopcomposition(false, true);
+    if (!getflag(F_LOCK_TEXT))
+        synckeyboardtofont();
     if (selecting)
         redrawme(rect, false);
+}
+
+void KXField::synckeyboardtofont()
+{
+    if (KXscreen == nullptr)
+        return;
+    if (opened == 0 || paras == nullptr) {
+        stopcomposition(false, true);
+        KXscreen->setkeyboardcharset(255);
+        return;
+    }
+    const char *fname;
+    uint16_t height, size, style;
+    KXFontStruct *font = nullptr;
+    getfontatts(fname, height, size, style, font);
+    int32_t start = 0;
+    int64_t top = 0;
+    KXParagraph *p = locate(selstart, start, top);
+    if (p != nullptr) {
+        KXBlock *b = p->indextoblock(uint16_t(std::clamp(selstart - start, 0, 0xFFFE)), false);
+        if (b != nullptr)
+            font = b->getfont(font);
+    }
+    uint8_t charset = font != nullptr ? font->charset : 0;
+    if (charset != KXscreen->getkeyboardcharset()) {
+        stopcomposition(false, true);
+        KXscreen->setkeyboardcharset(charset);
+    }
 }
 
 void KXField::startselection(int32_t x, int32_t y, bool words)

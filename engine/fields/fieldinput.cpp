@@ -90,8 +90,10 @@ void KXField::kfocus()
         mess = getflag(F_LOCK_TEXT) ? KXM_focus_in : KXM_open_field;
     }
     message(mess);
-    if (!getflag(F_LOCK_TEXT) && KXscreen != nullptr)
+    if (!getflag(F_LOCK_TEXT) && KXscreen != nullptr) {
         KXscreen->activateIME(true);
+        synckeyboardtofont();
+    }
 }
 
 void KXField::kunfocus()

@@ -142,6 +142,70 @@ TEST_F(DeviceComposeTest, KeyboardCharsetChoosesTheLayoutOfItsScript)
     EXPECT_EQ(memory()->layout, 1u);
 }
 
+TEST_F(DeviceComposeTest, TheKeyboardFollowsTheScriptOfTheTextAtTheCaret)
+{
+    // "world" of the first field is in a Greek font: a caret put there by the focus or a click
+    // chooses the Greek layout, a caret in Roman text the user's own layout (charset 0), a caret
+    // that stays in the same script changes nothing. A locked field leaves the keyboard alone.
+    memory()->language = "";
+    memory()->layouts = {"English (US)", "Greek", "Hebrew"};
+    memory()->layout = 2;
+    ASSERT_TRUE(home->domess("set the textFont of char 7 to 11 of field 1 to \"DejaVu Sans,Greek\""));
+    auto click = [&](KXField *f, int32_t at) {
+        KXRectangle r = f->indexrect(at);
+        post(KXEV_MOUSE_DOWN, int16_t(r.x + 1), int16_t(r.y + 4));
+        post(KXEV_MOUSE_UP, int16_t(r.x + 1), int16_t(r.y + 4));
+        run();
+    };
+    struct Case {
+        const char *what;
+        KXField *field;
+        int32_t at;    // -1: the focus comes by script, the caret at the start
+        size_t layout; // the layout in use after it
+    } cases[] = {
+        {"focus to a field of Roman text", to, -1, 0},
+        {"click in the Greek word", from, 8, 1},
+        {"another click in it", from, 9, 1},
+        {"click in Roman text", from, 2, 0},
+        {"click back into the Greek word", from, 10, 1},
+        {"focus back to the Roman field", to, -1, 0},
+        {"click into the Greek word from there", from, 7, 1},
+    };
+    for (const Case &c : cases) {
+        if (c.at < 0)
+            c.field->seltext(0, 0, true);
+        else
+            click(c.field, c.at);
+        EXPECT_EQ(memory()->layout, c.layout) << c.what;
+    }
+    // Locked fields: the focus and clicks leave the Greek layout in use.
+    from->setflag(true, F_LOCK_TEXT);
+    to->setflag(true, F_LOCK_TEXT);
+    to->seltext(0, 0, true);
+    EXPECT_EQ(memory()->layout, 1u);
+    click(from, 2);
+    EXPECT_EQ(memory()->layout, 1u);
+    from->setflag(false, F_LOCK_TEXT);
+    to->setflag(false, F_LOCK_TEXT);
+
+    // A change of script ends an unconfirmed composition, the same script keeps it.
+    memory()->layout = 0;
+    from->seltext(2, 2, true);
+    from->startcomposition();
+    from->synckeyboardtofont();
+    EXPECT_TRUE(KXField::iscomposing());
+    from->seltext(8, 8, false);
+    EXPECT_TRUE(KXField::iscomposing());
+    from->synckeyboardtofont();
+    EXPECT_FALSE(KXField::iscomposing());
+    EXPECT_EQ(memory()->layout, 1u);
+
+    // A field with no text shown (closed) wants no charset: the user's own layout.
+    KXField closed;
+    closed.synckeyboardtofont();
+    EXPECT_EQ(memory()->layout, 0u);
+}
+
 TEST_F(DeviceComposeTest, UnconfirmedTextIsTheCompositionConfirmedTextIsInserted)
 {
     memory()->language = "ja_JP.UTF-8";
