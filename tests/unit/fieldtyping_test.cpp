@@ -2,9 +2,10 @@
 // entry point draws again only what it changed, and the window then shows exactly what drawing
 // the whole card again shows (no stale pixels): in a line that fits, at a paragraph's end, when
 // a wrapped paragraph grows or shrinks by a line and moves the paragraphs below, with fixed and
-// with free line heights; undoing the typing afterwards gives the text back.
+// with free line heights, past the right edge of a field that does not wrap (the text scrolls
+// sideways); undoing the typing afterwards gives the text back.
+#include "support/fieldwindow.h"
 #include "support/pngdump.h"
-#include "support/windowdevice.h"
 
 #include "card.h"
 #include "dispatch.h"
@@ -12,8 +13,6 @@
 #include "field.h"
 #include "objectglobals.h"
 #include "stack.h"
-#include "stacklist.h"
-#include "startup.h"
 #include "uidc.h"
 #include "undolist.h"
 
@@ -25,10 +24,11 @@ using namespace kxtest;
 namespace
 {
 
-const uint16_t WIDTH = 240, HEIGHT = 160;
+const uint16_t WIDTH = 400, HEIGHT = 300; // the main window
 const uint32_t K_BACKSPACE = 0xFF08;
 
-class FieldTyping : public WindowWorld
+// The first field of the world, 200 by 130, is the one typed into; the other stays empty below it.
+class FieldTyping : public FieldUndoWindowTest
 {
   protected:
     KXStack *stack = nullptr;
@@ -36,38 +36,12 @@ class FieldTyping : public WindowWorld
 
     void SetUp() override
     {
-        WindowWorld::SetUp();
-        KXstacks = new KXStacklist;
-        KXundos = new KXUndolist;
-        KXcurtool = T_BROWSE;
-        KXnoui = false;
-        ASSERT_TRUE(device->open());
-        stack = newstack("Typing");
-        KXCard *card = numberedcards(stack, 1)[0];
-        stack->setrect({100, 120, WIDTH, HEIGHT});
-        field = new KXField;
-        stack->appendcontrol(field);
-        card->newcontrol(field, false);
-        field->setfontindex(stack->loadfont("DejaVu Sans", 12, 0x55));
-        field->setflag(true, F_FONT);
-        field->setflag(true, F_VISIBLE);
+        FieldUndoWindowTest::SetUp();
+        stack = main;
+        field = from;
         field->setrect({10, 10, 200, 130});
-        ASSERT_TRUE(home->domess("go stack \"Typing\""));
-        ASSERT_NE(stack->getw(), nullptr);
-    }
-
-    void TearDown() override
-    {
-        KXStacklist *stacks = KXstacks;
-        // The world's globals are reset on the way down: the undo list is kept to be freed.
-        KXUndolist *undos = KXundos;
-        KXactivefield = nullptr;
-        WindowWorld::TearDown();
-        delete stacks;
-        KXstacks = nullptr;
-        delete undos;
-        KXundos = nullptr;
-        KXnoui = true;
+        to->setrect({10, 200, 300, 40});
+        stack->redraw({0, 0, WIDTH, HEIGHT});
     }
 
     std::string text()
@@ -125,7 +99,11 @@ TEST_F(FieldTyping, KeysLeaveTheWindowAsAWholeRedrawWouldAndUndoGivesTheTextBack
         const char *typed; // then backspaces
         int backspaces;
         std::string after;
+        bool nowrap = false; // dontWrap: the lines run on past the right edge
     };
+    // Typed at the end of the first line of a field that does not wrap: from about the 25th
+    // key on the caret is past the right edge, and each key scrolls the text sideways.
+    const std::string pastedge = "abcdefghijklmnopqrstuvwxyz0123456789";
     const std::vector<Case> cases = {
         {"inside-a-line", true, 5, "xyz", 0,
          "firstxyz line\n" + wrapped + "\nthird line\nfourth line\nfifth line"},
@@ -141,10 +119,16 @@ TEST_F(FieldTyping, KeysLeaveTheWindowAsAWholeRedrawWouldAndUndoGivesTheTextBack
          "first line\n" + wrapped.substr(0, wrapped.size() - 27) + "\nthird line\nfourth line\nfifth line"},
         {"backspace-at-a-paragraph-start", false, wrappedstart, "", 1,
          "first line" + wrapped + "\nthird line\nfourth line\nfifth line"},
+        {"past-the-right-edge", true, 10, pastedge.c_str(), 0,
+         "first line" + pastedge + "\n" + wrapped + "\nthird line\nfourth line\nfifth line", true},
+        {"past-the-right-edge-and-back", true, 10, pastedge.c_str(), 30,
+         "first line" + pastedge.substr(0, 6) + "\n" + wrapped + "\nthird line\nfourth line\nfifth line",
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         field->setflag(c.fixed, F_FIXED_HEIGHT);
+        field->setflag(c.nowrap, F_DONT_WRAP);
         field->settext(0, KXString(lines.c_str()), false);
         stack->redraw({0, 0, WIDTH, HEIGHT});
         stack->kfocusset(field);
