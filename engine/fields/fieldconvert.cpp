@@ -26,9 +26,10 @@ bool samergb(const KXColor &a, const KXColor &b)
 
 bool KXRunAtts::operator==(const KXRunAtts &o) const
 {
-    return fontname == o.fontname && size == o.size && style == o.style && shift == o.shift &&
-           hascolor == o.hascolor && hasbackcolor == o.hasbackcolor &&
-           (!hascolor || samergb(color, o.color)) && (!hasbackcolor || samergb(backcolor, o.backcolor)) &&
+    // The numbers first, the names last: most sets of attributes differ in a number.
+    return size == o.size && style == o.style && shift == o.shift && hascolor == o.hascolor &&
+           hasbackcolor == o.hasbackcolor && (!hascolor || samergb(color, o.color)) &&
+           (!hasbackcolor || samergb(backcolor, o.backcolor)) && fontname == o.fontname &&
            linktext == o.linktext && imagesource == o.imagesource;
 }
 
@@ -54,8 +55,9 @@ KXParagraphBuilder::KXParagraphBuilder(KXField *f) : field(f) {}
 KXParagraphBuilder::~KXParagraphBuilder()
 {
     KXF_freeparagraphs(ring);
-    for (Template &t : templates)
-        delete t.block;
+    for (auto &list : templates)
+        for (KXBlock *b : list)
+            delete b;
 }
 
 void KXParagraphBuilder::setatts(const KXRunAtts &atts)
@@ -63,7 +65,48 @@ void KXParagraphBuilder::setatts(const KXRunAtts &atts)
     if (atts == current)
         return;
     current = atts;
-    currentused = false;
+    currentindex = -1;
+}
+
+uint32_t KXParagraphBuilder::intern(const KXRunAtts &a)
+{
+    // Styled text mostly goes back and forth between a few sets: the last ones used are looked
+    // at first.
+    for (uint32_t i : recent)
+        if (i < attslist.size() && attslist[i] == a)
+            return i;
+    uint32_t found = lookup(a);
+    recent[recentnext] = found;
+    recentnext = (recentnext + 1) % (sizeof recent / sizeof *recent);
+    return found;
+}
+
+uint32_t KXParagraphBuilder::lookup(const KXRunAtts &a)
+{
+    // The hash takes what operator== compares (the colours by their red, green and blue).
+    size_t h = std::hash<std::string>()(a.fontname);
+    auto mix = [&h](size_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
+    mix(a.size);
+    mix(a.style);
+    mix(size_t(uint16_t(a.shift)));
+    if (a.hascolor)
+        mix(size_t(a.color.red) | size_t(a.color.green) << 16 | size_t(a.color.blue) << 32);
+    if (a.hasbackcolor)
+        mix(~(size_t(a.backcolor.red) | size_t(a.backcolor.green) << 16 | size_t(a.backcolor.blue) << 32));
+    if (!a.linktext.empty())
+        mix(std::hash<std::string>()(a.linktext));
+    if (!a.imagesource.empty())
+        mix(std::hash<std::string>()(a.imagesource));
+    auto range = attsindex.equal_range(h);
+    for (auto i = range.first; i != range.second; ++i)
+        if (attslist[i->second] == a)
+            return i->second;
+    attslist.push_back(a);
+    templates[0].push_back(nullptr);
+    templates[1].push_back(nullptr);
+    uint32_t index = uint32_t(attslist.size() - 1);
+    attsindex.emplace(h, index);
+    return index;
 }
 
 void KXParagraphBuilder::append(const char *bytes, uint32_t length, bool unicode)
@@ -73,12 +116,11 @@ void KXParagraphBuilder::append(const char *bytes, uint32_t length, bool unicode
         length = unicode ? room & ~1u : room;
     if (length == 0)
         return;
-    if (runs.empty() || runs.back().unicode != unicode || !currentused) {
-        if (!currentused) {
-            attslist.push_back(current);
-            currentused = true;
-        }
-        runs.push_back({uint32_t(text.size()), 0, unicode, uint32_t(attslist.size() - 1)});
+    if (currentindex < 0) {
+        currentindex = intern(current);
+        runs.push_back({uint32_t(text.size()), 0, unicode, uint32_t(currentindex)});
+    } else if (runs.empty() || runs.back().unicode != unicode || runs.back().atts != uint32_t(currentindex)) {
+        runs.push_back({uint32_t(text.size()), 0, unicode, uint32_t(currentindex)});
     }
     text.append(bytes, length);
     runs.back().size += length;
@@ -170,30 +212,19 @@ void KXParagraphBuilder::applyatts(KXBlock *b, const KXRunAtts &a)
         b->setatts(P_IMAGESOURCE, KXString(a.imagesource.c_str()), 0, 0);
 }
 
-const KXBlock *KXParagraphBuilder::runtemplate(KXParagraph *p, const KXRunAtts &a, bool unicode)
+const KXBlock *KXParagraphBuilder::runtemplate(KXParagraph *p, uint32_t atts, bool unicode)
 {
-    // The colours must match in every member, as the run keeps them whole.
-    auto samecolor = [](const KXColor &x, const KXColor &y) {
-        return x.pixel == y.pixel && x.red == y.red && x.green == y.green && x.blue == y.blue &&
-               x.flags == y.flags;
-    };
-    // The numbers first, the names last: most templates differ in a number.
-    for (const Template &t : templates) {
-        const KXRunAtts &b = t.atts;
-        if (t.unicode == unicode && b.size == a.size && b.style == a.style && b.shift == a.shift &&
-            b.hascolor == a.hascolor && b.hasbackcolor == a.hasbackcolor && samecolor(b.color, a.color) &&
-            samecolor(b.backcolor, a.backcolor) && b.fontname == a.fontname && b.linktext == a.linktext &&
-            b.imagesource == a.imagesource)
-            return t.block;
+    KXBlock *&t = templates[unicode ? 1 : 0][atts];
+    if (t == nullptr) {
+        // An empty run outside any paragraph's ring, made as a run of p would be.
+        KXBlock *b = new KXBlock;
+        b->setparent(p);
+        b->setunicode(unicode);
+        b->setindex(0, 0);
+        applyatts(b, attslist[atts]);
+        t = b;
     }
-    // An empty run outside any paragraph's ring, made as a run of p would be.
-    KXBlock *b = new KXBlock;
-    b->setparent(p);
-    b->setunicode(unicode);
-    b->setindex(0, 0);
-    applyatts(b, a);
-    templates.push_back({a, unicode, b});
-    return b;
+    return t;
 }
 
 void KXParagraphBuilder::makeparagraph()
@@ -205,13 +236,14 @@ void KXParagraphBuilder::makeparagraph()
     p->setparent(field);
     p->settext(buffer, length);
     KXBlock *previous = nullptr;
+    static const KXRunAtts none;
     for (const Run &r : runs) {
         const KXRunAtts &a = attslist[r.atts];
         // A later run with attributes is a copy of the first run made with the same ones: its
         // font is looked up in the stack's table once for the whole text.
         KXBlock *b = nullptr;
-        if (previous != nullptr && a.imagesource.empty() && a != KXRunAtts()) {
-            b = new KXBlock(*runtemplate(p, a, r.unicode));
+        if (previous != nullptr && a.imagesource.empty() && a != none) {
+            b = new KXBlock(*runtemplate(p, r.atts, r.unicode));
             b->setparent(p);
             b->setunicode(r.unicode);
             b->setindex(uint16_t(r.start), uint16_t(r.size));
@@ -230,8 +262,6 @@ void KXParagraphBuilder::makeparagraph()
     p->appendto(ring);
     text.clear();
     runs.clear();
-    attslist.clear();
-    currentused = false;
 }
 
 void KXParagraphBuilder::endparagraph()

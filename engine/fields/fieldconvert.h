@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class KXField;
@@ -53,9 +54,9 @@ class KXParagraphBuilder
     const KXRunAtts &getatts() const { return current; }
     // Appends native bytes or UTF-16 units (bytes, host order) to the paragraph.
     void append(const char *bytes, uint32_t length, bool unicode);
-    // Appends UTF-16 text cut into native pieces and UTF-16 pieces; the UTF-16 pieces take the
+    // Appends UTF-16 text cut into native stretches and UTF-16 stretches; the UTF-16 ones take the
     // font name followed by ",Unicode" (the field's font when there is none, unless the name
-    // already holds a comma). whole: the text stays UTF-16 in one piece.
+    // already holds a comma). whole: the text stays UTF-16 in one run.
     void appendunicode(const uint16_t *units, uint32_t count, bool whole);
     // Ends the paragraph and starts the next.
     void endparagraph();
@@ -80,22 +81,26 @@ class KXParagraphBuilder
     void makeparagraph();
     // Gives run b the attributes.
     static void applyatts(KXBlock *b, const KXRunAtts &a);
-    // An empty run with the attributes (and UTF-16 or not), made once for the builder, whose
-    // copies become runs of paragraph p without looking their font up again.
-    const KXBlock *runtemplate(KXParagraph *p, const KXRunAtts &a, bool unicode);
-    struct Template {
-        KXRunAtts atts;
-        bool unicode;
-        KXBlock *block;
-    };
-    std::vector<Template> templates;
+    // The index of the attributes in attslist, added when new.
+    uint32_t intern(const KXRunAtts &a);
+    uint32_t lookup(const KXRunAtts &a);
+    uint32_t recent[8] = {UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX,
+                          UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX};
+    uint32_t recentnext = 0;
+    // An empty run with the attributes of attslist[atts] (and UTF-16 or not), made once for the
+    // builder, whose copies become runs of paragraph p without looking their font up again.
+    const KXBlock *runtemplate(KXParagraph *p, uint32_t atts, bool unicode);
 
     KXField *field;
     KXParagraph *ring = nullptr;
     std::string text;
     std::vector<Run> runs;
+    // Every distinct set of attributes of the text, each once, found by a hash of it; the
+    // templates made for them (native and UTF-16).
     std::vector<KXRunAtts> attslist;
+    std::vector<KXBlock *> templates[2];
+    std::unordered_multimap<size_t, uint32_t> attsindex;
     KXRunAtts current;
-    bool currentused = false;
-    std::string narrow; // ASCII units as bytes, kept between calls
+    int64_t currentindex = -1; // current's index in attslist, -1 before its first run
+    std::string narrow;        // ASCII units as bytes, kept between calls
 };

@@ -124,10 +124,21 @@ const char *const charsetcodes[19] = {
 
 int lookuptag(const std::string &name)
 {
-    const Tag *end = tags + sizeof tags / sizeof *tags;
-    const Tag *t = std::lower_bound(
-        tags, end, name, [](const Tag &a, const std::string &n) { return strcmp(a.name, n.c_str()) < 0; });
-    return t != end && name == t->name ? t->element : -1;
+    // The names by their first letter: every tag name starts with a lower-case letter.
+    static const struct Index {
+        std::vector<const Tag *> byletter[26];
+        Index()
+        {
+            for (const Tag &t : tags)
+                byletter[t.name[0] - 'a'].push_back(&t);
+        }
+    } index;
+    if (name.empty() || name[0] < 'a' || name[0] > 'z')
+        return -1;
+    for (const Tag *t : index.byletter[name[0] - 'a'])
+        if (name == t->name)
+            return t->element;
+    return -1;
 }
 
 // The attributes an element gives, and the attributes in force at a level of open elements.
@@ -565,7 +576,8 @@ void HtmlReader::tag()
         q++;
     std::string n(name, std::min<size_t>(size_t(q - name), MOST_NAME));
     for (char &c : n)
-        c = char(tolower(uint8_t(c)));
+        if (c >= 'A' && c <= 'Z')
+            c = char(c + ('a' - 'A'));
     const char *gt = static_cast<const char *>(memchr(q, '>', size_t(end - q)));
     const char *tagend = gt != nullptr ? gt : end;
     p = gt != nullptr ? gt + 1 : end;
@@ -721,7 +733,7 @@ enum {
 unsigned styletags(uint16_t style)
 {
     unsigned t = 0;
-    uint16_t expand = KXF_getexpandint(style);
+    uint16_t expand = uint16_t((style & FA_EXPAND) >> 4);
     if (expand == 7)
         t |= T_EXPANDED;
     if (expand == 3)
@@ -736,16 +748,16 @@ unsigned styletags(uint16_t style)
         t |= T_A;
     if (style & FA_STRIKEOUT)
         t |= T_STRIKE;
-    if (KXF_getweightint(style) == 7)
+    if ((style & FA_WEIGHT) == 7)
         t |= T_B;
     if (style & FA_ITALIC)
         t |= T_I;
     return t;
 }
 
-void subtractstyles(std::string &out, uint16_t open, uint16_t style)
+// Closes the tags of closing (bits of styletags).
+void closetags(std::string &out, unsigned closing)
 {
-    unsigned closing = styletags(open) & ~styletags(style);
     if (closing & T_I)
         out += "</i>";
     if (closing & T_B)
@@ -798,9 +810,11 @@ void attribute(std::string &out, const char *name, const std::string &value)
 
 std::string hexcolor(const KXColor &c)
 {
-    char buffer[16];
-    snprintf(buffer, sizeof buffer, "#%02X%02X%02X", c.red >> 8, c.green >> 8, c.blue >> 8);
-    return buffer;
+    static const char hex[] = "0123456789ABCDEF";
+    const uint8_t r = uint8_t(c.red >> 8), g = uint8_t(c.green >> 8), b = uint8_t(c.blue >> 8);
+    const char digits[7] = {'#',         hex[r >> 4], hex[r & 15], hex[g >> 4],
+                            hex[g & 15], hex[b >> 4], hex[b & 15]};
+    return std::string(digits, 7);
 }
 
 bool samergb(bool hasa, const KXColor &a, bool hasb, const KXColor &b)
@@ -855,6 +869,8 @@ void paragraphhtml(std::string &out, KXParagraph *p, const std::string &dname, u
     const char *text = p->gettext();
     uint8_t dcharset = KXF_fontcharset(dname.c_str());
     uint16_t openstyle = dstyle;
+    const unsigned dtags = styletags(dstyle);
+    unsigned opentags = dtags; // styletags(openstyle)
     bool fontopen = false;
     std::string fname = dname;
     uint16_t fsize = dsize;
@@ -864,6 +880,9 @@ void paragraphhtml(std::string &out, KXParagraph *p, const std::string &dname, u
     int16_t writtenshift = 0;
     enum { NONE, STYLE, FONT } lastopening = NONE;
     unsigned lastbits = 0;
+    const char *lastname = nullptr;
+    std::string name;
+    uint8_t charset = 0;
     for (KXBlock *b : KXRing(p->getblocks())) {
         const char *n;
         uint16_t size, style;
@@ -872,8 +891,12 @@ void paragraphhtml(std::string &out, KXParagraph *p, const std::string &dname, u
             size = dsize;
             style = dstyle;
         }
-        std::string name(n != nullptr ? n : "");
-        uint8_t charset = KXF_fontcharset(name.c_str());
+        // Runs of one font share its name in the stack's table: the same pointer, the same name.
+        if (n == nullptr || n != lastname) {
+            name.assign(n != nullptr ? n : "");
+            charset = KXF_fontcharset(name.c_str());
+            lastname = n;
+        }
         const char *link = b->getlinktext();
         bool linkstyle = (style & FA_LINK) != 0;
         if (link != nullptr)
@@ -891,18 +914,20 @@ void paragraphhtml(std::string &out, KXParagraph *p, const std::string &dname, u
                 out += "</sup>";
             writtenshift = 0;
         }
-        unsigned closing = styletags(openstyle) & ~styletags(style);
+        const unsigned tags = styletags(style);
+        unsigned closing = opentags & ~tags;
         if (closing != 0 && !(lastopening == STYLE && closing == lastbits)) {
             if (lastopening == FONT) {
                 if (fontopen)
                     out += "</font>";
-                subtractstyles(out, openstyle, dstyle);
+                closetags(out, opentags & ~dtags);
             } else {
-                subtractstyles(out, openstyle, dstyle);
+                closetags(out, opentags & ~dtags);
                 if (fontopen)
                     out += "</font>";
             }
             openstyle = dstyle;
+            opentags = dtags;
             fontopen = false;
             fname = dname;
             fsize = dsize;
@@ -911,7 +936,7 @@ void paragraphhtml(std::string &out, KXParagraph *p, const std::string &dname, u
             lastopening = NONE;
         }
         if (openstyle != style)
-            subtractstyles(out, openstyle, style);
+            closetags(out, opentags & ~tags);
 
         bool samefont = name == fname && size == fsize && charset == fcharset &&
                         samergb(hascolor, color, fhascolor, fcolor) &&
@@ -929,11 +954,8 @@ void paragraphhtml(std::string &out, KXParagraph *p, const std::string &dname, u
                 out += "<font";
                 if (name != dname)
                     attribute(out, "face", name.substr(0, name.find(',')));
-                if (size != dsize) {
-                    char buffer[16];
-                    snprintf(buffer, sizeof buffer, "%d", size);
-                    attribute(out, "size", buffer);
-                }
+                if (size != dsize)
+                    attribute(out, "size", std::to_string(size));
                 if (charset != dcharset)
                     attribute(out, "lang", charset < 19 ? charsetcodes[charset] : "en");
                 if (hascolor)
@@ -953,10 +975,11 @@ void paragraphhtml(std::string &out, KXParagraph *p, const std::string &dname, u
             }
         }
         if (style != openstyle) {
-            lastbits = styletags(style) & ~styletags(openstyle);
+            lastbits = tags & ~opentags;
             lastopening = STYLE;
             openstyles(out, lastbits);
             openstyle = style;
+            opentags = tags;
         }
         if (shift != writtenshift) {
             out += shift > 0 ? "<sub>" : "<sup>";
@@ -1008,7 +1031,7 @@ void paragraphhtml(std::string &out, KXParagraph *p, const std::string &dname, u
     else if (writtenshift < 0)
         out += "</sup>";
     if (openstyle != dstyle)
-        subtractstyles(out, openstyle, dstyle);
+        closetags(out, opentags & ~dtags);
     if (fontopen)
         out += "</font>";
 }

@@ -37,6 +37,17 @@ const RtfColor presetcolors[16] = {
 // The tables hold 256 entries; a font or colour beyond them takes entry 0.
 const size_t TABLE_SIZE = 256;
 
+// The bytes the writer escapes: controls, bytes above 127, the backslash and the braces.
+struct Escapes {
+    bool escape[256] = {};
+    constexpr Escapes()
+    {
+        for (int b = 0; b < 256; b++)
+            escape[b] = b < 32 || b > 127 || b == '\\' || b == '{' || b == '}';
+    }
+};
+constexpr Escapes escapes;
+
 struct RtfWriter {
     std::vector<RtfFont> fonts{{"MS Sans-Serif", 0}};
     std::vector<RtfColor> colors{presetcolors, presetcolors + 16};
@@ -65,19 +76,32 @@ struct RtfWriter {
         colors.push_back(r);
         return colors.size() - 1;
     }
-    void printf(const char *format, long n)
+    // A control word and its number with the character after it ("\\fs24 ", "\\u-3?").
+    void word(const char *w, long n, char after = ' ')
     {
         char buffer[32];
-        snprintf(buffer, sizeof buffer, format, n);
-        body += buffer;
+        char *e = buffer + sizeof buffer;
+        char *d = e;
+        *--d = after;
+        unsigned long u = n < 0 ? 0ul - (unsigned long)n : (unsigned long)n;
+        do
+            *--d = char('0' + u % 10);
+        while ((u /= 10) != 0);
+        if (n < 0)
+            *--d = '-';
+        body += w;
+        body.append(d, size_t(e - d));
     }
-    static bool escaped(uint8_t c) { return c < 32 || c > 127 || c == '\\' || c == '{' || c == '}'; }
+    static bool escaped(uint8_t c) { return escapes.escape[c]; }
     void nativebyte(uint8_t c)
     {
-        if (escaped(c))
-            printf("\\'%02X", c);
-        else
+        if (escaped(c)) {
+            static const char hex[] = "0123456789ABCDEF";
+            char e[4] = {'\\', '\'', hex[c >> 4], hex[c & 15]};
+            body.append(e, 4);
+        } else {
             body += char(c);
+        }
     }
     // Native text: stretches that need no escape go in at once.
     void nativetext(const char *t, uint32_t n)
@@ -159,6 +183,9 @@ void KXField::getparagraphrtf(KXExecPoint &ep, KXParagraph *first, KXParagraph *
             uint16_t groupstyle = dstyle; // the open style when the group was opened
             uint16_t shiftstyle = dstyle; // and when the shift group was
             int16_t writtenshift = 0;
+            const char *lastname = nullptr;
+            std::string name;
+            uint8_t charset = 0;
             for (KXBlock *b : KXRing(p->getblocks())) {
                 const char *n;
                 uint16_t size, style;
@@ -167,8 +194,12 @@ void KXField::getparagraphrtf(KXExecPoint &ep, KXParagraph *first, KXParagraph *
                     size = dsize;
                     style = dstyle;
                 }
-                std::string name(n != nullptr ? n : "");
-                uint8_t charset = KXF_fontcharset(name.c_str());
+                // Runs of one font share its name in the stack's table: the same pointer, the same name.
+                if (n == nullptr || n != lastname) {
+                    name.assign(n != nullptr ? n : "");
+                    charset = KXF_fontcharset(name.c_str());
+                    lastname = n;
+                }
                 KXColor color{}, back{};
                 bool hascolor = b->getcolor(color);
                 bool hasback = b->getbackcolor(back);
@@ -208,17 +239,17 @@ void KXField::getparagraphrtf(KXExecPoint &ep, KXParagraph *first, KXParagraph *
                     if (name != defaultname || charset != gcharset || size != dsize || hascolor || hasback) {
                         w.body += "{";
                         if (name != defaultname || charset != gcharset) {
-                            w.printf("\\f%ld ", long(w.fontindex(name.c_str(), charset)));
+                            w.word("\\f", long(w.fontindex(name.c_str(), charset)));
                             w.fontwritten = true;
                         }
                         if (size != dsize)
-                            w.printf("\\fs%ld ", 2L * size - 8);
+                            w.word("\\fs", 2L * size - 8);
                         if (hascolor) {
-                            w.printf("\\cf%ld ", long(w.colorindex(color)));
+                            w.word("\\cf", long(w.colorindex(color)));
                             w.colorwritten = true;
                         }
                         if (hasback) {
-                            w.printf("\\highlight%ld ", long(w.colorindex(back)));
+                            w.word("\\highlight", long(w.colorindex(back)));
                             w.colorwritten = true;
                         }
                         groupopen = true;
@@ -272,7 +303,7 @@ void KXField::getparagraphrtf(KXExecPoint &ep, KXParagraph *first, KXParagraph *
                             w.nativebyte(native[i]);
                     else
                         for (uint32_t i = 0; i < used; i++)
-                            w.printf("\\u%ld?", long(int16_t(u[i])));
+                            w.word("\\u", long(int16_t(u[i])), '?');
                     u += used;
                     count -= used;
                 }
@@ -335,7 +366,7 @@ void KXField::getrtf(uint32_t cardid, KXExecPoint &ep)
 KXParagraph *KXField::rtftoparagraphs(const KXString &text)
 {
     KXParagraphBuilder builder(this);
-    RTFRead(text.sptr, text.length, KXParagraphBuilder::converter, &builder);
+    RTFRead(text.sptr, text.length, KXParagraphBuilder::converter, &builder, nullptr, true);
     return builder.finish();
 }
 

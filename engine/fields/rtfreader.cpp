@@ -182,8 +182,8 @@ inline bool asciiencoding(uint32_t encoding)
 class Reader
 {
   public:
-    Reader(const char *data, uint32_t length, KXTextConverter c, void *ctx)
-        : p(data), end(data + length), converter(c), context(ctx)
+    Reader(const char *data, uint32_t length, KXTextConverter c, void *ctx, bool n)
+        : p(data), end(data + length), converter(c), context(ctx), native(n)
     {
     }
     int process()
@@ -202,6 +202,20 @@ class Reader
     void flush(bool force);
     void paragraph() { converter(context, nullptr); }
     void convertpending();
+    void clearpending()
+    {
+        pending.clear();
+        asciichecked = 0;
+        pendingnonascii = false;
+    }
+    // Whether the pending bytes are all below 0x80 (looking only at those added since the last
+    // look).
+    bool pendingascii()
+    {
+        while (!pendingnonascii && asciichecked < pending.size())
+            pendingnonascii = uint8_t(pending[asciichecked++]) >= 0x80;
+        return !pendingnonascii;
+    }
     // A stretch of text bytes of the document taken at once, as their T_CHAR tokens one by one
     // would take them.
     void plaintext(const char *from, const char *to);
@@ -226,6 +240,7 @@ class Reader
     const char *end;
     KXTextConverter converter;
     void *context;
+    bool native; // ASCII runs may go to the converter as bytes
     std::vector<State> states;
     std::deque<Font> fonts; // the states borrow the names: a deque keeps them in place
     std::vector<int32_t> colors;
@@ -247,6 +262,8 @@ class Reader
     // The run being built: its pending bytes (of one encoding) and its UTF-16 text.
     uint32_t pendingencoding = 0;
     std::string pending;
+    size_t asciichecked = 0;
+    bool pendingnonascii = false;
     std::u16string utf16;
     int32_t runforeground = -1, runbackground = -1;
     const char *runfont = nullptr;
@@ -355,9 +372,16 @@ int Reader::parsetoken(uint32_t &token, int32_t &value)
         wordlength = 1;
     }
     token = T_UNKNOWN;
-    for (const Keyword &k : keywords)
-        if (strlen(k.word) == wordlength && memcmp(k.word, word, wordlength) == 0) {
-            token = k.kind;
+    static const std::vector<size_t> lengths = [] {
+        std::vector<size_t> l;
+        for (const Keyword &k : keywords)
+            l.push_back(strlen(k.word));
+        return l;
+    }();
+    for (size_t i = 0; i < sizeof keywords / sizeof *keywords; i++)
+        if (lengths[i] == wordlength && keywords[i].word[0] == *word &&
+            memcmp(keywords[i].word, word, wordlength) == 0) {
+            token = keywords[i].kind;
             break;
         }
     if (hasvalue)
@@ -555,7 +579,7 @@ void Reader::convertpending()
             utf16.resize(at + n);
             for (size_t k = 0; k < n; k++)
                 utf16[at + k] = uint8_t(pending[k]);
-            pending.clear();
+            clearpending();
             return;
         }
     }
@@ -573,7 +597,7 @@ void Reader::convertpending()
         memcpy(&unit, out.data() + i, 2);
         utf16.push_back(unit);
     }
-    pending.clear();
+    clearpending();
 }
 
 void Reader::flush(bool force)
@@ -605,7 +629,26 @@ void Reader::flush(bool force)
     } else if (!force) {
         return;
     }
-    convertpending();
+    if (native && utf16.empty() && !pending.empty() && asciiencoding(pendingencoding) && pendingascii()) {
+        // ASCII bytes are their own native text: they go as they are, or wait for more text of
+        // the same run.
+        if (differ || force) {
+            KXTextBlock block;
+            block.foreground = runforeground;
+            block.background = runbackground;
+            block.fontname = runfont;
+            block.size = runsize;
+            block.style = runstyle;
+            block.shift = runshift;
+            block.is8bit = 1;
+            block.text = pending.data();
+            block.length = uint32_t(pending.size());
+            converter(context, &block);
+            clearpending();
+        }
+    } else {
+        convertpending();
+    }
     if (!utf16.empty() && (differ || force)) {
         KXTextBlock block;
         block.foreground = runforeground;
@@ -767,9 +810,10 @@ int Reader::parsedocument(uint32_t token, int32_t value)
 
 } // namespace
 
-bool RTFRead(const char *data, uint32_t length, KXTextConverter converter, void *context, int *error)
+bool RTFRead(const char *data, uint32_t length, KXTextConverter converter, void *context, int *error,
+             bool native)
 {
-    Reader reader(data, length, converter, context);
+    Reader reader(data, length, converter, context, native);
     int e = reader.process();
     if (error != nullptr)
         *error = e;

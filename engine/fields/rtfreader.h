@@ -38,5 +38,7 @@ enum {
 
 // Reads the whole text; true on success. Runs delivered before an error stay delivered; no
 // paragraph end follows the last run. error (when given) gets 0 or the error that stopped it.
+// With native, a run of ASCII text in a Mac Roman or code page 1252 font may come as its bytes
+// (is8bit) instead of UTF-16 units.
 bool RTFRead(const char *data, uint32_t length, KXTextConverter converter, void *context,
-             int *error = nullptr);
+             int *error = nullptr, bool native = false);
