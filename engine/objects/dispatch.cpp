@@ -12,6 +12,7 @@
 #include "proptable.h"
 #include "scriptcontext.h"
 #include "stack.h"
+#include "uidc.h"
 
 #include <cstring>
 #include <string>
@@ -154,6 +155,19 @@ Exec_stat KXDispatch::handle(Handler_type type, const char *mess, KXParameter *p
 namespace
 {
 
+// The pixel (its lowest 24 bits) of the screen device's background colour, of its white for the
+// top pixel, of its black for the others.
+Exec_stat get_devicepixel(KXPropCall &c)
+{
+    uint32_t pixel = 0;
+    if (KXscreen != nullptr)
+        pixel = c.which == P_BACKGROUNDPIXEL ? KXscreen->getbackground().pixel
+                : c.which == P_TOPPIXEL      ? KXscreen->getwhite().pixel
+                                             : KXscreen->getblack().pixel;
+    c.ep.setuint(pixel & 0xFFFFFFu);
+    return ES_NORMAL;
+}
+
 Exec_stat get_black(KXPropCall &c)
 {
     c.ep.setsvalue(KXString("black"));
@@ -206,15 +220,15 @@ Exec_stat get_textstyle(KXPropCall &c)
 // dispatched through the table: the dispatcher accepts every setting and ignores it.
 // clang-format off
 const KXPropRow dispatchrows[] = {
-    // The pixels of the screen device's standard colours: the device's colours are not built.
-    KXP_unbuilt("foregroundpixel", P_FOREGROUNDPIXEL),
-    KXP_unbuilt("backgroundpixel", P_BACKGROUNDPIXEL),
-    KXP_unbuilt("hilitepixel", P_HILITEPIXEL),
-    KXP_unbuilt("fourthpixel", P_FOURTHPIXEL),
-    KXP_unbuilt("toppixel", P_TOPPIXEL),
-    KXP_unbuilt("bottompixel", P_BOTTOMPIXEL),
-    KXP_unbuilt("shadowpixel", P_SHADOWPIXEL),
-    KXP_unbuilt("focuspixel", P_FOCUSPIXEL),
+    // The pixels of the screen device's standard colours.
+    KXP_rules("foregroundpixel", P_FOREGROUNDPIXEL, get_devicepixel, nullptr),
+    KXP_rules("backgroundpixel", P_BACKGROUNDPIXEL, get_devicepixel, nullptr),
+    KXP_rules("hilitepixel", P_HILITEPIXEL, get_devicepixel, nullptr),
+    KXP_rules("fourthpixel", P_FOURTHPIXEL, get_devicepixel, nullptr),
+    KXP_rules("toppixel", P_TOPPIXEL, get_devicepixel, nullptr),
+    KXP_rules("bottompixel", P_BOTTOMPIXEL, get_devicepixel, nullptr),
+    KXP_rules("shadowpixel", P_SHADOWPIXEL, get_devicepixel, nullptr),
+    KXP_rules("focuspixel", P_FOCUSPIXEL, get_devicepixel, nullptr),
     KXP_rules("foregroundcolor", P_FOREGROUNDCOLOR, get_black, nullptr),
     KXP_rules("backgroundcolor", P_BACKGROUNDCOLOR, get_white, nullptr),
     KXP_rules("hilitecolor", P_HILITECOLOR, get_white, nullptr),

@@ -82,6 +82,11 @@ class KXUIDC
 
     KXUIDC();
     KXUIDC(const KXUIDC &) = delete;
+
+    // The standard colours (see above): what the root's pixel properties answer.
+    const KXColor &getwhite() const { return white_pixel; }
+    const KXColor &getblack() const { return black_pixel; }
+    const KXColor &getbackground() const { return background_pixel; }
     KXUIDC &operator=(const KXUIDC &) = delete;
     virtual ~KXUIDC();
 
