@@ -198,6 +198,10 @@ class KXBackend
     virtual void ungrabpointer() = 0;
     // The virtual key codes held down.
     virtual void keysdown(std::vector<uint8_t> &codes) = 0;
+    // Whether the user asked a running script to stop: a press of Command-period (Control and
+    // the period key) or of Escape waiting among the events. That press is taken; every other
+    // event stays where it is.
+    virtual bool cancelkey() { return false; }
 
     // ---- the input method ----
     // The input method serves the window (0: none) while a field there takes text; inlinetext:

@@ -18,6 +18,7 @@
 #include "object.h"
 #include "offscreen.h"
 #include "osservices.h"
+#include "pendingmessages.h"
 #include "pixmap.h"
 #include "processes.h"
 #include "scriptcontext.h"
@@ -278,6 +279,16 @@ bool KXWindowDevice::open()
             ndisplays = uint16_t(n);
         }
     }
+    // The standard colours of a true-colour screen.
+    white_pixel.red = white_pixel.green = white_pixel.blue = 0xFFFF;
+    black_pixel.red = black_pixel.green = black_pixel.blue = 0;
+    gray_pixel.red = gray_pixel.green = gray_pixel.blue = 0x8888;
+    background_pixel.red = background_pixel.green = background_pixel.blue = 0xFFFF;
+    for (KXColor *c : {&white_pixel, &black_pixel, &gray_pixel, &background_pixel})
+        alloccolor(*c, false);
+    // Documents and palettes are kept within the first screen's work area.
+    if (ndisplays > 0)
+        KXwbr = displays[0].workarea;
     resetcursors();
     openIME();
     return true;
@@ -421,6 +432,56 @@ uint16_t KXWindowDevice::getdepth()
 {
     // The engine draws in 32 bits whatever the screen's depth.
     return opened ? 32 : KXUIDC::getdepth();
+}
+
+uint16_t KXWindowDevice::getvclass()
+{
+    return opened ? 5 : KXUIDC::getvclass();
+}
+
+uint16_t KXWindowDevice::getmaxpoints()
+{
+    return opened ? 32767 : KXUIDC::getmaxpoints();
+}
+
+void KXWindowDevice::boundrect(KXRectangle &rect, bool titled, Window_mode mode)
+{
+    // Menus, tooltips and drawers are placed by their own rules (a menu taller than the screen
+    // keeps its height and scrolls).
+    if (!opened || mode > WM_SHEET)
+        return;
+    KXRectangle area = KXwbr;
+    if (mode >= WM_MODAL) {
+        const KXDisplay *d = getnearestdisplay(rect);
+        if (d != nullptr)
+            area = d->workarea;
+    }
+    if (area.width == 0 || area.height == 0)
+        return;
+    int32_t left = area.x, top = area.y, right = left + area.width, bottom = top + area.height;
+    // A titled window leaves room above for its title bar (a palette's is lower) and a margin
+    // at the right and the bottom.
+    int32_t toplimit = top, margin = 0, widthroom = 0, heightroom = 0;
+    if (titled && mode <= WM_SHEET) {
+        toplimit = top + (mode == WM_PALETTE ? 13 : 22);
+        margin = 10;
+        widthroom = 20;
+        heightroom = 12;
+    }
+    int32_t x = rect.x, y = rect.y, width = rect.width, height = rect.height;
+    if (x < left)
+        x = left;
+    if (x + width > right - margin) {
+        width = std::max(1, std::min(width, right - left - widthroom));
+        x = right - width - margin;
+    }
+    if (y < toplimit)
+        y = toplimit;
+    if (y + height > bottom - margin) {
+        height = std::max(1, std::min(height, bottom - toplimit - heightroom));
+        y = bottom - height - margin;
+    }
+    rect = {int16_t(x), int16_t(y), uint16_t(width), uint16_t(height)};
 }
 
 uint16_t KXWindowDevice::getdisplays(const KXDisplay *&out)
@@ -971,6 +1032,9 @@ bool KXWindowDevice::suspend()
     if (KXdefaultstackptr != nullptr && KXdefaultstackptr->getcurcard() != nullptr)
         KXdefaultstackptr->getcurcard()->message(KXM_suspend);
     mousewindow = 0;
+    backdroppress = false;
+    if (KXhidebackdrop && (backdropon || backdropforced) && backdropwindow != 0)
+        backend->showwindow(backdropwindow, false);
     return cancelled;
 }
 
@@ -983,6 +1047,10 @@ void KXWindowDevice::resume()
     if (activewindow == 0 && lastactivewindow != 0 && buffers.count(lastactivewindow) != 0) {
         activewindow = lastactivewindow;
         KXdispatcher->wkfocus(windowptr(activewindow));
+    }
+    if (KXhidebackdrop && (backdropon || backdropforced) && backdropwindow != 0) {
+        backend->showwindow(backdropwindow, true);
+        restack();
     }
 }
 
@@ -1073,7 +1141,12 @@ void KXWindowDevice::setmouse(int16_t x, int16_t y)
 
 bool KXWindowDevice::getmouse(uint16_t button, bool &abort)
 {
-    abort = KXeventloop != nullptr && KXeventloop->wait(0.0, false, false);
+    // Asked again within the sync rate, the answer first waits that long (events held back
+    // meanwhile): a script polling the mouse does not spin.
+    double now = KXS_time(), rate = double(KXsyncrate) / 1000.0;
+    abort =
+        KXeventloop != nullptr && KXeventloop->wait(now - lastmousepoll < rate ? rate : 0.0, false, false);
+    lastmousepoll = now;
     if (abort)
         return false;
     KXPoint where;
@@ -1294,7 +1367,19 @@ bool KXWindowDevice::abortkey()
 {
     if (KXabortscript)
         return true;
-    return KXUIDC::abortkey();
+    if (!opened)
+        return KXUIDC::abortkey();
+    double now = KXS_time();
+    if (now < abortlook)
+        return false;
+    abortlook = now + 0.5;
+    bool cancel = backend->cancelkey();
+    if (!cancel)
+        return KXUIDC::abortkey();
+    if (KXallowinterrupts && (KXdefaultstackptr == nullptr || !KXdefaultstackptr->getflag(F_CANT_ABORT)))
+        return true;
+    KXinterrupt = true;
+    return false;
 }
 
 bool KXWindowDevice::handle(double sleep, bool dispatch, bool, bool &abort)
@@ -1386,12 +1471,8 @@ bool KXWindowDevice::dispatchevent(const KXPlatformEvent &ev, bool dispatch, boo
     if (KXdispatcher == nullptr)
         return false;
     KXWindowptr w = windowptr(ev.window);
-    if (ev.window != 0 && ev.window == backdropwindow && ev.what != KXEV_UPDATE) {
-        // A click on the backdrop brings it to the front: the stacks go back over it.
-        if (ev.what == KXEV_MOUSE_DOWN || (ev.what == KXEV_ACTIVATE && ev.message == 1))
-            restack();
-        return false;
-    }
+    if (ev.window != 0 && ev.window == backdropwindow && ev.what != KXEV_UPDATE)
+        return backdropevent(ev, dispatch);
     switch (ev.what) {
     case KXEV_NULL:
         return true;
@@ -1605,6 +1686,37 @@ bool KXWindowDevice::dispatchevent(const KXPlatformEvent &ev, bool dispatch, boo
     default:
         return false;
     }
+}
+
+bool KXWindowDevice::backdropevent(const KXPlatformEvent &ev, bool dispatch)
+{
+    // A click on the backdrop brings it to the front: the stacks go back over it.
+    if (ev.what == KXEV_MOUSE_DOWN || (ev.what == KXEV_ACTIVATE && ev.message == 1))
+        restack();
+    bool press = ev.what == KXEV_MOUSE_DOWN, release = ev.what == KXEV_MOUSE_UP && backdroppress;
+    if (!press && !release)
+        return false;
+    if (!dispatch) {
+        pendingevents.push_back(ev);
+        return true;
+    }
+    setmods(ev.modifiers);
+    KXCard *card = KXdefaultstackptr != nullptr ? KXdefaultstackptr->getcurcard() : nullptr;
+    if (press) {
+        // The backdrop of the backdrop property tells the scripts of a click on it; a forced
+        // one alone does not.
+        if (!backdropon)
+            return true;
+        mbutton = ev.button == 3 || (ev.modifiers & KXMOD_CONTROL) != 0 ? 3 : 1;
+        backdroppress = true;
+        if (card != nullptr)
+            card->message(KXM_mouse_down_in_backdrop, mbutton);
+        return true;
+    }
+    backdroppress = false;
+    if (backdropon && card != nullptr)
+        card->message(KXM_mouse_up_in_backdrop, mbutton);
+    return true;
 }
 
 bool KXWindowDevice::hasfeature(KXPlatformFeature feature)

@@ -54,6 +54,13 @@ class KXWindowDevice : public KXUIDC
     uint16_t getwidthmm() override;
     uint16_t getheightmm() override;
     uint16_t getdepth() override;
+    // A true-colour visual of 32-bit pixels; polygons of up to 32767 points.
+    uint16_t getvclass() override;
+    uint16_t getmaxpoints() override;
+    // Keeps a window's content on the screen: within the window bounding rect (documents and
+    // palettes) or the nearest screen's work area (dialogs and sheets), leaving room for a title
+    // bar and a margin when the window is titled. Menus, tooltips and drawers are left alone.
+    void boundrect(KXRectangle &rect, bool titled, Window_mode mode) override;
     uint16_t getdisplays(const KXDisplay *&displays) override;
     void getvendorstring(KXExecPoint &ep) override;
     KXWindowptr realizewindow(KXStack *stack) override;
@@ -147,6 +154,9 @@ class KXWindowDevice : public KXUIDC
                       KXImage *image) override;
     // A window's number (the backend's), 0 for none or a pixmap.
     uint32_t dtouint4(drawable *d) override;
+    // True when the script must stop: the abort flag, or Command-period (or Escape) waiting at the
+    // window system while interrupts are allowed (else only the interrupt is noted); the window
+    // system is looked at twice a second at most.
     bool abortkey() override;
     bool handle(double sleep, bool dispatch, bool anyevent, bool &abort) override;
     // File, folder and colour choosers (1, 2): a desktop chooser program is on the PATH; the
@@ -213,6 +223,8 @@ class KXWindowDevice : public KXUIDC
     uint32_t lastmousetick;
     bool havelastup;
     KXPoint pointer;
+    double abortlook = 0;     // when abortkey looks at the window system again (KXS_time)
+    double lastmousepoll = 0; // when getmouse last asked for the buttons (KXS_time)
 
     // Delivers one event; true when it was handled.
     virtual bool dispatchevent(const KXPlatformEvent &event, bool dispatch, bool &abort);
@@ -229,6 +241,10 @@ class KXWindowDevice : public KXUIDC
     KXColor backdropcolour = {0, 0, 0, 0, 0};
     drawable *backdroppattern = nullptr;
     KXImage *backdropbadge = nullptr;
+    bool backdroppress = false; // a press on the backdrop owes its release
+    // A press or release on the backdrop: the stacks go back over it, and the scripts hear of
+    // the click while the backdrop property shows it.
+    bool backdropevent(const KXPlatformEvent &event, bool dispatch);
     bool initialisebackdrop();
     void finalisebackdrop();
     // Draws the whole backdrop and presents it.

@@ -310,6 +310,19 @@ bool KXMemoryBackend::nextevent(KXPlatformEvent &event)
     return true;
 }
 
+bool KXMemoryBackend::cancelkey()
+{
+    for (auto it = events.begin(); it != events.end(); ++it) {
+        uint8_t c = uint8_t(it->message & 0xFF), k = uint8_t((it->message >> 8) & 0xFF);
+        if ((it->what == KXEV_KEY_DOWN || it->what == KXEV_AUTO_KEY) &&
+            ((c == '.' && (it->modifiers & KXMOD_COMMAND) != 0) || k == 53)) {
+            events.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
 void KXMemoryBackend::querypointer(KXPoint &where, uint16_t &held, uint16_t &mods)
 {
     where = pointer;

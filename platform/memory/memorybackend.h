@@ -112,6 +112,7 @@ class KXMemoryBackend : public KXBackend
     bool nextevent(KXPlatformEvent &event) override;
     int eventfd() override { return -1; }
     bool moreevents() override { return !events.empty(); }
+    bool cancelkey() override;
     void querypointer(KXPoint &where, uint16_t &held, uint16_t &mods) override;
     void warppointer(const KXPoint &where) override;
     void grabpointer(KXWindowId window) override;

@@ -57,6 +57,7 @@ KXBackend *KX_newx11backend(const char *)
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/shape.h>
+#include <X11/keysym.h>
 #ifdef KX_HAVE_XRANDR
 #include <X11/extensions/Xrandr.h>
 #endif
@@ -110,6 +111,7 @@ namespace
     X(XGrabPointer)                                                                                          \
     X(XIconifyWindow)                                                                                        \
     X(XInternAtoms)                                                                                          \
+    X(XKeysymToKeycode)                                                                                      \
     X(XLocaleOfIM)                                                                                           \
     X(XLookupString)                                                                                         \
     X(XMapRaised)                                                                                            \
@@ -250,6 +252,8 @@ class X11Backend : public KXBackend
         }
         screennumber = DefaultScreen(display);
         root = RootWindow(display, screennumber);
+        escapekey = api.XKeysymToKeycode(display, XK_Escape);
+        periodkey = api.XKeysymToKeycode(display, XK_period);
         const char *names[] = {"WM_PROTOCOLS",
                                "WM_DELETE_WINDOW",
                                "_NET_WM_NAME",
@@ -635,6 +639,22 @@ class X11Backend : public KXBackend
                 return true;
         }
         return false;
+    }
+
+    bool cancelkey() override
+    {
+        XEvent e;
+        return display != nullptr &&
+               api.XCheckIfEvent(display, &e, iscancel, reinterpret_cast<XPointer>(this)) == True;
+    }
+    // A press of Escape, or of the period key with Control, in one of the engine's windows.
+    static Bool iscancel(Display *, XEvent *e, XPointer self)
+    {
+        const X11Backend *b = reinterpret_cast<const X11Backend *>(self);
+        if (e->type != KeyPress || !b->known(e->xkey.window) || e->xkey.keycode == 0)
+            return False;
+        KeyCode k = KeyCode(e->xkey.keycode);
+        return k == b->escapekey || (k == b->periodkey && (e->xkey.state & ControlMask) != 0) ? True : False;
     }
 
     int eventfd() override
@@ -1066,6 +1086,7 @@ class X11Backend : public KXBackend
     Display *display = nullptr;
     int screennumber = 0;
     Window root = 0;
+    KeyCode escapekey = 0, periodkey = 0; // the keys of a cancel (see cancelkey)
     Atom atoms[NATOMS] = {};
     GC gc = nullptr;
     XImage *image = nullptr;

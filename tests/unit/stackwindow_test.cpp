@@ -306,6 +306,68 @@ TEST_F(StackWindowTest, TheBackdropCoversTheScreenBehindTheStacks)
     EXPECT_FALSE(memory()->windows[b].visible);
 }
 
+// A click on the backdrop of the backdrop property tells the default stack's card, with the
+// button (a control-click is button 3); a forced backdrop alone tells nothing. With hideBackdrop
+// set, the backdrop hides while another program is active.
+TEST_F(StackWindowTest, ClicksOnTheBackdropReachTheCardAndItHidesWhileSuspended)
+{
+    setscript(stack->getcurcard(),
+              "on mouseDownInBackdrop b\nglobal gLog\nput \"down\" && b & \" \" after gLog\n"
+              "end mouseDownInBackdrop\n"
+              "on mouseUpInBackdrop b\nglobal gLog\nput \"up\" && b & \" \" after gLog\n"
+              "end mouseUpInBackdrop\n");
+    KXdefaultstackptr = stack;
+    ASSERT_TRUE(run(stack, "set the backdrop to \"black\""));
+    KXWindowId b = device->getbackdrop();
+    ASSERT_NE(b, 0u);
+    auto click = [&](uint16_t button, uint16_t mods) {
+        KXPlatformEvent e;
+        e.window = b;
+        e.where = {700, 600};
+        e.button = button;
+        e.modifiers = mods;
+        e.what = KXEV_MOUSE_DOWN;
+        memory()->post(e);
+        e.what = KXEV_MOUSE_UP;
+        memory()->post(e);
+        events();
+    };
+    clearlog();
+    click(1, 0);
+    click(3, 0);
+    click(1, KXMOD_CONTROL);
+    EXPECT_EQ(logtext(), "down 1 up 1 down 3 up 3 down 3 up 3 ");
+    // A release with no press on the backdrop owed tells nothing.
+    KXPlatformEvent up;
+    up.what = KXEV_MOUSE_UP;
+    up.window = b;
+    up.button = 1;
+    memory()->post(up);
+    events();
+    EXPECT_EQ(logtext(), "down 1 up 1 down 3 up 3 down 3 up 3 ");
+
+    clearlog();
+    ASSERT_TRUE(run(stack, "set the backdrop to none"));
+    device->enablebackdrop(true);
+    click(1, 0);
+    EXPECT_EQ(logtext(), "");
+
+    bool hide = KXhidebackdrop;
+    KXhidebackdrop = true;
+    KXPlatformEvent e;
+    e.what = KXEV_OS;
+    e.message = 0x01000000u;
+    memory()->post(e);
+    events();
+    EXPECT_FALSE(memory()->windows[b].visible);
+    e.message = 0x01000001u;
+    memory()->post(e);
+    events();
+    EXPECT_TRUE(memory()->windows[b].visible);
+    KXhidebackdrop = hide;
+    device->disablebackdrop(true);
+}
+
 TEST_F(StackWindowTest, AForcedBackdropShowsItsBadgeAboveTheBottomLeftCorner)
 {
     // A 2 by 2 white badge, its left edge at 32 and its bottom 32 above the screen's bottom.

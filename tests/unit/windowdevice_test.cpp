@@ -281,6 +281,122 @@ TEST_F(WindowDeviceTest, EventsHeldBackWithoutDispatchingComeFirstInOrder)
     EXPECT_EQ(calls().find("kdown"), std::string::npos);
 }
 
+// Command-period or Escape waiting at the window system stops a running script when interrupts
+// are allowed, else only notes the interrupt; the key's press is taken, every other event waiting
+// stays in its place.
+TEST_F(WindowDeviceTest, ACancelKeyWaitingStopsARunningScript)
+{
+    bool allowed = KXallowinterrupts;
+    KXinterrupt = false;
+    struct Case {
+        uint8_t c, code;
+        uint16_t mods;
+        bool allow;
+        bool abort;
+    } cases[] = {
+        {'.', 47, KXMOD_COMMAND, true, true},
+        {27, 53, 0, true, true},
+        {'.', 47, KXMOD_COMMAND, false, false},
+        {'.', 47, 0, true, false}, // a plain period is typed, not a cancel
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        KXallowinterrupts = c.allow;
+        KXinterrupt = false;
+        key(KXEV_KEY_DOWN, c.c, c.code, c.mods);
+        key(KXEV_KEY_UP, c.c, c.code, c.mods);
+        post(KXEV_MOUSE_DOWN, 30, 30, 1000);
+        post(KXEV_MOUSE_UP, 30, 30, 1050);
+        device->lookagain();
+        EXPECT_EQ(device->abortkey(), c.abort);
+        EXPECT_EQ(KXinterrupt, c.mods != 0 && !c.allow);
+        // The click comes at the next dispatching turns; the cancel key's press never reaches the
+        // stack.
+        bool cancel = c.mods != 0 || c.code == 53;
+        EXPECT_EQ(memory()->events.size(), cancel ? 3u : 4u);
+        run();
+        std::string log = calls();
+        EXPECT_NE(log.find("mdown 1;mup 1;"), std::string::npos) << log;
+        EXPECT_EQ(log.find("kdown") == std::string::npos, cancel) << log;
+    }
+    // The window system is looked at twice a second at most: a cancel key arriving just after a
+    // look waits for the next one.
+    KXallowinterrupts = true;
+    device->lookagain();
+    EXPECT_FALSE(device->abortkey());
+    key(KXEV_KEY_DOWN, '.', 47, KXMOD_COMMAND);
+    EXPECT_FALSE(device->abortkey());
+    device->lookagain();
+    EXPECT_TRUE(device->abortkey());
+    EXPECT_TRUE(memory()->events.empty());
+    KXallowinterrupts = allowed;
+    KXinterrupt = false;
+}
+
+// The screen's answers with windows, and windows kept on the screen as they open: within the
+// window bounding rect (the first screen's work area) for documents and palettes, within the
+// nearest screen's work area for dialogs, with room for a title bar and margins when titled.
+TEST_F(WindowDeviceTest, TheScreenIsTrueColourAndKeepsWindowsOnIt)
+{
+    EXPECT_EQ(device->getvclass(), 5);
+    EXPECT_EQ(device->getmaxpoints(), 32767);
+    EXPECT_EQ(device->getdepth(), 32);
+    // The memory screen's work area lies below a 22-pixel bar.
+    EXPECT_EQ(KXwbr.x, 0);
+    EXPECT_EQ(KXwbr.y, 22);
+    EXPECT_EQ(KXwbr.width, 1024);
+    EXPECT_EQ(KXwbr.height, 746);
+    KXRectangle wbr = KXwbr;
+    struct Case {
+        const char *what;
+        KXRectangle bounds; // the window bounding rect
+        KXRectangle rect;
+        bool titled;
+        Window_mode mode;
+        KXRectangle result;
+    } cases[] = {
+        {"too large", {0, 22, 1280, 778}, {0, 0, 2000, 1500}, true, WM_TOP_LEVEL, {10, 46, 1260, 744}},
+        {"a palette above the top",
+         {0, 22, 1280, 778},
+         {100, 0, 200, 100},
+         true,
+         WM_PALETTE,
+         {100, 35, 200, 100}},
+        {"untitled: no margins",
+         {0, 22, 1280, 778},
+         {0, 0, 2000, 1500},
+         false,
+         WM_TOP_LEVEL,
+         {0, 22, 1280, 778}},
+        {"on the screen already",
+         {0, 22, 1280, 778},
+         {100, 50, 400, 300},
+         true,
+         WM_TOP_LEVEL,
+         {100, 50, 400, 300}},
+        // A dialog is kept in the memory screen's work area, whatever the bounding rect; a menu
+        // is placed by its own rules.
+        {"a dialog off the corner",
+         {0, 0, 100, 100},
+         {900, 700, 300, 200},
+         true,
+         WM_MODAL,
+         {714, 558, 300, 200}},
+        {"a popup", {0, 0, 100, 100}, {-50, 0, 300, 2000}, true, WM_POPUP, {-50, 0, 300, 2000}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        KXwbr = c.bounds;
+        KXRectangle r = c.rect;
+        device->boundrect(r, c.titled, c.mode);
+        EXPECT_EQ(r.x, c.result.x);
+        EXPECT_EQ(r.y, c.result.y);
+        EXPECT_EQ(r.width, c.result.width);
+        EXPECT_EQ(r.height, c.result.height);
+    }
+    KXwbr = wbr;
+}
+
 TEST_F(WindowDeviceTest, AModalWindowBlocksTheOthers)
 {
     KXStack *dialog = new KXStack;

@@ -29,6 +29,8 @@ class WindowDevice : public KXWindowDevice
     // A window of that number with the rectangle (moved there when it exists).
     void place(KXWindowptr window, const KXRectangle &rect) { memory->place(id(window), rect); }
     KXWindowptr inputfocus() const { return windowptr(memory->focus); }
+    // The next abortkey looks at the window system whenever it comes.
+    void lookagain() { abortlook = 0; }
 };
 
 // A screen device whose windows all exist, each 200 by 100: a stack given one shows its cards.
