@@ -41,6 +41,8 @@ enum KXEventKind : uint16_t {
     // characters being converted (equal: none). A confirmed text alone is the input method
     // committing it; an empty text with nothing confirmed ends the composition.
     KXEV_COMPOSE = 107,
+    // The screens changed (their number, sizes or work areas): their facts are to be read again.
+    KXEV_SCREEN = 108,
     // A drag from another program over a window: entering (its data is then readable through
     // dragtargets and dragdata), moving (local: the position), leaving, dropped. Every move and
     // the drop want an answer (dragstatus, dragfinished).

@@ -263,6 +263,24 @@ bool KXWindowDevice::open()
     opened = true;
     // The platform's answers with windows: composited views, not the Aqua look.
     KXhashiview = true;
+    readscreen(true);
+    // The standard colours of a true-colour screen.
+    white_pixel.red = white_pixel.green = white_pixel.blue = 0xFFFF;
+    black_pixel.red = black_pixel.green = black_pixel.blue = 0;
+    gray_pixel.red = gray_pixel.green = gray_pixel.blue = 0x8888;
+    background_pixel.red = background_pixel.green = background_pixel.blue = 0xFFFF;
+    for (KXColor *c : {&white_pixel, &black_pixel, &gray_pixel, &background_pixel})
+        alloccolor(*c, false);
+    resetcursors();
+    openIME();
+    return true;
+}
+
+void KXWindowDevice::readscreen(bool opening)
+{
+    KXRectangle first = ndisplays > 0 ? displays[0].workarea : KXRectangle{0, 0, 0, 0};
+    bool bounds = opening || (KXwbr.x == first.x && KXwbr.y == first.y && KXwbr.width == first.width &&
+                              KXwbr.height == first.height);
     backend->screen(facts);
     delete[] displays;
     displays = nullptr;
@@ -279,19 +297,28 @@ bool KXWindowDevice::open()
             ndisplays = uint16_t(n);
         }
     }
-    // The standard colours of a true-colour screen.
-    white_pixel.red = white_pixel.green = white_pixel.blue = 0xFFFF;
-    black_pixel.red = black_pixel.green = black_pixel.blue = 0;
-    gray_pixel.red = gray_pixel.green = gray_pixel.blue = 0x8888;
-    background_pixel.red = background_pixel.green = background_pixel.blue = 0xFFFF;
-    for (KXColor *c : {&white_pixel, &black_pixel, &gray_pixel, &background_pixel})
-        alloccolor(*c, false);
     // Documents and palettes are kept within the first screen's work area.
-    if (ndisplays > 0)
+    if (bounds && ndisplays > 0)
         KXwbr = displays[0].workarea;
-    resetcursors();
-    openIME();
-    return true;
+}
+
+void KXWindowDevice::screenchanged()
+{
+    // The window hooks compare the displays they were told of with those read now, and queue
+    // "desktopChanged" when they differ.
+    KXStack *home = KXdispatcher != nullptr ? KXdispatcher->gethome() : nullptr;
+    KXWindowptr homewindow = home != nullptr ? home->getw() : nullptr;
+    KXWindowEvent we = {};
+    we.eventclass = 0x77696E64; // 'wind'
+    we.kind = 83;
+    WinEvtHndlr(we, homewindow);
+    readscreen(false);
+    WinEvtHndlr(we, homewindow);
+    if (backdropwindow != 0) {
+        backend->setgeometry(backdropwindow, {0, 0, facts.width, facts.height});
+        if (backdropon || backdropforced)
+            updatebackdrop();
+    }
 }
 
 void KXWindowDevice::resetcursors()
@@ -1672,6 +1699,9 @@ bool KXWindowDevice::dispatchevent(const KXPlatformEvent &ev, bool dispatch, boo
         WinEvtHndlr(we, w);
         return true;
     }
+    case KXEV_SCREEN:
+        screenchanged();
+        return true;
     case KXEV_ENTER:
         mfocus(nullptr, ev.window, ev.where, ev.local, dispatch);
         return false;

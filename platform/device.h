@@ -226,6 +226,12 @@ class KXWindowDevice : public KXUIDC
     double abortlook = 0;     // when abortkey looks at the window system again (KXS_time)
     double lastmousepoll = 0; // when getmouse last asked for the buttons (KXS_time)
 
+    // Reads the screens' facts and makes the displays of them; the window bounding rect becomes the
+    // first screen's work area when opening, or when it was that area before.
+    void readscreen(bool opening);
+    // The screens changed: read again, "desktopChanged" when the displays differ, the backdrop
+    // fitted to the new screen.
+    void screenchanged();
     // Delivers one event; true when it was handled.
     virtual bool dispatchevent(const KXPlatformEvent &event, bool dispatch, bool &abort);
     // A drag from another program over a window: entering, moving, leaving, dropped.

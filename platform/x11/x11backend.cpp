@@ -252,6 +252,11 @@ class X11Backend : public KXBackend
         }
         screennumber = DefaultScreen(display);
         root = RootWindow(display, screennumber);
+        rootwidth = uint16_t(DisplayWidth(display, screennumber));
+        rootheight = uint16_t(DisplayHeight(display, screennumber));
+        // The screen's size (the root's) and the work area the window manager publishes are
+        // followed: a change is reported as the screens changing.
+        api.XSelectInput(display, root, StructureNotifyMask | PropertyChangeMask);
         escapekey = api.XKeysymToKeycode(display, XK_Escape);
         periodkey = api.XKeysymToKeycode(display, XK_period);
         const char *names[] = {"WM_PROTOCOLS",
@@ -320,8 +325,8 @@ class X11Backend : public KXBackend
 
     void screen(KXScreenFacts &facts) override
     {
-        facts.width = uint16_t(DisplayWidth(display, screennumber));
-        facts.height = uint16_t(DisplayHeight(display, screennumber));
+        facts.width = rootwidth;
+        facts.height = rootheight;
         facts.widthmm = uint16_t(DisplayWidthMM(display, screennumber));
         facts.heightmm = uint16_t(DisplayHeightMM(display, screennumber));
         facts.depth = uint16_t(DefaultDepth(display, screennumber));
@@ -1086,7 +1091,8 @@ class X11Backend : public KXBackend
     Display *display = nullptr;
     int screennumber = 0;
     Window root = 0;
-    KeyCode escapekey = 0, periodkey = 0; // the keys of a cancel (see cancelkey)
+    KeyCode escapekey = 0, periodkey = 0;   // the keys of a cancel (see cancelkey)
+    uint16_t rootwidth = 0, rootheight = 0; // the root window's size as last configured
     Atom atoms[NATOMS] = {};
     GC gc = nullptr;
     XImage *image = nullptr;
@@ -1344,6 +1350,18 @@ class X11Backend : public KXBackend
     {
         ev = KXPlatformEvent();
         Window w = e.xany.window;
+        if (w == root && w != 0) {
+            // The root changing size (the screens were set up anew) or the work area changing.
+            if (e.type == ConfigureNotify) {
+                if (e.xconfigure.width == rootwidth && e.xconfigure.height == rootheight)
+                    return false;
+                rootwidth = uint16_t(e.xconfigure.width);
+                rootheight = uint16_t(e.xconfigure.height);
+            } else if (e.type != PropertyNotify || e.xproperty.atom != atoms[WORKAREA])
+                return false;
+            ev.what = KXEV_SCREEN;
+            return true;
+        }
         if (!known(w))
             return false; // a window destroyed since, or not ours
         ev.window = KXWindowId(w);

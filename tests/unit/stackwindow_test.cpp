@@ -368,6 +368,57 @@ TEST_F(StackWindowTest, ClicksOnTheBackdropReachTheCardAndItHidesWhileSuspended)
     device->disablebackdrop(true);
 }
 
+// The screens changing (a screen added, a work area moved) are read again: the displays, the
+// window bounding rect while it was the first work area, the backdrop's size; the default stack's
+// card hears "desktopChanged" when the displays differ, and nothing when they do not.
+TEST_F(StackWindowTest, AChangeOfTheScreensIsReadAgainAndToldToTheScripts)
+{
+    // The window hooks hear of the screens through the home stack's window.
+    KXWindowptr homewindow = device->realizewindow(home);
+    ASSERT_NE(homewindow, nullptr);
+    ASSERT_TRUE(home->setwindow(homewindow));
+    KXdefaultstackptr = stack;
+    setscript(stack->getcurcard(), "on desktopChanged\nglobal gLog\nput \"desktopChanged \" after gLog\n"
+                                   "end desktopChanged\n");
+    ASSERT_TRUE(run(stack, "set the backdrop to \"black\""));
+    KXWindowId b = device->getbackdrop();
+    auto changed = [&]() {
+        clearlog();
+        KXPlatformEvent e;
+        e.what = KXEV_SCREEN;
+        memory()->post(e);
+        events();
+        EXPECT_TRUE(run(stack, "wait 0 with messages"));
+        return logtext();
+    };
+    EXPECT_EQ(changed(), "") << "nothing changed";
+
+    // A second screen at the right of the first.
+    memory()->facts.width = 1824;
+    memory()->facts.viewports.push_back({1024, 0, 800, 600});
+    memory()->facts.workareas.push_back({1024, 0, 800, 600});
+    EXPECT_EQ(changed(), "desktopChanged ");
+    const KXDisplay *d = nullptr;
+    ASSERT_EQ(device->getdisplays(d), 2);
+    EXPECT_EQ(d[1].viewport.x, 1024);
+    EXPECT_EQ(d[1].workarea.height, 600);
+    EXPECT_EQ(device->getwidth(), 1824);
+    EXPECT_EQ(memory()->windows[b].desc.rect.width, 1824);
+
+    // The first work area moves down: the window bounding rect goes with it, unless a script
+    // had set it to another rectangle.
+    memory()->facts.workareas[0] = {0, 30, 1024, 738};
+    EXPECT_EQ(changed(), "desktopChanged ");
+    EXPECT_EQ(KXwbr.y, 30);
+    EXPECT_EQ(KXwbr.height, 738);
+    KXwbr = {10, 40, 500, 500};
+    memory()->facts.workareas[0] = {0, 22, 1024, 746};
+    EXPECT_EQ(changed(), "desktopChanged ");
+    EXPECT_EQ(KXwbr.y, 40);
+    EXPECT_EQ(KXwbr.width, 500);
+    ASSERT_TRUE(run(stack, "set the backdrop to none"));
+}
+
 TEST_F(StackWindowTest, AForcedBackdropShowsItsBadgeAboveTheBottomLeftCorner)
 {
     // A 2 by 2 white badge, its left edge at 32 and its bottom 32 above the screen's bottom.

@@ -341,6 +341,21 @@ TEST_F(WindowDeviceTest, TheScreenIsTrueColourAndKeepsWindowsOnIt)
     EXPECT_EQ(device->getvclass(), 5);
     EXPECT_EQ(device->getmaxpoints(), 32767);
     EXPECT_EQ(device->getdepth(), 32);
+    // The root's pixel properties: the standard colours' pixels, white for the top and the
+    // background, black for the rest.
+    struct Pixel {
+        Properties which;
+        uint32_t pixel;
+    } pixels[] = {{P_FOREGROUNDPIXEL, 0},
+                  {P_BACKGROUNDPIXEL, 0xFFFFFF},
+                  {P_TOPPIXEL, 0xFFFFFF},
+                  {P_BOTTOMPIXEL, 0},
+                  {P_FOCUSPIXEL, 0}};
+    for (const Pixel &p : pixels) {
+        KXExecPoint ep;
+        ASSERT_EQ(KXdispatcher->getprop(0, p.which, ep, KXString(), false), ES_NORMAL) << p.which;
+        EXPECT_EQ(uint32_t(ep.getnvalue()), p.pixel) << p.which;
+    }
     // The memory screen's work area lies below a 22-pixel bar.
     EXPECT_EQ(KXwbr.x, 0);
     EXPECT_EQ(KXwbr.y, 22);

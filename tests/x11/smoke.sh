@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Smoke tests of the X11 backend: a stack file opens in a window on a private Xvfb server with
-# its title and window type over a backdrop, the pointer reaches the button under it, typing reaches the card's
-# keyDown handler and on into the focused field, also after client messages of garbage, closing
-# the window sends closeStack, and the engine ends with a message when
-# the server goes away; snapshots of the window and of the screen give the card's and the
-# backdrop's colours. Skips with a message where no X server can be started.
+# its title and window type over a backdrop, the pointer reaches the button under it, typing
+# reaches the card's keyDown handler and on into the focused field, also after client messages
+# of garbage, a new work area sends desktopChanged, closing the window sends closeStack, and the
+# engine ends with a message when the server goes away; snapshots of the window and of the screen
+# give the card's and the backdrop's colours. Skips with a message where no X server can be
+# started.
 # Usage: tests/x11/smoke.sh KINETRIX [X11_CLOSEWINDOW [X11_GRABWINDOW]]
 set -u
 bin=$1
@@ -48,6 +49,9 @@ on closeStack
   put "screens" && the screenRects & return after url ("file:" & $TMPDIR & "/smoke.log")
   put "closeStack" & return after url ("file:" & $TMPDIR & "/smoke.log")
 end closeStack
+on desktopChanged
+  put "desktopChanged" && the working screenRects & return after url ("file:" & $TMPDIR & "/smoke.log")
+end desktopChanged
 function shot
   put the imageData of last image into tData
   delete last image
@@ -150,6 +154,12 @@ xdotool windowfocus --sync "$win" 2>/dev/null
 xdotool type --delay 20 "ab"
 await "keyDown b"
 check "keys" "keyDown a keyDown b" "$(grep keyDown "$tmp/smoke.log" 2>/dev/null | tr '\n' ' ' | sed 's/ $//')"
+
+# The work area changing (a panel taking the bottom of the screen) reaches the scripts as the
+# desktop changing.
+xprop -root -f _NET_WORKAREA 32cccc -set _NET_WORKAREA "0, 0, 1024, 700"
+await "desktopChanged 0,0,1024,700"
+check "work area changed" "desktopChanged 0,0,1024,700" "$(grep '^desktopChanged' "$tmp/smoke.log" 2>/dev/null)"
 
 # Closing the window as a window manager asks: closeStack, and the engine ends with its last
 # stack.
