@@ -95,7 +95,8 @@ Exec_stat KXStack::openrect(const KXRectangle &r, Window_mode wm, KXStack *paren
         close();
     }
 
-    // A sheet needs a visible parent window; without one it is a modal dialog.
+    // A sheet needs a visible parent window that is no dialog or sheet itself; without one it is
+    // a modal dialog.
     if (wm == WM_SHEET) {
         if (parentstack == nullptr) {
             parentstack = KXdefaultstackptr;
@@ -103,7 +104,8 @@ Exec_stat KXStack::openrect(const KXRectangle &r, Window_mode wm, KXStack *paren
                 parentstack = KXtopstackptr;
         }
         if (parentstack == nullptr || parentstack->getwindow() == nullptr ||
-            !parentstack->getflag(F_VISIBLE)) {
+            !parentstack->getflag(F_VISIBLE) || parentstack->getmode() == WM_MODAL ||
+            parentstack->getmode() == WM_SHEET) {
             wm = WM_MODAL;
             parentstack = nullptr;
         }
