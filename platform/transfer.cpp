@@ -7,6 +7,7 @@
 #include "charset.h"
 #include "sharedstring.h"
 #include "textencoding.h"
+#include "tiffimage.h"
 
 const char *const KX_TARGET_OBJECTS = "application/x-kinetrix-objects";
 const char *const KX_TARGET_STYLED_TEXT = "application/x-kinetrix-styled-text";
@@ -365,7 +366,8 @@ void KXTargetPasteboard::resolve(const std::vector<std::string> &targets)
             rank = 1;
         else if (t == "image/png")
             image = t;
-        else if ((t == "image/gif" || t == "image/jpeg") && image.empty())
+        else if ((t == "image/gif" || t == "image/jpeg" || (t == "image/tiff" && KXTIFF_available())) &&
+                 image.empty())
             image = t;
         if (rank > textrank) {
             textrank = rank;
@@ -413,6 +415,13 @@ KXSharedString *KXTargetPasteboard::convert(const Entry &entry)
     if (!reader || !reader(entry.target, bytes))
         return nullptr;
     const std::string &t = entry.target;
+    if (t == "image/tiff") {
+        // The engine's images hold no TIFF: it becomes a PNG.
+        std::vector<uint8_t> png;
+        if (!KXTIFF_topng(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size(), png))
+            return nullptr;
+        return KXSharedString::Create(reinterpret_cast<const char *>(png.data()), uint32_t(png.size()));
+    }
     if (t == KX_TARGET_OBJECTS || t == KX_TARGET_STYLED_TEXT || t.compare(0, 6, "image/") == 0)
         return shared(bytes);
     if (t == "text/uri-list")

@@ -5,8 +5,9 @@
 // precedence, into the types the engine sees: the engine's own objects (with an image beside them
 // when one is offered); else files (text/uri-list); else the best text target (the engine's own
 // styled text, then HTML, then RTF, each read as styles; then UTF-8 text as unicode; then
-// Latin-1 text as text and styles); else an image (PNG whenever offered, otherwise the first GIF
-// or JPEG). A target's bytes are read and converted when first fetched, and kept.
+// Latin-1 text as text and styles); else an image (PNG whenever offered, otherwise the first GIF,
+// JPEG or TIFF, a TIFF being read as PNG). A target's bytes are read and converted when first fetched, and
+// kept.
 //
 // Publishing (KXPasteboardOffer): each type of an engine pasteboard offers its targets, in the
 // pasteboard's order; a target already offered by an earlier type stays with it. The bytes of a
