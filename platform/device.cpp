@@ -2008,6 +2008,13 @@ bool KXWindowDevice::imagepixels(KXImage *image, uint16_t &width, uint16_t &heig
     return ok;
 }
 
+void KXWindowDevice::seticonmenu(const char *menu)
+{
+    if (dockmenu == nullptr)
+        dockmenu = std::make_unique<KXDockMenuModel>();
+    dockmenu->set(menu);
+}
+
 void KXWindowDevice::seticon(uint32_t iconid)
 {
     if (!opened)

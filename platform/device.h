@@ -17,6 +17,7 @@
 
 class KXImage;
 class KXMenubarModel;
+class KXDockMenuModel;
 class KXStack;
 
 // The window class (the window manager's numbering: 3 modal, 4 movable modal, 5 floating,
@@ -140,6 +141,9 @@ class KXWindowDevice : public KXUIDC
     KXWindowId getbackdrop() const { return backdropwindow; }
     // The windows' icon: the image of that id, 128 by 128 (0 or no such image: none).
     void seticon(uint32_t iconid) override;
+    // The dock menu is a model only: there is no dock to show it (see KXDockMenuModel).
+    void seticonmenu(const char *menu) override;
+    KXDockMenuModel *getdockmenu() const { return dockmenu.get(); }
     // An image's pixels scaled to width by height (0: its own size) as 0xAARRGGBB, the alpha from
     // its alpha data or its mask (opaque without either); false when it has no pixels.
     static bool imagepixels(KXImage *image, uint16_t &width, uint16_t &height, std::vector<uint32_t> &argb);
@@ -207,6 +211,7 @@ class KXWindowDevice : public KXUIDC
     std::vector<KXCursor *> cursors;      // made by this device (the table's)
     std::vector<KXCursor *> imagecursors; // made from images for the cursor properties
     std::unique_ptr<KXMenubarModel> menumodel;
+    std::unique_ptr<KXDockMenuModel> dockmenu;
 
     // Event-loop state (see dispatchevent).
     std::deque<KXPlatformEvent> pendingevents; // held back while waiting without dispatching

@@ -3,6 +3,7 @@
 #include "menubar.h"
 
 #include "button.h"
+#include "card.h"
 #include "group.h"
 #include "inputsettings.h"
 #include "menuparse.h"
@@ -281,4 +282,104 @@ void KXMenubarModel::domenu(uint16_t id, uint16_t item)
         return;
     button->menuhistory = item;
     button->message(KXM_menu_pick, KXString(text.data(), uint32_t(text.size())));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The dock menu
+
+void KXDockMenuModel::set(const char *text)
+{
+    items.clear();
+    if (text == nullptr)
+        return;
+    // The flat list of lines with their depths, then nested: an item takes the deeper items
+    // after it, up to the next item of its own depth or shallower.
+    struct Line {
+        size_t depth;
+        KXDockMenuItem item;
+    };
+    std::vector<Line> lines;
+    std::string all(text);
+    size_t start = 0;
+    uint32_t n = 0;
+    while (start < all.size()) {
+        size_t end = all.find('\n', start);
+        if (end == std::string::npos)
+            end = all.size();
+        std::string line = all.substr(start, end - start);
+        start = end + 1;
+        Line l;
+        l.depth = 0;
+        while (l.depth < line.size() && line[l.depth] == '\t')
+            l.depth++;
+        size_t at = l.depth;
+        if (at < line.size() && line[at] == '(') {
+            l.item.disabled = true;
+            at++;
+        }
+        size_t bar = line.find('|', at);
+        l.item.label = line.substr(at, bar == std::string::npos ? std::string::npos : bar - at);
+        if (bar != std::string::npos) {
+            l.item.hastag = true;
+            l.item.tag = line.substr(bar + 1);
+        }
+        l.item.separator = l.item.label == "-";
+        l.item.command = FIRST_COMMAND + n++;
+        lines.push_back(std::move(l));
+    }
+    // Each level's list is the submenu of the last item one level up.
+    std::vector<std::pair<size_t, std::vector<KXDockMenuItem> *>> path = {{0, &items}};
+    for (Line &l : lines) {
+        while (path.size() > 1 && l.depth < path.back().first)
+            path.pop_back();
+        if (l.depth > path.back().first && !path.back().second->empty()) {
+            KXDockMenuItem &parent = path.back().second->back();
+            path.push_back({l.depth, &parent.submenu});
+        }
+        path.back().second->push_back(std::move(l.item));
+    }
+}
+
+namespace
+{
+
+bool findpick(const std::vector<KXDockMenuItem> &menu, uint32_t command, std::string &pick)
+{
+    for (const KXDockMenuItem &item : menu) {
+        const std::string &text = item.hastag ? item.tag : item.label;
+        std::string below;
+        if (item.command == command) {
+            pick = text.substr(0, 255);
+            return true;
+        }
+        if (!item.submenu.empty() && findpick(item.submenu, command, below)) {
+            pick = text.substr(0, 255) + "|" + below;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool KXDockMenuModel::pickstring(uint32_t command, std::string &pick) const
+{
+    return findpick(items, command, pick);
+}
+
+void KXDockMenuModel::opening()
+{
+    if (KXdefaultstackptr != nullptr && KXdefaultstackptr->getcurcard() != nullptr)
+        KXdefaultstackptr->getcurcard()->message(KXM_icon_menu_opening);
+}
+
+bool KXDockMenuModel::pick(uint32_t command)
+{
+    std::string text;
+    if (!pickstring(command, text) || KXdefaultstackptr == nullptr ||
+        KXdefaultstackptr->getcurcard() == nullptr)
+        return false;
+    KXdefaultstackptr->getcurcard()->message(KXM_icon_menu_pick,
+                                             KXString(text.data(), uint32_t(text.size())));
+    return true;
 }

@@ -66,3 +66,38 @@ class KXMenubarModel
     KXGroup *group = nullptr;
     uint16_t count = 0;
 };
+
+// The application's dock menu, from the iconMenu text. There is no dock on this system, so
+// nothing shows it, but the model holds what a dock would: one item a line, nested by the line's
+// leading tabs, "(" after them disabling the item, the label up to a "|" and the tag after it,
+// a label of "-" a separator; item n (the line number from 0) has the command 0x10000 + n. A
+// choice sends "iconMenuPick" with the path of item texts (the tag where an item has one) to the
+// default stack's current card.
+struct KXDockMenuItem {
+    std::string label;
+    std::string tag;
+    bool hastag = false;
+    bool disabled = false;
+    bool separator = false;
+    uint32_t command = 0;
+    std::vector<KXDockMenuItem> submenu;
+};
+
+class KXDockMenuModel
+{
+  public:
+    static const uint32_t FIRST_COMMAND = 0x10000;
+    // Rebuilds the menu from the text; null or empty text leaves it empty.
+    void set(const char *text);
+    const std::vector<KXDockMenuItem> &getitems() const { return items; }
+    // The pick text of a command: false when no item has it.
+    bool pickstring(uint32_t command, std::string &pick) const;
+    // The dock is about to show the menu: "iconMenuOpening" to the default stack's current card.
+    void opening();
+    // A choice: "iconMenuPick" with the pick text; false when no item has the command or there
+    // is no default stack.
+    bool pick(uint32_t command);
+
+  private:
+    std::vector<KXDockMenuItem> items;
+};

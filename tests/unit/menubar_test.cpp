@@ -215,4 +215,67 @@ TEST_F(MenubarTest, ChoosingAToolRebuildsTheTopStacksMenuBar)
     KXtopstackptr = nullptr;
 }
 
+// The dock menu is a model of the iconMenu text: a line an item, tabs for depth, "(" for disabled,
+// "|" before a tag, "-" a separator, and the path of item texts (tags where given) as the pick.
+TEST_F(MenubarTest, DockMenuItemsTheirCommandsAndPicks)
+{
+    KXDockMenuModel dock;
+    dock.set("Open\n(Close|shut\n-\nMore\n\tSub");
+    const std::vector<KXDockMenuItem> &items = dock.getitems();
+    ASSERT_EQ(items.size(), 4u);
+    struct {
+        const char *label;
+        bool disabled, separator;
+        uint32_t command;
+        size_t submenu;
+    } expected[] = {{"Open", false, false, 0x10000, 0},
+                    {"Close", true, false, 0x10001, 0},
+                    {"-", false, true, 0x10002, 0},
+                    {"More", false, false, 0x10003, 1}};
+    for (size_t i = 0; i < 4; i++) {
+        EXPECT_EQ(items[i].label, expected[i].label);
+        EXPECT_EQ(items[i].disabled, expected[i].disabled) << expected[i].label;
+        EXPECT_EQ(items[i].separator, expected[i].separator) << expected[i].label;
+        EXPECT_EQ(items[i].command, expected[i].command) << expected[i].label;
+        EXPECT_EQ(items[i].submenu.size(), expected[i].submenu) << expected[i].label;
+    }
+    EXPECT_EQ(items[3].submenu[0].label, "Sub");
+    EXPECT_EQ(items[3].submenu[0].command, 0x10004u);
+
+    struct {
+        uint32_t command;
+        bool found;
+        const char *pick;
+    } picks[] = {
+        {0x10000, true, "Open"}, {0x10001, true, "shut"}, {0x10004, true, "More|Sub"}, {0x10005, false, ""}};
+    for (const auto &p : picks) {
+        std::string text;
+        EXPECT_EQ(dock.pickstring(p.command, text), p.found) << p.command;
+        if (p.found) {
+            EXPECT_EQ(text, p.pick);
+        }
+    }
+
+    // A choice reaches the default stack's current card.
+    setscript(card, "on iconMenuOpening\nglobal gLog\nput \"[opening]\" after gLog\nend iconMenuOpening\n"
+                    "on iconMenuPick p\nglobal gLog\nput \"[\" & p & \"]\" after gLog\nend iconMenuPick\n");
+    KXdefaultstackptr = stack;
+    dock.opening();
+    EXPECT_TRUE(dock.pick(0x10004));
+    EXPECT_FALSE(dock.pick(0x20000));
+    EXPECT_EQ(globaltext("gLog"), "[opening][More|Sub]");
+
+    // Nesting follows depth; no text leaves the menu empty.
+    dock.set("A\n\tB\n\t\tC\n\tD\nE");
+    ASSERT_EQ(dock.getitems().size(), 2u);
+    ASSERT_EQ(dock.getitems()[0].submenu.size(), 2u);
+    std::string text;
+    EXPECT_TRUE(dock.pickstring(0x10002, text));
+    EXPECT_EQ(text, "A|B|C");
+    EXPECT_TRUE(dock.pickstring(0x10004, text));
+    EXPECT_EQ(text, "E");
+    dock.set(nullptr);
+    EXPECT_TRUE(dock.getitems().empty());
+}
+
 } // namespace
