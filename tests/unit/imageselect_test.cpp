@@ -4,8 +4,12 @@
 
 #include "image.h"
 #include "keywords.h"
+#include "pngjpeg.h"
 #include "scriptcontext.h"
+#include "sharedstring.h"
 #include "stack.h"
+#include "transferdata.h"
+#include "uidc.h"
 
 #include <gtest/gtest.h>
 
@@ -200,6 +204,45 @@ TEST_F(Select, DeleteAndCutOutClearTheSelection)
     image.endsel();
     EXPECT_EQ(at(6, 6), WHITE);
     EXPECT_EQ(at(3, 3), -1);
+}
+
+// Copying with a selection puts only the selected pixels on the clipboard, as PNG.
+TEST_F(Select, CopyingASelectionCopiesOnlyItsPixelsAsPNG)
+{
+    KXUIDC *oldscreen = KXscreen;
+    KXTransferData *oldclipboard = KXclipboarddata;
+    KXUIDC screen;
+    KXscreen = &screen;
+    KXClipboardData clipboard;
+    KXclipboarddata = &clipboard;
+    drag(2, 2, 4, 4);
+    image.copyimage();
+    image.endsel();
+    KXSharedString *data = clipboard.Fetch(TRANSFER_TYPE_IMAGE);
+    KXclipboarddata = oldclipboard;
+    KXscreen = oldscreen;
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(KXFormatImageIsPNG(data));
+    KXDecodedPicture p;
+    bool decoded =
+        KXPNG_decode(reinterpret_cast<const uint8_t *>(data->GetBytes()), data->GetLength(), 1.7, p);
+    data->Release();
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(p.width, 3);
+    EXPECT_EQ(p.height, 3);
+    // The red pixel at 3, 3 of the image is the middle one; the others are white.
+    std::vector<uint32_t> rgb;
+    for (size_t i = 0; i < 9; i++) {
+        if (p.indices.empty()) {
+            rgb.push_back(p.pixels[i] & 0xFFFFFF);
+        } else {
+            const KXColor &c = p.colors[p.indices[i]];
+            rgb.push_back(uint32_t(c.red >> 8) << 16 | uint32_t(c.green >> 8) << 8 | (c.blue >> 8));
+        }
+    }
+    std::vector<uint32_t> expected(9, WHITE);
+    expected[4] = RED;
+    EXPECT_EQ(rgb, expected);
 }
 
 TEST_F(Select, PastedPixelsAreOpaqueKeepTheirAlphaAndCentre)
