@@ -5,12 +5,15 @@
 #include <cstring>
 #include <string>
 
+#include "card.h"
 #include "error.h"
 #include "execpoint.h"
 #include "image.h"
+#include "messagenames.h"
 #include "numconv.h"
 #include "pixmap.h"
 #include "proptable.h"
+#include "stack.h"
 #include "variable.h"
 
 namespace
@@ -498,6 +501,36 @@ struct KXImageProps {
         return ES_NORMAL;
     }
 
+    // A new id, only while the image is open, that no control of the stack has: the cards that
+    // hold the image follow it, and the image is sent "idChanged" with the old and the new id.
+    static Exec_stat set_id(KXPropCall &c)
+    {
+        KXImage &image = me(c);
+        KXString v = KXP_valueof(c.ep);
+        if (image.opened == 0)
+            return KXP_error(EE_IMAGE_NOTOPEN, v);
+        uint32_t id;
+        if (!KXU_stoui4(v, id) || id == 0)
+            return KXP_error(EE_IMAGE_IDNAN, v);
+        const uint32_t old = image.getid();
+        if (id == old)
+            return ES_NORMAL;
+        KXStack *stack = image.getstack();
+        if (stack != nullptr && stack->getcontrolid(CT_LAYER, id, true) != nullptr)
+            return KXP_error(EE_IMAGE_IDEXISTS, v);
+        image.setid(id);
+        if (stack != nullptr) {
+            for (KXCard *card : KXRing(stack->getcards()))
+                card->resetid(old, id);
+            // The stack's count of ids passes the new one, so that no later control is given it.
+            if (id > stack->getid())
+                stack->setid(id);
+        }
+        std::string o = std::to_string(old), n = std::to_string(id);
+        image.message(KXM_id_changed, KXString(o.c_str()), KXString(n.c_str()));
+        return ES_NORMAL;
+    }
+
     static const KXPropTable &table();
 };
 
@@ -505,6 +538,7 @@ const KXPropTable &KXImageProps::table()
 {
     // clang-format off
     static const KXPropRow rows[] = {
+        KXP_rules("id", P_ID, KXP_pass, set_id),
         KXP_rules("paintcompression", P_PAINTCOMPRESSION, get_paintcompression, nullptr),
         KXP_rules("filename", P_FILENAME, get_filename, set_filename),
         KXP_flag("alwaysbuffer", P_ALWAYSBUFFER, PK_FLAG, F_I_ALWAYS_BUFFER, EE_OBJECT_NAB, set_flag),
