@@ -187,8 +187,8 @@ Exec_stat KXExport::exec(KXExecPoint &ep)
     std::vector<uint8_t> bytes, mask;
     // An image of no width or height exports as empty data.
     if (source->getrect().width != 0 && source->getrect().height != 0) {
-        bool ok = source->exportimage(bytes, maskfile != nullptr ? &mask : nullptr, format, KXjpegquality) ==
-                  IO_NORMAL;
+        bool ok = source->exportimage(bytes, maskfile != nullptr ? &mask : nullptr, format, KXjpegquality,
+                                      file != nullptr) == IO_NORMAL;
         if (ok && file != nullptr)
             ok = KXS_write(bytes.data(), 1, uint32_t(bytes.size()), file) == IO_NORMAL;
         if (ok && maskfile != nullptr)

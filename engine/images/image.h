@@ -417,9 +417,10 @@ class KXImage : public KXControl
                         size_t masklength, const KXCompression &how);
     // The picture at the control's size as GIF (4), JPEG (5), PNG (7) or, for any other format,
     // PPM bytes; with maskout also its mask as PBM. IO_ERROR when there is no picture or nothing
-    // was encoded.
+    // was encoded. PNG bytes for a file (forfile) of an opaque true-colour picture carry no
+    // alpha channel; those kept in memory always do.
     IO_stat exportimage(std::vector<uint8_t> &out, std::vector<uint8_t> *maskout, uint16_t format,
-                        int quality);
+                        int quality, bool forfile = false);
     // "P6" and the pixels' red, green and blue bytes.
     static std::vector<uint8_t> encode_pbm(const KXPixels &p);
     // "P4" and the mask's rows, a bit set where the pixel is opaque.

@@ -6,9 +6,11 @@
 
 #include "colornames.h"
 #include "kxstring.h"
+#include "pngjpeg.h"
 #include "raster.h"
 #include "stream.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -740,7 +742,7 @@ std::vector<uint8_t> KXImage::write_pbm_mask(const KXPixels &p)
 }
 
 IO_stat KXImage::exportimage(std::vector<uint8_t> &out, std::vector<uint8_t> *maskout, uint16_t format,
-                             int quality)
+                             int quality, bool forfile)
 {
     out.clear();
     KXPixels p;
@@ -765,6 +767,12 @@ IO_stat KXImage::exportimage(std::vector<uint8_t> &out, std::vector<uint8_t> *ma
         }
         scratch.storepixels(p, how);
         out = scratch.getblob(0);
+        // A true-colour PNG (colour type 6 in its header) of a wholly opaque picture goes to a
+        // file as RGB (type 2).
+        const size_t COLOUR_TYPE = 25;
+        if (forfile && format == 7 && out.size() > COLOUR_TYPE && out[COLOUR_TYPE] == 6 && p.alpha.empty() &&
+            std::find(p.mask.begin(), p.mask.end(), 0) == p.mask.end())
+            out = KXPNG_encode(p.pixels.data(), p.width, p.height, false, true);
     } else {
         out = encode_pbm(p);
     }

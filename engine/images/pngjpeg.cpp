@@ -468,7 +468,8 @@ namespace
 
 // Writes the prepared rows; empty on any library error.
 std::vector<uint8_t> pngwriterows(uint16_t width, uint16_t height, int type, const png_colorp palette,
-                                  int npalette, const png_bytep trans, int ntrans, png_bytep *rows, bool bgr)
+                                  int npalette, const png_bytep trans, int ntrans, png_bytep *rows, bool bgr,
+                                  bool hostpixels = false)
 {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngfail, pngquiet);
@@ -492,6 +493,15 @@ std::vector<uint8_t> pngwriterows(uint16_t width, uint16_t height, int type, con
     png_write_info(png, info);
     if (bgr)
         png_set_bgr(png);
+    if (hostpixels) {
+        // Rows of 32-bit host pixels 0x..RRGGBB: the byte above the colour is dropped.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        png_set_filler(png, 0, PNG_FILLER_BEFORE);
+#else
+        png_set_bgr(png);
+        png_set_filler(png, 0, PNG_FILLER_AFTER);
+#endif
+    }
     png_write_image(png, rows);
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
@@ -500,10 +510,19 @@ std::vector<uint8_t> pngwriterows(uint16_t width, uint16_t height, int type, con
 
 } // namespace
 
-std::vector<uint8_t> KXPNG_encode(const uint32_t *pixels, uint16_t width, uint16_t height, bool withalpha)
+std::vector<uint8_t> KXPNG_encode(const uint32_t *pixels, uint16_t width, uint16_t height, bool withalpha,
+                                  bool rgb)
 {
     if (width == 0 || height == 0)
         return {};
+    if (rgb) {
+        // The library copies each row before it changes it: the pixels are only read.
+        std::vector<png_bytep> rows(height);
+        for (size_t y = 0; y < height; y++)
+            rows[y] = reinterpret_cast<png_bytep>(const_cast<uint32_t *>(pixels + y * width));
+        return pngwriterows(width, height, PNG_COLOR_TYPE_RGB, nullptr, 0, nullptr, 0, rows.data(), false,
+                            true);
+    }
     std::vector<uint8_t> bytes(size_t(width) * height * 4);
     std::vector<png_bytep> rows(height);
     for (size_t y = 0; y < height; y++) {

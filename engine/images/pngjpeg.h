@@ -34,10 +34,12 @@ enum {
 bool KXJPEG_decode(const uint8_t *data, size_t length, KXDecodedPicture &out);
 bool KXPNG_decode(const uint8_t *data, size_t length, double screengamma, KXDecodedPicture &out);
 
-// Encoding 0x00RRGGBB (JPEG, at the quality 0 to 100) or 0xAARRGGBB pixels (PNG, with an
-// alpha channel when withalpha); empty on failure.
+// Encoding 0x00RRGGBB (JPEG, at the quality 0 to 100) or 0xAARRGGBB pixels (PNG of colour type
+// 6, whose alpha is the pixels' when withalpha and 255 otherwise; with rgb, colour type 2 without
+// alpha); empty on failure.
 std::vector<uint8_t> KXJPEG_encode(const uint32_t *pixels, uint16_t width, uint16_t height, int quality);
-std::vector<uint8_t> KXPNG_encode(const uint32_t *pixels, uint16_t width, uint16_t height, bool withalpha);
+std::vector<uint8_t> KXPNG_encode(const uint32_t *pixels, uint16_t width, uint16_t height, bool withalpha,
+                                  bool rgb = false);
 // An indexed PNG of the colour table (at most 256), with the mask's transparent pixels (mask
 // byte 0) given one more index whose tRNS value is 0.
 std::vector<uint8_t> KXPNG_encodeindexed(const uint8_t *indices, uint16_t width, uint16_t height,

@@ -79,6 +79,22 @@ TEST(PngJpeg, PngAlphaOfOnlyZeroAndFullGivesAMaskAlone)
     EXPECT_EQ(gamma, 58824u);
 }
 
+TEST(PngJpeg, RgbPngHasColourTypeTwoAndTheSameColours)
+{
+    // The byte above each colour is left out of an RGB PNG; it decodes opaque.
+    std::vector<uint32_t> pixels = {0x00102030, 0x7F405060, 0xFFA0B0C0, 0x12FFFFFF, 0x00000000, 0x99010203};
+    Bytes png = KXPNG_encode(pixels.data(), 3, 2, false, true);
+    ASSERT_GT(png.size(), 26u);
+    EXPECT_EQ(png[25], 2); // the colour type in the header
+    KXDecodedPicture p;
+    ASSERT_TRUE(KXPNG_decode(png.data(), png.size(), 1.7, p));
+    ASSERT_EQ(p.pixels.size(), pixels.size());
+    for (size_t i = 0; i < pixels.size(); i++)
+        EXPECT_EQ(p.pixels[i], 0xFF000000u | pixels[i]) << i;
+    EXPECT_TRUE(p.mask.empty());
+    EXPECT_TRUE(p.alpha.empty());
+}
+
 TEST(PngJpeg, IndexedPngKeepsItsTableAndTransparentEntry)
 {
     KXColor table[3] = {{0, 65535, 0, 0}, {0, 0, 65535, 0}, {0, 0, 0, 65535}};
