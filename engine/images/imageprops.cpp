@@ -6,6 +6,7 @@
 #include <string>
 
 #include "card.h"
+#include "colornames.h"
 #include "error.h"
 #include "execpoint.h"
 #include "image.h"
@@ -14,6 +15,7 @@
 #include "pixmap.h"
 #include "proptable.h"
 #include "stack.h"
+#include "uidc.h"
 #include "variable.h"
 
 namespace
@@ -531,6 +533,110 @@ struct KXImageProps {
         return ES_NORMAL;
     }
 
+    // The colour properties set entries of the image's colour table, never add or remove one:
+    // an entry past the table is left alone. Painted pixels are made stored data first, so that
+    // they are coded with the table they were painted with.
+    static void beforecolours(KXImage &image)
+    {
+        if (image.state & IS_EDITED)
+            image.recompress();
+        image.freeopened();
+    }
+
+    // The entry's colour, named or not, with its name; allocated on the screen while open.
+    static void setentry(KXImage &image, uint16_t i, const KXColor &colour, char *name)
+    {
+        if (image.opened != 0 && KXscreen != nullptr) {
+            KXscreen->freecolor(image.colors[i]);
+            KXColor c = colour;
+            KXscreen->alloccolor(c, false);
+        }
+        image.colors[i] = colour;
+        delete[] image.colornames[i];
+        image.colornames[i] = name;
+    }
+
+    static Exec_stat set_tablecolour(KXPropCall &c)
+    {
+        KXImage &image = me(c);
+        KXString v = KXP_valueof(c.ep);
+        const uint16_t i = uint16_t(c.which - P_FOREGROUNDCOLOR);
+        if (i >= image.ncolors)
+            return ES_NORMAL;
+        beforecolours(image);
+        KXColor colour = image.colors[i];
+        char *name = nullptr;
+        if (!KXU_parsecolor(v, colour, name))
+            return KXP_error(EE_OBJECT_BADCOLOR, v);
+        setentry(image, i, colour, name);
+        redraw(image);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_tablepixel(KXPropCall &c)
+    {
+        KXImage &image = me(c);
+        KXString v = KXP_valueof(c.ep);
+        uint32_t pixel;
+        if (!KXU_stoui4(v, pixel))
+            return KXP_error(EE_OBJECT_BADPIXEL, v);
+        const uint16_t i = uint16_t(c.which - P_FOREGROUNDPIXEL);
+        if (i >= image.ncolors)
+            return ES_NORMAL;
+        beforecolours(image);
+        // The screen device fills in the components of the pixel.
+        KXColor colour = image.colors[i];
+        colour.pixel = pixel;
+        if (KXscreen != nullptr)
+            KXscreen->querycolor(colour, false);
+        setentry(image, i, colour, nullptr);
+        redraw(image);
+        return ES_NORMAL;
+    }
+
+    // One line a colour of the table: its name, or its red, green and blue from 0 to 255.
+    static Exec_stat get_tablecolours(KXPropCall &c)
+    {
+        const KXImage &image = me(c);
+        std::string all;
+        for (uint16_t i = 0; i < image.ncolors; i++) {
+            if (i != 0)
+                all += '\n';
+            const KXColor &k = image.colors[i];
+            if (image.colornames[i] != nullptr)
+                all += image.colornames[i];
+            else
+                all += std::to_string(k.red >> 8) + "," + std::to_string(k.green >> 8) + "," +
+                       std::to_string(k.blue >> 8);
+        }
+        c.ep.copysvalue(all);
+        return ES_NORMAL;
+    }
+
+    // As many colours as the table has, one a line; an empty or missing line leaves its entry.
+    static Exec_stat set_tablecolours(KXPropCall &c)
+    {
+        KXImage &image = me(c);
+        KXString v = KXP_valueof(c.ep);
+        const uint16_t n = image.ncolors;
+        if (n == 0)
+            return ES_NORMAL;
+        beforecolours(image);
+        std::vector<KXColor> parsed(image.colors, image.colors + n);
+        std::vector<char *> names(n, nullptr);
+        if (!KXU_parsecolors(v, parsed.data(), names.data(), n))
+            return KXP_error(EE_OBJECT_BADCOLORS, v);
+        for (uint16_t i = 0; i < n; i++)
+            if (parsed[i].flags != 0) {
+                parsed[i].flags = image.colors[i].flags;
+                setentry(image, i, parsed[i], names[i]);
+            }
+        redraw(image);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_ignored(KXPropCall &) { return ES_NORMAL; }
+
     static const KXPropTable &table();
 };
 
@@ -539,6 +645,32 @@ const KXPropTable &KXImageProps::table()
     // clang-format off
     static const KXPropRow rows[] = {
         KXP_rules("id", P_ID, KXP_pass, set_id),
+        KXP_rules("foregroundpixel", P_FOREGROUNDPIXEL, KXP_pass, set_tablepixel),
+        KXP_rules("backgroundpixel", P_BACKGROUNDPIXEL, KXP_pass, set_tablepixel),
+        KXP_rules("hilitepixel", P_HILITEPIXEL, KXP_pass, set_tablepixel),
+        KXP_rules("fourthpixel", P_FOURTHPIXEL, KXP_pass, set_tablepixel),
+        KXP_rules("toppixel", P_TOPPIXEL, KXP_pass, set_tablepixel),
+        KXP_rules("bottompixel", P_BOTTOMPIXEL, KXP_pass, set_tablepixel),
+        KXP_rules("shadowpixel", P_SHADOWPIXEL, KXP_pass, set_tablepixel),
+        KXP_rules("focuspixel", P_FOCUSPIXEL, KXP_pass, set_tablepixel),
+        KXP_rules("foregroundcolor", P_FOREGROUNDCOLOR, KXP_pass, set_tablecolour),
+        KXP_rules("backgroundcolor", P_BACKGROUNDCOLOR, KXP_pass, set_tablecolour),
+        KXP_rules("hilitecolor", P_HILITECOLOR, KXP_pass, set_tablecolour),
+        KXP_rules("bordercolor", P_BORDERCOLOR, KXP_pass, set_tablecolour),
+        KXP_rules("topcolor", P_TOPCOLOR, KXP_pass, set_tablecolour),
+        KXP_rules("bottomcolor", P_BOTTOMCOLOR, KXP_pass, set_tablecolour),
+        KXP_rules("shadowcolor", P_SHADOWCOLOR, KXP_pass, set_tablecolour),
+        KXP_rules("focuscolor", P_FOCUSCOLOR, KXP_pass, set_tablecolour),
+        KXP_rules("colors", P_COLORS, get_tablecolours, set_tablecolours),
+        KXP_rules("foregroundpattern", P_FOREGROUNDPATTERN, KXP_pass, set_ignored),
+        KXP_rules("backgroundpattern", P_BACKGROUNDPATTERN, KXP_pass, set_ignored),
+        KXP_rules("hilitepattern", P_HILITEPATTERN, KXP_pass, set_ignored),
+        KXP_rules("borderpattern", P_BORDERPATTERN, KXP_pass, set_ignored),
+        KXP_rules("toppattern", P_TOPPATTERN, KXP_pass, set_ignored),
+        KXP_rules("bottompattern", P_BOTTOMPATTERN, KXP_pass, set_ignored),
+        KXP_rules("shadowpattern", P_SHADOWPATTERN, KXP_pass, set_ignored),
+        KXP_rules("focuspattern", P_FOCUSPATTERN, KXP_pass, set_ignored),
+        KXP_rules("patterns", P_PATTERNS, KXP_pass, set_ignored),
         KXP_rules("paintcompression", P_PAINTCOMPRESSION, get_paintcompression, nullptr),
         KXP_rules("filename", P_FILENAME, get_filename, set_filename),
         KXP_flag("alwaysbuffer", P_ALWAYSBUFFER, PK_FLAG, F_I_ALWAYS_BUFFER, EE_OBJECT_NAB, set_flag),
