@@ -395,6 +395,7 @@ class KXImage : public KXControl
     // The number of the pixmap shown (a supplied one, else the opened form's own, made when the
     // image is open); 0 when there is none.
     uint32_t imagepixmapnumber(bool mask);
+    void open() override;
     void close() override;
 
     // --- Drawing (imagedraw.cpp)

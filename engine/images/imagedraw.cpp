@@ -200,6 +200,24 @@ uint32_t KXImage::imagepixmapnumber(bool mask)
     return KXG_pixmap_number(mask ? o->mask : o->image);
 }
 
+void KXImage::open()
+{
+    KXControl::open();
+    // At the first opening an image whose stored picture has another size than the control
+    // takes that size about the control's centre, unless lockLoc keeps the control's rectangle
+    // (the picture is then scaled to it).
+    if (opened != 1 || getflag(F_LOCK_LOCATION) || getflag(F_HAS_FILENAME) || angle != 0 ||
+        (state & IS_IMAGE_SUPPLIED) || storedwidth == 0 || storedheight == 0 || !hasstoreddata() ||
+        (storedwidth == rect.width && storedheight == rect.height))
+        return;
+    // Half the difference, rounded toward minus infinity.
+    auto half = [](int32_t d) { return d >= 0 ? d / 2 : -((-d + 1) / 2); };
+    rect.x = int16_t(rect.x + half(int32_t(rect.width) - storedwidth));
+    rect.y = int16_t(rect.y + half(int32_t(rect.height) - storedheight));
+    rect.width = storedwidth;
+    rect.height = storedheight;
+}
+
 void KXImage::close()
 {
     if (opened == 1) {
