@@ -629,27 +629,8 @@ void Reader::flush(bool force)
     } else if (!force) {
         return;
     }
-    if (native && utf16.empty() && !pending.empty() && asciiencoding(pendingencoding) && pendingascii()) {
-        // ASCII bytes are their own native text: they go as they are, or wait for more text of
-        // the same run.
-        if (differ || force) {
-            KXTextBlock block;
-            block.foreground = runforeground;
-            block.background = runbackground;
-            block.fontname = runfont;
-            block.size = runsize;
-            block.style = runstyle;
-            block.shift = runshift;
-            block.is8bit = 1;
-            block.text = pending.data();
-            block.length = uint32_t(pending.size());
-            converter(context, &block);
-            clearpending();
-        }
-    } else {
-        convertpending();
-    }
-    if (!utf16.empty() && (differ || force)) {
+    // Delivers text in the attributes of the run so far.
+    auto deliver = [this](const void *text, size_t length, bool is8bit) {
         KXTextBlock block;
         block.foreground = runforeground;
         block.background = runbackground;
@@ -657,9 +638,23 @@ void Reader::flush(bool force)
         block.size = runsize;
         block.style = runstyle;
         block.shift = runshift;
-        block.text = utf16.data();
-        block.length = uint32_t(utf16.size());
+        block.is8bit = is8bit ? 1 : 0;
+        block.text = text;
+        block.length = uint32_t(length);
         converter(context, &block);
+    };
+    if (native && utf16.empty() && !pending.empty() && asciiencoding(pendingencoding) && pendingascii()) {
+        // ASCII bytes are their own native text: they go as they are, or wait for more text of
+        // the same run.
+        if (differ || force) {
+            deliver(pending.data(), pending.size(), true);
+            clearpending();
+        }
+    } else {
+        convertpending();
+    }
+    if (!utf16.empty() && (differ || force)) {
+        deliver(utf16.data(), utf16.size(), false);
         utf16.clear();
     }
     if (differ) {
