@@ -4,6 +4,7 @@
 
 set(KX_LAYER_SEES "")
 set(KX_LAYER_FOLDERS "")
+set(KX_LAYER_OBJECTS "")
 
 # kx_layer(NAME FOLDERS f... [SEES layer...] [IN_PROGRAMS]): a layer made of the engine folders
 # FOLDERS that may include the headers of FOLDERS and of every layer in SEES (and, through them,
@@ -33,6 +34,14 @@ function(kx_layer name)
   if(sources)
     add_library(kx_${name} OBJECT ${sources})
     target_include_directories(kx_${name} PRIVATE ${dirs})
+    # The objects serve the shared engine of the test programs as well (kx_shared_engine): they
+    # are position-independent, and calls between the engine's own functions are not made
+    # interposable, so the static engine of the executable runs as fast as it would without.
+    if(KX_ENGINE_SHARED)
+      set_target_properties(kx_${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+      target_compile_options(kx_${name} PRIVATE -fno-semantic-interposition)
+    endif()
+    set(KX_LAYER_OBJECTS ${KX_LAYER_OBJECTS} $<TARGET_OBJECTS:kx_${name}> PARENT_SCOPE)
     if(L_IN_PROGRAMS)
       target_sources(kxengine INTERFACE $<TARGET_OBJECTS:kx_${name}>)
     else()
@@ -53,4 +62,18 @@ function(kx_check_layers)
       message(FATAL_ERROR "${folder} belongs to no engine layer: add it to a kx_layer in CMakeLists.txt")
     endif()
   endforeach()
+endfunction()
+
+# kx_shared_engine(NAME): a shared library NAME of every layer's objects (the wiring's too), with
+# the static engine's include directories and libraries. A program links it in a fraction of the
+# time it takes to link the static engine.
+function(kx_shared_engine name)
+  add_library(${name} SHARED ${CMAKE_SOURCE_DIR}/cmake/empty.cpp ${KX_LAYER_OBJECTS})
+  get_target_property(dirs kxengine INTERFACE_INCLUDE_DIRECTORIES)
+  get_target_property(libs kxengine INTERFACE_LINK_LIBRARIES)
+  target_include_directories(${name} PUBLIC ${dirs})
+  target_link_libraries(${name} PUBLIC ${libs})
+  # Calls from the engine to its own functions go straight to them, not through the table of
+  # symbols the dynamic linker fills at each start (no program replaces an engine function).
+  target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions)
 endfunction()
