@@ -14,6 +14,7 @@
 #include "startup.h"
 #include "uidc.h"
 #include "undolist.h"
+#include "windowhooks.h"
 
 #define KX_OBJECT_GLOBALS(VALUE, TEXT, ARRAY, CHARS)                                                         \
     /* objects and message delivery */                                                                       \
@@ -121,4 +122,5 @@ KX_EXPAND_GLOBALS(KX_OBJECT_GLOBALS, KX_DEFINE_GLOBALS)
 void KXresetobjectglobals()
 {
     KX_EXPAND_GLOBALS(KX_OBJECT_GLOBALS, KX_RESET_GLOBALS)
+    KXresetwindowhooks();
 }

@@ -236,3 +236,9 @@ bool WindowIsInControlGroup(KXWindowptr)
 {
     return false;
 }
+
+void KXresetwindowhooks()
+{
+    s_displays.clear();
+    s_displaysknown = false;
+}

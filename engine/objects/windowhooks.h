@@ -43,3 +43,5 @@ int32_t WindowMaskProc(int16_t variant, KXWindowptr window, int16_t message, int
 KXRectangle getWindowContentRegion(KXWindowptr window);
 // Whether the window belongs to the group of control windows; no window system here has one.
 bool WindowIsInControlGroup(KXWindowptr window);
+// Forgets the displays the hooks last saw, so that the next screen device starts afresh.
+void KXresetwindowhooks();
