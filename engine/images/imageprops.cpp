@@ -498,8 +498,7 @@ struct KXImageProps {
             image.suppliedimage = number;
             image.state |= IS_IMAGE_SUPPLIED;
         }
-        if (image.opened != 0)
-            image.redrawme(KXU_union_rect(before, image.rect), false);
+        image.redrawme(KXU_union_rect(before, image.rect), false);
         return ES_NORMAL;
     }
 

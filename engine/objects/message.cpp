@@ -159,23 +159,26 @@ void reporterrordialog(KXObject *object, KXParameter *params)
 
 } // namespace
 
-// True when the machine stack used since start-up exceeds the recursion limit; without a
-// start-up position (an embedding that did not record it), the stack used since the outermost
-// running handler call.
 namespace
 {
 // The usable stack (KXU_stackcapacity), read at the first call that goes past it.
 uintptr_t s_capacity = 0;
+
+// The machine stack used since start-up (KXstackbottom is set).
+inline uintptr_t stackused()
+{
+    char here;
+    uintptr_t bottom = (uintptr_t)KXstackbottom;
+    uintptr_t now = (uintptr_t)&here;
+    return bottom > now ? bottom - now : now - bottom;
+}
 
 // The test of every handler call, inline: within the recursion limit and the capacity the
 // stack is fine; anything else is decided by KXO_recursiontoodeep.
 inline bool recursiontoodeep()
 {
     if (KXstackbottom != nullptr && KXcheckstack) {
-        char here;
-        uintptr_t bottom = (uintptr_t)KXstackbottom;
-        uintptr_t now = (uintptr_t)&here;
-        uintptr_t used = bottom > now ? bottom - now : now - bottom;
+        uintptr_t used = stackused();
         if (used <= KXrecursionlimit && used <= s_capacity)
             return false;
     }
@@ -183,24 +186,23 @@ inline bool recursiontoodeep()
 }
 } // namespace
 
+// True when the machine stack used since start-up exceeds the recursion limit; without a
+// start-up position (an embedding that did not record it), the stack used since the outermost
+// running handler call.
 bool KXO_recursiontoodeep()
 {
     if (KXstackbottom == nullptr)
         return KXU_stacktoodeep();
     if (!KXcheckstack)
         return false;
-    char here;
-    uintptr_t bottom = (uintptr_t)KXstackbottom;
-    uintptr_t now = (uintptr_t)&here;
-    uintptr_t used = bottom > now ? bottom - now : now - bottom;
+    uintptr_t used = stackused();
     // Within the recursion limit and the capacity (read once) the stack is fine.
-    uintptr_t &capacity = s_capacity;
-    if (used <= KXrecursionlimit && used <= capacity)
+    if (used <= KXrecursionlimit && used <= s_capacity)
         return false;
-    capacity = KXU_stackcapacity();
+    s_capacity = KXU_stackcapacity();
     uintptr_t limit = KXrecursionlimit;
-    if (limit > capacity)
-        limit = capacity;
+    if (limit > s_capacity)
+        limit = s_capacity;
     return used > limit;
 }
 
