@@ -13,12 +13,12 @@
 #include "paragraph.h"
 #include "textatts.h"
 #include "textencoding.h"
+#include "textout.h"
 #include "unicodenative.h"
 #include "variable.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -730,7 +730,7 @@ enum {
     T_I = 256,
 };
 
-unsigned styletags(uint16_t style)
+constexpr unsigned styletagsof(uint16_t style)
 {
     unsigned t = 0;
     uint16_t expand = uint16_t((style & FA_EXPAND) >> 4);
@@ -755,66 +755,93 @@ unsigned styletags(uint16_t style)
     return t;
 }
 
+// The tags of every low byte (the weight and expansion) and every high byte (the other bits) of
+// a style.
+struct StyleTags {
+    uint16_t low[256] = {};
+    uint16_t high[256] = {};
+    constexpr StyleTags()
+    {
+        for (unsigned b = 0; b < 256; b++) {
+            low[b] = uint16_t(styletagsof(uint16_t(b)));
+            high[b] = uint16_t(styletagsof(uint16_t(b << 8)));
+        }
+    }
+};
+constexpr StyleTags styletagtable;
+
+unsigned styletags(uint16_t style)
+{
+    return unsigned(styletagtable.low[style & 0xFF] | styletagtable.high[style >> 8]);
+}
+
 // Closes the tags of closing (bits of styletags).
-void closetags(std::string &out, unsigned closing)
+void closetags(KXTextOut &out, unsigned closing)
 {
     if (closing & T_I)
-        out += "</i>";
+        out.lit("</i>");
     if (closing & T_B)
-        out += "</b>";
+        out.lit("</b>");
     if (closing & T_STRIKE)
-        out += "</strike>";
+        out.lit("</strike>");
     if (closing & T_A)
-        out += "</a>";
+        out.lit("</a>");
     if (closing & T_U)
-        out += "</u>";
+        out.lit("</u>");
     if (closing & T_BOX)
-        out += "</box>";
+        out.lit("</box>");
     if (closing & T_THREEDBOX)
-        out += "</threedbox>";
+        out.lit("</threedbox>");
     if (closing & T_CONDENSED)
-        out += "</condensed>";
+        out.lit("</condensed>");
     else if (closing & T_EXPANDED)
-        out += "</expanded>";
+        out.lit("</expanded>");
 }
 
-void openstyles(std::string &out, unsigned opening)
+void openstyles(KXTextOut &out, unsigned opening)
 {
-    static const struct {
-        unsigned bit;
-        const char *tag;
-    } order[] = {
-        {T_EXPANDED, "<expanded>"},
-        {T_CONDENSED, "<condensed>"},
-        {T_THREEDBOX, "<threedbox>"},
-        {T_BOX, "<box>"},
-        {T_U, "<u>"},
-        {T_A, "<a>"},
-        {T_STRIKE, "<strike>"},
-        {T_B, "<b>"},
-        {T_I, "<i>"},
-    };
-    for (const auto &o : order)
-        if (opening & o.bit)
-            out += o.tag;
+    if (opening & T_EXPANDED)
+        out.lit("<expanded>");
+    if (opening & T_CONDENSED)
+        out.lit("<condensed>");
+    if (opening & T_THREEDBOX)
+        out.lit("<threedbox>");
+    if (opening & T_BOX)
+        out.lit("<box>");
+    if (opening & T_U)
+        out.lit("<u>");
+    if (opening & T_A)
+        out.lit("<a>");
+    if (opening & T_STRIKE)
+        out.lit("<strike>");
+    if (opening & T_B)
+        out.lit("<b>");
+    if (opening & T_I)
+        out.lit("<i>");
 }
 
-void attribute(std::string &out, const char *name, const std::string &value)
+// ' name="', the value to follow.
+template <size_t N> void attrname(KXTextOut &out, const char (&name)[N])
 {
-    out += ' ';
-    out += name;
-    out += "=\"";
-    out += value;
-    out += '"';
+    out.put(' ');
+    out.lit(name);
+    out.lit("=\"");
 }
 
-std::string hexcolor(const KXColor &c)
+// The value and its closing quote.
+void attrvalue(KXTextOut &out, const char *value)
+{
+    out.put(value, strlen(value));
+    out.put('"');
+}
+
+void hexcolor(KXTextOut &out, const KXColor &c)
 {
     static const char hex[] = "0123456789ABCDEF";
     const uint8_t r = uint8_t(c.red >> 8), g = uint8_t(c.green >> 8), b = uint8_t(c.blue >> 8);
-    const char digits[7] = {'#',         hex[r >> 4], hex[r & 15], hex[g >> 4],
-                            hex[g & 15], hex[b >> 4], hex[b & 15]};
-    return std::string(digits, 7);
+    const char digits[8] = {'#',         hex[r >> 4], hex[r & 15], hex[g >> 4],
+                            hex[g & 15], hex[b >> 4], hex[b & 15], '"'};
+    out.put(digits, 8);
 }
 
 bool samergb(bool hasa, const KXColor &a, bool hasb, const KXColor &b)
@@ -825,54 +852,68 @@ bool samergb(bool hasa, const KXColor &a, bool hasb, const KXColor &b)
                      (a.blue >> 8) == (b.blue >> 8));
 }
 
-void nativechar(std::string &out, uint8_t byte)
+// A numeric character reference.
+void reference(KXTextOut &out, uint16_t code)
+{
+    out.lit("&#");
+    out.decimal(code);
+    out.put(';');
+}
+
+void nativechar(KXTextOut &out, uint8_t byte)
 {
     uint16_t code = KXUnicodeMapFromNativeSingleton(byte);
-    char buffer[16];
     if (code > 0xFF || code < 32 || (code >= 127 && code <= 159)) {
-        snprintf(buffer, sizeof buffer, "&#%d;", code);
-        out += buffer;
+        reference(out, code);
     } else if (code == 34) {
-        out += "&quot;";
+        out.lit("&quot;");
     } else if (code == 38) {
-        out += "&amp;";
+        out.lit("&amp;");
     } else if (code == 60) {
-        out += "&lt;";
+        out.lit("&lt;");
     } else if (code == 62) {
-        out += "&gt;";
+        out.lit("&gt;");
     } else if (code >= 160) {
-        out += '&';
-        out += latin1names[code - 160];
-        out += ';';
+        out.put('&');
+        out.put(latin1names[code - 160], strlen(latin1names[code - 160]));
+        out.put(';');
     } else {
-        out += char(code);
+        out.put(char(code));
     }
 }
 
-// The native bytes that nativechar writes as themselves.
-struct PlainBytes {
-    bool plain[256];
-    PlainBytes()
+// The writer of a text's paragraphs: the field's font, size and style are the defaults no tag
+// is written for.
+struct HtmlWriter {
+    HtmlWriter(size_t reserve, const char *dname, uint16_t dsize, uint16_t dstyle)
+        : out(reserve), fonts(dname), dsize(dsize), dstyle(dstyle), dcharset(fonts.get(0).charset),
+          dtags(styletags(dstyle))
     {
-        for (int b = 0; b < 256; b++)
-            plain[b] = b >= 32 && b < 127 && b != '"' && b != '&' && b != '<' && b != '>' &&
-                       KXUnicodeMapFromNativeSingleton(uint8_t(b)) == b;
     }
+    // One paragraph's inner HTML.
+    void paragraph(KXParagraph *p);
+
+    KXTextOut out;
+    KXFontNames fonts;
+    const uint16_t dsize;
+    const uint16_t dstyle;
+    const uint8_t dcharset;
+    const unsigned dtags;
 };
 
-// One paragraph's inner HTML.
-void paragraphhtml(std::string &out, KXParagraph *p, const std::string &dname, uint16_t dsize,
-                   uint16_t dstyle)
+void HtmlWriter::paragraph(KXParagraph *p)
 {
     if (p->gettextsize() == 0)
         return;
+    // The native bytes that nativechar writes as themselves.
+    static const KXPlainBytes plain(126, "\"&<>");
     const char *text = p->gettext();
-    uint8_t dcharset = KXF_fontcharset(dname.c_str());
+    const uint32_t textsize = p->gettextsize();
+    fonts.forgetpointers();
     uint16_t openstyle = dstyle;
-    const unsigned dtags = styletags(dstyle);
     unsigned opentags = dtags; // styletags(openstyle)
     bool fontopen = false;
-    std::string fname = dname;
+    uint32_t fname = 0; // the number of the open font's name
     uint16_t fsize = dsize;
     uint8_t fcharset = dcharset;
     bool fhascolor = false, fhasback = false;
@@ -880,38 +921,33 @@ void paragraphhtml(std::string &out, KXParagraph *p, const std::string &dname, u
     int16_t writtenshift = 0;
     enum { NONE, STYLE, FONT } lastopening = NONE;
     unsigned lastbits = 0;
-    const char *lastname = nullptr;
-    std::string name;
-    uint8_t charset = 0;
+    // The bytes before plainend from where the search started are plain: one search covers the
+    // runs it reaches.
+    uint32_t plainend = 0;
     for (KXBlock *b : KXRing(p->getblocks())) {
-        const char *n;
-        uint16_t size, style;
-        if (!b->getatts(n, size, style)) {
-            n = dname.c_str();
+        const KXRunView v(b);
+        uint16_t size = v.size, style = v.style;
+        uint32_t name = 0;
+        if (v.fontname == nullptr) {
             size = dsize;
             style = dstyle;
+        } else {
+            name = fonts.find(v.fontname);
         }
-        // Runs of one font share its name in the stack's table: the same pointer, the same name.
-        if (n == nullptr || n != lastname) {
-            name.assign(n != nullptr ? n : "");
-            charset = KXF_fontcharset(name.c_str());
-            lastname = n;
-        }
-        const char *link = b->getlinktext();
+        const uint8_t charset = fonts.get(name).charset;
+        const char *link = v.link;
         bool linkstyle = (style & FA_LINK) != 0;
         if (link != nullptr)
             style &= ~FA_LINK;
-        KXColor color{}, back{};
-        bool hascolor = b->getcolor(color);
-        bool hasback = b->getbackcolor(back);
-        int16_t shift = 0;
-        b->getshift(shift);
+        const KXColor &color = v.color, &back = v.back;
+        const bool hascolor = v.hascolor, hasback = v.hasback;
+        const int16_t shift = v.shift;
 
         if (shift != writtenshift) {
             if (writtenshift > 0)
-                out += "</sub>";
+                out.lit("</sub>");
             else if (writtenshift < 0)
-                out += "</sup>";
+                out.lit("</sup>");
             writtenshift = 0;
         }
         const unsigned tags = styletags(style);
@@ -919,23 +955,23 @@ void paragraphhtml(std::string &out, KXParagraph *p, const std::string &dname, u
         if (closing != 0 && !(lastopening == STYLE && closing == lastbits)) {
             if (lastopening == FONT) {
                 if (fontopen)
-                    out += "</font>";
+                    out.lit("</font>");
                 closetags(out, opentags & ~dtags);
             } else {
                 closetags(out, opentags & ~dtags);
                 if (fontopen)
-                    out += "</font>";
+                    out.lit("</font>");
             }
             openstyle = dstyle;
             opentags = dtags;
             fontopen = false;
-            fname = dname;
+            fname = 0;
             fsize = dsize;
             fcharset = dcharset;
             fhascolor = fhasback = false;
             lastopening = NONE;
         }
-        if (openstyle != style)
+        if (openstyle != style && (opentags & ~tags) != 0)
             closetags(out, opentags & ~tags);
 
         bool samefont = name == fname && size == fsize && charset == fcharset &&
@@ -943,26 +979,39 @@ void paragraphhtml(std::string &out, KXParagraph *p, const std::string &dname, u
                         samergb(hasback, back, fhasback, fback);
         if (!samefont) {
             if (fontopen) {
-                out += "</font>";
+                out.lit("</font>");
                 fontopen = false;
-                fname = dname;
+                fname = 0;
                 fsize = dsize;
                 fcharset = dcharset;
                 fhascolor = fhasback = false;
             }
-            if (name != dname || size != dsize || charset != dcharset || hascolor || hasback) {
-                out += "<font";
-                if (name != dname)
-                    attribute(out, "face", name.substr(0, name.find(',')));
-                if (size != dsize)
-                    attribute(out, "size", std::to_string(size));
-                if (charset != dcharset)
-                    attribute(out, "lang", charset < 19 ? charsetcodes[charset] : "en");
-                if (hascolor)
-                    attribute(out, "color", hexcolor(color));
-                if (hasback)
-                    attribute(out, "bgcolor", hexcolor(back));
-                out += '>';
+            if (name != 0 || size != dsize || charset != dcharset || hascolor || hasback) {
+                out.lit("<font");
+                if (name != 0) {
+                    const std::string &n = fonts.get(name).name;
+                    attrname(out, "face");
+                    out.put(n.data(), std::min(n.find(','), n.size()));
+                    out.put('"');
+                }
+                if (size != dsize) {
+                    attrname(out, "size");
+                    out.decimal(size);
+                    out.put('"');
+                }
+                if (charset != dcharset) {
+                    attrname(out, "lang");
+                    attrvalue(out, charset < 19 ? charsetcodes[charset] : "en");
+                }
+                if (hascolor) {
+                    attrname(out, "color");
+                    hexcolor(out, color);
+                }
+                if (hasback) {
+                    attrname(out, "bgcolor");
+                    hexcolor(out, back);
+                }
+                out.put('>');
                 fontopen = true;
                 fname = name;
                 fsize = size;
@@ -982,58 +1031,62 @@ void paragraphhtml(std::string &out, KXParagraph *p, const std::string &dname, u
             opentags = tags;
         }
         if (shift != writtenshift) {
-            out += shift > 0 ? "<sub>" : "<sup>";
+            if (shift > 0)
+                out.lit("<sub>");
+            else
+                out.lit("<sup>");
             writtenshift = shift;
         }
         if (link != nullptr) {
-            out += "<a";
-            attribute(out, linkstyle ? "href" : "name", link);
-            out += '>';
+            out.lit("<a");
+            if (linkstyle)
+                attrname(out, "href");
+            else
+                attrname(out, "name");
+            attrvalue(out, link);
+            out.put('>');
         }
-        const char *image = b->getimagesource();
         uint16_t bi, bs;
         b->getindex(bi, bs);
-        if (image != nullptr) {
-            out += "<img";
-            attribute(out, "src", image);
-            out += '>';
+        if (v.image != nullptr) {
+            out.lit("<img");
+            attrname(out, "src");
+            attrvalue(out, v.image);
+            out.put('>');
         } else if (b->getflag(BF_HAS_UNICODE)) {
-            char buffer[16];
             for (uint16_t i = 0; i + 1 < bs; i += 2) {
                 uint16_t unit;
                 memcpy(&unit, text + bi + i, 2);
-                snprintf(buffer, sizeof buffer, "&#%d;", unit);
-                out += buffer;
+                reference(out, unit);
             }
         } else {
             // Stretches of bytes that stand for themselves go in at once.
-            static const PlainBytes bytes;
-            const char *t = text + bi;
-            uint16_t i = 0;
-            while (i < bs) {
-                uint16_t j = i;
-                while (j < bs && bytes.plain[uint8_t(t[j])])
-                    j++;
-                if (j > i) {
-                    out.append(t + i, j - i);
+            uint32_t i = bi;
+            const uint32_t e = uint32_t(bi) + bs;
+            while (i < e) {
+                if (plainend <= i)
+                    plainend = i + uint32_t(plain.span(text + i, textsize - i));
+                if (plainend > i) {
+                    uint32_t j = std::min(plainend, e);
+                    out.put(text + i, j - i);
                     i = j;
                     continue;
                 }
-                nativechar(out, uint8_t(t[i]));
+                nativechar(out, uint8_t(text[i]));
                 i++;
             }
         }
         if (link != nullptr)
-            out += "</a>";
+            out.lit("</a>");
     }
     if (writtenshift > 0)
-        out += "</sub>";
+        out.lit("</sub>");
     else if (writtenshift < 0)
-        out += "</sup>";
+        out.lit("</sup>");
     if (openstyle != dstyle)
         closetags(out, opentags & ~dtags);
     if (fontopen)
-        out += "</font>";
+        out.lit("</font>");
 }
 
 } // namespace
@@ -1044,30 +1097,30 @@ void KXField::getparagraphhtml(KXExecPoint &ep, KXParagraph *first, KXParagraph 
     uint16_t dheight, dsize, dstyle;
     KXFontStruct *dfont;
     getfontatts(dname, dheight, dsize, dstyle, dfont);
-    std::string defaultname(dname != nullptr ? dname : "");
-    std::string out;
     // Room for the text and some markup at once: a megabyte grown step by step is copied over
     // and over, each copy touching fresh pages.
     size_t estimate = 0;
     for (KXParagraph *q = first; q != nullptr; q = q == last ? nullptr : q->next())
         estimate += q->gettextsize() + q->gettextsize() / 4 + 16;
-    out.reserve(estimate);
+    HtmlWriter w(estimate, dname, dsize, dstyle);
     KXParagraph *p = first;
     while (p != nullptr) {
         if (p != first)
-            out += '\n';
+            w.out.put('\n');
         p->setparent(this);
         p->open();
         p->defrag();
-        out += "<p>";
-        paragraphhtml(out, p, defaultname, dsize, dstyle);
-        out += "</p>";
+        w.out.lit("<p>");
+        w.paragraph(p);
+        w.out.lit("</p>");
         p->close();
         if (p == last)
             break;
         p = p->next();
     }
-    ep.copysvalue(out.data(), uint32_t(out.size()));
+    // The value takes the writer's buffer as it is.
+    uint32_t length = uint32_t(w.out.size());
+    ep.grabbuffer(w.out.release(), length);
 }
 
 void KXField::gethtml(uint32_t cardid, KXExecPoint &ep)

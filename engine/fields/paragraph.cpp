@@ -191,7 +191,8 @@ void KXParagraph::defrag()
     while (b != blocks) {
         KXBlock *after = b->next();
         KXBlock *before = b->prev();
-        if (before->sameatts(b)) {
+        // Runs whose flags differ never have the same attributes: most neighbours differ so.
+        if (before->getflags() == b->getflags() && before->sameatts(b)) {
             before->absorb(b);
             b->remove(blocks);
             delete b;

@@ -1,0 +1,149 @@
+// What the htmlText and rtfText writers share: the output buffer, the search for stretches of
+// bytes written as they are, a run's attributes read at once and the font names of the runs
+// numbered by their text.
+#pragma once
+
+#include "block.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// Bytes appended to one growing new[] buffer, handed over whole at the end: the writers append
+// short tags and long stretches of text, and a buffer of their own needs no copy at the end.
+class KXTextOut
+{
+  public:
+    explicit KXTextOut(size_t reserve);
+    ~KXTextOut() { delete[] start; }
+    KXTextOut(const KXTextOut &) = delete;
+    KXTextOut &operator=(const KXTextOut &) = delete;
+
+    void put(char c)
+    {
+        if (at == end)
+            grow(1);
+        *at++ = c;
+    }
+    void put(const char *s, size_t n)
+    {
+        if (size_t(end - at) < n)
+            grow(n);
+        memcpy(at, s, n);
+        at += n;
+    }
+    // A string literal, its length known where it is written.
+    template <size_t N> void lit(const char (&s)[N]) { put(s, N - 1); }
+    void put(const std::string &s) { put(s.data(), s.size()); }
+    // A number in decimal, a minus sign before a negative one.
+    void decimal(long n);
+    size_t size() const { return size_t(at - start); }
+    // The bytes written (a new[] buffer of at least size() bytes), taken over by the caller; the
+    // buffer is left empty.
+    char *release();
+
+  private:
+    void grow(size_t n);
+    char *start = nullptr;
+    char *at = nullptr;
+    char *end = nullptr;
+};
+
+// The bytes a writer copies as they are: from 32 to high, less up to four others.
+class KXPlainBytes
+{
+  public:
+    KXPlainBytes(uint8_t high, const char *others);
+    bool plain(uint8_t b) const { return table[b]; }
+    // The number of plain bytes at the start of the n bytes at p.
+    size_t span(const char *p, size_t n) const;
+
+  private:
+    bool table[256] = {};
+    uint8_t high;
+    char others[4] = {};
+};
+
+// The attributes of a run that the writers look at, read through the run's accessors (a run
+// without attributes is answered without asking them one by one).
+struct KXRunView {
+    const char *fontname = nullptr; // null: the field's font, size and style
+    uint16_t size = 0;
+    uint16_t style = 0;
+    int16_t shift = 0;
+    bool hascolor = false;
+    bool hasback = false;
+    KXColor color{};
+    KXColor back{};
+    const char *link = nullptr;
+    const char *image = nullptr;
+
+    explicit KXRunView(const KXBlock *b);
+};
+
+inline KXRunView::KXRunView(const KXBlock *b)
+{
+    // Each accessor answers "none" without its flag: the flags say which to ask.
+    const uint32_t flags = b->getflags();
+    if ((flags & BF_ATTRIBUTES) == 0)
+        return;
+    const char *n;
+    if ((flags & BF_FONT) != 0 && b->getatts(n, size, style))
+        fontname = n;
+    if ((flags & BF_HAS_COLOR) != 0)
+        hascolor = b->getcolor(color);
+    if ((flags & BF_HAS_BACK_COLOR) != 0)
+        hasback = b->getbackcolor(back);
+    if ((flags & BF_HAS_SHIFT) != 0)
+        b->getshift(shift);
+    if ((flags & BF_HAS_LINK) != 0)
+        link = b->getlinktext();
+    if ((flags & BF_HAS_IMAGE) != 0)
+        image = b->getimagesource();
+}
+
+// The font names of a text's runs numbered by their text: runs of equal names get one number,
+// 0 is the field's font name. A run's name is found by its pointer first (runs of one font share
+// the stack's table entry).
+class KXFontNames
+{
+  public:
+    struct Entry {
+        std::string name;
+        uint8_t charset; // the character set its language gives
+    };
+    explicit KXFontNames(const char *fieldfont);
+    // The number of the name (null: the field's font name).
+    uint32_t find(const char *name)
+    {
+        if (name == nullptr)
+            return 0;
+        for (const Key &k : keys)
+            if (k.name == name)
+                return k.entry;
+        return add(name);
+    }
+    const Entry &get(uint32_t n) const { return entries[n]; }
+    // Forgets the pointers seen (the names they point at may be freed after this), not the
+    // numbers given.
+    void forgetpointers()
+    {
+        keys.clear();
+        nextkey = 0;
+    }
+
+  private:
+    uint32_t add(const char *name);
+    struct Key {
+        const char *name;
+        uint32_t entry;
+    };
+    std::vector<Entry> entries;
+    // The pointers seen last, at most MOST_KEYS (runs outside a stack each own a copy of their
+    // name: the pointers would never repeat).
+    static const size_t MOST_KEYS = 8;
+    std::vector<Key> keys;
+    size_t nextkey = 0;
+};
