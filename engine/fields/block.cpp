@@ -25,6 +25,44 @@ KXColor *copycolor(const KXColor *c)
     return c != nullptr ? new KXColor(*c) : nullptr;
 }
 
+// A record of one run's own with the values of s.
+KXTextRunAttributes *copyatts(const KXTextRunAttributes *s)
+{
+    KXTextRunAttributes *a = new KXTextRunAttributes;
+    a->color = copycolor(s->color);
+    a->backcolor = copycolor(s->backcolor);
+    a->colorname = KXU_newcopy(s->colorname);
+    a->backcolorname = KXU_newcopy(s->backcolorname);
+    a->linktext = KXU_newcopy(s->linktext);
+    a->imagesource = KXU_newcopy(s->imagesource);
+    if (s->ownfontname != nullptr) {
+        a->ownfontname = KXU_newcopy(s->ownfontname);
+        a->fontname = s->fontname == s->ownfontname ? a->ownfontname : s->fontname;
+    } else {
+        a->fontname = s->fontname;
+    }
+    a->fontsize = s->fontsize;
+    a->fontindex = s->fontindex;
+    a->fontstyle = s->fontstyle;
+    a->shift = s->shift;
+    return a;
+}
+
+// Drops one run's hold on a; the last one frees it.
+void releaseatts(KXTextRunAttributes *a)
+{
+    if (a == nullptr || --a->refs != 0)
+        return;
+    delete a->color;
+    delete a->backcolor;
+    delete[] a->colorname;
+    delete[] a->backcolorname;
+    delete[] a->linktext;
+    delete[] a->imagesource;
+    delete[] a->ownfontname;
+    delete a;
+}
+
 bool samergb(const KXColor *a, const KXColor *b)
 {
     if (a == nullptr || b == nullptr)
@@ -48,24 +86,8 @@ KXBlock::KXBlock(const KXBlock &source)
       size(source.size)
 {
     if (source.haveatts() && source.atts != nullptr) {
-        atts = new KXTextRunAttributes;
-        const KXTextRunAttributes *s = source.atts;
-        atts->color = copycolor(s->color);
-        atts->backcolor = copycolor(s->backcolor);
-        atts->colorname = KXU_newcopy(s->colorname);
-        atts->backcolorname = KXU_newcopy(s->backcolorname);
-        atts->linktext = KXU_newcopy(s->linktext);
-        atts->imagesource = KXU_newcopy(s->imagesource);
-        if (source.ownfontname != nullptr && s->fontname == source.ownfontname) {
-            ownfontname = KXU_newcopy(source.ownfontname);
-            atts->fontname = ownfontname;
-        } else {
-            atts->fontname = s->fontname;
-        }
-        atts->fontsize = s->fontsize;
-        atts->fontindex = s->fontindex;
-        atts->fontstyle = s->fontstyle;
-        atts->shift = s->shift;
+        atts = source.atts;
+        atts->refs++;
     }
 }
 
@@ -73,9 +95,7 @@ KXBlock::~KXBlock()
 {
     while (opened != 0)
         close();
-    freeatts();
-    delete atts;
-    delete[] ownfontname;
+    releaseatts(atts);
 }
 
 KXField *KXBlock::getfield() const
@@ -109,34 +129,40 @@ KXImage *KXBlock::getimage() const
     return image != nullptr && image->gettype() == CT_IMAGE ? static_cast<KXImage *>(image) : nullptr;
 }
 
-void KXBlock::makeatts()
+KXTextRunAttributes *KXBlock::writeatts()
 {
-    if (atts == nullptr)
+    if (atts == nullptr) {
         atts = new KXTextRunAttributes;
+    } else if (atts->refs > 1) {
+        KXTextRunAttributes *own = copyatts(atts);
+        atts->refs--;
+        atts = own;
+    }
+    return atts;
 }
 
 void KXBlock::registerfont(const char *fname, uint16_t fsize, uint16_t fstyle)
 {
-    makeatts();
-    atts->fontsize = fsize;
-    atts->fontstyle = fstyle;
+    KXTextRunAttributes *a = writeatts();
+    a->fontsize = fsize;
+    a->fontstyle = fstyle;
     KXStack *stack = getfieldstack();
     if (stack != nullptr) {
-        atts->fontindex = stack->loadfont(fname, fsize, fstyle);
+        a->fontindex = stack->loadfont(fname, fsize, fstyle);
         const char *tname;
-        stack->lookupfontcache(atts->fontindex, tname, atts->fontsize, atts->fontstyle);
-        atts->fontname = tname;
-        delete[] ownfontname;
-        ownfontname = nullptr;
-        font = stack->getfontstruct(atts->fontindex);
+        stack->lookupfontcache(a->fontindex, tname, a->fontsize, a->fontstyle);
+        a->fontname = tname;
+        delete[] a->ownfontname;
+        a->ownfontname = nullptr;
+        font = stack->getfontstruct(a->fontindex);
     } else {
-        // No table to register in (a paragraph outside any stack): the run keeps the name.
+        // No table to register in (a paragraph outside any stack): the record keeps the name.
         char *c = KXU_newcopy(fname != nullptr ? fname : "");
-        delete[] ownfontname;
-        ownfontname = c;
-        atts->fontname = ownfontname;
-        atts->fontindex = 0;
-        font = KXdispatcher != nullptr ? KXdispatcher->loadfont(ownfontname, fsize, fstyle) : nullptr;
+        delete[] a->ownfontname;
+        a->ownfontname = c;
+        a->fontname = a->ownfontname;
+        a->fontindex = 0;
+        font = KXdispatcher != nullptr ? KXdispatcher->loadfont(a->ownfontname, fsize, fstyle) : nullptr;
     }
     width = 0;
 }
@@ -148,7 +174,17 @@ void KXBlock::open()
     if (getflag(BF_FONT) && atts != nullptr) {
         KXStack *stack = getfieldstack();
         if (stack != nullptr) {
-            stack->lookupfontcache(atts->fontindex, atts->fontname, atts->fontsize, atts->fontstyle);
+            // The runs that share a record are in one stack and find the same entry: the record
+            // is copied only when the entry says otherwise.
+            const char *fname;
+            uint16_t fsize, fstyle;
+            stack->lookupfontcache(atts->fontindex, fname, fsize, fstyle);
+            if (fname != atts->fontname || fsize != atts->fontsize || fstyle != atts->fontstyle) {
+                KXTextRunAttributes *a = writeatts();
+                a->fontname = fname;
+                a->fontsize = fsize;
+                a->fontstyle = fstyle;
+            }
             font = stack->getfontstruct(atts->fontindex);
         }
         // A UTF-16 run without its own Unicode font keeps its bit: dropping it would read its
@@ -169,15 +205,24 @@ bool KXBlock::getatts(const char *&fname, uint16_t &fsize, uint16_t &fstyle) con
 {
     if (!getflag(BF_FONT) || atts == nullptr)
         return false;
-    if (atts->fontname == nullptr) {
-        // Not opened since loading: the table entry gives the values.
-        KXStack *stack = getfieldstack();
-        if (stack != nullptr)
-            stack->lookupfontcache(atts->fontindex, atts->fontname, atts->fontsize, atts->fontstyle);
-    }
-    fname = atts->fontname != nullptr ? atts->fontname : "";
+    fname = atts->fontname;
     fsize = atts->fontsize;
     fstyle = atts->fontstyle;
+    if (fname == nullptr) {
+        // Not opened since loading: the table entry gives the values, kept in a record of the
+        // run's own.
+        KXStack *stack = getfieldstack();
+        if (stack != nullptr) {
+            stack->lookupfontcache(atts->fontindex, fname, fsize, fstyle);
+            if (atts->refs == 1) {
+                atts->fontname = fname;
+                atts->fontsize = fsize;
+                atts->fontstyle = fstyle;
+            }
+        }
+        if (fname == nullptr)
+            fname = "";
+    }
     return true;
 }
 
@@ -259,7 +304,8 @@ void KXBlock::setvisited(bool on)
 void KXBlock::setcolor(const KXColor *c, const char *name)
 {
     if (c == nullptr) {
-        if (atts != nullptr) {
+        // A shared record keeps its colour for the other runs: the flags hide it from this one.
+        if (atts != nullptr && atts->refs == 1) {
             delete atts->color;
             atts->color = nullptr;
             delete[] atts->colorname;
@@ -268,15 +314,15 @@ void KXBlock::setcolor(const KXColor *c, const char *name)
         flags &= ~(BF_HAS_COLOR | BF_HAS_COLOR_NAME);
         return;
     }
-    makeatts();
-    delete atts->color;
-    atts->color = new KXColor(*c);
+    KXTextRunAttributes *a = writeatts();
+    delete a->color;
+    a->color = new KXColor(*c);
     flags |= BF_HAS_COLOR;
-    delete[] atts->colorname;
-    atts->colorname = nullptr;
+    delete[] a->colorname;
+    a->colorname = nullptr;
     flags &= ~BF_HAS_COLOR_NAME;
     if (name != nullptr && *name != '\0' && !getflag(BF_HAS_IMAGE)) {
-        atts->colorname = KXU_newcopy(name);
+        a->colorname = KXU_newcopy(name);
         flags |= BF_HAS_COLOR_NAME;
     }
 }
@@ -284,7 +330,7 @@ void KXBlock::setcolor(const KXColor *c, const char *name)
 void KXBlock::setbackcolor(const KXColor *c, const char *name)
 {
     if (c == nullptr) {
-        if (atts != nullptr) {
+        if (atts != nullptr && atts->refs == 1) {
             delete atts->backcolor;
             atts->backcolor = nullptr;
             delete[] atts->backcolorname;
@@ -293,15 +339,15 @@ void KXBlock::setbackcolor(const KXColor *c, const char *name)
         flags &= ~(BF_HAS_BACK_COLOR | BF_HAS_BACK_COLOR_NAME);
         return;
     }
-    makeatts();
-    delete atts->backcolor;
-    atts->backcolor = new KXColor(*c);
+    KXTextRunAttributes *a = writeatts();
+    delete a->backcolor;
+    a->backcolor = new KXColor(*c);
     flags |= BF_HAS_BACK_COLOR;
-    delete[] atts->backcolorname;
-    atts->backcolorname = nullptr;
+    delete[] a->backcolorname;
+    a->backcolorname = nullptr;
     flags &= ~BF_HAS_BACK_COLOR_NAME;
     if (name != nullptr && *name != '\0' && !getflag(BF_HAS_IMAGE)) {
-        atts->backcolorname = KXU_newcopy(name);
+        a->backcolorname = KXU_newcopy(name);
         flags |= BF_HAS_BACK_COLOR_NAME;
     }
 }
@@ -312,9 +358,17 @@ void KXBlock::setshift(int16_t s)
         flags &= ~BF_HAS_SHIFT;
         return;
     }
-    makeatts();
-    atts->shift = s;
+    writeatts()->shift = s;
     flags |= BF_HAS_SHIFT;
+}
+
+void KXBlock::setfontindex(uint16_t i)
+{
+    if (getflag(BF_FONT) && atts != nullptr) {
+        KXTextRunAttributes *a = writeatts();
+        a->fontindex = i;
+        a->fontname = nullptr;
+    }
 }
 
 void KXBlock::setatts(Properties which, const KXString &value, uint16_t fsize, uint16_t fstyle)
@@ -322,28 +376,32 @@ void KXBlock::setatts(Properties which, const KXString &value, uint16_t fsize, u
     std::string v(value.sptr != nullptr ? value.sptr : "", value.length);
     switch (which) {
     case P_LINKTEXT:
-        if (atts != nullptr) {
-            delete[] atts->linktext;
-            atts->linktext = nullptr;
-        }
         if (v.empty()) {
+            if (atts != nullptr && atts->linktext != nullptr) {
+                KXTextRunAttributes *a = writeatts();
+                delete[] a->linktext;
+                a->linktext = nullptr;
+            }
             flags &= ~BF_HAS_LINK;
         } else {
-            makeatts();
-            atts->linktext = KXU_newcopy(v.c_str());
+            KXTextRunAttributes *a = writeatts();
+            delete[] a->linktext;
+            a->linktext = KXU_newcopy(v.c_str());
             flags |= BF_HAS_LINK;
         }
         return;
     case P_IMAGESOURCE:
-        if (getflag(BF_HAS_IMAGE) && atts != nullptr) {
-            delete[] atts->imagesource;
-            atts->imagesource = nullptr;
-        }
         if (v.empty()) {
+            if (getflag(BF_HAS_IMAGE) && atts != nullptr && atts->imagesource != nullptr) {
+                KXTextRunAttributes *a = writeatts();
+                delete[] a->imagesource;
+                a->imagesource = nullptr;
+            }
             flags &= ~BF_HAS_IMAGE;
         } else {
-            makeatts();
-            atts->imagesource = KXU_newcopy(v.c_str());
+            KXTextRunAttributes *a = writeatts();
+            delete[] a->imagesource;
+            a->imagesource = KXU_newcopy(v.c_str());
             flags |= BF_HAS_IMAGE;
         }
         return;
@@ -361,7 +419,6 @@ void KXBlock::setatts(Properties which, const KXString &value, uint16_t fsize, u
     default:
         return;
     }
-    makeatts();
     const char *ffname = "";
     uint16_t fheight = 0, ffsize = 0, ffstyle = 0;
     KXFontStruct *ffont = nullptr;
@@ -401,28 +458,20 @@ void KXBlock::setatts(Properties which, const KXString &value, uint16_t fsize, u
 
 void KXBlock::freerefs()
 {
-    if (atts != nullptr) {
-        delete[] atts->linktext;
-        atts->linktext = nullptr;
-        delete[] atts->imagesource;
-        atts->imagesource = nullptr;
+    if (atts != nullptr && (atts->linktext != nullptr || atts->imagesource != nullptr)) {
+        KXTextRunAttributes *a = writeatts();
+        delete[] a->linktext;
+        a->linktext = nullptr;
+        delete[] a->imagesource;
+        a->imagesource = nullptr;
     }
     flags &= ~(BF_HAS_LINK | BF_HAS_IMAGE);
 }
 
 void KXBlock::freeatts()
 {
-    freerefs();
-    if (atts != nullptr) {
-        delete atts->color;
-        delete atts->backcolor;
-        delete[] atts->colorname;
-        delete[] atts->backcolorname;
-        delete atts;
-        atts = nullptr;
-    }
-    delete[] ownfontname;
-    ownfontname = nullptr;
+    releaseatts(atts);
+    atts = nullptr;
     flags &= ~BF_ATTRIBUTES;
 }
 
@@ -444,6 +493,8 @@ bool KXBlock::sameatts(const KXBlock *other) const
 {
     if (getflag(BF_HAS_IMAGE) || other->getflag(BF_HAS_IMAGE))
         return false;
+    if (atts == other->atts && flags == other->flags)
+        return true;
     const char *l1 = getlinktext(), *l2 = other->getlinktext();
     if ((l1 == nullptr) != (l2 == nullptr) || (l1 != nullptr && strcmp(l1, l2) != 0))
         return false;
@@ -457,7 +508,7 @@ bool KXBlock::sameatts(const KXBlock *other) const
         if (atts->fontindex != other->atts->fontindex)
             return false;
         // Runs outside a stack have no table: their names and values decide.
-        if (ownfontname != nullptr || other->ownfontname != nullptr) {
+        if (atts->ownfontname != nullptr || other->atts->ownfontname != nullptr) {
             const char *n1 = atts->fontname != nullptr ? atts->fontname : "";
             const char *n2 = other->atts->fontname != nullptr ? other->atts->fontname : "";
             if (strcmp(n1, n2) != 0 || atts->fontsize != other->atts->fontsize ||

@@ -37,7 +37,9 @@ enum {
     BF_ATTRIBUTES = 0x0077C008,
 };
 
-// The attributes of a run that has any (owned by the run).
+// The attributes of a run that has any. Runs with equal attributes share one record (a copied
+// run shares its source's): the record counts its runs, and a run takes a copy of its own before
+// it changes one of them. The run's flags say which of the values are in force.
 struct KXTextRunAttributes {
     KXColor *color = nullptr;
     KXColor *backcolor = nullptr;
@@ -45,11 +47,15 @@ struct KXTextRunAttributes {
     char *backcolorname = nullptr;
     char *linktext = nullptr;
     char *imagesource = nullptr;
-    const char *fontname = nullptr; // the stack's font table entry's name (not owned)
+    // The stack's font table entry's name (not owned), or ownfontname.
+    const char *fontname = nullptr;
+    // Without a stack to register in, the record's own copy of the font name.
+    char *ownfontname = nullptr;
     uint16_t fontsize = 0;
     uint16_t fontindex = 0;
     uint16_t fontstyle = 0;
     int16_t shift = 0;
+    uint32_t refs = 1; // the runs that share the record
 };
 
 class KXBlock : public KXDLlist
@@ -114,14 +120,9 @@ class KXBlock : public KXDLlist
     // The own font's index in the stack's font table (0 without an own font); setting it points
     // the run at another entry (an unpickled run at its new stack's table).
     uint16_t getfontindex() const { return getflag(BF_FONT) && atts != nullptr ? atts->fontindex : 0; }
-    void setfontindex(uint16_t i)
-    {
-        if (getflag(BF_FONT) && atts != nullptr) {
-            atts->fontindex = i;
-            atts->fontname = nullptr;
-        }
-    }
-    // Attributes equal for merging (colour and font names are not compared).
+    void setfontindex(uint16_t i);
+    // Attributes equal for merging (colour and font names are not compared). Runs that share
+    // their record and flags are equal at once.
     bool sameatts(const KXBlock *other) const;
     // A copy takes [at, end) and is linked after this run, which keeps [index, at).
     KXBlock *split(uint16_t at);
@@ -216,7 +217,8 @@ class KXBlock : public KXDLlist
     // The character at byte index i of the paragraph's text in this run's encoding.
     uint16_t charat(const char *text, uint16_t i) const;
     int32_t charwidth(const char *text, uint16_t i, KXFontStruct *f) const;
-    void makeatts();
+    // The run's record to change: made when it has none, copied when it is shared.
+    KXTextRunAttributes *writeatts();
     void settab();
     KXField *getfield() const;
     KXStack *getfieldstack() const;
@@ -231,6 +233,4 @@ class KXBlock : public KXDLlist
     uint16_t size = 0;
     uint16_t width = 0;
     uint16_t opened = 0;
-    // Without a stack to register in, a run keeps its own copy of the font name.
-    char *ownfontname = nullptr;
 };

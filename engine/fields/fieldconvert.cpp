@@ -50,7 +50,10 @@ uint8_t KXF_fontcharset(const char *fontname)
     return comma != nullptr ? KXU_languagetocharset(comma + 1) : 0;
 }
 
-KXParagraphBuilder::KXParagraphBuilder(KXField *f) : field(f) {}
+KXParagraphBuilder::KXParagraphBuilder(KXField *f) : field(f)
+{
+    current = intern(KXRunAtts());
+}
 
 KXParagraphBuilder::~KXParagraphBuilder()
 {
@@ -62,10 +65,8 @@ KXParagraphBuilder::~KXParagraphBuilder()
 
 void KXParagraphBuilder::setatts(const KXRunAtts &atts)
 {
-    if (atts == current)
-        return;
-    current = atts;
-    currentindex = -1;
+    if (attslist[current] != atts)
+        current = intern(atts);
 }
 
 uint32_t KXParagraphBuilder::intern(const KXRunAtts &a)
@@ -116,12 +117,8 @@ void KXParagraphBuilder::append(const char *bytes, uint32_t length, bool unicode
         length = unicode ? room & ~1u : room;
     if (length == 0)
         return;
-    if (currentindex < 0) {
-        currentindex = intern(current);
-        runs.push_back({uint32_t(text.size()), 0, unicode, uint32_t(currentindex)});
-    } else if (runs.empty() || runs.back().unicode != unicode || runs.back().atts != uint32_t(currentindex)) {
-        runs.push_back({uint32_t(text.size()), 0, unicode, uint32_t(currentindex)});
-    }
+    if (runs.empty() || runs.back().unicode != unicode || runs.back().atts != current)
+        runs.push_back({uint32_t(text.size()), 0, unicode, current});
     text.append(bytes, length);
     runs.back().size += length;
 }
@@ -141,10 +138,10 @@ void KXParagraphBuilder::appendunicode(const uint16_t *units, uint32_t count, bo
             return;
         }
     }
-    KXRunAtts saved = current;
-    KXRunAtts wide = current;
-    const char *fname = current.fontname.c_str();
-    if (current.fontname.empty() && field != nullptr) {
+    const uint32_t saved = current;
+    KXRunAtts wide = attslist[current];
+    const char *fname = attslist[current].fontname.c_str();
+    if (attslist[current].fontname.empty() && field != nullptr) {
         const char *ffname = nullptr;
         uint16_t h, s, st;
         KXFontStruct *f;
@@ -153,13 +150,15 @@ void KXParagraphBuilder::appendunicode(const uint16_t *units, uint32_t count, bo
     }
     // A name that already holds a comma names its character set (",Unicode" itself, when the
     // text came in as UTF-16 already).
-    wide.fontname = fname;
+    std::string widename = fname;
     if (strchr(fname, ',') == nullptr)
-        wide.fontname += ",Unicode";
+        widename += ",Unicode";
+    wide.fontname = std::move(widename);
+    setatts(wide);
+    const uint32_t wideindex = current;
     if (whole) {
-        setatts(wide);
         append(reinterpret_cast<const char *>(units), count * 2, true);
-        setatts(saved);
+        current = saved;
         return;
     }
     std::vector<uint8_t> native(count);
@@ -169,16 +168,16 @@ void KXParagraphBuilder::appendunicode(const uint16_t *units, uint32_t count, bo
         if (used == 0)
             break;
         if (made != 0) {
-            setatts(saved);
+            current = saved;
             append(reinterpret_cast<const char *>(native.data()), made, false);
         } else {
-            setatts(wide);
+            current = wideindex;
             append(reinterpret_cast<const char *>(units), used * 2, true);
         }
         units += used;
         count -= used;
     }
-    setatts(saved);
+    current = saved;
 }
 
 void KXParagraphBuilder::truncate(uint32_t offset)
@@ -236,13 +235,13 @@ void KXParagraphBuilder::makeparagraph()
     p->setparent(field);
     p->settext(buffer, length);
     KXBlock *previous = nullptr;
-    static const KXRunAtts none;
     for (const Run &r : runs) {
         const KXRunAtts &a = attslist[r.atts];
         // A later run with attributes is a copy of the first run made with the same ones: its
-        // font is looked up in the stack's table once for the whole text.
+        // font is looked up in the stack's table once for the whole text, and the copies share
+        // its attribute record. (attslist[0] is no attribute at all.)
         KXBlock *b = nullptr;
-        if (previous != nullptr && a.imagesource.empty() && a != none) {
+        if (previous != nullptr && r.atts != 0 && a.imagesource.empty()) {
             b = new KXBlock(*runtemplate(p, r.atts, r.unicode));
             b->setparent(p);
             b->setunicode(r.unicode);

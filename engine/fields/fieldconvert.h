@@ -51,7 +51,11 @@ class KXParagraphBuilder
     KXField *getfield() const { return field; }
     // The attributes of the text appended from now on.
     void setatts(const KXRunAtts &atts);
-    const KXRunAtts &getatts() const { return current; }
+    const KXRunAtts &getatts() const { return attslist[current]; }
+    // The same by the number of a set of attributes given before: a reader that goes back to
+    // attributes it used keeps their number instead of making them again.
+    uint32_t getattsindex() const { return current; }
+    void setattsindex(uint32_t index) { current = index; }
     // Appends native bytes or UTF-16 units (bytes, host order) to the paragraph.
     void append(const char *bytes, uint32_t length, bool unicode);
     // Appends UTF-16 text cut into native stretches and UTF-16 stretches; the UTF-16 ones take the
@@ -81,7 +85,8 @@ class KXParagraphBuilder
     void makeparagraph();
     // Gives run b the attributes.
     static void applyatts(KXBlock *b, const KXRunAtts &a);
-    // The index of the attributes in attslist, added when new.
+    // The index of the attributes in attslist, added when new (the runs that get them share
+    // one attribute record).
     uint32_t intern(const KXRunAtts &a);
     uint32_t lookup(const KXRunAtts &a);
     uint32_t recent[8] = {UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX,
@@ -95,12 +100,11 @@ class KXParagraphBuilder
     KXParagraph *ring = nullptr;
     std::string text;
     std::vector<Run> runs;
-    // Every distinct set of attributes of the text, each once, found by a hash of it; the
-    // templates made for them (native and UTF-16).
+    // Every distinct set of attributes of the text, each once, found by a hash of it (the first
+    // is no attribute at all); the templates made for them (native and UTF-16).
     std::vector<KXRunAtts> attslist;
     std::vector<KXBlock *> templates[2];
     std::unordered_multimap<size_t, uint32_t> attsindex;
-    KXRunAtts current;
-    int64_t currentindex = -1; // current's index in attslist, -1 before its first run
-    std::string narrow;        // ASCII units as bytes, kept between calls
+    uint32_t current = 0; // the index in attslist of the attributes in force
+    std::string narrow;   // ASCII units as bytes, kept between calls
 };

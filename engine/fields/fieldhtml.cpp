@@ -290,6 +290,9 @@ class HtmlReader
         Bundle current;
         Bundle pushed;
         int element;
+        // The builder's number for the run attributes of current without a link, -1 until
+        // they are first used: text inside and after the element takes them again by it.
+        int64_t atts = -1;
     };
 
     KXField *field;
@@ -298,6 +301,7 @@ class HtmlReader
     const char *end;
     const char *start;
     Bundle base;
+    int64_t baseatts = -1; // the builder's number for the attributes of base without a link
     std::vector<Level> stack;
     bool pre = false;
     bool hadlineend = false;
@@ -311,6 +315,12 @@ void HtmlReader::apply()
 {
     if (!dirty)
         return;
+    int64_t *known = !linktext.empty() ? nullptr : stack.empty() ? &baseatts : &stack.back().atts;
+    if (known != nullptr && *known >= 0) {
+        builder.setattsindex(uint32_t(*known));
+        dirty = false;
+        return;
+    }
     const Bundle &b = top();
     KXRunAtts a;
     if (!b.fontname.empty() || b.charset > 0) {
@@ -340,6 +350,8 @@ void HtmlReader::apply()
     a.backcolor = b.backcolor;
     a.linktext = linktext;
     builder.setatts(a);
+    if (known != nullptr)
+        *known = builder.getattsindex();
     dirty = false;
 }
 
@@ -382,6 +394,7 @@ void HtmlReader::recompute()
     for (Level &l : stack) {
         combine(level, l.pushed);
         l.current = level;
+        l.atts = -1;
     }
     dirty = true;
 }
@@ -392,7 +405,7 @@ void HtmlReader::push(int element, const Bundle &b)
         return;
     Level l{top(), b, element};
     combine(l.current, b);
-    stack.push_back(l);
+    stack.push_back(std::move(l));
     dirty = true;
 }
 
@@ -400,6 +413,12 @@ void HtmlReader::pop(int element)
 {
     for (size_t i = stack.size(); i-- > 0;)
         if (stack[i].element == element) {
+            // The innermost element closes without changing the levels below it.
+            if (i + 1 == stack.size()) {
+                stack.pop_back();
+                dirty = true;
+                return;
+            }
             stack.erase(stack.begin() + long(i));
             recompute();
             return;

@@ -102,7 +102,7 @@ IO_stat KXBlock::load(IO_header *stream, const char *version)
     IO_stat stat = IO_read_uint4(&flags, stream);
     if (stat != IO_NORMAL)
         return stat;
-    makeatts();
+    writeatts();
     if (getflag(BF_FONT)) {
         if (versionatmost(version, "1.3")) {
             char *fname = nullptr;

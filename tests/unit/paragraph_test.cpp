@@ -426,6 +426,83 @@ TEST_F(ParagraphTest, AttributesOfRangesAndMerging)
     EXPECT_EQ(fontof(q->getblocks()), std::string(ffname) + ",9," + std::to_string(fst));
 }
 
+// Runs made by splitting or copying share one attribute record: a change to one run must leave
+// every other run, the copies and their records as they were.
+TEST_F(ParagraphTest, RunsThatShareAttributesChangeAlone)
+{
+    KXParagraph *p = make("aaabbbccc");
+    KXColor red{0, 0xFFFF, 0, 0};
+    KXColor blue{0, 0, 0, 0xFFFF};
+    p->setatts(0, 9, P_FORECOLOR, KXString(), 0, 0, &red, "red", 0, false);
+    // Shifting the middle splits the red run in three; then the last third turns blue.
+    p->setatts(3, 6, P_TEXTSHIFT, KXString(), 0, 0, nullptr, nullptr, 2, false);
+    p->setatts(6, 9, P_FORECOLOR, KXString(), 0, 0, &blue, nullptr, 0, false);
+    EXPECT_EQ(runs(p), "0+3:44000 3+3:54000 6+3:4000");
+    std::string expected = std::string(1, '\14') + u16(10) + std::string("aaabbbccc\0", 10) +
+                           run(0x44000, rgb(0xFFFF, 0, 0) + s2("red"), 0, 3) +
+                           run(0x54000, rgb(0xFFFF, 0, 0) + s2("red") + u16(2), 3, 3) +
+                           run(0x4000, rgb(0, 0, 0xFFFF), 6, 3);
+    EXPECT_EQ(saved(p), expected);
+
+    // A copy of the paragraph (as undo and the clipboard take them) changed in every way leaves
+    // the original's bytes alone, and the original changed leaves the copy alone.
+    KXParagraph *copy = new KXParagraph(*p);
+    owned.push_back(copy);
+    copy->setatts(0, 9, P_FORECOLOR, KXString(), 0, 0, &blue, "blue", 0, false);
+    copy->setatts(0, 4, P_TEXTSHIFT, KXString(), 0, 0, nullptr, nullptr, 0, false);
+    copy->setatts(2, 5, P_LINKTEXT, KXString("go"), 0, 0, nullptr, nullptr, 0, false);
+    copy->setatts(0, 9, P_TEXTSTYLE, KXString(), 0, 1, nullptr, nullptr, 0, false);
+    EXPECT_EQ(saved(p), expected);
+    std::string copied = saved(copy);
+    p->setatts(0, 9, P_FORECOLOR, KXString(), 0, 0, nullptr, nullptr, 0, false);
+    EXPECT_EQ(runs(p), "0+3:0 3+3:10000 6+3:0");
+    EXPECT_EQ(saved(copy), copied);
+    KXColor c;
+    ASSERT_TRUE(copy->getblocks()->getcolor(c));
+    EXPECT_EQ(c.blue, 0xFFFF);
+    EXPECT_EQ(c.red, 0);
+
+    // Read back, the runs again each have their values; one changed leaves the others.
+    KXParagraph *q = loaded(expected, "2.7");
+    KXParagraph *r = new KXParagraph(*q);
+    owned.push_back(r);
+    r->setatts(0, 3, P_FORECOLOR, KXString(), 0, 0, &blue, nullptr, 0, false);
+    EXPECT_EQ(saved(q), expected);
+    ASSERT_TRUE(r->getblocks()->next()->getcolor(c));
+    EXPECT_EQ(c.red, 0xFFFF);
+
+    // A link set on part of a shared run stays on that part; splitting the linked run again
+    // (the new part drops its link) leaves the link on the part before.
+    KXParagraph *l = make("linked text");
+    l->setatts(0, 11, P_FORECOLOR, KXString(), 0, 0, &red, nullptr, 0, false);
+    l->setatts(0, 6, P_LINKTEXT, KXString("there"), 0, 0, nullptr, nullptr, 0, false);
+    EXPECT_STREQ(l->getlinktext(2), "there");
+    EXPECT_EQ(l->getlinktext(8), nullptr);
+    l->setatts(3, 6, P_TEXTSHIFT, KXString(), 0, 0, nullptr, nullptr, 1, false);
+    EXPECT_STREQ(l->getlinktext(1), "there");
+    EXPECT_EQ(l->getlinktext(8), nullptr);
+}
+
+// A run outside any stack keeps its own font name in its record: a copy that shares the record
+// keeps the name after the run it was copied from is gone.
+TEST_F(ParagraphTest, CopiesKeepTheFontNameOfARunOutsideAStack)
+{
+    KXParagraph *p = new KXParagraph;
+    char *b = new char[6];
+    memcpy(b, "abcdef", 6);
+    p->settext(b, 6);
+    p->setatts(0, 6, P_TEXTFONT, KXString("Outside"), 0, 0, nullptr, nullptr, 0, false);
+    p->setatts(0, 3, P_TEXTSIZE, KXString(), 0, 0, nullptr, nullptr, 0, false);
+    KXParagraph *copy = new KXParagraph(*p);
+    delete p;
+    EXPECT_EQ(fontof(copy->getblocks()).substr(0, 8), "Outside,");
+    EXPECT_EQ(fontof(copy->getblocks()->next()).substr(0, 8), "Outside,");
+    copy->setatts(3, 6, P_TEXTFONT, KXString("Other"), 0, 0, nullptr, nullptr, 0, false);
+    EXPECT_EQ(fontof(copy->getblocks()).substr(0, 8), "Outside,");
+    EXPECT_EQ(fontof(copy->getblocks()->next()).substr(0, 6), "Other,");
+    delete copy;
+}
+
 TEST_F(ParagraphTest, ImageRuns)
 {
     // A colour given to an image run keeps no name.
