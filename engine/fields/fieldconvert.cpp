@@ -285,21 +285,44 @@ bool KXParagraphBuilder::converter(void *context, const KXTextBlock *block)
     }
     if (block->length == 0 || block->text == nullptr)
         return true;
-    KXRunAtts atts;
-    if (block->fontname != nullptr)
-        atts.fontname = block->fontname;
-    atts.size = uint16_t(block->size);
-    atts.style = uint16_t(block->style);
-    atts.shift = int16_t(block->shift);
-    if (block->foreground != -1) {
-        atts.hascolor = true;
-        atts.color = KXF_unpackcolor(block->foreground);
+    const char *fontname = block->fontname != nullptr ? block->fontname : "";
+    const BlockAtts *known = nullptr;
+    for (const BlockAtts &r : builder->recentblocks)
+        if (r.valid && r.foreground == block->foreground && r.background == block->background &&
+            r.size == block->size && r.style == block->style && r.shift == block->shift &&
+            r.fontname == fontname) {
+            known = &r;
+            break;
+        }
+    if (known != nullptr) {
+        builder->current = known->index;
+    } else {
+        KXRunAtts atts;
+        atts.fontname = fontname;
+        atts.size = uint16_t(block->size);
+        atts.style = uint16_t(block->style);
+        atts.shift = int16_t(block->shift);
+        if (block->foreground != -1) {
+            atts.hascolor = true;
+            atts.color = KXF_unpackcolor(block->foreground);
+        }
+        if (block->background != -1) {
+            atts.hasbackcolor = true;
+            atts.backcolor = KXF_unpackcolor(block->background);
+        }
+        builder->setatts(atts);
+        BlockAtts &r = builder->recentblocks[builder->nextblock];
+        builder->nextblock =
+            (builder->nextblock + 1) % (sizeof builder->recentblocks / sizeof *builder->recentblocks);
+        r.valid = true;
+        r.foreground = block->foreground;
+        r.background = block->background;
+        r.size = block->size;
+        r.style = block->style;
+        r.shift = block->shift;
+        r.fontname = fontname;
+        r.index = builder->current;
     }
-    if (block->background != -1) {
-        atts.hasbackcolor = true;
-        atts.backcolor = KXF_unpackcolor(block->background);
-    }
-    builder->setatts(atts);
     if (block->is8bit)
         builder->append(static_cast<const char *>(block->text), block->length, false);
     else

@@ -106,5 +106,19 @@ class KXParagraphBuilder
     std::vector<KXBlock *> templates[2];
     std::unordered_multimap<size_t, uint32_t> attsindex;
     uint32_t current = 0; // the index in attslist of the attributes in force
-    std::string narrow;   // ASCII units as bytes, kept between calls
+    // The attributes of the converter's last blocks and their indexes: the runs of a reader
+    // mostly go back and forth between a few sets, which are then not made again.
+    struct BlockAtts {
+        bool valid = false;
+        int32_t foreground = -1;
+        int32_t background = -1;
+        uint32_t size = 0;
+        uint32_t style = 0;
+        int32_t shift = 0;
+        std::string fontname;
+        uint32_t index = 0;
+    };
+    BlockAtts recentblocks[8];
+    uint32_t nextblock = 0;
+    std::string narrow; // ASCII units as bytes, kept between calls
 };

@@ -167,10 +167,23 @@ int cstringcompare(const char *a, const char *b)
     return strcmp(a, b);
 }
 
-// A byte that is a text character token by itself: no control, group, line end or end.
+// The bytes by kind: 0 and 1 a text character token by itself (1 at or above 0x80), 2 a
+// control, group, line end or end.
+struct ByteKinds {
+    uint8_t kind[256];
+    ByteKinds()
+    {
+        for (int c = 0; c < 256; c++)
+            kind[c] = c >= 0x80 ? 1 : 0;
+        for (char c : {'\\', '{', '}', '\r', '\n', '\0'})
+            kind[uint8_t(c)] = 2;
+    }
+};
+const ByteKinds bytekinds;
+
 inline bool plainbyte(char c)
 {
-    return c != '\\' && c != '{' && c != '}' && c != '\r' && c != '\n' && c != '\0';
+    return bytekinds.kind[uint8_t(c)] != 2;
 }
 
 // Encodings whose bytes below 0x80 are ASCII: Mac Roman and Windows code page 1252.
@@ -205,20 +218,13 @@ class Reader
     void clearpending()
     {
         pending.clear();
-        asciichecked = 0;
         pendingnonascii = false;
     }
-    // Whether the pending bytes are all below 0x80 (looking only at those added since the last
-    // look).
-    bool pendingascii()
-    {
-        while (!pendingnonascii && asciichecked < pending.size())
-            pendingnonascii = uint8_t(pending[asciichecked++]) >= 0x80;
-        return !pendingnonascii;
-    }
+    // Whether the pending bytes are all below 0x80.
+    bool pendingascii() const { return !pendingnonascii; }
     // A stretch of text bytes of the document taken at once, as their T_CHAR tokens one by one
-    // would take them.
-    void plaintext(const char *from, const char *to);
+    // would take them; ascii: none is at or above 0x80.
+    void plaintext(const char *from, const char *to, bool ascii);
     void appendunit(uint16_t unit) { utf16.push_back(unit); }
     // Before text: the tab that a cell end left pending, then a new run if the attributes
     // changed.
@@ -262,8 +268,7 @@ class Reader
     // The run being built: its pending bytes (of one encoding) and its UTF-16 text.
     uint32_t pendingencoding = 0;
     std::string pending;
-    size_t asciichecked = 0;
-    bool pendingnonascii = false;
+    bool pendingnonascii = false; // a pending byte is at or above 0x80
     std::u16string utf16;
     int32_t runforeground = -1, runbackground = -1;
     const char *runfont = nullptr;
@@ -372,16 +377,23 @@ int Reader::parsetoken(uint32_t &token, int32_t &value)
         wordlength = 1;
     }
     token = T_UNKNOWN;
-    static const std::vector<size_t> lengths = [] {
-        std::vector<size_t> l;
-        for (const Keyword &k : keywords)
-            l.push_back(strlen(k.word));
-        return l;
-    }();
-    for (size_t i = 0; i < sizeof keywords / sizeof *keywords; i++)
-        if (lengths[i] == wordlength && keywords[i].word[0] == *word &&
-            memcmp(keywords[i].word, word, wordlength) == 0) {
-            token = keywords[i].kind;
+    // The keywords by their first byte, each list in lookup order.
+    static const struct Index {
+        struct Entry {
+            const char *word;
+            size_t length;
+            uint32_t kind;
+        };
+        std::vector<Entry> byfirst[256];
+        Index()
+        {
+            for (const Keyword &k : keywords)
+                byfirst[uint8_t(k.word[0])].push_back({k.word, strlen(k.word), k.kind});
+        }
+    } index;
+    for (const Index::Entry &e : index.byfirst[uint8_t(*word)])
+        if (e.length == wordlength && memcmp(e.word, word, wordlength) == 0) {
+            token = e.kind;
             break;
         }
     if (hasvalue)
@@ -395,10 +407,15 @@ int Reader::parse()
         if (skip == 0 && !binarymode && p < end && plainbyte(*p)) {
             State *s = top();
             if (s == nullptr || s->destination == D_DOCUMENT) {
+                // The kinds of the bytes are or'ed: 1 when one is at or above 0x80.
+                uint8_t high = bytekinds.kind[uint8_t(*p)];
                 const char *q = p + 1;
-                while (q < end && plainbyte(*q))
+                uint8_t k;
+                while (q < end && (k = bytekinds.kind[uint8_t(*q)]) != 2) {
+                    high |= k;
                     q++;
-                plaintext(p, q);
+                }
+                plaintext(p, q, high == 0);
                 p = q;
                 continue;
             }
@@ -547,7 +564,7 @@ void Reader::selectfont(State &s, int32_t number)
         }
 }
 
-void Reader::plaintext(const char *from, const char *to)
+void Reader::plaintext(const char *from, const char *to, bool ascii)
 {
     beforetext();
     State *s = top();
@@ -561,6 +578,7 @@ void Reader::plaintext(const char *from, const char *to)
     } else {
         pendingencoding = encoding;
         pending.append(from, size_t(to - from));
+        pendingnonascii |= !ascii;
     }
 }
 
@@ -685,6 +703,7 @@ int Reader::parsedocument(uint32_t token, int32_t value)
         } else {
             pendingencoding = encoding;
             pending += char(value);
+            pendingnonascii |= value >= 0x80;
         }
         break;
     }
