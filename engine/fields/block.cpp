@@ -632,6 +632,16 @@ void KXBlock::setindex(uint16_t i, uint16_t s)
         freeatts();
 }
 
+void KXBlock::setindexwithouttab(uint16_t i, uint16_t s)
+{
+    index = i;
+    size = s;
+    width = 0;
+    flags &= ~BF_HAS_TAB;
+    if (size == 0 && getflag(BF_HAS_IMAGE))
+        freeatts();
+}
+
 uint16_t KXBlock::verifyindex(uint16_t i, bool forward) const
 {
     if (getflag(BF_HAS_UNICODE) && i > index && ((i - index) & 1) != 0)

@@ -136,6 +136,8 @@ class KXBlock : public KXDLlist
     // Takes the following run's text (the two are adjacent) into this one.
     void absorb(const KXBlock *following);
     void setindex(uint16_t i, uint16_t s);
+    // The same for a run whose text is known to hold no tab: the text is not scanned for one.
+    void setindexwithouttab(uint16_t i, uint16_t s);
     uint16_t verifyindex(uint16_t i, bool forward) const;
     // The character at paragraph index i (a UTF-16 unit, or a native byte mapped to Unicode);
     // -1 when no run holds it.

@@ -235,6 +235,8 @@ void KXParagraphBuilder::makeparagraph()
     p->setparent(field);
     p->settext(buffer, length);
     KXBlock *previous = nullptr;
+    // Without a tab byte in the text no run holds a tab (nor a UTF-16 tab): none is scanned.
+    const bool tabs = memchr(text.data(), '\t', text.size()) != nullptr;
     for (const Run &r : runs) {
         const KXRunAtts &a = attslist[r.atts];
         // A later run with attributes is a copy of the first run made with the same ones: its
@@ -245,12 +247,18 @@ void KXParagraphBuilder::makeparagraph()
             b = new KXBlock(*runtemplate(p, r.atts, r.unicode));
             b->setparent(p);
             b->setunicode(r.unicode);
-            b->setindex(uint16_t(r.start), uint16_t(r.size));
+            if (tabs)
+                b->setindex(uint16_t(r.start), uint16_t(r.size));
+            else
+                b->setindexwithouttab(uint16_t(r.start), uint16_t(r.size));
         } else {
             b = previous == nullptr ? p->getblocks() : new KXBlock;
             b->setparent(p);
             b->setunicode(r.unicode);
-            b->setindex(uint16_t(r.start), uint16_t(r.size));
+            if (tabs)
+                b->setindex(uint16_t(r.start), uint16_t(r.size));
+            else
+                b->setindexwithouttab(uint16_t(r.start), uint16_t(r.size));
             applyatts(b, a);
         }
         if (previous != nullptr)

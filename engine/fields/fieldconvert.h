@@ -6,6 +6,10 @@
 
 #include "geometry.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -34,6 +38,32 @@ struct KXRunAtts {
     bool operator==(const KXRunAtts &o) const;
     bool operator!=(const KXRunAtts &o) const { return !(*this == o); }
 };
+
+// Skips whole blocks of sixteen bytes from p that hold none of the bytes Stops, up to the last
+// whole block before end, and sets high when one of the skipped bytes is at or above 0x80; the
+// bytes from the returned place on are for the caller to look at one by one (all of them
+// where the processor has no 16-byte compares).
+template <char... Stops> inline const char *KXF_skipwithout(const char *p, const char *end, bool &high)
+{
+#if defined(__SSE2__)
+    __m128i seen = _mm_setzero_si128();
+    while (end - p >= 16) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        __m128i hit = _mm_setzero_si128();
+        ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(w, _mm_set1_epi8(Stops)))), ...);
+        if (_mm_movemask_epi8(hit) != 0)
+            break;
+        seen = _mm_or_si128(seen, w);
+        p += 16;
+    }
+    if (_mm_movemask_epi8(seen) != 0)
+        high = true;
+#else
+    (void)end;
+    (void)high;
+#endif
+    return p;
+}
 
 // A colour from the packed form red | green << 8 | blue << 16 (8-bit components).
 KXColor KXF_unpackcolor(int32_t packed);

@@ -122,22 +122,33 @@ const char *const charsetcodes[19] = {
     "uk", "po", "el", "zh-CN", "th", "vn", "li", "en-UC", "en-UC",
 };
 
-int lookuptag(const std::string &name)
+// A space as the C library's isspace sees it in the C locale.
+inline bool spacebyte(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The element of a tag name given in lower case, -1 for none.
+int lookuptag(const char *name, size_t length)
 {
     // The names by their first letter: every tag name starts with a lower-case letter.
     static const struct Index {
-        std::vector<const Tag *> byletter[26];
+        struct Entry {
+            const Tag *tag;
+            size_t length;
+        };
+        std::vector<Entry> byletter[26];
         Index()
         {
             for (const Tag &t : tags)
-                byletter[t.name[0] - 'a'].push_back(&t);
+                byletter[t.name[0] - 'a'].push_back({&t, strlen(t.name)});
         }
     } index;
-    if (name.empty() || name[0] < 'a' || name[0] > 'z')
+    if (length == 0 || name[0] < 'a' || name[0] > 'z')
         return -1;
-    for (const Tag *t : index.byletter[name[0] - 'a'])
-        if (name == t->name)
-            return t->element;
+    for (const Index::Entry &e : index.byletter[name[0] - 'a'])
+        if (e.length == length && memcmp(e.tag->name, name, length) == 0)
+            return e.tag->element;
     return -1;
 }
 
@@ -252,6 +263,21 @@ void combine(Bundle &level, const Bundle &b)
     }
 }
 
+bool samecolor(const KXColor &a, const KXColor &b)
+{
+    return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
+
+// Bundles that give the same run attributes: equal numbers and font names, the colours that
+// are given equal.
+bool samebundle(const Bundle &a, const Bundle &b)
+{
+    return a.size == b.size && a.flags == b.flags && a.weight == b.weight && a.expand == b.expand &&
+           a.shift == b.shift && a.charset == b.charset && a.hascolor == b.hascolor &&
+           a.hasbackcolor == b.hasbackcolor && (!a.hascolor || samecolor(a.color, b.color)) &&
+           (!a.hasbackcolor || samecolor(a.backcolor, b.backcolor)) && a.fontname == b.fontname;
+}
+
 const size_t MOST_OPEN = 10;
 const size_t MOST_NAME = 72;
 
@@ -268,6 +294,7 @@ class HtmlReader
         uint8_t charset = KXF_fontcharset(fname);
         if (charset != 0)
             base.charset = charset;
+        stack.reserve(MOST_OPEN);
     }
     KXParagraph *read();
 
@@ -289,7 +316,7 @@ class HtmlReader
     struct Level {
         Bundle current;
         Bundle pushed;
-        int element;
+        int element = 0;
         // The builder's number for the run attributes of current without a link, -1 until
         // they are first used: text inside and after the element takes them again by it.
         int64_t atts = -1;
@@ -302,6 +329,13 @@ class HtmlReader
     const char *start;
     Bundle base;
     int64_t baseatts = -1; // the builder's number for the attributes of base without a link
+    // The last attributes made without a link, with the builder's numbers for them.
+    struct Known {
+        Bundle bundle;
+        int64_t index = -1;
+    };
+    Known recent[8];
+    uint32_t recentnext = 0;
     std::vector<Level> stack;
     bool pre = false;
     bool hadlineend = false;
@@ -322,6 +356,16 @@ void HtmlReader::apply()
         return;
     }
     const Bundle &b = top();
+    // A level that opens with attributes met before (the same tag again) finds their number.
+    if (known != nullptr) {
+        for (const Known &k : recent)
+            if (k.index >= 0 && samebundle(k.bundle, b)) {
+                *known = k.index;
+                builder.setattsindex(uint32_t(k.index));
+                dirty = false;
+                return;
+            }
+    }
     KXRunAtts a;
     if (!b.fontname.empty() || b.charset > 0) {
         std::string name = b.fontname.substr(0, b.fontname.find(','));
@@ -350,8 +394,13 @@ void HtmlReader::apply()
     a.backcolor = b.backcolor;
     a.linktext = linktext;
     builder.setatts(a);
-    if (known != nullptr)
+    if (known != nullptr) {
         *known = builder.getattsindex();
+        Known &k = recent[recentnext];
+        recentnext = (recentnext + 1) % (sizeof recent / sizeof *recent);
+        k.bundle = b;
+        k.index = *known;
+    }
     dirty = false;
 }
 
@@ -403,9 +452,13 @@ void HtmlReader::push(int element, const Bundle &b)
 {
     if (stack.size() == MOST_OPEN)
         return;
-    Level l{top(), b, element};
+    // Room for every level is made at the start: the level below stays in place.
+    stack.emplace_back();
+    Level &l = stack.back();
+    l.current = stack.size() > 1 ? stack[stack.size() - 2].current : base;
     combine(l.current, b);
-    stack.push_back(std::move(l));
+    l.pushed = b;
+    l.element = element;
     dirty = true;
 }
 
@@ -464,7 +517,7 @@ void HtmlReader::entity()
         return;
     }
     const char *r = q;
-    while (r < end && r - q <= long(MOST_NAME) && *r != ';' && !isspace(uint8_t(*r)))
+    while (r < end && r - q <= long(MOST_NAME) && *r != ';' && !spacebyte((*r)))
         r++;
     if (r < end && *r == ';' && r > q) {
         std::string name(q, size_t(r - q));
@@ -484,18 +537,18 @@ void HtmlReader::entity()
 void HtmlReader::readattributes(const char *q, const char *tagend, int element, Bundle &b, bool &pushed)
 {
     while (q < tagend) {
-        while (q < tagend && isspace(uint8_t(*q)))
+        while (q < tagend && spacebyte((*q)))
             q++;
         const char *name = q;
         while (q < tagend && *q != '=')
             q++;
         std::string n(name, size_t(q - name));
-        while (!n.empty() && isspace(uint8_t(n.back())))
+        while (!n.empty() && spacebyte((n.back())))
             n.pop_back();
         if (q >= tagend)
             break;
         q++; // "="
-        while (q < tagend && isspace(uint8_t(*q)))
+        while (q < tagend && spacebyte((*q)))
             q++;
         std::string value;
         if (q < tagend && *q == '"') {
@@ -507,12 +560,13 @@ void HtmlReader::readattributes(const char *q, const char *tagend, int element, 
                 q++;
         } else {
             const char *v = q;
-            while (q < tagend && !isspace(uint8_t(*q)) && *q != '"')
+            while (q < tagend && !spacebyte((*q)) && *q != '"')
                 q++;
             value.assign(v, size_t(q - v));
         }
         for (char &c : n)
-            c = char(tolower(uint8_t(c)));
+            if (c >= 'A' && c <= 'Z')
+                c = char(c + ('a' - 'A'));
         if (n == "face") {
             size_t comma = value.find(',');
             bool keepwhole = comma != std::string::npos && comma + 2 == value.size() &&
@@ -591,16 +645,16 @@ void HtmlReader::tag()
     if (closing)
         q++;
     const char *name = q;
-    while (q < end && *q != '>' && !isspace(uint8_t(*q)))
+    while (q < end && *q != '>' && !spacebyte((*q)))
         q++;
-    std::string n(name, std::min<size_t>(size_t(q - name), MOST_NAME));
-    for (char &c : n)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c + ('a' - 'A'));
+    char n[MOST_NAME];
+    const size_t length = std::min<size_t>(size_t(q - name), MOST_NAME);
+    for (size_t i = 0; i < length; i++)
+        n[i] = name[i] >= 'A' && name[i] <= 'Z' ? char(name[i] + ('a' - 'A')) : name[i];
     const char *gt = static_cast<const char *>(memchr(q, '>', size_t(end - q)));
     const char *tagend = gt != nullptr ? gt : end;
     p = gt != nullptr ? gt + 1 : end;
-    int element = lookuptag(n);
+    int element = lookuptag(n, length);
     if (element < 0)
         return;
     switch (element) {
@@ -698,7 +752,7 @@ KXParagraph *HtmlReader::read()
             p++;
             continue;
         }
-        if ((c == '&' || c == '<') && p + 1 < end && isspace(uint8_t(p[1]))) {
+        if ((c == '&' || c == '<') && p + 1 < end && spacebyte((p[1]))) {
             storebyte(uint8_t(c));
             p++;
             continue;
@@ -720,7 +774,8 @@ KXParagraph *HtmlReader::read()
                     true;
                 return table;
             }();
-            const char *q = p + 1;
+            bool high = false;
+            const char *q = KXF_skipwithout<'\r', '\n', '&', '<'>(p + 1, end, high);
             while (q < end && !stops[uint8_t(*q)])
                 q++;
             apply();

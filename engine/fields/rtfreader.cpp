@@ -2,6 +2,7 @@
 // text of the run being built, converted to UTF-16 from the encodings of its fonts.
 #include "rtfreader.h"
 
+#include "fieldconvert.h"
 #include "unicodenative.h"
 
 #include <algorithm>
@@ -408,8 +409,9 @@ int Reader::parse()
             State *s = top();
             if (s == nullptr || s->destination == D_DOCUMENT) {
                 // The kinds of the bytes are or'ed: 1 when one is at or above 0x80.
-                uint8_t high = bytekinds.kind[uint8_t(*p)];
-                const char *q = p + 1;
+                bool skippedhigh = false;
+                const char *q = KXF_skipwithout<'\\', '{', '}', '\r', '\n', '\0'>(p + 1, end, skippedhigh);
+                uint8_t high = bytekinds.kind[uint8_t(*p)] | (skippedhigh ? 1 : 0);
                 uint8_t k;
                 while (q < end && (k = bytekinds.kind[uint8_t(*q)]) != 2) {
                     high |= k;
