@@ -202,9 +202,10 @@ Exec_stat settle(KXExecPoint &ep, KXStatement *s, Exec_stat stat, uint16_t code,
 
 // Runs a statement list with the common failure handling. The answer is 1 at the end of the
 // list (or when an exit to top is seen), 0 for a failure that stands (recorded with the
-// structure's code, line and column), or any other status a statement returned.
-__attribute__((always_inline)) inline Exec_stat runlist(KXExecPoint &ep, KXStatement *s, uint16_t code,
-                                                        uint16_t line, uint16_t column)
+// structure's code, line and column), or any other status a statement returned. This is the
+// list with every check: runlist takes it while the debugger watches, and after a statement
+// that needs more than going on to the next.
+Exec_stat runlistchecked(KXExecPoint &ep, KXStatement *s, uint16_t code, uint16_t line, uint16_t column)
 {
     for (; s != nullptr; s = s->next) {
         if (debugging()) {
@@ -222,6 +223,43 @@ __attribute__((always_inline)) inline Exec_stat runlist(KXExecPoint &ep, KXState
             return stat;
     }
     return ES_NORMAL;
+}
+
+// The list of structure owner after its statement s returned stat: settled, then the
+// statements after s.
+Exec_stat runlistafter(KXExecPoint &ep, KXStatement *s, Exec_stat stat, uint16_t code,
+                       const KXStatement *owner)
+{
+    bool goon = false;
+    stat = settle(ep, s, stat, code, owner->line, owner->column, goon);
+    if (!goon)
+        return stat;
+    return runlistchecked(ep, s->next, code, owner->line, owner->column);
+}
+
+// runlistchecked for a list of structure owner (its line and column), with the common case
+// inline: while the debugger does not watch, a statement that returns 1 and leaves every run
+// flag clear is followed by the next without further tests (after the last one the list ends
+// with 1 whatever the flags say, as runlistchecked ends it).
+__attribute__((always_inline)) inline Exec_stat runlist(KXExecPoint &ep, KXStatement *s, uint16_t code,
+                                                        const KXStatement *owner)
+{
+    if (s == nullptr)
+        return ES_NORMAL;
+    if (debugging())
+        return runlistchecked(ep, s, code, owner->line, owner->column);
+    for (;;) {
+        ep.setline(s->line);
+        Exec_stat stat = s->runinner(ep);
+        if (stat != ES_NORMAL)
+            return runlistafter(ep, s, stat, code, owner);
+        KXStatement *next = s->next;
+        if (next == nullptr)
+            return ES_NORMAL;
+        if (KXU_anyrunflag())
+            return runlistafter(ep, s, stat, code, owner);
+        s = next;
+    }
 }
 
 // The statement that the current token begins: a statement word through the factory, any
@@ -513,12 +551,11 @@ Exec_stat KXIf::exec(KXExecPoint &ep)
         if (!istrue(ep)) {
             link = current->elselink();
             if (link == nullptr) {
-                stat =
-                    runlist(ep, current->elsestatements, EE_IF_BADSTATEMENT, current->line, current->column);
+                stat = runlist(ep, current->elsestatements, EE_IF_BADSTATEMENT, current);
                 break;
             }
         } else {
-            stat = runlist(ep, current->thenstatements, EE_IF_BADSTATEMENT, current->line, current->column);
+            stat = runlist(ep, current->thenstatements, EE_IF_BADSTATEMENT, current);
             break;
         }
         if (debugging()) {
@@ -699,29 +736,31 @@ Parse_stat KXRepeat::parsebody(KXScriptPoint &sp)
 // One run of the body and the end-of-iteration step. The checks that may end the loop there
 // (an exit to top, the interrupt key, a termination request, the debugger) are taken out of
 // line only when one of them has something to do: the common iteration tests the run flags'
-// word, the interrupt count, the step budget and the termination requests.
-__attribute__((always_inline)) inline Exec_stat KXRepeat::iterate(KXExecPoint &ep, bool &done)
+// word, the interrupt count, the step budget and the termination requests, all at one address.
+__attribute__((always_inline)) inline bool KXRepeat::iterate(KXExecPoint &ep, Exec_stat &r_stat)
 {
-    done = true;
-    Exec_stat stat = runlist(ep, statements, EE_REPEAT_BADSTATEMENT, line, column);
+    Exec_stat stat = runlist(ep, statements, EE_REPEAT_BADSTATEMENT, this);
     switch (stat) {
     case ES_NORMAL:
     case ES_NEXT_REPEAT:
         break;
     case ES_EXIT_REPEAT:
-        return ES_NORMAL;
+        r_stat = ES_NORMAL;
+        return false;
     default:
-        return stat;
+        r_stat = stat;
+        return false;
     }
-    uint32_t checks = ++KXabortkeychecks;
-    if (__builtin_expect(
-            KXU_anyrunflag() || checks % KX_ABORTKEY_EVERY == 0 || KXsteplimit != 0 || KXtermrequests > 0, 0))
-        return endchecks(ep, stat == ES_NORMAL, done);
-    done = false;
-    return ES_NORMAL;
+    if (__builtin_expect(!KXU_loopchecksdue(), 1))
+        return true;
+    int ended = endchecks(ep, stat == ES_NORMAL);
+    if (ended < 0)
+        return true;
+    r_stat = (Exec_stat)ended;
+    return false;
 }
 
-Exec_stat KXRepeat::endchecks(KXExecPoint &ep, bool normal, bool &done)
+int KXRepeat::endchecks(KXExecPoint &ep, bool normal)
 {
     if (normal && KXexitall)
         return ES_NORMAL;
@@ -738,15 +777,45 @@ Exec_stat KXRepeat::endchecks(KXExecPoint &ep, bool normal, bool &done)
         if (KXexitall)
             return ES_NORMAL;
     }
-    done = false;
-    return ES_NORMAL;
+    return -1;
+}
+
+// The iterations of "repeat with": the test is value < end going up and value > end going down
+// (a value or bound that is no number ends the loop). It uses the value before the step is
+// added, so a body that changes the variable changes where the loop goes on. The variable (it
+// has no subscripts) is read and set in place: a number stays one.
+template <bool UP> Exec_stat KXRepeat::withloop(KXExecPoint &ep, double stepvalue, double endvalue)
+{
+    Exec_stat stat = ES_NORMAL;
+    for (;;) {
+        KXVariable *var = loopvar->fetchvar(ep);
+        if (var == nullptr)
+            return badwithvariable();
+        KXVariableValue &v = var->value;
+        double value;
+        if (v.format == VF_NUMBER)
+            value = v.nvalue;
+        else if (!loopnumber(ep, v, value))
+            return badwithvariable();
+        if (!(UP ? value < endvalue : value > endvalue))
+            return ES_NORMAL;
+        v.assign_real(value + stepvalue);
+        var->synchronize(ep, true);
+        if (!iterate(ep, stat))
+            return stat;
+    }
+}
+
+Exec_stat KXRepeat::badwithvariable()
+{
+    KXE_execerror(EE_REPEAT_BADWITHVAR, line, column);
+    return failed();
 }
 
 Exec_stat KXRepeat::exec(KXExecPoint &ep)
 {
     if (stacktoodeep())
         return recursionerror(line, column);
-    bool done = false;
     Exec_stat stat = ES_NORMAL;
     switch (form) {
     case RF_EACH:
@@ -762,8 +831,7 @@ Exec_stat KXRepeat::exec(KXExecPoint &ep)
             count = n >= 1.8e19 ? UINT64_MAX : (uint64_t)n;
         while (count != 0) {
             count--;
-            stat = iterate(ep, done);
-            if (done)
+            if (!iterate(ep, stat))
                 return stat;
         }
         return ES_NORMAL;
@@ -790,28 +858,8 @@ Exec_stat KXRepeat::exec(KXExecPoint &ep)
         if (evalpart(ep, endcond, true, EE_REPEAT_BADWITHEND, line, column) != ES_NORMAL)
             return failed();
         double endvalue = ep.getnvalue();
-        // The test is value < end going up and value > end going down: the same test on both
-        // sides times -1 going down (exact, and a value that is no number still ends the loop).
-        double direction = stepvalue >= 0.0 ? 1.0 : -1.0;
-        double limit = endvalue * direction;
-        for (;;) {
-            // The test uses the value before the step is added, so a body that changes the
-            // variable changes where the loop goes on. A bound that is not a number ends it.
-            // The variable (it has no subscripts) is read and set in place: a number stays one.
-            KXVariable *var = loopvar->fetchvar(ep);
-            double value;
-            if (var == nullptr || !loopnumber(ep, var->value, value)) {
-                KXE_execerror(EE_REPEAT_BADWITHVAR, line, column);
-                return failed();
-            }
-            if (!(value * direction < limit))
-                return ES_NORMAL;
-            var->value.assign_real(value + stepvalue);
-            var->synchronize(ep, true);
-            stat = iterate(ep, done);
-            if (done)
-                return stat;
-        }
+        return stepvalue >= 0.0 ? withloop<true>(ep, stepvalue, endvalue)
+                                : withloop<false>(ep, stepvalue, endvalue);
     }
     case RF_UNTIL:
     case RF_WHILE:
@@ -822,14 +870,12 @@ Exec_stat KXRepeat::exec(KXExecPoint &ep)
                 return failed();
             if (istrue(ep) == until)
                 return ES_NORMAL;
-            stat = iterate(ep, done);
-            if (done)
+            if (!iterate(ep, stat))
                 return stat;
         }
     default: // forever
         for (;;) {
-            stat = iterate(ep, done);
-            if (done)
+            if (!iterate(ep, stat))
                 return stat;
         }
     }
@@ -863,8 +909,7 @@ Exec_stat KXRepeat::execforeach(KXExecPoint &ep)
                         return failed();
                     }
                     entry = walked.getnextelement(index, entry, ordered, ep);
-                    stat = iterate(ep, done);
-                    if (done)
+                    if (!iterate(ep, stat))
                         return stat;
                 }
                 return ES_NORMAL;
@@ -879,9 +924,10 @@ Exec_stat KXRepeat::execforeach(KXExecPoint &ep)
                     loopvar->sets(lastkey);
                 }
                 entry = walked.getnextkey(index, entry);
-                stat = iterate(ep, done);
-                if (done)
+                if (!iterate(ep, stat)) {
+                    done = true;
                     break;
+                }
             }
         } else if (each == RU_ELEMENT) {
             return ES_NORMAL;
@@ -970,9 +1016,10 @@ Exec_stat KXRepeat::execforeach(KXExecPoint &ep)
         } else {
             loopvar->sets(chunk);
         }
-        stat = iterate(ep, done);
-        if (done)
+        if (!iterate(ep, stat)) {
+            done = true;
             break;
+        }
     }
     // The variable keeps the last chunk as its own copy (the walked text goes away).
     ep.setsvalue(last);
@@ -1117,7 +1164,7 @@ Exec_stat KXSwitch::exec(KXExecPoint &ep)
     KXStatement *s = statements;
     for (int32_t i = 0; i < chosen && s != nullptr; i++)
         s = s->next;
-    Exec_stat stat = runlist(ep, s, EE_SWITCH_BADSTATEMENT, line, column);
+    Exec_stat stat = runlist(ep, s, EE_SWITCH_BADSTATEMENT, this);
     return stat == ES_EXIT_SWITCH ? ES_NORMAL : stat;
 }
 

@@ -60,12 +60,16 @@ class KXRepeat : public KXStatement
     Parse_stat parsevariable(KXScriptPoint &sp, uint16_t missingcode);
     Parse_stat parsebody(KXScriptPoint &sp);
     Exec_stat execforeach(KXExecPoint &ep);
-    // Status 1 and a flag telling whether the loop goes on, after the body and the
-    // end-of-iteration step; any other status ends the loop with that status.
-    Exec_stat iterate(KXExecPoint &ep, bool &done);
+    // The body and the end-of-iteration step: true when the loop goes on, else false with the
+    // status the loop ends with.
+    bool iterate(KXExecPoint &ep, Exec_stat &r_stat);
     // The end-of-iteration checks when one of them may end the loop (normal: the body ended
-    // normally, not by next repeat).
-    Exec_stat endchecks(KXExecPoint &ep, bool normal, bool &done);
+    // normally, not by next repeat): -1 when it goes on, else the status it ends with.
+    int endchecks(KXExecPoint &ep, bool normal);
+    // The iterations of "repeat with", counting up (UP) or down to endvalue.
+    template <bool UP> Exec_stat withloop(KXExecPoint &ep, double stepvalue, double endvalue);
+    // The loop variable is missing or holds no number: its error recorded, and the failure.
+    Exec_stat badwithvariable();
 
   public:
     KXRepeat() = default;

@@ -8,6 +8,7 @@
 #include "hooks.h"
 #include "kxstring.h"
 #include "kxtypes.h"
+#include "runflags.h"
 
 #include <cstdint>
 #include <vector>
@@ -200,16 +201,8 @@ extern bool KXpreservevariables;
 // KXrecursionlimit bytes fails with execution error 2 instead of overflowing.
 extern bool KXcheckstack;
 extern uint32_t KXrecursionlimit;
-// A budget an embedding sets (a server, a fuzzer): when KXsteplimit is not 0, the loop checks
-// that the interrupt key makes also count steps in KXsteps, and past the limit every check
-// reports an interrupt until the embedding sets KXsteps back. 0: no budget.
-extern uint64_t KXsteplimit;
+// The steps counted against the step budget (KXsteplimit, runflags.h).
 extern uint64_t KXsteps;
-// The checks of the interrupt key so far: the screen device (its key, the sockets it serves)
-// is asked at every KX_ABORTKEY_EVERY-th of them only, so that a loop of cheap iterations does
-// not spend a good part of its time asking.
-extern uint32_t KXabortkeychecks;
-constexpr uint32_t KX_ABORTKEY_EVERY = 64;
 // The interrupt check of a loop's iteration and of a call: true when the user has pressed the
 // interrupt key (or the step budget is spent). Inline, as most checks end at the count.
 inline bool KXU_abortkey()

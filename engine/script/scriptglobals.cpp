@@ -23,9 +23,7 @@
     VALUE(bool, KXpreservevariables, false)                                                                  \
     VALUE(bool, KXcheckstack, true)                                                                          \
     VALUE(uint32_t, KXrecursionlimit, 400000)                                                                \
-    VALUE(uint64_t, KXsteplimit, 0)                                                                          \
     VALUE(uint64_t, KXsteps, 0)                                                                              \
-    VALUE(uint32_t, KXabortkeychecks, 0)                                                                     \
     VALUE(KXExecPoint *, KXEPptr, nullptr)                                                                   \
     ARRAY(KXExecPoint *, KXexecutioncontexts, KX_MAX_EXEC_CONTEXTS)                                          \
     VALUE(uint16_t, KXnexecutioncontexts, 0)                                                                 \
@@ -40,7 +38,6 @@
     VALUE(KXObject *, KXtracedobject, nullptr)                                                               \
     ARRAY(KXBreakpoint, KXbreakpoints, KX_MAX_BREAKPOINTS)                                                   \
     TEXT(KXWatchedVariable *, KXwatchedvars)                                                                 \
-    VALUE(uint16_t, KXnwatchedvars, 0)                                                                       \
     VALUE(KXStack *, KXmbstackptr, nullptr)                                                                  \
     /* variables */                                                                                          \
     VALUE(KXVariable *, KXglobals, nullptr)                                                                  \

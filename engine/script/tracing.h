@@ -40,8 +40,7 @@ extern KXWindowptr KXtracewindow; // the debugged stack's window while a hook wa
 extern KXObject *KXtracedobject;  // the object that last received a hook message, or null
 
 extern KXBreakpoint KXbreakpoints[KX_MAX_BREAKPOINTS];
-extern KXWatchedVariable *KXwatchedvars;
-extern uint16_t KXnwatchedvars;
+extern KXWatchedVariable *KXwatchedvars; // KXnwatchedvars entries (a run flag)
 
 // The message-box stack once found, and the name it is looked up by ("Message Box").
 extern KXStack *KXmbstackptr;

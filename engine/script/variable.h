@@ -8,14 +8,14 @@
 #include "execpoint.h"
 #include "kxstring.h"
 #include "kxtypes.h"
+#include "runflags.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 // The engine's empty string: the text of every empty value that owns no buffer.
 extern const char KXnull[];
-// The number of variables the debugger watches (debugger.h).
-extern uint16_t KXnwatchedvars;
+// The number of variables the debugger watches, KXnwatchedvars, is one of the run flags.
 
 class KXVariableValue
 {

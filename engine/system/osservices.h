@@ -3,6 +3,8 @@
 // the loading of code modules.
 #pragma once
 
+#include "runflags.h"
+
 #include <csignal>
 #include <cstdint>
 
@@ -19,9 +21,7 @@ extern char *KXhttpproxy;
 extern volatile sig_atomic_t KXalarm;
 extern volatile uint16_t KXsiguser1;
 extern volatile uint16_t KXsiguser2;
-// Termination requests (SIGTERM) received and not yet served; the screen device's wait serves
-// them on the main thread by sending "shutDownRequest".
-extern volatile sig_atomic_t KXtermrequests;
+// KXtermrequests, the termination requests not yet served, is one of the run flags.
 extern double curtime;
 
 // No user interface (-ui, or a script run as a program).

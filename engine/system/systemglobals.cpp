@@ -23,7 +23,6 @@
     VALUE(volatile sig_atomic_t, KXalarm, 0)                                                                 \
     VALUE(volatile uint16_t, KXsiguser1, 0)                                                                  \
     VALUE(volatile uint16_t, KXsiguser2, 0)                                                                  \
-    VALUE(volatile sig_atomic_t, KXtermrequests, 0)                                                          \
     VALUE(double, curtime, 0.0)                                                                              \
     VALUE(bool, KXnoui, false)                                                                               \
     TEXT(char *, KXcmd)                                                                                      \
