@@ -152,10 +152,10 @@ inline bool KXArithCommand::compute(double left, double right, double &result)
 Exec_stat KXArithCommand::exec(KXExecPoint &ep)
 {
     // add or subtract a plain variable holding a number to or from another: done in place, with
-    // the rest out of line (so that this path saves few registers).
+    // the rest out of line (so that this path needs no stack frame).
     if (plainvars) {
-        KXVariable *from = sourcevar->fetchvar(ep);
-        KXVariable *to = destvar->fetchvar(ep);
+        KXVariable *from = sourcevar->quickvar(ep);
+        KXVariable *to = destvar->quickvar(ep);
         if (from != nullptr && to != nullptr &&
             (from->value.format == VF_NUMBER || from->value.format == VF_BOTH) &&
             (to->value.format == VF_NUMBER || to->value.format == VF_BOTH)) {

@@ -80,45 +80,18 @@ Parse_stat KXPut::parse(KXScriptPoint &sp)
     wholevar = dest->wholevariable();
     if (wholevar != nullptr && wholevar->getdimensions() == 0 && prep == PT_INTO)
         heldsource = dynamic_cast<KXArithmetic *>(source);
-    if (heldsource != nullptr && !heldsource->plainvariables(leftvar, rightvar, heldwhich))
-        leftvar = rightvar = nullptr;
     return PS_NORMAL;
 }
 
 Exec_stat KXPut::exec(KXExecPoint &ep)
 {
-    // put a + b into c (also - and *) with a and b plain variables holding numbers: both are
-    // read and the result stored where they lie, as add does, without a call. A result that is
-    // not finite, or anything else, goes on to the paths below, which report as before.
-    if (leftvar != nullptr) {
-        KXVariable *a = leftvar->fetchvar(ep);
-        KXVariable *b = rightvar->fetchvar(ep);
-        KXVariable *to = wholevar->fetchvar(ep);
-        if (a != nullptr && b != nullptr && to != nullptr &&
-            (a->value.format == VF_NUMBER || a->value.format == VF_BOTH) &&
-            (b->value.format == VF_NUMBER || b->value.format == VF_BOTH)) {
-            double l = a->value.nvalue;
-            double r = b->value.nvalue;
-            double number = heldwhich == O_PLUS ? l + r : heldwhich == O_MINUS ? l - r : l * r;
-            if (std::isfinite(number)) {
-                to->value.assign_real(number);
-                to->synchronize(ep, true);
-                return ES_NORMAL;
-            }
-        }
-    }
-    return execheld(ep);
-}
-
-Exec_stat KXPut::execheld(KXExecPoint &ep)
-{
     // Arithmetic on numbers held where they lie stores its number straight into the variable;
     // anything else (an operand that is not such a number, a result that is not finite, no
     // variable) takes the general path, which reports as before.
-    if (heldsource != nullptr && heldsource->mayhold()) {
-        double number;
-        if (heldsource->heldnumber(ep, number)) {
-            KXVariable *var = wholevar->fetchvar(ep);
+    if (heldsource != nullptr) {
+        double number = heldsource->heldvalue(ep);
+        if (std::isfinite(number)) {
+            KXVariable *var = wholevar->quickvar(ep);
             if (var != nullptr) {
                 var->value.assign_real(number);
                 var->synchronize(ep, true);

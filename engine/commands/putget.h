@@ -26,8 +26,6 @@ class KXPut : public KXStatement
   private:
     // Replaces, or with after appends to, the message box and shows it.
     Exec_stat storemessagebox(KXExecPoint &ep);
-    // exec past the inline path: arithmetic read as held, else the value evaluated.
-    __attribute__((noinline)) Exec_stat execheld(KXExecPoint &ep);
     // exec when the value is not arithmetic's number stored whole: evaluated into the exec point.
     __attribute__((noinline)) Exec_stat execevaluated(KXExecPoint &ep);
 
@@ -35,9 +33,6 @@ class KXPut : public KXStatement
     KXChunk *dest = nullptr;            // owned container reference; null: the message box
     KXVarref *wholevar = nullptr;       // dest's variable when dest is that variable whole (not owned)
     KXArithmetic *heldsource = nullptr; // arithmetic put into wholevar without subscripts (read as held)
-    KXVarref *leftvar = nullptr;        // heldsource's operands when both are plain variables
-    KXVarref *rightvar = nullptr;       // (not owned; null otherwise)
-    int heldwhich = 0;                  // then heldsource's operation: + - or *
     Preposition_type prep = PT_INTO;    // into, after or before
     bool overlap = false;               // source and container share their root variable
 };

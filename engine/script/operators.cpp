@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 KXExpression *KXN_new_operator(int number)
@@ -398,25 +399,14 @@ KXArithmetic::Operand KXArithmetic::classify(KXExpression *e, bool isleft)
     return op;
 }
 
-bool KXArithmetic::plainvariables(KXVarref *&r_left, KXVarref *&r_right, int &r_which)
-{
-    if (which != O_PLUS && which != O_MINUS && which != O_TIMES)
-        return false;
-    Operand l = classify(left, true);
-    Operand r = classify(right, false);
-    if (l.kind != OK_VARIABLE || r.kind != OK_VARIABLE)
-        return false;
-    r_left = l.variable;
-    r_right = r.variable;
-    r_which = which;
-    return true;
-}
-
 void KXArithmetic::knowoperands()
 {
     leftop = classify(left, true);
     rightop = classify(right, false);
     bothheld = leftop.kind != OK_OTHER && rightop.kind != OK_OTHER;
+    double r = rightop.constant;
+    if (rightop.kind == OK_CONSTANT && r >= 1.0 && r < 4294967296.0 && (double)(uint32_t)r == r)
+        wholedivisor = (uint32_t)r;
     operandsknown = true;
 }
 
@@ -435,63 +425,80 @@ __attribute__((always_inline)) inline bool KXArithmetic::operandnumber(const Ope
     return op.kind == OK_ZERO;
 }
 
-bool KXArithmetic::heldnone(KXArithmetic *, KXExecPoint &, double &)
+namespace
 {
-    return false;
+// The answer of a held form that has none.
+constexpr double NOTHELD = std::numeric_limits<double>::quiet_NaN();
+} // namespace
+
+double KXArithmetic::heldnone(KXArithmetic *, KXExecPoint &)
+{
+    return NOTHELD;
 }
 
-bool KXArithmetic::heldany(KXArithmetic *a, KXExecPoint &ep, double &r_number)
+double KXArithmetic::heldany(KXArithmetic *a, KXExecPoint &ep)
 {
-    double l, r;
-    if (!operandnumber(a->leftop, ep, l) || !operandnumber(a->rightop, ep, r))
-        return false;
-    return arithmetic(a->which, l, r, r_number) == AO_OK;
+    double l, r, result;
+    if (!operandnumber(a->leftop, ep, l) || !operandnumber(a->rightop, ep, r) ||
+        arithmetic(a->which, l, r, result) != AO_OK)
+        return NOTHELD;
+    return result;
 }
 
+// An operand's number, read as its kind is: false for a variable that holds none or is not
+// found without a call (heldany then reads it); a nested operation gives what it gave.
 template <int L>
 __attribute__((always_inline)) inline bool KXArithmetic::operandas(const Operand &op, KXExecPoint &ep,
                                                                    double &r_number)
 {
     if constexpr (L == OK_VARIABLE) {
         // The variable has no subscripts (classify).
-        KXVariable *var = op.variable->fetchvar(ep);
+        KXVariable *var = op.variable->quickvar(ep);
         if (var == nullptr || (var->value.format != VF_NUMBER && var->value.format != VF_BOTH))
             return false;
         r_number = var->value.nvalue;
-        return true;
     } else if constexpr (L == OK_CONSTANT) {
         r_number = op.constant;
-        return true;
     } else {
-        return op.nested->heldnumber(ep, r_number);
+        r_number = op.nested->heldvalue(ep);
     }
+    return true;
 }
 
-template <int L, int R, int OP> bool KXArithmetic::heldas(KXArithmetic *a, KXExecPoint &ep, double &r_number)
+template <int L, int R, int OP> double KXArithmetic::heldas(KXArithmetic *a, KXExecPoint &ep)
 {
     double l, r;
     if (!operandas<L>(a->leftop, ep, l) || !operandas<R>(a->rightop, ep, r))
-        return false;
+        return heldany(a, ep);
+    // A sum, difference or product with an operand that is not finite is not finite: the
+    // caller sees no number, as it would have for the operand.
     if constexpr (OP == O_PLUS) {
-        r_number = l + r;
+        return l + r;
     } else if constexpr (OP == O_MINUS) {
-        r_number = l - r;
+        return l - r;
     } else if constexpr (OP == O_TIMES) {
-        r_number = l * r;
+        return l * r;
     } else {
         // Positive whole numbers below 2^32 (a counter, a bound): an unsigned remainder, the
-        // answer of the general path for them.
-        if (l > 0.0 && l < 4294967296.0 && r >= 1.0 && r < 4294967296.0) {
+        // answer of the general path for them. The divisor of a constant is known.
+        if (l > 0.0 && l < 4294967296.0) {
             uint32_t li = (uint32_t)l;
-            uint32_t ri = (uint32_t)r;
-            if ((double)li == l && (double)ri == r) {
-                r_number = (double)(li % ri);
-                return true;
+            if constexpr (R == OK_CONSTANT) {
+                if (a->wholedivisor != 0 && (double)li == l)
+                    return (double)(li % a->wholedivisor);
+            } else if (r >= 1.0 && r < 4294967296.0) {
+                uint32_t ri = (uint32_t)r;
+                if ((double)li == l && (double)ri == r)
+                    return (double)(li % ri);
             }
         }
-        return arithmetic(O_MOD, l, r, r_number) == AO_OK;
+        // A remainder need not be infinite with an operand that is: a nested operation's result
+        // that is not finite is no number.
+        if ((L == OK_NESTED && !std::isfinite(l)) || (R == OK_NESTED && !std::isfinite(r)))
+            return NOTHELD;
+        double result;
+        return arithmetic(O_MOD, l, r, result) == AO_OK ? result : NOTHELD;
     }
-    return std::isfinite(r_number);
 }
 
 template <int L, int R> KXArithmetic::Heldform KXArithmetic::formfor(int op)
@@ -524,7 +531,7 @@ template <int L> KXArithmetic::Heldform KXArithmetic::formfor(int rightkind, int
     }
 }
 
-bool KXArithmetic::heldfirst(KXArithmetic *a, KXExecPoint &ep, double &r_number)
+double KXArithmetic::heldfirst(KXArithmetic *a, KXExecPoint &ep)
 {
     a->knowoperands();
     if (!a->bothheld)
@@ -537,13 +544,13 @@ bool KXArithmetic::heldfirst(KXArithmetic *a, KXExecPoint &ep, double &r_number)
         a->shape = formfor<OK_NESTED>(a->rightop.kind, a->which);
     else
         a->shape = &heldany;
-    return a->shape(a, ep, r_number);
+    return a->shape(a, ep);
 }
 
 Exec_stat KXArithmetic::eval(KXExecPoint &ep)
 {
-    double result;
-    if (heldnumber(ep, result)) {
+    double result = heldvalue(ep);
+    if (std::isfinite(result)) {
         ep.setnvalue(result);
         return ES_NORMAL;
     }

@@ -75,18 +75,21 @@ class KXArithmetic : public KXOperator
   public:
     KXArithmetic(int32_t r, int opnumber) : KXOperator(r), which(opnumber) {}
     Exec_stat eval(KXExecPoint &ep) override;
-    // The result as a number, when both operands are numbers read where they lie (a variable
-    // holding a number, a number constant, or such an operation of its own) and the operation
-    // succeeds: no exec point is touched. False otherwise, with nothing changed or reported;
-    // eval then takes the general path, which reads the same numbers.
+    // The result, a finite number, when both operands are numbers read where they lie (a
+    // variable holding a number, a number constant, or such an operation of its own) and the
+    // operation succeeds: no exec point is touched. Not finite otherwise, with nothing changed
+    // or reported; eval then takes the general path, which reads the same numbers.
     // Inline: one call to the form chosen for the operation at its first run.
-    bool heldnumber(KXExecPoint &ep, double &r_number) { return shape(this, ep, r_number); }
-    // False once the operands are known not to be all such numbers (heldnumber would say no).
-    bool mayhold() const { return shape != &heldnone; }
-    // For an addition, subtraction or multiplication of two plain variables (no subscripts):
-    // true with the variables and the Operators number, so that a statement can read both where
-    // they lie without a call. False for any other operation or operands.
-    bool plainvariables(KXVarref *&r_left, KXVarref *&r_right, int &r_which);
+    double heldvalue(KXExecPoint &ep) { return shape(this, ep); }
+    // heldvalue as a number and whether there is one.
+    bool heldnumber(KXExecPoint &ep, double &r_number)
+    {
+        double number = shape(this, ep);
+        if (!__builtin_isfinite(number))
+            return false;
+        r_number = number;
+        return true;
+    }
 
   protected:
     Exec_stat evalarrays(KXExecPoint &ep, bool leftarray, double l);
@@ -112,14 +115,16 @@ class KXArithmetic : public KXOperator
     static bool operandnumber(const Operand &op, KXExecPoint &ep, double &r_number);
     void knowoperands();
 
-    // The forms of heldnumber: the first run (finds the operands and chooses the form), none
+    // The forms of heldvalue: the first run (finds the operands and chooses the form), none
     // (an operand is read through the exec point), any kinds of operands and operation, and
     // one made for each pair of operand kinds (variable, constant, nested) with + - * or mod.
-    using Heldform = bool (*)(KXArithmetic *, KXExecPoint &, double &);
-    static bool heldfirst(KXArithmetic *a, KXExecPoint &ep, double &r_number);
-    static bool heldnone(KXArithmetic *a, KXExecPoint &ep, double &r_number);
-    static bool heldany(KXArithmetic *a, KXExecPoint &ep, double &r_number);
-    template <int L, int R, int OP> static bool heldas(KXArithmetic *a, KXExecPoint &ep, double &r_number);
+    // Each answers the result, or a value that is not finite when there is none: a nested
+    // operation's result that is not finite is none, and + - * pass it on as not finite.
+    using Heldform = double (*)(KXArithmetic *, KXExecPoint &);
+    static double heldfirst(KXArithmetic *a, KXExecPoint &ep);
+    static double heldnone(KXArithmetic *a, KXExecPoint &ep);
+    static double heldany(KXArithmetic *a, KXExecPoint &ep);
+    template <int L, int R, int OP> static double heldas(KXArithmetic *a, KXExecPoint &ep);
     template <int L> static bool operandas(const Operand &op, KXExecPoint &ep, double &r_number);
     template <int L, int R> static Heldform formfor(int op);
     template <int L> static Heldform formfor(int rightkind, int op);
@@ -128,6 +133,9 @@ class KXArithmetic : public KXOperator
     const int which; // the Operators number
     Operand leftop;
     Operand rightop;
+    // The right operand is a number constant that is a whole number from 1 to 2^32 - 1: mod
+    // takes the remainder of a left operand that is such a number in 32-bit integers.
+    uint32_t wholedivisor = 0;
     bool operandsknown = false;
     bool bothheld = false; // neither operand is of the kind evaluated through the exec point
 };

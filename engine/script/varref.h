@@ -82,12 +82,20 @@ class KXVarref final : public KXExpression
     // Inline: every read and store of a variable starts here.
     KXVariable *fetchvar(KXExecPoint &ep)
     {
+        if (slots == nullptr && isscriptlocal && ep.getparentuse() != nullptr)
+            return KXhooks.behaviourvariable(ep.getparentuse(), index);
+        return quickvar(ep);
+    }
+    // fetchvar without a call: null also for a script-local of a behaviour use, which fetchvar
+    // finds through the hooks. Code that then takes its general path needs no stack frame.
+    KXVariable *quickvar(const KXExecPoint &ep) const
+    {
         if (slots != nullptr) {
             KXVariable *const *running = *slots;
             return running != nullptr ? running[index] : nullptr;
         }
         if (isscriptlocal && ep.getparentuse() != nullptr)
-            return KXhooks.behaviourvariable(ep.getparentuse(), index);
+            return nullptr;
         return variable;
     }
     // Walks the subscripts; with add the path is created. entry is null when there is none.
