@@ -28,20 +28,6 @@ void KXTextOut::grow(size_t n)
     end = start + capacity;
 }
 
-void KXTextOut::decimal(long n)
-{
-    char digits[24];
-    char *e = digits + sizeof digits;
-    char *d = e;
-    unsigned long u = n < 0 ? 0ul - (unsigned long)n : (unsigned long)n;
-    do
-        *--d = char('0' + u % 10);
-    while ((u /= 10) != 0);
-    if (n < 0)
-        *--d = '-';
-    put(d, size_t(e - d));
-}
-
 char *KXTextOut::release()
 {
     char *b = start;
@@ -103,8 +89,10 @@ KXFontNames::KXFontNames(const char *fieldfont)
 
 uint32_t KXFontNames::add(const char *name)
 {
+    const size_t length = strlen(name);
     uint32_t e = 0;
-    while (e < entries.size() && entries[e].name != name)
+    while (e < entries.size() &&
+           !(entries[e].name.size() == length && memcmp(entries[e].name.data(), name, length) == 0))
         e++;
     if (e == entries.size())
         entries.push_back({name, KXF_fontcharset(name)});

@@ -38,7 +38,21 @@ class KXTextOut
     template <size_t N> void lit(const char (&s)[N]) { put(s, N - 1); }
     void put(const std::string &s) { put(s.data(), s.size()); }
     // A number in decimal, a minus sign before a negative one.
-    void decimal(long n);
+    void decimal(long n)
+    {
+        if (size_t(end - at) < 24)
+            grow(24);
+        unsigned long u = n < 0 ? 0ul - (unsigned long)n : (unsigned long)n;
+        if (n < 0)
+            *at++ = '-';
+        char digits[24];
+        int k = 0;
+        do
+            digits[k++] = char('0' + u % 10);
+        while ((u /= 10) != 0);
+        while (k > 0)
+            *at++ = digits[--k];
+    }
     size_t size() const { return size_t(at - start); }
     // The bytes written (a new[] buffer of at least size() bytes), taken over by the caller; the
     // buffer is left empty.
