@@ -969,6 +969,7 @@ struct HtmlWriter {
 
     KXTextOut out;
     KXFontNames fonts;
+    KXRunViews views;
     const uint16_t dsize;
     const uint16_t dstyle;
     const uint8_t dcharset;
@@ -984,6 +985,7 @@ void HtmlWriter::paragraph(KXParagraph *p)
     const char *text = p->gettext();
     const uint32_t textsize = p->gettextsize();
     fonts.forgetpointers();
+    views.forget();
     uint16_t openstyle = dstyle;
     unsigned opentags = dtags; // styletags(openstyle)
     bool fontopen = false;
@@ -999,7 +1001,7 @@ void HtmlWriter::paragraph(KXParagraph *p)
     // runs it reaches.
     uint32_t plainend = 0;
     for (KXBlock *b : KXRing(p->getblocks())) {
-        const KXRunView v(b);
+        const KXRunView &v = views.of(b);
         uint16_t size = v.size, style = v.style;
         uint32_t name = 0;
         if (v.fontname == nullptr) {

@@ -51,6 +51,7 @@ struct RtfWriter {
     // The runs' font names by number, and the font table's index of each (-1: not asked yet).
     KXFontNames names;
     std::vector<int> fontof;
+    KXRunViews views;
     // The colour asked last and its index.
     RtfColor lastcolor{};
     size_t lastcolorindex = SIZE_MAX;
@@ -149,6 +150,7 @@ void RtfWriter::paragraph(KXParagraph *p, uint16_t dsize, uint16_t dstyle)
     const uint32_t textsize = p->gettextsize();
     const uint8_t dcharset = names.get(0).charset;
     names.forgetpointers();
+    views.forget();
     // The state of the paragraph: the open group (its font, size, charset and colours), the open
     // style and the shift written.
     bool groupopen = false;
@@ -165,7 +167,7 @@ void RtfWriter::paragraph(KXParagraph *p, uint16_t dsize, uint16_t dstyle)
     // runs it reaches.
     uint32_t plainend = 0;
     for (KXBlock *b : KXRing(p->getblocks())) {
-        const KXRunView v(b);
+        const KXRunView &v = views.of(b);
         uint16_t size = v.size, style = v.style;
         uint32_t name = 0;
         if (v.fontname == nullptr) {

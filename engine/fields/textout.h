@@ -94,7 +94,44 @@ struct KXRunView {
     const char *link = nullptr;
     const char *image = nullptr;
 
+    KXRunView() = default;
     explicit KXRunView(const KXBlock *b);
+};
+
+// The views of the runs of one paragraph: runs that share their attribute record and flags have
+// one view, read once. Forgotten at each paragraph: opening a paragraph may copy records, and a
+// freed record's address may come back.
+class KXRunViews
+{
+  public:
+    const KXRunView &of(const KXBlock *b)
+    {
+        const uint32_t flags = b->getflags();
+        if ((flags & BF_ATTRIBUTES) == 0)
+            return none;
+        const KXTextRunAttributes *record = b->getattributes();
+        for (size_t i = 0; i < count; i++)
+            if (seen[i].record == record && seen[i].flags == flags)
+                return seen[i].view;
+        Seen &s = seen[count < MOST ? count++ : next++ % MOST];
+        s.record = record;
+        s.flags = flags;
+        s.view = KXRunView(b);
+        return s.view;
+    }
+    void forget() { count = next = 0; }
+
+  private:
+    static const size_t MOST = 4;
+    struct Seen {
+        const KXTextRunAttributes *record;
+        uint32_t flags;
+        KXRunView view;
+    };
+    Seen seen[MOST] = {};
+    size_t count = 0;
+    size_t next = 0;
+    const KXRunView none;
 };
 
 inline KXRunView::KXRunView(const KXBlock *b)
