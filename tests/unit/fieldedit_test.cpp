@@ -8,6 +8,7 @@
 #include "execpoint.h"
 #include "field.h"
 #include "paragraph.h"
+#include "properties.h"
 #include "stack.h"
 #include "uidc.h"
 #include "undolist.h"
@@ -211,6 +212,31 @@ TEST_F(FieldEdit, DeletionsAndTheirUndo)
     field->seltext(4, 8, true);
     key(K_DELETE, SHIFT);
     EXPECT_EQ(text(), "one  three\nfour five");
+}
+
+// Runs read from htmlText share attribute records: a deletion's undo record keeps copies of the
+// deleted runs, and a colour set afterwards on a run that shared their record leaves them as
+// they were.
+TEST_F(FieldEdit, UndoKeepsTheAttributesOfRunsThatSharedARecord)
+{
+    auto html = [](KXField *f) {
+        KXExecPoint ep;
+        f->gethtml(0, ep);
+        const KXString &s = ep.getsvalue();
+        return std::string(s.sptr, s.length);
+    };
+    field->sethtml(
+        0, KXString("<p>aa <font color=\"#FF0000\">bb</font> cc <font color=\"#FF0000\">dd</font> ee</p>"));
+    // a0 a1 _2 b3 b4 _5 c6 c7 _8 d9 d10 _11 e12 e13
+    field->seltext(3, 5, true);
+    key(K_BACKSPACE);
+    EXPECT_EQ(text(), "aa  cc dd ee");
+    ASSERT_EQ(field->settextatts(0, P_FORECOLOR, KXString("0,0,255"), 7, 9), ES_NORMAL);
+    ASSERT_TRUE(KXundos->undo());
+    EXPECT_EQ(text(), "aa bb cc dd ee");
+    other->sethtml(
+        0, KXString("<p>aa <font color=\"#FF0000\">bb</font> cc <font color=\"#0000FF\">dd</font> ee</p>"));
+    EXPECT_EQ(html(field), html(other));
 }
 
 TEST_F(FieldEdit, TypingIsOneUndoStepThatUndoesAndRedoes)
