@@ -475,6 +475,18 @@ void KXBlock::freeatts()
     flags &= ~BF_ATTRIBUTES;
 }
 
+void KXBlock::shareatts(const KXBlock &source)
+{
+    KXTextRunAttributes *shared = source.haveatts() ? source.atts : nullptr;
+    if (shared != nullptr)
+        shared->refs++;
+    releaseatts(atts);
+    atts = shared;
+    flags = (flags & ~uint32_t(BF_ATTRIBUTES)) | (source.flags & BF_ATTRIBUTES);
+    font = source.font;
+    width = 0;
+}
+
 void KXBlock::resetfontindex(KXStack *oldstack)
 {
     if (!getflag(BF_FONT) || atts == nullptr || oldstack == nullptr)

@@ -114,6 +114,9 @@ class KXBlock : public KXDLlist
     void setatts(Properties which, const KXString &value, uint16_t fsize, uint16_t fstyle);
     void freerefs();
     void freeatts();
+    // Takes the attributes of source as a copy of it would have them (sharing its record), for
+    // a run made before its attributes were known.
+    void shareatts(const KXBlock &source);
     // For a field moved to another stack: takes the own font from oldstack's table into the
     // table of the field's stack.
     void resetfontindex(KXStack *oldstack);

@@ -239,28 +239,29 @@ void KXParagraphBuilder::makeparagraph()
     const bool tabs = memchr(text.data(), '\t', text.size()) != nullptr;
     for (const Run &r : runs) {
         const KXRunAtts &a = attslist[r.atts];
-        // A later run with attributes is a copy of the first run made with the same ones: its
-        // font is looked up in the stack's table once for the whole text, and the copies share
-        // its attribute record. (attslist[0] is no attribute at all.)
-        KXBlock *b = nullptr;
-        if (previous != nullptr && r.atts != 0 && a.imagesource.empty()) {
-            b = new KXBlock(*runtemplate(p, r.atts, r.unicode));
-            b->setparent(p);
-            b->setunicode(r.unicode);
-            if (tabs)
-                b->setindex(uint16_t(r.start), uint16_t(r.size));
+        // A run with attributes is a copy of the template made with the same ones (the first
+        // run of the paragraph, made with it, takes them over): the font is looked up in the
+        // stack's table once for the whole text, and the runs share the template's attribute
+        // record. (attslist[0] is no attribute at all.)
+        KXBlock *b = previous == nullptr ? p->getblocks() : nullptr;
+        const bool copied = r.atts != 0 && a.imagesource.empty();
+        if (copied) {
+            const KXBlock *t = runtemplate(p, r.atts, r.unicode);
+            if (b == nullptr)
+                b = new KXBlock(*t);
             else
-                b->setindexwithouttab(uint16_t(r.start), uint16_t(r.size));
-        } else {
-            b = previous == nullptr ? p->getblocks() : new KXBlock;
-            b->setparent(p);
-            b->setunicode(r.unicode);
-            if (tabs)
-                b->setindex(uint16_t(r.start), uint16_t(r.size));
-            else
-                b->setindexwithouttab(uint16_t(r.start), uint16_t(r.size));
-            applyatts(b, a);
+                b->shareatts(*t);
+        } else if (b == nullptr) {
+            b = new KXBlock;
         }
+        b->setparent(p);
+        b->setunicode(r.unicode);
+        if (tabs)
+            b->setindex(uint16_t(r.start), uint16_t(r.size));
+        else
+            b->setindexwithouttab(uint16_t(r.start), uint16_t(r.size));
+        if (!copied)
+            applyatts(b, a);
         if (previous != nullptr)
             previous->append(b);
         previous = b;
