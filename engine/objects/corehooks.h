@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+class KXArgframe;
 class KXHandler;
 class KXObject;
 class KXParameter;
@@ -15,11 +16,13 @@ class KXString;
 class KXVariable;
 
 KXHandler *KXO_findhandler(KXObject *object, Handler_type type, const char *name);
-Exec_stat KXO_exechandler(KXObject *object, KXHandler *handler, KXParameter *params);
+Exec_stat KXO_exechandler(KXObject *object, KXHandler *handler, KXParameter *params, KXArgframe *frame);
 Exec_stat KXO_execparenthandler(KXObject *object, KXHandler *handler, KXParameter *params,
                                 KXParentScriptUse *use);
 Exec_stat KXO_handle(KXObject *object, Handler_type type, const char *name, KXParameter *params, bool pass,
                      bool backgrounds);
+Exec_stat KXO_callown(KXObject *object, Handler_type type, const char *name, KXArgframe &frame,
+                      bool &handled);
 // Offers a call to the front scripts: ES_NOT_HANDLED when none handles it.
 Exec_stat KXU_dofrontscripts(Handler_type type, const char *name, KXParameter *params);
 KXObject *KXO_parentscriptobject(KXParentScriptUse *use);

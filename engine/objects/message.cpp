@@ -390,14 +390,15 @@ Exec_stat KXObject::handleself(Handler_type type, const char *mess, KXParameter 
 // Runs a handler of object (the caller has applied the recursion guard). When a trace stack is
 // set and may trace, tracing starts if the object is on that stack, and the handler that started
 // it reports its end and turns it off again.
-static inline Exec_stat runtraced(KXObject *object, KXHandler *handler, KXExecPoint &ep, KXParameter *params)
+static inline Exec_stat runtraced(KXObject *object, KXHandler *handler, KXExecPoint &ep, KXParameter *params,
+                                  KXArgframe *frame = nullptr)
 {
     if (KXtracestackptr == nullptr || !KXtracereturn)
-        return handler->run(ep, params);
+        return handler->run(ep, params, frame);
     bool oldtrace = KXtrace;
     if (object->getstack() == KXtracestackptr)
         KXtrace = true;
-    Exec_stat stat = handler->run(ep, params);
+    Exec_stat stat = handler->run(ep, params, frame);
     if (!oldtrace && KXtrace) {
         KXB_done(ep);
         KXtrace = false;
@@ -405,7 +406,7 @@ static inline Exec_stat runtraced(KXObject *object, KXHandler *handler, KXExecPo
     return stat;
 }
 
-Exec_stat KXObject::exechandler(KXHandler *handler, KXParameter *params)
+Exec_stat KXObject::exechandler(KXHandler *handler, KXParameter *params, KXArgframe *frame)
 {
     if (handler == nullptr)
         return ES_NOT_HANDLED;
@@ -426,7 +427,7 @@ Exec_stat KXObject::exechandler(KXHandler *handler, KXParameter *params)
     Exec_stat stat;
     {
         KXExecPoint ep(this, hlist, handler);
-        stat = runtraced(this, handler, ep, params);
+        stat = runtraced(this, handler, ep, params, frame);
     }
 
     if (stat == ES_ERROR && KXeerror != nullptr)
@@ -793,9 +794,9 @@ KXHandler *KXO_findhandler(KXObject *object, Handler_type type, const char *name
     return object != nullptr ? object->findhandler(type, name) : nullptr;
 }
 
-Exec_stat KXO_exechandler(KXObject *object, KXHandler *handler, KXParameter *params)
+Exec_stat KXO_exechandler(KXObject *object, KXHandler *handler, KXParameter *params, KXArgframe *frame)
 {
-    return object != nullptr ? object->exechandler(handler, params) : ES_ERROR;
+    return object != nullptr ? object->exechandler(handler, params, frame) : ES_ERROR;
 }
 
 Exec_stat KXO_execparenthandler(KXObject *object, KXHandler *handler, KXParameter *params,
@@ -808,7 +809,8 @@ Exec_stat KXO_execparenthandler(KXObject *object, KXHandler *handler, KXParamete
 // or null when handle does something first (a card not open tidies itself, a stack may load
 // its externals or hand the call to the dynamic path's card, a widget answers by itself, other
 // kinds have paths of their own).
-static KXHandler *ownhandlerfirst(KXObject *object, Handler_type type, const char *name)
+static inline __attribute__((always_inline)) KXHandler *ownhandlerfirst(KXObject *object, Handler_type type,
+                                                                        const char *name)
 {
     Chunk_term kind = object->gettype();
     if (kind == CT_STACK) {
@@ -850,6 +852,20 @@ Exec_stat KXO_handle(KXObject *object, Handler_type type, const char *name, KXPa
     s_ranownstat = stat;
     stat = object->handle(type, name, params, pass, backgrounds);
     s_ranown = nullptr;
+    return stat;
+}
+
+Exec_stat KXO_callown(KXObject *object, Handler_type type, const char *name, KXArgframe &frame, bool &handled)
+{
+    // As KXO_handle runs the object's own handler, for a handler that cannot pass: the call
+    // ends with it, so nothing of the path after it is needed.
+    KXHandler *own = object != nullptr ? ownhandlerfirst(object, type, name) : nullptr;
+    handled = own != nullptr && !own->canpass();
+    if (!handled)
+        return ES_NOT_HANDLED;
+    Exec_stat stat = object->exechandler(own, nullptr, &frame);
+    if (stat == ES_ERROR && KXerrorptr == nullptr)
+        KXerrorptr = object;
     return stat;
 }
 

@@ -15,6 +15,7 @@
 #include "properties.h"
 
 struct drawable; // a pixmap handle of the drawing layer
+class KXArgframe;
 class KXContext;
 struct _Ustruct; // an undo record
 class KXControl;
@@ -413,7 +414,8 @@ class KXObject : public KXDLlist
     // A message with two signed numbers (mouse positions may lie left of or above the window).
     Exec_stat messagexy(const char *mess, int16_t x, int16_t y);
     Exec_stat handleself(Handler_type type, const char *mess, KXParameter *params);
-    Exec_stat exechandler(KXHandler *handler, KXParameter *params);
+    // With a frame, the arguments are the ones staged there (params is not read).
+    Exec_stat exechandler(KXHandler *handler, KXParameter *params, KXArgframe *frame = nullptr);
     Exec_stat execparenthandler(KXHandler *handler, KXParameter *params, KXParentScriptUse *use);
     bool parsescript(bool report, bool force);
     // True when the script is compiled into hlist, compiling it first when it is not yet (as

@@ -1461,6 +1461,8 @@ Parse_stat KXPass::parse(KXScriptPoint &sp)
         return KXE_parseerror(PE_PASS_NOMESSAGE, sp);
     if (h->isprivatehandler())
         return KXE_parseerror(PE_PASS_PRIVATE, sp);
+    // A call of the handler may go on along the message path: its arguments must stay.
+    h->setpasses();
     if (sp.next(type) == PS_NORMAL) {
         if (type == ST_ID && tokenis(sp, "to")) {
             if (sp.next(type) != PS_NORMAL)

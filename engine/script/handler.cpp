@@ -3,6 +3,7 @@
 // in its context (do, value).
 
 #include "handler.h"
+#include "argframe.h"
 #include "error.h"
 #include "execpoint.h"
 #include "handlercall.h"
@@ -83,10 +84,7 @@ KXHandler::~KXHandler()
 {
     deletestatements(statements);
     statements = nullptr;
-    releaseslots(paramvars, nparamvars);
     freelocals();
-    for (const SpareBlock &b : spareslots)
-        ::operator delete(b.block);
     for (const SpareBlock &b : sparelocals)
         ::operator delete(b.block);
     for (char *t : ownedtexts)
@@ -396,17 +394,6 @@ void KXHandler::keepblock(std::vector<SpareBlock> &spares, KXVariable **block, u
         ::operator delete(block);
 }
 
-void KXHandler::releaseslots(KXVariable **slots, uint16_t nslots)
-{
-    if (slots == nullptr)
-        return;
-    // The variables of value slots live in the slots' own block (see bindparams).
-    for (uint16_t i = 0; i < nslots; i++)
-        if (!isrefslot(i))
-            slots[i]->~KXVariable();
-    keepblock(spareslots, slots, nslots);
-}
-
 KXVariable **KXHandler::newlocals()
 {
     KXVariable **block = takeblock(sparelocals, nlocals);
@@ -436,41 +423,110 @@ void KXHandler::droplocals()
     nblocklocals = 0;
 }
 
-bool KXHandler::bindparams(KXExecPoint &ep, KXParameter *args, KXVariable **&slots, uint16_t &nslots,
-                           uint16_t &passed)
+namespace
+{
+// A value staged for a slot from an argument expression holds what the argument of a chain would
+// (KXParameter::storeargument); the slot takes it as binding that argument would have: a
+// number, a constant's text and a copy of its own stay as they are, and no value or an empty
+// text without storage of its own goes through an exec point as bind_argument does.
+inline void settlestaged(KXVariableValue &value, KXExecPoint &ep)
+{
+    if (value.format == VF_NUMBER || value.format == VF_ARRAY || value.buffer != nullptr ||
+        (value.format != VF_UNDEFINED && value.svalue.length != 0))
+        return;
+    KXExecPoint through(ep);
+    value.fetch(through);
+    value.assign(through);
+}
+
+// The value of the caller's variable into the slot, as bind_argument binds a variable argument.
+inline void copyvariable(KXVariableValue &target, const KXVariableValue &given, KXExecPoint &ep)
+{
+    if (given.format == VF_NUMBER) {
+        target.assign_real(given.nvalue);
+        return;
+    }
+    KXExecPoint through(ep);
+    const_cast<KXVariableValue &>(given).fetch(through);
+    target.assign(through);
+}
+} // namespace
+
+inline __attribute__((always_inline)) bool KXHandler::bindstaged(KXExecPoint &ep, KXArgframe *staged,
+                                                                 KXArgframe &mine, KXVariable **&r_slots,
+                                                                 uint16_t &r_nslots, uint16_t &r_passed)
+{
+    uint16_t passed = staged->nslots;
+    uint16_t nslots = passed > nparams ? passed : nparams;
+    KXVariable **slots = staged->slots;
+    if (nslots != passed) {
+        // The parameters past the arguments get slots of their own in a frame of this call.
+        if (!mine.open(nslots, nslots - passed)) {
+            KXExecPoint::nomemory();
+            return false;
+        }
+        for (uint16_t i = 0; i < passed; i++)
+            mine.slots[i] = slots[i];
+        slots = mine.slots;
+    }
+    for (uint16_t i = 0; i < nslots; i++) {
+        if (isrefslot(i)) {
+            // The slot refers to the caller's variable: there must be one.
+            if (i >= passed || staged->isown(i))
+                return false;
+            continue;
+        }
+        if (i >= passed) {
+            slots[i]->setslotname(paramnames[i]);
+            continue;
+        }
+        KXVariable *v = staged->own(i);
+        v->setslotname(i < nparams ? paramnames[i] : KXString());
+        if (slots[i] != v) {
+            copyvariable(v->value, slots[i]->value, ep);
+            slots[i] = v;
+        } else {
+            settlestaged(v->value, ep);
+        }
+        v->synchronize(ep, false);
+    }
+    r_slots = slots;
+    r_nslots = nslots;
+    r_passed = passed;
+    return true;
+}
+
+bool KXHandler::bindparams(KXExecPoint &ep, KXParameter *args, KXArgframe &mine, KXVariable **&r_slots,
+                           uint16_t &r_nslots, uint16_t &r_passed)
 {
     uint32_t count = 0;
     for (KXParameter *p = args; p != nullptr; p = p->next)
         count++;
     if (count > UINT16_MAX)
         count = UINT16_MAX;
-    passed = (uint16_t)count;
+    uint16_t passed = (uint16_t)count;
     if (prop && !keyform && args != nullptr)
         args = args->next;
-    nslots = passed > nparams ? passed : nparams;
-    slots = nullptr;
+    uint16_t nslots = passed > nparams ? passed : nparams;
+    r_slots = nullptr;
+    r_nslots = 0;
+    r_passed = passed;
     if (nslots == 0)
         return true;
-    // The block is filled through a local pointer (the caller's is set at the end), so that no
-    // store through a slot is taken to change it.
-    KXVariable **block = takeblock(spareslots, nslots);
-
+    if (!mine.open(nslots, nslots)) {
+        KXExecPoint::nomemory();
+        return false;
+    }
+    KXVariable **slots = mine.slots;
     for (uint16_t i = 0; i < nslots; i++) {
-        bool byref = isrefslot(i);
-        if (byref) {
+        if (isrefslot(i)) {
             KXVariable *v = args != nullptr ? args->eval_argument_var() : nullptr;
-            if (v == nullptr) {
-                // The slots made so far go; the block is kept.
-                for (uint16_t j = 0; j < i; j++)
-                    if (!isrefslot(j))
-                        block[j]->~KXVariable();
-                keepblock(spareslots, block, nslots);
+            if (v == nullptr)
                 return false;
-            }
-            block[i] = v;
+            slots[i] = v;
         } else {
-            KXVariable *v = newslotvar(block, nslots, i, i < nparams ? paramnames[i] : KXString());
-            block[i] = v;
+            KXVariable *v = slots[i];
+            v->setslotname(i < nparams ? paramnames[i] : KXString());
             if (args != nullptr) {
                 // A number, and a literal number's text with its number, are stored here at
                 // once as bind_argument stores them; any other value goes through the binding.
@@ -489,7 +545,8 @@ bool KXHandler::bindparams(KXExecPoint &ep, KXParameter *args, KXVariable **&slo
         if (args != nullptr)
             args = args->next;
     }
-    slots = block;
+    r_slots = slots;
+    r_nslots = nslots;
     return true;
 }
 
@@ -503,16 +560,20 @@ Exec_stat KXHandler::exec(KXExecPoint &ep, KXParameter *args)
     return run(ep, args);
 }
 
-Exec_stat KXHandler::run(KXExecPoint &ep, KXParameter *args)
+Exec_stat KXHandler::run(KXExecPoint &ep, KXParameter *args, KXArgframe *staged)
 {
     char marker = 0;
     uintptr_t here = (uintptr_t)&marker;
     KXVariable **newslots = nullptr;
     uint16_t newnslots = 0;
     uint16_t newpassed = 0;
+    // This call's own frame (the slots of a chain's arguments, or the parameters past the
+    // staged arguments); it ends when the call does.
+    KXArgframe mine;
     // The binding reads the outer call's slots (a recursive call passes its own parameters),
     // so the new slots are made before the outer state is swapped out.
-    if (!bindparams(ep, args, newslots, newnslots, newpassed)) {
+    if (staged != nullptr ? !bindstaged(ep, staged, mine, newslots, newnslots, newpassed)
+                          : !bindparams(ep, args, mine, newslots, newnslots, newpassed)) {
         KXE_execerror(EE_HANDLER_BADPARAM, firstline != 0 ? firstline - 1 : 0, 1, name);
         return ES_ERROR;
     }
@@ -612,9 +673,8 @@ Exec_stat KXHandler::run(KXExecPoint &ep, KXParameter *args)
     if (--s_calldepth == 0)
         KXstackbase = 0;
 
-    // Free this call's variables (never a caller's variable bound by reference) and put the
-    // outer call's state back; locals and constants a do text added are forgotten.
-    releaseslots(paramvars, nparamvars);
+    // Put the outer call's state back (this call's slots end with their frames); locals and
+    // constants a do text added are forgotten.
     freelocals();
     paramvars = oldparamvars;
     nparamvars = oldnparamvars;
@@ -624,11 +684,14 @@ Exec_stat KXHandler::run(KXExecPoint &ep, KXParameter *args)
     nblocklocals = oldnblocklocals;
     nlocals = oldnlocals;
     nconstants = oldnconstants;
-    truncatelocals(nlocals);
-    truncateconstants(nconstants);
-    while (ownedtexts.size() > oldowned) {
-        free(ownedtexts.back());
-        ownedtexts.pop_back();
+    // A local or constant added while running has copies of its texts (ownedcopy).
+    if (ownedtexts.size() != oldowned) {
+        truncatelocals(nlocals);
+        truncateconstants(nconstants);
+        while (ownedtexts.size() > oldowned) {
+            free(ownedtexts.back());
+            ownedtexts.pop_back();
+        }
     }
 
     if (stat == ES_PASS)

@@ -1,8 +1,9 @@
 // KXHandler: one compiled handler of an object's script (message, function, getprop or setprop).
 // It compiles itself from the script text, resolves the variable names of the statements compiled
 // inside it, binds the arguments of a call to its parameters, runs its statements and maps their
-// statuses to the status of the call. The variables of the running call live in the handler; a
-// nested call of the same handler saves the outer call's on the machine stack.
+// statuses to the status of the call. The running call's slots lie in a frame of the frame stack
+// (argframe.h) and the handler points at them; a nested call of the same handler saves the outer
+// call's on the machine stack.
 #pragma once
 
 #include "hooks.h"
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+class KXArgframe;
 class KXVarref;
 
 // A declared constant: both texts are views into the script (or into text the handler owns).
@@ -36,8 +38,9 @@ class KXHandler
     // Runs the handler with a chain of arguments (null for none); execution error 2 instead when
     // the machine stack is used beyond the recursion limit (KXU_stacktoodeep).
     Exec_stat exec(KXExecPoint &ep, KXParameter *args);
-    // The same without the guard, for a caller that applies it itself (message delivery).
-    Exec_stat run(KXExecPoint &ep, KXParameter *args);
+    // The same without the guard, for a caller that applies it itself (message delivery). With
+    // a frame, the arguments are the ones staged there (KXstageargs) and args is not read.
+    Exec_stat run(KXExecPoint &ep, KXParameter *args, KXArgframe *staged = nullptr);
 
     // Arguments of the running call: paramCount, and param(n) into the exec point (0 gives the
     // handler's name).
@@ -90,6 +93,9 @@ class KXHandler
     Handler_type gettype() const { return type; }
     bool isprivatehandler() const { return isprivate; }
     bool isprophandler() const { return prop; }
+    // The handler holds a pass statement: a call of it may go on along the message path.
+    bool canpass() const { return passes; }
+    void setpasses() { passes = true; }
     bool iskeyform() const { return keyform; }
     uint16_t getfirstline() const { return firstline; }
     uint16_t getlastline() const { return lastline; }
@@ -119,13 +125,14 @@ class KXHandler
     // are kept: a recursive handler allocates only while it goes deeper than before.
     static void keepblock(std::vector<SpareBlock> &spares, KXVariable **block, uint16_t n);
 
-    // Binds the arguments to new slots; false (slots made so far freed) when a by-reference
-    // parameter has no variable to refer to.
-    bool bindparams(KXExecPoint &ep, KXParameter *args, KXVariable **&slots, uint16_t &nslots,
-                    uint16_t &passed);
-    // Ends a call's slots: their variables go (never a caller's variable bound by reference)
-    // and the block is kept or freed.
-    void releaseslots(KXVariable **slots, uint16_t nslots);
+    // Binds the call's arguments to its slots and gives the slots, their count and the count
+    // of arguments passed: the arguments staged in a frame keep their slots (in a larger
+    // frame, mine, when the handler names more parameters than were passed), those of a chain
+    // get slots in mine. False when a by-reference parameter has no variable to refer to.
+    bool bindstaged(KXExecPoint &ep, KXArgframe *staged, KXArgframe &mine, KXVariable **&r_slots,
+                    uint16_t &r_nslots, uint16_t &r_passed);
+    bool bindparams(KXExecPoint &ep, KXParameter *args, KXArgframe &mine, KXVariable **&r_slots,
+                    uint16_t &r_nslots, uint16_t &r_passed);
     bool isrefslot(uint16_t i) const
     {
         return refparams && i < nparams && paramnames[i].length != 0 && paramnames[i].sptr[0] == '@';
@@ -165,7 +172,6 @@ class KXHandler
     KXVariable **localvars = nullptr;     // the running call's locals (nlocals)
     KXVariable **localblock = nullptr;    // the block of its first nblocklocals (makelocals)
     KXVariable **paramvars = nullptr;     // the running call's argument slots (nparamvars)
-    std::vector<SpareBlock> spareslots;   // argument slot blocks kept for later calls
     std::vector<SpareBlock> sparelocals;  // local blocks kept for later calls
     std::vector<KXVariable *> globals;    // declared globals (variables not owned)
     std::vector<KXString> localnames;
@@ -186,6 +192,7 @@ class KXHandler
     KXString name;
     bool prop = false;
     bool refparams = false; // a parameter name starts with "@"
+    bool passes = false;    // a pass statement names the handler (KXPass::parse)
     bool keyform = false;
     bool isprivate = false;
     Handler_type type;

@@ -3,6 +3,7 @@
 
 #include "handlercall.h"
 
+#include "argframe.h"
 #include "chunkterms.h"
 #include "error.h"
 #include "execpoint.h"
@@ -76,19 +77,136 @@ bool withbackgrounds(KXObject *object)
     return false;
 }
 
-// A chain of arguments held by one call, given back to its call site when the call ends.
-class HeldArgs
+// An argument expression that failed, offered to the debugger and tried again while tracing goes
+// on; false after error code (quietly while an exit to top unwinds).
+bool retryargument(KXExecPoint &ep, KXParameter *p, uint16_t code, uint16_t line, uint16_t column)
+{
+    do {
+        if (!debuggeractive()) {
+            KXE_execerror(code, line, column);
+            return false;
+        }
+        KXhooks.error(ep, line, column, code);
+        // The argument is tried again only while tracing stays on: with breakpoints alone,
+        // or once the debugger has stopped the script, the failure stands (quietly while an
+        // exit to top unwinds).
+        if (KXexitall)
+            return false;
+        if (!KXtrace) {
+            KXE_execerror(code, line, column);
+            return false;
+        }
+    } while (evalexpression(ep, p) != ES_NORMAL);
+    return true;
+}
+
+// An argument expression's value into the exec point (see retryargument when it fails).
+inline bool evalargument(KXExecPoint &ep, KXParameter *p, uint16_t code, uint16_t line, uint16_t column)
+{
+    return evalexpression(ep, p) == ES_NORMAL || retryargument(ep, p, code, line, column);
+}
+
+// The variable a plain variable argument names, else null (KXParameter::evalvar).
+inline KXVariable *argumentvariable(KXExecPoint &ep, KXParameter *p)
+{
+    return p->exp != nullptr ? p->exp->evalvar(ep) : nullptr;
+}
+
+// The arguments of one call: evaluated into the slots of a frame, which the handler that takes
+// the call binds as they are, and put into a chain of the call site only when the call needs
+// one (a behaviour's handler, the front scripts, the message path past the object's own
+// handler); the chain is given back when the call ends.
+class Callargs
 {
   public:
-    HeldArgs(KXArgchains &c, const KXParameter *exprs) : chains(c), chain(c.take(exprs)) {}
-    ~HeldArgs() { chains.give(chain); }
-    HeldArgs(const HeldArgs &) = delete;
-    HeldArgs &operator=(const HeldArgs &) = delete;
-    KXParameter *get() const { return chain; }
+    Callargs(KXArgchains &c, KXParameter *e, uint16_t p_code, uint16_t p_line, uint16_t p_column)
+        : chains(c), exprs(e), code(p_code), line(p_line), column(p_column)
+    {
+    }
+    ~Callargs()
+    {
+        if (chain != nullptr)
+            chains.give(chain);
+    }
+    Callargs(const Callargs &) = delete;
+    Callargs &operator=(const Callargs &) = delete;
+
+    // Evaluates the argument expressions in order: a plain variable is staged as itself (the
+    // handler binds its value, or the variable itself by reference), any other argument as the
+    // value an argument of a chain holds. False after error code.
+    bool stage(KXExecPoint &ep)
+    {
+        uint32_t count = 0;
+        for (KXParameter *p = exprs; p != nullptr; p = p->next)
+            count++;
+        if (count == 0)
+            return true;
+        // A handler binds at most this many arguments; any more are evaluated all the same.
+        uint16_t n = count > UINT16_MAX ? UINT16_MAX : (uint16_t)count;
+        if (!frame.open(n, n)) {
+            KXExecPoint::nomemory();
+            KXE_execerror(code, line, column);
+            return false;
+        }
+        uint32_t i = 0;
+        for (KXParameter *p = exprs; p != nullptr; p = p->next, i++) {
+            KXVariable *var = argumentvariable(ep, p);
+            if (var != nullptr) {
+                if (i < n)
+                    frame.slots[i] = var;
+                continue;
+            }
+            if (!evalargument(ep, p, code, line, column))
+                return false;
+            if (i >= n)
+                continue;
+            // A number is stored as storeargument stores it, without the call.
+            KXVariableValue &value = frame.own((uint16_t)i)->value;
+            if (ep.getformat() == VF_NUMBER)
+                value.assign_real(ep.getnvalue());
+            else
+                KXParameter::storeargument(value, ep, p->constant);
+        }
+        return true;
+    }
+
+    // The arguments as a chain (moved out of the frame, which no handler binds then); null
+    // after error code when memory ran out.
+    bool getchain(KXParameter *&r_chain)
+    {
+        if (chain == nullptr && exprs != nullptr) {
+            chain = chains.take(exprs);
+            if (chain == nullptr) {
+                KXExecPoint::nomemory();
+                KXE_execerror(code, line, column);
+                return false;
+            }
+            uint16_t i = 0;
+            for (KXParameter *a = chain; a != nullptr; a = a->next, i++) {
+                if (i >= frame.nslots) {
+                    a->set_argument_var(nullptr);
+                    a->clear_argument();
+                } else if (frame.isown(i)) {
+                    a->set_argument_var(nullptr);
+                    a->value.exchange(frame.own(i)->value);
+                } else {
+                    a->set_argument_var(frame.slots[i]);
+                }
+            }
+        }
+        r_chain = chain;
+        return true;
+    }
+
+    KXArgframe frame;
 
   private:
     KXArgchains &chains;
-    KXParameter *chain;
+    KXParameter *exprs;
+    KXParameter *chain = nullptr;
+    uint16_t code;
+    uint16_t line;
+    uint16_t column;
 };
 
 // Saves KXEPptr and records the caller's exec point as an execution context while there is
@@ -120,21 +238,29 @@ class CallContext
 };
 
 // Runs a private handler on the object, through the behaviour use when one applies.
-Exec_stat runprivate(KXExecPoint &ep, KXObject *object, KXHandler *handler, KXParameter *params)
+Exec_stat runprivate(KXExecPoint &ep, KXObject *object, KXHandler *handler, Callargs &args)
 {
     if (ep.getparentuse() != nullptr) {
+        KXParameter *params;
+        if (!args.getchain(params))
+            return ES_ERROR;
         return KXhooks.execparenthandler(ep.getobject(), handler, params, ep.getparentuse());
     }
     if (object == nullptr)
         return ES_ERROR;
-    return KXhooks.exechandler(object, handler, params);
+    return KXhooks.exechandler(object, handler, nullptr, &args.frame);
 }
 
-// Front scripts first, then the exec point's object and its message path. frontpassed tells
-// whether the front scripts passed the call.
-Exec_stat sendalongpath(KXExecPoint &ep, Handler_type type, const char *name, KXParameter *params,
+// Front scripts first, then the exec point's object and its message path, with the arguments
+// in a chain. frontpassed tells whether the front scripts passed the call.
+Exec_stat sendwithchain(KXExecPoint &ep, Handler_type type, const char *name, Callargs &args,
                         bool &frontpassed)
 {
+    KXParameter *params;
+    if (!args.getchain(params)) {
+        frontpassed = false;
+        return ES_ERROR;
+    }
     Exec_stat stat = KXfrontscripts != nullptr ? KXhooks.frontscripts(type, name, params) : ES_NOT_HANDLED;
     frontpassed = stat == ES_PASS;
     if (stat == ES_PASS || stat == ES_NOT_HANDLED) {
@@ -145,6 +271,22 @@ Exec_stat sendalongpath(KXExecPoint &ep, Handler_type type, const char *name, KX
             stat = ES_NOT_HANDLED;
     }
     return stat;
+}
+
+// The same, but without front scripts a call the object's own script ends (its handler cannot
+// pass) runs at once with the staged arguments.
+inline Exec_stat sendalongpath(KXExecPoint &ep, Handler_type type, const char *name, Callargs &args,
+                               bool &frontpassed)
+{
+    if (KXfrontscripts == nullptr && ep.getobject() != nullptr) {
+        bool handled = false;
+        Exec_stat stat = KXhooks.callown(ep.getobject(), type, name, args.frame, handled);
+        if (handled) {
+            frontpassed = false;
+            return stat;
+        }
+    }
+    return sendwithchain(ep, type, name, args, frontpassed);
 }
 
 } // namespace
@@ -202,27 +344,13 @@ bool KXevalargs(KXExecPoint &ep, KXParameter *exprs, KXParameter *args, uint16_t
             KXE_execerror(code, line, column);
             return false;
         }
-        KXVariable *var = p->exp != nullptr ? p->exp->evalvar(ep) : nullptr;
+        KXVariable *var = argumentvariable(ep, p);
         if (var != nullptr) {
             a->set_argument_var(var);
             continue;
         }
-        while (evalexpression(ep, p) != ES_NORMAL) {
-            if (!debuggeractive()) {
-                KXE_execerror(code, line, column);
-                return false;
-            }
-            KXhooks.error(ep, line, column, code);
-            // The argument is tried again only while tracing stays on: with breakpoints alone,
-            // or once the debugger has stopped the script, the failure stands (quietly while an
-            // exit to top unwinds).
-            if (KXexitall)
-                return false;
-            if (!KXtrace) {
-                KXE_execerror(code, line, column);
-                return false;
-            }
-        }
+        if (!evalargument(ep, p, code, line, column))
+            return false;
         a->set_argument(ep, p->constant);
     }
     return true;
@@ -258,14 +386,14 @@ Exec_stat KXComref::exec(KXExecPoint &ep)
         handler = findprivate(callingobject(ep), HT_MESSAGE, message);
         resolution = handler != nullptr ? CR_PRIVATE : CR_MESSAGEPATH;
     }
-    HeldArgs held(args, params);
-    if (!KXevalargs(ep, params, held.get(), EE_COMREF_BADPARAM, line, column))
+    Callargs call(args, params, EE_COMREF_BADPARAM, line, column);
+    if (!call.stage(ep))
         return ES_ERROR;
 
     CallContext context(ep, line);
     if (resolution == CR_PRIVATE) {
         KXObject *object = ep.getobject();
-        Exec_stat stat = runprivate(ep, object, handler, held.get());
+        Exec_stat stat = runprivate(ep, object, handler, call);
         switch (stat) {
         case ES_EXIT_HANDLER:
             return ES_NORMAL;
@@ -283,7 +411,7 @@ Exec_stat KXComref::exec(KXExecPoint &ep)
     bool oldpath = KXdynamicpath;
     KXdynamicpath = KXdynamiccard != nullptr;
     bool frontpassed;
-    Exec_stat stat = sendalongpath(ep, HT_MESSAGE, message, held.get(), frontpassed);
+    Exec_stat stat = sendalongpath(ep, HT_MESSAGE, message, call, frontpassed);
     KXdynamicpath = oldpath;
     switch (stat) {
     case ES_ERROR:
@@ -328,15 +456,15 @@ Exec_stat KXFuncref::eval(KXExecPoint &ep)
         resolution = handler != nullptr ? CR_PRIVATE : CR_MESSAGEPATH;
     }
     KXexitall = false;
-    HeldArgs held(args, params);
-    if (!KXevalargs(ep, params, held.get(), EE_FUNCREF_BADPARAM, line, column))
+    Callargs call(args, params, EE_FUNCREF_BADPARAM, line, column);
+    if (!call.stage(ep))
         return ES_ERROR;
 
     Exec_stat stat;
     {
         CallContext context(ep, line);
         if (resolution == CR_PRIVATE) {
-            stat = runprivate(ep, parent, handler, held.get());
+            stat = runprivate(ep, parent, handler, call);
             if (stat == ES_EXIT_HANDLER)
                 stat = ES_NORMAL;
             if (stat == ES_PASS || stat == ES_ERROR) {
@@ -349,7 +477,7 @@ Exec_stat KXFuncref::eval(KXExecPoint &ep)
             bool oldpath = KXdynamicpath;
             KXdynamicpath = KXdynamiccard != nullptr;
             bool frontpassed;
-            stat = sendalongpath(ep, HT_FUNCTION, message, held.get(), frontpassed);
+            stat = sendalongpath(ep, HT_FUNCTION, message, call, frontpassed);
             if (frontpassed && stat == ES_NOT_HANDLED)
                 stat = ES_PASS;
             KXdynamicpath = oldpath;

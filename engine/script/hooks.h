@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+class KXArgframe;
 class KXChunk;
 class KXExecPoint;
 class KXExpression;
@@ -32,14 +33,20 @@ struct KXHooks {
     // ---- objects, for calls and the message path (engine/objects/message.cpp) ----
     // The object's handler of that type and name (its script compiled on demand), or null.
     KXHandler *(*findhandler)(KXObject *object, Handler_type type, const char *name);
-    // Runs one of the object's own handlers, or of its behaviour (with the use).
-    Exec_stat (*exechandler)(KXObject *object, KXHandler *handler, KXParameter *params);
+    // Runs one of the object's own handlers, or of its behaviour (with the use). With a frame,
+    // the arguments are the ones staged there and params is not read.
+    Exec_stat (*exechandler)(KXObject *object, KXHandler *handler, KXParameter *params, KXArgframe *frame);
     Exec_stat (*execparenthandler)(KXObject *object, KXHandler *handler, KXParameter *params,
                                    KXParentScriptUse *use);
     // Offers the call (a NUL-terminated name) to the object, and with pass to its owners;
     // backgrounds includes the background groups of a card.
     Exec_stat (*handle)(KXObject *object, Handler_type type, const char *name, KXParameter *params, bool pass,
                         bool backgrounds);
+    // Runs the call with the arguments staged in the frame when the object's handle would run a
+    // handler of its own script first and that handler cannot pass the call (handled true), so
+    // that the call ends there; else handled is false and nothing ran.
+    Exec_stat (*callown)(KXObject *object, Handler_type type, const char *name, KXArgframe &frame,
+                         bool &handled);
     // Offers the call to the front scripts.
     Exec_stat (*frontscripts)(Handler_type type, const char *name, KXParameter *params);
     // The object whose script a behaviour use runs.

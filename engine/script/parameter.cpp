@@ -92,21 +92,26 @@ Exec_stat KXParameter::evalcontainer(KXExecPoint &ep, KXVariable *&var, KXVariab
 void KXParameter::set_argument(KXExecPoint &ep, bool isconstant)
 {
     argvar = nullptr;
+    storeargument(value, ep, isconstant);
+}
+
+void KXParameter::storeargument(KXVariableValue &target, KXExecPoint &ep, bool isconstant)
+{
     // The chain of a call site keeps a constant's value from the last call (see
     // KXArgchains::give): the same text at the same place, and the same number, need no store.
-    if (isconstant && value.buffer == nullptr && value.format == ep.getformat() &&
-        (value.format == VF_STRING || value.format == VF_BOTH)) {
+    if (isconstant && target.buffer == nullptr && target.format == ep.getformat() &&
+        (target.format == VF_STRING || target.format == VF_BOTH)) {
         const KXString &text = ep.getsvalue();
-        if (text.sptr == value.svalue.sptr && text.length == value.svalue.length && text.length != 0 &&
-            (value.format == VF_STRING || value.nvalue == ep.getnvalue()))
+        if (text.sptr == target.svalue.sptr && text.length == target.svalue.length && text.length != 0 &&
+            (target.format == VF_STRING || target.nvalue == ep.getnvalue()))
             return;
     }
     if (isconstant && ep.getformat() == VF_STRING && ep.getsvalue().length != 0)
-        value.assign_constant_string(ep.getsvalue());
+        target.assign_constant_string(ep.getsvalue());
     else if (isconstant && ep.getformat() == VF_BOTH && ep.getsvalue().sptr != nullptr)
-        value.assign_constant_both(ep.getsvalue(), ep.getnvalue());
+        target.assign_constant_both(ep.getsvalue(), ep.getnvalue());
     else
-        value.assign(ep);
+        target.assign(ep);
 }
 
 void KXParameter::clear_argument()

@@ -48,6 +48,8 @@ class KXParameter
     // Stores a copy of the exec point's value for the call and forgets any variable; the value
     // of a constant expression is referred to instead.
     void set_argument(KXExecPoint &ep, bool isconstant = false);
+    // The same store into any value (an argument's, or a slot's staged for a call).
+    static void storeargument(KXVariableValue &target, KXExecPoint &ep, bool isconstant);
     // Empties the stored value (before the argument is evaluated again).
     void clear_argument();
     void set_argument_var(KXVariable *var) { argvar = var; }

@@ -208,6 +208,13 @@ class KXVariable
     KXVariable(const KXVariable &) = delete;
     KXVariable &operator=(const KXVariable &) = delete;
 
+    // A slot variable of a call takes its parameter's name (script text that outlives it).
+    void setslotname(const KXString &p_name)
+    {
+        name = p_name;
+        mirrored = p_name.length == 3 || (p_name.length >= 2 && p_name.sptr[0] == '$');
+    }
+
     // A variable owning a NUL-terminated copy of its name (globals made at run time).
     static KXVariable *createwithname(const KXString &p_name);
 

@@ -26,6 +26,7 @@ TEST(Hooks, EveryHookIsFilled)
         {"exechandler", KXhooks.exechandler != nullptr},
         {"execparenthandler", KXhooks.execparenthandler != nullptr},
         {"handle", KXhooks.handle != nullptr},
+        {"callown", KXhooks.callown != nullptr},
         {"frontscripts", KXhooks.frontscripts != nullptr},
         {"parentscriptobject", KXhooks.parentscriptobject != nullptr},
         {"gettype", KXhooks.gettype != nullptr},

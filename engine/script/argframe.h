@@ -1,0 +1,124 @@
+// KXArgframe: the argument slots of one handler call, taken from the frame stack (a stack of
+// fixed chunks that never move, so that a pointer to a slot stays valid until its frame ends).
+#pragma once
+
+#include "kxtypes.h"
+#include "variable.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <vector>
+
+// Chunks of room for frames, used from the first: frames are taken from the top of the chunk in
+// use and given back in the opposite order. A frame that does not fit goes to the next chunk (a
+// new one when none is big enough); chunks never move or shrink while the process runs, so a
+// pointer into a frame (a slot bound by reference) stays valid however deep calls go. It holds
+// no script state: the frames of the calls in progress, and room kept for later calls.
+class KXFramestack
+{
+  public:
+    KXFramestack() = default;
+    ~KXFramestack();
+    KXFramestack(const KXFramestack &) = delete;
+    KXFramestack &operator=(const KXFramestack &) = delete;
+
+    // bytes (a multiple of 16) of room, 16-aligned; null when memory ran out.
+    void *take(size_t bytes)
+    {
+        if ((size_t)(limit - at) >= bytes) {
+            void *p = at;
+            at += bytes;
+            return p;
+        }
+        return takeslow(bytes);
+    }
+    // Gives back the room taken last.
+    void give(size_t bytes)
+    {
+        at -= bytes;
+        if (at == base && top != 0)
+            usechunk(top - 1);
+    }
+
+  private:
+    struct Chunk {
+        char *base;
+        size_t size;
+        size_t used;
+    };
+    void usechunk(size_t i);
+    void *takeslow(size_t bytes);
+
+    std::vector<Chunk> chunks;
+    size_t top = 0; // the chunk in use; every chunk after it is empty
+    char *base = nullptr;
+    char *at = nullptr; // the room of the chunk in use is at..limit
+    char *limit = nullptr;
+};
+
+// The frame stack of the handler calls.
+extern KXFramestack KXframes;
+
+// A frame is a run of slot pointers followed by variables of its own. A slot points at a
+// variable of the frame, or at the caller's variable (a plain variable argument before the call
+// binds it, a parameter passed by reference after). Frames end in the order opposite to the one
+// they were opened in: a call's frame ends before its caller's.
+class KXArgframe
+{
+  public:
+    KXArgframe() = default;
+    ~KXArgframe()
+    {
+        if (room != nullptr)
+            close();
+    }
+    KXArgframe(const KXArgframe &) = delete;
+    KXArgframe &operator=(const KXArgframe &) = delete;
+
+    // Opens the frame with nslots slots, the last nvars of them (nvars <= nslots) pointing at new
+    // unnamed variables of the frame; the first nslots - nvars are null. False when memory ran
+    // out. Inline: every call with arguments opens one.
+    bool open(uint16_t p_nslots, uint16_t p_nvars)
+    {
+        size_t varsat = ((size_t)p_nslots * sizeof(KXVariable *) + 15) & ~(size_t)15;
+        size_t total = (varsat + (size_t)p_nvars * sizeof(KXVariable) + 15) & ~(size_t)15;
+        void *p = KXframes.take(total != 0 ? total : 16);
+        if (p == nullptr)
+            return false;
+        room = p;
+        bytes = total != 0 ? total : 16;
+        nslots = p_nslots;
+        nvars = p_nvars;
+        slots = (KXVariable **)p;
+        vars = (KXVariable *)((char *)p + varsat);
+        uint16_t firstown = p_nslots - p_nvars;
+        for (uint16_t i = 0; i < firstown; i++)
+            slots[i] = nullptr;
+        for (uint16_t j = 0; j < p_nvars; j++)
+            slots[firstown + j] = new (vars + j) KXVariable(KXString());
+        return true;
+    }
+    // Ends the frame's variables and gives its room back. Frames opened after it must have ended.
+    void close()
+    {
+        for (uint16_t j = 0; j < nvars; j++)
+            vars[j].~KXVariable();
+        KXframes.give(bytes);
+        room = nullptr;
+    }
+
+    // The frame's own variable of slot i (for i at or past first()).
+    KXVariable *own(uint16_t i) const { return vars + (i - (nslots - nvars)); }
+    bool isown(uint16_t i) const { return i >= nslots - nvars && slots[i] == own(i); }
+    uint16_t first() const { return nslots - nvars; }
+
+    KXVariable **slots = nullptr;
+    uint16_t nslots = 0;
+
+  private:
+    KXVariable *vars = nullptr;
+    uint16_t nvars = 0;
+    void *room = nullptr;
+    size_t bytes = 0;
+};
