@@ -12,6 +12,9 @@ KXFramestack::~KXFramestack()
 {
     for (Chunk &c : chunks)
         free(c.base);
+    chunks.clear();
+    top = 0;
+    base = at = limit = nullptr;
 }
 
 void KXFramestack::usechunk(size_t i)

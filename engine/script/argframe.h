@@ -60,6 +60,9 @@ class KXFramestack
 // The frame stack of the handler calls.
 extern KXFramestack KXframes;
 
+// Frames are 16-aligned and their variables start at a multiple of 16 bytes.
+static_assert(alignof(KXVariable) <= 16, "a frame's variables need at most 16-byte alignment");
+
 // A frame is a run of slot pointers followed by variables of its own. A slot points at a
 // variable of the frame, or at the caller's variable (a plain variable argument before the call
 // binds it, a parameter passed by reference after). Frames end in the order opposite to the one

@@ -134,7 +134,7 @@ class Callargs
     // Evaluates the argument expressions in order: a plain variable is staged as itself (the
     // handler binds its value, or the variable itself by reference), any other argument as the
     // value an argument of a chain holds. False after error code.
-    bool stage(KXExecPoint &ep)
+    __attribute__((always_inline)) bool stage(KXExecPoint &ep)
     {
         uint32_t count = 0;
         for (KXParameter *p = exprs; p != nullptr; p = p->next)
@@ -275,8 +275,8 @@ Exec_stat sendwithchain(KXExecPoint &ep, Handler_type type, const char *name, Ca
 
 // The same, but without front scripts a call the object's own script ends (its handler cannot
 // pass) runs at once with the staged arguments.
-inline Exec_stat sendalongpath(KXExecPoint &ep, Handler_type type, const char *name, Callargs &args,
-                               bool &frontpassed)
+inline __attribute__((always_inline)) Exec_stat
+sendalongpath(KXExecPoint &ep, Handler_type type, const char *name, Callargs &args, bool &frontpassed)
 {
     if (KXfrontscripts == nullptr && ep.getobject() != nullptr) {
         bool handled = false;
@@ -494,6 +494,8 @@ Exec_stat KXFuncref::eval(KXExecPoint &ep)
         return ES_NORMAL;
     }
     KXresult->value.fetch(ep);
-    ep.grab();
+    // A number is the exec point's own already.
+    if (ep.getformat() != VF_NUMBER)
+        ep.grab();
     return ES_NORMAL;
 }
