@@ -95,7 +95,7 @@ class KXArgframe
         nvars = p_nvars;
         slots = (KXVariable **)p;
         vars = (KXVariable *)((char *)p + varsat);
-        uint16_t firstown = p_nslots - p_nvars;
+        firstown = p_nslots - p_nvars;
         for (uint16_t i = 0; i < firstown; i++)
             slots[i] = nullptr;
         for (uint16_t j = 0; j < p_nvars; j++)
@@ -112,9 +112,9 @@ class KXArgframe
     }
 
     // The frame's own variable of slot i (for i at or past first()).
-    KXVariable *own(uint16_t i) const { return vars + (i - (nslots - nvars)); }
-    bool isown(uint16_t i) const { return i >= nslots - nvars && slots[i] == own(i); }
-    uint16_t first() const { return nslots - nvars; }
+    KXVariable *own(uint16_t i) const { return vars + (i - firstown); }
+    bool isown(uint16_t i) const { return i >= firstown && slots[i] == own(i); }
+    uint16_t first() const { return firstown; }
 
     KXVariable **slots = nullptr;
     uint16_t nslots = 0;
@@ -122,6 +122,7 @@ class KXArgframe
   private:
     KXVariable *vars = nullptr;
     uint16_t nvars = 0;
+    uint16_t firstown = 0; // the first slot with a variable of the frame (nslots - nvars)
     void *room = nullptr;
     size_t bytes = 0;
 };
