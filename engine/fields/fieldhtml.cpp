@@ -1137,20 +1137,8 @@ void HtmlWriter::paragraph(KXParagraph *p)
             }
         } else {
             // Stretches of bytes that stand for themselves go in at once.
-            uint32_t i = bi;
-            const uint32_t e = uint32_t(bi) + bs;
-            while (i < e) {
-                if (plainend <= i)
-                    plainend = i + uint32_t(plain.span(text + i, textsize - i));
-                if (plainend > i) {
-                    uint32_t j = std::min(plainend, e);
-                    out.put(text + i, j - i);
-                    i = j;
-                    continue;
-                }
-                nativechar(out, uint8_t(text[i]));
-                i++;
-            }
+            plain.write(out, text, textsize, bi, uint32_t(bi) + bs, plainend,
+                        [&](uint8_t c) { nativechar(out, c); });
         }
         if (link != nullptr)
             out.lit("</a>");

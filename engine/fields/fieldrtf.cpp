@@ -263,20 +263,8 @@ void RtfWriter::paragraph(KXParagraph *p, uint16_t dsize, uint16_t dstyle)
         b->getindex(bi, bs);
         if (!b->getflag(BF_HAS_UNICODE)) {
             // Stretches that need no escape go in at once.
-            uint32_t i = bi;
-            const uint32_t e = uint32_t(bi) + bs;
-            while (i < e) {
-                if (plainend <= i)
-                    plainend = i + uint32_t(plain.span(text + i, textsize - i));
-                if (plainend > i) {
-                    uint32_t j = std::min(plainend, e);
-                    body.put(text + i, j - i);
-                    i = j;
-                    continue;
-                }
-                nativebyte(uint8_t(text[i]));
-                i++;
-            }
+            plain.write(body, text, textsize, bi, uint32_t(bi) + bs, plainend,
+                        [&](uint8_t c) { nativebyte(c); });
             continue;
         }
         units.resize(bs / 2);

@@ -5,6 +5,7 @@
 
 #include "block.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -73,6 +74,27 @@ class KXPlainBytes
     bool plain(uint8_t b) const { return table[b]; }
     // The number of plain bytes at the start of the n bytes at p.
     size_t span(const char *p, size_t n) const;
+    // Writes the bytes [from, to) of text (textsize bytes in all) to out: stretches of plain
+    // bytes at once, each other byte through escape(byte). plainend keeps where the last search
+    // stopped, so that one search covers the runs it reaches (start it at 0 for each text).
+    template <class Escape>
+    void write(KXTextOut &out, const char *text, uint32_t textsize, uint32_t from, uint32_t to,
+               uint32_t &plainend, Escape escape) const
+    {
+        uint32_t i = from;
+        while (i < to) {
+            if (plainend <= i)
+                plainend = i + uint32_t(span(text + i, textsize - i));
+            if (plainend > i) {
+                uint32_t j = std::min(plainend, to);
+                out.put(text + i, j - i);
+                i = j;
+                continue;
+            }
+            escape(uint8_t(text[i]));
+            i++;
+        }
+    }
 
   private:
     bool table[256] = {};
