@@ -1002,14 +1002,8 @@ void HtmlWriter::paragraph(KXParagraph *p)
     uint32_t plainend = 0;
     for (KXBlock *b : KXRing(p->getblocks())) {
         const KXRunView &v = views.of(b);
-        uint16_t size = v.size, style = v.style;
-        uint32_t name = 0;
-        if (v.fontname == nullptr) {
-            size = dsize;
-            style = dstyle;
-        } else {
-            name = fonts.find(v.fontname);
-        }
+        uint16_t size, style;
+        const uint32_t name = fonts.ofrun(v, dsize, dstyle, size, style);
         const uint8_t charset = fonts.get(name).charset;
         const char *link = v.link;
         bool linkstyle = (style & FA_LINK) != 0;

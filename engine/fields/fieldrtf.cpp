@@ -168,14 +168,8 @@ void RtfWriter::paragraph(KXParagraph *p, uint16_t dsize, uint16_t dstyle)
     uint32_t plainend = 0;
     for (KXBlock *b : KXRing(p->getblocks())) {
         const KXRunView &v = views.of(b);
-        uint16_t size = v.size, style = v.style;
-        uint32_t name = 0;
-        if (v.fontname == nullptr) {
-            size = dsize;
-            style = dstyle;
-        } else {
-            name = names.find(v.fontname);
-        }
+        uint16_t size, style;
+        const uint32_t name = names.ofrun(v, dsize, dstyle, size, style);
         const uint8_t charset = names.get(name).charset;
         const KXColor &color = v.color, &back = v.back;
         const bool hascolor = v.hascolor, hasback = v.hasback;

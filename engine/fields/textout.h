@@ -188,6 +188,19 @@ class KXFontNames
         uint8_t charset; // the character set its language gives
     };
     explicit KXFontNames(const char *fieldfont);
+    // A run's font as the writers take it: the number of its name, with its size and style; a
+    // run that names no font has the field's (number 0, dsize and dstyle).
+    uint32_t ofrun(const KXRunView &v, uint16_t dsize, uint16_t dstyle, uint16_t &size, uint16_t &style)
+    {
+        if (v.fontname == nullptr) {
+            size = dsize;
+            style = dstyle;
+            return 0;
+        }
+        size = v.size;
+        style = v.style;
+        return find(v.fontname);
+    }
     // The number of the name (null: the field's font name).
     uint32_t find(const char *name)
     {
