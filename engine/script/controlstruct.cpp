@@ -12,6 +12,7 @@
 #include "hooks.h"
 #include "keywords.h"
 #include "literal.h"
+#include "operators.h"
 #include "scriptcontext.h"
 #include "scriptpoint.h"
 #include "tracing.h"
@@ -251,8 +252,12 @@ __attribute__((always_inline)) inline Exec_stat runlist(KXExecPoint &ep, KXState
     for (;;) {
         ep.setline(s->line);
         Exec_stat stat = s->runinner(ep);
-        if (stat != ES_NORMAL)
+        if (stat != ES_NORMAL) {
+            // Any status but a failure ends the list as it is (settle hands it up).
+            if (stat != ES_ERROR)
+                return stat;
             return runlistafter(ep, s, stat, code, owner);
+        }
         KXStatement *next = s->next;
         if (next == nullptr)
             return ES_NORMAL;
@@ -420,7 +425,31 @@ Parse_stat KXIf::parse(KXScriptPoint &sp)
         appendstatement(before->elsestatements, last, current);
         current = before;
     }
+    knowparts();
     return PS_NORMAL;
+}
+
+namespace
+{
+// The list holds a structure that runs statement lists of its own.
+bool holdsstructure(KXStatement *s)
+{
+    for (; s != nullptr; s = s->next) {
+        if (dynamic_cast<KXIf *>(s) != nullptr || dynamic_cast<KXRepeat *>(s) != nullptr ||
+            dynamic_cast<KXSwitch *>(s) != nullptr || dynamic_cast<KXTry *>(s) != nullptr)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+void KXIf::knowparts()
+{
+    for (KXIf *link = this; link != nullptr; link = link->elselink()) {
+        link->condtest = dynamic_cast<KXComparison *>(link->cond);
+        link->chained = link->elselink() != nullptr;
+        link->guarded = holdsstructure(link->thenstatements) || holdsstructure(link->elsestatements);
+    }
 }
 
 Parse_stat KXIf::parseclauses(KXScriptPoint &sp, KXIf *&link)
@@ -532,32 +561,43 @@ Parse_stat KXIf::parseclauses(KXScriptPoint &sp, KXIf *&link)
     }
 }
 
+inline int KXIf::condition(KXExecPoint &ep)
+{
+    if (condtest != nullptr) {
+        int answer = condtest->truth(ep);
+        if (answer >= 0)
+            return answer;
+    } else if (cond->eval(ep) == ES_NORMAL) {
+        return istrue(ep);
+    }
+    if (partfailed(ep, cond, false, EE_IF_BADCOND, line, column) != ES_NORMAL)
+        return -1;
+    return istrue(ep);
+}
+
 Exec_stat KXIf::exec(KXExecPoint &ep)
 {
-    if (stacktoodeep())
+    if (guarded && stacktoodeep())
         return recursionerror(line, column);
+    int answer = condition(ep);
+    if (answer < 0)
+        return failed();
+    if (answer != 0)
+        return runlist(ep, thenstatements, EE_IF_BADSTATEMENT, this);
+    if (!chained)
+        return runlist(ep, elsestatements, EE_IF_BADSTATEMENT, this);
+    return execchain(ep);
+}
 
-    // An "else if" chain runs link by link in this loop: entering a link is what running the
-    // else branch as a statement list would do, and the status then travels back through the
-    // links as through those lists.
+// An "else if" chain runs link by link in this loop: entering a link is what running the else
+// branch as a statement list would do, and the status then travels back through the links as
+// through those lists.
+__attribute__((noinline)) Exec_stat KXIf::execchain(KXExecPoint &ep)
+{
     KXIf *current = this;
+    KXIf *link = elselink();
     Exec_stat stat;
     for (;;) {
-        if (evalpart(ep, current->cond, false, EE_IF_BADCOND, current->line, current->column) != ES_NORMAL) {
-            stat = failed();
-            break;
-        }
-        KXIf *link = nullptr;
-        if (!istrue(ep)) {
-            link = current->elselink();
-            if (link == nullptr) {
-                stat = runlist(ep, current->elsestatements, EE_IF_BADSTATEMENT, current);
-                break;
-            }
-        } else {
-            stat = runlist(ep, current->thenstatements, EE_IF_BADSTATEMENT, current);
-            break;
-        }
         if (debugging()) {
             trace(ep, link->line, link->column);
             if (KXexitall) {
@@ -568,6 +608,20 @@ Exec_stat KXIf::exec(KXExecPoint &ep)
         ep.setline(link->line);
         link->chainparent = current;
         current = link;
+        int answer = current->condition(ep);
+        if (answer < 0) {
+            stat = failed();
+            break;
+        }
+        if (answer != 0) {
+            stat = runlist(ep, current->thenstatements, EE_IF_BADSTATEMENT, current);
+            break;
+        }
+        link = current->elselink();
+        if (link == nullptr) {
+            stat = runlist(ep, current->elsestatements, EE_IF_BADSTATEMENT, current);
+            break;
+        }
     }
     while (current != this) {
         KXIf *before = current->chainparent;

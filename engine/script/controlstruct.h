@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+class KXComparison;
 class KXVarref;
 
 // if <condition> then ... [else ...] [end if], in its one-line and block forms.
@@ -20,12 +21,23 @@ class KXIf : public KXStatement
     KXExpression *cond = nullptr;
     KXStatement *thenstatements = nullptr;
     KXStatement *elsestatements = nullptr;
-    KXIf *chainparent = nullptr; // the link whose else branch this is, while parsing or running
+    KXIf *chainparent = nullptr;      // the link whose else branch this is, while parsing or running
+    KXComparison *condtest = nullptr; // the condition when it is a comparison (asked directly)
+    bool chained = false;             // the else branch is the next link of a chain
+    // A branch holds a structure: running this one checks the machine stack first. Without
+    // one, deeper recursion passes through handler calls or another structure, which check.
+    bool guarded = true;
 
     // The if statement that is the whole else branch, or null.
     KXIf *elselink() const;
     // Parses this link; link receives the next link of an "else if" chain, not yet parsed.
     Parse_stat parseclauses(KXScriptPoint &sp, KXIf *&link);
+    // Sets condtest, chained and guarded of each link once the chain is parsed.
+    void knowparts();
+    // The condition: 1 true, 0 false, -1 failed (offered to the debugger, else recorded).
+    int condition(KXExecPoint &ep);
+    // exec after a false condition of a link whose else branch is the next link.
+    Exec_stat execchain(KXExecPoint &ep);
 
   public:
     KXIf() = default;

@@ -640,12 +640,27 @@ inline int comparenumbers(double n1, double n2)
 
 } // namespace
 
-Exec_stat KXComparison::eval(KXExecPoint &ep)
+int KXComparison::truth(KXExecPoint &ep)
+{
+    if (heldleft != nullptr) {
+        // A variable found without a call, holding a number (quickvar, as heldnumber reads it).
+        const KXVariable *var = heldleft->quickvar(ep);
+        if (var != nullptr && (var->value.format == VF_NUMBER || var->value.format == VF_BOTH))
+            return answer(comparenumbers(var->value.nvalue, rightnumber));
+    }
+    return truthgeneral(ep);
+}
+
+int KXComparison::truthgeneral(KXExecPoint &ep)
 {
     if (!rightchecked) {
         KXConstant *c = dynamic_cast<KXConstant *>(right);
         numberright = c != nullptr && c->getnumber() != KXConstant::NOVALUE ? c : nullptr;
         leftvar = dynamic_cast<KXVarref *>(left);
+        if (numberright != nullptr && leftvar != nullptr && leftvar->getdimensions() == 0) {
+            heldleft = leftvar;
+            rightnumber = numberright->getnumber();
+        }
         rightchecked = true;
     }
     int16_t result = 0;
@@ -656,7 +671,7 @@ Exec_stat KXComparison::eval(KXExecPoint &ep)
         if ((leftvar != nullptr ? leftvar->eval(ep) : left->eval(ep)) != ES_NORMAL) {
             KXE_execerror(EE_EXPRESSION_LEFT, line, column);
             KXE_execerror(err, line, column);
-            return ES_ERROR;
+            return -1;
         }
         if (ep.getformat() == VF_NUMBER || ep.getformat() == VF_BOTH) {
             result = (int16_t)comparenumbers(ep.getnvalue(), numberright->getnumber());
@@ -667,9 +682,17 @@ Exec_stat KXComparison::eval(KXExecPoint &ep)
         }
     } else if (!compare(ep, result, arrays)) {
         KXE_execerror(err, line, column);
-        return ES_ERROR;
+        return -1;
     }
-    setboolean(ep, result < 0 ? lt : (result == 0 ? eq : gt));
+    return answer(result);
+}
+
+Exec_stat KXComparison::eval(KXExecPoint &ep)
+{
+    int answer = truth(ep);
+    if (answer < 0)
+        return ES_ERROR;
+    setboolean(ep, answer != 0);
     return ES_NORMAL;
 }
 

@@ -227,7 +227,12 @@ class KXComparison : public KXOperator
         : KXOperator(r), lt(lessok), eq(equalok), gt(greaterok), arrays(deep), err(error)
     {
     }
+    // eval is truth, given as "true" or "false".
     Exec_stat eval(KXExecPoint &ep) override;
+    // The comparison's answer, 1 (true) or 0 (false), without setting it in ep, which holds
+    // whatever the operands left there; -1 after a failure, recorded as eval records it. The
+    // condition of a structure asks this directly.
+    int truth(KXExecPoint &ep);
 
   private:
     const bool lt, eq, gt; // the comparison results that give "true"
@@ -237,7 +242,13 @@ class KXComparison : public KXOperator
     // a number on the left is compared with it without a second exec point.
     KXConstant *numberright = nullptr;
     KXVarref *leftvar = nullptr; // the left operand when it is a variable reference
+    // Both of these: the variable's number is compared with rightnumber at once.
+    KXVarref *heldleft = nullptr;
+    double rightnumber = 0.0;
     bool rightchecked = false;
+    // truth when heldleft holds no number at hand: the first run, other operands, text.
+    int truthgeneral(KXExecPoint &ep);
+    int answer(int order) const { return order < 0 ? lt : (order == 0 ? eq : gt); }
 };
 
 class KXLessThan : public KXComparison
