@@ -40,8 +40,6 @@ bool debugging()
 // Machine-stack guard: depth is measured from the outermost running handler call, and the limit
 // is never more than the stack the process may actually use (less a safety margin), so that a
 // large recursionLimit cannot turn runaway recursion into a crash.
-uint32_t s_calldepth = 0;
-
 bool stackexceeded(uintptr_t here)
 {
     if (!KXcheckstack || KXstackbase == 0)
@@ -117,6 +115,7 @@ KXString KXHandler::ownedcopy(const KXString &s)
         memcpy(copy, s.sptr, s.length);
     copy[s.length] = '\0';
     ownedtexts.push_back(copy);
+    cur.nowned = (uint32_t)ownedtexts.size();
     return KXString(copy, s.length);
 }
 
@@ -234,7 +233,7 @@ Parse_stat KXHandler::parse(KXScriptPoint &sp, bool p_prop)
 
 Parse_stat KXHandler::findvar(const KXString &p_name, KXVarref **ref)
 {
-    for (uint16_t i = 0; i < nlocals; i++)
+    for (uint16_t i = 0; i < cur.nlocals; i++)
         if (localnames[i].equalnocase(p_name)) {
             *ref = new KXVarref(this, i, false);
             return PS_NORMAL;
@@ -273,12 +272,12 @@ Parse_stat KXHandler::newvar(const KXString &p_name, const KXString &init, KXVar
         *ref = new KXVarref(v);
         return PS_NORMAL;
     }
-    if (nlocals == UINT16_MAX)
+    if (cur.nlocals == UINT16_MAX)
         return PS_ERROR;
     if (executing == 0) {
         localnames.push_back(p_name);
         localinits.push_back(init);
-        *ref = new KXVarref(this, nlocals++, false);
+        *ref = new KXVarref(this, cur.nlocals++, false);
         return PS_NORMAL;
     }
 
@@ -295,16 +294,16 @@ Parse_stat KXHandler::newvar(const KXString &p_name, const KXString &init, KXVar
     } else if (!init.empty()) {
         v->value.assign_string(init);
     }
-    KXVariable **grown = new KXVariable *[nlocals + 1];
-    for (uint16_t i = 0; i < nlocals; i++)
-        grown[i] = localvars[i];
-    grown[nlocals] = v;
-    if (localvars != localblock)
-        delete[] localvars;
-    localvars = grown;
+    KXVariable **grown = new KXVariable *[cur.nlocals + 1];
+    for (uint16_t i = 0; i < cur.nlocals; i++)
+        grown[i] = cur.localvars[i];
+    grown[cur.nlocals] = v;
+    if (cur.localvars != cur.localblock)
+        delete[] cur.localvars;
+    cur.localvars = grown;
     localnames.push_back(ownname);
     localinits.push_back(recorded);
-    *ref = new KXVarref(this, nlocals++, false);
+    *ref = new KXVarref(this, cur.nlocals++, false);
     return PS_NORMAL;
 }
 
@@ -324,22 +323,22 @@ uint16_t KXHandler::newglobal(const KXString &p_name)
 
 Parse_stat KXHandler::newconstant(const KXString &p_name, const KXString &value)
 {
-    if (nconstants == UINT16_MAX)
+    if (cur.nconstants == UINT16_MAX)
         return PS_ERROR;
     KXNamedConstant c{p_name, value};
     if (executing != 0) {
         c.name = ownedcopy(p_name);
         c.value = ownedcopy(value);
     }
-    constants.resize(nconstants);
+    constants.resize(cur.nconstants);
     constants.push_back(c);
-    nconstants++;
+    cur.nconstants++;
     return PS_NORMAL;
 }
 
 Parse_stat KXHandler::findconstant(const KXString &p_name, KXExpression **lit)
 {
-    for (uint16_t i = 0; i < nconstants; i++)
+    for (uint16_t i = 0; i < cur.nconstants; i++)
         if (constants[i].name.equalnocase(p_name)) {
             *lit = new KXLiteral(constants[i].value);
             return PS_NORMAL;
@@ -396,9 +395,9 @@ void KXHandler::keepblock(std::vector<SpareBlock> &spares, KXVariable **block, u
 
 KXVariable **KXHandler::newlocals()
 {
-    KXVariable **block = takeblock(sparelocals, nlocals);
-    for (uint16_t i = 0; i < nlocals; i++) {
-        block[i] = newslotvar(block, nlocals, i, localnames[i]);
+    KXVariable **block = takeblock(sparelocals, cur.nlocals);
+    for (uint16_t i = 0; i < cur.nlocals; i++) {
+        block[i] = newslotvar(block, cur.nlocals, i, localnames[i]);
         if (!localinits[i].empty())
             block[i]->value.assign_constant_string(localinits[i]);
     }
@@ -409,18 +408,18 @@ void KXHandler::droplocals()
 {
     // Locals a do text added after the block was made have variables (and, then, a pointer
     // array) of their own.
-    for (uint16_t i = 0; i < nlocals; i++) {
-        if (i < nblocklocals)
-            localvars[i]->~KXVariable();
+    for (uint16_t i = 0; i < cur.nlocals; i++) {
+        if (i < cur.nblocklocals)
+            cur.localvars[i]->~KXVariable();
         else
-            delete localvars[i];
+            delete cur.localvars[i];
     }
-    if (localvars != localblock)
-        delete[] localvars;
-    if (localblock != nullptr)
-        keepblock(sparelocals, localblock, nblocklocals);
-    localvars = localblock = nullptr;
-    nblocklocals = 0;
+    if (cur.localvars != cur.localblock)
+        delete[] cur.localvars;
+    if (cur.localblock != nullptr)
+        keepblock(sparelocals, cur.localblock, cur.nblocklocals);
+    cur.localvars = cur.localblock = nullptr;
+    cur.nblocklocals = 0;
 }
 
 namespace
@@ -560,6 +559,72 @@ Exec_stat KXHandler::exec(KXExecPoint &ep, KXParameter *args)
     return run(ep, args);
 }
 
+Exec_stat KXHandler::settle(KXExecPoint &ep, KXStatement *s, Exec_stat sstat, bool &done)
+{
+    done = true;
+    switch (sstat) {
+    case ES_NORMAL:
+        done = KXexitall;
+        return ES_NORMAL;
+    case ES_ERROR:
+    case ES_NEXT_REPEAT:
+    case ES_EXIT_REPEAT:
+        // Under the debugger (outside try and lockErrorDialogs) the statement is retried
+        // while tracing stays on; otherwise the failure ends the call.
+        if (debugging() && KXtrylock == 0 && !KXlockerrors) {
+            for (;;) {
+                KXhooks.error(ep, s->line, s->column, EE_HANDLER_BADSTATEMENT);
+                if (!KXtrace || KXexitall)
+                    break;
+                ep.setline(s->line);
+                if (s->run(ep) == ES_NORMAL) {
+                    done = KXexitall;
+                    return ES_NORMAL;
+                }
+            }
+        }
+        if (KXexitall)
+            return ES_NORMAL;
+        KXE_execerror(EE_HANDLER_BADSTATEMENT, s->line, s->column, name);
+        return ES_ERROR;
+    case ES_EXIT_HANDLER:
+    case ES_EXIT_SWITCH:
+    case ES_RETURN_HANDLER:
+        return ES_NORMAL;
+    default:
+        return sstat;
+    }
+}
+
+Exec_stat KXHandler::runwatched(KXExecPoint &ep, KXStatement *s, bool after)
+{
+    if (after && KXexitall)
+        return ES_NORMAL;
+    for (; s != nullptr; s = s->next) {
+        if (debugging()) {
+            KXhooks.trace(ep, s->line, s->column);
+            if (KXexitall)
+                break;
+        }
+        ep.setline(s->line);
+        bool done = false;
+        Exec_stat stat = settle(ep, s, s->run(ep), done);
+        if (done)
+            return stat;
+    }
+    return ES_NORMAL;
+}
+
+void KXHandler::dropadded(const Running &outer)
+{
+    truncatelocals(outer.nlocals);
+    truncateconstants(outer.nconstants);
+    while (ownedtexts.size() > outer.nowned) {
+        free(ownedtexts.back());
+        ownedtexts.pop_back();
+    }
+}
+
 Exec_stat KXHandler::run(KXExecPoint &ep, KXParameter *args, KXArgframe *staged)
 {
     char marker = 0;
@@ -579,90 +644,51 @@ Exec_stat KXHandler::run(KXExecPoint &ep, KXParameter *args, KXArgframe *staged)
     }
 
     // Save the outer call's state and install this call's.
-    KXVariable **oldparamvars = paramvars;
-    uint16_t oldnparamvars = nparamvars;
-    uint16_t oldnpassed = npassed;
-    KXVariable **oldlocalvars = localvars;
-    KXVariable **oldlocalblock = localblock;
-    uint16_t oldnblocklocals = nblocklocals;
-    uint16_t oldnlocals = nlocals;
-    uint16_t oldnconstants = nconstants;
-    size_t oldowned = ownedtexts.size();
-
-    paramvars = newslots;
-    nparamvars = newnslots;
-    npassed = newpassed;
+    const Running outer = cur;
+    cur.paramvars = newslots;
+    cur.nparamvars = newnslots;
+    cur.npassed = newpassed;
     makelocals();
 
-    if (s_calldepth++ == 0)
+    // The outermost running call marks where the stack guard measures from.
+    if (KXstackbase == 0)
         KXstackbase = here;
     executing++;
     if (KXresult != nullptr && !KXresult->value.isundefined())
         KXresult->value.clear();
 
+    // While no run flag is set, each statement that ends normally is followed by the next
+    // without further tests; the debugger, an exit to top and any other status take the
+    // watched loop (settle).
     Exec_stat stat = ES_NORMAL;
-    bool done = false;
-    if (debugging()) {
-        KXhooks.trace(ep, firstline, 0);
-        if (KXexitall)
-            done = true;
-    }
-
-    for (KXStatement *s = statements; !done && s != nullptr; s = s->next) {
+    KXStatement *s = statements;
+    if (KXU_anyrunflag()) {
+        bool done = false;
         if (debugging()) {
-            KXhooks.trace(ep, s->line, s->column);
-            if (KXexitall)
-                break;
+            KXhooks.trace(ep, firstline, 0);
+            done = KXexitall;
         }
-        ep.setline(s->line);
-        Exec_stat sstat = s->run(ep);
-        switch (sstat) {
-        case ES_NORMAL:
-            if (KXexitall)
-                done = true;
-            break;
-        case ES_ERROR:
-        case ES_NEXT_REPEAT:
-        case ES_EXIT_REPEAT: {
-            // Under the debugger (outside try and lockErrorDialogs) the statement is retried
-            // while tracing stays on; otherwise the failure ends the call.
-            bool recovered = false;
-            if (debugging() && KXtrylock == 0 && !KXlockerrors) {
-                for (;;) {
-                    KXhooks.error(ep, s->line, s->column, EE_HANDLER_BADSTATEMENT);
-                    if (!KXtrace || KXexitall)
-                        break;
-                    ep.setline(s->line);
-                    if (s->run(ep) == ES_NORMAL) {
-                        recovered = true;
-                        break;
-                    }
-                }
-            }
-            if (recovered) {
-                if (KXexitall)
-                    done = true;
+        if (!done)
+            stat = runwatched(ep, s, false);
+    } else {
+        while (s != nullptr) {
+            ep.setline(s->line);
+            Exec_stat sstat = s->run(ep);
+            if (sstat != ES_NORMAL) {
+                // return and exit end the call normally.
+                if (sstat == ES_RETURN_HANDLER || sstat == ES_EXIT_HANDLER || sstat == ES_EXIT_SWITCH)
+                    break;
+                bool done = false;
+                stat = settle(ep, s, sstat, done);
+                if (!done)
+                    stat = runwatched(ep, s->next, false);
                 break;
             }
-            if (KXexitall) {
-                stat = ES_NORMAL;
-            } else {
-                KXE_execerror(EE_HANDLER_BADSTATEMENT, s->line, s->column, name);
-                stat = ES_ERROR;
+            s = s->next;
+            if (s != nullptr && KXU_anyrunflag()) {
+                stat = runwatched(ep, s, true);
+                break;
             }
-            done = true;
-            break;
-        }
-        case ES_EXIT_HANDLER:
-        case ES_EXIT_SWITCH:
-        case ES_RETURN_HANDLER:
-            stat = ES_NORMAL;
-            done = true;
-            break;
-        default:
-            stat = sstat;
-            done = true;
-            break;
         }
     }
 
@@ -670,29 +696,15 @@ Exec_stat KXHandler::run(KXExecPoint &ep, KXParameter *args, KXArgframe *staged)
         KXhooks.trace(ep, lastline, 0);
 
     executing--;
-    if (--s_calldepth == 0)
+    if (KXstackbase == here)
         KXstackbase = 0;
 
     // Put the outer call's state back (this call's slots end with their frames); locals and
-    // constants a do text added are forgotten.
+    // constants a do text added are forgotten, with the copies of their texts (ownedcopy).
     freelocals();
-    paramvars = oldparamvars;
-    nparamvars = oldnparamvars;
-    npassed = oldnpassed;
-    localvars = oldlocalvars;
-    localblock = oldlocalblock;
-    nblocklocals = oldnblocklocals;
-    nlocals = oldnlocals;
-    nconstants = oldnconstants;
-    // A local or constant added while running has copies of its texts (ownedcopy).
-    if (ownedtexts.size() != oldowned) {
-        truncatelocals(nlocals);
-        truncateconstants(nconstants);
-        while (ownedtexts.size() > oldowned) {
-            free(ownedtexts.back());
-            ownedtexts.pop_back();
-        }
-    }
+    if (cur.nowned != outer.nowned)
+        dropadded(outer);
+    cur = outer;
 
     if (stat == ES_PASS)
         gotpass = true;
@@ -705,8 +717,8 @@ void KXHandler::getparam(uint32_t n, KXExecPoint &ep)
         ep.setsvalue(name);
         return;
     }
-    if (n <= nparamvars && paramvars != nullptr && paramvars[n - 1] != nullptr) {
-        paramvars[n - 1]->value.fetch(ep);
+    if (n <= cur.nparamvars && cur.paramvars != nullptr && cur.paramvars[n - 1] != nullptr) {
+        cur.paramvars[n - 1]->value.fetch(ep);
         return;
     }
     ep.setempty();
@@ -721,7 +733,7 @@ void KXHandler::getvarnames(KXExecPoint &ep, bool all)
         s.append(paramnames[i].sptr, paramnames[i].length);
     }
     s += '\n';
-    for (uint16_t i = 0; i < nlocals; i++) {
+    for (uint16_t i = 0; i < cur.nlocals; i++) {
         if (i != 0)
             s += ',';
         s.append(localnames[i].sptr, localnames[i].length);

@@ -44,7 +44,7 @@ class KXHandler
 
     // Arguments of the running call: paramCount, and param(n) into the exec point (0 gives the
     // handler's name).
-    uint16_t getnparams() const { return npassed; }
+    uint16_t getnparams() const { return cur.npassed; }
     void getparam(uint32_t n, KXExecPoint &ep);
     // Parameter names; line feed, local names; line feed, script-local names; with all, line
     // feed and the declared globals (handler's, then the script's others).
@@ -80,14 +80,14 @@ class KXHandler
     // or the slot does not exist.
     KXVariable *getlocalvar(uint16_t i) const
     {
-        return i < nlocals && localvars != nullptr ? localvars[i] : nullptr;
+        return i < cur.nlocals && cur.localvars != nullptr ? cur.localvars[i] : nullptr;
     }
     KXVariable *getparamvar(uint16_t i) const
     {
-        return i < nparamvars && paramvars != nullptr ? paramvars[i] : nullptr;
+        return i < cur.nparamvars && cur.paramvars != nullptr ? cur.paramvars[i] : nullptr;
     }
     // Where the running call's local or parameter slots are held (null while no call runs).
-    KXVariable *const *const *slotarray(bool param) const { return param ? &paramvars : &localvars; }
+    KXVariable *const *const *slotarray(bool param) const { return param ? &cur.paramvars : &cur.localvars; }
 
     const KXString &getname() const { return name; }
     Handler_type gettype() const { return type; }
@@ -102,11 +102,11 @@ class KXHandler
     uint16_t getexecuting() const { return executing; }
     KXHandlerlist *gethandlerlist() const { return handlerlist; }
     KXStatement *getstatements() const { return statements; }
-    uint16_t getnlocals() const { return nlocals; }
+    uint16_t getnlocals() const { return cur.nlocals; }
     uint16_t getnparamnames() const { return nparams; }
     uint16_t getnglobals() const { return nglobals; }
     KXVariable *getglobal(uint16_t i) const { return i < nglobals ? globals[i] : nullptr; }
-    uint16_t getnconstants() const { return nconstants; }
+    uint16_t getnconstants() const { return cur.nconstants; }
     const KXString &getparamname(uint16_t i) const { return paramnames[i]; }
     const KXString &getlocalname(uint16_t i) const { return localnames[i]; }
 
@@ -114,6 +114,21 @@ class KXHandler
     static bool gotpass;
 
   private:
+    // The state of the running call: a nested call of the handler saves it whole (one copy)
+    // and puts it back when it ends. nlocals and nconstants count the locals and constants a do
+    // text added; nowned is the count of ownedtexts.
+    struct Running {
+        KXVariable **paramvars = nullptr;  // the running call's argument slots (nparamvars)
+        KXVariable **localvars = nullptr;  // the running call's locals (nlocals)
+        KXVariable **localblock = nullptr; // the block of its first nblocklocals (makelocals)
+        uint32_t nowned = 0;
+        uint16_t npassed = 0;
+        uint16_t nparamvars = 0;
+        uint16_t nlocals = 0;
+        uint16_t nblocklocals = 0;
+        uint16_t nconstants = 0;
+    };
+
     // A block of n variable pointers followed by the n variables, kept for a later call.
     struct SpareBlock {
         KXVariable **block;
@@ -153,25 +168,33 @@ class KXHandler
     // The running call's locals made in one block (see bindparams), and their end.
     void makelocals()
     {
-        nblocklocals = nlocals;
-        localblock = nlocals != 0 ? newlocals() : nullptr;
-        localvars = localblock;
+        cur.nblocklocals = cur.nlocals;
+        cur.localblock = cur.nlocals != 0 ? newlocals() : nullptr;
+        cur.localvars = cur.localblock;
     }
     KXVariable **newlocals();
     void freelocals()
     {
-        if (localvars != nullptr)
+        if (cur.localvars != nullptr)
             droplocals();
     }
     void droplocals();
     // Copies text the handler must own (names and values added while it runs).
     KXString ownedcopy(const KXString &s);
+    // Forgets what a do text added during the call whose outer state is given, and the copies
+    // of its texts.
+    void dropadded(const Running &outer);
+    // Runs the statements from s on, each after the debugger's look at it; after is true when
+    // the statement before s has just ended normally (an exit to top then ends the call). The
+    // status of the call, as the statement loop of run gives it.
+    Exec_stat runwatched(KXExecPoint &ep, KXStatement *s, bool after);
+    // The status of the call for a statement s that ended with sstat (not ES_NORMAL), after the
+    // debugger had its chance to run it again; done tells whether the call ends.
+    Exec_stat settle(KXExecPoint &ep, KXStatement *s, Exec_stat sstat, bool &done);
 
+    Running cur;
     KXHandlerlist *handlerlist = nullptr; // not owned
     KXStatement *statements = nullptr;    // owned chain
-    KXVariable **localvars = nullptr;     // the running call's locals (nlocals)
-    KXVariable **localblock = nullptr;    // the block of its first nblocklocals (makelocals)
-    KXVariable **paramvars = nullptr;     // the running call's argument slots (nparamvars)
     std::vector<SpareBlock> sparelocals;  // local blocks kept for later calls
     std::vector<KXVariable *> globals;    // declared globals (variables not owned)
     std::vector<KXString> localnames;
@@ -180,12 +203,7 @@ class KXHandler
     std::vector<KXNamedConstant> constants;
     std::vector<char *> ownedtexts; // copies made while running, freed with the handler
     uint16_t nglobals = 0;
-    uint16_t npassed = 0;
-    uint16_t nparamvars = 0;
-    uint16_t nlocals = 0;
-    uint16_t nblocklocals = 0;
     uint16_t nparams = 0;
-    uint16_t nconstants = 0;
     uint16_t executing = 0;
     uint16_t firstline = 0;
     uint16_t lastline = 0;
