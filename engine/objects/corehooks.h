@@ -14,6 +14,7 @@ class KXParameter;
 class KXParentScriptUse;
 class KXString;
 class KXVariable;
+struct KXOwncall;
 
 KXHandler *KXO_findhandler(KXObject *object, Handler_type type, const char *name);
 Exec_stat KXO_exechandler(KXObject *object, KXHandler *handler, KXParameter *params, KXArgframe *frame);
@@ -22,7 +23,7 @@ Exec_stat KXO_execparenthandler(KXObject *object, KXHandler *handler, KXParamete
 Exec_stat KXO_handle(KXObject *object, Handler_type type, const char *name, KXParameter *params, bool pass,
                      bool backgrounds);
 Exec_stat KXO_callown(KXObject *object, Handler_type type, const char *name, KXArgframe &frame,
-                      bool &handled);
+                      KXOwncall &memo, bool &handled);
 // Offers a call to the front scripts: ES_NOT_HANDLED when none handles it.
 Exec_stat KXU_dofrontscripts(Handler_type type, const char *name, KXParameter *params);
 KXObject *KXO_parentscriptobject(KXParentScriptUse *use);

@@ -805,28 +805,34 @@ Exec_stat KXO_execparenthandler(KXObject *object, KXHandler *handler, KXParamete
     return object != nullptr ? object->execparenthandler(handler, params, use) : ES_ERROR;
 }
 
-// The handler of the object's own script that the object's handle runs before anything else,
-// or null when handle does something first (a card not open tidies itself, a stack may load
-// its externals or hand the call to the dynamic path's card, a widget answers by itself, other
-// kinds have paths of their own).
-static inline __attribute__((always_inline)) KXHandler *ownhandlerfirst(KXObject *object, Handler_type type,
-                                                                        const char *name)
+// Whether the object's handle runs a handler of its own script before anything else: not when
+// it does something first (a card not open tidies itself, a stack may load its externals or hand
+// the call to the dynamic path's card, a widget answers by itself, other kinds have paths of
+// their own). The script is compiled here when it is not yet.
+static inline __attribute__((always_inline)) bool ownscriptfirst(KXObject *object, Chunk_term kind)
 {
-    Chunk_term kind = object->gettype();
     if (kind == CT_STACK) {
         KXStack *stack = static_cast<KXStack *>(object);
         if (stack->getopened() == 0 && stack->getw() == nullptr && stack->getexternals().empty() &&
             stack->getexternalfiles() != nullptr)
-            return nullptr;
+            return false;
         if (KXdynamicpath && KXdynamiccard != nullptr && KXdynamiccard->getstack() == stack)
-            return nullptr;
+            return false;
     } else if (kind == CT_CARD) {
         if (object->getopened() == 0)
-            return nullptr;
+            return false;
     } else if (kind != CT_GROUP && (kind < CT_BUTTON || kind > CT_FIELD)) {
-        return nullptr;
+        return false;
     }
-    if (!object->compiledscript())
+    return object->compiledscript();
+}
+
+// The handler of the object's own script that the object's handle runs before anything else,
+// or null (see ownscriptfirst).
+static inline __attribute__((always_inline)) KXHandler *ownhandlerfirst(KXObject *object, Handler_type type,
+                                                                        const char *name)
+{
+    if (!ownscriptfirst(object, object->gettype()))
         return nullptr;
     KXHandler *h = object->findhandler(type, name);
     return h != nullptr && !h->isprivatehandler() ? h : nullptr;
@@ -855,18 +861,40 @@ Exec_stat KXO_handle(KXObject *object, Handler_type type, const char *name, KXPa
     return stat;
 }
 
-Exec_stat KXO_callown(KXObject *object, Handler_type type, const char *name, KXArgframe &frame, bool &handled)
+// The handler KXO_callown runs for a call site that does not remember one for the object (or
+// no longer can), remembered when it ends the call; null when it does not.
+static KXHandler *lookupown(KXObject *object, Handler_type type, const char *name, KXOwncall &memo)
+{
+    KXHandler *own = ownhandlerfirst(object, type, name);
+    if (own == nullptr || own->canpass())
+        return nullptr;
+    memo.object = object;
+    memo.handler = own;
+    memo.generation = KXhandlersgeneration;
+    memo.kind = (uint16_t)object->gettype();
+    return own;
+}
+
+Exec_stat KXO_callown(KXObject *object, Handler_type type, const char *name, KXArgframe &frame,
+                      KXOwncall &memo, bool &handled)
 {
     // As KXO_handle runs the object's own handler, for a handler that cannot pass: the call
-    // ends with it, so nothing of the path after it is needed.
-    KXHandler *own = object != nullptr ? ownhandlerfirst(object, type, name) : nullptr;
-    handled = own != nullptr && !own->canpass();
-    if (!handled)
+    // ends with it, so nothing of the path after it is needed. The call site remembers that
+    // handler with the object's kind (which an object keeps) while no handler list changed; the
+    // object's state is tested at every call.
+    KXHandler *own;
+    if (object != nullptr && object == memo.object && memo.generation == KXhandlersgeneration) {
+        own = ownscriptfirst(object, (Chunk_term)memo.kind) ? memo.handler : nullptr;
+        // Compiling the script (it had none) renews the generation.
+        if (own != nullptr && memo.generation != KXhandlersgeneration)
+            own = lookupown(object, type, name, memo);
+    } else {
+        own = object != nullptr ? lookupown(object, type, name, memo) : nullptr;
+    }
+    handled = own != nullptr;
+    if (own == nullptr)
         return ES_NOT_HANDLED;
-    Exec_stat stat = object->exechandler(own, nullptr, &frame);
-    if (stat == ES_ERROR && KXerrorptr == nullptr)
-        KXerrorptr = object;
-    return stat;
+    return object->exechandler(own, nullptr, &frame);
 }
 
 Exec_stat KXO_message(KXObject *object, const char *message, KXParameter *params, bool changedefault,

@@ -275,13 +275,17 @@ Exec_stat sendwithchain(KXExecPoint &ep, Handler_type type, const char *name, Ca
 
 // The same, but without front scripts a call the object's own script ends (its handler cannot
 // pass) runs at once with the staged arguments.
-inline __attribute__((always_inline)) Exec_stat
-sendalongpath(KXExecPoint &ep, Handler_type type, const char *name, Callargs &args, bool &frontpassed)
+inline __attribute__((always_inline)) Exec_stat sendalongpath(KXExecPoint &ep, Handler_type type,
+                                                              const char *name, Callargs &args,
+                                                              KXOwncall &memo, bool &frontpassed)
 {
-    if (KXfrontscripts == nullptr && ep.getobject() != nullptr) {
+    KXObject *object = ep.getobject();
+    if (KXfrontscripts == nullptr && object != nullptr) {
         bool handled = false;
-        Exec_stat stat = KXhooks.callown(ep.getobject(), type, name, args.frame, handled);
+        Exec_stat stat = KXhooks.callown(object, type, name, args.frame, memo, handled);
         if (handled) {
+            if (stat == ES_ERROR && KXerrorptr == nullptr)
+                KXerrorptr = object;
             frontpassed = false;
             return stat;
         }
@@ -411,7 +415,7 @@ Exec_stat KXComref::exec(KXExecPoint &ep)
     bool oldpath = KXdynamicpath;
     KXdynamicpath = KXdynamiccard != nullptr;
     bool frontpassed;
-    Exec_stat stat = sendalongpath(ep, HT_MESSAGE, message, call, frontpassed);
+    Exec_stat stat = sendalongpath(ep, HT_MESSAGE, message, call, owncall, frontpassed);
     KXdynamicpath = oldpath;
     switch (stat) {
     case ES_ERROR:
@@ -477,7 +481,7 @@ Exec_stat KXFuncref::eval(KXExecPoint &ep)
             bool oldpath = KXdynamicpath;
             KXdynamicpath = KXdynamiccard != nullptr;
             bool frontpassed;
-            stat = sendalongpath(ep, HT_FUNCTION, message, call, frontpassed);
+            stat = sendalongpath(ep, HT_FUNCTION, message, call, owncall, frontpassed);
             if (frontpassed && stat == ES_NOT_HANDLED)
                 stat = ES_PASS;
             KXdynamicpath = oldpath;

@@ -6,6 +6,7 @@
 
 #include "expression.h"
 #include "handlerlist.h"
+#include "hooks.h"
 #include "kxstring.h"
 #include "statement.h"
 
@@ -67,6 +68,7 @@ class KXComref : public KXStatement
     KXHandler *handler = nullptr;  // the private handler once resolved to one
     KXParameter *params = nullptr; // owned chain of the argument expressions
     KXArgchains args;              // the arguments of the calls in progress
+    KXOwncall owncall;             // the own handler that ended the last call on the path
     Call_resolution resolution = CR_UNRESOLVED;
 };
 
@@ -93,6 +95,7 @@ class KXFuncref : public KXExpression
     KXHandler *handler = nullptr;  // the private handler once resolved to one
     KXParameter *params = nullptr; // owned chain of the argument expressions
     KXArgchains args;              // the arguments of the calls in progress
+    KXOwncall owncall;             // the own handler that ended the last call on the path
     Call_resolution resolution = CR_UNRESOLVED;
 };
 

@@ -19,6 +19,7 @@
 KXVariable **KXHandlerlist::s_old_variables = nullptr;
 uint32_t KXHandlerlist::s_old_variable_count = 0;
 uint32_t *KXHandlerlist::s_old_variable_map = nullptr;
+uint64_t KXhandlersgeneration = 1;
 
 namespace
 {
@@ -213,6 +214,7 @@ KXHandlerlist::~KXHandlerlist()
 
 void KXHandlerlist::forgetlookups()
 {
+    KXhandlersgeneration++;
     for (Lookup &l : lookups)
         l = Lookup();
 }

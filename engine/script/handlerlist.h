@@ -24,6 +24,10 @@ const char *KXU_internname(const KXString &name);
 // no other text can ever lie at that address.
 bool KXU_isinterned(const char *name);
 
+// Renewed whenever the handlers of any compiled script change or go (a list compiled again, reset
+// or freed): what a call site remembers of a handler list's answer holds while it is unchanged.
+extern uint64_t KXhandlersgeneration;
+
 typedef void (*KXLocalsCarrier)(KXObject *button, const uint32_t *map, const KXString *initials,
                                 uint32_t count);
 

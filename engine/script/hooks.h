@@ -16,6 +16,15 @@ class KXExpression;
 class KXHandler;
 class KXObject;
 class KXParameter;
+
+// A call site's memory of the object's own handler that ended its last call (callown): it holds
+// for the same object while KXhandlersgeneration (handlerlist.h) is unchanged.
+struct KXOwncall {
+    KXObject *object = nullptr;
+    KXHandler *handler = nullptr;
+    uint64_t generation = 0;
+    uint16_t kind = 0; // the object's kind
+};
 class KXParentScriptUse;
 class KXStatement;
 class KXString;
@@ -44,9 +53,10 @@ struct KXHooks {
                         bool backgrounds);
     // Runs the call with the arguments staged in the frame when the object's handle would run a
     // handler of its own script first and that handler cannot pass the call (handled true), so
-    // that the call ends there; else handled is false and nothing ran.
+    // that the call ends there; else handled is false and nothing ran. memo is the call site's.
+    // An error of the handler is the caller's to attribute to the object (KXerrorptr).
     Exec_stat (*callown)(KXObject *object, Handler_type type, const char *name, KXArgframe &frame,
-                         bool &handled);
+                         KXOwncall &memo, bool &handled);
     // Offers the call to the front scripts.
     Exec_stat (*frontscripts)(Handler_type type, const char *name, KXParameter *params);
     // The object whose script a behaviour use runs.
