@@ -331,9 +331,32 @@ inline double remainderof(double l, double r)
 
 enum Arith_outcome { AO_OK, AO_DIVZERO, AO_OVERFLOW };
 
+// The operations with a quotient: division, div, mod and wrap.
+Arith_outcome quotientof(int which, double l, double r, double &result)
+{
+    // A whole remainder needs no quotient: a divisor of at least 1 in size keeps it finite.
+    if (which == O_MOD && wholeremainder(l, r, result))
+        return AO_OK;
+    if (r == 0.0)
+        return AO_DIVZERO;
+    double q = l / r;
+    if (!std::isfinite(q))
+        return AO_OVERFLOW;
+    if (which == O_DIV)
+        result = q >= 0.0 ? floor(q) : ceil(q);
+    else if (which == O_MOD)
+        result = remainderof(l, r);
+    else if (which == O_WRAP)
+        result = KXU_fwrap(l, r);
+    else
+        result = q;
+    return std::isfinite(result) ? AO_OK : AO_OVERFLOW;
+}
+
 // One arithmetic operation on two numbers. Adding, subtracting, multiplying and dividing
-// doubles sets no errno: only a result that is not finite is an overflow.
-Arith_outcome arithmetic(int which, double l, double r, double &result)
+// doubles sets no errno: only a result that is not finite is an overflow. Inline: the sum,
+// difference and product of the general path are done in place.
+inline Arith_outcome arithmetic(int which, double l, double r, double &result)
 {
     switch (which) {
     case O_PLUS:
@@ -345,25 +368,8 @@ Arith_outcome arithmetic(int which, double l, double r, double &result)
     case O_TIMES:
         result = l * r;
         break;
-    default: {
-        // A whole remainder needs no quotient: a divisor of at least 1 in size keeps it finite.
-        if (which == O_MOD && wholeremainder(l, r, result))
-            break;
-        if (r == 0.0)
-            return AO_DIVZERO;
-        double q = l / r;
-        if (!std::isfinite(q))
-            return AO_OVERFLOW;
-        if (which == O_DIV)
-            result = q >= 0.0 ? floor(q) : ceil(q);
-        else if (which == O_MOD)
-            result = remainderof(l, r);
-        else if (which == O_WRAP)
-            result = KXU_fwrap(l, r);
-        else
-            result = q;
-        break;
-    }
+    default:
+        return quotientof(which, l, r, result);
     }
     // A sum or product beyond the largest double is an overflow, whichever its sign.
     return std::isfinite(result) ? AO_OK : AO_OVERFLOW;
@@ -557,44 +563,47 @@ Exec_stat KXArithmetic::eval(KXExecPoint &ep)
     return evalgeneral(ep);
 }
 
+// A number in ep is read as it is, text converted.
+inline Exec_stat KXArithmetic::generaloperand(KXExecPoint &ep, KXExpression *e, const Operand &op,
+                                              double &r_number)
+{
+    if (op.kind == OK_VARIABLE && op.variable->heldnumber(ep, r_number))
+        return ES_NORMAL;
+    if (e == nullptr || e->eval(ep) != ES_NORMAL)
+        return ES_ERROR;
+    if (ep.getformat() == VF_NUMBER) {
+        r_number = ep.getnvalue();
+        return ES_NORMAL;
+    }
+    if (ep.getformat() == VF_ARRAY)
+        return ES_NOT_HANDLED;
+    return tonumber(ep, r_number) ? ES_NORMAL : ES_ERROR;
+}
+
 Exec_stat KXArithmetic::evalgeneral(KXExecPoint &ep)
 {
-    double result;
     // Left operand: a prefix sign has none and counts as 0.
     // A variable holding a number is still read in place when the other operand is not.
     double l = 0.0;
-    if (left == nullptr)
+    if (left == nullptr) {
         ep.setnvalue(0.0);
-    else if (leftop.kind == OK_VARIABLE && leftop.variable->heldnumber(ep, l)) {
-    } else {
-        if (left->eval(ep) != ES_NORMAL) {
-            KXE_execerror(aritherrors(which).left, line, column);
-            return ES_ERROR;
-        }
-        if (ep.getformat() == VF_ARRAY)
+    } else if (Exec_stat stat = generaloperand(ep, left, leftop, l); stat != ES_NORMAL) {
+        if (stat == ES_NOT_HANDLED)
             return evalarrays(ep, true, l);
-        if (!tonumber(ep, l)) {
-            KXE_execerror(aritherrors(which).left, line, column);
-            return ES_ERROR;
-        }
+        KXE_execerror(aritherrors(which).left, line, column);
+        return ES_ERROR;
     }
 
     // Right operand: into ep itself (the left value has been read into l).
     double r = 0.0;
-    if (rightop.kind == OK_VARIABLE && rightop.variable->heldnumber(ep, r)) {
-    } else {
-        if (right == nullptr || right->eval(ep) != ES_NORMAL) {
-            KXE_execerror(aritherrors(which).right, line, column);
-            return ES_ERROR;
-        }
-        if (ep.getformat() == VF_ARRAY)
+    if (Exec_stat stat = generaloperand(ep, right, rightop, r); stat != ES_NORMAL) {
+        if (stat == ES_NOT_HANDLED)
             return evalarrays(ep, false, l);
-        if (!tonumber(ep, r)) {
-            KXE_execerror(aritherrors(which).right, line, column);
-            return ES_ERROR;
-        }
+        KXE_execerror(aritherrors(which).right, line, column);
+        return ES_ERROR;
     }
 
+    double result;
     switch (arithmetic(which, l, r, result)) {
     case AO_DIVZERO:
         KXE_execerror(aritherrors(which).divzero, line, column);

@@ -113,6 +113,9 @@ class KXArithmetic : public KXOperator
     };
     static Operand classify(KXExpression *e, bool isleft);
     static bool operandnumber(const Operand &op, KXExecPoint &ep, double &r_number);
+    // An operand of evalgeneral into r_number: ES_ERROR when it fails or is no number (the
+    // caller records the error), ES_NOT_HANDLED for an array, which ep then holds.
+    static Exec_stat generaloperand(KXExecPoint &ep, KXExpression *e, const Operand &op, double &r_number);
     void knowoperands();
 
     // The forms of heldvalue: the first run (finds the operands and chooses the form), none
