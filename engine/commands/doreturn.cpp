@@ -10,6 +10,7 @@
 #include "handler.h"
 #include "handlercall.h"
 #include "handlerlist.h"
+#include "operators.h"
 #include "scriptcontext.h"
 #include "scriptpoint.h"
 #include "stack.h"
@@ -129,8 +130,10 @@ Parse_stat KXReturn::parse(KXScriptPoint &sp)
     initpoint(sp);
     if (sp.parseexp(false, true, &source) != PS_NORMAL)
         return KXE_parseerror(PE_RETURN_BADEXP, sp);
-    if (sp.skip_token(SP_REPEAT, TT_UNDEFINED, REPEAT_WITH) != PS_NORMAL)
+    if (sp.skip_token(SP_REPEAT, TT_UNDEFINED, REPEAT_WITH) != PS_NORMAL) {
+        heldsource = dynamic_cast<KXArithmetic *>(source);
         return PS_NORMAL;
+    }
 
     sp.skip_token(SP_FACTOR, TT_CHUNK, CHUNK_URL);
     // A variable the handler already knows, with its optional subscripts.
@@ -161,6 +164,16 @@ Parse_stat KXReturn::parse(KXScriptPoint &sp)
 
 Exec_stat KXReturn::exec(KXExecPoint &ep)
 {
+    if (heldsource != nullptr && heldsource->mayhold()) {
+        double number = heldsource->heldvalue(ep);
+        if (std::isfinite(number)) {
+            if (KXresult != nullptr) {
+                KXresult->value.assign_real(number);
+                KXresult->synchronize(ep, false);
+            }
+            return ES_RETURN_HANDLER;
+        }
+    }
     if (source->eval(ep) != ES_NORMAL)
         return KXE_execerror(EE_RETURN_BADEXP, line, column);
     if (KXresult != nullptr) {

@@ -7,6 +7,7 @@
 #include "kxstring.h"
 #include "statement.h"
 
+class KXArithmetic;
 class KXVarref;
 
 // do <script> [as <language>]; debugdo <script> (the debug flag set).
@@ -57,6 +58,9 @@ class KXReturn : public KXStatement
     KXExpression *source = nullptr; // owned
     KXExpression *url = nullptr;    // owned: the URL result as an expression
     KXVarref *urlvar = nullptr;     // owned: the URL result from a variable, which is then freed
+    // The source when it is arithmetic and no URL result follows: a number it gives from numbers
+    // held where they lie goes straight into the result.
+    KXArithmetic *heldsource = nullptr;
 };
 
 // quit [<exit code>]

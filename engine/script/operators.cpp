@@ -540,6 +540,7 @@ template <int L> KXArithmetic::Heldform KXArithmetic::formfor(int rightkind, int
 double KXArithmetic::heldfirst(KXArithmetic *a, KXExecPoint &ep)
 {
     a->knowoperands();
+    a->generalonly = !a->bothheld;
     if (!a->bothheld)
         a->shape = &heldnone;
     else if (a->leftop.kind == OK_VARIABLE)
@@ -555,6 +556,8 @@ double KXArithmetic::heldfirst(KXArithmetic *a, KXExecPoint &ep)
 
 Exec_stat KXArithmetic::eval(KXExecPoint &ep)
 {
+    if (!mayhold())
+        return evalgeneral(ep);
     double result = heldvalue(ep);
     if (std::isfinite(result)) {
         ep.setnvalue(result);

@@ -81,6 +81,9 @@ class KXArithmetic : public KXOperator
     // or reported; eval then takes the general path, which reads the same numbers.
     // Inline: one call to the form chosen for the operation at its first run.
     double heldvalue(KXExecPoint &ep) { return shape(this, ep); }
+    // heldvalue can give a number: false once the first run found an operand that is read
+    // through the exec point.
+    bool mayhold() const { return !generalonly; }
     // heldvalue as a number and whether there is one.
     bool heldnumber(KXExecPoint &ep, double &r_number)
     {
@@ -140,7 +143,8 @@ class KXArithmetic : public KXOperator
     // takes the remainder of a left operand that is such a number in 32-bit integers.
     uint32_t wholedivisor = 0;
     bool operandsknown = false;
-    bool bothheld = false; // neither operand is of the kind evaluated through the exec point
+    bool bothheld = false;    // neither operand is of the kind evaluated through the exec point
+    bool generalonly = false; // the operands are known and not both held
 };
 
 class KXTimes : public KXArithmetic
