@@ -73,15 +73,15 @@ class KXArgframe
     KXArgframe() = default;
     ~KXArgframe()
     {
-        if (room != nullptr)
+        if (slots != nullptr)
             close();
     }
     KXArgframe(const KXArgframe &) = delete;
     KXArgframe &operator=(const KXArgframe &) = delete;
 
-    // Opens the frame with nslots slots, the last nvars of them (nvars <= nslots) pointing at new
-    // unnamed variables of the frame; the first nslots - nvars are null. False when memory ran
-    // out. Inline: every call with arguments opens one.
+    // Opens the frame with nslots slots (at least one), the last nvars of them (nvars <= nslots)
+    // pointing at new unnamed variables of the frame; the first nslots - nvars are null. False
+    // when memory ran out. Inline: every call with arguments opens one.
     bool open(uint16_t p_nslots, uint16_t p_nvars)
     {
         size_t varsat = ((size_t)p_nslots * sizeof(KXVariable *) + 15) & ~(size_t)15;
@@ -89,8 +89,7 @@ class KXArgframe
         void *p = KXframes.take(total != 0 ? total : 16);
         if (p == nullptr)
             return false;
-        room = p;
-        bytes = total != 0 ? total : 16;
+        bytes = total != 0 ? (uint32_t)total : 16;
         nslots = p_nslots;
         nvars = p_nvars;
         slots = (KXVariable **)p;
@@ -108,7 +107,7 @@ class KXArgframe
         for (uint16_t j = 0; j < nvars; j++)
             vars[j].~KXVariable();
         KXframes.give(bytes);
-        room = nullptr;
+        slots = nullptr;
     }
 
     // The frame's own variable of slot i (for i at or past first()).
@@ -116,13 +115,14 @@ class KXArgframe
     bool isown(uint16_t i) const { return i >= firstown && slots[i] == own(i); }
     uint16_t first() const { return firstown; }
 
+    // Null while the frame is not open (then nslots is 0).
     KXVariable **slots = nullptr;
     uint16_t nslots = 0;
 
   private:
-    KXVariable *vars = nullptr;
-    uint16_t nvars = 0;
-    uint16_t firstown = 0; // the first slot with a variable of the frame (nslots - nvars)
-    void *room = nullptr;
-    size_t bytes = 0;
+    // Set by open.
+    uint16_t nvars;
+    uint16_t firstown; // the first slot with a variable of the frame (nslots - nvars)
+    uint32_t bytes;
+    KXVariable *vars;
 };

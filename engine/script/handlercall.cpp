@@ -119,8 +119,9 @@ inline KXVariable *argumentvariable(KXExecPoint &ep, KXParameter *p)
 class Callargs
 {
   public:
-    Callargs(KXArgchains &c, KXParameter *e, uint16_t p_code, uint16_t p_line, uint16_t p_column)
-        : chains(c), exprs(e), code(p_code), line(p_line), column(p_column)
+    // n: the count of exprs, or UINT16_MAX when there are more.
+    Callargs(KXArgchains &c, KXParameter *e, uint16_t n, uint16_t p_code, uint16_t p_line, uint16_t p_column)
+        : chains(c), exprs(e), nargs(n), code(p_code), line(p_line), column(p_column)
     {
     }
     ~Callargs()
@@ -136,36 +137,41 @@ class Callargs
     // value an argument of a chain holds. False after error code.
     __attribute__((always_inline)) bool stage(KXExecPoint &ep)
     {
-        uint32_t count = 0;
-        for (KXParameter *p = exprs; p != nullptr; p = p->next)
-            count++;
-        if (count == 0)
+        if (nargs == 0)
             return true;
-        // A handler binds at most this many arguments; any more are evaluated all the same.
-        uint16_t n = count > UINT16_MAX ? UINT16_MAX : (uint16_t)count;
+        // A handler binds at most UINT16_MAX arguments; any more are evaluated all the same.
+        uint16_t n = nargs;
         if (!frame.open(n, n)) {
             KXExecPoint::nomemory();
             KXE_execerror(code, line, column);
             return false;
         }
-        uint32_t i = 0;
-        for (KXParameter *p = exprs; p != nullptr; p = p->next, i++) {
+        // The slot and the frame's variable of the next argument (the frame's variables are all
+        // its own); past the last slot the arguments are only evaluated.
+        KXVariable **slot = frame.slots;
+        KXVariable **end = slot + n;
+        KXVariable *own = frame.own(0);
+        for (KXParameter *p = exprs; p != nullptr; p = p->next) {
             KXVariable *var = argumentvariable(ep, p);
-            if (var != nullptr) {
-                if (i < n)
-                    frame.slots[i] = var;
-                continue;
-            }
-            if (!evalargument(ep, p, code, line, column))
+            if (var == nullptr && !evalargument(ep, p, code, line, column))
                 return false;
-            if (i >= n)
+            if (slot == end)
                 continue;
-            // A number is stored as storeargument stores it, without the call.
-            KXVariableValue &value = frame.own((uint16_t)i)->value;
-            if (ep.getformat() == VF_NUMBER)
-                value.assign_real(ep.getnvalue());
-            else
-                KXParameter::storeargument(value, ep, p->constant);
+            if (var != nullptr) {
+                *slot = var;
+            } else {
+                // A number, and a constant's text with its number (a literal number), are
+                // stored into the new slot as storeargument stores them, without the call.
+                KXVariableValue &value = own->value;
+                if (ep.getformat() == VF_NUMBER)
+                    value.assign_real(ep.getnvalue());
+                else if (ep.getformat() == VF_BOTH && p->constant && ep.getsvalue().sptr != nullptr)
+                    value.assign_constant_both(ep.getsvalue(), ep.getnvalue());
+                else
+                    KXParameter::storeargument(value, ep, p->constant);
+            }
+            slot++;
+            own++;
         }
         return true;
     }
@@ -204,10 +210,20 @@ class Callargs
     KXArgchains &chains;
     KXParameter *exprs;
     KXParameter *chain = nullptr;
+    uint16_t nargs;
     uint16_t code;
     uint16_t line;
     uint16_t column;
 };
+
+// The count of a call site's argument expressions, UINT16_MAX when there are more.
+uint16_t countargs(const KXParameter *exprs)
+{
+    uint32_t count = 0;
+    for (const KXParameter *p = exprs; p != nullptr && count < UINT16_MAX; p = p->next)
+        count++;
+    return (uint16_t)count;
+}
 
 // Saves KXEPptr and records the caller's exec point as an execution context while there is
 // room; the destructor undoes both.
@@ -374,6 +390,7 @@ Parse_stat KXComref::parse(KXScriptPoint &sp)
     if (getparams(sp, &params) != PS_NORMAL) {
         return KXE_parseerror(PE_COMREF_BADPARAMS, sp);
     }
+    nargs = countargs(params);
     return PS_NORMAL;
 }
 
@@ -390,7 +407,7 @@ Exec_stat KXComref::exec(KXExecPoint &ep)
         handler = findprivate(callingobject(ep), HT_MESSAGE, message);
         resolution = handler != nullptr ? CR_PRIVATE : CR_MESSAGEPATH;
     }
-    Callargs call(args, params, EE_COMREF_BADPARAM, line, column);
+    Callargs call(args, params, nargs, EE_COMREF_BADPARAM, line, column);
     if (!call.stage(ep))
         return ES_ERROR;
 
@@ -446,6 +463,7 @@ Parse_stat KXFuncref::parse(KXScriptPoint &sp, bool)
     if (getparams(sp, &params) != PS_NORMAL) {
         return KXE_parseerror(PE_FUNCREF_BADPARAMS, sp);
     }
+    nargs = countargs(params);
     return PS_NORMAL;
 }
 
@@ -460,7 +478,7 @@ Exec_stat KXFuncref::eval(KXExecPoint &ep)
         resolution = handler != nullptr ? CR_PRIVATE : CR_MESSAGEPATH;
     }
     KXexitall = false;
-    Callargs call(args, params, EE_FUNCREF_BADPARAM, line, column);
+    Callargs call(args, params, nargs, EE_FUNCREF_BADPARAM, line, column);
     if (!call.stage(ep))
         return ES_ERROR;
 

@@ -69,6 +69,7 @@ class KXComref : public KXStatement
     KXParameter *params = nullptr; // owned chain of the argument expressions
     KXArgchains args;              // the arguments of the calls in progress
     KXOwncall owncall;             // the own handler that ended the last call on the path
+    uint16_t nargs = 0;            // the count of params (UINT16_MAX when there are more)
     Call_resolution resolution = CR_UNRESOLVED;
 };
 
@@ -96,6 +97,7 @@ class KXFuncref : public KXExpression
     KXParameter *params = nullptr; // owned chain of the argument expressions
     KXArgchains args;              // the arguments of the calls in progress
     KXOwncall owncall;             // the own handler that ended the last call on the path
+    uint16_t nargs = 0;            // the count of params (UINT16_MAX when there are more)
     Call_resolution resolution = CR_UNRESOLVED;
 };
 
