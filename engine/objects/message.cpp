@@ -875,13 +875,11 @@ static KXHandler *lookupown(KXObject *object, Handler_type type, const char *nam
     return own;
 }
 
-Exec_stat KXO_callown(KXObject *object, Handler_type type, const char *name, KXArgframe &frame,
-                      KXOwncall &memo, bool &handled)
+// KXO_callown for a call site that does not remember the object's handler, or when a test of
+// the object's state needs more than its fields.
+static Exec_stat callownslow(KXObject *object, Handler_type type, const char *name, KXArgframe &frame,
+                             KXOwncall &memo, bool &handled)
 {
-    // As KXO_handle runs the object's own handler, for a handler that cannot pass: the call
-    // ends with it, so nothing of the path after it is needed. The call site remembers that
-    // handler with the object's kind (which an object keeps) while no handler list changed; the
-    // object's state is tested at every call.
     KXHandler *own;
     if (object != nullptr && object == memo.object && memo.generation == KXhandlersgeneration) {
         own = ownscriptfirst(object, (Chunk_term)memo.kind) ? memo.handler : nullptr;
@@ -895,6 +893,34 @@ Exec_stat KXO_callown(KXObject *object, Handler_type type, const char *name, KXA
     if (own == nullptr)
         return ES_NOT_HANDLED;
     return object->exechandler(own, nullptr, &frame);
+}
+
+Exec_stat KXO_callown(KXObject *object, Handler_type type, const char *name, KXArgframe &frame,
+                      KXOwncall &memo, bool &handled)
+{
+    // As KXO_handle runs the object's own handler, for a handler that cannot pass: the call
+    // ends with it, so nothing of the path after it is needed. The call site remembers that
+    // handler with the object's kind (which an object keeps) while no handler list changed; the
+    // object's state is tested at every call. Here the tests ownscriptfirst makes that need no
+    // call (a compiled script, an open card or stack, no dynamic path); the rest go the slow way.
+    if (object == nullptr || object != memo.object || memo.generation != KXhandlersgeneration)
+        return callownslow(object, type, name, frame, memo, handled);
+    Chunk_term kind = (Chunk_term)memo.kind;
+    bool ready;
+    if (kind == CT_STACK) {
+        KXStack *stack = static_cast<KXStack *>(object);
+        ready = (stack->getopened() != 0 || stack->getw() != nullptr || !stack->getexternals().empty() ||
+                 stack->getexternalfiles() == nullptr) &&
+                !(KXdynamicpath && KXdynamiccard != nullptr);
+    } else {
+        ready = kind == CT_GROUP || (kind >= CT_BUTTON && kind <= CT_FIELD) ||
+                (kind == CT_CARD && object->getopened() != 0);
+    }
+    if (!ready || object->gethlist() == nullptr || object->getscript() == nullptr ||
+        object->getparent() == nullptr || (object->gethashandlers() & HH_DEAD_SCRIPT))
+        return callownslow(object, type, name, frame, memo, handled);
+    handled = true;
+    return object->exechandler(memo.handler, nullptr, &frame);
 }
 
 Exec_stat KXO_message(KXObject *object, const char *message, KXParameter *params, bool changedefault,
