@@ -510,14 +510,18 @@ Exec_stat KXFuncref::eval(KXExecPoint &ep)
         KXE_execerror(EE_FUNCREF_BADHANDLER, line, column, name);
         return ES_ERROR;
     }
-    // The function's value is the result variable, copied into the exec point.
-    if (KXresult == nullptr || KXresult->value.isundefined()) {
+    // The function's value is the result variable, copied into the exec point (a number is the
+    // exec point's own at once).
+    KXVariable *result = KXresult;
+    if (result == nullptr || result->value.isundefined()) {
         ep.setempty();
         return ES_NORMAL;
     }
-    KXresult->value.fetch(ep);
-    // A number is the exec point's own already.
-    if (ep.getformat() != VF_NUMBER)
-        ep.grab();
+    if (result->value.getformat() == VF_NUMBER) {
+        ep.setnvalue(result->value.getnvalue());
+        return ES_NORMAL;
+    }
+    result->value.fetch(ep);
+    ep.grab();
     return ES_NORMAL;
 }
