@@ -14,6 +14,7 @@
 #include "handler.h"
 #include "handlercall.h"
 #include "handlerlist.h"
+#include "handlerrun.h"
 #include "messagenames.h"
 #include "osservices.h"
 #include "parameter.h"
@@ -387,19 +388,20 @@ Exec_stat KXObject::handleself(Handler_type type, const char *mess, KXParameter 
 
 // ---- running one handler ----
 
-// Runs a handler of object (the caller has applied the recursion guard). When a trace stack is
-// set and may trace, tracing starts if the object is on that stack, and the handler that started
-// it reports its end and turns it off again.
-static inline Exec_stat runtraced(KXObject *object, KXHandler *handler, KXExecPoint &ep, KXParameter *params,
-                                  KXArgframe *frame = nullptr)
+// Runs a handler of object (the caller has applied the recursion guard), inline (handlerrun.h):
+// a call of a script handler is one function from the guard to the statements. When a trace
+// stack is set and may trace, tracing starts if the object is on that stack, and a handler that
+// started with tracing off and ends with it on reports its end and turns it off again.
+static inline __attribute__((always_inline)) Exec_stat runtraced(KXObject *object, KXHandler *handler,
+                                                                 KXExecPoint &ep, KXParameter *params,
+                                                                 KXArgframe *frame = nullptr)
 {
-    if (KXtracestackptr == nullptr || !KXtracereturn)
-        return handler->run(ep, params, frame);
+    bool traced = KXtracestackptr != nullptr && KXtracereturn;
     bool oldtrace = KXtrace;
-    if (object->getstack() == KXtracestackptr)
+    if (traced && object->getstack() == KXtracestackptr)
         KXtrace = true;
     Exec_stat stat = handler->run(ep, params, frame);
-    if (!oldtrace && KXtrace) {
+    if (traced && !oldtrace && KXtrace) {
         KXB_done(ep);
         KXtrace = false;
     }

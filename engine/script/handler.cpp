@@ -8,6 +8,7 @@
 #include "execpoint.h"
 #include "handlercall.h"
 #include "handlerlist.h"
+#include "handlerrun.h"
 #include "hooks.h"
 #include "literal.h"
 #include "parameter.h"
@@ -422,77 +423,23 @@ void KXHandler::droplocals()
     cur.nblocklocals = 0;
 }
 
-namespace
+void KXHandler::settleslow(KXVariableValue &value, KXExecPoint &ep)
 {
-// A value staged for a slot from an argument expression holds what the argument of a chain would
-// (KXParameter::storeargument); the slot takes it as binding that argument would have: a
-// number, a constant's text and a copy of its own stay as they are, and no value or an empty
-// text without storage of its own goes through an exec point as bind_argument does.
-inline void settlestaged(KXVariableValue &value, KXExecPoint &ep)
-{
-    if (value.format == VF_NUMBER || value.format == VF_ARRAY || value.buffer != nullptr ||
-        (value.format != VF_UNDEFINED && value.svalue.length != 0))
-        return;
     KXExecPoint through(ep);
     value.fetch(through);
     value.assign(through);
 }
 
-// The value of the caller's variable into the slot, as bind_argument binds a variable argument.
-inline void copyvariable(KXVariableValue &target, const KXVariableValue &given, KXExecPoint &ep)
+void KXHandler::copyslow(KXVariableValue &target, const KXVariableValue &given, KXExecPoint &ep)
 {
-    if (given.format == VF_NUMBER) {
-        target.assign_real(given.nvalue);
-        return;
-    }
     KXExecPoint through(ep);
     const_cast<KXVariableValue &>(given).fetch(through);
     target.assign(through);
 }
-} // namespace
 
-inline __attribute__((always_inline)) bool KXHandler::bindstaged(KXExecPoint &ep, KXArgframe *staged,
-                                                                 KXArgframe &mine, KXVariable **&r_slots,
-                                                                 uint16_t &r_nslots, uint16_t &r_passed)
+void KXHandler::badparam()
 {
-    uint16_t passed = staged->nslots;
-    uint16_t nslots = passed > nparams ? passed : nparams;
-    KXVariable **slots = staged->slots;
-    if (nslots != passed) {
-        // The parameters past the arguments get slots of their own in a frame of this call.
-        if (!mine.open(nslots, nslots - passed)) {
-            KXExecPoint::nomemory();
-            return false;
-        }
-        for (uint16_t i = 0; i < passed; i++)
-            mine.slots[i] = slots[i];
-        slots = mine.slots;
-    }
-    for (uint16_t i = 0; i < nslots; i++) {
-        if (isrefslot(i)) {
-            // The slot refers to the caller's variable: there must be one.
-            if (i >= passed || staged->isown(i))
-                return false;
-            continue;
-        }
-        if (i >= passed) {
-            slots[i]->setslotname(paramnames[i]);
-            continue;
-        }
-        KXVariable *v = staged->own(i);
-        v->setslotname(i < nparams ? paramnames[i] : KXString());
-        if (slots[i] != v) {
-            copyvariable(v->value, slots[i]->value, ep);
-            slots[i] = v;
-        } else {
-            settlestaged(v->value, ep);
-        }
-        v->synchronize(ep, false);
-    }
-    r_slots = slots;
-    r_nslots = nslots;
-    r_passed = passed;
-    return true;
+    KXE_execerror(EE_HANDLER_BADPARAM, firstline != 0 ? firstline - 1 : 0, 1, name);
 }
 
 bool KXHandler::bindparams(KXExecPoint &ep, KXParameter *args, KXArgframe &mine, KXVariable **&r_slots,
@@ -615,6 +562,16 @@ Exec_stat KXHandler::runwatched(KXExecPoint &ep, KXStatement *s, bool after)
     return ES_NORMAL;
 }
 
+Exec_stat KXHandler::runfirstwatched(KXExecPoint &ep)
+{
+    if (debugging()) {
+        KXhooks.trace(ep, firstline, 0);
+        if (KXexitall)
+            return ES_NORMAL;
+    }
+    return runwatched(ep, statements, false);
+}
+
 void KXHandler::dropadded(const Running &outer)
 {
     truncatelocals(outer.nlocals);
@@ -623,92 +580,6 @@ void KXHandler::dropadded(const Running &outer)
         free(ownedtexts.back());
         ownedtexts.pop_back();
     }
-}
-
-Exec_stat KXHandler::run(KXExecPoint &ep, KXParameter *args, KXArgframe *staged)
-{
-    char marker = 0;
-    uintptr_t here = (uintptr_t)&marker;
-    KXVariable **newslots = nullptr;
-    uint16_t newnslots = 0;
-    uint16_t newpassed = 0;
-    // This call's own frame (the slots of a chain's arguments, or the parameters past the
-    // staged arguments); it ends when the call does.
-    KXArgframe mine;
-    // The binding reads the outer call's slots (a recursive call passes its own parameters),
-    // so the new slots are made before the outer state is swapped out.
-    if (staged != nullptr ? !bindstaged(ep, staged, mine, newslots, newnslots, newpassed)
-                          : !bindparams(ep, args, mine, newslots, newnslots, newpassed)) {
-        KXE_execerror(EE_HANDLER_BADPARAM, firstline != 0 ? firstline - 1 : 0, 1, name);
-        return ES_ERROR;
-    }
-
-    // Save the outer call's state and install this call's.
-    const Running outer = cur;
-    cur.paramvars = newslots;
-    cur.nparamvars = newnslots;
-    cur.npassed = newpassed;
-    makelocals();
-
-    // The outermost running call marks where the stack guard measures from.
-    if (KXstackbase == 0)
-        KXstackbase = here;
-    executing++;
-    if (KXresult != nullptr && !KXresult->value.isundefined())
-        KXresult->value.clear();
-
-    // While no run flag is set, each statement that ends normally is followed by the next
-    // without further tests; the debugger, an exit to top and any other status take the
-    // watched loop (settle).
-    Exec_stat stat = ES_NORMAL;
-    KXStatement *s = statements;
-    if (KXU_anyrunflag()) {
-        bool done = false;
-        if (debugging()) {
-            KXhooks.trace(ep, firstline, 0);
-            done = KXexitall;
-        }
-        if (!done)
-            stat = runwatched(ep, s, false);
-    } else {
-        while (s != nullptr) {
-            ep.setline(s->line);
-            Exec_stat sstat = s->run(ep);
-            if (sstat != ES_NORMAL) {
-                // return and exit end the call normally.
-                if (sstat == ES_RETURN_HANDLER || sstat == ES_EXIT_HANDLER || sstat == ES_EXIT_SWITCH)
-                    break;
-                bool done = false;
-                stat = settle(ep, s, sstat, done);
-                if (!done)
-                    stat = runwatched(ep, s->next, false);
-                break;
-            }
-            s = s->next;
-            if (s != nullptr && KXU_anyrunflag()) {
-                stat = runwatched(ep, s, true);
-                break;
-            }
-        }
-    }
-
-    if (!KXexitall && debugging())
-        KXhooks.trace(ep, lastline, 0);
-
-    executing--;
-    if (KXstackbase == here)
-        KXstackbase = 0;
-
-    // Put the outer call's state back (this call's slots end with their frames); locals and
-    // constants a do text added are forgotten, with the copies of their texts (ownedcopy).
-    freelocals();
-    if (cur.nowned != outer.nowned)
-        dropadded(outer);
-    cur = outer;
-
-    if (stat == ES_PASS)
-        gotpass = true;
-    return stat;
 }
 
 void KXHandler::getparam(uint32_t n, KXExecPoint &ep)

@@ -40,7 +40,8 @@ class KXHandler
     Exec_stat exec(KXExecPoint &ep, KXParameter *args);
     // The same without the guard, for a caller that applies it itself (message delivery). With
     // a frame, the arguments are the ones staged there (KXstageargs) and args is not read.
-    Exec_stat run(KXExecPoint &ep, KXParameter *args, KXArgframe *staged = nullptr);
+    // Inline, in handlerrun.h.
+    inline Exec_stat run(KXExecPoint &ep, KXParameter *args, KXArgframe *staged = nullptr);
 
     // Arguments of the running call: paramCount, and param(n) into the exec point (0 gives the
     // handler's name).
@@ -144,10 +145,18 @@ class KXHandler
     // of arguments passed: the arguments staged in a frame keep their slots (in a larger
     // frame, mine, when the handler names more parameters than were passed), those of a chain
     // get slots in mine. False when a by-reference parameter has no variable to refer to.
-    bool bindstaged(KXExecPoint &ep, KXArgframe *staged, KXArgframe &mine, KXVariable **&r_slots,
-                    uint16_t &r_nslots, uint16_t &r_passed);
+    inline bool bindstaged(KXExecPoint &ep, KXArgframe *staged, KXArgframe &mine, KXVariable **&r_slots,
+                           uint16_t &r_nslots, uint16_t &r_passed);
     bool bindparams(KXExecPoint &ep, KXParameter *args, KXArgframe &mine, KXVariable **&r_slots,
                     uint16_t &r_nslots, uint16_t &r_passed);
+    // The binding of one staged value (handlerrun.h), and the parts that go through an exec
+    // point, out of line.
+    static inline void settlestaged(KXVariableValue &value, KXExecPoint &ep);
+    static inline void copyvariable(KXVariableValue &target, const KXVariableValue &given, KXExecPoint &ep);
+    static void settleslow(KXVariableValue &value, KXExecPoint &ep);
+    static void copyslow(KXVariableValue &target, const KXVariableValue &given, KXExecPoint &ep);
+    // The error of arguments that cannot be bound (a by-reference parameter without a variable).
+    void badparam();
     bool isrefslot(uint16_t i) const
     {
         return refparams && i < nparams && paramnames[i].length != 0 && paramnames[i].sptr[0] == '@';
@@ -188,6 +197,9 @@ class KXHandler
     // the statement before s has just ended normally (an exit to top then ends the call). The
     // status of the call, as the statement loop of run gives it.
     Exec_stat runwatched(KXExecPoint &ep, KXStatement *s, bool after);
+    // The statements of a call that starts with a run flag set: the debugger sees the first line
+    // first.
+    Exec_stat runfirstwatched(KXExecPoint &ep);
     // The status of the call for a statement s that ended with sstat (not ES_NORMAL), after the
     // debugger had its chance to run it again; done tells whether the call ends.
     Exec_stat settle(KXExecPoint &ep, KXStatement *s, Exec_stat sstat, bool &done);

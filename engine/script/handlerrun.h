@@ -1,0 +1,177 @@
+// KXHandler::run and the binding of staged arguments, inline: message delivery runs a handler
+// within its own frame (KXObject::exechandler), so that a call of a script handler is one
+// function from the recursion guard to the statements. Only the files that run handlers include
+// it.
+#pragma once
+
+#include "argframe.h"
+#include "execpoint.h"
+#include "handler.h"
+#include "statement.h"
+#include "variable.h"
+
+// A value staged for a slot from an argument expression holds what the argument of a chain would
+// (KXParameter::storeargument); the slot takes it as binding that argument would have: a number,
+// a constant's text and a copy of its own stay as they are, and no value or an empty text without
+// storage of its own goes through an exec point as bind_argument does (settleslow).
+inline void KXHandler::settlestaged(KXVariableValue &value, KXExecPoint &ep)
+{
+    if (value.format == VF_NUMBER || value.format == VF_ARRAY || value.buffer != nullptr ||
+        (value.format != VF_UNDEFINED && value.svalue.length != 0))
+        return;
+    settleslow(value, ep);
+}
+
+// The value of the caller's variable into the slot, as bind_argument binds a variable argument.
+inline void KXHandler::copyvariable(KXVariableValue &target, const KXVariableValue &given, KXExecPoint &ep)
+{
+    if (given.format == VF_NUMBER)
+        target.assign_real(given.nvalue);
+    else
+        copyslow(target, given, ep);
+}
+
+inline __attribute__((always_inline)) bool KXHandler::bindstaged(KXExecPoint &ep, KXArgframe *staged,
+                                                                 KXArgframe &mine, KXVariable **&r_slots,
+                                                                 uint16_t &r_nslots, uint16_t &r_passed)
+{
+    // What the loops read is held here: the stores into the slots' variables could otherwise be
+    // taken to change the handler's fields.
+    const uint16_t passed = staged->nslots;
+    const uint16_t np = nparams;
+    const uint16_t nslots = passed > np ? passed : np;
+    const KXString *names = paramnames.data();
+    const bool anyref = refparams;
+    KXVariable **slots = staged->slots;
+    if (nslots != passed) {
+        // The parameters past the arguments get slots of their own in a frame of this call.
+        if (!mine.open(nslots, nslots - passed)) {
+            KXExecPoint::nomemory();
+            return false;
+        }
+        for (uint16_t i = 0; i < passed; i++)
+            mine.slots[i] = slots[i];
+        slots = mine.slots;
+    }
+    for (uint16_t i = 0; i < passed; i++) {
+        if (anyref && isrefslot(i)) {
+            // The slot refers to the caller's variable: there must be one.
+            if (staged->isown(i))
+                return false;
+            continue;
+        }
+        KXVariable *v = staged->own(i);
+        v->setslotname(i < np ? names[i] : KXString());
+        KXVariable *given = slots[i];
+        if (given != v) {
+            copyvariable(v->value, given->value, ep);
+            slots[i] = v;
+        } else {
+            settlestaged(v->value, ep);
+        }
+        v->synchronize(ep, false);
+    }
+    for (uint16_t i = passed; i < nslots; i++) {
+        if (anyref && isrefslot(i))
+            return false;
+        slots[i]->setslotname(names[i]);
+    }
+    r_slots = slots;
+    r_nslots = nslots;
+    r_passed = passed;
+    return true;
+}
+
+inline __attribute__((always_inline)) Exec_stat KXHandler::run(KXExecPoint &ep, KXParameter *args,
+                                                               KXArgframe *staged)
+{
+    char marker = 0;
+    uintptr_t here = (uintptr_t)&marker;
+    KXVariable **newslots = nullptr;
+    uint16_t newnslots = 0;
+    uint16_t newpassed = 0;
+    // This call's own frame (the slots of a chain's arguments, or the parameters past the
+    // staged arguments); it ends when the call does.
+    KXArgframe mine;
+    // The binding reads the outer call's slots (a recursive call passes its own parameters),
+    // so the new slots are made before the outer state is swapped out. The binding of a chain
+    // gives its answers in variables of its own: what the staged binding gives stays in
+    // registers.
+    bool bound;
+    if (staged != nullptr) {
+        bound = bindstaged(ep, staged, mine, newslots, newnslots, newpassed);
+    } else {
+        KXVariable **chainslots = nullptr;
+        uint16_t chainnslots = 0;
+        uint16_t chainpassed = 0;
+        bound = bindparams(ep, args, mine, chainslots, chainnslots, chainpassed);
+        newslots = chainslots;
+        newnslots = chainnslots;
+        newpassed = chainpassed;
+    }
+    if (!bound) {
+        badparam();
+        return ES_ERROR;
+    }
+
+    // Save the outer call's state and install this call's.
+    const Running outer = cur;
+    cur.paramvars = newslots;
+    cur.nparamvars = newnslots;
+    cur.npassed = newpassed;
+    makelocals();
+
+    // The outermost running call marks where the stack guard measures from.
+    if (KXstackbase == 0)
+        KXstackbase = here;
+    executing++;
+    if (KXresult != nullptr && !KXresult->value.isundefined())
+        KXresult->value.clear();
+
+    // While no run flag is set, each statement that ends normally is followed by the next
+    // without further tests; the debugger, an exit to top and any other status take the
+    // watched loop (settle).
+    Exec_stat stat = ES_NORMAL;
+    KXStatement *s = statements;
+    if (KXU_anyrunflag()) {
+        stat = runfirstwatched(ep);
+    } else {
+        while (s != nullptr) {
+            ep.setline(s->line);
+            Exec_stat sstat = s->run(ep);
+            if (sstat != ES_NORMAL) {
+                // return and exit end the call normally.
+                if (sstat == ES_RETURN_HANDLER || sstat == ES_EXIT_HANDLER || sstat == ES_EXIT_SWITCH)
+                    break;
+                bool done = false;
+                stat = settle(ep, s, sstat, done);
+                if (!done)
+                    stat = runwatched(ep, s->next, false);
+                break;
+            }
+            s = s->next;
+            if (s != nullptr && KXU_anyrunflag()) {
+                stat = runwatched(ep, s, true);
+                break;
+            }
+        }
+    }
+
+    if (!KXexitall && KXU_debugging())
+        KXhooks.trace(ep, lastline, 0);
+
+    executing--;
+    if (KXstackbase == here)
+        KXstackbase = 0;
+
+    // Put the outer call's state back (this call's slots end with their frames); locals and
+    // constants a do text added are forgotten, with the copies of their texts (ownedcopy).
+    freelocals();
+    if (cur.nowned != outer.nowned)
+        dropadded(outer);
+    cur = outer;
+
+    if (stat == ES_PASS)
+        gotpass = true;
+    return stat;
+}
