@@ -70,15 +70,6 @@ bool samergb(const KXColor *a, const KXColor *b)
     return a->red == b->red && a->green == b->green && a->blue == b->blue;
 }
 
-// A font name that names a Unicode font ends in ",unicode" (any case).
-bool isunicodefont(const char *fname)
-{
-    if (fname == nullptr)
-        return false;
-    const char *comma = strrchr(fname, ',');
-    return comma != nullptr && strcasecmp(comma + 1, "unicode") == 0;
-}
-
 } // namespace
 
 KXBlock::KXBlock(const KXBlock &source)
@@ -96,6 +87,14 @@ KXBlock::~KXBlock()
     while (opened != 0)
         close();
     releaseatts(atts);
+}
+
+bool KXBlock::isunicodefont(const char *fname)
+{
+    if (fname == nullptr)
+        return false;
+    const char *comma = strrchr(fname, ',');
+    return comma != nullptr && strcasecmp(comma + 1, "unicode") == 0;
 }
 
 KXField *KXBlock::getfield() const

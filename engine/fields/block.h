@@ -99,6 +99,8 @@ class KXBlock : public KXDLlist
     uint16_t getlength() const { return getflag(BF_HAS_UNICODE) ? size >> 1 : size; }
     // 0 when not open; else 1 for a Unicode font (its name ends in ",unicode"), else 0.
     uint8_t getencoding(const char *fname = nullptr) const;
+    // Whether a font name names a Unicode font: it ends in ",unicode" (any case).
+    static bool isunicodefont(const char *fname);
     void sethilite(bool on);
     // Marks the run's bytes as UTF-16 text (or native text).
     void setunicode(bool on) { flags = on ? flags | BF_HAS_UNICODE : flags & ~uint32_t(BF_HAS_UNICODE); }

@@ -959,33 +959,28 @@ void nativechar(KXTextOut &out, uint8_t byte)
 // The writer of a text's paragraphs: the field's font, size and style are the defaults no tag
 // is written for.
 struct HtmlWriter {
-    HtmlWriter(size_t reserve, const char *dname, uint16_t dsize, uint16_t dstyle)
-        : out(reserve), fonts(dname), dsize(dsize), dstyle(dstyle), dcharset(fonts.get(0).charset),
+    HtmlWriter(size_t reserve, KXWriterRuns &runs, uint16_t dsize, uint16_t dstyle)
+        : out(reserve), runs(runs), dsize(dsize), dstyle(dstyle), dcharset(runs.font(0).charset),
           dtags(styletags(dstyle))
     {
     }
-    // One paragraph's inner HTML.
-    void paragraph(KXParagraph *p);
+    // The inner HTML of the paragraph read last by runs.
+    void paragraph();
 
     KXTextOut out;
-    KXFontNames fonts;
-    KXRunViews views;
+    KXWriterRuns &runs;
     const uint16_t dsize;
     const uint16_t dstyle;
     const uint8_t dcharset;
     const unsigned dtags;
 };
 
-void HtmlWriter::paragraph(KXParagraph *p)
+void HtmlWriter::paragraph()
 {
-    if (p->gettextsize() == 0)
-        return;
     // The native bytes that nativechar writes as themselves.
     static const KXPlainBytes plain(126, "\"&<>");
-    const char *text = p->gettext();
-    const uint32_t textsize = p->gettextsize();
-    fonts.forgetpointers();
-    views.forget();
+    const char *text = runs.text();
+    const uint32_t textsize = runs.textsize();
     uint16_t openstyle = dstyle;
     unsigned opentags = dtags; // styletags(openstyle)
     bool fontopen = false;
@@ -1000,11 +995,12 @@ void HtmlWriter::paragraph(KXParagraph *p)
     // The bytes before plainend from where the search started are plain: one search covers the
     // runs it reaches.
     uint32_t plainend = 0;
-    for (KXBlock *b : KXRing(p->getblocks())) {
-        const KXRunView &v = views.of(b);
-        uint16_t size, style;
-        const uint32_t name = fonts.ofrun(v, dsize, dstyle, size, style);
-        const uint8_t charset = fonts.get(name).charset;
+    for (const KXWriterRuns::Run &r : runs.runs()) {
+        const KXRunView &v = runs.view(r);
+        const uint32_t name = v.font;
+        const uint16_t size = v.size;
+        uint16_t style = v.style;
+        const uint8_t charset = v.charset;
         const char *link = v.link;
         bool linkstyle = (style & FA_LINK) != 0;
         if (link != nullptr)
@@ -1059,7 +1055,7 @@ void HtmlWriter::paragraph(KXParagraph *p)
             if (name != 0 || size != dsize || charset != dcharset || hascolor || hasback) {
                 out.lit("<font");
                 if (name != 0) {
-                    const std::string &n = fonts.get(name).name;
+                    const std::string &n = runs.font(name).name;
                     attrname(out, "face");
                     out.put(n.data(), std::min(n.find(','), n.size()));
                     out.put('"');
@@ -1116,14 +1112,13 @@ void HtmlWriter::paragraph(KXParagraph *p)
             attrvalue(out, link);
             out.put('>');
         }
-        uint16_t bi, bs;
-        b->getindex(bi, bs);
+        const uint16_t bi = r.index, bs = r.size;
         if (v.image != nullptr) {
             out.lit("<img");
             attrname(out, "src");
             attrvalue(out, v.image);
             out.put('>');
-        } else if (b->getflag(BF_HAS_UNICODE)) {
+        } else if (r.block->getflag(BF_HAS_UNICODE)) {
             for (uint16_t i = 0; i + 1 < bs; i += 2) {
                 uint16_t unit;
                 memcpy(&unit, text + bi + i, 2);
@@ -1160,18 +1155,18 @@ void KXField::getparagraphhtml(KXExecPoint &ep, KXParagraph *first, KXParagraph 
     size_t estimate = 0;
     for (KXParagraph *q = first; q != nullptr; q = q == last ? nullptr : q->next())
         estimate += q->gettextsize() + q->gettextsize() / 4 + 16;
-    HtmlWriter w(estimate, dname, dsize, dstyle);
+    KXWriterRuns runs(this, dname, dsize, dstyle);
+    HtmlWriter w(estimate, runs, dsize, dstyle);
     KXParagraph *p = first;
     while (p != nullptr) {
         if (p != first)
             w.out.put('\n');
-        p->setparent(this);
-        p->open();
-        p->defrag();
         w.out.lit("<p>");
-        w.paragraph(p);
+        if (p->gettextsize() != 0) {
+            runs.read(p);
+            w.paragraph();
+        }
         w.out.lit("</p>");
-        p->close();
         if (p == last)
             break;
         p = p->next();

@@ -41,17 +41,17 @@ const RtfColor presetcolors[16] = {
 const size_t TABLE_SIZE = 256;
 
 struct RtfWriter {
-    RtfWriter(size_t reserve, const char *dname) : body(reserve), names(dname) {}
+    RtfWriter(size_t reserve, KXWriterRuns &runs) : body(reserve), runs(runs) {}
 
     std::vector<RtfFont> fonts{{"MS Sans-Serif", 0}};
     std::vector<RtfColor> colors{presetcolors, presetcolors + 16};
     bool fontwritten = false;
     bool colorwritten = false;
     KXTextOut body;
-    // The runs' font names by number, and the font table's index of each (-1: not asked yet).
-    KXFontNames names;
+    // The runs of the paragraph written; the font table's index of each font name's number (-1:
+    // not asked yet).
+    KXWriterRuns &runs;
     std::vector<int> fontof;
-    KXRunViews views;
     // The colour asked last and its index.
     RtfColor lastcolor{};
     size_t lastcolorindex = SIZE_MAX;
@@ -66,7 +66,7 @@ struct RtfWriter {
         if (name >= fontof.size())
             fontof.resize(name + 1, -1);
         if (fontof[name] < 0) {
-            const std::string &n = names.get(name).name;
+            const std::string &n = runs.font(name).name;
             size_t i = 0;
             while (i < fonts.size() && fonts[i].name != n)
                 i++;
@@ -119,7 +119,8 @@ struct RtfWriter {
             body.put(char(c));
         }
     }
-    void paragraph(KXParagraph *p, uint16_t dsize, uint16_t dstyle);
+    // The paragraph read last by runs.
+    void paragraph(uint16_t dsize, uint16_t dstyle);
 };
 
 void subtractstyles(KXTextOut &out, uint16_t open, uint16_t style)
@@ -142,15 +143,13 @@ bool samecolor(bool hasa, const KXColor &a, bool hasb, const KXColor &b)
                      (a.blue >> 8) == (b.blue >> 8));
 }
 
-void RtfWriter::paragraph(KXParagraph *p, uint16_t dsize, uint16_t dstyle)
+void RtfWriter::paragraph(uint16_t dsize, uint16_t dstyle)
 {
     // The bytes written as they are (nativebyte's others).
     static const KXPlainBytes plain(127, "\\{}");
-    const char *text = p->gettext();
-    const uint32_t textsize = p->gettextsize();
-    const uint8_t dcharset = names.get(0).charset;
-    names.forgetpointers();
-    views.forget();
+    const char *text = runs.text();
+    const uint32_t textsize = runs.textsize();
+    const uint8_t dcharset = runs.font(0).charset;
     // The state of the paragraph: the open group (its font, size, charset and colours), the open
     // style and the shift written.
     bool groupopen = false;
@@ -166,11 +165,11 @@ void RtfWriter::paragraph(KXParagraph *p, uint16_t dsize, uint16_t dstyle)
     // The bytes before plainend from where the search started are plain: one search covers the
     // runs it reaches.
     uint32_t plainend = 0;
-    for (KXBlock *b : KXRing(p->getblocks())) {
-        const KXRunView &v = views.of(b);
-        uint16_t size, style;
-        const uint32_t name = names.ofrun(v, dsize, dstyle, size, style);
-        const uint8_t charset = names.get(name).charset;
+    for (const KXWriterRuns::Run &r : runs.runs()) {
+        const KXRunView &v = runs.view(r);
+        const uint32_t name = v.font;
+        const uint16_t size = v.size, style = v.style;
+        const uint8_t charset = v.charset;
         const KXColor &color = v.color, &back = v.back;
         const bool hascolor = v.hascolor, hasback = v.hasback;
         const int16_t shift = v.shift;
@@ -253,9 +252,8 @@ void RtfWriter::paragraph(KXParagraph *p, uint16_t dsize, uint16_t dstyle)
 
         if (v.image != nullptr)
             continue;
-        uint16_t bi, bs;
-        b->getindex(bi, bs);
-        if (!b->getflag(BF_HAS_UNICODE)) {
+        const uint16_t bi = r.index, bs = r.size;
+        if (!r.block->getflag(BF_HAS_UNICODE)) {
             // Stretches that need no escape go in at once.
             plain.write(body, text, textsize, bi, uint32_t(bi) + bs, plainend,
                         [&](uint8_t c) { nativebyte(c); });
@@ -305,17 +303,15 @@ void KXField::getparagraphrtf(KXExecPoint &ep, KXParagraph *first, KXParagraph *
     size_t estimate = 0;
     for (KXParagraph *q = first; q != nullptr; q = q == last ? nullptr : q->next())
         estimate += q->gettextsize() + q->gettextsize() / 4 + 16;
-    RtfWriter w(estimate, dname);
+    KXWriterRuns runs(this, dname, dsize, dstyle);
+    RtfWriter w(estimate, runs);
     KXParagraph *p = first;
     while (p != nullptr) {
         if (p != first)
             w.body.lit("\n\\par ");
         if (p->gettextsize() != 0) {
-            p->setparent(this);
-            p->open();
-            p->defrag();
-            w.paragraph(p, dsize, dstyle);
-            p->close();
+            runs.read(p);
+            w.paragraph(dsize, dstyle);
         }
         if (p == last)
             break;

@@ -1,8 +1,12 @@
 // What the htmlText and rtfText writers share: the output buffer, the search for stretches of
-// bytes written as they are, a run's attributes and the numbered font names.
+// bytes written as they are, the numbered font names and the runs of a paragraph as they take
+// them.
 #include "textout.h"
 
+#include "field.h"
 #include "fieldconvert.h"
+#include "paragraph.h"
+#include "stack.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -103,4 +107,122 @@ uint32_t KXFontNames::add(const char *name)
         nextkey = (nextkey + 1) % MOST_KEYS;
     }
     return e;
+}
+
+KXWriterRuns::KXWriterRuns(KXField *f, const char *fontname, uint16_t size, uint16_t style)
+    : field(f), stack(f->getstack()), fieldfont(fontname), dsize(size), dstyle(style), names(fontname)
+{
+}
+
+KXWriterRuns::~KXWriterRuns()
+{
+    delete copy;
+}
+
+void KXWriterRuns::read(KXParagraph *p)
+{
+    if (copy != nullptr) {
+        delete copy;
+        copy = nullptr;
+        // The copy's font names may have been its own.
+        names.forgetpointers();
+    }
+    if (p->getparent() != field)
+        p->setparent(field);
+    ptext = p->gettext();
+    ptextsize = p->gettextsize();
+    if (collect(p, p->getopened() == 0))
+        return;
+    // Opened, a copy shows the runs as the paragraph would have them open.
+    copy = new KXParagraph(*p);
+    copy->setparent(field);
+    copy->open();
+    ptext = copy->gettext();
+    collect(copy, false);
+}
+
+bool KXWriterRuns::collect(KXParagraph *p, bool asopen)
+{
+    list.clear();
+    views.resize(1);
+    views[0] = KXRunView();
+    views[0].size = dsize;
+    views[0].style = dstyle;
+    views[0].charset = names.get(0).charset;
+    seencount = nextseen = 0;
+    for (KXBlock *b : KXRing(p->getblocks())) {
+        uint16_t i, s;
+        b->getindex(i, s);
+        // A run is taken into the one before when closing would merge them (as defrag does).
+        if (!list.empty()) {
+            Run &last = list.back();
+            if (last.block->getflags() == b->getflags() && last.block->sameatts(b)) {
+                last.size = uint16_t(last.size + s);
+                continue;
+            }
+        }
+        // Runs that share their record and flags have one view.
+        const uint32_t flags = b->getflags();
+        uint32_t v = 0;
+        if ((flags & BF_ATTRIBUTES) != 0) {
+            const KXTextRunAttributes *record = b->getattributes();
+            size_t k = 0;
+            while (k < seencount && !(seen[k].record == record && seen[k].flags == flags))
+                k++;
+            if (k < seencount) {
+                v = seen[k].view;
+            } else {
+                v = makeview(b, asopen);
+                if (v == OPEN_COPY)
+                    return false;
+                Seen &n = seen[seencount < MOST_SEEN ? seencount++ : nextseen++ % MOST_SEEN];
+                n = {record, flags, v};
+            }
+        }
+        list.push_back({b, v, i, s});
+    }
+    return true;
+}
+
+uint32_t KXWriterRuns::makeview(const KXBlock *b, bool asopen)
+{
+    const uint32_t flags = b->getflags();
+    const KXTextRunAttributes *record = b->getattributes();
+    KXRunView v = views[0];
+    if ((flags & BF_FONT) != 0 && record != nullptr) {
+        const char *n = nullptr;
+        uint16_t size = 0, style = 0;
+        // The name opening would read for the UTF-16 bit.
+        const char *encoding;
+        if (asopen && stack != nullptr) {
+            // Opening takes the font from the stack's table; a record's own copy of a name is
+            // then compared by the table's name when runs are merged.
+            if (record->ownfontname != nullptr)
+                return OPEN_COPY;
+            stack->lookupfontcache(record->fontindex, n, size, style);
+            encoding = n;
+        } else {
+            b->getatts(n, size, style);
+            encoding = record->fontname != nullptr ? record->fontname : fieldfont;
+        }
+        if (asopen && (flags & BF_HAS_UNICODE) == 0 && KXBlock::isunicodefont(encoding))
+            return OPEN_COPY;
+        v.font = names.find(n);
+        v.size = size;
+        v.style = style;
+        v.charset = names.get(v.font).charset;
+    }
+    // Each accessor answers "none" without its flag: the flags say which to ask.
+    if ((flags & BF_HAS_COLOR) != 0)
+        v.hascolor = b->getcolor(v.color);
+    if ((flags & BF_HAS_BACK_COLOR) != 0)
+        v.hasback = b->getbackcolor(v.back);
+    if ((flags & BF_HAS_SHIFT) != 0)
+        b->getshift(v.shift);
+    if ((flags & BF_HAS_LINK) != 0)
+        v.link = b->getlinktext();
+    if ((flags & BF_HAS_IMAGE) != 0)
+        v.image = b->getimagesource();
+    views.push_back(v);
+    return uint32_t(views.size() - 1);
 }

@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+class KXField;
+class KXParagraph;
+class KXStack;
+
 // Bytes appended to one growing new[] buffer, handed over whole at the end: the writers append
 // short tags and long stretches of text, and a buffer of their own needs no copy at the end.
 class KXTextOut
@@ -102,81 +106,6 @@ class KXPlainBytes
     char others[4] = {};
 };
 
-// The attributes of a run that the writers look at, read through the run's accessors (a run
-// without attributes is answered without asking them one by one).
-struct KXRunView {
-    const char *fontname = nullptr; // null: the field's font, size and style
-    uint16_t size = 0;
-    uint16_t style = 0;
-    int16_t shift = 0;
-    bool hascolor = false;
-    bool hasback = false;
-    KXColor color{};
-    KXColor back{};
-    const char *link = nullptr;
-    const char *image = nullptr;
-
-    KXRunView() = default;
-    explicit KXRunView(const KXBlock *b);
-};
-
-// The views of the runs of one paragraph: runs that share their attribute record and flags have
-// one view, read once. Forgotten at each paragraph: opening a paragraph may copy records, and a
-// freed record's address may come back.
-class KXRunViews
-{
-  public:
-    const KXRunView &of(const KXBlock *b)
-    {
-        const uint32_t flags = b->getflags();
-        if ((flags & BF_ATTRIBUTES) == 0)
-            return none;
-        const KXTextRunAttributes *record = b->getattributes();
-        for (size_t i = 0; i < count; i++)
-            if (seen[i].record == record && seen[i].flags == flags)
-                return seen[i].view;
-        Seen &s = seen[count < MOST ? count++ : next++ % MOST];
-        s.record = record;
-        s.flags = flags;
-        s.view = KXRunView(b);
-        return s.view;
-    }
-    void forget() { count = next = 0; }
-
-  private:
-    static const size_t MOST = 4;
-    struct Seen {
-        const KXTextRunAttributes *record;
-        uint32_t flags;
-        KXRunView view;
-    };
-    Seen seen[MOST] = {};
-    size_t count = 0;
-    size_t next = 0;
-    const KXRunView none;
-};
-
-inline KXRunView::KXRunView(const KXBlock *b)
-{
-    // Each accessor answers "none" without its flag: the flags say which to ask.
-    const uint32_t flags = b->getflags();
-    if ((flags & BF_ATTRIBUTES) == 0)
-        return;
-    const char *n;
-    if ((flags & BF_FONT) != 0 && b->getatts(n, size, style))
-        fontname = n;
-    if ((flags & BF_HAS_COLOR) != 0)
-        hascolor = b->getcolor(color);
-    if ((flags & BF_HAS_BACK_COLOR) != 0)
-        hasback = b->getbackcolor(back);
-    if ((flags & BF_HAS_SHIFT) != 0)
-        b->getshift(shift);
-    if ((flags & BF_HAS_LINK) != 0)
-        link = b->getlinktext();
-    if ((flags & BF_HAS_IMAGE) != 0)
-        image = b->getimagesource();
-}
-
 // The font names of a text's runs numbered by their text: runs of equal names get one number,
 // 0 is the field's font name. A run's name is found by its pointer first (runs of one font share
 // the stack's table entry).
@@ -188,19 +117,6 @@ class KXFontNames
         uint8_t charset; // the character set its language gives
     };
     explicit KXFontNames(const char *fieldfont);
-    // A run's font as the writers take it: the number of its name, with its size and style; a
-    // run that names no font has the field's (number 0, dsize and dstyle).
-    uint32_t ofrun(const KXRunView &v, uint16_t dsize, uint16_t dstyle, uint16_t &size, uint16_t &style)
-    {
-        if (v.fontname == nullptr) {
-            size = dsize;
-            style = dstyle;
-            return 0;
-        }
-        size = v.size;
-        style = v.style;
-        return find(v.fontname);
-    }
     // The number of the name (null: the field's font name).
     uint32_t find(const char *name)
     {
@@ -232,4 +148,80 @@ class KXFontNames
     static const size_t MOST_KEYS = 8;
     std::vector<Key> keys;
     size_t nextkey = 0;
+};
+
+// The attributes of a run that the writers look at.
+struct KXRunView {
+    uint32_t font = 0; // the number of its font's name in the writer's KXFontNames
+    uint16_t size = 0; // its font size and style (the field's when it names no font)
+    uint16_t style = 0;
+    uint8_t charset = 0; // the character set of its font's name
+    int16_t shift = 0;
+    bool hascolor = false;
+    bool hasback = false;
+    KXColor color{};
+    KXColor back{};
+    const char *link = nullptr;
+    const char *image = nullptr;
+};
+
+// A paragraph's runs as the writers take them, read without changing the paragraph: as the
+// paragraph has them open (a closed paragraph's own fonts as its stack's font table gives them,
+// which opening stores in the runs), and neighbours of equal attributes as one run (closing
+// merges them). A closed paragraph that opening would change in more than that (a run that
+// would take the UTF-16 bit of its Unicode font, or one with its own copy of a font name in a
+// stack) is read from an open copy.
+class KXWriterRuns
+{
+  public:
+    struct Run {
+        const KXBlock *block; // the first of the runs taken as one: the flags of them all
+        uint32_t view;        // the number of its view
+        uint16_t index;       // the bytes [index, index + size) of the paragraph's text
+        uint16_t size;
+    };
+    // The field's font name, size and style are those of the runs that name no font.
+    KXWriterRuns(KXField *field, const char *fontname, uint16_t size, uint16_t style);
+    ~KXWriterRuns();
+    KXWriterRuns(const KXWriterRuns &) = delete;
+    KXWriterRuns &operator=(const KXWriterRuns &) = delete;
+
+    // Reads the runs of p, a paragraph of the field (made its parent when it is not); they and
+    // the text stay valid until the next read.
+    void read(KXParagraph *p);
+    const std::vector<Run> &runs() const { return list; }
+    const KXRunView &view(const Run &r) const { return views[r.view]; }
+    const char *text() const { return ptext; }
+    uint32_t textsize() const { return ptextsize; }
+    const KXFontNames::Entry &font(uint32_t n) const { return names.get(n); }
+
+  private:
+    // The runs of p into list; false when a run needs the paragraph opened (asopen: p is closed).
+    bool collect(KXParagraph *p, bool asopen);
+    // A new view of b and its number, or OPEN_COPY when b needs the paragraph opened.
+    uint32_t makeview(const KXBlock *b, bool asopen);
+    static const uint32_t OPEN_COPY = UINT32_MAX;
+
+    KXField *field;
+    KXStack *stack;
+    const char *fieldfont;
+    const uint16_t dsize;
+    const uint16_t dstyle;
+    KXFontNames names;
+    std::vector<Run> list;
+    // The views of the paragraph's runs; [0] is that of a run without attributes.
+    std::vector<KXRunView> views;
+    // The views made last, by the record and flags of their run: runs that share both have one.
+    static const size_t MOST_SEEN = 4;
+    struct Seen {
+        const KXTextRunAttributes *record;
+        uint32_t flags;
+        uint32_t view;
+    };
+    Seen seen[MOST_SEEN] = {};
+    size_t seencount = 0;
+    size_t nextseen = 0;
+    KXParagraph *copy = nullptr; // the open copy read last, if any
+    const char *ptext = nullptr;
+    uint32_t ptextsize = 0;
 };
