@@ -5,6 +5,7 @@
 #include "support/recordbytes.h"
 
 #include "block.h"
+#include "execpoint.h"
 #include "field.h"
 #include "iofile.h"
 #include "paragraph.h"
@@ -501,6 +502,80 @@ TEST_F(ParagraphTest, CopiesKeepTheFontNameOfARunOutsideAStack)
     EXPECT_EQ(fontof(copy->getblocks()).substr(0, 8), "Outside,");
     EXPECT_EQ(fontof(copy->getblocks()->next()).substr(0, 6), "Other,");
     delete copy;
+}
+
+std::string htmlof(KXField *field, KXParagraph *p)
+{
+    KXExecPoint ep;
+    field->getparagraphhtml(ep, p, p);
+    const KXString &s = ep.getsvalue();
+    return std::string(s.sptr, s.length);
+}
+
+std::string rtfof(KXField *field, KXParagraph *p)
+{
+    KXExecPoint ep;
+    field->getparagraphrtf(ep, p, p);
+    const KXString &s = ep.getsvalue();
+    return std::string(s.sptr, s.length);
+}
+
+bool endswith(const std::string &s, const std::string &end)
+{
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// The htmlText and rtfText writers take a paragraph's runs as it has them open, neighbours of
+// equal attributes as one run, and leave the runs, their flags and their records as they were.
+TEST_F(ParagraphTest, WritersLeaveTheRunsAsTheyWere)
+{
+    // Two red runs that differ only in their colours' names are written as one, closed or open.
+    KXParagraph *p = make("one two");
+    KXColor red{0, 0xFFFF, 0, 0};
+    p->setatts(0, 3, P_FORECOLOR, KXString(), 0, 0, &red, "first", 0, false);
+    p->setatts(3, 7, P_FORECOLOR, KXString(), 0, 0, &red, "second", 0, false);
+    ASSERT_EQ(runs(p), "0+3:44000 3+4:44000");
+    const std::string html = "<p><font color=\"#FF0000\">one two</font></p>";
+    // Red is colour 12 of the preset table.
+    const std::string rtf = "\n{\\cf12 one two}}";
+    for (int open = 0; open < 2; open++) {
+        if (open == 1)
+            p->open();
+        EXPECT_EQ(htmlof(field, p), html);
+        EXPECT_TRUE(endswith(rtfof(field, p), rtf));
+        EXPECT_EQ(runs(p), "0+3:44000 3+4:44000");
+        EXPECT_EQ(p->getopened(), open);
+    }
+    p->close();
+
+    // A run read from a file has no font name in its record until opened, and a copy of its
+    // paragraph shares the record: both keep sharing it when written.
+    KXParagraph *f = make("Hello");
+    f->setatts(0, 5, P_TEXTFONT, KXString("Courier"), 0, 0, nullptr, nullptr, 0, false);
+    f->setatts(0, 5, P_TEXTSIZE, KXString(), 18, 0, nullptr, nullptr, 0, false);
+    KXParagraph *q = loaded(saved(f), "2.7");
+    KXParagraph *r = new KXParagraph(*q);
+    owned.push_back(r);
+    const KXTextRunAttributes *shared = q->getblocks()->getattributes();
+    ASSERT_EQ(r->getblocks()->getattributes(), shared);
+    EXPECT_EQ(htmlof(field, q), "<p><font face=\"Courier\" size=\"18\">Hello</font></p>");
+    // Courier follows the preset first font of the table; a size is written as twice it less 8.
+    EXPECT_TRUE(endswith(rtfof(field, q), "\n{\\f1 \\fs28 Hello}}"));
+    EXPECT_EQ(q->getblocks()->getattributes(), shared);
+    EXPECT_EQ(r->getblocks()->getattributes(), shared);
+    EXPECT_EQ(runs(q), "0+5:8");
+
+    // A closed run given a Unicode font takes the UTF-16 bit only when opened: written, its bytes
+    // are read as the open run has them, two to a character, and its flags stay as they were.
+    uint16_t units[2] = {0x0041, 0x0042};
+    KXParagraph *u = make(std::string(reinterpret_cast<const char *>(units), 4));
+    u->setatts(0, 4, P_TEXTFONT, KXString("Wide,unicode"), 0, 0, nullptr, nullptr, 0, false);
+    const uint32_t flags = u->getblocks()->getflags();
+    ASSERT_EQ(flags & BF_HAS_UNICODE, 0u);
+    EXPECT_NE(htmlof(field, u).find(">&#65;&#66;</font></p>"), std::string::npos);
+    EXPECT_TRUE(endswith(rtfof(field, u), "\n{\\f1 AB}}"));
+    EXPECT_EQ(u->getblocks()->getflags(), flags);
+    EXPECT_EQ(u->getopened(), 0);
 }
 
 TEST_F(ParagraphTest, ImageRuns)
