@@ -3,6 +3,7 @@
 
 #include "controlstruct.h"
 
+#include "comparetruth.h"
 #include "error.h"
 #include "execpoint.h"
 #include "expression.h"
@@ -561,7 +562,7 @@ Parse_stat KXIf::parseclauses(KXScriptPoint &sp, KXIf *&link)
     }
 }
 
-inline int KXIf::condition(KXExecPoint &ep)
+__attribute__((always_inline)) inline int KXIf::condition(KXExecPoint &ep)
 {
     if (condtest != nullptr) {
         int answer = condtest->truth(ep);

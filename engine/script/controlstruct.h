@@ -35,6 +35,7 @@ class KXIf : public KXStatement
     // Sets condtest, chained and guarded of each link once the chain is parsed.
     void knowparts();
     // The condition: 1 true, 0 false, -1 failed (offered to the debugger, else recorded).
+    // Inline in exec, with a comparison's common case.
     int condition(KXExecPoint &ep);
     // exec after a false condition of a link whose else branch is the next link.
     Exec_stat execchain(KXExecPoint &ep);

@@ -4,6 +4,7 @@
 
 #include "chunk.h"
 #include "colornames.h"
+#include "comparetruth.h"
 #include "error.h"
 #include "execpoint.h"
 #include "hooks.h"
@@ -637,32 +638,6 @@ Exec_stat KXJoin::eval(KXExecPoint &ep)
     return stat;
 }
 
-namespace
-{
-
-// compare_numbers, with the common case inline: numbers at least 1 apart, one of them below
-// 1e12 in size, differ by far more than the tolerance (a counter against a bound).
-inline int comparenumbers(double n1, double n2)
-{
-    double d = n1 - n2;
-    if ((d >= 1.0 || d <= -1.0) && (std::fabs(n1) < 1e12 || std::fabs(n2) < 1e12))
-        return d < 0.0 ? -1 : 1;
-    return KXExpression::compare_numbers(n1, n2);
-}
-
-} // namespace
-
-int KXComparison::truth(KXExecPoint &ep)
-{
-    if (heldleft != nullptr) {
-        // A variable found without a call, holding a number (quickvar, as heldnumber reads it).
-        const KXVariable *var = heldleft->quickvar(ep);
-        if (var != nullptr && (var->value.format == VF_NUMBER || var->value.format == VF_BOTH))
-            return answer(comparenumbers(var->value.nvalue, rightnumber));
-    }
-    return truthgeneral(ep);
-}
-
 int KXComparison::truthgeneral(KXExecPoint &ep)
 {
     if (!rightchecked) {
@@ -678,7 +653,7 @@ int KXComparison::truthgeneral(KXExecPoint &ep)
     int16_t result = 0;
     double l;
     if (numberright != nullptr && leftvar != nullptr && leftvar->heldnumber(ep, l)) {
-        result = (int16_t)comparenumbers(l, numberright->getnumber());
+        result = (int16_t)ordernumbers(l, numberright->getnumber());
     } else if (numberright != nullptr && left != nullptr) {
         if ((leftvar != nullptr ? leftvar->eval(ep) : left->eval(ep)) != ES_NORMAL) {
             KXE_execerror(EE_EXPRESSION_LEFT, line, column);
@@ -686,7 +661,7 @@ int KXComparison::truthgeneral(KXExecPoint &ep)
             return -1;
         }
         if (ep.getformat() == VF_NUMBER || ep.getformat() == VF_BOTH) {
-            result = (int16_t)comparenumbers(ep.getnvalue(), numberright->getnumber());
+            result = (int16_t)ordernumbers(ep.getnvalue(), numberright->getnumber());
         } else {
             KXExecPoint ep2(ep);
             numberright->eval(ep2);

@@ -238,8 +238,9 @@ class KXComparison : public KXOperator
     Exec_stat eval(KXExecPoint &ep) override;
     // The comparison's answer, 1 (true) or 0 (false), without setting it in ep, which holds
     // whatever the operands left there; -1 after a failure, recorded as eval records it. The
-    // condition of a structure asks this directly.
-    int truth(KXExecPoint &ep);
+    // condition of a structure asks this directly. Inline (comparetruth.h): a variable holding
+    // a number against a number written in the script is answered where it is asked.
+    inline int truth(KXExecPoint &ep);
 
   private:
     const bool lt, eq, gt; // the comparison results that give "true"
@@ -255,6 +256,8 @@ class KXComparison : public KXOperator
     bool rightchecked = false;
     // truth when heldleft holds no number at hand: the first run, other operands, text.
     int truthgeneral(KXExecPoint &ep);
+    // compare_numbers, with the common case inline (comparetruth.h).
+    static inline int ordernumbers(double n1, double n2);
     int answer(int order) const { return order < 0 ? lt : (order == 0 ? eq : gt); }
 };
 
