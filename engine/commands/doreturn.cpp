@@ -132,6 +132,9 @@ Parse_stat KXReturn::parse(KXScriptPoint &sp)
         return KXE_parseerror(PE_RETURN_BADEXP, sp);
     if (sp.skip_token(SP_REPEAT, TT_UNDEFINED, REPEAT_WITH) != PS_NORMAL) {
         heldsource = dynamic_cast<KXArithmetic *>(source);
+        heldvar = dynamic_cast<KXVarref *>(source);
+        if (heldvar != nullptr && heldvar->getdimensions() != 0)
+            heldvar = nullptr;
         return PS_NORMAL;
     }
 
@@ -164,15 +167,23 @@ Parse_stat KXReturn::parse(KXScriptPoint &sp)
 
 Exec_stat KXReturn::exec(KXExecPoint &ep)
 {
-    if (heldsource != nullptr && heldsource->mayhold()) {
-        double number = heldsource->heldvalue(ep);
-        if (std::isfinite(number)) {
-            if (KXresult != nullptr) {
-                KXresult->value.assign_real(number);
-                KXresult->synchronize(ep, false);
-            }
-            return ES_RETURN_HANDLER;
+    double number = NAN;
+    if (heldsource != nullptr) {
+        if (heldsource->mayhold())
+            number = heldsource->heldvalue(ep);
+    } else if (heldvar != nullptr) {
+        // A number alone: a number with its own text returns that text too, as the exec
+        // point would carry it.
+        const KXVariable *var = heldvar->quickvar(ep);
+        if (var != nullptr && var->value.format == VF_NUMBER)
+            number = var->value.nvalue;
+    }
+    if (std::isfinite(number)) {
+        if (KXresult != nullptr) {
+            KXresult->value.assign_real(number);
+            KXresult->synchronize(ep, false);
         }
+        return ES_RETURN_HANDLER;
     }
     if (source->eval(ep) != ES_NORMAL)
         return KXE_execerror(EE_RETURN_BADEXP, line, column);

@@ -58,9 +58,11 @@ class KXReturn : public KXStatement
     KXExpression *source = nullptr; // owned
     KXExpression *url = nullptr;    // owned: the URL result as an expression
     KXVarref *urlvar = nullptr;     // owned: the URL result from a variable, which is then freed
-    // The source when it is arithmetic and no URL result follows: a number it gives from numbers
-    // held where they lie goes straight into the result.
+    // The source when no URL result follows and it is arithmetic, or a variable without
+    // subscripts: a number it gives from numbers held where they lie (for a variable, a number
+    // without a text of its own) goes straight into the result.
     KXArithmetic *heldsource = nullptr;
+    KXVarref *heldvar = nullptr;
 };
 
 // quit [<exit code>]
