@@ -420,11 +420,13 @@ Exec_stat KXObject::exechandler(KXHandler *handler, KXParameter *params, KXArgfr
     if (KXmessagemessages)
         sendmessage(handler->gettype(), handler->getname().tostd().c_str(), true);
 
-    bool counted = scriptdepth < 255;
-    if (counted)
-        scriptdepth++;
-    if (scriptdepth == 255)
+    // The object's running handlers are counted up to 255; at 255 its compiled scripts are no
+    // longer freed.
+    uint8_t depth = scriptdepth;
+    uint8_t counted = depth < 255 ? 1 : 0;
+    if (depth >= 254)
         KXfreescripts = false;
+    scriptdepth = depth + counted;
 
     Exec_stat stat;
     {
@@ -434,8 +436,7 @@ Exec_stat KXObject::exechandler(KXHandler *handler, KXParameter *params, KXArgfr
 
     if (stat == ES_ERROR && KXeerror != nullptr)
         KXeerror->add(EE_OBJECT_HANDLER, 0, 0, longid(this).c_str());
-    if (counted)
-        scriptdepth--;
+    scriptdepth -= counted;
     return stat;
 }
 

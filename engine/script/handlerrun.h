@@ -157,7 +157,7 @@ inline __attribute__((always_inline)) Exec_stat KXHandler::run(KXExecPoint &ep, 
         }
     }
 
-    if (!KXexitall && KXU_debugging())
+    if (KXU_debugging() && !KXexitall)
         KXhooks.trace(ep, lastline, 0);
 
     executing--;
