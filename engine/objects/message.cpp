@@ -396,12 +396,13 @@ static inline __attribute__((always_inline)) Exec_stat runtraced(KXObject *objec
                                                                  KXExecPoint &ep, KXParameter *params,
                                                                  KXArgframe *frame = nullptr)
 {
-    bool traced = KXtracestackptr != nullptr && KXtracereturn;
-    bool oldtrace = KXtrace;
-    if (traced && object->getstack() == KXtracestackptr)
+    // Set when a trace stack may trace and tracing was off: the end is then reported if tracing
+    // is on by then.
+    bool mayend = KXtracestackptr != nullptr && KXtracereturn && !KXtrace;
+    if (KXtracestackptr != nullptr && KXtracereturn && object->getstack() == KXtracestackptr)
         KXtrace = true;
     Exec_stat stat = handler->run(ep, params, frame);
-    if (traced && !oldtrace && KXtrace) {
+    if (mayend && KXtrace) {
         KXB_done(ep);
         KXtrace = false;
     }
