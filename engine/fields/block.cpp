@@ -15,7 +15,19 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <new>
 #include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KX_RUNPOOL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KX_RUNPOOL_ASAN 1
+#endif
+#endif
+#if defined(KX_RUNPOOL_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace
 {
@@ -70,7 +82,143 @@ bool samergb(const KXColor *a, const KXColor *b)
     return a->red == b->red && a->green == b->green && a->blue == b->blue;
 }
 
+// The memory of runs: slabs of RUNSLAB_BYTES, aligned to their size so that a run finds its
+// slab by its address, each a header and cells of one run. A slab with a free cell is on the
+// list of partial slabs, which runs are made from first; a slab whose last run is freed goes
+// back to the general allocator (one empty slab is kept, so that runs made and freed by turns
+// at a slab's edge do not make and free a slab each time). Free cells are poisoned for
+// AddressSanitizer, which then reports a freed run used as it reports freed memory.
+const size_t RUNSLAB_BYTES = 16384;
+
+struct RunSlab {
+    RunSlab *prev;
+    RunSlab *next;
+    void *free;     // the freed cells, each holding the next
+    uint32_t used;  // cells given out
+    uint32_t fresh; // the cells from this one on were never given out
+};
+
+const size_t RUNCELL_BYTES = (sizeof(KXBlock) + alignof(KXBlock) - 1) / alignof(KXBlock) * alignof(KXBlock);
+const size_t RUNCELLS_AT = (sizeof(RunSlab) + alignof(KXBlock) - 1) / alignof(KXBlock) * alignof(KXBlock);
+const uint32_t RUNSLAB_CELLS = uint32_t((RUNSLAB_BYTES - RUNCELLS_AT) / RUNCELL_BYTES);
+
+struct RunPool {
+    RunSlab *partial = nullptr;
+    RunSlab *spare = nullptr;
+};
+// Constant-initialised and never destroyed: runs freed at exit still find it.
+RunPool runpool;
+
+inline void poisoncells(void *p, size_t n)
+{
+#if defined(KX_RUNPOOL_ASAN)
+    ASAN_POISON_MEMORY_REGION(p, n);
+#else
+    (void)p;
+    (void)n;
+#endif
+}
+
+inline void unpoisoncells(void *p, size_t n)
+{
+#if defined(KX_RUNPOOL_ASAN)
+    ASAN_UNPOISON_MEMORY_REGION(p, n);
+#else
+    (void)p;
+    (void)n;
+#endif
+}
+
+inline char *slabcells(RunSlab *s)
+{
+    return reinterpret_cast<char *>(s) + RUNCELLS_AT;
+}
+
+// An empty slab: no cell given out, every cell poisoned.
+void resetslab(RunSlab *s)
+{
+    s->prev = s->next = nullptr;
+    s->free = nullptr;
+    s->used = 0;
+    s->fresh = 0;
+    poisoncells(slabcells(s), RUNSLAB_CELLS * RUNCELL_BYTES);
+}
+
+void linkpartial(RunSlab *s)
+{
+    s->prev = nullptr;
+    s->next = runpool.partial;
+    if (runpool.partial != nullptr)
+        runpool.partial->prev = s;
+    runpool.partial = s;
+}
+
+void unlinkpartial(RunSlab *s)
+{
+    if (s->prev != nullptr)
+        s->prev->next = s->next;
+    else
+        runpool.partial = s->next;
+    if (s->next != nullptr)
+        s->next->prev = s->prev;
+    s->prev = s->next = nullptr;
+}
+
 } // namespace
+
+void *KXBlock::operator new(size_t size)
+{
+    if (size != sizeof(KXBlock))
+        return ::operator new(size);
+    RunSlab *s = runpool.partial;
+    if (s == nullptr) {
+        if (runpool.spare != nullptr) {
+            s = runpool.spare;
+            runpool.spare = nullptr;
+        } else {
+            s = static_cast<RunSlab *>(::operator new(RUNSLAB_BYTES, std::align_val_t(RUNSLAB_BYTES)));
+            resetslab(s);
+        }
+        linkpartial(s);
+    }
+    void *cell;
+    if (s->free != nullptr) {
+        cell = s->free;
+        unpoisoncells(cell, RUNCELL_BYTES);
+        s->free = *static_cast<void **>(cell);
+    } else {
+        cell = slabcells(s) + size_t(s->fresh++) * RUNCELL_BYTES;
+        unpoisoncells(cell, RUNCELL_BYTES);
+    }
+    if (++s->used == RUNSLAB_CELLS)
+        unlinkpartial(s);
+    return cell;
+}
+
+void KXBlock::operator delete(void *p, size_t size)
+{
+    if (p == nullptr)
+        return;
+    if (size != sizeof(KXBlock)) {
+        ::operator delete(p);
+        return;
+    }
+    RunSlab *s = reinterpret_cast<RunSlab *>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t(RUNSLAB_BYTES - 1));
+    if (s->used == RUNSLAB_CELLS)
+        linkpartial(s);
+    *static_cast<void **>(p) = s->free;
+    s->free = p;
+    poisoncells(p, RUNCELL_BYTES);
+    if (--s->used != 0)
+        return;
+    unlinkpartial(s);
+    if (runpool.spare == nullptr) {
+        resetslab(s);
+        runpool.spare = s;
+    } else {
+        ::operator delete(s, std::align_val_t(RUNSLAB_BYTES));
+    }
+}
 
 KXBlock::KXBlock(const KXBlock &source)
     : KXDLlist(source), parent(source.parent), flags(source.flags), font(source.font), index(source.index),

@@ -10,6 +10,7 @@
 #include "kxtypes.h"
 #include "object.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class KXContext;
@@ -65,6 +66,12 @@ class KXBlock : public KXDLlist
     KXBlock(const KXBlock &source);
     KXBlock &operator=(const KXBlock &) = delete;
     ~KXBlock() override;
+
+    // Runs are made and freed by the tens of thousands (a styled text read in, the text it
+    // replaces freed): their memory comes from slabs of many runs each (block.cpp), not from the
+    // general allocator one by one. Runs are made and freed on the engine's thread only.
+    static void *operator new(size_t size);
+    static void operator delete(void *p, size_t size);
 
     KXBlock *next() const { return static_cast<KXBlock *>(KXDLlist::next()); }
     KXBlock *prev() const { return static_cast<KXBlock *>(KXDLlist::prev()); }

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -602,6 +603,80 @@ TEST_F(ParagraphTest, ImageRuns)
     EXPECT_EQ(typed->getimagesource(), nullptr);
     EXPECT_EQ(typed->getlinktext(), nullptr);
     EXPECT_TRUE(typed->getflag(BF_HAS_COLOR));
+}
+
+// Runs take their memory from slabs of many runs each. Made and freed in any order, across
+// several slabs, every live run has memory of its own and keeps its values.
+TEST(RunMemory, LiveRunsKeepTheirOwnValues)
+{
+    std::vector<KXBlock *> live;
+    auto make = [&live](uint16_t index) {
+        KXBlock *b = new KXBlock;
+        b->setindexwithouttab(index, uint16_t(index ^ 0x5A5A));
+        live.push_back(b);
+    };
+    for (uint16_t i = 0; i < 3000; i++)
+        make(i);
+    // Every other run freed, then more made than were freed; then all but every seventh.
+    std::vector<KXBlock *> kept;
+    for (size_t i = 0; i < live.size(); i++) {
+        if (i % 2 == 0)
+            delete live[i];
+        else
+            kept.push_back(live[i]);
+    }
+    live = kept;
+    for (uint16_t i = 0; i < 4000; i++)
+        make(uint16_t(10000 + i));
+    kept.clear();
+    for (size_t i = 0; i < live.size(); i++) {
+        if (i % 7 != 0)
+            delete live[i];
+        else
+            kept.push_back(live[i]);
+    }
+    live = kept;
+    for (uint16_t i = 0; i < 500; i++)
+        make(uint16_t(20000 + i));
+    std::vector<const KXBlock *> addresses(live.begin(), live.end());
+    std::sort(addresses.begin(), addresses.end());
+    EXPECT_EQ(std::adjacent_find(addresses.begin(), addresses.end()), addresses.end());
+    for (KXBlock *b : live) {
+        uint16_t i, s;
+        b->getindex(i, s);
+        EXPECT_EQ(s, uint16_t(i ^ 0x5A5A));
+        EXPECT_EQ(b->next(), b);
+        EXPECT_EQ(b->getflags(), 0u);
+    }
+    for (KXBlock *b : live)
+        delete b;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KX_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KX_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// A freed run's memory stays with the slab; under AddressSanitizer using it is still reported.
+TEST(RunMemoryDeathTest, AFreedRunUsedIsReported)
+{
+#ifndef KX_ADDRESS_SANITIZER
+    GTEST_SKIP() << "only the address sanitizer sees a freed run used";
+#else
+    KXBlock *kept = new KXBlock;
+    KXBlock *b = new KXBlock;
+    delete b;
+    EXPECT_DEATH(
+        {
+            volatile uint16_t size = b->getlength();
+            (void)size;
+        },
+        "use-after-poison");
+    delete kept;
+#endif
 }
 
 } // namespace
