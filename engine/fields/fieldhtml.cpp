@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -153,9 +154,11 @@ int lookuptag(const char *name, size_t length)
 }
 
 // The attributes an element gives, and the attributes in force at a level of open elements.
-// The style is kept as its flag bits and its weight and expansion nibbles (0: not given).
+// The style is kept as its flag bits and its weight and expansion nibbles (0: not given); the
+// font name as its number in the reader's list of the names met (0: not given), so that levels
+// are copied and compared as numbers.
 struct Bundle {
-    std::string fontname;
+    uint32_t font = 0;
     int charset = -1; // -1: none
     uint16_t size = 0;
     uint16_t flags = 0;
@@ -240,8 +243,8 @@ Bundle defaultbundle(int element)
 // Adds what a pushed element's bundle gives to the attributes of the level below.
 void combine(Bundle &level, const Bundle &b)
 {
-    if (!b.fontname.empty())
-        level.fontname = b.fontname;
+    if (b.font != 0)
+        level.font = b.font;
     if (b.charset != -1)
         level.charset = b.charset;
     if (b.size != 0)
@@ -275,7 +278,7 @@ bool samebundle(const Bundle &a, const Bundle &b)
     return a.size == b.size && a.flags == b.flags && a.weight == b.weight && a.expand == b.expand &&
            a.shift == b.shift && a.charset == b.charset && a.hascolor == b.hascolor &&
            a.hasbackcolor == b.hasbackcolor && (!a.hascolor || samecolor(a.color, b.color)) &&
-           (!a.hasbackcolor || samecolor(a.backcolor, b.backcolor)) && a.fontname == b.fontname;
+           (!a.hasbackcolor || samecolor(a.backcolor, b.backcolor)) && a.font == b.font;
 }
 
 const size_t MOST_OPEN = 10;
@@ -312,6 +315,11 @@ class HtmlReader
     void readattributes(const char *q, const char *tagend, int element, Bundle &b, bool &pushed);
     const Bundle &top() const { return stack.empty() ? base : stack.back().current; }
     int charset() const { return top().charset; }
+    // The number of a font name in fontnames, added when new; 0 for the empty name.
+    uint32_t fontnumber(const std::string &name);
+    // KXU_parsecolor of an attribute's value, the last few values kept: a text mostly names a
+    // few colours over and over.
+    bool parsecolor(const std::string &value, KXColor &c);
 
     struct Level {
         Bundle current;
@@ -343,7 +351,50 @@ class HtmlReader
     std::string imagesource;
     bool dirty = true;
     uint32_t titlestart = 0;
+    std::vector<std::string> fontnames{std::string()};
+    std::unordered_map<std::string, uint32_t> fontnumbers;
+    struct KnownColor {
+        std::string value;
+        bool valid = false;
+        bool parsed = false;
+        KXColor color{};
+    };
+    KnownColor colors[4];
+    uint32_t nextcolor = 0;
 };
+
+uint32_t HtmlReader::fontnumber(const std::string &name)
+{
+    if (name.empty())
+        return 0;
+    auto found = fontnumbers.find(name);
+    if (found != fontnumbers.end())
+        return found->second;
+    fontnames.push_back(name);
+    uint32_t n = uint32_t(fontnames.size() - 1);
+    fontnumbers.emplace(name, n);
+    return n;
+}
+
+bool HtmlReader::parsecolor(const std::string &value, KXColor &c)
+{
+    for (const KnownColor &k : colors)
+        if (k.valid && k.value == value) {
+            c = k.color;
+            return k.parsed;
+        }
+    KnownColor &k = colors[nextcolor];
+    nextcolor = (nextcolor + 1) % (sizeof colors / sizeof *colors);
+    KXColor parsed{};
+    char *cname = nullptr;
+    k.parsed = KXU_parsecolor(KXString(value.c_str()), parsed, cname);
+    delete[] cname;
+    k.value = value;
+    k.color = parsed;
+    k.valid = true;
+    c = parsed;
+    return k.parsed;
+}
 
 void HtmlReader::apply()
 {
@@ -367,8 +418,9 @@ void HtmlReader::apply()
             }
     }
     KXRunAtts a;
-    if (!b.fontname.empty() || b.charset > 0) {
-        std::string name = b.fontname.substr(0, b.fontname.find(','));
+    if (b.font != 0 || b.charset > 0) {
+        const std::string &fontname = fontnames[b.font];
+        std::string name = fontname.substr(0, fontname.find(','));
         if (name.empty() && b.charset > 0) {
             const char *fname = nullptr;
             uint16_t h, s, st;
@@ -571,7 +623,7 @@ void HtmlReader::readattributes(const char *q, const char *tagend, int element, 
             size_t comma = value.find(',');
             bool keepwhole = comma != std::string::npos && comma + 2 == value.size() &&
                              (value[comma + 1] == 'w' || value[comma + 1] == 'W');
-            b.fontname = keepwhole ? value : value.substr(0, comma);
+            b.font = fontnumber(keepwhole ? value : value.substr(0, comma));
             if (b.charset == -1)
                 b.charset = 0;
         } else if (n == "size") {
@@ -590,8 +642,7 @@ void HtmlReader::readattributes(const char *q, const char *tagend, int element, 
             }
         } else if (n == "color" || n == "bgcolor") {
             KXColor c{};
-            char *cname = nullptr;
-            if (KXU_parsecolor(KXString(value.c_str()), c, cname)) {
+            if (parsecolor(value, c)) {
                 if (n == "color") {
                     b.color = c;
                     b.hascolor = true;
@@ -600,7 +651,6 @@ void HtmlReader::readattributes(const char *q, const char *tagend, int element, 
                     b.hasbackcolor = true;
                 }
             }
-            delete[] cname;
         } else if (n == "lang") {
             b.charset = 0;
             for (const Language &l : languages)
