@@ -260,7 +260,8 @@ void KXParagraphBuilder::makeparagraph()
             b->setindex(uint16_t(r.start), uint16_t(r.size));
         else
             b->setindexwithouttab(uint16_t(r.start), uint16_t(r.size));
-        if (!copied)
+        // attslist[0] is no attribute at all: nothing to give.
+        if (!copied && r.atts != 0)
             applyatts(b, a);
         if (previous != nullptr)
             previous->append(b);
@@ -299,7 +300,7 @@ bool KXParagraphBuilder::converter(void *context, const KXTextBlock *block)
     for (const BlockAtts &r : builder->recentblocks)
         if (r.valid && r.foreground == block->foreground && r.background == block->background &&
             r.size == block->size && r.style == block->style && r.shift == block->shift &&
-            r.fontname == fontname) {
+            strcmp(r.fontname.c_str(), fontname) == 0) {
             known = &r;
             break;
         }

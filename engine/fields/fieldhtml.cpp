@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -619,14 +620,16 @@ void HtmlReader::readattributes(const char *q, const char *tagend, int element, 
         for (char &c : n)
             if (c >= 'A' && c <= 'Z')
                 c = char(c + ('a' - 'A'));
-        if (n == "face") {
+        // Compared as a view: by length first, with no call for each name.
+        const std::string_view attr(n);
+        if (attr == "face") {
             size_t comma = value.find(',');
             bool keepwhole = comma != std::string::npos && comma + 2 == value.size() &&
                              (value[comma + 1] == 'w' || value[comma + 1] == 'W');
             b.font = fontnumber(keepwhole ? value : value.substr(0, comma));
             if (b.charset == -1)
                 b.charset = 0;
-        } else if (n == "size") {
+        } else if (attr == "size") {
             const char *v = value.c_str();
             bool relative = *v == '+' || *v == '-';
             char *after = nullptr;
@@ -640,10 +643,10 @@ void HtmlReader::readattributes(const char *q, const char *tagend, int element, 
                 else if (size > 0)
                     b.size = uint16_t(size);
             }
-        } else if (n == "color" || n == "bgcolor") {
+        } else if (attr == "color" || attr == "bgcolor") {
             KXColor c{};
             if (parsecolor(value, c)) {
-                if (n == "color") {
+                if (attr == "color") {
                     b.color = c;
                     b.hascolor = true;
                 } else {
@@ -651,12 +654,12 @@ void HtmlReader::readattributes(const char *q, const char *tagend, int element, 
                     b.hasbackcolor = true;
                 }
             }
-        } else if (n == "lang") {
+        } else if (attr == "lang") {
             b.charset = 0;
             for (const Language &l : languages)
                 if (value == l.code)
                     b.charset = l.charset;
-        } else if (n == "src" && element == E_IMG) {
+        } else if (attr == "src" && element == E_IMG) {
             // The image stands on one space with the element's attributes.
             linktext.clear();
             push(element, b);
@@ -672,10 +675,10 @@ void HtmlReader::readattributes(const char *q, const char *tagend, int element, 
             pop(element);
             dirty = true;
             pushed = true;
-        } else if (n == "href") {
+        } else if (attr == "href") {
             linktext = value;
             b.flags |= FA_LINK;
-        } else if (n == "name") {
+        } else if (attr == "name") {
             linktext = value;
         }
     }
