@@ -39,10 +39,11 @@ struct KXRunAtts {
     bool operator!=(const KXRunAtts &o) const { return !(*this == o); }
 };
 
-// Skips whole blocks of sixteen bytes from p that hold none of the bytes Stops, up to the last
-// whole block before end, and sets high when one of the skipped bytes is at or above 0x80; the
-// bytes from the returned place on are for the caller to look at one by one (all of them
-// where the processor has no 16-byte compares).
+// Skips the bytes from p that are none of the bytes Stops, sixteen at a time up to the last whole
+// block before end: answers the first stop byte found in a whole block, or the start of what is
+// left after the last whole block; high is set when one of the skipped bytes is at or above
+// 0x80. The bytes from the returned place on are for the caller to look at one by one (all of
+// them where the processor has no 16-byte compares).
 template <char... Stops> inline const char *KXF_skipwithout(const char *p, const char *end, bool &high)
 {
 #if defined(__SSE2__)
@@ -51,8 +52,14 @@ template <char... Stops> inline const char *KXF_skipwithout(const char *p, const
         const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
         __m128i hit = _mm_setzero_si128();
         ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(w, _mm_set1_epi8(Stops)))), ...);
-        if (_mm_movemask_epi8(hit) != 0)
+        const unsigned stops = unsigned(_mm_movemask_epi8(hit));
+        if (stops != 0) {
+            const unsigned at = unsigned(__builtin_ctz(stops));
+            if ((unsigned(_mm_movemask_epi8(w)) & ((1u << at) - 1)) != 0)
+                high = true;
+            p += at;
             break;
+        }
         seen = _mm_or_si128(seen, w);
         p += 16;
     }
