@@ -654,9 +654,7 @@ bool KXBlock::sameatts(const KXBlock *other) const
         return false;
     if (atts == other->atts && flags == other->flags)
         return true;
-    const char *l1 = getlinktext(), *l2 = other->getlinktext();
-    if ((l1 == nullptr) != (l2 == nullptr) || (l1 != nullptr && strcmp(l1, l2) != 0))
-        return false;
+    // Every test must hold: the numbers are compared before the link texts.
     if (flags != other->flags)
         return false;
     if ((flags & BF_ATTRIBUTES) == 0)
@@ -681,7 +679,8 @@ bool KXBlock::sameatts(const KXBlock *other) const
         return false;
     if (getflag(BF_HAS_SHIFT) && atts->shift != other->atts->shift)
         return false;
-    return true;
+    const char *l1 = getlinktext(), *l2 = other->getlinktext();
+    return (l1 == nullptr) == (l2 == nullptr) && (l1 == nullptr || strcmp(l1, l2) == 0);
 }
 
 KXBlock *KXBlock::split(uint16_t at)
