@@ -164,9 +164,9 @@ class Callargs
                 // stored into the new slot as storeargument stores them, without the call.
                 KXVariableValue &value = own->value;
                 if (ep.getformat() == VF_NUMBER)
-                    value.assign_real(ep.getnvalue());
+                    value.initreal(ep.getnvalue());
                 else if (ep.getformat() == VF_BOTH && p->constant && ep.getsvalue().sptr != nullptr)
-                    value.assign_constant_both(ep.getsvalue(), ep.getnvalue());
+                    value.initconstantboth(ep.getsvalue(), ep.getnvalue());
                 else
                     KXParameter::storeargument(value, ep, p->constant);
             }

@@ -87,6 +87,20 @@ class KXVariableValue
         nvalue = number;
         format = VF_BOTH;
     }
+    // A value just made and not yet read (an argument slot of a call) takes a number, or a
+    // constant's text (not null) with its number: the stamp it was made with marks the new
+    // state, as no state of it has been seen yet.
+    void initreal(double number)
+    {
+        format = VF_NUMBER;
+        nvalue = number;
+    }
+    void initconstantboth(const KXString &text, double number)
+    {
+        svalue = text;
+        nvalue = number;
+        format = VF_BOTH;
+    }
     // Refers to the text without copying (no buffer), format 1; empty text gives undefined.
     void assign_constant_string(const KXString &text);
     // Format 1, empty, at KXnull.
