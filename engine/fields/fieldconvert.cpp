@@ -119,7 +119,7 @@ void KXParagraphBuilder::append(const char *bytes, uint32_t length, bool unicode
         return;
     if (runs.empty() || runs.back().unicode != unicode || runs.back().atts != current)
         runs.push_back({uint32_t(text.size()), 0, unicode, current});
-    text.append(bytes, length);
+    text.insert(text.end(), bytes, bytes + length);
     runs.back().size += length;
 }
 

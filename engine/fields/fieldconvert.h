@@ -102,7 +102,7 @@ class KXParagraphBuilder
     // Ends the paragraph and starts the next.
     void endparagraph();
     // The bytes of the paragraph being built.
-    std::string &gettext() { return text; }
+    std::vector<char> &gettext() { return text; }
     // Drops the bytes from offset on (with their runs).
     void truncate(uint32_t offset);
     bool isempty() const { return text.empty(); }
@@ -135,7 +135,8 @@ class KXParagraphBuilder
 
     KXField *field;
     KXParagraph *ring = nullptr;
-    std::string text;
+    // A vector, not a string: appending a run's bytes is then a copy in place, not a library call.
+    std::vector<char> text;
     std::vector<Run> runs;
     // Every distinct set of attributes of the text, each once, found by a hash of it (the first
     // is no attribute at all); the templates made for them (native and UTF-16).

@@ -148,9 +148,16 @@ int lookuptag(const char *name, size_t length)
     } index;
     if (length == 0 || name[0] < 'a' || name[0] > 'z')
         return -1;
-    for (const Index::Entry &e : index.byletter[name[0] - 'a'])
-        if (e.length == length && memcmp(e.tag->name, name, length) == 0)
+    // Names are a few bytes long: compared here, not by a library call.
+    for (const Index::Entry &e : index.byletter[name[0] - 'a']) {
+        if (e.length != length)
+            continue;
+        size_t i = 1;
+        while (i < length && e.tag->name[i] == name[i])
+            i++;
+        if (i == length)
             return e.tag->element;
+    }
     return -1;
 }
 
@@ -533,7 +540,7 @@ void HtmlReader::pop(int element)
 
 void HtmlReader::endparagraph(int element)
 {
-    std::string &text = builder.gettext();
+    std::vector<char> &text = builder.gettext();
     if (hadlineend && !text.empty() && text.back() == ' ')
         builder.truncate(uint32_t(text.size() - 1));
     builder.endparagraph();
@@ -715,7 +722,7 @@ void HtmlReader::tag()
         if (!closing) {
             titlestart = uint32_t(builder.gettext().size());
         } else {
-            std::string &text = builder.gettext();
+            std::vector<char> &text = builder.gettext();
             uint32_t from = std::min<uint32_t>(titlestart, uint32_t(text.size()));
             field->setlabel(KXString(text.data() + from, uint32_t(text.size() - from)));
             builder.truncate(from);
