@@ -9,7 +9,7 @@
 #include "stack.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 KXTextOut::KXTextOut(size_t reserve)
@@ -50,19 +50,75 @@ KXPlainBytes::KXPlainBytes(uint8_t h, const char *o) : high(h)
         table[uint8_t(c)] = false;
 }
 
+#if defined(__SSE2__)
+namespace
+{
+
+// Whether the processor has AVX2: the search then takes thirty-two bytes at a time.
+bool hasavx2()
+{
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    // Run from a static initializer: the processor's features are read first.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+const bool wide = hasavx2();
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define KX_WIDE_SPAN 1
+// The bytes of v that are not plain: above top after the bias, or one of the others.
+__attribute__((target("avx2"))) inline __m256i widebad(__m256i v, __m256i bias, __m256i top, const __m256i *o)
+{
+    __m256i out = _mm256_cmpgt_epi8(_mm256_add_epi8(v, bias), top);
+    __m256i other = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, o[0]), _mm256_cmpeq_epi8(v, o[1])),
+                                    _mm256_or_si256(_mm256_cmpeq_epi8(v, o[2]), _mm256_cmpeq_epi8(v, o[3])));
+    return _mm256_or_si256(out, other);
+}
+
+// The plain bytes at the start of p, sixty-four at a time while none is found; where it stops,
+// the caller goes on sixteen at a time.
+__attribute__((target("avx2"))) size_t widespan(const char *p, size_t n, uint8_t high, const char *others)
+{
+    // Less 160, the plain bytes (32 to high) are the signed bytes up to high - 160.
+    const __m256i bias = _mm256_set1_epi8(char(96));
+    const __m256i top = _mm256_set1_epi8(char(uint8_t(high - 160)));
+    const __m256i o[4] = {_mm256_set1_epi8(others[0]), _mm256_set1_epi8(others[1]),
+                          _mm256_set1_epi8(others[2]), _mm256_set1_epi8(others[3])};
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        __m256i a = widebad(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + i)), bias, top, o);
+        __m256i b = widebad(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + i + 32)), bias, top, o);
+        if (_mm256_movemask_epi8(_mm256_or_si256(a, b)) != 0)
+            break;
+    }
+    return i;
+}
+#endif
+
+} // namespace
+#endif
+
 size_t KXPlainBytes::span(const char *p, size_t n) const
 {
     size_t i = 0;
 #if defined(__SSE2__)
-    // Sixteen bytes at a time. As signed bytes, the plain ones are those from 32 up (the bytes
-    // from 128 up are negative) and not above high.
-    const __m128i low = _mm_set1_epi8(32);
-    const __m128i top = _mm_set1_epi8(char(high));
+#if defined(KX_WIDE_SPAN)
+    if (wide)
+        i = widespan(p, n, high, others);
+#endif
+    // Sixteen bytes at a time. Less 160, the plain bytes (32 to high) are the signed bytes up to
+    // high - 160; the others are compared one by one.
+    const __m128i bias = _mm_set1_epi8(char(96));
+    const __m128i top = _mm_set1_epi8(char(uint8_t(high - 160)));
     const __m128i o0 = _mm_set1_epi8(others[0]), o1 = _mm_set1_epi8(others[1]);
     const __m128i o2 = _mm_set1_epi8(others[2]), o3 = _mm_set1_epi8(others[3]);
     // The bytes of v that are not plain.
     auto bad = [&](__m128i v) {
-        __m128i out = _mm_or_si128(_mm_cmpgt_epi8(v, top), _mm_cmpgt_epi8(low, v));
+        __m128i out = _mm_cmpgt_epi8(_mm_add_epi8(v, bias), top);
         __m128i other = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, o0), _mm_cmpeq_epi8(v, o1)),
                                      _mm_or_si128(_mm_cmpeq_epi8(v, o2), _mm_cmpeq_epi8(v, o3)));
         return _mm_or_si128(out, other);
@@ -112,6 +168,17 @@ uint32_t KXFontNames::add(const char *name)
 KXWriterRuns::KXWriterRuns(KXField *f, const char *fontname, uint16_t size, uint16_t style)
     : field(f), stack(f->getstack()), fieldfont(fontname), dsize(size), dstyle(style), names(fontname)
 {
+    forgetviews();
+}
+
+void KXWriterRuns::forgetviews()
+{
+    views.resize(1);
+    views[0] = KXRunView();
+    views[0].size = dsize;
+    views[0].style = dstyle;
+    views[0].charset = names.get(0).charset;
+    seencount = nextseen = 0;
 }
 
 KXWriterRuns::~KXWriterRuns()
@@ -124,7 +191,8 @@ void KXWriterRuns::read(KXParagraph *p)
     if (copy != nullptr) {
         delete copy;
         copy = nullptr;
-        // The copy's font names may have been its own.
+        // The copy's records and font names are gone with it.
+        forgetviews();
         names.forgetpointers();
     }
     if (p->getparent() != field)
@@ -134,6 +202,7 @@ void KXWriterRuns::read(KXParagraph *p)
     if (collect(p, p->getopened() == 0))
         return;
     // Opened, a copy shows the runs as the paragraph would have them open.
+    forgetviews();
     copy = new KXParagraph(*p);
     copy->setparent(field);
     copy->open();
@@ -144,12 +213,6 @@ void KXWriterRuns::read(KXParagraph *p)
 bool KXWriterRuns::collect(KXParagraph *p, bool asopen)
 {
     list.clear();
-    views.resize(1);
-    views[0] = KXRunView();
-    views[0].size = dsize;
-    views[0].style = dstyle;
-    views[0].charset = names.get(0).charset;
-    seencount = nextseen = 0;
     for (KXBlock *b : KXRing(p->getblocks())) {
         uint16_t i, s;
         b->getindex(i, s);
@@ -167,7 +230,8 @@ bool KXWriterRuns::collect(KXParagraph *p, bool asopen)
         if ((flags & BF_ATTRIBUTES) != 0) {
             const KXTextRunAttributes *record = b->getattributes();
             size_t k = 0;
-            while (k < seencount && !(seen[k].record == record && seen[k].flags == flags))
+            while (k < seencount &&
+                   !(seen[k].record == record && seen[k].flags == flags && seen[k].asopen == asopen))
                 k++;
             if (k < seencount) {
                 v = seen[k].view;
@@ -176,7 +240,7 @@ bool KXWriterRuns::collect(KXParagraph *p, bool asopen)
                 if (v == OPEN_COPY)
                     return false;
                 Seen &n = seen[seencount < MOST_SEEN ? seencount++ : nextseen++ % MOST_SEEN];
-                n = {record, flags, v};
+                n = {record, flags, asopen, v};
             }
         }
         list.push_back({b, v, i, s});

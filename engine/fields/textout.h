@@ -209,13 +209,17 @@ class KXWriterRuns
     const uint16_t dstyle;
     KXFontNames names;
     std::vector<Run> list;
-    // The views of the paragraph's runs; [0] is that of a run without attributes.
+    // The views of the runs read; [0] is that of a run without attributes. Nothing read changes
+    // the records, so the views hold until a copy read is freed with its records.
     std::vector<KXRunView> views;
-    // The views made last, by the record and flags of their run: runs that share both have one.
-    static const size_t MOST_SEEN = 4;
+    void forgetviews();
+    // The views made last, by the record and flags of their run and whether it was read as
+    // opening would show it: runs that share them have one view.
+    static const size_t MOST_SEEN = 8;
     struct Seen {
         const KXTextRunAttributes *record;
         uint32_t flags;
+        bool asopen;
         uint32_t view;
     };
     Seen seen[MOST_SEEN] = {};
