@@ -969,13 +969,14 @@ void attrvalue(KXTextOut &out, const char *value)
     out.put('"');
 }
 
-void hexcolor(KXTextOut &out, const KXColor &c)
+// '#RRGGBB"': a colour's value and the closing quote.
+void hexcolor(char (&digits)[8], const KXColor &c)
 {
     static const char hex[] = "0123456789ABCDEF";
     const uint8_t r = uint8_t(c.red >> 8), g = uint8_t(c.green >> 8), b = uint8_t(c.blue >> 8);
-    const char digits[8] = {'#',         hex[r >> 4], hex[r & 15], hex[g >> 4],
-                            hex[g & 15], hex[b >> 4], hex[b & 15], '"'};
-    out.put(digits, 8);
+    const char d[8] = {'#',         hex[r >> 4], hex[r & 15], hex[g >> 4],
+                       hex[g & 15], hex[b >> 4], hex[b & 15], '"'};
+    memcpy(digits, d, 8);
 }
 
 bool samergb(bool hasa, const KXColor &a, bool hasb, const KXColor &b)
@@ -1023,24 +1024,46 @@ struct HtmlWriter {
         : out(reserve), runs(runs), dsize(dsize), dstyle(dstyle), dcharset(runs.font(0).charset),
           dtags(styletags(dstyle))
     {
+        // What each view's runs write, worked out once for all of them.
+        for (const KXRunView &v : runs.allviews()) {
+            Tagged t{};
+            t.style = v.style;
+            if (v.link != nullptr)
+                t.style &= ~FA_LINK;
+            t.tags = styletags(t.style);
+            if (v.hascolor)
+                hexcolor(t.color, v.color);
+            if (v.hasback)
+                hexcolor(t.back, v.back);
+            tagged.push_back(t);
+        }
     }
-    // The inner HTML of the paragraph read last by runs.
-    void paragraph();
+    // The inner HTML of a paragraph read by runs.
+    void paragraph(const KXWriterRuns::Paragraph &p);
 
     KXTextOut out;
     KXWriterRuns &runs;
+    // By view: the style written (less the link bit of a run with a link), its tags, and the
+    // colours as '#RRGGBB"'.
+    struct Tagged {
+        uint16_t style;
+        unsigned tags;
+        char color[8];
+        char back[8];
+    };
+    std::vector<Tagged> tagged;
     const uint16_t dsize;
     const uint16_t dstyle;
     const uint8_t dcharset;
     const unsigned dtags;
 };
 
-void HtmlWriter::paragraph()
+void HtmlWriter::paragraph(const KXWriterRuns::Paragraph &p)
 {
     // The native bytes that nativechar writes as themselves.
     static const KXPlainBytes plain(126, "\"&<>");
-    const char *text = runs.text();
-    const uint32_t textsize = runs.textsize();
+    const char *text = p.text;
+    const uint32_t textsize = p.textsize;
     uint16_t openstyle = dstyle;
     unsigned opentags = dtags; // styletags(openstyle)
     bool fontopen = false;
@@ -1055,16 +1078,17 @@ void HtmlWriter::paragraph()
     // The bytes before plainend from where the search started are plain: one search covers the
     // runs it reaches.
     uint32_t plainend = 0;
-    for (const KXWriterRuns::Run &r : runs.runs()) {
+    const KXWriterRuns::Run *all = runs.runs().data();
+    for (const KXWriterRuns::Run *at = all + p.first; at != all + p.end; at++) {
+        const KXWriterRuns::Run &r = *at;
         const KXRunView &v = runs.view(r);
         const uint32_t name = v.font;
         const uint16_t size = v.size;
-        uint16_t style = v.style;
+        const Tagged &t = tagged[r.view];
+        const uint16_t style = t.style;
         const uint8_t charset = v.charset;
         const char *link = v.link;
-        bool linkstyle = (style & FA_LINK) != 0;
-        if (link != nullptr)
-            style &= ~FA_LINK;
+        const bool linkstyle = (v.style & FA_LINK) != 0;
         const KXColor &color = v.color, &back = v.back;
         const bool hascolor = v.hascolor, hasback = v.hasback;
         const int16_t shift = v.shift;
@@ -1076,7 +1100,7 @@ void HtmlWriter::paragraph()
                 out.lit("</sup>");
             writtenshift = 0;
         }
-        const unsigned tags = styletags(style);
+        const unsigned tags = t.tags;
         unsigned closing = opentags & ~tags;
         if (closing != 0 && !(lastopening == STYLE && closing == lastbits)) {
             if (lastopening == FONT) {
@@ -1131,11 +1155,11 @@ void HtmlWriter::paragraph()
                 }
                 if (hascolor) {
                     attrname(out, "color");
-                    hexcolor(out, color);
+                    out.put(t.color, 8);
                 }
                 if (hasback) {
                     attrname(out, "bgcolor");
-                    hexcolor(out, back);
+                    out.put(t.back, 8);
                 }
                 out.put('>');
                 fontopen = true;
@@ -1216,20 +1240,15 @@ void KXField::getparagraphhtml(KXExecPoint &ep, KXParagraph *first, KXParagraph 
     for (KXParagraph *q = first; q != nullptr; q = q == last ? nullptr : q->next())
         estimate += q->gettextsize() + q->gettextsize() / 4 + 16;
     KXWriterRuns runs(this, dname, dsize, dstyle);
+    runs.read(first, last);
     HtmlWriter w(estimate, runs, dsize, dstyle);
-    KXParagraph *p = first;
-    while (p != nullptr) {
-        if (p != first)
+    for (const KXWriterRuns::Paragraph &p : runs.paragraphs()) {
+        if (&p != runs.paragraphs().data())
             w.out.put('\n');
         w.out.lit("<p>");
-        if (p->gettextsize() != 0) {
-            runs.read(p);
-            w.paragraph();
-        }
+        if (p.textsize != 0)
+            w.paragraph(p);
         w.out.lit("</p>");
-        if (p == last)
-            break;
-        p = p->next();
     }
     // The value takes the writer's buffer as it is.
     uint32_t length = uint32_t(w.out.size());

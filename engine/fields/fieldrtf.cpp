@@ -119,8 +119,8 @@ struct RtfWriter {
             body.put(char(c));
         }
     }
-    // The paragraph read last by runs.
-    void paragraph(uint16_t dsize, uint16_t dstyle);
+    // A paragraph read by runs.
+    void paragraph(const KXWriterRuns::Paragraph &p, uint16_t dsize, uint16_t dstyle);
 };
 
 void subtractstyles(KXTextOut &out, uint16_t open, uint16_t style)
@@ -143,12 +143,12 @@ bool samecolor(bool hasa, const KXColor &a, bool hasb, const KXColor &b)
                      (a.blue >> 8) == (b.blue >> 8));
 }
 
-void RtfWriter::paragraph(uint16_t dsize, uint16_t dstyle)
+void RtfWriter::paragraph(const KXWriterRuns::Paragraph &p, uint16_t dsize, uint16_t dstyle)
 {
     // The bytes written as they are (nativebyte's others).
     static const KXPlainBytes plain(127, "\\{}");
-    const char *text = runs.text();
-    const uint32_t textsize = runs.textsize();
+    const char *text = p.text;
+    const uint32_t textsize = p.textsize;
     const uint8_t dcharset = runs.font(0).charset;
     // The state of the paragraph: the open group (its font, size, charset and colours), the open
     // style and the shift written.
@@ -165,7 +165,9 @@ void RtfWriter::paragraph(uint16_t dsize, uint16_t dstyle)
     // The bytes before plainend from where the search started are plain: one search covers the
     // runs it reaches.
     uint32_t plainend = 0;
-    for (const KXWriterRuns::Run &r : runs.runs()) {
+    const KXWriterRuns::Run *all = runs.runs().data();
+    for (const KXWriterRuns::Run *at = all + p.first; at != all + p.end; at++) {
+        const KXWriterRuns::Run &r = *at;
         const KXRunView &v = runs.view(r);
         const uint32_t name = v.font;
         const uint16_t size = v.size, style = v.style;
@@ -304,18 +306,25 @@ void KXField::getparagraphrtf(KXExecPoint &ep, KXParagraph *first, KXParagraph *
     for (KXParagraph *q = first; q != nullptr; q = q == last ? nullptr : q->next())
         estimate += q->gettextsize() + q->gettextsize() / 4 + 16;
     KXWriterRuns runs(this, dname, dsize, dstyle);
-    RtfWriter w(estimate, runs);
-    KXParagraph *p = first;
-    while (p != nullptr) {
-        if (p != first)
-            w.body.lit("\n\\par ");
-        if (p->gettextsize() != 0) {
-            runs.read(p);
-            w.paragraph(dsize, dstyle);
+    runs.read(first, last);
+    RtfWriter w(estimate + 4096, runs);
+    // The font and colour tables go before the text. The text asks for each font and colour
+    // first at the first run that has it, and the views come in the order of the runs that first
+    // have them: the tables are made from the views, in that order.
+    const uint8_t dcharset = runs.font(0).charset;
+    for (const KXRunView &v : runs.allviews()) {
+        if (v.font != 0 || v.charset != dcharset) {
+            w.fontindex(v.font, v.charset);
+            w.fontwritten = true;
         }
-        if (p == last)
-            break;
-        p = p->next();
+        if (v.hascolor) {
+            w.colorindex(v.color);
+            w.colorwritten = true;
+        }
+        if (v.hasback) {
+            w.colorindex(v.back);
+            w.colorwritten = true;
+        }
     }
 
     std::string out = "{\\rtf\\mac ";
@@ -342,16 +351,18 @@ void KXField::getparagraphrtf(KXExecPoint &ep, KXParagraph *first, KXParagraph *
         out += "}";
     }
     out += "\n";
-    // The header and the body go into the value's own buffer: one copy of the body.
-    const size_t bodysize = w.body.size();
-    size_t length = out.size() + bodysize + 1;
-    char *buffer = new char[length];
-    memcpy(buffer, out.data(), out.size());
-    char *body = w.body.release();
-    memcpy(buffer + out.size(), body, bodysize);
-    delete[] body;
-    buffer[length - 1] = '}';
-    ep.grabbuffer(buffer, uint32_t(length));
+    w.body.put(out);
+
+    for (const KXWriterRuns::Paragraph &p : runs.paragraphs()) {
+        if (&p != runs.paragraphs().data())
+            w.body.lit("\n\\par ");
+        if (p.textsize != 0)
+            w.paragraph(p, dsize, dstyle);
+    }
+    w.body.put('}');
+    // The value takes the writer's buffer as it is.
+    uint32_t length = uint32_t(w.body.size());
+    ep.grabbuffer(w.body.release(), length);
 }
 
 void KXField::getrtf(uint32_t cardid, KXExecPoint &ep)

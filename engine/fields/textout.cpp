@@ -168,56 +168,60 @@ uint32_t KXFontNames::add(const char *name)
 KXWriterRuns::KXWriterRuns(KXField *f, const char *fontname, uint16_t size, uint16_t style)
     : field(f), stack(f->getstack()), fieldfont(fontname), dsize(size), dstyle(style), names(fontname)
 {
-    forgetviews();
-}
-
-void KXWriterRuns::forgetviews()
-{
     views.resize(1);
-    views[0] = KXRunView();
     views[0].size = dsize;
     views[0].style = dstyle;
     views[0].charset = names.get(0).charset;
-    seencount = nextseen = 0;
 }
 
 KXWriterRuns::~KXWriterRuns()
 {
-    delete copy;
+    for (KXParagraph *c : copies)
+        delete c;
 }
 
-void KXWriterRuns::read(KXParagraph *p)
+void KXWriterRuns::read(KXParagraph *first, KXParagraph *last)
 {
-    if (copy != nullptr) {
-        delete copy;
-        copy = nullptr;
-        // The copy's records and font names are gone with it.
-        forgetviews();
-        names.forgetpointers();
+    // Room for every run at once: the list grown step by step would be copied over and over.
+    size_t count = 0, blocks = 0;
+    for (KXParagraph *p = first; p != nullptr; p = p == last ? nullptr : p->next()) {
+        count++;
+        for (KXBlock *b = p->getblocks(); b != nullptr; b = b->next() == p->getblocks() ? nullptr : b->next())
+            blocks++;
     }
-    if (p->getparent() != field)
-        p->setparent(field);
-    ptext = p->gettext();
-    ptextsize = p->gettextsize();
-    if (collect(p, p->getopened() == 0))
-        return;
-    // Opened, a copy shows the runs as the paragraph would have them open.
-    forgetviews();
-    copy = new KXParagraph(*p);
-    copy->setparent(field);
-    copy->open();
-    ptext = copy->gettext();
-    collect(copy, false);
+    paras.reserve(count);
+    list.reserve(blocks + 1);
+    for (KXParagraph *p = first; p != nullptr; p = p == last ? nullptr : p->next()) {
+        Paragraph e{nullptr, 0, list.size(), list.size()};
+        if (p->gettextsize() != 0) {
+            if (p->getparent() != field)
+                p->setparent(field);
+            e.text = p->gettext();
+            e.textsize = p->gettextsize();
+            if (!collect(p, p->getopened() == 0)) {
+                // Opened, a copy shows the runs as the paragraph would have them open.
+                list.resize(e.first);
+                KXParagraph *copy = new KXParagraph(*p);
+                copies.push_back(copy);
+                copy->setparent(field);
+                copy->open();
+                e.text = copy->gettext();
+                collect(copy, false);
+            }
+            e.end = list.size();
+        }
+        paras.push_back(e);
+    }
 }
 
 bool KXWriterRuns::collect(KXParagraph *p, bool asopen)
 {
-    list.clear();
+    const size_t start = list.size();
     for (KXBlock *b : KXRing(p->getblocks())) {
         uint16_t i, s;
         b->getindex(i, s);
         // A run is taken into the one before when closing would merge them (as defrag does).
-        if (!list.empty()) {
+        if (list.size() > start) {
             Run &last = list.back();
             if (last.block->getflags() == b->getflags() && last.block->sameatts(b)) {
                 last.size = uint16_t(last.size + s);

@@ -128,13 +128,6 @@ class KXFontNames
         return add(name);
     }
     const Entry &get(uint32_t n) const { return entries[n]; }
-    // Forgets the pointers seen (the names they point at may be freed after this), not the
-    // numbers given.
-    void forgetpointers()
-    {
-        keys.clear();
-        nextkey = 0;
-    }
 
   private:
     uint32_t add(const char *name);
@@ -186,17 +179,27 @@ class KXWriterRuns
     KXWriterRuns(const KXWriterRuns &) = delete;
     KXWriterRuns &operator=(const KXWriterRuns &) = delete;
 
-    // Reads the runs of p, a paragraph of the field (made its parent when it is not); they and
-    // the text stay valid until the next read.
-    void read(KXParagraph *p);
+    // The text and runs of one paragraph read.
+    struct Paragraph {
+        const char *text;
+        uint32_t textsize;
+        size_t first; // its runs: [first, end) of runs()
+        size_t end;
+    };
+    // Reads the runs of the paragraphs from first to last of the field (made their parent when
+    // it is not), all before any is written: the views are then all known (the rtfText's font
+    // and colour tables go before its text). Valid while this lives.
+    void read(KXParagraph *first, KXParagraph *last);
+    const std::vector<Paragraph> &paragraphs() const { return paras; }
     const std::vector<Run> &runs() const { return list; }
+    // The views in the order the runs first have them; [0] is that of runs without attributes.
+    const std::vector<KXRunView> &allviews() const { return views; }
     const KXRunView &view(const Run &r) const { return views[r.view]; }
-    const char *text() const { return ptext; }
-    uint32_t textsize() const { return ptextsize; }
     const KXFontNames::Entry &font(uint32_t n) const { return names.get(n); }
 
   private:
-    // The runs of p into list; false when a run needs the paragraph opened (asopen: p is closed).
+    // The runs of p appended to list; false when a run needs the paragraph opened (asopen: p is
+    // closed).
     bool collect(KXParagraph *p, bool asopen);
     // A new view of b and its number, or OPEN_COPY when b needs the paragraph opened.
     uint32_t makeview(const KXBlock *b, bool asopen);
@@ -209,10 +212,9 @@ class KXWriterRuns
     const uint16_t dstyle;
     KXFontNames names;
     std::vector<Run> list;
-    // The views of the runs read; [0] is that of a run without attributes. Nothing read changes
-    // the records, so the views hold until a copy read is freed with its records.
+    // The views of the runs read. Nothing read changes the records (the copies live as long as
+    // this), so a view holds for every run that shares its record and flags.
     std::vector<KXRunView> views;
-    void forgetviews();
     // The views made last, by the record and flags of their run and whether it was read as
     // opening would show it: runs that share them have one view.
     static const size_t MOST_SEEN = 8;
@@ -225,7 +227,6 @@ class KXWriterRuns
     Seen seen[MOST_SEEN] = {};
     size_t seencount = 0;
     size_t nextseen = 0;
-    KXParagraph *copy = nullptr; // the open copy read last, if any
-    const char *ptext = nullptr;
-    uint32_t ptextsize = 0;
+    std::vector<Paragraph> paras;
+    std::vector<KXParagraph *> copies; // the open copies read
 };
