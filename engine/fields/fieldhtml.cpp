@@ -909,9 +909,26 @@ unsigned styletags(uint16_t style)
     return unsigned(styletagtable.low[style & 0xFF] | styletagtable.high[style >> 8]);
 }
 
+// The tag of each bit of styletags, by the bit's number, and its length.
+struct OneTag {
+    template <size_t N> constexpr OneTag(const char (&s)[N]) : text(s), length(N - 1) {}
+    const char *text;
+    size_t length;
+};
+const OneTag closetag[9] = {"</expanded>", "</condensed>", "</threedbox>", "</box>", "</u>",
+                            "</a>",        "</strike>",    "</b>",         "</i>"};
+const OneTag opentag[9] = {"<expanded>", "<condensed>", "<threedbox>", "<box>", "<u>",
+                           "<a>",        "<strike>",    "<b>",         "<i>"};
+
 // Closes the tags of closing (bits of styletags).
 void closetags(KXTextOut &out, unsigned closing)
 {
+    // One tag (the most frequent change) at once.
+    if (closing != 0 && (closing & (closing - 1)) == 0) {
+        const OneTag &t = closetag[__builtin_ctz(closing)];
+        out.put(t.text, t.length);
+        return;
+    }
     if (closing & T_I)
         out.lit("</i>");
     if (closing & T_B)
@@ -934,6 +951,11 @@ void closetags(KXTextOut &out, unsigned closing)
 
 void openstyles(KXTextOut &out, unsigned opening)
 {
+    if (opening != 0 && (opening & (opening - 1)) == 0) {
+        const OneTag &t = opentag[__builtin_ctz(opening)];
+        out.put(t.text, t.length);
+        return;
+    }
     if (opening & T_EXPANDED)
         out.lit("<expanded>");
     if (opening & T_CONDENSED)
@@ -1031,6 +1053,7 @@ struct HtmlWriter {
             if (v.link != nullptr)
                 t.style &= ~FA_LINK;
             t.tags = styletags(t.style);
+            t.fonttag = v.font != 0 || v.size != dsize || v.charset != dcharset || v.hascolor || v.hasback;
             if (v.hascolor)
                 hexcolor(t.color, v.color);
             if (v.hasback)
@@ -1048,6 +1071,7 @@ struct HtmlWriter {
     struct Tagged {
         uint16_t style;
         unsigned tags;
+        bool fonttag; // the runs have a font tag of their own
         char color[8];
         char back[8];
     };
@@ -1136,7 +1160,7 @@ void HtmlWriter::paragraph(const KXWriterRuns::Paragraph &p)
                 fcharset = dcharset;
                 fhascolor = fhasback = false;
             }
-            if (name != 0 || size != dsize || charset != dcharset || hascolor || hasback) {
+            if (t.fonttag) {
                 out.lit("<font");
                 if (name != 0) {
                     const std::string &n = runs.font(name).name;

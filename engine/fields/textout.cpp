@@ -233,18 +233,14 @@ bool KXWriterRuns::collect(KXParagraph *p, bool asopen)
         uint32_t v = 0;
         if ((flags & BF_ATTRIBUTES) != 0) {
             const KXTextRunAttributes *record = b->getattributes();
-            size_t k = 0;
-            while (k < seencount &&
-                   !(seen[k].record == record && seen[k].flags == flags && seen[k].asopen == asopen))
-                k++;
-            if (k < seencount) {
-                v = seen[k].view;
+            Seen &slot = seen[((reinterpret_cast<uintptr_t>(record) >> 4) ^ flags) % SEEN_SLOTS];
+            if (slot.view != 0 && slot.record == record && slot.flags == flags && slot.asopen == asopen) {
+                v = slot.view;
             } else {
                 v = makeview(b, asopen);
                 if (v == OPEN_COPY)
                     return false;
-                Seen &n = seen[seencount < MOST_SEEN ? seencount++ : nextseen++ % MOST_SEEN];
-                n = {record, flags, asopen, v};
+                slot = {record, flags, asopen, v};
             }
         }
         list.push_back({b, v, i, s});

@@ -215,18 +215,17 @@ class KXWriterRuns
     // The views of the runs read. Nothing read changes the records (the copies live as long as
     // this), so a view holds for every run that shares its record and flags.
     std::vector<KXRunView> views;
-    // The views made last, by the record and flags of their run and whether it was read as
-    // opening would show it: runs that share them have one view.
-    static const size_t MOST_SEEN = 8;
+    // Views made, by the record and flags of their run and whether it was read as opening
+    // would show it (runs that share them have one view), each in the slot its record and flags
+    // pick; view 0 marks an empty slot.
+    static const size_t SEEN_SLOTS = 16;
     struct Seen {
         const KXTextRunAttributes *record;
         uint32_t flags;
         bool asopen;
         uint32_t view;
     };
-    Seen seen[MOST_SEEN] = {};
-    size_t seencount = 0;
-    size_t nextseen = 0;
+    Seen seen[SEEN_SLOTS] = {};
     std::vector<Paragraph> paras;
     std::vector<KXParagraph *> copies; // the open copies read
 };
