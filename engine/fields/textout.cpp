@@ -186,8 +186,13 @@ void KXWriterRuns::read(KXParagraph *first, KXParagraph *last)
     size_t count = 0, blocks = 0;
     for (KXParagraph *p = first; p != nullptr; p = p == last ? nullptr : p->next()) {
         count++;
-        for (KXBlock *b = p->getblocks(); b != nullptr; b = b->next() == p->getblocks() ? nullptr : b->next())
-            blocks++;
+        if (KXBlock *head = p->getblocks()) {
+            const KXDLlist *b = head;
+            do {
+                blocks++;
+                b = b->KXDLlist::next();
+            } while (b != head);
+        }
     }
     paras.reserve(count);
     list.reserve(blocks + 1);
@@ -233,14 +238,22 @@ bool KXWriterRuns::collect(KXParagraph *p, bool asopen)
         uint32_t v = 0;
         if ((flags & BF_ATTRIBUTES) != 0) {
             const KXTextRunAttributes *record = b->getattributes();
-            Seen &slot = seen[((reinterpret_cast<uintptr_t>(record) >> 4) ^ flags) % SEEN_SLOTS];
-            if (slot.view != 0 && slot.record == record && slot.flags == flags && slot.asopen == asopen) {
-                v = slot.view;
+            // Two slots a set, the set picked by a hash of the record and flags.
+            const uint64_t key = uint64_t(reinterpret_cast<uintptr_t>(record) >> 3) ^ flags;
+            Seen *set = &seen[2 * size_t((key * 0x9E3779B97F4A7C15ull) >> 59)];
+            auto holds = [&](const Seen &e) {
+                return e.view != 0 && e.record == record && e.flags == flags && e.asopen == asopen;
+            };
+            if (holds(set[0])) {
+                v = set[0].view;
+            } else if (holds(set[1])) {
+                v = set[1].view;
             } else {
                 v = makeview(b, asopen);
                 if (v == OPEN_COPY)
                     return false;
-                slot = {record, flags, asopen, v};
+                set[1] = set[0];
+                set[0] = {record, flags, asopen, v};
             }
         }
         list.push_back({b, v, i, s});

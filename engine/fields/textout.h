@@ -216,9 +216,9 @@ class KXWriterRuns
     // this), so a view holds for every run that shares its record and flags.
     std::vector<KXRunView> views;
     // Views made, by the record and flags of their run and whether it was read as opening
-    // would show it (runs that share them have one view), each in the slot its record and flags
-    // pick; view 0 marks an empty slot.
-    static const size_t SEEN_SLOTS = 16;
+    // would show it (runs that share them have one view), in 32 sets of two slots that their
+    // record and flags pick; view 0 marks an empty slot.
+    static const size_t SEEN_SLOTS = 64;
     struct Seen {
         const KXTextRunAttributes *record;
         uint32_t flags;
