@@ -181,9 +181,11 @@ Parse_stat KXHandler::parse(KXScriptPoint &sp, bool p_prop)
     }
     if (sp.skip_eol() != PS_NORMAL)
         return KXE_parseerror(PE_HANDLER_BADPARAMEOL, sp);
-    for (const KXString &p : paramnames)
+    for (const KXString &p : paramnames) {
         if (p.length != 0 && p.sptr[0] == '@')
             refparams = true;
+        parammirrors.push_back(KXVariable::mirrors(p));
+    }
 
     sp.sethandler(this);
 

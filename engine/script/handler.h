@@ -212,6 +212,7 @@ class KXHandler
     std::vector<KXString> localnames;
     std::vector<KXString> localinits;
     std::vector<KXString> paramnames;
+    std::vector<uint8_t> parammirrors; // KXVariable::mirrors of each parameter name
     std::vector<KXNamedConstant> constants;
     std::vector<char *> ownedtexts; // copies made while running, freed with the handler
     uint16_t nglobals = 0;

@@ -41,6 +41,7 @@ inline __attribute__((always_inline)) bool KXHandler::bindstaged(KXExecPoint &ep
     const uint16_t np = nparams;
     const uint16_t nslots = passed > np ? passed : np;
     const KXString *names = paramnames.data();
+    const uint8_t *mirrors = parammirrors.data();
     const bool anyref = refparams;
     KXVariable **slots = staged->slots;
     if (nslots != passed) {
@@ -61,7 +62,10 @@ inline __attribute__((always_inline)) bool KXHandler::bindstaged(KXExecPoint &ep
             continue;
         }
         KXVariable *v = staged->own(i);
-        v->setslotname(i < np ? names[i] : KXString());
+        if (i < np)
+            v->setslotname(names[i], mirrors[i] != 0);
+        else
+            v->setslotname(KXString(), false);
         KXVariable *given = slots[i];
         if (given != v) {
             copyvariable(v->value, given->value, ep);
@@ -74,7 +78,7 @@ inline __attribute__((always_inline)) bool KXHandler::bindstaged(KXExecPoint &ep
     for (uint16_t i = passed; i < nslots; i++) {
         if (anyref && isrefslot(i))
             return false;
-        slots[i]->setslotname(names[i]);
+        slots[i]->setslotname(names[i], mirrors[i] != 0);
     }
     r_slots = slots;
     r_nslots = nslots;

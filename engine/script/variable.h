@@ -208,10 +208,7 @@ class KXVariable
     KXVariableValue value;
 
     // A variable whose name is a view of text that outlives it (script text).
-    explicit KXVariable(const KXString &p_name)
-        : name(p_name), mirrored(p_name.length == 3 || (p_name.length >= 2 && p_name.sptr[0] == '$'))
-    {
-    }
+    explicit KXVariable(const KXString &p_name) : name(p_name), mirrored(mirrors(p_name)) {}
     ~KXVariable()
     {
         if (ownedname)
@@ -226,7 +223,19 @@ class KXVariable
     void setslotname(const KXString &p_name)
     {
         name = p_name;
-        mirrored = p_name.length == 3 || (p_name.length >= 2 && p_name.sptr[0] == '$');
+        mirrored = mirrors(p_name);
+    }
+    // The same for a name whose test (mirrors) was made once, as a handler's parameter names are.
+    void setslotname(const KXString &p_name, bool p_mirrored)
+    {
+        name = p_name;
+        mirrored = p_mirrored;
+    }
+    // The name may be one that synchronize mirrors ("msg", an environment variable "$NAME"):
+    // three letters, or "$" and more.
+    static bool mirrors(const KXString &p_name)
+    {
+        return p_name.length == 3 || (p_name.length >= 2 && p_name.sptr[0] == '$');
     }
 
     // A variable owning a NUL-terminated copy of its name (globals made at run time).
