@@ -67,6 +67,9 @@ class KXEventLoop
     // Turns counted user signals into "signal" messages, then serves termination requests.
     void siguser();
     uint16_t getnmessages() const { return nmessages; }
+    // Whether an entry could still run a handler or change what a script sees: any but the
+    // caret blink of a field, which only draws and must not keep a run without input going.
+    bool haswork() const;
     // The live entries in order of insertion, getnmessages() of them (closes the queue up).
     const KXPendingMessage *getmessages()
     {

@@ -186,6 +186,16 @@ void KXEventLoop::removemessage(uint16_t slot, bool dofree)
         compactmessages();
 }
 
+bool KXEventLoop::haswork() const
+{
+    for (uint32_t i = 0; i < nslots; i++) {
+        const KXPendingMessage &m = messages[i];
+        if (m.live && !(m.message == KXM_internal && m.object != nullptr && m.object->gettype() == CT_FIELD))
+            return true;
+    }
+    return false;
+}
+
 void KXEventLoop::compactmessages()
 {
     if (nmessages == nslots)

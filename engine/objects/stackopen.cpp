@@ -34,8 +34,7 @@ bool workarea(int16_t x, int16_t y, bool full, KXRectangle &area)
 // process sent itself, a socket or a termination request.
 bool couldbeclosed()
 {
-    return KXeventloop->getnmessages() != 0 || KXS_appleeventspending() || IO_nsockets() != 0 ||
-           KXtermrequests > 0;
+    return KXeventloop->haswork() || KXS_appleeventspending() || IO_nsockets() != 0 || KXtermrequests > 0;
 }
 
 } // namespace

@@ -381,7 +381,7 @@ int X_main_loop()
             continue;
         }
         // Open windows keep the loop going only while input can still reach them.
-        if (KXappwin == 0 && KXeventloop->getnmessages() == 0 && !KXS_appleeventspending() &&
+        if (KXappwin == 0 && !KXeventloop->haswork() && !KXS_appleeventspending() &&
             (KXstacks->isempty() || !KXscreen->inputpossible()) && IO_nsockets() == 0) {
             if (KXdefaultstackptr != nullptr && KXdefaultstackptr->getcurcard() != nullptr)
                 KXdefaultstackptr->getcurcard()->message(KXM_shut_down, nullptr, true, true);
