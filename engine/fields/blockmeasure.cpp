@@ -249,7 +249,9 @@ bool KXBlock::widerthan(int32_t x, int32_t avail, KXFontStruct *f, uint16_t from
     uint32_t total = end > from ? end - from : 0;
     uint32_t n = 256;
     while (true) {
-        uint32_t len = std::min(n, total) & ~1u;
+        // The last prefix is the whole range, a stray odd byte at its end included (a run of
+        // native bytes given a UTF-16 font): measuring only whole pairs would never reach it.
+        uint32_t len = n >= total ? total : n;
         if (len < total && len >= 2) {
             // A prefix never ends between the two halves of a surrogate pair.
             uint16_t u = charat(text, uint16_t(from + len - 2));
