@@ -5,6 +5,7 @@
 #include "dispatch.h"
 #include "field.h"
 #include "image.h"
+#include "kxsanitizer.h"
 #include "numconv.h"
 #include "paragraph.h"
 #include "properties.h"
@@ -18,14 +19,7 @@
 #include <new>
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KX_RUNPOOL_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KX_RUNPOOL_ASAN 1
-#endif
-#endif
-#if defined(KX_RUNPOOL_ASAN)
+#if defined(KX_ADDRESS_SANITIZER)
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -111,7 +105,7 @@ RunPool runpool;
 
 inline void poisoncells(void *p, size_t n)
 {
-#if defined(KX_RUNPOOL_ASAN)
+#if defined(KX_ADDRESS_SANITIZER)
     ASAN_POISON_MEMORY_REGION(p, n);
 #else
     (void)p;
@@ -121,7 +115,7 @@ inline void poisoncells(void *p, size_t n)
 
 inline void unpoisoncells(void *p, size_t n)
 {
-#if defined(KX_RUNPOOL_ASAN)
+#if defined(KX_ADDRESS_SANITIZER)
     ASAN_UNPOISON_MEMORY_REGION(p, n);
 #else
     (void)p;

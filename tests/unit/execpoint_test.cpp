@@ -755,13 +755,7 @@ TEST_F(ExecPointTest, TextsPastTheLimitFailWithoutWrapping)
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KX_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KX_ADDRESS_SANITIZER 1
-#endif
-#endif
+#include "kxsanitizer.h"
 
 // Limits this process's address space to what it uses now and a little more, as a memory limit
 // set by the user would.

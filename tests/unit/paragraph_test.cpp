@@ -652,13 +652,7 @@ TEST(RunMemory, LiveRunsKeepTheirOwnValues)
         delete b;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KX_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KX_ADDRESS_SANITIZER 1
-#endif
-#endif
+#include "kxsanitizer.h"
 
 // A freed run's memory stays with the slab; under AddressSanitizer using it is still reported.
 TEST(RunMemoryDeathTest, AFreedRunUsedIsReported)

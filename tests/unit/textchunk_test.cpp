@@ -692,13 +692,7 @@ TEST_F(TextChunk, ForcedPositionPastTheLongestTextFails)
     EXPECT_EQ(std::vector<int>(got.begin(), got.begin() + 3), (std::vector<int>{1, 67, 83}));
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KX_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KX_ADDRESS_SANITIZER 1
-#endif
-#endif
+#include "kxsanitizer.h"
 
 TEST_F(TextChunk, ForcedPositionFarPastTheTextFailsWhenMemoryRunsOut)
 {
