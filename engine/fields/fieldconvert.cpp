@@ -230,13 +230,15 @@ void KXParagraphBuilder::makeparagraph()
 {
     uint16_t length = uint16_t(text.size());
     char *buffer = new char[length != 0 ? length : 1];
-    memcpy(buffer, text.data(), length);
+    // An empty vector's data may be null, which memcpy and memchr must not be given.
+    if (length != 0)
+        memcpy(buffer, text.data(), length);
     KXParagraph *p = new KXParagraph;
     p->setparent(field);
     p->settext(buffer, length);
     KXBlock *previous = nullptr;
     // Without a tab byte in the text no run holds a tab (nor a UTF-16 tab): none is scanned.
-    const bool tabs = memchr(text.data(), '\t', text.size()) != nullptr;
+    const bool tabs = !text.empty() && memchr(text.data(), '\t', text.size()) != nullptr;
     for (const Run &r : runs) {
         const KXRunAtts &a = attslist[r.atts];
         // A run with attributes is a copy of the template made with the same ones (the first
