@@ -175,14 +175,15 @@ inline uintptr_t stackused()
 }
 
 // The test of every handler call, inline: within the recursion limit and the capacity the
-// stack is fine; anything else is decided by KXO_recursiontoodeep.
+// stack is fine, whether the guard is on or not; anything else is decided by
+// KXO_recursiontoodeep. The stack grows down from the start-up position: the difference of a
+// position above it, or of no start-up position, is too large and goes the long way too.
 inline bool recursiontoodeep()
 {
-    if (KXstackbottom != nullptr && KXcheckstack) {
-        uintptr_t used = stackused();
-        if (used <= KXrecursionlimit && used <= s_capacity)
-            return false;
-    }
+    char here;
+    uintptr_t used = (uintptr_t)KXstackbottom - (uintptr_t)&here;
+    if (used <= KXrecursionlimit && used <= s_capacity)
+        return false;
     return KXO_recursiontoodeep();
 }
 } // namespace

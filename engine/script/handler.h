@@ -154,6 +154,8 @@ class KXHandler
     static inline void settlestaged(KXVariableValue &value, KXExecPoint &ep);
     static inline void copyvariable(KXVariableValue &target, const KXVariableValue &given, KXExecPoint &ep);
     static void settleslow(KXVariableValue &value, KXExecPoint &ep);
+    // Empties `the result` as a call starts (handlerrun.h).
+    static inline void clearresult();
     static void copyslow(KXVariableValue &target, const KXVariableValue &given, KXExecPoint &ep);
     // The error of arguments that cannot be bound (a by-reference parameter without a variable).
     void badparam();
@@ -258,14 +260,14 @@ bool KXU_stackpastlimit(uintptr_t here);
 // The same guard for everything else that recurses while a handler runs (nested control
 // structures, do texts): true when the machine stack used since the outermost running handler
 // call exceeds the limit. Inline: every control structure runs it, and it ends at the first
-// test while the stack is well within the limit.
+// test while the stack is well within the limit (whether the guard is on or not). The stack
+// grows down from the outermost call: the difference of a position above it, or of no
+// outermost call (0), is too large and is decided by KXU_stackpastlimit.
 inline bool KXU_stacktoodeep()
 {
-    if (!KXcheckstack || KXstackbase == 0)
-        return false;
     char marker = 0;
     uintptr_t here = (uintptr_t)&marker;
-    uintptr_t used = KXstackbase > here ? KXstackbase - here : here - KXstackbase;
+    uintptr_t used = KXstackbase - here;
     if (used <= KXrecursionlimit && used <= KXstackusable)
         return false;
     return KXU_stackpastlimit(here);

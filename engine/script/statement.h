@@ -50,6 +50,9 @@ class KXStatement
             return outofmemory();
         }
     }
+    // True while a statement runs (a handler called from a statement): the statements of the
+    // call may then use runinner, as the outer statement takes the reserve again.
+    static bool running() { return s_rundepth != 0; }
     // Statement lines for the debugger; declarations answer 0.
     virtual uint16_t linecount();
 
