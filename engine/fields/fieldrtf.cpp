@@ -372,11 +372,49 @@ void KXField::getrtf(uint32_t cardid, KXExecPoint &ep)
     closetext(cardid, ring, false);
 }
 
+namespace
+{
+
+// The RTF reader's converter into a builder: the builder's own converter, except that a block
+// whose attributes the reader numbered before takes the builder's number of them at once.
+struct RtfConverter {
+    explicit RtfConverter(KXField *field) : builder(field) {}
+
+    KXParagraphBuilder builder;
+    std::vector<uint32_t> known; // the builder's number of each reader's number (UINT32_MAX: none)
+
+    static bool convert(void *context, const KXTextBlock *block)
+    {
+        RtfConverter &c = *static_cast<RtfConverter *>(context);
+        if (block == nullptr || block->length == 0 || block->text == nullptr)
+            return KXParagraphBuilder::converter(&c.builder, block);
+        const uint32_t n = block->attsnumber;
+        if (n < c.known.size() && c.known[n] != UINT32_MAX) {
+            c.builder.setattsindex(c.known[n]);
+            if (block->is8bit)
+                c.builder.append(static_cast<const char *>(block->text), block->length, false);
+            else
+                c.builder.appendunicode(static_cast<const uint16_t *>(block->text), block->length,
+                                        block->unicodefont != 0);
+            return true;
+        }
+        KXParagraphBuilder::converter(&c.builder, block);
+        if (n != 0) {
+            if (n >= c.known.size())
+                c.known.resize(size_t(n) + 1, UINT32_MAX);
+            c.known[n] = c.builder.getattsindex();
+        }
+        return true;
+    }
+};
+
+} // namespace
+
 KXParagraph *KXField::rtftoparagraphs(const KXString &text)
 {
-    KXParagraphBuilder builder(this);
-    RTFRead(text.sptr, text.length, KXParagraphBuilder::converter, &builder, nullptr, true);
-    return builder.finish();
+    RtfConverter converter(this);
+    RTFRead(text.sptr, text.length, RtfConverter::convert, &converter, nullptr, true);
+    return converter.builder.finish();
 }
 
 bool KXField::setrtf(uint32_t cardid, const KXString &text)

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -60,58 +61,103 @@ enum {
 };
 const uint32_t TOKEN_VALUE = 0x80000000u;
 
-struct Keyword {
-    const char *word;
-    uint32_t kind;
-};
+// A control word of up to eight letters as a number: its bytes, the first lowest.
+constexpr uint64_t wordkey(const char *w)
+{
+    uint64_t k = 0;
+    for (int i = 0; i < 8 && w[i] != '\0'; i++)
+        k |= uint64_t(uint8_t(w[i])) << (8 * i);
+    return k;
+}
 
-// In lookup order; the first match wins.
-const Keyword keywords[] = {
-    {"\n", T_LINE},
-    {"line", T_LINE},
-    {"bin", T_BIN},
-    {"tab", T_TAB},
-    {"u", T_U},
-    {"par", T_PAR},
-    {"uc", T_UC},
-    {"*", T_ASTERISK},
-    {"header", T_SKIP},
-    {"stylesheet", T_SKIP},
-    {"info", T_SKIP},
-    {"object", T_SKIP},
-    {"pict", T_SKIP},
-    {"stylesheet", T_SKIP},
-    {"deff", T_DEFF},
-    {"fonttbl", T_FONTTBL},
-    {"f", T_F},
-    {"fcharset", T_FCHARSET},
-    {"fs", T_FS},
-    {"cpg", T_CPG},
-    {"fname", T_FNAME},
-    {"colortbl", T_COLORTBL},
-    {"red", T_RED},
-    {"green", T_GREEN},
-    {"blue", T_BLUE},
-    {"b", T_B},
-    {"dn", T_DN},
-    {"i", T_I},
-    {"plain", T_PLAIN},
-    {"strike", T_STRIKE},
-    {"ul", T_UL},
-    {"ulnone", T_ULNONE},
-    {"up", T_UP},
-    {"super", T_UP},
-    {"sub", T_DN},
-    {"cf", T_CF},
-    {"highlight", T_HIGHLIGHT},
-    {"ansi", T_ANSI},
-    {"mac", T_MAC},
-    {"pc", T_PC},
-    {"pca", T_PCA},
-    {"ansicpg", T_ANSICPG},
-    {"cell", T_CELL},
-    {"row", T_ROW},
-};
+// The kind of a control word of length letters whose first eight make key.
+uint32_t keywordkind(uint64_t key, size_t length, const char *word)
+{
+    if (length > 8) {
+        if (length == 9 && memcmp(word, "highlight", 9) == 0)
+            return T_HIGHLIGHT;
+        if (length == 10 && memcmp(word, "stylesheet", 10) == 0)
+            return T_SKIP;
+        return T_UNKNOWN;
+    }
+    switch (key) {
+    case wordkey("line"):
+        return T_LINE;
+    case wordkey("bin"):
+        return T_BIN;
+    case wordkey("tab"):
+        return T_TAB;
+    case wordkey("u"):
+        return T_U;
+    case wordkey("par"):
+        return T_PAR;
+    case wordkey("uc"):
+        return T_UC;
+    case wordkey("header"):
+    case wordkey("info"):
+    case wordkey("object"):
+    case wordkey("pict"):
+        return T_SKIP;
+    case wordkey("deff"):
+        return T_DEFF;
+    case wordkey("fonttbl"):
+        return T_FONTTBL;
+    case wordkey("f"):
+        return T_F;
+    case wordkey("fcharset"):
+        return T_FCHARSET;
+    case wordkey("fs"):
+        return T_FS;
+    case wordkey("cpg"):
+        return T_CPG;
+    case wordkey("fname"):
+        return T_FNAME;
+    case wordkey("colortbl"):
+        return T_COLORTBL;
+    case wordkey("red"):
+        return T_RED;
+    case wordkey("green"):
+        return T_GREEN;
+    case wordkey("blue"):
+        return T_BLUE;
+    case wordkey("b"):
+        return T_B;
+    case wordkey("dn"):
+    case wordkey("sub"):
+        return T_DN;
+    case wordkey("i"):
+        return T_I;
+    case wordkey("plain"):
+        return T_PLAIN;
+    case wordkey("strike"):
+        return T_STRIKE;
+    case wordkey("ul"):
+        return T_UL;
+    case wordkey("ulnone"):
+        return T_ULNONE;
+    case wordkey("up"):
+    case wordkey("super"):
+        return T_UP;
+    case wordkey("cf"):
+        return T_CF;
+    case wordkey("ansi"):
+        return T_ANSI;
+    case wordkey("mac"):
+        return T_MAC;
+    case wordkey("pc"):
+        return T_PC;
+    case wordkey("pca"):
+        return T_PCA;
+    case wordkey("ansicpg"):
+        return T_ANSICPG;
+    case wordkey("cell"):
+        return T_CELL;
+    case wordkey("row"):
+        return T_ROW;
+    default:
+        return T_UNKNOWN;
+    }
+}
 
 // Style bits of a group state.
 enum {
@@ -144,29 +190,47 @@ const Charsetmap charsets[] = {
     {178, 0x104E8}, {186, 0x104E9}, {204, 0x104E3}, {222, 0x1036A}, {238, 0x104E2}, {254, 0x101B5},
 };
 
+// The run attributes of a group state as the converter gets them: fontname is the number of the
+// font name's text (0 none), so that two table entries of one name give the same attributes.
+struct RunAtts {
+    int32_t foreground;
+    int32_t background;
+    uint32_t fontname;
+    uint32_t size;
+    uint32_t style;
+    int32_t shift;
+
+    bool operator==(const RunAtts &o) const
+    {
+        return foreground == o.foreground && background == o.background && fontname == o.fontname &&
+               size == o.size && style == o.style && shift == o.shift;
+    }
+};
+
+// The attributes the text has before any group closes or control word changes them.
+const RunAtts initialatts{-1, -1, 0, 0, 0, 0};
+
 struct State {
     uint32_t destination = D_DOCUMENT;
     uint32_t encoding = 0;
     int32_t ucskip = 1;
     const char *fontname = nullptr;
+    uint32_t fontnumber = 0; // the number of fontname's text, 0 none
     uint32_t style = 0;
     int32_t fontsize = 0;
     int32_t foreground = -1;
     int32_t background = -1;
+    // The reader's number of the run attributes of this state, 0 when not found since they last
+    // changed: a state given back by a closing group keeps it.
+    uint32_t atts = 0;
 };
 
 struct Font {
     int32_t number;
     std::string name;
     uint32_t charset;
+    uint32_t namenumber; // the same for every font of the same name, from 1
 };
-
-int cstringcompare(const char *a, const char *b)
-{
-    if (a == nullptr || b == nullptr)
-        return a == b ? 0 : a == nullptr ? -1 : 1;
-    return strcmp(a, b);
-}
 
 // The bytes by kind: 0 and 1 a text character token by itself (1 at or above 0x80), 2 a
 // control, group, line end or end.
@@ -193,12 +257,20 @@ inline bool asciiencoding(uint32_t encoding)
     return encoding == 1024 || encoding == ENCODING_1252;
 }
 
+inline bool isletter(char c)
+{
+    return uint8_t((c | 0x20) - 'a') < 26;
+}
+
 class Reader
 {
   public:
     Reader(const char *data, uint32_t length, KXTextConverter c, void *ctx, bool n)
         : p(data), end(data + length), converter(c), context(ctx), native(n)
     {
+        attslist.push_back(initialatts);
+        attsslots.assign(64, 0);
+        attsslots[slotof(initialatts)] = 1;
     }
     int process()
     {
@@ -218,11 +290,39 @@ class Reader
     void convertpending();
     void clearpending()
     {
-        pending.clear();
+        pendinglength = 0;
         pendingnonascii = false;
     }
     // Whether the pending bytes are all below 0x80.
     bool pendingascii() const { return !pendingnonascii; }
+    // The pending bytes go on with from..to: while they are one stretch of the input they are
+    // kept as a view of it, else copied into pendingstore.
+    void addpending(const char *from, size_t length)
+    {
+        if (pendinglength == 0) {
+            pendingdata = from;
+            pendinglength = length;
+            return;
+        }
+        if (pendingdata != pendingstore.data()) {
+            if (pendingdata + pendinglength == from) {
+                pendinglength += length;
+                return;
+            }
+            pendingstore.assign(pendingdata, pendinglength);
+        }
+        pendingstore.append(from, length);
+        pendingdata = pendingstore.data();
+        pendinglength = pendingstore.size();
+    }
+    void addpending(char c)
+    {
+        if (pendinglength == 0 || pendingdata != pendingstore.data())
+            pendingstore.assign(pendingdata, pendinglength);
+        pendingstore += c;
+        pendingdata = pendingstore.data();
+        pendinglength = pendingstore.size();
+    }
     // A stretch of text bytes of the document taken at once, as their T_CHAR tokens one by one
     // would take them; ascii: none is at or above 0x80.
     void plaintext(const char *from, const char *to, bool ascii);
@@ -239,18 +339,44 @@ class Reader
         if (attschanged)
             flush(false);
     }
-    State *top() { return states.empty() ? nullptr : &states.back(); }
+    // The state in force (a default one outside every group, which nothing changes); depth:
+    // whether a group is open.
+    bool ingroup() const { return !saved.empty(); }
+    uint32_t encoding() const { return ingroup() && cur.encoding != 0 ? cur.encoding : docencoding; }
     void selectfont(State &s, int32_t number);
+    // The attributes of the state changed (atts: they are others than the state's number says).
     void changed() { attschanged = true; }
+    void changedatts()
+    {
+        cur.atts = 0;
+        attschanged = true;
+    }
+    // The reader's number of the state's run attributes (from 1).
+    uint32_t attsnumber(const State &s);
+    size_t slotof(const RunAtts &a) const
+    {
+        uint64_t h = uint64_t(uint32_t(a.foreground)) * 0x9E3779B97F4A7C15ull;
+        h ^= (uint64_t(uint32_t(a.background)) << 32 | a.fontname) * 0xC2B2AE3D27D4EB4Full;
+        h ^= (uint64_t(a.size) << 32 | (a.style ^ uint32_t(a.shift) << 20)) * 0x165667B19E3779F9ull;
+        h ^= h >> 29;
+        return size_t(h & (attsslots.size() - 1));
+    }
 
     const char *p;
     const char *end;
     KXTextConverter converter;
     void *context;
     bool native; // ASCII runs may go to the converter as bytes
-    std::vector<State> states;
-    std::deque<Font> fonts; // the states borrow the names: a deque keeps them in place
+    State cur;
+    std::vector<State> saved; // the states of the open groups around cur
+    std::deque<Font> fonts;   // the states borrow the names: a deque keeps them in place
+    std::unordered_map<int32_t, const Font *> fontbynumber; // the first font of each number
+    std::unordered_map<std::string, uint32_t> fontnames;    // the number of each name
     std::vector<int32_t> colors;
+    // Every distinct set of run attributes met, numbered from 1, and an open-addressed table of
+    // their numbers.
+    std::vector<RunAtts> attslist;
+    std::vector<uint32_t> attsslots;
     // The font table parser.
     bool fontopen = false;
     int32_t fontnumber = 0;
@@ -268,14 +394,57 @@ class Reader
     bool attschanged = false;
     // The run being built: its pending bytes (of one encoding) and its UTF-16 text.
     uint32_t pendingencoding = 0;
-    std::string pending;
+    const char *pendingdata = nullptr;
+    size_t pendinglength = 0;
+    std::string pendingstore;
     bool pendingnonascii = false; // a pending byte is at or above 0x80
     std::u16string utf16;
-    int32_t runforeground = -1, runbackground = -1;
+    uint32_t runatts = 1; // the number of the run's attributes
     const char *runfont = nullptr;
-    uint32_t runsize = 0, runstyle = 0;
-    int32_t runshift = 0;
 };
+
+uint32_t Reader::attsnumber(const State &s)
+{
+    RunAtts a;
+    a.foreground = s.foreground;
+    a.background = s.background;
+    a.fontname = s.fontnumber;
+    a.size = s.fontsize != 0 ? uint32_t(s.fontsize / 2 + 4) : 0;
+    uint32_t style = 0x55;
+    if (s.style & S_ITALIC)
+        style |= 0x100;
+    if (s.style & S_BOLD)
+        style = (style & ~0xFu) | 7;
+    if (s.style & S_UNDERLINE)
+        style |= 0x1000;
+    if (s.style & S_STRIKE)
+        style |= 0x2000;
+    a.style = style;
+    a.shift = (s.style & S_SUPER) ? -4 : (s.style & S_SUB) ? 4 : 0;
+    size_t mask = attsslots.size() - 1;
+    for (size_t i = slotof(a);; i = (i + 1) & mask) {
+        uint32_t n = attsslots[i];
+        if (n == 0) {
+            attslist.push_back(a);
+            n = uint32_t(attslist.size());
+            attsslots[i] = n;
+            if (attslist.size() * 2 > attsslots.size()) {
+                // Kept at most half full.
+                attsslots.assign(attsslots.size() * 2, 0);
+                mask = attsslots.size() - 1;
+                for (uint32_t k = 1; k <= attslist.size(); k++) {
+                    size_t j = slotof(attslist[k - 1]);
+                    while (attsslots[j] != 0)
+                        j = (j + 1) & mask;
+                    attsslots[j] = k;
+                }
+            }
+            return n;
+        }
+        if (attslist[n - 1] == a)
+            return n;
+    }
+}
 
 int Reader::parsetoken(uint32_t &token, int32_t &value)
 {
@@ -314,8 +483,43 @@ int Reader::parsetoken(uint32_t &token, int32_t &value)
     if (p >= end || *p == '\0')
         return RTF_ERROR_END;
     c = *p;
+    if (isletter(c)) {
+        // A control word, its letters and its number read in one pass.
+        const char *word = p;
+        uint64_t key = 0;
+        do {
+            if (p - word == 31)
+                return RTF_ERROR_KEYWORD;
+            if (p - word < 8)
+                key |= uint64_t(uint8_t(*p)) << (8 * (p - word));
+            p++;
+        } while (p < end && isletter(*p));
+        token = keywordkind(key, size_t(p - word), word);
+        const char *number = p;
+        bool negative = false;
+        uint64_t n = 0;
+        while (p < end) {
+            const char d = *p;
+            if (uint8_t(d - '0') < 10)
+                n = n * 10 + uint64_t(d - '0');
+            else if (d == '-')
+                negative = true;
+            else
+                break;
+            if (p - number == 19)
+                return RTF_ERROR_PARAMETER;
+            p++;
+        }
+        if (p > number) {
+            token |= TOKEN_VALUE;
+            value = int32_t(uint32_t(negative ? 0 - n : n));
+        }
+        if (p < end && *p == ' ')
+            p++;
+        return 0;
+    }
+    p++;
     if (c == '\'') {
-        p++;
         int byte = 0;
         for (int i = 0; i < 2; i++) {
             if (p >= end)
@@ -337,90 +541,31 @@ int Reader::parsetoken(uint32_t &token, int32_t &value)
         return 0;
     }
     if (c == '{' || c == '}' || c == '\\') {
-        p++;
         token = T_CHAR | TOKEN_VALUE;
         value = uint8_t(c);
         return 0;
     }
-    const char *word = p;
-    size_t wordlength;
-    bool hasvalue = false;
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
-        while (p < end && ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z'))) {
-            if (p - word == 31)
-                return RTF_ERROR_KEYWORD;
-            p++;
-        }
-        wordlength = size_t(p - word);
-        const char *number = p;
-        while (p < end && (*p == '-' || (*p >= '0' && *p <= '9'))) {
-            if (p - number == 19)
-                return RTF_ERROR_PARAMETER;
-            p++;
-        }
-        if (p > number) {
-            hasvalue = true;
-            bool negative = false;
-            uint64_t n = 0;
-            for (const char *q = number; q < p; q++) {
-                if (*q == '-')
-                    negative = true;
-                else
-                    n = n * 10 + uint64_t(*q - '0');
-            }
-            value = int32_t(uint32_t(negative ? 0 - n : n));
-        }
-        if (p < end && *p == ' ')
-            p++;
-    } else {
-        // A control symbol: one character, no parameter, no space taken.
-        p++;
-        wordlength = 1;
-    }
-    token = T_UNKNOWN;
-    // The keywords by their first byte, each list in lookup order.
-    static const struct Index {
-        struct Entry {
-            const char *word;
-            size_t length;
-            uint32_t kind;
-        };
-        std::vector<Entry> byfirst[256];
-        Index()
-        {
-            for (const Keyword &k : keywords)
-                byfirst[uint8_t(k.word[0])].push_back({k.word, strlen(k.word), k.kind});
-        }
-    } index;
-    for (const Index::Entry &e : index.byfirst[uint8_t(*word)])
-        if (e.length == wordlength && memcmp(e.word, word, wordlength) == 0) {
-            token = e.kind;
-            break;
-        }
-    if (hasvalue)
-        token |= TOKEN_VALUE;
+    // A control symbol: one character, no parameter, no space taken.
+    token = c == '\n' ? T_LINE : c == '*' ? T_ASTERISK : T_UNKNOWN;
     return 0;
 }
 
 int Reader::parse()
 {
     while (true) {
-        if (skip == 0 && !binarymode && p < end && plainbyte(*p)) {
-            State *s = top();
-            if (s == nullptr || s->destination == D_DOCUMENT) {
-                // The kinds of the bytes are or'ed: 1 when one is at or above 0x80.
-                bool skippedhigh = false;
-                const char *q = KXF_skipwithout<'\\', '{', '}', '\r', '\n', '\0'>(p + 1, end, skippedhigh);
-                uint8_t high = bytekinds.kind[uint8_t(*p)] | (skippedhigh ? 1 : 0);
-                uint8_t k;
-                while (q < end && (k = bytekinds.kind[uint8_t(*q)]) != 2) {
-                    high |= k;
-                    q++;
-                }
-                plaintext(p, q, high == 0);
-                p = q;
-                continue;
+        if (skip == 0 && !binarymode && p < end && plainbyte(*p) && cur.destination == D_DOCUMENT) {
+            // The kinds of the bytes are or'ed: 1 when one is at or above 0x80.
+            bool skippedhigh = false;
+            const char *q = KXF_skipwithout<'\\', '{', '}', '\r', '\n', '\0'>(p + 1, end, skippedhigh);
+            uint8_t high = bytekinds.kind[uint8_t(*p)] | (skippedhigh ? 1 : 0);
+            uint8_t k;
+            while (q < end && (k = bytekinds.kind[uint8_t(*q)]) != 2) {
+                high |= k;
+                q++;
             }
+            plaintext(p, q, high == 0);
+            p = q;
+            continue;
         }
         uint32_t token;
         int32_t value;
@@ -441,15 +586,13 @@ int Reader::parse()
         case T_END:
             return 0;
         case T_OPEN:
-            if (states.empty())
-                states.emplace_back();
-            else
-                states.push_back(states.back());
+            saved.push_back(cur);
             continue;
         case T_CLOSE:
-            if (states.empty())
+            if (saved.empty())
                 return RTF_ERROR_UNBALANCED;
-            states.pop_back();
+            cur = saved.back();
+            saved.pop_back();
             changed();
             continue;
         case T_BIN:
@@ -461,13 +604,11 @@ int Reader::parse()
         default:
             break;
         }
-        State *s = top();
-        uint32_t destination = s != nullptr ? s->destination : uint32_t(D_DOCUMENT);
-        if (destination == D_FONTTABLE)
+        if (cur.destination == D_FONTTABLE)
             error = parsefonttable(token, value);
-        else if (destination == D_COLORTABLE)
+        else if (cur.destination == D_COLORTABLE)
             error = parsecolortable(token, value);
-        else if (destination == D_DOCUMENT)
+        else if (cur.destination == D_DOCUMENT)
             error = parsedocument(token, value);
         if (error != 0)
             return error;
@@ -480,7 +621,7 @@ int Reader::parsefonttable(uint32_t token, int32_t value)
     if (afterasterisk) {
         if (kind != T_CHAR && kind != T_F && kind != T_FCHARSET && kind != T_FNAME) {
             afterasterisk = false;
-            states.back().destination = D_SKIP;
+            cur.destination = D_SKIP;
             return 0;
         }
         afterasterisk = false;
@@ -501,7 +642,9 @@ int Reader::parsefonttable(uint32_t token, int32_t value)
         if (!fontopen)
             break;
         if (value == ';') {
-            fonts.push_back({fontnumber, fontname, fontcharset});
+            uint32_t namenumber = fontnames.emplace(fontname, uint32_t(fontnames.size() + 1)).first->second;
+            fonts.push_back({fontnumber, fontname, fontcharset, namenumber});
+            fontbynumber.emplace(fontnumber, &fonts.back());
             fontopen = false;
             fontname.clear();
         } else {
@@ -536,7 +679,7 @@ int Reader::parsecolortable(uint32_t token, int32_t value)
         }
         break;
     case T_ASTERISK:
-        states.back().destination = D_SKIP;
+        cur.destination = D_SKIP;
         break;
     default:
         break;
@@ -546,13 +689,10 @@ int Reader::parsecolortable(uint32_t token, int32_t value)
 
 void Reader::selectfont(State &s, int32_t number)
 {
-    const Font *font = nullptr;
-    for (const Font &f : fonts)
-        if (f.number == number) {
-            font = &f;
-            break;
-        }
+    auto found = fontbynumber.find(number);
+    const Font *font = found != fontbynumber.end() ? found->second : nullptr;
     s.fontname = font != nullptr ? font->name.c_str() : nullptr;
+    s.fontnumber = font != nullptr ? font->namenumber : 0;
     uint32_t charset = font != nullptr ? font->charset : 0;
     if (charset == 1) {
         s.encoding = docencoding;
@@ -569,9 +709,8 @@ void Reader::selectfont(State &s, int32_t number)
 void Reader::plaintext(const char *from, const char *to, bool ascii)
 {
     beforetext();
-    State *s = top();
-    uint32_t encoding = s != nullptr && s->encoding != 0 ? s->encoding : docencoding;
-    if (!pending.empty() && encoding != pendingencoding)
+    uint32_t encoding = this->encoding();
+    if (pendinglength != 0 && encoding != pendingencoding)
         convertpending();
     if (encoding == 1 || encoding == 4) {
         convertpending();
@@ -579,18 +718,19 @@ void Reader::plaintext(const char *from, const char *to, bool ascii)
             appendunit(uint8_t(*c));
     } else {
         pendingencoding = encoding;
-        pending.append(from, size_t(to - from));
+        addpending(from, size_t(to - from));
         pendingnonascii |= !ascii;
     }
 }
 
 void Reader::convertpending()
 {
-    if (pending.empty())
+    if (pendinglength == 0)
         return;
+    const char *pending = pendingdata;
+    const size_t n = pendinglength;
     if (asciiencoding(pendingencoding)) {
         // ASCII is its own UTF-16 in these encodings: no converter is needed.
-        size_t n = pending.size();
         size_t i = 0;
         while (i < n && uint8_t(pending[i]) < 0x80)
             i++;
@@ -603,13 +743,13 @@ void Reader::convertpending()
             return;
         }
     }
-    std::string out(pending.size() * 2 + 16, '\0');
+    std::string out(n * 2 + 16, '\0');
     uint32_t written = 0;
-    if (!KXTextEncodeToUnicode(pendingencoding, pending.data(), uint32_t(pending.size()), out.data(),
-                               uint32_t(out.size()), written)) {
+    if (!KXTextEncodeToUnicode(pendingencoding, pending, uint32_t(n), out.data(), uint32_t(out.size()),
+                               written)) {
         out.assign(written, '\0');
-        if (!KXTextEncodeToUnicode(pendingencoding, pending.data(), uint32_t(pending.size()), out.data(),
-                                   uint32_t(out.size()), written))
+        if (!KXTextEncodeToUnicode(pendingencoding, pending, uint32_t(n), out.data(), uint32_t(out.size()),
+                                   written))
             written = 0;
     }
     for (uint32_t i = 0; i + 1 < written && i + 1 < out.size(); i += 2) {
@@ -623,51 +763,40 @@ void Reader::convertpending()
 void Reader::flush(bool force)
 {
     bool differ = false;
-    int32_t fg = -1, bg = -1, shift = 0;
-    const char *font = nullptr;
-    uint32_t size = 0, style = 0;
+    uint32_t atts = runatts;
+    const char *font = runfont;
     if (attschanged) {
-        State base;
-        const State &s = states.empty() ? base : states.back();
-        fg = s.foreground;
-        bg = s.background;
-        font = s.fontname;
-        size = s.fontsize != 0 ? uint32_t(s.fontsize / 2 + 4) : 0;
-        style = 0x55;
-        if (s.style & S_ITALIC)
-            style |= 0x100;
-        if (s.style & S_BOLD)
-            style = (style & ~0xFu) | 7;
-        if (s.style & S_UNDERLINE)
-            style |= 0x1000;
-        if (s.style & S_STRIKE)
-            style |= 0x2000;
-        shift = (s.style & S_SUPER) ? -4 : (s.style & S_SUB) ? 4 : 0;
-        differ = fg != runforeground || bg != runbackground || size != runsize || style != runstyle ||
-                 shift != runshift || cstringcompare(font, runfont) != 0;
+        // The state's number is found once after its attributes change.
+        if (cur.atts == 0)
+            cur.atts = attsnumber(cur);
+        atts = cur.atts;
+        font = cur.fontname;
+        differ = atts != runatts;
         attschanged = false;
     } else if (!force) {
         return;
     }
     // Delivers text in the attributes of the run so far.
     auto deliver = [this](const void *text, size_t length, bool is8bit) {
+        const RunAtts &a = attslist[runatts - 1];
         KXTextBlock block;
-        block.foreground = runforeground;
-        block.background = runbackground;
+        block.foreground = a.foreground;
+        block.background = a.background;
         block.fontname = runfont;
-        block.size = runsize;
-        block.style = runstyle;
-        block.shift = runshift;
+        block.size = a.size;
+        block.style = a.style;
+        block.attsnumber = runatts;
+        block.shift = a.shift;
         block.is8bit = is8bit ? 1 : 0;
         block.text = text;
         block.length = uint32_t(length);
         converter(context, &block);
     };
-    if (native && utf16.empty() && !pending.empty() && asciiencoding(pendingencoding) && pendingascii()) {
+    if (native && utf16.empty() && pendinglength != 0 && asciiencoding(pendingencoding) && pendingascii()) {
         // ASCII bytes are their own native text: they go as they are, or wait for more text of
         // the same run.
         if (differ || force) {
-            deliver(pending.data(), pending.size(), true);
+            deliver(pendingdata, pendinglength, true);
             clearpending();
         }
     } else {
@@ -678,12 +807,8 @@ void Reader::flush(bool force)
         utf16.clear();
     }
     if (differ) {
-        runforeground = fg;
-        runbackground = bg;
+        runatts = atts;
         runfont = font;
-        runsize = size;
-        runstyle = style;
-        runshift = shift;
     }
 }
 
@@ -691,20 +816,22 @@ int Reader::parsedocument(uint32_t token, int32_t value)
 {
     uint32_t kind = token & ~TOKEN_VALUE;
     bool hasvalue = (token & TOKEN_VALUE) != 0;
-    State *s = top();
+    // Outside every group the state is the default one and nothing changes it.
+    const bool group = ingroup();
+    State &s = cur;
     if (kind == T_CHAR || kind == T_TAB || (kind == T_U && hasvalue) || kind == T_CELL)
         beforetext();
     switch (kind) {
     case T_CHAR: {
-        uint32_t encoding = s != nullptr && s->encoding != 0 ? s->encoding : docencoding;
-        if (!pending.empty() && encoding != pendingencoding)
+        uint32_t encoding = this->encoding();
+        if (pendinglength != 0 && encoding != pendingencoding)
             convertpending();
         if (encoding == 1 || encoding == 4) {
             convertpending();
             appendunit(uint16_t(value));
         } else {
             pendingencoding = encoding;
-            pending += char(value);
+            addpending(char(value));
             pendingnonascii |= value >= 0x80;
         }
         break;
@@ -717,12 +844,12 @@ int Reader::parsedocument(uint32_t token, int32_t value)
         if (hasvalue) {
             convertpending();
             appendunit(uint16_t(uint32_t(value)));
-            skip = s != nullptr ? s->ucskip : 1;
+            skip = group ? s.ucskip : 1;
         }
         break;
     case T_UC:
-        if (hasvalue && s != nullptr)
-            s->ucskip = value;
+        if (hasvalue && group)
+            s.ucskip = value;
         break;
     case T_LINE:
     case T_PAR:
@@ -739,29 +866,29 @@ int Reader::parsedocument(uint32_t token, int32_t value)
         break;
     case T_SKIP:
     case T_ASTERISK:
-        if (s != nullptr)
-            s->destination = D_SKIP;
+        if (group)
+            s.destination = D_SKIP;
         break;
     case T_FONTTBL:
-        if (s != nullptr)
-            s->destination = D_FONTTABLE;
+        if (group)
+            s.destination = D_FONTTABLE;
         break;
     case T_COLORTBL:
-        if (s != nullptr) {
-            s->destination = D_COLORTABLE;
+        if (group) {
+            s.destination = D_COLORTABLE;
             colorset = false;
         }
         break;
     case T_F:
-        if (hasvalue && s != nullptr) {
-            selectfont(*s, value);
-            changed();
+        if (hasvalue && group) {
+            selectfont(s, value);
+            changedatts();
         }
         break;
     case T_FS:
-        if (hasvalue && s != nullptr) {
-            s->fontsize = value;
-            changed();
+        if (hasvalue && group) {
+            s.fontsize = value;
+            changedatts();
         }
         break;
     case T_B:
@@ -771,7 +898,7 @@ int Reader::parsedocument(uint32_t token, int32_t value)
     case T_UL:
     case T_UP:
     case T_ULNONE: {
-        if (s == nullptr)
+        if (!group)
             break;
         uint32_t bit = kind == T_B        ? S_BOLD
                        : kind == T_DN     ? S_SUB
@@ -780,26 +907,27 @@ int Reader::parsedocument(uint32_t token, int32_t value)
                        : kind == T_UP     ? S_SUPER
                                           : S_UNDERLINE;
         if (kind == T_ULNONE || (hasvalue && value == 0))
-            s->style &= ~bit;
+            s.style &= ~bit;
         else
-            s->style |= bit;
-        changed();
+            s.style |= bit;
+        changedatts();
         break;
     }
     case T_PLAIN:
-        if (s != nullptr) {
-            s->fontname = nullptr;
-            s->style = 0;
-            s->fontsize = 0;
-            changed();
+        if (group) {
+            s.fontname = nullptr;
+            s.fontnumber = 0;
+            s.style = 0;
+            s.fontsize = 0;
+            changedatts();
         }
         break;
     case T_CF:
     case T_HIGHLIGHT:
-        if (hasvalue && s != nullptr) {
+        if (hasvalue && group) {
             int32_t c = value >= 0 && size_t(value) < colors.size() ? colors[size_t(value)] : -1;
-            (kind == T_CF ? s->foreground : s->background) = c;
-            changed();
+            (kind == T_CF ? s.foreground : s.background) = c;
+            changedatts();
         }
         break;
     case T_ANSI:

@@ -13,7 +13,9 @@ struct KXTextBlock {
     const char *fontname = nullptr;
     uint32_t size = 0;  // points, 0 none
     uint32_t style = 0; // a textStyle word, 0 none
-    uint32_t reserved = 0;
+    // The reader's number of these attributes (colours, font name, size, style and shift):
+    // blocks of one read with the same number have the same attributes; 0 none given.
+    uint32_t attsnumber = 0;
     int32_t shift = 0;       // pixels, negative upwards
     uint8_t is8bit = 0;      // text is native bytes, not UTF-16 units
     uint8_t unicodefont = 0; // the font is a Unicode font: UTF-16 text is taken whole
