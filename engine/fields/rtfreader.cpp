@@ -2,8 +2,11 @@
 // text of the run being built, converted to UTF-16 from the encodings of its fonts.
 #include "rtfreader.h"
 
-#include "fieldconvert.h"
 #include "unicodenative.h"
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -249,6 +252,91 @@ const ByteKinds bytekinds;
 inline bool plainbyte(char c)
 {
     return bytekinds.kind[uint8_t(c)] != 2;
+}
+
+#if defined(__SSE2__)
+// The stop bytes of text among sixteen or thirty-two bytes: a control, a group, a line end, a NUL.
+#define KX_RTF_STOPS(W, SET1, EQ, OR)                                                                        \
+    OR(OR(OR(EQ(W, SET1('\\')), EQ(W, SET1('{'))), OR(EQ(W, SET1('}')), EQ(W, SET1('\r')))),                 \
+       OR(EQ(W, SET1('\n')), EQ(W, SET1(0))))
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define KX_RTF_WIDE 1
+// Whether the processor has AVX2: text is then scanned thirty-two bytes at a time.
+bool hasavx2()
+{
+    // Run from a static initializer: the processor's features are read first.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+const bool wide = hasavx2();
+
+// The text bytes from p on, thirty-two at a time: answers the first stop byte found, or where
+// fewer than thirty-two bytes are left; high is set when a byte passed is at or above 0x80.
+__attribute__((target("avx2"))) const char *widetext(const char *p, const char *end, bool &high)
+{
+    __m256i seen = _mm256_setzero_si256();
+    while (end - p >= 32) {
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+        const unsigned stops = unsigned(
+            _mm256_movemask_epi8(KX_RTF_STOPS(w, _mm256_set1_epi8, _mm256_cmpeq_epi8, _mm256_or_si256)));
+        if (stops != 0) {
+            const unsigned at = unsigned(__builtin_ctz(stops));
+            if ((unsigned(_mm256_movemask_epi8(w)) & ((1u << at) - 1)) != 0)
+                high = true;
+            p += at;
+            break;
+        }
+        seen = _mm256_or_si256(seen, w);
+        p += 32;
+    }
+    if (_mm256_movemask_epi8(seen) != 0)
+        high = true;
+    return p;
+}
+#endif
+#endif
+
+// The text bytes from p on: answers the first byte that is not text (or end); high is set when
+// a byte passed is at or above 0x80.
+inline const char *textend(const char *p, const char *end, bool &high)
+{
+#if defined(__SSE2__)
+#if defined(KX_RTF_WIDE)
+    if (wide) {
+        p = widetext(p, end, high);
+        if (p < end && bytekinds.kind[uint8_t(*p)] == 2)
+            return p;
+    }
+#endif
+    __m128i seen = _mm_setzero_si128();
+    while (end - p >= 16) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const unsigned stops =
+            unsigned(_mm_movemask_epi8(KX_RTF_STOPS(w, _mm_set1_epi8, _mm_cmpeq_epi8, _mm_or_si128)));
+        if (stops != 0) {
+            const unsigned at = unsigned(__builtin_ctz(stops));
+            if ((unsigned(_mm_movemask_epi8(w)) & ((1u << at) - 1)) != 0)
+                high = true;
+            p += at;
+            if (_mm_movemask_epi8(seen) != 0)
+                high = true;
+            return p;
+        }
+        seen = _mm_or_si128(seen, w);
+        p += 16;
+    }
+    if (_mm_movemask_epi8(seen) != 0)
+        high = true;
+#endif
+    uint8_t k, kinds = 0;
+    while (p < end && (k = bytekinds.kind[uint8_t(*p)]) != 2) {
+        kinds |= k;
+        p++;
+    }
+    if (kinds != 0)
+        high = true;
+    return p;
 }
 
 // Encodings whose bytes below 0x80 are ASCII: Mac Roman and Windows code page 1252.
@@ -554,16 +642,9 @@ int Reader::parse()
 {
     while (true) {
         if (skip == 0 && !binarymode && p < end && plainbyte(*p) && cur.destination == D_DOCUMENT) {
-            // The kinds of the bytes are or'ed: 1 when one is at or above 0x80.
-            bool skippedhigh = false;
-            const char *q = KXF_skipwithout<'\\', '{', '}', '\r', '\n', '\0'>(p + 1, end, skippedhigh);
-            uint8_t high = bytekinds.kind[uint8_t(*p)] | (skippedhigh ? 1 : 0);
-            uint8_t k;
-            while (q < end && (k = bytekinds.kind[uint8_t(*q)]) != 2) {
-                high |= k;
-                q++;
-            }
-            plaintext(p, q, high == 0);
+            bool high = bytekinds.kind[uint8_t(*p)] != 0;
+            const char *q = textend(p + 1, end, high);
+            plaintext(p, q, !high);
             p = q;
             continue;
         }

@@ -179,6 +179,66 @@ TEST(RtfReader, HostileInputEndsQuickly)
     EXPECT_EQ(joined(read(uc, error)), u"Adef");
 }
 
+// Blocks as they come with native text allowed: 8-bit ASCII or UTF-16, with their attributes.
+struct NativeBlock {
+    bool is8bit;
+    std::u16string text;
+    uint32_t style;
+};
+
+bool recordnative(void *context, const KXTextBlock *block)
+{
+    auto *out = static_cast<std::vector<NativeBlock> *>(context);
+    if (block == nullptr) {
+        out->push_back({false, u"<par>", 0});
+        return true;
+    }
+    std::u16string text;
+    for (uint32_t i = 0; i < block->length; i++)
+        text += block->is8bit ? char16_t(static_cast<const uint8_t *>(block->text)[i])
+                              : static_cast<const uint16_t *>(block->text)[i];
+    out->push_back({block->is8bit != 0, text, block->style});
+    return true;
+}
+
+TEST(RtfReader, NativeTextAndItsEndAtEveryPlace)
+{
+    // A stretch of text long enough for the wide scans, with one byte above 0x7F (code page 1252:
+    // an e acute) or one stop byte (a group) at each place: ASCII text comes as its bytes, text
+    // with the byte as UTF-16, and the text after a group in the group's attributes.
+    const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghij";
+    for (size_t at = 0; at <= letters.size(); at++) {
+        SCOPED_TRACE(at);
+        std::string rtf = "{\\rtf1\\ansi " + letters.substr(0, at) + "\xE9" + letters.substr(at) + "}";
+        std::vector<NativeBlock> out;
+        int error = -1;
+        RTFRead(rtf.data(), uint32_t(rtf.size()), recordnative, &out, &error, true);
+        EXPECT_EQ(error, 0);
+        std::u16string want(letters.begin(), letters.begin() + long(at));
+        want += u'\u00E9';
+        want.append(letters.begin() + long(at), letters.end());
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_FALSE(out[0].is8bit);
+        EXPECT_EQ(out[0].text, want);
+
+        rtf = "{\\rtf1 " + letters.substr(0, at) + "{\\b " + letters.substr(at) + "}}";
+        out.clear();
+        RTFRead(rtf.data(), uint32_t(rtf.size()), recordnative, &out, &error, true);
+        EXPECT_EQ(error, 0);
+        std::vector<NativeBlock> expected;
+        if (at != 0)
+            expected.push_back({true, std::u16string(letters.begin(), letters.begin() + long(at)), 0});
+        if (at != letters.size())
+            expected.push_back({true, std::u16string(letters.begin() + long(at), letters.end()), 0x57});
+        ASSERT_EQ(out.size(), expected.size());
+        for (size_t i = 0; i < out.size(); i++) {
+            EXPECT_EQ(out[i].is8bit, expected[i].is8bit);
+            EXPECT_EQ(out[i].text, expected[i].text);
+            EXPECT_EQ(out[i].style, expected[i].style);
+        }
+    }
+}
+
 TEST(Runnify, CutsByClusters)
 {
     struct Case {
