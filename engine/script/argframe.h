@@ -97,19 +97,22 @@ class KXArgframe
         firstown = p_nslots - p_nvars;
         for (uint16_t i = 0; i < firstown; i++)
             slots[i] = nullptr;
+        uint64_t stamp = KXVariableValue::takestamps(p_nvars);
         for (uint16_t j = 0; j < p_nvars; j++)
-            slots[firstown + j] = new (vars + j) KXVariable(KXString());
+            slots[firstown + j] = new (vars + j) KXVariable(stamp + j);
         return true;
     }
     // Ends the frame's variables and gives its room back. Frames opened after it must have ended.
     void close()
     {
         for (uint16_t j = 0; j < nvars; j++)
-            vars[j].~KXVariable();
+            vars[j].endslot();
         KXframes.give(bytes);
         slots = nullptr;
     }
 
+    // The frame's own variables (those of slots first() on, in order).
+    KXVariable *ownvars() const { return vars; }
     // The frame's own variable of slot i (for i at or past first()).
     KXVariable *own(uint16_t i) const { return vars + (i - firstown); }
     bool isown(uint16_t i) const { return i >= firstown && slots[i] == own(i); }
@@ -118,6 +121,10 @@ class KXArgframe
     // Null while the frame is not open (then nslots is 0).
     KXVariable **slots = nullptr;
     uint16_t nslots = 0;
+    // Set by the call site that staged the arguments: every slot of its own holds a value that
+    // binding keeps as it is (a number, or a constant's text with its number), so that binding
+    // only names the slots and copies the variables staged.
+    bool plain = false;
 
   private:
     // Set by open.

@@ -151,6 +151,7 @@ class Callargs
         KXVariable **slot = frame.slots;
         KXVariable **end = slot + n;
         KXVariable *own = frame.own(0);
+        bool plain = true;
         for (KXParameter *p = exprs; p != nullptr; p = p->next) {
             KXVariable *var = argumentvariable(ep, p);
             if (var == nullptr && !evalargument(ep, p, code, line, column))
@@ -163,16 +164,20 @@ class Callargs
                 // A number, and a constant's text with its number (a literal number), are
                 // stored into the new slot as storeargument stores them, without the call.
                 KXVariableValue &value = own->value;
-                if (ep.getformat() == VF_NUMBER)
+                if (ep.getformat() == VF_NUMBER) {
                     value.initreal(ep.getnvalue());
-                else if (ep.getformat() == VF_BOTH && p->constant && ep.getsvalue().sptr != nullptr)
+                } else if (ep.getformat() == VF_BOTH && p->constant && ep.getsvalue().sptr != nullptr) {
                     value.initconstantboth(ep.getsvalue(), ep.getnvalue());
-                else
+                    plain = plain && ep.getsvalue().length != 0;
+                } else {
                     KXParameter::storeargument(value, ep, p->constant);
+                    plain = false;
+                }
             }
             slot++;
             own++;
         }
+        frame.plain = plain;
         return true;
     }
 

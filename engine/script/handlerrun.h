@@ -54,26 +54,45 @@ inline __attribute__((always_inline)) bool KXHandler::bindstaged(KXExecPoint &ep
             mine.slots[i] = slots[i];
         slots = mine.slots;
     }
-    for (uint16_t i = 0; i < passed; i++) {
-        if (anyref && isrefslot(i)) {
-            // The slot refers to the caller's variable: there must be one.
-            if (staged->isown(i))
-                return false;
-            continue;
+    // The staged frame's variables are all its own (KXArgframe::open(n, n) at the call site).
+    KXVariable *own = staged->ownvars();
+    if (staged->plain && !anyref && passed <= np) {
+        // Values of their own that stay as they are: each slot takes its name, and the value
+        // of a variable staged.
+        KXVariable **slot = slots;
+        const KXString *name = names;
+        const uint8_t *mirror = mirrors;
+        for (KXVariable *const end = own + passed; own != end; own++, slot++, name++, mirror++) {
+            own->setslotname(*name, *mirror != 0);
+            KXVariable *given = *slot;
+            if (given != own) {
+                copyvariable(own->value, given->value, ep);
+                *slot = own;
+            }
+            // synchronize without notice does its work only for a mirrored name.
+            if (*mirror != 0)
+                own->synchronize(ep, false);
         }
-        KXVariable *v = staged->own(i);
-        if (i < np)
-            v->setslotname(names[i], mirrors[i] != 0);
-        else
-            v->setslotname(KXString(), false);
-        KXVariable *given = slots[i];
-        if (given != v) {
-            copyvariable(v->value, given->value, ep);
-            slots[i] = v;
-        } else {
-            settlestaged(v->value, ep);
+    } else {
+        for (uint16_t i = 0; i < passed; i++, own++) {
+            if (anyref && isrefslot(i)) {
+                // The slot refers to the caller's variable: there must be one.
+                if (slots[i] == own)
+                    return false;
+                continue;
+            }
+            const bool mirrored = i < np && mirrors[i] != 0;
+            own->setslotname(i < np ? names[i] : KXString(), mirrored);
+            KXVariable *given = slots[i];
+            if (given != own) {
+                copyvariable(own->value, given->value, ep);
+                slots[i] = own;
+            } else {
+                settlestaged(own->value, ep);
+            }
+            if (mirrored)
+                own->synchronize(ep, false);
         }
-        v->synchronize(ep, false);
     }
     for (uint16_t i = passed; i < nslots; i++) {
         if (anyref && isrefslot(i))

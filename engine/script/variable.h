@@ -36,7 +36,9 @@ class KXVariableValue
     static uint64_t s_laststamp;
 
     // Inline: every argument and local slot of every handler call starts here.
-    KXVariableValue() : format(VF_UNDEFINED), svalue(KXnull, 0), stamp(++s_laststamp)
+    KXVariableValue() : KXVariableValue(++s_laststamp) {}
+    // No value, with a stamp taken beforehand (takestamps).
+    explicit KXVariableValue(uint64_t p_stamp) : format(VF_UNDEFINED), svalue(KXnull, 0), stamp(p_stamp)
     {
         array.table = nullptr;
         array.tablesize = 0;
@@ -44,6 +46,14 @@ class KXVariableValue
         array.keysize = 0;
         array.dimensions = 0;
         array.extents = nullptr;
+    }
+    // The first of n new stamps, for n values made together (the slots of a call's frame): one
+    // update of the count instead of one per value.
+    static uint64_t takestamps(uint32_t n)
+    {
+        uint64_t first = s_laststamp + 1;
+        s_laststamp += n;
+        return first;
     }
     // Inline: a value without a buffer or a table (a number, a constant's text) has nothing to
     // free, and the argument and local slots of every handler call end here.
@@ -203,19 +213,21 @@ class KXVariable
 {
   public:
     KXString name;
-    void *reserved = nullptr;
     KXVariable *next = nullptr;
     KXVariableValue value;
 
     // A variable whose name is a view of text that outlives it (script text).
     explicit KXVariable(const KXString &p_name) : name(p_name), mirrored(mirrors(p_name)) {}
+    // An unnamed slot variable of a call's frame, its value's stamp taken beforehand.
+    explicit KXVariable(uint64_t p_stamp) : value(p_stamp), mirrored(false) {}
     ~KXVariable()
     {
         if (ownedname)
             delete[] name.sptr;
-        if (reserved != nullptr)
-            free(reserved);
     }
+    // Ends a slot variable of a call's frame: a slot never owns its name (setslotname names it
+    // with script text), so only its value may have anything to free.
+    void endslot() { value.~KXVariableValue(); }
     KXVariable(const KXVariable &) = delete;
     KXVariable &operator=(const KXVariable &) = delete;
 
