@@ -842,8 +842,18 @@ int KXRepeat::endchecks(KXExecPoint &ep, bool normal)
 template <bool UP> Exec_stat KXRepeat::withloop(KXExecPoint &ep, double stepvalue, double endvalue)
 {
     Exec_stat stat = ES_NORMAL;
+    // A handler's local or parameter is found through the running call's slots at every
+    // iteration (the body may change them); where they are is the reference's, read once.
+    KXVariable *const *const *const slots = loopvar->slots;
+    const uint16_t index = loopvar->index;
     for (;;) {
-        KXVariable *var = loopvar->fetchvar(ep);
+        KXVariable *var;
+        if (slots != nullptr) {
+            KXVariable *const *running = *slots;
+            var = running != nullptr ? running[index] : nullptr;
+        } else {
+            var = loopvar->fetchvar(ep);
+        }
         if (var == nullptr)
             return badwithvariable();
         KXVariableValue &v = var->value;
