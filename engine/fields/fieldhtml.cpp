@@ -125,40 +125,83 @@ const char *const charsetcodes[19] = {
 };
 
 // A space as the C library's isspace sees it in the C locale.
-inline bool spacebyte(char c)
+constexpr bool spacebyte(char c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// The element of a tag name given in lower case, -1 for none.
-int lookuptag(const char *name, size_t length)
+// An ASCII letter in lower case, any other byte as it is.
+inline uint8_t lowerbyte(uint8_t c)
 {
-    // The names by their first letter: every tag name starts with a lower-case letter.
-    static const struct Index {
-        struct Entry {
-            const Tag *tag;
-            size_t length;
-        };
-        std::vector<Entry> byletter[26];
-        Index()
-        {
-            for (const Tag &t : tags)
-                byletter[t.name[0] - 'a'].push_back({&t, strlen(t.name)});
+    return uint8_t(c | (uint8_t(c - 'A') < 26 ? 0x20 : 0));
+}
+
+// The longest tag name.
+const size_t LONGEST_TAG = 10;
+
+// The elements of the tag names, found by the name packed in two numbers: its first eight bytes
+// in lower case from the lowest byte (lo), the next two and the length above them (hi).
+class TagTable
+{
+  public:
+    TagTable()
+    {
+        for (const Tag &t : tags) {
+            uint64_t lo = 0;
+            uint32_t hi = 0;
+            const size_t length = strlen(t.name);
+            for (size_t i = 0; i < length; i++)
+                pack(lo, hi, i, uint8_t(t.name[i]));
+            hi |= uint32_t(length) << 16;
+            unsigned i = slotof(lo, hi);
+            while (slots[i].element >= 0)
+                i = (i + 1) % SLOTS;
+            slots[i] = {lo, hi, int8_t(t.element)};
         }
-    } index;
-    if (length == 0 || name[0] < 'a' || name[0] > 'z')
-        return -1;
-    // Names are a few bytes long: compared here, not by a library call.
-    for (const Index::Entry &e : index.byletter[name[0] - 'a']) {
-        if (e.length != length)
-            continue;
-        size_t i = 1;
-        while (i < length && e.tag->name[i] == name[i])
-            i++;
-        if (i == length)
-            return e.tag->element;
     }
-    return -1;
+    // Adds byte i of a name (below LONGEST_TAG) to lo and hi.
+    static void pack(uint64_t &lo, uint32_t &hi, size_t i, uint8_t c)
+    {
+        if (i < 8)
+            lo |= uint64_t(c) << (8 * i);
+        else
+            hi |= uint32_t(c) << (8 * (i - 8));
+    }
+    // The element of a packed name (hi with the length), -1 for none.
+    int find(uint64_t lo, uint32_t hi) const
+    {
+        for (unsigned i = slotof(lo, hi);; i = (i + 1) % SLOTS) {
+            const Slot &s = slots[i];
+            if (s.element < 0)
+                return -1;
+            if (s.lo == lo && s.hi == hi)
+                return s.element;
+        }
+    }
+
+  private:
+    static const unsigned SLOTS = 128;
+    static unsigned slotof(uint64_t lo, uint32_t hi)
+    {
+        return unsigned(((lo ^ (uint64_t(hi) << 40)) * 0x9E3779B97F4A7C15ull) >> 57);
+    }
+    struct Slot {
+        uint64_t lo = 0;
+        uint32_t hi = 0;
+        int8_t element = -1;
+    };
+    Slot slots[SLOTS];
+};
+
+// Whether the bytes [s, s + n) are the lower-case name given, in any case.
+template <size_t N> bool isname(const char *s, size_t n, const char (&name)[N])
+{
+    if (n != N - 1)
+        return false;
+    for (size_t i = 0; i < n; i++)
+        if (lowerbyte(uint8_t(s[i])) != uint8_t(name[i]))
+            return false;
+    return true;
 }
 
 // The attributes an element gives, and the attributes in force at a level of open elements.
@@ -292,6 +335,41 @@ bool samebundle(const Bundle &a, const Bundle &b)
 const size_t MOST_OPEN = 10;
 const size_t MOST_NAME = 72;
 
+// The number of an element's pushed bundle when it is its default one; the bundles of the
+// attributes of font and a elements have numbers from FIRST_ATTRIBUTES on, a bare a element
+// BARE_LINK; NO_BUNDLE: a bundle without a number (never matched).
+const uint32_t BARE_LINK = E_COUNT;
+const uint32_t FIRST_ATTRIBUTES = E_COUNT + 1;
+const uint32_t NO_BUNDLE = UINT32_MAX;
+
+// What each byte is to the reader's loop.
+enum : uint8_t { K_PLAIN, K_SPACE, K_CR, K_LF, K_AMP, K_LT };
+struct ByteKinds {
+    uint8_t kind[256] = {};
+    constexpr ByteKinds()
+    {
+        kind[uint8_t(' ')] = K_SPACE;
+        kind[uint8_t('\r')] = K_CR;
+        kind[uint8_t('\n')] = K_LF;
+        kind[uint8_t('&')] = K_AMP;
+        kind[uint8_t('<')] = K_LT;
+    }
+};
+constexpr ByteKinds bytekinds;
+
+// The bytes that end a tag's name: ">" and spaces.
+struct NameEnds {
+    bool end[256] = {};
+    constexpr NameEnds()
+    {
+        end[uint8_t('>')] = true;
+        for (unsigned c = 0; c < 256; c++)
+            if (spacebyte(char(c)))
+                end[c] = true;
+    }
+};
+constexpr NameEnds nameends;
+
 class HtmlReader
 {
   public:
@@ -305,7 +383,6 @@ class HtmlReader
         uint8_t charset = KXF_fontcharset(fname);
         if (charset != 0)
             base.charset = charset;
-        stack.reserve(MOST_OPEN);
     }
     KXParagraph *read();
 
@@ -315,27 +392,34 @@ class HtmlReader
     void storeunit(uint16_t unit);
     void apply();
     void endparagraph(int element);
-    void push(int element, const Bundle &b);
+    void push(int element, const Bundle &b, uint32_t number);
     void pop(int element);
     void recompute();
     void tag();
     void entity();
-    void readattributes(const char *q, const char *tagend, int element, Bundle &b, bool &pushed);
-    const Bundle &top() const { return stack.empty() ? base : stack.back().current; }
+    // Reads the attributes of a tag into b; false when they did more than give attributes (a
+    // link's text, an image).
+    bool readattributes(const char *q, const char *tagend, int element, Bundle &b);
+    // The bundle of the attributes [q, tagend) of a font or a element and its number, from the
+    // last few met when they are the same bytes.
+    void attributes(const char *q, const char *tagend, int element, Bundle &b, uint32_t &number);
+    const Bundle &top() const { return depth == 0 ? base : levels[depth - 1].current; }
     int charset() const { return top().charset; }
     // The number of a font name in fontnames, added when new; 0 for the empty name.
     uint32_t fontnumber(const std::string &name);
     // KXU_parsecolor of an attribute's value, the last few values kept: a text mostly names a
     // few colours over and over.
-    bool parsecolor(const std::string &value, KXColor &c);
+    bool parsecolor(const char *value, size_t length, KXColor &c);
 
     struct Level {
         Bundle current;
         Bundle pushed;
-        int element = 0;
+        int element;
+        // The number of pushed (see BARE_LINK).
+        uint32_t number;
         // The builder's number for the run attributes of current without a link, -1 until
         // they are first used: text inside and after the element takes them again by it.
-        int64_t atts = -1;
+        int64_t atts;
     };
 
     KXField *field;
@@ -352,7 +436,24 @@ class HtmlReader
     };
     Known recent[8];
     uint32_t recentnext = 0;
-    std::vector<Level> stack;
+    // The levels of open elements, the innermost last.
+    Level levels[MOST_OPEN];
+    size_t depth = 0;
+    // The builder's numbers of the attributes of a level by the number of the level below's
+    // and the number of the bundle pushed on it: a level opened again as before (the same tag
+    // inside the same attributes) takes its number at once. The attributes of a level follow
+    // from those of the level below and the bundle pushed, so the number found is the one the
+    // builder would give.
+    struct Step {
+        int64_t below = -1;
+        uint32_t pushed = NO_BUNDLE;
+        int64_t atts = -1;
+    };
+    Step steps[256];
+    static unsigned stepof(int64_t below, uint32_t pushed)
+    {
+        return unsigned(((uint64_t(below) << 32 | pushed) * 0x9E3779B97F4A7C15ull) >> 56);
+    }
     bool pre = false;
     bool hadlineend = false;
     std::string linktext;
@@ -369,6 +470,15 @@ class HtmlReader
     };
     KnownColor colors[4];
     uint32_t nextcolor = 0;
+    // The last attributes of font and a elements that only gave attributes, as their bytes.
+    struct KnownAttributes {
+        std::string bytes;
+        Bundle bundle;
+        uint32_t number = NO_BUNDLE;
+    };
+    KnownAttributes knownattributes[4];
+    uint32_t nextattributes = 0;
+    uint32_t nextnumber = FIRST_ATTRIBUTES;
 };
 
 uint32_t HtmlReader::fontnumber(const std::string &name)
@@ -384,20 +494,21 @@ uint32_t HtmlReader::fontnumber(const std::string &name)
     return n;
 }
 
-bool HtmlReader::parsecolor(const std::string &value, KXColor &c)
+bool HtmlReader::parsecolor(const char *value, size_t length, KXColor &c)
 {
     for (const KnownColor &k : colors)
-        if (k.valid && k.value == value) {
+        if (k.valid && k.value.size() == length && memcmp(k.value.data(), value, length) == 0) {
             c = k.color;
             return k.parsed;
         }
     KnownColor &k = colors[nextcolor];
     nextcolor = (nextcolor + 1) % (sizeof colors / sizeof *colors);
+    k.value.assign(value, length);
     KXColor parsed{};
     char *cname = nullptr;
-    k.parsed = KXU_parsecolor(KXString(value.c_str()), parsed, cname);
+    // The value up to a NUL byte, as a C string of it would be.
+    k.parsed = KXU_parsecolor(KXString(k.value.c_str()), parsed, cname);
     delete[] cname;
-    k.value = value;
     k.color = parsed;
     k.valid = true;
     c = parsed;
@@ -408,11 +519,27 @@ void HtmlReader::apply()
 {
     if (!dirty)
         return;
-    int64_t *known = !linktext.empty() ? nullptr : stack.empty() ? &baseatts : &stack.back().atts;
+    int64_t *known = !linktext.empty() ? nullptr : depth == 0 ? &baseatts : &levels[depth - 1].atts;
     if (known != nullptr && *known >= 0) {
         builder.setattsindex(uint32_t(*known));
         dirty = false;
         return;
+    }
+    // A level opened as one before: its number by the level below's and the bundle pushed.
+    Step *step = nullptr;
+    int64_t below = -1;
+    if (known != nullptr && depth > 0 && levels[depth - 1].number != NO_BUNDLE) {
+        below = depth > 1 ? levels[depth - 2].atts : baseatts;
+        if (below >= 0) {
+            const uint32_t pushed = levels[depth - 1].number;
+            step = &steps[stepof(below, pushed)];
+            if (step->below == below && step->pushed == pushed) {
+                *known = step->atts;
+                builder.setattsindex(uint32_t(step->atts));
+                dirty = false;
+                return;
+            }
+        }
     }
     const Bundle &b = top();
     // A level that opens with attributes met before (the same tag again) finds their number.
@@ -421,6 +548,8 @@ void HtmlReader::apply()
             if (k.index >= 0 && samebundle(k.bundle, b)) {
                 *known = k.index;
                 builder.setattsindex(uint32_t(k.index));
+                if (step != nullptr)
+                    *step = {below, levels[depth - 1].number, k.index};
                 dirty = false;
                 return;
             }
@@ -460,6 +589,8 @@ void HtmlReader::apply()
         recentnext = (recentnext + 1) % (sizeof recent / sizeof *recent);
         k.bundle = b;
         k.index = *known;
+        if (step != nullptr)
+            *step = {below, levels[depth - 1].number, *known};
     }
     dirty = false;
 }
@@ -500,7 +631,8 @@ void HtmlReader::storechar(uint32_t code)
 void HtmlReader::recompute()
 {
     Bundle level = base;
-    for (Level &l : stack) {
+    for (size_t i = 0; i < depth; i++) {
+        Level &l = levels[i];
         combine(level, l.pushed);
         l.current = level;
         l.atts = -1;
@@ -508,31 +640,34 @@ void HtmlReader::recompute()
     dirty = true;
 }
 
-void HtmlReader::push(int element, const Bundle &b)
+void HtmlReader::push(int element, const Bundle &b, uint32_t number)
 {
-    if (stack.size() == MOST_OPEN)
+    if (depth == MOST_OPEN)
         return;
-    // Room for every level is made at the start: the level below stays in place.
-    stack.emplace_back();
-    Level &l = stack.back();
-    l.current = stack.size() > 1 ? stack[stack.size() - 2].current : base;
+    Level &l = levels[depth];
+    l.current = top();
     combine(l.current, b);
     l.pushed = b;
     l.element = element;
+    l.number = number;
+    l.atts = -1;
+    depth++;
     dirty = true;
 }
 
 void HtmlReader::pop(int element)
 {
-    for (size_t i = stack.size(); i-- > 0;)
-        if (stack[i].element == element) {
+    for (size_t i = depth; i-- > 0;)
+        if (levels[i].element == element) {
             // The innermost element closes without changing the levels below it.
-            if (i + 1 == stack.size()) {
-                stack.pop_back();
+            if (i + 1 == depth) {
+                depth--;
                 dirty = true;
                 return;
             }
-            stack.erase(stack.begin() + long(i));
+            for (size_t k = i; k + 1 < depth; k++)
+                levels[k] = levels[k + 1];
+            depth--;
             recompute();
             return;
         }
@@ -580,10 +715,10 @@ void HtmlReader::entity()
     while (r < end && r - q <= long(MOST_NAME) && *r != ';' && !spacebyte((*r)))
         r++;
     if (r < end && *r == ';' && r > q) {
-        std::string name(q, size_t(r - q));
+        const std::string_view name(q, size_t(r - q));
         const std::vector<Entity> &t = entities();
         auto e = std::lower_bound(t.begin(), t.end(), name,
-                                  [](const Entity &a, const std::string &n) { return a.name < n; });
+                                  [](const Entity &a, std::string_view n) { return a.name < n; });
         if (e != t.end() && e->name == name) {
             storechar(e->code);
             p = r + 1;
@@ -594,54 +729,64 @@ void HtmlReader::entity()
     p++;
 }
 
-void HtmlReader::readattributes(const char *q, const char *tagend, int element, Bundle &b, bool &pushed)
+bool HtmlReader::readattributes(const char *q, const char *tagend, int element, Bundle &b)
 {
+    bool only = true;
     while (q < tagend) {
         while (q < tagend && spacebyte((*q)))
             q++;
         const char *name = q;
         while (q < tagend && *q != '=')
             q++;
-        std::string n(name, size_t(q - name));
-        while (!n.empty() && spacebyte((n.back())))
-            n.pop_back();
+        const char *nameend = q;
+        while (nameend > name && spacebyte(nameend[-1]))
+            nameend--;
         if (q >= tagend)
             break;
         q++; // "="
         while (q < tagend && spacebyte((*q)))
             q++;
-        std::string value;
+        const char *v, *vend;
         if (q < tagend && *q == '"') {
-            const char *v = ++q;
+            v = ++q;
             while (q < tagend && *q != '"')
                 q++;
-            value.assign(v, size_t(q - v));
+            vend = q;
             if (q < tagend)
                 q++;
         } else {
-            const char *v = q;
+            v = q;
             while (q < tagend && !spacebyte((*q)) && *q != '"')
                 q++;
-            value.assign(v, size_t(q - v));
+            vend = q;
         }
-        for (char &c : n)
-            if (c >= 'A' && c <= 'Z')
-                c = char(c + ('a' - 'A'));
-        // Compared as a view: by length first, with no call for each name.
-        const std::string_view attr(n);
-        if (attr == "face") {
+        const size_t n = size_t(nameend - name), length = size_t(vend - v);
+        if (isname(name, n, "face")) {
+            const std::string value(v, length);
             size_t comma = value.find(',');
             bool keepwhole = comma != std::string::npos && comma + 2 == value.size() &&
                              (value[comma + 1] == 'w' || value[comma + 1] == 'W');
             b.font = fontnumber(keepwhole ? value : value.substr(0, comma));
             if (b.charset == -1)
                 b.charset = 0;
-        } else if (attr == "size") {
-            const char *v = value.c_str();
-            bool relative = *v == '+' || *v == '-';
-            char *after = nullptr;
-            long size = strtol(v, &after, 10);
-            if (after != v && size > -10000 && size < 10000) {
+        } else if (isname(name, n, "size")) {
+            // As strtol reads it: spaces, a sign, decimal digits.
+            const bool relative = length != 0 && (*v == '+' || *v == '-');
+            const char *d = v;
+            while (d < vend && spacebyte(*d))
+                d++;
+            bool negative = false;
+            if (d < vend && (*d == '+' || *d == '-'))
+                negative = *d++ == '-';
+            const char *digits = d;
+            long size = 0;
+            // Past 100,000 the size is out of range whatever digits follow.
+            for (; d < vend && *d >= '0' && *d <= '9'; d++)
+                if (size < 100000)
+                    size = size * 10 + (*d - '0');
+            if (negative)
+                size = -size;
+            if (d != digits && size > -10000 && size < 10000) {
                 static const uint16_t points[] = {14, 8, 10, 12, 14, 17, 20, 25};
                 if (relative)
                     size += 4;
@@ -650,26 +795,29 @@ void HtmlReader::readattributes(const char *q, const char *tagend, int element, 
                 else if (size > 0)
                     b.size = uint16_t(size);
             }
-        } else if (attr == "color" || attr == "bgcolor") {
+        } else if (isname(name, n, "color")) {
             KXColor c{};
-            if (parsecolor(value, c)) {
-                if (attr == "color") {
-                    b.color = c;
-                    b.hascolor = true;
-                } else {
-                    b.backcolor = c;
-                    b.hasbackcolor = true;
-                }
+            if (parsecolor(v, length, c)) {
+                b.color = c;
+                b.hascolor = true;
             }
-        } else if (attr == "lang") {
+        } else if (isname(name, n, "bgcolor")) {
+            KXColor c{};
+            if (parsecolor(v, length, c)) {
+                b.backcolor = c;
+                b.hasbackcolor = true;
+            }
+        } else if (isname(name, n, "lang")) {
+            const std::string_view value(v, length);
             b.charset = 0;
             for (const Language &l : languages)
                 if (value == l.code)
                     b.charset = l.charset;
-        } else if (attr == "src" && element == E_IMG) {
+        } else if (element == E_IMG && isname(name, n, "src")) {
             // The image stands on one space with the element's attributes.
+            const std::string value(v, length);
             linktext.clear();
-            push(element, b);
+            push(element, b, NO_BUNDLE);
             imagesource = value;
             dirty = true;
             apply();
@@ -681,14 +829,36 @@ void HtmlReader::readattributes(const char *q, const char *tagend, int element, 
             builder.append(&space, 1, false);
             pop(element);
             dirty = true;
-            pushed = true;
-        } else if (attr == "href") {
-            linktext = value;
+            only = false;
+        } else if (isname(name, n, "href")) {
+            linktext.assign(v, length);
             b.flags |= FA_LINK;
-        } else if (attr == "name") {
-            linktext = value;
+            only = false;
+        } else if (isname(name, n, "name")) {
+            linktext.assign(v, length);
+            only = false;
         }
     }
+    return only;
+}
+
+void HtmlReader::attributes(const char *q, const char *tagend, int element, Bundle &b, uint32_t &number)
+{
+    const size_t length = size_t(tagend - q);
+    for (const KnownAttributes &k : knownattributes)
+        if (k.number != NO_BUNDLE && k.bytes.size() == length && memcmp(k.bytes.data(), q, length) == 0) {
+            b = k.bundle;
+            number = k.number;
+            return;
+        }
+    number = NO_BUNDLE;
+    if (!readattributes(q, tagend, element, b))
+        return;
+    KnownAttributes &k = knownattributes[nextattributes];
+    nextattributes = (nextattributes + 1) % (sizeof knownattributes / sizeof *knownattributes);
+    k.bytes.assign(q, length);
+    k.bundle = b;
+    k.number = number = nextnumber++;
 }
 
 void HtmlReader::tag()
@@ -704,17 +874,23 @@ void HtmlReader::tag()
     bool closing = q < end && *q == '/';
     if (closing)
         q++;
+    // The name up to ">" or a space, packed in lower case as it is read.
+    static const TagTable tagtable;
     const char *name = q;
-    while (q < end && *q != '>' && !spacebyte((*q)))
-        q++;
-    char n[MOST_NAME];
-    const size_t length = std::min<size_t>(size_t(q - name), MOST_NAME);
-    for (size_t i = 0; i < length; i++)
-        n[i] = name[i] >= 'A' && name[i] <= 'Z' ? char(name[i] + ('a' - 'A')) : name[i];
-    const char *gt = static_cast<const char *>(memchr(q, '>', size_t(end - q)));
+    uint64_t lo = 0;
+    uint32_t hi = 0;
+    for (; q < end && !nameends.end[uint8_t(*q)]; q++)
+        if (size_t(q - name) < LONGEST_TAG)
+            TagTable::pack(lo, hi, size_t(q - name), lowerbyte(uint8_t(*q)));
+    const size_t length = size_t(q - name);
+    const char *gt = nullptr;
+    if (q < end)
+        gt = *q == '>' ? q : static_cast<const char *>(memchr(q, '>', size_t(end - q)));
     const char *tagend = gt != nullptr ? gt : end;
     p = gt != nullptr ? gt + 1 : end;
-    int element = lookuptag(n, length);
+    if (length == 0 || length > LONGEST_TAG)
+        return;
+    int element = tagtable.find(lo, hi | uint32_t(length) << 16);
     if (element < 0)
         return;
     switch (element) {
@@ -751,13 +927,17 @@ void HtmlReader::tag()
             return;
         }
         Bundle b;
-        bool pushed = false;
-        if (element == E_A && tagend == q)
+        uint32_t number = NO_BUNDLE;
+        if (element == E_A && tagend == q) {
             b.flags |= FA_LINK;
-        else
-            readattributes(q, tagend, element, b, pushed);
+            number = BARE_LINK;
+        } else if (element == E_IMG) {
+            readattributes(q, tagend, element, b);
+        } else {
+            attributes(q, tagend, element, b, number);
+        }
         if (element != E_IMG)
-            push(element, b);
+            push(element, b, number);
         return;
     }
     case E_UL:
@@ -780,7 +960,7 @@ void HtmlReader::tag()
             if (closing)
                 pop(element);
             else
-                push(element, defaultbundle(element));
+                push(element, defaultbundle(element), uint32_t(element));
         }
         return;
     }
@@ -788,62 +968,68 @@ void HtmlReader::tag()
     if (closing)
         pop(element);
     else
-        push(element, defaultbundle(element));
+        push(element, defaultbundle(element), uint32_t(element));
 }
 
 KXParagraph *HtmlReader::read()
 {
     while (p < end) {
-        char c = *p;
-        if (c == '\r' || c == '\n') {
+        const char c = *p;
+        switch (bytekinds.kind[uint8_t(c)]) {
+        case K_PLAIN:
+            if (charset() <= 0) {
+                // A stretch of bytes that are neither markup nor line ends goes in at once, as
+                // storebyte would put them in one by one (spaces after the first byte are kept).
+                bool high = false;
+                const char *q = KXF_skipwithout<'\r', '\n', '&', '<'>(p + 1, end, high);
+                while (q < end && (bytekinds.kind[uint8_t(*q)] & ~K_SPACE) == 0)
+                    q++;
+                apply();
+                builder.append(p, uint32_t(q - p), false);
+                p = q;
+                continue;
+            }
+            storebyte(uint8_t(c));
+            p++;
+            continue;
+        case K_CR:
+        case K_LF:
+            // A line end (CR, LF or CR LF) ends a paragraph in pre, else it is read as a space.
             if (c == '\r' && p + 1 < end && p[1] == '\n')
                 p++;
-            p++;
             if (pre) {
+                p++;
                 apply();
                 endparagraph(-1);
                 continue;
             }
             hadlineend = true;
-            c = ' ';
-            p--; // the line end is read as a space below
+            break;
+        case K_AMP:
+            if (p + 1 < end && spacebyte((p[1]))) {
+                storebyte(uint8_t(c));
+                p++;
+            } else {
+                entity();
+            }
+            continue;
+        case K_LT:
+            if (p + 1 < end && spacebyte((p[1]))) {
+                storebyte(uint8_t(c));
+                p++;
+            } else {
+                tag();
+            }
+            continue;
+        default:
+            break;
         }
-        if (c == ' ' && !pre && builder.isempty() && hadlineend && (p + 1 >= end || p[1] != ' ')) {
+        // A space, or the last byte of a line end read as one.
+        if (!pre && builder.isempty() && hadlineend && (p + 1 >= end || p[1] != ' ')) {
             p++;
             continue;
         }
-        if ((c == '&' || c == '<') && p + 1 < end && spacebyte((p[1]))) {
-            storebyte(uint8_t(c));
-            p++;
-            continue;
-        }
-        if (c == '&') {
-            entity();
-            continue;
-        }
-        if (c == '<') {
-            tag();
-            continue;
-        }
-        if (c != ' ' && charset() <= 0) {
-            // A stretch of bytes that are neither markup nor line ends goes in at once, as
-            // storebyte would put them in one by one (spaces after the first byte are kept).
-            static const bool *stops = [] {
-                static bool table[256] = {};
-                table[uint8_t('\r')] = table[uint8_t('\n')] = table[uint8_t('&')] = table[uint8_t('<')] =
-                    true;
-                return table;
-            }();
-            bool high = false;
-            const char *q = KXF_skipwithout<'\r', '\n', '&', '<'>(p + 1, end, high);
-            while (q < end && !stops[uint8_t(*q)])
-                q++;
-            apply();
-            builder.append(p, uint32_t(q - p), false);
-            p = q;
-            continue;
-        }
-        storebyte(uint8_t(c));
+        storebyte(' ');
         p++;
     }
     return builder.finish();
