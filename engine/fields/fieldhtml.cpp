@@ -390,7 +390,13 @@ class HtmlReader
     void storebyte(uint8_t c);
     void storechar(uint32_t code);
     void storeunit(uint16_t unit);
-    void apply();
+    // Gives the builder the attributes in force when they changed.
+    void apply()
+    {
+        if (dirty)
+            applyatts();
+    }
+    void applyatts();
     void endparagraph(int element);
     void push(int element, const Bundle &b, uint32_t number);
     void pop(int element);
@@ -515,10 +521,8 @@ bool HtmlReader::parsecolor(const char *value, size_t length, KXColor &c)
     return k.parsed;
 }
 
-void HtmlReader::apply()
+void HtmlReader::applyatts()
 {
-    if (!dirty)
-        return;
     int64_t *known = !linktext.empty() ? nullptr : depth == 0 ? &baseatts : &levels[depth - 1].atts;
     if (known != nullptr && *known >= 0) {
         builder.setattsindex(uint32_t(*known));
@@ -879,10 +883,45 @@ void HtmlReader::tag()
     const char *name = q;
     uint64_t lo = 0;
     uint32_t hi = 0;
-    for (; q < end && !nameends.end[uint8_t(*q)]; q++)
-        if (size_t(q - name) < LONGEST_TAG)
-            TagTable::pack(lo, hi, size_t(q - name), lowerbyte(uint8_t(*q)));
-    const size_t length = size_t(q - name);
+    size_t length;
+#if defined(__SSE2__)
+    if (end - p >= 16) {
+        // The sixteen bytes from "<" at once: where the name ends (at ">", a space, or past
+        // them for a name too long to be a tag's) and the bytes in lower case.
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        // Tab to carriage return are the signed bytes below -123 after adding 119, capitals
+        // those below -102 after adding 63.
+        const __m128i ends = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(w, _mm_set1_epi8('>')), _mm_cmpeq_epi8(w, _mm_set1_epi8(' '))),
+            _mm_cmplt_epi8(_mm_add_epi8(w, _mm_set1_epi8(119)), _mm_set1_epi8(-123)));
+        const __m128i capitals = _mm_cmplt_epi8(_mm_add_epi8(w, _mm_set1_epi8(63)), _mm_set1_epi8(-102));
+        alignas(16) uint8_t lower[16];
+        _mm_store_si128(reinterpret_cast<__m128i *>(lower),
+                        _mm_or_si128(w, _mm_and_si128(capitals, _mm_set1_epi8(0x20))));
+        const size_t from = size_t(name - p);
+        const unsigned stops = unsigned(_mm_movemask_epi8(ends)) >> from;
+        length = stops != 0 ? size_t(__builtin_ctz(stops)) : 16 - from;
+        if (length <= LONGEST_TAG) {
+            memcpy(&lo, lower + from, sizeof lo);
+            uint16_t two;
+            memcpy(&two, lower + from + 8, sizeof two);
+            if (length < 8) {
+                lo &= (uint64_t(1) << (8 * length)) - 1;
+            } else {
+                hi = two & ((1u << (8 * (length - 8))) - 1);
+            }
+        }
+        // A name that goes on past the sixteen bytes has no ">" in them: the search for it
+        // may start there.
+        q = name + length;
+    } else
+#endif
+    {
+        for (; q < end && !nameends.end[uint8_t(*q)]; q++)
+            if (size_t(q - name) < LONGEST_TAG)
+                TagTable::pack(lo, hi, size_t(q - name), lowerbyte(uint8_t(*q)));
+        length = size_t(q - name);
+    }
     const char *gt = nullptr;
     if (q < end)
         gt = *q == '>' ? q : static_cast<const char *>(memchr(q, '>', size_t(end - q)));
