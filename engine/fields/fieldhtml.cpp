@@ -26,6 +26,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace
 {
 
@@ -291,6 +295,20 @@ Bundle defaultbundle(int element)
     return b;
 }
 
+// The default bundle of every element, made once.
+const Bundle &defaultof(int element)
+{
+    static const struct Defaults {
+        Bundle bundles[E_COUNT];
+        Defaults()
+        {
+            for (int e = 0; e < E_COUNT; e++)
+                bundles[e] = defaultbundle(e);
+        }
+    } defaults;
+    return defaults.bundles[element];
+}
+
 // Adds what a pushed element's bundle gives to the attributes of the level below.
 void combine(Bundle &level, const Bundle &b)
 {
@@ -342,6 +360,26 @@ const uint32_t BARE_LINK = E_COUNT;
 const uint32_t FIRST_ATTRIBUTES = E_COUNT + 1;
 const uint32_t NO_BUNDLE = UINT32_MAX;
 
+// What a tag does, by its element: gives its default attributes (the elements not named
+// here), or what its case in HtmlReader::tag says.
+enum : uint8_t { DO_STYLE, DO_TITLE, DO_P, DO_PRE, DO_ATTRIBUTES, DO_NOTHING, DO_BREAK, DO_BLOCK };
+struct TagActions {
+    uint8_t action[E_COUNT] = {};
+    constexpr TagActions()
+    {
+        action[E_TITLE] = DO_TITLE;
+        action[E_P] = DO_P;
+        action[E_PRE] = DO_PRE;
+        action[E_FONT] = action[E_A] = action[E_IMG] = DO_ATTRIBUTES;
+        action[E_UL] = action[E_OL] = action[E_MENU] = action[E_DIR] = action[E_DL] = DO_NOTHING;
+        action[E_BR] = action[E_HR] = action[E_LI] = action[E_DT] = action[E_DD] = DO_BREAK;
+        for (int e = E_H1; e <= E_H6; e++)
+            action[e] = DO_BLOCK;
+        action[E_BLOCKQUOTE] = DO_BLOCK;
+    }
+};
+constexpr TagActions tagactions;
+
 // What each byte is to the reader's loop.
 enum : uint8_t { K_PLAIN, K_SPACE, K_CR, K_LF, K_AMP, K_LT };
 struct ByteKinds {
@@ -370,6 +408,65 @@ struct NameEnds {
 };
 constexpr NameEnds nameends;
 
+#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define KX_WIDE_MARKUP 1
+// Whether the processor has AVX2: text is then searched thirty-two bytes at a time.
+bool hasavx2()
+{
+    // Run from a static initializer: the processor's features are read first.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+const bool wide = hasavx2();
+
+// Skips the bytes from p that are not markup or line ends thirty-two at a time: the first such
+// byte found, or where fewer than thirty-two bytes are left.
+__attribute__((target("avx2"))) const char *widemarkup(const char *p, const char *end)
+{
+    const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n');
+    const __m256i amp = _mm256_set1_epi8('&'), lt = _mm256_set1_epi8('<');
+    while (end - p >= 32) {
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+        const __m256i hit =
+            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(w, cr), _mm256_cmpeq_epi8(w, lf)),
+                            _mm256_or_si256(_mm256_cmpeq_epi8(w, amp), _mm256_cmpeq_epi8(w, lt)));
+        const unsigned found = unsigned(_mm256_movemask_epi8(hit));
+        if (found != 0)
+            return p + __builtin_ctz(found);
+        p += 32;
+    }
+    return p;
+}
+#endif
+
+// The first byte from p that is markup or a line end ("<", "&", CR, LF), or end.
+const char *markup(const char *p, const char *end)
+{
+#if defined(KX_WIDE_MARKUP)
+    if (wide) {
+        p = widemarkup(p, end);
+        if (p < end && (bytekinds.kind[uint8_t(*p)] & ~K_SPACE) != 0)
+            return p;
+    }
+#endif
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    const __m128i amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<');
+    while (end - p >= 16) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, cr), _mm_cmpeq_epi8(w, lf)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(w, amp), _mm_cmpeq_epi8(w, lt)));
+        const unsigned found = unsigned(_mm_movemask_epi8(hit));
+        if (found != 0)
+            return p + __builtin_ctz(found);
+        p += 16;
+    }
+#endif
+    while (p < end && (bytekinds.kind[uint8_t(*p)] & ~K_SPACE) == 0)
+        p++;
+    return p;
+}
+
 class HtmlReader
 {
   public:
@@ -393,8 +490,17 @@ class HtmlReader
     // Gives the builder the attributes in force when they changed.
     void apply()
     {
-        if (dirty)
-            applyatts();
+        if (!dirty)
+            return;
+        if (linktext.empty()) {
+            const int64_t known = depth == 0 ? baseatts : levels[depth - 1].atts;
+            if (known >= 0) {
+                builder.setattsindex(uint32_t(known));
+                dirty = false;
+                return;
+            }
+        }
+        applyatts();
     }
     void applyatts();
     void endparagraph(int element);
@@ -409,7 +515,7 @@ class HtmlReader
     // The bundle of the attributes [q, tagend) of a font or a element and its number, from the
     // last few met when they are the same bytes.
     void attributes(const char *q, const char *tagend, int element, Bundle &b, uint32_t &number);
-    const Bundle &top() const { return depth == 0 ? base : levels[depth - 1].current; }
+    const Bundle &top() const { return *topbundle; }
     int charset() const { return top().charset; }
     // The number of a font name in fontnames, added when new; 0 for the empty name.
     uint32_t fontnumber(const std::string &name);
@@ -445,6 +551,7 @@ class HtmlReader
     // The levels of open elements, the innermost last.
     Level levels[MOST_OPEN];
     size_t depth = 0;
+    const Bundle *topbundle = &base; // the current attributes of the innermost level, or base
     // The builder's numbers of the attributes of a level by the number of the level below's
     // and the number of the bundle pushed on it: a level opened again as before (the same tag
     // inside the same attributes) takes its number at once. The attributes of a level follow
@@ -655,7 +762,15 @@ void HtmlReader::push(int element, const Bundle &b, uint32_t number)
     l.element = element;
     l.number = number;
     l.atts = -1;
+    // Opened as before inside the same attributes: the builder's number is known at once.
+    const int64_t below = depth == 0 ? baseatts : levels[depth - 1].atts;
+    if (below >= 0 && number != NO_BUNDLE) {
+        const Step &step = steps[stepof(below, number)];
+        if (step.below == below && step.pushed == number)
+            l.atts = step.atts;
+    }
     depth++;
+    topbundle = &l.current;
     dirty = true;
 }
 
@@ -666,12 +781,14 @@ void HtmlReader::pop(int element)
             // The innermost element closes without changing the levels below it.
             if (i + 1 == depth) {
                 depth--;
+                topbundle = depth == 0 ? &base : &levels[depth - 1].current;
                 dirty = true;
                 return;
             }
             for (size_t k = i; k + 1 < depth; k++)
                 levels[k] = levels[k + 1];
             depth--;
+            topbundle = depth == 0 ? &base : &levels[depth - 1].current;
             recompute();
             return;
         }
@@ -932,8 +1049,8 @@ void HtmlReader::tag()
     int element = tagtable.find(lo, hi | uint32_t(length) << 16);
     if (element < 0)
         return;
-    switch (element) {
-    case E_TITLE:
+    switch (tagactions.action[element]) {
+    case DO_TITLE:
         if (!closing) {
             titlestart = uint32_t(builder.gettext().size());
         } else {
@@ -943,7 +1060,7 @@ void HtmlReader::tag()
             builder.truncate(from);
         }
         return;
-    case E_P:
+    case DO_P:
         if (closing) {
             const char *lt = static_cast<const char *>(memchr(p, '<', size_t(end - p)));
             p = lt != nullptr ? lt : end;
@@ -952,12 +1069,10 @@ void HtmlReader::tag()
             endparagraph(element);
         }
         return;
-    case E_PRE:
+    case DO_PRE:
         pre = !closing;
         return;
-    case E_FONT:
-    case E_A:
-    case E_IMG: {
+    case DO_ATTRIBUTES: {
         apply();
         if (closing) {
             pop(element);
@@ -979,35 +1094,29 @@ void HtmlReader::tag()
             push(element, b, number);
         return;
     }
-    case E_UL:
-    case E_OL:
-    case E_MENU:
-    case E_DIR:
-    case E_DL:
+    case DO_NOTHING:
         return;
-    default:
-        break;
-    }
-    bool ends = (element >= E_H1 && element <= E_H6) || element == E_BLOCKQUOTE || element == E_BR ||
-                element == E_HR || element == E_LI || element == E_DT || element == E_DD;
-    if (ends) {
+    case DO_BREAK:
+    case DO_BLOCK:
         if (!closing || !builder.isempty()) {
             apply();
             endparagraph(element);
         }
-        if ((element >= E_H1 && element <= E_H6) || element == E_BLOCKQUOTE) {
+        if (tagactions.action[element] == DO_BLOCK) {
             if (closing)
                 pop(element);
             else
-                push(element, defaultbundle(element), uint32_t(element));
+                push(element, defaultof(element), uint32_t(element));
         }
         return;
+    default:
+        break;
     }
     apply();
     if (closing)
         pop(element);
     else
-        push(element, defaultbundle(element), uint32_t(element));
+        push(element, defaultof(element), uint32_t(element));
 }
 
 KXParagraph *HtmlReader::read()
@@ -1019,10 +1128,7 @@ KXParagraph *HtmlReader::read()
             if (charset() <= 0) {
                 // A stretch of bytes that are neither markup nor line ends goes in at once, as
                 // storebyte would put them in one by one (spaces after the first byte are kept).
-                bool high = false;
-                const char *q = KXF_skipwithout<'\r', '\n', '&', '<'>(p + 1, end, high);
-                while (q < end && (bytekinds.kind[uint8_t(*q)] & ~K_SPACE) == 0)
-                    q++;
+                const char *q = markup(p + 1, end);
                 apply();
                 builder.append(p, uint32_t(q - p), false);
                 p = q;
