@@ -357,6 +357,7 @@ class Reader
         : p(data), end(data + length), converter(c), context(ctx), native(n)
     {
         attslist.push_back(initialatts);
+        block.attsnumber = 1;
         attsslots.assign(64, 0);
         attsslots[slotof(initialatts)] = 1;
     }
@@ -375,6 +376,14 @@ class Reader
     int parsecolortable(uint32_t token, int32_t value);
     void flush(bool force);
     void paragraph() { converter(context, nullptr); }
+    // Delivers text in the attributes of the run so far.
+    void deliver(const void *text, size_t length, bool is8bit)
+    {
+        block.is8bit = is8bit ? 1 : 0;
+        block.text = text;
+        block.length = uint32_t(length);
+        converter(context, &block);
+    }
     void convertpending();
     void clearpending()
     {
@@ -488,7 +497,7 @@ class Reader
     bool pendingnonascii = false; // a pending byte is at or above 0x80
     std::u16string utf16;
     uint32_t runatts = 1; // the number of the run's attributes
-    const char *runfont = nullptr;
+    KXTextBlock block;    // a block in them
 };
 
 uint32_t Reader::attsnumber(const State &s)
@@ -498,17 +507,29 @@ uint32_t Reader::attsnumber(const State &s)
     a.background = s.background;
     a.fontname = s.fontnumber;
     a.size = s.fontsize != 0 ? uint32_t(s.fontsize / 2 + 4) : 0;
-    uint32_t style = 0x55;
-    if (s.style & S_ITALIC)
-        style |= 0x100;
-    if (s.style & S_BOLD)
-        style = (style & ~0xFu) | 7;
-    if (s.style & S_UNDERLINE)
-        style |= 0x1000;
-    if (s.style & S_STRIKE)
-        style |= 0x2000;
-    a.style = style;
-    a.shift = (s.style & S_SUPER) ? -4 : (s.style & S_SUB) ? 4 : 0;
+    // The textStyle word and the shift of each set of style bits.
+    static const struct Styles {
+        uint32_t style[64];
+        int32_t shift[64];
+        Styles()
+        {
+            for (uint32_t bits = 0; bits < 64; bits++) {
+                uint32_t w = 0x55;
+                if (bits & S_ITALIC)
+                    w |= 0x100;
+                if (bits & S_BOLD)
+                    w = (w & ~0xFu) | 7;
+                if (bits & S_UNDERLINE)
+                    w |= 0x1000;
+                if (bits & S_STRIKE)
+                    w |= 0x2000;
+                style[bits] = w;
+                shift[bits] = (bits & S_SUPER) ? -4 : (bits & S_SUB) ? 4 : 0;
+            }
+        }
+    } styles;
+    a.style = styles.style[s.style & 63];
+    a.shift = styles.shift[s.style & 63];
     size_t mask = attsslots.size() - 1;
     for (size_t i = slotof(a);; i = (i + 1) & mask) {
         uint32_t n = attsslots[i];
@@ -844,52 +865,44 @@ void Reader::convertpending()
 void Reader::flush(bool force)
 {
     bool differ = false;
-    uint32_t atts = runatts;
-    const char *font = runfont;
     if (attschanged) {
         // The state's number is found once after its attributes change.
         if (cur.atts == 0)
             cur.atts = attsnumber(cur);
-        atts = cur.atts;
-        font = cur.fontname;
-        differ = atts != runatts;
+        differ = cur.atts != runatts;
         attschanged = false;
     } else if (!force) {
         return;
     }
-    // Delivers text in the attributes of the run so far.
-    auto deliver = [this](const void *text, size_t length, bool is8bit) {
-        const RunAtts &a = attslist[runatts - 1];
-        KXTextBlock block;
+    // ASCII bytes are their own native text: they go as they are, or wait for more text of the
+    // same run. Other text is converted, and goes when the run ends.
+    const bool nativebytes =
+        native && utf16.empty() && pendinglength != 0 && asciiencoding(pendingencoding) && pendingascii();
+    if (differ || force) {
+        if (nativebytes) {
+            deliver(pendingdata, pendinglength, true);
+            clearpending();
+        } else {
+            convertpending();
+            if (!utf16.empty()) {
+                deliver(utf16.data(), utf16.size(), false);
+                utf16.clear();
+            }
+        }
+    } else if (!nativebytes) {
+        convertpending();
+    }
+    if (differ) {
+        // The block of the new run's attributes, its text given at each delivery.
+        const RunAtts &a = attslist[cur.atts - 1];
+        runatts = cur.atts;
         block.foreground = a.foreground;
         block.background = a.background;
-        block.fontname = runfont;
+        block.fontname = cur.fontname;
         block.size = a.size;
         block.style = a.style;
         block.attsnumber = runatts;
         block.shift = a.shift;
-        block.is8bit = is8bit ? 1 : 0;
-        block.text = text;
-        block.length = uint32_t(length);
-        converter(context, &block);
-    };
-    if (native && utf16.empty() && pendinglength != 0 && asciiencoding(pendingencoding) && pendingascii()) {
-        // ASCII bytes are their own native text: they go as they are, or wait for more text of
-        // the same run.
-        if (differ || force) {
-            deliver(pendingdata, pendinglength, true);
-            clearpending();
-        }
-    } else {
-        convertpending();
-    }
-    if (!utf16.empty() && (differ || force)) {
-        deliver(utf16.data(), utf16.size(), false);
-        utf16.clear();
-    }
-    if (differ) {
-        runatts = atts;
-        runfont = font;
     }
 }
 
