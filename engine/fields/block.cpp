@@ -231,6 +231,23 @@ KXBlock::~KXBlock()
     releaseatts(atts);
 }
 
+void KXBlock::freering(KXBlock *head)
+{
+    if (head == nullptr)
+        return;
+    // Each run freed leaves the others a ring: the walk ends with the run that was last.
+    const KXBlock *last = head->prev();
+    KXBlock *b = head;
+    while (true) {
+        KXBlock *after = b->next();
+        const bool done = b == last;
+        delete b;
+        if (done)
+            break;
+        b = after;
+    }
+}
+
 bool KXBlock::isunicodefont(const char *fname)
 {
     if (fname == nullptr)

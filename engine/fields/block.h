@@ -59,11 +59,15 @@ struct KXTextRunAttributes {
     uint32_t refs = 1; // the runs that share the record
 };
 
-class KXBlock : public KXDLlist
+class KXBlock final : public KXDLlist
 {
   public:
     KXBlock() = default;
     KXBlock(const KXBlock &source);
+    // A run of paragraph p over [i, i + s) made at once with the attributes of source (sharing
+    // its record and font, as a copy of it would), or with none when source is null; flags: its
+    // BF_HAS_UNICODE and BF_HAS_TAB bits (the others come from source).
+    KXBlock(KXParagraph *p, const KXBlock *source, uint32_t flags, uint16_t i, uint16_t s);
     KXBlock &operator=(const KXBlock &) = delete;
     ~KXBlock() override;
 
@@ -72,6 +76,8 @@ class KXBlock : public KXDLlist
     // general allocator one by one. Runs are made and freed on the engine's thread only.
     static void *operator new(size_t size);
     static void operator delete(void *p, size_t size);
+    // Frees every run of the ring whose head is given (a paragraph's runs, all at once).
+    static void freering(KXBlock *head);
 
     KXBlock *next() const { return static_cast<KXBlock *>(KXDLlist::next()); }
     KXBlock *prev() const { return static_cast<KXBlock *>(KXDLlist::prev()); }
@@ -248,3 +254,18 @@ class KXBlock : public KXDLlist
     uint16_t width = 0;
     uint16_t opened = 0;
 };
+
+inline KXBlock::KXBlock(KXParagraph *p, const KXBlock *source, uint32_t f, uint16_t i, uint16_t s)
+    : parent(p), index(i), size(s)
+{
+    const uint32_t own = BF_HAS_UNICODE | BF_HAS_TAB;
+    flags = f & own;
+    if (source != nullptr) {
+        flags |= source->flags & ~own;
+        font = source->font;
+        if (source->haveatts() && source->atts != nullptr) {
+            atts = source->atts;
+            atts->refs++;
+        }
+    }
+}

@@ -58,9 +58,8 @@ KXParagraphBuilder::KXParagraphBuilder(KXField *f) : field(f)
 KXParagraphBuilder::~KXParagraphBuilder()
 {
     KXF_freeparagraphs(ring);
-    for (auto &list : templates)
-        for (KXBlock *b : list)
-            delete b;
+    for (const Kind &k : kinds)
+        delete k.run;
 }
 
 void KXParagraphBuilder::setatts(const KXRunAtts &atts)
@@ -103,8 +102,15 @@ uint32_t KXParagraphBuilder::lookup(const KXRunAtts &a)
         if (attslist[i->second] == a)
             return i->second;
     attslist.push_back(a);
-    templates[0].push_back(nullptr);
-    templates[1].push_back(nullptr);
+    // The set without any attribute is class 0 and has no template; a set with an image never
+    // merges, and its runs take attributes of their own.
+    Kind k;
+    if (attslist.size() == 1)
+        k.mergeclass = 0;
+    else if (!a.imagesource.empty())
+        k.mergeclass = NOMERGE;
+    kinds.push_back(k);
+    kinds.push_back(k);
     uint32_t index = uint32_t(attslist.size() - 1);
     attsindex.emplace(h, index);
     return index;
@@ -211,65 +217,126 @@ void KXParagraphBuilder::applyatts(KXBlock *b, const KXRunAtts &a)
         b->setatts(P_IMAGESOURCE, KXString(a.imagesource.c_str()), 0, 0);
 }
 
-const KXBlock *KXParagraphBuilder::runtemplate(KXParagraph *p, uint32_t atts, bool unicode)
+uint32_t KXParagraphBuilder::findclass(KXParagraph *p, uint32_t atts, bool unicode)
 {
-    KXBlock *&t = templates[unicode ? 1 : 0][atts];
-    if (t == nullptr) {
-        // An empty run outside any paragraph's ring, made as a run of p would be.
-        KXBlock *b = new KXBlock;
-        b->setparent(p);
-        b->setunicode(unicode);
-        b->setindex(0, 0);
-        applyatts(b, attslist[atts]);
-        t = b;
+    // An empty run outside any paragraph's ring, made as a run of p would be.
+    KXBlock *t = new KXBlock;
+    t->setparent(p);
+    t->setunicode(unicode);
+    t->setindex(0, 0);
+    applyatts(t, attslist[atts]);
+    Kind &k = kinds[atts * 2 + (unicode ? 1 : 0)];
+    k.run = t;
+    // A run without attribute flags is the same as a run without attributes.
+    if (!t->haveatts()) {
+        k.mergeclass = 0;
+        return 0;
     }
-    return t;
+    // The hash takes what KXBlock::sameatts compares (a font by its index in the stack's table;
+    // without a stack every index is 0 and the names decide).
+    size_t h = t->getflags();
+    auto mix = [&h](size_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
+    mix(t->getfontindex());
+    KXColor color;
+    if (t->getcolor(color))
+        mix(size_t(color.red) | size_t(color.green) << 16 | size_t(color.blue) << 32);
+    if (t->getbackcolor(color))
+        mix(~(size_t(color.red) | size_t(color.green) << 16 | size_t(color.blue) << 32));
+    int16_t shift;
+    if (t->getshift(shift))
+        mix(size_t(uint16_t(shift)));
+    if (const char *link = t->getlinktext())
+        mix(std::hash<std::string>()(link));
+    std::unordered_multimap<size_t, uint32_t> &index = classindex[unicode ? 1 : 0];
+    auto range = index.equal_range(h);
+    for (auto i = range.first; i != range.second; ++i) {
+        const KXBlock *other = kinds[i->second * 2 + (unicode ? 1 : 0)].run;
+        if (other->getflags() == t->getflags() && other->sameatts(t)) {
+            k.mergeclass = i->second;
+            return k.mergeclass;
+        }
+    }
+    index.emplace(h, atts);
+    k.mergeclass = atts;
+    return atts;
 }
+
+namespace
+{
+
+// Whether the run [start, start + size) of the text holds a tab, as KXBlock::settab finds it.
+bool runhastab(const char *text, uint32_t start, uint32_t size, bool unicode)
+{
+    if (!unicode)
+        return memchr(text + start, '\t', size) != nullptr;
+    for (uint32_t k = 0; k + 1 < size; k += 2) {
+        uint16_t u;
+        memcpy(&u, text + start + k, 2);
+        if (u == '\t')
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 void KXParagraphBuilder::makeparagraph()
 {
-    uint16_t length = uint16_t(text.size());
+    const uint16_t length = uint16_t(text.size());
     char *buffer = new char[length != 0 ? length : 1];
     // An empty vector's data may be null, which memcpy and memchr must not be given.
     if (length != 0)
         memcpy(buffer, text.data(), length);
     KXParagraph *p = new KXParagraph;
     p->setparent(field);
-    p->settext(buffer, length);
-    KXBlock *previous = nullptr;
     // Without a tab byte in the text no run holds a tab (nor a UTF-16 tab): none is scanned.
-    const bool tabs = !text.empty() && memchr(text.data(), '\t', text.size()) != nullptr;
-    for (const Run &r : runs) {
-        const KXRunAtts &a = attslist[r.atts];
-        // A run with attributes is a copy of the template made with the same ones (the first
-        // run of the paragraph, made with it, takes them over): the font is looked up in the
-        // stack's table once for the whole text, and the runs share the template's attribute
-        // record. (attslist[0] is no attribute at all.)
-        KXBlock *b = previous == nullptr ? p->getblocks() : nullptr;
-        const bool copied = r.atts != 0 && a.imagesource.empty();
-        if (copied) {
-            const KXBlock *t = runtemplate(p, r.atts, r.unicode);
-            if (b == nullptr)
-                b = new KXBlock(*t);
-            else
-                b->shareatts(*t);
-        } else if (b == nullptr) {
-            b = new KXBlock;
-        }
-        b->setparent(p);
-        b->setunicode(r.unicode);
-        if (tabs)
-            b->setindex(uint16_t(r.start), uint16_t(r.size));
+    const bool tabs = length != 0 && memchr(buffer, '\t', length) != nullptr;
+    // Each run is made once with its final attributes: a run with attributes shares the record
+    // of its set's template. Neighbours that the paragraph's defrag would merge (the same flags
+    // and merge class) are made as one run, which takes the first one's attributes. The runs
+    // are linked in order as they are made, the first given to the paragraph with its text.
+    KXBlock *last = nullptr;
+    auto make = [&](const KXBlock *t, uint32_t flags, uint32_t start, uint32_t size) {
+        KXBlock *b = new KXBlock(p, t, flags, uint16_t(start), uint16_t(size));
+        if (last == nullptr)
+            p->setruns(buffer, length, b);
         else
-            b->setindexwithouttab(uint16_t(r.start), uint16_t(r.size));
+            last->append(b);
+        last = b;
+    };
+    const KXBlock *pending = nullptr;
+    uint32_t pendingflags = 0, pendingclass = NOMERGE, pendingstart = 0, pendingsize = 0;
+    for (const Run &r : runs) {
+        const Kind &k = kinds[r.atts * 2 + (r.unicode ? 1 : 0)];
+        const uint32_t c = k.mergeclass != UNKNOWN ? k.mergeclass : findclass(p, r.atts, r.unicode);
+        uint32_t flags = r.unicode ? BF_HAS_UNICODE : 0;
+        if (tabs && runhastab(buffer, r.start, r.size, r.unicode))
+            flags |= BF_HAS_TAB;
+        if (c == pendingclass && flags == pendingflags && c != NOMERGE) {
+            pendingsize += r.size;
+            continue;
+        }
+        if (pendingclass != NOMERGE)
+            make(pending, pendingflags, pendingstart, pendingsize);
+        if (c == NOMERGE) {
+            // An image run takes attributes of its own, in the order of the runs (fonts go
+            // into the stack's table in that order).
+            make(nullptr, flags, r.start, r.size);
+            applyatts(last, attslist[r.atts]);
+            pendingclass = NOMERGE;
+            continue;
+        }
         // attslist[0] is no attribute at all: nothing to give.
-        if (!copied && r.atts != 0)
-            applyatts(b, a);
-        if (previous != nullptr)
-            previous->append(b);
-        previous = b;
+        pending = r.atts != 0 ? k.run : nullptr;
+        pendingflags = flags;
+        pendingclass = c;
+        pendingstart = r.start;
+        pendingsize = r.size;
     }
-    p->defrag();
+    if (pendingclass != NOMERGE)
+        make(pending, pendingflags, pendingstart, pendingsize);
+    if (last == nullptr)
+        make(nullptr, 0, 0, 0);
     p->appendto(ring);
     text.clear();
     runs.clear();

@@ -129,9 +129,21 @@ class KXParagraphBuilder
     uint32_t recent[8] = {UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX,
                           UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX};
     uint32_t recentnext = 0;
-    // An empty run with the attributes of attslist[atts] (and UTF-16 or not), made once for the
-    // builder, whose copies become runs of paragraph p without looking their font up again.
-    const KXBlock *runtemplate(KXParagraph *p, uint32_t atts, bool unicode);
+    // For each set of attributes, native and UTF-16 (kinds[atts * 2 + unicode]): the template,
+    // an empty run made with them once for the builder (the runs made with them share its
+    // attribute record, their font looked up in the stack's table once for the whole text),
+    // and the merge class, a number the runs share with every run whose attributes a
+    // paragraph's defrag finds the same (the lowest such set's index; 0 for no attribute at
+    // all), or NOMERGE for runs that never merge (images); UNKNOWN until first needed.
+    static const uint32_t NOMERGE = UINT32_MAX;
+    static const uint32_t UNKNOWN = UINT32_MAX - 1;
+    struct Kind {
+        KXBlock *run = nullptr;
+        uint32_t mergeclass = UNKNOWN;
+    };
+    std::vector<Kind> kinds;
+    // Makes the template of a set (as a run of paragraph p) and finds its class.
+    uint32_t findclass(KXParagraph *p, uint32_t atts, bool unicode);
 
     KXField *field;
     KXParagraph *ring = nullptr;
@@ -139,9 +151,10 @@ class KXParagraphBuilder
     std::vector<char> text;
     std::vector<Run> runs;
     // Every distinct set of attributes of the text, each once, found by a hash of it (the first
-    // is no attribute at all); the templates made for them (native and UTF-16).
+    // is no attribute at all).
     std::vector<KXRunAtts> attslist;
-    std::vector<KXBlock *> templates[2];
+    // The first set of each merge class, found by a hash of its template's attributes.
+    std::unordered_multimap<size_t, uint32_t> classindex[2];
     std::unordered_multimap<size_t, uint32_t> attsindex;
     uint32_t current = 0; // the index in attslist of the attributes in force
     // The attributes of the converter's last blocks and their indexes: the runs of a reader

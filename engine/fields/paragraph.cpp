@@ -61,6 +61,19 @@ void KXParagraph::settext(char *buffer, uint16_t length)
     inittext();
 }
 
+void KXParagraph::setruns(char *buffer, uint16_t length, KXBlock *ring)
+{
+    delete[] text;
+    text = buffer;
+    buffersize = length;
+    textsize = length;
+    deleteblocks();
+    blocks = ring;
+    if (opened != 0)
+        for (KXBlock *b : KXRing(blocks))
+            b->open();
+}
+
 void KXParagraph::resettext(char *buffer, uint16_t length)
 {
     delete[] text;
@@ -205,11 +218,9 @@ void KXParagraph::defrag()
 void KXParagraph::deleteblocks()
 {
     deletelines();
-    while (blocks != nullptr) {
-        KXBlock *b = blocks;
-        b->remove(blocks);
-        delete b;
-    }
+    KXBlock *ring = blocks;
+    blocks = nullptr;
+    KXBlock::freering(ring);
     notestale();
 }
 

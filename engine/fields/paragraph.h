@@ -72,6 +72,9 @@ class KXParagraph : public KXDLlist
 
     // Takes over a new[] buffer of length bytes as the whole text, with one plain run.
     void settext(char *buffer, uint16_t length);
+    // Takes over a new[] buffer of length bytes and a ring of runs made for it (their parent
+    // this paragraph, tiling the text from its first byte to its last).
+    void setruns(char *buffer, uint16_t length, KXBlock *ring);
     // Takes over a new[] buffer keeping the runs: the last run is stretched or cut to the end.
     void resettext(char *buffer, uint16_t length);
     // Makes sure there is a buffer and one plain run over the whole text.

@@ -45,16 +45,6 @@ void KXDLlist::totop(KXDLlist *&head)
     }
 }
 
-void KXDLlist::append(KXDLlist *node)
-{
-    KXDLlist *oldnext = nptr;
-    KXDLlist *nodelast = node->pptr;
-    nptr = node;
-    node->pptr = this;
-    nodelast->nptr = oldnext;
-    oldnext->pptr = nodelast;
-}
-
 void KXDLlist::splitat(KXDLlist *node)
 {
     KXDLlist *thislast = pptr;       // last node of the whole ring

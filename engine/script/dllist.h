@@ -29,7 +29,16 @@ class KXDLlist
     void insertto(KXDLlist *&head);
     KXDLlist *remove(KXDLlist *&head);
     void totop(KXDLlist *&head);
-    void append(KXDLlist *node);
+    // Links the ring of node in after this node (inline: runs are linked by the thousands).
+    void append(KXDLlist *node)
+    {
+        KXDLlist *oldnext = nptr;
+        KXDLlist *nodelast = node->pptr;
+        nptr = node;
+        node->pptr = this;
+        nodelast->nptr = oldnext;
+        oldnext->pptr = nodelast;
+    }
     void splitat(KXDLlist *node);
 
     // The same operations on a head typed as a derived class.

@@ -14,6 +14,7 @@
 #include "errorcodes.h"
 #include "execpoint.h"
 #include "field.h"
+#include "fieldconvert.h"
 #include "fieldtext.h"
 #include "hcparts.h"
 #include "iofile.h"
@@ -585,6 +586,86 @@ TEST_F(FieldTextTest, ImportedStyleRunsSetFontSizeAndStyle)
     KXCdata *d = plain.buildf(stak, f);
     EXPECT_FALSE(d->getparagraphs()->getblocks()->haveatts());
     delete d;
+    delete f;
+}
+
+TEST_F(FieldTextTest, ConvertedNeighboursWithTheSameAttributesAreOneRun)
+{
+    KXField *f = newfield();
+    const char *dn;
+    uint16_t dh, ds, dst;
+    KXFontStruct *df;
+    f->getfontatts(dn, dh, ds, dst, df);
+    // Two sets the builder keeps apart that give a run the same font: the field's font by name,
+    // and the field's size.
+    KXRunAtts byname;
+    byname.fontname = dn;
+    KXRunAtts bysize;
+    bysize.size = ds;
+    KXRunAtts image;
+    image.imagesource = "pic";
+    KXRunAtts other = image;
+    other.imagesource = "other";
+    KXRunAtts bold;
+    bold.style = 0x57;
+    struct Piece {
+        const char *text;
+        const KXRunAtts *atts;
+    };
+    struct Case {
+        std::vector<Piece> pieces;
+        const char *runs; // start+size of each run
+    } cases[] = {
+        {{{"ab", &byname}, {"cd", &bysize}}, "0+4;"},
+        {{{"ab", &byname}, {"cd", &bysize}, {"ef", &byname}}, "0+6;"},
+        // A tab in one of them keeps them apart; two with tabs are one.
+        {{{"ab", &byname}, {"\tc", &bysize}}, "0+2;2+2;"},
+        {{{"a\t", &byname}, {"\tc", &bysize}}, "0+4;"},
+        // Image runs are never merged, nor their neighbours into them.
+        {{{"a", &byname}, {"b", &image}, {"c", &bysize}}, "0+1;1+1;2+1;"},
+        {{{"a", &image}, {"b", &other}}, "0+1;1+1;"},
+        {{{"a", &bold}, {"b", &byname}, {"c", &bold}}, "0+1;1+1;2+1;"},
+        {{}, "0+0;"},
+    };
+    for (const Case &c : cases) {
+        KXParagraphBuilder builder(f);
+        for (const Piece &piece : c.pieces) {
+            builder.setatts(*piece.atts);
+            builder.append(piece.text, uint32_t(strlen(piece.text)), false);
+        }
+        KXParagraph *ring = builder.finish();
+        std::string runs;
+        for (KXBlock *b : KXRing(ring->getblocks())) {
+            uint16_t i, s;
+            b->getindex(i, s);
+            runs += std::to_string(i) + "+" + std::to_string(s) + ";";
+        }
+        EXPECT_EQ(runs, c.runs) << c.pieces.size();
+        KXF_freeparagraphs(ring);
+    }
+    delete f;
+}
+
+TEST_F(FieldTextTest, ConvertedRunsTakeTheirFontsInTheirOrder)
+{
+    // An image run's font goes into the stack's table before the font of a run after it.
+    KXField *f = newfield();
+    KXRunAtts image;
+    image.imagesource = "pic";
+    image.fontname = "Courier";
+    KXRunAtts after;
+    after.fontname = "Geneva";
+    KXParagraphBuilder builder(f);
+    builder.setatts(image);
+    builder.append("a", 1, false);
+    builder.setatts(after);
+    builder.append("b", 1, false);
+    KXParagraph *ring = builder.finish();
+    KXBlock *first = ring->getblocks();
+    ASSERT_NE(first->next(), first);
+    EXPECT_NE(first->getimagesource(), nullptr);
+    EXPECT_LT(first->getfontindex(), first->next()->getfontindex());
+    KXF_freeparagraphs(ring);
     delete f;
 }
 
