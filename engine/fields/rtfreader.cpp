@@ -436,10 +436,10 @@ class Reader
         if (attschanged)
             flush(false);
     }
-    // The state in force (a default one outside every group, which nothing changes); depth:
-    // whether a group is open.
+    // Whether a group is open: outside every group the state in force is the default one, which
+    // nothing changes (its encoding is 0: the document's).
     bool ingroup() const { return !saved.empty(); }
-    uint32_t encoding() const { return ingroup() && cur.encoding != 0 ? cur.encoding : docencoding; }
+    uint32_t encoding() const { return cur.encoding != 0 ? cur.encoding : docencoding; }
     void selectfont(State &s, int32_t number);
     // The attributes of the state changed (atts: they are others than the state's number says).
     void changed() { attschanged = true; }
@@ -662,12 +662,12 @@ int Reader::parsetoken(uint32_t &token, int32_t &value)
 int Reader::parse()
 {
     while (true) {
-        if (skip == 0 && !binarymode && p < end && plainbyte(*p) && cur.destination == D_DOCUMENT) {
+        if (p < end && plainbyte(*p) && skip == 0 && !binarymode && cur.destination == D_DOCUMENT) {
             bool high = bytekinds.kind[uint8_t(*p)] != 0;
             const char *q = textend(p + 1, end, high);
             plaintext(p, q, !high);
+            // The stretch ends at the end or at a byte that is a token by itself.
             p = q;
-            continue;
         }
         uint32_t token;
         int32_t value;
@@ -913,10 +913,9 @@ int Reader::parsedocument(uint32_t token, int32_t value)
     // Outside every group the state is the default one and nothing changes it.
     const bool group = ingroup();
     State &s = cur;
-    if (kind == T_CHAR || kind == T_TAB || (kind == T_U && hasvalue) || kind == T_CELL)
-        beforetext();
     switch (kind) {
     case T_CHAR: {
+        beforetext();
         uint32_t encoding = this->encoding();
         if (pendinglength != 0 && encoding != pendingencoding)
             convertpending();
@@ -931,11 +930,13 @@ int Reader::parsedocument(uint32_t token, int32_t value)
         break;
     }
     case T_TAB:
+        beforetext();
         convertpending();
         appendunit(9);
         break;
     case T_U:
         if (hasvalue) {
+            beforetext();
             convertpending();
             appendunit(uint16_t(uint32_t(value)));
             skip = group ? s.ucskip : 1;
@@ -956,6 +957,7 @@ int Reader::parsedocument(uint32_t token, int32_t value)
         paragraph();
         break;
     case T_CELL:
+        beforetext();
         celltab = true;
         break;
     case T_SKIP:
