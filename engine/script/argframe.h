@@ -60,13 +60,15 @@ class KXFramestack
 // The frame stack of the handler calls.
 extern KXFramestack KXframes;
 
-// Frames are 16-aligned and their variables start at a multiple of 16 bytes.
+// Frames are 16-aligned: their variables come first, their slot pointers after them.
 static_assert(alignof(KXVariable) <= 16, "a frame's variables need at most 16-byte alignment");
+static_assert(sizeof(KXVariable) % alignof(KXVariable *) == 0,
+              "a frame's slot pointers follow its variables");
 
-// A frame is a run of slot pointers followed by variables of its own. A slot points at a
-// variable of the frame, or at the caller's variable (a plain variable argument before the call
-// binds it, a parameter passed by reference after). Frames end in the order opposite to the one
-// they were opened in: a call's frame ends before its caller's.
+// A frame is a run of variables of its own followed by a run of slot pointers. A slot points at
+// a variable of the frame, or at the caller's variable (a plain variable argument before the
+// call binds it, a parameter passed by reference after). Frames end in the order opposite to the
+// one they were opened in: a call's frame ends before its caller's.
 class KXArgframe
 {
   public:
@@ -84,16 +86,16 @@ class KXArgframe
     // when memory ran out. Inline: every call with arguments opens one.
     bool open(uint16_t p_nslots, uint16_t p_nvars)
     {
-        size_t varsat = ((size_t)p_nslots * sizeof(KXVariable *) + 15) & ~(size_t)15;
-        size_t total = (varsat + (size_t)p_nvars * sizeof(KXVariable) + 15) & ~(size_t)15;
-        void *p = KXframes.take(total != 0 ? total : 16);
+        size_t varbytes = (size_t)p_nvars * sizeof(KXVariable);
+        size_t total = (varbytes + (size_t)p_nslots * sizeof(KXVariable *) + 15) & ~(size_t)15;
+        char *p = (char *)KXframes.take(total);
         if (p == nullptr)
             return false;
-        bytes = total != 0 ? (uint32_t)total : 16;
+        bytes = (uint32_t)total;
         nslots = p_nslots;
         nvars = p_nvars;
-        slots = (KXVariable **)p;
-        vars = (KXVariable *)((char *)p + varsat);
+        vars = (KXVariable *)p;
+        slots = (KXVariable **)(p + varbytes);
         firstown = p_nslots - p_nvars;
         for (uint16_t i = 0; i < firstown; i++)
             slots[i] = nullptr;
