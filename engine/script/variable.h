@@ -21,9 +21,10 @@ class KXVariableValue
 {
   public:
     Value_format format;
-    // Formats 0 to 3: the text fields.
-    char *buffer = nullptr;  // owned text storage (malloc), or null
+    // Formats 0 to 3: the text fields (the capacity beside the format, which it fills up to
+    // eight bytes).
     uint32_t buffersize = 0; // capacity of buffer
+    char *buffer = nullptr;  // owned text storage (malloc), or null
     KXString svalue;         // the text: in buffer, at KXnull, or not owned (constants)
     double nvalue = 0.0;     // the number (formats 2 and 3)
     // Format 4: the table (made by presethash, freed with the value).
