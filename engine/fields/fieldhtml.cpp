@@ -21,6 +21,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -410,7 +411,7 @@ constexpr NameEnds nameends;
 
 #if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define KX_WIDE_MARKUP 1
-// Whether the processor has AVX2: text is then searched thirty-two bytes at a time.
+// Whether the processor has AVX2: text is then looked at thirty-two bytes at a time.
 bool hasavx2()
 {
     // Run from a static initializer: the processor's features are read first.
@@ -419,59 +420,90 @@ bool hasavx2()
 }
 const bool wide = hasavx2();
 
-// Skips the bytes from p that are not markup or line ends thirty-two at a time: the first such
-// byte found, or where fewer than thirty-two bytes are left.
-__attribute__((target("avx2"))) const char *widemarkup(const char *p, const char *end)
+// The bytes of the thirty-two at p that are markup or line ends, as bits.
+__attribute__((target("avx2"))) inline uint64_t widestops(const char *p)
 {
-    const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n');
-    const __m256i amp = _mm256_set1_epi8('&'), lt = _mm256_set1_epi8('<');
-    while (end - p >= 32) {
-        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-        const __m256i hit =
-            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(w, cr), _mm256_cmpeq_epi8(w, lf)),
-                            _mm256_or_si256(_mm256_cmpeq_epi8(w, amp), _mm256_cmpeq_epi8(w, lt)));
-        const unsigned found = unsigned(_mm256_movemask_epi8(hit));
-        if (found != 0)
-            return p + __builtin_ctz(found);
-        p += 32;
-    }
-    return p;
+    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    const __m256i hit = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(w, _mm256_set1_epi8('\r')),
+                                                        _mm256_cmpeq_epi8(w, _mm256_set1_epi8('\n'))),
+                                        _mm256_or_si256(_mm256_cmpeq_epi8(w, _mm256_set1_epi8('&')),
+                                                        _mm256_cmpeq_epi8(w, _mm256_set1_epi8('<'))));
+    return uint32_t(_mm256_movemask_epi8(hit));
+}
+
+// The stop bits (see StopBits) of count blocks of sixty-four bytes, thirty-two bytes a step.
+__attribute__((target("avx2"))) void widestopbits(const char *text, size_t count, uint64_t *bits)
+{
+    for (size_t i = 0; i < count; i++, text += 64)
+        bits[i] = widestops(text) | widestops(text + 32) << 32;
 }
 #endif
 
-// The first byte from p that is markup or a line end ("<", "&", CR, LF), or end.
-const char *markup(const char *p, const char *end)
+// Where the bytes that are markup or line ends ("<", "&", CR, LF) lie in a text: bit i % 64 of
+// word i / 64 for byte i. Made in one pass over the text, so that the end of each stretch of
+// text is found by a scan of bits instead of a search of its bytes.
+class StopBits
 {
+  public:
+    StopBits(const char *text, size_t length)
+        : n(length), words((length + 63) / 64), bits(new uint64_t[words])
+    {
+        size_t w = 0;
 #if defined(KX_WIDE_MARKUP)
-    if (wide) {
-        p = widemarkup(p, end);
-        if (p < end && (bytekinds.kind[uint8_t(*p)] & ~K_SPACE) != 0)
-            return p;
-    }
+        if (wide) {
+            widestopbits(text, length / 64, bits.get());
+            w = length / 64;
+        }
 #endif
 #if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-    const __m128i amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<');
-    while (end - p >= 16) {
-        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, cr), _mm_cmpeq_epi8(w, lf)),
-                                         _mm_or_si128(_mm_cmpeq_epi8(w, amp), _mm_cmpeq_epi8(w, lt)));
-        const unsigned found = unsigned(_mm_movemask_epi8(hit));
-        if (found != 0)
-            return p + __builtin_ctz(found);
-        p += 16;
-    }
+        const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+        const __m128i amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<');
+        auto stops = [&](const char *p) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            return uint64_t(uint16_t(_mm_movemask_epi8(
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                             _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, lt))))));
+        };
+        for (; w < length / 64; w++) {
+            const char *p = text + w * 64;
+            bits[w] = stops(p) | stops(p + 16) << 16 | stops(p + 32) << 32 | stops(p + 48) << 48;
+        }
 #endif
-    while (p < end && (bytekinds.kind[uint8_t(*p)] & ~K_SPACE) == 0)
-        p++;
-    return p;
-}
+        for (; w < words; w++) {
+            uint64_t m = 0;
+            for (size_t i = 0; i < 64 && w * 64 + i < length; i++)
+                if ((bytekinds.kind[uint8_t(text[w * 64 + i])] & ~K_SPACE) != 0)
+                    m |= uint64_t(1) << i;
+            bits[w] = m;
+        }
+    }
+    // The offset of the first stop byte at or after offset i (at most the length), or the
+    // length for none.
+    size_t next(size_t i) const
+    {
+        size_t w = i >> 6;
+        if (w >= words)
+            return n;
+        uint64_t m = bits[w] & (~uint64_t(0) << (i & 63));
+        while (m == 0) {
+            if (++w == words)
+                return n;
+            m = bits[w];
+        }
+        return w << 6 | size_t(__builtin_ctzll(m));
+    }
+
+  private:
+    size_t n;
+    size_t words;
+    std::unique_ptr<uint64_t[]> bits;
+};
 
 class HtmlReader
 {
   public:
     HtmlReader(KXField *f, const KXString &t)
-        : field(f), builder(f), p(t.sptr), end(t.sptr + t.length), start(t.sptr)
+        : field(f), builder(f), p(t.sptr), end(t.sptr + t.length), start(t.sptr), stops(t.sptr, t.length)
     {
         const char *fname = nullptr;
         uint16_t h, s, st;
@@ -539,6 +571,7 @@ class HtmlReader
     const char *p;
     const char *end;
     const char *start;
+    const StopBits stops;
     Bundle base;
     int64_t baseatts = -1; // the builder's number for the attributes of base without a link
     // The last attributes made without a link, with the builder's numbers for them.
@@ -1128,7 +1161,7 @@ KXParagraph *HtmlReader::read()
             if (charset() <= 0) {
                 // A stretch of bytes that are neither markup nor line ends goes in at once, as
                 // storebyte would put them in one by one (spaces after the first byte are kept).
-                const char *q = markup(p + 1, end);
+                const char *q = start + stops.next(size_t(p + 1 - start));
                 apply();
                 builder.append(p, uint32_t(q - p), false);
                 p = q;
