@@ -100,15 +100,16 @@ class KXArgframe
         for (uint16_t i = 0; i < firstown; i++)
             slots[i] = nullptr;
         uint64_t stamp = KXVariableValue::takestamps(p_nvars);
-        for (uint16_t j = 0; j < p_nvars; j++)
-            slots[firstown + j] = new (vars + j) KXVariable(stamp + j);
+        KXVariable **slot = slots + firstown;
+        for (KXVariable *v = vars, *end = vars + p_nvars; v != end; v++, slot++)
+            *slot = new (v) KXVariable(stamp++);
         return true;
     }
     // Ends the frame's variables and gives its room back. Frames opened after it must have ended.
     void close()
     {
-        for (uint16_t j = 0; j < nvars; j++)
-            vars[j].endslot();
+        for (KXVariable *v = vars, *end = vars + nvars; v != end; v++)
+            v->endslot();
         KXframes.give(bytes);
         slots = nullptr;
     }
