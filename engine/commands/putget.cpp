@@ -98,6 +98,10 @@ Exec_stat KXPut::exec(KXExecPoint &ep)
                 return ES_NORMAL;
             }
         }
+        // Arithmetic whose first run found an operand that is not held (a function's value)
+        // never holds: later runs take the general path at once.
+        if (!heldsource->mayhold())
+            heldsource = nullptr;
     }
     return execevaluated(ep);
 }
