@@ -186,8 +186,9 @@ inline __attribute__((always_inline)) Exec_stat KXHandler::run(KXExecPoint &ep, 
             ep.setline(s->line);
             Exec_stat sstat = nested ? s->runinner(ep) : s->run(ep);
             if (sstat != ES_NORMAL) {
-                // return and exit end the call normally.
-                if (sstat == ES_RETURN_HANDLER || sstat == ES_EXIT_HANDLER || sstat == ES_EXIT_SWITCH)
+                // return and exit end the call normally (return most often: a function's end).
+                if (__builtin_expect(sstat == ES_RETURN_HANDLER, 1) || sstat == ES_EXIT_HANDLER ||
+                    sstat == ES_EXIT_SWITCH)
                     break;
                 bool done = false;
                 stat = settle(ep, s, sstat, done);
