@@ -606,6 +606,10 @@ class HtmlReader
     std::string imagesource;
     bool dirty = true;
     uint32_t titlestart = 0;
+    // Whether the last bytes of the paragraph's text went in as native bytes (not UTF-16), and
+    // the same when the title started.
+    bool nativetail = false;
+    bool titlenativetail = false;
     std::vector<std::string> fontnames{std::string()};
     std::unordered_map<std::string, uint32_t> fontnumbers;
     struct KnownColor {
@@ -748,12 +752,16 @@ void HtmlReader::storebyte(uint8_t c)
     apply();
     char b = char(c);
     builder.append(&b, 1, false);
+    nativetail = true;
 }
 
 void HtmlReader::storeunit(uint16_t unit)
 {
     apply();
+    const size_t before = builder.gettext().size();
     builder.appendunicode(&unit, 1, charset() > 0);
+    if (builder.gettext().size() != before)
+        nativetail = false;
 }
 
 void HtmlReader::storechar(uint32_t code)
@@ -830,7 +838,8 @@ void HtmlReader::pop(int element)
 void HtmlReader::endparagraph(int element)
 {
     std::vector<char> &text = builder.gettext();
-    if (hadlineend && !text.empty() && text.back() == ' ')
+    // The space a line end left at the end; not the last byte of a UTF-16 character.
+    if (hadlineend && nativetail && !text.empty() && text.back() == ' ')
         builder.truncate(uint32_t(text.size() - 1));
     builder.endparagraph();
     if (element >= E_H1 && element <= E_BLOCKQUOTE)
@@ -981,6 +990,7 @@ bool HtmlReader::readattributes(const char *q, const char *tagend, int element, 
             builder.setatts(a);
             char space = ' ';
             builder.append(&space, 1, false);
+            nativetail = true;
             pop(element);
             dirty = true;
             only = false;
@@ -1086,11 +1096,13 @@ void HtmlReader::tag()
     case DO_TITLE:
         if (!closing) {
             titlestart = uint32_t(builder.gettext().size());
+            titlenativetail = nativetail;
         } else {
             std::vector<char> &text = builder.gettext();
             uint32_t from = std::min<uint32_t>(titlestart, uint32_t(text.size()));
             field->setlabel(KXString(text.data() + from, uint32_t(text.size() - from)));
             builder.truncate(from);
+            nativetail = titlenativetail;
         }
         return;
     case DO_P:
@@ -1164,6 +1176,7 @@ KXParagraph *HtmlReader::read()
                 const char *q = start + stops.next(size_t(p + 1 - start));
                 apply();
                 builder.append(p, uint32_t(q - p), false);
+                nativetail = true;
                 p = q;
                 continue;
             }
