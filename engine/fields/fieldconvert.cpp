@@ -53,6 +53,8 @@ uint8_t KXF_fontcharset(const char *fontname)
 KXParagraphBuilder::KXParagraphBuilder(KXField *f) : field(f)
 {
     current = intern(KXRunAtts());
+    // Room for the longest paragraph: appending never moves the text.
+    text.reserve(KXF_MAX_CONVERTED);
 }
 
 KXParagraphBuilder::~KXParagraphBuilder()
@@ -118,15 +120,16 @@ uint32_t KXParagraphBuilder::lookup(const KXRunAtts &a)
 
 void KXParagraphBuilder::append(const char *bytes, uint32_t length, bool unicode)
 {
-    uint32_t room = KXF_MAX_CONVERTED - uint32_t(text.size());
-    if (length > room)
-        length = unicode ? room & ~1u : room;
+    const uint32_t used = uint32_t(text.size());
+    if (length > KXF_MAX_CONVERTED - used)
+        length = unicode ? (KXF_MAX_CONVERTED - used) & ~1u : KXF_MAX_CONVERTED - used;
     if (length == 0)
         return;
     if (runs.empty() || runs.back().unicode != unicode || runs.back().atts != current)
-        runs.push_back({uint32_t(text.size()), 0, unicode, current});
+        runs.push_back({used, length, unicode, current});
+    else
+        runs.back().size += length;
     text.insert(text.end(), bytes, bytes + length);
-    runs.back().size += length;
 }
 
 void KXParagraphBuilder::appendunicode(const uint16_t *units, uint32_t count, bool whole)
