@@ -16,6 +16,7 @@
 #include "textout.h"
 #include "unicodenative.h"
 #include "variable.h"
+#include "widescan.h"
 
 #include <algorithm>
 #include <cctype>
@@ -409,17 +410,7 @@ struct NameEnds {
 };
 constexpr NameEnds nameends;
 
-#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define KX_WIDE_MARKUP 1
-// Whether the processor has AVX2: text is then looked at thirty-two bytes at a time.
-bool hasavx2()
-{
-    // Run from a static initializer: the processor's features are read first.
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-const bool wide = hasavx2();
-
+#if defined(KX_WIDE_SCAN)
 // The bytes of the thirty-two at p that are markup or line ends, as bits.
 __attribute__((target("avx2"))) inline uint64_t widestops(const char *p)
 {
@@ -449,8 +440,8 @@ class StopBits
         : n(length), words((length + 63) / 64), bits(new uint64_t[words])
     {
         size_t w = 0;
-#if defined(KX_WIDE_MARKUP)
-        if (wide) {
+#if defined(KX_WIDE_SCAN)
+        if (KXF_wide) {
             widestopbits(text, length / 64, bits.get());
             w = length / 64;
         }

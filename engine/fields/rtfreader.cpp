@@ -3,6 +3,7 @@
 #include "rtfreader.h"
 
 #include "unicodenative.h"
+#include "widescan.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -260,17 +261,7 @@ inline bool plainbyte(char c)
     OR(OR(OR(EQ(W, SET1('\\')), EQ(W, SET1('{'))), OR(EQ(W, SET1('}')), EQ(W, SET1('\r')))),                 \
        OR(EQ(W, SET1('\n')), EQ(W, SET1(0))))
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define KX_RTF_WIDE 1
-// Whether the processor has AVX2: text is then scanned thirty-two bytes at a time.
-bool hasavx2()
-{
-    // Run from a static initializer: the processor's features are read first.
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-const bool wide = hasavx2();
-
+#if defined(KX_WIDE_SCAN)
 // The text bytes from p on, thirty-two at a time: answers the first stop byte found, or where
 // fewer than thirty-two bytes are left; high is set when a byte passed is at or above 0x80.
 __attribute__((target("avx2"))) const char *widetext(const char *p, const char *end, bool &high)
@@ -302,8 +293,8 @@ __attribute__((target("avx2"))) const char *widetext(const char *p, const char *
 inline const char *textend(const char *p, const char *end, bool &high)
 {
 #if defined(__SSE2__)
-#if defined(KX_RTF_WIDE)
-    if (wide) {
+#if defined(KX_WIDE_SCAN)
+    if (KXF_wide) {
         p = widetext(p, end, high);
         if (p < end && bytekinds.kind[uint8_t(*p)] == 2)
             return p;

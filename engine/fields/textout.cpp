@@ -7,6 +7,7 @@
 #include "fieldconvert.h"
 #include "paragraph.h"
 #include "stack.h"
+#include "widescan.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -54,22 +55,7 @@ KXPlainBytes::KXPlainBytes(uint8_t h, const char *o) : high(h)
 namespace
 {
 
-// Whether the processor has AVX2: the search then takes thirty-two bytes at a time.
-bool hasavx2()
-{
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-    // Run from a static initializer: the processor's features are read first.
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
-}
-
-const bool wide = hasavx2();
-
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define KX_WIDE_SPAN 1
+#if defined(KX_WIDE_SCAN)
 // The bytes of v that are not plain: above top after the bias, or one of the others.
 __attribute__((target("avx2"))) inline __m256i widebad(__m256i v, __m256i bias, __m256i top, const __m256i *o)
 {
@@ -106,8 +92,8 @@ size_t KXPlainBytes::span(const char *p, size_t n) const
 {
     size_t i = 0;
 #if defined(__SSE2__)
-#if defined(KX_WIDE_SPAN)
-    if (wide)
+#if defined(KX_WIDE_SCAN)
+    if (KXF_wide)
         i = widespan(p, n, high, others);
 #endif
     // Sixteen bytes at a time. Less 160, the plain bytes (32 to high) are the signed bytes up to
