@@ -6,10 +6,6 @@
 
 #include "geometry.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -38,39 +34,6 @@ struct KXRunAtts {
     bool operator==(const KXRunAtts &o) const;
     bool operator!=(const KXRunAtts &o) const { return !(*this == o); }
 };
-
-// Skips the bytes from p that are none of the bytes Stops, sixteen at a time up to the last whole
-// block before end: answers the first stop byte found in a whole block, or the start of what is
-// left after the last whole block; high is set when one of the skipped bytes is at or above
-// 0x80. The bytes from the returned place on are for the caller to look at one by one (all of
-// them where the processor has no 16-byte compares).
-template <char... Stops> inline const char *KXF_skipwithout(const char *p, const char *end, bool &high)
-{
-#if defined(__SSE2__)
-    __m128i seen = _mm_setzero_si128();
-    while (end - p >= 16) {
-        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        __m128i hit = _mm_setzero_si128();
-        ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(w, _mm_set1_epi8(Stops)))), ...);
-        const unsigned stops = unsigned(_mm_movemask_epi8(hit));
-        if (stops != 0) {
-            const unsigned at = unsigned(__builtin_ctz(stops));
-            if ((unsigned(_mm_movemask_epi8(w)) & ((1u << at) - 1)) != 0)
-                high = true;
-            p += at;
-            break;
-        }
-        seen = _mm_or_si128(seen, w);
-        p += 16;
-    }
-    if (_mm_movemask_epi8(seen) != 0)
-        high = true;
-#else
-    (void)end;
-    (void)high;
-#endif
-    return p;
-}
 
 // A colour from the packed form red | green << 8 | blue << 16 (8-bit components).
 KXColor KXF_unpackcolor(int32_t packed);

@@ -5,10 +5,6 @@
 #include "unicodenative.h"
 #include "widescan.h"
 
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
-
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -255,71 +251,11 @@ inline bool plainbyte(char c)
     return bytekinds.kind[uint8_t(c)] != 2;
 }
 
-#if defined(__SSE2__)
-// The stop bytes of text among sixteen or thirty-two bytes: a control, a group, a line end, a NUL.
-#define KX_RTF_STOPS(W, SET1, EQ, OR)                                                                        \
-    OR(OR(OR(EQ(W, SET1('\\')), EQ(W, SET1('{'))), OR(EQ(W, SET1('}')), EQ(W, SET1('\r')))),                 \
-       OR(EQ(W, SET1('\n')), EQ(W, SET1(0))))
-
-#if defined(KX_WIDE_SCAN)
-// The text bytes from p on, thirty-two at a time: answers the first stop byte found, or where
-// fewer than thirty-two bytes are left; high is set when a byte passed is at or above 0x80.
-__attribute__((target("avx2"))) const char *widetext(const char *p, const char *end, bool &high)
-{
-    __m256i seen = _mm256_setzero_si256();
-    while (end - p >= 32) {
-        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-        const unsigned stops = unsigned(
-            _mm256_movemask_epi8(KX_RTF_STOPS(w, _mm256_set1_epi8, _mm256_cmpeq_epi8, _mm256_or_si256)));
-        if (stops != 0) {
-            const unsigned at = unsigned(__builtin_ctz(stops));
-            if ((unsigned(_mm256_movemask_epi8(w)) & ((1u << at) - 1)) != 0)
-                high = true;
-            p += at;
-            break;
-        }
-        seen = _mm256_or_si256(seen, w);
-        p += 32;
-    }
-    if (_mm256_movemask_epi8(seen) != 0)
-        high = true;
-    return p;
-}
-#endif
-#endif
-
 // The text bytes from p on: answers the first byte that is not text (or end); high is set when
 // a byte passed is at or above 0x80.
 inline const char *textend(const char *p, const char *end, bool &high)
 {
-#if defined(__SSE2__)
-#if defined(KX_WIDE_SCAN)
-    if (KXF_wide) {
-        p = widetext(p, end, high);
-        if (p < end && bytekinds.kind[uint8_t(*p)] == 2)
-            return p;
-    }
-#endif
-    __m128i seen = _mm_setzero_si128();
-    while (end - p >= 16) {
-        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        const unsigned stops =
-            unsigned(_mm_movemask_epi8(KX_RTF_STOPS(w, _mm_set1_epi8, _mm_cmpeq_epi8, _mm_or_si128)));
-        if (stops != 0) {
-            const unsigned at = unsigned(__builtin_ctz(stops));
-            if ((unsigned(_mm_movemask_epi8(w)) & ((1u << at) - 1)) != 0)
-                high = true;
-            p += at;
-            if (_mm_movemask_epi8(seen) != 0)
-                high = true;
-            return p;
-        }
-        seen = _mm_or_si128(seen, w);
-        p += 16;
-    }
-    if (_mm_movemask_epi8(seen) != 0)
-        high = true;
-#endif
+    p = KXF_skipwithout<'\\', '{', '}', '\r', '\n', '\0'>(p, end, high);
     uint8_t k, kinds = 0;
     while (p < end && (k = bytekinds.kind[uint8_t(*p)]) != 2) {
         kinds |= k;
