@@ -154,8 +154,6 @@ class KXHandler
     static inline void settlestaged(KXVariableValue &value, KXExecPoint &ep);
     static inline void copyvariable(KXVariableValue &target, const KXVariableValue &given, KXExecPoint &ep);
     static void settleslow(KXVariableValue &value, KXExecPoint &ep);
-    // Empties `the result` as a call starts (handlerrun.h).
-    static inline void clearresult();
     static void copyslow(KXVariableValue &target, const KXVariableValue &given, KXExecPoint &ep);
     // The error of arguments that cannot be bound (a by-reference parameter without a variable).
     void badparam();

@@ -105,27 +105,6 @@ inline __attribute__((always_inline)) bool KXHandler::bindstaged(KXExecPoint &ep
     return true;
 }
 
-// `the result` is emptied as every call starts. After a function call it holds the number the
-// function returned, which has no storage to free: that is emptied here as clear empties it.
-inline void KXHandler::clearresult()
-{
-    KXVariable *result = KXresult;
-    if (result == nullptr)
-        return;
-    KXVariableValue &value = result->value;
-    if (value.format == VF_UNDEFINED)
-        return;
-    if (value.format != VF_NUMBER || value.buffer != nullptr) {
-        value.clear();
-        return;
-    }
-    value.touch();
-    value.buffersize = 0;
-    value.svalue = KXString(KXnull, 0);
-    value.nvalue = 0.0;
-    value.format = VF_UNDEFINED;
-}
-
 inline __attribute__((always_inline)) Exec_stat KXHandler::run(KXExecPoint &ep, KXParameter *args,
                                                                KXArgframe *staged)
 {
@@ -169,7 +148,8 @@ inline __attribute__((always_inline)) Exec_stat KXHandler::run(KXExecPoint &ep, 
     if (KXstackbase == 0)
         KXstackbase = here;
     executing++;
-    clearresult();
+    if (KXresult != nullptr && !KXresult->value.isundefined())
+        KXresult->value.clear();
 
     // While no run flag is set, each statement that ends normally is followed by the next
     // without further tests; the debugger, an exit to top and any other status take the

@@ -59,13 +59,10 @@ void KXVariableValue::freecontents()
     } else if (buffer != nullptr) {
         free(buffer);
     }
-    buffer = nullptr;
-    buffersize = 0;
-    svalue = emptytext();
-    nvalue = 0.0;
+    emptyfields();
 }
 
-void KXVariableValue::clear()
+void KXVariableValue::clearstorage()
 {
     KX_VV_CHECK(this);
     freecontents();

@@ -76,8 +76,19 @@ class KXVariableValue
     // Format 4.
     KXVariableArray &getarray() { return array; }
 
-    // Frees the buffer or the table (everything in it); the value becomes undefined.
-    void clear();
+    // Frees the buffer or the table (everything in it); the value becomes undefined. Inline: a
+    // number without storage (a function's result, emptied as the next call starts) has nothing
+    // to free.
+    void clear()
+    {
+        if (format == VF_NUMBER && buffer == nullptr) {
+            touch();
+            emptyfields();
+            format = VF_UNDEFINED;
+            return;
+        }
+        clearstorage();
+    }
 
     // This (empty or freed) value becomes a deep copy of other. Always true.
     bool copy(const KXVariableValue &other);
@@ -176,6 +187,16 @@ class KXVariableValue
 
   private:
     void freecontents();
+    // clear of a value that may have storage.
+    void clearstorage();
+    // The fields of a value without storage, as freecontents leaves them.
+    void emptyfields()
+    {
+        buffer = nullptr;
+        buffersize = 0;
+        svalue = KXString(KXnull, 0);
+        nvalue = 0.0;
+    }
     // assign_real when the value is not a number yet.
     void replacebynumber(double number);
     // assign_constant_both when the value holds something or the text is null.
