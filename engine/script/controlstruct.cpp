@@ -847,13 +847,7 @@ template <bool UP> Exec_stat KXRepeat::withloop(KXExecPoint &ep, double stepvalu
     KXVariable *const *const *const slots = loopvar->slots;
     const uint16_t index = loopvar->index;
     for (;;) {
-        KXVariable *var;
-        if (slots != nullptr) {
-            KXVariable *const *running = *slots;
-            var = running != nullptr ? running[index] : nullptr;
-        } else {
-            var = loopvar->fetchvar(ep);
-        }
+        KXVariable *var = slots != nullptr ? KXVarref::slotvariable(slots, index) : loopvar->fetchvar(ep);
         if (var == nullptr)
             return badwithvariable();
         KXVariableValue &v = var->value;

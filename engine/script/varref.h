@@ -86,14 +86,19 @@ class KXVarref final : public KXExpression
             return KXhooks.behaviourvariable(ep.getparentuse(), index);
         return quickvar(ep);
     }
+    // The variable of slot index of the running call whose slots lie at slots: null while no
+    // call runs.
+    static KXVariable *slotvariable(KXVariable *const *const *slots, uint16_t index)
+    {
+        KXVariable *const *running = *slots;
+        return running != nullptr ? running[index] : nullptr;
+    }
     // fetchvar without a call: null also for a script-local of a behaviour use, which fetchvar
     // finds through the hooks. Code that then takes its general path needs no stack frame.
     KXVariable *quickvar(const KXExecPoint &ep) const
     {
-        if (slots != nullptr) {
-            KXVariable *const *running = *slots;
-            return running != nullptr ? running[index] : nullptr;
-        }
+        if (slots != nullptr)
+            return slotvariable(slots, index);
         if (isscriptlocal && ep.getparentuse() != nullptr)
             return nullptr;
         return variable;
