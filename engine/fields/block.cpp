@@ -859,7 +859,12 @@ bool KXBlock::textcomparechar(const char *p, uint16_t c) const
 
 const char *KXBlock::textstrchr(const char *s, uint32_t n, uint16_t c) const
 {
-    if (getflag(BF_HAS_UNICODE)) {
+    return findunit(s, n, c, getflag(BF_HAS_UNICODE));
+}
+
+const char *KXBlock::findunit(const char *s, uint32_t n, uint16_t c, bool unicode)
+{
+    if (unicode) {
         for (uint32_t k = 0; k + 1 < n; k += 2) {
             uint16_t u;
             memcpy(&u, s + k, 2);

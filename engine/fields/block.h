@@ -162,6 +162,8 @@ class KXBlock final : public KXDLlist
     int32_t getcharatindex(uint16_t i) const;
     bool textcomparechar(const char *p, uint16_t c) const;
     const char *textstrchr(const char *s, uint32_t n, uint16_t c) const;
+    // The first unit c of the n bytes at s: UTF-16 units when unicode, bytes otherwise.
+    static const char *findunit(const char *s, uint32_t n, uint16_t c, bool unicode);
     bool textisspace(const char *p) const;
 
     bool visit(KXVisitStyle, KXObjectVisitor *visitor) { return visitor->OnBlock(this); }

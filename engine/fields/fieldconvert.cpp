@@ -264,25 +264,6 @@ uint32_t KXParagraphBuilder::findclass(KXParagraph *p, uint32_t atts, bool unico
     return atts;
 }
 
-namespace
-{
-
-// Whether the run [start, start + size) of the text holds a tab, as KXBlock::settab finds it.
-bool runhastab(const char *text, uint32_t start, uint32_t size, bool unicode)
-{
-    if (!unicode)
-        return memchr(text + start, '\t', size) != nullptr;
-    for (uint32_t k = 0; k + 1 < size; k += 2) {
-        uint16_t u;
-        memcpy(&u, text + start + k, 2);
-        if (u == '\t')
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
 void KXParagraphBuilder::makeparagraph()
 {
     const uint16_t length = uint16_t(text.size());
@@ -313,7 +294,7 @@ void KXParagraphBuilder::makeparagraph()
         const Kind &k = kinds[r.atts * 2 + (r.unicode ? 1 : 0)];
         const uint32_t c = k.mergeclass != UNKNOWN ? k.mergeclass : findclass(p, r.atts, r.unicode);
         uint32_t flags = r.unicode ? BF_HAS_UNICODE : 0;
-        if (tabs && runhastab(buffer, r.start, r.size, r.unicode))
+        if (tabs && KXBlock::findunit(buffer + r.start, r.size, '\t', r.unicode) != nullptr)
             flags |= BF_HAS_TAB;
         if (c == pendingclass && flags == pendingflags && c != NOMERGE) {
             pendingsize += r.size;
