@@ -185,6 +185,8 @@ Parse_stat KXHandler::parse(KXScriptPoint &sp, bool p_prop)
         if (p.length != 0 && p.sptr[0] == '@')
             refparams = true;
         parammirrors.push_back(KXVariable::mirrors(p));
+        if (KXVariable::mirrors(p))
+            mirroredparams = true;
     }
 
     sp.sethandler(this);

@@ -222,8 +222,9 @@ class KXHandler
     uint16_t lastline = 0;
     KXString name;
     bool prop = false;
-    bool refparams = false; // a parameter name starts with "@"
-    bool passes = false;    // a pass statement names the handler (KXPass::parse)
+    bool refparams = false;      // a parameter name starts with "@"
+    bool mirroredparams = false; // a parameter name may be mirrored (parammirrors)
+    bool passes = false;         // a pass statement names the handler (KXPass::parse)
     bool keyform = false;
     bool isprivate = false;
     Handler_type type;

@@ -43,6 +43,7 @@ inline __attribute__((always_inline)) bool KXHandler::bindstaged(KXExecPoint &ep
     const KXString *names = paramnames.data();
     const uint8_t *mirrors = parammirrors.data();
     const bool anyref = refparams;
+    const bool anymirrors = mirroredparams;
     KXVariable **slots = staged->slots;
     if (nslots != passed) {
         // The parameters past the arguments get slots of their own in a frame of this call.
@@ -58,20 +59,24 @@ inline __attribute__((always_inline)) bool KXHandler::bindstaged(KXExecPoint &ep
     KXVariable *own = staged->ownvars();
     if (staged->plain && !anyref && passed <= np) {
         // Values of their own that stay as they are: each slot takes its name, and the value
-        // of a variable staged.
-        KXVariable **slot = slots;
-        const KXString *name = names;
-        const uint8_t *mirror = mirrors;
-        for (KXVariable *const end = own + passed; own != end; own++, slot++, name++, mirror++) {
-            own->setslotname(*name, *mirror != 0);
-            KXVariable *given = *slot;
-            if (given != own) {
-                copyvariable(own->value, given->value, ep);
-                *slot = own;
+        // of a variable staged. The frame's variables were made unmirrored; the mirrored names
+        // (rare) are marked and synchronized afterwards, in order, as the copies touch nothing
+        // else.
+        for (uint16_t i = 0; i < passed; i++) {
+            own[i].nameslot(names[i]);
+            KXVariable *given = slots[i];
+            if (given != own + i) {
+                copyvariable(own[i].value, given->value, ep);
+                slots[i] = own + i;
             }
-            // synchronize without notice does its work only for a mirrored name.
-            if (*mirror != 0)
-                own->synchronize(ep, false);
+        }
+        if (anymirrors) {
+            for (uint16_t i = 0; i < passed; i++) {
+                if (mirrors[i] != 0) {
+                    own[i].setslotname(names[i], true);
+                    own[i].synchronize(ep, false);
+                }
+            }
         }
     } else {
         for (uint16_t i = 0; i < passed; i++, own++) {

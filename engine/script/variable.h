@@ -259,6 +259,8 @@ class KXVariable
         name = p_name;
         mirrored = mirrors(p_name);
     }
+    // The same for a slot variable still unmirrored (as made) whose name is known not to mirror.
+    void nameslot(const KXString &p_name) { name = p_name; }
     // The same for a name whose test (mirrors) was made once, as a handler's parameter names are.
     void setslotname(const KXString &p_name, bool p_mirrored)
     {
