@@ -105,6 +105,24 @@ class KXArgframe
             *slot = new (v) KXVariable(stamp++);
         return true;
     }
+    // Opens the frame with n slots (at least one) of its own, whose variables the caller makes
+    // in order, each with its slot pointing at it or at a variable of the caller, before
+    // anything else reads or ends the frame. False when memory ran out.
+    bool openown(uint16_t n)
+    {
+        size_t varbytes = (size_t)n * sizeof(KXVariable);
+        size_t total = (varbytes + (size_t)n * sizeof(KXVariable *) + 15) & ~(size_t)15;
+        char *p = (char *)KXframes.take(total);
+        if (p == nullptr)
+            return false;
+        bytes = (uint32_t)total;
+        nslots = n;
+        nvars = n;
+        firstown = 0;
+        vars = (KXVariable *)p;
+        slots = (KXVariable **)(p + varbytes);
+        return true;
+    }
     // Ends the frame's variables and gives its room back. Frames opened after it must have ended.
     void close()
     {

@@ -9,11 +9,14 @@
 #include "execpoint.h"
 #include "handler.h"
 #include "hooks.h"
+#include "literal.h"
+#include "operators.h"
 #include "parameter.h"
 #include "scriptcontext.h"
 #include "scriptpoint.h"
 #include "tracing.h"
 #include "variable.h"
+#include "varref.h"
 
 #include <new>
 
@@ -112,6 +115,41 @@ inline KXVariable *argumentvariable(KXExecPoint &ep, KXParameter *p)
     return p->exp != nullptr ? p->exp->evalvar(ep) : nullptr;
 }
 
+// How a call site stages an argument (KXParameter::staging): the shortcuts give what the general
+// evaluation would.
+enum Arg_staging : uint8_t {
+    AS_GENERAL = 0,
+    // A variable without subscripts: the variable itself, evaluated only when it names none.
+    AS_VARIABLE = 1,
+    // A number written in the script (or a constant with a number and text): its text and
+    // number, without evaluation.
+    AS_NUMERAL = 2,
+    // An expression that never names a variable (an operator, a literal, a constant, a call):
+    // its value.
+    AS_VALUE = 3,
+};
+
+// Sets the staging of a call site's arguments from their expressions (at the first call: the
+// expressions stay as they are from then on).
+void classifyargs(KXParameter *exprs)
+{
+    for (KXParameter *p = exprs; p != nullptr; p = p->next) {
+        p->staging = AS_GENERAL;
+        if (KXVarref *ref = dynamic_cast<KXVarref *>(p->exp)) {
+            if (ref->getdimensions() == 0)
+                p->staging = AS_VARIABLE;
+        } else if (KXConstant *c = dynamic_cast<KXConstant *>(p->exp)) {
+            bool numeral = c->getnumber() != KXConstant::NOVALUE && c->gettext().sptr != nullptr &&
+                           c->gettext().length != 0;
+            p->staging = numeral ? AS_NUMERAL : AS_VALUE;
+        } else if (dynamic_cast<KXOperator *>(p->exp) != nullptr ||
+                   dynamic_cast<KXLiteral *>(p->exp) != nullptr ||
+                   dynamic_cast<KXFuncref *>(p->exp) != nullptr) {
+            p->staging = AS_VALUE;
+        }
+    }
+}
+
 // The arguments of one call: evaluated into the slots of a frame, which the handler that takes
 // the call binds as they are, and put into a chain of the call site only when the call needs
 // one (a behaviour's handler, the front scripts, the message path past the object's own
@@ -141,29 +179,54 @@ class Callargs
             return true;
         // A handler binds at most UINT16_MAX arguments; any more are evaluated all the same.
         uint16_t n = nargs;
-        if (!frame.open(n, n)) {
+        if (!frame.openown(n)) {
             KXExecPoint::nomemory();
             KXE_execerror(code, line, column);
             return false;
         }
-        // The slot and the frame's variable of the next argument (the frame's variables are all
-        // its own); past the last slot the arguments are only evaluated.
+        // The slot and the frame's variable of the next argument, made as the argument is
+        // staged; past the last slot the arguments are only evaluated.
         KXVariable **slot = frame.slots;
-        KXVariable **end = slot + n;
-        KXVariable *own = frame.own(0);
+        KXVariable **const end = slot + n;
+        KXVariable *own = frame.ownvars();
+        uint64_t stamp = KXVariableValue::takestamps(n);
         bool plain = true;
         for (KXParameter *p = exprs; p != nullptr; p = p->next) {
-            KXVariable *var = argumentvariable(ep, p);
-            if (var == nullptr && !evalargument(ep, p, code, line, column))
+            if (p->staging == AS_NUMERAL) {
+                // The value a constant's evaluation stores below: its text and number.
+                if (slot != end) {
+                    const KXConstant *c = static_cast<const KXConstant *>(p->exp);
+                    KXVariable *v = new (own) KXVariable(stamp++);
+                    v->value.initconstantboth(c->gettext(), c->getnumber());
+                    *slot++ = v;
+                    own++;
+                }
+                continue;
+            }
+            KXVariable *var = nullptr;
+            bool evaluated;
+            if (p->staging == AS_VALUE) {
+                // The expression of a call site holds no value or variable of its own.
+                evaluated = p->exp->eval(ep) == ES_NORMAL || failedvalue(ep, p);
+            } else {
+                var = p->staging == AS_VARIABLE ? static_cast<KXVarref *>(p->exp)->fetchvar(ep)
+                                                : argumentvariable(ep, p);
+                evaluated = var != nullptr || evalslow(ep, p);
+            }
+            if (!evaluated) {
+                makerest(slot, end, own, stamp);
                 return false;
+            }
             if (slot == end)
                 continue;
+            KXVariable *v = new (own) KXVariable(stamp++);
             if (var != nullptr) {
                 *slot = var;
             } else {
+                *slot = v;
                 // A number, and a constant's text with its number (a literal number), are
                 // stored into the new slot as storeargument stores them, without the call.
-                KXVariableValue &value = own->value;
+                KXVariableValue &value = v->value;
                 if (ep.getformat() == VF_NUMBER) {
                     value.initreal(ep.getnvalue());
                 } else if (ep.getformat() == VF_BOTH && p->constant && ep.getsvalue().sptr != nullptr) {
@@ -177,6 +240,8 @@ class Callargs
             slot++;
             own++;
         }
+        if (slot != end)
+            makerest(slot, end, own, stamp);
         frame.plain = plain;
         return true;
     }
@@ -212,6 +277,26 @@ class Callargs
     KXArgframe frame;
 
   private:
+    // evalargument, out of the loop of stage.
+    __attribute__((noinline)) bool evalslow(KXExecPoint &ep, KXParameter *p)
+    {
+        return evalargument(ep, p, code, line, column);
+    }
+    // An argument's expression failed as evalexpression fails (and is tried again as there).
+    __attribute__((noinline)) bool failedvalue(KXExecPoint &ep, KXParameter *p)
+    {
+        KXE_execerror(EE_PARAM_BADEXP, p->line, p->column);
+        return retryargument(ep, p, code, line, column);
+    }
+    // Makes the frame's variables from slot on, empty, each in its own slot (the arguments
+    // were not all staged).
+    static __attribute__((noinline)) void makerest(KXVariable **slot, KXVariable **end, KXVariable *own,
+                                                   uint64_t stamp)
+    {
+        for (; slot != end; slot++, own++)
+            *slot = new (own) KXVariable(stamp++);
+    }
+
     KXArgchains &chains;
     KXParameter *exprs;
     KXParameter *chain = nullptr;
@@ -411,6 +496,7 @@ Exec_stat KXComref::exec(KXExecPoint &ep)
     if (resolution == CR_UNRESOLVED) {
         handler = findprivate(callingobject(ep), HT_MESSAGE, message);
         resolution = handler != nullptr ? CR_PRIVATE : CR_MESSAGEPATH;
+        classifyargs(params);
     }
     Callargs call(args, params, nargs, EE_COMREF_BADPARAM, line, column);
     if (!call.stage(ep))
@@ -481,6 +567,7 @@ Exec_stat KXFuncref::eval(KXExecPoint &ep)
     if (resolution == CR_UNRESOLVED) {
         handler = findprivate(callingobject(ep), HT_FUNCTION, message);
         resolution = handler != nullptr ? CR_PRIVATE : CR_MESSAGEPATH;
+        classifyargs(params);
     }
     KXexitall = false;
     Callargs call(args, params, nargs, EE_FUNCREF_BADPARAM, line, column);

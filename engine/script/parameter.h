@@ -20,6 +20,9 @@ class KXParameter
     // The expression is a literal or constant, whose text outlives the compiled script: its
     // value is referred to, not copied, by the argument and by the parameter it binds.
     bool constant = false;
+    // How a call site stages the argument for a handler (handlercall.cpp), set when the call
+    // first runs: one of the call site's shortcuts, or 0 for the general evaluation.
+    uint8_t staging = 0;
 
     KXParameter() = default;
     KXParameter(const KXParameter &) = delete;
