@@ -425,9 +425,11 @@ Exec_stat KXObject::exechandler(KXHandler *handler, KXParameter *params, KXArgfr
     // The object's running handlers are counted up to 255; at 255 its compiled scripts are no
     // longer freed.
     uint8_t depth = scriptdepth;
-    uint8_t counted = depth < 255 ? 1 : 0;
-    if (depth >= 254)
+    uint8_t counted = 1;
+    if (__builtin_expect(depth >= 254, 0)) {
         KXfreescripts = false;
+        counted = depth < 255 ? 1 : 0;
+    }
     scriptdepth = depth + counted;
 
     Exec_stat stat;

@@ -147,6 +147,9 @@ class KXHandler
     // get slots in mine. False when a by-reference parameter has no variable to refer to.
     inline bool bindstaged(KXExecPoint &ep, KXArgframe *staged, KXArgframe &mine, KXVariable **&r_slots,
                            uint16_t &r_nslots, uint16_t &r_passed);
+    // bindstaged for every call (the inline part takes the commonest only).
+    bool bindgeneral(KXExecPoint &ep, KXArgframe *staged, KXArgframe &mine, KXVariable **&r_slots,
+                     uint16_t &r_nslots, uint16_t &r_passed);
     bool bindparams(KXExecPoint &ep, KXParameter *args, KXArgframe &mine, KXVariable **&r_slots,
                     uint16_t &r_nslots, uint16_t &r_passed);
     // The binding of one staged value (handlerrun.h), and the parts that go through an exec
@@ -224,6 +227,7 @@ class KXHandler
     bool prop = false;
     bool refparams = false;      // a parameter name starts with "@"
     bool mirroredparams = false; // a parameter name may be mirrored (parammirrors)
+    bool plainparams = true;     // neither of the two
     bool passes = false;         // a pass statement names the handler (KXPass::parse)
     bool keyform = false;
     bool isprivate = false;

@@ -35,33 +35,14 @@ inline __attribute__((always_inline)) bool KXHandler::bindstaged(KXExecPoint &ep
                                                                  KXArgframe &mine, KXVariable **&r_slots,
                                                                  uint16_t &r_nslots, uint16_t &r_passed)
 {
-    // What the loops read is held here: the stores into the slots' variables could otherwise be
-    // taken to change the handler's fields.
+    // The commonest call, inline: an argument for each parameter (or none for none), values
+    // that stay as they are, no parameter by reference and no mirrored name. Each slot takes its
+    // name (the frame's variables were made unmirrored) and the value of a variable staged.
     const uint16_t passed = staged->nslots;
-    const uint16_t np = nparams;
-    const uint16_t nslots = passed > np ? passed : np;
-    const KXString *names = paramnames.data();
-    const uint8_t *mirrors = parammirrors.data();
-    const bool anyref = refparams;
-    const bool anymirrors = mirroredparams;
-    KXVariable **slots = staged->slots;
-    if (nslots != passed) {
-        // The parameters past the arguments get slots of their own in a frame of this call.
-        if (!mine.open(nslots, nslots - passed)) {
-            KXExecPoint::nomemory();
-            return false;
-        }
-        for (uint16_t i = 0; i < passed; i++)
-            mine.slots[i] = slots[i];
-        slots = mine.slots;
-    }
-    // The staged frame's variables are all its own (KXArgframe::open(n, n) at the call site).
-    KXVariable *own = staged->ownvars();
-    if (staged->plain && !anyref && passed <= np) {
-        // Values of their own that stay as they are: each slot takes its name, and the value
-        // of a variable staged. The frame's variables were made unmirrored; the mirrored names
-        // (rare) are marked and synchronized afterwards, in order, as the copies touch nothing
-        // else.
+    if (__builtin_expect(passed == nparams && plainparams && (staged->plain || passed == 0), 1)) {
+        KXVariable *own = staged->ownvars();
+        KXVariable **slots = staged->slots;
+        const KXString *names = paramnames.data();
         for (uint16_t i = 0; i < passed; i++) {
             own[i].nameslot(names[i]);
             KXVariable *given = slots[i];
@@ -70,44 +51,21 @@ inline __attribute__((always_inline)) bool KXHandler::bindstaged(KXExecPoint &ep
                 slots[i] = own + i;
             }
         }
-        if (anymirrors) {
-            for (uint16_t i = 0; i < passed; i++) {
-                if (mirrors[i] != 0) {
-                    own[i].setslotname(names[i], true);
-                    own[i].synchronize(ep, false);
-                }
-            }
-        }
-    } else {
-        for (uint16_t i = 0; i < passed; i++, own++) {
-            if (anyref && isrefslot(i)) {
-                // The slot refers to the caller's variable: there must be one.
-                if (slots[i] == own)
-                    return false;
-                continue;
-            }
-            const bool mirrored = i < np && mirrors[i] != 0;
-            own->setslotname(i < np ? names[i] : KXString(), mirrored);
-            KXVariable *given = slots[i];
-            if (given != own) {
-                copyvariable(own->value, given->value, ep);
-                slots[i] = own;
-            } else {
-                settlestaged(own->value, ep);
-            }
-            if (mirrored)
-                own->synchronize(ep, false);
-        }
+        r_slots = slots;
+        r_nslots = passed;
+        r_passed = passed;
+        return true;
     }
-    for (uint16_t i = passed; i < nslots; i++) {
-        if (anyref && isrefslot(i))
-            return false;
-        slots[i]->setslotname(names[i], mirrors[i] != 0);
-    }
+    // The general binding gives its answers in variables of its own, so that the caller's stay
+    // in registers.
+    KXVariable **slots = nullptr;
+    uint16_t nslots = 0;
+    uint16_t given = 0;
+    bool bound = bindgeneral(ep, staged, mine, slots, nslots, given);
     r_slots = slots;
     r_nslots = nslots;
-    r_passed = passed;
-    return true;
+    r_passed = given;
+    return bound;
 }
 
 inline __attribute__((always_inline)) Exec_stat KXHandler::run(KXExecPoint &ep, KXParameter *args,
