@@ -169,6 +169,29 @@ enum {
     S_STRIKE = 32,
 };
 
+// The textStyle word and the shift of each set of style bits.
+struct Styles {
+    uint32_t style[64];
+    int32_t shift[64];
+    constexpr Styles() : style(), shift()
+    {
+        for (uint32_t bits = 0; bits < 64; bits++) {
+            uint32_t w = 0x55;
+            if (bits & S_ITALIC)
+                w |= 0x100;
+            if (bits & S_BOLD)
+                w = (w & ~0xFu) | 7;
+            if (bits & S_UNDERLINE)
+                w |= 0x1000;
+            if (bits & S_STRIKE)
+                w |= 0x2000;
+            style[bits] = w;
+            shift[bits] = (bits & S_SUPER) ? -4 : (bits & S_SUB) ? 4 : 0;
+        }
+    }
+};
+constexpr Styles styles;
+
 // Destinations.
 enum {
     D_SKIP = 0,
@@ -202,8 +225,8 @@ struct RunAtts {
 
     bool operator==(const RunAtts &o) const
     {
-        return foreground == o.foreground && background == o.background && fontname == o.fontname &&
-               size == o.size && style == o.style && shift == o.shift;
+        // Six numbers without padding.
+        return memcmp(this, &o, sizeof o) == 0;
     }
 };
 
@@ -232,38 +255,71 @@ struct Font {
     uint32_t namenumber; // the same for every font of the same name, from 1
 };
 
-// The bytes by kind: 0 and 1 a text character token by itself (1 at or above 0x80), 2 a
-// control, group, line end or end.
-struct ByteKinds {
-    uint8_t kind[256];
-    ByteKinds()
-    {
-        for (int c = 0; c < 256; c++)
-            kind[c] = c >= 0x80 ? 1 : 0;
-        for (char c : {'\\', '{', '}', '\r', '\n', '\0'})
-            kind[uint8_t(c)] = 2;
-    }
-};
-const ByteKinds bytekinds;
-
-inline bool plainbyte(char c)
+// The input is marked by words of 64 bytes, each byte a bit, the first lowest: in stops the bytes
+// that end a stretch of text (a control, a group, a line end, NUL), in high the bytes at or above
+// 0x80. markwords marks count whole words from b.
+#if defined(KX_WIDE_SCAN)
+__attribute__((target("avx2"))) void markwide(const char *b, size_t count, uint64_t *stops, uint64_t *high)
 {
-    return bytekinds.kind[uint8_t(c)] != 2;
+    const __m256i backslash = _mm256_set1_epi8('\\'), open = _mm256_set1_epi8('{'),
+                  close = _mm256_set1_epi8('}'), cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n'),
+                  nul = _mm256_setzero_si256();
+    for (size_t i = 0; i < count; i++, b += 64) {
+        uint64_t s = 0, h = 0;
+        for (int half = 0; half < 2; half++) {
+            const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(b + 32 * half));
+            const __m256i hit = _mm256_or_si256(
+                _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(w, backslash), _mm256_cmpeq_epi8(w, open)),
+                                _mm256_or_si256(_mm256_cmpeq_epi8(w, close), _mm256_cmpeq_epi8(w, cr))),
+                _mm256_or_si256(_mm256_cmpeq_epi8(w, lf), _mm256_cmpeq_epi8(w, nul)));
+            s |= uint64_t(uint32_t(_mm256_movemask_epi8(hit))) << (32 * half);
+            h |= uint64_t(uint32_t(_mm256_movemask_epi8(w))) << (32 * half);
+        }
+        stops[i] = s;
+        high[i] = h;
+    }
 }
+#endif
 
-// The text bytes from p on: answers the first byte that is not text (or end); high is set when
-// a byte passed is at or above 0x80.
-inline const char *textend(const char *p, const char *end, bool &high)
+void markwords(const char *b, size_t count, uint64_t *stops, uint64_t *high)
 {
-    p = KXF_skipwithout<'\\', '{', '}', '\r', '\n', '\0'>(p, end, high);
-    uint8_t k, kinds = 0;
-    while (p < end && (k = bytekinds.kind[uint8_t(*p)]) != 2) {
-        kinds |= k;
-        p++;
+#if defined(KX_WIDE_SCAN)
+    if (KXF_wide) {
+        markwide(b, count, stops, high);
+        return;
     }
-    if (kinds != 0)
-        high = true;
-    return p;
+#endif
+#if defined(__SSE2__)
+    const __m128i backslash = _mm_set1_epi8('\\'), open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}'),
+                  cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), nul = _mm_setzero_si128();
+    for (size_t i = 0; i < count; i++, b += 64) {
+        uint64_t s = 0, h = 0;
+        for (int q = 0; q < 4; q++) {
+            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + 16 * q));
+            const __m128i hit =
+                _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, backslash), _mm_cmpeq_epi8(w, open)),
+                                          _mm_or_si128(_mm_cmpeq_epi8(w, close), _mm_cmpeq_epi8(w, cr))),
+                             _mm_or_si128(_mm_cmpeq_epi8(w, lf), _mm_cmpeq_epi8(w, nul)));
+            s |= uint64_t(unsigned(_mm_movemask_epi8(hit))) << (16 * q);
+            h |= uint64_t(unsigned(_mm_movemask_epi8(w))) << (16 * q);
+        }
+        stops[i] = s;
+        high[i] = h;
+    }
+#else
+    for (size_t i = 0; i < count; i++, b += 64) {
+        uint64_t s = 0, h = 0;
+        for (int k = 0; k < 64; k++) {
+            const char c = b[k];
+            if (c == '\\' || c == '{' || c == '}' || c == '\r' || c == '\n' || c == '\0')
+                s |= uint64_t(1) << k;
+            if (uint8_t(c) >= 0x80)
+                h |= uint64_t(1) << k;
+        }
+        stops[i] = s;
+        high[i] = h;
+    }
+#endif
 }
 
 // Encodings whose bytes below 0x80 are ASCII: Mac Roman and Windows code page 1252.
@@ -281,7 +337,7 @@ class Reader
 {
   public:
     Reader(const char *data, uint32_t length, KXTextConverter c, void *ctx, bool n)
-        : p(data), end(data + length), converter(c), context(ctx), native(n)
+        : begin(data), p(data), end(data + length), converter(c), context(ctx), native(n)
     {
         attslist.push_back(initialatts);
         block.attsnumber = 1;
@@ -291,17 +347,85 @@ class Reader
     int process()
     {
         int error = parse();
-        flush(true);
+        flush();
         return error;
     }
 
   private:
     int parse();
     int parsetoken(uint32_t &token, int32_t &value);
+    // The control word at p (its first letter).
+    int controlword(uint32_t &token, int32_t &value);
+    // Marks the words of the chunk at offset start (a multiple of CHUNK) of the input; the bytes
+    // after the end are stops, so the words past the end's are never read.
+    void markchunk(size_t start)
+    {
+        chunkstart = start;
+        const char *b = begin + start;
+        const size_t left = size_t(end - b);
+        const size_t whole = std::min<size_t>(left / 64, CHUNK / 64);
+        markwords(b, whole, stopwords, highwords);
+        if (whole < CHUNK / 64) {
+            char last[64] = {};
+            memcpy(last, b + 64 * whole, left - 64 * whole);
+            markwords(last, 1, stopwords + whole, highwords + whole);
+        }
+    }
+    // The end of the stretch of text bytes from from (before end): the first stop byte from
+    // there, or end; high is set when a byte before it is at or above 0x80.
+    const char *stretchend(const char *from, bool &high)
+    {
+        size_t offset = size_t(from - begin) - chunkstart;
+        if (offset >= CHUNK) {
+            markchunk(size_t(from - begin) & ~(CHUNK - 1));
+            offset = size_t(from - begin) - chunkstart;
+        }
+        size_t word = offset / 64;
+        const unsigned shift = unsigned(offset & 63);
+        uint64_t stops = stopwords[word] >> shift, highs = highwords[word] >> shift, passed = 0;
+        const char *at = from;
+        while (stops == 0) {
+            passed |= highs;
+            if (++word == CHUNK / 64) {
+                markchunk(chunkstart + CHUNK);
+                word = 0;
+            }
+            stops = stopwords[word];
+            highs = highwords[word];
+            at = begin + chunkstart + 64 * word;
+        }
+        const unsigned n = unsigned(__builtin_ctzll(stops));
+        passed |= highs & ((uint64_t(1) << n) - 1);
+        high = passed != 0;
+        return at + n;
+    }
     int parsedocument(uint32_t token, int32_t value);
     int parsefonttable(uint32_t token, int32_t value);
     int parsecolortable(uint32_t token, int32_t value);
-    void flush(bool force);
+    // Ends the run, taking the attributes in force for the next.
+    void flush();
+    // Whether the pending bytes may go as they are: ASCII bytes are their own native text.
+    bool nativebytes() const
+    {
+        return native && pendinglength != 0 && utf16.empty() && asciiencoding(pendingencoding) &&
+               !pendingnonascii;
+    }
+    // Hands over the text of the run: the pending native bytes, else the UTF-16 text with the
+    // pending bytes converted.
+    void endrun();
+    // The block of a new run with the attributes numbered n, its text given at each delivery.
+    void startrun(uint32_t n)
+    {
+        const RunAtts &a = attslist[n - 1];
+        runatts = n;
+        block.foreground = a.foreground;
+        block.background = a.background;
+        block.fontname = cur.fontname;
+        block.size = a.size;
+        block.style = a.style;
+        block.attsnumber = n;
+        block.shift = a.shift;
+    }
     void paragraph() { converter(context, nullptr); }
     // Delivers text in the attributes of the run so far.
     void deliver(const void *text, size_t length, bool is8bit)
@@ -317,8 +441,6 @@ class Reader
         pendinglength = 0;
         pendingnonascii = false;
     }
-    // Whether the pending bytes are all below 0x80.
-    bool pendingascii() const { return !pendingnonascii; }
     // The pending bytes go on with from..to: while they are one stretch of the input they are
     // kept as a view of it, else copied into pendingstore.
     void addpending(const char *from, size_t length)
@@ -360,8 +482,18 @@ class Reader
             appendunit(9);
             celltab = false;
         }
-        if (attschanged)
-            flush(false);
+        if (attschanged) {
+            // The state's number is found once after its attributes change; the run goes on
+            // when they are the run's.
+            attschanged = false;
+            const uint32_t n = cur.atts != 0 ? cur.atts : (cur.atts = statenumber(cur));
+            if (n != runatts) {
+                endrun();
+                startrun(n);
+            } else if (!nativebytes()) {
+                convertpending();
+            }
+        }
     }
     // Whether a group is open: outside every group the state in force is the default one, which
     // nothing changes (its encoding is 0: the document's).
@@ -377,6 +509,20 @@ class Reader
     }
     // The reader's number of the state's run attributes (from 1).
     uint32_t attsnumber(const State &s);
+    // The same through the states looked up last, by the values their attributes come from: a
+    // state met again (the text after "\\b0" is in the state it was before "\\b") takes its
+    // number without its attributes being made and found again.
+    uint32_t statenumber(const State &s)
+    {
+        const uint64_t colors = uint32_t(s.foreground) | uint64_t(uint32_t(s.background)) << 32;
+        const uint64_t font = s.fontnumber | uint64_t(uint32_t(s.fontsize)) << 32;
+        const size_t i =
+            size_t(((colors ^ font * 0x9E3779B97F4A7C15ull ^ s.style) * 0xC2B2AE3D27D4EB4Full) >> 58);
+        Seen &e = seen[i];
+        if (e.atts == 0 || e.colors != colors || e.font != font || e.style != s.style)
+            e = {colors, font, s.style, attsnumber(s)};
+        return e.atts;
+    }
     size_t slotof(const RunAtts &a) const
     {
         uint64_t h = uint64_t(uint32_t(a.foreground)) * 0x9E3779B97F4A7C15ull;
@@ -386,8 +532,14 @@ class Reader
         return size_t(h & (attsslots.size() - 1));
     }
 
+    const char *begin;
     const char *p;
     const char *end;
+    // The chunk of the input marked (its offset; past every input: none yet), and its words.
+    static const size_t CHUNK = 1024;
+    size_t chunkstart = SIZE_MAX / 2;
+    uint64_t stopwords[CHUNK / 64];
+    uint64_t highwords[CHUNK / 64];
     KXTextConverter converter;
     void *context;
     bool native; // ASCII runs may go to the converter as bytes
@@ -401,6 +553,14 @@ class Reader
     // their numbers.
     std::vector<RunAtts> attslist;
     std::vector<uint32_t> attsslots;
+    // The states looked up last (atts 0: none).
+    struct Seen {
+        uint64_t colors;
+        uint64_t font;
+        uint32_t style;
+        uint32_t atts;
+    };
+    Seen seen[64] = {};
     // The font table parser.
     bool fontopen = false;
     int32_t fontnumber = 0;
@@ -434,27 +594,6 @@ uint32_t Reader::attsnumber(const State &s)
     a.background = s.background;
     a.fontname = s.fontnumber;
     a.size = s.fontsize != 0 ? uint32_t(s.fontsize / 2 + 4) : 0;
-    // The textStyle word and the shift of each set of style bits.
-    static const struct Styles {
-        uint32_t style[64];
-        int32_t shift[64];
-        Styles()
-        {
-            for (uint32_t bits = 0; bits < 64; bits++) {
-                uint32_t w = 0x55;
-                if (bits & S_ITALIC)
-                    w |= 0x100;
-                if (bits & S_BOLD)
-                    w = (w & ~0xFu) | 7;
-                if (bits & S_UNDERLINE)
-                    w |= 0x1000;
-                if (bits & S_STRIKE)
-                    w |= 0x2000;
-                style[bits] = w;
-                shift[bits] = (bits & S_SUPER) ? -4 : (bits & S_SUB) ? 4 : 0;
-            }
-        }
-    } styles;
     a.style = styles.style[s.style & 63];
     a.shift = styles.shift[s.style & 63];
     size_t mask = attsslots.size() - 1;
@@ -480,6 +619,61 @@ uint32_t Reader::attsnumber(const State &s)
         if (attslist[n - 1] == a)
             return n;
     }
+}
+
+int Reader::controlword(uint32_t &token, int32_t &value)
+{
+    // A control word, its letters and its number read in one pass.
+    const char *word = p;
+    uint64_t key = 0;
+#if defined(__SSE2__)
+    if (end - p >= 16) {
+        // The letters among sixteen bytes at once: a byte is a letter when, with 0x20 set, less
+        // 'a' it is at most 25.
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i l = _mm_sub_epi8(_mm_or_si128(w, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+        const unsigned letters =
+            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(l, _mm_set1_epi8(25)), l)));
+        const unsigned n = unsigned(__builtin_ctz(~letters));
+        if (n < 16) {
+            memcpy(&key, p, 8);
+            if (n < 8)
+                key &= (uint64_t(1) << (8 * n)) - 1;
+            p += n;
+        }
+    }
+    if (p == word)
+#endif
+        do {
+            if (p - word == 31)
+                return RTF_ERROR_KEYWORD;
+            if (p - word < 8)
+                key |= uint64_t(uint8_t(*p)) << (8 * (p - word));
+            p++;
+        } while (p < end && isletter(*p));
+    token = keywordkind(key, size_t(p - word), word);
+    const char *number = p;
+    bool negative = false;
+    uint64_t n = 0;
+    while (p < end) {
+        const char d = *p;
+        if (uint8_t(d - '0') < 10)
+            n = n * 10 + uint64_t(d - '0');
+        else if (d == '-')
+            negative = true;
+        else
+            break;
+        if (p - number == 19)
+            return RTF_ERROR_PARAMETER;
+        p++;
+    }
+    if (p > number) {
+        token |= TOKEN_VALUE;
+        value = int32_t(uint32_t(negative ? 0 - n : n));
+    }
+    if (p < end && *p == ' ')
+        p++;
+    return 0;
 }
 
 int Reader::parsetoken(uint32_t &token, int32_t &value)
@@ -519,41 +713,8 @@ int Reader::parsetoken(uint32_t &token, int32_t &value)
     if (p >= end || *p == '\0')
         return RTF_ERROR_END;
     c = *p;
-    if (isletter(c)) {
-        // A control word, its letters and its number read in one pass.
-        const char *word = p;
-        uint64_t key = 0;
-        do {
-            if (p - word == 31)
-                return RTF_ERROR_KEYWORD;
-            if (p - word < 8)
-                key |= uint64_t(uint8_t(*p)) << (8 * (p - word));
-            p++;
-        } while (p < end && isletter(*p));
-        token = keywordkind(key, size_t(p - word), word);
-        const char *number = p;
-        bool negative = false;
-        uint64_t n = 0;
-        while (p < end) {
-            const char d = *p;
-            if (uint8_t(d - '0') < 10)
-                n = n * 10 + uint64_t(d - '0');
-            else if (d == '-')
-                negative = true;
-            else
-                break;
-            if (p - number == 19)
-                return RTF_ERROR_PARAMETER;
-            p++;
-        }
-        if (p > number) {
-            token |= TOKEN_VALUE;
-            value = int32_t(uint32_t(negative ? 0 - n : n));
-        }
-        if (p < end && *p == ' ')
-            p++;
-        return 0;
-    }
+    if (isletter(c))
+        return controlword(token, value);
     p++;
     if (c == '\'') {
         int byte = 0;
@@ -589,16 +750,43 @@ int Reader::parsetoken(uint32_t &token, int32_t &value)
 int Reader::parse()
 {
     while (true) {
-        if (p < end && plainbyte(*p) && skip == 0 && !binarymode && cur.destination == D_DOCUMENT) {
-            bool high = bytekinds.kind[uint8_t(*p)] != 0;
-            const char *q = textend(p + 1, end, high);
-            plaintext(p, q, !high);
-            // The stretch ends at the end or at a byte that is a token by itself.
-            p = q;
+        if (p < end && skip == 0 && !binarymode && cur.destination == D_DOCUMENT) {
+            bool high = false;
+            const char *q = stretchend(p, high);
+            if (q != p) {
+                plaintext(p, q, !high);
+                // The stretch ends at the end or at a byte that is a token by itself.
+                p = q;
+            }
         }
         uint32_t token;
-        int32_t value;
-        int error = parsetoken(token, value);
+        int32_t value = 0;
+        int error;
+        // Groups and control words straight away; what else comes (line ends, control symbols,
+        // binary bytes, the end) through the tokenizer.
+        const char c = p < end && !binarymode ? *p : '\0';
+        if (c == '{') {
+            p++;
+            skip = 0;
+            saved.push_back(cur);
+            continue;
+        }
+        if (c == '}') {
+            p++;
+            skip = 0;
+            if (saved.empty())
+                return RTF_ERROR_UNBALANCED;
+            cur = saved.back();
+            saved.pop_back();
+            changed();
+            continue;
+        }
+        if (c == '\\' && end - p >= 2 && isletter(p[1])) {
+            p++;
+            error = controlword(token, value);
+        } else {
+            error = parsetoken(token, value);
+        }
         if (error != 0)
             return error;
         uint32_t kind = token & ~TOKEN_VALUE;
@@ -633,12 +821,12 @@ int Reader::parse()
         default:
             break;
         }
-        if (cur.destination == D_FONTTABLE)
+        if (cur.destination == D_DOCUMENT)
+            error = parsedocument(token, value);
+        else if (cur.destination == D_FONTTABLE)
             error = parsefonttable(token, value);
         else if (cur.destination == D_COLORTABLE)
             error = parsecolortable(token, value);
-        else if (cur.destination == D_DOCUMENT)
-            error = parsedocument(token, value);
         if (error != 0)
             return error;
     }
@@ -789,48 +977,32 @@ void Reader::convertpending()
     clearpending();
 }
 
-void Reader::flush(bool force)
+void Reader::endrun()
 {
-    bool differ = false;
-    if (attschanged) {
-        // The state's number is found once after its attributes change.
-        if (cur.atts == 0)
-            cur.atts = attsnumber(cur);
-        differ = cur.atts != runatts;
-        attschanged = false;
-    } else if (!force) {
+    if (nativebytes()) {
+        deliver(pendingdata, pendinglength, true);
+        clearpending();
         return;
     }
-    // ASCII bytes are their own native text: they go as they are, or wait for more text of the
-    // same run. Other text is converted, and goes when the run ends.
-    const bool nativebytes =
-        native && utf16.empty() && pendinglength != 0 && asciiencoding(pendingencoding) && pendingascii();
-    if (differ || force) {
-        if (nativebytes) {
-            deliver(pendingdata, pendinglength, true);
-            clearpending();
-        } else {
-            convertpending();
-            if (!utf16.empty()) {
-                deliver(utf16.data(), utf16.size(), false);
-                utf16.clear();
-            }
+    convertpending();
+    if (!utf16.empty()) {
+        deliver(utf16.data(), utf16.size(), false);
+        utf16.clear();
+    }
+}
+
+void Reader::flush()
+{
+    if (attschanged) {
+        attschanged = false;
+        const uint32_t n = cur.atts != 0 ? cur.atts : (cur.atts = statenumber(cur));
+        if (n != runatts) {
+            endrun();
+            startrun(n);
+            return;
         }
-    } else if (!nativebytes) {
-        convertpending();
     }
-    if (differ) {
-        // The block of the new run's attributes, its text given at each delivery.
-        const RunAtts &a = attslist[cur.atts - 1];
-        runatts = cur.atts;
-        block.foreground = a.foreground;
-        block.background = a.background;
-        block.fontname = cur.fontname;
-        block.size = a.size;
-        block.style = a.style;
-        block.attsnumber = runatts;
-        block.shift = a.shift;
-    }
+    endrun();
 }
 
 int Reader::parsedocument(uint32_t token, int32_t value)
@@ -875,12 +1047,12 @@ int Reader::parsedocument(uint32_t token, int32_t value)
         break;
     case T_LINE:
     case T_PAR:
-        flush(true);
+        flush();
         paragraph();
         break;
     case T_ROW:
         celltab = false;
-        flush(true);
+        flush();
         paragraph();
         break;
     case T_CELL:
@@ -923,12 +1095,10 @@ int Reader::parsedocument(uint32_t token, int32_t value)
     case T_ULNONE: {
         if (!group)
             break;
-        uint32_t bit = kind == T_B        ? S_BOLD
-                       : kind == T_DN     ? S_SUB
-                       : kind == T_I      ? S_ITALIC
-                       : kind == T_STRIKE ? S_STRIKE
-                       : kind == T_UP     ? S_SUPER
-                                          : S_UNDERLINE;
+        // The style bit of each kind from T_B to T_UP (T_PLAIN is not among them).
+        static const uint8_t bits[] = {S_BOLD,   S_SUB,       S_ITALIC,    0,
+                                       S_STRIKE, S_UNDERLINE, S_UNDERLINE, S_SUPER};
+        const uint32_t bit = bits[kind - T_B];
         if (kind == T_ULNONE || (hasvalue && value == 0))
             s.style &= ~bit;
         else
