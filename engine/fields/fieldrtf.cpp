@@ -386,10 +386,10 @@ struct RtfConverter {
     static bool convert(void *context, const KXTextBlock *block)
     {
         RtfConverter &c = *static_cast<RtfConverter *>(context);
-        if (block == nullptr || block->length == 0 || block->text == nullptr)
-            return KXParagraphBuilder::converter(&c.builder, block);
-        const uint32_t n = block->attsnumber;
-        if (n < c.known.size() && c.known[n] != UINT32_MAX) {
+        // The usual block: text in attributes met before.
+        uint32_t n;
+        if (block != nullptr && (n = block->attsnumber) < c.count && c.known[n] != UINT32_MAX &&
+            block->length != 0 && block->text != nullptr) {
             c.builder.setattsindex(c.known[n]);
             if (block->is8bit)
                 c.builder.append(static_cast<const char *>(block->text), block->length, false);
@@ -398,14 +398,26 @@ struct RtfConverter {
                                         block->unicodefont != 0);
             return true;
         }
-        KXParagraphBuilder::converter(&c.builder, block);
-        if (n != 0) {
-            if (n >= c.known.size())
-                c.known.resize(size_t(n) + 1, UINT32_MAX);
-            c.known[n] = c.builder.getattsindex();
-        }
+        c.first(block);
         return true;
     }
+
+  private:
+    // A paragraph end, an empty block, or attributes not met before.
+    void first(const KXTextBlock *block)
+    {
+        KXParagraphBuilder::converter(&builder, block);
+        if (block == nullptr || block->length == 0 || block->text == nullptr)
+            return;
+        const uint32_t n = block->attsnumber;
+        if (n != 0) {
+            if (n >= known.size())
+                known.resize(size_t(n) + 1, UINT32_MAX);
+            known[n] = builder.getattsindex();
+            count = uint32_t(known.size());
+        }
+    }
+    uint32_t count = 0; // known's size
 };
 
 } // namespace
