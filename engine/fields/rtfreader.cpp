@@ -70,8 +70,85 @@ constexpr uint64_t wordkey(const char *w)
     return k;
 }
 
+// The control words of up to eight letters and their kinds.
+struct Keyword {
+    const char *word;
+    uint32_t kind;
+};
+constexpr Keyword keywords[] = {
+    {"line", T_LINE},
+    {"bin", T_BIN},
+    {"tab", T_TAB},
+    {"u", T_U},
+    {"par", T_PAR},
+    {"uc", T_UC},
+    {"header", T_SKIP},
+    {"info", T_SKIP},
+    {"object", T_SKIP},
+    {"pict", T_SKIP},
+    {"deff", T_DEFF},
+    {"fonttbl", T_FONTTBL},
+    {"f", T_F},
+    {"fcharset", T_FCHARSET},
+    {"fs", T_FS},
+    {"cpg", T_CPG},
+    {"fname", T_FNAME},
+    {"colortbl", T_COLORTBL},
+    {"red", T_RED},
+    {"green", T_GREEN},
+    {"blue", T_BLUE},
+    {"b", T_B},
+    {"dn", T_DN},
+    {"sub", T_DN},
+    {"i", T_I},
+    {"plain", T_PLAIN},
+    {"strike", T_STRIKE},
+    {"ul", T_UL},
+    {"ulnone", T_ULNONE},
+    {"up", T_UP},
+    {"super", T_UP},
+    {"cf", T_CF},
+    {"ansi", T_ANSI},
+    {"mac", T_MAC},
+    {"pc", T_PC},
+    {"pca", T_PCA},
+    {"ansicpg", T_ANSICPG},
+    {"cell", T_CELL},
+    {"row", T_ROW},
+};
+
+// A control word's place in the table of keywords: the top seven bits of its number times a
+// multiplier that gives each keyword a place of its own.
+constexpr size_t keywordslot(uint64_t key)
+{
+    return size_t((key * 0x6a4c82372e6104f9ull) >> 57);
+}
+
+constexpr bool keywordsapart()
+{
+    for (const Keyword &a : keywords)
+        for (const Keyword &b : keywords)
+            if (&a != &b && keywordslot(wordkey(a.word)) == keywordslot(wordkey(b.word)))
+                return false;
+    return true;
+}
+static_assert(keywordsapart(), "two keywords share a place in the table");
+
+struct KeywordTable {
+    uint64_t key[128];
+    uint8_t kind[128];
+    constexpr KeywordTable() : key(), kind()
+    {
+        for (const Keyword &k : keywords) {
+            key[keywordslot(wordkey(k.word))] = wordkey(k.word);
+            kind[keywordslot(wordkey(k.word))] = uint8_t(k.kind);
+        }
+    }
+};
+constexpr KeywordTable keywordtable;
+
 // The kind of a control word of length letters whose first eight make key.
-uint32_t keywordkind(uint64_t key, size_t length, const char *word)
+inline uint32_t keywordkind(uint64_t key, size_t length, const char *word)
 {
     if (length > 8) {
         if (length == 9 && memcmp(word, "highlight", 9) == 0)
@@ -80,83 +157,8 @@ uint32_t keywordkind(uint64_t key, size_t length, const char *word)
             return T_SKIP;
         return T_UNKNOWN;
     }
-    switch (key) {
-    case wordkey("line"):
-        return T_LINE;
-    case wordkey("bin"):
-        return T_BIN;
-    case wordkey("tab"):
-        return T_TAB;
-    case wordkey("u"):
-        return T_U;
-    case wordkey("par"):
-        return T_PAR;
-    case wordkey("uc"):
-        return T_UC;
-    case wordkey("header"):
-    case wordkey("info"):
-    case wordkey("object"):
-    case wordkey("pict"):
-        return T_SKIP;
-    case wordkey("deff"):
-        return T_DEFF;
-    case wordkey("fonttbl"):
-        return T_FONTTBL;
-    case wordkey("f"):
-        return T_F;
-    case wordkey("fcharset"):
-        return T_FCHARSET;
-    case wordkey("fs"):
-        return T_FS;
-    case wordkey("cpg"):
-        return T_CPG;
-    case wordkey("fname"):
-        return T_FNAME;
-    case wordkey("colortbl"):
-        return T_COLORTBL;
-    case wordkey("red"):
-        return T_RED;
-    case wordkey("green"):
-        return T_GREEN;
-    case wordkey("blue"):
-        return T_BLUE;
-    case wordkey("b"):
-        return T_B;
-    case wordkey("dn"):
-    case wordkey("sub"):
-        return T_DN;
-    case wordkey("i"):
-        return T_I;
-    case wordkey("plain"):
-        return T_PLAIN;
-    case wordkey("strike"):
-        return T_STRIKE;
-    case wordkey("ul"):
-        return T_UL;
-    case wordkey("ulnone"):
-        return T_ULNONE;
-    case wordkey("up"):
-    case wordkey("super"):
-        return T_UP;
-    case wordkey("cf"):
-        return T_CF;
-    case wordkey("ansi"):
-        return T_ANSI;
-    case wordkey("mac"):
-        return T_MAC;
-    case wordkey("pc"):
-        return T_PC;
-    case wordkey("pca"):
-        return T_PCA;
-    case wordkey("ansicpg"):
-        return T_ANSICPG;
-    case wordkey("cell"):
-        return T_CELL;
-    case wordkey("row"):
-        return T_ROW;
-    default:
-        return T_UNKNOWN;
-    }
+    const size_t slot = keywordslot(key);
+    return keywordtable.key[slot] == key ? keywordtable.kind[slot] : uint32_t(T_UNKNOWN);
 }
 
 // Style bits of a group state.
@@ -623,56 +625,65 @@ uint32_t Reader::attsnumber(const State &s)
 
 int Reader::controlword(uint32_t &token, int32_t &value)
 {
-    // A control word, its letters and its number read in one pass.
-    const char *word = p;
+    // A control word, its letters and its number read in one pass. The bytes are read through a
+    // local pointer: p itself could be among the bytes a char pointer reads, so each step would
+    // store it again.
+    const char *q = p;
+    const char *const word = q;
     uint64_t key = 0;
 #if defined(__SSE2__)
-    if (end - p >= 16) {
+    if (end - q >= 16) {
         // The letters among sixteen bytes at once: a byte is a letter when, with 0x20 set, less
         // 'a' it is at most 25.
-        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
         const __m128i l = _mm_sub_epi8(_mm_or_si128(w, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
         const unsigned letters =
             unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(l, _mm_set1_epi8(25)), l)));
         const unsigned n = unsigned(__builtin_ctz(~letters));
         if (n < 16) {
-            memcpy(&key, p, 8);
+            memcpy(&key, q, 8);
             if (n < 8)
                 key &= (uint64_t(1) << (8 * n)) - 1;
-            p += n;
+            q += n;
         }
     }
-    if (p == word)
+    if (q == word)
 #endif
         do {
-            if (p - word == 31)
+            if (q - word == 31) {
+                p = q;
                 return RTF_ERROR_KEYWORD;
-            if (p - word < 8)
-                key |= uint64_t(uint8_t(*p)) << (8 * (p - word));
-            p++;
-        } while (p < end && isletter(*p));
-    token = keywordkind(key, size_t(p - word), word);
-    const char *number = p;
+            }
+            if (q - word < 8)
+                key |= uint64_t(uint8_t(*q)) << (8 * (q - word));
+            q++;
+        } while (q < end && isletter(*q));
+    uint32_t kind = keywordkind(key, size_t(q - word), word);
+    const char *number = q;
     bool negative = false;
     uint64_t n = 0;
-    while (p < end) {
-        const char d = *p;
+    while (q < end) {
+        const char d = *q;
         if (uint8_t(d - '0') < 10)
             n = n * 10 + uint64_t(d - '0');
         else if (d == '-')
             negative = true;
         else
             break;
-        if (p - number == 19)
+        if (q - number == 19) {
+            p = q;
             return RTF_ERROR_PARAMETER;
-        p++;
+        }
+        q++;
     }
-    if (p > number) {
-        token |= TOKEN_VALUE;
+    if (q > number) {
+        kind |= TOKEN_VALUE;
         value = int32_t(uint32_t(negative ? 0 - n : n));
     }
-    if (p < end && *p == ' ')
-        p++;
+    token = kind;
+    if (q < end && *q == ' ')
+        q++;
+    p = q;
     return 0;
 }
 
