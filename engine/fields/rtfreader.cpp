@@ -358,6 +358,9 @@ class Reader
     int parsetoken(uint32_t &token, int32_t &value);
     // The control word at p (its first letter).
     int controlword(uint32_t &token, int32_t &value);
+    // The same read byte by byte; decided: how many bytes from p decided it (the letters, the
+    // digits and the byte after them), 0 when the text ends first.
+    __attribute__((noinline)) int readcontrolword(uint32_t &token, int32_t &value, size_t &decided);
     // Marks the words of the chunk at offset start (a multiple of CHUNK) of the input; the bytes
     // after the end are stops, so the words past the end's are never read.
     void markchunk(size_t start)
@@ -555,6 +558,16 @@ class Reader
     // their numbers.
     std::vector<RunAtts> attslist;
     std::vector<uint32_t> attsslots;
+    // The control words read last, by their first two bytes: the bytes that decided one (mask
+    // 0: none), its token, number and length.
+    struct Word {
+        uint64_t mask;
+        uint64_t bytes;
+        uint32_t token;
+        int32_t value;
+        uint32_t length;
+    };
+    Word words[128] = {};
     // The states looked up last (atts 0: none).
     struct Seen {
         uint64_t colors;
@@ -625,9 +638,39 @@ uint32_t Reader::attsnumber(const State &s)
 
 int Reader::controlword(uint32_t &token, int32_t &value)
 {
-    // A control word, its letters and its number read in one pass. The bytes are read through a
-    // local pointer: p itself could be among the bytes a char pointer reads, so each step would
-    // store it again.
+    // A control word whose letters, digits and the byte after them are at most eight bytes is
+    // read as it was the last time these bytes were met: they alone decide its kind, its number
+    // and how many bytes it takes.
+    const char *const start = p;
+    uint64_t bytes = 0;
+    size_t slot = 0;
+    const bool eight = end - p >= 8;
+    if (eight) {
+        memcpy(&bytes, p, 8);
+        slot = size_t(((bytes & 0xFFFF) * 0x9E3779B97F4A7C15ull) >> 57);
+        const Word &w = words[slot];
+        if ((bytes & w.mask) == w.bytes && w.mask != 0) {
+            token = w.token;
+            value = w.value;
+            p += w.length;
+            return 0;
+        }
+    }
+    size_t decided = 0;
+    const int error = readcontrolword(token, value, decided);
+    if (error == 0 && eight && decided != 0 && decided <= 8) {
+        Word &w = words[slot];
+        w.mask = decided == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * decided)) - 1;
+        w.bytes = bytes & w.mask;
+        w.token = token;
+        w.value = value;
+        w.length = uint32_t(p - start);
+    }
+    return error;
+}
+
+int Reader::readcontrolword(uint32_t &token, int32_t &value, size_t &decided)
+{
     const char *q = p;
     const char *const word = q;
     uint64_t key = 0;
@@ -681,6 +724,7 @@ int Reader::controlword(uint32_t &token, int32_t &value)
         value = int32_t(uint32_t(negative ? 0 - n : n));
     }
     token = kind;
+    decided = q < end ? size_t(q - word) + 1 : 0;
     if (q < end && *q == ' ')
         q++;
     p = q;
