@@ -158,12 +158,15 @@ void unlinkpartial(RunSlab *s)
     s->prev = s->next = nullptr;
 }
 
-} // namespace
-
-void *KXBlock::operator new(size_t size)
+inline RunSlab *slabof(const void *cell)
 {
-    if (size != sizeof(KXBlock))
-        return ::operator new(size);
+    return reinterpret_cast<RunSlab *>(reinterpret_cast<uintptr_t>(cell) & ~uintptr_t(RUNSLAB_BYTES - 1));
+}
+
+// Up to want cells (at least one), next to each other: a freed cell of the first slab with
+// room when it has no fresh ones, else as many of its fresh cells as it has.
+char *takecells(uint32_t want, uint32_t &got)
+{
     RunSlab *s = runpool.partial;
     if (s == nullptr) {
         if (runpool.spare != nullptr) {
@@ -175,18 +178,57 @@ void *KXBlock::operator new(size_t size)
         }
         linkpartial(s);
     }
-    void *cell;
-    if (s->free != nullptr) {
-        cell = s->free;
-        unpoisoncells(cell, RUNCELL_BYTES);
-        s->free = *static_cast<void **>(cell);
+    char *cells;
+    if (s->fresh < RUNSLAB_CELLS) {
+        got = std::min(want, RUNSLAB_CELLS - s->fresh);
+        cells = slabcells(s) + size_t(s->fresh) * RUNCELL_BYTES;
+        s->fresh += got;
     } else {
-        cell = slabcells(s) + size_t(s->fresh++) * RUNCELL_BYTES;
-        unpoisoncells(cell, RUNCELL_BYTES);
+        got = 1;
+        cells = static_cast<char *>(s->free);
+        unpoisoncells(cells, RUNCELL_BYTES);
+        s->free = *reinterpret_cast<void **>(cells);
     }
-    if (++s->used == RUNSLAB_CELLS)
+    unpoisoncells(cells, got * RUNCELL_BYTES);
+    s->used += got;
+    if (s->used == RUNSLAB_CELLS)
         unlinkpartial(s);
-    return cell;
+    return cells;
+}
+
+// Puts a cell of slab s (its run ended) on the slab's free list; releasecells counts it out.
+inline void freecell(RunSlab *s, void *cell)
+{
+    *static_cast<void **>(cell) = s->free;
+    s->free = cell;
+    poisoncells(cell, RUNCELL_BYTES);
+}
+
+// Counts n cells freed into slab s out: a full slab has room again, an empty one goes back.
+void releasecells(RunSlab *s, uint32_t n)
+{
+    if (s->used == RUNSLAB_CELLS)
+        linkpartial(s);
+    s->used -= n;
+    if (s->used != 0)
+        return;
+    unlinkpartial(s);
+    if (runpool.spare == nullptr) {
+        resetslab(s);
+        runpool.spare = s;
+    } else {
+        ::operator delete(s, std::align_val_t(RUNSLAB_BYTES));
+    }
+}
+
+} // namespace
+
+void *KXBlock::operator new(size_t size)
+{
+    if (size != sizeof(KXBlock))
+        return ::operator new(size);
+    uint32_t got;
+    return takecells(1, got);
 }
 
 void KXBlock::operator delete(void *p, size_t size)
@@ -197,21 +239,42 @@ void KXBlock::operator delete(void *p, size_t size)
         ::operator delete(p);
         return;
     }
-    RunSlab *s = reinterpret_cast<RunSlab *>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t(RUNSLAB_BYTES - 1));
-    if (s->used == RUNSLAB_CELLS)
-        linkpartial(s);
-    *static_cast<void **>(p) = s->free;
-    s->free = p;
-    poisoncells(p, RUNCELL_BYTES);
-    if (--s->used != 0)
-        return;
-    unlinkpartial(s);
-    if (runpool.spare == nullptr) {
-        resetslab(s);
-        runpool.spare = s;
-    } else {
-        ::operator delete(s, std::align_val_t(RUNSLAB_BYTES));
+    RunSlab *s = slabof(p);
+    freecell(s, p);
+    releasecells(s, 1);
+}
+
+KXBlock *KXBlock::makering(KXParagraph *p, const KXRunPlan *plans, uint32_t count, uint32_t made)
+{
+    KXBlock *head = nullptr;
+    KXBlock *last = nullptr;
+    auto link = [&head, &last](KXBlock *b) {
+        if (last == nullptr)
+            head = b;
+        else
+            last->append(b);
+        last = b;
+    };
+    uint32_t k = 0;
+    while (k < count) {
+        if (plans[k].made != nullptr) {
+            link(plans[k].made);
+            k++;
+            continue;
+        }
+        uint32_t want = count - k;
+        if (made != 0) {
+            want = 1;
+            while (k + want < count && plans[k + want].made == nullptr)
+                want++;
+        }
+        uint32_t got;
+        char *cell = takecells(want, got);
+        for (const KXRunPlan *e = plans + k, *end = plans + k + got; e != end; e++, cell += RUNCELL_BYTES)
+            link(::new (cell) KXBlock(p, e->source, e->flags, e->index, e->size));
+        k += got;
     }
+    return head;
 }
 
 KXBlock::KXBlock(const KXBlock &source)
@@ -235,17 +298,32 @@ void KXBlock::freering(KXBlock *head)
 {
     if (head == nullptr)
         return;
-    // Each run freed leaves the others a ring: the walk ends with the run that was last.
+    // The whole ring goes: a run's life ends without its destructor, which would unlink it from
+    // runs freed too (closing a run only counts down). Its attribute record is released, and
+    // its cell goes back to its slab, counted out once for the neighbours in the same slab.
     const KXBlock *last = head->prev();
     KXBlock *b = head;
+    RunSlab *slab = slabof(b);
+    uint32_t n = 0;
     while (true) {
-        KXBlock *after = b->next();
+        // The next run as a list node: the head, freed already when b is the last, is not
+        // looked at as a run (the sanitizer's checked downcast would read it).
+        KXDLlist *after = b->KXDLlist::next();
         const bool done = b == last;
-        delete b;
+        releaseatts(b->atts);
+        RunSlab *s = slabof(b);
+        if (s != slab) {
+            releasecells(slab, n);
+            slab = s;
+            n = 0;
+        }
+        freecell(s, b);
+        n++;
         if (done)
             break;
-        b = after;
+        b = static_cast<KXBlock *>(after);
     }
+    releasecells(slab, n);
 }
 
 bool KXBlock::isunicodefont(const char *fname)

@@ -59,6 +59,18 @@ struct KXTextRunAttributes {
     uint32_t refs = 1; // the runs that share the record
 };
 
+class KXBlock;
+
+// A run for KXBlock::makering to make: as KXBlock's constructor from a source takes it, or a
+// run made already.
+struct KXRunPlan {
+    const KXBlock *source;
+    KXBlock *made; // a run made already, linked as it is (source, flags, index and size unread)
+    uint32_t flags;
+    uint16_t index;
+    uint16_t size;
+};
+
 class KXBlock final : public KXDLlist
 {
   public:
@@ -78,6 +90,10 @@ class KXBlock final : public KXDLlist
     static void operator delete(void *p, size_t size);
     // Frees every run of the ring whose head is given (a paragraph's runs, all at once).
     static void freering(KXBlock *head);
+    // Makes the runs of paragraph p from count plans (count > 0), made of which are runs made
+    // already, linked in their order, and answers the first. Their memory is taken from a
+    // slab's fresh cells together where it has them, not run by run.
+    static KXBlock *makering(KXParagraph *p, const KXRunPlan *plans, uint32_t count, uint32_t made);
 
     KXBlock *next() const { return static_cast<KXBlock *>(KXDLlist::next()); }
     KXBlock *prev() const { return static_cast<KXBlock *>(KXDLlist::prev()); }

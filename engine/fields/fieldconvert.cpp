@@ -278,16 +278,12 @@ void KXParagraphBuilder::makeparagraph()
     // Each run is made once with its final attributes: a run with attributes shares the record
     // of its set's template. Neighbours that the paragraph's defrag would merge (the same flags
     // and merge class) are made as one run, which takes the first one's attributes. The runs
-    // are linked in order as they are made, the first given to the paragraph with its text.
-    KXBlock *last = nullptr;
-    auto make = [&](const KXBlock *t, uint32_t flags, uint32_t start, uint32_t size) {
-        KXBlock *b = new KXBlock(p, t, flags, uint16_t(start), uint16_t(size));
-        if (last == nullptr)
-            p->setruns(buffer, length, b);
-        else
-            last->append(b);
-        last = b;
-    };
+    // are made together once they are known (at most one for each run appended, or one for an
+    // empty paragraph), linked in order, and given to the paragraph with its text.
+    if (plans.size() < runs.size() + 1)
+        plans.resize(runs.size() + 1);
+    KXRunPlan *plan = plans.data();
+    uint32_t images = 0;
     const KXBlock *pending = nullptr;
     uint32_t pendingflags = 0, pendingclass = NOMERGE, pendingstart = 0, pendingsize = 0;
     for (const Run &r : runs) {
@@ -301,12 +297,14 @@ void KXParagraphBuilder::makeparagraph()
             continue;
         }
         if (pendingclass != NOMERGE)
-            make(pending, pendingflags, pendingstart, pendingsize);
+            *plan++ = {pending, nullptr, pendingflags, uint16_t(pendingstart), uint16_t(pendingsize)};
         if (c == NOMERGE) {
             // An image run takes attributes of its own, in the order of the runs (fonts go
             // into the stack's table in that order).
-            make(nullptr, flags, r.start, r.size);
-            applyatts(last, attslist[r.atts]);
+            KXBlock *image = new KXBlock(p, nullptr, flags, uint16_t(r.start), uint16_t(r.size));
+            applyatts(image, attslist[r.atts]);
+            *plan++ = {nullptr, image, 0, 0, 0};
+            images++;
             pendingclass = NOMERGE;
             continue;
         }
@@ -318,9 +316,10 @@ void KXParagraphBuilder::makeparagraph()
         pendingsize = r.size;
     }
     if (pendingclass != NOMERGE)
-        make(pending, pendingflags, pendingstart, pendingsize);
-    if (last == nullptr)
-        make(nullptr, 0, 0, 0);
+        *plan++ = {pending, nullptr, pendingflags, uint16_t(pendingstart), uint16_t(pendingsize)};
+    if (plan == plans.data())
+        *plan++ = {nullptr, nullptr, 0, 0, 0};
+    p->setruns(buffer, length, KXBlock::makering(p, plans.data(), uint32_t(plan - plans.data()), images));
     p->appendto(ring);
     text.clear();
     runs.clear();

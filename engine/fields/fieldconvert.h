@@ -15,6 +15,7 @@ class KXField;
 class KXBlock;
 class KXParagraph;
 struct KXTextBlock;
+struct KXRunPlan;
 
 const uint16_t KXF_MAX_CONVERTED = 65534;
 
@@ -113,6 +114,8 @@ class KXParagraphBuilder
     // A vector, not a string: appending a run's bytes is then a copy in place, not a library call.
     std::vector<char> text;
     std::vector<Run> runs;
+    // The runs of the paragraph being made, merged, before they are made together.
+    std::vector<KXRunPlan> plans;
     // Every distinct set of attributes of the text, each once, found by a hash of it (the first
     // is no attribute at all).
     std::vector<KXRunAtts> attslist;

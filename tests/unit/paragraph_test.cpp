@@ -652,6 +652,82 @@ TEST(RunMemory, LiveRunsKeepTheirOwnValues)
         delete b;
 }
 
+// A paragraph's runs made together take their memory in one go where a slab has room, across
+// slab ends and around runs made already; freed whole they give it back. Rings made and freed
+// by turns, between runs made one by one, keep their order, values and shared records.
+TEST(RunMemory, RingsMadeTogetherAndFreedWhole)
+{
+    KXBlock source;
+    KXColor red{};
+    red.red = 0xFFFF;
+    source.setcolor(&red, nullptr);
+    ASSERT_NE(source.getattributes(), nullptr);
+    const uint32_t baserefs = source.getattributes()->refs;
+
+    std::vector<KXBlock *> loose;
+    std::vector<KXBlock *> rings;
+    std::vector<uint32_t> counts;
+    for (uint32_t round = 0; round < 12; round++) {
+        // Between 1 and about three slabs of runs, every seventh one made already.
+        const uint32_t count = 1 + round * 61;
+        std::vector<KXRunPlan> plans(count);
+        uint32_t made = 0;
+        for (uint32_t k = 0; k < count; k++) {
+            const uint16_t index = uint16_t(k * 3);
+            if (k % 7 == 3) {
+                plans[k] = {nullptr, new KXBlock(nullptr, nullptr, 0, index, 3), 0, 0, 0};
+                made++;
+            } else {
+                plans[k] = {k % 2 == 0 ? &source : nullptr, nullptr, k % 5 == 0 ? uint32_t(BF_HAS_TAB) : 0u,
+                            index, 3};
+            }
+        }
+        rings.push_back(KXBlock::makering(nullptr, plans.data(), count, made));
+        counts.push_back(count);
+        for (int i = 0; i < 40; i++)
+            loose.push_back(new KXBlock);
+        if (round % 3 == 2) {
+            // Free the ring before last and half the loose runs: the slabs are left with holes.
+            KXBlock::freering(rings[rings.size() - 2]);
+            rings.erase(rings.end() - 2);
+            counts.erase(counts.end() - 2);
+            for (size_t i = 0; i < loose.size(); i += 2)
+                delete loose[i];
+            std::vector<KXBlock *> kept;
+            for (size_t i = 1; i < loose.size(); i += 2)
+                kept.push_back(loose[i]);
+            loose = kept;
+        }
+    }
+    std::vector<const KXBlock *> addresses(loose.begin(), loose.end());
+    uint32_t shared = 0;
+    for (size_t r = 0; r < rings.size(); r++) {
+        uint32_t k = 0;
+        for (KXBlock *b : KXRing(rings[r])) {
+            addresses.push_back(b);
+            uint16_t i, s;
+            b->getindex(i, s);
+            EXPECT_EQ(i, uint16_t(k * 3));
+            EXPECT_EQ(s, 3);
+            const bool fromsource = k % 7 != 3 && k % 2 == 0;
+            EXPECT_EQ(b->getflag(BF_HAS_COLOR), fromsource);
+            EXPECT_EQ(b->getflag(BF_HAS_TAB), k % 7 != 3 && k % 5 == 0);
+            EXPECT_EQ(b->getattributes(), fromsource ? source.getattributes() : nullptr);
+            shared += fromsource ? 1 : 0;
+            k++;
+        }
+        EXPECT_EQ(k, counts[r]);
+    }
+    EXPECT_EQ(source.getattributes()->refs, baserefs + shared);
+    std::sort(addresses.begin(), addresses.end());
+    EXPECT_EQ(std::adjacent_find(addresses.begin(), addresses.end()), addresses.end());
+    for (KXBlock *ring : rings)
+        KXBlock::freering(ring);
+    for (KXBlock *b : loose)
+        delete b;
+    EXPECT_EQ(source.getattributes()->refs, baserefs);
+}
+
 #include "kxsanitizer.h"
 
 // A freed run's memory stays with the slab; under AddressSanitizer using it is still reported.
