@@ -150,22 +150,30 @@ void classifyargs(KXParameter *exprs)
     }
 }
 
+// The error of a call's argument that fails.
+inline uint16_t badparam(const KXComref &)
+{
+    return EE_COMREF_BADPARAM;
+}
+inline uint16_t badparam(const KXFuncref &)
+{
+    return EE_FUNCREF_BADPARAM;
+}
+
 // The arguments of one call: evaluated into the slots of a frame, which the handler that takes
 // the call binds as they are, and put into a chain of the call site only when the call needs
 // one (a behaviour's handler, the front scripts, the message path past the object's own
 // handler); the chain is given back when the call ends.
-class Callargs
+// Site is the call site, KXComref or KXFuncref: the arguments are its, and so is the position of
+// their errors.
+template <class Site> class Callargs
 {
   public:
-    // n: the count of exprs, or UINT16_MAX when there are more.
-    Callargs(KXArgchains &c, KXParameter *e, uint16_t n, uint16_t p_code, uint16_t p_line, uint16_t p_column)
-        : chains(c), exprs(e), nargs(n), code(p_code), line(p_line), column(p_column)
-    {
-    }
+    explicit Callargs(Site &s) : site(s) {}
     ~Callargs()
     {
         if (chain != nullptr)
-            chains.give(chain);
+            site.argchains().give(chain);
     }
     Callargs(const Callargs &) = delete;
     Callargs &operator=(const Callargs &) = delete;
@@ -175,13 +183,13 @@ class Callargs
     // value an argument of a chain holds. False after error code.
     __attribute__((always_inline)) bool stage(KXExecPoint &ep)
     {
-        if (nargs == 0)
-            return true;
         // A handler binds at most UINT16_MAX arguments; any more are evaluated all the same.
-        uint16_t n = nargs;
+        const uint16_t n = site.argcount();
+        if (n == 0)
+            return true;
         if (!frame.openown(n)) {
             KXExecPoint::nomemory();
-            KXE_execerror(code, line, column);
+            KXE_execerror(badparam(site), site.line, site.column);
             return false;
         }
         // The slot and the frame's variable of the next argument, made as the argument is
@@ -191,13 +199,16 @@ class Callargs
         KXVariable *own = frame.ownvars();
         uint64_t stamp = KXVariableValue::takestamps(n);
         bool plain = true;
-        for (KXParameter *p = exprs; p != nullptr; p = p->next) {
+        for (KXParameter *p = site.getargs(); p != nullptr; p = p->next) {
             if (p->staging == AS_NUMERAL) {
                 // The value a constant's evaluation stores below: its text and number.
+                // Read before the variable is made, so that its fields are stored once.
                 if (slot != end) {
                     const KXConstant *c = static_cast<const KXConstant *>(p->exp);
+                    const KXString text = c->gettext();
+                    const double number = c->getnumber();
                     KXVariable *v = new (own) KXVariable(stamp++);
-                    v->value.initconstantboth(c->gettext(), c->getnumber());
+                    v->value.initconstantboth(text, number);
                     *slot++ = v;
                     own++;
                 }
@@ -219,23 +230,29 @@ class Callargs
             }
             if (slot == end)
                 continue;
-            KXVariable *v = new (own) KXVariable(stamp++);
+            // A number, and a constant's text with its number (a literal number), are stored
+            // into the new slot as storeargument stores them, without the call; the value is
+            // read before the variable is made, so that its fields are stored once.
             if (var != nullptr) {
+                new (own) KXVariable(stamp++);
                 *slot = var;
-            } else {
+            } else if (ep.getformat() == VF_NUMBER) {
+                const double number = ep.getnvalue();
+                KXVariable *v = new (own) KXVariable(stamp++);
+                v->value.initreal(number);
                 *slot = v;
-                // A number, and a constant's text with its number (a literal number), are
-                // stored into the new slot as storeargument stores them, without the call.
-                KXVariableValue &value = v->value;
-                if (ep.getformat() == VF_NUMBER) {
-                    value.initreal(ep.getnvalue());
-                } else if (ep.getformat() == VF_BOTH && p->constant && ep.getsvalue().sptr != nullptr) {
-                    value.initconstantboth(ep.getsvalue(), ep.getnvalue());
-                    plain = plain && ep.getsvalue().length != 0;
-                } else {
-                    KXParameter::storeargument(value, ep, p->constant);
-                    plain = false;
-                }
+            } else if (ep.getformat() == VF_BOTH && p->constant && ep.getsvalue().sptr != nullptr) {
+                const KXString text = ep.getsvalue();
+                const double number = ep.getnvalue();
+                KXVariable *v = new (own) KXVariable(stamp++);
+                v->value.initconstantboth(text, number);
+                plain = plain && text.length != 0;
+                *slot = v;
+            } else {
+                KXVariable *v = new (own) KXVariable(stamp++);
+                KXParameter::storeargument(v->value, ep, p->constant);
+                plain = false;
+                *slot = v;
             }
             slot++;
             own++;
@@ -250,11 +267,11 @@ class Callargs
     // after error code when memory ran out.
     bool getchain(KXParameter *&r_chain)
     {
-        if (chain == nullptr && exprs != nullptr) {
-            chain = chains.take(exprs);
+        if (chain == nullptr && site.getargs() != nullptr) {
+            chain = site.argchains().take(site.getargs());
             if (chain == nullptr) {
                 KXExecPoint::nomemory();
-                KXE_execerror(code, line, column);
+                KXE_execerror(badparam(site), site.line, site.column);
                 return false;
             }
             uint16_t i = 0;
@@ -280,13 +297,13 @@ class Callargs
     // evalargument, out of the loop of stage.
     __attribute__((noinline)) bool evalslow(KXExecPoint &ep, KXParameter *p)
     {
-        return evalargument(ep, p, code, line, column);
+        return evalargument(ep, p, badparam(site), site.line, site.column);
     }
     // An argument's expression failed as evalexpression fails (and is tried again as there).
     __attribute__((noinline)) bool failedvalue(KXExecPoint &ep, KXParameter *p)
     {
         KXE_execerror(EE_PARAM_BADEXP, p->line, p->column);
-        return retryargument(ep, p, code, line, column);
+        return retryargument(ep, p, badparam(site), site.line, site.column);
     }
     // Makes the frame's variables from slot on, empty, each in its own slot (the arguments
     // were not all staged).
@@ -297,13 +314,8 @@ class Callargs
             *slot = new (own) KXVariable(stamp++);
     }
 
-    KXArgchains &chains;
-    KXParameter *exprs;
+    Site &site;
     KXParameter *chain = nullptr;
-    uint16_t nargs;
-    uint16_t code;
-    uint16_t line;
-    uint16_t column;
 };
 
 // The count of a call site's argument expressions, UINT16_MAX when there are more.
@@ -344,7 +356,8 @@ class CallContext
 };
 
 // Runs a private handler on the object, through the behaviour use when one applies.
-Exec_stat runprivate(KXExecPoint &ep, KXObject *object, KXHandler *handler, Callargs &args)
+template <class Site>
+Exec_stat runprivate(KXExecPoint &ep, KXObject *object, KXHandler *handler, Callargs<Site> &args)
 {
     if (ep.getparentuse() != nullptr) {
         KXParameter *params;
@@ -359,7 +372,8 @@ Exec_stat runprivate(KXExecPoint &ep, KXObject *object, KXHandler *handler, Call
 
 // Front scripts first, then the exec point's object and its message path, with the arguments
 // in a chain. frontpassed tells whether the front scripts passed the call.
-Exec_stat sendwithchain(KXExecPoint &ep, Handler_type type, const char *name, Callargs &args,
+template <class Site>
+Exec_stat sendwithchain(KXExecPoint &ep, Handler_type type, const char *name, Callargs<Site> &args,
                         bool &frontpassed)
 {
     KXParameter *params;
@@ -381,8 +395,9 @@ Exec_stat sendwithchain(KXExecPoint &ep, Handler_type type, const char *name, Ca
 
 // The same, but without front scripts a call the object's own script ends (its handler cannot
 // pass) runs at once with the staged arguments.
+template <class Site>
 inline __attribute__((always_inline)) Exec_stat sendalongpath(KXExecPoint &ep, Handler_type type,
-                                                              const char *name, Callargs &args,
+                                                              const char *name, Callargs<Site> &args,
                                                               KXOwncall &memo, bool &frontpassed)
 {
     KXObject *object = ep.getobject();
@@ -498,7 +513,7 @@ Exec_stat KXComref::exec(KXExecPoint &ep)
         resolution = handler != nullptr ? CR_PRIVATE : CR_MESSAGEPATH;
         classifyargs(params);
     }
-    Callargs call(args, params, nargs, EE_COMREF_BADPARAM, line, column);
+    Callargs<KXComref> call(*this);
     if (!call.stage(ep))
         return ES_ERROR;
 
@@ -570,7 +585,7 @@ Exec_stat KXFuncref::eval(KXExecPoint &ep)
         classifyargs(params);
     }
     KXexitall = false;
-    Callargs call(args, params, nargs, EE_FUNCREF_BADPARAM, line, column);
+    Callargs<KXFuncref> call(*this);
     if (!call.stage(ep))
         return ES_ERROR;
 

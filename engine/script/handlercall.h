@@ -61,6 +61,9 @@ class KXComref : public KXStatement
     const KXString &getname() const { return name; }
     Call_resolution getresolution() const { return resolution; }
     KXParameter *getargs() const { return params; }
+    // The count of getargs() (UINT16_MAX when there are more) and the chains of the calls.
+    uint16_t argcount() const { return nargs; }
+    KXArgchains &argchains() { return args; }
 
   private:
     KXString name;                 // view into the script
@@ -88,6 +91,9 @@ class KXFuncref : public KXExpression
     const KXString &getname() const { return name; }
     Call_resolution getresolution() const { return resolution; }
     KXParameter *getargs() const { return params; }
+    // The count of getargs() (UINT16_MAX when there are more) and the chains of the calls.
+    uint16_t argcount() const { return nargs; }
+    KXArgchains &argchains() { return args; }
 
   private:
     KXString name;
