@@ -135,6 +135,7 @@ Parse_stat KXReturn::parse(KXScriptPoint &sp)
         heldvar = dynamic_cast<KXVarref *>(source);
         if (heldvar != nullptr && heldvar->getdimensions() != 0)
             heldvar = nullptr;
+        returnsheld = heldsource != nullptr || heldvar != nullptr;
         return PS_NORMAL;
     }
 
@@ -179,12 +180,24 @@ Exec_stat KXReturn::exec(KXExecPoint &ep)
             number = var->value.nvalue;
     }
     if (std::isfinite(number)) {
+        // The number replaces the result, emptied or not.
+        KXresultowed = false;
         if (KXresult != nullptr) {
             KXresult->value.assign_real(number);
             KXresult->synchronize(ep, false);
         }
         return ES_RETURN_HANDLER;
     }
+    // The source runs as any statement would: the result is emptied first when the call left
+    // that to this return.
+    if (KXresultowed) {
+        KXresultowed = false;
+        KXresult->value.clear();
+    }
+    // An operation found at its first run to read an operand through the exec point never
+    // gives its value in place: the calls leave the result to be emptied as they start.
+    if (heldsource != nullptr && !heldsource->mayhold())
+        returnsheld = false;
     if (source->eval(ep) != ES_NORMAL)
         return KXE_execerror(EE_RETURN_BADEXP, line, column);
     if (KXresult != nullptr) {

@@ -238,6 +238,11 @@ class KXHandler
 // try block is active, and the execution context the debugger has chosen (0xFFFF: none).
 extern uint16_t KXtrylock;
 extern uint16_t KXdebugcontext;
+// The running call has left emptying the result to its first statement, a return that runs no
+// script before it stores the result (KXStatement::returnsheld): set as the call starts, while
+// no run flag is set, and cleared by that return, which stores a number or empties the result
+// before anything else runs.
+extern bool KXresultowed;
 // preserveVariables: script locals keep their values when a script is recompiled.
 extern bool KXpreservevariables;
 // Stack-depth guard of handler calls: when set, a call whose machine-stack depth exceeds

@@ -111,14 +111,18 @@ inline __attribute__((always_inline)) Exec_stat KXHandler::run(KXExecPoint &ep, 
     if (KXstackbase == 0)
         KXstackbase = here;
     executing++;
-    if (KXresult != nullptr && !KXresult->value.isundefined())
-        KXresult->value.clear();
-
     // While no run flag is set, each statement that ends normally is followed by the next
     // without further tests; the debugger, an exit to top and any other status take the
-    // watched loop (settle).
+    // watched loop (settle). The result is emptied as the call starts, or, while no run flag
+    // is set, by a first statement that returns a held value (which nothing runs before).
     Exec_stat stat = ES_NORMAL;
     KXStatement *s = statements;
+    if (KXresult != nullptr && !KXresult->value.isundefined()) {
+        if (s != nullptr && s->returnsheld && !KXU_anyrunflag())
+            KXresultowed = true;
+        else
+            KXresult->value.clear();
+    }
     if (KXU_anyrunflag()) {
         stat = runfirstwatched(ep);
     } else {

@@ -21,6 +21,7 @@
     VALUE(uint16_t, KXtrylock, 0)                                                                            \
     VALUE(uint16_t, KXdebugcontext, 0xFFFF)                                                                  \
     VALUE(bool, KXpreservevariables, false)                                                                  \
+    VALUE(bool, KXresultowed, false)                                                                         \
     VALUE(bool, KXcheckstack, true)                                                                          \
     VALUE(uint32_t, KXrecursionlimit, 400000)                                                                \
     VALUE(uint64_t, KXsteps, 0)                                                                              \

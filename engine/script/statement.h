@@ -16,6 +16,9 @@ class KXStatement
   public:
     uint16_t line = 0;
     uint16_t column = 0;
+    // The statement is a return whose value may be read where it lies, which runs no script
+    // before it stores the result (see KXresultowed).
+    bool returnsheld = false;
     KXStatement *next = nullptr; // not owned here: the owner of a statement list deletes the chain
 
     KXStatement() = default;
