@@ -146,23 +146,34 @@ inline uint8_t lowerbyte(uint8_t c)
 const size_t LONGEST_TAG = 10;
 
 // The elements of the tag names, found by the name packed in two numbers: its first eight bytes
-// in lower case from the lowest byte (lo), the next two and the length above them (hi).
+// in lower case from the lowest byte (lo), the next two and the length above them (hi). Each
+// name has a slot of its own (the multiplier of the hash is the first that spreads them so), so
+// a name is found or not by one comparison. Made once, when the program starts.
 class TagTable
 {
   public:
     TagTable()
     {
-        for (const Tag &t : tags) {
-            uint64_t lo = 0;
-            uint32_t hi = 0;
-            const size_t length = strlen(t.name);
-            for (size_t i = 0; i < length; i++)
-                pack(lo, hi, i, uint8_t(t.name[i]));
-            hi |= uint32_t(length) << 16;
-            unsigned i = slotof(lo, hi);
-            while (slots[i].element >= 0)
-                i = (i + 1) % SLOTS;
-            slots[i] = {lo, hi, int8_t(t.element)};
+        for (;; factor = (factor * 6364136223846793005ull + 1442695040888963407ull) | 1) {
+            for (Slot &s : slots)
+                s = Slot{};
+            bool apart = true;
+            for (const Tag &t : tags) {
+                uint64_t lo = 0;
+                uint32_t hi = 0;
+                const size_t length = strlen(t.name);
+                for (size_t i = 0; i < length; i++)
+                    pack(lo, hi, i, uint8_t(t.name[i]));
+                hi |= uint32_t(length) << 16;
+                Slot &s = slots[slotof(lo, hi)];
+                if (s.element >= 0) {
+                    apart = false;
+                    break;
+                }
+                s = {lo, hi, int8_t(t.element)};
+            }
+            if (apart)
+                return;
         }
     }
     // Adds byte i of a name (below LONGEST_TAG) to lo and hi.
@@ -176,26 +187,22 @@ class TagTable
     // The element of a packed name (hi with the length), -1 for none.
     int find(uint64_t lo, uint32_t hi) const
     {
-        for (unsigned i = slotof(lo, hi);; i = (i + 1) % SLOTS) {
-            const Slot &s = slots[i];
-            if (s.element < 0)
-                return -1;
-            if (s.lo == lo && s.hi == hi)
-                return s.element;
-        }
+        const Slot &s = slots[slotof(lo, hi)];
+        return s.lo == lo && s.hi == hi ? s.element : -1;
     }
 
   private:
-    static const unsigned SLOTS = 128;
-    static unsigned slotof(uint64_t lo, uint32_t hi)
+    static const unsigned SLOTS = 256;
+    unsigned slotof(uint64_t lo, uint32_t hi) const
     {
-        return unsigned(((lo ^ (uint64_t(hi) << 40)) * 0x9E3779B97F4A7C15ull) >> 57);
+        return unsigned(((lo + (uint64_t(hi) << 40)) * factor) >> 56);
     }
     struct Slot {
         uint64_t lo = 0;
         uint32_t hi = 0;
         int8_t element = -1;
     };
+    uint64_t factor = 0x9E3779B97F4A7C15ull;
     Slot slots[SLOTS];
 };
 
@@ -297,17 +304,18 @@ Bundle defaultbundle(int element)
     return b;
 }
 
-// The default bundle of every element, made once.
+// The default bundle of every element, made when the program starts.
+const struct Defaults {
+    Bundle bundles[E_COUNT];
+    Defaults()
+    {
+        for (int e = 0; e < E_COUNT; e++)
+            bundles[e] = defaultbundle(e);
+    }
+} defaults;
+
 const Bundle &defaultof(int element)
 {
-    static const struct Defaults {
-        Bundle bundles[E_COUNT];
-        Defaults()
-        {
-            for (int e = 0; e < E_COUNT; e++)
-                bundles[e] = defaultbundle(e);
-        }
-    } defaults;
     return defaults.bundles[element];
 }
 
@@ -362,6 +370,13 @@ const uint32_t BARE_LINK = E_COUNT;
 const uint32_t FIRST_ATTRIBUTES = E_COUNT + 1;
 const uint32_t NO_BUNDLE = UINT32_MAX;
 
+// The bundle of an a element without attributes.
+const Bundle barelink = [] {
+    Bundle b;
+    b.flags = FA_LINK;
+    return b;
+}();
+
 // What a tag does, by its element: gives its default attributes (the elements not named
 // here), or what its case in HtmlReader::tag says.
 enum : uint8_t { DO_STYLE, DO_TITLE, DO_P, DO_PRE, DO_ATTRIBUTES, DO_NOTHING, DO_BREAK, DO_BLOCK };
@@ -411,22 +426,24 @@ struct NameEnds {
 constexpr NameEnds nameends;
 
 #if defined(KX_WIDE_SCAN)
-// The bytes of the thirty-two at p that are markup or line ends, as bits.
-__attribute__((target("avx2"))) inline uint64_t widestops(const char *p)
+// The bytes of the thirty-two at p that are markup or line ends, as bits. The four stop bytes
+// have four different low nibbles (CR D, LF A, "&" 6, "<" C): a byte is one of them when the
+// table entry of its low nibble is the byte itself (bytes from 0x80 give 0 and never match).
+__attribute__((target("avx2"))) inline uint64_t widestops(const char *p, __m256i table)
 {
     const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-    const __m256i hit = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(w, _mm256_set1_epi8('\r')),
-                                                        _mm256_cmpeq_epi8(w, _mm256_set1_epi8('\n'))),
-                                        _mm256_or_si256(_mm256_cmpeq_epi8(w, _mm256_set1_epi8('&')),
-                                                        _mm256_cmpeq_epi8(w, _mm256_set1_epi8('<'))));
-    return uint32_t(_mm256_movemask_epi8(hit));
+    return uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, w), w)));
 }
 
 // The stop bits (see StopBits) of count blocks of sixty-four bytes, thirty-two bytes a step.
 __attribute__((target("avx2"))) void widestopbits(const char *text, size_t count, uint64_t *bits)
 {
+    // By low nibble: the stop byte that has it, else 0xFF (which no byte below 0x80 equals).
+    const __m256i table =
+        _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, '&', -1, -1, -1, '\n', -1, '<', '\r', -1, -1, -1, -1, -1, -1,
+                         -1, -1, '&', -1, -1, -1, '\n', -1, '<', '\r', -1, -1);
     for (size_t i = 0; i < count; i++, text += 64)
-        bits[i] = widestops(text) | widestops(text + 32) << 32;
+        bits[i] = widestops(text, table) | widestops(text + 32, table) << 32;
 }
 #endif
 
@@ -501,8 +518,15 @@ class HtmlReader
         KXFontStruct *font;
         field->getfontatts(fname, h, s, st, font);
         uint8_t charset = KXF_fontcharset(fname);
+        Level &base = levels[0];
+        base.current = Bundle{};
         if (charset != 0)
-            base.charset = charset;
+            base.current.charset = charset;
+        base.hascurrent = true;
+        base.charset = base.current.charset;
+        base.element = -1;
+        base.number = NO_BUNDLE;
+        base.atts = -1;
     }
     KXParagraph *read();
 
@@ -516,7 +540,7 @@ class HtmlReader
         if (!dirty)
             return;
         if (linktext.empty()) {
-            const int64_t known = depth == 0 ? baseatts : levels[depth - 1].atts;
+            const int64_t known = inner->atts;
             if (known >= 0) {
                 builder.setattsindex(uint32_t(known));
                 dirty = false;
@@ -535,11 +559,13 @@ class HtmlReader
     // Reads the attributes of a tag into b; false when they did more than give attributes (a
     // link's text, an image).
     bool readattributes(const char *q, const char *tagend, int element, Bundle &b);
-    // The bundle of the attributes [q, tagend) of a font or a element and its number, from the
-    // last few met when they are the same bytes.
-    void attributes(const char *q, const char *tagend, int element, Bundle &b, uint32_t &number);
-    const Bundle &top() const { return *topbundle; }
-    int charset() const { return top().charset; }
+    // Pushes the bundle of the attributes [q, tagend) of a font or a element with its number,
+    // taken from the last few met when they are the same bytes.
+    void attributes(const char *q, const char *tagend, int element);
+    // The attributes in force: those of the innermost level, made from the levels below when
+    // not yet made.
+    const Bundle &top();
+    int charset() const { return inner->charset; }
     // The number of a font name in fontnames, added when new; 0 for the empty name.
     uint32_t fontnumber(const std::string &name);
     // KXU_parsecolor of an attribute's value, the last few values kept: a text mostly names a
@@ -547,11 +573,14 @@ class HtmlReader
     bool parsecolor(const char *value, size_t length, KXColor &c);
 
     struct Level {
-        Bundle current;
-        Bundle pushed;
+        Bundle current; // when hascurrent
+        int charset;    // current's
+        bool hascurrent;
         int element;
-        // The number of pushed (see BARE_LINK).
+        // The number of the bundle pushed (see BARE_LINK), which pushed() finds by it; own
+        // holds a bundle without a number.
         uint32_t number;
+        Bundle own;
         // The builder's number for the run attributes of current without a link, -1 until
         // they are first used: text inside and after the element takes them again by it.
         int64_t atts;
@@ -563,8 +592,6 @@ class HtmlReader
     const char *end;
     const char *start;
     const StopBits stops;
-    Bundle base;
-    int64_t baseatts = -1; // the builder's number for the attributes of base without a link
     // The last attributes made without a link, with the builder's numbers for them.
     struct Known {
         Bundle bundle;
@@ -572,10 +599,21 @@ class HtmlReader
     };
     Known recent[8];
     uint32_t recentnext = 0;
-    // The levels of open elements, the innermost last.
-    Level levels[MOST_OPEN];
-    size_t depth = 0;
-    const Bundle *topbundle = &base; // the current attributes of the innermost level, or base
+    // The levels of open elements, the innermost last, above the level of the field's own
+    // attributes (levels[0]).
+    Level levels[MOST_OPEN + 1];
+    Level *inner = levels; // the innermost level
+    // The bundle pushed on a level.
+    const Bundle &pushed(const Level &l) const
+    {
+        if (l.number < E_COUNT)
+            return defaultof(int(l.number));
+        if (l.number == BARE_LINK)
+            return barelink;
+        if (l.number == NO_BUNDLE)
+            return l.own;
+        return numbered[l.number - FIRST_ATTRIBUTES];
+    }
     // The builder's numbers of the attributes of a level by the number of the level below's
     // and the number of the bundle pushed on it: a level opened again as before (the same tag
     // inside the same attributes) takes its number at once. The attributes of a level follow
@@ -614,12 +652,12 @@ class HtmlReader
     // The last attributes of font and a elements that only gave attributes, as their bytes.
     struct KnownAttributes {
         std::string bytes;
-        Bundle bundle;
         uint32_t number = NO_BUNDLE;
     };
+    // The bundles of the attribute sets kept, by their number from FIRST_ATTRIBUTES.
+    std::vector<Bundle> numbered;
     KnownAttributes knownattributes[4];
     uint32_t nextattributes = 0;
-    uint32_t nextnumber = FIRST_ATTRIBUTES;
 };
 
 uint32_t HtmlReader::fontnumber(const std::string &name)
@@ -658,7 +696,7 @@ bool HtmlReader::parsecolor(const char *value, size_t length, KXColor &c)
 
 void HtmlReader::applyatts()
 {
-    int64_t *known = !linktext.empty() ? nullptr : depth == 0 ? &baseatts : &levels[depth - 1].atts;
+    int64_t *known = !linktext.empty() ? nullptr : &inner->atts;
     if (known != nullptr && *known >= 0) {
         builder.setattsindex(uint32_t(*known));
         dirty = false;
@@ -667,10 +705,10 @@ void HtmlReader::applyatts()
     // A level opened as one before: its number by the level below's and the bundle pushed.
     Step *step = nullptr;
     int64_t below = -1;
-    if (known != nullptr && depth > 0 && levels[depth - 1].number != NO_BUNDLE) {
-        below = depth > 1 ? levels[depth - 2].atts : baseatts;
+    if (known != nullptr && inner != levels && inner->number != NO_BUNDLE) {
+        below = inner[-1].atts;
         if (below >= 0) {
-            const uint32_t pushed = levels[depth - 1].number;
+            const uint32_t pushed = inner->number;
             step = &steps[stepof(below, pushed)];
             if (step->below == below && step->pushed == pushed) {
                 *known = step->atts;
@@ -688,7 +726,7 @@ void HtmlReader::applyatts()
                 *known = k.index;
                 builder.setattsindex(uint32_t(k.index));
                 if (step != nullptr)
-                    *step = {below, levels[depth - 1].number, k.index};
+                    *step = {below, inner->number, k.index};
                 dirty = false;
                 return;
             }
@@ -729,7 +767,7 @@ void HtmlReader::applyatts()
         k.bundle = b;
         k.index = *known;
         if (step != nullptr)
-            *step = {below, levels[depth - 1].number, *known};
+            *step = {below, inner->number, *known};
     }
     dirty = false;
 }
@@ -771,56 +809,68 @@ void HtmlReader::storechar(uint32_t code)
     storeunit(uint16_t(code));
 }
 
+const Bundle &HtmlReader::top()
+{
+    Level *l = inner;
+    while (!l->hascurrent)
+        l--;
+    for (; l != inner; l++) {
+        l[1].current = l->current;
+        combine(l[1].current, pushed(l[1]));
+        l[1].hascurrent = true;
+    }
+    return inner->current;
+}
+
 void HtmlReader::recompute()
 {
-    Bundle level = base;
-    for (size_t i = 0; i < depth; i++) {
-        Level &l = levels[i];
-        combine(level, l.pushed);
-        l.current = level;
-        l.atts = -1;
+    for (Level *l = levels + 1; l <= inner; l++) {
+        const Bundle &b = pushed(*l);
+        l->charset = b.charset != -1 ? b.charset : l[-1].charset;
+        l->hascurrent = false;
+        l->atts = -1;
     }
     dirty = true;
 }
 
 void HtmlReader::push(int element, const Bundle &b, uint32_t number)
 {
-    if (depth == MOST_OPEN)
+    if (inner == levels + MOST_OPEN)
         return;
-    Level &l = levels[depth];
-    l.current = top();
-    combine(l.current, b);
-    l.pushed = b;
-    l.element = element;
+    // The level's attributes are made only when a run needs them and the builder's number is
+    // not known (see top); b is the bundle of the number, or one without a number.
+    Level &l = inner[1];
     l.number = number;
+    if (number == NO_BUNDLE)
+        l.own = b;
+    l.hascurrent = false;
+    l.charset = b.charset != -1 ? b.charset : inner->charset;
+    l.element = element;
     l.atts = -1;
     // Opened as before inside the same attributes: the builder's number is known at once.
-    const int64_t below = depth == 0 ? baseatts : levels[depth - 1].atts;
+    const int64_t below = inner->atts;
     if (below >= 0 && number != NO_BUNDLE) {
         const Step &step = steps[stepof(below, number)];
         if (step.below == below && step.pushed == number)
             l.atts = step.atts;
     }
-    depth++;
-    topbundle = &l.current;
+    inner++;
     dirty = true;
 }
 
 void HtmlReader::pop(int element)
 {
-    for (size_t i = depth; i-- > 0;)
-        if (levels[i].element == element) {
+    for (Level *l = inner; l != levels; l--)
+        if (l->element == element) {
             // The innermost element closes without changing the levels below it.
-            if (i + 1 == depth) {
-                depth--;
-                topbundle = depth == 0 ? &base : &levels[depth - 1].current;
+            if (l == inner) {
+                inner--;
                 dirty = true;
                 return;
             }
-            for (size_t k = i; k + 1 < depth; k++)
-                levels[k] = levels[k + 1];
-            depth--;
-            topbundle = depth == 0 ? &base : &levels[depth - 1].current;
+            for (; l != inner; l++)
+                l[0] = l[1];
+            inner--;
             recompute();
             return;
         }
@@ -997,24 +1047,44 @@ bool HtmlReader::readattributes(const char *q, const char *tagend, int element, 
     return only;
 }
 
-void HtmlReader::attributes(const char *q, const char *tagend, int element, Bundle &b, uint32_t &number)
+void HtmlReader::attributes(const char *q, const char *tagend, int element)
 {
     const size_t length = size_t(tagend - q);
     for (const KnownAttributes &k : knownattributes)
         if (k.number != NO_BUNDLE && k.bytes.size() == length && memcmp(k.bytes.data(), q, length) == 0) {
-            b = k.bundle;
-            number = k.number;
+            push(element, numbered[k.number - FIRST_ATTRIBUTES], k.number);
             return;
         }
-    number = NO_BUNDLE;
-    if (!readattributes(q, tagend, element, b))
+    Bundle b;
+    if (!readattributes(q, tagend, element, b)) {
+        push(element, b, NO_BUNDLE);
         return;
+    }
     KnownAttributes &k = knownattributes[nextattributes];
     nextattributes = (nextattributes + 1) % (sizeof knownattributes / sizeof *knownattributes);
     k.bytes.assign(q, length);
-    k.bundle = b;
-    k.number = number = nextnumber++;
+    k.number = uint32_t(FIRST_ATTRIBUTES + numbered.size());
+    numbered.push_back(b);
+    push(element, b, k.number);
 }
+
+// The first ">" at or after q, or null.
+const char *findgt(const char *q, const char *end)
+{
+#if defined(__SSE2__)
+    while (end - q >= 16) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
+        const unsigned gts = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(w, _mm_set1_epi8('>'))));
+        if (gts != 0)
+            return q + __builtin_ctz(gts);
+        q += 16;
+    }
+#endif
+    return static_cast<const char *>(memchr(q, '>', size_t(end - q)));
+}
+
+// The elements of the tag names.
+const TagTable tagtable;
 
 void HtmlReader::tag()
 {
@@ -1030,21 +1100,22 @@ void HtmlReader::tag()
     if (closing)
         q++;
     // The name up to ">" or a space, packed in lower case as it is read.
-    static const TagTable tagtable;
     const char *name = q;
     uint64_t lo = 0;
     uint32_t hi = 0;
     size_t length;
+    const char *gt;
 #if defined(__SSE2__)
     if (end - p >= 16) {
         // The sixteen bytes from "<" at once: where the name ends (at ">", a space, or past
-        // them for a name too long to be a tag's) and the bytes in lower case.
+        // them for a name too long to be a tag's), the bytes in lower case and the first ">".
         const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
         // Tab to carriage return are the signed bytes below -123 after adding 119, capitals
         // those below -102 after adding 63.
-        const __m128i ends = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(w, _mm_set1_epi8('>')), _mm_cmpeq_epi8(w, _mm_set1_epi8(' '))),
-            _mm_cmplt_epi8(_mm_add_epi8(w, _mm_set1_epi8(119)), _mm_set1_epi8(-123)));
+        const __m128i gts = _mm_cmpeq_epi8(w, _mm_set1_epi8('>'));
+        const __m128i ends =
+            _mm_or_si128(_mm_or_si128(gts, _mm_cmpeq_epi8(w, _mm_set1_epi8(' '))),
+                         _mm_cmplt_epi8(_mm_add_epi8(w, _mm_set1_epi8(119)), _mm_set1_epi8(-123)));
         const __m128i capitals = _mm_cmplt_epi8(_mm_add_epi8(w, _mm_set1_epi8(63)), _mm_set1_epi8(-102));
         alignas(16) uint8_t lower[16];
         _mm_store_si128(reinterpret_cast<__m128i *>(lower),
@@ -1062,9 +1133,11 @@ void HtmlReader::tag()
                 hi = two & ((1u << (8 * (length - 8))) - 1);
             }
         }
-        // A name that goes on past the sixteen bytes has no ">" in them: the search for it
-        // may start there.
         q = name + length;
+        // The first ">" of the sixteen bytes follows the name ("<", "/" and the name have
+        // none); without one the search goes on after them.
+        const unsigned gtbits = unsigned(_mm_movemask_epi8(gts));
+        gt = gtbits != 0 ? p + __builtin_ctz(gtbits) : findgt(p + 16, end);
     } else
 #endif
     {
@@ -1072,18 +1145,23 @@ void HtmlReader::tag()
             if (size_t(q - name) < LONGEST_TAG)
                 TagTable::pack(lo, hi, size_t(q - name), lowerbyte(uint8_t(*q)));
         length = size_t(q - name);
+        gt = q < end ? findgt(q, end) : nullptr;
     }
-    const char *gt = nullptr;
-    if (q < end)
-        gt = *q == '>' ? q : static_cast<const char *>(memchr(q, '>', size_t(end - q)));
     const char *tagend = gt != nullptr ? gt : end;
     p = gt != nullptr ? gt + 1 : end;
     if (length == 0 || length > LONGEST_TAG)
         return;
-    int element = tagtable.find(lo, hi | uint32_t(length) << 16);
+    const int element = tagtable.find(lo, hi | uint32_t(length) << 16);
     if (element < 0)
         return;
     switch (tagactions.action[element]) {
+    case DO_STYLE:
+        apply();
+        if (closing)
+            pop(element);
+        else
+            push(element, defaultof(element), uint32_t(element));
+        return;
     case DO_TITLE:
         if (!closing) {
             titlestart = uint32_t(builder.gettext().size());
@@ -1098,8 +1176,12 @@ void HtmlReader::tag()
         return;
     case DO_P:
         if (closing) {
-            const char *lt = static_cast<const char *>(memchr(p, '<', size_t(end - p)));
-            p = lt != nullptr ? lt : end;
+            // On to the next "<" (a stop byte).
+            const size_t length = size_t(end - start);
+            size_t i = stops.next(size_t(p - start));
+            while (i < length && start[i] != '<')
+                i = stops.next(i + 1);
+            p = start + i;
         } else if (tagstart != start) {
             apply();
             endparagraph(element);
@@ -1108,32 +1190,26 @@ void HtmlReader::tag()
     case DO_PRE:
         pre = !closing;
         return;
-    case DO_ATTRIBUTES: {
+    case DO_ATTRIBUTES:
         apply();
         if (closing) {
             pop(element);
             if (element == E_A)
                 linktext.clear();
-            return;
-        }
-        Bundle b;
-        uint32_t number = NO_BUNDLE;
-        if (element == E_A && tagend == q) {
-            b.flags |= FA_LINK;
-            number = BARE_LINK;
+        } else if (element == E_A && tagend == q) {
+            push(element, barelink, BARE_LINK);
         } else if (element == E_IMG) {
+            Bundle b;
             readattributes(q, tagend, element, b);
         } else {
-            attributes(q, tagend, element, b, number);
+            attributes(q, tagend, element);
         }
-        if (element != E_IMG)
-            push(element, b, number);
         return;
-    }
     case DO_NOTHING:
         return;
     case DO_BREAK:
     case DO_BLOCK:
+    default:
         if (!closing || !builder.isempty()) {
             apply();
             endparagraph(element);
@@ -1145,56 +1221,41 @@ void HtmlReader::tag()
                 push(element, defaultof(element), uint32_t(element));
         }
         return;
-    default:
-        break;
     }
-    apply();
-    if (closing)
-        pop(element);
-    else
-        push(element, defaultof(element), uint32_t(element));
 }
 
 KXParagraph *HtmlReader::read()
 {
     while (p < end) {
-        const char c = *p;
-        switch (bytekinds.kind[uint8_t(c)]) {
-        case K_PLAIN:
-            if (charset() <= 0) {
-                // A stretch of bytes that are neither markup nor line ends goes in at once, as
-                // storebyte would put them in one by one (spaces after the first byte are kept).
-                const char *q = start + stops.next(size_t(p + 1 - start));
-                apply();
-                builder.append(p, uint32_t(q - p), false);
-                nativetail = true;
-                p = q;
+        char c = *p;
+        uint8_t kind = bytekinds.kind[uint8_t(c)];
+        if (kind <= K_SPACE) {
+            if (kind == K_SPACE && !pre && hadlineend && builder.isempty()) {
+                // A space that follows a line end at the start of a paragraph goes only when
+                // another follows it.
+                if (p + 1 < end && p[1] == ' ')
+                    storebyte(' ');
+                p++;
                 continue;
             }
-            storebyte(uint8_t(c));
-            p++;
-            continue;
-        case K_CR:
-        case K_LF:
-            // A line end (CR, LF or CR LF) ends a paragraph in pre, else it is read as a space.
-            if (c == '\r' && p + 1 < end && p[1] == '\n')
-                p++;
-            if (pre) {
-                p++;
-                apply();
-                endparagraph(-1);
-                continue;
-            }
-            hadlineend = true;
-            break;
-        case K_AMP:
-            if (p + 1 < end && spacebyte((p[1]))) {
+            if (charset() > 0) {
                 storebyte(uint8_t(c));
                 p++;
-            } else {
-                entity();
+                continue;
             }
-            continue;
+            // A stretch of bytes that are neither markup nor line ends goes in at once, as
+            // storebyte would put them in one by one; the stop byte after it is taken at once.
+            const char *q = start + stops.next(size_t(p + 1 - start));
+            apply();
+            builder.append(p, uint32_t(q - p), false);
+            nativetail = true;
+            p = q;
+            if (p == end)
+                break;
+            c = *p;
+            kind = bytekinds.kind[uint8_t(c)];
+        }
+        switch (kind) {
         case K_LT:
             if (p + 1 < end && spacebyte((p[1]))) {
                 storebyte(uint8_t(c));
@@ -1203,15 +1264,29 @@ KXParagraph *HtmlReader::read()
                 tag();
             }
             continue;
+        case K_AMP:
+            if (p + 1 < end && spacebyte((p[1]))) {
+                storebyte(uint8_t(c));
+                p++;
+            } else {
+                entity();
+            }
+            continue;
         default:
             break;
         }
-        // A space, or the last byte of a line end read as one.
-        if (!pre && builder.isempty() && hadlineend && (p + 1 >= end || p[1] != ' ')) {
+        // A line end (CR, LF or CR LF) ends a paragraph in pre, else it is read as a space.
+        if (c == '\r' && p + 1 < end && p[1] == '\n')
             p++;
+        if (pre) {
+            p++;
+            apply();
+            endparagraph(-1);
             continue;
         }
-        storebyte(' ');
+        hadlineend = true;
+        if (!builder.isempty() || (p + 1 < end && p[1] == ' '))
+            storebyte(' ');
         p++;
     }
     return builder.finish();
