@@ -206,6 +206,54 @@ class TagTable
     Slot slots[SLOTS];
 };
 
+// The tags of eight bytes at most without attributes, in lower case ("<b>", "</font>"), found
+// by their bytes from "<" to ">" as a number (the lowest byte first): each has a slot of its own
+// (as in TagTable), which gives the element and whether the tag closes it.
+class ShortTags
+{
+  public:
+    ShortTags()
+    {
+        for (;; factor = (factor * 6364136223846793005ull + 1442695040888963407ull) | 1) {
+            for (Slot &s : slots)
+                s = Slot{};
+            bool apart = true;
+            for (const Tag &t : tags)
+                for (int closing = 0; closing < 2 && apart; closing++) {
+                    const std::string tag = std::string(closing ? "</" : "<") + t.name + ">";
+                    if (tag.size() > 8)
+                        continue;
+                    uint64_t key = 0;
+                    memcpy(&key, tag.data(), tag.size());
+                    Slot &s = slots[slotof(key)];
+                    if (s.element >= 0)
+                        apart = false;
+                    s = {key, int8_t(t.element), closing != 0};
+                }
+            if (apart)
+                return;
+        }
+    }
+    // The element of a tag's bytes (a number as above), -1 for none.
+    int find(uint64_t key, bool &closing) const
+    {
+        const Slot &s = slots[slotof(key)];
+        closing = s.closing;
+        return s.key == key ? s.element : -1;
+    }
+
+  private:
+    static const unsigned SLOTS = 1024;
+    unsigned slotof(uint64_t key) const { return unsigned((key * factor) >> 54); }
+    struct Slot {
+        uint64_t key = 0;
+        int8_t element = -1;
+        bool closing = false;
+    };
+    uint64_t factor = 0x9E3779B97F4A7C15ull;
+    Slot slots[SLOTS];
+};
+
 // Whether the bytes [s, s + n) are the lower-case name given, in any case.
 template <size_t N> bool isname(const char *s, size_t n, const char (&name)[N])
 {
@@ -425,6 +473,17 @@ struct NameEnds {
 };
 constexpr NameEnds nameends;
 
+// The spaces of spacebyte.
+struct SpaceBytes {
+    bool is[256] = {};
+    constexpr SpaceBytes()
+    {
+        for (unsigned c = 0; c < 256; c++)
+            is[c] = spacebyte(char(c));
+    }
+};
+constexpr SpaceBytes spacebytes;
+
 #if defined(KX_WIDE_SCAN)
 // The bytes of the thirty-two at p that are markup or line ends, as bits. The four stop bytes
 // have four different low nibbles (CR D, LF A, "&" 6, "<" C): a byte is one of them when the
@@ -453,8 +512,7 @@ __attribute__((target("avx2"))) void widestopbits(const char *text, size_t count
 class StopBits
 {
   public:
-    StopBits(const char *text, size_t length)
-        : n(length), words((length + 63) / 64), bits(new uint64_t[words])
+    StopBits(const char *text, size_t length) : words(length / 64 + 1), bits(new uint64_t[words])
     {
         size_t w = 0;
 #if defined(KX_WIDE_SCAN)
@@ -484,25 +542,21 @@ class StopBits
                     m |= uint64_t(1) << i;
             bits[w] = m;
         }
+        // The end of the text is a stop too: the scan needs no other end.
+        bits[length / 64] |= uint64_t(1) << (length % 64);
     }
     // The offset of the first stop byte at or after offset i (at most the length), or the
     // length for none.
     size_t next(size_t i) const
     {
         size_t w = i >> 6;
-        if (w >= words)
-            return n;
         uint64_t m = bits[w] & (~uint64_t(0) << (i & 63));
-        while (m == 0) {
-            if (++w == words)
-                return n;
-            m = bits[w];
-        }
+        while (m == 0)
+            m = bits[++w];
         return w << 6 | size_t(__builtin_ctzll(m));
     }
 
   private:
-    size_t n;
     size_t words;
     std::unique_ptr<uint64_t[]> bits;
 };
@@ -552,13 +606,28 @@ class HtmlReader
     void applyatts();
     void endparagraph(int element);
     void push(int element, const Bundle &b, uint32_t number);
-    void pop(int element);
+    void pop(int element)
+    {
+        // The innermost element closes without changing the levels below it.
+        if (inner != levels && inner->element == element) {
+            inner--;
+            dirty = true;
+            return;
+        }
+        popinner(element);
+    }
+    void popinner(int element);
     void recompute();
     void tag();
     void entity();
     // Reads the attributes of a tag into b; false when they did more than give attributes (a
     // link's text, an image).
     bool readattributes(const char *q, const char *tagend, int element, Bundle &b);
+    // The element of the tag at p (-1 for none), whether it closes it, and where its name and
+    // its attributes end (at its ">", or the end of the text); p goes past the tag.
+    int parsetag(bool &closing, const char *&nameend, const char *&tagend);
+    // What a tag of element does.
+    void act(int element, bool closing, const char *tagstart, const char *nameend, const char *tagend);
     // Pushes the bundle of the attributes [q, tagend) of a font or a element with its number,
     // taken from the last few met when they are the same bytes.
     void attributes(const char *q, const char *tagend, int element);
@@ -833,7 +902,7 @@ void HtmlReader::recompute()
     dirty = true;
 }
 
-void HtmlReader::push(int element, const Bundle &b, uint32_t number)
+inline void HtmlReader::push(int element, const Bundle &b, uint32_t number)
 {
     if (inner == levels + MOST_OPEN)
         return;
@@ -858,16 +927,10 @@ void HtmlReader::push(int element, const Bundle &b, uint32_t number)
     dirty = true;
 }
 
-void HtmlReader::pop(int element)
+void HtmlReader::popinner(int element)
 {
     for (Level *l = inner; l != levels; l--)
         if (l->element == element) {
-            // The innermost element closes without changing the levels below it.
-            if (l == inner) {
-                inner--;
-                dirty = true;
-                return;
-            }
             for (; l != inner; l++)
                 l[0] = l[1];
             inner--;
@@ -1083,20 +1146,49 @@ const char *findgt(const char *q, const char *end)
     return static_cast<const char *>(memchr(q, '>', size_t(end - q)));
 }
 
-// The elements of the tag names.
+// The elements of the tag names, and the short tags.
 const TagTable tagtable;
+const ShortTags shorttags;
 
 void HtmlReader::tag()
 {
-    // At "<".
+    // At "<". A short tag in lower case without attributes is found by its bytes at once.
+    const char *tagstart = p;
+    bool closing = false;
+    const char *nameend, *tagend;
+    int element = -1;
+    if (end - p >= 8) {
+        uint64_t x;
+        memcpy(&x, p, sizeof x);
+        // The bytes that are ">" have their high bit set here, the first one exactly.
+        const uint64_t t = x ^ 0x3E3E3E3E3E3E3E3Eull;
+        const uint64_t gts = (t - 0x0101010101010101ull) & ~t & 0x8080808080808080ull;
+        if (gts != 0) {
+            const unsigned at = unsigned(__builtin_ctzll(gts)) >> 3;
+            element = shorttags.find(x & (~uint64_t(0) >> (56 - 8 * at)), closing);
+            if (element >= 0) {
+                p += at + 1;
+                nameend = tagend = p - 1;
+            }
+        }
+    }
+    if (element < 0) {
+        element = parsetag(closing, nameend, tagend);
+        if (element < 0)
+            return;
+    }
+    act(element, closing, tagstart, nameend, tagend);
+}
+
+int HtmlReader::parsetag(bool &closing, const char *&nameend, const char *&tagend)
+{
     const char *q = p + 1;
     if (q < end && *q == '!') {
         const char *gt = static_cast<const char *>(memchr(q, '>', size_t(end - q)));
         p = gt != nullptr ? gt + 1 : end;
-        return;
+        return -1;
     }
-    const char *tagstart = p;
-    bool closing = q < end && *q == '/';
+    closing = q < end && *q == '/';
     if (closing)
         q++;
     // The name up to ">" or a space, packed in lower case as it is read.
@@ -1147,21 +1239,27 @@ void HtmlReader::tag()
         length = size_t(q - name);
         gt = q < end ? findgt(q, end) : nullptr;
     }
-    const char *tagend = gt != nullptr ? gt : end;
+    tagend = gt != nullptr ? gt : end;
+    nameend = q;
     p = gt != nullptr ? gt + 1 : end;
     if (length == 0 || length > LONGEST_TAG)
-        return;
-    const int element = tagtable.find(lo, hi | uint32_t(length) << 16);
-    if (element < 0)
-        return;
-    switch (tagactions.action[element]) {
-    case DO_STYLE:
+        return -1;
+    return tagtable.find(lo, hi | uint32_t(length) << 16);
+}
+
+inline void HtmlReader::act(int element, bool closing, const char *tagstart, const char *q,
+                            const char *tagend)
+{
+    const uint8_t action = tagactions.action[element];
+    if (action == DO_STYLE) {
         apply();
         if (closing)
             pop(element);
         else
             push(element, defaultof(element), uint32_t(element));
         return;
+    }
+    switch (action) {
     case DO_TITLE:
         if (!closing) {
             titlestart = uint32_t(builder.gettext().size());
@@ -1207,14 +1305,12 @@ void HtmlReader::tag()
         return;
     case DO_NOTHING:
         return;
-    case DO_BREAK:
-    case DO_BLOCK:
-    default:
+    default: // DO_BREAK, DO_BLOCK
         if (!closing || !builder.isempty()) {
             apply();
             endparagraph(element);
         }
-        if (tagactions.action[element] == DO_BLOCK) {
+        if (action == DO_BLOCK) {
             if (closing)
                 pop(element);
             else
@@ -1257,7 +1353,7 @@ KXParagraph *HtmlReader::read()
         }
         switch (kind) {
         case K_LT:
-            if (p + 1 < end && spacebyte((p[1]))) {
+            if (p + 1 < end && spacebytes.is[uint8_t(p[1])]) {
                 storebyte(uint8_t(c));
                 p++;
             } else {
@@ -1265,7 +1361,7 @@ KXParagraph *HtmlReader::read()
             }
             continue;
         case K_AMP:
-            if (p + 1 < end && spacebyte((p[1]))) {
+            if (p + 1 < end && spacebytes.is[uint8_t(p[1])]) {
                 storebyte(uint8_t(c));
                 p++;
             } else {
