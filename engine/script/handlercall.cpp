@@ -328,31 +328,31 @@ uint16_t countargs(const KXParameter *exprs)
 }
 
 // Saves KXEPptr and records the caller's exec point as an execution context while there is
-// room; the destructor undoes both.
+// room; the destructor undoes both (the contexts recorded meanwhile have ended, so the count
+// is the one found).
 class CallContext
 {
   public:
-    CallContext(KXExecPoint &ep, uint16_t line) : saved(KXEPptr)
+    CallContext(KXExecPoint &ep, uint16_t line) : saved(KXEPptr), count(KXnexecutioncontexts)
     {
         KXEPptr = &ep;
-        if (KXnexecutioncontexts < KX_MAX_EXEC_CONTEXTS) {
+        if (count < KX_MAX_EXEC_CONTEXTS) {
             ep.setline(line);
-            KXexecutioncontexts[KXnexecutioncontexts++] = &ep;
-            pushed = true;
+            KXexecutioncontexts[count] = &ep;
+            KXnexecutioncontexts = count + 1;
         }
     }
     ~CallContext()
     {
         KXEPptr = saved;
-        if (pushed)
-            KXnexecutioncontexts--;
+        KXnexecutioncontexts = count;
     }
     CallContext(const CallContext &) = delete;
     CallContext &operator=(const CallContext &) = delete;
 
   private:
     KXExecPoint *saved;
-    bool pushed = false;
+    uint16_t count;
 };
 
 // Runs a private handler on the object, through the behaviour use when one applies.
@@ -613,19 +613,25 @@ Exec_stat KXFuncref::eval(KXExecPoint &ep)
         }
     }
 
-    if (stat != ES_NORMAL && stat != ES_EXIT_HANDLER && stat != ES_PASS) {
+    // A handler's end (return) is the common status.
+    if (__builtin_expect(stat != ES_NORMAL, 0) && stat != ES_EXIT_HANDLER && stat != ES_PASS) {
         KXE_execerror(EE_FUNCREF_BADHANDLER, line, column, name);
         return ES_ERROR;
     }
-    // The function's value is the result variable, copied into the exec point (a number is the
-    // exec point's own at once).
+    // The function's value is the result variable, copied into the exec point (a number, the
+    // common value, is the exec point's own at once).
     KXVariable *result = KXresult;
-    if (result == nullptr || result->value.isundefined()) {
+    if (result == nullptr) {
         ep.setempty();
         return ES_NORMAL;
     }
-    if (result->value.getformat() == VF_NUMBER) {
+    const Value_format format = result->value.getformat();
+    if (format == VF_NUMBER) {
         ep.setnvalue(result->value.getnvalue());
+        return ES_NORMAL;
+    }
+    if (format == VF_UNDEFINED) {
+        ep.setempty();
         return ES_NORMAL;
     }
     result->value.fetch(ep);
