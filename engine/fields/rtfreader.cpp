@@ -356,11 +356,29 @@ class Reader
   private:
     int parse();
     int parsetoken(uint32_t &token, int32_t &value);
-    // The control word at p (its first letter).
-    int controlword(uint32_t &token, int32_t &value);
+    // The control word at p (its first letter). One whose letters, digits and the byte after
+    // them are at most eight bytes is read as it was the last time these bytes were met: they
+    // alone decide its kind, its number and how many bytes it takes.
+    int controlword(uint32_t &token, int32_t &value)
+    {
+        if (end - p < 8)
+            return learnword(token, value, SIZE_MAX, 0);
+        uint64_t bytes;
+        memcpy(&bytes, p, 8);
+        const size_t slot = size_t(((bytes & 0xFFFF) * 0x9E3779B97F4A7C15ull) >> 57);
+        const Word &w = words[slot];
+        if ((bytes & w.mask) != w.bytes || w.mask == 0)
+            return learnword(token, value, slot, bytes);
+        token = w.token;
+        value = w.value;
+        p += w.length;
+        return 0;
+    }
+    // The control word read and kept in the slot for its eight bytes (SIZE_MAX: fewer are left).
+    __attribute__((noinline)) int learnword(uint32_t &token, int32_t &value, size_t slot, uint64_t bytes);
     // The same read byte by byte; decided: how many bytes from p decided it (the letters, the
     // digits and the byte after them), 0 when the text ends first.
-    __attribute__((noinline)) int readcontrolword(uint32_t &token, int32_t &value, size_t &decided);
+    int readcontrolword(uint32_t &token, int32_t &value, size_t &decided);
     // Marks the words of the chunk at offset start (a multiple of CHUNK) of the input; the bytes
     // after the end are stops, so the words past the end's are never read.
     void markchunk(size_t start)
@@ -410,10 +428,15 @@ class Reader
     // Ends the run, taking the attributes in force for the next.
     void flush();
     // Whether the pending bytes may go as they are: ASCII bytes are their own native text.
-    bool nativebytes() const
+    bool nativebytes() const { return pendingplain && pendinglength != 0 && utf16.empty(); }
+    // Before bytes of the encoding are added to the pending ones; ascii: none is at or above
+    // 0x80.
+    void pend(uint32_t encoding, bool ascii)
     {
-        return native && pendinglength != 0 && utf16.empty() && asciiencoding(pendingencoding) &&
-               !pendingnonascii;
+        if (pendinglength == 0)
+            pendingplain = native && asciiencoding(encoding);
+        pendingplain = pendingplain && ascii;
+        pendingencoding = encoding;
     }
     // Hands over the text of the run: the pending native bytes, else the UTF-16 text with the
     // pending bytes converted.
@@ -441,11 +464,7 @@ class Reader
         converter(context, &block);
     }
     void convertpending();
-    void clearpending()
-    {
-        pendinglength = 0;
-        pendingnonascii = false;
-    }
+    void clearpending() { pendinglength = 0; }
     // The pending bytes go on with from..to: while they are one stretch of the input they are
     // kept as a view of it, else copied into pendingstore.
     void addpending(const char *from, size_t length)
@@ -480,7 +499,7 @@ class Reader
     void appendunit(uint16_t unit) { utf16.push_back(unit); }
     // Before text: the tab that a cell end left pending, then a new run if the attributes
     // changed.
-    void beforetext()
+    __attribute__((always_inline)) void beforetext()
     {
         if (celltab) {
             convertpending();
@@ -596,7 +615,9 @@ class Reader
     const char *pendingdata = nullptr;
     size_t pendinglength = 0;
     std::string pendingstore;
-    bool pendingnonascii = false; // a pending byte is at or above 0x80
+    // The pending bytes may go as native bytes: the converter takes them, they are ASCII and
+    // their encoding's ASCII is its own.
+    bool pendingplain = false;
     std::u16string utf16;
     uint32_t runatts = 1; // the number of the run's attributes
     KXTextBlock block;    // a block in them
@@ -636,29 +657,12 @@ uint32_t Reader::attsnumber(const State &s)
     }
 }
 
-int Reader::controlword(uint32_t &token, int32_t &value)
+int Reader::learnword(uint32_t &token, int32_t &value, size_t slot, uint64_t bytes)
 {
-    // A control word whose letters, digits and the byte after them are at most eight bytes is
-    // read as it was the last time these bytes were met: they alone decide its kind, its number
-    // and how many bytes it takes.
     const char *const start = p;
-    uint64_t bytes = 0;
-    size_t slot = 0;
-    const bool eight = end - p >= 8;
-    if (eight) {
-        memcpy(&bytes, p, 8);
-        slot = size_t(((bytes & 0xFFFF) * 0x9E3779B97F4A7C15ull) >> 57);
-        const Word &w = words[slot];
-        if ((bytes & w.mask) == w.bytes && w.mask != 0) {
-            token = w.token;
-            value = w.value;
-            p += w.length;
-            return 0;
-        }
-    }
     size_t decided = 0;
     const int error = readcontrolword(token, value, decided);
-    if (error == 0 && eight && decided != 0 && decided <= 8) {
+    if (error == 0 && slot != SIZE_MAX && decided != 0 && decided <= 8) {
         Word &w = words[slot];
         w.mask = decided == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * decided)) - 1;
         w.bytes = bytes & w.mask;
@@ -989,9 +993,8 @@ void Reader::plaintext(const char *from, const char *to, bool ascii)
         for (const char *c = from; c < to; c++)
             appendunit(uint8_t(*c));
     } else {
-        pendingencoding = encoding;
+        pend(encoding, ascii);
         addpending(from, size_t(to - from));
-        pendingnonascii |= !ascii;
     }
 }
 
@@ -1077,9 +1080,8 @@ int Reader::parsedocument(uint32_t token, int32_t value)
             convertpending();
             appendunit(uint16_t(value));
         } else {
-            pendingencoding = encoding;
+            pend(encoding, value < 0x80);
             addpending(char(value));
-            pendingnonascii |= value >= 0x80;
         }
         break;
     }
