@@ -206,54 +206,6 @@ class TagTable
     Slot slots[SLOTS];
 };
 
-// The tags of eight bytes at most without attributes, in lower case ("<b>", "</font>"), found
-// by their bytes from "<" to ">" as a number (the lowest byte first): each has a slot of its own
-// (as in TagTable), which gives the element and whether the tag closes it.
-class ShortTags
-{
-  public:
-    ShortTags()
-    {
-        for (;; factor = (factor * 6364136223846793005ull + 1442695040888963407ull) | 1) {
-            for (Slot &s : slots)
-                s = Slot{};
-            bool apart = true;
-            for (const Tag &t : tags)
-                for (int closing = 0; closing < 2 && apart; closing++) {
-                    const std::string tag = std::string(closing ? "</" : "<") + t.name + ">";
-                    if (tag.size() > 8)
-                        continue;
-                    uint64_t key = 0;
-                    memcpy(&key, tag.data(), tag.size());
-                    Slot &s = slots[slotof(key)];
-                    if (s.element >= 0)
-                        apart = false;
-                    s = {key, int8_t(t.element), closing != 0};
-                }
-            if (apart)
-                return;
-        }
-    }
-    // The element of a tag's bytes (a number as above), -1 for none.
-    int find(uint64_t key, bool &closing) const
-    {
-        const Slot &s = slots[slotof(key)];
-        closing = s.closing;
-        return s.key == key ? s.element : -1;
-    }
-
-  private:
-    static const unsigned SLOTS = 1024;
-    unsigned slotof(uint64_t key) const { return unsigned((key * factor) >> 54); }
-    struct Slot {
-        uint64_t key = 0;
-        int8_t element = -1;
-        bool closing = false;
-    };
-    uint64_t factor = 0x9E3779B97F4A7C15ull;
-    Slot slots[SLOTS];
-};
-
 // Whether the bytes [s, s + n) are the lower-case name given, in any case.
 template <size_t N> bool isname(const char *s, size_t n, const char (&name)[N])
 {
@@ -445,6 +397,57 @@ struct TagActions {
 };
 constexpr TagActions tagactions;
 
+// The tags of eight bytes at most without attributes, in lower case ("<b>", "</font>"), found
+// by their bytes from "<" to ">" as a number (the lowest byte first): each has a slot of its own
+// (as in TagTable), which gives the element and whether the tag closes it.
+class ShortTags
+{
+  public:
+    ShortTags()
+    {
+        for (;; factor = (factor * 6364136223846793005ull + 1442695040888963407ull) | 1) {
+            for (Slot &s : slots)
+                s = Slot{};
+            bool apart = true;
+            for (const Tag &t : tags)
+                for (int closing = 0; closing < 2 && apart; closing++) {
+                    const std::string tag = std::string(closing ? "</" : "<") + t.name + ">";
+                    if (tag.size() > 8)
+                        continue;
+                    uint64_t key = 0;
+                    memcpy(&key, tag.data(), tag.size());
+                    Slot &s = slots[slotof(key)];
+                    if (s.element >= 0)
+                        apart = false;
+                    s = {key, int8_t(t.element), closing != 0, tagactions.action[t.element]};
+                }
+            if (apart)
+                return;
+        }
+    }
+    // The element of a tag's bytes (a number as above), -1 for none; whether the tag closes
+    // it and what it does.
+    int find(uint64_t key, bool &closing, uint8_t &action) const
+    {
+        const Slot &s = slots[slotof(key)];
+        closing = s.closing;
+        action = s.action;
+        return s.key == key ? s.element : -1;
+    }
+
+  private:
+    static const unsigned SLOTS = 1024;
+    unsigned slotof(uint64_t key) const { return unsigned((key * factor) >> 54); }
+    struct Slot {
+        uint64_t key = 0;
+        int8_t element = -1;
+        bool closing = false;
+        uint8_t action = 0;
+    };
+    uint64_t factor = 0x9E3779B97F4A7C15ull;
+    Slot slots[SLOTS];
+};
+
 // What each byte is to the reader's loop.
 enum : uint8_t { K_PLAIN, K_SPACE, K_CR, K_LF, K_AMP, K_LT };
 struct ByteKinds {
@@ -604,6 +607,17 @@ class HtmlReader
         applyatts();
     }
     void applyatts();
+    // The innermost level changed: the builder takes the number of its attributes at once when
+    // it is known (as apply would), else apply makes them before the next text.
+    void changed()
+    {
+        if (inner->atts >= 0 && linktext.empty()) {
+            builder.setattsindex(uint32_t(inner->atts));
+            dirty = false;
+        } else {
+            dirty = true;
+        }
+    }
     void endparagraph(int element);
     void push(int element, const Bundle &b, uint32_t number);
     void pop(int element)
@@ -611,7 +625,7 @@ class HtmlReader
         // The innermost element closes without changing the levels below it.
         if (inner != levels && inner->element == element) {
             inner--;
-            dirty = true;
+            changed();
             return;
         }
         popinner(element);
@@ -626,8 +640,9 @@ class HtmlReader
     // The element of the tag at p (-1 for none), whether it closes it, and where its name and
     // its attributes end (at its ">", or the end of the text); p goes past the tag.
     int parsetag(bool &closing, const char *&nameend, const char *&tagend);
-    // What a tag of element does.
-    void act(int element, bool closing, const char *tagstart, const char *nameend, const char *tagend);
+    // What a tag of element does (action: its entry in tagactions).
+    void act(int element, uint8_t action, bool closing, const char *tagstart, const char *nameend,
+             const char *tagend);
     // Pushes the bundle of the attributes [q, tagend) of a font or a element with its number,
     // taken from the last few met when they are the same bytes.
     void attributes(const char *q, const char *tagend, int element);
@@ -924,7 +939,7 @@ inline void HtmlReader::push(int element, const Bundle &b, uint32_t number)
             l.atts = step.atts;
     }
     inner++;
-    dirty = true;
+    changed();
 }
 
 void HtmlReader::popinner(int element)
@@ -1152,11 +1167,13 @@ const ShortTags shorttags;
 
 void HtmlReader::tag()
 {
-    // At "<". A short tag in lower case without attributes is found by its bytes at once.
+    // At "<": a tag, or the "<" as text when a space follows. A short tag in lower case without
+    // attributes is found by its bytes at once.
     const char *tagstart = p;
     bool closing = false;
     const char *nameend, *tagend;
     int element = -1;
+    uint8_t action;
     if (end - p >= 8) {
         uint64_t x;
         memcpy(&x, p, sizeof x);
@@ -1165,7 +1182,7 @@ void HtmlReader::tag()
         const uint64_t gts = (t - 0x0101010101010101ull) & ~t & 0x8080808080808080ull;
         if (gts != 0) {
             const unsigned at = unsigned(__builtin_ctzll(gts)) >> 3;
-            element = shorttags.find(x & (~uint64_t(0) >> (56 - 8 * at)), closing);
+            element = shorttags.find(x & (~uint64_t(0) >> (56 - 8 * at)), closing, action);
             if (element >= 0) {
                 p += at + 1;
                 nameend = tagend = p - 1;
@@ -1173,11 +1190,18 @@ void HtmlReader::tag()
         }
     }
     if (element < 0) {
+        // "<" and a space are text.
+        if (p + 1 < end && spacebytes.is[uint8_t(p[1])]) {
+            storebyte('<');
+            p++;
+            return;
+        }
         element = parsetag(closing, nameend, tagend);
         if (element < 0)
             return;
+        action = tagactions.action[element];
     }
-    act(element, closing, tagstart, nameend, tagend);
+    act(element, action, closing, tagstart, nameend, tagend);
 }
 
 int HtmlReader::parsetag(bool &closing, const char *&nameend, const char *&tagend)
@@ -1247,10 +1271,9 @@ int HtmlReader::parsetag(bool &closing, const char *&nameend, const char *&tagen
     return tagtable.find(lo, hi | uint32_t(length) << 16);
 }
 
-inline void HtmlReader::act(int element, bool closing, const char *tagstart, const char *q,
+inline void HtmlReader::act(int element, uint8_t action, bool closing, const char *tagstart, const char *q,
                             const char *tagend)
 {
-    const uint8_t action = tagactions.action[element];
     if (action == DO_STYLE) {
         apply();
         if (closing)
@@ -1353,12 +1376,7 @@ KXParagraph *HtmlReader::read()
         }
         switch (kind) {
         case K_LT:
-            if (p + 1 < end && spacebytes.is[uint8_t(p[1])]) {
-                storebyte(uint8_t(c));
-                p++;
-            } else {
-                tag();
-            }
+            tag();
             continue;
         case K_AMP:
             if (p + 1 < end && spacebytes.is[uint8_t(p[1])]) {
