@@ -202,7 +202,9 @@ class TagTable
         uint32_t hi = 0;
         int8_t element = -1;
     };
-    uint64_t factor = 0x9E3779B97F4A7C15ull;
+    // The multiplier the search finds for the names above, so that it starts there: made at
+    // start-up, the table costs one pass. A changed list of names searches on from it.
+    uint64_t factor = 0x9423d19c1bae9321ull;
     Slot slots[SLOTS];
 };
 
@@ -444,7 +446,8 @@ class ShortTags
         bool closing = false;
         uint8_t action = 0;
     };
-    uint64_t factor = 0x9E3779B97F4A7C15ull;
+    // The multiplier the search finds for the tags above (see TagTable::factor).
+    uint64_t factor = 0x2be95dba2902dc09ull;
     Slot slots[SLOTS];
 };
 

@@ -262,6 +262,8 @@ void RtfWriter::paragraph(const KXWriterRuns::Paragraph &p, uint16_t dsize, uint
             continue;
         }
         units.resize(bs / 2);
+        if (units.empty())
+            continue; // a lone byte flagged as UTF-16 holds no character
         memcpy(units.data(), text + bi, units.size() * 2);
         native.resize(units.size());
         const uint16_t *u = units.data();
