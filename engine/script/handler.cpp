@@ -477,14 +477,7 @@ bool KXHandler::bindgeneral(KXExecPoint &ep, KXArgframe *staged, KXArgframe &min
         // of a variable staged. The frame's variables were made unmirrored; the mirrored names
         // (rare) are marked and synchronized afterwards, in order, as the copies touch nothing
         // else.
-        for (uint16_t i = 0; i < passed; i++) {
-            own[i].nameslot(names[i]);
-            KXVariable *given = slots[i];
-            if (given != own + i) {
-                copyvariable(own[i].value, given->value, ep);
-                slots[i] = own + i;
-            }
-        }
+        bindplain(own, slots, names, passed, ep);
         if (anymirrors) {
             for (uint16_t i = 0; i < passed; i++) {
                 if (mirrors[i] != 0) {

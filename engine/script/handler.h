@@ -156,6 +156,10 @@ class KXHandler
     // point, out of line.
     static inline void settlestaged(KXVariableValue &value, KXExecPoint &ep);
     static inline void copyvariable(KXVariableValue &target, const KXVariableValue &given, KXExecPoint &ep);
+    // Names the first n slot variables of a staged frame (own) and gives each the value of the
+    // caller's variable staged in its slot, if any (handlerrun.h).
+    static inline void bindplain(KXVariable *own, KXVariable **slots, const KXString *names, uint16_t n,
+                                 KXExecPoint &ep);
     static void settleslow(KXVariableValue &value, KXExecPoint &ep);
     static void copyslow(KXVariableValue &target, const KXVariableValue &given, KXExecPoint &ep);
     // The error of arguments that cannot be bound (a by-reference parameter without a variable).

@@ -31,6 +31,19 @@ inline void KXHandler::copyvariable(KXVariableValue &target, const KXVariableVal
         copyslow(target, given, ep);
 }
 
+inline __attribute__((always_inline)) void
+KXHandler::bindplain(KXVariable *own, KXVariable **slots, const KXString *names, uint16_t n, KXExecPoint &ep)
+{
+    for (uint16_t i = 0; i < n; i++) {
+        own[i].nameslot(names[i]);
+        KXVariable *given = slots[i];
+        if (given != own + i) {
+            copyvariable(own[i].value, given->value, ep);
+            slots[i] = own + i;
+        }
+    }
+}
+
 inline __attribute__((always_inline)) bool KXHandler::bindstaged(KXExecPoint &ep, KXArgframe *staged,
                                                                  KXArgframe &mine, KXVariable **&r_slots,
                                                                  uint16_t &r_nslots, uint16_t &r_passed)
@@ -40,17 +53,8 @@ inline __attribute__((always_inline)) bool KXHandler::bindstaged(KXExecPoint &ep
     // name (the frame's variables were made unmirrored) and the value of a variable staged.
     const uint16_t passed = staged->nslots;
     if (__builtin_expect(passed == nparams && plainparams && (staged->plain || passed == 0), 1)) {
-        KXVariable *own = staged->ownvars();
         KXVariable **slots = staged->slots;
-        const KXString *names = paramnames.data();
-        for (uint16_t i = 0; i < passed; i++) {
-            own[i].nameslot(names[i]);
-            KXVariable *given = slots[i];
-            if (given != own + i) {
-                copyvariable(own[i].value, given->value, ep);
-                slots[i] = own + i;
-            }
-        }
+        bindplain(staged->ownvars(), slots, paramnames.data(), passed, ep);
         r_slots = slots;
         r_nslots = passed;
         r_passed = passed;
