@@ -6,6 +6,7 @@
 #include "execpoint.h"
 #include "fieldconvert.h"
 #include "paragraph.h"
+#include "rtfconverter.h"
 #include "rtfreader.h"
 #include "textatts.h"
 #include "textout.h"
@@ -374,60 +375,10 @@ void KXField::getrtf(uint32_t cardid, KXExecPoint &ep)
     closetext(cardid, ring, false);
 }
 
-namespace
-{
-
-// The RTF reader's converter into a builder: the builder's own converter, except that a block
-// whose attributes the reader numbered before takes the builder's number of them at once.
-struct RtfConverter {
-    explicit RtfConverter(KXField *field) : builder(field) {}
-
-    KXParagraphBuilder builder;
-    std::vector<uint32_t> known; // the builder's number of each reader's number (UINT32_MAX: none)
-
-    static bool convert(void *context, const KXTextBlock *block)
-    {
-        RtfConverter &c = *static_cast<RtfConverter *>(context);
-        // The usual block: text in attributes met before.
-        uint32_t n;
-        if (block != nullptr && (n = block->attsnumber) < c.count && c.known[n] != UINT32_MAX &&
-            block->length != 0 && block->text != nullptr) {
-            c.builder.setattsindex(c.known[n]);
-            if (block->is8bit)
-                c.builder.append(static_cast<const char *>(block->text), block->length, false);
-            else
-                c.builder.appendunicode(static_cast<const uint16_t *>(block->text), block->length,
-                                        block->unicodefont != 0);
-            return true;
-        }
-        c.first(block);
-        return true;
-    }
-
-  private:
-    // A paragraph end, an empty block, or attributes not met before.
-    void first(const KXTextBlock *block)
-    {
-        KXParagraphBuilder::converter(&builder, block);
-        if (block == nullptr || block->length == 0 || block->text == nullptr)
-            return;
-        const uint32_t n = block->attsnumber;
-        if (n != 0) {
-            if (n >= known.size())
-                known.resize(size_t(n) + 1, UINT32_MAX);
-            known[n] = builder.getattsindex();
-            count = uint32_t(known.size());
-        }
-    }
-    uint32_t count = 0; // known's size
-};
-
-} // namespace
-
 KXParagraph *KXField::rtftoparagraphs(const KXString &text)
 {
-    RtfConverter converter(this);
-    RTFRead(text.sptr, text.length, RtfConverter::convert, &converter, nullptr, true);
+    KXRtfConverter converter(this);
+    RTFRead(text.sptr, text.length, converter, true);
     return converter.builder.finish();
 }
 

@@ -2,6 +2,7 @@
 // text of the run being built, converted to UTF-16 from the encodings of its fonts.
 #include "rtfreader.h"
 
+#include "rtfconverter.h"
 #include "unicodenative.h"
 #include "widescan.h"
 
@@ -335,11 +336,21 @@ inline bool isletter(char c)
     return uint8_t((c | 0x20) - 'a') < 26;
 }
 
-class Reader
+// A converter called through a pointer: a block delivers a run, null ends a paragraph.
+struct PointerSink {
+    KXTextConverter converter;
+    void *context;
+    void text(const KXTextBlock *block) { converter(context, block); }
+    void paragraph() { converter(context, nullptr); }
+};
+
+// The reader, handing its runs to a Sink: text(block) delivers a run of text (never empty),
+// paragraph() ends the paragraph.
+template <class Sink> class Reader
 {
   public:
-    Reader(const char *data, uint32_t length, KXTextConverter c, void *ctx, bool n)
-        : begin(data), p(data), end(data + length), converter(c), context(ctx), native(n)
+    Reader(const char *data, uint32_t length, Sink &s, bool n)
+        : begin(data), p(data), end(data + length), sink(s), native(n)
     {
         attslist.push_back(initialatts);
         block.attsnumber = 1;
@@ -454,14 +465,14 @@ class Reader
         block.attsnumber = n;
         block.shift = a.shift;
     }
-    void paragraph() { converter(context, nullptr); }
+    void paragraph() { sink.paragraph(); }
     // Delivers text in the attributes of the run so far.
     void deliver(const void *text, size_t length, bool is8bit)
     {
         block.is8bit = is8bit ? 1 : 0;
         block.text = text;
         block.length = uint32_t(length);
-        converter(context, &block);
+        sink.text(&block);
     }
     void convertpending();
     void clearpending() { pendinglength = 0; }
@@ -564,8 +575,7 @@ class Reader
     size_t chunkstart = SIZE_MAX / 2;
     uint64_t stopwords[CHUNK / 64];
     uint64_t highwords[CHUNK / 64];
-    KXTextConverter converter;
-    void *context;
+    Sink &sink;
     bool native; // ASCII runs may go to the converter as bytes
     State cur;
     std::vector<State> saved; // the states of the open groups around cur
@@ -623,7 +633,7 @@ class Reader
     KXTextBlock block;    // a block in them
 };
 
-uint32_t Reader::attsnumber(const State &s)
+template <class Sink> uint32_t Reader<Sink>::attsnumber(const State &s)
 {
     RunAtts a;
     a.foreground = s.foreground;
@@ -657,7 +667,8 @@ uint32_t Reader::attsnumber(const State &s)
     }
 }
 
-int Reader::learnword(uint32_t &token, int32_t &value, size_t slot, uint64_t bytes)
+template <class Sink>
+int Reader<Sink>::learnword(uint32_t &token, int32_t &value, size_t slot, uint64_t bytes)
 {
     const char *const start = p;
     size_t decided = 0;
@@ -673,7 +684,7 @@ int Reader::learnword(uint32_t &token, int32_t &value, size_t slot, uint64_t byt
     return error;
 }
 
-int Reader::readcontrolword(uint32_t &token, int32_t &value, size_t &decided)
+template <class Sink> int Reader<Sink>::readcontrolword(uint32_t &token, int32_t &value, size_t &decided)
 {
     const char *q = p;
     const char *const word = q;
@@ -735,7 +746,7 @@ int Reader::readcontrolword(uint32_t &token, int32_t &value, size_t &decided)
     return 0;
 }
 
-int Reader::parsetoken(uint32_t &token, int32_t &value)
+template <class Sink> int Reader<Sink>::parsetoken(uint32_t &token, int32_t &value)
 {
     value = 0;
     while (p < end && (*p == '\r' || *p == '\n'))
@@ -806,7 +817,7 @@ int Reader::parsetoken(uint32_t &token, int32_t &value)
     return 0;
 }
 
-int Reader::parse()
+template <class Sink> int Reader<Sink>::parse()
 {
     while (true) {
         if (p < end && skip == 0 && !binarymode && cur.destination == D_DOCUMENT) {
@@ -891,7 +902,7 @@ int Reader::parse()
     }
 }
 
-int Reader::parsefonttable(uint32_t token, int32_t value)
+template <class Sink> int Reader<Sink>::parsefonttable(uint32_t token, int32_t value)
 {
     uint32_t kind = token & ~TOKEN_VALUE;
     if (afterasterisk) {
@@ -933,7 +944,7 @@ int Reader::parsefonttable(uint32_t token, int32_t value)
     return 0;
 }
 
-int Reader::parsecolortable(uint32_t token, int32_t value)
+template <class Sink> int Reader<Sink>::parsecolortable(uint32_t token, int32_t value)
 {
     switch (token & ~TOKEN_VALUE) {
     case T_RED:
@@ -963,7 +974,7 @@ int Reader::parsecolortable(uint32_t token, int32_t value)
     return 0;
 }
 
-void Reader::selectfont(State &s, int32_t number)
+template <class Sink> void Reader<Sink>::selectfont(State &s, int32_t number)
 {
     auto found = fontbynumber.find(number);
     const Font *font = found != fontbynumber.end() ? found->second : nullptr;
@@ -982,7 +993,7 @@ void Reader::selectfont(State &s, int32_t number)
         }
 }
 
-void Reader::plaintext(const char *from, const char *to, bool ascii)
+template <class Sink> void Reader<Sink>::plaintext(const char *from, const char *to, bool ascii)
 {
     beforetext();
     uint32_t encoding = this->encoding();
@@ -998,7 +1009,7 @@ void Reader::plaintext(const char *from, const char *to, bool ascii)
     }
 }
 
-void Reader::convertpending()
+template <class Sink> void Reader<Sink>::convertpending()
 {
     if (pendinglength == 0)
         return;
@@ -1035,7 +1046,7 @@ void Reader::convertpending()
     clearpending();
 }
 
-void Reader::endrun()
+template <class Sink> void Reader<Sink>::endrun()
 {
     if (nativebytes()) {
         deliver(pendingdata, pendinglength, true);
@@ -1049,7 +1060,7 @@ void Reader::endrun()
     }
 }
 
-void Reader::flush()
+template <class Sink> void Reader<Sink>::flush()
 {
     if (attschanged) {
         attschanged = false;
@@ -1063,7 +1074,7 @@ void Reader::flush()
     endrun();
 }
 
-int Reader::parsedocument(uint32_t token, int32_t value)
+template <class Sink> int Reader<Sink>::parsedocument(uint32_t token, int32_t value)
 {
     uint32_t kind = token & ~TOKEN_VALUE;
     bool hasvalue = (token & TOKEN_VALUE) != 0;
@@ -1207,9 +1218,16 @@ int Reader::parsedocument(uint32_t token, int32_t value)
 bool RTFRead(const char *data, uint32_t length, KXTextConverter converter, void *context, int *error,
              bool native)
 {
-    Reader reader(data, length, converter, context, native);
+    PointerSink sink{converter, context};
+    Reader<PointerSink> reader(data, length, sink, native);
     int e = reader.process();
     if (error != nullptr)
         *error = e;
     return e == 0;
+}
+
+bool RTFRead(const char *data, uint32_t length, KXRtfConverter &converter, bool native)
+{
+    Reader<KXRtfConverter> reader(data, length, converter, native);
+    return reader.process() == 0;
 }

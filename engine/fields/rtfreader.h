@@ -27,6 +27,9 @@ struct KXTextBlock {
 // paragraph. The result is not looked at.
 typedef bool (*KXTextConverter)(void *context, const KXTextBlock *block);
 
+// The field's converter into a paragraph builder (rtfconverter.h), called directly.
+struct KXRtfConverter;
+
 // The reader's errors.
 enum {
     RTF_ERROR_MEMORY = 1,
@@ -44,3 +47,6 @@ enum {
 // (is8bit) instead of UTF-16 units.
 bool RTFRead(const char *data, uint32_t length, KXTextConverter converter, void *context,
              int *error = nullptr, bool native = false);
+
+// The same into the field's converter, errors not reported.
+bool RTFRead(const char *data, uint32_t length, KXRtfConverter &converter, bool native);
