@@ -851,45 +851,51 @@ template <class Sink> int Reader<Sink>::parse()
             changed();
             continue;
         }
+        // A control word is never a group nor the end: in the document outside a skip, all but
+        // \\bin go straight to the document's switch.
+        bool word = false;
         if (c == '\\' && end - p >= 2 && isletter(p[1])) {
             p++;
             error = controlword(token, value);
+            word = skip == 0 && cur.destination == D_DOCUMENT && (token & ~TOKEN_VALUE) != T_BIN;
         } else {
             error = parsetoken(token, value);
         }
         if (error != 0)
             return error;
-        uint32_t kind = token & ~TOKEN_VALUE;
-        if (skip > 0) {
-            if (kind != T_OPEN && kind != T_CLOSE && kind != T_END) {
-                skip--;
-                if (kind == T_BIN && (token & TOKEN_VALUE) != 0 && value > 0)
-                    p += std::min<int64_t>(value, end - p);
+        if (!word) {
+            uint32_t kind = token & ~TOKEN_VALUE;
+            if (skip > 0) {
+                if (kind != T_OPEN && kind != T_CLOSE && kind != T_END) {
+                    skip--;
+                    if (kind == T_BIN && (token & TOKEN_VALUE) != 0 && value > 0)
+                        p += std::min<int64_t>(value, end - p);
+                    continue;
+                }
+                skip = 0;
+            }
+            switch (kind) {
+            case T_END:
+                return 0;
+            case T_OPEN:
+                saved.push_back(cur);
                 continue;
+            case T_CLOSE:
+                if (saved.empty())
+                    return RTF_ERROR_UNBALANCED;
+                cur = saved.back();
+                saved.pop_back();
+                changed();
+                continue;
+            case T_BIN:
+                if ((token & TOKEN_VALUE) != 0 && value > 0) {
+                    binary = value;
+                    binarymode = true;
+                }
+                continue;
+            default:
+                break;
             }
-            skip = 0;
-        }
-        switch (kind) {
-        case T_END:
-            return 0;
-        case T_OPEN:
-            saved.push_back(cur);
-            continue;
-        case T_CLOSE:
-            if (saved.empty())
-                return RTF_ERROR_UNBALANCED;
-            cur = saved.back();
-            saved.pop_back();
-            changed();
-            continue;
-        case T_BIN:
-            if ((token & TOKEN_VALUE) != 0 && value > 0) {
-                binary = value;
-                binarymode = true;
-            }
-            continue;
-        default:
-            break;
         }
         if (cur.destination == D_DOCUMENT)
             error = parsedocument(token, value);
