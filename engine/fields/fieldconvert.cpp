@@ -50,15 +50,14 @@ uint8_t KXF_fontcharset(const char *fontname)
     return comma != nullptr ? KXU_languagetocharset(comma + 1) : 0;
 }
 
-KXParagraphBuilder::KXParagraphBuilder(KXField *f) : field(f)
+KXParagraphBuilder::KXParagraphBuilder(KXField *f) : field(f), text(new char[KXF_MAX_CONVERTED])
 {
     current = intern(KXRunAtts());
-    // Room for the longest paragraph: appending never moves the text.
-    text.reserve(KXF_MAX_CONVERTED);
 }
 
 KXParagraphBuilder::~KXParagraphBuilder()
 {
+    delete[] text;
     KXF_freeparagraphs(ring);
     for (const Kind &k : kinds)
         delete k.run;
@@ -120,16 +119,42 @@ uint32_t KXParagraphBuilder::lookup(const KXRunAtts &a)
 
 void KXParagraphBuilder::append(const char *bytes, uint32_t length, bool unicode)
 {
-    const uint32_t used = uint32_t(text.size());
+    // One test for the rare cases (nothing to append, more than fits, no room for a new run);
+    // the usual one calls nothing but the copy, last.
+    const uint32_t used = textsize;
+    const uint32_t kind = current * 2 + (unicode ? 1 : 0);
+    if (length - 1 >= KXF_MAX_CONVERTED - used || (kind != lastkind && runcount == runs.size())) {
+        appendrare(bytes, length, unicode);
+        return;
+    }
+    if (kind != lastkind) {
+        runs[runcount++] = {used, length, unicode, current};
+        lastkind = kind;
+    } else {
+        runs[runcount - 1].size += length;
+    }
+    textsize = used + length;
+    memcpy(text + used, bytes, length);
+}
+
+void KXParagraphBuilder::appendrare(const char *bytes, uint32_t length, bool unicode)
+{
+    const uint32_t used = textsize;
     if (length > KXF_MAX_CONVERTED - used)
         length = unicode ? (KXF_MAX_CONVERTED - used) & ~1u : KXF_MAX_CONVERTED - used;
     if (length == 0)
         return;
-    if (runs.empty() || runs.back().unicode != unicode || runs.back().atts != current)
-        runs.push_back({used, length, unicode, current});
-    else
-        runs.back().size += length;
-    text.insert(text.end(), bytes, bytes + length);
+    const uint32_t kind = current * 2 + (unicode ? 1 : 0);
+    if (kind != lastkind) {
+        if (runcount == runs.size())
+            runs.resize(std::max<size_t>(64, runs.size() * 2));
+        runs[runcount++] = {used, length, unicode, current};
+        lastkind = kind;
+    } else {
+        runs[runcount - 1].size += length;
+    }
+    textsize = used + length;
+    memcpy(text + used, bytes, length);
 }
 
 void KXParagraphBuilder::appendunicode(const uint16_t *units, uint32_t count, bool whole)
@@ -191,13 +216,17 @@ void KXParagraphBuilder::appendunicode(const uint16_t *units, uint32_t count, bo
 
 void KXParagraphBuilder::truncate(uint32_t offset)
 {
-    if (offset >= text.size())
+    if (offset >= textsize)
         return;
-    text.resize(offset);
-    while (!runs.empty() && runs.back().start >= offset)
-        runs.pop_back();
-    if (!runs.empty())
-        runs.back().size = offset - runs.back().start;
+    textsize = offset;
+    while (runcount != 0 && runs[runcount - 1].start >= offset)
+        runcount--;
+    lastkind = NORUN;
+    if (runcount != 0) {
+        Run &last = runs[runcount - 1];
+        last.size = offset - last.start;
+        lastkind = last.atts * 2 + (last.unicode ? 1 : 0);
+    }
 }
 
 void KXParagraphBuilder::applyatts(KXBlock *b, const KXRunAtts &a)
@@ -266,11 +295,9 @@ uint32_t KXParagraphBuilder::findclass(KXParagraph *p, uint32_t atts, bool unico
 
 void KXParagraphBuilder::makeparagraph()
 {
-    const uint16_t length = uint16_t(text.size());
+    const uint16_t length = uint16_t(textsize);
     char *buffer = new char[length != 0 ? length : 1];
-    // An empty vector's data may be null, which memcpy and memchr must not be given.
-    if (length != 0)
-        memcpy(buffer, text.data(), length);
+    memcpy(buffer, text, length);
     KXParagraph *p = new KXParagraph;
     p->setparent(field);
     // Without a tab byte in the text no run holds a tab (nor a UTF-16 tab): none is scanned.
@@ -280,13 +307,14 @@ void KXParagraphBuilder::makeparagraph()
     // and merge class) are made as one run, which takes the first one's attributes. The runs
     // are made together once they are known (at most one for each run appended, or one for an
     // empty paragraph), linked in order, and given to the paragraph with its text.
-    if (plans.size() < runs.size() + 1)
-        plans.resize(runs.size() + 1);
+    if (plans.size() < runcount + 1)
+        plans.resize(runcount + 1);
     KXRunPlan *plan = plans.data();
     uint32_t images = 0;
     const KXBlock *pending = nullptr;
     uint32_t pendingflags = 0, pendingclass = NOMERGE, pendingstart = 0, pendingsize = 0;
-    for (const Run &r : runs) {
+    for (const Run *e = runs.data(), *end = e + runcount; e != end; e++) {
+        const Run &r = *e;
         const Kind &k = kinds[r.atts * 2 + (r.unicode ? 1 : 0)];
         const uint32_t c = k.mergeclass != UNKNOWN ? k.mergeclass : findclass(p, r.atts, r.unicode);
         uint32_t flags = r.unicode ? BF_HAS_UNICODE : 0;
@@ -321,8 +349,9 @@ void KXParagraphBuilder::makeparagraph()
         *plan++ = {nullptr, nullptr, 0, 0, 0};
     p->setruns(buffer, length, KXBlock::makering(p, plans.data(), uint32_t(plan - plans.data()), images));
     p->appendto(ring);
-    text.clear();
-    runs.clear();
+    textsize = 0;
+    runcount = 0;
+    lastkind = NORUN;
 }
 
 void KXParagraphBuilder::endparagraph()

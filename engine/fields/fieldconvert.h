@@ -66,10 +66,11 @@ class KXParagraphBuilder
     // Ends the paragraph and starts the next.
     void endparagraph();
     // The bytes of the paragraph being built.
-    std::vector<char> &gettext() { return text; }
+    const char *gettext() const { return text; }
+    uint32_t gettextsize() const { return textsize; }
     // Drops the bytes from offset on (with their runs).
     void truncate(uint32_t offset);
-    bool isempty() const { return text.empty(); }
+    bool isempty() const { return textsize == 0; }
     // The ring built so far with the paragraph being built (taken over by the caller).
     KXParagraph *finish();
 
@@ -84,6 +85,8 @@ class KXParagraphBuilder
         uint32_t atts; // index into attslist
     };
     void makeparagraph();
+    // What append does when it appends nothing, cuts the bytes short or needs room for a run.
+    void appendrare(const char *bytes, uint32_t length, bool unicode);
     // Gives run b the attributes.
     static void applyatts(KXBlock *b, const KXRunAtts &a);
     // The index of the attributes in attslist, added when new (the runs that get them share
@@ -111,9 +114,17 @@ class KXParagraphBuilder
 
     KXField *field;
     KXParagraph *ring = nullptr;
-    // A vector, not a string: appending a run's bytes is then a copy in place, not a library call.
-    std::vector<char> text;
+    // Room for the longest paragraph, made once: appending a stretch is a copy in place.
+    char *text;
+    uint32_t textsize = 0;
+    // The runs of the paragraph being built are the first runcount; the vector is kept at its
+    // size, so that appending a run is a store, not a push that may grow.
     std::vector<Run> runs;
+    uint32_t runcount = 0;
+    // The last run's attributes and UTF-16 bit (atts * 2 + unicode), NORUN without a run: a
+    // stretch that goes on with them is added to it.
+    static const uint32_t NORUN = UINT32_MAX;
+    uint32_t lastkind = NORUN;
     // The runs of the paragraph being made, merged, before they are made together.
     std::vector<KXRunPlan> plans;
     // Every distinct set of attributes of the text, each once, found by a hash of it (the first

@@ -874,9 +874,9 @@ void HtmlReader::storebyte(uint8_t c)
 void HtmlReader::storeunit(uint16_t unit)
 {
     apply();
-    const size_t before = builder.gettext().size();
+    const uint32_t before = builder.gettextsize();
     builder.appendunicode(&unit, 1, charset() > 0);
-    if (builder.gettext().size() != before)
+    if (builder.gettextsize() != before)
         nativetail = false;
 }
 
@@ -959,10 +959,10 @@ void HtmlReader::popinner(int element)
 
 void HtmlReader::endparagraph(int element)
 {
-    std::vector<char> &text = builder.gettext();
+    const uint32_t size = builder.gettextsize();
     // The space a line end left at the end; not the last byte of a UTF-16 character.
-    if (hadlineend && nativetail && !text.empty() && text.back() == ' ')
-        builder.truncate(uint32_t(text.size() - 1));
+    if (hadlineend && nativetail && size != 0 && builder.gettext()[size - 1] == ' ')
+        builder.truncate(size - 1);
     builder.endparagraph();
     if (element >= E_H1 && element <= E_BLOCKQUOTE)
         builder.endparagraph();
@@ -1288,12 +1288,12 @@ inline void HtmlReader::act(int element, uint8_t action, bool closing, const cha
     switch (action) {
     case DO_TITLE:
         if (!closing) {
-            titlestart = uint32_t(builder.gettext().size());
+            titlestart = builder.gettextsize();
             titlenativetail = nativetail;
         } else {
-            std::vector<char> &text = builder.gettext();
-            uint32_t from = std::min<uint32_t>(titlestart, uint32_t(text.size()));
-            field->setlabel(KXString(text.data() + from, uint32_t(text.size() - from)));
+            const uint32_t size = builder.gettextsize();
+            const uint32_t from = std::min<uint32_t>(titlestart, size);
+            field->setlabel(KXString(builder.gettext() + from, size - from));
             builder.truncate(from);
             nativetail = titlenativetail;
         }
