@@ -128,7 +128,7 @@ void KXParagraphBuilder::append(const char *bytes, uint32_t length, bool unicode
         return;
     }
     if (kind != lastkind) {
-        runs[runcount++] = {used, length, unicode, current};
+        runs[runcount++] = {used, length, kind};
         lastkind = kind;
     } else {
         runs[runcount - 1].size += length;
@@ -148,7 +148,7 @@ void KXParagraphBuilder::appendrare(const char *bytes, uint32_t length, bool uni
     if (kind != lastkind) {
         if (runcount == runs.size())
             runs.resize(std::max<size_t>(64, runs.size() * 2));
-        runs[runcount++] = {used, length, unicode, current};
+        runs[runcount++] = {used, length, kind};
         lastkind = kind;
     } else {
         runs[runcount - 1].size += length;
@@ -225,7 +225,7 @@ void KXParagraphBuilder::truncate(uint32_t offset)
     if (runcount != 0) {
         Run &last = runs[runcount - 1];
         last.size = offset - last.start;
-        lastkind = last.atts * 2 + (last.unicode ? 1 : 0);
+        lastkind = last.kind;
     }
 }
 
@@ -311,40 +311,35 @@ void KXParagraphBuilder::makeparagraph()
         plans.resize(runcount + 1);
     KXRunPlan *plan = plans.data();
     uint32_t images = 0;
-    const KXBlock *pending = nullptr;
-    uint32_t pendingflags = 0, pendingclass = NOMERGE, pendingstart = 0, pendingsize = 0;
+    // The merge class of the last plan; UNKNOWN (no run's class) when there is none or it is
+    // an image's.
+    uint32_t lastclass = UNKNOWN;
     for (const Run *e = runs.data(), *end = e + runcount; e != end; e++) {
         const Run &r = *e;
-        const Kind &k = kinds[r.atts * 2 + (r.unicode ? 1 : 0)];
-        const uint32_t c = k.mergeclass != UNKNOWN ? k.mergeclass : findclass(p, r.atts, r.unicode);
-        uint32_t flags = r.unicode ? BF_HAS_UNICODE : 0;
-        if (tabs && KXBlock::findunit(buffer + r.start, r.size, '\t', r.unicode) != nullptr)
+        const Kind &k = kinds[r.kind];
+        const bool unicode = (r.kind & 1) != 0;
+        const uint32_t c = k.mergeclass != UNKNOWN ? k.mergeclass : findclass(p, r.kind >> 1, unicode);
+        uint32_t flags = unicode ? BF_HAS_UNICODE : 0;
+        if (tabs && KXBlock::findunit(buffer + r.start, r.size, '\t', unicode) != nullptr)
             flags |= BF_HAS_TAB;
-        if (c == pendingclass && flags == pendingflags && c != NOMERGE) {
-            pendingsize += r.size;
+        if (c == lastclass && flags == plan[-1].flags) {
+            plan[-1].size = uint16_t(plan[-1].size + r.size);
             continue;
         }
-        if (pendingclass != NOMERGE)
-            *plan++ = {pending, nullptr, pendingflags, uint16_t(pendingstart), uint16_t(pendingsize)};
         if (c == NOMERGE) {
             // An image run takes attributes of its own, in the order of the runs (fonts go
             // into the stack's table in that order).
             KXBlock *image = new KXBlock(p, nullptr, flags, uint16_t(r.start), uint16_t(r.size));
-            applyatts(image, attslist[r.atts]);
+            applyatts(image, attslist[r.kind >> 1]);
             *plan++ = {nullptr, image, 0, 0, 0};
             images++;
-            pendingclass = NOMERGE;
+            lastclass = UNKNOWN;
             continue;
         }
-        // attslist[0] is no attribute at all: nothing to give.
-        pending = r.atts != 0 ? k.run : nullptr;
-        pendingflags = flags;
-        pendingclass = c;
-        pendingstart = r.start;
-        pendingsize = r.size;
+        // The sets without any attribute (attslist[0]) have no template: nothing to give.
+        *plan++ = {k.run, nullptr, flags, uint16_t(r.start), uint16_t(r.size)};
+        lastclass = c;
     }
-    if (pendingclass != NOMERGE)
-        *plan++ = {pending, nullptr, pendingflags, uint16_t(pendingstart), uint16_t(pendingsize)};
     if (plan == plans.data())
         *plan++ = {nullptr, nullptr, 0, 0, 0};
     p->setruns(buffer, length, KXBlock::makering(p, plans.data(), uint32_t(plan - plans.data()), images));

@@ -81,8 +81,7 @@ class KXParagraphBuilder
     struct Run {
         uint32_t start;
         uint32_t size;
-        bool unicode;
-        uint32_t atts; // index into attslist
+        uint32_t kind; // index into attslist * 2 + UTF-16 (the index into kinds)
     };
     void makeparagraph();
     // What append does when it appends nothing, cuts the bytes short or needs room for a run.
