@@ -139,22 +139,15 @@ void KXParagraphBuilder::append(const char *bytes, uint32_t length, bool unicode
 
 void KXParagraphBuilder::appendrare(const char *bytes, uint32_t length, bool unicode)
 {
+    // Clips what does not fit and makes room for a run; append then takes its usual path.
     const uint32_t used = textsize;
     if (length > KXF_MAX_CONVERTED - used)
         length = unicode ? (KXF_MAX_CONVERTED - used) & ~1u : KXF_MAX_CONVERTED - used;
     if (length == 0)
         return;
-    const uint32_t kind = current * 2 + (unicode ? 1 : 0);
-    if (kind != lastkind) {
-        if (runcount == runs.size())
-            runs.resize(std::max<size_t>(64, runs.size() * 2));
-        runs[runcount++] = {used, length, kind};
-        lastkind = kind;
-    } else {
-        runs[runcount - 1].size += length;
-    }
-    textsize = used + length;
-    memcpy(text + used, bytes, length);
+    if (runcount == runs.size())
+        runs.resize(std::max<size_t>(64, runs.size() * 2));
+    append(bytes, length, unicode);
 }
 
 void KXParagraphBuilder::appendunicode(const uint16_t *units, uint32_t count, bool whole)
