@@ -86,17 +86,8 @@ class KXArgframe
     // when memory ran out. Inline: every call with arguments opens one.
     bool open(uint16_t p_nslots, uint16_t p_nvars)
     {
-        size_t varbytes = (size_t)p_nvars * sizeof(KXVariable);
-        size_t total = (varbytes + (size_t)p_nslots * sizeof(KXVariable *) + 15) & ~(size_t)15;
-        char *p = (char *)KXframes.take(total);
-        if (p == nullptr)
+        if (!takeroom(p_nslots, p_nvars))
             return false;
-        bytes = (uint32_t)total;
-        nslots = p_nslots;
-        nvars = p_nvars;
-        vars = (KXVariable *)p;
-        slots = (KXVariable **)(p + varbytes);
-        firstown = p_nslots - p_nvars;
         for (uint16_t i = 0; i < firstown; i++)
             slots[i] = nullptr;
         uint64_t stamp = KXVariableValue::takestamps(p_nvars);
@@ -108,17 +99,20 @@ class KXArgframe
     // Opens the frame with n slots (at least one) of its own, whose variables the caller makes
     // in order, each with its slot pointing at it or at a variable of the caller, before
     // anything else reads or ends the frame. False when memory ran out.
-    bool openown(uint16_t n)
+    bool openown(uint16_t n) { return takeroom(n, n); }
+    // Takes the frame's room for nslots slots, the last nvars with variables, and sets its
+    // fields; neither slots nor variables are made. False when memory ran out.
+    bool takeroom(uint16_t p_nslots, uint16_t p_nvars)
     {
-        size_t varbytes = (size_t)n * sizeof(KXVariable);
-        size_t total = (varbytes + (size_t)n * sizeof(KXVariable *) + 15) & ~(size_t)15;
+        size_t varbytes = (size_t)p_nvars * sizeof(KXVariable);
+        size_t total = (varbytes + (size_t)p_nslots * sizeof(KXVariable *) + 15) & ~(size_t)15;
         char *p = (char *)KXframes.take(total);
         if (p == nullptr)
             return false;
         bytes = (uint32_t)total;
-        nslots = n;
-        nvars = n;
-        firstown = 0;
+        nslots = p_nslots;
+        nvars = p_nvars;
+        firstown = p_nslots - p_nvars;
         vars = (KXVariable *)p;
         slots = (KXVariable **)(p + varbytes);
         return true;
