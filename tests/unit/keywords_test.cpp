@@ -442,8 +442,9 @@ TEST(PropertyList, EveryWordIsTheEnumeratorOfItsName)
     }
     for (int j = 0; j < table_sizes[SP_FACTOR]; j++) {
         const LT &e = table_pointers[SP_FACTOR][j];
-        if (e.type == TT_PROPERTY)
+        if (e.type == TT_PROPERTY) {
             EXPECT_EQ(words.count(e.token), 1u) << e.token << " is a property word the list lacks";
+        }
     }
 
     // A handful of fixed numbers, across the adjectives, the global and the object properties,

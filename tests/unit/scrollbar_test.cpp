@@ -711,8 +711,9 @@ TEST_F(ScrollbarDrawing, MacScaleValueLabel)
         EXPECT_GE(x0, 0);
         EXPECT_LE(x1, 99);
         int centre = (x0 + x1) / 2, thumbcentre = thumb.x + thumb.width / 2;
-        if (position == 32768)
+        if (position == 32768) {
             EXPECT_LE(std::abs(centre - thumbcentre), 2);
+        }
         // No ticks below the thumb's end rows: the rows just under the thumb stay free of black
         // outside the label's own rows.
         int t0, t1;
