@@ -22,6 +22,50 @@ bool samergb(const KXColor &a, const KXColor &b)
     return a.red == b.red && a.green == b.green && a.blue == b.blue;
 }
 
+struct Bytes16 {
+    uint64_t low, high;
+};
+
+// Copies n bytes: up to 64 by overlapping loads and stores of their first and last bytes, more
+// through memcpy. Most stretches that readers append are a few words long, for which the call
+// of memcpy costs more than the copy.
+inline void copystretch(char *to, const char *from, uint32_t n)
+{
+    if (n <= 16) {
+        if (n >= 8) {
+            uint64_t a, b;
+            memcpy(&a, from, 8);
+            memcpy(&b, from + n - 8, 8);
+            memcpy(to, &a, 8);
+            memcpy(to + n - 8, &b, 8);
+        } else if (n >= 4) {
+            uint32_t a, b;
+            memcpy(&a, from, 4);
+            memcpy(&b, from + n - 4, 4);
+            memcpy(to, &a, 4);
+            memcpy(to + n - 4, &b, 4);
+        } else if (n != 0) {
+            const char a = from[0], b = from[n / 2], c = from[n - 1];
+            to[0] = a;
+            to[n / 2] = b;
+            to[n - 1] = c;
+        }
+    } else if (n <= 64) {
+        Bytes16 a, b, c, d;
+        const uint32_t k = n <= 32 ? 0 : 16;
+        memcpy(&a, from, 16);
+        memcpy(&b, from + k, 16);
+        memcpy(&c, from + n - 16 - k, 16);
+        memcpy(&d, from + n - 16, 16);
+        memcpy(to, &a, 16);
+        memcpy(to + k, &b, 16);
+        memcpy(to + n - 16 - k, &c, 16);
+        memcpy(to + n - 16, &d, 16);
+    } else {
+        memcpy(to, from, n);
+    }
+}
+
 } // namespace
 
 bool KXRunAtts::operator==(const KXRunAtts &o) const
@@ -123,7 +167,7 @@ void KXParagraphBuilder::append(const char *bytes, uint32_t length, bool unicode
     // the usual one calls nothing but the copy, last.
     const uint32_t used = textsize;
     const uint32_t kind = current * 2 + (unicode ? 1 : 0);
-    if (length - 1 >= KXF_MAX_CONVERTED - used || (kind != lastkind && runcount == runs.size())) {
+    if (length - 1 >= KXF_MAX_CONVERTED - used || (kind != lastkind && runcount == runroom)) {
         appendrare(bytes, length, unicode);
         return;
     }
@@ -134,7 +178,7 @@ void KXParagraphBuilder::append(const char *bytes, uint32_t length, bool unicode
         runs[runcount - 1].size += length;
     }
     textsize = used + length;
-    memcpy(text + used, bytes, length);
+    copystretch(text + used, bytes, length);
 }
 
 void KXParagraphBuilder::appendrare(const char *bytes, uint32_t length, bool unicode)
@@ -145,8 +189,10 @@ void KXParagraphBuilder::appendrare(const char *bytes, uint32_t length, bool uni
         length = unicode ? (KXF_MAX_CONVERTED - used) & ~1u : KXF_MAX_CONVERTED - used;
     if (length == 0)
         return;
-    if (runcount == runs.size())
+    if (runcount == runroom) {
         runs.resize(std::max<size_t>(64, runs.size() * 2));
+        runroom = uint32_t(runs.size());
+    }
     append(bytes, length, unicode);
 }
 

@@ -120,6 +120,7 @@ class KXParagraphBuilder
     // size, so that appending a run is a store, not a push that may grow.
     std::vector<Run> runs;
     uint32_t runcount = 0;
+    uint32_t runroom = 0; // runs.size()
     // The last run's attributes and UTF-16 bit (atts * 2 + unicode), NORUN without a run: a
     // stretch that goes on with them is added to it.
     static const uint32_t NORUN = UINT32_MAX;
