@@ -94,7 +94,7 @@ uint8_t KXF_fontcharset(const char *fontname)
     return comma != nullptr ? KXU_languagetocharset(comma + 1) : 0;
 }
 
-KXParagraphBuilder::KXParagraphBuilder(KXField *f) : field(f), text(new char[KXF_MAX_CONVERTED])
+KXParagraphBuilder::KXParagraphBuilder(KXField *f) : field(f), text(new char[KXF_MAX_CONVERTED]), plans(1)
 {
     current = intern(KXRunAtts());
 }
@@ -172,10 +172,18 @@ void KXParagraphBuilder::append(const char *bytes, uint32_t length, bool unicode
         return;
     }
     if (kind != lastkind) {
-        runs[runcount++] = {used, length, kind};
+        // The run's plan as it is to be made, unless it may merge or is not known yet.
+        const Kind &k = kinds[kind];
+        const uint32_t c = k.mergeclass;
+        if (c >= UNKNOWN || c == lastclass)
+            planned = false;
+        lastclass = c;
+        plans[runcount] = {k.run, nullptr, unicode ? uint32_t(BF_HAS_UNICODE) : 0, uint16_t(used),
+                           uint16_t(length)};
+        runkinds[runcount++] = kind;
         lastkind = kind;
     } else {
-        runs[runcount - 1].size += length;
+        plans[runcount - 1].size = uint16_t(plans[runcount - 1].size + length);
     }
     textsize = used + length;
     copystretch(text + used, bytes, length);
@@ -190,8 +198,9 @@ void KXParagraphBuilder::appendrare(const char *bytes, uint32_t length, bool uni
     if (length == 0)
         return;
     if (runcount == runroom) {
-        runs.resize(std::max<size_t>(64, runs.size() * 2));
-        runroom = uint32_t(runs.size());
+        runroom = std::max<uint32_t>(64, runroom * 2);
+        runkinds.resize(runroom);
+        plans.resize(runroom + 1);
     }
     append(bytes, length, unicode);
 }
@@ -258,13 +267,15 @@ void KXParagraphBuilder::truncate(uint32_t offset)
     if (offset >= textsize)
         return;
     textsize = offset;
-    while (runcount != 0 && runs[runcount - 1].start >= offset)
+    while (runcount != 0 && plans[runcount - 1].index >= offset)
         runcount--;
     lastkind = NORUN;
+    lastclass = UNKNOWN;
     if (runcount != 0) {
-        Run &last = runs[runcount - 1];
-        last.size = offset - last.start;
-        lastkind = last.kind;
+        KXRunPlan &last = plans[runcount - 1];
+        last.size = uint16_t(offset - last.index);
+        lastkind = runkinds[runcount - 1];
+        lastclass = kinds[lastkind].mergeclass;
     }
 }
 
@@ -346,38 +357,43 @@ void KXParagraphBuilder::makeparagraph()
     // and merge class) are made as one run, which takes the first one's attributes. The runs
     // are made together once they are known (at most one for each run appended, or one for an
     // empty paragraph), linked in order, and given to the paragraph with its text.
-    if (plans.size() < runcount + 1)
-        plans.resize(runcount + 1);
     KXRunPlan *plan = plans.data();
     uint32_t images = 0;
-    // The merge class of the last plan; UNKNOWN (no run's class) when there is none or it is
-    // an image's.
-    uint32_t lastclass = UNKNOWN;
-    for (const Run *e = runs.data(), *end = e + runcount; e != end; e++) {
-        const Run &r = *e;
-        const Kind &k = kinds[r.kind];
-        const bool unicode = (r.kind & 1) != 0;
-        const uint32_t c = k.mergeclass != UNKNOWN ? k.mergeclass : findclass(p, r.kind >> 1, unicode);
-        uint32_t flags = unicode ? BF_HAS_UNICODE : 0;
-        if (tabs && KXBlock::findunit(buffer + r.start, r.size, '\t', unicode) != nullptr)
-            flags |= BF_HAS_TAB;
-        if (c == lastclass && flags == plan[-1].flags) {
-            plan[-1].size = uint16_t(plan[-1].size + r.size);
-            continue;
+    if (planned && !tabs) {
+        plan += runcount;
+    } else {
+        // The plans are written again in place from the runs (a plan is read before it or a
+        // later one is written). lastclass: the merge class of the last plan; UNKNOWN (no
+        // run's class) when there is none or it is an image's.
+        uint32_t lastclass = UNKNOWN;
+        for (uint32_t i = 0; i < runcount; i++) {
+            const uint32_t kind = runkinds[i];
+            const uint16_t start = plans[i].index;
+            const uint16_t size = plans[i].size;
+            const Kind &k = kinds[kind];
+            const bool unicode = (kind & 1) != 0;
+            const uint32_t c = k.mergeclass != UNKNOWN ? k.mergeclass : findclass(p, kind >> 1, unicode);
+            uint32_t flags = unicode ? BF_HAS_UNICODE : 0;
+            if (tabs && KXBlock::findunit(buffer + start, size, '\t', unicode) != nullptr)
+                flags |= BF_HAS_TAB;
+            if (c == lastclass && flags == plan[-1].flags) {
+                plan[-1].size = uint16_t(plan[-1].size + size);
+                continue;
+            }
+            if (c == NOMERGE) {
+                // An image run takes attributes of its own, in the order of the runs (fonts go
+                // into the stack's table in that order).
+                KXBlock *image = new KXBlock(p, nullptr, flags, start, size);
+                applyatts(image, attslist[kind >> 1]);
+                *plan++ = {nullptr, image, 0, 0, 0};
+                images++;
+                lastclass = UNKNOWN;
+                continue;
+            }
+            // The sets without any attribute (attslist[0]) have no template: nothing to give.
+            *plan++ = {k.run, nullptr, flags, start, size};
+            lastclass = c;
         }
-        if (c == NOMERGE) {
-            // An image run takes attributes of its own, in the order of the runs (fonts go
-            // into the stack's table in that order).
-            KXBlock *image = new KXBlock(p, nullptr, flags, uint16_t(r.start), uint16_t(r.size));
-            applyatts(image, attslist[r.kind >> 1]);
-            *plan++ = {nullptr, image, 0, 0, 0};
-            images++;
-            lastclass = UNKNOWN;
-            continue;
-        }
-        // The sets without any attribute (attslist[0]) have no template: nothing to give.
-        *plan++ = {k.run, nullptr, flags, uint16_t(r.start), uint16_t(r.size)};
-        lastclass = c;
     }
     if (plan == plans.data())
         *plan++ = {nullptr, nullptr, 0, 0, 0};
@@ -386,6 +402,8 @@ void KXParagraphBuilder::makeparagraph()
     textsize = 0;
     runcount = 0;
     lastkind = NORUN;
+    lastclass = UNKNOWN;
+    planned = true;
 }
 
 void KXParagraphBuilder::endparagraph()

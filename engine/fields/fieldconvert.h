@@ -78,11 +78,6 @@ class KXParagraphBuilder
     static bool converter(void *context, const KXTextBlock *block);
 
   private:
-    struct Run {
-        uint32_t start;
-        uint32_t size;
-        uint32_t kind; // index into attslist * 2 + UTF-16 (the index into kinds)
-    };
     void makeparagraph();
     // What append does when it appends nothing, cuts the bytes short or needs room for a run.
     void appendrare(const char *bytes, uint32_t length, bool unicode);
@@ -116,17 +111,24 @@ class KXParagraphBuilder
     // Room for the longest paragraph, made once: appending a stretch is a copy in place.
     char *text;
     uint32_t textsize = 0;
-    // The runs of the paragraph being built are the first runcount; the vector is kept at its
-    // size, so that appending a run is a store, not a push that may grow.
-    std::vector<Run> runs;
+    // The runs of the paragraph being built are the first runcount plans (the stretch of each
+    // and its set's template and UTF-16 bit) and their kinds (the set of attributes and UTF-16
+    // bit, atts * 2 + unicode, the index into kinds). The vectors are kept at their size (one
+    // more plan, for an empty paragraph's run), so that appending a run is a store, not a push
+    // that may grow. While planned holds, the plans are the paragraph's runs as they are to be
+    // made: every run's merge class is known, none is an image's and no run has the class of
+    // the one before, so that none merges (unless a tab sets some apart). Otherwise the plans
+    // are worked out again from the runs when the paragraph is made.
+    std::vector<KXRunPlan> plans;
+    std::vector<uint32_t> runkinds;
     uint32_t runcount = 0;
-    uint32_t runroom = 0; // runs.size()
-    // The last run's attributes and UTF-16 bit (atts * 2 + unicode), NORUN without a run: a
-    // stretch that goes on with them is added to it.
+    uint32_t runroom = 0; // runkinds.size()
+    bool planned = true;
+    // The last run's kind, NORUN without a run: a stretch that goes on with it is added to it;
+    // its merge class, UNKNOWN without a run.
     static const uint32_t NORUN = UINT32_MAX;
     uint32_t lastkind = NORUN;
-    // The runs of the paragraph being made, merged, before they are made together.
-    std::vector<KXRunPlan> plans;
+    uint32_t lastclass = UNKNOWN;
     // Every distinct set of attributes of the text, each once, found by a hash of it (the first
     // is no attribute at all).
     std::vector<KXRunAtts> attslist;
