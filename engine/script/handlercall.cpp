@@ -127,6 +127,10 @@ enum Arg_staging : uint8_t {
     // An expression that never names a variable (an operator, a literal, a constant, a call):
     // its value.
     AS_VALUE = 3,
+    // Arithmetic: its number read in place when its operands hold numbers (as its evaluation
+    // would give it), else its value as AS_VALUE; it becomes AS_VALUE once the arithmetic is
+    // known never to give its number in place.
+    AS_ARITHMETIC = 4,
 };
 
 // Sets the staging of a call site's arguments from their expressions (at the first call: the
@@ -142,6 +146,8 @@ void classifyargs(KXParameter *exprs)
             bool numeral = c->getnumber() != KXConstant::NOVALUE && c->gettext().sptr != nullptr &&
                            c->gettext().length != 0;
             p->staging = numeral ? AS_NUMERAL : AS_VALUE;
+        } else if (dynamic_cast<KXArithmetic *>(p->exp) != nullptr) {
+            p->staging = AS_ARITHMETIC;
         } else if (dynamic_cast<KXOperator *>(p->exp) != nullptr ||
                    dynamic_cast<KXLiteral *>(p->exp) != nullptr ||
                    dynamic_cast<KXFuncref *>(p->exp) != nullptr) {
@@ -216,13 +222,33 @@ template <class Site> class Callargs
             }
             KXVariable *var = nullptr;
             bool evaluated;
-            if (p->staging == AS_VALUE) {
-                // The expression of a call site holds no value or variable of its own.
-                evaluated = p->exp->eval(ep) == ES_NORMAL || failedvalue(ep, p);
-            } else {
-                var = p->staging == AS_VARIABLE ? static_cast<KXVarref *>(p->exp)->fetchvar(ep)
-                                                : argumentvariable(ep, p);
+            if (p->staging == AS_VARIABLE) {
+                var = static_cast<KXVarref *>(p->exp)->fetchvar(ep);
                 evaluated = var != nullptr || evalslow(ep, p);
+            } else {
+                if (p->staging == AS_ARITHMETIC) {
+                    // The number the arithmetic's evaluation would give, without the exec point.
+                    KXArithmetic *arithmetic = static_cast<KXArithmetic *>(p->exp);
+                    const double number = arithmetic->heldvalue(ep);
+                    if (__builtin_isfinite(number)) {
+                        if (slot != end) {
+                            KXVariable *v = new (own) KXVariable(stamp++);
+                            v->value.initreal(number);
+                            *slot++ = v;
+                            own++;
+                        }
+                        continue;
+                    }
+                    if (!arithmetic->mayhold())
+                        p->staging = AS_VALUE;
+                }
+                if (p->staging >= AS_VALUE) {
+                    // The expression of a call site holds no value or variable of its own.
+                    evaluated = p->exp->eval(ep) == ES_NORMAL || failedvalue(ep, p);
+                } else {
+                    var = argumentvariable(ep, p);
+                    evaluated = var != nullptr || evalslow(ep, p);
+                }
             }
             if (!evaluated) {
                 makerest(slot, end, own, stamp);
