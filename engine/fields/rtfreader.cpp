@@ -366,6 +366,9 @@ template <class Sink> class Reader
 
   private:
     int parse();
+    // Reads the document's text, groups and control words while the document is read (no skip,
+    // no binary bytes): answers an error, else -1 at what it leaves to the tokenizer.
+    int document();
     int parsetoken(uint32_t &token, int32_t &value);
     // The control word at p (its first letter). One whose letters, digits and the byte after
     // them are at most eight bytes is read as it was the last time these bytes were met: they
@@ -433,7 +436,7 @@ template <class Sink> class Reader
         high = passed != 0;
         return at + n;
     }
-    int parsedocument(uint32_t token, int32_t value);
+    inline __attribute__((always_inline)) int parsedocument(uint32_t token, int32_t value);
     int parsefonttable(uint32_t token, int32_t value);
     int parsecolortable(uint32_t token, int32_t value);
     // Ends the run, taking the attributes in force for the next.
@@ -817,33 +820,26 @@ template <class Sink> int Reader<Sink>::parsetoken(uint32_t &token, int32_t &val
     return 0;
 }
 
-template <class Sink> int Reader<Sink>::parse()
+template <class Sink> int Reader<Sink>::document()
 {
-    while (true) {
-        if (p < end && skip == 0 && !binarymode && cur.destination == D_DOCUMENT) {
-            bool high = false;
-            const char *q = stretchend(p, high);
-            if (q != p) {
-                plaintext(p, q, !high);
-                // The stretch ends at the end or at a byte that is a token by itself.
-                p = q;
-            }
+    while (p < end) {
+        bool high = false;
+        const char *q = stretchend(p, high);
+        if (q != p) {
+            plaintext(p, q, !high);
+            p = q;
+            if (p == end)
+                return -1;
         }
-        uint32_t token;
-        int32_t value = 0;
-        int error;
-        // Groups and control words straight away; what else comes (line ends, control symbols,
-        // binary bytes, the end) through the tokenizer.
-        const char c = p < end && !binarymode ? *p : '\0';
+        const char c = *p;
         if (c == '{') {
             p++;
-            skip = 0;
             saved.push_back(cur);
             continue;
         }
         if (c == '}') {
+            // The states around a state of the document are the document's too.
             p++;
-            skip = 0;
             if (saved.empty())
                 return RTF_ERROR_UNBALANCED;
             cur = saved.back();
@@ -851,60 +847,82 @@ template <class Sink> int Reader<Sink>::parse()
             changed();
             continue;
         }
-        // A control word is never a group nor the end: in the document outside a skip, all but
-        // \\bin go straight to the document's switch.
-        bool word = false;
-        if (c == '\\' && end - p >= 2 && isletter(p[1])) {
-            p++;
-            error = controlword(token, value);
-            word = skip == 0 && cur.destination == D_DOCUMENT && (token & ~TOKEN_VALUE) != T_BIN;
-        } else {
-            error = parsetoken(token, value);
-        }
+        if (c != '\\' || end - p < 2 || !isletter(p[1]))
+            return -1;
+        p++;
+        uint32_t token;
+        int32_t value = 0;
+        const int error = controlword(token, value);
         if (error != 0)
             return error;
-        if (!word) {
-            uint32_t kind = token & ~TOKEN_VALUE;
-            if (skip > 0) {
-                if (kind != T_OPEN && kind != T_CLOSE && kind != T_END) {
-                    skip--;
-                    if (kind == T_BIN && (token & TOKEN_VALUE) != 0 && value > 0)
-                        p += std::min<int64_t>(value, end - p);
-                    continue;
-                }
-                skip = 0;
+        if ((token & ~TOKEN_VALUE) == T_BIN) {
+            if ((token & TOKEN_VALUE) != 0 && value > 0) {
+                binary = value;
+                binarymode = true;
+                return -1;
             }
-            switch (kind) {
-            case T_END:
-                return 0;
-            case T_OPEN:
-                saved.push_back(cur);
+            continue;
+        }
+        parsedocument(token, value);
+        if (skip != 0 || cur.destination != D_DOCUMENT)
+            return -1;
+    }
+    return -1;
+}
+
+template <class Sink> int Reader<Sink>::parse()
+{
+    while (true) {
+        if (skip == 0 && !binarymode && cur.destination == D_DOCUMENT) {
+            const int error = document();
+            if (error >= 0)
+                return error;
+        }
+        // One token of a table or a skipped group, or what the document leaves: line ends,
+        // control symbols, binary bytes, the end.
+        uint32_t token;
+        int32_t value = 0;
+        const int error = parsetoken(token, value);
+        if (error != 0)
+            return error;
+        const uint32_t kind = token & ~TOKEN_VALUE;
+        if (skip > 0) {
+            if (kind != T_OPEN && kind != T_CLOSE && kind != T_END) {
+                skip--;
+                if (kind == T_BIN && (token & TOKEN_VALUE) != 0 && value > 0)
+                    p += std::min<int64_t>(value, end - p);
                 continue;
-            case T_CLOSE:
-                if (saved.empty())
-                    return RTF_ERROR_UNBALANCED;
-                cur = saved.back();
-                saved.pop_back();
-                changed();
-                continue;
-            case T_BIN:
-                if ((token & TOKEN_VALUE) != 0 && value > 0) {
-                    binary = value;
-                    binarymode = true;
-                }
-                continue;
-            default:
-                break;
             }
+            skip = 0;
+        }
+        switch (kind) {
+        case T_END:
+            return 0;
+        case T_OPEN:
+            saved.push_back(cur);
+            continue;
+        case T_CLOSE:
+            if (saved.empty())
+                return RTF_ERROR_UNBALANCED;
+            cur = saved.back();
+            saved.pop_back();
+            changed();
+            continue;
+        case T_BIN:
+            if ((token & TOKEN_VALUE) != 0 && value > 0) {
+                binary = value;
+                binarymode = true;
+            }
+            continue;
+        default:
+            break;
         }
         if (cur.destination == D_DOCUMENT)
-            error = parsedocument(token, value);
+            parsedocument(token, value);
         else if (cur.destination == D_FONTTABLE)
-            error = parsefonttable(token, value);
+            parsefonttable(token, value);
         else if (cur.destination == D_COLORTABLE)
-            error = parsecolortable(token, value);
-        if (error != 0)
-            return error;
+            parsecolortable(token, value);
     }
 }
 
