@@ -262,24 +262,27 @@ struct Font {
 // that end a stretch of text (a control, a group, a line end, NUL), in high the bytes at or above
 // 0x80. markwords marks count whole words from b.
 #if defined(KX_WIDE_SCAN)
+// The stop bytes are told by their two halves: a byte is one when the bits its low half picks
+// in lows and its high half picks in highs meet (bit 0: NUL, 1: LF, 2: CR, 3: "\\", 4: "{",
+// 5: "}"). A byte at or above 0x80 picks nothing in lows, as the shuffle gives it zero.
 __attribute__((target("avx2"))) void markwide(const char *b, size_t count, uint64_t *stops, uint64_t *high)
 {
-    const __m256i backslash = _mm256_set1_epi8('\\'), open = _mm256_set1_epi8('{'),
-                  close = _mm256_set1_epi8('}'), cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n'),
-                  nul = _mm256_setzero_si256();
+    const __m256i lows = _mm256_setr_epi8(1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 16, 8, 4 | 32, 0, 0, 1, 0, 0, 0, 0,
+                                          0, 0, 0, 0, 0, 2, 16, 8, 4 | 32, 0, 0);
+    const __m256i highs = _mm256_setr_epi8(1 | 2 | 4, 0, 0, 0, 0, 8, 0, 16 | 32, 0, 0, 0, 0, 0, 0, 0, 0,
+                                           1 | 2 | 4, 0, 0, 0, 0, 8, 0, 16 | 32, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i nibble = _mm256_set1_epi8(0x0F), zero = _mm256_setzero_si256();
     for (size_t i = 0; i < count; i++, b += 64) {
-        uint64_t s = 0, h = 0;
-        for (int half = 0; half < 2; half++) {
-            const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(b + 32 * half));
-            const __m256i hit = _mm256_or_si256(
-                _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(w, backslash), _mm256_cmpeq_epi8(w, open)),
-                                _mm256_or_si256(_mm256_cmpeq_epi8(w, close), _mm256_cmpeq_epi8(w, cr))),
-                _mm256_or_si256(_mm256_cmpeq_epi8(w, lf), _mm256_cmpeq_epi8(w, nul)));
-            s |= uint64_t(uint32_t(_mm256_movemask_epi8(hit))) << (32 * half);
-            h |= uint64_t(uint32_t(_mm256_movemask_epi8(w))) << (32 * half);
-        }
-        stops[i] = s;
-        high[i] = h;
+        const __m256i w0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(b));
+        const __m256i w1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(b + 32));
+        const __m256i h0 = _mm256_shuffle_epi8(highs, _mm256_and_si256(_mm256_srli_epi16(w0, 4), nibble));
+        const __m256i h1 = _mm256_shuffle_epi8(highs, _mm256_and_si256(_mm256_srli_epi16(w1, 4), nibble));
+        const __m256i none0 = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(lows, w0), h0), zero);
+        const __m256i none1 = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(lows, w1), h1), zero);
+        stops[i] = ~(uint64_t(uint32_t(_mm256_movemask_epi8(none0))) |
+                     uint64_t(uint32_t(_mm256_movemask_epi8(none1))) << 32);
+        high[i] = uint64_t(uint32_t(_mm256_movemask_epi8(w0))) | uint64_t(uint32_t(_mm256_movemask_epi8(w1)))
+                                                                     << 32;
     }
 }
 #endif
