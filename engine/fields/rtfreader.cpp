@@ -236,19 +236,30 @@ struct RunAtts {
 // The attributes the text has before any group closes or control word changes them.
 const RunAtts initialatts{-1, -1, 0, 0, 0, 0};
 
+// The values a state's run attributes come from.
+struct Values {
+    int32_t foreground;
+    int32_t background;
+    uint32_t fontnumber; // the number of the font name's text, 0 none
+    int32_t fontsize;
+    uint32_t style; // style bits
+    bool operator==(const Values &o) const
+    {
+        // Five numbers without padding.
+        return memcmp(this, &o, sizeof o) == 0;
+    }
+};
+
+const Values initialvalues{-1, -1, 0, 0, 0};
+
 struct State {
     uint32_t destination = D_DOCUMENT;
     uint32_t encoding = 0;
     int32_t ucskip = 1;
     const char *fontname = nullptr;
-    uint32_t fontnumber = 0; // the number of fontname's text, 0 none
-    uint32_t style = 0;
-    int32_t fontsize = 0;
-    int32_t foreground = -1;
-    int32_t background = -1;
-    // The reader's number of the run attributes of this state, 0 when not found since they last
-    // changed: a state given back by a closing group keeps it.
-    uint32_t atts = 0;
+    // The reader's number of the state's values: 0 outside every group (the initial values,
+    // which nothing changes there), else from 1, the same for the same values.
+    uint32_t values = 0;
 };
 
 struct Font {
@@ -359,6 +370,13 @@ template <class Sink> class Reader
         block.attsnumber = 1;
         attsslots.assign(64, 0);
         attsslots[slotof(initialatts)] = 1;
+        // The values outside every group, then the same values numbered for the groups. The run
+        // attributes of the text before anything changes are initialatts, numbered 1; those of
+        // these values are found when text comes after a change.
+        valueslist.push_back({initialvalues, 0});
+        valueslist.push_back({initialvalues, 0});
+        valuesslots.assign(64, 0);
+        valuesslots[valuesslot(initialvalues)] = 1;
     }
     int process()
     {
@@ -376,6 +394,7 @@ template <class Sink> class Reader
     // The control word at p (its first letter). One whose letters, digits and the byte after
     // them are at most eight bytes is read as it was the last time these bytes were met: they
     // alone decide its kind, its number and how many bytes it takes.
+    // lastword is the slot that keeps it, null when none does.
     int controlword(uint32_t &token, int32_t &value)
     {
         if (end - p < 8)
@@ -383,9 +402,10 @@ template <class Sink> class Reader
         uint64_t bytes;
         memcpy(&bytes, p, 8);
         const size_t slot = size_t(((bytes & 0xFFFF) * 0x9E3779B97F4A7C15ull) >> 57);
-        const Word &w = words[slot];
+        Word &w = words[slot];
         if ((bytes & w.mask) != w.bytes || w.mask == 0)
             return learnword(token, value, slot, bytes);
+        lastword = &w;
         token = w.token;
         value = w.value;
         p += w.length;
@@ -527,7 +547,7 @@ template <class Sink> class Reader
             // The state's number is found once after its attributes change; the run goes on
             // when they are the run's.
             attschanged = false;
-            const uint32_t n = cur.atts != 0 ? cur.atts : (cur.atts = statenumber(cur));
+            const uint32_t n = attsof(cur.values);
             if (n != runatts) {
                 endrun();
                 startrun(n);
@@ -540,29 +560,48 @@ template <class Sink> class Reader
     // nothing changes (its encoding is 0: the document's).
     bool ingroup() const { return !saved.empty(); }
     uint32_t encoding() const { return cur.encoding != 0 ? cur.encoding : docencoding; }
-    void selectfont(State &s, int32_t number);
-    // The attributes of the state changed (atts: they are others than the state's number says).
+    // Selects the font numbered number in the state; answers the number of its name (0 none).
+    uint32_t selectfont(State &s, int32_t number);
+    // The attributes of the state may have changed.
     void changed() { attschanged = true; }
-    void changedatts()
+    // A group opens: the state in force is kept, and its values are numbered for a group.
+    void opengroup()
     {
-        cur.atts = 0;
-        attschanged = true;
+        saved.push_back(cur);
+        if (cur.values == 0)
+            cur.values = 1;
     }
-    // The reader's number of the state's run attributes (from 1).
-    uint32_t attsnumber(const State &s);
-    // The same through the states looked up last, by the values their attributes come from: a
-    // state met again (the text after "\\b0" is in the state it was before "\\b") takes its
-    // number without its attributes being made and found again.
-    uint32_t statenumber(const State &s)
+    // The state takes the values v after the control word read last; a control word kept in its
+    // slot whose change depends on the values alone (keep) remembers it, so that the same word
+    // in the same values is taken at once the next time.
+    void setvalues(const Values &v, bool keep)
     {
-        const uint64_t colors = uint32_t(s.foreground) | uint64_t(uint32_t(s.background)) << 32;
-        const uint64_t font = s.fontnumber | uint64_t(uint32_t(s.fontsize)) << 32;
-        const size_t i =
-            size_t(((colors ^ font * 0x9E3779B97F4A7C15ull ^ s.style) * 0xC2B2AE3D27D4EB4Full) >> 58);
-        Seen &e = seen[i];
-        if (e.atts == 0 || e.colors != colors || e.font != font || e.style != s.style)
-            e = {colors, font, s.style, attsnumber(s)};
+        const uint32_t from = cur.values;
+        cur.values = valuesnumber(v);
+        attschanged = true;
+        if (keep && lastword != nullptr && from != 0) {
+            lastword->from = from;
+            lastword->to = cur.values;
+        }
+    }
+    // The reader's number of the run attributes of the values numbered n (from 1).
+    uint32_t attsof(uint32_t n)
+    {
+        Numbered &e = valueslist[n];
+        if (e.atts == 0)
+            e.atts = attsnumber(e.values);
         return e.atts;
+    }
+    uint32_t attsnumber(const Values &v);
+    uint32_t valuesnumber(const Values &v);
+    size_t valuesslot(const Values &v) const
+    {
+        uint64_t h = (uint64_t(uint32_t(v.foreground)) | uint64_t(uint32_t(v.background)) << 32) *
+                     0x9E3779B97F4A7C15ull;
+        h ^= (uint64_t(v.fontnumber) << 32 | uint32_t(v.fontsize)) * 0xC2B2AE3D27D4EB4Full;
+        h ^= v.style * 0x165667B19E3779F9ull;
+        h ^= h >> 29;
+        return size_t(h & (valuesslots.size() - 1));
     }
     size_t slotof(const RunAtts &a) const
     {
@@ -595,22 +634,29 @@ template <class Sink> class Reader
     std::vector<uint32_t> attsslots;
     // The control words read last, by their first two bytes: the bytes that decided one (mask
     // 0: none), its token, number and length.
+    // from and to: the numbers of the values before and after the word changed them the last
+    // time (from NOVALUES: none kept).
     struct Word {
         uint64_t mask;
         uint64_t bytes;
         uint32_t token;
         int32_t value;
         uint32_t length;
+        uint32_t from;
+        uint32_t to;
     };
     Word words[128] = {};
-    // The states looked up last (atts 0: none).
-    struct Seen {
-        uint64_t colors;
-        uint64_t font;
-        uint32_t style;
+    static const uint32_t NOVALUES = UINT32_MAX;
+    Word *lastword = nullptr; // the slot of the control word read last, null when none keeps it
+    // Every distinct set of values met, numbered from 1 (0 holds the values outside every group)
+    // with the number of their run attributes (0 not found yet), and an open-addressed table of
+    // their numbers.
+    struct Numbered {
+        Values values;
         uint32_t atts;
     };
-    Seen seen[64] = {};
+    std::vector<Numbered> valueslist;
+    std::vector<uint32_t> valuesslots;
     // The font table parser.
     bool fontopen = false;
     int32_t fontnumber = 0;
@@ -639,15 +685,42 @@ template <class Sink> class Reader
     KXTextBlock block;    // a block in them
 };
 
-template <class Sink> uint32_t Reader<Sink>::attsnumber(const State &s)
+template <class Sink> uint32_t Reader<Sink>::valuesnumber(const Values &v)
+{
+    size_t mask = valuesslots.size() - 1;
+    for (size_t i = valuesslot(v);; i = (i + 1) & mask) {
+        uint32_t n = valuesslots[i];
+        if (n == 0) {
+            valueslist.push_back({v, 0});
+            n = uint32_t(valueslist.size() - 1);
+            valuesslots[i] = n;
+            if (valueslist.size() * 2 > valuesslots.size()) {
+                // Kept at most half full.
+                valuesslots.assign(valuesslots.size() * 2, 0);
+                mask = valuesslots.size() - 1;
+                for (uint32_t k = 1; k < valueslist.size(); k++) {
+                    size_t j = valuesslot(valueslist[k].values);
+                    while (valuesslots[j] != 0)
+                        j = (j + 1) & mask;
+                    valuesslots[j] = k;
+                }
+            }
+            return n;
+        }
+        if (valueslist[n].values == v)
+            return n;
+    }
+}
+
+template <class Sink> uint32_t Reader<Sink>::attsnumber(const Values &v)
 {
     RunAtts a;
-    a.foreground = s.foreground;
-    a.background = s.background;
-    a.fontname = s.fontnumber;
-    a.size = s.fontsize != 0 ? uint32_t(s.fontsize / 2 + 4) : 0;
-    a.style = styles.style[s.style & 63];
-    a.shift = styles.shift[s.style & 63];
+    a.foreground = v.foreground;
+    a.background = v.background;
+    a.fontname = v.fontnumber;
+    a.size = v.fontsize != 0 ? uint32_t(v.fontsize / 2 + 4) : 0;
+    a.style = styles.style[v.style & 63];
+    a.shift = styles.shift[v.style & 63];
     size_t mask = attsslots.size() - 1;
     for (size_t i = slotof(a);; i = (i + 1) & mask) {
         uint32_t n = attsslots[i];
@@ -678,6 +751,7 @@ int Reader<Sink>::learnword(uint32_t &token, int32_t &value, size_t slot, uint64
 {
     const char *const start = p;
     size_t decided = 0;
+    lastword = nullptr;
     const int error = readcontrolword(token, value, decided);
     if (error == 0 && slot != SIZE_MAX && decided != 0 && decided <= 8) {
         Word &w = words[slot];
@@ -686,6 +760,9 @@ int Reader<Sink>::learnword(uint32_t &token, int32_t &value, size_t slot, uint64
         w.token = token;
         w.value = value;
         w.length = uint32_t(p - start);
+        w.from = NOVALUES;
+        w.to = 0;
+        lastword = &w;
     }
     return error;
 }
@@ -755,6 +832,7 @@ template <class Sink> int Reader<Sink>::readcontrolword(uint32_t &token, int32_t
 template <class Sink> int Reader<Sink>::parsetoken(uint32_t &token, int32_t &value)
 {
     value = 0;
+    lastword = nullptr;
     while (p < end && (*p == '\r' || *p == '\n'))
         p++;
     if (binarymode) {
@@ -837,7 +915,7 @@ template <class Sink> int Reader<Sink>::document()
         const char c = *p;
         if (c == '{') {
             p++;
-            saved.push_back(cur);
+            opengroup();
             continue;
         }
         if (c == '}') {
@@ -858,6 +936,12 @@ template <class Sink> int Reader<Sink>::document()
         const int error = controlword(token, value);
         if (error != 0)
             return error;
+        if (lastword != nullptr && lastword->from == cur.values) {
+            // The word changes these values as it did the last time.
+            cur.values = lastword->to;
+            attschanged = true;
+            continue;
+        }
         if ((token & ~TOKEN_VALUE) == T_BIN) {
             if ((token & TOKEN_VALUE) != 0 && value > 0) {
                 binary = value;
@@ -902,7 +986,7 @@ template <class Sink> int Reader<Sink>::parse()
         case T_END:
             return 0;
         case T_OPEN:
-            saved.push_back(cur);
+            opengroup();
             continue;
         case T_CLOSE:
             if (saved.empty())
@@ -1001,16 +1085,16 @@ template <class Sink> int Reader<Sink>::parsecolortable(uint32_t token, int32_t 
     return 0;
 }
 
-template <class Sink> void Reader<Sink>::selectfont(State &s, int32_t number)
+template <class Sink> uint32_t Reader<Sink>::selectfont(State &s, int32_t number)
 {
     auto found = fontbynumber.find(number);
     const Font *font = found != fontbynumber.end() ? found->second : nullptr;
     s.fontname = font != nullptr ? font->name.c_str() : nullptr;
-    s.fontnumber = font != nullptr ? font->namenumber : 0;
+    const uint32_t namenumber = font != nullptr ? font->namenumber : 0;
     uint32_t charset = font != nullptr ? font->charset : 0;
     if (charset == 1) {
         s.encoding = docencoding;
-        return;
+        return namenumber;
     }
     s.encoding = 0;
     for (const Charsetmap &m : charsets)
@@ -1018,6 +1102,7 @@ template <class Sink> void Reader<Sink>::selectfont(State &s, int32_t number)
             s.encoding = m.encoding;
             break;
         }
+    return namenumber;
 }
 
 template <class Sink> void Reader<Sink>::plaintext(const char *from, const char *to, bool ascii)
@@ -1091,7 +1176,7 @@ template <class Sink> void Reader<Sink>::flush()
 {
     if (attschanged) {
         attschanged = false;
-        const uint32_t n = cur.atts != 0 ? cur.atts : (cur.atts = statenumber(cur));
+        const uint32_t n = attsof(cur.values);
         if (n != runatts) {
             endrun();
             startrun(n);
@@ -1167,18 +1252,23 @@ template <class Sink> int Reader<Sink>::parsedocument(uint32_t token, int32_t va
         if (group) {
             s.destination = D_COLORTABLE;
             colorset = false;
+            // The colours the control words kept in their slots gave may change.
+            for (Word &w : words)
+                w.from = NOVALUES;
         }
         break;
     case T_F:
         if (hasvalue && group) {
-            selectfont(s, value);
-            changedatts();
+            Values v = valueslist[s.values].values;
+            v.fontnumber = selectfont(s, value);
+            setvalues(v, false);
         }
         break;
     case T_FS:
         if (hasvalue && group) {
-            s.fontsize = value;
-            changedatts();
+            Values v = valueslist[s.values].values;
+            v.fontsize = value;
+            setvalues(v, true);
         }
         break;
     case T_B:
@@ -1194,28 +1284,31 @@ template <class Sink> int Reader<Sink>::parsedocument(uint32_t token, int32_t va
         static const uint8_t bits[] = {S_BOLD,   S_SUB,       S_ITALIC,    0,
                                        S_STRIKE, S_UNDERLINE, S_UNDERLINE, S_SUPER};
         const uint32_t bit = bits[kind - T_B];
+        Values v = valueslist[s.values].values;
         if (kind == T_ULNONE || (hasvalue && value == 0))
-            s.style &= ~bit;
+            v.style &= ~bit;
         else
-            s.style |= bit;
-        changedatts();
+            v.style |= bit;
+        setvalues(v, true);
         break;
     }
     case T_PLAIN:
         if (group) {
             s.fontname = nullptr;
-            s.fontnumber = 0;
-            s.style = 0;
-            s.fontsize = 0;
-            changedatts();
+            Values v = valueslist[s.values].values;
+            v.fontnumber = 0;
+            v.style = 0;
+            v.fontsize = 0;
+            setvalues(v, false);
         }
         break;
     case T_CF:
     case T_HIGHLIGHT:
         if (hasvalue && group) {
             int32_t c = value >= 0 && size_t(value) < colors.size() ? colors[size_t(value)] : -1;
-            (kind == T_CF ? s.foreground : s.background) = c;
-            changedatts();
+            Values v = valueslist[s.values].values;
+            (kind == T_CF ? v.foreground : v.background) = c;
+            setvalues(v, true);
         }
         break;
     case T_ANSI:
