@@ -17,18 +17,22 @@ struct KXRtfConverter {
     // A run of text (never empty).
     void text(const KXTextBlock *block)
     {
-        const uint32_t n = block->attsnumber;
-        if (n < count && known[n] != UINT32_MAX) {
-            // The usual block: text in attributes met before.
-            builder.setattsindex(known[n]);
-            if (block->is8bit)
-                builder.append(static_cast<const char *>(block->text), block->length, false);
-            else
-                builder.appendunicode(static_cast<const uint16_t *>(block->text), block->length,
-                                      block->unicodefont != 0);
-            return;
-        }
-        first(block);
+        if (!known(block->attsnumber, block->text, block->length, block->is8bit != 0,
+                   block->unicodefont != 0))
+            first(block);
+    }
+    // The usual run: text in the attributes the reader numbered n, met before (answers whether
+    // they were).
+    bool known(uint32_t n, const void *text, uint32_t length, bool is8bit, bool unicodefont = false)
+    {
+        if (n >= count || numbers[n] == UINT32_MAX)
+            return false;
+        builder.setattsindex(numbers[n]);
+        if (is8bit)
+            builder.append(static_cast<const char *>(text), length, false);
+        else
+            builder.appendunicode(static_cast<const uint16_t *>(text), length, unicodefont);
+        return true;
     }
     void paragraph() { KXParagraphBuilder::converter(&builder, nullptr); }
 
@@ -39,12 +43,12 @@ struct KXRtfConverter {
         KXParagraphBuilder::converter(&builder, block);
         const uint32_t n = block->attsnumber;
         if (n != 0) {
-            if (n >= known.size())
-                known.resize(size_t(n) + 1, UINT32_MAX);
-            known[n] = builder.getattsindex();
-            count = uint32_t(known.size());
+            if (n >= numbers.size())
+                numbers.resize(size_t(n) + 1, UINT32_MAX);
+            numbers[n] = builder.getattsindex();
+            count = uint32_t(numbers.size());
         }
     }
-    std::vector<uint32_t> known; // the builder's number of each reader's number (UINT32_MAX: none)
-    uint32_t count = 0;          // known's size
+    std::vector<uint32_t> numbers; // the builder's number of each reader's number (UINT32_MAX: none)
+    uint32_t count = 0;            // numbers' size
 };

@@ -355,11 +355,13 @@ struct PointerSink {
     KXTextConverter converter;
     void *context;
     void text(const KXTextBlock *block) { converter(context, block); }
+    bool known(uint32_t, const void *, uint32_t, bool) { return false; }
     void paragraph() { converter(context, nullptr); }
 };
 
 // The reader, handing its runs to a Sink: text(block) delivers a run of text (never empty),
-// paragraph() ends the paragraph.
+// known(number, text, length, is8bit) takes it without a block when the sink has met the
+// attributes of that number (answers whether it did), paragraph() ends the paragraph.
 template <class Sink> class Reader
 {
   public:
@@ -478,23 +480,27 @@ template <class Sink> class Reader
     // Hands over the text of the run: the pending native bytes, else the UTF-16 text with the
     // pending bytes converted.
     void endrun();
-    // The block of a new run with the attributes numbered n, its text given at each delivery.
+    // A new run with the attributes numbered n.
     void startrun(uint32_t n)
     {
-        const RunAtts &a = attslist[n - 1];
         runatts = n;
-        block.foreground = a.foreground;
-        block.background = a.background;
-        block.fontname = cur.fontname;
-        block.size = a.size;
-        block.style = a.style;
-        block.attsnumber = n;
-        block.shift = a.shift;
+        runfontname = cur.fontname;
     }
     void paragraph() { sink.paragraph(); }
-    // Delivers text in the attributes of the run so far.
+    // Delivers text in the attributes of the run so far: the sink takes it at once when it knows
+    // them, else a block in them.
     void deliver(const void *text, size_t length, bool is8bit)
     {
+        if (sink.known(runatts, text, uint32_t(length), is8bit))
+            return;
+        const RunAtts &a = attslist[runatts - 1];
+        block.foreground = a.foreground;
+        block.background = a.background;
+        block.fontname = runfontname;
+        block.size = a.size;
+        block.style = a.style;
+        block.attsnumber = runatts;
+        block.shift = a.shift;
         block.is8bit = is8bit ? 1 : 0;
         block.text = text;
         block.length = uint32_t(length);
@@ -681,8 +687,9 @@ template <class Sink> class Reader
     // their encoding's ASCII is its own.
     bool pendingplain = false;
     std::u16string utf16;
-    uint32_t runatts = 1; // the number of the run's attributes
-    KXTextBlock block;    // a block in them
+    uint32_t runatts = 1;              // the number of the run's attributes
+    const char *runfontname = nullptr; // and the name of its font
+    KXTextBlock block;                 // a block in them
 };
 
 template <class Sink> uint32_t Reader<Sink>::valuesnumber(const Values &v)
