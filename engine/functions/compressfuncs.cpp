@@ -7,6 +7,7 @@
 #include "keywords.h"
 #include "properties.h"
 #include "scriptpoint.h"
+#include "sharedlibs.h"
 #include "transferdata.h"
 #include "variable.h"
 
@@ -20,6 +21,20 @@ const uint8_t gzip_header[10] = {31, 139, 8, 0, 0, 0, 0, 0, 0, 3};
 
 namespace
 {
+
+// The zlib functions compress and decompress call, bound when either is first evaluated: a
+// start that compresses nothing does not load the library.
+#define KX_ZLIB_CALLS(X)                                                                                     \
+    X(crc32)                                                                                                 \
+    X(deflate)                                                                                               \
+    X(deflateBound)                                                                                          \
+    X(deflateEnd)                                                                                            \
+    X(deflateInit2_)                                                                                         \
+    X(inflate)                                                                                               \
+    X(inflateEnd)                                                                                            \
+    X(inflateInit2_)
+
+KX_LAZY_TABLE(Calls, zlib, KX_ZLIB_CALLS, KX_LIBS_ZLIB, zlibbound)
 
 // gzip header flags.
 enum {
@@ -86,17 +101,18 @@ Exec_stat KXCompress::eval(KXExecPoint &ep)
 
     z_stream z;
     memset(&z, 0, sizeof(z));
-    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (!zlibbound() || zlib.deflateInit2_(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8,
+                                           Z_DEFAULT_STRATEGY, ZLIB_VERSION, int(sizeof(z))) != Z_OK)
         return KXE_execerror(EE_COMPRESS_ERROR, line, column);
     // Room for the header, the deflate stream and the trailer: n + 30 and a thousandth, and never
     // less than zlib's own bound for the stream.
     uint64_t size = ((uint64_t)n + 30) + ((uint64_t)n + 30) / 999;
-    uint64_t bound = (uint64_t)deflateBound(&z, n) + 18;
+    uint64_t bound = (uint64_t)zlib.deflateBound(&z, n) + 18;
     if (size < bound)
         size = bound;
     char *buffer = size <= UINT32_MAX ? new (std::nothrow) char[size] : nullptr;
     if (buffer == nullptr) {
-        deflateEnd(&z);
+        zlib.deflateEnd(&z);
         KXExecPoint::nomemory();
         return ES_ERROR;
     }
@@ -105,9 +121,9 @@ Exec_stat KXCompress::eval(KXExecPoint &ep)
     z.avail_in = n;
     z.next_out = (Bytef *)buffer + 10;
     z.avail_out = (uInt)(size - 18);
-    int status = deflate(&z, Z_FINISH);
+    int status = zlib.deflate(&z, Z_FINISH);
     uint64_t compressed = z.total_out;
-    if (deflateEnd(&z) != Z_OK || status != Z_STREAM_END) {
+    if (zlib.deflateEnd(&z) != Z_OK || status != Z_STREAM_END) {
         delete[] buffer;
         return KXE_execerror(EE_COMPRESS_ERROR, line, column);
     }
@@ -119,7 +135,7 @@ Exec_stat KXCompress::eval(KXExecPoint &ep)
     }
     // The CRC-32 and the length modulo 2^32, little-endian whatever the machine's order.
     uint8_t *trailer = (uint8_t *)buffer + 10 + compressed;
-    putle32(trailer, (uint32_t)crc32(0L, (const Bytef *)input.sptr, n));
+    putle32(trailer, (uint32_t)zlib.crc32(0L, (const Bytef *)input.sptr, n));
     putle32(trailer + 4, n);
     ep.grabbuffer(buffer, (uint32_t)total);
     return ES_NORMAL;
@@ -167,7 +183,7 @@ Exec_stat KXDecompress::eval(KXExecPoint &ep)
 
     z_stream z;
     memset(&z, 0, sizeof(z));
-    if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+    if (!zlibbound() || zlib.inflateInit2_(&z, -MAX_WBITS, ZLIB_VERSION, int(sizeof(z))) != Z_OK)
         return KXE_execerror(EE_DECOMPRESS_ERROR, line, column);
     z.next_in = (Bytef *)(data + at);
     z.avail_in = (uInt)(n - 8 - at);
@@ -187,7 +203,7 @@ Exec_stat KXDecompress::eval(KXExecPoint &ep)
     while (buffer != nullptr) {
         z.next_out = (Bytef *)buffer + produced;
         z.avail_out = (uInt)(capacity - produced);
-        status = inflate(&z, Z_NO_FLUSH);
+        status = zlib.inflate(&z, Z_NO_FLUSH);
         produced = capacity - z.avail_out;
         if (status != Z_OK && status != Z_BUF_ERROR)
             break;
@@ -202,7 +218,7 @@ Exec_stat KXDecompress::eval(KXExecPoint &ep)
         buffer = b;
         capacity = grown;
     }
-    bool ended = inflateEnd(&z) == Z_OK;
+    bool ended = zlib.inflateEnd(&z) == Z_OK;
     if (buffer == nullptr) {
         KXExecPoint::nomemory();
         return ES_ERROR;

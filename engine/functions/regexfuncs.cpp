@@ -7,6 +7,7 @@
 #include "execpoint.h"
 #include "parameter.h"
 #include "scriptpoint.h"
+#include "sharedlibs.h"
 #include "textbuffer.h"
 #include "variable.h"
 
@@ -23,6 +24,16 @@ struct KXRegex {
 
 namespace
 {
+
+// The PCRE2 functions the wrapper calls, bound when the first pattern is compiled: a start that
+// matches no pattern does not load the libraries.
+#define KX_PCRE2_CALLS(X)                                                                                    \
+    X(pcre2_regcomp)                                                                                         \
+    X(pcre2_regerror)                                                                                        \
+    X(pcre2_regexec)                                                                                         \
+    X(pcre2_regfree)
+
+KX_LAZY_TABLE(Calls, api, KX_PCRE2_CALLS, KX_LIBS_PCRE2, pcre2bound)
 
 // The last error message of a compile or an execution.
 char regexperror[100] = "";
@@ -48,7 +59,7 @@ void seterror(const char *message)
 // are dropped.
 void setpcreerror(int code, const regex_t *re)
 {
-    regerror(code, re, regexperror, sizeof(regexperror));
+    api.pcre2_regerror(code, re, regexperror, sizeof(regexperror));
     size_t n = strlen(regexperror);
     while (n > 0 && regexperror[n - 1] == ' ')
         regexperror[--n] = '\0';
@@ -195,12 +206,16 @@ Exec_stat evalmatch(KXExecPoint &ep, KXParameter *params, bool chunk, uint16_t l
 
 KXRegex *KXR_compile(const char *pattern)
 {
+    if (!pcre2bound()) {
+        seterror("regular expressions are not available");
+        return nullptr;
+    }
     KXRegex *re = new (std::nothrow) KXRegex;
     if (re == nullptr) {
         seterror("failed to get memory");
         return nullptr;
     }
-    int rc = regcomp(&re->re, pattern, 0);
+    int rc = api.pcre2_regcomp(&re->re, pattern, 0);
     if (rc != 0) {
         setpcreerror(rc, &re->re);
         delete re;
@@ -216,7 +231,8 @@ bool KXR_exec(KXRegex *re, const char *subject, uint32_t length)
     // The subject runs from slot 0's start to its end, terminated or not.
     re->slots[0].rm_so = 0;
     re->slots[0].rm_eo = regoff_t(length);
-    int rc = regexec(&re->re, subject != nullptr ? subject : kxempty, KXR_NSLOTS, re->slots, REG_STARTEND);
+    int rc = api.pcre2_regexec(&re->re, subject != nullptr ? subject : kxempty, KXR_NSLOTS, re->slots,
+                               REG_STARTEND);
     if (rc == 0)
         return true;
     if (rc != REG_NOMATCH)
@@ -236,7 +252,7 @@ void KXR_free(KXRegex *re)
 {
     if (re == nullptr)
         return;
-    regfree(&re->re);
+    api.pcre2_regfree(&re->re);
     delete re;
 }
 

@@ -2,6 +2,7 @@
 // and write callbacks, and the conversions between the libraries' rows and 32-bit pixels.
 #include "pngjpeg.h"
 
+#include "sharedlibs.h"
 #include "stream.h"
 
 #include <algorithm>
@@ -16,6 +17,74 @@
 
 namespace
 {
+
+// The libjpeg and libpng functions the glue calls, each library loaded when the first picture
+// of its kind is read or written, not at every start.
+#define KX_JPEG_CALLS(X)                                                                                     \
+    X(jpeg_CreateCompress)                                                                                   \
+    X(jpeg_CreateDecompress)                                                                                 \
+    X(jpeg_destroy_compress)                                                                                 \
+    X(jpeg_destroy_decompress)                                                                               \
+    X(jpeg_finish_compress)                                                                                  \
+    X(jpeg_finish_decompress)                                                                                \
+    X(jpeg_read_header)                                                                                      \
+    X(jpeg_read_scanlines)                                                                                   \
+    X(jpeg_resync_to_restart)                                                                                \
+    X(jpeg_set_defaults)                                                                                     \
+    X(jpeg_set_quality)                                                                                      \
+    X(jpeg_start_compress)                                                                                   \
+    X(jpeg_start_decompress)                                                                                 \
+    X(jpeg_std_error)                                                                                        \
+    X(jpeg_write_scanlines)
+
+KX_LAZY_TABLE(JpegCalls, jpegapi, KX_JPEG_CALLS, KX_LIBS_JPEG, jpegbound)
+
+#define KX_PNG_CALLS(X)                                                                                      \
+    X(png_create_info_struct)                                                                                \
+    X(png_create_read_struct)                                                                                \
+    X(png_create_write_struct)                                                                               \
+    X(png_destroy_read_struct)                                                                               \
+    X(png_destroy_write_struct)                                                                              \
+    X(png_error)                                                                                             \
+    X(png_get_PLTE)                                                                                          \
+    X(png_get_bit_depth)                                                                                     \
+    X(png_get_channels)                                                                                      \
+    X(png_get_color_type)                                                                                    \
+    X(png_get_gAMA)                                                                                          \
+    X(png_get_image_height)                                                                                  \
+    X(png_get_image_width)                                                                                   \
+    X(png_get_io_ptr)                                                                                        \
+    X(png_get_rowbytes)                                                                                      \
+    X(png_get_tRNS)                                                                                          \
+    X(png_get_valid)                                                                                         \
+    X(png_longjmp)                                                                                           \
+    X(png_read_end)                                                                                          \
+    X(png_read_image)                                                                                        \
+    X(png_read_info)                                                                                         \
+    X(png_read_row)                                                                                          \
+    X(png_read_update_info)                                                                                  \
+    X(png_set_IHDR)                                                                                          \
+    X(png_set_PLTE)                                                                                          \
+    X(png_set_bgr)                                                                                           \
+    X(png_set_filler)                                                                                        \
+    X(png_set_gAMA)                                                                                          \
+    X(png_set_gamma)                                                                                         \
+    X(png_set_gray_to_rgb)                                                                                   \
+    X(png_set_interlace_handling)                                                                            \
+    X(png_set_longjmp_fn)                                                                                    \
+    X(png_set_packing)                                                                                       \
+    X(png_set_palette_to_rgb)                                                                                \
+    X(png_set_read_fn)                                                                                       \
+    X(png_set_strip_16)                                                                                      \
+    X(png_set_tRNS)                                                                                          \
+    X(png_set_tRNS_to_alpha)                                                                                 \
+    X(png_set_user_limits)                                                                                   \
+    X(png_set_write_fn)                                                                                      \
+    X(png_write_end)                                                                                         \
+    X(png_write_image)                                                                                       \
+    X(png_write_info)
+
+KX_LAZY_TABLE(PngCalls, pngapi, KX_PNG_CALLS, KX_LIBS_PNG, pngbound)
 
 // Sizes a new picture's pixels. The memory is asked for large pages before the vector fills it,
 // so that a picture of tens of megabytes takes a few dozen page faults instead of one per 4 KB.
@@ -124,34 +193,38 @@ const size_t JPEG_BATCH = 16;
 bool KXJPEG_decode(const uint8_t *data, size_t length, KXDecodedPicture &out)
 {
     out = KXDecodedPicture();
+    if (!jpegbound()) {
+        fputs("JPEG: libjpeg could not be loaded\n", stderr);
+        return false;
+    }
     jpeg_decompress_struct info;
     JpegError error;
     jpeg_source_mgr source;
-    info.err = jpeg_std_error(&error.manager);
+    info.err = jpegapi.jpeg_std_error(&error.manager);
     error.manager.error_exit = jpegexit;
     error.manager.emit_message = jpegsilent;
     if (setjmp(error.jump)) {
-        jpeg_destroy_decompress(&info);
+        jpegapi.jpeg_destroy_decompress(&info);
         out.pixels.clear();
         fputs("JPEG: not recognized as a JPEG file\n", stderr);
         return false;
     }
-    jpeg_create_decompress(&info);
+    jpegapi.jpeg_CreateDecompress(&info, JPEG_LIB_VERSION, sizeof(info));
     source.init_source = initsource;
     source.fill_input_buffer = fillinput;
     source.skip_input_data = skipinput;
-    source.resync_to_restart = jpeg_resync_to_restart;
+    source.resync_to_restart = jpegapi.jpeg_resync_to_restart;
     source.term_source = termsource;
     source.next_input_byte = data;
     source.bytes_in_buffer = length;
     info.src = &source;
-    jpeg_read_header(&info, TRUE);
+    jpegapi.jpeg_read_header(&info, TRUE);
     info.out_color_space = PIXELS_OUT;
     // A header that claims more pixels than the bytes can hold is refused before the rows.
     if (info.image_width > 65535 || info.image_height > 65535 ||
         uint64_t(info.image_width) * info.image_height > uint64_t(length) * KXJPEG_MAX_EXPANSION)
         ERREXIT(&info, JERR_IMAGE_TOO_BIG);
-    jpeg_start_decompress(&info);
+    jpegapi.jpeg_start_decompress(&info);
     if (info.output_components != (DIRECT_PIXELS ? 4 : 3))
         ERREXIT(&info, JERR_BAD_J_COLORSPACE);
     out.width = uint16_t(info.output_width);
@@ -165,44 +238,44 @@ bool KXJPEG_decode(const uint8_t *data, size_t length, KXDecodedPicture &out)
             const size_t n = std::min<size_t>(JPEG_BATCH, info.output_height - y);
             for (size_t i = 0; i < n; i++)
                 rows[i] = reinterpret_cast<JSAMPROW>(out.pixels.data() + (y + i) * out.width);
-            jpeg_read_scanlines(&info, rows, JDIMENSION(n));
+            jpegapi.jpeg_read_scanlines(&info, rows, JDIMENSION(n));
         }
     } else {
         JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
                                                    info.output_width * 3, 1);
         while (info.output_scanline < info.output_height) {
             size_t y = info.output_scanline;
-            jpeg_read_scanlines(&info, row, 1);
+            jpegapi.jpeg_read_scanlines(&info, row, 1);
             uint32_t *to = out.pixels.data() + y * out.width;
             const JSAMPLE *p = row[0];
             for (size_t x = 0; x < out.width; x++, p += 3)
                 to[x] = 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | uint32_t(p[2]);
         }
     }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
+    jpegapi.jpeg_finish_decompress(&info);
+    jpegapi.jpeg_destroy_decompress(&info);
     return true;
 }
 
 std::vector<uint8_t> KXJPEG_encode(const uint32_t *pixels, uint16_t width, uint16_t height, int quality)
 {
     std::vector<uint8_t> out;
-    if (width == 0 || height == 0)
+    if (width == 0 || height == 0 || !jpegbound())
         return out;
     jpeg_compress_struct info;
     JpegError error;
     JpegDestination *destination = new JpegDestination;
     std::vector<JSAMPLE> row(DIRECT_PIXELS ? 0 : size_t(width) * 3);
-    info.err = jpeg_std_error(&error.manager);
+    info.err = jpegapi.jpeg_std_error(&error.manager);
     error.manager.error_exit = jpegexit;
     error.manager.emit_message = jpegsilent;
     if (setjmp(error.jump)) {
-        jpeg_destroy_compress(&info);
+        jpegapi.jpeg_destroy_compress(&info);
         delete destination;
         out.clear();
         return out;
     }
-    jpeg_create_compress(&info);
+    jpegapi.jpeg_CreateCompress(&info, JPEG_LIB_VERSION, sizeof(info));
     destination->out = &out;
     // About two bits a pixel to start with: most pictures fit without growing.
     destination->first = std::max<size_t>(size_t(width) * height / 4, 16384);
@@ -214,9 +287,9 @@ std::vector<uint8_t> KXJPEG_encode(const uint32_t *pixels, uint16_t width, uint1
     info.image_height = height;
     info.input_components = DIRECT_PIXELS ? 4 : 3;
     info.in_color_space = PIXELS_IN;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality < 0 ? 0 : quality > 100 ? 100 : quality, TRUE);
-    jpeg_start_compress(&info, TRUE);
+    jpegapi.jpeg_set_defaults(&info);
+    jpegapi.jpeg_set_quality(&info, quality < 0 ? 0 : quality > 100 ? 100 : quality, TRUE);
+    jpegapi.jpeg_start_compress(&info, TRUE);
     if (DIRECT_PIXELS) {
         // The pixels go to the library as they are (it only reads them).
         JSAMPROW rows[JPEG_BATCH];
@@ -225,7 +298,7 @@ std::vector<uint8_t> KXJPEG_encode(const uint32_t *pixels, uint16_t width, uint1
             const size_t n = std::min<size_t>(JPEG_BATCH, info.image_height - y);
             for (size_t i = 0; i < n; i++)
                 rows[i] = reinterpret_cast<JSAMPROW>(const_cast<uint32_t *>(pixels + (y + i) * width));
-            jpeg_write_scanlines(&info, rows, JDIMENSION(n));
+            jpegapi.jpeg_write_scanlines(&info, rows, JDIMENSION(n));
         }
     } else {
         while (info.next_scanline < info.image_height) {
@@ -236,11 +309,11 @@ std::vector<uint8_t> KXJPEG_encode(const uint32_t *pixels, uint16_t width, uint1
                 row[x * 3 + 2] = JSAMPLE(from[x]);
             }
             JSAMPROW rows[1] = {row.data()};
-            jpeg_write_scanlines(&info, rows, 1);
+            jpegapi.jpeg_write_scanlines(&info, rows, 1);
         }
     }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
+    jpegapi.jpeg_finish_compress(&info);
+    jpegapi.jpeg_destroy_compress(&info);
     delete destination;
     return out;
 }
@@ -259,16 +332,16 @@ struct PngInput {
 
 void pngread(png_structp png, png_bytep to, png_size_t count)
 {
-    PngInput *in = static_cast<PngInput *>(png_get_io_ptr(png));
+    PngInput *in = static_cast<PngInput *>(pngapi.png_get_io_ptr(png));
     if (in->at > in->length || in->length - in->at < count)
-        png_error(png, "read past the end");
+        pngapi.png_error(png, "read past the end");
     memcpy(to, in->data + in->at, count);
     in->at += count;
 }
 
 void pngwrite(png_structp png, png_bytep from, png_size_t count)
 {
-    std::vector<uint8_t> *out = static_cast<std::vector<uint8_t> *>(png_get_io_ptr(png));
+    std::vector<uint8_t> *out = static_cast<std::vector<uint8_t> *>(pngapi.png_get_io_ptr(png));
     out->insert(out->end(), from, from + count);
 }
 
@@ -279,7 +352,7 @@ void pngquiet(png_structp, png_const_charp) {}
 // Errors jump back to the caller's jump buffer without a text of the library's own.
 void pngfail(png_structp png, png_const_charp)
 {
-    png_longjmp(png, 1);
+    pngapi.png_longjmp(png, 1);
 }
 
 const double DEFAULT_FILE_GAMMA = 0.45;
@@ -312,42 +385,48 @@ bool maskrow(const uint32_t *pixels, uint8_t *mask, size_t width)
 bool KXPNG_decode(const uint8_t *data, size_t length, double screengamma, KXDecodedPicture &out)
 {
     out = KXDecodedPicture();
+    if (!pngbound()) {
+        fputs("libpng could not be loaded\n", stderr);
+        return false;
+    }
     PngInput in{data, length, 0};
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngfail, pngquiet);
+    png_structp png = pngapi.png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngfail, pngquiet);
     if (png == nullptr)
         return false;
-    png_infop info = png_create_info_struct(png);
-    png_infop end = png_create_info_struct(png);
+    png_infop info = pngapi.png_create_info_struct(png);
+    png_infop end = pngapi.png_create_info_struct(png);
     std::vector<png_bytep> *rows = new std::vector<png_bytep>;
-    if (info == nullptr || end == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, &end);
+    if (info == nullptr || end == nullptr ||
+        setjmp(*pngapi.png_set_longjmp_fn(png, longjmp, sizeof(jmp_buf)))) {
+        pngapi.png_destroy_read_struct(&png, &info, &end);
         delete rows;
         out = KXDecodedPicture();
         fputs("libpng read error\n", stderr);
         return false;
     }
-    png_set_read_fn(png, &in, pngread);
-    png_set_user_limits(png, 65535, 65535);
-    png_read_info(png, info);
-    png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
-    int depth = png_get_bit_depth(png, info), type = png_get_color_type(png, info);
-    int channels = png_get_channels(png, info);
+    pngapi.png_set_read_fn(png, &in, pngread);
+    pngapi.png_set_user_limits(png, 65535, 65535);
+    pngapi.png_read_info(png, info);
+    png_uint_32 width = pngapi.png_get_image_width(png, info),
+                height = pngapi.png_get_image_height(png, info);
+    int depth = pngapi.png_get_bit_depth(png, info), type = pngapi.png_get_color_type(png, info);
+    int channels = pngapi.png_get_channels(png, info);
     // The filtered rows the compressed bytes must hold.
     uint64_t raw = uint64_t(height) * (1 + (uint64_t(width) * channels * depth + 7) / 8);
     if (raw > uint64_t(length) * KXPNG_MAX_EXPANSION)
-        png_error(png, "more pixels than the data hold");
-    const int passes = png_set_interlace_handling(png);
+        pngapi.png_error(png, "more pixels than the data hold");
+    const int passes = pngapi.png_set_interlace_handling(png);
     double filegamma;
-    if (!png_get_gAMA(png, info, &filegamma))
+    if (!pngapi.png_get_gAMA(png, info, &filegamma))
         filegamma = DEFAULT_FILE_GAMMA;
-    png_set_gamma(png, screengamma, filegamma);
+    pngapi.png_set_gamma(png, screengamma, filegamma);
     out.width = uint16_t(width);
     out.height = uint16_t(height);
     size_t count = size_t(width) * height;
     bool indexed = channels * depth <= 8 && (type == PNG_COLOR_TYPE_PALETTE || type == PNG_COLOR_TYPE_GRAY);
     if (indexed) {
-        png_set_packing(png);
-        png_read_update_info(png, info);
+        pngapi.png_set_packing(png);
+        pngapi.png_read_update_info(png, info);
         out.indices.assign(count, 0);
         rows->resize(height);
         for (size_t y = 0; y < height; y++)
@@ -355,26 +434,26 @@ bool KXPNG_decode(const uint8_t *data, size_t length, double screengamma, KXDeco
     } else {
         // Every other kind becomes 8-bit RGBA, read as 0xAARRGGBB on this host.
         if (depth == 16)
-            png_set_strip_16(png);
+            pngapi.png_set_strip_16(png);
         if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA)
-            png_set_gray_to_rgb(png);
+            pngapi.png_set_gray_to_rgb(png);
         if (type == PNG_COLOR_TYPE_PALETTE)
-            png_set_palette_to_rgb(png);
-        if (png_get_valid(png, info, PNG_INFO_tRNS))
-            png_set_tRNS_to_alpha(png);
-        if (!(type & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
-            png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-        png_set_bgr(png);
-        png_read_update_info(png, info);
-        if (png_get_rowbytes(png, info) != size_t(width) * 4)
-            png_error(png, "unexpected row layout");
+            pngapi.png_set_palette_to_rgb(png);
+        if (pngapi.png_get_valid(png, info, PNG_INFO_tRNS))
+            pngapi.png_set_tRNS_to_alpha(png);
+        if (!(type & PNG_COLOR_MASK_ALPHA) && !pngapi.png_get_valid(png, info, PNG_INFO_tRNS))
+            pngapi.png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+        pngapi.png_set_bgr(png);
+        pngapi.png_read_update_info(png, info);
+        if (pngapi.png_get_rowbytes(png, info) != size_t(width) * 4)
+            pngapi.png_error(png, "unexpected row layout");
         sizepixels(out.pixels, count);
         rows->resize(height);
         for (size_t y = 0; y < height; y++)
             (*rows)[y] = reinterpret_cast<png_bytep>(out.pixels.data() + y * width);
     }
     const bool withalpha =
-        !indexed && ((type & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS));
+        !indexed && ((type & PNG_COLOR_MASK_ALPHA) || pngapi.png_get_valid(png, info, PNG_INFO_tRNS));
     bool partial = false;
     // The mask and alpha of a row; they are made at the first row that is not wholly opaque (the
     // rows before it opaque), so a picture whose alpha is 255 throughout keeps neither. Each row
@@ -396,28 +475,28 @@ bool KXPNG_decode(const uint8_t *data, size_t length, double screengamma, KXDeco
     if (passes == 1 && !indexed) {
         // Row by row: the mask of each row is made while the row is still in the cache.
         for (size_t y = 0; y < height; y++) {
-            png_read_row(png, (*rows)[y], nullptr);
+            pngapi.png_read_row(png, (*rows)[y], nullptr);
             if (withalpha)
                 maskof(y);
         }
     } else {
-        png_read_image(png, rows->data());
+        pngapi.png_read_image(png, rows->data());
         if (withalpha)
             for (size_t y = 0; y < height; y++)
                 maskof(y);
     }
-    png_read_end(png, end);
+    pngapi.png_read_end(png, end);
 
     if (indexed) {
         png_bytep trans = nullptr;
         int ntrans = 0;
         png_color_16p transcolour = nullptr;
-        bool hastrans = png_get_tRNS(png, info, &trans, &ntrans, &transcolour) != 0 && ntrans > 0;
+        bool hastrans = pngapi.png_get_tRNS(png, info, &trans, &ntrans, &transcolour) != 0 && ntrans > 0;
         int transparent = -1;
         if (type == PNG_COLOR_TYPE_PALETTE) {
             png_colorp palette = nullptr;
             int npalette = 0;
-            png_get_PLTE(png, info, &palette, &npalette);
+            pngapi.png_get_PLTE(png, info, &palette, &npalette);
             out.colors.resize(size_t(npalette));
             for (int i = 0; i < npalette; i++) {
                 out.colors[size_t(i)] =
@@ -458,7 +537,7 @@ bool KXPNG_decode(const uint8_t *data, size_t length, double screengamma, KXDeco
         // The alpha stays only when some value is partial.
         std::vector<uint8_t>().swap(out.alpha);
     }
-    png_destroy_read_struct(&png, &info, &end);
+    pngapi.png_destroy_read_struct(&png, &info, &end);
     delete rows;
     return true;
 }
@@ -472,39 +551,41 @@ std::vector<uint8_t> pngwriterows(uint16_t width, uint16_t height, int type, con
                                   bool hostpixels = false)
 {
     std::vector<uint8_t> out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngfail, pngquiet);
+    if (!pngbound())
+        return out;
+    png_structp png = pngapi.png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngfail, pngquiet);
     if (png == nullptr)
         return out;
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
+    png_infop info = pngapi.png_create_info_struct(png);
+    if (info == nullptr || setjmp(*pngapi.png_set_longjmp_fn(png, longjmp, sizeof(jmp_buf)))) {
+        pngapi.png_destroy_write_struct(&png, &info);
         out.clear();
         return out;
     }
-    png_set_write_fn(png, &out, pngwrite, pngflush);
-    png_set_IHDR(png, info, width, height, 8, type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_set_gAMA(png, info, 1.0 / 1.7);
+    pngapi.png_set_write_fn(png, &out, pngwrite, pngflush);
+    pngapi.png_set_IHDR(png, info, width, height, 8, type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                        PNG_FILTER_TYPE_DEFAULT);
+    pngapi.png_set_gAMA(png, info, 1.0 / 1.7);
     if (type == PNG_COLOR_TYPE_PALETTE) {
-        png_set_PLTE(png, info, palette, npalette);
+        pngapi.png_set_PLTE(png, info, palette, npalette);
         if (ntrans > 0)
-            png_set_tRNS(png, info, trans, ntrans, nullptr);
+            pngapi.png_set_tRNS(png, info, trans, ntrans, nullptr);
     }
-    png_write_info(png, info);
+    pngapi.png_write_info(png, info);
     if (bgr)
-        png_set_bgr(png);
+        pngapi.png_set_bgr(png);
     if (hostpixels) {
         // Rows of 32-bit host pixels 0x..RRGGBB: the byte above the colour is dropped.
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-        png_set_filler(png, 0, PNG_FILLER_BEFORE);
+        pngapi.png_set_filler(png, 0, PNG_FILLER_BEFORE);
 #else
-        png_set_bgr(png);
-        png_set_filler(png, 0, PNG_FILLER_AFTER);
+        pngapi.png_set_bgr(png);
+        pngapi.png_set_filler(png, 0, PNG_FILLER_AFTER);
 #endif
     }
-    png_write_image(png, rows);
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
+    pngapi.png_write_image(png, rows);
+    pngapi.png_write_end(png, info);
+    pngapi.png_destroy_write_struct(&png, &info);
     return out;
 }
 

@@ -16,6 +16,7 @@ KXScriptEnvironment *KXS_newjavascriptenvironment()
 
 #else
 
+#include "sharedlibs.h"
 #include "textencoding.h"
 
 #include <duktape.h>
@@ -212,6 +213,33 @@ bool receivetext(int fd, std::string &text, bool &present, const Clock::time_poi
 // ---------------------------------------------------------------------------------------------
 // The interpreter's side (the child process)
 
+// The Duktape functions the environment calls, bound when the first environment is made: a
+// start that runs no JavaScript does not load the library.
+#define KX_DUKTAPE_CALLS(X)                                                                                  \
+    X(duk_compile_raw)                                                                                       \
+    X(duk_create_heap)                                                                                       \
+    X(duk_dup)                                                                                               \
+    X(duk_eval_raw)                                                                                          \
+    X(duk_get_lstring)                                                                                       \
+    X(duk_get_pointer)                                                                                       \
+    X(duk_get_prop_lstring)                                                                                  \
+    X(duk_get_prop_string)                                                                                   \
+    X(duk_get_top)                                                                                           \
+    X(duk_is_string)                                                                                         \
+    X(duk_pcall)                                                                                             \
+    X(duk_pcall_method)                                                                                      \
+    X(duk_pop)                                                                                               \
+    X(duk_pop_2)                                                                                             \
+    X(duk_push_c_function)                                                                                   \
+    X(duk_push_current_function)                                                                             \
+    X(duk_push_global_object)                                                                                \
+    X(duk_push_lstring)                                                                                      \
+    X(duk_push_pointer)                                                                                      \
+    X(duk_put_prop_lstring)                                                                                  \
+    X(duk_put_prop_string)
+
+KX_LAZY_TABLE(DuktapeCalls, duk, KX_DUKTAPE_CALLS, KX_LIBS_DUKTAPE, duktapebound)
+
 const char CALLBACK_KEY[] = DUK_HIDDEN_SYMBOL("callback");
 
 void fatal(void *, const char *)
@@ -223,21 +251,21 @@ void fatal(void *, const char *)
 // a string; its text becomes a string value, no text gives undefined.
 duk_ret_t dispatch(duk_context *ctx)
 {
-    duk_idx_t count = duk_get_top(ctx);
-    duk_push_current_function(ctx);
-    duk_get_prop_string(ctx, -1, CALLBACK_KEY);
-    KXScriptCallback callback = reinterpret_cast<KXScriptCallback>(duk_get_pointer(ctx, -1));
-    duk_pop_2(ctx);
+    duk_idx_t count = duk.duk_get_top(ctx);
+    duk.duk_push_current_function(ctx);
+    duk.duk_get_prop_string(ctx, -1, CALLBACK_KEY);
+    KXScriptCallback callback = reinterpret_cast<KXScriptCallback>(duk.duk_get_pointer(ctx, -1));
+    duk.duk_pop_2(ctx);
     if (callback == nullptr)
         return 0;
     for (duk_idx_t i = 0; i < count; i++)
-        if (!duk_is_string(ctx, i))
+        if (!duk.duk_is_string(ctx, i))
             return 0;
     std::vector<char *> arguments(size_t(count) + 1, nullptr);
     bool complete = true;
     for (duk_idx_t i = 0; i < count; i++) {
         duk_size_t length = 0;
-        const char *s = duk_get_lstring(ctx, i, &length);
+        const char *s = duk.duk_get_lstring(ctx, i, &length);
         arguments[size_t(i)] = tonative(s, length);
         complete = complete && arguments[size_t(i)] != nullptr;
     }
@@ -248,7 +276,7 @@ duk_ret_t dispatch(duk_context *ctx)
         return 0;
     std::string utf8 = KXS_toutf8(result, strlen(result));
     free(result);
-    duk_push_lstring(ctx, utf8.data(), utf8.size());
+    duk.duk_push_lstring(ctx, utf8.data(), utf8.size());
     return 1;
 }
 
@@ -256,24 +284,27 @@ duk_ret_t dispatch(duk_context *ctx)
 // definition that fails.
 bool runscript(duk_context *ctx, const std::string &script, const std::vector<Definition> &definitions)
 {
-    if (duk_peval_string_noresult(ctx, pachelpers) != 0)
+    if (duk.duk_eval_raw(ctx, pachelpers, 0,
+                         DUK_COMPILE_EVAL | DUK_COMPILE_SAFE | DUK_COMPILE_NOSOURCE | DUK_COMPILE_STRLEN |
+                             DUK_COMPILE_NORESULT | DUK_COMPILE_NOFILENAME) != 0)
         return false;
     std::string source = KXS_toutf8(script.data(), script.size());
-    if (duk_pcompile_lstring(ctx, 0, source.data(), source.size()) != 0)
+    if (duk.duk_compile_raw(ctx, source.data(), source.size(),
+                            DUK_COMPILE_SAFE | DUK_COMPILE_NOSOURCE | DUK_COMPILE_NOFILENAME) != 0)
         return false;
-    duk_push_global_object(ctx);
+    duk.duk_push_global_object(ctx);
     for (const Definition &d : definitions) {
-        duk_push_c_function(ctx, dispatch, DUK_VARARGS);
-        duk_push_pointer(ctx, reinterpret_cast<void *>(d.callback));
-        duk_put_prop_string(ctx, -2, CALLBACK_KEY);
+        duk.duk_push_c_function(ctx, dispatch, DUK_VARARGS);
+        duk.duk_push_pointer(ctx, reinterpret_cast<void *>(d.callback));
+        duk.duk_put_prop_string(ctx, -2, CALLBACK_KEY);
         std::string name = KXS_toutf8(d.name.data(), d.name.size());
-        if (!duk_put_prop_lstring(ctx, -2, name.data(), name.size()))
+        if (!duk.duk_put_prop_lstring(ctx, -2, name.data(), name.size()))
             return false;
     }
-    duk_pop(ctx);
+    duk.duk_pop(ctx);
     // The script's own outcome, an exception included, does not fail the run.
-    duk_pcall(ctx, 0);
-    duk_pop(ctx);
+    duk.duk_pcall(ctx, 0);
+    duk.duk_pop(ctx);
     return true;
 }
 
@@ -283,24 +314,24 @@ bool callfunction(duk_context *ctx, const std::string &name, const std::vector<s
                   std::string &value)
 {
     std::string utf8name = KXS_toutf8(name.data(), name.size());
-    duk_push_global_object(ctx);
-    duk_get_prop_lstring(ctx, -1, utf8name.data(), utf8name.size());
-    duk_dup(ctx, -2);
+    duk.duk_push_global_object(ctx);
+    duk.duk_get_prop_lstring(ctx, -1, utf8name.data(), utf8name.size());
+    duk.duk_dup(ctx, -2);
     for (const std::string &a : arguments) {
         std::string utf8 = KXS_toutf8(a.data(), a.size());
-        duk_push_lstring(ctx, utf8.data(), utf8.size());
+        duk.duk_push_lstring(ctx, utf8.data(), utf8.size());
     }
-    bool ok = duk_pcall_method(ctx, duk_idx_t(arguments.size())) == 0 && duk_is_string(ctx, -1);
+    bool ok = duk.duk_pcall_method(ctx, duk_idx_t(arguments.size())) == 0 && duk.duk_is_string(ctx, -1);
     if (ok) {
         duk_size_t length = 0;
-        const char *s = duk_get_lstring(ctx, -1, &length);
+        const char *s = duk.duk_get_lstring(ctx, -1, &length);
         char *native = tonative(s, length);
         ok = native != nullptr;
         if (ok)
             value = native;
         free(native);
     }
-    duk_pop_2(ctx);
+    duk.duk_pop_2(ctx);
     return ok;
 }
 
@@ -308,7 +339,7 @@ bool callfunction(duk_context *ctx, const std::string &name, const std::vector<s
 // engine closes its end.
 [[noreturn]] void serve(int fd, const std::string &script, const std::vector<Definition> &definitions)
 {
-    duk_context *ctx = duk_create_heap(nullptr, nullptr, nullptr, nullptr, fatal);
+    duk_context *ctx = duk.duk_create_heap(nullptr, nullptr, nullptr, nullptr, fatal);
     bool ok = ctx != nullptr && runscript(ctx, script, definitions);
     char status = ok ? 1 : 0;
     if (!sendall(fd, &status, 1) || !ok)
@@ -458,7 +489,8 @@ class DuktapeEnvironment : public KXScriptEnvironment
 
 KXScriptEnvironment *KXS_newjavascriptenvironment()
 {
-    return new DuktapeEnvironment;
+    // Bound here, before a child is made: the child only calls.
+    return duktapebound() ? new DuktapeEnvironment : nullptr;
 }
 
 #endif
