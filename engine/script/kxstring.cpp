@@ -2,6 +2,8 @@
 
 #include "kxstring.h"
 
+#include <cstring>
+
 namespace
 {
 
@@ -72,6 +74,12 @@ constexpr unsigned char upperof(unsigned c)
 #define KX_U16(i) KX_U4(i), KX_U4(i + 4), KX_U4(i + 8), KX_U4(i + 12)
 #define KX_U64(i) KX_U16(i), KX_U16(i + 16), KX_U16(i + 32), KX_U16(i + 48)
 
+namespace
+{
+constexpr unsigned char LOWERCASING[256] = {KX_L64(0u), KX_L64(64u), KX_L64(128u), KX_L64(192u)};
+constexpr unsigned char UPPERCASING[256] = {KX_U64(0u), KX_U64(64u), KX_U64(128u), KX_U64(192u)};
+} // namespace
+
 unsigned char KXlowercasingtable[256] = {KX_L64(0u), KX_L64(64u), KX_L64(128u), KX_L64(192u)};
 unsigned char KXuppercasingtable[256] = {KX_U64(0u), KX_U64(64u), KX_U64(128u), KX_U64(192u)};
 
@@ -82,16 +90,12 @@ unsigned char KXuppercasingtable[256] = {KX_U64(0u), KX_U64(64u), KX_U64(128u), 
 #undef KX_U16
 #undef KX_U64
 
+// A copy of the tables worked out at compile time: start-up calls it, and it costs a copy, not
+// the search of the pairs for each of the 512 bytes.
 void KXU_initcasetables()
 {
-    for (unsigned i = 0; i < 256; i++) {
-        KXuppercasingtable[i] = (unsigned char)i;
-        KXlowercasingtable[i] = (unsigned char)i;
-    }
-    for (unsigned i = 0; i < 256; i++) {
-        KXuppercasingtable[i] = upperof(KXuppercasingtable[i]);
-        KXlowercasingtable[i] = lowerof(KXlowercasingtable[i]);
-    }
+    memcpy(KXlowercasingtable, LOWERCASING, sizeof LOWERCASING);
+    memcpy(KXuppercasingtable, UPPERCASING, sizeof UPPERCASING);
 }
 
 bool KXString::split(char c, KXString &head, KXString &tail) const
