@@ -99,28 +99,41 @@ class KXArgframe
     // Opens the frame with n slots (at least one) of its own, whose variables the caller makes
     // in order, each with its slot pointing at it or at a variable of the caller, before
     // anything else reads or ends the frame. False when memory ran out.
-    bool openown(uint16_t n) { return takeroom(n, n); }
+    // The room is roomfor(n, n), which a call site computes once.
+    bool openown(uint16_t n, uint32_t room)
+    {
+        char *p = (char *)KXframes.take(room);
+        if (p == nullptr)
+            return false;
+        bytes = room;
+        nslots = n;
+        firstown = 0;
+        vars = (KXVariable *)p;
+        slots = (KXVariable **)(p + (size_t)n * sizeof(KXVariable));
+        return true;
+    }
+    // The bytes of a frame of nslots slots, the last nvars with variables.
+    static uint32_t roomfor(uint16_t p_nslots, uint16_t p_nvars)
+    {
+        size_t varbytes = (size_t)p_nvars * sizeof(KXVariable);
+        return (uint32_t)((varbytes + (size_t)p_nslots * sizeof(KXVariable *) + 15) & ~(size_t)15);
+    }
     // Takes the frame's room for nslots slots, the last nvars with variables, and sets its
     // fields; neither slots nor variables are made. False when memory ran out.
     bool takeroom(uint16_t p_nslots, uint16_t p_nvars)
     {
-        size_t varbytes = (size_t)p_nvars * sizeof(KXVariable);
-        size_t total = (varbytes + (size_t)p_nslots * sizeof(KXVariable *) + 15) & ~(size_t)15;
-        char *p = (char *)KXframes.take(total);
+        const uint32_t room = roomfor(p_nslots, p_nvars);
+        char *p = (char *)KXframes.take(room);
         if (p == nullptr)
             return false;
-        bytes = (uint32_t)total;
-        nslots = p_nslots;
-        nvars = p_nvars;
-        firstown = p_nslots - p_nvars;
-        vars = (KXVariable *)p;
-        slots = (KXVariable **)(p + varbytes);
+        setfields(p, room, p_nslots, p_nvars);
         return true;
     }
     // Ends the frame's variables and gives its room back. Frames opened after it must have ended.
     void close()
     {
-        for (KXVariable *v = vars, *end = vars + nvars; v != end; v++)
+        // The frame's variables end where its slot pointers start.
+        for (KXVariable *v = vars, *end = reinterpret_cast<KXVariable *>(slots); v != end; v++)
             v->endslot();
         KXframes.give(bytes);
         slots = nullptr;
@@ -142,9 +155,17 @@ class KXArgframe
     bool plain = false;
 
   private:
+    void setfields(char *p, uint32_t room, uint16_t p_nslots, uint16_t p_nvars)
+    {
+        bytes = room;
+        nslots = p_nslots;
+        firstown = p_nslots - p_nvars;
+        vars = (KXVariable *)p;
+        slots = (KXVariable **)(p + (size_t)p_nvars * sizeof(KXVariable));
+    }
+
     // Set by open.
-    uint16_t nvars;
-    uint16_t firstown; // the first slot with a variable of the frame (nslots - nvars)
+    uint16_t firstown; // the first slot with a variable of the frame (slots less variables)
     uint32_t bytes;
     KXVariable *vars;
 };

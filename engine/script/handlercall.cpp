@@ -193,7 +193,7 @@ template <class Site> class Callargs
         const uint16_t n = site.argcount();
         if (n == 0)
             return true;
-        if (!frame.openown(n)) {
+        if (!frame.openown(n, site.frameroom())) {
             KXExecPoint::nomemory();
             KXE_execerror(badparam(site), site.line, site.column);
             return false;
@@ -522,6 +522,7 @@ Parse_stat KXComref::parse(KXScriptPoint &sp)
         return KXE_parseerror(PE_COMREF_BADPARAMS, sp);
     }
     nargs = countargs(params);
+    framebytes = KXArgframe::roomfor(nargs, nargs);
     return PS_NORMAL;
 }
 
@@ -596,6 +597,7 @@ Parse_stat KXFuncref::parse(KXScriptPoint &sp, bool)
         return KXE_parseerror(PE_FUNCREF_BADPARAMS, sp);
     }
     nargs = countargs(params);
+    framebytes = KXArgframe::roomfor(nargs, nargs);
     return PS_NORMAL;
 }
 

@@ -63,6 +63,7 @@ class KXComref : public KXStatement
     KXParameter *getargs() const { return params; }
     // The count of getargs() (UINT16_MAX when there are more) and the chains of the calls.
     uint16_t argcount() const { return nargs; }
+    uint32_t frameroom() const { return framebytes; }
     KXArgchains &argchains() { return args; }
 
   private:
@@ -72,6 +73,7 @@ class KXComref : public KXStatement
     KXParameter *params = nullptr; // owned chain of the argument expressions
     KXArgchains args;              // the arguments of the calls in progress
     KXOwncall owncall;             // the own handler that ended the last call on the path
+    uint32_t framebytes = 0;       // the room of a frame of nargs slots (KXArgframe::roomfor)
     uint16_t nargs = 0;            // the count of params (UINT16_MAX when there are more)
     Call_resolution resolution = CR_UNRESOLVED;
 };
@@ -93,6 +95,7 @@ class KXFuncref : public KXExpression
     KXParameter *getargs() const { return params; }
     // The count of getargs() (UINT16_MAX when there are more) and the chains of the calls.
     uint16_t argcount() const { return nargs; }
+    uint32_t frameroom() const { return framebytes; }
     KXArgchains &argchains() { return args; }
 
   private:
@@ -103,6 +106,7 @@ class KXFuncref : public KXExpression
     KXParameter *params = nullptr; // owned chain of the argument expressions
     KXArgchains args;              // the arguments of the calls in progress
     KXOwncall owncall;             // the own handler that ended the last call on the path
+    uint32_t framebytes = 0;       // the room of a frame of nargs slots (KXArgframe::roomfor)
     uint16_t nargs = 0;            // the count of params (UINT16_MAX when there are more)
     Call_resolution resolution = CR_UNRESOLVED;
 };
