@@ -69,7 +69,7 @@ struct Tag {
 };
 
 // Sorted by byte value.
-const Tag tags[] = {
+constexpr Tag tags[] = {
     {"a", 41},        {"address", 3},    {"b", 25},       {"big", 20},  {"blockquote", 11}, {"body", 2},
     {"box", 51},      {"br", 13},        {"caption", 48}, {"cite", 18}, {"code", 26},       {"condensed", 53},
     {"dd", 40},       {"dfn", 31},       {"dir", 37},     {"dl", 38},   {"dt", 39},         {"em", 16},
@@ -148,11 +148,11 @@ const size_t LONGEST_TAG = 10;
 // The elements of the tag names, found by the name packed in two numbers: its first eight bytes
 // in lower case from the lowest byte (lo), the next two and the length above them (hi). Each
 // name has a slot of its own (the multiplier of the hash is the first that spreads them so), so
-// a name is found or not by one comparison. Made once, when the program starts.
+// a name is found or not by one comparison. Worked out at compile time.
 class TagTable
 {
   public:
-    TagTable()
+    constexpr TagTable()
     {
         for (;; factor = (factor * 6364136223846793005ull + 1442695040888963407ull) | 1) {
             for (Slot &s : slots)
@@ -161,9 +161,9 @@ class TagTable
             for (const Tag &t : tags) {
                 uint64_t lo = 0;
                 uint32_t hi = 0;
-                const size_t length = strlen(t.name);
-                for (size_t i = 0; i < length; i++)
-                    pack(lo, hi, i, uint8_t(t.name[i]));
+                size_t length = 0;
+                for (; t.name[length] != '\0'; length++)
+                    pack(lo, hi, length, uint8_t(t.name[length]));
                 hi |= uint32_t(length) << 16;
                 Slot &s = slots[slotof(lo, hi)];
                 if (s.element >= 0) {
@@ -177,7 +177,7 @@ class TagTable
         }
     }
     // Adds byte i of a name (below LONGEST_TAG) to lo and hi.
-    static void pack(uint64_t &lo, uint32_t &hi, size_t i, uint8_t c)
+    static constexpr void pack(uint64_t &lo, uint32_t &hi, size_t i, uint8_t c)
     {
         if (i < 8)
             lo |= uint64_t(c) << (8 * i);
@@ -193,7 +193,7 @@ class TagTable
 
   private:
     static const unsigned SLOTS = 256;
-    unsigned slotof(uint64_t lo, uint32_t hi) const
+    constexpr unsigned slotof(uint64_t lo, uint32_t hi) const
     {
         return unsigned(((lo + (uint64_t(hi) << 40)) * factor) >> 56);
     }
@@ -202,8 +202,8 @@ class TagTable
         uint32_t hi = 0;
         int8_t element = -1;
     };
-    // The multiplier the search finds for the names above, so that it starts there: made at
-    // start-up, the table costs one pass. A changed list of names searches on from it.
+    // The multiplier the search finds for the names above, so that it starts there: the table,
+    // worked out at compile time, costs one pass. A changed list of names searches on from it.
     uint64_t factor = 0x9423d19c1bae9321ull;
     Slot slots[SLOTS];
 };
@@ -237,7 +237,7 @@ struct Bundle {
     KXColor backcolor{};
 };
 
-Bundle defaultbundle(int element)
+constexpr Bundle defaultbundle(int element)
 {
     Bundle b;
     switch (element) {
@@ -253,7 +253,7 @@ Bundle defaultbundle(int element)
     case 6:
     case 7:
     case 9: {
-        static const uint16_t sizes[] = {34, 24, 18, 14, 0, 10};
+        const uint16_t sizes[] = {34, 24, 18, 14, 0, 10};
         b.weight = 7;
         b.size = sizes[element - 4];
         break;
@@ -306,10 +306,10 @@ Bundle defaultbundle(int element)
     return b;
 }
 
-// The default bundle of every element, made when the program starts.
-const struct Defaults {
+// The default bundle of every element, worked out at compile time.
+constexpr struct Defaults {
     Bundle bundles[E_COUNT];
-    Defaults()
+    constexpr Defaults()
     {
         for (int e = 0; e < E_COUNT; e++)
             bundles[e] = defaultbundle(e);
@@ -373,7 +373,7 @@ const uint32_t FIRST_ATTRIBUTES = E_COUNT + 1;
 const uint32_t NO_BUNDLE = UINT32_MAX;
 
 // The bundle of an a element without attributes.
-const Bundle barelink = [] {
+constexpr Bundle barelink = [] {
     Bundle b;
     b.flags = FA_LINK;
     return b;
@@ -405,7 +405,7 @@ constexpr TagActions tagactions;
 class ShortTags
 {
   public:
-    ShortTags()
+    constexpr ShortTags()
     {
         for (;; factor = (factor * 6364136223846793005ull + 1442695040888963407ull) | 1) {
             for (Slot &s : slots)
@@ -413,11 +413,22 @@ class ShortTags
             bool apart = true;
             for (const Tag &t : tags)
                 for (int closing = 0; closing < 2 && apart; closing++) {
-                    const std::string tag = std::string(closing ? "</" : "<") + t.name + ">";
-                    if (tag.size() > 8)
-                        continue;
+                    // The tag's bytes from "<" to ">", the first byte lowest, as the reader
+                    // loads them.
                     uint64_t key = 0;
-                    memcpy(&key, tag.data(), tag.size());
+                    unsigned n = 0;
+                    const auto add = [&key, &n](char c) {
+                        key |= n < 8 ? uint64_t(uint8_t(c)) << (8 * n) : 0;
+                        n++;
+                    };
+                    add('<');
+                    if (closing)
+                        add('/');
+                    for (const char *c = t.name; *c != '\0'; c++)
+                        add(*c);
+                    add('>');
+                    if (n > 8)
+                        continue;
                     Slot &s = slots[slotof(key)];
                     if (s.element >= 0)
                         apart = false;
@@ -439,7 +450,7 @@ class ShortTags
 
   private:
     static const unsigned SLOTS = 1024;
-    unsigned slotof(uint64_t key) const { return unsigned((key * factor) >> 54); }
+    constexpr unsigned slotof(uint64_t key) const { return unsigned((key * factor) >> 54); }
     struct Slot {
         uint64_t key = 0;
         int8_t element = -1;
@@ -1165,8 +1176,8 @@ const char *findgt(const char *q, const char *end)
 }
 
 // The elements of the tag names, and the short tags.
-const TagTable tagtable;
-const ShortTags shorttags;
+constexpr TagTable tagtable;
+constexpr ShortTags shorttags;
 
 void HtmlReader::tag()
 {
