@@ -422,44 +422,58 @@ template <class Sink> class Reader
     // after the end are stops, so the words past the end's are never read.
     void markchunk(size_t start)
     {
-        chunkstart = start;
+        chunkoffset = start;
+        chunkbase = uintptr_t(begin + start);
         const char *b = begin + start;
         const size_t left = size_t(end - b);
-        const size_t whole = std::min<size_t>(left / 64, CHUNK / 64);
+        size_t whole = std::min<size_t>(left / 64, CHUNK / 64);
         markwords(b, whole, stopwords, highwords);
         if (whole < CHUNK / 64) {
             char last[64] = {};
             memcpy(last, b + 64 * whole, left - 64 * whole);
             markwords(last, 1, stopwords + whole, highwords + whole);
+            whole++;
         }
+        uint64_t any = 0;
+        for (size_t i = 0; i < whole; i++)
+            any |= highwords[i];
+        chunkhigh = any != 0;
     }
     // The end of the stretch of text bytes from from (before end): the first stop byte from
     // there, or end; high is set when a byte before it is at or above 0x80.
     const char *stretchend(const char *from, bool &high)
     {
-        size_t offset = size_t(from - begin) - chunkstart;
+        size_t offset = uintptr_t(from) - chunkbase;
         if (offset >= CHUNK) {
             markchunk(size_t(from - begin) & ~(CHUNK - 1));
-            offset = size_t(from - begin) - chunkstart;
+            offset = uintptr_t(from) - chunkbase;
         }
         size_t word = offset / 64;
         const unsigned shift = unsigned(offset & 63);
-        uint64_t stops = stopwords[word] >> shift, highs = highwords[word] >> shift, passed = 0;
-        const char *at = from;
-        while (stops == 0) {
-            passed |= highs;
+        uint64_t stops = stopwords[word] >> shift;
+        if (stops != 0) {
+            // The usual stretch: it ends in the word where it starts.
+            const unsigned n = unsigned(__builtin_ctzll(stops));
+            high = chunkhigh && ((highwords[word] >> shift) & ((uint64_t(1) << n) - 1)) != 0;
+            return from + n;
+        }
+        uint64_t passed = chunkhigh ? highwords[word] >> shift : 0;
+        while (true) {
             if (++word == CHUNK / 64) {
-                markchunk(chunkstart + CHUNK);
+                markchunk(chunkoffset + CHUNK);
                 word = 0;
             }
             stops = stopwords[word];
-            highs = highwords[word];
-            at = begin + chunkstart + 64 * word;
+            if (stops != 0)
+                break;
+            if (chunkhigh)
+                passed |= highwords[word];
         }
         const unsigned n = unsigned(__builtin_ctzll(stops));
-        passed |= highs & ((uint64_t(1) << n) - 1);
+        if (chunkhigh)
+            passed |= highwords[word] & ((uint64_t(1) << n) - 1);
         high = passed != 0;
-        return at + n;
+        return begin + chunkoffset + 64 * word + n;
     }
     inline __attribute__((always_inline)) int parsedocument(uint32_t token, int32_t value);
     int parsefonttable(uint32_t token, int32_t value);
@@ -621,9 +635,12 @@ template <class Sink> class Reader
     const char *begin;
     const char *p;
     const char *end;
-    // The chunk of the input marked (its offset; past every input: none yet), and its words.
+    // The chunk of the input marked: its offset and address (past every input: none yet), its
+    // words, and whether any byte of it is at or above 0x80.
     static const size_t CHUNK = 1024;
-    size_t chunkstart = SIZE_MAX / 2;
+    size_t chunkoffset = 0;
+    uintptr_t chunkbase = UINTPTR_MAX;
+    bool chunkhigh = false;
     uint64_t stopwords[CHUNK / 64];
     uint64_t highwords[CHUNK / 64];
     Sink &sink;
