@@ -481,13 +481,14 @@ template <class Sink> class Reader
     // Ends the run, taking the attributes in force for the next.
     void flush();
     // Whether the pending bytes may go as they are: ASCII bytes are their own native text.
-    bool nativebytes() const { return pendingplain && pendinglength != 0 && utf16.empty(); }
+    bool nativebytes() const { return pendingplain; }
     // Before bytes of the encoding are added to the pending ones; ascii: none is at or above
-    // 0x80.
+    // 0x80. UTF-16 units join the run only after its pending bytes are converted, so pending
+    // bytes that start after none stay the run's only text.
     void pend(uint32_t encoding, bool ascii)
     {
         if (pendinglength == 0)
-            pendingplain = native && asciiencoding(encoding);
+            pendingplain = native && asciiencoding(encoding) && utf16.empty();
         pendingplain = pendingplain && ascii;
         pendingencoding = encoding;
     }
@@ -521,7 +522,11 @@ template <class Sink> class Reader
         sink.text(&block);
     }
     void convertpending();
-    void clearpending() { pendinglength = 0; }
+    void clearpending()
+    {
+        pendinglength = 0;
+        pendingplain = false;
+    }
     // The pending bytes go on with from..to: while they are one stretch of the input they are
     // kept as a view of it, else copied into pendingstore.
     void addpending(const char *from, size_t length)
@@ -700,8 +705,8 @@ template <class Sink> class Reader
     const char *pendingdata = nullptr;
     size_t pendinglength = 0;
     std::string pendingstore;
-    // The pending bytes may go as native bytes: the converter takes them, they are ASCII and
-    // their encoding's ASCII is its own.
+    // The pending bytes may go as native bytes: there are some, the converter takes them, they
+    // are ASCII, their encoding's ASCII is its own, and no UTF-16 text is before them.
     bool pendingplain = false;
     std::u16string utf16;
     uint32_t runatts = 1;              // the number of the run's attributes
