@@ -379,6 +379,9 @@ template <class Sink> class Reader
         valueslist.push_back({initialvalues, 0});
         valuesslots.assign(64, 0);
         valuesslots[valuesslot(initialvalues)] = 1;
+        // No bytes match an empty slot's.
+        for (Word &w : words)
+            w.bytes = 1;
     }
     int process()
     {
@@ -403,15 +406,20 @@ template <class Sink> class Reader
             return learnword(token, value, SIZE_MAX, 0);
         uint64_t bytes;
         memcpy(&bytes, p, 8);
-        const size_t slot = size_t(((bytes & 0xFFFF) * 0x9E3779B97F4A7C15ull) >> 57);
+        const size_t slot = wordslot(bytes);
         Word &w = words[slot];
-        if ((bytes & w.mask) != w.bytes || w.mask == 0)
+        if ((bytes & w.mask) != w.bytes)
             return learnword(token, value, slot, bytes);
         lastword = &w;
         token = w.token;
         value = w.value;
         p += w.length;
         return 0;
+    }
+    // The slot of the control words whose first eight bytes are bytes: by their first two.
+    static size_t wordslot(uint64_t bytes)
+    {
+        return size_t(((bytes & 0xFFFF) * 0x9E3779B97F4A7C15ull) >> 57);
     }
     // The control word read and kept in the slot for its eight bytes (SIZE_MAX: fewer are left).
     __attribute__((noinline)) int learnword(uint32_t &token, int32_t &value, size_t slot, uint64_t bytes);
@@ -660,8 +668,8 @@ template <class Sink> class Reader
     // their numbers.
     std::vector<RunAtts> attslist;
     std::vector<uint32_t> attsslots;
-    // The control words read last, by their first two bytes: the bytes that decided one (mask
-    // 0: none), its token, number and length.
+    // The control words read last, by their first two bytes: the bytes that decided one (its
+    // first letter among them), its token, number and length.
     // from and to: the numbers of the values before and after the word changed them the last
     // time (from NOVALUES: none kept).
     struct Word {
@@ -957,19 +965,38 @@ template <class Sink> int Reader<Sink>::document()
             changed();
             continue;
         }
-        if (c != '\\' || end - p < 2 || !isletter(p[1]))
+        if (c != '\\')
             return -1;
-        p++;
         uint32_t token;
         int32_t value = 0;
-        const int error = controlword(token, value);
-        if (error != 0)
-            return error;
-        if (lastword != nullptr && lastword->from == cur.values) {
-            // The word changes these values as it did the last time.
-            cur.values = lastword->to;
-            attschanged = true;
-            continue;
+        bool read = false;
+        if (end - p >= 9) {
+            uint64_t bytes;
+            memcpy(&bytes, p + 1, 8);
+            Word &w = words[wordslot(bytes)];
+            if ((bytes & w.mask) == w.bytes) {
+                // A control word read as it was the last time; one that changes these values
+                // as it did then takes the values it gave.
+                p += 1 + w.length;
+                if (w.from == cur.values) {
+                    cur.values = w.to;
+                    attschanged = true;
+                    continue;
+                }
+                lastword = &w;
+                token = w.token;
+                value = w.value;
+                read = true;
+            }
+        }
+        if (!read) {
+            if (end - p < 2 || !isletter(p[1]))
+                return -1;
+            p++;
+            // Not kept in its slot: read and kept now.
+            const int error = controlword(token, value);
+            if (error != 0)
+                return error;
         }
         if ((token & ~TOKEN_VALUE) == T_BIN) {
             if ((token & TOKEN_VALUE) != 0 && value > 0) {
