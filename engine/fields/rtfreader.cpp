@@ -271,13 +271,16 @@ struct Font {
 
 // The input is marked by words of 64 bytes, each byte a bit, the first lowest: in stops the bytes
 // that end a stretch of text (a control, a group, a line end, NUL), in high the bytes at or above
-// 0x80. markwords marks count whole words from b.
+// 0x80. markwords marks count whole words from b and answers whether any byte is at or above
+// 0x80; the high words are written only when one is.
 #if defined(KX_WIDE_SCAN)
 // The stop bytes are told by their two halves: a byte is one when the bits its low half picks
 // in lows and its high half picks in highs meet (bit 0: NUL, 1: LF, 2: CR, 3: "\\", 4: "{",
 // 5: "}"). A byte at or above 0x80 picks nothing in lows, as the shuffle gives it zero.
-__attribute__((target("avx2"))) void markwide(const char *b, size_t count, uint64_t *stops, uint64_t *high)
+__attribute__((target("avx2"))) bool markwide(const char *b, size_t count, uint64_t *stops, uint64_t *high)
 {
+    const char *const from = b;
+    __m256i seen = _mm256_setzero_si256();
     const __m256i lows = _mm256_setr_epi8(1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 16, 8, 4 | 32, 0, 0, 1, 0, 0, 0, 0,
                                           0, 0, 0, 0, 0, 2, 16, 8, 4 | 32, 0, 0);
     const __m256i highs = _mm256_setr_epi8(1 | 2 | 4, 0, 0, 0, 0, 8, 0, 16 | 32, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -292,20 +295,28 @@ __attribute__((target("avx2"))) void markwide(const char *b, size_t count, uint6
         const __m256i none1 = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(lows, w1), h1), zero);
         stops[i] = ~(uint64_t(uint32_t(_mm256_movemask_epi8(none0))) |
                      uint64_t(uint32_t(_mm256_movemask_epi8(none1))) << 32);
+        seen = _mm256_or_si256(seen, _mm256_or_si256(w0, w1));
+    }
+    if (_mm256_movemask_epi8(seen) == 0)
+        return false;
+    b = from;
+    for (size_t i = 0; i < count; i++, b += 64) {
+        const __m256i w0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(b));
+        const __m256i w1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(b + 32));
         high[i] = uint64_t(uint32_t(_mm256_movemask_epi8(w0))) | uint64_t(uint32_t(_mm256_movemask_epi8(w1)))
                                                                      << 32;
     }
+    return true;
 }
 #endif
 
-void markwords(const char *b, size_t count, uint64_t *stops, uint64_t *high)
+bool markwords(const char *b, size_t count, uint64_t *stops, uint64_t *high)
 {
 #if defined(KX_WIDE_SCAN)
-    if (KXF_wide) {
-        markwide(b, count, stops, high);
-        return;
-    }
+    if (KXF_wide)
+        return markwide(b, count, stops, high);
 #endif
+    uint64_t any = 0;
 #if defined(__SSE2__)
     const __m128i backslash = _mm_set1_epi8('\\'), open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}'),
                   cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), nul = _mm_setzero_si128();
@@ -322,6 +333,7 @@ void markwords(const char *b, size_t count, uint64_t *stops, uint64_t *high)
         }
         stops[i] = s;
         high[i] = h;
+        any |= h;
     }
 #else
     for (size_t i = 0; i < count; i++, b += 64) {
@@ -335,8 +347,10 @@ void markwords(const char *b, size_t count, uint64_t *stops, uint64_t *high)
         }
         stops[i] = s;
         high[i] = h;
+        any |= h;
     }
 #endif
+    return any != 0;
 }
 
 // Encodings whose bytes below 0x80 are ASCII: Mac Roman and Windows code page 1252.
@@ -434,18 +448,19 @@ template <class Sink> class Reader
         chunkbase = uintptr_t(begin + start);
         const char *b = begin + start;
         const size_t left = size_t(end - b);
-        size_t whole = std::min<size_t>(left / 64, CHUNK / 64);
-        markwords(b, whole, stopwords, highwords);
+        const size_t whole = std::min<size_t>(left / 64, CHUNK / 64);
+        chunkhigh = markwords(b, whole, stopwords, highwords);
         if (whole < CHUNK / 64) {
             char last[64] = {};
             memcpy(last, b + 64 * whole, left - 64 * whole);
-            markwords(last, 1, stopwords + whole, highwords + whole);
-            whole++;
+            // The high words are written for all words or none.
+            const bool lasthigh = markwords(last, 1, stopwords + whole, highwords + whole);
+            if (lasthigh && !chunkhigh)
+                std::fill(highwords, highwords + whole, uint64_t(0));
+            else if (!lasthigh && chunkhigh)
+                highwords[whole] = 0;
+            chunkhigh = chunkhigh || lasthigh;
         }
-        uint64_t any = 0;
-        for (size_t i = 0; i < whole; i++)
-            any |= highwords[i];
-        chunkhigh = any != 0;
     }
     // The end of the stretch of text bytes from from (before end): the first stop byte from
     // there, or end; high is set when a byte before it is at or above 0x80.
