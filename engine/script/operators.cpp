@@ -412,8 +412,10 @@ void KXArithmetic::knowoperands()
     rightop = classify(right, false);
     bothheld = leftop.kind != OK_OTHER && rightop.kind != OK_OTHER;
     double r = rightop.constant;
-    if (rightop.kind == OK_CONSTANT && r >= 1.0 && r < 4294967296.0 && (double)(uint32_t)r == r)
+    if (rightop.kind == OK_CONSTANT && r >= 1.0 && r < 4294967296.0 && (double)(uint32_t)r == r) {
         wholedivisor = (uint32_t)r;
+        divisormagic = UINT64_MAX / wholedivisor + 1;
+    }
     operandsknown = true;
 }
 
@@ -491,8 +493,10 @@ template <int L, int R, int OP> double KXArithmetic::heldas(KXArithmetic *a, KXE
         if (l > 0.0 && l < 4294967296.0) {
             uint32_t li = (uint32_t)l;
             if constexpr (R == OK_CONSTANT) {
-                if (a->wholedivisor != 0 && (double)li == l)
-                    return (double)(li % a->wholedivisor);
+                if (a->wholedivisor != 0 && (double)li == l) {
+                    uint64_t fraction = a->divisormagic * li;
+                    return (double)(uint32_t)(((unsigned __int128)fraction * a->wholedivisor) >> 64);
+                }
             } else if (r >= 1.0 && r < 4294967296.0) {
                 uint32_t ri = (uint32_t)r;
                 if ((double)li == l && (double)ri == r)

@@ -140,8 +140,11 @@ class KXArithmetic : public KXOperator
     Operand leftop;
     Operand rightop;
     // The right operand is a number constant that is a whole number from 1 to 2^32 - 1: mod
-    // takes the remainder of a left operand that is such a number in 32-bit integers.
+    // takes the remainder of a left operand that is such a number in 32-bit integers, by two
+    // multiplications with divisormagic (2^64 / wholedivisor rounded up, modulo 2^64) in place
+    // of a division, exact for every 32-bit dividend and divisor.
     uint32_t wholedivisor = 0;
+    uint64_t divisormagic = 0;
     bool operandsknown = false;
     bool bothheld = false;    // neither operand is of the kind evaluated through the exec point
     bool generalonly = false; // the operands are known and not both held
