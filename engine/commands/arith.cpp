@@ -151,17 +151,17 @@ inline bool KXArithCommand::compute(double left, double right, double &result)
 
 Exec_stat KXArithCommand::exec(KXExecPoint &ep)
 {
-    // add or subtract a plain variable holding a number to or from another: done in place, with
-    // the rest out of line (so that this path needs no stack frame).
+    // add or subtract a plain variable holding a number to or from another holding a number
+    // that nothing mirrors or watches: done in place, with everything else out of line (so
+    // that this path needs no stack frame).
     if (plainvars) {
         KXVariable *from = sourcevar->quickvar(ep);
         KXVariable *to = destvar->quickvar(ep);
         if (from != nullptr && to != nullptr &&
             (from->value.format == VF_NUMBER || from->value.format == VF_BOTH) &&
-            (to->value.format == VF_NUMBER || to->value.format == VF_BOTH)) {
+            to->value.format == VF_NUMBER && !to->synchronizes(true)) {
             double held = from->value.nvalue;
             to->value.assign_real(which == O_PLUS ? to->value.nvalue + held : to->value.nvalue - held);
-            to->synchronize(ep, true);
             return ES_NORMAL;
         }
     }

@@ -78,8 +78,10 @@ Parse_stat KXPut::parse(KXScriptPoint &sp)
     if (sourceroot != nullptr && destroot != nullptr && sourceroot->rootmatches(destroot))
         overlap = true;
     wholevar = dest->wholevariable();
-    if (wholevar != nullptr && wholevar->getdimensions() == 0 && prep == PT_INTO)
+    if (wholevar != nullptr && wholevar->getdimensions() == 0 && prep == PT_INTO) {
         heldsource = dynamic_cast<KXArithmetic *>(source);
+        heldstore = {wholevar, this, &generalpath};
+    }
     return PS_NORMAL;
 }
 
@@ -88,22 +90,19 @@ Exec_stat KXPut::exec(KXExecPoint &ep)
     // Arithmetic on numbers held where they lie stores its number straight into the variable;
     // anything else (an operand that is not such a number, a result that is not finite, no
     // variable) takes the general path, which reports as before.
-    if (heldsource != nullptr) {
-        double number = heldsource->heldvalue(ep);
-        if (std::isfinite(number)) {
-            KXVariable *var = wholevar->quickvar(ep);
-            if (var != nullptr) {
-                var->value.assign_real(number);
-                var->synchronize(ep, true);
-                return ES_NORMAL;
-            }
-        }
-        // Arithmetic whose first run found an operand that is not held (a function's value)
-        // never holds: later runs take the general path at once.
-        if (!heldsource->mayhold())
-            heldsource = nullptr;
-    }
+    if (heldsource != nullptr)
+        return heldsource->storeheld(ep, heldstore);
     return execevaluated(ep);
+}
+
+Exec_stat KXPut::generalpath(KXStatement *s, KXExecPoint &ep)
+{
+    KXPut *put = static_cast<KXPut *>(s);
+    // Arithmetic whose first run found an operand that is not held (a function's value) never
+    // holds: later runs take the general path at once.
+    if (!put->heldsource->mayhold())
+        put->heldsource = nullptr;
+    return put->execevaluated(ep);
 }
 
 Exec_stat KXPut::execevaluated(KXExecPoint &ep)

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "keywords.h"
+#include "operators.h"
 #include "statement.h"
 
-class KXArithmetic;
 class KXChunk;
 class KXVarref;
 
@@ -28,11 +28,14 @@ class KXPut : public KXStatement
     Exec_stat storemessagebox(KXExecPoint &ep);
     // exec when the value is not arithmetic's number stored whole: evaluated into the exec point.
     __attribute__((noinline)) Exec_stat execevaluated(KXExecPoint &ep);
+    // The general path where the held store cannot store (KXArithmetic::storeheld).
+    static Exec_stat generalpath(KXStatement *s, KXExecPoint &ep);
 
     KXExpression *source = nullptr;     // owned
     KXChunk *dest = nullptr;            // owned container reference; null: the message box
     KXVarref *wholevar = nullptr;       // dest's variable when dest is that variable whole (not owned)
     KXArithmetic *heldsource = nullptr; // arithmetic put into wholevar without subscripts (read as held)
+    KXHeldStore heldstore;              // where heldsource stores: wholevar, else generalpath
     Preposition_type prep = PT_INTO;    // into, after or before
     bool overlap = false;               // source and container share their root variable
 };

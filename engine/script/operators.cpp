@@ -474,11 +474,9 @@ __attribute__((always_inline)) inline bool KXArithmetic::operandas(const Operand
     return true;
 }
 
-template <int L, int R, int OP> double KXArithmetic::heldas(KXArithmetic *a, KXExecPoint &ep)
+template <int L, int R, int OP>
+__attribute__((always_inline)) inline double KXArithmetic::combine(const KXArithmetic *a, double l, double r)
 {
-    double l, r;
-    if (!operandas<L>(a->leftop, ep, l) || !operandas<R>(a->rightop, ep, r))
-        return heldany(a, ep);
     // A sum, difference or product with an operand that is not finite is not finite: the
     // caller sees no number, as it would have for the operand.
     if constexpr (OP == O_PLUS) {
@@ -512,23 +510,76 @@ template <int L, int R, int OP> double KXArithmetic::heldas(KXArithmetic *a, KXE
     }
 }
 
-template <int L, int R> KXArithmetic::Heldform KXArithmetic::formfor(int op)
+template <int L, int R, int OP> double KXArithmetic::heldas(KXArithmetic *a, KXExecPoint &ep)
+{
+    double l, r;
+    if (!operandas<L>(a->leftop, ep, l) || !operandas<R>(a->rightop, ep, r))
+        return heldany(a, ep);
+    return combine<L, R, OP>(a, l, r);
+}
+
+namespace
+{
+// storenumber's store into a variable that does not hold a number yet or is synchronized.
+__attribute__((noinline)) Exec_stat storeinto(KXVariable *var, double number, KXExecPoint &ep)
+{
+    var->value.assign_real(number);
+    var->synchronize(ep, true);
+    return ES_NORMAL;
+}
+} // namespace
+
+// A held number that is finite stored into the variable dest names; anything else is the
+// statement's general path. The common store (a variable holding a number, nothing mirrored or
+// watched) is done here; the rest out of line, so that the forms need no frame.
+__attribute__((always_inline)) inline Exec_stat KXArithmetic::storenumber(double number, KXExecPoint &ep,
+                                                                          const KXHeldStore &to)
+{
+    KXVariable *var;
+    if (!__builtin_isfinite(number) || (var = to.dest->quickvar(ep)) == nullptr)
+        return to.general(to.statement, ep);
+    if (var->value.format != VF_NUMBER || var->synchronizes(true))
+        return storeinto(var, number, ep);
+    var->value.assign_real(number);
+    return ES_NORMAL;
+}
+
+template <int L, int R, int OP>
+Exec_stat KXArithmetic::storeas(KXArithmetic *a, KXExecPoint &ep, const KXHeldStore &to)
+{
+    double l, r;
+    if (!operandas<L>(a->leftop, ep, l) || !operandas<R>(a->rightop, ep, r))
+        return storeany(a, ep, to);
+    return storenumber(combine<L, R, OP>(a, l, r), ep, to);
+}
+
+Exec_stat KXArithmetic::storeany(KXArithmetic *a, KXExecPoint &ep, const KXHeldStore &to)
+{
+    return storenumber(heldany(a, ep), ep, to);
+}
+
+Exec_stat KXArithmetic::storenone(KXArithmetic *, KXExecPoint &ep, const KXHeldStore &to)
+{
+    return to.general(to.statement, ep);
+}
+
+template <int L, int R> KXArithmetic::Forms KXArithmetic::formfor(int op)
 {
     switch (op) {
     case O_PLUS:
-        return &heldas<L, R, O_PLUS>;
+        return {&heldas<L, R, O_PLUS>, &storeas<L, R, O_PLUS>};
     case O_MINUS:
-        return &heldas<L, R, O_MINUS>;
+        return {&heldas<L, R, O_MINUS>, &storeas<L, R, O_MINUS>};
     case O_TIMES:
-        return &heldas<L, R, O_TIMES>;
+        return {&heldas<L, R, O_TIMES>, &storeas<L, R, O_TIMES>};
     case O_MOD:
-        return &heldas<L, R, O_MOD>;
+        return {&heldas<L, R, O_MOD>, &storeas<L, R, O_MOD>};
     default:
-        return &heldany;
+        return {&heldany, &storeany};
     }
 }
 
-template <int L> KXArithmetic::Heldform KXArithmetic::formfor(int rightkind, int op)
+template <int L> KXArithmetic::Forms KXArithmetic::formfor(int rightkind, int op)
 {
     switch (rightkind) {
     case OK_VARIABLE:
@@ -538,25 +589,37 @@ template <int L> KXArithmetic::Heldform KXArithmetic::formfor(int rightkind, int
     case OK_NESTED:
         return formfor<L, OK_NESTED>(op);
     default:
-        return &heldany;
+        return {&heldany, &storeany};
     }
+}
+
+void KXArithmetic::chooseforms()
+{
+    knowoperands();
+    generalonly = !bothheld;
+    Forms forms{&heldany, &storeany};
+    if (!bothheld)
+        forms = {&heldnone, &storenone};
+    else if (leftop.kind == OK_VARIABLE)
+        forms = formfor<OK_VARIABLE>(rightop.kind, which);
+    else if (leftop.kind == OK_CONSTANT)
+        forms = formfor<OK_CONSTANT>(rightop.kind, which);
+    else if (leftop.kind == OK_NESTED)
+        forms = formfor<OK_NESTED>(rightop.kind, which);
+    shape = forms.held;
+    store = forms.store;
 }
 
 double KXArithmetic::heldfirst(KXArithmetic *a, KXExecPoint &ep)
 {
-    a->knowoperands();
-    a->generalonly = !a->bothheld;
-    if (!a->bothheld)
-        a->shape = &heldnone;
-    else if (a->leftop.kind == OK_VARIABLE)
-        a->shape = formfor<OK_VARIABLE>(a->rightop.kind, a->which);
-    else if (a->leftop.kind == OK_CONSTANT)
-        a->shape = formfor<OK_CONSTANT>(a->rightop.kind, a->which);
-    else if (a->leftop.kind == OK_NESTED)
-        a->shape = formfor<OK_NESTED>(a->rightop.kind, a->which);
-    else
-        a->shape = &heldany;
+    a->chooseforms();
     return a->shape(a, ep);
+}
+
+Exec_stat KXArithmetic::storefirst(KXArithmetic *a, KXExecPoint &ep, const KXHeldStore &to)
+{
+    a->chooseforms();
+    return a->store(a, ep, to);
 }
 
 Exec_stat KXArithmetic::eval(KXExecPoint &ep)

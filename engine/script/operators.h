@@ -8,6 +8,7 @@
 
 class KXChunk;
 class KXConstant;
+class KXStatement;
 class KXVarref;
 
 // Precedence ranks of the operators (higher binds tighter; 14 is a finished operand).
@@ -68,6 +69,14 @@ class KXPow : public KXOperator
     Exec_stat eval(KXExecPoint &ep) override;
 };
 
+// Where a statement stores arithmetic's held number (KXArithmetic::storeheld): a variable without
+// subscripts, and the statement's general path, which it takes where the number cannot be stored.
+struct KXHeldStore {
+    KXVarref *dest = nullptr;
+    KXStatement *statement = nullptr;
+    Exec_stat (*general)(KXStatement *s, KXExecPoint &ep) = nullptr;
+};
+
 // The arithmetic operators that can combine arrays through KXVariableArray::factorarray.
 // The error numbers of each operator are kept in a table selected by its operator number.
 class KXArithmetic : public KXOperator
@@ -93,6 +102,11 @@ class KXArithmetic : public KXOperator
         r_number = number;
         return true;
     }
+    // heldvalue stored into the variable to.dest names, found without a call (KXVarref::quickvar):
+    // ES_NORMAL. Without a held number or such a variable nothing is changed and the answer is
+    // to.general's for to.statement. Inline: one jump to the form chosen at the first run, which
+    // reads the operands, works and stores in one function.
+    Exec_stat storeheld(KXExecPoint &ep, const KXHeldStore &to) { return store(this, ep, to); }
 
   protected:
     Exec_stat evalarrays(KXExecPoint &ep, bool leftarray, double l);
@@ -127,14 +141,32 @@ class KXArithmetic : public KXOperator
     // Each answers the result, or a value that is not finite when there is none: a nested
     // operation's result that is not finite is none, and + - * pass it on as not finite.
     using Heldform = double (*)(KXArithmetic *, KXExecPoint &);
+    // The forms of storeheld: the first run, any held form followed by the store, none, and
+    // one made for each form of heldas, ending in storenumber.
+    using Storeform = Exec_stat (*)(KXArithmetic *, KXExecPoint &, const KXHeldStore &);
+    static Exec_stat storefirst(KXArithmetic *a, KXExecPoint &ep, const KXHeldStore &to);
+    static Exec_stat storeany(KXArithmetic *a, KXExecPoint &ep, const KXHeldStore &to);
+    static Exec_stat storenone(KXArithmetic *a, KXExecPoint &ep, const KXHeldStore &to);
+    template <int L, int R, int OP>
+    static Exec_stat storeas(KXArithmetic *a, KXExecPoint &ep, const KXHeldStore &to);
+    static inline Exec_stat storenumber(double number, KXExecPoint &ep, const KXHeldStore &to);
+    // Chooses shape and store for the operands found at the first run.
+    void chooseforms();
     static double heldfirst(KXArithmetic *a, KXExecPoint &ep);
     static double heldnone(KXArithmetic *a, KXExecPoint &ep);
     static double heldany(KXArithmetic *a, KXExecPoint &ep);
     template <int L, int R, int OP> static double heldas(KXArithmetic *a, KXExecPoint &ep);
+    // The operation of heldas on its operands' numbers.
+    template <int L, int R, int OP> static double combine(const KXArithmetic *a, double l, double r);
     template <int L> static bool operandas(const Operand &op, KXExecPoint &ep, double &r_number);
-    template <int L, int R> static Heldform formfor(int op);
-    template <int L> static Heldform formfor(int rightkind, int op);
+    struct Forms {
+        Heldform held;
+        Storeform store;
+    };
+    template <int L, int R> static Forms formfor(int op);
+    template <int L> static Forms formfor(int rightkind, int op);
     Heldform shape = &heldfirst;
+    Storeform store = &storefirst;
 
     const int which; // the Operators number
     Operand leftop;

@@ -288,9 +288,11 @@ class KXVariable
     // variables have none of them, which the inline test sees without a call.
     void synchronize(KXExecPoint &ep, bool notify)
     {
-        if (mirrored || (notify && KXnwatchedvars != 0))
+        if (synchronizes(notify))
             synchronizeslow(ep, notify);
     }
+    // synchronize has something to do.
+    bool synchronizes(bool notify) const { return mirrored || (notify && KXnwatchedvars != 0); }
     // Called once when objects load; does nothing.
     void splitsets() {}
 
