@@ -111,6 +111,47 @@ TEST(RtfReader, StylesColoursAndShifts)
     }
 }
 
+// A control word met again takes effect from the values in force then, not from those it met
+// before: style bits that give the same attributes differ in what undoing one leaves, and a
+// colour number means what the colour table says when the word is read.
+TEST(RtfReader, ControlWordsMetAgainActOnTheValuesInForce)
+{
+    struct Run {
+        std::u16string text;
+        uint32_t style;
+        int32_t fg, shift;
+    };
+    struct Case {
+        const char *rtf;
+        std::vector<Run> runs;
+    } cases[] = {
+        {"{\\rtf1 {\\b a\\b0 b\\b c\\b0 d}}",
+         {{u"a", 0x57, -1, 0}, {u"b", 0x55, -1, 0}, {u"c", 0x57, -1, 0}, {u"d", 0x55, -1, 0}}},
+        // Superscript wins over subscript; undoing it leaves the subscript where there is one.
+        {"{\\rtf1 {\\up\\dn a\\up0 b}{\\up c\\up0 d}}",
+         {{u"a", 0x55, -1, -4}, {u"b", 0x55, -1, 4}, {u"c", 0x55, -1, -4}, {u"d", 0x55, -1, 0}}},
+        // Before the colour table colour 1 is none; after it, the table's red.
+        {"{\\rtf1 {\\cf1 a}{\\colortbl;\\red255\\green0\\blue0;}{\\cf1 b}{\\i\\cf1 c}}",
+         {{u"a", 0x55, -1, 0}, {u"b", 0x55, 0xFF, 0}, {u"c", 0x155, 0xFF, 0}}},
+        // Outside every group the state does not change.
+        {"{\\rtf1 {\\b a}}\\b b{\\b c}", {{u"a", 0x57, -1, 0}, {u"b", 0x55, -1, 0}, {u"c", 0x57, -1, 0}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rtf);
+        int error = -1;
+        auto runs = read(c.rtf, error);
+        EXPECT_EQ(error, 0);
+        ASSERT_EQ(runs.size(), c.runs.size());
+        for (size_t i = 0; i < runs.size(); i++) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(runs[i].text, c.runs[i].text);
+            EXPECT_EQ(runs[i].style, c.runs[i].style);
+            EXPECT_EQ(runs[i].fg, c.runs[i].fg);
+            EXPECT_EQ(runs[i].shift, c.runs[i].shift);
+        }
+    }
+}
+
 TEST(RtfReader, TextForms)
 {
     struct Case {
