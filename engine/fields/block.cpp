@@ -246,19 +246,18 @@ void KXBlock::operator delete(void *p, size_t size)
 
 KXBlock *KXBlock::makering(KXParagraph *p, const KXRunPlan *plans, uint32_t count, uint32_t made)
 {
+    // Each run is linked after the last as it is made; the ring is closed at the end.
     KXBlock *head = nullptr;
     KXBlock *last = nullptr;
-    auto link = [&head, &last](KXBlock *b) {
-        if (last == nullptr)
-            head = b;
-        else
-            last->append(b);
-        last = b;
-    };
     uint32_t k = 0;
     while (k < count) {
         if (plans[k].made != nullptr) {
-            link(plans[k].made);
+            KXBlock *b = plans[k].made;
+            if (last == nullptr)
+                head = b;
+            else
+                b->follow(last);
+            last = b;
             k++;
             continue;
         }
@@ -270,10 +269,18 @@ KXBlock *KXBlock::makering(KXParagraph *p, const KXRunPlan *plans, uint32_t coun
         }
         uint32_t got;
         char *cell = takecells(want, got);
-        for (const KXRunPlan *e = plans + k, *end = plans + k + got; e != end; e++, cell += RUNCELL_BYTES)
-            link(::new (cell) KXBlock(p, e->source, e->flags, e->index, e->size));
+        const KXRunPlan *e = plans + k;
+        const KXRunPlan *end = e + got;
+        if (last == nullptr) {
+            head = last = ::new (cell) KXBlock(p, e->source, e->flags, e->index, e->size);
+            e++;
+            cell += RUNCELL_BYTES;
+        }
+        for (; e != end; e++, cell += RUNCELL_BYTES)
+            last = ::new (cell) KXBlock(last, p, e->source, e->flags, e->index, e->size);
         k += got;
     }
+    closering(head, last);
     return head;
 }
 

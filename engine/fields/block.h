@@ -249,6 +249,10 @@ class KXBlock final : public KXDLlist
     IO_stat load(IO_header *stream, const char *version);
 
   private:
+    // A run made as KXBlock(p, source, f, i, s) is, as the one after prev in a ring being made.
+    KXBlock(KXBlock *prev, KXParagraph *p, const KXBlock *source, uint32_t f, uint16_t i, uint16_t s);
+    // What both of those constructors take from source and f.
+    void takefrom(const KXBlock *source, uint32_t f);
     // Whether the part [from, to) of the run is wider than avail pixels at x: the widths are
     // summed only until they pass avail, so that the lines of a long run cost their own length.
     bool widerthan(int32_t x, int32_t avail, KXFontStruct *f, uint16_t from, uint16_t to);
@@ -273,8 +277,7 @@ class KXBlock final : public KXDLlist
     uint16_t opened = 0;
 };
 
-inline KXBlock::KXBlock(KXParagraph *p, const KXBlock *source, uint32_t f, uint16_t i, uint16_t s)
-    : parent(p), index(i), size(s)
+inline void KXBlock::takefrom(const KXBlock *source, uint32_t f)
 {
     const uint32_t own = BF_HAS_UNICODE | BF_HAS_TAB;
     flags = f & own;
@@ -286,4 +289,17 @@ inline KXBlock::KXBlock(KXParagraph *p, const KXBlock *source, uint32_t f, uint1
             atts->refs++;
         }
     }
+}
+
+inline KXBlock::KXBlock(KXParagraph *p, const KXBlock *source, uint32_t f, uint16_t i, uint16_t s)
+    : parent(p), index(i), size(s)
+{
+    takefrom(source, f);
+}
+
+inline KXBlock::KXBlock(KXBlock *prev, KXParagraph *p, const KXBlock *source, uint32_t f, uint16_t i,
+                        uint16_t s)
+    : KXDLlist(prev), parent(p), index(i), size(s)
+{
+    takefrom(source, f);
 }

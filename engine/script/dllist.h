@@ -41,6 +41,25 @@ class KXDLlist
     }
     void splitat(KXDLlist *node);
 
+  protected:
+    // For rings made node by node in order (runs, by the thousands): a node made as the one
+    // after prev, whose next link it becomes; its own next link is set by the node made after
+    // it, or by closering.
+    explicit KXDLlist(KXDLlist *prev) : nptr(this), pptr(prev) { prev->nptr = this; }
+    // A node made already (a ring of one) put after prev in the same way.
+    void follow(KXDLlist *prev)
+    {
+        pptr = prev;
+        prev->nptr = this;
+    }
+    // Closes the ring of the nodes made from first to last.
+    static void closering(KXDLlist *first, KXDLlist *last)
+    {
+        last->nptr = first;
+        first->pptr = last;
+    }
+
+  public:
     // The same operations on a head typed as a derived class.
     template <class T> void appendto(T *&head)
     {
