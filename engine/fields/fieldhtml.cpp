@@ -347,6 +347,26 @@ void combine(Bundle &level, const Bundle &b)
     }
 }
 
+// Whether the n bytes at a and b are the same: up to 16 by overlapping loads of their first
+// and last bytes (an attribute set as short as ` size="18"` cost more in the call of memcmp).
+inline bool samebytes(const char *a, const char *b, size_t n)
+{
+    if (n > 16)
+        return memcmp(a, b, n) == 0;
+    if (n >= 8) {
+        uint64_t a0, a1, b0, b1;
+        memcpy(&a0, a, 8);
+        memcpy(&a1, a + n - 8, 8);
+        memcpy(&b0, b, 8);
+        memcpy(&b1, b + n - 8, 8);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    for (size_t i = 0; i < n; i++)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 bool samecolor(const KXColor &a, const KXColor &b)
 {
     return a.red == b.red && a.green == b.green && a.blue == b.blue;
@@ -1143,7 +1163,7 @@ void HtmlReader::attributes(const char *q, const char *tagend, int element)
 {
     const size_t length = size_t(tagend - q);
     for (const KnownAttributes &k : knownattributes)
-        if (k.number != NO_BUNDLE && k.bytes.size() == length && memcmp(k.bytes.data(), q, length) == 0) {
+        if (k.number != NO_BUNDLE && k.bytes.size() == length && samebytes(k.bytes.data(), q, length)) {
             push(element, numbered[k.number - FIRST_ATTRIBUTES], k.number);
             return;
         }
