@@ -614,13 +614,14 @@ TEST_F(FieldTextTest, ConvertedNeighboursWithTheSameAttributesAreOneRun)
     };
     struct Case {
         std::vector<Piece> pieces;
-        const char *runs; // start+size of each run
+        const char *runs; // start+size of each run, t when it holds a tab
     } cases[] = {
         {{{"ab", &byname}, {"cd", &bysize}}, "0+4;"},
         {{{"ab", &byname}, {"cd", &bysize}, {"ef", &byname}}, "0+6;"},
         // A tab in one of them keeps them apart; two with tabs are one.
-        {{{"ab", &byname}, {"\tc", &bysize}}, "0+2;2+2;"},
-        {{{"a\t", &byname}, {"\tc", &bysize}}, "0+4;"},
+        {{{"ab", &byname}, {"\tc", &bysize}}, "0+2;2+2t;"},
+        {{{"a\t", &byname}, {"\tc", &bysize}}, "0+4t;"},
+        {{{"a\t", &bold}, {"b", &byname}}, "0+2t;2+1;"},
         // Image runs are never merged, nor their neighbours into them.
         {{{"a", &byname}, {"b", &image}, {"c", &bysize}}, "0+1;1+1;2+1;"},
         {{{"a", &image}, {"b", &other}}, "0+1;1+1;"},
@@ -628,19 +629,28 @@ TEST_F(FieldTextTest, ConvertedNeighboursWithTheSameAttributesAreOneRun)
         {{}, "0+0;"},
     };
     for (const Case &c : cases) {
+        // The pieces make a paragraph, and again a second one, whose sets the builder has met
+        // already: both have the same runs.
         KXParagraphBuilder builder(f);
-        for (const Piece &piece : c.pieces) {
-            builder.setatts(*piece.atts);
-            builder.append(piece.text, uint32_t(strlen(piece.text)), false);
+        for (int paragraph = 0; paragraph < 2; paragraph++) {
+            if (paragraph != 0)
+                builder.endparagraph();
+            for (const Piece &piece : c.pieces) {
+                builder.setatts(*piece.atts);
+                builder.append(piece.text, uint32_t(strlen(piece.text)), false);
+            }
         }
         KXParagraph *ring = builder.finish();
-        std::string runs;
-        for (KXBlock *b : KXRing(ring->getblocks())) {
-            uint16_t i, s;
-            b->getindex(i, s);
-            runs += std::to_string(i) + "+" + std::to_string(s) + ";";
+        ASSERT_EQ(ring->next()->next(), ring);
+        for (KXParagraph *p : KXRing(ring)) {
+            std::string runs;
+            for (KXBlock *b : KXRing(p->getblocks())) {
+                uint16_t i, s;
+                b->getindex(i, s);
+                runs += std::to_string(i) + "+" + std::to_string(s) + (b->getflag(BF_HAS_TAB) ? "t;" : ";");
+            }
+            EXPECT_EQ(runs, c.runs) << c.pieces.size() << (p == ring ? " first" : " second");
         }
-        EXPECT_EQ(runs, c.runs) << c.pieces.size();
         KXF_freeparagraphs(ring);
     }
     delete f;
