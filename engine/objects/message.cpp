@@ -392,10 +392,10 @@ Exec_stat KXObject::handleself(Handler_type type, const char *mess, KXParameter 
 // Runs a handler of object (the caller has applied the recursion guard), inline (handlerrun.h):
 // a call of a script handler is one function from the guard to the statements. When a trace
 // stack is set and may trace, tracing starts if the object is on that stack, and a handler that
-// started with tracing off and ends with it on reports its end and turns it off again.
-static inline __attribute__((always_inline)) Exec_stat runtraced(KXObject *object, KXHandler *handler,
-                                                                 KXExecPoint &ep, KXParameter *params,
-                                                                 KXArgframe *frame = nullptr)
+// started with tracing off and ends with it on reports its end and turns it off again. Out of
+// line: without a trace stack the handler runs alone.
+static __attribute__((noinline)) Exec_stat runtracing(KXObject *object, KXHandler *handler, KXExecPoint &ep,
+                                                      KXParameter *params, KXArgframe *frame)
 {
     // Set when a trace stack may trace and tracing was off: the end is then reported if tracing
     // is on by then.
@@ -408,6 +408,14 @@ static inline __attribute__((always_inline)) Exec_stat runtraced(KXObject *objec
         KXtrace = false;
     }
     return stat;
+}
+static inline __attribute__((always_inline)) Exec_stat runtraced(KXObject *object, KXHandler *handler,
+                                                                 KXExecPoint &ep, KXParameter *params,
+                                                                 KXArgframe *frame = nullptr)
+{
+    if (__builtin_expect(KXtracestackptr == nullptr, 1))
+        return handler->run(ep, params, frame);
+    return runtracing(object, handler, ep, params, frame);
 }
 
 Exec_stat KXObject::exechandler(KXHandler *handler, KXParameter *params, KXArgframe *frame)

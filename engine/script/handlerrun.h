@@ -75,8 +75,8 @@ inline __attribute__((always_inline)) bool KXHandler::bindstaged(KXExecPoint &ep
 inline __attribute__((always_inline)) Exec_stat KXHandler::run(KXExecPoint &ep, KXParameter *args,
                                                                KXArgframe *staged)
 {
-    char marker = 0;
-    uintptr_t here = (uintptr_t)&marker;
+    // This call's place on the machine stack (its frame), for the stack guard.
+    uintptr_t here = (uintptr_t)__builtin_frame_address(0);
     KXVariable **newslots = nullptr;
     uint16_t newnslots = 0;
     uint16_t newpassed = 0;
