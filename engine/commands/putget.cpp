@@ -80,7 +80,9 @@ Parse_stat KXPut::parse(KXScriptPoint &sp)
     wholevar = dest->wholevariable();
     if (wholevar != nullptr && wholevar->getdimensions() == 0 && prep == PT_INTO) {
         heldsource = dynamic_cast<KXArithmetic *>(source);
-        heldstore = {wholevar, this, &generalpath};
+        KXVarref *left = heldsource != nullptr ? dynamic_cast<KXVarref *>(heldsource->left) : nullptr;
+        bool destisleft = left != nullptr && left->getdimensions() == 0 && left->rootmatches(wholevar);
+        heldstore = {wholevar, this, &generalpath, destisleft};
     }
     return PS_NORMAL;
 }

@@ -458,14 +458,16 @@ double KXArithmetic::heldany(KXArithmetic *a, KXExecPoint &ep)
 // found without a call (heldany then reads it); a nested operation gives what it gave.
 template <int L>
 __attribute__((always_inline)) inline bool KXArithmetic::operandas(const Operand &op, KXExecPoint &ep,
-                                                                   double &r_number)
+                                                                   double &r_number, KXVariable **r_var)
 {
     if constexpr (L == OK_VARIABLE) {
-        // The variable has no subscripts (classify).
+        // The variable has no subscripts (classify); r_var, when asked, is set to it.
         KXVariable *var = op.variable->quickvar(ep);
         if (var == nullptr || (var->value.format != VF_NUMBER && var->value.format != VF_BOTH))
             return false;
         r_number = var->value.nvalue;
+        if (r_var != nullptr)
+            *r_var = var;
     } else if constexpr (L == OK_CONSTANT) {
         r_number = op.constant;
     } else {
@@ -529,14 +531,13 @@ __attribute__((noinline)) Exec_stat storeinto(KXVariable *var, double number, KX
 }
 } // namespace
 
-// A held number that is finite stored into the variable dest names; anything else is the
-// statement's general path. The common store (a variable holding a number, nothing mirrored or
-// watched) is done here; the rest out of line, so that the forms need no frame.
-__attribute__((always_inline)) inline Exec_stat KXArithmetic::storenumber(double number, KXExecPoint &ep,
-                                                                          const KXHeldStore &to)
+// A held number that is finite stored into var, the variable to.dest names (null when it is not
+// found without a call); anything else is the statement's general path. The common store (a variable holding
+// a number, nothing mirrored or watched) is done here; the rest out of line, so that the forms need no frame.
+__attribute__((always_inline)) inline Exec_stat
+KXArithmetic::storenumber(double number, KXExecPoint &ep, const KXHeldStore &to, KXVariable *var)
 {
-    KXVariable *var;
-    if (!__builtin_isfinite(number) || (var = to.dest->quickvar(ep)) == nullptr)
+    if (!__builtin_isfinite(number) || var == nullptr)
         return to.general(to.statement, ep);
     if (var->value.format != VF_NUMBER || var->synchronizes(true))
         return storeinto(var, number, ep);
@@ -548,14 +549,19 @@ template <int L, int R, int OP>
 Exec_stat KXArithmetic::storeas(KXArithmetic *a, KXExecPoint &ep, const KXHeldStore &to)
 {
     double l, r;
-    if (!operandas<L>(a->leftop, ep, l) || !operandas<R>(a->rightop, ep, r))
+    KXVariable *leftvar = nullptr;
+    if (!operandas<L>(a->leftop, ep, l, &leftvar) || !operandas<R>(a->rightop, ep, r))
         return storeany(a, ep, to);
-    return storenumber(combine<L, R, OP>(a, l, r), ep, to);
+    double number = combine<L, R, OP>(a, l, r);
+    if (L == OK_VARIABLE && to.destisleft)
+        return storenumber(number, ep, to, leftvar);
+    return storenumber(number, ep, to, to.dest->quickvar(ep));
 }
 
 Exec_stat KXArithmetic::storeany(KXArithmetic *a, KXExecPoint &ep, const KXHeldStore &to)
 {
-    return storenumber(heldany(a, ep), ep, to);
+    double number = heldany(a, ep);
+    return storenumber(number, ep, to, to.dest->quickvar(ep));
 }
 
 Exec_stat KXArithmetic::storenone(KXArithmetic *, KXExecPoint &ep, const KXHeldStore &to)

@@ -9,6 +9,7 @@
 class KXChunk;
 class KXConstant;
 class KXStatement;
+class KXVariable;
 class KXVarref;
 
 // Precedence ranks of the operators (higher binds tighter; 14 is a finished operand).
@@ -75,6 +76,9 @@ struct KXHeldStore {
     KXVarref *dest = nullptr;
     KXStatement *statement = nullptr;
     Exec_stat (*general)(KXStatement *s, KXExecPoint &ep) = nullptr;
+    // dest names the same variable as the arithmetic's left operand, a variable without
+    // subscripts: the store takes the variable found for the operand.
+    bool destisleft = false;
 };
 
 // The arithmetic operators that can combine arrays through KXVariableArray::factorarray.
@@ -149,7 +153,8 @@ class KXArithmetic : public KXOperator
     static Exec_stat storenone(KXArithmetic *a, KXExecPoint &ep, const KXHeldStore &to);
     template <int L, int R, int OP>
     static Exec_stat storeas(KXArithmetic *a, KXExecPoint &ep, const KXHeldStore &to);
-    static inline Exec_stat storenumber(double number, KXExecPoint &ep, const KXHeldStore &to);
+    static inline Exec_stat storenumber(double number, KXExecPoint &ep, const KXHeldStore &to,
+                                        KXVariable *var);
     // Chooses shape and store for the operands found at the first run.
     void chooseforms();
     static double heldfirst(KXArithmetic *a, KXExecPoint &ep);
@@ -158,7 +163,8 @@ class KXArithmetic : public KXOperator
     template <int L, int R, int OP> static double heldas(KXArithmetic *a, KXExecPoint &ep);
     // The operation of heldas on its operands' numbers.
     template <int L, int R, int OP> static double combine(const KXArithmetic *a, double l, double r);
-    template <int L> static bool operandas(const Operand &op, KXExecPoint &ep, double &r_number);
+    template <int L>
+    static bool operandas(const Operand &op, KXExecPoint &ep, double &r_number, KXVariable **r_var = nullptr);
     struct Forms {
         Heldform held;
         Storeform store;
