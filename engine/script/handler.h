@@ -181,12 +181,15 @@ class KXHandler
         if (constants.size() > count)
             constants.resize(count);
     }
-    // The running call's locals made in one block (see bindparams), and their end.
+    // The running call's locals made in one block (see bindparams), and their end. Without
+    // locals the outer state has none either: no block, no pointers to store.
     void makelocals()
     {
-        cur.nblocklocals = cur.nlocals;
-        cur.localblock = cur.nlocals != 0 ? newlocals() : nullptr;
-        cur.localvars = cur.localblock;
+        if (cur.nlocals != 0) {
+            cur.nblocklocals = cur.nlocals;
+            cur.localblock = newlocals();
+            cur.localvars = cur.localblock;
+        }
     }
     KXVariable **newlocals();
     void freelocals()
