@@ -619,6 +619,16 @@ template <class Sink> class Reader
         if (cur.values == 0)
             cur.values = 1;
     }
+    // A group closes: the state kept as it opened is in force again. False when no group is open.
+    bool closegroup()
+    {
+        if (saved.empty())
+            return false;
+        cur = saved.back();
+        saved.pop_back();
+        changed();
+        return true;
+    }
     // The state takes the values v after the control word read last; a control word kept in its
     // slot whose change depends on the values alone (keep) remembers it, so that the same word
     // in the same values is taken at once the next time.
@@ -973,11 +983,8 @@ template <class Sink> int Reader<Sink>::document()
         if (c == '}') {
             // The states around a state of the document are the document's too.
             p++;
-            if (saved.empty())
+            if (!closegroup())
                 return RTF_ERROR_UNBALANCED;
-            cur = saved.back();
-            saved.pop_back();
-            changed();
             continue;
         }
         if (c != '\\')
@@ -1060,11 +1067,8 @@ template <class Sink> int Reader<Sink>::parse()
             opengroup();
             continue;
         case T_CLOSE:
-            if (saved.empty())
+            if (!closegroup())
                 return RTF_ERROR_UNBALANCED;
-            cur = saved.back();
-            saved.pop_back();
-            changed();
             continue;
         case T_BIN:
             if ((token & TOKEN_VALUE) != 0 && value > 0) {
