@@ -757,6 +757,7 @@ TEST_F(ExecPointTest, TextsPastTheLimitFailWithoutWrapping)
 
 #include "kxsanitizer.h"
 
+#ifndef KX_ADDRESS_SANITIZER
 // Limits this process's address space to what it uses now and a little more, as a memory limit
 // set by the user would.
 static void limitmemory(size_t extra)
@@ -771,6 +772,7 @@ static void limitmemory(size_t extra)
     if (setrlimit(RLIMIT_AS, &rl) != 0)
         _exit(91);
 }
+#endif
 
 TEST_F(ExecPointTest, AllocationFailureIsAnExecutionError)
 {
