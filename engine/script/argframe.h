@@ -105,11 +105,7 @@ class KXArgframe
         char *p = (char *)KXframes.take(room);
         if (p == nullptr)
             return false;
-        bytes = room;
-        nslots = n;
-        firstown = 0;
-        vars = (KXVariable *)p;
-        slots = (KXVariable **)(p + (size_t)n * sizeof(KXVariable));
+        setfields(p, room, n, n);
         return true;
     }
     // The bytes of a frame of nslots slots, the last nvars with variables.
