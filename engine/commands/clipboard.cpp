@@ -197,7 +197,7 @@ KXObject *KXC_paste()
 
 KXClipboardCmd::~KXClipboardCmd()
 {
-    KXT_freetargets(targets);
+    deletetargets(&targets);
     delete dest;
     delete it;
 }
@@ -206,7 +206,7 @@ Parse_stat KXClipboardCmd::parse(KXScriptPoint &sp)
 {
     initpoint(sp);
     // The targets, read without reporting: when they do not read, there are none.
-    KXT_readoptionaltargets(sp, targets);
+    KXT_readoptionaltargets(*this, sp, targets);
     if (sp.skip_token(SP_FACTOR, TT_TO) == PS_NORMAL) {
         dest = new KXChunk(0);
         if (dest->parse(sp, false) != PS_NORMAL)

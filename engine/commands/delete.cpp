@@ -66,7 +66,7 @@ bool hasscheme(const KXString &text, const char *scheme)
 KXDelete::~KXDelete()
 {
     delete path;
-    KXT_freetargets(targets);
+    deletetargets(&targets);
     delete var;
 }
 
@@ -101,14 +101,14 @@ Parse_stat KXDelete::parse(KXScriptPoint &sp)
     if (sp.next(type) != PS_NORMAL)
         return PS_NORMAL;
     sp.backup();
-    KXT_readoptionaltargets(sp, targets, 1);
+    KXT_readoptionaltargets(*this, sp, targets, true);
     // An array element named without "variable" is deleted as an element.
     if (targets != nullptr && targets->next == nullptr && targets->destvar != nullptr &&
         targets->destvar->getdimensions() != 0 && !targets->istextchunk() &&
         targets->getrootvarref() == targets->destvar) {
         var = targets->destvar;
         targets->destvar = nullptr;
-        KXT_freetargets(targets);
+        deletetargets(&targets);
     }
     return PS_NORMAL;
 }

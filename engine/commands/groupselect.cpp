@@ -77,13 +77,13 @@ KXObject *resolve(KXChunk *ref, KXExecPoint &ep)
 
 KXMakeGroup::~KXMakeGroup()
 {
-    KXT_freetargets(targets);
+    deletetargets(&targets);
 }
 
 Parse_stat KXMakeGroup::parse(KXScriptPoint &sp)
 {
     initpoint(sp);
-    KXT_readoptionaltargets(sp, targets);
+    KXT_readoptionaltargets(*this, sp, targets);
     return PS_NORMAL;
 }
 
@@ -221,7 +221,7 @@ Exec_stat KXPlace::exec(KXExecPoint &ep)
 
 KXSelect::~KXSelect()
 {
-    KXT_freetargets(targets);
+    deletetargets(&targets);
 }
 
 Parse_stat KXSelect::parse(KXScriptPoint &sp)
@@ -243,7 +243,8 @@ Parse_stat KXSelect::parse(KXScriptPoint &sp)
         text = true;
         sp.skip_token(SP_FACTOR, TT_OF, PT_OF);
     }
-    if (!KXT_readtargets(sp, targets))
+    // At least one reference: a list that ends before one is a bad list too.
+    if (gettargets(sp, &targets, false) != PS_NORMAL || targets == nullptr)
         return KXE_parseerror(PE_SELECT_BADTARGET, sp);
     return PS_NORMAL;
 }

@@ -1,17 +1,12 @@
-// Lists of object or chunk references joined by "and": the targets of cut, copy, delete, group
-// and select. The references are chained through their next member.
+// Target lists that may be left out: cut, copy, delete and group read their references with
+// error reporting suppressed, and without them they work on the selection.
 #pragma once
-
-#include <cstdint>
 
 class KXChunk;
 class KXScriptPoint;
+class KXStatement;
 
-// Deletes a chain of references.
-void KXT_freetargets(KXChunk *&list);
-// One or more references joined by "and", each made with the given container flag; false (and
-// none) when they do not read.
-bool KXT_readtargets(KXScriptPoint &sp, KXChunk *&list, uint8_t container = 0);
-// The same with error reporting suppressed: when the references do not read, the position is
-// restored and there are none.
-void KXT_readoptionaltargets(KXScriptPoint &sp, KXChunk *&list, uint8_t container = 0);
+// The statement's target list (KXStatement::gettargets) with error reporting suppressed: when it
+// does not read, the position is restored and there are no targets.
+void KXT_readoptionaltargets(KXStatement &statement, KXScriptPoint &sp, KXChunk *&list,
+                             bool container = false);

@@ -958,12 +958,14 @@
     X(PE_START_BADCHUNK, 388) \
     X(PE_START_NOTTYPE, 389) \
     X(PE_START_NOTOKEN, 390) \
+    X(PE_STATEMENT_BADCHUNKS, 391) /* a reference of a target list, or none after "and" */ \
     X(PE_STATEMENT_BADTIME, 392) \
     X(PE_STATEMENT_BADMOD, 393) \
     X(PE_STATEMENT_BADPARAMS, 394) \
     X(PE_COMREF_BADPARAMS, 395) \
     X(PE_STATEMENT_BADSEP, 396) \
     X(PE_STATEMENT_NOMOD, 397) \
+    X(PE_STATEMENT_BADTARGET, 398) /* a word after a reference of a target list */ \
     X(PE_STATEMENT_BADLIST, 399) \
     X(PE_STDDEV_BADPARAM, 400) \
     X(PE_STOP_BADCHUNK, 401) \

@@ -2,6 +2,7 @@
 
 #include "statement.h"
 
+#include "chunk.h"
 #include "error.h"
 #include "handler.h"
 #include "parameter.h"
@@ -91,6 +92,66 @@ uint32_t KXStatement::countlines(KXStatement *list)
         list = list->next;
     }
     return count;
+}
+
+void KXStatement::deletetargets(KXChunk **list)
+{
+    while (*list != nullptr) {
+        KXChunk *next = (*list)->next;
+        delete *list;
+        *list = next;
+    }
+}
+
+Parse_stat KXStatement::gettargets(KXScriptPoint &sp, KXChunk **list, bool container)
+{
+    KXChunk **tail = list;
+    while (*tail != nullptr)
+        tail = &(*tail)->next;
+    bool afterand = false;
+    for (;;) {
+        Symbol_type type;
+        Parse_stat stat = sp.next(type);
+        if (stat == PS_EOL || stat == PS_EOF) {
+            if (afterand)
+                return KXE_parseerror(PE_STATEMENT_BADCHUNKS, sp);
+            return PS_NORMAL;
+        }
+        if (stat != PS_NORMAL)
+            return PS_ERROR;
+        if (iselse(sp, type)) {
+            sp.backup();
+            return PS_NORMAL;
+        }
+        sp.backup();
+        KXChunk *target = new KXChunk(container ? 1 : 0);
+        if (target->parse(sp, false) != PS_NORMAL) {
+            delete target;
+            return KXE_parseerror(PE_STATEMENT_BADCHUNKS, sp);
+        }
+        *tail = target;
+        tail = &target->next;
+
+        // What follows a reference: "and" goes on, "else" or "to" (the destination of cut and
+        // copy) and the end of the line end the list; any other word is not part of it.
+        stat = sp.next(type);
+        if (stat == PS_EOL || stat == PS_EOF)
+            return PS_NORMAL;
+        if (stat != PS_NORMAL)
+            return PS_ERROR;
+        const LT *te;
+        if (iselse(sp, type) || (type == ST_ID && sp.lookup(SP_FACTOR, te) == PS_NORMAL &&
+                                 te->type == TT_TO && te->which == PT_TO)) {
+            sp.backup();
+            return PS_NORMAL;
+        }
+        if (type == ST_ID && sp.lookup(SP_FACTOR, te) == PS_NORMAL && te->type == TT_BINOP &&
+            te->which == O_AND) {
+            afterand = true;
+            continue;
+        }
+        return KXE_parseerror(PE_STATEMENT_BADTARGET, sp);
+    }
 }
 
 Parse_stat KXStatement::getparams(KXScriptPoint &sp, KXParameter **list)

@@ -65,7 +65,8 @@ class KXStatement
 
     // Shared parse helpers: PS_NORMAL on success, PS_ERROR after reporting a parse error.
     // One or more object or chunk references separated by "and" (the chain is appended to
-    // *list). Defined together with the chunk class (KXChunk), which it constructs.
+    // *list); "else", the destination word "to" or the end of the line ends the list, so it may
+    // be empty. What else follows a reference is an error.
     Parse_stat gettargets(KXScriptPoint &sp, KXChunk **list, bool container);
     // A comma-separated list of modifier keys: shift 1, command 2, option 4, control 8.
     Parse_stat getmods(KXScriptPoint &sp, uint16_t &mods);
@@ -76,8 +77,8 @@ class KXStatement
     // A reference to the variable "it" of the handler being compiled (made a local if need be).
     Parse_stat getit(KXScriptPoint &sp, KXVarref *&it);
 
-    // Deletes a statement chain, a reference chain (defined with KXChunk, and sets *list to
-    // null); sums the line counts of a statement chain.
+    // Deletes a statement chain, a reference chain (and sets *list to null); sums the line
+    // counts of a statement chain.
     static void deletestatements(KXStatement *list);
     static void deletetargets(KXChunk **list);
     static uint32_t countlines(KXStatement *list);
