@@ -35,14 +35,14 @@ Exec_stat fetchurl(KXChunk *ref, KXExecPoint &ep)
 
 Exec_stat KXChunk::getprop(Properties which, KXExecPoint &ep, const KXString &index, bool effective)
 {
-    if (url != nullptr) {
-        KXExecPoint uep(ep);
-        if (fetchurl(this, uep) != ES_NORMAL)
-            return ES_ERROR;
-    }
+    // The object is resolved in a copy that holds the fetched URL, so that the stack data in it
+    // is found; the exec point keeps the value.
+    KXExecPoint uep(ep);
+    if (url != nullptr && fetchurl(this, uep) != ES_NORMAL)
+        return ES_ERROR;
     KXObject *optr = nullptr;
     uint32_t parid = 0;
-    if (getobj(ep, optr, parid, true) != ES_NORMAL || optr == nullptr) {
+    if (getobj(uep, optr, parid, true) != ES_NORMAL || optr == nullptr) {
         KXE_execerror(EE_CHUNK_NOOBJECT, line, column);
         return ES_ERROR;
     }
@@ -70,14 +70,14 @@ Exec_stat KXChunk::getprop(Properties which, KXExecPoint &ep, const KXString &in
 Exec_stat KXChunk::setprop(Properties which, KXExecPoint &ep, const KXString &name, const KXString &index,
                            bool effective)
 {
-    if (url != nullptr) {
-        KXExecPoint uep(ep);
-        if (fetchurl(this, uep) != ES_NORMAL)
-            return ES_ERROR;
-    }
+    // The object is resolved in a copy that holds the fetched URL, so that the stack data in it
+    // is found; the exec point keeps the value.
+    KXExecPoint uep(ep);
+    if (url != nullptr && fetchurl(this, uep) != ES_NORMAL)
+        return ES_ERROR;
     KXObject *optr = nullptr;
     uint32_t parid = 0;
-    if (getobj(ep, optr, parid, true) != ES_NORMAL || optr == nullptr) {
+    if (getobj(uep, optr, parid, true) != ES_NORMAL || optr == nullptr) {
         KXE_execerror(EE_CHUNK_NOOBJECT, line, column);
         return ES_ERROR;
     }

@@ -187,6 +187,15 @@ Exec_stat KXChunk::evaluate(KXExecPoint &ep)
         }
         KXU_geturl(ep);
     } else {
+        // A url component besides objects: the fetched contents hold the stack that the
+        // objects are found in.
+        if (url != nullptr) {
+            if (url->startpos == nullptr || url->startpos->eval(ep) != ES_NORMAL) {
+                KXE_execerror(EE_CHUNK_BADCONTAINER, line, column);
+                return ES_ERROR;
+            }
+            KXU_geturl(ep);
+        }
         KXObject *optr = nullptr;
         uint32_t parid = 0;
         if (getobj(ep, optr, parid, true) != ES_NORMAL || optr == nullptr) {

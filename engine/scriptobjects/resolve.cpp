@@ -23,11 +23,13 @@
 #include "sellist.h"
 #include "stack.h"
 #include "startup.h"
+#include "stream.h"
 #include "util.h"
 #include "variable.h"
 #include "varref.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace
@@ -239,6 +241,31 @@ KXObject *functionobject(int32_t function)
     }
 }
 
+// The stack held in the exec point's value: stack data contains the line "# Kinetrix " (in
+// any case) or begins with "ORCH"; it is read as a stack from memory. Data of a stack already
+// loaded gives that stack again. Null when the value is no stack data or does not read.
+KXStack *stackdata(KXExecPoint &ep)
+{
+    if (ep.getformat() == VF_ARRAY || KXdispatcher == nullptr)
+        return nullptr;
+    const KXString &value = ep.getsvalue();
+    static const KXString marker("# Kinetrix ", 11);
+    uint32_t offset;
+    bool isstack = KXU_offset(marker, value, offset, false) ||
+                   (value.getlength() > 8 && strncmp(value.getstring(), "ORCH", 4) == 0);
+    if (!isstack)
+        return nullptr;
+    // The reader may run scripts (a stack's messages), which can change the exec point's value.
+    std::string data(value.getstring(), value.getlength());
+    IO_header *stream = KXS_fakeopen(data.data(), uint32_t(data.size()));
+    if (stream == nullptr)
+        return nullptr;
+    KXStack *loaded = nullptr;
+    IO_stat stat = KXdispatcher->readfile(nullptr, "", stream, loaded);
+    KXS_close(stream);
+    return stat == IO_NORMAL ? loaded : nullptr;
+}
+
 } // namespace
 
 Exec_stat KXChunk::getobj(KXExecPoint &ep, KXObject *&optr, uint32_t &parid, bool recurse)
@@ -385,11 +412,14 @@ Exec_stat KXChunk::getobj(KXExecPoint &ep, KXObject *&optr, uint32_t &parid, boo
         }
     }
 
-    // A url component besides objects names stack data read from the fetched value; reading
-    // stack data from memory is not available to this layer yet, so such a reference names
-    // nothing (a failed read adds no error).
-    if (url != nullptr)
-        return ES_ERROR;
+    // A url component besides objects names the stack held in the fetched value, which the
+    // caller has put into the exec point; a value that is no stack, or does not read, names
+    // nothing (and adds no error of its own).
+    if (url != nullptr) {
+        sptr = stackdata(ep);
+        if (sptr == nullptr)
+            return ES_ERROR;
+    }
 
     // Stacks, outermost first; a second one is a substack of the first.
     if (stack != nullptr) {
