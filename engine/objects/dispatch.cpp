@@ -18,6 +18,7 @@
 #include <string>
 #include <strings.h>
 #include <sys/resource.h>
+#include <vector>
 
 KXStackFileHooks KXstackfilehooks = {};
 
@@ -464,7 +465,22 @@ KXStack *KXDispatch::findprecisestack(const char *stackname, const char *mainsta
 {
     if (stackname == nullptr)
         return nullptr;
-    KXStack *mainstack = findmainstackname(KXString(mainstackname != nullptr ? mainstackname : stackname));
+    KXString wanted(mainstackname != nullptr ? mainstackname : stackname);
+    KXStack *mainstack = findmainstackname(wanted);
+    // Not loaded: a main stack may name its file in its stackFiles. The main stacks are taken
+    // before any is loaded, as loading adds to their ring.
+    if (mainstack == nullptr && stacks != nullptr) {
+        std::vector<KXStack *> mainstacks;
+        for (KXStack *s : KXRing(stacks))
+            mainstacks.push_back(s);
+        for (KXStack *s : mainstacks) {
+            if (s->findstackfile(wanted) == nullptr)
+                continue;
+            mainstack = findmainstackname(wanted);
+            if (mainstack != nullptr)
+                break;
+        }
+    }
     if (mainstack == nullptr)
         return nullptr;
     if (mainstackname == nullptr)
