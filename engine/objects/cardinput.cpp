@@ -152,9 +152,11 @@ bool KXCard::takefocus(KXObjptr *taker)
         oldkfocused = old;
         kfocused = nullptr;
         if (old != nullptr) {
-            // The active field's text selection goes with the focus when the field class draws
-            // one.
+            // The active field gives up its text selection with the focus; a list field keeps
+            // its hilited lines.
             KXControl *oc = old->getref();
+            if (oc != nullptr && oc == KXactivefield && !oc->getflag(F_LIST_BEHAVIOR))
+                KXactivefield->unselect(false, true);
             if (oc != nullptr)
                 oc->kunfocus();
             if (oldkfocused == nullptr)
