@@ -141,6 +141,7 @@ class KXGroup : public KXControl
     Exec_stat vscroll(int32_t offset, bool doredraw) override;
     void setsbrects() override;
     void resetscrollbars(bool move) override;
+    void readscrollbars() override;
 
     // ---- radio behaviour and the hilited button ----
     // The radio rule for a child on a card.

@@ -1,6 +1,7 @@
 // KXGroup geometry: the content area, the rectangle following the children, moving and
 // resizing a group, scrolling its content and laying out its scrollbars.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "fontlist.h"
@@ -266,6 +267,23 @@ void KXGroup::setsbrects()
         vscrollbar->setrect(v);
     }
     resetscrollbars(false);
+}
+
+void KXGroup::readscrollbars()
+{
+    // The content follows the thumbs: each offset moves by the thumb's distance from it.
+    auto distance = [](KXScrollbar *sb, int32_t offset) {
+        double thumb;
+        sb->getthumb(thumb);
+        double d = std::trunc(thumb) - double(offset);
+        if (!(d == d))
+            return int32_t(0);
+        return int32_t(std::clamp<double>(d, INT32_MIN, INT32_MAX));
+    };
+    if (hscrollbar != nullptr)
+        hscroll(distance(hscrollbar, scrollx), true);
+    if (vscrollbar != nullptr)
+        vscroll(distance(vscrollbar, scrolly), true);
 }
 
 void KXGroup::resetscrollbars(bool move)

@@ -55,6 +55,18 @@ struct KXGroupProps {
         return stat;
     }
 
+    // textHeight: as for objects; the group then has a font of its own, and its scrollbars take
+    // the new line step.
+    static Exec_stat set_textheight(KXPropCall &c)
+    {
+        Exec_stat stat = asforcontrols(c);
+        if (stat == ES_NORMAL) {
+            me(c).setflag(true, F_FONT);
+            me(c).resetscrollbars(false);
+        }
+        return stat;
+    }
+
     // disabled and enabled: a change reaches every child and the scrollbars.
     static Exec_stat set_disabled(KXPropCall &c)
     {
@@ -299,6 +311,7 @@ const KXPropTable &KXGroupProps::table()
         KXP_rules("showborder", P_SHOWBORDER, KXP_pass, set_thenminrect),
         KXP_rules("borderwidth", P_BORDERWIDTH, KXP_pass, set_thenminrect),
         KXP_rules("textsize", P_TEXTSIZE, KXP_pass, set_thenminrect),
+        KXP_rules("textheight", P_TEXTHEIGHT, KXP_pass, set_textheight),
         KXP_rules("disabled", P_DISABLED, KXP_pass, set_disabled),
         KXP_rules("enabled", P_ENABLED, KXP_pass, set_disabled),
         KXP_flag("cantdelete", P_CANTDELETE, PK_FLAG, F_GROUP_CANT_DELETE, EE_OBJECT_NAB),
