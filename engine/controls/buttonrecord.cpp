@@ -16,21 +16,17 @@
 namespace
 {
 
-// Labels, menu texts and accelerator texts are UTF-16 in a Unicode font; fonts are not built,
-// so these texts are bytes.
-const bool UNICODE_FONT = false;
-
-IO_stat writetext(const std::string &text, IO_header *stream)
+// Labels, menu texts and accelerator texts are UTF-16 when the button's font is a Unicode font.
+IO_stat writetext(const std::string &text, IO_header *stream, bool unicode)
 {
-    return IO_write_string(text.empty() ? nullptr : text.data(), uint32_t(text.size()), stream, UNICODE_FONT,
-                           2);
+    return IO_write_string(text.empty() ? nullptr : text.data(), uint32_t(text.size()), stream, unicode, 2);
 }
 
-IO_stat readtext(std::string &text, IO_header *stream)
+IO_stat readtext(std::string &text, IO_header *stream, bool unicode)
 {
     char *bytes = nullptr;
     uint32_t count = 0;
-    IO_stat stat = IO_read_string(bytes, count, stream, UNICODE_FONT, 2);
+    IO_stat stat = IO_read_string(bytes, count, stream, unicode, 2);
     if (stat == IO_NORMAL)
         text.assign(bytes != nullptr ? bytes : "", bytes != nullptr ? count : 0);
     delete[] bytes;
@@ -67,12 +63,13 @@ IO_stat KXButton::save(IO_header *stream, uint32_t partid, bool extended)
     uint32_t hover = geticonid(BI_HOVER);
     if ((stat = KXControl::save(stream, partid, extended || hover != 0)) != IO_NORMAL)
         return stat;
+    const bool unicode = KXR_unicodefont(this);
 
     if (icons != nullptr)
         for (Button_icon slot : {BI_ARMED, BI_DISABLED, BI_HILITE, BI_ICON, BI_VISITED})
             if ((stat = IO_write_uint4(icons->ids[slot], stream)) != IO_NORMAL)
                 return stat;
-    if (getflag(F_BUTTON_LABEL) && (stat = writetext(label, stream)) != IO_NORMAL)
+    if (getflag(F_BUTTON_LABEL) && (stat = writetext(label, stream, unicode)) != IO_NORMAL)
         return stat;
     if (getflag(F_LABEL_WIDTH) && (stat = IO_write_uint2(labelwidth, stream)) != IO_NORMAL)
         return stat;
@@ -85,7 +82,7 @@ IO_stat KXButton::save(IO_header *stream, uint32_t partid, bool extended)
     }
     if ((stat = IO_write_string(menuname.empty() ? nullptr : menuname.c_str(), stream, 2)) != IO_NORMAL)
         return stat;
-    if (getflag(F_MENU_STRING) && (stat = writetext(menustring, stream)) != IO_NORMAL)
+    if (getflag(F_MENU_STRING) && (stat = writetext(menustring, stream, unicode)) != IO_NORMAL)
         return stat;
     if ((stat = IO_write_uint1(uint8_t((family << 4) | (menubutton & 0x0F)), stream)) != IO_NORMAL)
         return stat;
@@ -97,7 +94,7 @@ IO_stat KXButton::save(IO_header *stream, uint32_t partid, bool extended)
             return stat;
     if (getflag(F_MENU_LINES) && (stat = IO_write_uint2(menulines, stream)) != IO_NORMAL)
         return stat;
-    if ((stat = writetext(acceltext, stream)) != IO_NORMAL)
+    if ((stat = writetext(acceltext, stream, unicode)) != IO_NORMAL)
         return stat;
     // The reader maps a key of 255 or less from ISO 8859-1 to the native set: the key is
     // written the other way so that it reads back as it was.
@@ -152,7 +149,9 @@ IO_stat KXButton::load(IO_header *stream, const char *version)
                 return stat;
     }
 
-    if (getflag(F_BUTTON_LABEL) && (stat = readtext(label, stream)) != IO_NORMAL)
+    // The font is known from the common record (and the stack's font table read before it).
+    const bool unicode = KXR_unicodefont(this);
+    if (getflag(F_BUTTON_LABEL) && (stat = readtext(label, stream, unicode)) != IO_NORMAL)
         return stat;
     if (getflag(F_LABEL_WIDTH) && (stat = IO_read_uint2(&labelwidth, stream)) != IO_NORMAL)
         return stat;
@@ -171,7 +170,7 @@ IO_stat KXButton::load(IO_header *stream, const char *version)
         return stat;
     menuname.assign(name != nullptr ? name : "");
     delete[] name;
-    if (getflag(F_MENU_STRING) && (stat = readtext(menustring, stream)) != IO_NORMAL)
+    if (getflag(F_MENU_STRING) && (stat = readtext(menustring, stream, unicode)) != IO_NORMAL)
         return stat;
     uint8_t byte;
     if ((stat = IO_read_uint1(&byte, stream)) != IO_NORMAL)
@@ -187,7 +186,7 @@ IO_stat KXButton::load(IO_header *stream, const char *version)
             return stat;
     if (getflag(F_MENU_LINES) && (stat = IO_read_uint2(&menulines, stream)) != IO_NORMAL)
         return stat;
-    if ((stat = readtext(acceltext, stream)) != IO_NORMAL)
+    if ((stat = readtext(acceltext, stream, unicode)) != IO_NORMAL)
         return stat;
     if ((stat = IO_read_uint2(&accelkey, stream)) != IO_NORMAL ||
         (stat = IO_read_uint1(&accelmods, stream)) != IO_NORMAL ||

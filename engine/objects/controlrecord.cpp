@@ -5,12 +5,16 @@
 #include "controlrecord.h"
 
 #include "button.h"
+#include "charset.h"
 #include "colorpalette.h"
 #include "field.h"
+#include "fontlist.h"
 #include "group.h"
 #include "image.h"
 #include "iofile.h"
 #include "magnify.h"
+
+#include <cstring>
 
 namespace
 {
@@ -36,6 +40,20 @@ IO_stat loadwithsets(KXControl *control, IO_header *stream, const char *version)
 }
 
 } // namespace
+
+bool KXR_unicodefont(KXObject *object)
+{
+    const char *fname = nullptr;
+    uint16_t height = 0, size = 0, style = 0;
+    KXFontStruct *font = nullptr;
+    object->getfontatts(fname, height, size, style, font);
+    if (font != nullptr)
+        return font->unicode != 0;
+    // No font to ask: the language after the comma of "Family,Language" decides, as it does
+    // for a loaded font.
+    const char *comma = fname != nullptr ? strchr(fname, ',') : nullptr;
+    return comma != nullptr && KXU_languagetocharset(comma + 1) != 0;
+}
 
 IO_stat KXColors::save(IO_header *stream, uint32_t partid, bool extended)
 {

@@ -3,3 +3,9 @@
 #pragma once
 
 #include "kinds.h"
+
+class KXObject;
+
+// Whether the object's font (its own or the one it inherits) is a Unicode font: the labels and
+// menu texts of its record are then UTF-16.
+bool KXR_unicodefont(KXObject *object);

@@ -44,8 +44,9 @@ IO_stat KXGroup::save(IO_header *stream, uint32_t partid, bool extended)
         return stat;
     if ((stat = KXControl::save(stream, partid, extended)) != IO_NORMAL)
         return stat;
-    // Labels in a Unicode font would be UTF-16; fonts are not built, so labels are bytes.
-    if (getflag(F_LABEL) && (stat = IO_write_string(label, labelsize, stream, false, 2)) != IO_NORMAL)
+    // The label is UTF-16 when the group's font is a Unicode font.
+    if (getflag(F_LABEL) &&
+        (stat = IO_write_string(label, labelsize, stream, KXR_unicodefont(this), 2)) != IO_NORMAL)
         return stat;
     if (getflag(F_MARGINS)) {
         if ((stat = IO_write_int2(leftmargin, stream)) != IO_NORMAL ||
@@ -104,7 +105,7 @@ IO_stat KXGroup::load(IO_header *stream, const char *version)
     if (getflag(F_LABEL)) {
         char *bytes = nullptr;
         uint32_t count = 0;
-        if ((stat = IO_read_string(bytes, count, stream, false, 2)) != IO_NORMAL)
+        if ((stat = IO_read_string(bytes, count, stream, KXR_unicodefont(this), 2)) != IO_NORMAL)
             return stat;
         delete[] label;
         label = bytes;
