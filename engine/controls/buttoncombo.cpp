@@ -44,9 +44,10 @@ void KXButton::createentry()
 {
     if (entry != nullptr || opened == 0)
         return;
+    // The label is read before the entry exists: once it does, the label text is the entry's.
+    std::string text = getlabeltext();
     entry = KXtemplatefield != nullptr ? new KXField(*KXtemplatefield) : new KXField;
     entry->setextraflag(getextraflag(EF_NO_FOCUS_BORDER), EF_NO_FOCUS_BORDER);
-    std::string text = getlabeltext();
     entry->setupentry(this, KXString(text.data(), uint32_t(text.size())), false);
     entry->open();
     placeentry();
