@@ -270,6 +270,7 @@ bool KXU_choosedevice(bool scriptfile)
     delete KXscreen;
     KXscreen = windowdevice;
     windowdevice = nullptr;
+    KXObject::alloccolors();
     KXsystemFS = KXscreen->hasfeature(PLATFORM_FEATURE_1);
     KXsystemCS = KXscreen->hasfeature(PLATFORM_FEATURE_2);
     KXsystemPS = KXscreen->hasfeature(PLATFORM_FEATURE_OS_PRINT_DIALOGS);
@@ -340,6 +341,7 @@ int X_init(int argc, char *argv[], char *envp[], int, int)
     // and the run's device is chosen (KXU_choosedevice).
     KXeventloop = new KXEventLoop;
     KXscreen = new KXUIDC;
+    KXObject::alloccolors();
     KXsystemFS = KXscreen->hasfeature(PLATFORM_FEATURE_1);
     KXsystemCS = KXscreen->hasfeature(PLATFORM_FEATURE_2);
     KXsystemPS = KXscreen->hasfeature(PLATFORM_FEATURE_OS_PRINT_DIALOGS);
