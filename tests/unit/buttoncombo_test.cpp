@@ -172,6 +172,9 @@ TEST_F(ComboTest, ClickInTheEntryFocusesItAndKeysTypeThere)
     KXButton *b = combo("Red\nGreen", KXRectangle{10, 10, 120, 21});
     KXField *entry = b->getentry();
     ASSERT_NE(entry, nullptr);
+    // Without a label the entry shows the button's name; the typing goes into an empty entry.
+    EXPECT_EQ(b->getlabeltext(), "Combo");
+    entry->settext(0, KXString(""), false);
     press(30, 20);
     release();
     EXPECT_FALSE(b->getstate(CS_MENU_OPEN));
