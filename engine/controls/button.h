@@ -369,8 +369,8 @@ class KXButton : public KXControl
     bool showsfocusborder() const;
     // May take keyboard focus now.
     bool maytakefocus() const;
-    // At the first opening: the hilite of the current card and the default look; at the last
-    // closing the default look goes.
+    // At every opening the hilite of the current card (a background button opens with each of
+    // its cards), at the first also the default look; at the last closing the default look goes.
     void setuphilite();
     void cleardefault();
     // Stores a hilite for the current card (redrawn on a change).

@@ -131,9 +131,9 @@ KXStack *KXButton::menustack()
 void KXButton::open()
 {
     KXControl::open();
+    setuphilite();
     if (opened != 1)
         return;
-    setuphilite();
     // A combo box shows its text in an entry field.
     if (iscombo())
         createentry();

@@ -95,9 +95,10 @@ void KXButton::setdefault(bool on)
 
 void KXButton::setuphilite()
 {
-    if (opened != 1)
+    if (opened == 0)
         return;
-    // The state mirrors the current card's record; no record means not hilited.
+    // The state mirrors the current card's record; no record means not hilited. A background
+    // button opens again with every card it is on, and shows that card's hilite.
     KXCdata *d = finddata(hilitekey(0));
     uint8_t value = d != nullptr ? d->gethilite() : 0;
     state &= ~(uint32_t)(CS_HILITED | CS_MIXED);
@@ -105,7 +106,7 @@ void KXButton::setuphilite()
         state |= CS_HILITED;
     else if (value == 2)
         state |= CS_MIXED;
-    if (getflag(F_DEFAULT) && (state & CS_SHOW_DEFAULT) == 0) {
+    if (opened == 1 && getflag(F_DEFAULT) && (state & CS_SHOW_DEFAULT) == 0) {
         KXCard *card = getcard();
         if (card != nullptr)
             card->setdefbutton(this);
