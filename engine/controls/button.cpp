@@ -7,7 +7,9 @@
 #include "field.h"
 #include "group.h"
 #include "objptr.h"
+#include "stack.h"
 #include "stacklist.h"
+#include "util.h"
 
 KXButton::KXButton()
 {
@@ -44,6 +46,35 @@ KXButton::~KXButton()
         d->remove(carddata);
         delete d;
     }
+}
+
+bool KXButton::ismenu(Chunk_term type) const
+{
+    return type == CT_MENU && (flags & F_BUTTON_STYLE) == BS_MENU && menumode == WM_PULLDOWN;
+}
+
+KXControl *KXButton::findname(Chunk_term type, const KXString &written)
+{
+    if (!ismenu(type))
+        return KXControl::findname(type, written);
+    return KXU_matchname(written, CT_MENU, getname()) ? this : nullptr;
+}
+
+KXControl *KXButton::findnum(Chunk_term type, uint16_t &n)
+{
+    if (!ismenu(type))
+        return KXControl::findnum(type, n);
+    if (n == 0)
+        return this;
+    n--;
+    return nullptr;
+}
+
+bool KXButton::count(Chunk_term kind, KXObject *stop, uint32_t &n)
+{
+    if (ismenu(kind))
+        n++;
+    return KXControl::count(kind, stop, n);
 }
 
 void KXButton::appenddata(KXCdata *record)

@@ -100,6 +100,10 @@ class KXButton : public KXControl
     ~KXButton() override;
 
     Chunk_term gettype() const override { return CT_BUTTON; }
+    // Found and counted as a button, a control, and as a menu when it is a pulldown menu button.
+    KXControl *findname(Chunk_term type, const KXString &name) override;
+    KXControl *findnum(Chunk_term type, uint16_t &n) override;
+    bool count(Chunk_term kind, KXObject *stop, uint32_t &n) override;
     KXControl *clone() const override { return new KXButton(*this); }
     // The record (tag 8): the common record, the button's own fields, the property sets and the
     // per-card hilites (buttonrecord.cpp).
@@ -334,6 +338,8 @@ class KXButton : public KXControl
 
   private:
     friend class KXButtonMenuBuilder;
+    // The kind is menu and the button a pulldown menu button.
+    bool ismenu(Chunk_term type) const;
     // Builds the menu stack from the menu text (item buttons, cascades as submenu stacks).
     bool buildmenu();
     // The stack the menu opens: the held one, the one named by menuName, or a new build.

@@ -582,8 +582,13 @@ Exec_stat KXChunk::getobj(KXExecPoint &ep, KXObject *&optr, uint32_t &parid, boo
             return KXE_execerror(EE_CHUNK_BADOBJECTEXP, line, column);
     }
     if (object->otype == CT_MENU) {
-        // Menus live in the menu-bar group, which the menu layer provides.
-        return KXE_execerror(EE_CHUNK_NOCONTROL, line, column, text.c_str());
+        // A menu is a pulldown button of the menu-bar group.
+        KXGroup *bar = KXmenubar != nullptr ? KXmenubar : KXdefaultmenubar;
+        KXControl *menu = bar != nullptr ? groupring(bar).lookup(object->ptype, text, CT_MENU) : nullptr;
+        if (menu == nullptr)
+            return KXE_execerror(EE_CHUNK_NOCONTROL, line, column, text.c_str());
+        optr = menu;
+        return ES_NORMAL;
     }
     KXControl *found = nullptr;
     if (gptr != nullptr)
