@@ -39,8 +39,10 @@ KXButton::~KXButton()
 {
     deleteentry();
     freebuiltmenu(true);
-    if (KXstacks != nullptr)
+    if (KXstacks != nullptr) {
         KXstacks->deleteaccelerator(this, nullptr);
+        KXstacks->deletemenu(this);
+    }
     while (carddata != nullptr) {
         KXCdata *d = carddata;
         d->remove(carddata);

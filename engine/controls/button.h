@@ -280,6 +280,11 @@ class KXButton : public KXControl
     // them.
     void open() override;
     void close() override;
+    // Registers the label's character at the mnemonic position with the button's stack, and,
+    // for a button with a menu, among the menu-bar mnemonics; not while closed or disabled, or
+    // when the mnemonic lies beyond the label. clearmnemonic drops both.
+    void setupmnemonic();
+    void clearmnemonic();
     // Registers or drops the button's own accelerator for the stack.
     void installaccels(KXStack *stack) override;
     void removeaccels(KXStack *stack) override;

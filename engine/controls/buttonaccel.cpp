@@ -134,6 +134,7 @@ void KXButton::open()
     setuphilite();
     if (opened != 1)
         return;
+    setupmnemonic();
     // A combo box shows its text in an entry field.
     if (iscombo())
         createentry();
@@ -153,12 +154,38 @@ void KXButton::close()
         if (state & CS_MENU_OPEN)
             closemenu(false, true);
         cleardefault();
+        clearmnemonic();
         freemenu();
         deleteentry();
         if (KXstacks != nullptr)
             KXstacks->deleteaccelerator(this, nullptr);
     }
     KXControl::close();
+}
+
+void KXButton::setupmnemonic()
+{
+    clearmnemonic();
+    if (opened == 0 || mnemonic == 0 || getflag(F_DISABLED))
+        return;
+    std::string text = getlabeltext();
+    if (mnemonic > text.size())
+        return;
+    char key = text[size_t(mnemonic - 1)];
+    KXStack *stack = getstack();
+    if (stack != nullptr)
+        stack->addmnemonic(this, uint8_t(key));
+    if ((getflag(F_MENU_STRING) || !menuname.empty()) && KXstacks != nullptr)
+        KXstacks->addmenu(this, key);
+}
+
+void KXButton::clearmnemonic()
+{
+    KXStack *stack = getstack();
+    if (stack != nullptr)
+        stack->deletemnemonic(this);
+    if (KXstacks != nullptr)
+        KXstacks->deletemenu(this);
 }
 
 void KXButton::installaccels(KXStack *stack)
@@ -254,8 +281,10 @@ void KXButton::activate(bool, uint32_t key)
             if (!disabled)
                 message(KXM_menu_pick, KXString(text.data(), uint32_t(text.size())));
         } else if (KXmodifierstate & MOD_OPTION) {
-            // The menu itself opens in a window, which a device without windows does not have.
+            // Option with a key that is no item's accelerator (the menu's mnemonic) opens it.
             message(KXM_mouse_down, uint16_t(menubutton));
+            if (opened != 0 && (state & CS_MENU_OPEN) == 0 && findmenu())
+                openmenu(true);
         }
         return;
     }

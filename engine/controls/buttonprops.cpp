@@ -9,6 +9,7 @@
 #include "card.h"
 #include "error.h"
 #include "execpoint.h"
+#include "field.h"
 #include "fontlist.h"
 #include "globalsettings.h"
 #include "group.h"
@@ -27,6 +28,8 @@ namespace
 
 // The state bit of a group whose buttons' menus changed.
 const uint32_t GROUP_MENU_CHANGED = 0x2000;
+// The button's state while the control sets its enablement or text attributes.
+const uint32_t CS_SETTING_LOOKS = 0x20000000;
 
 bool isnamed(const KXString &v, const char *word)
 {
@@ -103,6 +106,7 @@ struct KXButtonProps {
         KXButton &b = me(c);
         KXString v = KXP_valueof(c.ep);
         b.flags &= ~uint32_t(0x6E7); // style, showBorder, opaque, shadow, text alignment
+        b.deleteentry();
         uint32_t add;
         if (isnamed(v, "popup") || isnamed(v, "menu"))
             add = BS_MENU | F_SHOW_BORDER | F_OPAQUE | F_ALIGN_CENTER | F_ARM_BORDER;
@@ -129,6 +133,9 @@ struct KXButtonProps {
             add = BS_STANDARD | F_SHOW_BORDER | F_OPAQUE | F_ALIGN_CENTER | F_ARM_BORDER | F_HILITE_FILL |
                   F_HILITE_BORDER;
         b.flags |= add;
+        // A combo box has its entry field only while it is a menu.
+        if (b.iscombo())
+            b.createentry();
         redraw(b, true);
         return ES_NORMAL;
     }
@@ -291,7 +298,9 @@ struct KXButtonProps {
             b.setflag(true, F_MENU_LINES);
             break;
         case P_MNEMONIC:
+            b.clearmnemonic();
             b.mnemonic = uint8_t(n);
+            b.setupmnemonic();
             redraw(b, false);
             break;
         case P_LABELWIDTH:
@@ -407,9 +416,7 @@ struct KXButtonProps {
         if (b.resetlabel() || b.menumode == WM_TOP_LEVEL)
             redraw(b, true);
         // The owning group learns that a menu of its buttons changed (a menu bar rebuilds then).
-        KXObject *owner = b.getparent();
-        if (owner != nullptr && owner->gettype() == CT_GROUP)
-            owner->setstate(true, GROUP_MENU_CHANGED);
+        menuchanged(b);
         return ES_NORMAL;
     }
 
@@ -618,6 +625,7 @@ struct KXButtonProps {
         if (b.getflag(F_BUTTON_LABEL) && v == b.label)
             return ES_NORMAL;
         b.setlabel(v);
+        b.setupmnemonic();
         redraw(b, false);
         return ES_NORMAL;
     }
@@ -633,8 +641,123 @@ struct KXButtonProps {
             return KXP_error(EE_OBJECT_NAB, v);
         bool was = b.getflag(F_DEFAULT);
         b.setflag(on, F_DEFAULT);
-        if (was != on)
+        if (was == on || b.opened == 0)
+            return ES_NORMAL;
+        if (on == b.getstate(CS_SHOW_DEFAULT)) {
             redraw(b, false);
+            return ES_NORMAL;
+        }
+        // An open button becomes (or stops being) the card's default button at once: Return
+        // reaches it, and it grows by the default ring.
+        KXCard *card = b.getcard();
+        KXRectangle old = b.rect;
+        int16_t g = KXlook == LF_WIN95 ? 1 : 4;
+        if (on) {
+            if (card != nullptr)
+                card->setdefbutton(&b);
+            b.setstate(true, CS_SHOW_DEFAULT);
+            b.rect = KXU_reduce_rect(b.rect, int16_t(-g));
+            redraw(b, false);
+        } else {
+            if (card != nullptr)
+                card->freedefbutton(&b);
+            b.setstate(false, CS_SHOW_DEFAULT);
+            b.rect = KXU_reduce_rect(b.rect, g);
+            b.redrawme(old, true);
+        }
+        return ES_NORMAL;
+    }
+
+    // ---- settings the base kinds hold, with the button's follow-ups ----
+
+    // The owning group learns that a menu of its buttons changed; the menu bar is rebuilt.
+    static void menuchanged(KXButton &b)
+    {
+        KXObject *owner = b.getparent();
+        if (owner == nullptr || owner->gettype() != CT_GROUP)
+            return;
+        owner->setstate(true, GROUP_MENU_CHANGED);
+        if ((owner == KXmenubar || owner == KXdefaultmenubar) && !KXlockmenus && KXscreen != nullptr)
+            KXscreen->updatemenubar(true);
+    }
+
+    // The control's setting of the property, with the value the call holds.
+    static Exec_stat baseset(KXPropCall &c) { return KXControl::controlproperties().set(c); }
+
+    // The same setting given to a combo box's entry field.
+    static void toentry(KXButton &b, Properties which, const std::string &value)
+    {
+        KXField *entry = b.getentry();
+        if (entry == nullptr)
+            return;
+        KXExecPoint ep;
+        ep.copysvalue(value);
+        entry->setprop(0, which, ep, KXString(), KXString(), false);
+    }
+
+    static Exec_stat set_name(KXPropCall &c)
+    {
+        KXButton &b = me(c);
+        Exec_stat stat = baseset(c);
+        if (stat == ES_NORMAL)
+            b.setupmnemonic();
+        return stat;
+    }
+
+    static Exec_stat set_margins(KXPropCall &c)
+    {
+        KXButton &b = me(c);
+        std::string v = c.ep.textcopy();
+        Exec_stat stat = baseset(c);
+        if (stat != ES_NORMAL)
+            return stat;
+        toentry(b, c.which, v);
+        redraw(b, false);
+        return ES_NORMAL;
+    }
+
+    // disabled, enabled and the text attributes: the entry field follows, and the menu is built
+    // again in the new font or state.
+    static Exec_stat set_looks(KXPropCall &c)
+    {
+        KXButton &b = me(c);
+        std::string v = c.ep.textcopy();
+        b.setstate(true, CS_SETTING_LOOKS);
+        Exec_stat stat = baseset(c);
+        b.setstate(false, CS_SETTING_LOOKS);
+        if (stat != ES_NORMAL)
+            return stat;
+        toentry(b, c.which, v);
+        b.reseticon();
+        b.freemenu();
+        if (b.opened != 0)
+            b.findmenu();
+        if (c.which == P_DISABLED || c.which == P_ENABLED)
+            b.setupmnemonic();
+        menuchanged(b);
+        redraw(b, false);
+        return ES_NORMAL;
+    }
+
+    static Exec_stat set_cantselect(KXPropCall &c)
+    {
+        KXButton &b = me(c);
+        toentry(b, c.which, c.ep.textcopy());
+        return baseset(c);
+    }
+
+    static Exec_stat set_showborder(KXPropCall &c)
+    {
+        KXButton &b = me(c);
+        Exec_stat stat = baseset(c);
+        if (stat != ES_NORMAL)
+            return stat;
+        if (KXaqua && b.menumode == WM_PULLDOWN) {
+            b.freemenu();
+            if (b.opened != 0)
+                b.findmenu();
+        }
+        redraw(b, false);
         return ES_NORMAL;
     }
 
@@ -682,6 +805,16 @@ const KXPropTable &KXButtonProps::table()
         KXP_rules("family", P_FAMILY, get_number, set_number, EE_BUTTON_FAMILYNAN),
         KXP_flag("visited", P_VISITED, PK_STATE, CS_VISITED, EE_OBJECT_NAB, set_flag),
         KXP_rules("text", P_TEXT, get_text, set_text),
+        KXP_rules("name", P_NAME, KXP_pass, set_name),
+        KXP_rules("margins", P_MARGINS, KXP_pass, set_margins),
+        KXP_rules("disabled", P_DISABLED, KXP_pass, set_looks),
+        KXP_rules("enabled", P_ENABLED, KXP_pass, set_looks),
+        KXP_rules("textfont", P_TEXTFONT, KXP_pass, set_looks),
+        KXP_rules("textheight", P_TEXTHEIGHT, KXP_pass, set_looks),
+        KXP_rules("textsize", P_TEXTSIZE, KXP_pass, set_looks),
+        KXP_rules("textstyle", P_TEXTSTYLE, KXP_pass, set_looks),
+        KXP_rules("cantselect", P_CANTSELECT, KXP_pass, set_cantselect),
+        KXP_rules("showborder", P_SHOWBORDER, KXP_pass, set_showborder),
     };
     // clang-format on
     static const KXPropTable table(rows, &KXControl::controlproperties());

@@ -3,6 +3,7 @@
 // event on. Both sides of drag and drop meet here too.
 #include "dispatch.h"
 
+#include "button.h"
 #include "card.h"
 #include "control.h"
 #include "field.h"
@@ -147,7 +148,16 @@ bool KXDispatch::wkdown(KXWindowptr w, const char *string, uint32_t key)
     KXStack *target = findstackd(w);
     if (target == nullptr)
         return false;
-    return target->kdown(string, key);
+    if (target->kdown(string, key))
+        return true;
+    // With the option key, a key nothing took opens the menu-bar button of that mnemonic.
+    if ((KXmodifierstate & MOD_OPTION) == 0 || string == nullptr || string[0] == '\0' || KXstacks == nullptr)
+        return false;
+    KXObject *menu = KXstacks->findmnemonic(char(KXlowercasingtable[uint8_t(string[0])]));
+    if (menu == nullptr || menu->gettype() != CT_BUTTON)
+        return false;
+    static_cast<KXButton *>(menu)->activate(true, key);
+    return true;
 }
 
 void KXDispatch::wkup(KXWindowptr w, const char *string, uint32_t key)
