@@ -149,6 +149,14 @@ class KXButton : public KXControl
     bool mfocus(int16_t x, int16_t y) override;
     void munfocus() override;
     bool kdown(const char *string, uint32_t key) override;
+    // The release goes to a combo box's entry, else to the scripts and then to the open menu.
+    bool kup(const char *string, uint32_t key) override;
+    // In the browse tool a double click in a combo box's entry or in the open menu goes there,
+    // and so does its release.
+    bool doubledown(uint16_t which) override;
+    bool doubleup(uint16_t which) override;
+    // A tabbed button is hit only on its row of tabs (outside the pointer tool).
+    bool maskrect(const KXRectangle &r) override;
     // Keyboard focus: in the Macintosh look only the default button, an autoArm button or a
     // combo box takes it; a focused push button shows the default look.
     void kfocus() override;

@@ -15,6 +15,7 @@
 #include "startup.h"
 #include "theme.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -223,6 +224,71 @@ bool KXButton::kdown(const char *string, uint32_t key)
         return true;
     }
     return false;
+}
+
+bool KXButton::kup(const char *string, uint32_t key)
+{
+    if (entry != nullptr)
+        return entry->kup(string, key);
+    if (KXObject::kup(string, key))
+        return true;
+    if ((state & CS_MENU_OPEN) && menu != nullptr)
+        return menu->kup(string, key);
+    return false;
+}
+
+bool KXButton::doubledown(uint16_t which)
+{
+    if (gettool() == T_BROWSE) {
+        if (entry != nullptr && KXU_point_in_rect(entry->getrect(), mx, my)) {
+            state |= CS_MENU_LIST_PRESS;
+            entry->setmouse(mx, my);
+            return entry->doubledown(which);
+        }
+        if ((state & CS_MENU_OPEN) && menu != nullptr && KXmousestackptr != nullptr) {
+            // The pointer in the menu window's coordinates.
+            int16_t tx = KXmousex, ty = KXmousey;
+            KXmousestackptr->translatecoords(menu, tx, ty);
+            const KXRectangle &mr = menu->getrect();
+            if (tx >= 0 && ty >= 0 && tx < mr.width && ty < mr.height) {
+                state |= CS_MENU_LIST_PRESS;
+                menu->mfocus(tx, ty);
+                return menu->doubledown(which);
+            }
+        }
+    }
+    return KXControl::doubledown(which);
+}
+
+bool KXButton::doubleup(uint16_t which)
+{
+    if (gettool() == T_BROWSE && (state & CS_MENU_LIST_PRESS)) {
+        state &= ~uint32_t(CS_MENU_LIST_PRESS);
+        if (entry != nullptr)
+            return entry->doubleup(which);
+        if (menu != nullptr)
+            return menu->doubleup(which);
+    }
+    return KXControl::doubleup(which);
+}
+
+bool KXButton::maskrect(const KXRectangle &r)
+{
+    if (!shown(this))
+        return false;
+    KXRectangle hit = rect;
+    if ((flags & F_BUTTON_STYLE) == BS_MENU && menumode == WM_TOP_LEVEL && gettool() != T_POINTER) {
+        // Under Aqua the native theme (id 7) draws the tabs 8 pixels inside.
+        if (KXaqua && KXcurtheme != nullptr && KXcurtheme->getthemeid() == 7)
+            hit = KXU_reduce_rect(hit, 8);
+        const char *fname = nullptr;
+        uint16_t height = 0, size = 0, style = 0;
+        KXFontStruct *font = nullptr;
+        getfontatts(fname, height, size, style, font);
+        hit.height = uint16_t(std::min<int32_t>(hit.height, int32_t(height) + 8));
+    }
+    KXRectangle both = KXU_intersect_rect(hit, r);
+    return both.width != 0 && both.height != 0;
 }
 
 void KXButton::storehilite(uint8_t value)

@@ -279,3 +279,29 @@ TEST_F(ComboTest, DragOutsideTheListScrollsItAndTheReleaseChooses)
 }
 
 } // namespace
+
+TEST_F(ComboTest, DoubleClicksAndKeyReleasesReachTheEntry)
+{
+    KXButton *b = combo("Red\nGreen", KXRectangle{10, 10, 200, 24});
+    setscript(
+        b, "global gLog\non keyUp k\nput \"[up \" & k & \" in \" & word 1 of the name of the target & \"]\" "
+           "after gLog\nend keyUp\non mouseDoubleDown\nput \"[double]\" after gLog\nend mouseDoubleDown\n");
+    KXField *entry = b->getentry();
+    ASSERT_NE(entry, nullptr);
+    b->setlabel("alpha beta");
+    // A click in the entry, then a double click on the second word selects that word.
+    const int16_t x = int16_t(entry->getrect().x + entry->getrect().width - 20);
+    press(x, 20);
+    release();
+    KXdispatcher->wdoubledown(w, 1);
+    KXdispatcher->wdoubleup(w, 1);
+    KXExecPoint ep;
+    entry->selectedtext(ep);
+    ep.tos();
+    EXPECT_EQ(std::string(ep.getsvalue().sptr, ep.getsvalue().length), "beta");
+    EXPECT_FALSE(b->getstate(CS_MENU_LIST_PRESS));
+    EXPECT_EQ(globaltext("gLog"), "");
+    // The release of a key is the entry's: the field is the target of "keyUp".
+    KXdispatcher->wkup(w, "q", 'q');
+    EXPECT_EQ(globaltext("gLog"), "[up q in field]");
+}

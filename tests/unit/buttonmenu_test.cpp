@@ -460,3 +460,29 @@ TEST_F(ButtonMenuTest, RaiseMenusRaisesTheButtonsWindowWhenAMenuOpens)
 }
 
 } // namespace
+
+TEST_F(ButtonMenuTest, ATabbedButtonIsHitOnlyOnItsRowOfTabs)
+{
+    KXButton *b = menubutton("Tabs", WM_TOP_LEVEL, "One\nTwo\nThree", KXRectangle{10, 10, 300, 200});
+    const int16_t row = int16_t(textheight(b) + 8);
+    // The row of tabs is the font's line plus 8 high; below it the pane lets the pointer through
+    // to the card.
+    struct Case {
+        int16_t y;
+        bool hit;
+    };
+    const Case cases[] = {
+        {10, true}, {int16_t(10 + row - 1), true}, {int16_t(10 + row), false}, {150, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.y);
+        EXPECT_EQ(b->maskrect(KXRectangle{40, c.y, 1, 1}), c.hit);
+        clearglobal("gLog");
+        press(40, c.y);
+        release();
+        EXPECT_EQ(globaltext("gLog").find("[Tabs down 1]") != std::string::npos, c.hit);
+    }
+    // The pointer tool selects the whole button.
+    KXcurtool = T_POINTER;
+    EXPECT_TRUE(b->maskrect(KXRectangle{40, 150, 1, 1}));
+    KXcurtool = T_BROWSE;
+}
