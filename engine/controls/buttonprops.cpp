@@ -275,6 +275,7 @@ struct KXButtonProps {
         if (c.which == P_MENULINES && v.getlength() == 0) {
             b.menulines = 5;
             b.setflag(false, F_MENU_LINES);
+            b.freemenu();
             return ES_NORMAL;
         }
         // menuHistory is limited to the menu's lines, so a number past the 16 bits of the others
@@ -296,6 +297,8 @@ struct KXButtonProps {
         case P_MENULINES:
             b.menulines = uint16_t(n);
             b.setflag(true, F_MENU_LINES);
+            // The list is built again with as many lines as it now shows.
+            b.freemenu();
             break;
         case P_MNEMONIC:
             b.clearmnemonic();

@@ -305,3 +305,26 @@ TEST_F(ComboTest, DoubleClicksAndKeyReleasesReachTheEntry)
     KXdispatcher->wkup(w, "q", 'q');
     EXPECT_EQ(globaltext("gLog"), "[up q in field]");
 }
+
+TEST_F(ComboTest, ANewMenuLinesBuildsTheListAgain)
+{
+    KXButton *b = combo("1\n2\n3\n4\n5\n6\n7", KXRectangle{10, 10, 120, 21});
+    const uint16_t h = textheight(b);
+    struct Case {
+        const char *menulines;
+        size_t shown;
+    } cases[] = {{"3", 3}, {"", 5}, {"10", 7}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.menulines);
+        KXExecPoint ep;
+        ep.setsvalue(KXString(k.menulines));
+        ASSERT_EQ(b->setprop(0, P_MENULINES, ep, KXString(), KXString(), false), ES_NORMAL);
+        press(125, 20);
+        ASSERT_TRUE(b->getstate(CS_MENU_OPEN));
+        ASSERT_NE(b->getmenu(), nullptr);
+        EXPECT_EQ(b->getmenu()->getrect().height, k.shown * h + 4);
+        release();
+        key(KEY_ESCAPE);
+        ASSERT_FALSE(b->getstate(CS_MENU_OPEN));
+    }
+}
