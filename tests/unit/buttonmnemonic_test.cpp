@@ -54,16 +54,16 @@ TEST_F(MnemonicTest, TheLabelCharacterAtTheMnemonicIsRegisteredWhileOpenAndEnabl
         char formerly; // no longer registered
     };
     const Case cases[] = {
-        {P_LABEL, "Cancel", 'c', 'h'},        // the label's first character
-        {P_MNEMONIC, "3", 'n', 'c'},          // the third character of the label
-        {P_LABEL, "", 'l', 'n'},              // no label: the name "Help" again
-        {P_NAME, "Quit", 'i', 'l'},           // the name's third character
-        {P_MNEMONIC, "5", '\0', 'i'},         // beyond the four characters: nothing
-        {P_MNEMONIC, "0", '\0', 'i'},         // none
-        {P_MNEMONIC, "1", 'q', '\0'},         //
-        {P_DISABLED, "true", '\0', 'q'},      // a disabled button registers nothing
-        {P_ENABLED, "true", 'q', '\0'},       // and registers again when enabled
-        {P_VISIBLE, "false", 'q', '\0'},      // a hidden one stays registered
+        {P_LABEL, "Cancel", 'c', 'h'},   // the label's first character
+        {P_MNEMONIC, "3", 'n', 'c'},     // the third character of the label
+        {P_LABEL, "", 'l', 'n'},         // no label: the name "Help" again
+        {P_NAME, "Quit", 'i', 'l'},      // the name's third character
+        {P_MNEMONIC, "5", '\0', 'i'},    // beyond the four characters: nothing
+        {P_MNEMONIC, "0", '\0', 'i'},    // none
+        {P_MNEMONIC, "1", 'q', '\0'},    // the first character again
+        {P_DISABLED, "true", '\0', 'q'}, // a disabled button registers nothing
+        {P_ENABLED, "true", 'q', '\0'},  // and registers again when enabled
+        {P_VISIBLE, "false", 'q', '\0'}, // a hidden one stays registered
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(int(c.which)) + " " + c.value);

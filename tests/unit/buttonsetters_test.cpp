@@ -103,8 +103,9 @@ TEST_F(ButtonSetterTest, TheEntryOfAComboboxTakesTheSettingsItShares)
         const char *value;
     };
     const Case cases[] = {
-        {P_MARGINS, "7"},         {P_TEXTSIZE, "18"},  {P_TEXTSTYLE, "bold"}, {P_TEXTHEIGHT, "22"},
-        {P_TEXTFONT, "DejaVu Serif"}, {P_DISABLED, "true"}, {P_ENABLED, "true"}, {P_CANTSELECT, "true"},
+        {P_MARGINS, "7"},     {P_TEXTSIZE, "18"},           {P_TEXTSTYLE, "bold"},
+        {P_TEXTHEIGHT, "22"}, {P_TEXTFONT, "DejaVu Serif"}, {P_DISABLED, "true"},
+        {P_ENABLED, "true"},  {P_CANTSELECT, "true"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.value));
