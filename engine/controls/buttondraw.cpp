@@ -1032,7 +1032,7 @@ void KXButton::drawtabs(KXContext *dc, KXRectangle &r)
             else if (int32_t(i) == pressed)
                 macgrey(dc);
             else
-                setforeground(dc, DI_SHADOW, false, false);
+                KXC_shadowfill(this, dc);
             dc->fillpolygon(p, 8);
             p[0].y = int16_t(T + th);
             p[7].y = int16_t(T + th);

@@ -12,6 +12,22 @@ void KXC_solid(KXContext *context, const KXColor &colour)
     context->setfillstyle(KX_FILL_SOLID, nullptr, 0, 0);
 }
 
+void KXC_shadowfill(KXControl *control, KXContext *context)
+{
+    if (KXlook == LF_MAC && KXcurtheme == nullptr) {
+        uint16_t index;
+        bool set = false;
+        for (const KXObject *o = control; o != nullptr && o->gettype() != CT_UNDEFINED && !set;
+             o = o->getparent())
+            set = o->getcindex(DI_SHADOW, index) || o->getpindex(DI_SHADOW, index);
+        if (!set) {
+            KXC_maccolor(context, 6);
+            return;
+        }
+    }
+    control->setforeground(context, DI_SHADOW, false, false);
+}
+
 void KXC_maccolor(KXContext *context, int index)
 {
     KXC_solid(context, KXObject::maccolors[index < 0 ? 0 : index > 6 ? 6 : index]);

@@ -36,16 +36,6 @@ KXPoint pt(int x, int y)
     return {int16_t(x), int16_t(y)};
 }
 
-// Whether the object or one of its owners sets a shadow colour or pattern.
-bool shadowset(const KXObject *object)
-{
-    uint16_t index;
-    for (const KXObject *o = object; o != nullptr && o->gettype() != CT_UNDEFINED; o = o->getparent())
-        if (o->getcindex(DI_SHADOW, index) || o->getpindex(DI_SHADOW, index))
-            return true;
-    return false;
-}
-
 } // namespace
 
 void KXScrollbar::draw(KXContext *dc, const KXRectangle &, bool isoffscreen)
@@ -98,12 +88,7 @@ void KXScrollbar::draw(KXContext *dc, const KXRectangle &, bool isoffscreen)
             dc->setbackground(KXColor{0, 0, 0, 0});
         } else if (!disabled && getflag(F_OPAQUE)) {
             if (KXlook == LF_MOTIF || progress || vertical || (plain && ownmaclook())) {
-                // The track is the shadow colour; in the Macintosh look, where nothing sets one,
-                // the look's own light track colour instead of the black of the root.
-                if (ownmaclook() && !shadowset(this))
-                    KXC_maccolor(dc, 6);
-                else
-                    setforeground(dc, DI_SHADOW, false, false);
+                KXC_shadowfill(this, dc);
                 dc->fillrect(inner);
             }
             if (ownmaclook() && plain) {
