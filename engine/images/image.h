@@ -397,6 +397,13 @@ class KXImage : public KXControl
     uint32_t imagepixmapnumber(bool mask);
     void open() override;
     void close() override;
+    // Unless lockLoc (or an angle, a file or a supplied pixmap) keeps the control's rectangle,
+    // the control takes the stored size about its centre; GIF, PNG and JPEG data whose size is
+    // not yet known are decoded for it. True when the rectangle changed.
+    bool takestoredsize();
+    // After new stored data of an open image: the opened form goes and the image opens again,
+    // taking the stored size; the old and the new rectangle are redrawn.
+    void reopen();
 
     // --- Drawing (imagedraw.cpp)
     // The pixels of the dirty rectangle with the image's ink and opacity (unless isolated), then
@@ -422,7 +429,8 @@ class KXImage : public KXControl
     // alpha channel; those kept in memory always do.
     IO_stat exportimage(std::vector<uint8_t> &out, std::vector<uint8_t> *maskout, uint16_t format,
                         int quality, bool forfile = false);
-    // "P6" and the pixels' red, green and blue bytes.
+    // "P6" and the pixels' red, green and blue bytes; a transparent pixel of a picture of up to
+    // 256 colours gives the colour of index 0 of the table counted from it.
     static std::vector<uint8_t> encode_pbm(const KXPixels &p);
     // "P4" and the mask's rows, a bit set where the pixel is opaque.
     static std::vector<uint8_t> write_pbm_mask(const KXPixels &p);

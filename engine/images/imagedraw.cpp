@@ -33,6 +33,52 @@ uint32_t hashcolours(const KXColor *colors, uint16_t count)
     return h;
 }
 
+// The picture's size as the header of GIF, PNG or JPEG bytes gives it; false when the bytes
+// are none of these or too short.
+bool headersize(const std::vector<uint8_t> &b, uint16_t &w, uint16_t &h)
+{
+    auto be16 = [&b](size_t i) { return uint16_t((b[i] << 8) | b[i + 1]); };
+    if (b.size() >= 10 && b[0] == 'G' && b[1] == 'I' && b[2] == 'F') {
+        w = uint16_t(b[6] | (b[7] << 8));
+        h = uint16_t(b[8] | (b[9] << 8));
+        return true;
+    }
+    if (b.size() >= 24 && b[0] == 0x89 && b[1] == 'P' && b[12] == 'I' && b[13] == 'H' && b[14] == 'D' &&
+        b[15] == 'R') {
+        if (b[16] != 0 || b[17] != 0 || b[20] != 0 || b[21] != 0)
+            return false;
+        w = be16(18);
+        h = be16(22);
+        return true;
+    }
+    if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8)
+        return false;
+    // JPEG: the frame header (a start-of-frame marker, not DHT, JPG or DAC) gives the size.
+    size_t at = 2;
+    while (at + 4 <= b.size()) {
+        if (b[at] != 0xFF)
+            return false;
+        const uint8_t marker = b[at + 1];
+        if (marker == 0xFF) {
+            at++;
+            continue;
+        }
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            if (at + 9 > b.size())
+                return false;
+            h = be16(at + 5);
+            w = be16(at + 7);
+            return true;
+        }
+        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;
+            continue;
+        }
+        at += 2 + size_t(be16(at + 2));
+    }
+    return false;
+}
+
 } // namespace
 
 KXImage::Opened::~Opened()
@@ -203,19 +249,51 @@ uint32_t KXImage::imagepixmapnumber(bool mask)
 void KXImage::open()
 {
     KXControl::open();
-    // At the first opening an image whose stored picture has another size than the control
-    // takes that size about the control's centre, unless lockLoc keeps the control's rectangle
-    // (the picture is then scaled to it).
-    if (opened != 1 || getflag(F_LOCK_LOCATION) || getflag(F_HAS_FILENAME) || angle != 0 ||
-        (state & IS_IMAGE_SUPPLIED) || storedwidth == 0 || storedheight == 0 || !hasstoreddata() ||
-        (storedwidth == rect.width && storedheight == rect.height))
-        return;
+    if (opened == 1)
+        takestoredsize();
+}
+
+bool KXImage::takestoredsize()
+{
+    if (getflag(F_LOCK_LOCATION) || getflag(F_HAS_FILENAME) || angle != 0 || (state & IS_IMAGE_SUPPLIED) ||
+        !hasstoreddata())
+        return false;
+    // GIF, PNG and JPEG bytes give their size when decoded (the record and the text property
+    // give none); the header tells first whether the control has it already, which spares the
+    // decoding at most openings. A picture that does not decode leaves the rectangle.
+    const uint32_t kind = getkind();
+    if (kind == F_GIF || kind == F_PNG || kind == F_JPEG) {
+        uint16_t w = 0, h = 0;
+        if (headersize(getblob(0), w, h) && w == rect.width && h == rect.height) {
+            storedwidth = w;
+            storedheight = h;
+            return false;
+        }
+        std::vector<uint32_t> pixels;
+        std::vector<uint8_t> mask;
+        if (!decodepixels(pixels, mask))
+            return false;
+    }
+    if (storedwidth == 0 || storedheight == 0 || (storedwidth == rect.width && storedheight == rect.height))
+        return false;
     // Half the difference, rounded toward minus infinity.
     auto half = [](int32_t d) { return d >= 0 ? d / 2 : -((-d + 1) / 2); };
     rect.x = int16_t(rect.x + half(int32_t(rect.width) - storedwidth));
     rect.y = int16_t(rect.y + half(int32_t(rect.height) - storedheight));
     rect.width = storedwidth;
     rect.height = storedheight;
+    return true;
+}
+
+void KXImage::reopen()
+{
+    if (opened == 0)
+        return;
+    const KXRectangle before = rect;
+    freeopened();
+    takestoredsize();
+    if (!resizeparent())
+        redrawme(KXU_union_rect(before, rect), false);
 }
 
 void KXImage::close()

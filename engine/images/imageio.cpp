@@ -720,7 +720,20 @@ std::vector<uint8_t> KXImage::encode_pbm(const KXPixels &p)
     std::string head = "P6\n" + std::to_string(p.width) + " " + std::to_string(p.height) + "\n255\n";
     std::vector<uint8_t> out(head.begin(), head.end());
     out.reserve(out.size() + p.pixels.size() * 3);
-    for (uint32_t v : p.pixels) {
+    // Pixels of up to 256 colours are written through the table counted from them, in which a
+    // transparent pixel has index 0 (the first opaque colour, black without one); a picture of
+    // more colours is true colour and every pixel gives its own.
+    std::vector<KXColor> table;
+    std::vector<uint16_t> indices;
+    const bool indexed = countcolors(p, 256, table, indices);
+    for (size_t i = 0; i < p.pixels.size(); i++) {
+        uint32_t v = p.pixels[i];
+        if (indexed) {
+            const uint16_t k = indices[i];
+            v = k < table.size() ? (uint32_t(table[k].red >> 8) << 16) |
+                                       (uint32_t(table[k].green >> 8) << 8) | uint32_t(table[k].blue >> 8)
+                                 : 0;
+        }
         out.push_back(uint8_t(v >> 16));
         out.push_back(uint8_t(v >> 8));
         out.push_back(uint8_t(v));

@@ -9,6 +9,7 @@
 #include "colornames.h"
 #include "error.h"
 #include "execpoint.h"
+#include "globalsettings.h"
 #include "image.h"
 #include "messagenames.h"
 #include "numconv.h"
@@ -292,7 +293,8 @@ struct KXImageProps {
         return ES_NORMAL;
     }
 
-    // The value becomes the single stored blob, its kind recognised from its first bytes.
+    // The value becomes the single stored blob, its kind recognised from its first bytes; an
+    // open image then takes the stored size unless lockLoc.
     static Exec_stat set_text(KXPropCall &c)
     {
         KXImage &image = me(c);
@@ -343,7 +345,8 @@ struct KXImageProps {
             blobs.push_back(std::move(bytes));
             image.setstoreddata(std::move(blobs), {});
         }
-        redraw(image);
+        // An open image opens again at the new data's size.
+        image.reopen();
         return ES_NORMAL;
     }
 
@@ -393,12 +396,15 @@ struct KXImageProps {
         const uint8_t *bytes = reinterpret_cast<const uint8_t *>(v.getstring());
         size_t rowbytes = std::min(w * 4, size_t(v.getlength()) / h);
         std::vector<uint32_t> pixels;
-        std::vector<uint8_t> mask;
+        std::vector<uint8_t> mask, alpha;
         if (c.which == P_IMAGEDATA) {
-            // The mask stays; the pixels come from the value, each 4 bytes most significant first.
+            // The mask and alpha stay; the pixels come from the value, each 4 bytes most
+            // significant first.
             KXPixels old;
             if (image.getpixels(old) && old.mask.size() == w * h)
                 mask = std::move(old.mask);
+            if (old.alpha.size() == w * h)
+                alpha = std::move(old.alpha);
             pixels.assign(w * h, 0);
             for (size_t y = 0; y < h; y++)
                 for (size_t x = 0; x < rowbytes / 4; x++) {
@@ -440,8 +446,23 @@ struct KXImageProps {
                 for (size_t x = 0; x < perrow; x++)
                     mask[y * w + x] = bytes[y * stride + x] != 0;
         }
-        image.compresstruecolor(pixels, uint16_t(w), uint16_t(h), mask);
-        redraw(image);
+        // With paintCompression "gif", "jpeg" or "png", or with alpha, the pixels are coded so;
+        // otherwise they stay true colour in the run-length coding.
+        if (KXpaintcompression != 6 || !alpha.empty()) {
+            KXPixels p;
+            p.width = uint16_t(w);
+            p.height = uint16_t(h);
+            p.pixels = std::move(pixels);
+            p.mask = std::move(mask);
+            p.alpha = std::move(alpha);
+            KXCompression how;
+            how.format = KXpaintcompression;
+            how.quality = KXjpegquality;
+            image.storepixels(p, how);
+        } else {
+            image.compresstruecolor(pixels, uint16_t(w), uint16_t(h), mask);
+        }
+        image.reopen();
         return ES_NORMAL;
     }
 

@@ -371,6 +371,49 @@ TEST(ImageExport, PpmAndPbmMaskBytes)
     EXPECT_EQ(KXImage::write_pbm_mask(p), bytes(std::string("P4\n9 1\n\xBF\x00", 9)));
 }
 
+// A transparent pixel is written in the colour of index 0 of the table counted from the opaque
+// pixels (the first opaque colour in row order, black when there is none); a picture of more
+// than 256 colours is true colour, and every pixel gives its own colour.
+TEST(ImageExport, PpmTransparentPixelsTakeTheFirstColour)
+{
+    const uint32_t A = 0x102030, B = 0x405060, X = 0x7F7F7F;
+    struct Case {
+        const char *label;
+        std::vector<uint32_t> pixels;
+        Bytes mask;
+        std::vector<uint32_t> written;
+    };
+    std::vector<uint32_t> many, manywritten;
+    Bytes manymask;
+    for (uint32_t n = 0; n < 257; n++) {
+        many.push_back(n * 3);
+        manymask.push_back(1);
+    }
+    many.push_back(X);
+    manymask.push_back(0);
+    manywritten = many;
+    const Case cases[] = {
+        {"first opaque colour", {X, A, B, X}, {0, 1, 1, 0}, {A, A, B, A}},
+        {"nothing opaque", {X, X}, {0, 0}, {0, 0}},
+        {"true colour", many, manymask, manywritten},
+    };
+    for (const Case &c : cases) {
+        KXPixels p;
+        p.width = uint16_t(c.pixels.size());
+        p.height = 1;
+        p.pixels = c.pixels;
+        p.mask = c.mask;
+        Bytes ppm = KXImage::encode_pbm(p);
+        const std::string head = "P6\n" + std::to_string(p.width) + " 1\n255\n";
+        ASSERT_EQ(ppm.size(), head.size() + c.written.size() * 3) << c.label;
+        for (size_t i = 0; i < c.written.size(); i++) {
+            const uint8_t *at = ppm.data() + head.size() + i * 3;
+            EXPECT_EQ((uint32_t(at[0]) << 16) | (uint32_t(at[1]) << 8) | at[2], c.written[i])
+                << c.label << " " << i;
+        }
+    }
+}
+
 TEST(ImageStore, TheFormPixelsTakeFollowsTheColourCount)
 {
     auto picture = [](int colours, uint16_t w) {
