@@ -1,6 +1,7 @@
 // KXImage: a new image, copies, the stored data and its colour planes decoded on demand.
 #include "image.h"
 
+#include "gif.h"
 #include "patterns.h"
 #include "raster.h"
 
@@ -208,5 +209,6 @@ const KXColor &KXImage::getplanecolor(uint16_t i) const
 void KXImage::forgetdecoded()
 {
     decoded.reset();
+    gifframes.reset();
     generation++;
 }

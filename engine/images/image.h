@@ -14,6 +14,7 @@
 #include "geometry.h"
 
 struct KXBitmap;
+struct KXGifPicture;
 struct IO_header;
 struct drawable;
 struct KXSurface;
@@ -69,6 +70,8 @@ enum {
     IS_EDITED = 0x00400000,          // the pixels were painted since the stored data was made
     IS_MASK_SUPPLIED = 0x00100000,   // a mask pixmap was given through maskPixmapId
     IS_IMAGE_SUPPLIED = 0x00200000,  // an image pixmap was given through imagePixmapId
+    IS_ANIM_BACKWARDS = 0x01000000,  // the animation runs backwards (palindromeFrames)
+    IS_ANIM_WAITING = 0x02000000,    // the animation starts at the next draw
 };
 
 // The paint settings the paint tools read: pen and brush colours (0x00RRGGBB), the line size
@@ -317,9 +320,15 @@ class KXImage : public KXControl
     // Makes painted pixels the stored data again (the control keeps its place and size); false
     // when nothing was painted since.
     bool recompress();
+    // In the paint tools and the select tool the mouse paints; in the browse, help, image and
+    // pointer tools the image is a control that is clicked, selected and moved.
     bool mfocus(int16_t x, int16_t y) override;
     bool mdown(uint16_t which) override;
     bool mup(uint16_t which) override;
+    // The hit test of a point or rectangle: a rectangle is a hit wherever it meets the control;
+    // a single point (1 by 1) only on an opaque pixel, unless the image is selected or has no
+    // mask. Nothing hits a hidden image (unless invisible objects are shown).
+    bool maskrect(const KXRectangle &r) override;
     bool doubledown(uint16_t which) override;
     bool doubleup(uint16_t which) override;
     // Undo of a paint edit (kind 8) swaps the picture with the one kept at the press.
@@ -470,6 +479,27 @@ class KXImage : public KXControl
     void setrepeatcount(int16_t r) { repeatcount = loopsleft = r; }
     int16_t getframecount() const { return nframes; }
     int16_t getcurrentframe() const { return currentframe; }
+    int16_t getloopsleft() const { return loopsleft; }
+
+    // --- Animation (imagedraw.cpp): an open image of two or more GIF frames shows them in
+    // turn on the "internal" timer, starting at its first draw after opening, each frame for
+    // its delay; each pass beyond the last frame (or, with palindromeFrames, each turn at
+    // either end) uses up one of the repeat count's loops (a negative count: for ever).
+    // Makes the frame (0-based) current and redraws the image. A frame beyond either end wraps
+    // round while loops are left (turning back with palindromeFrames), else nothing changes;
+    // nothing happens either while the image is closed or has no frames.
+    void resetframe(int32_t frame);
+    // The current frame's delay in milliseconds (10 a hundredth, at least 10).
+    uint16_t framedelay() const;
+    // The "internal" timer of the animation: the next frame, and the timer again while loops
+    // are left; it lapses for an image that is hidden, closed or not animated.
+    void animate();
+    // Arms the "internal" timer with the current frame's delay.
+    void armanimation();
+    // The animation stops and starts again from the first frame at the next draw.
+    void restartanimation();
+    // Takes the rectangle; an open image of more than one frame keeps its size.
+    void setrect(const KXRectangle &nrect) override;
     uint8_t getresizequality() const { return resizequality; }
     void setresizequality(uint8_t q) { resizequality = q; }
     const std::string &getfilename() const { return filename; }
@@ -515,6 +545,11 @@ class KXImage : public KXControl
     int16_t loopsleft = 0;
     uint8_t resizequality = 0; // 0 normal, 1 good, 2 best
     std::string filename;
+    // The frames of an animated GIF, decoded once while the image is open (with the generation
+    // and constantMask they were made at).
+    std::unique_ptr<KXGifPicture> gifframes;
+    uint32_t gifgeneration = 0;
+    bool gifconstantmask = false;
     uint32_t suppliedimage = 0; // the numbers of the supplied pixmaps (0: none)
     uint32_t suppliedmask = 0;
 
@@ -545,6 +580,9 @@ class KXImage : public KXControl
     void selpress(int16_t x, int16_t y);
     void selmove(int16_t x, int16_t y);
     void selrelease();
+    // The press and release in the browse, help, image and pointer tools.
+    bool controlmdown(Tool tool, uint16_t which);
+    bool controlmup(uint16_t which);
     // Whether a double click of the button ends the polygon being painted.
     bool polygondouble(uint16_t which) const;
     // Makes the pixmaps of an opened form from its pixels; false when they cannot be made.

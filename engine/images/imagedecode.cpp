@@ -63,26 +63,40 @@ bool KXImage::decodepixels(std::vector<uint32_t> &pixels, std::vector<uint8_t> &
         return true;
     }
     if (getkind() == F_GIF) {
-        KXGifPicture picture;
-        const std::vector<uint8_t> &b = getblob(0);
-        if (!KXGIF_decode(b.data(), b.size(), getflag(F_CONSTANT_MASK), picture))
-            return false;
-        storedwidth = picture.width;
-        storedheight = picture.height;
-        setcolortable(picture.colors.data(),
-                      uint16_t(picture.colors.size() < 65535 ? picture.colors.size() : 65535));
-        nframes = int16_t(picture.frames.size() < 32767 ? picture.frames.size() : 32767);
-        if (currentframe >= nframes)
-            currentframe = 0;
-        // Without a repeat count in the record an animation runs for ever.
-        if (!getflag(F_REPEAT_COUNT))
-            repeatcount = loopsleft = -1;
-        KXGifFrame &f = picture.frames[size_t(currentframe)];
+        // The frames of an open animated image are decoded once and kept: each step of the
+        // animation takes its frame from them.
+        const bool constantmask = getflag(F_CONSTANT_MASK);
+        KXGifPicture decodedgif;
+        KXGifPicture *picture = &decodedgif;
+        if (gifframes != nullptr && gifgeneration == generation && gifconstantmask == constantmask) {
+            picture = gifframes.get();
+        } else {
+            const std::vector<uint8_t> &b = getblob(0);
+            if (!KXGIF_decode(b.data(), b.size(), constantmask, decodedgif))
+                return false;
+            storedwidth = decodedgif.width;
+            storedheight = decodedgif.height;
+            setcolortable(decodedgif.colors.data(),
+                          uint16_t(decodedgif.colors.size() < 65535 ? decodedgif.colors.size() : 65535));
+            nframes = int16_t(decodedgif.frames.size() < 32767 ? decodedgif.frames.size() : 32767);
+            if (currentframe >= nframes)
+                currentframe = 0;
+            // Without a repeat count in the record an animation runs for ever.
+            if (!getflag(F_REPEAT_COUNT))
+                repeatcount = loopsleft = -1;
+            if (opened != 0 && nframes > 1) {
+                gifframes = std::make_unique<KXGifPicture>(std::move(decodedgif));
+                gifgeneration = generation;
+                gifconstantmask = constantmask;
+                picture = gifframes.get();
+            }
+        }
+        const KXGifFrame &f = picture->frames[size_t(currentframe)];
         // Colours of a table have no byte above them.
-        pixels = std::move(f.pixels);
+        pixels = f.pixels;
         for (uint32_t &v : pixels)
             v &= 0x00FFFFFF;
-        mask = std::move(f.mask);
+        mask = f.mask;
         return true;
     }
     if (getkind() != 0 || !hasstoreddata())

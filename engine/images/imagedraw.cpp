@@ -5,7 +5,10 @@
 #include "image.h"
 
 #include "context.h"
+#include "dispatch.h"
+#include "gif.h"
 #include "magnify.h"
+#include "messagenames.h"
 #include "pixmap.h"
 #include "raster.h"
 
@@ -249,8 +252,10 @@ uint32_t KXImage::imagepixmapnumber(bool mask)
 void KXImage::open()
 {
     KXControl::open();
-    if (opened == 1)
+    if (opened == 1) {
         takestoredsize();
+        restartanimation();
+    }
 }
 
 bool KXImage::takestoredsize()
@@ -291,6 +296,7 @@ void KXImage::reopen()
         return;
     const KXRectangle before = rect;
     freeopened();
+    restartanimation();
     takestoredsize();
     if (!resizeparent())
         redrawme(KXU_union_rect(before, rect), false);
@@ -305,8 +311,84 @@ void KXImage::close()
             endmag(false);
         recompress();
         freeopened();
+        // The frames go with the opened form: the animation stops at the first frame.
+        KXscreen_cancelmessageobject(this, KXM_internal);
+        gifframes.reset();
+        currentframe = 0;
+        state &= ~uint32_t(IS_ANIM_BACKWARDS | IS_ANIM_WAITING);
     }
     KXControl::close();
+}
+
+void KXImage::restartanimation()
+{
+    // The marching ants of a paint selection share the timer.
+    if (!hasselection())
+        KXscreen_cancelmessageobject(this, KXM_internal);
+    currentframe = 0;
+    loopsleft = repeatcount;
+    state &= ~uint32_t(IS_ANIM_BACKWARDS);
+    state |= IS_ANIM_WAITING;
+}
+
+uint16_t KXImage::framedelay() const
+{
+    uint32_t hundredths = 1;
+    if (gifframes != nullptr && currentframe >= 0 && size_t(currentframe) < gifframes->frames.size())
+        hundredths = gifframes->frames[size_t(currentframe)].delay;
+    if (hundredths < 1)
+        hundredths = 1;
+    // The timer counts 16 bits of milliseconds.
+    return hundredths > 6553 ? uint16_t(65535) : uint16_t(hundredths * 10);
+}
+
+void KXImage::armanimation()
+{
+    KXscreen_addtimer(this, KXM_internal, framedelay());
+}
+
+void KXImage::animate()
+{
+    if (opened == 0 || !getflag(F_VISIBLE) || loopsleft == 0 || nframes <= 1 || gifframes == nullptr)
+        return;
+    resetframe((state & IS_ANIM_BACKWARDS) ? currentframe - 1 : currentframe + 1);
+    if (loopsleft != 0)
+        armanimation();
+}
+
+void KXImage::resetframe(int32_t frame)
+{
+    if (opened == 0 || nframes <= 0 || frame == currentframe)
+        return;
+    if (frame >= 0 && frame < nframes) {
+        currentframe = int16_t(frame);
+    } else {
+        if (loopsleft == 0)
+            return;
+        int32_t next;
+        if (getflag(F_PALINDROME_FRAMES)) {
+            const bool backwards = (state & IS_ANIM_BACKWARDS) != 0;
+            state ^= IS_ANIM_BACKWARDS;
+            next = backwards ? 1 : nframes - 2;
+        } else {
+            next = frame < 0 ? nframes - 1 : 0;
+        }
+        // The last loop ends on the frame it reached.
+        if (loopsleft > 0 && --loopsleft == 0)
+            return;
+        currentframe = int16_t(next < 0 ? 0 : next >= nframes ? nframes - 1 : next);
+    }
+    redrawme(rect, true);
+}
+
+void KXImage::setrect(const KXRectangle &nrect)
+{
+    KXRectangle r = nrect;
+    if (opened != 0 && nframes > 1) {
+        r.width = rect.width;
+        r.height = rect.height;
+    }
+    KXControl::setrect(r);
 }
 
 void KXImage::draw(KXContext *context, const KXRectangle &dirty, bool isolated)
@@ -352,6 +434,12 @@ void KXImage::drawme(KXContext *context, int16_t sx, int16_t sy, uint16_t width,
     // A closed image is drawn from a form made for this draw only.
     std::unique_ptr<Opened> once;
     Opened *o = useopened(once);
+    // The animation of an open image starts at its first draw.
+    if ((state & IS_ANIM_WAITING) && opened != 0) {
+        state &= ~uint32_t(IS_ANIM_WAITING);
+        if (nframes > 1 && loopsleft != 0 && gifframes != nullptr)
+            armanimation();
+    }
     if (state & IS_FILE_NOT_LOADED) {
         // The file could not be read: a grey stipple of the foreground colour on white.
         KXColor white = context->getwhite();

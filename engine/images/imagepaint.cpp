@@ -10,6 +10,7 @@
 #include "globalsettings.h"
 #include "keywords.h"
 #include "magnify.h"
+#include "messagenames.h"
 #include "patterns.h"
 #include "pixmap.h"
 #include "scriptcontext.h"
@@ -961,6 +962,12 @@ bool mousetool(Tool tool)
     return KXImage::ispainttool(tool) || tool == T_SELECT;
 }
 
+// The tools in which an image is a control that the mouse clicks, selects or moves.
+bool controltool(Tool tool)
+{
+    return tool == T_BROWSE || tool == T_HELP || tool == T_IMAGE || tool == T_POINTER;
+}
+
 } // namespace
 
 bool KXImage::mfocus(int16_t x, int16_t y)
@@ -987,7 +994,7 @@ bool KXImage::mdown(uint16_t which)
 {
     Tool tool = gettool();
     if (!mousetool(tool))
-        return KXControl::mdown(which);
+        return controlmdown(tool, which);
     if (which != 1 && which != 3)
         return true;
     if (paintingpolygon()) {
@@ -1001,12 +1008,113 @@ bool KXImage::mdown(uint16_t which)
 bool KXImage::mup(uint16_t which)
 {
     if (!mousetool(gettool()))
-        return KXControl::mup(which);
+        return controlmup(which);
     // A polygon takes a vertex at each press and ends with a press on its first vertex or with
     // the other button, a double click or a tool change.
     if ((state & IS_MAG_DRAGGING) || ((state & (IS_PAINTING | IS_SEL_DRAGGING)) && action.tool != T_POLYGON))
         enddraw(mx, my);
     return true;
+}
+
+// The browse tool sends the press to the script; the pointer and image tools select the image
+// and move or resize it with the left button and send the others' presses; the help tool waits
+// for the release.
+bool KXImage::controlmdown(Tool tool, uint16_t which)
+{
+    if (state & CS_MFOCUSED)
+        return false;
+    if (state & CS_MENU_ATTACHED)
+        return KXObject::mdown(which);
+    if (!controltool(tool)) {
+        state &= ~uint32_t(CS_MFOCUSED);
+        return false;
+    }
+    state |= CS_MFOCUSED;
+    if (which == 2) {
+        message(KXM_mouse_down, KXString("2"));
+        return true;
+    }
+    if (which != 1 && which != 3)
+        return true;
+    switch ((state & CS_NO_MESSAGES) ? T_BROWSE : tool) {
+    case T_HELP:
+        break;
+    case T_IMAGE:
+    case T_POINTER:
+        if (which != 1) {
+            message(KXM_mouse_down, which);
+            break;
+        }
+        if (state & IS_MAGNIFY)
+            endmag(true);
+        recompress();
+        start(true);
+        break;
+    default:
+        message(KXM_mouse_down, which);
+        break;
+    }
+    return true;
+}
+
+// The browse tool sends "mouseUp" when the release is over an opaque pixel of the image, else
+// "mouseRelease"; the pointer and image tools end the move or resize of the left button; the
+// help tool asks for help.
+bool KXImage::controlmup(uint16_t which)
+{
+    if (!(state & CS_MFOCUSED))
+        return false;
+    if (state & CS_MENU_ATTACHED)
+        return KXObject::mup(which);
+    state &= ~uint32_t(CS_MFOCUSED);
+    if (state & CS_GRAB) {
+        ungrab(which);
+        return true;
+    }
+    switch ((state & CS_NO_MESSAGES) ? T_BROWSE : gettool()) {
+    case T_BROWSE:
+        message(maskrect(KXRectangle{mx, my, 1, 1}) ? KXM_mouse_up : KXM_mouse_release, which);
+        return true;
+    case T_HELP:
+        help();
+        return true;
+    case T_IMAGE:
+    case T_POINTER:
+        if (which != 1)
+            message(KXM_mouse_up, which);
+        else
+            end();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool KXImage::maskrect(const KXRectangle &r)
+{
+    if (!getflag(F_VISIBLE) && !KXshowinvisibles)
+        return false;
+    const KXRectangle both = KXU_intersect_rect(rect, r);
+    if (both.width == 0 || both.height == 0)
+        return false;
+    if (r.width != 1 || r.height != 1 || (state & CS_SELECTED))
+        return true;
+    const int32_t x = r.x - rect.x, y = r.y - rect.y;
+    // A supplied pixmap is hit through its supplied mask, or everywhere without one.
+    if (suppliedimagepixmap() != nullptr) {
+        const KXSurface *bits = KXG_pixmap_surface(suppliedmaskpixmap());
+        if (bits == nullptr || bits->pixels == nullptr || x >= int32_t(bits->width) ||
+            y >= int32_t(bits->height))
+            return true;
+        return (reinterpret_cast<const uint8_t *>(bits->row(uint32_t(y)))[x / 8] & (0x80 >> (x % 8))) != 0;
+    }
+    // The picture at the control's size: a pixel is hit where its mask is set; a picture without
+    // a mask (or none at all) is hit everywhere.
+    std::unique_ptr<Opened> once;
+    const Opened *o = useopened(once);
+    if (o == nullptr || !o->ok || o->pixels.mask.empty() || x >= o->pixels.width || y >= o->pixels.height)
+        return true;
+    return o->pixels.mask[size_t(y) * o->pixels.width + size_t(x)] != 0;
 }
 
 bool KXImage::polygondouble(uint16_t which) const

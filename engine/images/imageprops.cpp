@@ -9,6 +9,7 @@
 #include "colornames.h"
 #include "error.h"
 #include "execpoint.h"
+#include "gif.h"
 #include "globalsettings.h"
 #include "image.h"
 #include "messagenames.h"
@@ -241,6 +242,7 @@ struct KXImageProps {
         return ES_NORMAL;
     }
 
+    // A new count of loops; an open animated image steps to its next frame and runs again.
     static Exec_stat set_repeatcount(KXPropCall &c)
     {
         KXImage &image = me(c);
@@ -250,6 +252,10 @@ struct KXImageProps {
             return KXP_error(EE_OBJECT_NAN, v);
         image.setflag(n >= 0, F_REPEAT_COUNT);
         image.repeatcount = image.loopsleft = n;
+        if (image.opened != 0 && image.nframes > 1 && image.gifframes != nullptr && n != 0) {
+            image.resetframe(image.currentframe + 1 < image.nframes ? image.currentframe + 1 : 0);
+            image.armanimation();
+        }
         return ES_NORMAL;
     }
 

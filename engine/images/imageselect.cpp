@@ -677,9 +677,11 @@ void KXImage::timer(const char *mess, KXParameter *params)
         KXControl::timer(mess, params);
         return;
     }
-    // The ants step one dash while the selection lasts; otherwise the timer lapses.
-    if (!hasselection() || KXactiveimage != this)
+    // The ants step one dash while the selection lasts; otherwise the timer is the animation's.
+    if (!hasselection() || KXactiveimage != this) {
+        animate();
         return;
+    }
     sel.dashoffset = uint8_t((sel.dashoffset + 1) % 8);
     redrawme(towindow(sel.r, rect), true);
     KXscreen_addtimer(this, KXM_internal, KXmovespeed);

@@ -1,0 +1,205 @@
+// The animation of an open image of several GIF frames: the "internal" timer shows the frames in
+// turn, each for its delay, as often as the repeat count says (backwards and forwards with
+// palindromeFrames); repeatCount. The timer is fired by the test, one step at a time.
+
+#include "support/objecttree.h"
+
+#include "context.h"
+#include "eventloop.h"
+#include "gif.h"
+#include "globalsettings.h"
+#include "image.h"
+#include "messagenames.h"
+#include "osservices.h"
+#include "stack.h"
+#include "uidc.h"
+
+#include <gtest/gtest.h>
+
+using namespace kxtest;
+
+namespace
+{
+
+typedef std::vector<uint8_t> Bytes;
+
+const uint32_t RED = 0xFF0000, GREEN = 0x00FF00, BLUE = 0x0000FF;
+
+// A GIF of a 2 x 1 screen and one frame a colour index (1 red, 2 green, 3 blue) with its delay
+// in hundredths.
+Bytes animatedgif(const std::vector<std::pair<uint8_t, uint16_t>> &frames)
+{
+    Bytes g = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0x81, 0, 0};
+    const Bytes map = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+    g.insert(g.end(), map.begin(), map.end());
+    for (const auto &f : frames) {
+        g.insert(g.end(), {0x21, 0xF9, 4, 0, uint8_t(f.second), uint8_t(f.second >> 8), 0, 0});
+        g.insert(g.end(), {0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0});
+        const Bytes indices = {f.first, f.first};
+        KXGIF_lzwencode(indices.data(), indices.size(), 2, g);
+    }
+    g.push_back(0x3B);
+    return g;
+}
+
+class Animation : public CardWorld
+{
+  protected:
+    void SetUp() override
+    {
+        CardWorld::SetUp();
+        stack->setrect({0, 0, 100, 100});
+        stack->open();
+    }
+
+    void TearDown() override
+    {
+        KXbufferimages = false;
+        CardWorld::TearDown();
+    }
+
+    // An open image on the card showing the GIF, with the repeat count and palindromeFrames
+    // set before its data.
+    KXImage *image(const Bytes &gif, int repeat, bool palindrome)
+    {
+        KXImage *i = new KXImage;
+        i->setrect({10, 10, 2, 1});
+        i->setid(stack->newid());
+        stack->appendcontrol(i);
+        card->newcontrol(i, false);
+        if (i->KXObject::getopened() == 0)
+            i->open();
+        i->setsprop(P_REPEATCOUNT, KXString(std::to_string(repeat).c_str()));
+        i->setsprop(P_PALINDROMEFRAMES, KXString(palindrome ? "true" : "false"));
+        i->setsprop(P_TEXT, KXString(reinterpret_cast<const char *>(gif.data()), uint32_t(gif.size())));
+        return i;
+    }
+
+    // The colour the image shows at its left pixel when drawn.
+    uint32_t drawn(KXImage *i)
+    {
+        KXContext *context = KXscreen->creatememorycontext(20, 20, true, true);
+        const KXRectangle r = i->getrect();
+        context->setclip({0, 0, 20, 20});
+        i->draw(context, r, false);
+        KXBitmap *b = context->lock();
+        const uint32_t v =
+            reinterpret_cast<const uint32_t *>(b->data + size_t(b->bytes_per_line) * size_t(r.y))[r.x] & 0xFFFFFF;
+        context->unlock(b);
+        KXscreen->freecontext(context);
+        return v;
+    }
+
+    // The image's armed "internal" timer, or null.
+    const KXPendingMessage *armed(KXImage *i)
+    {
+        const KXPendingMessage *m = KXeventloop->getmessages();
+        for (uint16_t n = 0; n < KXeventloop->getnmessages(); n++)
+            if (m[n].object == i && m[n].message == KXM_internal)
+                return &m[n];
+        return nullptr;
+    }
+
+    // Fires the armed timer as the event loop would (the entry goes, then the image's timer
+    // runs), at most steps times; the frames shown, starting with the current one.
+    std::vector<int> run(KXImage *i, int steps)
+    {
+        std::vector<int> shown = {i->getcurrentframe()};
+        for (int n = 0; n < steps && armed(i) != nullptr; n++) {
+            KXscreen_cancelmessageobject(i, KXM_internal);
+            i->timer(KXM_internal, nullptr);
+            if (i->getcurrentframe() != shown.back())
+                shown.push_back(i->getcurrentframe());
+        }
+        return shown;
+    }
+};
+
+const Bytes THREE = animatedgif({{1, 5}, {2, 5}, {3, 5}});
+
+// Each pass beyond the last frame, or with palindromeFrames each turn at either end, uses up one
+// loop; the last loop ends on the frame it reached and the timer lapses there.
+TEST_F(Animation, TheRepeatCountAndPalindromeFramesGiveTheFramesShown)
+{
+    struct Case {
+        int repeat;
+        bool palindrome;
+        std::vector<int> frames;
+        bool stillrunning;
+    };
+    const Case cases[] = {
+        {2, false, {0, 1, 2, 0, 1, 2}, false},
+        {2, true, {0, 1, 2, 1, 0}, false},
+        {1, false, {0, 1, 2}, false},
+        {0, false, {0}, false},
+        {-1, false, {0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1}, true},
+        {-1, true, {0, 1, 2, 1, 0, 1, 2, 1, 0, 1, 2}, true},
+    };
+    for (const Case &c : cases) {
+        KXImage *i = image(THREE, c.repeat, c.palindrome);
+        // Nothing runs before the first draw.
+        EXPECT_EQ(armed(i), nullptr);
+        EXPECT_EQ(drawn(i), RED);
+        ASSERT_EQ(i->getframecount(), 3);
+        EXPECT_EQ(run(i, 10), c.frames) << c.repeat << " " << c.palindrome;
+        EXPECT_EQ(armed(i) != nullptr, c.stillrunning) << c.repeat << " " << c.palindrome;
+        KXscreen_cancelmessageobject(i, KXM_internal);
+    }
+}
+
+// A frame stays for its delay: 10 milliseconds a hundredth, a delay of 0 or 1 as 10.
+TEST_F(Animation, EachFrameIsShownForItsDelay)
+{
+    KXImage *i = image(animatedgif({{1, 0}, {2, 1}, {3, 50}}), -1, false);
+    const double expected[] = {0.010, 0.010, 0.500};
+    for (int n = 0; n < 3; n++) {
+        const double before = KXS_time();
+        if (n == 0)
+            drawn(i);
+        else
+            run(i, 1);
+        const double after = KXS_time();
+        const KXPendingMessage *m = armed(i);
+        ASSERT_NE(m, nullptr) << n;
+        EXPECT_EQ(i->getcurrentframe(), n);
+        EXPECT_GE(m->time, before + expected[n] - 1e-6) << n;
+        EXPECT_LE(m->time, after + expected[n] + 1e-6) << n;
+    }
+}
+
+// A new repeat count on a stopped animation steps to the next frame (the first after the last)
+// and runs it again.
+TEST_F(Animation, SettingRepeatCountRunsTheAnimationAgain)
+{
+    KXImage *i = image(THREE, 1, false);
+    drawn(i);
+    EXPECT_EQ(run(i, 10), (std::vector<int>{0, 1, 2}));
+    i->setsprop(P_REPEATCOUNT, KXString("1"));
+    EXPECT_EQ(i->getcurrentframe(), 0);
+    EXPECT_EQ(run(i, 10), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(i->getrepeatcount(), 1);
+    EXPECT_EQ(i->getloopsleft(), 0);
+}
+
+// An animated image moves but keeps its size; a closed one has no frames to step through.
+TEST_F(Animation, AnAnimatedImageKeepsItsSizeAndAClosedOneStaysPut)
+{
+    KXImage *i = image(THREE, -1, false);
+    drawn(i);
+    i->setrect({30, 40, 50, 60});
+    EXPECT_EQ(i->getrect().x, 30);
+    EXPECT_EQ(i->getrect().y, 40);
+    EXPECT_EQ(i->getrect().width, 2);
+    EXPECT_EQ(i->getrect().height, 1);
+
+    while (i->KXObject::getopened() != 0)
+        i->close();
+    EXPECT_EQ(armed(i), nullptr);
+    i->resetframe(1);
+    EXPECT_EQ(i->getcurrentframe(), 0);
+    i->timer(KXM_internal, nullptr);
+    EXPECT_EQ(i->getcurrentframe(), 0);
+    i->open();
+}
+
+} // namespace
