@@ -232,13 +232,15 @@ struct KXImageProps {
         return ES_NORMAL;
     }
 
-    // Without decoded frames there is no frame to make current.
+    // The frame shows at once (1 the first); 0 is a step before the first frame, which wraps
+    // round to the last while loops are left.
     static Exec_stat set_currentframe(KXPropCall &c)
     {
         KXString v = KXP_valueof(c.ep);
         int32_t n;
         if (!KXU_stoi4(v, n) || n < 0)
             return KXP_error(EE_OBJECT_NAN, v);
+        me(c).resetframe(n - 1);
         return ES_NORMAL;
     }
 
@@ -257,6 +259,29 @@ struct KXImageProps {
             image.armanimation();
         }
         return ES_NORMAL;
+    }
+
+    // A hidden image drops its opened form unless bufferHiddenImages or alwaysBuffer keeps it
+    // (its animation then starts again at its next draw); a shown one that kept its frames
+    // goes on with its animation.
+    static Exec_stat set_visible(KXPropCall &c)
+    {
+        KXImage &image = me(c);
+        const bool was = image.getflag(F_VISIBLE);
+        Exec_stat stat = KXControl::controlproperties().set(c);
+        if (stat != ES_NORMAL || image.opened == 0 || image.getflag(F_VISIBLE) == was)
+            return stat;
+        if (!image.getflag(F_VISIBLE)) {
+            if (!KXbufferimages && !image.getflag(F_I_ALWAYS_BUFFER)) {
+                image.recompress();
+                image.freeopened();
+                image.gifframes.reset();
+                image.restartanimation();
+            }
+        } else if (image.nframes > 1 && image.gifframes != nullptr) {
+            image.armanimation();
+        }
+        return stat;
     }
 
     static Exec_stat get_resizequality(KXPropCall &c)
@@ -698,6 +723,8 @@ const KXPropTable &KXImageProps::table()
         KXP_rules("focuspattern", P_FOCUSPATTERN, KXP_pass, set_ignored),
         KXP_rules("patterns", P_PATTERNS, KXP_pass, set_ignored),
         KXP_rules("paintcompression", P_PAINTCOMPRESSION, get_paintcompression, nullptr),
+        KXP_flag("visible", P_VISIBLE, PK_FLAG, F_VISIBLE, EE_OBJECT_NAB, set_visible),
+        KXP_flag("invisible", P_INVISIBLE, PK_NOTFLAG, F_VISIBLE, EE_OBJECT_NAB, set_visible),
         KXP_rules("filename", P_FILENAME, get_filename, set_filename),
         KXP_flag("alwaysbuffer", P_ALWAYSBUFFER, PK_FLAG, F_I_ALWAYS_BUFFER, EE_OBJECT_NAB, set_flag),
         KXP_rules("size", P_SIZE, get_size, nullptr),

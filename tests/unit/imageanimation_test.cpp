@@ -1,6 +1,7 @@
 // The animation of an open image of several GIF frames: the "internal" timer shows the frames in
 // turn, each for its delay, as often as the repeat count says (backwards and forwards with
-// palindromeFrames); repeatCount. The timer is fired by the test, one step at a time.
+// palindromeFrames); hiding and showing, currentFrame and repeatCount. The timer is fired by the
+// test, one step at a time.
 
 #include "support/objecttree.h"
 
@@ -84,7 +85,8 @@ class Animation : public CardWorld
         i->draw(context, r, false);
         KXBitmap *b = context->lock();
         const uint32_t v =
-            reinterpret_cast<const uint32_t *>(b->data + size_t(b->bytes_per_line) * size_t(r.y))[r.x] & 0xFFFFFF;
+            reinterpret_cast<const uint32_t *>(b->data + size_t(b->bytes_per_line) * size_t(r.y))[r.x] &
+            0xFFFFFF;
         context->unlock(b);
         KXscreen->freecontext(context);
         return v;
@@ -164,6 +166,59 @@ TEST_F(Animation, EachFrameIsShownForItsDelay)
         EXPECT_EQ(i->getcurrentframe(), n);
         EXPECT_GE(m->time, before + expected[n] - 1e-6) << n;
         EXPECT_LE(m->time, after + expected[n] + 1e-6) << n;
+    }
+}
+
+// The picture drawn is the current frame's, and setting currentFrame shows that frame at once;
+// 0 is the step before the first frame, which wraps round to the last.
+TEST_F(Animation, CurrentFrameShowsThatFrame)
+{
+    KXImage *i = image(THREE, -1, false);
+    EXPECT_EQ(drawn(i), RED);
+    i->setsprop(P_CURRENTFRAME, KXString("3"));
+    EXPECT_EQ(i->getcurrentframe(), 2);
+    EXPECT_EQ(drawn(i), BLUE);
+    i->setsprop(P_CURRENTFRAME, KXString("2"));
+    EXPECT_EQ(drawn(i), GREEN);
+    i->setsprop(P_CURRENTFRAME, KXString("1"));
+    i->setsprop(P_CURRENTFRAME, KXString("0"));
+    EXPECT_EQ(i->getcurrentframe(), 2);
+    EXPECT_EQ(drawn(i), BLUE);
+
+    // With no loops left, a frame beyond either end changes nothing.
+    KXImage *stopped = image(THREE, 0, false);
+    EXPECT_EQ(drawn(stopped), RED);
+    EXPECT_EQ(armed(stopped), nullptr);
+    stopped->setsprop(P_CURRENTFRAME, KXString("2"));
+    stopped->setsprop(P_CURRENTFRAME, KXString("4"));
+    EXPECT_EQ(stopped->getcurrentframe(), 1);
+    EXPECT_EQ(drawn(stopped), GREEN);
+}
+
+// A hidden image lets its timer lapse; shown again it goes on when it kept its frames
+// (alwaysBuffer or bufferHiddenImages), else it starts again from the first frame at its next
+// draw.
+TEST_F(Animation, ShowingAHiddenImageStartsItsTimer)
+{
+    for (bool buffered : {true, false}) {
+        KXImage *i = image(THREE, -1, false);
+        i->setsprop(P_ALWAYSBUFFER, KXString(buffered ? "true" : "false"));
+        drawn(i);
+        run(i, 1);
+        ASSERT_EQ(i->getcurrentframe(), 1);
+        i->setsprop(P_VISIBLE, KXString("false"));
+        run(i, 1);
+        EXPECT_EQ(armed(i), nullptr) << buffered;
+        i->setsprop(P_VISIBLE, KXString("true"));
+        if (buffered) {
+            EXPECT_EQ(i->getcurrentframe(), 1);
+            EXPECT_EQ(run(i, 1), (std::vector<int>{1, 2}));
+        } else {
+            EXPECT_EQ(armed(i), nullptr);
+            EXPECT_EQ(drawn(i), RED);
+            EXPECT_EQ(run(i, 1), (std::vector<int>{0, 1}));
+        }
+        KXscreen_cancelmessageobject(i, KXM_internal);
     }
 }
 
