@@ -550,6 +550,7 @@ class KXImage : public KXControl
     std::unique_ptr<KXGifPicture> gifframes;
     uint32_t gifgeneration = 0;
     bool gifconstantmask = false;
+    bool resampling = false;    // a resize with the command key is under way
     uint32_t suppliedimage = 0; // the numbers of the supplied pixmaps (0: none)
     uint32_t suppliedmask = 0;
 
@@ -580,7 +581,8 @@ class KXImage : public KXControl
     void selpress(int16_t x, int16_t y);
     void selmove(int16_t x, int16_t y);
     void selrelease();
-    // The press and release in the browse, help, image and pointer tools.
+    // The press and release in the browse, help, image and pointer tools; a resize dragged with
+    // the command key makes the picture at the new size the stored one.
     bool controlmdown(Tool tool, uint16_t which);
     bool controlmup(uint16_t which);
     // Whether a double click of the button ends the polygon being painted.

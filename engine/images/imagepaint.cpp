@@ -1049,6 +1049,8 @@ bool KXImage::controlmdown(Tool tool, uint16_t which)
             endmag(true);
         recompress();
         start(true);
+        // A resize with the command key resamples the picture to the new size at the release.
+        resampling = (state & CS_SIZE) != 0 && (KXmodifierstate & 2) != 0;
         break;
     default:
         message(KXM_mouse_down, which);
@@ -1080,10 +1082,24 @@ bool KXImage::controlmup(uint16_t which)
         return true;
     case T_IMAGE:
     case T_POINTER:
-        if (which != 1)
+        if (which != 1) {
             message(KXM_mouse_up, which);
-        else
-            end();
+            return true;
+        }
+        if (resampling && (rect.width != storedwidth || rect.height != storedheight)) {
+            // The picture as shown at the control's size becomes the stored one.
+            KXPixels p;
+            if (getpixels(p)) {
+                KXCompression how;
+                how.format = KXpaintcompression;
+                how.quality = KXjpegquality;
+                const KXRectangle keep = rect;
+                storepixels(p, how);
+                rect = keep;
+            }
+        }
+        resampling = false;
+        end();
         return true;
     default:
         return false;
