@@ -415,6 +415,8 @@ bool KXPNG_decode(const uint8_t *data, size_t length, double screengamma, KXDeco
     uint64_t raw = uint64_t(height) * (1 + (uint64_t(width) * channels * depth + 7) / 8);
     if (raw > uint64_t(length) * KXPNG_MAX_EXPANSION)
         pngapi.png_error(png, "more pixels than the data hold");
+    if (uint64_t(width) * height > KXPNG_MAX_PIXELS)
+        pngapi.png_error(png, "more pixels than a picture may have");
     const int passes = pngapi.png_set_interlace_handling(png);
     double filegamma;
     if (!pngapi.png_get_gAMA(png, info, &filegamma))

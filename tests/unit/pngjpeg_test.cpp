@@ -167,6 +167,27 @@ TEST(PngJpeg, DamagedAndOversizedDataAreRefusedWithTheLibrariesTexts)
     EXPECT_FALSE(KXPNG_decode(huge.data(), huge.size(), 1.7, p));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "libpng read error\n");
 
+    // A 1-bit grey PNG of 65,535 x 1,100 pixels: its zero rows compress well within the rule on
+    // filtered rows (1,100 of 8,193 bytes in some 9 KB), but its decoded pixels are over the
+    // budget.
+    Bytes wide = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    Bytes wideihdr = chunk("IHDR", {0, 0, 0xFF, 0xFF, 0, 0, 0x04, 0x4C, 1, 0, 0, 0, 0});
+    wide.insert(wide.end(), wideihdr.begin(), wideihdr.end());
+    Bytes rows(size_t(1100) * 8193, 0);
+    uLongf packed = compressBound(uLong(rows.size()));
+    Bytes z(packed);
+    ASSERT_EQ(compress2(z.data(), &packed, rows.data(), uLong(rows.size()), 9), Z_OK);
+    z.resize(packed);
+    ASSERT_LE(size_t(1100) * 8193, (wide.size() + z.size() + 24) * size_t(KXPNG_MAX_EXPANSION));
+    Bytes wideidat = chunk("IDAT", z);
+    wide.insert(wide.end(), wideidat.begin(), wideidat.end());
+    Bytes iend = chunk("IEND", {});
+    wide.insert(wide.end(), iend.begin(), iend.end());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(KXPNG_decode(wide.data(), wide.size(), 1.7, p));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "libpng read error\n");
+    EXPECT_TRUE(p.pixels.empty() && p.indices.empty());
+
     Bytes notjpeg = {0xFF, 0xD8, 0x01, 0x02, 0x03};
     testing::internal::CaptureStderr();
     EXPECT_FALSE(KXJPEG_decode(notjpeg.data(), notjpeg.size(), p));
