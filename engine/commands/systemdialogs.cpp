@@ -496,3 +496,18 @@ int KXA_list(const std::string &title, const std::vector<std::string> &items, co
     chosen = nativelines(output.substr(0, output.find('\n')));
     return chosen.empty() ? 0 : 1;
 }
+
+std::string KXA_answerlines(const std::string &output)
+{
+    return nativelines(output);
+}
+
+std::string KXA_answerlabel(const std::vector<FilterRecord> &records, const std::string &answer)
+{
+    return chosenlabel(records, answer);
+}
+
+bool KXA_answercolor(const std::string &output, int &r, int &g, int &b)
+{
+    return parsechosen(output, r, g, b);
+}

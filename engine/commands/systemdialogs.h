@@ -61,3 +61,10 @@ int KXA_list(const std::string &title, const std::vector<std::string> &items, co
 int KXA_do_file_dialog(KXExecPoint &ep, const std::string &title, const std::string &prompt,
                        const std::vector<FilterRecord> &records, const std::string &initial,
                        unsigned options);
+
+// How the choosers read a chooser program's output: the chosen paths as native text, one a line
+// (empty lines dropped); the label of the record that lists the first chosen file; a colour's
+// components (0-255) from rgb(r,g,b), rgba(r,g,b,a) or #hex, false for anything else.
+std::string KXA_answerlines(const std::string &output);
+std::string KXA_answerlabel(const std::vector<FilterRecord> &records, const std::string &answer);
+bool KXA_answercolor(const std::string &output, int &r, int &g, int &b);

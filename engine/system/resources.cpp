@@ -420,32 +420,6 @@ bool writewhole(const std::string &file, const std::string &bytes)
     return ok;
 }
 
-// The resource-fork entry (id 2) of an AppleDouble file; false when the file is not one or has
-// no such entry.
-bool appledoublefork(const std::string &bytes, std::string &fork)
-{
-    const unsigned char *b = reinterpret_cast<const unsigned char *>(bytes.data());
-    if (bytes.size() < 26 || get32(b) != 0x00051607)
-        return false;
-    uint32_t version = get32(b + 4);
-    if (version != 0x00020000 && version != 0x00010000)
-        return false;
-    uint32_t n = get16(b + 24);
-    if (26 + uint64_t(n) * 12 > bytes.size())
-        return false;
-    for (uint32_t i = 0; i < n; i++) {
-        const unsigned char *e = b + 26 + i * 12;
-        if (get32(e) != 2)
-            continue;
-        uint64_t at = get32(e + 4), length = get32(e + 8);
-        if (at + length > bytes.size())
-            return false;
-        fork.assign(bytes, size_t(at), size_t(length));
-        return true;
-    }
-    return false;
-}
-
 // The fork's bytes: the side file, else the AppleDouble file's fork, else none (empty). False
 // when a file that is there cannot be read.
 bool readfork(const ForkPaths &paths, std::string &fork)
@@ -457,7 +431,7 @@ bool readfork(const ForkPaths &paths, std::string &fork)
     if (lstat(paths.appledouble.c_str(), &st) == 0) {
         std::string bytes;
         if (readwhole(paths.appledouble, bytes))
-            appledoublefork(bytes, fork);
+            KXS_appledoublefork(bytes, fork);
     }
     return true;
 }
@@ -696,6 +670,30 @@ void KXS_copyresourcefork(const char *source, const char *destination)
         fork.empty())
         return;
     KXS_saveresfile(destination, fork);
+}
+
+bool KXS_appledoublefork(const std::string &bytes, std::string &fork)
+{
+    const unsigned char *b = reinterpret_cast<const unsigned char *>(bytes.data());
+    if (bytes.size() < 26 || get32(b) != 0x00051607)
+        return false;
+    uint32_t version = get32(b + 4);
+    if (version != 0x00020000 && version != 0x00010000)
+        return false;
+    uint32_t n = get16(b + 24);
+    if (26 + uint64_t(n) * 12 > bytes.size())
+        return false;
+    for (uint32_t i = 0; i < n; i++) {
+        const unsigned char *e = b + 26 + i * 12;
+        if (get32(e) != 2)
+            continue;
+        uint64_t at = get32(e + 4), length = get32(e + 8);
+        if (at + length > bytes.size())
+            return false;
+        fork.assign(bytes, size_t(at), size_t(length));
+        return true;
+    }
+    return false;
 }
 
 uint64_t KXS_resforksize(const std::string &file)

@@ -105,6 +105,9 @@ const char *KXS_saveresfile(const std::string &path, const std::string &bytes);
 // its resources); nothing is copied when the source has none or either file cannot be named,
 // and nothing is reported.
 void KXS_copyresourcefork(const char *source, const char *destination);
+// The resource-fork entry (id 2) of an AppleDouble file's bytes; false when they are not one or
+// have no such entry.
+bool KXS_appledoublefork(const std::string &bytes, std::string &fork);
 // The length in bytes of the resource fork of the file at that file-system (UTF-8) path: its side
 // file's, else its AppleDouble file's fork entry's; 0 when it has none.
 uint64_t KXS_resforksize(const std::string &file);
