@@ -3,11 +3,7 @@
 
 #include "x11transfer.h"
 
-#include "sharedlibs.h"
-
 #include <X11/Xatom.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/shape.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,66 +13,44 @@
 namespace
 {
 
-// The Xlib functions the transfers call, bound from the libraries the backend loads.
-#define KX_X11_TRANSFER_CALLS(X)                                                                             \
-    X(XChangeProperty)                                                                                       \
-    X(XCheckTypedEvent)                                                                                      \
-    X(XCheckTypedWindowEvent)                                                                                \
-    X(XConvertSelection)                                                                                     \
-    X(XCreateGC)                                                                                             \
-    X(XCreateImage)                                                                                          \
-    X(XCreateWindow)                                                                                         \
-    X(XDeleteProperty)                                                                                       \
-    X(XDestroyWindow)                                                                                        \
-    X(XEventsQueued)                                                                                         \
-    X(XExtendedMaxRequestSize)                                                                               \
-    X(XFlush)                                                                                                \
-    X(XFree)                                                                                                 \
-    X(XFreeGC)                                                                                               \
-    X(XGetAtomName)                                                                                          \
-    X(XGetSelectionOwner)                                                                                    \
-    X(XGetWindowProperty)                                                                                    \
-    X(XGrabKeyboard)                                                                                         \
-    X(XGrabPointer)                                                                                          \
-    X(XInternAtom)                                                                                           \
-    X(XInternAtoms)                                                                                          \
-    X(XLookupKeysym)                                                                                         \
-    X(XMapRaised)                                                                                            \
-    X(XMaxRequestSize)                                                                                       \
-    X(XMoveWindow)                                                                                           \
-    X(XNextEvent)                                                                                            \
-    X(XPending)                                                                                              \
-    X(XPutImage)                                                                                             \
-    X(XQueryPointer)                                                                                         \
-    X(XSelectInput)                                                                                          \
-    X(XSendEvent)                                                                                            \
-    X(XSetSelectionOwner)                                                                                    \
-    X(XShapeCombineRectangles)                                                                               \
-    X(XTranslateCoordinates)                                                                                 \
-    X(XUngrabKeyboard)                                                                                       \
-    X(XUngrabPointer)
+X11TransferCalls xl;
+bool faked = false; // a fake connection's calls were given
 
-struct Calls {
-    KX_X11_TRANSFER_CALLS(KX_LAZY_SLOT)
-};
-Calls xl;
+void pollconnection(Display *display, int ms)
+{
+    struct pollfd p = {ConnectionNumber(display), POLLIN, 0};
+    poll(&p, 1, ms);
+}
 
-void bindall(KXSharedLibraries &libs, Calls &t)
+long steadyms()
+{
+    return long(std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now().time_since_epoch())
+                    .count());
+}
+
+void bindall(KXSharedLibraries &libs, X11TransferCalls &t)
 {
     KX_X11_TRANSFER_CALLS(KX_LAZY_BIND)
 }
 
 bool bound()
 {
-    static const bool ok = KXS_bindall(xl, KX_LIBS_X11, bindall);
+    if (faked)
+        return true;
+    static const bool ok = [] {
+        if (!KXS_bindall(xl, KX_LIBS_X11, bindall))
+            return false;
+        xl.waitinput = pollconnection;
+        xl.clockms = steadyms;
+        return true;
+    }();
     return ok;
 }
 
-long elapsedms(std::chrono::steady_clock::time_point since)
+long elapsedms(long since)
 {
-    return long(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since)
-            .count());
+    return xl.clockms() - since;
 }
 
 // The bytes of property data as XGetWindowProperty hands them: 32-bit items come as longs.
@@ -90,6 +64,12 @@ std::string propertybytes(const unsigned char *data, unsigned long n, int format
 }
 
 } // namespace
+
+void X11Transfer::usecalls(const X11TransferCalls &calls)
+{
+    xl = calls;
+    faked = true;
+}
 
 X11Transfer::X11Transfer(Display *p_display, Window p_root, KnownFn p_known, void *p_context)
     : display(p_display), root(p_root), known(p_known), context(p_context)
@@ -164,7 +144,20 @@ std::shared_ptr<KXOffer> X11Transfer::offerfor(Atom selection) const
 
 bool X11Transfer::handle(XEvent &e, std::deque<KXPlatformEvent> &out)
 {
+    if (!outgoing.empty())
+        expireoutgoing(None);
     switch (e.type) {
+    case DestroyNotify: {
+        // A requestor's window went: its transfers go with it.
+        Window w = e.xdestroywindow.window;
+        bool requestor = false;
+        for (const Outgoing &o : outgoing)
+            requestor = requestor || o.requestor == w;
+        if (!requestor)
+            return false;
+        expireoutgoing(w);
+        return w != selwin && !known(context, w);
+    }
     case SelectionRequest:
         seen(e.xselectionrequest.time);
         request(e.xselectionrequest);
@@ -248,8 +241,7 @@ void X11Transfer::request(const XSelectionRequestEvent &r)
                 std::vector<Atom> pairs(reinterpret_cast<Atom *>(data),
                                         reinterpret_cast<Atom *>(data) + (n & ~1ul));
                 for (size_t i = 0; i + 1 < pairs.size(); i += 2)
-                    if (pairs[i] == atoms[A_MULTIPLE] ||
-                        !convert(*offer, r.requestor, pairs[i], pairs[i + 1]))
+                    if (pairs[i] == atoms[A_MULTIPLE] || !convert(offer, r.requestor, pairs[i], pairs[i + 1]))
                         pairs[i + 1] = None;
                 xl.XChangeProperty(display, r.requestor, r.property, type, 32, PropModeReplace,
                                    reinterpret_cast<unsigned char *>(pairs.data()), int(pairs.size()));
@@ -257,7 +249,7 @@ void X11Transfer::request(const XSelectionRequestEvent &r)
             }
             if (data != nullptr)
                 xl.XFree(data);
-        } else if (convert(*offer, r.requestor, r.target, property)) {
+        } else if (convert(offer, r.requestor, r.target, property)) {
             reply.property = property;
         }
     }
@@ -265,13 +257,13 @@ void X11Transfer::request(const XSelectionRequestEvent &r)
     xl.XFlush(display);
 }
 
-bool X11Transfer::convert(KXOffer &offer, Window requestor, Atom target, Atom property)
+bool X11Transfer::convert(const std::shared_ptr<KXOffer> &offer, Window requestor, Atom target, Atom property)
 {
     if (property == None)
         return false;
     if (target == atoms[A_TARGETS]) {
         std::vector<Atom> list = {atoms[A_TARGETS], atoms[A_MULTIPLE], atoms[A_TIMESTAMP]};
-        for (const std::string &t : offer.targets())
+        for (const std::string &t : offer->targets())
             list.push_back(intern(t));
         xl.XChangeProperty(display, requestor, property, XA_ATOM, 32, PropModeReplace,
                            reinterpret_cast<unsigned char *>(list.data()), int(list.size()));
@@ -283,26 +275,85 @@ bool X11Transfer::convert(KXOffer &offer, Window requestor, Atom target, Atom pr
                            reinterpret_cast<unsigned char *>(&t), 1);
         return true;
     }
-    std::string bytes;
-    if (!offer.convert(name(target), bytes))
+    // The bytes of a transfer under way of the same offer and target are sent again, not made
+    // again.
+    std::shared_ptr<const std::string> shared;
+    for (const Outgoing &o : outgoing)
+        if (o.type == target && o.offer.lock() == offer) {
+            shared = o.bytes;
+            break;
+        }
+    if (shared == nullptr) {
+        std::string bytes;
+        if (!offer->convert(name(target), bytes))
+            return false;
+        if (bytes.size() <= maxchunk) {
+            xl.XChangeProperty(display, requestor, property, target, 8, PropModeReplace,
+                               reinterpret_cast<const unsigned char *>(bytes.data()), int(bytes.size()));
+            return true;
+        }
+        if (outgoing.size() >= MAX_OUTGOING || outgoingbytes() + bytes.size() > MAX_OUTGOING_BYTES)
+            return false;
+        shared = std::make_shared<const std::string>(std::move(bytes));
+    } else if (outgoing.size() >= MAX_OUTGOING) {
         return false;
-    if (bytes.size() <= maxchunk) {
-        xl.XChangeProperty(display, requestor, property, target, 8, PropModeReplace,
-                           reinterpret_cast<const unsigned char *>(bytes.data()), int(bytes.size()));
-        return true;
     }
     // Too large for one request: INCR, a chunk each time the requestor deletes the property.
-    xl.XSelectInput(display, requestor, PropertyChangeMask);
-    long size = long(std::min<size_t>(bytes.size(), 0x7FFFFFFF));
+    // The requestor's window is watched for the deletions and for its going. A transfer to the
+    // same property that was under way is over.
+    for (size_t i = outgoing.size(); i-- > 0;)
+        if (outgoing[i].requestor == requestor && outgoing[i].property == property)
+            outgoing.erase(outgoing.begin() + long(i));
+    xl.XSelectInput(display, requestor, PropertyChangeMask | StructureNotifyMask);
+    long size = long(std::min<size_t>(shared->size(), 0x7FFFFFFF));
     xl.XChangeProperty(display, requestor, property, atoms[A_INCR], 32, PropModeReplace,
                        reinterpret_cast<unsigned char *>(&size), 1);
     Outgoing o;
     o.requestor = requestor;
     o.property = property;
     o.type = target;
-    o.bytes = std::move(bytes);
+    o.offer = offer;
+    o.bytes = std::move(shared);
+    o.last = xl.clockms();
     outgoing.push_back(std::move(o));
     return true;
+}
+
+size_t X11Transfer::outgoingbytes() const
+{
+    size_t total = 0;
+    for (size_t i = 0; i < outgoing.size(); i++) {
+        bool first = true;
+        for (size_t j = 0; j < i && first; j++)
+            first = outgoing[j].bytes != outgoing[i].bytes;
+        if (first)
+            total += outgoing[i].bytes->size();
+    }
+    return total;
+}
+
+void X11Transfer::dropoutgoing(size_t index)
+{
+    Window requestor = outgoing[index].requestor;
+    outgoing.erase(outgoing.begin() + long(index));
+    for (const Outgoing &o : outgoing)
+        if (o.requestor == requestor)
+            return;
+    if (!known(context, requestor) && requestor != selwin)
+        xl.XSelectInput(display, requestor, NoEventMask);
+}
+
+void X11Transfer::expireoutgoing(Window gone)
+{
+    long now = xl.clockms();
+    for (size_t i = outgoing.size(); i-- > 0;) {
+        if (outgoing[i].requestor == gone) {
+            // Its window is no more: nothing is asked of it.
+            outgoing.erase(outgoing.begin() + long(i));
+        } else if (now - outgoing[i].last > OUTGOING_EXPIRY_MS) {
+            dropoutgoing(i);
+        }
+    }
 }
 
 void X11Transfer::propertydeleted(const XPropertyEvent &p)
@@ -311,16 +362,14 @@ void X11Transfer::propertydeleted(const XPropertyEvent &p)
         Outgoing &o = outgoing[i];
         if (o.requestor != p.window || o.property != p.atom)
             continue;
-        size_t n = std::min(maxchunk, o.bytes.size() - o.offset);
+        size_t n = std::min(maxchunk, o.bytes->size() - o.offset);
         xl.XChangeProperty(display, o.requestor, o.property, o.type, 8, PropModeReplace,
-                           reinterpret_cast<const unsigned char *>(o.bytes.data() + o.offset), int(n));
+                           reinterpret_cast<const unsigned char *>(o.bytes->data() + o.offset), int(n));
         o.offset += n;
-        if (n == 0) {
-            // The empty chunk ends the transfer.
-            if (!known(context, o.requestor) && o.requestor != selwin)
-                xl.XSelectInput(display, o.requestor, NoEventMask);
-            outgoing.erase(outgoing.begin() + long(i));
-        }
+        o.last = xl.clockms();
+        // The empty chunk ends the transfer.
+        if (n == 0)
+            dropoutgoing(i);
         xl.XFlush(display);
         return;
     }
@@ -330,7 +379,7 @@ void X11Transfer::propertydeleted(const XPropertyEvent &p)
 
 bool X11Transfer::waitfor(int type, Window w, XEvent &out, int ms)
 {
-    auto start = std::chrono::steady_clock::now();
+    long start = xl.clockms();
     xl.XFlush(display);
     std::deque<KXPlatformEvent> ignored;
     for (;;) {
@@ -355,8 +404,7 @@ bool X11Transfer::waitfor(int type, Window w, XEvent &out, int ms)
         long left = ms - elapsedms(start);
         if (left <= 0)
             return false;
-        struct pollfd p = {ConnectionNumber(display), POLLIN, 0};
-        poll(&p, 1, int(std::min<long>(left, 50)));
+        xl.waitinput(display, int(std::min<long>(left, 50)));
         xl.XEventsQueued(display, QueuedAfterReading);
     }
 }
@@ -386,14 +434,23 @@ bool X11Transfer::readproperty(Atom property, std::string &bytes, Atom &type, in
     return true;
 }
 
+int X11Transfer::timeleft(long start, int ms)
+{
+    long left = TRANSFER_MS - elapsedms(start);
+    return left <= 0 ? 0 : int(std::min<long>(left, ms));
+}
+
 bool X11Transfer::fetch(Atom selection, Atom target, Time time, std::string &bytes, Atom &type, int &format)
 {
+    // The whole transfer, answers that are not its own included, keeps to one deadline.
+    long start = xl.clockms();
     Atom property = atoms[A_PROPERTY];
     xl.XDeleteProperty(display, selwin, property);
     xl.XConvertSelection(display, selection, target, property, selwin, time);
     XEvent e;
     for (;;) {
-        if (!waitfor(SelectionNotify, selwin, e, TIMEOUT_MS))
+        int wait = timeleft(start, TIMEOUT_MS);
+        if (wait == 0 || !waitfor(SelectionNotify, selwin, e, wait))
             return false;
         if (e.xselection.selection == selection && e.xselection.target == target)
             break;
@@ -410,12 +467,13 @@ bool X11Transfer::fetch(Atom selection, Atom target, Time time, std::string &byt
         return true;
     // INCR: the owner writes chunks; each read deletes the property and asks for the next. The
     // announced size is only a hint: a transfer ends with an empty chunk, and is dropped when it
-    // stalls or grows past the limit.
+    // stalls, falls behind the least rate, outlasts the deadline or grows past the limit.
     std::string whole;
     for (;;) {
         XEvent p;
         do {
-            if (!waitfor(PropertyNotify, selwin, p, TIMEOUT_MS))
+            int wait = timeleft(start, TIMEOUT_MS);
+            if (wait == 0 || !waitfor(PropertyNotify, selwin, p, wait))
                 return false;
         } while (p.xproperty.atom != property || p.xproperty.state != PropertyNewValue);
         std::string chunk;
@@ -425,6 +483,9 @@ bool X11Transfer::fetch(Atom selection, Atom target, Time time, std::string &byt
             break;
         whole += chunk;
         if (whole.size() > MAX_BYTES)
+            return false;
+        long late = elapsedms(start) - TIMEOUT_MS;
+        if (late > 0 && whole.size() < uint64_t(late) * MIN_BYTES_PER_S / 1000)
             return false;
     }
     bytes = std::move(whole);
@@ -767,12 +828,11 @@ uint32_t X11Transfer::dodrag(std::shared_ptr<KXOffer> offer, uint32_t allowed, K
         current = engine = None;
         accepted = false;
     };
-    auto start = std::chrono::steady_clock::now();
+    long start = xl.clockms();
     while (!done) {
         XEvent e;
         if (!xl.XPending(display)) {
-            struct pollfd p = {ConnectionNumber(display), POLLIN, 0};
-            poll(&p, 1, 50);
+            xl.waitinput(display, 50);
             // A drag nobody ends (the button held for ever) is not waited on for ever.
             if (elapsedms(start) > 10 * 60 * 1000)
                 break;
@@ -813,7 +873,7 @@ uint32_t X11Transfer::dodrag(std::shared_ptr<KXOffer> offer, uint32_t allowed, K
                     // The receiver reads the data (served in the wait), then says it finished.
                     XEvent f;
                     result = actionof(statusaction);
-                    auto asked = std::chrono::steady_clock::now();
+                    long asked = xl.clockms();
                     for (;;) {
                         if (!waitfor(ClientMessage, selwin, f, TIMEOUT_MS * 3) ||
                             elapsedms(asked) > TIMEOUT_MS * 3) {

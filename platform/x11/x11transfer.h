@@ -4,8 +4,11 @@
 #pragma once
 
 #include "backend.h"
+#include "sharedlibs.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 
 #include <deque>
 #include <map>
@@ -13,11 +16,64 @@
 #include <string>
 #include <vector>
 
+// The Xlib functions the transfers call.
+#define KX_X11_TRANSFER_CALLS(X)                                                                             \
+    X(XChangeProperty)                                                                                       \
+    X(XCheckTypedEvent)                                                                                      \
+    X(XCheckTypedWindowEvent)                                                                                \
+    X(XConvertSelection)                                                                                     \
+    X(XCreateGC)                                                                                             \
+    X(XCreateImage)                                                                                          \
+    X(XCreateWindow)                                                                                         \
+    X(XDeleteProperty)                                                                                       \
+    X(XDestroyWindow)                                                                                        \
+    X(XEventsQueued)                                                                                         \
+    X(XExtendedMaxRequestSize)                                                                               \
+    X(XFlush)                                                                                                \
+    X(XFree)                                                                                                 \
+    X(XFreeGC)                                                                                               \
+    X(XGetAtomName)                                                                                          \
+    X(XGetSelectionOwner)                                                                                    \
+    X(XGetWindowProperty)                                                                                    \
+    X(XGrabKeyboard)                                                                                         \
+    X(XGrabPointer)                                                                                          \
+    X(XInternAtom)                                                                                           \
+    X(XInternAtoms)                                                                                          \
+    X(XLookupKeysym)                                                                                         \
+    X(XMapRaised)                                                                                            \
+    X(XMaxRequestSize)                                                                                       \
+    X(XMoveWindow)                                                                                           \
+    X(XNextEvent)                                                                                            \
+    X(XPending)                                                                                              \
+    X(XPutImage)                                                                                             \
+    X(XQueryPointer)                                                                                         \
+    X(XSelectInput)                                                                                          \
+    X(XSendEvent)                                                                                            \
+    X(XSetSelectionOwner)                                                                                    \
+    X(XShapeCombineRectangles)                                                                               \
+    X(XTranslateCoordinates)                                                                                 \
+    X(XUngrabKeyboard)                                                                                       \
+    X(XUngrabPointer)
+
+// What the transfers call: the Xlib functions, bound from the libraries the backend loads, the
+// wait for input on the connection and the clock. A test or fuzz program gives its own (a fake
+// connection and its clock) through X11Transfer::usecalls.
+struct X11TransferCalls {
+    KX_X11_TRANSFER_CALLS(KX_LAZY_SLOT)
+    // Returns when the connection has input or ms milliseconds have passed.
+    void (*waitinput)(Display *display, int ms) = nullptr;
+    // Milliseconds of a steady clock.
+    long (*clockms)() = nullptr;
+};
+
 class X11Transfer
 {
   public:
     // A window of the engine's, known to the backend: asked whether a window is one.
     typedef bool (*KnownFn)(void *context, Window w);
+
+    // Every transfer made from now on calls these instead of the libraries'.
+    static void usecalls(const X11TransferCalls &calls);
 
     X11Transfer(Display *display, Window root, KnownFn known, void *context);
     ~X11Transfer();
@@ -59,9 +115,25 @@ class X11Transfer
     void setdragimage(const std::vector<uint32_t> &argb, uint16_t width, uint16_t height,
                       const KXPoint &offset);
 
-    // Limits on what another program may make the engine read or wait for.
-    static const size_t MAX_BYTES = 64u << 20; // one selection's data
-    static const int TIMEOUT_MS = 2000;        // one answer, or one INCR chunk
+    // Limits on what another program may make the engine read or wait for: one selection's
+    // data, the wait for one answer or one INCR chunk, and one whole transfer, which must also
+    // keep up an average rate once its first wait is over (an owner that sends a byte at a time
+    // just within the chunk's wait is dropped).
+    static constexpr size_t MAX_BYTES = 64u << 20;
+    static constexpr int TIMEOUT_MS = 2000;
+    static constexpr int TRANSFER_MS = 30000;
+    static constexpr size_t MIN_BYTES_PER_S = 64u << 10;
+
+    // Limits on the engine's outgoing INCR transfers: how many at once and how many bytes they
+    // hold between them (bytes converted once are shared by every transfer of the same offer and
+    // target); a transfer whose requestor has not asked for its next chunk for the expiry is
+    // dropped, and so are a requestor's transfers when its window goes.
+    static constexpr size_t MAX_OUTGOING = 16;
+    static constexpr size_t MAX_OUTGOING_BYTES = 128u << 20;
+    static constexpr int OUTGOING_EXPIRY_MS = 10000;
+    // The outgoing transfers under way and the bytes they hold (each shared buffer once).
+    size_t outgoingcount() const { return outgoing.size(); }
+    size_t outgoingbytes() const;
 
   private:
     enum {
@@ -89,14 +161,16 @@ class X11Transfer
         A_NATOMS
     };
 
-    // An outgoing INCR transfer: the bytes still to send to a requestor's property.
+    // An outgoing INCR transfer: the bytes still to send to a requestor's property, shared with
+    // the other transfers of the same offer and target.
     struct Outgoing {
         Window requestor;
         Atom property;
         Atom type;
-        std::string bytes;
+        std::weak_ptr<KXOffer> offer;
+        std::shared_ptr<const std::string> bytes;
         size_t offset = 0;
-        bool done = false; // the empty closing chunk was written
+        long last = 0; // when the requestor last asked for a chunk (clock milliseconds)
     };
 
     // A drag from another program over one of the engine's windows.
@@ -138,13 +212,19 @@ class X11Transfer
 
     // Owner side.
     void request(const XSelectionRequestEvent &r);
-    bool convert(KXOffer &offer, Window requestor, Atom target, Atom property);
+    bool convert(const std::shared_ptr<KXOffer> &offer, Window requestor, Atom target, Atom property);
     void propertydeleted(const XPropertyEvent &p);
+    // Drops the transfer at index, no longer watching its requestor when none is left for it.
+    void dropoutgoing(size_t index);
+    // Drops the transfers that expired, and those of a requestor whose window went (or None).
+    void expireoutgoing(Window gone);
 
     // Requester side: the bytes and type of a selection's target, waiting at most the timeout
     // (serving requests to the engine meanwhile).
     bool fetch(Atom selection, Atom target, Time time, std::string &bytes, Atom &type, int &format);
     bool waitfor(int type, Window w, XEvent &out, int ms);
+    // The time left of a transfer begun at start, for a wait of at most ms; 0 when it is over.
+    static int timeleft(long start, int ms);
     bool readproperty(Atom property, std::string &bytes, Atom &type, int &format);
 
     // XDND.
