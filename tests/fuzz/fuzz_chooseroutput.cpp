@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::vector<FilterRecord> records = build_filter_records_from_types(types);
     std::string answer = KXA_answerlines(output);
     // No empty line is kept.
-    if (!answer.empty() && (answer.front() == '\n' || answer.back() == '\n' || answer.find("\n\n") != std::string::npos))
+    if (!answer.empty() &&
+        (answer.front() == '\n' || answer.back() == '\n' || answer.find("\n\n") != std::string::npos))
         abort();
     std::string label = KXA_answerlabel(records, answer);
     bool known = records.empty() && label.empty();
