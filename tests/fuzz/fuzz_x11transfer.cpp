@@ -29,7 +29,10 @@ struct Input {
         n--;
         return *p++;
     }
-    uint32_t word() { return uint32_t(byte()) | uint32_t(byte()) << 8 | uint32_t(byte()) << 16 | uint32_t(byte()) << 24; }
+    uint32_t word()
+    {
+        return uint32_t(byte()) | uint32_t(byte()) << 8 | uint32_t(byte()) << 16 | uint32_t(byte()) << 24;
+    }
     std::string bytes(size_t count)
     {
         count = std::min(count, n);
@@ -40,12 +43,12 @@ struct Input {
     }
 };
 
-const char *const names[] = {"TARGETS",       "MULTIPLE",    "TIMESTAMP",     "INCR",          "ATOM_PAIR",
-                             "UTF8_STRING",   "STRING",      "text/plain",    "text/uri-list", "image/png",
-                             "XdndEnter",     "XdndPosition", "XdndLeave",    "XdndDrop",      "XdndStatus",
-                             "XdndFinished",  "XdndTypeList", "XdndActionCopy", "XdndActionMove",
-                             "CLIPBOARD",     "PRIMARY",     "XdndSelection", "KX_SELECTION", "ATOM",
-                             "INTEGER"};
+const char *const names[] = {
+    "TARGETS",      "MULTIPLE",      "TIMESTAMP",      "INCR",           "ATOM_PAIR",
+    "UTF8_STRING",  "STRING",        "text/plain",     "text/uri-list",  "image/png",
+    "XdndEnter",    "XdndPosition",  "XdndLeave",      "XdndDrop",       "XdndStatus",
+    "XdndFinished", "XdndTypeList",  "XdndActionCopy", "XdndActionMove", "CLIPBOARD",
+    "PRIMARY",      "XdndSelection", "KX_SELECTION",   "ATOM",           "INTEGER"};
 const size_t NNAMES = sizeof names / sizeof names[0];
 
 struct World {
@@ -275,8 +278,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::vector<std::string> targets;
             transfer.dragtargets(targets);
             std::string bytes;
-            if (transfer.dragdata(targets.empty() ? std::string("text/plain") : targets[in.byte() % targets.size()],
-                                  bytes))
+            if (transfer.dragdata(
+                    targets.empty() ? std::string("text/plain") : targets[in.byte() % targets.size()], bytes))
                 check(bytes.size() <= X11Transfer::MAX_BYTES);
             transfer.dragstatus(Window(in.byte() & 1 ? s.enginewindows[0] : world.window()), in.byte() % 8);
             break;

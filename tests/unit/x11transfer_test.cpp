@@ -29,12 +29,12 @@ class Owner : public fakex::Peer
 {
   public:
     enum Kind { INCR, NOTICES } kind = INCR;
-    long delay = 0;              // between a read and the next chunk
+    long delay = 0; // between a read and the next chunk
     std::vector<std::string> chunks;
     size_t sentchunks = 0;
     Window requestor = None;
     Atom property = None, target = None, selection = None;
-    long due = -1;               // when the next chunk or notice is written
+    long due = -1; // when the next chunk or notice is written
 
     void convert(fakex::Server &s, Atom sel, Atom tgt, Atom prop, Window req) override
     {
@@ -172,8 +172,9 @@ Atom ask(fakex::Server &server, X11Transfer &transfer, Window requestor, Atom pr
     std::deque<KXPlatformEvent> out;
     transfer.handle(e, out);
     const XEvent &reply = server.sent.back();
-    return reply.type == SelectionNotify && reply.xselection.requestor == requestor ? reply.xselection.property
-                                                                                     : Atom(~0ul);
+    return reply.type == SelectionNotify && reply.xselection.requestor == requestor
+               ? reply.xselection.property
+               : Atom(~0ul);
 }
 
 // Hands the engine the events the server queued for it.

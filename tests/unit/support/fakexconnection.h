@@ -28,7 +28,10 @@ class Peer
 {
   public:
     virtual ~Peer() = default;
-    virtual void convert(Server &, Atom /*selection*/, Atom /*target*/, Atom /*property*/, Window /*requestor*/) {}
+    virtual void convert(Server &, Atom /*selection*/, Atom /*target*/, Atom /*property*/,
+                         Window /*requestor*/)
+    {
+    }
     virtual void deleted(Server &, Window, Atom /*property*/) {}
     virtual void sent(Server &, Window /*to*/, const XEvent &) {}
     virtual void waited(Server &) {}
@@ -57,12 +60,38 @@ class Server
 
     Server()
     {
-        const char *predefined[] = {"", "PRIMARY", "SECONDARY", "ARC", "ATOM", "BITMAP", "CARDINAL", "COLORMAP",
-                                    "CURSOR", "CUT_BUFFER0", "CUT_BUFFER1", "CUT_BUFFER2", "CUT_BUFFER3",
-                                    "CUT_BUFFER4", "CUT_BUFFER5", "CUT_BUFFER6", "CUT_BUFFER7", "DRAWABLE",
-                                    "FONT", "INTEGER", "PIXMAP", "POINT", "RECTANGLE", "RESOURCE_MANAGER",
-                                    "RGB_COLOR_MAP", "RGB_BEST_MAP", "RGB_BLUE_MAP", "RGB_DEFAULT_MAP",
-                                    "RGB_GRAY_MAP", "RGB_GREEN_MAP", "RGB_RED_MAP", "STRING"};
+        const char *predefined[] = {"",
+                                    "PRIMARY",
+                                    "SECONDARY",
+                                    "ARC",
+                                    "ATOM",
+                                    "BITMAP",
+                                    "CARDINAL",
+                                    "COLORMAP",
+                                    "CURSOR",
+                                    "CUT_BUFFER0",
+                                    "CUT_BUFFER1",
+                                    "CUT_BUFFER2",
+                                    "CUT_BUFFER3",
+                                    "CUT_BUFFER4",
+                                    "CUT_BUFFER5",
+                                    "CUT_BUFFER6",
+                                    "CUT_BUFFER7",
+                                    "DRAWABLE",
+                                    "FONT",
+                                    "INTEGER",
+                                    "PIXMAP",
+                                    "POINT",
+                                    "RECTANGLE",
+                                    "RESOURCE_MANAGER",
+                                    "RGB_COLOR_MAP",
+                                    "RGB_BEST_MAP",
+                                    "RGB_BLUE_MAP",
+                                    "RGB_DEFAULT_MAP",
+                                    "RGB_GRAY_MAP",
+                                    "RGB_GREEN_MAP",
+                                    "RGB_RED_MAP",
+                                    "STRING"};
         for (const char *n : predefined)
             names.push_back(n);
     }
@@ -170,9 +199,9 @@ inline Server *Server::current = nullptr;
 inline bool takeevent(std::deque<XEvent> &queue, int type, Window w, bool anywindow, XEvent *out)
 {
     for (auto i = queue.begin(); i != queue.end(); ++i)
-        if (i->type == type && (anywindow || i->xany.window == w ||
-                                (type == SelectionNotify && i->xselection.requestor == w) ||
-                                (type == DestroyNotify && i->xdestroywindow.event == w))) {
+        if (i->type == type &&
+            (anywindow || i->xany.window == w || (type == SelectionNotify && i->xselection.requestor == w) ||
+             (type == DestroyNotify && i->xdestroywindow.event == w))) {
             *out = *i;
             queue.erase(i);
             return true;
@@ -218,8 +247,8 @@ inline X11TransferCalls Server::calls()
     c.XCreateGC = [](Display *, Drawable, unsigned long, XGCValues *) -> GC { return nullptr; };
     c.XCreateImage = [](Display *, Visual *, unsigned int, int, int, char *, unsigned int, unsigned int, int,
                         int) -> XImage * { return nullptr; };
-    c.XCreateWindow = [](Display *, Window, int, int, unsigned int, unsigned int, unsigned int, int, unsigned int,
-                         Visual *, unsigned long mask, XSetWindowAttributes *a) -> Window {
+    c.XCreateWindow = [](Display *, Window, int, int, unsigned int, unsigned int, unsigned int, int,
+                         unsigned int, Visual *, unsigned long mask, XSetWindowAttributes *a) -> Window {
         Server &s = *current;
         Window w = s.window();
         s.enginewindows.push_back(w);
@@ -307,9 +336,8 @@ inline X11TransferCalls Server::calls()
         return 0;
     };
     c.XPending = [](Display *) -> int { return int(current->queue.size()); };
-    c.XPutImage = [](Display *, Drawable, GC, XImage *, int, int, int, int, unsigned int, unsigned int) -> int {
-        return 1;
-    };
+    c.XPutImage = [](Display *, Drawable, GC, XImage *, int, int, int, int, unsigned int,
+                     unsigned int) -> int { return 1; };
     c.XQueryPointer = [](Display *, Window, Window *r, Window *child, int *rx, int *ry, int *x, int *y,
                          unsigned int *mask) -> Bool {
         *r = *child = None;
@@ -337,7 +365,8 @@ inline X11TransferCalls Server::calls()
         return 1;
     };
     c.XShapeCombineRectangles = [](Display *, Window, int, int, int, XRectangle *, int, int, int) {};
-    c.XTranslateCoordinates = [](Display *, Window, Window, int x, int y, int *tx, int *ty, Window *child) -> Bool {
+    c.XTranslateCoordinates = [](Display *, Window, Window, int x, int y, int *tx, int *ty,
+                                 Window *child) -> Bool {
         *tx = x;
         *ty = y;
         *child = None;
