@@ -6,12 +6,26 @@
 // (click counting, focus, modal rules, key symbols ...) lives above it, written once.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "geometry.h"
+
+// A window's backing store holds at most this many pixels (128 MB, a whole 7680 x 4320 screen):
+// a larger window keeps its width and as many of its top rows as fit, and the rows below them
+// are not drawn. No stack rectangle, and no size another program gives the window, makes the
+// engine allocate gigabytes for it.
+constexpr size_t KX_MAX_BACKING_PIXELS = size_t(1) << 25;
+
+// The rows of a window of that size its backing store keeps.
+inline uint16_t KX_backingheight(uint16_t width, uint16_t height)
+{
+    size_t most = width == 0 ? height : KX_MAX_BACKING_PIXELS / width;
+    return most < height ? uint16_t(most) : height;
+}
 
 // A window of the backend: a number the backend hands out, never 0.
 typedef uint32_t KXWindowId;

@@ -576,7 +576,7 @@ KXWindowptr KXWindowDevice::realizewindow(KXStack *stack)
         return nullptr;
     BackBuffer &b = buffers[w];
     b.width = desc.rect.width;
-    b.height = desc.rect.height;
+    b.height = KX_backingheight(desc.rect.width, desc.rect.height);
     b.mode = stack->getmode();
     b.pixels.assign(size_t(b.width) * b.height, 0xFFFFFFFFu);
     return windowptr(w);
@@ -795,6 +795,7 @@ void KXWindowDevice::setname(KXWindowptr window, const char *name)
 
 void KXWindowDevice::fitbuffer(BackBuffer &b, uint16_t width, uint16_t height)
 {
+    height = KX_backingheight(width, height);
     if (b.width == width && b.height == height && b.pixels.size() == size_t(width) * height)
         return;
     // What both sizes share is kept; the new part is white until the stack draws it.

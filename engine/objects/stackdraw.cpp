@@ -4,6 +4,7 @@
 #include "card.h"
 #include "context.h"
 #include "control.h"
+#include "pixmap.h"
 #include "scriptcontext.h"
 #include "stack.h"
 #include "startup.h"
@@ -52,10 +53,21 @@ bool KXStack::getredraw(KXRectangle &r)
     return needsredraw;
 }
 
-void KXStack::update(const KXRectangle &r)
+void KXStack::update(const KXRectangle &asked)
 {
-    if (updating || KXscreen == nullptr || curcard == nullptr || r.width == 0 || r.height == 0)
+    if (updating || KXscreen == nullptr || curcard == nullptr || asked.width == 0 || asked.height == 0)
         return;
+    // A window keeps only the top of a huge rectangle (its backing store is bounded): what lies
+    // below it is not drawn, and no pixmap is made for it.
+    KXRectangle r = asked;
+    KXSurface kept;
+    if (window != nullptr && KXscreen->lockwindow(window, kept)) {
+        KXscreen->unlockwindow(window, {0, 0, 0, 0});
+        r = KXU_intersect_rect(r, {0, 0, uint16_t(std::min<uint32_t>(kept.width, 65535)),
+                                   uint16_t(std::min<uint32_t>(kept.height, 65535))});
+        if (r.width == 0 || r.height == 0)
+            return;
+    }
     updating = true;
     drawable *pixmap = KXscreen->createpixmap(r.width, r.height, KXscreen->getdepth(), false);
     KXContext *context =

@@ -30,6 +30,17 @@ KXMemoryBackend::KXMemoryBackend()
     facts.workareas.push_back({0, 22, 1024, 746});
 }
 
+namespace
+{
+
+// The pixels a window keeps: its rows as far as a backing store keeps them.
+size_t keptpixels(const KXRectangle &r)
+{
+    return size_t(r.width) * KX_backingheight(r.width, r.height);
+}
+
+} // namespace
+
 void KXMemoryBackend::post(KXPlatformEvent event)
 {
     auto it = windows.find(event.window);
@@ -38,7 +49,7 @@ void KXMemoryBackend::post(KXPlatformEvent event)
         // The user moved or sized the window: the window system knows its new rectangle at once.
         KXMemoryWindow &w = it->second;
         if (w.desc.rect.width != event.rect.width || w.desc.rect.height != event.rect.height)
-            w.pixels.assign(size_t(event.rect.width) * event.rect.height, 0);
+            w.pixels.assign(keptpixels(event.rect), 0);
         w.desc.rect = event.rect;
     }
     if (it != windows.end()) {
@@ -72,8 +83,9 @@ uint32_t KXMemoryBackend::pixel(KXWindowId window, int x, int y) const
     if (it == windows.end())
         return 0;
     const KXMemoryWindow &w = it->second;
-    if (x < 0 || y < 0 || x >= w.desc.rect.width || y >= w.desc.rect.height ||
-        w.pixels.size() < size_t(w.desc.rect.width) * w.desc.rect.height)
+    if (x < 0 || y < 0 || x >= w.desc.rect.width ||
+        y >= KX_backingheight(w.desc.rect.width, w.desc.rect.height) ||
+        w.pixels.size() < keptpixels(w.desc.rect))
         return 0;
     return w.pixels[size_t(y) * w.desc.rect.width + size_t(x)];
 }
@@ -105,7 +117,7 @@ KXWindowId KXMemoryBackend::createwindow(const KXWindowDesc &desc)
     w.desc = desc;
     w.opacity = desc.opacity;
     w.fullscreen = desc.fullscreen;
-    w.pixels.assign(size_t(desc.rect.width) * desc.rect.height, 0);
+    w.pixels.assign(keptpixels(desc.rect), 0);
     tofront(id);
     char attributes[16];
     snprintf(attributes, sizeof attributes, "0x%X", desc.attributes);
@@ -170,12 +182,13 @@ bool KXMemoryBackend::grabscreen(const KXRectangle &rect, std::vector<uint32_t> 
     for (KXWindowId id : shown) {
         const KXMemoryWindow &w = windows[id];
         const KXRectangle &wr = w.desc.rect;
-        if (w.pixels.size() != size_t(wr.width) * wr.height)
+        if (w.pixels.size() != keptpixels(wr))
             continue;
         bool shaped = w.shape.size() == w.pixels.size();
         uint32_t alpha = w.opacity;
         int x0 = std::max<int>(rect.x, wr.x), x1 = std::min<int>(rect.x + rect.width, wr.x + wr.width);
-        int y0 = std::max<int>(rect.y, wr.y), y1 = std::min<int>(rect.y + rect.height, wr.y + wr.height);
+        int y0 = std::max<int>(rect.y, wr.y),
+            y1 = std::min<int>(rect.y + rect.height, wr.y + KX_backingheight(wr.width, wr.height));
         for (int y = y0; y < y1; y++)
             for (int x = x0; x < x1; x++) {
                 size_t from = size_t(y - wr.y) * wr.width + size_t(x - wr.x);
@@ -224,7 +237,7 @@ void KXMemoryBackend::setgeometry(KXWindowId window, const KXRectangle &rect)
         return;
     KXMemoryWindow &w = it->second;
     if (w.desc.rect.width != rect.width || w.desc.rect.height != rect.height)
-        w.pixels.assign(size_t(rect.width) * rect.height, 0);
+        w.pixels.assign(keptpixels(rect), 0);
     w.desc.rect = rect;
 }
 
@@ -290,7 +303,7 @@ void KXMemoryBackend::present(KXWindowId window, const uint32_t *pixels, uint32_
         return;
     KXMemoryWindow &w = it->second;
     w.presents++;
-    uint16_t ww = w.desc.rect.width, wh = w.desc.rect.height;
+    uint16_t ww = w.desc.rect.width, wh = KX_backingheight(ww, w.desc.rect.height);
     if (w.pixels.size() != size_t(ww) * wh)
         w.pixels.assign(size_t(ww) * wh, 0);
     int x0 = dirty.x < 0 ? 0 : dirty.x, y0 = dirty.y < 0 ? 0 : dirty.y;

@@ -593,18 +593,25 @@ class X11Backend : public KXBackend
             return;
         if (gc == nullptr)
             gc = api.XCreateGC(display, root, 0, nullptr);
-        XImage *im = api.XCreateImage(display, DefaultVisual(display, screennumber), 24, ZPixmap, 0,
-                                      reinterpret_cast<char *>(const_cast<uint32_t *>(pixels)), width, height,
-                                      32, int(stride));
-        if (im == nullptr)
-            return;
         int x = dirty.x < 0 ? 0 : dirty.x, y = dirty.y < 0 ? 0 : dirty.y;
         int w = std::min<int>(dirty.x + dirty.width, width) - x;
         int h = std::min<int>(dirty.y + dirty.height, height) - y;
-        if (w > 0 && h > 0)
-            api.XPutImage(display, Window(window), gc, im, x, y, x, y, unsigned(w), unsigned(h));
-        im->data = nullptr;
-        XDestroyImage(im);
+        // Only the damaged rows go, as images that begin at their first row and hold at most
+        // 64 MB: Xlib's offsets into an image are ints, which the rows of a tall window's whole
+        // surface overflow.
+        const int band = std::max(1, int((size_t(64) << 20) / std::max<uint32_t>(stride, 1)));
+        for (int top = y; w > 0 && top < y + h; top += band) {
+            int rows = std::min(band, y + h - top);
+            XImage *im = api.XCreateImage(
+                display, DefaultVisual(display, screennumber), 24, ZPixmap, 0,
+                const_cast<char *>(reinterpret_cast<const char *>(pixels) + size_t(top) * stride), width,
+                unsigned(rows), 32, int(stride));
+            if (im == nullptr)
+                break;
+            api.XPutImage(display, Window(window), gc, im, x, 0, x, top, unsigned(w), unsigned(rows));
+            im->data = nullptr;
+            XDestroyImage(im);
+        }
         api.XFlush(display);
     }
 

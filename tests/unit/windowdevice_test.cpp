@@ -583,6 +583,48 @@ TEST_F(WindowDeviceTest, AFlushPresentsOnlyWhatWasDrawnSinceTheLastPresent)
     EXPECT_EQ(memory()->takelog(), "present " + w + " 390,290,10,10;");
 }
 
+TEST_F(WindowDeviceTest, AHugeWindowKeepsABoundedBackingStoreAndPresentsWithinIt)
+{
+    // A stack of 20,000 x 30,000, as any stack file can carry: the back buffer keeps the window's
+    // width and as many of its top rows as the bound allows.
+    KXStack *huge = new KXStack;
+    huge->setname_cstring("Huge");
+    huge->setparent(home);
+    KXdispatcher->appendstack(huge);
+    numberedcards(huge, 1);
+    huge->setrect({0, 0, 20000, 30000});
+    KXWindowptr hw = device->realizewindow(huge);
+    ASSERT_NE(hw, nullptr);
+    KXWindowId id = KXWindowDevice::id(hw);
+    uint16_t width = 0, height = 0;
+    const std::vector<uint32_t> *buffer = device->backbuffer(hw, width, height);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(width, 20000);
+    EXPECT_EQ(height, KX_MAX_BACKING_PIXELS / 20000);
+    EXPECT_EQ(buffer->size(), size_t(width) * height);
+    // What is drawn at its top is presented; a flush of the whole window presents the rows kept.
+    const_cast<std::vector<uint32_t> &>(*buffer)[size_t(20) * width + 10] = 0xFF123456u;
+    memory()->takelog();
+    device->invalidate(hw, {0, 0, 20000, 30000});
+    device->flush(hw);
+    EXPECT_EQ(memory()->takelog(),
+              "present " + std::to_string(id) + " 0,0,20000," + std::to_string(height) + ";");
+    EXPECT_EQ(memory()->pixel(id, 10, 20), 0xFF123456u);
+    // Another program sizes the window to 32,000 x 32,000: the buffer follows within the bound.
+    KXPlatformEvent e;
+    e.what = KXEV_CONFIGURE;
+    e.window = id;
+    e.rect = {0, 0, 32000, 32000};
+    memory()->post(e);
+    run(false);
+    buffer = device->backbuffer(hw, width, height);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(width, 32000);
+    EXPECT_EQ(height, KX_MAX_BACKING_PIXELS / 32000);
+    EXPECT_EQ(buffer->size(), size_t(width) * height);
+    device->destroywindow(hw);
+}
+
 TEST_F(WindowDeviceTest, ColoursAreTrueColourPixels)
 {
     KXColor c;

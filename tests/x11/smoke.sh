@@ -181,6 +181,49 @@ fi
 [ -n "$epid" ] && kill "$epid" 2>/dev/null && wait "$epid" 2>/dev/null
 epid=""
 
+# A stack as large as a stack file may make it (20,000 x 30,000), then sized by another program
+# to 32,000 x 32,000: the engine draws the card into it and keeps running.
+cat >"$tmp/huge.kxs" <<'SCRIPT'
+on startUp
+  create stack "Huge Test"
+  set the rect of stack "Huge Test" to 0,0,20000,30000
+  set the backgroundColor of card 1 of stack "Huge Test" to "10,200,30"
+  go stack "Huge Test"
+  put "shown" & return into url ("file:" & $TMPDIR & "/huge.log")
+  wait until there is a file ($TMPDIR & "/huge.go") with messages
+  put "alive" & return after url ("file:" & $TMPDIR & "/huge.log")
+  quit
+end startUp
+SCRIPT
+KX_DEVICE=x11 TMPDIR="$tmp" "$bin" "$tmp/huge.kxs" >"$tmp/out" 2>"$tmp/err" &
+epid=$!
+hwin=""
+for _ in $(seq 1 100); do
+  grep -qx shown "$tmp/huge.log" 2>/dev/null && hwin=$(xdotool search --name "Huge Test" 2>/dev/null | head -1)
+  [ -n "$hwin" ] && break
+  sleep 0.1
+done
+if [ -n "$hwin" ]; then
+  xdotool windowsize "$hwin" 32000 32000
+  # The window covers the screen from its top left: the screen shows the card there.
+  rootwin=$(xwininfo -root 2>/dev/null | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
+  if [ -x "$grabber" ] && [ -n "$rootwin" ]; then
+    shown=""
+    for _ in $(seq 1 50); do
+      shown=$("$grabber" "$rootwin" 50 50 2>/dev/null)
+      [ "$shown" = "10,200,30" ] && break
+      sleep 0.1
+    done
+    check "the huge window's card on the screen" "10,200,30" "$shown"
+  fi
+  touch "$tmp/huge.go"
+fi
+ended
+check "a huge window: the engine ran on" "shown alive" "$(tr '\n' ' ' <"$tmp/huge.log" 2>/dev/null | sed 's/ $//')"
+check "exit code after a huge window" "0" "$code"
+[ -n "$epid" ] && kill "$epid" 2>/dev/null && wait "$epid" 2>/dev/null
+epid=""
+
 # The server goes away: the engine says so and ends.
 start
 kill "$xpid"
