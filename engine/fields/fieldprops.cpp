@@ -152,8 +152,10 @@ struct KXFieldProps {
         return stat;
     }
 
-    // sharedText: an open field shows the text of the new mode; the text it showed goes back to
-    // the record it came from.
+    // sharedText: an open field keeps showing its text, which moves into the record of the new
+    // mode (the shared record, or the current card's); what that record held goes to the record
+    // the text came from. Leaving the text behind would blank the field, and a shared field's
+    // card records are dropped when the stack is saved.
     static Exec_stat set_sharedtext(KXPropCall &c)
     {
         KXField &f = me(c);
@@ -161,13 +163,14 @@ struct KXFieldProps {
         Exec_stat stat = setflagrow(c);
         if (stat != ES_NORMAL || was == f.getflag(F_FIELD_SHARED_TEXT) || f.paras == nullptr)
             return stat;
-        KXField::closeparagraphs(f.paras);
-        f.storeparagraphs();
-        f.paras = nullptr;
+        KXCdata *old = f.carddata;
         KXCdata *d = f.getcarddata(f.shownid(), true);
-        d->totop(f.carddata);
-        f.paras = d->getparagraphs();
-        f.openparagraphs();
+        if (d != old) {
+            KXParagraph *held = d->getparagraphs();
+            d->setparagraphs(f.paras);
+            old->setparagraphs(held);
+            d->totop(f.carddata);
+        }
         return stat;
     }
 
