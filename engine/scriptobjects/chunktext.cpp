@@ -727,15 +727,25 @@ void KXChunk::fmark(KXField *fptr, int32_t &start, int32_t &end)
         fptr->foundmark(true, start, end);
         break;
     case F_CLICKCHARCHUNK:
+    case F_MOUSECHARCHUNK:
+        // The character under the last click or the pointer.
+        if (!fptr->locmark(false, false, function == F_CLICKCHARCHUNK, true, start, end))
+            start = end = 0;
+        break;
     case F_CLICKCHUNK:
     case F_CLICKTEXT:
-    case F_CLICKLINE:
-    case F_MOUSECHARCHUNK:
     case F_MOUSECHUNK:
     case F_MOUSETEXT:
+        // The word (or link) under it.
+        if (!fptr->locmark(false, true, function == F_CLICKCHUNK || function == F_CLICKTEXT, true, start,
+                           end))
+            start = end = 0;
+        break;
+    case F_CLICKLINE:
     case F_MOUSELINE:
-        // Text under the pointer needs the field's line layout, which is not built: nothing is
-        // located.
+        // The whole line under it.
+        if (!fptr->locmark(true, true, function == F_CLICKLINE, true, start, end))
+            start = end = 0;
         break;
     case F_SELECTEDCHUNK:
     case F_SELECTEDTEXT:
