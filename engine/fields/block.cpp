@@ -2,6 +2,7 @@
 // characters.
 #include "block.h"
 
+#include "charset.h"
 #include "dispatch.h"
 #include "field.h"
 #include "image.h"
@@ -337,8 +338,10 @@ bool KXBlock::isunicodefont(const char *fname)
 {
     if (fname == nullptr)
         return false;
-    const char *comma = strrchr(fname, ',');
-    return comma != nullptr && strcasecmp(comma + 1, "unicode") == 0;
+    // "Family,Language": any language with a character set of its own (",Japanese",
+    // ",Russian", ",Unicode" ...) holds its text as UTF-16, as the font list loads such a font.
+    const char *comma = strchr(fname, ',');
+    return comma != nullptr && KXU_languagetocharset(comma + 1) != 0;
 }
 
 KXField *KXBlock::getfield() const

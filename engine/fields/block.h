@@ -126,9 +126,11 @@ class KXBlock final : public KXDLlist
     }
     uint16_t getcharsize() const { return getflag(BF_HAS_UNICODE) ? 2 : 1; }
     uint16_t getlength() const { return getflag(BF_HAS_UNICODE) ? size >> 1 : size; }
-    // 0 when not open; else 1 for a Unicode font (its name ends in ",unicode"), else 0.
+    // 0 when not open; else 1 for a Unicode font (a language with a character set after its
+    // first comma), else 0.
     uint8_t getencoding(const char *fname = nullptr) const;
-    // Whether a font name names a Unicode font: it ends in ",unicode" (any case).
+    // Whether a font name names a Unicode font: the language after its first comma has a
+    // character set of its own (",Unicode", ",Japanese", ",Russian" ..., any case).
     static bool isunicodefont(const char *fname);
     void sethilite(bool on);
     // Marks the run's bytes as UTF-16 text (or native text).

@@ -579,6 +579,43 @@ TEST_F(ParagraphTest, WritersLeaveTheRunsAsTheyWere)
     EXPECT_EQ(u->getopened(), 0);
 }
 
+TEST_F(ParagraphTest, LanguageFontsHoldUTF16Text)
+{
+    // The language after the first comma of a font name, looked up by its start without regard to
+    // case (a language that goes on past a name matches none), gives a character set; any
+    // character set but 0 makes the run's text UTF-16.
+    struct Case {
+        const char *font;
+        bool utf16;
+    } cases[] = {
+        {"Osaka,Japanese", true},
+        {"Kx,Unicode", true},
+        {"Kx,unicode", true},
+        {"Kx,Russian", true},
+        {"Kx,Jap", true},
+        {"Kx,UTF8", true},
+        {"Kx,Roman", true},
+        {"Kx,English", false},
+        {"Kx,ANSI", false},
+        {"Kx,Klingon", false},
+        {"Kx,", false},
+        {"Kx", false},
+        {"Kx,Greek,Unicode", false},
+        {"Kx,English,Unicode", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.font);
+        EXPECT_EQ(KXBlock::isunicodefont(c.font), c.utf16);
+        uint16_t units[2] = {0x65E5, 0x672C};
+        KXParagraph *p = make(std::string(reinterpret_cast<const char *>(units), 4));
+        p->open();
+        p->setatts(0, 4, P_TEXTFONT, KXString(c.font), 0, 0, nullptr, nullptr, 0, false);
+        EXPECT_EQ(p->getblocks()->getflag(BF_HAS_UNICODE), c.utf16);
+        EXPECT_EQ(p->getblocks()->getlength(), c.utf16 ? 2 : 4);
+        p->close();
+    }
+}
+
 TEST_F(ParagraphTest, ImageRuns)
 {
     // A colour given to an image run keeps no name.
