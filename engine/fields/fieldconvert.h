@@ -70,6 +70,8 @@ class KXParagraphBuilder
     uint32_t gettextsize() const { return textsize; }
     // Drops the bytes from offset on (with their runs).
     void truncate(uint32_t offset);
+    // Whether the last bytes appended are UTF-16 text.
+    bool endsinunicode() const { return runcount != 0 && (runkinds[runcount - 1] & 1) != 0; }
     bool isempty() const { return textsize == 0; }
     // The ring built so far with the paragraph being built (taken over by the caller).
     KXParagraph *finish();

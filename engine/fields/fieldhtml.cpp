@@ -991,9 +991,16 @@ void HtmlReader::popinner(int element)
 void HtmlReader::endparagraph(int element)
 {
     const uint32_t size = builder.gettextsize();
-    // The space a line end left at the end; not the last byte of a UTF-16 character.
+    // The space a line end left at the end: a byte of native text, or a whole unit of UTF-16
+    // text (never the last byte of another UTF-16 character).
     if (hadlineend && nativetail && size != 0 && builder.gettext()[size - 1] == ' ')
         builder.truncate(size - 1);
+    else if (hadlineend && !nativetail && size >= 2 && builder.endsinunicode()) {
+        uint16_t unit;
+        memcpy(&unit, builder.gettext() + size - 2, 2);
+        if (unit == ' ')
+            builder.truncate(size - 2);
+    }
     builder.endparagraph();
     if (element >= E_H1 && element <= E_BLOCKQUOTE)
         builder.endparagraph();
