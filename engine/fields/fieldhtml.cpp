@@ -1830,6 +1830,9 @@ void HtmlWriter::paragraph(const KXWriterRuns::Paragraph &p)
                 memcpy(&unit, text + bi + i, 2);
                 reference(out, unit);
             }
+            // An odd byte at the end (native text given a UTF-16 font) is a native character.
+            if ((bs & 1) != 0)
+                nativechar(out, uint8_t(text[bi + bs - 1]));
         } else {
             // Stretches of bytes that stand for themselves go in at once.
             plain.write(out, text, textsize, bi, uint32_t(bi) + bs, plainend,

@@ -263,9 +263,8 @@ void RtfWriter::paragraph(const KXWriterRuns::Paragraph &p, uint16_t dsize, uint
             continue;
         }
         units.resize(bs / 2);
-        if (units.empty())
-            continue; // a lone byte flagged as UTF-16 holds no character
-        memcpy(units.data(), text + bi, units.size() * 2);
+        if (!units.empty())
+            memcpy(units.data(), text + bi, units.size() * 2);
         native.resize(units.size());
         const uint16_t *u = units.data();
         uint32_t count = uint32_t(units.size());
@@ -283,6 +282,10 @@ void RtfWriter::paragraph(const KXWriterRuns::Paragraph &p, uint16_t dsize, uint
             u += used;
             count -= used;
         }
+        // An odd byte at the end (native text given a UTF-16 font, one byte alone included) is
+        // a native character.
+        if ((bs & 1) != 0)
+            nativebyte(uint8_t(text[bi + bs - 1]));
     }
     if (writtenshift != 0) {
         body.put('}');
