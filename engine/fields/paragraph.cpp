@@ -600,8 +600,11 @@ void KXParagraph::setatts(uint16_t si, uint16_t ei, Properties which, const KXSt
         b->getindex(bi, bs);
         bool reopen = false;
         if (bi < si) {
+            // The part from si on keeps the link (dropping it would lose the link of the rest
+            // of the run) but not an image, which stands for one character.
             KXBlock *c = b->split(si);
-            c->freerefs();
+            if (c->getflag(BF_HAS_IMAGE))
+                c->setatts(P_IMAGESOURCE, KXString(), 0, 0);
             b = c;
             didsplit = true;
         } else if (b->getopened() != 0) {
