@@ -1,6 +1,9 @@
-// The line-break tables of field text: ranges sorted by code point, searched by halving.
+// The line-break and word-break tables of field text: ranges sorted by code point, searched by
+// halving.
 
 #include "unicodeprops.h"
+
+#include "wordbreaktable.h"
 
 #include <cstddef>
 
@@ -110,4 +113,83 @@ bool KXUnicodeCanBreakBetween(uint16_t left, uint16_t right)
         return false;
     return (KXUnicodeCodepointGetBreakClass(left) & 2) == 0 &&
            (KXUnicodeCodepointGetBreakClass(right) & 1) == 0;
+}
+
+uint8_t KXUnicodeCodepointGetWordBreakClass(uint32_t cp)
+{
+    if (cp > 0xFFFF)
+        return 0;
+    size_t lo = 0, hi = sizeof KXwordbreakclasses / sizeof *KXwordbreakclasses;
+    while (lo < hi) {
+        size_t mid = (lo + hi) / 2;
+        const uint32_t row = KXwordbreakclasses[mid];
+        const uint32_t first = row >> 16;
+        const uint32_t last = first + ((row & 0xFFFF) >> 3);
+        if (cp < first)
+            hi = mid;
+        else if (cp > last)
+            lo = mid + 1;
+        else
+            return uint8_t(row & 7);
+    }
+    return 0;
+}
+
+namespace
+{
+
+enum : uint8_t {
+    WB_OTHER,
+    WB_KATAKANA,
+    WB_ALETTER,
+    WB_MIDLETTER,
+    WB_MIDNUM,
+    WB_MIDNUMLET,
+    WB_NUMERIC,
+    WB_EXTENDNUMLET
+};
+
+uint8_t wordclass(int32_t c)
+{
+    return c < 0 ? uint8_t(WB_OTHER) : KXUnicodeCodepointGetWordBreakClass(uint32_t(c));
+}
+
+} // namespace
+
+bool KXUnicodeCanBreakWordBetween(int32_t before, int32_t left, int32_t right, int32_t after)
+{
+    const uint8_t l = wordclass(left), r = wordclass(right);
+    const bool lmidletter = l == WB_MIDLETTER || l == WB_MIDNUMLET;
+    const bool lmidnum = l == WB_MIDNUM || l == WB_MIDNUMLET;
+    const bool rmidletter = r == WB_MIDLETTER || r == WB_MIDNUMLET;
+    const bool rmidnum = r == WB_MIDNUM || r == WB_MIDNUMLET;
+    switch (l) {
+    case WB_ALETTER:
+        if (r == WB_ALETTER || r == WB_NUMERIC || r == WB_EXTENDNUMLET)
+            return false;
+        if (rmidletter && wordclass(after) == WB_ALETTER)
+            return false;
+        break;
+    case WB_NUMERIC:
+        if (r == WB_NUMERIC || r == WB_ALETTER || r == WB_EXTENDNUMLET)
+            return false;
+        if (rmidnum && wordclass(after) == WB_NUMERIC)
+            return false;
+        break;
+    case WB_KATAKANA:
+        if (r == WB_KATAKANA || r == WB_EXTENDNUMLET)
+            return false;
+        break;
+    case WB_EXTENDNUMLET:
+        if (r == WB_ALETTER || r == WB_NUMERIC || r == WB_KATAKANA || r == WB_EXTENDNUMLET)
+            return false;
+        break;
+    default:
+        break;
+    }
+    if (r == WB_ALETTER && lmidletter && wordclass(before) == WB_ALETTER)
+        return false;
+    if (r == WB_NUMERIC && lmidnum && wordclass(before) == WB_NUMERIC)
+        return false;
+    return true;
 }
