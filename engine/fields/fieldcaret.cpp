@@ -198,17 +198,11 @@ void KXField::wordaround(int32_t at, int32_t &start, int32_t &end)
     // At the end of a word (before a space or the paragraph's end) the word before counts.
     if (i > 0 && charclassat(p, i) <= 0 && charclassat(p, prevchar(p, i)) > 0)
         i = prevchar(p, i);
-    int k = charclassat(p, i);
-    if (k <= 0)
+    if (charclassat(p, i) <= 0)
         return;
-    uint16_t s = i;
-    uint16_t e = i;
-    while (s > 0 && charclassat(p, prevchar(p, s)) == k)
-        s = prevchar(p, s);
-    while (e < p->gettextsize() && charclassat(p, e) == k)
-        e = nextchar(p, e);
-    start = ps + s;
-    end = ps + e;
+    // The word by the word-break rules: "don't" and "3.14" are one word each.
+    start = ps + p->findwordbreakbefore(i);
+    end = ps + nextchar(p, p->findwordbreakafter(i));
 }
 
 void KXField::setrange(int32_t anchor, int32_t caret)

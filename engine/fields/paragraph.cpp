@@ -6,6 +6,7 @@
 #include "field.h"
 #include "properties.h"
 #include "textencoding.h"
+#include "unicodeprops.h"
 
 #include <algorithm>
 #include <cstring>
@@ -781,4 +782,67 @@ const char *KXParagraph::getlinktext(uint16_t i)
 const char *KXParagraph::getimagesource(uint16_t i)
 {
     return indextoblock(i, false)->getimagesource();
+}
+
+// ---- word boundaries ----
+
+namespace
+{
+
+// The character at index i as a code point; -1 outside the text.
+int32_t wordcharat(KXParagraph *p, int32_t i)
+{
+    if (i < 0 || i >= int32_t(p->gettextsize()))
+        return -1;
+    return p->indextoblock(uint16_t(i), false)->getcharatindex(uint16_t(i));
+}
+
+// The index of the character after (or before) the one at i: past the text's end (or -1) when
+// there is none.
+int32_t wordnext(KXParagraph *p, int32_t i)
+{
+    if (i < 0)
+        return 0;
+    if (i >= int32_t(p->gettextsize()))
+        return int32_t(p->gettextsize()) + 1;
+    return i + p->indextoblock(uint16_t(i), false)->getcharsize();
+}
+
+int32_t wordprev(KXParagraph *p, int32_t i)
+{
+    if (i <= 0)
+        return -1;
+    int32_t step = p->indextoblock(uint16_t(i - 1), false)->getcharsize();
+    return i - step < 0 ? 0 : i - step;
+}
+
+} // namespace
+
+uint16_t KXParagraph::findwordbreakbefore(uint16_t i)
+{
+    gettext();
+    int32_t at = std::min<int32_t>(i, textsize);
+    while (at > 0) {
+        int32_t before = wordprev(this, at);
+        if (KXUnicodeCanBreakWordBetween(wordcharat(this, wordprev(this, before)), wordcharat(this, before),
+                                         wordcharat(this, at), wordcharat(this, wordnext(this, at))))
+            break;
+        at = before;
+    }
+    return uint16_t(at);
+}
+
+uint16_t KXParagraph::findwordbreakafter(uint16_t i)
+{
+    gettext();
+    int32_t at = std::min<int32_t>(i, textsize);
+    while (at < int32_t(textsize)) {
+        int32_t after = wordnext(this, at);
+        if (after >= int32_t(textsize) ||
+            KXUnicodeCanBreakWordBetween(wordcharat(this, wordprev(this, at)), wordcharat(this, at),
+                                         wordcharat(this, after), wordcharat(this, wordnext(this, after))))
+            break;
+        at = after;
+    }
+    return uint16_t(at);
 }

@@ -133,6 +133,10 @@ class KXParagraph : public KXDLlist
     KXParagraph *cutline();
     // The run of an index; forinsert: the run whose attributes inserted text takes.
     KXBlock *indextoblock(uint16_t i, bool forinsert);
+    // Word boundaries by the word-break rules: the index of the first character of the word
+    // holding the character at i, and of its last character.
+    uint16_t findwordbreakbefore(uint16_t i);
+    uint16_t findwordbreakafter(uint16_t i);
 
     // Sets an attribute on [si, ei): foreColor, backColor, textShift, imageSource, textFont,
     // textSize, textStyle or linkText.

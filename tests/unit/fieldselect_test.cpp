@@ -158,4 +158,26 @@ TEST_F(FieldSelect, ListFieldsReportTheirHilitedLines)
     EXPECT_EQ(std::string(ep.getsvalue().sptr, ep.getsvalue().length), "cd");
 }
 
+TEST_F(FieldSelect, WordsAroundAnOffsetFollowTheWordBreakRules)
+{
+    // The word a double click selects. Offsets: "don't" 0-4, space 5, "stop" 6-9, line end 10,
+    // "3.14" 11-14, "," 15, space 16, "x" 17, the end 18.
+    field->settext(0, S("don't stop\n3.14, x"), false);
+    struct Case {
+        int32_t at, start, end;
+    } cases[] = {
+        {0, 0, 5},    {3, 0, 5},    {4, 0, 5}, // the apostrophe between letters stays inside
+        {5, 0, 5},                             // at a word's end the word before counts
+        {12, 11, 15}, {14, 11, 15},            // a point between digits stays inside
+        {15, 15, 16}, {16, 15, 16},            // a comma before a space is a word of its own
+        {17, 17, 18}, {18, 17, 18},            // the last word, and the text's end after it
+    };
+    for (const Case &c : cases) {
+        int32_t start = -1, end = -1;
+        field->wordaround(c.at, start, end);
+        EXPECT_EQ(start, c.start) << c.at;
+        EXPECT_EQ(end, c.end) << c.at;
+    }
+}
+
 } // namespace
