@@ -8,6 +8,7 @@
 #include "paragraph.h"
 #include "sharedstring.h"
 #include "stack.h"
+#include "styledtext.h"
 #include "transferdata.h"
 
 #include <algorithm>
@@ -263,17 +264,40 @@ void KXField::centerfound()
 
 void KXField::copytext()
 {
-    int32_t start, end;
-    if (KXclipboarddata == nullptr || !selectedmark(false, start, end, true, false) || start == end)
+    if (KXclipboarddata == nullptr)
         return;
     KXExecPoint ep;
-    returntext(ep, start, end);
+    KXParagraph *copy = nullptr;
+    if (getflag(F_LIST_BEHAVIOR) && paras != nullptr) {
+        // A list field copies every hilited line, the text joined by line feeds.
+        for (KXParagraph *p : KXRing(paras))
+            if (ishilited(p)) {
+                KXParagraph *line = p->copystring(0, p->gettextsize());
+                line->setparent(this);
+                line->appendto(copy);
+            }
+        if (copy == nullptr)
+            return;
+        selectedtext(ep);
+    } else {
+        int32_t start, end;
+        if (!selectedmark(false, start, end, true, false) || start == end)
+            return;
+        returntext(ep, start, end);
+        copy = copyparagraphs(0, start, end);
+    }
+    // The text and its styles go on the clipboard together.
+    KXStyledText styled;
+    styled.setparent(getstack());
+    styled.setparagraphs(copy);
+    KXSharedString *styles = KXObject::pickle(&styled, 0);
     const KXString &text = ep.getsvalue();
     KXSharedString *data = KXSharedString::Create(text.sptr, text.length);
-    if (data == nullptr)
+    if (data == nullptr) {
+        if (styles != nullptr)
+            styles->Release();
         return;
-    // The text and its styles go on the clipboard together.
-    KXSharedString *styles = pickleselection(start, end);
+    }
     KXclipboarddata->Open();
     KXclipboarddata->Store(TRANSFER_TYPE_TEXT, data);
     if (styles != nullptr)
