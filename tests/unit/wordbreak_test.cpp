@@ -20,10 +20,10 @@ TEST(WordBreak, ClassesOfCharacters)
         uint32_t cp;
         uint8_t cls;
     } cases[] = {
-        {'a', 2},    {'Z', 2},    {0x00E9, 2}, {0x05D0, 2}, {0x30A2, 1}, {0x30FC, 1}, {':', 3},
-        {0x00B7, 3}, {',', 4},    {';', 4},    {'.', 5},    {'\'', 5},   {0x2018, 5}, {0x2019, 5},
-        {'0', 6},    {'9', 6},    {0x0660, 6}, {'_', 7},    {0x203F, 7}, {0x2040, 7}, {' ', 0},
-        {'-', 0},    {'"', 0},    {0x4E00, 0}, {0x3002, 0}, {0x1D400, 0},
+        {'a', 2},    {'Z', 2}, {0x00E9, 2}, {0x05D0, 2}, {0x30A2, 1},  {0x30FC, 1}, {':', 3},
+        {0x00B7, 3}, {',', 4}, {';', 4},    {'.', 5},    {'\'', 5},    {0x2018, 5}, {0x2019, 5},
+        {'0', 6},    {'9', 6}, {0x0660, 6}, {'_', 7},    {0x203F, 7},  {0x2040, 7}, {' ', 0},
+        {'-', 0},    {'"', 0}, {0x4E00, 0}, {0x3002, 0}, {0x1D400, 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(KXUnicodeCodepointGetWordBreakClass(c.cp), c.cls) << std::hex << c.cp;
@@ -78,8 +78,8 @@ struct FileCase {
 std::vector<FileCase> filecases()
 {
     static const std::set<std::string> classes = {
-        "Other",     "ALetter",   "Hebrew_Letter", "Katakana",     "MidLetter",    "MidNum",
-        "MidNumLet", "Numeric",   "ExtendNumLet",  "Single_Quote", "Double_Quote", "WSegSpace",
+        "Other",     "ALetter", "Hebrew_Letter", "Katakana",     "MidLetter",    "MidNum",
+        "MidNumLet", "Numeric", "ExtendNumLet",  "Single_Quote", "Double_Quote", "WSegSpace",
     };
     static const std::set<std::string> rules = {"0.2",  "0.3",  "5.0",  "6.0",  "7.0",  "8.0",  "9.0",
                                                 "10.0", "11.0", "12.0", "13.0", "13.1", "13.2", "999.0"};
@@ -147,7 +147,8 @@ TEST(WordBreak, UnicodeTestCases)
         const int32_t n = int32_t(c.cps.size());
         auto at = [&](int32_t i) { return i >= 0 && i < n ? int32_t(c.cps[size_t(i)]) : -1; };
         for (int32_t i = 0; i + 1 < n; i++)
-            EXPECT_EQ(KXUnicodeCanBreakWordBetween(at(i - 1), at(i), at(i + 1), at(i + 2)), c.breaks[size_t(i)])
+            EXPECT_EQ(KXUnicodeCanBreakWordBetween(at(i - 1), at(i), at(i + 1), at(i + 2)),
+                      c.breaks[size_t(i)])
                 << c.line << " between " << i << " and " << i + 1;
     }
 }
