@@ -265,6 +265,9 @@ class KXField : public KXControl
     bool pastestyled(KXParagraph *ring);
     // Paragraphs from native text with CR line ends and its Mac style scrap ('styl').
     KXParagraph *macstyletexttoparagraphs(const KXString &text, const KXString &scrap);
+    // The Mac style scrap ('styl') of the paragraphs first to last: one element per run, its start
+    // counted in UTF-16 units when unicodeoffsets is set.
+    void getparagraphmacstyles(KXExecPoint &ep, KXParagraph *first, KXParagraph *last, bool unicodeoffsets);
 
     friend struct KXFieldProps;
 

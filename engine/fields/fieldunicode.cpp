@@ -1,17 +1,20 @@
 // KXField: plain text as native bytes or UTF-16 (the unicodeText), and the Mac style scrap
-// ('styl') that goes with native text on the clipboard.
+// ('styl') that goes with native text on the clipboard, read and written.
 #include "field.h"
 
 #include "block.h"
 #include "execpoint.h"
 #include "fieldconvert.h"
+#include "fontlist.h"
 #include "paragraph.h"
 #include "rtfreader.h"
 #include "textatts.h"
+#include "uidc.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 void KXField::getparagraphtext(KXExecPoint &ep, KXParagraph *first, KXParagraph *last, bool unicode)
@@ -140,6 +143,32 @@ const char *familyname(int16_t id)
     return nullptr;
 }
 
+// The classic number of a family name, so that a scrap names its fonts as other programs and
+// the reader above know them; Geneva is 3 (1, the application font, is Geneva too).
+bool familynumber(const char *name, int16_t &id)
+{
+    bool found = false;
+    if (name != nullptr)
+        for (const Family &f : families)
+            if (strcasecmp(f.name, name) == 0) {
+                id = f.id;
+                found = true;
+            }
+    return found;
+}
+
+void putint16(char *p, int16_t v)
+{
+    p[0] = char(uint16_t(v) & 0xFF);
+    p[1] = char(uint16_t(v) >> 8);
+}
+
+void putint32(char *p, int32_t v)
+{
+    for (int i = 0; i < 4; i++)
+        p[i] = char((uint32_t(v) >> (8 * i)) & 0xFF);
+}
+
 int16_t getint16(const char *p)
 {
     return int16_t(uint16_t(uint8_t(p[0]) | uint8_t(p[1]) << 8));
@@ -220,4 +249,82 @@ KXParagraph *KXField::macstyletexttoparagraphs(const KXString &text, const KXStr
         from = to;
     }
     return builder.finish();
+}
+
+void KXField::getparagraphmacstyles(KXExecPoint &ep, KXParagraph *first, KXParagraph *last,
+                                    bool unicodeoffsets)
+{
+    const uint32_t ELEMENT = 20;
+    const char *dname = nullptr;
+    uint16_t dheight, dsize, dstyle;
+    KXFontStruct *dfont = nullptr;
+    getfontatts(dname, dheight, dsize, dstyle, dfont);
+
+    // The runs of the paragraphs with text, each paragraph opened for its fonts.
+    uint32_t runs = 0;
+    for (KXParagraph *p = first; p != nullptr; p = p == last ? nullptr : p->next())
+        if (p->gettextsize() != 0) {
+            p->setparent(this);
+            p->open();
+            p->defrag();
+            for (KXBlock *b : KXRing(p->getblocks())) {
+                (void)b;
+                runs++;
+            }
+        }
+    const uint32_t count = std::min<uint32_t>(runs, 65535);
+    std::string out(2 + size_t(count) * ELEMENT, '\0');
+    putint16(&out[0], int16_t(uint16_t(count)));
+
+    const KXColor black = KXscreen != nullptr ? KXscreen->getblack() : KXColor{0, 0, 0, 0};
+    uint32_t element = 0;
+    int32_t offset = 0;
+    for (KXParagraph *p = first; p != nullptr; p = p == last ? nullptr : p->next()) {
+        if (p != first)
+            offset += unicodeoffsets ? 2 : 1;
+        if (p->gettextsize() == 0)
+            continue;
+        for (KXBlock *b : KXRing(p->getblocks())) {
+            if (element < count) {
+                char *e = &out[2 + size_t(element) * ELEMENT];
+                uint16_t index, size;
+                b->getindex(index, size);
+                KXFontStruct *font = b->getfont(dfont);
+                const char *name = dname;
+                uint16_t fsize = dsize, style = dstyle;
+                b->getatts(name, fsize, style);
+                int16_t family = font != nullptr ? font->family : 0;
+                familynumber(name, family);
+                int32_t ascent = font != nullptr ? font->ascent : 0;
+                int32_t descent = font != nullptr ? font->descent : 0;
+                uint8_t face = 0;
+                if ((style & FA_WEIGHT) > 5)
+                    face |= 1;
+                if ((style & (FA_ITALIC | FA_OBLIQUE)) != 0)
+                    face |= 2;
+                if ((style & FA_UNDERLINE) != 0)
+                    face |= 4;
+                if (((style & FA_EXPAND) >> 4) < 5)
+                    face |= 0x20;
+                if (((style & FA_EXPAND) >> 4) > 5)
+                    face |= 0x40;
+                KXColor color;
+                if (!b->getcolor(color))
+                    color = black;
+                putint32(e, int32_t(index) + offset);
+                putint16(e + 4, int16_t(ascent + descent));
+                putint16(e + 6, int16_t(ascent));
+                putint16(e + 8, family);
+                e[10] = char(face);
+                putint16(e + 12, int16_t(font != nullptr ? font->size : fsize));
+                putint16(e + 14, int16_t(color.red));
+                putint16(e + 16, int16_t(color.green));
+                putint16(e + 18, int16_t(color.blue));
+            }
+            element++;
+        }
+        offset += int32_t(p->gettextlength()) * (unicodeoffsets ? 2 : 1);
+        p->close();
+    }
+    ep.copysvalue(out.data(), uint32_t(out.size()));
 }
