@@ -13,6 +13,7 @@
 #include "image.h"
 #include "objptr.h"
 #include "paragraph.h"
+#include "scrollbar.h"
 #include "stack.h"
 #include "startup.h"
 
@@ -526,6 +527,16 @@ KXField *KXHcpart::buildfield(KXHcstak &stak, KXStack *stack)
     }
     fl->setflag(false, 0xFFFFFFFFu);
     fl->setflag(true, f);
+    if (f & HF_VSCROLLBAR) {
+        // The flag alone draws nothing: the field gets its scrollbar, as setting vScrollbar
+        // gives one, placed when the field first opens.
+        KXScrollbar *sb =
+            KXtemplatescrollbar != nullptr ? new KXScrollbar(*KXtemplatescrollbar) : new KXScrollbar;
+        sb->setflag(false, F_TRAVERSAL_ON);
+        sb->setflag(fl->getflag(F_3D), F_3D);
+        sb->setflag(fl->getflag(F_DISABLED), F_DISABLED);
+        fl->setvscrollbar(sb);
+    }
 
     for (const KXHctext *t : texts)
         fl->appenddata(t->buildf(stak, fl));

@@ -13,6 +13,7 @@
 #include "paragraph.h"
 #include "raster.h"
 #include "resources.h"
+#include "scrollbar.h"
 #include "stack.h"
 #include "startup.h"
 #include "stream.h"
@@ -1008,6 +1009,8 @@ TEST_F(HcImportTest, FieldProperties)
         EXPECT_EQ(f->getflag(F_SHOW_BORDER), s.border) << s.id;
         EXPECT_EQ(f->getflag(F_SHADOW), s.shadow) << s.id;
         EXPECT_EQ(f->getflag(VSCROLL), s.scroll) << s.id;
+        // A scrolling field has the scrollbar it draws, not only its flag.
+        EXPECT_EQ(f->getvscrollbar() != nullptr, s.scroll) << s.id;
         if (s.scroll) {
             EXPECT_FALSE(f->getflag(LINES));
         }
