@@ -454,6 +454,10 @@ void KXField::startselection(int32_t x, int32_t y, bool words)
         setfocus(x, y);
     }
     KXactivefield = this;
+    // The selection made above was drawn before the field became active, which draws none: a
+    // word or line chosen at once (a double or triple click) is drawn now.
+    if (selstart != selend)
+        redrawme(rect, false);
     if (!getflag(F_LOCK_TEXT))
         replacecursor(true, true);
     else if (list)
