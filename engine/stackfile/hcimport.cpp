@@ -150,6 +150,12 @@ IO_stat hc_importbytes(char *name, const char *path, const uint8_t *bytes, size_
     return stat;
 }
 
+bool hc_isstack(const uint8_t *bytes, size_t length)
+{
+    std::unique_ptr<KXHcstak> stak(new (std::nothrow) KXHcstak);
+    return stak != nullptr && stak->recognise(bytes, length);
+}
+
 KXStack *hc_imported(const char *path)
 {
     if (path == nullptr || KXdispatcher == nullptr)
@@ -251,11 +257,28 @@ IO_stat KXHcstak::read(const uint8_t *bytes, size_t length, const char *path)
         if (rsrc.n != 0)
             readresources(rsrc, true);
     } else if (path != nullptr) {
+        // The fork of the file itself ("NAME.rsrc" or an AppleDouble file), else the side file
+        // named without the stack's extension ("STEM.rsrc").
         std::string side;
-        if (KXS_loadresfile(path, side) == nullptr && !side.empty())
+        if (KXS_loadresfile(path, side) != nullptr || side.empty())
+            KXS_loadstemresfile(path, side);
+        if (!side.empty())
             readresources(KXHcbytes((const uint8_t *)side.data(), side.size()), false);
     }
     return IO_NORMAL;
+}
+
+bool KXHcstak::recognise(const uint8_t *bytes, size_t length)
+{
+    KXHcbytes file(bytes, length);
+    if (file.u32(4) == fourcc("STAK"))
+        return true;
+    if (file.u8(0) != 0 || file.u8(74) != 0 || file.u8(82) != 0) {
+        // A BinHex text: its header names the file type; a text without the tag fails at once.
+        KXHcbytes fork, rsrc;
+        return decodebinhex(bytes, length, fork, rsrc) == IO_NORMAL;
+    }
+    return length >= 128 && file.u32(65) == fourcc("STAK");
 }
 
 IO_stat KXHcstak::decodebinhex(const uint8_t *bytes, size_t length, KXHcbytes &fork, KXHcbytes &rsrc)

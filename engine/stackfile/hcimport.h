@@ -24,6 +24,10 @@ extern const char *KXhcstatname;
 IO_stat hc_import(char *name, const char *path, IO_header *stream, KXStack *&stack);
 // The same from the bytes of a whole file in memory.
 IO_stat hc_importbytes(char *name, const char *path, const uint8_t *bytes, size_t length, KXStack *&stack);
+// True when the bytes of a whole file are a HyperCard stack in one of the three containers (the
+// file type "STAK" is checked; blocks are not read), so that a stack named on the command line is
+// imported rather than run as a script.
+bool hc_isstack(const uint8_t *bytes, size_t length);
 // The main stack an earlier import made from the file at path, while it is loaded under the name
 // it was given; null otherwise. The stack reader answers with it rather than import the file
 // again, as a stack file read again answers with the stack loaded from it.

@@ -230,6 +230,8 @@ class KXHcstak
     IO_stat read(const uint8_t *bytes, size_t length, const char *path);
     // The new stack from what was read (called after a successful read).
     KXStack *build();
+    // True when the bytes are a container of a stack (the file type only; blocks are not read).
+    bool recognise(const uint8_t *bytes, size_t length);
 
     void addlog(const char *format, ...);
     void raiseid(uint32_t id)

@@ -70,6 +70,16 @@ bool resultisempty()
     }
 }
 
+// The result as text; empty unless it holds one (the reasons the reader gives are texts).
+std::string resulttext()
+{
+    if (resultisempty() ||
+        (KXresult->value.getformat() != VF_STRING && KXresult->value.getformat() != VF_BOTH))
+        return std::string();
+    const KXString &text = KXresult->value.getsvalue();
+    return std::string(text.getstring(), text.getlength());
+}
+
 char *newcopy(const std::string &s)
 {
     return KXU_newcopy(s.c_str());
@@ -387,16 +397,6 @@ IO_stat KXDispatch::readfile(const char *path, const char *name, IO_header *stre
             return adopt(imported);
         }
 
-        // The first file of the run that is not a stack runs as a script, in the stack
-        // "orcScript"; start-up then chooses the screen device for it.
-        KXscriptfile = true;
-        KXStack *script = new KXStack;
-        script->setparent(this);
-        script->setname_cstring("orcScript");
-        appendstack(script);
-        KXdefaultstackptr = KXstaticdefaultstackptr = script;
-        stack = script;
-
         uint64_t size = KXS_fsize(stream);
         uint64_t offset = (uint64_t)start;
         uint64_t length = size > offset ? size - offset : 0;
@@ -411,6 +411,32 @@ IO_stat KXDispatch::readfile(const char *path, const char *name, IO_header *stre
             delete[] text;
             return IO_ERROR;
         }
+
+        // The first file of the run may be a HyperCard stack: it is imported as it would be
+        // later, and becomes the home stack.
+        if (hc_isstack((const uint8_t *)text, (size_t)length)) {
+            KXStack *imported = nullptr;
+            stat = hc_importbytes(KXU_newcopy(name != nullptr ? name : ""), path, (const uint8_t *)text,
+                                  (size_t)length, imported);
+            delete[] text;
+            if (stat != IO_NORMAL || imported == nullptr) {
+                KXU_setresult("file is not a stack");
+                return IO_ERROR;
+            }
+            imported->setparent(this);
+            KXObject::s_loaded_parent_script_reference = false;
+            return adopt(imported);
+        }
+
+        // Any other first file that is not a stack runs as a script, in the stack "orcScript";
+        // start-up then chooses the screen device for it.
+        KXscriptfile = true;
+        KXStack *script = new KXStack;
+        script->setparent(this);
+        script->setname_cstring("orcScript");
+        appendstack(script);
+        KXdefaultstackptr = KXstaticdefaultstackptr = script;
+        stack = script;
         text[length] = '\n';
         text[length + 1] = '\0';
         bool ok = script->setscript(text);
@@ -790,6 +816,11 @@ int KXDispatch::startupfile(const char *name, const char *geometry)
             KXscreen = nullptr;
         }
         fprintf(stderr, "%s: Can't load stack or script %s\n", cmd, name);
+        // The reader's reason, when it gave one (a file that was not found gives none).
+        if (!resultisempty()) {
+            std::string reason = resulttext();
+            fprintf(stderr, "%s: %s\n", cmd, reason.c_str());
+        }
         return stat;
     }
 

@@ -653,6 +653,27 @@ const char *KXS_loadresfile(const std::string &path, std::string &bytes)
     return nullptr;
 }
 
+const char *KXS_loadstemresfile(const std::string &path, std::string &bytes)
+{
+    bytes.clear();
+    ForkPaths paths;
+    if (!forkpaths(path, paths))
+        return CANT_OPEN_FILE;
+    size_t slash = paths.data.rfind('/');
+    size_t cut = slash == std::string::npos ? 0 : slash + 1;
+    size_t dot = paths.data.rfind('.');
+    // A name without an extension, or one that only begins with a point, has no such side file.
+    if (dot == std::string::npos || dot <= cut)
+        return nullptr;
+    std::string side = paths.data.substr(0, dot) + ".rsrc";
+    struct stat st;
+    if (lstat(side.c_str(), &st) != 0)
+        return nullptr;
+    if (!readwhole(side, bytes))
+        return CANT_OPEN_FORK;
+    return nullptr;
+}
+
 const char *KXS_saveresfile(const std::string &path, const std::string &bytes)
 {
     ForkPaths paths;

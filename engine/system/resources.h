@@ -101,6 +101,10 @@ const char *KXS_copyresource(const std::string &source, const std::string &dest,
 // The whole fork as bytes (empty when the file has none), and its replacement.
 const char *KXS_loadresfile(const std::string &path, std::string &bytes);
 const char *KXS_saveresfile(const std::string &path, const std::string &bytes);
+// The fork in the side file named after the data file with its last extension dropped
+// ("Home.stack" gives "Home.rsrc"), as collections of imported stacks name them; empty when
+// there is none.
+const char *KXS_loadstemresfile(const std::string &path, std::string &bytes);
 // Copies the whole resource fork of one file to another (a stack saved under a new name keeps
 // its resources); nothing is copied when the source has none or either file cannot be named,
 // and nothing is reported.

@@ -182,6 +182,43 @@ TEST_F(HcImportTest, SideFileResourceForkGivesIconsWithoutLoggingOtherTypes)
     remove(path.c_str());
 }
 
+TEST_F(HcImportTest, SideFileNamedWithoutTheExtensionGivesIconsAndTheFullNameWins)
+{
+    std::string dir = ::testing::TempDir() + "hcstem";
+    std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+    Bytes data = simplestack({{5, false}});
+    // Each side file holds one icon whose first byte tells which file was read.
+    auto side = [&](const std::string &file, uint8_t mark) {
+        Bytes rsrc = resourcefork({{"ICON", 200, "", Bytes(128, mark)}});
+        std::ofstream(dir + "/" + file, std::ios::binary).write((const char *)rsrc.data(), rsrc.size());
+    };
+    // The first byte of the imported icon, or -1 when the stack has no icons.
+    auto iconmark = [&](const std::string &file) -> int {
+        std::string path = dir + "/" + file;
+        std::ofstream(path, std::ios::binary).write((const char *)data.data(), data.size());
+        if (import(data, file.c_str(), path.c_str()) != IO_NORMAL)
+            return -2;
+        for (KXControl *c : KXRing(stack->getcontrols()))
+            if (c->getname() != nullptr && strcmp(c->getname(), "HC Icons") == 0)
+                return static_cast<KXImage *>(static_cast<KXGroup *>(c)->getcontrols())->getplane(0)->data[0];
+        return -1;
+    };
+    side("Home.rsrc", 0x11);
+    EXPECT_EQ(iconmark("Home.stack"), 0x11);
+    side("Home.stack.rsrc", 0x22);
+    EXPECT_EQ(iconmark("Home.stack"), 0x22);
+    // Only the last extension is dropped, and a name that only begins with a point has none.
+    side("Two.rsrc", 0x33);
+    EXPECT_EQ(iconmark("Two.old.stack"), -1);
+    side("Two.old.rsrc", 0x44);
+    EXPECT_EQ(iconmark("Two.old.stack"), 0x44);
+    side(".rsrc", 0x55);
+    EXPECT_EQ(iconmark(".hidden"), -1);
+    cmd = "rm -rf '" + dir + "'";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+}
+
 // ---- blocks ----
 
 TEST_F(HcImportTest, UnknownBlocksAreLoggedInADataForkAndFailInBinHex)

@@ -3,6 +3,7 @@
 // stack files along the folders, and saving behind a "~" backup.
 
 #include "bytestream.h"
+#include "card.h"
 #include "dispatch.h"
 #include "error.h"
 #include "execpoint.h"
@@ -1166,6 +1167,62 @@ TEST_F(StackSearchTest, StartupFailures)
     EXPECT_NE(KXdispatcher->startup("missing.kx", nullptr), 0);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find(": Can't load stack or script missing.kx\n"), std::string::npos) << err;
+}
+
+TEST_F(StackSearchTest, StartupImportsAHyperCardStack)
+{
+    std::string stack = readall(std::string(KX_FIXTURES) + "/hypercard/TestCardsBackgrounds.stack");
+    ASSERT_FALSE(stack.empty());
+    writeall(dir + "/cwd/Cards.stack", stack);
+    KXnoui = true;
+    EXPECT_EQ(KXdispatcher->startup("Cards.stack", nullptr), 0);
+    // A stack, not a script: the imported stack is the home and default stack.
+    EXPECT_FALSE(KXscriptfile);
+    KXStack *home = KXdispatcher->gethome();
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(KXdefaultstackptr, home);
+    EXPECT_STRNE(home->getname(), "orcScript");
+    int cards = 0;
+    for (KXCard *c : KXRing(home->getcards())) {
+        (void)c;
+        cards++;
+    }
+    EXPECT_EQ(cards, 6);
+}
+
+TEST_F(StackSearchTest, StartupGivesTheReasonAStackDidNotLoad)
+{
+    std::string hc = readall(std::string(KX_FIXTURES) + "/hypercard/TestCardsBackgrounds.stack");
+    ASSERT_GT(hc.size(), 3000u);
+    struct Case {
+        const char *file;
+        std::string bytes;
+        const char *reason; // the second line, or null for none
+    } cases[] = {
+        {"cut.stack", hc.substr(0, 3000), "file is not a stack"},
+        {"damaged.kx", "ORCH2700\x01", "stack is corrupted, check for ~ backup file"},
+        {"cut.kx", "ORCH2700" + ENVELOPE + "\x03", "stack is corrupted, check for ~ backup file"},
+        {"newer.kx", "ORCH3600" + ENVELOPE, "stack was produced by a newer version"},
+        {"missing.kx", "", nullptr},
+    };
+    for (const Case &c : cases) {
+        if (!c.bytes.empty())
+            writeall(dir + "/cwd/" + c.file, c.bytes);
+        delete KXdispatcher;
+        KXdispatcher = new KXDispatch;
+        setresulttext("");
+        testing::internal::CaptureStderr();
+        EXPECT_NE(KXdispatcher->startup(c.file, nullptr), 0) << c.file;
+        std::string err = testing::internal::GetCapturedStderr();
+        std::string first = std::string(": Can't load stack or script ") + c.file + "\n";
+        size_t at = err.find(first);
+        ASSERT_NE(at, std::string::npos) << err;
+        std::string rest = err.substr(at + first.size());
+        if (c.reason == nullptr)
+            EXPECT_EQ(rest, "") << c.file;
+        else
+            EXPECT_EQ(rest, std::string(KXcmd != nullptr ? KXcmd : "") + ": " + c.reason + "\n") << c.file;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
