@@ -13,6 +13,8 @@
 #include "control.h"
 #include "geometry.h"
 
+class KXSharedString;
+
 struct KXBitmap;
 struct KXGifPicture;
 struct IO_header;
@@ -365,6 +367,9 @@ class KXImage : public KXControl
     void delimage();
     void copyimage();
     void cutimage();
+    // The image's data for the clipboard: its stored GIF, JPEG, PNG or PICT bytes as they are,
+    // else its pixels as PNG. Null when it has no picture.
+    KXSharedString *getclipboardtext();
     // Lays a floating selection of this image into p (a copy of its picture).
     void withselection(KXPixels &p) const;
     // The floating pixels and the outline of the selection, drawn over the image.

@@ -583,6 +583,26 @@ void KXImage::delimage()
     redrawme(rect, true);
 }
 
+namespace
+{
+
+// The pixels as PNG bytes in a new shared string; null when there are none.
+KXSharedString *pngdata(const KXPixels &picture)
+{
+    if (picture.width == 0 || picture.height == 0)
+        return nullptr;
+    KXImage copy;
+    KXCompression how;
+    how.format = 7;
+    copy.storepixels(picture, how);
+    std::vector<uint8_t> bytes;
+    if (copy.exportimage(bytes, nullptr, 7, 100) != IO_NORMAL || bytes.empty())
+        return nullptr;
+    return KXSharedString::Create(reinterpret_cast<const char *>(bytes.data()), uint32_t(bytes.size()));
+}
+
+} // namespace
+
 void KXImage::copyimage()
 {
     KXPixels picture;
@@ -596,21 +616,28 @@ void KXImage::copyimage()
         if (!getpixels(picture))
             return;
     }
-    if (picture.width == 0 || picture.height == 0 || KXclipboarddata == nullptr)
+    if (KXclipboarddata == nullptr)
         return;
-    KXImage copy;
-    KXCompression how;
-    how.format = 7;
-    copy.storepixels(picture, how);
-    std::vector<uint8_t> bytes;
-    if (copy.exportimage(bytes, nullptr, 7, 100) != IO_NORMAL || bytes.empty())
-        return;
-    KXSharedString *data =
-        KXSharedString::Create(reinterpret_cast<const char *>(bytes.data()), uint32_t(bytes.size()));
+    KXSharedString *data = pngdata(picture);
     if (data == nullptr)
         return;
     KXclipboarddata->Store(TRANSFER_TYPE_IMAGE, data);
     data->Release();
+}
+
+KXSharedString *KXImage::getclipboardtext()
+{
+    uint32_t kind = getkind();
+    if (!getflag(F_HAS_FILENAME) && (kind == F_GIF || kind == F_JPEG || kind == F_PNG || kind == F_PICT)) {
+        const std::vector<uint8_t> &blob = getblob(0);
+        if (!blob.empty())
+            return KXSharedString::Create(reinterpret_cast<const char *>(blob.data()), uint32_t(blob.size()));
+    }
+    recompress();
+    KXPixels picture;
+    if (!getpixels(picture))
+        return nullptr;
+    return pngdata(picture);
 }
 
 void KXImage::cutimage()

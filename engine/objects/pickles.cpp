@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "audioclip.h"
 #include "block.h"
 #include "card.h"
 #include "control.h"
@@ -16,6 +17,7 @@
 #include "stack.h"
 #include "stream.h"
 #include "styledtext.h"
+#include "videoclip.h"
 
 // One pickle being built: the memory stream it is written to and whether a record failed.
 struct KXPickleContext {
@@ -31,14 +33,6 @@ const uint32_t PICKLE_MAGIC_LENGTH = 8;
 // The magic and the length word.
 const uint32_t PICKLE_HEADER_LENGTH = 12;
 const uint8_t PICKLE_NATIVE_CHARSET = 1;
-
-enum {
-    PT_STACK_OLD = 3,
-    PT_STACK = 22,
-    PT_AUDIO_CLIP = 20,
-    PT_VIDEO_CLIP = 21,
-    PT_STYLED_TEXT = 25,
-};
 
 // Gathers the font indexes of the objects that carry a font of their own, each once, in the
 // order first met.
@@ -164,8 +158,11 @@ KXObject *newobject(uint8_t tag)
         return new (std::nothrow) KXStack;
     case OT_STYLED_TEXT:
         return new (std::nothrow) KXStyledText;
+    case OT_AUDIO_CLIP:
+        return new (std::nothrow) KXAudioClip;
+    case OT_VIDEO_CLIP:
+        return new (std::nothrow) KXVideoClip;
     default:
-        // Clips have no record reader yet; controls by their kind.
         return KXR_newcontrol(tag);
     }
 }

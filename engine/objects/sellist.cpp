@@ -391,7 +391,9 @@ bool KXSellist::clipboard(bool cut)
         KXCard *card = cardof(object);
         KXObject::continuepickling(context, object, card != nullptr ? card->getid() : 0);
     }
-    KXObjectsStore stored = KXStoreObjects(context);
+    // A lone selected object goes as itself too when it is an image.
+    KXObjectsStore stored =
+        KXStoreObjects(context, objects->next() == objects ? objects->getobject() : nullptr);
     if (stored == OBJECTS_NO_MEMORY)
         return false;
     if (stored == OBJECTS_NOT_WRITTEN) {

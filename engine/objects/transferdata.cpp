@@ -12,6 +12,7 @@
 #include "execpoint.h"
 #include "field.h"
 #include "fieldtext.h"
+#include "image.h"
 #include "kxstring.h"
 #include "object.h"
 #include "operators.h"
@@ -688,7 +689,7 @@ bool KXO_transfercontains(bool drag, const KXString &kind)
     return type != TRANSFER_TYPE_NONE && data != nullptr && data->Contains(type, true);
 }
 
-KXObjectsStore KXStoreObjects(KXPickleContext *context)
+KXObjectsStore KXStoreObjects(KXPickleContext *context, KXObject *lone)
 {
     KXSharedString *pickle = KXObject::stoppickling(context);
     if (pickle == nullptr)
@@ -697,7 +698,13 @@ KXObjectsStore KXStoreObjects(KXPickleContext *context)
     if (KXclipboarddata != nullptr) {
         KXclipboarddata->Open();
         written = KXclipboarddata->Store(TRANSFER_TYPE_OBJECTS, pickle);
-        // A lone image would also go as image data; images hold no file data of their own yet.
+        if (written && lone != nullptr && lone->gettype() == CT_IMAGE) {
+            KXSharedString *image = static_cast<KXImage *>(lone)->getclipboardtext();
+            if (image != nullptr) {
+                written = KXclipboarddata->Store(TRANSFER_TYPE_IMAGE, image);
+                image->Release();
+            }
+        }
         written = KXclipboarddata->Close() && written;
     }
     pickle->Release();

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class KXField;
+class KXObject;
 class KXParagraph;
 class KXSharedString;
 struct KXPickleContext;
@@ -207,6 +208,7 @@ enum KXObjectsStore {
     OBJECTS_NOT_WRITTEN, // no clipboard, or it took nothing
 };
 
-// Ends a pickling begun with KXObject::startpickling and puts the pickle on the clipboard as its
-// one item.
-KXObjectsStore KXStoreObjects(KXPickleContext *context);
+// Ends a pickling begun with KXObject::startpickling and puts the pickle on the clipboard. lone
+// is the object when the pickle holds exactly one (else null): an image then also goes on the
+// clipboard as image data, so that other programs can paste it.
+KXObjectsStore KXStoreObjects(KXPickleContext *context, KXObject *lone);
