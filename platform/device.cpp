@@ -1611,10 +1611,17 @@ bool KXWindowDevice::dispatchevent(const KXPlatformEvent &ev, bool dispatch, boo
     case KXEV_WHEEL: {
         if (!dispatch || mousewindow == 0)
             return false;
-        static const uint32_t wheelkeys[] = {65309, 65308, 65310, 65311};
-        uint32_t key = wheelkeys[ev.message & 3];
-        KXdispatcher->wkdown(windowptr(mousewindow), "", key);
-        KXdispatcher->wkup(windowptr(mousewindow), "", key);
+        // The window hooks send the wheel's key to the control under the pointer (else its
+        // card), not to the keyboard focus: up and down turn the vertical axis, left and right
+        // the horizontal one.
+        setmods(ev.modifiers);
+        static const int32_t deltas[] = {1, -1, -1, 1};
+        KXWindowEvent we = {};
+        we.eventclass = 0x6D6F7573; // 'mous'
+        we.kind = 10;
+        we.wheelaxis = (ev.message & 3) < 2 ? 1 : 0;
+        we.wheeldelta = deltas[ev.message & 3];
+        WinEvtHndlr(we, windowptr(mousewindow));
         return true;
     }
     case KXEV_UPDATE:

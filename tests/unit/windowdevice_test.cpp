@@ -22,6 +22,18 @@ using namespace kxtest;
 namespace
 {
 
+// A button that records the keys sent to it.
+class KeyButton : public KXButton
+{
+  public:
+    std::vector<uint32_t> keys;
+    bool kdown(const char *string, uint32_t key) override
+    {
+        keys.push_back(key);
+        return KXButton::kdown(string, key);
+    }
+};
+
 class WindowDeviceTest : public WindowWorld
 {
   protected:
@@ -701,6 +713,52 @@ TEST_F(WindowDeviceTest, PointerEventsThroughTheEventLoopFindTheControlUnderThem
     post(KXEV_OS, 300, 200, 2000);
     turn();
     EXPECT_EQ(logtext(), "enter down 1 61,31 Press leave ");
+    main->calls.clear();
+}
+
+TEST_F(WindowDeviceTest, TheWheelGoesToTheControlUnderThePointer)
+{
+    KXCard *card = main->getcurcard();
+    card->resize(300, 250);
+    KeyButton *buttons[2];
+    for (int i = 0; i < 2; i++) {
+        KeyButton *b = buttons[i] = new KeyButton;
+        b->setflag(true, F_VISIBLE);
+        main->appendcontrol(b);
+        card->newcontrol(b, false);
+        b->setrect({20, int16_t(20 + 80 * i), 100, 40});
+        b->open();
+    }
+    auto turn = [this]() {
+        for (int i = 0; i < 20 && !memory()->events.empty(); i++)
+            KXeventloop->wait(0.0, true, false);
+    };
+    auto wheel = [this](uint32_t message) {
+        KXPlatformEvent e;
+        e.what = KXEV_WHEEL;
+        e.window = KXWindowDevice::id(mainwindow);
+        e.message = message;
+        memory()->post(e);
+    };
+    // The keyboard focus is on the second button; the pointer stands on the first.
+    card->kfocusset(buttons[1]);
+    buttons[1]->keys.clear();
+    post(KXEV_OS, 60, 30, 900);
+    turn();
+    main->calls.clear();
+    // Up, down, left and right.
+    for (uint32_t m = 0; m < 4; m++)
+        wheel(m);
+    turn();
+    EXPECT_EQ(buttons[0]->keys, (std::vector<uint32_t>{0xFF1D, 0xFF1C, 0xFF1E, 0xFF1F}));
+    EXPECT_TRUE(buttons[1]->keys.empty());
+    EXPECT_EQ(main->log().find("kdown"), std::string::npos) << main->log();
+    // The pointer moves onto the second button: the wheel follows it.
+    post(KXEV_OS, 60, 110, 1000);
+    wheel(1);
+    turn();
+    EXPECT_EQ(buttons[0]->keys.size(), 4u);
+    EXPECT_EQ(buttons[1]->keys, (std::vector<uint32_t>{0xFF1C}));
     main->calls.clear();
 }
 
