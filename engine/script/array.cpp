@@ -38,13 +38,52 @@ void KXHashentry::destroy(KXHashentry *entry)
     delete[] reinterpret_cast<char *>(entry);
 }
 
+// ---- buckets ----
+
+namespace
+{
+
+// The count of arrays holding a table's buckets, stored just before the first bucket.
+struct alignas(KXHashentry *) BucketsHead {
+    uint32_t refs;
+};
+
+BucketsHead *headof(KXHashentry **table)
+{
+    return reinterpret_cast<BucketsHead *>(reinterpret_cast<char *>(table) - sizeof(BucketsHead));
+}
+
+// n empty buckets, held by one array.
+KXHashentry **newbuckets(uint32_t n)
+{
+    char *block =
+        static_cast<char *>(::operator new(sizeof(BucketsHead) + sizeof(KXHashentry *) * (size_t)n));
+    new (block) BucketsHead{1};
+    KXHashentry **slots = reinterpret_cast<KXHashentry **>(block + sizeof(BucketsHead));
+    for (uint32_t i = 0; i < n; i++)
+        slots[i] = nullptr;
+    return slots;
+}
+
+void deletebuckets(KXHashentry **table)
+{
+    ::operator delete(headof(table));
+}
+
+} // namespace
+
 // ---- table ----
+
+uint32_t KXVariableArray::sharecount() const
+{
+    return table != nullptr ? headof(table)->refs : 0;
+}
 
 void KXVariableArray::presethash(uint32_t n)
 {
     if (n == 0)
         n = 1;
-    table = new KXHashentry *[n]();
+    table = newbuckets(n);
     tablesize = n;
     nfilled = 0;
     keysize = 0;
@@ -56,7 +95,8 @@ void KXVariableArray::resizehash(uint32_t n)
 {
     if (n == 0)
         n = tablesize != 0 ? tablesize * 2 : 8;
-    KXHashentry **newtable = new KXHashentry *[n]();
+    unshare();
+    KXHashentry **newtable = newbuckets(n);
     uint32_t mask = n - 1;
     for (uint32_t i = 0; i < tablesize; i++) {
         KXHashentry *e = table[i];
@@ -71,14 +111,15 @@ void KXVariableArray::resizehash(uint32_t n)
             e = next;
         }
     }
-    delete[] table;
+    if (table != nullptr)
+        deletebuckets(table);
     table = newtable;
     tablesize = n;
 }
 
 void KXVariableArray::freehash()
 {
-    if (table != nullptr) {
+    if (table != nullptr && --headof(table)->refs == 0) {
         for (uint32_t i = 0; i < tablesize; i++) {
             KXHashentry *e = table[i];
             while (e != nullptr) {
@@ -87,7 +128,7 @@ void KXVariableArray::freehash()
                 e = next;
             }
         }
-        delete[] table;
+        deletebuckets(table);
     }
     delete[] extents;
 }
@@ -123,6 +164,9 @@ static inline bool keysequal(const char *a, const char *b, uint32_t length, bool
 
 KXHashentry *KXVariableArray::lookuphash(const KXString &key, bool casesensitive, bool add)
 {
+    // The element found for adding may be changed by the caller.
+    if (add)
+        unshare();
     uint32_t h = computehash(key);
     if (table != nullptr && tablesize != 0) {
         for (KXHashentry *e = table[bucketof(h, tablesize)]; e != nullptr; e = e->next)
@@ -165,6 +209,7 @@ void KXVariableArray::removehash(KXHashentry *entry)
 
 void KXVariableArray::removehash(const KXString &key, bool casesensitive)
 {
+    unshare();
     KXHashentry *e = lookuphash(key, casesensitive, false);
     if (e != nullptr)
         removehash(e);
@@ -181,22 +226,48 @@ bool KXVariableArray::copytable(const KXVariableArray &other)
         extents = new KXExtent[other.dimensions];
         memcpy(extents, other.extents, sizeof(KXExtent) * other.dimensions);
     }
-    if (other.table == nullptr) {
-        table = nullptr;
-        return true;
+    table = other.table;
+    if (table != nullptr)
+        headof(table)->refs++;
+    return true;
+}
+
+bool KXVariableArray::copydeep(const KXVariableArray &other)
+{
+    copytable(other);
+    if (table != nullptr) {
+        headof(table)->refs--;
+        copyelements(other, true);
     }
-    table = new KXHashentry *[tablesize]();
+    return true;
+}
+
+void KXVariableArray::copyshared()
+{
+    KXHashentry **shared = table;
+    KXVariableArray from = *this;
+    copyelements(from, false);
+    headof(shared)->refs--;
+}
+
+void KXVariableArray::copyelements(const KXVariableArray &other, bool deep)
+{
+    table = newbuckets(tablesize);
     for (uint32_t i = 0; i < tablesize; i++) {
         // Keep each chain's order: append behind the last copied element.
         KXHashentry **tail = &table[i];
         for (const KXHashentry *e = other.table[i]; e != nullptr; e = e->next) {
             KXHashentry *c = KXHashentry::create(e->key, e->keylength, e->hash);
-            c->value.copy(e->value);
+            if (deep && e->value.format == VF_ARRAY) {
+                c->value.format = VF_ARRAY;
+                c->value.array.copydeep(e->value.array);
+            } else {
+                c->value.copy(e->value);
+            }
             *tail = c;
             tail = &c->next;
         }
     }
-    return true;
 }
 
 void KXVariableArray::taketable(KXVariableArray *other)
@@ -261,6 +332,8 @@ KXHashentry *KXVariableArray::getnextkey(uint32_t &index, KXHashentry *entry) co
 KXHashentry *KXVariableArray::getnextelement(uint32_t &index, KXHashentry *entry, bool ordered,
                                              KXExecPoint &ep)
 {
+    if (index == 0 && entry == nullptr)
+        unshare();
     KXHashentry *e;
     if (ordered && dimensions == 1 && extents != nullptr) {
         int64_t k = (int64_t)index + extents[0].minimum;

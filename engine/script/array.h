@@ -24,6 +24,10 @@ struct KXExtent {
 // The table lives in the place of the text fields of its KXVariableValue, so it has no
 // constructor or destructor of its own: presethash makes it, freehash frees it.
 //
+// Copies share the buckets and the elements: the buckets sit behind a count of the arrays
+// that hold them (sharecount), and every change first gives this array a table of its own
+// (unshare), whose elements share their nested arrays in turn. Extents are each array's own.
+//
 // Extents states (dimensions with extents):
 //   extents set          every key so far is a list of `dimensions` unsigned integers
 //   null, dimensions 2   fresh: extents start with the next key added
@@ -45,18 +49,32 @@ class KXVariableArray
     void presethash(uint32_t n);
     // Moves every element into a table of n buckets, or of twice the count when n is 0.
     void resizehash(uint32_t n = 0);
-    // Frees every element (nested arrays too), the buckets and the extents; fields are kept.
+    // Lets go of the buckets (freeing every element, nested arrays too, when no other array
+    // holds them) and frees the extents; fields are kept.
     void freehash();
+    // The number of arrays holding these buckets (1 when not shared, 0 without a table).
+    uint32_t sharecount() const;
+    // Makes the table this array's own before a change: a shared one is copied (the elements'
+    // values are copies, so nested arrays stay shared until they change in turn).
+    void unshare()
+    {
+        if (table != nullptr && sharecount() > 1)
+            copyshared();
+    }
     // h = h * 9 + lower-cased byte, over the key.
     static uint32_t computehash(const KXString &key);
     // Finds the element of the key (exactly, or through the lower-casing table), or with add
-    // creates it; null when absent and not adding.
+    // creates it; null when absent and not adding. With add the table is unshared first, so
+    // the element found may be changed.
     KXHashentry *lookuphash(const KXString &key, bool casesensitive, bool add);
-    // Unlinks and frees one element; drops the extents.
+    // Unlinks and frees one element of this array's own (unshared) table; drops the extents.
     void removehash(KXHashentry *entry);
     void removehash(const KXString &key, bool casesensitive);
-    // This (unset or freed) table becomes a deep copy of other. Always true.
+    // This (unset or freed) table becomes a copy of other, sharing its buckets. Always true.
     bool copytable(const KXVariableArray &other);
+    // This (unset or freed) table becomes a copy of other that shares nothing with it at any
+    // depth. Always true.
+    bool copydeep(const KXVariableArray &other);
     // Moves other's table, counts and extents here; other keeps no table and dimensions 0.
     void taketable(KXVariableArray *other);
     // The keys one a line, LF between, in table order.
@@ -66,7 +84,8 @@ class KXVariableArray
     // Iteration in table order: start with index 0 and entry null.
     KXHashentry *getnextkey(uint32_t &index, KXHashentry *entry) const;
     // Iteration for repeat for each element: by key order 1.. when ordered and one
-    // dimension, else in table order; a number-only element gets its text form in place.
+    // dimension, else in table order; a number-only element gets its text form in place, so
+    // the first call (index 0, entry null) unshares the table.
     KXHashentry *getnextelement(uint32_t &index, KXHashentry *entry, bool ordered, KXExecPoint &ep);
     // Some element holds an array.
     bool isnested() const;
@@ -89,6 +108,13 @@ class KXVariableArray
     uint8_t getdimensions() const { return dimensions; }
     const KXExtent *getextentlist() const { return extents; }
 
+  private:
+    // unshare of a table that other arrays hold too.
+    void copyshared();
+    // The copy of other's elements into fresh buckets; deep copies nested arrays too.
+    void copyelements(const KXVariableArray &other, bool deep);
+
+  public:
     // ---- stream forms (arraystream.cpp) ----
 
     // Size of the array stream; with arraysonly only elements holding arrays count, and

@@ -164,6 +164,8 @@ void KXVariableArray::split_column(const KXString &text, char rowdel, char colum
 void KXVariableArray::combine(KXExecPoint &ep, char elementdel, char keydel, char *&r_text,
                               uint32_t &r_length)
 {
+    // Elements get their text form in place.
+    unshare();
     uint32_t count = table != nullptr ? nfilled : 0;
     std::vector<KXSortnode> nodes(count);
     uint64_t size = 0;
@@ -204,6 +206,8 @@ void KXVariableArray::combine_column(KXExecPoint &ep, char rowdel, char columnde
 {
     r_text = nullptr;
     r_length = 0;
+    // Elements get their text form in place.
+    unshare();
     calcextents();
     if (table == nullptr || extents == nullptr || dimensions != 1 || extents[0].minimum == 0 ||
         extents[0].maximum > 32767)
@@ -270,6 +274,7 @@ void KXVariableArray::combine_column(KXExecPoint &ep, char rowdel, char columnde
 
 bool KXVariableArray::intersectarray(KXVariableArray &other)
 {
+    unshare();
     foreachentry(*this, [&](KXHashentry *e) {
         if (other.table == nullptr || other.lookuphash(e->getkey(), false, false) == nullptr)
             removehash(e);
@@ -405,6 +410,7 @@ bool checkresult(double result, double right)
 bool KXVariableArray::factorarray(KXExecPoint &ep, int32_t op)
 {
     errno = 0;
+    unshare();
     if (ep.getformat() == VF_ARRAY) {
         KXVariableValue *operand = ep.getarray();
         if (operand == nullptr || !operand->isarray())

@@ -203,8 +203,11 @@ IO_stat loadarray(KXVariableArray &array, KXObjectInputStream &stream, bool merg
         if (array.table != nullptr)
             array.freehash();
         array.presethash(size);
-    } else if (array.tablesize < size) {
-        array.resizehash(size);
+    } else {
+        // Elements are linked in directly.
+        array.unshare();
+        if (array.tablesize < size)
+            array.resizehash(size);
     }
 
     for (;;) {

@@ -155,8 +155,11 @@ IO_stat KXVariableArray::loadkeys(IO_header *stream, bool merge)
         presethash(size);
         // A set read from this form is not a matrix until an element is removed.
         dimensions = 0;
-    } else if (tablesize < size) {
-        resizehash(size);
+    } else {
+        // Elements are linked in directly.
+        unshare();
+        if (tablesize < size)
+            resizehash(size);
     }
 
     for (uint32_t i = 0; i < count; i++) {

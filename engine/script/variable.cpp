@@ -104,6 +104,18 @@ bool KXVariableValue::copy(const KXVariableValue &other)
     return true;
 }
 
+bool KXVariableValue::copydeep(const KXVariableValue &other)
+{
+    if (other.format != VF_ARRAY)
+        return copy(other);
+    KX_VV_CHECK(&other);
+    freecontents();
+    format = VF_ARRAY;
+    array.copydeep(other.array);
+    KX_VV_CHECK(this);
+    return true;
+}
+
 bool KXVariableValue::assign_string(const KXString &text)
 {
     KX_VV_CHECK(this);

@@ -1,5 +1,6 @@
-// KXVariableValue: a script value (undefined, string, number, both, or array), deep-copied on
-// assignment; KXVariable: a named variable; the engine's own variables and the globals list.
+// KXVariableValue: a script value (undefined, string, number, both, or array), copied on
+// assignment (an array shares its table until one of the copies changes); KXVariable: a named variable; the
+// engine's own variables and the globals list.
 
 #ifndef KX_VARIABLE_H
 #define KX_VARIABLE_H
@@ -90,8 +91,11 @@ class KXVariableValue
         clearstorage();
     }
 
-    // This (empty or freed) value becomes a deep copy of other. Always true.
+    // This (empty or freed) value becomes a copy of other (an array sharing other's table).
+    // Always true.
     bool copy(const KXVariableValue &other);
+    // The same, but an array shares nothing with other at any depth.
+    bool copydeep(const KXVariableValue &other);
     // Copies the text in (format 1). The text may lie inside this value. False when memory
     // ran out (the value is then the empty string).
     bool assign_string(const KXString &text);
@@ -154,7 +158,7 @@ class KXVariableValue
     // This value takes over other's contents; other is left undefined.
     void exchange(KXVariableValue &other);
 
-    // Stores the exec point's value by its format (an array deep-copied). False when memory ran
+    // Stores the exec point's value by its format (an array copied). False when memory ran
     // out. Inline for a number.
     bool assign(KXExecPoint &ep)
     {

@@ -179,8 +179,10 @@ Exec_stat evalkeys(KXVarref *ref, KXExecPoint &ep, Keys &keys)
 } // namespace
 
 Exec_stat KXVarref::resolve(KXExecPoint &ep, KXVariable *&var, KXVariableValue *&value, KXHashentry *&entry,
-                            bool add)
+                            bool add, bool change, const KXVariableValue *source, bool *r_above)
 {
+    if (r_above != nullptr)
+        *r_above = false;
     var = fetchvar(ep);
     value = var != nullptr ? &var->value : nullptr;
     entry = nullptr;
@@ -211,6 +213,10 @@ Exec_stat KXVarref::resolve(KXExecPoint &ep, KXVariable *&var, KXVariableValue *
             }
             current->assign_new_array(8);
         }
+        if (current == source && r_above != nullptr)
+            *r_above = true;
+        if (change)
+            current->array.unshare();
         entry = current->array.lookuphash(k, casesensitive, add);
         if (entry == nullptr) {
             current = nullptr;
@@ -286,8 +292,23 @@ Exec_stat KXVarref::setpart(KXExecPoint &ep, bool after)
         // A borrowed text may lie in the path that the walk turns into arrays: own it first.
         if ((ep.getformat() == VF_STRING || ep.getformat() == VF_BOTH) && !ep.usingbuffer())
             ep.grabsvalue();
-        if (KXVarref::evalcontainer(ep, var, target) != ES_NORMAL)
+        // An array put into an element of itself is copied whole, sharing nothing: a shared
+        // table would come to hold itself.
+        const KXVariableValue *source =
+            ep.getformat() == VF_ARRAY && !ep.getownsarray() ? ep.getarray() : nullptr;
+        bool above = false;
+        KXVariableValue *container;
+        KXHashentry *entry;
+        if (resolve(ep, var, container, entry, true, true, source, &above) != ES_NORMAL || entry == nullptr)
             return ES_ERROR;
+        target = &entry->value;
+        if (above && !after) {
+            KXVariableValue copy;
+            copy.copydeep(*source);
+            target->exchange(copy);
+            var->synchronize(ep, true);
+            return ES_NORMAL;
+        }
     }
     if (after) {
         if (target->append(ep) != ES_NORMAL)
@@ -321,7 +342,7 @@ Exec_stat KXVarref::dofree(KXExecPoint &ep)
     KXVariable *var;
     KXVariableValue *container;
     KXHashentry *entry;
-    if (resolve(ep, var, container, entry, false) != ES_NORMAL)
+    if (resolve(ep, var, container, entry, false, true) != ES_NORMAL)
         return ES_ERROR;
     if (entry == nullptr || container == nullptr || container->format != VF_ARRAY)
         return ES_NORMAL;

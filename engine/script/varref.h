@@ -104,8 +104,13 @@ class KXVarref final : public KXExpression
         return variable;
     }
     // Walks the subscripts; with add the path is created. entry is null when there is none.
+    // With change (implied by add) the arrays on the path are made their own before the walk
+    // goes through them, as something below is about to change. With source, r_above tells
+    // whether that value is one the walk went through (the variable or an array above the
+    // element).
     Exec_stat resolve(KXExecPoint &ep, KXVariable *&var, KXVariableValue *&value, KXHashentry *&entry,
-                      bool add);
+                      bool add, bool change = false, const KXVariableValue *source = nullptr,
+                      bool *r_above = nullptr);
     // Put into, or with after put after. Inline for a put into a variable without subscripts.
     Exec_stat set(KXExecPoint &ep, bool after = false)
     {

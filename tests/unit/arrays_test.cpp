@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 
@@ -178,7 +179,7 @@ TEST_F(ArrayTest, KeysAsLinesInTableOrder)
     EXPECT_EQ(list[2], nullptr);
 }
 
-TEST_F(ArrayTest, DeepCopyIsIndependent)
+TEST_F(ArrayTest, CopyIsIndependent)
 {
     add("s")->value.assign_string(KXString("text"));
     add("n")->value.assign_real(2.5);
@@ -193,17 +194,69 @@ TEST_F(ArrayTest, DeepCopyIsIndependent)
     EXPECT_EQ(copy.array.keysize, a().keysize);
     KXHashentry *cs = copy.array.lookuphash(KXString("s"), false, false);
     ASSERT_NE(cs, nullptr);
-    EXPECT_NE(cs->value.svalue.sptr, find("s")->value.svalue.sptr);
-    // Changing the original leaves the copy alone, nested levels included.
-    find("s")->value.assign_string(KXString("changed"));
-    nested->value.array.lookuphash(KXString("inner"), false, false)->value.assign_string(KXString("x"));
+    // Changing the original (through lookups that add, as every change does) leaves the copy
+    // alone, nested levels included.
+    add("s")->value.assign_string(KXString("changed"));
+    add("sub")->value.array.lookuphash(KXString("inner"), false, true)->value.assign_string(KXString("x"));
+    cs = copy.array.lookuphash(KXString("s"), false, false);
     EXPECT_EQ(std::string(cs->value.svalue.sptr, cs->value.svalue.length), "text");
     KXHashentry *csub = copy.array.lookuphash(KXString("sub"), false, false);
     KXHashentry *cin = csub->value.array.lookuphash(KXString("inner"), false, false);
     EXPECT_EQ(std::string(cin->value.svalue.sptr, cin->value.svalue.length), "deep");
+    EXPECT_EQ(std::string(find("s")->value.svalue.sptr, find("s")->value.svalue.length), "changed");
+    KXHashentry *in = find("sub")->value.array.lookuphash(KXString("inner"), false, false);
+    EXPECT_EQ(std::string(in->value.svalue.sptr, in->value.svalue.length), "x");
     EXPECT_DOUBLE_EQ(copy.array.lookuphash(KXString("n"), false, false)->value.nvalue, 2.5);
     EXPECT_TRUE(a().isnested());
     EXPECT_TRUE(copy.array.isnested());
+}
+
+// A copy shares the table until one side changes; each change that unshares copies one level,
+// so a nested array stays shared until it changes in turn; removal, growth and the last holder
+// letting go work on shared tables too.
+TEST_F(ArrayTest, CopiesShareUntilAChange)
+{
+    add("x")->value.assign_real(1);
+    KXHashentry *nested = add("sub");
+    nested->value.assign_new_array(8);
+    nested->value.array.lookuphash(KXString("inner"), false, true)->value.assign_real(2);
+    auto copy = std::make_unique<KXVariableValue>();
+    copy->copy(v);
+    EXPECT_EQ(copy->array.table, a().table);
+    EXPECT_EQ(a().sharecount(), 2u);
+
+    // A read does not unshare.
+    EXPECT_NE(find("x"), nullptr);
+    EXPECT_EQ(copy->array.table, a().table);
+
+    // A change to the top level unshares it, and only it.
+    add("x")->value.assign_real(5);
+    EXPECT_NE(copy->array.table, a().table);
+    EXPECT_EQ(a().sharecount(), 1u);
+    EXPECT_EQ(copy->array.sharecount(), 1u);
+    KXVariableArray &mine = find("sub")->value.array;
+    KXVariableArray &theirs = copy->array.lookuphash(KXString("sub"), false, false)->value.array;
+    EXPECT_EQ(mine.table, theirs.table);
+    EXPECT_EQ(mine.sharecount(), 2u);
+    EXPECT_DOUBLE_EQ(copy->array.lookuphash(KXString("x"), false, false)->value.nvalue, 1);
+
+    // Removal and growth of a shared nested table change only this side.
+    mine.removehash(KXString("inner"), false);
+    EXPECT_EQ(mine.nfilled, 0u);
+    EXPECT_EQ(theirs.nfilled, 1u);
+    KXVariableValue third;
+    third.copy(*copy);
+    for (int i = 0; i < 40; i++) {
+        std::string k = "k" + std::to_string(i);
+        third.array.lookuphash(KXString(k.c_str()), false, true)->value.assign_real(i);
+    }
+    EXPECT_EQ(copy->array.nfilled, 2u);
+    EXPECT_EQ(third.array.nfilled, 42u);
+
+    // The nested table is held by both copies until one of them goes.
+    EXPECT_EQ(theirs.sharecount(), 2u);
+    copy.reset();
+    EXPECT_EQ(third.array.lookuphash(KXString("sub"), false, false)->value.array.sharecount(), 1u);
 }
 
 TEST_F(ArrayTest, TakeTableMovesEverything)
