@@ -450,9 +450,11 @@ TEST_F(ExecPointTest, Arrays)
     ep.grab();
     EXPECT_TRUE(ep.getownsarray());
     ASSERT_NE(ep.getarray(), &v);
+    ASSERT_NE(ep.getarray()->getarray().lookuphash(S("k"), false, false), nullptr);
+    // A change (made through a lookup that adds, as every change is) is not seen by the copy.
+    v.getarray().lookuphash(S("k"), false, true)->value.assign_string(S("changed"));
     KXHashentry *copy = ep.getarray()->getarray().lookuphash(S("k"), false, false);
     ASSERT_NE(copy, nullptr);
-    e->value.assign_string(S("changed"));
     EXPECT_EQ(std::string(copy->value.getsvalue().sptr, copy->value.getsvalue().length), "one");
     // Grabbing again keeps the same copy.
     KXVariableValue *owned = ep.getarray();
