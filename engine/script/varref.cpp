@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 static const uint8_t MAX_SUBSCRIPTS = 255;
 
@@ -106,18 +107,24 @@ namespace
 {
 
 // The keys of a reference, copied one after the other into one text, each behind its length:
-// a short key (the usual one) costs no allocation at all.
+// keys that fit the buffer inside (the usual ones) cost no allocation and no clearing.
 class Keys
 {
   public:
+    Keys() = default;
+    Keys(const Keys &) = delete;
+    Keys &operator=(const Keys &) = delete;
+
     void add(const KXString &k)
     {
         uint32_t length = k.length;
-        size_t at = text.size();
-        text.resize(at + sizeof length + length);
-        memcpy(&text[at], &length, sizeof length);
+        size_t need = used + sizeof length + length;
+        if (need > capacity)
+            grow(need);
+        memcpy(base + used, &length, sizeof length);
         if (length != 0)
-            memcpy(&text[at + sizeof length], k.sptr, length);
+            memcpy(base + used + sizeof length, k.sptr, length);
+        used = need;
         count++;
     }
     uint32_t size() const { return count; }
@@ -125,14 +132,29 @@ class Keys
     KXString next(size_t &at) const
     {
         uint32_t length;
-        memcpy(&length, text.data() + at, sizeof length);
-        KXString k(text.data() + at + sizeof length, length);
+        memcpy(&length, base + at, sizeof length);
+        KXString k(base + at + sizeof length, length);
         at += sizeof length + length;
         return k;
     }
 
   private:
-    std::string text;
+    void grow(size_t need)
+    {
+        size_t grown = capacity * 2 > need ? capacity * 2 : need;
+        bool inside = base == local;
+        heap.resize(grown);
+        if (inside)
+            memcpy(heap.data(), local, used);
+        base = heap.data();
+        capacity = grown;
+    }
+
+    char local[96];
+    std::vector<char> heap;
+    char *base = local;
+    size_t used = 0;
+    size_t capacity = sizeof local;
     uint32_t count = 0;
 };
 
