@@ -93,6 +93,9 @@ void KXImage::setstoreddata(std::vector<std::vector<uint8_t>> newblobs, std::vec
     blobs = std::move(newblobs);
     maskblob = std::move(newmask);
     state &= ~uint32_t(IS_EDITED);
+    // The frames are those of the old data; GIF data count theirs when decoded.
+    nframes = 0;
+    currentframe = 0;
     forgetdecoded();
 }
 
@@ -101,6 +104,8 @@ void KXImage::freeraw()
     blobs.clear();
     maskblob.clear();
     state &= ~uint32_t(IS_EDITED);
+    nframes = 0;
+    currentframe = 0;
     forgetdecoded();
 }
 

@@ -107,9 +107,10 @@ KXImage::Opened *KXImage::getopened()
         recompress();
     freeopened();
     auto o = std::make_unique<Opened>();
-    // An image that shows a file reads it at every opening and keeps only the picture.
+    // An image that shows a file reads it at every opening and keeps only the picture (the
+    // frames of an animated one while it is open).
     const bool fromfile = getflag(F_HAS_FILENAME);
-    if (fromfile)
+    if (fromfile && gifframes == nullptr)
         load_file();
     std::vector<uint8_t> alpha;
     KXPixels &p = o->pixels;
@@ -126,9 +127,12 @@ KXImage::Opened *KXImage::getopened()
         p = KXPixels();
     }
     if (fromfile && getkind() != F_PICT) {
+        std::unique_ptr<KXGifPicture> frames = std::move(gifframes);
         blobs.clear();
         maskblob.clear();
         forgetdecoded();
+        gifframes = std::move(frames);
+        gifgeneration = generation;
     }
     // Decoding may have set the stored size and the colour table: the key is taken after it.
     o->generation = generation;

@@ -17,6 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
 using namespace kxtest;
 
 namespace
@@ -255,6 +259,45 @@ TEST_F(Animation, AnAnimatedImageKeepsItsSizeAndAClosedOneStaysPut)
     i->timer(KXM_internal, nullptr);
     EXPECT_EQ(i->getcurrentframe(), 0);
     i->open();
+}
+
+// New data that are a still picture end the animation: no frames, the size follows the rectangle.
+TEST_F(Animation, AStillPictureInPlaceOfTheFramesEndsTheAnimation)
+{
+    KXImage *i = image(THREE, -1, false);
+    drawn(i);
+    run(i, 1);
+    ASSERT_EQ(i->getcurrentframe(), 1);
+    std::string red;
+    for (int n = 0; n < 2; n++)
+        red += std::string("\0\xFF\0\0", 4);
+    i->setsprop(P_IMAGEDATA, KXString(red.data(), uint32_t(red.size())));
+    EXPECT_EQ(i->getframecount(), 0);
+    EXPECT_EQ(i->getcurrentframe(), 0);
+    EXPECT_EQ(armed(i), nullptr);
+    EXPECT_EQ(drawn(i), RED);
+    EXPECT_EQ(armed(i), nullptr);
+    i->setrect({10, 10, 4, 2});
+    EXPECT_EQ(i->getrect().width, 4);
+}
+
+// An image showing a GIF file animates like one holding the bytes: the file is read when it
+// opens, not at every frame.
+TEST_F(Animation, AnImageShowingAFileAnimates)
+{
+    std::string name = testing::TempDir() + "kxanimXXXXXX";
+    std::vector<char> path(name.begin(), name.end());
+    path.push_back('\0');
+    const int fd = mkstemp(path.data());
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, THREE.data(), THREE.size()), ssize_t(THREE.size()));
+    close(fd);
+    KXImage *i = image(Bytes(), 1, false);
+    i->setsprop(P_FILENAME, KXString(path.data()));
+    EXPECT_EQ(drawn(i), RED);
+    unlink(path.data());
+    EXPECT_EQ(run(i, 10), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(drawn(i), BLUE);
 }
 
 } // namespace
