@@ -92,6 +92,10 @@ Exec_stat KXStack::openrect(const KXRectangle &r, Window_mode wm, KXStack *paren
         relockmessages = true;
         KXlockmessages = true;
         close();
+    } else if (opened != 0) {
+        // Open only as an object: that opening (of the stack and its current card) is closed
+        // first, without messages, so that each is open once when it shows.
+        close();
     }
 
     // A sheet needs a visible parent window that is no dialog or sheet itself; without one it is
