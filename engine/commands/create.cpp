@@ -84,14 +84,19 @@ bool containerfollows(KXScriptPoint &sp, Chunk_term kind)
 // The start of a copied stack's name.
 const char COPY_PREFIX[] = "Copy of ";
 
-// A created or cloned stack opens as an object: its open count and its current card with that
-// card's controls (so they can be selected). No window, no window mode, no opening messages
-// and no place on the open-stack list: a script that only creates stacks still ends.
+// A created or cloned stack opens as an object: its open count and its current card (the first
+// card, made from the card template when the stack has none) with that card's controls, so that
+// controls made on it are opened by it and can be selected. No window, no window mode, no
+// opening messages and no place on the open-stack list: a script that only creates stacks still
+// ends.
 void openobject(KXStack *stack)
 {
     stack->KXObject::open();
-    if (stack->getcurcard() != nullptr)
-        stack->getcurcard()->open();
+    KXCard *card = stack->getchild(CT_THIS, KXString(), CT_CARD);
+    if (card != nullptr) {
+        card->open();
+        card->resize(stack->getrect().width, stack->getrect().height);
+    }
 }
 
 } // namespace

@@ -870,6 +870,9 @@ KXCard *KXCard::clone(bool attach, bool controls)
             }
             target->appendcard(copy, target->getcurcard());
             copy->state &= ~(uint32_t)CS_OWN_CONTROLS;
+            // The stack goes to its new card before the controls take their records for it:
+            // a control moved from another stack keeps the record of the card it shows.
+            target->setcard(copy);
             copy->replacedata(samestack ? nullptr : from);
         }
     } else if (attach) {
