@@ -1088,10 +1088,11 @@ void KXWindowDevice::setinputfocus(KXWindowptr window)
         backend->setfocus(id(window));
 }
 
+// As the base device: red, green and blue in the low 24 bits, never the no-colour pixel.
 void KXWindowDevice::alloccolor(KXColor &color, bool)
 {
-    color.pixel = 0xFF000000u | (uint32_t(color.red >> 8) << 16) | (uint32_t(color.green >> 8) << 8) |
-                  uint32_t(color.blue >> 8);
+    color.pixel =
+        (uint32_t(color.red >> 8) << 16) | (uint32_t(color.green >> 8) << 8) | uint32_t(color.blue >> 8);
 }
 
 void KXWindowDevice::querycolor(KXColor &color, bool)

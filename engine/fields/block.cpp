@@ -12,6 +12,7 @@
 #include "properties.h"
 #include "stack.h"
 #include "textencoding.h"
+#include "uidc.h"
 #include "util.h"
 
 #include <algorithm>
@@ -222,6 +223,14 @@ void releasecells(RunSlab *s, uint32_t n)
     }
 }
 
+// A run's colour takes its pixel on the screen device: a colour given by a script or read from a
+// file has only its components until then.
+void allocate(KXColor *colour)
+{
+    if (colour != nullptr && KXscreen != nullptr)
+        KXscreen->alloccolor(*colour, false);
+}
+
 } // namespace
 
 void *KXBlock::operator new(size_t size)
@@ -417,6 +426,10 @@ void KXBlock::open()
 {
     if (opened++ != 0)
         return;
+    if (atts != nullptr) {
+        allocate(atts->color);
+        allocate(atts->backcolor);
+    }
     if (getflag(BF_FONT) && atts != nullptr) {
         KXStack *stack = getfieldstack();
         if (stack != nullptr) {
@@ -563,6 +576,7 @@ void KXBlock::setcolor(const KXColor *c, const char *name)
     KXTextRunAttributes *a = writeatts();
     delete a->color;
     a->color = new KXColor(*c);
+    allocate(a->color);
     flags |= BF_HAS_COLOR;
     delete[] a->colorname;
     a->colorname = nullptr;
@@ -588,6 +602,7 @@ void KXBlock::setbackcolor(const KXColor *c, const char *name)
     KXTextRunAttributes *a = writeatts();
     delete a->backcolor;
     a->backcolor = new KXColor(*c);
+    allocate(a->backcolor);
     flags |= BF_HAS_BACK_COLOR;
     delete[] a->backcolorname;
     a->backcolorname = nullptr;

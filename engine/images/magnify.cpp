@@ -80,7 +80,7 @@ KXColor colourof(uint32_t v)
     c.red = uint16_t(((v >> 16) & 255) * 257);
     c.green = uint16_t(((v >> 8) & 255) * 257);
     c.blue = uint16_t((v & 255) * 257);
-    c.pixel = 0xFF000000u | (v & 0xFFFFFF);
+    c.pixel = v & 0xFFFFFF;
     return c;
 }
 

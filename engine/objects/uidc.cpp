@@ -302,11 +302,13 @@ void KXUIDC::hidetaskbar() {}
 void KXUIDC::showmenu() {}
 void KXUIDC::showtaskbar() {}
 void KXUIDC::checklock() {}
-// The base device draws into 32-bit true-colour pixmaps: a colour's pixel is its components.
+// The base device draws into 32-bit true-colour pixmaps: a colour's pixel is its components, red,
+// green and blue in the low 24 bits. The top byte stays 0 (the drawing adds the opacity), so no
+// colour, white included, has the pixel 0xFFFFFFFF that marks a colour slot holding none.
 void KXUIDC::alloccolor(KXColor &color, bool)
 {
-    color.pixel = 0xFF000000u | (uint32_t(color.red >> 8) << 16) | (uint32_t(color.green >> 8) << 8) |
-                  uint32_t(color.blue >> 8);
+    color.pixel =
+        (uint32_t(color.red >> 8) << 16) | (uint32_t(color.green >> 8) << 8) | uint32_t(color.blue >> 8);
 }
 void KXUIDC::freecolor(KXColor &) {}
 // The inverse of alloccolor: the components from the pixel's red, green and blue bytes.
