@@ -18,6 +18,7 @@
 #include "scriptcontext.h"
 #include "scriptpoint.h"
 #include "stacklist.h"
+#include "startup.h"
 #include "stream.h"
 #include "uidc.h"
 #include "util.h"
@@ -200,7 +201,7 @@ Exec_stat KXSubwindow::execstack(KXExecPoint &ep, KXStack *stack)
     bool menu = mode == WM_PULLDOWN || mode == WM_POPUP || mode == WM_OPTION;
     bool watch = !menu;
     if (watch)
-        KXwatchcursor = true;
+        KXU_watchcursor(ep.getobject() != nullptr ? ep.getobject()->getstack() : nullptr, false);
 
     KXStack *olddefault = KXdefaultstackptr;
     bool oldtrace = KXtrace;

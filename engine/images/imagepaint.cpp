@@ -15,6 +15,7 @@
 #include "pixmap.h"
 #include "scriptcontext.h"
 #include "stack.h"
+#include "startup.h"
 #include "uidc.h"
 #include "undolist.h"
 
@@ -702,7 +703,10 @@ bool KXImage::startdraw(Tool tool, int16_t x, int16_t y, bool erase)
     case T_BUCKET:
         state |= IS_EDITED;
         if (ix >= 0 && iy >= 0 && ix < p->width && iy < p->height) {
+            // The busy cursor over a fill that may take a while.
+            KXU_watchcursor(getstack(), true);
             floodfill(*p, ix, iy, action.settings.brush, action.settings.brushpattern, action.erasing);
+            KXU_unwatchcursor(getstack(), true);
             painted(rect);
         }
         action.tool = T_UNDEFINED;

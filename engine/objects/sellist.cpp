@@ -146,6 +146,15 @@ void KXSellist::top(KXObject *object)
         n->totop(objects);
 }
 
+void KXSellist::redraw()
+{
+    if (objects == nullptr || objects->getobject() == nullptr)
+        return;
+    KXStack *stack = objects->getobject()->getstack();
+    if (stack != nullptr && stack->getcurcard() != nullptr)
+        stack->redraw(stack->getcurcard()->getrect());
+}
+
 bool KXSellist::clear(bool notify)
 {
     if (locked)

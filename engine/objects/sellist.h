@@ -71,6 +71,8 @@ class KXSellist
     void top(KXObject *object);
     // Deselects everything and drops the undo records; false while locked.
     bool clear(bool notify);
+    // Draws the whole current card of the first object's stack again.
+    void redraw();
     void setlocked(bool l) { locked = l; }
     bool getlocked() const { return locked; }
     // Puts the selection in layer order on the first object's card.

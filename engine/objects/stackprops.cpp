@@ -21,6 +21,7 @@
 #include "parentscript.h"
 #include "proptable.h"
 #include "stack.h"
+#include "startup.h"
 #include "uidc.h"
 #include "util.h"
 
@@ -918,10 +919,13 @@ struct KXStackProps {
         bool b;
         if (c.ep.getboolean(b, 0, 0, c.row->error) != ES_NORMAL)
             return ES_ERROR;
-        if (b)
+        if (b) {
             KXlockscreen++;
-        else if (KXlockscreen > 0)
+        } else if (KXlockscreen > 0) {
             KXlockscreen--;
+            if (KXlockscreen == 0)
+                KXU_screenunlocked();
+        }
         return ES_NORMAL;
     }
 

@@ -528,6 +528,40 @@ int X_close()
     return code;
 }
 
+namespace
+{
+
+void setwatch(KXStack *stack, bool force, bool watch)
+{
+    if (KXlockcursor)
+        return;
+    KXwatchcursor = watch;
+    if (stack == nullptr)
+        stack = KXmousestackptr != nullptr ? KXmousestackptr : KXdefaultstackptr;
+    if (stack != nullptr)
+        stack->resetcursor(force);
+}
+
+} // namespace
+
+void KXU_watchcursor(KXStack *stack, bool force)
+{
+    setwatch(stack, force, true);
+}
+
+void KXU_unwatchcursor(KXStack *stack, bool force)
+{
+    setwatch(stack, force, false);
+}
+
+void KXU_screenunlocked()
+{
+    if (KXdefaultstackptr != nullptr)
+        KXdefaultstackptr->flip(0);
+    if (KXstacks != nullptr)
+        KXstacks->redrawall(true);
+}
+
 void KXU_resetprops(bool force)
 {
     if (force) {
@@ -542,18 +576,19 @@ void KXU_resetprops(bool force)
         if (KXlockscreen > 0) {
             // What was drawn under the lock reaches the windows.
             KXlockscreen = 0;
-            if (KXdefaultstackptr != nullptr)
-                KXdefaultstackptr->flip(0);
-            if (KXstacks != nullptr)
-                KXstacks->redrawall(true);
+            KXU_screenunlocked();
         }
         if (KXlockmenus) {
             if (KXscreen != nullptr)
                 KXscreen->updatemenubar(true);
             KXlockmenus = false;
         }
-        if (KXdragging)
+        if (KXdragging) {
+            // The selection's handles come back where the drag left them.
             KXdragging = false;
+            if (KXselected != nullptr)
+                KXselected->redraw();
+        }
     }
     KXerrorlock = 0;
     KXlockrecent = false;

@@ -49,6 +49,13 @@ extern bool KXscriptfile;
 // Resets the handler-local settings of the script context after a main-loop turn or an abandoned
 // script; force also releases the busy cursor, the screen lock and the menu lock.
 void KXU_resetprops(bool force);
+// Shows (watch) or ends (unwatch) the busy cursor over the stack (null: the stack under the mouse,
+// else the default stack), which resets its cursor; nothing while the cursor is locked.
+void KXU_watchcursor(KXStack *stack, bool force);
+void KXU_unwatchcursor(KXStack *stack, bool force);
+// The screen lock has just been lifted to 0: the default stack shows what was held back and every
+// stack is drawn again, as unlock screen does.
+void KXU_screenunlocked();
 
 // The engine's own version text; stack files with a greater version text are refused.
 extern const char *KXversionstring;

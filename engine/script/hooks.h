@@ -89,6 +89,9 @@ struct KXHooks {
     // list; both take their arguments over (and free them when there is no screen).
     void (*delaymessage)(KXObject *object, char *message, char *param1, char *param2);
     void (*postmessage)(KXObject *object, char *message, double time, KXParameter *params);
+    // Every open stack draws what changed (force: its whole current card) once the screen lock
+    // ends.
+    void (*redrawall)(bool force);
 
     // ---- the object-aware parts of the language (engine/scriptobjects) ----
     // Converts the exec point's date or time (any form) to seconds; false when it is none.

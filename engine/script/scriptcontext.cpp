@@ -2,6 +2,7 @@
 #include "scriptcontext.h"
 
 #include "error.h"
+#include "hooks.h"
 #include "osservices.h"
 
 #include <cmath>
@@ -241,11 +242,11 @@ void KXU_fix_path(char *path)
     }
 }
 
-// Restoring and resetting the handler-local settings. Cursors, the redraw of locked screens and
-// the selection's handles belong to windows; the base device draws nothing, so without one
-// there is nothing to refresh beyond the menu bar request.
+// Restoring the handler-local settings. A screen lock that the handler left on ends here: the
+// stacks then draw what changed under it.
 void KXU_restoreprops(const KXSaveprops &sp)
 {
+    bool waslocked = KXlockscreen > 0;
     KXlockscreen = sp.lockscreen;
     KXerrorlock = sp.errorlock;
     KXwatchcursor = sp.watchcursor;
@@ -259,4 +260,6 @@ void KXU_restoreprops(const KXSaveprops &sp)
     KXerrorptr = sp.errorptr;
     KXerrorlockptr = sp.errorlockptr;
     KXexitall = sp.exitall;
+    if (waslocked && KXlockscreen == 0)
+        KXhooks.redrawall(false);
 }

@@ -36,7 +36,9 @@
 #include "sockets.h"
 #include "stack.h"
 #include "stackfile.h"
+#include "stacklist.h"
 #include "startup.h"
+#include "theme.h"
 #include "transferdata.h"
 #include "uidc.h"
 #include "util.h"
@@ -362,7 +364,56 @@ Exec_stat set_lockscreen(KXProperty &p, KXExecPoint &ep)
             KXlockscreen++;
     } else if (KXlockscreen > 0) {
         KXlockscreen--;
+        if (KXlockscreen == 0)
+            KXU_screenunlocked();
     }
+    return ES_NORMAL;
+}
+
+// Unlocking the cursor gives the running object's stack the cursor it calls for.
+Exec_stat set_lockcursor(KXProperty &p, KXExecPoint &ep)
+{
+    if (setflag(p, ep, KXlockcursor) != ES_NORMAL)
+        return ES_ERROR;
+    KXStack *stack = !KXlockcursor && ep.getobject() != nullptr ? ep.getobject()->getstack() : nullptr;
+    if (stack != nullptr)
+        stack->resetcursor(true);
+    return ES_NORMAL;
+}
+
+// Switches that change how every stack draws: stored, then every stack drawn again.
+void redrawstacks()
+{
+    if (KXstacks != nullptr)
+        KXstacks->redrawall(true);
+}
+
+Exec_stat set_showinvisibles(KXProperty &p, KXExecPoint &ep)
+{
+    if (setflag(p, ep, KXshowinvisibles) != ES_NORMAL)
+        return ES_ERROR;
+    redrawstacks();
+    return ES_NORMAL;
+}
+
+Exec_stat set_underlinelinks(KXProperty &p, KXExecPoint &ep)
+{
+    if (setflag(p, ep, KXlinkatts.underline) != ES_NORMAL)
+        return ES_ERROR;
+    redrawstacks();
+    return ES_NORMAL;
+}
+
+// The native theme draws its own thumbs: the setting is left as it is while it is loaded.
+Exec_stat set_proportionalthumbs(KXProperty &p, KXExecPoint &ep)
+{
+    bool b;
+    if (ep.getboolean(b, p.line, p.column, EE_SETTING_NOTBOOLEAN) != ES_NORMAL)
+        return ES_ERROR;
+    if (KXcurtheme != nullptr && KXcurtheme->getthemeid() == 7)
+        return ES_NORMAL;
+    KXproportionalthumbs = b;
+    redrawstacks();
     return ES_NORMAL;
 }
 
@@ -2215,7 +2266,7 @@ const KXSetting settings[] = {
     constant("stackfiles", P_STACKFILES, "", SF_OBJECT),
 
     rules("lockcolormap", P_LOCKCOLORMAP, get_lockcolormap, set_lockcolormap, "false"),
-    flag("lockcursor", P_LOCKCURSOR, &KXlockcursor, "false"),
+    flag("lockcursor", P_LOCKCURSOR, &KXlockcursor, "false", 0, set_lockcursor),
     flag("lockerrordialogs", P_LOCKERRORDIALOGS, &KXlockerrors, "false", 0, set_lockerrordialogs),
     flag("lockmenus", P_LOCKMENUS, &KXlockmenus, "false", 0, set_lockmenus),
     flag("lockmessages", P_LOCKMESSAGES, &KXlockmessages, "false"),
@@ -2262,7 +2313,7 @@ const KXSetting settings[] = {
     flag("activatepalettes", P_ACTIVATEPALETTES, &KXactivatepalettes, "true"),
     flag("hidepalettes", P_HIDEPALETTES, &KXhidepalettes, "true"),
     flag("raisepalettes", P_RAISEPALETTES, &KXraisepalettes, "false"),
-    flag("proportionalthumbs", P_PROPORTIONALTHUMBS, &KXproportionalthumbs, "true"),
+    flag("proportionalthumbs", P_PROPORTIONALTHUMBS, &KXproportionalthumbs, "true", 0, set_proportionalthumbs),
     flag("screensharedmemory", P_SCREENSHAREDMEMORY, &KXshm, "false"),
     flag("screenvcsharedmemory", P_SCREENVCSHAREDMEMORY, &KXvcshm, "false"),
     text("vcplayer", P_VCPLAYER, &KXvcplayer),
@@ -2353,7 +2404,7 @@ const KXSetting settings[] = {
     rules("ftpproxy", P_FTPPROXY, get_ftpproxy, set_ftpproxy, ""),
     textornull("httpheaders", P_HTTPHEADERS, &KXhttpheaders),
     textornull("httpproxy", P_HTTPPROXY, &KXhttpproxy),
-    flag("showinvisibles", P_SHOWINVISIBLES, &KXshowinvisibles, "false"),
+    flag("showinvisibles", P_SHOWINVISIBLES, &KXshowinvisibles, "false", 0, set_showinvisibles),
     rules("sockettimeoutinterval", P_SOCKETTIMEOUTINTERVAL, get_sockettimeout, set_sockettimeout, "10000"),
     rules("randomseed", P_RANDOMSEED, get_randomseed, set_randomseed, nullptr),
     rules("defaultmenubar", P_DEFAULTMENUBAR, get_menubar, set_defaultmenubar, ""),
@@ -2371,7 +2422,7 @@ const KXSetting settings[] = {
     rules("linkcolor", P_LINKCOLOR, get_color, set_color, nullptr, SF_OBJECT),
     rules("linkhilitecolor", P_LINKHILITECOLOR, get_color, set_color, nullptr, SF_OBJECT),
     rules("linkvisitedcolor", P_LINKVISITEDCOLOR, get_color, set_color, nullptr, SF_OBJECT),
-    flag("underlinelinks", P_UNDERLINELINKS, &KXlinkatts.underline, "false", SF_OBJECT),
+    flag("underlinelinks", P_UNDERLINELINKS, &KXlinkatts.underline, "false", SF_OBJECT, set_underlinelinks),
     rules("recording", P_RECORDING, get_recording, set_recording, "false"),
     rules("recordrate", P_RECORDRATE, get_recordrate, set_recordrate, "22.05"),
     rules("recordchannels", P_RECORDCHANNELS, get_recordchannels, set_recordchannels, "1"),

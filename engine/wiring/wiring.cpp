@@ -11,6 +11,7 @@
 #include "factory.h"
 #include "hooks.h"
 #include "scalewrapper.h"
+#include "stacklist.h"
 
 namespace
 {
@@ -43,6 +44,10 @@ __attribute__((constructor(101))) void KXwirehooks()
     h.uiwait = KXS_uiwait;
     h.delaymessage = KXscreen_delaymessage;
     h.postmessage = KXscreen_postmessage;
+    h.redrawall = [](bool force) {
+        if (KXstacks != nullptr)
+            KXstacks->redrawall(force);
+    };
 
     // Any date or time form, to seconds (form 5).
     h.convertdate = [](KXExecPoint &ep) { return KXD_convert(ep, 0, 0, 5, 0); };
