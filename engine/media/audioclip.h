@@ -87,6 +87,12 @@ class KXAudioClip : public KXObject
         mstack = nullptr;
         return s;
     }
+    // A stack that goes away is no longer the one to tell that the sound ended.
+    static void forgetstack(const KXStack *stack)
+    {
+        if (mstack == stack)
+            mstack = nullptr;
+    }
     // The playback poll: message "internal" advances playback, re-arming itself while sounding.
     void timer(const char *mess, KXParameter *params) override;
     // The seconds the samples last: datasize / (channels x samplerate x samplebytes).

@@ -11,7 +11,6 @@
 #include "parameter.h"
 #include "scriptcontext.h"
 #include "stack.h"
-#include "stacklist.h"
 #include "startup.h"
 #include "variable.h"
 
@@ -135,10 +134,10 @@ void KXU_play_message()
     KXacptr = nullptr;
     if (clip == nullptr)
         return;
+    // The stack that started the sound, open in a window or not (the script file's own stack is
+    // on no open-stack list), gets the message on its current card.
     KXStack *stack = KXAudioClip::takestack();
-    // The stack gets the message while it is still open.
-    if (stack != nullptr && KXstacks != nullptr && KXstacks->contains(stack) &&
-        stack->getcurcard() != nullptr) {
+    if (stack != nullptr && stack->getcurcard() != nullptr) {
         const char *name = clip->getname() != nullptr ? clip->getname() : "";
         stack->getcurcard()->message(KXM_play_stopped, KXString(name, uint32_t(strlen(name))));
     }

@@ -209,6 +209,7 @@ KXStack::~KXStack()
     movedefaults(this);
     if (KXtopstackptr == this)
         KXtopstackptr = nullptr;
+    KXAudioClip::forgetstack(this);
     if (KXmousestackptr == this)
         KXmousestackptr = nullptr;
     if (KXclickstackptr == this)
