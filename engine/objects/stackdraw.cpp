@@ -83,9 +83,13 @@ void KXStack::update(const KXRectangle &asked)
         if (area.width != 0 && area.height != 0)
             curcard->draw(context, area, false);
         KXscreen->freecontext(context);
-        if (window != nullptr)
+        if (window != nullptr) {
             KXscreen->copyarea(pixmap, static_cast<drawable *>(window), 32, 0, 0, r.width, r.height, r.x, r.y,
                                3);
+            // What an unlocked screen draws reaches the window at once, so that each step of a
+            // handler that moves or changes things shows.
+            KXscreen->flush(window);
+        }
     }
     if (pixmap != nullptr)
         KXscreen->freepixmap(pixmap);

@@ -118,6 +118,28 @@ TEST_F(StackWindowTest, TheCardIsDrawnIntoTheWindowAndPresented)
     EXPECT_EQ(memory()->pixel(w, 150, 100), BLUE);
 }
 
+TEST_F(StackWindowTest, EachStepOfAHandlerReachesTheWindowWithTheScreenUnlocked)
+{
+    // One handler changes the card five times: every change is presented as it is drawn, and
+    // the last one is in the window when the handler ends, with no message or flush after it.
+    uint32_t before = window().presents;
+    ASSERT_TRUE(run(stack, "repeat with i = 1 to 5\n"
+                           "set the backgroundColor of this card to (i * 50) & \",0,0\"\n"
+                           "end repeat"));
+    EXPECT_GE(window().presents - before, 5u);
+    EXPECT_EQ(memory()->pixel(w, 10, 10), 0xFFFA0000u);
+    // Under the lock the steps are held back and none is presented.
+    before = window().presents;
+    ASSERT_TRUE(run(stack, "lock screen\n"
+                           "repeat with i = 1 to 5\n"
+                           "set the backgroundColor of this card to 0,0,(i * 50)\n"
+                           "end repeat"));
+    EXPECT_EQ(window().presents, before);
+    EXPECT_EQ(memory()->pixel(w, 10, 10), 0xFFFA0000u);
+    KXU_resetprops(true);
+    EXPECT_EQ(memory()->pixel(w, 10, 10), 0xFF0000FAu);
+}
+
 TEST_F(StackWindowTest, TheWindowFollowsTheStacksRectangleTitleLimitsAndOpacity)
 {
     // A new rectangle moves and sizes the window; the card follows with "resizeStack" (new
