@@ -414,8 +414,8 @@ void KXUIDC::seticon(uint32_t) {}
 void KXUIDC::seticonmenu(const char *) {}
 void KXUIDC::enactraisewindows() {}
 
-// The null printer needs the printer base of the drawing layer; until it is linked there is no
-// printer to hand out.
+// The printers belong to the printing layer above this one, which makes the process's printer
+// itself (KXP_printer): the null printer without a user interface. The device hands out none.
 KXPrinter *KXUIDC::createprinter()
 {
     return nullptr;

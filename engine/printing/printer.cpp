@@ -4,6 +4,7 @@
 #include "printer.h"
 
 #include "card.h"
+#include "osservices.h"
 #include "scriptcontext.h"
 #include "stack.h"
 #include "startup.h"
@@ -626,7 +627,9 @@ KXPrinter *theprinter = nullptr;
 KXPrinter *KXP_printer()
 {
     if (theprinter == nullptr) {
-        theprinter = KXP_newprinter();
+        // Without a user interface the printer is the null printer: the file and system
+        // printers come with the windowed device.
+        theprinter = KXnoui ? nullptr : KXP_newprinter();
         if (theprinter == nullptr)
             theprinter = new KXNullPrinter;
         theprinter->Initialize();

@@ -1372,11 +1372,13 @@ Exec_stat set_umask(KXProperty &p, KXExecPoint &ep)
     return ES_NORMAL;
 }
 
-// The system's printers, one a line: none without a print server.
+// The system's printers, one a line: none without a print server, and none without a user
+// interface, whose printer is the null printer.
 Exec_stat get_availableprinters(KXProperty &, KXExecPoint &ep)
 {
     std::vector<std::string> names;
-    KXP_listprinters(names);
+    if (!KXnoui)
+        KXP_listprinters(names);
     std::string text;
     for (const std::string &n : names)
         text += (text.empty() ? "" : "\n") + n;
