@@ -34,8 +34,8 @@ namespace
 {
 
 // The row of the kind a new object of that kind is made as (a menu is a button, a background a
-// group); null for a kind create does not make: the clips, the kinds not built and the kinds
-// without a template (colour palettes, magnifiers).
+// group); null for a kind create does not make: the clips and the kinds without a template
+// (colour palettes, magnifiers).
 const KXKind *creatable(Chunk_term kind)
 {
     const KXKind *row = KXK_kind(kind == CT_BACKGROUND ? CT_GROUP : kind == CT_MENU ? CT_BUTTON : kind);

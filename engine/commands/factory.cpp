@@ -45,7 +45,6 @@
 #include "objectfuncs.h"
 #include "offsetfuncs.h"
 #include "openclose.h"
-#include "pending.h"
 #include "print.h"
 #include "processfuncs.h"
 #include "property.h"
@@ -74,7 +73,7 @@
 namespace
 {
 
-// A class made for several numbers takes its number in its constructor (the pending classes);
+// A class made for several numbers takes its number in its constructor;
 // every other class is made plainly. A constructor that an int could reach as well (a bool or
 // int parameter) does not count as taking the number.
 template <class Base, class T, class Number> Base *make(Number number)

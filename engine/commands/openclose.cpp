@@ -11,7 +11,6 @@
 #include "expression.h"
 #include "factory.h"
 #include "openfiles.h"
-#include "pending.h"
 #include "processes.h"
 #include "scriptpoint.h"
 #include "sockets.h"
@@ -22,6 +21,30 @@
 
 #include <cstring>
 #include <string>
+
+namespace
+{
+
+// Passes over the rest of the statement's line, up to an "else" on it (which belongs to an
+// enclosing "if"), without looking at it: PS_NORMAL, or PS_ERROR when the lexer fails.
+Parse_stat skiprest(KXScriptPoint &sp)
+{
+    for (;;) {
+        Symbol_type type;
+        Parse_stat stat = sp.next(type);
+        if (stat == PS_EOL || stat == PS_EOF)
+            return PS_NORMAL;
+        if (stat != PS_NORMAL)
+            return PS_ERROR;
+        const LT *te;
+        if (type == ST_ID && sp.lookup(SP_COMMAND, te) == PS_NORMAL && te->type == TT_ELSE) {
+            sp.backup();
+            return PS_NORMAL;
+        }
+    }
+}
+
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // open
@@ -67,7 +90,7 @@ Parse_stat KXOpen::parse(KXScriptPoint &sp)
             if (sp.skip_token(SP_FACTOR, TT_PREP, PT_AS) == PS_NORMAL)
                 sheet = sp.skip_token(SP_ASK, TT_UNDEFINED, ASK_SHEET) == PS_NORMAL;
         }
-        return KXPendingCommand::skiprest(sp);
+        return skiprest(sp);
     }
     if (sp.parseexp(false, true, &name) != PS_NORMAL)
         return KXE_parseerror(PE_OPEN_BADNAME, sp);

@@ -1,6 +1,6 @@
 // The properties the field answers itself: its flags, style, margins, first indent, tab stops,
-// label, text and scrolling. What needs the laid-out lines (formatted sizes, page heights) or
-// other text forms is not built yet; everything else goes to the control's properties.
+// label, text in its forms, scrolling, and what the laid-out lines give (formatted sizes, page
+// heights); everything else goes to the control's properties.
 #include "field.h"
 
 #include "card.h"

@@ -85,8 +85,7 @@ Exec_stat KXFoundTextFunction::eval(KXExecPoint &ep)
         break;
     case RANGE_LOC:
         // A position in the window comes from the line layout of the open field.
-        if (!field->foundloc(ep))
-            return KXE_execerror(EE_NOT_BUILT, line, column, "field layout");
+        field->foundloc(ep);
         break;
     }
     return ES_NORMAL;
@@ -144,8 +143,7 @@ Exec_stat KXSelectedTextFunction::eval(KXExecPoint &ep)
         break;
     case RANGE_LOC:
         // A position in the window comes from the line layout of the open field.
-        if (!field->selectedloc(ep))
-            return KXE_execerror(EE_NOT_BUILT, line, column, "field layout");
+        field->selectedloc(ep);
         break;
     }
     return ES_NORMAL;

@@ -120,7 +120,7 @@ const KXPropTable &KXAudioClipProps::table()
     static const KXPropRow rows[] = {
         KXP_rules("playloudness", P_PLAYLOUDNESS, get_playloudness, set_playloudness),
         KXP_rules("playdestination", P_PLAYDESTINATION, get_playdestination, set_playdestination),
-        {"size", P_SIZE, PK_RULES, 0, 0, 0, 0, 0, get_size, KXP_pass},
+        {"size", P_SIZE, PK_RULES, 0, 0, 0, 0, get_size, KXP_pass},
     };
     static const KXPropTable table(rows, &KXObject::objectproperties());
     return table;

@@ -42,7 +42,7 @@ KXAudioOutput *KXAO_output();
 // Replaces the output in use (tests); null gives the choice back to KX_AUDIO.
 void KXAO_setoutput(std::unique_ptr<KXAudioOutput> output);
 // The outputs by name: "null", "alsa", or "wav:" and a file path; null for an unknown name or an
-// output not built.
+// output this machine cannot give.
 std::unique_ptr<KXAudioOutput> KXAO_make(const std::string &name);
 std::unique_ptr<KXAudioOutput> KXAO_null();
 std::unique_ptr<KXAudioOutput> KXAO_alsa();

@@ -31,7 +31,8 @@ class KXSoundCapture
 KXSoundCapture *KXRC_capture();
 // Replaces the input in use (tests); null gives the choice back to KX_RECORD.
 void KXRC_setcapture(std::unique_ptr<KXSoundCapture> capture);
-// The inputs by name: "alsa" or "tone"; null for an unknown name or an input not built.
+// The inputs by name: "alsa" or "tone"; null for an unknown name or an input this machine cannot
+// give.
 std::unique_ptr<KXSoundCapture> KXRC_make(const std::string &name);
 std::unique_ptr<KXSoundCapture> KXRC_alsa();
 std::unique_ptr<KXSoundCapture> KXRC_tone();

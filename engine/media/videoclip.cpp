@@ -151,7 +151,7 @@ struct KXVideoClipProps {
 const KXPropTable &KXVideoClipProps::table()
 {
     static const KXPropRow rows[] = {
-        {"size", P_SIZE, PK_RULES, 0, 0, 0, 0, 0, get_size, KXP_pass},
+        {"size", P_SIZE, PK_RULES, 0, 0, 0, 0, get_size, KXP_pass},
         KXP_flag("dontrefresh", P_DONTREFRESH, PK_FLAG, F_VC_DONTREFRESH, EE_OBJECT_NAB),
         KXP_rules("framerate", P_FRAMERATE, get_framerate, set_framerate),
         KXP_rules("scale", P_SCALE, get_scale, set_scale),

@@ -22,13 +22,13 @@ namespace
 // A property a card does not have: reading and setting it give error 361.
 constexpr KXPropRow notacard(const char *name, Properties which)
 {
-    return {name, which, PK_RULES, 0, 0, 0, EE_OBJECT_NOTPROP, 0, nullptr, nullptr};
+    return {name, which, PK_RULES, 0, 0, EE_OBJECT_NOTPROP, 0, nullptr, nullptr};
 }
 
 // A property a card reads as any object does but cannot set: setting it gives error 361.
 constexpr KXPropRow readonly(const char *name, Properties which)
 {
-    return {name, which, PK_RULES, 0, 0, 0, 0, 0, KXP_pass, nullptr};
+    return {name, which, PK_RULES, 0, 0, 0, 0, KXP_pass, nullptr};
 }
 
 } // namespace

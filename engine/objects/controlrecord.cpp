@@ -1,7 +1,7 @@
 // The controls' records. Every kind writes its tag and then the control's common record (the
 // object record, with the rectangle the control has without its focus-border growth); the base
-// control adds no fields of its own. A kind whose own fields are not built yet is written and
-// read by the common record alone, followed by its property sets.
+// control adds no fields of its own. Colour palettes and magnifiers have no fields of their
+// own: their records are the common record followed by the property sets.
 #include "controlrecord.h"
 
 #include "button.h"
@@ -19,8 +19,8 @@
 namespace
 {
 
-// The tag, the common record and the property sets, which follow a kind's record: a kind whose
-// own fields are not built yet keeps its custom property sets through a save and a load.
+// The tag, the common record and the property sets: the record of a kind without fields of its
+// own, which keeps its custom property sets through a save and a load.
 IO_stat savewithtag(KXControl *control, uint8_t tag, IO_header *stream, uint32_t partid, bool extended)
 {
     IO_stat stat = IO_write_uint1(tag, stream);

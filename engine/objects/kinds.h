@@ -44,7 +44,7 @@ struct KXKind {
     uint16_t templateref;   // the Chunk_descriptor of "the templateX"; 0 for none
     uint16_t templatereset; // the Reset_word that renews the template; 0 for none
     bool latetemplate;      // the template is made once the first stack is open
-    // A new, empty object of the kind; null for a kind that is not built.
+    // A new, empty object of the kind.
     KXObject *(*make)();
     // The kind's template and its replacement; null for a kind without a template.
     KXObject *(*gettemplate)();
@@ -69,6 +69,5 @@ const KXKind *KXK_kindofreset(uint16_t word);
 
 // The tag of a control kind's record; 0 for a kind that has no record.
 uint8_t KXR_controltag(Chunk_term type);
-// A new control of the kind a record tag names; null for a tag of no control kind, or of a
-// kind not built.
+// A new control of the kind a record tag names; null for a tag of no control kind.
 KXControl *KXR_newcontrol(uint8_t tag);

@@ -1,6 +1,6 @@
 // The dispatch of object properties through the kinds' tables: the kind's row, else its base
-// kind's, runs; a row's kind reads flag bits without a function; unbuilt rows and refused rows
-// give their errors.
+// kind's, runs; a row's kind reads flag bits without a function; refused rows give their
+// errors.
 #include "proptable.h"
 
 #include <cstdio>
@@ -38,11 +38,6 @@ bool flagvalue(const KXObject &object, const KXPropRow &row)
 Exec_stat KXP_pass(KXPropCall &)
 {
     return ES_PASS;
-}
-
-Exec_stat KXP_notbuilt(const KXPropRow &row)
-{
-    return KXE_execerror(EE_NOT_BUILT, 0, 0, row.name);
 }
 
 KXString KXP_valueof(KXExecPoint &ep)
@@ -124,8 +119,6 @@ Exec_stat KXPropTable::get(KXPropCall &call) const
         if (row == nullptr)
             continue;
         call.row = row;
-        if ((row->flags & PF_GETUNBUILT) != 0)
-            return KXP_notbuilt(*row);
         if (row->get != nullptr) {
             Exec_stat stat = row->get(call);
             if (stat == ES_PASS)
@@ -150,11 +143,6 @@ Exec_stat KXPropTable::set(KXPropCall &call) const
         KXPropFunction set = row->set;
         if (set == nullptr && row->kind != PK_RULES && row->seterror == 0)
             set = t->setflag;
-        if ((row->flags & PF_SETUNBUILT) != 0) {
-            if (set != nullptr && set(call) != ES_NORMAL)
-                return ES_ERROR;
-            return KXP_notbuilt(*row);
-        }
         if (set != nullptr) {
             Exec_stat stat = set(call);
             if (stat == ES_PASS)

@@ -42,17 +42,10 @@ enum Prop_kind : uint8_t {
     PK_STATE,   // a bit of the state word
 };
 
-enum Prop_flags : uint8_t {
-    PF_GETUNBUILT = 1, // what it reads is not built yet: reading it is the not-built error naming it
-    PF_SETUNBUILT = 2, // setting it is not built yet: once the row's setter (when given) has
-                       // accepted the value, setting it is the not-built error naming it
-};
-
 struct KXPropRow {
     const char *name;   // the property word (the first of its synonyms)
     Properties which;   // its number
     Prop_kind kind;     // how it is held when it has no function of its own
-    uint8_t flags;      // Prop_flags
     uint32_t bit;       // the bit of a flag kind
     uint16_t error;     // the error of a value of the wrong form (used by the row's setter)
     uint16_t geterror;  // without a getter: the error reading it gives (0: 348, not a property)
@@ -99,8 +92,6 @@ class KXPropTable
 
 // A row function that hands the call on to the base kind's row: "as for any object".
 Exec_stat KXP_pass(KXPropCall &call);
-// The not-built error (1000) naming the row's property.
-Exec_stat KXP_notbuilt(const KXPropRow &row);
 // A property that always reads "true" (KXP_true) and whose setting is accepted and ignored
 // (KXP_ignore): kept for the scripts and files of older versions.
 Exec_stat KXP_true(KXPropCall &call);
@@ -127,7 +118,7 @@ Exec_stat KXP_error(uint16_t code, const KXString &value);
 constexpr KXPropRow KXP_rules(const char *name, Properties which, KXPropFunction get, KXPropFunction set,
                               uint16_t error = 0)
 {
-    return {name, which, PK_RULES, 0, 0, error, 0, 0, get, set};
+    return {name, which, PK_RULES, 0, error, 0, 0, get, set};
 }
 
 // A bit of the flags word (PK_FLAG, PK_NOTFLAG) or of the state word (PK_STATE); set by the
@@ -135,26 +126,12 @@ constexpr KXPropRow KXP_rules(const char *name, Properties which, KXPropFunction
 constexpr KXPropRow KXP_flag(const char *name, Properties which, Prop_kind kind, uint32_t bit, uint16_t error,
                              KXPropFunction set = nullptr)
 {
-    return {name, which, kind, 0, bit, error, 0, 0, nullptr, set};
+    return {name, which, kind, bit, error, 0, 0, nullptr, set};
 }
 
 // A property that this kind does not have although its base kind does: reading and setting it
 // give the error (with the value when setting).
 constexpr KXPropRow KXP_refused(const char *name, Properties which, uint16_t error)
 {
-    return {name, which, PK_RULES, 0, 0, 0, error, error, nullptr, nullptr};
-}
-
-// A property of the kind whose reading and setting are not built yet.
-constexpr KXPropRow KXP_unbuilt(const char *name, Properties which)
-{
-    return {name, which, PK_RULES, PF_GETUNBUILT | PF_SETUNBUILT, 0, 0, 0, 0, nullptr, nullptr};
-}
-
-// A property that reads by its getter and whose setting is not built yet; check (when given)
-// first accepts or refuses the value.
-constexpr KXPropRow KXP_setunbuilt(const char *name, Properties which, KXPropFunction get,
-                                   KXPropFunction check = nullptr, uint16_t error = 0)
-{
-    return {name, which, PK_RULES, PF_SETUNBUILT, 0, error, 0, 0, get, check};
+    return {name, which, PK_RULES, 0, 0, error, error, nullptr, nullptr};
 }

@@ -1121,20 +1121,13 @@ namespace
 // A flag read by its bit whose setting is refused with the error.
 constexpr KXPropRow readonlyflag(const char *name, Properties which, uint32_t bit, uint16_t error)
 {
-    return {name, which, PK_FLAG, 0, bit, 0, 0, error, nullptr, nullptr};
+    return {name, which, PK_FLAG, bit, 0, 0, error, nullptr, nullptr};
 }
 
 // A box of the decorations word.
 constexpr KXPropRow box(const char *name, Properties which, uint16_t bit)
 {
-    return {name, which, PK_RULES, 0, bit, EE_OBJECT_NAB, 0, 0, KXStackProps::get_box, KXStackProps::set_box};
-}
-
-// A property the stack reads but whose reading is not built yet; setting it is refused as for
-// any object.
-constexpr KXPropRow getunbuilt(const char *name, Properties which)
-{
-    return {name, which, PK_RULES, PF_GETUNBUILT, 0, 0, 0, 0, nullptr, nullptr};
+    return {name, which, PK_RULES, bit, EE_OBJECT_NAB, 0, 0, KXStackProps::get_box, KXStackProps::set_box};
 }
 
 } // namespace
@@ -1204,7 +1197,6 @@ const KXPropTable &KXStackProps::table()
         KXP_rules("cardnames", P_CARDNAMES, get_cards, nullptr),
         KXP_rules("backgroundids", P_BACKGROUNDIDS, get_backgrounds, nullptr),
         KXP_rules("backgroundnames", P_BACKGROUNDNAMES, get_backgrounds, nullptr),
-        // The recent-cards list belongs to navigation, not built.
         KXP_rules("recentcards", P_RECENTCARDS, get_recentcards, nullptr),
         KXP_rules("recentnames", P_RECENTNAMES, get_recentcards, nullptr),
         KXP_rules("editbackground", P_EDITBACKGROUND, get_editbackground, set_editbackground, EE_OBJECT_NAB),

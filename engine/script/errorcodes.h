@@ -580,7 +580,6 @@
     X(EE_DISPATCH_BADCOMMAND, 675) \
     X(EE_DISPATCH_BADTARGET, 676) \
     X(EE_QUERYREGISTRY_BADDEST, 677) \
-    X(EE_NOT_BUILT, 1000) /* a part that is not built yet (a command or function word, a setting, field text, URLs); the word follows */
 
 // Parse errors.
 #define KX_PARSE_ERRORS(X) \
@@ -1041,8 +1040,7 @@
     X(PE_ARRAYENCODE_BADPARAM, 477) \
     X(PE_DISPATCH_BADCOMMAND, 478) \
     X(PE_DISPATCH_BADPARAMS, 479) \
-    X(PE_DISPATCH_BADTARGET, 480) \
-    X(PE_NOT_BUILT, 1000) /* an operator form that is not built yet, with its word */
+    X(PE_DISPATCH_BADTARGET, 480)
 
 // clang-format on
 

@@ -1,7 +1,7 @@
 // The command and function words of the script language, one row per word. These two lists are
 // the only place a command or function word is written down: the command table's statement
-// words, the factor table's function words (keywords.cpp), the statement and function factories
-// and the set of words not built yet (factory.cpp) are all derived from them.
+// words, the factor table's function words (keywords.cpp) and the statement and function
+// factories (factory.cpp) are all derived from them.
 //
 //   X(word, number, class, header)
 //
@@ -10,12 +10,9 @@
 //   number  the word's Statements or Functions number (keywords.h); synonyms are rows of their
 //           own with the same number and class.
 //   class   the class the factory makes for the word, which parses and runs it.
-//           KXPendingCommand and KXPendingFunction mark a word whose class is not built yet: it
-//           reads its statement or call and fails when run with an execution error naming it.
 //   header  the header that declares the class (header names are unique across the folders).
 //
-// A new word is one row. Building a word changes its row's class and header; the factory
-// includes the header.
+// A new word is one row; the factory includes its header.
 #pragma once
 
 // clang-format off

@@ -2362,7 +2362,7 @@ const KXSetting settings[] = {
     rules("dialogdata", P_DIALOGDATA, get_variable, set_dialogdata, nullptr),
     rules("acceptdrop", P_ACCEPTDROP, get_acceptdrop, set_acceptdrop, "false"),
     rules("allowabledragactions", P_ALLOWABLEDRAGACTIONS, get_allowabledragactions, set_allowabledragactions, ""),
-    // Drag and clipboard transfer data: not built; the key is evaluated first.
+    // Drag and clipboard transfer data, by the key in brackets.
     rules("dragdata", P_DRAGDATA, get_dragdata, set_dragdata, nullptr),
     number("dragdelta", P_DRAGDELTA, &KXdragdelta, EE_SETTING_DRAGDELTA, "4"),
     rules("dragaction", P_DRAGACTION, get_dragaction, set_dragaction, "none"),
@@ -2376,7 +2376,7 @@ const KXSetting settings[] = {
     rules("lookandfeel", P_LOOKANDFEEL, get_lookandfeel, set_lookandfeel, "Macintosh"),
     rules("screenmouseloc", P_SCREENMOUSELOC, get_screenmouseloc, set_screenmouseloc, nullptr),
     rules("screengamma", P_SCREENGAMMA, get_screengamma, set_screengamma, "1.7"),
-    // The process's file-creation mask: its service is not built.
+    // The process's file-creation mask.
     rules("umask", P_UMASK, get_umask, set_umask, nullptr),
     rules("buffermode", P_BUFFERMODE, get_buffermode, nullptr, nullptr, SF_IGNORED),
     flag("bufferhiddenimages", P_BUFFERHIDDENIMAGES, &KXbufferimages, "false"),
@@ -2499,12 +2499,6 @@ struct SettingIndex {
     }
 };
 
-// The error of an unbuilt setting names the property.
-Exec_stat unbuilterror(const KXProperty &p, const KXSetting &row)
-{
-    return KXE_execerror(EE_NOT_BUILT, p.line, p.column, row.name);
-}
-
 } // namespace
 
 const KXSetting *KXSetting::find(uint32_t which)
@@ -2532,11 +2526,6 @@ Exec_stat KXProperty::evalglobal(KXExecPoint &ep)
     if (row == nullptr) {
         KXE_execerror(EE_PROPERTY_CANTGET, line, column);
         return ES_ERROR;
-    }
-    if ((row->flags & SF_GETUNBUILT) != 0) {
-        if (row->get != nullptr && row->get(*this, ep) != ES_NORMAL)
-            return ES_ERROR;
-        return unbuilterror(*this, *row);
     }
     if (row->get != nullptr)
         return row->get(*this, ep);
@@ -2568,11 +2557,6 @@ Exec_stat KXProperty::setglobal(KXExecPoint &ep)
     if (row == nullptr || (row->flags & SF_READONLY) != 0) {
         KXE_execerror(EE_PROPERTY_NOTANOBJECT, line, column, ep);
         return ES_ERROR;
-    }
-    if ((row->flags & SF_SETUNBUILT) != 0) {
-        if (row->set != nullptr && row->set(*this, ep) != ES_NORMAL)
-            return ES_ERROR;
-        return unbuilterror(*this, *row);
     }
     if (row->set != nullptr)
         return row->set(*this, ep);

@@ -32,12 +32,9 @@ enum Setting_kind : uint8_t {
 };
 
 enum Setting_flags : uint8_t {
-    SF_OBJECT = 1,      // belongs to an object when "of" follows (the lockScreen of stack 1)
-    SF_READONLY = 2,    // setting it is error 448 with the value
-    SF_IGNORED = 4,     // setting it succeeds and changes nothing
-    SF_GETUNBUILT = 8,  // its subsystem is not built: reading it is the not-built error naming it
-    SF_SETUNBUILT = 16, // its subsystem is not built: once the row's setter has checked the
-                        // value, setting it is the not-built error naming it
+    SF_OBJECT = 1,   // belongs to an object when "of" follows (the lockScreen of stack 1)
+    SF_READONLY = 2, // setting it is error 448 with the value
+    SF_IGNORED = 4,  // setting it succeeds and changes nothing
 };
 
 typedef Exec_stat (*Setting_get)(KXProperty &p, KXExecPoint &ep);
@@ -52,7 +49,7 @@ struct KXSetting {
     uint16_t error;      // the error of a value of the wrong type (plain kinds)
     void *global;        // the global of a plain kind: bool, uint16_t or char *
     Setting_get get;     // reads it; null: by its kind
-    Setting_set set;     // sets it (or only checks the value of an unbuilt one); null: by its kind
+    Setting_set set;     // sets it; null: by its kind
 
     // The row of a property number, null when it is no global property.
     static const KXSetting *find(uint32_t which);

@@ -271,8 +271,8 @@ TEST_F(ErrorTest, HelpersAddOneLineAndFail)
 
     EXPECT_EQ(KXE_execerror(EE_PUT_BADEXP, 4, 2), ES_ERROR);
     EXPECT_EQ(KXE_execerror(EE_HANDLER_BADSTATEMENT, 5, 3, KXString("go", 2)), ES_ERROR);
-    EXPECT_EQ(KXE_execerror(EE_NOT_BUILT, 6, 1, "url"), ES_ERROR);
-    EXPECT_EQ(text(eerror), "465,4,2\n241,5,3,go\n1000,6,1,url");
+    EXPECT_EQ(KXE_execerror(EE_CHUNK_BADOBJECTEXP, 6, 1, "url"), ES_ERROR);
+    EXPECT_EQ(text(eerror), "465,4,2\n241,5,3,go\n69,6,1,url");
 
     // A value as the token: text as it is, a number formatted first, no token for an array or
     // no value.

@@ -138,7 +138,7 @@ TEST_F(GlobalPropsTest, InitialValues)
         EXPECT_EQ(get(c.which), c.expected) << "property " << c.which;
     // The table's initial values agree with the settings' storage.
     for (const KXSetting *row = KXSetting::begin(); row != KXSetting::end(); row++) {
-        if (row->initial != nullptr && (row->flags & SF_GETUNBUILT) == 0) {
+        if (row->initial != nullptr) {
             EXPECT_EQ(get(row->which), row->initial) << row->name;
         }
     }
@@ -159,9 +159,8 @@ TEST_F(GlobalPropsTest, TableMatchesKeywords)
         bool plain = row->kind != SK_RULES && row->kind != SK_CONSTANT;
         EXPECT_EQ(row->global != nullptr, plain) << row->name;
         if (row->kind == SK_RULES) {
-            EXPECT_TRUE(row->get != nullptr || (row->flags & SF_GETUNBUILT) != 0) << row->name;
-            EXPECT_TRUE(row->set != nullptr || (row->flags & (SF_READONLY | SF_IGNORED | SF_SETUNBUILT)) != 0)
-                << row->name;
+            EXPECT_TRUE(row->get != nullptr) << row->name;
+            EXPECT_TRUE(row->set != nullptr || (row->flags & (SF_READONLY | SF_IGNORED)) != 0) << row->name;
         }
     }
     const LT *table = table_pointers[SP_FACTOR];
@@ -175,22 +174,22 @@ TEST_F(GlobalPropsTest, TableMatchesKeywords)
     EXPECT_EQ(KXSetting::find(100000), nullptr);
 }
 
-// A setting whose subsystem is not built fails when set (and, when read is refused too, when
-// read), naming the property; it never answers empty.
-TEST_F(GlobalPropsTest, UnbuiltSettingsFailNamingThemselves)
+// A brush or pattern number names an image: without the image the value is refused with its
+// error and the value, while reading still works.
+TEST_F(GlobalPropsTest, BrushAndPatternNeedTheirImages)
 {
-    struct UnbuiltCase {
+    struct Case {
         Properties which;
         const char *value;     // a value of the specified form
         const char *readerror; // null: reading works
         const char *seterror;
     };
-    const UnbuiltCase cases[] = {
+    const Case cases[] = {
         // Brushes and patterns are images: without the image the value is refused.
         {P_BRUSH, "8", nullptr, "445,7,3,8"},
         {P_PENPATTERN, "1", nullptr, "459,7,3,1"},
     };
-    for (const UnbuiltCase &c : cases) {
+    for (const Case &c : cases) {
         KXProperty p;
         p.which = c.which;
         p.line = 7;

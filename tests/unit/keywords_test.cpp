@@ -50,7 +50,6 @@
 #include "objectfuncs.h"
 #include "offsetfuncs.h"
 #include "openclose.h"
-#include "pending.h"
 #include "print.h"
 #include "processfuncs.h"
 #include "proxyfuncs.h"

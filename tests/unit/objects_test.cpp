@@ -185,8 +185,8 @@ TEST_F(ObjectsTest, SetErrors)
 
 // A kind with properties of its own, as a control kind adds them in its own file: one new
 // property ("hilite", a state bit), one the base has that this kind refuses ("layer"), one it
-// reads itself and otherwise leaves to the base ("name" while it has none), one whose part is
-// not built ("label"), and everything else from the base object.
+// reads itself and otherwise leaves to the base ("name" while it has none), and everything else
+// from the base object.
 class TableButton : public TestButton
 {
   public:
@@ -205,7 +205,6 @@ const KXPropRow tablebuttonrows[] = {
     KXP_flag("hilite", P_HILITE, PK_STATE, CS_HILITE_BACK, EE_OBJECT_NAB),
     KXP_refused("layer", P_LAYER, EE_OBJECT_NOTPROP),
     KXP_rules("name", P_NAME, get_tablename, KXP_pass),
-    KXP_unbuilt("label", P_LABEL),
 };
 
 const KXPropTable &TableButton::proptable() const
@@ -239,8 +238,8 @@ TEST_F(ObjectsTest, AKindsRowsComeBeforeTheBaseObjectsRows)
     EXPECT_EQ(firsterror(), 348);
 }
 
-// Reading and setting what a kind does not have, or has without the part that answers it.
-TEST_F(ObjectsTest, UnknownRefusedAndUnbuiltProperties)
+// Reading and setting what a kind does not have.
+TEST_F(ObjectsTest, UnknownAndRefusedProperties)
 {
     struct Case {
         Properties p;
@@ -249,7 +248,6 @@ TEST_F(ObjectsTest, UnknownRefusedAndUnbuiltProperties)
         const char *token; // the error line's token when setting to "x"
     } cases[] = {
         {P_LAYER, 361, 361, "x"},       // refused by the kind
-        {P_LABEL, 1000, 1000, "label"}, // not built: the error names the property
         {P_MAINSTACK, 348, 361, ""},    // no row anywhere
         {P_TOOLTIPDELAY, 348, 361, ""}, // a global setting, not an object's
     };

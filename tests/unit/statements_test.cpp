@@ -16,7 +16,6 @@
 #include "operators.h"
 #include "osservices.h"
 #include "parameter.h"
-#include "pending.h"
 #include "scriptcontext.h"
 #include "scriptpoint.h"
 #include "stack.h"
@@ -965,60 +964,6 @@ TEST_F(StatementsTest, HandlerWordInsideAHandlerFailsToParseSilently)
     delete s;
 }
 
-// The first word of the command table whose class is not built yet, or null when every command is
-// built. Tests of the not-built mechanism take their word from here, so building a word never
-// breaks them.
-const char *unbuiltcommand()
-{
-    const LT *table = table_pointers[SP_COMMAND];
-    for (uint16_t i = 0; i < table_sizes[SP_COMMAND]; i++) {
-        if (table[i].type != TT_STATEMENT)
-            continue;
-        std::unique_ptr<KXStatement> s(KXN_new_statement(table[i].which));
-        if (dynamic_cast<KXPendingCommand *>(s.get()) != nullptr)
-            return table[i].token;
-    }
-    return nullptr;
-}
-
-// The same for the function words of the factor table.
-const char *unbuiltfunction()
-{
-    const LT *table = table_pointers[SP_FACTOR];
-    for (uint16_t i = 0; i < table_sizes[SP_FACTOR]; i++) {
-        if (table[i].type != TT_FUNCTION)
-            continue;
-        std::unique_ptr<KXExpression> e(KXN_new_function(table[i].which));
-        if (dynamic_cast<KXPendingFunction *>(e.get()) != nullptr)
-            return table[i].token;
-    }
-    return nullptr;
-}
-
-TEST_F(StatementsTest, PendingCommandReadsItsLineAndFailsNamingItsWord)
-{
-    const char *word = unbuiltcommand();
-    if (word == nullptr)
-        GTEST_SKIP() << "every command is built";
-    std::string script = std::string(word) + " 3, \"x\" else put 1\nnext\n";
-    KXStatement *s = KXN_new_statement(KX_lookup_keyword(SP_COMMAND, word)->which);
-    KXScriptPoint sp(nullptr, nullptr, script.c_str());
-    Symbol_type type;
-    sp.next(type); // the command word
-    EXPECT_EQ(s->parse(sp), PS_NORMAL);
-    ASSERT_EQ(sp.next(type), PS_NORMAL);
-    EXPECT_STREQ(sp.gettokenbuffer(), "else");
-    EXPECT_EQ(perrors(), "");
-    KXExecPoint ep;
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(s->exec(ep), ES_ERROR);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    // One execution error at the statement's position, naming the word as written.
-    EXPECT_EQ(eerrors(), "1000," + std::to_string(s->line) + "," + std::to_string(s->column) + "," + word);
-    EXPECT_EQ(s->line, 1);
-    delete s;
-}
-
 TEST_F(StatementsTest, OperatorFactoryRanks)
 {
     // Every operator word of the factor table gets a node of its rank.
@@ -1073,48 +1018,6 @@ TEST_F(StatementsTest, EveryFunctionWordGetsANode)
     EXPECT_EQ(t->eval(ep), ES_ERROR);
     EXPECT_EQ(perrors(), "");
     delete t;
-}
-
-TEST_F(StatementsTest, PendingFunctionFormsAndFailureNamingItsWord)
-{
-    const char *word = unbuiltfunction();
-    if (word == nullptr)
-        GTEST_SKIP() << "every function is built";
-    struct Case {
-        const char *rest; // the text after the function word
-        bool the;
-        Parse_stat stat;
-        size_t args;
-    };
-    const Case cases[] = {
-        {"(1, 2)", false, PS_NORMAL, 2},     {"()", false, PS_NORMAL, 0},  {"\n", true, PS_NORMAL, 0},
-        {" of \"abc\"", true, PS_NORMAL, 1}, {" + 1", false, PS_ERROR, 0}, // the word serves as a name
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.rest);
-        KXperror->clear();
-        KXeerror->clear();
-        // The word is written in upper case: the error names it as the script wrote it.
-        std::string upper(word);
-        for (char &ch : upper)
-            ch = (char)toupper((unsigned char)ch);
-        std::string script = "  " + upper + c.rest;
-        KXScriptPoint sp(nullptr, nullptr, script.c_str());
-        Symbol_type type;
-        sp.next(type); // the function word
-        KXExpression *e = KXN_new_function(KX_lookup_keyword(SP_FACTOR, word)->which);
-        KXPendingFunction *f = dynamic_cast<KXPendingFunction *>(e);
-        ASSERT_NE(f, nullptr);
-        EXPECT_EQ(f->parse(sp, c.the), c.stat);
-        EXPECT_EQ(count(f->getargs()), c.args);
-        EXPECT_EQ(perrors(), "");
-        if (c.stat == PS_NORMAL) {
-            KXExecPoint ep;
-            EXPECT_EQ(f->eval(ep), ES_ERROR);
-            EXPECT_EQ(eerrors(), "1000,1," + std::to_string(f->column) + "," + upper);
-        }
-        delete e;
-    }
 }
 
 } // namespace
