@@ -349,14 +349,21 @@ inline X11TransferCalls Server::calls()
         current->masks[w] = mask;
         return 1;
     };
-    c.XSendEvent = [](Display *, Window to, Bool, long, XEvent *e) -> Status {
+    c.XSendEvent = [](Display *, Window to, Bool, long, XEvent *sent) -> Status {
+        // Only the event of its type is read: a caller may pass a smaller structure than XEvent.
+        XEvent e = {};
+        size_t size = sent->type == SelectionNotify    ? sizeof(XSelectionEvent)
+                      : sent->type == ClientMessage    ? sizeof(XClientMessageEvent)
+                      : sent->type == SelectionRequest ? sizeof(XSelectionRequestEvent)
+                                                       : sizeof(XAnyEvent);
+        memcpy(&e, sent, size);
         Server &s = *current;
         if (s.isengine(to)) {
-            s.queue.push_back(*e);
+            s.queue.push_back(e);
         } else {
-            s.sent.push_back(*e);
+            s.sent.push_back(e);
             if (s.peer != nullptr)
-                s.peer->sent(s, to, *e);
+                s.peer->sent(s, to, e);
         }
         return 1;
     };
