@@ -197,7 +197,8 @@ bool parsechosen(const std::string &text, int &r, int &g, int &b)
         for (int i = 0; i < 3; i++) {
             char *end = nullptr;
             double v = strtod(p, &end);
-            if (end == p)
+            // A component must be a number: "nan" is not one (and has no whole value).
+            if (end == p || v != v)
                 return false;
             values[i] = v < 0 ? 0 : v > 255 ? 255 : int(v + 0.5);
             p = end;

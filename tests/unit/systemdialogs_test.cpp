@@ -51,4 +51,37 @@ TEST(FilterRecordsTest, ExtensionsListFilesWithoutRegardToCase)
     EXPECT_TRUE(KXA_listed(all, "x.any"));
 }
 
+TEST(ChooserOutputTest, ColoursComeFromTheChoosersFormsAndAnythingElseIsRefused)
+{
+    struct Case {
+        const char *output;
+        bool read;
+        int r, g, b;
+    };
+    const Case cases[] = {
+        {"rgb(12,200,255)", true, 12, 200, 255},
+        {"rgba(1.5, 2, 300, 0.5)", true, 2, 2, 255},
+        {"rgb(-5,0,inf)", true, 0, 0, 255},
+        {"#1a2B3c", true, 0x1a, 0x2b, 0x3c},
+        {"rgb(nan,0,0)", false, 0, 0, 0},
+        {"rgb(1,nan,2)", false, 0, 0, 0},
+        {"rgb(1,2)", false, 0, 0, 0},
+        {"rgb 1,2,3", false, 0, 0, 0},
+        {"hsl(1,2,3)", false, 0, 0, 0},
+        {"", false, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.output);
+        int r = -1, g = -1, b = -1;
+        EXPECT_EQ(KXA_answercolor(c.output, r, g, b), c.read);
+        if (c.read) {
+            EXPECT_EQ(r, c.r);
+            EXPECT_EQ(g, c.g);
+            EXPECT_EQ(b, c.b);
+        }
+    }
+    // Paths: one a line, the empty lines and carriage returns of the program's output dropped.
+    EXPECT_EQ(KXA_answerlines("/tmp/a b\r\n\r\n/tmp/c\n"), "/tmp/a b\n/tmp/c");
+}
+
 } // namespace
