@@ -12,6 +12,7 @@
 #include "printer.h"
 #include "scriptpoint.h"
 #include "stack.h"
+#include "startup.h"
 #include "variable.h"
 
 #include <cmath>
@@ -100,14 +101,14 @@ Parse_stat KXPrint::parse(KXScriptPoint &sp)
     return parsearea(sp);
 }
 
-namespace
-{
-
-} // namespace
-
 Exec_stat KXPrint::exec(KXExecPoint &ep)
 {
     KXU_setresult(nullptr);
+    // A print starts a job when none is open, and every job writes a document: to the file the
+    // printer output names, or to the temporary file handed to the system's printers. With file
+    // access off no job can be opened, so nothing is printed whatever the output.
+    if (KXnofiles)
+        return KXE_execerror(EE_OPEN_NOPERM, line, column);
     KXPrinter *printer = KXP_printer();
     if (mode == PRINT_BREAK) {
         printer->Break();

@@ -14,6 +14,7 @@
 #include "region.h"
 #include "scalewrapper.h"
 #include "sharedlibs.h"
+#include "startup.h"
 #include "textencoding.h"
 #include "uidc.h"
 
@@ -896,6 +897,9 @@ void keepfreedmemory(bool keep)
 KXPrinterResult KXCairoPrinter::DoBeginPrint(const char *title, KXPrinterDevice *&device)
 {
     device = nullptr;
+    // Every job writes a file: none is begun while file access is off.
+    if (KXnofiles)
+        return PRINTER_RESULT_FAILURE;
     std::string path;
     bool postscript = false;
     bool tojob = false;
