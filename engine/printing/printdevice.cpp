@@ -6,6 +6,7 @@
 #include "printdevice.h"
 
 #include "dictionary.h"
+#include "files.h"
 #include "fontlist.h"
 #include "offscreen.h"
 #include "osservices.h"
@@ -540,6 +541,8 @@ KXCairoPrintDevice::~KXCairoPrintDevice()
         close(fd);
     if (!temppath.empty())
         unlink(temppath.c_str());
+    if (!jobfile.empty())
+        unlink(jobfile.c_str());
 }
 
 namespace
@@ -561,11 +564,26 @@ bool KXCairoPrintDevice::writebytes(const unsigned char *data, unsigned int leng
     return pending.size() < 65536 || flush();
 }
 
-KXPrinterResult KXCairoPrintDevice::Start(const std::string &path, bool postscript, double width,
+KXPrinterResult KXCairoPrintDevice::Start(const std::string &path, bool tojob, bool postscript, double width,
                                           double height, bool colour_, double pagescale_)
 {
     colour = colour_;
     pagescale = pagescale_;
+    if (!(width >= 1.0) || !(height >= 1.0) || width > 14400.0 || height > 14400.0)
+        return Fail("unable to begin document");
+    // Without the cairo library no document can be made.
+    if (!cairobound())
+        return Fail("unable to begin document");
+    if (tojob) {
+        // A new file that nobody can name in advance, made by this job alone (a name already
+        // there, a link included, is never opened).
+        std::string name = path + "/kinetrix-print-XXXXXX.pdf";
+        fd = mkostemps(name.data(), 4, O_CLOEXEC);
+        if (fd < 0)
+            return Fail("unable to begin document");
+        jobfile = name;
+        return begin(postscript, width, height);
+    }
     finalpath = path;
     // A link is written through: the document replaces the file it names, not the link.
     struct stat st;
@@ -584,22 +602,32 @@ KXPrinterResult KXCairoPrintDevice::Start(const std::string &path, bool postscri
     if (!direct && stat(finalpath.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
         direct = true;
     // Otherwise written beside the final file and renamed when complete, so that a failed or
-    // cancelled job leaves no partial document and an older file of that name intact.
-    if (!(width >= 1.0) || !(height >= 1.0) || width > 14400.0 || height > 14400.0)
+    // cancelled job leaves no partial document and an older file of that name intact. The
+    // temporary file is made new and exclusively: a link planted in the folder is never
+    // followed.
+    if (direct) {
+        fd = open(finalpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } else {
+        size_t slash = finalpath.rfind('/');
+        std::string name =
+            (slash == std::string::npos ? std::string() : finalpath.substr(0, slash + 1)) + ".kxprint-XXXXXX";
+        fd = mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0) {
+            temppath = name;
+            // The document gets the permissions of a file the engine makes.
+            if (fchmod(fd, mode_t(0666 & ~KXS_getumask())) != 0)
+                return Fail("unable to begin document");
+        }
+    }
+    if (fd < 0)
         return Fail("unable to begin document");
-    // Without the cairo library no document can be made.
-    if (!cairobound())
-        return Fail("unable to begin document");
-    if (!direct)
-        temppath = finalpath + ".kxprint~";
-    const std::string &writepath = direct ? finalpath : temppath;
+    return begin(postscript, width, height);
+}
+
+KXPrinterResult KXCairoPrintDevice::begin(bool postscript, double width, double height)
+{
     // The document goes through the device's own writes, so that every refusal of the file (a
     // full disk, a device that takes nothing) is seen and fails the job.
-    fd = open(writepath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        temppath.clear();
-        return Fail("unable to begin document");
-    }
     surface = postscript ? api.cairo_ps_surface_create_for_stream(writeout, this, width, height)
                          : api.cairo_pdf_surface_create_for_stream(writeout, this, width, height);
     if (api.cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
@@ -656,6 +684,9 @@ KXPrinterResult KXCairoPrintDevice::Fail(const char *message)
     if (!temppath.empty())
         unlink(temppath.c_str());
     temppath.clear();
+    if (!jobfile.empty())
+        unlink(jobfile.c_str());
+    jobfile.clear();
     return PRINTER_RESULT_FAILURE;
 }
 
@@ -920,8 +951,7 @@ KXPrinterResult KXCairoPrinter::DoBeginPrint(const char *title, KXPrinterDevice 
         if (std::find(names.begin(), names.end(), name) == names.end())
             return PRINTER_RESULT_FAILURE;
         const char *tmp = getenv("TMPDIR");
-        path = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kinetrix-print-" +
-               std::to_string(getpid()) + "-" + std::to_string(++jobs) + ".pdf";
+        path = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
         tojob = true;
     }
     double w = GetPageWidth(), h = GetPageHeight();
@@ -930,10 +960,9 @@ KXPrinterResult KXCairoPrinter::DoBeginPrint(const char *title, KXPrinterDevice 
         std::swap(w, h);
     keepfreedmemory(true);
     KXCairoPrintDevice *d = new KXCairoPrintDevice;
-    d->jobfile = tojob ? path : std::string();
     d->title = title != nullptr ? title : "";
     device = d;
-    return d->Start(path, postscript, w, h, GetJobColor(), GetPageScale());
+    return d->Start(path, tojob, postscript, w, h, GetJobColor(), GetPageScale());
 }
 
 KXPrinterResult KXCairoPrinter::DoEndPrint(KXPrinterDevice *device)
@@ -970,6 +999,7 @@ KXPrinterResult KXCairoPrinter::DoEndPrint(KXPrinterDevice *device)
         r = PRINTER_RESULT_FAILURE;
 #endif
         unlink(d->jobfile.c_str());
+        d->jobfile.clear();
     }
     delete d;
     keepfreedmemory(false);

@@ -48,8 +48,10 @@ class KXCairoPrintDevice final : public KXPrinterDevice
     KXCairoPrintDevice() = default;
     ~KXCairoPrintDevice();
 
-    KXPrinterResult Start(const std::string &path, bool postscript, double width, double height, bool colour,
-                          double pagescale);
+    // Begins the document: of the file path, or (tojob) a new file of the folder path for the
+    // system's printer.
+    KXPrinterResult Start(const std::string &path, bool tojob, bool postscript, double width, double height,
+                          bool colour, double pagescale);
     KXPrinterResult Finish();
 
     const char *Error() const override;
@@ -67,6 +69,8 @@ class KXCairoPrintDevice final : public KXPrinterDevice
     std::string title;
 
   private:
+    // Makes the document's surface over the open file.
+    KXPrinterResult begin(bool postscript, double width, double height);
     KXPrinterResult Fail(const char *message);
     bool flush();
     // Writes what is pending and closes the file; false when any write or the close failed.
@@ -101,7 +105,6 @@ class KXCairoPrinter : public KXPrinter
 
   private:
     std::string name; // the chosen system printer, empty for none
-    uint32_t jobs = 0;
 };
 
 // The names of the system's printers (none without a print server).
