@@ -452,6 +452,9 @@ Exec_stat KXRecord::exec(KXExecPoint &ep)
     ep.tos();
     const KXString &value = ep.getsvalue();
     std::string path(value.getstring(), value.getlength());
+    // A recording ends as a file: none is made while file access is off.
+    if (KXnofiles)
+        return KXE_execerror(EE_OPEN_NOPERM, line, column);
     KXPlayer::recordsound(path.c_str());
     return ES_NORMAL;
 }

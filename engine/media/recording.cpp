@@ -21,8 +21,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -71,6 +75,44 @@ bool knowncompressor(uint32_t code)
         if (c.code == code)
             return true;
     return false;
+}
+
+// Writes the bytes to a new file of the path: first whole into a temporary file of its own,
+// made beside it (never through a link a name of that folder may be), then renamed over the
+// path, so that a failed write leaves an older file of the name as it was.
+bool replacefile(const char *path, const std::string &bytes)
+{
+    char *fs = KXS_fspath(path);
+    if (fs == nullptr)
+        return false;
+    std::string target = fs;
+    delete[] fs;
+    size_t slash = target.rfind('/');
+    std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
+                       ".kxrecord-XXXXXX";
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    for (size_t done = 0; ok && done < bytes.size();) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0)
+            done += size_t(n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            ok = false;
+    }
+    // The new file gets the permissions a file made by the engine has.
+    if (fchmod(fd, mode_t(0666 & ~KXS_getumask())) != 0)
+        ok = false;
+    if (close(fd) != 0)
+        ok = false;
+    if (!ok || rename(temp.c_str(), target.c_str()) != 0) {
+        unlink(temp.c_str());
+        return false;
+    }
+    return true;
 }
 
 std::string fourcc(uint32_t code)
@@ -153,18 +195,7 @@ int KXPlayer::recordexport(const std::vector<int16_t> &samples, uint16_t channel
                                    settings.samplesize, hz, settings.compression);
     if (bytes.empty())
         return -1;
-    IO_header *stream = KXS_open(path, "wb", false, false, 0);
-    if (stream == nullptr)
-        return -1;
-    IO_stat stat = KXS_write(bytes.data(), 1, uint32_t(bytes.size()), stream);
-    if (KXS_close(stream) != IO_NORMAL)
-        stat = IO_ERROR;
-    if (stat != IO_NORMAL) {
-        // A file cut short is no recording: it goes.
-        KXS_unlink(path);
-        return -1;
-    }
-    return 0;
+    return replacefile(path, bytes) ? 0 : -1;
 }
 
 bool KXPlayer::canrecord()
@@ -230,9 +261,7 @@ void KXPlayer::stoprecording()
     samples.swap(recording.samples);
     std::string path;
     path.swap(recording.exportfile);
-    // An existing file of the name is replaced.
-    if (!path.empty() && KXS_exists(path.c_str(), true))
-        KXS_unlink(path.c_str());
+    // An existing file of the name is replaced once the new one is complete.
     int status =
         path.empty() ? -1 : recordexport(samples, recording.channels, recordsettings(), path.c_str());
     if (status != 0) {

@@ -199,7 +199,8 @@ TEST_F(RecordingTest, FailuresAreReportedInTheResult)
     KXPlayer::stoprecording();
     EXPECT_EQ(resulttext(), "error -19 starting recording");
 
-    // The movie format has no encoder; an existing file of the name goes all the same.
+    // The movie format has no encoder: nothing is written, and an existing file of the name
+    // stays as it was.
     input->status = 0;
     FILE *f = fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
@@ -211,7 +212,12 @@ TEST_F(RecordingTest, FailuresAreReportedInTheResult)
     input->pending = second(1, 1);
     KXPlayer::stoprecording();
     EXPECT_EQ(resulttext(), "error -1 exporting recording");
-    EXPECT_FALSE(KXS_exists(path.c_str(), true));
+    f = fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char kept[32] = {};
+    size_t n = fread(kept, 1, sizeof kept - 1, f);
+    fclose(f);
+    EXPECT_EQ(std::string(kept, n), "old contents");
 
     // A sample size the writers do not have.
     settings.format = 13;
