@@ -225,7 +225,8 @@ Exec_stat KXMM::playaudio(KXExecPoint &ep, KXStack *sptr, const std::string &tex
     }
     if (ac == nullptr) {
         IO_header *stream = nullptr;
-        if (text.find('\0') == std::string::npos && KXS_exists(text.c_str(), true))
+        // While file access is off a path is no file: only a URL can bring the sound.
+        if (!KXnofiles && text.find('\0') == std::string::npos && KXS_exists(text.c_str(), true))
             stream = KXS_open(text.c_str(), "rb", false, false, 0);
         if (stream == nullptr) {
             ep.setsvalue(name);
@@ -331,7 +332,8 @@ Exec_stat KXMM::playvideo(KXExecPoint &ep, KXStack *sptr, const std::string &tex
         file = vc->getfile();
         scale = vc->scale;
         dontrefresh = vc->getflag(F_VC_DONTREFRESH);
-    } else if (text.size() < 1024 && text.find('\0') == std::string::npos && KXS_exists(text.c_str(), true)) {
+    } else if (!KXnofiles && text.size() < 1024 && text.find('\0') == std::string::npos &&
+               KXS_exists(text.c_str(), true)) {
         file = new char[text.size() + 1];
         memcpy(file, text.c_str(), text.size() + 1);
         istemp = false;

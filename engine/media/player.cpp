@@ -191,6 +191,15 @@ bool KXPlayer::prepare(const char *)
         return false;
     }
     std::string name = filename;
+    // While file access is off a player opens no file the script names (a path or a file URL):
+    // only a network URL, or the temporary file the play command made from a clip or data.
+    bool network = isurl(name) && name.compare(0, 5, "file:") != 0;
+    if (KXnofiles && !network && !tempfile) {
+        if (KXresult != nullptr)
+            KXresult->value.assign_string(KXString("could not create movie reference"));
+        rect = saved;
+        return false;
+    }
     if (!isurl(name)) {
         KXStack *stack = getstack();
         char *resolved = stack != nullptr ? stack->resolve_filename(name.c_str()) : nullptr;

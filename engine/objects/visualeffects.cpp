@@ -18,6 +18,7 @@
 #include "player.h"
 #include "scriptcontext.h"
 #include "stack.h"
+#include "startup.h"
 #include "stream.h"
 #include "uidc.h"
 
@@ -83,6 +84,9 @@ void playsound(KXStack *stack, const char *sound)
     KXString name(sound);
     KXAudioClip *clip = static_cast<KXAudioClip *>(stack->getobjname(CT_AUDIO_CLIP, name));
     if (clip == nullptr) {
+        // While file access is off only the stack's own clips sound.
+        if (KXnofiles)
+            return;
         IO_header *stream = KXS_open(sound, "rb", false, false, 0);
         if (stream == nullptr)
             return;
