@@ -8,6 +8,7 @@
 #include "globalprops.h"
 #include "kxstring.h"
 #include "processes.h"
+#include "startup.h"
 #include "textencoding.h"
 #include "uidc.h"
 #include "variable.h"
@@ -266,6 +267,9 @@ bool KXA_listed(const FilterRecord &record, const std::string &name)
 
 std::string KXA_chooser()
 {
+    // With process access off no chooser program runs: the callers answer as a cancel.
+    if (KXnofiles)
+        return std::string();
     for (const char *program : {"zenity", "kdialog"})
         if (!KXS_findprogram(program).empty())
             return program;
@@ -275,6 +279,11 @@ std::string KXA_chooser()
 int KXA_do_file_dialog(KXExecPoint &ep, const std::string &title, const std::string &prompt,
                        const std::vector<FilterRecord> &records, const std::string &initial, unsigned options)
 {
+    // With file and process access off no file is chosen: the dialog answers as a cancel.
+    if (KXnofiles) {
+        setanswer(ep, std::string());
+        return 0;
+    }
     std::string program = KXA_chooser();
     if (program.empty())
         return -1;
