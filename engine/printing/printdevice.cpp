@@ -606,7 +606,12 @@ KXPrinterResult KXCairoPrintDevice::Start(const std::string &path, bool tojob, b
     // temporary file is made new and exclusively: a link planted in the folder is never
     // followed.
     if (direct) {
-        fd = open(finalpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        // Opened without waiting: a named pipe that nobody reads fails the job at once instead
+        // of holding the engine for ever. The writes then wait as for any file.
+        fd = open(finalpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+        int flags = fd >= 0 ? fcntl(fd, F_GETFL) : -1;
+        if (fd >= 0 && (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1))
+            return Fail("unable to begin document");
     } else {
         size_t slash = finalpath.rfind('/');
         std::string name =
