@@ -7,6 +7,7 @@
 #include "stream.h"
 
 #include <cstring>
+#include <strings.h>
 
 bool (*KXI_fetchurl)(const std::string &url, std::string &data) = nullptr;
 
@@ -28,8 +29,12 @@ bool KXImage::load_file()
     }
     IO_header *stream = KXS_open(path.c_str(), "rb", false, false, 0);
     std::string fetched;
+    // A picture is bytes: a file URL is read as they are, without the line-ending conversion
+    // of text.
+    const std::string url =
+        strncasecmp(filename.c_str(), "file:", 5) == 0 ? "binfile:" + filename.substr(5) : filename;
     if (stream == nullptr && filename.find(':') != std::string::npos && KXI_fetchurl != nullptr &&
-        KXI_fetchurl(filename, fetched) && !fetched.empty() && fetched.size() <= UINT32_MAX)
+        KXI_fetchurl(url, fetched) && !fetched.empty() && fetched.size() <= UINT32_MAX)
         stream = KXS_fakeopen(fetched.data(), uint32_t(fetched.size()));
     if (stream == nullptr)
         return false;
