@@ -2,6 +2,7 @@
 // and write callbacks, and the conversions between the libraries' rows and 32-bit pixels.
 #include "pngjpeg.h"
 
+#include "runflags.h"
 #include "sharedlibs.h"
 #include "stream.h"
 
@@ -75,6 +76,7 @@ KX_LAZY_TABLE(JpegCalls, jpegapi, KX_JPEG_CALLS, KX_LIBS_JPEG, jpegbound)
     X(png_set_packing)                                                                                       \
     X(png_set_palette_to_rgb)                                                                                \
     X(png_set_read_fn)                                                                                       \
+    X(png_set_read_status_fn)                                                                                \
     X(png_set_strip_16)                                                                                      \
     X(png_set_tRNS)                                                                                          \
     X(png_set_tRNS_to_alpha)                                                                                 \
@@ -234,6 +236,9 @@ bool KXJPEG_decode(const uint8_t *data, size_t length, KXDecodedPicture &out)
         // The rows are decoded straight into the pixels, the byte above the colour 255.
         JSAMPROW rows[JPEG_BATCH];
         while (info.output_scanline < info.output_height) {
+            // A termination request stops a long decode between batches of rows.
+            if (KXtermrequests > 0)
+                longjmp(error.jump, 1);
             const size_t y = info.output_scanline;
             const size_t n = std::min<size_t>(JPEG_BATCH, info.output_height - y);
             for (size_t i = 0; i < n; i++)
@@ -244,6 +249,8 @@ bool KXJPEG_decode(const uint8_t *data, size_t length, KXDecodedPicture &out)
         JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
                                                    info.output_width * 3, 1);
         while (info.output_scanline < info.output_height) {
+            if (KXtermrequests > 0)
+                longjmp(error.jump, 1);
             size_t y = info.output_scanline;
             jpegapi.jpeg_read_scanlines(&info, row, 1);
             uint32_t *to = out.pixels.data() + y * out.width;
@@ -382,6 +389,19 @@ bool maskrow(const uint32_t *pixels, uint8_t *mask, size_t width)
 
 } // namespace
 
+namespace
+{
+
+// Called after each row: a termination request stops a long decode there (the picture is then
+// not read), so that the engine can end without waiting for the last row.
+void pngrowdone(png_structp png, png_uint_32, int)
+{
+    if (KXtermrequests > 0)
+        pngapi.png_error(png, "stopped");
+}
+
+} // namespace
+
 bool KXPNG_decode(const uint8_t *data, size_t length, double screengamma, KXDecodedPicture &out)
 {
     out = KXDecodedPicture();
@@ -405,6 +425,7 @@ bool KXPNG_decode(const uint8_t *data, size_t length, double screengamma, KXDeco
         return false;
     }
     pngapi.png_set_read_fn(png, &in, pngread);
+    pngapi.png_set_read_status_fn(png, pngrowdone);
     pngapi.png_set_user_limits(png, 65535, 65535);
     pngapi.png_read_info(png, info);
     png_uint_32 width = pngapi.png_get_image_width(png, info),

@@ -13,6 +13,7 @@
 #include "parameter.h"
 #include "paths.h"
 #include "pixmap.h"
+#include "runflags.h"
 #include "scriptcontext.h"
 #include "stack.h"
 #include "startup.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -40,12 +42,12 @@ bool isurl(const std::string &name)
 
 // Opens a movie through the engine. A URL may take a while to answer: it is opened on a thread
 // of its own while the screen device goes on serving the windows (no message is dispatched
-// meanwhile), and the user's abort gives the open up.
+// meanwhile), and the user's abort or a termination request gives the open up.
 std::unique_ptr<KXMovieSource> openmovie(const std::string &name, std::string &error)
 {
     KXMovieEngine *engine = KXME_engine();
     engine->cancel = false;
-    if (!isurl(name) || KXscreen == nullptr || KXnoui)
+    if (!isurl(name))
         return engine->open(name, error);
     std::unique_ptr<KXMovieSource> movie;
     std::string why;
@@ -54,8 +56,15 @@ std::unique_ptr<KXMovieSource> openmovie(const std::string &name, std::string &e
         movie = engine->open(name, why);
         done = true;
     });
+    // A termination request gives the open up too, with or without windows.
+    const bool windows = KXscreen != nullptr && !KXnoui;
     while (!done) {
-        if (KXscreen->wait(0.02, false, true))
+        bool stop = KXtermrequests > 0;
+        if (windows)
+            stop = KXscreen->wait(0.02, false, true) || stop;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (stop)
             engine->cancel = true;
     }
     opener.join();

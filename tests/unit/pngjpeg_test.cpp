@@ -3,6 +3,7 @@
 // libraries' texts.
 
 #include "pngjpeg.h"
+#include "runflags.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -203,6 +204,40 @@ TEST(PngJpeg, DamagedAndOversizedDataAreRefusedWithTheLibrariesTexts)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(KXJPEG_decode(jpeg.data(), jpeg.size(), p));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "JPEG: not recognized as a JPEG file\n");
+}
+
+TEST(PngJpeg, TerminationRequestStopsADecodeAndServedLetsItRun)
+{
+    // A pending termination request stops every decoder between rows (the picture is not read);
+    // once it is served the same bytes decode. The row-by-row and whole-image paths of PNG and
+    // both kinds of JPEG rows are covered by a colour, an indexed and a JPEG picture.
+    std::vector<uint32_t> pixels = sample(16, 16, false);
+    KXColor table[2] = {{0, 65535, 0, 0}, {0, 0, 65535, 0}};
+    uint8_t indices[4] = {0, 1, 1, 0};
+    struct Case {
+        const char *name;
+        Bytes bytes;
+        bool jpeg;
+    } cases[] = {{"rgb png", KXPNG_encode(pixels.data(), 16, 16, false), false},
+                 {"indexed png", KXPNG_encodeindexed(indices, 2, 2, table, 2, nullptr), false},
+                 {"jpeg", KXJPEG_encode(pixels.data(), 16, 16, 90), true}};
+    for (const Case &c : cases) {
+        ASSERT_FALSE(c.bytes.empty()) << c.name;
+        auto decode = [&](KXDecodedPicture &p) {
+            return c.jpeg ? KXJPEG_decode(c.bytes.data(), c.bytes.size(), p)
+                          : KXPNG_decode(c.bytes.data(), c.bytes.size(), 1.7, p);
+        };
+        KXDecodedPicture p;
+        KXtermrequests = 1;
+        testing::internal::CaptureStderr();
+        bool stopped = !decode(p);
+        testing::internal::GetCapturedStderr();
+        KXtermrequests = 0;
+        EXPECT_TRUE(stopped) << c.name;
+        EXPECT_TRUE(p.pixels.empty() && p.indices.empty()) << c.name;
+        EXPECT_TRUE(decode(p)) << c.name;
+        EXPECT_EQ(p.width, c.jpeg || c.name[0] == 'r' ? 16 : 2) << c.name;
+    }
 }
 
 } // namespace
