@@ -3,6 +3,8 @@
 
 #include "x11transfer.h"
 
+#include "runflags.h"
+
 #include <X11/Xatom.h>
 
 #include <algorithm>
@@ -402,7 +404,8 @@ bool X11Transfer::waitfor(int type, Window w, XEvent &out, int ms)
                 propertydeleted(e.xproperty);
         }
         long left = ms - elapsedms(start);
-        if (left <= 0)
+        // A termination request ends the wait: the transfer fails and the engine can stop.
+        if (left <= 0 || KXtermrequests > 0)
             return false;
         xl.waitinput(display, int(std::min<long>(left, 50)));
         xl.XEventsQueued(display, QueuedAfterReading);

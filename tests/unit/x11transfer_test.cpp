@@ -1,13 +1,15 @@
 // The selection transfers over a fake X connection (tests/unit/support/fakexconnection.h), its
 // clock moving only while the engine waits: an owner that drips its data or answers everything
 // but the question is given up within one transfer's time, whether the clipboard or a drag is
-// read; an owner that answers promptly in pieces is read whole; the engine's own large
-// selection, asked for by many requestors that never read it, is converted once and shared,
-// its transfers capped, expired and dropped with their requestor's window.
+// read, and at once while a termination request waits; an owner that answers promptly in
+// pieces is read whole; the engine's own large selection, asked for by many requestors that
+// never read it, is converted once and shared, its transfers capped, expired and dropped with
+// their requestor's window.
 #include <gtest/gtest.h>
 
 #ifdef KX_HAVE_X11
 
+#include "runflags.h"
 #include "support/fakexconnection.h"
 
 #include <memory>
@@ -137,6 +139,49 @@ TEST(X11Transfer, AnOwnerThatDripsOrNeverAnswersIsGivenUpWithinOneTransfersTime)
             }
             EXPECT_LE(server.now - begun, X11Transfer::TRANSFER_MS);
         }
+}
+
+TEST(X11Transfer, ATerminationRequestEndsAWaitForAnOwnerAtOnce)
+{
+    // An owner that drips a byte every 1.5 s: with a termination request pending the engine
+    // gives the transfer up without waiting for the next byte, whether the clipboard or a drag
+    // is read, so that the request is served. (The fake clock moves only while the engine waits.)
+    for (bool drag : {false, true}) {
+        SCOPED_TRACE(drag ? "drag" : "clipboard");
+        fakex::Server server;
+        Owner owner;
+        owner.delay = 1500;
+        owner.chunks.assign(400, "x");
+        server.peer = &owner;
+        X11Transfer::usecalls(server.calls());
+        X11Transfer transfer(server.display(), 1, isengine, &server);
+        ASSERT_TRUE(transfer.ready());
+        Window source = server.window();
+        std::string bytes;
+        long begun = server.now;
+        KXtermrequests = 1;
+        bool read;
+        if (drag) {
+            server.owners[server.atom("XdndSelection")] = source;
+            XEvent enter = {};
+            enter.xclient.type = ClientMessage;
+            enter.xclient.window = server.enginewindows[0];
+            enter.xclient.message_type = server.atom("XdndEnter");
+            enter.xclient.format = 32;
+            enter.xclient.data.l[0] = long(source);
+            enter.xclient.data.l[1] = 5L << 24;
+            enter.xclient.data.l[2] = long(server.atom("text/plain"));
+            std::deque<KXPlatformEvent> out;
+            transfer.handle(enter, out);
+            read = transfer.dragdata("text/plain", bytes);
+        } else {
+            server.owners[server.atom("CLIPBOARD")] = source;
+            read = transfer.selectiondata(KXSEL_CLIPBOARD, "UTF8_STRING", bytes);
+        }
+        KXtermrequests = 0;
+        EXPECT_FALSE(read);
+        EXPECT_EQ(server.now - begun, 0);
+    }
 }
 
 // The engine's text, counting its conversions.
