@@ -1,5 +1,6 @@
 // A field in a stack's window (a window device in memory): what the window shows after the mouse
 // selects in the field is what drawing the field afresh gives.
+#include "support/pngdump.h"
 #include "support/windowdevice.h"
 
 #include "card.h"
@@ -90,6 +91,10 @@ TEST_F(FieldWindowTest, ADoubleClickedWordIsDrawnSelected)
     ASSERT_EQ(field->getselstart(), 4);
     ASSERT_EQ(field->getselend(), 7);
     std::vector<uint32_t> after = shown(4, 7);
+    uint16_t width = 0, height = 0;
+    const std::vector<uint32_t> *buffer = device->backbuffer(window, width, height);
+    if (buffer != nullptr)
+        pngdump::write("fieldwindow-doubleclick", buffer->data(), width, 120, uint32_t(width) * 4, 2, true);
     // The word is drawn as selected: as a fresh drawing of the field has it, and not as before.
     stack->redraw(field->getrect());
     EXPECT_NE(shown(4, 7), plain);
