@@ -162,7 +162,7 @@ void KXU_windowstyle(KXStack *stack, uint8_t &wclass, uint32_t &attributes)
 {
     uint16_t dec = stack->getdecorations();
     bool decset = stack->getflag(F_DECORATIONS);
-    switch (stack->getmode()) {
+    switch (stack->getopenmode()) {
     case WM_CLOSED:
     case WM_TOP_LEVEL:
     case WM_TOP_LEVEL_LOCKED:
@@ -380,6 +380,7 @@ void KXWindowDevice::setcursor(KXWindowptr window, KXCursor *cursor)
     for (KXCursor *mine : imagecursors)
         if (mine == cursor)
             shape = cursor->made;
+    buffers[id(window)].nocursor = shape == KXCS_NONE;
     backend->setcursor(id(window), shape);
 }
 
@@ -550,8 +551,8 @@ KXWindowptr KXWindowDevice::realizewindow(KXStack *stack)
         (decset && !(dec & (WD_TITLE | WD_MENU | WD_MINIMIZE | WD_MAXIMIZE | WD_CLOSE))) || desc.wclass == 13;
     if (desc.wclass == 13)
         desc.wclass = 8;
-    desc.mode = uint8_t(stack->getmode());
-    desc.modal = stack->getmode() == WM_MODAL || stack->getmode() == WM_SHEET;
+    desc.mode = uint8_t(stack->getopenmode());
+    desc.modal = stack->getopenmode() == WM_MODAL || stack->getopenmode() == WM_SHEET;
     desc.parent = id(stack->getparentwindow());
     // Made with its whole title, so the window never shows a bare name first.
     desc.title = stack->windowtitle();
@@ -577,7 +578,7 @@ KXWindowptr KXWindowDevice::realizewindow(KXStack *stack)
     BackBuffer &b = buffers[w];
     b.width = desc.rect.width;
     b.height = KX_backingheight(desc.rect.width, desc.rect.height);
-    b.mode = stack->getmode();
+    b.mode = stack->getopenmode();
     b.pixels.assign(size_t(b.width) * b.height, 0xFFFFFFFFu);
     return windowptr(w);
 }
@@ -651,7 +652,7 @@ void KXWindowDevice::openwindow(KXWindowptr window, bool override)
         return;
     // The window takes the mode its stack opens in now.
     KXStack *stack = KXdispatcher != nullptr ? KXdispatcher->findstackd(window) : nullptr;
-    Window_mode mode = stack != nullptr ? stack->getmode() : WM_CLOSED;
+    Window_mode mode = stack != nullptr ? stack->getopenmode() : WM_CLOSED;
     it->second.mode = mode != WM_CLOSED ? mode : WM_TOP_LEVEL;
     bool modal = mode == WM_MODAL || mode == WM_SHEET;
     backend->showwindow(w, true);
@@ -768,7 +769,7 @@ void KXWindowDevice::raisewindow(KXWindowptr window)
     for (auto s = order.rbegin(); s != order.rend(); ++s) {
         found = found || *s == behind;
         if (found && *s != stack && (*s)->getwindow() != nullptr && (*s)->getmode() >= WM_PALETTE &&
-            buffers.count(id((*s)->getwindow())) != 0)
+            (*s)->getmode() != WM_ICONIC && buffers.count(id((*s)->getwindow())) != 0)
             backend->raisewindow(id((*s)->getwindow()));
     }
 }
@@ -1649,6 +1650,14 @@ bool KXWindowDevice::dispatchevent(const KXPlatformEvent &ev, bool dispatch, boo
     case KXEV_OS:
         setmods(ev.modifiers);
         if ((ev.message & 0xFF000000u) == 0xFA000000u) {
+            // A pointer hidden while the user typed shows again as it moves: the stack gives
+            // the window the cursor it asks for (none, when that is what it asks for).
+            auto shown = buffers.find(ev.window);
+            if (dispatch && shown != buffers.end() && shown->second.nocursor && KXdispatcher != nullptr) {
+                KXStack *stack = KXdispatcher->findstackd(windowptr(ev.window));
+                if (stack != nullptr)
+                    stack->resetcursor(true);
+            }
             mfocus(&ev, ev.window, ev.where, ev.local, dispatch);
             return true;
         }

@@ -203,6 +203,7 @@ class KXWindowDevice : public KXUIDC
         std::vector<uint32_t> pixels;
         Window_mode mode = WM_CLOSED;
         KXRectangle pending = {0, 0, 0, 0}; // drawn since the last present
+        bool nocursor = false;              // the pointer is hidden (typing, or no cursor asked)
     };
     std::map<KXWindowId, BackBuffer> buffers;
     // The bell's loudness (0 to 100), pitch (hertz) and duration (milliseconds).

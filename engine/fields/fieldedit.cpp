@@ -704,6 +704,8 @@ void KXField::doaction(uint8_t action, const char *string, uint32_t key)
     KXCard *card = getcard();
     switch (action) {
     case FT_INSERT:
+        if (KXStack *stack = getstack())
+            stack->hidecursor();
         finsert(KXString(string != nullptr ? string : ""));
         break;
     case FT_DELBCHAR:

@@ -450,7 +450,8 @@ void KXCard::close()
     if (opened == 0)
         return;
     KXStack *s = getstack();
-    if (s != nullptr && s->getmode() < WM_PULLDOWN)
+    // By the window's kind: a card of an iconified stack gives up the focus too.
+    if (s != nullptr && s->getopenmode() < WM_PULLDOWN)
         kunfocus();
     KXObject::close();
     for (KXObjptr *p : KXRing(objptrs)) {

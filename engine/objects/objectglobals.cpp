@@ -49,6 +49,7 @@
     VALUE(KXStack *, KXtopstackptr, nullptr)                                                                 \
     VALUE(KXStack *, KXclickstackptr, nullptr)                                                               \
     VALUE(KXStack *, KXfocusedstackptr, nullptr)                                                             \
+    VALUE(uint16_t, KXiconicstacks, 0)                                                                       \
     VALUE(uint16_t, KXminsize, 8)                                                                            \
     VALUE(uint16_t, KXminstackwidth, 32)                                                                     \
     VALUE(uint16_t, KXminstackheight, 32)                                                                    \

@@ -682,6 +682,8 @@ void KXStack::close()
         KXfocusedstackptr = nullptr;
     if (!getstate(CS_ICONIC) && KXstacks != nullptr)
         KXstacks->remove(this);
+    if (getstate(CS_ICONIC) && KXiconicstacks > 0)
+        KXiconicstacks--;
     setstate(false, CS_ICONIC);
     // The window of its own goes with it (one given from outside stays its owner's); with
     // destroyWindow it is destroyed, else kept for the next opening.

@@ -407,7 +407,10 @@ class KXStack : public KXObject
     Tool gettool(KXObject *object);
 
     // Settings read by other objects.
-    Window_mode getmode() const { return mode; }
+    // The window mode: 0 when closed, 12 while iconified, else the mode it was opened in.
+    Window_mode getmode() const { return mode != WM_CLOSED && getstate(CS_ICONIC) ? WM_ICONIC : mode; }
+    // The mode the window was opened in, also while it is iconified (its window's kind).
+    Window_mode getopenmode() const { return mode; }
     // The window style of the stack's flags: 0 top level, else the style number (1 to 4).
     uint16_t userlevel() const { return uint16_t(flags & F_STYLE); }
     KXWindowptr getw() const { return window; }
@@ -592,9 +595,14 @@ class KXStack : public KXObject
     // again); nothing when already in that state.
     void iconify();
     void uniconify();
+    // Raises the window and waits until the window system has done it.
+    void raise();
     bool isfullscreen() const { return (f_extended_state & 0x01000000) != 0; }
     // Shows the cursor the tool and the stack ask for.
     void resetcursor(bool force);
+    // Hides the pointer while the user types, when it is over this stack; the stack still
+    // remembers the cursor it asked for, which the next move of the pointer shows again.
+    void hidecursor();
     // A field shows or hides the text cursor over its editable text: a count, never below 0,
     // while above 0 the browse tool's cursor is the text cursor (built-in cursor 9).
     void setibeam();
@@ -696,6 +704,8 @@ extern KXStack *KXstaticdefaultstackptr;
 extern KXStack *KXtopstackptr;
 extern KXStack *KXclickstackptr;
 extern KXStack *KXfocusedstackptr;
+// How many stacks are iconified.
+extern uint16_t KXiconicstacks;
 // Stack geometry defaults: a new stack is 32 x KXminsize pixels square.
 extern uint16_t KXminsize;
 extern uint16_t KXminstackwidth;

@@ -65,10 +65,13 @@ Exec_stat KXStack::openrect(const KXRectangle &r, Window_mode wm, KXStack *paren
     bool relockmessages = false;
     bool oldlockmessages = KXlockmessages;
     if (inmode) {
-        if (wm == getmode() && parentstack == nullptr) {
+        if (wm == mode && parentstack == nullptr) {
             if (getstate(CS_ICONIC)) {
                 if (KXscreen != nullptr)
                     KXscreen->uniconifywindow(window);
+                // Restored here, the stack no longer counts as iconified.
+                if (KXiconicstacks > 0)
+                    KXiconicstacks--;
                 setstate(false, CS_ICONIC);
                 if (KXstacks != nullptr)
                     KXstacks->top(this);

@@ -738,7 +738,7 @@ struct KXStackProps {
 
     static Exec_stat get_mode(KXPropCall &c)
     {
-        c.ep.setuint(me(c).mode);
+        c.ep.setuint(me(c).getmode());
         return ES_NORMAL;
     }
 

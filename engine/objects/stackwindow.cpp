@@ -18,6 +18,7 @@
 #include "scriptcontext.h"
 #include "stacklist.h"
 #include "textencoding.h"
+#include "tooltip.h"
 #include "uidc.h"
 
 #include <algorithm>
@@ -294,6 +295,9 @@ void KXStack::iconify()
 {
     if (getstate(CS_ICONIC))
         return;
+    if (KXtooltip != nullptr)
+        KXtooltip->settip(nullptr);
+    KXiconicstacks++;
     setstate(true, CS_ICONIC);
     if (KXstacks != nullptr)
         KXstacks->top(nullptr);
@@ -306,6 +310,8 @@ void KXStack::uniconify()
 {
     if (!getstate(CS_ICONIC))
         return;
+    if (KXiconicstacks > 0)
+        KXiconicstacks--;
     setstate(false, CS_ICONIC);
     if (KXstacks != nullptr)
         KXstacks->top(this);
@@ -316,6 +322,14 @@ void KXStack::uniconify()
     }
     resetcursor(true);
     setwindowname();
+}
+
+void KXStack::raise()
+{
+    if (window == nullptr || KXscreen == nullptr)
+        return;
+    KXscreen->raisewindow(window);
+    KXscreen->waitconfigure(window);
 }
 
 bool KXStack::takewindow(KXStack *other)
@@ -442,6 +456,13 @@ void KXStack::setcursor(KXCursor *c, bool force)
 void KXStack::resetcursor(bool force)
 {
     setcursor(getcursor(), force);
+}
+
+void KXStack::hidecursor()
+{
+    if (this != KXmousestackptr || window == nullptr || KXscreen == nullptr || KXcursors[0] == nullptr)
+        return;
+    KXscreen->setcursor(window, KXcursors[0]);
 }
 
 void KXStack::translatecoords(KXStack *other, int16_t &x, int16_t &y) const

@@ -384,7 +384,8 @@ int X_main_loop()
         }
         // Open windows keep the loop going only while input can still reach them.
         if (KXappwin == 0 && !KXeventloop->haswork() && !KXS_appleeventspending() &&
-            (KXstacks->isempty() || !KXscreen->inputpossible()) && IO_nsockets() == 0) {
+            ((KXstacks->isempty() && KXiconicstacks == 0) || !KXscreen->inputpossible()) &&
+            IO_nsockets() == 0) {
             if (KXdefaultstackptr != nullptr && KXdefaultstackptr->getcurcard() != nullptr)
                 KXdefaultstackptr->getcurcard()->message(KXM_shut_down, nullptr, true, true);
             KXquit = true;

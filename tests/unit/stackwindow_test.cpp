@@ -5,6 +5,7 @@
 #include "support/windowdevice.h"
 
 #include "card.h"
+#include "execpoint.h"
 #include "globalprops.h"
 #include "image.h"
 #include "messagenames.h"
@@ -12,6 +13,7 @@
 #include "osservices.h"
 #include "stacklist.h"
 #include "startup.h"
+#include "tooltip.h"
 #include "uidc.h"
 
 #include <string>
@@ -507,6 +509,88 @@ TEST_F(StackWindowTest, IconifyingFromTheScriptAndFromTheWindowManager)
     EXPECT_FALSE(stack->getstate(CS_ICONIC));
     EXPECT_EQ(logtext(), "iconify uniconify ");
     EXPECT_EQ(memory()->pixel(w, 20, 20), RED);
+}
+
+TEST_F(StackWindowTest, AnIconifiedStackIsInMode12AndCountedAndTheTopStackMovesOn)
+{
+    KXStack *other = newstack("Other");
+    numberedcards(other, 1);
+    other->setrect({150, 150, 100, 100});
+    ASSERT_TRUE(run(home, "go stack \"Other\""));
+    ASSERT_EQ(KXtopstackptr, other);
+    KXtooltip = new KXTooltip;
+    static const char tip[] = "a tip";
+    KXtooltip->settip(tip);
+    auto mode = [](KXStack *s) {
+        KXExecPoint ep;
+        s->getprop(0, P_MODE, ep, KXString(), false);
+        return uint32_t(ep.getnvalue());
+    };
+    EXPECT_EQ(mode(other), 1u);
+    // Each way of iconifying and restoring keeps the count; a closed stack counts no more.
+    const struct {
+        const char *how; // restores the stack
+        uint32_t mode;   // after it
+    } ways[] = {{"set the iconic of stack \"Other\" to false", 1},
+                {"go stack \"Other\"", 1},
+                {"close stack \"Other\"", 0}};
+    for (const auto &way : ways) {
+        ASSERT_TRUE(run(home, "set the iconic of stack \"Other\" to true")) << way.how;
+        EXPECT_EQ(mode(other), 12u) << way.how;
+        EXPECT_EQ(KXiconicstacks, 1u) << way.how;
+        EXPECT_EQ(KXtopstackptr, stack) << way.how;
+        EXPECT_EQ(KXtooltip->gettip(), nullptr) << way.how;
+        ASSERT_TRUE(run(home, way.how));
+        EXPECT_EQ(mode(other), way.mode) << way.how;
+        EXPECT_EQ(KXiconicstacks, 0u) << way.how;
+        KXtooltip->settip(tip);
+    }
+    delete KXtooltip;
+    KXtooltip = nullptr;
+}
+
+TEST_F(StackWindowTest, ThePointerHidesWhileTypingInAFieldAndShowsAsItMoves)
+{
+    ASSERT_TRUE(run(stack, "create field \"Entry\"\nset the rect of field \"Entry\" to 10,10,150,60\n"
+                           "select after text of field \"Entry\""));
+    auto move = [&](int16_t x, int16_t y) {
+        KXPlatformEvent e;
+        e.what = KXEV_OS;
+        e.message = 0xFA000000u;
+        e.window = w;
+        e.where = {int16_t(100 + x), int16_t(120 + y)};
+        e.local = {x, y};
+        memory()->post(e);
+        events();
+    };
+    auto type = [&](char c) {
+        KXPlatformEvent e;
+        e.what = KXEV_KEY_DOWN;
+        e.window = w;
+        e.message = uint8_t(c);
+        e.text.assign(1, c);
+        memory()->post(e);
+        e.what = KXEV_KEY_UP;
+        memory()->post(e);
+        events();
+    };
+    move(20, 20);
+    EXPECT_EQ(window().cursor, KXCS_IBEAM);
+    type('a');
+    EXPECT_EQ(window().cursor, KXCS_NONE);
+    type('b');
+    EXPECT_EQ(window().cursor, KXCS_NONE);
+    move(21, 20);
+    EXPECT_EQ(window().cursor, KXCS_IBEAM);
+    // Off the field the pointer shows the arrow; typing hides it there too.
+    move(180, 100);
+    EXPECT_EQ(window().cursor, KXCS_ARROW);
+    type('c');
+    EXPECT_EQ(window().cursor, KXCS_NONE);
+    move(181, 100);
+    EXPECT_EQ(window().cursor, KXCS_ARROW);
+    ASSERT_TRUE(run(stack, "global gText\nput field \"Entry\" into gText"));
+    EXPECT_EQ(globaltext("gText"), "abc");
 }
 
 TEST_F(StackWindowTest, TheUserMovingOrSizingTheWindowReachesTheStack)
