@@ -252,6 +252,9 @@ class KXBackend
     virtual void freecursor(KXCursorShape shape) = 0;
     // The icon of every window of the program, 0xAARRGGBB pixels (none: the window system's own).
     virtual void seticon(const std::vector<uint32_t> &argb, uint16_t width, uint16_t height) = 0;
+    // One window's own icon, over the program's (none: the program's again).
+    virtual void setwindowicon(KXWindowId window, const std::vector<uint32_t> &argb, uint16_t width,
+                               uint16_t height) = 0;
     // The bell: its loudness (0 to 100), pitch (hertz) and duration (milliseconds).
     virtual void beep(uint8_t loudness, uint16_t pitch, uint16_t duration) = 0;
 
@@ -287,6 +290,8 @@ class KXBackend
                               const KXPoint &offset) = 0;
     // Sends what is still buffered to the window system.
     virtual void flush() = 0;
+    // Waits until the window system has carried out every request sent.
+    virtual void sync() { flush(); }
 
     // ---- the screen as shown ----
     // The engine's windows that are shown, back to front, as the window system stacks them.

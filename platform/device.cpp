@@ -2033,6 +2033,23 @@ void KXWindowDevice::seticonmenu(const char *menu)
     dockmenu->set(menu);
 }
 
+void KXWindowDevice::setwindowicon(KXWindowptr window, KXImage *image)
+{
+    if (!opened || window == nullptr || buffers.count(id(window)) == 0)
+        return;
+    uint16_t width = 128, height = 128;
+    std::vector<uint32_t> argb;
+    if (!imagepixels(image, width, height, argb))
+        width = height = 0;
+    backend->setwindowicon(id(window), argb, width, height);
+}
+
+void KXWindowDevice::waitconfigure(KXWindowptr window)
+{
+    if (opened && window != nullptr)
+        backend->sync();
+}
+
 void KXWindowDevice::seticon(uint32_t iconid)
 {
     if (!opened)

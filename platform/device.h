@@ -141,6 +141,9 @@ class KXWindowDevice : public KXUIDC
     KXWindowId getbackdrop() const { return backdropwindow; }
     // The windows' icon: the image of that id, 128 by 128 (0 or no such image: none).
     void seticon(uint32_t iconid) override;
+    void setwindowicon(KXWindowptr window, KXImage *image) override;
+    // Waits until the window system has done what it was asked (a raise, say).
+    void waitconfigure(KXWindowptr window) override;
     // The dock menu is a model only: there is no dock to show it (see KXDockMenuModel).
     void seticonmenu(const char *menu) override;
     KXDockMenuModel *getdockmenu() const { return dockmenu.get(); }

@@ -262,7 +262,10 @@ void KXB_setmsg(KXExecPoint &ep)
     uint16_t style = box->userlevel();
     Window_mode wanted = style != 0 ? Window_mode(style + 2) : WM_MODELESS;
     KXRectangle at = from != nullptr ? from->getrect() : box->getrect();
-    box->openrect(at, wanted, nullptr, WP_DEFAULT, OP_NONE);
+    if (box->getopened() != 0 && box->getmode() == wanted)
+        box->raise();
+    else
+        box->openrect(at, wanted, nullptr, WP_DEFAULT, OP_NONE);
     if (KXmbstackptr != box)
         return; // deleted while it opened
     KXCard *card = box->getchild(CT_THIS, KXString(), CT_CARD);

@@ -6,6 +6,7 @@
 #include "cardlist.h"
 #include "dispatch.h"
 #include "eventloop.h"
+#include "image.h"
 #include "messagenames.h"
 #include "osservices.h"
 #include "sockets.h"
@@ -381,6 +382,13 @@ Exec_stat KXStack::openrect(const KXRectangle &r, Window_mode wm, KXStack *paren
         setwindowname();
         drawrect = curcard->getrect();
         needsredraw = true;
+    }
+
+    // The icon image is opened so that it can be drawn as the minimised window's picture.
+    if (iconid != 0) {
+        KXImage *icon = resolveimageid(iconid);
+        if (icon != nullptr && static_cast<KXObject *>(icon)->getopened() == 0)
+            icon->open();
     }
 
     // The open messages; a visible stack shows its window first and a dialog waits for its

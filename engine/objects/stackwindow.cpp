@@ -382,7 +382,15 @@ bool KXStack::takewindow(KXStack *other)
 }
 
 // The icon is drawn through the drawing context; the base device has none.
-void KXStack::redrawicon() {}
+void KXStack::redrawicon()
+{
+    if (iconid == 0 || window == nullptr || KXscreen == nullptr)
+        return;
+    KXImage *image = resolveimageid(iconid);
+    if (image == nullptr || static_cast<KXObject *>(image)->getopened() == 0)
+        return;
+    KXscreen->setwindowicon(window, image);
+}
 
 namespace
 {

@@ -411,6 +411,7 @@ void KXUIDC::openIME() {}
 void KXUIDC::activateIME(bool) {}
 void KXUIDC::closeIME() {}
 void KXUIDC::seticon(uint32_t) {}
+void KXUIDC::setwindowicon(KXWindowptr, KXImage *) {}
 void KXUIDC::seticonmenu(const char *) {}
 void KXUIDC::enactraisewindows() {}
 

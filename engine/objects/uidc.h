@@ -252,6 +252,8 @@ class KXUIDC
     virtual void activateIME(bool activate);
     virtual void closeIME();
     virtual void seticon(uint32_t iconid);
+    // The picture of one window while it is minimised: the image drawn 128 by 128.
+    virtual void setwindowicon(KXWindowptr window, KXImage *image);
     virtual void seticonmenu(const char *menu);
     virtual void enactraisewindows();
     virtual KXPrinter *createprinter();

@@ -424,6 +424,17 @@ void KXMemoryBackend::seticon(const std::vector<uint32_t> &argb, uint16_t width,
     iconheight = height;
 }
 
+void KXMemoryBackend::setwindowicon(KXWindowId window, const std::vector<uint32_t> &argb, uint16_t width,
+                                    uint16_t height)
+{
+    auto it = windows.find(window);
+    if (it == windows.end())
+        return;
+    it->second.icon = argb;
+    it->second.iconwidth = width;
+    it->second.iconheight = height;
+}
+
 void KXMemoryBackend::setdragimage(const std::vector<uint32_t> &argb, uint16_t width, uint16_t height,
                                    const KXPoint &offset)
 {

@@ -18,6 +18,8 @@ struct KXMemoryWindow {
     std::vector<uint8_t> shape;
     KXCursorShape cursor = KXCS_ARROW;
     uint32_t presents = 0;
+    std::vector<uint32_t> icon; // its own icon, iconwidth by iconheight
+    uint16_t iconwidth = 0, iconheight = 0;
 };
 
 class KXMemoryBackend : public KXBackend
@@ -129,6 +131,11 @@ class KXMemoryBackend : public KXBackend
                              const KXPoint &hot) override;
     void freecursor(KXCursorShape shape) override;
     void seticon(const std::vector<uint32_t> &argb, uint16_t width, uint16_t height) override;
+    // Counts the waits for the window system (there is nothing to wait for here).
+    void sync() override { syncs++; }
+    uint32_t syncs = 0;
+    void setwindowicon(KXWindowId window, const std::vector<uint32_t> &argb, uint16_t width,
+                       uint16_t height) override;
     void setdragimage(const std::vector<uint32_t> &argb, uint16_t width, uint16_t height,
                       const KXPoint &offset) override;
     void beep(uint8_t loudness, uint16_t pitch, uint16_t duration) override;

@@ -143,6 +143,7 @@ namespace
     X(XShapeCombineRectangles)                                                                               \
     X(XStoreName)                                                                                            \
     X(XSupportsLocale)                                                                                       \
+    X(XSync)                                                                                                 \
     X(XTranslateCoordinates)                                                                                 \
     X(XUngrabPointer)                                                                                        \
     X(XUnmapWindow)                                                                                          \
@@ -467,6 +468,7 @@ class X11Backend : public KXBackend
         if (ic != nullptr && icwindow == Window(window))
             setinput(0, false);
         hidden.erase(Window(window));
+        windowicons.erase(Window(window));
         if (windows.erase(Window(window)) != 0)
             api.XDestroyWindow(display, Window(window));
     }
@@ -859,6 +861,25 @@ class X11Backend : public KXBackend
         api.XFlush(display);
     }
 
+    void setwindowicon(KXWindowId window, const std::vector<uint32_t> &argb, uint16_t width,
+                       uint16_t height) override
+    {
+        if (!known(Window(window)))
+            return;
+        std::vector<long> &own = windowicons[Window(window)];
+        own.clear();
+        if (width != 0 && height != 0 && argb.size() >= size_t(width) * height) {
+            own.push_back(long(width));
+            own.push_back(long(height));
+            for (size_t i = 0; i < size_t(width) * height; i++)
+                own.push_back(long(argb[i]));
+        }
+        if (own.empty())
+            windowicons.erase(Window(window));
+        puticon(Window(window));
+        api.XFlush(display);
+    }
+
     void setdragimage(const std::vector<uint32_t> &argb, uint16_t width, uint16_t height,
                       const KXPoint &offset) override
     {
@@ -1006,6 +1027,11 @@ class X11Backend : public KXBackend
         api.XFlush(display);
     }
 
+    void sync() override
+    {
+        api.XSync(display, False);
+    }
+
     void stacking(std::vector<KXWindowId> &order) override
     {
         order.clear();
@@ -1129,15 +1155,19 @@ class X11Backend : public KXBackend
     int preeditcursor = 0;
     std::vector<XIMFeedback> preeditlooks;
     KXRectangle spot = {0, 0, 0, 0};
-    std::vector<long> icon; // the windows' icon property (empty: none)
+    std::vector<long> icon;                          // the windows' icon property (empty: none)
+    std::map<Window, std::vector<long>> windowicons; // windows' own icons, over the program's
 
+    // A window's icon: its own, else the program's.
     void puticon(Window w)
     {
-        if (icon.empty())
+        auto own = windowicons.find(w);
+        const std::vector<long> &shown = own != windowicons.end() ? own->second : icon;
+        if (shown.empty())
             api.XDeleteProperty(display, w, atoms[ICON]);
         else
             api.XChangeProperty(display, w, atoms[ICON], XA_CARDINAL, 32, PropModeReplace,
-                                reinterpret_cast<const unsigned char *>(icon.data()), int(icon.size()));
+                                reinterpret_cast<const unsigned char *>(shown.data()), int(shown.size()));
     }
 
     void tryim()

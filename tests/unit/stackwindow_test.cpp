@@ -593,6 +593,51 @@ TEST_F(StackWindowTest, ThePointerHidesWhileTypingInAFieldAndShowsAsItMoves)
     EXPECT_EQ(globaltext("gText"), "abc");
 }
 
+TEST_F(StackWindowTest, TheStacksIconIsThePictureOfItsMinimisedWindow)
+{
+    // A 2 by 2 image, red above and blue below, as the stack's icon.
+    KXtemplateimage = new KXImage;
+    bool made = run(stack, "create image \"Icon\"");
+    delete KXtemplateimage;
+    KXtemplateimage = nullptr;
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(run(stack,
+                    "set the rect of image \"Icon\" to 0,0,2,2\n"
+                    "set the imageData of image \"Icon\" to numToChar(0) & numToChar(255) & numToChar(0) & "
+                    "numToChar(0) & numToChar(0) & numToChar(255) & numToChar(0) & numToChar(0) & "
+                    "numToChar(0) & numToChar(0) & numToChar(0) & numToChar(255) & numToChar(0) & "
+                    "numToChar(0) & numToChar(0) & numToChar(255)\n"
+                    "set the icon of this stack to the id of image \"Icon\""));
+    EXPECT_TRUE(window().icon.empty());
+    ASSERT_TRUE(run(stack, "set the iconic of this stack to true"));
+    ASSERT_EQ(window().iconwidth, 128);
+    ASSERT_EQ(window().iconheight, 128);
+    ASSERT_EQ(window().icon.size(), 128u * 128u);
+    EXPECT_EQ(window().icon[0], RED);
+    EXPECT_EQ(window().icon[127 * 128 + 127], BLUE);
+    // The program's own icon is left alone.
+    EXPECT_TRUE(memory()->icon.empty());
+}
+
+TEST_F(StackWindowTest, RaisingWaitsForTheWindowSystem)
+{
+    KXStack *other = newstack("Other");
+    numberedcards(other, 1);
+    other->setrect({150, 150, 100, 100});
+    ASSERT_TRUE(run(home, "go stack \"Other\""));
+    std::vector<KXWindowId> order;
+    memory()->stacking(order);
+    ASSERT_FALSE(order.empty());
+    EXPECT_NE(order.back(), w);
+    uint32_t syncs = memory()->syncs;
+    memory()->takelog();
+    stack->raise();
+    memory()->stacking(order);
+    EXPECT_EQ(order.back(), w);
+    EXPECT_NE(memory()->takelog().find("raise " + std::to_string(w)), std::string::npos);
+    EXPECT_EQ(memory()->syncs, syncs + 1);
+}
+
 TEST_F(StackWindowTest, TheUserMovingOrSizingTheWindowReachesTheStack)
 {
     KXPlatformEvent e;
