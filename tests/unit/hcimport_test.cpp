@@ -219,6 +219,31 @@ TEST_F(HcImportTest, SideFileNamedWithoutTheExtensionGivesIconsAndTheFullNameWin
     ASSERT_EQ(system(cmd.c_str()), 0);
 }
 
+TEST_F(HcImportTest, StacksAreRecognisedInEachContainerAndScriptsAreNot)
+{
+    Bytes plain = simplestack({{5, false}});
+    std::string hex = binhex("S", plain, Bytes());
+    Bytes mb = macbinary("S", plain, Bytes());
+    Bytes wrongtype = mb;
+    wrongtype[65] = 'T';
+    std::string text = "on startUp\n  -- a note on BinHex: files\n  put 1\nend startUp\n";
+    const struct {
+        const char *what;
+        Bytes bytes;
+        bool stack;
+    } cases[] = {
+        {"data fork", plain, true},
+        {"data fork cut after its stack block", Bytes(plain.begin(), plain.begin() + 600), true},
+        {"MacBinary", mb, true},
+        {"BinHex", Bytes(hex.begin(), hex.end()), true},
+        {"MacBinary of another file type", wrongtype, false},
+        {"a script naming BinHex", Bytes(text.begin(), text.end()), false},
+        {"an empty file", Bytes(), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(hc_isstack(c.bytes.data(), c.bytes.size()), c.stack) << c.what;
+}
+
 // ---- blocks ----
 
 TEST_F(HcImportTest, UnknownBlocksAreLoggedInADataForkAndFailInBinHex)
