@@ -5,6 +5,26 @@
 #include "stack.h"
 #include "startup.h"
 
+namespace
+{
+
+// The link colours stacks without their own use: links blue, red while pressed and purple once
+// visited, all underlined. The pixels are those the screen devices give the colours.
+KXLinkatts defaultlinkatts()
+{
+    auto colour = [](uint8_t r, uint8_t g, uint8_t b) {
+        KXColor c;
+        c.red = uint16_t(r << 8 | r);
+        c.green = uint16_t(g << 8 | g);
+        c.blue = uint16_t(b << 8 | b);
+        c.pixel = 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+        return KXLinkColor{c, nullptr};
+    };
+    return KXLinkatts{colour(0, 0, 239), colour(255, 0, 0), colour(81, 24, 128), true};
+}
+
+} // namespace
+
 #define KX_SETTINGS_GLOBALS(VALUE, TEXT, ARRAY, CHARS)                                                       \
     VALUE(bool, KXlockcolormap, false)                                                                       \
     VALUE(bool, KXtwelvetime, true)                                                                          \
@@ -64,7 +84,7 @@
     TEXT(char *, KXpencolorname)                                                                             \
     VALUE(KXColor, KXselectioncolor, KXColor())                                                              \
     TEXT(char *, KXselectioncolorname)                                                                       \
-    VALUE(KXLinkatts, KXlinkatts, KXLinkatts())                                                              \
+    VALUE(KXLinkatts, KXlinkatts, defaultlinkatts())                                                         \
     VALUE(uint16_t, KXblinkrate, 600)                                                                        \
     VALUE(uint16_t, KXrepeatrate, 50)                                                                        \
     VALUE(uint16_t, KXrepeatdelay, 250)                                                                      \

@@ -68,6 +68,13 @@ namespace
 char *holdspace1 = nullptr;
 char *holdspace2 = nullptr;
 
+// The three link colours get their pixels from the screen device in use.
+void alloclinkcolors()
+{
+    for (KXLinkColor *link : {&KXlinkatts.color, &KXlinkatts.hilitecolor, &KXlinkatts.visitedcolor})
+        KXscreen->alloccolor(link->color, false);
+}
+
 // The windowed screen device main made, until start-up chooses it (KXU_choosedevice), and
 // whether a script file runs with it too.
 KXUIDC *windowdevice = nullptr;
@@ -271,6 +278,7 @@ bool KXU_choosedevice(bool scriptfile)
     KXscreen = windowdevice;
     windowdevice = nullptr;
     KXObject::alloccolors();
+    alloclinkcolors();
     KXsystemFS = KXscreen->hasfeature(PLATFORM_FEATURE_1);
     KXsystemCS = KXscreen->hasfeature(PLATFORM_FEATURE_2);
     KXsystemPS = KXscreen->hasfeature(PLATFORM_FEATURE_OS_PRINT_DIALOGS);
@@ -342,6 +350,7 @@ int X_init(int argc, char *argv[], char *envp[], int, int)
     KXeventloop = new KXEventLoop;
     KXscreen = new KXUIDC;
     KXObject::alloccolors();
+    alloclinkcolors();
     KXsystemFS = KXscreen->hasfeature(PLATFORM_FEATURE_1);
     KXsystemCS = KXscreen->hasfeature(PLATFORM_FEATURE_2);
     KXsystemPS = KXscreen->hasfeature(PLATFORM_FEATURE_OS_PRINT_DIALOGS);
