@@ -6,6 +6,7 @@
 #include <cairo.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -239,6 +240,62 @@ void card_rectangles(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * n);
 }
 
+// 10,000 opaque solid rectangles (up to 100 x 100, random places and colours) with the copy ink
+// on a 1000 x 1000 memory context, against pixman filling the same rectangles.
+struct SolidRects {
+    std::vector<KXRectangle> rects;
+    std::vector<uint32_t> colours;
+    SolidRects()
+    {
+        std::mt19937 random(7);
+        std::uniform_int_distribution<int> place(-50, 999), side(1, 100);
+        for (int i = 0; i < 10000; i++) {
+            rects.push_back({int16_t(place(random)), int16_t(place(random)), uint16_t(side(random)),
+                             uint16_t(side(random))});
+            colours.push_back(uint32_t(i * 2654435761u >> 8) & 0xFFFFFF);
+        }
+    }
+};
+
+const SolidRects &solidrects()
+{
+    static SolidRects s;
+    return s;
+}
+
+void engine_solid_rects(benchmark::State &state)
+{
+    const SolidRects &s = solidrects();
+    KXQuickDrawContext *dc =
+        KXQuickDrawContext::create_with_parameters(1000, 1000, false, false, KXG_defaultcolors());
+    dc->setfillstyle(KX_FILL_SOLID, nullptr, 0, 0);
+    for (auto _ : state) {
+        for (size_t i = 0; i < s.rects.size(); i++) {
+            dc->setforeground({s.colours[i], 0, 0, 0, 7});
+            dc->fillrect(s.rects[i]);
+        }
+    }
+    delete dc;
+    state.SetItemsProcessed(state.iterations() * int64_t(s.rects.size()));
+}
+
+void pixman_solid_rects(benchmark::State &state)
+{
+    const SolidRects &s = solidrects();
+    std::vector<uint32_t> pixels(size_t(1000) * 1000);
+    for (auto _ : state) {
+        for (size_t i = 0; i < s.rects.size(); i++) {
+            const KXRectangle &r = s.rects[i];
+            // pixman_fill clips nothing: the rectangle is cut to the image first, as the engine does.
+            int x0 = std::max(0, int(r.x)), y0 = std::max(0, int(r.y));
+            int x1 = std::min(1000, r.x + int(r.width)), y1 = std::min(1000, r.y + int(r.height));
+            if (x1 > x0 && y1 > y0)
+                pixman_fill(pixels.data(), 1000, 32, x0, y0, x1 - x0, y1 - y0, 0xFF000000u | s.colours[i]);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(s.rects.size()));
+}
+
 } // namespace
 
 BENCHMARK(engine_fill)->Unit(benchmark::kMillisecond);
@@ -260,4 +317,6 @@ BENCHMARK(pixman_composite)
     ->Arg(PIXMAN_OP_SRC)
     ->Arg(PIXMAN_OP_MULTIPLY)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(engine_solid_rects)->Unit(benchmark::kMicrosecond);
+BENCHMARK(pixman_solid_rects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(card_rectangles)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);

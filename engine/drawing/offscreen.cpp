@@ -8,6 +8,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "fontlist.h"
 #include "gradient.h"
 #include "inks.h"
@@ -537,6 +541,31 @@ KXQuickDrawContext::Source KXQuickDrawContext::strokesource() const
     return fillsource();
 }
 
+namespace
+{
+
+// n pixels set to v, eight at a time with 16-byte stores where the processor has SSE2.
+void fillpixels(uint32_t *d, int32_t n, uint32_t v)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi32(int32_t(v));
+    for (; i + 8 <= n; i += 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), four);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i + 4), four);
+    }
+#endif
+    for (; i < n; i++)
+        d[i] = v;
+}
+
+} // namespace
+
+int KXQuickDrawContext::penink() const
+{
+    return nativemode >= 0 ? nativemode : top->function;
+}
+
 void KXQuickDrawContext::paintspan(int32_t y, int32_t x0, int32_t x1, Source source)
 {
     int32_t x = x0, w = x1 - x0, yy = y, h = 1;
@@ -546,8 +575,12 @@ void KXQuickDrawContext::paintspan(int32_t y, int32_t x0, int32_t x1, Source sou
     const uint32_t fg = 0xFF000000u | (foreground.pixel & 0xFFFFFF);
     const uint32_t bg = 0xFF000000u | (background.pixel & 0xFFFFFF);
     // The pen's transfer mode: the ink's own for 3 and 18..25, a plain copy for the others.
-    int ink = nativemode >= 0 ? nativemode : top->function;
+    int ink = penink();
     bool arithmetic = ink >= 18 && ink <= 25;
+    if (source == SOURCE_SOLID && !arithmetic) {
+        fillpixels(d, w, fg);
+        return;
+    }
     bool alpha = (top->flags & LAYER_HAS_ALPHA) != 0;
     const KXSurface *tile = source == SOURCE_TILE ? KXG_pixmap_surface(fillpattern) : nullptr;
     const uint32_t *tilerow = nullptr;
@@ -593,6 +626,15 @@ void KXQuickDrawContext::paintrect(int32_t x, int32_t y, int32_t w, int32_t h, S
     int32_t cx = x, cy = y, cw = w, ch = h;
     if (!cliprect(cx, cy, cw, ch))
         return;
+    int ink = penink();
+    if (source == SOURCE_SOLID && !(ink >= 18 && ink <= 25)) {
+        // A solid colour with a copying ink stores the colour itself: each row of the clipped
+        // rectangle is filled at once, without clipping the rows again.
+        const uint32_t fg = 0xFF000000u | (foreground.pixel & 0xFFFFFF);
+        for (int32_t row = cy; row < cy + ch; row++)
+            fillpixels(pixel(cx, row), cw, fg);
+        return;
+    }
     for (int32_t row = cy; row < cy + ch; row++)
         paintspan(row, cx, cx + cw, source);
 }

@@ -154,6 +154,7 @@ class KXQuickDrawContext : public KXContext
     };
     Source fillsource() const;
     Source strokesource() const;
+    int penink() const; // the transfer mode of the pen's drawing: the one-fill mode or the ink
     void paintspan(int32_t y, int32_t x0, int32_t x1, Source source);
     void paintrect(int32_t x, int32_t y, int32_t w, int32_t h, Source source);
     void penline(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Source source);

@@ -364,3 +364,59 @@ TEST(DrawingContext, WidePenLinesAreTheSameWhereverTheClipCutsThem)
     cv.dc->drawlines(zigzag.data(), uint16_t(zigzag.size()), false);
     EXPECT_EQ(cv.at(4, 4), BLACK);
 }
+
+// Solid fills of rectangles against the pixels the drawing rules give: the colour (always
+// opaque) in every pixel of the rectangle inside the clip and the context, nothing elsewhere;
+// a copying ink stores the colour, addPin adds it per channel, pinned at 255.
+TEST(DrawingContext, SolidRectanglesFillExactlyTheirClippedPixels)
+{
+    const int W = 16, H = 12;
+    const uint32_t BASE = 0xFF1020F0;
+    const KXRectangle all = {0, 0, W, H}, inner = {3, 2, 9, 7};
+    struct Case {
+        const char *name;
+        KXRectangle rect, clip;
+        uint8_t ink;
+        uint32_t colour;
+    } cases[] = {
+        {"inside", {4, 3, 5, 4}, all, KX_INK_SRCCOPY, 0x336699},
+        {"whole context and more", {-5, -5, 40, 40}, all, KX_INK_SRCCOPY, 0x336699},
+        {"cut by the left edge", {-3, 2, 6, 5}, all, KX_INK_SRCCOPY, 0x336699},
+        {"cut by the right edge", {12, 2, 10, 5}, all, KX_INK_SRCCOPY, 0x336699},
+        {"cut by the top edge", {2, -4, 5, 6}, all, KX_INK_SRCCOPY, 0x336699},
+        {"cut by the bottom edge", {2, 9, 5, 9}, all, KX_INK_SRCCOPY, 0x336699},
+        {"cut by the clip on every side", {0, 0, W, H}, inner, KX_INK_SRCCOPY, 0x336699},
+        {"cut by the clip's left and top", {1, 1, 4, 4}, inner, KX_INK_SRCCOPY, 0x336699},
+        {"cut by the clip's right and bottom", {10, 7, 4, 4}, inner, KX_INK_SRCCOPY, 0x336699},
+        {"one pixel wide", {5, 1, 1, 9}, all, KX_INK_SRCCOPY, 0x336699},
+        {"one pixel high", {1, 5, 9, 1}, all, KX_INK_SRCCOPY, 0x336699},
+        {"one pixel", {15, 11, 1, 1}, all, KX_INK_SRCCOPY, 0x336699},
+        {"no width", {4, 4, 0, 5}, all, KX_INK_SRCCOPY, 0x336699},
+        {"no height", {4, 4, 5, 0}, all, KX_INK_SRCCOPY, 0x336699},
+        {"right of the context", {W, 0, 5, 5}, all, KX_INK_SRCCOPY, 0x336699},
+        {"below the context", {0, H, 5, 5}, all, KX_INK_SRCCOPY, 0x336699},
+        {"far above and left", {-32768, -32768, 100, 100}, all, KX_INK_SRCCOPY, 0x336699},
+        {"outside the clip", {0, 0, 3, 12}, inner, KX_INK_SRCCOPY, 0x336699},
+        {"a colour with a high byte is drawn opaque", {2, 2, 6, 6}, all, KX_INK_SRCCOPY, 0x80336699},
+        {"an ink the pen copies (srcXor)", {2, 2, 6, 6}, inner, KX_INK_SRCXOR, 0x336699},
+        {"addPin adds", {2, 2, 6, 6}, inner, KX_INK_ADDPIN, 0x203040},
+        {"addPin one pixel wide", {14, 0, 1, 12}, all, KX_INK_ADDPIN, 0x203040},
+    };
+    for (const Case &c : cases) {
+        Canvas cv(W, H);
+        cv.paint(BASE);
+        cv.dc->setclip(c.clip);
+        cv.dc->setfunction(c.ink);
+        cv.dc->setforeground(rgb(c.colour));
+        cv.dc->fillrect(c.rect);
+        // addPin on BASE: 0x10 + 0x20, 0x20 + 0x30, 0xF0 + 0x40 pinned.
+        uint32_t drawn = c.ink == KX_INK_ADDPIN ? 0xFF3050FFu : 0xFF000000u | (c.colour & 0xFFFFFF);
+        for (int y = 0; y < H; y++)
+            for (int x = 0; x < W; x++) {
+                bool in = x >= c.rect.x && x < c.rect.x + c.rect.width && y >= c.rect.y &&
+                          y < c.rect.y + c.rect.height && x >= c.clip.x && x < c.clip.x + c.clip.width &&
+                          y >= c.clip.y && y < c.clip.y + c.clip.height;
+                ASSERT_EQ(cv.at(x, y), in ? drawn : BASE) << c.name << " at " << x << "," << y;
+            }
+    }
+}
