@@ -87,32 +87,7 @@ bool replacefile(const char *path, const std::string &bytes)
         return false;
     std::string target = fs;
     delete[] fs;
-    size_t slash = target.rfind('/');
-    std::string temp =
-        (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + ".kxrecord-XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    for (size_t done = 0; ok && done < bytes.size();) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n > 0)
-            done += size_t(n);
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else
-            ok = false;
-    }
-    // The new file gets the permissions a file made by the engine has.
-    if (fchmod(fd, mode_t(0666 & ~KXS_getumask())) != 0)
-        ok = false;
-    if (close(fd) != 0)
-        ok = false;
-    if (!ok || rename(temp.c_str(), target.c_str()) != 0) {
-        unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    return KXS_replacefile(target, bytes);
 }
 
 std::string fourcc(uint32_t code)

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -206,3 +207,31 @@ bool KXS_noperm(const char *path)
 void KXS_longfilepath(KXExecPoint &) {}
 
 void KXS_shortfilepath(KXExecPoint &) {}
+
+bool KXS_replacefile(const std::string &file, const std::string &bytes)
+{
+    std::string temp = file + ".XXXXXX";
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat old;
+    mode_t mode = stat(file.c_str(), &old) == 0 ? (old.st_mode & 07777) : mode_t(0666 & ~KXS_getumask());
+    bool ok = fchmod(fd, mode) == 0;
+    size_t done = 0;
+    while (ok && done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            ok = false;
+        else
+            done += size_t(n);
+    }
+    if (close(fd) != 0)
+        ok = false;
+    if (ok && rename(temp.c_str(), file.c_str()) != 0)
+        ok = false;
+    if (!ok)
+        unlink(temp.c_str());
+    return ok;
+}

@@ -5,8 +5,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class KXExecPoint;
+
+// Replaces a file's contents as one step: the bytes go whole to a new file made beside it
+// (exclusively, never through a link), which then takes the name, so a failed write leaves an
+// older file of the name as it was. The new file keeps the old one's permissions, or gets those
+// of a file the engine makes. The path is a file-system path.
+bool KXS_replacefile(const std::string &file, const std::string &bytes);
 
 // Whether the path names a symbolic link (the link itself is not followed).
 bool KXS_islink(const char *path);

@@ -2,6 +2,8 @@
 // services that open a file's fork, change it and write it back.
 #include "resources.h"
 
+#include "files.h"
+
 #include "paths.h"
 
 #include <cerrno>
@@ -388,38 +390,6 @@ bool readwhole(const std::string &file, std::string &bytes)
     return true;
 }
 
-// Replaces a file's contents as one step: the bytes go to a new file beside it, which then
-// takes its name, so a failure leaves the old contents whole.
-bool writewhole(const std::string &file, const std::string &bytes)
-{
-    std::string temp = file + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    mode_t mask = umask(0);
-    umask(mask);
-    struct stat old;
-    mode_t mode = stat(file.c_str(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~mask);
-    bool ok = fchmod(fd, mode) == 0;
-    size_t done = 0;
-    while (ok && done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += size_t(n);
-    }
-    if (close(fd) != 0)
-        ok = false;
-    if (ok && rename(temp.c_str(), file.c_str()) != 0)
-        ok = false;
-    if (!ok)
-        unlink(temp.c_str());
-    return ok;
-}
-
 // The fork's bytes: the side file, else the AppleDouble file's fork, else none (empty). False
 // when a file that is there cannot be read.
 bool readfork(const ForkPaths &paths, std::string &fork)
@@ -460,7 +430,7 @@ const char *openmap(const std::string &path, bool create, ForkPaths &paths, KXRe
     }
     if (!create)
         return CANT_OPEN_MAP;
-    if (!writewhole(paths.side, emptyfork()))
+    if (!KXS_replacefile(paths.side, emptyfork()))
         return CANT_CREATE_FORK;
     map = KXResourceMap();
     return nullptr;
@@ -472,7 +442,7 @@ const char *closemap(const ForkPaths &paths, const KXResourceMap &map, const cha
     std::string fork;
     if (!map.write(fork))
         return overflow;
-    if (!writewhole(paths.side, fork))
+    if (!KXS_replacefile(paths.side, fork))
         return ERROR_WRITING;
     return nullptr;
 }
@@ -679,7 +649,7 @@ const char *KXS_saveresfile(const std::string &path, const std::string &bytes)
     ForkPaths paths;
     if (!forkpaths(path, paths))
         return CANT_OPEN_FILE;
-    if (!writewhole(paths.side, bytes))
+    if (!KXS_replacefile(paths.side, bytes))
         return ERROR_WRITING;
     return nullptr;
 }
