@@ -680,7 +680,9 @@ void KXStack::close()
         KXclickstackptr = nullptr;
     if (KXfocusedstackptr == this)
         KXfocusedstackptr = nullptr;
-    if (!getstate(CS_ICONIC) && KXstacks != nullptr)
+    // A closed stack leaves the open-stack list, iconified or not: the list must never hold a
+    // stack that is closed (and may be deleted next).
+    if (KXstacks != nullptr)
         KXstacks->remove(this);
     if (getstate(CS_ICONIC) && KXiconicstacks > 0)
         KXiconicstacks--;

@@ -6,6 +6,7 @@
 
 #include "card.h"
 #include "execpoint.h"
+#include "field.h"
 #include "globalprops.h"
 #include "image.h"
 #include "messagenames.h"
@@ -57,6 +58,10 @@ class StackWindowTest : public WindowWorld
 
     void TearDown() override
     {
+        // The field template a script's "create field" makes goes with the test (the engine's
+        // globals are reset below without it).
+        delete KXtemplatefield;
+        KXtemplatefield = nullptr;
         KXStacklist *stacks = KXstacks;
         WindowWorld::TearDown();
         delete stacks;
