@@ -821,10 +821,14 @@ const std::vector<KXFontFace::CachedSpan> *renderedglyph(KXFontFace *face, uint3
     params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
     params.gray_spans = collectSpans;
     params.user = &spans;
-    params.clip_box.xMin = -32768;
-    params.clip_box.yMin = -32768;
-    params.clip_box.xMax = 32767;
-    params.clip_box.yMax = 32767;
+    // Clipped to the outline's own box, a pixel wider on each side: no coverage lies outside it,
+    // and the rasteriser's work grows with the height of the clip box.
+    FT_BBox box;
+    api.FT_Outline_Get_CBox(outline, &box);
+    params.clip_box.xMin = (box.xMin >> 6) - 1;
+    params.clip_box.yMin = (box.yMin >> 6) - 1;
+    params.clip_box.xMax = ((box.xMax + 63) >> 6) + 1;
+    params.clip_box.yMax = ((box.yMax + 63) >> 6) + 1;
     api.FT_Outline_Render(library(), outline, &params);
     spans.shrink_to_fit();
     return &spans;

@@ -10,6 +10,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -367,6 +368,108 @@ TEST(FontList, GlyphsCoverTheirBoxesInsideTheClip)
     Canvas big;
     KXF_drawtext(h, "l", 1, false, 0, 30000, 0, 0, Canvas::W, Canvas::H, plot, &big);
     EXPECT_EQ(big.outside, 0);
+}
+
+namespace
+{
+
+// A canvas large enough for the largest cached glyph, with the pen origin well inside it.
+struct Big {
+    static const int W = 560, H = 420, X = 140, Y = 320;
+    std::vector<uint8_t> cov = std::vector<uint8_t>(size_t(W) * H);
+    int outside = 0;
+    int covered = 0;
+};
+
+void bigplot(void *target, int32_t y, int32_t x, int32_t length, uint8_t coverage)
+{
+    Big *b = static_cast<Big *>(target);
+    for (int32_t i = 0; i < length; i++) {
+        if (y < 0 || y >= Big::H || x + i < 0 || x + i >= Big::W) {
+            b->outside++;
+            continue;
+        }
+        uint8_t &c = b->cov[size_t(y) * Big::W + size_t(x + i)];
+        c = std::max(c, coverage);
+        b->covered++;
+    }
+}
+
+// The coverage of glyph ch of font rendered straight from the font file at the origin with no
+// clip, then moved by whole pixels to (Big::X, Big::Y): what a cached glyph must match whatever
+// box it was rendered in.
+void unclipped(KXFontStruct *font, uint32_t ch, Big &out)
+{
+    const char *path = nullptr;
+    int index = 0;
+    ASSERT_TRUE(KXF_fontfile(font, path, index));
+    FT_Library lib = nullptr;
+    FT_Face face = nullptr;
+    FT_Init_FreeType(&lib);
+    ASSERT_EQ(FT_New_Face(lib, path, index, &face), 0);
+    FT_Set_Char_Size(face, 0, FT_F26Dot6(font->size) * 64, 72, 72);
+    ASSERT_EQ(FT_Load_Char(face, ch, FT_LOAD_NO_HINTING), 0);
+    FT_Outline *outline = &face->glyph->outline;
+    FT_Matrix flip = {0x10000, 0, 0, -0x10000};
+    FT_Outline_Transform(outline, &flip);
+    FT_Raster_Params params;
+    memset(&params, 0, sizeof params);
+    params.source = outline;
+    params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
+    params.gray_spans = [](int row, int count, const FT_Span *spans, void *user) {
+        for (int i = 0; i < count; i++)
+            if (spans[i].coverage != 0)
+                bigplot(user, row + Big::Y, spans[i].x + Big::X, spans[i].len, spans[i].coverage);
+    };
+    params.user = &out;
+    params.clip_box.xMin = -32768;
+    params.clip_box.yMin = -32768;
+    params.clip_box.xMax = 32767;
+    params.clip_box.yMax = 32767;
+    FT_Outline_Render(lib, outline, &params);
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+}
+
+} // namespace
+
+// Glyphs drawn at whole pixels come from the glyph cache; their coverage is byte for byte the
+// font's own rendering without a clip, so nothing of a glyph is cut off: overhangs of a slanted
+// face, descenders, accents and the largest size the cache keeps.
+TEST(FontList, CachedGlyphsAreWhole)
+{
+    struct Case {
+        uint16_t size;
+        uint16_t style;
+        const char *chars;
+    };
+    const Case cases[] = {
+        {9, 0x55, "gjQ@W"}, // small: every edge pixel is partial
+        {20, 0x55, "gjQ@W"},
+        {20, 0x155, "fgjJ@"},  // italic: tops lean right of the advance, tails left of the pen
+        {37, 0x56, "gy\200f"}, // bold; byte 0x80 is A with diaeresis in Mac Roman
+        {256, 0x55, "gW"},     // the largest size kept in the cache
+        {256, 0x155, "fj"},
+    };
+    KXFontlist list;
+    for (const Case &c : cases) {
+        uint16_t size = c.size;
+        KXFontStruct *f = list.getfont("DejaVu Sans", size, c.style);
+        ASSERT_NE(f, nullptr);
+        for (const char *p = c.chars; *p != '\0'; p++) {
+            SCOPED_TRACE(std::to_string(c.size) + " " + std::to_string(c.style) + " '" + *p + "'");
+            uint32_t ch = uint8_t(*p) == 0x80 ? 0xC4 : uint8_t(*p);
+            for (int pass = 0; pass < 2; pass++) { // the first draw renders the glyph, the second reuses it
+                Big cached, whole;
+                KXF_drawtext(f, p, 1, false, Big::X, Big::Y, 0, 0, Big::W, Big::H, bigplot, &cached);
+                unclipped(f, ch, whole);
+                EXPECT_GT(whole.covered, 0);
+                EXPECT_EQ(whole.outside, 0) << "the canvas holds the whole glyph";
+                EXPECT_EQ(cached.outside, 0);
+                EXPECT_TRUE(cached.cov == whole.cov);
+            }
+        }
+    }
 }
 
 TEST(FontList, FontFunctionsList)
