@@ -23,6 +23,7 @@
 
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -70,7 +71,9 @@ class RecordingTest : public World
         auto capture = std::make_unique<KXMemoryCapture>();
         input = capture.get();
         KXRC_setcapture(std::move(capture));
-        path = KXS_tmpnam();
+        // The process id keeps the name apart from the same test's in another process run at
+        // the same time: temporary names are counted per process.
+        path = std::string(KXS_tmpnam()) + "-" + std::to_string(getpid());
     }
 
     void TearDown() override
