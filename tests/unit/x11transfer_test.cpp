@@ -87,6 +87,22 @@ struct Reading {
     bool whole; // the bytes arrive
 };
 
+// Another program's drag of text/plain from source enters a window of the engine's: whether
+// the engine took the XdndEnter.
+bool dragenter(fakex::Server &server, X11Transfer &transfer, Window source)
+{
+    XEvent enter = {};
+    enter.xclient.type = ClientMessage;
+    enter.xclient.window = server.enginewindows[0];
+    enter.xclient.message_type = server.atom("XdndEnter");
+    enter.xclient.format = 32;
+    enter.xclient.data.l[0] = long(source);
+    enter.xclient.data.l[1] = 5L << 24;
+    enter.xclient.data.l[2] = long(server.atom("text/plain"));
+    std::deque<KXPlatformEvent> out;
+    return transfer.handle(enter, out);
+}
+
 TEST(X11Transfer, AnOwnerThatDripsOrNeverAnswersIsGivenUpWithinOneTransfersTime)
 {
     const Reading cases[] = {
@@ -118,16 +134,7 @@ TEST(X11Transfer, AnOwnerThatDripsOrNeverAnswersIsGivenUpWithinOneTransfersTime)
             if (drag) {
                 // The other program's drag enters a window of the engine's.
                 server.owners[server.atom("XdndSelection")] = source;
-                XEvent enter = {};
-                enter.xclient.type = ClientMessage;
-                enter.xclient.window = server.enginewindows[0];
-                enter.xclient.message_type = server.atom("XdndEnter");
-                enter.xclient.format = 32;
-                enter.xclient.data.l[0] = long(source);
-                enter.xclient.data.l[1] = 5L << 24;
-                enter.xclient.data.l[2] = long(server.atom("text/plain"));
-                std::deque<KXPlatformEvent> out;
-                ASSERT_TRUE(transfer.handle(enter, out));
+                ASSERT_TRUE(dragenter(server, transfer, source));
                 read = transfer.dragdata("text/plain", bytes);
             } else {
                 server.owners[server.atom("CLIPBOARD")] = source;
@@ -163,16 +170,7 @@ TEST(X11Transfer, ATerminationRequestEndsAWaitForAnOwnerAtOnce)
         bool read;
         if (drag) {
             server.owners[server.atom("XdndSelection")] = source;
-            XEvent enter = {};
-            enter.xclient.type = ClientMessage;
-            enter.xclient.window = server.enginewindows[0];
-            enter.xclient.message_type = server.atom("XdndEnter");
-            enter.xclient.format = 32;
-            enter.xclient.data.l[0] = long(source);
-            enter.xclient.data.l[1] = 5L << 24;
-            enter.xclient.data.l[2] = long(server.atom("text/plain"));
-            std::deque<KXPlatformEvent> out;
-            transfer.handle(enter, out);
+            dragenter(server, transfer, source);
             read = transfer.dragdata("text/plain", bytes);
         } else {
             server.owners[server.atom("CLIPBOARD")] = source;
