@@ -1,7 +1,7 @@
 // Drawing against its yardsticks in one run: anti-aliased polygon fills and dashed strokes
 // against cairo's image backend on the same shapes and rule, compositing a 1024 x 1024 layer
-// with the common inks against pixman's equivalent operators, and drawing a card of
-// rectangles into a memory context at growing counts.
+// with the common inks against pixman's equivalent operators, drawing a card of rectangles into
+// a memory context at growing counts, and linear and radial gradient fills against cairo's.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <pixman.h>
@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "combiner.h"
+#include "gradient.h"
 #include "inks.h"
+#include "kxstring.h"
 #include "offscreen.h"
 #include "path.h"
 
@@ -296,6 +298,110 @@ void pixman_solid_rects(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * int64_t(s.rects.size()));
 }
 
+// Gradient fills, red to green to blue, all stops opaque: one rectangle over the whole of a
+// 1000 x 1000 context, and 1,000 rectangles of 16 to 100 pixels a side at random places, each
+// with the gradient over its own bounds. The arguments: the kind (3 linear, 4 radial), the one
+// rectangle (1) or the 1,000 (0), and for linear the direction: from the left edge to the right
+// (0) or from the top left corner to the bottom right (1); radial runs from the centre to the
+// middle of the right edge.
+struct GradientRects {
+    std::vector<KXRectangle> rects;
+    explicit GradientRects(bool whole)
+    {
+        if (whole) {
+            rects.push_back({0, 0, 1000, 1000});
+            return;
+        }
+        std::mt19937 random(11);
+        std::uniform_int_distribution<int> place(0, 899), side(16, 100);
+        for (int i = 0; i < 1000; i++)
+            rects.push_back({int16_t(place(random)), int16_t(place(random)), uint16_t(side(random)),
+                             uint16_t(side(random))});
+    }
+};
+
+const GradientRects &gradientrects(bool whole)
+{
+    static GradientRects one(true), many(false);
+    return whole ? one : many;
+}
+
+void gradient_points(KXGradientFill *g, uint32_t kind, bool diagonal, const KXRectangle &r)
+{
+    if (kind == kKXGradientFillKindLinear && diagonal) {
+        g->origin = {r.x, r.y};
+        g->primary = {int16_t(r.x + r.width), int16_t(r.y + r.height)};
+        g->secondary = {int16_t(r.x + r.width), int16_t(r.y - r.height)};
+    } else if (kind == kKXGradientFillKindLinear) {
+        g->origin = {r.x, int16_t(r.y + r.height / 2)};
+        g->primary = {int16_t(r.x + r.width), int16_t(r.y + r.height / 2)};
+        g->secondary = {r.x, int16_t(r.y + r.height)};
+    } else {
+        g->origin = {int16_t(r.x + r.width / 2), int16_t(r.y + r.height / 2)};
+        g->primary = {int16_t(r.x + r.width), int16_t(r.y + r.height / 2)};
+        g->secondary = {int16_t(r.x + r.width / 2), int16_t(r.y + r.height)};
+    }
+}
+
+void engine_gradient(benchmark::State &state)
+{
+    uint32_t kind = uint32_t(state.range(0));
+    const GradientRects &s = gradientrects(state.range(1) != 0);
+    KXQuickDrawContext *dc =
+        KXQuickDrawContext::create_with_parameters(1000, 1000, false, false, KXG_defaultcolors());
+    dc->setquality(1);
+    dc->setfillstyle(KX_FILL_SOLID, nullptr, 0, 0);
+    KXGradientFill *g = nullptr;
+    KXGradientFillInit(g, {0, 0, 1000, 1000});
+    g->kind = kind;
+    uint8_t count = g->ramp_length;
+    const char ramp[] = "0,255,0,0\n0.5,0,255,0\n1,0,0,255";
+    KXGradientFillRampParse(g->ramp, count, KXString(ramp, uint32_t(sizeof ramp - 1)));
+    g->ramp_length = count;
+    for (auto _ : state) {
+        for (const KXRectangle &r : s.rects) {
+            gradient_points(g, kind, state.range(2) != 0, r);
+            dc->setgradient(g, r);
+            dc->fillrect(r);
+        }
+        dc->setgradient(nullptr, s.rects[0]);
+    }
+    KXGradientFillFree(g);
+    delete dc;
+    state.SetItemsProcessed(state.iterations() * int64_t(s.rects.size()));
+}
+
+void cairo_gradient(benchmark::State &state)
+{
+    uint32_t kind = uint32_t(state.range(0));
+    const GradientRects &s = gradientrects(state.range(1) != 0);
+    cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1000, 1000);
+    cairo_t *cr = cairo_create(surface);
+    for (auto _ : state) {
+        for (const KXRectangle &r : s.rects) {
+            cairo_pattern_t *p;
+            if (kind == kKXGradientFillKindLinear && state.range(2) != 0)
+                p = cairo_pattern_create_linear(r.x, r.y, r.x + r.width, r.y + r.height);
+            else if (kind == kKXGradientFillKindLinear)
+                p = cairo_pattern_create_linear(r.x, 0, r.x + r.width, 0);
+            else
+                p = cairo_pattern_create_radial(r.x + r.width / 2, r.y + r.height / 2, 0, r.x + r.width / 2,
+                                                r.y + r.height / 2, r.width - r.width / 2);
+            cairo_pattern_add_color_stop_rgb(p, 0, 1, 0, 0);
+            cairo_pattern_add_color_stop_rgb(p, 0.5, 0, 1, 0);
+            cairo_pattern_add_color_stop_rgb(p, 1, 0, 0, 1);
+            cairo_set_source(cr, p);
+            cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+            cairo_fill(cr);
+            cairo_pattern_destroy(p);
+        }
+        cairo_surface_flush(surface);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    state.SetItemsProcessed(state.iterations() * int64_t(s.rects.size()));
+}
+
 } // namespace
 
 BENCHMARK(engine_fill)->Unit(benchmark::kMillisecond);
@@ -320,3 +426,19 @@ BENCHMARK(pixman_composite)
 BENCHMARK(engine_solid_rects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(pixman_solid_rects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(card_rectangles)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(engine_gradient)
+    ->Args({3, 1, 0})
+    ->Args({3, 1, 1})
+    ->Args({4, 1, 0})
+    ->Args({3, 0, 0})
+    ->Args({3, 0, 1})
+    ->Args({4, 0, 0})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(cairo_gradient)
+    ->Args({3, 1, 0})
+    ->Args({3, 1, 1})
+    ->Args({4, 1, 0})
+    ->Args({3, 0, 0})
+    ->Args({3, 0, 1})
+    ->Args({4, 0, 0})
+    ->Unit(benchmark::kMicrosecond);

@@ -47,6 +47,17 @@ struct AffineCombiner : KXCombiner {
     KXRectangle area;
     uint32_t *samples;
     uint8_t kind;
+    // Every stop's alpha is 255: a fully covered pixel takes the ramp's colour as it is.
+    bool opaque;
+    // The 256 colours between each pair of stops, by weight (null: mixed pixel by pixel).
+    uint32_t *colours;
+    // A linear gradient whose position does not change down a column paints the same colours
+    // on every row: those of the columns [row_x, row_x + row_width) of the gradient's rectangle
+    // within the clip, made on first use.
+    uint32_t *row;
+    int32_t row_x;
+    uint32_t row_width;
+    bool row_made;
 };
 
 RampCombiner s_gradient_combiner;
@@ -113,13 +124,15 @@ void gradient_affine_combiner_advance(KXCombiner *self, int32_t rows)
     a->v_start = int32_t(uint32_t(a->v_start) + uint32_t(rows) * uint32_t(a->dvdy));
 }
 
-void gradient_affine_combiner_end(KXCombiner *) {}
-
-void gradient_bilinear_affine_combiner_end(KXCombiner *self)
+void gradient_affine_combiner_end(KXCombiner *self)
 {
     AffineCombiner *a = static_cast<AffineCombiner *>(self);
     delete[] a->samples;
     a->samples = nullptr;
+    delete[] a->colours;
+    a->colours = nullptr;
+    delete[] a->row;
+    a->row = nullptr;
 }
 
 // a + b as 32-bit integers add, wrapping.
@@ -128,9 +141,18 @@ inline int32_t wrapadd(int32_t a, int64_t b)
     return int32_t(uint32_t(a) + uint32_t(b));
 }
 
+// v rounded to a whole number, halves to even, as nearbyint rounds in the default mode, for
+// |v| < 2^51: adding 1.5 x 2^52 leaves no bits below the units, so the sum is rounded there.
+// It spares a library call per pixel.
+inline double roundeven(double v)
+{
+    const double shift = 6755399441055744.0;
+    return (v + shift) - shift;
+}
+
 inline int32_t roundhalfeven(double v)
 {
-    return int32_t(std::nearbyint(v));
+    return int32_t(roundeven(v));
 }
 
 // The position on the ramp of a sample at (u, v).
@@ -143,7 +165,7 @@ template <int KIND> inline int32_t position(int32_t u, int32_t v, bool wrap)
         double s = double(u) * u + double(v) * v;
         if (!wrap && s > 4294836225.0)
             return 65536;
-        return int32_t(std::min(std::nearbyint(std::sqrt(s)), 2147483647.0));
+        return int32_t(std::min(roundeven(std::sqrt(s)), 2147483647.0));
     }
     case 5: {
         int32_t a = roundhalfeven(std::atan2(double(v), double(u)) * 256);
@@ -158,14 +180,14 @@ template <int KIND> inline int32_t position(int32_t u, int32_t v, bool wrap)
         if (a > 0)
             a -= 1608;
         double s = double(u) * u + double(v) * v;
-        int64_t r = int64_t(std::nearbyint(std::sqrt(s)));
+        int64_t r = int64_t(roundeven(std::sqrt(s)));
         return int32_t((r - ((a * 10433) >> 8)) % 65535);
     }
     case 8:
         return int32_t(std::min<int64_t>(std::abs(int64_t(u)) * std::abs(int64_t(v)) / 65535, INT32_MAX));
     default: {
         double p = double(std::abs(int64_t(u))) * double(std::abs(int64_t(v)));
-        return int32_t(std::min(std::nearbyint(std::sqrt(p)), 2147483647.0));
+        return int32_t(std::min(roundeven(std::sqrt(p)), 2147483647.0));
     }
     }
 }
@@ -197,8 +219,10 @@ inline int32_t compute_index(int32_t x, bool mirror, uint32_t repeat, bool wrap)
 }
 
 // The unpremultiplied colour at index t, stepping the stop pair k from the previous pixel's.
-inline uint32_t colourat(const KXGradientFillStop *ramp, uint32_t length, int32_t t, uint32_t &k)
+inline uint32_t colourat(const AffineCombiner *a, int32_t t, uint32_t &k)
 {
+    const KXGradientFillStop *ramp = a->ramp;
+    uint32_t length = a->ramp_length;
     if (t <= int32_t(ramp[0].offset))
         return ramp[0].color;
     if (t >= int32_t(ramp[length - 1].offset))
@@ -208,27 +232,129 @@ inline uint32_t colourat(const KXGradientFillStop *ramp, uint32_t length, int32_
     while (k < length - 2 && t > int32_t(ramp[k + 1].offset))
         k++;
     uint32_t w = (ramp[k].difference * uint32_t(t - int32_t(ramp[k].offset))) >> 24;
-    return lerp255(ramp[k].color, ramp[k + 1].color, w > 255 ? 255 : w);
+    if (w > 255)
+        w = 255;
+    if (a->colours != nullptr)
+        return a->colours[k * 256 + w];
+    return lerp255(ramp[k].color, ramp[k + 1].color, w);
+}
+
+// The colours of 256 weights between each pair of stops; left null when the shape has fewer
+// than four pixels for each entry (mixing per pixel is then cheaper), or without memory.
+void makecolours(AffineCombiner *a, uint64_t pixels)
+{
+    uint32_t pairs = a->ramp_length - 1;
+    if (pixels < uint64_t(pairs) * 1024)
+        return;
+    a->colours = new (std::nothrow) uint32_t[size_t(pairs) * 256];
+    if (a->colours == nullptr)
+        return;
+    for (uint32_t k = 0; k < pairs; k++)
+        for (uint32_t w = 0; w < 256; w++)
+            a->colours[k * 256 + w] = lerp255(a->ramp[k].color, a->ramp[k + 1].color, w);
+}
+
+// Paints colour c (unpremultiplied) over d with coverage e (1..255).
+inline void paint(uint32_t &d, uint32_t c, uint32_t e)
+{
+    uint32_t alpha = (c >> 24) * e / 255;
+    if (alpha == 255) {
+        d = c;
+        return;
+    }
+    uint32_t s = mul255(c | 0xFF000000u, alpha);
+    d = s + mul255(d, 255 - alpha);
+}
+
+// The number of bytes from m[0] on, at most n, that equal value.
+inline int32_t runof(const uint8_t *m, int32_t n, uint8_t value)
+{
+    int32_t i = 0;
+    uint64_t pattern = 0x0101010101010101ull * value;
+    while (i + 8 <= n) {
+        uint64_t eight;
+        memcpy(&eight, m + i, 8);
+        if (eight != pattern)
+            break;
+        i += 8;
+    }
+    while (i < n && m[i] == value)
+        i++;
+    return i;
+}
+
+// A linear gradient's row of colours that every row repeats (see AffineCombiner::row).
+void makerow(AffineCombiner *a)
+{
+    a->row_made = true;
+    if (a->row_width == 0)
+        return;
+    a->row = new (std::nothrow) uint32_t[a->row_width];
+    if (a->row == nullptr)
+        return;
+    uint32_t u = uint32_t(a->u_start) + uint32_t(a->row_x) * uint32_t(a->dudx);
+    uint32_t k = 0;
+    for (uint32_t i = 0; i < a->row_width; i++, u += uint32_t(a->dudx))
+        a->row[i] = colourat(a, compute_index(int32_t(u), a->mirror, a->repeat, a->wrap), k);
+}
+
+// Pixels x0 .. x1 - 1 of a linear gradient from its row of colours.
+void combinerow(AffineCombiner *a, int32_t from, int32_t to, const uint8_t *m)
+{
+    uint32_t *d = a->bits;
+    const uint32_t *row = a->row - a->row_x;
+    int32_t x = from;
+    while (x < to) {
+        uint8_t e = m[x - from];
+        if (e == 0) {
+            x += runof(m + (x - from), to - x, 0);
+            continue;
+        }
+        if (e == 255 && a->opaque) {
+            int32_t n = runof(m + (x - from), to - x, 255);
+            memcpy(d + x, row + x, size_t(n) * 4);
+            x += n;
+            continue;
+        }
+        paint(d[x], row[x], e);
+        x++;
+    }
 }
 
 template <int KIND> void KXGradientFillCombine(KXCombiner *self, uint32_t x0, uint32_t x1, uint8_t *m)
 {
     AffineCombiner *a = static_cast<AffineCombiner *>(self);
     int32_t from = int32_t(x0), to = int32_t(x1);
+    if (KIND == 3 && a->dudy == 0) {
+        if (!a->row_made)
+            makerow(a);
+        if (a->row != nullptr && from >= a->row_x && int64_t(to) <= int64_t(a->row_x) + a->row_width) {
+            combinerow(a, from, to, m);
+            return;
+        }
+    }
     // Sums wrap as 32-bit integers do.
     uint32_t u = uint32_t(a->u_start) + uint32_t(from) * uint32_t(a->dudx);
     uint32_t v = uint32_t(a->v_start) + uint32_t(from) * uint32_t(a->dvdx);
     uint32_t k = 0;
-    for (int32_t x = from; x < to; x++, m++) {
-        if (*m != 0) {
-            int32_t t =
-                compute_index(position<KIND>(int32_t(u), int32_t(v), a->wrap), a->mirror, a->repeat, a->wrap);
-            uint32_t c = colourat(a->ramp, a->ramp_length, t, k);
-            uint32_t alpha = (c >> 24) * *m / 255;
-            uint32_t s = mul255(c | 0xFF000000u, alpha);
-            uint32_t &d = self->bits[x];
-            d = s + mul255(d, 255 - alpha);
+    uint32_t *d = self->bits;
+    int32_t x = from;
+    while (x < to) {
+        uint8_t e = *m;
+        if (e == 0) {
+            // An empty run is stepped over at once.
+            int32_t n = runof(m, to - x, 0);
+            x += n;
+            m += n;
+            u += uint32_t(n) * uint32_t(a->dudx);
+            v += uint32_t(n) * uint32_t(a->dvdx);
+            continue;
         }
+        int32_t t =
+            compute_index(position<KIND>(int32_t(u), int32_t(v), a->wrap), a->mirror, a->repeat, a->wrap);
+        paint(d[x], colourat(a, t, k), e);
+        x++;
+        m++;
         u += uint32_t(a->dudx);
         v += uint32_t(a->dvdx);
     }
@@ -250,7 +376,7 @@ template <int KIND> void KXGradientFillBilinearCombine(KXCombiner *self, uint32_
             int32_t v = int32_t(uint32_t(a->v_start) + uint32_t(r * (a->dvdy / 2)) +
                                 uint32_t(s) * uint32_t(a->dvdx / 2));
             int32_t t = compute_index(position<KIND>(u, v, a->wrap), a->mirror, a->repeat, a->wrap);
-            out[s - 2 * from] = colourat(a->ramp, a->ramp_length, t, k);
+            out[s - 2 * from] = colourat(a, t, k);
         }
     }
     const uint32_t *row0 = a->samples, *row1 = a->samples + 2 * width;
@@ -416,6 +542,19 @@ KXCombiner *KXGradientFillCreateCombiner(KXGradientFill *fill, const KXRectangle
     a.repeat = fill->repeat;
     a.wrap = fill->wrap != 0;
     a.kind = uint8_t(kind);
+    a.opaque = true;
+    for (uint32_t i = 0; i < a.ramp_length; i++)
+        a.opaque = a.opaque && (a.ramp[i].color >> 24) == 255;
+    // What an earlier painting left when it was not ended.
+    delete[] a.samples;
+    a.samples = nullptr;
+    delete[] a.colours;
+    a.colours = nullptr;
+    delete[] a.row;
+    a.row = nullptr;
+    a.row_made = false;
+    a.row_x = area.x;
+    a.row_width = area.width;
     if (det == 0) {
         // Collinear points define no transform: the first stop's colour everywhere.
         a.combine = gradient_flat_combine;
@@ -432,6 +571,9 @@ KXCombiner *KXGradientFillCreateCombiner(KXGradientFill *fill, const KXRectangle
     a.dvdx = clamp32(65535 * dy1 / det);
     a.dvdy = clamp32(-65535 * dx1 / det);
     a.v_start = clamp32(-65535 * (fill->origin.x * dy1 + (topy - fill->origin.y) * dx1) / det);
+    // A linear gradient that repeats its row mixes each column once only.
+    if (kind != 3 || a.dudy != 0 || fill->quality != 0)
+        makecolours(&a, uint64_t(area.width) * area.height);
     if (fill->quality == 0) {
         a.u_start = wrapadd(a.u_start, (int64_t(a.dudx) + a.dudy) >> 1);
         a.v_start = wrapadd(a.v_start, (int64_t(a.dvdx) + a.dvdy) >> 1);
@@ -442,13 +584,12 @@ KXCombiner *KXGradientFillCreateCombiner(KXGradientFill *fill, const KXRectangle
         // beyond the painted area: the buffer holds the clip's width.
         a.area = area;
         a.area.width = std::max(area.width, clip.width);
-        delete[] a.samples;
         a.samples = new (std::nothrow) uint32_t[size_t(4) * (a.area.width == 0 ? 1 : a.area.width)];
         if (a.samples == nullptr)
             return nullptr;
         a.u_start = wrapadd(a.u_start, (int64_t(a.dudx) + a.dudy) >> 2);
         a.v_start = wrapadd(a.v_start, (int64_t(a.dvdx) + a.dvdy) >> 2);
-        a.end = gradient_bilinear_affine_combiner_end;
+        a.end = gradient_affine_combiner_end;
         a.combine = s_good[kind];
     }
     return &a;

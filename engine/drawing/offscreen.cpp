@@ -938,6 +938,44 @@ void KXQuickDrawContext::strokepath(KXPath *path)
     path->release();
 }
 
+// A rectangle on whole pixels covers each of its pixels fully: its rows go to the combiner as
+// the scan converter would give them (begun at the clip's top, one span of full coverage a
+// row), without the converter's cells.
+void KXQuickDrawContext::fillwholerect(const KXRectangle &r)
+{
+    if (r.width == 0 || r.height == 0)
+        return;
+    KXCombiner *c = combiner_lock();
+    if (c == nullptr)
+        return;
+    int32_t x = top->clip.x, y = top->clip.y, w = top->clip.width, h = top->clip.height;
+    if (!cliprect(x, y, w, h)) {
+        combiner_unlock(c);
+        return;
+    }
+    int32_t x0 = std::max<int32_t>(r.x, x), x1 = std::min<int32_t>(int32_t(r.x) + r.width, x + w);
+    int32_t y0 = std::max<int32_t>(r.y, y), y1 = std::min<int32_t>(int32_t(r.y) + r.height, y + h);
+    c->begin(c, uint32_t(y));
+    if (x1 > x0 && y1 > y0) {
+        uint8_t full[512];
+        memset(full, 255, sizeof full);
+        c->advance(c, y0 - y);
+        for (int32_t row = y0; row < y1; row++) {
+            if (row != y0)
+                c->advance(c, 1);
+            if (c->combine == nullptr) {
+                c->blend(c, uint32_t(x0), uint32_t(x1), 255);
+                continue;
+            }
+            for (int32_t from = x0; from < x1; from += int32_t(sizeof full))
+                c->combine(c, uint32_t(from), uint32_t(std::min<int32_t>(x1, from + int32_t(sizeof full))),
+                           full);
+        }
+    }
+    c->end(c);
+    combiner_unlock(c);
+}
+
 void KXQuickDrawContext::fillshape(KXPath *path)
 {
     if (path == nullptr)
@@ -1066,7 +1104,7 @@ void KXQuickDrawContext::drawrect(const KXRectangle &r)
 void KXQuickDrawContext::fillrect(const KXRectangle &r)
 {
     if (quality == KX_QUALITY_ANTIALIASED) {
-        fillshape(KXPath::create_rectangle(r, false));
+        fillwholerect(r);
         return;
     }
     dofillrect(r, -1);

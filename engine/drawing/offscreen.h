@@ -173,6 +173,7 @@ class KXQuickDrawContext : public KXContext
     // Draws a path made by a constructor (released afterwards).
     void strokepath(KXPath *path);
     void fillshape(KXPath *path);
+    void fillwholerect(const KXRectangle &r);
 
     KXContextColors colors{};
     uint16_t fillstyle = 0;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "combiner.h"
 #include "path.h"
@@ -479,8 +480,8 @@ void antialias(KXCombiner *combiner, const KXRectangle &clip, const polygon_t &p
         auto rowcell = [&]() { return c < last && keyrow(c->key) == row; };
         auto put = [&](int32_t from, int32_t to, uint8_t value) {
             if (buffer != nullptr) {
-                for (int32_t k = from; k < to; k++)
-                    buffer[k - start] = value;
+                if (to > from)
+                    memset(buffer + (from - start), value, size_t(to - from));
             } else
                 combiner->blend(combiner, uint32_t(from), uint32_t(to), value);
         };
@@ -512,10 +513,16 @@ void antialias(KXCombiner *combiner, const KXRectangle &clip, const polygon_t &p
             }
             if (rowcell() && keycolumn(c->key) == x)
                 continue;
-            int32_t end = rowcell() ? std::min(keycolumn(c->key), right) : right;
+            bool more = rowcell();
+            uint8_t v = coverage(cover * 256, evenodd);
+            // Past the row's last cell an empty run reaches the clip's edge: it paints nothing,
+            // so the row ends here and the combiner is not walked over it.
+            if (!more && v == 0)
+                break;
+            int32_t end = more ? std::min(keycolumn(c->key), right) : right;
             if (end < x)
                 end = x;
-            put(x, end, coverage(cover * 256, evenodd));
+            put(x, end, v);
             x = end;
             if (end >= right)
                 break;

@@ -2,8 +2,10 @@
 // offscreen context with repeat, mirror, wrap and quality, checked on single pixels.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "execpoint.h"
 #include "gradient.h"
@@ -233,4 +235,98 @@ TEST(DrawingGradient, UnpaintableGradients)
     flat.fill->secondary = {100, 100};
     Painted d(flat.fill, {0, 0, 10, 10}, {0, 0, 100, 100});
     EXPECT_EQ(d.at(5, 5), grey(0));
+}
+
+namespace
+{
+
+// A 64 x 64 context filled with an opaque colour, then the gradient over {0, 0, 64, 64} (or a
+// path of the same square when aspath), clipped to clip.
+std::vector<uint32_t> drawsquare(KXGradientFill *fill, bool aspath, KXRectangle clip = {0, 0, 64, 64})
+{
+    std::unique_ptr<KXQuickDrawContext> dc(
+        KXQuickDrawContext::create_with_parameters(64, 64, false, false, KXG_defaultcolors()));
+    dc->setfillstyle(KX_FILL_SOLID, nullptr, 0, 0);
+    dc->setforeground({0x3060C0, 0x3030, 0x6060, 0xC0C0, 7});
+    dc->fillrect({0, 0, 64, 64});
+    dc->setquality(1);
+    dc->setclip(clip);
+    dc->setgradient(fill, {0, 0, 64, 64});
+    if (aspath) {
+        KXPath *p = KXPath::create_rectangle({0, 0, 64, 64}, false);
+        dc->fillpath(p, true);
+        p->release();
+    } else
+        dc->fillrect({0, 0, 64, 64});
+    std::vector<uint32_t> out(64 * 64);
+    KXBitmap *b = dc->lock();
+    for (int y = 0; y < 64; y++)
+        memcpy(&out[size_t(y) * 64], b->data + size_t(b->bytes_per_line) * y, 64 * 4);
+    dc->unlock(b);
+    return out;
+}
+
+void setramp(KXGradientFill *fill, const char *text)
+{
+    uint8_t count = fill->ramp_length;
+    ASSERT_TRUE(KXGradientFillRampParse(fill->ramp, count, KXString(text, uint32_t(strlen(text)))));
+    fill->ramp_length = count;
+}
+
+} // namespace
+
+// A translucent stop is blended over what lies below also where the shape covers whole pixels:
+// black at alpha 128 over white leaves 255 x 127 / 255 = 127 in each channel, opaque.
+TEST(DrawingGradient, TranslucentStopsOverFullCoverage)
+{
+    for (uint32_t kind : {kKXGradientFillKindLinear, kKXGradientFillKindRadial}) {
+        Gradient g(kind);
+        setramp(g.fill, "0,0,0,0,128\n1,0,0,0,128");
+        std::unique_ptr<KXQuickDrawContext> dc(
+            KXQuickDrawContext::create_with_parameters(32, 32, false, false, KXG_defaultcolors()));
+        dc->setfillstyle(KX_FILL_SOLID, nullptr, 0, 0);
+        dc->setforeground({0xFFFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 7});
+        dc->fillrect({0, 0, 32, 32});
+        dc->setquality(1);
+        dc->setgradient(g.fill, {0, 0, 100, 100});
+        dc->fillrect({0, 0, 32, 32});
+        KXBitmap *b = dc->lock();
+        EXPECT_EQ(reinterpret_cast<uint32_t *>(b->data + size_t(b->bytes_per_line) * 16)[16], 0xFF7F7F7Fu)
+            << "kind " << kind;
+        dc->unlock(b);
+    }
+}
+
+// The same ramp painted across the square and down it gives the same pixels transposed, with
+// opaque and translucent stops, repeated and mirrored: rows that repeat one row of colours and
+// pixels worked out one by one agree. A rectangle filled directly and as a path agree too,
+// whole and clipped.
+TEST(DrawingGradient, AcrossAndDownAgree)
+{
+    const char *ramps[] = {"0,255,0,0\n0.5,0,255,0\n1,0,0,255", "0,255,0,0,128\n0.3,0,255,0\n1,0,0,255,0"};
+    for (const char *ramp : ramps)
+        for (uint8_t repeat : {1, 3})
+            for (bool mirror : {false, true}) {
+                Gradient across(kKXGradientFillKindLinear), down(kKXGradientFillKindLinear);
+                for (Gradient *g : {&across, &down}) {
+                    setramp(g->fill, ramp);
+                    g->fill->repeat = repeat;
+                    g->fill->mirror = mirror;
+                }
+                across.fill->primary = {64, 0};
+                across.fill->secondary = {0, 64};
+                down.fill->primary = {0, 64};
+                down.fill->secondary = {64, 0};
+                std::vector<uint32_t> a = drawsquare(across.fill, false), d = drawsquare(down.fill, false);
+                int differ = 0;
+                for (int y = 0; y < 64; y++)
+                    for (int x = 0; x < 64; x++)
+                        differ += a[size_t(y) * 64 + x] != d[size_t(x) * 64 + y];
+                EXPECT_EQ(differ, 0) << ramp << " repeat " << int(repeat) << " mirror " << mirror;
+                EXPECT_NE(a[0], a[63]);
+                for (KXRectangle clip : {KXRectangle{0, 0, 64, 64}, KXRectangle{10, 7, 33, 40}})
+                    for (Gradient *g : {&across, &down})
+                        EXPECT_EQ(drawsquare(g->fill, false, clip), drawsquare(g->fill, true, clip))
+                            << ramp << " clip " << clip.x;
+            }
 }

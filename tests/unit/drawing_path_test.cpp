@@ -198,8 +198,10 @@ TEST(DrawingScan, SquareCoverageAndCalls)
     EXPECT_EQ(r.calls[0], "begin 4");
     EXPECT_EQ(r.calls[1], "advance 6");
     EXPECT_EQ(r.calls.back(), "end");
-    // Each visited row's last blend reaches the clip's right edge (painted with coverage 0).
-    EXPECT_EQ(r.cover[12][31], 0);
+    // Past a row's last edge the empty run to the clip's right edge is not handed to the
+    // combiner: those pixels are never visited.
+    EXPECT_EQ(r.cover[12][31], -1);
+    EXPECT_EQ(r.cover[12][20], -1);
 
     // With a combine operation: one combine call per visited row.
     Recorder c = fill(b, 32, 32, false, true);
@@ -208,6 +210,7 @@ TEST(DrawingScan, SquareCoverageAndCalls)
         combines += s == "combine";
     EXPECT_EQ(combines, 10);
     EXPECT_EQ(c.at(15, 15), 255);
+    EXPECT_EQ(c.cover[12][31], -1);
 }
 
 TEST(DrawingScan, HalfPixelEdgesAndRules)
