@@ -37,6 +37,7 @@ KXButton::KXButton(const KXButton &source)
 
 KXButton::~KXButton()
 {
+    releaseicon();
     deleteentry();
     freebuiltmenu(true);
     if (KXstacks != nullptr) {
@@ -102,6 +103,7 @@ void KXButton::seticonid(Button_icon slot, uint32_t id)
             setflag(true, F_SHOW_ICON | F_HAS_ICONS);
             return;
         }
+    releaseicon();
     icons.reset();
     setflag(false, F_SHOW_ICON | F_HAS_ICONS);
 }

@@ -243,14 +243,25 @@ class KXButton : public KXControl
     void seticonid(Button_icon slot, uint32_t id);
     KXButtonIcons *geticons() const { return icons.get(); }
     // Chooses the icon shown from the state (disabled, armed, pressed, hovering, hilited,
-    // visited); a slot without an image id shows the icon. Only while open.
+    // visited); a slot without an image id shows the icon. Only while open. The image shown is
+    // kept open and the button registered as its user while it shows it.
     void reseticon();
+    // Closes the image shown and ends the button's use of it.
+    void releaseicon();
+    // A new frame of the icon's image: the button is redrawn.
+    void drawframe(KXContext *context) override;
+    // The image shown, or the stack borrowed as the menu, is going away: it is forgotten.
+    void removelink(KXObject *object) override;
     // The image id shown now (0: none) and its image, found anew from the id so that a deleted
     // image is never drawn.
     uint32_t getshowniconid() const { return showniconid; }
     KXImage *getshownicon();
     // Replaces the icon record (null: none); the flags are left alone.
-    void seticons(std::unique_ptr<KXButtonIcons> record) { icons = std::move(record); }
+    void seticons(std::unique_ptr<KXButtonIcons> record)
+    {
+        releaseicon();
+        icons = std::move(record);
+    }
 
     // ---- the label and the menu ----
     // The text shown: the label when one is set, else the name.

@@ -153,6 +153,7 @@ void KXButton::close()
     if (opened == 1) {
         if (state & CS_MENU_OPEN)
             closemenu(false, true);
+        releaseicon();
         cleardefault();
         clearmnemonic();
         freemenu();

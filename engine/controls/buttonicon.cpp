@@ -3,13 +3,12 @@
 
 #include "image.h"
 #include "inputsettings.h"
+#include "stack.h"
 
 void KXButton::reseticon()
 {
     if (opened == 0 || icons == nullptr) {
-        showniconid = 0;
-        if (icons != nullptr)
-            icons->curicon = nullptr;
+        releaseicon();
         return;
     }
     const uint32_t *ids = icons->ids;
@@ -28,15 +27,44 @@ void KXButton::reseticon()
     uint32_t id = ids[slot] != 0 ? ids[slot] : ids[BI_ICON];
     if (id == showniconid && icons->curicon != nullptr)
         return;
+    releaseicon();
     showniconid = id;
-    icons->curicon = id != 0 ? resolveimageid(id) : nullptr;
+    KXImage *image = id != 0 ? resolveimageid(id) : nullptr;
+    if (image == nullptr)
+        return;
+    // Open while shown, so that it keeps its decoded picture and animates.
+    image->open();
+    image->addneed(this);
+    icons->curicon = image;
+}
+
+void KXButton::releaseicon()
+{
+    showniconid = 0;
+    if (icons == nullptr || icons->curicon == nullptr)
+        return;
+    KXImage *image = icons->curicon;
+    icons->curicon = nullptr;
+    image->close();
+    image->removeneed(this);
 }
 
 KXImage *KXButton::getshownicon()
 {
-    if (icons == nullptr || showniconid == 0)
-        return nullptr;
-    // Looked up again each time: the image may have gone since it was chosen.
-    icons->curicon = resolveimageid(showniconid);
-    return icons->curicon;
+    return icons != nullptr && showniconid != 0 ? icons->curicon : nullptr;
+}
+
+void KXButton::drawframe(KXContext *)
+{
+    redrawme(rect, false);
+}
+
+void KXButton::removelink(KXObject *object)
+{
+    if (icons != nullptr && icons->curicon == object) {
+        icons->curicon = nullptr;
+        showniconid = 0;
+    }
+    if (object != nullptr && object->gettype() == CT_STACK)
+        forgetmenu(static_cast<KXStack *>(object));
 }

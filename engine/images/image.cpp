@@ -5,6 +5,7 @@
 #include "patterns.h"
 #include "raster.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -55,12 +56,32 @@ KXImage::KXImage(const KXImage &source)
 
 KXImage::~KXImage()
 {
+    while (opened != 0)
+        close();
+    // The objects that show the image forget it.
+    while (!users.empty()) {
+        KXDLlist *user = users.back();
+        users.pop_back();
+        user->removelink(this);
+    }
     // A selection this image held goes with it, unlaid.
     if (KXactiveimage == this)
         KXactiveimage = nullptr;
     forgetpaint();
     KXpatterns.forget(this);
     freeopened();
+}
+
+void KXImage::addneed(KXDLlist *user)
+{
+    users.push_back(user);
+}
+
+void KXImage::removeneed(KXDLlist *user)
+{
+    auto at = std::find(users.begin(), users.end(), user);
+    if (at != users.end())
+        users.erase(at);
 }
 
 bool KXImage::hasstoreddata() const

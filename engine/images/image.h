@@ -490,14 +490,15 @@ class KXImage : public KXControl
     // turn on the "internal" timer, starting at its first draw after opening, each frame for
     // its delay; each pass beyond the last frame (or, with palindromeFrames, each turn at
     // either end) uses up one of the repeat count's loops (a negative count: for ever).
-    // Makes the frame (0-based) current and redraws the image. A frame beyond either end wraps
-    // round while loops are left (turning back with palindromeFrames), else nothing changes;
-    // nothing happens either while the image is closed or has no frames.
+    // Makes the frame (0-based) current, tells the users and redraws the image. A frame beyond
+    // either end wraps round while loops are left (turning back with palindromeFrames), else
+    // nothing changes; nothing happens either while the image is closed or has no frames.
     void resetframe(int32_t frame);
     // The current frame's delay in milliseconds (10 a hundredth, at least 10).
     uint16_t framedelay() const;
     // The "internal" timer of the animation: the next frame, and the timer again while loops
-    // are left; it lapses for an image that is hidden, closed or not animated.
+    // are left; it lapses for an image that is closed or not animated, or hidden and used by
+    // nothing.
     void animate();
     // Arms the "internal" timer with the current frame's delay.
     void armanimation();
@@ -509,6 +510,14 @@ class KXImage : public KXControl
     void setresizequality(uint8_t q) { resizequality = q; }
     const std::string &getfilename() const { return filename; }
     void setfilename(const std::string &name) { filename = name; }
+
+    // --- Users: objects that show the image (button icons) register while they show it. A
+    // new frame tells each of them (drawframe), and an image that goes tells each of them
+    // (removelink) so that none keeps a pointer to it. The same user may be added twice; each
+    // removeneed takes away its first entry.
+    void addneed(KXDLlist *user);
+    void removeneed(KXDLlist *user);
+    const std::vector<KXDLlist *> &getusers() const { return users; }
 
     // --- Snapshots (imagesnapshot.cpp)
     // The part of an object (a card or a control) within r, in the coordinates of the object's
@@ -550,6 +559,7 @@ class KXImage : public KXControl
     int16_t loopsleft = 0;
     uint8_t resizequality = 0; // 0 normal, 1 good, 2 best
     std::string filename;
+    std::vector<KXDLlist *> users; // not owned
     // The frames of an animated GIF, decoded once while the image is open (with the generation
     // and constantMask they were made at).
     std::unique_ptr<KXGifPicture> gifframes;

@@ -353,7 +353,9 @@ void KXImage::armanimation()
 
 void KXImage::animate()
 {
-    if (opened == 0 || !getflag(F_VISIBLE) || loopsleft == 0 || nframes <= 1 || gifframes == nullptr)
+    // A hidden image still animates for the buttons that show it as their icon.
+    if (opened == 0 || (!getflag(F_VISIBLE) && users.empty()) || loopsleft == 0 || nframes <= 1 ||
+        gifframes == nullptr)
         return;
     resetframe((state & IS_ANIM_BACKWARDS) ? currentframe - 1 : currentframe + 1);
     if (loopsleft != 0)
@@ -382,6 +384,11 @@ void KXImage::resetframe(int32_t frame)
             return;
         currentframe = int16_t(next < 0 ? 0 : next >= nframes ? nframes - 1 : next);
     }
+    // A user's redraw may end its use of the image: the list is walked as it was.
+    const std::vector<KXDLlist *> told(users);
+    for (KXDLlist *user : told)
+        if (std::find(users.begin(), users.end(), user) != users.end())
+            user->drawframe(nullptr);
     redrawme(rect, true);
 }
 

@@ -148,7 +148,7 @@ KXStack::~KXStack()
     // Buttons that opened this stack as their menu forget it.
     std::vector<KXButton *> needing(needs);
     for (KXButton *b : needing)
-        b->forgetmenu(this);
+        b->removelink(this);
     while (opened != 0)
         close();
     extraclose();

@@ -5,6 +5,7 @@
 
 #include "support/objecttree.h"
 
+#include "button.h"
 #include "context.h"
 #include "eventloop.h"
 #include "gif.h"
@@ -13,10 +14,12 @@
 #include "messagenames.h"
 #include "osservices.h"
 #include "stack.h"
+#include "support/pngdump.h"
 #include "uidc.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -30,17 +33,18 @@ typedef std::vector<uint8_t> Bytes;
 
 const uint32_t RED = 0xFF0000, GREEN = 0x00FF00, BLUE = 0x0000FF;
 
-// A GIF of a 2 x 1 screen and one frame a colour index (1 red, 2 green, 3 blue) with its delay
-// in hundredths.
-Bytes animatedgif(const std::vector<std::pair<uint8_t, uint16_t>> &frames)
+// A GIF of a 2 x 1 screen (or width x height) and one frame a colour index (1 red, 2 green,
+// 3 blue) with its delay in hundredths.
+Bytes animatedgif(const std::vector<std::pair<uint8_t, uint16_t>> &frames, uint8_t width = 2,
+                  uint8_t height = 1)
 {
-    Bytes g = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0x81, 0, 0};
+    Bytes g = {'G', 'I', 'F', '8', '9', 'a', width, 0, height, 0, 0x81, 0, 0};
     const Bytes map = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
     g.insert(g.end(), map.begin(), map.end());
     for (const auto &f : frames) {
         g.insert(g.end(), {0x21, 0xF9, 4, 0, uint8_t(f.second), uint8_t(f.second >> 8), 0, 0});
-        g.insert(g.end(), {0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0});
-        const Bytes indices = {f.first, f.first};
+        g.insert(g.end(), {0x2C, 0, 0, 0, 0, width, 0, height, 0, 0});
+        const Bytes indices(size_t(width) * height, f.first);
         KXGIF_lzwencode(indices.data(), indices.size(), 2, g);
     }
     g.push_back(0x3B);
@@ -298,6 +302,177 @@ TEST_F(Animation, AnImageShowingAFileAnimates)
     unlink(path.data());
     EXPECT_EQ(run(i, 10), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(drawn(i), BLUE);
+}
+
+// ---- Buttons that show an animated image as their icon ----
+
+class IconAnimation : public Animation
+{
+  protected:
+    const Bytes SQUARE = animatedgif({{1, 5}, {2, 5}, {3, 5}}, 8, 8);
+
+    // An open button at 10, 10, 30 by 30 on the card, showing the image of the id as its icon
+    // and no name.
+    KXButton *button(uint32_t iconid)
+    {
+        KXButton *b = new KXButton;
+        b->setrect({10, 10, 30, 30});
+        b->setid(stack->newid());
+        b->setflag(false, F_BUTTON_SHOW_NAME | F_SHOW_BORDER);
+        b->seticonid(BI_ICON, iconid);
+        stack->appendcontrol(b);
+        card->newcontrol(b, false);
+        if (b->KXObject::getopened() == 0)
+            b->open();
+        return b;
+    }
+
+    // The colour the button shows in its middle when drawn.
+    uint32_t drawnbutton(KXButton *b, const char *png = nullptr)
+    {
+        KXContext *context = KXscreen->creatememorycontext(50, 50, true, true);
+        context->setclip({0, 0, 50, 50});
+        b->draw(context, b->getrect(), false);
+        KXBitmap *bits = context->lock();
+        if (png != nullptr)
+            pngdump::write(png, reinterpret_cast<uint32_t *>(bits->data), bits->width, bits->height,
+                           bits->bytes_per_line);
+        const uint32_t v =
+            reinterpret_cast<const uint32_t *>(bits->data + size_t(bits->bytes_per_line) * 25)[25] & 0xFFFFFF;
+        context->unlock(bits);
+        KXscreen->freecontext(context);
+        return v;
+    }
+
+    // Whether the stack was asked to redraw the whole of the button since the last call.
+    bool askedtoredraw(KXButton *b)
+    {
+        const KXRectangle d = stack->getdrawrect(), r = b->getrect();
+        const bool asked = stack->getneedsredraw() && d.x <= r.x && d.y <= r.y &&
+                           d.x + d.width >= r.x + r.width && d.y + d.height >= r.y + r.height;
+        stack->clearredraw();
+        return asked;
+    }
+
+    size_t uses(KXImage *i, KXButton *b)
+    {
+        const std::vector<KXDLlist *> &u = i->getusers();
+        return size_t(std::count(u.begin(), u.end(), b));
+    }
+};
+
+// The icon's image animates while a button shows it, also when the image itself is hidden or
+// lies on a card that is not open: each new frame redraws the button, which shows that frame.
+TEST_F(IconAnimation, AButtonShowsEachFrameOfItsIcon)
+{
+    for (bool othercard : {false, true}) {
+        KXImage *i;
+        if (othercard) {
+            KXCard *second = newcard(stack, "c2");
+            i = new KXImage;
+            i->setrect({80, 80, 8, 8});
+            i->setid(stack->newid());
+            stack->appendcontrol(i);
+            second->newcontrol(i, false);
+            i->setsprop(P_REPEATCOUNT, KXString("-1"));
+            i->setsprop(P_TEXT,
+                        KXString(reinterpret_cast<const char *>(SQUARE.data()), uint32_t(SQUARE.size())));
+            ASSERT_EQ(i->KXObject::getopened(), 0);
+        } else {
+            i = image(SQUARE, -1, false);
+            i->setrect({80, 80, 8, 8});
+            i->setsprop(P_VISIBLE, KXString("false"));
+        }
+        KXButton *b = button(i->getid());
+        EXPECT_EQ(drawnbutton(b, "iconframe0"), RED) << othercard;
+        EXPECT_EQ(uses(i, b), 1u);
+        ASSERT_EQ(i->getframecount(), 3);
+        ASSERT_NE(armed(i), nullptr) << othercard;
+        stack->clearredraw();
+        EXPECT_EQ(run(i, 1), (std::vector<int>{0, 1})) << othercard;
+        EXPECT_TRUE(askedtoredraw(b)) << othercard;
+        EXPECT_EQ(drawnbutton(b, "iconframe1"), GREEN) << othercard;
+        run(i, 1);
+        EXPECT_TRUE(askedtoredraw(b)) << othercard;
+        EXPECT_EQ(drawnbutton(b), BLUE) << othercard;
+        EXPECT_NE(armed(i), nullptr) << othercard;
+
+        // Closed, the button no longer uses the image, which stops where no card shows it.
+        b->close();
+        EXPECT_EQ(uses(i, b), 0u);
+        if (othercard) {
+            EXPECT_EQ(i->KXObject::getopened(), 0);
+            EXPECT_EQ(armed(i), nullptr);
+        }
+        b->open();
+        KXscreen_cancelmessageobject(i, KXM_internal);
+    }
+}
+
+// A button uses only the image it shows: another icon for another state ends the use of the
+// first image and starts that of the second.
+TEST_F(IconAnimation, AnotherIconEndsTheUseOfTheFirst)
+{
+    KXImage *first = image(SQUARE, -1, false);
+    KXImage *second = image(animatedgif({{3, 5}, {2, 5}}, 8, 8), -1, false);
+    first->setrect({80, 80, 8, 8});
+    second->setrect({60, 80, 8, 8});
+    KXButton *b = button(first->getid());
+    b->seticonid(BI_HILITE, second->getid());
+    EXPECT_EQ(drawnbutton(b), RED);
+    b->setsprop(P_HILITE, KXString("true"));
+    EXPECT_EQ(drawnbutton(b), BLUE);
+    EXPECT_EQ(uses(first, b), 0u);
+    EXPECT_EQ(uses(second, b), 1u);
+    // Only the image shown redraws the button.
+    stack->clearredraw();
+    run(first, 1);
+    EXPECT_FALSE(askedtoredraw(b));
+    run(second, 1);
+    EXPECT_TRUE(askedtoredraw(b));
+    EXPECT_EQ(drawnbutton(b), GREEN);
+    // A user added twice stays once after one removal.
+    second->addneed(b);
+    second->removeneed(b);
+    EXPECT_EQ(uses(second, b), 1u);
+    KXscreen_cancelmessageobject(first, KXM_internal);
+    KXscreen_cancelmessageobject(second, KXM_internal);
+}
+
+// An image that goes while a button shows it leaves the button without an icon (never with a
+// pointer to it); a button that goes is no longer told of the image's frames.
+TEST_F(IconAnimation, NeitherTheImageNorTheButtonOutlivesTheOther)
+{
+    KXImage *i = image(SQUARE, -1, false);
+    i->setrect({80, 80, 8, 8});
+    KXButton *b = button(i->getid());
+    const uint32_t face = [&] {
+        KXButton *plain = button(0);
+        const uint32_t v = drawnbutton(plain);
+        EXPECT_TRUE(plain->del());
+        delete plain;
+        return v;
+    }();
+    EXPECT_EQ(drawnbutton(b), RED);
+    ASSERT_TRUE(i->del());
+    delete i;
+    EXPECT_EQ(b->getshownicon(), nullptr);
+    EXPECT_EQ(drawnbutton(b), face);
+    b->close();
+    b->open();
+
+    KXImage *j = image(SQUARE, -1, false);
+    j->setrect({80, 80, 8, 8});
+    KXButton *c = button(j->getid());
+    EXPECT_EQ(drawnbutton(c), RED);
+    EXPECT_EQ(j->KXObject::getopened(), 2);
+    ASSERT_TRUE(c->del());
+    delete c;
+    EXPECT_TRUE(j->getusers().empty());
+    EXPECT_EQ(j->KXObject::getopened(), 1);
+    stack->clearredraw();
+    EXPECT_EQ(run(j, 1), (std::vector<int>{0, 1}));
+    KXscreen_cancelmessageobject(j, KXM_internal);
 }
 
 } // namespace
