@@ -870,24 +870,6 @@ void KXWindowDevice::setwindowshape(KXWindowptr window, uint16_t width, uint16_t
 
 bool KXWindowDevice::plane(drawable *d, Plane &out)
 {
-    if (d == nullptr)
-        return false;
-    // Windows are the backend's numbers (below 2^32), never addresses; a window drawable
-    // record carries the number as its handle.
-    uintptr_t v = reinterpret_cast<uintptr_t>(d);
-    if (v > 0xFFFFFFFFu && d->type == KX_DRAWABLE_WINDOW)
-        v = reinterpret_cast<uintptr_t>(d->handle);
-    if (v <= 0xFFFFFFFFu) {
-        auto it = buffers.find(KXWindowId(v));
-        if (it == buffers.end() || it->second.pixels.empty())
-            return false;
-        out.pixels = it->second.pixels.data();
-        out.width = it->second.width;
-        out.height = it->second.height;
-        out.stride = it->second.width;
-        out.window = it->first;
-        return true;
-    }
     KXSurface *surface = KXG_pixmap_surface(d);
     if (surface == nullptr || surface->depth != 32 || surface->pixels == nullptr)
         return false;
@@ -899,13 +881,26 @@ bool KXWindowDevice::plane(drawable *d, Plane &out)
     return true;
 }
 
-void KXWindowDevice::copyarea(drawable *source, drawable *dest, int, int16_t sx, int16_t sy, uint16_t width,
-                              uint16_t height, int16_t dx, int16_t dy, uint32_t)
+bool KXWindowDevice::plane(KXWindowptr window, Plane &out)
+{
+    auto it = buffers.find(id(window));
+    if (window == nullptr || it == buffers.end() || it->second.pixels.empty())
+        return false;
+    out.pixels = it->second.pixels.data();
+    out.width = it->second.width;
+    out.height = it->second.height;
+    out.stride = it->second.width;
+    out.window = it->first;
+    return true;
+}
+
+void KXWindowDevice::copyarea(drawable *source, KXWindowptr dest, int16_t sx, int16_t sy, uint16_t width,
+                              uint16_t height, int16_t dx, int16_t dy)
 {
     Plane from, to;
     if (!plane(source, from) || !plane(dest, to))
         return;
-    // The rectangle is cut to both planes; every ink copies (the stack's update copies).
+    // The rectangle is cut to both planes.
     int32_t x0 = sx, y0 = sy, w = width, h = height, tx = dx, ty = dy;
     auto cut = [&](int32_t &a, int32_t &b, int32_t &length, int32_t limita, int32_t limitb) {
         if (a < 0) {
@@ -925,40 +920,13 @@ void KXWindowDevice::copyarea(drawable *source, drawable *dest, int, int16_t sx,
     if (w <= 0 || h <= 0)
         return;
     // A window shows opaque pixels.
-    uint32_t opaque = to.window != 0 ? 0xFF000000u : 0;
-    bool overlap = from.pixels == to.pixels && y0 < ty;
-    for (int32_t i = 0; i < h; i++) {
-        int32_t row = overlap ? h - 1 - i : i;
+    for (int32_t row = 0; row < h; row++) {
         const uint32_t *src = from.pixels + size_t(y0 + row) * from.stride + size_t(x0);
         uint32_t *dst = to.pixels + size_t(ty + row) * to.stride + size_t(tx);
-        if (opaque != 0)
-            for (int32_t x = 0; x < w; x++)
-                dst[x] = src[x] | opaque;
-        else
-            std::memmove(dst, src, size_t(w) * 4);
+        for (int32_t x = 0; x < w; x++)
+            dst[x] = src[x] | 0xFF000000u;
     }
-    if (to.window != 0)
-        invalidate(windowptr(to.window), {int16_t(tx), int16_t(ty), uint16_t(w), uint16_t(h)});
-}
-
-KXContext *KXWindowDevice::createcontext(drawable *target, KXBitmap *alpha)
-{
-    Plane p;
-    if (target == nullptr || (plane(target, p) && p.window != 0))
-        return nullptr;
-    if (reinterpret_cast<uintptr_t>(target) <= 0xFFFFFFFFu)
-        return nullptr;
-    return KXUIDC::createcontext(target, alpha);
-}
-
-KXContext *KXWindowDevice::createcontext(drawable *target, bool alpha, bool transient)
-{
-    Plane p;
-    if (target == nullptr || (plane(target, p) && p.window != 0))
-        return nullptr;
-    if (reinterpret_cast<uintptr_t>(target) <= 0xFFFFFFFFu)
-        return nullptr;
-    return KXUIDC::createcontext(target, alpha, transient);
+    invalidate(dest, {int16_t(tx), int16_t(ty), uint16_t(w), uint16_t(h)});
 }
 
 void KXWindowDevice::invalidate(KXWindowptr window, const KXRectangle &rect)
@@ -1268,18 +1236,9 @@ void KXWindowDevice::expose()
     // Expose events are served with the others at every turn.
 }
 
-uint32_t KXWindowDevice::dtouint4(drawable *d)
+uint32_t KXWindowDevice::dtouint4(KXWindowptr window)
 {
-    if (d == nullptr)
-        return 0;
-    uintptr_t v = reinterpret_cast<uintptr_t>(d);
-    // A window is its number in the pointer, or a drawable record that holds it; a pixmap has
-    // its own number.
-    if (v > 0xFFFFFFFFu && KXG_pixmap_surface(d) != nullptr)
-        return KXG_pixmap_number(d);
-    if (v > 0xFFFFFFFFu && d->type == KX_DRAWABLE_WINDOW)
-        v = reinterpret_cast<uintptr_t>(d->handle);
-    return v <= 0xFFFFFFFFu && buffers.count(KXWindowId(v)) != 0 ? uint32_t(v) : 0;
+    return window != nullptr && buffers.count(id(window)) != 0 ? id(window) : 0;
 }
 
 bool KXWindowDevice::selectarea(KXRectangle &area, KXWindowId &window)

@@ -79,13 +79,10 @@ class KXWindowDevice : public KXUIDC
     void setwindowopacity(KXWindowptr window, uint8_t alpha) override;
     void setwindowshape(KXWindowptr window, uint16_t width, uint16_t height,
                         const std::vector<uint8_t> &mask) override;
-    // Copies between pixmaps and windows' back buffers; what lands in a window is presented at
-    // its next flush.
-    void copyarea(drawable *source, drawable *dest, int depth, int16_t sx, int16_t sy, uint16_t width,
-                  uint16_t height, int16_t dx, int16_t dy, uint32_t rop) override;
-    // Contexts draw into pixmaps; a window is drawn through a pixmap copied into it.
-    KXContext *createcontext(drawable *target, KXBitmap *alpha) override;
-    KXContext *createcontext(drawable *target, bool alpha, bool transient) override;
+    // Copies from a pixmap into a window's back buffer, presented at the window's next flush. A
+    // window is drawn through a pixmap copied into it: contexts draw into pixmaps only.
+    void copyarea(drawable *source, KXWindowptr dest, int16_t sx, int16_t sy, uint16_t width, uint16_t height,
+                  int16_t dx, int16_t dy) override;
     // Presents what was drawn into the window's back buffer since the last present.
     void flush(KXWindowptr window) override;
     // Notes a part of the back buffer as drawn, to be presented at the next flush.
@@ -159,8 +156,8 @@ class KXWindowDevice : public KXUIDC
     // window that is not one of the engine's open windows or an area off every source.
     KXImage *snapshot(const KXRectangle &rect, uint32_t window, const char *displayname,
                       KXImage *image) override;
-    // A window's number (the backend's), 0 for none or a pixmap.
-    uint32_t dtouint4(drawable *d) override;
+    // A window's number (the backend's), 0 for none or a window that is not open.
+    uint32_t dtouint4(KXWindowptr window) override;
     // True when the script must stop: the abort flag, or Command-period (or Escape) waiting at the
     // window system while interrupts are allowed (else only the interrupt is noted); the window
     // system is looked at twice a second at most.
@@ -276,15 +273,16 @@ class KXWindowDevice : public KXUIDC
     void paint(KXWindowId window, const KXRectangle &dirty, bool redraw);
     // Gives the back buffer the size, keeping what it holds where both overlap.
     static void fitbuffer(BackBuffer &buffer, uint16_t width, uint16_t height);
-    // The pixels of a drawable: a window's back buffer (window set) or a 32-bit pixmap's
-    // surface; false for none, a window that is gone, or another depth.
+    // The pixels of a 32-bit pixmap's surface or of a window's back buffer (window set); false
+    // for none, a window that is gone, or another depth.
     struct Plane {
         uint32_t *pixels = nullptr;
         uint32_t width = 0, height = 0;
         size_t stride = 0; // in pixels
         KXWindowId window = 0;
     };
-    bool plane(drawable *d, Plane &out);
+    bool plane(drawable *pixmap, Plane &out);
+    bool plane(KXWindowptr window, Plane &out);
     // The area the user drags out on the screen for a snapshot; false when none was chosen.
     bool selectarea(KXRectangle &area, KXWindowId &window);
     // The window takes the keyboard, unless a modal window has it: the one that had it loses

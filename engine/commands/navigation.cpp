@@ -663,7 +663,7 @@ Exec_stat KXGo::exec(KXExecPoint &ep)
                 return KXE_execerror(EE_GO_BADWINDOWEXP, line, column);
             // A number names a window the screen device knows; anything else a stack.
             KXExecPoint number(ep);
-            drawable *w = nullptr;
+            KXWindowptr w = nullptr;
             if (number.ton() == ES_NORMAL && number.getnvalue() >= 0.0 &&
                 number.getnvalue() <= 4294967295.0 && KXscreen != nullptr && KXdispatcher != nullptr &&
                 KXscreen->uint4towindow((uint32_t)number.getnvalue(), w))

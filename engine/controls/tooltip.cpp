@@ -204,8 +204,7 @@ void KXTooltip::update(const KXRectangle &)
         drawtip(context);
         KXscreen->freecontext(context);
         if (window != nullptr)
-            KXscreen->copyarea(pixmap, static_cast<drawable *>(window), 32, 0, 0, rect.width, rect.height, 0,
-                               0, 3);
+            KXscreen->copyarea(pixmap, window, 0, 0, rect.width, rect.height, 0, 0);
     }
     if (pixmap != nullptr)
         KXscreen->freepixmap(pixmap);

@@ -217,7 +217,7 @@ Exec_stat KXMouseColor::eval(KXExecPoint &ep)
     color.red = color.green = color.blue = 0;
     if (KXscreen != nullptr) {
         KXscreen->querymouse(x, y);
-        KXscreen->dropper(static_cast<KXWindowptr>(KXscreen->getroot()), x, y, &color);
+        KXscreen->dropper(KXscreen->getroot(), x, y, &color);
     }
     char text[24];
     snprintf(text, sizeof text, "%d,%d,%d", color.red >> 8, color.green >> 8, color.blue >> 8);

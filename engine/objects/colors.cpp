@@ -84,11 +84,12 @@ bool KXUIDC::setcolors(const KXString &text)
     return true;
 }
 
-void KXUIDC::dropper(KXWindowptr window, int16_t x, int16_t y, KXColor *color)
+void KXUIDC::dropper(KXWindowptr, int16_t x, int16_t y, KXColor *color)
 {
     KXColor picked;
     picked.pixel = 0;
-    KXBitmap *image = getimage(static_cast<drawable *>(window), x, y, 1, 1, false);
+    // The pixel is read from the screen (getimage without a pixmap).
+    KXBitmap *image = getimage(nullptr, x, y, 1, 1, false);
     if (image != nullptr) {
         picked.pixel = getpixel(image, 0, 0);
         destroyimage(image);

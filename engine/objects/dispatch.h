@@ -10,7 +10,8 @@
 class KXPasteboard;
 class KXImage;
 // A window handle of the screen device (as in stack.h).
-typedef void *KXWindowptr;
+struct KXWindowHandle; // never defined: a window is its number, typed apart from drawables
+typedef KXWindowHandle *KXWindowptr;
 
 class KXDispatch;
 class KXFontlist;

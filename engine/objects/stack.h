@@ -22,7 +22,8 @@ class KXContext;
 struct KXCursor; // a cursor of the screen device
 
 // A window handle of the screen device; null when the stack has no window.
-typedef void *KXWindowptr;
+struct KXWindowHandle; // never defined: a window is its number, typed apart from drawables
+typedef KXWindowHandle *KXWindowptr;
 
 // Stack flags (the object's flags word).
 enum {

@@ -84,8 +84,7 @@ void KXStack::update(const KXRectangle &asked)
             curcard->draw(context, area, false);
         KXscreen->freecontext(context);
         if (window != nullptr) {
-            KXscreen->copyarea(pixmap, static_cast<drawable *>(window), 32, 0, 0, r.width, r.height, r.x, r.y,
-                               3);
+            KXscreen->copyarea(pixmap, window, 0, 0, r.width, r.height, r.x, r.y);
             // What an unlocked screen draws reaches the window at once, so that each step of a
             // handler that moves or changes things shows.
             KXscreen->flush(window);

@@ -719,8 +719,7 @@ struct KXStackProps {
     static Exec_stat get_windowid(KXPropCall &c)
     {
         KXWindowptr w = me(c).getwindow();
-        c.ep.setuint(w != nullptr && KXscreen != nullptr ? KXscreen->dtouint4(static_cast<drawable *>(w))
-                                                         : 0);
+        c.ep.setuint(w != nullptr && KXscreen != nullptr ? KXscreen->dtouint4(w) : 0);
         return ES_NORMAL;
     }
 

@@ -234,10 +234,7 @@ bool KXUIDC::getwindowgeometry(KXWindowptr, KXRectangle &rect)
     return true;
 }
 
-void KXUIDC::copyarea(drawable *, drawable *, int, int16_t, int16_t, uint16_t, uint16_t, int16_t, int16_t,
-                      uint32_t)
-{
-}
+void KXUIDC::copyarea(drawable *, KXWindowptr, int16_t, int16_t, uint16_t, uint16_t, int16_t, int16_t) {}
 
 // Rasters: uidcraster.cpp.
 
@@ -252,11 +249,9 @@ KXRegion KXUIDC::createregion()
     return placeholder<void>();
 }
 void KXUIDC::destroyregion(KXRegion) {}
-uint32_t KXUIDC::dtouint4(drawable *d)
+uint32_t KXUIDC::dtouint4(KXWindowptr)
 {
-    // A pixmap has its number; without a window system every window is the one placeholder.
-    if (KXG_pixmap_surface(d) != nullptr)
-        return KXG_pixmap_number(d);
+    // Without a window system every window is the one placeholder.
     return 1;
 }
 
@@ -266,9 +261,9 @@ bool KXUIDC::uint4topixmap(uint32_t number, drawable *&pixmap)
     return pixmap != nullptr;
 }
 
-bool KXUIDC::uint4towindow(uint32_t, drawable *&window)
+bool KXUIDC::uint4towindow(uint32_t, KXWindowptr &window)
 {
-    window = placeholder<drawable>();
+    window = placeholder<KXWindowHandle>();
     return true;
 }
 
@@ -285,9 +280,9 @@ uint16_t KXUIDC::getpad()
 {
     return 32;
 }
-drawable *KXUIDC::getroot()
+KXWindowptr KXUIDC::getroot()
 {
-    return placeholder<drawable>();
+    return placeholder<KXWindowHandle>();
 }
 KXImage *KXUIDC::snapshot(const KXRectangle &, uint32_t, const char *, KXImage *)
 {

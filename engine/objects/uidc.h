@@ -158,8 +158,9 @@ class KXUIDC
     // part that changed, to be presented at the next flush.
     virtual bool lockwindow(KXWindowptr window, KXSurface &pixels);
     virtual void unlockwindow(KXWindowptr window, const KXRectangle &changed);
-    virtual void copyarea(drawable *source, drawable *dest, int depth, int16_t sx, int16_t sy, uint16_t width,
-                          uint16_t height, int16_t dx, int16_t dy, uint32_t rop);
+    // Copies a part of the pixmap into the window (presented at the window's next flush).
+    virtual void copyarea(drawable *source, KXWindowptr dest, int16_t sx, int16_t sy, uint16_t width,
+                          uint16_t height, int16_t dx, int16_t dy);
     virtual KXBitmap *createimage(uint16_t depth, uint16_t width, uint16_t height, bool clear, uint8_t value,
                                   bool shared, bool forceZ);
     virtual void fiximagecolors(KXBitmap *image);
@@ -183,14 +184,15 @@ class KXUIDC
     }
     virtual KXRegion createregion();
     virtual void destroyregion(KXRegion region);
-    virtual uint32_t dtouint4(drawable *d);
+    // The window's number (0 for none); without a window system every window is number 1.
+    virtual uint32_t dtouint4(KXWindowptr window);
     virtual bool uint4topixmap(uint32_t number, drawable *&pixmap);
-    virtual bool uint4towindow(uint32_t number, drawable *&window);
+    virtual bool uint4towindow(uint32_t number, KXWindowptr &window);
     virtual void getbeep(Properties which, KXExecPoint &ep);
     virtual void setbeep(Properties which, int32_t value);
     virtual void getvendorstring(KXExecPoint &ep);
     virtual uint16_t getpad();
-    virtual drawable *getroot();
+    virtual KXWindowptr getroot();
     virtual KXImage *snapshot(const KXRectangle &rect, uint32_t window, const char *displayname,
                               KXImage *image);
     virtual void enablebackdrop(bool hard);

@@ -10,7 +10,8 @@
 #include <cstdint>
 
 // A window handle of the screen device.
-typedef void *KXWindowptr;
+struct KXWindowHandle; // never defined: a window is its number, typed apart from drawables
+typedef KXWindowHandle *KXWindowptr;
 
 // The answers to the window system.
 const int32_t KX_EVENT_NOT_HANDLED = -9874;

@@ -896,12 +896,12 @@ void KXCairoPrinter::DoFetchSettings(void *&blob, uint32_t &length)
     dictionary.Pickle(blob, length);
 }
 
-KXPrinterDialogResult KXCairoPrinter::DoPrinterSetup(bool, drawable *)
+KXPrinterDialogResult KXCairoPrinter::DoPrinterSetup(bool, KXWindowptr)
 {
     return PRINTER_DIALOG_RESULT_ERROR;
 }
 
-KXPrinterDialogResult KXCairoPrinter::DoPageSetup(bool, drawable *)
+KXPrinterDialogResult KXCairoPrinter::DoPageSetup(bool, KXWindowptr)
 {
     return PRINTER_DIALOG_RESULT_ERROR;
 }

@@ -98,8 +98,8 @@ class KXCairoPrinter : public KXPrinter
     bool DoResetSettings(const KXString &settings) override;
     const char *DoFetchName() override;
     void DoFetchSettings(void *&settings, uint32_t &length) override;
-    KXPrinterDialogResult DoPrinterSetup(bool sheet, drawable *owner) override;
-    KXPrinterDialogResult DoPageSetup(bool sheet, drawable *owner) override;
+    KXPrinterDialogResult DoPrinterSetup(bool sheet, KXWindowptr owner) override;
+    KXPrinterDialogResult DoPageSetup(bool sheet, KXWindowptr owner) override;
     KXPrinterResult DoBeginPrint(const char *title, KXPrinterDevice *&device) override;
     KXPrinterResult DoEndPrint(KXPrinterDevice *device) override;
 

@@ -311,12 +311,12 @@ bool KXPrinter::GetJobPageNumber(int32_t &page) const
 namespace
 {
 // The window a system dialog is attached to: the default stack's, else the top stack's.
-drawable *dialogowner()
+KXWindowptr dialogowner()
 {
     KXWindowptr owner = KXdefaultstackptr != nullptr ? KXdefaultstackptr->getwindow() : nullptr;
     if (owner == nullptr && KXtopstackptr != nullptr)
         owner = KXtopstackptr->getwindow();
-    return static_cast<drawable *>(owner);
+    return owner;
 }
 
 // What a dialog's outcome leaves in the result: nothing when settings were chosen.

@@ -13,7 +13,8 @@
 class KXCard;
 class KXContext;
 class KXStack;
-struct drawable;
+struct KXWindowHandle; // a window of the screen device (stack.h)
+typedef KXWindowHandle *KXWindowptr;
 
 enum KXPrinterOutputType : uint8_t {
     PRINTER_OUTPUT_PREVIEW = 0,
@@ -191,8 +192,8 @@ class KXPrinter
     virtual bool DoResetSettings(const KXString &settings) = 0;
     virtual const char *DoFetchName() = 0;
     virtual void DoFetchSettings(void *&settings, uint32_t &length) = 0;
-    virtual KXPrinterDialogResult DoPrinterSetup(bool sheet, drawable *owner) = 0;
-    virtual KXPrinterDialogResult DoPageSetup(bool sheet, drawable *owner) = 0;
+    virtual KXPrinterDialogResult DoPrinterSetup(bool sheet, KXWindowptr owner) = 0;
+    virtual KXPrinterDialogResult DoPageSetup(bool sheet, KXWindowptr owner) = 0;
     virtual KXPrinterResult DoBeginPrint(const char *title, KXPrinterDevice *&device) = 0;
     virtual KXPrinterResult DoEndPrint(KXPrinterDevice *device) = 0;
 
@@ -255,8 +256,8 @@ class KXNullPrinter : public KXPrinter
         settings = nullptr;
         length = 0;
     }
-    KXPrinterDialogResult DoPrinterSetup(bool, drawable *) override { return PRINTER_DIALOG_RESULT_ERROR; }
-    KXPrinterDialogResult DoPageSetup(bool, drawable *) override { return PRINTER_DIALOG_RESULT_ERROR; }
+    KXPrinterDialogResult DoPrinterSetup(bool, KXWindowptr) override { return PRINTER_DIALOG_RESULT_ERROR; }
+    KXPrinterDialogResult DoPageSetup(bool, KXWindowptr) override { return PRINTER_DIALOG_RESULT_ERROR; }
     KXPrinterResult DoBeginPrint(const char *, KXPrinterDevice *&device) override
     {
         device = nullptr;

@@ -11,7 +11,8 @@ class KXObject;
 class KXStack;
 
 // A window handle of the screen device (the same type as the stack's window).
-typedef void *KXWindowptr;
+struct KXWindowHandle; // never defined: a window is its number, typed apart from drawables
+typedef KXWindowHandle *KXWindowptr;
 
 // The most breakpoints the debugger can set.
 const uint16_t KX_MAX_BREAKPOINTS = 100;

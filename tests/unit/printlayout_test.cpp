@@ -79,8 +79,8 @@ class NotingPrinter : public KXPrinter
         settings = nullptr;
         length = 0;
     }
-    KXPrinterDialogResult DoPrinterSetup(bool, drawable *) override { return PRINTER_DIALOG_RESULT_ERROR; }
-    KXPrinterDialogResult DoPageSetup(bool, drawable *) override { return PRINTER_DIALOG_RESULT_ERROR; }
+    KXPrinterDialogResult DoPrinterSetup(bool, KXWindowptr) override { return PRINTER_DIALOG_RESULT_ERROR; }
+    KXPrinterDialogResult DoPageSetup(bool, KXWindowptr) override { return PRINTER_DIALOG_RESULT_ERROR; }
     KXPrinterResult DoBeginPrint(const char *, KXPrinterDevice *&device) override
     {
         device = new NotingDevice(log, stack);

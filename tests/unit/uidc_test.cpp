@@ -889,7 +889,7 @@ TEST(UIDCHeadless, NeutralAnswersWithoutAScreen)
     EXPECT_EQ(pixmap, nullptr);
     EXPECT_NE(screen.createregion(), nullptr);
     EXPECT_EQ(screen.dtouint4(nullptr), 1u);
-    drawable *d = nullptr;
+    KXWindowptr d = nullptr;
     EXPECT_TRUE(screen.uint4towindow(7, d));
     EXPECT_NE(d, nullptr);
     bool abort = true;

@@ -10,10 +10,14 @@
 #include "image.h"
 #include "objectglobals.h"
 #include "osservices.h"
+#include "pixmap.h"
 #include "stacklist.h"
 #include "uidc.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -593,6 +597,37 @@ TEST_F(WindowDeviceTest, AFlushPresentsOnlyWhatWasDrawnSinceTheLastPresent)
     device->invalidate(mainwindow, {390, 290, 50, 50});
     device->flush(mainwindow);
     EXPECT_EQ(memory()->takelog(), "present " + w + " 390,290,10,10;");
+}
+
+TEST_F(WindowDeviceTest, APixmapAtALowAddressIsAPixmapNotAWindowNumber)
+{
+    // A heap may hand out addresses below 2^32: a pixmap's record placed there is still copied
+    // as a pixmap, and the stack's window is numbered whatever its number's size.
+    void *low = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+    ASSERT_NE(low, MAP_FAILED);
+    ASSERT_LE(reinterpret_cast<uintptr_t>(low), 0xFFFFFFFFu);
+    drawable *pixmap = KXG_pixmap_create(4, 3);
+    ASSERT_NE(pixmap, nullptr);
+    KXSurface *surface = KXG_pixmap_surface(pixmap);
+    for (uint32_t i = 0; i < 4 * 3; i++)
+        surface->pixels[i] = 0x00ABCDEFu;
+    drawable *lowpixmap = new (low) drawable(*pixmap);
+    memory()->takelog();
+    device->copyarea(lowpixmap, mainwindow, 0, 0, 4, 3, 10, 20);
+    device->flush(mainwindow);
+    std::string w = std::to_string(KXWindowDevice::id(mainwindow));
+    EXPECT_EQ(memory()->takelog(), "present " + w + " 10,20,4,3;");
+    uint16_t width = 0, height = 0;
+    const std::vector<uint32_t> *buffer = device->backbuffer(mainwindow, width, height);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ((*buffer)[size_t(20) * width + 10], 0xFFABCDEFu);
+    EXPECT_EQ((*buffer)[size_t(22) * width + 13], 0xFFABCDEFu);
+    EXPECT_NE((*buffer)[size_t(20) * width + 14], 0xFFABCDEFu);
+    EXPECT_EQ(KXscreen->dtouint4(mainwindow), KXWindowDevice::id(mainwindow));
+    EXPECT_EQ(KXscreen->dtouint4(nullptr), 0u);
+    lowpixmap->~drawable();
+    munmap(low, 4096);
+    KXG_pixmap_destroy(pixmap);
 }
 
 TEST_F(WindowDeviceTest, AHugeWindowKeepsABoundedBackingStoreAndPresentsWithinIt)
