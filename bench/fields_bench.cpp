@@ -1,8 +1,10 @@
 // Fields in DejaVu Sans 12: laying out 1 MB of styled text (1,000 paragraphs) in a field 400
 // pixels wide, against the floor of shaping the same text with HarfBuzz and FreeType advances
 // alone; typing one character into a field of 100,000 lines (the line laid out again and the
-// field's text drawn); scrolling such a field by a page and drawing it.
+// field's text drawn); scrolling such a field by a page and drawing it; drawing a page of a
+// styled field of 10,000 lines, against HarfBuzz, FreeType and cairo drawing the same lines.
 
+#include "../tests/unit/support/pngdump.h"
 #include "benchworld.h"
 #include "card.h"
 #include "context.h"
@@ -14,6 +16,10 @@
 #include "stack.h"
 
 #include <benchmark/benchmark.h>
+#if KX_BENCH_CAIRO
+#include <cairo-ft.h>
+#include <cairo.h>
+#endif
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -22,6 +28,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -172,5 +179,215 @@ void BM_ScrollPageIn100kLines(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ScrollPageIn100kLines)->Unit(benchmark::kMicrosecond);
+
+// A field of 10,000 lines of about 70 bytes, 640 x 480, every fourth word bold, italic or red
+// (set as htmlText), scrolled to line 5,000; each pass draws the field's page into a memory
+// context.
+const int PAGE_W = 640, PAGE_H = 480, PAGE_LINES = 10000, PAGE_FIRST = 5000;
+
+struct StyledRun {
+    std::string text;
+    int style; // 0 plain, 1 bold, 2 italic, 3 red
+};
+
+std::vector<std::vector<StyledRun>> pagelines()
+{
+    std::vector<std::vector<StyledRun>> lines;
+    for (int i = 0; i < PAGE_LINES; i++) {
+        std::string text = KXbench_words(70, unsigned(i));
+        std::vector<StyledRun> runs;
+        size_t at = 0;
+        int n = 0;
+        while (at < text.size()) {
+            size_t space = text.find(' ', at);
+            size_t end = space == std::string::npos ? text.size() : space + 1;
+            int style = n % 4 == 3 ? 1 + (n / 4) % 3 : 0;
+            if (!runs.empty() && runs.back().style == style)
+                runs.back().text += text.substr(at, end - at);
+            else
+                runs.push_back({text.substr(at, end - at), style});
+            at = end;
+            n++;
+        }
+        lines.push_back(runs);
+    }
+    return lines;
+}
+
+struct PageField : FieldWorld {
+    std::unique_ptr<KXQuickDrawContext> dc;
+    PageField() : FieldWorld(PAGE_W, PAGE_H)
+    {
+        static const char *open[] = {"", "<b>", "<i>", "<font color=\"#FF0000\">"};
+        static const char *close[] = {"", "</b>", "</i>", "</font>"};
+        std::string html;
+        for (const auto &line : pagelines()) {
+            html += "<p>";
+            for (const StyledRun &r : line)
+                html += std::string(open[r.style]) + r.text + close[r.style];
+            html += "</p>\n";
+        }
+        field->sethtml(0, KXString(html.data(), uint32_t(html.size())));
+        dc.reset(
+            KXQuickDrawContext::create_with_parameters(PAGE_W, PAGE_H, false, false, KXG_defaultcolors()));
+        draw();
+        int32_t before = int32_t(field->getparagraphs()->getheight(0));
+        field->vscroll(PAGE_FIRST * before, false);
+    }
+    void draw()
+    {
+        dc->setclip({0, 0, PAGE_W, PAGE_H});
+        field->draw(dc.get(), {0, 0, PAGE_W, PAGE_H}, false);
+    }
+};
+
+void BM_DrawStyledPage(benchmark::State &state)
+{
+    PageField w;
+    for (auto _ : state)
+        w.draw();
+    KXBitmap *b = w.dc->lock();
+    pngdump::write("fieldpage_engine", reinterpret_cast<uint32_t *>(b->data), PAGE_W, PAGE_H,
+                   b->bytes_per_line, 1, true);
+    w.dc->unlock(b);
+}
+BENCHMARK(BM_DrawStyledPage)->Unit(benchmark::kMicrosecond);
+
+// Every page of the field, from the top, scrolled by the page's height.
+void BM_DrawStyledAllPages(benchmark::State &state)
+{
+    PageField w;
+    for (auto _ : state) {
+        w.field->vscroll(-w.field->getscrolly(), false);
+        for (int64_t page = 0; page < int64_t(w.field->getcontentheight()); page += PAGE_H) {
+            w.draw();
+            w.field->vscroll(PAGE_H, false);
+        }
+    }
+}
+BENCHMARK(BM_DrawStyledAllPages)->Unit(benchmark::kMillisecond);
+
+#if KX_BENCH_CAIRO
+// The yardstick: the same lines, each run shaped by HarfBuzz over the FreeType face of its style
+// and drawn by cairo (grey anti-aliasing, no hinting, as the engine draws) into an image surface
+// cleared to white, one line every line height.
+struct PeerPage {
+    FT_Library lib;
+    FT_Face faces[4];
+    hb_font_t *hb[4];
+    cairo_font_face_t *cfaces[4];
+    cairo_scaled_font_t *scaled[4];
+    cairo_font_options_t *options;
+    std::vector<std::vector<StyledRun>> lines = pagelines();
+    int lineheight, ascent;
+    cairo_surface_t *surface;
+    cairo_t *cr;
+    hb_buffer_t *buffer;
+    std::vector<cairo_glyph_t> glyphs;
+
+    PeerPage()
+    {
+        const char *names[] = {"DejaVu Sans", "DejaVu Sans:bold", "DejaVu Sans:oblique", "DejaVu Sans"};
+        FcInit();
+        FT_Init_FreeType(&lib);
+        options = cairo_font_options_create();
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_matrix_t size, identity;
+        cairo_matrix_init_scale(&size, 12, 12);
+        cairo_matrix_init_identity(&identity);
+        for (int i = 0; i < 4; i++) {
+            FcPattern *p = FcNameParse(reinterpret_cast<const FcChar8 *>(names[i]));
+            FcConfigSubstitute(nullptr, p, FcMatchPattern);
+            FcDefaultSubstitute(p);
+            FcResult r;
+            FcPattern *m = FcFontMatch(nullptr, p, &r);
+            FcChar8 *file = nullptr;
+            FcPatternGetString(m, FC_FILE, 0, &file);
+            FT_New_Face(lib, reinterpret_cast<const char *>(file), 0, &faces[i]);
+            FT_Set_Char_Size(faces[i], 0, 12 * 64, 72, 72);
+            hb[i] = hb_ft_font_create_referenced(faces[i]);
+            cfaces[i] = cairo_ft_font_face_create_for_ft_face(faces[i], FT_LOAD_NO_HINTING);
+            scaled[i] = cairo_scaled_font_create(cfaces[i], &size, &identity, options);
+            FcPatternDestroy(m);
+            FcPatternDestroy(p);
+        }
+        lineheight = int((faces[0]->size->metrics.ascender - faces[0]->size->metrics.descender + 63) >> 6);
+        ascent = int((faces[0]->size->metrics.ascender + 63) >> 6);
+        surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, PAGE_W, PAGE_H);
+        cr = cairo_create(surface);
+        buffer = hb_buffer_create();
+    }
+    ~PeerPage()
+    {
+        hb_buffer_destroy(buffer);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        for (int i = 0; i < 4; i++) {
+            cairo_scaled_font_destroy(scaled[i]);
+            cairo_font_face_destroy(cfaces[i]);
+            hb_font_destroy(hb[i]);
+        }
+        cairo_font_options_destroy(options);
+        // hb_ft_font_create_referenced holds a reference of each face, dropped with the font.
+        for (int i = 0; i < 4; i++)
+            FT_Done_Face(faces[i]);
+        FT_Done_FreeType(lib);
+    }
+    // The page whose first line is first; the number of lines drawn.
+    int draw(int first)
+    {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        int l = 0;
+        for (; l * lineheight < PAGE_H && first + l < PAGE_LINES; l++) {
+            double pen = 4, baseline = 4 + l * lineheight + ascent;
+            for (const StyledRun &r : lines[size_t(first + l)]) {
+                hb_buffer_clear_contents(buffer);
+                hb_buffer_add_utf8(buffer, r.text.data(), int(r.text.size()), 0, int(r.text.size()));
+                hb_buffer_guess_segment_properties(buffer);
+                hb_shape(hb[r.style], buffer, nullptr, 0);
+                unsigned n;
+                hb_glyph_info_t *info = hb_buffer_get_glyph_infos(buffer, &n);
+                hb_glyph_position_t *pos = hb_buffer_get_glyph_positions(buffer, &n);
+                glyphs.resize(n);
+                for (unsigned g = 0; g < n; g++) {
+                    glyphs[g] = {info[g].codepoint, pen + pos[g].x_offset / 64.0,
+                                 baseline - pos[g].y_offset / 64.0};
+                    pen += pos[g].x_advance / 64.0;
+                }
+                cairo_set_scaled_font(cr, scaled[r.style]);
+                if (r.style == 3)
+                    cairo_set_source_rgb(cr, 1, 0, 0);
+                else
+                    cairo_set_source_rgb(cr, 0, 0, 0);
+                cairo_show_glyphs(cr, glyphs.data(), int(n));
+            }
+        }
+        cairo_surface_flush(surface);
+        return l;
+    }
+};
+
+void BM_DrawStyledPagePeer(benchmark::State &state)
+{
+    PeerPage p;
+    for (auto _ : state)
+        p.draw(PAGE_FIRST);
+    pngdump::write("fieldpage_peer", reinterpret_cast<uint32_t *>(cairo_image_surface_get_data(p.surface)),
+                   PAGE_W, PAGE_H, uint32_t(cairo_image_surface_get_stride(p.surface)), 1, true);
+}
+BENCHMARK(BM_DrawStyledPagePeer)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawStyledAllPagesPeer(benchmark::State &state)
+{
+    PeerPage p;
+    for (auto _ : state)
+        for (int first = 0; first < PAGE_LINES;)
+            first += p.draw(first);
+}
+BENCHMARK(BM_DrawStyledAllPagesPeer)->Unit(benchmark::kMillisecond);
+#endif
 
 } // namespace

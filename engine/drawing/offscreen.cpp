@@ -1039,6 +1039,19 @@ struct TextTarget {
     uint32_t colour; // opaque premultiplied
 };
 
+// Per byte of two 16-bit lanes, v x k / 255 rounded (as KXG_scale8 rounds).
+inline uint32_t scalelanes(uint32_t v, uint32_t k)
+{
+    uint32_t t = v * k + 0x00800080u;
+    return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+}
+
+// Two lanes of sums up to 510, each held to 255.
+inline uint32_t saturatelanes(uint32_t v)
+{
+    return (v | (((v >> 8) & 0x00010001u) * 0xFF)) & 0x00FF00FFu;
+}
+
 void blendspan(void *target, int32_t y, int32_t x, int32_t length, uint8_t coverage)
 {
     TextTarget *t = static_cast<TextTarget *>(target);
@@ -1047,14 +1060,15 @@ void blendspan(void *target, int32_t y, int32_t x, int32_t length, uint8_t cover
         std::fill(d, d + length, t->colour);
         return;
     }
-    uint32_t c = coverage, rest = 255 - coverage;
+    // Per byte scale8(colour, c) + scale8(pixel, 255 - c), held to 255: the colour's part once
+    // for the span, two bytes at a time in the halves of a word.
+    uint32_t rest = 255 - coverage;
+    uint32_t rb = scalelanes(t->colour & 0x00FF00FFu, coverage);
+    uint32_t ag = scalelanes((t->colour >> 8) & 0x00FF00FFu, coverage);
     for (int32_t i = 0; i < length; i++) {
-        uint32_t p = d[i], out = 0;
-        for (int shift = 0; shift < 32; shift += 8) {
-            uint32_t v = KXG_scale8((t->colour >> shift) & 0xFF, c) + KXG_scale8((p >> shift) & 0xFF, rest);
-            out |= std::min<uint32_t>(v, 255) << shift;
-        }
-        d[i] = out;
+        uint32_t p = d[i];
+        d[i] = saturatelanes(rb + scalelanes(p & 0x00FF00FFu, rest)) |
+               (saturatelanes(ag + scalelanes((p >> 8) & 0x00FF00FFu, rest)) << 8);
     }
 }
 
