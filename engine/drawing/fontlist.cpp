@@ -473,7 +473,13 @@ class KXFontFace
         int32_t length;
         uint8_t coverage;
     };
-    std::unordered_map<uint32_t, std::vector<CachedSpan>> rendered;
+    // A glyph's spans and the box [x0, x1) x [y0, y1) they lie in (empty without spans), so that
+    // a glyph outside the clip is passed over whole.
+    struct CachedGlyph {
+        std::vector<CachedSpan> spans;
+        int32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    };
+    std::unordered_map<uint32_t, CachedGlyph> rendered;
 };
 
 KXFontStruct::~KXFontStruct()
@@ -798,7 +804,7 @@ void collectSpans(int y, int count, const FT_Span *spans, void *user)
 
 // The spans of an outline glyph at the origin, rendered on first use; null for a glyph that is
 // not an outline or a size whose glyphs are not kept.
-const std::vector<KXFontFace::CachedSpan> *renderedglyph(KXFontFace *face, uint32_t glyph)
+const KXFontFace::CachedGlyph *renderedglyph(KXFontFace *face, uint32_t glyph)
 {
     const uint32_t largest = 256, most = 4096;
     if (face->pixels > largest)
@@ -811,7 +817,8 @@ const std::vector<KXFontFace::CachedSpan> *renderedglyph(KXFontFace *face, uint3
         return nullptr;
     if (face->rendered.size() >= most)
         face->rendered.clear();
-    std::vector<KXFontFace::CachedSpan> &spans = face->rendered[glyph];
+    KXFontFace::CachedGlyph &cached = face->rendered[glyph];
+    std::vector<KXFontFace::CachedSpan> &spans = cached.spans;
     FT_Outline *outline = &f->glyph->outline;
     FT_Matrix flip = {0x10000, 0, 0, -0x10000};
     api.FT_Outline_Transform(outline, &flip);
@@ -831,7 +838,14 @@ const std::vector<KXFontFace::CachedSpan> *renderedglyph(KXFontFace *face, uint3
     params.clip_box.yMax = ((box.yMax + 63) >> 6) + 1;
     api.FT_Outline_Render(library(), outline, &params);
     spans.shrink_to_fit();
-    return &spans;
+    for (size_t i = 0; i < spans.size(); i++) {
+        const KXFontFace::CachedSpan &sp = spans[i];
+        cached.x0 = i == 0 ? sp.x : std::min(cached.x0, sp.x);
+        cached.x1 = i == 0 ? sp.x + sp.length : std::max(cached.x1, sp.x + sp.length);
+        cached.y0 = i == 0 ? sp.y : std::min(cached.y0, sp.y);
+        cached.y1 = i == 0 ? sp.y + 1 : std::max(cached.y1, sp.y + 1);
+    }
+    return &cached;
 }
 
 // Draws one glyph with its origin at (ox, oy) in 26.6 pixels (y grows downwards).
@@ -840,9 +854,12 @@ void drawglyph(KXFontFace *face, uint32_t glyph, int64_t ox, int64_t oy, int32_t
 {
     if ((ox & 63) == 0 && (oy & 63) == 0 && ox >= -(int64_t(1) << 36) && ox < (int64_t(1) << 36) &&
         oy >= -(int64_t(1) << 36) && oy < (int64_t(1) << 36)) {
-        if (const std::vector<KXFontFace::CachedSpan> *spans = renderedglyph(face, glyph)) {
+        if (const KXFontFace::CachedGlyph *cached = renderedglyph(face, glyph)) {
             int64_t dx = ox >> 6, dy = oy >> 6;
-            for (const KXFontFace::CachedSpan &sp : *spans) {
+            if (dx + cached->x1 <= left || dx + cached->x0 >= right || dy + cached->y1 <= top ||
+                dy + cached->y0 >= bottom)
+                return;
+            for (const KXFontFace::CachedSpan &sp : cached->spans) {
                 int64_t y = dy + sp.y;
                 if (y < top || y >= bottom)
                     continue;

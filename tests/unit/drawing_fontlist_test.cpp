@@ -488,6 +488,42 @@ TEST(FontList, TextInAContextIsItsColourOverThePixelByTheCoverage)
         }
 }
 
+// A clip that keeps only a glyph's last column, or its last row, still shows that column or
+// row as the whole glyph has it (drawn a second time, from the glyph cache, as well).
+TEST(FontList, AClipAtAGlyphsEdgeKeepsThatEdge)
+{
+    KXFontlist list;
+    uint16_t size = 20;
+    KXFontStruct *f = list.getfont("DejaVu Sans", size, 0x55);
+    ASSERT_NE(f, nullptr);
+    for (const char *text : {"W", "g", "@"})
+        for (int pass = 0; pass < 2; pass++) {
+            Canvas whole;
+            KXF_drawtext(f, text, 1, false, 5, 22, 0, 0, Canvas::W, Canvas::H, plot, &whole);
+            int lastx = -1, lasty = -1;
+            for (int y = 0; y < Canvas::H; y++)
+                for (int x = 0; x < Canvas::W; x++)
+                    if (whole.cov[y][x] != 0) {
+                        lastx = std::max(lastx, x);
+                        lasty = std::max(lasty, y);
+                    }
+            ASSERT_GT(lastx, 5);
+            Canvas column, row;
+            KXF_drawtext(f, text, 1, false, 5, 22, lastx, 0, Canvas::W, Canvas::H, plot, &column);
+            KXF_drawtext(f, text, 1, false, 5, 22, 0, lasty, Canvas::W, Canvas::H, plot, &row);
+            int shown = 0;
+            for (int y = 0; y < Canvas::H; y++)
+                for (int x = 0; x < Canvas::W; x++) {
+                    EXPECT_EQ(column.cov[y][x], x == lastx ? whole.cov[y][x] : 0)
+                        << text << " " << x << "," << y;
+                    EXPECT_EQ(row.cov[y][x], y == lasty ? whole.cov[y][x] : 0)
+                        << text << " " << x << "," << y;
+                    shown += column.cov[y][x] != 0;
+                }
+            EXPECT_GT(shown, 0) << text;
+        }
+}
+
 TEST(FontList, CachedGlyphsAreWhole)
 {
     struct Case {
