@@ -13,6 +13,7 @@
 #include "button.h"
 #include "card.h"
 #include "execpoint.h"
+#include "globalsettings.h"
 #include "offscreen.h"
 #include "scrollbar.h"
 #include "stack.h"

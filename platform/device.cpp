@@ -12,7 +12,6 @@
 #include "field.h"
 #include "globalsettings.h"
 #include "image.h"
-#include "inputsettings.h"
 #include "menubar.h"
 #include "messagenames.h"
 #include "object.h"
@@ -37,13 +36,6 @@
 #include <cstring>
 #include <new>
 #include <string>
-
-// Settings of the global properties (engine/scriptobjects) that the event loop reads.
-extern uint16_t KXdoubletime;
-extern uint16_t KXdragdelta;
-extern bool KXallowinterrupts;
-extern bool KXhidepalettes;
-extern bool KXraisepalettes;
 
 namespace
 {

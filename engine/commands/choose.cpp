@@ -12,6 +12,7 @@
 #include "expression.h"
 #include "field.h"
 #include "globalprops.h"
+#include "globalsettings.h"
 #include "graphic.h"
 #include "group.h"
 #include "image.h"

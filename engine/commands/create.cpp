@@ -2,6 +2,7 @@
 
 #include "create.h"
 
+#include "globalsettings.h"
 #include "kinds.h"
 #include "lifeservices.h"
 

@@ -13,8 +13,6 @@
 class KXField;
 class KXImage;
 
-// Opening a menu raises the window it opens against (the raiseMenus setting).
-extern bool KXraisemenus;
 class KXStack;
 struct KXFontStruct;
 struct KXWidgetInfo;

@@ -5,6 +5,7 @@
 #include "dispatch.h"
 #include "execpoint.h"
 #include "field.h"
+#include "globalsettings.h"
 #include "stack.h"
 #include "startup.h"
 #include "theme.h"

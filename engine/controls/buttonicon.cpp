@@ -1,8 +1,8 @@
 // KXButton's icon selection: which of the icon record's images the button shows for its state.
 #include "button.h"
 
+#include "globalsettings.h"
 #include "image.h"
-#include "inputsettings.h"
 #include "stack.h"
 
 void KXButton::reseticon()

@@ -8,6 +8,7 @@
 #include "carddata.h"
 #include "dispatch.h"
 #include "field.h"
+#include "globalsettings.h"
 #include "group.h"
 #include "messagenames.h"
 #include "osservices.h"

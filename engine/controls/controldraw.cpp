@@ -1,6 +1,7 @@
 // Colours by value and the arrows of scrollbars and menu buttons.
 #include "controldraw.h"
 
+#include "globalsettings.h"
 #include "startup.h"
 #include "theme.h"
 

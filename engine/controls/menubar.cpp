@@ -4,8 +4,8 @@
 
 #include "button.h"
 #include "card.h"
+#include "globalsettings.h"
 #include "group.h"
-#include "inputsettings.h"
 #include "menuparse.h"
 #include "messagenames.h"
 #include "stack.h"

@@ -5,6 +5,7 @@
 
 #include "card.h"
 #include "eventloop.h"
+#include "globalsettings.h"
 #include "kxstring.h"
 #include "messagenames.h"
 #include "numconv.h"

@@ -36,11 +36,6 @@ enum Scrollbar_mode {
     SM_PAGEINC = 6,
 };
 
-extern bool KXproportionalthumbs;
-extern uint16_t KXrepeatdelay;
-extern uint16_t KXrepeatrate;
-extern KXColor KXaccentcolor;
-
 class KXScrollbar : public KXControl
 {
   public:

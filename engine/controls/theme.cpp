@@ -2,6 +2,7 @@
 #include "theme.h"
 
 #include "context.h"
+#include "globalsettings.h"
 #include "object.h"
 
 bool KXTheme::load()

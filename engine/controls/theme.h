@@ -134,8 +134,5 @@ class KXTheme
     virtual void unload();
 };
 
-// The loaded theme, or null (the engine's own look).
-extern KXTheme *KXcurtheme;
-
 // Whether a theme is loaded and draws widgets of that type.
 bool KXT_supports(uint32_t type);

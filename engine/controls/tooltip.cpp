@@ -11,7 +11,7 @@
 #include "eventloop.h"
 #include "execpoint.h"
 #include "fontlist.h"
-#include "inputsettings.h"
+#include "globalsettings.h"
 #include "osservices.h"
 #include "startup.h"
 #include "uidc.h"

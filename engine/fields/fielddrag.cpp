@@ -4,7 +4,7 @@
 
 #include "dispatch.h"
 #include "fieldtext.h"
-#include "inputsettings.h"
+#include "globalsettings.h"
 #include "messagenames.h"
 #include "paragraph.h"
 #include "pendingmessages.h"

@@ -10,7 +10,7 @@
 
 #include "card.h"
 #include "dispatch.h"
-#include "inputsettings.h"
+#include "globalsettings.h"
 #include "messagenames.h"
 #include "paragraph.h"
 #include "pendingmessages.h"

@@ -7,6 +7,7 @@
 
 #include "context.h"
 #include "dispatch.h"
+#include "globalsettings.h"
 #include "keywords.h"
 #include "messagenames.h"
 #include "pendingmessages.h"
@@ -18,8 +19,6 @@
 
 #include <algorithm>
 #include <cstring>
-
-extern uint16_t KXrepeatrate;
 
 namespace
 {

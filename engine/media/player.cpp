@@ -6,6 +6,7 @@
 #include "card.h"
 #include "eventloop.h"
 #include "files.h"
+#include "globalsettings.h"
 #include "messagenames.h"
 #include "moviecontroller.h"
 #include "movieengine.h"

@@ -41,10 +41,6 @@ enum : uint32_t {
 // The unset start or end of the selection.
 const uint32_t KX_PLAYER_UNSET = 0xFFFFFFFFu;
 
-// Kept with the global properties: movies off, and the idle rate of playing movies (ms).
-extern bool KXdontuseQT;
-extern uint16_t KXqtidlerate;
-
 // The record settings as the global properties hold them, read when a recording starts and
 // when it is written.
 struct KXRecordSettings {

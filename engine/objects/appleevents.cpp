@@ -7,6 +7,7 @@
 #include "card.h"
 #include "dispatch.h"
 #include "execpoint.h"
+#include "globalsettings.h"
 #include "group.h"
 #include "messagenames.h"
 #include "object.h"
@@ -27,12 +28,6 @@
 #include <strings.h>
 #include <utility>
 #include <vector>
-
-// The menu bar groups, kept with the global properties.
-extern KXGroup *KXdefaultmenubar;
-extern KXGroup *KXmenubar;
-// The running program's path as started (start-up).
-extern char *KXcmd;
 
 namespace
 {

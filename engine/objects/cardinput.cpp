@@ -9,6 +9,7 @@
 #include "control.h"
 #include "dispatch.h"
 #include "field.h"
+#include "globalsettings.h"
 #include "graphic.h"
 #include "group.h"
 #include "image.h"
@@ -23,10 +24,6 @@
 #include "startup.h"
 #include "tooltip.h"
 #include "uidc.h"
-
-// Defined with the global properties: selectGroupedControls and the selectionMode.
-extern bool KXselectgrouped;
-extern bool KXselectintersect;
 
 int16_t KXCard::startx = 0;
 int16_t KXCard::starty = 0;

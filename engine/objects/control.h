@@ -50,10 +50,6 @@ extern uint16_t KXsizewidth;
 extern uint16_t KXbuttonstate;
 // The control a drag and drop is over, or null.
 extern KXControl *KXdragdest;
-// Kept with the global properties: the drag action a drop target chose (0 none, 1 move, 2 copy,
-// 4 link) and whether resizing with an edit tool keeps the centre in place.
-extern uint32_t KXdragaction;
-extern bool KXcentered;
 
 // Where attach places a new control: left alone, centred on its card when it has no position
 // yet, or offset from the control it was copied from.

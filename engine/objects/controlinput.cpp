@@ -8,6 +8,7 @@
 
 #include "dispatch.h"
 #include "field.h"
+#include "globalsettings.h"
 #include "kinds.h"
 #include "messagenames.h"
 #include "parameter.h"

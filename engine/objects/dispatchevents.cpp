@@ -7,7 +7,7 @@
 #include "card.h"
 #include "control.h"
 #include "field.h"
-#include "inputsettings.h"
+#include "globalsettings.h"
 #include "messagenames.h"
 #include "stack.h"
 #include "stacklist.h"

@@ -25,7 +25,7 @@ extern bool KXblindtyping; // (true)
 extern bool KXpowerkeys;   // (true)
 extern bool KXtextarrows;  // (true)
 extern bool KXlowrestimers;
-extern bool KXraisemenus;
+extern bool KXraisemenus;       // opening a menu raises the window it opens against
 extern bool KXactivatepalettes; // (true)
 extern bool KXhidepalettes;     // (true)
 extern bool KXraisepalettes;
@@ -36,7 +36,7 @@ extern bool KXbufferimages;
 extern bool KXallowinterrupts; // (true)
 extern bool KXhidewindows;
 extern bool KXemacskeys;
-extern bool KXselectgrouped;
+extern bool KXselectgrouped; // a click on a grouped control selects the control, not its group
 extern bool KXrecording;
 extern bool KXinlineinput; // (true)
 extern bool KXhidebackdrop;
@@ -45,7 +45,7 @@ extern bool KXselectintersect; // (true) selectionMode "intersect"
 extern bool KXChangingLookAndFeel;
 
 // Painting settings.
-extern bool KXcentered;
+extern bool KXcentered; // resizing with an edit tool keeps the centre in place
 extern bool KXmultiple;
 extern bool KXfilled;
 extern bool KXroundends;
@@ -82,7 +82,6 @@ extern uint16_t KXblinkrate;        // (600) milliseconds
 extern uint16_t KXrepeatrate;       // (50)
 extern uint16_t KXrepeatdelay;      // (250)
 extern uint16_t KXtyperate;         // (100)
-extern uint16_t KXeffectrate;       // (2000)
 extern uint16_t KXdoubletime;       // (250)
 extern uint16_t KXdoubledelta;      // (4)
 extern uint16_t KXextendkey;        // (5)
@@ -118,7 +117,7 @@ extern uint32_t KXrecordinput;       // four-character code ("dflt")
 extern uint16_t KXrecordformat;      // 13 aiff, 14 wave, 15 ulaw, otherwise movie
 
 // Texts (owned new[] copies, or null).
-extern char *KXhcstat; // the log of the last HyperCard import
+extern char *KXhcstat; // the log of the last HyperCard import, one line each
 extern char *KXscriptfont;
 extern char *KXhttpheaders;
 extern char *KXiconmenu;
@@ -129,9 +128,10 @@ extern uint16_t KXftpproxyport;
 // The window bounding rectangle.
 extern KXRectangle KXwbr;
 
-// The menu bars: the default one and the one in use, or null.
+// The menu bars: the default one and the one in use, or null; a group deleted while it is one
+// stops being one.
 extern KXGroup *KXdefaultmenubar;
 extern KXGroup *KXmenubar;
 
-// The native theme in use, or null.
+// The native theme in use, or null (the engine's own look).
 extern KXTheme *KXcurtheme;

@@ -7,6 +7,7 @@
 #include "carddata.h"
 #include "error.h"
 #include "execpoint.h"
+#include "globalsettings.h"
 #include "messagenames.h"
 #include "numconv.h"
 #include "scriptcontext.h"

@@ -226,10 +226,3 @@ class KXGroup : public KXControl
 
 // The width new groups give their scrollbars.
 extern uint16_t KXscrollbarwidth;
-
-// The menu bars (set by their global properties): a group deleted while it is one stops being
-// one.
-extern KXGroup *KXmenubar;
-extern KXGroup *KXdefaultmenubar;
-// Whether a click in the pointer tool on a grouped control selects the control (else the group).
-extern bool KXselectgrouped;

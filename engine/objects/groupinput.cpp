@@ -2,6 +2,7 @@
 // (tab groups are one stop whose children the arrow keys cycle through), keys handed on, and the
 // mouse routed to the child under it.
 #include "card.h"
+#include "globalsettings.h"
 #include "group.h"
 #include "messagenames.h"
 #include "scriptcontext.h"

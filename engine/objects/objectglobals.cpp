@@ -14,6 +14,7 @@
 #include "startup.h"
 #include "uidc.h"
 #include "undolist.h"
+#include "visualeffects.h"
 #include "windowhooks.h"
 
 #define KX_OBJECT_GLOBALS(VALUE, TEXT, ARRAY, CHARS)                                                         \

@@ -5,7 +5,7 @@
 
 #include "card.h"
 #include "dispatch.h"
-#include "inputsettings.h"
+#include "globalsettings.h"
 #include "messagenames.h"
 #include "scriptcontext.h"
 #include "stack.h"

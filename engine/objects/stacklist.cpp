@@ -9,6 +9,7 @@
 #include "card.h"
 #include "dispatch.h"
 #include "execpoint.h"
+#include "globalsettings.h"
 #include "group.h"
 #include "kxstring.h"
 #include "messagenames.h"

@@ -14,6 +14,7 @@
 #include "errorcodes.h"
 #include "execpoint.h"
 #include "files.h"
+#include "globalsettings.h"
 #include "group.h"
 #include "handler.h"
 #include "handlercall.h"
@@ -43,6 +44,7 @@
 #include "uidc.h"
 #include "util.h"
 #include "variable.h"
+#include "visualeffects.h"
 
 #include <cmath>
 #include <cstdio>

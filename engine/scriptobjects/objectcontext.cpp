@@ -7,6 +7,7 @@
 #include "execpoint.h"
 #include "field.h"
 #include "globalprops.h"
+#include "globalsettings.h"
 #include "image.h"
 #include "messagenames.h"
 #include "object.h"

@@ -12,6 +12,7 @@
 #include "error.h"
 #include "execpoint.h"
 #include "field.h"
+#include "globalsettings.h"
 #include "group.h"
 #include "kinds.h"
 #include "numconv.h"

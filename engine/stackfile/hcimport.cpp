@@ -1,6 +1,7 @@
 // Importing HyperCard stacks: the entry point, the containers (bare data fork, BinHex 4.0,
 // MacBinary), the blocks of the data fork with the card order, and the resource fork.
 #include "hcimport.h"
+#include "globalsettings.h"
 #include "hcparts.h"
 
 #include "dispatch.h"

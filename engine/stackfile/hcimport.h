@@ -11,9 +11,6 @@
 struct IO_header;
 class KXStack;
 
-// The log of the last import, one line each (the hcImportStat property; defined with the
-// global settings, globalsettings.h).
-extern char *KXhcstat;
 // The name of the stack that shows the log when a script provides one.
 extern const char *KXhcstatname;
 

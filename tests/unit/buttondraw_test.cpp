@@ -2,6 +2,7 @@
 // default ring, the pressed Windows face, check boxes and radio buttons, a disabled label, the
 // label-width strip and the tabs of a tabbed button. The context is first filled with green, so
 // that what a drawing leaves alone stays green.
+#include "globalsettings.h"
 #include "support/objecttree.h"
 
 #include "button.h"

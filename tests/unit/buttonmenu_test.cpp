@@ -2,6 +2,7 @@
 // text (item places and kinds, check and radio items, accelerator texts, submenus), the pick by
 // mouse and by keys, submenu paths delivered as one pending "menuPick", a drag from one pulldown
 // to its neighbour, Escape, and menu texts too deep or too long.
+#include "globalsettings.h"
 #include "support/menuworld.h"
 
 #include "field.h"

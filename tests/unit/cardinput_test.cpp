@@ -6,6 +6,7 @@
 #include "control.h"
 #include "dispatch.h"
 #include "execpoint.h"
+#include "globalsettings.h"
 #include "group.h"
 #include "image.h"
 #include "messagenames.h"

@@ -7,6 +7,7 @@
 #include "dispatch.h"
 #include "error.h"
 #include "execpoint.h"
+#include "globalsettings.h"
 #include "messagenames.h"
 #include "object.h"
 #include "scriptcontext.h"

@@ -4,7 +4,7 @@
 // record the messages they receive.
 #include "support/windowdevice.h"
 
-#include "inputsettings.h"
+#include "globalsettings.h"
 #include "messagenames.h"
 #include "objectglobals.h"
 #include "uidc.h"

@@ -4,6 +4,7 @@
 // Scripts on the objects log the messages they receive.
 
 #include "button.h"
+#include "globalsettings.h"
 #include "messagenames.h"
 #include "sellist.h"
 #include "support/objecttree.h"

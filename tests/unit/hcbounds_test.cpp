@@ -1,6 +1,7 @@
 // Memory on damaged input stays in proportion to it: resource maps whose entries share one name
 // and one resource, BinHex texts whose runs and header claim more than the text can give, and
 // font tables that would outgrow their 16-bit indexes.
+#include "globalsettings.h"
 #include "hcimport.h"
 #include "hcparts.h"
 #include "resources.h"

@@ -6,8 +6,8 @@
 #include "support/objecttree.h"
 
 #include "button.h"
+#include "globalsettings.h"
 #include "group.h"
-#include "inputsettings.h"
 #include "menubar.h"
 #include "objectcontext.h"
 #include "scriptcontext.h"

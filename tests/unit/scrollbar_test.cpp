@@ -2,6 +2,7 @@
 // thumb geometry, and the input that moves the thumb and announces it (arrows, page areas,
 // keys, a thumb drag), with a recording theme standing in for a native look.
 
+#include "globalsettings.h"
 #include "support/objectrecords.h"
 #include "support/objecttree.h"
 #include "support/recordbytes.h"

@@ -4,7 +4,7 @@
 #include "card.h"
 #include "control.h"
 #include "execpoint.h"
-#include "inputsettings.h"
+#include "globalsettings.h"
 #include "pendingmessages.h"
 #include "stack.h"
 #include "tooltip.h"

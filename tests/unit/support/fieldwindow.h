@@ -7,7 +7,7 @@
 
 #include "field.h"
 #include "globalprops.h"
-#include "inputsettings.h"
+#include "globalsettings.h"
 #include "stacklist.h"
 #include "transferdata.h"
 #include "undolist.h"

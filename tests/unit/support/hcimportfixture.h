@@ -3,6 +3,7 @@
 #pragma once
 
 #include "card.h"
+#include "globalsettings.h"
 #include "hcimport.h"
 #include "hcparts.h"
 #include "objptr.h"

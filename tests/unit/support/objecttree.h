@@ -9,6 +9,7 @@
 #include "dispatch.h"
 #include "error.h"
 #include "execpoint.h"
+#include "globalsettings.h"
 #include "group.h"
 #include "object.h"
 #include "osservices.h"
