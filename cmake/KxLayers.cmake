@@ -6,12 +6,16 @@ set(KX_LAYER_SEES "")
 set(KX_LAYER_FOLDERS "")
 set(KX_LAYER_OBJECTS "")
 
-# kx_layer(NAME FOLDERS f... [SEES layer...] [IN_PROGRAMS]): a layer made of the engine folders
-# FOLDERS that may include the headers of FOLDERS and of every layer in SEES (and, through them,
-# of what those layers see). With IN_PROGRAMS the layer's objects are not put into kxengine but
-# linked directly into every program that links it, so that none is left out of a program.
+# kx_layer(NAME FOLDERS f... [SEES layer...] [ABOVE f... [ABOVE_SEEN_BY file...]] [IN_PROGRAMS]):
+# a layer made of the engine folders FOLDERS that may include the headers of FOLDERS and of every
+# layer in SEES (and, through them, of what those layers see). The folders ABOVE are compiled and
+# linked with the layer but sit above FOLDERS: their sources see FOLDERS and one another, while
+# the sources of FOLDERS do not see them, apart from the files ABOVE_SEEN_BY names (paths from the
+# top of the tree). Layers that see this one see both. With IN_PROGRAMS the layer's objects are
+# not put into kxengine but linked directly into every program that links it, so that none is
+# left out of a program.
 function(kx_layer name)
-  cmake_parse_arguments(L "IN_PROGRAMS" "" "FOLDERS;SEES" ${ARGN})
+  cmake_parse_arguments(L "IN_PROGRAMS" "" "FOLDERS;SEES;ABOVE;ABOVE_SEEN_BY" ${ARGN})
   set(dirs "")
   foreach(folder ${L_FOLDERS})
     list(APPEND dirs ${CMAKE_SOURCE_DIR}/${folder})
@@ -23,14 +27,33 @@ function(kx_layer name)
     list(APPEND dirs ${KX_LAYER_DIRS_${lower}})
   endforeach()
   list(REMOVE_DUPLICATES dirs)
-  set(KX_LAYER_DIRS_${name} ${dirs} PARENT_SCOPE)
+  set(abovedirs "")
+  foreach(folder ${L_ABOVE})
+    list(APPEND abovedirs ${CMAKE_SOURCE_DIR}/${folder})
+  endforeach()
+  set(KX_LAYER_DIRS_${name} ${dirs} ${abovedirs} PARENT_SCOPE)
 
   set(sources "")
-  foreach(folder ${L_FOLDERS})
+  foreach(folder ${L_FOLDERS} ${L_ABOVE})
     file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
     list(APPEND sources ${found})
   endforeach()
-  set(KX_LAYER_FOLDERS ${KX_LAYER_FOLDERS} ${L_FOLDERS} PARENT_SCOPE)
+  # The sources of the folders above, and the named files below them, see the folders above.
+  set(seeing "")
+  foreach(folder ${L_ABOVE})
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+    list(APPEND seeing ${found})
+  endforeach()
+  foreach(file ${L_ABOVE_SEEN_BY})
+    if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${file})
+      message(FATAL_ERROR "Engine layer ${name}: ${file}, named to see the folders above, does not exist")
+    endif()
+    list(APPEND seeing ${CMAKE_SOURCE_DIR}/${file})
+  endforeach()
+  if(seeing)
+    set_property(SOURCE ${seeing} APPEND PROPERTY INCLUDE_DIRECTORIES ${abovedirs})
+  endif()
+  set(KX_LAYER_FOLDERS ${KX_LAYER_FOLDERS} ${L_FOLDERS} ${L_ABOVE} PARENT_SCOPE)
   if(sources)
     add_library(kx_${name} OBJECT ${sources})
     target_include_directories(kx_${name} PRIVATE ${dirs})
