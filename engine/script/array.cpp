@@ -162,11 +162,24 @@ static inline bool keysequal(const char *a, const char *b, uint32_t length, bool
     return true;
 }
 
+KXHashentry *KXVariableArray::findhash(const KXString &key, bool casesensitive) const
+{
+    if (table == nullptr || tablesize == 0)
+        return nullptr;
+    const uint32_t h = computehash(key);
+    for (KXHashentry *e = table[bucketof(h, tablesize)]; e != nullptr; e = e->next)
+        if (e->hash == h && e->keylength == key.length &&
+            keysequal(e->key, key.sptr, key.length, casesensitive))
+            return e;
+    return nullptr;
+}
+
 KXHashentry *KXVariableArray::lookuphash(const KXString &key, bool casesensitive, bool add)
 {
+    if (!add)
+        return findhash(key, casesensitive);
     // The element found for adding may be changed by the caller.
-    if (add)
-        unshare();
+    unshare();
     uint32_t h = computehash(key);
     if (table != nullptr && tablesize != 0) {
         for (KXHashentry *e = table[bucketof(h, tablesize)]; e != nullptr; e = e->next)
@@ -174,8 +187,6 @@ KXHashentry *KXVariableArray::lookuphash(const KXString &key, bool casesensitive
                 keysequal(e->key, key.sptr, key.length, casesensitive))
                 return e;
     }
-    if (!add)
-        return nullptr;
     if (table == nullptr || tablesize == 0)
         presethash(8);
     if (nfilled++ > tablesize)

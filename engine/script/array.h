@@ -67,6 +67,8 @@ class KXVariableArray
     // creates it; null when absent and not adding. With add the table is unshared first, so
     // the element found may be changed.
     KXHashentry *lookuphash(const KXString &key, bool casesensitive, bool add);
+    // lookuphash without adding: the element of the key, or null.
+    KXHashentry *findhash(const KXString &key, bool casesensitive) const;
     // Unlinks and frees one element of this array's own (unshared) table; drops the extents.
     void removehash(KXHashentry *entry);
     void removehash(const KXString &key, bool casesensitive);

@@ -43,6 +43,8 @@ KXVarref::~KXVarref()
 void KXVarref::addsubscript(KXExpression *e)
 {
     if (dimensions == 0) {
+        KXVarref *ref = dynamic_cast<KXVarref *>(e);
+        plainkey = ref != nullptr && ref->dimensions == 0;
         subscript = e;
     } else {
         KXExpression **list;
@@ -158,44 +160,82 @@ class Keys
     uint32_t count = 0;
 };
 
-// The keys named by the subscripts, as owned texts, in order. Each subscript is evaluated in a
-// nested exec point so the running handler's settings apply.
+// A subscript's value into nep, evaluated in a nested exec point so the running handler's
+// settings apply. False after error code.
+bool evalsubscript(KXVarref *ref, uint8_t i, KXExecPoint &nep)
+{
+    KXExpression *e = ref->getsubscript(i);
+    if (e == nullptr || e->eval(nep) != ES_NORMAL) {
+        KXE_execerror(EE_VARREF_SUBSCRIPT, ref->line, ref->column);
+        return false;
+    }
+    return true;
+}
+
+// The keys a subscript whose value is an array gives: it must be a list 1..n, whose elements
+// are the keys in turn.
+Exec_stat addlist(KXVarref *ref, KXExecPoint &ep, KXExecPoint &nep, Keys &keys)
+{
+    KXVariableValue *list = nep.getarray();
+    KXVariableArray *a = list != nullptr ? &list->array : nullptr;
+    if (a == nullptr || !a->isnumeric() || a->getdimensions() != 1 || a->extents[0].minimum != 1) {
+        KXE_execerror(EE_VARREF_SUBSCRIPT, ref->line, ref->column);
+        return ES_ERROR;
+    }
+    int32_t last = a->extents[0].maximum;
+    for (int32_t k = 1; k <= last; k++) {
+        char keytext[16];
+        int l = snprintf(keytext, sizeof(keytext), "%d", k);
+        KXHashentry *entry = a->lookuphash(KXString(keytext, (uint32_t)l), true, false);
+        if (entry == nullptr || entry->value.format == VF_ARRAY || keys.size() >= 65535) {
+            KXE_execerror(EE_VARREF_SUBSCRIPT, ref->line, ref->column);
+            return ES_ERROR;
+        }
+        KXExecPoint kep(ep);
+        entry->value.fetch(kep);
+        keys.add(kep.getsvalue());
+    }
+    return ES_NORMAL;
+}
+
+// The keys named by the subscripts, as owned texts, in order.
 Exec_stat evalkeys(KXVarref *ref, KXExecPoint &ep, Keys &keys)
 {
     uint8_t n = ref->getdimensions();
     for (uint8_t i = 0; i < n; i++) {
         KXExecPoint nep(ep);
-        KXExpression *e = ref->getsubscript(i);
-        if (e == nullptr || e->eval(nep) != ES_NORMAL) {
-            KXE_execerror(EE_VARREF_SUBSCRIPT, ref->line, ref->column);
+        if (!evalsubscript(ref, i, nep))
             return ES_ERROR;
-        }
-        if (nep.getformat() != VF_ARRAY) {
+        if (nep.getformat() != VF_ARRAY)
             keys.add(nep.getsvalue()); // a number prints with the numberFormat
-            continue;
-        }
-        // An array subscript must be a list 1..n; its elements are the keys in turn.
-        KXVariableValue *list = nep.getarray();
-        KXVariableArray *a = list != nullptr ? &list->array : nullptr;
-        if (a == nullptr || !a->isnumeric() || a->getdimensions() != 1 || a->extents[0].minimum != 1) {
-            KXE_execerror(EE_VARREF_SUBSCRIPT, ref->line, ref->column);
+        else if (addlist(ref, ep, nep, keys) != ES_NORMAL)
             return ES_ERROR;
-        }
-        int32_t last = a->extents[0].maximum;
-        for (int32_t k = 1; k <= last; k++) {
-            char keytext[16];
-            int l = snprintf(keytext, sizeof(keytext), "%d", k);
-            KXHashentry *entry = a->lookuphash(KXString(keytext, (uint32_t)l), true, false);
-            if (entry == nullptr || entry->value.format == VF_ARRAY || keys.size() >= 65535) {
-                KXE_execerror(EE_VARREF_SUBSCRIPT, ref->line, ref->column);
-                return ES_ERROR;
-            }
-            KXExecPoint kep(ep);
-            entry->value.fetch(kep);
-            keys.add(kep.getsvalue());
-        }
     }
     return ES_NORMAL;
+}
+
+// The value of the element that keys name below root into ep (empty when there is none);
+// held is the element's value, or null. Nothing changes on the way.
+void fetchelement(KXExecPoint &ep, KXVariableValue *root, Keys &keys, const KXVariableValue *&held)
+{
+    KXVariableValue *current = root;
+    const bool casesensitive = ep.getcasesensitive();
+    size_t at = 0;
+    for (uint32_t i = 0; i < keys.size() && current != nullptr; i++) {
+        KXString k = keys.next(at);
+        if (current->format != VF_ARRAY) {
+            current = nullptr;
+            break;
+        }
+        KXHashentry *entry = current->array.findhash(k, casesensitive);
+        current = entry != nullptr ? &entry->value : nullptr;
+    }
+    if (current != nullptr) {
+        current->fetch(ep);
+        held = current;
+    } else {
+        ep.setsvalue(KXString(KXnull, 0));
+    }
 }
 
 } // namespace
@@ -259,19 +299,58 @@ Exec_stat KXVarref::evalelement(KXExecPoint &ep)
 Exec_stat KXVarref::evalheld(KXExecPoint &ep, const KXVariableValue *&held)
 {
     held = nullptr;
+    KXVariable *var = fetchvar(ep);
+    if (var == nullptr)
+        return ES_ERROR;
     if (dimensions == 0) {
-        KXVariable *var = fetchvar(ep);
-        if (var == nullptr)
-            return ES_ERROR;
         var->value.fetch(ep);
         held = &var->value;
         return ES_NORMAL;
     }
-    KXVariable *var;
-    KXVariableValue *container;
-    KXHashentry *entry;
-    if (resolve(ep, var, container, entry, false) != ES_NORMAL)
+    if (dimensions == 1) {
+        // A read changes nothing, so one key is looked up where it lies, without a copy: the
+        // text of a variable that holds text, else the subscript's value in a nested exec
+        // point.
+        KXString key;
+        bool found = false;
+        if (plainkey) {
+            KXVariable *keyvar = static_cast<KXVarref *>(subscript)->fetchvar(ep);
+            if (keyvar != nullptr) {
+                const KXVariableValue &k = keyvar->value;
+                if (k.format == VF_STRING || k.format == VF_BOTH) {
+                    key = k.svalue;
+                    found = true;
+                } else if (k.format == VF_UNDEFINED) {
+                    key = KXString(KXnull, 0);
+                    found = true;
+                }
+            }
+        }
+        if (found)
+            return fetchone(ep, var->value, key, held);
+        KXExecPoint nep(ep);
+        if (!evalsubscript(this, 0, nep))
+            return ES_ERROR;
+        if (nep.getformat() != VF_ARRAY)
+            return fetchone(ep, var->value, nep.getsvalue(), held);
+        Keys keys;
+        if (addlist(this, ep, nep, keys) != ES_NORMAL)
+            return ES_ERROR;
+        fetchelement(ep, &var->value, keys, held);
+        return ES_NORMAL;
+    }
+    // All keys are evaluated (and copied) before the walk, as a store walks.
+    Keys keys;
+    if (evalkeys(this, ep, keys) != ES_NORMAL)
         return ES_ERROR;
+    fetchelement(ep, &var->value, keys, held);
+    return ES_NORMAL;
+}
+
+Exec_stat KXVarref::fetchone(KXExecPoint &ep, KXVariableValue &root, const KXString &key,
+                             const KXVariableValue *&held)
+{
+    KXHashentry *entry = root.format == VF_ARRAY ? root.array.findhash(key, ep.getcasesensitive()) : nullptr;
     if (entry != nullptr) {
         entry->value.fetch(ep);
         held = &entry->value;

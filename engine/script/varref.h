@@ -30,6 +30,7 @@ class KXVarref final : public KXExpression
     uint8_t dimensions = 0;     // number of subscripts
     bool isparam = false;       // the slot is a parameter (else a local)
     bool isscriptlocal = false; // a script-local: a behaviour use has its own copy
+    bool plainkey = false;      // the first subscript is a variable without subscripts
 
     // A global or script-local variable (index: its position in the handler list).
     explicit KXVarref(KXVariable *var, uint16_t p_index = 0, bool scriptlocal = false);
@@ -150,6 +151,10 @@ class KXVarref final : public KXExpression
     void addsubscript(KXExpression *e);
     // The value of an element (the reference has subscripts).
     Exec_stat evalelement(KXExecPoint &ep);
+    // The value of root's element of key into ep (empty when there is none); held is the
+    // element's value, or null.
+    static Exec_stat fetchone(KXExecPoint &ep, KXVariableValue &root, const KXString &key,
+                              const KXVariableValue *&held);
     // Put after a variable, or into or after an element.
     Exec_stat setpart(KXExecPoint &ep, bool after);
 };
