@@ -160,8 +160,12 @@ KXParagraph *KXField::getparagraphsof(uint32_t cardid)
         return paras;
     KXCdata *d = getcarddata(cardid, true);
     KXParagraph *ring = d->getparagraphs();
-    for (KXParagraph *p : KXRing(ring))
-        p->setparent(this);
+    if (ring != parentedring || KXparagraphchanges.structure != parentedstructure) {
+        for (KXParagraph *p : KXRing(ring))
+            p->setparent(this);
+        parentedring = ring;
+        parentedstructure = KXparagraphchanges.structure;
+    }
     return ring;
 }
 

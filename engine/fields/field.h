@@ -6,6 +6,7 @@
 #pragma once
 
 #include "control.h"
+#include "fieldtext.h"
 #include "keywords.h"
 #include "textsort.h"
 
@@ -111,6 +112,14 @@ class KXField : public KXControl
     bool settextindex(uint32_t cardid, int32_t start, int32_t end, const KXString &text, bool keepundo);
     // [start, end) of the current card's text.
     void returntext(KXExecPoint &ep, int32_t start, int32_t end);
+    // The text of the whole paragraphs that hold the lines line (counted from 0) to line + count - 1
+    // (fewer at the end of the text), from the paragraph in which that line starts, into ep;
+    // offset gets the offset of that paragraph's first character and before the number of lines
+    // before it. False (ep unchanged) when the text has fewer lines.
+    bool getlinestext(uint32_t cardid, int64_t line, int64_t count, KXExecPoint &ep, int32_t &offset,
+                      int64_t &before);
+    // The length of the card's text.
+    int32_t gettextlength(uint32_t cardid);
     // "char %d to %d of field %d" (the card field form in a stack with HyperCard addressing).
     void returnchunk(KXExecPoint &ep, int32_t start, int32_t end);
     // "line %d of field %d" or "line %d to %d of field %d" (and the card field forms).
@@ -272,6 +281,12 @@ class KXField : public KXControl
     friend struct KXFieldProps;
 
   private:
+    // Where the last lookup of an offset or a line in a card's text stopped (see KXTextPlace).
+    KXTextPlace textplace;
+    // The ring whose paragraphs were last all given this field as their parent, and the count of
+    // paragraph changes then: while it is the same, none of them can have another parent.
+    KXParagraph *parentedring = nullptr;
+    uint64_t parentedstructure = 0;
     // The area the scroll limits are measured against (vertical: for vscroll).
     KXRectangle getscrollview(bool vertical) const;
     Exec_stat scrolled(int32_t offset);

@@ -104,7 +104,7 @@ bool samename(const char *a, const char *b)
 } // namespace
 
 bool KXF_setrangeatts(KXField *field, KXParagraph *ring, Properties which, const KXString &value,
-                      int32_t start, int32_t end)
+                      int32_t start, int32_t end, KXTextPlace *place)
 {
     if (end < start)
         end = start;
@@ -169,7 +169,8 @@ bool KXF_setrangeatts(KXField *field, KXParagraph *ring, Properties which, const
 
     bool relayout = which == P_TEXTFONT || which == P_TEXTSIZE || which == P_TEXTSTYLE ||
                     which == P_TEXTSHIFT || which == P_IMAGESOURCE;
-    KXParagraph *p = KXF_indextoparagraph(ring, start, end);
+    KXParagraph *p = place != nullptr ? KXF_indextoparagraph(ring, start, end, *place)
+                                      : KXF_indextoparagraph(ring, start, end);
     start = snapindex(p, start, false);
     if (which == P_VISITED) {
         // Set at once on the part of the range in its first paragraph.
@@ -183,7 +184,8 @@ bool KXF_setrangeatts(KXField *field, KXParagraph *ring, Properties which, const
             uint16_t si, ei;
             paragraphrange(p, start, end, si, ei);
             ei = snapindex(p, ei, true);
-            p->setparent(field);
+            if (p->getparent() != field)
+                p->setparent(field);
             p->setatts(si, ei, which, value, size, style, hascolor ? &color : nullptr, colorname, shift,
                        false);
             // Fonts, shifts and images change the lines' sizes even where no run was split.
@@ -198,15 +200,19 @@ bool KXF_setrangeatts(KXField *field, KXParagraph *ring, Properties which, const
             break;
     }
     delete[] colorname;
+    // Runs changed, the text did not.
+    if (place != nullptr)
+        place->kept();
     return true;
 }
 
 bool KXF_getrangeatts(KXField *field, KXParagraph *ring, uint32_t cardid, Properties which, KXExecPoint &ep,
-                      bool effective, int32_t start, int32_t end)
+                      bool effective, int32_t start, int32_t end, KXTextPlace *place)
 {
     if (end < start)
         end = start;
-    KXParagraph *p = KXF_indextoparagraph(ring, start, end);
+    KXParagraph *p = place != nullptr ? KXF_indextoparagraph(ring, start, end, *place)
+                                      : KXF_indextoparagraph(ring, start, end);
     uint16_t at = snapindex(p, start, false);
     switch (which) {
     case P_VISITED:
@@ -340,9 +346,10 @@ Exec_stat KXField::settextatts(uint32_t cardid, Properties which, const KXString
 {
     if (which == P_HTMLTEXT || which == P_RTFTEXT || which == P_UNICODETEXT)
         return setrangestyled(cardid, which, value, start, end) ? ES_NORMAL : ES_ERROR;
+    // The ring itself stays as it is: only runs change.
     KXParagraph *ring = opentext(cardid);
-    bool ok = KXF_setrangeatts(this, ring, which, value, start, end);
-    closetext(cardid, ring, ok);
+    bool ok = KXF_setrangeatts(this, ring, which, value, start, end, &textplace);
+    closetext(cardid, ring, false);
     return ok ? ES_NORMAL : ES_ERROR;
 }
 
@@ -354,7 +361,9 @@ Exec_stat KXField::gettextatts(uint32_t cardid, Properties which, KXExecPoint &e
     if (which >= P_FORMATTEDLEFT && which <= P_FORMATTEDRECT)
         return getformattedrange(which, ep, start, end) ? ES_NORMAL : ES_ERROR;
     KXParagraph *ring = opentext(cardid);
-    bool ok = KXF_getrangeatts(this, ring, cardid, which, ep, effective, start, end);
+    bool ok = KXF_getrangeatts(this, ring, cardid, which, ep, effective, start, end, &textplace);
+    // Reading opens and closes the paragraphs, which marks their lines stale: no text changed.
+    textplace.kept();
     closetext(cardid, ring, false);
     return ok ? ES_NORMAL : ES_ERROR;
 }

@@ -157,12 +157,156 @@ KXParagraph *KXF_indextoparagraph(KXParagraph *ring, int32_t &start, int32_t &en
     return p;
 }
 
-int32_t KXF_replacetext(KXParagraph *&ring, int32_t start, int32_t end, const KXString &text)
+bool KXTextPlace::holds(KXParagraph *r) const
+{
+    const KXParagraphChanges &c = KXparagraphchanges;
+    return ring != nullptr && ring == r && structure == c.structure && edits == c.edits;
+}
+
+void KXTextPlace::take(KXParagraph *r, KXParagraph *p, int32_t o, int64_t l)
+{
+    ring = r;
+    para = p;
+    offset = o;
+    line = l;
+    kept();
+}
+
+void KXTextPlace::kept()
+{
+    structure = KXparagraphchanges.structure;
+    edits = KXparagraphchanges.edits;
+}
+
+int64_t KXF_paragraphlines(KXParagraph *p)
+{
+    int64_t n = 1;
+    uint16_t size = p->gettextsize();
+    if (size == 0)
+        return n;
+    const char *t = p->gettext();
+    const char *end = t + size;
+    while (const char *lf = static_cast<const char *>(memchr(t, '\n', size_t(end - t)))) {
+        n++;
+        t = lf + 1;
+    }
+    return n;
+}
+
+namespace
+{
+
+// Where a lookup in ring starts: the remembered place when it holds, else the first paragraph
+// (and the length is counted again).
+void startplace(KXParagraph *ring, KXTextPlace &place)
+{
+    if (!place.holds(ring)) {
+        place.take(ring, ring, 0, 0);
+        place.length = -1;
+    }
+}
+
+} // namespace
+
+KXParagraph *KXF_indextoparagraph(KXParagraph *ring, int32_t &start, int32_t &end, KXTextPlace &place)
+{
+    if (start < 0)
+        start = 0;
+    startplace(ring, place);
+    KXParagraph *p = place.para;
+    int32_t at = place.offset;
+    int64_t line = place.line;
+    if (start < at) {
+        // Back from the place, or from the first paragraph when that is nearer.
+        if (start < at / 2) {
+            p = ring;
+            at = 0;
+            line = 0;
+        } else {
+            while (at > start) {
+                p = p->prev();
+                at -= int32_t(p->gettextsize()) + 1;
+                line -= KXF_paragraphlines(p);
+            }
+        }
+    }
+    while (start >= at + int32_t(p->gettextsize()) + 1) {
+        if (p->next() == ring) {
+            place.take(ring, p, at, line);
+            start = end = p->gettextsize();
+            return p;
+        }
+        at += int32_t(p->gettextsize()) + 1;
+        line += KXF_paragraphlines(p);
+        p = p->next();
+    }
+    place.take(ring, p, at, line);
+    start -= at;
+    end -= at;
+    return p;
+}
+
+KXParagraph *KXF_linetoparagraph(KXParagraph *ring, int64_t line, int32_t &offset, int64_t &before,
+                                 KXTextPlace &place)
+{
+    startplace(ring, place);
+    KXParagraph *p = place.para;
+    int32_t at = place.offset;
+    int64_t l = place.line;
+    if (line < l) {
+        if (line < l / 2) {
+            p = ring;
+            at = 0;
+            l = 0;
+        } else {
+            while (l > line) {
+                p = p->prev();
+                at -= int32_t(p->gettextsize()) + 1;
+                l -= KXF_paragraphlines(p);
+            }
+        }
+    }
+    while (true) {
+        int64_t n = KXF_paragraphlines(p);
+        if (line < l + n)
+            break;
+        if (p->next() == ring) {
+            place.take(ring, p, at, l);
+            return nullptr;
+        }
+        at += int32_t(p->gettextsize()) + 1;
+        l += n;
+        p = p->next();
+    }
+    place.take(ring, p, at, l);
+    offset = at;
+    before = l;
+    return p;
+}
+
+int32_t KXF_textlength(KXParagraph *ring, KXTextPlace &place)
+{
+    startplace(ring, place);
+    if (place.length < 0) {
+        KXParagraph *p = place.para;
+        int32_t at = place.offset;
+        while (p->next() != ring) {
+            at += int32_t(p->gettextsize()) + 1;
+            p = p->next();
+        }
+        place.length = at + int32_t(p->gettextsize());
+    }
+    return place.length;
+}
+
+int32_t KXF_replacetext(KXParagraph *&ring, int32_t start, int32_t end, const KXString &text,
+                        KXTextPlace *place)
 {
     if (end < start)
         end = start;
     int32_t offset = std::max(start, 0);
-    KXParagraph *first = KXF_indextoparagraph(ring, start, end);
+    KXParagraph *first = place != nullptr ? KXF_indextoparagraph(ring, start, end, *place)
+                                          : KXF_indextoparagraph(ring, start, end);
     offset -= start; // where the paragraph begins
     start = snapindex(first, start, false);
     if (end <= first->gettextsize())
@@ -196,6 +340,11 @@ int32_t KXF_replacetext(KXParagraph *&ring, int32_t start, int32_t end, const KX
         int32_t before = first->gettextsize();
         if (!first->finsert(text, false))
             inserted = int32_t(first->gettextsize()) - before;
+    }
+    if (place != nullptr) {
+        // The paragraph keeps its start and the lines before it; the length changed.
+        place->take(ring, first, place->offset, place->line);
+        place->length = -1;
     }
     return offset + start + inserted;
 }
@@ -290,10 +439,75 @@ bool KXField::settextindex(uint32_t cardid, int32_t start, int32_t end, const KX
     if (KXfoundfield == this)
         clearfound();
     KXParagraph *ring = opentext(cardid);
-    int32_t caret = KXF_replacetext(ring, start, end, text);
-    closetext(cardid, ring, true);
+    KXParagraph *head = ring;
+    bool parented =
+        ring == paras || (ring == parentedring && parentedstructure == KXparagraphchanges.structure);
+    int32_t caret = KXF_replacetext(ring, start, end, text, &textplace);
+    if (parented && ring == head) {
+        // The edit kept the first paragraph, and the paragraphs it made took their field and
+        // open state from the one they were split from: the ring is the card's text as it is.
+        if (ring != paras) {
+            parentedring = ring;
+            parentedstructure = KXparagraphchanges.structure;
+        }
+        closetext(cardid, ring, false);
+    } else {
+        closetext(cardid, ring, true);
+    }
+    // Giving the paragraphs their field changed no text.
+    textplace.kept();
     textreplaced(cardid, caret);
     return true;
+}
+
+bool KXField::getlinestext(uint32_t cardid, int64_t line, int64_t count, KXExecPoint &ep, int32_t &offset,
+                           int64_t &before)
+{
+    KXParagraph *ring = opentext(cardid);
+    KXParagraph *first = KXF_linetoparagraph(ring, line, offset, before, textplace);
+    if (first == nullptr) {
+        closetext(cardid, ring, false);
+        return false;
+    }
+    // The paragraphs up to the one in which the last line asked for ends.
+    int64_t wanted = line - before + count;
+    int64_t lines = 0;
+    uint32_t size = 0;
+    KXParagraph *last = first;
+    for (KXParagraph *p = first;;) {
+        lines += KXF_paragraphlines(p);
+        size += uint32_t(p->gettextsize()) + 1;
+        last = p;
+        p = p->next();
+        if (lines >= wanted || p == ring)
+            break;
+    }
+    if (size <= 1) {
+        ep.clear();
+    } else {
+        char *buffer = new char[size];
+        uint32_t at = 0;
+        for (KXParagraph *p = first;; p = p->next()) {
+            if (p != first)
+                buffer[at++] = '\n';
+            uint16_t n = p->gettextsize();
+            memcpy(buffer + at, p->gettext(), n);
+            at += n;
+            if (p == last)
+                break;
+        }
+        ep.grabbuffer(buffer, at);
+    }
+    closetext(cardid, ring, false);
+    return true;
+}
+
+int32_t KXField::gettextlength(uint32_t cardid)
+{
+    KXParagraph *ring = opentext(cardid);
+    int32_t length = KXF_textlength(ring, textplace);
+    closetext(cardid, ring, false);
+    return length;
 }
 
 void KXField::returntext(KXExecPoint &ep, int32_t start, int32_t end)

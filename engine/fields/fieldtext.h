@@ -33,5 +33,46 @@ KXParagraph *KXF_indextoparagraph(KXParagraph *ring, int32_t &start, int32_t &en
 // Replaces [start, end) by text (split into paragraphs at its line feeds); inserted text takes
 // the attributes of the text at start. ring changes when its first paragraph goes. The answer is
 // the offset just after the inserted text (native text that went into a Unicode run takes two
-// offsets a character).
-int32_t KXF_replacetext(KXParagraph *&ring, int32_t start, int32_t end, const KXString &text);
+// offsets a character). With a place, the paragraph is looked for from there and the place is
+// left at it.
+struct KXTextPlace;
+int32_t KXF_replacetext(KXParagraph *&ring, int32_t start, int32_t end, const KXString &text,
+                        KXTextPlace *place = nullptr);
+
+// A paragraph of a ring remembered with the offset of its first character and the number of
+// lines before it (lines end at line feeds: one between two paragraphs, and any line feed byte
+// inside a UTF-16 paragraph's text), and, once counted, the text's length. Looking up an offset
+// or a line starts from the remembered paragraph, so that a script going through a field line
+// by line walks its paragraphs once instead of from the first one at every step. It holds while
+// no paragraph anywhere was made, freed, given a field or changed (KXparagraphchanges) since it
+// was taken; an operation that changes runs but not text (setting text attributes) keeps it.
+struct KXTextPlace {
+    KXParagraph *ring = nullptr; // null: nothing remembered
+    KXParagraph *para = nullptr;
+    int32_t offset = 0;
+    int64_t line = 0;
+    int32_t length = -1; // -1: not counted
+    uint64_t structure = 0;
+    uint64_t edits = 0;
+
+    // Whether the place holds for ring as the paragraphs are now.
+    bool holds(KXParagraph *ring) const;
+    // Remembers p of ring, at offset and after line lines, as the paragraphs are now.
+    void take(KXParagraph *ring, KXParagraph *p, int32_t offset, int64_t line);
+    // After a change that left every paragraph's text and the ring as they were, made while the
+    // place held (or after it was taken): it holds again.
+    void kept();
+    void forget() { ring = nullptr; }
+};
+
+// The number of lines a paragraph's text holds: one, and one more for each line feed byte in it.
+int64_t KXF_paragraphlines(KXParagraph *p);
+// As KXF_indextoparagraph, looking from the place and leaving the place at the paragraph found.
+KXParagraph *KXF_indextoparagraph(KXParagraph *ring, int32_t &start, int32_t &end, KXTextPlace &place);
+// The paragraph in which line (counted from 0) starts, with the offset of its first character
+// and the number of lines before it; null when the text has fewer lines. The place is left at
+// the paragraph found.
+KXParagraph *KXF_linetoparagraph(KXParagraph *ring, int64_t line, int32_t &offset, int64_t &before,
+                                 KXTextPlace &place);
+// The length of the ring's text (KXF_pgsize less one), kept in the place.
+int32_t KXF_textlength(KXParagraph *ring, KXTextPlace &place);

@@ -542,23 +542,27 @@ bool markbounds(KXExecPoint &ep, const Bounds *b, uint32_t &rstart, uint32_t &re
         e = end;
     }
 
-    if (b[B_CHAR].ref != nullptr) {
-        int64_t n = (int64_t)e - s;
-        int64_t first, count;
-        computeextents(b[B_CHAR], n, first, count);
-        int64_t cs = (int64_t)s + first;
-        if (cs > e)
-            cs = e;
-        int64_t ce = cs + count;
-        if (ce > e)
-            ce = e;
-        s = (uint32_t)cs;
-        e = (uint32_t)ce;
-    }
+    if (b[B_CHAR].ref != nullptr)
+        markchars(b[B_CHAR], s, e, s, e);
 
     rstart = s;
     rend = e;
     return true;
+}
+
+void markchars(const Bounds &b, uint32_t s, uint32_t e, uint32_t &rstart, uint32_t &rend)
+{
+    int64_t n = (int64_t)e - s;
+    int64_t first, count;
+    computeextents(b, n, first, count);
+    int64_t cs = (int64_t)s + first;
+    if (cs > e)
+        cs = e;
+    int64_t ce = cs + count;
+    if (ce > e)
+        ce = e;
+    rstart = (uint32_t)cs;
+    rend = (uint32_t)ce;
 }
 
 int evalallbounds_quiet(KXChunk *ref, KXExecPoint &ep, Bounds *b, uint16_t &code)

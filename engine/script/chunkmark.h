@@ -31,6 +31,8 @@ extern const uint16_t positionerrors[B_COUNT];
 // holds (not a copy of it): positions found in it are remembered for the next read of it.
 bool markbounds(KXExecPoint &ep, const Bounds *b, uint32_t &rstart, uint32_t &rend, bool force, bool whole,
                 uint16_t &code, uint64_t stamp = 0);
+// Marks the chars of a char component b in [s, e).
+void markchars(const Bounds &b, uint32_t s, uint32_t e, uint32_t &rstart, uint32_t &rend);
 // Evaluates every text component's positions without reporting: the failing kind (or
 // B_COUNT) and its position error code.
 int evalallbounds_quiet(KXChunk *ref, KXExecPoint &ep, Bounds *b, uint16_t &code);

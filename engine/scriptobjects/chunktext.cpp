@@ -73,6 +73,34 @@ Exec_stat storeobjecttext(KXChunk *ref, KXObject *optr, uint32_t parid, KXExecPo
     return ES_NORMAL;
 }
 
+// Whether a chunk of a field's text starts with lines counted from the first (line n, line n to
+// m with n <= m) that are the field's lines as its paragraphs hold them: the line delimiter is
+// the line feed, and no item delimiter of the chunk is one. first (from 0) and count give them.
+bool paragraphlines(const Bounds *b, KXExecPoint &ep, int64_t &first, int64_t &count)
+{
+    const Bounds &l = b[B_LINE];
+    if (l.ref == nullptr || ep.getlinedel() != '\n' || (b[B_ITEM].ref != nullptr && ep.getitemdel() == '\n'))
+        return false;
+    if (l.ref->ptype == CHUNK_EXPRESSION && l.first >= 1) {
+        first = l.first - 1;
+        count = 1;
+        return true;
+    }
+    if (l.ref->ptype == CHUNK_RANGE && l.first >= 1 && l.last >= l.first) {
+        first = l.first - 1;
+        count = l.last - l.first + 1;
+        return true;
+    }
+    return false;
+}
+
+// Whether the chunk is chars alone.
+bool charsonly(const Bounds *b)
+{
+    return b[B_CHAR].ref != nullptr && b[B_LINE].ref == nullptr && b[B_ITEM].ref == nullptr &&
+           b[B_WORD].ref == nullptr && b[B_TOKEN].ref == nullptr;
+}
+
 // The chunk's character range [start, end) in the field's text on the card parid (a chunk
 // function: in the function's range). With force, the delimiters that marking creates are
 // written into the field. False with the mark's error and error 73 added.
@@ -81,10 +109,32 @@ bool fieldrange(KXChunk *ref, KXExecPoint &ep, const Bounds *b, KXField *fptr, u
 {
     KXExecPoint cep(ep);
     int32_t offset = 0;
+    Bounds local[B_COUNT];
+    int64_t first, count;
     if (ref->desttype == CD_FUNCTION) {
         int32_t fend;
         ref->fmark(fptr, offset, fend);
         fptr->returntext(cep, offset, fend);
+    } else if (charsonly(b)) {
+        // Only the text's length matters.
+        uint32_t start, end;
+        markchars(b[B_CHAR], 0, uint32_t(fptr->gettextlength(parid)), start, end);
+        rstart = int32_t(start);
+        rend = int32_t(end);
+        return true;
+    } else if (!whole && paragraphlines(b, cep, first, count)) {
+        // The lines are marked in the paragraphs that hold them, found without reading the text
+        // before them; the lines before those paragraphs are taken off the positions. A line past
+        // the end is marked in the whole text, where force makes it.
+        int64_t before;
+        if (fptr->getlinestext(parid, first, count, cep, offset, before)) {
+            std::copy(b, b + B_COUNT, local);
+            local[B_LINE].first -= before;
+            if (local[B_LINE].ref->ptype == CHUNK_RANGE)
+                local[B_LINE].last -= before;
+            b = local;
+        } else
+            fptr->gettext(parid, cep);
     } else
         fptr->gettext(parid, cep);
     std::string before;

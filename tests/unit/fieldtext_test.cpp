@@ -14,6 +14,7 @@
 #include "errorcodes.h"
 #include "execpoint.h"
 #include "field.h"
+#include "fieldatts.h"
 #include "fieldconvert.h"
 #include "fieldtext.h"
 #include "hcparts.h"
@@ -27,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -138,6 +140,146 @@ TEST_F(FieldText, OffsetsFindTheirParagraph)
     EXPECT_EQ(std::string(p->gettext(), p->gettextsize()), "f");
     EXPECT_EQ(s, 1);
     EXPECT_EQ(e, 1);
+}
+
+// Where a line starts in a ring's text, found in the text itself: the paragraph (by its index)
+// whose bytes or line end hold the start of line (from 0), with its offset and the line feed
+// bytes before it; false when the text has fewer lines.
+bool linestart(KXParagraph *ring, int64_t line, size_t &index, int32_t &offset, int64_t &before)
+{
+    std::string t = text(ring);
+    size_t pos = 0;
+    for (int64_t i = 0; i < line; i++) {
+        size_t lf = t.find('\n', pos);
+        if (lf == std::string::npos)
+            return false;
+        pos = lf + 1;
+    }
+    size_t at = 0;
+    index = 0;
+    for (KXParagraph *p : KXRing(ring)) {
+        if (pos <= at + p->gettextsize()) {
+            offset = int32_t(at);
+            before = std::count(t.begin(), t.begin() + long(at), '\n');
+            return true;
+        }
+        at += p->gettextsize() + 1u;
+        index++;
+    }
+    return false;
+}
+
+size_t indexof(KXParagraph *ring, KXParagraph *p)
+{
+    size_t i = 0;
+    for (KXParagraph *q : KXRing(ring)) {
+        if (q == p)
+            return i;
+        i++;
+    }
+    return size_t(-1);
+}
+
+// Every offset (and some past the end) and every line (and one past the last) looked up through
+// the place, in an order that jumps back and forth, against the lookups from the first paragraph
+// and against the text.
+void expectplacesagree(KXParagraph *ring, KXTextPlace &place)
+{
+    std::string t = text(ring);
+    int32_t length = int32_t(t.size());
+    EXPECT_EQ(KXF_textlength(ring, place), length);
+    int64_t lines = std::count(t.begin(), t.end(), '\n') + 1;
+    std::vector<int32_t> offsets;
+    for (int32_t i = -1; i <= length + 3; i++)
+        offsets.push_back(i);
+    // A fixed shuffle: forward steps, jumps back a little and back to the start.
+    for (size_t i = 0; i < offsets.size(); i++)
+        std::swap(offsets[i], offsets[(i * 7 + 3) % offsets.size()]);
+    for (int32_t o : offsets) {
+        SCOPED_TRACE("offset " + std::to_string(o));
+        int32_t s1 = o, e1 = o + 2, s2 = o, e2 = o + 2;
+        KXParagraph *want = KXF_indextoparagraph(ring, s1, e1);
+        KXParagraph *got = KXF_indextoparagraph(ring, s2, e2, place);
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(s2, s1);
+        EXPECT_EQ(e2, e1);
+        int64_t line = (o * 5 + 1) % (lines + 1);
+        SCOPED_TRACE("line " + std::to_string(line));
+        size_t index = 0;
+        int32_t offset = -1, woffset = -1;
+        int64_t before = -1, wbefore = -1;
+        bool exists = linestart(ring, line, index, woffset, wbefore);
+        KXParagraph *p = KXF_linetoparagraph(ring, line, offset, before, place);
+        ASSERT_EQ(p != nullptr, exists);
+        if (exists) {
+            EXPECT_EQ(indexof(ring, p), index);
+            EXPECT_EQ(offset, woffset);
+            EXPECT_EQ(before, wbefore);
+        }
+    }
+    EXPECT_EQ(KXF_textlength(ring, place), length);
+}
+
+// A remembered place gives what a lookup from the first paragraph gives, also after the text
+// changed through the place, without it, or with the paragraphs reordered, and after
+// attributes were set; UTF-16 paragraphs hold line feed bytes that start lines.
+TEST_F(FieldText, PlacesAgreeWithTheText)
+{
+    make("ab\n\ncde\nfg");
+    // U+010A 'x' / U+0A0A: line feed bytes inside the UTF-16 text.
+    const uint16_t units[] = {0x010A, 'x', '\n', 0x0A0A};
+    KXParagraph *wide = KXF_texttoparagraphs(
+        &field, KXString(reinterpret_cast<const char *>(units), sizeof units), false, true);
+    while (wide != nullptr) {
+        KXParagraph *p = wide;
+        p->remove(wide);
+        p->appendto(ring);
+    }
+    KXParagraph *tail = KXF_texttoparagraphs(&field, S("h\n\nij"), false);
+    while (tail != nullptr) {
+        KXParagraph *p = tail;
+        p->remove(tail);
+        p->appendto(ring);
+    }
+    KXTextPlace place;
+    expectplacesagree(ring, place);
+
+    struct Edit {
+        int32_t start, end;
+        const char *text;
+        bool throughplace;
+    } edits[] = {
+        {4, 4, "new\nlines\n", true}, // lines put in the middle
+        {0, 3, "", true},             // the first line and its end deleted
+        {2, 12, "", true},            // across paragraphs
+        {9, 9, "\n", false},          // changes the place does not see
+        {1, 1, "more", false},
+        {7, 9, "", false},
+        {100, 100, "\nend", true}, // past the end
+        {0, 0, "top\n", false},
+    };
+    for (const Edit &e : edits) {
+        SCOPED_TRACE(std::string("edit at ") + std::to_string(e.start) + ": " + e.text);
+        KXF_replacetext(ring, e.start, e.end, S(e.text), e.throughplace ? &place : nullptr);
+        expectplacesagree(ring, place);
+    }
+
+    // Attributes set through the place keep it; the text is as it was.
+    std::string before = text(ring);
+    int32_t s = 5, e = 6;
+    KXF_indextoparagraph(ring, s, e, place);
+    ASSERT_TRUE(KXF_setrangeatts(&field, ring, P_TEXTSTYLE, S("bold"), 3, 9, &place));
+    EXPECT_TRUE(place.holds(ring));
+    EXPECT_EQ(text(ring), before);
+    expectplacesagree(ring, place);
+
+    // The paragraphs reordered (as sorting does, giving each its field again).
+    KXParagraph *second = ring->next();
+    second->remove(ring);
+    second->appendto(ring);
+    for (KXParagraph *p : KXRing(ring))
+        p->setparent(&field);
+    expectplacesagree(ring, place);
 }
 
 // A field on a card of the default stack, whose owner is the dispatcher, inherits the
