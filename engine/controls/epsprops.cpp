@@ -22,6 +22,13 @@ struct KXEPSProps {
             eps.redrawme(eps.rect, false);
         return ES_NORMAL;
     }
+    static Exec_stat redrawn(KXPropCall &c) { return done(me(c)); }
+    // A new extent changes the scale that fits the rectangle.
+    static Exec_stat rescaled(KXPropCall &c)
+    {
+        me(c).resetscale();
+        return done(me(c));
+    }
 
     static bool number(KXPropCall &c, double &d)
     {
@@ -41,19 +48,12 @@ struct KXEPSProps {
         return false;
     }
 
-    static int16_t toint16(int32_t i) { return int16_t(std::clamp<int32_t>(i, INT16_MIN, INT16_MAX)); }
     // An extent is at least one point, so that the scale never divides by zero.
     static uint16_t toextent(double d)
     {
         if (!(d >= 1.0))
             return 1;
         return d >= 65535.0 ? 65535 : uint16_t(d);
-    }
-
-    static Exec_stat get_size(KXPropCall &c)
-    {
-        c.ep.setuint(me(c).size);
-        return ES_NORMAL;
     }
 
     static Exec_stat get_boundingbox(KXPropCall &c)
@@ -100,41 +100,6 @@ struct KXEPSProps {
         e.setpostscript(text.data(), uint32_t(text.size()));
         e.setextents();
         e.resetscale();
-        return done(e);
-    }
-
-    static Exec_stat get_angle(KXPropCall &c)
-    {
-        c.ep.setint(me(c).angle);
-        return ES_NORMAL;
-    }
-
-    static Exec_stat set_int16(KXPropCall &c)
-    {
-        KXEPS &e = me(c);
-        int32_t i;
-        if (!integer(c, i))
-            return ES_ERROR;
-        (c.which == P_ANGLE ? e.angle : c.which == P_XOFFSET ? e.tx : e.ty) = toint16(i);
-        return done(e);
-    }
-
-    static Exec_stat get_prolog(KXPropCall &c)
-    {
-        KXEPS &e = me(c);
-        c.ep.copysvalue(e.prolog != nullptr ? e.prolog : "");
-        return ES_NORMAL;
-    }
-
-    static Exec_stat set_prolog(KXPropCall &c)
-    {
-        KXEPS &e = me(c);
-        KXString v = KXP_valueof(c.ep);
-        char *text = new char[v.getlength() + 1];
-        memcpy(text, v.getstring(), v.getlength());
-        text[v.getlength()] = '\0';
-        delete[] e.prolog;
-        e.prolog = text;
         return done(e);
     }
 
@@ -187,31 +152,6 @@ struct KXEPSProps {
         return done(e);
     }
 
-    static Exec_stat get_offset(KXPropCall &c)
-    {
-        KXEPS &e = me(c);
-        c.ep.setint(c.which == P_XOFFSET ? e.tx : e.ty);
-        return ES_NORMAL;
-    }
-
-    static Exec_stat get_extent(KXPropCall &c)
-    {
-        KXEPS &e = me(c);
-        c.ep.setuint(c.which == P_XEXTENT ? e.ex : e.ey);
-        return ES_NORMAL;
-    }
-
-    static Exec_stat set_extent(KXPropCall &c)
-    {
-        KXEPS &e = me(c);
-        int32_t i;
-        if (!integer(c, i))
-            return ES_ERROR;
-        (c.which == P_XEXTENT ? e.ex : e.ey) = toextent(i);
-        e.resetscale();
-        return done(e);
-    }
-
     static Exec_stat get_currentpage(KXPropCall &c)
     {
         c.ep.setuint(std::max<uint16_t>(1, me(c).curpage));
@@ -253,11 +193,11 @@ const KXPropTable &KXEPSProps::table()
 {
     // clang-format off
     static const KXPropRow rows[] = {
-        KXP_rules("size", P_SIZE, get_size, nullptr),
+        KXP_readmember<&KXEPS::size>("size", P_SIZE),
         KXP_rules("boundingbox", P_BOUNDINGBOX, get_boundingbox, set_boundingbox, EE_OBJECT_NAR),
         KXP_rules("postscript", P_POSTSCRIPT, get_postscript, set_postscript),
-        KXP_rules("angle", P_ANGLE, get_angle, set_int16, EE_OBJECT_NAN),
-        KXP_rules("prolog", P_PROLOG, get_prolog, set_prolog),
+        KXP_member<&KXEPS::angle>("angle", P_ANGLE, EE_OBJECT_NAN, INT16_MIN, INT16_MAX, redrawn, 0, PK_INT32),
+        KXP_member<&KXEPS::prolog>("prolog", P_PROLOG, 0, 0, 0, redrawn),
         KXP_flag("retainimage", P_RETAINIMAGE, PK_FLAG, F_RETAIN_IMAGE, EE_OBJECT_NAB),
         KXP_flag("retainpostscript", P_RETAINPOSTSCRIPT, PK_FLAG, F_RETAIN_POSTSCRIPT, EE_OBJECT_NAB),
         KXP_rules("scale", P_SCALE, get_scale, set_scale, EE_OBJECT_NAN),
@@ -265,10 +205,11 @@ const KXPropTable &KXEPSProps::table()
                  set_scaleindependently),
         KXP_rules("xscale", P_XSCALE, get_scale, set_axisscale, EE_OBJECT_NAN),
         KXP_rules("yscale", P_YSCALE, get_scale, set_axisscale, EE_OBJECT_NAN),
-        KXP_rules("xoffset", P_XOFFSET, get_offset, set_int16, EE_OBJECT_NAN),
-        KXP_rules("yoffset", P_YOFFSET, get_offset, set_int16, EE_OBJECT_NAN),
-        KXP_rules("xextent", P_XEXTENT, get_extent, set_extent, EE_OBJECT_NAN),
-        KXP_rules("yextent", P_YEXTENT, get_extent, set_extent, EE_OBJECT_NAN),
+        KXP_member<&KXEPS::tx>("xoffset", P_XOFFSET, EE_OBJECT_NAN, INT16_MIN, INT16_MAX, redrawn, 0, PK_INT32),
+        KXP_member<&KXEPS::ty>("yoffset", P_YOFFSET, EE_OBJECT_NAN, INT16_MIN, INT16_MAX, redrawn, 0, PK_INT32),
+        // An extent is at least one point, so that the scale never divides by zero.
+        KXP_member<&KXEPS::ex>("xextent", P_XEXTENT, EE_OBJECT_NAN, 1, 65535, rescaled, 0, PK_INT32),
+        KXP_member<&KXEPS::ey>("yextent", P_YEXTENT, EE_OBJECT_NAN, 1, 65535, rescaled, 0, PK_INT32),
         KXP_rules("currentpage", P_CURRENTPAGE, get_currentpage, set_currentpage, EE_OBJECT_NAN),
         KXP_rules("pagecount", P_PAGECOUNT, get_pagecount, nullptr),
         KXP_rules("showborder", P_SHOWBORDER, KXP_pass, set_frame),

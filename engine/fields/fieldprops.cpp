@@ -193,22 +193,6 @@ struct KXFieldProps {
         return ES_NORMAL;
     }
 
-    static Exec_stat get_firstindent(KXPropCall &c)
-    {
-        c.ep.setint(me(c).firstindent);
-        return ES_NORMAL;
-    }
-
-    static Exec_stat set_firstindent(KXPropCall &c)
-    {
-        KXString v = KXP_valueof(c.ep);
-        int16_t n;
-        if (!KXU_stoi2(v, n))
-            return KXP_error(EE_OBJECT_MARGINNAN, v);
-        me(c).firstindent = n;
-        return ES_NORMAL;
-    }
-
     static Exec_stat get_tabstops(KXPropCall &c)
     {
         std::string out;
@@ -431,7 +415,7 @@ const KXPropTable &KXFieldProps::table()
         KXP_flag("dontwrap", P_DONTWRAP, PK_FLAG, F_DONT_WRAP, EE_OBJECT_NAB, set_dontwrap),
         KXP_flag("fixedlineheight", P_FIXEDLINEHEIGHT, PK_FLAG, F_FIXED_HEIGHT, EE_OBJECT_NAB, setflagrow),
         KXP_rules("widemargins", P_WIDEMARGINS, get_widemargins, set_widemargins),
-        KXP_rules("firstindent", P_FIRSTINDENT, get_firstindent, set_firstindent, EE_OBJECT_MARGINNAN),
+        KXP_member<&KXField::firstindent>("firstindent", P_FIRSTINDENT, EE_OBJECT_MARGINNAN),
         KXP_flag("locktext", P_LOCKTEXT, PK_FLAG, F_LOCK_TEXT, EE_OBJECT_NAB, set_focusflag),
         KXP_flag("traversalon", P_TRAVERSALON, PK_FLAG, F_TRAVERSAL_ON, EE_OBJECT_NAB, set_focusflag),
         KXP_flag("sharedtext", P_SHAREDTEXT, PK_FLAG, F_FIELD_SHARED_TEXT, EE_OBJECT_NAB, set_sharedtext),

@@ -38,6 +38,13 @@ bool uint32value(KXPropCall &c, uint32_t &u)
 struct KXPlayerProps {
     static KXPlayer &me(KXPropCall &c) { return c.as<KXPlayer>(); }
 
+    // A new playRate goes to the movie.
+    static Exec_stat newrate(KXPropCall &c)
+    {
+        me(c).setplayrate();
+        return ES_NORMAL;
+    }
+
     // A redraw asked by a setter happens while the player is open and visible.
     static void redraw(KXPlayer &p, const KXRectangle &r, bool force = true)
     {
@@ -157,23 +164,6 @@ struct KXPlayerProps {
             return ES_ERROR;
         if (changed)
             me(c).setlooping(me(c).getflag(F_PL_LOOPING));
-        return ES_NORMAL;
-    }
-
-    static Exec_stat get_playrate(KXPropCall &c)
-    {
-        c.ep.setnvalue(me(c).playrate);
-        return ES_NORMAL;
-    }
-
-    static Exec_stat set_playrate(KXPropCall &c)
-    {
-        KXString v = KXP_valueof(c.ep);
-        double d;
-        if (!KXU_stor8(v, d))
-            return KXP_error(EE_OBJECT_NAN, v);
-        me(c).playrate = d;
-        me(c).setplayrate();
         return ES_NORMAL;
     }
 
@@ -325,18 +315,6 @@ struct KXPlayerProps {
         return ES_NORMAL;
     }
 
-    static Exec_stat get_zero(KXPropCall &c)
-    {
-        c.ep.setuint(0);
-        return ES_NORMAL;
-    }
-
-    static Exec_stat get_empty(KXPropCall &c)
-    {
-        c.ep.setsvalue(KXString("", 0));
-        return ES_NORMAL;
-    }
-
     // Without a virtual-reality movie a node or view setting is checked and changes nothing.
     static Exec_stat set_currentnode(KXPropCall &c)
     {
@@ -422,7 +400,7 @@ const KXPropTable &KXPlayerProps::table()
         KXP_rules("callbacks", P_CALLBACKS, get_callbacks, set_callbacks),
         KXP_rules("currenttime", P_CURRENTTIME, get_currenttime, set_currenttime, EE_OBJECT_NAN),
         KXP_flag("looping", P_LOOPING, PK_FLAG, F_PL_LOOPING, EE_OBJECT_NAB, set_looping),
-        KXP_rules("playrate", P_PLAYRATE, get_playrate, set_playrate, EE_OBJECT_NAN),
+        KXP_member<&KXPlayer::playrate>("playrate", P_PLAYRATE, EE_OBJECT_NAN, 0, 0, newrate),
         KXP_flag("showbadge", P_SHOWBADGE, PK_FLAG, F_PL_SHOW_BADGE, EE_OBJECT_NAB, set_showbadge),
         KXP_flag("showcontroller", P_SHOWCONTROLLER, PK_FLAG, F_PL_SHOW_CONTROLLER, EE_OBJECT_NAB, set_showcontroller),
         KXP_rules("starttime", P_STARTTIME, get_selectiontime, set_selectiontime, EE_OBJECT_NAN),
@@ -432,18 +410,19 @@ const KXPropTable &KXPlayerProps::table()
         KXP_rules("paused", P_PAUSED, get_paused, set_paused),
         KXP_rules("moviecontrollerid", P_MOVIECONTROLLERID, get_moviecontrollerid, set_moviecontrollerid, EE_OBJECT_NAN),
         KXP_rules("enabledtracks", P_ENABLEDTRACKS, get_enabledtracks, set_enabledtracks, EE_OBJECT_NAN),
-        KXP_rules("currentnode", P_CURRENTNODE, get_zero, set_currentnode, EE_OBJECT_NAN),
-        KXP_rules("zoom", P_ZOOM, get_zero, set_view, EE_OBJECT_NAN),
-        KXP_rules("tilt", P_TILT, get_zero, set_view, EE_OBJECT_NAN),
-        KXP_rules("pan", P_PAN, get_zero, set_view, EE_OBJECT_NAN),
+        // The panorama's view reads 0; a value of the right form is accepted and changes nothing.
+        KXP_rules("currentnode", P_CURRENTNODE, KXP_getconstant, set_currentnode, EE_OBJECT_NAN),
+        KXP_rules("zoom", P_ZOOM, KXP_getconstant, set_view, EE_OBJECT_NAN),
+        KXP_rules("tilt", P_TILT, KXP_getconstant, set_view, EE_OBJECT_NAN),
+        KXP_rules("pan", P_PAN, KXP_getconstant, set_view, EE_OBJECT_NAN),
         KXP_rules("duration", P_DURATION, get_duration, nullptr),
         KXP_rules("timescale", P_TIMESCALE, get_timescale, nullptr),
         KXP_rules("trackcount", P_TRACKCOUNT, get_trackcount, nullptr),
         KXP_rules("tracks", P_TRACKS, get_tracks, nullptr),
         KXP_rules("mediatypes", P_MEDIATYPES, get_mediatypes, nullptr),
-        KXP_rules("nodes", P_NODES, get_empty, nullptr),
-        KXP_rules("hotspots", P_HOTSPOTS, get_empty, nullptr),
-        KXP_rules("constraints", P_CONSTRAINTS, get_empty, nullptr),
+        KXP_constant("nodes", P_NODES, ""),
+        KXP_constant("hotspots", P_HOTSPOTS, ""),
+        KXP_constant("constraints", P_CONSTRAINTS, ""),
         KXP_rules("formattedwidth", P_FORMATTEDWIDTH, get_formatted, nullptr),
         KXP_rules("formattedheight", P_FORMATTEDHEIGHT, get_formatted, nullptr),
         KXP_flag("traversalon", P_TRAVERSALON, PK_FLAG, F_TRAVERSAL_ON, EE_OBJECT_NAB, set_traversalon),

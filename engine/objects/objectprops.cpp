@@ -527,6 +527,7 @@ struct KXObjectProps {
             o.redrawme(o.rect, true);
         return ES_NORMAL;
     }
+    static Exec_stat redrawn(KXPropCall &c) { return redraw(c.object); }
 
     // ---- text attributes ----
 
@@ -689,22 +690,6 @@ struct KXObjectProps {
         if (c.object.setnameprop(c.ep) != ES_NORMAL)
             return ES_ERROR;
         return redraw(c.object);
-    }
-
-    static Exec_stat get_altid(KXPropCall &c)
-    {
-        c.ep.setuint(c.object.altid);
-        return ES_NORMAL;
-    }
-
-    static Exec_stat set_altid(KXPropCall &c)
-    {
-        KXString v = data(c);
-        uint16_t n;
-        if (!KXU_stoui2(v, n))
-            return bad(c.row->error, v);
-        c.object.altid = n;
-        return ES_NORMAL;
     }
 
     // ---- number and layer ----
@@ -1030,38 +1015,6 @@ struct KXObjectProps {
 
     // ---- border, shadow offset, ink and blend level ----
 
-    static Exec_stat get_shadowoffset(KXPropCall &c)
-    {
-        c.ep.setint(c.object.shadowoffset);
-        return ES_NORMAL;
-    }
-
-    static Exec_stat set_shadowoffset(KXPropCall &c)
-    {
-        KXString v = data(c);
-        int32_t n;
-        if (!KXU_stoi4(v, n))
-            return bad(c.row->error, v);
-        c.object.shadowoffset = (int8_t)n;
-        return redraw(c.object);
-    }
-
-    static Exec_stat get_borderwidth(KXPropCall &c)
-    {
-        c.ep.setuint(c.object.borderwidth);
-        return ES_NORMAL;
-    }
-
-    static Exec_stat set_borderwidth(KXPropCall &c)
-    {
-        KXString v = data(c);
-        int32_t n;
-        if (!KXU_stoi4(v, n))
-            return bad(c.row->error, v);
-        c.object.borderwidth = (uint8_t)n;
-        return redraw(c.object);
-    }
-
     static Exec_stat get_ink(KXPropCall &c)
     {
         c.ep.copysvalue(KXObject::inkname(c.object.ink));
@@ -1318,7 +1271,7 @@ const KXPropTable &KXObjectProps::table()
         KXP_rules("short id", P_SHORT_ID, get_names, nullptr),
         KXP_rules("abbreviated id", P_ABBREV_ID, get_names, nullptr),
         KXP_rules("long id", P_LONG_ID, get_names, nullptr),
-        KXP_rules("altid", P_ALTID, get_altid, set_altid, EE_OBJECT_NAN),
+        KXP_member<&KXObject::altid>("altid", P_ALTID, EE_OBJECT_NAN),
         KXP_rules("number", P_NUMBER, get_number, nullptr),
         KXP_rules("layer", P_LAYER, get_layer, set_layer, EE_OBJECT_BADLAYER),
 
@@ -1342,7 +1295,8 @@ const KXPropTable &KXObjectProps::table()
         KXP_flag("opaque", P_OPAQUE, PK_FLAG, F_OPAQUE, EE_OBJECT_NAB),
         KXP_flag("filled", P_FILLED, PK_FLAG, F_OPAQUE, EE_OBJECT_NAB),
         KXP_flag("shadow", P_SHADOW, PK_FLAG, F_SHADOW, EE_OBJECT_NAB, set_shadow),
-        KXP_rules("shadowoffset", P_SHADOWOFFSET, get_shadowoffset, set_shadowoffset, EE_OBJECT_NAN),
+        KXP_member<&KXObject::shadowoffset>("shadowoffset", P_SHADOWOFFSET, EE_OBJECT_NAN, 0, 0, redrawn, 0,
+                                            PK_INT32),
         KXP_flag("threed", P_THREED, PK_FLAG, F_3D, EE_OBJECT_NAB),
         KXP_flag("visible", P_VISIBLE, PK_FLAG, F_VISIBLE, EE_OBJECT_NAB, set_visible),
         KXP_flag("invisible", P_INVISIBLE, PK_NOTFLAG, F_VISIBLE, EE_OBJECT_NAB, set_visible),
@@ -1351,10 +1305,11 @@ const KXPropTable &KXObjectProps::table()
         KXP_rules("cantselect", P_CANTSELECT, get_cantselect, set_cantselect, EE_OBJECT_NAB),
         KXP_rules("selected", P_SELECTED, get_selected, set_selected, EE_OBJECT_NAB),
 
-        KXP_rules("borderwidth", P_BORDERWIDTH, get_borderwidth, set_borderwidth, EE_OBJECT_NAN),
-        KXP_rules("penwidth", P_PENWIDTH, get_borderwidth, set_borderwidth, EE_OBJECT_NAN),
-        KXP_rules("penheight", P_PENHEIGHT, get_borderwidth, set_borderwidth, EE_OBJECT_NAN),
-        KXP_rules("linesize", P_LINESIZE, get_borderwidth, set_borderwidth, EE_OBJECT_NAN),
+        // One width under four names, set from any 32-bit integer and kept to its low byte.
+        KXP_member<&KXObject::borderwidth>("borderwidth", P_BORDERWIDTH, EE_OBJECT_NAN, 0, 0, redrawn, 0, PK_INT32),
+        KXP_member<&KXObject::borderwidth>("penwidth", P_PENWIDTH, EE_OBJECT_NAN, 0, 0, redrawn, 0, PK_INT32),
+        KXP_member<&KXObject::borderwidth>("penheight", P_PENHEIGHT, EE_OBJECT_NAN, 0, 0, redrawn, 0, PK_INT32),
+        KXP_member<&KXObject::borderwidth>("linesize", P_LINESIZE, EE_OBJECT_NAN, 0, 0, redrawn, 0, PK_INT32),
         KXP_rules("ink", P_INK, get_ink, set_ink),
         KXP_rules("blendlevel", P_BLENDLEVEL, get_blendlevel, set_blendlevel, EE_OBJECT_NAN),
 

@@ -10,7 +10,9 @@
 #include "errorcodes.h"
 #include "execpoint.h"
 #include "literal.h"
+#include "numconv.h"
 #include "object.h"
+#include "util.h"
 
 namespace
 {
@@ -59,6 +61,125 @@ Exec_stat KXP_true(KXPropCall &call)
 Exec_stat KXP_ignore(KXPropCall &)
 {
     return ES_NORMAL;
+}
+
+Exec_stat KXP_getconstant(KXPropCall &call)
+{
+    if (call.row->text != nullptr)
+        call.ep.copysvalue(call.row->text);
+    else
+        call.ep.setuint(uint32_t(call.row->min));
+    return ES_NORMAL;
+}
+
+Exec_stat KXP_setconstant(KXPropCall &call)
+{
+    return KXP_done(call, false);
+}
+
+namespace
+{
+
+// A number brought within the row's limits, when it has them.
+template <class T> T limited(const KXPropRow &row, T value)
+{
+    if (row.min == row.max)
+        return value;
+    return value < T(row.min) ? T(row.min) : value > T(row.max) ? T(row.max) : value;
+}
+
+} // namespace
+
+bool KXP_parseinteger(KXPropCall &call, int64_t &value)
+{
+    KXString s = KXP_valueof(call.ep);
+    bool ok;
+    switch (call.row->kind) {
+    case PK_INT16: {
+        int16_t n;
+        ok = KXU_stoi2(s, n);
+        value = n;
+        break;
+    }
+    case PK_UINT16: {
+        uint16_t n;
+        ok = KXU_stoui2(s, n);
+        value = n;
+        break;
+    }
+    case PK_UINT32: {
+        uint32_t n;
+        ok = KXU_stoui4(s, n);
+        value = n;
+        break;
+    }
+    default: {
+        int32_t n;
+        ok = KXU_stoi4(s, n);
+        value = n;
+        break;
+    }
+    }
+    if (!ok) {
+        KXP_error(call.row->error, s);
+        return false;
+    }
+    value = limited(*call.row, value);
+    return true;
+}
+
+bool KXP_parsereal(KXPropCall &call, double &value)
+{
+    KXString s = KXP_valueof(call.ep);
+    if (!KXU_stor8(s, value)) {
+        KXP_error(call.row->error, s);
+        return false;
+    }
+    value = limited(*call.row, value);
+    return true;
+}
+
+void KXP_putinteger(KXPropCall &call, int64_t value)
+{
+    switch (call.row->kind) {
+    case PK_INT16:
+    case PK_INT32:
+        call.ep.setint(int32_t(value));
+        break;
+    case PK_REAL:
+        call.ep.setnvalue(double(value));
+        break;
+    default:
+        call.ep.setuint(uint32_t(value));
+        break;
+    }
+}
+
+void KXP_putreal(KXPropCall &call, double value)
+{
+    call.ep.setnvalue(value);
+}
+
+void KXP_puttext(KXPropCall &call, const char *text)
+{
+    call.ep.copysvalue(text);
+}
+
+bool KXP_replacetext(char *&member, const KXString &value)
+{
+    bool same = member != nullptr && strlen(member) == value.getlength() &&
+                memcmp(member, value.getstring(), value.getlength()) == 0;
+    char *copy = KXU_newcopy(value);
+    delete[] member;
+    member = copy;
+    return !same;
+}
+
+Exec_stat KXP_done(KXPropCall &call, bool changed)
+{
+    if (call.row->changed == nullptr || (!changed && (call.row->options & PO_CHANGED) != 0))
+        return ES_NORMAL;
+    return call.row->changed(call);
 }
 
 Exec_stat KXP_formatted(KXPropCall &call, const KXRectangle &r)
@@ -125,7 +246,7 @@ Exec_stat KXPropTable::get(KXPropCall &call) const
                 continue;
             return stat;
         }
-        if (row->kind == PK_RULES)
+        if (row->kind != PK_FLAG && row->kind != PK_NOTFLAG && row->kind != PK_STATE)
             return KXE_execerror(row->geterror != 0 ? row->geterror : uint16_t(EE_OBJECT_GETNOPROP), 0, 0);
         call.ep.setsvalue(flagvalue(call.object, *row) ? KXString("true", 4) : KXString("false", 5));
         return ES_NORMAL;
@@ -141,7 +262,8 @@ Exec_stat KXPropTable::set(KXPropCall &call) const
             continue;
         call.row = row;
         KXPropFunction set = row->set;
-        if (set == nullptr && row->kind != PK_RULES && row->seterror == 0)
+        if (set == nullptr && (row->kind == PK_FLAG || row->kind == PK_NOTFLAG || row->kind == PK_STATE) &&
+            row->seterror == 0)
             set = t->setflag;
         if (set != nullptr) {
             Exec_stat stat = set(call);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "chunkterms.h"
@@ -34,12 +35,30 @@ struct KXPropCall {
 // same property, as if this kind had no row for it.
 typedef Exec_stat (*KXPropFunction)(KXPropCall &call);
 
-// How a row's value is held when it gives no function of its own.
+// A row's follow-up after a successful set (a redraw, a new layout ...); its status is the set's.
+typedef Exec_stat (*KXPropHook)(KXPropCall &call);
+
+// How a row's value is held when it gives no function of its own, and for a member row how
+// its text is read and written.
 enum Prop_kind : uint8_t {
     PK_RULES,   // read and set only by the row's functions
     PK_FLAG,    // a bit of the flags word: reads "true" or "false"
     PK_NOTFLAG, // the opposite of a bit of the flags word
     PK_STATE,   // a bit of the state word
+    // A member of the object (KXP_member): read and set by the table's own functions.
+    PK_INT16,    // set from a 16-bit integer (KXU_stoi2), read as an integer
+    PK_UINT16,   // set from an unsigned 16-bit integer (KXU_stoui2), read unsigned
+    PK_INT32,    // set from a 32-bit integer (KXU_stoi4), read as an integer
+    PK_UINT32,   // set from an unsigned 32-bit integer (KXU_stoui4), read unsigned
+    PK_REAL,     // set from any number (KXU_stor8), read as a number
+    PK_TEXT,     // a new[] text the object owns: reads empty while null, set to a copy
+    PK_CONSTANT, // always reads the row's text; setting is refused, or ignored with PO_IGNORED
+};
+
+// Options of a member or constant row.
+enum Prop_options : uint8_t {
+    PO_CHANGED = 1, // the row's hook runs only when the set changed the value
+    PO_IGNORED = 2, // a constant row accepts any value and changes nothing
 };
 
 struct KXPropRow {
@@ -53,6 +72,13 @@ struct KXPropRow {
                         // (0: 361, not a property, without the value)
     KXPropFunction get; // reads it; null: by its kind
     KXPropFunction set; // sets it; null: by its kind, or refused
+    // Member rows: a number outside min .. max is brought to the nearer limit (min == max:
+    // no limits); the hook runs after a successful set. Constant rows: text is what they read.
+    int32_t min = 0;
+    int32_t max = 0;
+    KXPropHook changed = nullptr;
+    uint8_t options = 0;
+    const char *text = nullptr;
 };
 
 // The rows of one object kind and the table of the kind it derives from. A kind's table lives
@@ -127,6 +153,130 @@ constexpr KXPropRow KXP_flag(const char *name, Properties which, Prop_kind kind,
                              KXPropFunction set = nullptr)
 {
     return {name, which, kind, bit, error, 0, 0, nullptr, set};
+}
+
+// A property that always reads the same text (KXP_constant) or unsigned number
+// (KXP_constnumber); setting it is error 361, or with PO_IGNORED is accepted and changes
+// nothing (after the hook, when the row has one).
+Exec_stat KXP_getconstant(KXPropCall &call);
+Exec_stat KXP_setconstant(KXPropCall &call);
+constexpr KXPropRow KXP_constant(const char *name, Properties which, const char *text, uint8_t options = 0,
+                                 KXPropHook changed = nullptr)
+{
+    return {name,
+            which,
+            PK_CONSTANT,
+            0,
+            0,
+            0,
+            0,
+            KXP_getconstant,
+            (options & PO_IGNORED) != 0 ? KXP_setconstant : nullptr,
+            0,
+            0,
+            changed,
+            options,
+            text};
+}
+
+constexpr KXPropRow KXP_constnumber(const char *name, Properties which, int32_t number)
+{
+    return {name, which, PK_CONSTANT, 0, 0, 0, 0, KXP_getconstant, nullptr, number, number};
+}
+
+// ---- member rows ----
+// A row over one data member of the kind's class: KXP_member<&KXKind::member>(...). The row's
+// kind says how the value is read and parsed; the member's own type (any integer, double or
+// char *) is how it is stored, so a row can never name the wrong place or width. The class must
+// let the table's code name the member (the kind's props struct is its friend).
+
+template <class P> struct KXPropMemberOf;
+template <class K, class T> struct KXPropMemberOf<T K::*> {
+    using Kind = K;
+    using Type = T;
+};
+
+// Parses the value being set as the row's kind asks and brings it within the row's limits;
+// error row.error with the value when it is not such a number.
+bool KXP_parseinteger(KXPropCall &call, int64_t &value);
+bool KXP_parsereal(KXPropCall &call, double &value);
+// Writes a value read: a number as the row's kind reads it, a real, a text (null: empty).
+void KXP_putinteger(KXPropCall &call, int64_t value);
+void KXP_putreal(KXPropCall &call, double value);
+void KXP_puttext(KXPropCall &call, const char *text);
+// Sets an owned text member to a copy of the value; true when it changed.
+bool KXP_replacetext(char *&member, const KXString &value);
+// The end of a member row's set: runs the hook (PO_CHANGED: only when the value changed).
+Exec_stat KXP_done(KXPropCall &call, bool changed);
+
+template <auto M> Exec_stat KXP_getmember(KXPropCall &call)
+{
+    using Of = KXPropMemberOf<decltype(M)>;
+    const typename Of::Type &v = static_cast<typename Of::Kind &>(call.object).*M;
+    if constexpr (std::is_same_v<typename Of::Type, char *>)
+        KXP_puttext(call, v);
+    else if constexpr (std::is_floating_point_v<typename Of::Type>)
+        KXP_putreal(call, v);
+    else
+        KXP_putinteger(call, int64_t(v));
+    return ES_NORMAL;
+}
+
+template <auto M> Exec_stat KXP_setmember(KXPropCall &call)
+{
+    using Of = KXPropMemberOf<decltype(M)>;
+    typename Of::Type &v = static_cast<typename Of::Kind &>(call.object).*M;
+    bool changed;
+    if constexpr (std::is_same_v<typename Of::Type, char *>) {
+        changed = KXP_replacetext(v, KXP_valueof(call.ep));
+    } else if constexpr (std::is_floating_point_v<typename Of::Type>) {
+        double d;
+        if (!KXP_parsereal(call, d))
+            return ES_ERROR;
+        changed = v != d;
+        v = typename Of::Type(d);
+    } else {
+        int64_t n;
+        if (!KXP_parseinteger(call, n))
+            return ES_ERROR;
+        typename Of::Type stored = typename Of::Type(n);
+        changed = v != stored;
+        v = stored;
+    }
+    return KXP_done(call, changed);
+}
+
+// The kind a member's type is read and parsed by when the row does not say.
+template <class T> constexpr Prop_kind KXP_kindof()
+{
+    if constexpr (std::is_same_v<T, char *>)
+        return PK_TEXT;
+    else if constexpr (std::is_floating_point_v<T>)
+        return PK_REAL;
+    else if constexpr (std::is_signed_v<T>)
+        return sizeof(T) <= 2 ? PK_INT16 : PK_INT32;
+    else
+        return sizeof(T) <= 2 ? PK_UINT16 : PK_UINT32;
+}
+
+// A member row read and set by the table: its kind follows the member's type unless given
+// (a uint8_t member set from a 32-bit integer, say); error: the error of a value that is not a
+// number of the kind, with the value; min .. max: the limits (none when equal); changed: the
+// follow-up after a set. A row with readonly has no setter (error 361).
+template <auto M>
+constexpr KXPropRow KXP_member(const char *name, Properties which, uint16_t error = 0, int32_t min = 0,
+                               int32_t max = 0, KXPropHook changed = nullptr, uint8_t options = 0,
+                               Prop_kind kind = KXP_kindof<typename KXPropMemberOf<decltype(M)>::Type>())
+{
+    return {name, which, kind,    0,      error, 0, 0, KXP_getmember<M>, KXP_setmember<M>,
+            min,  max,   changed, options};
+}
+
+template <auto M>
+constexpr KXPropRow KXP_readmember(const char *name, Properties which,
+                                   Prop_kind kind = KXP_kindof<typename KXPropMemberOf<decltype(M)>::Type>())
+{
+    return {name, which, kind, 0, 0, 0, 0, KXP_getmember<M>, nullptr};
 }
 
 // A property that this kind does not have although its base kind does: reading and setting it

@@ -506,19 +506,6 @@ struct KXStackProps {
         return ES_NORMAL;
     }
 
-    // No menu bar is drawn into a window here, and the base device has one screen.
-    static Exec_stat get_vscroll(KXPropCall &c)
-    {
-        c.ep.setuint(0);
-        return ES_NORMAL;
-    }
-
-    static Exec_stat get_screen(KXPropCall &c)
-    {
-        c.ep.setuint(1);
-        return ES_NORMAL;
-    }
-
     // ---- identity and names ----
 
     // A stack with a file, and a main stack, is named by the file or its name; a substack
@@ -709,29 +696,11 @@ struct KXStackProps {
 
     // ---- fixed answers of a stack without a window ----
 
-    static Exec_stat get_zero(KXPropCall &c)
-    {
-        c.ep.setuint(0);
-        return ES_NORMAL;
-    }
-
     // The screen device's number for the stack's window (0 without one).
     static Exec_stat get_windowid(KXPropCall &c)
     {
         KXWindowptr w = me(c).getwindow();
         c.ep.setuint(w != nullptr && KXscreen != nullptr ? KXscreen->dtouint4(w) : 0);
-        return ES_NORMAL;
-    }
-
-    static Exec_stat get_size10000(KXPropCall &c)
-    {
-        c.ep.copysvalue("10000");
-        return ES_NORMAL;
-    }
-
-    static Exec_stat get_freesize(KXPropCall &c)
-    {
-        c.ep.copysvalue("0");
         return ES_NORMAL;
     }
 
@@ -858,12 +827,6 @@ struct KXStackProps {
 
     // ---- externals, screen lock, icon, menu bar and title ----
 
-    static Exec_stat get_externals(KXPropCall &c)
-    {
-        c.ep.copysvalue(me(c).externalfiles);
-        return ES_NORMAL;
-    }
-
     static Exec_stat set_externals(KXPropCall &c)
     {
         me(c).setexternalfiles(c.ep.textcopy().c_str());
@@ -943,12 +906,6 @@ struct KXStackProps {
             return fail(c.row->error, c.ep);
         if (s.opened != 0)
             s.iconid = id;
-        return ES_NORMAL;
-    }
-
-    static Exec_stat get_menubar(KXPropCall &c)
-    {
-        c.ep.copysvalue(me(c).menubar);
         return ES_NORMAL;
     }
 
@@ -1170,8 +1127,8 @@ const KXPropTable &KXStackProps::table()
         KXP_rules("maxwidth", P_MAXWIDTH, get_size, set_size, EE_STACK_BADSIZE),
         KXP_rules("maxheight", P_MAXHEIGHT, get_size, set_size, EE_STACK_BADSIZE),
         KXP_rules("fullscreen", P_FULLSCREEN, get_fullscreen, set_fullscreen, EE_OBJECT_NAB),
-        KXP_rules("vscroll", P_VSCROLL, get_vscroll, nullptr),
-        KXP_rules("screen", P_SCREEN, get_screen, nullptr),
+        KXP_constnumber("vscroll", P_VSCROLL, 0),
+        KXP_constnumber("screen", P_SCREEN, 1),
 
         KXP_rules("name", P_NAME, KXP_pass, set_name),
         KXP_rules("id", P_ID, KXP_pass, set_id, EE_STACK_BADID),
@@ -1183,9 +1140,9 @@ const KXPropTable &KXStackProps::table()
         KXP_rules("substacks", P_SUBSTACKS, get_substacks, set_substacks),
         KXP_rules("filename", P_FILENAME, get_filename, set_filename),
         KXP_rules("stackfiles", P_STACKFILES, get_stackfiles, set_stackfiles),
-        KXP_rules("pixmapid", P_PIXMAPID, get_zero, nullptr),
-        KXP_rules("size", P_SIZE, get_size10000, nullptr),
-        KXP_rules("freesize", P_FREESIZE, get_freesize, nullptr),
+        KXP_constnumber("pixmapid", P_PIXMAPID, 0),
+        KXP_constant("size", P_SIZE, "10000"),
+        KXP_constant("freesize", P_FREESIZE, "0"),
         KXP_rules("savecompressed", P_SAVECOMPRESSED, KXP_true, KXP_ignore),
         KXP_rules("windowid", P_WINDOWID, get_windowid, nullptr),
         KXP_rules("mode", P_MODE, get_mode, nullptr),
@@ -1200,13 +1157,13 @@ const KXPropTable &KXStackProps::table()
         KXP_rules("recentnames", P_RECENTNAMES, get_recentcards, nullptr),
         KXP_rules("editbackground", P_EDITBACKGROUND, get_editbackground, set_editbackground, EE_OBJECT_NAB),
 
-        KXP_rules("externals", P_EXTERNALS, get_externals, set_externals),
+        KXP_rules("externals", P_EXTERNALS, KXP_getmember<&KXStack::externalfiles>, set_externals),
         KXP_rules("externalpackages", P_EXTERNALPACKAGES, get_externalpackages, nullptr),
         KXP_rules("externalcommands", P_EXTERNALCOMMANDS, get_externalcommands, nullptr),
         KXP_rules("externalfunctions", P_EXTERNALFUNCTIONS, get_externalfunctions, nullptr),
         KXP_rules("lockscreen", P_LOCKSCREEN, get_lockscreen, set_lockscreen, EE_OBJECT_NAB),
         KXP_rules("icon", P_ICON, get_icon, set_icon, EE_STACK_NOTNUM),
-        KXP_rules("menubar", P_MENUBAR, get_menubar, set_menubar),
+        KXP_rules("menubar", P_MENUBAR, KXP_getmember<&KXStack::menubar>, set_menubar),
         KXP_rules("label", P_LABEL, get_label, set_label),
         KXP_rules("unicodetitle", P_UNICODETITLE, get_label, set_label),
         KXP_rules("linkcolor", P_LINKCOLOR, get_link, set_link),

@@ -1896,6 +1896,12 @@ Exec_stat set_watchedvariables(KXProperty &, KXExecPoint &ep)
 // ---------------------------------------------------------------------------------------------
 // The printer's settings (error 438 for a value of the wrong form)
 
+// The argument type of a printer setter that takes one.
+template <class P> struct PrinterArg;
+template <class A> struct PrinterArg<void (KXPrinter::*)(A)> {
+    using Type = A;
+};
+
 Exec_stat printererror(KXProperty &p, KXExecPoint &ep, bool ok)
 {
     if (ok)
@@ -1947,254 +1953,273 @@ bool parseprintranges(const KXString &s, int &count, KXRange *&ranges)
 const char *const orientationnames[] = {"portrait", "reverse portrait", "landscape", "reverse landscape"};
 const char *const duplexnames[] = {"none", "short edge", "long edge"};
 
-Exec_stat get_printer(KXProperty &p, KXExecPoint &ep)
+// The printer's value as a text, for the settings that the printer holds as they are set.
+std::string printertext(KXExecPoint &ep)
+{
+    KXString s = ep.textvalue();
+    return s.getstring() == nullptr ? std::string() : std::string(s.getstring(), s.getlength());
+}
+
+// Settings over an accessor pair of the printer: the row names the pair, these read and set it.
+template <auto Get> Exec_stat get_printertext(KXProperty &, KXExecPoint &ep)
+{
+    ep.copysvalue((KXP_printer()->*Get)());
+    return ES_NORMAL;
+}
+
+template <auto Set> Exec_stat set_printertext(KXProperty &, KXExecPoint &ep)
+{
+    (KXP_printer()->*Set)(printertext(ep).c_str());
+    return ES_NORMAL;
+}
+
+template <auto Get> Exec_stat get_printerflag(KXProperty &, KXExecPoint &ep)
+{
+    setbool(ep, (KXP_printer()->*Get)());
+    return ES_NORMAL;
+}
+
+template <auto Set> Exec_stat set_printerflag(KXProperty &p, KXExecPoint &ep)
+{
+    bool b = false;
+    if (!KXU_stob(ep.textvalue(), b))
+        return printererror(p, ep, false);
+    (KXP_printer()->*Set)(b);
+    return ES_NORMAL;
+}
+
+template <auto Get> Exec_stat get_printerreal(KXProperty &, KXExecPoint &ep)
+{
+    ep.setnvalue((KXP_printer()->*Get)());
+    return ES_NORMAL;
+}
+
+template <auto Set> Exec_stat set_printerreal(KXProperty &p, KXExecPoint &ep)
+{
+    double r8;
+    if (!KXU_stor8(ep.textvalue(), r8))
+        return printererror(p, ep, false);
+    (KXP_printer()->*Set)(r8);
+    return ES_NORMAL;
+}
+
+// Two numbers read "a,b" and set together.
+template <auto Get1, auto Get2> Exec_stat get_printerpair(KXProperty &, KXExecPoint &ep)
 {
     KXPrinter *printer = KXP_printer();
-    switch (p.which) {
-    case P_PRINTCOMMAND:
-        ep.copysvalue(printer->GetDeviceCommand());
-        break;
-    case P_PRINTFONTTABLE:
-        ep.copysvalue(printer->GetDeviceFontTable());
-        break;
-    case P_PRINTCARDBORDERS:
-        setbool(ep, printer->GetLayoutShowBorders());
-        break;
-    case P_PRINTGUTTERS:
-        setformat(ep, "%d,%d", int(printer->GetLayoutRowSpacing()), int(printer->GetLayoutColumnSpacing()));
-        break;
-    case P_PRINTMARGINS:
-        setformat(ep, "%d,%d,%d,%d", int(printer->GetPageLeftMargin()), int(printer->GetPageTopMargin()),
-                  int(printer->GetPageRightMargin()), int(printer->GetPageBottomMargin()));
-        break;
-    case P_PRINTROTATED:
-        setbool(ep, printer->GetPageOrientation() == PRINTER_ORIENTATION_LANDSCAPE ||
-                        printer->GetPageOrientation() == PRINTER_ORIENTATION_REVERSE_LANDSCAPE);
-        break;
-    case P_PRINTROWSFIRST:
-        setbool(ep, printer->GetLayoutRowsFirst());
-        break;
-    case P_PRINTSCALE:
-        ep.setnvalue(printer->GetLayoutScale());
-        break;
-    case P_PRINTERNAME:
-        ep.copysvalue(printer->GetDeviceName(), uint32_t(strlen(printer->GetDeviceName())));
-        break;
-    case P_PRINTERSETTINGS: {
-        void *blob = nullptr;
-        uint32_t length = 0;
-        printer->CopyDeviceSettings(blob, length);
-        ep.copysvalue(static_cast<const char *>(blob), length);
-        delete[] static_cast<uint8_t *>(blob);
-        break;
-    }
-    case P_PRINTEROUTPUT:
-        switch (printer->GetDeviceOutputType()) {
-        case PRINTER_OUTPUT_PREVIEW:
-            ep.copysvalue("preview");
-            break;
-        case PRINTER_OUTPUT_FILE: {
-            const char *file = printer->GetDeviceOutputLocation();
-            std::string text = std::string("file:") + (file != nullptr ? file : "");
-            ep.copysvalue(text.data(), uint32_t(text.size()));
-            break;
+    setformat(ep, "%d,%d", int((printer->*Get1)()), int((printer->*Get2)()));
+    return ES_NORMAL;
+}
+
+template <auto Set> Exec_stat set_printerpair(KXProperty &p, KXExecPoint &ep)
+{
+    int16_t i1, i2;
+    if (!KXU_stoi2x2(ep.textvalue(), i1, i2))
+        return printererror(p, ep, false);
+    (KXP_printer()->*Set)(i1, i2);
+    return ES_NORMAL;
+}
+
+// A rectangle read as left, top, right and bottom.
+template <auto Get> Exec_stat get_printerrect(KXProperty &, KXExecPoint &ep)
+{
+    KXRectangle r = (KXP_printer()->*Get)();
+    setformat(ep, "%d,%d,%d,%d", int(r.x), int(r.y), int(r.x) + r.width, int(r.y) + r.height);
+    return ES_NORMAL;
+}
+
+// One of a list of words, held as its index.
+template <auto Get, const char *const *Names, size_t N>
+Exec_stat get_printerword(KXProperty &, KXExecPoint &ep)
+{
+    size_t i = size_t((KXP_printer()->*Get)());
+    ep.copysvalue(Names[i < N ? i : 0]);
+    return ES_NORMAL;
+}
+
+template <auto Set, const char *const *Names, size_t N>
+Exec_stat set_printerword(KXProperty &p, KXExecPoint &ep)
+{
+    KXString s = ep.textvalue();
+    for (size_t i = 0; i < N; i++)
+        if (equalword(s, Names[i])) {
+            using Arg = typename PrinterArg<decltype(Set)>::Type;
+            (KXP_printer()->*Set)(Arg(i));
+            return ES_NORMAL;
         }
-        case PRINTER_OUTPUT_SYSTEM:
-            ep.copysvalue("system");
-            break;
-        default:
-            ep.copysvalue("device");
-            break;
-        }
+    return printererror(p, ep, false);
+}
+
+// The settings with rules of their own.
+
+// An empty name chooses the system's default printer.
+Exec_stat set_printername(KXProperty &, KXExecPoint &ep)
+{
+    std::string text = printertext(ep);
+    KXP_printer()->SetDeviceName(text.empty() ? nullptr : text.c_str());
+    return ES_NORMAL;
+}
+
+Exec_stat get_printrotated(KXProperty &, KXExecPoint &ep)
+{
+    KXPrinterOrientation o = KXP_printer()->GetPageOrientation();
+    setbool(ep, o == PRINTER_ORIENTATION_LANDSCAPE || o == PRINTER_ORIENTATION_REVERSE_LANDSCAPE);
+    return ES_NORMAL;
+}
+
+Exec_stat set_printrotated(KXProperty &p, KXExecPoint &ep)
+{
+    bool b = false;
+    if (!KXU_stob(ep.textvalue(), b))
+        return printererror(p, ep, false);
+    KXP_printer()->SetPageOrientation(b ? PRINTER_ORIENTATION_LANDSCAPE : PRINTER_ORIENTATION_PORTRAIT);
+    return ES_NORMAL;
+}
+
+Exec_stat get_printmargins(KXProperty &, KXExecPoint &ep)
+{
+    KXPrinter *printer = KXP_printer();
+    setformat(ep, "%d,%d,%d,%d", int(printer->GetPageLeftMargin()), int(printer->GetPageTopMargin()),
+              int(printer->GetPageRightMargin()), int(printer->GetPageBottomMargin()));
+    return ES_NORMAL;
+}
+
+Exec_stat set_printmargins(KXProperty &p, KXExecPoint &ep)
+{
+    int16_t i1, i2, i3, i4;
+    if (!KXU_stoi2x4(ep.textvalue(), i1, i2, i3, i4))
+        return printererror(p, ep, false);
+    KXP_printer()->SetPageMargins(i1, i2, i3, i4);
+    return ES_NORMAL;
+}
+
+Exec_stat get_printersettings(KXProperty &, KXExecPoint &ep)
+{
+    void *blob = nullptr;
+    uint32_t length = 0;
+    KXP_printer()->CopyDeviceSettings(blob, length);
+    ep.copysvalue(static_cast<const char *>(blob), length);
+    delete[] static_cast<uint8_t *>(blob);
+    return ES_NORMAL;
+}
+
+Exec_stat set_printersettings(KXProperty &, KXExecPoint &ep)
+{
+    std::string text = printertext(ep);
+    KXP_printer()->SetDeviceSettings(KXString(text.data(), uint32_t(text.size())));
+    return ES_NORMAL;
+}
+
+Exec_stat get_printeroutput(KXProperty &, KXExecPoint &ep)
+{
+    KXPrinter *printer = KXP_printer();
+    switch (printer->GetDeviceOutputType()) {
+    case PRINTER_OUTPUT_PREVIEW:
+        ep.copysvalue("preview");
         break;
-    case P_PRINTERFEATURES: {
-        static const char *const words[] = {"collate", "copies", "color", "duplex"};
-        std::string text;
-        for (int i = 0; i < 4; i++)
-            if (printer->GetDeviceFeatures() & (1u << i))
-                text += (text.empty() ? "" : ",") + std::string(words[i]);
+    case PRINTER_OUTPUT_FILE: {
+        const char *file = printer->GetDeviceOutputLocation();
+        std::string text = std::string("file:") + (file != nullptr ? file : "");
         ep.copysvalue(text.data(), uint32_t(text.size()));
         break;
     }
-    case P_PRINTRECT: {
-        const KXRectangle &r = printer->GetDeviceRectangle();
-        setformat(ep, "%d,%d,%d,%d", int(r.x), int(r.y), int(r.x) + r.width, int(r.y) + r.height);
+    case PRINTER_OUTPUT_SYSTEM:
+        ep.copysvalue("system");
         break;
-    }
-    case P_PRINTPAPERSIZE:
-        setformat(ep, "%d,%d", int(printer->GetPageWidth()), int(printer->GetPageHeight()));
-        break;
-    case P_PRINTPAPERORIENTATION:
-        ep.copysvalue(orientationnames[printer->GetPageOrientation() & 3]);
-        break;
-    case P_PRINTPAPERSCALE:
-        ep.setnvalue(printer->GetPageScale());
-        break;
-    case P_PRINTPAPERRECT: {
-        KXRectangle r = printer->GetPageRectangle();
-        setformat(ep, "%d,%d,%d,%d", int(r.x), int(r.y), int(r.x) + r.width, int(r.y) + r.height);
-        break;
-    }
-    case P_PRINTTITLE:
-        ep.copysvalue(printer->GetJobName());
-        break;
-    case P_PRINTCOLORS:
-        setbool(ep, printer->GetJobColor());
-        break;
-    case P_PRINTCOPIES:
-        ep.setuint(printer->GetJobCopies());
-        break;
-    case P_PRINTCOLLATE:
-        setbool(ep, printer->GetJobCollate());
-        break;
-    case P_PRINTDUPLEX:
-        ep.copysvalue(duplexnames[printer->GetJobDuplex() <= 2 ? printer->GetJobDuplex() : 0]);
-        break;
-    case P_PRINTRANGES: {
-        int32_t count = printer->GetJobRangeCount();
-        if (count == 0) {
-            ep.copysvalue("all");
-        } else if (count == -1) {
-            ep.copysvalue("current");
-        } else if (count == -2) {
-            ep.copysvalue("selection");
-        } else {
-            std::string text;
-            const KXRange *r = printer->GetJobRanges();
-            for (int32_t i = 0; i < count && r != nullptr; i++) {
-                if (!text.empty())
-                    text += ',';
-                text += std::to_string(r[i].from);
-                if (r[i].to != r[i].from)
-                    text += '-' + std::to_string(r[i].to);
-            }
-            ep.copysvalue(text.data(), uint32_t(text.size()));
-        }
-        break;
-    }
-    case P_PRINTPAGENUMBER: {
-        int32_t page;
-        if (printer->GetJobPageNumber(page))
-            ep.setint(page);
-        else
-            ep.copysvalue(nullptr);
-        break;
-    }
     default:
-        ep.clear();
+        ep.copysvalue("device");
         break;
     }
     return ES_NORMAL;
 }
 
-Exec_stat set_printer(KXProperty &p, KXExecPoint &ep)
+Exec_stat set_printeroutput(KXProperty &p, KXExecPoint &ep)
 {
     KXPrinter *printer = KXP_printer();
     KXString s = ep.textvalue();
-    std::string text(s.getstring() == nullptr ? "" : std::string(s.getstring(), s.getlength()));
-    bool b = false;
-    int16_t i1, i2, i3, i4;
-    double r8;
-    switch (p.which) {
-    case P_PRINTCOMMAND:
-        printer->SetDeviceCommand(text.c_str());
-        return ES_NORMAL;
-    case P_PRINTFONTTABLE:
-        printer->SetDeviceFontTable(text.c_str());
-        return ES_NORMAL;
-    case P_PRINTTITLE:
-        printer->SetJobName(text.c_str());
-        return ES_NORMAL;
-    case P_PRINTERNAME:
-        printer->SetDeviceName(text.empty() ? nullptr : text.c_str());
-        return ES_NORMAL;
-    case P_PRINTERSETTINGS:
-        printer->SetDeviceSettings(KXString(text.data(), uint32_t(text.size())));
-        return ES_NORMAL;
-    case P_PRINTEROUTPUT:
-        if (equalword(s, "preview"))
-            printer->SetDeviceOutput(PRINTER_OUTPUT_PREVIEW, nullptr);
-        else if (equalword(s, "device"))
-            printer->SetDeviceOutput(PRINTER_OUTPUT_DEVICE, nullptr);
-        else if (text.size() > 5 && KXString(text.data(), 5).equalnocase(KXString("file:")))
-            printer->SetDeviceOutput(PRINTER_OUTPUT_FILE, text.c_str() + 5);
-        else
-            return printererror(p, ep, false);
-        return ES_NORMAL;
-    case P_PRINTCARDBORDERS:
-    case P_PRINTROWSFIRST:
-    case P_PRINTCOLORS:
-    case P_PRINTCOLLATE:
-    case P_PRINTROTATED:
-        if (!KXU_stob(s, b))
-            return printererror(p, ep, false);
-        if (p.which == P_PRINTCARDBORDERS)
-            printer->SetLayoutShowBorders(b);
-        else if (p.which == P_PRINTROWSFIRST)
-            printer->SetLayoutRowsFirst(b);
-        else if (p.which == P_PRINTCOLORS)
-            printer->SetJobColor(b);
-        else if (p.which == P_PRINTCOLLATE)
-            printer->SetJobCollate(b);
-        else
-            printer->SetPageOrientation(b ? PRINTER_ORIENTATION_LANDSCAPE : PRINTER_ORIENTATION_PORTRAIT);
-        return ES_NORMAL;
-    case P_PRINTPAPERORIENTATION:
-        for (int i = 0; i < 4; i++)
-            if (equalword(s, orientationnames[i])) {
-                printer->SetPageOrientation(KXPrinterOrientation(i));
-                return ES_NORMAL;
-            }
+    std::string text = printertext(ep);
+    if (equalword(s, "preview"))
+        printer->SetDeviceOutput(PRINTER_OUTPUT_PREVIEW, nullptr);
+    else if (equalword(s, "device"))
+        printer->SetDeviceOutput(PRINTER_OUTPUT_DEVICE, nullptr);
+    else if (text.size() > 5 && KXString(text.data(), 5).equalnocase(KXString("file:")))
+        printer->SetDeviceOutput(PRINTER_OUTPUT_FILE, text.c_str() + 5);
+    else
         return printererror(p, ep, false);
-    case P_PRINTDUPLEX:
-        for (int i = 0; i < 3; i++)
-            if (equalword(s, duplexnames[i])) {
-                printer->SetJobDuplex(KXPrinterDuplexMode(i));
-                return ES_NORMAL;
-            }
+    return ES_NORMAL;
+}
+
+Exec_stat get_printerfeatures(KXProperty &, KXExecPoint &ep)
+{
+    static const char *const words[] = {"collate", "copies", "color", "duplex"};
+    std::string text;
+    for (int i = 0; i < 4; i++)
+        if (KXP_printer()->GetDeviceFeatures() & (1u << i))
+            text += (text.empty() ? "" : ",") + std::string(words[i]);
+    ep.copysvalue(text.data(), uint32_t(text.size()));
+    return ES_NORMAL;
+}
+
+Exec_stat get_printcopies(KXProperty &, KXExecPoint &ep)
+{
+    ep.setuint(KXP_printer()->GetJobCopies());
+    return ES_NORMAL;
+}
+
+Exec_stat set_printcopies(KXProperty &p, KXExecPoint &ep)
+{
+    int32_t n;
+    if (!KXU_stoi4(ep.textvalue(), n))
         return printererror(p, ep, false);
-    case P_PRINTGUTTERS:
-    case P_PRINTPAPERSIZE:
-        if (!KXU_stoi2x2(s, i1, i2))
-            return printererror(p, ep, false);
-        if (p.which == P_PRINTGUTTERS)
-            printer->SetLayoutSpacing(i1, i2);
-        else
-            printer->SetPageSize(i1, i2);
-        return ES_NORMAL;
-    case P_PRINTMARGINS:
-        if (!KXU_stoi2x4(s, i1, i2, i3, i4))
-            return printererror(p, ep, false);
-        printer->SetPageMargins(i1, i2, i3, i4);
-        return ES_NORMAL;
-    case P_PRINTSCALE:
-    case P_PRINTPAPERSCALE:
-        if (!KXU_stor8(s, r8))
-            return printererror(p, ep, false);
-        if (p.which == P_PRINTSCALE)
-            printer->SetLayoutScale(r8);
-        else
-            printer->SetPageScale(r8);
-        return ES_NORMAL;
-    case P_PRINTCOPIES: {
-        int32_t n;
-        if (!KXU_stoi4(s, n))
-            return printererror(p, ep, false);
-        printer->SetJobCopies(uint32_t(n));
-        return ES_NORMAL;
+    KXP_printer()->SetJobCopies(uint32_t(n));
+    return ES_NORMAL;
+}
+
+Exec_stat get_printranges(KXProperty &, KXExecPoint &ep)
+{
+    KXPrinter *printer = KXP_printer();
+    int32_t count = printer->GetJobRangeCount();
+    if (count == 0) {
+        ep.copysvalue("all");
+    } else if (count == -1) {
+        ep.copysvalue("current");
+    } else if (count == -2) {
+        ep.copysvalue("selection");
+    } else {
+        std::string text;
+        const KXRange *r = printer->GetJobRanges();
+        for (int32_t i = 0; i < count && r != nullptr; i++) {
+            if (!text.empty())
+                text += ',';
+            text += std::to_string(r[i].from);
+            if (r[i].to != r[i].from)
+                text += '-' + std::to_string(r[i].to);
+        }
+        ep.copysvalue(text.data(), uint32_t(text.size()));
     }
-    case P_PRINTRANGES: {
-        int count = 0;
-        KXRange *ranges = nullptr;
-        if (!parseprintranges(s, count, ranges))
-            return printererror(p, ep, false);
-        printer->SetJobRanges(count, ranges);
-        free(ranges);
-        return ES_NORMAL;
-    }
-    default:
-        return ES_NORMAL;
-    }
+    return ES_NORMAL;
+}
+
+Exec_stat set_printranges(KXProperty &p, KXExecPoint &ep)
+{
+    int count = 0;
+    KXRange *ranges = nullptr;
+    if (!parseprintranges(ep.textvalue(), count, ranges))
+        return printererror(p, ep, false);
+    KXP_printer()->SetJobRanges(count, ranges);
+    free(ranges);
+    return ES_NORMAL;
+}
+
+// Empty while no page is being printed.
+Exec_stat get_printpagenumber(KXProperty &, KXExecPoint &ep)
+{
+    int32_t page;
+    if (KXP_printer()->GetJobPageNumber(page))
+        ep.setint(page);
+    else
+        ep.copysvalue(nullptr);
+    return ES_NORMAL;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -2330,30 +2355,47 @@ const KXSetting settings[] = {
 
     // The printer's settings.
     rules("availableprinters", P_AVAILABLEPRINTERS, get_availableprinters, nullptr, nullptr, SF_READONLY),
-    rules("printcommand", P_PRINTCOMMAND, get_printer, set_printer, nullptr),
-    rules("printfonttable", P_PRINTFONTTABLE, get_printer, set_printer, nullptr),
-    rules("printcardborders", P_PRINTCARDBORDERS, get_printer, set_printer, nullptr),
-    rules("printgutters", P_PRINTGUTTERS, get_printer, set_printer, nullptr),
-    rules("printmargins", P_PRINTMARGINS, get_printer, set_printer, nullptr),
-    rules("printrotated", P_PRINTROTATED, get_printer, set_printer, nullptr),
-    rules("printrowsfirst", P_PRINTROWSFIRST, get_printer, set_printer, nullptr),
-    rules("printscale", P_PRINTSCALE, get_printer, set_printer, nullptr),
-    rules("printername", P_PRINTERNAME, get_printer, set_printer, nullptr),
-    rules("printersettings", P_PRINTERSETTINGS, get_printer, set_printer, nullptr),
-    rules("printeroutput", P_PRINTEROUTPUT, get_printer, set_printer, nullptr),
-    rules("printerfeatures", P_PRINTERFEATURES, get_printer, nullptr, nullptr, SF_READONLY),
-    rules("printrect", P_PRINTRECT, get_printer, nullptr, nullptr, SF_READONLY),
-    rules("printpapersize", P_PRINTPAPERSIZE, get_printer, set_printer, nullptr),
-    rules("printpaperorientation", P_PRINTPAPERORIENTATION, get_printer, set_printer, nullptr),
-    rules("printpaperscale", P_PRINTPAPERSCALE, get_printer, set_printer, nullptr),
-    rules("printpaperrect", P_PRINTPAPERRECT, get_printer, nullptr, nullptr, SF_READONLY),
-    rules("printtitle", P_PRINTTITLE, get_printer, set_printer, nullptr),
-    rules("printcolors", P_PRINTCOLORS, get_printer, set_printer, nullptr),
-    rules("printcopies", P_PRINTCOPIES, get_printer, set_printer, nullptr),
-    rules("printcollate", P_PRINTCOLLATE, get_printer, set_printer, nullptr),
-    rules("printduplex", P_PRINTDUPLEX, get_printer, set_printer, nullptr),
-    rules("printranges", P_PRINTRANGES, get_printer, set_printer, nullptr),
-    rules("printpagenumber", P_PRINTPAGENUMBER, get_printer, nullptr, nullptr, SF_READONLY),
+    rules("printcommand", P_PRINTCOMMAND, get_printertext<&KXPrinter::GetDeviceCommand>,
+          set_printertext<&KXPrinter::SetDeviceCommand>, nullptr),
+    rules("printfonttable", P_PRINTFONTTABLE, get_printertext<&KXPrinter::GetDeviceFontTable>,
+          set_printertext<&KXPrinter::SetDeviceFontTable>, nullptr),
+    rules("printcardborders", P_PRINTCARDBORDERS, get_printerflag<&KXPrinter::GetLayoutShowBorders>,
+          set_printerflag<&KXPrinter::SetLayoutShowBorders>, nullptr),
+    rules("printgutters", P_PRINTGUTTERS,
+          get_printerpair<&KXPrinter::GetLayoutRowSpacing, &KXPrinter::GetLayoutColumnSpacing>,
+          set_printerpair<&KXPrinter::SetLayoutSpacing>, nullptr),
+    rules("printmargins", P_PRINTMARGINS, get_printmargins, set_printmargins, nullptr),
+    rules("printrotated", P_PRINTROTATED, get_printrotated, set_printrotated, nullptr),
+    rules("printrowsfirst", P_PRINTROWSFIRST, get_printerflag<&KXPrinter::GetLayoutRowsFirst>,
+          set_printerflag<&KXPrinter::SetLayoutRowsFirst>, nullptr),
+    rules("printscale", P_PRINTSCALE, get_printerreal<&KXPrinter::GetLayoutScale>,
+          set_printerreal<&KXPrinter::SetLayoutScale>, nullptr),
+    rules("printername", P_PRINTERNAME, get_printertext<&KXPrinter::GetDeviceName>, set_printername, nullptr),
+    rules("printersettings", P_PRINTERSETTINGS, get_printersettings, set_printersettings, nullptr),
+    rules("printeroutput", P_PRINTEROUTPUT, get_printeroutput, set_printeroutput, nullptr),
+    rules("printerfeatures", P_PRINTERFEATURES, get_printerfeatures, nullptr, nullptr, SF_READONLY),
+    rules("printrect", P_PRINTRECT, get_printerrect<&KXPrinter::GetDeviceRectangle>, nullptr, nullptr,
+          SF_READONLY),
+    rules("printpapersize", P_PRINTPAPERSIZE, get_printerpair<&KXPrinter::GetPageWidth, &KXPrinter::GetPageHeight>,
+          set_printerpair<&KXPrinter::SetPageSize>, nullptr),
+    rules("printpaperorientation", P_PRINTPAPERORIENTATION,
+          get_printerword<&KXPrinter::GetPageOrientation, orientationnames, 4>,
+          set_printerword<&KXPrinter::SetPageOrientation, orientationnames, 4>, nullptr),
+    rules("printpaperscale", P_PRINTPAPERSCALE, get_printerreal<&KXPrinter::GetPageScale>,
+          set_printerreal<&KXPrinter::SetPageScale>, nullptr),
+    rules("printpaperrect", P_PRINTPAPERRECT, get_printerrect<&KXPrinter::GetPageRectangle>, nullptr, nullptr,
+          SF_READONLY),
+    rules("printtitle", P_PRINTTITLE, get_printertext<&KXPrinter::GetJobName>,
+          set_printertext<&KXPrinter::SetJobName>, nullptr),
+    rules("printcolors", P_PRINTCOLORS, get_printerflag<&KXPrinter::GetJobColor>,
+          set_printerflag<&KXPrinter::SetJobColor>, nullptr),
+    rules("printcopies", P_PRINTCOPIES, get_printcopies, set_printcopies, nullptr),
+    rules("printcollate", P_PRINTCOLLATE, get_printerflag<&KXPrinter::GetJobCollate>,
+          set_printerflag<&KXPrinter::SetJobCollate>, nullptr),
+    rules("printduplex", P_PRINTDUPLEX, get_printerword<&KXPrinter::GetJobDuplex, duplexnames, 3>,
+          set_printerword<&KXPrinter::SetJobDuplex, duplexnames, 3>, nullptr),
+    rules("printranges", P_PRINTRANGES, get_printranges, set_printranges, nullptr),
+    rules("printpagenumber", P_PRINTPAGENUMBER, get_printpagenumber, nullptr, nullptr, SF_READONLY),
     // The print text settings read empty and take any value: they have no value of their own.
     constant("printtextalign", P_PRINTTEXTALIGN, ""),
     constant("printtextfont", P_PRINTTEXTFONT, ""),

@@ -1,0 +1,247 @@
+// The typed rows of the property tables: every member and constant row of every kind, read,
+// set to legal values and to a value of the wrong form, and read back; and the rows' limits,
+// errors and hooks on small kinds made for the test.
+#include "error.h"
+#include "execpoint.h"
+#include "kinds.h"
+#include "object.h"
+#include "proptable.h"
+#include "support/objecttree.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+class PropRowsTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override { kxtest::openscripting(); }
+    void TearDown() override { kxtest::closeengine(true); }
+
+    static std::string get(KXObject *o, Properties p)
+    {
+        KXExecPoint ep(o);
+        EXPECT_EQ(o->getprop(0, p, ep, KXString("", 0), false), ES_NORMAL) << "property " << p;
+        ep.tos();
+        return kxtest::text(ep.getsvalue());
+    }
+    static Exec_stat set(KXObject *o, Properties p, const std::string &value)
+    {
+        KXExecPoint ep(o);
+        ep.copysvalue(value.data(), uint32_t(value.size()));
+        return o->setprop(0, p, ep, KXString("", 0), KXString("", 0), false);
+    }
+    // The code of the first error line and the token it reports, then the list is cleared.
+    static std::string lasterror()
+    {
+        std::string line = kxtest::text(KXeerror->getsvalue());
+        KXeerror->clear();
+        line = line.substr(0, line.find('\n'));
+        std::string code = line.substr(0, line.find(','));
+        size_t at = line.find(",0,0");
+        return code + (at == std::string::npos ? "" : line.substr(at + 4));
+    }
+};
+
+bool memberkind(Prop_kind k)
+{
+    return k >= PK_INT16 && k <= PK_TEXT;
+}
+
+// The rows that answer for an object: its kind's and every base kind's not hidden by a nearer row.
+std::vector<const KXPropRow *> answering(const KXPropTable &table)
+{
+    std::vector<const KXPropRow *> rows;
+    for (const KXPropTable *t = &table; t != nullptr; t = t->getbase())
+        for (const KXPropRow &row : *t)
+            if (table.find(row.which) == &row)
+                rows.push_back(&row);
+    return rows;
+}
+
+// Two values of the row's kind that read back as written, different from each other (small
+// and positive without limits: a row may keep a 32-bit number in a byte).
+std::vector<std::string> legalvalues(const KXPropRow &row)
+{
+    switch (row.kind) {
+    case PK_TEXT:
+        return {"first text", ""};
+    case PK_REAL:
+        return {"2.5", "-7.25"};
+    default:
+        if (row.min != row.max)
+            return {std::to_string(row.min), std::to_string(row.max)};
+        return {"7", "12"};
+    }
+}
+
+// Every member row of every kind: what is set reads back, a value of the wrong form is the
+// row's error with the value and changes nothing, a number beyond a limit is brought to it, and
+// no other row's value moves unless it reads the same (a synonym of the same member).
+TEST_F(PropRowsTest, EveryMemberRowReadsBackWhatItSets)
+{
+    for (size_t k = 0; k < KXnkinds; k++) {
+        const KXKind &kind = KXkinds[k];
+        if (kind.make == nullptr)
+            continue;
+        SCOPED_TRACE(kind.word);
+        std::unique_ptr<KXObject> object(kind.make());
+        std::vector<const KXPropRow *> rows = answering(object->proptable());
+        for (const KXPropRow *row : rows) {
+            if (!memberkind(row->kind) || row->set == nullptr)
+                continue;
+            SCOPED_TRACE(row->name);
+            for (const std::string &value : legalvalues(*row)) {
+                std::vector<std::string> before;
+                for (const KXPropRow *other : rows)
+                    before.push_back(memberkind(other->kind) ? get(object.get(), other->which) : "");
+                ASSERT_EQ(set(object.get(), row->which, value), ES_NORMAL) << lasterror();
+                EXPECT_EQ(get(object.get(), row->which), value);
+                for (size_t i = 0; i < rows.size(); i++) {
+                    if (!memberkind(rows[i]->kind) || rows[i] == row)
+                        continue;
+                    std::string now = get(object.get(), rows[i]->which);
+                    if (now != before[i]) {
+                        EXPECT_EQ(now, value) << rows[i]->name << " moved with " << row->name;
+                    }
+                }
+            }
+            std::string kept = get(object.get(), row->which);
+            if (row->kind != PK_TEXT) {
+                EXPECT_NE(row->error, 0) << "a number row names the error of a bad value";
+                EXPECT_EQ(set(object.get(), row->which, "x1"), ES_ERROR);
+                EXPECT_EQ(lasterror(), std::to_string(row->error) + ",x1");
+                EXPECT_EQ(get(object.get(), row->which), kept);
+            }
+            if (row->min != row->max) {
+                ASSERT_EQ(set(object.get(), row->which, std::to_string(int64_t(row->min) - 1)), ES_NORMAL);
+                EXPECT_EQ(get(object.get(), row->which), std::to_string(row->min));
+                if (row->max < INT32_MAX) {
+                    ASSERT_EQ(set(object.get(), row->which, std::to_string(int64_t(row->max) + 1)), ES_NORMAL);
+                    EXPECT_EQ(get(object.get(), row->which), std::to_string(row->max));
+                }
+            }
+        }
+    }
+}
+
+// Constant rows read their value; setting one is refused (361) unless it is ignored.
+TEST_F(PropRowsTest, ConstantRowsReadTheirValue)
+{
+    for (size_t k = 0; k < KXnkinds; k++) {
+        const KXKind &kind = KXkinds[k];
+        if (kind.make == nullptr)
+            continue;
+        SCOPED_TRACE(kind.word);
+        std::unique_ptr<KXObject> object(kind.make());
+        for (const KXPropRow *row : answering(object->proptable())) {
+            if (row->kind != PK_CONSTANT)
+                continue;
+            SCOPED_TRACE(row->name);
+            std::string value = row->text != nullptr ? row->text : std::to_string(row->min);
+            EXPECT_EQ(get(object.get(), row->which), value);
+            if (row->set == nullptr) {
+                EXPECT_EQ(set(object.get(), row->which, "5"), ES_ERROR);
+                EXPECT_EQ(lasterror(), "361");
+            } else if (row->set == KXP_setconstant) {
+                EXPECT_EQ(set(object.get(), row->which, "5"), ES_NORMAL);
+            }
+            EXPECT_EQ(get(object.get(), row->which), value);
+        }
+    }
+}
+
+// ---- the machinery on a kind made for the test ----
+
+class RowButton : public KXControl
+{
+  public:
+    Chunk_term gettype() const override { return CT_BUTTON; }
+    const char *gettypestring() override { return "button"; }
+    void redrawme(const KXRectangle &, bool) override {}
+    const KXPropTable &proptable() const override;
+
+    uint8_t small = 0;
+    int16_t signedsmall = 0;
+    double level = 0;
+    char *note = nullptr;
+    int hooks = 0;
+    ~RowButton() override { delete[] note; }
+};
+
+Exec_stat counthook(KXPropCall &c)
+{
+    c.as<RowButton>().hooks++;
+    return ES_NORMAL;
+}
+
+const KXPropTable &RowButton::proptable() const
+{
+    static const KXPropRow rows[] = {
+        // A byte set from a 32-bit integer, limited to 1 .. 200, its hook on every set.
+        KXP_member<&RowButton::small>("borderwidth", P_BORDERWIDTH, EE_OBJECT_NAN, 1, 200, counthook, 0,
+                                      PK_INT32),
+        // A 16-bit integer without limits, its hook only on a change.
+        KXP_member<&RowButton::signedsmall>("altid", P_ALTID, EE_OBJECT_BADLAYER, 0, 0, counthook, PO_CHANGED),
+        KXP_member<&RowButton::level>("blendlevel", P_BLENDLEVEL, EE_OBJECT_NAN, 0, 100),
+        KXP_member<&RowButton::note>("tooltip", P_TOOLTIP, 0, 0, 0, counthook, PO_CHANGED),
+        KXP_constant("name", P_NAME, "fixed", PO_IGNORED, counthook),
+        KXP_constnumber("number", P_NUMBER, 42),
+    };
+    static const KXPropTable table(rows, &KXObject::objectproperties());
+    return table;
+}
+
+TEST_F(PropRowsTest, LimitsErrorsAndHooks)
+{
+    RowButton b;
+    // Limits bring a number to the nearer one; the stored width is the member's.
+    ASSERT_EQ(set(&b, P_BORDERWIDTH, "500"), ES_NORMAL);
+    EXPECT_EQ(b.small, 200);
+    ASSERT_EQ(set(&b, P_BORDERWIDTH, "-3"), ES_NORMAL);
+    EXPECT_EQ(get(&b, P_BORDERWIDTH), "1");
+    EXPECT_EQ(b.hooks, 2);
+    // Not a number: the row's error with the value, no hook, the value kept.
+    EXPECT_EQ(set(&b, P_BORDERWIDTH, "wide"), ES_ERROR);
+    EXPECT_EQ(lasterror(), std::to_string(EE_OBJECT_NAN) + ",wide");
+    EXPECT_EQ(b.hooks, 2);
+    EXPECT_EQ(b.small, 1);
+
+    // A 16-bit integer is read signed; its hook runs only when the value changes.
+    ASSERT_EQ(set(&b, P_ALTID, "-12"), ES_NORMAL);
+    ASSERT_EQ(set(&b, P_ALTID, "-12"), ES_NORMAL);
+    EXPECT_EQ(get(&b, P_ALTID), "-12");
+    EXPECT_EQ(b.hooks, 3);
+    EXPECT_EQ(set(&b, P_ALTID, "1.5.2"), ES_ERROR);
+    EXPECT_EQ(lasterror(), std::to_string(EE_OBJECT_BADLAYER) + ",1.5.2");
+
+    // A real within limits.
+    ASSERT_EQ(set(&b, P_BLENDLEVEL, "33.5"), ES_NORMAL);
+    EXPECT_EQ(get(&b, P_BLENDLEVEL), "33.5");
+    ASSERT_EQ(set(&b, P_BLENDLEVEL, "250"), ES_NORMAL);
+    EXPECT_EQ(b.level, 100.0);
+
+    // A text: empty while null, a copy of the value after a set.
+    EXPECT_EQ(get(&b, P_TOOLTIP), "");
+    ASSERT_EQ(set(&b, P_TOOLTIP, "Hello"), ES_NORMAL);
+    EXPECT_STREQ(b.note, "Hello");
+    ASSERT_EQ(set(&b, P_TOOLTIP, "Hello"), ES_NORMAL);
+    EXPECT_EQ(b.hooks, 4);
+
+    // Constants: an ignored setting still runs the hook; a refused one is error 361.
+    EXPECT_EQ(get(&b, P_NAME), "fixed");
+    ASSERT_EQ(set(&b, P_NAME, "other"), ES_NORMAL);
+    EXPECT_EQ(get(&b, P_NAME), "fixed");
+    EXPECT_EQ(b.hooks, 5);
+    EXPECT_EQ(get(&b, P_NUMBER), "42");
+    EXPECT_EQ(set(&b, P_NUMBER, "3"), ES_ERROR);
+    EXPECT_EQ(lasterror(), "361");
+}
+
+} // namespace
