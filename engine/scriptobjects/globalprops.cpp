@@ -193,73 +193,37 @@ Exec_stat setflag(KXProperty &p, KXExecPoint &ep, bool &global)
     return ES_NORMAL;
 }
 
-// The value as an unsigned 32-bit number into a global.
-Exec_stat setuint4(KXProperty &p, KXExecPoint &ep, uint32_t &global, uint16_t code)
-{
-    uint32_t u4;
-    if (ep.getuint4(u4, p.line, p.column, code) != ES_NORMAL)
-        return ES_ERROR;
-    global = u4;
-    return ES_NORMAL;
-}
-
 // ---------------------------------------------------------------------------------------------
 // The running handler's settings
 
-Exec_stat get_casesensitive(KXProperty &, KXExecPoint &ep)
+// The running handler's flags and delimiters, read and set through its accessor pairs.
+template <bool (KXExecPoint::*Get)() const> Exec_stat get_handlerflag(KXProperty &, KXExecPoint &ep)
 {
-    setbool(ep, ep.getcasesensitive());
+    setbool(ep, (ep.*Get)());
     return ES_NORMAL;
 }
 
-Exec_stat get_convertoctals(KXProperty &, KXExecPoint &ep)
-{
-    setbool(ep, ep.getconvertoctals());
-    return ES_NORMAL;
-}
-
-Exec_stat get_wholematches(KXProperty &, KXExecPoint &ep)
-{
-    setbool(ep, ep.getwholematches());
-    return ES_NORMAL;
-}
-
-Exec_stat get_usesystemdate(KXProperty &, KXExecPoint &ep)
-{
-    setbool(ep, ep.getusesystemdate());
-    return ES_NORMAL;
-}
-
-Exec_stat get_useunicode(KXProperty &, KXExecPoint &ep)
-{
-    setbool(ep, ep.getuseunicode());
-    return ES_NORMAL;
-}
-
-// The five flags of the running handler are set alike.
-Exec_stat set_handlerflag(KXProperty &p, KXExecPoint &ep)
+template <void (KXExecPoint::*Set)(bool)> Exec_stat set_handlerflag(KXProperty &p, KXExecPoint &ep)
 {
     bool b;
     if (ep.getboolean(b, p.line, p.column, EE_SETTING_NOTBOOLEAN) != ES_NORMAL)
         return ES_ERROR;
-    switch (p.which) {
-    case P_CASESENSITIVE:
-        ep.setcasesensitive(b);
-        break;
-    case P_CONVERTOCTALS:
-        ep.setconvertoctals(b);
-        break;
-    case P_WHOLEMATCHES:
-        ep.setwholematches(b);
-        break;
-    case P_USESYSTEMDATE:
-        ep.setusesystemdate(b);
-        break;
-    default:
-        ep.setuseunicode(b);
-        break;
-    }
+    (ep.*Set)(b);
     return ES_NORMAL;
+}
+
+// A delimiter reads as its one character.
+template <char (KXExecPoint::*Get)() const> Exec_stat get_delimiter(KXProperty &, KXExecPoint &ep)
+{
+    char c = (ep.*Get)();
+    ep.copysvalue(&c, 1);
+    return ES_NORMAL;
+}
+
+template <Exec_stat (KXExecPoint::*Set)(uint16_t, uint16_t)>
+Exec_stat set_delimiter(KXProperty &p, KXExecPoint &ep)
+{
+    return (ep.*Set)(p.line, p.column);
 }
 
 Exec_stat get_centurycutoff(KXProperty &, KXExecPoint &ep)
@@ -277,31 +241,6 @@ Exec_stat set_centurycutoff(KXProperty &p, KXExecPoint &ep)
     return ES_NORMAL;
 }
 
-// The four delimiters read as one character each.
-Exec_stat get_delimiter(KXProperty &p, KXExecPoint &ep)
-{
-    char c = p.which == P_ITEMDEL     ? ep.getitemdel()
-             : p.which == P_COLUMNDEL ? ep.getcolumndel()
-             : p.which == P_LINEDEL   ? ep.getlinedel()
-                                      : ep.getrowdel();
-    ep.copysvalue(&c, 1);
-    return ES_NORMAL;
-}
-
-Exec_stat set_delimiter(KXProperty &p, KXExecPoint &ep)
-{
-    switch (p.which) {
-    case P_ITEMDEL:
-        return ep.setitemdel(p.line, p.column);
-    case P_COLUMNDEL:
-        return ep.setcolumndel(p.line, p.column);
-    case P_LINEDEL:
-        return ep.setlinedel(p.line, p.column);
-    default:
-        return ep.setrowdel(p.line, p.column);
-    }
-}
-
 Exec_stat get_numberformat(KXProperty &, KXExecPoint &ep)
 {
     KXU_getnumberformat(ep, ep.getnfwidth(), ep.getnftrailing(), ep.getnfforce());
@@ -317,36 +256,43 @@ Exec_stat set_numberformat(KXProperty &, KXExecPoint &ep)
 // ---------------------------------------------------------------------------------------------
 // Switches with rules or effects
 
-Exec_stat get_lockcolormap(KXProperty &, KXExecPoint &ep)
-{
-    setbool(ep, KXlockcolormap);
-    return ES_NORMAL;
-}
+// The follow-ups of switches set by their rows.
 
-Exec_stat set_lockcolormap(KXProperty &p, KXExecPoint &ep)
+void lockedcolormap(KXExecPoint &)
 {
-    if (setflag(p, ep, KXlockcolormap) != ES_NORMAL)
-        return ES_ERROR;
     if (KXscreen != nullptr)
         KXscreen->checklock();
-    return ES_NORMAL;
 }
 
-Exec_stat set_lockerrordialogs(KXProperty &p, KXExecPoint &ep)
+// The object whose script locked the error dialogs is remembered.
+void lockederrors(KXExecPoint &ep)
 {
-    if (setflag(p, ep, KXlockerrors) != ES_NORMAL)
-        return ES_ERROR;
     KXerrorlockptr = ep.getobject();
-    return ES_NORMAL;
 }
 
-Exec_stat set_lockmenus(KXProperty &p, KXExecPoint &ep)
+void lockedmenus(KXExecPoint &)
 {
-    if (setflag(p, ep, KXlockmenus) != ES_NORMAL)
-        return ES_ERROR;
     if (KXscreen != nullptr)
         KXscreen->updatemenubar(true);
-    return ES_NORMAL;
+}
+
+// Unlocking the cursor gives the running object's stack the cursor it calls for.
+void lockedcursor(KXExecPoint &ep)
+{
+    KXStack *stack = !KXlockcursor && ep.getobject() != nullptr ? ep.getobject()->getstack() : nullptr;
+    if (stack != nullptr)
+        stack->resetcursor(true);
+}
+
+void raisedwindows(KXExecPoint &)
+{
+    if (KXscreen != nullptr)
+        KXscreen->enactraisewindows();
+}
+
+void newseed(KXExecPoint &)
+{
+    KXU_srand();
 }
 
 // The screen lock is a counter: true adds a lock, false takes one away.
@@ -372,38 +318,11 @@ Exec_stat set_lockscreen(KXProperty &p, KXExecPoint &ep)
     return ES_NORMAL;
 }
 
-// Unlocking the cursor gives the running object's stack the cursor it calls for.
-Exec_stat set_lockcursor(KXProperty &p, KXExecPoint &ep)
-{
-    if (setflag(p, ep, KXlockcursor) != ES_NORMAL)
-        return ES_ERROR;
-    KXStack *stack = !KXlockcursor && ep.getobject() != nullptr ? ep.getobject()->getstack() : nullptr;
-    if (stack != nullptr)
-        stack->resetcursor(true);
-    return ES_NORMAL;
-}
-
 // Switches that change how every stack draws: stored, then every stack drawn again.
-void redrawstacks()
+void redrawstacks(KXExecPoint &)
 {
     if (KXstacks != nullptr)
         KXstacks->redrawall(true);
-}
-
-Exec_stat set_showinvisibles(KXProperty &p, KXExecPoint &ep)
-{
-    if (setflag(p, ep, KXshowinvisibles) != ES_NORMAL)
-        return ES_ERROR;
-    redrawstacks();
-    return ES_NORMAL;
-}
-
-Exec_stat set_underlinelinks(KXProperty &p, KXExecPoint &ep)
-{
-    if (setflag(p, ep, KXlinkatts.underline) != ES_NORMAL)
-        return ES_ERROR;
-    redrawstacks();
-    return ES_NORMAL;
 }
 
 // The native theme draws its own thumbs: the setting is left as it is while it is loaded.
@@ -415,16 +334,7 @@ Exec_stat set_proportionalthumbs(KXProperty &p, KXExecPoint &ep)
     if (KXcurtheme != nullptr && KXcurtheme->getthemeid() == 7)
         return ES_NORMAL;
     KXproportionalthumbs = b;
-    redrawstacks();
-    return ES_NORMAL;
-}
-
-Exec_stat set_raisewindows(KXProperty &p, KXExecPoint &ep)
-{
-    if (setflag(p, ep, KXraisewindows) != ES_NORMAL)
-        return ES_ERROR;
-    if (KXscreen != nullptr)
-        KXscreen->enactraisewindows();
+    redrawstacks(ep);
     return ES_NORMAL;
 }
 
@@ -534,39 +444,6 @@ Exec_stat set_recursionlimit(KXProperty &p, KXExecPoint &ep)
     return ES_NORMAL;
 }
 
-Exec_stat get_traceuntil(KXProperty &, KXExecPoint &ep)
-{
-    ep.setuint(KXtraceuntil);
-    return ES_NORMAL;
-}
-
-Exec_stat set_traceuntil(KXProperty &p, KXExecPoint &ep)
-{
-    return setuint4(p, ep, KXtraceuntil, EE_SETTING_TRACEDELAY);
-}
-
-Exec_stat get_dragimage(KXProperty &, KXExecPoint &ep)
-{
-    ep.setuint(KXdragimageid);
-    return ES_NORMAL;
-}
-
-Exec_stat set_dragimage(KXProperty &p, KXExecPoint &ep)
-{
-    return setuint4(p, ep, KXdragimageid, EE_SETTING_NOTNUMBER);
-}
-
-Exec_stat get_runtimebehaviour(KXProperty &, KXExecPoint &ep)
-{
-    ep.setuint(KXruntimebehaviour);
-    return ES_NORMAL;
-}
-
-Exec_stat set_runtimebehaviour(KXProperty &p, KXExecPoint &ep)
-{
-    return setuint4(p, ep, KXruntimebehaviour, EE_SETTING_NOTNUMBER);
-}
-
 Exec_stat get_beep(KXProperty &p, KXExecPoint &ep)
 {
     ep.setsvalue(KXString("", 0));
@@ -582,22 +459,6 @@ Exec_stat set_beep(KXProperty &p, KXExecPoint &ep)
         return ES_ERROR;
     if (KXscreen != nullptr)
         KXscreen->setbeep(Properties(p.which), i4);
-    return ES_NORMAL;
-}
-
-Exec_stat get_randomseed(KXProperty &, KXExecPoint &ep)
-{
-    ep.setint(KXrandomseed);
-    return ES_NORMAL;
-}
-
-Exec_stat set_randomseed(KXProperty &p, KXExecPoint &ep)
-{
-    int32_t i4;
-    if (ep.getint4(i4, p.line, p.column, EE_SETTING_RANDOMSEED) != ES_NORMAL)
-        return ES_ERROR;
-    KXrandomseed = i4;
-    KXU_srand();
     return ES_NORMAL;
 }
 
@@ -1412,66 +1273,37 @@ Exec_stat get_libraries(KXProperty &, KXExecPoint &ep)
 // ---------------------------------------------------------------------------------------------
 // Colours: the name they were set by, else their components
 
-Exec_stat get_color(KXProperty &p, KXExecPoint &ep)
+// A colour setting's storage (SK_COLOR): the colour and the name it was set by. The row's global
+// points to it.
+struct ColourSetting {
+    KXColor &color;
+    char *&name;
+};
+
+ColourSetting accentcolour{KXaccentcolor, KXaccentcolorname};
+ColourSetting hilitecolour{KXhilitecolor, KXhilitecolorname};
+ColourSetting brushcolour{KXbrushcolor, KXbrushcolorname};
+ColourSetting pencolour{KXpencolor, KXpencolorname};
+// The selection handles are drawn in it the next time a stack window shows them.
+ColourSetting selectioncolour{KXselectioncolor, KXselectioncolorname};
+// Link text is drawn in the new colour the next time each stack's window is drawn.
+ColourSetting linkcolour{KXlinkatts.color.color, KXlinkatts.color.colorname};
+ColourSetting linkhilitecolour{KXlinkatts.hilitecolor.color, KXlinkatts.hilitecolor.colorname};
+ColourSetting linkvisitedcolour{KXlinkatts.visitedcolor.color, KXlinkatts.visitedcolor.colorname};
+
+ColourSetting &colourof(KXProperty &p)
 {
-    switch (p.which) {
-    case P_ACCENTCOLOR:
-        KXU_get_color(ep, KXaccentcolorname, KXaccentcolor);
-        break;
-    case P_HILITECOLOR:
-        KXU_get_color(ep, KXhilitecolorname, KXhilitecolor);
-        break;
-    case P_BRUSHCOLOR:
-        KXU_get_color(ep, KXbrushcolorname, KXbrushcolor);
-        break;
-    case P_PENCOLOR:
-        KXU_get_color(ep, KXpencolorname, KXpencolor);
-        break;
-    case P_SELECTIONHANDLECOLOR:
-        KXU_get_color(ep, KXselectioncolorname, KXselectioncolor);
-        break;
-    case P_LINKCOLOR:
-        KXU_get_color(ep, KXlinkatts.color.colorname, KXlinkatts.color.color);
-        break;
-    case P_LINKHILITECOLOR:
-        KXU_get_color(ep, KXlinkatts.hilitecolor.colorname, KXlinkatts.hilitecolor.color);
-        break;
-    default:
-        KXU_get_color(ep, KXlinkatts.visitedcolor.colorname, KXlinkatts.visitedcolor.color);
-        break;
-    }
-    return ES_NORMAL;
+    return *static_cast<ColourSetting *>(KXSetting::find(p.which)->global);
 }
 
-// Accent, hilite, selection and link colours through the colour parser; brush and pen colours
-// become the painting colours. A text that is no colour is error 415 with the text.
-Exec_stat set_color(KXProperty &p, KXExecPoint &ep)
+// The brush and pen colours become the painting colours.
+Exec_stat set_paintcolor(KXProperty &p, KXExecPoint &ep)
 {
-    switch (p.which) {
-    case P_ACCENTCOLOR:
-        return KXU_change_color(KXaccentcolor, KXaccentcolorname, ep, p.line, p.column);
-    case P_HILITECOLOR:
-        return KXU_change_color(KXhilitecolor, KXhilitecolorname, ep, p.line, p.column);
-    case P_SELECTIONHANDLECOLOR:
-        // The selection handles are drawn in it the next time a stack window shows them.
-        return KXU_change_color(KXselectioncolor, KXselectioncolorname, ep, p.line, p.column);
-    // Link text is drawn in the new colour the next time each stack's window is drawn.
-    case P_LINKCOLOR:
-        return KXU_change_color(KXlinkatts.color.color, KXlinkatts.color.colorname, ep, p.line, p.column);
-    case P_LINKHILITECOLOR:
-        return KXU_change_color(KXlinkatts.hilitecolor.color, KXlinkatts.hilitecolor.colorname, ep, p.line,
-                                p.column);
-    case P_LINKVISITEDCOLOR:
-        return KXU_change_color(KXlinkatts.visitedcolor.color, KXlinkatts.visitedcolor.colorname, ep, p.line,
-                                p.column);
-    default:
-        break;
-    }
     // The brush or pen colour: parsed and allocated by the screen device; a pattern in use is
     // given up.
     bool brush = p.which == P_BRUSHCOLOR;
-    KXColor &target = brush ? KXbrushcolor : KXpencolor;
-    char *&targetname = brush ? KXbrushcolorname : KXpencolorname;
+    KXColor &target = colourof(p).color;
+    char *&targetname = colourof(p).name;
     uint32_t &patternid = brush ? KXbrushpmid : KXpenpmid;
     if (ep.getformat() != VF_ARRAY && ep.getformat() != VF_UNDEFINED)
         ep.tos();
@@ -2226,9 +2058,28 @@ Exec_stat get_printpagenumber(KXProperty &, KXExecPoint &ep)
 // Row makers: one per kind, so that a row names only what its property needs
 
 constexpr KXSetting flag(const char *name, Properties which, bool *global, const char *initial,
-                         uint8_t flags = 0, Setting_set set = nullptr)
+                         uint8_t flags = 0, Setting_hook changed = nullptr)
 {
-    return {name, which, SK_FLAG, flags, initial, EE_SETTING_NOTBOOLEAN, global, nullptr, set};
+    return {name, which, SK_FLAG, flags, initial, EE_SETTING_NOTBOOLEAN, global, nullptr, nullptr, changed};
+}
+
+// A switch whose setting has rules of its own.
+constexpr KXSetting flagrules(const char *name, Properties which, bool *global, const char *initial,
+                              Setting_set set)
+{
+    return {name, which, SK_FLAG, 0, initial, EE_SETTING_NOTBOOLEAN, global, nullptr, set};
+}
+
+constexpr KXSetting uint32(const char *name, Properties which, uint32_t *global, uint16_t error,
+                           const char *initial)
+{
+    return {name, which, SK_UINT32, 0, initial, error, global, nullptr, nullptr};
+}
+
+constexpr KXSetting int32(const char *name, Properties which, int32_t *global, uint16_t error,
+                          Setting_hook changed)
+{
+    return {name, which, SK_INT32, 0, nullptr, error, global, nullptr, nullptr, changed};
 }
 
 constexpr KXSetting number(const char *name, Properties which, uint16_t *global, uint16_t error,
@@ -2262,6 +2113,14 @@ constexpr KXSetting constant(const char *name, Properties which, const char *val
             nullptr, nullptr, set};
 }
 
+// A colour: the row's global is its ColourSetting; set through the colour parser unless the row
+// gives a setter.
+constexpr KXSetting colour(const char *name, Properties which, ColourSetting *global, const char *initial,
+                           uint8_t flags = 0, Setting_set set = nullptr)
+{
+    return {name, which, SK_COLOR, flags, initial, 0, global, nullptr, set};
+}
+
 constexpr KXSetting rules(const char *name, Properties which, Setting_get get, Setting_set set,
                           const char *initial, uint8_t flags = 0)
 {
@@ -2274,17 +2133,26 @@ constexpr KXSetting rules(const char *name, Properties which, Setting_get get, S
 // clang-format off
 const KXSetting settings[] = {
     // The running handler's settings.
-    rules("casesensitive", P_CASESENSITIVE, get_casesensitive, set_handlerflag, "false"),
+    rules("casesensitive", P_CASESENSITIVE, get_handlerflag<&KXExecPoint::getcasesensitive>,
+          set_handlerflag<&KXExecPoint::setcasesensitive>, "false"),
     rules("centurycutoff", P_CENTURYCUTOFF, get_centurycutoff, set_centurycutoff, "35"),
-    rules("convertoctals", P_CONVERTOCTALS, get_convertoctals, set_handlerflag, "false"),
-    rules("itemdel", P_ITEMDEL, get_delimiter, set_delimiter, ","),
-    rules("columndel", P_COLUMNDEL, get_delimiter, set_delimiter, "\t"),
-    rules("linedel", P_LINEDEL, get_delimiter, set_delimiter, "\n"),
-    rules("rowdel", P_ROWDEL, get_delimiter, set_delimiter, "\n"),
+    rules("convertoctals", P_CONVERTOCTALS, get_handlerflag<&KXExecPoint::getconvertoctals>,
+          set_handlerflag<&KXExecPoint::setconvertoctals>, "false"),
+    rules("itemdel", P_ITEMDEL, get_delimiter<&KXExecPoint::getitemdel>, set_delimiter<&KXExecPoint::setitemdel>,
+          ","),
+    rules("columndel", P_COLUMNDEL, get_delimiter<&KXExecPoint::getcolumndel>,
+          set_delimiter<&KXExecPoint::setcolumndel>, "\t"),
+    rules("linedel", P_LINEDEL, get_delimiter<&KXExecPoint::getlinedel>, set_delimiter<&KXExecPoint::setlinedel>,
+          "\n"),
+    rules("rowdel", P_ROWDEL, get_delimiter<&KXExecPoint::getrowdel>, set_delimiter<&KXExecPoint::setrowdel>,
+          "\n"),
     rules("numberformat", P_NUMBERFORMAT, get_numberformat, set_numberformat, "0.######", SF_OBJECT),
-    rules("wholematches", P_WHOLEMATCHES, get_wholematches, set_handlerflag, "false"),
-    rules("usesystemdate", P_USESYSTEMDATE, get_usesystemdate, set_handlerflag, "false"),
-    rules("useunicode", P_USEUNICODE, get_useunicode, set_handlerflag, "false"),
+    rules("wholematches", P_WHOLEMATCHES, get_handlerflag<&KXExecPoint::getwholematches>,
+          set_handlerflag<&KXExecPoint::setwholematches>, "false"),
+    rules("usesystemdate", P_USESYSTEMDATE, get_handlerflag<&KXExecPoint::getusesystemdate>,
+          set_handlerflag<&KXExecPoint::setusesystemdate>, "false"),
+    rules("useunicode", P_USEUNICODE, get_handlerflag<&KXExecPoint::getuseunicode>,
+          set_handlerflag<&KXExecPoint::setuseunicode>, "false"),
 
     rules("cursor", P_CURSOR, get_cursor, set_cursor, ""),
     rules("defaultcursor", P_DEFAULTCURSOR, get_cursor, set_cursor, ""),
@@ -2294,10 +2162,10 @@ const KXSetting settings[] = {
     rules("defaultstack", P_DEFAULTSTACK, get_defaultstack, set_defaultstack, nullptr),
     constant("stackfiles", P_STACKFILES, "", SF_OBJECT),
 
-    rules("lockcolormap", P_LOCKCOLORMAP, get_lockcolormap, set_lockcolormap, "false"),
-    flag("lockcursor", P_LOCKCURSOR, &KXlockcursor, "false", 0, set_lockcursor),
-    flag("lockerrordialogs", P_LOCKERRORDIALOGS, &KXlockerrors, "false", 0, set_lockerrordialogs),
-    flag("lockmenus", P_LOCKMENUS, &KXlockmenus, "false", 0, set_lockmenus),
+    flag("lockcolormap", P_LOCKCOLORMAP, &KXlockcolormap, "false", 0, lockedcolormap),
+    flag("lockcursor", P_LOCKCURSOR, &KXlockcursor, "false", 0, lockedcursor),
+    flag("lockerrordialogs", P_LOCKERRORDIALOGS, &KXlockerrors, "false", 0, lockederrors),
+    flag("lockmenus", P_LOCKMENUS, &KXlockmenus, "false", 0, lockedmenus),
     flag("lockmessages", P_LOCKMESSAGES, &KXlockmessages, "false"),
     flag("lockmoves", P_LOCKMOVES, &KXlockmoves, "false"),
     flag("lockrecent", P_LOCKRECENT, &KXlockrecent, "false"),
@@ -2342,7 +2210,7 @@ const KXSetting settings[] = {
     flag("activatepalettes", P_ACTIVATEPALETTES, &KXactivatepalettes, "true"),
     flag("hidepalettes", P_HIDEPALETTES, &KXhidepalettes, "true"),
     flag("raisepalettes", P_RAISEPALETTES, &KXraisepalettes, "false"),
-    flag("proportionalthumbs", P_PROPORTIONALTHUMBS, &KXproportionalthumbs, "true", 0, set_proportionalthumbs),
+    flagrules("proportionalthumbs", P_PROPORTIONALTHUMBS, &KXproportionalthumbs, "true", set_proportionalthumbs),
     flag("screensharedmemory", P_SCREENSHAREDMEMORY, &KXshm, "false"),
     flag("screenvcsharedmemory", P_SCREENVCSHAREDMEMORY, &KXvcshm, "false"),
     text("vcplayer", P_VCPLAYER, &KXvcplayer),
@@ -2350,7 +2218,7 @@ const KXSetting settings[] = {
     number("tracedelay", P_TRACEDELAY, &KXtracedelay, EE_SETTING_TRACEDELAY, "500"),
     flag("tracereturn", P_TRACERETURN, &KXtracereturn, "true"),
     rules("tracestack", P_TRACESTACK, get_tracestack, set_tracestack, ""),
-    rules("traceuntil", P_TRACEUNTIL, get_traceuntil, set_traceuntil, "65535"),
+    uint32("traceuntil", P_TRACEUNTIL, &KXtraceuntil, EE_SETTING_TRACEDELAY, "65535"),
     text("shellcommand", P_SHELLCOMMAND, &KXshellcmd),
 
     // The printer's settings.
@@ -2410,7 +2278,7 @@ const KXSetting settings[] = {
     rules("dragdata", P_DRAGDATA, get_dragdata, set_dragdata, nullptr),
     number("dragdelta", P_DRAGDELTA, &KXdragdelta, EE_SETTING_DRAGDELTA, "4"),
     rules("dragaction", P_DRAGACTION, get_dragaction, set_dragaction, "none"),
-    rules("dragimage", P_DRAGIMAGE, get_dragimage, set_dragimage, "0"),
+    uint32("dragimage", P_DRAGIMAGE, &KXdragimageid, EE_SETTING_NOTNUMBER, "0"),
     rules("dragimageoffset", P_DRAGIMAGEOFFSET, get_dragimageoffset, set_dragimageoffset, ""),
     rules("clipboarddata", P_CLIPBOARDDATA, get_clipboarddata, set_clipboarddata, nullptr),
     text("hcimportstat", P_HCIMPORTSTAT, &KXhcstat),
@@ -2436,7 +2304,7 @@ const KXSetting settings[] = {
     rules("filetype", P_FILETYPE, get_filetype, set_filetype, nullptr),
     rules("stackfiletype", P_STACKFILETYPE, get_filetype, set_filetype, nullptr),
     rules("stackfileversion", P_STACKFILEVERSION, get_stackfileversion, set_stackfileversion, "2.7"),
-    flag("securemode", P_SECUREMODE, &KXnofiles, "false", 0, set_securemode),
+    flagrules("securemode", P_SECUREMODE, &KXnofiles, "false", set_securemode),
     text("serialcontrolstring", P_SERIALCONTROLSTRING, &KXserialcontrolstring),
     rules("tool", P_TOOL, get_tool, set_tool, "browse tool"),
     constant("editmenus", P_EDITMENUS, "true", SF_OBJECT),
@@ -2450,25 +2318,25 @@ const KXSetting settings[] = {
     rules("ftpproxy", P_FTPPROXY, get_ftpproxy, set_ftpproxy, ""),
     textornull("httpheaders", P_HTTPHEADERS, &KXhttpheaders),
     textornull("httpproxy", P_HTTPPROXY, &KXhttpproxy),
-    flag("showinvisibles", P_SHOWINVISIBLES, &KXshowinvisibles, "false", 0, set_showinvisibles),
+    flag("showinvisibles", P_SHOWINVISIBLES, &KXshowinvisibles, "false", 0, redrawstacks),
     rules("sockettimeoutinterval", P_SOCKETTIMEOUTINTERVAL, get_sockettimeout, set_sockettimeout, "10000"),
-    rules("randomseed", P_RANDOMSEED, get_randomseed, set_randomseed, nullptr),
+    int32("randomseed", P_RANDOMSEED, &KXrandomseed, EE_SETTING_RANDOMSEED, newseed),
     rules("defaultmenubar", P_DEFAULTMENUBAR, get_menubar, set_defaultmenubar, ""),
     // Colours are read by name or components.
-    rules("accentcolor", P_ACCENTCOLOR, get_color, set_color, nullptr, SF_OBJECT),
+    colour("accentcolor", P_ACCENTCOLOR, &accentcolour, nullptr, SF_OBJECT),
     number("jpegquality", P_JPEGQUALITY, &KXjpegquality, EE_SETTING_NOTNUMBER, "100"),
     rules("paintcompression", P_PAINTCOMPRESSION, get_paintcompression, set_paintcompression, "rle", SF_OBJECT),
     flag("emacskeybindings", P_EMACSKEYBINDINGS, &KXemacskeys, "false"),
     number("soundchannel", P_SOUNDCHANNEL, &KXsoundchannel, EE_SETTING_NOTNUMBER, "0"),
     flag("relayergroupedcontrols", P_RELAYERGROUPEDCONTROLS, &KXrelayergrouped, "false"),
     flag("selectgroupedcontrols", P_SELECTGROUPEDCONTROLS, &KXselectgrouped, "false", SF_OBJECT),
-    rules("selectionhandlecolor", P_SELECTIONHANDLECOLOR, get_color, set_color, nullptr),
+    colour("selectionhandlecolor", P_SELECTIONHANDLECOLOR, &selectioncolour, nullptr),
     rules("selectionmode", P_SELECTIONMODE, get_selectionmode, set_selectionmode, "intersect"),
     rules("windowboundingrect", P_WINDOWBOUNDINGRECT, get_windowboundingrect, set_windowboundingrect, nullptr),
-    rules("linkcolor", P_LINKCOLOR, get_color, set_color, "0,0,239", SF_OBJECT),
-    rules("linkhilitecolor", P_LINKHILITECOLOR, get_color, set_color, "255,0,0", SF_OBJECT),
-    rules("linkvisitedcolor", P_LINKVISITEDCOLOR, get_color, set_color, "81,24,128", SF_OBJECT),
-    flag("underlinelinks", P_UNDERLINELINKS, &KXlinkatts.underline, "true", SF_OBJECT, set_underlinelinks),
+    colour("linkcolor", P_LINKCOLOR, &linkcolour, "0,0,239", SF_OBJECT),
+    colour("linkhilitecolor", P_LINKHILITECOLOR, &linkhilitecolour, "255,0,0", SF_OBJECT),
+    colour("linkvisitedcolor", P_LINKVISITEDCOLOR, &linkvisitedcolour, "81,24,128", SF_OBJECT),
+    flag("underlinelinks", P_UNDERLINELINKS, &KXlinkatts.underline, "true", SF_OBJECT, redrawstacks),
     rules("recording", P_RECORDING, get_recording, set_recording, "false"),
     rules("recordrate", P_RECORDRATE, get_recordrate, set_recordrate, "22.05"),
     rules("recordchannels", P_RECORDCHANNELS, get_recordchannels, set_recordchannels, "1"),
@@ -2486,14 +2354,14 @@ const KXSetting settings[] = {
     textornull("iconmenu", P_ICONMENU, &KXiconmenu, set_iconmenu),
     rate("qtidlerate", P_QTIDLERATE, &KXqtidlerate, EE_SETTING_IDLERATE, "50"),
     flag("hidebackdrop", P_HIDEBACKDROP, &KXhidebackdrop, "false"),
-    flag("raisewindows", P_RAISEWINDOWS, &KXraisewindows, "false", 0, set_raisewindows),
+    flag("raisewindows", P_RAISEWINDOWS, &KXraisewindows, "false", 0, raisedwindows),
     rules("address", P_ADDRESS, get_address, nullptr, nullptr, SF_READONLY),
     rules("libraries", P_LIBRARIES, get_libraries, nullptr, "", SF_READONLY),
 
     // Painting settings, and the other settings whose words also name object properties.
-    rules("hilitecolor", P_HILITECOLOR, get_color, set_color, nullptr, SF_OBJECT),
+    colour("hilitecolor", P_HILITECOLOR, &hilitecolour, nullptr, SF_OBJECT),
     rules("brush", P_BRUSH, get_brush, set_brush, "8", 0),
-    rules("brushcolor", P_BRUSHCOLOR, get_color, set_color, nullptr, SF_OBJECT),
+    colour("brushcolor", P_BRUSHCOLOR, &brushcolour, nullptr, SF_OBJECT, set_paintcolor),
     rules("brushpattern", P_BRUSHPATTERN, get_pattern, set_pattern, "0", SF_OBJECT),
     constant("fillback", P_FILLBACK, "", SF_OBJECT),
     flag("centered", P_CENTERED, &KXcentered, "false"),
@@ -2504,7 +2372,7 @@ const KXSetting settings[] = {
     number("linesize", P_LINESIZE, &KXlinesize, EE_SETTING_LINESIZE, "0", SF_OBJECT),
     flag("multiple", P_MULTIPLE, &KXmultiple, "false"),
     number("multispace", P_MULTISPACE, &KXmultispace, EE_SETTING_MULTISPACE, "1"),
-    rules("pencolor", P_PENCOLOR, get_color, set_color, nullptr, SF_OBJECT),
+    colour("pencolor", P_PENCOLOR, &pencolour, nullptr, SF_OBJECT, set_paintcolor),
     rules("penpattern", P_PENPATTERN, get_pattern, set_pattern, "0", SF_OBJECT),
     constant("penback", P_PENBACK, "", SF_OBJECT),
     rules("polysides", P_POLYSIDES, get_polysides, set_polysides, "4", SF_OBJECT),
@@ -2528,7 +2396,7 @@ const KXSetting settings[] = {
     number("roundradius", P_ROUNDRADIUS, &KXroundradius, EE_SETTING_ROUNDRADIUS, "15", SF_OBJECT),
     rules("dashes", P_DASHES, get_dashes, set_dashes, "", SF_OBJECT),
     constant("allowfieldredraw", P_ALLOWFIELDREDRAW, "false"),
-    rules("orcruntimebehaviour", P_ORCRUNTIMEBEHAVIOUR, get_runtimebehaviour, set_runtimebehaviour, "0"),
+    uint32("orcruntimebehaviour", P_ORCRUNTIMEBEHAVIOUR, &KXruntimebehaviour, EE_SETTING_NOTNUMBER, "0"),
     rules("urlresponse", P_URLRESPONSE, get_variable, nullptr, nullptr, SF_READONLY),
 };
 // clang-format on
@@ -2581,6 +2449,12 @@ Exec_stat KXProperty::evalglobal(KXExecPoint &ep)
     case SK_RATE:
         ep.setint(*static_cast<uint16_t *>(row->global));
         break;
+    case SK_UINT32:
+        ep.setuint(*static_cast<uint32_t *>(row->global));
+        break;
+    case SK_INT32:
+        ep.setint(*static_cast<int32_t *>(row->global));
+        break;
     case SK_TEXT:
     case SK_TEXTORNULL:
         ep.copysvalue(*static_cast<char **>(row->global));
@@ -2588,6 +2462,11 @@ Exec_stat KXProperty::evalglobal(KXExecPoint &ep)
     case SK_CONSTANT:
         ep.copysvalue(row->initial);
         break;
+    case SK_COLOR: {
+        ColourSetting &c = *static_cast<ColourSetting *>(row->global);
+        KXU_get_color(ep, c.name, c.color);
+        break;
+    }
     case SK_RULES:
         KXE_execerror(EE_PROPERTY_CANTGET, line, column);
         return ES_ERROR;
@@ -2608,24 +2487,48 @@ Exec_stat KXProperty::setglobal(KXExecPoint &ep)
         return ES_NORMAL;
     switch (row->kind) {
     case SK_FLAG:
-        return setflag(*this, ep, *static_cast<bool *>(row->global));
+        if (setflag(*this, ep, *static_cast<bool *>(row->global)) != ES_NORMAL)
+            return ES_ERROR;
+        break;
     case SK_NUMBER:
     case SK_RATE: {
         uint16_t u2;
         if (ep.getuint2(u2, line, column, row->error) != ES_NORMAL)
             return ES_ERROR;
         *static_cast<uint16_t *>(row->global) = row->kind == SK_RATE && u2 == 0 ? 1 : u2;
-        return ES_NORMAL;
+        break;
+    }
+    case SK_UINT32: {
+        uint32_t u4;
+        if (ep.getuint4(u4, line, column, row->error) != ES_NORMAL)
+            return ES_ERROR;
+        *static_cast<uint32_t *>(row->global) = u4;
+        break;
+    }
+    case SK_INT32: {
+        int32_t i4;
+        if (ep.getint4(i4, line, column, row->error) != ES_NORMAL)
+            return ES_ERROR;
+        *static_cast<int32_t *>(row->global) = i4;
+        break;
     }
     case SK_TEXT:
     case SK_TEXTORNULL:
         replacetext(*static_cast<char **>(row->global), ep.textvalue(), row->kind == SK_TEXTORNULL);
-        return ES_NORMAL;
+        break;
     case SK_CONSTANT:
         return ES_NORMAL;
-    case SK_RULES:
+    case SK_COLOR: {
+        ColourSetting &c = *static_cast<ColourSetting *>(row->global);
+        if (KXU_change_color(c.color, c.name, ep, line, column) != ES_NORMAL)
+            return ES_ERROR;
         break;
     }
-    KXE_execerror(EE_PROPERTY_CANTSET, line, column, ep);
-    return ES_ERROR;
+    case SK_RULES:
+        KXE_execerror(EE_PROPERTY_CANTSET, line, column, ep);
+        return ES_ERROR;
+    }
+    if (row->changed != nullptr)
+        row->changed(ep);
+    return ES_NORMAL;
 }

@@ -24,10 +24,14 @@ class KXProperty;
 enum Setting_kind : uint8_t {
     SK_FLAG,       // bool: reads "true" or "false"; set from a boolean (the row's error)
     SK_NUMBER,     // uint16_t: set from an unsigned 16-bit number (the row's error)
+    SK_UINT32,     // uint32_t: set from an unsigned 32-bit number (the row's error)
+    SK_INT32,      // int32_t: set from a 32-bit integer (the row's error)
     SK_RATE,       // as SK_NUMBER, but 0 is stored as 1
     SK_TEXT,       // char *, owned new[] text: reads empty while null; set to a copy
     SK_TEXTORNULL, // as SK_TEXT, but an empty value frees the text
     SK_CONSTANT,   // always reads the row's initial text
+    SK_COLOR,      // a colour and the name it was set by: read by that name, else by its components;
+                   // set through the colour parser (error 415 with a text that is no colour)
     SK_RULES,      // read and set only by the row's functions
 };
 
@@ -39,17 +43,20 @@ enum Setting_flags : uint8_t {
 
 typedef Exec_stat (*Setting_get)(KXProperty &p, KXExecPoint &ep);
 typedef Exec_stat (*Setting_set)(KXProperty &p, KXExecPoint &ep);
+// The follow-up of a row set by its kind (a redraw, telling the screen device ...).
+typedef void (*Setting_hook)(KXExecPoint &ep);
 
 struct KXSetting {
-    const char *name;    // the property word; for synonyms the first one
-    Properties which;    // its number
-    Setting_kind kind;   //
-    uint8_t flags;       // Setting_flags
-    const char *initial; // what it reads when the engine starts; null where a service decides
-    uint16_t error;      // the error of a value of the wrong type (plain kinds)
-    void *global;        // the global of a plain kind: bool, uint16_t or char *
-    Setting_get get;     // reads it; null: by its kind
-    Setting_set set;     // sets it; null: by its kind
+    const char *name;               // the property word; for synonyms the first one
+    Properties which;               // its number
+    Setting_kind kind;              //
+    uint8_t flags;                  // Setting_flags
+    const char *initial;            // what it reads when the engine starts; null where a service decides
+    uint16_t error;                 // the error of a value of the wrong type (plain kinds)
+    void *global;                   // the global of a plain kind: bool, uint16_t or char *
+    Setting_get get;                // reads it; null: by its kind
+    Setting_set set;                // sets it; null: by its kind
+    Setting_hook changed = nullptr; // runs after a successful set by its kind
 
     // The row of a property number, null when it is no global property.
     static const KXSetting *find(uint32_t which);

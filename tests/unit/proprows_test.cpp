@@ -3,8 +3,10 @@
 // errors and hooks on small kinds made for the test.
 #include "error.h"
 #include "execpoint.h"
+#include "globalprops.h"
 #include "kinds.h"
 #include "object.h"
+#include "property.h"
 #include "proptable.h"
 #include "support/objecttree.h"
 
@@ -123,7 +125,8 @@ TEST_F(PropRowsTest, EveryMemberRowReadsBackWhatItSets)
                 ASSERT_EQ(set(object.get(), row->which, std::to_string(int64_t(row->min) - 1)), ES_NORMAL);
                 EXPECT_EQ(get(object.get(), row->which), std::to_string(row->min));
                 if (row->max < INT32_MAX) {
-                    ASSERT_EQ(set(object.get(), row->which, std::to_string(int64_t(row->max) + 1)), ES_NORMAL);
+                    ASSERT_EQ(set(object.get(), row->which, std::to_string(int64_t(row->max) + 1)),
+                              ES_NORMAL);
                     EXPECT_EQ(get(object.get(), row->which), std::to_string(row->max));
                 }
             }
@@ -154,6 +157,81 @@ TEST_F(PropRowsTest, ConstantRowsReadTheirValue)
             }
             EXPECT_EQ(get(object.get(), row->which), value);
         }
+    }
+}
+
+// ---- the global settings' rows ----
+
+std::string getsetting(const KXSetting &row)
+{
+    KXProperty p;
+    p.which = row.which;
+    KXExecPoint ep;
+    EXPECT_EQ(p.evalglobal(ep), ES_NORMAL) << row.name;
+    ep.tos();
+    return kxtest::text(ep.getsvalue());
+}
+
+Exec_stat setsetting(const KXSetting &row, const std::string &value)
+{
+    KXProperty p;
+    p.which = row.which;
+    KXExecPoint ep;
+    ep.copysvalue(value.data(), uint32_t(value.size()));
+    return p.setglobal(ep);
+}
+
+// Every setting a row holds by its kind: what is set reads back, a value of the wrong form is
+// the row's error (with nothing changed), and no other such setting moves unless it reads the
+// same (two words over one global).
+TEST_F(PropRowsTest, EverySettingRowReadsBackWhatItSets)
+{
+    auto held = [](const KXSetting &row) {
+        return row.set == nullptr && (row.flags & (SF_READONLY | SF_IGNORED)) == 0 &&
+               (row.kind == SK_FLAG || row.kind == SK_NUMBER || row.kind == SK_RATE ||
+                row.kind == SK_UINT32 || row.kind == SK_INT32 || row.kind == SK_TEXT ||
+                row.kind == SK_TEXTORNULL);
+    };
+    for (const KXSetting *row = KXSetting::begin(); row != KXSetting::end(); row++) {
+        if (!held(*row))
+            continue;
+        SCOPED_TRACE(row->name);
+        std::string initial = getsetting(*row);
+        std::vector<std::string> values;
+        if (row->kind == SK_FLAG)
+            values = {"true", "false"};
+        else if (row->kind == SK_TEXT || row->kind == SK_TEXTORNULL)
+            values = {"some text", ""};
+        else
+            values = {"7", "12"};
+        for (const std::string &value : values) {
+            std::vector<std::string> before;
+            for (const KXSetting *other = KXSetting::begin(); other != KXSetting::end(); other++)
+                before.push_back(held(*other) ? getsetting(*other) : "");
+            ASSERT_EQ(setsetting(*row, value), ES_NORMAL) << lasterror();
+            EXPECT_EQ(getsetting(*row), value);
+            size_t i = 0;
+            for (const KXSetting *other = KXSetting::begin(); other != KXSetting::end(); other++, i++) {
+                if (other == row || !held(*other))
+                    continue;
+                std::string now = getsetting(*other);
+                if (now != before[i]) {
+                    EXPECT_EQ(now, value) << other->name << " moved with " << row->name;
+                }
+            }
+        }
+        if (row->kind != SK_TEXT && row->kind != SK_TEXTORNULL) {
+            std::string kept = getsetting(*row);
+            EXPECT_NE(row->error, 0);
+            EXPECT_EQ(setsetting(*row, "x1"), ES_ERROR);
+            // The row's error, behind the conversion's own.
+            std::string errors = " " + kxtest::codes(KXeerror) + " ";
+            KXeerror->clear();
+            EXPECT_NE(errors.find(" " + std::to_string(row->error) + " "), std::string::npos) << errors;
+            EXPECT_EQ(getsetting(*row), kept);
+        }
+        // The setting as it was, for the tests that follow.
+        EXPECT_EQ(setsetting(*row, initial), ES_NORMAL);
     }
 }
 
@@ -188,7 +266,8 @@ const KXPropTable &RowButton::proptable() const
         KXP_member<&RowButton::small>("borderwidth", P_BORDERWIDTH, EE_OBJECT_NAN, 1, 200, counthook, 0,
                                       PK_INT32),
         // A 16-bit integer without limits, its hook only on a change.
-        KXP_member<&RowButton::signedsmall>("altid", P_ALTID, EE_OBJECT_BADLAYER, 0, 0, counthook, PO_CHANGED),
+        KXP_member<&RowButton::signedsmall>("altid", P_ALTID, EE_OBJECT_BADLAYER, 0, 0, counthook,
+                                            PO_CHANGED),
         KXP_member<&RowButton::level>("blendlevel", P_BLENDLEVEL, EE_OBJECT_NAN, 0, 100),
         KXP_member<&RowButton::note>("tooltip", P_TOOLTIP, 0, 0, 0, counthook, PO_CHANGED),
         KXP_constant("name", P_NAME, "fixed", PO_IGNORED, counthook),
