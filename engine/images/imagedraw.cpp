@@ -11,6 +11,7 @@
 #include "messagenames.h"
 #include "pixmap.h"
 #include "raster.h"
+#include "stack.h"
 
 #include <algorithm>
 
@@ -365,6 +366,11 @@ void KXImage::animate()
 void KXImage::resetframe(int32_t frame)
 {
     if (opened == 0 || nframes <= 0 || frame == currentframe)
+        return;
+    // The frame stays while a visual effect plays in the stack's window: a redraw would draw
+    // over the effect's frames.
+    KXStack *stack = getstack();
+    if (stack != nullptr && stack->getstate(CS_EFFECT_RUNNING))
         return;
     if (frame >= 0 && frame < nframes) {
         currentframe = int16_t(frame);

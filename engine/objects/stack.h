@@ -73,6 +73,7 @@ enum {
     CS_DELETE_STACK = 0x01000000,
     CS_EDIT_MENUS = 0x08000000,
     CS_TRANSLATED = 0x10000000,
+    CS_EFFECT_RUNNING = 0x20000000, // a visual effect is being played in the window
     CS_OPENING = 0x40000000,
 };
 

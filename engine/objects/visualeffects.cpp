@@ -236,6 +236,7 @@ bool KXStack::effectrect(const KXRectangle &r)
     bool oldlockmessages = KXlockmessages;
     KXlockmessages = true;
     KXlockscreen++;
+    setstate(true, CS_EFFECT_RUNNING);
 
     drawable *startimage = nullptr;
     drawable *endimage = nullptr;
@@ -351,6 +352,7 @@ bool KXStack::effectrect(const KXRectangle &r)
         KXscreen->freepixmap(startimage);
     if (endimage != nullptr)
         KXscreen->freepixmap(endimage);
+    setstate(false, CS_EFFECT_RUNNING);
     if (KXlockscreen > 0)
         KXlockscreen--;
     KXlockmessages = oldlockmessages;

@@ -8,6 +8,7 @@
 #include "effectsteppers.h"
 #include "effecttestplugin.h"
 #include "globalsettings.h"
+#include "messagenames.h"
 #include "movieengine.h"
 #include "pixmap.h"
 #include "stacklist.h"
@@ -693,6 +694,29 @@ TEST_F(EffectDriver, AStackWithoutAWindowDiscardsItsEffects)
     EXPECT_FALSE(other->effectrect({0, 0, 40, 30}));
     EXPECT_EQ(KXcur_effects, nullptr);
     EXPECT_EQ(pixel(0, 0), 0xFF0000u);
+}
+
+// The stack is marked as playing an effect while the frames run (timers that fire in between
+// see it, so an animated image keeps its frame), and no longer afterwards.
+TEST_F(EffectDriver, TheStackIsMarkedWhileItsEffectPlays)
+{
+    struct Watcher : KXControl {
+        KXStack *stack = nullptr;
+        std::vector<bool> seen;
+        void timer(const char *, KXParameter *) override
+        {
+            seen.push_back(stack->getstate(CS_EFFECT_RUNNING));
+        }
+    } watcher;
+    watcher.stack = main;
+    KXeffectrate = 100; // a wipe at normal speed: 33 ms
+    queue(KX_EFFECT_WIPE, KX_EFFECT_RIGHT, 32, KX_EFFECT_TO_BLACK);
+    KXscreen_addtimer(&watcher, KXM_internal, 0);
+    KXlockscreen = 1;
+    EXPECT_FALSE(main->effectrect(main->getcurcard()->getrect()));
+    KXlockscreen = 0;
+    EXPECT_EQ(watcher.seen, std::vector<bool>{true});
+    EXPECT_FALSE(main->getstate(CS_EFFECT_RUNNING));
 }
 
 } // namespace

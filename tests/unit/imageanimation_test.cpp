@@ -244,6 +244,22 @@ TEST_F(Animation, SettingRepeatCountRunsTheAnimationAgain)
     EXPECT_EQ(i->getloopsleft(), 0);
 }
 
+// While a visual effect plays in the stack's window the frame stays and the timer keeps
+// coming back; after the effect the animation goes on.
+TEST_F(Animation, TheFrameStaysWhileAVisualEffectPlays)
+{
+    KXImage *i = image(THREE, -1, false);
+    drawn(i);
+    stack->setstate(true, CS_EFFECT_RUNNING);
+    EXPECT_EQ(run(i, 2), (std::vector<int>{0}));
+    EXPECT_NE(armed(i), nullptr);
+    i->resetframe(2);
+    EXPECT_EQ(i->getcurrentframe(), 0);
+    stack->setstate(false, CS_EFFECT_RUNNING);
+    EXPECT_EQ(run(i, 1), (std::vector<int>{0, 1}));
+    KXscreen_cancelmessageobject(i, KXM_internal);
+}
+
 // An animated image moves but keeps its size; a closed one has no frames to step through.
 TEST_F(Animation, AnAnimatedImageKeepsItsSizeAndAClosedOneStaysPut)
 {
