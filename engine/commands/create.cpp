@@ -334,7 +334,7 @@ Exec_stat KXCreate::createobject(KXExecPoint &ep, KXObject *&made)
     tmpl->setflag(wasvisible, F_VISIBLE);
     control->setid(0);
     // A copy of the template button without a name is named "New Button".
-    if (tmpl == reinterpret_cast<KXControl *>(KXtemplatebutton) && control->getname() == nullptr)
+    if (tmpl == reinterpret_cast<KXControl *>(KXtemplatebutton.peek()) && control->getname() == nullptr)
         control->setname_cstring("New Button");
     if (otype == CT_MENU)
         static_cast<KXButton *>(control)->setupmenu();

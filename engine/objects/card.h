@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "keywords.h"
+#include "kindtemplate.h"
 #include "object.h"
 
 class KXObjptr;
@@ -258,4 +259,4 @@ extern bool KXosxmenupoppedup;
 
 // The card template: a stack without cards gets a copy of it as its first card (made at
 // start-up; null before, when a plain new card serves).
-extern KXCard *KXtemplatecard;
+extern KXTemplate<KXCard, CT_CARD> KXtemplatecard;

@@ -205,6 +205,44 @@ template <class Match> const KXKind *findkind(Match match)
 
 } // namespace
 
+void *KXK_newtemplate(Chunk_term type)
+{
+    const KXKind *kind = KXK_kind(type);
+    if (kind == nullptr || kind->settemplate == nullptr ||
+        (kind->latetemplate && KXtemplatesondemand != TEMPLATES_ALL))
+        return nullptr;
+    switch (type) {
+    case CT_STACK:
+        return new KXStack;
+    case CT_AUDIO_CLIP:
+        return new KXAudioClip;
+    case CT_VIDEO_CLIP:
+        return new KXVideoClip;
+    case CT_GROUP:
+        return new KXGroup;
+    case CT_CARD:
+        return new KXCard;
+    case CT_BUTTON:
+        return new KXButton;
+    case CT_GRAPHIC:
+        return new KXGraphic;
+    case CT_EPS:
+        return new KXEPS;
+    case CT_SCROLLBAR:
+        return new KXScrollbar;
+    case CT_PLAYER:
+        return new KXPlayer;
+    case CT_IMAGE:
+        return new KXImage;
+    case CT_FIELD:
+        return new KXField;
+    case CT_WIDGET:
+        return new KXWidget;
+    default:
+        return nullptr;
+    }
+}
+
 const KXKind *KXK_kind(Chunk_term type)
 {
     return findkind([type](const KXKind &k) { return k.type == type; });

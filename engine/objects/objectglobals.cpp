@@ -17,6 +17,21 @@
 #include "visualeffects.h"
 #include "windowhooks.h"
 
+// The template globals' types, named: a macro argument cannot hold a comma.
+using KXTemplateStack = KXTemplate<KXStack, CT_STACK>;
+using KXTemplateAudioClip = KXTemplate<KXAudioClip, CT_AUDIO_CLIP>;
+using KXTemplateVideoClip = KXTemplate<KXVideoClip, CT_VIDEO_CLIP>;
+using KXTemplateGroup = KXTemplate<KXGroup, CT_GROUP>;
+using KXTemplateCard = KXTemplate<KXCard, CT_CARD>;
+using KXTemplateButton = KXTemplate<KXButton, CT_BUTTON>;
+using KXTemplateGraphic = KXTemplate<KXGraphic, CT_GRAPHIC>;
+using KXTemplateScrollbar = KXTemplate<KXScrollbar, CT_SCROLLBAR>;
+using KXTemplatePlayer = KXTemplate<KXPlayer, CT_PLAYER>;
+using KXTemplateImage = KXTemplate<KXImage, CT_IMAGE>;
+using KXTemplateField = KXTemplate<KXField, CT_FIELD>;
+using KXTemplateWidget = KXTemplate<KXWidget, CT_WIDGET>;
+using KXTemplateEPS = KXTemplate<KXEPS, CT_EPS>;
+
 #define KX_OBJECT_GLOBALS(VALUE, TEXT, ARRAY, CHARS)                                                         \
     /* objects and message delivery */                                                                       \
     VALUE(KXStack *, KXdefaultstackptr, nullptr)                                                             \
@@ -104,20 +119,21 @@
     VALUE(uint16_t, KXlook, 4)                                                                               \
     CHARS(KXfiletype, 9, "ttxtTEXT")                                                                         \
     CHARS(KXstackfiletype, 9, "KXRDKSTK")                                                                    \
-    /* templates */                                                                                          \
-    VALUE(KXStack *, KXtemplatestack, nullptr)                                                               \
-    VALUE(KXAudioClip *, KXtemplateaudio, nullptr)                                                           \
-    VALUE(KXVideoClip *, KXtemplatevideo, nullptr)                                                           \
-    VALUE(KXGroup *, KXtemplategroup, nullptr)                                                               \
-    VALUE(KXCard *, KXtemplatecard, nullptr)                                                                 \
-    VALUE(KXButton *, KXtemplatebutton, nullptr)                                                             \
-    VALUE(KXGraphic *, KXtemplategraphic, nullptr)                                                           \
-    VALUE(KXScrollbar *, KXtemplatescrollbar, nullptr)                                                       \
-    VALUE(KXPlayer *, KXtemplateplayer, nullptr)                                                             \
-    VALUE(KXImage *, KXtemplateimage, nullptr)                                                               \
-    VALUE(KXField *, KXtemplatefield, nullptr)                                                               \
-    VALUE(KXWidget *, KXtemplatewidget, nullptr)                                                             \
-    VALUE(KXEPS *, KXtemplateeps, nullptr)
+    /* templates: made on demand from start-up to shutdown */                                                \
+    VALUE(uint8_t, KXtemplatesondemand, TEMPLATES_NONE)                                                      \
+    VALUE(KXTemplateStack, KXtemplatestack, nullptr)                                                         \
+    VALUE(KXTemplateAudioClip, KXtemplateaudio, nullptr)                                                     \
+    VALUE(KXTemplateVideoClip, KXtemplatevideo, nullptr)                                                     \
+    VALUE(KXTemplateGroup, KXtemplategroup, nullptr)                                                         \
+    VALUE(KXTemplateCard, KXtemplatecard, nullptr)                                                           \
+    VALUE(KXTemplateButton, KXtemplatebutton, nullptr)                                                       \
+    VALUE(KXTemplateGraphic, KXtemplategraphic, nullptr)                                                     \
+    VALUE(KXTemplateScrollbar, KXtemplatescrollbar, nullptr)                                                 \
+    VALUE(KXTemplatePlayer, KXtemplateplayer, nullptr)                                                       \
+    VALUE(KXTemplateImage, KXtemplateimage, nullptr)                                                         \
+    VALUE(KXTemplateField, KXtemplatefield, nullptr)                                                         \
+    VALUE(KXTemplateWidget, KXtemplatewidget, nullptr)                                                       \
+    VALUE(KXTemplateEPS, KXtemplateeps, nullptr)
 
 KX_EXPAND_GLOBALS(KX_OBJECT_GLOBALS, KX_DEFINE_GLOBALS)
 

@@ -218,16 +218,6 @@ void makeenvironmentglobals(char *envp[])
     }
 }
 
-// The templates of the kinds, but those made once the first stack is open.
-void maketemplates(bool late)
-{
-    for (size_t i = 0; i < KXnkinds; i++) {
-        const KXKind &kind = KXkinds[i];
-        if (kind.settemplate != nullptr && kind.latetemplate == late && kind.gettemplate() == nullptr)
-            kind.settemplate(kind.make());
-    }
-}
-
 void freetodelete()
 {
     while (KXtodelete != nullptr) {
@@ -320,7 +310,7 @@ int X_init(int argc, char *argv[], char *envp[], int, int)
     KXeach = KXVariable::ensureglobal(KXString("each", 4));
     makeenvironmentglobals(envp);
 
-    maketemplates(false);
+    KXtemplatesondemand = TEMPLATES_EARLY;
     KXtooltip = new KXTooltip;
     KXundos = new KXUndolist;
     KXselected = new KXSellist;
@@ -370,8 +360,8 @@ int X_init(int argc, char *argv[], char *envp[], int, int)
         KXeerror->clear();
     }
 
-    // A startUp handler that reset such a template has made it already.
-    maketemplates(true);
+    // The templates that need the run's screen device can be made from now on.
+    KXtemplatesondemand = TEMPLATES_ALL;
     KXscreen->expose();
     KXscreen->setstatus("ready");
     return 1;
@@ -453,6 +443,8 @@ int X_close()
     KXdispatcher = nullptr;
     coreimagehack_unregister();
 
+    // No template is made from here on: those made are freed.
+    KXtemplatesondemand = TEMPLATES_NONE;
     for (size_t i = 0; i < KXnkinds; i++)
         if (KXkinds[i].settemplate != nullptr) {
             delete KXkinds[i].gettemplate();

@@ -3,6 +3,7 @@
 // X_close releases everything and gives the exit code.
 #pragma once
 
+#include "kindtemplate.h"
 #include "serial.h"
 
 #include <cstdint>
@@ -94,15 +95,15 @@ extern bool KXsystemCS;
 extern bool KXsystemPS;
 extern uint16_t KXlook;
 
-extern KXStack *KXtemplatestack;
-extern KXAudioClip *KXtemplateaudio;
-extern KXVideoClip *KXtemplatevideo;
-extern KXGroup *KXtemplategroup;
-extern KXButton *KXtemplatebutton;
-extern KXGraphic *KXtemplategraphic;
-extern KXScrollbar *KXtemplatescrollbar;
-extern KXPlayer *KXtemplateplayer;
-extern KXImage *KXtemplateimage;
-extern KXField *KXtemplatefield;
-extern KXWidget *KXtemplatewidget;
-extern KXEPS *KXtemplateeps;
+extern KXTemplate<KXStack, CT_STACK> KXtemplatestack;
+extern KXTemplate<KXAudioClip, CT_AUDIO_CLIP> KXtemplateaudio;
+extern KXTemplate<KXVideoClip, CT_VIDEO_CLIP> KXtemplatevideo;
+extern KXTemplate<KXGroup, CT_GROUP> KXtemplategroup;
+extern KXTemplate<KXButton, CT_BUTTON> KXtemplatebutton;
+extern KXTemplate<KXGraphic, CT_GRAPHIC> KXtemplategraphic;
+extern KXTemplate<KXScrollbar, CT_SCROLLBAR> KXtemplatescrollbar;
+extern KXTemplate<KXPlayer, CT_PLAYER> KXtemplateplayer;
+extern KXTemplate<KXImage, CT_IMAGE> KXtemplateimage;
+extern KXTemplate<KXField, CT_FIELD> KXtemplatefield;
+extern KXTemplate<KXWidget, CT_WIDGET> KXtemplatewidget;
+extern KXTemplate<KXEPS, CT_EPS> KXtemplateeps;

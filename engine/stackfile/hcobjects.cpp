@@ -347,7 +347,7 @@ KXControl *KXHcpart::build(KXHcstak &stak, KXStack *stack)
 
 KXButton *KXHcpart::buildbutton(KXHcstak &stak, KXStack *stack)
 {
-    KXButton *b = fromtemplate(KXtemplatebutton);
+    KXButton *b = fromtemplate(KXtemplatebutton.get());
     b->setparent(stack);
     b->setname_cstring(name.empty() ? nullptr : name.c_str());
     b->setaltid(partid);
@@ -457,7 +457,7 @@ KXButton *KXHcpart::buildbutton(KXHcstak &stak, KXStack *stack)
 
 KXField *KXHcpart::buildfield(KXHcstak &stak, KXStack *stack)
 {
-    KXField *fl = fromtemplate(KXtemplatefield);
+    KXField *fl = fromtemplate(KXtemplatefield.get());
     fl->setparent(stack);
     fl->setname_cstring(name.empty() ? nullptr : name.c_str());
     fl->setaltid(partid);
@@ -577,7 +577,7 @@ bool KXHcsnd::import(KXHcstak &stak, int16_t resid, const std::string &resname, 
 
 KXAudioClip *KXHcsnd::build() const
 {
-    KXAudioClip *clip = fromtemplate(KXtemplateaudio);
+    KXAudioClip *clip = fromtemplate(KXtemplateaudio.get());
     clip->data = samples;
     clip->setname_cstring(name.empty() ? nullptr : name.c_str());
     clip->encoding = AC_SIGNED_LINEAR;
@@ -594,7 +594,7 @@ namespace
 
 KXGroup *newbackground(KXStack *stack, uint32_t id, const char *name)
 {
-    KXGroup *g = fromtemplate(KXtemplategroup);
+    KXGroup *g = fromtemplate(KXtemplategroup.get());
     g->setparent(stack);
     g->setflag(false, F_GROUP_ONLY);
     g->setid(id);
@@ -621,7 +621,7 @@ void appendchildren(KXGroup *g, const std::vector<KXControl *> &children)
 
 KXStack *KXHcstak::build()
 {
-    KXStack *stack = fromtemplate(KXtemplatestack);
+    KXStack *stack = fromtemplate(KXtemplatestack.get());
     stack->setflag(true, 0xC80000);
     std::string stackname = KXHc_stackname(name);
     stack->setname_cstring(stackname.empty() ? nullptr : stackname.c_str());
@@ -731,7 +731,7 @@ KXStack *KXHcstak::build()
     // The cards, each with its background, its picture and its parts.
     for (const auto &entry : cardorder) {
         KXHccard *c = entry.first;
-        KXCard *card = fromtemplate(KXtemplatecard);
+        KXCard *card = fromtemplate(KXtemplatecard.get());
         card->setid(c->id);
         card->setname_cstring(c->name.empty() ? nullptr : c->name.c_str());
         card->setscripttext(scripttext(c->script));

@@ -425,7 +425,7 @@ TEST_F(AudioClipTest, LoudnessOfTheTemplateIsTheSystemVolume)
     const Case cases[] = {{"150", "100", "100"}, {"-5", "0", "0"}, {"50", "50", "49"}, {"100", "100", "100"}};
     for (const Case &c : cases) {
         KXAudioClip clip;
-        for (KXAudioClip *a : {&clip, KXtemplateaudio}) {
+        for (KXAudioClip *a : {&clip, KXtemplateaudio.get()}) {
             KXExecPoint ep(a);
             ep.copysvalue(c.set, uint32_t(strlen(c.set)));
             ASSERT_EQ(a->setprop(0, P_PLAYLOUDNESS, ep, KXString("", 0), KXString("", 0), false), ES_NORMAL);

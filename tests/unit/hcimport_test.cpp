@@ -1018,7 +1018,7 @@ TEST_F(HcImportTest, FieldProperties)
     EXPECT_TRUE(field(2627, 14)->getflag(LIST));
     // Fixed line height is off for every field but field 8, which keeps a new field's setting.
     KXField fresh;
-    bool templatefixed = (KXtemplatefield != nullptr ? KXtemplatefield : &fresh)->getflag(FIXED);
+    bool templatefixed = (KXtemplatefield != nullptr ? KXtemplatefield.get() : &fresh)->getflag(FIXED);
     for (uint16_t id = 5; id <= 14; id++)
         EXPECT_EQ(field(2627, id)->getflag(FIXED), id == 8 ? templatefixed : false) << id;
 
