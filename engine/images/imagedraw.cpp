@@ -260,6 +260,10 @@ void KXImage::open()
     if (opened == 1) {
         takestoredsize();
         restartanimation();
+        // Buffered, the picture is decoded now rather than at the first draw (an image that
+        // shows a file reads it now).
+        if (KXbufferimages || getflag(F_I_ALWAYS_BUFFER))
+            getopened();
     }
 }
 

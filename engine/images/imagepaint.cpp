@@ -14,6 +14,7 @@
 #include "patterns.h"
 #include "pixmap.h"
 #include "scriptcontext.h"
+#include "sellist.h"
 #include "stack.h"
 #include "startup.h"
 #include "uidc.h"
@@ -1053,6 +1054,13 @@ bool KXImage::controlmdown(Tool tool, uint16_t which)
             endmag(true);
         recompress();
         start(true);
+        // A supplied picture is not the image's to resample: a drag of a handle moves it.
+        if ((state & CS_SIZE) && (state & IS_IMAGE_SUPPLIED)) {
+            state &= ~uint32_t(CS_SIZE);
+            state |= CS_MOVE;
+            if (KXselected != nullptr)
+                KXselected->startmove(mx, my, false);
+        }
         // A resize with the command key resamples the picture to the new size at the release.
         resampling = (state & CS_SIZE) != 0 && (KXmodifierstate & 2) != 0;
         break;

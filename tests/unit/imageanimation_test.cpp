@@ -244,6 +244,39 @@ TEST_F(Animation, SettingRepeatCountRunsTheAnimationAgain)
     EXPECT_EQ(i->getloopsleft(), 0);
 }
 
+// Buffered (alwaysBuffer, or bufferHiddenImages), an image decodes when it opens: one that shows
+// a file has read it then, and still shows its picture when the file goes before the first
+// draw. Unbuffered, the file is read at the first draw.
+TEST_F(Animation, ABufferedImageDecodesWhenItOpens)
+{
+    struct Case {
+        bool always, hidden, shown;
+    } const cases[] = {{true, false, true}, {false, true, true}, {false, false, false}};
+    KXCard *closed = newcard(stack, "c2");
+    for (const Case &c : cases) {
+        std::string name = testing::TempDir() + "kxbufXXXXXX";
+        std::vector<char> path(name.begin(), name.end());
+        path.push_back('\0');
+        const int fd = mkstemp(path.data());
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, THREE.data(), THREE.size()), ssize_t(THREE.size()));
+        close(fd);
+        KXImage *i = new KXImage;
+        i->setrect({10, 10, 2, 1});
+        i->setid(stack->newid());
+        stack->appendcontrol(i);
+        closed->newcontrol(i, false);
+        i->setsprop(P_FILENAME, KXString(path.data()));
+        i->setflag(c.always, F_I_ALWAYS_BUFFER);
+        KXbufferimages = c.hidden;
+        ASSERT_EQ(i->KXObject::getopened(), 0);
+        i->open();
+        unlink(path.data());
+        EXPECT_EQ(drawn(i) == RED, c.shown) << c.always << c.hidden;
+        i->close();
+    }
+}
+
 // While a visual effect plays in the stack's window the frame stays and the timer keeps
 // coming back; after the effect the animation goes on.
 TEST_F(Animation, TheFrameStaysWhileAVisualEffectPlays)
