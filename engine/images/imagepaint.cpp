@@ -984,14 +984,20 @@ bool KXImage::mfocus(int16_t x, int16_t y)
         return true;
     }
     Tool tool = gettool();
-    if (mousetool(tool)) {
+    // In the tools that paint, select, lasso or type into pictures an image that shows no file
+    // takes the mouse inside its rectangle and hears of its moves.
+    if (mousetool(tool) || tool == T_LASSO || tool == T_TEXT) {
         if (!isvisible() || getflag(F_HAS_FILENAME) || x < rect.x || y < rect.y || x >= rect.x + rect.width ||
             y >= rect.y + rect.height)
             return false;
         mx = x;
         my = y;
+        messagexy(KXM_mouse_move, x, y);
         return true;
     }
+    // In the other tools that make objects or pick colours the image takes no focus.
+    if (!controltool(tool))
+        return false;
     return KXControl::mfocus(x, y);
 }
 
