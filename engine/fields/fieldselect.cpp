@@ -55,7 +55,8 @@ int32_t KXField::textlength()
     if (ring != nullptr && ring == paras) {
         if (spotlength < 0 || lengthring != ring || lengthstructure != c.structure ||
             lengthedits != c.edits) {
-            spotlength = std::max<int32_t>(int32_t(KXF_pgsize(ring)) - 1, 0);
+            // Known to the place when the text was put through the field since it was counted.
+            spotlength = KXF_textlength(ring, textplace);
             lengthring = ring;
             lengthstructure = c.structure;
             lengthedits = c.edits;

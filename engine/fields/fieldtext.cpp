@@ -308,6 +308,25 @@ int32_t KXF_replacetext(KXParagraph *&ring, int32_t start, int32_t end, const KX
     KXParagraph *first = place != nullptr ? KXF_indextoparagraph(ring, start, end, *place)
                                           : KXF_indextoparagraph(ring, start, end);
     offset -= start; // where the paragraph begins
+    // With the length known: the first paragraph after the ones the edit changes, and the length
+    // of the text from its start, which the edit leaves as it is.
+    bool known = place != nullptr && place->length >= 0;
+    KXParagraph *after = nullptr;
+    int32_t suffix = 0;
+    if (known) {
+        KXParagraph *e = first;
+        int32_t at = place->offset;
+        int32_t rel = end;
+        while (rel > int32_t(e->gettextsize()) && e->next() != ring) {
+            rel -= int32_t(e->gettextsize()) + 1;
+            at += int32_t(e->gettextsize()) + 1;
+            e = e->next();
+        }
+        if (e->next() != ring) {
+            after = e->next();
+            suffix = place->length - (at + int32_t(e->gettextsize()) + 1);
+        }
+    }
     start = snapindex(first, start, false);
     if (end <= first->gettextsize())
         end = snapindex(first, end, true);
@@ -342,9 +361,20 @@ int32_t KXF_replacetext(KXParagraph *&ring, int32_t start, int32_t end, const KX
             inserted = int32_t(first->gettextsize()) - before;
     }
     if (place != nullptr) {
-        // The paragraph keeps its start and the lines before it; the length changed.
+        // The paragraph keeps its start and the lines before it; the length is that of the
+        // paragraphs up to the ones the edit left, and theirs.
+        int32_t length = -1;
+        if (known) {
+            KXParagraph *q = first;
+            int32_t at = place->offset;
+            while (q->next() != ring && q->next() != after) {
+                at += int32_t(q->gettextsize()) + 1;
+                q = q->next();
+            }
+            length = at + int32_t(q->gettextsize()) + (after != nullptr ? 1 + suffix : 0);
+        }
         place->take(ring, first, place->offset, place->line);
-        place->length = -1;
+        place->length = length;
     }
     return offset + start + inserted;
 }

@@ -257,6 +257,8 @@ TEST_F(FieldText, PlacesAgreeWithTheText)
         {7, 9, "", false},
         {100, 100, "\nend", true}, // past the end
         {0, 0, "top\n", false},
+        {3, 8, "x\ny\nz", true}, // lines in place of others
+        {6, 1000, "", true},     // to the end
     };
     for (const Edit &e : edits) {
         SCOPED_TRACE(std::string("edit at ") + std::to_string(e.start) + ": " + e.text);
