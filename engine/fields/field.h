@@ -115,9 +115,10 @@ class KXField : public KXControl
     // The text of the whole paragraphs that hold the lines line (counted from 0) to line + count - 1
     // (fewer at the end of the text), from the paragraph in which that line starts, into ep;
     // offset gets the offset of that paragraph's first character and before the number of lines
-    // before it. False (ep unchanged) when the text has fewer lines.
+    // before it; toend tells whether they are the last paragraphs. False (ep unchanged) when the
+    // text has fewer lines.
     bool getlinestext(uint32_t cardid, int64_t line, int64_t count, KXExecPoint &ep, int32_t &offset,
-                      int64_t &before);
+                      int64_t &before, bool &toend);
     // The length of the card's text.
     int32_t gettextlength(uint32_t cardid);
     // "char %d to %d of field %d" (the card field form in a stack with HyperCard addressing).

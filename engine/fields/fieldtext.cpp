@@ -491,7 +491,7 @@ bool KXField::settextindex(uint32_t cardid, int32_t start, int32_t end, const KX
 }
 
 bool KXField::getlinestext(uint32_t cardid, int64_t line, int64_t count, KXExecPoint &ep, int32_t &offset,
-                           int64_t &before)
+                           int64_t &before, bool &toend)
 {
     KXParagraph *ring = opentext(cardid);
     KXParagraph *first = KXF_linetoparagraph(ring, line, offset, before, textplace);
@@ -512,6 +512,7 @@ bool KXField::getlinestext(uint32_t cardid, int64_t line, int64_t count, KXExecP
         if (lines >= wanted || p == ring)
             break;
     }
+    toend = last->next() == ring;
     if (size <= 1) {
         ep.clear();
     } else {

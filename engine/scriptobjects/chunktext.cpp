@@ -111,6 +111,8 @@ bool fieldrange(KXChunk *ref, KXExecPoint &ep, const Bounds *b, KXField *fptr, u
     int32_t offset = 0;
     Bounds local[B_COUNT];
     int64_t first, count;
+    bool wholelines = false;
+    bool toend = true;
     if (ref->desttype == CD_FUNCTION) {
         int32_t fend;
         ref->fmark(fptr, offset, fend);
@@ -122,17 +124,20 @@ bool fieldrange(KXChunk *ref, KXExecPoint &ep, const Bounds *b, KXField *fptr, u
         rstart = int32_t(start);
         rend = int32_t(end);
         return true;
-    } else if (!whole && paragraphlines(b, cep, first, count)) {
+    } else if (paragraphlines(b, cep, first, count)) {
         // The lines are marked in the paragraphs that hold them, found without reading the text
         // before them; the lines before those paragraphs are taken off the positions. A line past
         // the end is marked in the whole text, where force makes it.
         int64_t before;
-        if (fptr->getlinestext(parid, first, count, cep, offset, before)) {
+        if (fptr->getlinestext(parid, first, count, cep, offset, before, toend)) {
             std::copy(b, b + B_COUNT, local);
             local[B_LINE].first -= before;
             if (local[B_LINE].ref->ptype == CHUNK_RANGE)
                 local[B_LINE].last -= before;
             b = local;
+            // Whole lines alone take a line end that may lie outside these paragraphs.
+            wholelines = whole && b[B_ITEM].ref == nullptr && b[B_WORD].ref == nullptr &&
+                         b[B_TOKEN].ref == nullptr && b[B_CHAR].ref == nullptr;
         } else
             fptr->gettext(parid, cep);
     } else
@@ -144,12 +149,21 @@ bool fieldrange(KXChunk *ref, KXExecPoint &ep, const Bounds *b, KXField *fptr, u
     }
     uint32_t start, end;
     uint16_t code;
-    if (!markbounds(cep, b, start, end, force, whole, code)) {
+    if (!markbounds(cep, b, start, end, force, whole && !wholelines, code)) {
         KXE_execerror(code, ref->line, ref->column);
         KXE_execerror(EE_CHUNK_BADFIELDMARK, ref->line, ref->column);
         return false;
     }
     const KXString &after = cep.getsvalue();
+    int32_t widen = 0;
+    if (wholelines) {
+        // As marking the whole text does: the line end after the lines, else the one before them
+        // (the line feed before these paragraphs when they start the lines).
+        if (end < after.length ? after.sptr[end] == '\n' : !toend)
+            end++;
+        else if (start > 0 ? after.sptr[start - 1] == '\n' : offset > 0)
+            widen = 1;
+    }
     if (force && after.length > before.size()) {
         // The delimiters that force inserted: the bytes between the common head and tail.
         uint32_t head = 0;
@@ -163,7 +177,7 @@ bool fieldrange(KXChunk *ref, KXExecPoint &ep, const Bounds *b, KXField *fptr, u
         fptr->settextindex(parid, offset + int32_t(head), offset + int32_t(before.size() - tail), inserted,
                            false);
     }
-    rstart = offset + int32_t(start);
+    rstart = offset + int32_t(start) - widen;
     rend = offset + int32_t(end);
     return true;
 }
