@@ -467,12 +467,7 @@ class KXFontFace
     // Outline glyphs rendered once with their origin at (0, 0): the coverage spans that are
     // moved to each whole-pixel origin they are drawn at (moving by whole pixels leaves the
     // coverage as it is). Kept for sizes whose glyphs are small, and dropped whole when full.
-    struct CachedSpan {
-        int32_t y;
-        int32_t x;
-        int32_t length;
-        uint8_t coverage;
-    };
+    typedef KXGlyphSpan CachedSpan;
     // A glyph's spans and the box [x0, x1) x [y0, y1) they lie in (empty without spans), so that
     // a glyph outside the clip is passed over whole.
     struct CachedGlyph {
@@ -784,6 +779,7 @@ std::vector<uint16_t> units(const char *text, uint32_t length)
 struct SpanTarget {
     KXGlyphSpanProc proc;
     void *target;
+    KXGlyphSpansProc glyphs;
 };
 
 void graySpans(int y, int count, const FT_Span *spans, void *user)
@@ -859,6 +855,13 @@ void drawglyph(KXFontFace *face, uint32_t glyph, int64_t ox, int64_t oy, int32_t
             if (dx + cached->x1 <= left || dx + cached->x0 >= right || dy + cached->y1 <= top ||
                 dy + cached->y0 >= bottom)
                 return;
+            if (target.glyphs != nullptr && dx + cached->x0 >= left && dx + cached->x1 <= right &&
+                dy + cached->y0 >= top && dy + cached->y1 <= bottom) {
+                if (!cached->spans.empty())
+                    target.glyphs(target.target, cached->spans.data(), uint32_t(cached->spans.size()),
+                                  int32_t(dx), int32_t(dy));
+                return;
+            }
             for (const KXFontFace::CachedSpan &sp : cached->spans) {
                 int64_t y = dy + sp.y;
                 if (y < top || y >= bottom)
@@ -946,13 +949,13 @@ int32_t KXF_textwidth(KXFontStruct *font, const char *text, uint32_t length, boo
 
 int32_t KXF_drawtext(KXFontStruct *font, const char *text, uint32_t length, bool utf16, int32_t x, int32_t y,
                      int32_t left, int32_t top, int32_t right, int32_t bottom, KXGlyphSpanProc span,
-                     void *target)
+                     void *target, KXGlyphSpansProc glyphs)
 {
     if (font == nullptr || text == nullptr || length == 0)
         return 0;
     if (font->face == nullptr || !font->face->usable() || span == nullptr || left >= right || top >= bottom)
         return KXF_textwidth(font, text, length, utf16);
-    SpanTarget t{span, target};
+    SpanTarget t{span, target, glyphs};
     int64_t ox = int64_t(x) * 64;
     int64_t oy = int64_t(y) * 64;
     if (!utf16) {

@@ -114,10 +114,22 @@ int32_t KXF_textwidth(KXFontStruct *font, const char *text, uint32_t length, boo
 // pixels [x, x + length) of row y are covered by coverage (1-255) of the text colour.
 typedef void (*KXGlyphSpanProc)(void *target, int32_t y, int32_t x, int32_t length, uint8_t coverage);
 
+// A glyph's coverage spans handed over at once: each span covers pixels [dx + x, dx + x +
+// length) of row dy + y by coverage (1-255); every one lies inside the clip.
+struct KXGlyphSpan {
+    int32_t y;
+    int32_t x;
+    int32_t length;
+    uint8_t coverage;
+};
+typedef void (*KXGlyphSpansProc)(void *target, const KXGlyphSpan *spans, uint32_t count, int32_t dx,
+                                 int32_t dy);
+
 // Rasterises text in a font with the baseline's left end at (x, y), reporting only the spans
 // inside the clip rectangle [left, right) x [top, bottom): memory stays bounded by the clip
 // whatever the font size. Underline and other decorations are the caller's. Answers the
-// text's width.
+// text's width. With glyphs given, a glyph that lies wholly inside the clip comes to it in
+// one call; the others come span by span.
 int32_t KXF_drawtext(KXFontStruct *font, const char *text, uint32_t length, bool utf16, int32_t x, int32_t y,
                      int32_t left, int32_t top, int32_t right, int32_t bottom, KXGlyphSpanProc span,
-                     void *target);
+                     void *target, KXGlyphSpansProc glyphs = nullptr);

@@ -1052,23 +1052,42 @@ inline uint32_t saturatelanes(uint32_t v)
     return (v | (((v >> 8) & 0x00010001u) * 0xFF)) & 0x00FF00FFu;
 }
 
-void blendspan(void *target, int32_t y, int32_t x, int32_t length, uint8_t coverage)
+// The colour over length pixels from d by coverage.
+inline void blendpixels(uint32_t *d, int32_t length, uint32_t colour, uint8_t coverage)
 {
-    TextTarget *t = static_cast<TextTarget *>(target);
-    uint32_t *d = t->surface->row(uint32_t(y - t->origin_y)) + (x - t->origin_x);
     if (coverage == 255) {
-        std::fill(d, d + length, t->colour);
+        std::fill(d, d + length, colour);
         return;
     }
     // Per byte scale8(colour, c) + scale8(pixel, 255 - c), held to 255: the colour's part once
     // for the span, two bytes at a time in the halves of a word.
     uint32_t rest = 255 - coverage;
-    uint32_t rb = scalelanes(t->colour & 0x00FF00FFu, coverage);
-    uint32_t ag = scalelanes((t->colour >> 8) & 0x00FF00FFu, coverage);
+    uint32_t rb = scalelanes(colour & 0x00FF00FFu, coverage);
+    uint32_t ag = scalelanes((colour >> 8) & 0x00FF00FFu, coverage);
     for (int32_t i = 0; i < length; i++) {
         uint32_t p = d[i];
         d[i] = saturatelanes(rb + scalelanes(p & 0x00FF00FFu, rest)) |
                (saturatelanes(ag + scalelanes((p >> 8) & 0x00FF00FFu, rest)) << 8);
+    }
+}
+
+void blendspan(void *target, int32_t y, int32_t x, int32_t length, uint8_t coverage)
+{
+    TextTarget *t = static_cast<TextTarget *>(target);
+    blendpixels(t->surface->row(uint32_t(y - t->origin_y)) + (x - t->origin_x), length, t->colour, coverage);
+}
+
+// A whole glyph inside the clip: its spans in one pass, without a call for each.
+void blendglyph(void *target, const KXGlyphSpan *spans, uint32_t count, int32_t dx, int32_t dy)
+{
+    TextTarget *t = static_cast<TextTarget *>(target);
+    uint8_t *pixels = reinterpret_cast<uint8_t *>(t->surface->pixels);
+    size_t stride = t->surface->stride;
+    int32_t x = dx - t->origin_x, y = dy - t->origin_y;
+    for (uint32_t i = 0; i < count; i++) {
+        const KXGlyphSpan &sp = spans[i];
+        uint32_t *row = reinterpret_cast<uint32_t *>(pixels + stride * uint32_t(y + sp.y));
+        blendpixels(row + (x + sp.x), sp.length, t->colour, sp.coverage);
     }
 }
 
@@ -1097,7 +1116,7 @@ void KXQuickDrawContext::drawtext(int16_t x, int16_t y, const char *text, uint16
     if (!cliprect(cx, cy, cw, ch))
         return;
     TextTarget t{top->surface, top->origin_x, top->origin_y, 0xFF000000u | (foreground.pixel & 0xFFFFFF)};
-    KXF_drawtext(f, text, length, unicode, x, y, cx, cy, cx + cw, cy + ch, blendspan, &t);
+    KXF_drawtext(f, text, length, unicode, x, y, cx, cy, cx + cw, cy + ch, blendspan, &t, blendglyph);
 }
 
 int KXQuickDrawContext::textwidth(KXFontStruct *f, const char *text, uint16_t length, bool unicode)

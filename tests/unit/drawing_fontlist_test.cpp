@@ -441,7 +441,7 @@ void unclipped(KXFontStruct *font, uint32_t ch, Big &out)
 // Text drawn into a context is its colour over each pixel by the glyph's coverage: per byte
 // colour x c / 255 + pixel x (255 - c) / 255, each rounded, at most 255; pixels it does not
 // cover keep their colour. Bytes of the colour and the background that differ in every channel
-// show a channel mixed with its neighbour's.
+// show a channel mixed with its neighbour's. The same holds with the glyph cut by a clip.
 TEST(FontList, TextInAContextIsItsColourOverThePixelByTheCoverage)
 {
     KXFontlist list;
@@ -454,38 +454,42 @@ TEST(FontList, TextInAContextIsItsColourOverThePixelByTheCoverage)
     };
     const uint32_t colours[][2] = {{0xE01080, 0x3060C0}, {0xFFFFFF, 0xFFFFFF}, {0x000000, 0xFF00FF}};
     for (const char *text : {"W", "@", "g"})
-        for (const auto &c : colours) {
-            Canvas cov;
-            KXF_drawtext(f, text, 1, false, 5, 22, 0, 0, Canvas::W, Canvas::H, plot, &cov);
-            std::unique_ptr<KXQuickDrawContext> dc(KXQuickDrawContext::create_with_parameters(
-                Canvas::W, Canvas::H, false, false, KXG_defaultcolors()));
-            auto rgb = [](uint32_t pixel) {
-                return KXColor{pixel, uint16_t(((pixel >> 16) & 0xFF) * 257),
-                               uint16_t(((pixel >> 8) & 0xFF) * 257), uint16_t((pixel & 0xFF) * 257), 7};
-            };
-            dc->setfillstyle(KX_FILL_SOLID, nullptr, 0, 0);
-            dc->setforeground(rgb(c[1]));
-            dc->fillrect({0, 0, Canvas::W, Canvas::H});
-            dc->setforeground(rgb(c[0]));
-            dc->drawtext(5, 22, text, 1, f, 0, false);
-            KXBitmap *b = dc->lock();
-            int partial = 0, wrong = 0;
-            for (int y = 0; y < Canvas::H; y++)
-                for (int x = 0; x < Canvas::W; x++) {
-                    uint32_t e = cov.cov[y][x], want = 0;
-                    uint32_t fg = 0xFF000000u | c[0], bg = 0xFF000000u | c[1];
-                    for (int shift = 0; shift < 32; shift += 8)
-                        want |=
-                            std::min<uint32_t>(
-                                scale((fg >> shift) & 0xFF, e) + scale((bg >> shift) & 0xFF, 255 - e), 255)
-                            << shift;
-                    partial += e != 0 && e != 255;
-                    wrong += reinterpret_cast<uint32_t *>(b->data + size_t(b->bytes_per_line) * y)[x] != want;
-                }
-            dc->unlock(b);
-            EXPECT_GT(partial, 10) << text;
-            EXPECT_EQ(wrong, 0) << text << " " << std::hex << c[0] << " over " << c[1];
-        }
+        for (const auto &c : colours)
+            for (int bottom : {Canvas::H, 14}) {
+                Canvas cov;
+                KXF_drawtext(f, text, 1, false, 5, 22, 0, 0, Canvas::W, bottom, plot, &cov);
+                std::unique_ptr<KXQuickDrawContext> dc(KXQuickDrawContext::create_with_parameters(
+                    Canvas::W, Canvas::H, false, false, KXG_defaultcolors()));
+                auto rgb = [](uint32_t pixel) {
+                    return KXColor{pixel, uint16_t(((pixel >> 16) & 0xFF) * 257),
+                                   uint16_t(((pixel >> 8) & 0xFF) * 257), uint16_t((pixel & 0xFF) * 257), 7};
+                };
+                dc->setfillstyle(KX_FILL_SOLID, nullptr, 0, 0);
+                dc->setforeground(rgb(c[1]));
+                dc->fillrect({0, 0, Canvas::W, Canvas::H});
+                dc->setforeground(rgb(c[0]));
+                dc->setclip({0, 0, Canvas::W, uint16_t(bottom)});
+                dc->drawtext(5, 22, text, 1, f, 0, false);
+                KXBitmap *b = dc->lock();
+                int partial = 0, wrong = 0;
+                for (int y = 0; y < Canvas::H; y++)
+                    for (int x = 0; x < Canvas::W; x++) {
+                        uint32_t e = cov.cov[y][x], want = 0;
+                        uint32_t fg = 0xFF000000u | c[0], bg = 0xFF000000u | c[1];
+                        for (int shift = 0; shift < 32; shift += 8)
+                            want |= std::min<uint32_t>(scale((fg >> shift) & 0xFF, e) +
+                                                           scale((bg >> shift) & 0xFF, 255 - e),
+                                                       255)
+                                    << shift;
+                        partial += e != 0 && e != 255;
+                        wrong +=
+                            reinterpret_cast<uint32_t *>(b->data + size_t(b->bytes_per_line) * y)[x] != want;
+                    }
+                dc->unlock(b);
+                EXPECT_GT(partial, 10) << text;
+                EXPECT_EQ(wrong, 0) << text << " " << std::hex << c[0] << " over " << c[1] << " clip bottom "
+                                    << bottom;
+            }
 }
 
 // A clip that keeps only a glyph's last column, or its last row, still shows that column or
