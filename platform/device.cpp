@@ -1223,11 +1223,6 @@ void KXWindowDevice::getkeysdown(KXExecPoint &ep)
     ep.copysvalue(text.data(), uint32_t(text.size()));
 }
 
-void KXWindowDevice::expose()
-{
-    // Expose events are served with the others at every turn.
-}
-
 uint32_t KXWindowDevice::dtouint4(KXWindowptr window)
 {
     return window != nullptr && buffers.count(id(window)) != 0 ? id(window) : 0;
@@ -1928,12 +1923,6 @@ void KXWindowDevice::configurebackdrop(const KXColor &color, drawable *pattern, 
     alloccolor(backdropcolour, false);
     if (backdropon || backdropforced)
         updatebackdrop();
-}
-
-void KXWindowDevice::assignbackdrop(Window_mode, KXWindowptr)
-{
-    // A window of the engine's goes over the backdrop in its tier.
-    restack();
 }
 
 void KXWindowDevice::enactraisewindows()

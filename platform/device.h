@@ -122,10 +122,10 @@ class KXWindowDevice : public KXUIDC
     // the engine is forgotten by it.
     uint8_t getkeyboardcharset() override;
     void setkeyboardcharset(uint8_t charset) override;
-    void openIME() override;
+    void openIME();
     void activateIME(bool activate) override;
     void clearIME(KXWindowptr window) override;
-    void closeIME() override;
+    void closeIME();
     // The backdrop: a frameless window over the whole screen behind the stacks' windows, in the
     // backdrop's colour, tiled with its pattern, with the badge image on a forced backdrop. Shown
     // while either reason holds (forced, or the backdrop property); the stacks' windows are
@@ -133,7 +133,6 @@ class KXWindowDevice : public KXUIDC
     void enablebackdrop(bool forced) override;
     void disablebackdrop(bool forced) override;
     void configurebackdrop(const KXColor &color, drawable *pattern, KXImage *badge) override;
-    void assignbackdrop(Window_mode mode, KXWindowptr window) override;
     void enactraisewindows() override;
     KXWindowId getbackdrop() const { return backdropwindow; }
     // The windows' icon: the image of that id, 128 by 128 (0 or no such image: none).
@@ -149,7 +148,6 @@ class KXWindowDevice : public KXUIDC
     static bool imagepixels(KXImage *image, uint16_t &width, uint16_t &height, std::vector<uint32_t> &argb);
     // The backend's cursor of an image's pixels; the arrow when it has none.
     KXCursorShape makecursor(KXImage *image);
-    void expose() override;
     // The screen's pixels as shown: of a rectangle of the screen, of a rectangle of one of the
     // engine's open windows (window coordinates, from its back buffer), or, with neither, of an
     // area the user drags out (a click: the window under it, or the whole screen). Null for a

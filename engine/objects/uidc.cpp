@@ -106,7 +106,6 @@ bool KXUIDC::hasfeature(KXPlatformFeature)
 {
     return false;
 }
-void KXUIDC::setstatus(const char *) {}
 int KXUIDC::textwidth(KXFontStruct *font, const char *text, uint16_t length, bool unicode)
 {
     return KXF_textwidth(font, text, length, unicode);
@@ -158,11 +157,6 @@ uint16_t KXUIDC::getdepth()
 {
     return 0;
 }
-uint16_t KXUIDC::getrealdepth()
-{
-    return 0;
-}
-
 uint16_t KXUIDC::getdisplays(const KXDisplay *&displays)
 {
     displays = nullptr;
@@ -218,7 +212,6 @@ void KXUIDC::setwindowrect(KXWindowptr, const KXRectangle &) {}
 void KXUIDC::setwindowlimits(KXWindowptr, uint16_t, uint16_t, uint16_t, uint16_t) {}
 void KXUIDC::setwindowopacity(KXWindowptr, uint8_t) {}
 void KXUIDC::setwindowshape(KXWindowptr, uint16_t, uint16_t, const std::vector<uint8_t> &) {}
-void KXUIDC::sync(KXWindowptr) {}
 void KXUIDC::flush(KXWindowptr) {}
 void KXUIDC::beep() {}
 void KXUIDC::setinputfocus(KXWindowptr) {}
@@ -244,21 +237,10 @@ KXCursor *KXUIDC::createcursor(KXImage *, KXImage *, uint16_t, uint16_t, int16_t
     return placeholder<KXCursor>();
 }
 void KXUIDC::freecursor(KXCursor *) {}
-KXRegion KXUIDC::createregion()
-{
-    return placeholder<void>();
-}
-void KXUIDC::destroyregion(KXRegion) {}
 uint32_t KXUIDC::dtouint4(KXWindowptr)
 {
     // Without a window system every window is the one placeholder.
     return 1;
-}
-
-bool KXUIDC::uint4topixmap(uint32_t number, drawable *&pixmap)
-{
-    pixmap = KXG_pixmap_numbered(number);
-    return pixmap != nullptr;
 }
 
 bool KXUIDC::uint4towindow(uint32_t, KXWindowptr &window)
@@ -291,12 +273,6 @@ KXImage *KXUIDC::snapshot(const KXRectangle &, uint32_t, const char *, KXImage *
 void KXUIDC::enablebackdrop(bool) {}
 void KXUIDC::disablebackdrop(bool) {}
 void KXUIDC::configurebackdrop(const KXColor &, drawable *, KXImage *) {}
-void KXUIDC::assignbackdrop(Window_mode, KXWindowptr) {}
-void KXUIDC::hidemenu() {}
-void KXUIDC::hidetaskbar() {}
-void KXUIDC::showmenu() {}
-void KXUIDC::showtaskbar() {}
-void KXUIDC::checklock() {}
 // The base device draws into 32-bit true-colour pixmaps: a colour's pixel is its components, red,
 // green and blue in the low 24 bits. The top byte stays 0 (the drawing adds the opacity), so no
 // colour, white included, has the pixel 0xFFFFFFFF that marks a colour slot holding none.
@@ -305,7 +281,6 @@ void KXUIDC::alloccolor(KXColor &color, bool)
     color.pixel =
         (uint32_t(color.red >> 8) << 16) | (uint32_t(color.green >> 8) << 8) | uint32_t(color.blue >> 8);
 }
-void KXUIDC::freecolor(KXColor &) {}
 // The inverse of alloccolor: the components from the pixel's red, green and blue bytes.
 void KXUIDC::querycolor(KXColor &color, bool)
 {
@@ -325,14 +300,11 @@ void KXUIDC::getpaletteentry(uint16_t index, KXColor &color)
     KXU_paletteentry(index + 1, color);
     alloccolor(color, false);
 }
-void KXUIDC::rawquerycolors(KXColor *, uint16_t) {}
-void KXUIDC::rawstorecolors() {}
 KXColor *KXUIDC::getaccentcolors()
 {
     return nullptr;
 }
 void KXUIDC::boundrect(KXRectangle &, bool, Window_mode) {}
-void KXUIDC::expose() {}
 bool KXUIDC::abortkey()
 {
     // Sockets are served while scripts run; their results wait in the message queue.
@@ -340,8 +312,6 @@ bool KXUIDC::abortkey()
     return false;
 }
 void KXUIDC::waitconfigure(KXWindowptr) {}
-void KXUIDC::waitreparent(KXWindowptr) {}
-void KXUIDC::waitfocus() {}
 void KXUIDC::querymouse(int16_t &, int16_t &) {}
 uint16_t KXUIDC::querymods()
 {
@@ -396,38 +366,13 @@ uint8_t KXUIDC::fontnametocharset(const char *)
     return 0;
 }
 
-char *KXUIDC::charsettofontname(uint8_t, const char *fontname)
-{
-    return fontname != nullptr ? KXU_newcopy(fontname, std::nothrow) : nullptr;
-}
-
 void KXUIDC::clearIME(KXWindowptr) {}
-void KXUIDC::openIME() {}
 void KXUIDC::activateIME(bool) {}
-void KXUIDC::closeIME() {}
 void KXUIDC::seticon(uint32_t) {}
 void KXUIDC::setwindowicon(KXWindowptr, KXImage *) {}
 void KXUIDC::seticonmenu(const char *) {}
 void KXUIDC::enactraisewindows() {}
 
-// The printers belong to the printing layer above this one, which makes the process's printer
-// itself (KXP_printer): the null printer without a user interface. The device hands out none.
-KXPrinter *KXUIDC::createprinter()
-{
-    return nullptr;
-}
-
-void KXUIDC::listprinters(KXExecPoint &ep)
-{
-    ep.clear();
-}
-int32_t KXUIDC::getsoundvolume()
-{
-    return 0;
-}
-void KXUIDC::setsoundvolume(int32_t) {}
-void KXUIDC::startplayingsound(IO_header *, KXObject *, bool, int32_t) {}
-void KXUIDC::stopplayingsound() {}
 bool KXUIDC::ownsselection()
 {
     return false;

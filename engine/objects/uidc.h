@@ -24,11 +24,8 @@ struct KXFontStruct; // a loaded font of the screen device
 class KXContext;
 class KXImage;
 class KXPasteboard;
-class KXPrinter;
 class KXScriptEnvironment;
 
-// A region of the platform (opaque to the engine).
-typedef void *KXRegion;
 // A drag-and-drop action set (0: nothing dropped).
 typedef uint32_t KXDragAction;
 
@@ -91,7 +88,6 @@ class KXUIDC
     virtual ~KXUIDC();
 
     virtual bool hasfeature(KXPlatformFeature feature);
-    virtual void setstatus(const char *status);
     virtual int textwidth(KXFontStruct *font, const char *text, uint16_t length, bool unicode);
     virtual bool open();
     virtual bool close(bool force);
@@ -112,7 +108,6 @@ class KXUIDC
     virtual uint16_t getmaxpoints();
     virtual uint16_t getvclass();
     virtual uint16_t getdepth();
-    virtual uint16_t getrealdepth();
     // The screens of the desktop, in an array the device owns; 0 and null without screens.
     virtual uint16_t getdisplays(const KXDisplay *&displays);
     // The screen on which rect mostly lies, or null when there is none.
@@ -138,17 +133,14 @@ class KXUIDC
     // an empty mask gives the whole rectangle back.
     virtual void setwindowshape(KXWindowptr window, uint16_t width, uint16_t height,
                                 const std::vector<uint8_t> &mask);
-    virtual void sync(KXWindowptr window);
     virtual void flush(KXWindowptr window);
     virtual void beep();
     virtual void setinputfocus(KXWindowptr window);
     virtual void freepixmap(drawable *&pixmap);
     virtual drawable *createpixmap(uint16_t width, uint16_t height, uint16_t depth, bool purgeable);
     virtual bool lockpixmap(drawable *pixmap, void *&data, uint32_t &stride);
-    virtual void unlockpixmap(drawable *pixmap, void *data, uint32_t stride);
     virtual drawable *createstipple(uint16_t width, uint16_t height, uint32_t *bits);
     virtual bool getwindowgeometry(KXWindowptr window, KXRectangle &rect);
-    virtual bool getpixmapgeometry(drawable *pixmap, uint16_t &width, uint16_t &height, uint16_t &depth);
     virtual KXContext *createcontext(drawable *target, KXBitmap *alpha);
     virtual KXContext *createcontext(drawable *target, bool alpha, bool transient);
     virtual KXContext *creatememorycontext(uint16_t width, uint16_t height, bool alpha, bool transient);
@@ -163,15 +155,10 @@ class KXUIDC
                           uint16_t height, int16_t dx, int16_t dy);
     virtual KXBitmap *createimage(uint16_t depth, uint16_t width, uint16_t height, bool clear, uint8_t value,
                                   bool shared, bool forceZ);
-    virtual void fiximagecolors(KXBitmap *image);
-    virtual void unfiximagecolors(KXBitmap *image);
     virtual void destroyimage(KXBitmap *image);
     virtual KXBitmap *copyimage(KXBitmap *source, bool invert);
-    virtual void putimage(drawable *dest, KXBitmap *source, int16_t sx, int16_t sy, int16_t dx, int16_t dy,
-                          uint16_t width, uint16_t height);
     virtual KXBitmap *getimage(drawable *pixmap, int16_t x, int16_t y, uint16_t width, uint16_t height,
                                bool shared);
-    virtual void flipimage(KXBitmap *image, int byte_order, int bit_order);
     virtual KXCursor *createcursor(KXImage *image, KXImage *mask, uint16_t width, uint16_t height,
                                    int16_t xhot, int16_t yhot, KXColor *colors, uint16_t ncolors);
     virtual void freecursor(KXCursor *cursor);
@@ -182,11 +169,8 @@ class KXUIDC
         (void)image;
         return nullptr;
     }
-    virtual KXRegion createregion();
-    virtual void destroyregion(KXRegion region);
     // The window's number (0 for none); without a window system every window is number 1.
     virtual uint32_t dtouint4(KXWindowptr window);
-    virtual bool uint4topixmap(uint32_t number, drawable *&pixmap);
     virtual bool uint4towindow(uint32_t number, KXWindowptr &window);
     virtual void getbeep(Properties which, KXExecPoint &ep);
     virtual void setbeep(Properties which, int32_t value);
@@ -198,28 +182,15 @@ class KXUIDC
     virtual void enablebackdrop(bool hard);
     virtual void disablebackdrop(bool hard);
     virtual void configurebackdrop(const KXColor &color, drawable *pattern, KXImage *image);
-    virtual void assignbackdrop(Window_mode mode, KXWindowptr window);
-    virtual void hidemenu();
-    virtual void hidetaskbar();
-    virtual void showmenu();
-    virtual void showtaskbar();
-    virtual void checklock();
     virtual void alloccolor(KXColor &color, bool flag);
-    virtual void freecolor(KXColor &color);
     virtual void querycolor(KXColor &color, bool flag);
     // Entry index of the screen's palette: entries 0 to 255 are the standard 256-colour palette,
     // allocated like any colour; another index only sets the pixel to the index.
     virtual void getpaletteentry(uint16_t index, KXColor &color);
     virtual KXColor *getaccentcolors();
-    // The private colour table of a colour-mapped screen, read from and written to the screen.
-    virtual void rawquerycolors(KXColor *colors, uint16_t count);
-    virtual void rawstorecolors();
     virtual void boundrect(KXRectangle &rect, bool titled, Window_mode mode);
-    virtual void expose();
     virtual bool abortkey();
     virtual void waitconfigure(KXWindowptr window);
-    virtual void waitreparent(KXWindowptr window);
-    virtual void waitfocus();
     virtual void querymouse(int16_t &x, int16_t &y);
     virtual uint16_t querymods();
     virtual void setmouse(int16_t x, int16_t y);
@@ -247,23 +218,13 @@ class KXUIDC
     virtual uint8_t getkeyboardcharset();
     virtual void setkeyboardcharset(uint8_t charset);
     virtual uint8_t fontnametocharset(const char *fontname);
-    // A new[] copy of the font name to use for the charset (null for none); the caller frees it.
-    virtual char *charsettofontname(uint8_t charset, const char *fontname);
     virtual void clearIME(KXWindowptr window);
-    virtual void openIME();
     virtual void activateIME(bool activate);
-    virtual void closeIME();
     virtual void seticon(uint32_t iconid);
     // The picture of one window while it is minimised: the image drawn 128 by 128.
     virtual void setwindowicon(KXWindowptr window, KXImage *image);
     virtual void seticonmenu(const char *menu);
     virtual void enactraisewindows();
-    virtual KXPrinter *createprinter();
-    virtual void listprinters(KXExecPoint &ep);
-    virtual int32_t getsoundvolume();
-    virtual void setsoundvolume(int32_t volume);
-    virtual void startplayingsound(IO_header *stream, KXObject *callback, bool looping, int32_t volume);
-    virtual void stopplayingsound();
     virtual bool ownsselection();
     virtual bool setselection(KXPasteboard *pasteboard);
     virtual KXPasteboard *getselection();
@@ -312,6 +273,27 @@ class KXUIDC
     void getfixed(uint16_t &rs, uint16_t &gs, uint16_t &bs, uint16_t &rw, uint16_t &gw, uint16_t &bw);
     const char *getbeepsound();
     bool setbeepsound(const char *sound);
+
+    // ---- entry points that do nothing on every device ----
+    // The engine draws into its own 32-bit buffers and keeps no status line, colour cells,
+    // private colour table, system menu bar or task bar; the window system's round trips are
+    // made by the device where it needs them (flush, waitconfigure).
+    void setstatus(const char *) {}
+    void sync(KXWindowptr) {}
+    void checklock() {}
+    void freecolor(KXColor &) {}
+    void rawquerycolors(KXColor *, uint16_t) {}
+    void rawstorecolors() {}
+    void hidemenu() {}
+    void showmenu() {}
+    void hidetaskbar() {}
+    void showtaskbar() {}
+    void waitfocus() {}
+    // Exposures are served with the other events at every turn of input.
+    void expose() {}
+    void waitreparent(KXWindowptr) {}
+    void unlockpixmap(drawable *, void *, uint32_t) {}
+    void putimage(drawable *, KXBitmap *, int16_t, int16_t, int16_t, int16_t, uint16_t, uint16_t) {}
 };
 
 // Makes a colour picked by the dropper the brush colour (brush true) or the pen colour, releasing

@@ -37,23 +37,6 @@ bool KXUIDC::lockpixmap(drawable *pixmap, void *&data, uint32_t &stride)
     return true;
 }
 
-void KXUIDC::unlockpixmap(drawable *, void *, uint32_t) {}
-
-bool KXUIDC::getpixmapgeometry(drawable *pixmap, uint16_t &width, uint16_t &height, uint16_t &depth)
-{
-    KXSurface *s = KXG_pixmap_surface(pixmap);
-    if (s == nullptr) {
-        width = 32;
-        height = 32;
-        depth = 8;
-        return true;
-    }
-    width = uint16_t(s->width);
-    height = uint16_t(s->height);
-    depth = s->depth;
-    return true;
-}
-
 KXContext *KXUIDC::createcontext(drawable *target, KXBitmap *alpha)
 {
     KXSurface *s = KXG_pixmap_surface(target);

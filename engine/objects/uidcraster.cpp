@@ -9,9 +9,6 @@ KXBitmap *KXUIDC::createimage(uint16_t depth, uint16_t width, uint16_t height, b
     return KXG_createraster(depth, width, height, clear, value);
 }
 
-void KXUIDC::fiximagecolors(KXBitmap *) {}
-void KXUIDC::unfiximagecolors(KXBitmap *) {}
-
 void KXUIDC::destroyimage(KXBitmap *image)
 {
     KXG_destroyraster(image);
@@ -22,15 +19,11 @@ KXBitmap *KXUIDC::copyimage(KXBitmap *source, bool invert)
     return KXG_copyraster(source, invert);
 }
 
-void KXUIDC::putimage(drawable *, KXBitmap *, int16_t, int16_t, int16_t, int16_t, uint16_t, uint16_t) {}
-
 // Without a screen there are no pixels to read: a raster of zeros of the size.
 KXBitmap *KXUIDC::getimage(drawable *, int16_t, int16_t, uint16_t width, uint16_t height, bool)
 {
     return KXG_createraster(8, width, height, true, 0);
 }
-
-void KXUIDC::flipimage(KXBitmap *, int, int) {}
 
 uint32_t KXUIDC::getpixel(KXBitmap *image, int16_t x, int16_t y)
 {

@@ -11,6 +11,7 @@
 #include "object.h"
 #include "osservices.h"
 #include "parameter.h"
+#include "pixmap.h"
 #include "scriptcontext.h"
 #include "stack.h"
 #include "transferdata.h"
@@ -869,10 +870,6 @@ TEST(UIDCHeadless, NeutralAnswersWithoutAScreen)
     EXPECT_EQ(r.x, 0);
     EXPECT_EQ(r.width, 32);
     EXPECT_EQ(r.height, 32);
-    uint16_t w = 0, h = 0, depth = 0;
-    EXPECT_TRUE(screen.getpixmapgeometry(nullptr, w, h, depth));
-    EXPECT_EQ(w, 32);
-    EXPECT_EQ(depth, 8);
     EXPECT_EQ(screen.createcontext(nullptr, false, false), nullptr);
     // Pixmaps and memory contexts are real, in memory.
     KXContext *memory = screen.creatememorycontext(10, 10, false, false);
@@ -881,13 +878,13 @@ TEST(UIDCHeadless, NeutralAnswersWithoutAScreen)
     screen.freecontext(memory);
     drawable *pixmap = screen.createpixmap(10, 12, 8, false);
     ASSERT_NE(pixmap, nullptr);
-    EXPECT_TRUE(screen.getpixmapgeometry(pixmap, w, h, depth));
-    EXPECT_EQ(w, 10);
-    EXPECT_EQ(h, 12);
-    EXPECT_EQ(depth, 32);
+    KXSurface *surface = KXG_pixmap_surface(pixmap);
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->width, 10u);
+    EXPECT_EQ(surface->height, 12u);
+    EXPECT_EQ(surface->depth, 32);
     screen.freepixmap(pixmap);
     EXPECT_EQ(pixmap, nullptr);
-    EXPECT_NE(screen.createregion(), nullptr);
     EXPECT_EQ(screen.dtouint4(nullptr), 1u);
     KXWindowptr d = nullptr;
     EXPECT_TRUE(screen.uint4towindow(7, d));
@@ -912,11 +909,6 @@ TEST(UIDCHeadless, NeutralAnswersWithoutAScreen)
     EXPECT_EQ(ntypes, 0u);
     clip->Release();
     EXPECT_EQ(screen.dodragdrop(nullptr, 7, nullptr, nullptr), 0u);
-    char *font = screen.charsettofontname(1, "Geneva");
-    ASSERT_NE(font, nullptr);
-    EXPECT_STREQ(font, "Geneva");
-    delete[] font;
-    EXPECT_EQ(screen.charsettofontname(1, nullptr), nullptr);
 }
 
 // An argument expression that counts its deletions.
