@@ -88,7 +88,7 @@ class KXUIDC
     virtual ~KXUIDC();
 
     virtual bool hasfeature(KXPlatformFeature feature);
-    virtual int textwidth(KXFontStruct *font, const char *text, uint16_t length, bool unicode);
+    int textwidth(KXFontStruct *font, const char *text, uint16_t length, bool unicode);
     virtual bool open();
     virtual bool close(bool force);
     // Whether input can still come to the engine's windows while it waits: a user at a display
@@ -111,7 +111,7 @@ class KXUIDC
     // The screens of the desktop, in an array the device owns; 0 and null without screens.
     virtual uint16_t getdisplays(const KXDisplay *&displays);
     // The screen on which rect mostly lies, or null when there is none.
-    virtual const KXDisplay *getnearestdisplay(const KXRectangle &rect);
+    const KXDisplay *getnearestdisplay(const KXRectangle &rect);
     // Makes the window of the stack (its class and attributes from the stack's mode and
     // decorations); null without a user interface or when the window system refused it.
     virtual KXWindowptr realizewindow(KXStack *stack);
@@ -136,15 +136,15 @@ class KXUIDC
     virtual void flush(KXWindowptr window);
     virtual void beep();
     virtual void setinputfocus(KXWindowptr window);
-    virtual void freepixmap(drawable *&pixmap);
-    virtual drawable *createpixmap(uint16_t width, uint16_t height, uint16_t depth, bool purgeable);
-    virtual bool lockpixmap(drawable *pixmap, void *&data, uint32_t &stride);
-    virtual drawable *createstipple(uint16_t width, uint16_t height, uint32_t *bits);
+    void freepixmap(drawable *&pixmap);
+    drawable *createpixmap(uint16_t width, uint16_t height, uint16_t depth, bool purgeable);
+    bool lockpixmap(drawable *pixmap, void *&data, uint32_t &stride);
+    drawable *createstipple(uint16_t width, uint16_t height, uint32_t *bits);
     virtual bool getwindowgeometry(KXWindowptr window, KXRectangle &rect);
-    virtual KXContext *createcontext(drawable *target, KXBitmap *alpha);
-    virtual KXContext *createcontext(drawable *target, bool alpha, bool transient);
-    virtual KXContext *creatememorycontext(uint16_t width, uint16_t height, bool alpha, bool transient);
-    virtual void freecontext(KXContext *context);
+    KXContext *createcontext(drawable *target, KXBitmap *alpha);
+    KXContext *createcontext(drawable *target, bool alpha, bool transient);
+    KXContext *creatememorycontext(uint16_t width, uint16_t height, bool alpha, bool transient);
+    void freecontext(KXContext *context);
     // The window's retained pixels (not owned), for the visual effects to read and draw into;
     // false when the window has none (always, without a user interface). unlockwindow notes the
     // part that changed, to be presented at the next flush.
@@ -153,12 +153,11 @@ class KXUIDC
     // Copies a part of the pixmap into the window (presented at the window's next flush).
     virtual void copyarea(drawable *source, KXWindowptr dest, int16_t sx, int16_t sy, uint16_t width,
                           uint16_t height, int16_t dx, int16_t dy);
-    virtual KXBitmap *createimage(uint16_t depth, uint16_t width, uint16_t height, bool clear, uint8_t value,
-                                  bool shared, bool forceZ);
-    virtual void destroyimage(KXBitmap *image);
-    virtual KXBitmap *copyimage(KXBitmap *source, bool invert);
-    virtual KXBitmap *getimage(drawable *pixmap, int16_t x, int16_t y, uint16_t width, uint16_t height,
-                               bool shared);
+    KXBitmap *createimage(uint16_t depth, uint16_t width, uint16_t height, bool clear, uint8_t value,
+                          bool shared, bool forceZ);
+    void destroyimage(KXBitmap *image);
+    KXBitmap *copyimage(KXBitmap *source, bool invert);
+    KXBitmap *getimage(drawable *pixmap, int16_t x, int16_t y, uint16_t width, uint16_t height, bool shared);
     virtual KXCursor *createcursor(KXImage *image, KXImage *mask, uint16_t width, uint16_t height,
                                    int16_t xhot, int16_t yhot, KXColor *colors, uint16_t ncolors);
     virtual void freecursor(KXCursor *cursor);
@@ -171,12 +170,12 @@ class KXUIDC
     }
     // The window's number (0 for none); without a window system every window is number 1.
     virtual uint32_t dtouint4(KXWindowptr window);
-    virtual bool uint4towindow(uint32_t number, KXWindowptr &window);
+    bool uint4towindow(uint32_t number, KXWindowptr &window);
     virtual void getbeep(Properties which, KXExecPoint &ep);
     virtual void setbeep(Properties which, int32_t value);
     virtual void getvendorstring(KXExecPoint &ep);
-    virtual uint16_t getpad();
-    virtual KXWindowptr getroot();
+    uint16_t getpad();
+    KXWindowptr getroot();
     virtual KXImage *snapshot(const KXRectangle &rect, uint32_t window, const char *displayname,
                               KXImage *image);
     virtual void enablebackdrop(bool hard);
@@ -186,8 +185,8 @@ class KXUIDC
     virtual void querycolor(KXColor &color, bool flag);
     // Entry index of the screen's palette: entries 0 to 255 are the standard 256-colour palette,
     // allocated like any colour; another index only sets the pixel to the index.
-    virtual void getpaletteentry(uint16_t index, KXColor &color);
-    virtual KXColor *getaccentcolors();
+    void getpaletteentry(uint16_t index, KXColor &color);
+    KXColor *getaccentcolors();
     virtual void boundrect(KXRectangle &rect, bool titled, Window_mode mode);
     virtual bool abortkey();
     virtual void waitconfigure(KXWindowptr window);
@@ -198,7 +197,7 @@ class KXUIDC
     virtual bool getmouseclick(uint16_t button, bool &abort);
     // Queues the message (a new[] name the entry takes over, with the parameter list) for the
     // absolute due time on the engine's event loop; the new id goes into the result as "%u".
-    virtual void addmessage(KXObject *object, char *message, double time, KXParameter *params);
+    void addmessage(KXObject *object, char *message, double time, KXParameter *params);
     // Queues the message (a new[] name taken over) due now on the event loop, with up to two text
     // parameters (new[] texts taken over, or null).
     virtual void delaymessage(KXObject *object, char *message, char *param1 = nullptr,
@@ -217,7 +216,7 @@ class KXUIDC
     virtual void getkeysdown(KXExecPoint &ep);
     virtual uint8_t getkeyboardcharset();
     virtual void setkeyboardcharset(uint8_t charset);
-    virtual uint8_t fontnametocharset(const char *fontname);
+    uint8_t fontnametocharset(const char *fontname);
     virtual void clearIME(KXWindowptr window);
     virtual void activateIME(bool activate);
     virtual void seticon(uint32_t iconid);
@@ -234,7 +233,7 @@ class KXUIDC
     virtual KXPasteboard *getclipboard();
     virtual KXDragAction dodragdrop(KXPasteboard *pasteboard, KXDragAction allowed, KXImage *image,
                                     const KXPoint *offset);
-    virtual KXScriptEnvironment *createscriptenvironment(const char *language);
+    KXScriptEnvironment *createscriptenvironment(const char *language);
 
     // ---- colours (colors.cpp) ----
     // One colour: a name, a "#" form, red,green,blue or a palette index (KXU_parsecolor).
