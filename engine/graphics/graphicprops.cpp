@@ -79,100 +79,68 @@ struct KXGraphicProps {
         return true;
     }
 
-    static Exec_stat get_linesize(KXPropCall &c)
-    {
-        c.ep.setnvalue(me(c).linesize);
-        return ES_NORMAL;
-    }
-
-    static Exec_stat set_linesize(KXPropCall &c)
+    // The follow-ups of a graphic's numbers, before done(): the rectangle is what it was until the
+    // hook runs.
+    static Exec_stat redrawn(KXPropCall &c)
     {
         KXGraphic &g = me(c);
-        int16_t v;
-        if (!integer(c, v))
-            return ES_ERROR;
+        return done(g, g.rect, c.changed);
+    }
+
+    // A new outline width changes the rectangle the graphic needs and its points.
+    static Exec_stat newoutline(KXPropCall &c)
+    {
+        KXGraphic &g = me(c);
         KXRectangle old = g.rect;
-        bool changed = g.linesize != uint16_t(v);
-        g.linesize = uint16_t(v);
         g.compute_minrect();
         g.delpoints();
-        return done(g, old, changed);
+        return done(g, old, c.changed);
     }
 
-    // A 16-bit number of the graphic: its getter reads the slot the property names.
-    static uint16_t &slot(KXGraphic &g, Properties which)
-    {
-        switch (which) {
-        case P_POLYSIDES:
-            return g.nsides;
-        case P_STARTANGLE:
-            return g.startangle;
-        case P_ARCANGLE:
-            return g.arcangle;
-        case P_ROUNDRADIUS:
-            return g.roundradius;
-        case P_ARROWSIZE:
-            return g.arrowsize;
-        case P_MARKERLINESIZE:
-            return g.markerlsize;
-        default:
-            return g.angle;
-        }
-    }
-
-    static Exec_stat get_number(KXPropCall &c)
+    // A new arrow or marker size changes the rectangle the graphic needs.
+    static Exec_stat newminrect(KXPropCall &c)
     {
         KXGraphic &g = me(c);
-        if (c.which == P_ANGLE && g.getstyle() == GS_OVAL)
-            c.ep.setnvalue(g.startangle);
-        else
-            c.ep.setnvalue(slot(g, c.which));
+        KXRectangle old = g.rect;
+        g.compute_minrect();
+        return done(g, old, c.changed);
+    }
+
+    // New sides or corners: the points are made again.
+    static Exec_stat newpoints(KXPropCall &c)
+    {
+        KXGraphic &g = me(c);
+        KXRectangle old = g.rect;
+        g.delpoints();
+        return done(g, old, c.changed);
+    }
+
+    // The angle of an oval is its start angle.
+    static uint16_t &anglefor(KXGraphic &g, Properties which)
+    {
+        return which == P_STARTANGLE || g.getstyle() == GS_OVAL ? g.startangle : g.angle;
+    }
+
+    // angle and startAngle: degrees brought into 0 .. 359.
+    static Exec_stat get_angle(KXPropCall &c)
+    {
+        c.ep.setnvalue(anglefor(me(c), c.which));
         return ES_NORMAL;
     }
 
-    static Exec_stat set_number(KXPropCall &c)
+    static Exec_stat set_angle(KXPropCall &c)
     {
         KXGraphic &g = me(c);
         int16_t v;
         if (!integer(c, v))
             return ES_ERROR;
         KXRectangle old = g.rect;
-        uint16_t value;
-        uint16_t *target = &slot(g, c.which);
-        switch (c.which) {
-        case P_POLYSIDES:
-            value = uint16_t(std::max<int16_t>(v, 3));
-            break;
-        case P_ANGLE:
-            value = normalangle(v);
-            if (g.getstyle() == GS_OVAL)
-                target = &g.startangle;
-            break;
-        case P_STARTANGLE:
-            value = normalangle(v);
-            break;
-        case P_ARCANGLE:
-            value = uint16_t(v < 0 ? 0 : v > 360 ? 360 : v);
-            break;
-        default:
-            value = uint16_t(v);
-            break;
-        }
-        bool changed = *target != value;
-        *target = value;
-        switch (c.which) {
-        case P_ARROWSIZE:
-        case P_MARKERLINESIZE:
-            g.compute_minrect();
-            break;
-        case P_POLYSIDES:
-        case P_ANGLE:
-        case P_ROUNDRADIUS:
+        uint16_t &target = anglefor(g, c.which);
+        uint16_t value = normalangle(v);
+        bool changed = target != value;
+        target = value;
+        if (c.which == P_ANGLE)
             g.delpoints();
-            break;
-        default:
-            break;
-        }
         return done(g, old, changed);
     }
 
@@ -651,12 +619,17 @@ const KXPropTable &KXGraphicProps::table()
     using P = KXGraphicProps;
     // clang-format off
     static const KXPropRow rows[] = {
-        KXP_rules("linesize", P_LINESIZE, P::get_linesize, P::set_linesize, EE_SETTING_DASHES),
-        KXP_rules("penwidth", P_PENWIDTH, P::get_linesize, P::set_linesize, EE_SETTING_DASHES),
-        KXP_rules("penheight", P_PENHEIGHT, P::get_linesize, P::set_linesize, EE_SETTING_DASHES),
-        KXP_rules("polysides", P_POLYSIDES, P::get_number, P::set_number, EE_SETTING_DASHES),
+        // The graphic's 16-bit numbers: set from a 16-bit integer, read in the number format.
+        KXP_member<&KXGraphic::linesize>("linesize", P_LINESIZE, EE_SETTING_DASHES, 0, 0, P::newoutline, PO_NUMBER,
+                                         PK_INT16),
+        KXP_member<&KXGraphic::linesize>("penwidth", P_PENWIDTH, EE_SETTING_DASHES, 0, 0, P::newoutline, PO_NUMBER,
+                                         PK_INT16),
+        KXP_member<&KXGraphic::linesize>("penheight", P_PENHEIGHT, EE_SETTING_DASHES, 0, 0, P::newoutline,
+                                         PO_NUMBER, PK_INT16),
+        KXP_member<&KXGraphic::nsides>("polysides", P_POLYSIDES, EE_SETTING_DASHES, 3, INT16_MAX, P::newpoints,
+                                       PO_NUMBER, PK_INT16),
         KXP_flag("roundends", P_ROUNDENDS, PK_FLAG, F_G_CAP_ROUND, EE_OBJECT_NAB, P::set_bit),
-        KXP_rules("angle", P_ANGLE, P::get_number, P::set_number, EE_SETTING_DASHES),
+        KXP_rules("angle", P_ANGLE, P::get_angle, P::set_angle, EE_SETTING_DASHES),
         KXP_rules("style", P_STYLE, P::get_style, P::set_style),
         KXP_flag("showname", P_SHOWNAME, PK_FLAG, F_G_SHOW_NAME, EE_OBJECT_NAB, P::set_bit),
         KXP_rules("label", P_LABEL, P::get_label, P::set_label),
@@ -666,13 +639,17 @@ const KXPropTable &KXGraphicProps::table()
         KXP_flag("dontresize", P_DONTRESIZE, PK_FLAG, F_G_DONT_RESIZE, EE_OBJECT_NAB, P::set_bit),
         KXP_rules("points", P_POINTS, P::get_points, P::set_points),
         KXP_rules("relativepoints", P_RELATIVEPOINTS, P::get_points, P::set_points),
-        KXP_rules("startangle", P_STARTANGLE, P::get_number, P::set_number, EE_SETTING_DASHES),
-        KXP_rules("arcangle", P_ARCANGLE, P::get_number, P::set_number, EE_SETTING_DASHES),
-        KXP_rules("roundradius", P_ROUNDRADIUS, P::get_number, P::set_number, EE_SETTING_DASHES),
-        KXP_rules("arrowsize", P_ARROWSIZE, P::get_number, P::set_number, EE_SETTING_DASHES),
+        KXP_rules("startangle", P_STARTANGLE, P::get_angle, P::set_angle, EE_SETTING_DASHES),
+        KXP_member<&KXGraphic::arcangle>("arcangle", P_ARCANGLE, EE_SETTING_DASHES, 0, 360, P::redrawn, PO_NUMBER,
+                                         PK_INT16),
+        KXP_member<&KXGraphic::roundradius>("roundradius", P_ROUNDRADIUS, EE_SETTING_DASHES, 0, 0, P::newpoints,
+                                            PO_NUMBER, PK_INT16),
+        KXP_member<&KXGraphic::arrowsize>("arrowsize", P_ARROWSIZE, EE_SETTING_DASHES, 0, 0, P::newminrect,
+                                          PO_NUMBER, PK_INT16),
         KXP_flag("markerdrawn", P_MARKERDRAWN, PK_FLAG, F_G_MARKER_DRAWN, EE_OBJECT_NAB, P::set_bit),
         KXP_flag("markerfilled", P_MARKERFILLED, PK_FLAG, F_G_MARKER_FILLED, EE_OBJECT_NAB, P::set_bit),
-        KXP_rules("markerlinesize", P_MARKERLINESIZE, P::get_number, P::set_number, EE_SETTING_DASHES),
+        KXP_member<&KXGraphic::markerlsize>("markerlinesize", P_MARKERLINESIZE, EE_SETTING_DASHES, 0, 0,
+                                            P::newminrect, PO_NUMBER, PK_INT16),
         KXP_rules("markerpoints", P_MARKERPOINTS, P::get_markerpoints, P::set_markerpoints),
         KXP_rules("dashes", P_DASHES, P::get_dashes, P::set_dashes, EE_SETTING_DASHES),
         KXP_flag("startarrow", P_STARTARROW, PK_FLAG, F_G_START_ARROW, EE_OBJECT_NAB, P::set_bit),

@@ -141,6 +141,10 @@ bool KXP_parsereal(KXPropCall &call, double &value)
 
 void KXP_putinteger(KXPropCall &call, int64_t value)
 {
+    if ((call.row->options & PO_NUMBER) != 0) {
+        call.ep.setnvalue(double(value));
+        return;
+    }
     switch (call.row->kind) {
     case PK_INT16:
     case PK_INT32:
@@ -177,6 +181,7 @@ bool KXP_replacetext(char *&member, const KXString &value)
 
 Exec_stat KXP_done(KXPropCall &call, bool changed)
 {
+    call.changed = changed;
     if (call.row->changed == nullptr || (!changed && (call.row->options & PO_CHANGED) != 0))
         return ES_NORMAL;
     return call.row->changed(call);

@@ -27,6 +27,7 @@ struct KXPropCall {
     const KXString &name;  // a custom property's name (empty when reading)
     const KXString &index; // a custom property's key
     bool effective;        // the value in force is meant (inherited from the owners)
+    bool changed = false;  // a member row's hook: the set changed the value
 
     template <class T> T &as() const { return static_cast<T &>(object); }
 };
@@ -59,6 +60,7 @@ enum Prop_kind : uint8_t {
 enum Prop_options : uint8_t {
     PO_CHANGED = 1, // the row's hook runs only when the set changed the value
     PO_IGNORED = 2, // a constant row accepts any value and changes nothing
+    PO_NUMBER = 4,  // an integer member reads as a number (in the number format), not as an integer
 };
 
 struct KXPropRow {

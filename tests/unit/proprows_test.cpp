@@ -121,10 +121,18 @@ TEST_F(PropRowsTest, EveryMemberRowReadsBackWhatItSets)
                 EXPECT_EQ(lasterror(), std::to_string(row->error) + ",x1");
                 EXPECT_EQ(get(object.get(), row->which), kept);
             }
+            // Beyond a limit, where the kind can still say the number.
+            int64_t lowest = row->kind == PK_INT16 ? INT16_MIN : row->kind == PK_INT32 ? INT32_MIN : 0;
+            int64_t highest = row->kind == PK_INT16    ? INT16_MAX
+                              : row->kind == PK_UINT16 ? UINT16_MAX
+                                                       : INT32_MAX;
             if (row->min != row->max) {
-                ASSERT_EQ(set(object.get(), row->which, std::to_string(int64_t(row->min) - 1)), ES_NORMAL);
-                EXPECT_EQ(get(object.get(), row->which), std::to_string(row->min));
-                if (row->max < INT32_MAX) {
+                if (row->min > lowest) {
+                    ASSERT_EQ(set(object.get(), row->which, std::to_string(int64_t(row->min) - 1)),
+                              ES_NORMAL);
+                    EXPECT_EQ(get(object.get(), row->which), std::to_string(row->min));
+                }
+                if (row->max < highest) {
                     ASSERT_EQ(set(object.get(), row->which, std::to_string(int64_t(row->max) + 1)),
                               ES_NORMAL);
                     EXPECT_EQ(get(object.get(), row->which), std::to_string(row->max));
