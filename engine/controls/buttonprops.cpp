@@ -58,6 +58,19 @@ struct KXButtonProps {
         if (force || b.opened != 0)
             b.redrawme(b.rect, force);
     }
+    static Exec_stat redrawn(KXPropCall &c)
+    {
+        redraw(me(c), false);
+        return ES_NORMAL;
+    }
+    // A label width other than 0 is kept and saved.
+    static Exec_stat newlabelwidth(KXPropCall &c)
+    {
+        KXButton &b = me(c);
+        b.setflag(b.labelwidth != 0, F_LABEL_WIDTH);
+        redraw(b, true);
+        return ES_NORMAL;
+    }
 
     // ---- style ----
 
@@ -245,26 +258,9 @@ struct KXButtonProps {
     static Exec_stat get_number(KXPropCall &c)
     {
         KXButton &b = me(c);
-        switch (c.which) {
-        case P_MENUMOUSEBUTTON:
-            c.ep.setuint(b.menubutton);
-            break;
-        case P_MENUHISTORY:
-            c.ep.setuint(b.menuhistory);
-            break;
-        case P_MENULINES:
-            c.ep.setuint(b.menulines);
-            break;
-        case P_MNEMONIC:
-            c.ep.setuint(b.mnemonic);
-            break;
-        case P_LABELWIDTH:
-            c.ep.setuint(b.labelwidth);
-            break;
-        default:
-            c.ep.setuint(b.family);
-            break;
-        }
+        c.ep.setuint(c.which == P_MENUHISTORY ? b.menuhistory
+                     : c.which == P_MENULINES ? b.menulines
+                                              : b.mnemonic);
         return ES_NORMAL;
     }
 
@@ -290,30 +286,17 @@ struct KXButtonProps {
         int16_t n;
         if (!KXU_stoi2(v, n))
             return KXP_error(c.row->error, v);
-        switch (c.which) {
-        case P_MENUMOUSEBUTTON:
-            b.menubutton = uint8_t(n);
-            break;
-        case P_MENULINES:
+        if (c.which == P_MENULINES) {
             b.menulines = uint16_t(n);
             b.setflag(true, F_MENU_LINES);
             // The list is built again with as many lines as it now shows.
             b.freemenu();
-            break;
-        case P_MNEMONIC:
+        } else {
+            // The mnemonic's underline moves to the new letter.
             b.clearmnemonic();
             b.mnemonic = uint8_t(n);
             b.setupmnemonic();
             redraw(b, false);
-            break;
-        case P_LABELWIDTH:
-            b.labelwidth = uint16_t(n);
-            b.setflag(n != 0, F_LABEL_WIDTH);
-            redraw(b, true);
-            break;
-        default:
-            b.family = uint16_t(n);
-            break;
         }
         return ES_NORMAL;
     }
@@ -396,13 +379,6 @@ struct KXButtonProps {
         return ES_NORMAL;
     }
 
-    // The menu text. The same text again only resets the label; a new text chooses line 1.
-    static Exec_stat get_text(KXPropCall &c)
-    {
-        c.ep.copysvalue(me(c).menustring);
-        return ES_NORMAL;
-    }
-
     static Exec_stat set_text(KXPropCall &c)
     {
         KXButton &b = me(c);
@@ -424,20 +400,6 @@ struct KXButtonProps {
     }
 
     // ---- accelerator ----
-
-    static Exec_stat get_acceltext(KXPropCall &c)
-    {
-        c.ep.copysvalue(me(c).acceltext);
-        return ES_NORMAL;
-    }
-
-    static Exec_stat set_acceltext(KXPropCall &c)
-    {
-        KXButton &b = me(c);
-        b.acceltext = c.ep.textcopy();
-        redraw(b, false);
-        return ES_NORMAL;
-    }
 
     static Exec_stat get_accelkey(KXPropCall &c)
     {
@@ -790,12 +752,13 @@ const KXPropTable &KXButtonProps::table()
         KXP_flag("showhilite", P_SHOWHILITE, PK_FLAG, F_SHOW_HILITE, EE_OBJECT_NAB, set_flag),
         KXP_flag("showicon", P_SHOWICON, PK_FLAG, F_SHOW_ICON, EE_OBJECT_NAB, set_flag),
         KXP_flag("showname", P_SHOWNAME, PK_FLAG, F_BUTTON_SHOW_NAME, EE_OBJECT_NAB, set_flag),
-        KXP_rules("menumousebutton", P_MENUMOUSEBUTTON, get_number, set_number, EE_BUTTON_MENUBUTTONNAN),
+        KXP_member<&KXButton::menubutton>("menumousebutton", P_MENUMOUSEBUTTON, EE_BUTTON_MENUBUTTONNAN, 0, 0,
+                                          nullptr, 0, PK_INT16),
         KXP_rules("menuhistory", P_MENUHISTORY, get_number, set_number, EE_BUTTON_MENUHISTORYNAN),
         KXP_rules("menulines", P_MENULINES, get_number, set_number, EE_BUTTON_MENULINESNAN),
         KXP_rules("menumode", P_MENUMODE, get_menumode, set_menumode),
         KXP_rules("menuname", P_MENUNAME, get_menuname, set_menuname),
-        KXP_rules("acceleratortext", P_ACCELERATORTEXT, get_acceltext, set_acceltext),
+        KXP_member<&KXButton::acceltext>("acceleratortext", P_ACCELERATORTEXT, 0, 0, 0, redrawn),
         KXP_rules("acceleratorkey", P_ACCELERATORKEY, get_accelkey, set_accelkey),
         KXP_rules("acceleratormodifiers", P_ACCELERATORMODIFIERS, get_accelmods, set_accelmods,
                   EE_BUTTON_BADMODIFIER),
@@ -804,10 +767,11 @@ const KXPropTable &KXButtonProps::table()
         KXP_rules("label", P_LABEL, get_label, set_label),
         KXP_rules("formattedwidth", P_FORMATTEDWIDTH, get_formatted, nullptr),
         KXP_rules("formattedheight", P_FORMATTEDHEIGHT, get_formatted, nullptr),
-        KXP_rules("labelwidth", P_LABELWIDTH, get_number, set_number, EE_OBJECT_MARGINNAN),
-        KXP_rules("family", P_FAMILY, get_number, set_number, EE_BUTTON_FAMILYNAN),
+        KXP_member<&KXButton::labelwidth>("labelwidth", P_LABELWIDTH, EE_OBJECT_MARGINNAN, 0, 0, newlabelwidth, 0,
+                                          PK_INT16),
+        KXP_member<&KXButton::family>("family", P_FAMILY, EE_BUTTON_FAMILYNAN, 0, 0, nullptr, 0, PK_INT16),
         KXP_flag("visited", P_VISITED, PK_STATE, CS_VISITED, EE_OBJECT_NAB, set_flag),
-        KXP_rules("text", P_TEXT, get_text, set_text),
+        KXP_rules("text", P_TEXT, KXP_getmember<&KXButton::menustring>, set_text),
         KXP_rules("name", P_NAME, KXP_pass, set_name),
         KXP_rules("margins", P_MARGINS, KXP_pass, set_margins),
         KXP_rules("disabled", P_DISABLED, KXP_pass, set_looks),

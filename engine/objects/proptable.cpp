@@ -169,6 +169,16 @@ void KXP_puttext(KXPropCall &call, const char *text)
     call.ep.copysvalue(text);
 }
 
+void KXP_putstring(KXPropCall &call, const std::string &text)
+{
+    call.ep.copysvalue(text);
+}
+
+std::string KXP_textcopy(KXPropCall &call)
+{
+    return call.ep.textcopy();
+}
+
 bool KXP_replacetext(char *&member, const KXString &value)
 {
     bool same = member != nullptr && strlen(member) == value.getlength() &&

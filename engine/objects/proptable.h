@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -52,7 +53,7 @@ enum Prop_kind : uint8_t {
     PK_INT32,    // set from a 32-bit integer (KXU_stoi4), read as an integer
     PK_UINT32,   // set from an unsigned 32-bit integer (KXU_stoui4), read unsigned
     PK_REAL,     // set from any number (KXU_stor8), read as a number
-    PK_TEXT,     // a new[] text the object owns: reads empty while null, set to a copy
+    PK_TEXT,     // a text: a new[] one the object owns (reads empty while null) or a std::string
     PK_CONSTANT, // always reads the row's text; setting is refused, or ignored with PO_IGNORED
 };
 
@@ -206,6 +207,9 @@ bool KXP_parsereal(KXPropCall &call, double &value);
 void KXP_putinteger(KXPropCall &call, int64_t value);
 void KXP_putreal(KXPropCall &call, double value);
 void KXP_puttext(KXPropCall &call, const char *text);
+void KXP_putstring(KXPropCall &call, const std::string &text);
+// The value being set as a text.
+std::string KXP_textcopy(KXPropCall &call);
 // Sets an owned text member to a copy of the value; true when it changed.
 bool KXP_replacetext(char *&member, const KXString &value);
 // The end of a member row's set: runs the hook (PO_CHANGED: only when the value changed).
@@ -217,6 +221,8 @@ template <auto M> Exec_stat KXP_getmember(KXPropCall &call)
     const typename Of::Type &v = static_cast<typename Of::Kind &>(call.object).*M;
     if constexpr (std::is_same_v<typename Of::Type, char *>)
         KXP_puttext(call, v);
+    else if constexpr (std::is_same_v<typename Of::Type, std::string>)
+        KXP_putstring(call, v);
     else if constexpr (std::is_floating_point_v<typename Of::Type>)
         KXP_putreal(call, v);
     else
@@ -231,6 +237,10 @@ template <auto M> Exec_stat KXP_setmember(KXPropCall &call)
     bool changed;
     if constexpr (std::is_same_v<typename Of::Type, char *>) {
         changed = KXP_replacetext(v, KXP_valueof(call.ep));
+    } else if constexpr (std::is_same_v<typename Of::Type, std::string>) {
+        std::string text = KXP_textcopy(call);
+        changed = text != v;
+        v = std::move(text);
     } else if constexpr (std::is_floating_point_v<typename Of::Type>) {
         double d;
         if (!KXP_parsereal(call, d))
@@ -251,7 +261,7 @@ template <auto M> Exec_stat KXP_setmember(KXPropCall &call)
 // The kind a member's type is read and parsed by when the row does not say.
 template <class T> constexpr Prop_kind KXP_kindof()
 {
-    if constexpr (std::is_same_v<T, char *>)
+    if constexpr (std::is_same_v<T, char *> || std::is_same_v<T, std::string>)
         return PK_TEXT;
     else if constexpr (std::is_floating_point_v<T>)
         return PK_REAL;
