@@ -284,23 +284,6 @@ struct KXImageProps {
         return stat;
     }
 
-    static Exec_stat get_resizequality(KXPropCall &c)
-    {
-        uint8_t q = me(c).resizequality;
-        c.ep.setsvalue(KXString(RESIZE_QUALITIES[q < 3 ? q : 0]));
-        return ES_NORMAL;
-    }
-
-    // Any text but the three words leaves the quality as it is.
-    static Exec_stat set_resizequality(KXPropCall &c)
-    {
-        KXString v = KXP_valueof(c.ep);
-        for (uint8_t q = 0; q < 3; q++)
-            if (v.equalnocase(KXString(RESIZE_QUALITIES[q])))
-                me(c).resizequality = q;
-        return ES_NORMAL;
-    }
-
     static Exec_stat get_formatted(KXPropCall &c)
     {
         KXImage &image = me(c);
@@ -744,7 +727,7 @@ const KXPropTable &KXImageProps::table()
         KXP_rules("repeatcount", P_REPEATCOUNT, get_frames, set_repeatcount),
         KXP_flag("palindromeframes", P_PALINDROMEFRAMES, PK_FLAG, F_PALINDROME_FRAMES, EE_OBJECT_NAB, set_flag),
         KXP_flag("constantmask", P_CONSTANTMASK, PK_FLAG, F_CONSTANT_MASK, EE_OBJECT_NAB, set_flag),
-        KXP_rules("resizequality", P_RESIZEQUALITY, get_resizequality, set_resizequality),
+        KXP_enum<&KXImage::resizequality>("resizequality", P_RESIZEQUALITY, RESIZE_QUALITIES),
         KXP_rules("formattedwidth", P_FORMATTEDWIDTH, get_formatted, nullptr),
         KXP_rules("formattedheight", P_FORMATTEDHEIGHT, get_formatted, nullptr),
         KXP_rules("text", P_TEXT, get_text, set_text),

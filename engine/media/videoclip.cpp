@@ -77,6 +77,13 @@ void KXVideoClip::paste()
 struct KXVideoClipProps {
     static KXVideoClip &me(KXPropCall &c) { return c.as<KXVideoClip>(); }
 
+    // A scale once set is kept and saved.
+    static Exec_stat scaled(KXPropCall &c)
+    {
+        me(c).setflag(true, F_VC_SCALE);
+        return ES_NORMAL;
+    }
+
     static Exec_stat get_size(KXPropCall &c)
     {
         c.ep.setuint(me(c).getmoviesize());
@@ -111,40 +118,6 @@ struct KXVideoClipProps {
         return ES_NORMAL;
     }
 
-    static Exec_stat get_scale(KXPropCall &c)
-    {
-        c.ep.setnvalue(me(c).scale);
-        return ES_NORMAL;
-    }
-
-    static Exec_stat set_scale(KXPropCall &c)
-    {
-        KXVideoClip &clip = me(c);
-        KXString v = KXP_valueof(c.ep);
-        double scale;
-        if (!KXU_stor8(v, scale)) {
-            KXE_execerror(EE_OBJECT_NAN, 0, 0, v);
-            return ES_ERROR;
-        }
-        clip.scale = scale;
-        clip.setflag(true, F_VC_SCALE);
-        return ES_NORMAL;
-    }
-
-    // The movie's bytes as they are, and replaced by any value without a look at their form.
-    static Exec_stat get_text(KXPropCall &c)
-    {
-        const std::string &bytes = me(c).moviedata;
-        return c.ep.copysvalue(bytes.data(), uint32_t(bytes.size()));
-    }
-
-    static Exec_stat set_text(KXPropCall &c)
-    {
-        KXString v = KXP_valueof(c.ep);
-        me(c).moviedata.assign(v.sptr != nullptr ? v.sptr : "", v.length);
-        return ES_NORMAL;
-    }
-
     static const KXPropTable &table();
 };
 
@@ -154,8 +127,8 @@ const KXPropTable &KXVideoClipProps::table()
         {"size", P_SIZE, PK_RULES, 0, 0, 0, 0, get_size, KXP_pass},
         KXP_flag("dontrefresh", P_DONTREFRESH, PK_FLAG, F_VC_DONTREFRESH, EE_OBJECT_NAB),
         KXP_rules("framerate", P_FRAMERATE, get_framerate, set_framerate),
-        KXP_rules("scale", P_SCALE, get_scale, set_scale),
-        KXP_rules("text", P_TEXT, get_text, set_text),
+        KXP_member<&KXVideoClip::scale>("scale", P_SCALE, EE_OBJECT_NAN, 0, 0, scaled),
+        KXP_member<&KXVideoClip::moviedata>("text", P_TEXT),
     };
     static const KXPropTable table(rows, &KXObject::objectproperties());
     return table;

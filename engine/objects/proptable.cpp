@@ -139,6 +139,24 @@ bool KXP_parsereal(KXPropCall &call, double &value)
     return true;
 }
 
+bool KXP_parseword(KXPropCall &call, int64_t &value)
+{
+    KXString s = KXP_valueof(call.ep);
+    for (int32_t i = 0; i < call.row->max; i++)
+        if (s.equalnocase(KXString(call.row->words[i]))) {
+            value = i;
+            return true;
+        }
+    if (call.row->error != 0)
+        KXP_error(call.row->error, s);
+    return false;
+}
+
+void KXP_putword(KXPropCall &call, int64_t index)
+{
+    call.ep.copysvalue(call.row->words[index >= 0 && index < call.row->max ? index : 0]);
+}
+
 void KXP_putinteger(KXPropCall &call, int64_t value)
 {
     if ((call.row->options & PO_NUMBER) != 0) {

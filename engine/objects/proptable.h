@@ -54,6 +54,9 @@ enum Prop_kind : uint8_t {
     PK_UINT32,   // set from an unsigned 32-bit integer (KXU_stoui4), read unsigned
     PK_REAL,     // set from any number (KXU_stor8), read as a number
     PK_TEXT,     // a text: a new[] one the object owns (reads empty while null) or a std::string
+    PK_ENUM,     // an integer member holding the index of one of the row's words: read as that word
+                 // (an index past them as the first); a word that is none of them is the row's
+                 // error with the value, or without an error changes nothing
     PK_CONSTANT, // always reads the row's text; setting is refused, or ignored with PO_IGNORED
 };
 
@@ -82,6 +85,7 @@ struct KXPropRow {
     KXPropHook changed = nullptr;
     uint8_t options = 0;
     const char *text = nullptr;
+    const char *const *words = nullptr; // an enum row's words, max of them
 };
 
 // The rows of one object kind and the table of the kind it derives from. A kind's table lives
@@ -203,6 +207,10 @@ template <class K, class T> struct KXPropMemberOf<T K::*> {
 // error row.error with the value when it is not such a number.
 bool KXP_parseinteger(KXPropCall &call, int64_t &value);
 bool KXP_parsereal(KXPropCall &call, double &value);
+// The index of the row's word the value names (any case); false, with the row's error when it
+// has one, for a value that names none.
+bool KXP_parseword(KXPropCall &call, int64_t &value);
+void KXP_putword(KXPropCall &call, int64_t index);
 // Writes a value read: a number as the row's kind reads it, a real, a text (null: empty).
 void KXP_putinteger(KXPropCall &call, int64_t value);
 void KXP_putreal(KXPropCall &call, double value);
@@ -221,6 +229,11 @@ template <auto M> Exec_stat KXP_getmember(KXPropCall &call)
     const typename Of::Type &v = static_cast<typename Of::Kind &>(call.object).*M;
     if constexpr (std::is_same_v<typename Of::Type, char *>)
         KXP_puttext(call, v);
+    else if constexpr (std::is_integral_v<typename Of::Type>)
+        if (call.row->kind == PK_ENUM)
+            KXP_putword(call, int64_t(v));
+        else
+            KXP_putinteger(call, int64_t(v));
     else if constexpr (std::is_same_v<typename Of::Type, std::string>)
         KXP_putstring(call, v);
     else if constexpr (std::is_floating_point_v<typename Of::Type>)
@@ -249,8 +262,8 @@ template <auto M> Exec_stat KXP_setmember(KXPropCall &call)
         v = typename Of::Type(d);
     } else {
         int64_t n;
-        if (!KXP_parseinteger(call, n))
-            return ES_ERROR;
+        if (call.row->kind == PK_ENUM ? !KXP_parseword(call, n) : !KXP_parseinteger(call, n))
+            return call.row->kind == PK_ENUM && call.row->error == 0 ? ES_NORMAL : ES_ERROR;
         typename Of::Type stored = typename Of::Type(n);
         changed = v != stored;
         v = stored;
@@ -289,6 +302,15 @@ constexpr KXPropRow KXP_readmember(const char *name, Properties which,
                                    Prop_kind kind = KXP_kindof<typename KXPropMemberOf<decltype(M)>::Type>())
 {
     return {name, which, kind, 0, 0, 0, 0, KXP_getmember<M>, nullptr};
+}
+
+// An enum row: the member holds the index of one of n words.
+template <auto M, size_t N>
+constexpr KXPropRow KXP_enum(const char *name, Properties which, const char *const (&words)[N],
+                             uint16_t error = 0, KXPropHook changed = nullptr, uint8_t options = 0)
+{
+    return {name, which,      PK_ENUM, 0,       error,   0,    0, KXP_getmember<M>, KXP_setmember<M>,
+            0,    int32_t(N), changed, options, nullptr, words};
 }
 
 // A property that this kind does not have although its base kind does: reading and setting it

@@ -53,7 +53,7 @@ class PropRowsTest : public ::testing::Test
 
 bool memberkind(Prop_kind k)
 {
-    return k >= PK_INT16 && k <= PK_TEXT;
+    return k >= PK_INT16 && k <= PK_ENUM;
 }
 
 // The rows that answer for an object: its kind's and every base kind's not hidden by a nearer row.
@@ -76,6 +76,8 @@ std::vector<std::string> legalvalues(const KXPropRow &row)
         return {"first text", ""};
     case PK_REAL:
         return {"2.5", "-7.25"};
+    case PK_ENUM:
+        return {row.words[row.max - 1], row.words[0]};
     default:
         if (row.min != row.max)
             return {std::to_string(row.min), std::to_string(row.max)};
@@ -115,7 +117,11 @@ TEST_F(PropRowsTest, EveryMemberRowReadsBackWhatItSets)
                 }
             }
             std::string kept = get(object.get(), row->which);
-            if (row->kind != PK_TEXT) {
+            if (row->kind == PK_ENUM && row->error == 0) {
+                // A word that is none of the row's changes nothing.
+                EXPECT_EQ(set(object.get(), row->which, "x1"), ES_NORMAL);
+                EXPECT_EQ(get(object.get(), row->which), kept);
+            } else if (row->kind != PK_TEXT) {
                 EXPECT_NE(row->error, 0) << "a number row names the error of a bad value";
                 EXPECT_EQ(set(object.get(), row->which, "x1"), ES_ERROR);
                 EXPECT_EQ(lasterror(), std::to_string(row->error) + ",x1");
@@ -126,7 +132,7 @@ TEST_F(PropRowsTest, EveryMemberRowReadsBackWhatItSets)
             int64_t highest = row->kind == PK_INT16    ? INT16_MAX
                               : row->kind == PK_UINT16 ? UINT16_MAX
                                                        : INT32_MAX;
-            if (row->min != row->max) {
+            if (row->min != row->max && row->kind != PK_ENUM) {
                 if (row->min > lowest) {
                     ASSERT_EQ(set(object.get(), row->which, std::to_string(int64_t(row->min) - 1)),
                               ES_NORMAL);
