@@ -134,12 +134,6 @@ struct KXImageProps {
         return ES_NORMAL;
     }
 
-    static Exec_stat get_size(KXPropCall &c)
-    {
-        c.ep.setuint(me(c).getdatasize());
-        return ES_NORMAL;
-    }
-
     static Exec_stat get_angle(KXPropCall &c)
     {
         c.ep.setuint(me(c).angle);
@@ -710,7 +704,7 @@ const KXPropTable &KXImageProps::table()
         KXP_flag("invisible", P_INVISIBLE, PK_NOTFLAG, F_VISIBLE, EE_OBJECT_NAB, set_visible),
         KXP_rules("filename", P_FILENAME, get_filename, set_filename),
         KXP_flag("alwaysbuffer", P_ALWAYSBUFFER, PK_FLAG, F_I_ALWAYS_BUFFER, EE_OBJECT_NAB, set_flag),
-        KXP_rules("size", P_SIZE, get_size, nullptr),
+        KXP_result<&KXImage::getdatasize>("size", P_SIZE),
         KXP_rules("angle", P_ANGLE, get_angle, set_angle),
         KXP_rules("magnify", P_MAGNIFY, get_magnify, set_magnify),
         KXP_rules("hotspot", P_HOTSPOT, get_hotspot, set_hotspot),

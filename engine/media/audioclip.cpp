@@ -106,12 +106,6 @@ struct KXAudioClipProps {
         return ES_NORMAL;
     }
 
-    static Exec_stat get_size(KXPropCall &c)
-    {
-        c.ep.setuint(me(c).getdatasize());
-        return ES_NORMAL;
-    }
-
     static const KXPropTable &table();
 };
 
@@ -120,7 +114,7 @@ const KXPropTable &KXAudioClipProps::table()
     static const KXPropRow rows[] = {
         KXP_rules("playloudness", P_PLAYLOUDNESS, get_playloudness, set_playloudness),
         KXP_rules("playdestination", P_PLAYDESTINATION, get_playdestination, set_playdestination),
-        {"size", P_SIZE, PK_RULES, 0, 0, 0, 0, get_size, KXP_pass},
+        KXP_result<&KXAudioClip::getdatasize>("size", P_SIZE, KXP_pass),
     };
     static const KXPropTable table(rows, &KXObject::objectproperties());
     return table;

@@ -139,12 +139,6 @@ struct KXPlayerProps {
         return ES_NORMAL;
     }
 
-    static Exec_stat get_currenttime(KXPropCall &c)
-    {
-        c.ep.setuint(me(c).getmoviecurtime());
-        return ES_NORMAL;
-    }
-
     static Exec_stat set_currenttime(KXPropCall &c)
     {
         uint32_t t;
@@ -280,24 +274,6 @@ struct KXPlayerProps {
         return KXP_error(EE_OBJECT_NAN, KXP_valueof(c.ep));
     }
 
-    static Exec_stat get_trackcount(KXPropCall &c)
-    {
-        c.ep.setuint(me(c).gettrackcount());
-        return ES_NORMAL;
-    }
-
-    static Exec_stat get_tracks(KXPropCall &c)
-    {
-        c.ep.copysvalue(me(c).gettracks());
-        return ES_NORMAL;
-    }
-
-    static Exec_stat get_enabledtracks(KXPropCall &c)
-    {
-        c.ep.copysvalue(me(c).getenabledtracks());
-        return ES_NORMAL;
-    }
-
     static Exec_stat set_enabledtracks(KXPropCall &c)
     {
         KXPlayer &p = me(c);
@@ -307,12 +283,6 @@ struct KXPlayerProps {
         bool ok = p.setenabledtracks(list);
         redraw(p, KXU_union_rect(old, p.rect));
         return ok ? ES_NORMAL : KXP_error(EE_OBJECT_NAN, v);
-    }
-
-    static Exec_stat get_mediatypes(KXPropCall &c)
-    {
-        c.ep.copysvalue(me(c).getmediatypes());
-        return ES_NORMAL;
     }
 
     // Without a virtual-reality movie a node or view setting is checked and changes nothing.
@@ -334,18 +304,6 @@ struct KXPlayerProps {
     {
         KXRectangle r = me(c).getpreferredrect();
         c.ep.setuint(c.which == P_FORMATTEDWIDTH ? r.width : r.height);
-        return ES_NORMAL;
-    }
-
-    static Exec_stat get_duration(KXPropCall &c)
-    {
-        c.ep.setuint(me(c).getduration());
-        return ES_NORMAL;
-    }
-
-    static Exec_stat get_timescale(KXPropCall &c)
-    {
-        c.ep.setuint(me(c).gettimescale());
         return ES_NORMAL;
     }
 
@@ -398,7 +356,7 @@ const KXPropTable &KXPlayerProps::table()
         KXP_flag("alwaysbuffer", P_ALWAYSBUFFER, PK_FLAG, F_PL_ALWAYS_BUFFER, EE_OBJECT_NAB, set_alwaysbuffer),
         KXP_flag("dontrefresh", P_DONTREFRESH, PK_FLAG, F_PL_DONT_REFRESH, EE_OBJECT_NAB, set_dontrefresh),
         KXP_rules("callbacks", P_CALLBACKS, get_callbacks, set_callbacks),
-        KXP_rules("currenttime", P_CURRENTTIME, get_currenttime, set_currenttime, EE_OBJECT_NAN),
+        KXP_rules("currenttime", P_CURRENTTIME, KXP_getresult<&KXPlayer::getmoviecurtime>, set_currenttime, EE_OBJECT_NAN),
         KXP_flag("looping", P_LOOPING, PK_FLAG, F_PL_LOOPING, EE_OBJECT_NAB, set_looping),
         KXP_member<&KXPlayer::playrate>("playrate", P_PLAYRATE, EE_OBJECT_NAN, 0, 0, newrate),
         KXP_flag("showbadge", P_SHOWBADGE, PK_FLAG, F_PL_SHOW_BADGE, EE_OBJECT_NAB, set_showbadge),
@@ -409,17 +367,18 @@ const KXPropTable &KXPlayerProps::table()
         KXP_flag("showselection", P_SHOWSELECTION, PK_FLAG, F_PL_SHOW_SELECTION, EE_OBJECT_NAB, set_showselection),
         KXP_rules("paused", P_PAUSED, get_paused, set_paused),
         KXP_rules("moviecontrollerid", P_MOVIECONTROLLERID, get_moviecontrollerid, set_moviecontrollerid, EE_OBJECT_NAN),
-        KXP_rules("enabledtracks", P_ENABLEDTRACKS, get_enabledtracks, set_enabledtracks, EE_OBJECT_NAN),
+        KXP_rules("enabledtracks", P_ENABLEDTRACKS, KXP_getresult<&KXPlayer::getenabledtracks>, set_enabledtracks,
+                  EE_OBJECT_NAN),
         // The panorama's view reads 0; a value of the right form is accepted and changes nothing.
         KXP_rules("currentnode", P_CURRENTNODE, KXP_getconstant, set_currentnode, EE_OBJECT_NAN),
         KXP_rules("zoom", P_ZOOM, KXP_getconstant, set_view, EE_OBJECT_NAN),
         KXP_rules("tilt", P_TILT, KXP_getconstant, set_view, EE_OBJECT_NAN),
         KXP_rules("pan", P_PAN, KXP_getconstant, set_view, EE_OBJECT_NAN),
-        KXP_rules("duration", P_DURATION, get_duration, nullptr),
-        KXP_rules("timescale", P_TIMESCALE, get_timescale, nullptr),
-        KXP_rules("trackcount", P_TRACKCOUNT, get_trackcount, nullptr),
-        KXP_rules("tracks", P_TRACKS, get_tracks, nullptr),
-        KXP_rules("mediatypes", P_MEDIATYPES, get_mediatypes, nullptr),
+        KXP_result<&KXPlayer::getduration>("duration", P_DURATION),
+        KXP_result<&KXPlayer::gettimescale>("timescale", P_TIMESCALE),
+        KXP_result<&KXPlayer::gettrackcount>("trackcount", P_TRACKCOUNT),
+        KXP_result<&KXPlayer::gettracks>("tracks", P_TRACKS),
+        KXP_result<&KXPlayer::getmediatypes>("mediatypes", P_MEDIATYPES),
         KXP_constant("nodes", P_NODES, ""),
         KXP_constant("hotspots", P_HOTSPOTS, ""),
         KXP_constant("constraints", P_CONSTRAINTS, ""),

@@ -84,12 +84,6 @@ struct KXVideoClipProps {
         return ES_NORMAL;
     }
 
-    static Exec_stat get_size(KXPropCall &c)
-    {
-        c.ep.setuint(me(c).getmoviesize());
-        return ES_NORMAL;
-    }
-
     static Exec_stat get_framerate(KXPropCall &c)
     {
         if (me(c).getflag(F_VC_FRAMERATE))
@@ -124,7 +118,7 @@ struct KXVideoClipProps {
 const KXPropTable &KXVideoClipProps::table()
 {
     static const KXPropRow rows[] = {
-        {"size", P_SIZE, PK_RULES, 0, 0, 0, 0, get_size, KXP_pass},
+        KXP_result<&KXVideoClip::getmoviesize>("size", P_SIZE, KXP_pass),
         KXP_flag("dontrefresh", P_DONTREFRESH, PK_FLAG, F_VC_DONTREFRESH, EE_OBJECT_NAB),
         KXP_rules("framerate", P_FRAMERATE, get_framerate, set_framerate),
         KXP_member<&KXVideoClip::scale>("scale", P_SCALE, EE_OBJECT_NAN, 0, 0, scaled),

@@ -177,6 +177,16 @@ void KXP_putinteger(KXPropCall &call, int64_t value)
     }
 }
 
+void KXP_putunsigned(KXPropCall &call, uint32_t value)
+{
+    call.ep.setuint(value);
+}
+
+void KXP_putsigned(KXPropCall &call, int32_t value)
+{
+    call.ep.setint(value);
+}
+
 void KXP_putreal(KXPropCall &call, double value)
 {
     call.ep.setnvalue(value);

@@ -313,6 +313,46 @@ constexpr KXPropRow KXP_enum(const char *name, Properties which, const char *con
             0,    int32_t(N), changed, options, nullptr, words};
 }
 
+// ---- rows read through an accessor ----
+// A property read by one of the kind's own functions without arguments:
+// KXP_result<&KXKind::getter>(...). The result is read as its type: a text, or a number
+// (unsigned for an unsigned integer or an enumeration).
+
+template <class P> struct KXPropMethodOf;
+template <class K, class R> struct KXPropMethodOf<R (K::*)()> {
+    using Kind = K;
+    using Result = R;
+};
+template <class K, class R> struct KXPropMethodOf<R (K::*)() const> {
+    using Kind = K;
+    using Result = R;
+};
+
+void KXP_putunsigned(KXPropCall &call, uint32_t value);
+void KXP_putsigned(KXPropCall &call, int32_t value);
+
+template <auto F> Exec_stat KXP_getresult(KXPropCall &call)
+{
+    using Of = KXPropMethodOf<decltype(F)>;
+    using R = std::decay_t<typename Of::Result>;
+    const R v = (static_cast<typename Of::Kind &>(call.object).*F)();
+    if constexpr (std::is_same_v<R, std::string>)
+        KXP_putstring(call, v);
+    else if constexpr (std::is_same_v<R, const char *> || std::is_same_v<R, char *>)
+        KXP_puttext(call, v);
+    else if constexpr (std::is_enum_v<R> || std::is_unsigned_v<R>)
+        KXP_putunsigned(call, uint32_t(v));
+    else
+        KXP_putsigned(call, int32_t(v));
+    return ES_NORMAL;
+}
+
+template <auto F>
+constexpr KXPropRow KXP_result(const char *name, Properties which, KXPropFunction set = nullptr)
+{
+    return {name, which, PK_RULES, 0, 0, 0, 0, KXP_getresult<F>, set};
+}
+
 // A property that this kind does not have although its base kind does: reading and setting it
 // give the error (with the value when setting).
 constexpr KXPropRow KXP_refused(const char *name, Properties which, uint16_t error)

@@ -565,12 +565,6 @@ struct KXStackProps {
         return ES_NORMAL;
     }
 
-    static Exec_stat get_number(KXPropCall &c)
-    {
-        c.ep.setuint(me(c).getsubstacknumber());
-        return ES_NORMAL;
-    }
-
     static Exec_stat get_mainstack(KXPropCall &c)
     {
         c.ep.copysvalue(me(c).getmainstack()->getname());
@@ -701,12 +695,6 @@ struct KXStackProps {
     {
         KXWindowptr w = me(c).getwindow();
         c.ep.setuint(w != nullptr && KXscreen != nullptr ? KXscreen->dtouint4(w) : 0);
-        return ES_NORMAL;
-    }
-
-    static Exec_stat get_mode(KXPropCall &c)
-    {
-        c.ep.setuint(me(c).getmode());
         return ES_NORMAL;
     }
 
@@ -1134,7 +1122,7 @@ const KXPropTable &KXStackProps::table()
         KXP_rules("id", P_ID, KXP_pass, set_id, EE_STACK_BADID),
         KXP_rules("long name", P_LONG_NAME, get_longname, nullptr),
         KXP_rules("long id", P_LONG_ID, get_longname, nullptr),
-        KXP_rules("number", P_NUMBER, get_number, nullptr),
+        KXP_result<&KXStack::getsubstacknumber>("number", P_NUMBER),
         KXP_rules("mainstack", P_MAINSTACK, get_mainstack, set_mainstack),
         KXP_rules("owner", P_OWNER, get_owner, nullptr),
         KXP_rules("substacks", P_SUBSTACKS, get_substacks, set_substacks),
@@ -1145,7 +1133,7 @@ const KXPropTable &KXStackProps::table()
         KXP_constant("freesize", P_FREESIZE, "0"),
         KXP_rules("savecompressed", P_SAVECOMPRESSED, KXP_true, KXP_ignore),
         KXP_rules("windowid", P_WINDOWID, get_windowid, nullptr),
-        KXP_rules("mode", P_MODE, get_mode, nullptr),
+        KXP_result<&KXStack::getmode>("mode", P_MODE),
         KXP_rules("charset", P_CHARSET, get_charset, nullptr),
 
         KXP_rules("currentcard", P_CURRENTCARD, get_currentcard, set_currentcard),
