@@ -359,12 +359,6 @@ struct KXButtonProps {
         return ES_NORMAL;
     }
 
-    static Exec_stat get_menuname(KXPropCall &c)
-    {
-        c.ep.copysvalue(me(c).menuname);
-        return ES_NORMAL;
-    }
-
     static Exec_stat set_menuname(KXPropCall &c)
     {
         KXButton &b = me(c);
@@ -757,7 +751,7 @@ const KXPropTable &KXButtonProps::table()
         KXP_rules("menuhistory", P_MENUHISTORY, get_number, set_number, EE_BUTTON_MENUHISTORYNAN),
         KXP_rules("menulines", P_MENULINES, get_number, set_number, EE_BUTTON_MENULINESNAN),
         KXP_rules("menumode", P_MENUMODE, get_menumode, set_menumode),
-        KXP_rules("menuname", P_MENUNAME, get_menuname, set_menuname),
+        KXP_rules("menuname", P_MENUNAME, KXP_getmember<&KXButton::menuname>, set_menuname),
         KXP_member<&KXButton::acceltext>("acceleratortext", P_ACCELERATORTEXT, 0, 0, 0, redrawn),
         KXP_rules("acceleratorkey", P_ACCELERATORKEY, get_accelkey, set_accelkey),
         KXP_rules("acceleratormodifiers", P_ACCELERATORMODIFIERS, get_accelmods, set_accelmods,

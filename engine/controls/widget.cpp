@@ -480,12 +480,6 @@ bool KXWidget::maskrect(const KXRectangle &r)
 struct KXWidgetProps {
     static KXWidget &me(KXPropCall &c) { return c.as<KXWidget>(); }
 
-    static Exec_stat get_implementation(KXPropCall &c)
-    {
-        c.ep.copysvalue(me(c).implementation);
-        return ES_NORMAL;
-    }
-
     // A module that cannot be used changes nothing and the set succeeds; the result says why.
     static Exec_stat set_implementation(KXPropCall &c)
     {
@@ -536,7 +530,8 @@ struct KXWidgetProps {
     static const KXPropTable &table()
     {
         static const KXPropRow rows[] = {
-            KXP_rules("implementation", P_IMPLEMENTATION, get_implementation, set_implementation),
+            KXP_rules("implementation", P_IMPLEMENTATION, KXP_getresult<&KXWidget::getimplementation>,
+                      set_implementation),
             KXP_rules("custom properties", P_CUSTOM, get_custom, set_custom),
             KXP_rules("custom properties", P_CUSTOM_VAR, get_custom, set_custom),
         };

@@ -322,27 +322,9 @@ struct KXFieldProps {
         return ES_NORMAL;
     }
 
-    static Exec_stat get_formattedwidth(KXPropCall &c)
-    {
-        c.ep.setint(me(c).getformattedwidth());
-        return ES_NORMAL;
-    }
-
-    static Exec_stat get_formattedheight(KXPropCall &c)
-    {
-        c.ep.setint(me(c).getformattedheight());
-        return ES_NORMAL;
-    }
-
     static Exec_stat get_pageheights(KXPropCall &c)
     {
         me(c).getpageheights(c.ep);
-        return ES_NORMAL;
-    }
-
-    static Exec_stat get_scrollbarwidth(KXPropCall &c)
-    {
-        c.ep.setuint(me(c).sbwidth);
         return ES_NORMAL;
     }
 
@@ -420,13 +402,13 @@ const KXPropTable &KXFieldProps::table()
         KXP_flag("traversalon", P_TRAVERSALON, PK_FLAG, F_TRAVERSAL_ON, EE_OBJECT_NAB, set_focusflag),
         KXP_flag("sharedtext", P_SHAREDTEXT, PK_FLAG, F_FIELD_SHARED_TEXT, EE_OBJECT_NAB, set_sharedtext),
         KXP_flag("showlines", P_SHOWLINES, PK_FLAG, F_SHOW_LINES, EE_OBJECT_NAB, setflagrow),
-        KXP_rules("formattedwidth", P_FORMATTEDWIDTH, get_formattedwidth, nullptr),
-        KXP_rules("formattedheight", P_FORMATTEDHEIGHT, get_formattedheight, nullptr),
+        KXP_result<&KXField::getformattedwidth>("formattedwidth", P_FORMATTEDWIDTH),
+        KXP_result<&KXField::getformattedheight>("formattedheight", P_FORMATTEDHEIGHT),
         KXP_rules("hscroll", P_HSCROLL, get_scroll, set_scrollprop),
         KXP_rules("vscroll", P_VSCROLL, get_scroll, set_scrollprop),
         KXP_rules("hscrollbar", P_HSCROLLBAR, get_scrollbar, set_scrollprop),
         KXP_rules("vscrollbar", P_VSCROLLBAR, get_scrollbar, set_scrollprop),
-        KXP_rules("scrollbarwidth", P_SCROLLBARWIDTH, get_scrollbarwidth, set_scrollprop),
+        KXP_rules("scrollbarwidth", P_SCROLLBARWIDTH, KXP_getresult<&KXField::getsbwidth>, set_scrollprop),
         KXP_flag("listbehavior", P_LISTBEHAVIOR, PK_FLAG, F_LIST_BEHAVIOR, EE_OBJECT_NAB, set_listbehavior),
         KXP_rules("text", P_TEXT, get_text, set_text),
         KXP_rules("htmltext", P_HTMLTEXT, get_styledtext, set_styledtext),

@@ -52,12 +52,6 @@ struct KXPlayerProps {
             p.redrawme(r, force);
     }
 
-    static Exec_stat get_playloudness(KXPropCall &c)
-    {
-        c.ep.setuint(me(c).getloudness());
-        return ES_NORMAL;
-    }
-
     static Exec_stat set_playloudness(KXPropCall &c)
     {
         KXString v = KXP_valueof(c.ep);
@@ -66,12 +60,6 @@ struct KXPlayerProps {
             return KXP_error(EE_OBJECT_NAN, v);
         me(c).playloudness = level > 100 ? 100 : level;
         me(c).setloudness();
-        return ES_NORMAL;
-    }
-
-    static Exec_stat get_filename(KXPropCall &c)
-    {
-        c.ep.copysvalue(me(c).filename);
         return ES_NORMAL;
     }
 
@@ -120,12 +108,6 @@ struct KXPlayerProps {
     {
         bool changed;
         return setflag(c, F_PL_DONT_REFRESH, changed) ? ES_NORMAL : ES_ERROR;
-    }
-
-    static Exec_stat get_callbacks(KXPropCall &c)
-    {
-        c.ep.copysvalue(me(c).callbacks);
-        return ES_NORMAL;
     }
 
     static Exec_stat set_callbacks(KXPropCall &c)
@@ -351,11 +333,12 @@ const KXPropTable &KXPlayerProps::table()
 {
     // clang-format off
     static const KXPropRow rows[] = {
-        KXP_rules("playloudness", P_PLAYLOUDNESS, get_playloudness, set_playloudness, EE_OBJECT_NAN),
-        KXP_rules("filename", P_FILENAME, get_filename, set_filename),
+        KXP_rules("playloudness", P_PLAYLOUDNESS, KXP_getresult<&KXPlayer::getloudness>, set_playloudness,
+                  EE_OBJECT_NAN),
+        KXP_rules("filename", P_FILENAME, KXP_getmember<&KXPlayer::filename>, set_filename),
         KXP_flag("alwaysbuffer", P_ALWAYSBUFFER, PK_FLAG, F_PL_ALWAYS_BUFFER, EE_OBJECT_NAB, set_alwaysbuffer),
         KXP_flag("dontrefresh", P_DONTREFRESH, PK_FLAG, F_PL_DONT_REFRESH, EE_OBJECT_NAB, set_dontrefresh),
-        KXP_rules("callbacks", P_CALLBACKS, get_callbacks, set_callbacks),
+        KXP_rules("callbacks", P_CALLBACKS, KXP_getmember<&KXPlayer::callbacks>, set_callbacks),
         KXP_rules("currenttime", P_CURRENTTIME, KXP_getresult<&KXPlayer::getmoviecurtime>, set_currenttime, EE_OBJECT_NAN),
         KXP_flag("looping", P_LOOPING, PK_FLAG, F_PL_LOOPING, EE_OBJECT_NAB, set_looping),
         KXP_member<&KXPlayer::playrate>("playrate", P_PLAYRATE, EE_OBJECT_NAN, 0, 0, newrate),

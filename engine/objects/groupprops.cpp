@@ -294,12 +294,6 @@ struct KXGroupProps {
         return ES_NORMAL;
     }
 
-    static Exec_stat get_scrollbarwidth(KXPropCall &c)
-    {
-        c.ep.setuint(me(c).scrollbarwidth);
-        return ES_NORMAL;
-    }
-
     static const KXPropTable &table();
 };
 
@@ -342,7 +336,7 @@ const KXPropTable &KXGroupProps::table()
         KXP_rules("vscroll", P_VSCROLL, get_scroll, set_scrollprop),
         KXP_rules("hscrollbar", P_HSCROLLBAR, get_scrollbar, set_scrollprop),
         KXP_rules("vscrollbar", P_VSCROLLBAR, get_scrollbar, set_scrollprop),
-        KXP_rules("scrollbarwidth", P_SCROLLBARWIDTH, get_scrollbarwidth, set_scrollprop),
+        KXP_rules("scrollbarwidth", P_SCROLLBARWIDTH, KXP_getresult<&KXGroup::getscrollbarwidth>, set_scrollprop),
     };
     // clang-format on
     static const KXPropTable table(rows, &KXControl::controlproperties());

@@ -348,12 +348,6 @@ struct KXStackProps {
         return ES_NORMAL;
     }
 
-    static Exec_stat get_windowshape(KXPropCall &c)
-    {
-        c.ep.setuint(me(c).windowshapeid);
-        return ES_NORMAL;
-    }
-
     static Exec_stat set_windowshape(KXPropCall &c)
     {
         KXStack &s = me(c);
@@ -879,12 +873,6 @@ struct KXStackProps {
         return ES_NORMAL;
     }
 
-    static Exec_stat get_icon(KXPropCall &c)
-    {
-        c.ep.setuint(me(c).iconid);
-        return ES_NORMAL;
-    }
-
     // Only an open stack keeps the icon id.
     static Exec_stat set_icon(KXPropCall &c)
     {
@@ -1107,7 +1095,8 @@ const KXPropTable &KXStackProps::table()
         box("liveresizing", P_LIVERESIZING, WD_LIVERESIZING),
         box("shadow", P_SHADOW, WD_NOSHADOW),
         box("draggable", P_DRAGGABLE, WD_TITLE),
-        KXP_rules("windowshape", P_WINDOWSHAPE, get_windowshape, set_windowshape, EE_STACK_NOTNUM),
+        KXP_rules("windowshape", P_WINDOWSHAPE, KXP_getmember<&KXStack::windowshapeid>, set_windowshape,
+                  EE_STACK_NOTNUM),
 
         KXP_rules("style", P_STYLE, get_style, set_style),
         KXP_rules("minwidth", P_MINWIDTH, get_size, set_size, EE_STACK_BADSIZE),
@@ -1150,7 +1139,7 @@ const KXPropTable &KXStackProps::table()
         KXP_rules("externalcommands", P_EXTERNALCOMMANDS, get_externalcommands, nullptr),
         KXP_rules("externalfunctions", P_EXTERNALFUNCTIONS, get_externalfunctions, nullptr),
         KXP_rules("lockscreen", P_LOCKSCREEN, get_lockscreen, set_lockscreen, EE_OBJECT_NAB),
-        KXP_rules("icon", P_ICON, get_icon, set_icon, EE_STACK_NOTNUM),
+        KXP_rules("icon", P_ICON, KXP_getmember<&KXStack::iconid>, set_icon, EE_STACK_NOTNUM),
         KXP_rules("menubar", P_MENUBAR, KXP_getmember<&KXStack::menubar>, set_menubar),
         KXP_rules("label", P_LABEL, get_label, set_label),
         KXP_rules("unicodetitle", P_UNICODETITLE, get_label, set_label),
