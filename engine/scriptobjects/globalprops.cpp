@@ -427,12 +427,6 @@ uint32_t stackdepth()
     return used > UINT32_MAX / 3 ? UINT32_MAX / 3 : uint32_t(used);
 }
 
-Exec_stat get_recursionlimit(KXProperty &, KXExecPoint &ep)
-{
-    ep.setuint(KXrecursionlimit);
-    return ES_NORMAL;
-}
-
 // Never below three times the machine stack in use now.
 Exec_stat set_recursionlimit(KXProperty &p, KXExecPoint &ep)
 {
@@ -502,24 +496,12 @@ Exec_stat set_recordrate(KXProperty &p, KXExecPoint &ep)
     return ES_NORMAL;
 }
 
-Exec_stat get_recordchannels(KXProperty &, KXExecPoint &ep)
-{
-    ep.setint(KXrecordchannels);
-    return ES_NORMAL;
-}
-
 Exec_stat set_recordchannels(KXProperty &p, KXExecPoint &ep)
 {
     uint16_t u2;
     if (ep.getuint2(u2, p.line, p.column, EE_SETTING_NOTNUMBER) == ES_NORMAL)
         KXrecordchannels = u2;
     KXrecordchannels = KXrecordchannels < 2 ? 1 : 2;
-    return ES_NORMAL;
-}
-
-Exec_stat get_recordsamplesize(KXProperty &, KXExecPoint &ep)
-{
-    ep.setint(KXrecordsamplesize);
     return ES_NORMAL;
 }
 
@@ -558,12 +540,6 @@ Exec_stat get_scripttextsize(KXProperty &, KXExecPoint &ep)
     return ES_NORMAL;
 }
 
-Exec_stat get_polysides(KXProperty &, KXExecPoint &ep)
-{
-    ep.setint(KXpolysides);
-    return ES_NORMAL;
-}
-
 Exec_stat set_polysides(KXProperty &p, KXExecPoint &ep)
 {
     uint16_t u2;
@@ -573,12 +549,6 @@ Exec_stat set_polysides(KXProperty &p, KXExecPoint &ep)
     if (u2 > maxpoints)
         u2 = maxpoints;
     KXpolysides = u2 < 3 ? 3 : u2;
-    return ES_NORMAL;
-}
-
-Exec_stat get_icon(KXProperty &, KXExecPoint &ep)
-{
-    ep.setuint(KXiconid);
     return ES_NORMAL;
 }
 
@@ -595,24 +565,12 @@ Exec_stat set_icon(KXProperty &p, KXExecPoint &ep)
     return ES_NORMAL;
 }
 
-Exec_stat get_startangle(KXProperty &, KXExecPoint &ep)
-{
-    ep.setint(KXstartangle);
-    return ES_NORMAL;
-}
-
 Exec_stat set_startangle(KXProperty &p, KXExecPoint &ep)
 {
     uint16_t u2;
     if (ep.getuint2(u2, p.line, p.column, EE_SETTING_STARTANGLE) != ES_NORMAL)
         return ES_ERROR;
     KXstartangle = u2 % 360;
-    return ES_NORMAL;
-}
-
-Exec_stat get_arcangle(KXProperty &, KXExecPoint &ep)
-{
-    ep.setint(KXarcangle);
     return ES_NORMAL;
 }
 
@@ -2121,6 +2079,13 @@ constexpr KXSetting colour(const char *name, Properties which, ColourSetting *gl
     return {name, which, SK_COLOR, flags, initial, 0, global, nullptr, set};
 }
 
+// A global read as its kind and set by a function with rules of its own.
+constexpr KXSetting held(const char *name, Properties which, Setting_kind kind, void *global, Setting_set set,
+                         const char *initial, uint8_t flags = 0)
+{
+    return {name, which, kind, flags, initial, 0, global, nullptr, set};
+}
+
 constexpr KXSetting rules(const char *name, Properties which, Setting_get get, Setting_set set,
                           const char *initial, uint8_t flags = 0)
 {
@@ -2184,7 +2149,7 @@ const KXSetting settings[] = {
     rate("idlerate", P_IDLERATE, &KXidleRate, EE_SETTING_IDLERATE, "200"),
     rules("idleticks", P_IDLETICKS, get_idleticks, set_idleticks, "12"),
     rate("blinkrate", P_BLINKRATE, &KXblinkrate, EE_SETTING_BLINKRATE, "600"),
-    rules("recursionlimit", P_RECURSIONLIMIT, get_recursionlimit, set_recursionlimit, "400000"),
+    held("recursionlimit", P_RECURSIONLIMIT, SK_UINT32, &KXrecursionlimit, set_recursionlimit, "400000"),
     number("repeatrate", P_REPEATRATE, &KXrepeatrate, EE_SETTING_REPEATRATE, "50"),
     number("repeatdelay", P_REPEATDELAY, &KXrepeatdelay, EE_SETTING_REPEATDELAY, "250"),
     number("typingrate", P_TYPINGRATE, &KXtyperate, EE_SETTING_TYPINGRATE, "100"),
@@ -2339,8 +2304,8 @@ const KXSetting settings[] = {
     flag("underlinelinks", P_UNDERLINELINKS, &KXlinkatts.underline, "true", SF_OBJECT, redrawstacks),
     rules("recording", P_RECORDING, get_recording, set_recording, "false"),
     rules("recordrate", P_RECORDRATE, get_recordrate, set_recordrate, "22.05"),
-    rules("recordchannels", P_RECORDCHANNELS, get_recordchannels, set_recordchannels, "1"),
-    rules("recordsamplesize", P_RECORDSAMPLESIZE, get_recordsamplesize, set_recordsamplesize, "8"),
+    held("recordchannels", P_RECORDCHANNELS, SK_NUMBER, &KXrecordchannels, set_recordchannels, "1"),
+    held("recordsamplesize", P_RECORDSAMPLESIZE, SK_NUMBER, &KXrecordsamplesize, set_recordsamplesize, "8"),
     rules("recordcompression", P_RECORDCOMPRESSION, get_recordcode, set_recordcode, "raw "),
     rules("recordformat", P_RECORDFORMAT, get_recordformat, set_recordformat, "aiff"),
     rules("recordinput", P_RECORDINPUT, get_recordcode, set_recordcode, "dflt"),
@@ -2375,7 +2340,7 @@ const KXSetting settings[] = {
     colour("pencolor", P_PENCOLOR, &pencolour, nullptr, SF_OBJECT, set_paintcolor),
     rules("penpattern", P_PENPATTERN, get_pattern, set_pattern, "0", SF_OBJECT),
     constant("penback", P_PENBACK, "", SF_OBJECT),
-    rules("polysides", P_POLYSIDES, get_polysides, set_polysides, "4", SF_OBJECT),
+    held("polysides", P_POLYSIDES, SK_NUMBER, &KXpolysides, set_polysides, "4", SF_OBJECT),
     number("slices", P_SLICES, &KXslices, EE_SETTING_SLICES, "16"),
     rules("spray", P_SPRAY, get_brush, set_brush, "34", 0),
     flag("roundends", P_ROUNDENDS, &KXroundends, "false", SF_OBJECT),
@@ -2390,9 +2355,9 @@ const KXSetting settings[] = {
     rules("recentnames", P_RECENTNAMES, get_recentcards, nullptr, "", SF_OBJECT | SF_READONLY),
     number("tooltipdelay", P_TOOLTIPDELAY, &KXtooltipdelay, EE_SETTING_TOOLTIPDELAY, "500"),
     rules("menubar", P_MENUBAR, get_menubar, nullptr, "", SF_OBJECT | SF_IGNORED),
-    rules("icon", P_ICON, get_icon, set_icon, "0", SF_OBJECT),
-    rules("startangle", P_STARTANGLE, get_startangle, set_startangle, "0", SF_OBJECT),
-    rules("arcangle", P_ARCANGLE, get_arcangle, set_arcangle, "360", SF_OBJECT),
+    held("icon", P_ICON, SK_UINT32, &KXiconid, set_icon, "0", SF_OBJECT),
+    held("startangle", P_STARTANGLE, SK_NUMBER, &KXstartangle, set_startangle, "0", SF_OBJECT),
+    held("arcangle", P_ARCANGLE, SK_NUMBER, &KXarcangle, set_arcangle, "360", SF_OBJECT),
     number("roundradius", P_ROUNDRADIUS, &KXroundradius, EE_SETTING_ROUNDRADIUS, "15", SF_OBJECT),
     rules("dashes", P_DASHES, get_dashes, set_dashes, "", SF_OBJECT),
     constant("allowfieldredraw", P_ALLOWFIELDREDRAW, "false"),
