@@ -226,18 +226,19 @@ Exec_stat set_delimiter(KXProperty &p, KXExecPoint &ep)
     return (ep.*Set)(p.line, p.column);
 }
 
-Exec_stat get_centurycutoff(KXProperty &, KXExecPoint &ep)
+// The century cut-off: a 16-bit number (the row's error).
+template <uint16_t (KXExecPoint::*Get)() const> Exec_stat get_handlernumber(KXProperty &, KXExecPoint &ep)
 {
-    ep.setint(ep.getcutoff());
+    ep.setint((ep.*Get)());
     return ES_NORMAL;
 }
 
-Exec_stat set_centurycutoff(KXProperty &p, KXExecPoint &ep)
+template <void (KXExecPoint::*Set)(uint16_t)> Exec_stat set_handlernumber(KXProperty &p, KXExecPoint &ep)
 {
     uint16_t u2;
-    if (ep.getuint2(u2, p.line, p.column, EE_SETTING_CENTURYCUTOFF) != ES_NORMAL)
+    if (ep.getuint2(u2, p.line, p.column, KXSetting::find(p.which)->error) != ES_NORMAL)
         return ES_ERROR;
-    ep.setcutoff(u2);
+    (ep.*Set)(u2);
     return ES_NORMAL;
 }
 
@@ -1512,24 +1513,15 @@ Exec_stat settransferdata(KXTransferData *td, KXProperty &p, KXExecPoint &ep)
     return ES_NORMAL;
 }
 
-Exec_stat get_clipboarddata(KXProperty &p, KXExecPoint &ep)
+// The clipboard's or the drag's transfer data, as the row names it.
+template <auto TD> Exec_stat get_transfer(KXProperty &p, KXExecPoint &ep)
 {
-    return gettransferdata(KXclipboarddata, p, ep);
+    return gettransferdata(*TD, p, ep);
 }
 
-Exec_stat set_clipboarddata(KXProperty &p, KXExecPoint &ep)
+template <auto TD> Exec_stat set_transfer(KXProperty &p, KXExecPoint &ep)
 {
-    return settransferdata(KXclipboarddata, p, ep);
-}
-
-Exec_stat get_dragdata(KXProperty &p, KXExecPoint &ep)
-{
-    return gettransferdata(KXdragdata, p, ep);
-}
-
-Exec_stat set_dragdata(KXProperty &p, KXExecPoint &ep)
-{
-    return settransferdata(KXdragdata, p, ep);
+    return settransferdata(*TD, p, ep);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -2100,7 +2092,8 @@ const KXSetting settings[] = {
     // The running handler's settings.
     rules("casesensitive", P_CASESENSITIVE, get_handlerflag<&KXExecPoint::getcasesensitive>,
           set_handlerflag<&KXExecPoint::setcasesensitive>, "false"),
-    rules("centurycutoff", P_CENTURYCUTOFF, get_centurycutoff, set_centurycutoff, "35"),
+    {"centurycutoff", P_CENTURYCUTOFF, SK_RULES, 0, "35", EE_SETTING_CENTURYCUTOFF, nullptr,
+     get_handlernumber<&KXExecPoint::getcutoff>, set_handlernumber<&KXExecPoint::setcutoff>},
     rules("convertoctals", P_CONVERTOCTALS, get_handlerflag<&KXExecPoint::getconvertoctals>,
           set_handlerflag<&KXExecPoint::setconvertoctals>, "false"),
     rules("itemdel", P_ITEMDEL, get_delimiter<&KXExecPoint::getitemdel>, set_delimiter<&KXExecPoint::setitemdel>,
@@ -2240,12 +2233,12 @@ const KXSetting settings[] = {
     rules("acceptdrop", P_ACCEPTDROP, get_acceptdrop, set_acceptdrop, "false"),
     rules("allowabledragactions", P_ALLOWABLEDRAGACTIONS, get_allowabledragactions, set_allowabledragactions, ""),
     // Drag and clipboard transfer data, by the key in brackets.
-    rules("dragdata", P_DRAGDATA, get_dragdata, set_dragdata, nullptr),
+    rules("dragdata", P_DRAGDATA, get_transfer<&KXdragdata>, set_transfer<&KXdragdata>, nullptr),
     number("dragdelta", P_DRAGDELTA, &KXdragdelta, EE_SETTING_DRAGDELTA, "4"),
     rules("dragaction", P_DRAGACTION, get_dragaction, set_dragaction, "none"),
     uint32("dragimage", P_DRAGIMAGE, &KXdragimageid, EE_SETTING_NOTNUMBER, "0"),
     rules("dragimageoffset", P_DRAGIMAGEOFFSET, get_dragimageoffset, set_dragimageoffset, ""),
-    rules("clipboarddata", P_CLIPBOARDDATA, get_clipboarddata, set_clipboarddata, nullptr),
+    rules("clipboarddata", P_CLIPBOARDDATA, get_transfer<&KXclipboarddata>, set_transfer<&KXclipboarddata>, nullptr),
     text("hcimportstat", P_HCIMPORTSTAT, &KXhcstat),
     text("scripttextfont", P_SCRIPTTEXTFONT, &KXscriptfont),
     {"scripttextsize", P_SCRIPTTEXTSIZE, SK_NUMBER, 0, "", EE_SETTING_NOTNUMBER, &KXscriptsize,
