@@ -2,7 +2,6 @@
 // controls, its backgrounds', or all), with HyperCard addressing's default scopes.
 #include "card.h"
 #include "control.h"
-#include "field.h"
 #include "group.h"
 #include "numconv.h"
 #include "objptr.h"
@@ -112,73 +111,6 @@ KXControl *KXCard::getchild(Chunk_term position, const KXString &expression, Chu
             KXControl *c = p->getref();
             if (c != nullptr && qualifies(c, kind, scope) && (found = c->findnum(kind, n)) != nullptr)
                 break;
-        }
-    }
-    if (opened == 0)
-        clear();
-    return found;
-}
-
-namespace
-{
-
-// One find over the fields of a card, in layer order with groups searched into.
-struct CardFind {
-    KXExecPoint &ep;
-    uint32_t cardid;
-    Find_word mode;
-    const KXString &text;
-    bool record;
-    bool skipping; // before the field that holds the found range
-
-    bool control(KXControl *c)
-    {
-        if (c->gettype() == CT_GROUP) {
-            KXGroup *group = static_cast<KXGroup *>(c);
-            bool searched = !group->getflag(F_GROUP_DONT_SEARCH);
-            for (KXControl *child : KXRing(group->getcontrols()))
-                if (searched ? control(child) : pass(child))
-                    return true;
-            return false;
-        }
-        if (c->gettype() != CT_FIELD)
-            return false;
-        if (skipping) {
-            if (c != KXfoundfield)
-                return false;
-            skipping = false;
-        }
-        return static_cast<KXField *>(c)->find(ep, cardid, mode, text, record);
-    }
-
-    // A control that is not searched still ends the skipping when it holds the found range.
-    bool pass(KXControl *c)
-    {
-        if (c->gettype() == CT_GROUP) {
-            for (KXControl *child : KXRing(static_cast<KXGroup *>(c)->getcontrols()))
-                pass(child);
-        } else if (c == KXfoundfield) {
-            skipping = false;
-        }
-        return false;
-    }
-};
-
-} // namespace
-
-bool KXCard::find(KXExecPoint &ep, Find_word mode, const KXString &text, bool fromfound, bool record)
-{
-    if (objptrs == nullptr || getflag(F_DONT_SEARCH))
-        return false;
-    if (opened == 0)
-        clean();
-    CardFind search{ep, getid(), mode, text, record, fromfound};
-    bool found = false;
-    for (KXObjptr *p : KXRing(objptrs)) {
-        KXControl *c = p->getref();
-        if (c != nullptr && search.control(c)) {
-            found = true;
-            break;
         }
     }
     if (opened == 0)

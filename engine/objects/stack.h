@@ -520,7 +520,7 @@ class KXStack : public KXObject
     KXStack *findname(Chunk_term type, const KXString &written);
     KXStack *findid(Chunk_term type, uint32_t id, bool alternate);
 
-    // ---- Find, mark and sort over the cards (stackfind.cpp) ----
+    // ---- Find (engine/fields/cardfind.cpp), mark and sort (stackfind.cpp) over the cards ----
 
     // The find command on this stack: from the current card (after the found range when there
     // is one) through the card ring once; a card on which every piece of the text is found (in
@@ -681,6 +681,10 @@ class KXStack : public KXObject
 
   private:
     friend struct KXStackProps; // the functions of the properties' rows
+    // Whether a card is still one of the stack's cards (a deleted card owns its controls).
+    static bool oncards(KXStack *stack, KXCard *card);
+    // The stack's cards in ring order from the given card; false when memory ran out.
+    static bool ringfrom(KXCard *first, std::vector<KXCard *> &out);
     // Whether every piece is found on the current card (or in the field named on it).
     bool findone(KXExecPoint &ep, Find_word mode, const std::vector<KXString> &pieces, KXChunk *field,
                  bool fromfound);

@@ -1,5 +1,5 @@
-// The stack's halves of find, mark and sort over its cards: the search through the card ring,
-// marking by a condition or by a find, and reordering the ring by a key.
+// The stack's halves of mark and sort over its cards: marking by a condition and reordering the
+// ring by a key (the find through the fields' text is in engine/fields/cardfind.cpp).
 //
 // The loops make each card current directly (no messages), evaluate on it, and put the card
 // they started from back. They walk a list of the cards taken before the first evaluation, so
@@ -8,44 +8,18 @@
 #include "stack.h"
 
 #include "card.h"
-#include "chunk.h"
 #include "error.h"
 #include "execpoint.h"
 #include "expression.h"
-#include "field.h"
-#include "hooks.h"
 #include "textsort.h"
 #include "util.h"
 #include "variable.h"
 
-#include <cctype>
 #include <cstring>
 #include <new>
 
 namespace
 {
-
-// Whether a card is still one of the stack's cards (a deleted card owns its controls).
-bool oncards(KXStack *stack, KXCard *card)
-{
-    return card != nullptr && card->getparent() == stack && !card->getstate(CS_OWN_CONTROLS);
-}
-
-// The stack's cards in ring order from the given card.
-bool ringfrom(KXCard *first, std::vector<KXCard *> &out)
-{
-    try {
-        for (KXCard *c = first; c != nullptr;) {
-            out.push_back(c);
-            c = c->next();
-            if (c == first)
-                break;
-        }
-    } catch (const std::bad_alloc &) {
-        return false;
-    }
-    return true;
-}
 
 // Evaluates an expression with errors suppressed. An evaluation that fails leaves nothing in the
 // error list that was empty before it (a thrown text takes the list whatever the lock).
@@ -60,131 +34,26 @@ bool evalquietly(KXExpression *exp, KXExecPoint &ep)
     return stat == ES_NORMAL;
 }
 
-void setresult(const char *text)
-{
-    if (KXresult == nullptr)
-        return;
-    if (text == nullptr)
-        KXresult->value.clear();
-    else
-        KXresult->value.assign_string(KXString(text));
-}
-
 } // namespace
 
-void KXStack::breakstring(const KXString &text, std::vector<KXString> &pieces, Find_word mode)
+bool KXStack::oncards(KXStack *stack, KXCard *card)
 {
-    pieces.clear();
-    if (mode == FIND_NORMAL || mode == FIND_WORD || mode == FIND_CHARACTERS) {
-        uint32_t i = 0;
-        while (i < text.length) {
-            while (i < text.length && isspace((unsigned char)text.sptr[i]))
-                i++;
-            uint32_t start = i;
-            while (i < text.length && !isspace((unsigned char)text.sptr[i]))
-                i++;
-            if (i > start)
-                pieces.push_back(KXString(text.sptr + start, i - start));
-        }
-    }
-    if (pieces.empty())
-        pieces.push_back(text);
+    return card != nullptr && card->getparent() == stack && !card->getstate(CS_OWN_CONTROLS);
 }
 
-bool KXStack::findone(KXExecPoint &ep, Find_word mode, const std::vector<KXString> &pieces, KXChunk *field,
-                      bool fromfound)
+bool KXStack::ringfrom(KXCard *first, std::vector<KXCard *> &out)
 {
-    if (curcard == nullptr)
+    try {
+        for (KXCard *c = first; c != nullptr;) {
+            out.push_back(c);
+            c = c->next();
+            if (c == first)
+                break;
+        }
+    } catch (const std::bad_alloc &) {
         return false;
-    if (field == nullptr) {
-        for (size_t i = 0; i < pieces.size(); i++)
-            if (!curcard->find(ep, mode, pieces[i], fromfound, i == 0))
-                return false;
-        return true;
     }
-    KXObject *optr = nullptr;
-    uint32_t parid = 0;
-    KXExecPoint ep2(ep);
-    bool clean = KXeerror == nullptr || KXeerror->isempty();
-    KXerrorlock++;
-    Exec_stat stat = KXhooks.chunkgetobj(*field, ep2, optr, parid, true);
-    KXerrorlock--;
-    if (stat != ES_NORMAL && clean && KXeerror != nullptr && !KXeerror->isempty())
-        KXeerror->clear();
-    if (stat != ES_NORMAL || optr == nullptr || optr->gettype() != CT_FIELD || curcard == nullptr)
-        return false;
-    KXField *f = static_cast<KXField *>(optr);
-    for (size_t i = 0; i < pieces.size(); i++)
-        if (!f->find(ep, curcard->getid(), mode, pieces[i], i == 0))
-            return false;
     return true;
-}
-
-void KXStack::find(KXExecPoint &ep, Find_word mode, const KXString &text, KXChunk *field)
-{
-    std::vector<KXString> pieces;
-    breakstring(text, pieces, mode);
-    KXCard *start = curcard;
-    if (start == nullptr) {
-        setresult("not found");
-        return;
-    }
-    // A find result still shown: the search goes on after it.
-    bool fromfound = KXfoundfield != nullptr;
-    for (;;) {
-        KXCard *here = curcard;
-        if (findone(ep, mode, pieces, field, fromfound)) {
-            if (here != start && oncards(this, start) && oncards(this, here)) {
-                // Go to the card the way go does; the found range survives the change of card.
-                curcard = start;
-                KXField *found = KXfoundfield;
-                KXfoundfield = nullptr;
-                setcard(here, true);
-                if (KXfoundfield == nullptr)
-                    KXfoundfield = found;
-            }
-            // The found text is scrolled into view (a stack without a window shows nothing).
-            if (opened != 0 && KXfoundfield != nullptr)
-                KXfoundfield->centerfound();
-            setresult(nullptr);
-            return;
-        }
-        if (KXfoundfield != nullptr)
-            KXfoundfield->clearfound();
-        fromfound = false;
-        KXCard *next = oncards(this, here) ? here->next() : start;
-        if (next == start || !oncards(this, start)) {
-            if (oncards(this, start))
-                curcard = start;
-            setresult("not found");
-            return;
-        }
-        curcard = next;
-    }
-}
-
-void KXStack::markfind(KXExecPoint &ep, Find_word mode, const KXString &text, KXChunk *field, bool on)
-{
-    if (KXfoundfield != nullptr)
-        KXfoundfield->clearfound();
-    std::vector<KXString> pieces;
-    breakstring(text, pieces, mode);
-    KXCard *start = curcard;
-    std::vector<KXCard *> ring;
-    if (!ringfrom(start, ring))
-        return;
-    for (KXCard *c : ring) {
-        if (!oncards(this, c))
-            continue;
-        curcard = c;
-        if (findone(ep, mode, pieces, field, false)) {
-            if (KXfoundfield != nullptr)
-                KXfoundfield->clearfound();
-            c->setmark(on);
-        }
-    }
-    if (oncards(this, start))
-        curcard = start;
 }
 
 void KXStack::mark(KXExecPoint &ep, KXExpression *where, bool on)
