@@ -266,6 +266,7 @@ class KXButton : public KXControl
     std::string getlabeltext() const;
     // The style (BS_ numbers).
     uint16_t getstyle() const { return uint16_t(flags & F_BUTTON_STYLE); }
+    bool isradio() const override { return getstyle() == BS_RADIO; }
     // Sets or clears the label (empty: none) and its flag.
     void setlabel(const std::string &text);
     // Sets or clears the menu text (empty: none) and its flag.
@@ -320,7 +321,7 @@ class KXButton : public KXControl
     // Keyboard activation (Return, space, accelerators, mnemonics): a menu delivers the item of
     // the accelerator as "menuPick"; another button flashes or takes its hilite and gets
     // "mouseUp" "1". Nothing for a disabled button.
-    void activate(bool reserved, uint32_t key);
+    void activate(bool reserved, uint32_t key) override;
     // A new menu-bar button: its flags word becomes the fixed set of one (a menu with its name
     // and hilite shown, opaque, three-D, visible, traversal on, arm border).
     void setupmenu();
@@ -336,12 +337,12 @@ class KXButton : public KXControl
     // when missing.
     KXCdata *getbptr(uint32_t cardid);
     // The hilite on a card (0: the current card): 0, 1 or 2 (mixed).
-    uint8_t gethilite(uint32_t cardid);
+    uint8_t gethilite(uint32_t cardid) override;
     // Stores the hilite for a card; on the current card of an open button the state follows.
     // True when the state changed.
     bool sethilite(uint32_t cardid, uint8_t value);
     // sethilite, and a redraw when the state changed.
-    void resethilite(uint32_t cardid, uint8_t value);
+    void resethilite(uint32_t cardid, uint8_t value) override;
     // Unhilites the other buttons of the same family and owner on the current card.
     void radio();
     // A card's record handed to a card being copied or deleted: the record itself, taken out

@@ -495,12 +495,12 @@ class KXField : public KXControl
     bool mdrag() override;
     // A drag carrying text came over the field: it shows the drop caret (true) unless the field
     // is locked or the drag holds no text.
-    bool dragenter();
+    bool dragenter() override;
     // The drop caret follows the mouse; the drag action is move for the engine's own drag
     // without the option key when move is allowed, else copy.
     void dragtext();
     // The drop caret goes; the field no longer shows a drag over it.
-    void dragleave();
+    void dragleave() override;
     // The character index the drop caret stands at (-1: none).
     int32_t getdropindex() const { return dropindex; }
     // Whether the running drag is this field's selection.

@@ -252,7 +252,7 @@ void KXCard::erasefocus(KXObject *object)
         clearfocus(p, nullptr);
 }
 
-void KXCard::freedefbutton(KXButton *button)
+void KXCard::freedefbutton(KXControl *button)
 {
     if (defbutton == button)
         defbutton = nullptr;

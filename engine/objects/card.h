@@ -38,9 +38,9 @@ class KXCard : public KXObject
     KXObjptr *objptrs;  // ring of entries, head the bottom layer
     KXObjptr *kfocused; // entry with the keyboard focus, or null
     KXObjptr *oldkfocused;
-    KXObjptr *mfocused; // entry under the mouse, or null
-    KXButton *defbutton;
-    KXButton *odefbutton;
+    KXObjptr *mfocused;   // entry under the mouse, or null
+    KXControl *defbutton; // the default button, or null
+    KXControl *odefbutton;
     bool mgrabbed;     // a mouse button went down on the card
     KXCdata *savedata; // per-card data of background controls while detached
     // The entries' cached controls hold for this generation only: clear() starts a new one.
@@ -168,7 +168,7 @@ class KXCard : public KXObject
     bool removecontrol(KXControl *control, bool redraw, bool clearfocus);
     void clearfocus(KXObjptr *oldptr, KXObjptr *newptr);
     void erasefocus(KXObject *object);
-    void freedefbutton(KXButton *button);
+    void freedefbutton(KXControl *button);
     KXObjptr *getkfocusedptr() const { return kfocused; }
     KXObjptr *getoldkfocusedptr() const { return oldkfocused; }
     KXObjptr *getmfocusedptr() const { return mfocused; }
@@ -176,9 +176,9 @@ class KXCard : public KXObject
     void setmfocused(KXObjptr *p) { mfocused = p; }
     bool getmgrabbed() const { return mgrabbed; }
     void setmgrabbed(bool g) { mgrabbed = g; }
-    KXButton *getdefbutton() const { return defbutton; }
-    KXButton *getodefbutton() const { return odefbutton; }
-    void setdefbutton(KXButton *b) { defbutton = b; }
+    KXControl *getdefbutton() const { return defbutton; }
+    KXControl *getodefbutton() const { return odefbutton; }
+    void setdefbutton(KXControl *b) { defbutton = b; }
 
     void getrefs();
     // Lets go of the entries' cached controls (a card that is not open keeps none between uses).

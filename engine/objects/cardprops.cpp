@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "button.h"
 #include "card.h"
 #include "control.h"
 #include "error.h"
@@ -116,7 +115,7 @@ struct KXCardProps {
     static Exec_stat get_defaultbutton(KXPropCall &c)
     {
         KXCard &card = me(c);
-        KXButton *button = card.defbutton != nullptr ? card.defbutton : card.odefbutton;
+        KXControl *button = card.defbutton != nullptr ? card.defbutton : card.odefbutton;
         if (button == nullptr) {
             c.ep.setsvalue(KXString("", 0));
             return ES_NORMAL;

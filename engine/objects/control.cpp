@@ -208,6 +208,27 @@ KXCdata *KXControl::getdata(uint32_t, bool)
 
 void KXControl::replacedata(KXCdata *&, uint32_t) {}
 
+uint8_t KXControl::gethilite(uint32_t)
+{
+    return 0;
+}
+
+void KXControl::resethilite(uint32_t, uint8_t) {}
+
+bool KXControl::isradio() const
+{
+    return false;
+}
+
+void KXControl::activate(bool, uint32_t) {}
+
+bool KXControl::dragenter()
+{
+    return false;
+}
+
+void KXControl::dragleave() {}
+
 void KXControl::resetfontindex(KXStack *oldstack)
 {
     KXStack *stack = getstack();

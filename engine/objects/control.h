@@ -145,6 +145,20 @@ class KXControl : public KXObject
     virtual void installaccels(KXStack *stack);
     virtual void removeaccels(KXStack *stack);
     virtual void compactdata();
+    // The hilite on a card (0: the current card), as a group's radio behaviour reads and sets it:
+    // 0, 1 or 2 (mixed). Buttons hold one; the base is never hilited and ignores the setting.
+    virtual uint8_t gethilite(uint32_t cardid);
+    virtual void resethilite(uint32_t cardid, uint8_t value);
+    // Whether the control takes part in that radio behaviour (a radio button); the base does not.
+    virtual bool isradio() const;
+    // Keyboard activation (Return or Enter for the default button, accelerators, mnemonics):
+    // buttons act on it; the base does nothing.
+    virtual void activate(bool reserved, uint32_t key);
+    // A drag came over the control and no handler took "dragEnter": true when the control shows
+    // where the dragged data would go (a field's drop caret); the base shows nothing.
+    virtual bool dragenter();
+    // What dragenter showed goes.
+    virtual void dragleave();
     // Scrolling of controls with content (fields and groups); the base has none.
     virtual Exec_stat hscroll(int32_t offset, bool doredraw);
     virtual Exec_stat vscroll(int32_t offset, bool doredraw);

@@ -7,7 +7,6 @@
 #include <new>
 
 #include "dispatch.h"
-#include "field.h"
 #include "globalsettings.h"
 #include "kinds.h"
 #include "messagenames.h"
@@ -115,7 +114,7 @@ void KXControl::enter()
         KXdragaction = 0;
         // An editable field shows where dragged text would go unless a handler took the drag.
         if (message(KXM_drag_enter) != ES_NORMAL && gettype() == CT_FIELD)
-            static_cast<KXField *>(this)->dragenter();
+            dragenter();
     } else {
         message(KXM_mouse_enter);
     }
@@ -131,7 +130,7 @@ void KXControl::leave()
     KXControl *left = focused;
     if (dragover()) {
         if (left != nullptr && left->gettype() == CT_FIELD && left->getstate(CS_DRAG_TEXT))
-            static_cast<KXField *>(left)->dragleave();
+            left->dragleave();
         if (left != nullptr)
             left->message(KXM_drag_leave);
         if (focused == left)

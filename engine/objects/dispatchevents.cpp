@@ -156,7 +156,7 @@ bool KXDispatch::wkdown(KXWindowptr w, const char *string, uint32_t key)
     KXObject *menu = KXstacks->findmnemonic(char(KXlowercasingtable[uint8_t(string[0])]));
     if (menu == nullptr || menu->gettype() != CT_BUTTON)
         return false;
-    static_cast<KXButton *>(menu)->activate(true, key);
+    static_cast<KXControl *>(menu)->activate(true, key);
     return true;
 }
 

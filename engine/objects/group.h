@@ -148,7 +148,7 @@ class KXGroup : public KXControl
     void radio(uint32_t cardid, KXControl *control);
     // The first button child hilited on the card (0: the current one), not counting one being
     // pressed; number: its number among the button children from 1, 0 when none.
-    KXButton *gethilitedbutton(uint32_t cardid, uint16_t *number = nullptr);
+    KXControl *gethilitedbutton(uint32_t cardid, uint16_t *number = nullptr);
     uint16_t gethilited(uint32_t cardid);
     uint32_t gethilitedid(uint32_t cardid);
     KXString gethilitedname(uint32_t cardid);

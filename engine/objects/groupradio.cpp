@@ -1,7 +1,6 @@
 // KXGroup's radio behaviour: a radio button of the group that becomes hilited on a card
 // unhilites the group's other radio buttons there; and the group's hilited button by number, id
 // and name.
-#include "button.h"
 #include "group.h"
 
 namespace
@@ -14,7 +13,7 @@ bool isbutton(const KXControl *c)
 
 bool isradiobutton(const KXControl *c)
 {
-    return isbutton(c) && (c->getflags() & F_BUTTON_STYLE) == BS_RADIO;
+    return isbutton(c) && c->isradio();
 }
 
 } // namespace
@@ -23,17 +22,17 @@ void KXGroup::radio(uint32_t cardid, KXControl *control)
 {
     if (!getflag(F_RADIO_BEHAVIOR) || control == nullptr || !isradiobutton(control))
         return;
-    KXButton *button = static_cast<KXButton *>(control);
+    KXControl *button = control;
     // An unhilited button counts only while it is pressed with the mouse over it.
     if (button->gethilite(cardid) == 0 &&
         !(button->getstate(CS_MFOCUSED) && KXU_point_in_rect(button->getrect(), mx, my)))
         return;
     for (KXControl *c : KXRing(controls))
         if (c != control && isradiobutton(c))
-            static_cast<KXButton *>(c)->resethilite(cardid, 0);
+            c->resethilite(cardid, 0);
 }
 
-KXButton *KXGroup::gethilitedbutton(uint32_t cardid, uint16_t *number)
+KXControl *KXGroup::gethilitedbutton(uint32_t cardid, uint16_t *number)
 {
     uint16_t n = 0;
     for (KXControl *c : KXRing(controls)) {
@@ -43,10 +42,10 @@ KXButton *KXGroup::gethilitedbutton(uint32_t cardid, uint16_t *number)
         // The button being pressed does not count yet.
         if (mgrabbed && c == mfocused)
             continue;
-        if (static_cast<KXButton *>(c)->gethilite(cardid) != 0) {
+        if (c->gethilite(cardid) != 0) {
             if (number != nullptr)
                 *number = n;
-            return static_cast<KXButton *>(c);
+            return c;
         }
     }
     if (number != nullptr)
@@ -63,13 +62,13 @@ uint16_t KXGroup::gethilited(uint32_t cardid)
 
 uint32_t KXGroup::gethilitedid(uint32_t cardid)
 {
-    KXButton *b = gethilitedbutton(cardid);
+    KXControl *b = gethilitedbutton(cardid);
     return b != nullptr ? b->getid() : 0;
 }
 
 KXString KXGroup::gethilitedname(uint32_t cardid)
 {
-    KXButton *b = gethilitedbutton(cardid);
+    KXControl *b = gethilitedbutton(cardid);
     return KXString(b != nullptr && b->getname() != nullptr ? b->getname() : "");
 }
 
@@ -79,7 +78,7 @@ void KXGroup::sethilited(uint32_t cardid, uint16_t n)
     for (KXControl *c : KXRing(controls))
         if (isbutton(c)) {
             i++;
-            static_cast<KXButton *>(c)->resethilite(cardid, i == n ? 1 : 0);
+            c->resethilite(cardid, i == n ? 1 : 0);
         }
 }
 
@@ -87,7 +86,7 @@ void KXGroup::sethilitedid(uint32_t cardid, uint32_t id)
 {
     for (KXControl *c : KXRing(controls))
         if (isbutton(c))
-            static_cast<KXButton *>(c)->resethilite(cardid, c->getid() == id ? 1 : 0);
+            c->resethilite(cardid, c->getid() == id ? 1 : 0);
 }
 
 void KXGroup::sethilitedname(uint32_t cardid, const KXString &name)
@@ -95,6 +94,6 @@ void KXGroup::sethilitedname(uint32_t cardid, const KXString &name)
     for (KXControl *c : KXRing(controls))
         if (isbutton(c)) {
             KXString own(c->getname() != nullptr ? c->getname() : "");
-            static_cast<KXButton *>(c)->resethilite(cardid, own.equalnocase(name) ? 1 : 0);
+            c->resethilite(cardid, own.equalnocase(name) ? 1 : 0);
         }
 }

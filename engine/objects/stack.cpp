@@ -972,7 +972,7 @@ bool KXStack::kdown(const char *string, uint32_t key)
     case 0xFF0D: // return and keypad enter: the default button
     case 0xFF8D:
         if (!command && !option) {
-            KXButton *button = curcard->getdefbutton();
+            KXControl *button = curcard->getdefbutton();
             if (button == nullptr)
                 button = curcard->getodefbutton();
             if (button == nullptr)

@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "button.h"
 #include "card.h"
 #include "dispatch.h"
 #include "execpoint.h"
@@ -260,14 +259,14 @@ bool KXStacklist::doaccelerator(uint32_t key)
     uint16_t mask = (key >= 'a' && key <= 'z') || (key >= 0xFF00 && key <= 0xFFFF) ? 15 : 14;
     uint16_t mods = KXmodifierstate & mask;
     // A button's key keeps the case it was given; it answers to the folded key.
-    auto find = [&](KXGroup *group) -> KXButton * {
+    auto find = [&](KXGroup *group) -> KXControl * {
         for (const Accelentry &a : accels)
             if ((a.key < 256 ? KXlowercasingtable[a.key] : a.key) == key && (a.mods & mask) == mods &&
                 a.button != nullptr && a.button->gettype() == CT_BUTTON &&
                 (group == nullptr
                      ? a.stack != nullptr && a.stack == KXfocusedstackptr && a.stack->getopened() != 0
                      : ingroup(a.button, group)))
-                return static_cast<KXButton *>(a.button);
+                return static_cast<KXControl *>(a.button);
         return nullptr;
     };
 
@@ -275,14 +274,14 @@ bool KXStacklist::doaccelerator(uint32_t key)
     if (bar != nullptr && find(bar) != nullptr) {
         // The menu bar may update its menus first.
         bar->message(KXM_mouse_down, KXString(""));
-        KXButton *button = find(bar);
+        KXControl *button = find(bar);
         if (button != nullptr) {
             KXmodifierstate = mods;
             button->activate(true, key);
             return true;
         }
     }
-    KXButton *button = find(nullptr);
+    KXControl *button = find(nullptr);
     if (button == nullptr)
         return false;
     KXmodifierstate = mods;
