@@ -14,6 +14,7 @@
 #include "objectglobals.h"
 #include "osservices.h"
 #include "stack.h"
+#include "startup.h"
 #include "variable.h"
 
 #include <cstddef>
@@ -131,7 +132,7 @@ struct KXbench_windowed {
             KXdispatcher->removestack(stack);
             delete stack;
         }
-        KXscreen = nullptr;
+        KXscreen = KXU_idledevice();
         delete device;
         delete KXeventloop;
         KXeventloop = nullptr;

@@ -50,7 +50,7 @@ struct Card {
         KXlook = look;
         // The accent colour the screen device starts with when the system gives none.
         KXaccentcolor = KXColor{0, 0, 0, 0x8080, 0};
-        KXscreen = new KXUIDC;
+        KXscreen = KXU_newnouidevice();
         stack = KXbench_newstack("Controls");
         stack->setrect({0, 0, WIDTH, HEIGHT});
         card = KXbench_newcard(stack);
@@ -85,7 +85,7 @@ struct Card {
     ~Card()
     {
         delete KXscreen;
-        KXscreen = nullptr;
+        KXscreen = KXU_idledevice();
         KXbench_freeworld();
     }
 };

@@ -17,6 +17,7 @@
 #include "graphic.h"
 #include "offscreen.h"
 #include "stack.h"
+#include "startup.h"
 #include "uidc.h"
 
 namespace
@@ -116,7 +117,7 @@ struct Card {
     ~Card()
     {
         delete KXscreen;
-        KXscreen = nullptr;
+        KXscreen = KXU_idledevice();
         KXbench_freeworld();
     }
 };

@@ -119,12 +119,10 @@ void resetpaint()
     KXroundends = false;
     KXslices = 16;
     // The pen draws in black and the brush fills in white, neither with a pattern.
-    if (KXscreen != nullptr) {
-        if (KXpenpmid == 0)
-            KXscreen->freecolor(KXpencolor);
-        if (KXbrushpmid == 0)
-            KXscreen->freecolor(KXbrushcolor);
-    }
+    if (KXpenpmid == 0)
+        KXscreen->freecolor(KXpencolor);
+    if (KXbrushpmid == 0)
+        KXscreen->freecolor(KXbrushcolor);
     // A paint action under way ends before its patterns go.
     if (KXeditingimage != nullptr)
         KXeditingimage->canceldraw();
@@ -140,10 +138,8 @@ void resetpaint()
     KXpencolorname = nullptr;
     delete[] KXbrushcolorname;
     KXbrushcolorname = nullptr;
-    if (KXscreen != nullptr) {
-        KXscreen->alloccolor(KXpencolor, false);
-        KXscreen->alloccolor(KXbrushcolor, false);
-    }
+    KXscreen->alloccolor(KXpencolor, false);
+    KXscreen->alloccolor(KXbrushcolor, false);
 }
 
 } // namespace
@@ -290,8 +286,7 @@ Exec_stat KXReset::exec(KXExecPoint &)
 {
     switch (which) {
     case RESET_CURSORS:
-        if (KXscreen != nullptr)
-            KXscreen->resetcursors();
+        KXscreen->resetcursors();
         break;
     case RESET_PAINT:
         resetpaint();

@@ -124,10 +124,7 @@ Exec_stat KXKill::exec(KXExecPoint &ep)
                     IO_forgetprocess(uint16_t(findentry(pid)));
                     break;
                 }
-                bool stop = KXscreen != nullptr
-                                ? KXscreen->wait(left < KILL_ROUND ? left : KILL_ROUND, false, true)
-                                : KXS_uiwait(left < KILL_ROUND ? left : KILL_ROUND, true);
-                if (stop)
+                if (KXscreen->wait(left < KILL_ROUND ? left : KILL_ROUND, false, true))
                     return KXE_execerror(EE_SHELL_ABORT, line, column);
             }
             IO_cleanprocesses();

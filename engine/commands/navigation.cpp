@@ -665,7 +665,7 @@ Exec_stat KXGo::exec(KXExecPoint &ep)
             KXExecPoint number(ep);
             KXWindowptr w = nullptr;
             if (number.ton() == ES_NORMAL && number.getnvalue() >= 0.0 &&
-                number.getnvalue() <= 4294967295.0 && KXscreen != nullptr && KXdispatcher != nullptr &&
+                number.getnvalue() <= 4294967295.0 && KXdispatcher != nullptr &&
                 KXscreen->uint4towindow((uint32_t)number.getnvalue(), w))
                 target = KXdispatcher->findstackd(w);
             ep.tos();
@@ -713,7 +713,7 @@ Exec_stat KXGo::exec(KXExecPoint &ep)
     bool oldtrace = KXtrace;
     KXtrace = false;
     if (!visible && sptr->isvisible()) {
-        if (sptr->getw() != nullptr && KXscreen != nullptr)
+        if (sptr->getw() != nullptr)
             KXscreen->closewindow(sptr->getw());
         sptr->setflag(false, F_VISIBLE);
     }

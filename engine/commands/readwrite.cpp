@@ -88,7 +88,7 @@ class Waiter
         clearerr(f);
         KXreadfd = atend ? -1 : fileno(f);
         double step = deadline - now < 0.25 ? deadline - now : 0.25;
-        bool stop = KXscreen != nullptr ? KXscreen->wait(step, false, true) : KXS_uiwait(step, true);
+        bool stop = KXscreen->wait(step, false, true);
         KXreadfd = -1;
         if (stop) {
             KXE_execerror(EE_READ_ABORT, line, column);

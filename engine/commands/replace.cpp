@@ -201,11 +201,10 @@ Exec_stat KXBeep::exec(KXExecPoint &ep)
         count = n <= 0.0 ? 0 : (n >= 4294967295.0 ? 4294967295u : uint32_t(n));
     }
     while (count != 0) {
-        if (KXscreen != nullptr)
-            KXscreen->beep();
+        KXscreen->beep();
         count--;
         // A pause between beeps, without serving messages.
-        if (count > 1 && KXscreen != nullptr && KXscreen->wait(0.5, false, false))
+        if (count > 1 && KXscreen->wait(0.5, false, false))
             return KXE_execerror(EE_BEEP_INTERRUPTED, line, column);
     }
     return ES_NORMAL;

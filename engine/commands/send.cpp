@@ -213,7 +213,7 @@ Exec_stat KXMessage::exec(KXExecPoint &ep)
 
     if (in != nullptr) {
         char *buffer = newcopy(name);
-        if (buffer == nullptr || KXscreen == nullptr) {
+        if (buffer == nullptr) {
             delete[] buffer;
             KXParameter::deletelist(params);
             return KXE_execerror(EE_SEND_BADINEXP, line, column);

@@ -266,20 +266,16 @@ Exec_stat KXShowHide::exec(KXExecPoint &ep)
         redrawall();
         return ES_NORMAL;
     case SHOW_FORM_MENUBAR:
-        if (KXscreen != nullptr) {
-            if (show)
-                KXscreen->showmenu();
-            else
-                KXscreen->hidemenu();
-        }
+        if (show)
+            KXscreen->showmenu();
+        else
+            KXscreen->hidemenu();
         return ES_NORMAL;
     case SHOW_FORM_TASKBAR:
-        if (KXscreen != nullptr) {
-            if (show)
-                KXscreen->showtaskbar();
-            else
-                KXscreen->hidetaskbar();
-        }
+        if (show)
+            KXscreen->showtaskbar();
+        else
+            KXscreen->hidetaskbar();
         return ES_NORMAL;
     case SHOW_FORM_MESSAGE_BOX: {
         KXStack *box = messagebox(ep);
@@ -324,8 +320,7 @@ Exec_stat KXLock::exec(KXExecPoint &ep)
     switch (which) {
     case LOCK_COLORMAP:
         KXlockcolormap = true;
-        if (KXscreen != nullptr)
-            KXscreen->checklock();
+        KXscreen->checklock();
         break;
     case LOCK_CURSOR:
         KXlockcursor = true;
@@ -390,8 +385,7 @@ Exec_stat KXUnlock::exec(KXExecPoint &ep)
     switch (which) {
     case LOCK_COLORMAP:
         KXlockcolormap = false;
-        if (KXscreen != nullptr)
-            KXscreen->checklock();
+        KXscreen->checklock();
         break;
     case LOCK_CURSOR:
         KXlockcursor = false;
@@ -403,8 +397,7 @@ Exec_stat KXUnlock::exec(KXExecPoint &ep)
         break;
     case LOCK_MENUS:
         KXlockmenus = false;
-        if (KXscreen != nullptr)
-            KXscreen->updatemenubar(true);
+        KXscreen->updatemenubar(true);
         break;
     case LOCK_MESSAGES:
         KXlockmessages = false;
@@ -417,8 +410,7 @@ Exec_stat KXUnlock::exec(KXExecPoint &ep)
         break;
     case LOCK_SCREEN:
         if (KXlockscreen == 0) {
-            if (KXscreen != nullptr)
-                KXscreen->expose();
+            KXscreen->expose();
             break;
         }
         if (--KXlockscreen != 0)

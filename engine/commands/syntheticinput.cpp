@@ -114,7 +114,7 @@ bool stackexists(KXStack *stack)
 // The screen device's wait; true when it was interrupted.
 bool inputwait(double seconds, bool anyevent)
 {
-    return KXscreen != nullptr ? KXscreen->wait(seconds, false, anyevent) : KXquit;
+    return KXscreen->wait(seconds, false, anyevent);
 }
 
 } // namespace
@@ -150,7 +150,7 @@ Exec_stat KXClickCmd::exec(KXExecPoint &ep)
         return ES_ERROR;
     // A click goes into the default stack's window: a stack without one cannot be clicked.
     KXStack *stack = KXdefaultstackptr;
-    if (stack == nullptr || stack->getopened() == 0 || stack->getwindow() == nullptr || KXscreen == nullptr ||
+    if (stack == nullptr || stack->getopened() == 0 || stack->getwindow() == nullptr ||
         KXdispatcher == nullptr)
         return KXE_execerror(EE_CLICK_STACKNOTOPEN, line, column, ep);
     KXWindowptr window = stack->getwindow();
@@ -258,8 +258,7 @@ Exec_stat KXDrag::exec(KXExecPoint &ep)
     KXmousex = sx;
     KXmousey = sy;
     KXdragging = true;
-    if (KXscreen != nullptr)
-        KXscreen->lockmods = 1;
+    KXscreen->lockmods = 1;
 
     // The default stack is asked again at each step: a handler may have deleted it.
     auto moveto = [](int16_t x, int16_t y) {
@@ -276,7 +275,7 @@ Exec_stat KXDrag::exec(KXExecPoint &ep)
     if (KXdragspeed == 0) {
         moveto(ex, ey);
     } else {
-        if (KXscreen != nullptr && KXdefaultstackptr != nullptr)
+        if (KXdefaultstackptr != nullptr)
             KXscreen->sync(KXdefaultstackptr->getw());
         int32_t dx = std::abs(int32_t(ex) - sx);
         int32_t dy = std::abs(int32_t(ey) - sy);
@@ -318,8 +317,7 @@ Exec_stat KXDrag::exec(KXExecPoint &ep)
     KXbuttonstate = oldbuttons;
     KXmousex = oldx;
     KXmousey = oldy;
-    if (KXscreen != nullptr)
-        KXscreen->lockmods = 0;
+    KXscreen->lockmods = 0;
     if (aborted)
         return KXE_execerror(EE_DRAG_ABORT, line, column);
     return ES_NORMAL;

@@ -287,8 +287,7 @@ int KXA_do_file_dialog(KXExecPoint &ep, const std::string &title, const std::str
     std::string program = KXA_chooser();
     if (program.empty())
         return -1;
-    if (KXscreen != nullptr)
-        KXscreen->resetcursors();
+    KXscreen->resetcursors();
     bool save = (options & KXA_SAVE) != 0;
     bool multiple = !save && (options & KXA_MULTIPLE) != 0;
     std::string start = KXS_toutf8(initial.data(), initial.size());
@@ -394,10 +393,8 @@ void KXA_folder(KXExecPoint &ep, const std::string &, const std::string &prompt,
 {
     if (KXdontuseNS)
         return;
-    if (KXscreen != nullptr) {
-        KXscreen->resetcursors();
-        KXscreen->expose();
-    }
+    KXscreen->resetcursors();
+    KXscreen->expose();
     std::string program = KXA_chooser();
     std::string output;
     bool chosen = false;
@@ -420,18 +417,15 @@ void KXA_folder(KXExecPoint &ep, const std::string &, const std::string &prompt,
     std::string path = chosen ? nativelines(output.substr(0, output.find('\n'))) : std::string();
     setanswer(ep, path);
     KXU_setresult(path.empty() ? "Cancel" : nullptr);
-    if (KXscreen != nullptr)
-        KXscreen->expose();
+    KXscreen->expose();
 }
 
 void KXA_color(KXExecPoint &ep, const std::string &, const std::string &initial, bool)
 {
-    if (KXscreen != nullptr) {
-        KXscreen->resetcursors();
-        KXscreen->expose();
-    }
+    KXscreen->resetcursors();
+    KXscreen->expose();
     KXColor start = KXpencolor;
-    if (KXscreen != nullptr && !initial.empty()) {
+    if (!initial.empty()) {
         KXColor parsed;
         char *name = nullptr;
         if (KXscreen->parsecolor(KXString(initial.c_str(), uint32_t(initial.size())), parsed, name))
@@ -468,7 +462,7 @@ int KXA_list(const std::string &title, const std::vector<std::string> &items, co
              std::string &chosen)
 {
     chosen.clear();
-    if (KXscreen == nullptr || !KXscreen->hasfeature(PLATFORM_FEATURE_1))
+    if (!KXscreen->hasfeature(PLATFORM_FEATURE_1))
         return -1;
     std::string program = KXA_chooser();
     if (program.empty())

@@ -21,7 +21,7 @@ const double POLL_INTERVAL = 0.25;
 // The screen device's event wait; true when it was interrupted.
 bool eventwait(double seconds, bool dispatch, bool anyevent)
 {
-    return KXscreen != nullptr ? KXscreen->wait(seconds, dispatch, anyevent) : KXquit;
+    return KXscreen->wait(seconds, dispatch, anyevent);
 }
 
 // Whether the engine is stopping: a termination request waits, or one served during the wait

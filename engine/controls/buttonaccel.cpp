@@ -304,8 +304,7 @@ void KXButton::activate(bool, uint32_t key)
             uint8_t was = gethilite(cardid);
             resethilite(cardid, was != 0 ? 0 : 1);
             if (style != BS_CHECKBOX) {
-                if (KXscreen != nullptr)
-                    KXscreen->wait(0.2, false, false);
+                KXscreen->wait(0.2, false, false);
                 resethilite(cardid, was);
             }
         }

@@ -952,7 +952,7 @@ int32_t KXButton::getmousetab()
     uint16_t lineheight = 0, fsize = 0, fstyle = 0;
     KXFontStruct *font = nullptr;
     getfontatts(fname, lineheight, fsize, fstyle, font);
-    if (font == nullptr || KXscreen == nullptr)
+    if (font == nullptr)
         return -1;
     KXRectangle row = rc(rect.x, rect.y, rect.width, lineheight + 8);
     if (!KXU_point_in_rect(row, mx, my))

@@ -57,7 +57,7 @@ bool nothandled(Exec_stat stat)
 
 int32_t measure(KXFontStruct *font, const std::string &text)
 {
-    if (KXscreen == nullptr || text.empty())
+    if (text.empty())
         return 0;
     return KXscreen->textwidth(font, text.data(), uint16_t(std::min<size_t>(text.size(), 65535)), false);
 }
@@ -369,7 +369,7 @@ bool KXButton::openmenu(bool grab)
     KXStack *against = menumode == WM_POPUP ? KXmousestackptr : stack;
     bool armeditem = menumode == WM_CASCADE && getflag(F_AUTO_ARM);
     if (!armeditem) {
-        if (grab && KXscreen != nullptr) {
+        if (grab) {
             KXscreen->grabpointer(against->getw());
             if (KXraisemenus)
                 KXscreen->raisewindow(against->getw());
@@ -423,8 +423,7 @@ void KXButton::closemenu(bool kill, bool disarm)
     KXStack *m = menu;
     bool armeditem = menumode == WM_CASCADE && getflag(F_AUTO_ARM);
     if (!armeditem) {
-        if (KXscreen != nullptr)
-            KXscreen->ungrabpointer();
+        KXscreen->ungrabpointer();
         if (KXdispatcher != nullptr && KXdispatcher->getmenuobject() == this)
             KXdispatcher->removemenu();
     }
@@ -442,8 +441,7 @@ void KXButton::closemenu(bool kill, bool disarm)
         if (item->state & CS_MENU_OPEN)
             item->closemenu(kill, disarm);
     m->close();
-    if (KXscreen != nullptr)
-        KXscreen->expose();
+    KXscreen->expose();
     state &= ~uint32_t(CS_MENU_OPEN);
     menukeyfocus = false;
     if (menudepth > 0)
@@ -766,7 +764,7 @@ bool KXButton::menukdown(const char *string, uint32_t key)
 
 void KXButton::showmenu() const
 {
-    if (menu != nullptr && (state & CS_MENU_OPEN) && menu->getw() != nullptr && KXscreen != nullptr)
+    if (menu != nullptr && (state & CS_MENU_OPEN) && menu->getw() != nullptr)
         KXscreen->flush(menu->getw());
 }
 
@@ -789,8 +787,7 @@ void KXButton::docascade(const std::string &text)
         moved = true;
     }
     if (moved) {
-        if (KXscreen != nullptr)
-            KXscreen->delaymessage(b, KXU_newcopy(KXM_menu_pick), KXU_newcopy(path));
+        KXscreen->delaymessage(b, KXU_newcopy(KXM_menu_pick), KXU_newcopy(path));
         return;
     }
     if (nothandled(message(KXM_menu_pick, kxs(text))))

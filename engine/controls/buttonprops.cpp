@@ -493,8 +493,7 @@ struct KXButtonProps {
             size_t from = start < end && text[start] == '(' ? start + 1 : start;
             uint16_t n = uint16_t(std::min<size_t>(end - from, 65535));
             if (font != nullptr)
-                w += KXscreen != nullptr ? KXscreen->textwidth(font, text.data() + from, n, false)
-                                         : KXF_textwidth(font, text.data() + from, n, false);
+                w += KXscreen->textwidth(font, text.data() + from, n, false);
             if (KXcurtheme != nullptr)
                 w += KXcurtheme->getmetric(1) + KXcurtheme->getmetric(2) - KXcurtheme->getmetric(0);
             else if (KXlook == LF_WIN95)
@@ -533,8 +532,7 @@ struct KXButtonProps {
             int32_t w = int32_t(b.leftmargin) + b.rightmargin;
             if (!text.empty() && font != nullptr) {
                 uint32_t n = uint32_t(std::min<size_t>(text.size(), 65535));
-                w += KXscreen != nullptr ? KXscreen->textwidth(font, text.data(), uint16_t(n), false)
-                                         : KXF_textwidth(font, text.data(), n, false);
+                w += KXscreen->textwidth(font, text.data(), uint16_t(n), false);
             }
             if (hasicon) {
                 if (icon != nullptr)
@@ -636,7 +634,7 @@ struct KXButtonProps {
         if (owner == nullptr || owner->gettype() != CT_GROUP)
             return;
         owner->setstate(true, GROUP_MENU_CHANGED);
-        if ((owner == KXmenubar || owner == KXdefaultmenubar) && !KXlockmenus && KXscreen != nullptr)
+        if ((owner == KXmenubar || owner == KXdefaultmenubar) && !KXlockmenus)
             KXscreen->updatemenubar(true);
     }
 

@@ -47,7 +47,7 @@ KXRectangle KXColors::cellrect(const KXRectangle &area, uint16_t c, uint16_t r, 
 uint16_t KXColors::cellat(int16_t x, int16_t y) const
 {
     uint16_t columns, rows;
-    gridsize(KXscreen != nullptr ? KXscreen->getdepth() : 0, columns, rows);
+    gridsize(KXscreen->getdepth(), columns, rows);
     int32_t c = rect.width != 0 ? columns * (int32_t(x) - rect.x) / rect.width : 0;
     int32_t r = rect.height != 0 ? (int32_t(y) - rect.y) * rows / rect.height : 0;
     // A point on the far edge or outside (the mouse moved off while pressed) takes the nearest cell.
@@ -66,14 +66,13 @@ void KXColors::draw(KXContext *dc, const KXRectangle &, bool isoffscreen)
     KXRectangle area = KXU_reduce_rect(rect, int16_t(borderwidth));
     dc->setfillstyle(KX_FILL_SOLID, nullptr, 0, 0);
     uint16_t columns, rows;
-    gridsize(KXscreen != nullptr ? KXscreen->getdepth() : 0, columns, rows);
+    gridsize(KXscreen->getdepth(), columns, rows);
     bool found = false;
     KXRectangle chosen{0, 0, 0, 0};
     for (uint16_t r = 0; r < rows; r++)
         for (uint16_t c = 0; c < columns; c++) {
             KXColor colour{0, 0, 0, 0, 0};
-            if (KXscreen != nullptr)
-                KXscreen->getpaletteentry(uint16_t(c + columns * r), colour);
+            KXscreen->getpaletteentry(uint16_t(c + columns * r), colour);
             KXRectangle cell = cellrect(area, c, r, columns, rows);
             dc->setforeground(colour);
             dc->fillrect(cell);
@@ -125,8 +124,7 @@ bool KXColors::mdown(uint16_t which)
     switch ((state & CS_NO_MESSAGES) ? T_BROWSE : gettool()) {
     case T_BROWSE: {
         KXColor colour{0, 0, 0, 0, 0};
-        if (KXscreen != nullptr)
-            KXscreen->getpaletteentry(cellat(mx, my), colour);
+        KXscreen->getpaletteentry(cellat(mx, my), colour);
         selected = colour.pixel;
         redrawme(rect, false);
         message(KXM_mouse_down, KXString("1"));
@@ -167,8 +165,7 @@ struct KXColorsProps {
     {
         KXColors &p = c.as<KXColors>();
         KXColor colour{p.selected, 0, 0, 0, 0};
-        if (KXscreen != nullptr)
-            KXscreen->querycolor(colour, false);
+        KXscreen->querycolor(colour, false);
         char buffer[48];
         snprintf(buffer, sizeof buffer, "%d,%d,%d", colour.red >> 8, colour.green >> 8, colour.blue >> 8);
         c.ep.copysvalue(buffer);
@@ -181,7 +178,7 @@ struct KXColorsProps {
         KXString v = KXP_valueof(c.ep);
         KXColor colour{0, 0, 0, 0, 0};
         char *name = nullptr;
-        bool ok = KXscreen != nullptr && KXscreen->parsecolor(v, colour, name);
+        bool ok = KXscreen->parsecolor(v, colour, name);
         delete[] name;
         if (!ok)
             return KXP_error(EE_COLORS_BADSELECTED, v);

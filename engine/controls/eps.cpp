@@ -85,8 +85,6 @@ uint32_t le32(const char *p)
 
 void KXEPS::computefactors()
 {
-    if (KXscreen == nullptr)
-        return;
     uint16_t w = KXscreen->getwidth(), h = KXscreen->getheight();
     uint16_t wmm = KXscreen->getwidthmm(), hmm = KXscreen->getheightmm();
     // A screen that reports no size keeps the last factors rather than dividing by zero.

@@ -239,13 +239,11 @@ void KXScrollbar::compute_barsize()
         n = std::max(n, strlen(startstring));
     n = std::max<size_t>(n, endstring != nullptr ? strlen(endstring) : 5);
     int32_t zero = 0;
-    if (KXscreen != nullptr) {
-        const char *fname;
-        uint16_t height = 0, size, style;
-        KXFontStruct *font = nullptr;
-        getfontatts(fname, height, size, style, font);
-        zero = KXscreen->textwidth(font, "0", 1, false);
-    }
+    const char *fname;
+    uint16_t height = 0, size, style;
+    KXFontStruct *font = nullptr;
+    getfontatts(fname, height, size, style, font);
+    zero = KXscreen->textwidth(font, "0", 1, false);
     int32_t w = uint16_t(int64_t(n) * zero);
     int32_t thickness = d == 0 ? 0 : d - (w + w * (d - w) / d);
     barsize = uint16_t(std::max<int32_t>(0, thickness));

@@ -227,7 +227,7 @@ void releasecells(RunSlab *s, uint32_t n)
 // file has only its components until then.
 void allocate(KXColor *colour)
 {
-    if (colour != nullptr && KXscreen != nullptr)
+    if (colour != nullptr)
         KXscreen->alloccolor(*colour, false);
 }
 

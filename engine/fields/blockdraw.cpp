@@ -39,7 +39,7 @@ int32_t measure(KXFontStruct *f, const char *s, uint16_t n, bool unicode)
 {
     if (n == 0)
         return 0;
-    return KXscreen != nullptr ? KXscreen->textwidth(f, s, n, unicode) : KXF_textwidth(f, s, n, unicode);
+    return KXscreen->textwidth(f, s, n, unicode);
 }
 
 // The colour of one of the field's slots (its own, its owners', else the default); false

@@ -25,8 +25,7 @@ int32_t measure(KXFontStruct *f, const char *s, uint32_t n, bool unicode)
     int32_t w = 0;
     while (n > 0) {
         uint16_t part = uint16_t(std::min<uint32_t>(n, unicode ? 65534 : 65535));
-        w += KXscreen != nullptr ? KXscreen->textwidth(f, s, part, unicode)
-                                 : KXF_textwidth(f, s, part, unicode);
+        w += KXscreen->textwidth(f, s, part, unicode);
         s += part;
         n -= part;
     }

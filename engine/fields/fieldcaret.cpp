@@ -368,8 +368,6 @@ void KXField::setfocus(int32_t x, int32_t y)
 
 void KXField::synckeyboardtofont()
 {
-    if (KXscreen == nullptr)
-        return;
     if (opened == 0 || paras == nullptr) {
         stopcomposition(false, true);
         KXscreen->setkeyboardcharset(255);
@@ -400,7 +398,7 @@ void KXField::startselection(int32_t x, int32_t y, bool words)
         return;
     removecursor();
     extendwords = words;
-    extendlines = KXscreen != nullptr && KXscreen->istripleclick();
+    extendlines = KXscreen->istripleclick();
     if (KXactivefield != nullptr && KXactivefield != this)
         KXactivefield->unselect(true, true);
     bool list = getflag(F_LIST_BEHAVIOR);
@@ -486,8 +484,7 @@ void KXField::endselection()
     contiguous = true;
     // Where the window system has a primary selection, the selected text becomes it.
     int32_t start, end;
-    if (KXscreen != nullptr && KXselectiondata != nullptr &&
-        KXscreen->hasfeature(PLATFORM_FEATURE_TRANSIENT_SELECTION) &&
+    if (KXselectiondata != nullptr && KXscreen->hasfeature(PLATFORM_FEATURE_TRANSIENT_SELECTION) &&
         selectedmark(false, start, end, true, false) && start != end) {
         KXExecPoint ep;
         selectedtext(ep);

@@ -920,7 +920,7 @@ void KXField::stopcomposition(bool del, bool notify)
 {
     if (!composing)
         return;
-    if (notify && KXscreen != nullptr) {
+    if (notify) {
         KXStack *stack = getstack();
         KXscreen->clearIME(stack != nullptr ? stack->getw() : nullptr);
         if (!composing)

@@ -90,7 +90,7 @@ void KXField::kfocus()
         mess = getflag(F_LOCK_TEXT) ? KXM_focus_in : KXM_open_field;
     }
     message(mess);
-    if (!getflag(F_LOCK_TEXT) && KXscreen != nullptr) {
+    if (!getflag(F_LOCK_TEXT)) {
         KXscreen->activateIME(true);
         synckeyboardtofont();
     }
@@ -101,7 +101,7 @@ void KXField::kunfocus()
     if (!getstate(CS_KFOCUSED))
         return;
     stopcomposition(false, true);
-    if (KXscreen != nullptr && !getflag(F_LOCK_TEXT)) {
+    if (!getflag(F_LOCK_TEXT)) {
         KXscreen->activateIME(false);
         KXscreen->setkeyboardcharset(255);
     }
@@ -439,8 +439,8 @@ bool KXField::mup(uint16_t which)
     if (which == 2 || which == 3) {
         if (which == 2 && !locked && tool == T_BROWSE) {
             // The middle button types the primary selection's text in at the mouse.
-            if (KXscreen != nullptr && KXselectiondata != nullptr &&
-                KXscreen->hasfeature(PLATFORM_FEATURE_TRANSIENT_SELECTION) && KXselectiondata->HasText()) {
+            if (KXselectiondata != nullptr && KXscreen->hasfeature(PLATFORM_FEATURE_TRANSIENT_SELECTION) &&
+                KXselectiondata->HasText()) {
                 KXSharedString *text = KXselectiondata->Fetch(TRANSFER_TYPE_TEXT);
                 if (text != nullptr) {
                     extendwords = extend = false;

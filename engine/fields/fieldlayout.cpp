@@ -73,8 +73,7 @@ void KXField::gettabs(const uint16_t *&tabs, uint16_t &count, bool &columns)
         const uint16_t u = ' ';
         bool unicode = font->unicode != 0;
         const char *s = unicode ? reinterpret_cast<const char *>(&u) : " ";
-        space = KXscreen != nullptr ? KXscreen->textwidth(font, s, unicode ? 2 : 1, unicode)
-                                    : KXF_textwidth(font, s, unicode ? 2 : 1, unicode);
+        space = KXscreen->textwidth(font, s, unicode ? 2 : 1, unicode);
     }
     defaulttab.assign(1, space > 0 ? uint16_t(std::min<int32_t>(space * 8, 65535)) : 64);
     tabs = defaulttab.data();

@@ -276,7 +276,7 @@ void KXField::getparagraphmacstyles(KXExecPoint &ep, KXParagraph *first, KXParag
     std::string out(2 + size_t(count) * ELEMENT, '\0');
     putint16(&out[0], int16_t(uint16_t(count)));
 
-    const KXColor black = KXscreen != nullptr ? KXscreen->getblack() : KXColor{0, 0, 0, 0};
+    const KXColor black = KXscreen->getblack();
     uint32_t element = 0;
     int32_t offset = 0;
     for (KXParagraph *p = first; p != nullptr; p = p == last ? nullptr : p->next()) {

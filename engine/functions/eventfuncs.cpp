@@ -48,7 +48,7 @@ void pointer(int16_t &x, int16_t &y)
     x = 0;
     y = 0;
     KXStack *stack = KXdefaultstackptr;
-    if (KXscreen == nullptr || stack == nullptr || stack->getwindow() == nullptr)
+    if (stack == nullptr || stack->getwindow() == nullptr)
         return;
     int16_t sx = 0;
     int16_t sy = 0;
@@ -163,7 +163,7 @@ Exec_stat KXMouse::eval(KXExecPoint &ep)
         button = !(n > 0.0) ? 0 : (n >= 65535.0 ? 65535 : uint16_t(std::floor(n + 0.5)));
     }
     bool abort = false;
-    bool down = KXscreen != nullptr && KXscreen->getmouse(button, abort);
+    bool down = KXscreen->getmouse(button, abort);
     if (abort) {
         ep.clear();
         return KXE_execerror(EE_BEEP_INTERRUPTED, line, column);
@@ -175,7 +175,7 @@ Exec_stat KXMouse::eval(KXExecPoint &ep)
 Exec_stat KXMouseClick::eval(KXExecPoint &ep)
 {
     bool abort = false;
-    bool click = KXscreen != nullptr && KXscreen->getmouseclick(0, abort);
+    bool click = KXscreen->getmouseclick(0, abort);
     if (abort) {
         ep.clear();
         return KXE_execerror(EE_BEEP_INTERRUPTED, line, column);
@@ -215,10 +215,8 @@ Exec_stat KXMouseColor::eval(KXExecPoint &ep)
     KXColor color;
     color.pixel = 0;
     color.red = color.green = color.blue = 0;
-    if (KXscreen != nullptr) {
-        KXscreen->querymouse(x, y);
-        KXscreen->dropper(KXscreen->getroot(), x, y, &color);
-    }
+    KXscreen->querymouse(x, y);
+    KXscreen->dropper(KXscreen->getroot(), x, y, &color);
     char text[24];
     snprintf(text, sizeof text, "%d,%d,%d", color.red >> 8, color.green >> 8, color.blue >> 8);
     ep.copysvalue(text);
@@ -248,17 +246,14 @@ Exec_stat KXMouseStack::eval(KXExecPoint &ep)
 
 Exec_stat KXModifierKey::eval(KXExecPoint &ep)
 {
-    uint16_t mods = KXscreen != nullptr ? KXscreen->querymods() : 0;
+    uint16_t mods = KXscreen->querymods();
     setconstant(ep, KXU_ktos((mods & bit) != 0));
     return ES_NORMAL;
 }
 
 Exec_stat KXKeysDown::eval(KXExecPoint &ep)
 {
-    if (KXscreen != nullptr)
-        KXscreen->getkeysdown(ep);
-    else
-        ep.clear();
+    KXscreen->getkeysdown(ep);
     return ES_NORMAL;
 }
 
@@ -328,8 +323,7 @@ Exec_stat KXFlushEvents::eval(KXExecPoint &ep)
     std::string name(s.sptr != nullptr ? s.sptr : "", s.length);
     for (uint8_t i = 0; i < sizeof kinds / sizeof kinds[0]; i++) {
         if (name.size() == strlen(kinds[i]) && strncasecmp(name.c_str(), kinds[i], name.size()) == 0) {
-            if (KXscreen != nullptr)
-                KXscreen->flushevents(i);
+            KXscreen->flushevents(i);
             break;
         }
     }

@@ -12,10 +12,6 @@
 
 Exec_stat KXPendingMessages::eval(KXExecPoint &ep)
 {
-    if (KXscreen == nullptr) {
-        ep.setsvalue(KXString("", 0));
-        return ES_NORMAL;
-    }
     KXeventloop->listmessages(ep);
     return ES_NORMAL;
 }

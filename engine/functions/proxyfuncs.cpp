@@ -83,7 +83,7 @@ Exec_stat KXHTTPProxyForURL::eval(KXExecPoint &ep)
     if (script != nullptr) {
         releaseenvironment();
         KXScriptEnvironment *env = nullptr;
-        if (!scripttext.empty() && KXscreen != nullptr)
+        if (!scripttext.empty())
             env = KXscreen->createscriptenvironment("javascript");
         if (env != nullptr) {
             char *ran = nullptr;

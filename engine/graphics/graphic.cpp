@@ -546,7 +546,7 @@ bool KXGraphic::mfocus(int16_t x, int16_t y)
             npoints = room;
             if (room == 2)
                 points[0] = points[1] = {rect.x, rect.y};
-            if (s == GS_POLYGON && KXscreen != nullptr) {
+            if (s == GS_POLYGON) {
                 KXStack *stack = getstack();
                 KXscreen->grabpointer(stack != nullptr ? stack->getw() : nullptr);
             }
@@ -555,7 +555,7 @@ bool KXGraphic::mfocus(int16_t x, int16_t y)
         if (state & CS_G_CREATE_POINTS) {
             KXRectangle old = rect;
             if (s == GS_CURVE) {
-                uint16_t max = KXscreen != nullptr ? KXscreen->getmaxpoints() : UINT16_MAX;
+                uint16_t max = KXscreen->getmaxpoints();
                 if (npoints < max) {
                     KXPoint *np = static_cast<KXPoint *>(realloc(points, sizeof(KXPoint) * (npoints + 1u)));
                     if (np != nullptr) {
@@ -600,8 +600,7 @@ bool KXGraphic::mdown(uint16_t which)
         if (getstyle() == GS_POLYGON && npoints != 0) {
             KXPoint last = points[npoints - 1];
             if (npoints > 2 && last.x == points[0].x && last.y == points[0].y) {
-                if (KXscreen != nullptr)
-                    KXscreen->ungrabpointer();
+                KXscreen->ungrabpointer();
                 state &= ~(uint32_t)(CS_G_CREATE_POINTS | CS_MFOCUSED);
                 end();
                 return true;
@@ -695,8 +694,7 @@ bool KXGraphic::doubleup(uint16_t which)
         // A double click ends the polygon, without the point that followed the pointer.
         if (npoints > 2)
             npoints--;
-        if (KXscreen != nullptr)
-            KXscreen->ungrabpointer();
+        KXscreen->ungrabpointer();
         state &= ~(uint32_t)(CS_G_CREATE_POINTS | CS_MFOCUSED);
         compute_minrect();
         end();

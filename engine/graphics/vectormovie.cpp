@@ -232,10 +232,7 @@ void KXVectorMovie::convert()
 
 void KXVectorMovie::makepixmap()
 {
-    if (KXscreen != nullptr)
-        pixmap = KXscreen->createpixmap(viewport.width, viewport.height, 32, false);
-    else
-        pixmap = KXG_pixmap_create(viewport.width, viewport.height, 32);
+    pixmap = KXscreen->createpixmap(viewport.width, viewport.height, 32, false);
 }
 
 void KXVectorMovie::open()
@@ -280,10 +277,7 @@ void KXVectorMovie::close()
 {
     if (opencount == 0 || --opencount != 0)
         return;
-    if (KXscreen != nullptr)
-        KXscreen->freepixmap(pixmap);
-    else
-        KXG_pixmap_destroy(pixmap);
+    KXscreen->freepixmap(pixmap);
     pixmap = nullptr;
     std::vector<uint32_t>().swap(lists);
     std::vector<uint32_t>().swap(paths);
@@ -296,12 +290,8 @@ void KXVectorMovie::setviewport(const KXRectangle &r)
     if (r.x == viewport.x && r.y == viewport.y && r.width == viewport.width && r.height == viewport.height)
         return;
     viewport = r;
-    if (pixmap != nullptr) {
-        if (KXscreen != nullptr)
-            KXscreen->freepixmap(pixmap);
-        else
-            KXG_pixmap_destroy(pixmap);
-    }
+    if (pixmap != nullptr)
+        KXscreen->freepixmap(pixmap);
     makepixmap();
     rendered = false;
 }
@@ -349,15 +339,8 @@ void KXVectorMovie::render()
     void *data = nullptr;
     uint32_t stride = 0;
     KXBitmap *image = nullptr;
-    bool locked = KXscreen != nullptr ? KXscreen->lockpixmap(pixmap, data, stride) : false;
-    if (!locked && KXscreen == nullptr) {
-        if (KXSurface *s = KXG_pixmap_surface(pixmap)) {
-            data = s->pixels;
-            stride = s->stride;
-            locked = true;
-        }
-    }
-    if (!locked && KXscreen != nullptr) {
+    bool locked = KXscreen->lockpixmap(pixmap, data, stride);
+    if (!locked) {
         image = KXscreen->getimage(pixmap, 0, 0, viewport.width, viewport.height, false);
         if (image != nullptr) {
             data = image->data;
@@ -431,7 +414,7 @@ void KXVectorMovie::render()
             delete[] points;
         }
     }
-    if (locked && KXscreen != nullptr) {
+    if (locked) {
         KXscreen->unlockpixmap(pixmap, data, stride);
     } else if (image != nullptr) {
         KXscreen->putimage(pixmap, image, 0, 0, 0, 0, viewport.width, viewport.height);

@@ -609,7 +609,7 @@ void KXImage::redrawme(const KXRectangle &r, bool force)
 void KXImage::saveundo(bool always)
 {
     // A drag the script replays keeps no undo copy.
-    if ((!always && KXscreen != nullptr && KXscreen->lockmods) || KXundos == nullptr)
+    if ((!always && KXscreen->lockmods) || KXundos == nullptr)
         return;
     KXPixels *p = paintpixels();
     if (p == nullptr)
@@ -1288,7 +1288,7 @@ void KXImage::createbrush(Properties which)
         return;
     }
     // The tool's cursor shows the shape: the picture at its stored size with its hot spot.
-    if (KXscreen == nullptr || p.width == 0 || p.height == 0)
+    if (p.width == 0 || p.height == 0)
         return;
     KXCursor *cursor =
         KXscreen->createcursor(this, nullptr, storedwidth != 0 ? storedwidth : p.width,

@@ -574,7 +574,7 @@ struct KXImageProps {
     // The entry's colour, named or not, with its name; allocated on the screen while open.
     static void setentry(KXImage &image, uint16_t i, const KXColor &colour, char *name)
     {
-        if (image.opened != 0 && KXscreen != nullptr) {
+        if (image.opened != 0) {
             KXscreen->freecolor(image.colors[i]);
             KXColor c = colour;
             KXscreen->alloccolor(c, false);
@@ -615,8 +615,7 @@ struct KXImageProps {
         // The screen device fills in the components of the pixel.
         KXColor colour = image.colors[i];
         colour.pixel = pixel;
-        if (KXscreen != nullptr)
-            KXscreen->querycolor(colour, false);
+        KXscreen->querycolor(colour, false);
         setentry(image, i, colour, nullptr);
         redraw(image);
         return ES_NORMAL;

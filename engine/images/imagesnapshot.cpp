@@ -78,10 +78,7 @@ KXImage *KXImage::snapshotobject(KXObject *object, const KXRectangle &r, const K
     // A memory surface above the drawing layer's limit is refused, so a huge area makes nothing.
     if (uint64_t(area.width) * area.height > KX_SURFACE_MAX_PIXELS)
         return nullptr;
-    KXContext *context = KXscreen != nullptr
-                             ? KXscreen->creatememorycontext(area.width, area.height, true, false)
-                             : KXQuickDrawContext::create_with_parameters(area.width, area.height, false,
-                                                                          true, KXG_defaultcolors());
+    KXContext *context = KXscreen->creatememorycontext(area.width, area.height, true, false);
     if (context == nullptr)
         return nullptr;
     context->setorigin(area.x, area.y);
@@ -99,10 +96,7 @@ KXImage *KXImage::snapshotobject(KXObject *object, const KXRectangle &r, const K
     if (!wasopen)
         object->close();
     KXPixels p = pixelsof(context, area.width, area.height);
-    if (KXscreen != nullptr)
-        KXscreen->freecontext(context);
-    else
-        delete context;
+    KXscreen->freecontext(context);
     if (p.width == 0)
         return nullptr;
     KXImage *image = KXtemplateimage != nullptr ? new KXImage(*KXtemplateimage) : new KXImage;
@@ -113,5 +107,5 @@ KXImage *KXImage::snapshotobject(KXObject *object, const KXRectangle &r, const K
 
 bool KXImage::snapshot(const KXRectangle &r, uint32_t window, const char *display)
 {
-    return KXscreen != nullptr && KXscreen->snapshot(r, window, display, this) != nullptr;
+    return KXscreen->snapshot(r, window, display, this) != nullptr;
 }

@@ -52,7 +52,7 @@ KXRectangle grown(const KXRectangle &r, int16_t by)
 std::vector<uint32_t> cardpixels(KXCard *card, const KXRectangle &r)
 {
     std::vector<uint32_t> out;
-    if (card == nullptr || r.width == 0 || r.height == 0 || KXscreen == nullptr)
+    if (card == nullptr || r.width == 0 || r.height == 0)
         return out;
     KXContext *context = KXscreen->creatememorycontext(r.width, r.height, true, true);
     if (context == nullptr)

@@ -58,7 +58,7 @@ std::unique_ptr<KXMovieSource> openmovie(const std::string &name, std::string &e
         done = true;
     });
     // A termination request gives the open up too, with or without windows.
-    const bool windows = KXscreen != nullptr && !KXnoui;
+    const bool windows = !KXnoui;
     while (!done) {
         bool stop = KXtermrequests > 0;
         if (windows)

@@ -428,7 +428,7 @@ bool KXCard::mdown(uint16_t which)
     KXStack *stack = getstack();
     switch (tool) {
     case T_BROWSE:
-        if (KXscreen != nullptr && stack != nullptr)
+        if (stack != nullptr)
             KXscreen->setinputfocus(stack->getw());
         kunfocus();
         sendbutton(KXM_mouse_down, 1);
@@ -438,8 +438,7 @@ bool KXCard::mdown(uint16_t which)
         }
         return true;
     case T_DROPPER:
-        if (KXscreen != nullptr)
-            KXscreen->dropper(stack != nullptr ? stack->getw() : nullptr, KXmousex, KXmousey, nullptr);
+        KXscreen->dropper(stack != nullptr ? stack->getw() : nullptr, KXmousex, KXmousey, nullptr);
         message(KXM_color_changed);
         return true;
     case T_HELP:

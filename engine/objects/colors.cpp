@@ -114,10 +114,8 @@ Exec_stat KXU_change_color(KXColor &color, char *&name, KXExecPoint &ep, uint16_
     char *parsedname = nullptr;
     if (!KXU_parsecolor(text, parsed, parsedname))
         return KXE_execerror(EE_SETTING_BADCOLOR, line, column, text);
-    if (KXscreen != nullptr) {
-        KXscreen->freecolor(color);
-        KXscreen->alloccolor(parsed, false);
-    }
+    KXscreen->freecolor(color);
+    KXscreen->alloccolor(parsed, false);
     color = parsed;
     delete[] name;
     name = parsedname;

@@ -336,12 +336,10 @@ void KXControl::undo(_Ustruct *record)
             KXselected->add(this);
             KXlockmessages = oldlock;
         }
-        if (KXscreen != nullptr) {
-            const char *mess = KXM_selected_object_changed;
-            char *text = new char[strlen(mess) + 1];
-            strcpy(text, mess);
-            KXscreen->delaymessage(this, text);
-        }
+        const char *mess = KXM_selected_object_changed;
+        char *text = new char[strlen(mess) + 1];
+        strcpy(text, mess);
+        KXscreen->delaymessage(this, text);
         record->type = 3;
         return;
     }

@@ -328,11 +328,9 @@ bool KXControl::sbfocus(int16_t x, int16_t y, KXScrollbar *hsb, KXScrollbar *vsb
         if (tracked != nullptr)
             tracked->mfocus(x, y);
         readscrollbars();
-        if (KXscreen != nullptr) {
-            KXStack *stack = getstack();
-            KXscreen->sync(stack != nullptr ? stack->getw() : nullptr);
-            KXscreen->expose();
-        }
+        KXStack *stack = getstack();
+        KXscreen->sync(stack != nullptr ? stack->getw() : nullptr);
+        KXscreen->expose();
         mx = x;
         my = y;
         messagexy(KXM_mouse_move, x, y);

@@ -213,7 +213,7 @@ void KXB_message(KXExecPoint &ep, const char *message, KXParameter *params)
         // either way the traced script goes on.
         while (!KXtracereturn) {
             KXU_resetprops(true);
-            if (KXscreen == nullptr || KXscreen->wait(DEBUG_WAIT, true, true))
+            if (KXscreen->wait(DEBUG_WAIT, true, true))
                 KXtracereturn = true;
         }
         if (KXtracedobject == nullptr)

@@ -160,11 +160,9 @@ namespace
 // top pixel, of its black for the others.
 Exec_stat get_devicepixel(KXPropCall &c)
 {
-    uint32_t pixel = 0;
-    if (KXscreen != nullptr)
-        pixel = c.which == P_BACKGROUNDPIXEL ? KXscreen->getbackground().pixel
-                : c.which == P_TOPPIXEL      ? KXscreen->getwhite().pixel
-                                             : KXscreen->getblack().pixel;
+    uint32_t pixel = c.which == P_BACKGROUNDPIXEL ? KXscreen->getbackground().pixel
+                     : c.which == P_TOPPIXEL      ? KXscreen->getwhite().pixel
+                                                  : KXscreen->getblack().pixel;
     c.ep.setuint(pixel & 0xFFFFFFu);
     return ES_NORMAL;
 }

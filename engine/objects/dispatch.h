@@ -185,8 +185,8 @@ class KXDispatch : public KXObject
 extern KXDispatch *KXdispatcher;
 
 // Screen-device services that message delivery needs: the pending-message queue, the abort key
-// and the window flush, forwarded to the screen device (KXscreen); without a device they do
-// nothing.
+// and the window flush, forwarded to the engine's event loop and the screen device (KXscreen);
+// before start-up makes the event loop, timers and messages are dropped.
 // The screen device's event wait without dispatching messages; true when the engine must stop.
 bool KXS_uiwait(double seconds, bool anyevent);
 void KXscreen_addtimer(KXObject *object, const char *message, uint16_t delay);

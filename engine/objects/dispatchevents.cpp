@@ -331,9 +331,8 @@ void KXDispatch::wmdrag(KXWindowptr w)
         image = KXdragtargetptr != nullptr ? KXdragtargetptr->resolveimageid(KXdragimageid)
                                            : resolveimageid(KXdragimageid);
     source->Retain();
-    KXdragaction = KXscreen != nullptr ? KXscreen->dodragdrop(source, KXallowabledragactions, image,
-                                                              image != nullptr ? &KXdragimageoffset : nullptr)
-                                       : 0;
+    KXdragaction = KXscreen->dodragdrop(source, KXallowabledragactions, image,
+                                        image != nullptr ? &KXdragimageoffset : nullptr);
     source->Release();
     dodrop(true);
     if (KXdragsource != nullptr && KXdragsource->gettype() == CT_FIELD)

@@ -143,7 +143,7 @@ bool convert(const KXEffectParameterInfo &info, const KXEffectArgument &argument
     case KX_EFFECT_PARAMETER_COLOUR: {
         KXColor colour = {0, 0, 0, 0, 0};
         char *name = nullptr;
-        if (KXscreen == nullptr || !KXscreen->parsecolor(KXString(text), colour, name))
+        if (!KXscreen->parsecolor(KXString(text), colour, name))
             return false;
         delete[] name;
         out.value.colour[0] = uint8_t(colour.red >> 8);

@@ -82,8 +82,7 @@ KXGroup::~KXGroup()
             KXmenubar = nullptr;
         if (KXdefaultmenubar == this)
             KXdefaultmenubar = nullptr;
-        if (KXscreen != nullptr)
-            KXscreen->updatemenubar(true);
+        KXscreen->updatemenubar(true);
     }
     delete vscrollbar;
     delete hscrollbar;

@@ -190,7 +190,7 @@ void KXEventLoop::handlemoves(double &curtime, double &eventtime)
     lastmovetime = 0.0;
     if (moved && moving != nullptr) {
         KXStack *stack = moving->object->getstack();
-        if (stack != nullptr && KXscreen != nullptr)
+        if (stack != nullptr)
             KXscreen->flush(stack->getw());
     }
 }

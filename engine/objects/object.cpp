@@ -240,10 +240,9 @@ void KXObject::open()
             obj_id = s->newid();
     }
     // The colours get their pixels on the screen (a stack read from a file, or coloured while
-    // closed, has none yet); without a screen device they need no allocation.
-    if (KXscreen != nullptr)
-        for (uint16_t i = 0; i < ncolors; i++)
-            KXscreen->alloccolor(colors[i], false);
+    // closed, has none yet).
+    for (uint16_t i = 0; i < ncolors; i++)
+        KXscreen->alloccolor(colors[i], false);
     // The patterns take their pixmaps from the cache.
     for (uint16_t i = 0; i < npatterns; i++)
         patterns[i] = KXpatterns.allocpat(patternids[i], this);

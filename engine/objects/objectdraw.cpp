@@ -22,8 +22,6 @@ int32_t halffloor(int32_t a)
 
 void KXObject::alloccolors()
 {
-    if (KXscreen == nullptr)
-        return;
     const KXColor *accents = KXscreen->getaccentcolors();
     if (accents != nullptr) {
         for (int i = 1; i <= 4; i++)
@@ -38,8 +36,6 @@ void KXObject::alloccolors()
 
 void KXObject::freecolors()
 {
-    if (KXscreen == nullptr)
-        return;
     for (KXColor &c : maccolors)
         KXscreen->freecolor(c);
 }

@@ -87,7 +87,7 @@ using KXTemplateEPS = KXTemplate<KXEPS, CT_EPS>;
     VALUE(uint16_t, KXbuttonstate, 0)                                                                        \
     VALUE(KXControl *, KXdragdest, nullptr)                                                                  \
     /* screen device and its message queue */                                                                \
-    VALUE(KXUIDC *, KXscreen, nullptr)                                                                       \
+    VALUE(KXUIDC *, KXscreen, KXU_idledevice())                                                              \
     VALUE(KXEventLoop *, KXeventloop, nullptr)                                                               \
     VALUE(bool, KXscriptfile, false)                                                                         \
     VALUE(bool, KXquit, false)                                                                               \

@@ -343,8 +343,7 @@ bool KXObject::attachmenu(KXStack *stack)
         return false;
     attachedmenu = stack;
     KXStack *mine = getstack();
-    if (KXscreen != nullptr)
-        KXscreen->grabpointer(mine != nullptr ? mine->getw() : nullptr);
+    KXscreen->grabpointer(mine != nullptr ? mine->getw() : nullptr);
     if (KXdispatcher != nullptr)
         KXdispatcher->addmenu(this);
     state |= CS_MENU_ATTACHED;
@@ -360,8 +359,7 @@ void KXObject::closemenu(bool kfocus, bool)
     if (!(state & CS_MENU_ATTACHED))
         return;
     KXStack *menu = attachedstack();
-    if (KXscreen != nullptr)
-        KXscreen->ungrabpointer();
+    KXscreen->ungrabpointer();
     state &= ~(uint32_t)CS_MENU_ATTACHED;
     if (KXdispatcher != nullptr && KXdispatcher->getmenuobject() == this)
         KXdispatcher->removemenu();

@@ -25,7 +25,7 @@ enum {
 // The screen's accent colour n when it offers accent colours.
 bool accentcolor(int n, KXColor &c)
 {
-    const KXColor *accents = KXscreen != nullptr ? KXscreen->getaccentcolors() : nullptr;
+    const KXColor *accents = KXscreen->getaccentcolors();
     if (accents == nullptr)
         return false;
     c = accents[n];

@@ -259,7 +259,7 @@ bool KXObject::setcolor(uint16_t slot, const KXString &text)
         KXE_execerror(EE_OBJECT_BADCOLOR, 0, 0, text);
         return false;
     }
-    if (opened && KXscreen != nullptr) {
+    if (opened) {
         KXscreen->freecolor(colors[i]);
         KXscreen->alloccolor(c, false);
     }
@@ -291,9 +291,9 @@ bool KXObject::setcolors(const KXString &text)
         }
         if (!getcindex(s, i))
             i = createcindex(s);
-        else if (opened && KXscreen != nullptr)
+        else if (opened)
             KXscreen->freecolor(colors[i]);
-        if (opened && KXscreen != nullptr)
+        if (opened)
             KXscreen->alloccolor(parsed[s], false);
         colors[i] = parsed[s];
         delete[] colornames[i];
@@ -1068,8 +1068,7 @@ struct KXObjectProps {
             i = o.createcindex(slot);
         // The screen device fills in the components of the pixel.
         o.colors[i].pixel = pixel;
-        if (KXscreen != nullptr)
-            KXscreen->querycolor(o.colors[i], false);
+        KXscreen->querycolor(o.colors[i], false);
         delete[] o.colornames[i];
         o.colornames[i] = nullptr;
         return redraw(o);

@@ -8,10 +8,9 @@ void KXO_setpaintcolor(bool brush, const KXColor &color)
     char *&name = brush ? KXbrushcolorname : KXpencolorname;
     KXColor picked = color;
     // A tool drawing with a pattern keeps no colour of its own on the screen to release.
-    if ((brush ? KXbrushpmid : KXpenpmid) == 0 && KXscreen != nullptr)
+    if ((brush ? KXbrushpmid : KXpenpmid) == 0)
         KXscreen->freecolor(target);
-    if (KXscreen != nullptr)
-        KXscreen->alloccolor(picked, false);
+    KXscreen->alloccolor(picked, false);
     target = picked;
     // The colour now comes from a pixel, not from the name it was set by.
     delete[] name;

@@ -443,8 +443,7 @@ bool KXEventLoop::wait(double duration, bool dispatch, bool anyevent)
     double deadline = now + duration;
     double curtime = now;
     bool done = false;
-    if (KXscreen != nullptr)
-        KXscreen->modalclosed = false;
+    KXscreen->modalclosed = false;
     do {
         double eventtime = deadline;
         bool fired = handlepending(curtime, eventtime, dispatch);
@@ -462,14 +461,13 @@ bool KXEventLoop::wait(double duration, bool dispatch, bool anyevent)
             return true;
         }
         // A dialog that closed ends the wait, so that its opener goes on.
-        if (KXscreen != nullptr && KXscreen->modalclosed)
+        if (KXscreen->modalclosed)
             break;
         // The device has its turn also when nothing is left to sleep: a wait of 0 seconds still
         // takes the input that is waiting.
         double sleep = fired || !(eventtime > curtime) ? 0.0 : eventtime - curtime;
         bool abort = false;
-        done =
-            KXscreen != nullptr ? KXscreen->handle(sleep, dispatch, anyevent, abort) : KXU_pollsockets(sleep);
+        done = KXscreen->handle(sleep, dispatch, anyevent, abort);
         if (abort) {
             KXwaitdepth--;
             return true;
@@ -496,7 +494,7 @@ bool KXU_pollsockets(double seconds)
 
 bool KXS_uiwait(double seconds, bool anyevent)
 {
-    if (KXscreen == nullptr || KXeventloop == nullptr) {
+    if (KXeventloop == nullptr) {
         KXS_poll(seconds, -1);
         return false;
     }
@@ -517,22 +515,11 @@ void KXscreen_cancelmessageobject(KXObject *object, const char *message)
 
 void KXscreen_delaymessage(KXObject *object, char *message, char *param1, char *param2)
 {
-    if (KXscreen != nullptr)
-        KXscreen->delaymessage(object, message, param1, param2);
-    else {
-        delete[] message;
-        delete[] param1;
-        delete[] param2;
-    }
+    KXscreen->delaymessage(object, message, param1, param2);
 }
 
 void KXscreen_postmessage(KXObject *object, char *message, double time, KXParameter *params)
 {
-    if (KXscreen == nullptr) {
-        KXParameter::deletelist(params);
-        delete[] message;
-        return;
-    }
     // Queued by the engine, not by a script: the running script's result stays as it was.
     KXVariableValue saved;
     if (KXresult != nullptr)

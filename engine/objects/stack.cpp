@@ -555,7 +555,7 @@ void KXStack::realize()
 {
     // The screen device makes the window; without a user interface there is none and only the
     // externals are started.
-    if (!KXnoui && KXscreen != nullptr && window == nullptr) {
+    if (!KXnoui && window == nullptr) {
         window = KXscreen->realizewindow(this);
         // The window is made with the stack's opacity.
         old_blendlevel = blendlevel;
@@ -689,7 +689,7 @@ void KXStack::close()
     setstate(false, CS_ICONIC);
     // The window of its own goes with it (one given from outside stays its owner's); with
     // destroyWindow it is destroyed, else kept for the next opening.
-    if (window != nullptr && !getstate(CS_FOREIGN_WINDOW) && KXscreen != nullptr && mode != WM_CLOSED) {
+    if (window != nullptr && !getstate(CS_FOREIGN_WINDOW) && mode != WM_CLOSED) {
         KXscreen->closewindow(window);
         if (getflag(F_DESTROY_WINDOW)) {
             unloadexternals();
@@ -708,7 +708,7 @@ void KXStack::close()
     else
         KXObject::close();
     // A dialog that closes ends the waits in progress.
-    if ((mode == WM_MODAL || mode == WM_SHEET) && KXscreen != nullptr)
+    if ((mode == WM_MODAL || mode == WM_SHEET))
         KXscreen->modalclosed = true;
     // Closed, whatever opening counts remain: those of substacks or of a created stack's object
     // opening are not a window mode.

@@ -55,7 +55,7 @@ bool KXStack::getredraw(KXRectangle &r)
 
 void KXStack::update(const KXRectangle &asked)
 {
-    if (updating || KXscreen == nullptr || curcard == nullptr || asked.width == 0 || asked.height == 0)
+    if (updating || curcard == nullptr || asked.width == 0 || asked.height == 0)
         return;
     // A window keeps only the top of a huge rectangle (its backing store is bounded): what lies
     // below it is not drawn, and no pixmap is made for it.

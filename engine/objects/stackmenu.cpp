@@ -174,8 +174,7 @@ void KXStack::updatemenubar()
             bar = static_cast<KXGroup *>(group);
     }
     KXmenubar = bar;
-    if (KXscreen != nullptr)
-        KXscreen->updatemenubar(false);
+    KXscreen->updatemenubar(false);
 }
 
 bool KXStack::resubstack(const KXString &text, std::string &missing)
@@ -307,7 +306,7 @@ void KXStack::menuscrollstep()
     int32_t delta = std::min(step, room);
     scrollmenu(int16_t(up ? delta : -delta), true);
     // A panel sends no messages, whose ends would show what was drawn: show it now.
-    if (KXscreen != nullptr && window != nullptr)
+    if (window != nullptr)
         KXscreen->flush(window);
     if (delta == room) {
         scrollmode = MS_IDLE;

@@ -22,8 +22,6 @@ namespace
 // The work area of the display nearest to a 1 by 1 rectangle at the point, or none.
 bool workarea(int16_t x, int16_t y, bool full, KXRectangle &area)
 {
-    if (KXscreen == nullptr)
-        return false;
     const KXDisplay *d = KXscreen->getnearestdisplay(KXRectangle{x, y, 1, 1});
     if (d == nullptr)
         return false;
@@ -68,8 +66,7 @@ Exec_stat KXStack::openrect(const KXRectangle &r, Window_mode wm, KXStack *paren
     if (inmode) {
         if (wm == mode && parentstack == nullptr) {
             if (getstate(CS_ICONIC)) {
-                if (KXscreen != nullptr)
-                    KXscreen->uniconifywindow(window);
+                KXscreen->uniconifywindow(window);
                 // Restored here, the stack no longer counts as iconified.
                 if (KXiconicstacks > 0)
                     KXiconicstacks--;
@@ -83,8 +80,7 @@ Exec_stat KXStack::openrect(const KXRectangle &r, Window_mode wm, KXStack *paren
             } else {
                 if (KXstacks != nullptr)
                     KXstacks->top(this);
-                if (KXscreen != nullptr)
-                    KXscreen->raisewindow(window);
+                KXscreen->raisewindow(window);
                 if (mode != WM_PALETTE && mode < WM_PULLDOWN)
                     kfocusset(nullptr);
             }
@@ -121,8 +117,7 @@ Exec_stat KXStack::openrect(const KXRectangle &r, Window_mode wm, KXStack *paren
     // A window of another mode, or one to attach to a parent, is made anew.
     if (window != nullptr && ((getstate(CS_FOREIGN_WINDOW) && parentstack != nullptr) ||
                               (!getstate(CS_FOREIGN_WINDOW) && (wm != mode || parentstack != nullptr)))) {
-        if (KXscreen != nullptr)
-            KXscreen->destroywindow(window);
+        KXscreen->destroywindow(window);
         window = nullptr;
         delete[] titlestring;
         titlestring = nullptr;
@@ -162,7 +157,7 @@ Exec_stat KXStack::openrect(const KXRectangle &r, Window_mode wm, KXStack *paren
         if (KXmousestackptr != nullptr) {
             x = (int16_t)(KXmousex + KXmousestackptr->getrect().x);
             y = (int16_t)(KXmousey + KXmousestackptr->getrect().y);
-        } else if (KXscreen != nullptr) {
+        } else {
             KXscreen->querymouse(x, y);
         }
         positionrel(KXRectangle{x, y, 1, 1}, OP_ALIGN_LEFT, OP_ALIGN_TOP);
@@ -265,8 +260,7 @@ Exec_stat KXStack::openrect(const KXRectangle &r, Window_mode wm, KXStack *paren
     if (mode > WM_TOP_LEVEL_LOCKED)
         KXU_resetprops(true);
 
-    if (!getflag(F_FORMAT_FOR_PRINTING) && !getstate(CS_POSITION_CHANGED) && KXscreen != nullptr &&
-        window != nullptr)
+    if (!getflag(F_FORMAT_FOR_PRINTING) && !getstate(CS_POSITION_CHANGED) && window != nullptr)
         KXscreen->boundrect(rect, !(getflag(F_DECORATIONS) && !(decorations & WD_TITLE)), mode);
 
     setstate(true, CS_SENDING_OPEN);
@@ -304,7 +298,7 @@ Exec_stat KXStack::openrect(const KXRectangle &r, Window_mode wm, KXStack *paren
             setstate(false, CS_SENDING_OPEN | CS_SUSPENDED | CS_KFOCUSED);
             drawrect = curcard->getrect();
             needsredraw = true;
-            if (KXscreen != nullptr && window != nullptr)
+            if (window != nullptr)
                 KXscreen->openwindow(window, mode > WM_SHEET);
             return finish(false);
         }
@@ -398,7 +392,7 @@ Exec_stat KXStack::openrect(const KXRectangle &r, Window_mode wm, KXStack *paren
             drawrect = curcard->getrect();
             needsredraw = true;
         }
-        if (KXscreen != nullptr && window != nullptr) {
+        if (window != nullptr) {
             KXscreen->openwindow(window, mode > WM_SHEET);
             if (mode <= WM_SHEET) {
                 KXscreen->waitconfigure(window);
@@ -428,8 +422,6 @@ Exec_stat KXStack::openrect(const KXRectangle &r, Window_mode wm, KXStack *paren
     if (opened != 0 && getflag(F_VISIBLE) && (mode == WM_MODAL || mode == WM_SHEET)) {
         while (opened != 0 && (mode == WM_MODAL || mode == WM_SHEET) && !KXquit) {
             KXU_resetprops(true);
-            if (KXscreen == nullptr)
-                break;
             // Without a window no user can dismiss the dialog: it waits only while a pending
             // message, an event or a socket could still close it, and is then closed, so that
             // its opener never waits for ever.

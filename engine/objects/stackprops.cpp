@@ -203,7 +203,7 @@ Exec_stat KXStack::setdecorationstext(KXExecPoint &ep)
 // taken from outside is kept, and a stack without one gets its window when it opens.
 void KXStack::reopenwindow()
 {
-    if (getstate(CS_FOREIGN_WINDOW) || window == nullptr || KXscreen == nullptr || KXnoui)
+    if (getstate(CS_FOREIGN_WINDOW) || window == nullptr || KXnoui)
         return;
     bool visible = opened != 0 && getflag(F_VISIBLE);
     unloadexternals();
@@ -274,7 +274,7 @@ struct KXStackProps {
         bool wasiconic = s.getstate(CS_ICONIC);
         if (s.setflagprop(c.row->bit, c.row->kind == PK_STATE, c.ep, changed) != ES_NORMAL)
             return ES_ERROR;
-        if (c.which == P_ICONIC && changed && s.opened != 0 && s.window != nullptr && KXscreen != nullptr) {
+        if (c.which == P_ICONIC && changed && s.opened != 0 && s.window != nullptr) {
             // The window is minimised or restored through the screen device; the stack hears
             // its "iconifyStack" or "uniconifyStack".
             bool iconic = s.getstate(CS_ICONIC);
@@ -688,7 +688,7 @@ struct KXStackProps {
     static Exec_stat get_windowid(KXPropCall &c)
     {
         KXWindowptr w = me(c).getwindow();
-        c.ep.setuint(w != nullptr && KXscreen != nullptr ? KXscreen->dtouint4(w) : 0);
+        c.ep.setuint(w != nullptr ? KXscreen->dtouint4(w) : 0);
         return ES_NORMAL;
     }
 

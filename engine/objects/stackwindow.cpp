@@ -29,7 +29,7 @@
 
 bool KXStack::setwindow(KXWindowptr w)
 {
-    if (w == nullptr || KXscreen == nullptr)
+    if (w == nullptr)
         return false;
     KXRectangle r;
     if (!KXscreen->getwindowgeometry(w, r))
@@ -83,8 +83,7 @@ bool KXStack::kfocusset(KXControl *control)
 {
     if (opened == 0)
         return false;
-    if (isvisible() && !getstate(CS_KFOCUSED | CS_OPENING | CS_ICONIC | CS_CLOSING) && window != nullptr &&
-        KXscreen != nullptr) {
+    if (isvisible() && !getstate(CS_KFOCUSED | CS_OPENING | CS_ICONIC | CS_CLOSING) && window != nullptr) {
         // The window system answers with a focus event, which reaches the stack's kfocus through
         // the dispatcher.
         KXscreen->setinputfocus(window);
@@ -99,7 +98,7 @@ bool KXStack::kfocusset(KXControl *control)
 void KXStack::configure(bool sendmessage)
 {
     // A stack without a window keeps its own geometry.
-    if (KXlockscreen != 0 || opened == 0 || window == nullptr || KXscreen == nullptr)
+    if (KXlockscreen != 0 || opened == 0 || window == nullptr)
         return;
     KXRectangle r;
     if (!KXscreen->getwindowgeometry(window, r))
@@ -154,14 +153,14 @@ void KXStack::resize(uint16_t oldwidth, uint16_t oldheight)
         setstate(false, CS_DRAW_SUSPENDED);
         if (curcard != nullptr)
             redraw(curcard->getrect());
-        if (KXscreen != nullptr && window != nullptr)
+        if (window != nullptr)
             KXscreen->flush(window);
     }
 }
 
 void KXStack::setgeom()
 {
-    if (KXnoui || window == nullptr || KXscreen == nullptr)
+    if (KXnoui || window == nullptr)
         return;
     KXRectangle now;
     if (!KXscreen->getwindowgeometry(window, now))
@@ -181,7 +180,7 @@ void KXStack::setgeom()
 
 void KXStack::sethints()
 {
-    if (opened == 0 || KXnoui || KXscreen == nullptr)
+    if (opened == 0 || KXnoui)
         return;
     if (getflag(F_RESIZABLE)) {
         uint32_t w = rect.width, h = rect.height;
@@ -236,7 +235,7 @@ std::string KXStack::windowtitle()
 
 void KXStack::loadwindowshape()
 {
-    if (window == nullptr || KXscreen == nullptr)
+    if (window == nullptr)
         return;
     std::vector<uint8_t> shape;
     uint16_t width = 0, height = 0;
@@ -274,13 +273,13 @@ void KXStack::setwindowmask(uint16_t width, uint16_t height, std::vector<uint8_t
     windowmask = std::move(mask);
     windowmaskwidth = width;
     windowmaskheight = height;
-    if (window != nullptr && KXscreen != nullptr)
+    if (window != nullptr)
         KXscreen->setwindowshape(window, width, height, shape);
 }
 
 void KXStack::setwindowname()
 {
-    if (opened == 0 || name == nullptr || window == nullptr || KXscreen == nullptr)
+    if (opened == 0 || name == nullptr || window == nullptr)
         return;
     const std::string text = windowtitle();
     if (titlestring != nullptr && text == titlestring)
@@ -326,7 +325,7 @@ void KXStack::uniconify()
 
 void KXStack::raise()
 {
-    if (window == nullptr || KXscreen == nullptr)
+    if (window == nullptr)
         return;
     KXscreen->raisewindow(window);
     KXscreen->waitconfigure(window);
@@ -345,11 +344,9 @@ bool KXStack::takewindow(KXStack *other)
     }
     if (window != nullptr) {
         unloadexternals();
-        if (KXscreen != nullptr) {
-            KXscreen->destroywindow(window);
-            if (iconwindow != nullptr)
-                KXscreen->destroywindow(iconwindow);
-        }
+        KXscreen->destroywindow(window);
+        if (iconwindow != nullptr)
+            KXscreen->destroywindow(iconwindow);
         window = nullptr;
         iconwindow = nullptr;
         cursor = nullptr;
@@ -384,7 +381,7 @@ bool KXStack::takewindow(KXStack *other)
 // The icon is drawn through the drawing context; the base device has none.
 void KXStack::redrawicon()
 {
-    if (iconid == 0 || window == nullptr || KXscreen == nullptr)
+    if (iconid == 0 || window == nullptr)
         return;
     KXImage *image = resolveimageid(iconid);
     if (image == nullptr || static_cast<KXObject *>(image)->getopened() == 0)
@@ -451,7 +448,7 @@ KXCursor *KXStack::getcursor()
 
 void KXStack::setcursor(KXCursor *c, bool force)
 {
-    if (window == nullptr || KXscreen == nullptr)
+    if (window == nullptr)
         return;
     KXCursor *shown = KXwatchcursor ? KXcursors[14] : KXcursor != nullptr ? KXcursor : c;
     if (!force && shown == cursor)
@@ -468,7 +465,7 @@ void KXStack::resetcursor(bool force)
 
 void KXStack::hidecursor()
 {
-    if (this != KXmousestackptr || window == nullptr || KXscreen == nullptr || KXcursors[0] == nullptr)
+    if (this != KXmousestackptr || window == nullptr || KXcursors[0] == nullptr)
         return;
     KXscreen->setcursor(window, KXcursors[0]);
 }

@@ -241,6 +241,17 @@ void KXresetglobals()
     varnames.clear();
 }
 
+KXUIDC *KXU_newnouidevice()
+{
+    return new KXUIDC;
+}
+
+KXUIDC *KXU_idledevice()
+{
+    static KXUIDC *const device = KXU_newnouidevice();
+    return device;
+}
+
 void X_setwindowdevice(KXUIDC *device, bool forscripts)
 {
     delete windowdevice;
@@ -335,10 +346,10 @@ int X_init(int argc, char *argv[], char *envp[], int, int)
     if (!KXisstandalone() && KXnstacks > 0)
         firststack = KXstacknames[0];
 
-    // The engine's event loop, then the base device, which serves until the first file is read
-    // and the run's device is chosen (KXU_choosedevice).
+    // The engine's event loop, then the device without a user interface, which serves until the
+    // first file is read and the run's device is chosen (KXU_choosedevice).
     KXeventloop = new KXEventLoop;
-    KXscreen = new KXUIDC;
+    KXscreen = KXU_newnouidevice();
     KXObject::alloccolors();
     alloclinkcolors();
     KXsystemFS = KXscreen->hasfeature(PLATFORM_FEATURE_1);
@@ -520,7 +531,7 @@ int X_close()
 
     int code = KXretcode;
     delete KXscreen;
-    KXscreen = nullptr;
+    KXscreen = KXU_idledevice();
     delete windowdevice;
     windowdevice = nullptr;
     delete KXeventloop;
@@ -581,8 +592,7 @@ void KXU_resetprops(bool force)
             KXU_screenunlocked();
         }
         if (KXlockmenus) {
-            if (KXscreen != nullptr)
-                KXscreen->updatemenubar(true);
+            KXscreen->updatemenubar(true);
             KXlockmenus = false;
         }
         if (KXdragging) {

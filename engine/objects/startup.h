@@ -30,6 +30,13 @@ void KXresetglobals();
 // The reset of the global-property settings (globalsettings.cpp), which KXresetglobals calls.
 void KXresetsettingsglobals();
 class KXUIDC;
+// Makes a screen device without a user interface (the caller owns it): the device of a run with
+// -ui or of a script file. Every such device is made here.
+KXUIDC *KXU_newnouidevice();
+// The device without a user interface that KXscreen holds while no run or test has set its own
+// (before X_init, after X_close): made once for the process and never released, so that
+// KXscreen is never null.
+KXUIDC *KXU_idledevice();
 // main's screen device for a run with a user interface, called before X_init: a windowed device
 // (taken over; null when none could be made) and whether a script file runs with it too. Without
 // it, or for a script file when forscripts is false, the run has no user interface.

@@ -161,7 +161,7 @@ void KXTooltip::measure(const char *text, KXFontStruct *f)
     int32_t step = (f != nullptr ? f->ascent + f->descent : 0) + 3;
     int32_t width = 0, height = 0;
     eachline(text, [&](const char *line, uint16_t length) {
-        int w = KXscreen != nullptr && f != nullptr ? KXscreen->textwidth(f, line, length, false) : 0;
+        int w = f != nullptr ? KXscreen->textwidth(f, line, length, false) : 0;
         if (w > width)
             width = w;
         height += step;
@@ -196,7 +196,7 @@ void KXTooltip::drawtip(KXContext *context)
 
 void KXTooltip::update(const KXRectangle &)
 {
-    if (KXscreen == nullptr || rect.width == 0 || rect.height == 0)
+    if (rect.width == 0 || rect.height == 0)
         return;
     drawable *pixmap = KXscreen->createpixmap(rect.width, rect.height, KXscreen->getdepth(), false);
     KXContext *context = pixmap != nullptr ? KXscreen->createcontext(pixmap, false, false) : nullptr;

@@ -595,8 +595,6 @@ KXClipboardData::~KXClipboardData()
 
 KXPasteboard *KXClipboardData::Get()
 {
-    if (KXscreen == nullptr)
-        return nullptr;
     if (own != nullptr && KXscreen->ownsclipboard())
         return own->Retain();
     return KXscreen->getclipboard();
@@ -608,7 +606,7 @@ bool KXClipboardData::Set(KXPasteboard *pasteboard)
         own->Release();
         own = nullptr;
     }
-    if (KXscreen == nullptr || !KXscreen->setclipboard(pasteboard))
+    if (!KXscreen->setclipboard(pasteboard))
         return false;
     own = pasteboard->Retain();
     return true;
@@ -625,8 +623,6 @@ KXSelectionData::~KXSelectionData()
 
 KXPasteboard *KXSelectionData::Get()
 {
-    if (KXscreen == nullptr)
-        return nullptr;
     if (own != nullptr && KXscreen->ownsselection())
         return own->Retain();
     return KXscreen->getselection();
@@ -638,7 +634,7 @@ bool KXSelectionData::Set(KXPasteboard *pasteboard)
         own->Release();
         own = nullptr;
     }
-    if (KXscreen == nullptr || !KXscreen->setselection(pasteboard))
+    if (!KXscreen->setselection(pasteboard))
         return false;
     own = pasteboard->Retain();
     return true;

@@ -511,11 +511,11 @@ bool KXUIDC::setbeepsound(const char *sound)
 }
 bool KXscreen_abortkey()
 {
-    return KXscreen != nullptr && KXscreen->abortkey();
+    return KXscreen->abortkey();
 }
 
 void KXscreen_flush(KXStack *stack)
 {
-    if (KXscreen != nullptr && stack != nullptr)
+    if (stack != nullptr)
         KXscreen->flush(stack->getw());
 }

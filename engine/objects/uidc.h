@@ -299,7 +299,8 @@ class KXUIDC
 // the old one (defined with the painting settings, engine/scriptobjects).
 void KXO_setpaintcolor(bool brush, const KXColor &color);
 
-// The screen device (null before start-up makes it).
+// The screen device, never null: the run's device, else the idle device without a user
+// interface (KXU_idledevice, startup.h).
 extern KXUIDC *KXscreen;
 
 // The built-in cursors by number, which a screen device with windows fills (resetcursors): 0 no

@@ -73,8 +73,6 @@ const uint8_t ink_reverse = 10;
 // A wait on the screen device between frames, input held back; true when the user aborted.
 bool effectwait(double seconds)
 {
-    if (KXscreen == nullptr)
-        return false;
     return KXscreen->wait(seconds, false, true);
 }
 
@@ -110,10 +108,7 @@ void playsound(KXStack *stack, const char *sound)
 class WindowPixels
 {
   public:
-    explicit WindowPixels(KXWindowptr w) : window(w)
-    {
-        ok = KXscreen != nullptr && KXscreen->lockwindow(w, surface);
-    }
+    explicit WindowPixels(KXWindowptr w) : window(w) { ok = KXscreen->lockwindow(w, surface); }
     ~WindowPixels()
     {
         if (ok)
@@ -217,7 +212,7 @@ bool KXStack::effectrect(const KXRectangle &r)
     bool abort = false;
     // A stack that is closed or has no window shows nothing: its effects are discarded and
     // nothing is drawn.
-    if (opened == 0 || window == nullptr || curcard == nullptr || KXscreen == nullptr) {
+    if (opened == 0 || window == nullptr || curcard == nullptr) {
         KXU_freeeffects(effects);
         return false;
     }

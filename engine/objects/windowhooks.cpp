@@ -48,7 +48,7 @@ std::vector<KXDisplay> readdisplays()
 {
     std::vector<KXDisplay> list;
     const KXDisplay *displays = nullptr;
-    uint16_t n = KXscreen != nullptr ? KXscreen->getdisplays(displays) : 0;
+    uint16_t n = KXscreen->getdisplays(displays);
     if (displays != nullptr)
         list.assign(displays, displays + n);
     return list;
@@ -97,7 +97,7 @@ void constrain()
     bool changed = s_displaysknown && !samedisplays(now, s_displays);
     s_displays = now;
     s_displaysknown = true;
-    if (!changed || KXscreen == nullptr || KXdefaultstackptr == nullptr)
+    if (!changed || KXdefaultstackptr == nullptr)
         return;
     KXCard *card = KXdefaultstackptr->getcurcard();
     if (card == nullptr)
@@ -227,7 +227,7 @@ int32_t WindowMaskProc(int16_t, KXWindowptr window, int16_t message, intptr_t pa
 KXRectangle getWindowContentRegion(KXWindowptr window)
 {
     KXRectangle r{0, 0, 0, 0};
-    if (window != nullptr && KXscreen != nullptr && !KXscreen->getwindowgeometry(window, r))
+    if (window != nullptr && !KXscreen->getwindowgeometry(window, r))
         r = KXRectangle{0, 0, 0, 0};
     return r;
 }

@@ -479,7 +479,7 @@ void KXCairoMetaContext::domark(KXMark *mark)
 
 KXContext *KXCairoMetaContext::begincomposite(const KXRectangle &area)
 {
-    if (area.width == 0 || area.height == 0 || KXscreen == nullptr)
+    if (area.width == 0 || area.height == 0)
         return nullptr;
     KXContext *offscreen = KXscreen->creatememorycontext(
         uint16_t(std::min(4 * area.width, 65535)), uint16_t(std::min(4 * area.height, 65535)), true, true);
@@ -524,7 +524,7 @@ void KXCairoMetaContext::endcomposite(KXContext *context, void *region)
     }
     KXG_region_destroy(static_cast<KXRegionRects *>(region));
     delete context;
-    if (composite != nullptr && KXscreen != nullptr)
+    if (composite != nullptr)
         KXscreen->freecontext(composite);
     composite = nullptr;
 }

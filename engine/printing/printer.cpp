@@ -334,7 +334,7 @@ const char *dialogresult(KXPrinterDialogResult result)
 
 bool systemdialogs()
 {
-    return KXsystemPS && KXscreen != nullptr && KXscreen->hasfeature(PLATFORM_FEATURE_OS_PRINT_DIALOGS);
+    return KXsystemPS && KXscreen->hasfeature(PLATFORM_FEATURE_OS_PRINT_DIALOGS);
 }
 } // namespace
 

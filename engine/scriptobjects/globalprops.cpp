@@ -261,8 +261,7 @@ Exec_stat set_numberformat(KXProperty &, KXExecPoint &ep)
 
 void lockedcolormap(KXExecPoint &)
 {
-    if (KXscreen != nullptr)
-        KXscreen->checklock();
+    KXscreen->checklock();
 }
 
 // The object whose script locked the error dialogs is remembered.
@@ -273,8 +272,7 @@ void lockederrors(KXExecPoint &ep)
 
 void lockedmenus(KXExecPoint &)
 {
-    if (KXscreen != nullptr)
-        KXscreen->updatemenubar(true);
+    KXscreen->updatemenubar(true);
 }
 
 // Unlocking the cursor gives the running object's stack the cursor it calls for.
@@ -287,8 +285,7 @@ void lockedcursor(KXExecPoint &ep)
 
 void raisedwindows(KXExecPoint &)
 {
-    if (KXscreen != nullptr)
-        KXscreen->enactraisewindows();
+    KXscreen->enactraisewindows();
 }
 
 void newseed(KXExecPoint &)
@@ -392,7 +389,7 @@ Exec_stat set_usermodify(KXProperty &p, KXExecPoint &ep)
 
 Exec_stat get_colorworld(KXProperty &, KXExecPoint &ep)
 {
-    setbool(ep, KXscreen != nullptr && KXscreen->getdepth() >= 2);
+    setbool(ep, KXscreen->getdepth() >= 2);
     return ES_NORMAL;
 }
 
@@ -442,8 +439,7 @@ Exec_stat set_recursionlimit(KXProperty &p, KXExecPoint &ep)
 Exec_stat get_beep(KXProperty &p, KXExecPoint &ep)
 {
     ep.setsvalue(KXString("", 0));
-    if (KXscreen != nullptr)
-        KXscreen->getbeep(Properties(p.which), ep);
+    KXscreen->getbeep(Properties(p.which), ep);
     return ES_NORMAL;
 }
 
@@ -452,8 +448,7 @@ Exec_stat set_beep(KXProperty &p, KXExecPoint &ep)
     int32_t i4;
     if (ep.getint4(i4, p.line, p.column, EE_SETTING_BEEP) != ES_NORMAL)
         return ES_ERROR;
-    if (KXscreen != nullptr)
-        KXscreen->setbeep(Properties(p.which), i4);
+    KXscreen->setbeep(Properties(p.which), i4);
     return ES_NORMAL;
 }
 
@@ -546,7 +541,7 @@ Exec_stat set_polysides(KXProperty &p, KXExecPoint &ep)
     uint16_t u2;
     if (ep.getuint2(u2, p.line, p.column, EE_SETTING_POLYSIDES) != ES_NORMAL)
         return ES_ERROR;
-    uint16_t maxpoints = KXscreen != nullptr ? KXscreen->getmaxpoints() : UINT16_MAX;
+    uint16_t maxpoints = KXscreen->getmaxpoints();
     if (u2 > maxpoints)
         u2 = maxpoints;
     KXpolysides = u2 < 3 ? 3 : u2;
@@ -560,8 +555,7 @@ Exec_stat set_icon(KXProperty &p, KXExecPoint &ep)
         return ES_ERROR;
     if (u4 != KXiconid) {
         KXiconid = u4;
-        if (KXscreen != nullptr)
-            KXscreen->seticon(u4);
+        KXscreen->seticon(u4);
     }
     return ES_NORMAL;
 }
@@ -646,7 +640,7 @@ Exec_stat set_pattern(KXProperty &p, KXExecPoint &ep)
     drawable *&current = brush ? KXbrushpm : KXpenpm;
     KXColor &colour = brush ? KXbrushcolor : KXpencolor;
     uint32_t &patternid = brush ? KXbrushpmid : KXpenpmid;
-    if (patternid == 0 && KXscreen != nullptr)
+    if (patternid == 0)
         KXscreen->freecolor(colour);
     KXpatterns.freepat(current);
     current = pattern;
@@ -709,14 +703,13 @@ Exec_stat set_filetype(KXProperty &p, KXExecPoint &ep)
 Exec_stat set_iconmenu(KXProperty &, KXExecPoint &ep)
 {
     replacetext(KXiconmenu, ep.textvalue(), true);
-    if (KXscreen != nullptr)
-        KXscreen->seticonmenu(KXiconmenu);
+    KXscreen->seticonmenu(KXiconmenu);
     return ES_NORMAL;
 }
 
 Exec_stat get_beepsound(KXProperty &, KXExecPoint &ep)
 {
-    ep.copysvalue(KXscreen != nullptr ? KXscreen->getbeepsound() : nullptr);
+    ep.copysvalue(KXscreen->getbeepsound());
     return ES_NORMAL;
 }
 
@@ -725,7 +718,7 @@ Exec_stat set_beepsound(KXProperty &, KXExecPoint &ep)
 {
     KXString s = ep.textvalue();
     std::string sound(s.getstring() == nullptr ? "" : std::string(s.getstring(), s.getlength()));
-    if (KXscreen == nullptr || !KXscreen->setbeepsound(sound.c_str()))
+    if (!KXscreen->setbeepsound(sound.c_str()))
         return ES_ERROR;
     return ES_NORMAL;
 }
@@ -807,7 +800,7 @@ Exec_stat set_selectionmode(KXProperty &, KXExecPoint &ep)
 
 Exec_stat get_buffermode(KXProperty &, KXExecPoint &ep)
 {
-    uint16_t depth = KXscreen != nullptr ? KXscreen->getdepth() : 0;
+    uint16_t depth = KXscreen->getdepth();
     ep.copysvalue(depth == 1    ? "bw"
                   : depth == 2  ? "4"
                   : depth == 4  ? "16"
@@ -852,18 +845,14 @@ Exec_stat set_backdrop(KXProperty &, KXExecPoint &ep)
     if (equalword(s, "none") || equalword(s, "0")) {
         delete[] KXbackdropcolor;
         KXbackdropcolor = nullptr;
-        if (KXscreen != nullptr) {
-            KXscreen->disablebackdrop(false);
-            KXscreen->configurebackdrop(black, nullptr, nullptr);
-        }
+        KXscreen->disablebackdrop(false);
+        KXscreen->configurebackdrop(black, nullptr, nullptr);
         return ES_NORMAL;
     }
     replacetext(KXbackdropcolor, s, false);
     // Without colour parsing or pattern images the backdrop is black.
-    if (KXscreen != nullptr) {
-        KXscreen->configurebackdrop(black, nullptr, nullptr);
-        KXscreen->enablebackdrop(false);
-    }
+    KXscreen->configurebackdrop(black, nullptr, nullptr);
+    KXscreen->enablebackdrop(false);
     return ES_NORMAL;
 }
 
@@ -1006,7 +995,7 @@ Exec_stat set_cursor(KXProperty &p, KXExecPoint &ep)
             KXE_execerror(EE_SETTING_NOCURSOR, p.line, p.column, ep);
             return ES_ERROR;
         }
-        if (image != nullptr && KXscreen != nullptr)
+        if (image != nullptr)
             c = made = KXscreen->imagecursor(image);
         else
             c = KXcursors[29];
@@ -1025,7 +1014,7 @@ Exec_stat set_cursor(KXProperty &p, KXExecPoint &ep)
         KXdefaultcursor = id != 0 ? c : nullptr;
     KXCursor *&mine = madecursors[p.which == P_CURSOR ? 0 : 1];
     if (mine != made) {
-        if (mine != nullptr && KXscreen != nullptr)
+        if (mine != nullptr)
             KXscreen->freecursor(mine);
         mine = made;
     }
@@ -1113,8 +1102,7 @@ Exec_stat set_defaultmenubar(KXProperty &p, KXExecPoint &ep)
         return ES_ERROR;
     }
     KXdefaultmenubar = static_cast<KXGroup *>(group);
-    if (KXscreen != nullptr)
-        KXscreen->updatemenubar(false);
+    KXscreen->updatemenubar(false);
     return ES_NORMAL;
 }
 
@@ -1269,17 +1257,13 @@ Exec_stat set_paintcolor(KXProperty &p, KXExecPoint &ep)
     KXString text = ep.textvalue();
     KXColor color = target;
     char *name = nullptr;
-    bool parsed =
-        KXscreen != nullptr ? KXscreen->parsecolor(text, color, name) : KXU_parsecolor(text, color, name);
-    if (!parsed) {
+    if (!KXscreen->parsecolor(text, color, name)) {
         KXE_execerror(EE_SETTING_BADCOLOR, p.line, p.column, text);
         return ES_ERROR;
     }
-    if (KXscreen != nullptr) {
-        if (patternid == 0)
-            KXscreen->freecolor(target);
-        KXscreen->alloccolor(color, false);
-    }
+    if (patternid == 0)
+        KXscreen->freecolor(target);
+    KXscreen->alloccolor(color, false);
     if (KXeditingimage != nullptr)
         KXeditingimage->canceldraw();
     KXpatterns.freepat(brush ? KXbrushpm : KXpenpm);
@@ -1293,10 +1277,7 @@ Exec_stat set_paintcolor(KXProperty &p, KXExecPoint &ep)
 // The screen's colour table: "fixed" unless the screen is colour-mapped.
 Exec_stat get_colormap(KXProperty &, KXExecPoint &ep)
 {
-    if (KXscreen != nullptr)
-        KXscreen->getcolors(ep);
-    else
-        ep.copysvalue("fixed");
+    KXscreen->getcolors(ep);
     return ES_NORMAL;
 }
 
@@ -1306,7 +1287,7 @@ Exec_stat set_colormap(KXProperty &p, KXExecPoint &ep)
 {
     if (ep.getformat() != VF_ARRAY && ep.getformat() != VF_UNDEFINED)
         ep.tos();
-    if (KXscreen == nullptr || !KXscreen->setcolors(ep.textvalue())) {
+    if (!KXscreen->setcolors(ep.textvalue())) {
         KXE_execerror(EE_SETTING_COLORMAP, p.line, p.column);
         return ES_ERROR;
     }
@@ -1344,8 +1325,7 @@ Exec_stat get_screenmouseloc(KXProperty &, KXExecPoint &ep)
 {
     int16_t x = 0;
     int16_t y = 0;
-    if (KXscreen != nullptr)
-        KXscreen->querymouse(x, y);
+    KXscreen->querymouse(x, y);
     setformat(ep, "%d,%d", int(x), int(y));
     return ES_NORMAL;
 }
@@ -1357,8 +1337,7 @@ Exec_stat set_screenmouseloc(KXProperty &, KXExecPoint &ep)
         KXE_execerror(EE_SETTING_SCREENMOUSELOC, 0, 0, ep);
         return ES_ERROR;
     }
-    if (KXscreen != nullptr)
-        KXscreen->setmouse(x, y);
+    KXscreen->setmouse(x, y);
     return ES_NORMAL;
 }
 

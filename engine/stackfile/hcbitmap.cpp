@@ -440,7 +440,7 @@ KXImage *KXHcbmap::build()
     result->setrect(r);
     result->setflag(visible, F_VISIBLE);
     // The flags carry the scanline pad in bytes.
-    uint16_t pad = KXscreen != nullptr ? KXscreen->getpad() : 32;
+    uint16_t pad = KXscreen->getpad();
     result->setflag(true, uint32_t(pad / 8));
     result->setname_cstring(name.empty() ? nullptr : name.c_str());
     result->sethotspot(xhot, yhot);

@@ -796,8 +796,7 @@ int KXDispatch::startupfile(const char *name, const char *geometry)
         home->extraopen();
         if (KXObject::s_loaded_parent_script_reference)
             resolveparentscripts(home);
-        if (KXscreen != nullptr)
-            KXscreen->resetcursors();
+        KXscreen->resetcursors();
         KXImage::init();
         send_startup_message();
         if (!KXquit && KXappwin == 0)
@@ -811,10 +810,6 @@ int KXDispatch::startupfile(const char *name, const char *geometry)
     KXStack *stack = nullptr;
     IO_stat stat = loadfile(name, stack);
     if (stat != IO_NORMAL) {
-        if (KXappwin != 0) {
-            delete KXscreen;
-            KXscreen = nullptr;
-        }
         fprintf(stderr, "%s: Can't load stack or script %s\n", cmd, name);
         // The reader's reason, when it gave one (a file that was not found gives none).
         if (!resultisempty()) {
@@ -837,8 +832,7 @@ int KXDispatch::startupfile(const char *name, const char *geometry)
         return 0;
     }
     send_startup_message();
-    if (KXscreen != nullptr)
-        KXscreen->resetcursors();
+    KXscreen->resetcursors();
     // The cursors just made again: the brushes' ones from their images.
     KXImage::init();
     if (!KXquit && KXappwin == 0 && stack != nullptr)

@@ -52,7 +52,7 @@ inline KXStack *start(const std::string &script, KXUIDC *screen = nullptr)
     KXperror = new KXError;
     KXeerror = new KXError;
     KXresult = new KXVariable(KXString("result"));
-    KXscreen = screen != nullptr ? screen : new KXUIDC;
+    KXscreen = screen != nullptr ? screen : KXU_newnouidevice();
     // The templates that create and the new objects copy, as start-up makes them.
     KXtemplatestack = new KXStack;
     KXtemplateaudio = new KXAudioClip;

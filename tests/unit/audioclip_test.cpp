@@ -105,7 +105,7 @@ class AudioClipTest : public ::testing::Test
     {
         KXresetglobals();
         openscripting();
-        KXscreen = new KXUIDC;
+        KXscreen = KXU_newnouidevice();
         KXstacks = new KXStacklist;
         KXtemplateaudio = new KXAudioClip;
         stack = liststack("home");
@@ -136,7 +136,7 @@ class AudioClipTest : public ::testing::Test
         delete KXeventloop;
         KXeventloop = nullptr;
         delete KXscreen;
-        KXscreen = nullptr;
+        KXscreen = KXU_idledevice();
         delete KXtemplateaudio;
         KXtemplateaudio = nullptr;
         freeglobals();

@@ -55,7 +55,7 @@ class ButtonDraw : public ::testing::Test
     void SetUp() override
     {
         kxtest::openengine(false);
-        KXscreen = new KXUIDC;
+        KXscreen = KXU_newnouidevice();
         KXlook = LF_MAC;
         stack = kxtest::liststack("Main");
         card = kxtest::numberedcards(stack, 1)[0];
@@ -79,7 +79,7 @@ class ButtonDraw : public ::testing::Test
         KXlook = LF_MAC;
         kxtest::closeengine(false);
         delete KXscreen;
-        KXscreen = nullptr;
+        KXscreen = KXU_idledevice();
     }
     void setcolor(uint16_t slot, const char *value) { ASSERT_TRUE(button->setcolor(slot, KXString(value))); }
     void setstyle(uint16_t style)

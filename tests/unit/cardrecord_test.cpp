@@ -831,7 +831,7 @@ TEST_F(KindsTest, UndoingMovesAndResizesSwapsBackAndForth)
 TEST_F(KindsTest, UndoingADeletionSelectsTheControlAndQueuesTheMessage)
 {
     KXselected = new KXSellist;
-    KXscreen = new KXUIDC;
+    KXscreen = KXU_newnouidevice();
     std::vector<KXCard *> cards = numberedcards(home, 1);
     KXCard *card = cards[0];
     card->open();
@@ -858,7 +858,7 @@ TEST_F(KindsTest, UndoingADeletionSelectsTheControlAndQueuesTheMessage)
     EXPECT_EQ(card->getobjptr(c), nullptr);
     EXPECT_EQ(home->getcontrolid(CT_LAYER, c->getid(), false), nullptr);
     delete KXscreen;
-    KXscreen = nullptr;
+    KXscreen = KXU_idledevice();
     delete c;
     card->close();
     delete KXselected;

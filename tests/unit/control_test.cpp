@@ -9,6 +9,7 @@
 #include "handler.h"
 #include "handlerlist.h"
 #include "scriptcontext.h"
+#include "startup.h"
 #include "uidc.h"
 #include "variable.h"
 
@@ -377,7 +378,7 @@ TEST_F(ControlTest, InterruptKeyEndsRepeatWith488AfterTheIteration)
         KXscreen = &screen;
         KXabortkeychecks = 0;
         Exec_stat stat = runraw(body.c_str());
-        KXscreen = nullptr;
+        KXscreen = KXU_idledevice();
         EXPECT_EQ(stat, ES_ERROR) << body;
         EXPECT_EQ(screen.checks, 2) << body;
         EXPECT_EQ(global("out"), std::to_string(2 * KX_ABORTKEY_EVERY)) << body;

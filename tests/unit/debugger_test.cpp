@@ -66,9 +66,23 @@ const char *const debuggerscript =
     "return \"from the debugger\"\n"
     "end custom\n";
 
+// The screen device of the tests: the developer at the debugger goes on at once, so that every
+// wait for traceReturn ends at its first turn of input.
+class GoOnScreen : public KXUIDC
+{
+  public:
+    bool handle(double, bool, bool, bool &abort) override
+    {
+        abort = false;
+        KXtracereturn = true;
+        return true;
+    }
+};
+
 class DebuggerTest : public kxtest::OwnedTree
 {
   protected:
+    GoOnScreen screen;
     KXStack *home = nullptr;
     KXStack *debugger = nullptr;
     KXCard *card = nullptr;
@@ -80,6 +94,7 @@ class DebuggerTest : public kxtest::OwnedTree
         KXtrylock = 0;
         resetdebugger();
         kxtest::openscripting();
+        KXscreen = &screen;
         home = newstack("Home");
         KXdispatcher->appendstack(home);
         card = newcard(home, "c1");
@@ -106,6 +121,7 @@ class DebuggerTest : public kxtest::OwnedTree
         KXexitall = false;
         KXlockmessages = false;
         kxtest::freeglobals();
+        KXscreen = KXU_idledevice();
     }
 
     static void resetdebugger()
@@ -395,8 +411,9 @@ TEST_F(DebuggerTest, UnhandledMessageLeavesTheTracedObjectAndTracing)
     EXPECT_EQ(KXtracedobject, button);
 }
 
-// A screen device whose wait plays the debugger: on its second turn the debugger's script sets
-// traceReturn, and traceAbort when asked.
+// A screen device whose turns of input play the debugger: on its second turn the debugger's
+// script sets traceReturn, and traceAbort when asked. Each turn handles something, so a wait for
+// any event ends with it.
 class WaitScreen : public KXUIDC
 {
   public:
@@ -405,16 +422,17 @@ class WaitScreen : public KXUIDC
     double duration = 0.0;
     bool anyevent = false;
     bool lockedduringwait = true;
-    bool wait(double d, bool, bool any) override
+    bool handle(double sleep, bool, bool any, bool &aborted) override
     {
-        duration = d;
+        aborted = false;
+        duration = sleep;
         anyevent = any;
         lockedduringwait = KXlockmessages;
         if (++turns == 2) {
             KXtraceabort = abort;
             KXtracereturn = true;
         }
-        return false;
+        return true;
     }
 };
 
@@ -437,7 +455,7 @@ TEST_F(DebuggerTest, HandledMessageWaitsForTraceReturn)
     screen.turns = 0;
     KXB_message(ep, "nobodyHandlesThis", nullptr);
     EXPECT_EQ(screen.turns, 0);
-    KXscreen = nullptr;
+    KXscreen = KXU_idledevice();
 }
 
 TEST_F(DebuggerTest, AbortSetDuringTheWaitEndsTheTracedScript)
@@ -460,7 +478,7 @@ TEST_F(DebuggerTest, AbortSetDuringTheWaitEndsTheTracedScript)
     EXPECT_EQ(globaltext("gLog"), "trace mouseUp 1 0|");
     EXPECT_TRUE(KXperror->isempty());
     EXPECT_TRUE(KXeerror->isempty());
-    KXscreen = nullptr;
+    KXscreen = KXU_idledevice();
 }
 
 TEST_F(DebuggerTest, ExecutionContextsAreRecordedOnlyWhileThereIsRoom)

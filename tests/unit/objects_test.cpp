@@ -23,6 +23,7 @@
 #include "scrollbar.h"
 #include "sellist.h"
 #include "stack.h"
+#include "startup.h"
 #include "stream.h"
 #include "uidc.h"
 #include "videoclip.h"
@@ -608,7 +609,7 @@ TEST_F(ObjectsTest, ADestroyedObjectLeavesNothingBehindThatPointsToIt)
     KXUIDC *oldscreen = KXscreen;
     KXSellist *oldselected = KXselected;
     KXEventLoop *oldloop = KXeventloop;
-    KXscreen = new KXUIDC;
+    KXscreen = KXU_newnouidevice();
     KXeventloop = new KXEventLoop;
     KXselected = new KXSellist;
     KXStack stack;

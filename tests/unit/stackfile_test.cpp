@@ -100,6 +100,7 @@ class StackFileTest : public ::testing::Test
         KXperror = new KXError;
         KXeerror = new KXError;
         KXresult = new KXVariable(KXString("result"));
+        KXscreen = KXU_newnouidevice();
         KXnoui = false;
         KXscriptfile = false;
         KXdispatcher = new KXDispatch;
@@ -134,7 +135,7 @@ class StackFileTest : public ::testing::Test
         KXdefaultstackptr = nullptr;
         KXstaticdefaultstackptr = nullptr;
         delete KXscreen;
-        KXscreen = nullptr;
+        KXscreen = KXU_idledevice();
         delete KXresult;
         KXresult = nullptr;
         delete KXperror;
@@ -982,11 +983,12 @@ TEST_F(StackFileTest, FirstFileThatIsNotAStackRunsAsAScript)
 {
     const std::string script = "#!/usr/local/bin/kinetrix\non startUp\n  put 1 into x\nend startUp";
     KXStack *stack = nullptr;
+    KXUIDC *device = KXscreen;
     ASSERT_EQ(readbytes(script, stack), IO_NORMAL);
     ASSERT_NE(stack, nullptr);
     // The reader only marks the run's first file a script: start-up chooses the screen device.
     EXPECT_TRUE(KXscriptfile);
-    EXPECT_EQ(KXscreen, nullptr);
+    EXPECT_EQ(KXscreen, device);
     EXPECT_STREQ(stack->getname(), "orcScript");
     EXPECT_EQ(KXdispatcher->gethome(), stack);
     EXPECT_EQ(KXdefaultstackptr, stack);

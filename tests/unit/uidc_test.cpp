@@ -14,6 +14,7 @@
 #include "pixmap.h"
 #include "scriptcontext.h"
 #include "stack.h"
+#include "startup.h"
 #include "transferdata.h"
 #include "uidc.h"
 #include "variable.h"
@@ -155,7 +156,7 @@ class UIDCTest : public ::testing::Test
     void TearDown() override
     {
         delete screen;
-        KXscreen = nullptr;
+        KXscreen = KXU_idledevice();
         delete loop;
         KXeventloop = nullptr;
         delete KXresult;

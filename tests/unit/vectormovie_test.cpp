@@ -119,15 +119,11 @@ uint32_t pixel(drawable *d, int x, int y)
 class VectorMovie : public ::testing::Test
 {
   protected:
-    void SetUp() override
-    {
-        delete KXscreen;
-        KXscreen = new KXUIDC;
-    }
+    void SetUp() override { KXscreen = KXU_newnouidevice(); }
     void TearDown() override
     {
         delete KXscreen;
-        KXscreen = nullptr;
+        KXscreen = KXU_idledevice();
     }
 };
 

@@ -305,7 +305,7 @@ class CardWorld : public World
     void SetUp() override
     {
         World::SetUp();
-        KXscreen = new KXUIDC;
+        KXscreen = KXU_newnouidevice();
         KXselected = new KXSellist;
         KXundos = new KXUndolist;
         stack = newstack("S");
@@ -323,7 +323,7 @@ class CardWorld : public World
         KXundos = nullptr;
         closeengine(true);
         delete KXscreen;
-        KXscreen = nullptr;
+        KXscreen = KXU_idledevice();
         KXnusing = 0;
         KXusing = nullptr;
         freeglobals();

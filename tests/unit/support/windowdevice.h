@@ -149,7 +149,7 @@ class WindowWorld : public World
     {
         closeengine(true);
         freeglobals();
-        KXscreen = nullptr;
+        KXscreen = KXU_idledevice();
         delete device;
         KXnusing = 0;
         KXusing = nullptr;
@@ -193,7 +193,7 @@ class CardlistWorld : public World
         delete KXcstack;
         KXrecent = KXcstack = nullptr;
         if (KXscreen == device)
-            KXscreen = nullptr;
+            KXscreen = KXU_idledevice();
         delete device;
     }
 };
