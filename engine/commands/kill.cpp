@@ -4,6 +4,7 @@
 
 #include "dispatch.h"
 #include "error.h"
+#include "eventloop.h"
 #include "execpoint.h"
 #include "expression.h"
 #include "keywords.h"
@@ -124,7 +125,7 @@ Exec_stat KXKill::exec(KXExecPoint &ep)
                     IO_forgetprocess(uint16_t(findentry(pid)));
                     break;
                 }
-                if (KXscreen->wait(left < KILL_ROUND ? left : KILL_ROUND, false, true))
+                if (KXeventloop->wait(left < KILL_ROUND ? left : KILL_ROUND, false, true))
                     return KXE_execerror(EE_SHELL_ABORT, line, column);
             }
             IO_cleanprocesses();

@@ -130,7 +130,7 @@ Exec_stat KXMove::exec(KXExecPoint &ep)
     KXeventloop->addmove(optr, path, count, seconds, waiting);
     if (!waiting)
         return ES_NORMAL;
-    if (KXscreen->wait(seconds, messages, false))
+    if (KXeventloop->wait(seconds, messages, false))
         return KXE_execerror(EE_MOVE_ABORT, line, column);
     KXeventloop->stopmove(optr, true);
     return ES_NORMAL;

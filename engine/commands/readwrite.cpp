@@ -4,6 +4,7 @@
 
 #include "dispatch.h"
 #include "error.h"
+#include "eventloop.h"
 #include "execpoint.h"
 #include "expression.h"
 #include "numconv.h"
@@ -88,7 +89,7 @@ class Waiter
         clearerr(f);
         KXreadfd = atend ? -1 : fileno(f);
         double step = deadline - now < 0.25 ? deadline - now : 0.25;
-        bool stop = KXscreen->wait(step, false, true);
+        bool stop = KXeventloop->wait(step, false, true);
         KXreadfd = -1;
         if (stop) {
             KXE_execerror(EE_READ_ABORT, line, column);

@@ -5,6 +5,7 @@
 #include "chunk.h"
 #include "debugger.h"
 #include "error.h"
+#include "eventloop.h"
 #include "execpoint.h"
 #include "keywords.h"
 #include "scriptpoint.h"
@@ -204,7 +205,7 @@ Exec_stat KXBeep::exec(KXExecPoint &ep)
         KXscreen->beep();
         count--;
         // A pause between beeps, without serving messages.
-        if (count > 1 && KXscreen->wait(0.5, false, false))
+        if (count > 1 && KXeventloop->wait(0.5, false, false))
             return KXE_execerror(EE_BEEP_INTERRUPTED, line, column);
     }
     return ES_NORMAL;

@@ -6,6 +6,7 @@
 #include "control.h"
 #include "dispatch.h"
 #include "error.h"
+#include "eventloop.h"
 #include "execpoint.h"
 #include "expression.h"
 #include "globalprops.h"
@@ -111,10 +112,10 @@ bool stackexists(KXStack *stack)
     return false;
 }
 
-// The screen device's wait; true when it was interrupted.
+// The event loop's wait; true when it was interrupted.
 bool inputwait(double seconds, bool anyevent)
 {
-    return KXscreen->wait(seconds, false, anyevent);
+    return KXeventloop->wait(seconds, false, anyevent);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "chunkterms.h"
 #include "error.h"
+#include "eventloop.h"
 #include "execpoint.h"
 #include "expression.h"
 #include "pendingmessages.h"
@@ -18,10 +19,10 @@ namespace
 // How often a condition is tested, in seconds.
 const double POLL_INTERVAL = 0.25;
 
-// The screen device's event wait; true when it was interrupted.
+// The event loop's wait; true when it was interrupted.
 bool eventwait(double seconds, bool dispatch, bool anyevent)
 {
-    return KXscreen->wait(seconds, dispatch, anyevent);
+    return KXeventloop->wait(seconds, dispatch, anyevent);
 }
 
 // Whether the engine is stopping: a termination request waits, or one served during the wait

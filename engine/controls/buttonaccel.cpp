@@ -5,6 +5,7 @@
 #include "card.h"
 #include "dispatch.h"
 #include "error.h"
+#include "eventloop.h"
 #include "group.h"
 #include "menuparse.h"
 #include "messagenames.h"
@@ -304,7 +305,7 @@ void KXButton::activate(bool, uint32_t key)
             uint8_t was = gethilite(cardid);
             resethilite(cardid, was != 0 ? 0 : 1);
             if (style != BS_CHECKBOX) {
-                KXscreen->wait(0.2, false, false);
+                KXeventloop->wait(0.2, false, false);
                 resethilite(cardid, was);
             }
         }

@@ -62,7 +62,7 @@ std::unique_ptr<KXMovieSource> openmovie(const std::string &name, std::string &e
     while (!done) {
         bool stop = KXtermrequests > 0;
         if (windows)
-            stop = KXscreen->wait(0.02, false, true) || stop;
+            stop = KXeventloop->wait(0.02, false, true) || stop;
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (stop)

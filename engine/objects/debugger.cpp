@@ -5,6 +5,7 @@
 #include "card.h"
 #include "control.h"
 #include "error.h"
+#include "eventloop.h"
 #include "execpoint.h"
 #include "handler.h"
 #include "handlercall.h"
@@ -208,12 +209,11 @@ void KXB_message(KXExecPoint &ep, const char *message, KXParameter *params)
 
     Exec_stat stat = KXO_message(target, message, params, true, false, true);
     if (stat == ES_NORMAL) {
-        // The debugger's windows and scripts run inside this wait until one sets traceReturn.
-        // Without a screen device there is nothing to wait on, and a quit ends the wait too:
-        // either way the traced script goes on.
+        // The debugger's windows and scripts run inside this wait until one sets traceReturn; a
+        // quit or an abort ends the wait too: either way the traced script goes on.
         while (!KXtracereturn) {
             KXU_resetprops(true);
-            if (KXscreen->wait(DEBUG_WAIT, true, true))
+            if (KXeventloop->wait(DEBUG_WAIT, true, true))
                 KXtracereturn = true;
         }
         if (KXtracedobject == nullptr)

@@ -498,7 +498,7 @@ bool KXS_uiwait(double seconds, bool anyevent)
         KXS_poll(seconds, -1);
         return false;
     }
-    return KXscreen->wait(seconds, false, anyevent);
+    return KXeventloop->wait(seconds, false, anyevent);
 }
 
 void KXscreen_addtimer(KXObject *object, const char *message, uint16_t delay)

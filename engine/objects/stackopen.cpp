@@ -430,7 +430,7 @@ Exec_stat KXStack::openrect(const KXRectangle &r, Window_mode wm, KXStack *paren
                 break;
             }
             KXeventloop->siguser();
-            KXscreen->wait(10.0, true, true);
+            KXeventloop->wait(10.0, true, true);
         }
         if (KXquit)
             KXabortscript = false;

@@ -401,7 +401,7 @@ int X_main_loop()
             KXquit = true;
             continue;
         }
-        KXscreen->wait(KXmaxwait, true, true);
+        KXeventloop->wait(KXmaxwait, true, true);
         KXU_resetprops(true);
         KXabortscript = false;
         if (holdspace1 == nullptr)

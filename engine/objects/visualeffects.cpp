@@ -70,10 +70,10 @@ namespace
 // The ink that inverts what lies beneath wherever the source is opaque.
 const uint8_t ink_reverse = 10;
 
-// A wait on the screen device between frames, input held back; true when the user aborted.
+// A wait of the event loop between frames, input held back; true when the user aborted.
 bool effectwait(double seconds)
 {
-    return KXscreen->wait(seconds, false, true);
+    return KXeventloop->wait(seconds, false, true);
 }
 
 // Starts the sound of an effect: an audio clip of the stack by that name, else a sound file.

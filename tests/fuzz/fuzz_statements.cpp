@@ -22,16 +22,16 @@ extern "C" int getaddrinfo(const char *, const char *, const struct addrinfo *, 
 namespace
 {
 
-// The headless screen device whose waits do not sleep: a wait delivers what is due at once and
-// counts against the step budget, so `wait until false` ends like an endless loop does.
+// The headless screen device whose turns of input do not sleep: each turn serves what is ready
+// at once and counts against the step budget, so `wait until false` ends like an endless loop
+// does.
 class FuzzScreen : public KXUIDC
 {
   public:
-    bool wait(double, bool dispatch, bool anyevent) override
+    bool handle(double, bool, bool, bool &abort) override
     {
-        if (KXsteplimit != 0 && ++KXsteps > KXsteplimit)
-            return true;
-        return KXUIDC::wait(0.0, dispatch, anyevent);
+        abort = KXsteplimit != 0 && ++KXsteps > KXsteplimit;
+        return KXU_pollsockets(0.0);
     }
 };
 

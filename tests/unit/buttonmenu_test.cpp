@@ -403,7 +403,7 @@ TEST_F(ButtonMenuTest, MenuTallerThanTheScreenScrollsNearItsEdges)
     // Held below the panel the steps go on until the last item is in view, then stop.
     over(40, int16_t(mr.height + 10));
     for (int i = 0; i < 200 && menu->getmenuscrollstate() != 0; i++)
-        KXscreen->wait(0.02, true, false);
+        KXeventloop->wait(0.02, true, false);
     EXPECT_EQ(menu->getmenuscrollstate(), 0);
     EXPECT_EQ(menu->getmenuscroll(), int32_t(mr.height) - full);
     dump("long-menu-bottom", menu);

@@ -243,12 +243,13 @@ class CountingDevice : public KXUIDC
   public:
     int turns = 0;
     int abortat = 0;
-    bool wait(double, bool dispatch, bool) override
+    bool handle(double, bool dispatch, bool, bool &abort) override
     {
         EXPECT_FALSE(dispatch);
         turns++;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return abortat != 0 && turns >= abortat;
+        abort = abortat != 0 && turns >= abortat;
+        return false;
     }
 };
 

@@ -103,7 +103,7 @@ class MenuWorld : public WindowWorld
     void key(uint32_t k, const char *text = "") { KXdispatcher->wkdown(w, text, k); }
 
     // Lets the pending messages run.
-    void settle() { KXscreen->wait(0.0, true, false); }
+    void settle() { KXeventloop->wait(0.0, true, false); }
 
     // The height of a line of the button's text.
     static uint16_t textheight(KXButton *b)
