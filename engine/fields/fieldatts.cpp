@@ -350,7 +350,12 @@ Exec_stat KXField::settextatts(uint32_t cardid, Properties which, const KXString
     KXParagraph *ring = opentext(cardid);
     bool ok = KXF_setrangeatts(this, ring, which, value, start, end, &textplace);
     closetext(cardid, ring, false);
-    return ok ? ES_NORMAL : ES_ERROR;
+    if (!ok)
+        return ES_ERROR;
+    // The text shown is drawn again with its new runs (at the unlock when the screen is locked).
+    if (paras != nullptr && (getflag(F_FIELD_SHARED_TEXT) || cardid == 0 || cardid == shownid()))
+        redrawme(rect, false);
+    return ES_NORMAL;
 }
 
 Exec_stat KXField::gettextatts(uint32_t cardid, Properties which, KXExecPoint &ep, bool effective,
