@@ -1518,62 +1518,6 @@ const OneTag closetag[9] = {"</expanded>", "</condensed>", "</threedbox>", "</bo
 const OneTag opentag[9] = {"<expanded>", "<condensed>", "<threedbox>", "<box>", "<u>",
                            "<a>",        "<strike>",    "<b>",         "<i>"};
 
-// Closes the tags of closing (bits of styletags).
-void closetags(KXTextOut &out, unsigned closing)
-{
-    // One tag (the most frequent change) at once.
-    if (closing != 0 && (closing & (closing - 1)) == 0) {
-        const OneTag &t = closetag[__builtin_ctz(closing)];
-        out.put(t.text, t.length);
-        return;
-    }
-    if (closing & T_I)
-        out.lit("</i>");
-    if (closing & T_B)
-        out.lit("</b>");
-    if (closing & T_STRIKE)
-        out.lit("</strike>");
-    if (closing & T_A)
-        out.lit("</a>");
-    if (closing & T_U)
-        out.lit("</u>");
-    if (closing & T_BOX)
-        out.lit("</box>");
-    if (closing & T_THREEDBOX)
-        out.lit("</threedbox>");
-    if (closing & T_CONDENSED)
-        out.lit("</condensed>");
-    else if (closing & T_EXPANDED)
-        out.lit("</expanded>");
-}
-
-void openstyles(KXTextOut &out, unsigned opening)
-{
-    if (opening != 0 && (opening & (opening - 1)) == 0) {
-        const OneTag &t = opentag[__builtin_ctz(opening)];
-        out.put(t.text, t.length);
-        return;
-    }
-    if (opening & T_EXPANDED)
-        out.lit("<expanded>");
-    if (opening & T_CONDENSED)
-        out.lit("<condensed>");
-    if (opening & T_THREEDBOX)
-        out.lit("<threedbox>");
-    if (opening & T_BOX)
-        out.lit("<box>");
-    if (opening & T_U)
-        out.lit("<u>");
-    if (opening & T_A)
-        out.lit("<a>");
-    if (opening & T_STRIKE)
-        out.lit("<strike>");
-    if (opening & T_B)
-        out.lit("<b>");
-    if (opening & T_I)
-        out.lit("<i>");
-}
-
 // ' name="', the value to follow.
 template <size_t N> void attrname(KXTextOut &out, const char (&name)[N])
 {
@@ -1662,6 +1606,93 @@ struct HtmlWriter {
     // The inner HTML of a paragraph read by runs.
     void paragraph(const KXWriterRuns::Paragraph &p);
 
+    // The elements written and not yet closed, innermost last: a style tag by its bit's number in
+    // styletags, or one of these.
+    enum : uint8_t { E_FONT = 9, E_SUB, E_SUP };
+    uint8_t open[12];
+    int depth = 0;
+    // Where the open font element's start tag is in out, and its length.
+    size_t fontat = 0, fontlength = 0;
+    // The elements closed only because an element under them was closed, outermost first: they
+    // are opened again before anything more is written, unless they are closed first, so that
+    // tags always nest.
+    uint8_t reopen[12];
+    int reopens = 0;
+
+    void writeclose(uint8_t e)
+    {
+        if (e < E_FONT)
+            out.put(closetag[e].text, closetag[e].length);
+        else if (e == E_FONT)
+            out.lit("</font>");
+        else if (e == E_SUB)
+            out.lit("</sub>");
+        else
+            out.lit("</sup>");
+    }
+    void writeopen(uint8_t e)
+    {
+        if (e < E_FONT) {
+            out.put(opentag[e].text, opentag[e].length);
+        } else if (e == E_FONT) {
+            // Copied first: the buffer may move while the copy is appended.
+            std::string tag(out.data() + fontat, fontlength);
+            fontat = out.size();
+            out.put(tag);
+        } else {
+            out.lit(e == E_SUB ? "<sub>" : "<sup>");
+        }
+        open[depth++] = e;
+    }
+    // Closes an element: those opened inside it are closed first and kept to be opened again. An
+    // element never written gets its closing tag alone.
+    void close(uint8_t e)
+    {
+        for (int k = 0; k < reopens; k++)
+            if (reopen[k] == e) {
+                // Already closed with an element under it.
+                memmove(reopen + k, reopen + k + 1, size_t(reopens - k - 1));
+                reopens--;
+                return;
+            }
+        int at = depth - 1;
+        while (at >= 0 && open[at] != e)
+            at--;
+        if (at < 0) {
+            writeclose(e);
+            return;
+        }
+        // Those above are deeper than any kept before: they go in front, outermost first.
+        int above = depth - 1 - at;
+        memmove(reopen + above, reopen, size_t(reopens));
+        for (int k = depth - 1; k > at; k--) {
+            writeclose(open[k]);
+            reopen[k - at - 1] = open[k];
+        }
+        reopens += above;
+        writeclose(e);
+        depth = at;
+    }
+    // Opens again the elements closed only for nesting.
+    void reopenkept()
+    {
+        for (int k = 0; k < reopens; k++)
+            writeopen(reopen[k]);
+        reopens = 0;
+    }
+    // Closes the style tags of closing (bits of styletags).
+    void closestyles(unsigned closing)
+    {
+        static const uint8_t order[] = {8, 7, 6, 5, 4, 3, 2};
+        for (uint8_t bit : order)
+            if (closing & (1u << bit))
+                close(bit);
+        if (closing & T_CONDENSED)
+            close(1);
+        else if (closing & T_EXPANDED)
+            close(0);
+    }
+
     KXTextOut out;
     KXWriterRuns &runs;
     // By view: the style written (less the link bit of a run with a link), its tags, and the
@@ -1697,6 +1728,8 @@ void HtmlWriter::paragraph(const KXWriterRuns::Paragraph &p)
     int16_t writtenshift = 0;
     enum { NONE, STYLE, FONT } lastopening = NONE;
     unsigned lastbits = 0;
+    depth = 0;
+    reopens = 0;
     // The bytes before plainend from where the search started are plain: one search covers the
     // runs it reaches.
     uint32_t plainend = 0;
@@ -1716,10 +1749,8 @@ void HtmlWriter::paragraph(const KXWriterRuns::Paragraph &p)
         const int16_t shift = v.shift;
 
         if (shift != writtenshift) {
-            if (writtenshift > 0)
-                out.lit("</sub>");
-            else if (writtenshift < 0)
-                out.lit("</sup>");
+            if (writtenshift != 0)
+                close(writtenshift > 0 ? E_SUB : E_SUP);
             writtenshift = 0;
         }
         const unsigned tags = t.tags;
@@ -1727,12 +1758,12 @@ void HtmlWriter::paragraph(const KXWriterRuns::Paragraph &p)
         if (closing != 0 && !(lastopening == STYLE && closing == lastbits)) {
             if (lastopening == FONT) {
                 if (fontopen)
-                    out.lit("</font>");
-                closetags(out, opentags & ~dtags);
+                    close(E_FONT);
+                closestyles(opentags & ~dtags);
             } else {
-                closetags(out, opentags & ~dtags);
+                closestyles(opentags & ~dtags);
                 if (fontopen)
-                    out.lit("</font>");
+                    close(E_FONT);
             }
             openstyle = dstyle;
             opentags = dtags;
@@ -1743,15 +1774,16 @@ void HtmlWriter::paragraph(const KXWriterRuns::Paragraph &p)
             fhascolor = fhasback = false;
             lastopening = NONE;
         }
-        if (openstyle != style && (opentags & ~tags) != 0)
-            closetags(out, opentags & ~tags);
+        if (openstyle != style && (opentags & ~tags) != 0) {
+            closestyles(opentags & ~tags);
+        }
 
         bool samefont = name == fname && size == fsize && charset == fcharset &&
                         samergb(hascolor, color, fhascolor, fcolor) &&
                         samergb(hasback, back, fhasback, fback);
         if (!samefont) {
             if (fontopen) {
-                out.lit("</font>");
+                close(E_FONT);
                 fontopen = false;
                 fname = 0;
                 fsize = dsize;
@@ -1759,6 +1791,8 @@ void HtmlWriter::paragraph(const KXWriterRuns::Paragraph &p)
                 fhascolor = fhasback = false;
             }
             if (t.fonttag) {
+                reopenkept();
+                fontat = out.size();
                 out.lit("<font");
                 if (name != 0) {
                     const std::string &n = runs.font(name).name;
@@ -1784,6 +1818,8 @@ void HtmlWriter::paragraph(const KXWriterRuns::Paragraph &p)
                     out.put(t.back, 8);
                 }
                 out.put('>');
+                fontlength = out.size() - fontat;
+                open[depth++] = E_FONT;
                 fontopen = true;
                 fname = name;
                 fsize = size;
@@ -1796,17 +1832,18 @@ void HtmlWriter::paragraph(const KXWriterRuns::Paragraph &p)
             }
         }
         if (style != openstyle) {
+            reopenkept();
             lastbits = tags & ~opentags;
             lastopening = STYLE;
-            openstyles(out, lastbits);
+            for (uint8_t bit = 0; bit < 9; bit++)
+                if (lastbits & (1u << bit))
+                    writeopen(bit);
             openstyle = style;
             opentags = tags;
         }
+        reopenkept();
         if (shift != writtenshift) {
-            if (shift > 0)
-                out.lit("<sub>");
-            else
-                out.lit("<sup>");
+            writeopen(shift > 0 ? E_SUB : E_SUP);
             writtenshift = shift;
         }
         if (link != nullptr) {
@@ -1841,14 +1878,14 @@ void HtmlWriter::paragraph(const KXWriterRuns::Paragraph &p)
         if (link != nullptr)
             out.lit("</a>");
     }
-    if (writtenshift > 0)
-        out.lit("</sub>");
-    else if (writtenshift < 0)
-        out.lit("</sup>");
+    // Everything closes here: nothing is opened again.
+    if (writtenshift != 0)
+        close(writtenshift > 0 ? E_SUB : E_SUP);
     if (openstyle != dstyle)
-        closetags(out, opentags & ~dtags);
+        closestyles(opentags & ~dtags);
     if (fontopen)
-        out.lit("</font>");
+        close(E_FONT);
+    reopens = 0;
 }
 
 } // namespace

@@ -59,6 +59,8 @@ class KXTextOut
             *at++ = digits[--k];
     }
     size_t size() const { return size_t(at - start); }
+    // The bytes written so far.
+    const char *data() const { return start; }
     // The bytes written (a new[] buffer of at least size() bytes), taken over by the caller; the
     // buffer is left empty.
     char *release();
