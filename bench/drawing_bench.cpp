@@ -343,6 +343,14 @@ void gradient_points(KXGradientFill *g, uint32_t kind, bool diagonal, const KXRe
     }
 }
 
+// The gradient cases both sides run: the kind, one whole-page rectangle or many small ones, and
+// whether the ramp runs diagonally.
+void gradientcases(benchmark::internal::Benchmark *b)
+{
+    b->Args({3, 1, 0})->Args({3, 1, 1})->Args({4, 1, 0})->Args({3, 0, 0})->Args({3, 0, 1})->Args({4, 0, 0});
+    b->Unit(benchmark::kMicrosecond);
+}
+
 void engine_gradient(benchmark::State &state)
 {
     uint32_t kind = uint32_t(state.range(0));
@@ -426,19 +434,5 @@ BENCHMARK(pixman_composite)
 BENCHMARK(engine_solid_rects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(pixman_solid_rects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(card_rectangles)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(engine_gradient)
-    ->Args({3, 1, 0})
-    ->Args({3, 1, 1})
-    ->Args({4, 1, 0})
-    ->Args({3, 0, 0})
-    ->Args({3, 0, 1})
-    ->Args({4, 0, 0})
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(cairo_gradient)
-    ->Args({3, 1, 0})
-    ->Args({3, 1, 1})
-    ->Args({4, 1, 0})
-    ->Args({3, 0, 0})
-    ->Args({3, 0, 1})
-    ->Args({4, 0, 0})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(engine_gradient)->Apply(gradientcases);
+BENCHMARK(cairo_gradient)->Apply(gradientcases);

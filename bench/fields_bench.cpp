@@ -76,22 +76,31 @@ void BM_LayOutStyledMegabyte(benchmark::State &state)
 }
 BENCHMARK(BM_LayOutStyledMegabyte)->Unit(benchmark::kMillisecond);
 
-// The floor: the same paragraphs shaped by HarfBuzz over the FreeType face, advances summed.
-void BM_ShapeMegabyteFloor(benchmark::State &state)
+// The FreeType face fontconfig picks for a pattern such as "DejaVu Sans:bold", at 12 points.
+static FT_Face openface(FT_Library lib, const char *name)
 {
     FcInit();
-    FcPattern *p = FcNameParse(reinterpret_cast<const FcChar8 *>("DejaVu Sans"));
+    FcPattern *p = FcNameParse(reinterpret_cast<const FcChar8 *>(name));
     FcConfigSubstitute(nullptr, p, FcMatchPattern);
     FcDefaultSubstitute(p);
     FcResult r;
     FcPattern *m = FcFontMatch(nullptr, p, &r);
     FcChar8 *file = nullptr;
     FcPatternGetString(m, FC_FILE, 0, &file);
-    FT_Library lib;
-    FT_Init_FreeType(&lib);
-    FT_Face face;
+    FT_Face face = nullptr;
     FT_New_Face(lib, reinterpret_cast<const char *>(file), 0, &face);
     FT_Set_Char_Size(face, 0, 12 * 64, 72, 72);
+    FcPatternDestroy(m);
+    FcPatternDestroy(p);
+    return face;
+}
+
+// The floor: the same paragraphs shaped by HarfBuzz over the FreeType face, advances summed.
+void BM_ShapeMegabyteFloor(benchmark::State &state)
+{
+    FT_Library lib;
+    FT_Init_FreeType(&lib);
+    FT_Face face = openface(lib, "DejaVu Sans");
     hb_font_t *font = hb_ft_font_create_referenced(face);
     hb_buffer_t *buffer = hb_buffer_create();
     std::string text = megabyte();
@@ -119,8 +128,6 @@ void BM_ShapeMegabyteFloor(benchmark::State &state)
     hb_font_destroy(font);
     FT_Done_Face(face);
     FT_Done_FreeType(lib);
-    FcPatternDestroy(m);
-    FcPatternDestroy(p);
 }
 BENCHMARK(BM_ShapeMegabyteFloor)->Unit(benchmark::kMillisecond);
 
@@ -298,20 +305,10 @@ struct PeerPage {
         cairo_matrix_init_scale(&size, 12, 12);
         cairo_matrix_init_identity(&identity);
         for (int i = 0; i < 4; i++) {
-            FcPattern *p = FcNameParse(reinterpret_cast<const FcChar8 *>(names[i]));
-            FcConfigSubstitute(nullptr, p, FcMatchPattern);
-            FcDefaultSubstitute(p);
-            FcResult r;
-            FcPattern *m = FcFontMatch(nullptr, p, &r);
-            FcChar8 *file = nullptr;
-            FcPatternGetString(m, FC_FILE, 0, &file);
-            FT_New_Face(lib, reinterpret_cast<const char *>(file), 0, &faces[i]);
-            FT_Set_Char_Size(faces[i], 0, 12 * 64, 72, 72);
+            faces[i] = openface(lib, names[i]);
             hb[i] = hb_ft_font_create_referenced(faces[i]);
             cfaces[i] = cairo_ft_font_face_create_for_ft_face(faces[i], FT_LOAD_NO_HINTING);
             scaled[i] = cairo_scaled_font_create(cfaces[i], &size, &identity, options);
-            FcPatternDestroy(m);
-            FcPatternDestroy(p);
         }
         lineheight = int((faces[0]->size->metrics.ascender - faces[0]->size->metrics.descender + 63) >> 6);
         ascent = int((faces[0]->size->metrics.ascender + 63) >> 6);
