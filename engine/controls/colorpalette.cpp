@@ -4,6 +4,7 @@
 #include "globalsettings.h"
 
 #include "context.h"
+#include "controlrecord.h"
 #include "error.h"
 #include "execpoint.h"
 #include "messagenames.h"
@@ -204,4 +205,15 @@ struct KXColorsProps {
 const KXPropTable &KXColors::proptable() const
 {
     return KXColorsProps::table();
+}
+
+// The record is the common one with the property sets: a palette has no fields of its own.
+IO_stat KXColors::save(IO_header *stream, uint32_t partid, bool extended)
+{
+    return KXR_savewithsets(this, OT_COLORS, stream, partid, extended);
+}
+
+IO_stat KXColors::load(IO_header *stream, const char *version)
+{
+    return KXR_loadwithsets(this, stream, version);
 }

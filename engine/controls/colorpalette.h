@@ -1,7 +1,7 @@
 // KXColors: the colour palette control, a grid of cells that shows the screen's palette and
 // lets the user pick a colour: the picked colour's pixel is the selectedColor property (never
-// saved). The class, drawing and mouse (colorpalette.cpp); its record is the common record with
-// the property sets (engine/stackfile/controlrecord.cpp).
+// saved). The class, drawing, mouse and record (colorpalette.cpp): the record is the common
+// record with the property sets.
 #pragma once
 
 #include "control.h"

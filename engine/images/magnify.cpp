@@ -5,6 +5,7 @@
 
 #include "card.h"
 #include "context.h"
+#include "controlrecord.h"
 #include "dispatch.h"
 #include "image.h"
 #include "messagenames.h"
@@ -399,4 +400,14 @@ void KXMagnify::draw(KXContext *context, const KXRectangle &dirty, bool)
 {
     if (KXmagimage != nullptr)
         KXmagimage->magredrawrect(context, dirty);
+}
+
+IO_stat KXMagnify::save(IO_header *stream, uint32_t partid, bool extended)
+{
+    return KXR_savewithsets(this, OT_MAGNIFY, stream, partid, extended);
+}
+
+IO_stat KXMagnify::load(IO_header *stream, const char *version)
+{
+    return KXR_loadwithsets(this, stream, version);
 }

@@ -6,7 +6,6 @@
 #include "group.h"
 #include "messagenames.h"
 #include "scriptcontext.h"
-#include "scrollbar.h"
 #include "stack.h"
 
 namespace
