@@ -117,6 +117,12 @@ bool fieldrange(KXChunk *ref, KXExecPoint &ep, const Bounds *b, KXField *fptr, u
         int32_t fend;
         ref->fmark(fptr, offset, fend);
         fptr->returntext(cep, offset, fend);
+    } else if (b[B_LINE].ref == nullptr && b[B_ITEM].ref == nullptr && b[B_WORD].ref == nullptr &&
+               b[B_TOKEN].ref == nullptr && b[B_CHAR].ref == nullptr) {
+        // The whole text: its length is all that is needed.
+        rstart = 0;
+        rend = fptr->gettextlength(parid);
+        return true;
     } else if (charsonly(b)) {
         // Only the text's length matters.
         uint32_t start, end;
