@@ -353,6 +353,47 @@ class KXField : public KXControl
     // Adds the difference the one paragraph re-laid since the last sums made; false when the
     // paragraphs must be summed again.
     bool addchange();
+    // The content's widest line and tallest line ascent and descent count the paragraphs that
+    // reach them, so that taking paragraphs away tells when a maximum may have shrunk (and the
+    // paragraphs must be summed again). The ascent is not followed with fixed line heights.
+    uint16_t topascent = 0;
+    uint32_t widecount = 0;
+    uint32_t tallcount = 0;
+    uint32_t deepcount = 0;
+    void addsizes(uint16_t width, uint16_t ascent, uint16_t descent);
+    // Takes away wide, tall and deep paragraphs that were at the maxima width, ascent and
+    // descent before the paragraphs that replace them were added; false when a maximum they
+    // held may have shrunk.
+    bool dropsizes(uint16_t width, uint16_t ascent, uint16_t descent, uint32_t wide, uint32_t tall,
+                   uint32_t deep);
+    // An edit of the open text followed paragraph by paragraph: the paragraphs it replaces, their
+    // start, top, heights and how many of them hold a maximum, and the first paragraph after
+    // them (null: none), taken before the edit.
+    struct KXShownEdit {
+        KXParagraph *first = nullptr;
+        KXParagraph *after = nullptr;
+        int32_t start = 0;
+        int64_t top = 0;
+        uint64_t height = 0;
+        int32_t length = 0;
+        uint16_t width = 0;
+        uint16_t ascent = 0;
+        uint16_t descent = 0;
+        uint32_t wide = 0;
+        uint32_t tall = 0;
+        uint32_t deep = 0;
+        int32_t last = 0; // the start of the last paragraph replaced
+        bool anchored = false;
+    };
+    // Before an edit of [start, end) of the open text, laid out and summed: takes what the edit
+    // will replace; false when the field's sums are not to be followed.
+    bool beginedit(int32_t start, int32_t end, KXShownEdit &edit);
+    // After it: lays out the paragraphs that replaced them, brings the sums, the drawing's first
+    // paragraph and the spot up to date and sets the area the edit changed in the window.
+    void endedit(const KXShownEdit &edit);
+    // The window area an edit of the open text changed, for the redraw that follows it.
+    KXRectangle editarea = {0, 0, 0, 0};
+    bool editareaset = false;
     // The paragraph of the open text last looked for by an offset, its first character's offset
     // and its top in the content, and the text's length: kept while no paragraph of any field
     // changed (KXparagraphchanges) since, or brought up to date by the edit that changed one.

@@ -115,21 +115,49 @@ bool KXField::addchange()
     uint32_t oldheight = linestep != 0 ? uint32_t(linestep) * c.lines : c.height;
     uint16_t w, a, d;
     p->getmaxline(w, a, d);
-    // A maximum that may have shrunk is found again by summing (with fixed line heights the
-    // largest ascent follows from the descent).
-    if ((w < c.width && c.width >= contentwidth) ||
-        (linestep == 0 && a < c.ascent && c.ascent >= maxascent) ||
-        (d < c.descent && c.descent >= maxdescent))
-        return false;
     uint64_t total =
         uint64_t(contentheight) - std::min<uint64_t>(oldheight, contentheight) + p->getheight(linestep);
     if (total >= UINT32_MAX)
         return false;
+    // A maximum that may have shrunk is found again by summing.
+    uint16_t ow = contentwidth, oa = topascent, od = maxdescent;
+    addsizes(w, a, d);
+    if (!dropsizes(ow, oa, od, c.width == ow, c.ascent == oa, c.descent == od))
+        return false;
     contentheight = uint32_t(total);
-    contentwidth = std::max(contentwidth, w);
-    maxascent = std::max(maxascent, a);
-    maxdescent = std::max(maxdescent, d);
     return true;
+}
+
+void KXField::addsizes(uint16_t width, uint16_t ascent, uint16_t descent)
+{
+    auto add = [](uint16_t v, uint16_t &most, uint32_t &count) {
+        if (v > most) {
+            most = v;
+            count = 1;
+        } else if (v == most) {
+            count++;
+        }
+    };
+    add(width, contentwidth, widecount);
+    add(ascent, topascent, tallcount);
+    add(descent, maxdescent, deepcount);
+}
+
+bool KXField::dropsizes(uint16_t width, uint16_t ascent, uint16_t descent, uint32_t wide, uint32_t tall,
+                        uint32_t deep)
+{
+    // A maximum that the added paragraphs raised is held by none of those taken away.
+    auto drop = [](uint16_t was, uint16_t most, uint32_t &count, uint32_t n) {
+        if (was != most || n == 0)
+            return true;
+        if (n >= count)
+            return false;
+        count -= n;
+        return true;
+    };
+    return drop(width, contentwidth, widecount, wide) &&
+           (linestep != 0 || drop(ascent, topascent, tallcount, tall)) &&
+           drop(descent, maxdescent, deepcount, deep);
 }
 
 bool KXField::spotvalid() const
@@ -204,15 +232,14 @@ void KXField::layout()
         return;
     bool anchored = same && addchange();
     if (!anchored) {
-        contentwidth = maxascent = maxdescent = 0;
+        contentwidth = topascent = maxdescent = 0;
+        widecount = tallcount = deepcount = 0;
         linestep = step;
         uint64_t total = 0;
         for (KXParagraph *p : KXRing(paras)) {
             uint16_t w, a, d;
             p->getmaxline(w, a, d);
-            contentwidth = std::max(contentwidth, w);
-            maxascent = std::max(maxascent, a);
-            maxdescent = std::max(maxdescent, d);
+            addsizes(w, a, d);
             total += p->getheight(linestep);
         }
         contentheight = uint32_t(std::min<uint64_t>(total, UINT32_MAX));
@@ -227,8 +254,7 @@ void KXField::layout()
     else
         anchorpara = nullptr;
     changes.last = nullptr;
-    if (linestep != 0)
-        maxascent = uint16_t(linestep - std::min(maxdescent, linestep));
+    maxascent = linestep != 0 ? uint16_t(linestep - std::min(maxdescent, linestep)) : topascent;
     // The scrollbars follow a change of the content's size.
     if ((contentwidth != oldwidth || contentheight != oldheight) && (hbar != nullptr || vbar != nullptr) &&
         !resettingbars)
@@ -328,4 +354,135 @@ void KXField::returnloc(KXExecPoint &ep, int32_t offset)
     int n =
         snprintf(buffer, sizeof buffer, "%lld,%lld", static_cast<long long>(wx), static_cast<long long>(wy));
     ep.copysvalue(buffer, uint32_t(n));
+}
+
+bool KXField::beginedit(int32_t start, int32_t end, KXShownEdit &edit)
+{
+    if (opened == 0 || paras == nullptr)
+        return false;
+    layout();
+    const KXParagraphChanges &c = KXparagraphchanges;
+    if (!sumsvalid || laidparas != paras || laidstructure != c.structure || laidmarks != c.marks ||
+        contentheight == UINT32_MAX)
+        return false;
+    // The range as the replacement clamps it; it starts in the first paragraph whose end is at
+    // or after its start and ends in the first whose end is at or after its end.
+    int32_t length = textlength();
+    int32_t s = std::clamp(start, 0, length);
+    int32_t e = std::clamp(end, s, length);
+    edit.anchored = anchorvalid();
+    edit.length = length;
+    edit.first = locate(s, edit.start, edit.top);
+    edit.width = contentwidth;
+    edit.ascent = topascent;
+    edit.descent = maxdescent;
+    KXParagraph *q = edit.first;
+    int32_t qs = edit.start;
+    for (;;) {
+        uint16_t w, a, d;
+        q->getmaxline(w, a, d);
+        edit.height += q->getheight(linestep);
+        edit.wide += w == contentwidth;
+        edit.tall += a == topascent;
+        edit.deep += d == maxdescent;
+        if (e <= qs + int32_t(q->gettextsize()) || q->next() == paras)
+            break;
+        qs += int32_t(q->gettextsize()) + 1;
+        q = q->next();
+    }
+    edit.last = qs;
+    edit.after = q->next() != paras ? q->next() : nullptr;
+    return true;
+}
+
+void KXField::endedit(const KXShownEdit &edit)
+{
+    KXParagraphChanges &c = KXparagraphchanges;
+    uint16_t oldwidth = contentwidth, oldascent = maxascent, olddescent = maxdescent;
+    uint32_t oldheight = contentheight;
+    // The paragraphs from the first one replaced up to the first one the edit left.
+    KXParagraph *stop = edit.after != nullptr ? edit.after : paras;
+    uint64_t height = 0;
+    KXParagraph *p = edit.first;
+    do {
+        uint16_t w, a, d;
+        p->getmaxline(w, a, d);
+        addsizes(w, a, d);
+        height += p->getheight(linestep);
+        p = p->next();
+    } while (p != stop);
+    uint64_t total = uint64_t(contentheight) - std::min<uint64_t>(edit.height, contentheight) + height;
+    if (total >= UINT32_MAX ||
+        !dropsizes(edit.width, edit.ascent, edit.descent, edit.wide, edit.tall, edit.deep)) {
+        // Summed again by the next layout; the whole field is drawn again.
+        sumsvalid = false;
+        anchorpara = nullptr;
+        return;
+    }
+    contentheight = uint32_t(total);
+    maxascent = linestep != 0 ? uint16_t(linestep - std::min(maxdescent, linestep)) : topascent;
+    laidstructure = c.structure;
+    laidmarks = c.marks;
+    c.last = nullptr;
+    // The first paragraph drawn last stays where it was when it lies before the edit, moves with
+    // the paragraphs after it, and becomes the edit's first when the edit removed it.
+    int32_t length = textlength();
+    if (edit.anchored) {
+        if (anchorstart > edit.start && anchorstart <= edit.last) {
+            anchorpara = edit.first;
+            anchortop = edit.top;
+            anchorstart = edit.start;
+        } else if (anchorstart > edit.last) {
+            anchortop += int64_t(height) - int64_t(edit.height);
+            anchorstart += length - edit.length;
+        }
+        anchorstructure = c.structure;
+        anchormarks = laidmarks;
+    } else {
+        anchorpara = nullptr;
+    }
+    // The edit's first paragraph keeps its start and its top.
+    spotpara = edit.first;
+    spotring = paras;
+    spotstart = edit.start;
+    spottop = edit.top;
+    spotstructure = c.structure;
+    spotedits = c.edits;
+    spotstep = linestep;
+    // The scrollbars follow a change of the content's size, and are drawn again with it.
+    bool bars =
+        (contentwidth != oldwidth || contentheight != oldheight) && (hbar != nullptr || vbar != nullptr);
+    if (bars && !resettingbars)
+        resetscrollbars(false);
+    // What changed in the window: nothing above the edit's first paragraph; below it the
+    // replacing paragraphs, and everything down to the bottom when their height changed. The
+    // widest line places the selection's band and fixed line heights take the tallest line:
+    // a change of either draws the whole field again.
+    if (contentwidth != oldwidth || (linestep != 0 && (maxascent != oldascent || maxdescent != olddescent)))
+        return;
+    KXRectangle f = getfrect();
+    int64_t y = int64_t(f.y) + topmargin - scrolly - 6 + edit.top;
+    int64_t bottom = int64_t(f.y) + f.height;
+    int64_t to = height != edit.height ? bottom : y + int64_t(height);
+    // Two pixels more above and below for glyphs that reach past their line.
+    int64_t from = std::max<int64_t>(y - 2, int64_t(f.y) - 2);
+    to = std::min<int64_t>(to + 2, bottom + 2);
+    editarea = {0, 0, 0, 0};
+    if (from < to) {
+        KXRectangle r = {int16_t(std::clamp<int64_t>(int64_t(f.x) - 2, INT16_MIN, INT16_MAX)),
+                         int16_t(std::clamp<int64_t>(from, INT16_MIN, INT16_MAX)),
+                         uint16_t(std::clamp<int64_t>(int64_t(f.width) + 4, 0, UINT16_MAX)),
+                         uint16_t(std::clamp<int64_t>(to - from, 0, UINT16_MAX))};
+        editarea = KXU_intersect_rect(r, rect);
+    }
+    for (KXScrollbar *sb : {hbar, vbar}) {
+        if (!bars || sb == nullptr)
+            continue;
+        KXRectangle r = KXU_intersect_rect(sb->getrect(), rect);
+        if (editarea.width == 0 || editarea.height == 0)
+            editarea = r;
+        else if (r.width != 0 && r.height != 0)
+            editarea = KXU_union_rect(editarea, r);
+    }
+    editareaset = true;
 }

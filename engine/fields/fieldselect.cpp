@@ -331,12 +331,20 @@ void KXField::deleteselection()
 
 void KXField::textreplaced(uint32_t cardid, int32_t caret)
 {
+    // An edit that followed the open text knows the area it changed.
+    bool narrow = editareaset;
+    editareaset = false;
     if (paras == nullptr || (!getflag(F_FIELD_SHARED_TEXT) && cardid != 0 && cardid != shownid()))
         return;
-    if (KXactivefield == this)
+    if (KXactivefield == this) {
         unselect(false, true);
+        narrow = false;
+    }
     selstart = selend = selanchor = std::clamp(caret, 0, textlength());
-    redrawme(rect, false);
+    if (!narrow)
+        redrawme(rect, false);
+    else if (editarea.width != 0 && editarea.height != 0)
+        redrawme(editarea, false);
 }
 
 void KXField::copytextindex(uint32_t cardid, int32_t start, int32_t end)

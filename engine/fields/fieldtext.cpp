@@ -472,6 +472,9 @@ bool KXField::settextindex(uint32_t cardid, int32_t start, int32_t end, const KX
     KXParagraph *head = ring;
     bool parented =
         ring == paras || (ring == parentedring && parentedstructure == KXparagraphchanges.structure);
+    // The text shown is laid out again only where the edit changed it.
+    KXShownEdit edit;
+    bool follow = ring != nullptr && ring == paras && beginedit(start, end, edit);
     int32_t caret = KXF_replacetext(ring, start, end, text, &textplace);
     if (parented && ring == head) {
         // The edit kept the first paragraph, and the paragraphs it made took their field and
@@ -486,6 +489,8 @@ bool KXField::settextindex(uint32_t cardid, int32_t start, int32_t end, const KX
     }
     // Giving the paragraphs their field changed no text.
     textplace.kept();
+    if (follow)
+        endedit(edit);
     textreplaced(cardid, caret);
     return true;
 }
