@@ -2,7 +2,8 @@
 // glue and through libpng and libjpeg called directly, GIF decoding of a 1,000 x 1,000 picture
 // of 256 colours by the engine's codec and by giflib, and the bicubic reduction of the 4,000 x
 // 3,000 picture to half its size and its smoothed rotation by 30 degrees (bench/images_pillow.py
-// times Pillow's equivalents).
+// times Pillow's equivalents). With KX_IMAGES_WRITE=DIR the program first writes the picture as
+// DIR/picture.png and the GIF as DIR/picture.gif, the inputs of that script's twins.
 #include "gif.h"
 #include "image.h"
 #include "pngjpeg.h"
@@ -11,7 +12,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <gif_lib.h>
@@ -82,6 +85,7 @@ BENCHMARK(BM_PngDecodeLibpng)->Unit(benchmark::kMillisecond);
 
 void BM_PngEncodeEngine(benchmark::State &state)
 {
+    picture(); // made before the timing
     for (auto _ : state)
         benchmark::DoNotOptimize(KXPNG_encode(picture().data(), W, H, true));
 }
@@ -89,6 +93,7 @@ BENCHMARK(BM_PngEncodeEngine)->Unit(benchmark::kMillisecond);
 
 void BM_PngEncodeLibpng(benchmark::State &state)
 {
+    picture();
     for (auto _ : state) {
         png_image image;
         memset(&image, 0, sizeof image);
@@ -275,5 +280,24 @@ void BM_GifDecodeGiflib(benchmark::State &state)
     }
 }
 BENCHMARK(BM_GifDecodeGiflib)->Unit(benchmark::kMillisecond);
+
+// Writes the inputs of images_pillow.py when KX_IMAGES_WRITE names a folder.
+const bool written = [] {
+    const char *dir = getenv("KX_IMAGES_WRITE");
+    if (dir == nullptr || *dir == 0)
+        return false;
+    auto write = [&](const char *name, const std::vector<uint8_t> &b) {
+        std::string path = std::string(dir) + "/" + name;
+        FILE *f = fopen(path.c_str(), "wb");
+        bool ok = f != nullptr && fwrite(b.data(), 1, b.size(), f) == b.size();
+        if (f != nullptr && fclose(f) != 0)
+            ok = false;
+        if (!ok)
+            fprintf(stderr, "bench_images_bench: cannot write %s\n", path.c_str());
+    };
+    write("picture.png", pngbytes());
+    write("picture.gif", gifbytes());
+    return true;
+}();
 
 } // namespace

@@ -11,6 +11,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <jpeglib.h>
 
 #include <jerror.h>
@@ -67,7 +71,10 @@ KX_LAZY_TABLE(JpegCalls, jpegapi, KX_JPEG_CALLS, KX_LIBS_JPEG, jpegbound)
     X(png_set_IHDR)                                                                                          \
     X(png_set_PLTE)                                                                                          \
     X(png_set_bgr)                                                                                           \
+    X(png_set_compression_buffer_size)                                                                       \
+    X(png_set_compression_mem_level)                                                                         \
     X(png_set_filler)                                                                                        \
+    X(png_set_filter)                                                                                        \
     X(png_set_gAMA)                                                                                          \
     X(png_set_gamma)                                                                                         \
     X(png_set_gray_to_rgb)                                                                                   \
@@ -78,13 +85,14 @@ KX_LAZY_TABLE(JpegCalls, jpegapi, KX_JPEG_CALLS, KX_LIBS_JPEG, jpegbound)
     X(png_set_read_fn)                                                                                       \
     X(png_set_read_status_fn)                                                                                \
     X(png_set_strip_16)                                                                                      \
+    X(png_set_swap_alpha)                                                                                    \
     X(png_set_tRNS)                                                                                          \
     X(png_set_tRNS_to_alpha)                                                                                 \
     X(png_set_user_limits)                                                                                   \
     X(png_set_write_fn)                                                                                      \
     X(png_write_end)                                                                                         \
-    X(png_write_image)                                                                                       \
-    X(png_write_info)
+    X(png_write_info)                                                                                        \
+    X(png_write_row)
 
 KX_LAZY_TABLE(PngCalls, pngapi, KX_PNG_CALLS, KX_LIBS_PNG, pngbound)
 
@@ -349,6 +357,15 @@ void pngread(png_structp png, png_bytep to, png_size_t count)
 void pngwrite(png_structp png, png_bytep from, png_size_t count)
 {
     std::vector<uint8_t> *out = static_cast<std::vector<uint8_t> *>(pngapi.png_get_io_ptr(png));
+    if (out->capacity() - out->size() < count) {
+        // Doubled, and asked for large pages before the bytes are copied over: the first touch
+        // of each fresh small page is a fault, which costs more than the copy.
+        std::vector<uint8_t> grown;
+        grown.reserve(std::max(out->size() + count, out->capacity() * 2));
+        KXS_largebuffer(grown.data(), grown.capacity());
+        grown.assign(out->begin(), out->end());
+        out->swap(grown);
+    }
     out->insert(out->end(), from, from + count);
 }
 
@@ -568,10 +585,145 @@ bool KXPNG_decode(const uint8_t *data, size_t length, double screengamma, KXDeco
 namespace
 {
 
-// Writes the prepared rows; empty on any library error.
+// ---- The filter of a row of 32-bit pixels
+// libpng's adaptive choice for a row: each of the five filters is applied, and the one whose
+// bytes, read as signed values, have the least sum of magnitudes is taken (the lower filter
+// type on a tie). The engine makes the same choice for rows of 32-bit pixels itself, four
+// pixels at a time, and tells the library which filter to use, which then applies that one
+// alone. The sums do not depend on the order of the bytes within a pixel (each filter works
+// channel by channel), and a byte the PNG leaves out is zeroed by the mask, so it adds 0.
+
+// A filtered byte's magnitude as a signed value.
+inline uint32_t pngmagnitude(uint8_t v)
+{
+    return v < 128 ? v : 256u - v;
+}
+
+inline uint8_t pngpaeth(uint8_t a, uint8_t b, uint8_t c)
+{
+    int p = int(a) + int(b) - int(c);
+    int pa = p > a ? p - a : a - p;
+    int pb = p > b ? p - b : b - p;
+    int pc = p > c ? p - c : c - p;
+    if (pa <= pb && pa <= pc)
+        return a;
+    return pb <= pc ? b : c;
+}
+
+// Adds the five filters' sums over the pixels from..width of the row (above: the row before
+// it, null for the first row).
+void pngfiltersums(const uint32_t *row, const uint32_t *above, size_t from, size_t width, uint32_t mask,
+                   uint64_t sums[5])
+{
+    for (size_t x = from; x < width; x++) {
+        uint32_t v = row[x] & mask;
+        uint32_t l = x > 0 ? row[x - 1] & mask : 0;
+        uint32_t u = above != nullptr ? above[x] & mask : 0;
+        uint32_t ul = above != nullptr && x > 0 ? above[x - 1] & mask : 0;
+        for (int k = 0; k < 32; k += 8) {
+            uint8_t cv = uint8_t(v >> k), a = uint8_t(l >> k), b = uint8_t(u >> k), c = uint8_t(ul >> k);
+            sums[0] += pngmagnitude(cv);
+            sums[1] += pngmagnitude(uint8_t(cv - a));
+            sums[2] += pngmagnitude(uint8_t(cv - b));
+            sums[3] += pngmagnitude(uint8_t(cv - ((a + b) >> 1)));
+            sums[4] += pngmagnitude(uint8_t(cv - pngpaeth(a, b, c)));
+        }
+    }
+}
+
+#if defined(__SSE2__)
+// The bytes' magnitudes summed into the two halves of the accumulator.
+inline __m128i pngaddmagnitudes(__m128i sum, __m128i v)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i m = _mm_min_epu8(v, _mm_sub_epi8(zero, v));
+    return _mm_add_epi64(sum, _mm_sad_epu8(m, zero));
+}
+
+// The Paeth predictor of eight bytes widened to 16 bits.
+inline __m128i pngpaeth16(__m128i a, __m128i b, __m128i c)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i pa = _mm_sub_epi16(b, c);   // p - a
+    __m128i pb = _mm_sub_epi16(a, c);   // p - b
+    __m128i pc = _mm_add_epi16(pa, pb); // p - c
+    pa = _mm_max_epi16(pa, _mm_sub_epi16(zero, pa));
+    pb = _mm_max_epi16(pb, _mm_sub_epi16(zero, pb));
+    pc = _mm_max_epi16(pc, _mm_sub_epi16(zero, pc));
+    // a where pa <= pb and pa <= pc, else b where pb <= pc, else c.
+    __m128i takea =
+        _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc)), _mm_set1_epi16(-1));
+    __m128i takeb = _mm_andnot_si128(_mm_cmpgt_epi16(pb, pc), _mm_set1_epi16(-1));
+    __m128i borc = _mm_or_si128(_mm_and_si128(takeb, b), _mm_andnot_si128(takeb, c));
+    return _mm_or_si128(_mm_and_si128(takea, a), _mm_andnot_si128(takea, borc));
+}
+#endif
+
+// The filter type (0 to 4) libpng's adaptive rule takes for the row.
+int pngchoosefilter(const uint32_t *row, const uint32_t *above, size_t width, uint32_t mask)
+{
+    uint64_t sums[5] = {0, 0, 0, 0, 0};
+    size_t x = 0;
+#if defined(__SSE2__)
+    if (above != nullptr && width >= 4) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i m = _mm_set1_epi32(int32_t(mask));
+        const __m128i one = _mm_set1_epi8(1);
+        __m128i s0 = zero, s1 = zero, s2 = zero, s3 = zero, s4 = zero;
+        __m128i lastv = zero, lastu = zero; // the pixels before these four, in the top lane
+        for (; x + 4 <= width; x += 4) {
+            __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(row + x)), m);
+            __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(above + x)), m);
+            __m128i a = _mm_or_si128(_mm_slli_si128(v, 4), _mm_srli_si128(lastv, 12));
+            __m128i c = _mm_or_si128(_mm_slli_si128(b, 4), _mm_srli_si128(lastu, 12));
+            lastv = v;
+            lastu = b;
+            s0 = pngaddmagnitudes(s0, v);
+            s1 = pngaddmagnitudes(s1, _mm_sub_epi8(v, a));
+            s2 = pngaddmagnitudes(s2, _mm_sub_epi8(v, b));
+            // The average rounded down: the rounded-up average less the odd bit.
+            __m128i avg = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
+            s3 = pngaddmagnitudes(s3, _mm_sub_epi8(v, avg));
+            __m128i lo = pngpaeth16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero),
+                                    _mm_unpacklo_epi8(c, zero));
+            __m128i hi = pngpaeth16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero),
+                                    _mm_unpackhi_epi8(c, zero));
+            s4 = pngaddmagnitudes(s4, _mm_sub_epi8(v, _mm_packus_epi16(lo, hi)));
+        }
+        const __m128i all[5] = {s0, s1, s2, s3, s4};
+        alignas(16) uint64_t halves[2];
+        for (int k = 0; k < 5; k++) {
+            _mm_store_si128(reinterpret_cast<__m128i *>(halves), all[k]);
+            sums[k] = halves[0] + halves[1];
+        }
+    }
+#endif
+    pngfiltersums(row, above, x, width, mask, sums);
+    int best = 0;
+    for (int k = 1; k < 5; k++)
+        if (sums[k] < sums[best])
+            best = k;
+    return best;
+}
+
+// How the rows are laid out for the library.
+enum class PngRows {
+    bytes,    // as the PNG's colour type has them
+    hostrgb,  // 32-bit host pixels 0x..RRGGBB, the byte above the colour dropped (colour type 2)
+    hostargb, // 32-bit host pixels 0xAARRGGBB (colour type 6)
+};
+
+// Writes the rows rowof(y) gives, one at a time; empty on any library error. The library
+// copies each row before it changes it, so the rows are only read (a row stays valid while the
+// next is written: it is the one above). The compression level and the adaptive choice of a
+// filter per row are the library's defaults (the choice for rows of host pixels made by
+// pngchoosefilter, the first row's by the library, which then keeps the row above for every
+// filter); zlib is given its largest hash (memory level 9), which finds the same matches with
+// fewer false candidates, and the data go out in IDAT chunks of 64 KB instead of 8 KB.
+template <typename RowOf>
 std::vector<uint8_t> pngwriterows(uint16_t width, uint16_t height, int type, const png_colorp palette,
-                                  int npalette, const png_bytep trans, int ntrans, png_bytep *rows, bool bgr,
-                                  bool hostpixels = false)
+                                  int npalette, const png_bytep trans, int ntrans, PngRows layout,
+                                  const RowOf &rowof)
 {
     std::vector<uint8_t> out;
     if (!pngbound())
@@ -586,6 +738,8 @@ std::vector<uint8_t> pngwriterows(uint16_t width, uint16_t height, int type, con
         return out;
     }
     pngapi.png_set_write_fn(png, &out, pngwrite, pngflush);
+    pngapi.png_set_compression_mem_level(png, 9);
+    pngapi.png_set_compression_buffer_size(png, 65536);
     pngapi.png_set_IHDR(png, info, width, height, 8, type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                         PNG_FILTER_TYPE_DEFAULT);
     pngapi.png_set_gAMA(png, info, 1.0 / 1.7);
@@ -595,18 +749,32 @@ std::vector<uint8_t> pngwriterows(uint16_t width, uint16_t height, int type, con
             pngapi.png_set_tRNS(png, info, trans, ntrans, nullptr);
     }
     pngapi.png_write_info(png, info);
-    if (bgr)
-        pngapi.png_set_bgr(png);
-    if (hostpixels) {
-        // Rows of 32-bit host pixels 0x..RRGGBB: the byte above the colour is dropped.
+    if (layout != PngRows::bytes) {
+        // Host pixels into the library's byte order R G B (A).
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-        pngapi.png_set_filler(png, 0, PNG_FILLER_BEFORE);
+        if (layout == PngRows::hostrgb)
+            pngapi.png_set_filler(png, 0, PNG_FILLER_BEFORE);
+        else
+            pngapi.png_set_swap_alpha(png);
 #else
         pngapi.png_set_bgr(png);
-        pngapi.png_set_filler(png, 0, PNG_FILLER_AFTER);
+        if (layout == PngRows::hostrgb)
+            pngapi.png_set_filler(png, 0, PNG_FILLER_AFTER);
 #endif
     }
-    pngapi.png_write_image(png, rows);
+    // One pixel wide or high, the library leaves out the filters that cannot help.
+    bool choose = layout != PngRows::bytes && width > 1 && height > 1;
+    uint32_t mask = layout == PngRows::hostrgb ? 0x00FFFFFFu : 0xFFFFFFFFu;
+    const uint32_t *above = nullptr;
+    for (size_t y = 0; y < height; y++) {
+        png_bytep row = rowof(y);
+        if (choose && y > 0)
+            pngapi.png_set_filter(png, PNG_FILTER_TYPE_BASE,
+                                  PNG_FILTER_NONE << pngchoosefilter(reinterpret_cast<const uint32_t *>(row),
+                                                                     above, width, mask));
+        pngapi.png_write_row(png, row);
+        above = reinterpret_cast<const uint32_t *>(row);
+    }
     pngapi.png_write_end(png, info);
     pngapi.png_destroy_write_struct(&png, &info);
     return out;
@@ -619,28 +787,32 @@ std::vector<uint8_t> KXPNG_encode(const uint32_t *pixels, uint16_t width, uint16
 {
     if (width == 0 || height == 0)
         return {};
-    if (rgb) {
-        // The library copies each row before it changes it: the pixels are only read.
-        std::vector<png_bytep> rows(height);
-        for (size_t y = 0; y < height; y++)
-            rows[y] = reinterpret_cast<png_bytep>(const_cast<uint32_t *>(pixels + y * width));
-        return pngwriterows(width, height, PNG_COLOR_TYPE_RGB, nullptr, 0, nullptr, 0, rows.data(), false,
-                            true);
-    }
-    std::vector<uint8_t> bytes(size_t(width) * height * 4);
-    std::vector<png_bytep> rows(height);
-    for (size_t y = 0; y < height; y++) {
-        uint8_t *row = bytes.data() + y * width * 4;
-        rows[y] = row;
-        for (size_t x = 0; x < width; x++) {
-            uint32_t v = pixels[y * width + x];
-            row[x * 4] = uint8_t(v >> 16);
-            row[x * 4 + 1] = uint8_t(v >> 8);
-            row[x * 4 + 2] = uint8_t(v);
-            row[x * 4 + 3] = withalpha ? uint8_t(v >> 24) : 255;
-        }
-    }
-    return pngwriterows(width, height, PNG_COLOR_TYPE_RGB_ALPHA, nullptr, 0, nullptr, 0, rows.data(), false);
+    auto hostrow = [&](size_t y) {
+        return reinterpret_cast<png_bytep>(const_cast<uint32_t *>(pixels + y * width));
+    };
+    if (rgb)
+        return pngwriterows(width, height, PNG_COLOR_TYPE_RGB, nullptr, 0, nullptr, 0, PngRows::hostrgb,
+                            hostrow);
+    if (withalpha)
+        return pngwriterows(width, height, PNG_COLOR_TYPE_RGB_ALPHA, nullptr, 0, nullptr, 0,
+                            PngRows::hostargb, hostrow);
+    // Opaque: a row whose every alpha byte is already 255 goes as it is, any other through a
+    // copy with the alpha set (two copies taken in turn: the row above must stay as written).
+    std::vector<uint32_t> opaque(size_t(width) * 2);
+    auto opaquerow = [&](size_t y) {
+        const uint32_t *row = pixels + y * width;
+        uint32_t all = 0xFF000000u;
+        for (size_t x = 0; x < width; x++)
+            all &= row[x];
+        if (all == 0xFF000000u)
+            return hostrow(y);
+        uint32_t *copy = opaque.data() + (y & 1) * width;
+        for (size_t x = 0; x < width; x++)
+            copy[x] = row[x] | 0xFF000000u;
+        return reinterpret_cast<png_bytep>(copy);
+    };
+    return pngwriterows(width, height, PNG_COLOR_TYPE_RGB_ALPHA, nullptr, 0, nullptr, 0, PngRows::hostargb,
+                        opaquerow);
 }
 
 std::vector<uint8_t> KXPNG_encodeindexed(const uint8_t *indices, uint16_t width, uint16_t height,
@@ -664,9 +836,7 @@ std::vector<uint8_t> KXPNG_encodeindexed(const uint8_t *indices, uint16_t width,
         for (size_t i = 0; i < copy.size(); i++)
             if (mask[i] == 0)
                 copy[i] = transparent ? uint8_t(ncolors) : 0;
-    std::vector<png_bytep> rows(height);
-    for (size_t y = 0; y < height; y++)
-        rows[y] = copy.data() + y * width;
     return pngwriterows(width, height, PNG_COLOR_TYPE_PALETTE, palette.data(), int(palette.size()),
-                        trans.empty() ? nullptr : trans.data(), int(trans.size()), rows.data(), false);
+                        trans.empty() ? nullptr : trans.data(), int(trans.size()), PngRows::bytes,
+                        [&](size_t y) { return copy.data() + y * width; });
 }

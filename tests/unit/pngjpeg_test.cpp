@@ -9,6 +9,8 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -145,6 +147,133 @@ Bytes chunk(const char *type, const Bytes &data)
     c.insert(c.end(), body.begin(), body.end());
     c.insert(c.end(), {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)});
     return c;
+}
+
+// The rows of an engine's PNG: the filter type and bytes of each row, from its IDAT data.
+std::vector<Bytes> pngrows(const Bytes &png, size_t rowbytes, size_t height)
+{
+    Bytes z;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        size_t n = size_t(png[at]) << 24 | size_t(png[at + 1]) << 16 | size_t(png[at + 2]) << 8 | png[at + 3];
+        if (memcmp(png.data() + at + 4, "IDAT", 4) == 0)
+            z.insert(z.end(), png.begin() + long(at + 8), png.begin() + long(at + 8 + n));
+        at += n + 12;
+    }
+    uLongf size = uLongf((rowbytes + 1) * height);
+    Bytes raw(size);
+    if (uncompress(raw.data(), &size, z.data(), uLong(z.size())) != Z_OK || size != raw.size())
+        return {};
+    std::vector<Bytes> rows;
+    for (size_t y = 0; y < height; y++)
+        rows.emplace_back(raw.begin() + long(y * (rowbytes + 1)),
+                          raw.begin() + long((y + 1) * (rowbytes + 1)));
+    return rows;
+}
+
+// The adaptive rule: the filter whose bytes, read as signed values, have the least sum of
+// magnitudes; the lower type on a tie; the row above the first is zero; a picture one pixel high
+// leaves out Up, Average and Paeth, one pixel wide Sub, Average and Paeth.
+int adaptivefilter(const Bytes &row, const Bytes &above, size_t bpp, size_t width, size_t height)
+{
+    auto paeth = [](int a, int b, int c) {
+        int p = a + b - c, pa = abs(p - a), pb = abs(p - b), pc = abs(p - c);
+        return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+    };
+    long sums[5] = {0, 0, 0, 0, 0};
+    for (size_t i = 0; i < row.size(); i++) {
+        int x = row[i], a = i >= bpp ? row[i - bpp] : 0, b = above[i], c = i >= bpp ? above[i - bpp] : 0;
+        int predicted[5] = {0, a, b, (a + b) / 2, paeth(a, b, c)};
+        for (int k = 0; k < 5; k++) {
+            int v = (x - predicted[k]) & 255;
+            sums[k] += v < 128 ? v : 256 - v;
+        }
+    }
+    bool allowed[5] = {true, width > 1, height > 1, width > 1 && height > 1, width > 1 && height > 1};
+    int best = 0;
+    for (int k = 1; k < 5; k++)
+        if (allowed[k] && sums[k] < sums[best])
+            best = k;
+    return best;
+}
+
+TEST(PngJpeg, PngRowsTakeTheFilterOfLeastSignedMagnitudes)
+{
+    // Pictures whose rows favour each filter in turn (noise, a ramp across, the row above with a
+    // little noise, a ramp that the mean of left and above predicts, an edge), at widths that leave 0 to 3
+    // pixels after each group of four and at one pixel wide or high; as RGBA with alpha, as RGBA made opaque
+    // (half the rows with other bytes above the colours) and as RGB. Each row's filter is the rule's over the
+    // bytes the PNG holds, and the rows decode to those bytes.
+    int seen[5] = {0, 0, 0, 0, 0};
+    uint32_t seed = 11;
+    auto noise = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    const uint16_t sizes[][2] = {{1, 9}, {7, 1}, {2, 6}, {5, 12}, {13, 10}, {34, 15}, {67, 11}};
+    for (const auto &size : sizes) {
+        uint16_t w = size[0], h = size[1];
+        std::vector<uint32_t> pixels(size_t(w) * h);
+        for (size_t y = 0; y < h; y++)
+            for (size_t x = 0; x < w; x++) {
+                uint32_t &v = pixels[y * w + x];
+                switch (y % 6) {
+                case 0:
+                    v = noise() * 2654435761u;
+                    break;
+                case 1:
+                    v = uint32_t(x * 0x03050709u + (noise() & 0x01010101u));
+                    break;
+                case 2:
+                    v = y > 0 ? pixels[(y - 1) * w + x] + (noise() & 0x01000101u) : 0;
+                    break;
+                // A ramp of bytes 2 below the row above: each byte is the mean rounded down of
+                // the byte to its left and the byte above, so Average beats Sub by a byte each.
+                case 3:
+                    v = uint32_t(x + 3) * 0x01010101u;
+                    break;
+                case 4:
+                    v = uint32_t(x + 1) * 0x01010101u;
+                    break;
+                default:
+                    v = x < w / 2 ? 0xFF203040u : 0xFFE0D0C0u + uint32_t(y);
+                    break;
+                }
+            }
+        for (int mode = 0; mode < 3; mode++) {
+            SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + ", mode " + std::to_string(mode));
+            size_t bpp = mode == 2 ? 3 : 4;
+            Bytes png = KXPNG_encode(pixels.data(), w, h, mode == 0, mode == 2);
+            std::vector<Bytes> rows = pngrows(png, w * bpp, h);
+            ASSERT_EQ(rows.size(), h);
+            Bytes above(w * bpp, 0);
+            for (size_t y = 0; y < h; y++) {
+                Bytes expected;
+                for (size_t x = 0; x < w; x++) {
+                    uint32_t v = pixels[y * w + x];
+                    uint32_t alpha = mode == 0 ? v >> 24 : 255;
+                    expected.insert(expected.end(), {uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+                    if (bpp == 4)
+                        expected.push_back(uint8_t(alpha));
+                }
+                int filter = rows[y][0];
+                EXPECT_EQ(filter, adaptivefilter(expected, above, bpp, w, h)) << "row " << y;
+                if (filter >= 0 && filter < 5)
+                    seen[filter]++;
+                above = expected;
+            }
+            KXDecodedPicture p;
+            ASSERT_TRUE(KXPNG_decode(png.data(), png.size(), 1.7, p));
+            for (size_t i = 0; i < pixels.size(); i++) {
+                uint32_t alpha = mode == 0 ? pixels[i] >> 24 : 255;
+                ASSERT_EQ(p.pixels[i] & 0xFFFFFFu, pixels[i] & 0xFFFFFFu) << i;
+                if (!p.alpha.empty()) {
+                    ASSERT_EQ(p.alpha[i], alpha) << i;
+                }
+            }
+        }
+    }
+    for (int k = 0; k < 5; k++)
+        EXPECT_GT(seen[k], 0) << "no row took filter " << k;
 }
 
 TEST(PngJpeg, DamagedAndOversizedDataAreRefusedWithTheLibrariesTexts)
