@@ -22,6 +22,8 @@ Exec_stat KXO_execparenthandler(KXObject *object, KXHandler *handler, KXParamete
                                 KXParentScriptUse *use);
 Exec_stat KXO_handle(KXObject *object, Handler_type type, const char *name, KXParameter *params, bool pass,
                      bool backgrounds);
+Exec_stat KXO_handlepath(KXObject *object, Handler_type type, const char *name, KXParameter *params,
+                         bool backgrounds);
 Exec_stat KXO_callown(KXObject *object, Handler_type type, const char *name, KXArgframe &frame,
                       KXOwncall &memo, bool &handled);
 // Offers a call to the front scripts: ES_NOT_HANDLED when none handles it.

@@ -876,18 +876,31 @@ Exec_stat KXO_handle(KXObject *object, Handler_type type, const char *name, KXPa
     return stat;
 }
 
+Exec_stat KXO_handlepath(KXObject *object, Handler_type type, const char *name, KXParameter *params,
+                         bool backgrounds)
+{
+    // What KXO_handle does when the object's own script has no handler to run first.
+    return object != nullptr ? object->handle(type, name, params, true, backgrounds) : ES_NOT_HANDLED;
+}
+
 // The handler KXO_callown runs for a call site that does not remember one for the object (or
-// no longer can), remembered when it ends the call; null when it does not.
+// no longer can); null when the object's own script does not end the call. What the compiled
+// script holds is remembered (a handler that ends the call, or none); nothing is when the
+// object does something before its script (ownscriptfirst).
 static KXHandler *lookupown(KXObject *object, Handler_type type, const char *name, KXOwncall &memo)
 {
-    KXHandler *own = ownhandlerfirst(object, type, name);
-    if (own == nullptr || own->canpass())
+    const Chunk_term kind = object->gettype();
+    if (!ownscriptfirst(object, kind))
         return nullptr;
+    KXHandler *h = object->findhandler(type, name);
+    KXHandler *own = h != nullptr && !h->isprivatehandler() ? h : nullptr;
     memo.object = object;
-    memo.handler = own;
+    memo.handler = own != nullptr && !own->canpass() ? own : nullptr;
+    // Read after the script was compiled, which renews it.
     memo.generation = KXhandlersgeneration;
-    memo.kind = (uint16_t)object->gettype();
-    return own;
+    memo.kind = (uint16_t)kind;
+    memo.noown = own == nullptr;
+    return memo.handler;
 }
 
 // KXO_callown for a call site that does not remember the object's handler, or when a test of
@@ -920,6 +933,10 @@ Exec_stat KXO_callown(KXObject *object, Handler_type type, const char *name, KXA
     // call (a compiled script, an open card or stack, no dynamic path); the rest go the slow way.
     if (object == nullptr || object != memo.object || memo.generation != KXhandlersgeneration)
         return callownslow(object, type, name, frame, memo, handled);
+    // The compiled script has no handler that ends the call: whatever the object's state, the
+    // call goes along the path.
+    if (memo.handler == nullptr)
+        return ES_NOT_HANDLED;
     Chunk_term kind = (Chunk_term)memo.kind;
     bool ready;
     if (kind == CT_STACK) {

@@ -597,7 +597,8 @@ Exec_stat KXStack::handle(Handler_type type, const char *mess, KXParameter *para
     if (!(KXdynamicpath && KXdynamiccard != nullptr && KXdynamiccard->getstack() == this))
         stat = handleself(type, mess, params);
 
-    if (stat == ES_NOT_HANDLED || (stat == ES_PASS && pass)) {
+    // The stack's externals, when it has any, are offered the call next.
+    if (!externals.empty() && (stat == ES_NOT_HANDLED || (stat == ES_PASS && pass))) {
         Exec_stat estat = call_external(type, mess, params);
         if (!(stat == ES_PASS && estat == ES_NOT_HANDLED))
             stat = estat;

@@ -8,6 +8,7 @@
 #include "error.h"
 #include "execpoint.h"
 #include "handler.h"
+#include "handlerlist.h"
 #include "hooks.h"
 #include "literal.h"
 #include "operators.h"
@@ -66,11 +67,21 @@ KXHandler *findprivate(KXObject *object, Handler_type type, const char *name)
     return h != nullptr && h->isprivatehandler() ? h : nullptr;
 }
 
-// Background groups hear the call when it starts at a card, or at a control (other than a group)
-// placed directly on a card.
-bool withbackgrounds(KXObject *object)
+// Whether the call site's memory of the object's own script holds (see KXOwncall).
+inline bool remembers(const KXOwncall &memo, KXObject *object)
 {
-    uint16_t type = KXhooks.gettype(object);
+    return object == memo.object && memo.generation == KXhandlersgeneration;
+}
+
+// Background groups hear the call when it starts at a card, or at a control (other than a group)
+// placed directly on a card. The kind of an object the call site remembers is known; only a
+// control's answer depends on its owner.
+bool withbackgrounds(KXObject *object, const KXOwncall &memo)
+{
+    const bool known = remembers(memo, object);
+    if (known && memo.kind <= CT_CARD)
+        return memo.kind == CT_CARD;
+    uint16_t type = known ? memo.kind : KXhooks.gettype(object);
     if (type == CT_CARD)
         return true;
     if (type > CT_CARD && type != CT_GROUP) {
@@ -397,10 +408,12 @@ Exec_stat runprivate(KXExecPoint &ep, KXObject *object, KXHandler *handler, Call
 }
 
 // Front scripts first, then the exec point's object and its message path, with the arguments
-// in a chain. frontpassed tells whether the front scripts passed the call.
+// in a chain. frontpassed tells whether the front scripts passed the call. When the call site
+// knows that the object's own script has no handler of the name, the path is not asked to look
+// there first.
 template <class Site>
 Exec_stat sendwithchain(KXExecPoint &ep, Handler_type type, const char *name, Callargs<Site> &args,
-                        bool &frontpassed)
+                        const KXOwncall &memo, bool &frontpassed)
 {
     KXParameter *params;
     if (!args.getchain(params)) {
@@ -411,10 +424,12 @@ Exec_stat sendwithchain(KXExecPoint &ep, Handler_type type, const char *name, Ca
     frontpassed = stat == ES_PASS;
     if (stat == ES_PASS || stat == ES_NOT_HANDLED) {
         KXObject *object = ep.getobject();
-        if (object != nullptr)
-            stat = KXhooks.handle(object, type, name, params, true, withbackgrounds(object));
-        else
+        if (object == nullptr)
             stat = ES_NOT_HANDLED;
+        else if (memo.noown && remembers(memo, object))
+            stat = KXhooks.handlepath(object, type, name, params, withbackgrounds(object, memo));
+        else
+            stat = KXhooks.handle(object, type, name, params, true, withbackgrounds(object, memo));
     }
     return stat;
 }
@@ -437,7 +452,7 @@ inline __attribute__((always_inline)) Exec_stat sendalongpath(KXExecPoint &ep, H
             return stat;
         }
     }
-    return sendwithchain(ep, type, name, args, frontpassed);
+    return sendwithchain(ep, type, name, args, memo, frontpassed);
 }
 
 } // namespace

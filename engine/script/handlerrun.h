@@ -90,6 +90,10 @@ inline __attribute__((always_inline)) Exec_stat KXHandler::run(KXExecPoint &ep, 
     bool bound;
     if (staged != nullptr) {
         bound = bindstaged(ep, staged, mine, newslots, newnslots, newpassed);
+    } else if (args == nullptr && nparams == 0) {
+        // A message without arguments to a handler without parameters (the message path's
+        // commonest call) has no slots.
+        bound = true;
     } else {
         KXVariable **chainslots = nullptr;
         uint16_t chainnslots = 0;

@@ -17,13 +17,15 @@ class KXHandler;
 class KXObject;
 class KXParameter;
 
-// A call site's memory of the object's own handler that ended its last call (callown): it holds
-// for the same object while KXhandlersgeneration (handlerlist.h) is unchanged.
+// A call site's memory of what the object's own compiled script does with its call (callown):
+// the handler that ends the call, or none (no handler, or one that may pass; noown: no handler
+// at all). It holds for the same object while KXhandlersgeneration (handlerlist.h) is unchanged.
 struct KXOwncall {
     KXObject *object = nullptr;
     KXHandler *handler = nullptr;
     uint64_t generation = 0;
-    uint16_t kind = 0; // the object's kind
+    uint16_t kind = 0;  // the object's kind
+    bool noown = false; // no handler of the name in the object's own script
 };
 class KXParentScriptUse;
 class KXStatement;
@@ -51,6 +53,10 @@ struct KXHooks {
     // backgrounds includes the background groups of a card.
     Exec_stat (*handle)(KXObject *object, Handler_type type, const char *name, KXParameter *params, bool pass,
                         bool backgrounds);
+    // handle with pass, for a call whose caller knows that the object's own script has no handler
+    // of the name (a call site's KXOwncall): the path from the object, without looking there first.
+    Exec_stat (*handlepath)(KXObject *object, Handler_type type, const char *name, KXParameter *params,
+                            bool backgrounds);
     // Runs the call with the arguments staged in the frame when the object's handle would run a
     // handler of its own script first and that handler cannot pass the call (handled true), so
     // that the call ends there; else handled is false and nothing ran. memo is the call site's.

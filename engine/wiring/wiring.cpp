@@ -27,6 +27,7 @@ __attribute__((constructor(101))) void KXwirehooks()
     h.exechandler = KXO_exechandler;
     h.execparenthandler = KXO_execparenthandler;
     h.handle = KXO_handle;
+    h.handlepath = KXO_handlepath;
     h.callown = KXO_callown;
     h.frontscripts = KXU_dofrontscripts;
     h.parentscriptobject = KXO_parentscriptobject;

@@ -26,6 +26,7 @@ TEST(Hooks, EveryHookIsFilled)
         {"exechandler", KXhooks.exechandler != nullptr},
         {"execparenthandler", KXhooks.execparenthandler != nullptr},
         {"handle", KXhooks.handle != nullptr},
+        {"handlepath", KXhooks.handlepath != nullptr},
         {"callown", KXhooks.callown != nullptr},
         {"frontscripts", KXhooks.frontscripts != nullptr},
         {"parentscriptobject", KXhooks.parentscriptobject != nullptr},
