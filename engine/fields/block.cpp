@@ -11,6 +11,7 @@
 #include "paragraph.h"
 #include "properties.h"
 #include "stack.h"
+#include "textatts.h"
 #include "textencoding.h"
 #include "uidc.h"
 #include "util.h"
@@ -634,9 +635,12 @@ void KXBlock::setfontindex(uint16_t i)
 
 void KXBlock::setatts(Properties which, const KXString &value, uint16_t fsize, uint16_t fstyle)
 {
+    const KXTextAttRow *row = KXF_textatt(which);
+    if (row == nullptr)
+        return;
     std::string v(value.sptr != nullptr ? value.sptr : "", value.length);
-    switch (which) {
-    case P_LINKTEXT:
+    switch (row->kind) {
+    case TA_LINK:
         if (v.empty()) {
             if (atts != nullptr && atts->linktext != nullptr) {
                 KXTextRunAttributes *a = writeatts();
@@ -651,7 +655,7 @@ void KXBlock::setatts(Properties which, const KXString &value, uint16_t fsize, u
             flags |= BF_HAS_LINK;
         }
         return;
-    case P_IMAGESOURCE:
+    case TA_IMAGE:
         if (v.empty()) {
             if (getflag(BF_HAS_IMAGE) && atts != nullptr && atts->imagesource != nullptr) {
                 KXTextRunAttributes *a = writeatts();
@@ -666,7 +670,7 @@ void KXBlock::setatts(Properties which, const KXString &value, uint16_t fsize, u
             flags |= BF_HAS_IMAGE;
         }
         return;
-    case P_TEXTFONT:
+    case TA_FONT:
         if (v.empty()) {
             flags &= ~BF_FONT;
             font = nullptr;
@@ -674,8 +678,8 @@ void KXBlock::setatts(Properties which, const KXString &value, uint16_t fsize, u
             return;
         }
         break;
-    case P_TEXTSIZE:
-    case P_TEXTSTYLE:
+    case TA_SIZE:
+    case TA_STYLE:
         break;
     default:
         return;
@@ -698,14 +702,14 @@ void KXBlock::setatts(Properties which, const KXString &value, uint16_t fsize, u
         nsize = atts->fontsize;
         nstyle = atts->fontstyle;
     }
-    if (which == P_TEXTSIZE)
+    if (row->kind == TA_SIZE)
         nsize = fsize != 0 ? fsize : ffsize;
-    else if (which == P_TEXTSTYLE)
+    else if (row->kind == TA_STYLE)
         nstyle = fstyle != 0 ? fstyle : ffstyle;
     else
         name = v;
     registerfont(name.c_str(), nsize, nstyle);
-    if (which == P_TEXTFONT) {
+    if (row->kind == TA_FONT) {
         // The UTF-16 bit follows a Unicode font; a run that is not open keeps its bit.
         if (opened != 0) {
             if (getencoding() == 1)

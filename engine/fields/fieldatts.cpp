@@ -19,15 +19,6 @@
 namespace
 {
 
-// The difference flags of KXParagraph::getatts.
-enum {
-    DIFF_FONT = 1,
-    DIFF_SIZE = 2,
-    DIFF_STYLE = 4,
-    DIFF_COLOR = 8,
-    DIFF_SHIFT = 0x10,
-};
-
 // The offset snapped to the start (or, forward, the end) of the character it falls in.
 uint16_t snapindex(KXParagraph *p, int32_t i, bool forward)
 {
@@ -106,9 +97,14 @@ bool samename(const char *a, const char *b)
 bool KXF_setrangeatts(KXField *field, KXParagraph *ring, Properties which, const KXString &value,
                       int32_t start, int32_t end, KXTextPlace *place)
 {
+    const KXTextAttRow *row = KXF_textatt(which);
+    if (row == nullptr || (row->holders & TA_RUN) == 0) {
+        KXE_execerror(EE_FIELD_BADTEXTATTS, 0, 0);
+        return false;
+    }
     if (end < start)
         end = start;
-    if (which == P_IMAGESOURCE) {
+    if (row->kind == TA_IMAGE) {
         // An image stands for one character.
         if (start == end)
             return true;
@@ -123,9 +119,9 @@ bool KXF_setrangeatts(KXField *field, KXParagraph *ring, Properties which, const
     uint16_t style = FA_PLAIN;
     int16_t shift = 0;
     bool visited = false;
-    switch (which) {
-    case P_FORECOLOR:
-    case P_BACKCOLOR:
+    switch (row->kind) {
+    case TA_FORECOLOR:
+    case TA_BACKCOLOR:
         if (value.length != 0) {
             if (!KXU_parsecolor(value, color, colorname)) {
                 delete[] colorname;
@@ -135,9 +131,9 @@ bool KXF_setrangeatts(KXField *field, KXParagraph *ring, Properties which, const
             hascolor = true;
         }
         break;
-    case P_TEXTFONT:
-    case P_TEXTSIZE:
-    case P_TEXTSTYLE: {
+    case TA_FONT:
+    case TA_SIZE:
+    case TA_STYLE: {
         uint32_t flags = 0;
         uint16_t height = 0;
         char *fontname = nullptr;
@@ -147,32 +143,26 @@ bool KXF_setrangeatts(KXField *field, KXParagraph *ring, Properties which, const
             return false;
         break;
     }
-    case P_TEXTSHIFT:
+    case TA_SHIFT:
         if (!KXU_stoi2(value, shift)) {
-            KXE_execerror(EE_FIELD_SHIFTNAN, 0, 0, value);
+            KXE_execerror(row->error, 0, 0, value);
             return false;
         }
         break;
-    case P_VISITED:
+    case TA_VISITED:
         if (!KXU_stob(value, visited)) {
-            KXE_execerror(EE_OBJECT_NAB, 0, 0, value);
+            KXE_execerror(row->error, 0, 0, value);
             return false;
         }
-        break;
-    case P_LINKTEXT:
-    case P_IMAGESOURCE:
         break;
     default:
-        KXE_execerror(EE_FIELD_BADTEXTATTS, 0, 0);
-        return false;
+        break;
     }
 
-    bool relayout = which == P_TEXTFONT || which == P_TEXTSIZE || which == P_TEXTSTYLE ||
-                    which == P_TEXTSHIFT || which == P_IMAGESOURCE;
     KXParagraph *p = place != nullptr ? KXF_indextoparagraph(ring, start, end, *place)
                                       : KXF_indextoparagraph(ring, start, end);
     start = snapindex(p, start, false);
-    if (which == P_VISITED) {
+    if (row->kind == TA_VISITED) {
         // Set at once on the part of the range in its first paragraph.
         uint16_t si, ei;
         paragraphrange(p, start, end, si, ei);
@@ -189,7 +179,7 @@ bool KXF_setrangeatts(KXField *field, KXParagraph *ring, Properties which, const
             p->setatts(si, ei, which, value, size, style, hascolor ? &color : nullptr, colorname, shift,
                        false);
             // Fonts, shifts and images change the lines' sizes even where no run was split.
-            if (relayout)
+            if (row->relayout)
                 p->markstale();
         }
         bool more = end > span;
@@ -214,29 +204,26 @@ bool KXF_getrangeatts(KXField *field, KXParagraph *ring, uint32_t cardid, Proper
     KXParagraph *p = place != nullptr ? KXF_indextoparagraph(ring, start, end, *place)
                                       : KXF_indextoparagraph(ring, start, end);
     uint16_t at = snapindex(p, start, false);
-    switch (which) {
-    case P_VISITED:
+    const KXTextAttRow *row = KXF_textatt(which);
+    if (row == nullptr || (row->holders & TA_RUN) == 0) {
+        KXE_execerror(EE_FIELD_BADTEXTATTS, 0, 0);
+        return false;
+    }
+    switch (row->kind) {
+    case TA_VISITED:
         ep.setsvalue(KXString(p->getvisited(at) ? "true" : "false"));
         return true;
-    case P_LINKTEXT:
-    case P_IMAGESOURCE: {
-        const char *text = which == P_LINKTEXT ? p->getlinktext(at) : p->getimagesource(at);
+    case TA_LINK:
+    case TA_IMAGE: {
+        const char *text = row->kind == TA_LINK ? p->getlinktext(at) : p->getimagesource(at);
         if (text == nullptr)
             ep.clear();
         else
             ep.copysvalue(text, uint32_t(strlen(text)));
         return true;
     }
-    case P_FORECOLOR:
-    case P_BACKCOLOR:
-    case P_TEXTFONT:
-    case P_TEXTSIZE:
-    case P_TEXTSTYLE:
-    case P_TEXTSHIFT:
-        break;
     default:
-        KXE_execerror(EE_FIELD_BADTEXTATTS, 0, 0);
-        return false;
+        break;
     }
 
     // The field's own font attributes are the defaults of runs without their own.
@@ -270,29 +257,29 @@ bool KXF_getrangeatts(KXField *field, KXParagraph *ring, uint32_t cardid, Proper
         } else if (got) {
             flags |= mixed;
             if (!samename(r.fontname, ref.fontname))
-                flags |= DIFF_FONT;
+                flags |= TA_DIFF_FONT;
             if (r.size != ref.size)
-                flags |= DIFF_SIZE;
+                flags |= TA_DIFF_SIZE;
             if (r.style != ref.style)
-                flags |= DIFF_STYLE;
+                flags |= TA_DIFF_STYLE;
             if (r.hascolor != ref.hascolor || (r.hascolor && !samecolor(r.color, ref.color)) ||
                 r.hasbackcolor != ref.hasbackcolor ||
                 (r.hasbackcolor && !samecolor(r.backcolor, ref.backcolor)))
-                flags |= DIFF_COLOR;
+                flags |= TA_DIFF_COLOR;
             if (r.hasshift != ref.hasshift || (r.hasshift && r.shift != ref.shift))
-                flags |= DIFF_SHIFT;
+                flags |= TA_DIFF_SHIFT;
         } else if (have) {
             // Runs of the field's own attributes after runs of their own.
             if (!samename(ref.fontname, dname))
-                flags |= DIFF_FONT;
+                flags |= TA_DIFF_FONT;
             if (ref.size != dsize)
-                flags |= DIFF_SIZE;
+                flags |= TA_DIFF_SIZE;
             if (ref.style != dstyle)
-                flags |= DIFF_STYLE;
+                flags |= TA_DIFF_STYLE;
             if (ref.hascolor || ref.hasbackcolor)
-                flags |= DIFF_COLOR;
+                flags |= TA_DIFF_COLOR;
             if (ref.hasshift)
-                flags |= DIFF_SHIFT;
+                flags |= TA_DIFF_SHIFT;
         }
         e -= int32_t(q->gettextsize()) + 1;
         s = 0;
@@ -307,37 +294,29 @@ bool KXF_getrangeatts(KXField *field, KXParagraph *ring, uint32_t cardid, Proper
         return field->getprop(cardid, which, ep, KXString(), true) == ES_NORMAL;
     }
     static const KXString mixedtext("mixed", 5);
-    switch (which) {
-    case P_TEXTFONT:
-    case P_TEXTSIZE:
-    case P_TEXTSTYLE: {
-        uint16_t flag = which == P_TEXTFONT ? DIFF_FONT : which == P_TEXTSIZE ? DIFF_SIZE : DIFF_STYLE;
-        if (flags & flag)
-            ep.setsvalue(mixedtext);
-        else {
-            KXF_unparsetextatts(which, ep, 0, ref.fontname, 0, ref.size, ref.style);
-            // The font name belongs to the stack's font table: the value keeps a copy.
-            if (which == P_TEXTFONT)
-                ep.grabsvalue();
-        }
+    bool hascolor = row->kind == TA_FORECOLOR ? ref.hascolor : ref.hasbackcolor;
+    // A colour reads empty when the runs carry none, however they differ.
+    if ((flags & row->mixed) != 0 && (row->mixed != TA_DIFF_COLOR || hascolor)) {
+        ep.setsvalue(mixedtext);
         return true;
     }
-    case P_TEXTSHIFT:
-        if (flags & DIFF_SHIFT)
-            ep.setsvalue(mixedtext);
-        else
-            ep.setint(ref.shift);
+    switch (row->kind) {
+    case TA_SHIFT:
+        ep.setint(ref.shift);
         return true;
-    default: {
-        bool hascolor = which == P_FORECOLOR ? ref.hascolor : ref.hasbackcolor;
-        if (!hascolor)
+    case TA_FORECOLOR:
+    case TA_BACKCOLOR:
+        if (hascolor)
+            setcolortext(ep, row->kind == TA_FORECOLOR ? ref.color : ref.backcolor);
+        else
             ep.clear();
-        else if (flags & DIFF_COLOR)
-            ep.setsvalue(mixedtext);
-        else
-            setcolortext(ep, which == P_FORECOLOR ? ref.color : ref.backcolor);
         return true;
-    }
+    default:
+        KXF_unparsetextatts(which, ep, 0, ref.fontname, 0, ref.size, ref.style);
+        // The font name belongs to the stack's font table: the value keeps a copy.
+        if (row->kind == TA_FONT)
+            ep.grabsvalue();
+        return true;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "charset.h"
 #include "field.h"
 #include "properties.h"
+#include "textatts.h"
 #include "textencoding.h"
 #include "unicodeprops.h"
 
@@ -588,6 +589,10 @@ void KXParagraph::setatts(uint16_t si, uint16_t ei, Properties which, const KXSt
                           uint16_t fstyle, const KXColor *color, const char *colorname, int16_t shift,
                           bool imageplaceholder)
 {
+    const KXTextAttRow *row = KXF_textatt(which);
+    if (row == nullptr || (row->holders & TA_RUN) == 0)
+        return;
+    Textatt_kind kind = row->kind;
     defrag();
     gettext();
     if (ei > textsize)
@@ -618,17 +623,17 @@ void KXParagraph::setatts(uint16_t si, uint16_t ei, Properties which, const KXSt
             b->split(ei);
             didsplit = true;
         }
-        switch (which) {
-        case P_FORECOLOR:
+        switch (kind) {
+        case TA_FORECOLOR:
             b->setcolor(color, colorname);
             break;
-        case P_BACKCOLOR:
+        case TA_BACKCOLOR:
             b->setbackcolor(color, colorname);
             break;
-        case P_TEXTSHIFT:
+        case TA_SHIFT:
             b->setshift(shift);
             break;
-        case P_IMAGESOURCE:
+        case TA_IMAGE:
             b->setatts(which, value, fsize, fstyle);
             if (imageplaceholder) {
                 KXBlock *e = new KXBlock(*b);
@@ -639,10 +644,10 @@ void KXParagraph::setatts(uint16_t si, uint16_t ei, Properties which, const KXSt
                     e->open();
             }
             break;
-        case P_TEXTFONT:
-        case P_TEXTSIZE:
-        case P_TEXTSTYLE:
-        case P_LINKTEXT:
+        case TA_FONT:
+        case TA_SIZE:
+        case TA_STYLE:
+        case TA_LINK:
             b->setatts(which, value, fsize, fstyle);
             break;
         default:
@@ -665,7 +670,7 @@ namespace
 {
 
 // One colour of a run (read by get) against the colour of the range so far: the first run that
-// has one gives it; bit 8 of mixed is set when a run lacks it while another has it, or when two
+// has one gives it; TA_DIFF_COLOR of mixed is set when a run lacks it while another has it, or when two
 // differ. True when the run has the colour.
 bool mixcolor(const KXBlock *b, bool (KXBlock::*get)(KXColor &) const, bool first, bool &seen, KXColor &kept,
               uint16_t &mixed)
@@ -673,16 +678,16 @@ bool mixcolor(const KXBlock *b, bool (KXBlock::*get)(KXColor &) const, bool firs
     KXColor c;
     if (!(b->*get)(c)) {
         if (seen)
-            mixed |= 8;
+            mixed |= TA_DIFF_COLOR;
         return false;
     }
     if (!seen) {
         if (!first)
-            mixed |= 8;
+            mixed |= TA_DIFF_COLOR;
         kept = c;
         seen = true;
     } else if (c.red != kept.red || c.green != kept.green || c.blue != kept.blue) {
-        mixed |= 8;
+        mixed |= TA_DIFF_COLOR;
     }
     return true;
 }
@@ -721,11 +726,11 @@ bool KXParagraph::getatts(uint16_t si, uint16_t ei, const char *&fname, uint16_t
             fstyle = st;
         } else {
             if (n != fname && (n == nullptr || fname == nullptr || strcmp(n, fname) != 0))
-                mixed |= 1;
+                mixed |= TA_DIFF_FONT;
             if (s != fsize)
-                mixed |= 2;
+                mixed |= TA_DIFF_SIZE;
             if (st != fstyle)
-                mixed |= 4;
+                mixed |= TA_DIFF_STYLE;
         }
         have |= mixcolor(b, &KXBlock::getcolor, first, colorseen, color, mixed);
         have |= mixcolor(b, &KXBlock::getbackcolor, first, backseen, backcolor, mixed);
@@ -734,14 +739,14 @@ bool KXParagraph::getatts(uint16_t si, uint16_t ei, const char *&fname, uint16_t
             have = true;
             if (!shiftseen) {
                 if (!first)
-                    mixed |= 0x10;
+                    mixed |= TA_DIFF_SHIFT;
                 shift = sh;
                 shiftseen = true;
             } else if (sh != shift) {
-                mixed |= 0x10;
+                mixed |= TA_DIFF_SHIFT;
             }
         } else if (shiftseen) {
-            mixed |= 0x10;
+            mixed |= TA_DIFF_SHIFT;
         }
         first = false;
         b->getindex(bi, bs);

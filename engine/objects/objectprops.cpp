@@ -587,6 +587,7 @@ struct KXObjectProps {
     {
         KXObject &o = c.object;
         KXString v = data(c);
+        Textatt_kind kind = KXF_textatt(c.which)->kind;
         const char *fname;
         uint16_t height, size, style;
         KXFontStruct *font = nullptr;
@@ -604,7 +605,7 @@ struct KXObjectProps {
                 name = newname;
                 delete[] newname;
             }
-            if (c.which == P_TEXTHEIGHT)
+            if (kind == TA_HEIGHT)
                 o.fontheight = height;
         } else {
             KXObject *owner = fontowner(o);
@@ -613,18 +614,18 @@ struct KXObjectProps {
             KXFontStruct *ofont = nullptr;
             if (owner != nullptr && owner != &o)
                 owner->getfontatts(oname, oheight, osize, ostyle, ofont);
-            switch (c.which) {
-            case P_TEXTFONT:
+            switch (kind) {
+            case TA_FONT:
                 name = oname != nullptr ? oname : "";
                 size = osize;
                 style = ostyle;
                 o.fontheight = uint16_t((uint64_t(osize) * 715827883ull) >> 29);
                 own = false;
                 break;
-            case P_TEXTHEIGHT:
+            case TA_HEIGHT:
                 o.fontheight = uint16_t((uint64_t(size) * 715827883ull) >> 29);
                 break;
-            case P_TEXTSIZE:
+            case TA_SIZE:
                 size = osize;
                 break;
             default:
@@ -632,12 +633,12 @@ struct KXObjectProps {
                 break;
             }
             // Inheriting a size, style or height gives no font of its own.
-            if (c.which != P_TEXTFONT)
+            if (kind != TA_FONT)
                 own = (o.flags & F_FONT) != 0;
         }
         if (own) {
             o.flags |= F_FONT;
-            if (c.which == P_TEXTSIZE)
+            if (kind == TA_SIZE)
                 o.fontheight = uint16_t((uint64_t(size) * 715827883ull) >> 29);
         } else {
             o.flags &= ~uint32_t(F_FONT);

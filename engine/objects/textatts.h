@@ -27,6 +27,51 @@ enum {
 // Plain text: weight 5 ("medium"), expansion 5 ("normal"), no other bit.
 const uint16_t FA_PLAIN = 0x55;
 
+// The text attributes' table: one row per property that is a text attribute of an object or of
+// a run of a field's text (a range of characters). The object's properties, a field's ranges,
+// its paragraphs and its runs all take what a text attribute is from its row.
+enum Textatt_kind : uint8_t {
+    TA_ALIGN,     // textAlign: two bits of the object flags
+    TA_FONT,      // textFont: a name
+    TA_HEIGHT,    // textHeight: a 16-bit number
+    TA_SIZE,      // textSize: a 16-bit number, empty for the owner's
+    TA_STYLE,     // textStyle: a style word
+    TA_FORECOLOR, // a run's colour
+    TA_BACKCOLOR, // a run's background colour
+    TA_SHIFT,     // textShift: a run raised or lowered, a 16-bit number
+    TA_LINK,      // linkText: a run's text
+    TA_IMAGE,     // imageSource: a run of one character shown as an image
+    TA_VISITED,   // visited: a link's flag
+};
+
+// Who holds an attribute.
+enum {
+    TA_OBJECT = 1, // the object itself (its font attributes and flags)
+    TA_RUN = 2,    // a run of a field's text
+};
+
+// The bits of what differs over the runs of a range (KXParagraph::getatts): an attribute
+// whose bit is set reads "mixed".
+enum {
+    TA_DIFF_FONT = 1,
+    TA_DIFF_SIZE = 2,
+    TA_DIFF_STYLE = 4,
+    TA_DIFF_COLOR = 8,
+    TA_DIFF_SHIFT = 0x10,
+};
+
+struct KXTextAttRow {
+    Properties which;
+    Textatt_kind kind;
+    uint8_t holders; // TA_OBJECT and TA_RUN
+    uint8_t mixed;   // the difference bit that makes a range read "mixed" (0: read from its start)
+    bool relayout;   // changing it changes the sizes of the lines
+    uint16_t error;  // the error of a value that does not parse (0: the colour parser's own)
+};
+
+// The row of a text attribute, null for another property.
+const KXTextAttRow *KXF_textatt(Properties which);
+
 // The textAlign words by the value of the flag bits 0x600 shifted down by 9.
 extern const char *const KXF_alignstrings[4];
 

@@ -112,7 +112,29 @@ void unparsestyle(uint16_t style, char *text)
         add(KXF_getexpandstring(style));
 }
 
+const KXTextAttRow textatts[] = {
+    {P_TEXTALIGN, TA_ALIGN, TA_OBJECT, 0, false, EE_OBJECT_BADALIGN},
+    {P_TEXTFONT, TA_FONT, TA_OBJECT | TA_RUN, TA_DIFF_FONT, true, 0},
+    {P_TEXTHEIGHT, TA_HEIGHT, TA_OBJECT, 0, false, EE_OBJECT_BADHEIGHT},
+    {P_TEXTSIZE, TA_SIZE, TA_OBJECT | TA_RUN, TA_DIFF_SIZE, true, EE_OBJECT_BADSIZE},
+    {P_TEXTSTYLE, TA_STYLE, TA_OBJECT | TA_RUN, TA_DIFF_STYLE, true, EE_OBJECT_BADSTYLE},
+    {P_FORECOLOR, TA_FORECOLOR, TA_RUN, TA_DIFF_COLOR, false, 0},
+    {P_BACKCOLOR, TA_BACKCOLOR, TA_RUN, TA_DIFF_COLOR, false, 0},
+    {P_TEXTSHIFT, TA_SHIFT, TA_RUN, TA_DIFF_SHIFT, true, EE_FIELD_SHIFTNAN},
+    {P_LINKTEXT, TA_LINK, TA_RUN, 0, false, 0},
+    {P_IMAGESOURCE, TA_IMAGE, TA_RUN, 0, true, 0},
+    {P_VISITED, TA_VISITED, TA_RUN, 0, false, EE_OBJECT_NAB},
+};
+
 } // namespace
+
+const KXTextAttRow *KXF_textatt(Properties which)
+{
+    for (const KXTextAttRow &row : textatts)
+        if (row.which == which)
+            return &row;
+    return nullptr;
+}
 
 uint16_t KXF_getweightint(uint16_t style)
 {
@@ -177,20 +199,23 @@ bool KXF_setslantlongstring(uint16_t &style, const KXString &word)
 bool KXF_unparsetextatts(Properties which, KXExecPoint &ep, uint32_t flags, const char *fontname,
                          uint16_t height, uint16_t size, uint16_t style)
 {
-    switch (which) {
-    case P_TEXTALIGN:
+    const KXTextAttRow *row = KXF_textatt(which);
+    if (row == nullptr || (row->holders & TA_OBJECT) == 0)
+        return true;
+    switch (row->kind) {
+    case TA_ALIGN:
         ep.setsvalue(KXString(KXF_alignstrings[(flags & F_ALIGNMENT) >> 9]));
         break;
-    case P_TEXTFONT:
+    case TA_FONT:
         ep.setsvalue(KXString(fontname != nullptr ? fontname : ""));
         break;
-    case P_TEXTHEIGHT:
+    case TA_HEIGHT:
         ep.setint(height);
         break;
-    case P_TEXTSIZE:
+    case TA_SIZE:
         ep.setint(size);
         break;
-    case P_TEXTSTYLE:
+    default:
         if (style == FA_PLAIN)
             ep.setsvalue(KXString("plain"));
         else {
@@ -200,8 +225,6 @@ bool KXF_unparsetextatts(Properties which, KXExecPoint &ep, uint32_t flags, cons
             ep.copysvalue(text, uint32_t(strlen(text)));
         }
         break;
-    default:
-        break;
     }
     return true;
 }
@@ -209,54 +232,49 @@ bool KXF_unparsetextatts(Properties which, KXExecPoint &ep, uint32_t flags, cons
 bool KXF_parsetextatts(Properties which, const KXString &value, uint32_t &flags, char *&fontname,
                        uint16_t &height, uint16_t &size, uint16_t &style)
 {
-    switch (which) {
-    case P_TEXTALIGN: {
+    const KXTextAttRow *row = KXF_textatt(which);
+    if (row == nullptr || (row->holders & TA_OBJECT) == 0)
+        return true;
+    switch (row->kind) {
+    case TA_ALIGN: {
         flags &= ~uint32_t(F_ALIGNMENT);
         if (value.length == 0)
             return true;
         int a = findword(value, KXF_alignstrings, 4);
-        if (a < 0) {
-            KXE_execerror(EE_OBJECT_BADALIGN, 0, 0, value);
-            return false;
-        }
+        if (a < 0)
+            break;
         flags |= uint32_t(a) << 9;
         return true;
     }
-    case P_TEXTFONT:
+    case TA_FONT:
         fontname = new char[value.length + 1];
         if (value.length != 0)
             memcpy(fontname, value.sptr, value.length);
         fontname[value.length] = '\0';
         return true;
-    case P_TEXTHEIGHT: {
+    case TA_HEIGHT: {
         int16_t h;
-        if (!KXU_stoi2(value, h)) {
-            KXE_execerror(EE_OBJECT_BADHEIGHT, 0, 0, value);
-            return false;
-        }
+        if (!KXU_stoi2(value, h))
+            break;
         height = uint16_t(h);
         return true;
     }
-    case P_TEXTSIZE: {
+    case TA_SIZE: {
         if (value.length == 0) {
             size = 0;
             return true;
         }
         int16_t s;
-        if (!KXU_stoi2(value, s)) {
-            KXE_execerror(EE_OBJECT_BADSIZE, 0, 0, value);
-            return false;
-        }
+        if (!KXU_stoi2(value, s))
+            break;
         size = uint16_t(s);
         return true;
     }
-    case P_TEXTSTYLE:
-        if (!parsestyle(value, style)) {
-            KXE_execerror(EE_OBJECT_BADSTYLE, 0, 0, value);
-            return false;
-        }
-        return true;
     default:
+        if (!parsestyle(value, style))
+            break;
         return true;
     }
+    KXE_execerror(row->error, 0, 0, value);
+    return false;
 }
