@@ -150,8 +150,13 @@ static inline uint32_t bucketof(uint32_t hash, uint32_t tablesize)
     return b < tablesize ? b : b % tablesize;
 }
 
+KXVariableArray::Walkedkey KXVariableArray::s_walkedkey = {nullptr, 0, 0};
+
 static inline bool keysequal(const char *a, const char *b, uint32_t length, bool casesensitive)
 {
+    // The key's own text (a `repeat for each key` variable refers to it) is equal in any case.
+    if (a == b)
+        return true;
     if (casesensitive)
         return memcmp(a, b, length) == 0;
     const unsigned char *x = (const unsigned char *)a;
@@ -166,7 +171,7 @@ KXHashentry *KXVariableArray::findhash(const KXString &key, bool casesensitive) 
 {
     if (table == nullptr || tablesize == 0)
         return nullptr;
-    const uint32_t h = computehash(key);
+    const uint32_t h = hashof(key);
     for (KXHashentry *e = table[bucketof(h, tablesize)]; e != nullptr; e = e->next)
         if (e->hash == h && e->keylength == key.length &&
             keysequal(e->key, key.sptr, key.length, casesensitive))

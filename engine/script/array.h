@@ -63,6 +63,31 @@ class KXVariableArray
     }
     // h = h * 9 + lower-cased byte, over the key.
     static uint32_t computehash(const KXString &key);
+    // The key that a `repeat for each key` walk has just put into its variable (the element's
+    // own text, not a copy) and the element's hash. A look-up of that very text takes the hash
+    // from here and, finding the element, needs no compare, so the walk's reads of a[k] never
+    // touch the key's bytes. The walk sets it for each element and clears it when it ends,
+    // while its private copy of the array still keeps the element alive.
+    struct Walkedkey {
+        const char *text;
+        uint32_t length;
+        uint32_t hash;
+    };
+    static Walkedkey s_walkedkey;
+    static void setwalkedkey(const char *text, uint32_t length, uint32_t hash)
+    {
+        s_walkedkey.text = text;
+        s_walkedkey.length = length;
+        s_walkedkey.hash = hash;
+    }
+    static void clearwalkedkey() { s_walkedkey.text = nullptr; }
+    // computehash, or the walked key's hash when key is that text.
+    static uint32_t hashof(const KXString &key)
+    {
+        if (key.sptr == s_walkedkey.text && key.length == s_walkedkey.length && key.sptr != nullptr)
+            return s_walkedkey.hash;
+        return computehash(key);
+    }
     // Finds the element of the key (exactly, or through the lower-casing table), or with add
     // creates it; null when absent and not adding. With add the table is unshared first, so
     // the element found may be changed.
@@ -169,6 +194,18 @@ struct KXHashentry {
     static void destroy(KXHashentry *entry);
 
     KXString getkey() const { return KXString(key, keylength); }
+
+    // Asks for the cache lines of an element about to be read (its links, value and a short
+    // key); null does nothing.
+    static void prefetch(const KXHashentry *entry)
+    {
+        if (entry == nullptr)
+            return;
+        const char *p = reinterpret_cast<const char *>(entry);
+        __builtin_prefetch(p);
+        __builtin_prefetch(p + 64);
+        __builtin_prefetch(entry->key + 15);
+    }
     KXVariableValue &getvalue() { return value; }
 
     // ---- stream forms (arraystream.cpp) ----

@@ -973,9 +973,14 @@ Exec_stat KXRepeat::execforeach(KXExecPoint &ep)
                 }
                 return ES_NORMAL;
             }
+            // The walked key is forgotten on every way out of the walk.
+            struct Forgetkey {
+                ~Forgetkey() { KXVariableArray::clearwalkedkey(); }
+            } forget;
             KXHashentry *entry = walked.getnextkey(index, nullptr);
             while (entry != nullptr) {
                 lastkey = entry->getkey();
+                KXVariableArray::setwalkedkey(entry->key, entry->keylength, entry->hash);
                 if (KXtrace) {
                     ep.setsvalue(lastkey);
                     loopvar->set(ep);
@@ -983,6 +988,8 @@ Exec_stat KXRepeat::execforeach(KXExecPoint &ep)
                     loopvar->sets(lastkey);
                 }
                 entry = walked.getnextkey(index, entry);
+                // The body runs long enough to bring the next element into the cache.
+                KXHashentry::prefetch(entry);
                 if (!iterate(ep, stat)) {
                     done = true;
                     break;

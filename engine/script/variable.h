@@ -21,15 +21,16 @@ extern const char KXnull[];
 class KXVariableValue
 {
   public:
+    // What a read looks at comes first (the format, the number, the text, the table), so that
+    // an array element's value mostly shares its cache line with the element's links.
     Value_format format;
-    // Formats 0 to 3: the text fields (the capacity beside the format, which it fills up to
-    // eight bytes).
-    uint32_t buffersize = 0; // capacity of buffer
-    char *buffer = nullptr;  // owned text storage (malloc), or null
-    KXString svalue;         // the text: in buffer, at KXnull, or not owned (constants)
+    uint32_t buffersize = 0; // capacity of buffer (beside the format, which it fills up to 8 bytes)
     double nvalue = 0.0;     // the number (formats 2 and 3)
+    // Formats 0 to 3: the text, in buffer, at KXnull, or not owned (constants).
+    KXString svalue;
     // Format 4: the table (made by presethash, freed with the value).
     KXVariableArray array;
+    char *buffer = nullptr; // owned text storage (malloc), or null
     // A number no other state of any value has had: renewed by every change of this value, so
     // that positions remembered in its text (the chunk position cache) are known to be current.
     uint64_t stamp;
