@@ -14,6 +14,8 @@
 #include "expression.h"
 #include "handler.h"
 #include "handlercall.h"
+#include "handlerlist.h"
+#include "literal.h"
 #include "object.h"
 #include "osservices.h"
 #include "parameter.h"
@@ -37,11 +39,12 @@ namespace
 // The length of an event's class and id written together ("miscdosc").
 const uint32_t EVENT_TYPE_LENGTH = 8;
 
-char *newcopy(const std::string &s)
+char *newcopy(const char *s)
 {
-    char *c = new (std::nothrow) char[s.size() + 1];
+    size_t size = strlen(s) + 1;
+    char *c = new (std::nothrow) char[size];
     if (c != nullptr)
-        memcpy(c, s.c_str(), s.size() + 1);
+        memcpy(c, s, size);
     return c;
 }
 
@@ -171,6 +174,27 @@ Parse_stat KXMessage::parse(KXScriptPoint &sp)
     return gettime(sp, &in, units);
 }
 
+const char *KXMessage::fixedname()
+{
+    if (namefixed)
+        return interned;
+    namefixed = true;
+    const KXLiteral *literal = dynamic_cast<const KXLiteral *>(message);
+    if (literal == nullptr)
+        return nullptr;
+    const KXString &text = literal->gettext();
+    if (text.getstring() == nullptr || text.getlength() == 0)
+        return nullptr;
+    // One word: no white space (which would start the arguments) and no NUL (which ends it).
+    for (uint32_t i = 0; i < text.getlength(); i++) {
+        char c = text.getstring()[i];
+        if (iswhite(c) || c == '\0')
+            return nullptr;
+    }
+    interned = KXU_internname(text);
+    return interned;
+}
+
 Exec_stat KXMessage::exec(KXExecPoint &ep)
 {
     if (program)
@@ -193,26 +217,32 @@ Exec_stat KXMessage::exec(KXExecPoint &ep)
         delay = toseconds(ep.getnvalue(), units);
     }
 
-    if (message->eval(ep) != ES_NORMAL || ep.getformat() == VF_ARRAY)
-        return KXE_execerror(EE_SEND_BADEXP, line, column);
-    ep.tos();
-    // The name ends at the first white space (or a NUL); the rest is the argument text.
-    const KXString &text = ep.getsvalue();
-    const char *chars = text.getstring() != nullptr ? text.getstring() : "";
-    uint32_t length = text.getlength();
-    uint32_t space = 0;
-    while (space < length && !iswhite(chars[space]) && chars[space] != '\0')
-        space++;
-    std::string name(chars, space);
+    // A message of one word written in the script is its name, without arguments.
+    const char *sendname = fixedname();
+    std::string name;
     KXParameter *params = nullptr;
-    if (space < length && chars[space] != '\0') {
-        // The arguments are split from a copy: evaluating them reuses the exec point.
-        std::string rest(chars + space + 1, length - space - 1);
-        params = splitparams(ep, handler, rest.c_str());
+    if (sendname == nullptr) {
+        if (message->eval(ep) != ES_NORMAL || ep.getformat() == VF_ARRAY)
+            return KXE_execerror(EE_SEND_BADEXP, line, column);
+        ep.tos();
+        // The name ends at the first white space (or a NUL); the rest is the argument text.
+        const KXString &text = ep.getsvalue();
+        const char *chars = text.getstring() != nullptr ? text.getstring() : "";
+        uint32_t length = text.getlength();
+        uint32_t space = 0;
+        while (space < length && !iswhite(chars[space]) && chars[space] != '\0')
+            space++;
+        name.assign(chars, space);
+        sendname = name.c_str();
+        if (space < length && chars[space] != '\0') {
+            // The arguments are split from a copy: evaluating them reuses the exec point.
+            std::string rest(chars + space + 1, length - space - 1);
+            params = splitparams(ep, handler, rest.c_str());
+        }
     }
 
     if (in != nullptr) {
-        char *buffer = newcopy(name);
+        char *buffer = newcopy(sendname);
         if (buffer == nullptr) {
             delete[] buffer;
             KXParameter::deletelist(params);
@@ -227,16 +257,16 @@ Exec_stat KXMessage::exec(KXExecPoint &ep)
     Exec_stat stat;
     {
         ContextPush context(ep, line);
-        stat = optr->message(name.c_str(), params, changedefault, true, false);
+        stat = optr->message(sendname, params, changedefault, true, false);
         switch (stat) {
         case ES_NOT_HANDLED: {
-            KXHandler *own = optr->findhandler(HT_MESSAGE, name.c_str());
+            KXHandler *own = optr->findhandler(HT_MESSAGE, sendname);
             if (own != nullptr && own->isprivatehandler()) {
-                KXE_execerror(EE_SEND_BADEXP, line, column, name.c_str());
+                KXE_execerror(EE_SEND_BADEXP, line, column, sendname);
                 break;
             }
             // Nobody took it: the name and the first argument's text run as a line of script.
-            std::string command = name;
+            std::string command = sendname;
             if (params != nullptr) {
                 KXExecPoint argep(ep);
                 params->eval_argument(argep);
@@ -249,7 +279,7 @@ Exec_stat KXMessage::exec(KXExecPoint &ep)
             if (optr->domess(command.c_str())) {
                 stat = ES_NORMAL;
             } else {
-                KXE_execerror(EE_COMREF_BADHANDLER, line, column, name.c_str());
+                KXE_execerror(EE_COMREF_BADHANDLER, line, column, sendname);
                 stat = ES_ERROR;
             }
             break;
@@ -258,7 +288,7 @@ Exec_stat KXMessage::exec(KXExecPoint &ep)
             stat = ES_NORMAL;
             break;
         case ES_ERROR:
-            KXE_execerror(EE_SEND_BADEXP, line, column, name.c_str());
+            KXE_execerror(EE_SEND_BADEXP, line, column, sendname);
             break;
         default:
             break;

@@ -28,6 +28,9 @@ class KXMessage : public KXStatement
 
   private:
     Exec_stat execprogram(KXExecPoint &ep);
+    // The name a message written as quoted text of one word sends, interned at the first run (so
+    // that the handler lists remember their look-ups of it); null for any other message.
+    const char *fixedname();
 
     KXHandler *handler = nullptr;      // the handler the statement was compiled in (borrowed)
     KXExpression *message = nullptr;   // owned
@@ -38,6 +41,8 @@ class KXMessage : public KXStatement
     bool program = false;
     bool reply = true;
     bool changedefault;
+    bool namefixed = false;         // whether fixedname has looked at the message
+    const char *interned = nullptr; // what fixedname found
 };
 
 // send <message> [to <object> [in <time> [unit]]]; send <message> to program <name> ...
