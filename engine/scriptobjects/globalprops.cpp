@@ -754,50 +754,6 @@ Exec_stat set_recordcode(KXProperty &p, KXExecPoint &ep)
     return ES_NORMAL;
 }
 
-Exec_stat get_recordformat(KXProperty &, KXExecPoint &ep)
-{
-    ep.copysvalue(KXrecordformat == 13   ? "aiff"
-                  : KXrecordformat == 14 ? "wave"
-                  : KXrecordformat == 15 ? "ulaw"
-                                         : "movie");
-    return ES_NORMAL;
-}
-
-Exec_stat set_recordformat(KXProperty &, KXExecPoint &ep)
-{
-    KXString s = ep.textvalue();
-    KXrecordformat = equalword(s, "aiff") ? 13 : equalword(s, "wave") ? 14 : equalword(s, "ulaw") ? 15 : 16;
-    return ES_NORMAL;
-}
-
-Exec_stat get_paintcompression(KXProperty &, KXExecPoint &ep)
-{
-    ep.copysvalue(KXpaintcompression == 5   ? "jpeg"
-                  : KXpaintcompression == 7 ? "png"
-                  : KXpaintcompression == 4 ? "gif"
-                                            : "rle");
-    return ES_NORMAL;
-}
-
-Exec_stat set_paintcompression(KXProperty &, KXExecPoint &ep)
-{
-    KXString s = ep.textvalue();
-    KXpaintcompression = equalword(s, "png") ? 7 : equalword(s, "jpeg") ? 5 : equalword(s, "gif") ? 4 : 6;
-    return ES_NORMAL;
-}
-
-Exec_stat get_selectionmode(KXProperty &, KXExecPoint &ep)
-{
-    ep.copysvalue(KXselectintersect ? "intersect" : "surround");
-    return ES_NORMAL;
-}
-
-Exec_stat set_selectionmode(KXProperty &, KXExecPoint &ep)
-{
-    KXselectintersect = equalword(ep.textvalue(), "intersect");
-    return ES_NORMAL;
-}
-
 Exec_stat get_buffermode(KXProperty &, KXExecPoint &ep)
 {
     uint16_t depth = KXscreen->getdepth();
@@ -807,25 +763,6 @@ Exec_stat get_buffermode(KXProperty &, KXExecPoint &ep)
                   : depth == 8  ? "256"
                   : depth == 16 ? "thousands"
                                 : "millions");
-    return ES_NORMAL;
-}
-
-Exec_stat get_lookandfeel(KXProperty &, KXExecPoint &ep)
-{
-    ep.copysvalue(KXlook == 4 ? "Macintosh" : KXlook == 5 ? "Windows 95" : "Motif");
-    return ES_NORMAL;
-}
-
-Exec_stat set_lookandfeel(KXProperty &, KXExecPoint &ep)
-{
-    KXString s = ep.textvalue();
-    if (equalword(s, "Windows 95"))
-        KXlook = 5;
-    else if (equalword(s, "Macintosh"))
-        KXlook = 4;
-    else if (!equalword(s, "Appearance Manager"))
-        KXlook = 2;
-    // The native theme does not load in this engine: "Appearance Manager" changes nothing.
     return ES_NORMAL;
 }
 
@@ -2057,6 +1994,27 @@ constexpr KXSetting held(const char *name, Properties which, Setting_kind kind, 
     return {name, which, kind, flags, initial, 0, global, nullptr, set};
 }
 
+// A number or flag read and set as one of its words.
+template <size_t N>
+constexpr KXSetting words(const char *name, Properties which, uint16_t *global,
+                          const KXSettingWord (&list)[N], const char *initial, uint8_t flags = 0)
+{
+    return {name, which, SK_WORDS, flags, initial, 0, global, nullptr, nullptr, nullptr, list, uint8_t(N)};
+}
+
+template <size_t N>
+constexpr KXSetting flagwords(const char *name, Properties which, bool *global,
+                              const KXSettingWord (&list)[N], const char *initial)
+{
+    return {name, which, SK_FLAGWORDS, 0, initial, 0, global, nullptr, nullptr, nullptr, list, uint8_t(N)};
+}
+
+const KXSettingWord lookwords[] = {
+    {"Windows 95", 5}, {"Macintosh", 4}, {"Appearance Manager", KXSettingWord::keep}, {"Motif", 2}};
+const KXSettingWord compressionwords[] = {{"jpeg", 5}, {"png", 7}, {"gif", 4}, {"rle", 6}};
+const KXSettingWord selectionwords[] = {{"intersect", 1}, {"surround", 0}};
+const KXSettingWord recordformatwords[] = {{"aiff", 13}, {"wave", 14}, {"ulaw", 15}, {"movie", 16}};
+
 constexpr KXSetting rules(const char *name, Properties which, Setting_get get, Setting_set set,
                           const char *initial, uint8_t flags = 0)
 {
@@ -2222,7 +2180,8 @@ const KXSetting settings[] = {
     text("scripttextfont", P_SCRIPTTEXTFONT, &KXscriptfont),
     {"scripttextsize", P_SCRIPTTEXTSIZE, SK_NUMBER, 0, "", EE_SETTING_NOTNUMBER, &KXscriptsize,
      get_scripttextsize, nullptr},
-    rules("lookandfeel", P_LOOKANDFEEL, get_lookandfeel, set_lookandfeel, "Macintosh"),
+    // The native theme does not load in this engine: "Appearance Manager" changes nothing.
+    words("lookandfeel", P_LOOKANDFEEL, &KXlook, lookwords, "Macintosh"),
     rules("screenmouseloc", P_SCREENMOUSELOC, get_screenmouseloc, set_screenmouseloc, nullptr),
     rules("screengamma", P_SCREENGAMMA, get_screengamma, set_screengamma, "1.7"),
     // The process's file-creation mask.
@@ -2262,13 +2221,13 @@ const KXSetting settings[] = {
     // Colours are read by name or components.
     colour("accentcolor", P_ACCENTCOLOR, &accentcolour, nullptr, SF_OBJECT),
     number("jpegquality", P_JPEGQUALITY, &KXjpegquality, EE_SETTING_NOTNUMBER, "100"),
-    rules("paintcompression", P_PAINTCOMPRESSION, get_paintcompression, set_paintcompression, "rle", SF_OBJECT),
+    words("paintcompression", P_PAINTCOMPRESSION, &KXpaintcompression, compressionwords, "rle", SF_OBJECT),
     flag("emacskeybindings", P_EMACSKEYBINDINGS, &KXemacskeys, "false"),
     number("soundchannel", P_SOUNDCHANNEL, &KXsoundchannel, EE_SETTING_NOTNUMBER, "0"),
     flag("relayergroupedcontrols", P_RELAYERGROUPEDCONTROLS, &KXrelayergrouped, "false"),
     flag("selectgroupedcontrols", P_SELECTGROUPEDCONTROLS, &KXselectgrouped, "false", SF_OBJECT),
     colour("selectionhandlecolor", P_SELECTIONHANDLECOLOR, &selectioncolour, nullptr),
-    rules("selectionmode", P_SELECTIONMODE, get_selectionmode, set_selectionmode, "intersect"),
+    flagwords("selectionmode", P_SELECTIONMODE, &KXselectintersect, selectionwords, "intersect"),
     rules("windowboundingrect", P_WINDOWBOUNDINGRECT, get_windowboundingrect, set_windowboundingrect, nullptr),
     colour("linkcolor", P_LINKCOLOR, &linkcolour, "0,0,239", SF_OBJECT),
     colour("linkhilitecolor", P_LINKHILITECOLOR, &linkhilitecolour, "255,0,0", SF_OBJECT),
@@ -2279,7 +2238,7 @@ const KXSetting settings[] = {
     held("recordchannels", P_RECORDCHANNELS, SK_NUMBER, &KXrecordchannels, set_recordchannels, "1"),
     held("recordsamplesize", P_RECORDSAMPLESIZE, SK_NUMBER, &KXrecordsamplesize, set_recordsamplesize, "8"),
     rules("recordcompression", P_RECORDCOMPRESSION, get_recordcode, set_recordcode, "raw "),
-    rules("recordformat", P_RECORDFORMAT, get_recordformat, set_recordformat, "aiff"),
+    words("recordformat", P_RECORDFORMAT, &KXrecordformat, recordformatwords, "aiff"),
     rules("recordinput", P_RECORDINPUT, get_recordcode, set_recordcode, "dflt"),
     rules("breakpoints", P_BREAKPOINTS, get_breakpoints, set_breakpoints, ""),
     rules("debugcontext", P_DEBUGCONTEXT, get_debugcontext, set_debugcontext, ""),
@@ -2404,6 +2363,16 @@ Exec_stat KXProperty::evalglobal(KXExecPoint &ep)
         KXU_get_color(ep, c.name, c.color);
         break;
     }
+    case SK_WORDS:
+    case SK_FLAGWORDS: {
+        uint16_t value = row->kind == SK_WORDS ? *static_cast<uint16_t *>(row->global)
+                                               : uint16_t(*static_cast<bool *>(row->global) ? 1 : 0);
+        const KXSettingWord *w = row->words;
+        while (w < row->words + row->nwords - 1 && w->value != value)
+            w++;
+        ep.copysvalue(w->word);
+        break;
+    }
     case SK_RULES:
         KXE_execerror(EE_PROPERTY_CANTGET, line, column);
         return ES_ERROR;
@@ -2459,6 +2428,20 @@ Exec_stat KXProperty::setglobal(KXExecPoint &ep)
         ColourSetting &c = *static_cast<ColourSetting *>(row->global);
         if (KXU_change_color(c.color, c.name, ep, line, column) != ES_NORMAL)
             return ES_ERROR;
+        break;
+    }
+    case SK_WORDS:
+    case SK_FLAGWORDS: {
+        KXString s = ep.textvalue();
+        const KXSettingWord *w = row->words;
+        while (w < row->words + row->nwords - 1 && !equalword(s, w->word))
+            w++;
+        if (w->value == KXSettingWord::keep)
+            break;
+        if (row->kind == SK_WORDS)
+            *static_cast<uint16_t *>(row->global) = w->value;
+        else
+            *static_cast<bool *>(row->global) = w->value != 0;
         break;
     }
     case SK_RULES:

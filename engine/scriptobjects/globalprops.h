@@ -32,7 +32,18 @@ enum Setting_kind : uint8_t {
     SK_CONSTANT,   // always reads the row's initial text
     SK_COLOR,      // a colour and the name it was set by: read by that name, else by its components;
                    // set through the colour parser (error 415 with a text that is no colour)
+    SK_WORDS,      // uint16_t: one of the row's words, each standing for a number (KXSettingWord)
+    SK_FLAGWORDS,  // bool: as SK_WORDS, the words standing for 1 (true) and 0 (false)
     SK_RULES,      // read and set only by the row's functions
+};
+
+// A word of an SK_WORDS or SK_FLAGWORDS row and the number it stands for. The last word of the
+// list is the other one: a number no word stands for reads as it, and a value that is none of
+// the words sets its number. A word standing for KXSettingWord::keep changes nothing.
+struct KXSettingWord {
+    static const uint16_t keep = 0xFFFF;
+    const char *word;
+    uint16_t value;
 };
 
 enum Setting_flags : uint8_t {
@@ -57,6 +68,8 @@ struct KXSetting {
     Setting_get get;                // reads it; null: by its kind
     Setting_set set;                // sets it; null: by its kind
     Setting_hook changed = nullptr; // runs after a successful set by its kind
+    const KXSettingWord *words = nullptr; // the words of SK_WORDS and SK_FLAGWORDS, nwords of them
+    uint8_t nwords = 0;
 
     // The row of a property number, null when it is no global property.
     static const KXSetting *find(uint32_t which);
