@@ -2,7 +2,10 @@
 // transparency and disposal, and the hashing LZW encoder with the header it writes.
 #include "gif.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 namespace
@@ -66,6 +69,7 @@ class Lzw
         target = out;
         targetsize = size;
         growing = nullptr;
+        wide = size > UINT32_MAX;
         return decode();
     }
 
@@ -78,43 +82,119 @@ class Lzw
         targetsize = 0;
         growing = &out;
         growlimit = limit;
+        wide = limit > UINT32_MAX;
         size_t n = decode();
         out.resize(n < limit ? n : limit);
         return n;
     }
 
   private:
+    // An entry of the table in one word (made and read whole); length 0: none.
     struct Entry {
-        bool valid;
-        uint8_t last;
-        uint8_t first;
-        int16_t prefix;
-        uint16_t length; // the string's bytes, while the table keeps its lengths
+        uint64_t word; // where the string was written (entries past the roots, while the table
+                       // keeps its lengths) in bits 0 to 31, its length 32 to 47, its first
+                       // byte 48 to 55, its last 56 to 63
+        static Entry of(uint32_t at, uint32_t length, uint8_t first, uint8_t last)
+        {
+            return Entry{uint64_t(at) | uint64_t(length) << 32 | uint64_t(first) << 48 |
+                         uint64_t(last) << 56};
+        }
+        uint32_t at() const { return uint32_t(word); }
+        uint32_t length() const { return uint16_t(word >> 32); }
+        uint8_t first() const { return uint8_t(word >> 48); }
+        uint8_t last() const { return uint8_t(word >> 56); }
     };
 
     Input &in;
     Entry table[TABLE_SIZE];
+    int16_t prefixes[TABLE_SIZE];
     uint8_t stack[TABLE_SIZE];
+    std::vector<uint8_t> data; // the sub-blocks' bytes in one run, and 3 zero bytes
+    size_t nbits = 0;
+    size_t bitat = 0;
+    size_t firstblock = 0; // where the first sub-block's length is
     uint8_t rootsize = 0;
     uint32_t clearcode = 0;
     uint32_t endcode = 0;
     int nextfree = 0;
+    int highest = TABLE_SIZE - 1; // no entry above this one since the last clear
     uint32_t width = 0;
     uint32_t incsize = 0;
-    uint32_t accumulator = 0;
-    uint32_t bits = 0;
-    uint32_t blockleft = 0;
     bool ended = false;
     // Entries are only ever made from invalid ones, so a string's length, once known, stays
-    // right, and a string is written straight into place from its end. A full table that
-    // makes its last entry again changes the strings that run through it: from then until the
-    // table is cleared, strings are walked onto the stack as they stand.
+    // right. Each entry past the roots is the string written before its code was made and
+    // the first byte after it, and those bytes are in the output in that order: the string is
+    // copied from there. A full table that makes its last entry again changes the strings that
+    // run through it: from then until the table is cleared, strings are walked onto the stack
+    // as they stand.
     bool lengthsknown = true;
+    bool wide = false; // a target whose positions do not fit an entry: strings are walked
     uint8_t *target = nullptr;
     size_t targetsize = 0;
+    // The growing buffer's strings are copied eight bytes at a time while the string and
+    // eight bytes more fit below this (0: never); the bytes past a string are written again
+    // or cut off at the end.
+    size_t quickend = 0;
     std::vector<uint8_t> *growing = nullptr;
     size_t growlimit = 0;
     size_t produced = 0;
+
+    // The data sub-blocks up to the terminator (or the end of the bytes) into one run.
+    void gather()
+    {
+        firstblock = in.at;
+        size_t total = 0;
+        for (size_t at = in.at; at < in.length;) {
+            size_t n = in.data[at];
+            if (n == 0)
+                break;
+            at++;
+            size_t have = in.length - at < n ? in.length - at : n;
+            total += have;
+            at += have;
+        }
+        data.resize(total + 3);
+        size_t filled = 0;
+        uint8_t n;
+        while (in.get(n) && n != 0) {
+            size_t have = in.length - in.at < n ? in.length - in.at : n;
+            memcpy(data.data() + filled, in.data + in.at, have);
+            filled += have;
+            in.at += have;
+        }
+        data[filled] = data[filled + 1] = data[filled + 2] = 0;
+        nbits = filled * 8;
+        bitat = 0;
+    }
+
+    // Where the input is left after the codes: past the terminator (or at the end of the bytes)
+    // when the codes ran out; otherwise as a reader that takes the sub-blocks' bytes one at a
+    // time as the codes need them leaves it, having then passed the rest of its sub-block and
+    // the sub-blocks after it. In damaged data that is not always past the terminator: a last
+    // sub-block that claims more bytes than follow cannot be passed, and the bytes after its
+    // length are read as what follows the image.
+    void leave()
+    {
+        if (ended)
+            return;
+        size_t consumed = (bitat + 7) / 8;
+        size_t at = firstblock, left = 0;
+        while (consumed > 0) {
+            size_t n = in.data[at];
+            size_t have = in.length - (at + 1) < n ? in.length - (at + 1) : n;
+            if (consumed <= have) {
+                left = n - consumed;
+                at += 1 + consumed;
+                break;
+            }
+            consumed -= have;
+            at += 1 + have;
+        }
+        in.at = at;
+        if (left != 0)
+            in.skip(left);
+        in.skipblocks();
+    }
 
     size_t decode()
     {
@@ -122,62 +202,185 @@ class Lzw
         if (!in.get(root) || root > 11)
             return 0;
         rootsize = root;
+        gather();
+        decodecodes();
+        leave();
+        return produced;
+    }
+
+    void decodecodes()
+    {
+        highest = TABLE_SIZE - 1;
         clear();
-        accumulator = 0;
-        bits = 0;
-        blockleft = 0;
         ended = false;
         produced = 0;
+        // The loop keeps its state in locals, written back around the calls that use the
+        // members: a byte written through the target could be a member's, so the members
+        // would otherwise be read again after every write.
+        const uint8_t *const bytes = data.data();
+        const size_t nb = nbits;
+        const uint32_t clearing = clearcode, ending = endcode;
+        size_t bit = 0;
+        uint32_t w = width, inc = incsize;
+        uint8_t *out = target;
+        size_t pos = 0, quick = quickend;
+        int free = nextfree, top = highest;
+        bool known = lengthsknown;
+        auto sync = [&] {
+            bitat = bit;
+            width = w;
+            incsize = inc;
+            produced = pos;
+            nextfree = free;
+            highest = top;
+            lengthsknown = known;
+        };
+        auto load = [&] {
+            w = width;
+            inc = incsize;
+            out = target;
+            pos = produced;
+            quick = quickend;
+            free = nextfree;
+            top = highest;
+            known = lengthsknown;
+        };
+        // The next code, least significant bit first; the end code when the data run out.
+        auto readcode = [&]() __attribute__((always_inline))->uint32_t
+        {
+            if (nb - bit < w) {
+                ended = true;
+                return ending;
+            }
+            const uint8_t *p = bytes + (bit >> 3);
+            uint32_t window = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+            uint32_t code = (window >> (bit & 7)) & ((1u << w) - 1);
+            bit += w;
+            if (code >= MAX_CODE_READ)
+                return ending;
+            if (code == inc && w <= 11) {
+                w++;
+                inc = code * 2 + 1;
+            }
+            return code;
+        };
+        auto define = [&](int code, int prefix, uint32_t byte, size_t at) __attribute__((always_inline))
+        {
+            if (table[code].length() != 0)
+                known = false;
+            // Past a known length only "an entry" counts: the length stops short of wrapping.
+            const Entry p = table[prefix];
+            uint32_t length = p.length() + (p.length() != UINT16_MAX);
+            table[code] = Entry::of(uint32_t(at), length, p.first(), uint8_t(byte));
+            prefixes[code] = int16_t(prefix);
+            if (code > top)
+                top = code;
+        };
+        // A new string: the previous string and a byte, at the next free entry.
+        auto add = [&](int prefix, uint32_t byte, size_t at) __attribute__((always_inline))
+        {
+            while (free < TABLE_SIZE && table[free].length() != 0)
+                free++;
+            int code = free;
+            if (free >= TABLE_SIZE) {
+                // A full table reuses its last entry while data remain.
+                if (ended)
+                    return false;
+                code = TABLE_SIZE - 1;
+            } else if (uint32_t(free) == inc && w < 12) {
+                inc = inc * 2 + 1;
+                w++;
+            }
+            define(code, prefix, byte, at);
+            return true;
+        };
+        // Writes the string of a code; false for a string longer than the table.
+        auto emit = [&](uint32_t code) __attribute__((always_inline))
+        {
+            const Entry e = table[code];
+            size_t n = e.length();
+            if (known && pos + n + 8 <= quick) {
+                uint8_t *to = out + pos;
+                if (n == 1) {
+                    *to = e.last();
+                } else {
+                    // From where the string was written; it may run on into these bytes (the
+                    // code being made), so the copy goes forward, by eight where they do not
+                    // overlap.
+                    const uint8_t *from = out + e.at();
+                    if (size_t(to - from) >= 8)
+                        for (size_t i = 0; i < n; i += 8)
+                            memcpy(to + i, from + i, 8);
+                    else
+                        for (size_t i = 0; i < n; i++)
+                            to[i] = from[i];
+                }
+                pos += n;
+                return true;
+            }
+            sync();
+            bool written = emitexactly(int(code));
+            load();
+            return written;
+        };
+
+        size_t prevat = 0; // where the string of the previous code was written
         int prev = -1;
         uint32_t code = readcode();
-        while (code == clearcode)
+        while (code == clearing)
             code = readcode();
-        if (code == endcode || code >= uint32_t(TABLE_SIZE) || !table[code].valid)
-            return finish();
-        if (!emit(int(code)))
-            return finish();
-        prev = int(code);
-        for (;;) {
-            code = readcode();
-            if (code == endcode)
-                break;
-            if (code == clearcode) {
-                clear();
-                do
-                    code = readcode();
-                while (code == clearcode);
-                if (code == endcode || code >= uint32_t(TABLE_SIZE) || !table[code].valid)
-                    break;
-                if (!emit(int(code)))
-                    break;
-                prev = int(code);
-                continue;
-            }
-            if (code >= uint32_t(TABLE_SIZE))
-                break;
-            if (table[code].valid) {
-                if (!emit(int(code)))
-                    break;
-                if (!add(prev, table[code].first))
-                    break;
-            } else {
-                // A code not yet in the table: the previous string and its own first byte.
-                define(int(code), prev, table[prev].first);
-                if (!emit(int(code)))
-                    break;
-            }
+        if (code != ending && code < uint32_t(TABLE_SIZE) && table[code].length() != 0 && emit(code)) {
             prev = int(code);
+            for (;;) {
+                code = readcode();
+                if (code == ending)
+                    break;
+                if (code == clearing) {
+                    sync();
+                    clear();
+                    load();
+                    do
+                        code = readcode();
+                    while (code == clearing);
+                    if (code == ending || code >= uint32_t(TABLE_SIZE) || table[code].length() == 0)
+                        break;
+                    prevat = pos;
+                    if (!emit(code))
+                        break;
+                    prev = int(code);
+                    continue;
+                }
+                if (code >= uint32_t(TABLE_SIZE))
+                    break;
+                size_t at = pos;
+                if (table[code].length() != 0) {
+                    if (!emit(code))
+                        break;
+                    if (!add(prev, table[code].first(), prevat))
+                        break;
+                } else {
+                    // A code not yet in the table: the previous string and its own first byte.
+                    define(int(code), prev, table[prev].first(), prevat);
+                    if (!emit(code))
+                        break;
+                }
+                prevat = at;
+                prev = int(code);
+            }
         }
-        return finish();
+        sync();
     }
 
     void clear()
     {
-        for (Entry &e : table)
-            e.valid = false;
         uint32_t roots = 1u << rootsize;
-        for (uint32_t i = 0; i < roots; i++)
-            table[i] = Entry{true, uint8_t(i), uint8_t(i), -1, 1};
+        for (int i = int(roots); i <= highest; i++)
+            table[i] = Entry{0};
+        for (uint32_t i = 0; i < roots; i++) {
+            table[i] = Entry::of(0, 1, uint8_t(i), uint8_t(i));
+            prefixes[i] = -1;
+        }
+        highest = int(roots) - 1;
         clearcode = roots;
         endcode = roots + 1;
         nextfree = int(roots + 2);
@@ -186,82 +389,13 @@ class Lzw
         lengthsknown = true;
     }
 
-    size_t finish()
-    {
-        // The rest of the data sub-blocks, up to the terminator.
-        if (!ended) {
-            if (blockleft != 0)
-                in.skip(blockleft);
-            in.skipblocks();
-        }
-        return produced;
-    }
-
-    // The next code, least significant bit first; the end code when the data run out.
-    uint32_t readcode()
-    {
-        while (bits < width) {
-            if (blockleft == 0) {
-                uint8_t n;
-                if (ended || !in.get(n) || n == 0) {
-                    ended = true;
-                    return endcode;
-                }
-                blockleft = n;
-            }
-            uint8_t b;
-            if (!in.get(b)) {
-                ended = true;
-                return endcode;
-            }
-            blockleft--;
-            accumulator |= uint32_t(b) << bits;
-            bits += 8;
-        }
-        uint32_t code = accumulator & ((1u << width) - 1);
-        accumulator >>= width;
-        bits -= width;
-        if (code >= MAX_CODE_READ)
-            return endcode;
-        if (code == incsize && width <= 11) {
-            width++;
-            incsize = code * 2 + 1;
-        }
-        return code;
-    }
-
-    void define(int code, int prefix, uint8_t byte)
-    {
-        if (table[code].valid)
-            lengthsknown = false;
-        uint16_t length = uint16_t(table[prefix].length + 1);
-        table[code] = Entry{true, byte, table[prefix].first, int16_t(prefix), length};
-    }
-
-    // A new string: the previous string and a byte, at the next free entry.
-    bool add(int prev, uint8_t byte)
-    {
-        while (nextfree < TABLE_SIZE && table[nextfree].valid)
-            nextfree++;
-        int at = nextfree;
-        if (nextfree >= TABLE_SIZE) {
-            // A full table reuses its last entry while data remain.
-            if (ended)
-                return false;
-            at = TABLE_SIZE - 1;
-        } else if (uint32_t(nextfree) == incsize && width < 12) {
-            incsize = incsize * 2 + 1;
-            width++;
-        }
-        define(at, prev, byte);
-        return true;
-    }
-
     // Room for n more bytes at the end of what was produced: true when they all fit.
     bool room(size_t n)
     {
         if (growing != nullptr && targetsize < growlimit && produced + n > targetsize) {
-            size_t want = targetsize < 4096 ? 4096 : targetsize * 2;
+            // At first room for four bytes a byte of data (far from what the data can make,
+            // enough for most pictures), then twice as much at each step.
+            size_t want = targetsize == 0 ? std::max(size_t(4096), nbits / 2) : targetsize * 2;
             if (want < produced + n)
                 want = produced + n;
             if (want > growlimit)
@@ -269,28 +403,36 @@ class Lzw
             growing->resize(want);
             target = growing->data();
             targetsize = want;
+            quickend = wide ? 0 : targetsize;
         }
         return produced + n <= targetsize;
     }
 
-    // Writes the string of a code; false for a string longer than the table.
-    bool emit(int code)
+    // The same as emit, without writing past the string, and through the table where the
+    // strings' places are not known.
+    __attribute__((noinline)) bool emitexactly(int code)
     {
-        if (lengthsknown) {
-            size_t n = table[code].length;
+        if (lengthsknown && !wide) {
+            const Entry e = table[code];
+            size_t n = e.length();
             if (room(n)) {
-                uint8_t *end = target + produced + n;
-                for (int c = code; c >= 0; c = table[c].prefix)
-                    *--end = table[c].last;
+                uint8_t *to = target + produced;
+                if (n == 1) {
+                    *to = e.last();
+                } else {
+                    const uint8_t *from = target + e.at();
+                    for (size_t i = 0; i < n; i++)
+                        to[i] = from[i];
+                }
                 produced += n;
                 return true;
             }
         }
         int n = 0;
-        for (int c = code; c >= 0; c = table[c].prefix) {
-            if (n >= TABLE_SIZE || !table[c].valid)
+        for (int c = code; c >= 0; c = prefixes[c]) {
+            if (n >= TABLE_SIZE || table[c].length() == 0)
                 return false;
-            stack[n++] = table[c].last;
+            stack[n++] = table[c].last();
         }
         room(size_t(n));
         while (n > 0) {
@@ -301,6 +443,39 @@ class Lzw
         }
         return true;
     }
+};
+
+// The pixels of a run of indices through a palette of 256, as an iterator, so that a picture
+// is made from them without being cleared first.
+struct PixelsOf {
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = uint32_t;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const uint32_t *;
+    using reference = uint32_t;
+
+    const uint8_t *at;
+    const uint32_t *palette;
+
+    uint32_t operator*() const { return palette[*at]; }
+    PixelsOf &operator++()
+    {
+        at++;
+        return *this;
+    }
+    PixelsOf &operator--()
+    {
+        at--;
+        return *this;
+    }
+    PixelsOf &operator+=(difference_type n)
+    {
+        at += n;
+        return *this;
+    }
+    bool operator==(const PixelsOf &other) const { return at == other.at; }
+    bool operator!=(const PixelsOf &other) const { return at != other.at; }
+    difference_type operator-(const PixelsOf &other) const { return at - other.at; }
 };
 
 uint32_t pixelof(const std::vector<KXColor> &table, uint8_t index)
@@ -499,7 +674,12 @@ bool KXGIF_decode(const uint8_t *data, size_t length, bool constantmask, KXGifPi
                 }
             }
         };
-        if (first) {
+        if (first && fpixels == screen) {
+            // A first frame that covers the screen: the pixels are made from the indices
+            // straight away, not cleared first.
+            frame.pixels.assign(PixelsOf{indices.data(), palette},
+                                PixelsOf{indices.data() + screen, palette});
+        } else if (first) {
             frame.pixels.assign(screen, 0);
             place(frame.pixels, false);
         } else {

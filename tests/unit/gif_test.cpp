@@ -75,6 +75,11 @@ TEST(Gif, LzwDecodesStringsTheTableBuilds)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(decodelzw(lzwstream(2, c.codes)), c.pixels);
     }
+    // Root size 9: clear 512, end 513, first free 514, codes of 10 bits. A root past 255 is
+    // its own single byte, the low byte of its code; 514 = 300 300 and 515 = 300 7 are made.
+    EXPECT_EQ(
+        decodelzw(lzwstream(9, {{512, 10}, {300, 10}, {300, 10}, {7, 10}, {514, 10}, {515, 10}, {513, 10}})),
+        (Bytes{44, 44, 7, 44, 44, 44, 7}));
 }
 
 TEST(Gif, LzwStreamsThatRunOutOrLieEndQuietly)
