@@ -74,14 +74,10 @@ inline bool remembers(const KXOwncall &memo, KXObject *object)
 }
 
 // Background groups hear the call when it starts at a card, or at a control (other than a group)
-// placed directly on a card. The kind of an object the call site remembers is known; only a
-// control's answer depends on its owner.
-bool withbackgrounds(KXObject *object, const KXOwncall &memo)
+// placed directly on a card.
+__attribute__((noinline)) bool withbackgrounds(KXObject *object)
 {
-    const bool known = remembers(memo, object);
-    if (known && memo.kind <= CT_CARD)
-        return memo.kind == CT_CARD;
-    uint16_t type = known ? memo.kind : KXhooks.gettype(object);
+    uint16_t type = KXhooks.gettype(object);
     if (type == CT_CARD)
         return true;
     if (type > CT_CARD && type != CT_GROUP) {
@@ -89,6 +85,14 @@ bool withbackgrounds(KXObject *object, const KXOwncall &memo)
         return owner != nullptr && KXhooks.gettype(owner) == CT_CARD;
     }
     return false;
+}
+// The same, from the kind the call site remembers for a card or a stack, whose answer depends
+// on nothing else.
+inline bool withbackgrounds(KXObject *object, const KXOwncall &memo)
+{
+    if (memo.kind <= CT_CARD && remembers(memo, object))
+        return memo.kind == CT_CARD;
+    return withbackgrounds(object);
 }
 
 // An argument expression that failed, offered to the debugger and tried again while tracing goes
