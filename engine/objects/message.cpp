@@ -899,6 +899,7 @@ static KXHandler *lookupown(KXObject *object, Handler_type type, const char *nam
     // Read after the script was compiled, which renews it.
     memo.generation = KXhandlersgeneration;
     memo.kind = (uint16_t)kind;
+    memo.runkind = memo.handler != nullptr ? (uint16_t)kind : 0;
     memo.noown = own == nullptr;
     return memo.handler;
 }
@@ -933,11 +934,8 @@ Exec_stat KXO_callown(KXObject *object, Handler_type type, const char *name, KXA
     // call (a compiled script, an open card or stack, no dynamic path); the rest go the slow way.
     if (object == nullptr || object != memo.object || memo.generation != KXhandlersgeneration)
         return callownslow(object, type, name, frame, memo, handled);
-    // The compiled script has no handler that ends the call: whatever the object's state, the
-    // call goes along the path.
-    if (memo.handler == nullptr)
-        return ES_NOT_HANDLED;
-    Chunk_term kind = (Chunk_term)memo.kind;
+    // A memory of no handler that ends the call has no kind here: the slow way answers it.
+    Chunk_term kind = (Chunk_term)memo.runkind;
     bool ready;
     if (kind == CT_STACK) {
         KXStack *stack = static_cast<KXStack *>(object);

@@ -446,7 +446,9 @@ inline __attribute__((always_inline)) Exec_stat sendalongpath(KXExecPoint &ep, H
                                                               KXOwncall &memo, bool &frontpassed)
 {
     KXObject *object = ep.getobject();
-    if (KXfrontscripts == nullptr && object != nullptr) {
+    // Not when the call site remembers that the object's own script does not end the call.
+    if (KXfrontscripts == nullptr && object != nullptr &&
+        (memo.handler != nullptr || !remembers(memo, object))) {
         bool handled = false;
         Exec_stat stat = KXhooks.callown(object, type, name, args.frame, memo, handled);
         if (handled) {

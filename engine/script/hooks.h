@@ -24,8 +24,9 @@ struct KXOwncall {
     KXObject *object = nullptr;
     KXHandler *handler = nullptr;
     uint64_t generation = 0;
-    uint16_t kind = 0;  // the object's kind
-    bool noown = false; // no handler of the name in the object's own script
+    uint16_t kind = 0;    // the object's kind
+    uint16_t runkind = 0; // the kind when handler is set, else 0 (callown then takes its slow way)
+    bool noown = false;   // no handler of the name in the object's own script
 };
 class KXParentScriptUse;
 class KXStatement;
