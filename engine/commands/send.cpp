@@ -174,24 +174,34 @@ Parse_stat KXMessage::parse(KXScriptPoint &sp)
     return gettime(sp, &in, units);
 }
 
-const char *KXMessage::fixedname()
+namespace
 {
-    if (namefixed)
-        return interned;
-    namefixed = true;
+// The text of a message written as quoted text in the script, interned; null for any other
+// expression, for empty text or text with a NUL (where the name ends), and with oneword for text
+// with white space (where the arguments start).
+const char *literalname(const KXExpression *message, bool oneword)
+{
     const KXLiteral *literal = dynamic_cast<const KXLiteral *>(message);
     if (literal == nullptr)
         return nullptr;
     const KXString &text = literal->gettext();
     if (text.getstring() == nullptr || text.getlength() == 0)
         return nullptr;
-    // One word: no white space (which would start the arguments) and no NUL (which ends it).
     for (uint32_t i = 0; i < text.getlength(); i++) {
         char c = text.getstring()[i];
-        if (iswhite(c) || c == '\0')
+        if (c == '\0' || (oneword && iswhite(c)))
             return nullptr;
     }
-    interned = KXU_internname(text);
+    return KXU_internname(text);
+}
+} // namespace
+
+const char *KXMessage::fixedname()
+{
+    if (!namefixed) {
+        namefixed = true;
+        interned = literalname(message, true);
+    }
     return interned;
 }
 
@@ -357,10 +367,20 @@ Exec_stat KXDispatchCmd::exec(KXExecPoint &ep)
 {
     if (KXscreen_abortkey())
         return KXE_execerror(EE_HANDLER_ABORT, line, column);
-    if (message->eval(ep) != ES_NORMAL || ep.getformat() == VF_ARRAY)
-        return KXE_execerror(EE_DISPATCH_BADMESSAGEEXP, line, column);
-    ep.tos();
-    std::string name = ep.getsvalue().tostd();
+    // A message written as quoted text is its name, interned at the first run.
+    if (!namefixed) {
+        namefixed = true;
+        interned = literalname(message, false);
+    }
+    const char *sendname = interned;
+    std::string name;
+    if (sendname == nullptr) {
+        if (message->eval(ep) != ES_NORMAL || ep.getformat() == VF_ARRAY)
+            return KXE_execerror(EE_DISPATCH_BADMESSAGEEXP, line, column);
+        ep.tos();
+        name = ep.getsvalue().tostd();
+        sendname = name.c_str();
+    }
 
     KXObject *optr = ep.getobject();
     if (target != nullptr) {
@@ -388,7 +408,7 @@ Exec_stat KXDispatchCmd::exec(KXExecPoint &ep)
     Exec_stat stat;
     {
         ContextPush context(ep, line);
-        stat = KXU_dofrontscripts(HT_MESSAGE, name.c_str(), args);
+        stat = KXU_dofrontscripts(HT_MESSAGE, sendname, args);
         bool olddynamic = KXdynamicpath;
         KXdynamicpath = KXdynamiccard != nullptr;
         if (stat == ES_PASS || stat == ES_NOT_HANDLED) {
@@ -396,11 +416,11 @@ Exec_stat KXDispatchCmd::exec(KXExecPoint &ep)
             bool background = optr->gettype() == CT_CARD || (optr->gettype() != CT_GROUP &&
                                                              owner != nullptr && owner->gettype() == CT_CARD);
             Exec_stat front = stat;
-            stat = optr->handle(HT_MESSAGE, name.c_str(), args, true, background);
+            stat = optr->handle(HT_MESSAGE, sendname, args, true, background);
             if (front == ES_PASS && stat == ES_NOT_HANDLED)
                 stat = ES_PASS;
             if (stat == ES_ERROR)
-                KXE_execerror(EE_DISPATCH_BADCOMMAND, line, column, name.c_str());
+                KXE_execerror(EE_DISPATCH_BADCOMMAND, line, column, sendname);
         }
         KXdynamicpath = olddynamic;
     }

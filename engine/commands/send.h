@@ -74,6 +74,8 @@ class KXDispatchCmd : public KXStatement
     KXParameter *params = nullptr;   // owned chain of the argument expressions
     KXArgchains chains;              // the arguments of the dispatches in progress
     KXVarref *it = nullptr;          // owned
+    bool namefixed = false;          // whether the message was looked at for a fixed name
+    const char *interned = nullptr;  // the name of a message written as quoted text, interned
 };
 
 // cancel <message id>; cancel printing
