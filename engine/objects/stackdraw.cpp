@@ -11,12 +11,36 @@
 #include "uidc.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
 
 // True while an update runs: a drawing handler's redraw does not start another one.
 bool updating = false;
+
+// The pixmap the last update drew into, kept for the next update of the same size: its pixels
+// are cleared instead of a new one being made (and its memory touched anew) for every redraw.
+drawable *keptpixmap = nullptr;
+
+drawable *takepixmap(uint16_t width, uint16_t height)
+{
+    KXSurface *s = KXG_pixmap_surface(keptpixmap);
+    if (s != nullptr && s->width == width && s->height == height && s->pixels != nullptr) {
+        memset(s->pixels, 0, size_t(s->stride) * height);
+        drawable *d = keptpixmap;
+        keptpixmap = nullptr;
+        return d;
+    }
+    return KXscreen->createpixmap(width, height, KXscreen->getdepth(), false);
+}
+
+void keeppixmap(drawable *pixmap)
+{
+    if (keptpixmap != nullptr)
+        KXscreen->freepixmap(keptpixmap);
+    keptpixmap = pixmap;
+}
 
 } // namespace
 
@@ -69,7 +93,7 @@ void KXStack::update(const KXRectangle &asked)
             return;
     }
     updating = true;
-    drawable *pixmap = KXscreen->createpixmap(r.width, r.height, KXscreen->getdepth(), false);
+    drawable *pixmap = takepixmap(r.width, r.height);
     KXContext *context =
         pixmap != nullptr ? KXscreen->createcontext(pixmap, false, blendlevel < 100) : nullptr;
     if (context != nullptr) {
@@ -91,7 +115,7 @@ void KXStack::update(const KXRectangle &asked)
         }
     }
     if (pixmap != nullptr)
-        KXscreen->freepixmap(pixmap);
+        keeppixmap(pixmap);
     // The stack's blend level is its window's opacity.
     if (window != nullptr && old_blendlevel != blendlevel) {
         old_blendlevel = blendlevel;
