@@ -119,6 +119,10 @@ class KXField : public KXControl
     // text has fewer lines.
     bool getlinestext(uint32_t cardid, int64_t line, int64_t count, KXExecPoint &ep, int32_t &offset,
                       int64_t &before, bool &toend);
+    // The text of whole paragraphs of the card's text from its start (or, fromend, up to its
+    // end), as many as hold at least atleast bytes with their line ends, into ep. True when
+    // that is the whole text.
+    bool gettextpart(uint32_t cardid, bool fromend, uint32_t atleast, KXExecPoint &ep);
     // The length of the card's text.
     int32_t gettextlength(uint32_t cardid);
     // "char %d to %d of field %d" (the card field form in a stack with HyperCard addressing).

@@ -538,6 +538,46 @@ bool KXField::getlinestext(uint32_t cardid, int64_t line, int64_t count, KXExecP
     return true;
 }
 
+bool KXField::gettextpart(uint32_t cardid, bool fromend, uint32_t atleast, KXExecPoint &ep)
+{
+    KXParagraph *ring = opentext(cardid);
+    KXParagraph *first = ring;
+    KXParagraph *last = ring->prev();
+    uint64_t size = 0;
+    if (fromend) {
+        for (first = last;; first = first->prev()) {
+            size += uint32_t(first->gettextsize()) + 1;
+            if (first == ring || size >= atleast)
+                break;
+        }
+    } else {
+        for (last = ring;; last = last->next()) {
+            size += uint32_t(last->gettextsize()) + 1;
+            if (last->next() == ring || size >= atleast)
+                break;
+        }
+    }
+    bool whole = first == ring && last->next() == ring;
+    if (size <= 1) {
+        ep.clear();
+    } else {
+        char *buffer = new char[size];
+        uint32_t at = 0;
+        for (KXParagraph *p = first;; p = p->next()) {
+            if (p != first)
+                buffer[at++] = '\n';
+            uint16_t n = p->gettextsize();
+            memcpy(buffer + at, p->gettext(), n);
+            at += n;
+            if (p == last)
+                break;
+        }
+        ep.grabbuffer(buffer, at);
+    }
+    closetext(cardid, ring, false);
+    return whole;
+}
+
 int32_t KXField::gettextlength(uint32_t cardid)
 {
     KXParagraph *ring = opentext(cardid);

@@ -101,6 +101,72 @@ bool charsonly(const Bounds *b)
            b[B_WORD].ref == nullptr && b[B_TOKEN].ref == nullptr;
 }
 
+// The number of chunks a part of a field's text must hold for the chunk of b to lie in it as
+// it lies in the whole text, with the kind of chunk counted and whether the part ends the text:
+// the outermost component counts words, items or tokens from the start, or lines (of line
+// feeds) from the end. 0 when the chunk needs the whole text.
+int64_t partchunks(const Bounds *b, KXExecPoint &ep, int &kind, bool &fromend)
+{
+    kind = B_LINE;
+    while (kind < B_CHAR && b[kind].ref == nullptr)
+        kind++;
+    if (kind == B_CHAR)
+        return 0;
+    const Bounds &o = b[kind];
+    int ptype = int(o.ref->ptype);
+    fromend = kind == B_LINE;
+    if (fromend) {
+        if (ep.getlinedel() != '\n')
+            return 0;
+        if (ptype == CT_LAST)
+            return 2;
+        if (ptype == CHUNK_EXPRESSION && o.first < 0)
+            return 1 - o.first;
+        if (ptype == CHUNK_RANGE && o.first < 0 && o.last < 0)
+            return 1 - std::min(o.first, o.last);
+        return 0;
+    }
+    if (ptype >= CT_FIRST && ptype <= CT_TENTH)
+        return ptype - CT_FIRST + 2;
+    if (ptype == CHUNK_EXPRESSION && o.first >= 1)
+        return o.first + 1;
+    if (ptype == CHUNK_RANGE && o.first >= 1 && o.last >= o.first)
+        return o.last + 1;
+    return 0;
+}
+
+// Reads into cep the whole paragraphs of the field's text that the chunk of b lies in, from the
+// start or up to the end, taking more of them until they hold the chunk after it (or before
+// it, from the end): the chunk is then marked in them as in the whole text. offset, when
+// asked, gets their start. False (cep unchanged) when the chunk needs the whole text.
+bool readtextpart(const Bounds *b, KXExecPoint &cep, KXField *fptr, uint32_t parid, int32_t *offset)
+{
+    int kind;
+    bool fromend;
+    int64_t need = partchunks(b, cep, kind, fromend);
+    if (need <= 0)
+        return false;
+    for (uint64_t bytes = 256;; bytes *= 4) {
+        bool whole = fptr->gettextpart(parid, fromend, uint32_t(std::min<uint64_t>(bytes, UINT32_MAX)), cep);
+        if (offset != nullptr)
+            *offset = 0;
+        if (whole)
+            return true;
+        const KXString &t = cep.getsvalue();
+        const char *s = t.sptr != nullptr ? t.sptr : "";
+        const char *e = s + t.length;
+        int64_t n = kind == B_LINE   ? KXChunk::countlines(cep, s, e)
+                    : kind == B_ITEM ? KXChunk::countitems(cep, s, e)
+                    : kind == B_WORD ? KXChunk::countwords(cep, s, e)
+                                     : KXChunk::counttokens(cep, s, e);
+        if (n >= need) {
+            if (offset != nullptr && fromend)
+                *offset = fptr->gettextlength(parid) - int32_t(t.length);
+            return true;
+        }
+    }
+}
+
 // The chunk's character range [start, end) in the field's text on the card parid (a chunk
 // function: in the function's range). With force, the delimiters that marking creates are
 // written into the field. False with the mark's error and error 73 added.
@@ -146,7 +212,7 @@ bool fieldrange(KXChunk *ref, KXExecPoint &ep, const Bounds *b, KXField *fptr, u
                          b[B_TOKEN].ref == nullptr && b[B_CHAR].ref == nullptr;
         } else
             fptr->gettext(parid, cep);
-    } else
+    } else if (!readtextpart(b, cep, fptr, parid, &offset))
         fptr->gettext(parid, cep);
     std::string before;
     if (force) {
@@ -278,11 +344,24 @@ Exec_stat KXChunk::evaluate(KXExecPoint &ep)
                 return ES_ERROR;
         } else if (type == CT_FIELD) {
             KXField *fptr = static_cast<KXField *>(optr);
+            int64_t first, count;
             if (desttype == CD_FUNCTION) {
                 int32_t fstart, fend;
                 fmark(fptr, fstart, fend);
                 fptr->returntext(ep, fstart, fend);
-            } else
+            } else if (badkind == B_COUNT && paragraphlines(b, ep, first, count)) {
+                // Lines are read from the paragraphs that hold them; the lines before those
+                // are taken off the positions.
+                int32_t offset;
+                int64_t before;
+                bool toend;
+                if (fptr->getlinestext(parid, first, count, ep, offset, before, toend)) {
+                    b[B_LINE].first -= before;
+                    if (b[B_LINE].ref->ptype == CHUNK_RANGE)
+                        b[B_LINE].last -= before;
+                } else
+                    fptr->gettext(parid, ep);
+            } else if (badkind != B_COUNT || !readtextpart(b, ep, fptr, parid, nullptr))
                 fptr->gettext(parid, ep);
         } else {
             KXE_execerror(EE_CHUNK_NOTEXTOBJECT, line, column);
