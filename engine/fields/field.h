@@ -125,6 +125,9 @@ class KXField : public KXControl
     bool gettextpart(uint32_t cardid, bool fromend, uint32_t atleast, KXExecPoint &ep);
     // The length of the card's text.
     int32_t gettextlength(uint32_t cardid);
+    // The number of lines of the card's text (split at line feeds): 0 for an empty text, and a
+    // line feed that ends the text starts no further line.
+    int64_t getlinecount(uint32_t cardid);
     // "char %d to %d of field %d" (the card field form in a stack with HyperCard addressing).
     void returnchunk(KXExecPoint &ep, int32_t start, int32_t end);
     // "line %d of field %d" or "line %d to %d of field %d" (and the card field forms).
@@ -288,6 +291,12 @@ class KXField : public KXControl
   private:
     // Where the last lookup of an offset or a line in a card's text stopped (see KXTextPlace).
     KXTextPlace textplace;
+    // The number of lines last counted, the ring counted and the paragraph changes then: kept
+    // while no paragraph changed.
+    int64_t linecount = 0;
+    KXParagraph *linecountring = nullptr;
+    uint64_t linecountstructure = 0;
+    uint64_t linecountedits = 0;
     // The ring whose paragraphs were last all given this field as their parent, and the count of
     // paragraph changes then: while it is the same, none of them can have another parent.
     KXParagraph *parentedring = nullptr;

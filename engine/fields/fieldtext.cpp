@@ -578,6 +578,30 @@ bool KXField::gettextpart(uint32_t cardid, bool fromend, uint32_t atleast, KXExe
     return whole;
 }
 
+int64_t KXField::getlinecount(uint32_t cardid)
+{
+    KXParagraph *ring = opentext(cardid);
+    const KXParagraphChanges &c = KXparagraphchanges;
+    if (ring == linecountring && linecountstructure == c.structure && linecountedits == c.edits) {
+        closetext(cardid, ring, false);
+        return linecount;
+    }
+    int64_t lines = 0;
+    for (KXParagraph *p : KXRing(ring))
+        lines += KXF_paragraphlines(p);
+    // The last paragraph starts a line only when it holds text; a line feed it ends with does not.
+    KXParagraph *last = ring->prev();
+    uint16_t size = last->gettextsize();
+    if (size == 0 || last->gettext()[size - 1] == '\n')
+        lines--;
+    linecount = lines;
+    linecountring = ring;
+    linecountstructure = c.structure;
+    linecountedits = c.edits;
+    closetext(cardid, ring, false);
+    return lines;
+}
+
 int32_t KXField::gettextlength(uint32_t cardid)
 {
     KXParagraph *ring = opentext(cardid);

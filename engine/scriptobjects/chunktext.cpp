@@ -455,6 +455,22 @@ Exec_stat KXChunk::count(Chunk_term otype, Chunk_term scope, KXExecPoint &ep)
         ep.setint(n);
         return ES_NORMAL;
     }
+    if (otype == CT_LINE && object != nullptr && object->otype == CT_FIELD && !hastextpart() &&
+        source == nullptr && destvar == nullptr && url == nullptr && desttype != CD_FUNCTION &&
+        ep.getlinedel() == '\n') {
+        // The lines of a whole field are counted in its paragraphs, without reading its text.
+        KXObject *optr = nullptr;
+        uint32_t parid = 0;
+        if (getobj(ep, optr, parid, true) != ES_NORMAL || optr == nullptr) {
+            KXE_execerror(EE_CHUNK_NOOBJECT, line, column);
+            return ES_ERROR;
+        }
+        if (optr->gettype() == CT_FIELD) {
+            int64_t n = static_cast<KXField *>(optr)->getlinecount(parid);
+            ep.setint(int32_t(std::min<int64_t>(n, INT32_MAX)));
+            return ES_NORMAL;
+        }
+    }
     if (eval(ep) != ES_NORMAL)
         return ES_ERROR;
     if (!ep.maketext())
