@@ -954,9 +954,15 @@ Exec_stat KXRepeat::execforeach(KXExecPoint &ep)
 
     if (each == RU_ELEMENT || each == RU_KEY) {
         KXString lastkey;
+        // A borrowed array is walked through a copy on the stack, which shares its table.
+        KXVariableValue borrowed;
         if (container.getformat() == VF_ARRAY && container.getarray() != nullptr) {
-            container.grabarray();
-            KXVariableArray &walked = container.getarray()->getarray();
+            KXVariableValue *holder = container.getarray();
+            if (!container.getownsarray()) {
+                borrowed.copy(*holder);
+                holder = &borrowed;
+            }
+            KXVariableArray &walked = holder->getarray();
             uint32_t index = 0;
             if (each == RU_ELEMENT) {
                 bool ordered = walked.isnumeric();
