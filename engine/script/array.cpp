@@ -133,7 +133,9 @@ void KXVariableArray::freehash()
     delete[] extents;
 }
 
-uint32_t KXVariableArray::computehash(const KXString &key)
+// Kept out of line: a look-up by a walked key never hashes, and its fast path then needs few
+// registers.
+__attribute__((noinline)) uint32_t KXVariableArray::computehash(const KXString &key)
 {
     uint32_t h = 0;
     const unsigned char *p = (const unsigned char *)key.sptr;
@@ -152,11 +154,10 @@ static inline uint32_t bucketof(uint32_t hash, uint32_t tablesize)
 
 KXVariableArray::Walkedkey KXVariableArray::s_walkedkey = {nullptr, 0, 0};
 
-static inline bool keysequal(const char *a, const char *b, uint32_t length, bool casesensitive)
+// keysequal of two different texts.
+__attribute__((noinline)) static bool samekeytext(const char *a, const char *b, uint32_t length,
+                                                  bool casesensitive)
 {
-    // The key's own text (a `repeat for each key` variable refers to it) is equal in any case.
-    if (a == b)
-        return true;
     if (casesensitive)
         return memcmp(a, b, length) == 0;
     const unsigned char *x = (const unsigned char *)a;
@@ -165,6 +166,12 @@ static inline bool keysequal(const char *a, const char *b, uint32_t length, bool
         if (x[i] != y[i] && KXlowercasingtable[x[i]] != KXlowercasingtable[y[i]])
             return false;
     return true;
+}
+
+static inline bool keysequal(const char *a, const char *b, uint32_t length, bool casesensitive)
+{
+    // The key's own text (a `repeat for each key` variable refers to it) is equal in any case.
+    return a == b || samekeytext(a, b, length, casesensitive);
 }
 
 KXHashentry *KXVariableArray::findhash(const KXString &key, bool casesensitive) const

@@ -189,7 +189,7 @@ void KXVariableValue::replacebyconstantboth(const KXString &text, double number)
     format = VF_BOTH;
 }
 
-void KXVariableValue::assign_constant_string(const KXString &text)
+void KXVariableValue::replacebyconstantstring(const KXString &text)
 {
     KX_VV_CHECK(this);
     if (format == VF_UNDEFINED && buffer == nullptr)

@@ -129,7 +129,19 @@ class KXVariableValue
         format = VF_BOTH;
     }
     // Refers to the text without copying (no buffer), format 1; empty text gives undefined.
-    void assign_constant_string(const KXString &text);
+    // Inline for a value that already refers to a text (a loop variable given one key or chunk
+    // after another): it has nothing to free.
+    void assign_constant_string(const KXString &text)
+    {
+        if (format == VF_STRING && buffer == nullptr && text.length != 0 && text.sptr != nullptr) {
+            touch();
+            buffersize = 0;
+            svalue = text;
+            nvalue = 0.0;
+            return;
+        }
+        replacebyconstantstring(text);
+    }
     // Format 1, empty, at KXnull.
     void assign_empty();
     // Format 2. Inline: a number replacing a number (a loop counter, a running total) or no
@@ -204,6 +216,8 @@ class KXVariableValue
     }
     // assign_real when the value is not a number yet.
     void replacebynumber(double number);
+    // assign_constant_string of any other value or text.
+    void replacebyconstantstring(const KXString &text);
     // assign_constant_both when the value holds something or the text is null.
     void replacebyconstantboth(const KXString &text, double number);
     // assign of every format but a number.
