@@ -352,6 +352,16 @@ KXHashentry *KXVariableArray::getnextkey(uint32_t &index, KXHashentry *entry) co
     return nullptr;
 }
 
+void KXVariableArray::prefetchheads(uint32_t n) const
+{
+    if (table == nullptr)
+        return;
+    if (n > tablesize)
+        n = tablesize;
+    for (uint32_t i = 0; i < n; i++)
+        KXHashentry::prefetch(table[i]);
+}
+
 KXHashentry *KXVariableArray::getnextelement(uint32_t &index, KXHashentry *entry, bool ordered,
                                              KXExecPoint &ep)
 {

@@ -110,6 +110,8 @@ class KXVariableArray
     void getkeys(char **keys, uint32_t max) const;
     // Iteration in table order: start with index 0 and entry null.
     KXHashentry *getnextkey(uint32_t &index, KXHashentry *entry) const;
+    // Asks for the cache lines of the first element of each of the first n buckets (at most).
+    void prefetchheads(uint32_t n) const;
     // Iteration for repeat for each element: by key order 1.. when ordered and one
     // dimension, else in table order; a number-only element gets its text form in place, so
     // the first call (index 0, entry null) unshares the table.

@@ -983,6 +983,8 @@ Exec_stat KXRepeat::execforeach(KXExecPoint &ep)
             struct Forgetkey {
                 ~Forgetkey() { KXVariableArray::clearwalkedkey(); }
             } forget;
+            // The first elements are asked for together, so their cache misses overlap.
+            walked.prefetchheads(16);
             KXHashentry *entry = walked.getnextkey(index, nullptr);
             while (entry != nullptr) {
                 lastkey = entry->getkey();
