@@ -296,6 +296,51 @@ Exec_stat KXVarref::evalelement(KXExecPoint &ep)
     return KXVarref::evalheld(ep, held);
 }
 
+namespace
+{
+
+// The value of root's element of key into ep (empty when there is none); held is the
+// element's value, or null.
+inline Exec_stat fetchonekey(KXExecPoint &ep, KXVariableValue &root, const KXString &key,
+                             const KXVariableValue *&held)
+{
+    KXHashentry *entry = root.format == VF_ARRAY ? root.array.findhash(key, ep.getcasesensitive()) : nullptr;
+    if (entry != nullptr) {
+        entry->value.fetch(ep);
+        held = &entry->value;
+    } else {
+        ep.setsvalue(KXString(KXnull, 0));
+    }
+    return ES_NORMAL;
+}
+
+// evalheld of an element whose keys are not all the text of a variable: each subscript is
+// evaluated in a nested exec point. Out of line, so the common read needs no frame for them.
+__attribute__((noinline)) Exec_stat evalheldkeys(KXVarref *ref, KXExecPoint &ep, KXVariable *var,
+                                                 const KXVariableValue *&held)
+{
+    if (ref->getdimensions() == 1) {
+        KXExecPoint nep(ep);
+        if (!evalsubscript(ref, 0, nep))
+            return ES_ERROR;
+        if (nep.getformat() != VF_ARRAY)
+            return fetchonekey(ep, var->value, nep.getsvalue(), held);
+        Keys keys;
+        if (addlist(ref, ep, nep, keys) != ES_NORMAL)
+            return ES_ERROR;
+        fetchelement(ep, &var->value, keys, held);
+        return ES_NORMAL;
+    }
+    // All keys are evaluated (and copied) before the walk, as a store walks.
+    Keys keys;
+    if (evalkeys(ref, ep, keys) != ES_NORMAL)
+        return ES_ERROR;
+    fetchelement(ep, &var->value, keys, held);
+    return ES_NORMAL;
+}
+
+} // namespace
+
 Exec_stat KXVarref::evalheld(KXExecPoint &ep, const KXVariableValue *&held)
 {
     held = nullptr;
@@ -307,57 +352,19 @@ Exec_stat KXVarref::evalheld(KXExecPoint &ep, const KXVariableValue *&held)
         held = &var->value;
         return ES_NORMAL;
     }
-    if (dimensions == 1) {
-        // A read changes nothing, so one key is looked up where it lies, without a copy: the
-        // text of a variable that holds text, else the subscript's value in a nested exec
-        // point.
-        KXString key;
-        bool found = false;
-        if (plainkey) {
-            KXVariable *keyvar = static_cast<KXVarref *>(subscript)->fetchvar(ep);
-            if (keyvar != nullptr) {
-                const KXVariableValue &k = keyvar->value;
-                if (k.format == VF_STRING || k.format == VF_BOTH) {
-                    key = k.svalue;
-                    found = true;
-                } else if (k.format == VF_UNDEFINED) {
-                    key = KXString(KXnull, 0);
-                    found = true;
-                }
-            }
+    if (dimensions == 1 && plainkey) {
+        // A read changes nothing, so a key that a variable holds as text is looked up where it
+        // lies, without a copy.
+        KXVariable *keyvar = static_cast<KXVarref *>(subscript)->fetchvar(ep);
+        if (keyvar != nullptr) {
+            const KXVariableValue &k = keyvar->value;
+            if (k.format == VF_STRING || k.format == VF_BOTH)
+                return fetchonekey(ep, var->value, k.svalue, held);
+            if (k.format == VF_UNDEFINED)
+                return fetchonekey(ep, var->value, KXString(KXnull, 0), held);
         }
-        if (found)
-            return fetchone(ep, var->value, key, held);
-        KXExecPoint nep(ep);
-        if (!evalsubscript(this, 0, nep))
-            return ES_ERROR;
-        if (nep.getformat() != VF_ARRAY)
-            return fetchone(ep, var->value, nep.getsvalue(), held);
-        Keys keys;
-        if (addlist(this, ep, nep, keys) != ES_NORMAL)
-            return ES_ERROR;
-        fetchelement(ep, &var->value, keys, held);
-        return ES_NORMAL;
     }
-    // All keys are evaluated (and copied) before the walk, as a store walks.
-    Keys keys;
-    if (evalkeys(this, ep, keys) != ES_NORMAL)
-        return ES_ERROR;
-    fetchelement(ep, &var->value, keys, held);
-    return ES_NORMAL;
-}
-
-Exec_stat KXVarref::fetchone(KXExecPoint &ep, KXVariableValue &root, const KXString &key,
-                             const KXVariableValue *&held)
-{
-    KXHashentry *entry = root.format == VF_ARRAY ? root.array.findhash(key, ep.getcasesensitive()) : nullptr;
-    if (entry != nullptr) {
-        entry->value.fetch(ep);
-        held = &entry->value;
-    } else {
-        ep.setsvalue(KXString(KXnull, 0));
-    }
-    return ES_NORMAL;
+    return evalheldkeys(this, ep, var, held);
 }
 
 KXVariable *KXVarref::evalvar(KXExecPoint &ep)

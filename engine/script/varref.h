@@ -151,10 +151,6 @@ class KXVarref final : public KXExpression
     void addsubscript(KXExpression *e);
     // The value of an element (the reference has subscripts).
     Exec_stat evalelement(KXExecPoint &ep);
-    // The value of root's element of key into ep (empty when there is none); held is the
-    // element's value, or null.
-    static Exec_stat fetchone(KXExecPoint &ep, KXVariableValue &root, const KXString &key,
-                              const KXVariableValue *&held);
     // Put after a variable, or into or after an element.
     Exec_stat setpart(KXExecPoint &ep, bool after);
 };
