@@ -616,11 +616,38 @@ void KXField::returntext(KXExecPoint &ep, int32_t start, int32_t end)
         ep.clear();
         return;
     }
-    gettext(0, ep);
-    uint32_t length = ep.getsvalue().length;
+    // Copied from the paragraphs that hold the range, found from the last look-up's place.
+    KXParagraph *ring = opentext(0);
+    uint32_t length = uint32_t(KXF_textlength(ring, textplace));
     uint32_t s = std::min<uint32_t>(uint32_t(std::max(start, 0)), length);
     uint32_t e = std::min<uint32_t>(uint32_t(end), length);
-    ep.substring(s, e);
+    if (s >= e) {
+        closetext(0, ring, false);
+        ep.clear();
+        return;
+    }
+    int32_t at = int32_t(s), to = int32_t(e);
+    KXParagraph *p = KXF_indextoparagraph(ring, at, to, textplace);
+    uint32_t n = e - s;
+    char *buffer = new char[n];
+    uint32_t done = 0;
+    while (true) {
+        uint16_t size = p->gettextsize();
+        if (at < size) {
+            uint32_t part = std::min<uint32_t>(uint32_t(size - at), n - done);
+            memcpy(buffer + done, p->gettext() + at, part);
+            done += part;
+        }
+        if (done == n)
+            break;
+        buffer[done++] = '\n';
+        if (done == n || p->next() == ring)
+            break;
+        p = p->next();
+        at = 0;
+    }
+    closetext(0, ring, false);
+    ep.grabbuffer(buffer, done);
 }
 
 void KXField::returnchunk(KXExecPoint &ep, int32_t start, int32_t end)
