@@ -174,16 +174,27 @@ static inline bool keysequal(const char *a, const char *b, uint32_t length, bool
     return a == b || samekeytext(a, b, length, casesensitive);
 }
 
+// The element of key in the chain of its hash: the first whose hash, length and text match.
+__attribute__((noinline)) static KXHashentry *findinchain(KXHashentry *e, uint32_t h, const KXString &key,
+                                                          bool casesensitive)
+{
+    for (; e != nullptr; e = e->next)
+        if (e->hash == h && e->keylength == key.length &&
+            keysequal(e->key, key.sptr, key.length, casesensitive))
+            return e;
+    return nullptr;
+}
+
 KXHashentry *KXVariableArray::findhash(const KXString &key, bool casesensitive) const
 {
     if (table == nullptr || tablesize == 0)
         return nullptr;
     const uint32_t h = hashof(key);
-    for (KXHashentry *e = table[bucketof(h, tablesize)]; e != nullptr; e = e->next)
-        if (e->hash == h && e->keylength == key.length &&
-            keysequal(e->key, key.sptr, key.length, casesensitive))
-            return e;
-    return nullptr;
+    KXHashentry *head = table[bucketof(h, tablesize)];
+    // The walked key's own element heading its chain is the first match: found without a call.
+    if (head != nullptr && head->key == key.sptr && head->keylength == key.length)
+        return head;
+    return findinchain(head, h, key, casesensitive);
 }
 
 KXHashentry *KXVariableArray::lookuphash(const KXString &key, bool casesensitive, bool add)
