@@ -150,8 +150,22 @@ IO_stat KXButton::load(IO_header *stream, const char *version)
     }
 
     // The font is known from the common record (and the stack's font table read before it).
-    const bool unicode = KXR_unicodefont(this);
-    if (getflag(F_BUTTON_LABEL) && (stat = readtext(label, stream, unicode)) != IO_NORMAL)
+    // It says how a text is read only when the text has bytes, which most buttons' texts do
+    // not: it is looked up (through the owners) once, at the first such text.
+    int unicodefont = -1;
+    auto unicode = [&](IO_header *from) {
+        if (unicodefont < 0) {
+            // The text's length, read ahead: an empty text is read alike either way.
+            int64_t at = KXS_tell(from);
+            uint16_t prefix = 0;
+            bool empty = at >= 0 && IO_read_uint2(&prefix, from) == IO_NORMAL && prefix == 0;
+            if (at >= 0 && KXS_seek_set(from, at) == IO_NORMAL && empty)
+                return false;
+            unicodefont = KXR_unicodefont(this) ? 1 : 0;
+        }
+        return unicodefont == 1;
+    };
+    if (getflag(F_BUTTON_LABEL) && (stat = readtext(label, stream, unicode(stream))) != IO_NORMAL)
         return stat;
     if (getflag(F_LABEL_WIDTH) && (stat = IO_read_uint2(&labelwidth, stream)) != IO_NORMAL)
         return stat;
@@ -170,7 +184,7 @@ IO_stat KXButton::load(IO_header *stream, const char *version)
         return stat;
     menuname.assign(name != nullptr ? name : "");
     delete[] name;
-    if (getflag(F_MENU_STRING) && (stat = readtext(menustring, stream, unicode)) != IO_NORMAL)
+    if (getflag(F_MENU_STRING) && (stat = readtext(menustring, stream, unicode(stream))) != IO_NORMAL)
         return stat;
     uint8_t byte;
     if ((stat = IO_read_uint1(&byte, stream)) != IO_NORMAL)
@@ -186,7 +200,7 @@ IO_stat KXButton::load(IO_header *stream, const char *version)
             return stat;
     if (getflag(F_MENU_LINES) && (stat = IO_read_uint2(&menulines, stream)) != IO_NORMAL)
         return stat;
-    if ((stat = readtext(acceltext, stream, unicode)) != IO_NORMAL)
+    if ((stat = readtext(acceltext, stream, unicode(stream))) != IO_NORMAL)
         return stat;
     if ((stat = IO_read_uint2(&accelkey, stream)) != IO_NORMAL ||
         (stat = IO_read_uint1(&accelmods, stream)) != IO_NORMAL ||

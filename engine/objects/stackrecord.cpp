@@ -428,6 +428,8 @@ IO_stat KXStack::load(IO_header *stream, const char *version, uint8_t tag)
         return stat;
 
     for (;;) {
+        // Space the heap has grown by is backed by large pages while a big file is read.
+        KXS_heapgrown();
         uint8_t objecttag;
         if ((stat = IO_read_uint1(&objecttag, stream)) != IO_NORMAL)
             return stat;

@@ -236,8 +236,24 @@ bool readenvelope(IO_header *stream)
 
 // Reads the record tag, the stack record, its substacks and the closing zero byte into the
 // new stack. version is the file's format version, compared over three characters.
+// A stack file this large makes its objects in a heap grown ahead and backed by large pages.
+const uint64_t HEAPAHEAD_BYTES = 1 << 20;
+
 IO_stat readrecord(IO_header *stream, const char *version, KXStack *stack)
 {
+    struct Heapahead {
+        bool on;
+        explicit Heapahead(bool p_on) : on(p_on)
+        {
+            if (on)
+                KXS_heapahead(true);
+        }
+        ~Heapahead()
+        {
+            if (on)
+                KXS_heapahead(false);
+        }
+    } heapahead(KXS_fsize(stream) >= HEAPAHEAD_BYTES);
     char shortversion[4] = {0, 0, 0, 0};
     strncpy(shortversion, version, 3);
     uint8_t tag;

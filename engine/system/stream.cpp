@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <new>
 #include <poll.h>
 #include <sys/mman.h>
@@ -528,6 +529,64 @@ void KXS_largebuffer(void *bytes, uint64_t size)
     uintptr_t end = (uintptr_t(bytes) + size) & ~(large - 1);
     if (end > start)
         madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+}
+
+#if defined(__linux__) && !defined(MADV_COLLAPSE)
+#define MADV_COLLAPSE 25 // older headers; a kernel without it refuses the advice
+#endif
+
+namespace
+{
+int heapruns = 0;          // the runs of KXS_heapahead going on
+uintptr_t heapadvised = 0; // the end of the heap asked for large pages so far
+} // namespace
+
+void KXS_heapahead(bool start)
+{
+#if defined(__GLIBC__) && defined(M_TOP_PAD)
+    if (start) {
+        if (heapruns++ != 0)
+            return;
+    } else if (heapruns == 0 || --heapruns != 0) {
+        return;
+    }
+    if (start) {
+        // The allocator grows the heap 32 MB at a time. Setting any of its sizes stops it
+        // adapting the size above which blocks are mapped on their own and the free memory it
+        // keeps at the top to what the program frees; they are set to where it would adapt
+        // them to (as when sockets are used), so that large blocks are still reused.
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        mallopt(M_TOP_PAD, 32 << 20);
+        heapadvised = uintptr_t(sbrk(0));
+    } else {
+        KXS_heapgrown();
+        mallopt(M_TOP_PAD, 128 << 10);
+    }
+#else
+    (void)start;
+#endif
+}
+
+void KXS_heapgrown()
+{
+#if defined(__GLIBC__) && defined(M_TOP_PAD)
+    if (heapruns == 0)
+        return;
+    // A step the heap has grown since is faulted in large pages from now on. The 2 MB where
+    // it starts already has small pages (those the allocator and the objects made since the
+    // step touched, and the end of the step before): they are gathered into a large one.
+    uintptr_t end = uintptr_t(sbrk(0));
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE)), large = uintptr_t(2) << 20;
+    uintptr_t start = (heapadvised + page - 1) & ~(page - 1);
+    if (end == uintptr_t(-1) || end <= start)
+        return;
+    madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+    uintptr_t first = start & ~(large - 1);
+    if (first + large <= end)
+        madvise(reinterpret_cast<void *>(first), large, MADV_COLLAPSE);
+    heapadvised = end;
+#endif
 }
 
 uint64_t KXS_fsize(IO_header *stream)

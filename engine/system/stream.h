@@ -90,6 +90,13 @@ uint64_t KXS_fsize(IO_header *stream);
 // Asks the system to back a large new buffer with large pages before it is filled, so that
 // filling it touches a few pages instead of one per 4 KB (small buffers are left alone).
 void KXS_largebuffer(void *bytes, uint64_t size);
+// While a run of many small objects is made (a big stack file read), the heap grows in steps of
+// 32 MB and each step is asked for large pages before most of it is used, so that the objects
+// take a few page faults instead of one per 4 KB. KXS_heapahead(true) starts it (nested calls
+// are counted), KXS_heapahead(false) ends it; KXS_heapgrown is called after each few objects
+// made (it does nothing outside such a run).
+void KXS_heapahead(bool start);
+void KXS_heapgrown();
 IO_stat KXS_trunc(IO_header *stream);
 IO_stat KXS_close(IO_header *&stream);
 
