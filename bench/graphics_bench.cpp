@@ -55,16 +55,6 @@ const std::vector<Shape> &shapes()
     return all;
 }
 
-// A screen whose colours are their own true-colour pixels.
-class TrueColourScreen : public KXUIDC
-{
-  public:
-    void alloccolor(KXColor &c, bool) override
-    {
-        c.pixel = uint32_t(c.red >> 8) << 16 | uint32_t(c.green >> 8) << 8 | uint32_t(c.blue >> 8);
-    }
-};
-
 void set(KXGraphic *g, Properties which, const std::string &value)
 {
     KXExecPoint ep;
@@ -87,7 +77,8 @@ struct Card {
     Card()
     {
         KXbench_makeworld();
-        KXscreen = new TrueColourScreen;
+        // Every device's colours are their own true-colour pixels.
+        KXscreen = KXU_newnouidevice();
         stack = KXbench_newstack("Graphics");
         stack->setrect({0, 0, SIZE, SIZE});
         card = KXbench_newcard(stack);

@@ -170,6 +170,9 @@ class KXBackend
   public:
     virtual ~KXBackend() = default;
 
+    // Whether there is a display at all: false only for the backend of a run without a user
+    // interface, over which the device gives the answers of a machine without a screen.
+    virtual bool hasdisplay() { return true; }
     // Connects to the window system; false (with the reason in error) when it cannot.
     virtual bool open(std::string &error) = 0;
     virtual void close() = 0;

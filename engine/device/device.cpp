@@ -209,9 +209,10 @@ void KXU_windowstyle(KXStack *stack, uint8_t &wclass, uint32_t &attributes)
 }
 
 KXWindowDevice::KXWindowDevice(KXBackend *b)
-    : backend(b), opened(false), displays(nullptr), ndisplays(0), buttonheld(false), doubleclick(false),
-      tripleclick(false), dragstarted(false), grabbed(false), activewindow(0), lastactivewindow(0),
-      mousewindow(0), mbutton(1), lastmousepoint{0, 0}, lastmousetick(0), havelastup(false), pointer{0, 0}
+    : backend(b), display(b->hasdisplay()), opened(false), displays(nullptr), ndisplays(0), buttonheld(false),
+      doubleclick(false), tripleclick(false), dragstarted(false), grabbed(false), activewindow(0),
+      lastactivewindow(0), mousewindow(0), mbutton(1), lastmousepoint{0, 0}, lastmousetick(0),
+      havelastup(false), pointer{0, 0}
 {
 }
 
@@ -242,11 +243,15 @@ KXWindowDevice::~KXWindowDevice()
 
 bool KXWindowDevice::inputpossible()
 {
+    if (!display)
+        return KXUIDC::inputpossible();
     return !opened || !pendingevents.empty() || backend->moreevents();
 }
 
 bool KXWindowDevice::open()
 {
+    if (!display)
+        return KXUIDC::open();
     if (opened)
         return true;
     openerror.clear();
@@ -315,6 +320,8 @@ void KXWindowDevice::screenchanged()
 
 void KXWindowDevice::resetcursors()
 {
+    if (!display)
+        return KXUIDC::resetcursors();
     if (cursors.empty())
         for (int i = 0; i < KX_NCURSORS; i++)
             cursors.push_back(new KXCursor{cursorshape(i), KXCS_ARROW});
@@ -377,8 +384,10 @@ void KXWindowDevice::setcursor(KXWindowptr window, KXCursor *cursor)
 }
 
 KXCursor *KXWindowDevice::createcursor(KXImage *image, KXImage *, uint16_t width, uint16_t height,
-                                       int16_t xhot, int16_t yhot, KXColor *, uint16_t)
+                                       int16_t xhot, int16_t yhot, KXColor *colors, uint16_t ncolors)
 {
+    if (!display)
+        return KXUIDC::createcursor(image, nullptr, width, height, xhot, yhot, colors, ncolors);
     std::vector<uint32_t> argb;
     if (!opened || width == 0 || height == 0 || !imagepixels(image, width, height, argb))
         return nullptr;
@@ -512,6 +521,8 @@ uint16_t KXWindowDevice::getdisplays(const KXDisplay *&out)
 
 void KXWindowDevice::getvendorstring(KXExecPoint &ep)
 {
+    if (!display)
+        return KXUIDC::getvendorstring(ep);
     ep.copysvalue(facts.vendor.data(), uint32_t(facts.vendor.size()));
 }
 
@@ -577,6 +588,8 @@ KXWindowptr KXWindowDevice::realizewindow(KXStack *stack)
 
 bool KXWindowDevice::getwindowgeometry(KXWindowptr window, KXRectangle &rect)
 {
+    if (!display)
+        return KXUIDC::getwindowgeometry(window, rect);
     return window != nullptr && backend->getgeometry(id(window), rect);
 }
 
@@ -1049,21 +1062,6 @@ void KXWindowDevice::setinputfocus(KXWindowptr window)
         backend->setfocus(id(window));
 }
 
-// As the base device: red, green and blue in the low 24 bits, never the no-colour pixel.
-void KXWindowDevice::alloccolor(KXColor &color, bool)
-{
-    color.pixel =
-        (uint32_t(color.red >> 8) << 16) | (uint32_t(color.green >> 8) << 8) | uint32_t(color.blue >> 8);
-}
-
-void KXWindowDevice::querycolor(KXColor &color, bool)
-{
-    uint32_t r = (color.pixel >> 16) & 0xFF, g = (color.pixel >> 8) & 0xFF, b = color.pixel & 0xFF;
-    color.red = uint16_t(r << 8 | r);
-    color.green = uint16_t(g << 8 | g);
-    color.blue = uint16_t(b << 8 | b);
-}
-
 void KXWindowDevice::beep()
 {
     backend->beep(beeploudness, beeppitch, beepduration);
@@ -1071,6 +1069,8 @@ void KXWindowDevice::beep()
 
 void KXWindowDevice::getbeep(Properties which, KXExecPoint &ep)
 {
+    if (!display)
+        return KXUIDC::getbeep(which, ep);
     switch (which) {
     case P_BEEPLOUDNESS:
         ep.setint(beeploudness);
@@ -1089,6 +1089,8 @@ void KXWindowDevice::getbeep(Properties which, KXExecPoint &ep)
 
 void KXWindowDevice::setbeep(Properties which, int32_t value)
 {
+    if (!display)
+        return KXUIDC::setbeep(which, value);
     // -1 gives pitch and duration back their first values; the loudness is kept within 0 to 100.
     switch (which) {
     case P_BEEPLOUDNESS:
@@ -1107,6 +1109,8 @@ void KXWindowDevice::setbeep(Properties which, int32_t value)
 
 void KXWindowDevice::querymouse(int16_t &x, int16_t &y)
 {
+    if (!display)
+        return KXUIDC::querymouse(x, y);
     KXPoint where;
     uint16_t held, mods;
     backend->querypointer(where, held, mods);
@@ -1131,6 +1135,8 @@ void KXWindowDevice::setmouse(int16_t x, int16_t y)
 
 bool KXWindowDevice::getmouse(uint16_t button, bool &abort)
 {
+    if (!display)
+        return KXUIDC::getmouse(button, abort);
     // Asked again within the sync rate, the answer first waits that long (events held back
     // meanwhile): a script polling the mouse does not spin.
     double now = KXS_time(), rate = double(KXsyncrate) / 1000.0;
@@ -1156,8 +1162,10 @@ bool KXWindowDevice::getmouse(uint16_t button, bool &abort)
     }
 }
 
-bool KXWindowDevice::getmouseclick(uint16_t, bool &abort)
+bool KXWindowDevice::getmouseclick(uint16_t button, bool &abort)
 {
+    if (!display)
+        return KXUIDC::getmouseclick(button, abort);
     abort = KXeventloop != nullptr && KXeventloop->wait(0.0, false, true);
     if (abort)
         return false;
@@ -1204,6 +1212,8 @@ void KXWindowDevice::flushevents(uint8_t kind)
 
 void KXWindowDevice::getkeysdown(KXExecPoint &ep)
 {
+    if (!display)
+        return KXUIDC::getkeysdown(ep);
     ep.clear();
     KXmodifierstate = querymods();
     std::vector<uint8_t> codes;
@@ -1225,6 +1235,8 @@ void KXWindowDevice::getkeysdown(KXExecPoint &ep)
 
 uint32_t KXWindowDevice::dtouint4(KXWindowptr window)
 {
+    if (!display)
+        return KXUIDC::dtouint4(window);
     return window != nullptr && buffers.count(id(window)) != 0 ? id(window) : 0;
 }
 
@@ -1341,6 +1353,8 @@ KXImage *KXWindowDevice::snapshot(const KXRectangle &rect, uint32_t window, cons
 
 bool KXWindowDevice::abortkey()
 {
+    if (!display)
+        return KXUIDC::abortkey();
     if (KXabortscript)
         return true;
     if (!opened)
@@ -1715,6 +1729,8 @@ bool KXWindowDevice::backdropevent(const KXPlatformEvent &ev, bool dispatch)
 
 bool KXWindowDevice::hasfeature(KXPlatformFeature feature)
 {
+    if (!display)
+        return KXUIDC::hasfeature(feature);
     if (feature == PLATFORM_FEATURE_1 || feature == PLATFORM_FEATURE_2)
         return !KXS_findprogram("zenity").empty() || !KXS_findprogram("kdialog").empty();
     if (feature == PLATFORM_FEATURE_TRANSIENT_SELECTION)
@@ -1724,6 +1740,8 @@ bool KXWindowDevice::hasfeature(KXPlatformFeature feature)
 
 void KXWindowDevice::updatemenubar(bool force)
 {
+    if (!display)
+        return KXUIDC::updatemenubar(force);
     if (menumodel == nullptr)
         menumodel = std::make_unique<KXMenubarModel>();
     menumodel->update(force);
@@ -1968,6 +1986,8 @@ bool KXWindowDevice::imagepixels(KXImage *image, uint16_t &width, uint16_t &heig
 
 void KXWindowDevice::seticonmenu(const char *menu)
 {
+    if (!display)
+        return KXUIDC::seticonmenu(menu);
     if (dockmenu == nullptr)
         dockmenu = std::make_unique<KXDockMenuModel>();
     dockmenu->set(menu);

@@ -105,10 +105,6 @@ class KXWindowDevice : public KXUIDC
     void beep() override;
     void getbeep(Properties which, KXExecPoint &ep) override;
     void setbeep(Properties which, int32_t value) override;
-    // True colour: the pixel is made of the components' high bytes (0xRRGGBB), as the back
-    // buffers and the drawing context take it.
-    void alloccolor(KXColor &color, bool flag) override;
-    void querycolor(KXColor &color, bool flag) override;
     void querymouse(int16_t &x, int16_t &y) override;
     uint16_t querymods() override;
     void setmouse(int16_t x, int16_t y) override;
@@ -190,6 +186,10 @@ class KXWindowDevice : public KXUIDC
 
   protected:
     KXBackend *backend;
+    // False over the backend without a display: the device then gives the answers of a run
+    // without a user interface (the base device's) wherever a closed device with a display would
+    // answer otherwise.
+    const bool display;
     bool opened;
     std::string openerror;
     KXScreenFacts facts;

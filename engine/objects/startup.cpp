@@ -241,9 +241,11 @@ void KXresetglobals()
     varnames.clear();
 }
 
+KXUIDC *(*KXnouidevicemaker)() = nullptr;
+
 KXUIDC *KXU_newnouidevice()
 {
-    return new KXUIDC;
+    return KXnouidevicemaker();
 }
 
 KXUIDC *KXU_idledevice()

@@ -273,9 +273,9 @@ KXImage *KXUIDC::snapshot(const KXRectangle &, uint32_t, const char *, KXImage *
 void KXUIDC::enablebackdrop(bool) {}
 void KXUIDC::disablebackdrop(bool) {}
 void KXUIDC::configurebackdrop(const KXColor &, drawable *, KXImage *) {}
-// The base device draws into 32-bit true-colour pixmaps: a colour's pixel is its components, red,
-// green and blue in the low 24 bits. The top byte stays 0 (the drawing adds the opacity), so no
-// colour, white included, has the pixel 0xFFFFFFFF that marks a colour slot holding none.
+// Every device draws into 32-bit true-colour pixmaps and back buffers: a colour's pixel is its components,
+// red, green and blue in the low 24 bits. The top byte stays 0 (the drawing adds the opacity), so no colour,
+// white included, has the pixel 0xFFFFFFFF that marks a colour slot holding none.
 void KXUIDC::alloccolor(KXColor &color, bool)
 {
     color.pixel =

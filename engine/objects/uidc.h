@@ -181,8 +181,10 @@ class KXUIDC
     virtual void enablebackdrop(bool hard);
     virtual void disablebackdrop(bool hard);
     virtual void configurebackdrop(const KXColor &color, drawable *pattern, KXImage *image);
-    virtual void alloccolor(KXColor &color, bool flag);
-    virtual void querycolor(KXColor &color, bool flag);
+    // True colour on every device: the pixel is made of the components' high bytes (0xRRGGBB),
+    // as the back buffers and the drawing contexts take it; querycolor is its inverse.
+    void alloccolor(KXColor &color, bool flag);
+    void querycolor(KXColor &color, bool flag);
     // Entry index of the screen's palette: entries 0 to 255 are the standard 256-colour palette,
     // allocated like any colour; another index only sets the pixel to the index.
     void getpaletteentry(uint16_t index, KXColor &color);

@@ -13,6 +13,7 @@
 #include "gradient.h"
 #include "graphic.h"
 #include "offscreen.h"
+#include "startup.h"
 #include "support/pngdump.h"
 #include "uidc.h"
 
@@ -20,16 +21,6 @@ namespace
 {
 
 const uint32_t WHITE = 0xFFFFFFFF, RED = 0xFFFF0000, GREEN = 0xFF00FF00, BLUE = 0xFF0000FF;
-
-// A screen whose colours are their own true-colour pixels, as the windowed device gives them.
-class TrueColourScreen : public KXUIDC
-{
-  public:
-    void alloccolor(KXColor &c, bool) override
-    {
-        c.pixel = uint32_t(c.red >> 8) << 16 | uint32_t(c.green >> 8) << 8 | uint32_t(c.blue >> 8);
-    }
-};
 
 class GraphicDraw : public kxtest::CardWorld
 {
@@ -39,7 +30,8 @@ class GraphicDraw : public kxtest::CardWorld
     {
         kxtest::CardWorld::SetUp();
         delete KXscreen;
-        KXscreen = new TrueColourScreen;
+        // Every device's colours are their own true-colour pixels.
+        KXscreen = KXU_newnouidevice();
         KXlook = 4;
     }
     void TearDown() override

@@ -4,10 +4,12 @@
 
 #include "card.h"
 #include "context.h"
+#include "device.h"
 #include "execpoint.h"
 #include "expression.h"
 #include "handler.h"
 #include "messagenames.h"
+#include "nullbackend.h"
 #include "object.h"
 #include "osservices.h"
 #include "parameter.h"
@@ -15,6 +17,7 @@
 #include "scriptcontext.h"
 #include "stack.h"
 #include "startup.h"
+#include "stream.h"
 #include "transferdata.h"
 #include "uidc.h"
 #include "variable.h"
@@ -851,9 +854,10 @@ TEST(UIDCBeep, BeepSoundAcceptsTheTwoWordsInAnyCase)
     EXPECT_STREQ(screen.getbeepsound(), "system");
 }
 
-TEST(UIDCHeadless, NeutralAnswersWithoutAScreen)
+// The answers of a device without a user interface: the base device's, and those of the device
+// over the backend without a display that a run with -ui has (KXU_newnouidevice).
+void expectheadless(KXUIDC &screen)
 {
-    KXUIDC screen;
     EXPECT_EQ(screen.getwidth(), 1);
     EXPECT_EQ(screen.getheight(), 1);
     EXPECT_EQ(screen.getwidthmm(), 1);
@@ -910,6 +914,77 @@ TEST(UIDCHeadless, NeutralAnswersWithoutAScreen)
     EXPECT_EQ(ntypes, 0u);
     clip->Release();
     EXPECT_EQ(screen.dodragdrop(nullptr, 7, nullptr, nullptr), 0u);
+    // No input can come, no events wait, no key is held and the held modifiers stay as the drag
+    // command left them.
+    EXPECT_FALSE(screen.inputpossible());
+    EXPECT_FALSE(screen.istripleclick());
+    abort = true;
+    EXPECT_FALSE(screen.getmouseclick(1, abort));
+    EXPECT_FALSE(abort);
+    KXmodifierstate = 5;
+    KXExecPoint keys;
+    screen.getkeysdown(keys);
+    EXPECT_EQ(keys.textcopy(), "");
+    EXPECT_EQ(KXmodifierstate, 5);
+    KXmodifierstate = 0;
+    // No bell settings, no vendor, no keyboard language, no selection.
+    screen.setbeep(P_BEEPLOUDNESS, 40);
+    for (Properties p : {P_BEEPLOUDNESS, P_BEEPPITCH, P_BEEPDURATION}) {
+        KXExecPoint beep;
+        screen.getbeep(p, beep);
+        EXPECT_EQ(beep.textcopy(), "") << p;
+    }
+    KXExecPoint vendor;
+    screen.getvendorstring(vendor);
+    EXPECT_EQ(vendor.textcopy(), "");
+    EXPECT_EQ(screen.getkeyboardcharset(), 0);
+    EXPECT_FALSE(screen.ownsselection());
+    EXPECT_EQ(screen.getselection(), nullptr);
+    // Cursors: none built in; a made one is a token that is never shown.
+    screen.resetcursors();
+    for (KXCursor *c : KXcursors)
+        EXPECT_EQ(c, nullptr);
+    KXCursor *made = screen.createcursor(nullptr, nullptr, 16, 16, 1, 1, nullptr, 0);
+    EXPECT_NE(made, nullptr);
+    screen.freecursor(made);
+    EXPECT_EQ(screen.imagecursor(nullptr), nullptr);
+    // No window is ever made; windows named by number all answer as number 1.
+    EXPECT_EQ(screen.realizewindow(nullptr), nullptr);
+    EXPECT_EQ(screen.dtouint4(d), 1u);
+    r = {1, 2, 3, 4};
+    EXPECT_TRUE(screen.getwindowgeometry(d, r));
+    EXPECT_EQ(r.width, 32);
+    KXSurface pixels;
+    EXPECT_FALSE(screen.lockwindow(d, pixels));
+    EXPECT_EQ(screen.snapshot({0, 0, 10, 10}, 0, nullptr, nullptr), nullptr);
+    const KXDisplay *displays = nullptr;
+    EXPECT_EQ(screen.getdisplays(displays), 0);
+    EXPECT_EQ(displays, nullptr);
+    // A script's abort request is the engine's to notice, not the screen's.
+    KXabortscript = true;
+    EXPECT_FALSE(screen.abortkey());
+    KXabortscript = false;
+}
+
+TEST(UIDCHeadless, NeutralAnswersWithoutAScreen)
+{
+    KXUIDC screen;
+    expectheadless(screen);
+}
+
+TEST(UIDCHeadless, TheDeviceWithoutAUserInterfaceIsTheDeviceOverTheBackendWithoutADisplay)
+{
+    KXUIDC *screen = KXU_newnouidevice();
+    auto *device = dynamic_cast<KXWindowDevice *>(screen);
+    ASSERT_NE(device, nullptr);
+    EXPECT_FALSE(device->getbackend()->hasdisplay());
+    expectheadless(*screen);
+    delete screen;
+    // The backend itself never opens.
+    KXNullBackend backend;
+    std::string error;
+    EXPECT_FALSE(backend.open(error));
+    EXPECT_EQ(error, "no display");
 }
 
 // An argument expression that counts its deletions.
