@@ -128,12 +128,6 @@ KXCursorShape cursorshape(int n)
 
 } // namespace
 
-// A cursor of the windowed device: a shape the window system knows.
-struct KXCursor {
-    KXCursorShape shape;
-    KXCursorShape made; // the cursor made from an image (KXCS_ARROW: none)
-};
-
 uint32_t KXU_keysymbol(uint8_t c, uint8_t k, uint16_t mods, bool press)
 {
     if (k >= 128)
@@ -208,45 +202,9 @@ void KXU_windowstyle(KXStack *stack, uint8_t &wclass, uint32_t &attributes)
         attributes |= 0x200000;
 }
 
-KXWindowDevice::KXWindowDevice(KXBackend *b)
-    : backend(b), display(b->hasdisplay()), opened(false), displays(nullptr), ndisplays(0), buttonheld(false),
-      doubleclick(false), tripleclick(false), dragstarted(false), grabbed(false), activewindow(0),
-      lastactivewindow(0), mousewindow(0), mbutton(1), lastmousepoint{0, 0}, lastmousetick(0),
-      havelastup(false), pointer{0, 0}
-{
-}
+KXWindowDevice::KXWindowDevice(KXBackend *b) : KXUIDC(b) {}
 
-KXWindowDevice::~KXWindowDevice()
-{
-    for (KXCursor *&c : KXcursors)
-        for (KXCursor *mine : cursors)
-            if (c == mine)
-                c = nullptr;
-    if (KXdefaultcursor != nullptr)
-        for (KXCursor *mine : cursors)
-            if (KXdefaultcursor == mine)
-                KXdefaultcursor = nullptr;
-    for (KXCursor *c : cursors)
-        delete c;
-    for (KXCursor *c : imagecursors) {
-        if (KXcursor == c)
-            KXcursor = nullptr;
-        if (KXdefaultcursor == c)
-            KXdefaultcursor = nullptr;
-        delete c;
-    }
-    if (opened)
-        backend->close();
-    delete[] displays;
-    delete backend;
-}
-
-bool KXWindowDevice::inputpossible()
-{
-    if (!display)
-        return KXUIDC::inputpossible();
-    return !opened || !pendingevents.empty() || backend->moreevents();
-}
+KXWindowDevice::~KXWindowDevice() = default;
 
 bool KXWindowDevice::open()
 {
@@ -366,23 +324,6 @@ KXCursor *KXWindowDevice::imagecursor(KXImage *image)
     return c;
 }
 
-void KXWindowDevice::setcursor(KXWindowptr window, KXCursor *cursor)
-{
-    if (cursor == nullptr || buffers.count(id(window)) == 0)
-        return;
-    // A cursor not of this device's making shows the arrow; one of its slots shows the image
-    // made for it, else its built-in shape.
-    KXCursorShape shape = KXCS_ARROW;
-    for (KXCursor *mine : cursors)
-        if (mine == cursor)
-            shape = cursor->made != KXCS_ARROW ? cursor->made : cursor->shape;
-    for (KXCursor *mine : imagecursors)
-        if (mine == cursor)
-            shape = cursor->made;
-    buffers[id(window)].nocursor = shape == KXCS_NONE;
-    backend->setcursor(id(window), shape);
-}
-
 KXCursor *KXWindowDevice::createcursor(KXImage *image, KXImage *, uint16_t width, uint16_t height,
                                        int16_t xhot, int16_t yhot, KXColor *colors, uint16_t ncolors)
 {
@@ -399,18 +340,6 @@ KXCursor *KXWindowDevice::createcursor(KXImage *image, KXImage *, uint16_t width
     KXCursor *c = new KXCursor{KXCS_ARROW, made};
     imagecursors.push_back(c);
     return c;
-}
-
-void KXWindowDevice::freecursor(KXCursor *cursor)
-{
-    // The built-in cursors live as long as the device; one made from an image goes now.
-    auto at = std::find(imagecursors.begin(), imagecursors.end(), cursor);
-    if (at == imagecursors.end())
-        return;
-    imagecursors.erase(at);
-    if (opened && cursor->made != KXCS_ARROW)
-        backend->freecursor(cursor->made);
-    delete cursor;
 }
 
 bool KXWindowDevice::close(bool)
@@ -447,16 +376,6 @@ uint16_t KXWindowDevice::getheight()
     return opened ? facts.height : KXUIDC::getheight();
 }
 
-uint16_t KXWindowDevice::getwidthmm()
-{
-    return opened ? facts.widthmm : KXUIDC::getwidthmm();
-}
-
-uint16_t KXWindowDevice::getheightmm()
-{
-    return opened ? facts.heightmm : KXUIDC::getheightmm();
-}
-
 uint16_t KXWindowDevice::getdepth()
 {
     // The engine draws in 32 bits whatever the screen's depth.
@@ -466,51 +385,6 @@ uint16_t KXWindowDevice::getdepth()
 uint16_t KXWindowDevice::getvclass()
 {
     return opened ? 5 : KXUIDC::getvclass();
-}
-
-uint16_t KXWindowDevice::getmaxpoints()
-{
-    return opened ? 32767 : KXUIDC::getmaxpoints();
-}
-
-void KXWindowDevice::boundrect(KXRectangle &rect, bool titled, Window_mode mode)
-{
-    // Menus, tooltips and drawers are placed by their own rules (a menu taller than the screen
-    // keeps its height and scrolls).
-    if (!opened || mode > WM_SHEET)
-        return;
-    KXRectangle area = KXwbr;
-    if (mode >= WM_MODAL) {
-        const KXDisplay *d = getnearestdisplay(rect);
-        if (d != nullptr)
-            area = d->workarea;
-    }
-    if (area.width == 0 || area.height == 0)
-        return;
-    int32_t left = area.x, top = area.y, right = left + area.width, bottom = top + area.height;
-    // A titled window leaves room above for its title bar (a palette's is lower) and a margin
-    // at the right and the bottom.
-    int32_t toplimit = top, margin = 0, widthroom = 0, heightroom = 0;
-    if (titled && mode <= WM_SHEET) {
-        toplimit = top + (mode == WM_PALETTE ? 13 : 22);
-        margin = 10;
-        widthroom = 20;
-        heightroom = 12;
-    }
-    int32_t x = rect.x, y = rect.y, width = rect.width, height = rect.height;
-    if (x < left)
-        x = left;
-    if (x + width > right - margin) {
-        width = std::max(1, std::min(width, right - left - widthroom));
-        x = right - width - margin;
-    }
-    if (y < toplimit)
-        y = toplimit;
-    if (y + height > bottom - margin) {
-        height = std::max(1, std::min(height, bottom - toplimit - heightroom));
-        y = bottom - height - margin;
-    }
-    rect = {int16_t(x), int16_t(y), uint16_t(width), uint16_t(height)};
 }
 
 uint16_t KXWindowDevice::getdisplays(const KXDisplay *&out)
@@ -593,405 +467,6 @@ bool KXWindowDevice::getwindowgeometry(KXWindowptr window, KXRectangle &rect)
     return window != nullptr && backend->getgeometry(id(window), rect);
 }
 
-void KXWindowDevice::activatewindow(KXWindowId w)
-{
-    auto it = buffers.find(w);
-    if (it == buffers.end() || KXdispatcher == nullptr)
-        return;
-    // A modal window keeps the keyboard from the others.
-    auto active = buffers.find(activewindow);
-    if (active != buffers.end() && active->first != w && active->second.mode == WM_MODAL &&
-        it->second.mode != WM_MODAL)
-        return;
-    backend->raisewindow(w);
-    if (activewindow == w)
-        return;
-    if (activewindow != 0) {
-        KXWindowId was = activewindow;
-        activewindow = 0;
-        KXdispatcher->wkunfocus(windowptr(was));
-    }
-    activewindow = w;
-    lastactivewindow = w;
-    KXdispatcher->wkfocus(windowptr(w));
-}
-
-KXWindowId KXWindowDevice::windowat(const KXPoint &where, KXWindowId first)
-{
-    // The window just shown is the front one; then the open stacks' windows, front first.
-    auto contains = [&](KXWindowId w) {
-        auto it = buffers.find(w);
-        KXRectangle r;
-        return it != buffers.end() && it->second.mode != WM_CLOSED && backend->getgeometry(w, r) &&
-               KXU_point_in_rect(r, where.x, where.y);
-    };
-    if (first != 0 && contains(first))
-        return first;
-    if (KXstacks != nullptr)
-        for (KXStack *s : KXstacks->order())
-            if (s->getwindow() != nullptr && contains(id(s->getwindow())))
-                return id(s->getwindow());
-    return 0;
-}
-
-void KXWindowDevice::refocus(KXWindowId first)
-{
-    if (mousewindow != 0 && KXmousestackptr != nullptr && KXdispatcher != nullptr)
-        KXdispatcher->wmunfocus(windowptr(mousewindow));
-    mousewindow = 0;
-    KXmousestackptr = nullptr;
-    KXWindowId w = windowat(pointer, first);
-    KXRectangle r = {0, 0, 0, 0};
-    if (w != 0)
-        backend->getgeometry(w, r);
-    mfocus(nullptr, w, pointer, {int16_t(pointer.x - r.x), int16_t(pointer.y - r.y)}, true);
-}
-
-void KXWindowDevice::openwindow(KXWindowptr window, bool override)
-{
-    if (window == nullptr)
-        return;
-    KXWindowId w = id(window);
-    auto it = buffers.find(w);
-    if (it == buffers.end())
-        return;
-    // The window takes the mode its stack opens in now.
-    KXStack *stack = KXdispatcher != nullptr ? KXdispatcher->findstackd(window) : nullptr;
-    Window_mode mode = stack != nullptr ? stack->getopenmode() : WM_CLOSED;
-    it->second.mode = mode != WM_CLOSED ? mode : WM_TOP_LEVEL;
-    bool modal = mode == WM_MODAL || mode == WM_SHEET;
-    backend->showwindow(w, true);
-    if (!override)
-        activatewindow(w);
-    else
-        backend->raisewindow(w);
-    if (!override && !modal)
-        backend->setfocus(w);
-    KXRectangle r;
-    if (backend->getgeometry(w, r))
-        paint(w, {0, 0, r.width, r.height}, true);
-    if (!override && !buttonheld && !grabbed) {
-        refocus(w);
-    } else if (modal && buttonheld) {
-        // The press that opened the dialog ends here: its release would reach no window.
-        KXbuttonstate = 0;
-        buttonheld = false;
-        setmods(0);
-        if (mousewindow != 0 && KXdispatcher != nullptr)
-            KXdispatcher->wmup(windowptr(mousewindow), 1);
-        refocus(w);
-    }
-}
-
-void KXWindowDevice::closewindow(KXWindowptr window)
-{
-    if (window == nullptr)
-        return;
-    KXWindowId w = id(window);
-    auto it = buffers.find(w);
-    Window_mode mode = it != buffers.end() ? it->second.mode : WM_CLOSED;
-    if (activewindow == w) {
-        activewindow = 0;
-        if (KXdispatcher != nullptr)
-            KXdispatcher->wkunfocus(window);
-    }
-    if (lastactivewindow == w)
-        lastactivewindow = 0;
-    // The window under the pointer changes only when the pointer's own window goes, or a dialog
-    // that kept the pointer from the windows behind it: a menu closing elsewhere while another
-    // opens in its place leaves the pointer where it is.
-    bool refind = false;
-    if (!buttonheld && !grabbed) {
-        if (mousewindow == w || (mousewindow == 0 && (mode == WM_MODAL || mode == WM_SHEET))) {
-            mousewindow = 0;
-            KXmousestackptr = nullptr;
-            refind = true;
-        }
-    } else if (mousewindow == w) {
-        mousewindow = 0;
-        buttonheld = false;
-    }
-    backend->showwindow(w, false);
-    it = buffers.find(w);
-    if (it != buffers.end())
-        it->second.mode = WM_CLOSED;
-    // A document or dialog window that goes gives the keyboard to the front-most other window
-    // of an open stack that is a document, a modeless window or a modal dialog.
-    if (mode != WM_CLOSED && mode < WM_PULLDOWN && activewindow == 0 && KXstacks != nullptr) {
-        for (KXStack *s : KXstacks->order()) {
-            KXWindowptr sw = s->getwindow();
-            Window_mode m = s->getmode();
-            if (sw == nullptr || id(sw) == w || s->getopened() == 0 || buffers.count(id(sw)) == 0 ||
-                !(m == WM_MODAL || (m != WM_CLOSED && m < WM_PALETTE)))
-                continue;
-            activatewindow(id(sw));
-            break;
-        }
-    }
-    if (refind)
-        refocus(0);
-}
-
-void KXWindowDevice::destroywindow(KXWindowptr &window)
-{
-    if (window != nullptr) {
-        KXWindowId w = id(window);
-        backend->destroywindow(w);
-        buffers.erase(w);
-        if (activewindow == w)
-            activewindow = 0;
-        if (lastactivewindow == w)
-            lastactivewindow = 0;
-        if (mousewindow == w) {
-            mousewindow = 0;
-            buttonheld = false;
-        }
-        // Events still held back for it are dropped.
-        for (auto it = pendingevents.begin(); it != pendingevents.end();)
-            it = it->window == w ? pendingevents.erase(it) : it + 1;
-    }
-    window = nullptr;
-}
-
-void KXWindowDevice::raisewindow(KXWindowptr window)
-{
-    if (window == nullptr)
-        return;
-    KXWindowId w = id(window);
-    backend->raisewindow(w);
-    // Floating palettes stay in front of the window raised: they are raised again after it,
-    // the back-most first.
-    auto it = buffers.find(w);
-    if (!KXraisepalettes || KXstacks == nullptr || it == buffers.end() || it->second.mode == WM_MODAL ||
-        it->second.mode == WM_PALETTE)
-        return;
-    KXStack *stack = KXdispatcher != nullptr ? KXdispatcher->findstackd(window) : nullptr;
-    KXStack *behind = KXstacks->restack(stack);
-    if (behind == nullptr)
-        return;
-    std::vector<KXStack *> order = KXstacks->order();
-    bool found = false;
-    for (auto s = order.rbegin(); s != order.rend(); ++s) {
-        found = found || *s == behind;
-        if (found && *s != stack && (*s)->getwindow() != nullptr && (*s)->getmode() >= WM_PALETTE &&
-            (*s)->getmode() != WM_ICONIC && buffers.count(id((*s)->getwindow())) != 0)
-            backend->raisewindow(id((*s)->getwindow()));
-    }
-}
-
-void KXWindowDevice::iconifywindow(KXWindowptr window)
-{
-    if (window != nullptr)
-        backend->iconifywindow(id(window), true);
-}
-
-void KXWindowDevice::uniconifywindow(KXWindowptr window)
-{
-    if (window != nullptr)
-        backend->iconifywindow(id(window), false);
-}
-
-void KXWindowDevice::setname(KXWindowptr window, const char *name)
-{
-    if (window == nullptr || name == nullptr || buffers.count(id(window)) == 0)
-        return;
-    // The stack gives its title as UTF-8, as the window system takes it.
-    backend->settitle(id(window), name);
-}
-
-void KXWindowDevice::fitbuffer(BackBuffer &b, uint16_t width, uint16_t height)
-{
-    height = KX_backingheight(width, height);
-    if (b.width == width && b.height == height && b.pixels.size() == size_t(width) * height)
-        return;
-    // What both sizes share is kept; the new part is white until the stack draws it.
-    std::vector<uint32_t> pixels(size_t(width) * height, 0xFFFFFFFFu);
-    uint16_t w = std::min(width, b.width), h = std::min(height, b.height);
-    if (b.pixels.size() == size_t(b.width) * b.height)
-        for (uint16_t y = 0; y < h; y++)
-            std::copy_n(b.pixels.begin() + ptrdiff_t(size_t(y) * b.width), w,
-                        pixels.begin() + ptrdiff_t(size_t(y) * width));
-    b.pixels.swap(pixels);
-    b.width = width;
-    b.height = height;
-    b.pending = KXU_intersect_rect(b.pending, {0, 0, width, height});
-}
-
-void KXWindowDevice::paint(KXWindowId w, const KXRectangle &dirty, bool redraw)
-{
-    auto it = buffers.find(w);
-    if (it == buffers.end())
-        return;
-    KXRectangle r;
-    if (backend->getgeometry(w, r))
-        fitbuffer(it->second, r.width, r.height);
-    // The stack draws the part into the buffer through its own update; what it drew is kept,
-    // so an expose presents from the buffer alone.
-    if (redraw && KXdispatcher != nullptr)
-        KXdispatcher->redraw(windowptr(w), dirty);
-    it = buffers.find(w);
-    if (it == buffers.end())
-        return;
-    BackBuffer &b = it->second;
-    if (b.pixels.empty())
-        return;
-    KXRectangle p = dirty;
-    if (b.pending.width != 0 && b.pending.height != 0)
-        p = p.width == 0 || p.height == 0 ? b.pending : KXU_union_rect(p, b.pending);
-    p = KXU_intersect_rect(p, {0, 0, b.width, b.height});
-    b.pending = {0, 0, 0, 0};
-    if (p.width != 0 && p.height != 0)
-        backend->present(w, b.pixels.data(), uint32_t(b.width) * 4, b.width, b.height, p);
-}
-
-void KXWindowDevice::setwindowrect(KXWindowptr window, const KXRectangle &rect)
-{
-    auto it = buffers.find(id(window));
-    if (it == buffers.end() || rect.width == 0 || rect.height == 0)
-        return;
-    backend->setgeometry(id(window), rect);
-    fitbuffer(it->second, rect.width, rect.height);
-}
-
-void KXWindowDevice::setwindowlimits(KXWindowptr window, uint16_t minwidth, uint16_t minheight,
-                                     uint16_t maxwidth, uint16_t maxheight)
-{
-    if (buffers.count(id(window)) != 0)
-        backend->setlimits(id(window), minwidth, minheight, maxwidth, maxheight);
-}
-
-void KXWindowDevice::setwindowopacity(KXWindowptr window, uint8_t alpha)
-{
-    if (buffers.count(id(window)) != 0)
-        backend->setopacity(id(window), alpha);
-}
-
-void KXWindowDevice::setwindowshape(KXWindowptr window, uint16_t width, uint16_t height,
-                                    const std::vector<uint8_t> &mask)
-{
-    if (buffers.count(id(window)) != 0 && (mask.empty() || mask.size() >= size_t(width) * height))
-        backend->setshape(id(window), width, height, mask);
-}
-
-bool KXWindowDevice::plane(drawable *d, Plane &out)
-{
-    KXSurface *surface = KXG_pixmap_surface(d);
-    if (surface == nullptr || surface->depth != 32 || surface->pixels == nullptr)
-        return false;
-    out.pixels = surface->pixels;
-    out.width = surface->width;
-    out.height = surface->height;
-    out.stride = surface->stride / 4;
-    out.window = 0;
-    return true;
-}
-
-bool KXWindowDevice::plane(KXWindowptr window, Plane &out)
-{
-    auto it = buffers.find(id(window));
-    if (window == nullptr || it == buffers.end() || it->second.pixels.empty())
-        return false;
-    out.pixels = it->second.pixels.data();
-    out.width = it->second.width;
-    out.height = it->second.height;
-    out.stride = it->second.width;
-    out.window = it->first;
-    return true;
-}
-
-void KXWindowDevice::copyarea(drawable *source, KXWindowptr dest, int16_t sx, int16_t sy, uint16_t width,
-                              uint16_t height, int16_t dx, int16_t dy)
-{
-    Plane from, to;
-    if (!plane(source, from) || !plane(dest, to))
-        return;
-    // The rectangle is cut to both planes.
-    int32_t x0 = sx, y0 = sy, w = width, h = height, tx = dx, ty = dy;
-    auto cut = [&](int32_t &a, int32_t &b, int32_t &length, int32_t limita, int32_t limitb) {
-        if (a < 0) {
-            length += a;
-            b -= a;
-            a = 0;
-        }
-        if (b < 0) {
-            length += b;
-            a -= b;
-            b = 0;
-        }
-        length = std::min(length, std::min(limita - a, limitb - b));
-    };
-    cut(x0, tx, w, int32_t(from.width), int32_t(to.width));
-    cut(y0, ty, h, int32_t(from.height), int32_t(to.height));
-    if (w <= 0 || h <= 0)
-        return;
-    // A window shows opaque pixels.
-    for (int32_t row = 0; row < h; row++) {
-        const uint32_t *src = from.pixels + size_t(y0 + row) * from.stride + size_t(x0);
-        uint32_t *dst = to.pixels + size_t(ty + row) * to.stride + size_t(tx);
-        for (int32_t x = 0; x < w; x++)
-            dst[x] = src[x] | 0xFF000000u;
-    }
-    invalidate(dest, {int16_t(tx), int16_t(ty), uint16_t(w), uint16_t(h)});
-}
-
-void KXWindowDevice::invalidate(KXWindowptr window, const KXRectangle &rect)
-{
-    auto it = buffers.find(id(window));
-    if (it == buffers.end() || rect.width == 0 || rect.height == 0)
-        return;
-    KXRectangle &p = it->second.pending;
-    p = p.width == 0 || p.height == 0 ? rect : KXU_union_rect(p, rect);
-}
-
-bool KXWindowDevice::lockwindow(KXWindowptr window, KXSurface &pixels)
-{
-    auto it = buffers.find(id(window));
-    if (it == buffers.end() || it->second.pixels.empty())
-        return false;
-    BackBuffer &b = it->second;
-    pixels.pixels = b.pixels.data();
-    pixels.width = b.width;
-    pixels.height = b.height;
-    pixels.stride = uint32_t(b.width) * 4;
-    pixels.depth = 32;
-    pixels.owned = false;
-    return true;
-}
-
-void KXWindowDevice::unlockwindow(KXWindowptr window, const KXRectangle &changed)
-{
-    invalidate(window, changed);
-}
-
-void KXWindowDevice::flush(KXWindowptr window)
-{
-    if (window == nullptr)
-        return;
-    // Only what was drawn since the last present goes to the window system: every message
-    // flushes its stack's window, so this runs at each one.
-    auto it = buffers.find(id(window));
-    if (it != buffers.end()) {
-        BackBuffer &b = it->second;
-        KXRectangle p = KXU_intersect_rect(b.pending, {0, 0, b.width, b.height});
-        b.pending = {0, 0, 0, 0};
-        if (!b.pixels.empty() && p.width != 0 && p.height != 0)
-            backend->present(id(window), b.pixels.data(), uint32_t(b.width) * 4, b.width, b.height, p);
-    }
-    backend->flush();
-}
-
-void KXWindowDevice::grabpointer(KXWindowptr window)
-{
-    grabbed = true;
-    backend->grabpointer(id(window));
-}
-
-void KXWindowDevice::ungrabpointer()
-{
-    grabbed = false;
-    backend->ungrabpointer();
-}
-
 void KXWindowDevice::clearmdown(uint16_t which)
 {
     if (!buttonheld)
@@ -1056,140 +531,6 @@ void KXWindowDevice::resume()
     }
 }
 
-void KXWindowDevice::setinputfocus(KXWindowptr window)
-{
-    if (window != nullptr)
-        backend->setfocus(id(window));
-}
-
-void KXWindowDevice::beep()
-{
-    backend->beep(beeploudness, beeppitch, beepduration);
-}
-
-void KXWindowDevice::getbeep(Properties which, KXExecPoint &ep)
-{
-    if (!display)
-        return KXUIDC::getbeep(which, ep);
-    switch (which) {
-    case P_BEEPLOUDNESS:
-        ep.setint(beeploudness);
-        break;
-    case P_BEEPPITCH:
-        ep.setint(beeppitch);
-        break;
-    case P_BEEPDURATION:
-        ep.setint(beepduration);
-        break;
-    default:
-        ep.clear();
-        break;
-    }
-}
-
-void KXWindowDevice::setbeep(Properties which, int32_t value)
-{
-    if (!display)
-        return KXUIDC::setbeep(which, value);
-    // -1 gives pitch and duration back their first values; the loudness is kept within 0 to 100.
-    switch (which) {
-    case P_BEEPLOUDNESS:
-        beeploudness = uint8_t(std::clamp(value, int32_t(0), int32_t(100)));
-        break;
-    case P_BEEPPITCH:
-        beeppitch = value == -1 ? 1440 : uint16_t(std::clamp(value, int32_t(0), int32_t(65535)));
-        break;
-    case P_BEEPDURATION:
-        beepduration = value == -1 ? 500 : uint16_t(std::clamp(value, int32_t(0), int32_t(65535)));
-        break;
-    default:
-        break;
-    }
-}
-
-void KXWindowDevice::querymouse(int16_t &x, int16_t &y)
-{
-    if (!display)
-        return KXUIDC::querymouse(x, y);
-    KXPoint where;
-    uint16_t held, mods;
-    backend->querypointer(where, held, mods);
-    x = where.x;
-    y = where.y;
-}
-
-uint16_t KXWindowDevice::querymods()
-{
-    if (lockmods != 0)
-        return KXmodifierstate;
-    KXPoint where;
-    uint16_t held, mods;
-    backend->querypointer(where, held, mods);
-    return mods;
-}
-
-void KXWindowDevice::setmouse(int16_t x, int16_t y)
-{
-    backend->warppointer({x, y});
-}
-
-bool KXWindowDevice::getmouse(uint16_t button, bool &abort)
-{
-    if (!display)
-        return KXUIDC::getmouse(button, abort);
-    // Asked again within the sync rate, the answer first waits that long (events held back
-    // meanwhile): a script polling the mouse does not spin.
-    double now = KXS_time(), rate = double(KXsyncrate) / 1000.0;
-    abort =
-        KXeventloop != nullptr && KXeventloop->wait(now - lastmousepoll < rate ? rate : 0.0, false, false);
-    lastmousepoll = now;
-    if (abort)
-        return false;
-    KXPoint where;
-    uint16_t held, mods;
-    backend->querypointer(where, held, mods);
-    switch (button) {
-    case 0:
-        return held != 0;
-    case 1:
-        return (held & 1) != 0;
-    case 2:
-        return (held & 2) != 0;
-    case 3:
-        return (held & 4) != 0 || ((held & 1) != 0 && (mods & 8) != 0);
-    default:
-        return false;
-    }
-}
-
-bool KXWindowDevice::getmouseclick(uint16_t button, bool &abort)
-{
-    if (!display)
-        return KXUIDC::getmouseclick(button, abort);
-    abort = KXeventloop != nullptr && KXeventloop->wait(0.0, false, true);
-    if (abort)
-        return false;
-    auto down = pendingevents.begin();
-    while (down != pendingevents.end() && down->what != KXEV_MOUSE_DOWN)
-        ++down;
-    if (down == pendingevents.end())
-        return false;
-    auto up = down + 1;
-    while (up != pendingevents.end() && up->what != KXEV_MOUSE_UP)
-        ++up;
-    if (up == pendingevents.end())
-        return false;
-    setmods(down->modifiers);
-    KXclickstackptr = KXmousestackptr;
-    KXclicklocx = KXmousex;
-    KXclicklocy = KXmousey;
-    setmods(up->modifiers);
-    KXbuttonstate = 0;
-    pendingevents.erase(up);
-    pendingevents.erase(down);
-    return true;
-}
-
 bool KXWindowDevice::istripleclick()
 {
     return tripleclick;
@@ -1231,13 +572,6 @@ void KXWindowDevice::getkeysdown(KXExecPoint &ep)
         text += std::to_string(sym);
     }
     ep.copysvalue(text.data(), uint32_t(text.size()));
-}
-
-uint32_t KXWindowDevice::dtouint4(KXWindowptr window)
-{
-    if (!display)
-        return KXUIDC::dtouint4(window);
-    return window != nullptr && buffers.count(id(window)) != 0 ? id(window) : 0;
 }
 
 bool KXWindowDevice::selectarea(KXRectangle &area, KXWindowId &window)
@@ -1397,63 +731,6 @@ bool KXWindowDevice::handle(double sleep, bool dispatch, bool, bool &abort)
         handled = true;
     }
     return handled;
-}
-
-void KXWindowDevice::setmods(uint16_t modifiers)
-{
-    if (lockmods == 0)
-        KXmodifierstate = uint8_t(modifiers);
-}
-
-bool KXWindowDevice::blockedbymodal(KXWindowId window) const
-{
-    for (const auto &b : buffers)
-        if (b.first != window && (b.second.mode == WM_MODAL || b.second.mode == WM_SHEET))
-            return true;
-    return false;
-}
-
-void KXWindowDevice::mfocus(const KXPlatformEvent *event, KXWindowId window, const KXPoint &where,
-                            const KXPoint &local, bool dispatch)
-{
-    pointer = where;
-    // A press captures the mouse until its release: moves go to the window of the press.
-    if (!buttonheld) {
-        KXWindowId found = buffers.count(window) != 0 ? window : 0;
-        if (found != mousewindow || (found != 0 && KXmousestackptr == nullptr)) {
-            if (dispatch && KXmousestackptr != nullptr && mousewindow != 0)
-                KXdispatcher->wmunfocus(windowptr(mousewindow));
-            if (found != 0 && blockedbymodal(found)) {
-                // A modal window takes all pointer focus.
-                mousewindow = 0;
-                KXmousestackptr = nullptr;
-            } else {
-                mousewindow = found;
-                KXmousestackptr = found != 0 ? KXdispatcher->findstackd(windowptr(found)) : nullptr;
-                if (found != 0 && KXmousestackptr == nullptr && dispatch)
-                    KXdispatcher->enter(windowptr(found));
-            }
-        }
-    }
-    if (KXmousestackptr == nullptr || mousewindow == 0)
-        return;
-    KXPoint at = local;
-    KXRectangle r;
-    if (window != mousewindow && backend->getgeometry(mousewindow, r))
-        at = {int16_t(where.x - r.x), int16_t(where.y - r.y)};
-    if (!dispatch) {
-        if (event != nullptr)
-            pendingevents.push_back(*event);
-        return;
-    }
-    KXdispatcher->wmfocus(windowptr(mousewindow), at.x, at.y);
-    KXmousex = at.x;
-    KXmousey = at.y;
-    if (KXbuttonstate != 0 && !dragstarted &&
-        (abs(KXmousex - KXclicklocx) >= KXdragdelta || abs(KXmousey - KXclicklocy) >= KXdragdelta)) {
-        dragstarted = true;
-        KXdispatcher->wmdrag(windowptr(mousewindow));
-    }
 }
 
 bool KXWindowDevice::dispatchevent(const KXPlatformEvent &ev, bool dispatch, bool &abort)
@@ -1727,17 +1004,6 @@ bool KXWindowDevice::backdropevent(const KXPlatformEvent &ev, bool dispatch)
     return true;
 }
 
-bool KXWindowDevice::hasfeature(KXPlatformFeature feature)
-{
-    if (!display)
-        return KXUIDC::hasfeature(feature);
-    if (feature == PLATFORM_FEATURE_1 || feature == PLATFORM_FEATURE_2)
-        return !KXS_findprogram("zenity").empty() || !KXS_findprogram("kdialog").empty();
-    if (feature == PLATFORM_FEATURE_TRANSIENT_SELECTION)
-        return opened;
-    return KXUIDC::hasfeature(feature);
-}
-
 void KXWindowDevice::updatemenubar(bool force)
 {
     if (!display)
@@ -2004,12 +1270,6 @@ void KXWindowDevice::setwindowicon(KXWindowptr window, KXImage *image)
     backend->setwindowicon(id(window), argb, width, height);
 }
 
-void KXWindowDevice::waitconfigure(KXWindowptr window)
-{
-    if (opened && window != nullptr)
-        backend->sync();
-}
-
 void KXWindowDevice::seticon(uint32_t iconid)
 {
     if (!opened)
@@ -2023,88 +1283,6 @@ void KXWindowDevice::seticon(uint32_t iconid)
 }
 
 // ---- the input method ----
-
-namespace
-{
-
-// The charsets whose keyboards have layouts of their own, by the layout's name.
-const struct {
-    const char *name;
-    uint8_t charset;
-} layoutnames[] = {
-    {"Arabic", LCH_ARABIC}, {"Hebrew", LCH_HEBREW}, {"Turkish", LCH_TURKISH},
-    {"Greek", LCH_GREEK},   {"Thai", LCH_THAI},     {"Vietnamese", LCH_VIETNAMESE},
-};
-
-// The charset of a layout by its name ("Greek", "Greek (polytonic)"): one of those above, else 0.
-uint8_t layoutcharset(const std::string &name)
-{
-    for (const auto &l : layoutnames) {
-        size_t n = strlen(l.name);
-        if (name.compare(0, n, l.name) == 0 && (name.size() == n || name[n] == ' '))
-            return l.charset;
-    }
-    return 0;
-}
-
-} // namespace
-
-void KXWindowDevice::setkeyboardcharset(uint8_t charset)
-{
-    if (!opened)
-        return;
-    if (charset == 255)
-        charset = 0;
-    if (charset == getkeyboardcharset())
-        return;
-    std::vector<std::string> names;
-    size_t current = 0;
-    if (!backend->keyboardlayouts(names, current))
-        return;
-    // A charset with a layout of its own takes the first layout of that name; charset 0 the first
-    // layout that is not one of those (the user's own). Other charsets are the input method's
-    // to choose: nothing changes.
-    bool named = charset == 0;
-    for (const auto &l : layoutnames)
-        named = named || l.charset == charset;
-    if (!named)
-        return;
-    for (size_t i = 0; i < names.size(); i++)
-        if (layoutcharset(names[i]) == charset) {
-            if (i != current)
-                backend->setkeyboardlayout(i);
-            return;
-        }
-}
-
-uint8_t KXWindowDevice::getkeyboardcharset()
-{
-    if (!opened)
-        return KXUIDC::getkeyboardcharset();
-    // The language's prefix of the input method's locale name; longer prefixes first.
-    static const struct {
-        const char *prefix;
-        uint8_t charset;
-    } languages[] = {
-        {"ja", LCH_JAPANESE}, {"zh_TW", LCH_CHINESE}, {"zh_HK", LCH_CHINESE}, {"zh", LCH_SIMPLE_CHINESE},
-        {"ko", LCH_KOREAN},   {"ar", LCH_ARABIC},     {"he", LCH_HEBREW},     {"ru", LCH_RUSSIAN},
-        {"tr", LCH_TURKISH},  {"bg", LCH_BULGARIAN},  {"uk", LCH_UKRAINIAN},  {"pl", LCH_POLISH},
-        {"el", LCH_GREEK},    {"th", LCH_THAI},       {"vi", LCH_VIETNAMESE}, {"lt", LCH_LITHUANIAN},
-    };
-    std::string language = backend->inputlanguage();
-    for (const auto &l : languages) {
-        size_t n = strlen(l.prefix);
-        if (language.compare(0, n, l.prefix) == 0 &&
-            (language.size() == n || language[n] == '_' || language[n] == '.' || language[n] == '@'))
-            return l.charset;
-    }
-    // No input method of another language: the keyboard layout in use tells the script.
-    std::vector<std::string> names;
-    size_t current = 0;
-    if (backend->keyboardlayouts(names, current) && current < names.size())
-        return layoutcharset(names[current]);
-    return 0;
-}
 
 void KXWindowDevice::openIME()
 {
@@ -2121,12 +1299,6 @@ void KXWindowDevice::activateIME(bool activate)
         window = stack != nullptr && stack->getw() != nullptr ? id(stack->getw()) : activewindow;
     }
     backend->setinput(window, window != 0 && KXinlineinput);
-}
-
-void KXWindowDevice::clearIME(KXWindowptr window)
-{
-    if (imeopen && window != nullptr)
-        backend->resetinput(id(window));
 }
 
 void KXWindowDevice::closeIME()

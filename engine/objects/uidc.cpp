@@ -10,6 +10,7 @@
 #include "fontlist.h"
 #include "globalsettings.h"
 #include "group.h"
+#include "nullbackend.h"
 #include "object.h"
 #include "parameter.h"
 #include "pixmap.h"
@@ -45,15 +46,40 @@ const char beep_internal[] = "internal";
 
 // ---- construction ----
 
-KXUIDC::KXUIDC()
+KXUIDC::KXUIDC() : KXUIDC(new KXNullBackend) {}
+
+KXUIDC::KXUIDC(KXBackend *b)
     : colors(nullptr), colornames(nullptr), colorallocs(nullptr), ncolors(0), colorsread(false),
       white_pixel(), black_pixel(), gray_pixel(), background_pixel(), fixedshifts(), beepsound(nullptr),
-      clipboard(nullptr), lockmods(0), modalclosed(false)
+      clipboard(nullptr), backend(b), display(b->hasdisplay()), opened(false), displays(nullptr),
+      ndisplays(0), lockmods(0), modalclosed(false)
 {
 }
 
 KXUIDC::~KXUIDC()
 {
+    // The cursors this device made go with it, and the slots that showed them forget them.
+    for (KXCursor *&c : KXcursors)
+        for (KXCursor *mine : cursors)
+            if (c == mine)
+                c = nullptr;
+    if (KXdefaultcursor != nullptr)
+        for (KXCursor *mine : cursors)
+            if (KXdefaultcursor == mine)
+                KXdefaultcursor = nullptr;
+    for (KXCursor *c : cursors)
+        delete c;
+    for (KXCursor *c : imagecursors) {
+        if (KXcursor == c)
+            KXcursor = nullptr;
+        if (KXdefaultcursor == c)
+            KXdefaultcursor = nullptr;
+        delete c;
+    }
+    if (opened)
+        backend->close();
+    delete[] displays;
+    delete backend;
     for (int16_t i = 0; i < ncolors; i++)
         delete[] colornames[i];
     delete[] colornames;
@@ -102,10 +128,6 @@ bool KXUIDC::handle(double sleep, bool, bool, bool &abort)
 
 // ---- the headless answers ----
 
-bool KXUIDC::hasfeature(KXPlatformFeature)
-{
-    return false;
-}
 int KXUIDC::textwidth(KXFontStruct *font, const char *text, uint16_t length, bool unicode)
 {
     return KXF_textwidth(font, text, length, unicode);
@@ -126,26 +148,11 @@ KXCursor *KXcursors[KX_NCURSORS] = {};
 KXCursor *KXdefaultcursor = nullptr;
 
 void KXUIDC::resetcursors() {}
-void KXUIDC::setcursor(KXWindowptr, KXCursor *) {}
-void KXUIDC::grabpointer(KXWindowptr) {}
-void KXUIDC::ungrabpointer() {}
 uint16_t KXUIDC::getwidth()
 {
     return 1;
 }
 uint16_t KXUIDC::getheight()
-{
-    return 1;
-}
-uint16_t KXUIDC::getwidthmm()
-{
-    return 1;
-}
-uint16_t KXUIDC::getheightmm()
-{
-    return 1;
-}
-uint16_t KXUIDC::getmaxpoints()
 {
     return 1;
 }
@@ -201,20 +208,6 @@ KXWindowptr KXUIDC::realizewindow(KXStack *)
 {
     return nullptr;
 }
-void KXUIDC::openwindow(KXWindowptr, bool) {}
-void KXUIDC::closewindow(KXWindowptr) {}
-void KXUIDC::destroywindow(KXWindowptr &) {}
-void KXUIDC::raisewindow(KXWindowptr) {}
-void KXUIDC::iconifywindow(KXWindowptr) {}
-void KXUIDC::uniconifywindow(KXWindowptr) {}
-void KXUIDC::setname(KXWindowptr, const char *) {}
-void KXUIDC::setwindowrect(KXWindowptr, const KXRectangle &) {}
-void KXUIDC::setwindowlimits(KXWindowptr, uint16_t, uint16_t, uint16_t, uint16_t) {}
-void KXUIDC::setwindowopacity(KXWindowptr, uint8_t) {}
-void KXUIDC::setwindowshape(KXWindowptr, uint16_t, uint16_t, const std::vector<uint8_t> &) {}
-void KXUIDC::flush(KXWindowptr) {}
-void KXUIDC::beep() {}
-void KXUIDC::setinputfocus(KXWindowptr) {}
 // Pixmaps and drawing contexts: uidcdrawing.cpp.
 drawable *KXUIDC::createstipple(uint16_t, uint16_t, uint32_t *)
 {
@@ -227,20 +220,12 @@ bool KXUIDC::getwindowgeometry(KXWindowptr, KXRectangle &rect)
     return true;
 }
 
-void KXUIDC::copyarea(drawable *, KXWindowptr, int16_t, int16_t, uint16_t, uint16_t, int16_t, int16_t) {}
-
 // Rasters: uidcraster.cpp.
 
 KXCursor *KXUIDC::createcursor(KXImage *, KXImage *, uint16_t, uint16_t, int16_t, int16_t, KXColor *,
                                uint16_t)
 {
     return placeholder<KXCursor>();
-}
-void KXUIDC::freecursor(KXCursor *) {}
-uint32_t KXUIDC::dtouint4(KXWindowptr)
-{
-    // Without a window system every window is the one placeholder.
-    return 1;
 }
 
 bool KXUIDC::uint4towindow(uint32_t, KXWindowptr &window)
@@ -249,11 +234,6 @@ bool KXUIDC::uint4towindow(uint32_t, KXWindowptr &window)
     return true;
 }
 
-void KXUIDC::getbeep(Properties, KXExecPoint &ep)
-{
-    ep.clear();
-}
-void KXUIDC::setbeep(Properties, int32_t) {}
 void KXUIDC::getvendorstring(KXExecPoint &ep)
 {
     ep.clear();
@@ -304,31 +284,10 @@ KXColor *KXUIDC::getaccentcolors()
 {
     return nullptr;
 }
-void KXUIDC::boundrect(KXRectangle &, bool, Window_mode) {}
 bool KXUIDC::abortkey()
 {
     // Sockets are served while scripts run; their results wait in the message queue.
     KXS_handle_sockets();
-    return false;
-}
-void KXUIDC::waitconfigure(KXWindowptr) {}
-void KXUIDC::querymouse(int16_t &, int16_t &) {}
-uint16_t KXUIDC::querymods()
-{
-    // No keyboard: no key is held, except the keys a drag command is simulating.
-    return lockmods != 0 ? KXmodifierstate : 0;
-}
-void KXUIDC::setmouse(int16_t, int16_t) {}
-
-bool KXUIDC::getmouse(uint16_t, bool &abort)
-{
-    abort = false;
-    return false;
-}
-
-bool KXUIDC::getmouseclick(uint16_t, bool &abort)
-{
-    abort = false;
     return false;
 }
 
@@ -356,17 +315,11 @@ void KXUIDC::getkeysdown(KXExecPoint &ep)
 {
     ep.clear();
 }
-uint8_t KXUIDC::getkeyboardcharset()
-{
-    return 0;
-}
-void KXUIDC::setkeyboardcharset(uint8_t) {}
 uint8_t KXUIDC::fontnametocharset(const char *)
 {
     return 0;
 }
 
-void KXUIDC::clearIME(KXWindowptr) {}
 void KXUIDC::activateIME(bool) {}
 void KXUIDC::seticon(uint32_t) {}
 void KXUIDC::setwindowicon(KXWindowptr, KXImage *) {}

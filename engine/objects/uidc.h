@@ -1,13 +1,21 @@
-// KXUIDC: the screen device, the one seam between the engine and the window system. The base
-// class is complete on its own: it serves as the whole device when the engine runs without a
-// user interface (window, drawing and dialog operations do nothing, queries give neutral
-// values). The pending messages, timers, moving objects and the wait belong to the engine's
-// event loop (eventloop.h), which asks the device for input at each turn (handle). The windowed
-// device (platform/) derives from it and speaks to a window system through a narrow backend.
+// KXUIDC: the screen device, the one seam between the engine and the window system, written over
+// the narrow backend interface (backend.h): the pointer, the bell, the windows' attributes and
+// their back buffers, cursors and the screen's facts are kept here. Over the backend without a
+// display (the default) it is the whole device of a run without a user interface: window,
+// drawing and dialog operations do nothing, queries give neutral values. The pending messages,
+// timers, moving objects and the wait belong to the engine's event loop (eventloop.h), which asks
+// the device for input at each turn (handle). The windowed device (engine/device) derives from
+// it for what reaches above the object model: the routing of input into cards, fields and menus,
+// images, the menu bar and the transfers with other programs.
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
 #include <vector>
+
+#include "backend.h"
 
 #include "eventloop.h"
 #include "geometry.h"
@@ -19,7 +27,6 @@
 struct drawable;     // a window or offscreen pixmap handle of the drawing layer
 struct KXBitmap;     // an in-memory raster of the drawing layer
 struct KXSurface;    // a 32-bit pixel buffer of the drawing layer
-struct KXCursor;     // a cursor of the screen device
 struct KXFontStruct; // a loaded font of the screen device
 class KXContext;
 class KXImage;
@@ -37,6 +44,12 @@ enum KXPlatformFeature {
     PLATFORM_FEATURE_OS_PRINT_DIALOGS = 3, // system printer and page-setup dialogs
     PLATFORM_FEATURE_4 = 4,
     PLATFORM_FEATURE_TRANSIENT_SELECTION = 5, // a primary selection of the text selected in a field
+};
+
+// A cursor of the screen device: a shape the window system knows.
+struct KXCursor {
+    KXCursorShape shape;
+    KXCursorShape made; // the cursor made from an image (KXCS_ARROW: none)
 };
 
 // One screen of the desktop.
@@ -70,6 +83,81 @@ class KXUIDC
     // published (one reference), or null.
     KXPasteboard *clipboard;
 
+    // The backend (owned) and whether it has a display (false: the answers of a run without a
+    // user interface); opened once the backend is connected.
+    KXBackend *backend;
+    const bool display;
+    bool opened;
+    std::string openerror;
+    KXScreenFacts facts;
+    KXDisplay *displays;
+    uint16_t ndisplays;
+
+    struct BackBuffer {
+        uint16_t width = 0, height = 0;
+        std::vector<uint32_t> pixels;
+        Window_mode mode = WM_CLOSED;
+        KXRectangle pending = {0, 0, 0, 0}; // drawn since the last present
+        bool nocursor = false;              // the pointer is hidden (typing, or no cursor asked)
+    };
+    std::map<KXWindowId, BackBuffer> buffers;
+    // The bell's loudness (0 to 100), pitch (hertz) and duration (milliseconds).
+    uint8_t beeploudness = 100;
+    uint16_t beeppitch = 1440, beepduration = 500;
+    std::vector<KXCursor *> cursors;      // made by this device (the table's)
+    std::vector<KXCursor *> imagecursors; // made from images for the cursor properties
+
+    // Input state (see the windowed device's dispatchevent).
+    std::deque<KXPlatformEvent> pendingevents; // held back while waiting without dispatching
+    bool buttonheld = false;
+    bool doubleclick = false;
+    bool tripleclick = false;
+    bool dragstarted = false;
+    bool grabbed = false;
+    KXWindowId activewindow = 0;
+    KXWindowId lastactivewindow = 0; // the active window when this program was suspended
+    KXWindowId mousewindow = 0;
+    uint16_t mbutton = 1;
+    KXPoint lastmousepoint = {0, 0};
+    uint32_t lastmousetick = 0;
+    bool havelastup = false;
+    KXPoint pointer = {0, 0};
+    double abortlook = 0;     // when abortkey looks at the window system again (KXS_time)
+    double lastmousepoll = 0; // when getmouse last asked for the buttons (KXS_time)
+    bool imeopen = false;
+
+    // The modifiers held, unless the drag command is simulating its own.
+    void setmods(uint16_t modifiers);
+    // Gives the back buffer the size, keeping what it holds where both overlap.
+    static void fitbuffer(BackBuffer &buffer, uint16_t width, uint16_t height);
+    // The pixels of a 32-bit pixmap's surface or of a window's back buffer (window set); false
+    // for none, a window that is gone, or another depth.
+    struct Plane {
+        uint32_t *pixels = nullptr;
+        uint32_t width = 0, height = 0;
+        size_t stride = 0; // in pixels
+        KXWindowId window = 0;
+    };
+    bool plane(drawable *pixmap, Plane &out);
+    bool plane(KXWindowptr window, Plane &out);
+    // Presents the part of the window from its back buffer, with whatever was drawn since the
+    // last present; with redraw the stack draws the part into the buffer first.
+    void paint(KXWindowId window, const KXRectangle &dirty, bool redraw);
+    // The window takes the keyboard, unless a modal window has it: the one that had it loses
+    // it, the window comes to the front.
+    void activatewindow(KXWindowId window);
+    // The window of the engine's under the screen point: first when it holds the point, else
+    // the open stacks' windows front first; 0 for none.
+    KXWindowId windowat(const KXPoint &where, KXWindowId first);
+    // The pointer's window is looked up again at the last pointer position (the one under it
+    // gets a move there; the one it was over loses it).
+    void refocus(KXWindowId first);
+    // True when a modal window other than this one is open: input to it is refused.
+    bool blockedbymodal(KXWindowId window) const;
+    // Pointer tracking at a screen position: which window and stack are under the mouse.
+    void mfocus(const KXPlatformEvent *event, KXWindowId window, const KXPoint &where, const KXPoint &local,
+                bool dispatch);
+
   public:
     // The lock-modifiers flag of the drag command.
     uint8_t lockmods;
@@ -77,8 +165,14 @@ class KXUIDC
     // new wait clears it), so the dialog's opener goes on at once.
     bool modalclosed;
 
+    // Over the backend without a display.
     KXUIDC();
+    // Takes the backend over.
+    explicit KXUIDC(KXBackend *backend);
     KXUIDC(const KXUIDC &) = delete;
+
+    static KXWindowId id(KXWindowptr window) { return KXWindowId(reinterpret_cast<uintptr_t>(window)); }
+    static KXWindowptr windowptr(KXWindowId id) { return reinterpret_cast<KXWindowptr>(uintptr_t(id)); }
 
     // The standard colours (see above): what the root's pixel properties answer.
     const KXColor &getwhite() const { return white_pixel; }
@@ -87,7 +181,9 @@ class KXUIDC
     KXUIDC &operator=(const KXUIDC &) = delete;
     virtual ~KXUIDC();
 
-    virtual bool hasfeature(KXPlatformFeature feature);
+    // File, folder and colour choosers (1, 2): a desktop chooser program is on the PATH; the
+    // primary selection (5) once open. None without a display.
+    bool hasfeature(KXPlatformFeature feature);
     int textwidth(KXFontStruct *font, const char *text, uint16_t length, bool unicode);
     virtual bool open();
     virtual bool close(bool force);
@@ -95,17 +191,18 @@ class KXUIDC
     // can always give some; a device without a user interface never, and one whose input is only
     // what was put in advance not once it is used up. The main loop then ends as when no window
     // is open.
-    virtual bool inputpossible() { return false; }
+    bool inputpossible();
     virtual const char *getdisplayname();
     virtual void resetcursors();
-    virtual void setcursor(KXWindowptr window, KXCursor *cursor);
-    virtual void grabpointer(KXWindowptr window);
-    virtual void ungrabpointer();
+    void setcursor(KXWindowptr window, KXCursor *cursor);
+    void grabpointer(KXWindowptr window);
+    void ungrabpointer();
     virtual uint16_t getwidth();
     virtual uint16_t getheight();
-    virtual uint16_t getwidthmm();
-    virtual uint16_t getheightmm();
-    virtual uint16_t getmaxpoints();
+    uint16_t getwidthmm();
+    uint16_t getheightmm();
+    // Polygons of up to 32767 points once open; 1 without a display.
+    uint16_t getmaxpoints();
     virtual uint16_t getvclass();
     virtual uint16_t getdepth();
     // The screens of the desktop, in an array the device owns; 0 and null without screens.
@@ -115,27 +212,31 @@ class KXUIDC
     // Makes the window of the stack (its class and attributes from the stack's mode and
     // decorations); null without a user interface or when the window system refused it.
     virtual KXWindowptr realizewindow(KXStack *stack);
-    virtual void openwindow(KXWindowptr window, bool flag);
-    virtual void closewindow(KXWindowptr window);
-    virtual void destroywindow(KXWindowptr &window);
-    virtual void raisewindow(KXWindowptr window);
-    virtual void iconifywindow(KXWindowptr window);
-    virtual void uniconifywindow(KXWindowptr window);
-    virtual void setname(KXWindowptr window, const char *name);
+    // Shows the window in its stack's mode; unless override, it takes the keyboard.
+    void openwindow(KXWindowptr window, bool override);
+    // Hides the window; the keyboard goes to the front-most other document or dialog.
+    void closewindow(KXWindowptr window);
+    void destroywindow(KXWindowptr &window);
+    // Brings the window to the front, with the floating palettes still in front of it.
+    void raisewindow(KXWindowptr window);
+    void iconifywindow(KXWindowptr window);
+    void uniconifywindow(KXWindowptr window);
+    void setname(KXWindowptr window, const char *name);
     // Moves and sizes the window to the rectangle (screen coordinates of its content).
-    virtual void setwindowrect(KXWindowptr window, const KXRectangle &rect);
+    void setwindowrect(KXWindowptr window, const KXRectangle &rect);
     // The sizes a user may give the window (maxima of 32767 mean none).
-    virtual void setwindowlimits(KXWindowptr window, uint16_t minwidth, uint16_t minheight, uint16_t maxwidth,
-                                 uint16_t maxheight);
+    void setwindowlimits(KXWindowptr window, uint16_t minwidth, uint16_t minheight, uint16_t maxwidth,
+                         uint16_t maxheight);
     // The window's opacity, 0 to 255.
-    virtual void setwindowopacity(KXWindowptr window, uint8_t alpha);
+    void setwindowopacity(KXWindowptr window, uint8_t alpha);
     // The window's shape: one byte per pixel of width x height, non-zero where the window is;
     // an empty mask gives the whole rectangle back.
-    virtual void setwindowshape(KXWindowptr window, uint16_t width, uint16_t height,
-                                const std::vector<uint8_t> &mask);
-    virtual void flush(KXWindowptr window);
-    virtual void beep();
-    virtual void setinputfocus(KXWindowptr window);
+    void setwindowshape(KXWindowptr window, uint16_t width, uint16_t height,
+                        const std::vector<uint8_t> &mask);
+    // Presents what was drawn into the window's back buffer since the last present.
+    void flush(KXWindowptr window);
+    void beep();
+    void setinputfocus(KXWindowptr window);
     void freepixmap(drawable *&pixmap);
     drawable *createpixmap(uint16_t width, uint16_t height, uint16_t depth, bool purgeable);
     bool lockpixmap(drawable *pixmap, void *&data, uint32_t &stride);
@@ -148,11 +249,14 @@ class KXUIDC
     // The window's retained pixels (not owned), for the visual effects to read and draw into;
     // false when the window has none (always, without a user interface). unlockwindow notes the
     // part that changed, to be presented at the next flush.
-    virtual bool lockwindow(KXWindowptr window, KXSurface &pixels);
-    virtual void unlockwindow(KXWindowptr window, const KXRectangle &changed);
-    // Copies a part of the pixmap into the window (presented at the window's next flush).
-    virtual void copyarea(drawable *source, KXWindowptr dest, int16_t sx, int16_t sy, uint16_t width,
-                          uint16_t height, int16_t dx, int16_t dy);
+    bool lockwindow(KXWindowptr window, KXSurface &pixels);
+    void unlockwindow(KXWindowptr window, const KXRectangle &changed);
+    // Copies a part of the pixmap into the window's back buffer (presented at the window's next
+    // flush). A window is drawn through a pixmap copied into it: contexts draw into pixmaps only.
+    void copyarea(drawable *source, KXWindowptr dest, int16_t sx, int16_t sy, uint16_t width, uint16_t height,
+                  int16_t dx, int16_t dy);
+    // Notes a part of the back buffer as drawn, to be presented at the next flush.
+    void invalidate(KXWindowptr window, const KXRectangle &rect);
     KXBitmap *createimage(uint16_t depth, uint16_t width, uint16_t height, bool clear, uint8_t value,
                           bool shared, bool forceZ);
     void destroyimage(KXBitmap *image);
@@ -160,7 +264,7 @@ class KXUIDC
     KXBitmap *getimage(drawable *pixmap, int16_t x, int16_t y, uint16_t width, uint16_t height, bool shared);
     virtual KXCursor *createcursor(KXImage *image, KXImage *mask, uint16_t width, uint16_t height,
                                    int16_t xhot, int16_t yhot, KXColor *colors, uint16_t ncolors);
-    virtual void freecursor(KXCursor *cursor);
+    void freecursor(KXCursor *cursor);
     // A cursor made from the image (16 by 16 pixels, its hot spot scaled), which freecursor gives
     // back; null when the device shows no cursors.
     virtual KXCursor *imagecursor(KXImage *image)
@@ -168,11 +272,13 @@ class KXUIDC
         (void)image;
         return nullptr;
     }
-    // The window's number (0 for none); without a window system every window is number 1.
-    virtual uint32_t dtouint4(KXWindowptr window);
+    // The window's number (0 for none or a window that is not open); without a window system
+    // every window is number 1.
+    uint32_t dtouint4(KXWindowptr window);
     bool uint4towindow(uint32_t number, KXWindowptr &window);
-    virtual void getbeep(Properties which, KXExecPoint &ep);
-    virtual void setbeep(Properties which, int32_t value);
+    // The bell's loudness, pitch and duration (empty without a display).
+    void getbeep(Properties which, KXExecPoint &ep);
+    void setbeep(Properties which, int32_t value);
     virtual void getvendorstring(KXExecPoint &ep);
     uint16_t getpad();
     KXWindowptr getroot();
@@ -189,14 +295,19 @@ class KXUIDC
     // allocated like any colour; another index only sets the pixel to the index.
     void getpaletteentry(uint16_t index, KXColor &color);
     KXColor *getaccentcolors();
-    virtual void boundrect(KXRectangle &rect, bool titled, Window_mode mode);
+    // Keeps a window's content on the screen: within the window bounding rect (documents and
+    // palettes) or the nearest screen's work area (dialogs and sheets), leaving room for a title
+    // bar and a margin when the window is titled. Menus, tooltips and drawers are left alone, and
+    // everything until the device is open.
+    void boundrect(KXRectangle &rect, bool titled, Window_mode mode);
     virtual bool abortkey();
-    virtual void waitconfigure(KXWindowptr window);
-    virtual void querymouse(int16_t &x, int16_t &y);
-    virtual uint16_t querymods();
-    virtual void setmouse(int16_t x, int16_t y);
-    virtual bool getmouse(uint16_t button, bool &abort);
-    virtual bool getmouseclick(uint16_t button, bool &abort);
+    // Waits until the window system has done what it was asked (a raise, say).
+    void waitconfigure(KXWindowptr window);
+    void querymouse(int16_t &x, int16_t &y);
+    uint16_t querymods();
+    void setmouse(int16_t x, int16_t y);
+    bool getmouse(uint16_t button, bool &abort);
+    bool getmouseclick(uint16_t button, bool &abort);
     // Queues the message (a new[] name the entry takes over, with the parameter list) for the
     // absolute due time on the engine's event loop; the new id goes into the result as "%u".
     void addmessage(KXObject *object, char *message, double time, KXParameter *params);
@@ -216,10 +327,13 @@ class KXUIDC
     virtual void updatemenubar(bool force);
     virtual bool istripleclick();
     virtual void getkeysdown(KXExecPoint &ep);
-    virtual uint8_t getkeyboardcharset();
-    virtual void setkeyboardcharset(uint8_t charset);
+    // The input method: the keyboard's charset is that of the language it composes for (0
+    // without one); setting it picks the keyboard layout of that charset where there is one.
+    uint8_t getkeyboardcharset();
+    void setkeyboardcharset(uint8_t charset);
     uint8_t fontnametocharset(const char *fontname);
-    virtual void clearIME(KXWindowptr window);
+    // The input method forgets the composition it was making for the window.
+    void clearIME(KXWindowptr window);
     virtual void activateIME(bool activate);
     virtual void seticon(uint32_t iconid);
     // The picture of one window while it is minimised: the image drawn 128 by 128.

@@ -65,10 +65,3 @@ void KXUIDC::freecontext(KXContext *context)
 {
     delete context;
 }
-
-bool KXUIDC::lockwindow(KXWindowptr, KXSurface &)
-{
-    return false;
-}
-
-void KXUIDC::unlockwindow(KXWindowptr, const KXRectangle &) {}
