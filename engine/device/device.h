@@ -34,7 +34,6 @@ class KXWindowDevice : public KXUIDC
     explicit KXWindowDevice(KXBackend *backend);
     ~KXWindowDevice() override;
 
-    KXBackend *getbackend() const { return backend; }
     // Why the last open failed.
     const std::string &getopenerror() const { return openerror; }
 

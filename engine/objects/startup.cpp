@@ -18,6 +18,7 @@
 #include "image.h"
 #include "kinds.h"
 #include "messagenames.h"
+#include "nullbackend.h"
 #include "numconv.h"
 #include "objectglobals.h"
 #include "openfiles.h"
@@ -241,11 +242,9 @@ void KXresetglobals()
     varnames.clear();
 }
 
-KXUIDC *(*KXnouidevicemaker)() = nullptr;
-
 KXUIDC *KXU_newnouidevice()
 {
-    return KXnouidevicemaker();
+    return new KXUIDC(new KXNullBackend);
 }
 
 KXUIDC *KXU_idledevice()

@@ -31,11 +31,9 @@ void KXresetglobals();
 void KXresetsettingsglobals();
 class KXUIDC;
 // Makes a screen device without a user interface (the caller owns it): the device of a run with
-// -ui or of a script file. Every such device is made here, by the maker below.
+// -ui or of a script file, the screen device over the backend without a display. Every such
+// device is made here.
 KXUIDC *KXU_newnouidevice();
-// The maker of those devices: the screen device over the backend without a display, which the
-// wiring sets (engine/wiring) before any initialiser asks for a device.
-extern KXUIDC *(*KXnouidevicemaker)();
 // The device without a user interface that KXscreen holds while no run or test has set its own
 // (before X_init, after X_close): made once for the process and never released, so that
 // KXscreen is never null.

@@ -171,6 +171,7 @@ class KXUIDC
     explicit KXUIDC(KXBackend *backend);
     KXUIDC(const KXUIDC &) = delete;
 
+    KXBackend *getbackend() const { return backend; }
     static KXWindowId id(KXWindowptr window) { return KXWindowId(reinterpret_cast<uintptr_t>(window)); }
     static KXWindowptr windowptr(KXWindowId id) { return reinterpret_cast<KXWindowptr>(uintptr_t(id)); }
 

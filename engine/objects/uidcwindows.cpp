@@ -226,8 +226,8 @@ void KXUIDC::setwindowrect(KXWindowptr window, const KXRectangle &rect)
     fitbuffer(it->second, rect.width, rect.height);
 }
 
-void KXUIDC::setwindowlimits(KXWindowptr window, uint16_t minwidth, uint16_t minheight,
-                                     uint16_t maxwidth, uint16_t maxheight)
+void KXUIDC::setwindowlimits(KXWindowptr window, uint16_t minwidth, uint16_t minheight, uint16_t maxwidth,
+                             uint16_t maxheight)
 {
     if (buffers.count(id(window)) != 0)
         backend->setlimits(id(window), minwidth, minheight, maxwidth, maxheight);
@@ -240,7 +240,7 @@ void KXUIDC::setwindowopacity(KXWindowptr window, uint8_t alpha)
 }
 
 void KXUIDC::setwindowshape(KXWindowptr window, uint16_t width, uint16_t height,
-                                    const std::vector<uint8_t> &mask)
+                            const std::vector<uint8_t> &mask)
 {
     if (buffers.count(id(window)) != 0 && (mask.empty() || mask.size() >= size_t(width) * height))
         backend->setshape(id(window), width, height, mask);
@@ -273,7 +273,7 @@ bool KXUIDC::plane(KXWindowptr window, Plane &out)
 }
 
 void KXUIDC::copyarea(drawable *source, KXWindowptr dest, int16_t sx, int16_t sy, uint16_t width,
-                              uint16_t height, int16_t dx, int16_t dy)
+                      uint16_t height, int16_t dx, int16_t dy)
 {
     Plane from, to;
     if (!plane(source, from) || !plane(dest, to))
@@ -725,7 +725,7 @@ bool KXUIDC::blockedbymodal(KXWindowId window) const
 }
 
 void KXUIDC::mfocus(const KXPlatformEvent *event, KXWindowId window, const KXPoint &where,
-                            const KXPoint &local, bool dispatch)
+                    const KXPoint &local, bool dispatch)
 {
     pointer = where;
     // A press captures the mouse until its release: moves go to the window of the press.

@@ -1,6 +1,5 @@
 // Hands the services of the upper layers to the hooks of the lower ones: the core's (hooks.h) and
-// the object layer's stack-file hooks (dispatch.h) and its maker of the device without a user
-// interface (startup.h). This file is
+// the object layer's stack-file hooks (dispatch.h). This file is
 // not part of the engine's library: every program that links the engine links it directly (see
 // CMakeLists.txt), so that no program runs, or parses a script, with the table empty. It fills
 // the table before the program's other initialisers run.
@@ -8,14 +7,11 @@
 #include "corehooks.h"
 #include "dates.h"
 #include "debugger.h"
-#include "device.h"
 #include "dispatch.h"
 #include "factory.h"
 #include "hooks.h"
-#include "nullbackend.h"
 #include "scalewrapper.h"
 #include "stacklist.h"
-#include "startup.h"
 
 namespace
 {
@@ -64,9 +60,6 @@ __attribute__((constructor(101))) void KXwirehooks()
     h.callbacks = KXcbs;
 
     KXG_fontlisthook = [] { return KXdispatcher == nullptr ? nullptr : KXdispatcher->getfontlist(); };
-
-    // A run without a user interface has the one screen device over the backend without a display.
-    KXnouidevicemaker = []() -> KXUIDC * { return new KXWindowDevice(new KXNullBackend); };
 
     KXStackFileHooks &f = KXstackfilehooks;
     f.savestack = [](KXDispatch &d, KXStack *stack, const char *filename) {

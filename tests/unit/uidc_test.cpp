@@ -975,11 +975,12 @@ TEST(UIDCHeadless, NeutralAnswersWithoutAScreen)
 TEST(UIDCHeadless, TheDeviceWithoutAUserInterfaceIsTheDeviceOverTheBackendWithoutADisplay)
 {
     KXUIDC *screen = KXU_newnouidevice();
-    auto *device = dynamic_cast<KXWindowDevice *>(screen);
-    ASSERT_NE(device, nullptr);
-    EXPECT_FALSE(device->getbackend()->hasdisplay());
+    EXPECT_FALSE(screen->getbackend()->hasdisplay());
     expectheadless(*screen);
     delete screen;
+    // The windowed device over that backend answers the same.
+    KXWindowDevice windowed(new KXNullBackend);
+    expectheadless(windowed);
     // The backend itself never opens.
     KXNullBackend backend;
     std::string error;
