@@ -316,9 +316,9 @@ class KXUIDC
     // parameters (new[] texts taken over, or null).
     virtual void delaymessage(KXObject *object, char *message, char *param1 = nullptr,
                               char *param2 = nullptr);
-    // The event wait, run by the engine's event loop: true when it ended because quitting was
+    // The event wait: forwards to the engine's event loop; true when it ended because quitting was
     // requested or the device reported an abort.
-    virtual bool wait(double duration, bool dispatch, bool anyevent);
+    bool wait(double duration, bool dispatch, bool anyevent);
     // One turn of input: the event loop hands the device the seconds it may sleep; the device
     // waits for its input (and the sockets and processes), delivers it when dispatching, else
     // holds it back. True when something was handled; abort when the user asked to abort a
