@@ -154,3 +154,8 @@ void KXButton::radio()
             static_cast<KXButton *>(c)->resethilite(card->getid(), 0);
     }
 }
+
+bool KXObjectVisitor::OnButton(KXButton *button)
+{
+    return OnControl(button);
+}

@@ -267,6 +267,14 @@ class KXButton : public KXControl
     // The style (BS_ numbers).
     uint16_t getstyle() const { return uint16_t(flags & F_BUTTON_STYLE); }
     bool isradio() const override { return getstyle() == BS_RADIO; }
+    void preparemenu() override
+    {
+        if (getstyle() == BS_MENU)
+            findmenu();
+    }
+    bool iscascadeitem() const override;
+    bool isitembyname() const override { return itemsbyname; }
+    bool ismenuopen() const override { return getstate(CS_MENU_OPEN); }
     // Sets or clears the label (empty: none) and its flag.
     void setlabel(const std::string &text);
     // Sets or clears the menu text (empty: none) and its flag.

@@ -1,5 +1,5 @@
 // KXButton: opening and closing (the menu and the accelerators it registers), the menu item of an
-// accelerator key and keyboard activation.
+// accelerator key and keyboard activation, and the search of a menu panel's accelerators.
 #include "button.h"
 
 #include "card.h"
@@ -9,6 +9,7 @@
 #include "group.h"
 #include "menuparse.h"
 #include "messagenames.h"
+#include "objptr.h"
 #include "stack.h"
 #include "stacklist.h"
 #include "uidc.h"
@@ -316,4 +317,53 @@ void KXButton::activate(bool, uint32_t key)
     message(KXM_mouse_up, uint16_t(1));
     if (KXdispatcher != nullptr)
         KXdispatcher->closemenus();
+}
+
+bool KXButton::iscascadeitem() const
+{
+    return menumode == WM_CASCADE;
+}
+
+// A menu panel's accelerators are its buttons'.
+namespace
+{
+
+// The accelerator search of a menu panel and of the cascade menus below it (at most 31 levels,
+// so that a menu that names itself ends).
+bool findaccelin(KXStack *menu, uint32_t key, std::string &text, bool &disabled, int depth)
+{
+    KXCard *card = menu->getcurcard();
+    if (card == nullptr || depth > 30)
+        return false;
+    for (KXObjptr *p : KXRing(card->getobjptrs())) {
+        KXControl *c = p->getref();
+        if (c == nullptr || c->gettype() != CT_BUTTON)
+            continue;
+        KXButton *item = static_cast<KXButton *>(c);
+        if (item->accelkey != 0 && item->accelkey == key && item->accelmods == KXmodifierstate) {
+            text = item->getlabeltext();
+            disabled = item->getflag(F_DISABLED);
+            return true;
+        }
+        if (item->menumode == WM_CASCADE && !item->menuname.empty()) {
+            KXerrorlock++;
+            KXStack *sub = menu->findstackname(KXString(item->menuname.c_str()));
+            KXerrorlock--;
+            std::string subtext;
+            if (sub != nullptr && sub != menu && findaccelin(sub, key, subtext, disabled, depth + 1)) {
+                text = item->getlabeltext() + "|" + subtext;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool KXStack::findaccel(uint32_t key, std::string &text, bool &disabled)
+{
+    text.clear();
+    disabled = false;
+    return findaccelin(this, key, text, disabled, 0);
 }

@@ -996,3 +996,18 @@ bool KXBlock::textisspace(const char *p) const
     }
     return isspace((uint8_t)*p) != 0;
 }
+
+bool KXBlock::visit(KXVisitStyle, KXObjectVisitor *visitor)
+{
+    if (!visitor->OnBlock(this))
+        return false;
+    if (!getflag(BF_FONT))
+        return true;
+    uint16_t index = getfontindex();
+    bool remap = false;
+    if (!visitor->OnRunFont(index, remap))
+        return false;
+    if (remap)
+        setfontindex(index);
+    return true;
+}

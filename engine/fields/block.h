@@ -184,7 +184,9 @@ class KXBlock final : public KXDLlist
     static const char *findunit(const char *s, uint32_t n, uint16_t c, bool unicode);
     bool textisspace(const char *p) const;
 
-    bool visit(KXVisitStyle, KXObjectVisitor *visitor) { return visitor->OnBlock(this); }
+    // OnBlock, then OnRunFont for a run with a font of its own, which may point the run at
+    // another entry of the font table (pickling and unpickling map the fonts).
+    bool visit(KXVisitStyle style, KXObjectVisitor *visitor);
 
     // ---- measuring (blockmeasure.cpp) ----
     // x is the run's start from its line's start (it matters for tabs). The font is the run's

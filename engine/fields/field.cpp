@@ -527,3 +527,8 @@ bool KXField::search(KXExecPoint &ep, KXParagraph *ring, Find_word mode, const K
     }
     return false;
 }
+
+bool KXObjectVisitor::OnField(KXField *field)
+{
+    return OnControl(field);
+}

@@ -151,3 +151,94 @@ void KXField::deletetext(int32_t start, int32_t end)
     changed = true;
     KXactivefield = active;
 }
+
+// The dispatcher's side of a drop, which is mostly the text drop between fields.
+
+void KXDispatch::endtextdrag()
+{
+    if (KXdragsource != nullptr && KXdragsource->gettype() == CT_FIELD)
+        static_cast<KXField *>(KXdragsource)->setdragsource(false);
+}
+
+namespace
+{
+
+// The field a drag of selected text came from, or null.
+KXField *textdragsource()
+{
+    if (KXdragsource == nullptr || KXdragsource->gettype() != CT_FIELD)
+        return nullptr;
+    KXField *field = static_cast<KXField *>(KXdragsource);
+    return field->isdragsource() ? field : nullptr;
+}
+
+// Ends the drop caret of the field the drop went to.
+void enddropcaret(KXField *field)
+{
+    if (field != nullptr)
+        field->dragleave();
+}
+
+} // namespace
+
+void KXDispatch::dodrop(bool sourceside)
+{
+    // The drag ended without a drop.
+    if (!dropdone && KXdragsource != nullptr && (KXdragdest == nullptr || KXdragaction == 0)) {
+        dropdone = true;
+        KXdragsource->message(KXM_drag_end, nullptr, true);
+        if (KXdragsource->gettype() == CT_FIELD)
+            enddropcaret(static_cast<KXField *>(KXdragsource));
+        return;
+    }
+    // The destination side has completed the drop already.
+    if (sourceside)
+        return;
+
+    KXdropfield = nullptr;
+    KXdropchar = 0;
+    int32_t index = 0;
+    bool fielddrop = false;
+    if (KXdragdest != nullptr && KXdragdest->gettype() == CT_FIELD) {
+        KXdropfield = static_cast<KXField *>(KXdragdest);
+        fielddrop = KXdropfield->getstate(CS_DRAG_TEXT) && KXdropfield->getdropindex() >= 0;
+        if (fielddrop)
+            index = KXdropchar = KXdropfield->getdropindex();
+    }
+    KXField *from = textdragsource();
+
+    // Text moved or copied within its own field.
+    if (from != nullptr && fielddrop && from == KXdropfield) {
+        int32_t start = 0, end = 0;
+        from->selectedmark(false, start, end, true, false);
+        if (index >= start && index < end) {
+            from->message(KXM_drag_drop, nullptr, true);
+            from->message(KXM_drag_end, nullptr, true);
+            dropdone = true;
+            enddropcaret(from);
+            return;
+        }
+        if (from->message(KXM_drag_drop, nullptr, true) != ES_NORMAL && KXdragdata != nullptr)
+            from->droptext(KXdragdata->FetchParagraphs(from), index, KXdragaction == 1);
+        // "dragEnd" is not sent: the field did both sides.
+        dropdone = true;
+        enddropcaret(from);
+        return;
+    }
+
+    int32_t start = 0, end = 0;
+    bool hasrange = from != nullptr && from->selectedmark(false, start, end, true, false) && start != end;
+    if (KXdragdest != nullptr) {
+        Exec_stat stat = KXdragdest->message(KXM_drag_drop, nullptr, true);
+        if (stat != ES_NORMAL && fielddrop && KXdragdata != nullptr)
+            KXdropfield->droptext(KXdragdata->FetchParagraphs(KXdropfield), index, false);
+    }
+    enddropcaret(KXdropfield);
+    if (KXdragsource != nullptr) {
+        dropdone = true;
+        Exec_stat stat = KXdragsource->message(KXM_drag_end, nullptr, true);
+        // A move takes the text away from where it came, unless "dragEnd" was handled.
+        if (from != nullptr && hasrange && stat != ES_NORMAL && KXdragaction == 1)
+            from->deletetext(start, end);
+    }
+}

@@ -4,13 +4,15 @@
 // record per paragraph.
 #pragma once
 
+#include "kinds.h"
 #include "object.h"
 
 class KXField;
 class KXParagraph;
 
-// The record tag of a styled text in a pickle.
-const uint8_t OT_STYLED_TEXT = 25;
+// The field with the text focus (KXactivefield) takes the clipboard's text: styled text with its
+// runs, else plain text. False when there is no such field or the clipboard holds no text.
+bool KXF_pasteclipboard();
 
 class KXStyledText : public KXObject
 {

@@ -238,3 +238,13 @@ void KXImage::forgetdecoded()
     gifframes.reset();
     generation++;
 }
+
+bool KXObjectVisitor::OnImage(KXImage *image)
+{
+    return OnControl(image);
+}
+
+KXImage *KXObject::resolveimageid(uint32_t id)
+{
+    return static_cast<KXImage *>(resolveimage(id));
+}

@@ -123,6 +123,9 @@ extern void (*KXI_paintsettings)(KXPaintSettings &settings);
 // Fetches a URL's data for an image's fileName (set by the layer that reads URLs); false when
 // it gives nothing.
 extern bool (*KXI_fetchurl)(const std::string &url, std::string &data);
+// A new image of the picture a URL gives (a file: URL is read as bytes), named by the URL; null
+// when nothing reads URLs, or the URL gives nothing, more than most bytes or no picture.
+KXImage *KXI_fetchimage(const std::string &url, size_t most);
 
 class KXImage : public KXControl
 {
@@ -363,13 +366,18 @@ class KXImage : public KXControl
     void selimage();
     // Makes the source's pixels the floating selection, centred on the selection or the image.
     void pasteimage(KXImage *source);
+    // The same with the picture of the bytes of an image file; false when they hold none.
+    bool pastebytes(KXSharedString *bytes);
     // Delete, copy (as PNG to the clipboard) and cut of the selection.
     void delimage();
     void copyimage();
     void cutimage();
     // The image's data for the clipboard: its stored GIF, JPEG, PNG or PICT bytes as they are,
     // else its pixels as PNG. Null when it has no picture.
-    KXSharedString *getclipboardtext();
+    KXSharedString *getclipboardimage() override;
+    // The window shape of the picture: opaque where alpha is above 127 (or the pixel is
+    // opaque without alpha); the image keeps its buffer so that the shape follows its changes.
+    bool getwindowshape(std::vector<uint8_t> &shape, uint16_t &width, uint16_t &height) override;
     // Lays a floating selection of this image into p (a copy of its picture).
     void withselection(KXPixels &p) const;
     // The floating pixels and the outline of the selection, drawn over the image.

@@ -495,3 +495,20 @@ void KXImage::drawme(KXContext *context, int16_t sx, int16_t sy, uint16_t width,
     context->drawalphaimage(nullptr, o->alpha.empty() ? nullptr : &alpha, o->mask, o->image, sx, sy, width,
                             height, dx, dy);
 }
+
+bool KXImage::getwindowshape(std::vector<uint8_t> &shape, uint16_t &width, uint16_t &height)
+{
+    setflag(true, F_I_ALWAYS_BUFFER);
+    open();
+    const KXPixels *p = openedpixels();
+    if (p != nullptr && p->width != 0 && p->height != 0) {
+        width = p->width;
+        height = p->height;
+        size_t n = size_t(width) * height;
+        shape.resize(n);
+        for (size_t i = 0; i < n; i++)
+            shape[i] = (!p->alpha.empty() ? p->alpha[i] > 127 : p->opaque(i)) ? 1 : 0;
+    }
+    close();
+    return true;
+}

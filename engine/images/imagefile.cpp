@@ -7,9 +7,31 @@
 #include "stream.h"
 
 #include <cstring>
+#include <new>
 #include <strings.h>
 
 bool (*KXI_fetchurl)(const std::string &url, std::string &data) = nullptr;
+
+KXImage *KXI_fetchimage(const std::string &url, size_t most)
+{
+    if (KXI_fetchurl == nullptr)
+        return nullptr;
+    // A picture is bytes: a file is read as they are, without the line-ending conversion of text.
+    const std::string asked = strncasecmp(url.c_str(), "file:", 5) == 0 ? "binfile:" + url.substr(5) : url;
+    std::string data;
+    if (!KXI_fetchurl(asked, data) || data.empty() || data.size() > most)
+        return nullptr;
+    KXImage *image = new (std::nothrow) KXImage;
+    if (image == nullptr)
+        return nullptr;
+    if (image->importbytes(url.c_str(), reinterpret_cast<const uint8_t *>(data.data()), data.size(), nullptr,
+                           0, KXCompression()) != IO_NORMAL) {
+        delete image;
+        return nullptr;
+    }
+    image->setname_cstring(url.c_str());
+    return image;
+}
 
 bool KXImage::load_file()
 {

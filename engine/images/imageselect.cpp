@@ -624,7 +624,7 @@ void KXImage::copyimage()
     data->Release();
 }
 
-KXSharedString *KXImage::getclipboardtext()
+KXSharedString *KXImage::getclipboardimage()
 {
     uint32_t kind = getkind();
     if (!getflag(F_HAS_FILENAME) && (kind == F_GIF || kind == F_JPEG || kind == F_PNG || kind == F_PICT)) {
@@ -711,4 +711,14 @@ void KXImage::timer(const char *mess, KXParameter *params)
     sel.dashoffset = uint8_t((sel.dashoffset + 1) % 8);
     redrawme(towindow(sel.r, rect), true);
     KXscreen_addtimer(this, KXM_internal, KXmovespeed);
+}
+
+bool KXImage::pastebytes(KXSharedString *bytes)
+{
+    KXImage source;
+    if (source.importbytes("", reinterpret_cast<const uint8_t *>(bytes->GetBytes()), bytes->GetLength(),
+                           nullptr, 0, KXCompression()) != IO_NORMAL)
+        return false;
+    pasteimage(&source);
+    return true;
 }

@@ -124,3 +124,13 @@ const KXPropTable &KXAudioClip::proptable() const
 {
     return KXAudioClipProps::table();
 }
+
+KXObject *KXAudioClip::copyclip() const
+{
+    return new KXAudioClip(*this);
+}
+
+bool KXObjectVisitor::OnAudioClip(KXAudioClip *clip)
+{
+    return OnObject(clip);
+}

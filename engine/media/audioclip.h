@@ -31,6 +31,7 @@ class KXAudioClip : public KXObject
     // The copy keeps the samples, their description and the loudness; it is never temporary.
     KXAudioClip(const KXAudioClip &source);
     ~KXAudioClip() override;
+    KXObject *copyclip() const override;
 
     Chunk_term gettype() const override { return CT_AUDIO_CLIP; }
 

@@ -733,3 +733,8 @@ void KXPlayer::timer(const char *mess, KXParameter *params)
     }
     KXControl::timer(mess, params);
 }
+
+bool KXObjectVisitor::OnPlayer(KXPlayer *player)
+{
+    return OnControl(player);
+}

@@ -132,3 +132,13 @@ const KXPropTable &KXVideoClip::proptable() const
 {
     return KXVideoClipProps::table();
 }
+
+KXObject *KXVideoClip::copyclip() const
+{
+    return new KXVideoClip(*this);
+}
+
+bool KXObjectVisitor::OnVideoClip(KXVideoClip *clip)
+{
+    return OnObject(clip);
+}

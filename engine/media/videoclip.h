@@ -21,6 +21,7 @@ class KXVideoClip : public KXObject
     // The copy keeps the bytes, the scale and the frame rate.
     KXVideoClip(const KXVideoClip &source);
     ~KXVideoClip() override;
+    KXObject *copyclip() const override;
 
     Chunk_term gettype() const override { return CT_VIDEO_CLIP; }
     KXVideoClip *clone() const { return new KXVideoClip(*this); }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "keywords.h"
 #include "object.h"
@@ -168,6 +169,20 @@ class KXControl : public KXObject
     // Resizing turned the control inside out horizontally or vertically.
     virtual void fliph();
     virtual void flipv();
+
+    // ---- What stacks and the device ask of a control without knowing its kind ----
+    // A menu button makes sure its menu exists (the menu bar's buttons, when no system menu bar
+    // shows them); the other kinds have no menu.
+    virtual void preparemenu() {}
+    // As an item of a menu panel: whether it opens a submenu (a cascade button), and whether the
+    // panel reports it by its name (a button with itemsByName); the base does neither.
+    virtual bool iscascadeitem() const { return false; }
+    virtual bool isitembyname() const { return false; }
+    // Whether the menu it opens is open (a menu button); the base opens none.
+    virtual bool ismenuopen() const { return false; }
+    // The shape its picture cuts a window into (images): width x height bytes, 1 where the
+    // picture is opaque. False, and nothing set, for the kinds without a picture.
+    virtual bool getwindowshape(std::vector<uint8_t> &, uint16_t &, uint16_t &) { return false; }
 
     // ---- the edit tools ----
     // Whether the control may be moved (not lockLoc).

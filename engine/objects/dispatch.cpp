@@ -8,7 +8,7 @@
 #include "execpoint.h"
 #include "fontlist.h"
 #include "handler.h"
-#include "image.h"
+#include "kindhooks.h"
 #include "proptable.h"
 #include "scriptcontext.h"
 #include "stack.h"
@@ -99,7 +99,7 @@ KXDispatch::~KXDispatch()
         KXStack *last = static_cast<KXStack *>(panels->prev());
         last->remove(panels);
     }
-    for (KXImage *image : imagecache)
+    for (KXObject *image : imagecache)
         delete image;
     imagecache.clear();
     delete[] startdir;
@@ -410,11 +410,11 @@ bool fetchableurl(const KXString &name)
 KXObject *KXDispatch::cachedimage(const KXString &name)
 {
     for (size_t i = 0; i < imagecache.size();) {
-        KXImage *image = imagecache[i];
+        KXObject *image = imagecache[i];
         const KXString own(image->getname());
         if (own.getlength() == name.getlength() && own.equalnocase(name))
             return image;
-        if (image->KXObject::getopened() != 0) {
+        if (image->getopened() != 0) {
             i++;
             continue;
         }
@@ -423,27 +423,14 @@ KXObject *KXDispatch::cachedimage(const KXString &name)
     }
     // A fetch runs the script's getURL handlers: one that looks up an image by URL again gets
     // nothing rather than fetching without end.
-    if (!fetchableurl(name) || fetchingimage || imagecache.size() >= IMAGE_CACHE_MOST ||
-        KXI_fetchurl == nullptr)
+    if (!fetchableurl(name) || fetchingimage || imagecache.size() >= IMAGE_CACHE_MOST)
         return nullptr;
     const std::string url(name.getstring(), name.getlength());
-    // A picture is bytes: a file is read as they are, without the line-ending conversion of text.
-    const std::string asked = strncasecmp(url.c_str(), "file:", 5) == 0 ? "binfile:" + url.substr(5) : url;
-    std::string data;
     fetchingimage = true;
-    const bool fetched = KXI_fetchurl(asked, data);
+    KXObject *image = KXkindhooks.fetchimage(url, IMAGE_CACHE_BYTES);
     fetchingimage = false;
-    if (!fetched || data.empty() || data.size() > IMAGE_CACHE_BYTES)
-        return nullptr;
-    KXImage *image = new (std::nothrow) KXImage;
     if (image == nullptr)
         return nullptr;
-    if (image->importbytes(url.c_str(), reinterpret_cast<const uint8_t *>(data.data()), data.size(), nullptr,
-                           0, KXCompression()) != IO_NORMAL) {
-        delete image;
-        return nullptr;
-    }
-    image->setname_cstring(url.c_str());
     imagecache.push_back(image);
     return image;
 }

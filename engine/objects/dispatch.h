@@ -43,7 +43,7 @@ class KXDispatch : public KXObject
     uint16_t dragmodifiers = 0; // the modifiers of the last drag move
     // Images fetched by URL for references by name (icons, patterns, script references), each
     // named by its URL, oldest first; owned.
-    std::vector<KXImage *> imagecache;
+    std::vector<KXObject *> imagecache;
     bool fetchingimage = false; // a URL is being fetched for the cache
 
     // An image of the cache by name; for a URL (http, https or file) not cached, the fetched
@@ -51,8 +51,11 @@ class KXDispatch : public KXObject
     // uses (not open) are dropped on the way.
     KXObject *cachedimage(const KXString &name);
 
-    // Completes a drop: "dragDrop" to the target, "dragEnd" to the source.
+    // Completes a drop: "dragDrop" to the target, "dragEnd" to the source; a field that is the
+    // source no longer drags its text. Both are defined with the fields' text drag
+    // (engine/fields/fielddrag.cpp).
     void dodrop(bool sourceside);
+    void endtextdrag();
 
     // Stack-file helpers: the folders searched for stack files.
     bool openstartup(const char *name, char **outpath, IO_header *&stream);

@@ -1,13 +1,11 @@
 // The dispatcher's paste: what is on the clipboard goes into the default stack.
 #include "dispatch.h"
 
-#include "field.h"
-#include "image.h"
+#include "kindhooks.h"
 #include "object.h"
 #include "sellist.h"
 #include "sharedstring.h"
 #include "stack.h"
-#include "styledtext.h"
 #include "transferdata.h"
 
 bool KXDispatch::dopaste(KXObject *&object, bool explicitpaste)
@@ -23,49 +21,14 @@ bool KXDispatch::dopaste(KXObject *&object, bool explicitpaste)
             bytes = KXclipboarddata->Fetch(TRANSFER_TYPE_IMAGE);
         KXclipboarddata->Unlock();
         if (bytes != nullptr) {
-            KXImage source;
-            bool read = source.importbytes("", reinterpret_cast<const uint8_t *>(bytes->GetBytes()),
-                                           bytes->GetLength(), nullptr, 0, KXCompression()) == IO_NORMAL;
+            bool pasted = KXkindhooks.pasteimage(bytes);
             bytes->Release();
-            if (read) {
-                KXactiveimage->pasteimage(&source);
+            if (pasted)
                 return true;
-            }
         }
     }
-    if (KXactivefield != nullptr && KXclipboarddata != nullptr && KXclipboarddata->Lock()) {
-        // Styled text keeps its runs.
-        KXSharedString *styles = nullptr;
-        if (KXclipboarddata->Contains(TRANSFER_TYPE_STYLES, false))
-            styles = KXclipboarddata->Fetch(TRANSFER_TYPE_STYLES);
-        if (styles != nullptr) {
-            KXObject *objects = KXObject::unpickle(styles, KXactivefield->getstack());
-            styles->Release();
-            KXStyledText *text = objects != nullptr && objects->next() == objects
-                                     ? dynamic_cast<KXStyledText *>(objects)
-                                     : nullptr;
-            if (text != nullptr) {
-                KXclipboarddata->Unlock();
-                KXactivefield->pastestyled(text->grabparagraphs(KXactivefield));
-                delete text;
-                return true;
-            }
-            while (objects != nullptr) {
-                KXObject *o = objects;
-                o->remove(objects);
-                delete o;
-            }
-        }
-        KXSharedString *text = nullptr;
-        if (KXclipboarddata->Contains(TRANSFER_TYPE_TEXT, true))
-            text = KXclipboarddata->Fetch(TRANSFER_TYPE_TEXT);
-        KXclipboarddata->Unlock();
-        if (text != nullptr) {
-            KXactivefield->pastetext(KXString(text->GetBytes(), text->GetLength()));
-            text->Release();
-            return true;
-        }
-    }
+    if (KXactivefield != nullptr && KXkindhooks.pastetext())
+        return true;
     KXStack *stack = KXdefaultstackptr;
     if (stack == nullptr || (!explicitpaste && stack->gettool(stack) != T_POINTER))
         return false;

@@ -33,6 +33,7 @@ enum {
     OT_VIDEO_CLIP = 21,
     OT_ENCRYPT_STACK = 22,
     OT_PLAYER = 23,
+    OT_STYLED_TEXT = 25, // styled text, in a pickle only
 };
 
 struct KXKind {

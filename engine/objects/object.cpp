@@ -6,24 +6,18 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "audioclip.h"
-#include "button.h"
 #include "card.h"
 #include "control.h"
 #include "debugger.h"
 #include "dispatch.h"
 #include "error.h"
 #include "eventloop.h"
-#include "field.h"
 #include "group.h"
 #include "handlerlist.h"
-#include "image.h"
+#include "kindhooks.h"
 #include "kinds.h"
 #include "parentscript.h"
-#include "patterns.h"
-#include "player.h"
 #include "scriptcontext.h"
-#include "scrollbar.h"
 #include "sellist.h"
 #include "sockets.h"
 #include "stack.h"
@@ -31,7 +25,8 @@
 #include "undolist.h"
 #include "util.h"
 #include "variable.h"
-#include "videoclip.h"
+
+KXKindHooks KXkindhooks;
 
 KXObject *KXObject::attachedmenu = nullptr;
 uint8_t KXObject::menudepth = 0;
@@ -245,10 +240,10 @@ void KXObject::open()
         KXscreen->alloccolor(colors[i], false);
     // The patterns take their pixmaps from the cache.
     for (uint16_t i = 0; i < npatterns; i++)
-        patterns[i] = KXpatterns.allocpat(patternids[i], this);
+        patterns[i] = KXkindhooks.allocpattern(patternids[i], this);
 }
 
-KXImage *KXObject::resolveimageid(uint32_t id)
+KXControl *KXObject::resolveimage(uint32_t id)
 {
     // The stacks of the behaviours along the owner chain, then the object's own stack.
     for (KXObject *o = this; o != nullptr; o = o->getparent()) {
@@ -256,11 +251,21 @@ KXImage *KXObject::resolveimageid(uint32_t id)
         KXStack *s = behaviour != nullptr ? behaviour->getstack() : nullptr;
         KXObject *image = s != nullptr ? s->getobjid(CT_IMAGE, id) : nullptr;
         if (image != nullptr)
-            return static_cast<KXImage *>(image);
+            return static_cast<KXControl *>(image);
     }
     KXStack *s = getstack();
     KXObject *image = s != nullptr ? s->getobjid(CT_IMAGE, id) : nullptr;
-    return image != nullptr ? static_cast<KXImage *>(image) : nullptr;
+    return image != nullptr ? static_cast<KXControl *>(image) : nullptr;
+}
+
+KXObject *KXObject::copyclip() const
+{
+    return nullptr;
+}
+
+KXSharedString *KXObject::getclipboardimage()
+{
+    return nullptr;
 }
 
 void KXObject::close()
@@ -274,7 +279,7 @@ void KXObject::close()
         closemenu(false, true);
     for (uint16_t i = 0; i < npatterns; i++)
         if (patterns != nullptr)
-            KXpatterns.freepat(patterns[i]);
+            KXkindhooks.freepattern(patterns[i]);
     if (KXselected != nullptr && KXselected->isselected(this))
         KXselected->remove(this);
     state &= ~(uint32_t)CS_SELECTED;
@@ -522,7 +527,7 @@ void KXObject::destroypindex(uint16_t slot, uint16_t index)
 {
     if (slot >= KX_NSLOTS || index >= npatterns || !(dflags & (1u << (slot + 8))))
         return;
-    KXpatterns.freepat(patterns[index]);
+    KXkindhooks.freepattern(patterns[index]);
     for (uint16_t i = index; i + 1 < npatterns; i++) {
         patternids[i] = patternids[i + 1];
         patterns[i] = patterns[i + 1];
@@ -609,6 +614,11 @@ bool KXObjectVisitor::OnBlock(KXBlock *)
     return true;
 }
 
+bool KXObjectVisitor::OnRunFont(uint16_t &, bool &)
+{
+    return true;
+}
+
 bool KXObjectVisitor::OnControl(KXControl *control)
 {
     return OnObject(control);
@@ -627,41 +637,6 @@ bool KXObjectVisitor::OnGroup(KXGroup *group)
 bool KXObjectVisitor::OnCard(KXCard *card)
 {
     return OnObject(card);
-}
-
-bool KXObjectVisitor::OnAudioClip(KXAudioClip *clip)
-{
-    return OnObject(clip);
-}
-
-bool KXObjectVisitor::OnVideoClip(KXVideoClip *clip)
-{
-    return OnObject(clip);
-}
-
-bool KXObjectVisitor::OnField(KXField *field)
-{
-    return OnControl(field);
-}
-
-bool KXObjectVisitor::OnButton(KXButton *button)
-{
-    return OnControl(button);
-}
-
-bool KXObjectVisitor::OnImage(KXImage *image)
-{
-    return OnControl(image);
-}
-
-bool KXObjectVisitor::OnScrollbar(KXScrollbar *scrollbar)
-{
-    return OnControl(scrollbar);
-}
-
-bool KXObjectVisitor::OnPlayer(KXPlayer *player)
-{
-    return OnControl(player);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -153,6 +153,7 @@ extern int16_t KXclicklocx, KXclicklocy;
 bool KXO_recursiontoodeep();
 
 // A walker over object trees: one hook per object kind; a hook answers false to stop the walk.
+// The defaults of the kinds' own hooks (a clip's, a field's ...) are defined with their kinds.
 class KXObjectVisitor
 {
   public:
@@ -171,6 +172,9 @@ class KXObjectVisitor
     virtual bool OnPlayer(KXPlayer *player);
     virtual bool OnParagraph(KXParagraph *paragraph);
     virtual bool OnBlock(KXBlock *block);
+    // After OnBlock, for a run of styled text with a font of its own: index is the font's entry
+    // in its stack's font table. Setting remap gives the run the entry index then holds.
+    virtual bool OnRunFont(uint16_t &index, bool &remap);
 };
 
 class KXObject : public KXDLlist
@@ -289,8 +293,18 @@ class KXObject : public KXDLlist
     virtual void recompute();
     virtual bool resolveparentscript();
     // The image with the id as the object sees it: in the stacks of the behaviours along its
-    // owner chain, then in its own stack; null when there is none.
+    // owner chain, then in its own stack; null when there is none. resolveimage gives it as a
+    // control; resolveimageid as an image (defined with the images, engine/images/image.cpp).
+    KXControl *resolveimage(uint32_t id);
     KXImage *resolveimageid(uint32_t id);
+
+    // ---- What the object model asks of any kind without knowing it (the kinds override) ----
+    // A copy of a clip for a copied stack, which holds its clips outside its cards; null for the
+    // kinds that their owners copy themselves.
+    virtual KXObject *copyclip() const;
+    // The picture another program pastes for the object put alone on the clipboard (the bytes
+    // of an image file, with one reference); null for the kinds that have none.
+    virtual KXSharedString *getclipboardimage();
 
     // Identity and plain accessors.
     uint32_t getid() const { return obj_id; }

@@ -17,11 +17,11 @@
 #include "group.h"
 #include "handlerlist.h"
 #include "hooks.h"
+#include "kindhooks.h"
 #include "messagenames.h"
 #include "numconv.h"
 #include "objptr.h"
 #include "parentscript.h"
-#include "patterns.h"
 #include "proptable.h"
 #include "scriptpoint.h"
 #include "stack.h"
@@ -319,10 +319,10 @@ bool KXObject::setpattern(uint16_t slot, const KXString &text)
     }
     if (!getpindex(slot, i))
         i = createpindex(slot);
-    KXpatterns.freepat(patterns[i]);
+    KXkindhooks.freepattern(patterns[i]);
     patternids[i] = id <= 135 ? id + 136 : id;
     if (opened != 0)
-        patterns[i] = KXpatterns.allocpat(patternids[i], this);
+        patterns[i] = KXkindhooks.allocpattern(patternids[i], this);
     if (getcindex(slot, i))
         destroycindex(slot, i);
     return true;

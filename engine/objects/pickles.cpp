@@ -5,19 +5,17 @@
 #include <new>
 #include <vector>
 
-#include "audioclip.h"
-#include "block.h"
 #include "card.h"
 #include "control.h"
 #include "controlrecord.h"
 #include "group.h"
 #include "iofile.h"
+#include "kindhooks.h"
+#include "kinds.h"
 #include "object.h"
 #include "sharedstring.h"
 #include "stack.h"
 #include "stream.h"
-#include "styledtext.h"
-#include "videoclip.h"
 
 // One pickle being built: the memory stream it is written to and whether a record failed.
 struct KXPickleContext {
@@ -48,10 +46,9 @@ class PickleListFontsVisitor : public KXObjectVisitor
         return true;
     }
     // The runs of styled text with a font of their own.
-    bool OnBlock(KXBlock *block) override
+    bool OnRunFont(uint16_t &index, bool &) override
     {
-        if (block->getflag(BF_FONT))
-            add(block->getfontindex());
+        add(index);
         return true;
     }
 
@@ -84,10 +81,10 @@ class UnpickleVisitor : public KXObjectVisitor
     }
     // A stack is left as it was read.
     bool OnStack(KXStack *) override { return true; }
-    bool OnBlock(KXBlock *block) override
+    bool OnRunFont(uint16_t &index, bool &remap) override
     {
-        if (block->getflag(BF_FONT))
-            block->setfontindex(map(block->getfontindex()));
+        index = map(index);
+        remap = true;
         return true;
     }
 
@@ -157,11 +154,10 @@ KXObject *newobject(uint8_t tag)
     case OT_ENCRYPT_STACK:
         return new (std::nothrow) KXStack;
     case OT_STYLED_TEXT:
-        return new (std::nothrow) KXStyledText;
+        return KXkindhooks.newstyledtext();
     case OT_AUDIO_CLIP:
-        return new (std::nothrow) KXAudioClip;
     case OT_VIDEO_CLIP:
-        return new (std::nothrow) KXVideoClip;
+        return KXK_kindoftag(tag)->make();
     default:
         return KXR_newcontrol(tag);
     }

@@ -8,8 +8,6 @@
 #include <strings.h>
 #include <sys/stat.h>
 
-#include "audioclip.h"
-#include "button.h"
 #include "card.h"
 #include "cardlist.h"
 #include "control.h"
@@ -19,7 +17,7 @@
 #include "external.h"
 #include "group.h"
 #include "handlercall.h"
-#include "image.h"
+#include "kindhooks.h"
 #include "messagenames.h"
 #include "osservices.h"
 #include "parentscript.h"
@@ -30,7 +28,6 @@
 #include "uidc.h"
 #include "undolist.h"
 #include "util.h"
-#include "videoclip.h"
 
 namespace
 {
@@ -121,14 +118,14 @@ KXStack::KXStack(const KXStack &source)
         n->setparent(this);
         n->appendto(cards);
     }
-    for (KXAudioClip *a : KXRing(source.aclips)) {
-        KXAudioClip *n = new KXAudioClip(*a);
+    for (KXObject *a : KXRing(source.aclips)) {
+        KXObject *n = a->copyclip();
         n->setid(a->getid());
         n->setparent(this);
         n->appendto(aclips);
     }
-    for (KXVideoClip *v : KXRing(source.vclips)) {
-        KXVideoClip *n = new KXVideoClip(*v);
+    for (KXObject *v : KXRing(source.vclips)) {
+        KXObject *n = v->copyclip();
         n->setid(v->getid());
         n->setparent(this);
         n->appendto(vclips);
@@ -146,8 +143,8 @@ KXStack::~KXStack()
     setflag(false, F_DESTROY_STACK);
     setstate(true, CS_DELETE_STACK);
     // Buttons that opened this stack as their menu forget it.
-    std::vector<KXButton *> needing(needs);
-    for (KXButton *b : needing)
+    std::vector<KXControl *> needing(needs);
+    for (KXControl *b : needing)
         b->removelink(this);
     while (opened != 0)
         close();
@@ -186,12 +183,12 @@ KXStack::~KXStack()
     KXGroup::freesavedgroups(this);
     curcard = nullptr;
     while (aclips != nullptr) {
-        KXAudioClip *a = aclips;
+        KXObject *a = aclips;
         a->remove(aclips);
         delete a;
     }
     while (vclips != nullptr) {
-        KXVideoClip *v = vclips;
+        KXObject *v = vclips;
         v->remove(vclips);
         delete v;
     }
@@ -209,7 +206,7 @@ KXStack::~KXStack()
     movedefaults(this);
     if (KXtopstackptr == this)
         KXtopstackptr = nullptr;
-    KXAudioClip::forgetstack(this);
+    KXkindhooks.forgetsoundstack(this);
     if (KXmousestackptr == this)
         KXmousestackptr = nullptr;
     if (KXclickstackptr == this)
@@ -291,10 +288,10 @@ bool KXStack::visit(KXVisitStyle style, KXObjectVisitor *visitor)
     for (KXCard *c : KXRing(ring))
         if (!c->visit(style, visitor))
             return false;
-    for (KXAudioClip *a : KXRing(aclips))
+    for (KXObject *a : KXRing(aclips))
         if (!a->visit(style, visitor))
             return false;
-    for (KXVideoClip *v : KXRing(vclips))
+    for (KXObject *v : KXRing(vclips))
         if (!v->visit(style, visitor))
             return false;
     for (KXStack *s : KXRing(substacks))
@@ -860,7 +857,7 @@ namespace
 bool copykey()
 {
     if (KXactiveimage != nullptr) {
-        KXactiveimage->copyimage();
+        KXkindhooks.copyimage();
         return true;
     }
     return KXselected != nullptr && KXselected->copy();
@@ -869,7 +866,7 @@ bool copykey()
 bool cutkey()
 {
     if (KXactiveimage != nullptr) {
-        KXactiveimage->cutimage();
+        KXkindhooks.cutimage();
         return true;
     }
     return KXselected != nullptr && KXselected->cut();
@@ -878,7 +875,7 @@ bool cutkey()
 bool deletekey()
 {
     if (KXactiveimage != nullptr) {
-        KXactiveimage->delimage();
+        KXkindhooks.deleteimage();
         return true;
     }
     return KXselected != nullptr && KXselected->del();

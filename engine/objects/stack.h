@@ -14,8 +14,6 @@
 #include "textsort.h"
 
 class KXExternal; // a loaded external library
-class KXAudioClip;
-class KXVideoClip;
 class KXChunk;
 class KXExpression;
 class KXContext;
@@ -167,17 +165,17 @@ class KXStack : public KXObject
     KXCard *savecard;    // the current card before background editing
     KXCard *savecards;   // the card ring while a background is edited
     KXControl *savecontrols;
-    KXAudioClip *aclips;  // owned ring
-    KXVideoClip *vclips;  // owned ring
+    KXObject *aclips;     // owned ring of the audio clips
+    KXObject *vclips;     // owned ring of the video clips
     KXRectangle drawrect; // pending damage
     bool needsredraw;
     uint32_t backgroundid; // the background card navigation is limited to, 0 for none
     Window_mode mode;
-    char *salt;                    // owned, or null
-    char *key;                     // owned key derived from the password, or null
-    std::vector<KXButton *> needs; // buttons that use this stack as their menu
-    char *title;                   // owned UTF-8 window title, or null
-    char *titlestring;             // owned: the title as last given to the window
+    char *salt;                     // owned, or null
+    char *key;                      // owned key derived from the password, or null
+    std::vector<KXControl *> needs; // buttons that use this stack as their menu
+    char *title;                    // owned UTF-8 window title, or null
+    char *titlestring;              // owned: the title as last given to the window
     uint32_t iconid;
     uint32_t windowshapeid;
     std::vector<KXStackfont> fonts;
@@ -397,8 +395,8 @@ class KXStack : public KXObject
     // that name, or the loaded stack; null when none is listed or the file does not load.
     KXStack *findstackfile(const KXString &name);
     // Appends a clip with a new id from the stack's counter and the stack as owner.
-    void appendaclip(KXAudioClip *clip);
-    void appendvclip(KXVideoClip *clip);
+    void appendaclip(KXObject *clip);
+    void appendvclip(KXObject *clip);
     bool isediting() const { return editing != nullptr; }
     // The stack cannot be modified (cantModify).
     bool islocked() const;
@@ -459,8 +457,8 @@ class KXStack : public KXObject
     // An audio (42) or video (43) clip by ordinal, id, name or number; null when none.
     KXObject *getAV(Chunk_term ordinal, const KXString &text, Chunk_term kind);
     // Take a clip out of the stack's audio or video clip ring (nothing when it is not there).
-    void removeaclip(KXAudioClip *clip);
-    void removevclip(KXVideoClip *clip);
+    void removeaclip(KXObject *clip);
+    void removevclip(KXObject *clip);
     // Edit a background group of an open stack on a temporary card, and stop editing it.
     void startedit(KXGroup *group);
     void stopedit();
@@ -481,11 +479,11 @@ class KXStack : public KXObject
     uint16_t getnfonts() const { return (uint16_t)fonts.size(); }
 
     // Menu-bar buttons by mnemonic key (case-folded), and buttons using this stack as menu.
-    void addmnemonic(KXButton *button, uint8_t key);
-    KXButton *findmnemonic(char which) const;
-    void deletemnemonic(KXButton *button);
-    void addneed(KXButton *button);
-    void removeneed(KXButton *button);
+    void addmnemonic(KXControl *button, uint8_t key);
+    KXControl *findmnemonic(char which) const;
+    void deletemnemonic(KXControl *button);
+    void addneed(KXControl *button);
+    void removeneed(KXControl *button);
 
     // The stackFiles property.
     void setstackfiles(const KXString &text);
@@ -645,7 +643,8 @@ class KXStack : public KXObject
     void removeaccels(KXStack *stack);
     // The item button of the current card bound to the key with exactly the current modifiers
     // (cascade items' menus searched too): its text (label, or name when the items are named;
-    // "item|subitem" through a cascade) and whether it is disabled. False when none is.
+    // "item|subitem" through a cascade) and whether it is disabled. False when none is. (Defined
+    // with the buttons' accelerators.)
     bool findaccel(uint32_t key, std::string &text, bool &disabled);
     // Sets a main stack's substacks to the stacks named one a line: its own substacks by name,
     // else copies of stacks found anywhere; substacks not named are deleted. False when a name
@@ -661,7 +660,7 @@ class KXStack : public KXObject
     bool markedonly = false; // card navigation and counting see marked cards only
     struct KXStackmnemonic {
         uint8_t key;
-        KXButton *button;
+        KXControl *button;
     };
     std::vector<KXStackmnemonic> mnemonics;
 

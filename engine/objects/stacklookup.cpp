@@ -1,14 +1,12 @@
 // Object lookup in a stack: controls and clips by id or name, first in the stack, then in the
 // other stacks of its family, then through the dispatcher; stacks by name, number, id or through
 // the stackFiles list (which may load a file); and adding clips to a stack.
-#include "audioclip.h"
 #include "control.h"
 #include "dispatch.h"
 #include "group.h"
 #include "numconv.h"
 #include "stack.h"
 #include "util.h"
-#include "videoclip.h"
 
 namespace
 {
@@ -76,8 +74,7 @@ KXControl *KXStack::getcontrolname(Chunk_term type, const KXString &name)
 
 KXObject *KXStack::getAVid(Chunk_term type, uint32_t id)
 {
-    KXObject *ring =
-        type == CT_AUDIO_CLIP ? static_cast<KXObject *>(aclips) : static_cast<KXObject *>(vclips);
+    KXObject *ring = type == CT_AUDIO_CLIP ? aclips : vclips;
     for (KXObject *o : KXRing(ring))
         if (o->getid() == id)
             return o;
@@ -86,8 +83,7 @@ KXObject *KXStack::getAVid(Chunk_term type, uint32_t id)
 
 KXObject *KXStack::getAVname(Chunk_term type, const KXString &name)
 {
-    KXObject *ring =
-        type == CT_AUDIO_CLIP ? static_cast<KXObject *>(aclips) : static_cast<KXObject *>(vclips);
+    KXObject *ring = type == CT_AUDIO_CLIP ? aclips : vclips;
     for (KXObject *o : KXRing(ring))
         if (KXU_matchname(name, type, o->getname()))
             return o;
@@ -212,14 +208,14 @@ KXStack *KXStack::findstackfile(const KXString &name)
     return sub != nullptr ? sub : loaded;
 }
 
-void KXStack::appendaclip(KXAudioClip *clip)
+void KXStack::appendaclip(KXObject *clip)
 {
     clip->appendto(aclips);
     clip->setid(newid());
     clip->setparent(this);
 }
 
-void KXStack::appendvclip(KXVideoClip *clip)
+void KXStack::appendvclip(KXObject *clip)
 {
     clip->appendto(vclips);
     clip->setid(newid());

@@ -6,7 +6,6 @@
 #include <strings.h>
 #include <vector>
 
-#include "button.h"
 #include "card.h"
 #include "control.h"
 #include "dispatch.h"
@@ -16,7 +15,6 @@
 #include "messagenames.h"
 #include "objptr.h"
 #include "pendingmessages.h"
-#include "scrollbar.h"
 #include "stack.h"
 #include "stacklist.h"
 #include "uidc.h"
@@ -115,49 +113,6 @@ void KXStack::removeaccels(KXStack *stack)
         if (c != nullptr)
             c->removeaccels(stack);
     }
-}
-
-namespace
-{
-
-// The accelerator search of a menu panel and of the cascade menus below it (at most 31 levels,
-// so that a menu that names itself ends).
-bool findaccelin(KXStack *menu, uint32_t key, std::string &text, bool &disabled, int depth)
-{
-    KXCard *card = menu->getcurcard();
-    if (card == nullptr || depth > 30)
-        return false;
-    for (KXObjptr *p : KXRing(card->getobjptrs())) {
-        KXControl *c = p->getref();
-        if (c == nullptr || c->gettype() != CT_BUTTON)
-            continue;
-        KXButton *item = static_cast<KXButton *>(c);
-        if (item->accelkey != 0 && item->accelkey == key && item->accelmods == KXmodifierstate) {
-            text = item->getlabeltext();
-            disabled = item->getflag(F_DISABLED);
-            return true;
-        }
-        if (item->menumode == WM_CASCADE && !item->menuname.empty()) {
-            KXerrorlock++;
-            KXStack *sub = menu->findstackname(KXString(item->menuname.c_str()));
-            KXerrorlock--;
-            std::string subtext;
-            if (sub != nullptr && sub != menu && findaccelin(sub, key, subtext, disabled, depth + 1)) {
-                text = item->getlabeltext() + "|" + subtext;
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-} // namespace
-
-bool KXStack::findaccel(uint32_t key, std::string &text, bool &disabled)
-{
-    text.clear();
-    disabled = false;
-    return findaccelin(this, key, text, disabled, 0);
 }
 
 void KXStack::updatemenubar()
@@ -265,7 +220,7 @@ void KXStack::menuscrollfocus(int16_t &x, int16_t &y)
     const int32_t h = rect.height, m = menuheight;
     // Over an open submenu beside the panel the pointer scrolls nothing.
     KXControl *focused = curcard != nullptr ? curcard->getkfocused() : nullptr;
-    bool beside = x >= int32_t(rect.width) && focused != nullptr && focused->getstate(CS_MENU_OPEN);
+    bool beside = x >= int32_t(rect.width) && focused != nullptr && focused->ismenuopen();
     uint8_t want = MS_IDLE;
     if (!beside) {
         if (menuy < 0 && y < 8)

@@ -4,9 +4,9 @@
 #include "appleevents.h"
 #include "card.h"
 #include "cardlist.h"
+#include "control.h"
 #include "dispatch.h"
 #include "eventloop.h"
-#include "image.h"
 #include "messagenames.h"
 #include "osservices.h"
 #include "sockets.h"
@@ -380,8 +380,8 @@ Exec_stat KXStack::openrect(const KXRectangle &r, Window_mode wm, KXStack *paren
 
     // The icon image is opened so that it can be drawn as the minimised window's picture.
     if (iconid != 0) {
-        KXImage *icon = resolveimageid(iconid);
-        if (icon != nullptr && static_cast<KXObject *>(icon)->getopened() == 0)
+        KXControl *icon = resolveimage(iconid);
+        if (icon != nullptr && icon->getopened() == 0)
             icon->open();
     }
 

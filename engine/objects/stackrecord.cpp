@@ -3,20 +3,19 @@
 // colours), its custom property sets, then the records of its cards, controls and clips, and for
 // a main stack the records of its substacks. A password-protected stack scrambles everything
 // after its key with that key.
-#include "audioclip.h"
 #include "card.h"
 #include "control.h"
 #include "controlrecord.h"
 #include "execpoint.h"
 #include "group.h"
 #include "iofile.h"
+#include "kinds.h"
 #include "objptr.h"
 #include "scrambler.h"
 #include "stack.h"
 #include "stream.h"
 #include "textencoding.h"
 #include "util.h"
-#include "videoclip.h"
 
 #include <cstring>
 #include <string>
@@ -266,10 +265,10 @@ IO_stat KXStack::save(IO_header *stream, uint32_t partid, bool extended)
         if ((stat = c->save(stream, partid, extended)) != IO_NORMAL)
             return stat;
     }
-    for (KXAudioClip *a : KXRing(aclips))
+    for (KXObject *a : KXRing(aclips))
         if ((stat = a->save(stream, partid, extended)) != IO_NORMAL)
             return stat;
-    for (KXVideoClip *v : KXRing(vclips))
+    for (KXObject *v : KXRing(vclips))
         if ((stat = v->save(stream, partid, extended)) != IO_NORMAL)
             return stat;
     for (KXStack *s : KXRing(substacks))
@@ -446,24 +445,14 @@ IO_stat KXStack::load(IO_header *stream, const char *version, uint8_t tag)
             continue;
         }
         // A clip keeps the id its record gives it.
-        if (objecttag == OT_AUDIO_CLIP) {
-            KXAudioClip *clip = new KXAudioClip;
+        if (objecttag == OT_AUDIO_CLIP || objecttag == OT_VIDEO_CLIP) {
+            KXObject *clip = KXK_kindoftag(objecttag)->make();
             clip->setparent(this);
             if ((stat = clip->load(stream, version)) != IO_NORMAL) {
                 delete clip;
                 return stat;
             }
-            clip->appendto(aclips);
-            continue;
-        }
-        if (objecttag == OT_VIDEO_CLIP) {
-            KXVideoClip *clip = new KXVideoClip;
-            clip->setparent(this);
-            if ((stat = clip->load(stream, version)) != IO_NORMAL) {
-                delete clip;
-                return stat;
-            }
-            clip->appendto(vclips);
+            clip->appendto(objecttag == OT_AUDIO_CLIP ? aclips : vclips);
             continue;
         }
         KXControl *control = KXR_newcontrol(objecttag);

@@ -101,12 +101,12 @@ KXFontStruct *KXStack::getfontstruct(uint16_t index)
 
 // ---- Menu keys ----
 
-void KXStack::addmnemonic(KXButton *button, uint8_t which)
+void KXStack::addmnemonic(KXControl *button, uint8_t which)
 {
     mnemonics.push_back({KXlowercasingtable[which], button});
 }
 
-KXButton *KXStack::findmnemonic(char which) const
+KXControl *KXStack::findmnemonic(char which) const
 {
     uint8_t key = KXlowercasingtable[(uint8_t)which];
     for (const KXStackmnemonic &m : mnemonics)
@@ -115,7 +115,7 @@ KXButton *KXStack::findmnemonic(char which) const
     return nullptr;
 }
 
-void KXStack::deletemnemonic(KXButton *button)
+void KXStack::deletemnemonic(KXControl *button)
 {
     for (size_t i = 0; i < mnemonics.size(); i++) {
         if (mnemonics[i].button == button) {
@@ -125,12 +125,12 @@ void KXStack::deletemnemonic(KXButton *button)
     }
 }
 
-void KXStack::addneed(KXButton *button)
+void KXStack::addneed(KXControl *button)
 {
     needs.push_back(button);
 }
 
-void KXStack::removeneed(KXButton *button)
+void KXStack::removeneed(KXControl *button)
 {
     for (size_t i = 0; i < needs.size(); i++) {
         if (needs[i] == button) {

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "audioclip.h"
 #include "card.h"
 #include "control.h"
 #include "dispatch.h"
@@ -20,7 +19,6 @@
 #include "startup.h"
 #include "uidc.h"
 #include "util.h"
-#include "videoclip.h"
 
 namespace
 {
@@ -161,7 +159,7 @@ bool KXStack::count(Chunk_term kind, Chunk_term otherkind, KXObject *stop, uint3
     }
     case CT_AUDIO_CLIP:
     case CT_VIDEO_CLIP: {
-        KXObject *first = kind == CT_AUDIO_CLIP ? static_cast<KXObject *>(aclips) : vclips;
+        KXObject *first = kind == CT_AUDIO_CLIP ? aclips : vclips;
         n = ringlength(first);
         break;
     }
@@ -397,13 +395,13 @@ KXObject *KXStack::getAV(Chunk_term ordinal, const KXString &text, Chunk_term ki
     return o;
 }
 
-void KXStack::removeaclip(KXAudioClip *clip)
+void KXStack::removeaclip(KXObject *clip)
 {
     if (onring(aclips, clip))
         clip->remove(aclips);
 }
 
-void KXStack::removevclip(KXVideoClip *clip)
+void KXStack::removevclip(KXObject *clip)
 {
     if (onring(vclips, clip))
         clip->remove(vclips);

@@ -3,14 +3,12 @@
 // panels' choice of an item.
 #include "stack.h"
 
-#include "button.h"
 #include "card.h"
 #include "control.h"
 #include "dispatch.h"
 #include "execpoint.h"
 #include "geometry.h"
 #include "group.h"
-#include "image.h"
 #include "messagenames.h"
 #include "numconv.h"
 #include "objptr.h"
@@ -239,22 +237,9 @@ void KXStack::loadwindowshape()
         return;
     std::vector<uint8_t> shape;
     uint16_t width = 0, height = 0;
-    KXImage *image = windowshapeid != 0 ? resolveimageid(windowshapeid) : nullptr;
-    if (image != nullptr) {
-        // The shape follows the image as it changes.
-        image->setflag(true, F_I_ALWAYS_BUFFER);
-        image->open();
-        const KXPixels *p = image->openedpixels();
-        if (p != nullptr && p->width != 0 && p->height != 0) {
-            width = p->width;
-            height = p->height;
-            size_t n = size_t(width) * height;
-            shape.resize(n);
-            for (size_t i = 0; i < n; i++)
-                shape[i] = (!p->alpha.empty() ? p->alpha[i] > 127 : p->opaque(i)) ? 1 : 0;
-        }
-        image->close();
-    }
+    KXControl *image = windowshapeid != 0 ? resolveimage(windowshapeid) : nullptr;
+    if (image != nullptr)
+        image->getwindowshape(shape, width, height);
     setwindowmask(width, height, std::move(shape));
 }
 
@@ -383,10 +368,10 @@ void KXStack::redrawicon()
 {
     if (iconid == 0 || window == nullptr)
         return;
-    KXImage *image = resolveimageid(iconid);
-    if (image == nullptr || static_cast<KXObject *>(image)->getopened() == 0)
+    KXControl *icon = resolveimage(iconid);
+    if (icon == nullptr || icon->getopened() == 0)
         return;
-    KXscreen->setwindowicon(window, image);
+    KXscreen->setwindowicon(window, resolveimageid(iconid));
 }
 
 namespace
@@ -493,10 +478,10 @@ void menuitem(KXCard *card, KXObjptr *entry, std::string &text, uint16_t &line, 
     KXControl *item = entry->getref();
     if (item == nullptr || (item->gettype() != CT_FIELD && item->gettype() != CT_BUTTON))
         return;
-    KXButton *button = item->gettype() == CT_BUTTON ? static_cast<KXButton *>(item) : nullptr;
-    if (bymouse && button != nullptr && button->menumode == WM_CASCADE)
+    bool button = item->gettype() == CT_BUTTON;
+    if (bymouse && item->iscascadeitem())
         return;
-    if (button == nullptr) {
+    if (!button) {
         // A list: its hilited line and that line's text.
         KXExecPoint lines(item);
         if (item->getprop(0, P_HILITEDLINES, lines, KXString(), false) != ES_NORMAL)
@@ -539,7 +524,7 @@ void menuitem(KXCard *card, KXObjptr *entry, std::string &text, uint16_t &line, 
         if (label.sptr != nullptr)
             text.assign(label.sptr, label.length);
     }
-    if (button != nullptr && button->itemsbyname && item->getname() != nullptr && text != item->getname())
+    if (item->isitembyname() && item->getname() != nullptr && text != item->getname())
         text = item->getname();
     uint16_t n = 0;
     for (KXObjptr *p : KXRing(card->getobjptrs())) {

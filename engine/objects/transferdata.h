@@ -97,7 +97,8 @@ class KXTransferData
     // null when it is not there or cannot be converted.
     KXSharedString *Fetch(KXTransferType type);
     // The data as paragraphs of the field (styled text when offered, else UTF-16, else text),
-    // which then belong to the field; null when nothing suitable is there.
+    // which then belong to the field; null when nothing suitable is there. (Defined with the
+    // fields' styled text.)
     KXParagraph *FetchParagraphs(KXField *field);
 
     // Publishing: Store between Open and Close adds to one batch, published whole at the
@@ -179,7 +180,8 @@ class KXDragData : public KXTransferData
 
 // Conversions between the text types; each returns a new string or null (none consumes its
 // argument). Styled text is a pickled KXStyledText; the conversions build its paragraphs with
-// the template field, in the default stack's font table when the template has no stack.
+// the template field, in the default stack's font table when the template has no stack (those
+// to and from styled text are the fields', engine/fields/styledtextconvert.cpp).
 KXSharedString *KXConvertUnicodeToText(KXSharedString *data);
 KXSharedString *KXConvertTextToUnicode(KXSharedString *data);
 KXSharedString *KXConvertTextToStyledText(KXSharedString *data);

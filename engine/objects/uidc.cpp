@@ -3,7 +3,6 @@
 // loop (eventloop.h), and its turn of input waits on the sockets and processes alone.
 #include "uidc.h"
 
-#include "button.h"
 #include "colornames.h"
 #include "dispatch.h"
 #include "execpoint.h"
@@ -302,8 +301,7 @@ void KXUIDC::updatemenubar(bool)
     if (bar == nullptr)
         return;
     for (KXControl *c : KXRing(bar->getcontrols()))
-        if (c->gettype() == CT_BUTTON && static_cast<KXButton *>(c)->getstyle() == BS_MENU)
-            static_cast<KXButton *>(c)->findmenu();
+        c->preparemenu();
 }
 
 bool KXUIDC::istripleclick()

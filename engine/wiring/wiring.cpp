@@ -1,8 +1,12 @@
-// Hands the services of the upper layers to the hooks of the lower ones: the core's (hooks.h) and
-// the object layer's stack-file hooks (dispatch.h). This file is
+// Hands the services of the upper layers to the hooks of the lower ones: the core's (hooks.h),
+// the object layer's stack-file hooks (dispatch.h) and the kinds' services the object model uses
+// (kindhooks.h). This file is
 // not part of the engine's library: every program that links the engine links it directly (see
 // CMakeLists.txt), so that no program runs, or parses a script, with the table empty. It fills
 // the table before the program's other initialisers run.
+#include <new>
+
+#include "audioclip.h"
 #include "chunk.h"
 #include "corehooks.h"
 #include "dates.h"
@@ -10,8 +14,12 @@
 #include "dispatch.h"
 #include "factory.h"
 #include "hooks.h"
+#include "image.h"
+#include "kindhooks.h"
+#include "patterns.h"
 #include "scalewrapper.h"
 #include "stacklist.h"
+#include "styledtext.h"
 
 namespace
 {
@@ -72,6 +80,20 @@ __attribute__((constructor(101))) void KXwirehooks()
     f.startup = [](KXDispatch &d, const char *name, const char *geometry) {
         return d.startupfile(name, geometry);
     };
+
+    KXKindHooks &k = KXkindhooks;
+    k.allocpattern = [](uint32_t id, KXObject *object) { return KXpatterns.allocpat(id, object); };
+    k.freepattern = [](drawable *&pixmap) { KXpatterns.freepat(pixmap); };
+    k.copyimage = [] { KXactiveimage->copyimage(); };
+    k.cutimage = [] { KXactiveimage->cutimage(); };
+    k.deleteimage = [] { KXactiveimage->delimage(); };
+    k.forgetsoundstack = KXAudioClip::forgetstack;
+    k.pasteimage = [](KXSharedString *bytes) { return KXactiveimage->pastebytes(bytes); };
+    k.fetchimage = [](const std::string &url, size_t most) -> KXObject * {
+        return KXI_fetchimage(url, most);
+    };
+    k.newstyledtext = []() -> KXObject * { return new (std::nothrow) KXStyledText; };
+    k.pastetext = KXF_pasteclipboard;
 }
 
 } // namespace

@@ -37,7 +37,7 @@ class MnemonicTest : public MenuWorld
     }
 
     // The button registered with the main stack under the character, or null.
-    KXButton *registered(char c) const { return main->findmnemonic(c); }
+    KXButton *registered(char c) const { return static_cast<KXButton *>(main->findmnemonic(c)); }
 };
 
 TEST_F(MnemonicTest, TheLabelCharacterAtTheMnemonicIsRegisteredWhileOpenAndEnabled)

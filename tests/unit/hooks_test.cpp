@@ -1,11 +1,12 @@
-// The hooks through which the lower layers reach the upper ones (the core's, and the object
-// layer's stack-file hooks): every program that links the engine has them all filled, already
-// when its own initialisers run (before main), so that a program that parses scripts without
-// starting the engine gets the right nodes and objects.
+// The hooks through which the lower layers reach the upper ones (the core's, the object layer's
+// stack-file hooks and the kinds' services the object model uses): every program that links the
+// engine has them all filled, already when its own initialisers run (before main), so that a
+// program that parses scripts without starting the engine gets the right nodes and objects.
 #include <gtest/gtest.h>
 
 #include "dispatch.h"
 #include "hooks.h"
+#include "kindhooks.h"
 
 namespace
 {
@@ -50,6 +51,16 @@ TEST(Hooks, EveryHookIsFilled)
         {"loadfile", KXstackfilehooks.loadfile != nullptr},
         {"findstackname", KXstackfilehooks.findstackname != nullptr},
         {"startup", KXstackfilehooks.startup != nullptr},
+        {"allocpattern", KXkindhooks.allocpattern != nullptr},
+        {"freepattern", KXkindhooks.freepattern != nullptr},
+        {"copyimage", KXkindhooks.copyimage != nullptr},
+        {"cutimage", KXkindhooks.cutimage != nullptr},
+        {"deleteimage", KXkindhooks.deleteimage != nullptr},
+        {"pasteimage", KXkindhooks.pasteimage != nullptr},
+        {"fetchimage", KXkindhooks.fetchimage != nullptr},
+        {"forgetsoundstack", KXkindhooks.forgetsoundstack != nullptr},
+        {"newstyledtext", KXkindhooks.newstyledtext != nullptr},
+        {"pastetext", KXkindhooks.pastetext != nullptr},
     };
     for (const auto &h : hooks)
         EXPECT_TRUE(h.set) << h.name;

@@ -434,8 +434,8 @@ TEST_F(Structure, StackFiles)
 
 TEST_F(Structure, Mnemonics)
 {
-    KXButton *b1 = reinterpret_cast<KXButton *>(0x1000);
-    KXButton *b2 = reinterpret_cast<KXButton *>(0x2000);
+    KXControl *b1 = reinterpret_cast<KXControl *>(0x1000);
+    KXControl *b2 = reinterpret_cast<KXControl *>(0x2000);
     stack->addmnemonic(b1, 'F');
     stack->addmnemonic(b2, 'f');
     EXPECT_EQ(stack->findmnemonic('f'), b1);
@@ -512,7 +512,7 @@ TEST_F(Structure, ScriptRunAsStack)
 class ClipStack : public KXStack
 {
   public:
-    template <class T> T *add(T *&ring, const char *name)
+    template <class T> T *add(KXObject *&ring, const char *name)
     {
         T *clip = new T;
         clip->setname_cstring(name);
@@ -521,17 +521,17 @@ class ClipStack : public KXStack
         clip->appendto(ring);
         return clip;
     }
-    KXAudioClip *addaudio(const char *name) { return add(aclips, name); }
-    KXVideoClip *addvideo(const char *name) { return add(vclips, name); }
+    KXAudioClip *addaudio(const char *name) { return add<KXAudioClip>(aclips, name); }
+    KXVideoClip *addvideo(const char *name) { return add<KXVideoClip>(vclips, name); }
     ~ClipStack() override
     {
         while (aclips != nullptr) {
-            KXAudioClip *c = aclips;
+            KXObject *c = aclips;
             removeaclip(c);
             delete c;
         }
         while (vclips != nullptr) {
-            KXVideoClip *c = vclips;
+            KXObject *c = vclips;
             removevclip(c);
             delete c;
         }
@@ -880,6 +880,47 @@ TEST_F(Structure, CloneStopsEditing)
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(names(copy->getcontrols()), "g ");
     EXPECT_EQ(copy->getcards()->next(), copy->getcards());
+}
+
+// The copy holds copies of the clips, with their ids and names, in their order; the source keeps
+// its own.
+TEST_F(Structure, CloneCopiesTheClips)
+{
+    makecards(1);
+    KXAudioClip *boing = new KXAudioClip;
+    boing->setname_cstring("boing");
+    boing->data = "samples";
+    stack->appendaclip(boing);
+    KXAudioClip *bell = new KXAudioClip;
+    bell->setname_cstring("bell");
+    stack->appendaclip(bell);
+    KXVideoClip *movie = new KXVideoClip;
+    movie->setname_cstring("movie");
+    stack->appendvclip(movie);
+    KXStack *copy = stack->clone();
+    ASSERT_NE(copy, nullptr);
+    struct Case {
+        Chunk_term kind;
+        const char *name;
+        KXObject *source;
+    } cases[] = {
+        {CT_AUDIO_CLIP, "1", boing},
+        {CT_AUDIO_CLIP, "2", bell},
+        {CT_VIDEO_CLIP, "1", movie},
+    };
+    for (const Case &c : cases) {
+        KXObject *copied = copy->getAV(CT_EXPRESSION, KXString(c.name), c.kind);
+        ASSERT_NE(copied, nullptr) << c.source->getname();
+        EXPECT_NE(copied, c.source);
+        EXPECT_EQ(copied->gettype(), c.kind);
+        EXPECT_STREQ(copied->getname(), c.source->getname());
+        EXPECT_EQ(copied->getid(), c.source->getid());
+        EXPECT_EQ(copied->getparent(), copy);
+        EXPECT_EQ(stack->getAV(CT_EXPRESSION, KXString(c.name), c.kind), c.source);
+    }
+    EXPECT_EQ(copy->getAV(CT_EXPRESSION, KXString("3"), CT_AUDIO_CLIP), nullptr);
+    EXPECT_EQ(static_cast<KXAudioClip *>(copy->getAV(CT_EXPRESSION, KXString("1"), CT_AUDIO_CLIP))->data,
+              "samples");
 }
 
 // ---- File names ----

@@ -1,0 +1,46 @@
+// The services of the kinds of objects (engine/controls, fields, graphics, images, media) that
+// the object model uses where no virtual of an object can stand in: the kinds sit above the
+// object model, which does not see their headers. The wiring (engine/wiring) fills the table
+// before any other initialiser runs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class KXObject;
+class KXSharedString;
+class KXStack;
+struct drawable;
+
+struct KXKindHooks {
+    // ---- images ----
+    // The pattern pixmap of the image the id names as the object sees it, from the shared cache
+    // (null when there is none); giving one back clears the handle.
+    drawable *(*allocpattern)(uint32_t id, KXObject *object);
+    void (*freepattern)(drawable *&pixmap);
+    // The image being edited (KXactiveimage) copies, cuts or deletes its paint selection.
+    void (*copyimage)();
+    void (*cutimage)();
+    void (*deleteimage)();
+    // The image being edited takes the picture of the bytes of an image file as its floating
+    // selection; false when they hold none.
+    bool (*pasteimage)(KXSharedString *bytes);
+    // A new image of the picture a URL gives, named by the URL; null when nothing reads URLs, or
+    // the URL gives nothing, more than most bytes or no picture.
+    KXObject *(*fetchimage)(const std::string &url, size_t most);
+
+    // ---- media ----
+    // A stack that goes away is no longer the one told that the playing sound ended.
+    void (*forgetsoundstack)(const KXStack *stack);
+
+    // ---- fields ----
+    // A new, empty styled text (the clipboard's form of styled paragraphs).
+    KXObject *(*newstyledtext)();
+    // The field with the text focus takes the clipboard's text, styled when it is; false when
+    // there is no such field or the clipboard holds no text.
+    bool (*pastetext)();
+};
+
+// Empty until the wiring fills it, which happens before main and before any other initialiser.
+extern KXKindHooks KXkindhooks;
