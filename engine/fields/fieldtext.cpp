@@ -495,6 +495,33 @@ bool KXField::settextindex(uint32_t cardid, int32_t start, int32_t end, const KX
     return true;
 }
 
+// Puts the text of the paragraphs first .. last, joined by line ends, into ep (size: their
+// lengths, each with its line end); empty for no text.
+namespace
+{
+
+void jointext(KXParagraph *first, KXParagraph *last, uint64_t size, KXExecPoint &ep)
+{
+    if (size <= 1) {
+        ep.clear();
+        return;
+    }
+    char *buffer = new char[size];
+    uint32_t at = 0;
+    for (KXParagraph *p = first;; p = p->next()) {
+        if (p != first)
+            buffer[at++] = '\n';
+        uint16_t n = p->gettextsize();
+        memcpy(buffer + at, p->gettext(), n);
+        at += n;
+        if (p == last)
+            break;
+    }
+    ep.grabbuffer(buffer, at);
+}
+
+} // namespace
+
 bool KXField::getlinestext(uint32_t cardid, int64_t line, int64_t count, KXExecPoint &ep, int32_t &offset,
                            int64_t &before, bool &toend)
 {
@@ -518,22 +545,7 @@ bool KXField::getlinestext(uint32_t cardid, int64_t line, int64_t count, KXExecP
             break;
     }
     toend = last->next() == ring;
-    if (size <= 1) {
-        ep.clear();
-    } else {
-        char *buffer = new char[size];
-        uint32_t at = 0;
-        for (KXParagraph *p = first;; p = p->next()) {
-            if (p != first)
-                buffer[at++] = '\n';
-            uint16_t n = p->gettextsize();
-            memcpy(buffer + at, p->gettext(), n);
-            at += n;
-            if (p == last)
-                break;
-        }
-        ep.grabbuffer(buffer, at);
-    }
+    jointext(first, last, size, ep);
     closetext(cardid, ring, false);
     return true;
 }
@@ -558,22 +570,7 @@ bool KXField::gettextpart(uint32_t cardid, bool fromend, uint32_t atleast, KXExe
         }
     }
     bool whole = first == ring && last->next() == ring;
-    if (size <= 1) {
-        ep.clear();
-    } else {
-        char *buffer = new char[size];
-        uint32_t at = 0;
-        for (KXParagraph *p = first;; p = p->next()) {
-            if (p != first)
-                buffer[at++] = '\n';
-            uint16_t n = p->gettextsize();
-            memcpy(buffer + at, p->gettext(), n);
-            at += n;
-            if (p == last)
-                break;
-        }
-        ep.grabbuffer(buffer, at);
-    }
+    jointext(first, last, size, ep);
     closetext(cardid, ring, false);
     return whole;
 }
