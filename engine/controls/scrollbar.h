@@ -75,12 +75,12 @@ class KXScrollbar : public KXControl
     static double markpos;
 
     // ---- what fields and groups drive ----
-    void getthumb(double &position) const { position = thumbpos; }
+    void getthumb(double &position) const override { position = thumbpos; }
     // Position, size (also the page increment), line increment, start 0 and the end: no
     // messages, no drawing.
-    void setthumb(double position, double size, double lineinc, double endvalue);
+    void setthumb(double position, double size, double lineinc, double endvalue) override;
     // Moves the thumb without messages, redrawing what changed.
-    void movethumb(double position);
+    void movethumb(double position) override;
     // A new border width, keeping the long side.
     void setborderwidth(uint8_t width);
 

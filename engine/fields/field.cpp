@@ -24,11 +24,11 @@ int16_t KXField::widemargin = 14;
 namespace
 {
 
-KXScrollbar *copyscrollbar(const KXScrollbar *source, KXField *owner)
+KXControl *copyscrollbar(const KXControl *source, KXField *owner)
 {
     if (source == nullptr)
         return nullptr;
-    KXScrollbar *copy = new KXScrollbar(*source);
+    KXControl *copy = source->clone();
     copy->setparent(owner);
     copy->allowmessages(false);
     copy->setflag(owner->getflag(F_3D), F_3D);
@@ -409,6 +409,16 @@ void KXField::settabstops(const std::vector<uint16_t> &stops)
 {
     tabstops = stops;
     setflag(!tabstops.empty(), F_TABS);
+}
+
+KXScrollbar *KXField::getvscrollbar() const
+{
+    return static_cast<KXScrollbar *>(vbar);
+}
+
+KXScrollbar *KXField::gethscrollbar() const
+{
+    return static_cast<KXScrollbar *>(hbar);
 }
 
 void KXField::setvscrollbar(KXScrollbar *sb)

@@ -157,8 +157,8 @@ class KXField : public KXControl
     // Sets the tab stops (flag F_TABS follows whether there are any).
     void settabstops(const std::vector<uint16_t> &stops);
     uint16_t getsbwidth() const { return sbwidth; }
-    KXScrollbar *getvscrollbar() const { return vbar; }
-    KXScrollbar *gethscrollbar() const { return hbar; }
+    KXScrollbar *getvscrollbar() const;
+    KXScrollbar *gethscrollbar() const;
     // Takes over a scrollbar as the vertical one (owner the field, no messages).
     void setvscrollbar(KXScrollbar *sb);
     const char *getlabel() const { return labeltext; }
@@ -330,8 +330,8 @@ class KXField : public KXControl
     int16_t firstindent = 0;
     uint16_t sbwidth;
     std::vector<uint16_t> tabstops;
-    KXScrollbar *vbar = nullptr;
-    KXScrollbar *hbar = nullptr;
+    KXControl *vbar = nullptr; // owned scrollbars, driven as controls, or null
+    KXControl *hbar = nullptr;
     char *labeltext = nullptr;
     uint32_t foundstart = 0;
     uint16_t foundlen = 0;

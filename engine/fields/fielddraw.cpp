@@ -265,7 +265,7 @@ void KXField::drawscrollbars(KXContext *context, const KXRectangle &dirty)
 {
     // Each scrollbar, the horizontal one first, clipped to the part of the field being drawn.
     KXRectangle area = KXU_intersect_rect(rect, dirty);
-    for (KXScrollbar *sb : {hbar, vbar}) {
+    for (KXControl *sb : {hbar, vbar}) {
         if (sb == nullptr)
             continue;
         KXRectangle r = KXU_intersect_rect(area, sb->getrect());

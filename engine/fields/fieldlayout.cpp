@@ -475,7 +475,7 @@ void KXField::endedit(const KXShownEdit &edit)
                          uint16_t(std::clamp<int64_t>(to - from, 0, UINT16_MAX))};
         editarea = KXU_intersect_rect(r, rect);
     }
-    for (KXScrollbar *sb : {hbar, vbar}) {
+    for (KXControl *sb : {hbar, vbar}) {
         if (!bars || sb == nullptr)
             continue;
         KXRectangle r = KXU_intersect_rect(sb->getrect(), rect);

@@ -114,7 +114,7 @@ struct KXFieldProps {
             if (card != nullptr)
                 card->kfocusset(nullptr);
         }
-        for (KXScrollbar *sb : {f.hbar, f.vbar})
+        for (KXControl *sb : {f.hbar, f.vbar})
             if (sb != nullptr)
                 sb->setflag(false, F_TRAVERSAL_ON);
         if (f.opened != 0)

@@ -52,7 +52,7 @@ namespace
 
 // Reads one of the field's scrollbars: it follows the field's disabled state and sends no
 // messages of its own.
-IO_stat loadscrollbar(KXField *field, IO_header *stream, const char *version, KXScrollbar *&bar)
+IO_stat loadscrollbar(KXField *field, IO_header *stream, const char *version, KXControl *&bar)
 {
     KXScrollbar *sb = new KXScrollbar;
     sb->setparent(field);

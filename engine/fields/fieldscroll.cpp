@@ -169,7 +169,7 @@ void KXField::setsbrects()
 {
     if (hbar == nullptr && vbar == nullptr)
         return;
-    auto place = [this](KXScrollbar *sb, bool horizontal) {
+    auto place = [this](KXControl *sb, bool horizontal) {
         uint16_t extent = horizontal ? sb->getrect().height : sb->getrect().width;
         if ((sbwidth == 16 || sbwidth == 20) && (extent == 16 || extent == 20))
             sbwidth = extent;
@@ -221,8 +221,7 @@ void KXField::resetscrollbars(bool move)
     getfontatts(fname, height, size, style, font);
     // A thumb as large as the content when the whole content is in view (horizontally only
     // when the view is wider than it), else the offset with the visible extent as its size.
-    auto set = [move, height](KXScrollbar *sb, int32_t offset, uint16_t visible, int64_t content,
-                              bool whole) {
+    auto set = [move, height](KXControl *sb, int32_t offset, uint16_t visible, int64_t content, bool whole) {
         double thumb = 0.0, extent = double(content);
         if (!whole) {
             thumb = double(offset);

@@ -8,7 +8,6 @@
 #include "group.h"
 #include "objptr.h"
 #include "player.h"
-#include "scrollbar.h"
 #include "stack.h"
 #include "startup.h"
 
@@ -150,7 +149,7 @@ void KXGroup::draw(KXContext *context, const KXRectangle &dirty, bool isoffscree
         } while (c != controls);
     }
     // The group's own scrollbars, over the content and inside the border.
-    for (KXScrollbar *sb : {hscrollbar, vscrollbar}) {
+    for (KXControl *sb : {hscrollbar, vscrollbar}) {
         if (sb == nullptr)
             continue;
         KXRectangle clip = KXU_intersect_rect(dirty, sb->getrect());

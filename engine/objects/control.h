@@ -14,7 +14,6 @@
 struct KXCdata;
 class KXContext;
 class KXExecPoint;
-class KXScrollbar;
 
 // The state bits that controls use besides the object's own.
 enum {
@@ -184,6 +183,15 @@ class KXControl : public KXObject
     // picture is opaque. False, and nothing set, for the kinds without a picture.
     virtual bool getwindowshape(std::vector<uint8_t> &, uint16_t &, uint16_t &) { return false; }
 
+    // ---- what the card, group and control code asks of particular kinds ----
+    // The thumb of a scrollbar that a field or group owns: its position; setting position,
+    // size (the page increment), line increment and end without messages or drawing; moving it
+    // without messages, redrawing what changed. Only scrollbars have one: the base reads 0 and
+    // ignores the rest.
+    virtual void getthumb(double &position) const;
+    virtual void setthumb(double position, double size, double lineinc, double endvalue);
+    virtual void movethumb(double position);
+
     // ---- the edit tools ----
     // Whether the control may be moved (not lockLoc).
     bool moveable() const { return !getflag(F_LOCK_LOCATION); }
@@ -214,17 +222,17 @@ class KXControl : public KXObject
     void grab();
     void ungrab(uint16_t which);
 
-    // ---- scrollbars of fields and groups ----
-    bool sbfocus(int16_t x, int16_t y, KXScrollbar *hsb, KXScrollbar *vsb);
-    bool sbdown(uint16_t which, KXScrollbar *hsb, KXScrollbar *vsb);
-    bool sbup(uint16_t which, KXScrollbar *hsb, KXScrollbar *vsb);
-    bool sbdoubledown(uint16_t which, KXScrollbar *hsb, KXScrollbar *vsb);
-    bool sbdoubleup(uint16_t which, KXScrollbar *hsb, KXScrollbar *vsb);
+    // ---- scrollbars of fields and groups (the scrollbars are held as controls) ----
+    bool sbfocus(int16_t x, int16_t y, KXControl *hsb, KXControl *vsb);
+    bool sbdown(uint16_t which, KXControl *hsb, KXControl *vsb);
+    bool sbup(uint16_t which, KXControl *hsb, KXControl *vsb);
+    bool sbdoubledown(uint16_t which, KXControl *hsb, KXControl *vsb);
+    bool sbdoubleup(uint16_t which, KXControl *hsb, KXControl *vsb);
     // Sets hScroll, vScroll, hScrollbar, vScrollbar and scrollbarWidth from the exec point;
     // ES_NORMAL for any other property, which is left to the caller. dirty tells whether
     // something changed that needs drawing.
     Exec_stat setsbprop(Properties which, KXExecPoint &ep, int32_t hoffset, int32_t voffset,
-                        uint16_t &sbwidth, KXScrollbar *&hsb, KXScrollbar *&vsb, bool &dirty);
+                        uint16_t &sbwidth, KXControl *&hsb, KXControl *&vsb, bool &dirty);
 
     // The tool that applies to the control in its stack.
     Tool gettool();

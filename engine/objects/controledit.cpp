@@ -10,13 +10,13 @@
 #include "error.h"
 #include "execpoint.h"
 #include "globalsettings.h"
+#include "kinds.h"
 #include "messagenames.h"
 #include "numconv.h"
 #include "osservices.h"
 #include "parameter.h"
 #include "proptable.h"
 #include "scriptcontext.h"
-#include "scrollbar.h"
 #include "sellist.h"
 #include "stack.h"
 #include "startup.h"
@@ -50,7 +50,7 @@ uint16_t clampsize(int32_t v)
     return (uint16_t)(v < 0 ? 0 : v > UINT16_MAX ? UINT16_MAX : v);
 }
 
-bool inside(const KXScrollbar *sb, int16_t x, int16_t y)
+bool inside(const KXControl *sb, int16_t x, int16_t y)
 {
     return sb != nullptr && KXU_point_in_rect(sb->getrect(), x, y);
 }
@@ -321,10 +321,19 @@ void KXControl::ungrab(uint16_t which)
 
 // ---- scrollbars of fields and groups ----
 
-bool KXControl::sbfocus(int16_t x, int16_t y, KXScrollbar *hsb, KXScrollbar *vsb)
+void KXControl::getthumb(double &position) const
+{
+    position = 0.0;
+}
+
+void KXControl::setthumb(double, double, double, double) {}
+
+void KXControl::movethumb(double) {}
+
+bool KXControl::sbfocus(int16_t x, int16_t y, KXControl *hsb, KXControl *vsb)
 {
     if (state & (CS_HSCROLL | CS_VSCROLL)) {
-        KXScrollbar *tracked = (state & CS_HSCROLL) ? hsb : vsb;
+        KXControl *tracked = (state & CS_HSCROLL) ? hsb : vsb;
         if (tracked != nullptr)
             tracked->mfocus(x, y);
         readscrollbars();
@@ -356,7 +365,7 @@ bool KXControl::sbfocus(int16_t x, int16_t y, KXScrollbar *hsb, KXScrollbar *vsb
     return false;
 }
 
-bool KXControl::sbdown(uint16_t which, KXScrollbar *hsb, KXScrollbar *vsb)
+bool KXControl::sbdown(uint16_t which, KXControl *hsb, KXControl *vsb)
 {
     if (inside(hsb, mx, my)) {
         state |= CS_HSCROLL;
@@ -375,7 +384,7 @@ bool KXControl::sbdown(uint16_t which, KXScrollbar *hsb, KXScrollbar *vsb)
     return false;
 }
 
-bool KXControl::sbdoubledown(uint16_t which, KXScrollbar *hsb, KXScrollbar *vsb)
+bool KXControl::sbdoubledown(uint16_t which, KXControl *hsb, KXControl *vsb)
 {
     if (inside(hsb, mx, my)) {
         state |= CS_HSCROLL;
@@ -392,7 +401,7 @@ bool KXControl::sbdoubledown(uint16_t which, KXScrollbar *hsb, KXScrollbar *vsb)
     return false;
 }
 
-bool KXControl::sbup(uint16_t which, KXScrollbar *hsb, KXScrollbar *vsb)
+bool KXControl::sbup(uint16_t which, KXControl *hsb, KXControl *vsb)
 {
     if (state & CS_HSCROLL) {
         state &= ~(uint32_t)CS_HSCROLL;
@@ -409,7 +418,7 @@ bool KXControl::sbup(uint16_t which, KXScrollbar *hsb, KXScrollbar *vsb)
     return true;
 }
 
-bool KXControl::sbdoubleup(uint16_t which, KXScrollbar *hsb, KXScrollbar *vsb)
+bool KXControl::sbdoubleup(uint16_t which, KXControl *hsb, KXControl *vsb)
 {
     if (state & CS_HSCROLL) {
         state &= ~(uint32_t)CS_HSCROLL;
@@ -427,7 +436,7 @@ bool KXControl::sbdoubleup(uint16_t which, KXScrollbar *hsb, KXScrollbar *vsb)
 }
 
 Exec_stat KXControl::setsbprop(Properties which, KXExecPoint &ep, int32_t hoffset, int32_t voffset,
-                               uint16_t &sbwidth, KXScrollbar *&hsb, KXScrollbar *&vsb, bool &dirty)
+                               uint16_t &sbwidth, KXControl *&hsb, KXControl *&vsb, bool &dirty)
 {
     dirty = false;
     switch (which) {
@@ -452,7 +461,7 @@ Exec_stat KXControl::setsbprop(Properties which, KXExecPoint &ep, int32_t hoffse
         }
         bool horizontal = which == P_HSCROLLBAR;
         uint32_t flag = horizontal ? F_HAS_HSCROLLBAR : F_HAS_VSCROLLBAR;
-        KXScrollbar *&sb = horizontal ? hsb : vsb;
+        KXControl *&sb = horizontal ? hsb : vsb;
         if (on == getflag(flag))
             return ES_NORMAL;
         dirty = true;
@@ -461,7 +470,10 @@ Exec_stat KXControl::setsbprop(Properties which, KXExecPoint &ep, int32_t hoffse
         delete sb;
         sb = nullptr;
         if (on) {
-            sb = KXtemplatescrollbar != nullptr ? new KXScrollbar(*KXtemplatescrollbar) : new KXScrollbar;
+            // A copy of the scrollbar template, or a plain scrollbar without one.
+            const KXKind *kind = KXK_kind(CT_SCROLLBAR);
+            KXControl *templ = static_cast<KXControl *>(kind->gettemplate());
+            sb = templ != nullptr ? templ->clone() : static_cast<KXControl *>(kind->make());
             sb->setparent(this);
             sb->setflag(false, F_TRAVERSAL_ON);
             sb->setflag(getflag(F_3D), F_3D);

@@ -11,7 +11,6 @@
 #include "messagenames.h"
 #include "numconv.h"
 #include "scriptcontext.h"
-#include "scrollbar.h"
 #include "stack.h"
 #include "startup.h"
 #include "uidc.h"
@@ -31,11 +30,11 @@ namespace
 {
 
 // A copy of a group's scrollbar for the copy: it reports to its group, not to scripts.
-KXScrollbar *copyscrollbar(const KXScrollbar *source, KXGroup *owner)
+KXControl *copyscrollbar(const KXControl *source, KXGroup *owner)
 {
     if (source == nullptr)
         return nullptr;
-    KXScrollbar *copy = new KXScrollbar(*source);
+    KXControl *copy = source->clone();
     copy->setparent(owner);
     copy->allowmessages(false);
     copy->setflag(owner->getflag(F_DISABLED), F_DISABLED);
@@ -140,7 +139,7 @@ void KXGroup::setchildprops(uint32_t partid, Properties which, KXExecPoint &ep)
     KXerrorlock--;
     KXlockscreen--;
     if (which == P_DISABLED || which == P_ENABLED || which == P_OPAQUE || which == P_THREED) {
-        for (KXScrollbar *sb : {vscrollbar, hscrollbar})
+        for (KXControl *sb : {vscrollbar, hscrollbar})
             if (sb != nullptr) {
                 sb->setflag(getflag(F_3D), F_3D);
                 sb->setflag(getflag(F_OPAQUE), F_OPAQUE);

@@ -32,14 +32,14 @@ enum {
 class KXGroup : public KXControl
 {
   protected:
-    KXControl *controls;     // owned ring of children, bottom layer first
-    KXControl *kfocused;     // the child with the keyboard focus (only while the group has it)
-    KXControl *oldkfocused;  // the child to focus when the group next takes the focus
-    KXControl *newkfocused;  // the child whose key-down or mouse-up is being delivered
-    KXControl *mfocused;     // the child under the mouse
-    KXScrollbar *vscrollbar; // owned, or null
-    KXScrollbar *hscrollbar; // owned, or null
-    int32_t scrollx;         // scroll offsets of the content
+    KXControl *controls;    // owned ring of children, bottom layer first
+    KXControl *kfocused;    // the child with the keyboard focus (only while the group has it)
+    KXControl *oldkfocused; // the child to focus when the group next takes the focus
+    KXControl *newkfocused; // the child whose key-down or mouse-up is being delivered
+    KXControl *mfocused;    // the child under the mouse
+    KXControl *vscrollbar;  // owned scrollbar, or null
+    KXControl *hscrollbar;  // owned scrollbar, or null
+    int32_t scrollx;        // scroll offsets of the content
     int32_t scrolly;
     uint16_t scrollbarwidth;
     uint16_t labelsize;  // byte length of the label
@@ -194,8 +194,16 @@ class KXGroup : public KXControl
     // enabled, opaque and threeD the scrollbars then take the group's flags.
     void setchildprops(uint32_t partid, Properties which, KXExecPoint &ep);
 
-    KXScrollbar *getvscrollbar() const { return vscrollbar; }
-    KXScrollbar *gethscrollbar() const { return hscrollbar; }
+    // The scrollbars as their own kind, for code that sees the scrollbar's class (scrollbar.h);
+    // the group itself drives them as controls.
+    template <class Scrollbar = KXScrollbar> Scrollbar *getvscrollbar() const
+    {
+        return static_cast<Scrollbar *>(vscrollbar);
+    }
+    template <class Scrollbar = KXScrollbar> Scrollbar *gethscrollbar() const
+    {
+        return static_cast<Scrollbar *>(hscrollbar);
+    }
     int32_t getscrollx() const { return scrollx; }
     int32_t getscrolly() const { return scrolly; }
     uint16_t getscrollbarwidth() const { return scrollbarwidth; }

@@ -7,7 +7,6 @@
 #include "fontlist.h"
 #include "group.h"
 #include "messagenames.h"
-#include "scrollbar.h"
 
 namespace
 {
@@ -272,7 +271,7 @@ void KXGroup::setsbrects()
 void KXGroup::readscrollbars()
 {
     // The content follows the thumbs: each offset moves by the thumb's distance from it.
-    auto distance = [](KXScrollbar *sb, int32_t offset) {
+    auto distance = [](KXControl *sb, int32_t offset) {
         double thumb;
         sb->getthumb(thumb);
         double d = std::trunc(thumb) - double(offset);

@@ -6,7 +6,6 @@
 #include "controlrecord.h"
 #include "group.h"
 #include "iofile.h"
-#include "scrollbar.h"
 #include "stream.h"
 
 namespace
@@ -148,7 +147,7 @@ IO_stat KXGroup::load(IO_header *stream, const char *version)
             }
             return IO_NORMAL;
         case OT_SCROLLBAR: {
-            KXScrollbar *sb = new KXScrollbar;
+            KXControl *sb = KXR_newcontrol(OT_SCROLLBAR);
             sb->setparent(this);
             if ((stat = sb->load(stream, version)) != IO_NORMAL) {
                 delete sb;

@@ -757,8 +757,9 @@ TEST_F(EditTools, SelectingGivesUpTheKeyboardFocus)
 class Scrollbars : public ControlBase
 {
   protected:
-    KXScrollbar *hsb = nullptr;
-    KXScrollbar *vsb = nullptr;
+    // Held as controls, as fields and groups hold theirs.
+    KXControl *hsb = nullptr;
+    KXControl *vsb = nullptr;
     uint16_t sbwidth = 20;
     bool dirty = false;
 

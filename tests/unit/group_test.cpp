@@ -5,6 +5,7 @@
 #include "messagenames.h"
 #include "objptr.h"
 #include "scrollbar.h"
+#include "startup.h"
 #include "support/objecttree.h"
 #include "uidc.h"
 
@@ -538,6 +539,49 @@ TEST_F(GroupTest, ScrollbarsAreLaidOutInsideTheFrame)
     EXPECT_EQ(rectof(g->getvscrollbar()->getrect()), rectof(R(bw + inner - w, bw, w, innerh - w + 1)));
     // The content area leaves them out.
     EXPECT_EQ(rectof(g->getgrect()), rectof(R(bw, bw, 200 - w - 2 * bw, 100 - w - 2 * bw)));
+}
+
+TEST_F(GroupTest, ScrollbarsAreCopiesOfTheTemplateAndACopyOfTheGroupGetsItsOwn)
+{
+    // The template's thickness shows the scrollbars are copied from it: the group's
+    // scrollbarWidth takes the new vertical scrollbar's width and the horizontal one's height.
+    KXScrollbar *templ = new KXScrollbar;
+    templ->KXObject::setrect(R(0, 0, 25, 25));
+    KXtemplatescrollbar = templ;
+    KXGroup *g = group("g");
+    child(g, "a", R(10, 10, 50, 20));
+    g->open();
+    auto set = [&](Properties which, const char *value) {
+        KXExecPoint ep(g);
+        ep.copysvalue(value, (uint32_t)strlen(value));
+        return g->setprop(0, which, ep, KXString("", 0), KXString("", 0), false);
+    };
+    ASSERT_EQ(set(P_SCROLLBARWIDTH, "16"), ES_NORMAL);
+    ASSERT_EQ(set(P_VSCROLLBAR, "true"), ES_NORMAL);
+    EXPECT_EQ(g->getscrollbarwidth(), 25);
+    ASSERT_EQ(set(P_SCROLLBARWIDTH, "16"), ES_NORMAL);
+    ASSERT_EQ(set(P_HSCROLLBAR, "true"), ES_NORMAL);
+    EXPECT_EQ(g->getscrollbarwidth(), 25);
+    KXtemplatescrollbar = nullptr;
+    delete templ;
+    for (KXScrollbar *sb : {g->getvscrollbar(), g->gethscrollbar()}) {
+        ASSERT_NE(sb, nullptr);
+        EXPECT_EQ(sb->gettype(), CT_SCROLLBAR);
+        EXPECT_EQ(sb->getparent(), g);
+        EXPECT_FALSE(sb->getflag(F_TRAVERSAL_ON));
+    }
+    // A copy of the group has scrollbars of its own that belong to the copy.
+    KXGroup *copy = static_cast<KXGroup *>(g->clone());
+    KXScrollbar *pairs[2][2] = {{g->getvscrollbar(), copy->getvscrollbar()},
+                                {g->gethscrollbar(), copy->gethscrollbar()}};
+    for (auto &pair : pairs) {
+        ASSERT_NE(pair[1], nullptr);
+        EXPECT_NE(pair[1], pair[0]);
+        EXPECT_EQ(pair[1]->gettype(), CT_SCROLLBAR);
+        EXPECT_EQ(pair[1]->getparent(), copy);
+        EXPECT_EQ(rectof(pair[1]->getrect()), rectof(pair[0]->getrect()));
+    }
+    delete copy;
 }
 
 TEST_F(GroupTest, ResizeControlIsNotSentAgainFromItsOwnHandler)
