@@ -52,7 +52,8 @@ struct KXCdata : public KXDLlist {
     // handed over the previous paragraphs.
     void setparagraphs(KXParagraph *ring);
 
-    // The record (stack-file layer, carddata.cpp there): the tag (9 button, 11 field), the id
+    // The record (engine/fields, with the rest of this record's code, since its text is the
+    // field's paragraphs): the tag (9 button, 11 field), the id
     // (0 when saving one card, whose records alone are written), the hilite or the text.
     IO_stat save(IO_header *stream, uint8_t type, uint32_t partid);
     // Reads a record after its tag; a button owner reads the hilite byte.
