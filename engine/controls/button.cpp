@@ -85,6 +85,15 @@ void KXButton::appenddata(KXCdata *record)
     record->appendto(carddata);
 }
 
+void KXButton::setpasteddataid(uint32_t cardid)
+{
+    if (getflag(F_SHARED_HILITE))
+        return;
+    KXCdata *d = finddata(0);
+    if (d != nullptr)
+        d->setid(cardid);
+}
+
 KXCdata *KXButton::finddata(uint32_t cardid) const
 {
     for (KXCdata *d : KXRing(carddata))

@@ -115,6 +115,15 @@ void KXField::appenddata(KXCdata *record)
         p->setparent(this);
 }
 
+void KXField::setpasteddataid(uint32_t cardid)
+{
+    if (getflag(F_FIELD_SHARED_TEXT))
+        return;
+    KXCdata *d = finddata(0);
+    if (d != nullptr)
+        d->setid(cardid);
+}
+
 KXCdata *KXField::finddata(uint32_t cardid) const
 {
     for (KXCdata *d : KXRing(carddata))

@@ -79,6 +79,8 @@ class KXField : public KXControl
     void replacedata(KXCdata *&data, uint32_t cardid) override;
     void compactdata() override;
     void resetfontindex(KXStack *oldstack) override;
+    // Without sharedText, the record under id 0 takes the pasted card's id.
+    void setpasteddataid(uint32_t cardid) override;
 
     // The ring of per-card records, the record now shown (or last shown) first.
     KXCdata *getcarddata() const { return carddata; }
@@ -532,6 +534,8 @@ class KXField : public KXControl
     // ---- the field's events (fieldinput.cpp) ----
     void kfocus() override;
     void kunfocus() override;
+    // The active field that is not a list gives up its text selection.
+    void focusmovingaway() override;
     bool kdown(const char *string, uint32_t key) override;
     bool mfocus(int16_t x, int16_t y) override;
     void munfocus() override;

@@ -96,6 +96,12 @@ void KXField::kfocus()
     }
 }
 
+void KXField::focusmovingaway()
+{
+    if (KXactivefield == this && !getflag(F_LIST_BEHAVIOR))
+        unselect(false, true);
+}
+
 void KXField::kunfocus()
 {
     if (!getstate(CS_KFOCUSED))

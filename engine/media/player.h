@@ -126,6 +126,9 @@ class KXPlayer : public KXControl
     // Stops and discards the play command's players on a card that is going away; the card
     // gets no message.
     static void dropcard(KXCard *card);
+    // Draws the play command's players on a card over its controls, oldest first
+    // (playerdraw.cpp).
+    static void drawcard(KXCard *card, KXContext *context, const KXRectangle &dirty);
     void setscale(double s) { scale = s; }
     bool isdisposable() const { return disposable; }
 

@@ -4,6 +4,7 @@
 #include "globalsettings.h"
 #include "player.h"
 
+#include "card.h"
 #include "context.h"
 #include "eventloop.h"
 #include "messagenames.h"
@@ -13,6 +14,8 @@
 #include "stack.h"
 #include "startup.h"
 
+#include <vector>
+
 namespace
 {
 
@@ -20,6 +23,16 @@ namespace
 const uint32_t STACK_IN_EFFECT = 0x20000000u;
 
 } // namespace
+
+void KXPlayer::drawcard(KXCard *card, KXContext *context, const KXRectangle &dirty)
+{
+    std::vector<KXPlayer *> shown;
+    for (KXPlayer *p = KXplayers; p != nullptr; p = p->nextplayer)
+        if (p->disposable && p->getparent() == card)
+            shown.push_back(p);
+    for (auto p = shown.rbegin(); p != shown.rend(); ++p)
+        (*p)->redraw(context, dirty);
+}
 
 void KXPlayer::bufferdraw()
 {

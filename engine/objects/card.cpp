@@ -3,15 +3,12 @@
 
 #include <cstdio>
 
-#include "button.h"
 #include "carddata.h"
 #include "control.h"
 #include "error.h"
-#include "field.h"
 #include "group.h"
 #include "messagenames.h"
 #include "objptr.h"
-#include "player.h"
 #include "scriptcontext.h"
 #include "stack.h"
 #include "tooltip.h"
@@ -100,10 +97,12 @@ KXCard::KXCard(const KXCard &source)
     }
 }
 
+KXCardPlayerHooks KXcardplayerhooks = {};
+
 KXCard::~KXCard()
 {
     // The play command's players on this card go with it, without a message to the card.
-    KXPlayer::dropcard(this);
+    KXcardplayerhooks.drop(this);
     while (opened != 0)
         close();
     while (objptrs != nullptr) {
@@ -766,12 +765,9 @@ bool KXCard::del()
 namespace
 {
 
-// The flags by which a field shares its text and a button its hilite with every card.
-const uint32_t F_SHARED_TEXT = 0x100000;
-const uint32_t F_SHARED_HILITE = 0x10000;
-
-// Gives the per-card data that a copied card carries (the records with id 0) the card's new id.
-// The records are looked up, never made: a control without one keeps none.
+// Gives the per-card data that a copied card carries (the records with id 0) the card's new id,
+// in every control on it and in its groups. The records are looked up, never made: a control
+// without one keeps none.
 class UpdateDataIdsVisitor : public KXObjectVisitor
 {
     uint32_t cardid;
@@ -780,23 +776,9 @@ class UpdateDataIdsVisitor : public KXObjectVisitor
     explicit UpdateDataIdsVisitor(uint32_t id) : cardid(id) {}
     ~UpdateDataIdsVisitor() override;
 
-    bool OnField(KXField *field) override
+    bool OnControl(KXControl *control) override
     {
-        if (!field->getflag(F_SHARED_TEXT)) {
-            KXCdata *d = field->finddata(0);
-            if (d != nullptr)
-                d->setid(cardid);
-        }
-        return true;
-    }
-
-    bool OnButton(KXButton *button) override
-    {
-        if (!button->getflag(F_SHARED_HILITE)) {
-            KXCdata *d = button->finddata(0);
-            if (d != nullptr)
-                d->setid(cardid);
-        }
+        control->setpasteddataid(cardid);
         return true;
     }
 };

@@ -11,6 +11,7 @@
 #include "kindtemplate.h"
 #include "object.h"
 
+class KXContext;
 class KXObjptr;
 struct KXCdata;
 
@@ -144,7 +145,7 @@ class KXCard : public KXObject
                          KXRectangle &redrawrect);
     // A card-sized copy of the template image on the card's top layer, under the mouse (the
     // paint tools); null without a template image.
-    KXImage *createimage();
+    KXControl *createimage();
 
     // Lookups (cardsearch.cpp): the control of a kind in a scope (0, background 44 or card 45)
     // by ordinal (first to tenth, last, middle, any), id, or name or number; null when none.
@@ -256,6 +257,16 @@ extern bool KXrelayergrouped;
 // menu appeared during a click.
 extern KXField *KXclickfield;
 extern bool KXosxmenupoppedup;
+
+// The players the play command opened on a card are not among its controls: the card reaches
+// them through these hooks, which the wiring fills with the player's functions.
+struct KXCardPlayerHooks {
+    // Draws them over the card's controls, oldest first.
+    void (*draw)(KXCard *card, KXContext *context, const KXRectangle &dirty);
+    // Stops and discards them when the card goes away; the card gets no message.
+    void (*drop)(KXCard *card);
+};
+extern KXCardPlayerHooks KXcardplayerhooks;
 
 // The card template: a stack without cards gets a copy of it as its first card (made at
 // start-up; null before, when a plain new card serves).

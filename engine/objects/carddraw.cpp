@@ -7,11 +7,8 @@
 #include "globalsettings.h"
 #include "group.h"
 #include "objptr.h"
-#include "player.h"
 #include "stack.h"
 #include "startup.h"
-
-#include <vector>
 
 void KXControl::redraw(KXContext *context, const KXRectangle &dirty)
 {
@@ -54,13 +51,8 @@ void KXCard::draw(KXContext *context, const KXRectangle &dirty, bool contentonly
             o = o->next();
         } while (o != head);
     }
-    // The players the play command opened on this card show over its controls, oldest first.
-    std::vector<KXPlayer *> shown;
-    for (KXPlayer *p = KXplayers; p != nullptr; p = p->getnextplayer())
-        if (p->isdisposable() && p->getparent() == this)
-            shown.push_back(p);
-    for (auto p = shown.rbegin(); p != shown.rend(); ++p)
-        (*p)->redraw(context, dirty);
+    // The players the play command opened on this card show over its controls.
+    KXcardplayerhooks.draw(this, context, dirty);
     context->setopacity(255);
     context->setfunction(3);
     context->setclip(dirty);

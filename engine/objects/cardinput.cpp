@@ -4,21 +4,15 @@
 // dropper, paint tools) and the "idle" timer of the card.
 #include <cstdio>
 
-#include "button.h"
 #include "card.h"
 #include "control.h"
 #include "dispatch.h"
-#include "field.h"
 #include "globalsettings.h"
-#include "graphic.h"
 #include "group.h"
-#include "image.h"
 #include "kinds.h"
 #include "messagenames.h"
 #include "objptr.h"
-#include "player.h"
 #include "scriptcontext.h"
-#include "scrollbar.h"
 #include "sellist.h"
 #include "stack.h"
 #include "startup.h"
@@ -152,10 +146,10 @@ bool KXCard::takefocus(KXObjptr *taker)
             // The active field gives up its text selection with the focus; a list field keeps
             // its hilited lines.
             KXControl *oc = old->getref();
-            if (oc != nullptr && oc == KXactivefield && !oc->getflag(F_LIST_BEHAVIOR))
-                KXactivefield->unselect(false, true);
-            if (oc != nullptr)
+            if (oc != nullptr) {
+                oc->focusmovingaway();
                 oc->kunfocus();
+            }
             if (oldkfocused == nullptr)
                 return false;
         }
@@ -468,7 +462,7 @@ bool KXCard::mdown(uint16_t which)
             if (c != nullptr && c->gettype() == CT_IMAGE)
                 return false;
         }
-        KXImage *image = createimage();
+        KXControl *image = createimage();
         if (image == nullptr)
             return false;
         image->mfocus(KXmousex, KXmousey);
@@ -480,12 +474,13 @@ bool KXCard::mdown(uint16_t which)
     }
 }
 
-KXImage *KXCard::createimage()
+KXControl *KXCard::createimage()
 {
     KXStack *stack = getstack();
-    if (KXtemplateimage == nullptr || stack == nullptr)
+    KXObject *templ = KXK_kind(CT_IMAGE)->gettemplate();
+    if (templ == nullptr || stack == nullptr)
         return nullptr;
-    KXImage *image = static_cast<KXImage *>(KXtemplateimage->clone());
+    KXControl *image = static_cast<KXControl *>(templ)->clone();
     image->setrect(rect);
     image->setparent(this);
     stack->appendcontrol(image);

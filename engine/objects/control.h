@@ -191,6 +191,14 @@ class KXControl : public KXObject
     virtual void getthumb(double &position) const;
     virtual void setthumb(double position, double size, double lineinc, double endvalue);
     virtual void movethumb(double position);
+    // A control of a card being pasted: its per-card record kept under id 0 (the copied card's)
+    // takes the card's new id, unless the control shares that data with every card. Fields
+    // (their text) and buttons (their hilite) keep such records; the base has none.
+    virtual void setpasteddataid(uint32_t cardid);
+    // The card moves the keyboard focus from the control to another, before the control's
+    // kunfocus: the active field gives up its text selection (a list field keeps its hilited
+    // lines); the base has nothing to give up.
+    virtual void focusmovingaway();
 
     // ---- the edit tools ----
     // Whether the control may be moved (not lockLoc).

@@ -330,6 +330,10 @@ void KXControl::setthumb(double, double, double, double) {}
 
 void KXControl::movethumb(double) {}
 
+void KXControl::setpasteddataid(uint32_t) {}
+
+void KXControl::focusmovingaway() {}
+
 bool KXControl::sbfocus(int16_t x, int16_t y, KXControl *hsb, KXControl *vsb)
 {
     if (state & (CS_HSCROLL | CS_VSCROLL)) {

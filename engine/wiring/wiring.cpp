@@ -1,12 +1,13 @@
 // Hands the services of the upper layers to the hooks of the lower ones: the core's (hooks.h),
 // the object layer's stack-file hooks (dispatch.h) and the kinds' services the object model uses
-// (kindhooks.h). This file is
+// (kindhooks.h), and the card's hooks to the play command's players (card.h). This file is
 // not part of the engine's library: every program that links the engine links it directly (see
 // CMakeLists.txt), so that no program runs, or parses a script, with the table empty. It fills
 // the table before the program's other initialisers run.
 #include <new>
 
 #include "audioclip.h"
+#include "card.h"
 #include "chunk.h"
 #include "corehooks.h"
 #include "dates.h"
@@ -17,6 +18,7 @@
 #include "image.h"
 #include "kindhooks.h"
 #include "patterns.h"
+#include "player.h"
 #include "scalewrapper.h"
 #include "stacklist.h"
 #include "styledtext.h"
@@ -94,6 +96,8 @@ __attribute__((constructor(101))) void KXwirehooks()
     };
     k.newstyledtext = []() -> KXObject * { return new (std::nothrow) KXStyledText; };
     k.pastetext = KXF_pasteclipboard;
+    KXcardplayerhooks.draw = KXPlayer::drawcard;
+    KXcardplayerhooks.drop = KXPlayer::dropcard;
 }
 
 } // namespace

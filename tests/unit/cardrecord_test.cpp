@@ -734,6 +734,49 @@ TEST_F(KindsTest, PastingACardRekeysOnlyTheRecordsItCarries)
     EXPECT_EQ(b->getcarddata(), nullptr);
 }
 
+TEST_F(KindsTest, PastingACardRekeysButtonsAndControlsInGroupsButNotSharedData)
+{
+    // Every record the clipboard card carries under id 0: a button and a field in a group, and a
+    // button and a field that share theirs with every card. Only the unshared ones are bound to
+    // the pasted card.
+    KXCard *clip = new KXCard;
+    clip->setstate(true, CS_OWN_CONTROLS);
+    KXGroup *g = new KXGroup;
+    g->setparent(clip);
+    clip->newcontrol(g, false);
+    struct Case {
+        const char *label;
+        KXControl *control;
+        KXCdata *record;
+        bool rekeyed;
+    };
+    KXButton *own = new KXButton, *shared = new KXButton;
+    KXField *ownf = new KXField, *sharedf = new KXField;
+    own->setflag(false, F_SHARED_HILITE);
+    shared->setflag(true, F_SHARED_HILITE);
+    ownf->setflag(false, F_FIELD_SHARED_TEXT);
+    sharedf->setflag(true, F_FIELD_SHARED_TEXT);
+    Case cases[] = {{"button in a group", own, new KXCdata(0), true},
+                    {"field in a group", ownf, new KXCdata(0), true},
+                    {"shared hilite", shared, new KXCdata(0), false},
+                    {"shared text", sharedf, new KXCdata(0), false}};
+    own->appenddata(cases[0].record);
+    ownf->appenddata(cases[1].record);
+    shared->appenddata(cases[2].record);
+    sharedf->appenddata(cases[3].record);
+    g->appendcontrol(own);
+    g->appendcontrol(ownf);
+    for (KXControl *c : std::initializer_list<KXControl *>{shared, sharedf}) {
+        c->setparent(clip);
+        clip->newcontrol(c, false);
+    }
+    numberedcards(home, 1);
+    clip->paste();
+    ASSERT_EQ(clip->getparent(), home);
+    for (const Case &c : cases)
+        EXPECT_EQ(c.record->getid(), c.rekeyed ? clip->getid() : 0u) << c.label;
+}
+
 // ---- controls: placement, pasting, deletion and undo ----
 
 TEST_F(KindsTest, AttachPlacesNewAndClonedControls)

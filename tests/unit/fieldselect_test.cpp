@@ -180,4 +180,34 @@ TEST_F(FieldSelect, WordsAroundAnOffsetFollowTheWordBreakRules)
     }
 }
 
+TEST_F(FieldSelect, FocusMovingToAnotherControlEndsTheRangeButAListKeepsItsLines)
+{
+    KXField *other = new KXField;
+    other->setflag(true, F_TRAVERSAL_ON | F_VISIBLE);
+    stack->appendcontrol(other);
+    card->newcontrol(other, false);
+    other->open();
+    int32_t start, end;
+    // The active field with a range: Tab takes the focus to the other field and leaves a caret.
+    field->seltext(1, 4, true);
+    ASSERT_TRUE(field->getstate(CS_KFOCUSED));
+    card->kfocusnext(false);
+    EXPECT_TRUE(other->getstate(CS_KFOCUSED));
+    EXPECT_FALSE(field->getstate(CS_KFOCUSED));
+    ASSERT_TRUE(field->selectedmark(false, start, end, true, false));
+    EXPECT_EQ(start, end);
+    // A list field keeps its hilited lines.
+    field->setflag(true, F_LIST_BEHAVIOR);
+    card->kfocusset(field);
+    ASSERT_TRUE(field->getstate(CS_KFOCUSED));
+    KXParagraph *first = field->getparagraphs();
+    first->setselectionindex(0xFFFF, 0xFFFF, true, true);
+    first->next()->next()->setselectionindex(0xFFFF, 0xFFFF, true, true);
+    card->kfocusnext(false);
+    EXPECT_TRUE(other->getstate(CS_KFOCUSED));
+    KXExecPoint ep;
+    field->selectedtext(ep);
+    EXPECT_EQ(std::string(ep.getsvalue().sptr, ep.getsvalue().length), "ab\nef");
+}
+
 } // namespace

@@ -1,9 +1,11 @@
 // The hooks through which the lower layers reach the upper ones (the core's, the object layer's
-// stack-file hooks and the kinds' services the object model uses): every program that links the
-// engine has them all filled, already when its own initialisers run (before main), so that a
-// program that parses scripts without starting the engine gets the right nodes and objects.
+// stack-file and card-player hooks and the kinds' services the object model uses): every program
+// that links the engine has them all filled, already when its own initialisers run (before main),
+// so that a program that parses scripts without starting the engine gets the right nodes and
+// objects.
 #include <gtest/gtest.h>
 
+#include "card.h"
 #include "dispatch.h"
 #include "hooks.h"
 #include "kindhooks.h"
@@ -61,6 +63,8 @@ TEST(Hooks, EveryHookIsFilled)
         {"forgetsoundstack", KXkindhooks.forgetsoundstack != nullptr},
         {"newstyledtext", KXkindhooks.newstyledtext != nullptr},
         {"pastetext", KXkindhooks.pastetext != nullptr},
+        {"carddraw", KXcardplayerhooks.draw != nullptr},
+        {"carddrop", KXcardplayerhooks.drop != nullptr},
     };
     for (const auto &h : hooks)
         EXPECT_TRUE(h.set) << h.name;
