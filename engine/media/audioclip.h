@@ -125,3 +125,8 @@ class KXAudioClip : public KXObject
     static KXStack *mstack;         // the default stack when playback started
     friend struct KXAudioClipProps; // the functions of the properties' rows
 };
+
+// Starts the sound of a visual effect: the stack's audio clip of that name, else a sound file
+// imported into a clip that is deleted when it stops (none while file access is off). What
+// played before stops.
+void KXU_playeffectsound(KXStack *stack, const char *sound);

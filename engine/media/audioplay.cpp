@@ -12,6 +12,7 @@
 #include "scriptcontext.h"
 #include "stack.h"
 #include "startup.h"
+#include "stream.h"
 #include "variable.h"
 
 #include <cstring>
@@ -126,6 +127,33 @@ void KXU_play_stop()
         return;
     KXacptr->stop(false);
     KXU_play_message();
+}
+
+void KXU_playeffectsound(KXStack *stack, const char *sound)
+{
+    KXString name(sound);
+    KXAudioClip *clip = static_cast<KXAudioClip *>(stack->getobjname(CT_AUDIO_CLIP, name));
+    if (clip == nullptr) {
+        // While file access is off only the stack's own clips sound.
+        if (KXnofiles)
+            return;
+        IO_header *stream = KXS_open(sound, "rb", false, false, 0);
+        if (stream == nullptr)
+            return;
+        clip = new KXAudioClip;
+        clip->setdisposable();
+        bool imported = clip->import(sound, stream);
+        KXS_close(stream);
+        if (!imported) {
+            delete clip;
+            return;
+        }
+    }
+    KXU_play_stop();
+    KXacptr = clip;
+    KXU_play();
+    if (KXacptr == clip && KXeventloop != nullptr)
+        KXeventloop->addtimer(clip, KXM_internal, 1000);
 }
 
 void KXU_play_message()

@@ -4,6 +4,9 @@
 // modal stack and script wait runs through. Input comes from the screen device: each turn of the
 // wait hands the device the time it may sleep (KXUIDC::handle), so a headless device waits on the
 // sockets and processes while a windowed one also waits on its window system.
+// The class is declared here, where the object model sees it, and built above the kinds of
+// objects in engine/runtime (messagequeue.cpp, moving.cpp): the object model reaches the
+// loop only through its virtual functions, so it names nothing defined up there.
 #pragma once
 
 #include <cstdint>
@@ -22,18 +25,19 @@ class KXEventLoop
     KXEventLoop();
     KXEventLoop(const KXEventLoop &) = delete;
     KXEventLoop &operator=(const KXEventLoop &) = delete;
-    ~KXEventLoop();
+    virtual ~KXEventLoop();
 
-    // ---- pending messages and timers (pendingmessages.cpp) ----
+    // ---- pending messages and timers (engine/runtime/messagequeue.cpp) ----
     // Queues the message (a new[] name the entry takes over, with the parameter list) for the
     // absolute due time; the new id goes into the result as "%u".
-    void addmessage(KXObject *object, char *message, double time, KXParameter *params);
+    virtual void addmessage(KXObject *object, char *message, double time, KXParameter *params);
     // Queues the message (a new[] name taken over) due now, with up to two text parameters (new[]
     // texts taken over, or null).
-    void delaymessage(KXObject *object, char *message, char *param1 = nullptr, char *param2 = nullptr);
+    virtual void delaymessage(KXObject *object, char *message, char *param1 = nullptr,
+                              char *param2 = nullptr);
     // Arms a timer of delay milliseconds; an entry of the same object and name pointer is
     // re-armed in place.
-    void addtimer(KXObject *object, const char *message, uint16_t delay);
+    virtual void addtimer(KXObject *object, const char *message, uint16_t delay);
     // Appends a live entry and its key. False when the queue holds the most entries its 16-bit
     // count allows or memory ran out.
     bool appendentry(const KXPendingMessage &entry);
@@ -50,7 +54,7 @@ class KXEventLoop
     // Closes up the dead entries, keeping the order of the live ones.
     void compactmessages();
     // Removes every entry of the object with that name pointer, or every one when message is null.
-    void cancelmessageobject(KXObject *object, const char *message);
+    virtual void cancelmessageobject(KXObject *object, const char *message);
     // Removes the index-th live entry in order of insertion (closing the queue up first); with
     // dofree its parameters and owned name are freed, else the caller has taken them.
     void cancelmessageindex(uint16_t index, bool dofree)
@@ -59,17 +63,17 @@ class KXEventLoop
         removemessage(index, dofree);
     }
     // Removes the first entry with the id; nothing when there is none.
-    void cancelmessageid(uint32_t id);
+    virtual void cancelmessageid(uint32_t id);
     // Fires due entries; curtime and eventtime are updated. True when something fired.
-    bool handlepending(double &curtime, double &eventtime, bool dispatch);
+    virtual bool handlepending(double &curtime, double &eventtime, bool dispatch);
     // The pendingMessages text.
-    void listmessages(KXExecPoint &ep);
+    virtual void listmessages(KXExecPoint &ep);
     // Turns counted user signals into "signal" messages, then serves termination requests.
-    void siguser();
+    virtual void siguser();
     uint16_t getnmessages() const { return nmessages; }
     // Whether an entry could still run a handler or change what a script sees: any but the
     // caret blink of a field, which only draws and must not keep a run without input going.
-    bool haswork() const;
+    virtual bool haswork() const;
     // The live entries in order of insertion, getnmessages() of them (closes the queue up).
     const KXPendingMessage *getmessages()
     {
@@ -77,13 +81,13 @@ class KXEventLoop
         return messages;
     }
 
-    // ---- moving objects (moving.cpp) ----
+    // ---- moving objects (engine/runtime/moving.cpp) ----
     // Starts a move along the points (new[] array of count >= 2, taken over); a duration of 0
     // becomes the time the move takes at the move speed.
-    void addmove(KXObject *object, KXPoint *points, uint16_t count, double &duration, bool waiting);
-    void handlemoves(double &curtime, double &eventtime);
-    void stopmove(KXObject *object, bool finish);
-    void listmoves(KXExecPoint &ep);
+    virtual void addmove(KXObject *object, KXPoint *points, uint16_t count, double &duration, bool waiting);
+    virtual void handlemoves(double &curtime, double &eventtime);
+    virtual void stopmove(KXObject *object, bool finish);
+    virtual void listmoves(KXExecPoint &ep);
     bool ismoving() const { return moving != nullptr; }
 
     // ---- the wait ----
@@ -92,7 +96,7 @@ class KXEventLoop
     // device takes its input while the loop sleeps. Without dispatch only timers fire and the
     // device holds input back; with anyevent the wait ends after the first turn in which
     // something happened. True when quitting was requested or the device reported an abort.
-    bool wait(double duration, bool dispatch, bool anyevent);
+    virtual bool wait(double duration, bool dispatch, bool anyevent);
 
   private:
     // The pending-message queue: entries in order of insertion (never sorted). A fired or

@@ -2,7 +2,9 @@
 // that draws a new one, its template (the reference that names it, the reset that renews it and
 // the maker), its deletion message and the names of its properties array. The code that treats
 // every kind alike (templates, records, create, clone, reset, delete, the properties array) reads
-// these rows, so a new kind is a row in kinds.cpp plus the kind's own files.
+// these rows, so a new kind is a row in engine/runtime/kindrows.cpp plus the kind's own files.
+// The rows name every kind's class, so they live above the kinds; the wiring hands them to
+// KXkindtable, through which the object model reads them.
 #pragma once
 
 #include <cstddef>
@@ -50,6 +52,8 @@ struct KXKind {
     // The kind's template and its replacement; null for a kind without a template.
     KXObject *(*gettemplate)();
     void (*settemplate)(KXObject *object);
+    // A new template of the kind, as its own class (see KXK_newtemplate); null without one.
+    void *(*newtemplate)();
     const char *const *deletemessage; // sent to a control before it is deleted, or null
     // The names of the properties array (customprops.cpp): the properties that describe an
     // object of the kind.
@@ -58,6 +62,16 @@ struct KXKind {
 };
 
 // Every row, in the order start-up makes and shutdown frees the templates.
+struct KXKindTable {
+    const KXKind *rows;
+    size_t count;
+    const KXKind *begin() const { return rows; }
+    const KXKind *end() const { return rows + count; }
+};
+// Set by the wiring before any other initialiser runs; empty until then.
+extern KXKindTable KXkindtable;
+// The rows themselves, defined above the kinds (engine/runtime/kindrows.cpp): the wiring hands
+// them to KXkindtable, through which the object model reads them.
 extern const KXKind KXkinds[];
 extern const size_t KXnkinds;
 

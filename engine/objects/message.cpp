@@ -7,7 +7,6 @@
 #include "card.h"
 #include "control.h"
 #include "corehooks.h"
-#include "debugger.h"
 #include "dispatch.h"
 #include "error.h"
 #include "execpoint.h"
@@ -15,12 +14,14 @@
 #include "handlercall.h"
 #include "handlerlist.h"
 #include "handlerrun.h"
+#include "hooks.h"
 #include "messagenames.h"
 #include "osservices.h"
 #include "parameter.h"
 #include "parentscript.h"
 #include "scriptcontext.h"
 #include "stack.h"
+#include "tracing.h"
 #include "uidc.h"
 #include "variable.h"
 
@@ -404,7 +405,7 @@ static __attribute__((noinline)) Exec_stat runtracing(KXObject *object, KXHandle
         KXtrace = true;
     Exec_stat stat = handler->run(ep, params, frame);
     if (mayend && KXtrace) {
-        KXB_done(ep);
+        KXhooks.done(ep);
         KXtrace = false;
     }
     return stat;

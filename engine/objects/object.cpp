@@ -8,7 +8,6 @@
 
 #include "card.h"
 #include "control.h"
-#include "debugger.h"
 #include "dispatch.h"
 #include "error.h"
 #include "eventloop.h"
@@ -21,6 +20,7 @@
 #include "sellist.h"
 #include "sockets.h"
 #include "stack.h"
+#include "tracing.h"
 #include "uidc.h"
 #include "undolist.h"
 #include "util.h"

@@ -1,6 +1,6 @@
-// KXPendingMessage: one entry of the screen device's pending-message queue, and the process-wide
-// settings of the queue and the main loop. The queue itself is held by KXUIDC (uidc.h); its
-// bodies and the base device's event wait are in pendingmessages.cpp.
+// KXPendingMessage: one entry of the event loop's pending-message queue, and the process-wide
+// settings of the queue and the main loop. The queue itself is held by the event loop
+// (eventloop.h), whose bodies are engine/runtime's (messagequeue.cpp).
 #pragma once
 
 #include "processes.h"

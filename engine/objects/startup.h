@@ -1,6 +1,10 @@
 // The life of the process: X_init reads the command line, makes the globals and singletons and
 // loads the first stack; X_main_loop runs until nothing is left to do or a script quits;
 // X_close releases everything and gives the exit code.
+// Their bodies, with the device's choice, the version and the options, are engine/runtime's
+// (processlife.cpp), above the kinds of objects: the object model never calls them. What the object
+// model shares with them (the device without a user interface, the busy cursor, the reset of the
+// handler-local settings) is its own (runstate.cpp), with the globals below.
 #pragma once
 
 #include "kindtemplate.h"

@@ -4,7 +4,6 @@
 
 #include "visualeffects.h"
 
-#include "audioclip.h"
 #include "card.h"
 #include "context.h"
 #include "effectplugin.h"
@@ -15,7 +14,6 @@
 #include "messagenames.h"
 #include "osservices.h"
 #include "pixmap.h"
-#include "player.h"
 #include "scriptcontext.h"
 #include "stack.h"
 #include "startup.h"
@@ -25,6 +23,7 @@
 #include <algorithm>
 
 KXEffectList *KXcur_effects = nullptr;
+KXEffectHooks KXeffecthooks = {};
 
 KXEffectList::~KXEffectList()
 {
@@ -74,34 +73,6 @@ const uint8_t ink_reverse = 10;
 bool effectwait(double seconds)
 {
     return KXeventloop->wait(seconds, false, true);
-}
-
-// Starts the sound of an effect: an audio clip of the stack by that name, else a sound file.
-void playsound(KXStack *stack, const char *sound)
-{
-    KXString name(sound);
-    KXAudioClip *clip = static_cast<KXAudioClip *>(stack->getobjname(CT_AUDIO_CLIP, name));
-    if (clip == nullptr) {
-        // While file access is off only the stack's own clips sound.
-        if (KXnofiles)
-            return;
-        IO_header *stream = KXS_open(sound, "rb", false, false, 0);
-        if (stream == nullptr)
-            return;
-        clip = new KXAudioClip;
-        clip->setdisposable();
-        bool imported = clip->import(sound, stream);
-        KXS_close(stream);
-        if (!imported) {
-            delete clip;
-            return;
-        }
-    }
-    KXU_play_stop();
-    KXacptr = clip;
-    KXU_play();
-    if (KXacptr == clip && KXeventloop != nullptr)
-        KXeventloop->addtimer(clip, KXM_internal, 1000);
 }
 
 // The window's pixels, locked for one frame or one copy.
@@ -303,7 +274,7 @@ bool KXStack::effectrect(const KXRectangle &r)
             }
         }
         if (effect->sound != nullptr) {
-            playsound(this, effect->sound);
+            KXeffecthooks.playsound(this, effect->sound);
             if (effectwait(KXsyncrate / 1000.0))
                 abort = true;
         }
@@ -323,8 +294,9 @@ bool KXStack::effectrect(const KXRectangle &r)
         }
         if (byplugin)
             kind = KX_EFFECT_PLUGIN;
-        else if (kind == 0 && !KXdontuseQTeffects && KXPlayer::initqt())
-            stepper = KXU_effectstepper(KXPlayer::effectkind(effect->name));
+        else if (uint16_t moviekind = 0;
+                 kind == 0 && !KXdontuseQTeffects && KXeffecthooks.movieeffect(effect->name, moviekind))
+            stepper = KXU_effectstepper(moviekind);
         uint32_t duration = KXU_effectduration(kind, effect->speed);
         // A plain effect has no frames of its own: it runs only to fade the window's opacity.
         if (!abort && (kind != KX_EFFECT_PLAIN || old_blendlevel != blendlevel))

@@ -46,3 +46,15 @@ extern uint16_t KXeffectrate;
 
 // The duration in milliseconds of an effect of that kind and speed at the current effect rate.
 uint32_t KXU_effectduration(uint16_t kind, uint16_t speed);
+
+class KXStack;
+// What the effects need of the kinds of objects, which this layer reaches only through this table
+// (filled by the wiring, engine/wiring).
+struct KXEffectHooks {
+    // Starts the sound of an effect: the stack's audio clip by that name, else a sound file.
+    void (*playsound)(KXStack *stack, const char *sound);
+    // Whether the movie engine is there to play transitions, with the effect kind of its
+    // transition of that name.
+    bool (*movieeffect)(const char *name, uint16_t &kind);
+};
+extern KXEffectHooks KXeffecthooks;

@@ -78,7 +78,7 @@ struct KXHooks {
     // Whether the clipboard (drag false) or the dragged data holds data of the named kind.
     bool (*transfercontains)(bool drag, const KXString &kind);
 
-    // ---- the debugger (engine/objects/debugger.h) ----
+    // ---- the debugger (engine/runtime/debugger.h) ----
     // Before a statement, when tracing or breakpoints are on.
     void (*trace)(KXExecPoint &ep, uint16_t line, uint16_t column);
     // A statement failed under the debugger.
@@ -87,6 +87,8 @@ struct KXHooks {
     void (*setvar)(KXExecPoint &ep, const KXString &name);
     // Shows the value of the message-box variable "msg" (in the exec point).
     void (*setmsg)(KXExecPoint &ep);
+    // A traced handler ended.
+    void (*done)(KXExecPoint &ep);
 
     // ---- the event loop (engine/objects/pendingmessages.h) ----
     // The screen device's event wait without dispatching messages; true when the engine must
@@ -108,7 +110,7 @@ struct KXHooks {
     Exec_stat (*chunkgetobj)(KXChunk &chunk, KXExecPoint &ep, KXObject *&object, uint32_t &partid,
                              bool recurse);
 
-    // ---- the callbacks handed to external libraries (engine/objects/externalcalls.cpp) ----
+    // ---- the callbacks handed to external libraries (engine/runtime/externalcalls.cpp) ----
     KXXCallback *callbacks;
 };
 

@@ -1,5 +1,5 @@
 // The state of a debugger written in scripts that the statement loops read: tracing, the
-// breakpoints and the watched variables (the debugger itself is engine/objects/debugger.h), and
+// breakpoints and the watched variables (the debugger itself is engine/runtime/debugger.h), and
 // the message-box stack.
 #pragma once
 

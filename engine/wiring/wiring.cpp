@@ -1,6 +1,7 @@
 // Hands the services of the upper layers to the hooks of the lower ones: the core's (hooks.h),
-// the object layer's stack-file hooks (dispatch.h) and the kinds' services the object model uses
-// (kindhooks.h), and the card's hooks to the play command's players (card.h). This file is
+// the object layer's stack-file hooks (dispatch.h), the kinds' services the object model uses
+// (kindhooks.h), the card's hooks to the play command's players (card.h), the kinds table
+// (kinds.h) and the visual effects' hooks (visualeffects.h). This file is
 // not part of the engine's library: every program that links the engine links it directly (see
 // CMakeLists.txt), so that no program runs, or parses a script, with the table empty. It fills
 // the table before the program's other initialisers run.
@@ -17,11 +18,13 @@
 #include "hooks.h"
 #include "image.h"
 #include "kindhooks.h"
+#include "kinds.h"
 #include "patterns.h"
 #include "player.h"
 #include "scalewrapper.h"
 #include "stacklist.h"
 #include "styledtext.h"
+#include "visualeffects.h"
 
 namespace
 {
@@ -51,6 +54,7 @@ __attribute__((constructor(101))) void KXwirehooks()
     h.error = KXB_error;
     h.setvar = KXB_setvar;
     h.setmsg = KXB_setmsg;
+    h.done = KXB_done;
 
     h.uiwait = KXS_uiwait;
     h.delaymessage = KXscreen_delaymessage;
@@ -70,6 +74,17 @@ __attribute__((constructor(101))) void KXwirehooks()
     h.callbacks = KXcbs;
 
     KXG_fontlisthook = [] { return KXdispatcher == nullptr ? nullptr : KXdispatcher->getfontlist(); };
+
+    KXkindtable = {KXkinds, KXnkinds};
+
+    KXEffectHooks &e = KXeffecthooks;
+    e.playsound = KXU_playeffectsound;
+    e.movieeffect = [](const char *name, uint16_t &kind) {
+        if (!KXPlayer::initqt())
+            return false;
+        kind = KXPlayer::effectkind(name);
+        return true;
+    };
 
     KXStackFileHooks &f = KXstackfilehooks;
     f.savestack = [](KXDispatch &d, KXStack *stack, const char *filename) {

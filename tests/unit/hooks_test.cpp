@@ -1,14 +1,16 @@
 // The hooks through which the lower layers reach the upper ones (the core's, the object layer's
-// stack-file and card-player hooks and the kinds' services the object model uses): every program
-// that links the engine has them all filled, already when its own initialisers run (before main),
-// so that a program that parses scripts without starting the engine gets the right nodes and
-// objects.
+// stack-file and card-player hooks, the kinds' services the object model uses, the kinds table
+// and the visual effects' hooks): every program that links the engine has them all filled,
+// already when its own initialisers run (before main), so that a program that parses scripts
+// without starting the engine gets the right nodes and objects.
 #include <gtest/gtest.h>
 
 #include "card.h"
 #include "dispatch.h"
 #include "hooks.h"
 #include "kindhooks.h"
+#include "kinds.h"
+#include "visualeffects.h"
 
 namespace
 {
@@ -42,6 +44,7 @@ TEST(Hooks, EveryHookIsFilled)
         {"error", KXhooks.error != nullptr},
         {"setvar", KXhooks.setvar != nullptr},
         {"setmsg", KXhooks.setmsg != nullptr},
+        {"done", KXhooks.done != nullptr},
         {"uiwait", KXhooks.uiwait != nullptr},
         {"delaymessage", KXhooks.delaymessage != nullptr},
         {"postmessage", KXhooks.postmessage != nullptr},
@@ -65,6 +68,9 @@ TEST(Hooks, EveryHookIsFilled)
         {"pastetext", KXkindhooks.pastetext != nullptr},
         {"carddraw", KXcardplayerhooks.draw != nullptr},
         {"carddrop", KXcardplayerhooks.drop != nullptr},
+        {"kind rows", KXkindtable.rows != nullptr && KXkindtable.count > 0},
+        {"playsound", KXeffecthooks.playsound != nullptr},
+        {"movieeffect", KXeffecthooks.movieeffect != nullptr},
     };
     for (const auto &h : hooks)
         EXPECT_TRUE(h.set) << h.name;

@@ -1,8 +1,8 @@
 // The event loop's pending-message queue: timers, delayed messages and sent messages with their
 // ids, the firing of due entries, the pendingMessages text, user signals and termination
 // requests, and the wait, whose turns hand the screen device the time it may sleep.
-#include "pendingmessages.h"
 #include "eventloop.h"
+#include "pendingmessages.h"
 
 #include "appleevents.h"
 
@@ -479,52 +479,4 @@ bool KXEventLoop::wait(double duration, bool dispatch, bool anyevent)
     } while (true);
     KXwaitdepth--;
     return false;
-}
-
-bool KXU_pollsockets(double seconds)
-{
-    if (!(seconds > 0.0))
-        seconds = 0.0;
-    if (seconds > KXmaxwait)
-        seconds = KXmaxwait;
-    return KXS_poll(seconds, -1);
-}
-
-// ---- the services message delivery calls ----
-
-bool KXS_uiwait(double seconds, bool anyevent)
-{
-    if (KXeventloop == nullptr) {
-        KXS_poll(seconds, -1);
-        return false;
-    }
-    return KXeventloop->wait(seconds, false, anyevent);
-}
-
-void KXscreen_addtimer(KXObject *object, const char *message, uint16_t delay)
-{
-    if (KXeventloop != nullptr)
-        KXeventloop->addtimer(object, message, delay);
-}
-
-void KXscreen_cancelmessageobject(KXObject *object, const char *message)
-{
-    if (KXeventloop != nullptr)
-        KXeventloop->cancelmessageobject(object, message);
-}
-
-void KXscreen_delaymessage(KXObject *object, char *message, char *param1, char *param2)
-{
-    KXscreen->delaymessage(object, message, param1, param2);
-}
-
-void KXscreen_postmessage(KXObject *object, char *message, double time, KXParameter *params)
-{
-    // Queued by the engine, not by a script: the running script's result stays as it was.
-    KXVariableValue saved;
-    if (KXresult != nullptr)
-        saved.exchange(KXresult->value);
-    KXscreen->addmessage(object, message, time, params);
-    if (KXresult != nullptr)
-        KXresult->value.exchange(saved);
 }

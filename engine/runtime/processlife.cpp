@@ -18,7 +18,6 @@
 #include "image.h"
 #include "kinds.h"
 #include "messagenames.h"
-#include "nullbackend.h"
 #include "numconv.h"
 #include "objectglobals.h"
 #include "openfiles.h"
@@ -240,17 +239,6 @@ void KXresetglobals()
     delete[] holdspace2;
     holdspace1 = holdspace2 = nullptr;
     varnames.clear();
-}
-
-KXUIDC *KXU_newnouidevice()
-{
-    return new KXUIDC(new KXNullBackend);
-}
-
-KXUIDC *KXU_idledevice()
-{
-    static KXUIDC *const device = KXU_newnouidevice();
-    return device;
 }
 
 void X_setwindowdevice(KXUIDC *device, bool forscripts)
@@ -540,77 +528,4 @@ int X_close()
     delete[] KXcmd;
     KXcmd = nullptr;
     return code;
-}
-
-namespace
-{
-
-void setwatch(KXStack *stack, bool force, bool watch)
-{
-    if (KXlockcursor)
-        return;
-    KXwatchcursor = watch;
-    if (stack == nullptr)
-        stack = KXmousestackptr != nullptr ? KXmousestackptr : KXdefaultstackptr;
-    if (stack != nullptr)
-        stack->resetcursor(force);
-}
-
-} // namespace
-
-void KXU_watchcursor(KXStack *stack, bool force)
-{
-    setwatch(stack, force, true);
-}
-
-void KXU_unwatchcursor(KXStack *stack, bool force)
-{
-    setwatch(stack, force, false);
-}
-
-void KXU_screenunlocked()
-{
-    if (KXdefaultstackptr != nullptr)
-        KXdefaultstackptr->flip(0);
-    if (KXstacks != nullptr)
-        KXstacks->redrawall(true);
-}
-
-void KXU_resetprops(bool force)
-{
-    if (force) {
-        if (KXwatchcursor || KXcursor != nullptr) {
-            KXwatchcursor = false;
-            if (!KXlockcursor)
-                KXcursor = nullptr;
-            KXStack *s = KXmousestackptr != nullptr ? KXmousestackptr : KXdefaultstackptr;
-            if (s != nullptr)
-                s->resetcursor(true);
-        }
-        if (KXlockscreen > 0) {
-            // What was drawn under the lock reaches the windows.
-            KXlockscreen = 0;
-            KXU_screenunlocked();
-        }
-        if (KXlockmenus) {
-            KXscreen->updatemenubar(true);
-            KXlockmenus = false;
-        }
-        if (KXdragging) {
-            // The selection's handles come back where the drag left them.
-            KXdragging = false;
-            if (KXselected != nullptr)
-                KXselected->redraw();
-        }
-    }
-    KXerrorlock = 0;
-    KXlockrecent = false;
-    KXlockmoves = false;
-    KXlockmessages = false;
-    KXlockerrors = false;
-    KXerrorlockptr = nullptr;
-    KXinterrupt = false;
-    KXdragspeed = 0;
-    KXdynamiccard = nullptr;
-    KXexitall = false;
 }
