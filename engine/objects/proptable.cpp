@@ -77,6 +77,25 @@ Exec_stat KXP_setconstant(KXPropCall &call)
     return KXP_done(call, false);
 }
 
+Exec_stat KXP_setflagbit(KXPropCall &call)
+{
+    KXString s = KXP_valueof(call.ep);
+    bool on;
+    if (!KXU_stob(s, on))
+        return KXP_error(call.row->error, s);
+    if (call.row->kind == PK_NOTFLAG)
+        on = !on;
+    bool was;
+    if (call.row->kind == PK_STATE) {
+        was = call.object.getstate(call.row->bit);
+        call.object.setstate(on, call.row->bit);
+    } else {
+        was = call.object.getflag(call.row->bit);
+        call.object.setflag(on, call.row->bit);
+    }
+    return KXP_done(call, was != on);
+}
+
 namespace
 {
 
@@ -142,6 +161,10 @@ bool KXP_parsereal(KXPropCall &call, double &value)
 bool KXP_parseword(KXPropCall &call, int64_t &value)
 {
     KXString s = KXP_valueof(call.ep);
+    if (s.getlength() == 0 && (call.row->options & PO_EMPTYFIRST) != 0) {
+        value = 0;
+        return true;
+    }
     for (int32_t i = 0; i < call.row->max; i++)
         if (s.equalnocase(KXString(call.row->words[i]))) {
             value = i;
@@ -163,6 +186,10 @@ void KXP_putinteger(KXPropCall &call, int64_t value)
         call.ep.setnvalue(double(value));
         return;
     }
+    if ((call.row->options & PO_SIGNED) != 0) {
+        call.ep.setint(int32_t(value));
+        return;
+    }
     switch (call.row->kind) {
     case PK_INT16:
     case PK_INT32:
@@ -180,6 +207,11 @@ void KXP_putinteger(KXPropCall &call, int64_t value)
 void KXP_putunsigned(KXPropCall &call, uint32_t value)
 {
     call.ep.setuint(value);
+}
+
+void KXP_putboolean(KXPropCall &call, bool value)
+{
+    call.ep.setsvalue(value ? KXString("true", 4) : KXString("false", 5));
 }
 
 void KXP_putsigned(KXPropCall &call, int32_t value)
@@ -319,4 +351,18 @@ Exec_stat KXPropTable::set(KXPropCall &call) const
         break;
     }
     return KXE_execerror(EE_OBJECT_NOTPROP, 0, 0, KXString("", 0));
+}
+
+Exec_stat KXP_setchecked(KXPropCall &call)
+{
+    if (call.row->kind == PK_REAL) {
+        double d;
+        if (!KXP_parsereal(call, d))
+            return ES_ERROR;
+    } else {
+        int64_t n;
+        if (!KXP_parseinteger(call, n))
+            return ES_ERROR;
+    }
+    return KXP_done(call, false);
 }

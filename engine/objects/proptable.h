@@ -62,9 +62,11 @@ enum Prop_kind : uint8_t {
 
 // Options of a member or constant row.
 enum Prop_options : uint8_t {
-    PO_CHANGED = 1, // the row's hook runs only when the set changed the value
-    PO_IGNORED = 2, // a constant row accepts any value and changes nothing
-    PO_NUMBER = 4,  // an integer member reads as a number (in the number format), not as an integer
+    PO_CHANGED = 1,     // the row's hook runs only when the set changed the value
+    PO_IGNORED = 2,     // a constant row accepts any value and changes nothing
+    PO_NUMBER = 4,      // an integer member reads as a number (in the number format), not as an integer
+    PO_SIGNED = 8,      // an integer member of a row with its own setter reads signed (else unsigned)
+    PO_EMPTYFIRST = 16, // a word row: an empty value names the first word
 };
 
 struct KXPropRow {
@@ -162,6 +164,16 @@ constexpr KXPropRow KXP_flag(const char *name, Properties which, Prop_kind kind,
     return {name, which, kind, bit, error, 0, 0, nullptr, set};
 }
 
+// A flag row set by the table itself: "true" or "false" (any case), else the row's error with
+// the value. The bit follows the value (the opposite for PK_NOTFLAG), then the hook runs
+// (PO_CHANGED: only when the bit changed).
+Exec_stat KXP_setflagbit(KXPropCall &call);
+constexpr KXPropRow KXP_flagrow(const char *name, Properties which, Prop_kind kind, uint32_t bit,
+                                uint16_t error, KXPropHook changed = nullptr, uint8_t options = 0)
+{
+    return {name, which, kind, bit, error, 0, 0, nullptr, KXP_setflagbit, 0, 0, changed, options};
+}
+
 // A property that always reads the same text (KXP_constant) or unsigned number
 // (KXP_constnumber); setting it is error 361, or with PO_IGNORED is accepted and changes
 // nothing (after the hook, when the row has one).
@@ -189,6 +201,14 @@ constexpr KXPropRow KXP_constant(const char *name, Properties which, const char 
 constexpr KXPropRow KXP_constnumber(const char *name, Properties which, int32_t number)
 {
     return {name, which, PK_CONSTANT, 0, 0, 0, 0, KXP_getconstant, nullptr, number, number};
+}
+
+// A property without a value of its own that reads 0: a value of the row's kind (PK_UINT16,
+// PK_REAL ...) is accepted and changes nothing, any other is the row's error with the value.
+Exec_stat KXP_setchecked(KXPropCall &call);
+constexpr KXPropRow KXP_checked(const char *name, Properties which, Prop_kind kind, uint16_t error)
+{
+    return {name, which, kind, 0, error, 0, 0, KXP_getconstant, KXP_setchecked};
 }
 
 // ---- member rows ----
@@ -297,6 +317,15 @@ constexpr KXPropRow KXP_member(const char *name, Properties which, uint16_t erro
             min,  max,   changed, options};
 }
 
+// A member row whose setting has rules of its own: the table reads the member (an integer
+// unsigned, or signed with PO_SIGNED; a real, a text), the row's function sets it.
+template <auto M>
+constexpr KXPropRow KXP_memberrules(const char *name, Properties which, KXPropFunction set,
+                                    uint16_t error = 0, uint8_t options = 0)
+{
+    return {name, which, PK_RULES, 0, error, 0, 0, KXP_getmember<M>, set, 0, 0, nullptr, options};
+}
+
 template <auto M>
 constexpr KXPropRow KXP_readmember(const char *name, Properties which,
                                    Prop_kind kind = KXP_kindof<typename KXPropMemberOf<decltype(M)>::Type>())
@@ -315,8 +344,8 @@ constexpr KXPropRow KXP_enum(const char *name, Properties which, const char *con
 
 // ---- rows read through an accessor ----
 // A property read by one of the kind's own functions without arguments:
-// KXP_result<&KXKind::getter>(...). The result is read as its type: a text, or a number
-// (unsigned for an unsigned integer or an enumeration).
+// KXP_result<&KXKind::getter>(...). The result is read as its type: a text, "true" or "false"
+// for a boolean, or a number (unsigned for an unsigned integer or an enumeration).
 
 template <class P> struct KXPropMethodOf;
 template <class K, class R> struct KXPropMethodOf<R (K::*)()> {
@@ -329,6 +358,7 @@ template <class K, class R> struct KXPropMethodOf<R (K::*)() const> {
 };
 
 void KXP_putunsigned(KXPropCall &call, uint32_t value);
+void KXP_putboolean(KXPropCall &call, bool value);
 void KXP_putsigned(KXPropCall &call, int32_t value);
 
 template <auto F> Exec_stat KXP_getresult(KXPropCall &call)
@@ -338,6 +368,8 @@ template <auto F> Exec_stat KXP_getresult(KXPropCall &call)
     const R v = (static_cast<typename Of::Kind &>(call.object).*F)();
     if constexpr (std::is_same_v<R, std::string>)
         KXP_putstring(call, v);
+    else if constexpr (std::is_same_v<R, bool>)
+        KXP_putboolean(call, v);
     else if constexpr (std::is_same_v<R, const char *> || std::is_same_v<R, char *>)
         KXP_puttext(call, v);
     else if constexpr (std::is_enum_v<R> || std::is_unsigned_v<R>)
@@ -351,6 +383,54 @@ template <auto F>
 constexpr KXPropRow KXP_result(const char *name, Properties which, KXPropFunction set = nullptr)
 {
     return {name, which, PK_RULES, 0, 0, 0, 0, KXP_getresult<F>, set};
+}
+
+// ---- word rows read and set through the kind's accessors ----
+// A value the kind keeps packed (bits of its flags word, say) and reads and sets through a
+// pair of its own functions: the getter's number is the index of one of the row's words, read
+// as that word (past them: the first). Setting names a word (any case; PO_EMPTYFIRST: empty is
+// the first), else the row's error with the value (without an error the set changes nothing);
+// the setter always runs, and then the hook (PO_CHANGED: only when the number changed).
+// KXP_wordresult is such a row without a setter (error 361).
+
+template <class P> struct KXPropSetterOf;
+template <class K, class A> struct KXPropSetterOf<void (K::*)(A)> {
+    using Kind = K;
+    using Arg = A;
+};
+
+template <auto G> Exec_stat KXP_getword(KXPropCall &call)
+{
+    using Of = KXPropMethodOf<decltype(G)>;
+    KXP_putword(call, int64_t((static_cast<typename Of::Kind &>(call.object).*G)()));
+    return ES_NORMAL;
+}
+
+template <auto G, auto S> Exec_stat KXP_setword(KXPropCall &call)
+{
+    using Of = KXPropSetterOf<decltype(S)>;
+    int64_t n;
+    if (!KXP_parseword(call, n))
+        return call.row->error == 0 ? ES_NORMAL : ES_ERROR;
+    typename Of::Kind &object = static_cast<typename Of::Kind &>(call.object);
+    const bool changed = int64_t((object.*G)()) != n;
+    (object.*S)(typename Of::Arg(n));
+    return KXP_done(call, changed);
+}
+
+template <auto G, auto S, size_t N>
+constexpr KXPropRow KXP_wordpair(const char *name, Properties which, const char *const (&words)[N],
+                                 uint16_t error = 0, KXPropHook changed = nullptr, uint8_t options = 0)
+{
+    return {name, which,      PK_ENUM, 0,       error,   0,    0, KXP_getword<G>, KXP_setword<G, S>,
+            0,    int32_t(N), changed, options, nullptr, words};
+}
+
+template <auto G, size_t N>
+constexpr KXPropRow KXP_wordresult(const char *name, Properties which, const char *const (&words)[N])
+{
+    return {name,    which, PK_ENUM,    0,       0, 0,       0,    KXP_getword<G>,
+            nullptr, 0,     int32_t(N), nullptr, 0, nullptr, words};
 }
 
 // A property that this kind does not have although its base kind does: reading and setting it

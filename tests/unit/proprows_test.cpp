@@ -51,9 +51,11 @@ class PropRowsTest : public ::testing::Test
     }
 };
 
-bool memberkind(Prop_kind k)
+// A row that holds a value of its kind: a member, or a packed value read through the kind's
+// accessors (a row that only checks the value's form reads a constant).
+bool memberkind(const KXPropRow &row)
 {
-    return k >= PK_INT16 && k <= PK_ENUM;
+    return row.kind >= PK_INT16 && row.kind <= PK_ENUM && row.get != KXP_getconstant;
 }
 
 // The rows that answer for an object: its kind's and every base kind's not hidden by a nearer row.
@@ -98,17 +100,17 @@ TEST_F(PropRowsTest, EveryMemberRowReadsBackWhatItSets)
         std::unique_ptr<KXObject> object(kind.make());
         std::vector<const KXPropRow *> rows = answering(object->proptable());
         for (const KXPropRow *row : rows) {
-            if (!memberkind(row->kind) || row->set == nullptr)
+            if (!memberkind(*row) || row->set == nullptr)
                 continue;
             SCOPED_TRACE(row->name);
             for (const std::string &value : legalvalues(*row)) {
                 std::vector<std::string> before;
                 for (const KXPropRow *other : rows)
-                    before.push_back(memberkind(other->kind) ? get(object.get(), other->which) : "");
+                    before.push_back(memberkind(*other) ? get(object.get(), other->which) : "");
                 ASSERT_EQ(set(object.get(), row->which, value), ES_NORMAL) << lasterror();
                 EXPECT_EQ(get(object.get(), row->which), value);
                 for (size_t i = 0; i < rows.size(); i++) {
-                    if (!memberkind(rows[i]->kind) || rows[i] == row)
+                    if (!memberkind(*rows[i]) || rows[i] == row)
                         continue;
                     std::string now = get(object.get(), rows[i]->which);
                     if (now != before[i]) {
@@ -148,7 +150,8 @@ TEST_F(PropRowsTest, EveryMemberRowReadsBackWhatItSets)
     }
 }
 
-// Constant rows read their value; setting one is refused (361) unless it is ignored.
+// Constant rows read their value; setting one is refused (361) unless it is ignored or only
+// checked (a value of the row's kind accepted, another its error), and leaves the value.
 TEST_F(PropRowsTest, ConstantRowsReadTheirValue)
 {
     for (size_t k = 0; k < KXnkinds; k++) {
@@ -158,7 +161,7 @@ TEST_F(PropRowsTest, ConstantRowsReadTheirValue)
         SCOPED_TRACE(kind.word);
         std::unique_ptr<KXObject> object(kind.make());
         for (const KXPropRow *row : answering(object->proptable())) {
-            if (row->kind != PK_CONSTANT)
+            if (row->get != KXP_getconstant)
                 continue;
             SCOPED_TRACE(row->name);
             std::string value = row->text != nullptr ? row->text : std::to_string(row->min);
@@ -166,8 +169,12 @@ TEST_F(PropRowsTest, ConstantRowsReadTheirValue)
             if (row->set == nullptr) {
                 EXPECT_EQ(set(object.get(), row->which, "5"), ES_ERROR);
                 EXPECT_EQ(lasterror(), "361");
-            } else if (row->set == KXP_setconstant) {
+            } else if (row->set == KXP_setconstant || row->set == KXP_setchecked) {
                 EXPECT_EQ(set(object.get(), row->which, "5"), ES_NORMAL);
+            }
+            if (row->set == KXP_setchecked) {
+                EXPECT_EQ(set(object.get(), row->which, "five"), ES_ERROR);
+                EXPECT_EQ(lasterror(), std::to_string(row->error) + ",five");
             }
             EXPECT_EQ(get(object.get(), row->which), value);
         }
@@ -261,6 +268,20 @@ class RowButton : public KXControl
 
     uint8_t small = 0;
     int16_t signedsmall = 0;
+    int32_t offset = 0;
+    uint16_t count = 0;
+    // A value of 0 .. 3 packed in bits 4 and 5 of a word, as a kind keeps its styles.
+    uint32_t packed = 0;
+    int getpacked() const { return int((packed >> 4) & 3); }
+    void setpacked(int n)
+    {
+        packed = (packed & ~uint32_t(0x30)) | (uint32_t(n & 3) << 4);
+        setcalls++;
+    }
+    bool isodd() const { return (count & 1) != 0; }
+    int setcalls = 0;
+    // What the rules of the rows with their own setters were given.
+    std::string ruled;
     double level = 0;
     char *note = nullptr;
     int hooks = 0;
@@ -272,6 +293,16 @@ Exec_stat counthook(KXPropCall &c)
     c.as<RowButton>().hooks++;
     return ES_NORMAL;
 }
+
+// The rule of a row that the table reads: keeps the value it was given.
+Exec_stat keepvalue(KXPropCall &c)
+{
+    c.as<RowButton>().ruled = c.ep.textcopy();
+    return ES_NORMAL;
+}
+
+const char *const fourwords[] = {"none", "one", "two", "three"};
+const char *const twowords[] = {"even", "odd"};
 
 const KXPropTable &RowButton::proptable() const
 {
@@ -286,6 +317,23 @@ const KXPropTable &RowButton::proptable() const
         KXP_member<&RowButton::note>("tooltip", P_TOOLTIP, 0, 0, 0, counthook, PO_CHANGED),
         KXP_constant("name", P_NAME, "fixed", PO_IGNORED, counthook),
         KXP_constnumber("number", P_NUMBER, 42),
+        // Flag rows the table sets, with a hook on a change.
+        KXP_flagrow("autoarm", P_AUTOARM, PK_FLAG, 0x100, EE_OBJECT_NAB, counthook, PO_CHANGED),
+        KXP_flagrow("autohilite", P_AUTOHILITE, PK_NOTFLAG, 0x200, EE_OBJECT_NAB, counthook, PO_CHANGED),
+        KXP_flagrow("armed", P_ARMED, PK_STATE, 0x400, EE_BUTTON_MENUBUTTONNAN),
+        // Members the table reads, set by a rule.
+        KXP_memberrules<&RowButton::offset>("hscroll", P_HSCROLL, keepvalue, 0, PO_SIGNED),
+        KXP_memberrules<&RowButton::offset>("vscroll", P_VSCROLL, keepvalue),
+        // A packed value's words: empty is the first, a change runs the hook.
+        KXP_wordpair<&RowButton::getpacked, &RowButton::setpacked>(
+            "capstyle", P_CAPSTYLE, fourwords, EE_GRAPHIC_BADCAPSTYLE, counthook, PO_CHANGED | PO_EMPTYFIRST),
+        // Without an error a word that is none of them changes nothing; the hook runs on every set.
+        KXP_wordpair<&RowButton::getpacked, &RowButton::setpacked>("joinstyle", P_JOINSTYLE, fourwords, 0,
+                                                                   counthook),
+        KXP_wordresult<&RowButton::isodd>("orientation", P_ORIENTATION, twowords),
+        KXP_result<&RowButton::isodd>("paused", P_PAUSED),
+        KXP_checked("currentnode", P_CURRENTNODE, PK_UINT16, EE_OBJECT_NAN),
+        KXP_checked("zoom", P_ZOOM, PK_REAL, EE_OBJECT_BADLAYER),
     };
     static const KXPropTable table(rows, &KXObject::objectproperties());
     return table;
@@ -335,6 +383,149 @@ TEST_F(PropRowsTest, LimitsErrorsAndHooks)
     EXPECT_EQ(get(&b, P_NUMBER), "42");
     EXPECT_EQ(set(&b, P_NUMBER, "3"), ES_ERROR);
     EXPECT_EQ(lasterror(), "361");
+}
+
+// Flag rows the table sets: "true" and "false" in any case move only the row's bit (of the
+// flags word, the opposite of it, or of the state word); the hook runs when the bit changed;
+// any other value is the row's error with the value and leaves the bit.
+TEST_F(PropRowsTest, FlagRowsSetTheirBit)
+{
+    RowButton b;
+    b.setflag(false, 0x300);
+    b.setstate(false, 0x400);
+    const uint32_t flags = b.getflags(), state = b.getstate();
+    ASSERT_EQ(set(&b, P_AUTOARM, "TRUE"), ES_NORMAL);
+    EXPECT_EQ(b.getflags(), flags | 0x100);
+    EXPECT_EQ(get(&b, P_AUTOARM), "true");
+    ASSERT_EQ(set(&b, P_AUTOARM, "true"), ES_NORMAL);
+    EXPECT_EQ(b.hooks, 1);
+    ASSERT_EQ(set(&b, P_AUTOARM, "False"), ES_NORMAL);
+    EXPECT_EQ(b.getflags(), flags & ~uint32_t(0x100));
+    EXPECT_EQ(b.hooks, 2);
+
+    ASSERT_EQ(set(&b, P_AUTOHILITE, "false"), ES_NORMAL);
+    EXPECT_TRUE(b.getflag(0x200));
+    EXPECT_EQ(get(&b, P_AUTOHILITE), "false");
+    EXPECT_EQ(b.hooks, 3);
+
+    ASSERT_EQ(set(&b, P_ARMED, "true"), ES_NORMAL);
+    EXPECT_EQ(b.getstate(), state | 0x400);
+    EXPECT_EQ(get(&b, P_ARMED), "true");
+    EXPECT_EQ(b.hooks, 3);
+
+    const struct {
+        Properties which;
+        uint16_t error;
+    } refused[] = {{P_AUTOARM, EE_OBJECT_NAB}, {P_ARMED, EE_BUTTON_MENUBUTTONNAN}};
+    for (const std::string bad : {"yes", "1", "", "true "})
+        for (const auto &r : refused) {
+            SCOPED_TRACE(bad);
+            EXPECT_EQ(set(&b, r.which, bad), ES_ERROR);
+            // An empty value is reported without a token.
+            EXPECT_EQ(lasterror(), std::to_string(r.error) + (bad.empty() ? "" : "," + bad));
+        }
+    EXPECT_EQ(b.getflags(), (flags & ~uint32_t(0x100)) | 0x200);
+    EXPECT_EQ(b.getstate(), state | 0x400);
+    EXPECT_EQ(b.hooks, 3);
+}
+
+// A member the table reads and a rule sets: the rule is given the value, and the member reads
+// signed with PO_SIGNED, else unsigned.
+TEST_F(PropRowsTest, MemberRowsWithRulesOfTheirOwn)
+{
+    RowButton b;
+    ASSERT_EQ(set(&b, P_HSCROLL, "anything"), ES_NORMAL);
+    EXPECT_EQ(b.ruled, "anything");
+    b.offset = -5;
+    EXPECT_EQ(get(&b, P_HSCROLL), "-5");
+    EXPECT_EQ(get(&b, P_VSCROLL), "4294967291");
+    b.offset = 70000;
+    EXPECT_EQ(get(&b, P_HSCROLL), "70000");
+    EXPECT_EQ(get(&b, P_VSCROLL), "70000");
+}
+
+// Word rows over a packed value: each word sets its number and reads back, in any case; a word
+// that is none of them is the row's error with the value (without an error: nothing changes);
+// the setter always runs, the hook on a change (PO_CHANGED) or on every set.
+TEST_F(PropRowsTest, WordRowsOverAccessors)
+{
+    RowButton b;
+    b.packed = 0x0F; // the bits around the value stay
+    for (int i = 3; i >= 0; i--) {
+        ASSERT_EQ(set(&b, P_CAPSTYLE, fourwords[i]), ES_NORMAL);
+        EXPECT_EQ(b.getpacked(), i);
+        EXPECT_EQ(get(&b, P_CAPSTYLE), fourwords[i]);
+    }
+    EXPECT_EQ(b.packed, 0x0Fu);
+    EXPECT_EQ(b.hooks, 4);
+    // The same word again: the setter runs, the hook does not.
+    ASSERT_EQ(set(&b, P_CAPSTYLE, "NONE"), ES_NORMAL);
+    EXPECT_EQ(b.hooks, 4);
+    EXPECT_EQ(b.setcalls, 5);
+    ASSERT_EQ(set(&b, P_CAPSTYLE, "TWO"), ES_NORMAL);
+    EXPECT_EQ(get(&b, P_CAPSTYLE), "two");
+    ASSERT_EQ(set(&b, P_CAPSTYLE, ""), ES_NORMAL);
+    EXPECT_EQ(get(&b, P_CAPSTYLE), "none");
+    EXPECT_EQ(b.hooks, 6);
+    for (const std::string bad : {"four", "tw", "two "}) {
+        EXPECT_EQ(set(&b, P_CAPSTYLE, bad), ES_ERROR);
+        EXPECT_EQ(lasterror(), std::to_string(EE_GRAPHIC_BADCAPSTYLE) + "," + bad);
+    }
+    EXPECT_EQ(b.setcalls, 7);
+
+    // The second row: its hook runs on every set; empty is not a word, and a value that names
+    // none gives no error and changes nothing.
+    ASSERT_EQ(set(&b, P_JOINSTYLE, "three"), ES_NORMAL);
+    ASSERT_EQ(set(&b, P_JOINSTYLE, "three"), ES_NORMAL);
+    EXPECT_EQ(b.hooks, 8);
+    for (const std::string bad : {"", "four"}) {
+        EXPECT_EQ(set(&b, P_JOINSTYLE, bad), ES_NORMAL);
+        EXPECT_EQ(get(&b, P_JOINSTYLE), "three");
+    }
+    EXPECT_EQ(b.hooks, 8);
+    EXPECT_EQ(b.setcalls, 9);
+
+    // A number past the words reads as the first.
+    b.packed = 0;
+    EXPECT_EQ(get(&b, P_CAPSTYLE), "none");
+
+    // A word read from a result, and a boolean result: no setting (361).
+    b.count = 3;
+    EXPECT_EQ(get(&b, P_ORIENTATION), "odd");
+    EXPECT_EQ(get(&b, P_PAUSED), "true");
+    b.count = 4;
+    EXPECT_EQ(get(&b, P_ORIENTATION), "even");
+    EXPECT_EQ(get(&b, P_PAUSED), "false");
+    for (Properties p : {P_ORIENTATION, P_PAUSED}) {
+        EXPECT_EQ(set(&b, p, "odd"), ES_ERROR);
+        EXPECT_EQ(lasterror(), "361");
+    }
+}
+
+// Checked rows read 0 and accept a value of their kind without keeping it; a value of another
+// form is the row's error with the value.
+TEST_F(PropRowsTest, CheckedRowsKeepNothing)
+{
+    RowButton b;
+    const struct {
+        Properties which;
+        const char *value;
+        uint16_t error; // 0: accepted
+    } cases[] = {
+        {P_CURRENTNODE, "65535", 0}, {P_CURRENTNODE, "x5", EE_OBJECT_NAN}, {P_ZOOM, "-2.5", 0},
+        {P_ZOOM, "0.125", 0},        {P_ZOOM, "wide", EE_OBJECT_BADLAYER}, {P_ZOOM, "", EE_OBJECT_BADLAYER},
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.value);
+        if (t.error == 0) {
+            EXPECT_EQ(set(&b, t.which, t.value), ES_NORMAL);
+        } else {
+            EXPECT_EQ(set(&b, t.which, t.value), ES_ERROR);
+            EXPECT_EQ(lasterror(),
+                      std::to_string(t.error) + (*t.value == 0 ? "" : std::string(",") + t.value));
+        }
+        EXPECT_EQ(get(&b, t.which), "0");
+    }
 }
 
 } // namespace
