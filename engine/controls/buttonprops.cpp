@@ -153,29 +153,6 @@ struct KXButtonProps {
         return ES_NORMAL;
     }
 
-    // ---- flags whose change redraws ----
-
-    static Exec_stat set_flag(KXPropCall &c)
-    {
-        KXButton &b = me(c);
-        KXString v = KXP_valueof(c.ep);
-        bool on;
-        if (!KXU_stob(v, on))
-            return KXP_error(EE_OBJECT_NAB, v);
-        if (c.row->kind == PK_STATE) {
-            bool was = b.getstate(c.row->bit);
-            b.setstate(on, c.row->bit);
-            if (was != on)
-                redraw(b, false);
-        } else {
-            bool was = b.getflag(c.row->bit);
-            b.setflag(on, c.row->bit);
-            if (was != on)
-                redraw(b, false);
-        }
-        return ES_NORMAL;
-    }
-
     // ---- hilite ----
 
     static Exec_stat get_hilite(KXPropCall &c)
@@ -254,15 +231,6 @@ struct KXButtonProps {
     }
 
     // ---- numbers ----
-
-    static Exec_stat get_number(KXPropCall &c)
-    {
-        KXButton &b = me(c);
-        c.ep.setuint(c.which == P_MENUHISTORY ? b.menuhistory
-                     : c.which == P_MENULINES ? b.menulines
-                                              : b.mnemonic);
-        return ES_NORMAL;
-    }
 
     static Exec_stat set_number(KXPropCall &c)
     {
@@ -726,13 +694,13 @@ const KXPropTable &KXButtonProps::table()
     // clang-format off
     static const KXPropRow rows[] = {
         KXP_rules("style", P_STYLE, get_style, set_style),
-        KXP_flag("autoarm", P_AUTOARM, PK_FLAG, F_AUTO_ARM, EE_OBJECT_NAB, set_flag),
-        KXP_flag("autohilite", P_AUTOHILITE, PK_FLAG, F_AUTO_HILITE, EE_OBJECT_NAB, set_flag),
-        KXP_flag("armborder", P_ARMBORDER, PK_FLAG, F_ARM_BORDER, EE_OBJECT_NAB, set_flag),
-        KXP_flag("armfill", P_ARMFILL, PK_FLAG, F_ARM_FILL, EE_OBJECT_NAB, set_flag),
-        KXP_flag("hiliteborder", P_HILITEBORDER, PK_FLAG, F_HILITE_BORDER, EE_OBJECT_NAB, set_flag),
-        KXP_flag("hilitefill", P_HILITEFILL, PK_FLAG, F_HILITE_FILL, EE_OBJECT_NAB, set_flag),
-        KXP_flag("armed", P_ARMED, PK_STATE, CS_ARMED, EE_OBJECT_NAB, set_flag),
+        KXP_flagrow("autoarm", P_AUTOARM, PK_FLAG, F_AUTO_ARM, EE_OBJECT_NAB, redrawn, PO_CHANGED),
+        KXP_flagrow("autohilite", P_AUTOHILITE, PK_FLAG, F_AUTO_HILITE, EE_OBJECT_NAB, redrawn, PO_CHANGED),
+        KXP_flagrow("armborder", P_ARMBORDER, PK_FLAG, F_ARM_BORDER, EE_OBJECT_NAB, redrawn, PO_CHANGED),
+        KXP_flagrow("armfill", P_ARMFILL, PK_FLAG, F_ARM_FILL, EE_OBJECT_NAB, redrawn, PO_CHANGED),
+        KXP_flagrow("hiliteborder", P_HILITEBORDER, PK_FLAG, F_HILITE_BORDER, EE_OBJECT_NAB, redrawn, PO_CHANGED),
+        KXP_flagrow("hilitefill", P_HILITEFILL, PK_FLAG, F_HILITE_FILL, EE_OBJECT_NAB, redrawn, PO_CHANGED),
+        KXP_flagrow("armed", P_ARMED, PK_STATE, CS_ARMED, EE_OBJECT_NAB, redrawn, PO_CHANGED),
         KXP_rules("hilite", P_HILITE, get_hilite, set_hilite),
         KXP_rules("armedicon", P_ARMEDICON, get_icon, set_icon),
         KXP_rules("disabledicon", P_DISABLEDICON, get_icon, set_icon),
@@ -740,21 +708,21 @@ const KXPropTable &KXButtonProps::table()
         KXP_rules("icon", P_ICON, get_icon, set_icon),
         KXP_rules("visitedicon", P_VISITEDICON, get_icon, set_icon),
         KXP_rules("hovericon", P_HOVERICON, get_icon, set_icon),
-        KXP_flag("sharedhilite", P_SHAREDHILITE, PK_FLAG, F_SHARED_HILITE, EE_OBJECT_NAB, set_flag),
-        KXP_flag("showhilite", P_SHOWHILITE, PK_FLAG, F_SHOW_HILITE, EE_OBJECT_NAB, set_flag),
-        KXP_flag("showicon", P_SHOWICON, PK_FLAG, F_SHOW_ICON, EE_OBJECT_NAB, set_flag),
-        KXP_flag("showname", P_SHOWNAME, PK_FLAG, F_BUTTON_SHOW_NAME, EE_OBJECT_NAB, set_flag),
+        KXP_flagrow("sharedhilite", P_SHAREDHILITE, PK_FLAG, F_SHARED_HILITE, EE_OBJECT_NAB, redrawn, PO_CHANGED),
+        KXP_flagrow("showhilite", P_SHOWHILITE, PK_FLAG, F_SHOW_HILITE, EE_OBJECT_NAB, redrawn, PO_CHANGED),
+        KXP_flagrow("showicon", P_SHOWICON, PK_FLAG, F_SHOW_ICON, EE_OBJECT_NAB, redrawn, PO_CHANGED),
+        KXP_flagrow("showname", P_SHOWNAME, PK_FLAG, F_BUTTON_SHOW_NAME, EE_OBJECT_NAB, redrawn, PO_CHANGED),
         KXP_member<&KXButton::menubutton>("menumousebutton", P_MENUMOUSEBUTTON, EE_BUTTON_MENUBUTTONNAN, 0, 0,
                                           nullptr, 0, PK_INT16),
-        KXP_rules("menuhistory", P_MENUHISTORY, get_number, set_number, EE_BUTTON_MENUHISTORYNAN),
-        KXP_rules("menulines", P_MENULINES, get_number, set_number, EE_BUTTON_MENULINESNAN),
+        KXP_memberrules<&KXButton::menuhistory>("menuhistory", P_MENUHISTORY, set_number, EE_BUTTON_MENUHISTORYNAN),
+        KXP_memberrules<&KXButton::menulines>("menulines", P_MENULINES, set_number, EE_BUTTON_MENULINESNAN),
         KXP_rules("menumode", P_MENUMODE, get_menumode, set_menumode),
         KXP_rules("menuname", P_MENUNAME, KXP_getmember<&KXButton::menuname>, set_menuname),
         KXP_member<&KXButton::acceltext>("acceleratortext", P_ACCELERATORTEXT, 0, 0, 0, redrawn),
         KXP_rules("acceleratorkey", P_ACCELERATORKEY, get_accelkey, set_accelkey),
         KXP_rules("acceleratormodifiers", P_ACCELERATORMODIFIERS, get_accelmods, set_accelmods,
                   EE_BUTTON_BADMODIFIER),
-        KXP_rules("mnemonic", P_MNEMONIC, get_number, set_number, EE_BUTTON_MNEMONICNAN),
+        KXP_memberrules<&KXButton::mnemonic>("mnemonic", P_MNEMONIC, set_number, EE_BUTTON_MNEMONICNAN),
         KXP_flag("default", P_DEFAULT, PK_FLAG, F_DEFAULT, EE_OBJECT_NAB, set_default),
         KXP_rules("label", P_LABEL, get_label, set_label),
         KXP_rules("formattedwidth", P_FORMATTEDWIDTH, get_formatted, nullptr),
@@ -762,7 +730,7 @@ const KXPropTable &KXButtonProps::table()
         KXP_member<&KXButton::labelwidth>("labelwidth", P_LABELWIDTH, EE_OBJECT_MARGINNAN, 0, 0, newlabelwidth, 0,
                                           PK_INT16),
         KXP_member<&KXButton::family>("family", P_FAMILY, EE_BUTTON_FAMILYNAN, 0, 0, nullptr, 0, PK_INT16),
-        KXP_flag("visited", P_VISITED, PK_STATE, CS_VISITED, EE_OBJECT_NAB, set_flag),
+        KXP_flagrow("visited", P_VISITED, PK_STATE, CS_VISITED, EE_OBJECT_NAB, redrawn, PO_CHANGED),
         KXP_rules("text", P_TEXT, KXP_getmember<&KXButton::menustring>, set_text),
         KXP_rules("name", P_NAME, KXP_pass, set_name),
         KXP_rules("margins", P_MARGINS, KXP_pass, set_margins),

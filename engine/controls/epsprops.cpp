@@ -23,7 +23,8 @@ struct KXEPSProps {
         return ES_NORMAL;
     }
     static Exec_stat redrawn(KXPropCall &c) { return done(me(c)); }
-    // A new extent changes the scale that fits the rectangle.
+    // A new extent, or scales that become independent or not, change the scale that fits the
+    // rectangle.
     static Exec_stat rescaled(KXPropCall &c)
     {
         me(c).resetscale();
@@ -103,27 +104,6 @@ struct KXEPSProps {
         return done(e);
     }
 
-    static Exec_stat set_scaleindependently(KXPropCall &c)
-    {
-        KXEPS &e = me(c);
-        KXString v = KXP_valueof(c.ep);
-        bool on;
-        if (!KXU_stob(v, on))
-            return KXP_error(EE_OBJECT_NAB, v);
-        if (on == e.getflag(F_SCALE_INDEPENDENTLY))
-            return ES_NORMAL;
-        e.setflag(on, F_SCALE_INDEPENDENTLY);
-        e.resetscale();
-        return done(e);
-    }
-
-    static Exec_stat get_scale(KXPropCall &c)
-    {
-        KXEPS &e = me(c);
-        c.ep.setnvalue(c.which == P_YSCALE ? e.yscale : e.xscale);
-        return ES_NORMAL;
-    }
-
     static Exec_stat set_scale(KXPropCall &c)
     {
         KXEPS &e = me(c);
@@ -200,11 +180,11 @@ const KXPropTable &KXEPSProps::table()
         KXP_member<&KXEPS::prolog>("prolog", P_PROLOG, 0, 0, 0, redrawn),
         KXP_flag("retainimage", P_RETAINIMAGE, PK_FLAG, F_RETAIN_IMAGE, EE_OBJECT_NAB),
         KXP_flag("retainpostscript", P_RETAINPOSTSCRIPT, PK_FLAG, F_RETAIN_POSTSCRIPT, EE_OBJECT_NAB),
-        KXP_rules("scale", P_SCALE, get_scale, set_scale, EE_OBJECT_NAN),
-        KXP_flag("scaleindependently", P_SCALEINDEPENDENTLY, PK_FLAG, F_SCALE_INDEPENDENTLY, EE_OBJECT_NAB,
-                 set_scaleindependently),
-        KXP_rules("xscale", P_XSCALE, get_scale, set_axisscale, EE_OBJECT_NAN),
-        KXP_rules("yscale", P_YSCALE, get_scale, set_axisscale, EE_OBJECT_NAN),
+        KXP_memberrules<&KXEPS::xscale>("scale", P_SCALE, set_scale, EE_OBJECT_NAN),
+        KXP_flagrow("scaleindependently", P_SCALEINDEPENDENTLY, PK_FLAG, F_SCALE_INDEPENDENTLY, EE_OBJECT_NAB,
+                    rescaled, PO_CHANGED),
+        KXP_memberrules<&KXEPS::xscale>("xscale", P_XSCALE, set_axisscale, EE_OBJECT_NAN),
+        KXP_memberrules<&KXEPS::yscale>("yscale", P_YSCALE, set_axisscale, EE_OBJECT_NAN),
         KXP_member<&KXEPS::tx>("xoffset", P_XOFFSET, EE_OBJECT_NAN, INT16_MIN, INT16_MAX, redrawn, 0, PK_INT32),
         KXP_member<&KXEPS::ty>("yoffset", P_YOFFSET, EE_OBJECT_NAN, INT16_MIN, INT16_MAX, redrawn, 0, PK_INT32),
         // An extent is at least one point, so that the scale never divides by zero.

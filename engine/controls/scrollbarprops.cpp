@@ -25,6 +25,8 @@ bool number(KXPropCall &c, double &d)
     return false;
 }
 
+const char *const orientations[] = {"vertical", "horizontal"};
+
 } // namespace
 
 struct KXScrollbarProps {
@@ -157,12 +159,6 @@ struct KXScrollbarProps {
         return done(sb, changed);
     }
 
-    static Exec_stat get_orientation(KXPropCall &c)
-    {
-        c.ep.copysvalue(me(c).ishorizontal() ? "horizontal" : "vertical");
-        return ES_NORMAL;
-    }
-
     static Exec_stat get_range(KXPropCall &c)
     {
         KXScrollbar &sb = me(c);
@@ -225,7 +221,7 @@ const KXPropTable &KXScrollbarProps::table()
         KXP_rules("thumbposition", P_THUMBPOS, get_value, set_thumbpos, EE_OBJECT_NAN),
         KXP_rules("lineincrement", P_LINEINC, get_value, set_increment, EE_OBJECT_NAN),
         KXP_rules("pageincrement", P_PAGEINC, get_value, set_increment, EE_OBJECT_NAN),
-        KXP_rules("orientation", P_ORIENTATION, get_orientation, nullptr),
+        KXP_wordresult<&KXScrollbar::ishorizontal>("orientation", P_ORIENTATION, orientations),
         KXP_rules("startvalue", P_STARTVALUE, get_range, set_range, EE_OBJECT_NAN),
         KXP_rules("endvalue", P_ENDVALUE, get_range, set_range, EE_OBJECT_NAN),
         KXP_flag("showvalue", P_SHOWVALUE, PK_FLAG, F_SB_SHOW_VALUE, EE_OBJECT_NAB, set_showvalue),

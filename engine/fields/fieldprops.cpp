@@ -36,17 +36,6 @@ bool toboolean(const KXString &v, bool &on)
 struct KXFieldProps {
     static KXField &me(KXPropCall &c) { return c.as<KXField>(); }
 
-    // A flag of the field's own: "true" or "false", else error 352 with the value.
-    static Exec_stat setflagrow(KXPropCall &c)
-    {
-        KXString v = KXP_valueof(c.ep);
-        bool on;
-        if (!toboolean(v, on))
-            return KXP_error(EE_OBJECT_NAB, v);
-        me(c).setflag(c.row->kind == PK_NOTFLAG ? !on : on, c.row->bit);
-        return ES_NORMAL;
-    }
-
     static Exec_stat get_style(KXPropCall &c)
     {
         KXField &f = me(c);
@@ -95,16 +84,10 @@ struct KXFieldProps {
     // focused field that can no longer take the keyboard drops its selection and the card's
     // keyboard focus; the scrollbars never take the keyboard. A locked field that keeps
     // traversalOn keeps its focus and its selection.
-    static Exec_stat set_focusflag(KXPropCall &c)
+    static Exec_stat newfocus(KXPropCall &c)
     {
         KXField &f = me(c);
-        KXString v = KXP_valueof(c.ep);
-        bool on;
-        if (!toboolean(v, on))
-            return KXP_error(EE_OBJECT_NAB, v);
-        bool changed = f.getflag(c.row->bit) != on;
-        f.setflag(on, c.row->bit);
-        if (!changed && !f.getflag(F_LIST_BEHAVIOR))
+        if (!c.changed && !f.getflag(F_LIST_BEHAVIOR))
             return ES_NORMAL;
         if (f.ibeam)
             f.showibeam(false);
@@ -123,46 +106,40 @@ struct KXFieldProps {
     }
 
     // dontWrap: a list field or one with vGrid keeps it set.
-    static Exec_stat set_dontwrap(KXPropCall &c)
+    static Exec_stat keepdontwrap(KXPropCall &c)
     {
-        Exec_stat stat = setflagrow(c);
         KXField &f = me(c);
-        if (stat == ES_NORMAL && (f.getflag(F_LIST_BEHAVIOR) || f.getflag(F_VGRID)))
+        if (f.getflag(F_LIST_BEHAVIOR) || f.getflag(F_VGRID))
             f.flags |= F_DONT_WRAP;
-        return stat;
+        return ES_NORMAL;
     }
 
     // vGrid: setting it also sets dontWrap.
-    static Exec_stat set_vgrid(KXPropCall &c)
+    static Exec_stat newvgrid(KXPropCall &c)
     {
-        Exec_stat stat = setflagrow(c);
-        if (stat == ES_NORMAL && me(c).getflag(F_VGRID))
+        if (me(c).getflag(F_VGRID))
             me(c).flags |= F_DONT_WRAP;
-        return stat;
+        return ES_NORMAL;
     }
 
     // listBehavior: a field that becomes a list also gets lockText and dontWrap.
-    static Exec_stat set_listbehavior(KXPropCall &c)
+    static Exec_stat newlist(KXPropCall &c)
     {
         KXField &f = me(c);
-        bool was = f.getflag(F_LIST_BEHAVIOR);
-        Exec_stat stat = setflagrow(c);
-        if (stat == ES_NORMAL && f.getflag(F_LIST_BEHAVIOR) && !was)
+        if (f.getflag(F_LIST_BEHAVIOR))
             f.flags |= F_LOCK_TEXT | F_DONT_WRAP;
-        return stat;
+        return ES_NORMAL;
     }
 
     // sharedText: an open field keeps showing its text, which moves into the record of the new
     // mode (the shared record, or the current card's); what that record held goes to the record
     // the text came from. Leaving the text behind would blank the field, and a shared field's
     // card records are dropped when the stack is saved.
-    static Exec_stat set_sharedtext(KXPropCall &c)
+    static Exec_stat newsharing(KXPropCall &c)
     {
         KXField &f = me(c);
-        bool was = f.getflag(F_FIELD_SHARED_TEXT);
-        Exec_stat stat = setflagrow(c);
-        if (stat != ES_NORMAL || was == f.getflag(F_FIELD_SHARED_TEXT) || f.paras == nullptr)
-            return stat;
+        if (f.paras == nullptr)
+            return ES_NORMAL;
         KXCdata *old = f.carddata;
         KXCdata *d = f.getcarddata(f.shownid(), true);
         if (d != old) {
@@ -171,7 +148,7 @@ struct KXFieldProps {
             old->setparagraphs(held);
             d->totop(f.carddata);
         }
-        return stat;
+        return ES_NORMAL;
     }
 
     static Exec_stat get_widemargins(KXPropCall &c)
@@ -309,19 +286,6 @@ struct KXFieldProps {
         return ES_NORMAL;
     }
 
-    static Exec_stat get_scroll(KXPropCall &c)
-    {
-        c.ep.setint(c.which == P_HSCROLL ? me(c).scrollx : me(c).scrolly);
-        return ES_NORMAL;
-    }
-
-    static Exec_stat get_scrollbar(KXPropCall &c)
-    {
-        uint32_t bit = c.which == P_HSCROLLBAR ? F_FIELD_HSCROLLBAR : F_FIELD_VSCROLLBAR;
-        c.ep.copysvalue(me(c).getflag(bit) ? "true" : "false");
-        return ES_NORMAL;
-    }
-
     static Exec_stat get_pageheights(KXPropCall &c)
     {
         me(c).getpageheights(c.ep);
@@ -389,41 +353,40 @@ const KXPropTable &KXFieldProps::table()
     // clang-format off
     static const KXPropRow rows[] = {
         KXP_rules("style", P_STYLE, get_style, set_style),
-        KXP_flag("autoarm", P_AUTOARM, PK_FLAG, F_FIELD_AUTO_ARM, EE_OBJECT_NAB, setflagrow),
-        KXP_flag("autohilite", P_AUTOHILITE, PK_NOTFLAG, F_NO_AUTO_HILITE, EE_OBJECT_NAB, setflagrow),
+        KXP_flagrow("autoarm", P_AUTOARM, PK_FLAG, F_FIELD_AUTO_ARM, EE_OBJECT_NAB),
+        KXP_flagrow("autohilite", P_AUTOHILITE, PK_NOTFLAG, F_NO_AUTO_HILITE, EE_OBJECT_NAB),
         KXP_rules("label", P_LABEL, get_label, set_label),
-        KXP_flag("autotab", P_AUTOTAB, PK_FLAG, F_AUTO_TAB, EE_OBJECT_NAB, setflagrow),
-        KXP_flag("dontsearch", P_DONTSEARCH, PK_FLAG, F_FIELD_DONT_SEARCH, EE_OBJECT_NAB, setflagrow),
-        KXP_flag("dontwrap", P_DONTWRAP, PK_FLAG, F_DONT_WRAP, EE_OBJECT_NAB, set_dontwrap),
-        KXP_flag("fixedlineheight", P_FIXEDLINEHEIGHT, PK_FLAG, F_FIXED_HEIGHT, EE_OBJECT_NAB, setflagrow),
+        KXP_flagrow("autotab", P_AUTOTAB, PK_FLAG, F_AUTO_TAB, EE_OBJECT_NAB),
+        KXP_flagrow("dontsearch", P_DONTSEARCH, PK_FLAG, F_FIELD_DONT_SEARCH, EE_OBJECT_NAB),
+        KXP_flagrow("dontwrap", P_DONTWRAP, PK_FLAG, F_DONT_WRAP, EE_OBJECT_NAB, keepdontwrap),
+        KXP_flagrow("fixedlineheight", P_FIXEDLINEHEIGHT, PK_FLAG, F_FIXED_HEIGHT, EE_OBJECT_NAB),
         KXP_rules("widemargins", P_WIDEMARGINS, get_widemargins, set_widemargins),
         KXP_member<&KXField::firstindent>("firstindent", P_FIRSTINDENT, EE_OBJECT_MARGINNAN),
-        KXP_flag("locktext", P_LOCKTEXT, PK_FLAG, F_LOCK_TEXT, EE_OBJECT_NAB, set_focusflag),
-        KXP_flag("traversalon", P_TRAVERSALON, PK_FLAG, F_TRAVERSAL_ON, EE_OBJECT_NAB, set_focusflag),
-        KXP_flag("sharedtext", P_SHAREDTEXT, PK_FLAG, F_FIELD_SHARED_TEXT, EE_OBJECT_NAB, set_sharedtext),
-        KXP_flag("showlines", P_SHOWLINES, PK_FLAG, F_SHOW_LINES, EE_OBJECT_NAB, setflagrow),
+        KXP_flagrow("locktext", P_LOCKTEXT, PK_FLAG, F_LOCK_TEXT, EE_OBJECT_NAB, newfocus),
+        KXP_flagrow("traversalon", P_TRAVERSALON, PK_FLAG, F_TRAVERSAL_ON, EE_OBJECT_NAB, newfocus),
+        KXP_flagrow("sharedtext", P_SHAREDTEXT, PK_FLAG, F_FIELD_SHARED_TEXT, EE_OBJECT_NAB, newsharing, PO_CHANGED),
+        KXP_flagrow("showlines", P_SHOWLINES, PK_FLAG, F_SHOW_LINES, EE_OBJECT_NAB),
         KXP_result<&KXField::getformattedwidth>("formattedwidth", P_FORMATTEDWIDTH),
         KXP_result<&KXField::getformattedheight>("formattedheight", P_FORMATTEDHEIGHT),
-        KXP_rules("hscroll", P_HSCROLL, get_scroll, set_scrollprop),
-        KXP_rules("vscroll", P_VSCROLL, get_scroll, set_scrollprop),
-        KXP_rules("hscrollbar", P_HSCROLLBAR, get_scrollbar, set_scrollprop),
-        KXP_rules("vscrollbar", P_VSCROLLBAR, get_scrollbar, set_scrollprop),
+        KXP_memberrules<&KXField::scrollx>("hscroll", P_HSCROLL, set_scrollprop, 0, PO_SIGNED),
+        KXP_memberrules<&KXField::scrolly>("vscroll", P_VSCROLL, set_scrollprop, 0, PO_SIGNED),
+        KXP_flag("hscrollbar", P_HSCROLLBAR, PK_FLAG, F_FIELD_HSCROLLBAR, 0, set_scrollprop),
+        KXP_flag("vscrollbar", P_VSCROLLBAR, PK_FLAG, F_FIELD_VSCROLLBAR, 0, set_scrollprop),
         KXP_rules("scrollbarwidth", P_SCROLLBARWIDTH, KXP_getresult<&KXField::getsbwidth>, set_scrollprop),
-        KXP_flag("listbehavior", P_LISTBEHAVIOR, PK_FLAG, F_LIST_BEHAVIOR, EE_OBJECT_NAB, set_listbehavior),
+        KXP_flagrow("listbehavior", P_LISTBEHAVIOR, PK_FLAG, F_LIST_BEHAVIOR, EE_OBJECT_NAB, newlist, PO_CHANGED),
         KXP_rules("text", P_TEXT, get_text, set_text),
         KXP_rules("htmltext", P_HTMLTEXT, get_styledtext, set_styledtext),
         KXP_rules("rtftext", P_RTFTEXT, get_styledtext, set_styledtext),
         KXP_rules("unicodetext", P_UNICODETEXT, get_styledtext, set_styledtext),
         KXP_rules("formattedtext", P_FORMATTEDTEXT, get_formattedtext, set_formattedtext),
-        KXP_flag("multiplehilites", P_MULTIPLEHILITES, PK_FLAG, F_MULTIPLE_HILITES, EE_OBJECT_NAB, setflagrow),
-        KXP_flag("noncontiguoushilites", P_NONCONTIGUOUSHILITES, PK_FLAG, F_NONCONTIGUOUS_HILITES, EE_OBJECT_NAB,
-                 setflagrow),
+        KXP_flagrow("multiplehilites", P_MULTIPLEHILITES, PK_FLAG, F_MULTIPLE_HILITES, EE_OBJECT_NAB),
+        KXP_flagrow("noncontiguoushilites", P_NONCONTIGUOUSHILITES, PK_FLAG, F_NONCONTIGUOUS_HILITES, EE_OBJECT_NAB),
         KXP_rules("hilitedlines", P_HILITEDLINES, get_hilitedlines, set_hilitedlines),
         KXP_rules("tabstops", P_TABSTOPS, get_tabstops, set_tabstops, EE_FIELD_TABSNAN),
-        KXP_flag("togglehilites", P_TOGGLEHILITES, PK_FLAG, F_TOGGLE_HILITES, EE_OBJECT_NAB, setflagrow),
-        KXP_flag("threedhilite", P_THREEDHILITE, PK_FLAG, F_3D_HILITE, EE_OBJECT_NAB, setflagrow),
-        KXP_flag("hgrid", P_HGRID, PK_FLAG, F_HGRID, EE_OBJECT_NAB, setflagrow),
-        KXP_flag("vgrid", P_VGRID, PK_FLAG, F_VGRID, EE_OBJECT_NAB, set_vgrid),
+        KXP_flagrow("togglehilites", P_TOGGLEHILITES, PK_FLAG, F_TOGGLE_HILITES, EE_OBJECT_NAB),
+        KXP_flagrow("threedhilite", P_THREEDHILITE, PK_FLAG, F_3D_HILITE, EE_OBJECT_NAB),
+        KXP_flagrow("hgrid", P_HGRID, PK_FLAG, F_HGRID, EE_OBJECT_NAB),
+        KXP_flagrow("vgrid", P_VGRID, PK_FLAG, F_VGRID, EE_OBJECT_NAB, newvgrid),
         KXP_rules("pageheights", P_PAGEHEIGHTS, get_pageheights, nullptr),
     };
     // clang-format on

@@ -39,6 +39,11 @@ bool sameRect(const KXRectangle &a, const KXRectangle &b)
 const char *const stylenames[] = {"rectangle", "roundrect", "polygon", "curve",
                                   "oval",      "regular",   "line",    "vectormovie"};
 
+// The words of the fill rule, cap style and join style, in the order of their numbers.
+const char *const fillrules[] = {"none", "nonzero", "evenodd"};
+const char *const capstyles[] = {"butt", "round", "square"};
+const char *const joinstyles[] = {"round", "miter", "bevel"};
+
 // Degrees brought into 0 .. 359.
 uint16_t normalangle(int32_t a)
 {
@@ -436,32 +441,6 @@ struct KXGraphicProps {
         return done(g, old, true);
     }
 
-    static Exec_stat get_fillrule(KXPropCall &c)
-    {
-        static const char *const names[] = {"none", "nonzero", "evenodd"};
-        c.ep.copysvalue(names[me(c).getfillrule()]);
-        return ES_NORMAL;
-    }
-
-    static Exec_stat set_fillrule(KXPropCall &c)
-    {
-        KXGraphic &g = me(c);
-        KXString v = KXP_valueof(c.ep);
-        int rule;
-        if (v.empty() || v.equalnocase(KXString("none")))
-            rule = GR_NONE;
-        else if (v.equalnocase(KXString("nonzero")))
-            rule = GR_NONZERO;
-        else if (v.equalnocase(KXString("evenodd")))
-            rule = GR_EVENODD;
-        else
-            return KXP_error(EE_GRAPHIC_BADFILLRULE, v);
-        KXRectangle old = g.rect;
-        bool changed = g.getfillrule() != rule;
-        g.setfillrule(rule);
-        return done(g, old, changed);
-    }
-
     static Exec_stat get_gradient(KXPropCall &c)
     {
         KXGraphic &g = me(c);
@@ -519,53 +498,6 @@ struct KXGraphicProps {
             g.fillgradient->old_origin = {INT16_MIN, INT16_MIN};
         g.compute_minrect();
         return done(g, old, true);
-    }
-
-    static Exec_stat get_capstyle(KXPropCall &c)
-    {
-        static const char *const names[] = {"butt", "round", "square"};
-        c.ep.copysvalue(names[me(c).getcapstyle()]);
-        return ES_NORMAL;
-    }
-
-    static Exec_stat get_joinstyle(KXPropCall &c)
-    {
-        static const char *const names[] = {"round", "miter", "bevel"};
-        c.ep.copysvalue(names[me(c).getjoinstyle()]);
-        return ES_NORMAL;
-    }
-
-    static Exec_stat set_style3(KXPropCall &c, const char *const names[3], uint16_t error, bool cap)
-    {
-        KXGraphic &g = me(c);
-        KXString v = KXP_valueof(c.ep);
-        int which = -1;
-        for (int i = 0; i < 3; i++)
-            if (v.equalnocase(KXString(names[i])))
-                which = i;
-        if (which < 0)
-            return KXP_error(error, v);
-        KXRectangle old = g.rect;
-        bool changed = (cap ? g.getcapstyle() : g.getjoinstyle()) != which;
-        if (cap)
-            g.setcapstyle(which);
-        else
-            g.setjoinstyle(which);
-        if (changed)
-            g.compute_minrect();
-        return done(g, old, changed);
-    }
-
-    static Exec_stat set_capstyle(KXPropCall &c)
-    {
-        static const char *const names[] = {"butt", "round", "square"};
-        return set_style3(c, names, EE_GRAPHIC_BADCAPSTYLE, true);
-    }
-
-    static Exec_stat set_joinstyle(KXPropCall &c)
-    {
-        static const char *const names[] = {"round", "miter", "bevel"};
-        return set_style3(c, names, EE_GRAPHIC_BADJOINSTYLE, false);
     }
 
     static Exec_stat get_miterlimit(KXPropCall &c)
@@ -655,12 +587,19 @@ const KXPropTable &KXGraphicProps::table()
         KXP_flag("startarrow", P_STARTARROW, PK_FLAG, F_G_START_ARROW, EE_OBJECT_NAB, P::set_bit),
         KXP_flag("endarrow", P_ENDARROW, PK_FLAG, F_G_END_ARROW, EE_OBJECT_NAB, P::set_bit),
         KXP_flag("antialiased", P_ANTIALIASED, PK_FLAG, F_G_ANTI_ALIASED, EE_OBJECT_NAB, P::set_bit),
-        KXP_rules("fillrule", P_FILLRULE, P::get_fillrule, P::set_fillrule, EE_GRAPHIC_BADFILLRULE),
+        // Empty is "none"; a change of cap or join changes the room the outline needs.
+        KXP_wordpair<&KXGraphic::getfillrule, &KXGraphic::setfillrule>("fillrule", P_FILLRULE, fillrules,
+                                                                       EE_GRAPHIC_BADFILLRULE, P::redrawn,
+                                                                       PO_EMPTYFIRST),
         KXP_rules("fillgradient", P_FILLGRADIENT, P::get_gradient, P::set_gradient),
         KXP_rules("strokegradient", P_STROKEGRADIENT, P::get_gradient, P::set_gradient),
         KXP_rules("editmode", P_EDITMODE, P::get_editmode, P::set_editmode),
-        KXP_rules("capstyle", P_CAPSTYLE, P::get_capstyle, P::set_capstyle, EE_GRAPHIC_BADCAPSTYLE),
-        KXP_rules("joinstyle", P_JOINSTYLE, P::get_joinstyle, P::set_joinstyle, EE_GRAPHIC_BADJOINSTYLE),
+        KXP_wordpair<&KXGraphic::getcapstyle, &KXGraphic::setcapstyle>("capstyle", P_CAPSTYLE, capstyles,
+                                                                       EE_GRAPHIC_BADCAPSTYLE, P::newminrect,
+                                                                       PO_CHANGED),
+        KXP_wordpair<&KXGraphic::getjoinstyle, &KXGraphic::setjoinstyle>("joinstyle", P_JOINSTYLE, joinstyles,
+                                                                         EE_GRAPHIC_BADJOINSTYLE, P::newminrect,
+                                                                         PO_CHANGED),
         KXP_rules("miterlimit", P_MITERLIMIT, P::get_miterlimit, P::set_miterlimit, EE_SETTING_DASHES),
         KXP_rules("forecolor", P_FORECOLOR, KXP_pass, P::set_forecolor),
         KXP_rules("forepattern", P_FOREPATTERN, KXP_pass, P::set_forecolor),

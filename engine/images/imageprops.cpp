@@ -36,23 +36,9 @@ struct KXImageProps {
             image.redrawme(image.rect, false);
     }
 
-    static Exec_stat set_flag(KXPropCall &c)
+    static Exec_stat redrawn(KXPropCall &c)
     {
-        KXImage &image = me(c);
-        KXString v = KXP_valueof(c.ep);
-        bool on;
-        if (!KXU_stob(v, on))
-            return KXP_error(EE_OBJECT_NAB, v);
-        bool was = image.getflag(c.row->bit);
-        image.setflag(on, c.row->bit);
-        if (was != on)
-            redraw(image);
-        return ES_NORMAL;
-    }
-
-    static Exec_stat get_magnify(KXPropCall &c)
-    {
-        c.ep.setsvalue(me(c).ismagnified() ? KXString("true", 4) : KXString("false", 5));
+        redraw(me(c));
         return ES_NORMAL;
     }
 
@@ -131,12 +117,6 @@ struct KXImageProps {
             c.ep.copysvalue(name.data(), uint32_t(name.size()));
         else
             c.ep.clear();
-        return ES_NORMAL;
-    }
-
-    static Exec_stat get_angle(KXPropCall &c)
-    {
-        c.ep.setuint(me(c).angle);
         return ES_NORMAL;
     }
 
@@ -689,23 +669,23 @@ const KXPropTable &KXImageProps::table()
         KXP_rules("shadowcolor", P_SHADOWCOLOR, KXP_pass, set_tablecolour),
         KXP_rules("focuscolor", P_FOCUSCOLOR, KXP_pass, set_tablecolour),
         KXP_rules("colors", P_COLORS, get_tablecolours, set_tablecolours),
-        KXP_rules("foregroundpattern", P_FOREGROUNDPATTERN, KXP_pass, set_ignored),
-        KXP_rules("backgroundpattern", P_BACKGROUNDPATTERN, KXP_pass, set_ignored),
-        KXP_rules("hilitepattern", P_HILITEPATTERN, KXP_pass, set_ignored),
-        KXP_rules("borderpattern", P_BORDERPATTERN, KXP_pass, set_ignored),
-        KXP_rules("toppattern", P_TOPPATTERN, KXP_pass, set_ignored),
-        KXP_rules("bottompattern", P_BOTTOMPATTERN, KXP_pass, set_ignored),
-        KXP_rules("shadowpattern", P_SHADOWPATTERN, KXP_pass, set_ignored),
-        KXP_rules("focuspattern", P_FOCUSPATTERN, KXP_pass, set_ignored),
-        KXP_rules("patterns", P_PATTERNS, KXP_pass, set_ignored),
+        KXP_rules("foregroundpattern", P_FOREGROUNDPATTERN, KXP_pass, KXP_ignore),
+        KXP_rules("backgroundpattern", P_BACKGROUNDPATTERN, KXP_pass, KXP_ignore),
+        KXP_rules("hilitepattern", P_HILITEPATTERN, KXP_pass, KXP_ignore),
+        KXP_rules("borderpattern", P_BORDERPATTERN, KXP_pass, KXP_ignore),
+        KXP_rules("toppattern", P_TOPPATTERN, KXP_pass, KXP_ignore),
+        KXP_rules("bottompattern", P_BOTTOMPATTERN, KXP_pass, KXP_ignore),
+        KXP_rules("shadowpattern", P_SHADOWPATTERN, KXP_pass, KXP_ignore),
+        KXP_rules("focuspattern", P_FOCUSPATTERN, KXP_pass, KXP_ignore),
+        KXP_rules("patterns", P_PATTERNS, KXP_pass, KXP_ignore),
         KXP_rules("paintcompression", P_PAINTCOMPRESSION, get_paintcompression, nullptr),
         KXP_flag("visible", P_VISIBLE, PK_FLAG, F_VISIBLE, EE_OBJECT_NAB, set_visible),
         KXP_flag("invisible", P_INVISIBLE, PK_NOTFLAG, F_VISIBLE, EE_OBJECT_NAB, set_visible),
         KXP_rules("filename", P_FILENAME, get_filename, set_filename),
-        KXP_flag("alwaysbuffer", P_ALWAYSBUFFER, PK_FLAG, F_I_ALWAYS_BUFFER, EE_OBJECT_NAB, set_flag),
+        KXP_flagrow("alwaysbuffer", P_ALWAYSBUFFER, PK_FLAG, F_I_ALWAYS_BUFFER, EE_OBJECT_NAB, redrawn, PO_CHANGED),
         KXP_result<&KXImage::getdatasize>("size", P_SIZE),
-        KXP_rules("angle", P_ANGLE, get_angle, set_angle),
-        KXP_rules("magnify", P_MAGNIFY, get_magnify, set_magnify),
+        KXP_memberrules<&KXImage::angle>("angle", P_ANGLE, set_angle),
+        KXP_result<&KXImage::ismagnified>("magnify", P_MAGNIFY, set_magnify),
         KXP_rules("hotspot", P_HOTSPOT, get_hotspot, set_hotspot),
         KXP_rules("xhot", P_XHOT, get_hotspot, set_hotspot),
         KXP_rules("yhot", P_YHOT, get_hotspot, set_hotspot),
@@ -714,12 +694,12 @@ const KXPropTable &KXImageProps::table()
         KXP_rules("alphadata", P_ALPHADATA, get_data, set_data),
         KXP_rules("imagedata", P_IMAGEDATA, get_data, set_data),
         KXP_rules("maskdata", P_MASKDATA, get_data, set_data),
-        KXP_flag("dontdither", P_DONTDITHER, PK_FLAG, F_DONT_DITHER, EE_OBJECT_NAB, set_flag),
+        KXP_flagrow("dontdither", P_DONTDITHER, PK_FLAG, F_DONT_DITHER, EE_OBJECT_NAB, redrawn, PO_CHANGED),
         KXP_rules("currentframe", P_CURRENTFRAME, get_frames, set_currentframe),
         KXP_rules("framecount", P_FRAMECOUNT, get_frames, nullptr),
         KXP_rules("repeatcount", P_REPEATCOUNT, get_frames, set_repeatcount),
-        KXP_flag("palindromeframes", P_PALINDROMEFRAMES, PK_FLAG, F_PALINDROME_FRAMES, EE_OBJECT_NAB, set_flag),
-        KXP_flag("constantmask", P_CONSTANTMASK, PK_FLAG, F_CONSTANT_MASK, EE_OBJECT_NAB, set_flag),
+        KXP_flagrow("palindromeframes", P_PALINDROMEFRAMES, PK_FLAG, F_PALINDROME_FRAMES, EE_OBJECT_NAB, redrawn, PO_CHANGED),
+        KXP_flagrow("constantmask", P_CONSTANTMASK, PK_FLAG, F_CONSTANT_MASK, EE_OBJECT_NAB, redrawn, PO_CHANGED),
         KXP_enum<&KXImage::resizequality>("resizequality", P_RESIZEQUALITY, RESIZE_QUALITIES),
         KXP_rules("formattedwidth", P_FORMATTEDWIDTH, get_formatted, nullptr),
         KXP_rules("formattedheight", P_FORMATTEDHEIGHT, get_formatted, nullptr),

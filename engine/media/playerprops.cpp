@@ -94,20 +94,11 @@ struct KXPlayerProps {
         return true;
     }
 
-    static Exec_stat set_alwaysbuffer(KXPropCall &c)
+    static Exec_stat newbuffering(KXPropCall &c)
     {
-        bool changed;
-        if (!setflag(c, F_PL_ALWAYS_BUFFER, changed))
-            return ES_ERROR;
         if (me(c).opened != 0)
             redraw(me(c), me(c).rect);
         return ES_NORMAL;
-    }
-
-    static Exec_stat set_dontrefresh(KXPropCall &c)
-    {
-        bool changed;
-        return setflag(c, F_PL_DONT_REFRESH, changed) ? ES_NORMAL : ES_ERROR;
     }
 
     static Exec_stat set_callbacks(KXPropCall &c)
@@ -133,13 +124,9 @@ struct KXPlayerProps {
         return ES_NORMAL;
     }
 
-    static Exec_stat set_looping(KXPropCall &c)
+    static Exec_stat newlooping(KXPropCall &c)
     {
-        bool changed;
-        if (!setflag(c, F_PL_LOOPING, changed))
-            return ES_ERROR;
-        if (changed)
-            me(c).setlooping(me(c).getflag(F_PL_LOOPING));
+        me(c).setlooping(me(c).getflag(F_PL_LOOPING));
         return ES_NORMAL;
     }
 
@@ -159,14 +146,10 @@ struct KXPlayerProps {
         return ES_NORMAL;
     }
 
-    static Exec_stat set_showcontroller(KXPropCall &c)
+    static Exec_stat newcontroller(KXPropCall &c)
     {
-        bool changed;
-        if (!setflag(c, F_PL_SHOW_CONTROLLER, changed))
-            return ES_ERROR;
         KXPlayer &p = me(c);
-        if (changed)
-            p.showcontroller(p.getflag(F_VISIBLE) && p.getflag(F_PL_SHOW_CONTROLLER));
+        p.showcontroller(p.getflag(F_VISIBLE) && p.getflag(F_PL_SHOW_CONTROLLER));
         return ES_NORMAL;
     }
 
@@ -209,29 +192,15 @@ struct KXPlayerProps {
         return ES_NORMAL;
     }
 
-    static Exec_stat set_playselection(KXPropCall &c)
+    static Exec_stat newplayselection(KXPropCall &c)
     {
-        bool changed;
-        if (!setflag(c, F_PL_PLAY_SELECTION, changed))
-            return ES_ERROR;
-        if (changed)
-            me(c).playselection(me(c).getflag(F_PL_PLAY_SELECTION));
+        me(c).playselection(me(c).getflag(F_PL_PLAY_SELECTION));
         return ES_NORMAL;
     }
 
-    static Exec_stat set_showselection(KXPropCall &c)
+    static Exec_stat newshowselection(KXPropCall &c)
     {
-        bool changed;
-        if (!setflag(c, F_PL_SHOW_SELECTION, changed))
-            return ES_ERROR;
-        if (changed)
-            me(c).editmovie(me(c).getflag(F_PL_SHOW_SELECTION));
-        return ES_NORMAL;
-    }
-
-    static Exec_stat get_paused(KXPropCall &c)
-    {
-        c.ep.copysvalue(me(c).ispaused() ? "true" : "false");
+        me(c).editmovie(me(c).getflag(F_PL_SHOW_SELECTION));
         return ES_NORMAL;
     }
 
@@ -265,21 +234,6 @@ struct KXPlayerProps {
         bool ok = p.setenabledtracks(list);
         redraw(p, KXU_union_rect(old, p.rect));
         return ok ? ES_NORMAL : KXP_error(EE_OBJECT_NAN, v);
-    }
-
-    // Without a virtual-reality movie a node or view setting is checked and changes nothing.
-    static Exec_stat set_currentnode(KXPropCall &c)
-    {
-        KXString v = KXP_valueof(c.ep);
-        uint16_t node;
-        return KXU_stoui2(v, node) ? ES_NORMAL : KXP_error(EE_OBJECT_NAN, v);
-    }
-
-    static Exec_stat set_view(KXPropCall &c)
-    {
-        KXString v = KXP_valueof(c.ep);
-        double d;
-        return KXU_stor8(v, d) ? ES_NORMAL : KXP_error(EE_OBJECT_NAN, v);
     }
 
     static Exec_stat get_formatted(KXPropCall &c)
@@ -336,27 +290,31 @@ const KXPropTable &KXPlayerProps::table()
         KXP_rules("playloudness", P_PLAYLOUDNESS, KXP_getresult<&KXPlayer::getloudness>, set_playloudness,
                   EE_OBJECT_NAN),
         KXP_rules("filename", P_FILENAME, KXP_getmember<&KXPlayer::filename>, set_filename),
-        KXP_flag("alwaysbuffer", P_ALWAYSBUFFER, PK_FLAG, F_PL_ALWAYS_BUFFER, EE_OBJECT_NAB, set_alwaysbuffer),
-        KXP_flag("dontrefresh", P_DONTREFRESH, PK_FLAG, F_PL_DONT_REFRESH, EE_OBJECT_NAB, set_dontrefresh),
+        KXP_flagrow("alwaysbuffer", P_ALWAYSBUFFER, PK_FLAG, F_PL_ALWAYS_BUFFER, EE_OBJECT_NAB, newbuffering),
+        KXP_flagrow("dontrefresh", P_DONTREFRESH, PK_FLAG, F_PL_DONT_REFRESH, EE_OBJECT_NAB),
         KXP_rules("callbacks", P_CALLBACKS, KXP_getmember<&KXPlayer::callbacks>, set_callbacks),
         KXP_rules("currenttime", P_CURRENTTIME, KXP_getresult<&KXPlayer::getmoviecurtime>, set_currenttime, EE_OBJECT_NAN),
-        KXP_flag("looping", P_LOOPING, PK_FLAG, F_PL_LOOPING, EE_OBJECT_NAB, set_looping),
+        KXP_flagrow("looping", P_LOOPING, PK_FLAG, F_PL_LOOPING, EE_OBJECT_NAB, newlooping, PO_CHANGED),
         KXP_member<&KXPlayer::playrate>("playrate", P_PLAYRATE, EE_OBJECT_NAN, 0, 0, newrate),
         KXP_flag("showbadge", P_SHOWBADGE, PK_FLAG, F_PL_SHOW_BADGE, EE_OBJECT_NAB, set_showbadge),
-        KXP_flag("showcontroller", P_SHOWCONTROLLER, PK_FLAG, F_PL_SHOW_CONTROLLER, EE_OBJECT_NAB, set_showcontroller),
+        KXP_flagrow("showcontroller", P_SHOWCONTROLLER, PK_FLAG, F_PL_SHOW_CONTROLLER, EE_OBJECT_NAB, newcontroller,
+                    PO_CHANGED),
         KXP_rules("starttime", P_STARTTIME, get_selectiontime, set_selectiontime, EE_OBJECT_NAN),
         KXP_rules("endtime", P_ENDTIME, get_selectiontime, set_selectiontime, EE_OBJECT_NAN),
-        KXP_flag("playselection", P_PLAYSELECTION, PK_FLAG, F_PL_PLAY_SELECTION, EE_OBJECT_NAB, set_playselection),
-        KXP_flag("showselection", P_SHOWSELECTION, PK_FLAG, F_PL_SHOW_SELECTION, EE_OBJECT_NAB, set_showselection),
-        KXP_rules("paused", P_PAUSED, get_paused, set_paused),
+        KXP_flagrow("playselection", P_PLAYSELECTION, PK_FLAG, F_PL_PLAY_SELECTION, EE_OBJECT_NAB, newplayselection,
+                    PO_CHANGED),
+        KXP_flagrow("showselection", P_SHOWSELECTION, PK_FLAG, F_PL_SHOW_SELECTION, EE_OBJECT_NAB, newshowselection,
+                    PO_CHANGED),
+        KXP_result<&KXPlayer::ispaused>("paused", P_PAUSED, set_paused),
         KXP_rules("moviecontrollerid", P_MOVIECONTROLLERID, get_moviecontrollerid, set_moviecontrollerid, EE_OBJECT_NAN),
         KXP_rules("enabledtracks", P_ENABLEDTRACKS, KXP_getresult<&KXPlayer::getenabledtracks>, set_enabledtracks,
                   EE_OBJECT_NAN),
-        // The panorama's view reads 0; a value of the right form is accepted and changes nothing.
-        KXP_rules("currentnode", P_CURRENTNODE, KXP_getconstant, set_currentnode, EE_OBJECT_NAN),
-        KXP_rules("zoom", P_ZOOM, KXP_getconstant, set_view, EE_OBJECT_NAN),
-        KXP_rules("tilt", P_TILT, KXP_getconstant, set_view, EE_OBJECT_NAN),
-        KXP_rules("pan", P_PAN, KXP_getconstant, set_view, EE_OBJECT_NAN),
+        // Without a virtual-reality movie the node and the view read 0; a value of the right form
+        // is accepted and changes nothing.
+        KXP_checked("currentnode", P_CURRENTNODE, PK_UINT16, EE_OBJECT_NAN),
+        KXP_checked("zoom", P_ZOOM, PK_REAL, EE_OBJECT_NAN),
+        KXP_checked("tilt", P_TILT, PK_REAL, EE_OBJECT_NAN),
+        KXP_checked("pan", P_PAN, PK_REAL, EE_OBJECT_NAN),
         KXP_result<&KXPlayer::getduration>("duration", P_DURATION),
         KXP_result<&KXPlayer::gettimescale>("timescale", P_TIMESCALE),
         KXP_result<&KXPlayer::gettrackcount>("trackcount", P_TRACKCOUNT),
