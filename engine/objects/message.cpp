@@ -453,6 +453,31 @@ Exec_stat KXObject::exechandler(KXHandler *handler, KXParameter *params, KXArgfr
     return stat;
 }
 
+// Inline in this file's own-handler calls (KXO_callown): the delivery of exechandler for a
+// handler that is known, with staged arguments; a delivery that sends messageMessages, may trace,
+// or has the object's handlers counted near their limit goes through exechandler.
+inline __attribute__((always_inline)) Exec_stat KXObject::execownhandler(KXHandler *handler,
+                                                                         KXArgframe &frame)
+{
+    if (__builtin_expect(KXmessagemessages || KXtracestackptr != nullptr || scriptdepth >= 254, 0))
+        return exechandler(handler, nullptr, &frame);
+    if (recursiontoodeep()) {
+        KXE_execerror(EE_RECURSION, 0, 0);
+        KXerrorptr = this;
+        return ES_ERROR;
+    }
+    scriptdepth++;
+    Exec_stat stat;
+    {
+        KXExecPoint ep(this, hlist, handler);
+        stat = handler->run(ep, nullptr, &frame);
+    }
+    if (stat == ES_ERROR && KXeerror != nullptr)
+        KXeerror->add(EE_OBJECT_HANDLER, 0, 0, longid(this).c_str());
+    scriptdepth--;
+    return stat;
+}
+
 Exec_stat KXObject::execparenthandler(KXHandler *handler, KXParameter *params, KXParentScriptUse *use)
 {
     KXObject *button = nullptr;
@@ -951,7 +976,7 @@ Exec_stat KXO_callown(KXObject *object, Handler_type type, const char *name, KXA
         object->getparent() == nullptr || (object->gethashandlers() & HH_DEAD_SCRIPT))
         return callownslow(object, type, name, frame, memo, handled);
     handled = true;
-    return object->exechandler(memo.handler, nullptr, &frame);
+    return object->execownhandler(memo.handler, frame);
 }
 
 Exec_stat KXO_message(KXObject *object, const char *message, KXParameter *params, bool changedefault,

@@ -430,6 +430,10 @@ class KXObject : public KXDLlist
     Exec_stat handleself(Handler_type type, const char *mess, KXParameter *params);
     // With a frame, the arguments are the ones staged there (params is not read).
     Exec_stat exechandler(KXHandler *handler, KXParameter *params, KXArgframe *frame = nullptr);
+    // exechandler of a handler of the object's own script with the arguments staged in frame,
+    // the call site's own handler: one step from the call site to the statements. Defined
+    // inline with the message delivery code, for its own-handler calls (KXO_callown) only.
+    Exec_stat execownhandler(KXHandler *handler, KXArgframe &frame);
     Exec_stat execparenthandler(KXHandler *handler, KXParameter *params, KXParentScriptUse *use);
     bool parsescript(bool report, bool force);
     // True when the script is compiled into hlist, compiling it first when it is not yet (as
