@@ -7,7 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "geometry.h"
+
+class KXImage;
 class KXObject;
 class KXSharedString;
 class KXStack;
@@ -29,6 +33,18 @@ struct KXKindHooks {
     // A new image of the picture a URL gives, named by the URL; null when nothing reads URLs, or
     // the URL gives nothing, more than most bytes or no picture.
     KXObject *(*fetchimage)(const std::string &url, size_t most);
+    // What the screen device shows of images: the image's pixels scaled to width by height (0:
+    // its own size) as 0xAARRGGBB, the alpha from its alpha data or its mask (opaque without
+    // either), false for no image or one without pixels; its pixels at the 16 by 16 of a cursor,
+    // the hot spot scaled with them; the image of the id that stands for a built-in cursor (null
+    // when no stack holds one).
+    bool (*argbpixels)(KXImage *image, uint16_t &width, uint16_t &height, std::vector<uint32_t> &argb);
+    bool (*cursorpixels)(KXImage *image, std::vector<uint32_t> &argb, uint16_t &width, uint16_t &height,
+                         KXPoint &hot);
+    KXImage *(*cursorimage)(uint32_t id);
+    // The image takes the screen's pixels (0xRRGGBB, rect's width by height) as its picture, at
+    // rect, compressed as the paint settings say.
+    void (*storescreen)(KXImage *image, const KXRectangle &rect, std::vector<uint32_t> &pixels);
 
     // ---- media ----
     // A stack that goes away is no longer the one told that the playing sound ended.
@@ -40,6 +56,9 @@ struct KXKindHooks {
     // The field with the text focus takes the clipboard's text, styled when it is; false when
     // there is no such field or the clipboard holds no text.
     bool (*pastetext)();
+    // The stack of the field with the text focus (null without one): the input method serves its
+    // window.
+    KXStack *(*focusedfieldstack)();
 };
 
 // Empty until the wiring fills it, which happens before main and before any other initialiser.

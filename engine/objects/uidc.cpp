@@ -131,14 +131,6 @@ int KXUIDC::textwidth(KXFontStruct *font, const char *text, uint16_t length, boo
 {
     return KXF_textwidth(font, text, length, unicode);
 }
-bool KXUIDC::open()
-{
-    return true;
-}
-bool KXUIDC::close(bool)
-{
-    return true;
-}
 const char *KXUIDC::getdisplayname()
 {
     return "";
@@ -146,7 +138,6 @@ const char *KXUIDC::getdisplayname()
 KXCursor *KXcursors[KX_NCURSORS] = {};
 KXCursor *KXdefaultcursor = nullptr;
 
-void KXUIDC::resetcursors() {}
 uint16_t KXUIDC::getwidth()
 {
     return 1;
@@ -203,10 +194,6 @@ const KXDisplay *KXUIDC::getnearestdisplay(const KXRectangle &rect)
     return best != nullptr ? best : nearest;
 }
 
-KXWindowptr KXUIDC::realizewindow(KXStack *)
-{
-    return nullptr;
-}
 // Pixmaps and drawing contexts: uidcdrawing.cpp.
 drawable *KXUIDC::createstipple(uint16_t, uint16_t, uint32_t *)
 {
@@ -221,10 +208,23 @@ bool KXUIDC::getwindowgeometry(KXWindowptr, KXRectangle &rect)
 
 // Rasters: uidcraster.cpp.
 
-KXCursor *KXUIDC::createcursor(KXImage *, KXImage *, uint16_t, uint16_t, int16_t, int16_t, KXColor *,
-                               uint16_t)
+KXCursor *KXUIDC::createcursor(KXImage *image, KXImage *, uint16_t width, uint16_t height, int16_t xhot,
+                               int16_t yhot, KXColor *, uint16_t)
 {
-    return placeholder<KXCursor>();
+    // Without a display a cursor is a stand-in that nothing shows.
+    if (!display)
+        return placeholder<KXCursor>();
+    std::vector<uint32_t> argb;
+    if (!opened || width == 0 || height == 0 || !imagepixels(image, width, height, argb))
+        return nullptr;
+    const KXPoint hot = {int16_t(std::clamp(xhot - 1, 0, width - 1)),
+                         int16_t(std::clamp(yhot - 1, 0, height - 1))};
+    const KXCursorShape made = backend->makecursor(argb, width, height, hot);
+    if (made == KXCS_ARROW)
+        return nullptr;
+    KXCursor *c = new KXCursor{KXCS_ARROW, made};
+    imagecursors.push_back(c);
+    return c;
 }
 
 bool KXUIDC::uint4towindow(uint32_t, KXWindowptr &window)
@@ -245,13 +245,6 @@ KXWindowptr KXUIDC::getroot()
 {
     return placeholder<KXWindowHandle>();
 }
-KXImage *KXUIDC::snapshot(const KXRectangle &, uint32_t, const char *, KXImage *)
-{
-    return nullptr;
-}
-void KXUIDC::enablebackdrop(bool) {}
-void KXUIDC::disablebackdrop(bool) {}
-void KXUIDC::configurebackdrop(const KXColor &, drawable *, KXImage *) {}
 // Every device draws into 32-bit true-colour pixmaps and back buffers: a colour's pixel is its components,
 // red, green and blue in the low 24 bits. The top byte stays 0 (the drawing adds the opacity), so no colour,
 // white included, has the pixel 0xFFFFFFFF that marks a colour slot holding none.
@@ -304,25 +297,12 @@ void KXUIDC::updatemenubar(bool)
         c->preparemenu();
 }
 
-bool KXUIDC::istripleclick()
-{
-    return false;
-}
-
-void KXUIDC::getkeysdown(KXExecPoint &ep)
-{
-    ep.clear();
-}
 uint8_t KXUIDC::fontnametocharset(const char *)
 {
     return 0;
 }
 
-void KXUIDC::activateIME(bool) {}
-void KXUIDC::seticon(uint32_t) {}
-void KXUIDC::setwindowicon(KXWindowptr, KXImage *) {}
 void KXUIDC::seticonmenu(const char *) {}
-void KXUIDC::enactraisewindows() {}
 
 bool KXUIDC::ownsselection()
 {

@@ -126,6 +126,26 @@ class KXUIDC
     double lastmousepoll = 0; // when getmouse last asked for the buttons (KXS_time)
     bool imeopen = false;
 
+    // The backdrop (see enablebackdrop): its two reasons, its window and pixels, its look.
+    bool backdropforced = false, backdropon = false;
+    KXWindowId backdropwindow = 0;
+    std::vector<uint32_t> backdroppixels;
+    KXColor backdropcolour = {0, 0, 0, 0, 0};
+    drawable *backdroppattern = nullptr;
+    KXImage *backdropbadge = nullptr;
+    bool backdroppress = false; // a press on the backdrop owes its release
+    bool initialisebackdrop();
+    void finalisebackdrop();
+    // Draws the whole backdrop and presents it.
+    void updatebackdrop();
+    // The stacks' windows over the backdrop: documents, then palettes, each raised in turn.
+    void restack();
+    // Reads the screens' facts and makes the displays of them; the window bounding rect becomes
+    // the first screen's work area when opening, or when it was that area before.
+    void readscreen(bool opening);
+    // The area the user drags out on the screen for a snapshot; false when none was chosen.
+    bool selectarea(KXRectangle &area, KXWindowId &window);
+
     // The modifiers held, unless the drag command is simulating its own.
     void setmods(uint16_t modifiers);
     // Gives the back buffer the size, keeping what it holds where both overlap.
@@ -186,15 +206,23 @@ class KXUIDC
     // primary selection (5) once open. None without a display.
     bool hasfeature(KXPlatformFeature feature);
     int textwidth(KXFontStruct *font, const char *text, uint16_t length, bool unicode);
-    virtual bool open();
-    virtual bool close(bool force);
+    // Connects the backend: the screen's facts, the standard colours, the cursors and the input
+    // method; false (getopenerror says why) when the window system refused. Without a display
+    // there is nothing to open.
+    bool open();
+    // Closes every window of the engine's, the backdrop and the input method, and the connection.
+    bool close(bool force);
+    // Why the last open failed.
+    const std::string &getopenerror() const { return openerror; }
     // Whether input can still come to the engine's windows while it waits: a user at a display
     // can always give some; a device without a user interface never, and one whose input is only
     // what was put in advance not once it is used up. The main loop then ends as when no window
     // is open.
     bool inputpossible();
     virtual const char *getdisplayname();
-    virtual void resetcursors();
+    // The built-in cursors: KXcursors filled with the window system's shapes by number, 1 to 28
+    // the stacks' images of those ids where there are such.
+    void resetcursors();
     void setcursor(KXWindowptr window, KXCursor *cursor);
     void grabpointer(KXWindowptr window);
     void ungrabpointer();
@@ -212,7 +240,7 @@ class KXUIDC
     const KXDisplay *getnearestdisplay(const KXRectangle &rect);
     // Makes the window of the stack (its class and attributes from the stack's mode and
     // decorations); null without a user interface or when the window system refused it.
-    virtual KXWindowptr realizewindow(KXStack *stack);
+    KXWindowptr realizewindow(KXStack *stack);
     // Shows the window in its stack's mode; unless override, it takes the keyboard.
     void openwindow(KXWindowptr window, bool override);
     // Hides the window; the keyboard goes to the front-most other document or dialog.
@@ -263,16 +291,19 @@ class KXUIDC
     void destroyimage(KXBitmap *image);
     KXBitmap *copyimage(KXBitmap *source, bool invert);
     KXBitmap *getimage(drawable *pixmap, int16_t x, int16_t y, uint16_t width, uint16_t height, bool shared);
-    virtual KXCursor *createcursor(KXImage *image, KXImage *mask, uint16_t width, uint16_t height,
-                                   int16_t xhot, int16_t yhot, KXColor *colors, uint16_t ncolors);
+    // A cursor of the image's picture at width x height with the 1-based hot spot (a brush's
+    // shape for the paint tools); null when none can be made. freecursor gives it back.
+    KXCursor *createcursor(KXImage *image, KXImage *mask, uint16_t width, uint16_t height, int16_t xhot,
+                           int16_t yhot, KXColor *colors, uint16_t ncolors);
     void freecursor(KXCursor *cursor);
     // A cursor made from the image (16 by 16 pixels, its hot spot scaled), which freecursor gives
     // back; null when the device shows no cursors.
-    virtual KXCursor *imagecursor(KXImage *image)
-    {
-        (void)image;
-        return nullptr;
-    }
+    KXCursor *imagecursor(KXImage *image);
+    // The backend's cursor of an image's pixels; the arrow when it has none.
+    KXCursorShape makecursor(KXImage *image);
+    // An image's pixels scaled to width by height (0: its own size) as 0xAARRGGBB, the alpha from
+    // its alpha data or its mask (opaque without either); false when it has no pixels.
+    static bool imagepixels(KXImage *image, uint16_t &width, uint16_t &height, std::vector<uint32_t> &argb);
     // The window's number (0 for none or a window that is not open); without a window system
     // every window is number 1.
     uint32_t dtouint4(KXWindowptr window);
@@ -283,11 +314,20 @@ class KXUIDC
     virtual void getvendorstring(KXExecPoint &ep);
     uint16_t getpad();
     KXWindowptr getroot();
-    virtual KXImage *snapshot(const KXRectangle &rect, uint32_t window, const char *displayname,
-                              KXImage *image);
-    virtual void enablebackdrop(bool hard);
-    virtual void disablebackdrop(bool hard);
-    virtual void configurebackdrop(const KXColor &color, drawable *pattern, KXImage *image);
+    // The screen's pixels as shown, into the image: of a rectangle of the screen, of a rectangle
+    // of one of the engine's open windows (window coordinates, from its back buffer), or, with
+    // neither, of an area the user drags out (a click: the window under it, or the whole screen).
+    // Null for a window that is not one of the engine's open windows or an area off every source,
+    // and always without a display.
+    KXImage *snapshot(const KXRectangle &rect, uint32_t window, const char *displayname, KXImage *image);
+    // The backdrop: a frameless window over the whole screen behind the stacks' windows, in the
+    // backdrop's colour, tiled with its pattern, with the badge image on a forced backdrop. Shown
+    // while either reason holds (forced, or the backdrop property); the stacks' windows are
+    // raised over it, palettes over the rest.
+    void enablebackdrop(bool forced);
+    void disablebackdrop(bool forced);
+    void configurebackdrop(const KXColor &color, drawable *pattern, KXImage *badge);
+    KXWindowId getbackdrop() const { return backdropwindow; }
     // True colour on every device: the pixel is made of the components' high bytes (0xRRGGBB),
     // as the back buffers and the drawing contexts take it; querycolor is its inverse.
     void alloccolor(KXColor &color, bool flag);
@@ -314,8 +354,7 @@ class KXUIDC
     void addmessage(KXObject *object, char *message, double time, KXParameter *params);
     // Queues the message (a new[] name taken over) due now on the event loop, with up to two text
     // parameters (new[] texts taken over, or null).
-    virtual void delaymessage(KXObject *object, char *message, char *param1 = nullptr,
-                              char *param2 = nullptr);
+    void delaymessage(KXObject *object, char *message, char *param1 = nullptr, char *param2 = nullptr);
     // The event wait: forwards to the engine's event loop; true when it ended because quitting was
     // requested or the device reported an abort.
     bool wait(double duration, bool dispatch, bool anyevent);
@@ -326,8 +365,10 @@ class KXUIDC
     virtual bool handle(double sleep, bool dispatch, bool anyevent, bool &abort);
     virtual void flushevents(uint8_t kind);
     virtual void updatemenubar(bool force);
-    virtual bool istripleclick();
-    virtual void getkeysdown(KXExecPoint &ep);
+    // Whether the last press was the third of a triple click.
+    bool istripleclick() const { return tripleclick; }
+    // The keys held down, as key symbols separated by commas (empty without a display).
+    void getkeysdown(KXExecPoint &ep);
     // The input method: the keyboard's charset is that of the language it composes for (0
     // without one); setting it picks the keyboard layout of that charset where there is one.
     uint8_t getkeyboardcharset();
@@ -335,12 +376,17 @@ class KXUIDC
     uint8_t fontnametocharset(const char *fontname);
     // The input method forgets the composition it was making for the window.
     void clearIME(KXWindowptr window);
-    virtual void activateIME(bool activate);
-    virtual void seticon(uint32_t iconid);
+    // The input method serves the window of the field with the focus (open once the device is).
+    void openIME();
+    void activateIME(bool activate);
+    void closeIME();
+    // The windows' icon: the image of that id, 128 by 128 (0 or no such image: none).
+    void seticon(uint32_t iconid);
     // The picture of one window while it is minimised: the image drawn 128 by 128.
-    virtual void setwindowicon(KXWindowptr window, KXImage *image);
+    void setwindowicon(KXWindowptr window, KXImage *image);
     virtual void seticonmenu(const char *menu);
-    virtual void enactraisewindows();
+    // The stacks' windows go over the backdrop, made for the purpose when raiseWindows is set.
+    void enactraisewindows();
     virtual bool ownsselection();
     virtual bool setselection(KXPasteboard *pasteboard);
     virtual KXPasteboard *getselection();
@@ -411,6 +457,13 @@ class KXUIDC
     void unlockpixmap(drawable *, void *, uint32_t) {}
     void putimage(drawable *, KXBitmap *, int16_t, int16_t, int16_t, int16_t, uint16_t, uint16_t) {}
 };
+
+// The window class (the window manager's numbering: 3 modal, 4 movable modal, 5 floating,
+// 6 document, 8 utility, 11 sheet, 13 plain, 20 drawer) and attributes of a stack's window.
+void KXU_windowstyle(KXStack *stack, uint8_t &wclass, uint32_t &attributes);
+// The key symbol of a key event from its character code, virtual key code and the modifiers;
+// release forms skip the command-shift rule.
+uint32_t KXU_keysymbol(uint8_t character, uint8_t keycode, uint16_t modifiers, bool press);
 
 // Makes a colour picked by the dropper the brush colour (brush true) or the pen colour, releasing
 // the old one (defined with the painting settings, engine/scriptobjects).

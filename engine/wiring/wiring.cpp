@@ -15,8 +15,10 @@
 #include "debugger.h"
 #include "dispatch.h"
 #include "factory.h"
+#include "field.h"
 #include "hooks.h"
 #include "image.h"
+#include "imageargb.h"
 #include "kindhooks.h"
 #include "kinds.h"
 #include "patterns.h"
@@ -109,8 +111,15 @@ __attribute__((constructor(101))) void KXwirehooks()
     k.fetchimage = [](const std::string &url, size_t most) -> KXObject * {
         return KXI_fetchimage(url, most);
     };
+    k.argbpixels = KXI_argbpixels;
+    k.cursorpixels = KXI_cursorpixels;
+    k.cursorimage = KXI_cursorimage;
+    k.storescreen = KXI_storescreen;
     k.newstyledtext = []() -> KXObject * { return new (std::nothrow) KXStyledText; };
     k.pastetext = KXF_pasteclipboard;
+    k.focusedfieldstack = []() -> KXStack * {
+        return KXactivefield != nullptr ? KXactivefield->getstack() : nullptr;
+    };
     KXcardplayerhooks.draw = KXPlayer::drawcard;
     KXcardplayerhooks.drop = KXPlayer::dropcard;
 }

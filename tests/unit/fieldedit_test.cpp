@@ -431,8 +431,7 @@ namespace
 class TripleClickScreen : public KXUIDC
 {
   public:
-    bool triple = false;
-    bool istripleclick() override { return triple; }
+    void settriple(bool triple) { tripleclick = triple; }
 };
 
 class FieldMouse : public FieldEdit
@@ -484,12 +483,12 @@ TEST_F(FieldMouse, ClicksSelectCharactersWordsAndLines)
     field->doubledown(1);
     field->doubleup(1);
     EXPECT_EQ(selection(), std::make_pair(4, 7));
-    screen.triple = true;
+    screen.settriple(true);
     click(at(5));
     EXPECT_EQ(selection(), std::make_pair(0, 15));
     click(at(17));
     EXPECT_EQ(selection(), std::make_pair(15, 24));
-    screen.triple = false;
+    screen.settriple(false);
 
     // A double click on the last letter of a word, just before a space, selects that word.
     click(at(2));

@@ -159,13 +159,12 @@ TEST_F(WindowHooksTest, DefinitionProceduresOfBorderlessAndShapedWindows)
     }
 }
 
-// A screen device with windows and displays in memory that records the messages queued to it.
+// A screen device with windows and displays in memory.
 class DesktopDevice : public KXUIDC
 {
   public:
     std::map<KXWindowptr, KXRectangle> windows;
     std::vector<KXDisplay> displays;
-    std::vector<std::pair<KXObject *, std::string>> queued;
 
     bool getwindowgeometry(KXWindowptr window, KXRectangle &rect) override
     {
@@ -180,6 +179,14 @@ class DesktopDevice : public KXUIDC
         out = displays.empty() ? nullptr : displays.data();
         return uint16_t(displays.size());
     }
+};
+
+// An event loop that records the messages queued to it instead of sending them.
+class RecordingLoop : public KXEventLoop
+{
+  public:
+    std::vector<std::pair<KXObject *, std::string>> queued;
+
     void delaymessage(KXObject *object, char *message, char *param1, char *param2) override
     {
         queued.emplace_back(object, message);
@@ -193,7 +200,9 @@ class WindowHooksDesktop : public WindowHooksTest
 {
   protected:
     DesktopDevice device;
+    RecordingLoop loop;
     KXUIDC *saved = nullptr;
+    KXEventLoop *savedloop = nullptr;
     KXWindowptr homewindow = reinterpret_cast<KXWindowptr>(uintptr_t(0x100));
     KXWindowptr otherwindow = reinterpret_cast<KXWindowptr>(uintptr_t(0x200));
 
@@ -202,9 +211,13 @@ class WindowHooksDesktop : public WindowHooksTest
         WindowHooksTest::SetUp();
         saved = KXscreen;
         KXscreen = &device;
+        savedloop = KXeventloop;
+        KXeventloop = &loop;
     }
     void TearDown() override
     {
+        // The engine's own loop goes back before the engine is closed, which deletes it.
+        KXeventloop = savedloop;
         WindowHooksTest::TearDown();
         KXscreen = saved;
     }
@@ -214,7 +227,7 @@ class WindowHooksDesktop : public WindowHooksTest
         KXWindowEvent e{code("wind"), 83, 0, 0, 0};
         EXPECT_EQ(WinEvtHndlr(e, window), KX_EVENT_NOT_HANDLED);
         std::vector<std::pair<KXObject *, std::string>> out;
-        out.swap(device.queued);
+        out.swap(loop.queued);
         return out;
     }
 };
