@@ -49,13 +49,8 @@ void KXVariableValue::freecontents()
 {
     touch();
     if (format == VF_ARRAY) {
+        // The text fields below take the table's words again.
         array.freehash();
-        array.table = nullptr;
-        array.tablesize = 0;
-        array.nfilled = 0;
-        array.keysize = 0;
-        array.dimensions = 0;
-        array.extents = nullptr;
     } else if (buffer != nullptr) {
         free(buffer);
     }
@@ -247,23 +242,17 @@ void KXVariableValue::exchange(KXVariableValue &other)
     KX_VV_CHECK(&other);
     freecontents();
     format = other.format;
-    buffer = other.buffer;
     buffersize = other.buffersize;
-    svalue = other.svalue;
-    nvalue = other.nvalue;
-    array = other.array;
+    if (other.format == VF_ARRAY) {
+        array = other.array;
+    } else {
+        buffer = other.buffer;
+        svalue = other.svalue;
+        nvalue = other.nvalue;
+    }
     other.touch();
     other.format = VF_UNDEFINED;
-    other.buffer = nullptr;
-    other.buffersize = 0;
-    other.svalue = emptytext();
-    other.nvalue = 0.0;
-    other.array.table = nullptr;
-    other.array.tablesize = 0;
-    other.array.nfilled = 0;
-    other.array.keysize = 0;
-    other.array.dimensions = 0;
-    other.array.extents = nullptr;
+    other.emptyfields();
 }
 
 bool KXVariableValue::assignother(KXExecPoint &ep)

@@ -25,12 +25,22 @@ class KXVariableValue
     // an array element's value mostly shares its cache line with the element's links.
     Value_format format;
     uint32_t buffersize = 0; // capacity of buffer (beside the format, which it fills up to 8 bytes)
-    double nvalue = 0.0;     // the number (formats 2 and 3)
-    // Formats 0 to 3: the text, in buffer, at KXnull, or not owned (constants).
-    KXString svalue;
-    // Format 4: the table (made by presethash, freed with the value).
-    KXVariableArray array;
-    char *buffer = nullptr; // owned text storage (malloc), or null
+    // The text fields and the table share their words: a value is one or the other, as its
+    // format says, which keeps a value (and so every array element) 32 bytes smaller. Every
+    // change between the two goes through freecontents, which ends the one before the other
+    // starts.
+    union {
+        // Formats 0 to 3: the text, in buffer, at KXnull, or not owned (constants).
+        KXString svalue;
+        // Formats 0 to 3, in the words after the text.
+        struct {
+            char textwords[sizeof(KXString)];
+            double nvalue; // the number (formats 2 and 3)
+            char *buffer;  // owned text storage (malloc), or null
+        };
+        // Format 4: the table (made by presethash, freed with the value).
+        KXVariableArray array;
+    };
     // A number no other state of any value has had: renewed by every change of this value, so
     // that positions remembered in its text (the chunk position cache) are known to be current.
     uint64_t stamp;
@@ -43,12 +53,8 @@ class KXVariableValue
     // No value, with a stamp taken beforehand (takestamps).
     explicit KXVariableValue(uint64_t p_stamp) : format(VF_UNDEFINED), svalue(KXnull, 0), stamp(p_stamp)
     {
-        array.table = nullptr;
-        array.tablesize = 0;
-        array.nfilled = 0;
-        array.keysize = 0;
-        array.dimensions = 0;
-        array.extents = nullptr;
+        nvalue = 0.0;
+        buffer = nullptr;
     }
     // The first of n new stamps, for n values made together (the slots of a call's frame): one
     // update of the count instead of one per value.
@@ -247,6 +253,10 @@ inline void KXVariableValue::fetch(KXExecPoint &ep)
         break;
     }
 }
+
+// The table fits the words of the text fields, so it does not make a value larger.
+static_assert(sizeof(KXVariableArray) <= sizeof(KXString) + sizeof(double) + sizeof(char *),
+              "the table outgrows the text fields it shares its words with");
 
 #define KX_VARIABLE_VALUE_COMPLETE
 

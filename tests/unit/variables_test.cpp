@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -267,6 +269,141 @@ TEST(Value, AppendArrayElementToItsOwnArray)
     v.array.lookuphash(KXString("1"), false, false)->value.fetch(ep);
     ASSERT_EQ(v.append(ep), ES_NORMAL);
     EXPECT_EQ(text(v.svalue), "kept");
+}
+
+// A value's text fields and its table lie in the same words: every way from one format to
+// another must leave the new format's fields whole (no stale buffer to free or grow, no stale
+// table to walk), and a table shared with another value must survive the change.
+TEST(Value, ChangesOfFormatLeaveTheNewFieldsWhole)
+{
+    Lists l;
+    static const char constant[] = "25";
+    // Starting states.
+    std::vector<std::function<void(KXVariableValue &, KXVariableValue &)>> from = {
+        [](KXVariableValue &, KXVariableValue &) {},
+        [](KXVariableValue &v, KXVariableValue &) { v.assign_string(KXString("owned text")); },
+        [](KXVariableValue &v, KXVariableValue &) { v.assign_constant_both(KXString(constant), 25); },
+        [](KXVariableValue &v, KXVariableValue &) { v.assign_real(-3.5); },
+        [](KXVariableValue &v, KXVariableValue &) {
+            v.assign_new_array(8);
+            for (const char *k : {"a", "b", "c"})
+                v.array.lookuphash(KXString(k), false, true)->value.assign_string(KXString(k));
+        },
+        [](KXVariableValue &v, KXVariableValue &other) {
+            // A table shared with another value, which must keep its elements.
+            other.assign_new_array(8);
+            other.array.lookuphash(KXString("x"), false, true)->value.assign_real(1);
+            v.copy(other);
+        },
+    };
+    struct Change {
+        const char *name;
+        std::function<void(KXVariableValue &)> apply;
+        std::function<void(KXVariableValue &)> check;
+    };
+    std::vector<Change> changes = {
+        {"assign_string", [](KXVariableValue &v) { v.assign_string(KXString("new")); },
+         [](KXVariableValue &v) {
+             EXPECT_EQ(v.format, VF_STRING);
+             EXPECT_EQ(text(v.svalue), "new");
+             EXPECT_EQ(v.buffer, v.svalue.sptr);
+         }},
+        {"assign_real", [](KXVariableValue &v) { v.assign_real(7); },
+         [](KXVariableValue &v) {
+             EXPECT_EQ(v.format, VF_NUMBER);
+             EXPECT_EQ(v.nvalue, 7);
+             EXPECT_EQ(v.buffer, nullptr);
+         }},
+        {"assign_constant_string", [](KXVariableValue &v) { v.assign_constant_string(KXString(constant)); },
+         [](KXVariableValue &v) {
+             EXPECT_EQ(v.format, VF_STRING);
+             EXPECT_EQ(v.svalue.sptr, constant);
+             EXPECT_EQ(v.buffer, nullptr);
+         }},
+        {"assign_constant_both", [](KXVariableValue &v) { v.assign_constant_both(KXString(constant), 25); },
+         [](KXVariableValue &v) {
+             EXPECT_EQ(v.format, VF_BOTH);
+             EXPECT_EQ(v.nvalue, 25);
+             EXPECT_EQ(v.buffer, nullptr);
+         }},
+        {"assign_new_array", [](KXVariableValue &v) { v.assign_new_array(4); },
+         [](KXVariableValue &v) {
+             EXPECT_EQ(v.format, VF_ARRAY);
+             EXPECT_EQ(v.array.getnfilled(), 0u);
+             EXPECT_EQ(v.array.sharecount(), 1u);
+             EXPECT_EQ(v.array.findhash(KXString("a"), false), nullptr);
+         }},
+        {"put after",
+         [](KXVariableValue &v) {
+             KXExecPoint ep;
+             ep.setsvalue(KXString("z"));
+             ASSERT_EQ(v.append(ep), ES_NORMAL);
+         },
+         [](KXVariableValue &v) {
+             EXPECT_EQ(v.format, VF_STRING);
+             std::string t = text(v.svalue);
+             EXPECT_TRUE(t == "z" || t == "owned textz" || t == "25z" || t == "-3.5z") << t;
+         }},
+        {"clear", [](KXVariableValue &v) { v.clear(); },
+         [](KXVariableValue &v) {
+             EXPECT_EQ(v.format, VF_UNDEFINED);
+             EXPECT_EQ(v.buffer, nullptr);
+         }},
+        {"exchange with an array",
+         [](KXVariableValue &v) {
+             KXVariableValue other;
+             other.assign_new_array(8);
+             other.array.lookuphash(KXString("k"), false, true)->value.assign_string(KXString("v"));
+             v.exchange(other);
+             EXPECT_EQ(other.format, VF_UNDEFINED);
+             EXPECT_EQ(other.buffer, nullptr);
+         },
+         [](KXVariableValue &v) {
+             ASSERT_EQ(v.format, VF_ARRAY);
+             EXPECT_EQ(v.array.getnfilled(), 1u);
+             KXHashentry *e = v.array.findhash(KXString("K"), false);
+             ASSERT_NE(e, nullptr);
+             EXPECT_EQ(text(e->value.svalue), "v");
+         }},
+        {"exchange with text",
+         [](KXVariableValue &v) {
+             KXVariableValue other;
+             other.assign_string(KXString("taken"));
+             v.exchange(other);
+         },
+         [](KXVariableValue &v) {
+             EXPECT_EQ(v.format, VF_STRING);
+             EXPECT_EQ(text(v.svalue), "taken");
+             EXPECT_EQ(v.buffer, v.svalue.sptr);
+         }},
+    };
+    for (size_t i = 0; i < from.size(); i++) {
+        for (const Change &c : changes) {
+            SCOPED_TRACE(std::string(c.name) + " from state " + std::to_string(i));
+            KXVariableValue other;
+            KXVariableValue v;
+            from[i](v, other);
+            c.apply(v);
+            c.check(v);
+            // The new fields carry on: text grows in place, a table takes elements.
+            if (v.format == VF_ARRAY) {
+                v.array.lookuphash(KXString("added"), false, true)->value.assign_real(2);
+                EXPECT_NE(v.array.findhash(KXString("ADDED"), false), nullptr);
+            } else {
+                KXExecPoint ep;
+                ep.setsvalue(KXString("+"));
+                ASSERT_EQ(v.append(ep), ES_NORMAL);
+                EXPECT_EQ(text(v.svalue).back(), '+');
+            }
+            // A shared table stays with the value it was shared with.
+            if (other.format == VF_ARRAY) {
+                KXHashentry *x = other.array.findhash(KXString("x"), false);
+                ASSERT_NE(x, nullptr);
+                EXPECT_EQ(x->value.nvalue, 1);
+                EXPECT_EQ(other.array.getnfilled(), 1u);
+            }
+        }
+    }
 }
 
 // ---- references ----
