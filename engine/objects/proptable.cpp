@@ -77,6 +77,39 @@ Exec_stat KXP_setconstant(KXPropCall &call)
     return KXP_done(call, false);
 }
 
+Exec_stat KXP_redrawn(KXPropCall &call)
+{
+    if (call.object.getopened() != 0)
+        call.object.redrawme(call.object.getrect(), false);
+    return ES_NORMAL;
+}
+
+bool KXP_optionalget(KXPropCall &call)
+{
+    if ((call.row->options & PO_OPTIONAL) == 0 || call.object.getflag(call.row->bit))
+        return true;
+    call.ep.setsvalue(KXString("", 0));
+    return false;
+}
+
+bool KXP_optionalset(KXPropCall &call, bool &changed)
+{
+    changed = false;
+    if ((call.row->options & PO_OPTIONAL) == 0 || !KXP_valueof(call.ep).empty())
+        return true;
+    changed = call.object.getflag(call.row->bit);
+    call.object.setflag(false, call.row->bit);
+    return false;
+}
+
+void KXP_optionalstored(KXPropCall &call, bool &changed)
+{
+    if ((call.row->options & PO_OPTIONAL) == 0)
+        return;
+    changed = changed || !call.object.getflag(call.row->bit);
+    call.object.setflag(true, call.row->bit);
+}
+
 Exec_stat KXP_setflagbit(KXPropCall &call)
 {
     KXString s = KXP_valueof(call.ep);
@@ -336,6 +369,14 @@ Exec_stat KXPropTable::set(KXPropCall &call) const
         if (row == nullptr)
             continue;
         call.row = row;
+        if (row->kind == PK_AFTER) {
+            Exec_stat stat = t->base != nullptr ? t->base->set(call)
+                                                : KXE_execerror(EE_OBJECT_NOTPROP, 0, 0, KXString("", 0));
+            call.row = row;
+            if (stat != ES_NORMAL || row->changed == nullptr)
+                return stat;
+            return row->changed(call);
+        }
         KXPropFunction set = row->set;
         if (set == nullptr && (row->kind == PK_FLAG || row->kind == PK_NOTFLAG || row->kind == PK_STATE) &&
             row->seterror == 0)

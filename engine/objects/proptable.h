@@ -58,6 +58,7 @@ enum Prop_kind : uint8_t {
                  // (an index past them as the first); a word that is none of them is the row's
                  // error with the value, or without an error changes nothing
     PK_CONSTANT, // always reads the row's text; setting is refused, or ignored with PO_IGNORED
+    PK_AFTER,    // read and set by the base kind's row; after a successful set the row's hook runs
 };
 
 // Options of a member or constant row.
@@ -67,6 +68,9 @@ enum Prop_options : uint8_t {
     PO_NUMBER = 4,      // an integer member reads as a number (in the number format), not as an integer
     PO_SIGNED = 8,      // an integer member of a row with its own setter reads signed (else unsigned)
     PO_EMPTYFIRST = 16, // a word row: an empty value names the first word
+    PO_OPTIONAL = 32,   // a member row: the member holds a value only while the row's bit of the
+                        // flags word is set; it reads empty while the bit is clear, and an empty
+                        // value clears the bit
 };
 
 struct KXPropRow {
@@ -174,6 +178,15 @@ constexpr KXPropRow KXP_flagrow(const char *name, Properties which, Prop_kind ki
     return {name, which, kind, bit, error, 0, 0, nullptr, KXP_setflagbit, 0, 0, changed, options};
 }
 
+// The follow-up of a set that only shows it: an open object redraws its rectangle.
+Exec_stat KXP_redrawn(KXPropCall &call);
+
+// A property the base kind holds, with a follow-up of this kind after a successful set.
+constexpr KXPropRow KXP_after(const char *name, Properties which, KXPropHook changed)
+{
+    return {name, which, PK_AFTER, 0, 0, 0, 0, KXP_pass, nullptr, 0, 0, changed};
+}
+
 // A property that always reads the same text (KXP_constant) or unsigned number
 // (KXP_constnumber); setting it is error 361, or with PO_IGNORED is accepted and changes
 // nothing (after the hook, when the row has one).
@@ -243,9 +256,17 @@ bool KXP_replacetext(char *&member, const KXString &value);
 // The end of a member row's set: runs the hook (PO_CHANGED: only when the value changed).
 Exec_stat KXP_done(KXPropCall &call, bool changed);
 
+// An optional member's bit: false (the value read empty, or an empty value set) when the row
+// has PO_OPTIONAL and the bit is clear, or is cleared by the empty value being set.
+bool KXP_optionalget(KXPropCall &call);
+bool KXP_optionalset(KXPropCall &call, bool &changed);
+void KXP_optionalstored(KXPropCall &call, bool &changed);
+
 template <auto M> Exec_stat KXP_getmember(KXPropCall &call)
 {
     using Of = KXPropMemberOf<decltype(M)>;
+    if (!KXP_optionalget(call))
+        return ES_NORMAL;
     const typename Of::Type &v = static_cast<typename Of::Kind &>(call.object).*M;
     if constexpr (std::is_same_v<typename Of::Type, char *>)
         KXP_puttext(call, v);
@@ -268,6 +289,8 @@ template <auto M> Exec_stat KXP_setmember(KXPropCall &call)
     using Of = KXPropMemberOf<decltype(M)>;
     typename Of::Type &v = static_cast<typename Of::Kind &>(call.object).*M;
     bool changed;
+    if (!KXP_optionalset(call, changed))
+        return KXP_done(call, changed);
     if constexpr (std::is_same_v<typename Of::Type, char *>) {
         changed = KXP_replacetext(v, KXP_valueof(call.ep));
     } else if constexpr (std::is_same_v<typename Of::Type, std::string>) {
@@ -288,6 +311,7 @@ template <auto M> Exec_stat KXP_setmember(KXPropCall &call)
         changed = v != stored;
         v = stored;
     }
+    KXP_optionalstored(call, changed);
     return KXP_done(call, changed);
 }
 
@@ -318,12 +342,34 @@ constexpr KXPropRow KXP_member(const char *name, Properties which, uint16_t erro
 }
 
 // A member row whose setting has rules of its own: the table reads the member (an integer
-// unsigned, or signed with PO_SIGNED; a real, a text), the row's function sets it.
+// unsigned, or signed with PO_SIGNED; a real, a text; with PO_OPTIONAL empty while bit is
+// clear), the row's function sets it.
 template <auto M>
 constexpr KXPropRow KXP_memberrules(const char *name, Properties which, KXPropFunction set,
-                                    uint16_t error = 0, uint8_t options = 0)
+                                    uint16_t error = 0, uint8_t options = 0, uint32_t bit = 0)
 {
-    return {name, which, PK_RULES, 0, error, 0, 0, KXP_getmember<M>, set, 0, 0, nullptr, options};
+    return {name, which, PK_RULES, bit, error, 0, 0, KXP_getmember<M>, set, 0, 0, nullptr, options};
+}
+
+// A member row with PO_OPTIONAL: the member holds a value only while bit is set.
+template <auto M>
+constexpr KXPropRow KXP_optional(const char *name, Properties which, uint32_t bit, uint16_t error = 0,
+                                 KXPropHook changed = nullptr, uint8_t options = 0,
+                                 Prop_kind kind = KXP_kindof<typename KXPropMemberOf<decltype(M)>::Type>())
+{
+    return {name,
+            which,
+            kind,
+            bit,
+            error,
+            0,
+            0,
+            KXP_getmember<M>,
+            KXP_setmember<M>,
+            0,
+            0,
+            changed,
+            uint8_t(options | PO_OPTIONAL)};
 }
 
 template <auto M>

@@ -263,7 +263,11 @@ class RowButton : public KXControl
   public:
     Chunk_term gettype() const override { return CT_BUTTON; }
     const char *gettypestring() override { return "button"; }
-    void redrawme(const KXRectangle &, bool) override {}
+    void redrawme(const KXRectangle &, bool) override { redraws++; }
+    void setopened(uint8_t n) { opened = n; }
+    int redraws = 0;
+    uint16_t rate = 0;
+    std::string path;
     const KXPropTable &proptable() const override;
 
     uint8_t small = 0;
@@ -324,6 +328,7 @@ const KXPropTable &RowButton::proptable() const
         // Members the table reads, set by a rule.
         KXP_memberrules<&RowButton::offset>("hscroll", P_HSCROLL, keepvalue, 0, PO_SIGNED),
         KXP_memberrules<&RowButton::offset>("vscroll", P_VSCROLL, keepvalue),
+        KXP_memberrules<&RowButton::path>("filename", P_FILENAME, keepvalue, 0, PO_OPTIONAL, 0x2000),
         // A packed value's words: empty is the first, a change runs the hook.
         KXP_wordpair<&RowButton::getpacked, &RowButton::setpacked>(
             "capstyle", P_CAPSTYLE, fourwords, EE_GRAPHIC_BADCAPSTYLE, counthook, PO_CHANGED | PO_EMPTYFIRST),
@@ -334,6 +339,13 @@ const KXPropTable &RowButton::proptable() const
         KXP_result<&RowButton::isodd>("paused", P_PAUSED),
         KXP_checked("currentnode", P_CURRENTNODE, PK_UINT16, EE_OBJECT_NAN),
         KXP_checked("zoom", P_ZOOM, PK_REAL, EE_OBJECT_BADLAYER),
+        // A flag whose change is only shown.
+        KXP_flagrow("hilitefill", P_HILITEFILL, PK_FLAG, 0x800, EE_OBJECT_NAB, KXP_redrawn, PO_CHANGED),
+        // The object's own visibility, with a follow-up here.
+        KXP_after("visible", P_VISIBLE, counthook),
+        // A number kept only while bit 0x1000 is set.
+        KXP_optional<&RowButton::rate>("framerate", P_FRAMERATE, 0x1000, EE_OBJECT_NAN, counthook,
+                                       PO_CHANGED),
     };
     static const KXPropTable table(rows, &KXObject::objectproperties());
     return table;
@@ -442,6 +454,17 @@ TEST_F(PropRowsTest, MemberRowsWithRulesOfTheirOwn)
     b.offset = 70000;
     EXPECT_EQ(get(&b, P_HSCROLL), "70000");
     EXPECT_EQ(get(&b, P_VSCROLL), "70000");
+
+    // An optional text reads empty while its bit is clear, whatever the member holds; its rule
+    // is given every value, empty too.
+    b.path = "a/b";
+    b.setflag(false, 0x2000);
+    EXPECT_EQ(get(&b, P_FILENAME), "");
+    b.setflag(true, 0x2000);
+    EXPECT_EQ(get(&b, P_FILENAME), "a/b");
+    ASSERT_EQ(set(&b, P_FILENAME, ""), ES_NORMAL);
+    EXPECT_EQ(b.ruled, "");
+    EXPECT_TRUE(b.getflag(0x2000));
 }
 
 // Word rows over a packed value: each word sets its number and reads back, in any case; a word
@@ -526,6 +549,66 @@ TEST_F(PropRowsTest, CheckedRowsKeepNothing)
         }
         EXPECT_EQ(get(&b, t.which), "0");
     }
+}
+
+// A flag whose change is only shown redraws an open object, and only on a change; a closed one
+// is not drawn.
+TEST_F(PropRowsTest, RedrawnHookDrawsAnOpenObject)
+{
+    RowButton b;
+    b.setflag(false, 0x800);
+    ASSERT_EQ(set(&b, P_HILITEFILL, "true"), ES_NORMAL);
+    EXPECT_EQ(b.redraws, 0);
+    b.setopened(1);
+    ASSERT_EQ(set(&b, P_HILITEFILL, "false"), ES_NORMAL);
+    ASSERT_EQ(set(&b, P_HILITEFILL, "false"), ES_NORMAL);
+    EXPECT_EQ(b.redraws, 1);
+    b.setopened(0);
+}
+
+// A row over the base kind's property: reading and setting are the base's, errors included;
+// the follow-up runs only after a successful set.
+TEST_F(PropRowsTest, AfterRowsFollowTheBaseKind)
+{
+    RowButton b;
+    ASSERT_EQ(set(&b, P_VISIBLE, "false"), ES_NORMAL);
+    EXPECT_FALSE(b.getflag(F_VISIBLE));
+    EXPECT_EQ(get(&b, P_VISIBLE), "false");
+    EXPECT_EQ(b.hooks, 1);
+    EXPECT_EQ(set(&b, P_VISIBLE, "seen"), ES_ERROR);
+    EXPECT_EQ(lasterror(), std::to_string(EE_OBJECT_NAB) + ",seen");
+    EXPECT_EQ(b.hooks, 1);
+    ASSERT_EQ(set(&b, P_VISIBLE, "true"), ES_NORMAL);
+    EXPECT_EQ(get(&b, P_VISIBLE), "true");
+    EXPECT_EQ(b.hooks, 2);
+}
+
+// An optional member reads empty while its bit is clear; a number sets it and the bit, empty
+// clears the bit; a value of the wrong form is the row's error and changes neither.
+TEST_F(PropRowsTest, OptionalMemberRows)
+{
+    RowButton b;
+    b.setflag(false, 0x1000);
+    b.rate = 9;
+    EXPECT_EQ(get(&b, P_FRAMERATE), "");
+    ASSERT_EQ(set(&b, P_FRAMERATE, "9"), ES_NORMAL); // the same number, but the bit was clear
+    EXPECT_TRUE(b.getflag(0x1000));
+    EXPECT_EQ(get(&b, P_FRAMERATE), "9");
+    EXPECT_EQ(b.hooks, 1);
+    ASSERT_EQ(set(&b, P_FRAMERATE, "9"), ES_NORMAL);
+    EXPECT_EQ(b.hooks, 1);
+    EXPECT_EQ(set(&b, P_FRAMERATE, "fast"), ES_ERROR);
+    EXPECT_EQ(lasterror(), std::to_string(EE_OBJECT_NAN) + ",fast");
+    EXPECT_EQ(get(&b, P_FRAMERATE), "9");
+    ASSERT_EQ(set(&b, P_FRAMERATE, ""), ES_NORMAL);
+    EXPECT_FALSE(b.getflag(0x1000));
+    EXPECT_EQ(get(&b, P_FRAMERATE), "");
+    EXPECT_EQ(b.hooks, 2);
+    ASSERT_EQ(set(&b, P_FRAMERATE, ""), ES_NORMAL);
+    EXPECT_EQ(b.hooks, 2);
+    EXPECT_EQ(set(&b, P_FRAMERATE, "fast"), ES_ERROR);
+    KXeerror->clear();
+    EXPECT_FALSE(b.getflag(0x1000));
 }
 
 } // namespace
