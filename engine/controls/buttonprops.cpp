@@ -58,11 +58,6 @@ struct KXButtonProps {
         if (force || b.opened != 0)
             b.redrawme(b.rect, force);
     }
-    static Exec_stat redrawn(KXPropCall &c)
-    {
-        redraw(me(c), false);
-        return ES_NORMAL;
-    }
     // A label width other than 0 is kept and saved.
     static Exec_stat newlabelwidth(KXPropCall &c)
     {
@@ -694,13 +689,13 @@ const KXPropTable &KXButtonProps::table()
     // clang-format off
     static const KXPropRow rows[] = {
         KXP_rules("style", P_STYLE, get_style, set_style),
-        KXP_flagrow("autoarm", P_AUTOARM, PK_FLAG, F_AUTO_ARM, EE_OBJECT_NAB, redrawn, PO_CHANGED),
-        KXP_flagrow("autohilite", P_AUTOHILITE, PK_FLAG, F_AUTO_HILITE, EE_OBJECT_NAB, redrawn, PO_CHANGED),
-        KXP_flagrow("armborder", P_ARMBORDER, PK_FLAG, F_ARM_BORDER, EE_OBJECT_NAB, redrawn, PO_CHANGED),
-        KXP_flagrow("armfill", P_ARMFILL, PK_FLAG, F_ARM_FILL, EE_OBJECT_NAB, redrawn, PO_CHANGED),
-        KXP_flagrow("hiliteborder", P_HILITEBORDER, PK_FLAG, F_HILITE_BORDER, EE_OBJECT_NAB, redrawn, PO_CHANGED),
-        KXP_flagrow("hilitefill", P_HILITEFILL, PK_FLAG, F_HILITE_FILL, EE_OBJECT_NAB, redrawn, PO_CHANGED),
-        KXP_flagrow("armed", P_ARMED, PK_STATE, CS_ARMED, EE_OBJECT_NAB, redrawn, PO_CHANGED),
+        KXP_flagrow("autoarm", P_AUTOARM, PK_FLAG, F_AUTO_ARM, EE_OBJECT_NAB, KXP_redrawn, PO_CHANGED),
+        KXP_flagrow("autohilite", P_AUTOHILITE, PK_FLAG, F_AUTO_HILITE, EE_OBJECT_NAB, KXP_redrawn, PO_CHANGED),
+        KXP_flagrow("armborder", P_ARMBORDER, PK_FLAG, F_ARM_BORDER, EE_OBJECT_NAB, KXP_redrawn, PO_CHANGED),
+        KXP_flagrow("armfill", P_ARMFILL, PK_FLAG, F_ARM_FILL, EE_OBJECT_NAB, KXP_redrawn, PO_CHANGED),
+        KXP_flagrow("hiliteborder", P_HILITEBORDER, PK_FLAG, F_HILITE_BORDER, EE_OBJECT_NAB, KXP_redrawn, PO_CHANGED),
+        KXP_flagrow("hilitefill", P_HILITEFILL, PK_FLAG, F_HILITE_FILL, EE_OBJECT_NAB, KXP_redrawn, PO_CHANGED),
+        KXP_flagrow("armed", P_ARMED, PK_STATE, CS_ARMED, EE_OBJECT_NAB, KXP_redrawn, PO_CHANGED),
         KXP_rules("hilite", P_HILITE, get_hilite, set_hilite),
         KXP_rules("armedicon", P_ARMEDICON, get_icon, set_icon),
         KXP_rules("disabledicon", P_DISABLEDICON, get_icon, set_icon),
@@ -708,17 +703,17 @@ const KXPropTable &KXButtonProps::table()
         KXP_rules("icon", P_ICON, get_icon, set_icon),
         KXP_rules("visitedicon", P_VISITEDICON, get_icon, set_icon),
         KXP_rules("hovericon", P_HOVERICON, get_icon, set_icon),
-        KXP_flagrow("sharedhilite", P_SHAREDHILITE, PK_FLAG, F_SHARED_HILITE, EE_OBJECT_NAB, redrawn, PO_CHANGED),
-        KXP_flagrow("showhilite", P_SHOWHILITE, PK_FLAG, F_SHOW_HILITE, EE_OBJECT_NAB, redrawn, PO_CHANGED),
-        KXP_flagrow("showicon", P_SHOWICON, PK_FLAG, F_SHOW_ICON, EE_OBJECT_NAB, redrawn, PO_CHANGED),
-        KXP_flagrow("showname", P_SHOWNAME, PK_FLAG, F_BUTTON_SHOW_NAME, EE_OBJECT_NAB, redrawn, PO_CHANGED),
+        KXP_flagrow("sharedhilite", P_SHAREDHILITE, PK_FLAG, F_SHARED_HILITE, EE_OBJECT_NAB, KXP_redrawn, PO_CHANGED),
+        KXP_flagrow("showhilite", P_SHOWHILITE, PK_FLAG, F_SHOW_HILITE, EE_OBJECT_NAB, KXP_redrawn, PO_CHANGED),
+        KXP_flagrow("showicon", P_SHOWICON, PK_FLAG, F_SHOW_ICON, EE_OBJECT_NAB, KXP_redrawn, PO_CHANGED),
+        KXP_flagrow("showname", P_SHOWNAME, PK_FLAG, F_BUTTON_SHOW_NAME, EE_OBJECT_NAB, KXP_redrawn, PO_CHANGED),
         KXP_member<&KXButton::menubutton>("menumousebutton", P_MENUMOUSEBUTTON, EE_BUTTON_MENUBUTTONNAN, 0, 0,
                                           nullptr, 0, PK_INT16),
         KXP_memberrules<&KXButton::menuhistory>("menuhistory", P_MENUHISTORY, set_number, EE_BUTTON_MENUHISTORYNAN),
         KXP_memberrules<&KXButton::menulines>("menulines", P_MENULINES, set_number, EE_BUTTON_MENULINESNAN),
         KXP_rules("menumode", P_MENUMODE, get_menumode, set_menumode),
         KXP_rules("menuname", P_MENUNAME, KXP_getmember<&KXButton::menuname>, set_menuname),
-        KXP_member<&KXButton::acceltext>("acceleratortext", P_ACCELERATORTEXT, 0, 0, 0, redrawn),
+        KXP_member<&KXButton::acceltext>("acceleratortext", P_ACCELERATORTEXT, 0, 0, 0, KXP_redrawn),
         KXP_rules("acceleratorkey", P_ACCELERATORKEY, get_accelkey, set_accelkey),
         KXP_rules("acceleratormodifiers", P_ACCELERATORMODIFIERS, get_accelmods, set_accelmods,
                   EE_BUTTON_BADMODIFIER),
@@ -730,7 +725,7 @@ const KXPropTable &KXButtonProps::table()
         KXP_member<&KXButton::labelwidth>("labelwidth", P_LABELWIDTH, EE_OBJECT_MARGINNAN, 0, 0, newlabelwidth, 0,
                                           PK_INT16),
         KXP_member<&KXButton::family>("family", P_FAMILY, EE_BUTTON_FAMILYNAN, 0, 0, nullptr, 0, PK_INT16),
-        KXP_flagrow("visited", P_VISITED, PK_STATE, CS_VISITED, EE_OBJECT_NAB, redrawn, PO_CHANGED),
+        KXP_flagrow("visited", P_VISITED, PK_STATE, CS_VISITED, EE_OBJECT_NAB, KXP_redrawn, PO_CHANGED),
         KXP_rules("text", P_TEXT, KXP_getmember<&KXButton::menustring>, set_text),
         KXP_rules("name", P_NAME, KXP_pass, set_name),
         KXP_rules("margins", P_MARGINS, KXP_pass, set_margins),

@@ -22,7 +22,6 @@ struct KXEPSProps {
             eps.redrawme(eps.rect, false);
         return ES_NORMAL;
     }
-    static Exec_stat redrawn(KXPropCall &c) { return done(me(c)); }
     // A new extent, or scales that become independent or not, change the scale that fits the
     // rectangle.
     static Exec_stat rescaled(KXPropCall &c)
@@ -154,18 +153,6 @@ struct KXEPSProps {
         return ES_NORMAL;
     }
 
-    // showBorder and traversalOn as for every control; the scale then fits the new inner
-    // rectangle.
-    static Exec_stat set_frame(KXPropCall &c)
-    {
-        Exec_stat stat = KXControl::controlproperties().set(c);
-        if (stat != ES_NORMAL)
-            return stat;
-        KXEPS &e = me(c);
-        e.resetscale();
-        return done(e);
-    }
-
     static const KXPropTable &table();
 };
 
@@ -176,8 +163,8 @@ const KXPropTable &KXEPSProps::table()
         KXP_readmember<&KXEPS::size>("size", P_SIZE),
         KXP_rules("boundingbox", P_BOUNDINGBOX, get_boundingbox, set_boundingbox, EE_OBJECT_NAR),
         KXP_rules("postscript", P_POSTSCRIPT, get_postscript, set_postscript),
-        KXP_member<&KXEPS::angle>("angle", P_ANGLE, EE_OBJECT_NAN, INT16_MIN, INT16_MAX, redrawn, 0, PK_INT32),
-        KXP_member<&KXEPS::prolog>("prolog", P_PROLOG, 0, 0, 0, redrawn),
+        KXP_member<&KXEPS::angle>("angle", P_ANGLE, EE_OBJECT_NAN, INT16_MIN, INT16_MAX, KXP_redrawn, 0, PK_INT32),
+        KXP_member<&KXEPS::prolog>("prolog", P_PROLOG, 0, 0, 0, KXP_redrawn),
         KXP_flag("retainimage", P_RETAINIMAGE, PK_FLAG, F_RETAIN_IMAGE, EE_OBJECT_NAB),
         KXP_flag("retainpostscript", P_RETAINPOSTSCRIPT, PK_FLAG, F_RETAIN_POSTSCRIPT, EE_OBJECT_NAB),
         KXP_memberrules<&KXEPS::xscale>("scale", P_SCALE, set_scale, EE_OBJECT_NAN),
@@ -185,15 +172,17 @@ const KXPropTable &KXEPSProps::table()
                     rescaled, PO_CHANGED),
         KXP_memberrules<&KXEPS::xscale>("xscale", P_XSCALE, set_axisscale, EE_OBJECT_NAN),
         KXP_memberrules<&KXEPS::yscale>("yscale", P_YSCALE, set_axisscale, EE_OBJECT_NAN),
-        KXP_member<&KXEPS::tx>("xoffset", P_XOFFSET, EE_OBJECT_NAN, INT16_MIN, INT16_MAX, redrawn, 0, PK_INT32),
-        KXP_member<&KXEPS::ty>("yoffset", P_YOFFSET, EE_OBJECT_NAN, INT16_MIN, INT16_MAX, redrawn, 0, PK_INT32),
+        KXP_member<&KXEPS::tx>("xoffset", P_XOFFSET, EE_OBJECT_NAN, INT16_MIN, INT16_MAX, KXP_redrawn, 0, PK_INT32),
+        KXP_member<&KXEPS::ty>("yoffset", P_YOFFSET, EE_OBJECT_NAN, INT16_MIN, INT16_MAX, KXP_redrawn, 0, PK_INT32),
         // An extent is at least one point, so that the scale never divides by zero.
         KXP_member<&KXEPS::ex>("xextent", P_XEXTENT, EE_OBJECT_NAN, 1, 65535, rescaled, 0, PK_INT32),
         KXP_member<&KXEPS::ey>("yextent", P_YEXTENT, EE_OBJECT_NAN, 1, 65535, rescaled, 0, PK_INT32),
         KXP_rules("currentpage", P_CURRENTPAGE, get_currentpage, set_currentpage, EE_OBJECT_NAN),
         KXP_rules("pagecount", P_PAGECOUNT, get_pagecount, nullptr),
-        KXP_rules("showborder", P_SHOWBORDER, KXP_pass, set_frame),
-        KXP_rules("traversalon", P_TRAVERSALON, KXP_pass, set_frame),
+        // showBorder and traversalOn as for every control; the scale then fits the new inner
+        // rectangle.
+        KXP_after("showborder", P_SHOWBORDER, rescaled),
+        KXP_after("traversalon", P_TRAVERSALON, rescaled),
     };
     // clang-format on
     static const KXPropTable table(rows, &KXControl::controlproperties());

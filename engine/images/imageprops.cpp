@@ -36,12 +36,6 @@ struct KXImageProps {
             image.redrawme(image.rect, false);
     }
 
-    static Exec_stat redrawn(KXPropCall &c)
-    {
-        redraw(me(c));
-        return ES_NORMAL;
-    }
-
     // On, the magnifier starts at the control's centre; off, it ends and its palette closes.
     static Exec_stat set_magnify(KXPropCall &c)
     {
@@ -107,16 +101,6 @@ struct KXImageProps {
         }
         if (image.opened != 0)
             image.redrawme(KXU_union_rect(before, image.rect), false);
-        return ES_NORMAL;
-    }
-
-    static Exec_stat get_filename(KXPropCall &c)
-    {
-        const std::string &name = me(c).filename;
-        if (me(c).getflag(F_HAS_FILENAME))
-            c.ep.copysvalue(name.data(), uint32_t(name.size()));
-        else
-            c.ep.clear();
         return ES_NORMAL;
     }
 
@@ -681,8 +665,8 @@ const KXPropTable &KXImageProps::table()
         KXP_rules("paintcompression", P_PAINTCOMPRESSION, get_paintcompression, nullptr),
         KXP_flag("visible", P_VISIBLE, PK_FLAG, F_VISIBLE, EE_OBJECT_NAB, set_visible),
         KXP_flag("invisible", P_INVISIBLE, PK_NOTFLAG, F_VISIBLE, EE_OBJECT_NAB, set_visible),
-        KXP_rules("filename", P_FILENAME, get_filename, set_filename),
-        KXP_flagrow("alwaysbuffer", P_ALWAYSBUFFER, PK_FLAG, F_I_ALWAYS_BUFFER, EE_OBJECT_NAB, redrawn, PO_CHANGED),
+        KXP_memberrules<&KXImage::filename>("filename", P_FILENAME, set_filename, 0, PO_OPTIONAL, F_HAS_FILENAME),
+        KXP_flagrow("alwaysbuffer", P_ALWAYSBUFFER, PK_FLAG, F_I_ALWAYS_BUFFER, EE_OBJECT_NAB, KXP_redrawn, PO_CHANGED),
         KXP_result<&KXImage::getdatasize>("size", P_SIZE),
         KXP_memberrules<&KXImage::angle>("angle", P_ANGLE, set_angle),
         KXP_result<&KXImage::ismagnified>("magnify", P_MAGNIFY, set_magnify),
@@ -694,12 +678,12 @@ const KXPropTable &KXImageProps::table()
         KXP_rules("alphadata", P_ALPHADATA, get_data, set_data),
         KXP_rules("imagedata", P_IMAGEDATA, get_data, set_data),
         KXP_rules("maskdata", P_MASKDATA, get_data, set_data),
-        KXP_flagrow("dontdither", P_DONTDITHER, PK_FLAG, F_DONT_DITHER, EE_OBJECT_NAB, redrawn, PO_CHANGED),
+        KXP_flagrow("dontdither", P_DONTDITHER, PK_FLAG, F_DONT_DITHER, EE_OBJECT_NAB, KXP_redrawn, PO_CHANGED),
         KXP_rules("currentframe", P_CURRENTFRAME, get_frames, set_currentframe),
         KXP_rules("framecount", P_FRAMECOUNT, get_frames, nullptr),
         KXP_rules("repeatcount", P_REPEATCOUNT, get_frames, set_repeatcount),
-        KXP_flagrow("palindromeframes", P_PALINDROMEFRAMES, PK_FLAG, F_PALINDROME_FRAMES, EE_OBJECT_NAB, redrawn, PO_CHANGED),
-        KXP_flagrow("constantmask", P_CONSTANTMASK, PK_FLAG, F_CONSTANT_MASK, EE_OBJECT_NAB, redrawn, PO_CHANGED),
+        KXP_flagrow("palindromeframes", P_PALINDROMEFRAMES, PK_FLAG, F_PALINDROME_FRAMES, EE_OBJECT_NAB, KXP_redrawn, PO_CHANGED),
+        KXP_flagrow("constantmask", P_CONSTANTMASK, PK_FLAG, F_CONSTANT_MASK, EE_OBJECT_NAB, KXP_redrawn, PO_CHANGED),
         KXP_enum<&KXImage::resizequality>("resizequality", P_RESIZEQUALITY, RESIZE_QUALITIES),
         KXP_rules("formattedwidth", P_FORMATTEDWIDTH, get_formatted, nullptr),
         KXP_rules("formattedheight", P_FORMATTEDHEIGHT, get_formatted, nullptr),

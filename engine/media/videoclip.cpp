@@ -84,34 +84,6 @@ struct KXVideoClipProps {
         return ES_NORMAL;
     }
 
-    static Exec_stat get_framerate(KXPropCall &c)
-    {
-        if (me(c).getflag(F_VC_FRAMERATE))
-            c.ep.setuint(me(c).framerate);
-        else
-            c.ep.setsvalue(KXString("", 0));
-        return ES_NORMAL;
-    }
-
-    // Empty forgets the frame rate; otherwise an unsigned 16-bit integer, kept in the record.
-    static Exec_stat set_framerate(KXPropCall &c)
-    {
-        KXVideoClip &clip = me(c);
-        KXString v = KXP_valueof(c.ep);
-        if (v.length == 0) {
-            clip.setflag(false, F_VC_FRAMERATE);
-            return ES_NORMAL;
-        }
-        uint16_t rate;
-        if (!KXU_stoui2(v, rate)) {
-            KXE_execerror(EE_OBJECT_NAN, 0, 0, v);
-            return ES_ERROR;
-        }
-        clip.framerate = rate;
-        clip.setflag(true, F_VC_FRAMERATE);
-        return ES_NORMAL;
-    }
-
     static const KXPropTable &table();
 };
 
@@ -120,7 +92,8 @@ const KXPropTable &KXVideoClipProps::table()
     static const KXPropRow rows[] = {
         KXP_result<&KXVideoClip::getmoviesize>("size", P_SIZE, KXP_pass),
         KXP_flag("dontrefresh", P_DONTREFRESH, PK_FLAG, F_VC_DONTREFRESH, EE_OBJECT_NAB),
-        KXP_rules("framerate", P_FRAMERATE, get_framerate, set_framerate),
+        // Empty forgets the frame rate; otherwise an unsigned 16-bit integer, kept in the record.
+        KXP_optional<&KXVideoClip::framerate>("framerate", P_FRAMERATE, F_VC_FRAMERATE, EE_OBJECT_NAN),
         KXP_member<&KXVideoClip::scale>("scale", P_SCALE, EE_OBJECT_NAN, 0, 0, scaled),
         KXP_member<&KXVideoClip::moviedata>("text", P_TEXT),
     };
