@@ -69,45 +69,6 @@ void KXWindowDevice::screenchanged()
     }
 }
 
-const char *KXWindowDevice::getdisplayname()
-{
-    return facts.name.c_str();
-}
-
-uint16_t KXWindowDevice::getwidth()
-{
-    return opened ? facts.width : KXUIDC::getwidth();
-}
-
-uint16_t KXWindowDevice::getheight()
-{
-    return opened ? facts.height : KXUIDC::getheight();
-}
-
-uint16_t KXWindowDevice::getdepth()
-{
-    // The engine draws in 32 bits whatever the screen's depth.
-    return opened ? 32 : KXUIDC::getdepth();
-}
-
-uint16_t KXWindowDevice::getvclass()
-{
-    return opened ? 5 : KXUIDC::getvclass();
-}
-
-uint16_t KXWindowDevice::getdisplays(const KXDisplay *&out)
-{
-    out = displays;
-    return ndisplays;
-}
-
-void KXWindowDevice::getvendorstring(KXExecPoint &ep)
-{
-    if (!display)
-        return KXUIDC::getvendorstring(ep);
-    ep.copysvalue(facts.vendor.data(), uint32_t(facts.vendor.size()));
-}
-
 const std::vector<uint32_t> *KXWindowDevice::backbuffer(KXWindowptr window, uint16_t &width,
                                                         uint16_t &height) const
 {
@@ -117,13 +78,6 @@ const std::vector<uint32_t> *KXWindowDevice::backbuffer(KXWindowptr window, uint
     width = it->second.width;
     height = it->second.height;
     return &it->second.pixels;
-}
-
-bool KXWindowDevice::getwindowgeometry(KXWindowptr window, KXRectangle &rect)
-{
-    if (!display)
-        return KXUIDC::getwindowgeometry(window, rect);
-    return window != nullptr && backend->getgeometry(id(window), rect);
 }
 
 void KXWindowDevice::clearmdown(uint16_t which)

@@ -32,15 +32,6 @@ class KXWindowDevice : public KXUIDC
     KXWindowptr getactivewindow() const { return windowptr(activewindow); }
     KXWindowptr getmousewindow() const { return windowptr(mousewindow); }
 
-    const char *getdisplayname() override;
-    uint16_t getwidth() override;
-    uint16_t getheight() override;
-    uint16_t getdepth() override;
-    // A true-colour visual of 32-bit pixels; polygons of up to 32767 points.
-    uint16_t getvclass() override;
-    uint16_t getdisplays(const KXDisplay *&displays) override;
-    void getvendorstring(KXExecPoint &ep) override;
-    bool getwindowgeometry(KXWindowptr window, KXRectangle &rect) override;
     void flushevents(uint8_t kind) override;
     // The dock menu is a model only: there is no dock to show it (see KXDockMenuModel).
     void seticonmenu(const char *menu) override;

@@ -131,34 +131,8 @@ int KXUIDC::textwidth(KXFontStruct *font, const char *text, uint16_t length, boo
 {
     return KXF_textwidth(font, text, length, unicode);
 }
-const char *KXUIDC::getdisplayname()
-{
-    return "";
-}
 KXCursor *KXcursors[KX_NCURSORS] = {};
 KXCursor *KXdefaultcursor = nullptr;
-
-uint16_t KXUIDC::getwidth()
-{
-    return 1;
-}
-uint16_t KXUIDC::getheight()
-{
-    return 1;
-}
-uint16_t KXUIDC::getvclass()
-{
-    return 1;
-}
-uint16_t KXUIDC::getdepth()
-{
-    return 0;
-}
-uint16_t KXUIDC::getdisplays(const KXDisplay *&displays)
-{
-    displays = nullptr;
-    return 0;
-}
 
 const KXDisplay *KXUIDC::getnearestdisplay(const KXRectangle &rect)
 {
@@ -200,12 +174,6 @@ drawable *KXUIDC::createstipple(uint16_t, uint16_t, uint32_t *)
     return placeholder<drawable>();
 }
 
-bool KXUIDC::getwindowgeometry(KXWindowptr, KXRectangle &rect)
-{
-    KXU_set_rect(rect, 0, 0, 32, 32);
-    return true;
-}
-
 // Rasters: uidcraster.cpp.
 
 KXCursor *KXUIDC::createcursor(KXImage *image, KXImage *, uint16_t width, uint16_t height, int16_t xhot,
@@ -233,10 +201,6 @@ bool KXUIDC::uint4towindow(uint32_t, KXWindowptr &window)
     return true;
 }
 
-void KXUIDC::getvendorstring(KXExecPoint &ep)
-{
-    ep.clear();
-}
 uint16_t KXUIDC::getpad()
 {
     return 32;

@@ -177,6 +177,8 @@ class KXUIDC
     // Pointer tracking at a screen position: which window and stack are under the mouse.
     void mfocus(const KXPlatformEvent *event, KXWindowId window, const KXPoint &where, const KXPoint &local,
                 bool dispatch);
+    // Reads the screen's facts from the backend and makes the displays of them.
+    void readfacts();
 
   public:
     // The lock-modifiers flag of the drag command.
@@ -219,23 +221,26 @@ class KXUIDC
     // what was put in advance not once it is used up. The main loop then ends as when no window
     // is open.
     bool inputpossible();
-    virtual const char *getdisplayname();
+    // The screen's answers, from the backend's facts (read when the device opens): its name,
+    // size, depth and visual class, and the screens of the desktop; the name is empty, the size 1
+    // by 1, the depth 0 and the class 1 until the device is open and without a display.
+    const char *getdisplayname();
     // The built-in cursors: KXcursors filled with the window system's shapes by number, 1 to 28
     // the stacks' images of those ids where there are such.
     void resetcursors();
     void setcursor(KXWindowptr window, KXCursor *cursor);
     void grabpointer(KXWindowptr window);
     void ungrabpointer();
-    virtual uint16_t getwidth();
-    virtual uint16_t getheight();
+    uint16_t getwidth();
+    uint16_t getheight();
     uint16_t getwidthmm();
     uint16_t getheightmm();
     // Polygons of up to 32767 points once open; 1 without a display.
     uint16_t getmaxpoints();
-    virtual uint16_t getvclass();
-    virtual uint16_t getdepth();
+    uint16_t getvclass();
+    uint16_t getdepth();
     // The screens of the desktop, in an array the device owns; 0 and null without screens.
-    virtual uint16_t getdisplays(const KXDisplay *&displays);
+    uint16_t getdisplays(const KXDisplay *&displays);
     // The screen on which rect mostly lies, or null when there is none.
     const KXDisplay *getnearestdisplay(const KXRectangle &rect);
     // Makes the window of the stack (its class and attributes from the stack's mode and
@@ -270,7 +275,9 @@ class KXUIDC
     drawable *createpixmap(uint16_t width, uint16_t height, uint16_t depth, bool purgeable);
     bool lockpixmap(drawable *pixmap, void *&data, uint32_t &stride);
     drawable *createstipple(uint16_t width, uint16_t height, uint32_t *bits);
-    virtual bool getwindowgeometry(KXWindowptr window, KXRectangle &rect);
+    // The window's content rectangle in screen coordinates, as the backend knows it; false for
+    // none or a window the backend does not know. Without a display every window is 32 by 32.
+    bool getwindowgeometry(KXWindowptr window, KXRectangle &rect);
     KXContext *createcontext(drawable *target, KXBitmap *alpha);
     KXContext *createcontext(drawable *target, bool alpha, bool transient);
     KXContext *creatememorycontext(uint16_t width, uint16_t height, bool alpha, bool transient);
@@ -311,7 +318,8 @@ class KXUIDC
     // The bell's loudness, pitch and duration (empty without a display).
     void getbeep(Properties which, KXExecPoint &ep);
     void setbeep(Properties which, int32_t value);
-    virtual void getvendorstring(KXExecPoint &ep);
+    // The window system's vendor (empty without a display).
+    void getvendorstring(KXExecPoint &ep);
     uint16_t getpad();
     KXWindowptr getroot();
     // The screen's pixels as shown, into the image: of a rectangle of the screen, of a rectangle

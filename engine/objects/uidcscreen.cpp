@@ -1,13 +1,18 @@
 // Opening and closing the screen device over its backend, the windows of stacks with their class
-// and attributes, and the input method's window.
+// and attributes, and the input method's window; the screen's answers: what the backend reports of
+// the screen (its name, vendor, size, depth, visual class and the screens of the desktop) and of a
+// window's place. Without a display, and until the device is open, they are the answers of a
+// machine without a screen.
 #include "uidc.h"
 
+#include "execpoint.h"
 #include "globalsettings.h"
 #include "kindhooks.h"
 #include "object.h"
 #include "offscreen.h"
 #include "osservices.h"
 #include "stack.h"
+#include "util.h"
 
 #include <new>
 
@@ -99,22 +104,7 @@ void KXUIDC::readscreen(bool opening)
     KXRectangle first = ndisplays > 0 ? displays[0].workarea : KXRectangle{0, 0, 0, 0};
     bool bounds = opening || (KXwbr.x == first.x && KXwbr.y == first.y && KXwbr.width == first.width &&
                               KXwbr.height == first.height);
-    backend->screen(facts);
-    delete[] displays;
-    displays = nullptr;
-    ndisplays = 0;
-    size_t n = facts.viewports.size();
-    if (n > 0) {
-        displays = new (std::nothrow) KXDisplay[n];
-        if (displays != nullptr) {
-            for (size_t i = 0; i < n; i++) {
-                displays[i].index = uint32_t(i);
-                displays[i].viewport = facts.viewports[i];
-                displays[i].workarea = i < facts.workareas.size() ? facts.workareas[i] : facts.viewports[i];
-            }
-            ndisplays = uint16_t(n);
-        }
-    }
+    readfacts();
     // Documents and palettes are kept within the first screen's work area.
     if (bounds && ndisplays > 0)
         KXwbr = displays[0].workarea;
@@ -210,4 +200,72 @@ void KXUIDC::closeIME()
     if (imeopen)
         backend->setinput(0, false);
     imeopen = false;
+}
+
+void KXUIDC::readfacts()
+{
+    backend->screen(facts);
+    delete[] displays;
+    displays = nullptr;
+    ndisplays = 0;
+    size_t n = facts.viewports.size();
+    if (n == 0)
+        return;
+    displays = new (std::nothrow) KXDisplay[n];
+    if (displays == nullptr)
+        return;
+    for (size_t i = 0; i < n; i++) {
+        displays[i].index = uint32_t(i);
+        displays[i].viewport = facts.viewports[i];
+        displays[i].workarea = i < facts.workareas.size() ? facts.workareas[i] : facts.viewports[i];
+    }
+    ndisplays = uint16_t(n);
+}
+
+const char *KXUIDC::getdisplayname()
+{
+    return facts.name.c_str();
+}
+
+void KXUIDC::getvendorstring(KXExecPoint &ep)
+{
+    if (!display)
+        ep.clear();
+    else
+        ep.copysvalue(facts.vendor.data(), uint32_t(facts.vendor.size()));
+}
+
+uint16_t KXUIDC::getwidth()
+{
+    return opened ? facts.width : 1;
+}
+
+uint16_t KXUIDC::getheight()
+{
+    return opened ? facts.height : 1;
+}
+
+uint16_t KXUIDC::getdepth()
+{
+    return opened ? facts.depth : 0;
+}
+
+uint16_t KXUIDC::getvclass()
+{
+    return opened ? facts.vclass : 1;
+}
+
+uint16_t KXUIDC::getdisplays(const KXDisplay *&out)
+{
+    out = displays;
+    return ndisplays;
+}
+
+bool KXUIDC::getwindowgeometry(KXWindowptr window, KXRectangle &rect)
+{
+    if (!display) {
+        KXU_set_rect(rect, 0, 0, 32, 32);
+        return true;
+    }
+    return window != nullptr && backend->getgeometry(id(window), rect);
 }

@@ -115,7 +115,11 @@ struct KXWindowDesc {
 struct KXScreenFacts {
     uint16_t width = 0, height = 0;     // pixels of the whole desktop
     uint16_t widthmm = 0, heightmm = 0; // its size in millimetres
-    uint16_t depth = 24;
+    // The pixels of the engine's windows: 32 bits deep, of a visual class of the window system's
+    // numbering (0 StaticGray to 5 DirectColor), whatever the root window's own depth, since every
+    // window is presented from a 32-bit surface.
+    uint16_t depth = 32;
+    uint16_t vclass = 5;
     std::string name; // the display's name
     std::string vendor;
     std::vector<KXRectangle> viewports; // each screen's rectangle

@@ -23,7 +23,6 @@ KXMemoryBackend::KXMemoryBackend()
     facts.height = 768;
     facts.widthmm = 271;
     facts.heightmm = 203;
-    facts.depth = 24;
     facts.name = "memory";
     facts.vendor = "Kinetrix memory";
     facts.viewports.push_back({0, 0, 1024, 768});

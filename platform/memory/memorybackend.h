@@ -25,7 +25,7 @@ struct KXMemoryWindow {
 class KXMemoryBackend : public KXBackend
 {
   public:
-    // The screen: 1024 by 768 pixels, 24 deep, its work area below a 22-pixel bar.
+    // The screen: 1024 by 768 pixels, its work area below a 22-pixel bar, shown in 32-bit pixels.
     KXScreenFacts facts;
     std::map<KXWindowId, KXMemoryWindow> windows;
     std::deque<KXPlatformEvent> events;

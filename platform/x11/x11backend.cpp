@@ -330,7 +330,6 @@ class X11Backend : public KXBackend
         facts.height = rootheight;
         facts.widthmm = uint16_t(DisplayWidthMM(display, screennumber));
         facts.heightmm = uint16_t(DisplayHeightMM(display, screennumber));
-        facts.depth = uint16_t(DefaultDepth(display, screennumber));
         facts.name = DisplayString(display);
         facts.vendor = ServerVendor(display);
         KXRectangle whole = {0, 0, facts.width, facts.height};

@@ -6,6 +6,7 @@
 #include "support/objecttree.h"
 #include "support/pngdump.h"
 #include "support/recordbytes.h"
+#include "support/screendevice.h"
 
 #include "colornames.h"
 #include "colorpalette.h"
@@ -24,12 +25,16 @@ namespace
 
 using namespace kxtest;
 
-// A screen of a chosen depth (the base device answers 0).
-class DepthScreen : public KXUIDC
+// A screen of a chosen depth, 32 to begin with (the base device answers 0).
+class DepthScreen : public ScreenDevice
 {
   public:
-    uint16_t depth = 32;
-    uint16_t getdepth() override { return depth; }
+    DepthScreen() { setdepth(32); }
+    void setdepth(uint16_t depth)
+    {
+        memory->facts.depth = depth;
+        show();
+    }
 };
 
 class PaletteTest : public CardWorld
@@ -103,7 +108,7 @@ TEST_F(PaletteTest, DrawsThePaletteWithThePickedCellSunken)
 {
     std::unique_ptr<KXQuickDrawContext> dc(
         KXQuickDrawContext::create_with_parameters(44, 44, false, false, KXG_defaultcolors()));
-    screen->depth = 4;
+    screen->setdepth(4);
     palette->setflag(false, F_SHOW_BORDER);
     palette->setrect({0, 0, 44, 44});
     // A click in the second cell of the second row (entry 5) picks it.

@@ -5,6 +5,7 @@
 #include "devicefuncs.h"
 #include "execpoint.h"
 #include "property.h"
+#include "support/screendevice.h"
 #include "sysfuncs.h"
 #include "uidc.h"
 
@@ -27,25 +28,42 @@ std::string text(KXExecPoint &ep)
 }
 
 // A desktop of two screens side by side, the first with a menu bar and a dock taken from its
-// working area; an odd width and height show the integer halves of screenLoc.
-class TwoScreens : public KXUIDC
+// working area; an odd width and height show the integer halves of screenLoc. The screen's
+// pixels are 32 deep, of the visual class 4, on the display "test:0" of "Test Vendor".
+class TwoScreens : public kxtest::ScreenDevice
 {
   public:
-    KXDisplay displays[2] = {{0, {0, 0, 1281, 801}, {0, 22, 1281, 730}},
-                             {1, {1281, -100, 1024, 768}, {1281, -100, 1024, 768}}};
-    uint16_t count = 2;
-    uint16_t depth = 32;
-    uint16_t vclass = 4;
-
-    uint16_t getdisplays(const KXDisplay *&out) override
+    TwoScreens()
     {
-        out = count != 0 ? displays : nullptr;
-        return count;
+        memory->facts.viewports = {{0, 0, 1281, 801}, {1281, -100, 1024, 768}};
+        memory->facts.workareas = {{0, 22, 1281, 730}, {1281, -100, 1024, 768}};
+        memory->facts.depth = 32;
+        memory->facts.vclass = 4;
+        memory->facts.name = "test:0";
+        memory->facts.vendor = "Test Vendor";
+        show();
     }
-    uint16_t getdepth() override { return depth; }
-    uint16_t getvclass() override { return vclass; }
-    const char *getdisplayname() override { return "test:0"; }
-    void getvendorstring(KXExecPoint &ep) override { ep.copysvalue("Test Vendor", 11); }
+    void setdepth(uint16_t depth)
+    {
+        memory->facts.depth = depth;
+        show();
+    }
+    void setvclass(uint16_t vclass)
+    {
+        memory->facts.vclass = vclass;
+        show();
+    }
+    void setviewport(size_t index, const KXRectangle &rect)
+    {
+        memory->facts.viewports[index] = rect;
+        show();
+    }
+    void removedisplays()
+    {
+        memory->facts.viewports.clear();
+        memory->facts.workareas.clear();
+        show();
+    }
 };
 
 class ScreenFunctions : public ::testing::Test
@@ -86,13 +104,13 @@ TEST_F(ScreenFunctions, RectanglesOfEveryDisplayAndOfTheFirst)
 TEST_F(ScreenFunctions, LocationIsTheCentreOfTheFirstDisplay)
 {
     EXPECT_EQ(eval<KXScreenLoc>(), "640,400");
-    screen.displays[0].viewport = {-200, 50, 101, 3};
+    screen.setviewport(0, {-200, 50, 101, 3});
     EXPECT_EQ(eval<KXScreenLoc>(), "-150,51");
 }
 
 TEST_F(ScreenFunctions, NoDisplayGivesEmptyValues)
 {
-    screen.count = 0;
+    screen.removedisplays();
     EXPECT_EQ(eval<KXScreenRects>(), "");
     EXPECT_EQ(eval<KXScreenRect>(), "");
     EXPECT_EQ(eval<KXScreenLoc>(), "");
@@ -106,7 +124,7 @@ TEST_F(ScreenFunctions, DepthColoursTypeNameAndVendor)
 {
     EXPECT_EQ(eval<KXScreenDepth>(), "32");
     EXPECT_EQ(eval<KXScreenColors>(), "4294967296");
-    screen.depth = 8;
+    screen.setdepth(8);
     EXPECT_EQ(eval<KXScreenColors>(), "256");
     EXPECT_EQ(eval<KXScreenName>(), "test:0");
     EXPECT_EQ(eval<KXScreenVendor>(), "Test Vendor");
@@ -114,10 +132,10 @@ TEST_F(ScreenFunctions, DepthColoursTypeNameAndVendor)
     const char *names[] = {"StaticGray",  "GrayScale", "StaticColor", "PseudoColor", "TrueColor",
                            "DirectColor", ""};
     for (uint16_t c = 0; c <= 6; c++) {
-        screen.vclass = c;
+        screen.setvclass(c);
         EXPECT_EQ(eval<KXScreenType>(), names[c]) << "visual class " << c;
     }
-    screen.vclass = 65535;
+    screen.setvclass(65535);
     EXPECT_EQ(eval<KXScreenType>(), "");
 }
 

@@ -18,6 +18,7 @@
 #include "stack.h"
 #include "startup.h"
 #include "stream.h"
+#include "support/screendevice.h"
 #include "transferdata.h"
 #include "uidc.h"
 #include "variable.h"
@@ -112,19 +113,22 @@ class TestCard : public KXCard
 };
 
 // A device on a 1024 by 768 screen with two displays side by side.
-class WideScreen : public KXUIDC
+class WideScreen : public kxtest::ScreenDevice
 {
   public:
-    KXDisplay displays[2] = {{0, {0, 0, 1024, 768}, {0, 20, 1024, 748}},
-                             {1, {1024, 0, 800, 600}, {1024, 0, 800, 600}}};
-    uint16_t ndisplays = 2;
-
-    uint16_t getwidth() override { return 1024; }
-    uint16_t getheight() override { return 768; }
-    uint16_t getdisplays(const KXDisplay *&d) override
+    WideScreen()
     {
-        d = ndisplays != 0 ? displays : nullptr;
-        return ndisplays;
+        memory->facts.width = 1024;
+        memory->facts.height = 768;
+        memory->facts.viewports = {{0, 0, 1024, 768}, {1024, 0, 800, 600}};
+        memory->facts.workareas = {{0, 20, 1024, 748}, {1024, 0, 800, 600}};
+        show();
+    }
+    void removedisplays()
+    {
+        memory->facts.viewports.clear();
+        memory->facts.workareas.clear();
+        show();
     }
 };
 
@@ -834,7 +838,7 @@ TEST(UIDCDisplays, NearestDisplayByAreaThenByCentre)
     d = screen.getnearestdisplay({-3000, 300, 10, 10});
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->index, 0u);
-    screen.ndisplays = 0;
+    screen.removedisplays();
     EXPECT_EQ(screen.getnearestdisplay({0, 0, 10, 10}), nullptr);
     KXUIDC bare;
     EXPECT_EQ(bare.getnearestdisplay({0, 0, 10, 10}), nullptr);

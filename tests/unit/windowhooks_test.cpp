@@ -10,6 +10,7 @@
 #include "uidc.h"
 
 #include "support/objecttree.h"
+#include "support/screendevice.h"
 
 #include <gtest/gtest.h>
 
@@ -160,24 +161,23 @@ TEST_F(WindowHooksTest, DefinitionProceduresOfBorderlessAndShapedWindows)
 }
 
 // A screen device with windows and displays in memory.
-class DesktopDevice : public KXUIDC
+class DesktopDevice : public kxtest::ScreenDevice
 {
   public:
-    std::map<KXWindowptr, KXRectangle> windows;
     std::vector<KXDisplay> displays;
 
-    bool getwindowgeometry(KXWindowptr window, KXRectangle &rect) override
+    // A window of the backend's at the rectangle.
+    void setwindow(KXWindowptr window, const KXRectangle &rect) { memory->place(id(window), rect); }
+    // The screen as displays now describes it is the one the device reads.
+    void update()
     {
-        auto it = windows.find(window);
-        if (it == windows.end())
-            return false;
-        rect = it->second;
-        return true;
-    }
-    uint16_t getdisplays(const KXDisplay *&out) override
-    {
-        out = displays.empty() ? nullptr : displays.data();
-        return uint16_t(displays.size());
+        memory->facts.viewports.clear();
+        memory->facts.workareas.clear();
+        for (const KXDisplay &d : displays) {
+            memory->facts.viewports.push_back(d.viewport);
+            memory->facts.workareas.push_back(d.workarea);
+        }
+        readscreen();
     }
 };
 
@@ -224,6 +224,7 @@ class WindowHooksDesktop : public WindowHooksTest
     // A display reconfiguration reported to the window; the messages it queued, emptied.
     std::vector<std::pair<KXObject *, std::string>> constrain(KXWindowptr window)
     {
+        device.update();
         KXWindowEvent e{code("wind"), 83, 0, 0, 0};
         EXPECT_EQ(WinEvtHndlr(e, window), KX_EVENT_NOT_HANDLED);
         std::vector<std::pair<KXObject *, std::string>> out;
@@ -238,8 +239,8 @@ TEST_F(WindowHooksDesktop, ADisplayChangeOnTheHomeStackQueuesDesktopChanged)
     ASSERT_EQ(KXdispatcher->gethome(), stack);
     KXStack *other = kxtest::liststack("Other");
     kxtest::numberedcards(other, 1);
-    device.windows[homewindow] = KXRectangle{0, 22, 400, 300};
-    device.windows[otherwindow] = KXRectangle{500, 22, 300, 200};
+    device.setwindow(homewindow, {0, 22, 400, 300});
+    device.setwindow(otherwindow, {500, 22, 300, 200});
     ASSERT_TRUE(stack->setwindow(homewindow));
     ASSERT_TRUE(other->setwindow(otherwindow));
     KXdefaultstackptr = other;
@@ -279,7 +280,7 @@ TEST_F(WindowHooksDesktop, AHitAnywhereInsideABorderlessWindowIsInItsContent)
     for (bool masked : {false, true}) {
         auto proc = masked ? WindowMaskProc : BorderlessWindowProc;
         for (const KXRectangle &r : placed) {
-            device.windows[homewindow] = r;
+            device.setwindow(homewindow, r);
             SCOPED_TRACE(std::to_string(masked) + " at " + std::to_string(r.x) + "," + std::to_string(r.y));
             int16_t right = int16_t(r.x + r.width), bottom = int16_t(r.y + r.height);
             const struct {

@@ -33,17 +33,24 @@ class WindowDevice : public KXWindowDevice
     void lookagain() { abortlook = 0; }
 };
 
-// A screen device whose windows all exist, each 200 by 100: a stack given one shows its cards.
-class AnyWindowDevice : public KXUIDC
+// A backend in memory whose windows all exist, each 200 by 100.
+class AnyWindowBackend : public KXMemoryBackend
 {
   public:
-    bool getwindowgeometry(KXWindowptr window, KXRectangle &rect) override
+    bool getgeometry(KXWindowId window, KXRectangle &rect) override
     {
-        if (window == nullptr)
+        if (window == 0)
             return false;
         rect = {0, 0, 200, 100};
         return true;
     }
+};
+
+// A screen device over it: a stack given any window shows its cards.
+class AnyWindowDevice : public KXUIDC
+{
+  public:
+    AnyWindowDevice() : KXUIDC(new AnyWindowBackend) {}
 };
 
 inline KXWindowptr windowptr(uintptr_t n)
