@@ -3,6 +3,8 @@
 
 #include <cctype>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "charset.h"
 #include "sharedstring.h"
@@ -594,4 +596,18 @@ bool KXPasteboardOffer::convert(const std::string &target, std::string &bytes)
         return e.ok;
     }
     return false;
+}
+
+// ---- the backends with a display ----
+
+std::shared_ptr<KXOffer> KXTransferBackend::offerof(KXPasteboard *pasteboard)
+{
+    if (pasteboard == nullptr)
+        return nullptr;
+    return std::make_shared<KXPasteboardOffer>(pasteboard);
+}
+
+KXPasteboard *KXTransferBackend::pasteboardof(const std::vector<std::string> &targets, KXTargetReader reader)
+{
+    return new (std::nothrow) KXTargetPasteboard(targets, std::move(reader));
 }

@@ -119,3 +119,12 @@ class KXPasteboardOffer : public KXOffer
 
     void add(const char *target, KXSharedString *data, Form form);
 };
+
+// A backend with a display: the engine's pasteboards cross it as the offers and target
+// pasteboards above.
+class KXTransferBackend : public KXBackend
+{
+  public:
+    std::shared_ptr<KXOffer> offerof(KXPasteboard *pasteboard) override;
+    KXPasteboard *pasteboardof(const std::vector<std::string> &targets, KXTargetReader reader) override;
+};

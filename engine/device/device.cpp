@@ -493,69 +493,6 @@ void KXWindowDevice::domenu(uint16_t id, uint16_t item)
         menumodel->domenu(id, item);
 }
 
-// ---- the selections and the clipboard ----
-
-namespace
-{
-
-// A pasteboard over a selection of the backend; an empty one when nobody owns it.
-KXPasteboard *selectionpasteboard(KXBackend *backend, KXSelectionKind kind)
-{
-    std::vector<std::string> targets;
-    if (!backend->selectiontargets(kind, targets))
-        targets.clear();
-    return new (std::nothrow)
-        KXTargetPasteboard(targets, [backend, kind](const std::string &target, std::string &bytes) {
-            return backend->selectiondata(kind, target, bytes);
-        });
-}
-
-bool publish(KXBackend *backend, KXSelectionKind kind, KXPasteboard *pasteboard)
-{
-    std::shared_ptr<KXOffer> offer;
-    if (pasteboard != nullptr)
-        offer = std::make_shared<KXPasteboardOffer>(pasteboard);
-    return backend->setselection(kind, offer);
-}
-
-} // namespace
-
-bool KXWindowDevice::ownsselection()
-{
-    return opened && backend->ownsselection(KXSEL_PRIMARY);
-}
-
-bool KXWindowDevice::setselection(KXPasteboard *pasteboard)
-{
-    return opened && publish(backend, KXSEL_PRIMARY, pasteboard);
-}
-
-KXPasteboard *KXWindowDevice::getselection()
-{
-    return opened ? selectionpasteboard(backend, KXSEL_PRIMARY) : nullptr;
-}
-
-void KXWindowDevice::flushclipboard()
-{
-    if (opened && backend->ownsselection(KXSEL_CLIPBOARD))
-        backend->saveclipboard();
-}
-
-bool KXWindowDevice::ownsclipboard()
-{
-    return opened ? backend->ownsselection(KXSEL_CLIPBOARD) : KXUIDC::ownsclipboard();
-}
-
-bool KXWindowDevice::setclipboard(KXPasteboard *pasteboard)
-{
-    return opened ? publish(backend, KXSEL_CLIPBOARD, pasteboard) : KXUIDC::setclipboard(pasteboard);
-}
-
-KXPasteboard *KXWindowDevice::getclipboard()
-{
-    return opened ? selectionpasteboard(backend, KXSEL_CLIPBOARD) : KXUIDC::getclipboard();
-}
-
 // ---- the backdrop ----
 
 // ---- images for the window system ----

@@ -48,17 +48,6 @@ class KXWindowDevice : public KXUIDC
     void domenu(uint16_t id, uint16_t item);
     KXMenubarModel *getmenubar() const { return menumodel.get(); }
 
-    // The clipboard and the primary selection are the window system's selections: what the
-    // engine publishes is offered to other programs under their target names, and what another
-    // program offers is read as a pasteboard. Until the device is open they stay inside the
-    // process, as without a user interface.
-    bool ownsselection() override;
-    bool setselection(KXPasteboard *pasteboard) override;
-    KXPasteboard *getselection() override;
-    void flushclipboard() override;
-    bool ownsclipboard() override;
-    bool setclipboard(KXPasteboard *pasteboard) override;
-    KXPasteboard *getclipboard() override;
     // The engine's own drag of the pasteboard: the backend runs it; over the engine's windows
     // the dispatcher's drag entry points answer. The action the receiver took (move, link, else
     // copy), or none when cancelled or refused.

@@ -268,42 +268,6 @@ uint8_t KXUIDC::fontnametocharset(const char *)
 
 void KXUIDC::seticonmenu(const char *) {}
 
-bool KXUIDC::ownsselection()
-{
-    return false;
-}
-bool KXUIDC::setselection(KXPasteboard *)
-{
-    return false;
-}
-KXPasteboard *KXUIDC::getselection()
-{
-    return nullptr;
-}
-// Without a window system the clipboard is a store inside the process: what the engine
-// publishes is kept here, so the engine always owns it; an empty pasteboard stands for a
-// clipboard nothing was published to.
-void KXUIDC::flushclipboard() {}
-bool KXUIDC::ownsclipboard()
-{
-    return true;
-}
-bool KXUIDC::setclipboard(KXPasteboard *pasteboard)
-{
-    if (pasteboard == nullptr)
-        return false;
-    pasteboard->Retain();
-    if (clipboard != nullptr)
-        clipboard->Release();
-    clipboard = pasteboard;
-    return true;
-}
-KXPasteboard *KXUIDC::getclipboard()
-{
-    if (clipboard != nullptr)
-        return clipboard->Retain();
-    return new (std::nothrow) KXLocalPasteboard;
-}
 KXDragAction KXUIDC::dodragdrop(KXPasteboard *, KXDragAction, KXImage *, const KXPoint *)
 {
     return 0;

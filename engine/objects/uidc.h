@@ -179,6 +179,11 @@ class KXUIDC
                 bool dispatch);
     // Reads the screen's facts from the backend and makes the displays of them.
     void readfacts();
+    // A new pasteboard over the selection of that kind; an empty one when nobody owns it.
+    KXPasteboard *selectionpasteboard(KXSelectionKind kind);
+    // Offers the pasteboard as the selection of that kind (null gives it up); false when the
+    // window system refused.
+    bool publish(KXSelectionKind kind, KXPasteboard *pasteboard);
 
   public:
     // The lock-modifiers flag of the drag command.
@@ -395,13 +400,20 @@ class KXUIDC
     virtual void seticonmenu(const char *menu);
     // The stacks' windows go over the backdrop, made for the purpose when raiseWindows is set.
     void enactraisewindows();
-    virtual bool ownsselection();
-    virtual bool setselection(KXPasteboard *pasteboard);
-    virtual KXPasteboard *getselection();
-    virtual void flushclipboard();
-    virtual bool ownsclipboard();
-    virtual bool setclipboard(KXPasteboard *pasteboard);
-    virtual KXPasteboard *getclipboard();
+    // The primary selection and the clipboard are the window system's selections: what the
+    // engine publishes is offered to other programs under their target names, and what another
+    // program offers is read as a pasteboard (getselection and getclipboard give a new reference;
+    // an empty pasteboard when nobody owns the selection). Without a display, and until the
+    // device is open, the clipboard is kept inside the process (the engine always owns it; an
+    // empty pasteboard until something is published) and there is no primary selection.
+    bool ownsselection();
+    bool setselection(KXPasteboard *pasteboard);
+    KXPasteboard *getselection();
+    // At exit: what the engine offers as the clipboard goes to a clipboard manager, if one runs.
+    void flushclipboard();
+    bool ownsclipboard();
+    bool setclipboard(KXPasteboard *pasteboard);
+    KXPasteboard *getclipboard();
     virtual KXDragAction dodragdrop(KXPasteboard *pasteboard, KXDragAction allowed, KXImage *image,
                                     const KXPoint *offset);
     KXScriptEnvironment *createscriptenvironment(const char *language);

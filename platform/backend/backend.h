@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -153,6 +154,14 @@ class KXOffer
     virtual bool convert(const std::string &target, std::string &bytes) = 0;
 };
 
+// The engine's transfer data: a reference-counted source of data under the engine's transfer
+// types (the object model's transferdata.h), which a backend with a display converts to and from
+// the window system's target names (platform/transfer.h).
+class KXPasteboard;
+
+// Reads the bytes of one target another program offers; false when they cannot be had.
+typedef std::function<bool(const std::string &target, std::string &bytes)> KXTargetReader;
+
 // Drag actions, as the engine numbers them.
 enum : uint32_t { KXDRAG_NONE = 0, KXDRAG_MOVE = 1, KXDRAG_COPY = 2, KXDRAG_LINK = 4 };
 
@@ -278,6 +287,12 @@ class KXBackend
     virtual bool selectiondata(KXSelectionKind kind, const std::string &target, std::string &bytes) = 0;
     // At exit: hands what the engine offers as the clipboard to a clipboard manager, if one runs.
     virtual void saveclipboard() = 0;
+    // The engine's pasteboard offered under the window system's target names (the offer keeps
+    // the data it offers); null for no pasteboard, and without a display.
+    virtual std::shared_ptr<KXOffer> offerof(KXPasteboard *pasteboard) = 0;
+    // A new pasteboard (one reference) over the target names another program offers, each read by
+    // the reader when first fetched; null without a display or when none can be made.
+    virtual KXPasteboard *pasteboardof(const std::vector<std::string> &targets, KXTargetReader reader) = 0;
 
     // ---- drag and drop ----
     // The target names and data of the drag from another program that is over a window.

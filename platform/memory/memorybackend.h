@@ -4,6 +4,7 @@
 #pragma once
 
 #include "backend.h"
+#include "transfer.h"
 
 #include <deque>
 #include <map>
@@ -22,7 +23,7 @@ struct KXMemoryWindow {
     uint16_t iconwidth = 0, iconheight = 0;
 };
 
-class KXMemoryBackend : public KXBackend
+class KXMemoryBackend : public KXTransferBackend
 {
   public:
     // The screen: 1024 by 768 pixels, its work area below a 22-pixel bar, shown in 32-bit pixels.

@@ -58,6 +58,8 @@ class KXNullBackend : public KXBackend
     bool selectiontargets(KXSelectionKind, std::vector<std::string> &) override { return false; }
     bool selectiondata(KXSelectionKind, const std::string &, std::string &) override { return false; }
     void saveclipboard() override {}
+    std::shared_ptr<KXOffer> offerof(KXPasteboard *) override { return nullptr; }
+    KXPasteboard *pasteboardof(const std::vector<std::string> &, KXTargetReader) override { return nullptr; }
 
     bool dragtargets(std::vector<std::string> &) override { return false; }
     bool dragdata(const std::string &, std::string &) override { return false; }

@@ -48,6 +48,7 @@ KXBackend *KX_newx11backend(const char *)
 
 #include "sharedlibs.h"
 #include "textencoding.h"
+#include "transfer.h"
 #include "utf8step.h"
 #include "x11transfer.h"
 
@@ -226,7 +227,7 @@ std::u32string fromutf8(const char *p, size_t n)
     return out;
 }
 
-class X11Backend : public KXBackend
+class X11Backend : public KXTransferBackend
 {
   public:
     explicit X11Backend(const char *name) : displayname(name != nullptr ? name : "") {}

@@ -15,6 +15,7 @@
 #include "parameter.h"
 #include "pixmap.h"
 #include "scriptcontext.h"
+#include "sharedstring.h"
 #include "stack.h"
 #include "startup.h"
 #include "stream.h"
@@ -990,6 +991,85 @@ TEST(UIDCHeadless, TheDeviceWithoutAUserInterfaceIsTheDeviceOverTheBackendWithou
     std::string error;
     EXPECT_FALSE(backend.open(error));
     EXPECT_EQ(error, "no display");
+}
+
+// The text stored in a pasteboard's TEXT item ("<none>" when it has none).
+std::string pastedtext(KXPasteboard *pasteboard)
+{
+    KXSharedString *data = nullptr;
+    if (pasteboard == nullptr || !pasteboard->Fetch(TRANSFER_TYPE_TEXT, data) || data == nullptr)
+        return "<none>";
+    std::string out(data->GetBytes(), data->GetLength());
+    data->Release();
+    return out;
+}
+
+KXLocalPasteboard *textpasteboard(const char *text)
+{
+    KXLocalPasteboard *pasteboard = new KXLocalPasteboard;
+    KXSharedString *data = KXSharedString::Create(text, uint32_t(strlen(text)));
+    pasteboard->Store(TRANSFER_TYPE_TEXT, data);
+    data->Release();
+    return pasteboard;
+}
+
+TEST(UIDCTransfer, TheClipboardStaysInTheProcessUntilTheDeviceOpensThenIsTheSystemsSelection)
+{
+    kxtest::ScreenDevice screen;
+    KXMemoryBackend *memory = screen.memory;
+
+    // Closed: kept inside the process, the same pasteboard read back, nothing offered outside.
+    KXLocalPasteboard *inside = textpasteboard("kept");
+    EXPECT_TRUE(screen.setclipboard(inside));
+    inside->Release();
+    EXPECT_TRUE(screen.ownsclipboard());
+    KXPasteboard *back = screen.getclipboard();
+    EXPECT_EQ(back, inside);
+    EXPECT_EQ(pastedtext(back), "kept");
+    back->Release();
+    EXPECT_EQ(memory->offers[KXSEL_CLIPBOARD], nullptr);
+    EXPECT_FALSE(screen.setselection(inside));
+    EXPECT_EQ(screen.getselection(), nullptr);
+
+    // Open: published as the window system's clipboard, under the target names other programs
+    // read (the engine's native text as UTF-8).
+    screen.show();
+    KXLocalPasteboard *published = textpasteboard("caf\x8E");
+    EXPECT_TRUE(screen.setclipboard(published));
+    EXPECT_TRUE(screen.setselection(published));
+    published->Release();
+    std::string bytes;
+    EXPECT_TRUE(memory->read(KXSEL_CLIPBOARD, "UTF8_STRING", bytes));
+    EXPECT_EQ(bytes, "caf\xC3\xA9");
+    EXPECT_TRUE(memory->read(KXSEL_PRIMARY, "UTF8_STRING", bytes));
+    EXPECT_EQ(bytes, "caf\xC3\xA9");
+    EXPECT_TRUE(screen.ownsclipboard());
+    EXPECT_TRUE(screen.ownsselection());
+
+    // Another program takes both: they are read from it, and at exit there is nothing of the
+    // engine's for a clipboard manager.
+    memory->take(KXSEL_CLIPBOARD, {{"STRING", "na\xEFve"}});
+    memory->take(KXSEL_PRIMARY, {{"STRING", "x\xE9"}});
+    EXPECT_FALSE(screen.ownsclipboard());
+    EXPECT_FALSE(screen.ownsselection());
+    KXPasteboard *theirs = screen.getclipboard();
+    EXPECT_EQ(pastedtext(theirs), "na\x95ve");
+    theirs->Release();
+    theirs = screen.getselection();
+    EXPECT_EQ(pastedtext(theirs), "x\x8E");
+    theirs->Release();
+    screen.flushclipboard();
+    EXPECT_TRUE(memory->saved.empty());
+}
+
+TEST(UIDCTransfer, TheBackendWithoutADisplayConvertsNothing)
+{
+    KXNullBackend backend;
+    KXPasteboard *pasteboard = textpasteboard("text");
+    EXPECT_EQ(backend.offerof(pasteboard), nullptr);
+    pasteboard->Release();
+    EXPECT_EQ(backend.pasteboardof({"UTF8_STRING"}, [](const std::string &, std::string &) { return true; }),
+              nullptr);
 }
 
 // An argument expression that counts its deletions.
