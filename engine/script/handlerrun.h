@@ -34,12 +34,14 @@ inline void KXHandler::copyvariable(KXVariableValue &target, const KXVariableVal
 inline __attribute__((always_inline)) void
 KXHandler::bindplain(KXVariable *own, KXVariable **slots, const KXString *names, uint16_t n, KXExecPoint &ep)
 {
-    for (uint16_t i = 0; i < n; i++) {
-        own[i].nameslot(names[i]);
-        KXVariable *given = slots[i];
-        if (given != own + i) {
-            copyvariable(own[i].value, given->value, ep);
-            slots[i] = own + i;
+    KXVariable *v = own;
+    const KXString *name = names;
+    for (KXVariable **slot = slots, **end = slots + n; slot != end; slot++, v++, name++) {
+        v->nameslot(*name);
+        KXVariable *given = *slot;
+        if (given != v) {
+            copyvariable(v->value, given->value, ep);
+            *slot = v;
         }
     }
 }
