@@ -383,6 +383,12 @@ class KXObject : public KXDLlist
     bool setcolors(const KXString &text);
     bool setpattern(uint16_t slot, const KXString &text);
     bool setpatterns(const KXString &text);
+    // A slot's colour from a pixel number, its components from the screen device; false (error
+    // 'bad pixel' with the text) for a value that is not such a number.
+    bool setpixel(uint16_t slot, const KXString &text);
+    // Reads a slot property (which: a pixel, colour or pattern of a slot, colors or patterns);
+    // with effective, an empty slot reads its owner's.
+    Exec_stat getslotprop(Properties which, KXExecPoint &ep, bool effective);
 
     // Custom properties (customprops.cpp). A custom property named in the script (P_CUSTOM)
     // or as a text (P_CUSTOM_VAR): reading takes the name as the exec point's text and gives
@@ -481,7 +487,6 @@ class KXObject : public KXDLlist
     void freeslots();
     Exec_stat setnameprop(KXExecPoint &ep);
     Exec_stat setscriptprop(KXExecPoint &ep);
-    Exec_stat getslotprop(Properties which, KXExecPoint &ep, bool effective);
     // The typeword with its HyperCard-addressing prefix; long forms use "bkgnd" for a group
     // owned by a stack.
     void typeword(char *buffer, size_t size, bool longform);

@@ -328,6 +328,24 @@ bool KXObject::setpattern(uint16_t slot, const KXString &text)
     return true;
 }
 
+bool KXObject::setpixel(uint16_t slot, const KXString &text)
+{
+    uint32_t pixel;
+    if (slot >= KX_NSLOTS || !KXU_stoui4(text, pixel)) {
+        KXE_execerror(EE_OBJECT_BADPIXEL, 0, 0, text);
+        return false;
+    }
+    uint16_t i;
+    if (!getcindex(slot, i))
+        i = createcindex(slot);
+    // The screen device fills in the components of the pixel.
+    colors[i].pixel = pixel;
+    KXscreen->querycolor(colors[i], false);
+    delete[] colornames[i];
+    colornames[i] = nullptr;
+    return true;
+}
+
 bool KXObject::setpatterns(const KXString &text)
 {
     KXString lines[KX_NSLOTS];
@@ -527,7 +545,6 @@ struct KXObjectProps {
             o.redrawme(o.rect, true);
         return ES_NORMAL;
     }
-    static Exec_stat redrawn(KXPropCall &c) { return redraw(c.object); }
 
     // ---- text attributes ----
 
@@ -875,37 +892,11 @@ struct KXObjectProps {
         return false;
     }
 
-    // A flag row: the bit of the flags or state word follows the value (the opposite for
-    // PK_NOTFLAG).
-    static bool setbit(KXPropCall &c, bool &b)
-    {
-        if (!boolean(c, b))
-            return false;
-        if (c.row->kind == PK_NOTFLAG)
-            b = !b;
-        if (c.row->kind == PK_STATE)
-            c.object.setstate(b, c.row->bit);
-        else
-            c.object.setflag(b, c.row->bit);
-        return true;
-    }
-
-    static Exec_stat set_flag(KXPropCall &c)
-    {
-        bool b;
-        if (!setbit(c, b))
-            return ES_ERROR;
-        return redraw(c.object);
-    }
-
     // disabled and enabled: an object that ends up disabled gives up the keyboard focus.
-    static Exec_stat set_disabled(KXPropCall &c)
+    static Exec_stat after_disabled(KXPropCall &c)
     {
         KXObject &o = c.object;
-        bool b;
-        if (!setbit(c, b))
-            return ES_ERROR;
-        if (b && (o.state & CS_KFOCUSED)) {
+        if (o.getflag(F_DISABLED) && (o.state & CS_KFOCUSED)) {
             KXCard *card = o.getcard(0);
             if (card != nullptr)
                 card->kunfocus();
@@ -913,12 +904,9 @@ struct KXObjectProps {
         return redraw(o);
     }
 
-    static Exec_stat set_traversalon(KXPropCall &c)
+    static Exec_stat after_traversalon(KXPropCall &c)
     {
-        bool b;
-        if (!setbit(c, b))
-            return ES_ERROR;
-        if (!b)
+        if (!c.object.getflag(F_TRAVERSAL_ON))
             c.object.state &= ~(uint32_t)CS_KFOCUSED;
         return redraw(c.object);
     }
@@ -941,19 +929,12 @@ struct KXObjectProps {
         return redraw(o);
     }
 
-    // visible and invisible: setting the value it has does nothing; a hidden object gives up
-    // the keyboard focus and a control its grab.
-    static Exec_stat set_visible(KXPropCall &c)
+    // visible and invisible (after a change only): a hidden object gives up the keyboard focus
+    // and a control its grab.
+    static Exec_stat after_visible(KXPropCall &c)
     {
         KXObject &o = c.object;
-        bool b;
-        if (!boolean(c, b))
-            return ES_ERROR;
-        if (c.which == P_INVISIBLE)
-            b = !b;
-        if (o.getflag(F_VISIBLE) == b)
-            return ES_NORMAL;
-        o.setflag(b, F_VISIBLE);
+        bool b = o.getflag(F_VISIBLE);
         if (!b && (o.state & CS_KFOCUSED)) {
             KXCard *card = o.getcard(0);
             if (card != nullptr)
@@ -964,12 +945,6 @@ struct KXObjectProps {
         if (o.resizeparent())
             return ES_NORMAL;
         return redraw(o);
-    }
-
-    static Exec_stat get_selected(KXPropCall &c)
-    {
-        c.ep.copysvalue(c.object.getstate(CS_SELECTED) ? "true" : "false");
-        return ES_NORMAL;
     }
 
     static Exec_stat set_selected(KXPropCall &c)
@@ -984,158 +959,11 @@ struct KXObjectProps {
         return ES_NORMAL;
     }
 
-    static Exec_stat get_showfocusborder(KXPropCall &c)
-    {
-        c.ep.copysvalue(c.object.getextraflag(EF_NO_FOCUS_BORDER) ? "false" : "true");
-        return ES_NORMAL;
-    }
-
-    static Exec_stat set_showfocusborder(KXPropCall &c)
-    {
-        bool b;
-        if (!boolean(c, b))
-            return ES_ERROR;
-        c.object.setextraflag(!b, EF_NO_FOCUS_BORDER);
-        return redraw(c.object);
-    }
-
     static Exec_stat get_cantselect(KXPropCall &c)
     {
         c.ep.copysvalue(c.object.isselectable(!c.effective) ? "false" : "true");
         return ES_NORMAL;
     }
-
-    static Exec_stat set_cantselect(KXPropCall &c)
-    {
-        bool b;
-        if (!boolean(c, b))
-            return ES_ERROR;
-        c.object.setextraflag(b, EF_CANT_SELECT);
-        return redraw(c.object);
-    }
-
-    // ---- border, shadow offset, ink and blend level ----
-
-    static Exec_stat get_ink(KXPropCall &c)
-    {
-        c.ep.copysvalue(KXObject::inkname(c.object.ink));
-        return ES_NORMAL;
-    }
-
-    // An unknown ink name is ignored; an unchanged ink does not redraw.
-    static Exec_stat set_ink(KXPropCall &c)
-    {
-        uint8_t n;
-        if (!KXObject::findink(data(c), n) || n == c.object.ink)
-            return ES_NORMAL;
-        c.object.ink = n;
-        return redraw(c.object);
-    }
-
-    static Exec_stat get_blendlevel(KXPropCall &c)
-    {
-        c.ep.setuint(100u - c.object.blendlevel);
-        return ES_NORMAL;
-    }
-
-    static Exec_stat set_blendlevel(KXPropCall &c)
-    {
-        KXObject &o = c.object;
-        KXString v = data(c);
-        uint16_t n;
-        if (!KXU_stoui2(v, n))
-            return bad(c.row->error, v);
-        if (n > 100)
-            n = 100;
-        if (o.blendlevel == 100 - n)
-            return ES_NORMAL;
-        o.blendlevel = (uint8_t)(100 - n);
-        return redraw(o);
-    }
-
-    // ---- colour and pattern slots ----
-
-    static Exec_stat get_slot(KXPropCall &c) { return c.object.getslotprop(c.which, c.ep, c.effective); }
-
-    static Exec_stat set_pixel(KXPropCall &c)
-    {
-        KXObject &o = c.object;
-        KXString v = data(c);
-        uint32_t pixel;
-        if (!KXU_stoui4(v, pixel))
-            return bad(c.row->error, v);
-        uint16_t slot = (uint16_t)(c.which - P_FOREGROUNDPIXEL), i;
-        if (!o.getcindex(slot, i))
-            i = o.createcindex(slot);
-        // The screen device fills in the components of the pixel.
-        o.colors[i].pixel = pixel;
-        KXscreen->querycolor(o.colors[i], false);
-        delete[] o.colornames[i];
-        o.colornames[i] = nullptr;
-        return redraw(o);
-    }
-
-    static Exec_stat set_color(KXPropCall &c)
-    {
-        if (!c.object.setcolor((uint16_t)(c.which - P_FOREGROUNDCOLOR), data(c)))
-            return ES_ERROR;
-        return redraw(c.object);
-    }
-
-    static Exec_stat set_pattern(KXPropCall &c)
-    {
-        if (!c.object.setpattern((uint16_t)(c.which - P_FOREGROUNDPATTERN), data(c)))
-            return ES_ERROR;
-        return redraw(c.object);
-    }
-
-    static Exec_stat set_colors(KXPropCall &c)
-    {
-        if (!c.object.setcolors(data(c)))
-            return ES_ERROR;
-        return redraw(c.object);
-    }
-
-    static Exec_stat set_patterns(KXPropCall &c)
-    {
-        if (!c.object.setpatterns(data(c)))
-            return ES_ERROR;
-        return redraw(c.object);
-    }
-
-    // The painting words name the background (brush) and foreground (pen) slots.
-    static Exec_stat get_brushcolor(KXPropCall &c)
-    {
-        return c.object.getslotprop(P_BACKGROUNDCOLOR, c.ep, c.effective);
-    }
-
-    static Exec_stat get_pencolor(KXPropCall &c)
-    {
-        return c.object.getslotprop(P_FOREGROUNDCOLOR, c.ep, c.effective);
-    }
-
-    static Exec_stat set_paintcolor(KXPropCall &c)
-    {
-        if (!c.object.setcolor(c.which == P_BRUSHCOLOR ? DI_BACK : DI_FORE, data(c)))
-            return ES_ERROR;
-        return redraw(c.object);
-    }
-
-    static Exec_stat set_paintpattern(KXPropCall &c)
-    {
-        if (!c.object.setpattern(c.which == P_BRUSHPATTERN ? DI_BACK : DI_FORE, data(c)))
-            return ES_ERROR;
-        return redraw(c.object);
-    }
-
-    static Exec_stat get_empty(KXPropCall &c)
-    {
-        c.ep.setempty();
-        return ES_NORMAL;
-    }
-
-    // Accepted and ignored; the object is redrawn.
-    static Exec_stat set_ignored(KXPropCall &c) { return redraw(c.object); }
 
     // ---- script, owner and behaviour ----
 
@@ -1154,17 +982,6 @@ struct KXObjectProps {
     }
 
     static Exec_stat set_script(KXPropCall &c) { return c.object.setscriptprop(c.ep); }
-
-    // The owner's name in the form asked for; empty without an owner.
-    static Exec_stat get_owner(KXPropCall &c)
-    {
-        KXObject *parent = c.object.parent;
-        if (parent == nullptr) {
-            c.ep.setempty();
-            return ES_NORMAL;
-        }
-        return parent->getprop(0, (Properties)(P_NAME + (c.which - P_OWNER)), c.ep, KXString("", 0), false);
-    }
 
     // Custom properties and property sets (customprops.cpp).
     static Exec_stat get_custom(KXPropCall &c)
@@ -1256,9 +1073,6 @@ struct KXObjectProps {
     static const KXPropTable &table();
 };
 
-// A colour, pixel or pattern slot's row: read by the slot, set by its setter.
-#define KX_SLOT(name, which, set, error) KXP_rules(name, which, get_slot, set, error)
-
 const KXPropTable &KXObjectProps::table()
 {
     // clang-format off
@@ -1290,61 +1104,69 @@ const KXPropTable &KXObjectProps::table()
 
         KXP_flag("showborder", P_SHOWBORDER, PK_FLAG, F_SHOW_BORDER, EE_OBJECT_NAB),
         KXP_flag("lockloc", P_LOCKLOC, PK_FLAG, F_LOCK_LOCATION, EE_OBJECT_NAB),
-        KXP_flag("disabled", P_DISABLED, PK_FLAG, F_DISABLED, EE_OBJECT_NAB, set_disabled),
-        KXP_flag("enabled", P_ENABLED, PK_NOTFLAG, F_DISABLED, EE_OBJECT_NAB, set_disabled),
+        KXP_flagrow("disabled", P_DISABLED, PK_FLAG, F_DISABLED, EE_OBJECT_NAB, after_disabled),
+        KXP_flagrow("enabled", P_ENABLED, PK_NOTFLAG, F_DISABLED, EE_OBJECT_NAB, after_disabled),
         KXP_flag("opaque", P_OPAQUE, PK_FLAG, F_OPAQUE, EE_OBJECT_NAB),
         KXP_flag("filled", P_FILLED, PK_FLAG, F_OPAQUE, EE_OBJECT_NAB),
         KXP_flag("shadow", P_SHADOW, PK_FLAG, F_SHADOW, EE_OBJECT_NAB, set_shadow),
-        KXP_member<&KXObject::shadowoffset>("shadowoffset", P_SHADOWOFFSET, EE_OBJECT_NAN, 0, 0, redrawn, 0,
+        KXP_member<&KXObject::shadowoffset>("shadowoffset", P_SHADOWOFFSET, EE_OBJECT_NAN, 0, 0, KXP_forceredraw, 0,
                                             PK_INT32),
         KXP_flag("threed", P_THREED, PK_FLAG, F_3D, EE_OBJECT_NAB),
-        KXP_flag("visible", P_VISIBLE, PK_FLAG, F_VISIBLE, EE_OBJECT_NAB, set_visible),
-        KXP_flag("invisible", P_INVISIBLE, PK_NOTFLAG, F_VISIBLE, EE_OBJECT_NAB, set_visible),
-        KXP_flag("traversalon", P_TRAVERSALON, PK_FLAG, F_TRAVERSAL_ON, EE_OBJECT_NAB, set_traversalon),
-        KXP_rules("showfocusborder", P_SHOWFOCUSBORDER, get_showfocusborder, set_showfocusborder, EE_OBJECT_NAB),
-        KXP_rules("cantselect", P_CANTSELECT, get_cantselect, set_cantselect, EE_OBJECT_NAB),
-        KXP_rules("selected", P_SELECTED, get_selected, set_selected, EE_OBJECT_NAB),
+        // Setting the value a visibility has does nothing.
+        KXP_flagrow("visible", P_VISIBLE, PK_FLAG, F_VISIBLE, EE_OBJECT_NAB, after_visible, PO_CHANGED),
+        KXP_flagrow("invisible", P_INVISIBLE, PK_NOTFLAG, F_VISIBLE, EE_OBJECT_NAB, after_visible, PO_CHANGED),
+        KXP_flagrow("traversalon", P_TRAVERSALON, PK_FLAG, F_TRAVERSAL_ON, EE_OBJECT_NAB, after_traversalon),
+        KXP_flagrow("showfocusborder", P_SHOWFOCUSBORDER, PK_NOTEXTRAFLAG, EF_NO_FOCUS_BORDER, EE_OBJECT_NAB, KXP_forceredraw),
+        // Read as the object can be selected now (with effective: by itself alone).
+        KXP_readby(KXP_flagrow("cantselect", P_CANTSELECT, PK_EXTRAFLAG, EF_CANT_SELECT, EE_OBJECT_NAB, KXP_forceredraw),
+                   get_cantselect),
+        KXP_flag("selected", P_SELECTED, PK_STATE, CS_SELECTED, EE_OBJECT_NAB, set_selected),
 
         // One width under four names, set from any 32-bit integer and kept to its low byte.
-        KXP_member<&KXObject::borderwidth>("borderwidth", P_BORDERWIDTH, EE_OBJECT_NAN, 0, 0, redrawn, 0, PK_INT32),
-        KXP_member<&KXObject::borderwidth>("penwidth", P_PENWIDTH, EE_OBJECT_NAN, 0, 0, redrawn, 0, PK_INT32),
-        KXP_member<&KXObject::borderwidth>("penheight", P_PENHEIGHT, EE_OBJECT_NAN, 0, 0, redrawn, 0, PK_INT32),
-        KXP_member<&KXObject::borderwidth>("linesize", P_LINESIZE, EE_OBJECT_NAN, 0, 0, redrawn, 0, PK_INT32),
-        KXP_rules("ink", P_INK, get_ink, set_ink),
-        KXP_rules("blendlevel", P_BLENDLEVEL, get_blendlevel, set_blendlevel, EE_OBJECT_NAN),
+        KXP_member<&KXObject::borderwidth>("borderwidth", P_BORDERWIDTH, EE_OBJECT_NAN, 0, 0, KXP_forceredraw, 0, PK_INT32),
+        KXP_member<&KXObject::borderwidth>("penwidth", P_PENWIDTH, EE_OBJECT_NAN, 0, 0, KXP_forceredraw, 0, PK_INT32),
+        KXP_member<&KXObject::borderwidth>("penheight", P_PENHEIGHT, EE_OBJECT_NAN, 0, 0, KXP_forceredraw, 0, PK_INT32),
+        KXP_member<&KXObject::borderwidth>("linesize", P_LINESIZE, EE_OBJECT_NAN, 0, 0, KXP_forceredraw, 0, PK_INT32),
+        // An unknown ink is ignored; an ink past the names (from an old file) reads empty.
+        KXP_enum<&KXObject::ink>("ink", P_INK, inknames, 0, KXP_forceredraw, PO_CHANGED | PO_EMPTYPAST),
+        // The member holds the opacity, 100 minus the level.
+        KXP_member<&KXObject::blendlevel>("blendlevel", P_BLENDLEVEL, EE_OBJECT_NAN, 0, 100, KXP_forceredraw,
+                                          PO_CHANGED | PO_COMPLEMENT, PK_UINT16),
 
-        KX_SLOT("foregroundpixel", P_FOREGROUNDPIXEL, set_pixel, EE_OBJECT_BADPIXEL),
-        KX_SLOT("backgroundpixel", P_BACKGROUNDPIXEL, set_pixel, EE_OBJECT_BADPIXEL),
-        KX_SLOT("hilitepixel", P_HILITEPIXEL, set_pixel, EE_OBJECT_BADPIXEL),
-        KX_SLOT("fourthpixel", P_FOURTHPIXEL, set_pixel, EE_OBJECT_BADPIXEL),
-        KX_SLOT("toppixel", P_TOPPIXEL, set_pixel, EE_OBJECT_BADPIXEL),
-        KX_SLOT("bottompixel", P_BOTTOMPIXEL, set_pixel, EE_OBJECT_BADPIXEL),
-        KX_SLOT("shadowpixel", P_SHADOWPIXEL, set_pixel, EE_OBJECT_BADPIXEL),
-        KX_SLOT("focuspixel", P_FOCUSPIXEL, set_pixel, EE_OBJECT_BADPIXEL),
-        KX_SLOT("foregroundcolor", P_FOREGROUNDCOLOR, set_color, EE_OBJECT_BADCOLOR),
-        KX_SLOT("backgroundcolor", P_BACKGROUNDCOLOR, set_color, EE_OBJECT_BADCOLOR),
-        KX_SLOT("hilitecolor", P_HILITECOLOR, set_color, EE_OBJECT_BADCOLOR),
-        KX_SLOT("bordercolor", P_BORDERCOLOR, set_color, EE_OBJECT_BADCOLOR),
-        KX_SLOT("topcolor", P_TOPCOLOR, set_color, EE_OBJECT_BADCOLOR),
-        KX_SLOT("bottomcolor", P_BOTTOMCOLOR, set_color, EE_OBJECT_BADCOLOR),
-        KX_SLOT("shadowcolor", P_SHADOWCOLOR, set_color, EE_OBJECT_BADCOLOR),
-        KX_SLOT("focuscolor", P_FOCUSCOLOR, set_color, EE_OBJECT_BADCOLOR),
-        KX_SLOT("colors", P_COLORS, set_colors, EE_OBJECT_BADCOLORS),
-        KX_SLOT("foregroundpattern", P_FOREGROUNDPATTERN, set_pattern, EE_OBJECT_BADPATTERN),
-        KX_SLOT("backgroundpattern", P_BACKGROUNDPATTERN, set_pattern, EE_OBJECT_BADPATTERN),
-        KX_SLOT("hilitepattern", P_HILITEPATTERN, set_pattern, EE_OBJECT_BADPATTERN),
-        KX_SLOT("borderpattern", P_BORDERPATTERN, set_pattern, EE_OBJECT_BADPATTERN),
-        KX_SLOT("toppattern", P_TOPPATTERN, set_pattern, EE_OBJECT_BADPATTERN),
-        KX_SLOT("bottompattern", P_BOTTOMPATTERN, set_pattern, EE_OBJECT_BADPATTERN),
-        KX_SLOT("shadowpattern", P_SHADOWPATTERN, set_pattern, EE_OBJECT_BADPATTERN),
-        KX_SLOT("focuspattern", P_FOCUSPATTERN, set_pattern, EE_OBJECT_BADPATTERN),
-        KX_SLOT("patterns", P_PATTERNS, set_patterns, EE_OBJECT_BADPATTERN),
-        KXP_rules("brushcolor", P_BRUSHCOLOR, get_brushcolor, set_paintcolor, EE_OBJECT_BADCOLOR),
-        KXP_rules("pencolor", P_PENCOLOR, get_pencolor, set_paintcolor, EE_OBJECT_BADCOLOR),
-        KXP_rules("brushpattern", P_BRUSHPATTERN, get_empty, set_paintpattern, EE_OBJECT_BADPATTERN),
-        KXP_rules("penpattern", P_PENPATTERN, get_empty, set_paintpattern, EE_OBJECT_BADPATTERN),
-        KXP_rules("fillback", P_FILLBACK, get_empty, set_ignored),
-        KXP_rules("penback", P_PENBACK, get_empty, set_ignored),
+        KXP_slot("foregroundpixel", P_FOREGROUNDPIXEL, PK_PIXEL, DI_FORE, EE_OBJECT_BADPIXEL),
+        KXP_slot("backgroundpixel", P_BACKGROUNDPIXEL, PK_PIXEL, DI_BACK, EE_OBJECT_BADPIXEL),
+        KXP_slot("hilitepixel", P_HILITEPIXEL, PK_PIXEL, DI_HILITE, EE_OBJECT_BADPIXEL),
+        KXP_slot("fourthpixel", P_FOURTHPIXEL, PK_PIXEL, DI_BORDER, EE_OBJECT_BADPIXEL),
+        KXP_slot("toppixel", P_TOPPIXEL, PK_PIXEL, DI_TOP, EE_OBJECT_BADPIXEL),
+        KXP_slot("bottompixel", P_BOTTOMPIXEL, PK_PIXEL, DI_BOTTOM, EE_OBJECT_BADPIXEL),
+        KXP_slot("shadowpixel", P_SHADOWPIXEL, PK_PIXEL, DI_SHADOW, EE_OBJECT_BADPIXEL),
+        KXP_slot("focuspixel", P_FOCUSPIXEL, PK_PIXEL, DI_FOCUS, EE_OBJECT_BADPIXEL),
+        KXP_slot("foregroundcolor", P_FOREGROUNDCOLOR, PK_COLOR, DI_FORE, EE_OBJECT_BADCOLOR),
+        KXP_slot("backgroundcolor", P_BACKGROUNDCOLOR, PK_COLOR, DI_BACK, EE_OBJECT_BADCOLOR),
+        KXP_slot("hilitecolor", P_HILITECOLOR, PK_COLOR, DI_HILITE, EE_OBJECT_BADCOLOR),
+        KXP_slot("bordercolor", P_BORDERCOLOR, PK_COLOR, DI_BORDER, EE_OBJECT_BADCOLOR),
+        KXP_slot("topcolor", P_TOPCOLOR, PK_COLOR, DI_TOP, EE_OBJECT_BADCOLOR),
+        KXP_slot("bottomcolor", P_BOTTOMCOLOR, PK_COLOR, DI_BOTTOM, EE_OBJECT_BADCOLOR),
+        KXP_slot("shadowcolor", P_SHADOWCOLOR, PK_COLOR, DI_SHADOW, EE_OBJECT_BADCOLOR),
+        KXP_slot("focuscolor", P_FOCUSCOLOR, PK_COLOR, DI_FOCUS, EE_OBJECT_BADCOLOR),
+        KXP_slot("colors", P_COLORS, PK_COLORS, 0, EE_OBJECT_BADCOLORS),
+        KXP_slot("foregroundpattern", P_FOREGROUNDPATTERN, PK_PATTERN, DI_FORE, EE_OBJECT_BADPATTERN),
+        KXP_slot("backgroundpattern", P_BACKGROUNDPATTERN, PK_PATTERN, DI_BACK, EE_OBJECT_BADPATTERN),
+        KXP_slot("hilitepattern", P_HILITEPATTERN, PK_PATTERN, DI_HILITE, EE_OBJECT_BADPATTERN),
+        KXP_slot("borderpattern", P_BORDERPATTERN, PK_PATTERN, DI_BORDER, EE_OBJECT_BADPATTERN),
+        KXP_slot("toppattern", P_TOPPATTERN, PK_PATTERN, DI_TOP, EE_OBJECT_BADPATTERN),
+        KXP_slot("bottompattern", P_BOTTOMPATTERN, PK_PATTERN, DI_BOTTOM, EE_OBJECT_BADPATTERN),
+        KXP_slot("shadowpattern", P_SHADOWPATTERN, PK_PATTERN, DI_SHADOW, EE_OBJECT_BADPATTERN),
+        KXP_slot("focuspattern", P_FOCUSPATTERN, PK_PATTERN, DI_FOCUS, EE_OBJECT_BADPATTERN),
+        KXP_slot("patterns", P_PATTERNS, PK_PATTERNS, 0, EE_OBJECT_BADPATTERN),
+        // The painting words name the background (brush) and foreground (pen) slots; the
+        // patterns read empty.
+        KXP_slot("brushcolor", P_BRUSHCOLOR, PK_COLOR, DI_BACK, EE_OBJECT_BADCOLOR),
+        KXP_slot("pencolor", P_PENCOLOR, PK_COLOR, DI_FORE, EE_OBJECT_BADCOLOR),
+        KXP_readby(KXP_slot("brushpattern", P_BRUSHPATTERN, PK_PATTERN, DI_BACK, EE_OBJECT_BADPATTERN), KXP_empty),
+        KXP_readby(KXP_slot("penpattern", P_PENPATTERN, PK_PATTERN, DI_FORE, EE_OBJECT_BADPATTERN), KXP_empty),
+        KXP_ignored("fillback", P_FILLBACK, KXP_forceredraw),
+        KXP_ignored("penback", P_PENBACK, KXP_forceredraw),
 
         KXP_rules("textalign", P_TEXTALIGN, get_textalign, set_textalign),
         KXP_rules("textfont", P_TEXTFONT, get_textatt, set_textatt),
@@ -1353,10 +1175,10 @@ const KXPropTable &KXObjectProps::table()
         KXP_rules("textstyle", P_TEXTSTYLE, get_textatt, set_textatt),
 
         KXP_rules("script", P_SCRIPT, get_script, set_script),
-        KXP_rules("owner", P_OWNER, get_owner, nullptr),
-        KXP_rules("short owner", P_SHORT_OWNER, get_owner, nullptr),
-        KXP_rules("abbreviated owner", P_ABBREV_OWNER, get_owner, nullptr),
-        KXP_rules("long owner", P_LONG_OWNER, get_owner, nullptr),
+        KXP_owner("owner", P_OWNER, P_NAME),
+        KXP_owner("short owner", P_SHORT_OWNER, P_SHORT_NAME),
+        KXP_owner("abbreviated owner", P_ABBREV_OWNER, P_ABBREV_NAME),
+        KXP_owner("long owner", P_LONG_OWNER, P_LONG_NAME),
         KXP_rules("behavior", P_BEHAVIOR, get_behavior, set_behavior),
 
         KXP_rules("custom properties", P_CUSTOM, get_custom, set_custom),
@@ -1368,11 +1190,9 @@ const KXPropTable &KXObjectProps::table()
         KXP_rules("properties", P_PROPERTIES, get_properties, set_propset),
     };
     // clang-format on
-    static const KXPropTable table(rows, nullptr, set_flag);
+    static const KXPropTable table(rows, nullptr);
     return table;
 }
-
-#undef KX_SLOT
 
 const KXPropTable &KXObject::objectproperties()
 {

@@ -30,6 +30,10 @@ bool flagvalue(const KXObject &object, const KXPropRow &row)
         return object.getflag(row.bit);
     case PK_NOTFLAG:
         return !object.getflag(row.bit);
+    case PK_EXTRAFLAG:
+        return object.getextraflag(uint8_t(row.bit));
+    case PK_NOTEXTRAFLAG:
+        return !object.getextraflag(uint8_t(row.bit));
     default:
         return object.getstate(row.bit);
     }
@@ -77,6 +81,85 @@ Exec_stat KXP_setconstant(KXPropCall &call)
     return KXP_done(call, false);
 }
 
+Exec_stat KXP_empty(KXPropCall &call)
+{
+    call.ep.setempty();
+    return ES_NORMAL;
+}
+
+Exec_stat KXP_forceredraw(KXPropCall &call)
+{
+    KXObject &o = call.object;
+    if (o.getopened() != 0)
+        o.redrawme(o.getrect(), true);
+    return ES_NORMAL;
+}
+
+namespace
+{
+
+// The property number the object's slot functions know a slot row by.
+Properties slotproperty(const KXPropRow &row)
+{
+    switch (row.kind) {
+    case PK_PIXEL:
+        return Properties(P_FOREGROUNDPIXEL + row.bit);
+    case PK_COLOR:
+        return Properties(P_FOREGROUNDCOLOR + row.bit);
+    case PK_PATTERN:
+        return Properties(P_FOREGROUNDPATTERN + row.bit);
+    case PK_COLORS:
+        return P_COLORS;
+    default:
+        return P_PATTERNS;
+    }
+}
+
+} // namespace
+
+Exec_stat KXP_getslot(KXPropCall &call)
+{
+    return call.object.getslotprop(slotproperty(*call.row), call.ep, call.effective);
+}
+
+Exec_stat KXP_setslot(KXPropCall &call)
+{
+    KXObject &o = call.object;
+    KXString value = KXP_valueof(call.ep);
+    uint16_t slot = uint16_t(call.row->bit);
+    bool ok;
+    switch (call.row->kind) {
+    case PK_PIXEL:
+        ok = o.setpixel(slot, value);
+        break;
+    case PK_COLOR:
+        ok = o.setcolor(slot, value);
+        break;
+    case PK_PATTERN:
+        ok = o.setpattern(slot, value);
+        break;
+    case PK_COLORS:
+        ok = o.setcolors(value);
+        break;
+    default:
+        ok = o.setpatterns(value);
+        break;
+    }
+    if (!ok)
+        return ES_ERROR;
+    return KXP_done(call, true);
+}
+
+Exec_stat KXP_getowner(KXPropCall &call)
+{
+    KXObject *owner = call.object.getparent();
+    if (owner == nullptr) {
+        call.ep.setempty();
+        return ES_NORMAL;
+    }
+    return owner->getprop(0, Properties(call.row->bit), call.ep, KXString("", 0), false);
+}
+
 Exec_stat KXP_redrawn(KXPropCall &call)
 {
     if (call.object.getopened() != 0)
@@ -116,15 +199,20 @@ Exec_stat KXP_setflagbit(KXPropCall &call)
     bool on;
     if (!KXU_stob(s, on))
         return KXP_error(call.row->error, s);
-    if (call.row->kind == PK_NOTFLAG)
-        on = !on;
-    bool was;
-    if (call.row->kind == PK_STATE) {
-        was = call.object.getstate(call.row->bit);
-        call.object.setstate(on, call.row->bit);
-    } else {
-        was = call.object.getflag(call.row->bit);
-        call.object.setflag(on, call.row->bit);
+    KXObject &o = call.object;
+    bool was = flagvalue(o, *call.row);
+    bool bit = call.row->kind == PK_NOTFLAG || call.row->kind == PK_NOTEXTRAFLAG ? !on : on;
+    switch (call.row->kind) {
+    case PK_STATE:
+        o.setstate(bit, call.row->bit);
+        break;
+    case PK_EXTRAFLAG:
+    case PK_NOTEXTRAFLAG:
+        o.setextraflag(bit, uint8_t(call.row->bit));
+        break;
+    default:
+        o.setflag(bit, call.row->bit);
+        break;
     }
     return KXP_done(call, was != on);
 }
@@ -210,7 +298,10 @@ bool KXP_parseword(KXPropCall &call, int64_t &value)
 
 void KXP_putword(KXPropCall &call, int64_t index)
 {
-    call.ep.copysvalue(call.row->words[index >= 0 && index < call.row->max ? index : 0]);
+    if ((index < 0 || index >= call.row->max) && (call.row->options & PO_EMPTYPAST) != 0)
+        call.ep.copysvalue("");
+    else
+        call.ep.copysvalue(call.row->words[index >= 0 && index < call.row->max ? index : 0]);
 }
 
 void KXP_putinteger(KXPropCall &call, int64_t value)
@@ -354,9 +445,13 @@ Exec_stat KXPropTable::get(KXPropCall &call) const
                 continue;
             return stat;
         }
-        if (row->kind != PK_FLAG && row->kind != PK_NOTFLAG && row->kind != PK_STATE)
+        if (!KXP_isflag(row->kind))
             return KXE_execerror(row->geterror != 0 ? row->geterror : uint16_t(EE_OBJECT_GETNOPROP), 0, 0);
-        call.ep.setsvalue(flagvalue(call.object, *row) ? KXString("true", 4) : KXString("false", 5));
+        bool on = flagvalue(call.object, *row);
+        if (row->words != nullptr)
+            call.ep.copysvalue(row->words[on ? 1 : 0]);
+        else
+            call.ep.setsvalue(on ? KXString("true", 4) : KXString("false", 5));
         return ES_NORMAL;
     }
     return KXE_execerror(EE_OBJECT_GETNOPROP, 0, 0);
@@ -373,13 +468,13 @@ Exec_stat KXPropTable::set(KXPropCall &call) const
             Exec_stat stat = t->base != nullptr ? t->base->set(call)
                                                 : KXE_execerror(EE_OBJECT_NOTPROP, 0, 0, KXString("", 0));
             call.row = row;
-            if (stat != ES_NORMAL || row->changed == nullptr)
+            if (stat != ES_NORMAL)
                 return stat;
-            return row->changed(call);
+            // The base kind's row said whether the set changed the value.
+            return KXP_done(call, call.changed);
         }
         KXPropFunction set = row->set;
-        if (set == nullptr && (row->kind == PK_FLAG || row->kind == PK_NOTFLAG || row->kind == PK_STATE) &&
-            row->seterror == 0)
+        if (set == nullptr && KXP_isflag(row->kind) && row->seterror == 0)
             set = t->setflag;
         if (set != nullptr) {
             Exec_stat stat = set(call);

@@ -48,18 +48,34 @@ enum Prop_kind : uint8_t {
     PK_NOTFLAG, // the opposite of a bit of the flags word
     PK_STATE,   // a bit of the state word
     // A member of the object (KXP_member): read and set by the table's own functions.
-    PK_INT16,    // set from a 16-bit integer (KXU_stoi2), read as an integer
-    PK_UINT16,   // set from an unsigned 16-bit integer (KXU_stoui2), read unsigned
-    PK_INT32,    // set from a 32-bit integer (KXU_stoi4), read as an integer
-    PK_UINT32,   // set from an unsigned 32-bit integer (KXU_stoui4), read unsigned
-    PK_REAL,     // set from any number (KXU_stor8), read as a number
-    PK_TEXT,     // a text: a new[] one the object owns (reads empty while null) or a std::string
-    PK_ENUM,     // an integer member holding the index of one of the row's words: read as that word
-                 // (an index past them as the first); a word that is none of them is the row's
-                 // error with the value, or without an error changes nothing
-    PK_CONSTANT, // always reads the row's text; setting is refused, or ignored with PO_IGNORED
-    PK_AFTER,    // read and set by the base kind's row; after a successful set the row's hook runs
+    PK_INT16,        // set from a 16-bit integer (KXU_stoi2), read as an integer
+    PK_UINT16,       // set from an unsigned 16-bit integer (KXU_stoui2), read unsigned
+    PK_INT32,        // set from a 32-bit integer (KXU_stoi4), read as an integer
+    PK_UINT32,       // set from an unsigned 32-bit integer (KXU_stoui4), read unsigned
+    PK_REAL,         // set from any number (KXU_stor8), read as a number
+    PK_TEXT,         // a text: a new[] one the object owns (reads empty while null) or a std::string
+    PK_ENUM,         // an integer member holding the index of one of the row's words: read as that word
+                     // (an index past them as the first); a word that is none of them is the row's
+                     // error with the value, or without an error changes nothing
+    PK_CONSTANT,     // always reads the row's text; setting is refused, or ignored with PO_IGNORED
+    PK_AFTER,        // read and set by the base kind's row; after a successful set the row's hook runs
+    PK_EXTRAFLAG,    // a bit of the extra flags word: reads "true" or "false"
+    PK_NOTEXTRAFLAG, // the opposite of a bit of the extra flags word
+    // A colour or pattern slot (KXP_slot; the slot's number in bit): read and set by the
+    // object's slot functions, the object redrawn after a set.
+    PK_COLOR,    // the colour of a slot: its name or "r,g,b"
+    PK_PIXEL,    // the pixel of a slot's colour
+    PK_PATTERN,  // the pattern id of a slot
+    PK_COLORS,   // the eight slots' colours, one a line
+    PK_PATTERNS, // the eight slots' patterns, one a line
 };
+
+// A kind that reads a bit of one of the object's flag words.
+constexpr bool KXP_isflag(Prop_kind kind)
+{
+    return kind == PK_FLAG || kind == PK_NOTFLAG || kind == PK_STATE || kind == PK_EXTRAFLAG ||
+           kind == PK_NOTEXTRAFLAG;
+}
 
 // Options of a member or constant row.
 enum Prop_options : uint8_t {
@@ -71,6 +87,8 @@ enum Prop_options : uint8_t {
     PO_OPTIONAL = 32,   // a member row: the member holds a value only while the row's bit of the
                         // flags word is set; it reads empty while the bit is clear, and an empty
                         // value clears the bit
+    PO_COMPLEMENT = 64, // a number member holds max minus the value (read back as max minus it)
+    PO_EMPTYPAST = 128, // an enum member past the row's words reads empty, not as the first word
 };
 
 struct KXPropRow {
@@ -135,6 +153,11 @@ Exec_stat KXP_pass(KXPropCall &call);
 // (KXP_ignore): kept for the scripts and files of older versions.
 Exec_stat KXP_true(KXPropCall &call);
 Exec_stat KXP_ignore(KXPropCall &call);
+// Reads empty (an empty text that is also the number 0).
+Exec_stat KXP_empty(KXPropCall &call);
+// The hook of the settings of every object that change its look: an open object redraws its
+// rect, even while it is hidden (KXP_redrawn leaves a hidden control alone).
+Exec_stat KXP_forceredraw(KXPropCall &call);
 // The formattedLeft, formattedTop, formattedWidth, formattedHeight or formattedRect of the
 // rectangle the object's contents fill, as the call's property number asks.
 Exec_stat KXP_formatted(KXPropCall &call, const KXRectangle &r);
@@ -160,17 +183,10 @@ constexpr KXPropRow KXP_rules(const char *name, Properties which, KXPropFunction
     return {name, which, PK_RULES, 0, error, 0, 0, get, set};
 }
 
-// A bit of the flags word (PK_FLAG, PK_NOTFLAG) or of the state word (PK_STATE); set by the
-// table's flag setter unless the row gives one or a setting error.
-constexpr KXPropRow KXP_flag(const char *name, Properties which, Prop_kind kind, uint32_t bit, uint16_t error,
-                             KXPropFunction set = nullptr)
-{
-    return {name, which, kind, bit, error, 0, 0, nullptr, set};
-}
-
 // A flag row set by the table itself: "true" or "false" (any case), else the row's error with
-// the value. The bit follows the value (the opposite for PK_NOTFLAG), then the hook runs
-// (PO_CHANGED: only when the bit changed).
+// the value. The bit of the flags word (PK_FLAG), the state word (PK_STATE) or the extra flags
+// word (PK_EXTRAFLAG) follows the value (the opposite for PK_NOTFLAG and PK_NOTEXTRAFLAG), then
+// the hook runs (PO_CHANGED: only when the bit changed).
 Exec_stat KXP_setflagbit(KXPropCall &call);
 constexpr KXPropRow KXP_flagrow(const char *name, Properties which, Prop_kind kind, uint32_t bit,
                                 uint16_t error, KXPropHook changed = nullptr, uint8_t options = 0)
@@ -181,10 +197,55 @@ constexpr KXPropRow KXP_flagrow(const char *name, Properties which, Prop_kind ki
 // The follow-up of a set that only shows it: an open object redraws its rectangle.
 Exec_stat KXP_redrawn(KXPropCall &call);
 
-// A property the base kind holds, with a follow-up of this kind after a successful set.
-constexpr KXPropRow KXP_after(const char *name, Properties which, KXPropHook changed)
+// A flag of every object whose set redraws it (KXP_flagrow with KXP_forceredraw), or that a
+// setter of the kind's own sets.
+constexpr KXPropRow KXP_flag(const char *name, Properties which, Prop_kind kind, uint32_t bit, uint16_t error,
+                             KXPropFunction set = nullptr)
 {
-    return {name, which, PK_AFTER, 0, 0, 0, 0, KXP_pass, nullptr, 0, 0, changed};
+    return set == nullptr ? KXP_flagrow(name, which, kind, bit, error, KXP_forceredraw)
+                          : KXPropRow{name, which, kind, bit, error, 0, 0, nullptr, set};
+}
+
+// A flag read as one of two words (words[0] while it is off, words[1] while on); setting it is
+// error 361.
+constexpr KXPropRow KXP_flagwords(const char *name, Properties which, Prop_kind kind, uint32_t bit,
+                                  const char *const (&words)[2])
+{
+    return {name, which, kind, bit, 0, 0, 0, nullptr, nullptr, 0, 2, nullptr, 0, nullptr, words};
+}
+
+// The row with another reading function (a flag whose value in force is computed, say).
+constexpr KXPropRow KXP_readby(KXPropRow row, KXPropFunction get)
+{
+    row.get = get;
+    return row;
+}
+
+// A property the base kind holds, with a follow-up of this kind after a successful set
+// (PO_CHANGED: only when the base kind's row says the set changed the value).
+constexpr KXPropRow KXP_after(const char *name, Properties which, KXPropHook changed, uint8_t options = 0)
+{
+    return {name, which, PK_AFTER, 0, 0, 0, 0, KXP_pass, nullptr, 0, 0, changed, options};
+}
+
+// The property of the owner that the row names (owner reads the owner's name ...); empty
+// without an owner.
+Exec_stat KXP_getowner(KXPropCall &call);
+constexpr KXPropRow KXP_owner(const char *name, Properties which, Properties asked)
+{
+    return {name, which, PK_RULES, uint32_t(asked), 0, 0, 0, KXP_getowner, nullptr};
+}
+
+// ---- colour and pattern slots ----
+// kind: PK_COLOR, PK_PIXEL or PK_PATTERN of the slot (DI_FORE ...), or PK_COLORS or PK_PATTERNS
+// of all eight; error: the error the object's slot setter gives a bad value. With effective, an
+// empty slot reads its owner's. The object redraws after a set.
+Exec_stat KXP_getslot(KXPropCall &call);
+Exec_stat KXP_setslot(KXPropCall &call);
+constexpr KXPropRow KXP_slot(const char *name, Properties which, Prop_kind kind, uint16_t slot,
+                             uint16_t error)
+{
+    return {name, which, kind, slot, error, 0, 0, KXP_getslot, KXP_setslot, 0, 0, KXP_forceredraw};
 }
 
 // A property that always reads the same text (KXP_constant) or unsigned number
@@ -214,6 +275,13 @@ constexpr KXPropRow KXP_constant(const char *name, Properties which, const char 
 constexpr KXPropRow KXP_constnumber(const char *name, Properties which, int32_t number)
 {
     return {name, which, PK_CONSTANT, 0, 0, 0, 0, KXP_getconstant, nullptr, number, number};
+}
+
+// A property that reads empty and whose setting is accepted and changes nothing, after which
+// the hook runs.
+constexpr KXPropRow KXP_ignored(const char *name, Properties which, KXPropHook hook)
+{
+    return {name, which, PK_RULES, 0, 0, 0, 0, KXP_empty, KXP_setconstant, 0, 0, hook};
 }
 
 // A property without a value of its own that reads 0: a value of the row's kind (PK_UINT16,
@@ -253,6 +321,12 @@ void KXP_putstring(KXPropCall &call, const std::string &text);
 std::string KXP_textcopy(KXPropCall &call);
 // Sets an owned text member to a copy of the value; true when it changed.
 bool KXP_replacetext(char *&member, const KXString &value);
+// A number member's value as stored from the value set, and the value read from the stored
+// one: the same, or with PO_COMPLEMENT max minus it.
+constexpr int64_t KXP_stored(const KXPropRow &row, int64_t value)
+{
+    return (row.options & PO_COMPLEMENT) != 0 ? int64_t(row.max) - value : value;
+}
 // The end of a member row's set: runs the hook (PO_CHANGED: only when the value changed).
 Exec_stat KXP_done(KXPropCall &call, bool changed);
 
@@ -274,7 +348,7 @@ template <auto M> Exec_stat KXP_getmember(KXPropCall &call)
         if (call.row->kind == PK_ENUM)
             KXP_putword(call, int64_t(v));
         else
-            KXP_putinteger(call, int64_t(v));
+            KXP_putinteger(call, KXP_stored(*call.row, int64_t(v)));
     else if constexpr (std::is_same_v<typename Of::Type, std::string>)
         KXP_putstring(call, v);
     else if constexpr (std::is_floating_point_v<typename Of::Type>)
@@ -307,7 +381,7 @@ template <auto M> Exec_stat KXP_setmember(KXPropCall &call)
         int64_t n;
         if (call.row->kind == PK_ENUM ? !KXP_parseword(call, n) : !KXP_parseinteger(call, n))
             return call.row->kind == PK_ENUM && call.row->error == 0 ? ES_NORMAL : ES_ERROR;
-        typename Of::Type stored = typename Of::Type(n);
+        typename Of::Type stored = typename Of::Type(KXP_stored(*call.row, n));
         changed = v != stored;
         v = stored;
     }
@@ -477,6 +551,26 @@ constexpr KXPropRow KXP_wordresult(const char *name, Properties which, const cha
 {
     return {name,    which, PK_ENUM,    0,       0, 0,       0,    KXP_getword<G>,
             nullptr, 0,     int32_t(N), nullptr, 0, nullptr, words};
+}
+
+// ---- the formatted rectangle ----
+// formattedLeft, formattedTop, formattedWidth, formattedHeight and formattedRect of the
+// rectangle a kind's member holds (KXP_formattedrect<&KXKind::member>) or one of its functions
+// without arguments computes.
+template <auto R> Exec_stat KXP_getformatted(KXPropCall &call)
+{
+    if constexpr (std::is_member_function_pointer_v<decltype(R)>) {
+        using Of = KXPropMethodOf<decltype(R)>;
+        return KXP_formatted(call, (static_cast<typename Of::Kind &>(call.object).*R)());
+    } else {
+        using Of = KXPropMemberOf<decltype(R)>;
+        return KXP_formatted(call, static_cast<typename Of::Kind &>(call.object).*R);
+    }
+}
+
+template <auto R> constexpr KXPropRow KXP_formattedrect(const char *name, Properties which)
+{
+    return {name, which, PK_RULES, 0, 0, 0, 0, KXP_getformatted<R>, nullptr};
 }
 
 // A property that this kind does not have although its base kind does: reading and setting it

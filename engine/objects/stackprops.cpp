@@ -427,12 +427,6 @@ struct KXStackProps {
         }
     }
 
-    static Exec_stat get_size(KXPropCall &c)
-    {
-        c.ep.setuint(sizefield(me(c), c.which));
-        return ES_NORMAL;
-    }
-
     // A minimum raised above its maximum raises the maximum; a maximum lowered below its
     // minimum lowers the minimum.
     static Exec_stat set_size(KXPropCall &c)
@@ -692,12 +686,6 @@ struct KXStackProps {
         return ES_NORMAL;
     }
 
-    static Exec_stat get_charset(KXPropCall &c)
-    {
-        c.ep.copysvalue(me(c).getstate(CS_TRANSLATED) ? "ISO" : "MacOS");
-        return ES_NORMAL;
-    }
-
     // ---- cards and backgrounds ----
 
     static Exec_stat get_currentcard(KXPropCall &c)
@@ -830,25 +818,15 @@ struct KXStackProps {
         return ES_NORMAL;
     }
 
-    // The commands (or functions) of every loaded library, one a line.
-    static void externalhandlers(KXPropCall &c, Handler_type type)
+    // The commands (or functions: the row's bit is the handlers' type) of every loaded library,
+    // one a line.
+    static Exec_stat get_externalhandlers(KXPropCall &c)
     {
         std::string names;
         bool first = true;
         for (KXExternal *e : me(c).getexternals())
-            e->GetHandlers(type, names, first);
+            e->GetHandlers(Handler_type(c.row->bit), names, first);
         c.ep.copysvalue(names.c_str());
-    }
-
-    static Exec_stat get_externalcommands(KXPropCall &c)
-    {
-        externalhandlers(c, HT_MESSAGE);
-        return ES_NORMAL;
-    }
-
-    static Exec_stat get_externalfunctions(KXPropCall &c)
-    {
-        externalhandlers(c, HT_FUNCTION);
         return ES_NORMAL;
     }
 
@@ -1056,6 +1034,14 @@ constexpr KXPropRow readonlyflag(const char *name, Properties which, uint32_t bi
     return {name, which, PK_FLAG, bit, 0, 0, error, nullptr, nullptr};
 }
 
+// The handlers of one type of every loaded library.
+constexpr KXPropRow handlersrow(const char *name, Properties which, Handler_type type)
+{
+    return {name, which, PK_RULES, uint32_t(type), 0, 0, 0, KXStackProps::get_externalhandlers, nullptr};
+}
+
+const char *const charsetwords[2] = {"MacOS", "ISO"};
+
 // A box of the decorations word.
 constexpr KXPropRow box(const char *name, Properties which, uint16_t bit)
 {
@@ -1068,20 +1054,20 @@ const KXPropTable &KXStackProps::table()
 {
     // clang-format off
     static const KXPropRow rows[] = {
-        KXP_flag("cantabort", P_CANTABORT, PK_FLAG, F_CANT_ABORT, EE_OBJECT_NAB),
-        KXP_flag("cantdelete", P_CANTDELETE, PK_FLAG, F_CANT_DELETE, EE_OBJECT_NAB),
-        KXP_flag("alwaysbuffer", P_ALWAYSBUFFER, PK_FLAG, F_ALWAYS_BUFFER, EE_OBJECT_NAB),
-        KXP_flag("destroystack", P_DESTROYSTACK, PK_FLAG, F_DESTROY_STACK, EE_OBJECT_NAB),
-        KXP_flag("destroywindow", P_DESTROYWINDOW, PK_FLAG, F_DESTROY_WINDOW, EE_OBJECT_NAB),
-        KXP_flag("windowmanagerplace", P_WINDOWMANAGERPLACE, PK_FLAG, F_WM_PLACE, EE_OBJECT_NAB),
-        KXP_flag("hcaddressing", P_HCADDRESSING, PK_FLAG, F_HC_ADDRESSING, EE_OBJECT_NAB),
-        KXP_flag("dynamicpaths", P_DYNAMICPATHS, PK_FLAG, F_DYNAMIC_PATHS, EE_OBJECT_NAB),
-        KXP_flag("formatforprinting", P_FORMATFORPRINTING, PK_FLAG, F_FORMAT_FOR_PRINTING, EE_OBJECT_NAB),
-        KXP_flag("resizable", P_RESIZABLE, PK_FLAG, F_RESIZABLE, EE_OBJECT_NAB),
-        KXP_flag("startupiconic", P_STARTUPICONIC, PK_FLAG, F_START_UP_ICONIC, EE_OBJECT_NAB),
-        KXP_flag("iconic", P_ICONIC, PK_STATE, CS_ICONIC, EE_OBJECT_NAB),
-        KXP_flag("editmenus", P_EDITMENUS, PK_STATE, CS_EDIT_MENUS, EE_OBJECT_NAB),
-        KXP_flag("cantmodify", P_CANTMODIFY, PK_FLAG, F_CANT_MODIFY, EE_OBJECT_NAB),
+        KXP_flag("cantabort", P_CANTABORT, PK_FLAG, F_CANT_ABORT, EE_OBJECT_NAB, set_flag),
+        KXP_flag("cantdelete", P_CANTDELETE, PK_FLAG, F_CANT_DELETE, EE_OBJECT_NAB, set_flag),
+        KXP_flag("alwaysbuffer", P_ALWAYSBUFFER, PK_FLAG, F_ALWAYS_BUFFER, EE_OBJECT_NAB, set_flag),
+        KXP_flag("destroystack", P_DESTROYSTACK, PK_FLAG, F_DESTROY_STACK, EE_OBJECT_NAB, set_flag),
+        KXP_flag("destroywindow", P_DESTROYWINDOW, PK_FLAG, F_DESTROY_WINDOW, EE_OBJECT_NAB, set_flag),
+        KXP_flag("windowmanagerplace", P_WINDOWMANAGERPLACE, PK_FLAG, F_WM_PLACE, EE_OBJECT_NAB, set_flag),
+        KXP_flag("hcaddressing", P_HCADDRESSING, PK_FLAG, F_HC_ADDRESSING, EE_OBJECT_NAB, set_flag),
+        KXP_flag("dynamicpaths", P_DYNAMICPATHS, PK_FLAG, F_DYNAMIC_PATHS, EE_OBJECT_NAB, set_flag),
+        KXP_flag("formatforprinting", P_FORMATFORPRINTING, PK_FLAG, F_FORMAT_FOR_PRINTING, EE_OBJECT_NAB, set_flag),
+        KXP_flag("resizable", P_RESIZABLE, PK_FLAG, F_RESIZABLE, EE_OBJECT_NAB, set_flag),
+        KXP_flag("startupiconic", P_STARTUPICONIC, PK_FLAG, F_START_UP_ICONIC, EE_OBJECT_NAB, set_flag),
+        KXP_flag("iconic", P_ICONIC, PK_STATE, CS_ICONIC, EE_OBJECT_NAB, set_flag),
+        KXP_flag("editmenus", P_EDITMENUS, PK_STATE, CS_EDIT_MENUS, EE_OBJECT_NAB, set_flag),
+        KXP_flag("cantmodify", P_CANTMODIFY, PK_FLAG, F_CANT_MODIFY, EE_OBJECT_NAB, set_flag),
         readonlyflag("hcstack", P_HCSTACK, F_HC_STACK, EE_OBJECT_NOTPROP),
 
         KXP_rules("decorations", P_DECORATIONS, get_decorations, set_decorations, EE_STACK_BADDECOR),
@@ -1099,10 +1085,10 @@ const KXPropTable &KXStackProps::table()
                   EE_STACK_NOTNUM),
 
         KXP_rules("style", P_STYLE, get_style, set_style),
-        KXP_rules("minwidth", P_MINWIDTH, get_size, set_size, EE_STACK_BADSIZE),
-        KXP_rules("minheight", P_MINHEIGHT, get_size, set_size, EE_STACK_BADSIZE),
-        KXP_rules("maxwidth", P_MAXWIDTH, get_size, set_size, EE_STACK_BADSIZE),
-        KXP_rules("maxheight", P_MAXHEIGHT, get_size, set_size, EE_STACK_BADSIZE),
+        KXP_memberrules<&KXStack::minwidth>("minwidth", P_MINWIDTH, set_size, EE_STACK_BADSIZE),
+        KXP_memberrules<&KXStack::minheight>("minheight", P_MINHEIGHT, set_size, EE_STACK_BADSIZE),
+        KXP_memberrules<&KXStack::maxwidth>("maxwidth", P_MAXWIDTH, set_size, EE_STACK_BADSIZE),
+        KXP_memberrules<&KXStack::maxheight>("maxheight", P_MAXHEIGHT, set_size, EE_STACK_BADSIZE),
         KXP_rules("fullscreen", P_FULLSCREEN, get_fullscreen, set_fullscreen, EE_OBJECT_NAB),
         KXP_constnumber("vscroll", P_VSCROLL, 0),
         KXP_constnumber("screen", P_SCREEN, 1),
@@ -1123,7 +1109,7 @@ const KXPropTable &KXStackProps::table()
         KXP_rules("savecompressed", P_SAVECOMPRESSED, KXP_true, KXP_ignore),
         KXP_rules("windowid", P_WINDOWID, get_windowid, nullptr),
         KXP_result<&KXStack::getmode>("mode", P_MODE),
-        KXP_rules("charset", P_CHARSET, get_charset, nullptr),
+        KXP_flagwords("charset", P_CHARSET, PK_STATE, CS_TRANSLATED, charsetwords),
 
         KXP_rules("currentcard", P_CURRENTCARD, get_currentcard, set_currentcard),
         KXP_rules("cardids", P_CARDIDS, get_cards, nullptr),
@@ -1136,8 +1122,8 @@ const KXPropTable &KXStackProps::table()
 
         KXP_rules("externals", P_EXTERNALS, KXP_getmember<&KXStack::externalfiles>, set_externals),
         KXP_rules("externalpackages", P_EXTERNALPACKAGES, get_externalpackages, nullptr),
-        KXP_rules("externalcommands", P_EXTERNALCOMMANDS, get_externalcommands, nullptr),
-        KXP_rules("externalfunctions", P_EXTERNALFUNCTIONS, get_externalfunctions, nullptr),
+        handlersrow("externalcommands", P_EXTERNALCOMMANDS, HT_MESSAGE),
+        handlersrow("externalfunctions", P_EXTERNALFUNCTIONS, HT_FUNCTION),
         KXP_rules("lockscreen", P_LOCKSCREEN, get_lockscreen, set_lockscreen, EE_OBJECT_NAB),
         KXP_rules("icon", P_ICON, KXP_getmember<&KXStack::iconid>, set_icon, EE_STACK_NOTNUM),
         KXP_rules("menubar", P_MENUBAR, KXP_getmember<&KXStack::menubar>, set_menubar),
@@ -1163,7 +1149,7 @@ const KXPropTable &KXStackProps::table()
         KXP_refused("tooltip", P_TOOLTIP, EE_OBJECT_NOTPROP),
     };
     // clang-format on
-    static const KXPropTable table(rows, &KXObject::objectproperties(), set_flag);
+    static const KXPropTable table(rows, &KXObject::objectproperties());
     return table;
 }
 

@@ -150,6 +150,62 @@ TEST_F(PropRowsTest, EveryMemberRowReadsBackWhatItSets)
     }
 }
 
+// The word a flag row's bit lives in: rows over the same word and bit read the same value
+// (or its opposite).
+int flagword(Prop_kind k)
+{
+    return k == PK_STATE ? 1 : k == PK_EXTRAFLAG || k == PK_NOTEXTRAFLAG ? 2 : 0;
+}
+
+bool sharebit(const KXPropRow &a, const KXPropRow &b)
+{
+    return flagword(a.kind) == flagword(b.kind) && (a.bit & b.bit) != 0;
+}
+
+// Every flag row the table sets itself, of every kind: "true" and "false" (in any case) read
+// back, any other value is the row's error with the value and changes nothing, and no flag
+// over another bit moves.
+TEST_F(PropRowsTest, EveryFlagRowReadsBackWhatItSets)
+{
+    for (size_t k = 0; k < KXnkinds; k++) {
+        const KXKind &kind = KXkinds[k];
+        if (kind.make == nullptr)
+            continue;
+        SCOPED_TRACE(kind.word);
+        std::unique_ptr<KXObject> object(kind.make());
+        std::vector<const KXPropRow *> flags;
+        for (const KXPropRow *row : answering(object->proptable()))
+            if (KXP_isflag(row->kind) && row->get == nullptr)
+                flags.push_back(row);
+        for (const KXPropRow *row : flags) {
+            if (row->set != KXP_setflagbit)
+                continue;
+            SCOPED_TRACE(row->name);
+            for (const char *value : {"TRUE", "false", "True", "FALSE"}) {
+                std::vector<std::string> before;
+                for (const KXPropRow *other : flags)
+                    before.push_back(get(object.get(), other->which));
+                ASSERT_EQ(set(object.get(), row->which, value), ES_NORMAL) << lasterror();
+                std::string expected = value[0] == 'T' ? "true" : "false";
+                EXPECT_EQ(get(object.get(), row->which), expected);
+                // A hook of the kind's own may move another flag by its rules (radioBehavior
+                // turns tabGroupBehavior on); the others move none.
+                for (size_t i = 0; i < flags.size(); i++)
+                    if (!sharebit(*flags[i], *row) &&
+                        (row->changed == nullptr || row->changed == KXP_forceredraw ||
+                         row->changed == KXP_redrawn)) {
+                        EXPECT_EQ(get(object.get(), flags[i]->which), before[i])
+                            << flags[i]->name << " moved with " << row->name;
+                    }
+            }
+            std::string kept = get(object.get(), row->which);
+            EXPECT_EQ(set(object.get(), row->which, "yes"), ES_ERROR);
+            EXPECT_EQ(lasterror(), std::to_string(row->error) + ",yes");
+            EXPECT_EQ(get(object.get(), row->which), kept);
+        }
+    }
+}
+
 // Constant rows read their value; setting one is refused (361) unless it is ignored or only
 // checked (a value of the row's kind accepted, another its error), and leaves the value.
 TEST_F(PropRowsTest, ConstantRowsReadTheirValue)
@@ -288,6 +344,9 @@ class RowButton : public KXControl
     std::string ruled;
     double level = 0;
     char *note = nullptr;
+    uint8_t opacity = 100; // 100 minus the blend level
+    uint8_t style = 0;     // an index of the style words
+    KXRectangle content{};
     int hooks = 0;
     ~RowButton() override { delete[] note; }
 };
@@ -307,6 +366,8 @@ Exec_stat keepvalue(KXPropCall &c)
 
 const char *const fourwords[] = {"none", "one", "two", "three"};
 const char *const twowords[] = {"even", "odd"};
+const char *const stylewords[] = {"plain", "raised", "sunken"};
+const char *const charsetwords[2] = {"off", "on"};
 
 const KXPropTable &RowButton::proptable() const
 {
@@ -346,6 +407,21 @@ const KXPropTable &RowButton::proptable() const
         // A number kept only while bit 0x1000 is set.
         KXP_optional<&RowButton::rate>("framerate", P_FRAMERATE, 0x1000, EE_OBJECT_NAN, counthook,
                                        PO_CHANGED),
+        // A level kept as its complement to 100, its hook only on a change.
+        KXP_member<&RowButton::opacity>("shadowoffset", P_SHADOWOFFSET, EE_OBJECT_NAN, 0, 100, counthook,
+                                        PO_CHANGED | PO_COMPLEMENT, PK_UINT16),
+        // Words: an unknown one is ignored; an index past them reads empty.
+        KXP_enum<&RowButton::style>("ink", P_INK, stylewords, 0, counthook, PO_CHANGED | PO_EMPTYPAST),
+        // The opposite of a bit of the extra flags, its hook only on a change.
+        KXP_flagrow("showfocusborder", P_SHOWFOCUSBORDER, PK_NOTEXTRAFLAG, EF_NO_FOCUS_BORDER, EE_OBJECT_NAB,
+                    counthook, PO_CHANGED),
+        // A bit of the state word, its hook on every set.
+        KXP_flagrow("hilite", P_HILITE, PK_STATE, CS_SELECTED, EE_OBJECT_BADLAYER, counthook),
+        KXP_ignored("fillback", P_FILLBACK, counthook),
+        KXP_formattedrect<&RowButton::content>("formattedrect", P_FORMATTEDRECT),
+        KXP_formattedrect<&RowButton::content>("formattedwidth", P_FORMATTEDWIDTH),
+        KXP_flagwords("charset", P_CHARSET, PK_STATE, CS_TRANSLATED, charsetwords),
+        KXP_owner("owner", P_OWNER, P_SHORT_NAME),
     };
     static const KXPropTable table(rows, &KXObject::objectproperties());
     return table;
@@ -609,6 +685,186 @@ TEST_F(PropRowsTest, OptionalMemberRows)
     EXPECT_EQ(set(&b, P_FRAMERATE, "fast"), ES_ERROR);
     KXeerror->clear();
     EXPECT_FALSE(b.getflag(0x1000));
+}
+
+TEST_F(PropRowsTest, ComplementWordsFlagsAndFormattedRows)
+{
+    RowButton b;
+    // A complement: the member holds 100 minus the value, within 0 .. 100.
+    EXPECT_EQ(get(&b, P_SHADOWOFFSET), "0");
+    ASSERT_EQ(set(&b, P_SHADOWOFFSET, "30"), ES_NORMAL);
+    EXPECT_EQ(b.opacity, 70);
+    EXPECT_EQ(get(&b, P_SHADOWOFFSET), "30");
+    ASSERT_EQ(set(&b, P_SHADOWOFFSET, "250"), ES_NORMAL);
+    EXPECT_EQ(b.opacity, 0);
+    EXPECT_EQ(get(&b, P_SHADOWOFFSET), "100");
+    ASSERT_EQ(set(&b, P_SHADOWOFFSET, "100"), ES_NORMAL); // unchanged: no hook
+    EXPECT_EQ(b.hooks, 2);
+    EXPECT_EQ(set(&b, P_SHADOWOFFSET, "half"), ES_ERROR);
+    EXPECT_EQ(lasterror(), std::to_string(EE_OBJECT_NAN) + ",half");
+    EXPECT_EQ(b.opacity, 0);
+
+    // Words: any case; an unknown word changes nothing and runs no hook.
+    b.hooks = 0;
+    ASSERT_EQ(set(&b, P_INK, "SUNKEN"), ES_NORMAL);
+    EXPECT_EQ(b.style, 2);
+    EXPECT_EQ(get(&b, P_INK), "sunken");
+    ASSERT_EQ(set(&b, P_INK, "bevelled"), ES_NORMAL);
+    EXPECT_EQ(b.style, 2);
+    ASSERT_EQ(set(&b, P_INK, "sunken"), ES_NORMAL);
+    EXPECT_EQ(b.hooks, 1);
+    b.style = 60;
+    EXPECT_EQ(get(&b, P_INK), "");
+
+    // An inverted extra flag: reads true while the bit is clear.
+    b.hooks = 0;
+    EXPECT_EQ(get(&b, P_SHOWFOCUSBORDER), "true");
+    ASSERT_EQ(set(&b, P_SHOWFOCUSBORDER, "False"), ES_NORMAL);
+    EXPECT_TRUE(b.getextraflag(EF_NO_FOCUS_BORDER));
+    EXPECT_EQ(get(&b, P_SHOWFOCUSBORDER), "false");
+    ASSERT_EQ(set(&b, P_SHOWFOCUSBORDER, "false"), ES_NORMAL);
+    EXPECT_EQ(b.hooks, 1);
+    EXPECT_EQ(set(&b, P_SHOWFOCUSBORDER, "1"), ES_ERROR);
+    EXPECT_EQ(lasterror(), std::to_string(EE_OBJECT_NAB) + ",1");
+    EXPECT_FALSE(b.getextraflag(EF_CANT_SELECT));
+
+    // A state bit: the row's own error; the hook on every set.
+    ASSERT_EQ(set(&b, P_HILITE, "true"), ES_NORMAL);
+    EXPECT_TRUE(b.getstate(CS_SELECTED));
+    ASSERT_EQ(set(&b, P_HILITE, "true"), ES_NORMAL);
+    EXPECT_EQ(b.hooks, 3);
+    EXPECT_EQ(set(&b, P_HILITE, "maybe"), ES_ERROR);
+    EXPECT_EQ(lasterror(), std::to_string(EE_OBJECT_BADLAYER) + ",maybe");
+    EXPECT_EQ(get(&b, P_HILITE), "true");
+
+    // An ignored setting reads empty and still runs its hook.
+    EXPECT_EQ(get(&b, P_FILLBACK), "");
+    ASSERT_EQ(set(&b, P_FILLBACK, "true"), ES_NORMAL);
+    EXPECT_EQ(b.hooks, 4);
+
+    // The formatted rectangle of a member: left, top, right, bottom; the width alone.
+    b.content = KXRectangle{-5, 10, 40, 20};
+    EXPECT_EQ(get(&b, P_FORMATTEDRECT), "-5,10,35,30");
+    EXPECT_EQ(get(&b, P_FORMATTEDWIDTH), "40");
+    EXPECT_EQ(set(&b, P_FORMATTEDWIDTH, "3"), ES_ERROR);
+    EXPECT_EQ(lasterror(), "361");
+
+    // A flag read as its words; setting it is refused.
+    EXPECT_EQ(get(&b, P_CHARSET), "off");
+    b.setstate(true, CS_TRANSLATED);
+    EXPECT_EQ(get(&b, P_CHARSET), "on");
+    EXPECT_EQ(set(&b, P_CHARSET, "off"), ES_ERROR);
+    EXPECT_EQ(lasterror(), "361");
+    EXPECT_TRUE(b.getstate(CS_TRANSLATED));
+
+    // Without an owner the owner's name is empty.
+    EXPECT_EQ(get(&b, P_OWNER), "");
+}
+
+// A kind whose rows follow its base kind's (the test's button) with hooks of their own.
+class AfterButton : public RowButton
+{
+  public:
+    const KXPropTable &proptable() const override;
+    int after = 0;
+};
+
+Exec_stat afterhook(KXPropCall &c)
+{
+    c.as<AfterButton>().after++;
+    return ES_NORMAL;
+}
+
+const KXPropTable &AfterButton::proptable() const
+{
+    static const KXPropRow rows[] = {
+        KXP_after("borderwidth", P_BORDERWIDTH, afterhook),
+        KXP_after("altid", P_ALTID, afterhook, PO_CHANGED),
+        KXP_after("showfocusborder", P_SHOWFOCUSBORDER, afterhook, PO_CHANGED),
+    };
+    static const KXPropTable table(rows, &RowButton::proptable());
+    return table;
+}
+
+TEST_F(PropRowsTest, AfterRowsFollowTheBaseKindsRow)
+{
+    AfterButton b;
+    // The base row reads and sets, its limits and hook included; then this row's hook.
+    ASSERT_EQ(set(&b, P_BORDERWIDTH, "500"), ES_NORMAL);
+    EXPECT_EQ(get(&b, P_BORDERWIDTH), "200");
+    EXPECT_EQ(b.hooks, 1);
+    EXPECT_EQ(b.after, 1);
+    // The base row's error, and no hook of either.
+    EXPECT_EQ(set(&b, P_BORDERWIDTH, "wide"), ES_ERROR);
+    EXPECT_EQ(lasterror(), std::to_string(EE_OBJECT_NAN) + ",wide");
+    EXPECT_EQ(b.hooks, 1);
+    EXPECT_EQ(b.after, 1);
+    // Only on a change, as the base row tells it.
+    ASSERT_EQ(set(&b, P_ALTID, "4"), ES_NORMAL);
+    ASSERT_EQ(set(&b, P_ALTID, "4"), ES_NORMAL);
+    EXPECT_EQ(b.after, 2);
+    ASSERT_EQ(set(&b, P_SHOWFOCUSBORDER, "true"), ES_NORMAL);
+    EXPECT_EQ(b.after, 2);
+    ASSERT_EQ(set(&b, P_SHOWFOCUSBORDER, "false"), ES_NORMAL);
+    EXPECT_EQ(b.after, 3);
+    EXPECT_EQ(get(&b, P_SHOWFOCUSBORDER), "false");
+}
+
+// The colour and pattern slots of a real object: a colour reads as it was given, the painting
+// words share the background and foreground slots, a bad value is the slot's error; then the
+// blend level, ink and extra flags every object has.
+TEST_F(PropRowsTest, ObjectSlotAndLookRows)
+{
+    std::unique_ptr<KXObject> o;
+    for (size_t k = 0; k < KXnkinds && o == nullptr; k++)
+        if (KXkinds[k].make != nullptr && KXkinds[k].type == CT_BUTTON)
+            o.reset(KXkinds[k].make());
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(get(o.get(), P_BACKGROUNDCOLOR), "");
+    ASSERT_EQ(set(o.get(), P_BACKGROUNDCOLOR, "10,20,30"), ES_NORMAL);
+    EXPECT_EQ(get(o.get(), P_BACKGROUNDCOLOR), "10,20,30");
+    EXPECT_EQ(get(o.get(), P_BRUSHCOLOR), "10,20,30");
+    ASSERT_EQ(set(o.get(), P_PENCOLOR, "1,2,3"), ES_NORMAL);
+    EXPECT_EQ(get(o.get(), P_FOREGROUNDCOLOR), "1,2,3");
+    EXPECT_EQ(get(o.get(), P_COLORS), "1,2,3\n10,20,30\n\n\n\n\n\n");
+    // A pattern takes the slot from its colour; the painting pattern reads empty.
+    ASSERT_EQ(set(o.get(), P_BRUSHPATTERN, "12"), ES_NORMAL);
+    EXPECT_EQ(get(o.get(), P_BACKGROUNDPATTERN), "12");
+    EXPECT_EQ(get(o.get(), P_BACKGROUNDCOLOR), "");
+    EXPECT_EQ(get(o.get(), P_BRUSHPATTERN), "");
+    ASSERT_EQ(set(o.get(), P_HILITEPATTERN, ""), ES_NORMAL);
+    EXPECT_EQ(get(o.get(), P_HILITEPATTERN), "");
+
+    struct Bad {
+        Properties which;
+        const char *value;
+        uint16_t error;
+    };
+    const Bad bad[] = {
+        {P_BORDERCOLOR, "notacolour", EE_OBJECT_BADCOLOR}, {P_BRUSHCOLOR, "notacolour", EE_OBJECT_BADCOLOR},
+        {P_FOCUSPIXEL, "x1", EE_OBJECT_BADPIXEL},          {P_SHADOWPATTERN, "x1", EE_OBJECT_BADPATTERN},
+        {P_PENPATTERN, "x1", EE_OBJECT_BADPATTERN},
+    };
+    for (const Bad &c : bad) {
+        EXPECT_EQ(set(o.get(), c.which, c.value), ES_ERROR) << c.which;
+        EXPECT_EQ(lasterror(), std::to_string(c.error) + "," + c.value) << c.which;
+    }
+    EXPECT_EQ(get(o.get(), P_FOREGROUNDCOLOR), "1,2,3");
+    EXPECT_EQ(get(o.get(), P_BACKGROUNDPATTERN), "12");
+
+    // Blend level, ink and the extra flags of every object.
+    ASSERT_EQ(set(o.get(), P_BLENDLEVEL, "150"), ES_NORMAL);
+    EXPECT_EQ(get(o.get(), P_BLENDLEVEL), "100");
+    ASSERT_EQ(set(o.get(), P_INK, "NOTSRCXOR"), ES_NORMAL);
+    EXPECT_EQ(get(o.get(), P_INK), "notSrcXor");
+    ASSERT_EQ(set(o.get(), P_INK, "srcCopyy"), ES_NORMAL);
+    EXPECT_EQ(get(o.get(), P_INK), "notSrcXor");
+    ASSERT_EQ(set(o.get(), P_SHOWFOCUSBORDER, "false"), ES_NORMAL);
+    EXPECT_TRUE(o->getextraflag(EF_NO_FOCUS_BORDER));
+    EXPECT_FALSE(o->getextraflag(EF_CANT_SELECT));
+    ASSERT_EQ(set(o.get(), P_CANTSELECT, "true"), ES_NORMAL);
+    EXPECT_TRUE(o->getextraflag(EF_CANT_SELECT));
+    EXPECT_EQ(get(o.get(), P_SHOWFOCUSBORDER), "false");
 }
 
 } // namespace
