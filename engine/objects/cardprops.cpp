@@ -68,20 +68,6 @@ struct KXCardProps {
         return ES_NORMAL;
     }
 
-    // A flag of the card: "true" or "false", else error 352 with the value.
-    static Exec_stat set_cardflag(KXPropCall &c)
-    {
-        KXString v = KXP_valueof(c.ep);
-        uint32_t flags = me(c).flags;
-        bool changed = false;
-        if (!KXU_matchflags(v, flags, c.row->bit, changed)) {
-            KXE_execerror(EE_OBJECT_NAB, 0, 0, v);
-            return ES_ERROR;
-        }
-        me(c).flags = flags;
-        return ES_NORMAL;
-    }
-
     // One line per group on the card, bottom layer first: backgrounds only, or every group.
     static Exec_stat get_groups(KXPropCall &c)
     {
@@ -123,8 +109,6 @@ struct KXCardProps {
         return button->getprop(0, P_LONG_ID, c.ep, KXString("", 0), false);
     }
 
-    static Exec_stat get_formatted(KXPropCall &c) { return KXP_formatted(c, me(c).computecrect()); }
-
     static const KXPropTable &table();
 };
 
@@ -154,20 +138,21 @@ const KXPropTable &KXCardProps::table()
         readonly("topleft", P_TOPLEFT),
         readonly("topright", P_TOPRIGHT),
         readonly("width", P_WIDTH),
-        KXP_flag("cantdelete", P_CANTDELETE, PK_FLAG, F_CARD_CANT_DELETE, EE_OBJECT_NAB, set_cardflag),
-        KXP_flag("mark", P_MARK, PK_FLAG, F_MARKED, EE_OBJECT_NAB, set_cardflag),
-        KXP_flag("dontsearch", P_DONTSEARCH, PK_FLAG, F_DONT_SEARCH, EE_OBJECT_NAB, set_cardflag),
+        // The card's flags are not drawn.
+        KXP_flagrow("cantdelete", P_CANTDELETE, PK_FLAG, F_CARD_CANT_DELETE, EE_OBJECT_NAB),
+        KXP_flagrow("mark", P_MARK, PK_FLAG, F_MARKED, EE_OBJECT_NAB),
+        KXP_flagrow("dontsearch", P_DONTSEARCH, PK_FLAG, F_DONT_SEARCH, EE_OBJECT_NAB),
         KXP_rules("showpict", P_SHOWPICT, KXP_true, KXP_ignore),
         KXP_rules("backgroundids", P_BACKGROUNDIDS, get_groups, nullptr),
         KXP_rules("backgroundnames", P_BACKGROUNDNAMES, get_groups, nullptr),
         KXP_rules("groupids", P_GROUPIDS, get_groups, nullptr),
         KXP_rules("groupnames", P_GROUPNAMES, get_groups, nullptr),
         KXP_rules("defaultbutton", P_DEFAULTBUTTON, get_defaultbutton, nullptr),
-        KXP_rules("formattedleft", P_FORMATTEDLEFT, get_formatted, nullptr),
-        KXP_rules("formattedtop", P_FORMATTEDTOP, get_formatted, nullptr),
-        KXP_rules("formattedwidth", P_FORMATTEDWIDTH, get_formatted, nullptr),
-        KXP_rules("formattedheight", P_FORMATTEDHEIGHT, get_formatted, nullptr),
-        KXP_rules("formattedrect", P_FORMATTEDRECT, get_formatted, nullptr),
+        KXP_formattedrect<&KXCard::computecrect>("formattedleft", P_FORMATTEDLEFT),
+        KXP_formattedrect<&KXCard::computecrect>("formattedtop", P_FORMATTEDTOP),
+        KXP_formattedrect<&KXCard::computecrect>("formattedwidth", P_FORMATTEDWIDTH),
+        KXP_formattedrect<&KXCard::computecrect>("formattedheight", P_FORMATTEDHEIGHT),
+        KXP_formattedrect<&KXCard::computecrect>("formattedrect", P_FORMATTEDRECT),
     };
     // clang-format on
     static const KXPropTable table(rows, &KXObject::objectproperties());

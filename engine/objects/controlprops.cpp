@@ -18,13 +18,6 @@ namespace
 struct KXControlProps {
     static KXControl &me(KXPropCall &c) { return c.as<KXControl>(); }
 
-    static Exec_stat get_tooltip(KXPropCall &c)
-    {
-        const char *tip = me(c).tooltip;
-        c.ep.copysvalue(tip != nullptr ? tip : "", tip != nullptr ? (uint32_t)strlen(tip) : 0);
-        return ES_NORMAL;
-    }
-
     // Empty text removes the tooltip. The tooltip window borrows the text: when it holds the old
     // one it is given the new one before the old is freed.
     static Exec_stat set_tooltip(KXPropCall &c)
@@ -109,7 +102,7 @@ const KXPropTable &KXControlProps::table()
 {
     // clang-format off
     static const KXPropRow rows[] = {
-        KXP_rules("tooltip", P_TOOLTIP, get_tooltip, set_tooltip),
+        KXP_memberrules<&KXControl::tooltip>("tooltip", P_TOOLTIP, set_tooltip),
         KXP_rules("margins", P_MARGINS, get_margins, set_margins, EE_OBJECT_MARGINNAN),
         KXP_rules("leftmargin", P_LEFTMARGIN, get_margins, set_margins, EE_OBJECT_MARGINNAN),
         KXP_rules("rightmargin", P_RIGHTMARGIN, get_margins, set_margins, EE_OBJECT_MARGINNAN),

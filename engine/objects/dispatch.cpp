@@ -167,54 +167,6 @@ Exec_stat get_devicepixel(KXPropCall &c)
     return ES_NORMAL;
 }
 
-Exec_stat get_black(KXPropCall &c)
-{
-    c.ep.setsvalue(KXString("black"));
-    return ES_NORMAL;
-}
-
-Exec_stat get_white(KXPropCall &c)
-{
-    c.ep.setsvalue(KXString("white"));
-    return ES_NORMAL;
-}
-
-Exec_stat get_nopattern(KXPropCall &c)
-{
-    c.ep.clear();
-    return ES_NORMAL;
-}
-
-Exec_stat get_textalign(KXPropCall &c)
-{
-    c.ep.setsvalue(KXString("left"));
-    return ES_NORMAL;
-}
-
-Exec_stat get_textfont(KXPropCall &c)
-{
-    c.ep.setsvalue(KXString("helvetica"));
-    return ES_NORMAL;
-}
-
-Exec_stat get_textheight(KXPropCall &c)
-{
-    c.ep.setint(18);
-    return ES_NORMAL;
-}
-
-Exec_stat get_textsize(KXPropCall &c)
-{
-    c.ep.setint(14);
-    return ES_NORMAL;
-}
-
-Exec_stat get_textstyle(KXPropCall &c)
-{
-    c.ep.setsvalue(KXString("plain"));
-    return ES_NORMAL;
-}
-
 // The root defaults that objects inherit; the dispatcher has no other property. Setting is not
 // dispatched through the table: the dispatcher accepts every setting and ignores it.
 // clang-format off
@@ -228,27 +180,27 @@ const KXPropRow dispatchrows[] = {
     KXP_rules("bottompixel", P_BOTTOMPIXEL, get_devicepixel, nullptr),
     KXP_rules("shadowpixel", P_SHADOWPIXEL, get_devicepixel, nullptr),
     KXP_rules("focuspixel", P_FOCUSPIXEL, get_devicepixel, nullptr),
-    KXP_rules("foregroundcolor", P_FOREGROUNDCOLOR, get_black, nullptr),
-    KXP_rules("backgroundcolor", P_BACKGROUNDCOLOR, get_white, nullptr),
-    KXP_rules("hilitecolor", P_HILITECOLOR, get_white, nullptr),
-    KXP_rules("bordercolor", P_BORDERCOLOR, get_black, nullptr),
-    KXP_rules("topcolor", P_TOPCOLOR, get_black, nullptr),
-    KXP_rules("bottomcolor", P_BOTTOMCOLOR, get_black, nullptr),
-    KXP_rules("shadowcolor", P_SHADOWCOLOR, get_black, nullptr),
-    KXP_rules("focuscolor", P_FOCUSCOLOR, get_black, nullptr),
-    KXP_rules("foregroundpattern", P_FOREGROUNDPATTERN, get_nopattern, nullptr),
-    KXP_rules("backgroundpattern", P_BACKGROUNDPATTERN, get_nopattern, nullptr),
-    KXP_rules("hilitepattern", P_HILITEPATTERN, get_nopattern, nullptr),
-    KXP_rules("borderpattern", P_BORDERPATTERN, get_nopattern, nullptr),
-    KXP_rules("toppattern", P_TOPPATTERN, get_nopattern, nullptr),
-    KXP_rules("bottompattern", P_BOTTOMPATTERN, get_nopattern, nullptr),
-    KXP_rules("shadowpattern", P_SHADOWPATTERN, get_nopattern, nullptr),
-    KXP_rules("focuspattern", P_FOCUSPATTERN, get_nopattern, nullptr),
-    KXP_rules("textalign", P_TEXTALIGN, get_textalign, nullptr),
-    KXP_rules("textfont", P_TEXTFONT, get_textfont, nullptr),
-    KXP_rules("textheight", P_TEXTHEIGHT, get_textheight, nullptr),
-    KXP_rules("textsize", P_TEXTSIZE, get_textsize, nullptr),
-    KXP_rules("textstyle", P_TEXTSTYLE, get_textstyle, nullptr),
+    KXP_constant("foregroundcolor", P_FOREGROUNDCOLOR, "black"),
+    KXP_constant("backgroundcolor", P_BACKGROUNDCOLOR, "white"),
+    KXP_constant("hilitecolor", P_HILITECOLOR, "white"),
+    KXP_constant("bordercolor", P_BORDERCOLOR, "black"),
+    KXP_constant("topcolor", P_TOPCOLOR, "black"),
+    KXP_constant("bottomcolor", P_BOTTOMCOLOR, "black"),
+    KXP_constant("shadowcolor", P_SHADOWCOLOR, "black"),
+    KXP_constant("focuscolor", P_FOCUSCOLOR, "black"),
+    KXP_constant("foregroundpattern", P_FOREGROUNDPATTERN, ""),
+    KXP_constant("backgroundpattern", P_BACKGROUNDPATTERN, ""),
+    KXP_constant("hilitepattern", P_HILITEPATTERN, ""),
+    KXP_constant("borderpattern", P_BORDERPATTERN, ""),
+    KXP_constant("toppattern", P_TOPPATTERN, ""),
+    KXP_constant("bottompattern", P_BOTTOMPATTERN, ""),
+    KXP_constant("shadowpattern", P_SHADOWPATTERN, ""),
+    KXP_constant("focuspattern", P_FOCUSPATTERN, ""),
+    KXP_constant("textalign", P_TEXTALIGN, "left"),
+    KXP_constant("textfont", P_TEXTFONT, "helvetica"),
+    KXP_constnumber("textheight", P_TEXTHEIGHT, 18),
+    KXP_constnumber("textsize", P_TEXTSIZE, 14),
+    KXP_constant("textstyle", P_TEXTSTYLE, "plain"),
 };
 // clang-format on
 

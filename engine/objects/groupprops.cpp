@@ -28,80 +28,39 @@ void setrect(KXExecPoint &ep, int32_t left, int32_t top, int32_t right, int32_t 
 struct KXGroupProps {
     static KXGroup &me(KXPropCall &c) { return c.as<KXGroup>(); }
 
-    // The control's (or the object's) handling of the property.
-    static Exec_stat asforcontrols(KXPropCall &c) { return me(c).KXControl::proptable().set(c); }
-
-    // A flag row of the group's own: "true" or "false", else error 352 with the value.
-    static Exec_stat setownflag(KXPropCall &c)
+    // The group's rectangle follows its border, text size and name.
+    static Exec_stat minrect(KXPropCall &c)
     {
-        KXString v = KXP_valueof(c.ep);
-        bool on;
-        if (v.equalnocase(KXString("true")))
-            on = true;
-        else if (v.equalnocase(KXString("false")))
-            on = false;
-        else
-            return KXP_error(EE_OBJECT_NAB, v);
-        me(c).setflag(c.row->kind == PK_NOTFLAG ? !on : on, c.row->bit);
+        me(c).computeminrect(false);
         return ES_NORMAL;
     }
 
-    // showBorder and borderWidth: as for objects, then the group's rectangle follows.
-    static Exec_stat set_thenminrect(KXPropCall &c)
+    // textHeight: the group then has a font of its own, and its scrollbars take the new line
+    // step.
+    static Exec_stat after_textheight(KXPropCall &c)
     {
-        Exec_stat stat = asforcontrols(c);
-        if (stat == ES_NORMAL)
-            me(c).computeminrect(false);
-        return stat;
-    }
-
-    // textHeight: as for objects; the group then has a font of its own, and its scrollbars take
-    // the new line step.
-    static Exec_stat set_textheight(KXPropCall &c)
-    {
-        Exec_stat stat = asforcontrols(c);
-        if (stat == ES_NORMAL) {
-            me(c).setflag(true, F_FONT);
-            me(c).resetscrollbars(false);
-        }
-        return stat;
+        me(c).setflag(true, F_FONT);
+        me(c).resetscrollbars(false);
+        return ES_NORMAL;
     }
 
     // disabled and enabled: a change reaches every child and the scrollbars.
-    static Exec_stat set_disabled(KXPropCall &c)
+    static Exec_stat after_disabled(KXPropCall &c)
     {
-        KXGroup &g = me(c);
-        bool was = g.getflag(F_DISABLED);
-        KXExecPoint value(c.ep);
-        Exec_stat stat = asforcontrols(c);
-        if (stat == ES_NORMAL && g.getflag(F_DISABLED) != was)
-            g.setchildprops(c.partid, c.which, value);
-        return stat;
+        me(c).setchildprops(c.partid, c.which, c.ep);
+        return ES_NORMAL;
     }
 
     // radioBehavior: turning it on turns on tabGroupBehavior too; then the focused child and the
     // child under the mouse follow the radio rule.
-    static Exec_stat set_radio(KXPropCall &c)
+    static Exec_stat after_radio(KXPropCall &c)
     {
         KXGroup &g = me(c);
-        Exec_stat stat = setownflag(c);
-        if (stat != ES_NORMAL)
-            return stat;
         if (g.getflag(F_RADIO_BEHAVIOR))
             g.setflag(true, F_TAB_GROUP_BEHAVIOR);
         g.radio(0, g.kfocused);
         g.radio(0, g.mfocused);
-        return stat;
-    }
-
-    static Exec_stat set_showname(KXPropCall &c)
-    {
-        KXGroup &g = me(c);
-        bool was = g.getflag(F_SHOW_NAME);
-        Exec_stat stat = setownflag(c);
-        if (stat == ES_NORMAL && g.getflag(F_SHOW_NAME) != was)
-            g.computeminrect(false);
-        return stat;
+        return ES_NORMAL;
     }
 
     // The short names of the cards of the stack that show the group, in card order.
@@ -230,14 +189,10 @@ struct KXGroupProps {
         return ES_NORMAL;
     }
 
-    // The margins: as for controls, then the record keeps them only when one differs from the
-    // default margin.
-    static Exec_stat set_margins(KXPropCall &c)
+    // The margins: the record keeps them only when one differs from the default margin.
+    static Exec_stat after_margins(KXPropCall &c)
     {
         KXGroup &g = me(c);
-        Exec_stat stat = asforcontrols(c);
-        if (stat != ES_NORMAL)
-            return stat;
         g.setflag(!g.hasdefaultmargins(), F_MARGINS);
         g.computeminrect(false);
         return ES_NORMAL;
@@ -264,15 +219,6 @@ struct KXGroupProps {
         return ES_NORMAL;
     }
 
-    static Exec_stat get_formatted(KXPropCall &c) { return KXP_formatted(c, me(c).minrect); }
-
-    static Exec_stat get_scroll(KXPropCall &c)
-    {
-        KXGroup &g = me(c);
-        c.ep.setint(c.which == P_HSCROLL ? g.scrollx : g.scrolly);
-        return ES_NORMAL;
-    }
-
     // hScroll, vScroll, hScrollbar, vScrollbar and scrollbarWidth: the setter groups share with
     // fields, then the content starts at the group's top-left corner again.
     static Exec_stat set_scrollprop(KXPropCall &c)
@@ -287,13 +233,6 @@ struct KXGroupProps {
         return ES_NORMAL;
     }
 
-    static Exec_stat get_scrollbar(KXPropCall &c)
-    {
-        KXGroup &g = me(c);
-        c.ep.copysvalue(g.getflag(c.which == P_HSCROLLBAR ? F_HSCROLLBAR : F_VSCROLLBAR) ? "true" : "false");
-        return ES_NORMAL;
-    }
-
     static const KXPropTable &table();
 };
 
@@ -302,16 +241,16 @@ const KXPropTable &KXGroupProps::table()
     // clang-format off
     static const KXPropRow rows[] = {
         KXP_flag("selectgroupedcontrols", P_SELECTGROUPEDCONTROLS, PK_NOTFLAG, F_SELECT_GROUP, EE_OBJECT_NAB),
-        KXP_rules("showborder", P_SHOWBORDER, KXP_pass, set_thenminrect),
-        KXP_rules("borderwidth", P_BORDERWIDTH, KXP_pass, set_thenminrect),
-        KXP_rules("textsize", P_TEXTSIZE, KXP_pass, set_thenminrect),
-        KXP_rules("textheight", P_TEXTHEIGHT, KXP_pass, set_textheight),
-        KXP_rules("disabled", P_DISABLED, KXP_pass, set_disabled),
-        KXP_rules("enabled", P_ENABLED, KXP_pass, set_disabled),
+        KXP_after("showborder", P_SHOWBORDER, minrect),
+        KXP_after("borderwidth", P_BORDERWIDTH, minrect),
+        KXP_after("textsize", P_TEXTSIZE, minrect),
+        KXP_after("textheight", P_TEXTHEIGHT, after_textheight),
+        KXP_after("disabled", P_DISABLED, after_disabled, PO_CHANGED),
+        KXP_after("enabled", P_ENABLED, after_disabled, PO_CHANGED),
         KXP_flag("cantdelete", P_CANTDELETE, PK_FLAG, F_GROUP_CANT_DELETE, EE_OBJECT_NAB),
         KXP_rules("cardnames", P_CARDNAMES, get_cardnames, nullptr),
         KXP_flag("tabgroupbehavior", P_TABGROUPBEHAVIOR, PK_FLAG, F_TAB_GROUP_BEHAVIOR, EE_OBJECT_NAB),
-        KXP_flag("radiobehavior", P_RADIOBEHAVIOR, PK_FLAG, F_RADIO_BEHAVIOR, EE_OBJECT_NAB, set_radio),
+        KXP_flagrow("radiobehavior", P_RADIOBEHAVIOR, PK_FLAG, F_RADIO_BEHAVIOR, EE_OBJECT_NAB, after_radio),
         KXP_rules("hilitedbutton", P_HILITEDBUTTON, get_hilited, set_hilited, EE_GROUP_HILITEDNAN),
         KXP_rules("hilitedbuttonid", P_HILITEDBUTTONID, get_hilited, set_hilited, EE_GROUP_HILITEDNAN),
         KXP_rules("hilitedbuttonname", P_HILITEDBUTTONNAME, get_hilited, set_hilited),
@@ -319,23 +258,23 @@ const KXPropTable &KXGroupProps::table()
         KXP_rules("backsize", P_BACKSIZE, get_backsize, set_backsize, EE_GROUP_BADBACKSIZE),
         KXP_flag("backgroundbehavior", P_BACKGROUNDBEHAVIOR, PK_NOTFLAG, F_GROUP_ONLY, EE_OBJECT_NAB),
         KXP_rules("boundingrect", P_BOUNDINGRECT, get_boundingrect, set_boundingrect, EE_OBJECT_NAR),
-        KXP_flag("showname", P_SHOWNAME, PK_FLAG, F_SHOW_NAME, EE_OBJECT_NAB, set_showname),
-        KXP_rules("margins", P_MARGINS, KXP_pass, set_margins),
-        KXP_rules("leftmargin", P_LEFTMARGIN, KXP_pass, set_margins),
-        KXP_rules("rightmargin", P_RIGHTMARGIN, KXP_pass, set_margins),
-        KXP_rules("topmargin", P_TOPMARGIN, KXP_pass, set_margins),
-        KXP_rules("bottommargin", P_BOTTOMMARGIN, KXP_pass, set_margins),
+        KXP_flagrow("showname", P_SHOWNAME, PK_FLAG, F_SHOW_NAME, EE_OBJECT_NAB, minrect, PO_CHANGED),
+        KXP_after("margins", P_MARGINS, after_margins),
+        KXP_after("leftmargin", P_LEFTMARGIN, after_margins),
+        KXP_after("rightmargin", P_RIGHTMARGIN, after_margins),
+        KXP_after("topmargin", P_TOPMARGIN, after_margins),
+        KXP_after("bottommargin", P_BOTTOMMARGIN, after_margins),
         KXP_rules("label", P_LABEL, get_label, set_label),
         KXP_flag("dontsearch", P_DONTSEARCH, PK_FLAG, F_GROUP_DONT_SEARCH, EE_OBJECT_NAB),
-        KXP_rules("formattedleft", P_FORMATTEDLEFT, get_formatted, nullptr),
-        KXP_rules("formattedtop", P_FORMATTEDTOP, get_formatted, nullptr),
-        KXP_rules("formattedwidth", P_FORMATTEDWIDTH, get_formatted, nullptr),
-        KXP_rules("formattedheight", P_FORMATTEDHEIGHT, get_formatted, nullptr),
-        KXP_rules("formattedrect", P_FORMATTEDRECT, get_formatted, nullptr),
-        KXP_rules("hscroll", P_HSCROLL, get_scroll, set_scrollprop),
-        KXP_rules("vscroll", P_VSCROLL, get_scroll, set_scrollprop),
-        KXP_rules("hscrollbar", P_HSCROLLBAR, get_scrollbar, set_scrollprop),
-        KXP_rules("vscrollbar", P_VSCROLLBAR, get_scrollbar, set_scrollprop),
+        KXP_formattedrect<&KXGroup::minrect>("formattedleft", P_FORMATTEDLEFT),
+        KXP_formattedrect<&KXGroup::minrect>("formattedtop", P_FORMATTEDTOP),
+        KXP_formattedrect<&KXGroup::minrect>("formattedwidth", P_FORMATTEDWIDTH),
+        KXP_formattedrect<&KXGroup::minrect>("formattedheight", P_FORMATTEDHEIGHT),
+        KXP_formattedrect<&KXGroup::minrect>("formattedrect", P_FORMATTEDRECT),
+        KXP_memberrules<&KXGroup::scrollx>("hscroll", P_HSCROLL, set_scrollprop, 0, PO_SIGNED),
+        KXP_memberrules<&KXGroup::scrolly>("vscroll", P_VSCROLL, set_scrollprop, 0, PO_SIGNED),
+        KXP_flag("hscrollbar", P_HSCROLLBAR, PK_FLAG, F_HSCROLLBAR, 0, set_scrollprop),
+        KXP_flag("vscrollbar", P_VSCROLLBAR, PK_FLAG, F_VSCROLLBAR, 0, set_scrollprop),
         KXP_rules("scrollbarwidth", P_SCROLLBARWIDTH, KXP_getresult<&KXGroup::getscrollbarwidth>, set_scrollprop),
     };
     // clang-format on
