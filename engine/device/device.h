@@ -48,12 +48,6 @@ class KXWindowDevice : public KXUIDC
     void domenu(uint16_t id, uint16_t item);
     KXMenubarModel *getmenubar() const { return menumodel.get(); }
 
-    // The engine's own drag of the pasteboard: the backend runs it; over the engine's windows
-    // the dispatcher's drag entry points answer. The action the receiver took (move, link, else
-    // copy), or none when cancelled or refused.
-    KXDragAction dodragdrop(KXPasteboard *pasteboard, KXDragAction allowed, KXImage *image,
-                            const KXPoint *offset) override;
-
   protected:
     std::unique_ptr<KXMenubarModel> menumodel;
     std::unique_ptr<KXDockMenuModel> dockmenu;

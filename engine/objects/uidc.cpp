@@ -268,10 +268,6 @@ uint8_t KXUIDC::fontnametocharset(const char *)
 
 void KXUIDC::seticonmenu(const char *) {}
 
-KXDragAction KXUIDC::dodragdrop(KXPasteboard *, KXDragAction, KXImage *, const KXPoint *)
-{
-    return 0;
-}
 // Scripts of another language run in JavaScript, with or without a user interface.
 KXScriptEnvironment *KXUIDC::createscriptenvironment(const char *)
 {

@@ -414,8 +414,12 @@ class KXUIDC
     bool ownsclipboard();
     bool setclipboard(KXPasteboard *pasteboard);
     KXPasteboard *getclipboard();
-    virtual KXDragAction dodragdrop(KXPasteboard *pasteboard, KXDragAction allowed, KXImage *image,
-                                    const KXPoint *offset);
+    // The engine's own drag of the pasteboard, the image (if any) under the pointer at minus the
+    // offset from it: the backend runs it; over the engine's windows the dispatcher's drag entry
+    // points answer. The action the receiver took (move, link, else copy), or none when cancelled,
+    // refused, nothing is offered, without a display or until the device is open.
+    KXDragAction dodragdrop(KXPasteboard *pasteboard, KXDragAction allowed, KXImage *image,
+                            const KXPoint *offset);
     KXScriptEnvironment *createscriptenvironment(const char *language);
 
     // ---- colours (colors.cpp) ----

@@ -1,11 +1,16 @@
-// The selections and the clipboard over the backend: the engine's pasteboards are offered as the
-// window system's selections and other programs' selections are read as pasteboards, the
-// backend converting them to and from the target names. Without a display, and until the device
-// is open, the clipboard is a store inside the process, so copy and paste work within one run.
+// The selections, the clipboard and the engine's own drags over the backend: the engine's
+// pasteboards are offered as the window system's selections and drags, and other programs'
+// selections are read as pasteboards, the backend converting them to and from the target names.
+// Without a display, and until the device is open, the clipboard is a store inside the process,
+// so copy and paste work within one run, and there are no drags.
 #include "uidc.h"
 
+#include "control.h"
+#include "dispatch.h"
+#include "stack.h"
 #include "transferdata.h"
 
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -73,4 +78,90 @@ KXPasteboard *KXUIDC::getclipboard()
     if (clipboard != nullptr)
         return clipboard->Retain();
     return new (std::nothrow) KXLocalPasteboard;
+}
+
+namespace
+{
+
+// The engine's own drag over its own windows goes straight to the dispatcher, as a drag from
+// another program would, with the drag's modifiers in force during each call.
+class OwnDragTracker : public KXDragTracker
+{
+  public:
+    uint32_t over(KXWindowId window, const KXPoint &local, uint16_t modifiers) override
+    {
+        KXWindowptr w = KXUIDC::windowptr(window);
+        if (KXdispatcher->findstackd(w) == nullptr)
+            return KXDRAG_NONE;
+        uint16_t saved = KXmodifierstate;
+        KXmodifierstate = modifiers;
+        if (window != entered) {
+            if (entered != 0)
+                KXdispatcher->wmdragleave(KXUIDC::windowptr(entered));
+            entered = window;
+            KXdispatcher->wmdragenter(w, nullptr);
+        }
+        uint32_t action = KXdispatcher->wmdragmove(w, local.x, local.y);
+        last = local;
+        lastmods = modifiers;
+        KXmodifierstate = saved;
+        return action;
+    }
+    void leave(KXWindowId window) override
+    {
+        if (window != entered || entered == 0)
+            return;
+        KXdispatcher->wmdragleave(KXUIDC::windowptr(window));
+        entered = 0;
+    }
+    uint32_t drop(KXWindowId window) override
+    {
+        if (window != entered || entered == 0)
+            return KXDRAG_NONE;
+        KXWindowptr w = KXUIDC::windowptr(window);
+        uint16_t saved = KXmodifierstate;
+        KXmodifierstate = lastmods;
+        uint32_t action = KXdispatcher->wmdragmove(w, last.x, last.y);
+        if (action != KXDRAG_NONE)
+            action = KXdispatcher->wmdragdrop(w);
+        else
+            KXdispatcher->wmdragleave(w);
+        entered = 0;
+        KXmodifierstate = saved;
+        return action;
+    }
+
+  private:
+    KXWindowId entered = 0;
+    KXPoint last = {0, 0};
+    uint16_t lastmods = 0;
+};
+
+} // namespace
+
+KXDragAction KXUIDC::dodragdrop(KXPasteboard *pasteboard, KXDragAction allowed, KXImage *image,
+                                const KXPoint *offset)
+{
+    if (!opened || pasteboard == nullptr)
+        return KXDRAG_NONE;
+    std::shared_ptr<KXOffer> offer = backend->offerof(pasteboard);
+    if (offer == nullptr || offer->targets().empty())
+        return KXDRAG_NONE;
+    // The image follows the pointer, its top left at minus the offset from it.
+    uint16_t width = 0, height = 0;
+    std::vector<uint32_t> argb;
+    if (imagepixels(image, width, height, argb)) {
+        KXPoint at = offset != nullptr ? KXPoint{int16_t(-offset->x), int16_t(-offset->y)} : KXPoint{0, 0};
+        backend->setdragimage(argb, width, height, at);
+    }
+    OwnDragTracker tracker;
+    uint32_t action = backend->dodrag(offer, allowed, tracker);
+    // The press that started the drag ended with it.
+    buttonheld = false;
+    KXbuttonstate = 0;
+    if (action == KXDRAG_NONE)
+        return KXDRAG_NONE;
+    return (action & KXDRAG_MOVE) != 0   ? KXDRAG_MOVE
+           : (action & KXDRAG_LINK) != 0 ? KXDRAG_LINK
+                                         : KXDRAG_COPY;
 }
