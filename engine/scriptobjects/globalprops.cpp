@@ -183,16 +183,6 @@ KXObject *quietobject(KXExecPoint &ep, const KXString &reference)
     return KXProperty::getobj(rep);
 }
 
-// The value as a boolean into a global (error 452).
-Exec_stat setflag(KXProperty &p, KXExecPoint &ep, bool &global)
-{
-    bool b;
-    if (ep.getboolean(b, p.line, p.column, EE_SETTING_NOTBOOLEAN) != ES_NORMAL)
-        return ES_ERROR;
-    global = b;
-    return ES_NORMAL;
-}
-
 // ---------------------------------------------------------------------------------------------
 // The running handler's settings
 
@@ -293,27 +283,10 @@ void newseed(KXExecPoint &)
     KXU_srand();
 }
 
-// The screen lock is a counter: true adds a lock, false takes one away.
-Exec_stat get_lockscreen(KXProperty &, KXExecPoint &ep)
+// The screen lock's count fell to 0: the screen is drawn again.
+void unlockedscreen(KXExecPoint &)
 {
-    setbool(ep, KXlockscreen > 0);
-    return ES_NORMAL;
-}
-
-Exec_stat set_lockscreen(KXProperty &p, KXExecPoint &ep)
-{
-    bool b;
-    if (ep.getboolean(b, p.line, p.column, EE_SETTING_NOTBOOLEAN) != ES_NORMAL)
-        return ES_ERROR;
-    if (b) {
-        if (KXlockscreen < UINT16_MAX)
-            KXlockscreen++;
-    } else if (KXlockscreen > 0) {
-        KXlockscreen--;
-        if (KXlockscreen == 0)
-            KXU_screenunlocked();
-    }
-    return ES_NORMAL;
+    KXU_screenunlocked();
 }
 
 // Switches that change how every stack draws: stored, then every stack drawn again.
@@ -370,23 +343,6 @@ KXRecordSettings currentrecordsettings()
 
 [[maybe_unused]] const bool recordsettingshook = (KXPlayer::recordsettings = currentrecordsettings, true);
 
-Exec_stat set_securemode(KXProperty &p, KXExecPoint &ep)
-{
-    // File access can be turned off, never on again.
-    bool b;
-    if (ep.getboolean(b, p.line, p.column, EE_SETTING_NOTBOOLEAN) != ES_NORMAL)
-        return ES_ERROR;
-    KXnofiles = true;
-    return ES_NORMAL;
-}
-
-// usermodify always reads true; a boolean is required and stored nowhere.
-Exec_stat set_usermodify(KXProperty &p, KXExecPoint &ep)
-{
-    bool b;
-    return ep.getboolean(b, p.line, p.column, EE_SETTING_NOTBOOLEAN);
-}
-
 Exec_stat get_colorworld(KXProperty &, KXExecPoint &ep)
 {
     setbool(ep, KXscreen->getdepth() >= 2);
@@ -395,23 +351,6 @@ Exec_stat get_colorworld(KXProperty &, KXExecPoint &ep)
 
 // ---------------------------------------------------------------------------------------------
 // Numbers with rules
-
-Exec_stat get_idleticks(KXProperty &, KXExecPoint &ep)
-{
-    ep.setint(int32_t(uint32_t(KXidleRate) * 60 / 1000));
-    return ES_NORMAL;
-}
-
-Exec_stat set_idleticks(KXProperty &p, KXExecPoint &ep)
-{
-    uint16_t u2;
-    if (ep.getuint2(u2, p.line, p.column, EE_SETTING_IDLERATE) != ES_NORMAL)
-        return ES_ERROR;
-    KXidleRate = uint16_t(uint32_t(u2) * 1000 / 60);
-    if (KXidleRate == 0)
-        KXidleRate = 1;
-    return ES_NORMAL;
-}
 
 // The machine-stack depth in use now, in bytes (0 when the start is unknown).
 uint32_t stackdepth()
@@ -452,90 +391,6 @@ Exec_stat set_beep(KXProperty &p, KXExecPoint &ep)
     return ES_NORMAL;
 }
 
-// Formatted with the running handler's number format.
-Exec_stat get_screengamma(KXProperty &, KXExecPoint &ep)
-{
-    ep.setr8(KXgamma, ep.getnfwidth(), ep.getnftrailing(), ep.getnfforce());
-    return ES_NORMAL;
-}
-
-Exec_stat set_screengamma(KXProperty &p, KXExecPoint &ep)
-{
-    double r8;
-    if (ep.getreal8(r8, p.line, p.column, EE_SETTING_NOTNUMBER) != ES_NORMAL)
-        return ES_ERROR;
-    KXgamma = r8;
-    return ES_NORMAL;
-}
-
-Exec_stat get_recordrate(KXProperty &, KXExecPoint &ep)
-{
-    ep.setnvalue(KXrecordrate);
-    return ES_NORMAL;
-}
-
-// A value that is not a number records its errors; the rate it had is snapped.
-Exec_stat set_recordrate(KXProperty &p, KXExecPoint &ep)
-{
-    double r8;
-    if (ep.getreal8(r8, p.line, p.column, EE_SETTING_NOTNUMBER) == ES_NORMAL)
-        KXrecordrate = r8;
-    double r = KXrecordrate;
-    KXrecordrate = r <= 9.5125    ? 8.0
-                   : r <= 11.076  ? 11.025
-                   : r <= 16.5885 ? 11.127
-                   : r <= 22.1525 ? 22.05
-                   : r <= 27.1275 ? 22.255
-                   : r <= 38.05   ? 32.0
-                   : r <= 46.05   ? 44.1
-                                  : 48.0;
-    return ES_NORMAL;
-}
-
-Exec_stat set_recordchannels(KXProperty &p, KXExecPoint &ep)
-{
-    uint16_t u2;
-    if (ep.getuint2(u2, p.line, p.column, EE_SETTING_NOTNUMBER) == ES_NORMAL)
-        KXrecordchannels = u2;
-    KXrecordchannels = KXrecordchannels < 2 ? 1 : 2;
-    return ES_NORMAL;
-}
-
-Exec_stat set_recordsamplesize(KXProperty &p, KXExecPoint &ep)
-{
-    uint16_t u2;
-    if (ep.getuint2(u2, p.line, p.column, EE_SETTING_NOTNUMBER) == ES_NORMAL)
-        KXrecordsamplesize = u2;
-    KXrecordsamplesize = KXrecordsamplesize < 9 ? 8 : 16;
-    return ES_NORMAL;
-}
-
-// Read in milliseconds, held in seconds.
-Exec_stat get_sockettimeout(KXProperty &, KXExecPoint &ep)
-{
-    ep.setint(int32_t(std::llround(KXsockettimeout * 1000.0)));
-    return ES_NORMAL;
-}
-
-Exec_stat set_sockettimeout(KXProperty &p, KXExecPoint &ep)
-{
-    double r8;
-    if (ep.getreal8(r8, p.line, p.column, EE_SETTING_SOCKETTIMEOUT) != ES_NORMAL)
-        return ES_ERROR;
-    KXsockettimeout = r8 >= 1.0 ? r8 / 1000.0 : 0.001;
-    return ES_NORMAL;
-}
-
-// Empty while no size is set.
-Exec_stat get_scripttextsize(KXProperty &, KXExecPoint &ep)
-{
-    if (KXscriptsize == 0)
-        ep.setsvalue(KXString("", 0));
-    else
-        ep.setint(KXscriptsize);
-    return ES_NORMAL;
-}
-
 Exec_stat set_polysides(KXProperty &p, KXExecPoint &ep)
 {
     uint16_t u2;
@@ -548,34 +403,10 @@ Exec_stat set_polysides(KXProperty &p, KXExecPoint &ep)
     return ES_NORMAL;
 }
 
-Exec_stat set_icon(KXProperty &p, KXExecPoint &ep)
+// A new icon is shown by the screen device.
+void newicon(KXExecPoint &)
 {
-    uint32_t u4;
-    if (ep.getuint4(u4, p.line, p.column, EE_STACK_NOTNUM) != ES_NORMAL)
-        return ES_ERROR;
-    if (u4 != KXiconid) {
-        KXiconid = u4;
-        KXscreen->seticon(u4);
-    }
-    return ES_NORMAL;
-}
-
-Exec_stat set_startangle(KXProperty &p, KXExecPoint &ep)
-{
-    uint16_t u2;
-    if (ep.getuint2(u2, p.line, p.column, EE_SETTING_STARTANGLE) != ES_NORMAL)
-        return ES_ERROR;
-    KXstartangle = u2 % 360;
-    return ES_NORMAL;
-}
-
-Exec_stat set_arcangle(KXProperty &p, KXExecPoint &ep)
-{
-    uint16_t u2;
-    if (ep.getuint2(u2, p.line, p.column, EE_SETTING_ARCANGLE) != ES_NORMAL)
-        return ES_ERROR;
-    KXarcangle = u2 % 361;
-    return ES_NORMAL;
+    KXscreen->seticon(KXiconid);
 }
 
 // Brushes: an id above 135 reads as it is, a built-in one 100 less.
@@ -681,30 +512,9 @@ Exec_stat set_dashes(KXProperty &p, KXExecPoint &ep)
 // ---------------------------------------------------------------------------------------------
 // Texts with rules
 
-// The creator and type codes: eight characters at most.
-Exec_stat get_filetype(KXProperty &p, KXExecPoint &ep)
+void newiconmenu(KXExecPoint &)
 {
-    const char *type = p.which == P_FILETYPE ? KXfiletype : KXstackfiletype;
-    ep.copysvalue(type, uint32_t(strnlen(type, sizeof(KXfiletype))));
-    return ES_NORMAL;
-}
-
-Exec_stat set_filetype(KXProperty &p, KXExecPoint &ep)
-{
-    char *type = p.which == P_FILETYPE ? KXfiletype : KXstackfiletype;
-    KXString s = ep.textvalue();
-    uint32_t n = s.getlength() < 8 ? s.getlength() : 8;
-    if (n != 0)
-        memmove(type, s.getstring(), n);
-    type[n] = '\0';
-    return ES_NORMAL;
-}
-
-Exec_stat set_iconmenu(KXProperty &, KXExecPoint &ep)
-{
-    replacetext(KXiconmenu, ep.textvalue(), true);
     KXscreen->seticonmenu(KXiconmenu);
-    return ES_NORMAL;
 }
 
 Exec_stat get_beepsound(KXProperty &, KXExecPoint &ep)
@@ -720,37 +530,6 @@ Exec_stat set_beepsound(KXProperty &, KXExecPoint &ep)
     std::string sound(s.getstring() == nullptr ? "" : std::string(s.getstring(), s.getlength()));
     if (!KXscreen->setbeepsound(sound.c_str()))
         return ES_ERROR;
-    return ES_NORMAL;
-}
-
-// The service keeps the text in a buffer that its next call replaces: it is called once and
-// the text copied.
-Exec_stat get_address(KXProperty &, KXExecPoint &ep)
-{
-    const char *address = KXS_getaddress();
-    ep.copysvalue(address, uint32_t(strlen(address)));
-    return ES_NORMAL;
-}
-
-Exec_stat get_recordcode(KXProperty &p, KXExecPoint &ep)
-{
-    setcode(ep, p.which == P_RECORDCOMPRESSION ? KXrecordcompression : KXrecordinput);
-    return ES_NORMAL;
-}
-
-// Exactly four characters.
-Exec_stat set_recordcode(KXProperty &p, KXExecPoint &ep)
-{
-    bool compression = p.which == P_RECORDCOMPRESSION;
-    KXString s = ep.textvalue();
-    if (s.getlength() != 4) {
-        KXE_execerror(compression ? EE_SETTING_RECORDCOMPRESSION : EE_SETTING_RECORDINPUT, p.line, p.column,
-                      ep);
-        return ES_ERROR;
-    }
-    const unsigned char *c = reinterpret_cast<const unsigned char *>(s.getstring());
-    uint32_t code = uint32_t(c[0]) << 24 | uint32_t(c[1]) << 16 | uint32_t(c[2]) << 8 | c[3];
-    (compression ? KXrecordcompression : KXrecordinput) = code;
     return ES_NORMAL;
 }
 
@@ -900,17 +679,6 @@ Exec_stat set_dialogdata(KXProperty &p, KXExecPoint &ep)
 // ---------------------------------------------------------------------------------------------
 // Cursors, stacks, menu bars and templates
 
-// The cursor id while one is set, else empty.
-Exec_stat get_cursor(KXProperty &p, KXExecPoint &ep)
-{
-    uint32_t id = p.which == P_CURSOR ? KXcursorid : KXdefaultcursorid;
-    if (id == 0)
-        ep.setsvalue(KXString("", 0));
-    else
-        ep.setuint(id);
-    return ES_NORMAL;
-}
-
 // The cursors the two properties made from images; each is given back when its property takes
 // another cursor.
 KXCursor *madecursors[2] = {nullptr, nullptr};
@@ -961,14 +729,6 @@ Exec_stat set_cursor(KXProperty &p, KXExecPoint &ep)
     return ES_NORMAL;
 }
 
-Exec_stat get_defaultstack(KXProperty &, KXExecPoint &ep)
-{
-    ep.setsvalue(KXString("", 0));
-    if (KXdefaultstackptr != nullptr)
-        return KXdefaultstackptr->getprop(0, P_NAME, ep, KXString(), true);
-    return ES_NORMAL;
-}
-
 Exec_stat set_defaultstack(KXProperty &p, KXExecPoint &ep)
 {
     KXStack *stack = KXdispatcher != nullptr ? KXdispatcher->findstackname(ep.textvalue()) : nullptr;
@@ -977,14 +737,6 @@ Exec_stat set_defaultstack(KXProperty &p, KXExecPoint &ep)
         return ES_ERROR;
     }
     KXdefaultstackptr = KXstaticdefaultstackptr = stack;
-    return ES_NORMAL;
-}
-
-Exec_stat get_tracestack(KXProperty &, KXExecPoint &ep)
-{
-    ep.setsvalue(KXString("", 0));
-    if (KXtracestackptr != nullptr)
-        return KXtracestackptr->getprop(0, P_NAME, ep, KXString(), false);
     return ES_NORMAL;
 }
 
@@ -1001,15 +753,6 @@ Exec_stat set_tracestack(KXProperty &p, KXExecPoint &ep)
         return ES_ERROR;
     }
     KXtracestackptr = stack;
-    return ES_NORMAL;
-}
-
-Exec_stat get_menubar(KXProperty &p, KXExecPoint &ep)
-{
-    KXGroup *g = p.which == P_DEFAULTMENUBAR ? KXdefaultmenubar : KXmenubar;
-    ep.setsvalue(KXString("", 0));
-    if (g != nullptr)
-        return g->getprop(0, P_LONG_NAME, ep, KXString(), false);
     return ES_NORMAL;
 }
 
@@ -1043,43 +786,6 @@ Exec_stat set_defaultmenubar(KXProperty &p, KXExecPoint &ep)
     return ES_NORMAL;
 }
 
-// The default stack's own setting.
-Exec_stat get_editbackground(KXProperty &, KXExecPoint &ep)
-{
-    if (KXdefaultstackptr == nullptr) {
-        setbool(ep, false);
-        return ES_NORMAL;
-    }
-    return KXdefaultstackptr->getprop(0, P_EDITBACKGROUND, ep, KXString(), false);
-}
-
-Exec_stat set_editbackground(KXProperty &p, KXExecPoint &ep)
-{
-    if (KXdefaultstackptr == nullptr) {
-        KXE_execerror(EE_PROPERTY_CANTSET, p.line, p.column, ep);
-        return ES_ERROR;
-    }
-    return KXdefaultstackptr->setprop(0, P_EDITBACKGROUND, ep, KXString(), KXString(), false);
-}
-
-// The audio-clip template's own settings.
-Exec_stat get_play(KXProperty &p, KXExecPoint &ep)
-{
-    ep.setsvalue(KXString("", 0));
-    if (KXtemplateaudio != nullptr)
-        return KXtemplateaudio->getprop(0, Properties(p.which), ep, KXString(), false);
-    return ES_NORMAL;
-}
-
-Exec_stat set_play(KXProperty &p, KXExecPoint &ep)
-{
-    if (KXtemplateaudio == nullptr) {
-        KXE_execerror(EE_PROPERTY_CANTSET, p.line, p.column, ep);
-        return ES_ERROR;
-    }
-    return KXtemplateaudio->setprop(0, Properties(p.which), ep, KXString(), KXString(), false);
-}
-
 Exec_stat get_defaultfolder(KXProperty &, KXExecPoint &ep)
 {
     char *dir = KXS_getcurdir();
@@ -1100,22 +806,6 @@ Exec_stat set_defaultfolder(KXProperty &, KXExecPoint &ep)
     delete[] path;
     if (!done && KXresult != nullptr)
         KXresult->getvalue().assign_string(KXString("can't open directory"));
-    return ES_NORMAL;
-}
-
-// The process's file-creation mask.
-Exec_stat get_umask(KXProperty &, KXExecPoint &ep)
-{
-    ep.setnvalue(double(KXS_getumask()));
-    return ES_NORMAL;
-}
-
-Exec_stat set_umask(KXProperty &p, KXExecPoint &ep)
-{
-    uint32_t u4;
-    if (ep.getuint4(u4, p.line, p.column, EE_SETTING_UMASK) != ES_NORMAL)
-        return ES_ERROR;
-    KXS_umask(u4);
     return ES_NORMAL;
 }
 
@@ -1320,27 +1010,6 @@ Exec_stat set_acceptdrop(KXProperty &p, KXExecPoint &ep)
 uint32_t dragbit(const KXString &word)
 {
     return equalword(word, "copy") ? 2 : equalword(word, "move") ? 1 : equalword(word, "link") ? 4 : 0;
-}
-
-Exec_stat get_dragaction(KXProperty &, KXExecPoint &ep)
-{
-    ep.copysvalue(KXdragaction == 1   ? "move"
-                  : KXdragaction == 2 ? "copy"
-                  : KXdragaction == 4 ? "link"
-                                      : "none");
-    return ES_NORMAL;
-}
-
-Exec_stat set_dragaction(KXProperty &p, KXExecPoint &ep)
-{
-    KXString s = ep.textvalue();
-    uint32_t bit = dragbit(s);
-    if (bit == 0 && !equalword(s, "none")) {
-        KXE_execerror(EE_SETTING_DRAGACTION, p.line, p.column);
-        return ES_ERROR;
-    }
-    KXdragaction = bit;
-    return ES_NORMAL;
 }
 
 // One word: copy before move before link.
@@ -1600,10 +1269,9 @@ template <class A> struct PrinterArg<void (KXPrinter::*)(A)> {
     using Type = A;
 };
 
-Exec_stat printererror(KXProperty &p, KXExecPoint &ep, bool ok)
+// A value of the wrong form: error 438 with the value.
+Exec_stat printererror(const KXProperty &p, KXExecPoint &ep)
 {
-    if (ok)
-        return ES_NORMAL;
     KXE_execerror(EE_SETTING_PRINTER, p.line, p.column, ep);
     return ES_ERROR;
 }
@@ -1665,9 +1333,11 @@ template <auto Get> Exec_stat get_printertext(KXProperty &, KXExecPoint &ep)
     return ES_NORMAL;
 }
 
-template <auto Set> Exec_stat set_printertext(KXProperty &, KXExecPoint &ep)
+// With EmptyIsNone, an empty value passes null (the printer name: the system's default printer).
+template <auto Set, bool EmptyIsNone = false> Exec_stat set_printertext(KXProperty &, KXExecPoint &ep)
 {
-    (KXP_printer()->*Set)(printertext(ep).c_str());
+    std::string text = printertext(ep);
+    (KXP_printer()->*Set)(EmptyIsNone && text.empty() ? nullptr : text.c_str());
     return ES_NORMAL;
 }
 
@@ -1681,7 +1351,7 @@ template <auto Set> Exec_stat set_printerflag(KXProperty &p, KXExecPoint &ep)
 {
     bool b = false;
     if (!KXU_stob(ep.textvalue(), b))
-        return printererror(p, ep, false);
+        return printererror(p, ep);
     (KXP_printer()->*Set)(b);
     return ES_NORMAL;
 }
@@ -1696,7 +1366,7 @@ template <auto Set> Exec_stat set_printerreal(KXProperty &p, KXExecPoint &ep)
 {
     double r8;
     if (!KXU_stor8(ep.textvalue(), r8))
-        return printererror(p, ep, false);
+        return printererror(p, ep);
     (KXP_printer()->*Set)(r8);
     return ES_NORMAL;
 }
@@ -1713,7 +1383,7 @@ template <auto Set> Exec_stat set_printerpair(KXProperty &p, KXExecPoint &ep)
 {
     int16_t i1, i2;
     if (!KXU_stoi2x2(ep.textvalue(), i1, i2))
-        return printererror(p, ep, false);
+        return printererror(p, ep);
     (KXP_printer()->*Set)(i1, i2);
     return ES_NORMAL;
 }
@@ -1723,6 +1393,40 @@ template <auto Get> Exec_stat get_printerrect(KXProperty &, KXExecPoint &ep)
 {
     KXRectangle r = (KXP_printer()->*Get)();
     setformat(ep, "%d,%d,%d,%d", int(r.x), int(r.y), int(r.x) + r.width, int(r.y) + r.height);
+    return ES_NORMAL;
+}
+
+// Four numbers read "a,b,c,d" and set together.
+template <auto Get1, auto Get2, auto Get3, auto Get4> Exec_stat get_printerquad(KXProperty &, KXExecPoint &ep)
+{
+    KXPrinter *printer = KXP_printer();
+    setformat(ep, "%d,%d,%d,%d", int((printer->*Get1)()), int((printer->*Get2)()), int((printer->*Get3)()),
+              int((printer->*Get4)()));
+    return ES_NORMAL;
+}
+
+template <auto Set> Exec_stat set_printerquad(KXProperty &p, KXExecPoint &ep)
+{
+    int16_t i1, i2, i3, i4;
+    if (!KXU_stoi2x4(ep.textvalue(), i1, i2, i3, i4))
+        return printererror(p, ep);
+    (KXP_printer()->*Set)(i1, i2, i3, i4);
+    return ES_NORMAL;
+}
+
+// A count: read unsigned, set from a 32-bit integer.
+template <auto Get> Exec_stat get_printercount(KXProperty &, KXExecPoint &ep)
+{
+    ep.setuint((KXP_printer()->*Get)());
+    return ES_NORMAL;
+}
+
+template <auto Set> Exec_stat set_printercount(KXProperty &p, KXExecPoint &ep)
+{
+    int32_t n;
+    if (!KXU_stoi4(ep.textvalue(), n))
+        return printererror(p, ep);
+    (KXP_printer()->*Set)(uint32_t(n));
     return ES_NORMAL;
 }
 
@@ -1745,18 +1449,10 @@ Exec_stat set_printerword(KXProperty &p, KXExecPoint &ep)
             (KXP_printer()->*Set)(Arg(i));
             return ES_NORMAL;
         }
-    return printererror(p, ep, false);
+    return printererror(p, ep);
 }
 
 // The settings with rules of their own.
-
-// An empty name chooses the system's default printer.
-Exec_stat set_printername(KXProperty &, KXExecPoint &ep)
-{
-    std::string text = printertext(ep);
-    KXP_printer()->SetDeviceName(text.empty() ? nullptr : text.c_str());
-    return ES_NORMAL;
-}
 
 Exec_stat get_printrotated(KXProperty &, KXExecPoint &ep)
 {
@@ -1769,25 +1465,8 @@ Exec_stat set_printrotated(KXProperty &p, KXExecPoint &ep)
 {
     bool b = false;
     if (!KXU_stob(ep.textvalue(), b))
-        return printererror(p, ep, false);
+        return printererror(p, ep);
     KXP_printer()->SetPageOrientation(b ? PRINTER_ORIENTATION_LANDSCAPE : PRINTER_ORIENTATION_PORTRAIT);
-    return ES_NORMAL;
-}
-
-Exec_stat get_printmargins(KXProperty &, KXExecPoint &ep)
-{
-    KXPrinter *printer = KXP_printer();
-    setformat(ep, "%d,%d,%d,%d", int(printer->GetPageLeftMargin()), int(printer->GetPageTopMargin()),
-              int(printer->GetPageRightMargin()), int(printer->GetPageBottomMargin()));
-    return ES_NORMAL;
-}
-
-Exec_stat set_printmargins(KXProperty &p, KXExecPoint &ep)
-{
-    int16_t i1, i2, i3, i4;
-    if (!KXU_stoi2x4(ep.textvalue(), i1, i2, i3, i4))
-        return printererror(p, ep, false);
-    KXP_printer()->SetPageMargins(i1, i2, i3, i4);
     return ES_NORMAL;
 }
 
@@ -1843,7 +1522,7 @@ Exec_stat set_printeroutput(KXProperty &p, KXExecPoint &ep)
     else if (text.size() > 5 && KXString(text.data(), 5).equalnocase(KXString("file:")))
         printer->SetDeviceOutput(PRINTER_OUTPUT_FILE, text.c_str() + 5);
     else
-        return printererror(p, ep, false);
+        return printererror(p, ep);
     return ES_NORMAL;
 }
 
@@ -1855,21 +1534,6 @@ Exec_stat get_printerfeatures(KXProperty &, KXExecPoint &ep)
         if (KXP_printer()->GetDeviceFeatures() & (1u << i))
             text += (text.empty() ? "" : ",") + std::string(words[i]);
     ep.copysvalue(text.data(), uint32_t(text.size()));
-    return ES_NORMAL;
-}
-
-Exec_stat get_printcopies(KXProperty &, KXExecPoint &ep)
-{
-    ep.setuint(KXP_printer()->GetJobCopies());
-    return ES_NORMAL;
-}
-
-Exec_stat set_printcopies(KXProperty &p, KXExecPoint &ep)
-{
-    int32_t n;
-    if (!KXU_stoi4(ep.textvalue(), n))
-        return printererror(p, ep, false);
-    KXP_printer()->SetJobCopies(uint32_t(n));
     return ES_NORMAL;
 }
 
@@ -1903,7 +1567,7 @@ Exec_stat set_printranges(KXProperty &p, KXExecPoint &ep)
     int count = 0;
     KXRange *ranges = nullptr;
     if (!parseprintranges(ep.textvalue(), count, ranges))
-        return printererror(p, ep, false);
+        return printererror(p, ep);
     KXP_printer()->SetJobRanges(count, ranges);
     free(ranges);
     return ES_NORMAL;
@@ -1921,10 +1585,17 @@ Exec_stat get_printpagenumber(KXProperty &, KXExecPoint &ep)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Row makers: one per kind, so that a row names only what its property needs
+// Row makers: one per kind, so that a row names only what its property needs; the modifiers
+// after them add limits, a scale, steps or a hook to a row.
+
+constexpr KXSetting row(const char *name, Properties which, Setting_kind kind, uint16_t flags,
+                        const char *initial, uint16_t error, void *global)
+{
+    return {name, which, kind, flags, initial, error, global, nullptr, nullptr};
+}
 
 constexpr KXSetting flag(const char *name, Properties which, bool *global, const char *initial,
-                         uint8_t flags = 0, Setting_hook changed = nullptr)
+                         uint16_t flags = 0, Setting_hook changed = nullptr)
 {
     return {name, which, SK_FLAG, flags, initial, EE_SETTING_NOTBOOLEAN, global, nullptr, nullptr, changed};
 }
@@ -1937,9 +1608,9 @@ constexpr KXSetting flagrules(const char *name, Properties which, bool *global, 
 }
 
 constexpr KXSetting uint32(const char *name, Properties which, uint32_t *global, uint16_t error,
-                           const char *initial)
+                           const char *initial, uint16_t flags = 0)
 {
-    return {name, which, SK_UINT32, 0, initial, error, global, nullptr, nullptr};
+    return row(name, which, SK_UINT32, flags, initial, error, global);
 }
 
 constexpr KXSetting int32(const char *name, Properties which, int32_t *global, uint16_t error,
@@ -1949,57 +1620,110 @@ constexpr KXSetting int32(const char *name, Properties which, int32_t *global, u
 }
 
 constexpr KXSetting number(const char *name, Properties which, uint16_t *global, uint16_t error,
-                           const char *initial, uint8_t flags = 0)
+                           const char *initial, uint16_t flags = 0)
 {
-    return {name, which, SK_NUMBER, flags, initial, error, global, nullptr, nullptr};
+    return row(name, which, SK_NUMBER, flags, initial, error, global);
 }
 
-constexpr KXSetting rate(const char *name, Properties which, uint16_t *global, uint16_t error,
-                         const char *initial)
+constexpr KXSetting real(const char *name, Properties which, double *global, uint16_t error,
+                         const char *initial, uint16_t flags = 0)
 {
-    return {name, which, SK_RATE, 0, initial, error, global, nullptr, nullptr};
+    return row(name, which, SK_REAL, flags, initial, error, global);
+}
+
+// A lock count (SK_COUNTER), its hook run when the last lock goes.
+constexpr KXSetting counter(const char *name, Properties which, uint16_t *global, const char *initial,
+                            uint16_t flags, Setting_hook unlocked)
+{
+    return {name,   which,   SK_COUNTER, flags,   initial, EE_SETTING_NOTBOOLEAN,
+            global, nullptr, nullptr,    unlocked};
 }
 
 // Texts start as their services set them (null: not checked here).
-constexpr KXSetting text(const char *name, Properties which, char **global)
+constexpr KXSetting text(const char *name, Properties which, char **global, Setting_hook changed = nullptr)
 {
-    return {name, which, SK_TEXT, 0, nullptr, 0, global, nullptr, nullptr};
+    return {name, which, SK_TEXT, 0, nullptr, 0, global, nullptr, nullptr, changed};
 }
 
-constexpr KXSetting textornull(const char *name, Properties which, char **global, Setting_set set = nullptr)
+constexpr KXSetting textornull(const char *name, Properties which, char **global,
+                               Setting_hook changed = nullptr)
 {
-    return {name, which, SK_TEXTORNULL, 0, nullptr, 0, global, nullptr, set};
+    return {name, which, SK_TEXTORNULL, 0, nullptr, 0, global, nullptr, nullptr, changed};
+}
+
+// A text of at most N - 1 characters held in a buffer of N.
+template <size_t N> constexpr KXSetting shorttext(const char *name, Properties which, char (&global)[N])
+{
+    KXSetting r = row(name, which, SK_SHORTTEXT, 0, nullptr, 0, global);
+    r.high = double(N - 1);
+    return r;
+}
+
+constexpr KXSetting code(const char *name, Properties which, uint32_t *global, uint16_t error,
+                         const char *initial)
+{
+    return row(name, which, SK_CODE, 0, initial, error, global);
 }
 
 // Always reads its value; setting it is accepted and ignored unless a setter checks the value.
-constexpr KXSetting constant(const char *name, Properties which, const char *value, uint8_t flags = 0,
+constexpr KXSetting constant(const char *name, Properties which, const char *value, uint16_t flags = 0,
                              Setting_set set = nullptr)
 {
-    return {name,    which,   SK_CONSTANT, uint8_t(flags | (set == nullptr ? SF_IGNORED : 0)), value, 0,
+    return {name,    which,   SK_CONSTANT, uint16_t(flags | (set == nullptr ? SF_IGNORED : 0)), value, 0,
             nullptr, nullptr, set};
+}
+
+// A constant whose setting needs a boolean, stored nowhere.
+constexpr KXSetting constantflag(const char *name, Properties which, const char *value)
+{
+    return row(name, which, SK_CONSTANT, 0, value, EE_SETTING_NOTBOOLEAN, nullptr);
 }
 
 // A colour: the row's global is its ColourSetting; set through the colour parser unless the row
 // gives a setter.
 constexpr KXSetting colour(const char *name, Properties which, ColourSetting *global, const char *initial,
-                           uint8_t flags = 0, Setting_set set = nullptr)
+                           uint16_t flags = 0, Setting_set set = nullptr)
 {
     return {name, which, SK_COLOR, flags, initial, 0, global, nullptr, set};
 }
 
 // A global read as its kind and set by a function with rules of its own.
 constexpr KXSetting held(const char *name, Properties which, Setting_kind kind, void *global, Setting_set set,
-                         const char *initial, uint8_t flags = 0)
+                         const char *initial, uint16_t flags = 0)
 {
     return {name, which, kind, flags, initial, 0, global, nullptr, set};
+}
+
+// A property of an object the engine holds.
+constexpr KXSetting object(const char *name, Properties which, const KXSettingObject *global,
+                           const char *initial, uint16_t flags = 0, Setting_set set = nullptr)
+{
+    KXSetting r = row(name, which, SK_OBJECT, flags, initial, 0, const_cast<KXSettingObject *>(global));
+    r.set = set;
+    return r;
+}
+
+// A setting a service reads (and sets).
+constexpr KXSetting service(const char *name, Properties which, const KXSettingService *global,
+                            uint16_t error, uint16_t flags = 0)
+{
+    return row(name, which, SK_SERVICE, flags, nullptr, error, const_cast<KXSettingService *>(global));
 }
 
 // A number or flag read and set as one of its words.
 template <size_t N>
 constexpr KXSetting words(const char *name, Properties which, uint16_t *global,
-                          const KXSettingWord (&list)[N], const char *initial, uint8_t flags = 0)
+                          const KXSettingWord (&list)[N], const char *initial, uint16_t flags = 0)
 {
     return {name, which, SK_WORDS, flags, initial, 0, global, nullptr, nullptr, nullptr, list, uint8_t(N)};
+}
+
+template <size_t N>
+constexpr KXSetting words(const char *name, Properties which, uint32_t *global,
+                          const KXSettingWord (&list)[N], const char *initial, uint16_t flags, uint16_t error)
+{
+    return {name,    which, SK_WORDS,  uint16_t(flags | SF_WIDE), initial, error, global, nullptr, nullptr,
+            nullptr, list,  uint8_t(N)};
 }
 
 template <size_t N>
@@ -2009,17 +1733,91 @@ constexpr KXSetting flagwords(const char *name, Properties which, bool *global,
     return {name, which, SK_FLAGWORDS, 0, initial, 0, global, nullptr, nullptr, nullptr, list, uint8_t(N)};
 }
 
+constexpr KXSetting rules(const char *name, Properties which, Setting_get get, Setting_set set,
+                          const char *initial, uint16_t flags = 0)
+{
+    return {name, which, SK_RULES, flags, initial, 0, nullptr, get, set};
+}
+
+// The modifiers.
+
+// A number brought within low .. high.
+constexpr KXSetting clamped(KXSetting r, double low, double high)
+{
+    r.flags = uint16_t(r.flags | SF_CLAMP);
+    r.low = low;
+    r.high = high;
+    return r;
+}
+
+// A number taken modulo high + 1 (an angle).
+constexpr KXSetting wrapped(KXSetting r, double high)
+{
+    r.flags = uint16_t(r.flags | SF_WRAP);
+    r.high = high;
+    return r;
+}
+
+// Held as value * per / of, read as held * of / per.
+constexpr KXSetting scaled(KXSetting r, uint16_t per, uint16_t of)
+{
+    r.per = per;
+    r.of = of;
+    return r;
+}
+
+// Stored as the step it falls in; a value of the wrong form records its error and the number
+// held is stepped again.
+template <size_t N> constexpr KXSetting stepped(KXSetting r, const KXSettingStep (&steps)[N])
+{
+    r.flags = uint16_t(r.flags | SF_LENIENT);
+    r.steps = steps;
+    r.nsteps = uint8_t(N);
+    return r;
+}
+
+// The row's hook, run after a set (with SF_ONCHANGE only when the number changed).
+constexpr KXSetting hooked(KXSetting r, Setting_hook changed, uint16_t flags = 0)
+{
+    r.flags = uint16_t(r.flags | flags);
+    r.changed = changed;
+    return r;
+}
+
 const KXSettingWord lookwords[] = {
     {"Windows 95", 5}, {"Macintosh", 4}, {"Appearance Manager", KXSettingWord::keep}, {"Motif", 2}};
 const KXSettingWord compressionwords[] = {{"jpeg", 5}, {"png", 7}, {"gif", 4}, {"rle", 6}};
 const KXSettingWord selectionwords[] = {{"intersect", 1}, {"surround", 0}};
 const KXSettingWord recordformatwords[] = {{"aiff", 13}, {"wave", 14}, {"ulaw", 15}, {"movie", 16}};
 
-constexpr KXSetting rules(const char *name, Properties which, Setting_get get, Setting_set set,
-                          const char *initial, uint8_t flags = 0)
+const KXSettingWord dragactionwords[] = {{"move", 1}, {"copy", 2}, {"link", 4}, {"none", 0}};
+
+// The recorder's rates in kHz, channels and sample sizes it can record.
+const KXSettingStep recordrates[] = {{9.5125, 8.0},     {11.076, 11.025}, {16.5885, 11.127}, {22.1525, 22.05},
+                                     {27.1275, 22.255}, {38.05, 32.0},    {46.05, 44.1},     {0, 48.0}};
+const KXSettingStep recordchannelsteps[] = {{1, 1}, {0, 2}};
+const KXSettingStep recordsamplesteps[] = {{8, 8}, {0, 16}};
+
+// The objects whose properties are settings.
+template <auto G> KXObject *heldobject()
 {
-    return {name, which, SK_RULES, flags, initial, 0, nullptr, get, set};
+    return *G;
 }
+
+const KXSettingObject defaultstackname{heldobject<&KXdefaultstackptr>, P_NAME, true, ""};
+const KXSettingObject tracestackname{heldobject<&KXtracestackptr>, P_NAME, false, ""};
+const KXSettingObject menubarname{heldobject<&KXmenubar>, P_LONG_NAME, false, ""};
+const KXSettingObject defaultmenubarname{heldobject<&KXdefaultmenubar>, P_LONG_NAME, false, ""};
+// The default stack's own editBackground.
+const KXSettingObject editbackground{heldobject<&KXdefaultstackptr>, P_EDITBACKGROUND, false, "false"};
+// The audio-clip template's own settings.
+const KXSettingObject templateaudio{heldobject<&KXtemplateaudio>, P_UNDEFINED, false, ""};
+
+// The service keeps the address in a buffer that its next call replaces: it is read once and
+// copied.
+const KXSettingService addressservice{nullptr, nullptr, KXS_getaddress};
+// The process's file-creation mask.
+const KXSettingService umaskservice{KXS_getumask, KXS_umask, nullptr};
 
 // ---------------------------------------------------------------------------------------------
 // The table
@@ -2049,12 +1847,13 @@ const KXSetting settings[] = {
     rules("useunicode", P_USEUNICODE, get_handlerflag<&KXExecPoint::getuseunicode>,
           set_handlerflag<&KXExecPoint::setuseunicode>, "false"),
 
-    rules("cursor", P_CURSOR, get_cursor, set_cursor, ""),
-    rules("defaultcursor", P_DEFAULTCURSOR, get_cursor, set_cursor, ""),
+    // The cursor ids read empty while none is set.
+    held("cursor", P_CURSOR, SK_UINT32, &KXcursorid, set_cursor, "", SF_EMPTYZERO),
+    held("defaultcursor", P_DEFAULTCURSOR, SK_UINT32, &KXdefaultcursorid, set_cursor, "", SF_EMPTYZERO),
     number("dragspeed", P_DRAGSPEED, &KXdragspeed, EE_SETTING_DRAGSPEED, "0"),
     number("movespeed", P_MOVESPEED, &KXmovespeed, EE_SETTING_MOVESPEED, "200"),
-    rules("editbackground", P_EDITBACKGROUND, get_editbackground, set_editbackground, nullptr, SF_OBJECT),
-    rules("defaultstack", P_DEFAULTSTACK, get_defaultstack, set_defaultstack, nullptr),
+    object("editbackground", P_EDITBACKGROUND, &editbackground, nullptr, SF_OBJECT),
+    object("defaultstack", P_DEFAULTSTACK, &defaultstackname, nullptr, 0, set_defaultstack),
     constant("stackfiles", P_STACKFILES, "", SF_OBJECT),
 
     flag("lockcolormap", P_LOCKCOLORMAP, &KXlockcolormap, "false", 0, lockedcolormap),
@@ -2064,26 +1863,28 @@ const KXSetting settings[] = {
     flag("lockmessages", P_LOCKMESSAGES, &KXlockmessages, "false"),
     flag("lockmoves", P_LOCKMOVES, &KXlockmoves, "false"),
     flag("lockrecent", P_LOCKRECENT, &KXlockrecent, "false"),
-    rules("lockscreen", P_LOCKSCREEN, get_lockscreen, set_lockscreen, "false", SF_OBJECT),
+    counter("lockscreen", P_LOCKSCREEN, &KXlockscreen, "false", SF_OBJECT, unlockedscreen),
 
     rules("beeploudness", P_BEEPLOUDNESS, get_beep, set_beep, nullptr),
     rules("beeppitch", P_BEEPPITCH, get_beep, set_beep, nullptr),
     rules("beepduration", P_BEEPDURATION, get_beep, set_beep, nullptr),
     rules("beepsound", P_BEEPSOUND, get_beepsound, set_beepsound, nullptr),
-    rules("playloudness", P_PLAYLOUDNESS, get_play, set_play, nullptr, SF_OBJECT),
-    rules("playdestination", P_PLAYDESTINATION, get_play, set_play, nullptr, SF_OBJECT),
+    object("playloudness", P_PLAYLOUDNESS, &templateaudio, nullptr, SF_OBJECT),
+    object("playdestination", P_PLAYDESTINATION, &templateaudio, nullptr, SF_OBJECT),
     rules("defaultfolder", P_DEFAULTFOLDER, get_defaultfolder, set_defaultfolder, nullptr),
 
     flag("twelvehourtime", P_TWELVEHOURTIME, &KXtwelvetime, "true"),
     flag("privatecolors", P_PRIVATECOLORS, &KXuseprivatecmap, "false"),
-    rate("idlerate", P_IDLERATE, &KXidleRate, EE_SETTING_IDLERATE, "200"),
-    rules("idleticks", P_IDLETICKS, get_idleticks, set_idleticks, "12"),
-    rate("blinkrate", P_BLINKRATE, &KXblinkrate, EE_SETTING_BLINKRATE, "600"),
+    // Rates are at least 1 millisecond; idleTicks is the idleRate in ticks.
+    clamped(number("idlerate", P_IDLERATE, &KXidleRate, EE_SETTING_IDLERATE, "200"), 1, UINT16_MAX),
+    clamped(scaled(number("idleticks", P_IDLETICKS, &KXidleRate, EE_SETTING_IDLERATE, "12"), 1000, 60), 1,
+            UINT16_MAX),
+    clamped(number("blinkrate", P_BLINKRATE, &KXblinkrate, EE_SETTING_BLINKRATE, "600"), 1, UINT16_MAX),
     held("recursionlimit", P_RECURSIONLIMIT, SK_UINT32, &KXrecursionlimit, set_recursionlimit, "400000"),
     number("repeatrate", P_REPEATRATE, &KXrepeatrate, EE_SETTING_REPEATRATE, "50"),
     number("repeatdelay", P_REPEATDELAY, &KXrepeatdelay, EE_SETTING_REPEATDELAY, "250"),
     number("typingrate", P_TYPINGRATE, &KXtyperate, EE_SETTING_TYPINGRATE, "100"),
-    rate("syncrate", P_SYNCRATE, &KXsyncrate, EE_SETTING_SYNCRATE, "9"),
+    clamped(number("syncrate", P_SYNCRATE, &KXsyncrate, EE_SETTING_SYNCRATE, "9"), 1, UINT16_MAX),
     number("effectrate", P_EFFECTRATE, &KXeffectrate, EE_SETTING_EFFECTRATE, "2000"),
     flag("dontusens", P_DONTUSENS, &KXdontuseNS, "false"),
     flag("dontuseqt", P_DONTUSEQT, &KXdontuseQT, "false"),
@@ -2112,7 +1913,7 @@ const KXSetting settings[] = {
     flag("traceabort", P_TRACEABORT, &KXtraceabort, "false"),
     number("tracedelay", P_TRACEDELAY, &KXtracedelay, EE_SETTING_TRACEDELAY, "500"),
     flag("tracereturn", P_TRACERETURN, &KXtracereturn, "true"),
-    rules("tracestack", P_TRACESTACK, get_tracestack, set_tracestack, ""),
+    object("tracestack", P_TRACESTACK, &tracestackname, "", 0, set_tracestack),
     uint32("traceuntil", P_TRACEUNTIL, &KXtraceuntil, EE_SETTING_TRACEDELAY, "65535"),
     text("shellcommand", P_SHELLCOMMAND, &KXshellcmd),
 
@@ -2127,13 +1928,18 @@ const KXSetting settings[] = {
     rules("printgutters", P_PRINTGUTTERS,
           get_printerpair<&KXPrinter::GetLayoutRowSpacing, &KXPrinter::GetLayoutColumnSpacing>,
           set_printerpair<&KXPrinter::SetLayoutSpacing>, nullptr),
-    rules("printmargins", P_PRINTMARGINS, get_printmargins, set_printmargins, nullptr),
+    rules("printmargins", P_PRINTMARGINS,
+          get_printerquad<&KXPrinter::GetPageLeftMargin, &KXPrinter::GetPageTopMargin,
+                          &KXPrinter::GetPageRightMargin, &KXPrinter::GetPageBottomMargin>,
+          set_printerquad<&KXPrinter::SetPageMargins>, nullptr),
     rules("printrotated", P_PRINTROTATED, get_printrotated, set_printrotated, nullptr),
     rules("printrowsfirst", P_PRINTROWSFIRST, get_printerflag<&KXPrinter::GetLayoutRowsFirst>,
           set_printerflag<&KXPrinter::SetLayoutRowsFirst>, nullptr),
     rules("printscale", P_PRINTSCALE, get_printerreal<&KXPrinter::GetLayoutScale>,
           set_printerreal<&KXPrinter::SetLayoutScale>, nullptr),
-    rules("printername", P_PRINTERNAME, get_printertext<&KXPrinter::GetDeviceName>, set_printername, nullptr),
+    // An empty name chooses the system's default printer.
+    rules("printername", P_PRINTERNAME, get_printertext<&KXPrinter::GetDeviceName>,
+          set_printertext<&KXPrinter::SetDeviceName, true>, nullptr),
     rules("printersettings", P_PRINTERSETTINGS, get_printersettings, set_printersettings, nullptr),
     rules("printeroutput", P_PRINTEROUTPUT, get_printeroutput, set_printeroutput, nullptr),
     rules("printerfeatures", P_PRINTERFEATURES, get_printerfeatures, nullptr, nullptr, SF_READONLY),
@@ -2152,7 +1958,8 @@ const KXSetting settings[] = {
           set_printertext<&KXPrinter::SetJobName>, nullptr),
     rules("printcolors", P_PRINTCOLORS, get_printerflag<&KXPrinter::GetJobColor>,
           set_printerflag<&KXPrinter::SetJobColor>, nullptr),
-    rules("printcopies", P_PRINTCOPIES, get_printcopies, set_printcopies, nullptr),
+    rules("printcopies", P_PRINTCOPIES, get_printercount<&KXPrinter::GetJobCopies>,
+          set_printercount<&KXPrinter::SetJobCopies>, nullptr),
     rules("printcollate", P_PRINTCOLLATE, get_printerflag<&KXPrinter::GetJobCollate>,
           set_printerflag<&KXPrinter::SetJobCollate>, nullptr),
     rules("printduplex", P_PRINTDUPLEX, get_printerword<&KXPrinter::GetJobDuplex, duplexnames, 3>,
@@ -2172,20 +1979,19 @@ const KXSetting settings[] = {
     // Drag and clipboard transfer data, by the key in brackets.
     rules("dragdata", P_DRAGDATA, get_transfer<&KXdragdata>, set_transfer<&KXdragdata>, nullptr),
     number("dragdelta", P_DRAGDELTA, &KXdragdelta, EE_SETTING_DRAGDELTA, "4"),
-    rules("dragaction", P_DRAGACTION, get_dragaction, set_dragaction, "none"),
+    words("dragaction", P_DRAGACTION, &KXdragaction, dragactionwords, "none", SF_STRICT, EE_SETTING_DRAGACTION),
     uint32("dragimage", P_DRAGIMAGE, &KXdragimageid, EE_SETTING_NOTNUMBER, "0"),
     rules("dragimageoffset", P_DRAGIMAGEOFFSET, get_dragimageoffset, set_dragimageoffset, ""),
     rules("clipboarddata", P_CLIPBOARDDATA, get_transfer<&KXclipboarddata>, set_transfer<&KXclipboarddata>, nullptr),
     text("hcimportstat", P_HCIMPORTSTAT, &KXhcstat),
     text("scripttextfont", P_SCRIPTTEXTFONT, &KXscriptfont),
-    {"scripttextsize", P_SCRIPTTEXTSIZE, SK_NUMBER, 0, "", EE_SETTING_NOTNUMBER, &KXscriptsize,
-     get_scripttextsize, nullptr},
+    number("scripttextsize", P_SCRIPTTEXTSIZE, &KXscriptsize, EE_SETTING_NOTNUMBER, "", SF_EMPTYZERO),
     // The native theme does not load in this engine: "Appearance Manager" changes nothing.
     words("lookandfeel", P_LOOKANDFEEL, &KXlook, lookwords, "Macintosh"),
     rules("screenmouseloc", P_SCREENMOUSELOC, get_screenmouseloc, set_screenmouseloc, nullptr),
-    rules("screengamma", P_SCREENGAMMA, get_screengamma, set_screengamma, "1.7"),
+    real("screengamma", P_SCREENGAMMA, &KXgamma, EE_SETTING_NOTNUMBER, "1.7", SF_FORMAT),
     // The process's file-creation mask.
-    rules("umask", P_UMASK, get_umask, set_umask, nullptr),
+    service("umask", P_UMASK, &umaskservice, EE_SETTING_UMASK),
     rules("buffermode", P_BUFFERMODE, get_buffermode, nullptr, nullptr, SF_IGNORED),
     flag("bufferhiddenimages", P_BUFFERHIDDENIMAGES, &KXbufferimages, "false"),
     rules("backdrop", P_BACKDROP, get_backdrop, set_backdrop, "none"),
@@ -2197,10 +2003,12 @@ const KXSetting settings[] = {
     flag("systemfileselector", P_SYSTEMFILESELECTOR, &KXsystemFS, nullptr),
     flag("systemcolorselector", P_SYSTEMCOLORSELECTOR, &KXsystemCS, nullptr),
     flag("systemprintselector", P_SYSTEMPRINTSELECTOR, &KXsystemPS, nullptr),
-    rules("filetype", P_FILETYPE, get_filetype, set_filetype, nullptr),
-    rules("stackfiletype", P_STACKFILETYPE, get_filetype, set_filetype, nullptr),
+    // The creator and type codes: eight characters at most.
+    shorttext("filetype", P_FILETYPE, KXfiletype),
+    shorttext("stackfiletype", P_STACKFILETYPE, KXstackfiletype),
     rules("stackfileversion", P_STACKFILEVERSION, get_stackfileversion, set_stackfileversion, "2.7"),
-    flagrules("securemode", P_SECUREMODE, &KXnofiles, "false", set_securemode),
+    // File access can be turned off, never on again.
+    flag("securemode", P_SECUREMODE, &KXnofiles, "false", SF_ONEWAY),
     text("serialcontrolstring", P_SERIALCONTROLSTRING, &KXserialcontrolstring),
     rules("tool", P_TOOL, get_tool, set_tool, "browse tool"),
     constant("editmenus", P_EDITMENUS, "true", SF_OBJECT),
@@ -2215,9 +2023,11 @@ const KXSetting settings[] = {
     textornull("httpheaders", P_HTTPHEADERS, &KXhttpheaders),
     textornull("httpproxy", P_HTTPPROXY, &KXhttpproxy),
     flag("showinvisibles", P_SHOWINVISIBLES, &KXshowinvisibles, "false", 0, redrawstacks),
-    rules("sockettimeoutinterval", P_SOCKETTIMEOUTINTERVAL, get_sockettimeout, set_sockettimeout, "10000"),
+    // Held in seconds, at least a millisecond; read in whole milliseconds.
+    clamped(scaled(real("sockettimeoutinterval", P_SOCKETTIMEOUTINTERVAL, &KXsockettimeout,
+                        EE_SETTING_SOCKETTIMEOUT, "10000", SF_WHOLE), 1, 1000), 0.001, HUGE_VAL),
     int32("randomseed", P_RANDOMSEED, &KXrandomseed, EE_SETTING_RANDOMSEED, newseed),
-    rules("defaultmenubar", P_DEFAULTMENUBAR, get_menubar, set_defaultmenubar, ""),
+    object("defaultmenubar", P_DEFAULTMENUBAR, &defaultmenubarname, "", 0, set_defaultmenubar),
     // Colours are read by name or components.
     colour("accentcolor", P_ACCENTCOLOR, &accentcolour, nullptr, SF_OBJECT),
     number("jpegquality", P_JPEGQUALITY, &KXjpegquality, EE_SETTING_NOTNUMBER, "100"),
@@ -2234,12 +2044,14 @@ const KXSetting settings[] = {
     colour("linkvisitedcolor", P_LINKVISITEDCOLOR, &linkvisitedcolour, "81,24,128", SF_OBJECT),
     flag("underlinelinks", P_UNDERLINELINKS, &KXlinkatts.underline, "true", SF_OBJECT, redrawstacks),
     rules("recording", P_RECORDING, get_recording, set_recording, "false"),
-    rules("recordrate", P_RECORDRATE, get_recordrate, set_recordrate, "22.05"),
-    held("recordchannels", P_RECORDCHANNELS, SK_NUMBER, &KXrecordchannels, set_recordchannels, "1"),
-    held("recordsamplesize", P_RECORDSAMPLESIZE, SK_NUMBER, &KXrecordsamplesize, set_recordsamplesize, "8"),
-    rules("recordcompression", P_RECORDCOMPRESSION, get_recordcode, set_recordcode, "raw "),
+    stepped(real("recordrate", P_RECORDRATE, &KXrecordrate, EE_SETTING_NOTNUMBER, "22.05"), recordrates),
+    stepped(number("recordchannels", P_RECORDCHANNELS, &KXrecordchannels, EE_SETTING_NOTNUMBER, "1"),
+            recordchannelsteps),
+    stepped(number("recordsamplesize", P_RECORDSAMPLESIZE, &KXrecordsamplesize, EE_SETTING_NOTNUMBER, "8"),
+            recordsamplesteps),
+    code("recordcompression", P_RECORDCOMPRESSION, &KXrecordcompression, EE_SETTING_RECORDCOMPRESSION, "raw "),
     words("recordformat", P_RECORDFORMAT, &KXrecordformat, recordformatwords, "aiff"),
-    rules("recordinput", P_RECORDINPUT, get_recordcode, set_recordcode, "dflt"),
+    code("recordinput", P_RECORDINPUT, &KXrecordinput, EE_SETTING_RECORDINPUT, "dflt"),
     rules("breakpoints", P_BREAKPOINTS, get_breakpoints, set_breakpoints, ""),
     rules("debugcontext", P_DEBUGCONTEXT, get_debugcontext, set_debugcontext, ""),
     rules("executioncontexts", P_EXECUTIONCONTEXTS, get_executioncontexts, nullptr, nullptr, SF_READONLY),
@@ -2247,11 +2059,11 @@ const KXSetting settings[] = {
     rules("watchedvariables", P_WATCHEDVARIABLES, get_watchedvariables, set_watchedvariables, ""),
     flag("allowinlineinput", P_ALLOWINLINEINPUT, &KXinlineinput, "true"),
     text("sslcertificates", P_SSLCERTIFICATES, &KXsslcertificates),
-    textornull("iconmenu", P_ICONMENU, &KXiconmenu, set_iconmenu),
-    rate("qtidlerate", P_QTIDLERATE, &KXqtidlerate, EE_SETTING_IDLERATE, "50"),
+    textornull("iconmenu", P_ICONMENU, &KXiconmenu, newiconmenu),
+    clamped(number("qtidlerate", P_QTIDLERATE, &KXqtidlerate, EE_SETTING_IDLERATE, "50"), 1, UINT16_MAX),
     flag("hidebackdrop", P_HIDEBACKDROP, &KXhidebackdrop, "false"),
     flag("raisewindows", P_RAISEWINDOWS, &KXraisewindows, "false", 0, raisedwindows),
-    rules("address", P_ADDRESS, get_address, nullptr, nullptr, SF_READONLY),
+    service("address", P_ADDRESS, &addressservice, 0, SF_READONLY),
     rules("libraries", P_LIBRARIES, get_libraries, nullptr, "", SF_READONLY),
 
     // Painting settings, and the other settings whose words also name object properties.
@@ -2281,14 +2093,14 @@ const KXSetting settings[] = {
     constant("textsize", P_TEXTSIZE, "", SF_OBJECT),
     constant("textstyle", P_TEXTSTYLE, "", SF_OBJECT),
     number("userlevel", P_USERLEVEL, &KXuserlevel, EE_SETTING_USERLEVEL, "8"),
-    constant("usermodify", P_USERMODIFY, "true", 0, set_usermodify),
+    constantflag("usermodify", P_USERMODIFY, "true"),
     rules("recentcards", P_RECENTCARDS, get_recentcards, nullptr, "", SF_OBJECT | SF_READONLY),
     rules("recentnames", P_RECENTNAMES, get_recentcards, nullptr, "", SF_OBJECT | SF_READONLY),
     number("tooltipdelay", P_TOOLTIPDELAY, &KXtooltipdelay, EE_SETTING_TOOLTIPDELAY, "500"),
-    rules("menubar", P_MENUBAR, get_menubar, nullptr, "", SF_OBJECT | SF_IGNORED),
-    held("icon", P_ICON, SK_UINT32, &KXiconid, set_icon, "0", SF_OBJECT),
-    held("startangle", P_STARTANGLE, SK_NUMBER, &KXstartangle, set_startangle, "0", SF_OBJECT),
-    held("arcangle", P_ARCANGLE, SK_NUMBER, &KXarcangle, set_arcangle, "360", SF_OBJECT),
+    object("menubar", P_MENUBAR, &menubarname, "", SF_OBJECT | SF_IGNORED),
+    hooked(uint32("icon", P_ICON, &KXiconid, EE_STACK_NOTNUM, "0", SF_OBJECT), newicon, SF_ONCHANGE),
+    wrapped(number("startangle", P_STARTANGLE, &KXstartangle, EE_SETTING_STARTANGLE, "0", SF_OBJECT), 359),
+    wrapped(number("arcangle", P_ARCANGLE, &KXarcangle, EE_SETTING_ARCANGLE, "360", SF_OBJECT), 360),
     number("roundradius", P_ROUNDRADIUS, &KXroundradius, EE_SETTING_ROUNDRADIUS, "15", SF_OBJECT),
     rules("dashes", P_DASHES, get_dashes, set_dashes, "", SF_OBJECT),
     constant("allowfieldredraw", P_ALLOWFIELDREDRAW, "false"),
@@ -2328,6 +2140,48 @@ const KXSetting *KXSetting::end()
 // ---------------------------------------------------------------------------------------------
 // The dispatch
 
+namespace
+{
+
+// The number a numeric row holds, as a double (every kind's range fits one exactly).
+double heldnumber(const KXSetting &row)
+{
+    switch (row.kind) {
+    case SK_REAL:
+        return *static_cast<double *>(row.global);
+    case SK_UINT32:
+        return *static_cast<uint32_t *>(row.global);
+    case SK_INT32:
+        return *static_cast<int32_t *>(row.global);
+    case SK_WORDS:
+        if ((row.flags & SF_WIDE) != 0)
+            return *static_cast<uint32_t *>(row.global);
+        return *static_cast<uint16_t *>(row.global);
+    default:
+        return *static_cast<uint16_t *>(row.global);
+    }
+}
+
+// A number set by its row: scaled, limited and stepped as the row says.
+double rownumber(const KXSetting &row, double value)
+{
+    if ((row.flags & SF_CLAMP) != 0) {
+        value = value > row.high ? row.high : value;
+        value = !(value >= row.low) ? row.low : value;
+    }
+    if ((row.flags & SF_WRAP) != 0)
+        value = double(uint32_t(value) % (uint32_t(row.high) + 1));
+    if (row.nsteps != 0) {
+        const KXSettingStep *step = row.steps;
+        while (step < row.steps + row.nsteps - 1 && !(value <= step->upto))
+            step++;
+        value = step->value;
+    }
+    return value;
+}
+
+} // namespace
+
 Exec_stat KXProperty::evalglobal(KXExecPoint &ep)
 {
     const KXSetting *row = KXSetting::find(which);
@@ -2342,18 +2196,40 @@ Exec_stat KXProperty::evalglobal(KXExecPoint &ep)
         setbool(ep, *static_cast<bool *>(row->global));
         break;
     case SK_NUMBER:
-    case SK_RATE:
-        ep.setint(*static_cast<uint16_t *>(row->global));
+    case SK_UINT32: {
+        uint32_t held = uint32_t(heldnumber(*row));
+        if ((row->flags & SF_EMPTYZERO) != 0 && held == 0)
+            ep.setsvalue(KXString("", 0));
+        else if (row->kind == SK_NUMBER)
+            ep.setint(int32_t(held * row->of / row->per));
+        else
+            ep.setuint(held);
         break;
-    case SK_UINT32:
-        ep.setuint(*static_cast<uint32_t *>(row->global));
-        break;
+    }
     case SK_INT32:
         ep.setint(*static_cast<int32_t *>(row->global));
         break;
+    case SK_REAL: {
+        double value = *static_cast<double *>(row->global) * row->of / row->per;
+        if ((row->flags & SF_FORMAT) != 0)
+            ep.setr8(value, ep.getnfwidth(), ep.getnftrailing(), ep.getnfforce());
+        else if ((row->flags & SF_WHOLE) != 0)
+            ep.setint(int32_t(std::llround(value)));
+        else
+            ep.setnvalue(value);
+        break;
+    }
     case SK_TEXT:
     case SK_TEXTORNULL:
         ep.copysvalue(*static_cast<char **>(row->global));
+        break;
+    case SK_SHORTTEXT: {
+        const char *text = static_cast<char *>(row->global);
+        ep.copysvalue(text, uint32_t(strnlen(text, size_t(row->high) + 1)));
+        break;
+    }
+    case SK_CODE:
+        setcode(ep, *static_cast<uint32_t *>(row->global));
         break;
     case SK_CONSTANT:
         ep.copysvalue(row->initial);
@@ -2365,12 +2241,36 @@ Exec_stat KXProperty::evalglobal(KXExecPoint &ep)
     }
     case SK_WORDS:
     case SK_FLAGWORDS: {
-        uint16_t value = row->kind == SK_WORDS ? *static_cast<uint16_t *>(row->global)
-                                               : uint16_t(*static_cast<bool *>(row->global) ? 1 : 0);
+        uint32_t value = row->kind == SK_WORDS ? uint32_t(heldnumber(*row))
+                                               : uint32_t(*static_cast<bool *>(row->global) ? 1 : 0);
         const KXSettingWord *w = row->words;
         while (w < row->words + row->nwords - 1 && w->value != value)
             w++;
         ep.copysvalue(w->word);
+        break;
+    }
+    case SK_COUNTER:
+        setbool(ep, *static_cast<uint16_t *>(row->global) > 0);
+        break;
+    case SK_OBJECT: {
+        const KXSettingObject &o = *static_cast<const KXSettingObject *>(row->global);
+        KXObject *object = o.object();
+        if (object == nullptr) {
+            ep.setsvalue(KXString(o.absent));
+            break;
+        }
+        ep.setsvalue(KXString("", 0));
+        return object->getprop(0, o.which != P_UNDEFINED ? o.which : Properties(which), ep, KXString(),
+                               o.effective);
+    }
+    case SK_SERVICE: {
+        const KXSettingService &service = *static_cast<const KXSettingService *>(row->global);
+        if (service.gettext != nullptr) {
+            const char *text = service.gettext();
+            ep.copysvalue(text, uint32_t(strlen(text)));
+        } else {
+            ep.setnvalue(double(service.getnumber()));
+        }
         break;
     }
     case SK_RULES:
@@ -2391,24 +2291,35 @@ Exec_stat KXProperty::setglobal(KXExecPoint &ep)
         return row->set(*this, ep);
     if ((row->flags & SF_IGNORED) != 0)
         return ES_NORMAL;
+    bool changed = true;
     switch (row->kind) {
-    case SK_FLAG:
-        if (setflag(*this, ep, *static_cast<bool *>(row->global)) != ES_NORMAL)
+    case SK_FLAG: {
+        bool b;
+        if (ep.getboolean(b, line, column, row->error) != ES_NORMAL)
             return ES_ERROR;
+        *static_cast<bool *>(row->global) = b || (row->flags & SF_ONEWAY) != 0;
         break;
-    case SK_NUMBER:
-    case SK_RATE: {
-        uint16_t u2;
-        if (ep.getuint2(u2, line, column, row->error) != ES_NORMAL)
-            return ES_ERROR;
-        *static_cast<uint16_t *>(row->global) = row->kind == SK_RATE && u2 == 0 ? 1 : u2;
+    }
+    case SK_NUMBER: {
+        uint16_t &held = *static_cast<uint16_t *>(row->global);
+        uint16_t u2 = held;
+        if (ep.getuint2(u2, line, column, row->error) != ES_NORMAL) {
+            if ((row->flags & SF_LENIENT) == 0)
+                return ES_ERROR;
+            u2 = held;
+        }
+        // Limited before it is stored, so that a scaled number beyond 16 bits is held as the
+        // highest one rather than wrapping round.
+        held = uint16_t(rownumber(*row, double(uint32_t(u2) * row->per / row->of)));
         break;
     }
     case SK_UINT32: {
         uint32_t u4;
         if (ep.getuint4(u4, line, column, row->error) != ES_NORMAL)
             return ES_ERROR;
-        *static_cast<uint32_t *>(row->global) = u4;
+        uint32_t &held = *static_cast<uint32_t *>(row->global);
+        changed = held != u4;
+        held = u4;
         break;
     }
     case SK_INT32: {
@@ -2418,12 +2329,46 @@ Exec_stat KXProperty::setglobal(KXExecPoint &ep)
         *static_cast<int32_t *>(row->global) = i4;
         break;
     }
+    case SK_REAL: {
+        double &held = *static_cast<double *>(row->global);
+        double r8 = held;
+        if (ep.getreal8(r8, line, column, row->error) != ES_NORMAL) {
+            if ((row->flags & SF_LENIENT) == 0)
+                return ES_ERROR;
+            r8 = held;
+        }
+        held = rownumber(*row, r8 * row->per / row->of);
+        break;
+    }
     case SK_TEXT:
     case SK_TEXTORNULL:
         replacetext(*static_cast<char **>(row->global), ep.textvalue(), row->kind == SK_TEXTORNULL);
         break;
-    case SK_CONSTANT:
-        return ES_NORMAL;
+    case SK_SHORTTEXT: {
+        char *text = static_cast<char *>(row->global);
+        KXString s = ep.textvalue();
+        uint32_t n = s.getlength() < uint32_t(row->high) ? s.getlength() : uint32_t(row->high);
+        if (n != 0)
+            memmove(text, s.getstring(), n);
+        text[n] = '\0';
+        break;
+    }
+    case SK_CODE: {
+        KXString s = ep.textvalue();
+        if (s.getlength() != 4) {
+            KXE_execerror(row->error, line, column, ep);
+            return ES_ERROR;
+        }
+        const unsigned char *c = reinterpret_cast<const unsigned char *>(s.getstring());
+        *static_cast<uint32_t *>(row->global) =
+            uint32_t(c[0]) << 24 | uint32_t(c[1]) << 16 | uint32_t(c[2]) << 8 | c[3];
+        break;
+    }
+    case SK_CONSTANT: {
+        // Only a boolean is taken, and stored nowhere.
+        bool b;
+        return row->error != 0 ? ep.getboolean(b, line, column, row->error) : ES_NORMAL;
+    }
     case SK_COLOR: {
         ColourSetting &c = *static_cast<ColourSetting *>(row->global);
         if (KXU_change_color(c.color, c.name, ep, line, column) != ES_NORMAL)
@@ -2436,19 +2381,57 @@ Exec_stat KXProperty::setglobal(KXExecPoint &ep)
         const KXSettingWord *w = row->words;
         while (w < row->words + row->nwords - 1 && !equalword(s, w->word))
             w++;
+        if ((row->flags & SF_STRICT) != 0 && !equalword(s, w->word)) {
+            KXE_execerror(row->error, line, column);
+            return ES_ERROR;
+        }
         if (w->value == KXSettingWord::keep)
             break;
-        if (row->kind == SK_WORDS)
-            *static_cast<uint16_t *>(row->global) = w->value;
-        else
+        if (row->kind == SK_FLAGWORDS)
             *static_cast<bool *>(row->global) = w->value != 0;
+        else if ((row->flags & SF_WIDE) != 0)
+            *static_cast<uint32_t *>(row->global) = w->value;
+        else
+            *static_cast<uint16_t *>(row->global) = w->value;
+        break;
+    }
+    case SK_COUNTER: {
+        bool b;
+        if (ep.getboolean(b, line, column, row->error) != ES_NORMAL)
+            return ES_ERROR;
+        uint16_t &count = *static_cast<uint16_t *>(row->global);
+        if (b) {
+            if (count < UINT16_MAX)
+                count++;
+        } else if (count > 0) {
+            count--;
+            if (count == 0 && row->changed != nullptr)
+                row->changed(ep);
+        }
+        return ES_NORMAL;
+    }
+    case SK_OBJECT: {
+        const KXSettingObject &o = *static_cast<const KXSettingObject *>(row->global);
+        KXObject *object = o.object();
+        if (object == nullptr) {
+            KXE_execerror(EE_PROPERTY_CANTSET, line, column, ep);
+            return ES_ERROR;
+        }
+        return object->setprop(0, o.which != P_UNDEFINED ? o.which : Properties(which), ep, KXString(),
+                               KXString(), false);
+    }
+    case SK_SERVICE: {
+        uint32_t u4;
+        if (ep.getuint4(u4, line, column, row->error) != ES_NORMAL)
+            return ES_ERROR;
+        static_cast<const KXSettingService *>(row->global)->setnumber(u4);
         break;
     }
     case SK_RULES:
         KXE_execerror(EE_PROPERTY_CANTSET, line, column, ep);
         return ES_ERROR;
     }
-    if (row->changed != nullptr)
+    if (row->changed != nullptr && (changed || (row->flags & SF_ONCHANGE) == 0))
         row->changed(ep);
     return ES_NORMAL;
 }

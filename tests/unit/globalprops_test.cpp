@@ -18,6 +18,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -35,6 +36,15 @@ class GlobalPropsTest : public ::testing::Test
     {
         delete KXeerror;
         KXeerror = nullptr;
+    }
+
+    // The engine's initial settings again, keeping the error list.
+    void restart()
+    {
+        KXError *kept = KXeerror;
+        KXresetglobals();
+        KXeerror = kept;
+        KXeerror->clear();
     }
 
     // The text of the setting.
@@ -297,6 +307,149 @@ TEST_F(GlobalPropsTest, SetThenRead)
         EXPECT_EQ(get(c.readback), c.expected) << "property " << c.which << " to " << c.value;
     }
     EXPECT_EQ(errors(), "");
+}
+
+// The typed rows' rules, each case from the engine's initial settings: limits bring a number
+// within them or wrap it, scales and steps change what is held, a value of the wrong form is the
+// row's error and leaves the setting as it was (a stepped row records the error and goes on with
+// what it held), and no setting held elsewhere moves.
+TEST_F(GlobalPropsTest, RowFormsLimitsScalesStepsAndErrors)
+{
+    struct Case {
+        Properties which;
+        const char *value;
+        Exec_stat stat;
+        Properties readback;
+        const char *expected; // what the readback reads after
+        const char *error;    // the error added (code, line, column), or empty
+    };
+    const Case cases[] = {
+        // 16-bit rates: the low 16 bits of the number are kept, and 0 is stored as 1; a value
+        // that is no number is the row's error.
+        {P_IDLERATE, "0", ES_NORMAL, P_IDLERATE, "1", ""},
+        {P_QTIDLERATE, "65535", ES_NORMAL, P_QTIDLERATE, "65535", ""},
+        {P_BLINKRATE, "65536", ES_NORMAL, P_BLINKRATE, "1", ""},
+        {P_SYNCRATE, "-1", ES_NORMAL, P_SYNCRATE, "65535", ""},
+        {P_SYNCRATE, "fast", ES_ERROR, P_SYNCRATE, "9", "439,7,3"},
+        // Ticks are held as whole milliseconds (ticks x 1000 / 60), at least 1, and read back
+        // from them.
+        {P_IDLETICKS, "6", ES_NORMAL, P_IDLERATE, "100", ""},
+        {P_IDLETICKS, "1", ES_NORMAL, P_IDLERATE, "16", ""},
+        {P_IDLETICKS, "1", ES_NORMAL, P_IDLETICKS, "0", ""},
+        {P_IDLETICKS, "0", ES_NORMAL, P_IDLERATE, "1", ""},
+        {P_IDLETICKS, "3932", ES_NORMAL, P_IDLERATE, "65533", ""},
+        // More ticks than 16 bits of milliseconds hold: the longest rate, not a short one.
+        {P_IDLETICKS, "3933", ES_NORMAL, P_IDLERATE, "65535", ""},
+        {P_IDLETICKS, "65535", ES_NORMAL, P_IDLERATE, "65535", ""},
+        {P_IDLETICKS, "often", ES_ERROR, P_IDLERATE, "200", "424,7,3"},
+        // Milliseconds held as seconds, at least one millisecond.
+        {P_SOCKETTIMEOUTINTERVAL, "1500.4", ES_NORMAL, P_SOCKETTIMEOUTINTERVAL, "1500", ""},
+        {P_SOCKETTIMEOUTINTERVAL, "0.5", ES_NORMAL, P_SOCKETTIMEOUTINTERVAL, "1", ""},
+        {P_SOCKETTIMEOUTINTERVAL, "-20", ES_NORMAL, P_SOCKETTIMEOUTINTERVAL, "1", ""},
+        {P_SOCKETTIMEOUTINTERVAL, "soon", ES_ERROR, P_SOCKETTIMEOUTINTERVAL, "10000", "461,7,3"},
+        // A real as it is set.
+        {P_SCREENGAMMA, "2.25", ES_NORMAL, P_SCREENGAMMA, "2.25", ""},
+        {P_SCREENGAMMA, "dark", ES_ERROR, P_SCREENGAMMA, "1.7", "453,7,3"},
+        // Angles: modulo 360 and 361.
+        {P_STARTANGLE, "359", ES_NORMAL, P_STARTANGLE, "359", ""},
+        {P_STARTANGLE, "360", ES_NORMAL, P_STARTANGLE, "0", ""},
+        {P_STARTANGLE, "65535", ES_NORMAL, P_STARTANGLE, "15", ""},
+        {P_STARTANGLE, "-1", ES_NORMAL, P_STARTANGLE, "15", ""},
+        {P_STARTANGLE, "x", ES_ERROR, P_STARTANGLE, "0", "435,7,3"},
+        {P_ARCANGLE, "360", ES_NORMAL, P_ARCANGLE, "360", ""},
+        {P_ARCANGLE, "722", ES_NORMAL, P_ARCANGLE, "0", ""},
+        {P_ARCANGLE, "wide", ES_ERROR, P_ARCANGLE, "360", "413,7,3"},
+        // Steps: the bounds belong to the step below them.
+        {P_RECORDRATE, "11.076", ES_NORMAL, P_RECORDRATE, "11.025", ""},
+        {P_RECORDRATE, "11.077", ES_NORMAL, P_RECORDRATE, "11.127", ""},
+        {P_RECORDRATE, "46.05", ES_NORMAL, P_RECORDRATE, "44.1", ""},
+        {P_RECORDRATE, "46.06", ES_NORMAL, P_RECORDRATE, "48", ""},
+        {P_RECORDRATE, "-5", ES_NORMAL, P_RECORDRATE, "8", ""},
+        {P_RECORDCHANNELS, "1", ES_NORMAL, P_RECORDCHANNELS, "1", ""},
+        {P_RECORDCHANNELS, "2", ES_NORMAL, P_RECORDCHANNELS, "2", ""},
+        {P_RECORDCHANNELS, "stereo", ES_NORMAL, P_RECORDCHANNELS, "1", "453,7,3"},
+        {P_RECORDSAMPLESIZE, "8", ES_NORMAL, P_RECORDSAMPLESIZE, "8", ""},
+        {P_RECORDSAMPLESIZE, "9", ES_NORMAL, P_RECORDSAMPLESIZE, "16", ""},
+        {P_RECORDSAMPLESIZE, "65536", ES_NORMAL, P_RECORDSAMPLESIZE, "8", ""},
+        {P_RECORDSAMPLESIZE, "deep", ES_NORMAL, P_RECORDSAMPLESIZE, "8", "453,7,3"},
+        // A number that reads empty while it is 0.
+        {P_SCRIPTTEXTSIZE, "9", ES_NORMAL, P_SCRIPTTEXTSIZE, "9", ""},
+        {P_SCRIPTTEXTSIZE, "big", ES_ERROR, P_SCRIPTTEXTSIZE, "", "453,7,3"},
+        // A code of at most eight characters.
+        {P_STACKFILETYPE, "KXSTKXST+", ES_NORMAL, P_STACKFILETYPE, "KXSTKXST", ""},
+        {P_FILETYPE, "", ES_NORMAL, P_FILETYPE, "", ""},
+        // Four-character codes: exactly four.
+        {P_RECORDINPUT, "mic ", ES_NORMAL, P_RECORDINPUT, "mic ", ""},
+        {P_RECORDINPUT, "mic", ES_ERROR, P_RECORDINPUT, "dflt", "482,7,3,mic"},
+        {P_RECORDCOMPRESSION, "", ES_ERROR, P_RECORDCOMPRESSION, "raw ", "481,7,3"},
+        // Words over a 32-bit number that refuse any other word.
+        {P_DRAGACTION, "LINK", ES_NORMAL, P_DRAGACTION, "link", ""},
+        {P_DRAGACTION, "none", ES_NORMAL, P_ACCEPTDROP, "false", ""},
+        {P_DRAGACTION, "drop", ES_ERROR, P_DRAGACTION, "none", "637,7,3"},
+        // A constant whose setting takes only a boolean.
+        {P_USERMODIFY, "false", ES_NORMAL, P_USERMODIFY, "true", ""},
+        {P_USERMODIFY, "never", ES_ERROR, P_USERMODIFY, "true", "452,7,3"},
+        // The lock count takes booleans.
+        {P_LOCKSCREEN, "maybe", ES_ERROR, P_LOCKSCREEN, "false", "452,7,3"},
+        // A 32-bit number with a follow-up when it changes.
+        {P_ICON, "4000000000", ES_NORMAL, P_ICON, "4000000000", ""},
+        {P_ICON, "-4", ES_NORMAL, P_ICON, "0", ""},
+        {P_ICON, "none", ES_ERROR, P_ICON, "0", "561,7,3"},
+        // A service's number: the row's error for a value that is no unsigned number.
+        {P_UMASK, "x", ES_ERROR, P_UMASK, nullptr, "462,7,3"},
+        // Properties of objects the engine holds: without the object they read empty (or
+        // false) and setting them is error 449 with the value.
+        {P_EDITBACKGROUND, "true", ES_ERROR, P_EDITBACKGROUND, "false", "449,7,3,true"},
+        {P_MENUBAR, "Menus", ES_NORMAL, P_MENUBAR, "", ""},
+        {P_TRACESTACK, "no such stack", ES_ERROR, P_TRACESTACK, "", "437,7,3"},
+    };
+    // The settings held in a global by their rows, read before and after each case.
+    auto plain = [](const KXSetting &row) {
+        return row.get == nullptr && row.kind != SK_RULES && row.kind != SK_OBJECT && row.kind != SK_SERVICE;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("property ") + std::to_string(c.which) + " to " + c.value);
+        restart();
+        const KXSetting *row = KXSetting::find(c.which);
+        ASSERT_NE(row, nullptr);
+        std::vector<std::string> before;
+        for (const KXSetting *other = KXSetting::begin(); other != KXSetting::end(); other++)
+            before.push_back(plain(*other) ? get(other->which) : "");
+        EXPECT_EQ(set(c.which, c.value), c.stat);
+        if (c.expected != nullptr) {
+            EXPECT_EQ(get(c.readback), c.expected);
+        }
+        std::string text = errors();
+        if (c.error[0] == '\0') {
+            EXPECT_EQ(text, "");
+        } else {
+            EXPECT_NE(text.find(c.error), std::string::npos) << text;
+        }
+        size_t i = 0;
+        for (const KXSetting *other = KXSetting::begin(); other != KXSetting::end(); other++, i++) {
+            if (plain(*other) && other != row && other->global != row->global) {
+                EXPECT_EQ(get(other->which), before[i]) << other->name << " moved";
+            }
+        }
+    }
+    restart();
+}
+
+// Security settings: file access, once turned off, stays off whatever is set; a value that is
+// no boolean is refused and turns nothing off.
+TEST_F(GlobalPropsTest, SecureModeOnlyTurnsFileAccessOff)
+{
+    KXnofiles = false;
+    EXPECT_EQ(set(P_SECUREMODE, "maybe"), ES_ERROR);
+    EXPECT_NE(errors().find("452,7,3"), std::string::npos) << errors();
+    EXPECT_FALSE(KXnofiles);
+    EXPECT_EQ(get(P_SECUREMODE), "false");
+    ASSERT_EQ(set(P_SECUREMODE, "true"), ES_NORMAL);
+    EXPECT_TRUE(KXnofiles);
+    ASSERT_EQ(set(P_SECUREMODE, "false"), ES_NORMAL);
+    EXPECT_TRUE(KXnofiles);
+    EXPECT_EQ(get(P_SECUREMODE), "true");
+    KXnofiles = false;
 }
 
 TEST_F(GlobalPropsTest, StackFileVersionIsStoredAsNumber)

@@ -263,9 +263,12 @@ Exec_stat setsetting(const KXSetting &row, const std::string &value)
 // same (two words over one global).
 TEST_F(PropRowsTest, EverySettingRowReadsBackWhatItSets)
 {
+    // Scaled, wrapped, stepped and one-way settings do not read back what they are set to: the
+    // tests of the row forms below cover them.
     auto held = [](const KXSetting &row) {
-        return row.set == nullptr && (row.flags & (SF_READONLY | SF_IGNORED)) == 0 &&
-               (row.kind == SK_FLAG || row.kind == SK_NUMBER || row.kind == SK_RATE ||
+        return row.set == nullptr && (row.flags & (SF_READONLY | SF_IGNORED | SF_WRAP | SF_ONEWAY)) == 0 &&
+               row.per == row.of && row.nsteps == 0 &&
+               (row.kind == SK_FLAG || row.kind == SK_NUMBER || row.kind == SK_REAL ||
                 row.kind == SK_UINT32 || row.kind == SK_INT32 || row.kind == SK_TEXT ||
                 row.kind == SK_TEXTORNULL);
     };
