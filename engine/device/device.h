@@ -32,45 +32,5 @@ class KXWindowDevice : public KXUIDC
     KXWindowptr getactivewindow() const { return windowptr(activewindow); }
     KXWindowptr getmousewindow() const { return windowptr(mousewindow); }
 
-    void flushevents(uint8_t kind) override;
-    // The dock menu is a model only: there is no dock to show it (see KXDockMenuModel).
-    void seticonmenu(const char *menu) override;
-    KXDockMenuModel *getdockmenu() const { return dockmenu.get(); }
-    // True when the script must stop: the abort flag, or Command-period (or Escape) waiting at the
-    // window system while interrupts are allowed (else only the interrupt is noted); the window
-    // system is looked at twice a second at most.
-    bool abortkey() override;
-    bool handle(double sleep, bool dispatch, bool anyevent, bool &abort) override;
-    // There is no system menu bar: the menu-bar group's buttons stay in the stack's window, and
-    // the menu bar's model (numbered menus, submenus, accelerators) is rebuilt from the group.
-    void updatemenubar(bool force) override;
-    // A choice of item (1-based) in a menu of the model.
-    void domenu(uint16_t id, uint16_t item);
-    KXMenubarModel *getmenubar() const { return menumodel.get(); }
-
   protected:
-    std::unique_ptr<KXMenubarModel> menumodel;
-    std::unique_ptr<KXDockMenuModel> dockmenu;
-
-    // The screens changed: read again, "desktopChanged" when the displays differ, the backdrop
-    // fitted to the new screen.
-    void screenchanged();
-    // Delivers one event; true when it was handled.
-    virtual bool dispatchevent(const KXPlatformEvent &event, bool dispatch, bool &abort);
-    // A drag from another program over a window: entering, moving, leaving, dropped.
-    bool dragevent(const KXPlatformEvent &event);
-    // The input method's text changed: its confirmed part goes into the active field, the rest
-    // stands there as the composition.
-    void compose(const KXPlatformEvent &event);
-    // A press or release on the backdrop: the stacks go back over it, and the scripts hear of
-    // the click while the backdrop property shows it.
-    bool backdropevent(const KXPlatformEvent &event, bool dispatch);
-    // The modifiers a drag reports, in force for the length of a dispatcher call.
-    uint16_t swapmods(uint16_t modifiers);
-    // A release owed for the press held is delivered (a menu of the window system took it).
-    void clearmdown(uint16_t which);
-    // Another program became active: presses and menus end, the keyboard focus goes, "suspend"
-    // is sent; true when an open menu was cancelled. resume: "resume" and the focus comes back.
-    bool suspend();
-    void resume();
 };

@@ -97,6 +97,10 @@ class KXEventLoop
     // device holds input back; with anyevent the wait ends after the first turn in which
     // something happened. True when quitting was requested or the device reported an abort.
     virtual bool wait(double duration, bool dispatch, bool anyevent);
+    // One turn of the wait: the screen device takes its input for up to sleep seconds
+    // (KXUIDC::handle). True when something was handled; abort when the user asked to abort. A
+    // test loop that stands in for the user gives its own turns.
+    virtual bool turn(double sleep, bool dispatch, bool anyevent, bool &abort);
 
   private:
     // The pending-message queue: entries in order of insertion (never sorted). A fired or

@@ -6,12 +6,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "geometry.h"
 
+class KXDockMenuModel;
 class KXImage;
+class KXMenubarModel;
 class KXObject;
 class KXSharedString;
 class KXStack;
@@ -49,6 +52,14 @@ struct KXKindHooks {
     // ---- media ----
     // A stack that goes away is no longer the one told that the playing sound ended.
     void (*forgetsoundstack)(const KXStack *stack);
+
+    // ---- controls: the menus of a device with a display ----
+    // The menu bar's model (numbered menus, submenus, accelerators), made when first needed,
+    // rebuilt from the menu-bar group when it changed (force: always); a choice of item (1-based)
+    // in one of its menus; the dock menu's model set from its text.
+    void (*updatemenubar)(std::shared_ptr<KXMenubarModel> &model, bool force);
+    void (*domenu)(KXMenubarModel &model, uint16_t id, uint16_t item);
+    void (*seticonmenu)(std::shared_ptr<KXDockMenuModel> &model, const char *menu);
 
     // ---- fields ----
     // A new, empty styled text (the clipboard's form of styled paragraphs).

@@ -9,6 +9,7 @@
 #include "fontlist.h"
 #include "globalsettings.h"
 #include "group.h"
+#include "kindhooks.h"
 #include "nullbackend.h"
 #include "object.h"
 #include "parameter.h"
@@ -117,12 +118,6 @@ bool KXUIDC::wait(double duration, bool dispatch, bool anyevent)
         return KXeventloop->wait(duration, dispatch, anyevent);
     KXU_pollsockets(duration);
     return false;
-}
-
-bool KXUIDC::handle(double sleep, bool, bool, bool &abort)
-{
-    abort = false;
-    return KXU_pollsockets(sleep);
 }
 
 // ---- the headless answers ----
@@ -240,18 +235,12 @@ KXColor *KXUIDC::getaccentcolors()
 {
     return nullptr;
 }
-bool KXUIDC::abortkey()
+void KXUIDC::updatemenubar(bool force)
 {
-    // Sockets are served while scripts run; their results wait in the message queue.
-    KXS_handle_sockets();
-    return false;
-}
-
-void KXUIDC::flushevents(uint8_t) {}
-
-// Without a system menu bar the menu bar's buttons only make sure their menus exist.
-void KXUIDC::updatemenubar(bool)
-{
+    if (display) {
+        KXkindhooks.updatemenubar(menumodel, force);
+        return;
+    }
     if (KXdefaultmenubar == nullptr)
         KXdefaultmenubar = KXmenubar;
     KXGroup *bar = KXmenubar != nullptr ? KXmenubar : KXdefaultmenubar;
@@ -266,7 +255,17 @@ uint8_t KXUIDC::fontnametocharset(const char *)
     return 0;
 }
 
-void KXUIDC::seticonmenu(const char *) {}
+void KXUIDC::domenu(uint16_t id, uint16_t item)
+{
+    if (menumodel != nullptr)
+        KXkindhooks.domenu(*menumodel, id, item);
+}
+
+void KXUIDC::seticonmenu(const char *menu)
+{
+    if (display)
+        KXkindhooks.seticonmenu(dockmenu, menu);
+}
 
 // Scripts of another language run in JavaScript, with or without a user interface.
 KXScriptEnvironment *KXUIDC::createscriptenvironment(const char *)

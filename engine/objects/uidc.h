@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,9 @@ struct KXBitmap;     // an in-memory raster of the drawing layer
 struct KXSurface;    // a 32-bit pixel buffer of the drawing layer
 struct KXFontStruct; // a loaded font of the screen device
 class KXContext;
+class KXDockMenuModel;
 class KXImage;
+class KXMenubarModel;
 class KXPasteboard;
 class KXScriptEnvironment;
 
@@ -107,7 +110,7 @@ class KXUIDC
     std::vector<KXCursor *> cursors;      // made by this device (the table's)
     std::vector<KXCursor *> imagecursors; // made from images for the cursor properties
 
-    // Input state (see the windowed device's dispatchevent).
+    // Input state (see dispatchevent).
     std::deque<KXPlatformEvent> pendingevents; // held back while waiting without dispatching
     bool buttonheld = false;
     bool doubleclick = false;
@@ -134,6 +137,9 @@ class KXUIDC
     drawable *backdroppattern = nullptr;
     KXImage *backdropbadge = nullptr;
     bool backdroppress = false; // a press on the backdrop owes its release
+    // The menu bar's and the dock menu's models (made by the menu bar's code, kindhooks.h).
+    std::shared_ptr<KXMenubarModel> menumodel;
+    std::shared_ptr<KXDockMenuModel> dockmenu;
     bool initialisebackdrop();
     void finalisebackdrop();
     // Draws the whole backdrop and presents it.
@@ -145,6 +151,22 @@ class KXUIDC
     void readscreen(bool opening);
     // The area the user drags out on the screen for a snapshot; false when none was chosen.
     bool selectarea(KXRectangle &area, KXWindowId &window);
+
+    // ---- the routing of input (uidcinput.cpp) ----
+    // Delivers one event (dispatch), or holds it back; true when it was handled.
+    bool dispatchevent(const KXPlatformEvent &event, bool dispatch, bool &abort);
+    // A press or release on the backdrop: the stacks go back over it, and the scripts hear of
+    // the click while the backdrop property shows it.
+    bool backdropevent(const KXPlatformEvent &event, bool dispatch);
+    // The screens changed: read again, "desktopChanged" when the displays differ, the backdrop
+    // fitted to the new screen.
+    void screenchanged();
+    // A release owed for the press held is delivered (a menu of the window system took it).
+    void clearmdown(uint16_t which);
+    // Another program became active: presses and menus end, the keyboard focus goes, "suspend"
+    // is sent; true when an open menu was cancelled. resume: "resume" and the focus comes back.
+    bool suspend();
+    void resume();
 
     // The modifiers held, unless the drag command is simulating its own.
     void setmods(uint16_t modifiers);
@@ -199,6 +221,8 @@ class KXUIDC
     KXUIDC(const KXUIDC &) = delete;
 
     KXBackend *getbackend() const { return backend; }
+    // Whether the window is one of the engine's, made by realizewindow and not destroyed.
+    bool haswindow(KXWindowId window) const { return buffers.count(window) != 0; }
     static KXWindowId id(KXWindowptr window) { return KXWindowId(reinterpret_cast<uintptr_t>(window)); }
     static KXWindowptr windowptr(KXWindowId id) { return reinterpret_cast<KXWindowptr>(uintptr_t(id)); }
 
@@ -354,7 +378,10 @@ class KXUIDC
     // bar and a margin when the window is titled. Menus, tooltips and drawers are left alone, and
     // everything until the device is open.
     void boundrect(KXRectangle &rect, bool titled, Window_mode mode);
-    virtual bool abortkey();
+    // True when the script must stop: the abort flag, or Command-period (or Escape) waiting at the
+    // window system while interrupts are allowed (else only the interrupt is noted); the window
+    // system is looked at twice a second at most. Sockets are served meanwhile.
+    bool abortkey();
     // Waits until the window system has done what it was asked (a raise, say).
     void waitconfigure(KXWindowptr window);
     void querymouse(int16_t &x, int16_t &y);
@@ -375,9 +402,17 @@ class KXUIDC
     // waits for its input (and the sockets and processes), delivers it when dispatching, else
     // holds it back. True when something was handled; abort when the user asked to abort a
     // script. Without a user interface only the sockets and processes are waited on.
-    virtual bool handle(double sleep, bool dispatch, bool anyevent, bool &abort);
-    virtual void flushevents(uint8_t kind);
-    virtual void updatemenubar(bool force);
+    bool handle(double sleep, bool dispatch, bool anyevent, bool &abort);
+    // Drops the events of a kind of flushEvents' names (0 all, mouseDown, mouseUp, keyDown, keyUp,
+    // autoKey, disk, activate, highLevel, system), the window system's being held back first.
+    void flushevents(uint8_t kind);
+    // There is no system menu bar: the menu-bar group's buttons stay in the stack's window, and
+    // with a display the menu bar's model (numbered menus, submenus, accelerators) is rebuilt
+    // from the group; without one the buttons only make sure their menus exist.
+    void updatemenubar(bool force);
+    // A choice of item (1-based) in a menu of the model.
+    void domenu(uint16_t id, uint16_t item);
+    KXMenubarModel *getmenubar() const { return menumodel.get(); }
     // Whether the last press was the third of a triple click.
     bool istripleclick() const { return tripleclick; }
     // The keys held down, as key symbols separated by commas (empty without a display).
@@ -397,7 +432,9 @@ class KXUIDC
     void seticon(uint32_t iconid);
     // The picture of one window while it is minimised: the image drawn 128 by 128.
     void setwindowicon(KXWindowptr window, KXImage *image);
-    virtual void seticonmenu(const char *menu);
+    // The dock menu is a model only: there is no dock to show it (see KXDockMenuModel).
+    void seticonmenu(const char *menu);
+    KXDockMenuModel *getdockmenu() const { return dockmenu.get(); }
     // The stacks' windows go over the backdrop, made for the purpose when raiseWindows is set.
     void enactraisewindows();
     // The primary selection and the clipboard are the window system's selections: what the

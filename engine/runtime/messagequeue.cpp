@@ -432,6 +432,11 @@ void KXEventLoop::siguser()
     }
 }
 
+bool KXEventLoop::turn(double sleep, bool dispatch, bool anyevent, bool &abort)
+{
+    return KXscreen->handle(sleep, dispatch, anyevent, abort);
+}
+
 bool KXEventLoop::wait(double duration, bool dispatch, bool anyevent)
 {
     // The depth counts nested waits (handlers that run inside a wait and wait again); every
@@ -467,7 +472,7 @@ bool KXEventLoop::wait(double duration, bool dispatch, bool anyevent)
         // takes the input that is waiting.
         double sleep = fired || !(eventtime > curtime) ? 0.0 : eventtime - curtime;
         bool abort = false;
-        done = KXscreen->handle(sleep, dispatch, anyevent, abort);
+        done = turn(sleep, dispatch, anyevent, abort);
         if (abort) {
             KXwaitdepth--;
             return true;

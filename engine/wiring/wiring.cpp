@@ -21,6 +21,7 @@
 #include "imageargb.h"
 #include "kindhooks.h"
 #include "kinds.h"
+#include "menubar.h"
 #include "patterns.h"
 #include "player.h"
 #include "scalewrapper.h"
@@ -115,6 +116,17 @@ __attribute__((constructor(101))) void KXwirehooks()
     k.cursorpixels = KXI_cursorpixels;
     k.cursorimage = KXI_cursorimage;
     k.storescreen = KXI_storescreen;
+    k.updatemenubar = [](std::shared_ptr<KXMenubarModel> &model, bool force) {
+        if (model == nullptr)
+            model = std::make_shared<KXMenubarModel>();
+        model->update(force);
+    };
+    k.domenu = [](KXMenubarModel &model, uint16_t id, uint16_t item) { model.domenu(id, item); };
+    k.seticonmenu = [](std::shared_ptr<KXDockMenuModel> &model, const char *menu) {
+        if (model == nullptr)
+            model = std::make_shared<KXDockMenuModel>();
+        model->set(menu);
+    };
     k.newstyledtext = []() -> KXObject * { return new (std::nothrow) KXStyledText; };
     k.pastetext = KXF_pasteclipboard;
     k.focusedfieldstack = []() -> KXStack * {

@@ -22,13 +22,12 @@ extern "C" int getaddrinfo(const char *, const char *, const struct addrinfo *, 
 namespace
 {
 
-// The headless screen device whose turns of input do not sleep: each turn serves what is ready
-// at once and counts against the step budget, so `wait until false` ends like an endless loop
-// does.
-class FuzzScreen : public KXUIDC
+// The event loop whose turns of input do not sleep: each turn serves what is ready at once and
+// counts against the step budget, so `wait until false` ends like an endless loop does.
+class FuzzLoop : public KXEventLoop
 {
   public:
-    bool handle(double, bool, bool, bool &abort) override
+    bool turn(double, bool, bool, bool &abort) override
     {
         abort = KXsteplimit != 0 && ++KXsteps > KXsteplimit;
         return KXU_pollsockets(0.0);
@@ -41,7 +40,7 @@ const char *const kScript = "on fz x\n  try\n    do x\n  catch e\n  end try\nend
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static KXStack *stack = kxfuzz::start(kScript, new FuzzScreen);
+    static KXStack *stack = kxfuzz::start(kScript, new FuzzLoop);
     kxfuzz::run(stack, data, size);
     return 0;
 }

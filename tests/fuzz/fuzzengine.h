@@ -39,8 +39,8 @@ constexpr uint64_t kStepBudget = 100000;
 
 // Starts the engine's globals once: case tables, error lists, the result, a headless screen, the
 // object templates and a dispatcher with one stack, the default stack, whose script is the given
-// handlers. A target may give its own screen device.
-inline KXStack *start(const std::string &script, KXUIDC *screen = nullptr)
+// handlers. A target may give its own event loop.
+inline KXStack *start(const std::string &script, KXEventLoop *loop = nullptr)
 {
     static KXStack *stack = nullptr;
     if (stack != nullptr)
@@ -52,7 +52,7 @@ inline KXStack *start(const std::string &script, KXUIDC *screen = nullptr)
     KXperror = new KXError;
     KXeerror = new KXError;
     KXresult = new KXVariable(KXString("result"));
-    KXscreen = screen != nullptr ? screen : KXU_newnouidevice();
+    KXscreen = KXU_newnouidevice();
     // The templates that create and the new objects copy, as start-up makes them.
     KXtemplatestack = new KXStack;
     KXtemplateaudio = new KXAudioClip;
@@ -66,7 +66,7 @@ inline KXStack *start(const std::string &script, KXUIDC *screen = nullptr)
     KXtemplateimage = new KXImage;
     KXtemplatefield = new KXField;
     KXtemplatewidget = new KXWidget;
-    KXeventloop = new KXEventLoop;
+    KXeventloop = loop != nullptr ? loop : new KXEventLoop;
     KXdispatcher = new KXDispatch;
     stack = new KXStack;
     stack->setname_cstring("Fuzz");

@@ -6,8 +6,11 @@
 #include "debugger.h"
 #include "error.h"
 #include "execpoint.h"
+#include "globalsettings.h"
 #include "handler.h"
 #include "handlerlist.h"
+#include "memorybackend.h"
+#include "osservices.h"
 #include "scriptcontext.h"
 #include "startup.h"
 #include "uidc.h"
@@ -15,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -350,13 +354,39 @@ TEST_F(ControlTest, RawStatuses)
     }
 }
 
-// A screen device whose interrupt key is found down from the given check on.
-class AbortScreen : public KXUIDC
+// A window system in memory whose interrupt key is found down from the given asking on.
+class AbortKeys : public KXMemoryBackend
 {
   public:
     int checks = 0;
     int downat = 0;
-    bool abortkey() override { return ++checks >= downat; }
+    std::function<void()> asked;
+    bool cancelkey() override
+    {
+        asked();
+        return ++checks >= downat;
+    }
+};
+
+// The screen device over it, open; it looks at the window system at every asking, not only
+// twice a second.
+class AbortScreen : public KXUIDC
+{
+  public:
+    AbortKeys *keys;
+    int &checks;
+    int &downat;
+
+    AbortScreen() : KXUIDC(keys = new AbortKeys), checks(keys->checks), downat(keys->downat)
+    {
+        // Opening notes the screen's facts in the process-wide settings: they stay as they were.
+        bool hashiview = KXhashiview;
+        KXRectangle wbr = KXwbr;
+        open();
+        KXhashiview = hashiview;
+        KXwbr = wbr;
+        keys->asked = [this] { abortlook = 0; };
+    }
 };
 
 // The screen device is asked at every KX_ABORTKEY_EVERY-th check; the key found down at the

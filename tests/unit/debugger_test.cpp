@@ -66,12 +66,12 @@ const char *const debuggerscript =
     "return \"from the debugger\"\n"
     "end custom\n";
 
-// The screen device of the tests: the developer at the debugger goes on at once, so that every
+// The event loop of the tests: the developer at the debugger goes on at once, so that every
 // wait for traceReturn ends at its first turn of input.
-class GoOnScreen : public KXUIDC
+class GoOnLoop : public KXEventLoop
 {
   public:
-    bool handle(double, bool, bool, bool &abort) override
+    bool turn(double, bool, bool, bool &abort) override
     {
         abort = false;
         KXtracereturn = true;
@@ -82,7 +82,6 @@ class GoOnScreen : public KXUIDC
 class DebuggerTest : public kxtest::OwnedTree
 {
   protected:
-    GoOnScreen screen;
     KXStack *home = nullptr;
     KXStack *debugger = nullptr;
     KXCard *card = nullptr;
@@ -94,7 +93,9 @@ class DebuggerTest : public kxtest::OwnedTree
         KXtrylock = 0;
         resetdebugger();
         kxtest::openscripting();
-        KXscreen = &screen;
+        // The engine's loop, deleted when the engine is closed.
+        delete KXeventloop;
+        KXeventloop = new GoOnLoop;
         home = newstack("Home");
         KXdispatcher->appendstack(home);
         card = newcard(home, "c1");
@@ -411,10 +412,10 @@ TEST_F(DebuggerTest, UnhandledMessageLeavesTheTracedObjectAndTracing)
     EXPECT_EQ(KXtracedobject, button);
 }
 
-// A screen device whose turns of input play the debugger: on its second turn the debugger's
+// An event loop whose turns of input play the debugger: on its second turn the debugger's
 // script sets traceReturn, and traceAbort when asked. Each turn handles something, so a wait for
 // any event ends with it.
-class WaitScreen : public KXUIDC
+class WaitLoop : public KXEventLoop
 {
   public:
     int turns = 0;
@@ -422,7 +423,7 @@ class WaitScreen : public KXUIDC
     double duration = 0.0;
     bool anyevent = false;
     bool lockedduringwait = true;
-    bool handle(double sleep, bool, bool any, bool &aborted) override
+    bool turn(double sleep, bool, bool any, bool &aborted) override
     {
         aborted = false;
         duration = sleep;
@@ -438,31 +439,32 @@ class WaitScreen : public KXUIDC
 
 TEST_F(DebuggerTest, HandledMessageWaitsForTraceReturn)
 {
-    WaitScreen screen;
-    KXscreen = &screen;
+    WaitLoop &loop = *new WaitLoop;
+    delete KXeventloop;
+    KXeventloop = &loop;
     KXtracestackptr = home;
     KXlockmessages = true;
     KXExecPoint ep(button);
     KXB_message(ep, "custom", nullptr);
-    EXPECT_EQ(screen.turns, 2);
-    EXPECT_EQ(screen.duration, 10.0);
-    EXPECT_TRUE(screen.anyevent);
-    EXPECT_FALSE(screen.lockedduringwait); // the settings are reset for the debugger's turns
-    EXPECT_TRUE(KXlockmessages);           // and put back afterwards
+    EXPECT_EQ(loop.turns, 2);
+    EXPECT_EQ(loop.duration, 10.0);
+    EXPECT_TRUE(loop.anyevent);
+    EXPECT_FALSE(loop.lockedduringwait); // the settings are reset for the debugger's turns
+    EXPECT_TRUE(KXlockmessages);         // and put back afterwards
     EXPECT_TRUE(KXtrace);
     EXPECT_FALSE(KXexitall);
     // Not handled: no wait.
-    screen.turns = 0;
+    loop.turns = 0;
     KXB_message(ep, "nobodyHandlesThis", nullptr);
-    EXPECT_EQ(screen.turns, 0);
-    KXscreen = KXU_idledevice();
+    EXPECT_EQ(loop.turns, 0);
 }
 
 TEST_F(DebuggerTest, AbortSetDuringTheWaitEndsTheTracedScript)
 {
-    WaitScreen screen;
-    screen.abort = true;
-    KXscreen = &screen;
+    WaitLoop &loop = *new WaitLoop;
+    delete KXeventloop;
+    KXeventloop = &loop;
+    loop.abort = true;
     KXtracestackptr = home;
     KXExecPoint ep(button);
     KXB_message(ep, "custom", nullptr);
@@ -472,13 +474,12 @@ TEST_F(DebuggerTest, AbortSetDuringTheWaitEndsTheTracedScript)
 
     // A traced handler: the abort ends it after the first "trace", quietly.
     KXexitall = false;
-    screen.turns = 1;
+    loop.turns = 1;
     setscript(button, "on mouseUp\nput 1 into x\nput 2 into y\nend mouseUp\n");
     EXPECT_EQ(button->message(KXM_mouse_up), ES_NORMAL);
     EXPECT_EQ(globaltext("gLog"), "trace mouseUp 1 0|");
     EXPECT_TRUE(KXperror->isempty());
     EXPECT_TRUE(KXeerror->isempty());
-    KXscreen = KXU_idledevice();
 }
 
 TEST_F(DebuggerTest, ExecutionContextsAreRecordedOnlyWhileThereIsRoom)

@@ -236,14 +236,14 @@ class SlowURLs : public KXMovieEngine
     }
 };
 
-// A screen device whose waits count the turns the windows were served, and whose user aborts
-// at the turn given (0: never).
-class CountingDevice : public KXUIDC
+// An event loop whose waits count the turns the windows were served, and whose user aborts at
+// the turn given (0: never).
+class CountingLoop : public KXEventLoop
 {
   public:
     int turns = 0;
     int abortat = 0;
-    bool handle(double, bool dispatch, bool, bool &abort) override
+    bool turn(double, bool dispatch, bool, bool &abort) override
     {
         EXPECT_FALSE(dispatch);
         turns++;
@@ -258,9 +258,9 @@ TEST_F(PlayerTest, AURLOpensWhileTheWindowsAreServedAndAnAbortGivesItUp)
     auto owned = std::make_unique<SlowURLs>();
     SlowURLs *engine = owned.get();
     KXME_setengine(std::move(owned));
-    CountingDevice device;
-    KXUIDC *oldscreen = KXscreen;
-    KXscreen = &device;
+    CountingLoop device;
+    KXEventLoop *oldloop = KXeventloop;
+    KXeventloop = &device;
     bool oldnoui = KXnoui;
     KXnoui = false;
 
@@ -291,7 +291,7 @@ TEST_F(PlayerTest, AURLOpensWhileTheWindowsAreServedAndAnAbortGivesItUp)
     EXPECT_EQ(device.turns, 0);
 
     player->playstop();
-    KXscreen = oldscreen;
+    KXeventloop = oldloop;
     KXnoui = oldnoui;
 }
 
