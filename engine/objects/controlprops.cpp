@@ -37,25 +37,10 @@ struct KXControlProps {
         return ES_NORMAL;
     }
 
+    // One number when the four margins are equal, else left, top, right and bottom.
     static Exec_stat get_margins(KXPropCall &c)
     {
         KXControl &o = me(c);
-        switch (c.which) {
-        case P_LEFTMARGIN:
-            c.ep.setint(o.leftmargin);
-            return ES_NORMAL;
-        case P_RIGHTMARGIN:
-            c.ep.setint(o.rightmargin);
-            return ES_NORMAL;
-        case P_TOPMARGIN:
-            c.ep.setint(o.topmargin);
-            return ES_NORMAL;
-        case P_BOTTOMMARGIN:
-            c.ep.setint(o.bottommargin);
-            return ES_NORMAL;
-        default:
-            break;
-        }
         if (o.leftmargin == o.rightmargin && o.leftmargin == o.topmargin && o.leftmargin == o.bottommargin) {
             c.ep.setint(o.leftmargin);
             return ES_NORMAL;
@@ -104,10 +89,14 @@ const KXPropTable &KXControlProps::table()
     static const KXPropRow rows[] = {
         KXP_memberrules<&KXControl::tooltip>("tooltip", P_TOOLTIP, set_tooltip),
         KXP_rules("margins", P_MARGINS, get_margins, set_margins, EE_OBJECT_MARGINNAN),
-        KXP_rules("leftmargin", P_LEFTMARGIN, get_margins, set_margins, EE_OBJECT_MARGINNAN),
-        KXP_rules("rightmargin", P_RIGHTMARGIN, get_margins, set_margins, EE_OBJECT_MARGINNAN),
-        KXP_rules("topmargin", P_TOPMARGIN, get_margins, set_margins, EE_OBJECT_MARGINNAN),
-        KXP_rules("bottommargin", P_BOTTOMMARGIN, get_margins, set_margins, EE_OBJECT_MARGINNAN),
+        KXP_memberrules<&KXControl::leftmargin>("leftmargin", P_LEFTMARGIN, set_margins, EE_OBJECT_MARGINNAN,
+                                                PO_SIGNED),
+        KXP_memberrules<&KXControl::rightmargin>("rightmargin", P_RIGHTMARGIN, set_margins, EE_OBJECT_MARGINNAN,
+                                                 PO_SIGNED),
+        KXP_memberrules<&KXControl::topmargin>("topmargin", P_TOPMARGIN, set_margins, EE_OBJECT_MARGINNAN,
+                                               PO_SIGNED),
+        KXP_memberrules<&KXControl::bottommargin>("bottommargin", P_BOTTOMMARGIN, set_margins,
+                                                  EE_OBJECT_MARGINNAN, PO_SIGNED),
     };
     // clang-format on
     static const KXPropTable table(rows, &KXObject::objectproperties());
