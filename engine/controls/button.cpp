@@ -163,8 +163,3 @@ void KXButton::radio()
             static_cast<KXButton *>(c)->resethilite(card->getid(), 0);
     }
 }
-
-bool KXObjectVisitor::OnButton(KXButton *button)
-{
-    return OnControl(button);
-}

@@ -788,8 +788,3 @@ bool KXScrollbar::kdown(const char *string, uint32_t key)
     message(KXM_mouse_up, KXString("1"));
     return true;
 }
-
-bool KXObjectVisitor::OnScrollbar(KXScrollbar *scrollbar)
-{
-    return OnControl(scrollbar);
-}

@@ -32,6 +32,11 @@ KXCdata::KXCdata(const KXCdata &source) : KXDLlist(), id(source.id), text(nullpt
         (new KXParagraph(*p))->appendto(paragraphs);
 }
 
+KXCdata *KXCdata::clone() const
+{
+    return new KXCdata(*this);
+}
+
 KXCdata::~KXCdata()
 {
     delete[] text;

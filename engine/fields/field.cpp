@@ -546,8 +546,3 @@ bool KXField::search(KXExecPoint &ep, KXParagraph *ring, Find_word mode, const K
     }
     return false;
 }
-
-bool KXObjectVisitor::OnField(KXField *field)
-{
-    return OnControl(field);
-}

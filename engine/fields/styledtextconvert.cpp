@@ -172,6 +172,39 @@ KXSharedString *KXConvertStyledTextToHTML(KXSharedString *data)
     return fromstyled(data, TO_HTML);
 }
 
+KXSharedString *KXConvertToStyledText(uint32_t type, KXSharedString *data)
+{
+    switch (type) {
+    case TRANSFER_TYPE_TEXT:
+    case TRANSFER_TYPE_FILES:
+        return tostyled(data, FROM_TEXT);
+    case TRANSFER_TYPE_UNICODE:
+        return tostyled(data, FROM_UNICODE);
+    case TRANSFER_TYPE_RTF:
+        return tostyled(data, FROM_RTF);
+    case TRANSFER_TYPE_HTML:
+        return tostyled(data, FROM_HTML);
+    default:
+        return nullptr;
+    }
+}
+
+KXSharedString *KXConvertFromStyledText(uint32_t type, KXSharedString *styled)
+{
+    switch (type) {
+    case TRANSFER_TYPE_TEXT:
+        return fromstyled(styled, TO_TEXT);
+    case TRANSFER_TYPE_UNICODE:
+        return fromstyled(styled, TO_UNICODE);
+    case TRANSFER_TYPE_RTF:
+        return fromstyled(styled, TO_RTF);
+    case TRANSFER_TYPE_HTML:
+        return fromstyled(styled, TO_HTML);
+    default:
+        return nullptr;
+    }
+}
+
 KXParagraph *KXTransferData::FetchParagraphs(KXField *field)
 {
     if (field == nullptr || !Lock())

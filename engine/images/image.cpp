@@ -239,11 +239,6 @@ void KXImage::forgetdecoded()
     generation++;
 }
 
-bool KXObjectVisitor::OnImage(KXImage *image)
-{
-    return OnControl(image);
-}
-
 KXImage *KXObject::resolveimageid(uint32_t id)
 {
     return static_cast<KXImage *>(resolveimage(id));

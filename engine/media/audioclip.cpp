@@ -129,8 +129,3 @@ KXObject *KXAudioClip::copyclip() const
 {
     return new KXAudioClip(*this);
 }
-
-bool KXObjectVisitor::OnAudioClip(KXAudioClip *clip)
-{
-    return OnObject(clip);
-}

@@ -733,8 +733,3 @@ void KXPlayer::timer(const char *mess, KXParameter *params)
     }
     KXControl::timer(mess, params);
 }
-
-bool KXObjectVisitor::OnPlayer(KXPlayer *player)
-{
-    return OnControl(player);
-}

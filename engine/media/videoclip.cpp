@@ -110,8 +110,3 @@ KXObject *KXVideoClip::copyclip() const
 {
     return new KXVideoClip(*this);
 }
-
-bool KXObjectVisitor::OnVideoClip(KXVideoClip *clip)
-{
-    return OnObject(clip);
-}

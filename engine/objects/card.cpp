@@ -881,8 +881,7 @@ void KXCard::clonedata(KXCard *source)
 {
     if (source->savedata != nullptr) {
         for (KXCdata *d : KXRing(source->savedata)) {
-            KXCdata *copy = new KXCdata(*d);
-            copy->appendto(savedata);
+            d->clone()->appendto(savedata);
         }
         return;
     }

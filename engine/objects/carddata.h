@@ -27,6 +27,9 @@ struct KXCdata : public KXDLlist {
     KXCdata(const KXCdata &source);
     KXCdata &operator=(const KXCdata &) = delete;
     ~KXCdata() override;
+    // A new copy of the record, paragraphs and all: virtual, so that a card copies records without
+    // linking to their code, which is the fields' (engine/fields/carddata.cpp).
+    virtual KXCdata *clone() const;
 
     // The card id without the plain-text bit; setid keeps that bit.
     uint32_t getid() const { return id & ~CD_PLAIN_TEXT; }

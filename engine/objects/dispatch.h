@@ -51,12 +51,6 @@ class KXDispatch : public KXObject
     // uses (not open) are dropped on the way.
     KXObject *cachedimage(const KXString &name);
 
-    // Completes a drop: "dragDrop" to the target, "dragEnd" to the source; a field that is the
-    // source no longer drags its text. Both are defined with the fields' text drag
-    // (engine/fields/fielddrag.cpp).
-    void dodrop(bool sourceside);
-    void endtextdrag();
-
     // Stack-file helpers: the folders searched for stack files.
     bool openstartup(const char *name, char **outpath, IO_header *&stream);
     bool openenv(const char *name, const char *variable, char **outpath, IO_header *&stream, uint32_t offset);
@@ -66,6 +60,12 @@ class KXDispatch : public KXObject
     ~KXDispatch() override;
     KXDispatch(const KXDispatch &) = delete;
     KXDispatch &operator=(const KXDispatch &) = delete;
+
+    // Completes a drop: "dragDrop" to the target, "dragEnd" to the source; a field that is the
+    // source no longer drags its text. Both are defined with the fields' text drag
+    // (engine/fields/fielddrag.cpp), which the window events reach through the kinds' hooks.
+    void dodrop(bool sourceside);
+    void endtextdrag();
 
     // The root defaults objects inherit (dispatch.cpp); every setting is accepted and ignored.
     const KXPropTable &proptable() const override;

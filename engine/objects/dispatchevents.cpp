@@ -7,6 +7,7 @@
 #include "card.h"
 #include "control.h"
 #include "globalsettings.h"
+#include "kindhooks.h"
 #include "messagenames.h"
 #include "stack.h"
 #include "stacklist.h"
@@ -289,7 +290,7 @@ uint32_t KXDispatch::wmdragdrop(KXWindowptr w)
     if (target == nullptr)
         return KXdragaction;
     if (KXdragaction != 0)
-        dodrop(false);
+        KXkindhooks.drop(*this, false);
     KXmousestackptr = nullptr;
     if (KXdragdata != nullptr)
         KXdragdata->ResetTarget();
@@ -333,14 +334,13 @@ void KXDispatch::wmdrag(KXWindowptr w)
     // The drag image, looked up from the object the drag started on.
     KXImage *image = nullptr;
     if (KXdragimageid != 0)
-        image = KXdragtargetptr != nullptr ? KXdragtargetptr->resolveimageid(KXdragimageid)
-                                           : resolveimageid(KXdragimageid);
+        image = KXkindhooks.findimage(KXdragtargetptr != nullptr ? KXdragtargetptr : this, KXdragimageid);
     source->Retain();
     KXdragaction = KXscreen->dodragdrop(source, KXallowabledragactions, image,
                                         image != nullptr ? &KXdragimageoffset : nullptr);
     source->Release();
-    dodrop(true);
-    endtextdrag();
+    KXkindhooks.drop(*this, true);
+    KXkindhooks.endtextdrag(*this);
     if (KXdragdata != nullptr)
         KXdragdata->ResetSource();
     KXdragtargetptr = nullptr;

@@ -12,12 +12,20 @@
 
 #include "geometry.h"
 
+class KXAudioClip;
+class KXButton;
+class KXControl;
+class KXDispatch;
 class KXDockMenuModel;
+class KXField;
 class KXImage;
 class KXMenubarModel;
 class KXObject;
+class KXPlayer;
+class KXScrollbar;
 class KXSharedString;
 class KXStack;
+class KXVideoClip;
 struct drawable;
 
 struct KXKindHooks {
@@ -36,6 +44,8 @@ struct KXKindHooks {
     // A new image of the picture a URL gives, named by the URL; null when nothing reads URLs, or
     // the URL gives nothing, more than most bytes or no picture.
     KXObject *(*fetchimage)(const std::string &url, size_t most);
+    // The image of the id as the object sees it (its behaviours' stacks, then its own), or null.
+    KXImage *(*findimage)(KXObject *object, uint32_t id);
     // What the screen device shows of images: the image's pixels scaled to width by height (0:
     // its own size) as 0xAARRGGBB, the alpha from its alpha data or its mask (opaque without
     // either), false for no image or one without pixels; its pixels at the 16 by 16 of a cursor,
@@ -64,6 +74,28 @@ struct KXKindHooks {
     // ---- fields ----
     // A new, empty styled text (the clipboard's form of styled paragraphs).
     KXObject *(*newstyledtext)();
+    // The clipboard's data of a transfer type (text, Unicode, RTF, HTML) as styled text, and
+    // styled text as data of a transfer type; null when the type has no such conversion or the
+    // data do not convert. The styled text is the fields' paragraphs pickled.
+    KXSharedString *(*tostyledtext)(uint32_t type, KXSharedString *data);
+    KXSharedString *(*fromstyledtext)(uint32_t type, KXSharedString *styled);
+    // The dispatcher's side of a drop, which is mostly the text drop between fields: the drag ended
+    // without a drop, or the dropped text goes into the field it was dropped on (sourceside: the
+    // source's end of a drag that left the program, whose drop is done). Then the field a text
+    // drag came from stops being the drag's source.
+    void (*drop)(KXDispatch &dispatcher, bool sourceside);
+    void (*endtextdrag)(KXDispatch &dispatcher);
+
+    // ---- the object visitor ----
+    // An object of each kind as its base class: the visitor's entry of a kind passes the object on
+    // to the entry of its base (OnControl; OnObject for the clips) unless a visitor overrides it.
+    KXControl *(*buttonbase)(KXButton *button);
+    KXControl *(*fieldbase)(KXField *field);
+    KXControl *(*imagebase)(KXImage *image);
+    KXControl *(*scrollbarbase)(KXScrollbar *scrollbar);
+    KXControl *(*playerbase)(KXPlayer *player);
+    KXObject *(*audioclipbase)(KXAudioClip *clip);
+    KXObject *(*videoclipbase)(KXVideoClip *clip);
     // The field with the text focus takes the clipboard's text, styled when it is; false when
     // there is no such field or the clipboard holds no text.
     bool (*pastetext)();

@@ -639,6 +639,44 @@ bool KXObjectVisitor::OnCard(KXCard *card)
     return OnObject(card);
 }
 
+// The kinds' entries: the object model sees the kinds' classes only as names, so their objects
+// reach the entries of their bases through the kinds' hooks.
+
+bool KXObjectVisitor::OnButton(KXButton *button)
+{
+    return OnControl(KXkindhooks.buttonbase(button));
+}
+
+bool KXObjectVisitor::OnField(KXField *field)
+{
+    return OnControl(KXkindhooks.fieldbase(field));
+}
+
+bool KXObjectVisitor::OnImage(KXImage *image)
+{
+    return OnControl(KXkindhooks.imagebase(image));
+}
+
+bool KXObjectVisitor::OnScrollbar(KXScrollbar *scrollbar)
+{
+    return OnControl(KXkindhooks.scrollbarbase(scrollbar));
+}
+
+bool KXObjectVisitor::OnPlayer(KXPlayer *player)
+{
+    return OnControl(KXkindhooks.playerbase(player));
+}
+
+bool KXObjectVisitor::OnAudioClip(KXAudioClip *clip)
+{
+    return OnObject(KXkindhooks.audioclipbase(clip));
+}
+
+bool KXObjectVisitor::OnVideoClip(KXVideoClip *clip)
+{
+    return OnObject(KXkindhooks.videoclipbase(clip));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Text attributes
 

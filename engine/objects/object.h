@@ -153,7 +153,7 @@ extern int16_t KXclicklocx, KXclicklocy;
 bool KXO_recursiontoodeep();
 
 // A walker over object trees: one hook per object kind; a hook answers false to stop the walk.
-// The defaults of the kinds' own hooks (a clip's, a field's ...) are defined with their kinds.
+// By default each kind's hook passes the object on to its base's (OnControl, OnObject).
 class KXObjectVisitor
 {
   public:

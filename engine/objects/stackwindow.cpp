@@ -9,6 +9,7 @@
 #include "execpoint.h"
 #include "geometry.h"
 #include "group.h"
+#include "kindhooks.h"
 #include "messagenames.h"
 #include "numconv.h"
 #include "objptr.h"
@@ -371,7 +372,7 @@ void KXStack::redrawicon()
     KXControl *icon = resolveimage(iconid);
     if (icon == nullptr || icon->getopened() == 0)
         return;
-    KXscreen->setwindowicon(window, resolveimageid(iconid));
+    KXscreen->setwindowicon(window, KXkindhooks.findimage(this, iconid));
 }
 
 namespace

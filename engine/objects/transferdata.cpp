@@ -9,6 +9,7 @@
 #include "charset.h"
 #include "corehooks.h"
 #include "dispatch.h"
+#include "kindhooks.h"
 #include "kxstring.h"
 #include "object.h"
 #include "operators.h"
@@ -155,7 +156,7 @@ bool KXLocalPasteboard::Normalize(KXTransferType type, KXSharedString *data, KXT
 {
     if (type == TRANSFER_TYPE_RTF || type == TRANSFER_TYPE_HTML) {
         ntype = TRANSFER_TYPE_STYLES;
-        ndata = type == TRANSFER_TYPE_RTF ? KXConvertRTFToStyledText(data) : KXConvertHTMLToStyledText(data);
+        ndata = KXkindhooks.tostyledtext(type, data);
         return ndata != nullptr;
     }
     ntype = type;
@@ -287,47 +288,18 @@ KXSharedString *KXTransferData::Fetch(KXTransferType type)
     } else {
         // Through styled text.
         KXSharedString *styled = nullptr;
-        switch (source) {
-        case TRANSFER_TYPE_TEXT:
-        case TRANSFER_TYPE_FILES:
-            styled = KXConvertTextToStyledText(data);
-            break;
-        case TRANSFER_TYPE_UNICODE:
-            styled = KXConvertUnicodeToStyledText(data);
-            break;
-        case TRANSFER_TYPE_RTF:
-            styled = KXConvertRTFToStyledText(data);
-            break;
-        case TRANSFER_TYPE_HTML:
-            styled = KXConvertHTMLToStyledText(data);
-            break;
-        case TRANSFER_TYPE_STYLES:
+        if (source == TRANSFER_TYPE_STYLES) {
             styled = data;
             styled->Retain();
-            break;
-        default:
-            break;
+        } else {
+            styled = KXkindhooks.tostyledtext(source, data);
         }
         if (styled != nullptr) {
-            switch (type) {
-            case TRANSFER_TYPE_TEXT:
-                result = KXConvertStyledTextToText(styled);
-                break;
-            case TRANSFER_TYPE_UNICODE:
-                result = KXConvertStyledTextToUnicode(styled);
-                break;
-            case TRANSFER_TYPE_RTF:
-                result = KXConvertStyledTextToRTF(styled);
-                break;
-            case TRANSFER_TYPE_HTML:
-                result = KXConvertStyledTextToHTML(styled);
-                break;
-            case TRANSFER_TYPE_STYLES:
+            if (type == TRANSFER_TYPE_STYLES) {
                 result = styled;
                 result->Retain();
-                break;
-            default:
-                break;
+            } else {
+                result = KXkindhooks.fromstyledtext(type, styled);
             }
             styled->Release();
         }

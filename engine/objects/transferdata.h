@@ -192,6 +192,11 @@ KXSharedString *KXConvertStyledTextToText(KXSharedString *data);
 KXSharedString *KXConvertStyledTextToUnicode(KXSharedString *data);
 KXSharedString *KXConvertStyledTextToRTF(KXSharedString *data);
 KXSharedString *KXConvertStyledTextToHTML(KXSharedString *data);
+// The same by transfer type (text and file names convert as text): data of the type as styled
+// text, and styled text as data of the type; null for a type without the conversion. The
+// clipboard of the object model reaches them through the kinds' hooks (kindhooks.h).
+KXSharedString *KXConvertToStyledText(uint32_t type, KXSharedString *data);
+KXSharedString *KXConvertFromStyledText(uint32_t type, KXSharedString *styled);
 
 // What kind of image file the bytes are, by their signatures.
 bool KXFormatImageIsPNG(KXSharedString *data);

@@ -340,7 +340,7 @@ void KXUIDC::seticon(uint32_t iconid)
         return;
     uint16_t width = 128, height = 128;
     std::vector<uint32_t> argb;
-    KXImage *image = iconid != 0 ? KXdispatcher->resolveimageid(iconid) : nullptr;
+    KXImage *image = iconid != 0 ? KXkindhooks.findimage(KXdispatcher, iconid) : nullptr;
     if (!imagepixels(image, width, height, argb))
         width = height = 0;
     backend->seticon(argb, width, height);

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "audioclip.h"
+#include "button.h"
 #include "card.h"
 #include "chunk.h"
 #include "corehooks.h"
@@ -25,8 +26,11 @@
 #include "patterns.h"
 #include "player.h"
 #include "scalewrapper.h"
+#include "scrollbar.h"
 #include "stacklist.h"
 #include "styledtext.h"
+#include "transferdata.h"
+#include "videoclip.h"
 #include "visualeffects.h"
 
 namespace
@@ -112,6 +116,7 @@ __attribute__((constructor(101))) void KXwirehooks()
     k.fetchimage = [](const std::string &url, size_t most) -> KXObject * {
         return KXI_fetchimage(url, most);
     };
+    k.findimage = [](KXObject *object, uint32_t id) { return object->resolveimageid(id); };
     k.argbpixels = KXI_argbpixels;
     k.cursorpixels = KXI_cursorpixels;
     k.cursorimage = KXI_cursorimage;
@@ -132,6 +137,17 @@ __attribute__((constructor(101))) void KXwirehooks()
     k.focusedfieldstack = []() -> KXStack * {
         return KXactivefield != nullptr ? KXactivefield->getstack() : nullptr;
     };
+    k.tostyledtext = KXConvertToStyledText;
+    k.fromstyledtext = KXConvertFromStyledText;
+    k.drop = [](KXDispatch &d, bool sourceside) { d.dodrop(sourceside); };
+    k.endtextdrag = [](KXDispatch &d) { d.endtextdrag(); };
+    k.buttonbase = [](KXButton *b) -> KXControl * { return b; };
+    k.fieldbase = [](KXField *f) -> KXControl * { return f; };
+    k.imagebase = [](KXImage *i) -> KXControl * { return i; };
+    k.scrollbarbase = [](KXScrollbar *s) -> KXControl * { return s; };
+    k.playerbase = [](KXPlayer *p) -> KXControl * { return p; };
+    k.audioclipbase = [](KXAudioClip *c) -> KXObject * { return c; };
+    k.videoclipbase = [](KXVideoClip *c) -> KXObject * { return c; };
     KXcardplayerhooks.draw = KXPlayer::drawcard;
     KXcardplayerhooks.drop = KXPlayer::dropcard;
 }
