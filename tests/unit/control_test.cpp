@@ -377,7 +377,9 @@ class AbortScreen : public KXUIDC
     int &checks;
     int &downat;
 
-    AbortScreen() : KXUIDC(keys = new AbortKeys), checks(keys->checks), downat(keys->downat)
+    AbortScreen() : AbortScreen(new AbortKeys) {}
+    explicit AbortScreen(AbortKeys *backend)
+        : KXUIDC(backend), keys(backend), checks(backend->checks), downat(backend->downat)
     {
         // Opening notes the screen's facts in the process-wide settings: they stay as they were.
         bool hashiview = KXhashiview;
