@@ -132,16 +132,6 @@ KXSharedString *fromstyled(KXSharedString *data, StyledTarget to)
 
 } // namespace
 
-KXSharedString *KXConvertTextToStyledText(KXSharedString *data)
-{
-    return tostyled(data, FROM_TEXT);
-}
-
-KXSharedString *KXConvertUnicodeToStyledText(KXSharedString *data)
-{
-    return tostyled(data, FROM_UNICODE);
-}
-
 KXSharedString *KXConvertRTFToStyledText(KXSharedString *data)
 {
     return tostyled(data, FROM_RTF);

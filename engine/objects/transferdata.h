@@ -184,8 +184,6 @@ class KXDragData : public KXTransferData
 // to and from styled text are the fields', engine/fields/styledtextconvert.cpp).
 KXSharedString *KXConvertUnicodeToText(KXSharedString *data);
 KXSharedString *KXConvertTextToUnicode(KXSharedString *data);
-KXSharedString *KXConvertTextToStyledText(KXSharedString *data);
-KXSharedString *KXConvertUnicodeToStyledText(KXSharedString *data);
 KXSharedString *KXConvertRTFToStyledText(KXSharedString *data);
 KXSharedString *KXConvertHTMLToStyledText(KXSharedString *data);
 KXSharedString *KXConvertStyledTextToText(KXSharedString *data);
