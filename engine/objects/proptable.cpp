@@ -304,6 +304,37 @@ void KXP_putword(KXPropCall &call, int64_t index)
         call.ep.copysvalue(call.row->words[index >= 0 && index < call.row->max ? index : 0]);
 }
 
+namespace
+{
+
+// The lowest bit of a flag field's mask: one step of the field's number.
+uint32_t fieldstep(uint32_t mask)
+{
+    return mask & (~mask + 1);
+}
+
+} // namespace
+
+Exec_stat KXP_getflagfield(KXPropCall &call)
+{
+    const uint32_t mask = call.row->bit;
+    KXP_putword(call, int64_t((call.object.getflags() & mask) / fieldstep(mask)));
+    return ES_NORMAL;
+}
+
+Exec_stat KXP_setflagfield(KXPropCall &call)
+{
+    int64_t n;
+    if (!KXP_parseword(call, n))
+        return call.row->error == 0 ? ES_NORMAL : ES_ERROR;
+    const uint32_t mask = call.row->bit;
+    const uint32_t field = (uint32_t(n) * fieldstep(mask)) & mask;
+    const bool changed = (call.object.getflags() & mask) != field;
+    call.object.setflag(false, mask & ~field);
+    call.object.setflag(true, field);
+    return KXP_done(call, changed);
+}
+
 void KXP_putinteger(KXPropCall &call, int64_t value)
 {
     if ((call.row->options & PO_NUMBER) != 0) {

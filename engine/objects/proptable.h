@@ -546,6 +546,21 @@ constexpr KXPropRow KXP_wordpair(const char *name, Properties which, const char 
             0,    int32_t(N), changed, options, nullptr, words};
 }
 
+// A word row over a field of the object's flags word (mask: the field's bits): the field's
+// number is the index of one of the row's words, read and set as KXP_wordpair reads and sets a
+// packed value (the bits around the field stay); the hook runs after every set (PO_CHANGED:
+// only when the field changed).
+Exec_stat KXP_getflagfield(KXPropCall &call);
+Exec_stat KXP_setflagfield(KXPropCall &call);
+template <size_t N>
+constexpr KXPropRow KXP_flagfield(const char *name, Properties which, uint32_t mask,
+                                  const char *const (&words)[N], uint16_t error = 0,
+                                  KXPropHook changed = nullptr, uint8_t options = 0)
+{
+    return {name, which,      PK_ENUM, mask,    error,   0,    0, KXP_getflagfield, KXP_setflagfield,
+            0,    int32_t(N), changed, options, nullptr, words};
+}
+
 template <auto G, size_t N>
 constexpr KXPropRow KXP_wordresult(const char *name, Properties which, const char *const (&words)[N])
 {

@@ -870,4 +870,78 @@ TEST_F(PropRowsTest, ObjectSlotAndLookRows)
     EXPECT_EQ(get(o.get(), P_SHOWFOCUSBORDER), "false");
 }
 
+// ---- word rows over a field of the flags word ----
+
+class FieldButton : public RowButton
+{
+  public:
+    const KXPropTable &proptable() const override;
+};
+
+const KXPropTable &FieldButton::proptable() const
+{
+    static const KXPropRow rows[] = {
+        // Bits 16 and 17: empty is the first word, a bad word the error; the hook on every set.
+        KXP_flagfield("textalign", P_TEXTALIGN, 0x30000, fourwords, EE_OBJECT_BADALIGN, counthook,
+                      PO_EMPTYFIRST),
+        // Bits 18 to 20 for three words: without an error an unknown word changes nothing; the
+        // hook only on a change.
+        KXP_flagfield("ink", P_INK, 0x1C0000, stylewords, 0, counthook, PO_CHANGED),
+    };
+    static const KXPropTable table(rows, &RowButton::proptable());
+    return table;
+}
+
+TEST_F(PropRowsTest, FlagFieldRows)
+{
+    FieldButton b;
+    const uint32_t around = 0x100 | 0x8000 | 0x200000 | 0x400000;
+    b.setflag(true, around);
+    for (int i = 3; i >= 0; i--) {
+        ASSERT_EQ(set(&b, P_TEXTALIGN, fourwords[i]), ES_NORMAL);
+        EXPECT_EQ(b.getflags() & 0x30000, uint32_t(i) << 16);
+        EXPECT_EQ(get(&b, P_TEXTALIGN), fourwords[i]);
+    }
+    EXPECT_EQ(b.hooks, 4);
+    const struct {
+        const char *value;
+        Exec_stat stat;
+        const char *reads; // after the set
+        int hooks;         // counted so far
+    } cases[] = {
+        {"THREE", ES_NORMAL, "three", 5}, {"three", ES_NORMAL, "three", 6}, // every set runs the hook
+        {"", ES_NORMAL, "none", 7},       {"Two", ES_NORMAL, "two", 8},     {"four", ES_ERROR, "two", 8},
+        {"tw", ES_ERROR, "two", 8},       {"two ", ES_ERROR, "two", 8},
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.value);
+        EXPECT_EQ(set(&b, P_TEXTALIGN, t.value), t.stat);
+        if (t.stat == ES_ERROR) {
+            EXPECT_EQ(lasterror(), std::to_string(EE_OBJECT_BADALIGN) + "," + t.value);
+        }
+        EXPECT_EQ(get(&b, P_TEXTALIGN), t.reads);
+        EXPECT_EQ(b.hooks, t.hooks);
+    }
+    EXPECT_EQ(b.getflags() & around, around);
+
+    // The three-bit field: a number past the words reads as the first; an unknown word (or
+    // empty, which is not a word here) changes nothing without an error; the hook on a change.
+    b.hooks = 0;
+    b.setflag(true, 0x140000);
+    EXPECT_EQ(get(&b, P_INK), "plain");
+    ASSERT_EQ(set(&b, P_INK, "sunken"), ES_NORMAL);
+    EXPECT_EQ(b.getflags() & 0x1C0000, 0x80000u);
+    ASSERT_EQ(set(&b, P_INK, "SUNKEN"), ES_NORMAL);
+    EXPECT_EQ(b.hooks, 1);
+    for (const std::string bad : {"", "flat"}) {
+        EXPECT_EQ(set(&b, P_INK, bad), ES_NORMAL);
+        EXPECT_EQ(get(&b, P_INK), "sunken");
+    }
+    EXPECT_EQ(b.hooks, 1);
+    EXPECT_EQ(KXeerror->isempty(), true);
+    // Neither field moved the other, nor the bits around them.
+    EXPECT_EQ(get(&b, P_TEXTALIGN), "two");
+    EXPECT_EQ(b.getflags() & around, around);
+}
+
 } // namespace
