@@ -548,22 +548,9 @@ struct KXObjectProps {
 
     // ---- text attributes ----
 
-    static Exec_stat get_textalign(KXPropCall &c)
+    // textAlign and the other text attributes: the object lays itself out again and redraws.
+    static Exec_stat relaid(KXPropCall &c)
     {
-        KXF_unparsetextatts(P_TEXTALIGN, c.ep, c.object.flags, nullptr, 0, 0, 0);
-        return ES_NORMAL;
-    }
-
-    static Exec_stat set_textalign(KXPropCall &c)
-    {
-        KXString v = data(c);
-        uint32_t f = c.object.flags;
-        char *name = nullptr;
-        uint16_t height = 0, size = 0, style = 0;
-        if (!KXF_parsetextatts(P_TEXTALIGN, v, f, name, height, size, style))
-            return ES_ERROR;
-        delete[] name;
-        c.object.flags = (c.object.flags & ~uint32_t(F_ALIGNMENT)) | (f & F_ALIGNMENT);
         c.object.recompute();
         return redraw(c.object);
     }
@@ -665,8 +652,7 @@ struct KXObjectProps {
             if (stack != nullptr)
                 o.fontindex = stack->loadfont(name.c_str(), size, style);
         }
-        o.recompute();
-        return redraw(o);
+        return relaid(c);
     }
 
     // Moves and sizes the object to a rect given in the frame. An unchanged rect does nothing.
@@ -753,12 +739,65 @@ struct KXObjectProps {
 
     // ---- geometry ----
 
-    static Exec_stat get_rect(KXPropCall &c)
+    // The coordinates of the frame a geometry row reads, and those a move sets: four bits each,
+    // the first lowest.
+    enum Coordinate : uint32_t {
+        C_LEFT = 1,
+        C_TOP,
+        C_RIGHT,
+        C_BOTTOM,
+        C_WIDTH,
+        C_HEIGHT,
+        C_HCENTER, // left plus half the width
+        C_VCENTER, // top plus half the height
+    };
+    static constexpr uint32_t coordinates(uint32_t first, uint32_t second = 0, uint32_t third = 0,
+                                          uint32_t fourth = 0)
+    {
+        return first | second << 4 | third << 8 | fourth << 12;
+    }
+    // A geometry row: its coordinates, read by get_frame; set is its rule of setting.
+    static constexpr KXPropRow framerow(const char *name, Properties which, uint32_t coords,
+                                        KXPropFunction set, uint16_t error)
+    {
+        return {name, which, PK_RULES, coords, error, 0, 0, get_frame, set};
+    }
+
+    static int32_t coordinate(const Frame &f, uint32_t which)
+    {
+        switch (which) {
+        case C_LEFT:
+            return f.left;
+        case C_TOP:
+            return f.top;
+        case C_RIGHT:
+            return f.right();
+        case C_BOTTOM:
+            return f.bottom();
+        case C_WIDTH:
+            return f.width;
+        case C_HEIGHT:
+            return f.height;
+        case C_HCENTER:
+            return f.left + f.width / 2;
+        default:
+            return f.top + f.height / 2;
+        }
+    }
+
+    // One coordinate reads as an integer, several (a point or a rect) as a list.
+    static Exec_stat get_frame(KXPropCall &c)
     {
         Frame f(c.object, c.effective);
-        char buf[64];
-        snprintf(buf, sizeof buf, "%d,%d,%d,%d", f.left, f.top, f.right(), f.bottom());
-        c.ep.copysvalue(buf);
+        uint32_t coords = c.row->bit;
+        if (coords < 16) {
+            c.ep.setint(coordinate(f, coords));
+            return ES_NORMAL;
+        }
+        std::string s = std::to_string(coordinate(f, coords & 15));
+        for (coords >>= 4; coords != 0; coords >>= 4)
+            s += "," + std::to_string(coordinate(f, coords & 15));
+        c.ep.copysvalue(s);
         return ES_NORMAL;
     }
 
@@ -772,49 +811,42 @@ struct KXObjectProps {
         return place(c.object, f, l, t, r - l < 2 ? 1 : r - l, b - t < 2 ? 1 : b - t);
     }
 
-    static Exec_stat get_edge(KXPropCall &c)
-    {
-        Frame f(c.object, c.effective);
-        switch (c.which) {
-        case P_LEFT:
-            c.ep.setint(f.left);
-            break;
-        case P_TOP:
-            c.ep.setint(f.top);
-            break;
-        case P_RIGHT:
-            c.ep.setint(f.right());
-            break;
-        case P_BOTTOM:
-            c.ep.setint(f.bottom());
-            break;
-        case P_WIDTH:
-            c.ep.setint(f.width);
-            break;
-        default:
-            c.ep.setint(f.height);
-            break;
-        }
-        return ES_NORMAL;
-    }
-
-    // left, top, right and bottom move the object and keep its size.
-    static Exec_stat set_edge(KXPropCall &c)
+    // An edge (a number) or a corner or the centre (a point) moves there; the size is kept.
+    static Exec_stat set_move(KXPropCall &c)
     {
         Frame f(c.object, c.effective);
         KXString v = data(c);
-        int32_t n;
-        if (!KXU_stoi4(v, n))
+        uint32_t coords = c.row->bit;
+        int32_t values[2];
+        int16_t x, y;
+        if (coords < 16 ? !KXU_stoi4(v, values[0]) : !KXU_stoi2x2(v, x, y))
             return bad(c.row->error, v);
+        if (coords >= 16) {
+            values[0] = x;
+            values[1] = y;
+        }
         int32_t left = f.left, top = f.top;
-        if (c.which == P_LEFT)
-            left = n;
-        else if (c.which == P_TOP)
-            top = n;
-        else if (c.which == P_RIGHT)
-            left = n - f.width;
-        else
-            top = n - f.height;
+        for (int32_t *n = values; coords != 0; coords >>= 4, n++)
+            switch (coords & 15) {
+            case C_LEFT:
+                left = *n;
+                break;
+            case C_TOP:
+                top = *n;
+                break;
+            case C_RIGHT:
+                left = *n - f.width;
+                break;
+            case C_BOTTOM:
+                top = *n - f.height;
+                break;
+            case C_HCENTER:
+                left = *n - f.width / 2;
+                break;
+            default:
+                top = *n - f.height / 2;
+                break;
+            }
         return place(c.object, f, left, top, f.width, f.height);
     }
 
@@ -842,42 +874,6 @@ struct KXObjectProps {
             height = n;
         }
         return place(c.object, f, left, top, width, height);
-    }
-
-    static Exec_stat get_point(KXPropCall &c)
-    {
-        Frame f(c.object, c.effective);
-        int32_t x, y;
-        if (c.which == P_LOCATION) {
-            x = f.left + f.width / 2;
-            y = f.top + f.height / 2;
-        } else {
-            x = c.which == P_TOPLEFT || c.which == P_BOTTOMLEFT ? f.left : f.right();
-            y = c.which == P_TOPLEFT || c.which == P_TOPRIGHT ? f.top : f.bottom();
-        }
-        char buf[64];
-        snprintf(buf, sizeof buf, "%d,%d", x, y);
-        c.ep.copysvalue(buf);
-        return ES_NORMAL;
-    }
-
-    // loc centres the object on the point; a corner moves there; the size is kept.
-    static Exec_stat set_point(KXPropCall &c)
-    {
-        Frame f(c.object, c.effective);
-        KXString v = data(c);
-        int16_t x, y;
-        if (!KXU_stoi2x2(v, x, y))
-            return bad(c.row->error, v);
-        int32_t left, top;
-        if (c.which == P_LOCATION) {
-            left = x - f.width / 2;
-            top = y - f.height / 2;
-        } else {
-            left = c.which == P_TOPLEFT || c.which == P_BOTTOMLEFT ? x : x - f.width;
-            top = c.which == P_TOPLEFT || c.which == P_TOPRIGHT ? y : y - f.height;
-        }
-        return place(c.object, f, left, top, f.width, f.height);
     }
 
     // ---- flags ----
@@ -1089,18 +1085,18 @@ const KXPropTable &KXObjectProps::table()
         KXP_rules("number", P_NUMBER, get_number, nullptr),
         KXP_rules("layer", P_LAYER, get_layer, set_layer, EE_OBJECT_BADLAYER),
 
-        KXP_rules("rect", P_RECT, get_rect, set_rect, EE_OBJECT_NAR),
-        KXP_rules("left", P_LEFT, get_edge, set_edge, EE_OBJECT_NAN),
-        KXP_rules("top", P_TOP, get_edge, set_edge, EE_OBJECT_NAN),
-        KXP_rules("right", P_RIGHT, get_edge, set_edge, EE_OBJECT_NAN),
-        KXP_rules("bottom", P_BOTTOM, get_edge, set_edge, EE_OBJECT_NAN),
-        KXP_rules("width", P_WIDTH, get_edge, set_size, EE_OBJECT_NAN),
-        KXP_rules("height", P_HEIGHT, get_edge, set_size, EE_OBJECT_NAN),
-        KXP_rules("loc", P_LOCATION, get_point, set_point, EE_OBJECT_NAP),
-        KXP_rules("topleft", P_TOPLEFT, get_point, set_point, EE_OBJECT_NAP),
-        KXP_rules("topright", P_TOPRIGHT, get_point, set_point, EE_OBJECT_NAP),
-        KXP_rules("bottomleft", P_BOTTOMLEFT, get_point, set_point, EE_OBJECT_NAP),
-        KXP_rules("bottomright", P_BOTTOMRIGHT, get_point, set_point, EE_OBJECT_NAP),
+        framerow("rect", P_RECT, coordinates(C_LEFT, C_TOP, C_RIGHT, C_BOTTOM), set_rect, EE_OBJECT_NAR),
+        framerow("left", P_LEFT, C_LEFT, set_move, EE_OBJECT_NAN),
+        framerow("top", P_TOP, C_TOP, set_move, EE_OBJECT_NAN),
+        framerow("right", P_RIGHT, C_RIGHT, set_move, EE_OBJECT_NAN),
+        framerow("bottom", P_BOTTOM, C_BOTTOM, set_move, EE_OBJECT_NAN),
+        framerow("width", P_WIDTH, C_WIDTH, set_size, EE_OBJECT_NAN),
+        framerow("height", P_HEIGHT, C_HEIGHT, set_size, EE_OBJECT_NAN),
+        framerow("loc", P_LOCATION, coordinates(C_HCENTER, C_VCENTER), set_move, EE_OBJECT_NAP),
+        framerow("topleft", P_TOPLEFT, coordinates(C_LEFT, C_TOP), set_move, EE_OBJECT_NAP),
+        framerow("topright", P_TOPRIGHT, coordinates(C_RIGHT, C_TOP), set_move, EE_OBJECT_NAP),
+        framerow("bottomleft", P_BOTTOMLEFT, coordinates(C_LEFT, C_BOTTOM), set_move, EE_OBJECT_NAP),
+        framerow("bottomright", P_BOTTOMRIGHT, coordinates(C_RIGHT, C_BOTTOM), set_move, EE_OBJECT_NAP),
 
         KXP_flag("showborder", P_SHOWBORDER, PK_FLAG, F_SHOW_BORDER, EE_OBJECT_NAB),
         KXP_flag("lockloc", P_LOCKLOC, PK_FLAG, F_LOCK_LOCATION, EE_OBJECT_NAB),
@@ -1168,7 +1164,9 @@ const KXPropTable &KXObjectProps::table()
         KXP_ignored("fillback", P_FILLBACK, KXP_forceredraw),
         KXP_ignored("penback", P_PENBACK, KXP_forceredraw),
 
-        KXP_rules("textalign", P_TEXTALIGN, get_textalign, set_textalign),
+        // Bits 9 and 10 of the flags word; empty is left.
+        KXP_flagfield("textalign", P_TEXTALIGN, F_ALIGNMENT, KXF_alignstrings, EE_OBJECT_BADALIGN, relaid,
+                      PO_EMPTYFIRST),
         KXP_rules("textfont", P_TEXTFONT, get_textatt, set_textatt),
         KXP_rules("textheight", P_TEXTHEIGHT, get_textatt, set_textatt),
         KXP_rules("textsize", P_TEXTSIZE, get_textatt, set_textatt),
