@@ -160,6 +160,11 @@ Exec_stat KXP_getowner(KXPropCall &call)
     return owner->getprop(0, Properties(call.row->bit), call.ep, KXString("", 0), false);
 }
 
+bool KXP_flagon(const KXPropCall &call)
+{
+    return flagvalue(call.object, *call.row);
+}
+
 Exec_stat KXP_redrawn(KXPropCall &call)
 {
     if (call.object.getopened() != 0)
@@ -187,7 +192,7 @@ bool KXP_optionalset(KXPropCall &call, bool &changed)
 
 void KXP_optionalstored(KXPropCall &call, bool &changed)
 {
-    if ((call.row->options & PO_OPTIONAL) == 0)
+    if ((call.row->options & (PO_OPTIONAL | PO_MARKED)) == 0)
         return;
     changed = changed || !call.object.getflag(call.row->bit);
     call.object.setflag(true, call.row->bit);
@@ -291,6 +296,10 @@ bool KXP_parseword(KXPropCall &call, int64_t &value)
             value = i;
             return true;
         }
+    if ((call.row->options & PO_OTHERFIRST) != 0) {
+        value = 0;
+        return true;
+    }
     if (call.row->error != 0)
         KXP_error(call.row->error, s);
     return false;

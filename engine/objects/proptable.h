@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -78,17 +79,24 @@ constexpr bool KXP_isflag(Prop_kind kind)
 }
 
 // Options of a member or constant row.
-enum Prop_options : uint8_t {
-    PO_CHANGED = 1,     // the row's hook runs only when the set changed the value
-    PO_IGNORED = 2,     // a constant row accepts any value and changes nothing
-    PO_NUMBER = 4,      // an integer member reads as a number (in the number format), not as an integer
-    PO_SIGNED = 8,      // an integer member of a row with its own setter reads signed (else unsigned)
-    PO_EMPTYFIRST = 16, // a word row: an empty value names the first word
-    PO_OPTIONAL = 32,   // a member row: the member holds a value only while the row's bit of the
-                        // flags word is set; it reads empty while the bit is clear, and an empty
-                        // value clears the bit
-    PO_COMPLEMENT = 64, // a number member holds max minus the value (read back as max minus it)
-    PO_EMPTYPAST = 128, // an enum member past the row's words reads empty, not as the first word
+enum Prop_options : uint16_t {
+    PO_CHANGED = 1,       // the row's hook runs only when the set changed the value
+    PO_IGNORED = 2,       // a constant row accepts any value and changes nothing
+    PO_NUMBER = 4,        // an integer member reads as a number (in the number format), not as an integer
+    PO_SIGNED = 8,        // an integer member of a row with its own setter reads signed (else unsigned)
+    PO_EMPTYFIRST = 16,   // a word row: an empty value names the first word
+    PO_OPTIONAL = 32,     // a member row: the member holds a value only while the row's bit of the
+                          // flags word is set; it reads empty while the bit is clear, and an empty
+                          // value clears the bit
+    PO_COMPLEMENT = 64,   // a number member holds max minus the value (read back as max minus it)
+    PO_EMPTYPAST = 128,   // an enum member past the row's words reads empty, not as the first word
+    PO_MARKED = 256,      // a member row: a set also sets the row's bit of the flags word (the value is
+                          // then kept, in the record say); a hook on a change also runs when the bit
+                          // was clear
+    PO_OTHERFIRST = 512,  // a word row: a value that names none of the words names the first (never an
+                          // error)
+    PO_UNSETEMPTY = 1024, // an unsigned member reads empty while it holds its type's largest value
+                          // (the mark of a value not set)
 };
 
 struct KXPropRow {
@@ -107,7 +115,7 @@ struct KXPropRow {
     int32_t min = 0;
     int32_t max = 0;
     KXPropHook changed = nullptr;
-    uint8_t options = 0;
+    uint16_t options = 0;
     const char *text = nullptr;
     const char *const *words = nullptr; // an enum row's words, max of them
 };
@@ -189,13 +197,39 @@ constexpr KXPropRow KXP_rules(const char *name, Properties which, KXPropFunction
 // the hook runs (PO_CHANGED: only when the bit changed).
 Exec_stat KXP_setflagbit(KXPropCall &call);
 constexpr KXPropRow KXP_flagrow(const char *name, Properties which, Prop_kind kind, uint32_t bit,
-                                uint16_t error, KXPropHook changed = nullptr, uint8_t options = 0)
+                                uint16_t error, KXPropHook changed = nullptr, uint16_t options = 0)
 {
     return {name, which, kind, bit, error, 0, 0, nullptr, KXP_setflagbit, 0, 0, changed, options};
 }
 
 // The follow-up of a set that only shows it: an open object redraws its rectangle.
 Exec_stat KXP_redrawn(KXPropCall &call);
+
+// The follow-up of a set that is one of the kind's own functions: KXP_then<&KXKind::function>
+// as a row's hook. A function without arguments is called as it is; one that takes a boolean is
+// given the flag row's value now in force (a flag passed on to a movie, say).
+bool KXP_flagon(const KXPropCall &call);
+
+template <class P> struct KXPropHookOf;
+template <class K, class R> struct KXPropHookOf<R (K::*)()> {
+    using Kind = K;
+    static constexpr bool flag = false;
+};
+template <class K, class R> struct KXPropHookOf<R (K::*)(bool)> {
+    using Kind = K;
+    static constexpr bool flag = true;
+};
+
+template <auto F> Exec_stat KXP_then(KXPropCall &call)
+{
+    using Of = KXPropHookOf<decltype(F)>;
+    typename Of::Kind &object = static_cast<typename Of::Kind &>(call.object);
+    if constexpr (Of::flag)
+        (object.*F)(KXP_flagon(call));
+    else
+        (object.*F)();
+    return ES_NORMAL;
+}
 
 // A flag of every object whose set redraws it (KXP_flagrow with KXP_forceredraw), or that a
 // setter of the kind's own sets.
@@ -223,7 +257,7 @@ constexpr KXPropRow KXP_readby(KXPropRow row, KXPropFunction get)
 
 // A property the base kind holds, with a follow-up of this kind after a successful set
 // (PO_CHANGED: only when the base kind's row says the set changed the value).
-constexpr KXPropRow KXP_after(const char *name, Properties which, KXPropHook changed, uint8_t options = 0)
+constexpr KXPropRow KXP_after(const char *name, Properties which, KXPropHook changed, uint16_t options = 0)
 {
     return {name, which, PK_AFTER, 0, 0, 0, 0, KXP_pass, nullptr, 0, 0, changed, options};
 }
@@ -253,7 +287,7 @@ constexpr KXPropRow KXP_slot(const char *name, Properties which, Prop_kind kind,
 // nothing (after the hook, when the row has one).
 Exec_stat KXP_getconstant(KXPropCall &call);
 Exec_stat KXP_setconstant(KXPropCall &call);
-constexpr KXPropRow KXP_constant(const char *name, Properties which, const char *text, uint8_t options = 0,
+constexpr KXPropRow KXP_constant(const char *name, Properties which, const char *text, uint16_t options = 0,
                                  KXPropHook changed = nullptr)
 {
     return {name,
@@ -309,7 +343,7 @@ template <class K, class T> struct KXPropMemberOf<T K::*> {
 bool KXP_parseinteger(KXPropCall &call, int64_t &value);
 bool KXP_parsereal(KXPropCall &call, double &value);
 // The index of the row's word the value names (any case); false, with the row's error when it
-// has one, for a value that names none.
+// has one, for a value that names none (with PO_OTHERFIRST: the first word's index).
 bool KXP_parseword(KXPropCall &call, int64_t &value);
 void KXP_putword(KXPropCall &call, int64_t index);
 // Writes a value read: a number as the row's kind reads it, a real, a text (null: empty).
@@ -331,7 +365,9 @@ constexpr int64_t KXP_stored(const KXPropRow &row, int64_t value)
 Exec_stat KXP_done(KXPropCall &call, bool changed);
 
 // An optional member's bit: false (the value read empty, or an empty value set) when the row
-// has PO_OPTIONAL and the bit is clear, or is cleared by the empty value being set.
+// has PO_OPTIONAL and the bit is clear, or is cleared by the empty value being set. Once a
+// value is stored the bit of an optional or marked member is set (changed: also when it was
+// clear).
 bool KXP_optionalget(KXPropCall &call);
 bool KXP_optionalset(KXPropCall &call, bool &changed);
 void KXP_optionalstored(KXPropCall &call, bool &changed);
@@ -347,6 +383,9 @@ template <auto M> Exec_stat KXP_getmember(KXPropCall &call)
     else if constexpr (std::is_integral_v<typename Of::Type>)
         if (call.row->kind == PK_ENUM)
             KXP_putword(call, int64_t(v));
+        else if ((call.row->options & PO_UNSETEMPTY) != 0 &&
+                 v == std::numeric_limits<typename Of::Type>::max())
+            KXP_puttext(call, "");
         else
             KXP_putinteger(call, KXP_stored(*call.row, int64_t(v)));
     else if constexpr (std::is_same_v<typename Of::Type, std::string>)
@@ -408,7 +447,7 @@ template <class T> constexpr Prop_kind KXP_kindof()
 // follow-up after a set. A row with readonly has no setter (error 361).
 template <auto M>
 constexpr KXPropRow KXP_member(const char *name, Properties which, uint16_t error = 0, int32_t min = 0,
-                               int32_t max = 0, KXPropHook changed = nullptr, uint8_t options = 0,
+                               int32_t max = 0, KXPropHook changed = nullptr, uint16_t options = 0,
                                Prop_kind kind = KXP_kindof<typename KXPropMemberOf<decltype(M)>::Type>())
 {
     return {name, which, kind,    0,      error, 0, 0, KXP_getmember<M>, KXP_setmember<M>,
@@ -420,7 +459,7 @@ constexpr KXPropRow KXP_member(const char *name, Properties which, uint16_t erro
 // clear), the row's function sets it.
 template <auto M>
 constexpr KXPropRow KXP_memberrules(const char *name, Properties which, KXPropFunction set,
-                                    uint16_t error = 0, uint8_t options = 0, uint32_t bit = 0)
+                                    uint16_t error = 0, uint16_t options = 0, uint32_t bit = 0)
 {
     return {name, which, PK_RULES, bit, error, 0, 0, KXP_getmember<M>, set, 0, 0, nullptr, options};
 }
@@ -428,7 +467,7 @@ constexpr KXPropRow KXP_memberrules(const char *name, Properties which, KXPropFu
 // A member row with PO_OPTIONAL: the member holds a value only while bit is set.
 template <auto M>
 constexpr KXPropRow KXP_optional(const char *name, Properties which, uint32_t bit, uint16_t error = 0,
-                                 KXPropHook changed = nullptr, uint8_t options = 0,
+                                 KXPropHook changed = nullptr, uint16_t options = 0,
                                  Prop_kind kind = KXP_kindof<typename KXPropMemberOf<decltype(M)>::Type>())
 {
     return {name,
@@ -443,7 +482,29 @@ constexpr KXPropRow KXP_optional(const char *name, Properties which, uint32_t bi
             0,
             0,
             changed,
-            uint8_t(options | PO_OPTIONAL)};
+            uint16_t(options | PO_OPTIONAL)};
+}
+
+// A member row with PO_MARKED: a set also sets bit of the flags word (a value once set is kept).
+template <auto M>
+constexpr KXPropRow KXP_marked(const char *name, Properties which, uint32_t bit, uint16_t error = 0,
+                               int32_t min = 0, int32_t max = 0, KXPropHook changed = nullptr,
+                               uint16_t options = 0,
+                               Prop_kind kind = KXP_kindof<typename KXPropMemberOf<decltype(M)>::Type>())
+{
+    return {name,
+            which,
+            kind,
+            bit,
+            error,
+            0,
+            0,
+            KXP_getmember<M>,
+            KXP_setmember<M>,
+            min,
+            max,
+            changed,
+            uint16_t(options | PO_MARKED)};
 }
 
 template <auto M>
@@ -456,7 +517,7 @@ constexpr KXPropRow KXP_readmember(const char *name, Properties which,
 // An enum row: the member holds the index of one of n words.
 template <auto M, size_t N>
 constexpr KXPropRow KXP_enum(const char *name, Properties which, const char *const (&words)[N],
-                             uint16_t error = 0, KXPropHook changed = nullptr, uint8_t options = 0)
+                             uint16_t error = 0, KXPropHook changed = nullptr, uint16_t options = 0)
 {
     return {name, which,      PK_ENUM, 0,       error,   0,    0, KXP_getmember<M>, KXP_setmember<M>,
             0,    int32_t(N), changed, options, nullptr, words};
@@ -509,12 +570,13 @@ constexpr KXPropRow KXP_result(const char *name, Properties which, KXPropFunctio
 // A value the kind keeps packed (bits of its flags word, say) and reads and sets through a
 // pair of its own functions: the getter's number is the index of one of the row's words, read
 // as that word (past them: the first). Setting names a word (any case; PO_EMPTYFIRST: empty is
-// the first), else the row's error with the value (without an error the set changes nothing);
-// the setter always runs, and then the hook (PO_CHANGED: only when the number changed).
+// the first; PO_OTHERFIRST: any value that names none is the first), else the row's error with
+// the value (without an error the set changes nothing); the setter (its result unused) always
+// runs, and then the hook (PO_CHANGED: only when the number changed).
 // KXP_wordresult is such a row without a setter (error 361).
 
 template <class P> struct KXPropSetterOf;
-template <class K, class A> struct KXPropSetterOf<void (K::*)(A)> {
+template <class K, class R, class A> struct KXPropSetterOf<R (K::*)(A)> {
     using Kind = K;
     using Arg = A;
 };
@@ -540,7 +602,7 @@ template <auto G, auto S> Exec_stat KXP_setword(KXPropCall &call)
 
 template <auto G, auto S, size_t N>
 constexpr KXPropRow KXP_wordpair(const char *name, Properties which, const char *const (&words)[N],
-                                 uint16_t error = 0, KXPropHook changed = nullptr, uint8_t options = 0)
+                                 uint16_t error = 0, KXPropHook changed = nullptr, uint16_t options = 0)
 {
     return {name, which,      PK_ENUM, 0,       error,   0,    0, KXP_getword<G>, KXP_setword<G, S>,
             0,    int32_t(N), changed, options, nullptr, words};
@@ -555,7 +617,7 @@ Exec_stat KXP_setflagfield(KXPropCall &call);
 template <size_t N>
 constexpr KXPropRow KXP_flagfield(const char *name, Properties which, uint32_t mask,
                                   const char *const (&words)[N], uint16_t error = 0,
-                                  KXPropHook changed = nullptr, uint8_t options = 0)
+                                  KXPropHook changed = nullptr, uint16_t options = 0)
 {
     return {name, which,      PK_ENUM, mask,    error,   0,    0, KXP_getflagfield, KXP_setflagfield,
             0,    int32_t(N), changed, options, nullptr, words};

@@ -944,4 +944,200 @@ TEST_F(PropRowsTest, FlagFieldRows)
     EXPECT_EQ(b.getflags() & around, around);
 }
 
+// ---- the kind's own functions as follow-ups, marked and unset members, words where any other
+// value is the first ----
+
+// A kind that hands its settings on to functions of its own, as a player does to its movie:
+// what they were given is kept in order.
+class PassButton : public RowButton
+{
+  public:
+    const KXPropTable &proptable() const override;
+    std::vector<std::string> calls;
+    void tell(bool on) { calls.push_back(on ? "on" : "off"); }
+    void ratechanged() { calls.push_back("rate " + std::to_string(playrate)); }
+    bool ispaused() const { return paused; }
+    // Its answer (whether the movie took it) is not used.
+    bool pause(bool on)
+    {
+        calls.push_back(on ? "pause" : "resume");
+        paused = on;
+        return true;
+    }
+    bool paused = false;
+    double playrate = 1;
+    double zoom = 1;
+    uint16_t lines = 5;
+    uint32_t start = UINT32_MAX;
+    uint16_t node = UINT16_MAX;
+    uint8_t mode = 1; // an index of the mode words
+};
+
+const char *const pausewords[] = {"false", "true"};
+const char *const modewords[] = {"internal", "external", "both"};
+
+const KXPropTable &PassButton::proptable() const
+{
+    static const KXPropRow rows[] = {
+        // A flag (and the opposite of one) handed on: on a change only, or on every set.
+        KXP_flagrow("looping", P_LOOPING, PK_FLAG, 0x100, EE_OBJECT_NAB, KXP_then<&PassButton::tell>,
+                    PO_CHANGED),
+        KXP_flagrow("autohilite", P_AUTOHILITE, PK_NOTFLAG, 0x200, EE_OBJECT_NAB,
+                    KXP_then<&PassButton::tell>),
+        // A number whose set is followed by a function without arguments.
+        KXP_member<&PassButton::playrate>("playrate", P_PLAYRATE, EE_OBJECT_NAN, 0, 0,
+                                          KXP_then<&PassButton::ratechanged>),
+        // A state read and set through the kind's functions: "true" in any case, anything else
+        // the first word.
+        KXP_wordpair<&PassButton::ispaused, &PassButton::pause>("paused", P_PAUSED, pausewords, 0, nullptr,
+                                                                PO_OTHERFIRST),
+        // Words with an error of their own, which a value naming none still does not give.
+        KXP_enum<&PassButton::mode>("playdestination", P_PLAYDESTINATION, modewords, EE_OBJECT_NAN, counthook,
+                                    PO_CHANGED | PO_OTHERFIRST),
+        // Members that mark a bit of the flags word once set: a real, and a limited integer whose
+        // hook runs on a change (of the value or of the bit).
+        KXP_marked<&PassButton::zoom>("scale", P_SCALE, 0x4000, EE_OBJECT_NAN),
+        KXP_marked<&PassButton::lines>("menulines", P_MENULINES, 0x8000, EE_OBJECT_BADLAYER, 1, 50, counthook,
+                                       PO_CHANGED),
+        // Unsigned members whose largest value means not set.
+        KXP_memberrules<&PassButton::start>("starttime", P_STARTTIME, keepvalue, 0, PO_UNSETEMPTY),
+        KXP_memberrules<&PassButton::node>("currentnode", P_CURRENTNODE, keepvalue, 0, PO_UNSETEMPTY),
+    };
+    static const KXPropTable table(rows, &RowButton::proptable());
+    return table;
+}
+
+// The kind's own functions run after a set: given the flag's value in force (the row's opposite
+// bit included), or without arguments after the member is stored; not after a refused value.
+TEST_F(PropRowsTest, KindFunctionsFollowASet)
+{
+    PassButton b;
+    b.setflag(false, 0x300);
+    const uint32_t flags = b.getflags();
+    ASSERT_EQ(set(&b, P_LOOPING, "true"), ES_NORMAL);
+    ASSERT_EQ(set(&b, P_LOOPING, "TRUE"), ES_NORMAL); // no change: not handed on
+    ASSERT_EQ(set(&b, P_LOOPING, "false"), ES_NORMAL);
+    EXPECT_EQ(set(&b, P_LOOPING, "on"), ES_ERROR);
+    EXPECT_EQ(lasterror(), std::to_string(EE_OBJECT_NAB) + ",on");
+    ASSERT_EQ(set(&b, P_AUTOHILITE, "true"), ES_NORMAL);
+    EXPECT_FALSE(b.getflag(0x200));
+    ASSERT_EQ(set(&b, P_AUTOHILITE, "true"), ES_NORMAL); // every set
+    ASSERT_EQ(set(&b, P_AUTOHILITE, "false"), ES_NORMAL);
+    EXPECT_EQ(b.getflags(), flags | 0x200);
+    EXPECT_EQ(b.calls, (std::vector<std::string>{"on", "off", "on", "on", "off"}));
+
+    b.calls.clear();
+    ASSERT_EQ(set(&b, P_PLAYRATE, "2.5"), ES_NORMAL);
+    ASSERT_EQ(set(&b, P_PLAYRATE, "2.5"), ES_NORMAL);
+    EXPECT_EQ(set(&b, P_PLAYRATE, "fast"), ES_ERROR);
+    EXPECT_EQ(lasterror(), std::to_string(EE_OBJECT_NAN) + ",fast");
+    EXPECT_EQ(get(&b, P_PLAYRATE), "2.5");
+    EXPECT_EQ(b.calls, (std::vector<std::string>{"rate 2.500000", "rate 2.500000"}));
+    EXPECT_EQ(b.getflags(), flags | 0x200);
+}
+
+// A word row where a value that names none of the words is the first: never an error, even
+// with an error of its own, and the setter runs with it; the hook runs on a change.
+TEST_F(PropRowsTest, WordRowsWhereAnyOtherValueIsTheFirst)
+{
+    PassButton b;
+    const struct {
+        const char *value;
+        const char *call;
+        const char *reads;
+    } paused[] = {
+        {"TRUE", "pause", "true"},    {"yes", "resume", "false"},   {"True", "pause", "true"},
+        {"", "resume", "false"},      {"true ", "resume", "false"}, {"TRUE", "pause", "true"},
+        {"FALSE", "resume", "false"},
+    };
+    for (const auto &t : paused) {
+        SCOPED_TRACE(t.value);
+        b.calls.clear();
+        ASSERT_EQ(set(&b, P_PAUSED, t.value), ES_NORMAL);
+        EXPECT_EQ(b.calls, std::vector<std::string>{t.call});
+        EXPECT_EQ(get(&b, P_PAUSED), t.reads);
+    }
+    EXPECT_EQ(kxtest::text(KXeerror->getsvalue()), "");
+
+    const struct {
+        const char *value;
+        const char *reads;
+        int hooks;
+    } modes[] = {
+        {"BOTH", "both", 1}, {"external", "external", 2}, {"speakers", "internal", 3},
+        {"", "internal", 3}, {"Both", "both", 4},         {"internal ", "internal", 5},
+    };
+    for (const auto &t : modes) {
+        SCOPED_TRACE(t.value);
+        ASSERT_EQ(set(&b, P_PLAYDESTINATION, t.value), ES_NORMAL);
+        EXPECT_EQ(get(&b, P_PLAYDESTINATION), t.reads);
+        EXPECT_EQ(b.hooks, t.hooks);
+    }
+    EXPECT_EQ(kxtest::text(KXeerror->getsvalue()), "");
+}
+
+// A marked member: a set stores the value (within the limits) and sets its bit, and only that
+// bit; a refused value changes neither; a hook on a change also runs when only the bit was
+// clear.
+TEST_F(PropRowsTest, MarkedMemberRows)
+{
+    PassButton b;
+    b.setflag(false, 0xC000);
+    const uint32_t flags = b.getflags();
+    EXPECT_EQ(get(&b, P_SCALE), "1");
+    EXPECT_EQ(set(&b, P_SCALE, "half"), ES_ERROR);
+    EXPECT_EQ(lasterror(), std::to_string(EE_OBJECT_NAN) + ",half");
+    EXPECT_EQ(b.getflags(), flags);
+    ASSERT_EQ(set(&b, P_SCALE, "0.5"), ES_NORMAL);
+    EXPECT_EQ(get(&b, P_SCALE), "0.5");
+    EXPECT_EQ(b.getflags(), flags | 0x4000);
+    // The same value as before: the bit is set all the same.
+    b.setflag(false, 0x4000);
+    ASSERT_EQ(set(&b, P_SCALE, "0.5"), ES_NORMAL);
+    EXPECT_EQ(b.getflags(), flags | 0x4000);
+
+    ASSERT_EQ(set(&b, P_MENULINES, "5"), ES_NORMAL); // the value it had: only the bit changed
+    EXPECT_EQ(b.hooks, 1);
+    ASSERT_EQ(set(&b, P_MENULINES, "5"), ES_NORMAL);
+    EXPECT_EQ(b.hooks, 1);
+    EXPECT_EQ(b.getflags(), flags | 0xC000);
+    const struct {
+        const char *value;
+        const char *reads;
+    } limits[] = {{"0", "1"}, {"51", "50"}, {"50", "50"}, {"7", "7"}};
+    for (const auto &t : limits) {
+        SCOPED_TRACE(t.value);
+        ASSERT_EQ(set(&b, P_MENULINES, t.value), ES_NORMAL);
+        EXPECT_EQ(get(&b, P_MENULINES), t.reads);
+    }
+    EXPECT_EQ(b.hooks, 4);
+    b.setflag(false, 0x8000);
+    EXPECT_EQ(set(&b, P_MENULINES, "many"), ES_ERROR);
+    EXPECT_EQ(lasterror(), std::to_string(EE_OBJECT_BADLAYER) + ",many");
+    EXPECT_EQ(set(&b, P_MENULINES, "7x"), ES_ERROR);
+    EXPECT_EQ(lasterror(), std::to_string(EE_OBJECT_BADLAYER) + ",7x");
+    EXPECT_FALSE(b.getflag(0x8000));
+    EXPECT_EQ(get(&b, P_MENULINES), "7");
+    EXPECT_EQ(get(&b, P_SCALE), "0.5");
+}
+
+// An unsigned member whose largest value means unset reads empty then, and its number below.
+TEST_F(PropRowsTest, UnsetMembersReadEmpty)
+{
+    PassButton b;
+    EXPECT_EQ(get(&b, P_STARTTIME), "");
+    EXPECT_EQ(get(&b, P_CURRENTNODE), "");
+    b.start = UINT32_MAX - 1;
+    b.node = 0;
+    EXPECT_EQ(get(&b, P_STARTTIME), "4294967294");
+    EXPECT_EQ(get(&b, P_CURRENTNODE), "0");
+    b.start = 0;
+    b.node = UINT16_MAX - 1;
+    EXPECT_EQ(get(&b, P_STARTTIME), "0");
+    EXPECT_EQ(get(&b, P_CURRENTNODE), "65534");
+    // The rule sets it.
+    ASSERT_EQ(set(&b, P_STARTTIME, "12"), ES_NORMAL);
+    EXPECT_EQ(b.ruled, "12");
+}
+
 } // namespace
