@@ -33,34 +33,18 @@ bool uint32value(KXPropCall &c, uint32_t &u)
     return false;
 }
 
+const char *const pausedwords[] = {"false", "true"};
+
 } // namespace
 
 struct KXPlayerProps {
     static KXPlayer &me(KXPropCall &c) { return c.as<KXPlayer>(); }
-
-    // A new playRate goes to the movie.
-    static Exec_stat newrate(KXPropCall &c)
-    {
-        me(c).setplayrate();
-        return ES_NORMAL;
-    }
 
     // A redraw asked by a setter happens while the player is open and visible.
     static void redraw(KXPlayer &p, const KXRectangle &r, bool force = true)
     {
         if (p.opened != 0 && p.getflag(F_VISIBLE))
             p.redrawme(r, force);
-    }
-
-    static Exec_stat set_playloudness(KXPropCall &c)
-    {
-        KXString v = KXP_valueof(c.ep);
-        uint16_t level;
-        if (!KXU_stoui2(v, level))
-            return KXP_error(EE_OBJECT_NAN, v);
-        me(c).playloudness = level > 100 ? 100 : level;
-        me(c).setloudness();
-        return ES_NORMAL;
     }
 
     static Exec_stat set_filename(KXPropCall &c)
@@ -124,12 +108,6 @@ struct KXPlayerProps {
         return ES_NORMAL;
     }
 
-    static Exec_stat newlooping(KXPropCall &c)
-    {
-        me(c).setlooping(me(c).getflag(F_PL_LOOPING));
-        return ES_NORMAL;
-    }
-
     static Exec_stat set_showbadge(KXPropCall &c)
     {
         KXPlayer &p = me(c);
@@ -150,16 +128,6 @@ struct KXPlayerProps {
     {
         KXPlayer &p = me(c);
         p.showcontroller(p.getflag(F_VISIBLE) && p.getflag(F_PL_SHOW_CONTROLLER));
-        return ES_NORMAL;
-    }
-
-    static Exec_stat get_selectiontime(KXPropCall &c)
-    {
-        uint32_t t = c.which == P_STARTTIME ? me(c).starttime : me(c).endtime;
-        if (t == KX_PLAYER_UNSET)
-            c.ep.setsvalue(KXString("", 0));
-        else
-            c.ep.setuint(t);
         return ES_NORMAL;
     }
 
@@ -192,25 +160,6 @@ struct KXPlayerProps {
         return ES_NORMAL;
     }
 
-    static Exec_stat newplayselection(KXPropCall &c)
-    {
-        me(c).playselection(me(c).getflag(F_PL_PLAY_SELECTION));
-        return ES_NORMAL;
-    }
-
-    static Exec_stat newshowselection(KXPropCall &c)
-    {
-        me(c).editmovie(me(c).getflag(F_PL_SHOW_SELECTION));
-        return ES_NORMAL;
-    }
-
-    static Exec_stat set_paused(KXPropCall &c)
-    {
-        KXString v = KXP_valueof(c.ep);
-        me(c).playpause(v.equalnocase(KXString("true")));
-        return ES_NORMAL;
-    }
-
     static Exec_stat get_moviecontrollerid(KXPropCall &c)
     {
         c.ep.setuint(me(c).controller != nullptr ? me(c).controllerid : 0);
@@ -234,13 +183,6 @@ struct KXPlayerProps {
         bool ok = p.setenabledtracks(list);
         redraw(p, KXU_union_rect(old, p.rect));
         return ok ? ES_NORMAL : KXP_error(EE_OBJECT_NAN, v);
-    }
-
-    static Exec_stat get_formatted(KXPropCall &c)
-    {
-        KXRectangle r = me(c).getpreferredrect();
-        c.ep.setuint(c.which == P_FORMATTEDWIDTH ? r.width : r.height);
-        return ES_NORMAL;
     }
 
     static Exec_stat set_traversalon(KXPropCall &c)
@@ -287,25 +229,31 @@ const KXPropTable &KXPlayerProps::table()
 {
     // clang-format off
     static const KXPropRow rows[] = {
-        KXP_rules("playloudness", P_PLAYLOUDNESS, KXP_getresult<&KXPlayer::getloudness>, set_playloudness,
-                  EE_OBJECT_NAN),
+        KXP_readby(KXP_member<&KXPlayer::playloudness>("playloudness", P_PLAYLOUDNESS, EE_OBJECT_NAN, 0, 100,
+                                                       KXP_then<&KXPlayer::setloudness>),
+                   KXP_getresult<&KXPlayer::getloudness>),
         KXP_rules("filename", P_FILENAME, KXP_getmember<&KXPlayer::filename>, set_filename),
         KXP_flagrow("alwaysbuffer", P_ALWAYSBUFFER, PK_FLAG, F_PL_ALWAYS_BUFFER, EE_OBJECT_NAB, newbuffering),
         KXP_flagrow("dontrefresh", P_DONTREFRESH, PK_FLAG, F_PL_DONT_REFRESH, EE_OBJECT_NAB),
         KXP_rules("callbacks", P_CALLBACKS, KXP_getmember<&KXPlayer::callbacks>, set_callbacks),
         KXP_rules("currenttime", P_CURRENTTIME, KXP_getresult<&KXPlayer::getmoviecurtime>, set_currenttime, EE_OBJECT_NAN),
-        KXP_flagrow("looping", P_LOOPING, PK_FLAG, F_PL_LOOPING, EE_OBJECT_NAB, newlooping, PO_CHANGED),
-        KXP_member<&KXPlayer::playrate>("playrate", P_PLAYRATE, EE_OBJECT_NAN, 0, 0, newrate),
+        KXP_flagrow("looping", P_LOOPING, PK_FLAG, F_PL_LOOPING, EE_OBJECT_NAB, KXP_then<&KXPlayer::setlooping>,
+                    PO_CHANGED),
+        KXP_member<&KXPlayer::playrate>("playrate", P_PLAYRATE, EE_OBJECT_NAN, 0, 0, KXP_then<&KXPlayer::setplayrate>),
         KXP_flag("showbadge", P_SHOWBADGE, PK_FLAG, F_PL_SHOW_BADGE, EE_OBJECT_NAB, set_showbadge),
         KXP_flagrow("showcontroller", P_SHOWCONTROLLER, PK_FLAG, F_PL_SHOW_CONTROLLER, EE_OBJECT_NAB, newcontroller,
                     PO_CHANGED),
-        KXP_rules("starttime", P_STARTTIME, get_selectiontime, set_selectiontime, EE_OBJECT_NAN),
-        KXP_rules("endtime", P_ENDTIME, get_selectiontime, set_selectiontime, EE_OBJECT_NAN),
-        KXP_flagrow("playselection", P_PLAYSELECTION, PK_FLAG, F_PL_PLAY_SELECTION, EE_OBJECT_NAB, newplayselection,
-                    PO_CHANGED),
-        KXP_flagrow("showselection", P_SHOWSELECTION, PK_FLAG, F_PL_SHOW_SELECTION, EE_OBJECT_NAB, newshowselection,
-                    PO_CHANGED),
-        KXP_result<&KXPlayer::ispaused>("paused", P_PAUSED, set_paused),
+        // The selection's ends read empty while unset.
+        KXP_memberrules<&KXPlayer::starttime>("starttime", P_STARTTIME, set_selectiontime, EE_OBJECT_NAN,
+                                              PO_UNSETEMPTY),
+        KXP_memberrules<&KXPlayer::endtime>("endtime", P_ENDTIME, set_selectiontime, EE_OBJECT_NAN, PO_UNSETEMPTY),
+        KXP_flagrow("playselection", P_PLAYSELECTION, PK_FLAG, F_PL_PLAY_SELECTION, EE_OBJECT_NAB,
+                    KXP_then<&KXPlayer::playselection>, PO_CHANGED),
+        KXP_flagrow("showselection", P_SHOWSELECTION, PK_FLAG, F_PL_SHOW_SELECTION, EE_OBJECT_NAB,
+                    KXP_then<&KXPlayer::editmovie>, PO_CHANGED),
+        // "true" in any case pauses the movie, any other value resumes it.
+        KXP_wordpair<&KXPlayer::ispaused, &KXPlayer::playpause>("paused", P_PAUSED, pausedwords, 0, nullptr,
+                                                                 PO_OTHERFIRST),
         KXP_rules("moviecontrollerid", P_MOVIECONTROLLERID, get_moviecontrollerid, set_moviecontrollerid, EE_OBJECT_NAN),
         KXP_rules("enabledtracks", P_ENABLEDTRACKS, KXP_getresult<&KXPlayer::getenabledtracks>, set_enabledtracks,
                   EE_OBJECT_NAN),
@@ -323,8 +271,8 @@ const KXPropTable &KXPlayerProps::table()
         KXP_constant("nodes", P_NODES, ""),
         KXP_constant("hotspots", P_HOTSPOTS, ""),
         KXP_constant("constraints", P_CONSTRAINTS, ""),
-        KXP_rules("formattedwidth", P_FORMATTEDWIDTH, get_formatted, nullptr),
-        KXP_rules("formattedheight", P_FORMATTEDHEIGHT, get_formatted, nullptr),
+        KXP_formattedrect<&KXPlayer::getpreferredrect>("formattedwidth", P_FORMATTEDWIDTH),
+        KXP_formattedrect<&KXPlayer::getpreferredrect>("formattedheight", P_FORMATTEDHEIGHT),
         KXP_flag("traversalon", P_TRAVERSALON, PK_FLAG, F_TRAVERSAL_ON, EE_OBJECT_NAB, set_traversalon),
         KXP_flag("showborder", P_SHOWBORDER, PK_FLAG, F_SHOW_BORDER, EE_OBJECT_NAB, set_border),
         KXP_rules("borderwidth", P_BORDERWIDTH, KXP_pass, set_border, EE_OBJECT_NAN),

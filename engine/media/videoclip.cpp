@@ -75,15 +75,6 @@ void KXVideoClip::paste()
 }
 
 struct KXVideoClipProps {
-    static KXVideoClip &me(KXPropCall &c) { return c.as<KXVideoClip>(); }
-
-    // A scale once set is kept and saved.
-    static Exec_stat scaled(KXPropCall &c)
-    {
-        me(c).setflag(true, F_VC_SCALE);
-        return ES_NORMAL;
-    }
-
     static const KXPropTable &table();
 };
 
@@ -94,7 +85,8 @@ const KXPropTable &KXVideoClipProps::table()
         KXP_flag("dontrefresh", P_DONTREFRESH, PK_FLAG, F_VC_DONTREFRESH, EE_OBJECT_NAB),
         // Empty forgets the frame rate; otherwise an unsigned 16-bit integer, kept in the record.
         KXP_optional<&KXVideoClip::framerate>("framerate", P_FRAMERATE, F_VC_FRAMERATE, EE_OBJECT_NAN),
-        KXP_member<&KXVideoClip::scale>("scale", P_SCALE, EE_OBJECT_NAN, 0, 0, scaled),
+        // A scale once set is kept and saved.
+        KXP_marked<&KXVideoClip::scale>("scale", P_SCALE, F_VC_SCALE, EE_OBJECT_NAN),
         KXP_member<&KXVideoClip::moviedata>("text", P_TEXT),
     };
     static const KXPropTable table(rows, &KXObject::objectproperties());

@@ -69,6 +69,13 @@ std::vector<const KXPropRow *> answering(const KXPropTable &table)
     return rows;
 }
 
+// A row whose value the object does not hold but hands on to what it drives: a player's paused
+// state is its movie's, and the players made here open none.
+bool handedon(const KXObject &object, const KXPropRow &row)
+{
+    return object.gettype() == CT_PLAYER && row.which == P_PAUSED;
+}
+
 // Two values of the row's kind that read back as written, different from each other (small
 // and positive without limits: a row may keep a 32-bit number in a byte).
 std::vector<std::string> legalvalues(const KXPropRow &row)
@@ -100,7 +107,7 @@ TEST_F(PropRowsTest, EveryMemberRowReadsBackWhatItSets)
         std::unique_ptr<KXObject> object(kind.make());
         std::vector<const KXPropRow *> rows = answering(object->proptable());
         for (const KXPropRow *row : rows) {
-            if (!memberkind(*row) || row->set == nullptr)
+            if (!memberkind(*row) || row->set == nullptr || handedon(*object, *row))
                 continue;
             SCOPED_TRACE(row->name);
             for (const std::string &value : legalvalues(*row)) {
