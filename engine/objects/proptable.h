@@ -207,7 +207,8 @@ Exec_stat KXP_redrawn(KXPropCall &call);
 
 // The follow-up of a set that is one of the kind's own functions: KXP_then<&KXKind::function>
 // as a row's hook. A function without arguments is called as it is; one that takes a boolean is
-// given the flag row's value now in force (a flag passed on to a movie, say).
+// given the flag row's value now in force (a flag passed on to a movie, say), or the argument the
+// row names after the function (KXP_then<&KXKind::relayout, false>).
 bool KXP_flagon(const KXPropCall &call);
 
 template <class P> struct KXPropHookOf;
@@ -220,11 +221,13 @@ template <class K, class R> struct KXPropHookOf<R (K::*)(bool)> {
     static constexpr bool flag = true;
 };
 
-template <auto F> Exec_stat KXP_then(KXPropCall &call)
+template <auto F, auto... A> Exec_stat KXP_then(KXPropCall &call)
 {
     using Of = KXPropHookOf<decltype(F)>;
     typename Of::Kind &object = static_cast<typename Of::Kind &>(call.object);
-    if constexpr (Of::flag)
+    if constexpr (sizeof...(A) != 0)
+        (object.*F)(A...);
+    else if constexpr (Of::flag)
         (object.*F)(KXP_flagon(call));
     else
         (object.*F)();

@@ -1147,4 +1147,62 @@ TEST_F(PropRowsTest, UnsetMembersReadEmpty)
     EXPECT_EQ(b.ruled, "12");
 }
 
+// ---- the kind's own functions given the row's argument ----
+
+class ArgButton : public RowButton
+{
+  public:
+    const KXPropTable &proptable() const override;
+    std::string calls; // what relayout was given, in order
+    bool relayout(bool scrolling)
+    {
+        calls += scrolling ? "s" : "f";
+        return false;
+    }
+};
+
+const KXPropTable &ArgButton::proptable() const
+{
+    static const KXPropRow rows[] = {
+        // A flag row whose function is given the row's argument, not the flag's value.
+        KXP_flagrow("armborder", P_ARMBORDER, PK_FLAG, 0x4000, EE_OBJECT_NAB,
+                    KXP_then<&ArgButton::relayout, true>),
+        KXP_flagrow("armfill", P_ARMFILL, PK_NOTFLAG, 0x8000, EE_OBJECT_NAB,
+                    KXP_then<&ArgButton::relayout, false>, PO_CHANGED),
+        // After the base kind's row (its own hook runs first).
+        KXP_after("borderwidth", P_BORDERWIDTH, KXP_then<&ArgButton::relayout, false>),
+    };
+    static const KXPropTable table(rows, &RowButton::proptable());
+    return table;
+}
+
+TEST_F(PropRowsTest, KindFunctionsGivenTheRowsArgument)
+{
+    ArgButton b;
+    b.setflag(false, 0xC000);
+    const struct {
+        Properties which;
+        const char *value;
+        Exec_stat stat;
+        const char *calls; // all so far
+    } cases[] = {
+        {P_ARMBORDER, "false", ES_NORMAL, "s"},     {P_ARMBORDER, "true", ES_NORMAL, "ss"},
+        {P_ARMBORDER, "yes", ES_ERROR, "ss"},       {P_ARMFILL, "false", ES_NORMAL, "ssf"},
+        {P_ARMFILL, "false", ES_NORMAL, "ssf"}, // only on a change
+        {P_ARMFILL, "true", ES_NORMAL, "ssff"},     {P_BORDERWIDTH, "12", ES_NORMAL, "ssfff"},
+        {P_BORDERWIDTH, "12", ES_NORMAL, "ssffff"}, {P_BORDERWIDTH, "wide", ES_ERROR, "ssffff"},
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(std::to_string(t.which) + " " + t.value);
+        EXPECT_EQ(set(&b, t.which, t.value), t.stat);
+        EXPECT_EQ(b.calls, t.calls);
+        KXeerror->clear();
+    }
+    EXPECT_EQ(get(&b, P_ARMBORDER), "true");
+    EXPECT_EQ(get(&b, P_ARMFILL), "true");
+    EXPECT_EQ(b.getflags() & 0xC000, 0x4000u);
+    EXPECT_EQ(get(&b, P_BORDERWIDTH), "12");
+    EXPECT_EQ(b.hooks, 2); // the base kind's own hook ran before each
+}
+
 } // namespace
