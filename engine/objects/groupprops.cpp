@@ -28,13 +28,6 @@ void setrect(KXExecPoint &ep, int32_t left, int32_t top, int32_t right, int32_t 
 struct KXGroupProps {
     static KXGroup &me(KXPropCall &c) { return c.as<KXGroup>(); }
 
-    // The group's rectangle follows its border, text size and name.
-    static Exec_stat minrect(KXPropCall &c)
-    {
-        me(c).computeminrect(false);
-        return ES_NORMAL;
-    }
-
     // textHeight: the group then has a font of its own, and its scrollbars take the new line
     // step.
     static Exec_stat after_textheight(KXPropCall &c)
@@ -239,11 +232,13 @@ struct KXGroupProps {
 const KXPropTable &KXGroupProps::table()
 {
     // clang-format off
+    // The group's rectangle follows its border, text size and name.
+    constexpr KXPropHook newminrect = KXP_then<&KXGroup::computeminrect, false>;
     static const KXPropRow rows[] = {
         KXP_flag("selectgroupedcontrols", P_SELECTGROUPEDCONTROLS, PK_NOTFLAG, F_SELECT_GROUP, EE_OBJECT_NAB),
-        KXP_after("showborder", P_SHOWBORDER, minrect),
-        KXP_after("borderwidth", P_BORDERWIDTH, minrect),
-        KXP_after("textsize", P_TEXTSIZE, minrect),
+        KXP_after("showborder", P_SHOWBORDER, newminrect),
+        KXP_after("borderwidth", P_BORDERWIDTH, newminrect),
+        KXP_after("textsize", P_TEXTSIZE, newminrect),
         KXP_after("textheight", P_TEXTHEIGHT, after_textheight),
         KXP_after("disabled", P_DISABLED, after_disabled, PO_CHANGED),
         KXP_after("enabled", P_ENABLED, after_disabled, PO_CHANGED),
@@ -258,7 +253,7 @@ const KXPropTable &KXGroupProps::table()
         KXP_rules("backsize", P_BACKSIZE, get_backsize, set_backsize, EE_GROUP_BADBACKSIZE),
         KXP_flag("backgroundbehavior", P_BACKGROUNDBEHAVIOR, PK_NOTFLAG, F_GROUP_ONLY, EE_OBJECT_NAB),
         KXP_rules("boundingrect", P_BOUNDINGRECT, get_boundingrect, set_boundingrect, EE_OBJECT_NAR),
-        KXP_flagrow("showname", P_SHOWNAME, PK_FLAG, F_SHOW_NAME, EE_OBJECT_NAB, minrect, PO_CHANGED),
+        KXP_flagrow("showname", P_SHOWNAME, PK_FLAG, F_SHOW_NAME, EE_OBJECT_NAB, newminrect, PO_CHANGED),
         KXP_after("margins", P_MARGINS, after_margins),
         KXP_after("leftmargin", P_LEFTMARGIN, after_margins),
         KXP_after("rightmargin", P_RIGHTMARGIN, after_margins),
