@@ -1,11 +1,12 @@
 // The object model's services over the event loop (eventloop.h), which message delivery and the
-// screen device call: waits, timers and queued messages, through the loop's virtual functions.
+// screen device call: waits, timers and queued messages, straight to the loop's virtual
+// functions.
 #include "eventloop.h"
 
 #include "dispatch.h"
+#include "parameter.h"
 #include "processes.h"
 #include "scriptcontext.h"
-#include "uidc.h"
 #include "variable.h"
 
 bool KXU_pollsockets(double seconds)
@@ -42,7 +43,14 @@ void KXscreen_cancelmessageobject(KXObject *object, const char *message)
 
 void KXscreen_delaymessage(KXObject *object, char *message, char *param1, char *param2)
 {
-    KXscreen->delaymessage(object, message, param1, param2);
+    if (KXeventloop != nullptr)
+        KXeventloop->delaymessage(object, message, param1, param2);
+    else {
+        // No loop to take the texts over: they are freed here.
+        delete[] message;
+        delete[] param1;
+        delete[] param2;
+    }
 }
 
 void KXscreen_postmessage(KXObject *object, char *message, double time, KXParameter *params)
@@ -51,7 +59,12 @@ void KXscreen_postmessage(KXObject *object, char *message, double time, KXParame
     KXVariableValue saved;
     if (KXresult != nullptr)
         saved.exchange(KXresult->value);
-    KXscreen->addmessage(object, message, time, params);
+    if (KXeventloop != nullptr)
+        KXeventloop->addmessage(object, message, time, params);
+    else {
+        KXParameter::deletelist(params);
+        delete[] message;
+    }
     if (KXresult != nullptr)
         KXresult->value.exchange(saved);
 }

@@ -15,7 +15,6 @@
 #include "uidc.h"
 #include "undolist.h"
 #include "visualeffects.h"
-#include "windowhooks.h"
 
 // The template globals' types, named: a macro argument cannot hold a comma.
 using KXTemplateStack = KXTemplate<KXStack, CT_STACK>;
@@ -87,7 +86,6 @@ using KXTemplateEPS = KXTemplate<KXEPS, CT_EPS>;
     VALUE(uint16_t, KXbuttonstate, 0)                                                                        \
     VALUE(KXControl *, KXdragdest, nullptr)                                                                  \
     /* screen device and its message queue */                                                                \
-    VALUE(KXUIDC *, KXscreen, KXU_idledevice())                                                              \
     VALUE(KXEventLoop *, KXeventloop, nullptr)                                                               \
     VALUE(bool, KXscriptfile, false)                                                                         \
     VALUE(bool, KXquit, false)                                                                               \
@@ -140,5 +138,4 @@ KX_EXPAND_GLOBALS(KX_OBJECT_GLOBALS, KX_DEFINE_GLOBALS)
 void KXresetobjectglobals()
 {
     KX_EXPAND_GLOBALS(KX_OBJECT_GLOBALS, KX_RESET_GLOBALS)
-    KXresetwindowhooks();
 }

@@ -1,27 +1,15 @@
-// What start-up and the main loop share with the object model: the device without a user
-// interface, the busy cursor, the end of the screen lock and the reset of the handler-local
-// settings after a turn of the main loop or an abandoned script.
+// What start-up and the main loop share with the object model: the busy cursor, the end of the
+// screen lock and the reset of the handler-local settings after a turn of the main loop or an
+// abandoned script.
 #include "startup.h"
 
 #include "dispatch.h"
 #include "error.h"
-#include "nullbackend.h"
 #include "scriptcontext.h"
 #include "sellist.h"
 #include "stack.h"
 #include "stacklist.h"
 #include "uidc.h"
-
-KXUIDC *KXU_newnouidevice()
-{
-    return new KXUIDC(new KXNullBackend);
-}
-
-KXUIDC *KXU_idledevice()
-{
-    static KXUIDC *const device = KXU_newnouidevice();
-    return device;
-}
 
 namespace
 {

@@ -1,6 +1,7 @@
-// The base screen device: the answers of a machine without a user interface, window geometry
-// texts and the beep-sound choice; its entry points of the event loop hand over to the engine's
-// loop (eventloop.h), and its turn of input waits on the sockets and processes alone.
+// The base screen device: the device without a user interface that KXscreen holds by default,
+// the answers of a machine without a user interface, window geometry texts and the beep-sound
+// choice; its entry points of the event loop hand over to the engine's loop (eventloop.h), and
+// the abort key, which serves the sockets while scripts run.
 #include "uidc.h"
 
 #include "colornames.h"
@@ -14,9 +15,11 @@
 #include "object.h"
 #include "parameter.h"
 #include "pixmap.h"
+#include "processes.h"
 #include "scriptenv.h"
 #include "sockets.h"
 #include "stack.h"
+#include "startup.h"
 #include "transferdata.h"
 #include "util.h"
 
@@ -45,6 +48,19 @@ const char beep_internal[] = "internal";
 } // namespace
 
 // ---- construction ----
+
+KXUIDC *KXU_newnouidevice()
+{
+    return new KXUIDC(new KXNullBackend);
+}
+
+KXUIDC *KXU_idledevice()
+{
+    static KXUIDC *const device = KXU_newnouidevice();
+    return device;
+}
+
+KXUIDC *KXscreen = KXU_idledevice();
 
 KXUIDC::KXUIDC() : KXUIDC(new KXNullBackend) {}
 
@@ -103,13 +119,7 @@ void KXUIDC::addmessage(KXObject *object, char *message, double time, KXParamete
 
 void KXUIDC::delaymessage(KXObject *object, char *message, char *param1, char *param2)
 {
-    if (KXeventloop != nullptr)
-        KXeventloop->delaymessage(object, message, param1, param2);
-    else {
-        delete[] message;
-        delete[] param1;
-        delete[] param2;
-    }
+    KXscreen_delaymessage(object, message, param1, param2);
 }
 
 bool KXUIDC::wait(double duration, bool dispatch, bool anyevent)
@@ -363,6 +373,42 @@ bool KXUIDC::setbeepsound(const char *sound)
         return false;
     return true;
 }
+
+// ---- the abort key ----
+
+namespace
+{
+
+// Sockets are served while scripts run; their results wait in the message queue.
+bool servesockets()
+{
+    KXS_handle_sockets();
+    return false;
+}
+
+} // namespace
+
+bool KXUIDC::abortkey()
+{
+    if (!display)
+        return servesockets();
+    if (KXabortscript)
+        return true;
+    if (!opened)
+        return servesockets();
+    double now = KXS_time();
+    if (now < abortlook)
+        return false;
+    abortlook = now + 0.5;
+    bool cancel = backend->cancelkey();
+    if (!cancel)
+        return servesockets();
+    if (KXallowinterrupts && (KXdefaultstackptr == nullptr || !KXdefaultstackptr->getflag(F_CANT_ABORT)))
+        return true;
+    KXinterrupt = true;
+    return false;
+}
+
 bool KXscreen_abortkey()
 {
     return KXscreen->abortkey();

@@ -1,8 +1,8 @@
 // The turn of input the event loop asks the screen device for: the backend's events routed into
 // the stacks, cards, fields and menus through the dispatcher, with click counting, held-back
-// events, the modal rules, activation and the backdrop's clicks; the abort key. What lies above
-// the object model (the input method's text into the field, the drags of other programs) the
-// device layer serves through the device's input hooks.
+// events, the modal rules, activation and the backdrop's clicks. What lies above the object
+// model (the input method's text into the field, the drags of other programs) the device layer
+// serves through the device's input hooks.
 #include "uidc.h"
 
 #include "card.h"
@@ -13,7 +13,6 @@
 #include "messagenames.h"
 #include "object.h"
 #include "processes.h"
-#include "sockets.h"
 #include "stack.h"
 #include "stacklist.h"
 #include "windowhooks.h"
@@ -32,13 +31,6 @@ const uint16_t flushkinds[] = {0, 1, 2, 3, 4, 5, 7, 8, 23, 15};
 
 namespace
 {
-
-// Sockets are served while scripts run; their results wait in the message queue.
-bool servesockets()
-{
-    KXS_handle_sockets();
-    return false;
-}
 
 // Without the device layer the composition has nowhere to go and drags are refused.
 void nocompose(KXUIDC &, const KXPlatformEvent &) {}
@@ -152,27 +144,6 @@ void KXUIDC::flushevents(uint8_t kind)
         dispatchevent(event, false, abort);
     for (auto it = pendingevents.begin(); it != pendingevents.end();)
         it = what == 0 || it->what == what ? pendingevents.erase(it) : it + 1;
-}
-
-bool KXUIDC::abortkey()
-{
-    if (!display)
-        return servesockets();
-    if (KXabortscript)
-        return true;
-    if (!opened)
-        return servesockets();
-    double now = KXS_time();
-    if (now < abortlook)
-        return false;
-    abortlook = now + 0.5;
-    bool cancel = backend->cancelkey();
-    if (!cancel)
-        return servesockets();
-    if (KXallowinterrupts && (KXdefaultstackptr == nullptr || !KXdefaultstackptr->getflag(F_CANT_ABORT)))
-        return true;
-    KXinterrupt = true;
-    return false;
 }
 
 bool KXUIDC::handle(double sleep, bool dispatch, bool, bool &abort)

@@ -41,6 +41,7 @@
 #include "variable.h"
 #include "videoclip.h"
 #include "widget.h"
+#include "windowhooks.h"
 
 #include <cctype>
 #include <cstdio>
@@ -235,6 +236,10 @@ void KXresetglobals()
     KXresetscriptglobals();
     KXresetsettingsglobals();
     KXresetobjectglobals();
+    // The screen device goes back to the idle one, and the window hooks forget the displays they
+    // saw, so that the next device starts afresh.
+    KXscreen = KXU_idledevice();
+    KXresetwindowhooks();
     delete[] holdspace1;
     delete[] holdspace2;
     holdspace1 = holdspace2 = nullptr;

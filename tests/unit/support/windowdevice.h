@@ -10,6 +10,7 @@
 #include "memorybackend.h"
 #include "objectglobals.h"
 #include "uidc.h"
+#include "windowhooks.h"
 
 #include <map>
 #include <string>
@@ -161,6 +162,7 @@ class WindowWorld : public World
         KXnusing = 0;
         KXusing = nullptr;
         KXresetobjectglobals();
+        KXresetwindowhooks();
     }
 
     // A main stack with one card and a window of the given geometry; opened unless open is false.
