@@ -165,6 +165,15 @@ bool KXP_flagon(const KXPropCall &call)
     return flagvalue(call.object, *call.row);
 }
 
+Exec_stat KXP_relatedprop(KXPropCall &call, KXObject *related)
+{
+    if (related == nullptr) {
+        call.ep.setsvalue(KXString("", 0));
+        return ES_NORMAL;
+    }
+    return related->getprop(0, Properties(call.row->bit), call.ep, KXString("", 0), false);
+}
+
 Exec_stat KXP_redrawn(KXPropCall &call)
 {
     if (call.object.getopened() != 0)

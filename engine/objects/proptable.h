@@ -529,7 +529,10 @@ constexpr KXPropRow KXP_enum(const char *name, Properties which, const char *con
 // ---- rows read through an accessor ----
 // A property read by one of the kind's own functions without arguments:
 // KXP_result<&KXKind::getter>(...). The result is read as its type: a text, "true" or "false"
-// for a boolean, or a number (unsigned for an unsigned integer or an enumeration).
+// for a boolean, or a number (unsigned for an unsigned integer or an enumeration). A getter
+// that takes the exec point puts the value there itself. The accessor is one the kind has for
+// its other callers too; a reading that only the property needs is a row function. A row may
+// name a setter of its own rules and the error of a value of the wrong form that it gives.
 
 template <class P> struct KXPropMethodOf;
 template <class K, class R> struct KXPropMethodOf<R (K::*)()> {
@@ -540,6 +543,12 @@ template <class K, class R> struct KXPropMethodOf<R (K::*)() const> {
     using Kind = K;
     using Result = R;
 };
+// A function that puts the value it reads into the exec point, as a kind's accessor that its
+// files' reading and writing share does (a stack's stackFiles, say).
+template <class K> struct KXPropMethodOf<void (K::*)(KXExecPoint &) const> {
+    using Kind = K;
+    using Result = KXExecPoint &;
+};
 
 void KXP_putunsigned(KXPropCall &call, uint32_t value);
 void KXP_putboolean(KXPropCall &call, bool value);
@@ -549,24 +558,75 @@ template <auto F> Exec_stat KXP_getresult(KXPropCall &call)
 {
     using Of = KXPropMethodOf<decltype(F)>;
     using R = std::decay_t<typename Of::Result>;
-    const R v = (static_cast<typename Of::Kind &>(call.object).*F)();
-    if constexpr (std::is_same_v<R, std::string>)
-        KXP_putstring(call, v);
-    else if constexpr (std::is_same_v<R, bool>)
-        KXP_putboolean(call, v);
-    else if constexpr (std::is_same_v<R, const char *> || std::is_same_v<R, char *>)
-        KXP_puttext(call, v);
-    else if constexpr (std::is_enum_v<R> || std::is_unsigned_v<R>)
-        KXP_putunsigned(call, uint32_t(v));
-    else
-        KXP_putsigned(call, int32_t(v));
+    typename Of::Kind &object = static_cast<typename Of::Kind &>(call.object);
+    if constexpr (std::is_same_v<R, KXExecPoint>) {
+        (object.*F)(call.ep);
+    } else {
+        const R v = (object.*F)();
+        if constexpr (std::is_same_v<R, std::string>)
+            KXP_putstring(call, v);
+        else if constexpr (std::is_same_v<R, bool>)
+            KXP_putboolean(call, v);
+        else if constexpr (std::is_same_v<R, const char *> || std::is_same_v<R, char *>)
+            KXP_puttext(call, v);
+        else if constexpr (std::is_enum_v<R> || std::is_unsigned_v<R>)
+            KXP_putunsigned(call, uint32_t(v));
+        else
+            KXP_putsigned(call, int32_t(v));
+    }
     return ES_NORMAL;
 }
 
 template <auto F>
-constexpr KXPropRow KXP_result(const char *name, Properties which, KXPropFunction set = nullptr)
+constexpr KXPropRow KXP_result(const char *name, Properties which, KXPropFunction set = nullptr,
+                               uint16_t error = 0)
 {
-    return {name, which, PK_RULES, 0, 0, 0, 0, KXP_getresult<F>, set};
+    return {name, which, PK_RULES, 0, error, 0, 0, KXP_getresult<F>, set};
+}
+
+// A property read and set through a pair of the kind's accessors: the getter as for
+// KXP_result, the setter given the value as text (a KXString, or a C string that ends at the
+// first null character); the hook runs after every set.
+template <class P> struct KXPropSetterOf;
+template <class K, class R, class A> struct KXPropSetterOf<R (K::*)(A)> {
+    using Kind = K;
+    using Arg = A;
+};
+
+template <auto S> Exec_stat KXP_settext(KXPropCall &call)
+{
+    using Of = KXPropSetterOf<decltype(S)>;
+    typename Of::Kind &object = static_cast<typename Of::Kind &>(call.object);
+    if constexpr (std::is_same_v<std::decay_t<typename Of::Arg>, const char *>)
+        (object.*S)(KXP_textcopy(call).c_str());
+    else
+        (object.*S)(KXP_valueof(call.ep));
+    return KXP_done(call, true);
+}
+
+template <auto G, auto S>
+constexpr KXPropRow KXP_accessors(const char *name, Properties which, KXPropHook changed = nullptr)
+{
+    return {name, which, PK_RULES, 0, 0, 0, 0, KXP_getresult<G>, KXP_settext<S>, 0, 0, changed};
+}
+
+// ---- properties of a related object ----
+// The property asked of the object one of the kind's accessors returns (a stack's current
+// card, a card's default button): KXP_related<&KXKind::getter>(...). Empty text without one.
+// A row may name a setter of its own rules.
+Exec_stat KXP_relatedprop(KXPropCall &call, KXObject *related);
+
+template <auto F> Exec_stat KXP_getrelated(KXPropCall &call)
+{
+    using Of = KXPropMethodOf<decltype(F)>;
+    return KXP_relatedprop(call, (static_cast<typename Of::Kind &>(call.object).*F)());
+}
+
+template <auto F>
+constexpr KXPropRow KXP_related(const char *name, Properties which, Properties asked,
+                                KXPropFunction set = nullptr)
+{
+    return {name, which, PK_RULES, uint32_t(asked), 0, 0, 0, KXP_getrelated<F>, set};
 }
 
 // ---- word rows read and set through the kind's accessors ----
@@ -576,13 +636,8 @@ constexpr KXPropRow KXP_result(const char *name, Properties which, KXPropFunctio
 // the first; PO_OTHERFIRST: any value that names none is the first), else the row's error with
 // the value (without an error the set changes nothing); the setter (its result unused) always
 // runs, and then the hook (PO_CHANGED: only when the number changed).
-// KXP_wordresult is such a row without a setter (error 361).
-
-template <class P> struct KXPropSetterOf;
-template <class K, class R, class A> struct KXPropSetterOf<R (K::*)(A)> {
-    using Kind = K;
-    using Arg = A;
-};
+// KXP_wordresult is such a row without a setter (error 361), or with a setter of its own rules
+// (words with aliases, say) given the row's error.
 
 template <auto G> Exec_stat KXP_getword(KXPropCall &call)
 {
@@ -627,10 +682,15 @@ constexpr KXPropRow KXP_flagfield(const char *name, Properties which, uint32_t m
 }
 
 template <auto G, size_t N>
-constexpr KXPropRow KXP_wordresult(const char *name, Properties which, const char *const (&words)[N])
+constexpr KXPropRow KXP_wordresult(const char *name, Properties which, const char *const (&words)[N],
+                                   KXPropFunction set = nullptr, uint16_t error = 0)
 {
-    return {name,    which, PK_ENUM,    0,       0, 0,       0,    KXP_getword<G>,
-            nullptr, 0,     int32_t(N), nullptr, 0, nullptr, words};
+    // A setter of its own does not set by the words: the row is not a word member's.
+    return {name, which,          set == nullptr ? PK_ENUM : PK_RULES,
+            0,    error,          0,
+            0,    KXP_getword<G>, set,
+            0,    int32_t(N),     nullptr,
+            0,    nullptr,        words};
 }
 
 // ---- the formatted rectangle ----

@@ -5,10 +5,12 @@
 #include "execpoint.h"
 #include "globalprops.h"
 #include "kinds.h"
+#include "numconv.h"
 #include "object.h"
 #include "property.h"
 #include "proptable.h"
 #include "support/objecttree.h"
+#include "util.h"
 
 #include <gtest/gtest.h>
 
@@ -1203,6 +1205,177 @@ TEST_F(PropRowsTest, KindFunctionsGivenTheRowsArgument)
     EXPECT_EQ(b.getflags() & 0xC000, 0x4000u);
     EXPECT_EQ(get(&b, P_BORDERWIDTH), "12");
     EXPECT_EQ(b.hooks, 2); // the base kind's own hook ran before each
+// ---- rows over a kind's accessors and a related object ----
+
+// A kind that keeps its values behind accessors, as the stack keeps its stack files, its
+// externals, its style bits and its current card.
+class AccessorButton : public KXControl
+{
+  public:
+    Chunk_term gettype() const override { return CT_BUTTON; }
+    const char *gettypestring() override { return "button"; }
+    const KXPropTable &proptable() const override;
+
+    std::string text; // set with its length, read through the exec point
+    void settext(const KXString &t) { text.assign(t.getstring(), t.getlength()); }
+    void gettext(KXExecPoint &ep) const { ep.copysvalue("<" + text + ">"); }
+    char *cstring = nullptr; // set as a C string, null when empty
+    void setcstring(const char *t)
+    {
+        delete[] cstring;
+        cstring = *t != '\0' ? KXU_newcopy(t) : nullptr;
+    }
+    const char *getcstring() const { return cstring; }
+    uint16_t level = 0; // an index of the level words; past them reads as the first
+    uint16_t getlevel() const { return level; }
+    bool lit = false;
+    bool islit() const { return lit; }
+    KXObject *partner = nullptr;
+    KXObject *getpartner() const { return partner; }
+    int hooks = 0;
+    std::string ruled; // what a row's own setter was given
+    ~AccessorButton() override { delete[] cstring; }
+};
+
+Exec_stat accessorhook(KXPropCall &c)
+{
+    c.as<AccessorButton>().hooks++;
+    return ES_NORMAL;
+}
+
+// Words with aliases: "high" and "top" are 2, "low" 1, any other word 0; the row's error for a
+// number.
+Exec_stat setlevelwords(KXPropCall &c)
+{
+    AccessorButton &b = c.as<AccessorButton>();
+    KXString v = KXP_valueof(c.ep);
+    uint16_t n;
+    if (KXU_stoui2(v, n))
+        return KXP_error(c.row->error, v);
+    b.level = v.equalnocase(KXString("high")) || v.equalnocase(KXString("top")) ? 2
+              : v.equalnocase(KXString("low"))                                  ? 1
+                                                                                : 0;
+    return ES_NORMAL;
+}
+
+// A boolean of the row's error.
+Exec_stat setlit(KXPropCall &c)
+{
+    bool on;
+    if (c.ep.getboolean(on, 0, 0, c.row->error) != ES_NORMAL)
+        return ES_ERROR;
+    c.as<AccessorButton>().lit = on;
+    return ES_NORMAL;
+}
+
+Exec_stat keepruled(KXPropCall &c)
+{
+    c.as<AccessorButton>().ruled = c.ep.textcopy();
+    return ES_NORMAL;
+}
+
+const char *const levelwords[] = {"none", "low", "high"};
+
+const KXPropTable &AccessorButton::proptable() const
+{
+    static const KXPropRow rows[] = {
+        KXP_accessors<&AccessorButton::gettext, &AccessorButton::settext>("label", P_LABEL, accessorhook),
+        KXP_accessors<&AccessorButton::getcstring, &AccessorButton::setcstring>("menuname", P_MENUNAME),
+        KXP_wordresult<&AccessorButton::getlevel>("style", P_STYLE, levelwords, setlevelwords,
+                                                  EE_OBJECT_BADSTYLE),
+        KXP_result<&AccessorButton::islit>("hilite", P_HILITE, setlit, EE_OBJECT_NAB),
+        KXP_related<&AccessorButton::getpartner>("defaultbutton", P_DEFAULTBUTTON, P_SHORT_NAME),
+        KXP_related<&AccessorButton::getpartner>("currentcard", P_CURRENTCARD, P_SHORT_ID, keepruled),
+    };
+    static const KXPropTable table(rows, &KXObject::objectproperties());
+    return table;
+}
+
+// A pair of accessors: the text setter keeps every character, the C-string setter ends at a
+// null character; the getter that fills the exec point is read as it fills it; the hook runs
+// after every set, changed or not.
+TEST_F(PropRowsTest, AccessorPairRows)
+{
+    AccessorButton b;
+    EXPECT_EQ(get(&b, P_LABEL), "<>");
+    const std::string nul("a\0b", 3);
+    ASSERT_EQ(set(&b, P_LABEL, nul), ES_NORMAL);
+    EXPECT_EQ(b.text, nul);
+    EXPECT_EQ(get(&b, P_LABEL), "<" + nul + ">");
+    ASSERT_EQ(set(&b, P_LABEL, nul), ES_NORMAL);
+    ASSERT_EQ(set(&b, P_LABEL, ""), ES_NORMAL);
+    EXPECT_EQ(get(&b, P_LABEL), "<>");
+    EXPECT_EQ(b.hooks, 3);
+
+    EXPECT_EQ(get(&b, P_MENUNAME), "");
+    ASSERT_EQ(set(&b, P_MENUNAME, nul), ES_NORMAL);
+    EXPECT_STREQ(b.cstring, "a");
+    EXPECT_EQ(get(&b, P_MENUNAME), "a");
+    ASSERT_EQ(set(&b, P_MENUNAME, ""), ES_NORMAL);
+    EXPECT_EQ(b.cstring, nullptr);
+    EXPECT_EQ(get(&b, P_MENUNAME), "");
+    // No hook on that row, and no other row moved.
+    EXPECT_EQ(b.hooks, 3);
+    EXPECT_EQ(b.text, "");
+}
+
+// Rows read through an accessor and set by a rule of their own: the rule is given the row's
+// error; words read by the getter's number (past them as the first word) whatever the rule's
+// aliases set; a value the rule refuses leaves the value read.
+TEST_F(PropRowsTest, ResultRowsWithRulesOfTheirOwn)
+{
+    AccessorButton b;
+    const struct {
+        const char *value;
+        const char *reads;
+    } words[] = {{"HIGH", "high"}, {"top", "high"},      {"Low", "low"}, {"none", "none"},
+                 {"high", "high"}, {"anything", "none"}, {"", "none"}};
+    for (const auto &w : words) {
+        SCOPED_TRACE(w.value);
+        ASSERT_EQ(set(&b, P_STYLE, w.value), ES_NORMAL);
+        EXPECT_EQ(get(&b, P_STYLE), w.reads);
+    }
+    ASSERT_EQ(set(&b, P_STYLE, "low"), ES_NORMAL);
+    EXPECT_EQ(set(&b, P_STYLE, "2"), ES_ERROR);
+    EXPECT_EQ(lasterror(), std::to_string(EE_OBJECT_BADSTYLE) + ",2");
+    EXPECT_EQ(get(&b, P_STYLE), "low");
+    b.level = 3;
+    EXPECT_EQ(get(&b, P_STYLE), "none");
+
+    EXPECT_EQ(get(&b, P_HILITE), "false");
+    ASSERT_EQ(set(&b, P_HILITE, "TRUE"), ES_NORMAL);
+    EXPECT_EQ(get(&b, P_HILITE), "true");
+    EXPECT_EQ(set(&b, P_HILITE, "on"), ES_ERROR);
+    EXPECT_EQ(lasterror(), std::to_string(EE_OBJECT_NAB) + ",on");
+    EXPECT_EQ(get(&b, P_HILITE), "true");
+    EXPECT_EQ(b.hooks, 0);
+}
+
+// The property of a related object: the one asked of the object the accessor returns, empty
+// text (not a number) without one; a row without a setter is refused (361), one with a setter
+// gives the value to it.
+TEST_F(PropRowsTest, RelatedObjectRows)
+{
+    AccessorButton b;
+    KXExecPoint ep(&b);
+    ASSERT_EQ(b.getprop(0, P_DEFAULTBUTTON, ep, KXString("", 0), false), ES_NORMAL);
+    EXPECT_EQ(ep.getformat(), VF_STRING);
+    EXPECT_EQ(kxtest::text(ep.getsvalue()), "");
+    EXPECT_EQ(get(&b, P_CURRENTCARD), "");
+
+    AccessorButton partner;
+    partner.setname_cstring("Partner");
+    b.partner = &partner;
+    EXPECT_EQ(get(&b, P_DEFAULTBUTTON), "Partner");
+    EXPECT_EQ(get(&b, P_CURRENTCARD), std::to_string(partner.getid()));
+    partner.setname_cstring(nullptr);
+    EXPECT_EQ(get(&b, P_DEFAULTBUTTON), "button id " + std::to_string(partner.getid()));
+
+    EXPECT_EQ(set(&b, P_DEFAULTBUTTON, "x"), ES_ERROR);
+    EXPECT_EQ(lasterror(), "361");
+    ASSERT_EQ(set(&b, P_CURRENTCARD, "next"), ES_NORMAL);
+    EXPECT_EQ(b.ruled, "next");
+    EXPECT_EQ(partner.getname(), nullptr);
 }
 
 } // namespace
