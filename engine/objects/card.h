@@ -179,6 +179,8 @@ class KXCard : public KXObject
     void setmgrabbed(bool g) { mgrabbed = g; }
     KXControl *getdefbutton() const { return defbutton; }
     KXControl *getodefbutton() const { return odefbutton; }
+    // The button that Return activates: the default button, else the one that was default.
+    KXControl *getdefaultbutton() const { return defbutton != nullptr ? defbutton : odefbutton; }
     void setdefbutton(KXControl *b) { defbutton = b; }
 
     void getrefs();

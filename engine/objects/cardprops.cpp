@@ -98,17 +98,6 @@ struct KXCardProps {
         return stat;
     }
 
-    static Exec_stat get_defaultbutton(KXPropCall &c)
-    {
-        KXCard &card = me(c);
-        KXControl *button = card.defbutton != nullptr ? card.defbutton : card.odefbutton;
-        if (button == nullptr) {
-            c.ep.setsvalue(KXString("", 0));
-            return ES_NORMAL;
-        }
-        return button->getprop(0, P_LONG_ID, c.ep, KXString("", 0), false);
-    }
-
     static const KXPropTable &table();
 };
 
@@ -147,7 +136,7 @@ const KXPropTable &KXCardProps::table()
         KXP_rules("backgroundnames", P_BACKGROUNDNAMES, get_groups, nullptr),
         KXP_rules("groupids", P_GROUPIDS, get_groups, nullptr),
         KXP_rules("groupnames", P_GROUPNAMES, get_groups, nullptr),
-        KXP_rules("defaultbutton", P_DEFAULTBUTTON, get_defaultbutton, nullptr),
+        KXP_related<&KXCard::getdefaultbutton>("defaultbutton", P_DEFAULTBUTTON, P_LONG_ID),
         KXP_formattedrect<&KXCard::computecrect>("formattedleft", P_FORMATTEDLEFT),
         KXP_formattedrect<&KXCard::computecrect>("formattedtop", P_FORMATTEDTOP),
         KXP_formattedrect<&KXCard::computecrect>("formattedwidth", P_FORMATTEDWIDTH),

@@ -970,9 +970,7 @@ bool KXStack::kdown(const char *string, uint32_t key)
     case 0xFF0D: // return and keypad enter: the default button
     case 0xFF8D:
         if (!command && !option) {
-            KXControl *button = curcard->getdefbutton();
-            if (button == nullptr)
-                button = curcard->getodefbutton();
+            KXControl *button = curcard->getdefaultbutton();
             if (button == nullptr)
                 return false;
             button->activate(true, key);

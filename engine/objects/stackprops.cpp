@@ -369,28 +369,6 @@ struct KXStackProps {
 
     // ---- style and sizes ----
 
-    static Exec_stat get_style(KXPropCall &c)
-    {
-        switch (me(c).flags & F_STYLE) {
-        case WM_MODELESS_STYLE:
-            c.ep.copysvalue("modeless");
-            break;
-        case WM_PALETTE_STYLE:
-            c.ep.copysvalue("palette");
-            break;
-        case WM_MODAL_STYLE:
-            c.ep.copysvalue("modal");
-            break;
-        case WM_SHEET_STYLE:
-            c.ep.copysvalue("sheet");
-            break;
-        default:
-            c.ep.copysvalue("toplevel");
-            break;
-        }
-        return ES_NORMAL;
-    }
-
     static Exec_stat set_style(KXPropCall &c)
     {
         KXStack &s = me(c);
@@ -462,12 +440,6 @@ struct KXStackProps {
             if (before.width != s.rect.width || before.height != s.rect.height)
                 s.setgeom();
         }
-        return ES_NORMAL;
-    }
-
-    static Exec_stat get_fullscreen(KXPropCall &c)
-    {
-        setbool(c.ep, (me(c).f_extended_state & 0x01000000) != 0);
         return ES_NORMAL;
     }
 
@@ -663,19 +635,6 @@ struct KXStackProps {
         return ES_NORMAL;
     }
 
-    static Exec_stat get_stackfiles(KXPropCall &c)
-    {
-        me(c).getstackfiles(c.ep);
-        return ES_NORMAL;
-    }
-
-    static Exec_stat set_stackfiles(KXPropCall &c)
-    {
-        std::string text = c.ep.textcopy();
-        me(c).setstackfiles(KXString(text.data(), (uint32_t)text.size()));
-        return ES_NORMAL;
-    }
-
     // ---- fixed answers of a stack without a window ----
 
     // The screen device's number for the stack's window (0 without one).
@@ -687,15 +646,6 @@ struct KXStackProps {
     }
 
     // ---- cards and backgrounds ----
-
-    static Exec_stat get_currentcard(KXPropCall &c)
-    {
-        KXCard *card = me(c).curcard;
-        c.ep.copysvalue(card != nullptr ? card->getname() : nullptr);
-        if (card != nullptr && card->getname() == nullptr)
-            return card->getprop(0, P_SHORT_NAME, c.ep, c.index, false);
-        return ES_NORMAL;
-    }
 
     // The card the value names (name, number or id) becomes current; no such card: nothing.
     static Exec_stat set_currentcard(KXPropCall &c)
@@ -754,12 +704,6 @@ struct KXStackProps {
         return ES_NORMAL;
     }
 
-    static Exec_stat get_editbackground(KXPropCall &c)
-    {
-        setbool(c.ep, me(c).editing != nullptr);
-        return ES_NORMAL;
-    }
-
     // On an open stack, true edits the current card's first background (else the stack's
     // first background), false stops editing.
     static Exec_stat set_editbackground(KXPropCall &c)
@@ -796,12 +740,6 @@ struct KXStackProps {
     }
 
     // ---- externals, screen lock, icon, menu bar and title ----
-
-    static Exec_stat set_externals(KXPropCall &c)
-    {
-        me(c).setexternalfiles(c.ep.textcopy().c_str());
-        return ES_NORMAL;
-    }
 
     // The loaded libraries' names, one a line.
     static Exec_stat get_externalpackages(KXPropCall &c)
@@ -1042,6 +980,9 @@ constexpr KXPropRow handlersrow(const char *name, Properties which, Handler_type
 
 const char *const charsetwords[2] = {"MacOS", "ISO"};
 
+// The styles' words by their numbers; 5 to 7 read as the first.
+const char *const stylewords[] = {"toplevel", "modeless", "palette", "modal", "sheet"};
+
 // A box of the decorations word.
 constexpr KXPropRow box(const char *name, Properties which, uint16_t bit)
 {
@@ -1084,12 +1025,12 @@ const KXPropTable &KXStackProps::table()
         KXP_rules("windowshape", P_WINDOWSHAPE, KXP_getmember<&KXStack::windowshapeid>, set_windowshape,
                   EE_STACK_NOTNUM),
 
-        KXP_rules("style", P_STYLE, get_style, set_style),
+        KXP_wordresult<&KXStack::userlevel>("style", P_STYLE, stylewords, set_style),
         KXP_memberrules<&KXStack::minwidth>("minwidth", P_MINWIDTH, set_size, EE_STACK_BADSIZE),
         KXP_memberrules<&KXStack::minheight>("minheight", P_MINHEIGHT, set_size, EE_STACK_BADSIZE),
         KXP_memberrules<&KXStack::maxwidth>("maxwidth", P_MAXWIDTH, set_size, EE_STACK_BADSIZE),
         KXP_memberrules<&KXStack::maxheight>("maxheight", P_MAXHEIGHT, set_size, EE_STACK_BADSIZE),
-        KXP_rules("fullscreen", P_FULLSCREEN, get_fullscreen, set_fullscreen, EE_OBJECT_NAB),
+        KXP_result<&KXStack::isfullscreen>("fullscreen", P_FULLSCREEN, set_fullscreen, EE_OBJECT_NAB),
         KXP_constnumber("vscroll", P_VSCROLL, 0),
         KXP_constnumber("screen", P_SCREEN, 1),
 
@@ -1102,7 +1043,7 @@ const KXPropTable &KXStackProps::table()
         KXP_rules("owner", P_OWNER, get_owner, nullptr),
         KXP_rules("substacks", P_SUBSTACKS, get_substacks, set_substacks),
         KXP_rules("filename", P_FILENAME, get_filename, set_filename),
-        KXP_rules("stackfiles", P_STACKFILES, get_stackfiles, set_stackfiles),
+        KXP_accessors<&KXStack::getstackfiles, &KXStack::setstackfiles>("stackfiles", P_STACKFILES),
         KXP_constnumber("pixmapid", P_PIXMAPID, 0),
         KXP_constant("size", P_SIZE, "10000"),
         KXP_constant("freesize", P_FREESIZE, "0"),
@@ -1111,16 +1052,16 @@ const KXPropTable &KXStackProps::table()
         KXP_result<&KXStack::getmode>("mode", P_MODE),
         KXP_flagwords("charset", P_CHARSET, PK_STATE, CS_TRANSLATED, charsetwords),
 
-        KXP_rules("currentcard", P_CURRENTCARD, get_currentcard, set_currentcard),
+        KXP_related<&KXStack::getcurcard>("currentcard", P_CURRENTCARD, P_SHORT_NAME, set_currentcard),
         KXP_rules("cardids", P_CARDIDS, get_cards, nullptr),
         KXP_rules("cardnames", P_CARDNAMES, get_cards, nullptr),
         KXP_rules("backgroundids", P_BACKGROUNDIDS, get_backgrounds, nullptr),
         KXP_rules("backgroundnames", P_BACKGROUNDNAMES, get_backgrounds, nullptr),
         KXP_rules("recentcards", P_RECENTCARDS, get_recentcards, nullptr),
         KXP_rules("recentnames", P_RECENTNAMES, get_recentcards, nullptr),
-        KXP_rules("editbackground", P_EDITBACKGROUND, get_editbackground, set_editbackground, EE_OBJECT_NAB),
+        KXP_result<&KXStack::isediting>("editbackground", P_EDITBACKGROUND, set_editbackground, EE_OBJECT_NAB),
 
-        KXP_rules("externals", P_EXTERNALS, KXP_getmember<&KXStack::externalfiles>, set_externals),
+        KXP_accessors<&KXStack::getexternalfiles, &KXStack::setexternalfiles>("externals", P_EXTERNALS),
         KXP_rules("externalpackages", P_EXTERNALPACKAGES, get_externalpackages, nullptr),
         handlersrow("externalcommands", P_EXTERNALCOMMANDS, HT_MESSAGE),
         handlersrow("externalfunctions", P_EXTERNALFUNCTIONS, HT_FUNCTION),
