@@ -1205,6 +1205,8 @@ TEST_F(PropRowsTest, KindFunctionsGivenTheRowsArgument)
     EXPECT_EQ(b.getflags() & 0xC000, 0x4000u);
     EXPECT_EQ(get(&b, P_BORDERWIDTH), "12");
     EXPECT_EQ(b.hooks, 2); // the base kind's own hook ran before each
+}
+
 // ---- rows over a kind's accessors and a related object ----
 
 // A kind that keeps its values behind accessors, as the stack keeps its stack files, its
