@@ -779,8 +779,10 @@ struct KXStackProps {
         bool b;
         if (c.ep.getboolean(b, 0, 0, c.row->error) != ES_NORMAL)
             return ES_ERROR;
+        // At the largest count the screen stays locked rather than wrapping round to unlocked.
         if (b) {
-            KXlockscreen++;
+            if (KXlockscreen < UINT16_MAX)
+                KXlockscreen++;
         } else if (KXlockscreen > 0) {
             KXlockscreen--;
             if (KXlockscreen == 0)
