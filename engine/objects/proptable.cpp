@@ -181,6 +181,20 @@ Exec_stat KXP_redrawn(KXPropCall &call)
     return ES_NORMAL;
 }
 
+Exec_stat KXP_bringflags(KXPropCall &call)
+{
+    if (call.object.getflag(call.row->bit))
+        call.object.setflag(true, call.row->also);
+    return ES_NORMAL;
+}
+
+Exec_stat KXP_keepflag(KXPropCall &call)
+{
+    if (call.object.getflag(call.row->also))
+        call.object.setflag(true, call.row->bit);
+    return ES_NORMAL;
+}
+
 bool KXP_optionalget(KXPropCall &call)
 {
     if ((call.row->options & PO_OPTIONAL) == 0 || call.object.getflag(call.row->bit))

@@ -118,6 +118,7 @@ struct KXPropRow {
     uint16_t options = 0;
     const char *text = nullptr;
     const char *const *words = nullptr; // an enum row's words, max of them
+    uint32_t also = 0;                  // flag rows: other bits of the flags word the row's bit goes with
 };
 
 // The rows of one object kind and the table of the kind it derives from. A kind's table lives
@@ -200,6 +201,27 @@ constexpr KXPropRow KXP_flagrow(const char *name, Properties which, Prop_kind ki
                                 uint16_t error, KXPropHook changed = nullptr, uint16_t options = 0)
 {
     return {name, which, kind, bit, error, 0, 0, nullptr, KXP_setflagbit, 0, 0, changed, options};
+}
+
+// A flag row whose bit goes with others of the flags word. KXP_flagbrings: a set that leaves the
+// row's bit on turns the bits of also on too (a list field is also locked). KXP_flagkeptby: the
+// row's bit stays on while any bit of also is (a set to false is undone). The row's options are
+// the flag row's (PO_CHANGED: only a set that changed the bit brings the others).
+Exec_stat KXP_bringflags(KXPropCall &call);
+Exec_stat KXP_keepflag(KXPropCall &call);
+constexpr KXPropRow KXP_flagbrings(const char *name, Properties which, uint32_t bit, uint32_t also,
+                                   uint16_t error, uint8_t options = 0)
+{
+    KXPropRow row = KXP_flagrow(name, which, PK_FLAG, bit, error, KXP_bringflags, options);
+    row.also = also;
+    return row;
+}
+constexpr KXPropRow KXP_flagkeptby(const char *name, Properties which, uint32_t bit, uint32_t also,
+                                   uint16_t error)
+{
+    KXPropRow row = KXP_flagrow(name, which, PK_FLAG, bit, error, KXP_keepflag);
+    row.also = also;
+    return row;
 }
 
 // The follow-up of a set that only shows it: an open object redraws its rectangle.
@@ -627,6 +649,52 @@ constexpr KXPropRow KXP_related(const char *name, Properties which, Properties a
                                 KXPropFunction set = nullptr)
 {
     return {name, which, PK_RULES, uint32_t(asked), 0, 0, 0, KXP_getrelated<F>, set};
+}
+
+// ---- rows read and set through the kind's functions of the value ----
+// A property one of the kind's functions writes into the exec point: KXP_readinto<&KXKind::f>
+// over void f(uint32_t cardid, KXExecPoint &) (given the card the call means) or
+// void f(KXExecPoint &). And one that one of its functions sets: KXP_setfrom<&KXKind::f> over
+// f(uint32_t cardid, const KXString &) or f(const KXString &), given the value as a text (what it
+// answers is not looked at), or over Exec_stat f(KXExecPoint &), whose status is the set's. The
+// row's hook runs after a successful set.
+
+template <class P> struct KXPropClassOf;
+template <class K, class R, class... A> struct KXPropClassOf<R (K::*)(A...)> {
+    using Kind = K;
+    using Result = R;
+};
+template <class K, class R, class... A> struct KXPropClassOf<R (K::*)(A...) const> {
+    using Kind = K;
+    using Result = R;
+};
+
+template <auto F> Exec_stat KXP_readinto(KXPropCall &call)
+{
+    using K = typename KXPropClassOf<decltype(F)>::Kind;
+    K &object = static_cast<K &>(call.object);
+    if constexpr (std::is_invocable_v<decltype(F), K &, uint32_t, KXExecPoint &>)
+        (object.*F)(call.partid, call.ep);
+    else
+        (object.*F)(call.ep);
+    return ES_NORMAL;
+}
+
+template <auto F> Exec_stat KXP_setfrom(KXPropCall &call)
+{
+    using K = typename KXPropClassOf<decltype(F)>::Kind;
+    K &object = static_cast<K &>(call.object);
+    if constexpr (std::is_invocable_v<decltype(F), K &, uint32_t, const KXString &>) {
+        (object.*F)(call.partid, KXP_valueof(call.ep));
+    } else if constexpr (std::is_invocable_v<decltype(F), K &, const KXString &>) {
+        (object.*F)(KXP_valueof(call.ep));
+    } else {
+        static_assert(std::is_same_v<typename KXPropClassOf<decltype(F)>::Result, Exec_stat>);
+        Exec_stat stat = (object.*F)(call.ep);
+        if (stat != ES_NORMAL)
+            return stat;
+    }
+    return KXP_done(call, true);
 }
 
 // ---- word rows read and set through the kind's accessors ----

@@ -1380,4 +1380,142 @@ TEST_F(PropRowsTest, RelatedObjectRows)
     EXPECT_EQ(partner.getname(), nullptr);
 }
 
+// ---- rows over the kind's functions of the value, and flags that go with others ----
+
+// A kind whose rows read and set through its own functions, and whose flags bring others.
+class ValueButton : public RowButton
+{
+  public:
+    const KXPropTable &proptable() const override;
+    // A value per card: reads "card N: text", remembers the card it was set for.
+    void getcardtext(uint32_t card, KXExecPoint &ep)
+    {
+        std::string v = "card " + std::to_string(card) + ": " + cardtext;
+        ep.copysvalue(v.data(), uint32_t(v.size()));
+    }
+    bool setcardtext(uint32_t card, const KXString &v)
+    {
+        setcard = card;
+        cardtext = kxtest::text(v);
+        return false; // what it answers is not the set's status
+    }
+    void getlist(KXExecPoint &ep) const { ep.copysvalue(list.data(), uint32_t(list.size())); }
+    void setlist(const KXString &v) { list = kxtest::text(v); }
+    // Refuses "bad" with an error of its own.
+    Exec_stat setchecked(KXExecPoint &ep)
+    {
+        std::string v = ep.textcopy();
+        if (v == "bad")
+            return KXP_error(EE_OBJECT_BADLAYER, KXString(v.data(), uint32_t(v.size())));
+        list = v;
+        return ES_NORMAL;
+    }
+    std::string cardtext;
+    uint32_t setcard = 99;
+    std::string list;
+};
+
+const KXPropTable &ValueButton::proptable() const
+{
+    static const KXPropRow rows[] = {
+        KXP_rules("text", P_TEXT, KXP_readinto<&ValueButton::getcardtext>,
+                  KXP_setfrom<&ValueButton::setcardtext>),
+        KXP_rules("label", P_LABEL, KXP_readinto<&ValueButton::getlist>, KXP_setfrom<&ValueButton::setlist>),
+        KXP_rules("tooltip", P_TOOLTIP, KXP_readinto<&ValueButton::getlist>,
+                  KXP_setfrom<&ValueButton::setchecked>),
+        // 0x100 brings 0x6000 on every set that leaves it on; 0x200 only when it changed.
+        KXP_flagbrings("autoarm", P_AUTOARM, 0x100, 0x6000, EE_OBJECT_NAB),
+        KXP_flagbrings("autohilite", P_AUTOHILITE, 0x200, 0x8000, EE_OBJECT_NAB, PO_CHANGED),
+        // 0x4000 stays on while 0x100 or 0x400 is.
+        KXP_flagkeptby("hilitefill", P_HILITEFILL, 0x4000, 0x100 | 0x400, EE_BUTTON_MENUBUTTONNAN),
+    };
+    static const KXPropTable table(rows, &RowButton::proptable());
+    return table;
+}
+
+TEST_F(PropRowsTest, RowsThroughTheKindsFunctions)
+{
+    ValueButton b;
+    // Per card: the card the call means is given to both functions.
+    KXExecPoint ep(&b);
+    ep.copysvalue("one", 3);
+    ASSERT_EQ(b.setprop(7, P_TEXT, ep, KXString("", 0), KXString("", 0), false), ES_NORMAL);
+    EXPECT_EQ(b.setcard, 7u);
+    EXPECT_EQ(b.cardtext, "one");
+    KXExecPoint read(&b);
+    ASSERT_EQ(b.getprop(4, P_TEXT, read, KXString("", 0), false), ES_NORMAL);
+    EXPECT_EQ(kxtest::text(read.getsvalue()), "card 4: one");
+    // A number is given as its text.
+    KXExecPoint number(&b);
+    number.setnvalue(2.5);
+    ASSERT_EQ(b.setprop(0, P_TEXT, number, KXString("", 0), KXString("", 0), false), ES_NORMAL);
+    EXPECT_EQ(get(&b, P_TEXT), "card 0: 2.5");
+
+    // Without the card; an empty value is given too.
+    ASSERT_EQ(set(&b, P_LABEL, "a,b"), ES_NORMAL);
+    EXPECT_EQ(get(&b, P_LABEL), "a,b");
+    ASSERT_EQ(set(&b, P_LABEL, ""), ES_NORMAL);
+    EXPECT_EQ(get(&b, P_LABEL), "");
+
+    // A function of the exec point: its status and error are the set's.
+    ASSERT_EQ(set(&b, P_TOOLTIP, "good"), ES_NORMAL);
+    EXPECT_EQ(get(&b, P_TOOLTIP), "good");
+    EXPECT_EQ(set(&b, P_TOOLTIP, "bad"), ES_ERROR);
+    EXPECT_EQ(lasterror(), std::to_string(EE_OBJECT_BADLAYER) + ",bad");
+    EXPECT_EQ(get(&b, P_TOOLTIP), "good");
+    // The rows of the base kind answer what this kind has no row for.
+    EXPECT_EQ(get(&b, P_NUMBER), "42");
+}
+
+TEST_F(PropRowsTest, FlagsThatGoWithOthers)
+{
+    ValueButton b;
+    b.setflag(false, 0xFF00);
+    const uint32_t others = b.getflags();
+    // Bringing: on brings the bits, off leaves them.
+    ASSERT_EQ(set(&b, P_AUTOARM, "true"), ES_NORMAL);
+    EXPECT_EQ(b.getflags(), others | 0x6100);
+    ASSERT_EQ(set(&b, P_AUTOARM, "false"), ES_NORMAL);
+    EXPECT_EQ(b.getflags(), others | 0x6000);
+    // Without PO_CHANGED a set that leaves the bit on brings them again.
+    b.setflag(true, 0x100);
+    b.setflag(false, 0x6000);
+    ASSERT_EQ(set(&b, P_AUTOARM, "true"), ES_NORMAL);
+    EXPECT_EQ(b.getflags(), others | 0x6100);
+    // With PO_CHANGED only a change brings them.
+    b.setflag(false, 0xFF00);
+    ASSERT_EQ(set(&b, P_AUTOHILITE, "true"), ES_NORMAL);
+    EXPECT_EQ(b.getflags(), others | 0x8200);
+    b.setflag(false, 0x8000);
+    ASSERT_EQ(set(&b, P_AUTOHILITE, "true"), ES_NORMAL);
+    EXPECT_EQ(b.getflags(), others | 0x200);
+    // A bad value is the row's error and changes no bit.
+    b.setflag(false, 0xFF00);
+    EXPECT_EQ(set(&b, P_AUTOARM, "on"), ES_ERROR);
+    EXPECT_EQ(lasterror(), std::to_string(EE_OBJECT_NAB) + ",on");
+    EXPECT_EQ(b.getflags(), others);
+
+    // Kept: the bit can be cleared only while none of the others is on.
+    const struct {
+        uint32_t keepers; // the bits on besides
+        const char *value;
+        bool on; // the kept bit after the set
+    } kept[] = {
+        {0, "true", true},      {0, "false", false},    {0x100, "false", true},
+        {0x400, "false", true}, {0x500, "FALSE", true}, {0x800, "false", false},
+    };
+    for (const auto &k : kept) {
+        SCOPED_TRACE(k.keepers);
+        b.setflag(false, 0xFF00);
+        b.setflag(true, k.keepers | 0x4000);
+        ASSERT_EQ(set(&b, P_HILITEFILL, k.value), ES_NORMAL);
+        EXPECT_EQ(b.getflag(0x4000), k.on);
+        EXPECT_EQ(get(&b, P_HILITEFILL), k.on ? "true" : "false");
+        EXPECT_EQ(b.getflags() & ~uint32_t(0x4000), others | k.keepers);
+    }
+    b.setflag(true, 0x100);
+    EXPECT_EQ(set(&b, P_HILITEFILL, "no"), ES_ERROR);
+    EXPECT_EQ(lasterror(), std::to_string(EE_BUTTON_MENUBUTTONNAN) + ",no");
+}
+
 } // namespace
