@@ -105,32 +105,6 @@ struct KXFieldProps {
         return ES_NORMAL;
     }
 
-    // dontWrap: a list field or one with vGrid keeps it set.
-    static Exec_stat keepdontwrap(KXPropCall &c)
-    {
-        KXField &f = me(c);
-        if (f.getflag(F_LIST_BEHAVIOR) || f.getflag(F_VGRID))
-            f.flags |= F_DONT_WRAP;
-        return ES_NORMAL;
-    }
-
-    // vGrid: setting it also sets dontWrap.
-    static Exec_stat newvgrid(KXPropCall &c)
-    {
-        if (me(c).getflag(F_VGRID))
-            me(c).flags |= F_DONT_WRAP;
-        return ES_NORMAL;
-    }
-
-    // listBehavior: a field that becomes a list also gets lockText and dontWrap.
-    static Exec_stat newlist(KXPropCall &c)
-    {
-        KXField &f = me(c);
-        if (f.getflag(F_LIST_BEHAVIOR))
-            f.flags |= F_LOCK_TEXT | F_DONT_WRAP;
-        return ES_NORMAL;
-    }
-
     // sharedText: an open field keeps showing its text, which moves into the record of the new
     // mode (the shared record, or the current card's); what that record held goes to the record
     // the text came from. Leaving the text behind would blank the field, and a shared field's
@@ -219,22 +193,18 @@ struct KXFieldProps {
         return ES_NORMAL;
     }
 
-    static Exec_stat set_label(KXPropCall &c)
-    {
-        me(c).setlabel(KXP_valueof(c.ep));
-        return ES_NORMAL;
-    }
-
-    static Exec_stat get_text(KXPropCall &c)
-    {
-        me(c).gettext(c.partid, c.ep);
-        return ES_NORMAL;
-    }
-
+    // text, and formattedText (the row's bit set): two line feeds end a paragraph and a single
+    // one becomes a space.
     static Exec_stat set_text(KXPropCall &c)
     {
-        me(c).settext(c.partid, KXP_valueof(c.ep), false, false);
+        me(c).settext(c.partid, KXP_valueof(c.ep), c.row->bit != 0, false);
         return ES_NORMAL;
+    }
+
+    static constexpr KXPropRow formatted(KXPropRow row)
+    {
+        row.bit = 1;
+        return row;
     }
 
     // The text shown with a line feed at every wrap; empty when the field is not open.
@@ -251,44 +221,6 @@ struct KXFieldProps {
             }
         }
         c.ep.copysvalue(out.data(), uint32_t(out.size()));
-        return ES_NORMAL;
-    }
-
-    static Exec_stat set_formattedtext(KXPropCall &c)
-    {
-        me(c).settext(c.partid, KXP_valueof(c.ep), true, false);
-        return ES_NORMAL;
-    }
-
-    // htmlText, rtfText and unicodeText of a card's text.
-    static Exec_stat get_styledtext(KXPropCall &c)
-    {
-        KXField &f = me(c);
-        if (c.which == P_HTMLTEXT)
-            f.gethtml(c.partid, c.ep);
-        else if (c.which == P_RTFTEXT)
-            f.getrtf(c.partid, c.ep);
-        else
-            f.getunicode(c.partid, c.ep);
-        return ES_NORMAL;
-    }
-
-    static Exec_stat set_styledtext(KXPropCall &c)
-    {
-        KXField &f = me(c);
-        const KXString &value = KXP_valueof(c.ep);
-        if (c.which == P_HTMLTEXT)
-            f.sethtml(c.partid, value);
-        else if (c.which == P_RTFTEXT)
-            f.setrtf(c.partid, value);
-        else
-            f.setunicode(c.partid, value);
-        return ES_NORMAL;
-    }
-
-    static Exec_stat get_pageheights(KXPropCall &c)
-    {
-        me(c).getpageheights(c.ep);
         return ES_NORMAL;
     }
 
@@ -355,10 +287,11 @@ const KXPropTable &KXFieldProps::table()
         KXP_rules("style", P_STYLE, get_style, set_style),
         KXP_flagrow("autoarm", P_AUTOARM, PK_FLAG, F_FIELD_AUTO_ARM, EE_OBJECT_NAB),
         KXP_flagrow("autohilite", P_AUTOHILITE, PK_NOTFLAG, F_NO_AUTO_HILITE, EE_OBJECT_NAB),
-        KXP_rules("label", P_LABEL, get_label, set_label),
+        KXP_rules("label", P_LABEL, get_label, KXP_setfrom<&KXField::setlabel>),
         KXP_flagrow("autotab", P_AUTOTAB, PK_FLAG, F_AUTO_TAB, EE_OBJECT_NAB),
         KXP_flagrow("dontsearch", P_DONTSEARCH, PK_FLAG, F_FIELD_DONT_SEARCH, EE_OBJECT_NAB),
-        KXP_flagrow("dontwrap", P_DONTWRAP, PK_FLAG, F_DONT_WRAP, EE_OBJECT_NAB, keepdontwrap),
+        // A list field or one with vGrid keeps dontWrap set.
+        KXP_flagkeptby("dontwrap", P_DONTWRAP, F_DONT_WRAP, F_LIST_BEHAVIOR | F_VGRID, EE_OBJECT_NAB),
         KXP_flagrow("fixedlineheight", P_FIXEDLINEHEIGHT, PK_FLAG, F_FIXED_HEIGHT, EE_OBJECT_NAB),
         KXP_rules("widemargins", P_WIDEMARGINS, get_widemargins, set_widemargins),
         KXP_member<&KXField::firstindent>("firstindent", P_FIRSTINDENT, EE_OBJECT_MARGINNAN),
@@ -373,12 +306,15 @@ const KXPropTable &KXFieldProps::table()
         KXP_flag("hscrollbar", P_HSCROLLBAR, PK_FLAG, F_FIELD_HSCROLLBAR, 0, set_scrollprop),
         KXP_flag("vscrollbar", P_VSCROLLBAR, PK_FLAG, F_FIELD_VSCROLLBAR, 0, set_scrollprop),
         KXP_rules("scrollbarwidth", P_SCROLLBARWIDTH, KXP_getresult<&KXField::getsbwidth>, set_scrollprop),
-        KXP_flagrow("listbehavior", P_LISTBEHAVIOR, PK_FLAG, F_LIST_BEHAVIOR, EE_OBJECT_NAB, newlist, PO_CHANGED),
-        KXP_rules("text", P_TEXT, get_text, set_text),
-        KXP_rules("htmltext", P_HTMLTEXT, get_styledtext, set_styledtext),
-        KXP_rules("rtftext", P_RTFTEXT, get_styledtext, set_styledtext),
-        KXP_rules("unicodetext", P_UNICODETEXT, get_styledtext, set_styledtext),
-        KXP_rules("formattedtext", P_FORMATTEDTEXT, get_formattedtext, set_formattedtext),
+        // A field that becomes a list is also locked and does not wrap.
+        KXP_flagbrings("listbehavior", P_LISTBEHAVIOR, F_LIST_BEHAVIOR, F_LOCK_TEXT | F_DONT_WRAP, EE_OBJECT_NAB,
+                       PO_CHANGED),
+        KXP_rules("text", P_TEXT, KXP_readinto<&KXField::gettext>, set_text),
+        KXP_rules("htmltext", P_HTMLTEXT, KXP_readinto<&KXField::gethtml>, KXP_setfrom<&KXField::sethtml>),
+        KXP_rules("rtftext", P_RTFTEXT, KXP_readinto<&KXField::getrtf>, KXP_setfrom<&KXField::setrtf>),
+        KXP_rules("unicodetext", P_UNICODETEXT, KXP_readinto<&KXField::getunicode>,
+                  KXP_setfrom<&KXField::setunicode>),
+        formatted(KXP_rules("formattedtext", P_FORMATTEDTEXT, get_formattedtext, set_text)),
         KXP_flagrow("multiplehilites", P_MULTIPLEHILITES, PK_FLAG, F_MULTIPLE_HILITES, EE_OBJECT_NAB),
         KXP_flagrow("noncontiguoushilites", P_NONCONTIGUOUSHILITES, PK_FLAG, F_NONCONTIGUOUS_HILITES, EE_OBJECT_NAB),
         KXP_rules("hilitedlines", P_HILITEDLINES, get_hilitedlines, set_hilitedlines),
@@ -386,8 +322,9 @@ const KXPropTable &KXFieldProps::table()
         KXP_flagrow("togglehilites", P_TOGGLEHILITES, PK_FLAG, F_TOGGLE_HILITES, EE_OBJECT_NAB),
         KXP_flagrow("threedhilite", P_THREEDHILITE, PK_FLAG, F_3D_HILITE, EE_OBJECT_NAB),
         KXP_flagrow("hgrid", P_HGRID, PK_FLAG, F_HGRID, EE_OBJECT_NAB),
-        KXP_flagrow("vgrid", P_VGRID, PK_FLAG, F_VGRID, EE_OBJECT_NAB, newvgrid),
-        KXP_rules("pageheights", P_PAGEHEIGHTS, get_pageheights, nullptr),
+        // Setting vGrid also sets dontWrap.
+        KXP_flagbrings("vgrid", P_VGRID, F_VGRID, F_DONT_WRAP, EE_OBJECT_NAB),
+        KXP_rules("pageheights", P_PAGEHEIGHTS, KXP_readinto<&KXField::getpageheights>, nullptr),
     };
     // clang-format on
     static const KXPropTable table(rows, &KXControl::controlproperties());

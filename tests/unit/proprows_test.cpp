@@ -1518,4 +1518,46 @@ TEST_F(PropRowsTest, FlagsThatGoWithOthers)
     EXPECT_EQ(lasterror(), std::to_string(EE_BUTTON_MENUBUTTONNAN) + ",no");
 }
 
+// The field's flags that go with others: vGrid and listBehavior bring dontWrap (a list also
+// lockText, only when it becomes one); either keeps dontWrap set.
+TEST_F(PropRowsTest, FieldFlagsThatGoWithOthers)
+{
+    std::unique_ptr<KXObject> f;
+    for (size_t k = 0; k < KXnkinds && f == nullptr; k++)
+        if (KXkinds[k].make != nullptr && KXkinds[k].type == CT_FIELD)
+            f.reset(KXkinds[k].make());
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(get(f.get(), P_DONTWRAP), "false");
+    ASSERT_EQ(set(f.get(), P_VGRID, "true"), ES_NORMAL);
+    EXPECT_EQ(get(f.get(), P_DONTWRAP), "true");
+    ASSERT_EQ(set(f.get(), P_DONTWRAP, "false"), ES_NORMAL);
+    EXPECT_EQ(get(f.get(), P_DONTWRAP), "true");
+    ASSERT_EQ(set(f.get(), P_VGRID, "false"), ES_NORMAL);
+    EXPECT_EQ(get(f.get(), P_DONTWRAP), "true");
+    ASSERT_EQ(set(f.get(), P_DONTWRAP, "false"), ES_NORMAL);
+    EXPECT_EQ(get(f.get(), P_DONTWRAP), "false");
+
+    ASSERT_EQ(get(f.get(), P_LOCKTEXT), "false");
+    ASSERT_EQ(set(f.get(), P_LISTBEHAVIOR, "true"), ES_NORMAL);
+    EXPECT_EQ(get(f.get(), P_LOCKTEXT), "true");
+    EXPECT_EQ(get(f.get(), P_DONTWRAP), "true");
+    ASSERT_EQ(set(f.get(), P_DONTWRAP, "false"), ES_NORMAL);
+    EXPECT_EQ(get(f.get(), P_DONTWRAP), "true");
+    ASSERT_EQ(set(f.get(), P_LOCKTEXT, "false"), ES_NORMAL);
+    ASSERT_EQ(set(f.get(), P_LISTBEHAVIOR, "true"), ES_NORMAL);
+    EXPECT_EQ(get(f.get(), P_LOCKTEXT), "false");
+    ASSERT_EQ(set(f.get(), P_LISTBEHAVIOR, "false"), ES_NORMAL);
+    ASSERT_EQ(set(f.get(), P_DONTWRAP, "false"), ES_NORMAL);
+    EXPECT_EQ(get(f.get(), P_DONTWRAP), "false");
+    EXPECT_EQ(set(f.get(), P_VGRID, "maybe"), ES_ERROR);
+    EXPECT_EQ(lasterror(), std::to_string(EE_OBJECT_NAB) + ",maybe");
+    EXPECT_EQ(get(f.get(), P_DONTWRAP), "false");
+
+    // text and formattedText: a single line feed of a formatted text becomes a space.
+    ASSERT_EQ(set(f.get(), P_FORMATTEDTEXT, "a\nb\n\nc"), ES_NORMAL);
+    EXPECT_EQ(get(f.get(), P_TEXT), "a b\nc");
+    ASSERT_EQ(set(f.get(), P_TEXT, "a\nb"), ES_NORMAL);
+    EXPECT_EQ(get(f.get(), P_TEXT), "a\nb");
+}
+
 } // namespace
