@@ -182,28 +182,18 @@ struct KXButtonProps {
     }
 
     // ---- icons ----
+    // An icon row's bit is its slot.
 
-    static Button_icon slotof(Properties which)
+    static constexpr KXPropRow iconrow(const char *name, Properties which, Button_icon slot)
     {
-        switch (which) {
-        case P_ARMEDICON:
-            return BI_ARMED;
-        case P_DISABLEDICON:
-            return BI_DISABLED;
-        case P_HILITEICON:
-            return BI_HILITE;
-        case P_VISITEDICON:
-            return BI_VISITED;
-        case P_HOVERICON:
-            return BI_HOVER;
-        default:
-            return BI_ICON;
-        }
+        KXPropRow row = KXP_rules(name, which, get_icon, set_icon);
+        row.bit = slot;
+        return row;
     }
 
     static Exec_stat get_icon(KXPropCall &c)
     {
-        c.ep.setuint(me(c).geticonid(slotof(c.which)));
+        c.ep.setuint(me(c).geticonid(Button_icon(c.row->bit)));
         return ES_NORMAL;
     }
 
@@ -220,7 +210,7 @@ struct KXButtonProps {
             if (image != nullptr)
                 id = image->getid();
         }
-        b.seticonid(slotof(c.which), id);
+        b.seticonid(Button_icon(c.row->bit), id);
         redraw(b, false);
         return ES_NORMAL;
     }
@@ -601,9 +591,6 @@ struct KXButtonProps {
             KXscreen->updatemenubar(true);
     }
 
-    // The control's setting of the property, with the value the call holds.
-    static Exec_stat baseset(KXPropCall &c) { return KXControl::controlproperties().set(c); }
-
     // The same setting given to a combo box's entry field.
     static void toentry(KXButton &b, Properties which, const std::string &value)
     {
@@ -615,35 +602,29 @@ struct KXButtonProps {
         entry->setprop(0, which, ep, KXString(), KXString(), false);
     }
 
-    static Exec_stat set_name(KXPropCall &c)
+    // After the control set the name: the mnemonic's underline follows the new name.
+    static Exec_stat newname(KXPropCall &c)
     {
-        KXButton &b = me(c);
-        Exec_stat stat = baseset(c);
-        if (stat == ES_NORMAL)
-            b.setupmnemonic();
-        return stat;
+        me(c).setupmnemonic();
+        return ES_NORMAL;
     }
 
-    static Exec_stat set_margins(KXPropCall &c)
+    static Exec_stat newmargins(KXPropCall &c)
     {
         KXButton &b = me(c);
-        std::string v = c.ep.textcopy();
-        Exec_stat stat = baseset(c);
-        if (stat != ES_NORMAL)
-            return stat;
-        toentry(b, c.which, v);
+        toentry(b, c.which, c.ep.textcopy());
         redraw(b, false);
         return ES_NORMAL;
     }
 
-    // disabled, enabled and the text attributes: the entry field follows, and the menu is built
-    // again in the new font or state.
+    // disabled, enabled and the text attributes, which the control sets while the button's state
+    // says so: the entry field follows, and the menu is built again in the new font or state.
     static Exec_stat set_looks(KXPropCall &c)
     {
         KXButton &b = me(c);
         std::string v = c.ep.textcopy();
         b.setstate(true, CS_SETTING_LOOKS);
-        Exec_stat stat = baseset(c);
+        Exec_stat stat = KXControl::controlproperties().set(c);
         b.setstate(false, CS_SETTING_LOOKS);
         if (stat != ES_NORMAL)
             return stat;
@@ -659,19 +640,16 @@ struct KXButtonProps {
         return ES_NORMAL;
     }
 
+    // The entry field is given the value first; then the control sets it.
     static Exec_stat set_cantselect(KXPropCall &c)
     {
-        KXButton &b = me(c);
-        toentry(b, c.which, c.ep.textcopy());
-        return baseset(c);
+        toentry(me(c), c.which, c.ep.textcopy());
+        return ES_PASS;
     }
 
-    static Exec_stat set_showborder(KXPropCall &c)
+    static Exec_stat newshowborder(KXPropCall &c)
     {
         KXButton &b = me(c);
-        Exec_stat stat = baseset(c);
-        if (stat != ES_NORMAL)
-            return stat;
         if (KXaqua && b.menumode == WM_PULLDOWN) {
             b.freemenu();
             if (b.opened != 0)
@@ -697,12 +675,12 @@ const KXPropTable &KXButtonProps::table()
         KXP_flagrow("hilitefill", P_HILITEFILL, PK_FLAG, F_HILITE_FILL, EE_OBJECT_NAB, KXP_redrawn, PO_CHANGED),
         KXP_flagrow("armed", P_ARMED, PK_STATE, CS_ARMED, EE_OBJECT_NAB, KXP_redrawn, PO_CHANGED),
         KXP_rules("hilite", P_HILITE, get_hilite, set_hilite),
-        KXP_rules("armedicon", P_ARMEDICON, get_icon, set_icon),
-        KXP_rules("disabledicon", P_DISABLEDICON, get_icon, set_icon),
-        KXP_rules("hiliteicon", P_HILITEICON, get_icon, set_icon),
-        KXP_rules("icon", P_ICON, get_icon, set_icon),
-        KXP_rules("visitedicon", P_VISITEDICON, get_icon, set_icon),
-        KXP_rules("hovericon", P_HOVERICON, get_icon, set_icon),
+        iconrow("armedicon", P_ARMEDICON, BI_ARMED),
+        iconrow("disabledicon", P_DISABLEDICON, BI_DISABLED),
+        iconrow("hiliteicon", P_HILITEICON, BI_HILITE),
+        iconrow("icon", P_ICON, BI_ICON),
+        iconrow("visitedicon", P_VISITEDICON, BI_VISITED),
+        iconrow("hovericon", P_HOVERICON, BI_HOVER),
         KXP_flagrow("sharedhilite", P_SHAREDHILITE, PK_FLAG, F_SHARED_HILITE, EE_OBJECT_NAB, KXP_redrawn, PO_CHANGED),
         KXP_flagrow("showhilite", P_SHOWHILITE, PK_FLAG, F_SHOW_HILITE, EE_OBJECT_NAB, KXP_redrawn, PO_CHANGED),
         KXP_flagrow("showicon", P_SHOWICON, PK_FLAG, F_SHOW_ICON, EE_OBJECT_NAB, KXP_redrawn, PO_CHANGED),
@@ -727,8 +705,9 @@ const KXPropTable &KXButtonProps::table()
         KXP_member<&KXButton::family>("family", P_FAMILY, EE_BUTTON_FAMILYNAN, 0, 0, nullptr, 0, PK_INT16),
         KXP_flagrow("visited", P_VISITED, PK_STATE, CS_VISITED, EE_OBJECT_NAB, KXP_redrawn, PO_CHANGED),
         KXP_rules("text", P_TEXT, KXP_getmember<&KXButton::menustring>, set_text),
-        KXP_rules("name", P_NAME, KXP_pass, set_name),
-        KXP_rules("margins", P_MARGINS, KXP_pass, set_margins),
+        // Settings the control holds, with the button's follow-ups.
+        KXP_after("name", P_NAME, newname),
+        KXP_after("margins", P_MARGINS, newmargins),
         KXP_rules("disabled", P_DISABLED, KXP_pass, set_looks),
         KXP_rules("enabled", P_ENABLED, KXP_pass, set_looks),
         KXP_rules("textfont", P_TEXTFONT, KXP_pass, set_looks),
@@ -736,7 +715,7 @@ const KXPropTable &KXButtonProps::table()
         KXP_rules("textsize", P_TEXTSIZE, KXP_pass, set_looks),
         KXP_rules("textstyle", P_TEXTSTYLE, KXP_pass, set_looks),
         KXP_rules("cantselect", P_CANTSELECT, KXP_pass, set_cantselect),
-        KXP_rules("showborder", P_SHOWBORDER, KXP_pass, set_showborder),
+        KXP_after("showborder", P_SHOWBORDER, newshowborder),
     };
     // clang-format on
     static const KXPropTable table(rows, &KXControl::controlproperties());
