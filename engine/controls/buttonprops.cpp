@@ -36,6 +36,11 @@ bool isnamed(const KXString &v, const char *word)
     return v.equalnocase(KXString(word));
 }
 
+// The menuMode words by the window mode a menu opens in (none for the others).
+const char *const modewords[] = {"", "tabbed",   "",      "",       "",        "",
+                                 "", "pulldown", "popup", "option", "cascade", "combobox"};
+static_assert(WM_TOP_LEVEL == 1 && WM_PULLDOWN == 7 && WM_COMBO == 11, "the words' places are the modes");
+
 // The modifier words of acceleratorModifiers, in the order they are read back.
 struct ModifierWord {
     const char *word;
@@ -256,56 +261,14 @@ struct KXButtonProps {
 
     // ---- menus ----
 
-    static Exec_stat get_menumode(KXPropCall &c)
-    {
-        const char *s;
-        switch (me(c).menumode) {
-        case WM_TOP_LEVEL:
-            s = "tabbed";
-            break;
-        case WM_PULLDOWN:
-            s = "pulldown";
-            break;
-        case WM_POPUP:
-            s = "popup";
-            break;
-        case WM_OPTION:
-            s = "option";
-            break;
-        case WM_CASCADE:
-            s = "cascade";
-            break;
-        case WM_COMBO:
-            s = "combobox";
-            break;
-        default:
-            s = "";
-            break;
-        }
-        c.ep.copysvalue(s);
-        return ES_NORMAL;
-    }
-
     static Exec_stat set_menumode(KXPropCall &c)
     {
         KXButton &b = me(c);
-        KXString v = KXP_valueof(c.ep);
         b.deleteentry();
         b.freemenu();
-        if (isnamed(v, "pulldown"))
-            b.menumode = WM_PULLDOWN;
-        else if (isnamed(v, "popup"))
-            b.menumode = WM_POPUP;
-        else if (isnamed(v, "option"))
-            b.menumode = WM_OPTION;
-        else if (isnamed(v, "cascade"))
-            b.menumode = WM_CASCADE;
-        else if (isnamed(v, "combobox"))
-            b.menumode = WM_COMBO;
-        else if (isnamed(v, "tabbed"))
-            b.menumode = WM_TOP_LEVEL;
-        else
-            b.menumode = 0;
+        // A word that names no mode gives none.
+        int64_t mode;
+        b.menumode = KXP_parseword(c, mode) ? uint8_t(mode) : 0;
         if (b.iscombo())
             b.createentry();
         redraw(b, false);
@@ -689,7 +652,8 @@ const KXPropTable &KXButtonProps::table()
                                           nullptr, 0, PK_INT16),
         KXP_memberrules<&KXButton::menuhistory>("menuhistory", P_MENUHISTORY, set_number, EE_BUTTON_MENUHISTORYNAN),
         KXP_memberrules<&KXButton::menulines>("menulines", P_MENULINES, set_number, EE_BUTTON_MENULINESNAN),
-        KXP_rules("menumode", P_MENUMODE, get_menumode, set_menumode),
+        KXP_setby(KXP_enum<&KXButton::menumode>("menumode", P_MENUMODE, modewords, 0, nullptr, PO_EMPTYPAST),
+                  set_menumode),
         KXP_rules("menuname", P_MENUNAME, KXP_getmember<&KXButton::menuname>, set_menuname),
         KXP_member<&KXButton::acceltext>("acceleratortext", P_ACCELERATORTEXT, 0, 0, 0, KXP_redrawn),
         KXP_rules("acceleratorkey", P_ACCELERATORKEY, get_accelkey, set_accelkey),

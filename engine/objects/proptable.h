@@ -280,6 +280,14 @@ constexpr KXPropRow KXP_readby(KXPropRow row, KXPropFunction get)
     return row;
 }
 
+// The row with another setting function (a member the table reads whose setting has rules of
+// its own).
+constexpr KXPropRow KXP_setby(KXPropRow row, KXPropFunction set)
+{
+    row.set = set;
+    return row;
+}
+
 // A property the base kind holds, with a follow-up of this kind after a successful set
 // (PO_CHANGED: only when the base kind's row says the set changed the value).
 constexpr KXPropRow KXP_after(const char *name, Properties which, KXPropHook changed, uint16_t options = 0)
