@@ -159,14 +159,6 @@ struct KXScrollbarProps {
         return done(sb, changed);
     }
 
-    static Exec_stat get_range(KXPropCall &c)
-    {
-        KXScrollbar &sb = me(c);
-        const char *text = c.which == P_STARTVALUE ? sb.startstring : sb.endstring;
-        c.ep.copysvalue(text != nullptr ? text : c.which == P_STARTVALUE ? "0" : "65535");
-        return ES_NORMAL;
-    }
-
     static Exec_stat set_range(KXPropCall &c)
     {
         KXScrollbar &sb = me(c);
@@ -222,8 +214,11 @@ const KXPropTable &KXScrollbarProps::table()
         KXP_rules("lineincrement", P_LINEINC, get_value, set_increment, EE_OBJECT_NAN),
         KXP_rules("pageincrement", P_PAGEINC, get_value, set_increment, EE_OBJECT_NAN),
         KXP_wordresult<&KXScrollbar::ishorizontal>("orientation", P_ORIENTATION, orientations),
-        KXP_rules("startvalue", P_STARTVALUE, get_range, set_range, EE_OBJECT_NAN),
-        KXP_rules("endvalue", P_ENDVALUE, get_range, set_range, EE_OBJECT_NAN),
+        // The range's texts as they were given; the default range holds none.
+        KXP_nulltext(KXP_memberrules<&KXScrollbar::startstring>("startvalue", P_STARTVALUE, set_range, EE_OBJECT_NAN),
+                     "0"),
+        KXP_nulltext(KXP_memberrules<&KXScrollbar::endstring>("endvalue", P_ENDVALUE, set_range, EE_OBJECT_NAN),
+                     "65535"),
         KXP_flag("showvalue", P_SHOWVALUE, PK_FLAG, F_SB_SHOW_VALUE, EE_OBJECT_NAB, set_showvalue),
     };
     // clang-format on

@@ -412,7 +412,7 @@ template <auto M> Exec_stat KXP_getmember(KXPropCall &call)
         return ES_NORMAL;
     const typename Of::Type &v = static_cast<typename Of::Kind &>(call.object).*M;
     if constexpr (std::is_same_v<typename Of::Type, char *>)
-        KXP_puttext(call, v);
+        KXP_puttext(call, v != nullptr ? v : call.row->text);
     else if constexpr (std::is_integral_v<typename Of::Type>)
         if (call.row->kind == PK_ENUM)
             KXP_putword(call, int64_t(v));
@@ -485,6 +485,14 @@ constexpr KXPropRow KXP_member(const char *name, Properties which, uint16_t erro
 {
     return {name, which, kind,    0,      error, 0, 0, KXP_getmember<M>, KXP_setmember<M>,
             min,  max,   changed, options};
+}
+
+// A text member's row that reads text while the member is null (a default the member does not
+// hold), not empty.
+constexpr KXPropRow KXP_nulltext(KXPropRow row, const char *text)
+{
+    row.text = text;
+    return row;
 }
 
 // A member row whose setting has rules of its own: the table reads the member (an integer

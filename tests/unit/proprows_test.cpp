@@ -1428,6 +1428,10 @@ const KXPropTable &ValueButton::proptable() const
         KXP_flagbrings("autohilite", P_AUTOHILITE, 0x200, 0x8000, EE_OBJECT_NAB, PO_CHANGED),
         // 0x4000 stays on while 0x100 or 0x400 is.
         KXP_flagkeptby("hilitefill", P_HILITEFILL, 0x4000, 0x100 | 0x400, EE_BUTTON_MENUBUTTONNAN),
+        // A text that reads "none" while the member is null.
+        KXP_nulltext(KXP_member<&RowButton::note>("menuname", P_MENUNAME), "none"),
+        // Words read by the table, set by a rule of the kind's.
+        KXP_setby(KXP_enum<&RowButton::style>("menumode", P_MENUMODE, stylewords), keepvalue),
     };
     static const KXPropTable table(rows, &RowButton::proptable());
     return table;
@@ -1465,6 +1469,24 @@ TEST_F(PropRowsTest, RowsThroughTheKindsFunctions)
     EXPECT_EQ(get(&b, P_TOOLTIP), "good");
     // The rows of the base kind answer what this kind has no row for.
     EXPECT_EQ(get(&b, P_NUMBER), "42");
+
+    // A text member with a text of its own while null.
+    EXPECT_EQ(get(&b, P_MENUNAME), "none");
+    ASSERT_EQ(set(&b, P_MENUNAME, "File"), ES_NORMAL);
+    EXPECT_STREQ(b.note, "File");
+    EXPECT_EQ(get(&b, P_MENUNAME), "File");
+    delete[] b.note;
+    b.note = nullptr;
+    EXPECT_EQ(get(&b, P_MENUNAME), "none");
+
+    // Words the table reads; the rule is given every value and keeps the member.
+    b.style = 2;
+    EXPECT_EQ(get(&b, P_MENUMODE), "sunken");
+    ASSERT_EQ(set(&b, P_MENUMODE, "plain"), ES_NORMAL);
+    EXPECT_EQ(b.ruled, "plain");
+    EXPECT_EQ(b.style, 2);
+    b.style = 7;
+    EXPECT_EQ(get(&b, P_MENUMODE), "plain");
 }
 
 TEST_F(PropRowsTest, FlagsThatGoWithOthers)
