@@ -565,13 +565,6 @@ struct KXButtonProps {
         entry->setprop(0, which, ep, KXString(), KXString(), false);
     }
 
-    // After the control set the name: the mnemonic's underline follows the new name.
-    static Exec_stat newname(KXPropCall &c)
-    {
-        me(c).setupmnemonic();
-        return ES_NORMAL;
-    }
-
     static Exec_stat newmargins(KXPropCall &c)
     {
         KXButton &b = me(c);
@@ -670,7 +663,8 @@ const KXPropTable &KXButtonProps::table()
         KXP_flagrow("visited", P_VISITED, PK_STATE, CS_VISITED, EE_OBJECT_NAB, KXP_redrawn, PO_CHANGED),
         KXP_rules("text", P_TEXT, KXP_getmember<&KXButton::menustring>, set_text),
         // Settings the control holds, with the button's follow-ups.
-        KXP_after("name", P_NAME, newname),
+        // The mnemonic's underline follows the new name.
+        KXP_after("name", P_NAME, KXP_then<&KXButton::setupmnemonic>),
         KXP_after("margins", P_MARGINS, newmargins),
         KXP_rules("disabled", P_DISABLED, KXP_pass, set_looks),
         KXP_rules("enabled", P_ENABLED, KXP_pass, set_looks),

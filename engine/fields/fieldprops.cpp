@@ -287,7 +287,7 @@ const KXPropTable &KXFieldProps::table()
         KXP_rules("style", P_STYLE, get_style, set_style),
         KXP_flagrow("autoarm", P_AUTOARM, PK_FLAG, F_FIELD_AUTO_ARM, EE_OBJECT_NAB),
         KXP_flagrow("autohilite", P_AUTOHILITE, PK_NOTFLAG, F_NO_AUTO_HILITE, EE_OBJECT_NAB),
-        KXP_rules("label", P_LABEL, get_label, KXP_setfrom<&KXField::setlabel>),
+        KXP_rules("label", P_LABEL, get_label, KXP_settext<&KXField::setlabel>),
         KXP_flagrow("autotab", P_AUTOTAB, PK_FLAG, F_AUTO_TAB, EE_OBJECT_NAB),
         KXP_flagrow("dontsearch", P_DONTSEARCH, PK_FLAG, F_FIELD_DONT_SEARCH, EE_OBJECT_NAB),
         // A list field or one with vGrid keeps dontWrap set.
@@ -309,11 +309,10 @@ const KXPropTable &KXFieldProps::table()
         // A field that becomes a list is also locked and does not wrap.
         KXP_flagbrings("listbehavior", P_LISTBEHAVIOR, F_LIST_BEHAVIOR, F_LOCK_TEXT | F_DONT_WRAP, EE_OBJECT_NAB,
                        PO_CHANGED),
-        KXP_rules("text", P_TEXT, KXP_readinto<&KXField::gettext>, set_text),
-        KXP_rules("htmltext", P_HTMLTEXT, KXP_readinto<&KXField::gethtml>, KXP_setfrom<&KXField::sethtml>),
-        KXP_rules("rtftext", P_RTFTEXT, KXP_readinto<&KXField::getrtf>, KXP_setfrom<&KXField::setrtf>),
-        KXP_rules("unicodetext", P_UNICODETEXT, KXP_readinto<&KXField::getunicode>,
-                  KXP_setfrom<&KXField::setunicode>),
+        KXP_result<&KXField::gettext>("text", P_TEXT, set_text),
+        KXP_accessors<&KXField::gethtml, &KXField::sethtml>("htmltext", P_HTMLTEXT),
+        KXP_accessors<&KXField::getrtf, &KXField::setrtf>("rtftext", P_RTFTEXT),
+        KXP_accessors<&KXField::getunicode, &KXField::setunicode>("unicodetext", P_UNICODETEXT),
         formatted(KXP_rules("formattedtext", P_FORMATTEDTEXT, get_formattedtext, set_text)),
         KXP_flagrow("multiplehilites", P_MULTIPLEHILITES, PK_FLAG, F_MULTIPLE_HILITES, EE_OBJECT_NAB),
         KXP_flagrow("noncontiguoushilites", P_NONCONTIGUOUSHILITES, PK_FLAG, F_NONCONTIGUOUS_HILITES, EE_OBJECT_NAB),
@@ -324,7 +323,7 @@ const KXPropTable &KXFieldProps::table()
         KXP_flagrow("hgrid", P_HGRID, PK_FLAG, F_HGRID, EE_OBJECT_NAB),
         // Setting vGrid also sets dontWrap.
         KXP_flagbrings("vgrid", P_VGRID, F_VGRID, F_DONT_WRAP, EE_OBJECT_NAB),
-        KXP_rules("pageheights", P_PAGEHEIGHTS, KXP_readinto<&KXField::getpageheights>, nullptr),
+        KXP_result<&KXField::getpageheights>("pageheights", P_PAGEHEIGHTS),
     };
     // clang-format on
     static const KXPropTable table(rows, &KXControl::controlproperties());

@@ -587,6 +587,18 @@ template <class K> struct KXPropMethodOf<void (K::*)(KXExecPoint &) const> {
     using Kind = K;
     using Result = KXExecPoint &;
 };
+template <class K> struct KXPropMethodOf<void (K::*)(KXExecPoint &)> {
+    using Kind = K;
+    using Result = KXExecPoint &;
+};
+// A getter or setter that also takes a card's id is given the card the call means (a field's
+// text of a card, say).
+struct KXPropCardValue {
+};
+template <class K> struct KXPropMethodOf<void (K::*)(uint32_t, KXExecPoint &)> {
+    using Kind = K;
+    using Result = KXPropCardValue;
+};
 
 void KXP_putunsigned(KXPropCall &call, uint32_t value);
 void KXP_putboolean(KXPropCall &call, bool value);
@@ -599,6 +611,8 @@ template <auto F> Exec_stat KXP_getresult(KXPropCall &call)
     typename Of::Kind &object = static_cast<typename Of::Kind &>(call.object);
     if constexpr (std::is_same_v<R, KXExecPoint>) {
         (object.*F)(call.ep);
+    } else if constexpr (std::is_same_v<R, KXPropCardValue>) {
+        (object.*F)(call.partid, call.ep);
     } else {
         const R v = (object.*F)();
         if constexpr (std::is_same_v<R, std::string>)
@@ -624,11 +638,16 @@ constexpr KXPropRow KXP_result(const char *name, Properties which, KXPropFunctio
 
 // A property read and set through a pair of the kind's accessors: the getter as for
 // KXP_result, the setter given the value as text (a KXString, or a C string that ends at the
-// first null character); the hook runs after every set.
+// first null character; what it answers is not looked at), after the card's id when it takes
+// one; the hook runs after every set.
 template <class P> struct KXPropSetterOf;
 template <class K, class R, class A> struct KXPropSetterOf<R (K::*)(A)> {
     using Kind = K;
     using Arg = A;
+};
+template <class K, class R> struct KXPropSetterOf<R (K::*)(uint32_t, const KXString &)> {
+    using Kind = K;
+    using Arg = KXPropCardValue;
 };
 
 template <auto S> Exec_stat KXP_settext(KXPropCall &call)
@@ -637,6 +656,8 @@ template <auto S> Exec_stat KXP_settext(KXPropCall &call)
     typename Of::Kind &object = static_cast<typename Of::Kind &>(call.object);
     if constexpr (std::is_same_v<std::decay_t<typename Of::Arg>, const char *>)
         (object.*S)(KXP_textcopy(call).c_str());
+    else if constexpr (std::is_same_v<typename Of::Arg, KXPropCardValue>)
+        (object.*S)(call.partid, KXP_valueof(call.ep));
     else
         (object.*S)(KXP_valueof(call.ep));
     return KXP_done(call, true);
@@ -665,52 +686,6 @@ constexpr KXPropRow KXP_related(const char *name, Properties which, Properties a
                                 KXPropFunction set = nullptr)
 {
     return {name, which, PK_RULES, uint32_t(asked), 0, 0, 0, KXP_getrelated<F>, set};
-}
-
-// ---- rows read and set through the kind's functions of the value ----
-// A property one of the kind's functions writes into the exec point: KXP_readinto<&KXKind::f>
-// over void f(uint32_t cardid, KXExecPoint &) (given the card the call means) or
-// void f(KXExecPoint &). And one that one of its functions sets: KXP_setfrom<&KXKind::f> over
-// f(uint32_t cardid, const KXString &) or f(const KXString &), given the value as a text (what it
-// answers is not looked at), or over Exec_stat f(KXExecPoint &), whose status is the set's. The
-// row's hook runs after a successful set.
-
-template <class P> struct KXPropClassOf;
-template <class K, class R, class... A> struct KXPropClassOf<R (K::*)(A...)> {
-    using Kind = K;
-    using Result = R;
-};
-template <class K, class R, class... A> struct KXPropClassOf<R (K::*)(A...) const> {
-    using Kind = K;
-    using Result = R;
-};
-
-template <auto F> Exec_stat KXP_readinto(KXPropCall &call)
-{
-    using K = typename KXPropClassOf<decltype(F)>::Kind;
-    K &object = static_cast<K &>(call.object);
-    if constexpr (std::is_invocable_v<decltype(F), K &, uint32_t, KXExecPoint &>)
-        (object.*F)(call.partid, call.ep);
-    else
-        (object.*F)(call.ep);
-    return ES_NORMAL;
-}
-
-template <auto F> Exec_stat KXP_setfrom(KXPropCall &call)
-{
-    using K = typename KXPropClassOf<decltype(F)>::Kind;
-    K &object = static_cast<K &>(call.object);
-    if constexpr (std::is_invocable_v<decltype(F), K &, uint32_t, const KXString &>) {
-        (object.*F)(call.partid, KXP_valueof(call.ep));
-    } else if constexpr (std::is_invocable_v<decltype(F), K &, const KXString &>) {
-        (object.*F)(KXP_valueof(call.ep));
-    } else {
-        static_assert(std::is_same_v<typename KXPropClassOf<decltype(F)>::Result, Exec_stat>);
-        Exec_stat stat = (object.*F)(call.ep);
-        if (stat != ES_NORMAL)
-            return stat;
-    }
-    return KXP_done(call, true);
 }
 
 // ---- word rows read and set through the kind's accessors ----

@@ -1380,9 +1380,10 @@ TEST_F(PropRowsTest, RelatedObjectRows)
     EXPECT_EQ(partner.getname(), nullptr);
 }
 
-// ---- rows over the kind's functions of the value, and flags that go with others ----
+// ---- accessors given the card, and flags that go with others ----
 
-// A kind whose rows read and set through its own functions, and whose flags bring others.
+// A kind whose rows read and set through its own functions given the card, and whose flags
+// bring others.
 class ValueButton : public RowButton
 {
   public:
@@ -1399,17 +1400,13 @@ class ValueButton : public RowButton
         cardtext = kxtest::text(v);
         return false; // what it answers is not the set's status
     }
-    void getlist(KXExecPoint &ep) const { ep.copysvalue(list.data(), uint32_t(list.size())); }
-    void setlist(const KXString &v) { list = kxtest::text(v); }
-    // Refuses "bad" with an error of its own.
-    Exec_stat setchecked(KXExecPoint &ep)
+    // A reader that puts the value into the exec point (not a const function).
+    void getlist(KXExecPoint &ep)
     {
-        std::string v = ep.textcopy();
-        if (v == "bad")
-            return KXP_error(EE_OBJECT_BADLAYER, KXString(v.data(), uint32_t(v.size())));
-        list = v;
-        return ES_NORMAL;
+        reads++;
+        ep.copysvalue(list.data(), uint32_t(list.size()));
     }
+    int reads = 0;
     std::string cardtext;
     uint32_t setcard = 99;
     std::string list;
@@ -1418,11 +1415,8 @@ class ValueButton : public RowButton
 const KXPropTable &ValueButton::proptable() const
 {
     static const KXPropRow rows[] = {
-        KXP_rules("text", P_TEXT, KXP_readinto<&ValueButton::getcardtext>,
-                  KXP_setfrom<&ValueButton::setcardtext>),
-        KXP_rules("label", P_LABEL, KXP_readinto<&ValueButton::getlist>, KXP_setfrom<&ValueButton::setlist>),
-        KXP_rules("tooltip", P_TOOLTIP, KXP_readinto<&ValueButton::getlist>,
-                  KXP_setfrom<&ValueButton::setchecked>),
+        KXP_accessors<&ValueButton::getcardtext, &ValueButton::setcardtext>("text", P_TEXT, counthook),
+        KXP_result<&ValueButton::getlist>("label", P_LABEL),
         // 0x100 brings 0x6000 on every set that leaves it on; 0x200 only when it changed.
         KXP_flagbrings("autoarm", P_AUTOARM, 0x100, 0x6000, EE_OBJECT_NAB),
         KXP_flagbrings("autohilite", P_AUTOHILITE, 0x200, 0x8000, EE_OBJECT_NAB, PO_CHANGED),
@@ -1440,7 +1434,8 @@ const KXPropTable &ValueButton::proptable() const
 TEST_F(PropRowsTest, RowsThroughTheKindsFunctions)
 {
     ValueButton b;
-    // Per card: the card the call means is given to both functions.
+    // Per card: the card the call means is given to both functions; what the setter answers is
+    // not the set's status; the hook runs after it.
     KXExecPoint ep(&b);
     ep.copysvalue("one", 3);
     ASSERT_EQ(b.setprop(7, P_TEXT, ep, KXString("", 0), KXString("", 0), false), ES_NORMAL);
@@ -1454,19 +1449,15 @@ TEST_F(PropRowsTest, RowsThroughTheKindsFunctions)
     number.setnvalue(2.5);
     ASSERT_EQ(b.setprop(0, P_TEXT, number, KXString("", 0), KXString("", 0), false), ES_NORMAL);
     EXPECT_EQ(get(&b, P_TEXT), "card 0: 2.5");
+    EXPECT_EQ(b.hooks, 2);
 
-    // Without the card; an empty value is given too.
-    ASSERT_EQ(set(&b, P_LABEL, "a,b"), ES_NORMAL);
+    // A reader of the exec point without the card; no setter: 361.
+    b.list = "a,b";
     EXPECT_EQ(get(&b, P_LABEL), "a,b");
-    ASSERT_EQ(set(&b, P_LABEL, ""), ES_NORMAL);
-    EXPECT_EQ(get(&b, P_LABEL), "");
-
-    // A function of the exec point: its status and error are the set's.
-    ASSERT_EQ(set(&b, P_TOOLTIP, "good"), ES_NORMAL);
-    EXPECT_EQ(get(&b, P_TOOLTIP), "good");
-    EXPECT_EQ(set(&b, P_TOOLTIP, "bad"), ES_ERROR);
-    EXPECT_EQ(lasterror(), std::to_string(EE_OBJECT_BADLAYER) + ",bad");
-    EXPECT_EQ(get(&b, P_TOOLTIP), "good");
+    EXPECT_EQ(b.reads, 1);
+    EXPECT_EQ(set(&b, P_LABEL, "c"), ES_ERROR);
+    EXPECT_EQ(lasterror(), "361");
+    EXPECT_EQ(b.list, "a,b");
     // The rows of the base kind answer what this kind has no row for.
     EXPECT_EQ(get(&b, P_NUMBER), "42");
 
