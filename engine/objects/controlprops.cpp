@@ -10,11 +10,6 @@
 #include "proptable.h"
 #include "tooltip.h"
 
-namespace
-{
-
-} // namespace
-
 struct KXControlProps {
     static KXControl &me(KXPropCall &c) { return c.as<KXControl>(); }
 
@@ -52,32 +47,19 @@ struct KXControlProps {
         return ES_NORMAL;
     }
 
+    // One number for all four margins, or left, top, right and bottom.
     static Exec_stat set_margins(KXPropCall &c)
     {
         KXControl &o = me(c);
         KXString v = KXP_valueof(c.ep);
-        int16_t l = o.leftmargin, t = o.topmargin, r = o.rightmargin, b = o.bottommargin;
+        int16_t l, t, r, b;
         int16_t n;
-        switch (c.which) {
-        case P_LEFTMARGIN:
-        case P_RIGHTMARGIN:
-        case P_TOPMARGIN:
-        case P_BOTTOMMARGIN:
-            if (!KXU_stoi2(v, n))
-                return KXP_error(EE_OBJECT_MARGINNAN, v);
-            (c.which == P_LEFTMARGIN ? l : c.which == P_RIGHTMARGIN ? r : c.which == P_TOPMARGIN ? t : b) = n;
-            break;
-        default:
-            if (KXU_stoi2(v, n))
-                l = t = r = b = n;
-            else if (!KXU_stoi2x4(v, l, t, r, b))
-                return KXP_error(EE_OBJECT_MARGINNAN, v);
-            break;
-        }
+        if (KXU_stoi2(v, n))
+            l = t = r = b = n;
+        else if (!KXU_stoi2x4(v, l, t, r, b))
+            return KXP_error(EE_OBJECT_MARGINNAN, v);
         o.setmargins(l, t, r, b);
-        if (o.opened != 0)
-            o.redrawme(o.rect, true);
-        return ES_NORMAL;
+        return KXP_forceredraw(c);
     }
 
     static const KXPropTable &table();
@@ -89,14 +71,12 @@ const KXPropTable &KXControlProps::table()
     static const KXPropRow rows[] = {
         KXP_memberrules<&KXControl::tooltip>("tooltip", P_TOOLTIP, set_tooltip),
         KXP_rules("margins", P_MARGINS, get_margins, set_margins, EE_OBJECT_MARGINNAN),
-        KXP_memberrules<&KXControl::leftmargin>("leftmargin", P_LEFTMARGIN, set_margins, EE_OBJECT_MARGINNAN,
-                                                PO_SIGNED),
-        KXP_memberrules<&KXControl::rightmargin>("rightmargin", P_RIGHTMARGIN, set_margins, EE_OBJECT_MARGINNAN,
-                                                 PO_SIGNED),
-        KXP_memberrules<&KXControl::topmargin>("topmargin", P_TOPMARGIN, set_margins, EE_OBJECT_MARGINNAN,
-                                               PO_SIGNED),
-        KXP_memberrules<&KXControl::bottommargin>("bottommargin", P_BOTTOMMARGIN, set_margins,
-                                                  EE_OBJECT_MARGINNAN, PO_SIGNED),
+        // A single margin is a 16-bit integer; an open control is redrawn after any set.
+        KXP_member<&KXControl::leftmargin>("leftmargin", P_LEFTMARGIN, EE_OBJECT_MARGINNAN, 0, 0, KXP_forceredraw),
+        KXP_member<&KXControl::rightmargin>("rightmargin", P_RIGHTMARGIN, EE_OBJECT_MARGINNAN, 0, 0, KXP_forceredraw),
+        KXP_member<&KXControl::topmargin>("topmargin", P_TOPMARGIN, EE_OBJECT_MARGINNAN, 0, 0, KXP_forceredraw),
+        KXP_member<&KXControl::bottommargin>("bottommargin", P_BOTTOMMARGIN, EE_OBJECT_MARGINNAN, 0, 0,
+                                             KXP_forceredraw),
     };
     // clang-format on
     static const KXPropTable table(rows, &KXObject::objectproperties());
