@@ -391,22 +391,9 @@ struct KXStackProps {
         return ES_NORMAL;
     }
 
-    static uint16_t &sizefield(KXStack &s, Properties which)
-    {
-        switch (which) {
-        case P_MINWIDTH:
-            return s.minwidth;
-        case P_MINHEIGHT:
-            return s.minheight;
-        case P_MAXWIDTH:
-            return s.maxwidth;
-        default:
-            return s.maxheight;
-        }
-    }
-
-    // A minimum raised above its maximum raises the maximum; a maximum lowered below its
-    // minimum lowers the minimum.
+    // A size limit (M) keeps its partner (P) on its side: a minimum raised above its maximum
+    // raises the maximum; a maximum lowered below its minimum lowers the minimum.
+    template <uint16_t KXStack::*M, uint16_t KXStack::*P, bool MINIMUM>
     static Exec_stat set_size(KXPropCall &c)
     {
         KXStack &s = me(c);
@@ -414,25 +401,9 @@ struct KXStackProps {
         if (!KXU_stoui4(KXString(c.ep.textcopy().c_str()), v) || v > 65535)
             return fail(c.row->error, c.ep);
         uint16_t n = (uint16_t)v;
-        sizefield(s, c.which) = n;
-        switch (c.which) {
-        case P_MINWIDTH:
-            if (s.maxwidth < n)
-                s.maxwidth = n;
-            break;
-        case P_MINHEIGHT:
-            if (s.maxheight < n)
-                s.maxheight = n;
-            break;
-        case P_MAXWIDTH:
-            if (s.minwidth > n)
-                s.minwidth = n;
-            break;
-        default:
-            if (s.minheight > n)
-                s.minheight = n;
-            break;
-        }
+        s.*M = n;
+        if (MINIMUM ? s.*P < n : s.*P > n)
+            s.*P = n;
         // An open stack keeps within its new limits, and its window is told them.
         if (s.opened != 0 && s.window != nullptr) {
             KXRectangle before = s.rect;
@@ -841,6 +812,13 @@ struct KXStackProps {
 
     // ---- link attributes ----
 
+    // The link colour a row names by its bit (link, hilite, visited); null for the underline.
+    template <class A> static auto *linkcolor(A &atts, uint32_t slot)
+    {
+        decltype(&atts.color) colours[] = {&atts.color, &atts.hilitecolor, &atts.visitedcolor};
+        return slot < 3 ? colours[slot] : nullptr;
+    }
+
     // The stack's own link colours and underline flag; with effective, the process-wide ones
     // when it has none; else empty.
     static Exec_stat get_link(KXPropCall &c)
@@ -851,20 +829,10 @@ struct KXStackProps {
             c.ep.setempty();
             return ES_NORMAL;
         }
-        switch (c.which) {
-        case P_LINKCOLOR:
-            KXU_get_color(c.ep, atts->color.colorname, atts->color.color);
-            break;
-        case P_LINKHILITECOLOR:
-            KXU_get_color(c.ep, atts->hilitecolor.colorname, atts->hilitecolor.color);
-            break;
-        case P_LINKVISITEDCOLOR:
-            KXU_get_color(c.ep, atts->visitedcolor.colorname, atts->visitedcolor.color);
-            break;
-        default:
+        if (const KXLinkColor *colour = linkcolor(*atts, c.row->bit))
+            KXU_get_color(c.ep, colour->colorname, colour->color);
+        else
             setbool(c.ep, atts->underline);
-            break;
-        }
         return ES_NORMAL;
     }
 
@@ -887,25 +855,13 @@ struct KXStackProps {
                     link->colorname = KXU_newcopy(link->colorname);
         }
         Exec_stat stat;
-        switch (c.which) {
-        case P_LINKCOLOR:
-            stat = KXU_change_color(s.linkatts->color.color, s.linkatts->color.colorname, c.ep, 0, 0);
-            break;
-        case P_LINKHILITECOLOR:
-            stat = KXU_change_color(s.linkatts->hilitecolor.color, s.linkatts->hilitecolor.colorname, c.ep, 0,
-                                    0);
-            break;
-        case P_LINKVISITEDCOLOR:
-            stat = KXU_change_color(s.linkatts->visitedcolor.color, s.linkatts->visitedcolor.colorname, c.ep,
-                                    0, 0);
-            break;
-        default: {
+        if (KXLinkColor *colour = linkcolor(*s.linkatts, c.row->bit)) {
+            stat = KXU_change_color(colour->color, colour->colorname, c.ep, 0, 0);
+        } else {
             bool b = false;
             stat = c.ep.getboolean(b, 0, 0, EE_SETTING_NOTBOOLEAN);
             if (stat == ES_NORMAL)
                 s.linkatts->underline = b;
-            break;
-        }
         }
         if (stat != ES_NORMAL && made)
             s.freelinkatts();
@@ -985,6 +941,12 @@ const char *const charsetwords[2] = {"MacOS", "ISO"};
 // The styles' words by their numbers; 5 to 7 read as the first.
 const char *const stylewords[] = {"toplevel", "modeless", "palette", "modal", "sheet"};
 
+// A link attribute of the stack: a colour (0 link, 1 hilite, 2 visited) or 3, the underline.
+constexpr KXPropRow linkrow(const char *name, Properties which, uint32_t slot)
+{
+    return {name, which, PK_RULES, slot, 0, 0, 0, KXStackProps::get_link, KXStackProps::set_link};
+}
+
 // A box of the decorations word.
 constexpr KXPropRow box(const char *name, Properties which, uint16_t bit)
 {
@@ -1028,10 +990,14 @@ const KXPropTable &KXStackProps::table()
                   EE_STACK_NOTNUM),
 
         KXP_wordresult<&KXStack::userlevel>("style", P_STYLE, stylewords, set_style),
-        KXP_memberrules<&KXStack::minwidth>("minwidth", P_MINWIDTH, set_size, EE_STACK_BADSIZE),
-        KXP_memberrules<&KXStack::minheight>("minheight", P_MINHEIGHT, set_size, EE_STACK_BADSIZE),
-        KXP_memberrules<&KXStack::maxwidth>("maxwidth", P_MAXWIDTH, set_size, EE_STACK_BADSIZE),
-        KXP_memberrules<&KXStack::maxheight>("maxheight", P_MAXHEIGHT, set_size, EE_STACK_BADSIZE),
+        KXP_memberrules<&KXStack::minwidth>("minwidth", P_MINWIDTH,
+            set_size<&KXStack::minwidth, &KXStack::maxwidth, true>, EE_STACK_BADSIZE),
+        KXP_memberrules<&KXStack::minheight>("minheight", P_MINHEIGHT,
+            set_size<&KXStack::minheight, &KXStack::maxheight, true>, EE_STACK_BADSIZE),
+        KXP_memberrules<&KXStack::maxwidth>("maxwidth", P_MAXWIDTH,
+            set_size<&KXStack::maxwidth, &KXStack::minwidth, false>, EE_STACK_BADSIZE),
+        KXP_memberrules<&KXStack::maxheight>("maxheight", P_MAXHEIGHT,
+            set_size<&KXStack::maxheight, &KXStack::minheight, false>, EE_STACK_BADSIZE),
         KXP_result<&KXStack::isfullscreen>("fullscreen", P_FULLSCREEN, set_fullscreen, EE_OBJECT_NAB),
         KXP_constnumber("vscroll", P_VSCROLL, 0),
         KXP_constnumber("screen", P_SCREEN, 1),
@@ -1072,10 +1038,10 @@ const KXPropTable &KXStackProps::table()
         KXP_rules("menubar", P_MENUBAR, KXP_getmember<&KXStack::menubar>, set_menubar),
         KXP_rules("label", P_LABEL, get_label, set_label),
         KXP_rules("unicodetitle", P_UNICODETITLE, get_label, set_label),
-        KXP_rules("linkcolor", P_LINKCOLOR, get_link, set_link),
-        KXP_rules("linkhilitecolor", P_LINKHILITECOLOR, get_link, set_link),
-        KXP_rules("linkvisitedcolor", P_LINKVISITEDCOLOR, get_link, set_link),
-        KXP_rules("underlinelinks", P_UNDERLINELINKS, get_link, set_link),
+        linkrow("linkcolor", P_LINKCOLOR, 0),
+        linkrow("linkhilitecolor", P_LINKHILITECOLOR, 1),
+        linkrow("linkvisitedcolor", P_LINKVISITEDCOLOR, 2),
+        linkrow("underlinelinks", P_UNDERLINELINKS, 3),
 
         KXP_rules("password", P_PASSWORD, get_password, set_password),
         KXP_rules("passkey", P_PASSKEY, get_password, set_passkey),
