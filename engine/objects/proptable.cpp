@@ -3,6 +3,7 @@
 // errors.
 #include "proptable.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -299,11 +300,16 @@ bool KXP_parseinteger(KXPropCall &call, int64_t &value)
 bool KXP_parsereal(KXPropCall &call, double &value)
 {
     KXString s = KXP_valueof(call.ep);
-    if (!KXU_stor8(s, value)) {
-        KXP_error(call.row->error, s);
+    const KXPropRow &row = *call.row;
+    // A NaN is within no limits: a row with real limits refuses it.
+    const bool reallimits = row.low != row.high;
+    if (!KXU_stor8(s, value) || (reallimits && std::isnan(value))) {
+        KXP_error(row.error, s);
         return false;
     }
-    value = limited(*call.row, value);
+    value = limited(row, value);
+    if (reallimits)
+        value = value < row.low ? row.low : value > row.high ? row.high : value;
     return true;
 }
 

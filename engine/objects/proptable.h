@@ -119,6 +119,10 @@ struct KXPropRow {
     const char *text = nullptr;
     const char *const *words = nullptr; // an enum row's words, max of them
     uint32_t also = 0;                  // flag rows: other bits of the flags word the row's bit goes with
+    // Real rows (KXP_real): a number outside low .. high is brought to the nearer limit, and a
+    // value that is no number (NaN) is the row's error (low == high: no limits).
+    double low = 0;
+    double high = 0;
 };
 
 // The rows of one object kind and the table of the kind it derives from. A kind's table lives
@@ -447,8 +451,10 @@ template <auto M> Exec_stat KXP_setmember(KXPropCall &call)
         double d;
         if (!KXP_parsereal(call, d))
             return ES_ERROR;
-        changed = v != d;
-        v = typename Of::Type(d);
+        // A float member compares what it stores, not the double it was given.
+        const typename Of::Type stored = typename Of::Type(d);
+        changed = v != stored;
+        v = stored;
     } else {
         int64_t n;
         if (call.row->kind == PK_ENUM ? !KXP_parseword(call, n) : !KXP_parseinteger(call, n))
@@ -546,6 +552,21 @@ constexpr KXPropRow KXP_marked(const char *name, Properties which, uint32_t bit,
             max,
             changed,
             uint16_t(options | PO_MARKED)};
+}
+
+// A real member row with limits: a number (else the row's error with the value; NaN too) is
+// brought within low .. high (for a float member, limits a float can hold); changed: the
+// follow-up after a set (PO_CHANGED: only when the stored value changed).
+template <auto M>
+constexpr KXPropRow KXP_real(const char *name, Properties which, uint16_t error, double low, double high,
+                             KXPropHook changed = nullptr, uint16_t options = 0)
+{
+    static_assert(std::is_floating_point_v<typename KXPropMemberOf<decltype(M)>::Type>, "a real member");
+    KXPropRow row{name, which, PK_REAL, 0,      error, 0, 0, KXP_getmember<M>, KXP_setmember<M>,
+                  0,    0,     changed, options};
+    row.low = low;
+    row.high = high;
+    return row;
 }
 
 template <auto M>
@@ -770,6 +791,37 @@ template <auto R> Exec_stat KXP_getformatted(KXPropCall &call)
 template <auto R> constexpr KXPropRow KXP_formattedrect(const char *name, Properties which)
 {
     return {name, which, PK_RULES, 0, 0, 0, 0, KXP_getformatted<R>, nullptr};
+}
+
+// ---- number lists ----
+// A list of numbers that a kind keeps in one container member (KXP_list<&KXKind::vector>) or in
+// an array member and its count member (KXP_list<&KXKind::array, &KXKind::count>): read as the
+// numbers with a comma between each two (empty for none); the row's function sets it.
+template <auto A, auto N = nullptr> Exec_stat KXP_getlist(KXPropCall &call)
+{
+    using Of = KXPropMemberOf<decltype(A)>;
+    const typename Of::Kind &object = static_cast<typename Of::Kind &>(call.object);
+    std::string out;
+    auto add = [&out](int64_t n) {
+        if (!out.empty())
+            out += ',';
+        out += std::to_string(n);
+    };
+    if constexpr (std::is_null_pointer_v<decltype(N)>) {
+        for (const auto &n : object.*A)
+            add(int64_t(n));
+    } else {
+        for (size_t i = 0; i < size_t(object.*N); i++)
+            add(int64_t((object.*A)[i]));
+    }
+    KXP_putstring(call, out);
+    return ES_NORMAL;
+}
+
+template <auto A, auto N = nullptr>
+constexpr KXPropRow KXP_list(const char *name, Properties which, KXPropFunction set, uint16_t error = 0)
+{
+    return {name, which, PK_RULES, 0, error, 0, 0, KXP_getlist<A, N>, set};
 }
 
 // A property that this kind does not have although its base kind does: reading and setting it

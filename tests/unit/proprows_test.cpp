@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -86,6 +87,13 @@ std::vector<std::string> legalvalues(const KXPropRow &row)
     case PK_TEXT:
         return {"first text", ""};
     case PK_REAL:
+        // A row with real limits: its lower limit and one and a half above it.
+        if (row.low != row.high) {
+            char low[32], above[32];
+            snprintf(low, sizeof low, "%g", row.low);
+            snprintf(above, sizeof above, "%g", row.low + 1.5);
+            return {above, low};
+        }
         return {"2.5", "-7.25"};
     case PK_ENUM:
         return {row.words[row.max - 1], row.words[0]};
@@ -771,6 +779,110 @@ TEST_F(PropRowsTest, ComplementWordsFlagsAndFormattedRows)
 
     // Without an owner the owner's name is empty.
     EXPECT_EQ(get(&b, P_OWNER), "");
+}
+
+// A kind with a float and a double held within real limits, and number lists.
+class RealListButton : public RowButton
+{
+  public:
+    const KXPropTable &proptable() const override;
+    float limit = 10.0f;
+    double scale = 0.5;
+    std::vector<uint16_t> stops;
+    uint8_t *lengths = nullptr;
+    uint16_t nlengths = 0;
+};
+
+const KXPropTable &RealListButton::proptable() const
+{
+    static const KXPropRow rows[] = {
+        // At least 1, at most a float's reach; the hook only on a change of the stored float.
+        KXP_real<&RealListButton::limit>("miterlimit", P_MITERLIMIT, EE_SETTING_DASHES, 1.0, 3.0e38,
+                                         counthook, PO_CHANGED),
+        // Negative and positive limits, the hook on every set.
+        KXP_real<&RealListButton::scale>("scale", P_SCALE, EE_OBJECT_NAN, -2.5, 0.75, counthook),
+        KXP_list<&RealListButton::stops>("tabstops", P_TABSTOPS, keepvalue),
+        KXP_list<&RealListButton::lengths, &RealListButton::nlengths>("dashes", P_DASHES, keepvalue),
+    };
+    static const KXPropTable table(rows, &RowButton::proptable());
+    return table;
+}
+
+// Real rows: a number is brought within the limits, infinities to the nearer one; a NaN or a
+// value that is no number is the row's error with the value, runs no hook and keeps the value;
+// the other members stay.
+TEST_F(PropRowsTest, RealRowsWithinTheirLimits)
+{
+    RealListButton b;
+    struct Case {
+        Properties which;
+        const char *value;
+        double stored; // what the member holds after the set
+    };
+    const Case cases[] = {
+        {P_MITERLIMIT, "2.5", 2.5},      {P_MITERLIMIT, "0.25", 1.0},   {P_MITERLIMIT, "-7", 1.0},
+        {P_MITERLIMIT, "1e300", 3.0e38}, {P_MITERLIMIT, "inf", 3.0e38}, {P_MITERLIMIT, "-inf", 1.0},
+        {P_MITERLIMIT, "1e39", 3.0e38},  {P_SCALE, "0.5", 0.5},         {P_SCALE, "-3", -2.5},
+        {P_SCALE, "0.76", 0.75},         {P_SCALE, "-inf", -2.5},       {P_SCALE, "-1.25", -1.25},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value);
+        ASSERT_EQ(set(&b, c.which, c.value), ES_NORMAL) << lasterror();
+        if (c.which == P_MITERLIMIT)
+            EXPECT_EQ(b.limit, float(c.stored));
+        else
+            EXPECT_EQ(b.scale, c.stored);
+    }
+    EXPECT_EQ(get(&b, P_SCALE), "-1.25");
+
+    b.hooks = 0;
+    struct Refused {
+        Properties which;
+        std::string value;
+        uint16_t error;
+    };
+    const Refused refused[] = {
+        {P_MITERLIMIT, "nan", EE_SETTING_DASHES},  {P_MITERLIMIT, "-NaN", EE_SETTING_DASHES},
+        {P_MITERLIMIT, "high", EE_SETTING_DASHES}, {P_MITERLIMIT, "", EE_SETTING_DASHES},
+        {P_SCALE, "nan", EE_OBJECT_NAN},           {P_SCALE, "1,5", EE_OBJECT_NAN},
+    };
+    for (const Refused &c : refused) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(set(&b, c.which, c.value), ES_ERROR);
+        // An empty value is reported without a token.
+        EXPECT_EQ(lasterror(), std::to_string(c.error) + (c.value.empty() ? "" : "," + c.value));
+    }
+    EXPECT_EQ(b.limit, 3.0e38f);
+    EXPECT_EQ(b.scale, -1.25);
+    EXPECT_EQ(b.hooks, 0);
+
+    // The float's change is what it stores: 1.1 twice is one change.
+    ASSERT_EQ(set(&b, P_MITERLIMIT, "1.1"), ES_NORMAL);
+    ASSERT_EQ(set(&b, P_MITERLIMIT, "1.1"), ES_NORMAL);
+    EXPECT_EQ(b.hooks, 1);
+    EXPECT_EQ(b.small, 0);
+    EXPECT_EQ(b.level, 0);
+}
+
+// Number lists read as their numbers with commas between (as many as the count says), empty
+// for none; the row's rule is given the value.
+TEST_F(PropRowsTest, ListRowsReadTheirNumbers)
+{
+    RealListButton b;
+    EXPECT_EQ(get(&b, P_TABSTOPS), "");
+    EXPECT_EQ(get(&b, P_DASHES), "");
+    b.stops = {0, 12, 65535};
+    EXPECT_EQ(get(&b, P_TABSTOPS), "0,12,65535");
+    uint8_t lengths[] = {255, 0, 7, 9};
+    b.lengths = lengths;
+    b.nlengths = 3; // the count, not the array, says how many
+    EXPECT_EQ(get(&b, P_DASHES), "255,0,7");
+    b.nlengths = 1;
+    EXPECT_EQ(get(&b, P_DASHES), "255");
+    ASSERT_EQ(set(&b, P_DASHES, "4,x"), ES_NORMAL);
+    EXPECT_EQ(b.ruled, "4,x");
+    b.lengths = nullptr;
+    b.nlengths = 0;
 }
 
 // A kind whose rows follow its base kind's (the test's button) with hooks of their own.
