@@ -56,13 +56,11 @@ struct KXEPSProps {
         return d >= 65535.0 ? 65535 : uint16_t(d);
     }
 
+    // The bounding box: its corner at the offsets, its size the extents.
     static Exec_stat get_boundingbox(KXPropCall &c)
     {
         KXEPS &e = me(c);
-        char buffer[64];
-        snprintf(buffer, sizeof buffer, "%d,%d,%d,%d", e.tx, e.ty, e.tx + e.ex, e.ty + e.ey);
-        c.ep.copysvalue(buffer);
-        return ES_NORMAL;
+        return KXP_formatted(c, KXRectangle{e.tx, e.ty, e.ex, e.ey});
     }
 
     static Exec_stat set_boundingbox(KXPropCall &c)
@@ -81,13 +79,6 @@ struct KXEPSProps {
         e.ey = h;
         e.resetscale();
         return done(e);
-    }
-
-    static Exec_stat get_postscript(KXPropCall &c)
-    {
-        KXEPS &e = me(c);
-        c.ep.copysvalue(e.postscript, uint32_t(strnlen(e.postscript, e.size)));
-        return ES_NORMAL;
     }
 
     static Exec_stat set_postscript(KXPropCall &c)
@@ -131,9 +122,10 @@ struct KXEPSProps {
         return done(e);
     }
 
-    static Exec_stat get_currentpage(KXPropCall &c)
+    // The current page and the page count read at least 1: a document without pages is one.
+    template <auto M> static Exec_stat get_page(KXPropCall &c)
     {
-        c.ep.setuint(std::max<uint16_t>(1, me(c).curpage));
+        c.ep.setuint(std::max<uint16_t>(1, me(c).*M));
         return ES_NORMAL;
     }
 
@@ -147,12 +139,6 @@ struct KXEPSProps {
         return done(e);
     }
 
-    static Exec_stat get_pagecount(KXPropCall &c)
-    {
-        c.ep.setuint(std::max<uint16_t>(1, me(c).pagecount));
-        return ES_NORMAL;
-    }
-
     static const KXPropTable &table();
 };
 
@@ -162,7 +148,8 @@ const KXPropTable &KXEPSProps::table()
     static const KXPropRow rows[] = {
         KXP_readmember<&KXEPS::size>("size", P_SIZE),
         KXP_rules("boundingbox", P_BOUNDINGBOX, get_boundingbox, set_boundingbox, EE_OBJECT_NAR),
-        KXP_rules("postscript", P_POSTSCRIPT, get_postscript, set_postscript),
+        // The text up to its first NUL.
+        KXP_memberrules<&KXEPS::postscript>("postscript", P_POSTSCRIPT, set_postscript),
         KXP_member<&KXEPS::angle>("angle", P_ANGLE, EE_OBJECT_NAN, INT16_MIN, INT16_MAX, KXP_redrawn, 0, PK_INT32),
         KXP_member<&KXEPS::prolog>("prolog", P_PROLOG, 0, 0, 0, KXP_redrawn),
         KXP_flag("retainimage", P_RETAINIMAGE, PK_FLAG, F_RETAIN_IMAGE, EE_OBJECT_NAB),
@@ -177,8 +164,8 @@ const KXPropTable &KXEPSProps::table()
         // An extent is at least one point, so that the scale never divides by zero.
         KXP_member<&KXEPS::ex>("xextent", P_XEXTENT, EE_OBJECT_NAN, 1, 65535, rescaled, 0, PK_INT32),
         KXP_member<&KXEPS::ey>("yextent", P_YEXTENT, EE_OBJECT_NAN, 1, 65535, rescaled, 0, PK_INT32),
-        KXP_rules("currentpage", P_CURRENTPAGE, get_currentpage, set_currentpage, EE_OBJECT_NAN),
-        KXP_rules("pagecount", P_PAGECOUNT, get_pagecount, nullptr),
+        KXP_rules("currentpage", P_CURRENTPAGE, get_page<&KXEPS::curpage>, set_currentpage, EE_OBJECT_NAN),
+        KXP_rules("pagecount", P_PAGECOUNT, get_page<&KXEPS::pagecount>, nullptr),
         // showBorder and traversalOn as for every control; the scale then fits the new inner
         // rectangle.
         KXP_after("showborder", P_SHOWBORDER, rescaled),

@@ -1,12 +1,11 @@
 // The properties a graphic adds to those of every control: its shape (style, points, angles,
 // sides, corner radius), its outline (line size, caps, joins, miter limit, dashes, arrows), its
 // markers, its fill rule and gradients, its label and its edit mode.
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <string>
 #include <vector>
 
 #include "edittool.h"
@@ -72,25 +71,8 @@ struct KXGraphicProps {
         return ES_NORMAL;
     }
 
-    // A boolean on the bits of the flags word.
-    static bool setbits(KXPropCall &c, uint32_t mask, bool &changed)
-    {
-        KXGraphic &g = me(c);
-        KXString v = KXP_valueof(c.ep);
-        if (!KXU_matchflags(v, g.flags, mask, changed)) {
-            KXP_error(EE_OBJECT_NAB, v);
-            return false;
-        }
-        return true;
-    }
-
-    // The follow-ups of a graphic's numbers, before done(): the rectangle is what it was until the
-    // hook runs.
-    static Exec_stat redrawn(KXPropCall &c)
-    {
-        KXGraphic &g = me(c);
-        return done(g, g.rect, c.changed);
-    }
+    // The follow-ups of a graphic's numbers and flags, before done(): the rectangle is what it
+    // was until the hook runs. A change that is only shown redraws by KXP_forceredraw.
 
     // A new outline width changes the rectangle the graphic needs and its points.
     static Exec_stat newoutline(KXPropCall &c)
@@ -184,42 +166,21 @@ struct KXGraphicProps {
         return done(g, old, g.flags != oldflags || g.arcangle != oldarc || g.linesize != oldline);
     }
 
-    // A boolean bit whose change moves the allowance around the shape.
-    static Exec_stat set_bit(KXPropCall &c)
+    // A fill bit (the row's) turned on closes the open sub-paths it fills: the points', which
+    // then make the rectangle again, or the markers'.
+    static Exec_stat closed(KXPropCall &c)
     {
         KXGraphic &g = me(c);
         KXRectangle old = g.rect;
-        bool changed;
-        if (!setbits(c, c.row->bit, changed))
-            return ES_ERROR;
-        switch (c.which) {
-        case P_MARKERDRAWN:
-        case P_STARTARROW:
-        case P_ENDARROW:
-            g.compute_minrect();
-            break;
-        case P_MARKERFILLED:
-            if (changed && g.getflag(F_G_MARKER_FILLED))
+        if (c.changed && g.getflag(c.row->bit)) {
+            if (c.row->bit == F_G_FILLED) {
+                g.closepolygon(g.points, g.npoints);
+                g.compute_minrect();
+            } else {
                 g.closepolygon(g.markerpoints, g.nmarkerpoints);
-            break;
-        default:
-            break;
+            }
         }
-        return done(g, old, changed);
-    }
-
-    static Exec_stat set_opaque(KXPropCall &c)
-    {
-        KXGraphic &g = me(c);
-        KXRectangle old = g.rect;
-        bool changed;
-        if (!setbits(c, F_G_FILLED, changed))
-            return ES_ERROR;
-        if (changed && g.getflag(F_G_FILLED)) {
-            g.closepolygon(g.points, g.npoints);
-            g.compute_minrect();
-        }
-        return done(g, old, changed);
+        return done(g, old, c.changed);
     }
 
     static Exec_stat get_label(KXPropCall &c)
@@ -314,10 +275,14 @@ struct KXGraphicProps {
         return done(g, old, true);
     }
 
-    // points and relativePoints: relative ones are taken from the shape's corner.
+    // points, relativePoints and markerPoints: relative ones are taken from the shape's corner.
     static Exec_stat get_points(KXPropCall &c)
     {
         KXGraphic &g = me(c);
+        if (c.which == P_MARKERPOINTS) {
+            KXU_unparsepoints(g.markerpoints, g.nmarkerpoints, c.ep);
+            return ES_NORMAL;
+        }
         if (c.which != P_RELATIVEPOINTS || g.npoints == 0) {
             KXU_unparsepoints(g.points, g.npoints, c.ep);
             return ES_NORMAL;
@@ -364,13 +329,6 @@ struct KXGraphicProps {
         return done(g, old, true);
     }
 
-    static Exec_stat get_markerpoints(KXPropCall &c)
-    {
-        KXGraphic &g = me(c);
-        KXU_unparsepoints(g.markerpoints, g.nmarkerpoints, c.ep);
-        return ES_NORMAL;
-    }
-
     static Exec_stat set_markerpoints(KXPropCall &c)
     {
         KXGraphic &g = me(c);
@@ -391,19 +349,6 @@ struct KXGraphicProps {
         }
         g.compute_minrect();
         return done(g, old, true);
-    }
-
-    static Exec_stat get_dashes(KXPropCall &c)
-    {
-        KXGraphic &g = me(c);
-        std::string out;
-        for (uint16_t i = 0; i < g.ndashes; i++) {
-            if (i != 0)
-                out += ',';
-            out += std::to_string(g.dashes[i]);
-        }
-        c.ep.copysvalue(out.data(), uint32_t(out.size()));
-        return ES_NORMAL;
     }
 
     static Exec_stat set_dashes(KXPropCall &c)
@@ -506,39 +451,16 @@ struct KXGraphicProps {
         return ES_NORMAL;
     }
 
-    static Exec_stat set_miterlimit(KXPropCall &c)
-    {
-        KXGraphic &g = me(c);
-        KXString v = KXP_valueof(c.ep);
-        double d;
-        if (!KXU_stor8(v, d) || std::isnan(d))
-            return KXP_error(EE_SETTING_DASHES, v);
-        float f = float(std::max(std::min(d, 3.0e38), 1.0));
-        KXRectangle old = g.rect;
-        bool changed = f != g.miterlimit;
-        g.miterlimit = f;
-        if (changed)
-            g.compute_minrect();
-        return done(g, old, changed);
-    }
-
-    // A colour or pattern other than empty replaces the gradient of the same part.
-    static Exec_stat set_forecolor(KXPropCall &c)
+    // A colour or pattern other than empty replaces the gradient of the same part (the fore
+    // colour and pattern the stroke's, the back ones the fill's); the control then sets it.
+    static Exec_stat set_colour(KXPropCall &c)
     {
         KXGraphic &g = me(c);
         if (!KXP_valueof(c.ep).empty()) {
-            KXGradientFillFree(g.strokegradient);
-            g.strokegradient = nullptr;
-        }
-        return ES_PASS;
-    }
-
-    static Exec_stat set_backcolor(KXPropCall &c)
-    {
-        KXGraphic &g = me(c);
-        if (!KXP_valueof(c.ep).empty()) {
-            KXGradientFillFree(g.fillgradient);
-            g.fillgradient = nullptr;
+            const bool stroke = c.which == P_FORECOLOR || c.which == P_FOREPATTERN;
+            KXGradientFill *&gradient = stroke ? g.strokegradient : g.fillgradient;
+            KXGradientFillFree(gradient);
+            gradient = nullptr;
         }
         return ES_PASS;
     }
@@ -560,37 +482,41 @@ const KXPropTable &KXGraphicProps::table()
                                          PO_NUMBER, PK_INT16),
         KXP_member<&KXGraphic::nsides>("polysides", P_POLYSIDES, EE_SETTING_DASHES, 3, INT16_MAX, P::newpoints,
                                        PO_NUMBER, PK_INT16),
-        KXP_flag("roundends", P_ROUNDENDS, PK_FLAG, F_G_CAP_ROUND, EE_OBJECT_NAB, P::set_bit),
+        // Flags: a change is shown; arrows and markers change the room the shape needs; a fill
+        // turned on closes what it fills.
+        KXP_flagrow("roundends", P_ROUNDENDS, PK_FLAG, F_G_CAP_ROUND, EE_OBJECT_NAB, KXP_forceredraw, PO_CHANGED),
         KXP_rules("angle", P_ANGLE, P::get_angle, P::set_angle, EE_SETTING_DASHES),
         KXP_rules("style", P_STYLE, P::get_style, P::set_style),
-        KXP_flag("showname", P_SHOWNAME, PK_FLAG, F_G_SHOW_NAME, EE_OBJECT_NAB, P::set_bit),
+        KXP_flagrow("showname", P_SHOWNAME, PK_FLAG, F_G_SHOW_NAME, EE_OBJECT_NAB, KXP_forceredraw, PO_CHANGED),
         KXP_rules("label", P_LABEL, P::get_label, P::set_label),
         KXP_rules("text", P_TEXT, P::get_label, P::set_label),
         KXP_rules("framecount", P_FRAMECOUNT, P::get_framecount, nullptr),
         KXP_rules("currentframe", P_CURRENTFRAME, P::get_currentframe, P::set_currentframe, EE_SETTING_DASHES),
-        KXP_flag("dontresize", P_DONTRESIZE, PK_FLAG, F_G_DONT_RESIZE, EE_OBJECT_NAB, P::set_bit),
+        KXP_flagrow("dontresize", P_DONTRESIZE, PK_FLAG, F_G_DONT_RESIZE, EE_OBJECT_NAB, KXP_forceredraw,
+                    PO_CHANGED),
         KXP_rules("points", P_POINTS, P::get_points, P::set_points),
         KXP_rules("relativepoints", P_RELATIVEPOINTS, P::get_points, P::set_points),
         KXP_rules("startangle", P_STARTANGLE, P::get_angle, P::set_angle, EE_SETTING_DASHES),
-        KXP_member<&KXGraphic::arcangle>("arcangle", P_ARCANGLE, EE_SETTING_DASHES, 0, 360, P::redrawn, PO_NUMBER,
-                                         PK_INT16),
+        KXP_member<&KXGraphic::arcangle>("arcangle", P_ARCANGLE, EE_SETTING_DASHES, 0, 360, KXP_forceredraw,
+                                         PO_NUMBER | PO_CHANGED, PK_INT16),
         KXP_member<&KXGraphic::roundradius>("roundradius", P_ROUNDRADIUS, EE_SETTING_DASHES, 0, 0, P::newpoints,
                                             PO_NUMBER, PK_INT16),
         KXP_member<&KXGraphic::arrowsize>("arrowsize", P_ARROWSIZE, EE_SETTING_DASHES, 0, 0, P::newminrect,
                                           PO_NUMBER, PK_INT16),
-        KXP_flag("markerdrawn", P_MARKERDRAWN, PK_FLAG, F_G_MARKER_DRAWN, EE_OBJECT_NAB, P::set_bit),
-        KXP_flag("markerfilled", P_MARKERFILLED, PK_FLAG, F_G_MARKER_FILLED, EE_OBJECT_NAB, P::set_bit),
+        KXP_flagrow("markerdrawn", P_MARKERDRAWN, PK_FLAG, F_G_MARKER_DRAWN, EE_OBJECT_NAB, P::newminrect),
+        KXP_flagrow("markerfilled", P_MARKERFILLED, PK_FLAG, F_G_MARKER_FILLED, EE_OBJECT_NAB, P::closed),
         KXP_member<&KXGraphic::markerlsize>("markerlinesize", P_MARKERLINESIZE, EE_SETTING_DASHES, 0, 0,
                                             P::newminrect, PO_NUMBER, PK_INT16),
-        KXP_rules("markerpoints", P_MARKERPOINTS, P::get_markerpoints, P::set_markerpoints),
-        KXP_rules("dashes", P_DASHES, P::get_dashes, P::set_dashes, EE_SETTING_DASHES),
-        KXP_flag("startarrow", P_STARTARROW, PK_FLAG, F_G_START_ARROW, EE_OBJECT_NAB, P::set_bit),
-        KXP_flag("endarrow", P_ENDARROW, PK_FLAG, F_G_END_ARROW, EE_OBJECT_NAB, P::set_bit),
-        KXP_flag("antialiased", P_ANTIALIASED, PK_FLAG, F_G_ANTI_ALIASED, EE_OBJECT_NAB, P::set_bit),
+        KXP_rules("markerpoints", P_MARKERPOINTS, P::get_points, P::set_markerpoints),
+        KXP_list<&KXGraphic::dashes, &KXGraphic::ndashes>("dashes", P_DASHES, P::set_dashes, EE_SETTING_DASHES),
+        KXP_flagrow("startarrow", P_STARTARROW, PK_FLAG, F_G_START_ARROW, EE_OBJECT_NAB, P::newminrect),
+        KXP_flagrow("endarrow", P_ENDARROW, PK_FLAG, F_G_END_ARROW, EE_OBJECT_NAB, P::newminrect),
+        KXP_flagrow("antialiased", P_ANTIALIASED, PK_FLAG, F_G_ANTI_ALIASED, EE_OBJECT_NAB, KXP_forceredraw,
+                    PO_CHANGED),
         // Empty is "none"; a change of cap or join changes the room the outline needs.
         KXP_wordpair<&KXGraphic::getfillrule, &KXGraphic::setfillrule>("fillrule", P_FILLRULE, fillrules,
-                                                                       EE_GRAPHIC_BADFILLRULE, P::redrawn,
-                                                                       PO_EMPTYFIRST),
+                                                                       EE_GRAPHIC_BADFILLRULE, KXP_forceredraw,
+                                                                       PO_EMPTYFIRST | PO_CHANGED),
         KXP_rules("fillgradient", P_FILLGRADIENT, P::get_gradient, P::set_gradient),
         KXP_rules("strokegradient", P_STROKEGRADIENT, P::get_gradient, P::set_gradient),
         KXP_rules("editmode", P_EDITMODE, P::get_editmode, P::set_editmode),
@@ -600,13 +526,16 @@ const KXPropTable &KXGraphicProps::table()
         KXP_wordpair<&KXGraphic::getjoinstyle, &KXGraphic::setjoinstyle>("joinstyle", P_JOINSTYLE, joinstyles,
                                                                          EE_GRAPHIC_BADJOINSTYLE, P::newminrect,
                                                                          PO_CHANGED),
-        KXP_rules("miterlimit", P_MITERLIMIT, P::get_miterlimit, P::set_miterlimit, EE_SETTING_DASHES),
-        KXP_rules("forecolor", P_FORECOLOR, KXP_pass, P::set_forecolor),
-        KXP_rules("forepattern", P_FOREPATTERN, KXP_pass, P::set_forecolor),
-        KXP_rules("backcolor", P_BACKCOLOR, KXP_pass, P::set_backcolor),
-        KXP_rules("backpattern", P_BACKPATTERN, KXP_pass, P::set_backcolor),
-        KXP_flag("opaque", P_OPAQUE, PK_FLAG, F_G_FILLED, EE_OBJECT_NAB, P::set_opaque),
-        KXP_flag("filled", P_FILLED, PK_FLAG, F_G_FILLED, EE_OBJECT_NAB, P::set_opaque),
+        // At least 1, and within what a float holds; read in the number format at once.
+        KXP_readby(KXP_real<&KXGraphic::miterlimit>("miterlimit", P_MITERLIMIT, EE_SETTING_DASHES, 1.0, 3.0e38,
+                                                    P::newminrect, PO_CHANGED),
+                   P::get_miterlimit),
+        KXP_rules("forecolor", P_FORECOLOR, KXP_pass, P::set_colour),
+        KXP_rules("forepattern", P_FOREPATTERN, KXP_pass, P::set_colour),
+        KXP_rules("backcolor", P_BACKCOLOR, KXP_pass, P::set_colour),
+        KXP_rules("backpattern", P_BACKPATTERN, KXP_pass, P::set_colour),
+        KXP_flagrow("opaque", P_OPAQUE, PK_FLAG, F_G_FILLED, EE_OBJECT_NAB, P::closed),
+        KXP_flagrow("filled", P_FILLED, PK_FLAG, F_G_FILLED, EE_OBJECT_NAB, P::closed),
     };
     // clang-format on
     static const KXPropTable table(rows, &KXControl::controlproperties());

@@ -626,8 +626,6 @@ struct KXImageProps {
         return ES_NORMAL;
     }
 
-    static Exec_stat set_ignored(KXPropCall &) { return ES_NORMAL; }
-
     static const KXPropTable &table();
 };
 
