@@ -651,9 +651,10 @@ class KXStack : public KXObject
     // was found nowhere (the last such name in missing).
     bool resubstack(const KXString &text, std::string &missing);
 
-    // ---- Visual effects (visualeffects.cpp) ----
+    // ---- Visual effects (engine/runtime/effectdriver.cpp) ----
     // Plays the queued visual effects over the rectangle of the stack's window and empties the
-    // queue; a stack closed or without a window discards them. True when the user aborted.
+    // queue; a stack closed or without a window discards them. True when the user aborted. The
+    // object model calls it through KXeffecthooks.play.
     bool effectrect(const KXRectangle &rect);
 
   protected:

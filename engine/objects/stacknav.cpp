@@ -114,7 +114,7 @@ bool KXStack::setcard(KXCard *card, bool recent, bool dynamic)
     // the screen locked they are dropped and the card is drawn at once.
     bool aborted = false;
     if (KXcur_effects != nullptr && KXlockscreen == 0) {
-        aborted = effectrect(card->getrect());
+        aborted = KXeffecthooks.play(this, card->getrect());
     } else {
         if (KXlockscreen != 0)
             KXU_freeeffects(KXU_takeeffects());
@@ -205,7 +205,7 @@ void KXStack::flip(uint32_t count)
         if (curcard == nullptr)
             return;
         if (KXcur_effects != nullptr)
-            effectrect(curcard->getrect());
+            KXeffecthooks.play(this, curcard->getrect());
         else
             redraw(needsredraw ? drawrect : curcard->getrect());
         return;

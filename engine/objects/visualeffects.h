@@ -1,6 +1,7 @@
 // The queue of visual effects: the visual statement (and hide, show, unlock and go with a
 // "with visual" clause) appends entries; the next change of a window's picture plays and frees
-// them all (KXStack::effectrect).
+// them all (KXStack::effectrect, engine/runtime/effectdriver.cpp, which the object model reaches
+// through KXeffecthooks).
 #pragma once
 
 #include <cstdint>
@@ -48,13 +49,13 @@ extern uint16_t KXeffectrate;
 uint32_t KXU_effectduration(uint16_t kind, uint16_t speed);
 
 class KXStack;
-// What the effects need of the kinds of objects, which this layer reaches only through this table
-// (filled by the wiring, engine/wiring).
+struct KXRectangle;
+// The effect run, which lies above the kinds of objects (it plays the effects' sounds and the
+// movie engine's transitions): the object model reaches it only through this table (filled by
+// the wiring, engine/wiring).
 struct KXEffectHooks {
-    // Starts the sound of an effect: the stack's audio clip by that name, else a sound file.
-    void (*playsound)(KXStack *stack, const char *sound);
-    // Whether the movie engine is there to play transitions, with the effect kind of its
-    // transition of that name.
-    bool (*movieeffect)(const char *name, uint16_t &kind);
+    // Plays the queued effects over the rectangle of the stack's window (KXStack::effectrect);
+    // true when the user aborted.
+    bool (*play)(KXStack *stack, const KXRectangle &rect);
 };
 extern KXEffectHooks KXeffecthooks;

@@ -27,6 +27,7 @@
 #include "player.h"
 #include "scalewrapper.h"
 #include "scrollbar.h"
+#include "stack.h"
 #include "stacklist.h"
 #include "styledtext.h"
 #include "transferdata.h"
@@ -84,14 +85,7 @@ __attribute__((constructor(101))) void KXwirehooks()
 
     KXkindtable = {KXkinds, KXnkinds};
 
-    KXEffectHooks &e = KXeffecthooks;
-    e.playsound = KXU_playeffectsound;
-    e.movieeffect = [](const char *name, uint16_t &kind) {
-        if (!KXPlayer::initqt())
-            return false;
-        kind = KXPlayer::effectkind(name);
-        return true;
-    };
+    KXeffecthooks.play = [](KXStack *stack, const KXRectangle &rect) { return stack->effectrect(rect); };
 
     KXStackFileHooks &f = KXstackfilehooks;
     f.savestack = [](KXDispatch &d, KXStack *stack, const char *filename) {

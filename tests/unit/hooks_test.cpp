@@ -89,8 +89,7 @@ TEST(Hooks, EveryHookIsFilled)
         {"carddraw", KXcardplayerhooks.draw != nullptr},
         {"carddrop", KXcardplayerhooks.drop != nullptr},
         {"kind rows", KXkindtable.rows != nullptr && KXkindtable.count > 0},
-        {"playsound", KXeffecthooks.playsound != nullptr},
-        {"movieeffect", KXeffecthooks.movieeffect != nullptr},
+        {"play", KXeffecthooks.play != nullptr},
     };
     for (const auto &h : hooks)
         EXPECT_TRUE(h.set) << h.name;
