@@ -2,10 +2,13 @@
 #include "kinds.h"
 
 #include "control.h"
+#include "kindhooks.h"
 #include "kindtemplate.h"
 #include "proptable.h"
 
 KXKindTable KXkindtable = {nullptr, 0};
+// The kinds' hooks, which the wiring fills beside the rows.
+KXKindHooks KXkindhooks;
 
 namespace
 {
