@@ -780,35 +780,6 @@ void KXObject::editscript()
     card->message(KXM_edit_script, KXString(id.data(), (uint32_t)id.size()));
 }
 
-// ---- behaviours ----
-
-bool KXObject::resolveparentscript()
-{
-    // A chain of behaviours that leads back to itself is followed only so far.
-    static uint16_t depth = 0;
-    if (parent_script == nullptr)
-        return true;
-    KXParentScript *behaviour = parent_script->GetParent();
-    if (behaviour == nullptr || behaviour->IsBlocked())
-        return true;
-    KXStack *stack = KXdispatcher != nullptr ? KXdispatcher->findprecisestack(behaviour->GetObjectStack(),
-                                                                              behaviour->GetObjectMainstack())
-                                             : nullptr;
-    KXControl *button =
-        stack != nullptr ? stack->getcontrolid(CT_BUTTON, behaviour->GetObjectId(), true) : nullptr;
-    if (button == nullptr) {
-        behaviour->Block();
-        return true;
-    }
-    behaviour->Resolve(button);
-    if (depth >= 64)
-        return true;
-    depth++;
-    bool ok = button->resolveparentscript();
-    depth--;
-    return ok;
-}
-
 // ---- front scripts ----
 
 Exec_stat KXU_dofrontscripts(Handler_type type, const char *name, KXParameter *params)

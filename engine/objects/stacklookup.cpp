@@ -1,10 +1,12 @@
 // Object lookup in a stack: controls and clips by id or name, first in the stack, then in the
 // other stacks of its family, then through the dispatcher; stacks by name, number, id or through
-// the stackFiles list (which may load a file); and adding clips to a stack.
+// the stackFiles list (which may load a file); adding clips to a stack; and the button an
+// object's behaviour names, found by its stack's and main stack's names and its id.
 #include "control.h"
 #include "dispatch.h"
 #include "group.h"
 #include "numconv.h"
+#include "parentscript.h"
 #include "stack.h"
 #include "util.h"
 
@@ -220,4 +222,33 @@ void KXStack::appendvclip(KXObject *clip)
     clip->appendto(vclips);
     clip->setid(newid());
     clip->setparent(this);
+}
+
+// ---- behaviours ----
+
+bool KXObject::resolveparentscript()
+{
+    // A chain of behaviours that leads back to itself is followed only so far.
+    static uint16_t depth = 0;
+    if (parent_script == nullptr)
+        return true;
+    KXParentScript *behaviour = parent_script->GetParent();
+    if (behaviour == nullptr || behaviour->IsBlocked())
+        return true;
+    KXStack *stack = KXdispatcher != nullptr ? KXdispatcher->findprecisestack(behaviour->GetObjectStack(),
+                                                                              behaviour->GetObjectMainstack())
+                                             : nullptr;
+    KXControl *button =
+        stack != nullptr ? stack->getcontrolid(CT_BUTTON, behaviour->GetObjectId(), true) : nullptr;
+    if (button == nullptr) {
+        behaviour->Block();
+        return true;
+    }
+    behaviour->Resolve(button);
+    if (depth >= 64)
+        return true;
+    depth++;
+    bool ok = button->resolveparentscript();
+    depth--;
+    return ok;
 }
