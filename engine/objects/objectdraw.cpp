@@ -20,6 +20,14 @@ int32_t halffloor(int32_t a)
 
 } // namespace
 
+// The shared colours before the screen device gives its accent colours.
+KXColor KXObject::maccolors[7] = {
+    {0, 0x7070, 0x7070, 0x7070}, {0, 0xCCCC, 0xCCCC, 0xFFFF}, {0, 0x9999, 0x9999, 0xFFFF},
+    {0, 0x6666, 0x6666, 0xCCCC}, {0, 0x3333, 0x3333, 0x9999}, {0, 0, 0, 0x5555},
+    {0, 0xE8E8, 0xE8E8, 0xE8E8},
+};
+drawable *KXObject::pattern = nullptr;
+
 void KXObject::alloccolors()
 {
     const KXColor *accents = KXscreen->getaccentcolors();
