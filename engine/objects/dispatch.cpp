@@ -108,18 +108,6 @@ KXDispatch::~KXDispatch()
     delete fonts;
 }
 
-KXFontlist *KXDispatch::getfontlist()
-{
-    if (fonts == nullptr)
-        fonts = new KXFontlist;
-    return fonts;
-}
-
-KXFontStruct *KXDispatch::loadfont(const char *fname, uint16_t size, uint16_t style, bool printer)
-{
-    return getfontlist()->getfont(fname, size, style, printer);
-}
-
 // ---- the end of the message path ----
 
 Exec_stat KXDispatch::handle(Handler_type type, const char *mess, KXParameter *params, bool, bool)

@@ -1,6 +1,6 @@
-// Stack services: the font table, menu mnemonics and menu users, the stackFiles table, id
-// checks, card renumbering, navigation restrictions, scripts run as stacks, and queueing a
-// closed stack for destruction.
+// Stack services: menu mnemonics and menu users, the stackFiles table, id checks, card
+// renumbering, navigation restrictions, scripts run as stacks, and queueing a closed stack for
+// destruction (the font table is stackfonts.cpp's).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,88 +16,6 @@
 #include "stack.h"
 #include "stacklist.h"
 #include "util.h"
-
-namespace
-{
-
-const char *const DEFAULT_FONT = "helvetica";
-const uint16_t DEFAULT_SIZE = 14;
-const uint16_t DEFAULT_STYLE = 85;
-// The most entries a font table holds.
-const size_t MAX_FONTS = 0xFFFF;
-
-} // namespace
-
-// ---- Fonts ----
-
-namespace
-{
-
-// The font index's key: size, style and the name.
-std::string fontkey(const char *fname, uint16_t size, uint16_t style)
-{
-    std::string key;
-    key += char(size >> 8);
-    key += char(size);
-    key += char(style >> 8);
-    key += char(style);
-    key += fname;
-    return key;
-}
-
-} // namespace
-
-uint16_t KXStack::loadfont(const char *fname, uint16_t size, uint16_t style)
-{
-    if (fname == nullptr)
-        fname = "";
-    if (fontsindexed > fonts.size()) {
-        fontlookup.clear();
-        fontsindexed = 0;
-    }
-    // The first of equal entries is the one found.
-    for (; fontsindexed < fonts.size(); fontsindexed++) {
-        const KXStackfont &f = fonts[fontsindexed];
-        fontlookup.emplace(fontkey(f.name, f.size, f.style), uint16_t(fontsindexed));
-    }
-    std::string key = fontkey(fname, size, style);
-    auto found = fontlookup.find(key);
-    if (found != fontlookup.end())
-        return found->second;
-    // Indexes are 16 bits and 0xFFFF stays past the table: a font that does not fit answers
-    // that index, the default font, instead of wrapping onto another entry.
-    if (fonts.size() >= MAX_FONTS)
-        return uint16_t(MAX_FONTS);
-    fonts.push_back({nullptr, KXU_newcopy(fname), size, style});
-    fontlookup.emplace(std::move(key), uint16_t(fonts.size() - 1));
-    fontsindexed = fonts.size();
-    return (uint16_t)(fonts.size() - 1);
-}
-
-void KXStack::lookupfontcache(uint16_t index, const char *&fname, uint16_t &size, uint16_t &style) const
-{
-    if (index < fonts.size()) {
-        fname = fonts[index].name;
-        size = fonts[index].size;
-        style = fonts[index].style;
-    } else {
-        fname = DEFAULT_FONT;
-        size = DEFAULT_SIZE;
-        style = DEFAULT_STYLE;
-    }
-}
-
-KXFontStruct *KXStack::getfontstruct(uint16_t index)
-{
-    if (KXdispatcher == nullptr)
-        return nullptr;
-    if (index >= fonts.size())
-        return KXdispatcher->loadfont(DEFAULT_FONT, DEFAULT_SIZE, DEFAULT_STYLE);
-    KXStackfont &f = fonts[index];
-    if (f.font == nullptr)
-        f.font = KXdispatcher->loadfont(f.name, f.size, f.style);
-    return f.font;
-}
 
 // ---- Menu keys ----
 
