@@ -1,5 +1,6 @@
 // The properties every object has: names and ids, geometry, appearance flags, border, shadow,
-// ink and blend level, the script and the owner (the colour and pattern slots' are objectstate.cpp's).
+// ink and blend level, the script and the owner (the colour and pattern slots' are
+// objectslots.cpp's).
 #include "object.h"
 
 #include <cstdio>
