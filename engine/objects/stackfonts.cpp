@@ -1,6 +1,7 @@
-// The font tables: a stack's table of the fonts its objects name by index, and the fonts the
-// process has loaded, which the dispatcher keeps. The object model's files read them without
-// reaching anything else of the stack or the dispatcher.
+// The font tables: a stack's table of the fonts its objects name by index, the fonts the process
+// has loaded, which the dispatcher keeps, and an object's font, its own or its owners', looked up
+// in them. The object model's files read fonts without reaching anything else of the stack or
+// the dispatcher.
 #include <string>
 
 #include "dispatch.h"
@@ -98,4 +99,48 @@ KXFontlist *KXDispatch::getfontlist()
 KXFontStruct *KXDispatch::loadfont(const char *fname, uint16_t size, uint16_t style, bool printer)
 {
     return getfontlist()->getfont(fname, size, style, printer);
+}
+
+void KXObject::getfontatts(const char *&fname, uint16_t &height, uint16_t &size, uint16_t &style,
+                           KXFontStruct *&font)
+{
+    // An object with its own font takes it from its stack's font table.
+    KXStack *stack =
+        (flags & F_FONT) != 0 && this != static_cast<KXObject *>(KXdispatcher) ? getstack() : nullptr;
+    if (stack != nullptr) {
+        stack->lookupfontcache(fontindex, fname, size, style);
+        font = stack->getfontstruct(fontindex);
+        height = fontheight != 0 ? fontheight : (uint16_t)(((uint64_t)size * 715827883ull) >> 29);
+        return;
+    }
+    // An object without an owner asks the default stack. The dispatcher's defaults end the chain;
+    // a stack without an owner stands right below them (asking the default stack from either
+    // would come back to it, the default stack's owner being the dispatcher or a main stack).
+    KXObject *owner = parent;
+    if (owner == nullptr && this != static_cast<KXObject *>(KXdispatcher) && gettype() != CT_STACK &&
+        KXdefaultstackptr != nullptr && (KXObject *)KXdefaultstackptr != this)
+        owner = KXdefaultstackptr;
+    if (owner == nullptr) {
+        // The top of the chain: the engine's own defaults.
+        fname = "helvetica";
+        size = 14;
+        style = 85;
+        font = KXdispatcher != nullptr ? KXdispatcher->loadfont(fname, size, style) : nullptr;
+        height = fontheight != 0 ? fontheight : (uint16_t)(((uint32_t)size * 715827883ull) >> 29);
+        return;
+    }
+    owner->getfontatts(fname, height, size, style, font);
+    if (fontheight != 0)
+        height = fontheight;
+    else
+        height = (uint16_t)(((uint64_t)size * 715827883ull) >> 29);
+}
+
+KXFontStruct *KXObject::getfont()
+{
+    const char *fname;
+    uint16_t height, size, style;
+    KXFontStruct *font = nullptr;
+    getfontatts(fname, height, size, style, font);
+    return font;
 }
