@@ -616,6 +616,15 @@ struct KXStackProps {
         return ES_NORMAL;
     }
 
+    // The screens count from 1: the one the device finds the stack's rectangle mostly on (the
+    // first when it knows no screens).
+    static Exec_stat get_screen(KXPropCall &c)
+    {
+        const KXDisplay *d = KXscreen->getnearestdisplay(me(c).getrect());
+        c.ep.setuint(1 + (d != nullptr ? d->index : 0));
+        return ES_NORMAL;
+    }
+
     // ---- cards and backgrounds ----
 
     // The card the value names (name, number or id) becomes current; no such card: nothing.
@@ -999,8 +1008,8 @@ const KXPropTable &KXStackProps::table()
         KXP_memberrules<&KXStack::maxheight>("maxheight", P_MAXHEIGHT,
             set_size<&KXStack::maxheight, &KXStack::minheight, false>, EE_STACK_BADSIZE),
         KXP_result<&KXStack::isfullscreen>("fullscreen", P_FULLSCREEN, set_fullscreen, EE_OBJECT_NAB),
-        KXP_constnumber("vscroll", P_VSCROLL, 0),
-        KXP_constnumber("screen", P_SCREEN, 1),
+        KXP_result<&KXStack::getscroll>("vscroll", P_VSCROLL),
+        KXP_rules("screen", P_SCREEN, get_screen, nullptr),
 
         KXP_rules("name", P_NAME, KXP_pass, set_name),
         KXP_rules("id", P_ID, KXP_pass, set_id, EE_STACK_BADID),

@@ -666,3 +666,32 @@ TEST_F(StackWindowTest, TheUserMovingOrSizingTheWindowReachesTheStack)
 }
 
 } // namespace
+
+// The screen of a stack counts the desktop's screens from 1: the one its rectangle mostly lies on.
+TEST_F(StackWindowTest, TheScreenIsTheOneTheStackMostlyLiesOn)
+{
+    memory()->facts.width = 1824;
+    memory()->facts.viewports.push_back({1024, 0, 800, 600});
+    memory()->facts.workareas.push_back({1024, 0, 800, 600});
+    KXPlatformEvent e;
+    e.what = KXEV_SCREEN;
+    memory()->post(e);
+    events();
+    const KXDisplay *d = nullptr;
+    ASSERT_EQ(device->getdisplays(d), 2);
+    struct Case {
+        KXRectangle rect;
+        const char *screen;
+    } cases[] = {
+        {{100, 120, 200, 150}, "1"}, {{1100, 120, 200, 150}, "2"},
+        {{900, 120, 200, 150}, "1"}, // 124 pixels wide on the first, 76 on the second
+        {{950, 120, 200, 150}, "2"}, // 74 on the first, 126 on the second
+        {{874, 120, 200, 150}, "1"},
+    };
+    for (const Case &c : cases) {
+        stack->setrect(c.rect);
+        KXExecPoint ep;
+        ASSERT_EQ(stack->getprop(0, P_SCREEN, ep, KXString(), false), ES_NORMAL);
+        EXPECT_EQ(ep.textcopy(), c.screen) << c.rect.x;
+    }
+}
