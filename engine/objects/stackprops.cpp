@@ -21,6 +21,7 @@
 #include "parentscript.h"
 #include "proptable.h"
 #include "stack.h"
+#include "stacklist.h"
 #include "startup.h"
 #include "uidc.h"
 #include "util.h"
@@ -296,6 +297,23 @@ struct KXStackProps {
             }
             if (s.mode == WM_TOP_LEVEL || s.mode == WM_TOP_LEVEL_LOCKED)
                 s.mode = s.getflag(F_CANT_MODIFY) ? WM_TOP_LEVEL_LOCKED : WM_TOP_LEVEL;
+            // An open stack stops editing its background and shows its new mode in the title
+            // ("*" while it may be changed) and the cursor; it comes to the front.
+            if (s.opened != 0) {
+                s.stopedit();
+                s.setwindowname();
+                s.resetcursor(true);
+                if (KXstacks != nullptr)
+                    KXstacks->top(&s);
+            }
+        }
+        // The window is told its size limits again. Editing the menus keeps the menu-bar group
+        // on the card and out of the menu bar: the window's geometry and the menu bar follow.
+        if (changed && s.opened != 0 && c.which == P_STARTUPICONIC)
+            s.sethints();
+        if (changed && s.opened != 0 && c.which == P_EDITMENUS) {
+            s.setgeom();
+            s.updatemenubar();
         }
         if (changed && s.opened != 0 && (c.which == P_RESIZABLE || c.which == P_ICONIC))
             s.reopenwindow();

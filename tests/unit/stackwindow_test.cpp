@@ -695,3 +695,59 @@ TEST_F(StackWindowTest, TheScreenIsTheOneTheStackMostlyLiesOn)
         EXPECT_EQ(ep.textcopy(), c.screen) << c.rect.x;
     }
 }
+
+// A change of cantModify switches an open top-level stack between modes 1 and 2, shows it in the
+// title (" *" only while it may be changed), sets the cursor again and brings the stack to the
+// front.
+TEST_F(StackWindowTest, CantModifySwitchesTheModeTitleAndCursorAndBringsTheStackForward)
+{
+    KXStack *other = newstack("Other");
+    numberedcards(other, 1);
+    other->setrect({400, 120, 100, 100});
+    ASSERT_TRUE(run(home, "go stack \"Other\""));
+    ASSERT_EQ(KXstacks->getstack(1), other);
+    EXPECT_EQ(stack->getmode(), WM_TOP_LEVEL);
+    EXPECT_EQ(window().desc.title, "Pic *");
+
+    struct Step {
+        const char *value;
+        Window_mode mode;
+        const char *title;
+    } steps[] = {{"true", WM_TOP_LEVEL_LOCKED, "Pic"}, {"false", WM_TOP_LEVEL, "Pic *"}};
+    for (const Step &s : steps) {
+        // A cursor the window was left with that browsing does not show.
+        memory()->windows[w].cursor = KXCS_CROSS;
+        ASSERT_TRUE(run(other, "go stack \"Other\""));
+        ASSERT_EQ(KXstacks->getstack(1), other) << s.value;
+        ASSERT_TRUE(run(stack, (std::string("set the cantModify of me to ") + s.value).c_str()));
+        EXPECT_EQ(stack->getmode(), s.mode) << s.value;
+        EXPECT_EQ(window().desc.title, s.title) << s.value;
+        EXPECT_EQ(window().cursor, KXCS_ARROW) << s.value;
+        EXPECT_EQ(KXstacks->getstack(1), stack) << s.value;
+    }
+}
+
+// Changing startUpIconic tells the window its size limits again; editMenus takes the menu-bar
+// group out of the menu bar while it is set.
+TEST_F(StackWindowTest, StartUpIconicAndEditMenusReachTheWindowAndTheMenuBar)
+{
+    ASSERT_TRUE(run(stack, "set the minWidth of me to 120"));
+    memory()->takelog();
+    ASSERT_TRUE(run(stack, "set the startUpIconic of me to true"));
+    std::string log = memory()->takelog();
+    EXPECT_NE(log.find("limits " + std::to_string(w) + " 120,"), std::string::npos) << log;
+
+    KXtemplategroup = new KXGroup;
+    bool made = run(stack, "create group \"Bar\"");
+    delete KXtemplategroup;
+    KXtemplategroup = nullptr;
+    ASSERT_TRUE(made);
+    stack->setstate(true, CS_KFOCUSED);
+    ASSERT_TRUE(run(stack, "set the menubar of me to \"Bar\""));
+    KXGroup *bar = KXmenubar;
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(run(stack, "set the editMenus of me to true"));
+    EXPECT_EQ(KXmenubar, nullptr);
+    ASSERT_TRUE(run(stack, "set the editMenus of me to false"));
+    EXPECT_EQ(KXmenubar, bar);
+}
