@@ -796,8 +796,21 @@ struct KXStackProps {
         uint32_t id;
         if (!KXU_stoui4(KXString(c.ep.textcopy().c_str()), id))
             return fail(c.row->error, c.ep);
-        if (s.opened != 0)
-            s.iconid = id;
+        if (s.opened == 0 || id == s.iconid)
+            return ES_NORMAL;
+        s.iconid = id;
+        // The window carries its icon: a new image is opened as on opening the stack and drawn
+        // at once on a minimised window. Without an icon the window is made again, with the
+        // window system's own icon, and minimised again when it was.
+        if (id != 0 && s.window != nullptr) {
+            KXControl *icon = s.resolveimage(id);
+            if (icon != nullptr && icon->getopened() == 0)
+                icon->open();
+            if (s.getstate(CS_ICONIC))
+                s.redrawicon();
+        } else {
+            s.reopenwindow();
+        }
         return ES_NORMAL;
     }
 

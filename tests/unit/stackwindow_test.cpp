@@ -751,3 +751,43 @@ TEST_F(StackWindowTest, StartUpIconicAndEditMenusReachTheWindowAndTheMenuBar)
     ASSERT_TRUE(run(stack, "set the editMenus of me to false"));
     EXPECT_EQ(KXmenubar, bar);
 }
+
+// A new icon on a minimised stack is drawn at once; no icon makes the window again, minimised,
+// with the window system's own icon.
+TEST_F(StackWindowTest, ANewIconIsDrawnOnTheMinimisedWindowAtOnce)
+{
+    KXtemplateimage = new KXImage;
+    bool made = run(stack, "create image \"Red\"\ncreate image \"Blue\"");
+    delete KXtemplateimage;
+    KXtemplateimage = nullptr;
+    ASSERT_TRUE(made);
+    auto plain = [](int r, int g, int b) {
+        std::string one = "numToChar(0) & numToChar(" + std::to_string(r) + ") & numToChar(" +
+                          std::to_string(g) + ") & numToChar(" + std::to_string(b) + ")";
+        return one + " & " + one + " & " + one + " & " + one;
+    };
+    ASSERT_TRUE(run(stack, ("set the rect of image \"Red\" to 0,0,2,2\n"
+                            "set the imageData of image \"Red\" to " +
+                            plain(255, 0, 0) +
+                            "\n"
+                            "set the rect of image \"Blue\" to 10,0,12,2\n"
+                            "set the imageData of image \"Blue\" to " +
+                            plain(0, 0, 255) +
+                            "\n"
+                            "set the icon of this stack to the id of image \"Red\"\n"
+                            "set the iconic of this stack to true")
+                               .c_str()));
+    ASSERT_EQ(window().icon.size(), 128u * 128u);
+    EXPECT_EQ(window().icon[0], RED);
+    ASSERT_TRUE(run(stack, "set the icon of this stack to the id of image \"Blue\""));
+    ASSERT_EQ(window().icon.size(), 128u * 128u);
+    EXPECT_EQ(window().icon[0], BLUE);
+    EXPECT_EQ(window().icon[127 * 128 + 127], BLUE);
+
+    ASSERT_TRUE(run(stack, "set the icon of this stack to 0"));
+    ASSERT_NE(stack->getw(), nullptr);
+    w = KXWindowDevice::id(stack->getw());
+    EXPECT_TRUE(window().icon.empty());
+    EXPECT_TRUE(window().iconic);
+    EXPECT_TRUE(stack->getstate(CS_ICONIC));
+}
