@@ -379,6 +379,8 @@ struct KXStackProps {
         } else {
             s.decorations &= (uint16_t)~WD_SHAPE;
             s.setflag(false, F_DECORATIONS);
+            // The stack forgets the old mask too: visual effects would still clip to it.
+            s.setwindowmask(0, 0, {});
         }
         if (s.opened != 0)
             s.reopenwindow();

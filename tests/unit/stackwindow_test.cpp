@@ -791,3 +791,25 @@ TEST_F(StackWindowTest, ANewIconIsDrawnOnTheMinimisedWindowAtOnce)
     EXPECT_TRUE(window().iconic);
     EXPECT_TRUE(stack->getstate(CS_ICONIC));
 }
+
+// A window shape of 0 leaves the stack without a mask, not only its window: visual effects clip
+// to the stack's mask.
+TEST_F(StackWindowTest, AWindowShapeOfZeroForgetsTheStacksMask)
+{
+    KXtemplateimage = new KXImage;
+    bool made = run(stack, "create image \"S\"");
+    delete KXtemplateimage;
+    KXtemplateimage = nullptr;
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(run(stack,
+                    "set the rect of image \"S\" to 0,0,2,1\n"
+                    "set the imageData of image \"S\" to numToChar(0) & numToChar(255) & numToChar(0) & "
+                    "numToChar(0) & numToChar(0) & numToChar(255) & numToChar(0) & numToChar(0)\n"
+                    "set the alphaData of image \"S\" to numToChar(255) & numToChar(0)\n"
+                    "set the windowShape of me to the id of image \"S\""));
+    EXPECT_TRUE(stack->isshaped());
+    ASSERT_TRUE(run(stack, "set the windowShape of me to 0"));
+    EXPECT_FALSE(stack->isshaped());
+    w = KXWindowDevice::id(stack->getw());
+    EXPECT_TRUE(window().shape.empty());
+}
