@@ -22,6 +22,28 @@ enum {
 
 } // namespace
 
+// The eight selection handles, which the drawing below shows and the edit tools hit.
+void KXControl::sizerects(KXRectangle rects[8]) const
+{
+    int32_t s = KXsizewidth;
+    int32_t third = (rect.width < rect.height ? rect.width : rect.height) / 3;
+    if (third < s)
+        s = third < 3 ? 3 : third;
+    const int32_t cols[3] = {rect.x, rect.x + (rect.width - s) / 2, rect.x + rect.width - s};
+    const int32_t rows[3] = {rect.y, rect.y + (rect.height - s) / 2, rect.y + rect.height - s};
+    auto clamp16 = [](int32_t v) {
+        return (int16_t)(v < INT16_MIN ? INT16_MIN : v > INT16_MAX ? INT16_MAX : v);
+    };
+    // Row by row with the centre left out.
+    static const int place[8][2] = {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {2, 1}, {0, 2}, {1, 2}, {2, 2}};
+    for (int i = 0; i < 8; i++) {
+        rects[i].x = clamp16(cols[place[i][0]]);
+        rects[i].y = clamp16(rows[place[i][1]]);
+        rects[i].width = (uint16_t)s;
+        rects[i].height = (uint16_t)s;
+    }
+}
+
 void KXControl::drawfocus(KXContext *context, const KXRectangle &r, uint16_t width)
 {
     if (KXlook == LF_WIN95 || getextraflag(EF_NO_FOCUS_BORDER))

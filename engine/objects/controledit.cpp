@@ -74,24 +74,6 @@ void KXControl::deselect()
     redrawme(rect, true);
 }
 
-void KXControl::sizerects(KXRectangle rects[8]) const
-{
-    int32_t s = KXsizewidth;
-    int32_t third = (rect.width < rect.height ? rect.width : rect.height) / 3;
-    if (third < s)
-        s = third < 3 ? 3 : third;
-    const int32_t cols[3] = {rect.x, rect.x + (rect.width - s) / 2, rect.x + rect.width - s};
-    const int32_t rows[3] = {rect.y, rect.y + (rect.height - s) / 2, rect.y + rect.height - s};
-    // Row by row with the centre left out.
-    static const int place[8][2] = {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {2, 1}, {0, 2}, {1, 2}, {2, 2}};
-    for (int i = 0; i < 8; i++) {
-        rects[i].x = clamp16(cols[place[i][0]]);
-        rects[i].y = clamp16(rows[place[i][1]]);
-        rects[i].width = (uint16_t)s;
-        rects[i].height = (uint16_t)s;
-    }
-}
-
 uint32_t KXControl::sizehandles()
 {
     if (getflag(F_LOCK_LOCATION))

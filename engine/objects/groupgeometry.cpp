@@ -321,3 +321,11 @@ void KXGroup::resetscrollbars(bool move)
         }
     }
 }
+
+// An object's move or resize makes the group that holds it fit its children again.
+bool KXObject::resizeparent()
+{
+    if (parent == nullptr || parent->gettype() != CT_GROUP)
+        return false;
+    return static_cast<KXGroup *>(parent)->computeminrect((state & CS_MOVE_OR_SIZE) != 0);
+}

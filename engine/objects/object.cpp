@@ -407,13 +407,6 @@ bool KXObject::isselectable(bool only) const
     return true;
 }
 
-bool KXObject::resizeparent()
-{
-    if (parent == nullptr || parent->gettype() != CT_GROUP)
-        return false;
-    return static_cast<KXGroup *>(parent)->computeminrect((state & CS_MOVE_OR_SIZE) != 0);
-}
-
 void KXObject::removefrom(KXObjectList *list)
 {
     for (KXObjectList *e : KXRing(list)) {
