@@ -42,6 +42,14 @@ class PropRowsTest : public ::testing::Test
         ep.copysvalue(value.data(), uint32_t(value.size()));
         return o->setprop(0, p, ep, KXString("", 0), KXString("", 0), false);
     }
+    // A new object of the kind of that type, as the kinds table makes it; null when none.
+    static std::unique_ptr<KXObject> makekind(Chunk_term type)
+    {
+        for (size_t k = 0; k < KXnkinds; k++)
+            if (KXkinds[k].make != nullptr && KXkinds[k].type == type)
+                return std::unique_ptr<KXObject>(KXkinds[k].make());
+        return nullptr;
+    }
     // The code of the first error line and the token it reports, then the list is cleared.
     static std::string lasterror()
     {
@@ -939,10 +947,7 @@ TEST_F(PropRowsTest, AfterRowsFollowTheBaseKindsRow)
 // blend level, ink and extra flags every object has.
 TEST_F(PropRowsTest, ObjectSlotAndLookRows)
 {
-    std::unique_ptr<KXObject> o;
-    for (size_t k = 0; k < KXnkinds && o == nullptr; k++)
-        if (KXkinds[k].make != nullptr && KXkinds[k].type == CT_BUTTON)
-            o.reset(KXkinds[k].make());
+    std::unique_ptr<KXObject> o = makekind(CT_BUTTON);
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(get(o.get(), P_BACKGROUNDCOLOR), "");
     ASSERT_EQ(set(o.get(), P_BACKGROUNDCOLOR, "10,20,30"), ES_NORMAL);
@@ -1647,10 +1652,7 @@ TEST_F(PropRowsTest, FlagsThatGoWithOthers)
 // lockText, only when it becomes one); either keeps dontWrap set.
 TEST_F(PropRowsTest, FieldFlagsThatGoWithOthers)
 {
-    std::unique_ptr<KXObject> f;
-    for (size_t k = 0; k < KXnkinds && f == nullptr; k++)
-        if (KXkinds[k].make != nullptr && KXkinds[k].type == CT_FIELD)
-            f.reset(KXkinds[k].make());
+    std::unique_ptr<KXObject> f = makekind(CT_FIELD);
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(get(f.get(), P_DONTWRAP), "false");
     ASSERT_EQ(set(f.get(), P_VGRID, "true"), ES_NORMAL);

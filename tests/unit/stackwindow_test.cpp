@@ -72,6 +72,16 @@ class StackWindowTest : public WindowWorld
     KXMemoryBackend *memory() { return device->memory; }
     const KXMemoryWindow &window() { return memory()->windows[w]; }
     static bool run(KXObject *o, const char *script) { return o->domess(script); }
+    // Runs a script that creates images: they are made from a template image of the test's own
+    // (none is loaded without a stack file), which goes when the script has run.
+    bool createimages(const char *script)
+    {
+        KXtemplateimage = new KXImage;
+        bool made = run(stack, script);
+        delete KXtemplateimage;
+        KXtemplateimage = nullptr;
+        return made;
+    }
     // Lets the device take every event waiting, dispatching.
     void events()
     {
@@ -221,11 +231,7 @@ TEST_F(StackWindowTest, TheWindowTakesTheShapeOfTheWindowShapeImage)
 {
     // A 4 by 2 image whose alpha is opaque, clear, mostly and partly opaque: the window keeps
     // the pixels at least half opaque.
-    KXtemplateimage = new KXImage;
-    bool made = run(stack, "create image \"S\"");
-    delete KXtemplateimage;
-    KXtemplateimage = nullptr;
-    ASSERT_TRUE(made);
+    ASSERT_TRUE(createimages("create image \"S\""));
     ASSERT_TRUE(run(stack, "set the rect of image \"S\" to 0,0,4,2\n"
                            "put empty into d\n"
                            "repeat 8 times\n"
@@ -255,11 +261,7 @@ TEST_F(StackWindowTest, TheIconPropertySetsTheWindowsIconAt128By128)
 {
     // A 2 by 2 image: red opaque, green clear, blue half opaque, white opaque. The icon scales
     // it up 64-fold, the alpha with the colours.
-    KXtemplateimage = new KXImage;
-    bool made = run(stack, "create image \"I\"");
-    delete KXtemplateimage;
-    KXtemplateimage = nullptr;
-    ASSERT_TRUE(made);
+    ASSERT_TRUE(createimages("create image \"I\""));
     ASSERT_TRUE(run(stack,
                     "set the rect of image \"I\" to 0,0,2,2\n"
                     "set the imageData of image \"I\" to numToChar(0) & numToChar(255) & numToChar(0) & "
@@ -451,11 +453,7 @@ TEST_F(StackWindowTest, AChangeOfTheScreensIsReadAgainAndToldToTheScripts)
 TEST_F(StackWindowTest, AForcedBackdropShowsItsBadgeAboveTheBottomLeftCorner)
 {
     // A 2 by 2 white badge, its left edge at 32 and its bottom 32 above the screen's bottom.
-    KXtemplateimage = new KXImage;
-    bool made = run(stack, "create image \"B\"");
-    delete KXtemplateimage;
-    KXtemplateimage = nullptr;
-    ASSERT_TRUE(made);
+    ASSERT_TRUE(createimages("create image \"B\""));
     ASSERT_TRUE(run(stack, "set the rect of image \"B\" to 0,0,2,2\n"
                            "put empty into d\n"
                            "repeat 4 times\n"
@@ -601,11 +599,7 @@ TEST_F(StackWindowTest, ThePointerHidesWhileTypingInAFieldAndShowsAsItMoves)
 TEST_F(StackWindowTest, TheStacksIconIsThePictureOfItsMinimisedWindow)
 {
     // A 2 by 2 image, red above and blue below, as the stack's icon.
-    KXtemplateimage = new KXImage;
-    bool made = run(stack, "create image \"Icon\"");
-    delete KXtemplateimage;
-    KXtemplateimage = nullptr;
-    ASSERT_TRUE(made);
+    ASSERT_TRUE(createimages("create image \"Icon\""));
     ASSERT_TRUE(run(stack,
                     "set the rect of image \"Icon\" to 0,0,2,2\n"
                     "set the imageData of image \"Icon\" to numToChar(0) & numToChar(255) & numToChar(0) & "
@@ -756,11 +750,7 @@ TEST_F(StackWindowTest, StartUpIconicAndEditMenusReachTheWindowAndTheMenuBar)
 // with the window system's own icon.
 TEST_F(StackWindowTest, ANewIconIsDrawnOnTheMinimisedWindowAtOnce)
 {
-    KXtemplateimage = new KXImage;
-    bool made = run(stack, "create image \"Red\"\ncreate image \"Blue\"");
-    delete KXtemplateimage;
-    KXtemplateimage = nullptr;
-    ASSERT_TRUE(made);
+    ASSERT_TRUE(createimages("create image \"Red\"\ncreate image \"Blue\""));
     auto plain = [](int r, int g, int b) {
         std::string one = "numToChar(0) & numToChar(" + std::to_string(r) + ") & numToChar(" +
                           std::to_string(g) + ") & numToChar(" + std::to_string(b) + ")";
@@ -796,11 +786,7 @@ TEST_F(StackWindowTest, ANewIconIsDrawnOnTheMinimisedWindowAtOnce)
 // to the stack's mask.
 TEST_F(StackWindowTest, AWindowShapeOfZeroForgetsTheStacksMask)
 {
-    KXtemplateimage = new KXImage;
-    bool made = run(stack, "create image \"S\"");
-    delete KXtemplateimage;
-    KXtemplateimage = nullptr;
-    ASSERT_TRUE(made);
+    ASSERT_TRUE(createimages("create image \"S\""));
     ASSERT_TRUE(run(stack,
                     "set the rect of image \"S\" to 0,0,2,1\n"
                     "set the imageData of image \"S\" to numToChar(0) & numToChar(255) & numToChar(0) & "
