@@ -427,6 +427,11 @@ void KXP_putstring(KXPropCall &call, const std::string &text)
     call.ep.copysvalue(text);
 }
 
+void KXP_putstring(KXPropCall &call, const KXString &text)
+{
+    call.ep.copysvalue(text.getstring(), text.getlength());
+}
+
 std::string KXP_textcopy(KXPropCall &call)
 {
     return call.ep.textcopy();

@@ -234,17 +234,26 @@ Exec_stat KXP_redrawn(KXPropCall &call);
 // The follow-up of a set that is one of the kind's own functions: KXP_then<&KXKind::function>
 // as a row's hook. A function without arguments is called as it is; one that takes a boolean is
 // given the flag row's value now in force (a flag passed on to a movie, say), or the argument the
-// row names after the function (KXP_then<&KXKind::relayout, false>).
+// row names after the function (KXP_then<&KXKind::relayout, false>); one that takes a card's id,
+// a property number and an exec point is given the call's card, property and value (a group
+// hands the set on to its children).
 bool KXP_flagon(const KXPropCall &call);
 
 template <class P> struct KXPropHookOf;
 template <class K, class R> struct KXPropHookOf<R (K::*)()> {
     using Kind = K;
     static constexpr bool flag = false;
+    static constexpr bool given = false;
 };
 template <class K, class R> struct KXPropHookOf<R (K::*)(bool)> {
     using Kind = K;
     static constexpr bool flag = true;
+    static constexpr bool given = false;
+};
+template <class K, class R> struct KXPropHookOf<R (K::*)(uint32_t, Properties, KXExecPoint &)> {
+    using Kind = K;
+    static constexpr bool flag = false;
+    static constexpr bool given = true;
 };
 
 template <auto F, auto... A> Exec_stat KXP_then(KXPropCall &call)
@@ -255,6 +264,8 @@ template <auto F, auto... A> Exec_stat KXP_then(KXPropCall &call)
         (object.*F)(A...);
     else if constexpr (Of::flag)
         (object.*F)(KXP_flagon(call));
+    else if constexpr (Of::given)
+        (object.*F)(call.partid, call.which, call.ep);
     else
         (object.*F)();
     return ES_NORMAL;
@@ -388,6 +399,7 @@ void KXP_putinteger(KXPropCall &call, int64_t value);
 void KXP_putreal(KXPropCall &call, double value);
 void KXP_puttext(KXPropCall &call, const char *text);
 void KXP_putstring(KXPropCall &call, const std::string &text);
+void KXP_putstring(KXPropCall &call, const KXString &text);
 // The value being set as a text.
 std::string KXP_textcopy(KXPropCall &call);
 // Sets an owned text member to a copy of the value; true when it changed.
@@ -589,9 +601,57 @@ constexpr KXPropRow KXP_enum(const char *name, Properties which, const char *con
 // A property read by one of the kind's own functions without arguments:
 // KXP_result<&KXKind::getter>(...). The result is read as its type: a text, "true" or "false"
 // for a boolean, or a number (unsigned for an unsigned integer or an enumeration). A getter
-// that takes the exec point puts the value there itself. The accessor is one the kind has for
-// its other callers too; a reading that only the property needs is a row function. A row may
-// name a setter of its own rules and the error of a value of the wrong form that it gives.
+// that takes the exec point puts the value there itself; one that takes only a card's id is
+// given the card the call means. A getter that answers a status reads the property itself (see
+// KXP_callstatus below). The accessor is one the kind has for its other callers too; a reading
+// that only the property needs is a row function. A row may name a setter of its own rules and
+// the error of a value of the wrong form that it gives.
+
+// A function of the kind that reads or sets a property itself and answers the status: it is
+// given the parts of the call its parameters name, in the order the call holds them: the
+// card's id, the property number, the exec point, a custom property's name and key (a single
+// text is the key), and whether the value in force is meant. A function that takes the object
+// first (the reading of the properties array) is such a function of every object. Its status
+// is the row's.
+template <class P> struct KXPropStatusOf {
+    static constexpr bool status = false;
+};
+template <class K, class... A> struct KXPropStatusOf<Exec_stat (K::*)(A...)> {
+    using Kind = K;
+    static constexpr bool status = true;
+};
+template <class... A> struct KXPropStatusOf<Exec_stat (*)(KXObject &, A...)> {
+    using Kind = KXObject;
+    static constexpr bool status = true;
+};
+
+template <auto F> Exec_stat KXP_callstatus(KXPropCall &call)
+{
+    using Of = KXPropStatusOf<decltype(F)>;
+    using K = typename Of::Kind;
+    using T = decltype(F);
+    K &object = static_cast<K &>(call.object);
+    if constexpr (std::is_same_v<T, Exec_stat (*)(KXObject &, uint32_t, KXExecPoint &)>)
+        return F(object, call.partid, call.ep);
+    else if constexpr (std::is_same_v<T, Exec_stat (K::*)(KXExecPoint &)>)
+        return (object.*F)(call.ep);
+    else if constexpr (std::is_same_v<T, Exec_stat (K::*)(Properties, KXExecPoint &)>)
+        return (object.*F)(call.which, call.ep);
+    else if constexpr (std::is_same_v<T, Exec_stat (K::*)(Properties, KXExecPoint &, const KXString &)>)
+        return (object.*F)(call.which, call.ep, call.index);
+    else if constexpr (std::is_same_v<T, Exec_stat (K::*)(uint32_t, Properties, KXExecPoint &,
+                                                          const KXString &)>)
+        return (object.*F)(call.partid, call.which, call.ep, call.index);
+    else if constexpr (std::is_same_v<T, Exec_stat (K::*)(uint32_t, Properties, KXExecPoint &,
+                                                          const KXString &, bool)>)
+        return (object.*F)(call.partid, call.which, call.ep, call.index, call.effective);
+    else {
+        static_assert(std::is_same_v<T, Exec_stat (K::*)(uint32_t, Properties, KXExecPoint &,
+                                                         const KXString &, const KXString &, bool)>,
+                      "a function of parts of the property call");
+        return (object.*F)(call.partid, call.which, call.ep, call.name, call.index, call.effective);
+    }
+}
 
 template <class P> struct KXPropMethodOf;
 template <class K, class R> struct KXPropMethodOf<R (K::*)()> {
@@ -620,6 +680,11 @@ template <class K> struct KXPropMethodOf<void (K::*)(uint32_t, KXExecPoint &)> {
     using Kind = K;
     using Result = KXPropCardValue;
 };
+// A getter given the card's id alone answers the value on that card (a group's hilited button).
+template <class K, class R> struct KXPropMethodOf<R (K::*)(uint32_t)> {
+    using Kind = K;
+    using Result = R;
+};
 
 void KXP_putunsigned(KXPropCall &call, uint32_t value);
 void KXP_putboolean(KXPropCall &call, bool value);
@@ -627,27 +692,36 @@ void KXP_putsigned(KXPropCall &call, int32_t value);
 
 template <auto F> Exec_stat KXP_getresult(KXPropCall &call)
 {
-    using Of = KXPropMethodOf<decltype(F)>;
-    using R = std::decay_t<typename Of::Result>;
-    typename Of::Kind &object = static_cast<typename Of::Kind &>(call.object);
-    if constexpr (std::is_same_v<R, KXExecPoint>) {
-        (object.*F)(call.ep);
-    } else if constexpr (std::is_same_v<R, KXPropCardValue>) {
-        (object.*F)(call.partid, call.ep);
+    if constexpr (KXPropStatusOf<decltype(F)>::status) {
+        return KXP_callstatus<F>(call);
     } else {
-        const R v = (object.*F)();
-        if constexpr (std::is_same_v<R, std::string>)
-            KXP_putstring(call, v);
-        else if constexpr (std::is_same_v<R, bool>)
-            KXP_putboolean(call, v);
-        else if constexpr (std::is_same_v<R, const char *> || std::is_same_v<R, char *>)
-            KXP_puttext(call, v);
-        else if constexpr (std::is_enum_v<R> || std::is_unsigned_v<R>)
-            KXP_putunsigned(call, uint32_t(v));
-        else
-            KXP_putsigned(call, int32_t(v));
+        using Of = KXPropMethodOf<decltype(F)>;
+        using R = std::decay_t<typename Of::Result>;
+        typename Of::Kind &object = static_cast<typename Of::Kind &>(call.object);
+        if constexpr (std::is_same_v<R, KXExecPoint>) {
+            (object.*F)(call.ep);
+        } else if constexpr (std::is_same_v<R, KXPropCardValue>) {
+            (object.*F)(call.partid, call.ep);
+        } else {
+            const R v = [&object, &call]() -> R {
+                if constexpr (std::is_invocable_v<decltype(F), typename Of::Kind &, uint32_t>)
+                    return (object.*F)(call.partid);
+                else
+                    return (object.*F)();
+            }();
+            if constexpr (std::is_same_v<R, std::string> || std::is_same_v<R, KXString>)
+                KXP_putstring(call, v);
+            else if constexpr (std::is_same_v<R, bool>)
+                KXP_putboolean(call, v);
+            else if constexpr (std::is_same_v<R, const char *> || std::is_same_v<R, char *>)
+                KXP_puttext(call, v);
+            else if constexpr (std::is_enum_v<R> || std::is_unsigned_v<R>)
+                KXP_putunsigned(call, uint32_t(v));
+            else
+                KXP_putsigned(call, int32_t(v));
+        }
+        return ES_NORMAL;
     }
-    return ES_NORMAL;
 }
 
 template <auto F>
@@ -660,7 +734,8 @@ constexpr KXPropRow KXP_result(const char *name, Properties which, KXPropFunctio
 // A property read and set through a pair of the kind's accessors: the getter as for
 // KXP_result, the setter given the value as text (a KXString, or a C string that ends at the
 // first null character; what it answers is not looked at), after the card's id when it takes
-// one; the hook runs after every set.
+// one, or, when it answers a status, the parts of the call as KXP_callstatus gives them; the
+// hook runs after every successful set.
 template <class P> struct KXPropSetterOf;
 template <class K, class R, class A> struct KXPropSetterOf<R (K::*)(A)> {
     using Kind = K;
@@ -684,10 +759,26 @@ template <auto S> Exec_stat KXP_settext(KXPropCall &call)
     return KXP_done(call, true);
 }
 
+// A setter that answers a status (KXP_callstatus) sets the property itself: a status other than
+// ES_NORMAL is the set's, else the hook runs.
+template <auto S> Exec_stat KXP_setcall(KXPropCall &call)
+{
+    const Exec_stat stat = KXP_callstatus<S>(call);
+    return stat != ES_NORMAL ? stat : KXP_done(call, true);
+}
+
+template <auto S> constexpr KXPropFunction KXP_setter()
+{
+    if constexpr (KXPropStatusOf<decltype(S)>::status)
+        return KXP_setcall<S>;
+    else
+        return KXP_settext<S>;
+}
+
 template <auto G, auto S>
 constexpr KXPropRow KXP_accessors(const char *name, Properties which, KXPropHook changed = nullptr)
 {
-    return {name, which, PK_RULES, 0, 0, 0, 0, KXP_getresult<G>, KXP_settext<S>, 0, 0, changed};
+    return {name, which, PK_RULES, 0, 0, 0, 0, KXP_getresult<G>, KXP_setter<S>(), 0, 0, changed};
 }
 
 // ---- properties of a related object ----

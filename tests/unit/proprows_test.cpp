@@ -1687,4 +1687,172 @@ TEST_F(PropRowsTest, FieldFlagsThatGoWithOthers)
     EXPECT_EQ(get(f.get(), P_TEXT), "a\nb");
 }
 
+// ---- the kind's functions that read and set a property themselves ----
+
+// A kind whose functions read and set properties themselves and answer a status, each given
+// the parts of the call its parameters name; getters given the card alone; a follow-up given
+// the card, the property and the value.
+class StatusButton : public RowButton
+{
+  public:
+    const KXPropTable &proptable() const override;
+    std::string seen; // what the last function was given
+    std::string value;
+    Exec_stat readvalue(KXExecPoint &ep)
+    {
+        ep.copysvalue("<" + value + ">");
+        return ES_NORMAL;
+    }
+    // "bad" is refused with its error; "pass" is left to the base kind's row.
+    Exec_stat setvalue(KXExecPoint &ep)
+    {
+        std::string v = ep.textcopy();
+        if (v == "bad")
+            return KXP_error(EE_OBJECT_NAN, KXString("bad"));
+        if (v == "pass")
+            return ES_PASS;
+        value = v;
+        return ES_NORMAL;
+    }
+    Exec_stat readnumbered(Properties which, KXExecPoint &ep)
+    {
+        ep.setuint(uint32_t(which));
+        return ES_NORMAL;
+    }
+    Exec_stat readkeyed(Properties which, KXExecPoint &ep, const KXString &index)
+    {
+        seen = std::to_string(which) + " " + kxtest::text(index);
+        ep.copysvalue(seen);
+        return ES_NORMAL;
+    }
+    Exec_stat setkeyed(uint32_t card, Properties which, KXExecPoint &ep, const KXString &index)
+    {
+        seen = std::to_string(card) + " " + std::to_string(which) + " " + ep.textcopy() + " " +
+               kxtest::text(index);
+        return ES_NORMAL;
+    }
+    Exec_stat readall(uint32_t card, Properties which, KXExecPoint &ep, const KXString &index, bool effective)
+    {
+        seen = std::to_string(card) + " " + std::to_string(which) + " " + kxtest::text(index) +
+               (effective ? " effective" : "");
+        ep.copysvalue(seen);
+        return ES_NORMAL;
+    }
+    Exec_stat setall(uint32_t card, Properties which, KXExecPoint &ep, const KXString &name,
+                     const KXString &index, bool effective)
+    {
+        seen = std::to_string(card) + " " + std::to_string(which) + " " + ep.textcopy() + " " +
+               kxtest::text(name) + " " + kxtest::text(index) + (effective ? " effective" : "");
+        return ES_ERROR;
+    }
+    uint16_t cardnumber(uint32_t card) { return uint16_t(card * 2); }
+    KXString cardword(uint32_t card) { return card == 3 ? KXString("th\0ree", 6) : KXString("", 0); }
+    void handon(uint32_t card, Properties which, KXExecPoint &ep)
+    {
+        seen = std::to_string(card) + " " + std::to_string(which) + " " + ep.textcopy();
+    }
+};
+
+// A function of every object that takes the object first.
+Exec_stat readwhole(KXObject &o, uint32_t card, KXExecPoint &ep)
+{
+    ep.copysvalue(std::string(o.gettypestring()) + " on " + std::to_string(card));
+    return ES_NORMAL;
+}
+
+const KXPropTable &StatusButton::proptable() const
+{
+    static const KXPropRow rows[] = {
+        KXP_accessors<&StatusButton::readvalue, &StatusButton::setvalue>("tooltip", P_TOOLTIP, counthook),
+        KXP_result<&StatusButton::readnumbered>("short name", P_SHORT_NAME),
+        KXP_result<&StatusButton::readnumbered>("long name", P_LONG_NAME),
+        KXP_accessors<&StatusButton::readkeyed, &StatusButton::setkeyed>("customkeys", P_CUSTOMKEYS),
+        KXP_accessors<&StatusButton::readall, &StatusButton::setall>("custom properties", P_CUSTOM_VAR,
+                                                                     counthook),
+        KXP_accessors<&readwhole, &StatusButton::setkeyed>("properties", P_PROPERTIES),
+        KXP_rules("script", P_SCRIPT, nullptr, KXP_setcall<&StatusButton::setvalue>),
+        KXP_result<&StatusButton::cardnumber>("hilitedbutton", P_HILITEDBUTTON),
+        KXP_result<&StatusButton::cardword>("hilitedbuttonname", P_HILITEDBUTTONNAME),
+        KXP_flagrow("autoarm", P_AUTOARM, PK_FLAG, 0x100, EE_OBJECT_NAB, KXP_then<&StatusButton::handon>),
+    };
+    static const KXPropTable table(rows, &RowButton::proptable());
+    return table;
+}
+
+TEST_F(PropRowsTest, RowsThroughFunctionsThatAnswerAStatus)
+{
+    StatusButton b;
+    // The exec point alone: the setter's value reads back; its error is the set's and runs no
+    // hook; ES_PASS leaves the set to the base kind's row (the member there).
+    EXPECT_EQ(get(&b, P_TOOLTIP), "<>");
+    ASSERT_EQ(set(&b, P_TOOLTIP, "tip"), ES_NORMAL);
+    EXPECT_EQ(get(&b, P_TOOLTIP), "<tip>");
+    EXPECT_EQ(b.hooks, 1);
+    EXPECT_EQ(set(&b, P_TOOLTIP, "bad"), ES_ERROR);
+    EXPECT_EQ(lasterror(), std::to_string(EE_OBJECT_NAN) + ",bad");
+    EXPECT_EQ(get(&b, P_TOOLTIP), "<tip>");
+    EXPECT_EQ(b.hooks, 1);
+    ASSERT_EQ(set(&b, P_TOOLTIP, "pass"), ES_NORMAL);
+    EXPECT_STREQ(b.note, "pass");
+    EXPECT_EQ(b.value, "tip");
+    EXPECT_EQ(b.hooks, 2); // the base kind's member row's own hook
+    // A setter without a getter: reading is error 348, setting as before.
+    KXExecPoint script(&b);
+    EXPECT_EQ(b.getprop(0, P_SCRIPT, script, KXString("", 0), false), ES_ERROR);
+    EXPECT_EQ(lasterror(), "348");
+    ASSERT_EQ(set(&b, P_SCRIPT, "on mouseUp"), ES_NORMAL);
+    EXPECT_EQ(b.value, "on mouseUp");
+    EXPECT_EQ(set(&b, P_SCRIPT, "bad"), ES_ERROR);
+    EXPECT_EQ(lasterror(), std::to_string(EE_OBJECT_NAN) + ",bad");
+    EXPECT_EQ(b.hooks, 2);
+
+    // The property number: two rows of one function read their own numbers; without a setter
+    // 361.
+    EXPECT_EQ(get(&b, P_SHORT_NAME), std::to_string(P_SHORT_NAME));
+    EXPECT_EQ(get(&b, P_LONG_NAME), std::to_string(P_LONG_NAME));
+    EXPECT_EQ(set(&b, P_LONG_NAME, "x"), ES_ERROR);
+    EXPECT_EQ(lasterror(), "361");
+
+    // The card, the number, the key, the name and the effective value, each where the function
+    // takes it.
+    KXExecPoint keyed(&b);
+    ASSERT_EQ(b.getprop(5, P_CUSTOMKEYS, keyed, KXString("set"), true), ES_NORMAL);
+    EXPECT_EQ(kxtest::text(keyed.getsvalue()), std::to_string(P_CUSTOMKEYS) + " set");
+    keyed.copysvalue("v");
+    ASSERT_EQ(b.setprop(5, P_CUSTOMKEYS, keyed, KXString("name"), KXString("key"), true), ES_NORMAL);
+    EXPECT_EQ(b.seen, "5 " + std::to_string(P_CUSTOMKEYS) + " v key");
+    KXExecPoint all(&b);
+    ASSERT_EQ(b.getprop(6, P_CUSTOM_VAR, all, KXString("key"), true), ES_NORMAL);
+    EXPECT_EQ(kxtest::text(all.getsvalue()), "6 " + std::to_string(P_CUSTOM_VAR) + " key effective");
+    all.copysvalue("w");
+    // The setter's error is the set's: the hook does not run.
+    EXPECT_EQ(b.setprop(8, P_CUSTOM_VAR, all, KXString("name"), KXString("key"), false), ES_ERROR);
+    EXPECT_EQ(b.seen, "8 " + std::to_string(P_CUSTOM_VAR) + " w name key");
+    EXPECT_EQ(b.hooks, 2);
+    KXExecPoint whole(&b);
+    ASSERT_EQ(b.getprop(9, P_PROPERTIES, whole, KXString("", 0), false), ES_NORMAL);
+    EXPECT_EQ(kxtest::text(whole.getsvalue()), "button on 9");
+
+    // A getter given the card alone: an unsigned number, a text with every character.
+    KXExecPoint number(&b);
+    ASSERT_EQ(b.getprop(7, P_HILITEDBUTTON, number, KXString("", 0), false), ES_NORMAL);
+    number.tos();
+    EXPECT_EQ(kxtest::text(number.getsvalue()), "14");
+    KXExecPoint word(&b);
+    ASSERT_EQ(b.getprop(3, P_HILITEDBUTTONNAME, word, KXString("", 0), false), ES_NORMAL);
+    EXPECT_EQ(kxtest::text(word.getsvalue()), std::string("th\0ree", 6));
+    EXPECT_EQ(get(&b, P_HILITEDBUTTONNAME), "");
+
+    // A follow-up given the call's card, property and value, after the set only.
+    KXExecPoint flag(&b);
+    flag.copysvalue("true");
+    ASSERT_EQ(b.setprop(4, P_AUTOARM, flag, KXString("", 0), KXString("", 0), false), ES_NORMAL);
+    EXPECT_EQ(b.seen, "4 " + std::to_string(P_AUTOARM) + " true");
+    EXPECT_TRUE(b.getflag(0x100));
+    b.seen.clear();
+    EXPECT_EQ(set(&b, P_AUTOARM, "on"), ES_ERROR);
+    EXPECT_EQ(lasterror(), std::to_string(EE_OBJECT_NAB) + ",on");
+    EXPECT_EQ(b.seen, "");
+}
+
 } // namespace
