@@ -491,17 +491,6 @@ struct KXObjectProps {
         return ES_NORMAL;
     }
 
-    // ---- names and ids ----
-
-    static Exec_stat get_names(KXPropCall &c) { return c.object.names(c.which, c.ep); }
-
-    static Exec_stat set_name(KXPropCall &c)
-    {
-        if (c.object.setnameprop(c.ep) != ES_NORMAL)
-            return ES_ERROR;
-        return redraw(c.object);
-    }
-
     // ---- number and layer ----
 
     static Exec_stat get_number(KXPropCall &c)
@@ -783,24 +772,6 @@ struct KXObjectProps {
         return ES_NORMAL;
     }
 
-    static Exec_stat set_script(KXPropCall &c) { return c.object.setscriptprop(c.ep); }
-
-    // Custom properties and property sets (customprops.cpp).
-    static Exec_stat get_custom(KXPropCall &c)
-    {
-        return c.object.getcustomprop(c.partid, c.which, c.ep, c.index, c.effective);
-    }
-    static Exec_stat set_custom(KXPropCall &c)
-    {
-        return c.object.setcustomprop(c.partid, c.which, c.ep, c.name, c.index, c.effective);
-    }
-    static Exec_stat get_properties(KXPropCall &c) { return KXP_getproperties(c.object, c.partid, c.ep); }
-    static Exec_stat get_propset(KXPropCall &c) { return c.object.getpropsetprop(c.which, c.ep, c.index); }
-    static Exec_stat set_propset(KXPropCall &c)
-    {
-        return c.object.setpropsetprop(c.partid, c.which, c.ep, c.index);
-    }
-
     static Exec_stat get_behavior(KXPropCall &c)
     {
         KXParentScript *ps = c.object.getparentscript();
@@ -879,14 +850,15 @@ const KXPropTable &KXObjectProps::table()
 {
     // clang-format off
     static const KXPropRow rows[] = {
-        KXP_rules("name", P_NAME, get_names, set_name),
-        KXP_rules("short name", P_SHORT_NAME, get_names, nullptr),
-        KXP_rules("abbreviated name", P_ABBREV_NAME, get_names, nullptr),
-        KXP_rules("long name", P_LONG_NAME, get_names, nullptr),
-        KXP_rules("id", P_ID, get_names, nullptr),
-        KXP_rules("short id", P_SHORT_ID, get_names, nullptr),
-        KXP_rules("abbreviated id", P_ABBREV_ID, get_names, nullptr),
-        KXP_rules("long id", P_LONG_ID, get_names, nullptr),
+        // A new name redraws the object.
+        KXP_accessors<&KXObject::names, &KXObject::setnameprop>("name", P_NAME, KXP_forceredraw),
+        KXP_result<&KXObject::names>("short name", P_SHORT_NAME),
+        KXP_result<&KXObject::names>("abbreviated name", P_ABBREV_NAME),
+        KXP_result<&KXObject::names>("long name", P_LONG_NAME),
+        KXP_result<&KXObject::names>("id", P_ID),
+        KXP_result<&KXObject::names>("short id", P_SHORT_ID),
+        KXP_result<&KXObject::names>("abbreviated id", P_ABBREV_ID),
+        KXP_result<&KXObject::names>("long id", P_LONG_ID),
         KXP_member<&KXObject::altid>("altid", P_ALTID, EE_OBJECT_NAN),
         KXP_rules("number", P_NUMBER, get_number, nullptr),
         KXP_rules("layer", P_LAYER, get_layer, set_layer, EE_OBJECT_BADLAYER),
@@ -978,20 +950,21 @@ const KXPropTable &KXObjectProps::table()
         KXP_rules("textsize", P_TEXTSIZE, get_textatt, set_textatt),
         KXP_rules("textstyle", P_TEXTSTYLE, get_textatt, set_textatt),
 
-        KXP_rules("script", P_SCRIPT, get_script, set_script),
+        KXP_rules("script", P_SCRIPT, get_script, KXP_setcall<&KXObject::setscriptprop>),
         KXP_owner("owner", P_OWNER, P_NAME),
         KXP_owner("short owner", P_SHORT_OWNER, P_SHORT_NAME),
         KXP_owner("abbreviated owner", P_ABBREV_OWNER, P_ABBREV_NAME),
         KXP_owner("long owner", P_LONG_OWNER, P_LONG_NAME),
         KXP_rules("behavior", P_BEHAVIOR, get_behavior, set_behavior),
 
-        KXP_rules("custom properties", P_CUSTOM, get_custom, set_custom),
-        KXP_rules("custom properties", P_CUSTOM_VAR, get_custom, set_custom),
-        KXP_rules("customkeys", P_CUSTOMKEYS, get_propset, set_propset),
-        KXP_rules("customproperties", P_CUSTOMPROPERTIES, get_propset, set_propset),
-        KXP_rules("custompropertyset", P_CUSTOMPROPERTYSET, get_propset, set_propset),
-        KXP_rules("custompropertysets", P_CUSTOMPROPERTYSETS, get_propset, set_propset),
-        KXP_rules("properties", P_PROPERTIES, get_properties, set_propset),
+        // Custom properties and property sets (customprops.cpp).
+        KXP_accessors<&KXObject::getcustomprop, &KXObject::setcustomprop>("custom properties", P_CUSTOM),
+        KXP_accessors<&KXObject::getcustomprop, &KXObject::setcustomprop>("custom properties", P_CUSTOM_VAR),
+        KXP_accessors<&KXObject::getpropsetprop, &KXObject::setpropsetprop>("customkeys", P_CUSTOMKEYS),
+        KXP_accessors<&KXObject::getpropsetprop, &KXObject::setpropsetprop>("customproperties", P_CUSTOMPROPERTIES),
+        KXP_accessors<&KXObject::getpropsetprop, &KXObject::setpropsetprop>("custompropertyset", P_CUSTOMPROPERTYSET),
+        KXP_accessors<&KXObject::getpropsetprop, &KXObject::setpropsetprop>("custompropertysets", P_CUSTOMPROPERTYSETS),
+        KXP_accessors<&KXP_getproperties, &KXObject::setpropsetprop>("properties", P_PROPERTIES),
     };
     // clang-format on
     static const KXPropTable table(rows, nullptr);
