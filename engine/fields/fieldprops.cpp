@@ -11,6 +11,7 @@
 #include "paragraph.h"
 #include "proptable.h"
 #include "scrollbar.h"
+#include "scrollprops.h"
 
 #include <cstdio>
 #include <cstring>
@@ -144,18 +145,6 @@ struct KXFieldProps {
         return ES_NORMAL;
     }
 
-    static Exec_stat get_tabstops(KXPropCall &c)
-    {
-        std::string out;
-        for (uint16_t t : me(c).tabstops) {
-            if (!out.empty())
-                out += ',';
-            out += std::to_string(t);
-        }
-        c.ep.copysvalue(out.data(), uint32_t(out.size()));
-        return ES_NORMAL;
-    }
-
     // Comma-separated numbers of at least 1; one not above the stop before it is a distance
     // from that stop. Any bad item leaves the old stops.
     static Exec_stat set_tabstops(KXPropCall &c)
@@ -224,14 +213,11 @@ struct KXFieldProps {
         return ES_NORMAL;
     }
 
-    static Exec_stat set_scrollprop(KXPropCall &c)
-    {
-        KXField &f = me(c);
-        bool dirty = false;
-        if (f.setsbprop(c.which, c.ep, f.scrollx, f.scrolly, f.sbwidth, f.hbar, f.vbar, dirty) == ES_ERROR)
-            return ES_ERROR;
-        return ES_NORMAL;
-    }
+    // hScroll, vScroll, hScrollbar, vScrollbar and scrollbarWidth: the setter fields share with
+    // groups.
+    static constexpr KXPropFunction set_scroll =
+        KXP_setscrollprop<&KXField::scrollx, &KXField::scrolly, &KXField::sbwidth, &KXField::hbar,
+                          &KXField::vbar>;
 
     // The numbers of a list field's hilited lines, comma-separated (empty for another field).
     static Exec_stat get_hilitedlines(KXPropCall &c)
@@ -301,11 +287,11 @@ const KXPropTable &KXFieldProps::table()
         KXP_flagrow("showlines", P_SHOWLINES, PK_FLAG, F_SHOW_LINES, EE_OBJECT_NAB),
         KXP_result<&KXField::getformattedwidth>("formattedwidth", P_FORMATTEDWIDTH),
         KXP_result<&KXField::getformattedheight>("formattedheight", P_FORMATTEDHEIGHT),
-        KXP_memberrules<&KXField::scrollx>("hscroll", P_HSCROLL, set_scrollprop, 0, PO_SIGNED),
-        KXP_memberrules<&KXField::scrolly>("vscroll", P_VSCROLL, set_scrollprop, 0, PO_SIGNED),
-        KXP_flag("hscrollbar", P_HSCROLLBAR, PK_FLAG, F_FIELD_HSCROLLBAR, 0, set_scrollprop),
-        KXP_flag("vscrollbar", P_VSCROLLBAR, PK_FLAG, F_FIELD_VSCROLLBAR, 0, set_scrollprop),
-        KXP_rules("scrollbarwidth", P_SCROLLBARWIDTH, KXP_getresult<&KXField::getsbwidth>, set_scrollprop),
+        KXP_memberrules<&KXField::scrollx>("hscroll", P_HSCROLL, set_scroll, 0, PO_SIGNED),
+        KXP_memberrules<&KXField::scrolly>("vscroll", P_VSCROLL, set_scroll, 0, PO_SIGNED),
+        KXP_flag("hscrollbar", P_HSCROLLBAR, PK_FLAG, F_FIELD_HSCROLLBAR, 0, set_scroll),
+        KXP_flag("vscrollbar", P_VSCROLLBAR, PK_FLAG, F_FIELD_VSCROLLBAR, 0, set_scroll),
+        KXP_result<&KXField::getsbwidth>("scrollbarwidth", P_SCROLLBARWIDTH, set_scroll),
         // A field that becomes a list is also locked and does not wrap.
         KXP_flagbrings("listbehavior", P_LISTBEHAVIOR, F_LIST_BEHAVIOR, F_LOCK_TEXT | F_DONT_WRAP, EE_OBJECT_NAB,
                        PO_CHANGED),
@@ -317,7 +303,7 @@ const KXPropTable &KXFieldProps::table()
         KXP_flagrow("multiplehilites", P_MULTIPLEHILITES, PK_FLAG, F_MULTIPLE_HILITES, EE_OBJECT_NAB),
         KXP_flagrow("noncontiguoushilites", P_NONCONTIGUOUSHILITES, PK_FLAG, F_NONCONTIGUOUS_HILITES, EE_OBJECT_NAB),
         KXP_rules("hilitedlines", P_HILITEDLINES, get_hilitedlines, set_hilitedlines),
-        KXP_rules("tabstops", P_TABSTOPS, get_tabstops, set_tabstops, EE_FIELD_TABSNAN),
+        KXP_list<&KXField::tabstops>("tabstops", P_TABSTOPS, set_tabstops, EE_FIELD_TABSNAN),
         KXP_flagrow("togglehilites", P_TOGGLEHILITES, PK_FLAG, F_TOGGLE_HILITES, EE_OBJECT_NAB),
         KXP_flagrow("threedhilite", P_THREEDHILITE, PK_FLAG, F_3D_HILITE, EE_OBJECT_NAB),
         KXP_flagrow("hgrid", P_HGRID, PK_FLAG, F_HGRID, EE_OBJECT_NAB),

@@ -11,6 +11,7 @@
 #include "group.h"
 #include "numconv.h"
 #include "proptable.h"
+#include "scrollprops.h"
 #include "stack.h"
 
 namespace
@@ -34,13 +35,6 @@ struct KXGroupProps {
     {
         me(c).setflag(true, F_FONT);
         me(c).resetscrollbars(false);
-        return ES_NORMAL;
-    }
-
-    // disabled and enabled: a change reaches every child and the scrollbars.
-    static Exec_stat after_disabled(KXPropCall &c)
-    {
-        me(c).setchildprops(c.partid, c.which, c.ep);
         return ES_NORMAL;
     }
 
@@ -81,35 +75,12 @@ struct KXGroupProps {
         return ES_NORMAL;
     }
 
-    // The hilited button child on the card of the part (0: the current card): its number, id or
-    // name.
-    static Exec_stat get_hilited(KXPropCall &c)
-    {
-        KXGroup &g = me(c);
-        switch (c.which) {
-        case P_HILITEDBUTTON:
-            c.ep.setuint(g.gethilited(c.partid));
-            break;
-        case P_HILITEDBUTTONID:
-            c.ep.setuint(g.gethilitedid(c.partid));
-            break;
-        default: {
-            KXString name = g.gethilitedname(c.partid);
-            c.ep.copysvalue(name.getstring(), name.getlength());
-            break;
-        }
-        }
-        return ES_NORMAL;
-    }
-
+    // hilitedButton and hilitedButtonId on the card of the part (0: the current card): a number
+    // past 16 bits is no button.
     static Exec_stat set_hilited(KXPropCall &c)
     {
         KXGroup &g = me(c);
         KXString v = KXP_valueof(c.ep);
-        if (c.which == P_HILITEDBUTTONNAME) {
-            g.sethilitedname(c.partid, v);
-            return ES_NORMAL;
-        }
         uint32_t n;
         if (!KXU_stoui4(v, n))
             return KXP_error(EE_GROUP_HILITEDNAN, v);
@@ -214,16 +185,13 @@ struct KXGroupProps {
 
     // hScroll, vScroll, hScrollbar, vScrollbar and scrollbarWidth: the setter groups share with
     // fields, then the content starts at the group's top-left corner again.
-    static Exec_stat set_scrollprop(KXPropCall &c)
+    static constexpr KXPropFunction set_scroll =
+        KXP_setscrollprop<&KXGroup::scrollx, &KXGroup::scrolly, &KXGroup::scrollbarwidth,
+                          &KXGroup::hscrollbar, &KXGroup::vscrollbar>;
+    static constexpr KXPropRow scrollrow(KXPropRow row)
     {
-        KXGroup &g = me(c);
-        bool dirty = false;
-        // A scroll answers with the status of its "scrollbarDrag" message; only an error fails.
-        if (g.setsbprop(c.which, c.ep, g.scrollx, g.scrolly, g.scrollbarwidth, g.hscrollbar, g.vscrollbar,
-                        dirty) == ES_ERROR)
-            return ES_ERROR;
-        g.boundcontrols();
-        return ES_NORMAL;
+        row.changed = KXP_then<&KXGroup::boundcontrols>;
+        return row;
     }
 
     static const KXPropTable &table();
@@ -240,15 +208,17 @@ const KXPropTable &KXGroupProps::table()
         KXP_after("borderwidth", P_BORDERWIDTH, newminrect),
         KXP_after("textsize", P_TEXTSIZE, newminrect),
         KXP_after("textheight", P_TEXTHEIGHT, after_textheight),
-        KXP_after("disabled", P_DISABLED, after_disabled, PO_CHANGED),
-        KXP_after("enabled", P_ENABLED, after_disabled, PO_CHANGED),
+        // disabled and enabled: a change reaches every child and the scrollbars.
+        KXP_after("disabled", P_DISABLED, KXP_then<&KXGroup::setchildprops>, PO_CHANGED),
+        KXP_after("enabled", P_ENABLED, KXP_then<&KXGroup::setchildprops>, PO_CHANGED),
         KXP_flag("cantdelete", P_CANTDELETE, PK_FLAG, F_GROUP_CANT_DELETE, EE_OBJECT_NAB),
         KXP_rules("cardnames", P_CARDNAMES, get_cardnames, nullptr),
         KXP_flag("tabgroupbehavior", P_TABGROUPBEHAVIOR, PK_FLAG, F_TAB_GROUP_BEHAVIOR, EE_OBJECT_NAB),
         KXP_flagrow("radiobehavior", P_RADIOBEHAVIOR, PK_FLAG, F_RADIO_BEHAVIOR, EE_OBJECT_NAB, after_radio),
-        KXP_rules("hilitedbutton", P_HILITEDBUTTON, get_hilited, set_hilited, EE_GROUP_HILITEDNAN),
-        KXP_rules("hilitedbuttonid", P_HILITEDBUTTONID, get_hilited, set_hilited, EE_GROUP_HILITEDNAN),
-        KXP_rules("hilitedbuttonname", P_HILITEDBUTTONNAME, get_hilited, set_hilited),
+        // The hilited button child on the card of the part: its number, id or name.
+        KXP_result<&KXGroup::gethilited>("hilitedbutton", P_HILITEDBUTTON, set_hilited, EE_GROUP_HILITEDNAN),
+        KXP_result<&KXGroup::gethilitedid>("hilitedbuttonid", P_HILITEDBUTTONID, set_hilited, EE_GROUP_HILITEDNAN),
+        KXP_accessors<&KXGroup::gethilitedname, &KXGroup::sethilitedname>("hilitedbuttonname", P_HILITEDBUTTONNAME),
         KXP_rules("showpict", P_SHOWPICT, KXP_true, KXP_ignore),
         KXP_rules("backsize", P_BACKSIZE, get_backsize, set_backsize, EE_GROUP_BADBACKSIZE),
         KXP_flag("backgroundbehavior", P_BACKGROUNDBEHAVIOR, PK_NOTFLAG, F_GROUP_ONLY, EE_OBJECT_NAB),
@@ -266,11 +236,11 @@ const KXPropTable &KXGroupProps::table()
         KXP_formattedrect<&KXGroup::minrect>("formattedwidth", P_FORMATTEDWIDTH),
         KXP_formattedrect<&KXGroup::minrect>("formattedheight", P_FORMATTEDHEIGHT),
         KXP_formattedrect<&KXGroup::minrect>("formattedrect", P_FORMATTEDRECT),
-        KXP_memberrules<&KXGroup::scrollx>("hscroll", P_HSCROLL, set_scrollprop, 0, PO_SIGNED),
-        KXP_memberrules<&KXGroup::scrolly>("vscroll", P_VSCROLL, set_scrollprop, 0, PO_SIGNED),
-        KXP_flag("hscrollbar", P_HSCROLLBAR, PK_FLAG, F_HSCROLLBAR, 0, set_scrollprop),
-        KXP_flag("vscrollbar", P_VSCROLLBAR, PK_FLAG, F_VSCROLLBAR, 0, set_scrollprop),
-        KXP_rules("scrollbarwidth", P_SCROLLBARWIDTH, KXP_getresult<&KXGroup::getscrollbarwidth>, set_scrollprop),
+        scrollrow(KXP_memberrules<&KXGroup::scrollx>("hscroll", P_HSCROLL, set_scroll, 0, PO_SIGNED)),
+        scrollrow(KXP_memberrules<&KXGroup::scrolly>("vscroll", P_VSCROLL, set_scroll, 0, PO_SIGNED)),
+        scrollrow(KXP_flag("hscrollbar", P_HSCROLLBAR, PK_FLAG, F_HSCROLLBAR, 0, set_scroll)),
+        scrollrow(KXP_flag("vscrollbar", P_VSCROLLBAR, PK_FLAG, F_VSCROLLBAR, 0, set_scroll)),
+        scrollrow(KXP_result<&KXGroup::getscrollbarwidth>("scrollbarwidth", P_SCROLLBARWIDTH, set_scroll)),
     };
     // clang-format on
     static const KXPropTable table(rows, &KXControl::controlproperties());
