@@ -741,19 +741,21 @@ template <class K, class R, class A> struct KXPropSetterOf<R (K::*)(A)> {
     using Kind = K;
     using Arg = A;
 };
-template <class K, class R> struct KXPropSetterOf<R (K::*)(uint32_t, const KXString &)> {
+template <class K, class R, class... B> struct KXPropSetterOf<R (K::*)(uint32_t, const KXString &, B...)> {
     using Kind = K;
     using Arg = KXPropCardValue;
 };
 
-template <auto S> Exec_stat KXP_settext(KXPropCall &call)
+// A setter that takes more after the card's id and the text is given the arguments the row
+// names after it (KXP_settext<&KXField::settext, true> sets a field's text as formatted).
+template <auto S, auto... A> Exec_stat KXP_settext(KXPropCall &call)
 {
     using Of = KXPropSetterOf<decltype(S)>;
     typename Of::Kind &object = static_cast<typename Of::Kind &>(call.object);
     if constexpr (std::is_same_v<std::decay_t<typename Of::Arg>, const char *>)
         (object.*S)(KXP_textcopy(call).c_str());
     else if constexpr (std::is_same_v<typename Of::Arg, KXPropCardValue>)
-        (object.*S)(call.partid, KXP_valueof(call.ep));
+        (object.*S)(call.partid, KXP_valueof(call.ep), A...);
     else
         (object.*S)(KXP_valueof(call.ep));
     return KXP_done(call, true);

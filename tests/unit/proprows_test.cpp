@@ -1751,6 +1751,12 @@ class StatusButton : public RowButton
     {
         seen = std::to_string(card) + " " + std::to_string(which) + " " + ep.textcopy();
     }
+    // A text setter of a card that takes more: what the row names after it.
+    void settagged(uint32_t card, const KXString &text, bool formatted, int level = 0)
+    {
+        seen = std::to_string(card) + " " + kxtest::text(text) + (formatted ? " formatted " : " plain ") +
+               std::to_string(level);
+    }
 };
 
 // A function of every object that takes the object first.
@@ -1774,6 +1780,9 @@ const KXPropTable &StatusButton::proptable() const
         KXP_result<&StatusButton::cardnumber>("hilitedbutton", P_HILITEDBUTTON),
         KXP_result<&StatusButton::cardword>("hilitedbuttonname", P_HILITEDBUTTONNAME),
         KXP_flagrow("autoarm", P_AUTOARM, PK_FLAG, 0x100, EE_OBJECT_NAB, KXP_then<&StatusButton::handon>),
+        KXP_rules("text", P_TEXT, nullptr, KXP_settext<&StatusButton::settagged, false, 0>),
+        KXP_rules("formattedtext", P_FORMATTEDTEXT, nullptr, KXP_settext<&StatusButton::settagged, true, 2>,
+                  0),
     };
     static const KXPropTable table(rows, &RowButton::proptable());
     return table;
@@ -1853,6 +1862,32 @@ TEST_F(PropRowsTest, RowsThroughFunctionsThatAnswerAStatus)
     EXPECT_EQ(set(&b, P_AUTOARM, "on"), ES_ERROR);
     EXPECT_EQ(lasterror(), std::to_string(EE_OBJECT_NAB) + ",on");
     EXPECT_EQ(b.seen, "");
+}
+
+// Two rows of one text setter that differ by the arguments they name after the card and the
+// text; each is given the call's card and its own arguments.
+TEST_F(PropRowsTest, TextSettersGivenTheRowsArguments)
+{
+    StatusButton b;
+    const struct {
+        Properties which;
+        uint32_t card;
+        const char *value;
+        const char *seen;
+    } cases[] = {
+        {P_TEXT, 0, "a\nb", "0 a\nb plain 0"},
+        {P_FORMATTEDTEXT, 0, "a\nb", "0 a\nb formatted 2"},
+        {P_TEXT, 12, "", "12  plain 0"},
+        {P_FORMATTEDTEXT, 5, "x", "5 x formatted 2"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.seen);
+        KXExecPoint ep(&b);
+        ep.copysvalue(k.value);
+        ASSERT_EQ(b.setprop(k.card, k.which, ep, KXString("", 0), KXString("", 0), false), ES_NORMAL);
+        EXPECT_EQ(b.seen, k.seen);
+    }
+    EXPECT_EQ(b.hooks, 0);
 }
 
 } // namespace
