@@ -182,20 +182,6 @@ struct KXFieldProps {
         return ES_NORMAL;
     }
 
-    // text, and formattedText (the row's bit set): two line feeds end a paragraph and a single
-    // one becomes a space.
-    static Exec_stat set_text(KXPropCall &c)
-    {
-        me(c).settext(c.partid, KXP_valueof(c.ep), c.row->bit != 0, false);
-        return ES_NORMAL;
-    }
-
-    static constexpr KXPropRow formatted(KXPropRow row)
-    {
-        row.bit = 1;
-        return row;
-    }
-
     // The text shown with a line feed at every wrap; empty when the field is not open.
     static Exec_stat get_formattedtext(KXPropCall &c)
     {
@@ -295,11 +281,12 @@ const KXPropTable &KXFieldProps::table()
         // A field that becomes a list is also locked and does not wrap.
         KXP_flagbrings("listbehavior", P_LISTBEHAVIOR, F_LIST_BEHAVIOR, F_LOCK_TEXT | F_DONT_WRAP, EE_OBJECT_NAB,
                        PO_CHANGED),
-        KXP_result<&KXField::gettext>("text", P_TEXT, set_text),
+        KXP_result<&KXField::gettext>("text", P_TEXT, KXP_settext<&KXField::settext, false, false>),
         KXP_accessors<&KXField::gethtml, &KXField::sethtml>("htmltext", P_HTMLTEXT),
         KXP_accessors<&KXField::getrtf, &KXField::setrtf>("rtftext", P_RTFTEXT),
         KXP_accessors<&KXField::getunicode, &KXField::setunicode>("unicodetext", P_UNICODETEXT),
-        formatted(KXP_rules("formattedtext", P_FORMATTEDTEXT, get_formattedtext, set_text)),
+        // Set as formatted: two line feeds end a paragraph and a single one becomes a space.
+        KXP_rules("formattedtext", P_FORMATTEDTEXT, get_formattedtext, KXP_settext<&KXField::settext, true, false>),
         KXP_flagrow("multiplehilites", P_MULTIPLEHILITES, PK_FLAG, F_MULTIPLE_HILITES, EE_OBJECT_NAB),
         KXP_flagrow("noncontiguoushilites", P_NONCONTIGUOUSHILITES, PK_FLAG, F_NONCONTIGUOUS_HILITES, EE_OBJECT_NAB),
         KXP_rules("hilitedlines", P_HILITEDLINES, get_hilitedlines, set_hilitedlines),
