@@ -563,6 +563,35 @@ Exec_stat KXPropTable::set(KXPropCall &call) const
     return KXE_execerror(EE_OBJECT_NOTPROP, 0, 0, KXString("", 0));
 }
 
+bool KXP_lockcount(uint16_t &count, bool lock)
+{
+    if (lock) {
+        if (count < UINT16_MAX)
+            count++;
+        return false;
+    }
+    if (count == 0)
+        return false;
+    count--;
+    return count == 0;
+}
+
+Exec_stat KXP_readcount(KXPropCall &call, uint16_t count)
+{
+    KXP_putboolean(call, count > 0);
+    return ES_NORMAL;
+}
+
+Exec_stat KXP_setcount(KXPropCall &call, uint16_t &count, void (*unlocked)())
+{
+    bool lock;
+    if (call.ep.getboolean(lock, 0, 0, call.row->error) != ES_NORMAL)
+        return ES_ERROR;
+    if (KXP_lockcount(count, lock))
+        unlocked();
+    return ES_NORMAL;
+}
+
 Exec_stat KXP_setchecked(KXPropCall &call)
 {
     if (call.row->kind == PK_REAL) {

@@ -374,6 +374,31 @@ constexpr KXPropRow KXP_checked(const char *name, Properties which, Prop_kind ki
     return {name, which, kind, 0, error, 0, 0, KXP_getconstant, KXP_setchecked};
 }
 
+// ---- lock counts ----
+// A count of locks the engine keeps (KXP_counter<&KXlockscreen, &KXU_screenunlocked>: a stack's
+// lockScreen): reads "true" while above 0. Setting takes a boolean, else the row's error with the
+// value: true takes a lock, false gives one back, and when the last lock goes the function given
+// runs.
+// KXP_lockcount takes (lock) or gives back one lock of a count, for these rows and the global
+// setting of the same count alike: at the largest count it stays locked rather than wrapping
+// round to unlocked, and an unlocked count stays at 0. True when the last lock went.
+bool KXP_lockcount(uint16_t &count, bool lock);
+Exec_stat KXP_readcount(KXPropCall &call, uint16_t count);
+Exec_stat KXP_setcount(KXPropCall &call, uint16_t &count, void (*unlocked)());
+template <uint16_t *C> Exec_stat KXP_getcounter(KXPropCall &call)
+{
+    return KXP_readcount(call, *C);
+}
+template <uint16_t *C, void (*U)()> Exec_stat KXP_setcounter(KXPropCall &call)
+{
+    return KXP_setcount(call, *C, U);
+}
+template <uint16_t *C, void (*U)()>
+constexpr KXPropRow KXP_counter(const char *name, Properties which, uint16_t error)
+{
+    return {name, which, PK_RULES, 0, error, 0, 0, KXP_getcounter<C>, KXP_setcounter<C, U>};
+}
+
 // ---- member rows ----
 // A row over one data member of the kind's class: KXP_member<&KXKind::member>(...). The row's
 // kind says how the value is read and parsed; the member's own type (any integer, double or

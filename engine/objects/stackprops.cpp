@@ -739,7 +739,7 @@ struct KXStackProps {
         return ES_NORMAL;
     }
 
-    // ---- externals, screen lock, icon, menu bar and title ----
+    // ---- externals, icon, menu bar and title ----
 
     // The loaded libraries' names, one a line.
     static Exec_stat get_externalpackages(KXPropCall &c)
@@ -765,29 +765,6 @@ struct KXStackProps {
         for (KXExternal *e : me(c).getexternals())
             e->GetHandlers(Handler_type(c.row->bit), names, first);
         c.ep.copysvalue(names.c_str());
-        return ES_NORMAL;
-    }
-
-    static Exec_stat get_lockscreen(KXPropCall &c)
-    {
-        setbool(c.ep, KXlockscreen > 0);
-        return ES_NORMAL;
-    }
-
-    static Exec_stat set_lockscreen(KXPropCall &c)
-    {
-        bool b;
-        if (c.ep.getboolean(b, 0, 0, c.row->error) != ES_NORMAL)
-            return ES_ERROR;
-        // At the largest count the screen stays locked rather than wrapping round to unlocked.
-        if (b) {
-            if (KXlockscreen < UINT16_MAX)
-                KXlockscreen++;
-        } else if (KXlockscreen > 0) {
-            KXlockscreen--;
-            if (KXlockscreen == 0)
-                KXU_screenunlocked();
-        }
         return ES_NORMAL;
     }
 
@@ -1075,7 +1052,7 @@ const KXPropTable &KXStackProps::table()
         KXP_rules("externalpackages", P_EXTERNALPACKAGES, get_externalpackages, nullptr),
         handlersrow("externalcommands", P_EXTERNALCOMMANDS, HT_MESSAGE),
         handlersrow("externalfunctions", P_EXTERNALFUNCTIONS, HT_FUNCTION),
-        KXP_rules("lockscreen", P_LOCKSCREEN, get_lockscreen, set_lockscreen, EE_OBJECT_NAB),
+        KXP_counter<&KXlockscreen, &KXU_screenunlocked>("lockscreen", P_LOCKSCREEN, EE_OBJECT_NAB),
         KXP_rules("icon", P_ICON, KXP_getmember<&KXStack::iconid>, set_icon, EE_STACK_NOTNUM),
         KXP_rules("menubar", P_MENUBAR, KXP_getmember<&KXStack::menubar>, set_menubar),
         KXP_rules("label", P_LABEL, get_label, set_label),

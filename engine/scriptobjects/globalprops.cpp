@@ -32,6 +32,7 @@
 #include "printer.h"
 #include "processes.h"
 #include "property.h"
+#include "proptable.h"
 #include "scriptcontext.h"
 #include "sharedstring.h"
 #include "sockets.h"
@@ -2399,15 +2400,8 @@ Exec_stat KXProperty::setglobal(KXExecPoint &ep)
         bool b;
         if (ep.getboolean(b, line, column, row->error) != ES_NORMAL)
             return ES_ERROR;
-        uint16_t &count = *static_cast<uint16_t *>(row->global);
-        if (b) {
-            if (count < UINT16_MAX)
-                count++;
-        } else if (count > 0) {
-            count--;
-            if (count == 0 && row->changed != nullptr)
-                row->changed(ep);
-        }
+        if (KXP_lockcount(*static_cast<uint16_t *>(row->global), b) && row->changed != nullptr)
+            row->changed(ep);
         return ES_NORMAL;
     }
     case SK_OBJECT: {

@@ -1648,6 +1648,121 @@ TEST_F(PropRowsTest, FlagsThatGoWithOthers)
     EXPECT_EQ(lasterror(), std::to_string(EE_BUTTON_MENUBUTTONNAN) + ",no");
 }
 
+// ---- the stack's rows ----
+
+// A stack's decorations: "default" until set; a list of words adds their bits (menu, minimize,
+// maximize and close bring the title) and reads back in the fixed order; a number is kept as
+// given; an unknown word is error 556 with the value and leaves the decorations as they were.
+TEST_F(PropRowsTest, StackDecorationsReadAndSet)
+{
+    std::unique_ptr<KXObject> s = makekind(CT_STACK);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(get(s.get(), P_DECORATIONS), "default");
+    const struct {
+        const char *value;
+        const char *reads;
+    } cases[] = {
+        {"close, minimize", "title,minimize,close"},
+        {"NoShadow,system,metal", "metal,system,noshadow"},
+        {"menu", "title,menu"},
+        {"5", "5"},
+        {"Default", "default"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        ASSERT_EQ(set(s.get(), P_DECORATIONS, c.value), ES_NORMAL) << lasterror();
+        EXPECT_EQ(get(s.get(), P_DECORATIONS), c.reads);
+    }
+    ASSERT_EQ(set(s.get(), P_DECORATIONS, "title,close"), ES_NORMAL);
+    EXPECT_EQ(set(s.get(), P_DECORATIONS, "title,hat"), ES_ERROR);
+    EXPECT_EQ(lasterror(), std::to_string(EE_STACK_BADDECOR) + ",title,hat");
+    EXPECT_EQ(get(s.get(), P_DECORATIONS), "title,close");
+    EXPECT_EQ(get(s.get(), P_CLOSEBOX), "true");
+    EXPECT_EQ(get(s.get(), P_MINIMIZEBOX), "false");
+}
+
+// ---- lock counts ----
+
+uint16_t lockcount = 0;
+int unlocks = 0;
+void countunlocked()
+{
+    unlocks++;
+}
+
+class LockButton : public RowButton
+{
+  public:
+    const KXPropTable &proptable() const override;
+};
+
+const KXPropTable &LockButton::proptable() const
+{
+    static const KXPropRow rows[] = {
+        KXP_counter<&lockcount, &countunlocked>("lockscreen", P_LOCKSCREEN, EE_OBJECT_NAB),
+    };
+    static const KXPropTable table(rows, &RowButton::proptable());
+    return table;
+}
+
+// A lock count: true takes a lock and false gives one back; only the last going runs the
+// function; a count at its largest stays locked, one at 0 stays at 0; a value that is not a
+// boolean is the row's error and leaves the count.
+TEST_F(PropRowsTest, LockCountRows)
+{
+    LockButton b;
+    lockcount = 0;
+    unlocks = 0;
+    EXPECT_EQ(get(&b, P_LOCKSCREEN), "false");
+    const struct {
+        uint16_t before;
+        const char *value;
+        uint16_t after;
+        int unlocks;
+    } cases[] = {
+        {0, "true", 1, 0},  {1, "TRUE", 2, 0},         {2, "false", 1, 0},         {1, "false", 0, 1},
+        {0, "false", 0, 0}, {65535, "true", 65535, 0}, {65535, "false", 65534, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.before) + " " + c.value);
+        lockcount = c.before;
+        unlocks = 0;
+        ASSERT_EQ(set(&b, P_LOCKSCREEN, c.value), ES_NORMAL);
+        EXPECT_EQ(lockcount, c.after);
+        EXPECT_EQ(unlocks, c.unlocks);
+        EXPECT_EQ(get(&b, P_LOCKSCREEN), c.after > 0 ? "true" : "false");
+    }
+    lockcount = 1;
+    EXPECT_EQ(set(&b, P_LOCKSCREEN, "yes"), ES_ERROR);
+    EXPECT_EQ(lasterror(), std::to_string(EE_OBJECT_NAB) + ",yes");
+    EXPECT_EQ(lockcount, 1);
+    EXPECT_EQ(unlocks, 0);
+    // The base kind's rows are untouched.
+    EXPECT_EQ(get(&b, P_NUMBER), "42");
+    lockcount = 0;
+}
+
+// A stack's lockScreen and the global setting are one count: a lock taken through either is seen
+// by both, and a stack's value that is not a boolean is error 352.
+TEST_F(PropRowsTest, StackLockScreenIsTheGlobalCount)
+{
+    std::unique_ptr<KXObject> s = makekind(CT_STACK);
+    ASSERT_NE(s, nullptr);
+    const KXSetting *global = KXSetting::find(P_LOCKSCREEN);
+    ASSERT_NE(global, nullptr);
+    EXPECT_EQ(get(s.get(), P_LOCKSCREEN), "false");
+    ASSERT_EQ(set(s.get(), P_LOCKSCREEN, "true"), ES_NORMAL);
+    EXPECT_EQ(getsetting(*global), "true");
+    ASSERT_EQ(setsetting(*global, "true"), ES_NORMAL);
+    ASSERT_EQ(set(s.get(), P_LOCKSCREEN, "false"), ES_NORMAL);
+    EXPECT_EQ(get(s.get(), P_LOCKSCREEN), "true");
+    ASSERT_EQ(setsetting(*global, "false"), ES_NORMAL);
+    EXPECT_EQ(get(s.get(), P_LOCKSCREEN), "false");
+    EXPECT_EQ(set(s.get(), P_LOCKSCREEN, "2"), ES_ERROR);
+    EXPECT_EQ(lasterror(), std::to_string(EE_OBJECT_NAB) + ",2");
+    EXPECT_EQ(KXlockscreen, 0);
+}
+
 // The field's flags that go with others: vGrid and listBehavior bring dontWrap (a list also
 // lockText, only when it becomes one); either keeps dontWrap set.
 TEST_F(PropRowsTest, FieldFlagsThatGoWithOthers)
