@@ -322,14 +322,6 @@ struct KXStackProps {
 
     // ---- window decorations ----
 
-    static Exec_stat get_decorations(KXPropCall &c)
-    {
-        me(c).getdecorationstext(c.ep);
-        return ES_NORMAL;
-    }
-
-    static Exec_stat set_decorations(KXPropCall &c) { return me(c).setdecorationstext(c.ep); }
-
     // A box property reads its bit of an explicit decorations word; shadow is the opposite of
     // the noshadow bit.
     static Exec_stat get_box(KXPropCall &c)
@@ -994,7 +986,8 @@ const KXPropTable &KXStackProps::table()
         KXP_flag("cantmodify", P_CANTMODIFY, PK_FLAG, F_CANT_MODIFY, EE_OBJECT_NAB, set_flag),
         readonlyflag("hcstack", P_HCSTACK, F_HC_STACK, EE_OBJECT_NOTPROP),
 
-        KXP_rules("decorations", P_DECORATIONS, get_decorations, set_decorations, EE_STACK_BADDECOR),
+        KXP_accessors<&KXStack::getdecorationstext, &KXStack::setdecorationstext>("decorations",
+                                                                                  P_DECORATIONS),
         box("closebox", P_CLOSEBOX, WD_CLOSE),
         box("maximizebox", P_MAXIMIZEBOX, WD_MAXIMIZE),
         box("zoombox", P_ZOOMBOX, WD_MAXIMIZE),
