@@ -432,6 +432,11 @@ void KXP_putstring(KXPropCall &call, const KXString &text)
     call.ep.copysvalue(text.getstring(), text.getlength());
 }
 
+Exec_stat KXP_refuse(KXPropCall &call, uint16_t error)
+{
+    return KXE_execerror(error, 0, 0, valuetoken(call.ep));
+}
+
 std::string KXP_textcopy(KXPropCall &call)
 {
     return call.ep.textcopy();

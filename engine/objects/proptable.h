@@ -808,6 +808,21 @@ constexpr KXPropRow KXP_accessors(const char *name, Properties which, KXPropHook
     return {name, which, PK_RULES, 0, 0, 0, 0, KXP_getresult<G>, KXP_setter<S>(), 0, 0, changed};
 }
 
+// A setter that runs only while one of the kind's own tests holds (a stack's fileName and
+// substacks are set on main stacks only): KXP_only<&KXKind::test, error, setter> as a row's
+// setter. While the test fails the set is refused with the error and the value (when it is a
+// text), before the value is looked at.
+Exec_stat KXP_refuse(KXPropCall &call, uint16_t error);
+
+template <auto T, uint16_t E, KXPropFunction S> Exec_stat KXP_only(KXPropCall &call)
+{
+    using Of = KXPropMethodOf<decltype(T)>;
+    static_assert(std::is_same_v<typename Of::Result, bool>, "a test of the kind");
+    if (!(static_cast<typename Of::Kind &>(call.object).*T)())
+        return KXP_refuse(call, E);
+    return S(call);
+}
+
 // ---- properties of a related object ----
 // The property asked of the object one of the kind's accessors returns (a stack's current
 // card, a card's default button): KXP_related<&KXKind::getter>(...). Empty text without one.

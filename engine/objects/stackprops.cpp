@@ -589,8 +589,6 @@ struct KXStackProps {
     static Exec_stat set_substacks(KXPropCall &c)
     {
         KXStack &s = me(c);
-        if (!s.ismainstack())
-            return fail(EE_STACK_NOTMAIN, c.ep);
         std::string text = c.ep.textcopy();
         std::string missing;
         if (!s.resubstack(KXString(text.c_str(), (uint32_t)text.size()), missing))
@@ -606,15 +604,6 @@ struct KXStackProps {
             c.ep.copysvalue(s.getmainstack()->getfilename());
         else
             c.ep.copysvalue(s.filename);
-        return ES_NORMAL;
-    }
-
-    static Exec_stat set_filename(KXPropCall &c)
-    {
-        KXStack &s = me(c);
-        if (!s.ismainstack())
-            return fail(EE_STACK_NOTMAIN, c.ep);
-        s.setfilename(c.ep.textcopy().c_str());
         return ES_NORMAL;
     }
 
@@ -1021,8 +1010,11 @@ const KXPropTable &KXStackProps::table()
         KXP_result<&KXStack::getsubstacknumber>("number", P_NUMBER),
         KXP_rules("mainstack", P_MAINSTACK, get_mainstack, set_mainstack),
         KXP_rules("owner", P_OWNER, get_owner, nullptr),
-        KXP_rules("substacks", P_SUBSTACKS, get_substacks, set_substacks),
-        KXP_rules("filename", P_FILENAME, get_filename, set_filename),
+        // Only a main stack takes substacks or a file name.
+        KXP_rules("substacks", P_SUBSTACKS, get_substacks,
+                  KXP_only<&KXStack::ismainstack, EE_STACK_NOTMAIN, set_substacks>),
+        KXP_rules("filename", P_FILENAME, get_filename,
+                  KXP_only<&KXStack::ismainstack, EE_STACK_NOTMAIN, KXP_settext<&KXStack::setfilename>>),
         KXP_accessors<&KXStack::getstackfiles, &KXStack::setstackfiles>("stackfiles", P_STACKFILES),
         KXP_constnumber("pixmapid", P_PIXMAPID, 0),
         KXP_constant("size", P_SIZE, "10000"),

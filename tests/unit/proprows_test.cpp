@@ -9,6 +9,7 @@
 #include "object.h"
 #include "property.h"
 #include "proptable.h"
+#include "stack.h"
 #include "support/objecttree.h"
 #include "util.h"
 
@@ -1761,6 +1762,91 @@ TEST_F(PropRowsTest, StackLockScreenIsTheGlobalCount)
     EXPECT_EQ(set(s.get(), P_LOCKSCREEN, "2"), ES_ERROR);
     EXPECT_EQ(lasterror(), std::to_string(EE_OBJECT_NAB) + ",2");
     EXPECT_EQ(KXlockscreen, 0);
+}
+
+// ---- setters that run only while a test of the kind holds ----
+
+class GuardButton : public RowButton
+{
+  public:
+    const KXPropTable &proptable() const override;
+    bool isallowed() const { return allowed; }
+    bool allowed = false;
+};
+
+// Keeps a text that is not "bad" in the path; "bad" is the not-a-number error.
+Exec_stat setpath(KXPropCall &c)
+{
+    std::string v = c.ep.textcopy();
+    if (v == "bad")
+        return KXP_error(EE_OBJECT_NAN, KXString(v.c_str()));
+    c.as<RowButton>().path = v;
+    return ES_NORMAL;
+}
+
+const KXPropTable &GuardButton::proptable() const
+{
+    static const KXPropRow rows[] = {
+        KXP_memberrules<&RowButton::path>("label", P_LABEL,
+                                          KXP_only<&GuardButton::isallowed, EE_STACK_NOTMAIN, setpath>),
+    };
+    static const KXPropTable table(rows, &RowButton::proptable());
+    return table;
+}
+
+// While the test fails every value is refused with the row's error and the value (a number, not
+// a text, without it), before the setter could look at it; once it holds the setter runs, its
+// own errors and all.
+TEST_F(PropRowsTest, SettersOnlyWhileTheKindAllows)
+{
+    GuardButton b;
+    b.path = "kept";
+    for (const char *value : {"x", "bad", ""}) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(set(&b, P_LABEL, value), ES_ERROR);
+        EXPECT_EQ(lasterror(),
+                  std::to_string(EE_STACK_NOTMAIN) + (*value != '\0' ? std::string(",") + value : ""));
+    }
+    KXExecPoint number(&b);
+    number.setnvalue(5);
+    EXPECT_EQ(b.setprop(0, P_LABEL, number, KXString("", 0), KXString("", 0), false), ES_ERROR);
+    EXPECT_EQ(lasterror(), std::to_string(EE_STACK_NOTMAIN));
+    EXPECT_EQ(get(&b, P_LABEL), "kept");
+
+    b.allowed = true;
+    ASSERT_EQ(set(&b, P_LABEL, "x"), ES_NORMAL);
+    EXPECT_EQ(get(&b, P_LABEL), "x");
+    EXPECT_EQ(set(&b, P_LABEL, "bad"), ES_ERROR);
+    EXPECT_EQ(lasterror(), std::to_string(EE_OBJECT_NAN) + ",bad");
+    EXPECT_EQ(get(&b, P_LABEL), "x");
+    // The base kind's rows are untouched.
+    EXPECT_EQ(get(&b, P_NUMBER), "42");
+}
+
+// Only a main stack takes a file name or substacks: a substack refuses both with error 566 and
+// keeps what it had; a main stack's file name reads back, and empty leaves it without one.
+TEST_F(PropRowsTest, StackFileNameAndSubstacksOfMainStacksOnly)
+{
+    std::unique_ptr<KXObject> made = makekind(CT_STACK);
+    ASSERT_NE(made, nullptr);
+    KXStack *mainstack = static_cast<KXStack *>(made.get());
+    mainstack->setname_cstring("Main");
+    KXStack *sub = new KXStack;
+    sub->setname_cstring("Sub");
+    mainstack->appendsubstack(sub);
+
+    EXPECT_EQ(set(sub, P_FILENAME, "sub.kx"), ES_ERROR);
+    EXPECT_EQ(lasterror(), std::to_string(EE_STACK_NOTMAIN) + ",sub.kx");
+    EXPECT_EQ(set(sub, P_SUBSTACKS, "Main"), ES_ERROR);
+    EXPECT_EQ(lasterror(), std::to_string(EE_STACK_NOTMAIN) + ",Main");
+    EXPECT_EQ(sub->getfilename(), nullptr);
+    EXPECT_EQ(get(mainstack, P_SUBSTACKS), "Sub");
+
+    ASSERT_EQ(set(mainstack, P_FILENAME, "main.kx"), ES_NORMAL);
+    EXPECT_EQ(get(mainstack, P_FILENAME), "main.kx");
+    ASSERT_EQ(set(mainstack, P_FILENAME, ""), ES_NORMAL);
+    EXPECT_EQ(get(mainstack, P_FILENAME), "");
+    EXPECT_EQ(mainstack->getfilename(), nullptr);
 }
 
 // The field's flags that go with others: vGrid and listBehavior bring dontWrap (a list also
