@@ -957,6 +957,26 @@ constexpr KXPropRow KXP_list(const char *name, Properties which, KXPropFunction 
     return {name, which, PK_RULES, 0, error, 0, 0, KXP_getlist<A, N>, set};
 }
 
+// Numbers the kind reads through its own accessors without arguments, one each, as one value
+// (an image's hot spot: KXP_numbers<&KXKind::getx, &KXKind::gety>): read as the numbers in the
+// accessors' order with a comma between each two; the row's function sets it.
+template <auto F, auto... G> Exec_stat KXP_getnumbers(KXPropCall &call)
+{
+    using Of = KXPropMethodOf<decltype(F)>;
+    const typename Of::Kind &object = static_cast<typename Of::Kind &>(call.object);
+    std::string out = std::to_string(int64_t((object.*F)()));
+    ((out += ',', out += std::to_string(int64_t((object.*G)()))), ...);
+    KXP_putstring(call, out);
+    return ES_NORMAL;
+}
+
+template <auto... G>
+constexpr KXPropRow KXP_numbers(const char *name, Properties which, KXPropFunction set, uint16_t error = 0)
+{
+    static_assert(sizeof...(G) >= 2, "two or more numbers");
+    return {name, which, PK_RULES, 0, error, 0, 0, KXP_getnumbers<G...>, set};
+}
+
 // A property that this kind does not have although its base kind does: reading and setting it
 // give the error (with the value when setting).
 constexpr KXPropRow KXP_refused(const char *name, Properties which, uint16_t error)

@@ -2091,4 +2091,65 @@ TEST_F(PropRowsTest, TextSettersGivenTheRowsArguments)
     EXPECT_EQ(b.hooks, 0);
 }
 
+// ---- numbers read through several accessors ----
+
+// A kind with a point behind two accessors of different types, and a third number.
+class PointButton : public RowButton
+{
+  public:
+    const KXPropTable &proptable() const override;
+    int16_t x = 0;
+    uint16_t y = 0;
+    int32_t depth = 0;
+    int16_t getx() const { return x; }
+    uint16_t gety() const { return y; }
+    int32_t getdepth() const { return depth; }
+};
+
+const KXPropTable &PointButton::proptable() const
+{
+    static const KXPropRow rows[] = {
+        KXP_numbers<&PointButton::getx, &PointButton::gety>("hotspot", P_HOTSPOT, keepvalue, EE_IMAGE_HOTNAP),
+        KXP_numbers<&PointButton::getdepth, &PointButton::getx, &PointButton::gety>("margins", P_MARGINS,
+                                                                                    nullptr),
+    };
+    static const KXPropTable table(rows, &RowButton::proptable());
+    return table;
+}
+
+// The numbers in the accessors' order, each as its type reads (signed or unsigned, at the
+// limits of their types), a comma between each two; the row's setter is given the value, and a
+// row without one is refused (361) without moving a number.
+TEST_F(PropRowsTest, NumbersReadThroughAccessors)
+{
+    PointButton b;
+    const struct {
+        int16_t x;
+        uint16_t y;
+        int32_t depth;
+        const char *point;
+        const char *all;
+    } cases[] = {
+        {0, 0, 0, "0,0", "0,0,0"},
+        {-3, 7, -1, "-3,7", "-1,-3,7"},
+        {-32768, 65535, INT32_MIN, "-32768,65535", "-2147483648,-32768,65535"},
+        {32767, 1, INT32_MAX, "32767,1", "2147483647,32767,1"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.point);
+        b.x = k.x;
+        b.y = k.y;
+        b.depth = k.depth;
+        EXPECT_EQ(get(&b, P_HOTSPOT), k.point);
+        EXPECT_EQ(get(&b, P_MARGINS), k.all);
+    }
+    ASSERT_EQ(set(&b, P_HOTSPOT, "4,five"), ES_NORMAL);
+    EXPECT_EQ(b.ruled, "4,five");
+    EXPECT_EQ(set(&b, P_MARGINS, "1,2,3"), ES_ERROR);
+    EXPECT_EQ(lasterror(), "361");
+    EXPECT_EQ(get(&b, P_MARGINS), "2147483647,32767,1");
+    // The base kind's rows still answer.
+    EXPECT_EQ(get(&b, P_NUMBER), "42");
+}
+
 } // namespace
