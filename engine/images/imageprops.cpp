@@ -130,25 +130,6 @@ struct KXImageProps {
         return int16_t(v);
     }
 
-    static Exec_stat get_hotspot(KXPropCall &c)
-    {
-        KXImage &image = me(c);
-        switch (c.which) {
-        case P_XHOT:
-            c.ep.setint(image.xhot);
-            break;
-        case P_YHOT:
-            c.ep.setint(image.yhot);
-            break;
-        default: {
-            std::string s = std::to_string(image.xhot) + "," + std::to_string(image.yhot);
-            c.ep.copysvalue(s.data(), uint32_t(s.size()));
-            break;
-        }
-        }
-        return ES_NORMAL;
-    }
-
     static Exec_stat set_hotspot(KXPropCall &c)
     {
         KXImage &image = me(c);
@@ -173,20 +154,10 @@ struct KXImageProps {
         return ES_NORMAL;
     }
 
-    static Exec_stat get_frames(KXPropCall &c)
+    // Frames count from 1.
+    static Exec_stat get_currentframe(KXPropCall &c)
     {
-        KXImage &image = me(c);
-        switch (c.which) {
-        case P_CURRENTFRAME:
-            c.ep.setint(image.currentframe + 1);
-            break;
-        case P_FRAMECOUNT:
-            c.ep.setint(image.nframes);
-            break;
-        default:
-            c.ep.setint(image.repeatcount);
-            break;
-        }
+        c.ep.setint(me(c).currentframe + 1);
         return ES_NORMAL;
     }
 
@@ -668,18 +639,18 @@ const KXPropTable &KXImageProps::table()
         KXP_result<&KXImage::getdatasize>("size", P_SIZE),
         KXP_memberrules<&KXImage::angle>("angle", P_ANGLE, set_angle),
         KXP_result<&KXImage::ismagnified>("magnify", P_MAGNIFY, set_magnify),
-        KXP_rules("hotspot", P_HOTSPOT, get_hotspot, set_hotspot),
-        KXP_rules("xhot", P_XHOT, get_hotspot, set_hotspot),
-        KXP_rules("yhot", P_YHOT, get_hotspot, set_hotspot),
+        KXP_numbers<&KXImage::getxhot, &KXImage::getyhot>("hotspot", P_HOTSPOT, set_hotspot),
+        KXP_result<&KXImage::getxhot>("xhot", P_XHOT, set_hotspot),
+        KXP_result<&KXImage::getyhot>("yhot", P_YHOT, set_hotspot),
         KXP_rules("imagepixmapid", P_IMAGEPIXMAPID, get_pixmapid, set_pixmapid),
         KXP_rules("maskpixmapid", P_MASKPIXMAPID, get_pixmapid, set_pixmapid),
         KXP_rules("alphadata", P_ALPHADATA, get_data, set_data),
         KXP_rules("imagedata", P_IMAGEDATA, get_data, set_data),
         KXP_rules("maskdata", P_MASKDATA, get_data, set_data),
         KXP_flagrow("dontdither", P_DONTDITHER, PK_FLAG, F_DONT_DITHER, EE_OBJECT_NAB, KXP_redrawn, PO_CHANGED),
-        KXP_rules("currentframe", P_CURRENTFRAME, get_frames, set_currentframe),
-        KXP_rules("framecount", P_FRAMECOUNT, get_frames, nullptr),
-        KXP_rules("repeatcount", P_REPEATCOUNT, get_frames, set_repeatcount),
+        KXP_rules("currentframe", P_CURRENTFRAME, get_currentframe, set_currentframe),
+        KXP_result<&KXImage::getframecount>("framecount", P_FRAMECOUNT),
+        KXP_result<&KXImage::getrepeatcount>("repeatcount", P_REPEATCOUNT, set_repeatcount),
         KXP_flagrow("palindromeframes", P_PALINDROMEFRAMES, PK_FLAG, F_PALINDROME_FRAMES, EE_OBJECT_NAB, KXP_redrawn, PO_CHANGED),
         KXP_flagrow("constantmask", P_CONSTANTMASK, PK_FLAG, F_CONSTANT_MASK, EE_OBJECT_NAB, KXP_redrawn, PO_CHANGED),
         KXP_enum<&KXImage::resizequality>("resizequality", P_RESIZEQUALITY, RESIZE_QUALITIES),
