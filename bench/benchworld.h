@@ -116,7 +116,7 @@ struct KXbench_windowed {
     bool show(uint16_t width, uint16_t height)
     {
         stack->setrect({0, 0, width, height});
-        window = device->realizewindow(stack);
+        window = device->realizewindow(stack, stack->windowtitle());
         if (window == nullptr || !stack->setwindow(window))
             return false;
         stack->open();

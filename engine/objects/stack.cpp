@@ -553,7 +553,8 @@ void KXStack::realize()
     // The screen device makes the window; without a user interface there is none and only the
     // externals are started.
     if (!KXnoui && window == nullptr) {
-        window = KXscreen->realizewindow(this);
+        // Made with its whole title, so the window never shows a bare name first.
+        window = KXscreen->realizewindow(this, windowtitle());
         // The window is made with the stack's opacity.
         old_blendlevel = blendlevel;
         if (windowshapeid != 0)

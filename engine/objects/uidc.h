@@ -273,8 +273,9 @@ class KXUIDC
     // The screen on which rect mostly lies, or null when there is none.
     const KXDisplay *getnearestdisplay(const KXRectangle &rect);
     // Makes the window of the stack (its class and attributes from the stack's mode and
-    // decorations); null without a user interface or when the window system refused it.
-    KXWindowptr realizewindow(KXStack *stack);
+    // decorations) with the title given, in UTF-8; null without a user interface or when the
+    // window system refused it.
+    KXWindowptr realizewindow(KXStack *stack, const std::string &title);
     // Shows the window in its stack's mode; unless override, it takes the keyboard.
     void openwindow(KXWindowptr window, bool override);
     // Hides the window; the keyboard goes to the front-most other document or dialog.

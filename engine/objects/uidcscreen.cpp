@@ -129,7 +129,7 @@ bool KXUIDC::close(bool)
     return true;
 }
 
-KXWindowptr KXUIDC::realizewindow(KXStack *stack)
+KXWindowptr KXUIDC::realizewindow(KXStack *stack, const std::string &title)
 {
     if (!opened || stack == nullptr)
         return nullptr;
@@ -149,8 +149,7 @@ KXWindowptr KXUIDC::realizewindow(KXStack *stack)
     desc.mode = uint8_t(stack->getopenmode());
     desc.modal = stack->getopenmode() == WM_MODAL || stack->getopenmode() == WM_SHEET;
     desc.parent = id(stack->getparentwindow());
-    // Made with its whole title, so the window never shows a bare name first.
-    desc.title = stack->windowtitle();
+    desc.title = title;
     // A maximum of 32768 or more means none.
     desc.minwidth = stack->getminwidth();
     desc.minheight = stack->getminheight();

@@ -362,7 +362,7 @@ class EffectDriver : public kxtest::WindowWorld
         KXdispatcher->appendstack(main);
         cards = kxtest::numberedcards(main, 2);
         main->setrect({100, 50, 40, 30});
-        window = device->realizewindow(main);
+        window = device->realizewindow(main, main->windowtitle());
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(main->setwindow(window));
         main->open();

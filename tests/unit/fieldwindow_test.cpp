@@ -39,7 +39,7 @@ class FieldWindowTest : public WindowWorld
         stack->appendcontrol(field);
         card->newcontrol(field, false);
         field->setrect({10, 10, 300, 100});
-        window = device->realizewindow(stack);
+        window = device->realizewindow(stack, stack->windowtitle());
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(stack->setwindow(window));
         stack->open();

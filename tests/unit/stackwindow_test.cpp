@@ -405,7 +405,7 @@ TEST_F(StackWindowTest, ClicksOnTheBackdropReachTheCardAndItHidesWhileSuspended)
 TEST_F(StackWindowTest, AChangeOfTheScreensIsReadAgainAndToldToTheScripts)
 {
     // The window hooks hear of the screens through the home stack's window.
-    KXWindowptr homewindow = device->realizewindow(home);
+    KXWindowptr homewindow = device->realizewindow(home, home->windowtitle());
     ASSERT_NE(homewindow, nullptr);
     ASSERT_TRUE(home->setwindow(homewindow));
     KXdefaultstackptr = stack;

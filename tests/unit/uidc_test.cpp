@@ -954,7 +954,7 @@ void expectheadless(KXUIDC &screen)
     screen.freecursor(made);
     EXPECT_EQ(screen.imagecursor(nullptr), nullptr);
     // No window is ever made; windows named by number all answer as number 1.
-    EXPECT_EQ(screen.realizewindow(nullptr), nullptr);
+    EXPECT_EQ(screen.realizewindow(nullptr, ""), nullptr);
     EXPECT_EQ(screen.dtouint4(d), 1u);
     r = {1, 2, 3, 4};
     EXPECT_TRUE(screen.getwindowgeometry(d, r));

@@ -61,7 +61,7 @@ class WindowDeviceTest : public WindowWorld
         KXdispatcher->appendstack(main);
         numberedcards(main, 1);
         main->setrect({100, 50, 400, 300});
-        mainwindow = device->realizewindow(main);
+        mainwindow = device->realizewindow(main, main->windowtitle());
         ASSERT_NE(mainwindow, nullptr);
         ASSERT_TRUE(main->setwindow(mainwindow));
         main->open();
@@ -440,7 +440,7 @@ TEST_F(WindowDeviceTest, AModalWindowBlocksTheOthers)
         static void modal(KXStack *st) { st->*(&Setter::mode) = WM_MODAL; }
     };
     Setter::modal(dialog);
-    KXWindowptr dw = device->realizewindow(dialog);
+    KXWindowptr dw = device->realizewindow(dialog, dialog->windowtitle());
     ASSERT_NE(dw, nullptr);
     std::string made = memory()->takelog();
     EXPECT_NE(made.find("class 4 0x10 modal"), std::string::npos) << made;
@@ -640,7 +640,7 @@ TEST_F(WindowDeviceTest, AHugeWindowKeepsABoundedBackingStoreAndPresentsWithinIt
     KXdispatcher->appendstack(huge);
     numberedcards(huge, 1);
     huge->setrect({0, 0, 20000, 30000});
-    KXWindowptr hw = device->realizewindow(huge);
+    KXWindowptr hw = device->realizewindow(huge, huge->windowtitle());
     ASSERT_NE(hw, nullptr);
     KXWindowId id = KXWindowDevice::id(hw);
     uint16_t width = 0, height = 0;

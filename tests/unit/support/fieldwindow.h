@@ -52,7 +52,7 @@ class FieldWindowTest : public WindowWorld
         main->setrect({100, 50, 400, 300});
         from = newfield(card, {10, 10, 300, 40}, "hello world");
         to = newfield(card, {10, 100, 300, 40}, "");
-        mainwindow = device->realizewindow(main);
+        mainwindow = device->realizewindow(main, main->windowtitle());
         ASSERT_NE(mainwindow, nullptr);
         ASSERT_TRUE(main->setwindow(mainwindow));
         main->open();
