@@ -85,6 +85,8 @@ KXDispatch::KXDispatch()
 {
     setname_cstring("dispatch");
     flags = 0;
+    // The screen device delivers its windows' events here from now on.
+    KXwindowclient = this;
 }
 
 KXDispatch::~KXDispatch()
@@ -106,6 +108,9 @@ KXDispatch::~KXDispatch()
     delete[] enginedir;
     delete[] creator;
     delete fonts;
+    // The stacks' windows went above, still telling this dispatcher their events.
+    if (KXwindowclient == this)
+        KXwindowclient = nullptr;
 }
 
 // ---- the end of the message path ----

@@ -1,8 +1,10 @@
 // KXDispatch: the object above all stacks. It owns the ring of main stacks (the first one is the
 // home stack), ends the message path (back scripts, the message watcher's "messageNotHandled"),
 // answers the property defaults every object inherits, and finds stacks across all main stacks.
+// It is the screen device's client: the device delivers the windows' events to it.
 #pragma once
 
+#include "devicehooks.h"
 #include "object.h"
 
 #include <cstdint>
@@ -28,7 +30,7 @@ struct KXStackFileHooks {
 };
 extern KXStackFileHooks KXstackfilehooks;
 
-class KXDispatch : public KXObject
+class KXDispatch final : public KXObject, public KXWindowClient
 {
     KXStack *stacks = nullptr;      // ring of main stacks; the head is the home stack
     KXFontlist *fonts = nullptr;    // made on first use
@@ -139,42 +141,43 @@ class KXDispatch : public KXObject
     // ---- Window events (dispatchevents.cpp) ----
     // The screen device knows windows: each entry point finds the stack of the window and hands
     // the event to it; a window of no stack makes them do nothing. While an object's menu is
-    // open, mouse and key events go to that object instead.
+    // open, mouse and key events go to that object instead. The dispatcher is the device's client
+    // (KXwindowclient) from its making to its deletion.
 
     // The stack whose window (or icon window) it is: the main stacks and their substacks in
     // ring order, then the panels.
-    KXStack *findstackd(KXWindowptr w);
+    KXStack *findstackd(KXWindowptr w) override;
     // The n-th open stack (from 1) whose parent window is w, over all main stacks.
     KXStack *findchildstackd(KXWindowptr w, uint16_t n);
     KXStack *findstackicond(KXWindowptr w);
 
-    void wmfocus(KXWindowptr w, int16_t x, int16_t y);
-    void wmunfocus(KXWindowptr w);
+    void wmfocus(KXWindowptr w, int16_t x, int16_t y) override;
+    void wmunfocus(KXWindowptr w) override;
     void wmdown(KXWindowptr w, uint16_t which);
-    void wmup(KXWindowptr w, uint16_t which);
+    void wmup(KXWindowptr w, uint16_t which) override;
     void wdoubledown(KXWindowptr w, uint16_t which);
     void wdoubleup(KXWindowptr w, uint16_t which);
     // True when the key was handled (a menu-bar mnemonic with the option key included).
     bool wkdown(KXWindowptr w, const char *string, uint32_t key);
     void wkup(KXWindowptr w, const char *string, uint32_t key);
-    void wkfocus(KXWindowptr w);
-    void wkunfocus(KXWindowptr w);
+    void wkfocus(KXWindowptr w) override;
+    void wkunfocus(KXWindowptr w) override;
     void kfocusset(KXWindowptr w);
-    void enter(KXWindowptr w);
+    void enter(KXWindowptr w) override;
     void configure(KXWindowptr w);
-    void redraw(KXWindowptr w, const KXRectangle &dirty);
+    void redraw(KXWindowptr w, const KXRectangle &dirty) override;
     // The close box: "closeStackRequest", then the stack closes unless a handler kept it open.
     void wclose(KXWindowptr w);
 
     // A drag coming into a window of this program (from it or from another one): entering,
     // moving (answers the drag action the target chose), leaving and dropping.
-    void wmdragenter(KXWindowptr w, KXPasteboard *pasteboard);
-    uint32_t wmdragmove(KXWindowptr w, int16_t x, int16_t y);
-    void wmdragleave(KXWindowptr w);
-    uint32_t wmdragdrop(KXWindowptr w);
+    void wmdragenter(KXWindowptr w, KXPasteboard *pasteboard) override;
+    uint32_t wmdragmove(KXWindowptr w, int16_t x, int16_t y) override;
+    void wmdragleave(KXWindowptr w) override;
+    uint32_t wmdragdrop(KXWindowptr w) override;
     // The mouse moved with the button down: "dragStart", then a system drag when the script
     // gave data to drag.
-    void wmdrag(KXWindowptr w);
+    void wmdrag(KXWindowptr w) override;
 
     // Pastes the clipboard (dispatchpaste.cpp): the objects on it are unpickled into the default
     // stack and placed on its current card, where they become the selection; explicit pastes

@@ -5,6 +5,7 @@
 #include "uidc.h"
 
 #include "colornames.h"
+#include "devicehooks.h"
 #include "dispatch.h"
 #include "execpoint.h"
 #include "fontlist.h"
@@ -61,6 +62,28 @@ KXUIDC *KXU_idledevice()
 }
 
 KXUIDC *KXscreen = KXU_idledevice();
+
+// ---- the device's client and the stacks' order ----
+
+KXWindowClient *KXwindowclient = nullptr;
+
+namespace
+{
+std::vector<KXStack *> noorder()
+{
+    return {};
+}
+KXStack *norestack(KXStack *)
+{
+    return nullptr;
+}
+KXStack *nostack(uint16_t)
+{
+    return nullptr;
+}
+} // namespace
+
+KXWindowOrderHooks KXwindoworderhooks = {noorder, norestack, nostack};
 
 KXUIDC::KXUIDC() : KXUIDC(new KXNullBackend) {}
 

@@ -3,12 +3,12 @@
 // stacks' windows. The images' pixels come through the kinds' hooks.
 #include "uidc.h"
 
+#include "devicehooks.h"
 #include "dispatch.h"
 #include "globalsettings.h"
 #include "kindhooks.h"
 #include "processes.h"
 #include "stack.h"
-#include "stacklist.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -261,8 +261,8 @@ void KXUIDC::restack()
     // Documents and dialogs first, palettes over them; each tier back to front.
     for (int tier = 0; tier < 2; tier++) {
         std::vector<KXWindowId> order;
-        for (uint16_t n = 1; n <= buffers.size() + 8 && KXstacks != nullptr; n++) {
-            KXStack *stack = KXstacks->getstack(n);
+        for (uint16_t n = 1; n <= buffers.size() + 8; n++) {
+            KXStack *stack = KXwindoworderhooks.getstack(n);
             if (stack == nullptr || stack->getw() == nullptr || buffers.count(id(stack->getw())) == 0)
                 continue;
             bool palette = stack->getmode() == WM_PALETTE;

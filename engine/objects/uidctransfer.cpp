@@ -6,7 +6,7 @@
 #include "uidc.h"
 
 #include "control.h"
-#include "dispatch.h"
+#include "devicehooks.h"
 #include "stack.h"
 #include "transferdata.h"
 
@@ -83,25 +83,27 @@ KXPasteboard *KXUIDC::getclipboard()
 namespace
 {
 
-// The engine's own drag over its own windows goes straight to the dispatcher, as a drag from
-// another program would, with the drag's modifiers in force during each call.
+// The engine's own drag over its own windows goes straight to the windows' client, as a drag
+// from another program would, with the drag's modifiers in force during each call. Without a
+// client no window takes the drag.
 class OwnDragTracker : public KXDragTracker
 {
   public:
     uint32_t over(KXWindowId window, const KXPoint &local, uint16_t modifiers) override
     {
         KXWindowptr w = KXUIDC::windowptr(window);
-        if (KXdispatcher->findstackd(w) == nullptr)
+        KXWindowClient *client = KXwindowclient;
+        if (client == nullptr || client->findstackd(w) == nullptr)
             return KXDRAG_NONE;
         uint16_t saved = KXmodifierstate;
         KXmodifierstate = modifiers;
         if (window != entered) {
             if (entered != 0)
-                KXdispatcher->wmdragleave(KXUIDC::windowptr(entered));
+                client->wmdragleave(KXUIDC::windowptr(entered));
             entered = window;
-            KXdispatcher->wmdragenter(w, nullptr);
+            client->wmdragenter(w, nullptr);
         }
-        uint32_t action = KXdispatcher->wmdragmove(w, local.x, local.y);
+        uint32_t action = client->wmdragmove(w, local.x, local.y);
         last = local;
         lastmods = modifiers;
         KXmodifierstate = saved;
@@ -111,21 +113,27 @@ class OwnDragTracker : public KXDragTracker
     {
         if (window != entered || entered == 0)
             return;
-        KXdispatcher->wmdragleave(KXUIDC::windowptr(window));
+        if (KXwindowclient != nullptr)
+            KXwindowclient->wmdragleave(KXUIDC::windowptr(window));
         entered = 0;
     }
     uint32_t drop(KXWindowId window) override
     {
         if (window != entered || entered == 0)
             return KXDRAG_NONE;
+        KXWindowClient *client = KXwindowclient;
+        if (client == nullptr) {
+            entered = 0;
+            return KXDRAG_NONE;
+        }
         KXWindowptr w = KXUIDC::windowptr(window);
         uint16_t saved = KXmodifierstate;
         KXmodifierstate = lastmods;
-        uint32_t action = KXdispatcher->wmdragmove(w, last.x, last.y);
+        uint32_t action = client->wmdragmove(w, last.x, last.y);
         if (action != KXDRAG_NONE)
-            action = KXdispatcher->wmdragdrop(w);
+            action = client->wmdragdrop(w);
         else
-            KXdispatcher->wmdragleave(w);
+            client->wmdragleave(w);
         entered = 0;
         KXmodifierstate = saved;
         return action;

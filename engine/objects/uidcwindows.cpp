@@ -6,7 +6,7 @@
 
 #include "charset.h"
 #include "control.h"
-#include "dispatch.h"
+#include "devicehooks.h"
 #include "eventloop.h"
 #include "execpoint.h"
 #include "globalsettings.h"
@@ -16,7 +16,6 @@
 #include "processes.h"
 #include "scriptcontext.h"
 #include "stack.h"
-#include "stacklist.h"
 
 #include <algorithm>
 
@@ -503,7 +502,7 @@ uint8_t layoutcharset(const std::string &name)
 void KXUIDC::activatewindow(KXWindowId w)
 {
     auto it = buffers.find(w);
-    if (it == buffers.end() || KXdispatcher == nullptr)
+    if (it == buffers.end() || KXwindowclient == nullptr)
         return;
     // A modal window keeps the keyboard from the others.
     auto active = buffers.find(activewindow);
@@ -516,11 +515,11 @@ void KXUIDC::activatewindow(KXWindowId w)
     if (activewindow != 0) {
         KXWindowId was = activewindow;
         activewindow = 0;
-        KXdispatcher->wkunfocus(windowptr(was));
+        KXwindowclient->wkunfocus(windowptr(was));
     }
     activewindow = w;
     lastactivewindow = w;
-    KXdispatcher->wkfocus(windowptr(w));
+    KXwindowclient->wkfocus(windowptr(w));
 }
 
 KXWindowId KXUIDC::windowat(const KXPoint &where, KXWindowId first)
@@ -534,17 +533,16 @@ KXWindowId KXUIDC::windowat(const KXPoint &where, KXWindowId first)
     };
     if (first != 0 && contains(first))
         return first;
-    if (KXstacks != nullptr)
-        for (KXStack *s : KXstacks->order())
-            if (s->getwindow() != nullptr && contains(id(s->getwindow())))
-                return id(s->getwindow());
+    for (KXStack *s : KXwindoworderhooks.order())
+        if (s->getwindow() != nullptr && contains(id(s->getwindow())))
+            return id(s->getwindow());
     return 0;
 }
 
 void KXUIDC::refocus(KXWindowId first)
 {
-    if (mousewindow != 0 && KXmousestackptr != nullptr && KXdispatcher != nullptr)
-        KXdispatcher->wmunfocus(windowptr(mousewindow));
+    if (mousewindow != 0 && KXmousestackptr != nullptr && KXwindowclient != nullptr)
+        KXwindowclient->wmunfocus(windowptr(mousewindow));
     mousewindow = 0;
     KXmousestackptr = nullptr;
     KXWindowId w = windowat(pointer, first);
@@ -563,7 +561,7 @@ void KXUIDC::openwindow(KXWindowptr window, bool override)
     if (it == buffers.end())
         return;
     // The window takes the mode its stack opens in now.
-    KXStack *stack = KXdispatcher != nullptr ? KXdispatcher->findstackd(window) : nullptr;
+    KXStack *stack = KXwindowclient != nullptr ? KXwindowclient->findstackd(window) : nullptr;
     Window_mode mode = stack != nullptr ? stack->getopenmode() : WM_CLOSED;
     it->second.mode = mode != WM_CLOSED ? mode : WM_TOP_LEVEL;
     bool modal = mode == WM_MODAL || mode == WM_SHEET;
@@ -584,8 +582,8 @@ void KXUIDC::openwindow(KXWindowptr window, bool override)
         KXbuttonstate = 0;
         buttonheld = false;
         setmods(0);
-        if (mousewindow != 0 && KXdispatcher != nullptr)
-            KXdispatcher->wmup(windowptr(mousewindow), 1);
+        if (mousewindow != 0 && KXwindowclient != nullptr)
+            KXwindowclient->wmup(windowptr(mousewindow), 1);
         refocus(w);
     }
 }
@@ -599,8 +597,8 @@ void KXUIDC::closewindow(KXWindowptr window)
     Window_mode mode = it != buffers.end() ? it->second.mode : WM_CLOSED;
     if (activewindow == w) {
         activewindow = 0;
-        if (KXdispatcher != nullptr)
-            KXdispatcher->wkunfocus(window);
+        if (KXwindowclient != nullptr)
+            KXwindowclient->wkunfocus(window);
     }
     if (lastactivewindow == w)
         lastactivewindow = 0;
@@ -624,8 +622,8 @@ void KXUIDC::closewindow(KXWindowptr window)
         it->second.mode = WM_CLOSED;
     // A document or dialog window that goes gives the keyboard to the front-most other window
     // of an open stack that is a document, a modeless window or a modal dialog.
-    if (mode != WM_CLOSED && mode < WM_PULLDOWN && activewindow == 0 && KXstacks != nullptr) {
-        for (KXStack *s : KXstacks->order()) {
+    if (mode != WM_CLOSED && mode < WM_PULLDOWN && activewindow == 0) {
+        for (KXStack *s : KXwindoworderhooks.order()) {
             KXWindowptr sw = s->getwindow();
             Window_mode m = s->getmode();
             if (sw == nullptr || id(sw) == w || s->getopened() == 0 || buffers.count(id(sw)) == 0 ||
@@ -672,14 +670,14 @@ void KXUIDC::raisewindow(KXWindowptr window)
     // Floating palettes stay in front of the window raised: they are raised again after it,
     // the back-most first.
     auto it = buffers.find(w);
-    if (!KXraisepalettes || KXstacks == nullptr || it == buffers.end() || it->second.mode == WM_MODAL ||
+    if (!KXraisepalettes || it == buffers.end() || it->second.mode == WM_MODAL ||
         it->second.mode == WM_PALETTE)
         return;
-    KXStack *stack = KXdispatcher != nullptr ? KXdispatcher->findstackd(window) : nullptr;
-    KXStack *behind = KXstacks->restack(stack);
+    KXStack *stack = KXwindowclient != nullptr ? KXwindowclient->findstackd(window) : nullptr;
+    KXStack *behind = KXwindoworderhooks.restack(stack);
     if (behind == nullptr)
         return;
-    std::vector<KXStack *> order = KXstacks->order();
+    std::vector<KXStack *> order = KXwindoworderhooks.order();
     bool found = false;
     for (auto s = order.rbegin(); s != order.rend(); ++s) {
         found = found || *s == behind;
@@ -699,8 +697,8 @@ void KXUIDC::paint(KXWindowId w, const KXRectangle &dirty, bool redraw)
         fitbuffer(it->second, r.width, r.height);
     // The stack draws the part into the buffer through its own update; what it drew is kept,
     // so an expose presents from the buffer alone.
-    if (redraw && KXdispatcher != nullptr)
-        KXdispatcher->redraw(windowptr(w), dirty);
+    if (redraw && KXwindowclient != nullptr)
+        KXwindowclient->redraw(windowptr(w), dirty);
     it = buffers.find(w);
     if (it == buffers.end())
         return;
@@ -732,17 +730,22 @@ void KXUIDC::mfocus(const KXPlatformEvent *event, KXWindowId window, const KXPoi
     if (!buttonheld) {
         KXWindowId found = buffers.count(window) != 0 ? window : 0;
         if (found != mousewindow || (found != 0 && KXmousestackptr == nullptr)) {
-            if (dispatch && KXmousestackptr != nullptr && mousewindow != 0)
-                KXdispatcher->wmunfocus(windowptr(mousewindow));
+            if (dispatch && KXmousestackptr != nullptr && mousewindow != 0 && KXwindowclient != nullptr)
+                KXwindowclient->wmunfocus(windowptr(mousewindow));
             if (found != 0 && blockedbymodal(found)) {
                 // A modal window takes all pointer focus.
                 mousewindow = 0;
                 KXmousestackptr = nullptr;
             } else {
+                // Without a client no window shows a stack, and the pointer's coming is told to none.
                 mousewindow = found;
-                KXmousestackptr = found != 0 ? KXdispatcher->findstackd(windowptr(found)) : nullptr;
-                if (found != 0 && KXmousestackptr == nullptr && dispatch)
-                    KXdispatcher->enter(windowptr(found));
+                if (found == 0 || KXwindowclient == nullptr) {
+                    KXmousestackptr = nullptr;
+                } else {
+                    KXmousestackptr = KXwindowclient->findstackd(windowptr(found));
+                    if (KXmousestackptr == nullptr && dispatch)
+                        KXwindowclient->enter(windowptr(found));
+                }
             }
         }
     }
@@ -757,13 +760,15 @@ void KXUIDC::mfocus(const KXPlatformEvent *event, KXWindowId window, const KXPoi
             pendingevents.push_back(*event);
         return;
     }
-    KXdispatcher->wmfocus(windowptr(mousewindow), at.x, at.y);
+    if (KXwindowclient == nullptr)
+        return;
+    KXwindowclient->wmfocus(windowptr(mousewindow), at.x, at.y);
     KXmousex = at.x;
     KXmousey = at.y;
     if (KXbuttonstate != 0 && !dragstarted &&
         (abs(KXmousex - KXclicklocx) >= KXdragdelta || abs(KXmousey - KXclicklocy) >= KXdragdelta)) {
         dragstarted = true;
-        KXdispatcher->wmdrag(windowptr(mousewindow));
+        KXwindowclient->wmdrag(windowptr(mousewindow));
     }
 }
 

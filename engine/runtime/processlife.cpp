@@ -7,6 +7,7 @@
 #include "card.h"
 #include "cardlist.h"
 #include "debugger.h"
+#include "devicehooks.h"
 #include "dispatch.h"
 #include "effectplugin.h"
 #include "eps.h"
@@ -236,9 +237,11 @@ void KXresetglobals()
     KXresetscriptglobals();
     KXresetsettingsglobals();
     KXresetobjectglobals();
-    // The screen device goes back to the idle one, and the window hooks forget the displays they
-    // saw, so that the next device starts afresh.
+    // The screen device goes back to the idle one with no client for its windows' events (the
+    // dispatcher is forgotten above), and the window hooks forget the displays they saw, so that
+    // the next device starts afresh.
     KXscreen = KXU_idledevice();
+    KXwindowclient = nullptr;
     KXresetwindowhooks();
     delete[] holdspace1;
     delete[] holdspace2;

@@ -1,7 +1,8 @@
 // Hands the services of the upper layers to the hooks of the lower ones: the core's (hooks.h),
 // the object layer's stack-file hooks (dispatch.h), the kinds' services the object model uses
 // (kindhooks.h), the card's hooks to the play command's players (card.h), the kinds table
-// (kinds.h) and the visual effects' hooks (visualeffects.h). This file is
+// (kinds.h), the visual effects' hooks (visualeffects.h) and the order of the open stacks' windows
+// the screen device follows (devicehooks.h). This file is
 // not part of the engine's library: every program that links the engine links it directly (see
 // CMakeLists.txt), so that no program runs, or parses a script, with the table empty. It fills
 // the table before the program's other initialisers run.
@@ -14,6 +15,7 @@
 #include "corehooks.h"
 #include "dates.h"
 #include "debugger.h"
+#include "devicehooks.h"
 #include "dispatch.h"
 #include "factory.h"
 #include "field.h"
@@ -86,6 +88,12 @@ __attribute__((constructor(101))) void KXwirehooks()
     KXkindtable = {KXkinds, KXnkinds};
 
     KXeffecthooks.play = [](KXStack *stack, const KXRectangle &rect) { return stack->effectrect(rect); };
+
+    // The screen device follows the window order of the open stacks' list.
+    KXWindowOrderHooks &o = KXwindoworderhooks;
+    o.order = [] { return KXstacks != nullptr ? KXstacks->order() : std::vector<KXStack *>(); };
+    o.restack = [](KXStack *stack) { return KXstacks != nullptr ? KXstacks->restack(stack) : nullptr; };
+    o.getstack = [](uint16_t n) { return KXstacks != nullptr ? KXstacks->getstack(n) : nullptr; };
 
     KXStackFileHooks &f = KXstackfilehooks;
     f.savestack = [](KXDispatch &d, KXStack *stack, const char *filename) {

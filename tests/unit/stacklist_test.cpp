@@ -8,6 +8,7 @@
 
 #include "card.h"
 #include "control.h"
+#include "devicehooks.h"
 #include "dispatch.h"
 #include "error.h"
 #include "eventloop.h"
@@ -229,6 +230,35 @@ TEST_F(World, GetStackByNumberSkipsMenuPanels)
     EXPECT_EQ(std::string(v.getstring(), v.getlength()), "b\na");
     KXstacks->remove(&panel);
     KXstacks->remove(&tip);
+}
+
+// The screen device follows the window order of the open stacks' list, KXstacks, and of no other
+// list: a raised window finds the palettes it must stay behind; with no list no stack is open.
+TEST_F(World, TheScreenDeviceFollowsTheOpenStacksList)
+{
+    ModeStack *a = newstack("a");
+    ModeStack *pal = newstack("pal", WM_PALETTE);
+    ModeStack *b = newstack("b");
+    ModeStack *gone = newstack("gone");
+    KXstacks->add(a);
+    KXstacks->add(pal);
+    KXstacks->add(b);
+    KXtodestroy->add(gone);
+    EXPECT_EQ(KXwindoworderhooks.order(), (std::vector<KXStack *>{b, pal, a}));
+    EXPECT_EQ(KXwindoworderhooks.getstack(1), b);
+    EXPECT_EQ(KXwindoworderhooks.getstack(2), pal);
+    EXPECT_EQ(KXwindoworderhooks.getstack(4), nullptr);
+    // b's window raised: the palette comes back to the front, and b goes behind it.
+    EXPECT_EQ(KXwindoworderhooks.restack(b), pal);
+    EXPECT_EQ(order(KXstacks), "pal,b,a,");
+
+    KXStacklist *open = KXstacks;
+    KXstacks = nullptr;
+    EXPECT_TRUE(KXwindoworderhooks.order().empty());
+    EXPECT_EQ(KXwindoworderhooks.getstack(1), nullptr);
+    EXPECT_EQ(KXwindoworderhooks.restack(a), nullptr);
+    KXstacks = open;
+    KXtodestroy->remove(gone);
 }
 
 TEST_F(World, AcceleratorsAndMnemonics)

@@ -5,13 +5,17 @@
 #include "support/windowdevice.h"
 
 #include "button.h"
+#include "devicehooks.h"
+#include "dispatch.h"
 #include "globalprops.h"
 #include "globalsettings.h"
 #include "image.h"
 #include "objectglobals.h"
 #include "osservices.h"
 #include "pixmap.h"
+#include "sharedstring.h"
 #include "stacklist.h"
+#include "transferdata.h"
 #include "uidc.h"
 
 #include <sys/mman.h>
@@ -525,6 +529,54 @@ TEST_F(WindowDeviceTest, ActivationMovesTheKeyboardFocus)
     run();
     EXPECT_EQ(device->getactivewindow(), mainwindow);
     EXPECT_EQ(calls(), "kfocus;");
+}
+
+// The dispatcher is the client of the device's windows from its making to its deletion. With
+// none, the window of a listed stack opens under the pointer, is raised and closed, and the
+// engine's own drag over it is refused, with nothing told to the stack and nothing broken.
+TEST_F(WindowDeviceTest, WithoutADispatcherTheWindowsEventsReachNoOne)
+{
+    post(KXEV_OS, 10, 10, 0);
+    run();
+    EXPECT_EQ(KXmousestackptr, main);
+    main->calls.clear();
+
+    // The main stack outlives the dispatcher and stays listed in the open stacks.
+    KXdispatcher->removestack(main);
+    main->setparent(nullptr);
+    delete KXdispatcher;
+    KXdispatcher = nullptr;
+    EXPECT_EQ(KXwindowclient, nullptr);
+    KXraisepalettes = true;
+    device->closewindow(mainwindow);
+    device->openwindow(mainwindow, false);
+    device->raisewindow(mainwindow);
+    EXPECT_EQ(KXmousestackptr, nullptr);
+    EXPECT_EQ(device->getactivewindow(), nullptr);
+    KXLocalPasteboard *text = new KXLocalPasteboard;
+    KXSharedString *bytes = KXSharedString::Create("dragged", 7);
+    ASSERT_TRUE(text->Store(TRANSFER_TYPE_TEXT, bytes));
+    bytes->Release();
+    post(KXEV_OS, 20, 20, 0);
+    post(KXEV_MOUSE_UP, 20, 20, 0);
+    memory()->log.clear();
+    EXPECT_EQ(device->dodragdrop(text, KXDRAG_COPY, nullptr, nullptr), KXDragAction(KXDRAG_NONE));
+    EXPECT_NE(memory()->takelog().find("dropped " + std::to_string(KXWindowDevice::id(mainwindow)) + " 0;"),
+              std::string::npos);
+    text->Release();
+    EXPECT_EQ(calls(), "");
+
+    // A new dispatcher is the client again: the window reopened gives its stack the pointer and
+    // the keyboard.
+    KXdispatcher = new KXDispatch;
+    EXPECT_EQ(KXwindowclient, KXdispatcher);
+    main->setparent(KXdispatcher);
+    KXdispatcher->appendstack(main);
+    device->closewindow(mainwindow);
+    device->openwindow(mainwindow, false);
+    EXPECT_EQ(KXmousestackptr, main);
+    EXPECT_EQ(device->getactivewindow(), mainwindow);
+    EXPECT_EQ(calls(), "kfocus;mfocus 10,10;");
 }
 
 TEST_F(WindowDeviceTest, SuspendEndsThePressAndTakesTheFocusResumeGivesItBack)
