@@ -417,6 +417,17 @@ void KXP_putreal(KXPropCall &call, double value)
     call.ep.setnvalue(value);
 }
 
+void KXP_putinformat(KXPropCall &call, double value)
+{
+    KXExecPoint &ep = call.ep;
+    ep.setr8(value, ep.getnfwidth(), ep.getnftrailing(), ep.getnfforce());
+}
+
+void KXP_putinformat(KXPropCall &call, double value, uint16_t width, uint16_t trailing, uint16_t forced)
+{
+    call.ep.setr8(value, width, trailing, forced);
+}
+
 void KXP_puttext(KXPropCall &call, const char *text)
 {
     call.ep.copysvalue(text);

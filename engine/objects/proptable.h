@@ -271,6 +271,17 @@ template <auto F, auto... A> Exec_stat KXP_then(KXPropCall &call)
     return ES_NORMAL;
 }
 
+// Follow-ups run one after another as a row's hook (a kind's function and then a redraw:
+// KXP_hooks<KXP_then<&KXKind::function>, KXP_redrawn>); the first that does not succeed ends
+// the set with its status, and those after it do not run. As a row's setter ending in KXP_pass,
+// the base kind's row then sets the value (a step of the kind's own before it).
+template <KXPropHook... H> Exec_stat KXP_hooks(KXPropCall &call)
+{
+    Exec_stat stat = ES_NORMAL;
+    (void)((stat = H(call), stat == ES_NORMAL) && ...);
+    return stat;
+}
+
 // A flag of every object whose set redraws it (KXP_flagrow with KXP_forceredraw), or that a
 // setter of the kind's own sets.
 constexpr KXPropRow KXP_flag(const char *name, Properties which, Prop_kind kind, uint32_t bit, uint16_t error,
@@ -606,6 +617,24 @@ constexpr KXPropRow KXP_real(const char *name, Properties which, uint16_t error,
     return row;
 }
 
+// A real member read as text made at once in a number format, not as a number: the exec
+// point's (KXP_getinformat<&KXKind::member>), or one the kind keeps in three members of its
+// own, its width, trailing digits and forced digits
+// (KXP_getinformat<&KXKind::member, &KXKind::width, &KXKind::trailing, &KXKind::forced>).
+// A row names it as its reader (KXP_readby, KXP_rules).
+void KXP_putinformat(KXPropCall &call, double value);
+void KXP_putinformat(KXPropCall &call, double value, uint16_t width, uint16_t trailing, uint16_t forced);
+
+template <auto M, auto... F> Exec_stat KXP_getinformat(KXPropCall &call)
+{
+    using Of = KXPropMemberOf<decltype(M)>;
+    static_assert(std::is_floating_point_v<typename Of::Type>, "a real member");
+    static_assert(sizeof...(F) == 0 || sizeof...(F) == 3, "a number format's three counts");
+    const typename Of::Kind &object = static_cast<typename Of::Kind &>(call.object);
+    KXP_putinformat(call, double(object.*M), (object.*F)...);
+    return ES_NORMAL;
+}
+
 template <auto M>
 constexpr KXPropRow KXP_readmember(const char *name, Properties which,
                                    Prop_kind kind = KXP_kindof<typename KXPropMemberOf<decltype(M)>::Type>())
@@ -711,9 +740,34 @@ template <class K, class R> struct KXPropMethodOf<R (K::*)(uint32_t)> {
     using Result = R;
 };
 
+// The value a getter reads: called as it is, or given the card the call means when it takes a
+// card's id.
+template <auto F, class K> auto KXP_readvalue(K &object, const KXPropCall &call)
+{
+    if constexpr (std::is_invocable_v<decltype(F), K &, uint32_t>)
+        return (object.*F)(call.partid);
+    else
+        return (object.*F)();
+}
+
 void KXP_putunsigned(KXPropCall &call, uint32_t value);
 void KXP_putboolean(KXPropCall &call, bool value);
 void KXP_putsigned(KXPropCall &call, int32_t value);
+
+// Writes a getter's result as its type is read.
+template <class R> void KXP_putresult(KXPropCall &call, const R &v)
+{
+    if constexpr (std::is_same_v<R, std::string> || std::is_same_v<R, KXString>)
+        KXP_putstring(call, v);
+    else if constexpr (std::is_same_v<R, bool>)
+        KXP_putboolean(call, v);
+    else if constexpr (std::is_same_v<R, const char *> || std::is_same_v<R, char *>)
+        KXP_puttext(call, v);
+    else if constexpr (std::is_enum_v<R> || std::is_unsigned_v<R>)
+        KXP_putunsigned(call, uint32_t(v));
+    else
+        KXP_putsigned(call, int32_t(v));
+}
 
 template <auto F> Exec_stat KXP_getresult(KXPropCall &call)
 {
@@ -728,22 +782,8 @@ template <auto F> Exec_stat KXP_getresult(KXPropCall &call)
         } else if constexpr (std::is_same_v<R, KXPropCardValue>) {
             (object.*F)(call.partid, call.ep);
         } else {
-            const R v = [&object, &call]() -> R {
-                if constexpr (std::is_invocable_v<decltype(F), typename Of::Kind &, uint32_t>)
-                    return (object.*F)(call.partid);
-                else
-                    return (object.*F)();
-            }();
-            if constexpr (std::is_same_v<R, std::string> || std::is_same_v<R, KXString>)
-                KXP_putstring(call, v);
-            else if constexpr (std::is_same_v<R, bool>)
-                KXP_putboolean(call, v);
-            else if constexpr (std::is_same_v<R, const char *> || std::is_same_v<R, char *>)
-                KXP_puttext(call, v);
-            else if constexpr (std::is_enum_v<R> || std::is_unsigned_v<R>)
-                KXP_putunsigned(call, uint32_t(v));
-            else
-                KXP_putsigned(call, int32_t(v));
+            const R v = KXP_readvalue<F>(object, call);
+            KXP_putresult(call, v);
         }
         return ES_NORMAL;
     }
@@ -754,6 +794,35 @@ constexpr KXPropRow KXP_result(const char *name, Properties which, KXPropFunctio
                                uint16_t error = 0)
 {
     return {name, which, PK_RULES, 0, error, 0, 0, KXP_getresult<F>, set};
+}
+
+// A property read by one of the kind's functions given the row's slot, one of the values the
+// kind keeps by number (a button's icons, say): KXP_slotresult<&KXKind::getter>(name, which,
+// slot, ...), the result read as KXP_result reads it. A setter of the row's own rules finds the
+// slot in the row's bit.
+template <class P> struct KXPropSlotMethodOf;
+template <class K, class R, class S> struct KXPropSlotMethodOf<R (K::*)(S)> {
+    using Kind = K;
+    using Slot = S;
+};
+template <class K, class R, class S> struct KXPropSlotMethodOf<R (K::*)(S) const> {
+    using Kind = K;
+    using Slot = S;
+};
+
+template <auto F> Exec_stat KXP_getslotresult(KXPropCall &call)
+{
+    using Of = KXPropSlotMethodOf<decltype(F)>;
+    typename Of::Kind &object = static_cast<typename Of::Kind &>(call.object);
+    KXP_putresult(call, (object.*F)(typename Of::Slot(call.row->bit)));
+    return ES_NORMAL;
+}
+
+template <auto F>
+constexpr KXPropRow KXP_slotresult(const char *name, Properties which, uint32_t slot,
+                                   KXPropFunction set = nullptr, uint16_t error = 0)
+{
+    return {name, which, PK_RULES, slot, error, 0, 0, KXP_getslotresult<F>, set};
 }
 
 // A property read and set through a pair of the kind's accessors: the getter as for
@@ -850,12 +919,13 @@ constexpr KXPropRow KXP_related(const char *name, Properties which, Properties a
 // the value (without an error the set changes nothing); the setter (its result unused) always
 // runs, and then the hook (PO_CHANGED: only when the number changed).
 // KXP_wordresult is such a row without a setter (error 361), or with a setter of its own rules
-// (words with aliases, say) given the row's error.
+// (words with aliases, say) given the row's error; its getter may take a card's id, and is then
+// given the card the call means (a button's hilite).
 
 template <auto G> Exec_stat KXP_getword(KXPropCall &call)
 {
     using Of = KXPropMethodOf<decltype(G)>;
-    KXP_putword(call, int64_t((static_cast<typename Of::Kind &>(call.object).*G)()));
+    KXP_putword(call, int64_t(KXP_readvalue<G>(static_cast<typename Of::Kind &>(call.object), call)));
     return ES_NORMAL;
 }
 

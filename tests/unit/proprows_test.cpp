@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -2150,6 +2151,195 @@ TEST_F(PropRowsTest, NumbersReadThroughAccessors)
     EXPECT_EQ(get(&b, P_MARGINS), "2147483647,32767,1");
     // The base kind's rows still answer.
     EXPECT_EQ(get(&b, P_NUMBER), "42");
+}
+
+// ---- rows given the row's slot or the call's card, reals read in a number format, and
+// follow-ups that run one after another ----
+
+// The slots a kind keeps values in by number, as a button keeps its icons.
+enum Tone { TONE_LOW, TONE_MID, TONE_HIGH };
+
+class SlotButton : public RowButton
+{
+  public:
+    const KXPropTable &proptable() const override;
+    uint32_t tones[3] = {0, 0, 0};
+    uint32_t gettone(Tone t) const { return tones[t]; }
+    // A value per card, as a button's hilite: 0 false, 1 true, 2 mixed.
+    std::map<uint32_t, uint8_t> marks;
+    uint8_t getmark(uint32_t card) { return marks[card]; }
+    double position = 0;
+    float limit = 1;
+    // The kind's own number format.
+    uint16_t width = 0, trailing = 0, forced = 0;
+    std::string steps; // the follow-ups run, in order
+    void step() { steps += "s"; }
+};
+
+// A rule that finds the slot in the row's bit.
+Exec_stat settone(KXPropCall &c)
+{
+    KXString v = KXP_valueof(c.ep);
+    uint32_t n;
+    if (!KXU_stoui4(v, n))
+        return KXP_error(c.row->error, v);
+    c.as<SlotButton>().tones[c.row->bit] = n;
+    return ES_NORMAL;
+}
+
+Exec_stat marksteps(KXPropCall &c)
+{
+    c.as<SlotButton>().steps += "h";
+    return ES_NORMAL;
+}
+
+Exec_stat failstep(KXPropCall &c)
+{
+    c.as<SlotButton>().steps += "x";
+    return KXE_execerror(EE_OBJECT_BADLAYER, 0, 0);
+}
+
+const char *const markwords[] = {"false", "true", "mixed"};
+
+const KXPropTable &SlotButton::proptable() const
+{
+    static const KXPropRow rows[] = {
+        KXP_slotresult<&SlotButton::gettone>("icon", P_ICON, TONE_LOW),
+        KXP_slotresult<&SlotButton::gettone>("hovericon", P_HOVERICON, TONE_HIGH, settone,
+                                             EE_BUTTON_FAMILYNAN),
+        KXP_wordresult<&SlotButton::getmark>("hilite", P_HILITE, markwords),
+        KXP_result<&SlotButton::getmark>("family", P_FAMILY),
+        KXP_rules("thumbposition", P_THUMBPOS,
+                  KXP_getinformat<&SlotButton::position, &SlotButton::width, &SlotButton::trailing,
+                                  &SlotButton::forced>,
+                  nullptr),
+        KXP_readby(KXP_real<&SlotButton::limit>("miterlimit", P_MITERLIMIT, EE_SETTING_DASHES, 1.0, 100.0),
+                   KXP_getinformat<&SlotButton::limit>),
+        KXP_member<&RowButton::count>("polysides", P_POLYSIDES, EE_OBJECT_NAN, 0, 0,
+                                      KXP_hooks<KXP_then<&SlotButton::step>, marksteps>),
+        KXP_member<&RowButton::count>("arrowsize", P_ARROWSIZE, EE_OBJECT_NAN, 0, 0,
+                                      KXP_hooks<failstep, marksteps>),
+        // A step before the base kind's row sets it.
+        KXP_rules("borderwidth", P_BORDERWIDTH, KXP_pass, KXP_hooks<marksteps, KXP_pass>),
+    };
+    static const KXPropTable table(rows, &RowButton::proptable());
+    return table;
+}
+
+std::string getforcard(KXObject *o, uint32_t card, Properties p)
+{
+    KXExecPoint ep(o);
+    EXPECT_EQ(o->getprop(card, p, ep, KXString("", 0), false), ES_NORMAL);
+    ep.tos();
+    return kxtest::text(ep.getsvalue());
+}
+
+// A slot row reads its own slot; only a row with a setter of its own sets, and into its slot.
+// A getter that takes a card's id reads the card the call means, a number past the words as the
+// first word.
+TEST_F(PropRowsTest, RowsGivenTheSlotOrTheCard)
+{
+    SlotButton b;
+    b.tones[TONE_LOW] = 11;
+    b.tones[TONE_MID] = 22;
+    b.tones[TONE_HIGH] = 33;
+    EXPECT_EQ(get(&b, P_ICON), "11");
+    EXPECT_EQ(get(&b, P_HOVERICON), "33");
+    EXPECT_EQ(set(&b, P_ICON, "5"), ES_ERROR);
+    EXPECT_EQ(lasterror(), "361");
+    ASSERT_EQ(set(&b, P_HOVERICON, "44"), ES_NORMAL);
+    EXPECT_EQ(set(&b, P_HOVERICON, "big"), ES_ERROR);
+    EXPECT_EQ(lasterror(), std::to_string(EE_BUTTON_FAMILYNAN) + ",big");
+    EXPECT_EQ(get(&b, P_HOVERICON), "44");
+    EXPECT_EQ(b.tones[TONE_LOW], 11u);
+    EXPECT_EQ(b.tones[TONE_MID], 22u);
+    EXPECT_EQ(get(&b, P_ICON), "11");
+
+    b.marks = {{0, 1}, {7, 2}, {9, 5}};
+    const struct {
+        uint32_t card;
+        const char *word;
+        const char *number;
+    } cards[] = {{0, "true", "1"}, {7, "mixed", "2"}, {9, "false", "5"}, {3, "false", "0"}};
+    for (const auto &t : cards) {
+        SCOPED_TRACE(t.card);
+        EXPECT_EQ(getforcard(&b, t.card, P_HILITE), t.word);
+        EXPECT_EQ(getforcard(&b, t.card, P_FAMILY), t.number);
+    }
+}
+
+// A real read in a number format is text made at once: the kind's own format, or the exec
+// point's; the row's setter stays the member row's.
+TEST_F(PropRowsTest, RealsReadInANumberFormat)
+{
+    SlotButton b;
+    const struct {
+        const char *format;
+        double value;
+        const char *reads;
+    } kinds[] = {{"", 7, "7"}, {"0.00", 2.5, "2.50"}, {"0.0##", 1.25, "1.25"}, {"000", 12, "012"}};
+    for (const auto &t : kinds) {
+        SCOPED_TRACE(t.format);
+        KXU_setnumberformat(KXString(t.format), b.width, b.trailing, b.forced);
+        b.position = t.value;
+        KXExecPoint ep(&b);
+        // The exec point's own format is not the one read in.
+        ep.setnumberformat(0, 5, 5);
+        ASSERT_EQ(b.getprop(0, P_THUMBPOS, ep, KXString("", 0), false), ES_NORMAL);
+        EXPECT_EQ(ep.getformat(), VF_BOTH);
+        EXPECT_EQ(kxtest::text(ep.getsvalue()), t.reads);
+    }
+
+    ASSERT_EQ(set(&b, P_MITERLIMIT, "2.625"), ES_NORMAL);
+    const struct {
+        const char *format;
+        const char *reads;
+    } formats[] = {{"0.0000", "2.6250"}, {"0", "3"}, {"00.0", "02.6"}};
+    for (const auto &t : formats) {
+        SCOPED_TRACE(t.format);
+        KXExecPoint ep(&b);
+        ep.copysvalue(t.format);
+        ep.setnumberformat();
+        ASSERT_EQ(b.getprop(0, P_MITERLIMIT, ep, KXString("", 0), false), ES_NORMAL);
+        EXPECT_EQ(ep.getformat(), VF_BOTH);
+        EXPECT_EQ(kxtest::text(ep.getsvalue()), t.reads);
+    }
+    EXPECT_EQ(set(&b, P_MITERLIMIT, "0.5"), ES_NORMAL);
+    EXPECT_EQ(b.limit, 1.0f);
+    EXPECT_EQ(set(&b, P_MITERLIMIT, "sharp"), ES_ERROR);
+    EXPECT_EQ(lasterror(), std::to_string(EE_SETTING_DASHES) + ",sharp");
+    EXPECT_EQ(b.limit, 1.0f);
+    EXPECT_EQ(set(&b, P_THUMBPOS, "3"), ES_ERROR);
+    EXPECT_EQ(lasterror(), "361");
+}
+
+// Follow-ups in turn after every set; the first that fails ends the set with its status and
+// those after it do not run; a value of the wrong form runs none.
+TEST_F(PropRowsTest, FollowUpsOneAfterAnother)
+{
+    SlotButton b;
+    ASSERT_EQ(set(&b, P_POLYSIDES, "4"), ES_NORMAL);
+    ASSERT_EQ(set(&b, P_POLYSIDES, "4"), ES_NORMAL);
+    EXPECT_EQ(b.steps, "shsh");
+    EXPECT_EQ(set(&b, P_POLYSIDES, "many"), ES_ERROR);
+    EXPECT_EQ(lasterror(), std::to_string(EE_OBJECT_NAN) + ",many");
+    EXPECT_EQ(b.steps, "shsh");
+    EXPECT_EQ(set(&b, P_ARROWSIZE, "5"), ES_ERROR);
+    EXPECT_EQ(lasterror(), std::to_string(EE_OBJECT_BADLAYER));
+    EXPECT_EQ(b.steps, "shshx");
+    EXPECT_EQ(b.count, 5);
+
+    // As a setter ending in passing on: the step, then the base kind's row with its limits and
+    // its hook; a value it refuses is its error, after the step.
+    ASSERT_EQ(set(&b, P_BORDERWIDTH, "250"), ES_NORMAL);
+    EXPECT_EQ(b.steps, "shshxh");
+    EXPECT_EQ(b.small, 200);
+    EXPECT_EQ(b.hooks, 1);
+    EXPECT_EQ(get(&b, P_BORDERWIDTH), "200");
+    EXPECT_EQ(set(&b, P_BORDERWIDTH, "wide"), ES_ERROR);
+    EXPECT_EQ(lasterror(), std::to_string(EE_OBJECT_NAN) + ",wide");
+    EXPECT_EQ(b.steps, "shshxhh");
+    EXPECT_EQ(b.small, 200);
 }
 
 } // namespace
