@@ -41,6 +41,9 @@ const char *const modewords[] = {"", "tabbed",   "",      "",       "",        "
                                  "", "pulldown", "popup", "option", "cascade", "combobox"};
 static_assert(WM_TOP_LEVEL == 1 && WM_PULLDOWN == 7 && WM_COMBO == 11, "the words' places are the modes");
 
+// The hilite's words by its value for a card (any other value reads as the first).
+const char *const hilitewords[] = {"false", "true", "mixed"};
+
 // The modifier words of acceleratorModifiers, in the order they are read back.
 struct ModifierWord {
     const char *word;
@@ -155,13 +158,6 @@ struct KXButtonProps {
 
     // ---- hilite ----
 
-    static Exec_stat get_hilite(KXPropCall &c)
-    {
-        uint8_t h = me(c).gethilite(c.partid);
-        c.ep.copysvalue(h == 2 ? "mixed" : h == 1 ? "true" : "false");
-        return ES_NORMAL;
-    }
-
     static Exec_stat set_hilite(KXPropCall &c)
     {
         KXButton &b = me(c);
@@ -191,15 +187,7 @@ struct KXButtonProps {
 
     static constexpr KXPropRow iconrow(const char *name, Properties which, Button_icon slot)
     {
-        KXPropRow row = KXP_rules(name, which, get_icon, set_icon);
-        row.bit = slot;
-        return row;
-    }
-
-    static Exec_stat get_icon(KXPropCall &c)
-    {
-        c.ep.setuint(me(c).geticonid(Button_icon(c.row->bit)));
-        return ES_NORMAL;
+        return KXP_slotresult<&KXButton::geticonid>(name, which, slot, set_icon);
     }
 
     // An image id, or the name of an image of the button's stack (0 when it has none).
@@ -565,11 +553,10 @@ struct KXButtonProps {
         entry->setprop(0, which, ep, KXString(), KXString(), false);
     }
 
-    static Exec_stat newmargins(KXPropCall &c)
+    // The entry field is given the value being set, before or after the control sets it.
+    static Exec_stat entryfollows(KXPropCall &c)
     {
-        KXButton &b = me(c);
-        toentry(b, c.which, c.ep.textcopy());
-        redraw(b, false);
+        toentry(me(c), c.which, c.ep.textcopy());
         return ES_NORMAL;
     }
 
@@ -594,13 +581,6 @@ struct KXButtonProps {
         menuchanged(b);
         redraw(b, false);
         return ES_NORMAL;
-    }
-
-    // The entry field is given the value first; then the control sets it.
-    static Exec_stat set_cantselect(KXPropCall &c)
-    {
-        toentry(me(c), c.which, c.ep.textcopy());
-        return ES_PASS;
     }
 
     static Exec_stat newshowborder(KXPropCall &c)
@@ -630,7 +610,7 @@ const KXPropTable &KXButtonProps::table()
         KXP_flagrow("hiliteborder", P_HILITEBORDER, PK_FLAG, F_HILITE_BORDER, EE_OBJECT_NAB, KXP_redrawn, PO_CHANGED),
         KXP_flagrow("hilitefill", P_HILITEFILL, PK_FLAG, F_HILITE_FILL, EE_OBJECT_NAB, KXP_redrawn, PO_CHANGED),
         KXP_flagrow("armed", P_ARMED, PK_STATE, CS_ARMED, EE_OBJECT_NAB, KXP_redrawn, PO_CHANGED),
-        KXP_rules("hilite", P_HILITE, get_hilite, set_hilite),
+        KXP_wordresult<&KXButton::gethilite>("hilite", P_HILITE, hilitewords, set_hilite),
         iconrow("armedicon", P_ARMEDICON, BI_ARMED),
         iconrow("disabledicon", P_DISABLEDICON, BI_DISABLED),
         iconrow("hiliteicon", P_HILITEICON, BI_HILITE),
@@ -665,14 +645,15 @@ const KXPropTable &KXButtonProps::table()
         // Settings the control holds, with the button's follow-ups.
         // The mnemonic's underline follows the new name.
         KXP_after("name", P_NAME, KXP_then<&KXButton::setupmnemonic>),
-        KXP_after("margins", P_MARGINS, newmargins),
+        KXP_after("margins", P_MARGINS, KXP_hooks<entryfollows, KXP_redrawn>),
         KXP_rules("disabled", P_DISABLED, KXP_pass, set_looks),
         KXP_rules("enabled", P_ENABLED, KXP_pass, set_looks),
         KXP_rules("textfont", P_TEXTFONT, KXP_pass, set_looks),
         KXP_rules("textheight", P_TEXTHEIGHT, KXP_pass, set_looks),
         KXP_rules("textsize", P_TEXTSIZE, KXP_pass, set_looks),
         KXP_rules("textstyle", P_TEXTSTYLE, KXP_pass, set_looks),
-        KXP_rules("cantselect", P_CANTSELECT, KXP_pass, set_cantselect),
+        // The entry field is given the value first; then the control sets it.
+        KXP_rules("cantselect", P_CANTSELECT, KXP_pass, KXP_hooks<entryfollows, KXP_pass>),
         KXP_after("showborder", P_SHOWBORDER, newshowborder),
     };
     // clang-format on

@@ -23,12 +23,8 @@ struct KXEPSProps {
         return ES_NORMAL;
     }
     // A new extent, or scales that become independent or not, change the scale that fits the
-    // rectangle.
-    static Exec_stat rescaled(KXPropCall &c)
-    {
-        me(c).resetscale();
-        return done(me(c));
-    }
+    // rectangle, which an open EPS shows.
+    static constexpr KXPropHook rescaled = KXP_hooks<KXP_then<&KXEPS::resetscale>, KXP_redrawn>;
 
     static bool number(KXPropCall &c, double &d)
     {

@@ -95,28 +95,11 @@ struct KXScrollbarProps {
         return done(sb, sb.flags != old);
     }
 
-    // thumbSize, thumbPosition, lineIncrement and pageIncrement, in the number format.
-    static Exec_stat get_value(KXPropCall &c)
-    {
-        KXScrollbar &sb = me(c);
-        double v;
-        switch (c.which) {
-        case P_THUMBSIZE:
-            v = sb.thumbsize;
-            break;
-        case P_THUMBPOS:
-            v = sb.thumbpos;
-            break;
-        case P_LINEINC:
-            v = sb.lineinc;
-            break;
-        default:
-            v = sb.pageinc;
-            break;
-        }
-        c.ep.setr8(v, sb.nffw, sb.nftrailing, sb.nfforce);
-        return ES_NORMAL;
-    }
+    // thumbSize, thumbPosition, lineIncrement and pageIncrement read in the scrollbar's own
+    // number format.
+    template <auto M>
+    static constexpr KXPropFunction value =
+        KXP_getinformat<M, &KXScrollbar::nffw, &KXScrollbar::nftrailing, &KXScrollbar::nfforce>;
 
     static Exec_stat set_thumbsize(KXPropCall &c)
     {
@@ -209,10 +192,10 @@ const KXPropTable &KXScrollbarProps::table()
     static const KXPropRow rows[] = {
         KXP_rules("numberformat", P_NUMBERFORMAT, get_numberformat, set_numberformat),
         KXP_rules("style", P_STYLE, get_style, set_style),
-        KXP_rules("thumbsize", P_THUMBSIZE, get_value, set_thumbsize, EE_OBJECT_NAN),
-        KXP_rules("thumbposition", P_THUMBPOS, get_value, set_thumbpos, EE_OBJECT_NAN),
-        KXP_rules("lineincrement", P_LINEINC, get_value, set_increment, EE_OBJECT_NAN),
-        KXP_rules("pageincrement", P_PAGEINC, get_value, set_increment, EE_OBJECT_NAN),
+        KXP_rules("thumbsize", P_THUMBSIZE, value<&KXScrollbar::thumbsize>, set_thumbsize, EE_OBJECT_NAN),
+        KXP_rules("thumbposition", P_THUMBPOS, value<&KXScrollbar::thumbpos>, set_thumbpos, EE_OBJECT_NAN),
+        KXP_rules("lineincrement", P_LINEINC, value<&KXScrollbar::lineinc>, set_increment, EE_OBJECT_NAN),
+        KXP_rules("pageincrement", P_PAGEINC, value<&KXScrollbar::pageinc>, set_increment, EE_OBJECT_NAN),
         KXP_wordresult<&KXScrollbar::ishorizontal>("orientation", P_ORIENTATION, orientations),
         // The range's texts as they were given; the default range holds none.
         KXP_nulltext(KXP_memberrules<&KXScrollbar::startstring>("startvalue", P_STARTVALUE, set_range, EE_OBJECT_NAN),

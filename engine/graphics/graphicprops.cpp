@@ -74,33 +74,20 @@ struct KXGraphicProps {
     // The follow-ups of a graphic's numbers and flags, before done(): the rectangle is what it
     // was until the hook runs. A change that is only shown redraws by KXP_forceredraw.
 
-    // A new outline width changes the rectangle the graphic needs and its points.
-    static Exec_stat newoutline(KXPropCall &c)
+    // The graphic's functions run in turn after a change of its shape, then done() from the
+    // rectangle it had before them.
+    template <void (KXGraphic::*...F)()> static Exec_stat reshaped(KXPropCall &c)
     {
         KXGraphic &g = me(c);
         KXRectangle old = g.rect;
-        g.compute_minrect();
-        g.delpoints();
+        (void)((g.*F)(), ...);
         return done(g, old, c.changed);
     }
-
-    // A new arrow or marker size changes the rectangle the graphic needs.
-    static Exec_stat newminrect(KXPropCall &c)
-    {
-        KXGraphic &g = me(c);
-        KXRectangle old = g.rect;
-        g.compute_minrect();
-        return done(g, old, c.changed);
-    }
-
-    // New sides or corners: the points are made again.
-    static Exec_stat newpoints(KXPropCall &c)
-    {
-        KXGraphic &g = me(c);
-        KXRectangle old = g.rect;
-        g.delpoints();
-        return done(g, old, c.changed);
-    }
+    // A new outline width changes the rectangle the graphic needs and its points; a new arrow
+    // or marker size the rectangle; new sides or corners the points.
+    static constexpr KXPropHook newoutline = reshaped<&KXGraphic::compute_minrect, &KXGraphic::delpoints>;
+    static constexpr KXPropHook newminrect = reshaped<&KXGraphic::compute_minrect>;
+    static constexpr KXPropHook newpoints = reshaped<&KXGraphic::delpoints>;
 
     // The angle of an oval is its start angle.
     static uint16_t &anglefor(KXGraphic &g, Properties which)
@@ -445,12 +432,6 @@ struct KXGraphicProps {
         return done(g, old, true);
     }
 
-    static Exec_stat get_miterlimit(KXPropCall &c)
-    {
-        c.ep.setr8(me(c).miterlimit, c.ep.getnfwidth(), c.ep.getnftrailing(), c.ep.getnfforce());
-        return ES_NORMAL;
-    }
-
     // A colour or pattern other than empty replaces the gradient of the same part (the fore
     // colour and pattern the stroke's, the back ones the fill's); the control then sets it.
     static Exec_stat set_colour(KXPropCall &c)
@@ -529,7 +510,7 @@ const KXPropTable &KXGraphicProps::table()
         // At least 1, and within what a float holds; read in the number format at once.
         KXP_readby(KXP_real<&KXGraphic::miterlimit>("miterlimit", P_MITERLIMIT, EE_SETTING_DASHES, 1.0, 3.0e38,
                                                     P::newminrect, PO_CHANGED),
-                   P::get_miterlimit),
+                   KXP_getinformat<&KXGraphic::miterlimit>),
         KXP_rules("forecolor", P_FORECOLOR, KXP_pass, P::set_colour),
         KXP_rules("forepattern", P_FOREPATTERN, KXP_pass, P::set_colour),
         KXP_rules("backcolor", P_BACKCOLOR, KXP_pass, P::set_colour),
