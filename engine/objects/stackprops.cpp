@@ -844,7 +844,7 @@ struct KXStackProps {
         KXStack &s = me(c);
         if (c.ep.textcopy().empty()) {
             s.freelinkatts();
-            return ES_NORMAL;
+            return redrawlinks(s);
         }
         bool made = s.linkatts == nullptr;
         if (made) {
@@ -863,9 +863,20 @@ struct KXStackProps {
             if (stat == ES_NORMAL)
                 s.linkatts->underline = b;
         }
-        if (stat != ES_NORMAL && made)
-            s.freelinkatts();
-        return stat;
+        if (stat != ES_NORMAL) {
+            if (made)
+                s.freelinkatts();
+            return stat;
+        }
+        return redrawlinks(s);
+    }
+
+    // The links of the stack's text are drawn anew in their new colours and underline.
+    static Exec_stat redrawlinks(KXStack &s)
+    {
+        if (KXCard *card = s.getcurcard())
+            s.redraw(card->getrect());
+        return ES_NORMAL;
     }
 
     // ---- password ----

@@ -398,3 +398,33 @@ TEST_F(DrawingCard, RedrawAreaIsCutToTheCardAndUnited)
     stack->setredraw({60, 60, 4, 4}); // outside: nothing pending
     EXPECT_FALSE(stack->getredraw(r));
 }
+
+// Setting one of a stack's link attributes, or removing them with empty, draws the stack's card
+// again; a refused value leaves it as it was.
+TEST_F(DrawingCard, SettingALinkAttributeRedrawsTheStack)
+{
+    stack->setrect({0, 0, 48, 32});
+    stack->open();
+    struct Case {
+        Properties which;
+        const char *value;
+        Exec_stat stat;
+    } cases[] = {
+        {P_LINKCOLOR, "red", ES_NORMAL},          {P_LINKHILITECOLOR, "0,0,255", ES_NORMAL},
+        {P_LINKVISITEDCOLOR, "green", ES_NORMAL}, {P_UNDERLINELINKS, "false", ES_NORMAL},
+        {P_UNDERLINELINKS, "maybe", ES_ERROR},    {P_LINKCOLOR, "", ES_NORMAL},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value);
+        stack->clearredraw();
+        KXExecPoint ep(stack);
+        ep.copysvalue(c.value, (uint32_t)strlen(c.value));
+        EXPECT_EQ(stack->setprop(0, c.which, ep, KXString("", 0), KXString("", 0), false), c.stat);
+        KXRectangle r{};
+        EXPECT_EQ(stack->getredraw(r), c.stat == ES_NORMAL);
+        if (c.stat == ES_NORMAL) {
+            EXPECT_EQ(r.width, 48);
+            EXPECT_EQ(r.height, 32);
+        }
+    }
+}
