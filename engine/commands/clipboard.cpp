@@ -50,7 +50,8 @@ uint16_t toclipboard(const std::vector<KXObjectRef> &objects, bool cut)
         uint32_t partid = ref.object->gettype() == CT_CARD ? ref.object->getid() : ref.parid;
         KXObject::continuepickling(context, ref.object, partid);
     }
-    KXObjectsStore stored = KXStoreObjects(context, objects.size() == 1 ? objects[0].object : nullptr);
+    KXObjectsStore stored =
+        KXStoreObjects(KXObject::stoppickling(context), objects.size() == 1 ? objects[0].object : nullptr);
     if (stored == OBJECTS_NO_MEMORY)
         return EE_NOMEMORY;
     if (stored == OBJECTS_NOT_WRITTEN) {

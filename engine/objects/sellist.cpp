@@ -401,8 +401,8 @@ bool KXSellist::clipboard(bool cut)
         KXObject::continuepickling(context, object, card != nullptr ? card->getid() : 0);
     }
     // A lone selected object goes as itself too when it is an image.
-    KXObjectsStore stored =
-        KXStoreObjects(context, objects->next() == objects ? objects->getobject() : nullptr);
+    KXObjectsStore stored = KXStoreObjects(KXObject::stoppickling(context),
+                                           objects->next() == objects ? objects->getobject() : nullptr);
     if (stored == OBJECTS_NO_MEMORY)
         return false;
     if (stored == OBJECTS_NOT_WRITTEN) {

@@ -462,9 +462,8 @@ bool KXO_transfercontains(bool drag, const KXString &kind)
     return type != TRANSFER_TYPE_NONE && data != nullptr && data->Contains(type, true);
 }
 
-KXObjectsStore KXStoreObjects(KXPickleContext *context, KXObject *lone)
+KXObjectsStore KXStoreObjects(KXSharedString *pickle, KXObject *lone)
 {
-    KXSharedString *pickle = KXObject::stoppickling(context);
     if (pickle == nullptr)
         return OBJECTS_NO_MEMORY;
     bool written = false;

@@ -12,7 +12,6 @@ class KXField;
 class KXObject;
 class KXParagraph;
 class KXSharedString;
-struct KXPickleContext;
 
 enum KXTransferType : uint32_t {
     TRANSFER_TYPE_NONE = 0,
@@ -213,7 +212,7 @@ enum KXObjectsStore {
     OBJECTS_NOT_WRITTEN, // no clipboard, or it took nothing
 };
 
-// Ends a pickling begun with KXObject::startpickling and puts the pickle on the clipboard. lone
-// is the object when the pickle holds exactly one (else null): an image then also goes on the
-// clipboard as image data, so that other programs can paste it.
-KXObjectsStore KXStoreObjects(KXPickleContext *context, KXObject *lone);
+// Puts a pickle of objects (KXObject::stoppickling; null when it could not be made) on the
+// clipboard and releases it. lone is the object when the pickle holds exactly one (else null):
+// an image then also goes on the clipboard as image data, so that other programs can paste it.
+KXObjectsStore KXStoreObjects(KXSharedString *pickle, KXObject *lone);
