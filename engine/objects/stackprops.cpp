@@ -879,6 +879,16 @@ struct KXStackProps {
         return ES_NORMAL;
     }
 
+    // A main stack's colours, patterns and text attributes are also those of its substacks that
+    // set none of their own: every open stack is drawn again. A substack's own row has already
+    // drawn it.
+    static Exec_stat redrawfamily(KXPropCall &c)
+    {
+        if (me(c).ismainstack() && KXstacks != nullptr)
+            KXstacks->redrawall(true);
+        return ES_NORMAL;
+    }
+
     // ---- password ----
 
     // Empty without a password; the key once the stack is keyed; else a mask.
@@ -962,6 +972,13 @@ constexpr KXPropRow linkrow(const char *name, Properties which, uint32_t slot)
 constexpr KXPropRow box(const char *name, Properties which, uint16_t bit)
 {
     return {name, which, PK_RULES, bit, EE_OBJECT_NAB, 0, 0, KXStackProps::get_box, KXStackProps::set_box};
+}
+
+// A colour, pattern or text attribute the object's row sets, then the stacks it shows in are
+// drawn again.
+constexpr KXPropRow family(const char *name, Properties which)
+{
+    return KXP_after(name, which, KXStackProps::redrawfamily);
 }
 
 } // namespace
@@ -1053,6 +1070,38 @@ const KXPropTable &KXStackProps::table()
         KXP_rules("menubar", P_MENUBAR, KXP_getmember<&KXStack::menubar>, set_menubar),
         KXP_rules("label", P_LABEL, get_label, set_label),
         KXP_rules("unicodetitle", P_UNICODETITLE, get_label, set_label),
+        // The looks a main stack gives its substacks.
+        family("foregroundpixel", P_FOREGROUNDPIXEL),
+        family("backgroundpixel", P_BACKGROUNDPIXEL),
+        family("hilitepixel", P_HILITEPIXEL),
+        family("fourthpixel", P_FOURTHPIXEL),
+        family("toppixel", P_TOPPIXEL),
+        family("bottompixel", P_BOTTOMPIXEL),
+        family("shadowpixel", P_SHADOWPIXEL),
+        family("focuspixel", P_FOCUSPIXEL),
+        family("foregroundcolor", P_FOREGROUNDCOLOR),
+        family("backgroundcolor", P_BACKGROUNDCOLOR),
+        family("hilitecolor", P_HILITECOLOR),
+        family("bordercolor", P_BORDERCOLOR),
+        family("topcolor", P_TOPCOLOR),
+        family("bottomcolor", P_BOTTOMCOLOR),
+        family("shadowcolor", P_SHADOWCOLOR),
+        family("focuscolor", P_FOCUSCOLOR),
+        family("colors", P_COLORS),
+        family("foregroundpattern", P_FOREGROUNDPATTERN),
+        family("backgroundpattern", P_BACKGROUNDPATTERN),
+        family("hilitepattern", P_HILITEPATTERN),
+        family("borderpattern", P_BORDERPATTERN),
+        family("toppattern", P_TOPPATTERN),
+        family("bottompattern", P_BOTTOMPATTERN),
+        family("shadowpattern", P_SHADOWPATTERN),
+        family("focuspattern", P_FOCUSPATTERN),
+        family("patterns", P_PATTERNS),
+        family("textfont", P_TEXTFONT),
+        family("textheight", P_TEXTHEIGHT),
+        family("textsize", P_TEXTSIZE),
+        family("textstyle", P_TEXTSTYLE),
+
         linkrow("linkcolor", P_LINKCOLOR, 0),
         linkrow("linkhilitecolor", P_LINKHILITECOLOR, 1),
         linkrow("linkvisitedcolor", P_LINKVISITEDCOLOR, 2),

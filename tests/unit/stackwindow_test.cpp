@@ -799,3 +799,24 @@ TEST_F(StackWindowTest, AWindowShapeOfZeroForgetsTheStacksMask)
     w = KXWindowDevice::id(stack->getw());
     EXPECT_TRUE(window().shape.empty());
 }
+
+// A substack without colours of its own shows its main stack's: setting a colour, pattern or
+// text attribute of the main stack draws every open stack again, the substack's window too.
+TEST_F(StackWindowTest, AMainStacksColourRedrawsItsOpenSubstacks)
+{
+    KXStack *sub = newstack("Sub", stack);
+    stack->appendsubstack(sub);
+    numberedcards(sub, 1);
+    sub->setrect({320, 120, 80, 60});
+    ASSERT_TRUE(run(home, "go stack \"Sub\""));
+    ASSERT_NE(sub->getw(), nullptr);
+    KXWindowId sw = KXWindowDevice::id(sub->getw());
+    device->flush(sub->getw());
+    EXPECT_NE(memory()->pixel(sw, 40, 30), BLUE);
+    ASSERT_TRUE(run(home, "set the backgroundColor of stack \"Pic\" to \"0,0,255\""));
+    device->flush(sub->getw());
+    EXPECT_EQ(memory()->pixel(sw, 40, 30), BLUE);
+    // The main stack's own card keeps the red it sets itself.
+    device->flush(stack->getw());
+    EXPECT_EQ(memory()->pixel(w, 10, 10), RED);
+}
