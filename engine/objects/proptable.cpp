@@ -412,6 +412,11 @@ void KXP_putsigned(KXPropCall &call, int32_t value)
     call.ep.setint(value);
 }
 
+void KXP_putbytes(KXPropCall &call, const std::vector<uint8_t> &bytes)
+{
+    call.ep.copysvalue(reinterpret_cast<const char *>(bytes.data()), uint32_t(bytes.size()));
+}
+
 void KXP_putreal(KXPropCall &call, double value)
 {
     call.ep.setnvalue(value);

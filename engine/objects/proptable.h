@@ -97,6 +97,8 @@ enum Prop_options : uint16_t {
                           // error)
     PO_UNSETEMPTY = 1024, // an unsigned member reads empty while it holds its type's largest value
                           // (the mark of a value not set)
+    PO_ZEROEMPTY = 2048,  // a result row: an unsigned result reads empty while it is 0 (the mark of
+                          // none)
 };
 
 struct KXPropRow {
@@ -753,20 +755,29 @@ template <auto F, class K> auto KXP_readvalue(K &object, const KXPropCall &call)
 void KXP_putunsigned(KXPropCall &call, uint32_t value);
 void KXP_putboolean(KXPropCall &call, bool value);
 void KXP_putsigned(KXPropCall &call, int32_t value);
+// Writes bytes as a text of that length (a null byte among them too).
+void KXP_putbytes(KXPropCall &call, const std::vector<uint8_t> &bytes);
 
-// Writes a getter's result as its type is read.
+// Writes a getter's result as its type is read: bytes (a stored blob) as a text of their length;
+// with PO_ZEROEMPTY an unsigned 0 as empty.
 template <class R> void KXP_putresult(KXPropCall &call, const R &v)
 {
     if constexpr (std::is_same_v<R, std::string> || std::is_same_v<R, KXString>)
         KXP_putstring(call, v);
+    else if constexpr (std::is_same_v<R, std::vector<uint8_t>>)
+        KXP_putbytes(call, v);
     else if constexpr (std::is_same_v<R, bool>)
         KXP_putboolean(call, v);
     else if constexpr (std::is_same_v<R, const char *> || std::is_same_v<R, char *>)
         KXP_puttext(call, v);
-    else if constexpr (std::is_enum_v<R> || std::is_unsigned_v<R>)
-        KXP_putunsigned(call, uint32_t(v));
-    else
+    else if constexpr (std::is_enum_v<R> || std::is_unsigned_v<R>) {
+        if (v == R(0) && (call.row->options & PO_ZEROEMPTY) != 0)
+            KXP_puttext(call, "");
+        else
+            KXP_putunsigned(call, uint32_t(v));
+    } else {
         KXP_putsigned(call, int32_t(v));
+    }
 }
 
 template <auto F> Exec_stat KXP_getresult(KXPropCall &call)
@@ -823,6 +834,14 @@ constexpr KXPropRow KXP_slotresult(const char *name, Properties which, uint32_t 
                                    KXPropFunction set = nullptr, uint16_t error = 0)
 {
     return {name, which, PK_RULES, slot, error, 0, 0, KXP_getslotresult<F>, set};
+}
+
+// A result row whose unsigned result reads empty while it is 0, the kind's mark of none (an
+// image's pixmap ids without a pixmap): PO_ZEROEMPTY.
+constexpr KXPropRow KXP_zeroempty(KXPropRow row)
+{
+    row.options = uint16_t(row.options | PO_ZEROEMPTY);
+    return row;
 }
 
 // A property read and set through a pair of the kind's accessors: the getter as for

@@ -2342,4 +2342,83 @@ TEST_F(PropRowsTest, FollowUpsOneAfterAnother)
     EXPECT_EQ(b.small, 200);
 }
 
+// ---- results given the row's slot: bytes, and none read as empty ----
+
+// A kind that keeps blobs of bytes by number and two numbers by a flag, 0 for none.
+class BlobButton : public RowButton
+{
+  public:
+    const KXPropTable &proptable() const override;
+    std::vector<std::vector<uint8_t>> blobs;
+    const std::vector<uint8_t> &getblob(uint16_t i) const
+    {
+        static const std::vector<uint8_t> none;
+        return i < blobs.size() ? blobs[i] : none;
+    }
+    uint32_t numbers[2] = {0, 0};
+    uint32_t getnumber(bool second) { return numbers[second ? 1 : 0]; }
+};
+
+const KXPropTable &BlobButton::proptable() const
+{
+    static const KXPropRow rows[] = {
+        KXP_slotresult<&BlobButton::getblob>("text", P_TEXT, 0),
+        KXP_slotresult<&BlobButton::getblob>("label", P_LABEL, 1, keepvalue),
+        KXP_zeroempty(
+            KXP_slotresult<&BlobButton::getnumber>("imagepixmapid", P_IMAGEPIXMAPID, false, keepvalue)),
+        KXP_zeroempty(KXP_slotresult<&BlobButton::getnumber>("maskpixmapid", P_MASKPIXMAPID, true)),
+        // The same number without the option reads 0.
+        KXP_slotresult<&BlobButton::getnumber>("alphadata", P_ALPHADATA, false),
+    };
+    static const KXPropTable table(rows, &RowButton::proptable());
+    return table;
+}
+
+// Bytes read as a text of their length, a null byte and bytes above 127 kept, none as empty;
+// an unsigned 0 of a row with PO_ZEROEMPTY reads as an empty text (not the number 0), any other
+// number (the largest too) as itself, and the same number without the option as 0; a setter of
+// the row's own is given the value and moves nothing the rows read.
+TEST_F(PropRowsTest, SlotResultsOfBytesAndOfNone)
+{
+    BlobButton b;
+    EXPECT_EQ(get(&b, P_TEXT), "");
+    const std::string gif("GIF8\0\xFF\x80z", 8);
+    b.blobs = {std::vector<uint8_t>(gif.begin(), gif.end()), {'b'}};
+    EXPECT_EQ(get(&b, P_TEXT), gif);
+    EXPECT_EQ(get(&b, P_LABEL), "b");
+    ASSERT_EQ(set(&b, P_LABEL, "new"), ES_NORMAL);
+    EXPECT_EQ(b.ruled, "new");
+    EXPECT_EQ(get(&b, P_LABEL), "b");
+    EXPECT_EQ(set(&b, P_TEXT, "x"), ES_ERROR);
+    EXPECT_EQ(lasterror(), "361");
+    EXPECT_EQ(get(&b, P_TEXT), gif);
+
+    const struct {
+        uint32_t first, second;
+        const char *image, *mask, *plain;
+    } cases[] = {
+        {0, 0, "", "", "0"},
+        {1, 0, "1", "", "1"},
+        {0, 7, "", "7", "0"},
+        {UINT32_MAX, 2, "4294967295", "2", "4294967295"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.image);
+        b.numbers[0] = k.first;
+        b.numbers[1] = k.second;
+        EXPECT_EQ(get(&b, P_IMAGEPIXMAPID), k.image);
+        EXPECT_EQ(get(&b, P_MASKPIXMAPID), k.mask);
+        EXPECT_EQ(get(&b, P_ALPHADATA), k.plain);
+    }
+    b.numbers[0] = 0;
+    KXExecPoint ep(&b);
+    ep.setuint(5);
+    ASSERT_EQ(b.getprop(0, P_IMAGEPIXMAPID, ep, KXString("", 0), false), ES_NORMAL);
+    EXPECT_EQ(ep.getformat(), VF_STRING);
+    EXPECT_EQ(kxtest::text(ep.getsvalue()), "");
+    ASSERT_EQ(set(&b, P_IMAGEPIXMAPID, "12"), ES_NORMAL);
+    EXPECT_EQ(b.ruled, "12");
+    EXPECT_EQ(b.numbers[0], 0u);
+}
+
 } // namespace
