@@ -229,13 +229,6 @@ struct KXImageProps {
         return ES_NORMAL;
     }
 
-    static Exec_stat get_text(KXPropCall &c)
-    {
-        const std::vector<uint8_t> &b = me(c).getblob(0);
-        c.ep.copysvalue(reinterpret_cast<const char *>(b.data()), uint32_t(b.size()));
-        return ES_NORMAL;
-    }
-
     // The value becomes the single stored blob, its kind recognised from its first bytes; an
     // open image then takes the stored size unless lockLoc.
     static Exec_stat set_text(KXPropCall &c)
@@ -406,18 +399,6 @@ struct KXImageProps {
             image.compresstruecolor(pixels, uint16_t(w), uint16_t(h), mask);
         }
         image.reopen();
-        return ES_NORMAL;
-    }
-
-    // The number of the image or mask pixmap shown: a supplied one, else the image's own while
-    // it is open; empty when there is none.
-    static Exec_stat get_pixmapid(KXPropCall &c)
-    {
-        const uint32_t n = me(c).imagepixmapnumber(c.which == P_MASKPIXMAPID);
-        if (n == 0)
-            c.ep.clear();
-        else
-            c.ep.setuint(n);
         return ES_NORMAL;
     }
 
@@ -642,8 +623,11 @@ const KXPropTable &KXImageProps::table()
         KXP_numbers<&KXImage::getxhot, &KXImage::getyhot>("hotspot", P_HOTSPOT, set_hotspot),
         KXP_result<&KXImage::getxhot>("xhot", P_XHOT, set_hotspot),
         KXP_result<&KXImage::getyhot>("yhot", P_YHOT, set_hotspot),
-        KXP_rules("imagepixmapid", P_IMAGEPIXMAPID, get_pixmapid, set_pixmapid),
-        KXP_rules("maskpixmapid", P_MASKPIXMAPID, get_pixmapid, set_pixmapid),
+        // The number of the image or mask pixmap shown, empty when there is none.
+        KXP_zeroempty(KXP_slotresult<&KXImage::imagepixmapnumber>("imagepixmapid", P_IMAGEPIXMAPID, false,
+                                                                  set_pixmapid)),
+        KXP_zeroempty(KXP_slotresult<&KXImage::imagepixmapnumber>("maskpixmapid", P_MASKPIXMAPID, true,
+                                                                  set_pixmapid)),
         KXP_rules("alphadata", P_ALPHADATA, get_data, set_data),
         KXP_rules("imagedata", P_IMAGEDATA, get_data, set_data),
         KXP_rules("maskdata", P_MASKDATA, get_data, set_data),
@@ -656,7 +640,8 @@ const KXPropTable &KXImageProps::table()
         KXP_enum<&KXImage::resizequality>("resizequality", P_RESIZEQUALITY, RESIZE_QUALITIES),
         KXP_rules("formattedwidth", P_FORMATTEDWIDTH, get_formatted, nullptr),
         KXP_rules("formattedheight", P_FORMATTEDHEIGHT, get_formatted, nullptr),
-        KXP_rules("text", P_TEXT, get_text, set_text),
+        // The stored data: its single blob.
+        KXP_slotresult<&KXImage::getblob>("text", P_TEXT, 0, set_text),
     };
     // clang-format on
     static const KXPropTable table(rows, &KXControl::controlproperties());
