@@ -72,7 +72,8 @@ class KXEventLoop
     virtual void siguser();
     uint16_t getnmessages() const { return nmessages; }
     // Whether an entry could still run a handler or change what a script sees: any but the
-    // caret blink of a field, which only draws and must not keep a run without input going.
+    // caret blink of a field, which only draws and must not keep a run without input going; or
+    // an event this process sent itself waits to be delivered.
     virtual bool haswork() const;
     // The live entries in order of insertion, getnmessages() of them (closes the queue up).
     const KXPendingMessage *getmessages()

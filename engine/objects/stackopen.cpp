@@ -1,7 +1,6 @@
 // Opening a stack in a window mode: the mode, the placement relative to a rectangle, the opening
 // messages and the modal loop of dialogs and sheets.
 
-#include "appleevents.h"
 #include "card.h"
 #include "cardlist.h"
 #include "control.h"
@@ -29,11 +28,11 @@ bool workarea(int16_t x, int16_t y, bool full, KXRectangle &area)
     return true;
 }
 
-// Whether anything is left that could still run a handler: a pending message, an event this
+// Whether anything is left that could still run a handler: a pending message or an event this
 // process sent itself, a socket or a termination request.
 bool couldbeclosed()
 {
-    return KXeventloop->haswork() || KXS_appleeventspending() || IO_nsockets() != 0 || KXtermrequests > 0;
+    return KXeventloop->haswork() || IO_nsockets() != 0 || KXtermrequests > 0;
 }
 
 } // namespace

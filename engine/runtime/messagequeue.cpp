@@ -193,7 +193,7 @@ bool KXEventLoop::haswork() const
         if (m.live && !(m.message == KXM_internal && m.object != nullptr && m.object->gettype() == CT_FIELD))
             return true;
     }
-    return false;
+    return KXS_appleeventspending();
 }
 
 void KXEventLoop::compactmessages()

@@ -390,7 +390,7 @@ int X_main_loop()
             continue;
         }
         // Open windows keep the loop going only while input can still reach them.
-        if (KXappwin == 0 && !KXeventloop->haswork() && !KXS_appleeventspending() &&
+        if (KXappwin == 0 && !KXeventloop->haswork() &&
             ((KXstacks->isempty() && KXiconicstacks == 0) || !KXscreen->inputpossible()) &&
             IO_nsockets() == 0) {
             if (KXdefaultstackptr != nullptr && KXdefaultstackptr->getcurcard() != nullptr)
