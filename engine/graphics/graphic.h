@@ -172,8 +172,9 @@ class KXGraphic : public KXControl
     void setcapstyle(int style);
     int getjoinstyle() const;
     void setjoinstyle(int style);
-    // Builds the regular-polygon cache for the drawing rectangle r when it is missing.
-    void makerealpoints(const KXRectangle &r);
+    // Builds the regular-polygon cache in shaperect() when it is missing; drawing and the hit test
+    // both build it here, so the shape is the same whichever of them comes first.
+    void makerealpoints();
     // The edit tool: null removes it.
     void setedittool(KXEditTool *tool);
 
@@ -181,6 +182,11 @@ class KXGraphic : public KXControl
     friend struct KXGraphicRecord;
 
   private:
+    // Under the Motif look a focused graphic draws a focus border inside its rectangle.
+    bool showsfocusborder() const;
+    // The rectangle the shape is drawn in: the control rectangle inside the focus border, the
+    // border and half the outline.
+    KXRectangle shaperect() const;
     // The allowance around the shape for its outline, caps, joins and arrows.
     int32_t allowance() const;
     void freeall();

@@ -66,10 +66,28 @@ bool inpolygons(KXPoint *pts, uint16_t count, int16_t x, int16_t y)
 
 } // namespace
 
-void KXGraphic::makerealpoints(const KXRectangle &d)
+bool KXGraphic::showsfocusborder() const
+{
+    return KXlook == LF_MOTIF && (state & CS_KFOCUSED) && !getextraflag(EF_NO_FOCUS_BORDER);
+}
+
+KXRectangle KXGraphic::shaperect() const
+{
+    KXRectangle d = rect;
+    if (showsfocusborder())
+        d = inset(d, KXfocuswidth);
+    if (flags & F_SHOW_BORDER)
+        d = inset(d, borderwidth);
+    if (linesize != 0)
+        d = inset(d, linesize / 2);
+    return d;
+}
+
+void KXGraphic::makerealpoints()
 {
     if (realpoints != nullptr)
         return;
+    KXRectangle d = shaperect();
     uint32_t n = uint32_t(std::max<uint16_t>(nsides, 3));
     if (n >= UINT16_MAX)
         n = UINT16_MAX - 1;
@@ -240,17 +258,11 @@ void KXGraphic::draw(KXContext *context, const KXRectangle &, bool isoffscreen)
         context->begin(strokegradient != nullptr ||
                        (fillgradient != nullptr && context->gettype() == KX_CONTEXT_PRINTER));
     }
-    KXRectangle d = rect;
-    if (KXlook == LF_MOTIF && (state & CS_KFOCUSED) && !getextraflag(EF_NO_FOCUS_BORDER)) {
-        drawfocus(context, d, KXfocuswidth);
-        d = inset(d, KXfocuswidth);
-    }
-    if (flags & F_SHOW_BORDER)
-        d = inset(d, borderwidth);
-    if (linesize != 0)
-        d = inset(d, linesize / 2);
+    if (showsfocusborder())
+        drawfocus(context, rect, KXfocuswidth);
+    KXRectangle d = shaperect();
     if (s == GS_REGULAR)
-        makerealpoints(d);
+        makerealpoints();
 
     if (flags & F_G_FILLED) {
         setcolorslot(context, DI_BACK);
@@ -410,13 +422,7 @@ bool KXGraphic::maskrect(const KXRectangle &r)
         return (dx / ia) * (dx / ia) + (dy / ib) * (dy / ib) > 1;
     }
     case GS_REGULAR: {
-        if (realpoints == nullptr) {
-            KXRectangle d = rect;
-            if (flags & F_SHOW_BORDER)
-                d = inset(d, borderwidth);
-            d = inset(d, linesize / 2);
-            makerealpoints(d);
-        }
+        makerealpoints();
         if (realpoints == nullptr)
             return true;
         if (KXU_point_on_line(realpoints, nrealpoints, px, py, w))

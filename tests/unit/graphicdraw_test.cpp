@@ -190,6 +190,33 @@ TEST_F(GraphicDraw, RegularPolygonAndGradientFill)
     EXPECT_GT((right >> 16) & 0xFF, right & 0xFF); // more red than blue
 }
 
+TEST_F(GraphicDraw, RegularPolygonPointsDoNotDependOnWhetherDrawingOrHitTestingComesFirst)
+{
+    // Under the Motif look a focused graphic draws its shape inside the focus border: a square
+    // of 40 inset by the focus width f on each side has its first corner (angle 0) at the right,
+    // at x = centre 20 + (20 - f - 1), y = 20.
+    KXlook = LF_MOTIF;
+    canvas(48, 48);
+    KXGraphic *drawnfirst = graphic("regular");
+    KXGraphic *hitfirst = graphic("regular");
+    for (KXGraphic *g : {drawnfirst, hitfirst}) {
+        g->setrect({0, 0, 40, 40});
+        g->setstate(true, CS_KFOCUSED);
+    }
+    draw(drawnfirst, "graphic-regular-focused");
+    hit(drawnfirst, 20, 20);
+    hit(hitfirst, 20, 20);
+    draw(hitfirst, "graphic-regular-focused");
+    for (KXGraphic *g : {drawnfirst, hitfirst}) {
+        ASSERT_EQ(g->getnumrealpoints(), 5);
+        const KXPoint *p = g->getrealpoints();
+        EXPECT_EQ(p[0].x, 39 - int(KXfocuswidth));
+        EXPECT_EQ(p[0].y, 20);
+        EXPECT_EQ(p[4].x, p[0].x);
+        EXPECT_EQ(p[4].y, p[0].y);
+    }
+}
+
 TEST_F(GraphicDraw, HitTestsByShape)
 {
     KXGraphic *open = graphic("rectangle");
