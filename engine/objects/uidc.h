@@ -528,7 +528,7 @@ void KXU_windowstyle(KXStack *stack, uint8_t &wclass, uint32_t &attributes);
 uint32_t KXU_keysymbol(uint8_t character, uint8_t keycode, uint16_t modifiers, bool press);
 
 // Makes a colour picked by the dropper the brush colour (brush true) or the pen colour, releasing
-// the old one (defined with the painting settings, engine/scriptobjects).
+// the old one (defined with the painting settings, engine/objects/paintcolor.cpp).
 void KXO_setpaintcolor(bool brush, const KXColor &color);
 
 // The screen device, never null: the run's device, else the idle device without a user
