@@ -478,13 +478,22 @@ struct KXImageProps {
     }
 
     // The colour properties set entries of the image's colour table, never add or remove one:
-    // an entry past the table is left alone. Painted pixels are made stored data first, so that
-    // they are coded with the table they were painted with.
+    // an entry past the table is left alone. The value is checked first, so that a refused one
+    // leaves the image as it was. Painted pixels are then made stored data, so that they are
+    // coded with the table they were painted with; that table can be longer or shorter than
+    // the one before, so the entries are counted afterwards.
     static void beforecolours(KXImage &image)
     {
         if (image.state & IS_EDITED)
             image.recompress();
         image.freeopened();
+    }
+
+    // Whether the table can have entry i once painted pixels are stored: only painting can
+    // change the table before the entry is looked for.
+    static bool hasentry(const KXImage &image, uint16_t i)
+    {
+        return i < image.ncolors || (image.state & IS_EDITED) != 0;
     }
 
     // The entry's colour, named or not, with its name; allocated on the screen while open.
@@ -505,9 +514,13 @@ struct KXImageProps {
         KXImage &image = me(c);
         KXString v = KXP_valueof(c.ep);
         const uint16_t i = uint16_t(c.which - P_FOREGROUNDCOLOR);
+        if (!hasentry(image, i))
+            return ES_NORMAL;
+        if (!KXU_iscolor(v))
+            return KXP_error(EE_OBJECT_BADCOLOR, v);
+        beforecolours(image);
         if (i >= image.ncolors)
             return ES_NORMAL;
-        beforecolours(image);
         KXColor colour = image.colors[i];
         char *name = nullptr;
         if (!KXU_parsecolor(v, colour, name))
@@ -525,9 +538,11 @@ struct KXImageProps {
         if (!KXU_stoui4(v, pixel))
             return KXP_error(EE_OBJECT_BADPIXEL, v);
         const uint16_t i = uint16_t(c.which - P_FOREGROUNDPIXEL);
-        if (i >= image.ncolors)
+        if (!hasentry(image, i))
             return ES_NORMAL;
         beforecolours(image);
+        if (i >= image.ncolors)
+            return ES_NORMAL;
         // The screen device fills in the components of the pixel.
         KXColor colour = image.colors[i];
         colour.pixel = pixel;
@@ -556,15 +571,30 @@ struct KXImageProps {
         return ES_NORMAL;
     }
 
+    // Whether the first n lines of the text are colours or empty.
+    static bool parses(const KXString &text, uint16_t n)
+    {
+        std::vector<KXColor> scratch(n);
+        std::vector<char *> names(n, nullptr);
+        bool ok = KXU_parsecolors(text, scratch.data(), names.data(), n);
+        for (char *name : names)
+            delete[] name;
+        return ok;
+    }
+
     // As many colours as the table has, one a line; an empty or missing line leaves its entry.
     static Exec_stat set_tablecolours(KXPropCall &c)
     {
         KXImage &image = me(c);
         KXString v = KXP_valueof(c.ep);
+        if (!hasentry(image, 0))
+            return ES_NORMAL;
+        if (!parses(v, image.ncolors))
+            return KXP_error(EE_OBJECT_BADCOLORS, v);
+        beforecolours(image);
         const uint16_t n = image.ncolors;
         if (n == 0)
             return ES_NORMAL;
-        beforecolours(image);
         std::vector<KXColor> parsed(image.colors, image.colors + n);
         std::vector<char *> names(n, nullptr);
         if (!KXU_parsecolors(v, parsed.data(), names.data(), n))

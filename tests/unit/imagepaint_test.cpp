@@ -2,6 +2,8 @@
 // rubber-band shapes, with the pen red, the brush blue; what was painted is kept through
 // recompression and copies.
 
+#include "error.h"
+#include "execpoint.h"
 #include "image.h"
 #include "pixmap.h"
 #include "scriptcontext.h"
@@ -561,6 +563,81 @@ TEST_F(Paint, UndoSwapsThePictureOfThePress)
     EXPECT_EQ(at(2, 1), RED);
     delete KXundos;
     KXundos = nullptr;
+}
+
+// Sets a property of the image from a text and gives the status.
+Exec_stat setimage(KXImage &image, Properties which, const std::string &value)
+{
+    KXExecPoint ep;
+    ep.copysvalue(value.data(), uint32_t(value.size()));
+    return image.setprop(0, which, ep, KXString("", 0), KXString("", 0), false);
+}
+
+std::string colours(KXImage &image)
+{
+    KXExecPoint ep;
+    EXPECT_EQ(image.getprop(0, P_COLORS, ep, KXString("", 0), false), ES_NORMAL);
+    return std::string(ep.getsvalue().getstring(), ep.getsvalue().getlength());
+}
+
+TEST_F(Paint, ARefusedColourLeavesThePaintedImageAsItWas)
+{
+    // The white picture has one colour; the red stroke is painted, not yet stored.
+    drag(T_PENCIL, 1, 1, 1, 1);
+    struct Case {
+        Properties which;
+        const char *value;
+    } cases[] = {
+        {P_FOREGROUNDCOLOR, "no such colour"},
+        {P_FOREGROUNDCOLOR, "1,2"},
+        {P_COLORS, "no such colour"},
+        {P_FOREGROUNDPIXEL, "red"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(setimage(image, c.which, c.value), ES_ERROR);
+        if (KXeerror != nullptr)
+            KXeerror->clear();
+        // The table is the stored picture's, the painted pixels are shown and still to be stored.
+        EXPECT_EQ(colours(image), "255,255,255");
+        EXPECT_EQ(at(1, 1), RED);
+        EXPECT_EQ(at(2, 1), WHITE);
+    }
+    EXPECT_TRUE(image.recompress());
+}
+
+TEST_F(Paint, ColourEntriesAreThoseOfThePaintedPictureOnceStored)
+{
+    // The painted pixels are stored before a colour is set, and the entry is looked for in the
+    // table they make (its colours in the order the rows first show them).
+    struct Case {
+        const char *what;
+        uint32_t ground, odd; // the picture, and its pixel at 1, 1
+        Properties which;
+        const char *value;
+        const char *table;
+        int64_t shown; // at 1, 1 afterwards
+    } cases[] = {
+        // White, then painted red at 1, 1: the red entry painting added takes the colour.
+        {"grown by a colour", WHITE, WHITE, P_BACKGROUNDCOLOR, "0,0,255", "255,255,255\n0,0,255", BLUE},
+        // Red with one white pixel painted red: the second entry is gone and nothing is set.
+        {"shortened colour", RED, WHITE, P_BACKGROUNDCOLOR, "0,0,255", "255,0,0", RED},
+        {"shortened pixel", RED, WHITE, P_BACKGROUNDPIXEL, "255", "255,0,0", RED},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        KXPixels p;
+        p.width = 10;
+        p.height = 10;
+        p.pixels.assign(100, c.ground);
+        p.pixels[11] = c.odd;
+        image.storepixels(p, KXCompression());
+        drag(T_PENCIL, 1, 1, 1, 1);
+        EXPECT_EQ(setimage(image, c.which, c.value), ES_NORMAL);
+        EXPECT_EQ(colours(image), c.table);
+        EXPECT_EQ(at(1, 1), c.shown);
+        EXPECT_EQ(at(0, 0), c.ground);
+    }
 }
 
 TEST(PaintTools, OnlyThePaintToolsPaint)
