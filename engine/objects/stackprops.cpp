@@ -844,7 +844,7 @@ struct KXStackProps {
         KXStack &s = me(c);
         if (c.ep.textcopy().empty()) {
             s.freelinkatts();
-            return redrawlinks(s);
+            return KXP_done(c, true);
         }
         bool made = s.linkatts == nullptr;
         if (made) {
@@ -868,15 +868,7 @@ struct KXStackProps {
                 s.freelinkatts();
             return stat;
         }
-        return redrawlinks(s);
-    }
-
-    // The links of the stack's text are drawn anew in their new colours and underline.
-    static Exec_stat redrawlinks(KXStack &s)
-    {
-        if (KXCard *card = s.getcurcard())
-            s.redraw(card->getrect());
-        return ES_NORMAL;
+        return KXP_done(c, true);
     }
 
     // A main stack's colours, patterns and text attributes are also those of its substacks that
@@ -962,10 +954,12 @@ const char *const charsetwords[2] = {"MacOS", "ISO"};
 // The styles' words by their numbers; 5 to 7 read as the first.
 const char *const stylewords[] = {"toplevel", "modeless", "palette", "modal", "sheet"};
 
-// A link attribute of the stack: a colour (0 link, 1 hilite, 2 visited) or 3, the underline.
+// A link attribute of the stack: a colour (0 link, 1 hilite, 2 visited) or 3, the underline. The
+// links are drawn anew after a set.
 constexpr KXPropRow linkrow(const char *name, Properties which, uint32_t slot)
 {
-    return {name, which, PK_RULES, slot, 0, 0, 0, KXStackProps::get_link, KXStackProps::set_link};
+    return {name, which, PK_RULES,       slot, 0, 0, 0, KXStackProps::get_link, KXStackProps::set_link,
+            0,    0,     KXP_forceredraw};
 }
 
 // A box of the decorations word.
