@@ -78,6 +78,11 @@ class KXGraphic : public KXControl
     uint8_t *dashes = nullptr; // malloc'd lengths, alternately on and off
     uint16_t nrealpoints = 0;
     KXPoint *realpoints = nullptr; // malloc'd regular-polygon cache (sides + 1 points)
+    // What the cache was made for: the shape's rectangle (inside the focus border, the border
+    // and half the outline), the angle and the sides; any other is made again.
+    KXRectangle realrect = {0, 0, 0, 0};
+    uint16_t realangle = 0;
+    uint16_t realsides = 0;
     uint16_t npoints = 0;
     KXPoint *points = nullptr; // malloc'd
     uint16_t nmarkerpoints = 0;

@@ -85,9 +85,15 @@ KXRectangle KXGraphic::shaperect() const
 
 void KXGraphic::makerealpoints()
 {
-    if (realpoints != nullptr)
-        return;
+    // The shape's rectangle also follows the focus, the look and the border, which change no
+    // property of the graphic: the cache is checked against what it was made for.
     KXRectangle d = shaperect();
+    if (realpoints != nullptr) {
+        if (d.x == realrect.x && d.y == realrect.y && d.width == realrect.width &&
+            d.height == realrect.height && angle == realangle && nsides == realsides)
+            return;
+        delpoints();
+    }
     uint32_t n = uint32_t(std::max<uint16_t>(nsides, 3));
     if (n >= UINT16_MAX)
         n = UINT16_MAX - 1;
@@ -95,6 +101,9 @@ void KXGraphic::makerealpoints()
     if (realpoints == nullptr)
         return;
     nrealpoints = uint16_t(n + 1);
+    realrect = d;
+    realangle = angle;
+    realsides = nsides;
     int32_t rx = d.width / 2, ry = d.height / 2;
     int32_t cx = d.x + rx, cy = d.y + ry;
     double a0 = angle * 2 * M_PI / 360;

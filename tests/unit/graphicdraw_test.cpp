@@ -217,6 +217,45 @@ TEST_F(GraphicDraw, RegularPolygonPointsDoNotDependOnWhetherDrawingOrHitTestingC
     }
 }
 
+TEST_F(GraphicDraw, RegularPolygonPointsFollowWhatSizesTheShape)
+{
+    // Points first made while focused under the Motif look lie inside the focus border; what
+    // changes the shape's rectangle afterwards (the focus going, another look, a border) makes
+    // them again. A square of 40 with the shape inset by i on each side has its first corner at
+    // x = 39 - i, y = 20.
+    struct Case {
+        const char *what;
+        void (*change)(GraphicDraw *, KXGraphic *);
+        int inset;
+    };
+    const Case cases[] = {
+        {"focus lost", [](GraphicDraw *, KXGraphic *g) { g->setstate(false, CS_KFOCUSED); }, 0},
+        {"another look", [](GraphicDraw *, KXGraphic *) { KXlook = 4; }, 0},
+        {"a border of 3 instead of the focus",
+         [](GraphicDraw *, KXGraphic *g) {
+             g->setstate(false, CS_KFOCUSED);
+             set(g, P_BORDERWIDTH, "3");
+             set(g, P_SHOWBORDER, "true");
+         },
+         3},
+    };
+    for (const Case &c : cases) {
+        KXlook = LF_MOTIF;
+        canvas(48, 48);
+        KXGraphic *g = graphic("regular");
+        g->setrect({0, 0, 40, 40});
+        g->setstate(true, CS_KFOCUSED);
+        draw(g, "graphic-regular-focused");
+        c.change(this, g);
+        draw(g, "graphic-regular-changed");
+        ASSERT_EQ(g->getnumrealpoints(), 5) << c.what;
+        EXPECT_EQ(g->getrealpoints()[0].x, 39 - c.inset) << c.what;
+        EXPECT_EQ(g->getrealpoints()[0].y, 20) << c.what;
+        // Hit-testing reads the same points.
+        EXPECT_TRUE(hit(g, int16_t(39 - c.inset), 20)) << c.what;
+    }
+}
+
 TEST_F(GraphicDraw, HitTestsByShape)
 {
     KXGraphic *open = graphic("rectangle");
