@@ -5,6 +5,7 @@
 #include "charset.h"
 #include "dispatch.h"
 #include "field.h"
+#include "globalsettings.h"
 #include "image.h"
 #include "kxsanitizer.h"
 #include "numconv.h"
@@ -54,6 +55,8 @@ KXTextRunAttributes *copyatts(const KXTextRunAttributes *s)
     a->fontindex = s->fontindex;
     a->fontstyle = s->fontstyle;
     a->shift = s->shift;
+    a->imagex = s->imagex;
+    a->imagey = s->imagey;
     return a;
 }
 
@@ -299,16 +302,20 @@ KXBlock::KXBlock(const KXBlock &source)
     : KXDLlist(source), parent(source.parent), flags(source.flags), font(source.font), index(source.index),
       size(source.size)
 {
-    if (source.haveatts() && source.atts != nullptr) {
-        atts = source.atts;
-        atts->refs++;
-    }
+    if (source.haveatts() && source.atts != nullptr)
+        atts = takeatts(source.atts);
+}
+
+KXTextRunAttributes *KXBlock::copyrecord(const KXTextRunAttributes *a)
+{
+    return copyatts(a);
 }
 
 KXBlock::~KXBlock()
 {
     while (opened != 0)
         close();
+    closeimage();
     releaseatts(atts);
 }
 
@@ -328,6 +335,7 @@ void KXBlock::freering(KXBlock *head)
         // looked at as a run (the sanitizer's checked downcast would read it).
         KXDLlist *after = b->KXDLlist::next();
         const bool done = b == last;
+        b->closeimage();
         releaseatts(b->atts);
         RunSlab *s = slabof(b);
         if (s != slab) {
@@ -367,22 +375,69 @@ KXStack *KXBlock::getfieldstack() const
 
 KXImage *KXBlock::getimage() const
 {
-    if (!getflag(BF_HAS_IMAGE) || atts == nullptr || atts->imagesource == nullptr || opened == 0)
+    if (!getflag(BF_HAS_IMAGE) || atts == nullptr || atts->image == nullptr || opened == 0)
         return nullptr;
+    // A deleted image was closed by its deletion, the run's opening with it: it is not drawn.
+    return atts->image->KXObject::getopened() != 0 ? atts->image : nullptr;
+}
+
+void KXBlock::openimage()
+{
+    if (!getflag(BF_HAS_IMAGE) || atts == nullptr || atts->imagesource == nullptr || atts->image != nullptr)
+        return;
     KXField *field = getfield();
     if (field == nullptr)
-        return nullptr;
+        return;
     KXString source(atts->imagesource);
+    KXImage *image = nullptr;
     uint32_t id = 0;
     if (source.length != 0 &&
         std::all_of(source.sptr, source.sptr + source.length, [](char c) { return c >= '0' && c <= '9'; })) {
-        if (!KXU_stoui4(source, id))
-            return nullptr;
-        return field->resolveimageid(id);
+        if (KXU_stoui4(source, id))
+            image = field->resolveimageid(id);
+    } else {
+        KXStack *stack = field->getstack();
+        KXObject *o = stack != nullptr ? stack->getobjname(CT_IMAGE, source) : nullptr;
+        if (o != nullptr && o->gettype() == CT_IMAGE)
+            image = static_cast<KXImage *>(o);
     }
-    KXStack *stack = field->getstack();
-    KXObject *image = stack != nullptr ? stack->getobjname(CT_IMAGE, source) : nullptr;
-    return image != nullptr && image->gettype() == CT_IMAGE ? static_cast<KXImage *>(image) : nullptr;
+    if (image == nullptr)
+        return;
+    // The run's own record holds the image (a shared one is copied first).
+    KXTextRunAttributes *a = writeatts();
+    a->image = image;
+    // Opened with its picture decoded and kept, as it is shown; it tells the run of its frames.
+    const bool buffer = KXbufferimages;
+    KXbufferimages = true;
+    image->open();
+    KXbufferimages = buffer;
+    image->addneed(this);
+}
+
+void KXBlock::closeimage()
+{
+    if (atts == nullptr || atts->image == nullptr)
+        return;
+    KXImage *image = atts->image;
+    atts->image = nullptr;
+    image->close();
+    image->removeneed(this);
+}
+
+void KXBlock::drawframe(KXContext *)
+{
+    KXField *field = getfield();
+    KXImage *image = getimage();
+    if (field == nullptr || image == nullptr)
+        return;
+    const KXRectangle r = image->getrect();
+    field->redrawme({atts->imagex, int16_t(atts->imagey - r.height), r.width, r.height}, false);
+}
+
+void KXBlock::removelink(KXObject *object)
+{
+    if (atts != nullptr && atts->image == object)
+        atts->image = nullptr;
 }
 
 KXTextRunAttributes *KXBlock::writeatts()
@@ -447,18 +502,31 @@ void KXBlock::open()
             }
             font = stack->getfontstruct(atts->fontindex);
         }
-        // A UTF-16 run without its own Unicode font keeps its bit: dropping it would read its
-        // two-byte characters as native text.
-        if (getencoding() == 1)
-            flags |= BF_HAS_UNICODE;
     }
+    // A Unicode font, the run's own or else the field's, makes its bytes UTF-16 text. A UTF-16
+    // run without a Unicode font keeps its bit: dropping it would read its two-byte characters
+    // as native text.
+    if (getflag(BF_FONT))
+        flags |= getencoding() == 1 ? uint32_t(BF_HAS_UNICODE) : 0;
+    else
+        takeunicodefont();
+    openimage();
+    width = 0;
+}
+
+void KXBlock::takeunicodefont()
+{
+    // An odd count of bytes is no UTF-16 text, and an image run stands for one character.
+    if (getflag(BF_FONT | BF_HAS_UNICODE | BF_HAS_IMAGE) || (size & 1) != 0 || getencoding() != 1)
+        return;
+    flags |= BF_HAS_UNICODE;
     width = 0;
 }
 
 void KXBlock::close()
 {
-    if (opened != 0)
-        opened--;
+    if (opened != 0 && --opened == 0)
+        closeimage();
 }
 
 bool KXBlock::getatts(const char *&fname, uint16_t &fsize, uint16_t &fstyle) const
@@ -656,6 +724,7 @@ void KXBlock::setatts(Properties which, const KXString &value, uint16_t fsize, u
         }
         return;
     case TA_IMAGE:
+        closeimage();
         if (v.empty()) {
             if (getflag(BF_HAS_IMAGE) && atts != nullptr && atts->imagesource != nullptr) {
                 KXTextRunAttributes *a = writeatts();
@@ -668,7 +737,10 @@ void KXBlock::setatts(Properties which, const KXString &value, uint16_t fsize, u
             delete[] a->imagesource;
             a->imagesource = KXU_newcopy(v.c_str());
             flags |= BF_HAS_IMAGE;
+            if (opened != 0)
+                openimage();
         }
+        width = 0;
         return;
     case TA_FONT:
         if (v.empty()) {
@@ -723,6 +795,7 @@ void KXBlock::setatts(Properties which, const KXString &value, uint16_t fsize, u
 
 void KXBlock::freerefs()
 {
+    closeimage();
     if (atts != nullptr && (atts->linktext != nullptr || atts->imagesource != nullptr)) {
         KXTextRunAttributes *a = writeatts();
         delete[] a->linktext;
@@ -735,6 +808,7 @@ void KXBlock::freerefs()
 
 void KXBlock::freeatts()
 {
+    closeimage();
     releaseatts(atts);
     atts = nullptr;
     flags &= ~BF_ATTRIBUTES;
@@ -742,9 +816,9 @@ void KXBlock::freeatts()
 
 void KXBlock::shareatts(const KXBlock &source)
 {
-    KXTextRunAttributes *shared = source.haveatts() ? source.atts : nullptr;
-    if (shared != nullptr)
-        shared->refs++;
+    KXTextRunAttributes *shared =
+        source.haveatts() && source.atts != nullptr ? takeatts(source.atts) : nullptr;
+    closeimage();
     releaseatts(atts);
     atts = shared;
     flags = (flags & ~uint32_t(BF_ATTRIBUTES)) | (source.flags & BF_ATTRIBUTES);

@@ -56,7 +56,13 @@ struct KXTextRunAttributes {
     uint16_t fontindex = 0;
     uint16_t fontstyle = 0;
     int16_t shift = 0;
+    // Where the image was last drawn: its left and the baseline (for its frames' redraws).
+    int16_t imagex = 0;
+    int16_t imagey = 0;
     uint32_t refs = 1; // the runs that share the record
+    // The image the run shows while it is open, opened by the run and told of it as one of its
+    // users (not owned). A record with an image is its run's alone: it is never shared.
+    KXImage *image = nullptr;
 };
 
 class KXBlock;
@@ -74,6 +80,11 @@ struct KXRunPlan {
 class KXBlock final : public KXDLlist
 {
   public:
+    // An animated image's new frame: the field redraws the image's box where it was drawn.
+    void drawframe(KXContext *context) override;
+    // The image goes: the run forgets it.
+    void removelink(KXObject *object) override;
+
     KXBlock() = default;
     KXBlock(const KXBlock &source);
     // A run of paragraph p over [i, i + s) made at once with the attributes of source (sharing
@@ -136,6 +147,9 @@ class KXBlock final : public KXDLlist
     // Marks the run's bytes as UTF-16 text (or native text).
     void setunicode(bool on) { flags = on ? flags | BF_HAS_UNICODE : flags & ~uint32_t(BF_HAS_UNICODE); }
     void setvisited(bool on);
+    // A run without a font of its own holds UTF-16 text while the field's font is a Unicode
+    // font: an open run of an even count of bytes takes the bit (and keeps it afterwards).
+    void takeunicodefont();
     bool haveatts() const { return (flags & BF_ATTRIBUTES) != 0; }
     void reset() { width = 0; }
     uint16_t getwidth() const { return width; }
@@ -225,10 +239,13 @@ class KXBlock final : public KXDLlist
     bool fit(int32_t x, int32_t avail, KXFontStruct *f, uint16_t &breakindex, bool &found, uint16_t from);
     // The width of the part [from, to) of the run at x: the cached width for the whole run.
     int32_t getpartwidth(int32_t x, uint16_t from, uint16_t to, KXFontStruct *f);
-    // The image an image run stands for (resolved while open), or null.
-    // Looked up by its source each time (an id of the field's stack or its behaviours', or an
-    // image's name in the stack), so that a deleted image is never drawn.
+    // The image an image run stands for while it is open, or null: its source names an image
+    // (an id of the field's stack or its behaviours', or an image's name in the stack), which
+    // the run opens (openimage) and uses until it closes (closeimage). A deleted image, closed
+    // by its deletion, is not drawn.
     KXImage *getimage() const;
+    void openimage();
+    void closeimage();
 
     // ---- drawing (blockdraw.cpp) ----
     // n bytes from index s with the baseline's left end at x (cx: the same from the line's
@@ -257,6 +274,10 @@ class KXBlock final : public KXDLlist
     KXBlock(KXBlock *prev, KXParagraph *p, const KXBlock *source, uint32_t f, uint16_t i, uint16_t s);
     // What both of those constructors take from source and f.
     void takefrom(const KXBlock *source, uint32_t f);
+    // The record a run made from a run with record a takes: a itself, one more run sharing it,
+    // or a copy of its own when a holds an open image.
+    static KXTextRunAttributes *takeatts(KXTextRunAttributes *a);
+    static KXTextRunAttributes *copyrecord(const KXTextRunAttributes *a);
     // Whether the part [from, to) of the run is wider than avail pixels at x: the widths are
     // summed only until they pass avail, so that the lines of a long run cost their own length.
     bool widerthan(int32_t x, int32_t avail, KXFontStruct *f, uint16_t from, uint16_t to);
@@ -288,11 +309,17 @@ inline void KXBlock::takefrom(const KXBlock *source, uint32_t f)
     if (source != nullptr) {
         flags |= source->flags & ~own;
         font = source->font;
-        if (source->haveatts() && source->atts != nullptr) {
-            atts = source->atts;
-            atts->refs++;
-        }
+        if (source->haveatts() && source->atts != nullptr)
+            atts = takeatts(source->atts);
     }
+}
+
+inline KXTextRunAttributes *KXBlock::takeatts(KXTextRunAttributes *a)
+{
+    if (a->image != nullptr)
+        return copyrecord(a);
+    a->refs++;
+    return a;
 }
 
 inline KXBlock::KXBlock(KXParagraph *p, const KXBlock *source, uint32_t f, uint16_t i, uint16_t s)

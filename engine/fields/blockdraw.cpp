@@ -113,6 +113,9 @@ void KXBlock::draw(KXContext *context, int32_t x, int32_t cx, int32_t y, uint16_
         // An image run draws its image centred on the middle of its box, whose bottom is the
         // baseline; nothing else.
         KXRectangle r = image->getrect();
+        // Where its frames are drawn again (the run's record is its own while it has an image).
+        atts->imagex = int16_t(std::clamp<int32_t>(x, INT16_MIN, INT16_MAX));
+        atts->imagey = int16_t(std::clamp<int32_t>(y, INT16_MIN, INT16_MAX));
         int32_t cx0 = x + r.width / 2;
         int32_t cy0 = y - r.height / 2;
         image->drawme(context, 0, 0, r.width, r.height,

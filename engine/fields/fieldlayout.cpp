@@ -1,6 +1,7 @@
 // KXField layout: the text area's size, margins and tab stops, laying out the open text's
 // paragraphs and the sizes that come from it (formattedWidth, formattedHeight, pageHeights).
 
+#include "block.h"
 #include "field.h"
 
 #include "execpoint.h"
@@ -84,8 +85,18 @@ void KXField::recompute()
 {
     if (opened == 0 || paras == nullptr)
         return;
-    for (KXParagraph *p : KXRing(paras))
+    // A Unicode font set after the text makes the runs without a font of their own UTF-16.
+    const char *fname;
+    uint16_t height, size, style;
+    KXFontStruct *font = nullptr;
+    getfontatts(fname, height, size, style, font);
+    const bool unicodefont = KXBlock::isunicodefont(fname);
+    for (KXParagraph *p : KXRing(paras)) {
+        if (unicodefont)
+            for (KXBlock *b : KXRing(p->getblocks()))
+                b->takeunicodefont();
         p->markstale();
+    }
     laidfont = nullptr;
     layout();
 }

@@ -330,6 +330,9 @@ void KXControl::undo(_Ustruct *record)
         KXrelayergrouped = true;
         card->relayer(this, record->ud.layer);
         KXrelayergrouped = oldrelayer;
+        // Its users' opens, which the deletion closed, come back with the card's.
+        while (opened < record->opens)
+            open();
         if (KXselected != nullptr) {
             bool oldlock = KXlockmessages;
             KXlockmessages = true;
@@ -343,10 +346,14 @@ void KXControl::undo(_Ustruct *record)
         record->type = 3;
         return;
     }
-    case 3:
-        if (del())
+    case 3: {
+        const uint8_t opens = opened;
+        if (del()) {
             record->type = UT_DELETE;
+            record->opens = opens;
+        }
         return;
+    }
     default:
         return;
     }

@@ -309,6 +309,7 @@ bool KXSellist::del()
         KXObject *object = n->getobject();
         if (iscontrol(object)) {
             uint16_t layer = layeroncard(cardof(object), object);
+            const uint8_t opens = object->getopened();
             if (object->del()) {
                 // The undo list now keeps the control; it stays marked as it was.
                 n->clearobject();
@@ -316,6 +317,7 @@ bool KXSellist::del()
                     _Ustruct *us = new _Ustruct;
                     us->type = UT_DELETE;
                     us->ud.layer = layer;
+                    us->opens = opens;
                     KXundos->savestate(object, us);
                 } else {
                     // Without an undo list nothing would keep the deleted control.

@@ -38,6 +38,9 @@ struct _Ustruct {
         } text;
     } ud{};
     KXDLlist *ptr = nullptr; // the ring of saved items of kinds 4 to 7 (owned)
+    // A deleted control: how often it was open (its card's and its users' opens: the buttons
+    // and text runs that show an image), given back when the deletion is undone.
+    uint8_t opens = 0;
 };
 
 class KXUndonode : public KXDLlist

@@ -5,14 +5,17 @@
 
 #include "support/objecttree.h"
 
+#include "block.h"
 #include "button.h"
 #include "context.h"
 #include "eventloop.h"
+#include "field.h"
 #include "gif.h"
 #include "globalsettings.h"
 #include "image.h"
 #include "messagenames.h"
 #include "osservices.h"
+#include "paragraph.h"
 #include "stack.h"
 #include "support/pngdump.h"
 #include "uidc.h"
@@ -403,7 +406,7 @@ class IconAnimation : public Animation
         return asked;
     }
 
-    size_t uses(KXImage *i, KXButton *b)
+    size_t uses(KXImage *i, KXDLlist *b)
     {
         const std::vector<KXDLlist *> &u = i->getusers();
         return size_t(std::count(u.begin(), u.end(), b));
@@ -522,6 +525,156 @@ TEST_F(IconAnimation, NeitherTheImageNorTheButtonOutlivesTheOther)
     stack->clearredraw();
     EXPECT_EQ(run(j, 1), (std::vector<int>{0, 1}));
     KXscreen_cancelmessageobject(j, KXM_internal);
+}
+
+// ---- Text runs that show an animated image ----
+
+// A field's text run whose imageSource names an animated image uses the image like a button
+// showing it as its icon: the run opens it (also when the image is hidden or lies on a card that
+// is not open), each new frame redraws the image's box in the field, which then shows that frame;
+// a run that goes no longer uses it, and an image that goes leaves the run drawing text.
+TEST_F(IconAnimation, AFieldRunShowsEachFrameOfItsImage)
+{
+    for (bool othercard : {false, true}) {
+        KXImage *i;
+        if (othercard) {
+            KXCard *second = newcard(stack, "c2");
+            i = new KXImage;
+            i->setrect({80, 80, 8, 8});
+            i->setid(stack->newid());
+            stack->appendcontrol(i);
+            second->newcontrol(i, false);
+            i->setsprop(P_REPEATCOUNT, KXString("-1"));
+            i->setsprop(P_TEXT,
+                        KXString(reinterpret_cast<const char *>(SQUARE.data()), uint32_t(SQUARE.size())));
+            ASSERT_EQ(i->KXObject::getopened(), 0);
+        } else {
+            i = image(SQUARE, -1, false);
+            i->setrect({80, 80, 8, 8});
+            i->setsprop(P_VISIBLE, KXString("false"));
+        }
+        const int opens = i->KXObject::getopened();
+        KXField *f = new KXField;
+        f->setrect({0, 0, 60, 40});
+        f->setid(stack->newid());
+        stack->appendcontrol(f);
+        card->newcontrol(f, false);
+        if (f->KXObject::getopened() == 0)
+            f->open();
+        ASSERT_TRUE(f->settext(0, KXString("ab"), false));
+        ASSERT_EQ(f->settextatts(0, P_IMAGESOURCE, KXString(std::to_string(i->getid()).c_str()), 0, 1),
+                  ES_NORMAL);
+        KXBlock *textrun = f->getparagraphs()->getblocks();
+        ASSERT_NE(textrun->getimagesource(), nullptr);
+        EXPECT_EQ(uses(i, textrun), 1u) << othercard;
+        EXPECT_EQ(i->KXObject::getopened(), opens + 1) << othercard;
+        ASSERT_EQ(textrun->getimage(), i);
+
+        // The colour of the middle of the image where the field drew it.
+        auto drawnrun = [&](const char *png) {
+            KXContext *context = KXscreen->creatememorycontext(60, 40, true, true);
+            context->setclip({0, 0, 60, 40});
+            f->draw(context, f->getrect(), false);
+            KXBitmap *bits = context->lock();
+            if (png != nullptr)
+                pngdump::write(png, reinterpret_cast<uint32_t *>(bits->data), bits->width, bits->height,
+                               bits->bytes_per_line);
+            const KXTextRunAttributes *a = textrun->getattributes();
+            const int x = a->imagex + 4, y = a->imagey - 4;
+            const uint32_t v =
+                reinterpret_cast<const uint32_t *>(bits->data + size_t(bits->bytes_per_line) * size_t(y))[x] &
+                0xFFFFFF;
+            context->unlock(bits);
+            KXscreen->freecontext(context);
+            return v;
+        };
+        // Whether the stack was asked to redraw the image's box in the field.
+        auto askedtoredrawrun = [&]() {
+            const KXTextRunAttributes *a = textrun->getattributes();
+            const KXRectangle d = stack->getdrawrect();
+            const int x = a->imagex, y = a->imagey - 8;
+            const bool asked = stack->getneedsredraw() && d.x <= x && d.y <= y && d.x + d.width >= x + 8 &&
+                               d.y + d.height >= y + 8;
+            stack->clearredraw();
+            return asked;
+        };
+        EXPECT_EQ(drawnrun("runframe0"), RED) << othercard;
+        ASSERT_EQ(i->getframecount(), 3);
+        ASSERT_NE(armed(i), nullptr) << othercard;
+        stack->clearredraw();
+        EXPECT_EQ(run(i, 1), (std::vector<int>{0, 1})) << othercard;
+        EXPECT_TRUE(askedtoredrawrun()) << othercard;
+        EXPECT_EQ(drawnrun("runframe1"), GREEN) << othercard;
+        run(i, 1);
+        EXPECT_TRUE(askedtoredrawrun()) << othercard;
+        EXPECT_EQ(drawnrun(nullptr), BLUE) << othercard;
+
+        // Another source ends the use; the field that goes ends the use of the image again.
+        ASSERT_EQ(f->settextatts(0, P_IMAGESOURCE, KXString(""), 0, 1), ES_NORMAL);
+        EXPECT_EQ(uses(i, textrun), 0u);
+        EXPECT_EQ(i->KXObject::getopened(), opens);
+        ASSERT_EQ(f->settextatts(0, P_IMAGESOURCE, KXString(std::to_string(i->getid()).c_str()), 0, 1),
+                  ES_NORMAL);
+        textrun = f->getparagraphs()->getblocks();
+        EXPECT_EQ(uses(i, textrun), 1u);
+        ASSERT_TRUE(f->del());
+        delete f;
+        EXPECT_TRUE(i->getusers().empty()) << othercard;
+        EXPECT_EQ(i->KXObject::getopened(), opens) << othercard;
+        if (othercard)
+            EXPECT_EQ(armed(i), nullptr);
+        KXscreen_cancelmessageobject(i, KXM_internal);
+    }
+
+    // An image that goes leaves the run without it: the run is drawn as its character.
+    KXImage *j = image(SQUARE, -1, false);
+    j->setrect({80, 80, 8, 8});
+    KXField *g = new KXField;
+    g->setrect({0, 0, 60, 40});
+    g->setid(stack->newid());
+    stack->appendcontrol(g);
+    card->newcontrol(g, false);
+    if (g->KXObject::getopened() == 0)
+        g->open();
+    ASSERT_TRUE(g->settext(0, KXString("ab"), false));
+    ASSERT_EQ(g->settextatts(0, P_IMAGESOURCE, KXString(std::to_string(j->getid()).c_str()), 0, 1),
+              ES_NORMAL);
+    KXBlock *r = g->getparagraphs()->getblocks();
+    EXPECT_EQ(r->getimage(), j);
+    ASSERT_TRUE(j->del());
+    EXPECT_EQ(r->getimage(), nullptr);
+    delete j;
+    EXPECT_EQ(r->getattributes()->image, nullptr);
+    EXPECT_EQ(r->getimage(), nullptr);
+}
+
+// Deleting the image a button shows as its icon closes it (the card's opening and the button's);
+// undoing the deletion gives both back, so that the image goes on animating and the button's
+// later closing leaves the card's opening. Redoing and undoing again keeps the count.
+TEST_F(IconAnimation, UndoingTheDeletionOfAnIconGivesItsOpeningsBack)
+{
+    KXImage *i = image(SQUARE, -1, false);
+    i->setrect({80, 80, 8, 8});
+    KXButton *b = button(i->getid());
+    EXPECT_EQ(drawnbutton(b), RED);
+    ASSERT_EQ(i->KXObject::getopened(), 2);
+    KXselected->add(i);
+    ASSERT_TRUE(KXselected->del());
+    EXPECT_EQ(i->KXObject::getopened(), 0);
+    ASSERT_TRUE(KXundos->undo());
+    EXPECT_EQ(i->KXObject::getopened(), 2);
+    ASSERT_TRUE(KXundos->undo()); // redo: deleted again
+    EXPECT_EQ(i->KXObject::getopened(), 0);
+    ASSERT_TRUE(KXundos->undo());
+    EXPECT_EQ(i->KXObject::getopened(), 2);
+    EXPECT_EQ(drawnbutton(b), RED);
+    ASSERT_NE(armed(i), nullptr);
+    EXPECT_EQ(run(i, 1), (std::vector<int>{0, 1}));
+    b->close();
+    EXPECT_EQ(i->KXObject::getopened(), 1);
+    EXPECT_NE(armed(i), nullptr);
+    KXselected->clear(false);
+    KXscreen_cancelmessageobject(i, KXM_internal);
 }
 
 } // namespace
