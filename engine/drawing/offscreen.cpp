@@ -1039,36 +1039,83 @@ struct TextTarget {
     uint32_t colour; // opaque premultiplied
 };
 
-// Per byte of two 16-bit lanes, v x k / 255 rounded (as KXG_scale8 rounds).
-inline uint32_t scalelanes(uint32_t v, uint32_t k)
+// Two pixels as eight 16-bit lanes, one per byte: the blend works on every channel of both
+// pixels at once in the compiler's vector type (SSE2 moves the bytes in and out on x86-64).
+typedef uint16_t Lanes __attribute__((vector_size(16)));
+
+// Per lane, v x k / 255 rounded (as KXG_scale8 rounds): no lane passes 16 bits on the way, as
+// v and k are at most 255.
+inline Lanes scalelanes(Lanes v, Lanes k)
 {
-    uint32_t t = v * k + 0x00800080u;
-    return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    Lanes t = v * k + 0x80;
+    return (t + (t >> 8)) >> 8;
 }
 
-// Two lanes of sums up to 510, each held to 255.
-inline uint32_t saturatelanes(uint32_t v)
+// Each pair of lanes k: c0 for the bytes of the first pixel, c1 for the second's.
+inline Lanes coverages(uint8_t c0, uint8_t c1)
 {
-    return (v | (((v >> 8) & 0x00010001u) * 0xFF)) & 0x00FF00FFu;
+    const uint64_t spread = 0x0001000100010001ull;
+    const uint64_t halves[2] = {c0 * spread, c1 * spread};
+    Lanes k;
+    memcpy(&k, halves, sizeof k);
+    return k;
 }
 
-// The colour over length pixels from d by coverage.
+#if defined(__SSE2__)
+inline Lanes widen(uint64_t two)
+{
+    return (Lanes)_mm_unpacklo_epi8(_mm_cvtsi64_si128((long long)two), _mm_setzero_si128());
+}
+// The lanes back to bytes, each held to 255 (sums reach 510).
+inline uint64_t narrow(Lanes v)
+{
+    return (uint64_t)_mm_cvtsi128_si64(_mm_packus_epi16((__m128i)v, (__m128i)v));
+}
+#else
+typedef uint8_t Bytes __attribute__((vector_size(8)));
+inline Lanes widen(uint64_t two)
+{
+    Bytes b;
+    memcpy(&b, &two, sizeof b);
+    return __builtin_convertvector(b, Lanes);
+}
+inline uint64_t narrow(Lanes v)
+{
+    const Lanes top = {255, 255, 255, 255, 255, 255, 255, 255};
+    Bytes b = __builtin_convertvector(v > top ? top : v, Bytes);
+    uint64_t two;
+    memcpy(&two, &b, sizeof two);
+    return two;
+}
+#endif
+
+// Per byte scale8(colour, c) + scale8(pixel, 255 - c), held to 255, for two pixels whose
+// coverages k holds; colour is the text colour's two pixels widened. Full coverage gives the
+// colour itself and no coverage the pixel itself.
+inline uint64_t blendtwo(uint64_t pixels, Lanes colour, Lanes k)
+{
+    const Lanes full = {255, 255, 255, 255, 255, 255, 255, 255};
+    return narrow(scalelanes(colour, k) + scalelanes(widen(pixels), full - k));
+}
+
+// The colour over length pixels from d by coverage, two at a time.
 inline void blendpixels(uint32_t *d, int32_t length, uint32_t colour, uint8_t coverage)
 {
     if (coverage == 255) {
         std::fill(d, d + length, colour);
         return;
     }
-    // Per byte scale8(colour, c) + scale8(pixel, 255 - c), held to 255: the colour's part once
-    // for the span, two bytes at a time in the halves of a word.
-    uint32_t rest = 255 - coverage;
-    uint32_t rb = scalelanes(colour & 0x00FF00FFu, coverage);
-    uint32_t ag = scalelanes((colour >> 8) & 0x00FF00FFu, coverage);
-    for (int32_t i = 0; i < length; i++) {
-        uint32_t p = d[i];
-        d[i] = saturatelanes(rb + scalelanes(p & 0x00FF00FFu, rest)) |
-               (saturatelanes(ag + scalelanes((p >> 8) & 0x00FF00FFu, rest)) << 8);
+    const Lanes cw = widen(colour * 0x0000000100000001ull);
+    const Lanes k = coverages(coverage, coverage);
+    int32_t i = 0;
+    for (; i + 2 <= length; i += 2) {
+        uint64_t two;
+        memcpy(&two, d + i, sizeof two);
+        two = blendtwo(two, cw, k);
+        memcpy(d + i, &two, sizeof two);
     }
+    if (i < length)
+        d[i] = uint32_t(blendtwo(d[i], cw, k));
 }
 
 void blendspan(void *target, int32_t y, int32_t x, int32_t length, uint8_t coverage)
@@ -1084,9 +1131,24 @@ void blendglyph(void *target, const KXGlyphSpan *spans, uint32_t count, int32_t 
     uint8_t *pixels = reinterpret_cast<uint8_t *>(t->surface->pixels);
     size_t stride = t->surface->stride;
     int32_t x = dx - t->origin_x, y = dy - t->origin_y;
+    // Most spans of a glyph are one pixel: two of them side by side in a row are blended
+    // together, each by its own coverage.
+    const Lanes cw = widen(t->colour * 0x0000000100000001ull);
     for (uint32_t i = 0; i < count; i++) {
         const KXGlyphSpan &sp = spans[i];
         uint32_t *row = reinterpret_cast<uint32_t *>(pixels + stride * uint32_t(y + sp.y));
+        if (sp.length == 1 && i + 1 < count) {
+            const KXGlyphSpan &next = spans[i + 1];
+            if (next.length == 1 && next.y == sp.y && next.x == sp.x + 1) {
+                uint32_t *d = row + (x + sp.x);
+                uint64_t two;
+                memcpy(&two, d, sizeof two);
+                two = blendtwo(two, cw, coverages(sp.coverage, next.coverage));
+                memcpy(d, &two, sizeof two);
+                i++;
+                continue;
+            }
+        }
         blendpixels(row + (x + sp.x), sp.length, t->colour, sp.coverage);
     }
 }

@@ -19,15 +19,20 @@ namespace
 // True while an update runs: a drawing handler's redraw does not start another one.
 bool updating = false;
 
-// The pixmap the last update drew into, kept for the next update of the same size: its pixels
-// are cleared instead of a new one being made (and its memory touched anew) for every redraw.
+// The pixmap the last update drew into, kept for the next update that fits in it: only the
+// part an update draws is cleared, instead of a new pixmap being made (and its memory touched
+// anew) or the whole of it cleared for every redraw. An update draws and copies only the
+// top-left width x height of it (its clip), so a larger one serves a smaller area (a keystroke's
+// line after a redraw of the window).
 drawable *keptpixmap = nullptr;
 
 drawable *takepixmap(uint16_t width, uint16_t height)
 {
     KXSurface *s = KXG_pixmap_surface(keptpixmap);
-    if (s != nullptr && s->width == width && s->height == height && s->pixels != nullptr) {
-        memset(s->pixels, 0, size_t(s->stride) * height);
+    if (s != nullptr && s->width >= width && s->height >= height && s->pixels != nullptr && s->depth == 32) {
+        char *row = reinterpret_cast<char *>(s->pixels);
+        for (uint16_t y = 0; y < height; y++, row += s->stride)
+            memset(row, 0, size_t(width) * 4);
         drawable *d = keptpixmap;
         keptpixmap = nullptr;
         return d;

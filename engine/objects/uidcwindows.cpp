@@ -18,6 +18,7 @@
 #include "stack.h"
 
 #include <algorithm>
+#include <cstring>
 
 void KXUIDC::grabpointer(KXWindowptr window)
 {
@@ -296,11 +297,20 @@ void KXUIDC::copyarea(drawable *source, KXWindowptr dest, int16_t sx, int16_t sy
     cut(y0, ty, h, int32_t(from.height), int32_t(to.height));
     if (w <= 0 || h <= 0)
         return;
-    // A window shows opaque pixels.
+    // A window shows opaque pixels: four at a time in the compiler's vector type.
+    typedef uint32_t Four __attribute__((vector_size(16)));
+    const Four opaque = {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u};
     for (int32_t row = 0; row < h; row++) {
         const uint32_t *src = from.pixels + size_t(y0 + row) * from.stride + size_t(x0);
         uint32_t *dst = to.pixels + size_t(ty + row) * to.stride + size_t(tx);
-        for (int32_t x = 0; x < w; x++)
+        int32_t x = 0;
+        for (; x + 4 <= w; x += 4) {
+            Four v;
+            memcpy(&v, src + x, sizeof v);
+            v |= opaque;
+            memcpy(dst + x, &v, sizeof v);
+        }
+        for (; x < w; x++)
             dst[x] = src[x] | 0xFF000000u;
     }
     invalidate(dest, {int16_t(tx), int16_t(ty), uint16_t(w), uint16_t(h)});

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -308,9 +309,9 @@ void KXMemoryBackend::present(KXWindowId window, const uint32_t *pixels, uint32_
     int x0 = dirty.x < 0 ? 0 : dirty.x, y0 = dirty.y < 0 ? 0 : dirty.y;
     int x1 = std::min<int>(dirty.x + dirty.width, std::min(ww, width));
     int y1 = std::min<int>(dirty.y + dirty.height, std::min(wh, height));
-    for (int y = y0; y < y1; y++)
-        for (int x = x0; x < x1; x++)
-            w.pixels[size_t(y) * ww + size_t(x)] = pixels[size_t(y) * (stride / 4) + size_t(x)];
+    for (int y = y0; y < y1 && x0 < x1; y++)
+        memcpy(&w.pixels[size_t(y) * ww + size_t(x0)], pixels + size_t(y) * (stride / 4) + size_t(x0),
+               size_t(x1 - x0) * 4);
 }
 
 bool KXMemoryBackend::nextevent(KXPlatformEvent &event)
