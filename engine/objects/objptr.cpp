@@ -3,6 +3,7 @@
 
 #include "card.h"
 #include "control.h"
+#include "iofile.h"
 #include "stack.h"
 #include "stream.h"
 
@@ -23,6 +24,12 @@ IO_stat KXObjptr::save(IO_header *stream, uint32_t)
 
 IO_stat KXObjptr::load(IO_header *stream)
 {
+    // A card's entries are read in place from the stack file's memory, without a call each.
+    if (const uint8_t *at = IO_inplace(stream, 4)) {
+        setid(((uint32_t)at[0] << 24) | ((uint32_t)at[1] << 16) | ((uint32_t)at[2] << 8) | at[3]);
+        stream->ioptr += 4;
+        return IO_NORMAL;
+    }
     uint8_t bytes[4];
     uint32_t count = 4;
     IO_stat stat = KXS_read(bytes, 1, count, stream);

@@ -13,46 +13,14 @@
 namespace
 {
 
-// The position of a memory read stream (a stack file is read whole into one) when n more bytes
-// are left in it, else null: such reads take the bytes in place, without a call per field.
-// Everything else (files, short data, a script being stopped) goes through KXS_read.
+// The in-place reads of the header under their short names.
 inline const uint8_t *inplace(IO_header *stream, uint32_t n)
 {
-    if (stream->fptr != nullptr || (stream->flags & (IO_FAKE | IO_FAKEWRITE)) != IO_FAKE || KXabortscript)
-        return nullptr;
-    uint32_t left = stream->len - uint32_t(stream->ioptr - stream->buffer);
-    return n <= left ? reinterpret_cast<const uint8_t *>(stream->ioptr) : nullptr;
+    return IO_inplace(stream, n);
 }
-
-// Reads n bytes (at most 4) through the stream and assembles them most significant first.
-IO_stat readbigslow(uint32_t &value, uint32_t n, IO_header *stream)
-{
-    uint8_t bytes[4] = {0, 0, 0, 0};
-    value = 0;
-    if (stream == nullptr)
-        return IO_ERROR;
-    uint32_t count = n;
-    IO_stat stat = KXS_read(bytes, 1, count, stream);
-    value = 0;
-    for (uint32_t i = 0; i < n; i++)
-        value = (value << 8) | bytes[i];
-    return stat;
-}
-
-// The same for N bytes, taken in place from a memory stream when they are there.
 template <uint32_t N> inline IO_stat readbig(uint32_t &value, IO_header *stream)
 {
-    if (stream != nullptr) {
-        if (const uint8_t *at = inplace(stream, N)) {
-            uint32_t v = 0;
-            for (uint32_t i = 0; i < N; i++)
-                v = (v << 8) | at[i];
-            value = v;
-            stream->ioptr += N;
-            return IO_NORMAL;
-        }
-    }
-    return readbigslow(value, N, stream);
+    return IO_readbig<N>(value, stream);
 }
 
 // A string's prefix of 1, 2 or 4 bytes.
@@ -98,48 +66,17 @@ IO_stat IO_write(const void *src, uint32_t size, uint32_t count, IO_header *stre
     return KXS_write(src, size, count, stream);
 }
 
-IO_stat IO_read_uint1(uint8_t *dest, IO_header *stream)
+IO_stat IO_readbigslow(uint32_t &value, uint32_t n, IO_header *stream)
 {
-    uint32_t v;
-    IO_stat stat = readbig<1>(v, stream);
-    *dest = (uint8_t)v;
-    return stat;
-}
-
-IO_stat IO_read_int1(int8_t *dest, IO_header *stream)
-{
-    uint32_t v;
-    IO_stat stat = readbig<1>(v, stream);
-    *dest = (int8_t)(uint8_t)v;
-    return stat;
-}
-
-IO_stat IO_read_uint2(uint16_t *dest, IO_header *stream)
-{
-    uint32_t v;
-    IO_stat stat = readbig<2>(v, stream);
-    *dest = (uint16_t)v;
-    return stat;
-}
-
-IO_stat IO_read_int2(int16_t *dest, IO_header *stream)
-{
-    uint32_t v;
-    IO_stat stat = readbig<2>(v, stream);
-    *dest = (int16_t)(uint16_t)v;
-    return stat;
-}
-
-IO_stat IO_read_uint4(uint32_t *dest, IO_header *stream)
-{
-    return readbig<4>(*dest, stream);
-}
-
-IO_stat IO_read_int4(int32_t *dest, IO_header *stream)
-{
-    uint32_t v;
-    IO_stat stat = readbig<4>(v, stream);
-    *dest = (int32_t)v;
+    uint8_t bytes[4] = {0, 0, 0, 0};
+    value = 0;
+    if (stream == nullptr)
+        return IO_ERROR;
+    uint32_t count = n;
+    IO_stat stat = KXS_read(bytes, 1, count, stream);
+    value = 0;
+    for (uint32_t i = 0; i < n; i++)
+        value = (value << 8) | bytes[i];
     return stat;
 }
 

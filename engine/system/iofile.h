@@ -6,10 +6,10 @@
 #pragma once
 
 #include "kxtypes.h"
+#include "stream.h"
 
 #include <cstdint>
 
-struct IO_header;
 class KXExecPoint;
 
 // The key of the password-protected stack being read or written, or null.
@@ -21,12 +21,73 @@ extern bool KXtranslatechars;
 IO_stat IO_read(void *dest, uint32_t size, uint32_t &count, IO_header *stream);
 IO_stat IO_write(const void *src, uint32_t size, uint32_t count, IO_header *stream);
 
-IO_stat IO_read_uint1(uint8_t *dest, IO_header *stream);
-IO_stat IO_read_int1(int8_t *dest, IO_header *stream);
-IO_stat IO_read_uint2(uint16_t *dest, IO_header *stream);
-IO_stat IO_read_int2(int16_t *dest, IO_header *stream);
-IO_stat IO_read_uint4(uint32_t *dest, IO_header *stream);
-IO_stat IO_read_int4(int32_t *dest, IO_header *stream);
+// The position of a memory read stream (a stack file is read whole into one) when n more bytes
+// are left in it, else null: such reads take the bytes in place, inline, without a call per
+// field. Everything else (files, short data, a script being stopped) goes through KXS_read.
+inline const uint8_t *IO_inplace(IO_header *stream, uint32_t n)
+{
+    if (stream->fptr != nullptr || (stream->flags & (IO_FAKE | IO_FAKEWRITE)) != IO_FAKE || KXabortscript)
+        return nullptr;
+    uint32_t left = stream->len - uint32_t(stream->ioptr - stream->buffer);
+    return n <= left ? reinterpret_cast<const uint8_t *>(stream->ioptr) : nullptr;
+}
+// Reads n bytes (at most 4) through the stream and assembles them most significant first.
+IO_stat IO_readbigslow(uint32_t &value, uint32_t n, IO_header *stream);
+// The same for N bytes, taken in place from a memory stream when they are there.
+template <uint32_t N> inline IO_stat IO_readbig(uint32_t &value, IO_header *stream)
+{
+    if (stream != nullptr) {
+        if (const uint8_t *at = IO_inplace(stream, N)) {
+            uint32_t v = 0;
+            for (uint32_t i = 0; i < N; i++)
+                v = (v << 8) | at[i];
+            value = v;
+            stream->ioptr += N;
+            return IO_NORMAL;
+        }
+    }
+    return IO_readbigslow(value, N, stream);
+}
+
+inline IO_stat IO_read_uint1(uint8_t *dest, IO_header *stream)
+{
+    uint32_t v;
+    IO_stat stat = IO_readbig<1>(v, stream);
+    *dest = (uint8_t)v;
+    return stat;
+}
+inline IO_stat IO_read_int1(int8_t *dest, IO_header *stream)
+{
+    uint32_t v;
+    IO_stat stat = IO_readbig<1>(v, stream);
+    *dest = (int8_t)(uint8_t)v;
+    return stat;
+}
+inline IO_stat IO_read_uint2(uint16_t *dest, IO_header *stream)
+{
+    uint32_t v;
+    IO_stat stat = IO_readbig<2>(v, stream);
+    *dest = (uint16_t)v;
+    return stat;
+}
+inline IO_stat IO_read_int2(int16_t *dest, IO_header *stream)
+{
+    uint32_t v;
+    IO_stat stat = IO_readbig<2>(v, stream);
+    *dest = (int16_t)(uint16_t)v;
+    return stat;
+}
+inline IO_stat IO_read_uint4(uint32_t *dest, IO_header *stream)
+{
+    return IO_readbig<4>(*dest, stream);
+}
+inline IO_stat IO_read_int4(int32_t *dest, IO_header *stream)
+{
+    uint32_t v;
+    IO_stat stat = IO_readbig<4>(v, stream);
+    *dest = (int32_t)v;
+    return stat;
+}
 
 IO_stat IO_write_uint1(uint8_t value, IO_header *stream);
 IO_stat IO_write_int1(int8_t value, IO_header *stream);
