@@ -215,7 +215,6 @@ void coreimagehack_register()
 {
     // The plug-ins folder beside the program; a program found through the search path has no
     // folder of its own here, and the current folder is never searched.
-    extern char *KXcmd;
     const char *slash = KXcmd != nullptr ? strrchr(KXcmd, '/') : nullptr;
     if (slash == nullptr)
         return;
