@@ -38,6 +38,9 @@ struct KXPixels {
 struct KXCompression {
     uint16_t format = 6;
     int quality = 100;
+    // The pixels stay true colour: no colour table is made of them (an image given its pixels by
+    // imageData).
+    bool truecolor = false;
 };
 
 // The bits of the flags word that belong to images (the others are the object's).

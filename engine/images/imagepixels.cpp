@@ -153,7 +153,7 @@ void KXImage::storepixels(const KXPixels &p, const KXCompression &how)
 
     std::vector<KXColor> table;
     std::vector<uint16_t> indices;
-    bool indexed = countcolors(src, 256, table, indices);
+    bool indexed = countcolors(src, 256, table, indices) && !how.truecolor;
 
     freeraw();
     setcolortable(nullptr, 0);

@@ -394,6 +394,8 @@ struct KXImageProps {
             KXCompression how;
             how.format = KXpaintcompression;
             how.quality = KXjpegquality;
+            // imageData makes the image true colour: PNG keeps its pixels as they are.
+            how.truecolor = c.which == P_IMAGEDATA;
             image.storepixels(p, how);
         } else {
             image.compresstruecolor(pixels, uint16_t(w), uint16_t(h), mask);
@@ -589,7 +591,14 @@ struct KXImageProps {
         KXString v = KXP_valueof(c.ep);
         if (!hasentry(image, 0))
             return ES_NORMAL;
-        if (!parses(v, image.ncolors))
+        // The lines are checked before painted pixels are stored: storing them may give the
+        // table entries past its old count (up to 256), which lines past it then set.
+        uint16_t checked = image.ncolors;
+        if (image.state & IS_EDITED) {
+            const size_t lines = size_t(std::count(v.getstring(), v.getstring() + v.getlength(), '\n')) + 1;
+            checked = uint16_t(std::max<size_t>(checked, std::min<size_t>(lines, 256)));
+        }
+        if (!parses(v, checked))
             return KXP_error(EE_OBJECT_BADCOLORS, v);
         beforecolours(image);
         const uint16_t n = image.ncolors;

@@ -591,6 +591,8 @@ TEST_F(Paint, ARefusedColourLeavesThePaintedImageAsItWas)
         {P_FOREGROUNDCOLOR, "no such colour"},
         {P_FOREGROUNDCOLOR, "1,2"},
         {P_COLORS, "no such colour"},
+        // A bad line past the stored picture's one colour, where painting adds the second.
+        {P_COLORS, "255,255,255\nno such colour"},
         {P_FOREGROUNDPIXEL, "red"},
     };
     for (const Case &c : cases) {
