@@ -1095,6 +1095,46 @@ bool KXStack::del()
 
 namespace
 {
+// Stops at the first object that runs a handler or serves as a behaviour.
+class BusyVisitor : public KXObjectVisitor
+{
+  public:
+    bool busy = false;
+    bool OnObject(KXObject *object) override
+    {
+        busy = object->getscriptdepth() != 0 || object->getstate(CS_IS_PARENTSCRIPT);
+        return !busy;
+    }
+};
+
+// Whether the object is the stack or lies in it (a substack's objects included).
+bool within(const KXObject *object, const KXStack *stack)
+{
+    for (const KXObject *o = object; o != nullptr; o = o->getparent())
+        if (o == stack)
+            return true;
+    return false;
+}
+} // namespace
+
+bool KXStack::unusedafterdelete()
+{
+    for (const KXObject *o : {KXtargetptr, static_cast<KXObject *>(KXmousestackptr), KXdragsource,
+                              KXdragtargetptr, static_cast<KXObject *>(KXdragdest)})
+        if (within(o, this))
+            return false;
+    BusyVisitor visitor;
+    if (!visit(VS_CONTAINER_FIRST, &visitor))
+        return false;
+    // Controls on no card are not visited through the cards.
+    for (KXControl *c : KXRing(controls))
+        if (!c->visit(VS_CONTAINER_FIRST, &visitor))
+            return false;
+    return true;
+}
+
+namespace
+{
 bool dispatcherknows(const char *name, void *)
 {
     return KXdispatcher != nullptr && KXdispatcher->findmainstackname(KXString(name)) != nullptr;

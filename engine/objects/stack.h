@@ -289,6 +289,11 @@ class KXStack : public KXObject
     void setrect(const KXRectangle &nrect) override;
     const KXPropTable &proptable() const override; // the stack's properties (stackprops.cpp)
     bool del() override;
+    // Whether a stack just deleted (del) can be destroyed at once, before the turn ends: none of
+    // its objects runs a handler, serves as a behaviour, or is the target of the message being
+    // delivered, the stack under the mouse or a drag's source, target or destination. The
+    // caller knows that no engine operation below the running handler holds it.
+    bool unusedafterdelete();
     void paste() override;
     KXStack *getstack() override;
     Exec_stat handle(Handler_type type, const char *mess, KXParameter *params, bool pass,

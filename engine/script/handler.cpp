@@ -28,6 +28,7 @@
 
 bool KXHandler::gotpass = false;
 uintptr_t KXstackbase = 0;
+uint32_t KXHandler::s_running = 0;
 uintptr_t KXstackusable = 0;
 
 namespace

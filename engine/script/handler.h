@@ -101,6 +101,9 @@ class KXHandler
     uint16_t getfirstline() const { return firstline; }
     uint16_t getlastline() const { return lastline; }
     uint16_t getexecuting() const { return executing; }
+    // How many calls of handlers are running, one inside another (1: a call that no other
+    // handler's statement made).
+    static uint32_t running() { return s_running; }
     KXHandlerlist *gethandlerlist() const { return handlerlist; }
     KXStatement *getstatements() const { return statements; }
     uint16_t getnlocals() const { return cur.nlocals; }
@@ -228,6 +231,7 @@ class KXHandler
     uint16_t nglobals = 0;
     uint16_t nparams = 0;
     uint16_t executing = 0;
+    static uint32_t s_running;
     uint16_t firstline = 0;
     uint16_t lastline = 0;
     KXString name;

@@ -121,6 +121,7 @@ inline __attribute__((always_inline)) Exec_stat KXHandler::run(KXExecPoint &ep, 
     if (KXstackbase == 0)
         KXstackbase = here;
     executing++;
+    s_running++;
     // While no run flag is set, each statement that ends normally is followed by the next
     // without further tests; the debugger, an exit to top and any other status take the
     // watched loop (settle). The result is emptied as the call starts, or, while no run flag
@@ -165,6 +166,7 @@ inline __attribute__((always_inline)) Exec_stat KXHandler::run(KXExecPoint &ep, 
         KXhooks.trace(ep, lastline, 0);
 
     executing--;
+    s_running--;
     if (KXstackbase == here)
         KXstackbase = 0;
 

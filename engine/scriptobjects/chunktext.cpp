@@ -10,6 +10,7 @@
 #include "execpoint.h"
 #include "field.h"
 #include "group.h"
+#include "handler.h"
 #include "object.h"
 #include "objectcontext.h"
 #include "scriptcontext.h"
@@ -17,6 +18,7 @@
 #include "stack.h"
 #include "stacklist.h"
 #include "startup.h"
+#include "tooltip.h"
 #include "variable.h"
 #include "varref.h"
 
@@ -777,6 +779,16 @@ Exec_stat KXChunk::del(KXExecPoint &ep)
     }
     if (type == CT_STACK && KXtodestroy != nullptr)
         KXtodestroy->remove(static_cast<KXStack *>(optr));
+    // A stack deleted by a handler that no other handler called, when nothing uses it, goes at
+    // once: a script that opens and deletes stacks in one long handler would otherwise keep
+    // every one of them until the turn ends. Below that handler only the delivery of its
+    // message runs, which holds the target (checked), never another stack.
+    if (type == CT_STACK && KXHandler::running() == 1 && static_cast<KXStack *>(optr)->unusedafterdelete()) {
+        if (KXtooltip != nullptr)
+            KXtooltip->settip(nullptr);
+        delete optr;
+        return ES_NORMAL;
+    }
     optr->appendto(KXtodelete);
     return ES_NORMAL;
 }
