@@ -230,9 +230,11 @@ bool KXJPEG_decode(const uint8_t *data, size_t length, KXDecodedPicture &out)
     info.src = &source;
     jpegapi.jpeg_read_header(&info, TRUE);
     info.out_color_space = PIXELS_OUT;
-    // A header that claims more pixels than the bytes can hold is refused before the rows.
+    // A header that claims more pixels than the bytes can hold, or than the budget, is refused
+    // before the rows.
     if (info.image_width > 65535 || info.image_height > 65535 ||
-        uint64_t(info.image_width) * info.image_height > uint64_t(length) * KXJPEG_MAX_EXPANSION)
+        uint64_t(info.image_width) * info.image_height > uint64_t(length) * KXJPEG_MAX_EXPANSION ||
+        uint64_t(info.image_width) * info.image_height > KXJPEG_MAX_PIXELS)
         ERREXIT(&info, JERR_IMAGE_TOO_BIG);
     jpegapi.jpeg_start_decompress(&info);
     if (info.output_components != (DIRECT_PIXELS ? 4 : 3))

@@ -25,11 +25,13 @@ struct KXDecodedPicture {
 // JPEG block of 64 pixels takes at least a few bits, so a header claiming more pixels than
 // this many times the bytes is refused before anything is allocated for its pixels. A PNG of
 // few bits a pixel can pass that rule with a size whose decoded pixels (several bytes each)
-// would take gigabytes: one of more pixels than the budget is refused too, as GIF's frames are.
+// would take gigabytes, and so can a JPEG cut short, whose missing rows the library fills: a
+// picture of more pixels than the budget is refused too, as GIF's frames are.
 enum {
     KXPNG_MAX_EXPANSION = 1100,
     KXJPEG_MAX_EXPANSION = 4096,
     KXPNG_MAX_PIXELS = 1 << 26,
+    KXJPEG_MAX_PIXELS = KXPNG_MAX_PIXELS,
 };
 
 // Decoding: false on damaged or unknown data (the library's text then goes to standard error:

@@ -333,6 +333,28 @@ TEST(PngJpeg, DamagedAndOversizedDataAreRefusedWithTheLibrariesTexts)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(KXJPEG_decode(jpeg.data(), jpeg.size(), p));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "JPEG: not recognized as a JPEG file\n");
+
+    // A JPEG of 63 KB (comments after the start marker) whose frame header claims 16,000 x 16,000
+    // pixels, its data cut short: within the rule on bytes, but over the pixel budget (the
+    // library would fill the missing rows, a gigabyte of pixels).
+    Bytes cutshort = KXJPEG_encode(pixels.data(), 8, 8, 90);
+    for (size_t i = 0; i + 8 < cutshort.size(); i++)
+        if (cutshort[i] == 0xFF && cutshort[i + 1] == 0xC0) {
+            cutshort[i + 5] = cutshort[i + 7] = 16000 >> 8;
+            cutshort[i + 6] = cutshort[i + 8] = 16000 & 0xFF;
+            break;
+        }
+    cutshort.resize(cutshort.size() - 40);
+    Bytes comment = {0xFF, 0xFE, 0x7F, 0xFF};
+    comment.resize(2 + 0x7FFF, 'c');
+    cutshort.insert(cutshort.begin() + 2, comment.begin(), comment.end());
+    cutshort.insert(cutshort.begin() + 2, comment.begin(), comment.end());
+    ASSERT_LE(uint64_t(16000) * 16000, uint64_t(cutshort.size()) * KXJPEG_MAX_EXPANSION);
+    ASSERT_GT(uint64_t(16000) * 16000, uint64_t(KXJPEG_MAX_PIXELS));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(KXJPEG_decode(cutshort.data(), cutshort.size(), p));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "JPEG: not recognized as a JPEG file\n");
+    EXPECT_TRUE(p.pixels.empty());
 }
 
 TEST(PngJpeg, TerminationRequestStopsADecodeAndServedLetsItRun)
