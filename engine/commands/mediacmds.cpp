@@ -329,6 +329,11 @@ Exec_stat KXMM::playvideo(KXExecPoint &ep, KXStack *sptr, const std::string &tex
     }
     if (vc != nullptr) {
         playername = vc->getname() != nullptr ? vc->getname() : "";
+        // While file access is off the clip's bytes are not written to a temporary file.
+        if (KXnofiles && vc->getmoviesize() != 0) {
+            KXresult->value.assign_string(KXString("error opening temp file"));
+            return ES_NORMAL;
+        }
         file = vc->getfile();
         scale = vc->scale;
         dontrefresh = vc->getflag(F_VC_DONTREFRESH);
@@ -352,8 +357,10 @@ Exec_stat KXMM::playvideo(KXExecPoint &ep, KXStack *sptr, const std::string &tex
             KXresult->value.assign_string(KXString("no data in videoClip"));
             return ES_NORMAL;
         }
-        const char *tmp = KXS_tmpnam();
-        IO_header *stream = KXS_open(tmp, "wb", false, false, 0);
+        // The data goes to a new file made exclusively (no planted link is followed); while
+        // file access is off none is made.
+        std::string tmp;
+        IO_header *stream = KXnofiles ? nullptr : KXS_createtemp(tmp);
         if (stream == nullptr) {
             KXresult->value.assign_string(KXString("error opening temp file"));
             return ES_NORMAL;
@@ -362,12 +369,12 @@ Exec_stat KXMM::playvideo(KXExecPoint &ep, KXStack *sptr, const std::string &tex
         if (KXS_close(stream) != IO_NORMAL)
             stat = IO_ERROR;
         if (stat != IO_NORMAL) {
-            KXS_unlink(tmp);
+            KXS_unlink(tmp.c_str());
             KXresult->value.assign_string(KXString("error writing videoClip"));
             return ES_NORMAL;
         }
-        file = new char[strlen(tmp) + 1];
-        strcpy(file, tmp);
+        file = new char[tmp.size() + 1];
+        memcpy(file, tmp.c_str(), tmp.size() + 1);
     }
 
     KXPlayer *np =

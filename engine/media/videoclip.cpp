@@ -39,16 +39,15 @@ bool KXVideoClip::import(const char *name, IO_header *stream)
 
 char *KXVideoClip::getfile()
 {
-    if (moviedata.empty())
+    // While file access is off no file is written, a temporary one neither.
+    if (moviedata.empty() || KXnofiles)
         return nullptr;
-    const char *tmp = KXS_tmpnam();
-    char *path = new char[strlen(tmp) + 1];
-    strcpy(path, tmp);
-    IO_header *stream = KXS_open(path, "wb", false, false, 0);
-    if (stream == nullptr) {
-        delete[] path;
+    std::string made;
+    IO_header *stream = KXS_createtemp(made);
+    if (stream == nullptr)
         return nullptr;
-    }
+    char *path = new char[made.size() + 1];
+    memcpy(path, made.c_str(), made.size() + 1);
     IO_stat stat = KXS_write(moviedata.data(), 1, uint32_t(moviedata.size()), stream);
     if (KXS_close(stream) != IO_NORMAL)
         stat = IO_ERROR;

@@ -4,6 +4,7 @@
 #include "execpoint.h"
 #include "paths.h"
 #include "resources.h"
+#include "stream.h"
 #include "util.h"
 #include "variable.h"
 
@@ -20,6 +21,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -207,7 +209,8 @@ double KXS_getfreediskspace()
     return double(fs.f_bavail) * double(fs.f_frsize);
 }
 
-const char *KXS_tmpnam()
+// The temporary folder: $TMPDIR (made when missing), else /tmp; without a trailing slash.
+static std::string tempfolder()
 {
     std::string folder;
     const char *env = getenv("TMPDIR");
@@ -218,6 +221,32 @@ const char *KXS_tmpnam()
         folder = "/tmp";
     while (!folder.empty() && folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
+    return folder;
+}
+
+IO_header *KXS_createtemp(std::string &path)
+{
+    std::string name = tempfolder() + "/tmpXXXXXX";
+    // mkostemp creates with O_EXCL (a link in the name's place fails) and mode 0600.
+    int fd = mkostemp(&name[0], O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    IO_header *stream = KXS_dopen(fd, "wb");
+    if (stream == nullptr) {
+        close(fd);
+        unlink(name.c_str());
+        return nullptr;
+    }
+    char *native = utf2path(name.c_str());
+    path = native;
+    delete[] native;
+    return stream;
+}
+
+const char *KXS_tmpnam()
+{
+    std::string folder = tempfolder();
+    struct stat st;
     std::string path;
     // A folder that answers every name with an error other than "no such file" (one that
     // cannot be searched) would be tried without end: the tries are bounded.

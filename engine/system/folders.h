@@ -1,7 +1,10 @@
 // Listings of folders, volumes and serial ports, free disk space and temporary names.
 #pragma once
 
+#include <string>
+
 class KXExecPoint;
+struct IO_header;
 
 // The listing of the default folder into the exec point, one entry a line: the files (files
 // true) or ".." followed by the sub-folders. Names are native text with "/" shown as ":". The
@@ -21,3 +24,7 @@ double KXS_getfreediskspace();
 // "tmpN" with a counter that moves past every name it hands out, so each call gives a new name.
 // The text belongs to this function until its next call.
 const char *KXS_tmpnam();
+// A new file in the same temporary folder, made at once and exclusively (never an existing file
+// nor a link planted in its place), under a name no one can guess and readable by the user
+// alone: a stream to write it, its path (native text) in path; null when it cannot be made.
+IO_header *KXS_createtemp(std::string &path);
