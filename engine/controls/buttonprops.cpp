@@ -621,8 +621,10 @@ const KXPropTable &KXButtonProps::table()
         KXP_flagrow("showhilite", P_SHOWHILITE, PK_FLAG, F_SHOW_HILITE, EE_OBJECT_NAB, KXP_redrawn, PO_CHANGED),
         KXP_flagrow("showicon", P_SHOWICON, PK_FLAG, F_SHOW_ICON, EE_OBJECT_NAB, KXP_redrawn, PO_CHANGED),
         KXP_flagrow("showname", P_SHOWNAME, PK_FLAG, F_BUTTON_SHOW_NAME, EE_OBJECT_NAB, KXP_redrawn, PO_CHANGED),
-        KXP_member<&KXButton::menubutton>("menumousebutton", P_MENUMOUSEBUTTON, EE_BUTTON_MENUBUTTONNAN, 0, 0,
-                                          nullptr, 0, PK_INT16),
+        // The record keeps the menu's mouse button and the family in 4 bits each: a number it
+        // cannot hold is refused.
+        KXP_member<&KXButton::menubutton>("menumousebutton", P_MENUMOUSEBUTTON, EE_BUTTON_MENUBUTTONNAN, 0, 15,
+                                          nullptr, PO_WITHIN, PK_INT16),
         KXP_memberrules<&KXButton::menuhistory>("menuhistory", P_MENUHISTORY, set_number, EE_BUTTON_MENUHISTORYNAN),
         KXP_memberrules<&KXButton::menulines>("menulines", P_MENULINES, set_number, EE_BUTTON_MENULINESNAN),
         KXP_setby(KXP_enum<&KXButton::menumode>("menumode", P_MENUMODE, modewords, 0, nullptr, PO_EMPTYPAST),
@@ -639,7 +641,8 @@ const KXPropTable &KXButtonProps::table()
         KXP_rules("formattedheight", P_FORMATTEDHEIGHT, get_formatted, nullptr),
         KXP_member<&KXButton::labelwidth>("labelwidth", P_LABELWIDTH, EE_OBJECT_MARGINNAN, 0, 0, newlabelwidth, 0,
                                           PK_INT16),
-        KXP_member<&KXButton::family>("family", P_FAMILY, EE_BUTTON_FAMILYNAN, 0, 0, nullptr, 0, PK_INT16),
+        KXP_member<&KXButton::family>("family", P_FAMILY, EE_BUTTON_FAMILYNAN, 0, 15, nullptr, PO_WITHIN,
+                                      PK_INT16),
         KXP_flagrow("visited", P_VISITED, PK_STATE, CS_VISITED, EE_OBJECT_NAB, KXP_redrawn, PO_CHANGED),
         KXP_rules("text", P_TEXT, KXP_getmember<&KXButton::menustring>, set_text),
         // Settings the control holds, with the button's follow-ups.

@@ -35,6 +35,18 @@ struct KXEPSProps {
         return false;
     }
 
+    // A scale: a number the record's 32 bits of 65535ths hold (error 354 otherwise, NaN and
+    // the infinities too).
+    static bool scalevalue(KXPropCall &c, double &d)
+    {
+        if (!number(c, d))
+            return false;
+        if (d >= -32768.0 && d <= 32768.0)
+            return true;
+        KXP_error(EE_OBJECT_NAN, KXP_valueof(c.ep));
+        return false;
+    }
+
     static bool integer(KXPropCall &c, int32_t &i)
     {
         KXString v = KXP_valueof(c.ep);
@@ -94,7 +106,7 @@ struct KXEPSProps {
     {
         KXEPS &e = me(c);
         double d;
-        if (!number(c, d))
+        if (!scalevalue(c, d))
             return ES_ERROR;
         e.xscale = e.yscale = d;
         return done(e);
@@ -105,7 +117,7 @@ struct KXEPSProps {
     {
         KXEPS &e = me(c);
         double d;
-        if (!number(c, d))
+        if (!scalevalue(c, d))
             return ES_ERROR;
         e.setflag(true, F_SCALE_INDEPENDENTLY);
         if (c.which == P_XSCALE) {

@@ -279,8 +279,11 @@ void KXScrollbar::drawticks(KXContext *dc, const KXRectangle &thumb)
     double steps = pageinc - lineinc;
     double span = std::trunc(std::fabs(endvalue - startvalue));
     double count = steps != 0.0 ? std::trunc(span / steps) + 1 : 1;
-    // Ticks closer than a pixel apart are not told apart: at most one per pixel.
-    int32_t n = int32_t(std::min<double>(std::max(count, 1.0), std::max<int32_t>(1, rect.width)));
+    // Ticks closer than a pixel apart are not told apart: at most one per pixel (and one when
+    // the values give no count, NaN from a damaged record say).
+    if (!(count >= 1.0))
+        count = 1.0;
+    int32_t n = int32_t(std::min<double>(count, std::max<int32_t>(1, rect.width)));
     int32_t base = thumb.y + thumb.height;
     for (int32_t i = 1; i < n; i++) {
         int32_t x = left + half + i * (int32_t(rect.width) - tw + 1) / n;

@@ -15,11 +15,12 @@
 namespace
 {
 
-// The value as a number; error 354 with the value when it is not one.
+// The value as a number; error 354 with the value when it is not one, or is NaN or an
+// infinity (no value the scrollbar's range and record can hold, nor draw).
 bool number(KXPropCall &c, double &d)
 {
     KXString v = KXP_valueof(c.ep);
-    if (KXU_stor8(v, d))
+    if (KXU_stor8(v, d) && std::isfinite(d))
         return true;
     KXP_error(EE_OBJECT_NAN, v);
     return false;
@@ -107,6 +108,9 @@ struct KXScrollbarProps {
         double d;
         if (!number(c, d))
             return ES_ERROR;
+        // The record keeps the thumb's size as a part of the range: no size below nothing.
+        if (d < 0)
+            return KXP_error(EE_OBJECT_NAN, KXP_valueof(c.ep));
         bool changed = d != sb.thumbsize;
         if (changed) {
             sb.thumbsize = d;
@@ -135,6 +139,9 @@ struct KXScrollbarProps {
         double d;
         if (!number(c, d))
             return ES_ERROR;
+        // The record keeps an increment as a part of the range: none larger than the range.
+        if (std::fabs(d) > std::fabs(sb.endvalue - sb.startvalue))
+            return KXP_error(EE_OBJECT_NAN, KXP_valueof(c.ep));
         d = sb.endvalue <= sb.startvalue ? -std::fabs(d) : std::fabs(d);
         double &slot = c.which == P_LINEINC ? sb.lineinc : sb.pageinc;
         bool changed = slot != d;
@@ -152,8 +159,8 @@ struct KXScrollbarProps {
             sb.reset();
         } else {
             double d;
-            if (!KXU_stor8(v, d))
-                return KXP_error(EE_OBJECT_NAN, v);
+            if (!number(c, d))
+                return ES_ERROR;
             (start ? sb.startvalue : sb.endvalue) = d;
             if (sb.startvalue == 0.0 && sb.endvalue == 65535.0) {
                 sb.reset();

@@ -98,6 +98,12 @@ struct KXPlayerProps {
 
     static Exec_stat set_currenttime(KXPropCall &c)
     {
+        // A time before the movie's start is no time (read as an unsigned number it would
+        // come back past 4 billion).
+        KXString v = KXP_valueof(c.ep);
+        double d;
+        if (KXU_stor8(v, d) && d < 0)
+            return KXP_error(EE_OBJECT_NAN, v);
         uint32_t t;
         if (!uint32value(c, t))
             return ES_ERROR;
@@ -239,7 +245,11 @@ const KXPropTable &KXPlayerProps::table()
         KXP_rules("currenttime", P_CURRENTTIME, KXP_getresult<&KXPlayer::getmoviecurtime>, set_currenttime, EE_OBJECT_NAN),
         KXP_flagrow("looping", P_LOOPING, PK_FLAG, F_PL_LOOPING, EE_OBJECT_NAB, KXP_then<&KXPlayer::setlooping>,
                     PO_CHANGED),
-        KXP_member<&KXPlayer::playrate>("playrate", P_PLAYRATE, EE_OBJECT_NAN, 0, 0, KXP_then<&KXPlayer::setplayrate>),
+        // The record keeps the rate as a 32-bit fraction of 10: a rate past -10 .. 10 (or no
+        // number, or an infinity) is refused.
+        KXP_within(KXP_member<&KXPlayer::playrate>("playrate", P_PLAYRATE, EE_OBJECT_NAN, 0, 0,
+                                                   KXP_then<&KXPlayer::setplayrate>),
+                   -10.0, 10.0),
         KXP_flag("showbadge", P_SHOWBADGE, PK_FLAG, F_PL_SHOW_BADGE, EE_OBJECT_NAB, set_showbadge),
         KXP_flagrow("showcontroller", P_SHOWCONTROLLER, PK_FLAG, F_PL_SHOW_CONTROLLER, EE_OBJECT_NAB, newcontroller,
                     PO_CHANGED),

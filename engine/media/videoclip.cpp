@@ -84,8 +84,10 @@ const KXPropTable &KXVideoClipProps::table()
         KXP_flag("dontrefresh", P_DONTREFRESH, PK_FLAG, F_VC_DONTREFRESH, EE_OBJECT_NAB),
         // Empty forgets the frame rate; otherwise an unsigned 16-bit integer, kept in the record.
         KXP_optional<&KXVideoClip::framerate>("framerate", P_FRAMERATE, F_VC_FRAMERATE, EE_OBJECT_NAN),
-        // A scale once set is kept and saved.
-        KXP_marked<&KXVideoClip::scale>("scale", P_SCALE, F_VC_SCALE, EE_OBJECT_NAN),
+        // A scale once set is kept and saved, as a 32-bit number of 65535ths: a number past
+        // what that holds (or no number, or an infinity) is refused.
+        KXP_within(KXP_marked<&KXVideoClip::scale>("scale", P_SCALE, F_VC_SCALE, EE_OBJECT_NAN), -32768.0,
+                   32768.0),
         KXP_member<&KXVideoClip::moviedata>("text", P_TEXT),
     };
     static const KXPropTable table(rows, &KXObject::objectproperties());

@@ -253,12 +253,16 @@ Exec_stat KXObject::setcustomprop(uint32_t partid, Properties which, KXExecPoint
     if (stat != ES_PASS && stat != ES_NOT_HANDLED)
         return stat;
 
+    KXString element = key.empty() ? view(propname) : view(key);
+    // The stack file keeps a property's name in at most 254 bytes: a longer one would come back
+    // cut, under a name no script asks for.
+    if (element.getlength() > KXVariableArray::STORED_KEY_MAX)
+        return KXP_error(EE_PROPERTY_CANTSET, element);
     KXVariable *set = ensurepropset(KXString("", 0));
     if (set != nullptr && !key.empty())
         set = ensurepropset(view(propname));
     if (set == nullptr)
         return ES_ERROR;
-    KXString element = key.empty() ? view(propname) : view(key);
     if (!set->value.isarray())
         set->value.assign_new_array(NEW_ARRAY_BUCKETS);
     KXHashentry *e = set->value.array.lookuphash(element, ep.getcasesensitive(), true);
@@ -375,6 +379,11 @@ Exec_stat KXObject::setpropsetprop(uint32_t partid, Properties which, KXExecPoin
         eachline(text, [&](const KXString &line) {
             if (!ok || keys.array.lookuphash(line, cs, false) != nullptr)
                 return;
+            if (line.getlength() > KXVariableArray::STORED_KEY_MAX) {
+                KXP_error(EE_PROPERTY_CANTSET, line);
+                ok = false;
+                return;
+            }
             KXHashentry *e = keys.array.lookuphash(line, cs, true);
             if (e == nullptr) {
                 ok = false;
@@ -398,6 +407,8 @@ Exec_stat KXObject::setpropsetprop(uint32_t partid, Properties which, KXExecPoin
                 set->value.clear();
             return ES_NORMAL;
         }
+        if (!ep.getarray()->array.keysfit())
+            return KXP_error(EE_PROPERTY_CANTSET, KXString("", 0));
         KXVariable *set = ensurepropset(KXString("", 0));
         if (set != nullptr && !index.empty())
             set = ensurepropset(index);

@@ -289,7 +289,8 @@ bool KXP_parseinteger(KXPropCall &call, int64_t &value)
         break;
     }
     }
-    if (!ok) {
+    const bool within = (call.row->options & PO_WITHIN) != 0 && call.row->min != call.row->max;
+    if (!ok || (within && (value < call.row->min || value > call.row->max))) {
         KXP_error(call.row->error, s);
         return false;
     }
@@ -303,7 +304,9 @@ bool KXP_parsereal(KXPropCall &call, double &value)
     const KXPropRow &row = *call.row;
     // A NaN is within no limits: a row with real limits refuses it.
     const bool reallimits = row.low != row.high;
-    if (!KXU_stor8(s, value) || (reallimits && std::isnan(value))) {
+    const bool within = reallimits && (row.options & PO_WITHIN) != 0;
+    if (!KXU_stor8(s, value) || (reallimits && std::isnan(value)) ||
+        (within && (value < row.low || value > row.high))) {
         KXP_error(row.error, s);
         return false;
     }

@@ -99,6 +99,9 @@ enum Prop_options : uint16_t {
                           // (the mark of a value not set)
     PO_ZEROEMPTY = 2048,  // a result row: an unsigned result reads empty while it is 0 (the mark of
                           // none)
+    PO_WITHIN = 4096,     // a number row: a number outside min .. max (a real row: low .. high) is the
+                          // row's error with the value, not brought to the nearer limit (the value's
+                          // stored field cannot hold it)
 };
 
 struct KXPropRow {
@@ -616,6 +619,16 @@ constexpr KXPropRow KXP_real(const char *name, Properties which, uint16_t error,
                   0,    0,     changed, options};
     row.low = low;
     row.high = high;
+    return row;
+}
+
+// A row that refuses a number outside low .. high (NaN too) with its error: a row whose stored
+// field holds only such numbers.
+constexpr KXPropRow KXP_within(KXPropRow row, double low, double high)
+{
+    row.low = low;
+    row.high = high;
+    row.options = uint16_t(row.options | PO_WITHIN);
     return row;
 }
 

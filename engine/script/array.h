@@ -153,6 +153,10 @@ class KXVariableArray
     IO_stat load(KXObjectInputStream &stream, bool merge);
     // The legacy custom-property form (elements that are not arrays) on a stack-file stream.
     IO_stat savekeys(IO_header *stream);
+    // The longest key that form keeps (its length is one byte, the NUL counted), and whether
+    // every key it writes fits.
+    static const uint32_t STORED_KEY_MAX = 254;
+    bool keysfit() const;
     IO_stat loadkeys(IO_header *stream, bool merge);
 
     // ---- whole-array operations (arrayops.cpp) ----

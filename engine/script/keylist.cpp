@@ -79,6 +79,15 @@ IO_stat readbytes(char *&bytes, uint32_t count, const char *key, IO_header *stre
 
 } // namespace
 
+bool KXVariableArray::keysfit() const
+{
+    for (uint32_t i = 0; table != nullptr && i < tablesize; i++)
+        for (KXHashentry *e = table[i]; e != nullptr; e = e->next)
+            if (!e->value.isarray() && strlen(e->key) > STORED_KEY_MAX)
+                return false;
+    return true;
+}
+
 IO_stat KXVariableArray::savekeys(IO_header *stream)
 {
     if (table == nullptr)
@@ -106,8 +115,8 @@ IO_stat KXVariableArray::savekeys(IO_header *stream)
                 continue;
             // The key and its NUL; a key longer than the length byte allows is cut.
             uint32_t keylength = uint32_t(strlen(e->key));
-            if (keylength > 254)
-                keylength = 254;
+            if (keylength > STORED_KEY_MAX)
+                keylength = STORED_KEY_MAX;
             char keybytes[255];
             memcpy(keybytes, e->key, keylength);
             keybytes[keylength] = '\0';
