@@ -156,12 +156,22 @@ TEST_F(PropRowsTest, EveryMemberRowReadsBackWhatItSets)
                 EXPECT_EQ(lasterror(), std::to_string(row->error) + ",x1");
                 EXPECT_EQ(get(object.get(), row->which), kept);
             }
-            // Beyond a limit, where the kind can still say the number.
+            // Beyond a limit, where the kind can still say the number: brought to the limit, or
+            // with PO_WITHIN the row's error with the value, nothing changed.
             int64_t lowest = row->kind == PK_INT16 ? INT16_MIN : row->kind == PK_INT32 ? INT32_MIN : 0;
             int64_t highest = row->kind == PK_INT16    ? INT16_MAX
                               : row->kind == PK_UINT16 ? UINT16_MAX
                                                        : INT32_MAX;
-            if (row->min != row->max && row->kind != PK_ENUM) {
+            if (row->min != row->max && row->kind != PK_ENUM && (row->options & PO_WITHIN) != 0) {
+                const std::string kept = get(object.get(), row->which);
+                for (int64_t past : {int64_t(row->min) - 1, int64_t(row->max) + 1}) {
+                    if (past < lowest || past > highest)
+                        continue;
+                    EXPECT_EQ(set(object.get(), row->which, std::to_string(past)), ES_ERROR) << past;
+                    EXPECT_EQ(lasterror(), std::to_string(row->error) + "," + std::to_string(past));
+                    EXPECT_EQ(get(object.get(), row->which), kept);
+                }
+            } else if (row->min != row->max && row->kind != PK_ENUM) {
                 if (row->min > lowest) {
                     ASSERT_EQ(set(object.get(), row->which, std::to_string(int64_t(row->min) - 1)),
                               ES_NORMAL);
