@@ -80,7 +80,7 @@ struct KXGraphicProps {
     {
         KXGraphic &g = me(c);
         KXRectangle old = g.rect;
-        (void)((g.*F)(), ...);
+        ((g.*F)(), ...);
         return done(g, old, c.changed);
     }
     // A new outline width changes the rectangle the graphic needs and its points; a new arrow
