@@ -102,6 +102,7 @@ namespace
     X(XFlush)                                                                                                \
     X(XFree)                                                                                                 \
     X(XFreeCursor)                                                                                           \
+    X(XFreeGC)                                                                                               \
     X(XFreePixmap)                                                                                           \
     X(XGetAtomName)                                                                                          \
     X(XGetICValues)                                                                                          \
@@ -321,6 +322,11 @@ class X11Backend : public KXTransferBackend
             XDestroyImage(image);
             image = nullptr;
         }
+        // The context the windows are presented through: closing the display frees its server
+        // side only.
+        if (gc != nullptr)
+            api.XFreeGC(display, gc);
+        gc = nullptr;
         api.XCloseDisplay(display);
         display = nullptr;
     }
