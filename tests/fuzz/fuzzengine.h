@@ -31,6 +31,24 @@
 #include <cstdint>
 #include <string>
 
+// fontconfig keeps the configuration it loads (once, at the first font looked up) where the
+// leak checker cannot follow it: its allocations are not counted as leaks of an input. This is
+// the only definition of the checker's suppressions in a target's program.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KXFUZZ_LEAKCHECK 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(KXFUZZ_LEAKCHECK)
+#define KXFUZZ_LEAKCHECK 1
+#endif
+#ifdef KXFUZZ_LEAKCHECK
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
 namespace kxfuzz
 {
 
