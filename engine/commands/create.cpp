@@ -216,9 +216,10 @@ Parse_stat KXCreate::parse(KXScriptPoint &sp)
     return getit(sp, it);
 }
 
+// With file access off nothing is made on disk: each form fails with its path's error.
 Exec_stat KXCreate::createfolder(KXExecPoint &ep)
 {
-    if (newname->eval(ep) != ES_NORMAL)
+    if (KXnofiles || newname->eval(ep) != ES_NORMAL)
         return KXE_execerror(EE_CREATE_BADFILENAME, line, column);
     char *path = KXL_copypath(ep);
     bool done = KXS_mkdir(path);
@@ -232,7 +233,7 @@ Exec_stat KXCreate::createfolder(KXExecPoint &ep)
 
 Exec_stat KXCreate::createalias(KXExecPoint &ep)
 {
-    if (newname->eval(ep) != ES_NORMAL)
+    if (KXnofiles || newname->eval(ep) != ES_NORMAL)
         return KXE_execerror(EE_CREATE_BADFILEEXP, line, column);
     char *aliaspath = KXL_copypath(ep);
     if (target->eval(ep) != ES_NORMAL) {

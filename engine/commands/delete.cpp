@@ -238,7 +238,8 @@ Parse_stat KXRename::parse(KXScriptPoint &sp)
 
 Exec_stat KXRename::exec(KXExecPoint &ep)
 {
-    if (source->eval(ep) != ES_NORMAL)
+    // With file access off nothing is renamed, as nothing is deleted.
+    if (KXnofiles || source->eval(ep) != ES_NORMAL)
         return KXE_execerror(EE_RENAME_BADSOURCE, line, column);
     char *from = KXL_copypath(ep);
     if (dest->eval(ep) != ES_NORMAL) {
