@@ -8,6 +8,7 @@
 #include "object.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 class KXPasteboard;
 class KXImage;
@@ -126,6 +127,8 @@ class KXDispatch final : public KXObject, public KXWindowClient
     IO_stat loadstackfile(const char *name, KXStack *&stack);
     KXStack *findstackfile(const KXString &name);
     int startupfile(const char *name, const char *geometry);
+    // Whether the stack file of that name in the folder (an open descriptor) loads whole.
+    bool loadsclean(int dir, const std::string &name);
 
     // The stack-password key text: the creator text, or a fixed eight-character text.
     const char *getcreator() const;

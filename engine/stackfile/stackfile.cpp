@@ -27,7 +27,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <poll.h>
 #include <string>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +40,7 @@ const char header[255] = "#!/bin/sh\n"
                          "# The following is not ASCII text,\n"
                          "# so now would be a good time to q out of more\f\n"
                          "exec kx $0 \"$@\"\n";
+void (*KXsavebeforeswap)() = nullptr;
 
 namespace
 {
@@ -107,6 +110,10 @@ bool isfolder(const char *path)
     return !p.empty() && stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The permissions of a new stack file: an ordinary file's, read and write as far as the
+// file-creation mask allows (the open applies the mask).
+const mode_t SAVED_MODE = 0666;
+
 // The place a stack is saved to: the folder of the real file (a stack file that is a link is
 // saved through it), held open, and the file's and its backup's names in it. Every step of the
 // save names these two entries relative to the folder and never follows a link at them, so a
@@ -136,6 +143,30 @@ struct SavePlace {
     {
         return renameat(dir, from.c_str(), dir, to.c_str()) == 0;
     }
+    bool link(const std::string &from, const std::string &to) const
+    {
+        return linkat(dir, from.c_str(), dir, to.c_str(), 0) == 0;
+    }
+    // A new file of its own beside the stack file, made exclusively (never through a link),
+    // and its name; -1 when none could be made.
+    int maketemp(std::string &temp) const
+    {
+        // The stem keeps the name within the length a folder entry may have.
+        std::string stem = "." + name.substr(0, 200) + ".";
+        for (int tries = 0; tries < 100; tries++) {
+            uint32_t bits = 0;
+            if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) != ssize_t(sizeof bits))
+                bits = uint32_t(getpid()) * 2654435761u + uint32_t(tries);
+            char suffix[16];
+            snprintf(suffix, sizeof suffix, "%08x", unsigned(bits));
+            temp = stem + suffix;
+            int fd =
+                openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, SAVED_MODE);
+            if (fd >= 0 || errno != EEXIST)
+                return fd;
+        }
+        return -1;
+    }
 };
 
 // Opens the folder of the file a stack is saved to; false when the path does not resolve or
@@ -155,24 +186,57 @@ bool openplace(const char *target, SavePlace &place)
     return place.dir >= 0;
 }
 
-// The permissions of a new stack file: an ordinary file's, read and write as far as the
-// file-creation mask allows (the open applies the mask).
-const mode_t SAVED_MODE = 0666;
-
-// After a failed save: the half-written file goes and the backup, when one was made, comes back.
-void restoreplace(const SavePlace &place, bool backedup)
+// Takes the whole input of a pipe or a device into a memory stream (closing the stream given),
+// waiting for it in steps that a termination request ends: a writer that never writes must not
+// hold up the engine. Null when the request came or the input failed.
+IO_header *takeinput(IO_header *stream)
 {
-    place.remove(place.name);
-    if (backedup)
-        place.move(place.backup, place.name);
+    int fd = fileno(stream->fptr);
+    std::string bytes;
+    bool whole = false;
+    while (KXtermrequests == 0) {
+        struct pollfd pfd = {fd, POLLIN, 0};
+        if (poll(&pfd, 1, 250) < 0 && errno != EINTR)
+            break;
+        if (pfd.revents == 0)
+            continue;
+        char chunk[65536];
+        ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n == 0) {
+            whole = true;
+            break;
+        }
+        if (n < 0 && errno != EINTR && errno != EAGAIN)
+            break;
+        if (n > 0)
+            bytes.append(chunk, size_t(n));
+        if (bytes.size() > 0xFFFFFFF0u)
+            break;
+    }
+    KXS_close(stream);
+    if (!whole)
+        return nullptr;
+    char *copy = new (std::nothrow) char[bytes.size() + 1];
+    if (copy == nullptr)
+        return nullptr;
+    memcpy(copy, bytes.data(), bytes.size());
+    IO_header *memory = KXS_fakeopen(copy, uint32_t(bytes.size()));
+    memory->flags |= IO_OWNED;
+    return memory;
 }
 
-// Opens a stack file for reading; folders are not files and never open.
+// Opens a stack file for reading; folders are not files and never open. A named pipe or a
+// device is read whole first, so that nothing waits on it unseen.
 IO_header *openstackfile(const char *path, uint32_t offset)
 {
     if (path == nullptr || *path == '\0' || isfolder(path))
         return nullptr;
-    return KXS_open(path, "rb", true, false, offset);
+    IO_header *stream = KXS_open(path, "rb", true, false, offset);
+    struct stat st;
+    if (stream == nullptr || stream->fptr == nullptr || fstat(fileno(stream->fptr), &st) != 0 ||
+        S_ISREG(st.st_mode))
+        return stream;
+    return takeinput(stream);
 }
 
 // The name as a file name: lower case, the characters that cannot stand in a file name
@@ -487,6 +551,40 @@ IO_stat KXDispatch::readfile(const char *path, const char *name, IO_header *stre
     return adopt(newstack);
 }
 
+// Whether the stack file named in the folder loads: its header, envelope and records read
+// whole into a stack that is then dropped. The result and the character translation the read
+// sets are put back.
+bool KXDispatch::loadsclean(int dir, const std::string &name)
+{
+    int fd = openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    IO_header *stream = KXS_dopen(fd, "rb");
+    if (stream == nullptr) {
+        ::close(fd);
+        return false;
+    }
+    std::string result = resulttext();
+    bool translate = KXtranslatechars;
+    char version[8];
+    bool loads = readheader(stream, version) == IO_NORMAL && strcmp(version, KXversionstring) <= 0 &&
+                 readenvelope(stream);
+    if (loads) {
+        bool oldlock = KXlockmessages;
+        KXlockmessages = true;
+        KXStack *probe = new KXStack;
+        probe->setparent(stacks != nullptr ? (KXObject *)stacks : (KXObject *)this);
+        loads = readrecord(stream, version, probe) == IO_NORMAL;
+        KXencryptstring = nullptr;
+        destroystack(probe, false);
+        KXlockmessages = oldlock;
+    }
+    KXS_close(stream);
+    KXtranslatechars = translate;
+    KXU_setresult(result.c_str());
+    return loads;
+}
+
 IO_stat KXDispatch::savestackfile(KXStack *stack, const char *filename)
 {
     if (stack == nullptr)
@@ -518,46 +616,60 @@ IO_stat KXDispatch::savestackfile(KXStack *stack, const char *filename)
         delete[] target;
         return IO_ERROR;
     }
-    // Saving renames the old file to its backup and writes a new file: not done to a folder, a
-    // device or a pipe, nor to a link that still remains after the path was resolved.
+    // Saving writes a new file that takes the old one's place: not done to a folder, a device or
+    // a pipe, nor to a link that still remains after the path was resolved.
     if (kind != 0 && kind != S_IFREG) {
         KXU_setresult("can't open stack file");
         delete[] target;
         return IO_ERROR;
     }
 
-    // An old backup goes (a link under its name is removed itself); the old file becomes the
-    // backup.
-    if (place.kind(place.backup) != 0)
+    // The old file stays in place until the new one is whole on disk. Meanwhile a backup of it
+    // stands under the backup name (a second name of the same file), removed after success.
+    // An old backup goes first (a link under its name is removed itself), unless the stack file
+    // does not load (a save cut short before): the backup is then the last intact copy and
+    // stays until a save succeeds.
+    mode_t backupkind = place.kind(place.backup);
+    bool keepbackup = kind == S_IFREG && backupkind == S_IFREG && !loadsclean(place.dir, place.name);
+    if (backupkind != 0 && !keepbackup)
         place.remove(place.backup);
-    bool backedup = false;
-    if (kind == S_IFREG) {
-        if (!place.move(place.name, place.backup)) {
+    // How the backup was made: a second name (the file stays), or the file moved to it where
+    // the file system has no second names (the file then comes back after a failure).
+    bool linked = false, moved = false;
+    if (kind == S_IFREG && !keepbackup) {
+        linked = place.link(place.name, place.backup);
+        if (!linked && !(moved = place.move(place.name, place.backup))) {
             KXU_setresult("can't open stack backup file");
             delete[] target;
             return IO_ERROR;
         }
-        backedup = true;
     }
+    // After a failure: the new file goes and the stack file is as it was.
+    auto restore = [&](const std::string &temp) {
+        if (!temp.empty())
+            place.remove(temp);
+        if (linked)
+            place.remove(place.backup);
+        else if (moved)
+            place.move(place.backup, place.name);
+    };
 
-    // The new file is made afresh: an entry that appeared under the name meanwhile (a planted
-    // link) makes the open fail instead of being written through.
-    int fd = openat(place.dir, place.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    SAVED_MODE);
+    // The new file is made afresh beside the old one, never through a link.
+    std::string temp;
+    int fd = place.maketemp(temp);
+    if (fd < 0)
+        temp.clear();
     // Saved over a file, the stack keeps that file's permissions.
     struct stat old;
-    if (fd >= 0 && backedup && fstatat(place.dir, place.backup.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0)
+    if (fd >= 0 && kind == S_IFREG &&
+        fstatat(place.dir, (moved ? place.backup : place.name).c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0)
         fchmod(fd, old.st_mode & 07777);
     IO_header *stream = fd >= 0 ? KXS_dopen(fd, "wb") : nullptr;
     if (stream == nullptr) {
-        if (fd >= 0) {
+        if (fd >= 0)
             ::close(fd);
-            place.remove(place.name);
-        }
         KXU_setresult("can't open stack file");
-        // Nothing was written: only the backup goes back.
-        if (backedup)
-            place.move(place.backup, place.name);
+        restore(temp);
         delete[] target;
         return IO_ERROR;
     }
@@ -579,7 +691,7 @@ IO_stat KXDispatch::savestackfile(KXStack *stack, const char *filename)
     if (stat != IO_NORMAL) {
         KXU_setresult("Error writing stack (disk full?)");
         KXS_close(stream);
-        restoreplace(place, backedup);
+        restore(temp);
         delete[] target;
         return IO_ERROR;
     }
@@ -589,9 +701,11 @@ IO_stat KXDispatch::savestackfile(KXStack *stack, const char *filename)
     if (stat == IO_NORMAL)
         stat = IO_write_uint1(0, stream);
     // Bytes still buffered must reach the disk before the save counts as done: a write that
-    // fails there, or at the close, fails the save.
+    // fails there, at the sync or at the close, fails the save.
     if (stat == IO_NORMAL)
         stat = KXS_flush(stream);
+    if (stat == IO_NORMAL && fsync(fd) != 0)
+        stat = IO_ERROR;
     if (stat == IO_NORMAL)
         stat = KXS_close(stream);
     else
@@ -600,10 +714,22 @@ IO_stat KXDispatch::savestackfile(KXStack *stack, const char *filename)
         KXencryptstring = nullptr;
         if (resultisempty())
             KXU_setresult("Error writing stack (disk full?)");
-        restoreplace(place, backedup);
+        restore(temp);
         delete[] target;
         return IO_ERROR;
     }
+
+    if (KXsavebeforeswap != nullptr)
+        KXsavebeforeswap();
+    // The whole new file replaces the old in one step; the folder is synced so that the new
+    // entry outlives a crash.
+    if (!place.move(temp, place.name)) {
+        KXU_setresult("can't open stack file");
+        restore(temp);
+        delete[] target;
+        return IO_ERROR;
+    }
+    fsync(place.dir);
 
     // The resource fork comes along when the stack is saved under a new name; saved over its own
     // file, the fork beside it stays where it is.
@@ -612,7 +738,7 @@ IO_stat KXDispatch::savestackfile(KXStack *stack, const char *filename)
         KXS_copyresourcefork(oldname, target);
     stack->setfilename(target);
     delete[] target;
-    if (backedup)
+    if (linked || moved || keepbackup)
         place.remove(place.backup);
     return IO_NORMAL;
 }

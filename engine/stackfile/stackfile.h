@@ -19,5 +19,9 @@ extern const char header[255];
 // IO_ERROR when the data is not a stack file or was damaged.
 IO_stat readheader(IO_header *stream, char *version);
 
+// Called, when set, once a save has written and synced the new file and before that file takes
+// the stack file's place (tests stop the process there).
+extern void (*KXsavebeforeswap)();
+
 // Sends "startUp" to the current card of the default stack.
 void send_startup_message();

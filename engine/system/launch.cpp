@@ -56,6 +56,7 @@ const char *xdgopen(const std::string &target, std::string &status)
             dup2(null, 2);
         }
         signal(SIGPIPE, SIG_DFL);
+        signal(SIGXFSZ, SIG_DFL);
         const char *argv[] = {"xdg-open", target.c_str(), nullptr};
         execvp(argv[0], const_cast<char *const *>(argv));
         _exit(127);

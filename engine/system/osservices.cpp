@@ -70,6 +70,9 @@ void KXS_init()
     install(SIGCHLD, SA_NOCLDSTOP);
     for (int sig : {SIGSEGV, SIGILL, SIGBUS})
         install(sig, SA_RESETHAND);
+    // A write past the file-size limit fails (EFBIG) like a full disk, and the operation reports
+    // it, instead of the process dying part-way through a file.
+    signal(SIGXFSZ, SIG_IGN);
 
     // The case tables follow the native encoding, never the process locale.
     KXU_initcasetables();

@@ -31,6 +31,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -1238,11 +1239,20 @@ class RecordStack : public KXStack
     bool sawbackup = false;
     const char *failwith = nullptr; // fail, leaving this result (or none when empty)
     bool fail = false;
+    bool real = false;          // write the stack's own record (a file that loads)
+    bool killmidway = false;    // the process is killed once part of the record is on disk
     std::string record = "REC"; // written five bytes at a time, as a record's fields are
 
-    IO_stat save(IO_header *stream, uint32_t, bool) override
+    IO_stat save(IO_header *stream, uint32_t part, bool force) override
     {
         sawbackup = !backup.empty() && exists(backup);
+        if (killmidway) {
+            KXS_write(record.data(), 1, uint32_t(record.size() / 2), stream);
+            KXS_flush(stream);
+            ::raise(SIGKILL);
+        }
+        if (real)
+            return KXStack::save(stream, part, force);
         if (fail) {
             if (failwith != nullptr)
                 KXresult->value.assign_string(KXString(failwith));
@@ -1432,6 +1442,104 @@ TEST_F(StackSaveTest, UnwritableTargetIsLeftIntact)
     EXPECT_EQ(resulttext(), "can't open stack file, no permission");
     EXPECT_EQ(readall(target), "old contents");
     EXPECT_FALSE(exists(target + "~"));
+}
+
+// Runs the step in a child process and answers how the child ended (its wait status).
+template <typename Step> int inchild(Step step)
+{
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        step();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+// The engine ignores SIGXFSZ from its start: a save past the file-size limit fails as a full
+// disk does, and the old file stays.
+TEST_F(StackSaveTest, FileSizeLimitFailsTheSaveInsteadOfKillingTheEngine)
+{
+    writeall(target, "old contents");
+    int status = inchild([&] {
+        signal(SIGXFSZ, SIG_DFL);
+        KXS_init();
+        stack->record.assign(300000, 'r');
+        struct rlimit small;
+        getrlimit(RLIMIT_FSIZE, &small);
+        small.rlim_cur = 1000;
+        setrlimit(RLIMIT_FSIZE, &small);
+        IO_stat stat = KXdispatcher->savestack(stack, target.c_str());
+        _exit(stat == IO_ERROR && resulttext() == "Error writing stack (disk full?)" ? 0 : 1);
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readall(target), "old contents");
+    EXPECT_FALSE(exists(target + "~"));
+}
+
+// A save cut short (the process killed while it writes, or after the new file is written and
+// before it takes the old one's place) leaves the stack file, or its backup, holding the last
+// saved stack; and a later save never gives up the backup while the stack file does not load.
+TEST_F(StackSaveTest, SaveCutShortKeepsTheLastSavedStack)
+{
+    stack->real = true;
+    ASSERT_EQ(KXdispatcher->savestack(stack, target.c_str()), IO_NORMAL);
+    const std::string saved = readall(target);
+    int folder = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    ASSERT_TRUE(KXdispatcher->loadsclean(folder, "doc.kx"));
+    auto lastsaved = [&] {
+        return readall(target) == saved || (exists(target + "~") && readall(target + "~") == saved);
+    };
+
+    // Killed while writing.
+    int status = inchild([&] {
+        stack->record.assign(300000, 'r');
+        stack->killmidway = true;
+        KXdispatcher->savestack(stack, target.c_str());
+    });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_TRUE(lastsaved());
+    EXPECT_EQ(readall(target), saved);
+
+    // Killed between the write and the swap.
+    status = inchild([&] {
+        KXsavebeforeswap = [] { raise(SIGKILL); };
+        KXdispatcher->savestack(stack, target.c_str());
+    });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_TRUE(lastsaved());
+    EXPECT_TRUE(KXdispatcher->loadsclean(folder, "doc.kx"));
+
+    // What an earlier save cut short left: a stack file that does not load beside the intact
+    // backup. A save that fails, or is killed, keeps the backup as it is; one that succeeds
+    // writes the stack file whole and then lets the backup go.
+    // (The backup a killed save left is a second name of the stack file: both go first.)
+    unlink(target.c_str());
+    unlink((target + "~").c_str());
+    writeall(target, saved.substr(0, saved.size() / 2));
+    writeall(target + "~", saved);
+    ASSERT_FALSE(KXdispatcher->loadsclean(folder, "doc.kx"));
+    stack->real = false;
+    stack->fail = true;
+    EXPECT_EQ(KXdispatcher->savestack(stack, target.c_str()), IO_ERROR);
+    EXPECT_EQ(readall(target + "~"), saved);
+    status = inchild([&] {
+        stack->record.assign(300000, 'r');
+        stack->killmidway = true;
+        KXdispatcher->savestack(stack, target.c_str());
+    });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(readall(target + "~"), saved);
+    stack->fail = false;
+    stack->real = true;
+    ASSERT_EQ(KXdispatcher->savestack(stack, target.c_str()), IO_NORMAL);
+    EXPECT_EQ(readall(target), saved);
+    EXPECT_FALSE(exists(target + "~"));
+    close(folder);
 }
 
 } // namespace
