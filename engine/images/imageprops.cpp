@@ -457,8 +457,10 @@ struct KXImageProps {
         KXString v = KXP_valueof(c.ep);
         if (image.opened == 0)
             return KXP_error(EE_IMAGE_NOTOPEN, v);
+        // An id is a positive number a script can name: 1 to 2^31-1, a negative one refused
+        // with the others.
         uint32_t id;
-        if (!KXU_stoui4(v, id) || id == 0)
+        if (!KXU_stoui4(v, id) || id == 0 || id > KX_MAXID)
             return KXP_error(EE_IMAGE_IDNAN, v);
         const uint32_t old = image.getid();
         if (id == old)

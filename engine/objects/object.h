@@ -123,6 +123,9 @@ enum Object_pos {
 
 class KXObject;
 
+// The largest id a script can set or name; a stack never gives a new object a larger one.
+inline constexpr uint32_t KX_MAXID = 2147483647u;
+
 // Process-wide object-model state.
 extern KXStack *KXdefaultstackptr; // the default stack
 extern KXStack *KXmousestackptr;   // the stack under the mouse

@@ -424,7 +424,20 @@ void KXStack::recordrecent()
 
 uint32_t KXStack::newid()
 {
-    return ++obj_id;
+    if (obj_id < KX_MAXID)
+        return ++obj_id;
+    // The count has reached the largest id (a stack file or a script set it that high): it
+    // never wraps into ids in use; the lowest id no object of the stack has is given instead.
+    for (uint32_t id = 1; id < KX_MAXID; id++)
+        if (!idinuse(id))
+            return id;
+    return 0;
+}
+
+bool KXStack::idinuse(uint32_t id)
+{
+    return getcardid(id) != nullptr || getcontrolid(CT_LAYER, id, true) != nullptr ||
+           getAVid(CT_AUDIO_CLIP, id) != nullptr || getAVid(CT_VIDEO_CLIP, id) != nullptr;
 }
 
 KXControl *KXStack::getcontrolid(Chunk_term type, uint32_t id, bool insidegroups)

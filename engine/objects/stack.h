@@ -372,7 +372,10 @@ class KXStack : public KXObject
     // Every card and control of the stack, then each substack, resolves its behaviour; false
     // at the first that cannot.
     bool resolveparentscripts();
+    // The id for a new object of the stack: the count's next, within 1 .. KX_MAXID.
     uint32_t newid();
+    // Whether a card, control or clip of the stack has that id.
+    bool idinuse(uint32_t id);
     KXControl *getcontrolid(Chunk_term type, uint32_t id, bool insidegroups);
     KXCard *getcardid(uint32_t id);
 

@@ -497,7 +497,7 @@ struct KXStackProps {
     {
         KXStack &s = me(c);
         uint32_t id;
-        if (!KXU_stoui4(KXString(c.ep.textcopy().c_str()), id) || id < s.obj_id)
+        if (!KXU_stoui4(KXString(c.ep.textcopy().c_str()), id) || id < s.obj_id || id > KX_MAXID)
             return fail(c.row->error, c.ep);
         if (id > s.obj_id) {
             uint32_t old = s.obj_id;

@@ -280,15 +280,16 @@ bool KXU_stoui4(const KXString &s, uint32_t &d)
 {
     const char *sptr = s.sptr;
     uint32_t l = s.length;
-    // Up to nine decimal digits alone (an object number, an id) read the same without the
-    // general scan.
-    if (l != 0 && l <= 9) {
-        uint32_t v = 0;
+    // Up to ten decimal digits alone (an object number, an id) read without the general scan,
+    // which stops at the signed range: every unsigned 32-bit value reads, as an object's id
+    // from a stack file may be that large.
+    if (l != 0 && l <= 10) {
+        uint64_t v = 0;
         uint32_t i = 0;
         while (i < l && (unsigned char)(sptr[i] - '0') <= 9)
-            v = v * 10 + uint32_t(sptr[i++] - '0');
-        if (i == l) {
-            d = v;
+            v = v * 10 + uint64_t(sptr[i++] - '0');
+        if (i == l && v <= UINT32_MAX) {
+            d = uint32_t(v);
             return true;
         }
     }

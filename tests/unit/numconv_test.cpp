@@ -254,6 +254,12 @@ TEST(NumconvRead, UnsignedFromPlainDigitsAndOtherForms)
                           {"007", true, 7},
                           {"999999999", true, 999999999},
                           {"1234567890", true, 1234567890u},
+                          // Every unsigned 32-bit value reads (an id from a stack file may be
+                          // that large); past it nothing does.
+                          {"2147483648", true, 2147483648u},
+                          {"4294967295", true, 4294967295u},
+                          {"4294967296", false, 0},
+                          {"9999999999", false, 0},
                           {" 12 ", true, 12},
                           {"12a", false, 0},
                           {"1 2", false, 0},
