@@ -10,7 +10,9 @@
 #include "numconv.h"
 #include "openfiles.h"
 #include "osservices.h"
+#include "pendingmessages.h"
 #include "processes.h"
+#include "scriptcontext.h"
 #include "scriptpoint.h"
 #include "sockets.h"
 #include "stream.h"
@@ -20,10 +22,13 @@
 #include "varref.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <string>
 #include <unistd.h>
 #ifdef __SSE2__
@@ -45,6 +50,43 @@ KXProcessNode *processof(const IO_header *stream, bool output)
         if ((output ? IO_process(i).ohandle : IO_process(i).ihandle) == stream)
             return &IO_process(i);
     return nullptr;
+}
+
+// Whether the engine is stopping the running script: a termination request waits, or one
+// served during a wait has the engine quitting. A read then ends, and so do the running
+// handlers, as an exit to top ends them.
+bool stopping()
+{
+    if (KXU_terminating())
+        return true;
+    if (!KXquit)
+        return false;
+    KXexitall = true;
+    return true;
+}
+
+// Waits until a stream that blocks (a terminal, a pipe, a device) has input, so that a read
+// that would block is one a termination request or the interrupt key can end: false then.
+// Bytes still buffered, files and streams that do not block (a process's pipe) answer at once.
+bool awaitinput(IO_header *stream)
+{
+    FILE *f = stream->fptr;
+#ifdef __GLIBC__
+    if (f->_IO_read_ptr != nullptr && f->_IO_read_ptr < f->_IO_read_end)
+        return true;
+#endif
+    int fd = fileno(f);
+    int flags = fd >= 0 ? fcntl(fd, F_GETFL) : -1;
+    if (flags == -1 || (flags & O_NONBLOCK))
+        return true;
+    for (;;) {
+        if (KXtermrequests > 0 || KXabortscript)
+            return false;
+        struct pollfd pfd = {fd, POLLIN, 0};
+        int n = poll(&pfd, 1, 250);
+        if (n > 0 || (n < 0 && errno != EINTR))
+            return true;
+    }
 }
 
 // What a read does when its stream has no byte ready. The data of a file has ended; the output
@@ -91,6 +133,10 @@ class Waiter
         double step = deadline - now < 0.25 ? deadline - now : 0.25;
         bool stop = KXeventloop->wait(step, false, true);
         KXreadfd = -1;
+        // A termination request ends the read without an error: the script stops as at exit
+        // to top.
+        if (KXtermrequests > 0 || KXquit)
+            return RS_ERROR;
         if (stop) {
             KXE_execerror(EE_READ_ABORT, line, column);
             return RS_ERROR;
@@ -149,6 +195,8 @@ bool isnumericunit(uint16_t unit)
 int readbyte(IO_header *stream, char &c)
 {
     if (stream->fptr != nullptr) {
+        if (!awaitinput(stream))
+            return -1;
         // Streams are used by the main thread only: no lock is taken per byte.
         int got = getc_unlocked(stream->fptr);
         if (got == EOF)
@@ -266,7 +314,9 @@ Read_status readfor(Waiter &w, uint64_t count, std::string &data)
         size_t old = data.size();
         data.resize(old + chunk);
         uint32_t got = uint32_t(chunk);
-        IO_stat stat = KXS_read(&data[old], 1, got, w.stream);
+        IO_stat stat = w.stream->fptr != nullptr && !awaitinput(w.stream)
+                           ? (got = 0, IO_ERROR)
+                           : KXS_read(&data[old], 1, got, w.stream);
         data.resize(old + got);
         count -= got;
         if (got < chunk) {
@@ -811,6 +861,8 @@ Exec_stat KXRead::exec(KXExecPoint &ep)
         sharedbusy = false;
     if (failed != ES_NORMAL)
         return failed;
+    if (stopping())
+        return ES_NORMAL;
     if (closed) {
         KXU_setresult(isprocess ? "process is not open for read" : "file is not open for read");
         return ES_NORMAL;
@@ -890,6 +942,8 @@ Exec_stat KXRead::readsocket(KXExecPoint &ep, const std::string &socketname)
         return ES_NORMAL;
     }
     KXS_read_socket(KXsockets[index], ep, size, until, message);
+    if (stopping())
+        return ES_NORMAL;
     if (message == nullptr && it->set(ep) != ES_NORMAL)
         return KXE_execerror(EE_READ_BADUNTIL, line, column);
     return ES_NORMAL;
