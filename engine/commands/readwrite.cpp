@@ -86,6 +86,19 @@ bool awaitinput(IO_header *stream)
         int n = poll(&pfd, 1, 250);
         if (n > 0 || (n < 0 && errno != EINTR))
             return true;
+        if (n < 0)
+            continue;
+        // Nothing came: a pipe that never had a writer is not reported ready, though a read
+        // gives its end at once. One byte is tried without waiting and given back to the stream.
+        if (fcntl(fd, F_SETFL, flags | O_NONBLOCK) == -1)
+            return true;
+        char c;
+        ssize_t got = read(fd, &c, 1);
+        fcntl(fd, F_SETFL, flags);
+        if (got == 1)
+            ungetc((unsigned char)c, f);
+        if (got >= 0 || errno != EAGAIN)
+            return true;
     }
 }
 
