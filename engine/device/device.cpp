@@ -3,32 +3,11 @@
 // held-back events, modal windows and activation.
 #include "device.h"
 
-#include "card.h"
-#include "charset.h"
-#include "control.h"
-#include "devicehooks.h"
 #include "dispatch.h"
-#include "eventloop.h"
-#include "execpoint.h"
 #include "field.h"
-#include "globalsettings.h"
-#include "image.h"
-#include "messagenames.h"
-#include "object.h"
-#include "offscreen.h"
-#include "osservices.h"
-#include "pendingmessages.h"
-#include "pixmap.h"
-#include "processes.h"
-#include "scriptcontext.h"
-#include "stack.h"
-#include "stacklist.h"
-#include "stream.h"
 #include "textencoding.h"
 #include "transfer.h"
-#include "transferdata.h"
 #include "utf8step.h"
-#include "windowhooks.h"
 
 #include <algorithm>
 #include <cstdio>

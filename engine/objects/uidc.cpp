@@ -5,24 +5,16 @@
 #include "uidc.h"
 
 #include "colornames.h"
-#include "devicehooks.h"
 #include "dispatch.h"
-#include "execpoint.h"
 #include "fontlist.h"
 #include "globalsettings.h"
 #include "group.h"
 #include "kindhooks.h"
 #include "nullbackend.h"
-#include "object.h"
 #include "parameter.h"
-#include "pixmap.h"
-#include "processes.h"
 #include "scriptenv.h"
 #include "sockets.h"
-#include "stack.h"
-#include "startup.h"
 #include "transferdata.h"
-#include "util.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,27 +1,17 @@
 // The event loop's pending-message queue: timers, delayed messages and sent messages with their
 // ids, the firing of due entries, the pendingMessages text, user signals and termination
 // requests, and the wait, whose turns hand the screen device the time it may sleep.
-#include "eventloop.h"
-#include "pendingmessages.h"
 
 #include "appleevents.h"
 
 #include "card.h"
-#include "dispatch.h"
-#include "execpoint.h"
 #include "handler.h"
 #include "messagenames.h"
 #include "numconv.h"
-#include "object.h"
-#include "osservices.h"
 #include "parameter.h"
-#include "processes.h"
-#include "scriptcontext.h"
 #include "sockets.h"
-#include "stack.h"
 #include "startup.h"
 #include "uidc.h"
-#include "variable.h"
 
 #include <algorithm>
 #include <csignal>
