@@ -300,8 +300,10 @@ bool readenvelope(IO_header *stream)
 
 // Reads the record tag, the stack record, its substacks and the closing zero byte into the
 // new stack. version is the file's format version, compared over three characters.
-// A stack file this large makes its objects in a heap grown ahead and backed by large pages.
-const uint64_t HEAPAHEAD_BYTES = 1 << 20;
+// A stack file this large makes its objects in a heap grown ahead and backed by large pages:
+// its objects take about ten times its bytes (a stack of 1,000 cards of 10 controls, 0.66 MB,
+// takes some 7 MB), which would otherwise cost a page fault for every 4 KB.
+const uint64_t HEAPAHEAD_BYTES = 512 << 10;
 
 IO_stat readrecord(IO_header *stream, const char *version, KXStack *stack)
 {
