@@ -27,6 +27,8 @@ struct RampCombiner : KXCombiner {
     uint32_t *table;
     int32_t base;
     uint32_t entries;
+    // The row of the table's first entry (down the shape).
+    int32_t top;
 };
 
 // A table entry, the ends repeated for spans beyond the painted area.
@@ -58,6 +60,9 @@ struct AffineCombiner : KXCombiner {
     int32_t row_x;
     uint32_t row_width;
     bool row_made;
+    // The row u_start and v_start are for: the top of the gradient's rectangle, from which every
+    // row is stepped, so that a shape drawn in part gets the pixels of the whole drawing.
+    int32_t top;
 };
 
 RampCombiner s_gradient_combiner;
@@ -82,7 +87,8 @@ void gradient_combiner_incrementing_advance(KXCombiner *self, int32_t rows)
 void gradient_vertical_begin(KXCombiner *self, uint32_t y)
 {
     gradient_combiner_begin(self, y);
-    static_cast<RampCombiner *>(self)->base = 0;
+    RampCombiner *r = static_cast<RampCombiner *>(self);
+    r->base = int32_t(y) - r->top;
 }
 
 inline void over(uint32_t &d, uint32_t s, uint8_t c)
@@ -122,6 +128,14 @@ void gradient_affine_combiner_advance(KXCombiner *self, int32_t rows)
     self->bits += ptrdiff_t(self->stride) * rows;
     a->u_start = int32_t(uint32_t(a->u_start) + uint32_t(rows) * uint32_t(a->dudy));
     a->v_start = int32_t(uint32_t(a->v_start) + uint32_t(rows) * uint32_t(a->dvdy));
+}
+
+void gradient_affine_combiner_begin(KXCombiner *self, uint32_t y)
+{
+    AffineCombiner *a = static_cast<AffineCombiner *>(self);
+    gradient_combiner_begin(self, y);
+    a->u_start = int32_t(uint32_t(a->u_start) + (uint32_t(y) - uint32_t(a->top)) * uint32_t(a->dudy));
+    a->v_start = int32_t(uint32_t(a->v_start) + (uint32_t(y) - uint32_t(a->top)) * uint32_t(a->dvdy));
 }
 
 void gradient_affine_combiner_end(KXCombiner *self)
@@ -510,6 +524,7 @@ KXCombiner *KXGradientFillCreateCombiner(KXGradientFill *fill, const KXRectangle
             r.advance = gradient_combiner_incrementing_advance;
             r.blend = gradient_vertical_combiner_blend;
             r.base = 0;
+            r.top = area.y;
         }
         r.combine = nullptr;
         r.end = gradient_combiner_end;
@@ -527,14 +542,17 @@ KXCombiner *KXGradientFillCreateCombiner(KXGradientFill *fill, const KXRectangle
     if (kind > 9 || fill->quality > 1)
         return nullptr;
     AffineCombiner &a = s_gradient_affine_combiner;
-    a.begin = gradient_combiner_begin;
+    a.begin = gradient_affine_combiner_begin;
     a.advance = gradient_affine_combiner_advance;
     a.blend = nullptr;
     int64_t dx1 = int64_t(fill->primary.x) - fill->origin.x, dy1 = int64_t(fill->primary.y) - fill->origin.y;
     int64_t dx2 = int64_t(fill->secondary.x) - fill->origin.x,
             dy2 = int64_t(fill->secondary.y) - fill->origin.y;
     int64_t det = dy1 * dx2 - dx1 * dy2;
-    int64_t topy = area.y;
+    // The coordinates are worked out for the rectangle's top row and stepped from there to the
+    // row the painting begins at, whatever the clip.
+    int64_t topy = rect.y;
+    a.top = rect.y;
     a.ramp = fill->ramp;
     a.ramp_length = fill->ramp_length;
     a.origin = fill->origin;

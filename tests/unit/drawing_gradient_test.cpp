@@ -330,3 +330,78 @@ TEST(DrawingGradient, AcrossAndDownAgree)
                             << ramp << " clip " << clip.x;
             }
 }
+
+namespace
+{
+
+// The shape {8, 6, 48, 40} filled with a gradient over its own rectangle (as a control gives
+// setgradient its rectangle), clipped to clip, directly or as a path, into a 64 x 64 context.
+std::vector<uint32_t> drawshape(KXGradientFill *fill, bool aspath, KXRectangle clip)
+{
+    const KXRectangle shape{8, 6, 48, 40};
+    std::unique_ptr<KXQuickDrawContext> dc(
+        KXQuickDrawContext::create_with_parameters(64, 64, false, false, KXG_defaultcolors()));
+    dc->setquality(1);
+    dc->setfillstyle(KX_FILL_SOLID, nullptr, 0, 0);
+    dc->setclip(clip);
+    dc->setgradient(fill, shape);
+    if (aspath) {
+        KXPath *p = KXPath::create_rectangle(shape, false);
+        dc->fillpath(p, true);
+        p->release();
+    } else
+        dc->fillrect(shape);
+    std::vector<uint32_t> out(64 * 64);
+    KXBitmap *b = dc->lock();
+    for (int y = 0; y < 64; y++)
+        memcpy(&out[size_t(y) * 64], b->data + size_t(b->bytes_per_line) * y, 64 * 4);
+    dc->unlock(b);
+    return out;
+}
+
+} // namespace
+
+// A shape drawn again in part (a redraw of a strip of the window) gets the pixels the whole
+// drawing gave it, wherever the clip's top lies: within the shape, or above it (a clip wider
+// than the shape). The ramp is stepped from the shape's top row in both. The across and down
+// kinds make their table for the painted span: they are checked with a clip above the shape.
+TEST(DrawingGradient, PartialRedrawMatchesWhole)
+{
+    const uint32_t kinds[] = {kKXGradientFillKindLinear,   kKXGradientFillKindRadial,
+                              kKXGradientFillKindDiamond,  kKXGradientFillKindConical,
+                              kKXGradientFillKindVertical, kKXGradientFillKindHorizontal};
+    const KXRectangle parts[] = {
+        {0, 23, 64, 9}, {20, 7, 30, 30}, {0, 0, 64, 64}, {0, 2, 64, 20}, {3, 2, 60, 60}};
+    for (uint32_t kind : kinds)
+        for (uint32_t quality : {0u, 1u})
+            for (bool aspath : {false, true}) {
+                KXGradientFill *fill = nullptr;
+                KXGradientFillInit(fill, {8, 6, 48, 40});
+                fill->kind = kind;
+                fill->quality = quality;
+                // A diagonal ramp across the shape, from its top-left corner.
+                fill->origin = {8, 6};
+                fill->primary = {47, 37};
+                fill->secondary = {-23, 45};
+                setramp(fill, "0,255,0,0\n0.4,0,160,40\n1,20,0,255");
+                std::vector<uint32_t> whole = drawshape(fill, aspath, {8, 6, 48, 40});
+                for (const KXRectangle &part : parts) {
+                    bool holds =
+                        part.x <= 8 && part.y <= 6 && part.x + part.width >= 56 && part.y + part.height >= 46;
+                    if (kind <= kKXGradientFillKindVertical && !holds)
+                        continue;
+                    std::vector<uint32_t> again = drawshape(fill, aspath, part);
+                    int differ = 0, painted = 0;
+                    for (int y = std::max<int>(part.y, 6); y < std::min(part.y + part.height, 46); y++)
+                        for (int x = std::max<int>(part.x, 8); x < std::min(part.x + part.width, 56); x++) {
+                            painted++;
+                            differ += again[size_t(y) * 64 + x] != whole[size_t(y) * 64 + x];
+                        }
+                    EXPECT_GT(painted, 0);
+                    EXPECT_EQ(differ, 0)
+                        << "kind " << kind << " quality " << quality << " path " << aspath << " clip "
+                        << part.x << "," << part.y << "," << part.width << "," << part.height;
+                }
+                KXGradientFillFree(fill);
+            }
+}
