@@ -30,6 +30,7 @@ struct KXBitmap;     // an in-memory raster of the drawing layer
 struct KXSurface;    // a 32-bit pixel buffer of the drawing layer
 struct KXFontStruct; // a loaded font of the screen device
 class KXContext;
+struct KXContextColors;
 class KXDockMenuModel;
 class KXImage;
 class KXMenubarModel;
@@ -230,6 +231,9 @@ class KXUIDC
     const KXColor &getwhite() const { return white_pixel; }
     const KXColor &getblack() const { return black_pixel; }
     const KXColor &getbackground() const { return background_pixel; }
+    // The colours a new drawing context answers as its black, white, grey and background: the
+    // standard colours once the device has opened its display, else the contexts' defaults.
+    KXContextColors contextcolors() const;
     KXUIDC &operator=(const KXUIDC &) = delete;
     virtual ~KXUIDC();
 

@@ -4,16 +4,17 @@
 #include "offscreen.h"
 #include "uidc.h"
 
-namespace
+KXContextColors KXUIDC::contextcolors() const
 {
-
-// The device's standard colours as a context answers them.
-KXContextColors devicecolors()
-{
-    return KXG_defaultcolors();
+    if (!display || !opened)
+        return KXG_defaultcolors();
+    KXContextColors c;
+    c.black = black_pixel;
+    c.white = white_pixel;
+    c.gray = gray_pixel;
+    c.background = background_pixel;
+    return c;
 }
-
-} // namespace
 
 drawable *KXUIDC::createpixmap(uint16_t width, uint16_t height, uint16_t depth, bool)
 {
@@ -42,7 +43,7 @@ KXContext *KXUIDC::createcontext(drawable *target, KXBitmap *alpha)
     KXSurface *s = KXG_pixmap_surface(target);
     if (s == nullptr || s->depth != 32)
         return nullptr;
-    KXQuickDrawContext *c = KXQuickDrawContext::create_with_surface(s, false, true, devicecolors());
+    KXQuickDrawContext *c = KXQuickDrawContext::create_with_surface(s, false, true, contextcolors());
     if (c != nullptr)
         c->setexternalalpha(alpha);
     return c;
@@ -53,12 +54,12 @@ KXContext *KXUIDC::createcontext(drawable *target, bool alpha, bool transient)
     KXSurface *s = KXG_pixmap_surface(target);
     if (s == nullptr || s->depth != 32)
         return nullptr;
-    return KXQuickDrawContext::create_with_surface(s, transient, alpha, devicecolors());
+    return KXQuickDrawContext::create_with_surface(s, transient, alpha, contextcolors());
 }
 
 KXContext *KXUIDC::creatememorycontext(uint16_t width, uint16_t height, bool alpha, bool transient)
 {
-    return KXQuickDrawContext::create_with_parameters(width, height, transient, alpha, devicecolors());
+    return KXQuickDrawContext::create_with_parameters(width, height, transient, alpha, contextcolors());
 }
 
 void KXUIDC::freecontext(KXContext *context)

@@ -94,6 +94,14 @@ bool KXUIDC::open()
     background_pixel.red = background_pixel.green = background_pixel.blue = 0xFFFF;
     for (KXColor *c : {&white_pixel, &black_pixel, &gray_pixel, &background_pixel})
         alloccolor(*c, false);
+    // The accent colour: the system's fifth accent colour, else navy.
+    if (const KXColor *accents = getaccentcolors(); accents != nullptr)
+        KXaccentcolor = accents[4];
+    else {
+        KXaccentcolor.red = KXaccentcolor.green = 0;
+        KXaccentcolor.blue = 0x8080;
+    }
+    alloccolor(KXaccentcolor, false);
     resetcursors();
     openIME();
     return true;
