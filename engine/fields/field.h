@@ -203,6 +203,10 @@ class KXField : public KXControl
     // Lays out the paragraphs whose lines are stale (all of them when the text width, the
     // font or the line height changed since the last layout) and sums the content's sizes.
     void layout();
+    // After a change of how the open field is drawn (its scrollbars, lines, grid, tab stops,
+    // style, margins): laid out again (every paragraph when reflow), its scroll offsets kept
+    // within the content, its scrollbars set, and its rectangle redrawn. Nothing while closed.
+    void changedlook(bool reflow);
     uint32_t getcontentheight() const { return contentheight; }
     uint16_t getcontentwidth() const { return contentwidth; }
     uint16_t getlinestep() const { return linestep; }

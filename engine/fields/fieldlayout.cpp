@@ -101,6 +101,21 @@ void KXField::recompute()
     layout();
 }
 
+void KXField::changedlook(bool reflow)
+{
+    if (opened == 0)
+        return;
+    if (reflow)
+        recompute();
+    else
+        layout();
+    // The offsets are brought within the content laid out again; the thumbs follow them.
+    hscroll(0, false);
+    vscroll(0, false);
+    resetscrollbars(true);
+    redrawme(rect, false);
+}
+
 bool KXField::anchorvalid() const
 {
     return anchorpara != nullptr && sumsvalid && laidparas == paras &&

@@ -53,6 +53,7 @@ struct KXFieldProps {
     {
         KXField &f = me(c);
         KXString v = KXP_valueof(c.ep);
+        const uint32_t was = f.flags;
         f.flags &= ~(uint32_t)(F_SHOW_BORDER | F_OPAQUE | F_SHADOW);
         if (v.equalnocase(KXString("scrolling"))) {
             if (!f.getflag(F_FIELD_VSCROLLBAR)) {
@@ -64,6 +65,8 @@ struct KXFieldProps {
                     return ES_ERROR;
             }
             f.flags |= F_SHOW_BORDER | F_OPAQUE;
+            if (f.flags != was)
+                f.changedlook(true);
             return ES_NORMAL;
         }
         delete f.vbar;
@@ -78,6 +81,8 @@ struct KXFieldProps {
             f.flags |= F_OPAQUE;
         else
             f.flags |= F_SHOW_BORDER | F_OPAQUE;
+        if (f.flags != was)
+            f.changedlook(true);
         return ES_NORMAL;
     }
 
@@ -140,8 +145,10 @@ struct KXFieldProps {
         if (!toboolean(KXP_valueof(c.ep), on))
             return ES_ERROR;
         int16_t m = on ? KXField::widemargin : KXField::narrowmargin;
-        if (f.leftmargin != m)
+        if (f.leftmargin != m) {
             f.setmargins(m, m, m, m);
+            f.changedlook(false);
+        }
         return ES_NORMAL;
     }
 
@@ -167,6 +174,7 @@ struct KXFieldProps {
             start = end + 1;
         }
         me(c).settabstops(stops);
+        me(c).changedlook(true);
         return ES_NORMAL;
     }
 
@@ -249,6 +257,22 @@ struct KXFieldProps {
         return ES_NORMAL;
     }
 
+    // A row whose change redraws the open field (laid out again first when reflow).
+    static constexpr KXPropRow shown(KXPropRow row, bool reflow = false)
+    {
+        row.changed = reflow ? KXP_then<&KXField::changedlook, true> : KXP_then<&KXField::changedlook, false>;
+        row.options |= PO_CHANGED;
+        return row;
+    }
+
+    // vGrid brings dontWrap (which it then keeps); a change redraws the open field.
+    static constexpr KXPropRow vgridrow()
+    {
+        KXPropRow row = KXP_flagbrings("vgrid", P_VGRID, F_VGRID, F_DONT_WRAP, EE_OBJECT_NAB, PO_CHANGED);
+        row.changed = KXP_hooks<KXP_bringflags, KXP_then<&KXField::changedlook, false>>;
+        return row;
+    }
+
     static const KXPropTable &table();
 };
 
@@ -264,20 +288,20 @@ const KXPropTable &KXFieldProps::table()
         KXP_flagrow("dontsearch", P_DONTSEARCH, PK_FLAG, F_FIELD_DONT_SEARCH, EE_OBJECT_NAB),
         // A list field or one with vGrid keeps dontWrap set.
         KXP_flagkeptby("dontwrap", P_DONTWRAP, F_DONT_WRAP, F_LIST_BEHAVIOR | F_VGRID, EE_OBJECT_NAB),
-        KXP_flagrow("fixedlineheight", P_FIXEDLINEHEIGHT, PK_FLAG, F_FIXED_HEIGHT, EE_OBJECT_NAB),
+        shown(KXP_flagrow("fixedlineheight", P_FIXEDLINEHEIGHT, PK_FLAG, F_FIXED_HEIGHT, EE_OBJECT_NAB)),
         KXP_rules("widemargins", P_WIDEMARGINS, get_widemargins, set_widemargins),
         KXP_member<&KXField::firstindent>("firstindent", P_FIRSTINDENT, EE_OBJECT_MARGINNAN),
         KXP_flagrow("locktext", P_LOCKTEXT, PK_FLAG, F_LOCK_TEXT, EE_OBJECT_NAB, newfocus),
         KXP_flagrow("traversalon", P_TRAVERSALON, PK_FLAG, F_TRAVERSAL_ON, EE_OBJECT_NAB, newfocus),
         KXP_flagrow("sharedtext", P_SHAREDTEXT, PK_FLAG, F_FIELD_SHARED_TEXT, EE_OBJECT_NAB, newsharing, PO_CHANGED),
-        KXP_flagrow("showlines", P_SHOWLINES, PK_FLAG, F_SHOW_LINES, EE_OBJECT_NAB),
+        shown(KXP_flagrow("showlines", P_SHOWLINES, PK_FLAG, F_SHOW_LINES, EE_OBJECT_NAB)),
         KXP_result<&KXField::getformattedwidth>("formattedwidth", P_FORMATTEDWIDTH),
         KXP_result<&KXField::getformattedheight>("formattedheight", P_FORMATTEDHEIGHT),
         KXP_memberrules<&KXField::scrollx>("hscroll", P_HSCROLL, set_scroll, 0, PO_SIGNED),
         KXP_memberrules<&KXField::scrolly>("vscroll", P_VSCROLL, set_scroll, 0, PO_SIGNED),
-        KXP_flag("hscrollbar", P_HSCROLLBAR, PK_FLAG, F_FIELD_HSCROLLBAR, 0, set_scroll),
-        KXP_flag("vscrollbar", P_VSCROLLBAR, PK_FLAG, F_FIELD_VSCROLLBAR, 0, set_scroll),
-        KXP_result<&KXField::getsbwidth>("scrollbarwidth", P_SCROLLBARWIDTH, set_scroll),
+        shown(KXP_flag("hscrollbar", P_HSCROLLBAR, PK_FLAG, F_FIELD_HSCROLLBAR, 0, set_scroll)),
+        shown(KXP_flag("vscrollbar", P_VSCROLLBAR, PK_FLAG, F_FIELD_VSCROLLBAR, 0, set_scroll)),
+        shown(KXP_result<&KXField::getsbwidth>("scrollbarwidth", P_SCROLLBARWIDTH, set_scroll)),
         // A field that becomes a list is also locked and does not wrap.
         KXP_flagbrings("listbehavior", P_LISTBEHAVIOR, F_LIST_BEHAVIOR, F_LOCK_TEXT | F_DONT_WRAP, EE_OBJECT_NAB,
                        PO_CHANGED),
@@ -292,10 +316,10 @@ const KXPropTable &KXFieldProps::table()
         KXP_rules("hilitedlines", P_HILITEDLINES, get_hilitedlines, set_hilitedlines),
         KXP_list<&KXField::tabstops>("tabstops", P_TABSTOPS, set_tabstops, EE_FIELD_TABSNAN),
         KXP_flagrow("togglehilites", P_TOGGLEHILITES, PK_FLAG, F_TOGGLE_HILITES, EE_OBJECT_NAB),
-        KXP_flagrow("threedhilite", P_THREEDHILITE, PK_FLAG, F_3D_HILITE, EE_OBJECT_NAB),
-        KXP_flagrow("hgrid", P_HGRID, PK_FLAG, F_HGRID, EE_OBJECT_NAB),
+        shown(KXP_flagrow("threedhilite", P_THREEDHILITE, PK_FLAG, F_3D_HILITE, EE_OBJECT_NAB)),
+        shown(KXP_flagrow("hgrid", P_HGRID, PK_FLAG, F_HGRID, EE_OBJECT_NAB)),
         // Setting vGrid also sets dontWrap.
-        KXP_flagbrings("vgrid", P_VGRID, F_VGRID, F_DONT_WRAP, EE_OBJECT_NAB),
+        vgridrow(),
         KXP_result<&KXField::getpageheights>("pageheights", P_PAGEHEIGHTS),
     };
     // clang-format on

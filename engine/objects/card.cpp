@@ -143,7 +143,7 @@ bool KXCard::visit(KXVisitStyle style, KXObjectVisitor *visitor)
     return true;
 }
 
-KXObjptr *KXCard::newcontrol(KXControl *control, bool)
+KXObjptr *KXCard::newcontrol(KXControl *control, bool redraw)
 {
     if (opened != 0) {
         control->setparent(this);
@@ -156,7 +156,10 @@ KXObjptr *KXCard::newcontrol(KXControl *control, bool)
     p->appendto(objptrs);
     if (entryidsvalid)
         entryids.emplace(p->getid(), p);
-    // Without a window there is nothing to redraw.
+    // The new control on the top layer shows at once (an animated image starts with its first
+    // drawing); what it covers is its rectangle.
+    if (redraw && opened != 0)
+        control->redrawme(control->getrect(), false);
     return p;
 }
 

@@ -193,6 +193,12 @@ struct KXGroupProps {
         row.changed = KXP_then<&KXGroup::boundcontrols>;
         return row;
     }
+    // A scrollbar set on or off, or its width, shows at once.
+    static constexpr KXPropRow barrow(KXPropRow row)
+    {
+        row.changed = KXP_hooks<KXP_then<&KXGroup::boundcontrols>, KXP_redrawn>;
+        return row;
+    }
 
     static const KXPropTable &table();
 };
@@ -209,8 +215,8 @@ const KXPropTable &KXGroupProps::table()
         KXP_after("textsize", P_TEXTSIZE, newminrect),
         KXP_after("textheight", P_TEXTHEIGHT, after_textheight),
         // disabled and enabled: a change reaches every child and the scrollbars.
-        KXP_after("disabled", P_DISABLED, KXP_then<&KXGroup::setchildprops>, PO_CHANGED),
-        KXP_after("enabled", P_ENABLED, KXP_then<&KXGroup::setchildprops>, PO_CHANGED),
+        KXP_after("disabled", P_DISABLED, KXP_hooks<KXP_then<&KXGroup::setchildprops>, KXP_redrawn>, PO_CHANGED),
+        KXP_after("enabled", P_ENABLED, KXP_hooks<KXP_then<&KXGroup::setchildprops>, KXP_redrawn>, PO_CHANGED),
         KXP_flag("cantdelete", P_CANTDELETE, PK_FLAG, F_GROUP_CANT_DELETE, EE_OBJECT_NAB),
         KXP_rules("cardnames", P_CARDNAMES, get_cardnames, nullptr),
         KXP_flag("tabgroupbehavior", P_TABGROUPBEHAVIOR, PK_FLAG, F_TAB_GROUP_BEHAVIOR, EE_OBJECT_NAB),
@@ -223,7 +229,8 @@ const KXPropTable &KXGroupProps::table()
         KXP_rules("backsize", P_BACKSIZE, get_backsize, set_backsize, EE_GROUP_BADBACKSIZE),
         KXP_flag("backgroundbehavior", P_BACKGROUNDBEHAVIOR, PK_NOTFLAG, F_GROUP_ONLY, EE_OBJECT_NAB),
         KXP_rules("boundingrect", P_BOUNDINGRECT, get_boundingrect, set_boundingrect, EE_OBJECT_NAR),
-        KXP_flagrow("showname", P_SHOWNAME, PK_FLAG, F_SHOW_NAME, EE_OBJECT_NAB, newminrect, PO_CHANGED),
+        KXP_flagrow("showname", P_SHOWNAME, PK_FLAG, F_SHOW_NAME, EE_OBJECT_NAB, KXP_hooks<newminrect, KXP_redrawn>,
+                    PO_CHANGED),
         KXP_after("margins", P_MARGINS, after_margins),
         KXP_after("leftmargin", P_LEFTMARGIN, after_margins),
         KXP_after("rightmargin", P_RIGHTMARGIN, after_margins),
@@ -238,9 +245,9 @@ const KXPropTable &KXGroupProps::table()
         KXP_formattedrect<&KXGroup::minrect>("formattedrect", P_FORMATTEDRECT),
         scrollrow(KXP_memberrules<&KXGroup::scrollx>("hscroll", P_HSCROLL, set_scroll, 0, PO_SIGNED)),
         scrollrow(KXP_memberrules<&KXGroup::scrolly>("vscroll", P_VSCROLL, set_scroll, 0, PO_SIGNED)),
-        scrollrow(KXP_flag("hscrollbar", P_HSCROLLBAR, PK_FLAG, F_HSCROLLBAR, 0, set_scroll)),
-        scrollrow(KXP_flag("vscrollbar", P_VSCROLLBAR, PK_FLAG, F_VSCROLLBAR, 0, set_scroll)),
-        scrollrow(KXP_result<&KXGroup::getscrollbarwidth>("scrollbarwidth", P_SCROLLBARWIDTH, set_scroll)),
+        barrow(KXP_flag("hscrollbar", P_HSCROLLBAR, PK_FLAG, F_HSCROLLBAR, 0, set_scroll)),
+        barrow(KXP_flag("vscrollbar", P_VSCROLLBAR, PK_FLAG, F_VSCROLLBAR, 0, set_scroll)),
+        barrow(KXP_result<&KXGroup::getscrollbarwidth>("scrollbarwidth", P_SCROLLBARWIDTH, set_scroll)),
     };
     // clang-format on
     static const KXPropTable table(rows, &KXControl::controlproperties());

@@ -8,7 +8,7 @@
 // KXControl::setsbprop over the kind's scroll offsets (X, Y), scrollbar width (W) and
 // horizontal and vertical scrollbars (H, V). A scroll answers with the status of its
 // "scrollbarDrag" message; only an error fails the set. The row's hook runs after every other
-// set.
+// set, told whether a scrollbar came, went or changed its width (PO_CHANGED: only then).
 template <auto X, auto Y, auto W, auto H, auto V> Exec_stat KXP_setscrollprop(KXPropCall &call)
 {
     using Kind = typename KXPropMemberOf<decltype(X)>::Kind;
@@ -16,5 +16,5 @@ template <auto X, auto Y, auto W, auto H, auto V> Exec_stat KXP_setscrollprop(KX
     bool dirty = false;
     if (k.setsbprop(call.which, call.ep, k.*X, k.*Y, k.*W, k.*H, k.*V, dirty) == ES_ERROR)
         return ES_ERROR;
-    return KXP_done(call, true);
+    return KXP_done(call, dirty);
 }
