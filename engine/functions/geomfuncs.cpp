@@ -46,42 +46,6 @@ bool evalpoint(KXExpression *exp, KXExecPoint &ep, int16_t &x, int16_t &y, bool 
     return KXU_stoi2x2(ep.getsvalue(), x, y);
 }
 
-// How far the stack's card is scrolled up to hide its menu-bar group: the bottom edge of the
-// group named by the menubar property on the current card when it is open and visible; 0 while
-// the menus are edited, without a menu bar or without that group.
-int32_t menubarscroll(KXStack *stack)
-{
-    if (stack->getstate(CS_EDIT_MENUS))
-        return 0;
-    KXExecPoint ep(stack);
-    if (stack->getprop(0, P_MENUBAR, ep, KXString("", 0), false) != ES_NORMAL || ep.getformat() == VF_ARRAY)
-        return 0;
-    const KXString name = ep.getsvalue();
-    KXCard *card = stack->getcurcard();
-    if (name.length == 0 || card == nullptr || card->getobjptrs() == nullptr)
-        return 0;
-    // The group by name, or by number among the card's groups.
-    uint32_t number = 0;
-    bool bynumber = KXU_stoui4(name, number) && number != 0;
-    KXControl *group = nullptr;
-    KXObjptr *first = card->getobjptrs();
-    KXObjptr *p = first;
-    do {
-        KXControl *c = p->getref();
-        if (c != nullptr && c->gettype() == CT_GROUP) {
-            if (bynumber ? --number == 0 : c->findname(CT_GROUP, name) == c) {
-                group = c;
-                break;
-            }
-        }
-        p = p->next();
-    } while (p != first && p != nullptr);
-    if (group == nullptr || group->getopened() == 0 || !group->getflag(F_VISIBLE))
-        return 0;
-    const KXRectangle &r = group->getrect();
-    return int32_t(r.y) + r.height;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -201,7 +165,7 @@ Exec_stat KXLocation::eval(KXExecPoint &ep)
         const KXRectangle &r = KXdefaultstackptr->getrect();
         left = r.x;
         top = r.y;
-        scroll = menubarscroll(KXdefaultstackptr);
+        scroll = KXdefaultstackptr->getscroll();
     }
     int32_t rx, ry;
     if (global) {

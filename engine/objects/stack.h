@@ -434,10 +434,9 @@ class KXStack : public KXObject
     uint16_t getmaxheight() const { return maxheight; }
     uint32_t getbackgroundid() const { return backgroundid; }
     const char *getkey() const { return key; }
-    // How far the card is scrolled up to hide the menu-bar group: the bottom edge of the group
-    // the menubar property names on the current card when it is open and visible; 0 while the
-    // menus are edited, without a menu bar or without that group.
-    uint16_t getscroll();
+    // How far the card is scrolled up to hide the menu-bar group: always 0, the group stays
+    // visible inside the window. Window coordinates, redraws and the stored rectangle use it.
+    uint16_t getscroll() const;
     // The stack's own link attributes, else the process-wide ones.
     const KXLinkatts *getlinkatts() const { return linkatts != nullptr ? linkatts : &KXlinkatts; }
     // The key of a password with a salt (a new[] text of eight letters), made by the stack

@@ -119,27 +119,6 @@ bool isversionbelow(const char *version, const char *than)
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-// How far the card is scrolled up to hide an in-window menu bar: the bottom of the open, visible
-// menubar group of the current card.
-static uint16_t menubarscroll(KXStack *stack, const char *menubar, KXCard *card)
-{
-    if (menubar == nullptr || card == nullptr || stack->getstate(CS_EDIT_MENUS))
-        return 0;
-    KXString name(menubar);
-    for (KXObjptr *p : KXRing(card->getobjptrs())) {
-        KXControl *c = p->getref();
-        if (c == nullptr || c->gettype() != CT_GROUP || c->getname() == nullptr)
-            continue;
-        if (!KXString(c->getname()).equalnocase(name))
-            continue;
-        if (c->getopened() == 0 || !c->getflag(F_VISIBLE))
-            return 0;
-        int32_t bottom = c->getrect().y + c->getrect().height;
-        return bottom > 0 ? uint16_t(bottom) : 0;
-    }
-    return 0;
-}
-
 char *KXStack::passwordkey(const char *password, const char *salt)
 {
     return KXX_pass(password, salt);
@@ -149,7 +128,7 @@ IO_stat KXStack::save(IO_header *stream, uint32_t partid, bool extended)
 {
     stopedit();
     char *entrykey = KXencryptstring;
-    uint16_t scroll = menubarscroll(this, menubar, curcard);
+    uint16_t scroll = getscroll();
     setflag(linkatts != nullptr, F_LINK_ATTS);
 
     // The stack's own fields as the record stores them, for the object record only.

@@ -562,29 +562,11 @@ void KXStack::menukdown(const char *string, uint32_t key, std::string &text, uin
     curcard->kunfocus();
 }
 
-uint16_t KXStack::getscroll()
+uint16_t KXStack::getscroll() const
 {
-    if (getstate(CS_EDIT_MENUS) || menubar == nullptr || *menubar == '\0' || curcard == nullptr ||
-        curcard->getobjptrs() == nullptr)
-        return 0;
-    // The group by name, or by number among the card's groups.
-    KXString name(menubar);
-    uint32_t number = 0;
-    bool bynumber = KXU_stoui4(name, number) && number != 0;
-    KXControl *group = nullptr;
-    for (KXObjptr *p : KXRing(curcard->getobjptrs())) {
-        KXControl *c = p->getref();
-        if (c != nullptr && c->gettype() == CT_GROUP &&
-            (bynumber ? --number == 0 : c->findname(CT_GROUP, name) == c)) {
-            group = c;
-            break;
-        }
-    }
-    if (group == nullptr || group->getopened() == 0 || !group->getflag(F_VISIBLE))
-        return 0;
-    const KXRectangle &r = group->getrect();
-    int32_t bottom = int32_t(r.y) + r.height;
-    return bottom > 0 ? uint16_t(bottom) : 0;
+    // There is no global menu bar here: a stack's menubar group stays visible inside its window
+    // as ordinary pulldown buttons, so nothing scrolls the card to hide it.
+    return 0;
 }
 
 KXRectangle KXU_recttoroot(KXStack *stack, const KXRectangle &r)

@@ -1,6 +1,6 @@
 // The geometry functions against an object tree in memory: intersect and within on controls
 // (edges that only touch, hidden controls, showInvisibles), and globalLoc and localLoc with the
-// default stack's window position and its menu-bar scroll.
+// default stack's window position, a menu-bar group that stays in the window included.
 
 #include "chunk.h"
 #include "expression.h"
@@ -144,7 +144,7 @@ TEST_F(GeometryFunctionsTest, GlobalAndLocalLocation)
     EXPECT_EQ(value("localLoc(\"1,2,3\")"), "error 290");
 }
 
-TEST_F(GeometryFunctionsTest, MenuBarGroupScrollsTheCard)
+TEST_F(GeometryFunctionsTest, MenuBarGroupLeavesTheCardUnscrolled)
 {
     KXRectangle r;
     KXU_set_rect(r, 100, 50, 300, 200);
@@ -158,20 +158,14 @@ TEST_F(GeometryFunctionsTest, MenuBarGroupScrollsTheCard)
     // An empty group takes the rectangle it is given (opening made it margin-sized).
     KXU_set_rect(r, 0, 0, 300, 22);
     bar->setrect(r);
-    // Without the menubar property the group is an ordinary group.
     EXPECT_EQ(value("globalLoc(\"10,30\")"), "110,80");
+    // The menu-bar group is shown inside the window, where the card's points are.
     KXExecPoint ep(stack);
     ep.copysvalue("mb", 2);
     ASSERT_EQ(stack->setprop(0, P_MENUBAR, ep, KXString("", 0), KXString("", 0), false), ES_NORMAL);
-    EXPECT_EQ(value("globalLoc(\"10,30\")"), "110,58");
-    EXPECT_EQ(value("localLoc(\"110,58\")"), "10,30");
-    // A hidden group hides nothing; nor does one while the menus are edited.
-    bar->setflag(false, F_VISIBLE);
     EXPECT_EQ(value("globalLoc(\"10,30\")"), "110,80");
-    bar->setflag(true, F_VISIBLE);
-    stack->setstate(true, CS_EDIT_MENUS);
-    EXPECT_EQ(value("globalLoc(\"10,30\")"), "110,80");
-    stack->setstate(false, CS_EDIT_MENUS);
+    EXPECT_EQ(value("localLoc(\"110,80\")"), "10,30");
+    EXPECT_EQ(value("globalLoc(\"0,0\")"), "100,50");
     bar->close();
 }
 

@@ -425,7 +425,7 @@ TEST_F(StackTest, UpAndDownGoThroughTheRecentCards)
     KXrecent = nullptr;
 }
 
-TEST_F(StackTest, RectToRootAddsTheWindowPlaceLessTheMenuBarScroll)
+TEST_F(StackTest, RectToRootAddsTheWindowPlace)
 {
     KXStack *s = newstack("S");
     s->setrect(KXRectangle{100, 50, 400, 300});
@@ -434,17 +434,15 @@ TEST_F(StackTest, RectToRootAddsTheWindowPlaceLessTheMenuBarScroll)
     EXPECT_EQ(r.y, 70);
     EXPECT_EQ(r.width, 30);
     EXPECT_EQ(r.height, 40);
-    // A shown menu-bar group of the current card scrolls the card up by its bottom edge.
+    // A shown menu-bar group stays inside the window: nothing scrolls the card to hide it.
     KXCard *c = newcard(s, "c");
     KXGroup *bar = newgroup(s, c, "Bar", true);
     s->setcard(c);
     s->open();
     bar->setrect(KXRectangle{0, 0, 400, 24});
     EXPECT_EQ(set(s, P_MENUBAR, "Bar"), ES_NORMAL);
-    EXPECT_EQ(s->getscroll(), 24);
-    EXPECT_EQ(KXU_recttoroot(s, KXRectangle{10, 20, 30, 40}).y, 46);
-    s->setstate(true, CS_EDIT_MENUS);
     EXPECT_EQ(s->getscroll(), 0);
+    EXPECT_EQ(KXU_recttoroot(s, KXRectangle{10, 20, 30, 40}).y, 70);
     s->close();
 }
 
