@@ -292,9 +292,10 @@ bool KXUIDC::dispatchevent(const KXPlatformEvent &ev, bool dispatch, bool &abort
             return false;
         // The window hooks send the wheel's key to the control under the pointer (else its
         // card), not to the keyboard focus: up and down turn the vertical axis, left and right
-        // the horizontal one.
+        // the horizontal one. A delta of 0 or more is up or left: the keys that scroll a field
+        // up and left.
         setmods(ev.modifiers);
-        static const int32_t deltas[] = {1, -1, -1, 1};
+        static const int32_t deltas[] = {1, -1, 1, -1};
         KXWindowEvent we = {};
         we.eventclass = 0x6D6F7573; // 'mous'
         we.kind = 10;

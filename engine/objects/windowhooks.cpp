@@ -5,6 +5,7 @@
 #include "card.h"
 #include "control.h"
 #include "dispatch.h"
+#include "group.h"
 #include "messagenames.h"
 #include "objptr.h"
 #include "stack.h"
@@ -76,6 +77,9 @@ int32_t wheel(const KXWindowEvent &event)
     KXObject *target = card;
     if (card->getmfocusedptr() != nullptr && card->getmfocusedptr()->getref() != nullptr)
         target = card->getmfocusedptr()->getref();
+    // Inside a group the control under the mouse is the group's child under it, at any depth.
+    while (target->gettype() == CT_GROUP && static_cast<KXGroup *>(target)->getmfocused() != nullptr)
+        target = static_cast<KXGroup *>(target)->getmfocused();
     uint32_t key;
     if (event.wheelaxis == 1)
         key = WHEEL_VERTICAL_KEY;

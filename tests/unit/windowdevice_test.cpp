@@ -7,8 +7,10 @@
 #include "button.h"
 #include "devicehooks.h"
 #include "dispatch.h"
+#include "field.h"
 #include "globalprops.h"
 #include "globalsettings.h"
+#include "group.h"
 #include "image.h"
 #include "objectglobals.h"
 #include "osservices.h"
@@ -833,11 +835,11 @@ TEST_F(WindowDeviceTest, TheWheelGoesToTheControlUnderThePointer)
     post(KXEV_OS, 60, 30, 900);
     turn();
     main->calls.clear();
-    // Up, down, left and right.
+    // Up, down, left and right: the keys that scroll a field up, down, left and right.
     for (uint32_t m = 0; m < 4; m++)
         wheel(m);
     turn();
-    EXPECT_EQ(buttons[0]->keys, (std::vector<uint32_t>{0xFF1D, 0xFF1C, 0xFF1E, 0xFF1F}));
+    EXPECT_EQ(buttons[0]->keys, (std::vector<uint32_t>{0xFF1D, 0xFF1C, 0xFF1F, 0xFF1E}));
     EXPECT_TRUE(buttons[1]->keys.empty());
     EXPECT_EQ(main->log().find("kdown"), std::string::npos) << main->log();
     // The pointer moves onto the second button: the wheel follows it.
@@ -846,6 +848,66 @@ TEST_F(WindowDeviceTest, TheWheelGoesToTheControlUnderThePointer)
     turn();
     EXPECT_EQ(buttons[0]->keys.size(), 4u);
     EXPECT_EQ(buttons[1]->keys, (std::vector<uint32_t>{0xFF1C}));
+    main->calls.clear();
+}
+
+TEST_F(WindowDeviceTest, TheWheelScrollsAFieldInsideAGroup)
+{
+    // A background group holding a field of long unwrapped lines, wider and taller than the
+    // field: the field under the pointer is the control the wheel turns, not the group.
+    KXCard *card = main->getcurcard();
+    card->resize(300, 250);
+    KXGroup *group = new KXGroup;
+    group->setflag(true, F_VISIBLE);
+    main->appendcontrol(group);
+    card->newcontrol(group, false);
+    KXField *field = new KXField;
+    field->setflag(true, F_VISIBLE);
+    field->setflag(true, F_DONT_WRAP);
+    field->setfontindex(main->loadfont("DejaVu Sans", 12, 0x55));
+    field->setflag(true, F_FONT);
+    field->setid(main->newid());
+    group->appendcontrol(field);
+    group->open();
+    field->setrect({20, 20, 200, 150});
+    group->setrect({20, 20, 200, 150});
+    std::string lines;
+    for (int i = 1; i <= 40; i++)
+        lines += "line " + std::to_string(i) + std::string(60, 'x') + "\n";
+    field->settext(0, KXString(lines.c_str()), false);
+    field->recompute();
+    ASSERT_EQ(field->getscrolly(), 0);
+    ASSERT_EQ(field->getscrollx(), 0);
+
+    auto turn = [this]() {
+        for (int i = 0; i < 20 && !memory()->events.empty(); i++)
+            KXeventloop->wait(0.0, true, false);
+    };
+    auto wheel = [this](uint32_t message) {
+        KXPlatformEvent e;
+        e.what = KXEV_WHEEL;
+        e.window = KXWindowDevice::id(mainwindow);
+        e.message = message;
+        memory()->post(e);
+    };
+    post(KXEV_OS, 80, 80, 900);
+    turn();
+    // Down scrolls the text up (vScroll grows), up brings it back.
+    wheel(1);
+    turn();
+    int32_t down = field->getscrolly();
+    EXPECT_GT(down, 0);
+    wheel(0);
+    turn();
+    EXPECT_EQ(field->getscrolly(), 0);
+    // Right shows more of the lines' ends (hScroll grows), left brings them back.
+    wheel(3);
+    turn();
+    EXPECT_GT(field->getscrollx(), 0);
+    EXPECT_EQ(field->getscrolly(), 0);
+    wheel(2);
+    turn();
+    EXPECT_EQ(field->getscrollx(), 0);
     main->calls.clear();
 }
 

@@ -4,8 +4,8 @@
 # reaches the card's keyDown handler and on into the focused field, also after client messages
 # of garbage, a new work area sends desktopChanged, closing the window sends closeStack, and the
 # engine ends with a message when the server goes away; snapshots of the window and of the screen
-# give the card's and the backdrop's colours. Skips with a message where no X server can be
-# started.
+# give the card's and the backdrop's colours, the wheel (buttons 4 to 7) scrolls a field inside a
+# group. Skips with a message where no X server can be started.
 # Usage: tests/x11/smoke.sh KINETRIX [X11_CLOSEWINDOW [X11_GRABWINDOW]]
 set -u
 bin=$1
@@ -221,6 +221,58 @@ fi
 ended
 check "a huge window: the engine ran on" "shown alive" "$(tr '\n' ' ' <"$tmp/huge.log" 2>/dev/null | sed 's/ $//')"
 check "exit code after a huge window" "0" "$code"
+[ -n "$epid" ] && kill "$epid" 2>/dev/null && wait "$epid" 2>/dev/null
+epid=""
+
+# The mouse wheel over a field inside a group (the window at 100,100, the field at 20,20 to
+# 220,170 in it): buttons 5 and 4 scroll its text down and back up, 7 and 6 its long lines right
+# and back left, while fields elsewhere in and out of the group had the keyboard focus. After each
+# turn the script notes whether vScroll and hScroll are above 0.
+cat >"$tmp/wheel.kxs" <<'SCRIPT'
+on startUp
+  create stack "Wheel Test"
+  set the defaultStack to "Wheel Test"
+  set the rect of stack "Wheel Test" to 100,100,400,300
+  create group "G"
+  create field "A" in group "G"
+  set the rect of field "A" to 240,60,290,90
+  create field "F" in group "G"
+  set the dontWrap of field "F" to true
+  set the rect of field "F" to 20,20,220,170
+  repeat with i = 1 to 40
+    put "line" && i && "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx" & return after tText
+  end repeat
+  put tText into field "F"
+  create field "Other"
+  set the rect of field "Other" to 240,20,290,50
+  go stack "Wheel Test"
+  focus on field "Other"
+  repeat with i = 1 to 4
+    put "ready" && i & return after url ("file:" & $TMPDIR & "/wheel.log")
+    wait until there is a file ($TMPDIR & "/wheel." & i) with messages
+    put "turn" && i && (the vScroll of field "F" > 0) && (the hScroll of field "F" > 0) & return \
+        after url ("file:" & $TMPDIR & "/wheel.log")
+  end repeat
+  quit
+end startUp
+SCRIPT
+KX_DEVICE=x11 TMPDIR="$tmp" "$bin" "$tmp/wheel.kxs" >"$tmp/out" 2>"$tmp/err" &
+epid=$!
+step=1
+for b in 5 4 7 6; do
+  for _ in $(seq 1 100); do
+    grep -qx "ready $step" "$tmp/wheel.log" 2>/dev/null && break
+    sleep 0.1
+  done
+  xdotool mousemove 200 180
+  xdotool click "$b"
+  sleep 0.3
+  touch "$tmp/wheel.$step"
+  step=$((step + 1))
+done
+ended
+check "the wheel scrolls a field in a group" "turn 1 true false turn 2 false false turn 3 false true turn 4 false false" \
+  "$(grep '^turn' "$tmp/wheel.log" 2>/dev/null | tr '\n' ' ' | sed 's/ $//')"
 [ -n "$epid" ] && kill "$epid" 2>/dev/null && wait "$epid" 2>/dev/null
 epid=""
 
