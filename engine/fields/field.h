@@ -125,6 +125,14 @@ class KXField : public KXControl
     // end), as many as hold at least atleast bytes with their line ends, into ep. True when
     // that is the whole text.
     bool gettextpart(uint32_t cardid, bool fromend, uint32_t atleast, KXExecPoint &ep);
+    // The whole text of the card, joined once and kept by the field until a paragraph anywhere
+    // changes, so that a script reading a field's chunks one after another does not join the
+    // text again for each. stamp identifies the state read (a number no variable value has had):
+    // positions found in the text may be remembered under it. The text stays valid until the
+    // next change of any paragraph or the next call; copy what is kept beyond that.
+    KXString getheldtext(uint32_t cardid, uint64_t &stamp);
+    // Whether the field keeps the card's text joined as it is now.
+    bool holdstext(uint32_t cardid);
     // The length of the card's text.
     int32_t gettextlength(uint32_t cardid);
     // The number of lines of the card's text (split at line feeds): 0 for an empty text, and a
@@ -303,6 +311,13 @@ class KXField : public KXControl
     KXParagraph *linecountring = nullptr;
     uint64_t linecountstructure = 0;
     uint64_t linecountedits = 0;
+    // The text getheldtext joined, the ring it was joined from, the paragraph changes then and
+    // its stamp (0: none held).
+    std::string heldtext;
+    KXParagraph *heldring = nullptr;
+    uint64_t heldstructure = 0;
+    uint64_t heldedits = 0;
+    uint64_t heldstamp = 0;
     // The ring whose paragraphs were last all given this field as their parent, and the count of
     // paragraph changes then: while it is the same, none of them can have another parent.
     KXParagraph *parentedring = nullptr;

@@ -10,6 +10,7 @@
 #include "paragraph.h"
 #include "stack.h"
 #include "undolist.h"
+#include "variable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -597,6 +598,42 @@ int64_t KXField::getlinecount(uint32_t cardid)
     linecountedits = c.edits;
     closetext(cardid, ring, false);
     return lines;
+}
+
+bool KXField::holdstext(uint32_t cardid)
+{
+    if (heldstamp == 0)
+        return false;
+    const KXParagraphChanges &c = KXparagraphchanges;
+    KXParagraph *ring = opentext(cardid);
+    bool held = ring == heldring && heldstructure == c.structure && heldedits == c.edits;
+    closetext(cardid, ring, false);
+    return held;
+}
+
+KXString KXField::getheldtext(uint32_t cardid, uint64_t &stamp)
+{
+    if (!holdstext(cardid)) {
+        KXParagraph *ring = opentext(cardid);
+        const KXParagraphChanges &c = KXparagraphchanges;
+        uint64_t size = 0;
+        for (KXParagraph *p : KXRing(ring))
+            size += uint64_t(p->gettextsize()) + 1;
+        heldtext.clear();
+        heldtext.reserve(size);
+        for (KXParagraph *p : KXRing(ring)) {
+            if (p != ring)
+                heldtext.push_back('\n');
+            heldtext.append(p->gettext(), p->gettextsize());
+        }
+        heldring = ring;
+        heldstructure = c.structure;
+        heldedits = c.edits;
+        heldstamp = KXVariableValue::takestamps(1);
+        closetext(cardid, ring, false);
+    }
+    stamp = heldstamp;
+    return KXString(heldtext.data(), uint32_t(heldtext.size()));
 }
 
 int32_t KXField::gettextlength(uint32_t cardid)

@@ -103,6 +103,10 @@ bool charsonly(const Bounds *b)
            b[B_WORD].ref == nullptr && b[B_TOKEN].ref == nullptr;
 }
 
+// The most of a field's text read in part for a chunk near its start or end; a chunk further in
+// is read from the text the field keeps joined (KXField::getheldtext).
+const uint64_t HELD_TEXT_AFTER = 1024;
+
 // The number of chunks a part of a field's text must hold for the chunk of b to lie in it as
 // it lies in the whole text, with the kind of chunk counted and whether the part ends the text:
 // the outermost component counts words, items or tokens from the start, or lines (of line
@@ -140,8 +144,10 @@ int64_t partchunks(const Bounds *b, KXExecPoint &ep, int &kind, bool &fromend)
 // Reads into cep the whole paragraphs of the field's text that the chunk of b lies in, from the
 // start or up to the end, taking more of them until they hold the chunk after it (or before
 // it, from the end): the chunk is then marked in them as in the whole text. offset, when
-// asked, gets their start. False (cep unchanged) when the chunk needs the whole text.
-bool readtextpart(const Bounds *b, KXExecPoint &cep, KXField *fptr, uint32_t parid, int32_t *offset)
+// asked, gets their start. False when the chunk needs the whole text, or (cep then changed)
+// more than limit bytes of it.
+bool readtextpart(const Bounds *b, KXExecPoint &cep, KXField *fptr, uint32_t parid, int32_t *offset,
+                  uint64_t limit = UINT64_MAX)
 {
     int kind;
     bool fromend;
@@ -149,6 +155,8 @@ bool readtextpart(const Bounds *b, KXExecPoint &cep, KXField *fptr, uint32_t par
     if (need <= 0)
         return false;
     for (uint64_t bytes = 256;; bytes *= 4) {
+        if (bytes > limit)
+            return false;
         bool whole = fptr->gettextpart(parid, fromend, uint32_t(std::min<uint64_t>(bytes, UINT32_MAX)), cep);
         if (offset != nullptr)
             *offset = 0;
@@ -295,6 +303,7 @@ Exec_stat KXChunk::evaluate(KXExecPoint &ep)
     uint16_t boundscode = 0;
     int badkind = evalallbounds_quiet(this, ep, b, boundscode);
     const KXVariableValue *held = nullptr; // the variable value whose text is read, if any
+    uint64_t fieldstamp = 0;               // the stamp of a field's kept text that is read, if any
 
     if (source != nullptr && url == nullptr && !hasobjectpart()) {
         if (desttype == CD_OWNER) {
@@ -363,8 +372,15 @@ Exec_stat KXChunk::evaluate(KXExecPoint &ep)
                         b[B_LINE].last -= before;
                 } else
                     fptr->gettext(parid, ep);
-            } else if (badkind != B_COUNT || !readtextpart(b, ep, fptr, parid, nullptr))
+            } else if (badkind != B_COUNT || !hastextpart()) {
                 fptr->gettext(parid, ep);
+            } else if (fptr->holdstext(parid) ||
+                       !readtextpart(b, ep, fptr, parid, nullptr, HELD_TEXT_AFTER)) {
+                // A chunk beyond the first few kilobytes, or of a text the field still keeps
+                // joined, is read from that text under its stamp: a loop reading chunk after
+                // chunk then neither joins the text nor counts from its start at each step.
+                ep.setsvalue(fptr->getheldtext(parid, fieldstamp));
+            }
         } else {
             KXE_execerror(EE_CHUNK_NOTEXTOBJECT, line, column);
             return ES_ERROR;
@@ -381,7 +397,8 @@ Exec_stat KXChunk::evaluate(KXExecPoint &ep)
     if (!ok) {
         KXE_execerror(boundscode, line, column);
         KXE_execerror(positionerrors[badkind], line, column);
-    } else if (!markbounds(ep, b, start, end, false, false, code, textstamp(held, ep))) {
+    } else if (!markbounds(ep, b, start, end, false, false, code,
+                           fieldstamp != 0 ? fieldstamp : textstamp(held, ep))) {
         KXE_execerror(code, line, column);
         ok = false;
     }
@@ -391,6 +408,9 @@ Exec_stat KXChunk::evaluate(KXExecPoint &ep)
         return ES_ERROR;
     }
     ep.substring(start, end);
+    // The field's kept text goes with the field's next change: the chunk is copied out of it.
+    if (fieldstamp != 0 && ep.grabsvalue() != ES_NORMAL)
+        return ES_ERROR;
     return ES_NORMAL;
 }
 
