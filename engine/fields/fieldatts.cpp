@@ -325,15 +325,26 @@ Exec_stat KXField::settextatts(uint32_t cardid, Properties which, const KXString
 {
     if (which == P_HTMLTEXT || which == P_RTFTEXT || which == P_UNICODETEXT)
         return setrangestyled(cardid, which, value, start, end) ? ES_NORMAL : ES_ERROR;
-    // The ring itself stays as it is: only runs change.
+    // The ring itself stays as it is: only runs change. In the text shown only the paragraphs
+    // the range lies in are laid out again, and only what of them is in view is drawn again.
     KXParagraph *ring = opentext(cardid);
+    KXShownEdit edit;
+    bool follow = ring != nullptr && ring == paras && beginedit(start, end, edit);
     bool ok = KXF_setrangeatts(this, ring, which, value, start, end, &textplace);
     closetext(cardid, ring, false);
+    if (follow)
+        endedit(edit);
+    bool narrow = editareaset;
+    editareaset = false;
     if (!ok)
         return ES_ERROR;
     // The text shown is drawn again with its new runs (at the unlock when the screen is locked).
-    if (paras != nullptr && (getflag(F_FIELD_SHARED_TEXT) || cardid == 0 || cardid == shownid()))
-        redrawme(rect, false);
+    if (paras != nullptr && (getflag(F_FIELD_SHARED_TEXT) || cardid == 0 || cardid == shownid())) {
+        if (!narrow)
+            redrawme(rect, false);
+        else if (editarea.width != 0 && editarea.height != 0)
+            redrawme(editarea, false);
+    }
     return ES_NORMAL;
 }
 

@@ -482,11 +482,14 @@ void KXField::endedit(const KXShownEdit &edit)
         resetscrollbars(false);
     // What changed in the window: nothing above the edit's first paragraph; below it the
     // replacing paragraphs, and everything down to the bottom when their height changed. The
-    // widest line places the selection's band and fixed line heights take the tallest line:
-    // a change of either draws the whole field again.
-    if (contentwidth != oldwidth || (linestep != 0 && (maxascent != oldascent || maxdescent != olddescent)))
-        return;
+    // widest line sets the length of the selection's band and of ruled lines, which show only
+    // past the text area (they are cut to it), and fixed line heights take the tallest line: a
+    // change of either that shows draws the whole field again.
     KXRectangle f = getfrect();
+    int32_t shown = int32_t(f.width) - leftmargin - rightmargin + 4;
+    if ((contentwidth != oldwidth && std::max(contentwidth, oldwidth) > shown) ||
+        (linestep != 0 && (maxascent != oldascent || maxdescent != olddescent)))
+        return;
     int64_t y = int64_t(f.y) + topmargin - scrolly - 6 + edit.top;
     int64_t bottom = int64_t(f.y) + f.height;
     int64_t to = height != edit.height ? bottom : y + int64_t(height);
