@@ -7,16 +7,20 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "../tests/unit/support/pngdump.h"
 #include "combiner.h"
 #include "gradient.h"
 #include "inks.h"
 #include "kxstring.h"
 #include "offscreen.h"
 #include "path.h"
+#include "raster.h"
 
 namespace
 {
@@ -76,19 +80,152 @@ std::vector<KXPath *> paths(const Shapes &s, bool closed)
     return out;
 }
 
-void engine_fill(benchmark::State &state)
+// Each benchmark with a peer first checks, once, that both sides draw the same picture, and
+// fails without timing when they do not. Solid fills must match exactly and composites within
+// the rounding of one step. Gradient ramps may differ by GRADIENT_TOLERANCE (of 255) a channel.
+// The two anti-aliasing rasterisers sample a pixel's coverage differently, which shows most on
+// slivers narrower than a pixel and on the short dashes at joins: shapes may differ by
+// AA_TOLERANCE on at most one pixel in AA_SHARE of the picture (a wrong colour, offset or shape
+// changes far more).
+struct Difference {
+    uint32_t pixels = 0;  // pixels whose channels differ by more than the tolerance
+    uint32_t allowed = 0; // how many of those may
+    int most = 0;         // the largest difference of a channel
+};
+
+Difference compare(const uint32_t *a, size_t astride, const uint32_t *b, size_t bstride, int width,
+                   int height, uint32_t channels, int tolerance, uint32_t share = 0)
+{
+    Difference d;
+    if (share != 0)
+        d.allowed = uint32_t(int64_t(width) * height / share);
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            uint32_t p = a[size_t(y) * astride + size_t(x)] & channels,
+                     q = b[size_t(y) * bstride + size_t(x)] & channels;
+            int worst = 0;
+            for (int shift = 0; shift < 32; shift += 8)
+                worst = std::max(worst, std::abs(int((p >> shift) & 255) - int((q >> shift) & 255)));
+            d.most = std::max(d.most, worst);
+            if (worst > tolerance)
+                d.pixels++;
+        }
+    return d;
+}
+
+// Fails the benchmark unless the difference is within the tolerance everywhere.
+bool checked(benchmark::State &state, const Difference &d, const char *peer)
+{
+    if (d.pixels <= d.allowed)
+        return true;
+    std::string why = std::to_string(d.pixels) + " pixels differ from " + peer + "'s (by up to " +
+                      std::to_string(d.most) + ")";
+    state.SkipWithError(why.c_str());
+    return false;
+}
+
+// The pixels of a context.
+std::vector<uint32_t> contextpixels(KXQuickDrawContext *dc)
+{
+    KXBitmap *b = dc->lock();
+    std::vector<uint32_t> out(size_t(b->width) * b->height);
+    for (int y = 0; y < b->height; y++)
+        memcpy(out.data() + size_t(y) * b->width, b->data + size_t(y) * b->bytes_per_line,
+               size_t(b->width) * 4);
+    dc->unlock(b);
+    return out;
+}
+
+// The pixels of a cairo image surface.
+std::vector<uint32_t> surfacepixels(cairo_surface_t *surface, int width, int height)
+{
+    cairo_surface_flush(surface);
+    const uint8_t *data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    std::vector<uint32_t> out(size_t(width) * height);
+    for (int y = 0; y < height; y++)
+        memcpy(out.data() + size_t(y) * width, data + size_t(y) * stride, size_t(width) * 4);
+    return out;
+}
+
+const int AA_TOLERANCE = 24;
+const uint32_t AA_SHARE = 100;
+const int GRADIENT_TOLERANCE = 8;
+
+void enginefillonce(std::vector<uint32_t> &pixels, const std::vector<KXPath *> &ps)
+{
+    for (size_t i = 0; i < ps.size(); i++) {
+        KXSolidCombiner c;
+        KXG_solidcombiner(c, 0xFF000000u | uint32_t(i * 2654435761u >> 8));
+        c.bits = pixels.data();
+        c.stride = SIZE;
+        ps[i]->fill(&c, {0, 0, SIZE, SIZE}, false);
+    }
+}
+
+void cairofillonce(cairo_t *cr, const Shapes &s)
+{
+    for (size_t i = 0; i < s.polygons.size(); i++) {
+        const auto &p = s.polygons[i];
+        uint32_t rgb = uint32_t(i * 2654435761u >> 8);
+        cairo_set_source_rgb(cr, ((rgb >> 16) & 255) / 255.0, ((rgb >> 8) & 255) / 255.0,
+                             (rgb & 255) / 255.0);
+        cairo_move_to(cr, p[0] / 256.0, p[1] / 256.0);
+        for (size_t k = 2; k < p.size(); k += 2)
+            cairo_line_to(cr, p[k] / 256.0, p[k + 1] / 256.0);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    }
+}
+
+cairo_t *cairofor(cairo_surface_t *&surface, int width, int height)
+{
+    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    return cairo_create(surface);
+}
+
+// Both sides draw the shapes once on a transparent picture.
+template <class E, class C> Difference differenceof(const char *name, E engineonce, C cairoonce)
 {
     std::vector<uint32_t> pixels(size_t(SIZE) * SIZE);
+    engineonce(pixels);
+    cairo_surface_t *surface;
+    cairo_t *cr = cairofor(surface, SIZE, SIZE);
+    cairoonce(cr);
+    std::vector<uint32_t> theirs = surfacepixels(surface, SIZE, SIZE);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    // Both pictures, to look at, in the folder KX_DRAWING_PNG names.
+    pngdump::write(name, pixels.data(), SIZE, SIZE, SIZE * 4, 1);
+    pngdump::write((std::string(name) + "-cairo").c_str(), theirs.data(), SIZE, SIZE, SIZE * 4, 1);
+    return compare(pixels.data(), SIZE, theirs.data(), SIZE, SIZE, SIZE, 0xFFFFFFFFu, AA_TOLERANCE, AA_SHARE);
+}
+
+const Difference &filldifference()
+{
+    static const Difference d = [] {
+        std::vector<KXPath *> ps = paths(polygons(), true);
+        Difference r = differenceof(
+            "fill", [&](std::vector<uint32_t> &p) { enginefillonce(p, ps); },
+            [&](cairo_t *cr) {
+                cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+                cairofillonce(cr, polygons());
+            });
+        for (KXPath *p : ps)
+            p->release();
+        return r;
+    }();
+    return d;
+}
+
+void engine_fill(benchmark::State &state)
+{
+    if (!checked(state, filldifference(), "cairo"))
+        return;
+    std::vector<uint32_t> pixels(size_t(SIZE) * SIZE);
     std::vector<KXPath *> ps = paths(polygons(), true);
-    for (auto _ : state) {
-        for (size_t i = 0; i < ps.size(); i++) {
-            KXSolidCombiner c;
-            KXG_solidcombiner(c, 0xFF000000u | uint32_t(i * 2654435761u >> 8));
-            c.bits = pixels.data();
-            c.stride = SIZE;
-            ps[i]->fill(&c, {0, 0, SIZE, SIZE}, false);
-        }
-    }
+    for (auto _ : state)
+        enginefillonce(pixels, ps);
     for (KXPath *p : ps)
         p->release();
     state.SetItemsProcessed(state.iterations() * int64_t(ps.size()));
@@ -96,22 +233,14 @@ void engine_fill(benchmark::State &state)
 
 void cairo_fill_polygons(benchmark::State &state)
 {
+    if (!checked(state, filldifference(), "cairo"))
+        return;
     cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, SIZE, SIZE);
     cairo_t *cr = cairo_create(surface);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     const Shapes &s = polygons();
     for (auto _ : state) {
-        for (size_t i = 0; i < s.polygons.size(); i++) {
-            const auto &p = s.polygons[i];
-            uint32_t rgb = uint32_t(i * 2654435761u >> 8);
-            cairo_set_source_rgb(cr, ((rgb >> 16) & 255) / 255.0, ((rgb >> 8) & 255) / 255.0,
-                                 (rgb & 255) / 255.0);
-            cairo_move_to(cr, p[0] / 256.0, p[1] / 256.0);
-            for (size_t k = 2; k < p.size(); k += 2)
-                cairo_line_to(cr, p[k] / 256.0, p[k + 1] / 256.0);
-            cairo_close_path(cr);
-            cairo_fill(cr);
-        }
+        cairofillonce(cr, s);
         cairo_surface_flush(surface);
     }
     cairo_destroy(cr);
@@ -119,11 +248,9 @@ void cairo_fill_polygons(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * int64_t(s.polygons.size()));
 }
 
-void engine_dashed_strokes(benchmark::State &state)
+KXStrokeStyle dashstyle()
 {
-    std::vector<uint32_t> pixels(size_t(SIZE) * SIZE);
-    std::vector<KXPath *> ps = paths(polylines(), false);
-    int32_t dashes[2] = {6, 3};
+    static int32_t dashes[2] = {6, 3};
     KXStrokeStyle style;
     style.width = 3;
     style.style = 2;
@@ -132,24 +259,22 @@ void engine_dashed_strokes(benchmark::State &state)
     style.miter_limit = 10;
     style.dash_count = 2;
     style.dashes = dashes;
-    for (auto _ : state) {
-        for (KXPath *p : ps) {
-            KXSolidCombiner c;
-            KXG_solidcombiner(c, 0xFF000000u);
-            c.bits = pixels.data();
-            c.stride = SIZE;
-            p->stroke(&c, {0, 0, SIZE, SIZE}, &style);
-        }
-    }
-    for (KXPath *p : ps)
-        p->release();
-    state.SetItemsProcessed(state.iterations() * int64_t(ps.size()));
+    return style;
 }
 
-void cairo_dashed_strokes(benchmark::State &state)
+void enginestrokesonce(std::vector<uint32_t> &pixels, const std::vector<KXPath *> &ps, KXStrokeStyle &style)
 {
-    cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, SIZE, SIZE);
-    cairo_t *cr = cairo_create(surface);
+    for (KXPath *p : ps) {
+        KXSolidCombiner c;
+        KXG_solidcombiner(c, 0xFF000000u);
+        c.bits = pixels.data();
+        c.stride = SIZE;
+        p->stroke(&c, {0, 0, SIZE, SIZE}, &style);
+    }
+}
+
+void cairostrokesetup(cairo_t *cr)
+{
     cairo_set_line_width(cr, 3);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
@@ -157,14 +282,60 @@ void cairo_dashed_strokes(benchmark::State &state)
     double dashes[2] = {6, 3};
     cairo_set_dash(cr, dashes, 2, 0);
     cairo_set_source_rgb(cr, 0, 0, 0);
+}
+
+void cairostrokesonce(cairo_t *cr, const Shapes &s)
+{
+    for (const auto &p : s.polygons) {
+        cairo_move_to(cr, p[0] / 256.0, p[1] / 256.0);
+        for (size_t k = 2; k < p.size(); k += 2)
+            cairo_line_to(cr, p[k] / 256.0, p[k + 1] / 256.0);
+        cairo_stroke(cr);
+    }
+}
+
+const Difference &strokedifference()
+{
+    static const Difference d = [] {
+        std::vector<KXPath *> ps = paths(polylines(), false);
+        KXStrokeStyle style = dashstyle();
+        Difference r = differenceof(
+            "strokes", [&](std::vector<uint32_t> &p) { enginestrokesonce(p, ps, style); },
+            [&](cairo_t *cr) {
+                cairostrokesetup(cr);
+                cairostrokesonce(cr, polylines());
+            });
+        for (KXPath *p : ps)
+            p->release();
+        return r;
+    }();
+    return d;
+}
+
+void engine_dashed_strokes(benchmark::State &state)
+{
+    if (!checked(state, strokedifference(), "cairo"))
+        return;
+    std::vector<uint32_t> pixels(size_t(SIZE) * SIZE);
+    std::vector<KXPath *> ps = paths(polylines(), false);
+    KXStrokeStyle style = dashstyle();
+    for (auto _ : state)
+        enginestrokesonce(pixels, ps, style);
+    for (KXPath *p : ps)
+        p->release();
+    state.SetItemsProcessed(state.iterations() * int64_t(ps.size()));
+}
+
+void cairo_dashed_strokes(benchmark::State &state)
+{
+    if (!checked(state, strokedifference(), "cairo"))
+        return;
+    cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, SIZE, SIZE);
+    cairo_t *cr = cairo_create(surface);
+    cairostrokesetup(cr);
     const Shapes &s = polylines();
     for (auto _ : state) {
-        for (const auto &p : s.polygons) {
-            cairo_move_to(cr, p[0] / 256.0, p[1] / 256.0);
-            for (size_t k = 2; k < p.size(); k += 2)
-                cairo_line_to(cr, p[k] / 256.0, p[k + 1] / 256.0);
-            cairo_stroke(cr);
-        }
+        cairostrokesonce(cr, s);
         cairo_surface_flush(surface);
     }
     cairo_destroy(cr);
@@ -186,9 +357,42 @@ std::vector<uint32_t> layer()
     return p;
 }
 
+// The engine's inks that have a pixman operator doing the same, and that operator.
+int peerop(uint8_t ink)
+{
+    switch (ink) {
+    case KX_INK_BLENDSRCOVER:
+        return PIXMAN_OP_OVER;
+    case KX_INK_BLENDPLUS:
+        return PIXMAN_OP_ADD;
+    case 27: // blendSrc
+        return PIXMAN_OP_SRC;
+    case 39: // blendMultiply
+        return PIXMAN_OP_MULTIPLY;
+    default:
+        return -1;
+    }
+}
+
+// The layer composited once over the grey picture by the ink and by its pixman operator. Both
+// round the products of 8-bit channels: a channel may differ by one.
+Difference compositedifference(uint8_t ink, pixman_op_t op)
+{
+    std::vector<uint32_t> src = layer(), mine(size_t(SIZE) * SIZE, 0xFF808080u), theirs = mine;
+    KXG_inkcombiner(ink, true)(mine.data(), SIZE * 4, src.data(), SIZE * 4, SIZE, SIZE, 255);
+    pixman_image_t *s = pixman_image_create_bits(PIXMAN_a8r8g8b8, SIZE, SIZE, src.data(), SIZE * 4);
+    pixman_image_t *d = pixman_image_create_bits(PIXMAN_a8r8g8b8, SIZE, SIZE, theirs.data(), SIZE * 4);
+    pixman_image_composite32(op, s, nullptr, d, 0, 0, 0, 0, 0, 0, SIZE, SIZE);
+    pixman_image_unref(s);
+    pixman_image_unref(d);
+    return compare(mine.data(), SIZE, theirs.data(), SIZE, SIZE, SIZE, 0xFFFFFFFFu, 1);
+}
+
 void engine_composite(benchmark::State &state)
 {
     uint8_t ink = uint8_t(state.range(0));
+    if (peerop(ink) >= 0 && !checked(state, compositedifference(ink, pixman_op_t(peerop(ink))), "pixman"))
+        return;
     std::vector<uint32_t> src = layer(), dst(size_t(SIZE) * SIZE, 0xFF808080u);
     surface_combiner_t combiner = KXG_inkcombiner(ink, true);
     for (auto _ : state) {
@@ -202,6 +406,11 @@ void engine_composite(benchmark::State &state)
 void pixman_composite(benchmark::State &state)
 {
     pixman_op_t op = pixman_op_t(state.range(0));
+    uint8_t ink = 0;
+    while (peerop(ink) != int(op))
+        ink++;
+    if (!checked(state, compositedifference(ink, op), "pixman"))
+        return;
     std::vector<uint32_t> src = layer(), dst(size_t(SIZE) * SIZE, 0xFF808080u);
     pixman_image_t *s = pixman_image_create_bits(PIXMAN_a8r8g8b8, SIZE, SIZE, src.data(), SIZE * 4);
     pixman_image_t *d = pixman_image_create_bits(PIXMAN_a8r8g8b8, SIZE, SIZE, dst.data(), SIZE * 4);
@@ -211,6 +420,7 @@ void pixman_composite(benchmark::State &state)
     }
     pixman_image_unref(s);
     pixman_image_unref(d);
+    state.SetLabel(ink_names[ink]);
     state.SetBytesProcessed(state.iterations() * int64_t(SIZE) * SIZE * 4);
 }
 
@@ -265,36 +475,72 @@ const SolidRects &solidrects()
     return s;
 }
 
-void engine_solid_rects(benchmark::State &state)
+// The rectangles in their colours, every component set (as a script's colour is).
+void enginesolidonce(KXQuickDrawContext *dc, const SolidRects &s)
 {
-    const SolidRects &s = solidrects();
+    for (size_t i = 0; i < s.rects.size(); i++) {
+        uint32_t c = s.colours[i];
+        dc->setforeground({c, uint16_t((c >> 16 & 255) * 257), uint16_t((c >> 8 & 255) * 257),
+                           uint16_t((c & 255) * 257), 7});
+        dc->fillrect(s.rects[i]);
+    }
+}
+
+void pixmansolidonce(std::vector<uint32_t> &pixels, const SolidRects &s)
+{
+    for (size_t i = 0; i < s.rects.size(); i++) {
+        const KXRectangle &r = s.rects[i];
+        // pixman_fill clips nothing: the rectangle is cut to the image first, as the engine does.
+        int x0 = std::max(0, int(r.x)), y0 = std::max(0, int(r.y));
+        int x1 = std::min(1000, r.x + int(r.width)), y1 = std::min(1000, r.y + int(r.height));
+        if (x1 > x0 && y1 > y0)
+            pixman_fill(pixels.data(), 1000, 32, x0, y0, x1 - x0, y1 - y0, 0xFF000000u | s.colours[i]);
+    }
+}
+
+KXQuickDrawContext *solidcontext()
+{
     KXQuickDrawContext *dc =
         KXQuickDrawContext::create_with_parameters(1000, 1000, false, false, KXG_defaultcolors());
     dc->setfillstyle(KX_FILL_SOLID, nullptr, 0, 0);
-    for (auto _ : state) {
-        for (size_t i = 0; i < s.rects.size(); i++) {
-            dc->setforeground({s.colours[i], 0, 0, 0, 7});
-            dc->fillrect(s.rects[i]);
-        }
-    }
+    return dc;
+}
+
+// Both sides fill the rectangles once over the context's first picture: the same colours exactly.
+const Difference &soliddifference()
+{
+    static const Difference d = [] {
+        KXQuickDrawContext *dc = solidcontext();
+        std::vector<uint32_t> theirs = contextpixels(dc);
+        enginesolidonce(dc, solidrects());
+        pixmansolidonce(theirs, solidrects());
+        std::vector<uint32_t> mine = contextpixels(dc);
+        delete dc;
+        return compare(mine.data(), 1000, theirs.data(), 1000, 1000, 1000, 0xFFFFFF, 0);
+    }();
+    return d;
+}
+
+void engine_solid_rects(benchmark::State &state)
+{
+    if (!checked(state, soliddifference(), "pixman"))
+        return;
+    const SolidRects &s = solidrects();
+    KXQuickDrawContext *dc = solidcontext();
+    for (auto _ : state)
+        enginesolidonce(dc, s);
     delete dc;
     state.SetItemsProcessed(state.iterations() * int64_t(s.rects.size()));
 }
 
 void pixman_solid_rects(benchmark::State &state)
 {
+    if (!checked(state, soliddifference(), "pixman"))
+        return;
     const SolidRects &s = solidrects();
     std::vector<uint32_t> pixels(size_t(1000) * 1000);
-    for (auto _ : state) {
-        for (size_t i = 0; i < s.rects.size(); i++) {
-            const KXRectangle &r = s.rects[i];
-            // pixman_fill clips nothing: the rectangle is cut to the image first, as the engine does.
-            int x0 = std::max(0, int(r.x)), y0 = std::max(0, int(r.y));
-            int x1 = std::min(1000, r.x + int(r.width)), y1 = std::min(1000, r.y + int(r.height));
-            if (x1 > x0 && y1 > y0)
-                pixman_fill(pixels.data(), 1000, 32, x0, y0, x1 - x0, y1 - y0, 0xFF000000u | s.colours[i]);
-        }
-    }
+    for (auto _ : state)
+        pixmansolidonce(pixels, s);
     state.SetItemsProcessed(state.iterations() * int64_t(s.rects.size()));
 }
 
@@ -351,29 +597,96 @@ void gradientcases(benchmark::internal::Benchmark *b)
     b->Unit(benchmark::kMicrosecond);
 }
 
-void engine_gradient(benchmark::State &state)
+KXQuickDrawContext *gradientcontext(uint32_t kind, KXGradientFill *&g)
 {
-    uint32_t kind = uint32_t(state.range(0));
-    const GradientRects &s = gradientrects(state.range(1) != 0);
     KXQuickDrawContext *dc =
         KXQuickDrawContext::create_with_parameters(1000, 1000, false, false, KXG_defaultcolors());
     dc->setquality(1);
     dc->setfillstyle(KX_FILL_SOLID, nullptr, 0, 0);
-    KXGradientFill *g = nullptr;
+    g = nullptr;
     KXGradientFillInit(g, {0, 0, 1000, 1000});
     g->kind = kind;
     uint8_t count = g->ramp_length;
     const char ramp[] = "0,255,0,0\n0.5,0,255,0\n1,0,0,255";
     KXGradientFillRampParse(g->ramp, count, KXString(ramp, uint32_t(sizeof ramp - 1)));
     g->ramp_length = count;
-    for (auto _ : state) {
-        for (const KXRectangle &r : s.rects) {
-            gradient_points(g, kind, state.range(2) != 0, r);
-            dc->setgradient(g, r);
-            dc->fillrect(r);
-        }
-        dc->setgradient(nullptr, s.rects[0]);
+    return dc;
+}
+
+void enginegradientonce(KXQuickDrawContext *dc, KXGradientFill *g, uint32_t kind, bool diagonal,
+                        const GradientRects &s)
+{
+    for (const KXRectangle &r : s.rects) {
+        gradient_points(g, kind, diagonal, r);
+        dc->setgradient(g, r);
+        dc->fillrect(r);
     }
+    dc->setgradient(nullptr, s.rects[0]);
+}
+
+void cairogradientonce(cairo_t *cr, uint32_t kind, bool diagonal, const GradientRects &s)
+{
+    for (const KXRectangle &r : s.rects) {
+        cairo_pattern_t *p;
+        if (kind == kKXGradientFillKindLinear && diagonal)
+            p = cairo_pattern_create_linear(r.x, r.y, r.x + r.width, r.y + r.height);
+        else if (kind == kKXGradientFillKindLinear)
+            p = cairo_pattern_create_linear(r.x, 0, r.x + r.width, 0);
+        else
+            p = cairo_pattern_create_radial(r.x + r.width / 2, r.y + r.height / 2, 0, r.x + r.width / 2,
+                                            r.y + r.height / 2, r.width - r.width / 2);
+        cairo_pattern_add_color_stop_rgb(p, 0, 1, 0, 0);
+        cairo_pattern_add_color_stop_rgb(p, 0.5, 0, 1, 0);
+        cairo_pattern_add_color_stop_rgb(p, 1, 0, 0, 1);
+        cairo_set_source(cr, p);
+        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+        cairo_fill(cr);
+        cairo_pattern_destroy(p);
+    }
+}
+
+// Both sides fill the case's rectangles once over the context's first picture.
+Difference gradientdifference(uint32_t kind, bool whole, bool diagonal)
+{
+    KXGradientFill *g;
+    KXQuickDrawContext *dc = gradientcontext(kind, g);
+    std::vector<uint32_t> before = contextpixels(dc);
+    enginegradientonce(dc, g, kind, diagonal, gradientrects(whole));
+    std::vector<uint32_t> mine = contextpixels(dc);
+    KXGradientFillFree(g);
+    delete dc;
+    cairo_surface_t *surface;
+    cairo_t *cr = cairofor(surface, 1000, 1000);
+    uint8_t *data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < 1000; y++)
+        for (int x = 0; x < 1000; x++)
+            reinterpret_cast<uint32_t *>(data + size_t(y) * stride)[x] =
+                0xFF000000u | before[size_t(y) * 1000 + x];
+    cairo_surface_mark_dirty(surface);
+    cairogradientonce(cr, kind, diagonal, gradientrects(whole));
+    std::vector<uint32_t> theirs = surfacepixels(surface, 1000, 1000);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    // Both pictures, to look at, in the folder KX_DRAWING_PNG names.
+    std::string name =
+        "gradient-" + std::to_string(kind) + "-" + std::to_string(whole) + "-" + std::to_string(diagonal);
+    pngdump::write(name.c_str(), mine.data(), 1000, 1000, 4000, 1, true);
+    pngdump::write((name + "-cairo").c_str(), theirs.data(), 1000, 1000, 4000, 1, true);
+    return compare(mine.data(), 1000, theirs.data(), 1000, 1000, 1000, 0xFFFFFF, GRADIENT_TOLERANCE);
+}
+
+void engine_gradient(benchmark::State &state)
+{
+    uint32_t kind = uint32_t(state.range(0));
+    bool whole = state.range(1) != 0, diagonal = state.range(2) != 0;
+    if (!checked(state, gradientdifference(kind, whole, diagonal), "cairo"))
+        return;
+    const GradientRects &s = gradientrects(whole);
+    KXGradientFill *g;
+    KXQuickDrawContext *dc = gradientcontext(kind, g);
+    for (auto _ : state)
+        enginegradientonce(dc, g, kind, diagonal, s);
     KXGradientFillFree(g);
     delete dc;
     state.SetItemsProcessed(state.iterations() * int64_t(s.rects.size()));
@@ -382,27 +695,14 @@ void engine_gradient(benchmark::State &state)
 void cairo_gradient(benchmark::State &state)
 {
     uint32_t kind = uint32_t(state.range(0));
-    const GradientRects &s = gradientrects(state.range(1) != 0);
+    bool whole = state.range(1) != 0, diagonal = state.range(2) != 0;
+    if (!checked(state, gradientdifference(kind, whole, diagonal), "cairo"))
+        return;
+    const GradientRects &s = gradientrects(whole);
     cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1000, 1000);
     cairo_t *cr = cairo_create(surface);
     for (auto _ : state) {
-        for (const KXRectangle &r : s.rects) {
-            cairo_pattern_t *p;
-            if (kind == kKXGradientFillKindLinear && state.range(2) != 0)
-                p = cairo_pattern_create_linear(r.x, r.y, r.x + r.width, r.y + r.height);
-            else if (kind == kKXGradientFillKindLinear)
-                p = cairo_pattern_create_linear(r.x, 0, r.x + r.width, 0);
-            else
-                p = cairo_pattern_create_radial(r.x + r.width / 2, r.y + r.height / 2, 0, r.x + r.width / 2,
-                                                r.y + r.height / 2, r.width - r.width / 2);
-            cairo_pattern_add_color_stop_rgb(p, 0, 1, 0, 0);
-            cairo_pattern_add_color_stop_rgb(p, 0.5, 0, 1, 0);
-            cairo_pattern_add_color_stop_rgb(p, 1, 0, 0, 1);
-            cairo_set_source(cr, p);
-            cairo_rectangle(cr, r.x, r.y, r.width, r.height);
-            cairo_fill(cr);
-            cairo_pattern_destroy(p);
-        }
+        cairogradientonce(cr, kind, diagonal, s);
         cairo_surface_flush(surface);
     }
     cairo_destroy(cr);

@@ -332,7 +332,64 @@ struct PeerPage {
             FT_Done_Face(faces[i]);
         FT_Done_FreeType(lib);
     }
-    // The page whose first line is first; the number of lines drawn.
+    // Each run of each line shaped once, as the engine's layout keeps them: the glyphs with
+    // their offsets from the line's start (x) and baseline (y), per run.
+    struct ShapedRun {
+        int style;
+        std::vector<cairo_glyph_t> glyphs;
+    };
+    std::vector<std::vector<ShapedRun>> shaped;
+    void shapeall()
+    {
+        shaped.clear();
+        for (const auto &line : lines) {
+            std::vector<ShapedRun> runs;
+            double pen = 0;
+            for (const StyledRun &r : line) {
+                hb_buffer_clear_contents(buffer);
+                hb_buffer_add_utf8(buffer, r.text.data(), int(r.text.size()), 0, int(r.text.size()));
+                hb_buffer_guess_segment_properties(buffer);
+                hb_shape(hb[r.style], buffer, nullptr, 0);
+                unsigned n;
+                hb_glyph_info_t *info = hb_buffer_get_glyph_infos(buffer, &n);
+                hb_glyph_position_t *pos = hb_buffer_get_glyph_positions(buffer, &n);
+                ShapedRun run{r.style, std::vector<cairo_glyph_t>(n)};
+                for (unsigned g = 0; g < n; g++) {
+                    run.glyphs[g] = {info[g].codepoint, pen + pos[g].x_offset / 64.0,
+                                     -pos[g].y_offset / 64.0};
+                    pen += pos[g].x_advance / 64.0;
+                }
+                runs.push_back(std::move(run));
+            }
+            shaped.push_back(std::move(runs));
+        }
+    }
+    // The page whose first line is first from the glyphs shaped beforehand (shapeall): only the
+    // drawing; the number of lines drawn.
+    int drawshaped(int first)
+    {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        int l = 0;
+        for (; l * lineheight < PAGE_H && first + l < PAGE_LINES; l++) {
+            double x = 4, baseline = 4 + l * lineheight + ascent;
+            for (const ShapedRun &r : shaped[size_t(first + l)]) {
+                glyphs.resize(r.glyphs.size());
+                for (size_t g = 0; g < glyphs.size(); g++)
+                    glyphs[g] = {r.glyphs[g].index, x + r.glyphs[g].x, baseline + r.glyphs[g].y};
+                cairo_set_scaled_font(cr, scaled[r.style]);
+                if (r.style == 3)
+                    cairo_set_source_rgb(cr, 1, 0, 0);
+                else
+                    cairo_set_source_rgb(cr, 0, 0, 0);
+                cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
+            }
+        }
+        cairo_surface_flush(surface);
+        return l;
+    }
+    // The page whose first line is first, every run shaped as it is drawn; the number of lines
+    // drawn.
     int draw(int first)
     {
         cairo_set_source_rgb(cr, 1, 1, 1);
@@ -385,6 +442,27 @@ void BM_DrawStyledAllPagesPeer(benchmark::State &state)
             first += p.draw(first);
 }
 BENCHMARK(BM_DrawStyledAllPagesPeer)->Unit(benchmark::kMillisecond);
+
+// The peer that shapes every line once beforehand and only draws, as the engine reuses its
+// layout: the like-for-like yardstick of the two above.
+void BM_DrawStyledPageShapedPeer(benchmark::State &state)
+{
+    PeerPage p;
+    p.shapeall();
+    for (auto _ : state)
+        p.drawshaped(PAGE_FIRST);
+}
+BENCHMARK(BM_DrawStyledPageShapedPeer)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawStyledAllPagesShapedPeer(benchmark::State &state)
+{
+    PeerPage p;
+    p.shapeall();
+    for (auto _ : state)
+        for (int first = 0; first < PAGE_LINES;)
+            first += p.drawshaped(first);
+}
+BENCHMARK(BM_DrawStyledAllPagesShapedPeer)->Unit(benchmark::kMillisecond);
 #endif
 
 } // namespace

@@ -6,7 +6,10 @@
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "execpoint.h"
 #include "graphic.h"
 #include "offscreen.h"
+#include "raster.h"
 #include "stack.h"
 #include "startup.h"
 #include "uidc.h"
@@ -113,29 +117,24 @@ struct Card {
     }
 };
 
-void engine_graphics(benchmark::State &state)
-{
-    Card c;
-    KXQuickDrawContext *dc =
-        KXQuickDrawContext::create_with_parameters(SIZE, SIZE, false, false, KXG_defaultcolors());
-    const KXRectangle all = {0, 0, SIZE, SIZE};
-    for (auto _ : state)
-        c.card->draw(dc, all, false);
-    delete dc;
-    state.SetItemsProcessed(state.iterations() * COUNT);
-}
-
 // The same shapes drawn with cairo directly: the fill inside the rectangle inset by half the
-// line, then the 2-pixel outline.
-void cairo_graphics(benchmark::State &state)
-{
-    const std::vector<Shape> &all = shapes();
+// line, then the 2-pixel outline, over white.
+struct CairoCard {
     cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, SIZE, SIZE);
     cairo_t *cr = cairo_create(surface);
-    cairo_set_line_width(cr, 2);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    auto path = [&](const Shape &s) {
+    CairoCard()
+    {
+        cairo_set_line_width(cr, 2);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    }
+    ~CairoCard()
+    {
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    void path(const Shape &s)
+    {
         const double x = s.rect.x + 1, y = s.rect.y + 1, w = s.rect.width - 2, h = s.rect.height - 2;
         cairo_new_path(cr);
         switch (s.style) {
@@ -166,11 +165,12 @@ void cairo_graphics(benchmark::State &state)
                 cairo_close_path(cr);
             break;
         }
-    };
-    for (auto _ : state) {
+    }
+    void draw()
+    {
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_paint(cr);
-        for (const Shape &s : all) {
+        for (const Shape &s : shapes()) {
             path(s);
             if (s.style != GS_LINE) {
                 cairo_set_source_rgb(cr, 64 / 255.0, 128 / 255.0, 192 / 255.0);
@@ -181,8 +181,84 @@ void cairo_graphics(benchmark::State &state)
         }
         cairo_surface_flush(surface);
     }
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
+};
+
+// The two pictures, drawn once, checked before either side is timed: the two rasterisers round
+// anti-aliased edges differently, so a channel may differ by up to 8 (of 255) where they do; a
+// pixel beyond that anywhere fails both benchmarks.
+struct Check {
+    uint32_t pixels = 0;
+    int most = 0;
+};
+
+const Check &check()
+{
+    static const Check c = [] {
+        Check r;
+        std::vector<uint32_t> mine(size_t(SIZE) * SIZE);
+        {
+            Card card;
+            KXQuickDrawContext *dc =
+                KXQuickDrawContext::create_with_parameters(SIZE, SIZE, false, false, KXG_defaultcolors());
+            card.card->draw(dc, {0, 0, SIZE, SIZE}, false);
+            KXBitmap *b = dc->lock();
+            for (int y = 0; y < SIZE; y++)
+                memcpy(mine.data() + size_t(y) * SIZE, b->data + size_t(y) * b->bytes_per_line,
+                       size_t(SIZE) * 4);
+            dc->unlock(b);
+            delete dc;
+        }
+        CairoCard peer;
+        peer.draw();
+        const uint8_t *data = cairo_image_surface_get_data(peer.surface);
+        int stride = cairo_image_surface_get_stride(peer.surface);
+        for (int y = 0; y < SIZE; y++)
+            for (int x = 0; x < SIZE; x++) {
+                uint32_t p = mine[size_t(y) * SIZE + size_t(x)];
+                uint32_t q = reinterpret_cast<const uint32_t *>(data + size_t(y) * stride)[x];
+                int worst = 0;
+                for (int shift = 0; shift < 24; shift += 8)
+                    worst = std::max(worst, std::abs(int((p >> shift) & 255) - int((q >> shift) & 255)));
+                r.most = std::max(r.most, worst);
+                if (worst > 8)
+                    r.pixels++;
+            }
+        return r;
+    }();
+    return c;
+}
+
+bool checked(benchmark::State &state)
+{
+    if (check().pixels == 0)
+        return true;
+    std::string why = std::to_string(check().pixels) + " pixels differ from cairo's (by up to " +
+                      std::to_string(check().most) + ")";
+    state.SkipWithError(why.c_str());
+    return false;
+}
+
+void engine_graphics(benchmark::State &state)
+{
+    if (!checked(state))
+        return;
+    Card c;
+    KXQuickDrawContext *dc =
+        KXQuickDrawContext::create_with_parameters(SIZE, SIZE, false, false, KXG_defaultcolors());
+    const KXRectangle all = {0, 0, SIZE, SIZE};
+    for (auto _ : state)
+        c.card->draw(dc, all, false);
+    delete dc;
+    state.SetItemsProcessed(state.iterations() * COUNT);
+}
+
+void cairo_graphics(benchmark::State &state)
+{
+    if (!checked(state))
+        return;
+    CairoCard peer;
+    for (auto _ : state)
+        peer.draw();
     state.SetItemsProcessed(state.iterations() * COUNT);
 }
 

@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,36 +57,129 @@ const std::vector<uint8_t> &jpegbytes()
     return b;
 }
 
+// Each benchmark with a peer first checks, once, that both sides give the same pixels (or, for
+// encoders, pictures that decode to the same pixels) and fails without timing when they do not.
+bool checked(benchmark::State &state, bool same, const char *what)
+{
+    if (!same)
+        state.SkipWithError(what);
+    return same;
+}
+
+// The engine's PNG decoding: the gamma chunk it writes (1 / 1.7) read at the screen gamma 1.7,
+// so no conversion, into a picture kept between runs, as a viewer decoding frames would.
+bool enginepng(const std::vector<uint8_t> &b, KXDecodedPicture &p)
+{
+    return KXPNG_decode(b.data(), b.size(), 1.7, p);
+}
+
+// libpng's own reading, without gamma conversion, to 0xAARRGGBB pixels in a buffer kept between
+// runs: the same steps the engine asks of it.
+bool libpngdecode(const std::vector<uint8_t> &b, std::vector<uint32_t> &out, std::vector<png_bytep> &rows)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    struct Reader {
+        const uint8_t *data;
+        size_t length, at;
+    } reader{b.data(), b.size(), 0};
+    png_set_read_fn(png, &reader, [](png_structp p, png_bytep to, png_size_t n) {
+        Reader *r = static_cast<Reader *>(png_get_io_ptr(p));
+        if (r->length - r->at < n)
+            png_error(p, "short");
+        memcpy(to, r->data + r->at, n);
+        r->at += n;
+    });
+    png_read_info(png, info);
+    png_set_bgr(png);
+    if (!(png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA))
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_read_update_info(png, info);
+    size_t w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+    if (out.size() != w * h)
+        out.resize(w * h);
+    rows.resize(h);
+    for (size_t y = 0; y < h; y++)
+        rows[y] = reinterpret_cast<png_bytep>(out.data() + y * w);
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+bool samepng()
+{
+    static const bool same = [] {
+        KXDecodedPicture p;
+        std::vector<uint32_t> out;
+        std::vector<png_bytep> rows;
+        return enginepng(pngbytes(), p) && libpngdecode(pngbytes(), out, rows) && p.pixels == out &&
+               out == picture();
+    }();
+    return same;
+}
+
 void BM_PngDecodeEngine(benchmark::State &state)
 {
+    if (!checked(state, samepng(), "the engine and libpng decode different pixels"))
+        return;
     const std::vector<uint8_t> &b = pngbytes();
-    for (auto _ : state) {
-        KXDecodedPicture p;
-        benchmark::DoNotOptimize(KXPNG_decode(b.data(), b.size(), 1.7, p));
-    }
+    KXDecodedPicture p;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(enginepng(b, p));
 }
 BENCHMARK(BM_PngDecodeEngine)->Unit(benchmark::kMillisecond);
 
 void BM_PngDecodeLibpng(benchmark::State &state)
 {
+    if (!checked(state, samepng(), "the engine and libpng decode different pixels"))
+        return;
     const std::vector<uint8_t> &b = pngbytes();
+    std::vector<uint32_t> out;
+    std::vector<png_bytep> rows;
     for (auto _ : state) {
-        // A fresh picture each time, as the engine makes.
-        std::vector<uint8_t> out(size_t(W) * H * 4);
-        png_image image;
-        memset(&image, 0, sizeof image);
-        image.version = PNG_IMAGE_VERSION;
-        png_image_begin_read_from_memory(&image, b.data(), b.size());
-        image.format = PNG_FORMAT_BGRA;
-        png_image_finish_read(&image, nullptr, out.data(), 0, nullptr);
+        benchmark::DoNotOptimize(libpngdecode(b, out, rows));
         benchmark::DoNotOptimize(out.data());
     }
 }
 BENCHMARK(BM_PngDecodeLibpng)->Unit(benchmark::kMillisecond);
 
+std::vector<uint8_t> libpngencode()
+{
+    png_image image;
+    memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = W;
+    image.height = H;
+    image.format = PNG_FORMAT_BGRA;
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, picture().data(), 0, nullptr);
+    std::vector<uint8_t> out(size);
+    png_image_write_to_memory(&image, out.data(), &size, 0, picture().data(), 0, nullptr);
+    out.resize(size);
+    return out;
+}
+
+// Both encodings decode (by libpng, without conversion) to the picture.
+bool samepngencode()
+{
+    static const bool same = [] {
+        std::vector<uint32_t> a, b;
+        std::vector<png_bytep> rows;
+        return libpngdecode(KXPNG_encode(picture().data(), W, H, true), a, rows) &&
+               libpngdecode(libpngencode(), b, rows) && a == picture() && b == picture();
+    }();
+    return same;
+}
+
 void BM_PngEncodeEngine(benchmark::State &state)
 {
-    picture(); // made before the timing
+    if (!checked(state, samepngencode(), "an encoding does not decode to the picture"))
+        return;
     for (auto _ : state)
         benchmark::DoNotOptimize(KXPNG_encode(picture().data(), W, H, true));
 }
@@ -93,25 +187,60 @@ BENCHMARK(BM_PngEncodeEngine)->Unit(benchmark::kMillisecond);
 
 void BM_PngEncodeLibpng(benchmark::State &state)
 {
-    picture();
-    for (auto _ : state) {
-        png_image image;
-        memset(&image, 0, sizeof image);
-        image.version = PNG_IMAGE_VERSION;
-        image.width = W;
-        image.height = H;
-        image.format = PNG_FORMAT_BGRA;
-        png_alloc_size_t size = 0;
-        png_image_write_to_memory(&image, nullptr, &size, 0, picture().data(), 0, nullptr);
-        std::vector<uint8_t> out(size);
-        png_image_write_to_memory(&image, out.data(), &size, 0, picture().data(), 0, nullptr);
-        benchmark::DoNotOptimize(out.data());
-    }
+    if (!checked(state, samepngencode(), "an encoding does not decode to the picture"))
+        return;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(libpngencode());
 }
 BENCHMARK(BM_PngEncodeLibpng)->Unit(benchmark::kMillisecond);
 
+// libjpeg's decoding to RGB bytes in a fresh picture each time, as the engine makes.
+std::vector<uint8_t> libjpegdecode(const std::vector<uint8_t> &b)
+{
+    std::vector<uint8_t> out(size_t(W) * H * 3);
+    jpeg_decompress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, b.data(), b.size());
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = out.data() + size_t(info.output_scanline) * W * 3;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return out;
+}
+
+// Whether 0x00RRGGBB pixels and RGB bytes hold the same colours.
+bool samergb(const std::vector<uint32_t> &p, const std::vector<uint8_t> &rgb)
+{
+    if (rgb.size() != p.size() * 3)
+        return false;
+    for (size_t i = 0; i < p.size(); i++)
+        if ((p[i] & 0xFFFFFF) !=
+            (uint32_t(rgb[i * 3]) << 16 | uint32_t(rgb[i * 3 + 1]) << 8 | rgb[i * 3 + 2]))
+            return false;
+    return true;
+}
+
+bool samejpeg()
+{
+    static const bool same = [] {
+        KXDecodedPicture p;
+        return KXJPEG_decode(jpegbytes().data(), jpegbytes().size(), p) &&
+               samergb(p.pixels, libjpegdecode(jpegbytes()));
+    }();
+    return same;
+}
+
 void BM_JpegDecodeEngine(benchmark::State &state)
 {
+    if (!checked(state, samejpeg(), "the engine and libjpeg decode different pixels"))
+        return;
     const std::vector<uint8_t> &b = jpegbytes();
     for (auto _ : state) {
         KXDecodedPicture p;
@@ -122,31 +251,62 @@ BENCHMARK(BM_JpegDecodeEngine)->Unit(benchmark::kMillisecond);
 
 void BM_JpegDecodeLibjpeg(benchmark::State &state)
 {
+    if (!checked(state, samejpeg(), "the engine and libjpeg decode different pixels"))
+        return;
     const std::vector<uint8_t> &b = jpegbytes();
-    for (auto _ : state) {
-        // A fresh picture each time, as the engine makes.
-        std::vector<uint8_t> out(size_t(W) * H * 3);
-        jpeg_decompress_struct info;
-        jpeg_error_mgr error;
-        info.err = jpeg_std_error(&error);
-        jpeg_create_decompress(&info);
-        jpeg_mem_src(&info, b.data(), b.size());
-        jpeg_read_header(&info, TRUE);
-        info.out_color_space = JCS_RGB;
-        jpeg_start_decompress(&info);
-        while (info.output_scanline < info.output_height) {
-            JSAMPROW row = out.data() + size_t(info.output_scanline) * W * 3;
-            jpeg_read_scanlines(&info, &row, 1);
-        }
-        jpeg_finish_decompress(&info);
-        jpeg_destroy_decompress(&info);
-        benchmark::DoNotOptimize(out.data());
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(libjpegdecode(b).data());
 }
 BENCHMARK(BM_JpegDecodeLibjpeg)->Unit(benchmark::kMillisecond);
 
+// libjpeg's encoding at quality 90 after the same conversion from 32-bit pixels as the engine's.
+std::vector<uint8_t> libjpegencode(std::vector<uint8_t> &rgb)
+{
+    const std::vector<uint32_t> &p = picture();
+    for (size_t i = 0; i < p.size(); i++) {
+        rgb[i * 3] = uint8_t(p[i] >> 16);
+        rgb[i * 3 + 1] = uint8_t(p[i] >> 8);
+        rgb[i * 3 + 2] = uint8_t(p[i]);
+    }
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char *out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = W;
+    info.image_height = H;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = rgb.data() + size_t(info.next_scanline) * W * 3;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<uint8_t> bytes(out, out + size);
+    free(out);
+    return bytes;
+}
+
+// Both encodings decode to the same pixels.
+bool samejpegencode()
+{
+    static const bool same = [] {
+        std::vector<uint8_t> rgb(size_t(W) * H * 3);
+        return libjpegdecode(KXJPEG_encode(picture().data(), W, H, 90)) == libjpegdecode(libjpegencode(rgb));
+    }();
+    return same;
+}
+
 void BM_JpegEncodeEngine(benchmark::State &state)
 {
+    if (!checked(state, samejpegencode(), "the two encodings decode to different pixels"))
+        return;
     for (auto _ : state)
         benchmark::DoNotOptimize(KXJPEG_encode(picture().data(), W, H, 90));
 }
@@ -154,38 +314,11 @@ BENCHMARK(BM_JpegEncodeEngine)->Unit(benchmark::kMillisecond);
 
 void BM_JpegEncodeLibjpeg(benchmark::State &state)
 {
+    if (!checked(state, samejpegencode(), "the two encodings decode to different pixels"))
+        return;
     std::vector<uint8_t> rgb(size_t(W) * H * 3);
-    for (auto _ : state) {
-        // The same conversion from 32-bit pixels as the engine's, then the library.
-        const std::vector<uint32_t> &p = picture();
-        for (size_t i = 0; i < p.size(); i++) {
-            rgb[i * 3] = uint8_t(p[i] >> 16);
-            rgb[i * 3 + 1] = uint8_t(p[i] >> 8);
-            rgb[i * 3 + 2] = uint8_t(p[i]);
-        }
-        jpeg_compress_struct info;
-        jpeg_error_mgr error;
-        info.err = jpeg_std_error(&error);
-        jpeg_create_compress(&info);
-        unsigned char *out = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest(&info, &out, &size);
-        info.image_width = W;
-        info.image_height = H;
-        info.input_components = 3;
-        info.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&info);
-        jpeg_set_quality(&info, 90, TRUE);
-        jpeg_start_compress(&info, TRUE);
-        while (info.next_scanline < info.image_height) {
-            JSAMPROW row = rgb.data() + size_t(info.next_scanline) * W * 3;
-            jpeg_write_scanlines(&info, &row, 1);
-        }
-        jpeg_finish_compress(&info);
-        jpeg_destroy_compress(&info);
-        free(out);
-        benchmark::DoNotOptimize(size);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(libjpegencode(rgb));
 }
 BENCHMARK(BM_JpegEncodeLibjpeg)->Unit(benchmark::kMillisecond);
 
@@ -234,16 +367,6 @@ const std::vector<uint8_t> &gifbytes()
     return b;
 }
 
-void BM_GifDecodeEngine(benchmark::State &state)
-{
-    const std::vector<uint8_t> &b = gifbytes();
-    for (auto _ : state) {
-        KXGifPicture p;
-        benchmark::DoNotOptimize(KXGIF_decode(b.data(), b.size(), false, p));
-    }
-}
-BENCHMARK(BM_GifDecodeEngine)->Unit(benchmark::kMillisecond);
-
 struct GifMemory {
     const uint8_t *data;
     size_t length;
@@ -259,25 +382,53 @@ int readgif(GifFileType *file, GifByteType *to, int count)
     return int(n);
 }
 
-void BM_GifDecodeGiflib(benchmark::State &state)
+// giflib's decoding and the same step to 32-bit pixels as the engine's frame.
+std::vector<uint32_t> giflibdecode(const std::vector<uint8_t> &b)
 {
+    GifMemory m{b.data(), b.size(), 0};
+    int error = 0;
+    GifFileType *file = DGifOpen(&m, readgif, &error);
+    DGifSlurp(file);
+    const SavedImage &image = file->SavedImages[0];
+    const ColorMapObject *map = file->SColorMap;
+    std::vector<uint32_t> pixels(size_t(file->SWidth) * file->SHeight);
+    for (size_t i = 0; i < pixels.size(); i++) {
+        const GifColorType &c = map->Colors[image.RasterBits[i]];
+        pixels[i] = 0xFF000000u | uint32_t(c.Red) << 16 | uint32_t(c.Green) << 8 | c.Blue;
+    }
+    DGifCloseFile(file, &error);
+    return pixels;
+}
+
+bool samegif()
+{
+    static const bool same = [] {
+        KXGifPicture p;
+        return KXGIF_decode(gifbytes().data(), gifbytes().size(), false, p) && p.frames.size() == 1 &&
+               p.frames[0].pixels == giflibdecode(gifbytes());
+    }();
+    return same;
+}
+
+void BM_GifDecodeEngine(benchmark::State &state)
+{
+    if (!checked(state, samegif(), "the engine and giflib decode different pixels"))
+        return;
     const std::vector<uint8_t> &b = gifbytes();
     for (auto _ : state) {
-        GifMemory m{b.data(), b.size(), 0};
-        int error = 0;
-        GifFileType *file = DGifOpen(&m, readgif, &error);
-        DGifSlurp(file);
-        // The same step to 32-bit pixels as the engine's frame.
-        const SavedImage &image = file->SavedImages[0];
-        const ColorMapObject *map = file->SColorMap;
-        std::vector<uint32_t> pixels(size_t(file->SWidth) * file->SHeight);
-        for (size_t i = 0; i < pixels.size(); i++) {
-            const GifColorType &c = map->Colors[image.RasterBits[i]];
-            pixels[i] = 0xFF000000u | uint32_t(c.Red) << 16 | uint32_t(c.Green) << 8 | c.Blue;
-        }
-        benchmark::DoNotOptimize(pixels.data());
-        DGifCloseFile(file, &error);
+        KXGifPicture p;
+        benchmark::DoNotOptimize(KXGIF_decode(b.data(), b.size(), false, p));
     }
+}
+BENCHMARK(BM_GifDecodeEngine)->Unit(benchmark::kMillisecond);
+
+void BM_GifDecodeGiflib(benchmark::State &state)
+{
+    if (!checked(state, samegif(), "the engine and giflib decode different pixels"))
+        return;
+    const std::vector<uint8_t> &b = gifbytes();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(giflibdecode(b).data());
 }
 BENCHMARK(BM_GifDecodeGiflib)->Unit(benchmark::kMillisecond);
 

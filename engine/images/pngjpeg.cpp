@@ -423,15 +423,24 @@ void pngrowdone(png_structp png, png_uint_32, int)
 
 bool KXPNG_decode(const uint8_t *data, size_t length, double screengamma, KXDecodedPicture &out)
 {
-    out = KXDecodedPicture();
+    // A value that holds a true-colour picture of the same size keeps its pixels' memory for
+    // the new one instead of asking for (and clearing) tens of megabytes again.
+    out.width = out.height = 0;
+    out.indices = {};
+    out.colors = {};
+    out.mask = {};
+    out.alpha = {};
     if (!pngbound()) {
+        out.pixels = {};
         fputs("libpng could not be loaded\n", stderr);
         return false;
     }
     PngInput in{data, length, 0};
     png_structp png = pngapi.png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngfail, pngquiet);
-    if (png == nullptr)
+    if (png == nullptr) {
+        out.pixels = {};
         return false;
+    }
     png_infop info = pngapi.png_create_info_struct(png);
     png_infop end = pngapi.png_create_info_struct(png);
     std::vector<png_bytep> *rows = new std::vector<png_bytep>;
@@ -469,6 +478,7 @@ bool KXPNG_decode(const uint8_t *data, size_t length, double screengamma, KXDeco
     if (indexed) {
         pngapi.png_set_packing(png);
         pngapi.png_read_update_info(png, info);
+        out.pixels = {};
         out.indices.assign(count, 0);
         rows->resize(height);
         for (size_t y = 0; y < height; y++)
@@ -489,7 +499,10 @@ bool KXPNG_decode(const uint8_t *data, size_t length, double screengamma, KXDeco
         pngapi.png_read_update_info(png, info);
         if (pngapi.png_get_rowbytes(png, info) != size_t(width) * 4)
             pngapi.png_error(png, "unexpected row layout");
-        sizepixels(out.pixels, count);
+        if (out.pixels.size() != count) {
+            out.pixels = {};
+            sizepixels(out.pixels, count);
+        }
         rows->resize(height);
         for (size_t y = 0; y < height; y++)
             (*rows)[y] = reinterpret_cast<png_bytep>(out.pixels.data() + y * width);
