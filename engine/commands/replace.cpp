@@ -95,17 +95,10 @@ KXChangeProp::~KXChangeProp()
 Parse_stat KXChangeProp::parse(KXScriptPoint &sp)
 {
     initpoint(sp);
-    // One or more references joined by "and".
-    KXChunk **tail = &targets;
-    for (;;) {
-        KXChunk *c = new KXChunk(0);
-        *tail = c;
-        tail = &c->next;
-        if (c->parse(sp, false) != PS_NORMAL)
-            return KXE_parseerror(PE_CHANGEPROP_BADTARGET, sp);
-        if (sp.skip_token(SP_FACTOR, TT_BINOP, O_AND) != PS_NORMAL)
-            return PS_NORMAL;
-    }
+    // One or more references joined by "and": the statements' shared target list.
+    if (gettargets(sp, &targets, false) != PS_NORMAL || targets == nullptr)
+        return KXE_parseerror(PE_CHANGEPROP_BADTARGET, sp);
+    return PS_NORMAL;
 }
 
 Exec_stat KXChangeProp::exec(KXExecPoint &ep)
