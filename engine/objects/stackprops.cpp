@@ -452,14 +452,23 @@ struct KXStackProps {
     // ---- identity and names ----
 
     // A stack with a file, and a main stack, is named by the file or its name; a substack
-    // without a file by the object's long name chain.
+    // without a file by the long name chain, for its long id as well: the substack's name
+    // within its main stack is what finds it again, where an id does not (a stack's id is
+    // the counter of the ids its objects take).
     static Exec_stat get_longname(KXPropCall &c)
     {
         KXStack &s = me(c);
-        if (s.filename == nullptr && !s.ismainstack())
-            return ES_PASS;
         const char *n = s.filename != nullptr ? s.filename : (s.name != nullptr ? s.name : "");
-        c.ep.copysvalue(std::string("stack \"") + n + "\"");
+        std::string chain = std::string("stack \"") + n + "\"";
+        if (s.filename == nullptr && !s.ismainstack() && s.parent != nullptr) {
+            KXExecPoint pep(c.ep);
+            if (s.parent->getprop(0, P_LONG_NAME, pep, KXString("", 0), false) != ES_NORMAL)
+                return ES_ERROR;
+            KXString owner = KXP_valueof(pep);
+            chain += " of ";
+            chain.append(owner.getstring(), owner.getlength());
+        }
+        c.ep.copysvalue(chain);
         return ES_NORMAL;
     }
 
