@@ -456,7 +456,7 @@ class KXStack : public KXObject
     // Counts substacks (41), clips (42, 43), the cards that pass the navigation restrictions
     // (45), the stack's background groups (44), or the current card's controls of a kind, up to
     // and including stop when given. Always true.
-    bool count(Chunk_term kind, Chunk_term otherkind, KXObject *stop, uint32_t &n);
+    bool count(Chunk_term kind, Chunk_term scope, KXObject *stop, uint32_t &n);
     // A card by ordinal, id, name or number (kind must be 45); an empty stack first gets one.
     KXCard *getchild(Chunk_term ordinal, const KXString &text, Chunk_term kind);
     // A background group by ordinal, id, name or number (kind must be 47).

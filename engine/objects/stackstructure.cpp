@@ -144,9 +144,8 @@ KXObject *findclipname(KXObject *first, Chunk_term kind, const KXString &text)
 
 } // namespace
 
-bool KXStack::count(Chunk_term kind, Chunk_term otherkind, KXObject *stop, uint32_t &n)
+bool KXStack::count(Chunk_term kind, Chunk_term scope, KXObject *stop, uint32_t &n)
 {
-    (void)otherkind;
     n = 0;
     switch (kind) {
     case CT_STACK: {
@@ -182,8 +181,14 @@ bool KXStack::count(Chunk_term kind, Chunk_term otherkind, KXObject *stop, uint3
         break;
     }
     default:
-        if (controls != nullptr && curcard != nullptr)
-            countcard(curcard, kind, stop, n);
+        // Controls are counted on the current card: a card or background scope counts the
+        // card's own controls or those of its background groups.
+        if (controls != nullptr && curcard != nullptr) {
+            if (scope == CT_CARD || scope == CT_BACKGROUND)
+                curcard->count(kind, scope, stop, n, false);
+            else
+                countcard(curcard, kind, stop, n);
+        }
         break;
     }
     return true;
