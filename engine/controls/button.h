@@ -360,6 +360,7 @@ class KXButton : public KXControl
     // Takes the first record of the ring as the card's (key 0 with sharedHilite); an open
     // button on that card shows it.
     void replacedata(KXCdata *&data, uint32_t cardid) override;
+    void bindcopieddata(uint32_t cardid) override;
     // Without sharedHilite, the record under id 0 takes the pasted card's id.
     void setpasteddataid(uint32_t cardid) override;
     // Drops the records of cards that no longer hold the button (with sharedHilite, every

@@ -71,6 +71,15 @@ KXCdata *KXButton::getdata(uint32_t cardid, bool clone)
     return d;
 }
 
+void KXButton::bindcopieddata(uint32_t cardid)
+{
+    if (getflag(F_SHARED_HILITE) || cardid == 0)
+        return;
+    KXCdata *copied = finddata(0);
+    if (copied != nullptr && finddata(cardid) == nullptr)
+        copied->setid(cardid);
+}
+
 void KXButton::replacedata(KXCdata *&data, uint32_t cardid)
 {
     if (data == nullptr)

@@ -111,9 +111,12 @@ IO_stat KXButton::save(IO_header *stream, uint32_t partid, bool extended)
 
     if ((stat = savepsets(stream)) != IO_NORMAL)
         return stat;
-    // A shared hilite is not stored with one card's copy of the button.
-    if (getflag(F_SHARED_HILITE) && partid != 0)
-        return IO_NORMAL;
+    // One card's copy of a button with a shared hilite (a copy on the clipboard) carries the
+    // shared record, so that the pasted button keeps its hilite.
+    if (getflag(F_SHARED_HILITE) && partid != 0) {
+        KXCdata *shared = finddata(0);
+        return shared != nullptr ? shared->save(stream, CD_BUTTON_TAG, 0) : IO_NORMAL;
+    }
     for (KXCdata *d : KXRing(carddata))
         if ((stat = d->save(stream, CD_BUTTON_TAG, partid)) != IO_NORMAL)
             return stat;

@@ -198,6 +198,15 @@ KXCdata *KXField::getdata(uint32_t cardid, bool clone)
     return d;
 }
 
+void KXField::bindcopieddata(uint32_t cardid)
+{
+    if (getflag(F_FIELD_SHARED_TEXT) || cardid == 0)
+        return;
+    KXCdata *copied = finddata(0);
+    if (copied != nullptr && finddata(cardid) == nullptr)
+        copied->setid(cardid);
+}
+
 void KXField::replacedata(KXCdata *&data, uint32_t cardid)
 {
     if (data == nullptr)

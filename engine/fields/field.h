@@ -77,6 +77,7 @@ class KXField : public KXControl
     // Per-card data of copied and pasted cards, and dropping records no card needs.
     KXCdata *getdata(uint32_t cardid, bool clone) override;
     void replacedata(KXCdata *&data, uint32_t cardid) override;
+    void bindcopieddata(uint32_t cardid) override;
     void compactdata() override;
     void resetfontindex(KXStack *oldstack) override;
     // Without sharedText, the record under id 0 takes the pasted card's id.

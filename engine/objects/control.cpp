@@ -208,6 +208,8 @@ KXCdata *KXControl::getdata(uint32_t, bool)
 
 void KXControl::replacedata(KXCdata *&, uint32_t) {}
 
+void KXControl::bindcopieddata(uint32_t) {}
+
 uint8_t KXControl::gethilite(uint32_t)
 {
     return 0;

@@ -270,6 +270,9 @@ class KXControl : public KXObject
     virtual KXCdata *getdata(uint32_t cardid, bool clone);
     // Hands the control its record for the card out of a ring of per-card data.
     virtual void replacedata(KXCdata *&data, uint32_t cardid);
+    // A control read from a pickle: the record it carries for card 0 (the data of the card it
+    // was copied from) becomes its record for cardid, unless the data is shared by all cards.
+    virtual void bindcopieddata(uint32_t cardid);
     // A control with its own font that came from another stack takes the same font's index in
     // its own stack's font table.
     virtual void resetfontindex(KXStack *oldstack);

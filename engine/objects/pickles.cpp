@@ -62,8 +62,9 @@ class PickleListFontsVisitor : public KXObjectVisitor
     }
 };
 
-// Maps the fonts of an unpickled object tree into the target stack's font table. (The copied
-// per-card data of buttons and fields is bound to the pasting card by those kinds.)
+// Maps the fonts of an unpickled object tree into the target stack's font table, and binds the
+// per-card data its controls carry for the card they were copied from (stored as card 0) to the
+// card they are pasted onto: cardid, or 0 for a pickled card, whose controls keep their ids.
 class UnpickleVisitor : public KXObjectVisitor
 {
   public:
@@ -71,13 +72,18 @@ class UnpickleVisitor : public KXObjectVisitor
         uint16_t source;
         uint16_t target;
     };
-    explicit UnpickleVisitor(const std::vector<Pair> &p_fonts) : fonts(p_fonts) {}
+    UnpickleVisitor(const std::vector<Pair> &p_fonts, uint32_t p_cardid) : fonts(p_fonts), cardid(p_cardid) {}
 
     bool OnObject(KXObject *object) override
     {
         if (object->getflag(F_FONT))
             object->setfontindex(map(object->getfontindex()));
         return true;
+    }
+    bool OnControl(KXControl *control) override
+    {
+        control->bindcopieddata(cardid);
+        return OnObject(control);
     }
     // A stack is left as it was read.
     bool OnStack(KXStack *) override { return true; }
@@ -98,6 +104,7 @@ class UnpickleVisitor : public KXObjectVisitor
     }
 
     const std::vector<Pair> &fonts;
+    uint32_t cardid;
 };
 
 IO_stat writerecord(IO_header *stream, KXObject *object, uint32_t partid)
@@ -221,7 +228,8 @@ KXObject *readrecord(IO_header *stream, uint32_t length, KXStack *target)
     // Styled text belongs to the stack whose font table its runs now refer to.
     if (tag == OT_STYLED_TEXT)
         object->setparent(target);
-    UnpickleVisitor visitor(fonts);
+    KXCard *card = tag != OT_CARD && target != nullptr ? target->getcurcard() : nullptr;
+    UnpickleVisitor visitor(fonts, card != nullptr ? card->getid() : 0);
     if (!object->visit(VS_CONTAINER_FIRST, &visitor)) {
         delete object;
         return nullptr;

@@ -290,7 +290,7 @@ TEST_F(ButtonRecordTest, FilesAtOrBeforeTwoZeroAreConverted)
     EXPECT_EQ(back4.getrect().x, 10);
 }
 
-TEST_F(ButtonRecordTest, PartOfOneCardWritesNoSharedHilite)
+TEST_F(ButtonRecordTest, PartOfOneCardWritesTheSharedHilite)
 {
     KXButton shared;
     KXCdata *d = new KXCdata(0);
@@ -298,8 +298,12 @@ TEST_F(ButtonRecordTest, PartOfOneCardWritesNoSharedHilite)
     shared.appenddata(d);
     std::string whole = saved(shared);
     EXPECT_EQ(whole.substr(whole.size() - 6), std::string(1, '\11') + u32(0) + '\1');
+    // One card's copy (a copy on the clipboard) carries the shared hilite too.
     std::string part = saved(shared, 77);
-    EXPECT_EQ(part.substr(part.size() - NO_ACCELERATOR.size()), NO_ACCELERATOR);
+    EXPECT_EQ(part, whole);
+    KXButton none;
+    std::string empty = saved(none, 77);
+    EXPECT_EQ(empty.substr(empty.size() - NO_ACCELERATOR.size()), NO_ACCELERATOR);
 
     KXButton own;
     own.setflag(false, F_SHARED_HILITE);
