@@ -23,6 +23,8 @@
     X(EE_ALIASREFERENCE_BADSOURCE, 13) \
     X(EE_AND_BADLEFT, 14) \
     X(EE_AND_BADRIGHT, 15) \
+    X(EE_BITAND_BADLEFT, 16) /* the left operand of "bitAnd" is not a number */ \
+    X(EE_BITAND_BADRIGHT, 17) /* the right operand of "bitAnd" is not a number */ \
     X(EE_ANNUITY_BADPERIODS, 18) \
     X(EE_ANNUITY_BADRATE, 19) \
     X(EE_ANSWER_BADQUESTION, 20) /* answer file, folder or colour: the prompt or initial colour; ask file: the prompt */ \
@@ -114,6 +116,12 @@
     X(EE_COMPOUND_BADRATE, 113) \
     X(EE_COMPRESS_BADSOURCE, 114) \
     X(EE_COMPRESS_ERROR, 115) /* compression failed */ \
+    X(EE_CONCATSPACE_BADLEFT, 116) /* the left operand of "&&" fails */ \
+    X(EE_CONCATSPACE_BADRIGHT, 117) /* the right operand of "&&" fails, or the result is too long */ \
+    X(EE_CONCAT_BADLEFT, 118) /* the left operand of "&" fails */ \
+    X(EE_CONCAT_BADRIGHT, 119) /* the right operand of "&" fails, or the result is too long */ \
+    X(EE_CONTAINS_BADLEFT, 120) /* the left operand of "contains" fails */ \
+    X(EE_CONTAINS_BADRIGHT, 121) /* the right operand of "contains" fails */ \
     X(EE_CONVERT_CANTGET, 122) \
     X(EE_CONVERT_CANTSET, 123) \
     X(EE_CLIPBOARD_BADMIX, 124) /* cut or copy: an object the destination cannot take */ \
@@ -142,6 +150,12 @@
     X(EE_DIVIDE_MISMATCH, 151) \
     X(EE_DIVIDE_RANGE, 152) \
     X(EE_ARRAYOP_DIVZERO, 153) \
+    X(EE_DIV_BADARRAY, 154) /* "div" with an array: an element is not a number */ \
+    X(EE_DIV_BADLEFT, 155) /* the left operand of "div" is not a number */ \
+    X(EE_DIV_BADRIGHT, 156) /* the right operand of "div" is not a number */ \
+    X(EE_DIV_RIGHTARRAY, 157) /* the right operand of "div" is an array */ \
+    X(EE_DIV_OVERFLOW, 158) /* the result of "div" is out of range */ \
+    X(EE_DIV_ZERO, 159) /* "div" by zero */ \
     X(EE_DO_ABORT, 160) \
     X(EE_DO_BADCOMMAND, 161) \
     X(EE_DO_BADEXEC, 162) \
@@ -160,6 +174,7 @@
     X(EE_DRIVES_BADTYPE, 178) \
     X(EE_EDIT_BADTARGET, 179) \
     X(EE_ENCRYPT_BADSOURCE, 180) \
+    X(EE_EQUAL_BADCOMPARE, 181) /* "=" cannot compare its operands */ \
     X(EE_EXP10_BADSOURCE, 182) \
     X(EE_EXP10_DOMAIN, 183) \
     X(EE_EXP1_BADSOURCE, 184) \
@@ -208,6 +223,8 @@
     X(EE_GO_NODEST, 231) \
     X(EE_GRAB_BADCHUNK, 232) \
     X(EE_SETTING_DASHES, 233) \
+    X(EE_GREATERTHANEQUAL_BADCOMPARE, 234) /* ">=" cannot compare its operands */ \
+    X(EE_GREATERTHAN_BADCOMPARE, 235) /* ">" cannot compare its operands */ \
     X(EE_GROUP_BADBACKSIZE, 236) /* backSize is not two integers */ \
     X(EE_GROUP_HILITEDNAN, 237) /* a hilited button number or id is not an unsigned integer */ \
     X(EE_GROUP_NOOBJ, 238) /* group: a target that is not a control on a card */ \
@@ -242,11 +259,15 @@
     X(EE_IS_WITHIN_NAR, 272) /* the right of "is within" is not a rectangle */ \
     X(EE_ISNUMBER_BADSOURCE, 273) \
     X(EE_ISOTOMAC_BADSOURCE, 274) \
+    X(EE_ITEM_BADLEFT, 275) /* the left operand of "," fails */ \
+    X(EE_ITEM_BADRIGHT, 276) /* the right operand of "," fails, or the result is too long */ \
     X(EE_KEYS_BADSOURCE, 277) \
     X(EE_KILL_BADNAME, 278) /* kill: no file and process access, or a bad process expression */ \
     X(EE_KILL_BADNUMBER, 279) \
     X(EE_LAUNCH_BADAPPEXP, 280) \
     X(EE_LENGTH_BADSOURCE, 281) \
+    X(EE_LESSTHANEQUAL_BADCOMPARE, 282) /* "<=" cannot compare its operands */ \
+    X(EE_LESSTHAN_BADCOMPARE, 283) /* "<" cannot compare its operands */ \
     X(EE_LN1_BADSOURCE, 284) \
     X(EE_LN1_DOMAIN, 285) \
     X(EE_LN_BADSOURCE, 286) \
@@ -273,7 +294,18 @@
     X(EE_MD5DIGEST_BADSOURCE, 308) \
     X(EE_MEDIAN_BADPARAM, 309) \
     X(EE_MERGE_BADINPUT, 310) \
+    X(EE_MINUS_BADARRAY, 311) /* "-" with an array: an element is not a number */ \
+    X(EE_MINUS_BADLEFT, 312) /* the left operand of "-" is not a number */ \
+    X(EE_MINUS_BADRIGHT, 313) /* the right operand of "-" is not a number */ \
+    X(EE_MINUS_RIGHTARRAY, 314) /* a number minus an array */ \
+    X(EE_MINUS_OVERFLOW, 315) /* the result of "-" is out of range */ \
     X(EE_MIN_BADPARAM, 316) \
+    X(EE_MOD_BADARRAY, 317) /* "mod" with an array: an element is not a number */ \
+    X(EE_MOD_BADLEFT, 318) /* the left operand of "mod" is not a number */ \
+    X(EE_MOD_BADRIGHT, 319) /* the right operand of "mod" is not a number */ \
+    X(EE_MOD_RIGHTARRAY, 320) /* the right operand of "mod" is an array */ \
+    X(EE_MOD_OVERFLOW, 321) /* the result of "mod" is out of range */ \
+    X(EE_MOD_ZERO, 322) /* "mod" by zero */ \
     X(EE_MOUSE_BADSOURCE, 323) \
     X(EE_MOVE_ABORT, 324) \
     X(EE_MOVE_BADOBJECT, 325) \
@@ -289,6 +321,7 @@
     X(EE_MULTIPLY_CANTSET, 335) \
     X(EE_MULTIPLY_MISMATCH, 336) \
     X(EE_MULTIPLY_RANGE, 337) \
+    X(EE_NOTEQUAL_BADCOMPARE, 338) /* "<>" cannot compare its operands */ \
     X(EE_NOT_BADRIGHT, 339) \
     X(EE_BITNOT_BADRIGHT, 340) \
     X(EE_NUMTOCHAR_BADSOURCE, 341) \
@@ -321,6 +354,14 @@
     X(EE_OPEN_NOPERM, 369) \
     X(EE_OR_BADLEFT, 370) \
     X(EE_OR_BADRIGHT, 371) \
+    X(EE_BITOR_BADLEFT, 372) /* the left operand of "bitOr" is not a number */ \
+    X(EE_BITOR_BADRIGHT, 373) /* the right operand of "bitOr" is not a number */ \
+    X(EE_OVER_BADARRAY, 374) /* "/" with an array: an element is not a number */ \
+    X(EE_OVER_BADLEFT, 375) /* the left operand of "/" is not a number */ \
+    X(EE_OVER_BADRIGHT, 376) /* the right operand of "/" is not a number */ \
+    X(EE_OVER_RIGHTARRAY, 377) /* the right operand of "/" is an array */ \
+    X(EE_OVER_OVERFLOW, 378) /* the result of "/" is out of range */ \
+    X(EE_OVER_ZERO, 379) /* "/" by zero */ \
     X(EE_PARAM_BADEXP, 380) \
     X(EE_PARAM_BADINDEX, 382) \
     X(EE_PEERADDRESS_BADSOCKET, 385) \
@@ -332,6 +373,9 @@
     X(EE_PLAY_BADCLIP, 391) \
     X(EE_PLAY_BADLOC, 392) \
     X(EE_PLAY_BADOPTIONS, 393) \
+    X(EE_PLUS_BADLEFT, 394) /* the left operand of "+" is not a number */ \
+    X(EE_PLUS_BADRIGHT, 395) /* the right operand of "+" is not a number */ \
+    X(EE_PLUS_OVERFLOW, 396) /* the result of "+" is out of range */ \
     X(EE_POP_CANTSET, 397) \
     X(EE_POST_BADDESTEXP, 398) \
     X(EE_POST_BADSOURCEEXP, 399) \
@@ -518,6 +562,10 @@
     X(EE_TEXTHEIGHTSUM_NOOBJECT, 590) \
     X(EE_THERE_BADSOURCE, 591) \
     X(EE_THROW_BADERROR, 592) \
+    X(EE_TIMES_BADARRAY, 593) /* "*" with an array: an element is not a number */ \
+    X(EE_TIMES_BADLEFT, 594) /* the left operand of "*" is not a number */ \
+    X(EE_TIMES_BADRIGHT, 595) /* the right operand of "*" is not a number */ \
+    X(EE_TIMES_OVERFLOW, 596) /* the result of "*" is out of range */ \
     X(EE_TOLOWER_BADSOURCE, 597) \
     X(EE_TOPSTACK_BADSOURCE, 598) \
     X(EE_TOUPPER_BADSOURCE, 599) \
@@ -551,6 +599,8 @@
     X(EE_WITHIN_NOCONTROL, 627) \
     X(EE_WITHIN_BADPOINT, 628) \
     X(EE_WRITE_BADEXP, 629) \
+    X(EE_BITXOR_BADLEFT, 630) /* the left operand of "bitXor" is not a number */ \
+    X(EE_BITXOR_BADRIGHT, 631) /* the right operand of "bitXor" is not a number */ \
     X(EE_SETTING_STACKFILEVERSION, 632) \
     X(EE_EXTERNAL_EXCEPTION, 634) /* an external library reported an error; the token is its text */ \
     X(EE_EXPORT_EMPTYSNAPSHOT, 635) /* export snapshot: the snapshot gave no image */ \
@@ -560,6 +610,14 @@
     X(EE_SETTING_DRAGDELTA, 639) \
     X(EE_CLIPBOARD_BADTEXT, 640) /* cut or copy: text among several targets */ \
     X(EE_CLIPBOARD_NOTFIELDTEXT, 641) /* cut or copy: text that is not field text */ \
+    X(EE_WRAP_BADARRAY, 642) /* "wrap" with an array: an element is not a number */ \
+    X(EE_WRAP_BADLEFT, 643) /* the left operand of "wrap" is not a number */ \
+    X(EE_WRAP_BADRIGHT, 644) /* the right operand of "wrap" is not a number */ \
+    X(EE_WRAP_RIGHTARRAY, 645) /* the right operand of "wrap" is an array */ \
+    X(EE_WRAP_OVERFLOW, 646) /* the result of "wrap" is out of range */ \
+    X(EE_WRAP_ZERO, 647) /* "wrap" by zero */ \
+    X(EE_BEGINSENDS_BADRIGHT, 648) /* the right operand of "begins with" or "ends with" fails */ \
+    X(EE_BEGINSENDS_BADLEFT, 649) /* the left operand of "begins with" or "ends with" fails */ \
     X(EE_GRADIENT_BADFLAG, 658) /* a gradient's mirror or wrap: not true or false */ \
     X(EE_GRAPHIC_BADFILLRULE, 659) /* fillRule: not none, nonzero or evenodd */ \
     X(EE_GRADIENT_BADTYPE, 660) \

@@ -187,20 +187,25 @@ ArithErrors aritherrors(int which)
 {
     switch (which) {
     case O_TIMES:
-        return {594, 595, 596, 0, 0, 593};
+        return {EE_TIMES_BADLEFT, EE_TIMES_BADRIGHT, EE_TIMES_OVERFLOW, 0, 0, EE_TIMES_BADARRAY};
     case O_OVER:
-        return {375, 376, 378, 379, 377, 374};
+        return {EE_OVER_BADLEFT, EE_OVER_BADRIGHT,   EE_OVER_OVERFLOW,
+                EE_OVER_ZERO,    EE_OVER_RIGHTARRAY, EE_OVER_BADARRAY};
     case O_DIV:
-        return {155, 156, 158, 159, 157, 154};
+        return {EE_DIV_BADLEFT, EE_DIV_BADRIGHT,   EE_DIV_OVERFLOW,
+                EE_DIV_ZERO,    EE_DIV_RIGHTARRAY, EE_DIV_BADARRAY};
     case O_MOD:
-        return {318, 319, 321, 322, 320, 317};
+        return {EE_MOD_BADLEFT, EE_MOD_BADRIGHT,   EE_MOD_OVERFLOW,
+                EE_MOD_ZERO,    EE_MOD_RIGHTARRAY, EE_MOD_BADARRAY};
     case O_WRAP:
-        return {643, 644, 646, 647, 645, 642};
+        return {EE_WRAP_BADLEFT, EE_WRAP_BADRIGHT,   EE_WRAP_OVERFLOW,
+                EE_WRAP_ZERO,    EE_WRAP_RIGHTARRAY, EE_WRAP_BADARRAY};
     case O_PLUS:
-        return {394, 395, 396, 0, 0, 8};
+        return {EE_PLUS_BADLEFT, EE_PLUS_BADRIGHT, EE_PLUS_OVERFLOW, 0, 0, EE_ADD_BADARRAY};
     case O_MINUS:
     default:
-        return {312, 313, 315, 0, 314, 311};
+        return {EE_MINUS_BADLEFT,    EE_MINUS_BADRIGHT, EE_MINUS_OVERFLOW, 0,
+                EE_MINUS_RIGHTARRAY, EE_MINUS_BADARRAY};
     }
 }
 
@@ -759,29 +764,31 @@ Exec_stat KXComparison::eval(KXExecPoint &ep)
 Exec_stat KXContains::eval(KXExecPoint &ep)
 {
     // The right operand first, kept as the exec point's own text, then the left one.
-    return evaltextpair(this, ep, right, 121, left, 120, [&](KXExecPoint &ep2) {
-        KXString part = ep.textvalue();
-        KXString whole = ep2.textvalue();
-        uint32_t offset;
-        bool found = KXU_offset(part, whole, offset, ep.getcasesensitive());
-        setboolean(ep, found);
-    });
+    return evaltextpair(this, ep, right, EE_CONTAINS_BADRIGHT, left, EE_CONTAINS_BADLEFT,
+                        [&](KXExecPoint &ep2) {
+                            KXString part = ep.textvalue();
+                            KXString whole = ep2.textvalue();
+                            uint32_t offset;
+                            bool found = KXU_offset(part, whole, offset, ep.getcasesensitive());
+                            setboolean(ep, found);
+                        });
 }
 
 Exec_stat KXBeginsEndsWith::eval(KXExecPoint &ep)
 {
-    return evaltextpair(this, ep, right, 648, left, 649, [&](KXExecPoint &ep2) {
-        KXString b = ep.textvalue();
-        KXString a = ep2.textvalue();
-        bool result;
-        if (b.length > a.length)
-            result = false;
-        else {
-            const char *from = begins ? a.sptr : a.sptr + (a.length - b.length);
-            result = b.length == 0 || sametext(from, b.sptr, b.length, ep.getcasesensitive());
-        }
-        setboolean(ep, result);
-    });
+    return evaltextpair(
+        this, ep, right, EE_BEGINSENDS_BADRIGHT, left, EE_BEGINSENDS_BADLEFT, [&](KXExecPoint &ep2) {
+            KXString b = ep.textvalue();
+            KXString a = ep2.textvalue();
+            bool result;
+            if (b.length > a.length)
+                result = false;
+            else {
+                const char *from = begins ? a.sptr : a.sptr + (a.length - b.length);
+                result = b.length == 0 || sametext(from, b.sptr, b.length, ep.getcasesensitive());
+            }
+            setboolean(ep, result);
+        });
 }
 
 Exec_stat KXBits::eval(KXExecPoint &ep)

@@ -2,6 +2,7 @@
 // comma item operator, and the operator factory used by the expression parser.
 #pragma once
 
+#include "errorcodes.h"
 #include "expression.h"
 #include "keywords.h"
 #include "kxstring.h"
@@ -251,20 +252,20 @@ class KXJoin : public KXOperator
 class KXConcat : public KXJoin
 {
   public:
-    KXConcat() : KXJoin(0, 118, 119) {}
+    KXConcat() : KXJoin(0, EE_CONCAT_BADLEFT, EE_CONCAT_BADRIGHT) {}
 };
 
 class KXConcatSpace : public KXJoin
 {
   public:
-    KXConcatSpace() : KXJoin(' ', 116, 117) {}
+    KXConcatSpace() : KXJoin(' ', EE_CONCATSPACE_BADLEFT, EE_CONCATSPACE_BADRIGHT) {}
 };
 
 // The comma where commas join items; the expression parser makes it directly.
 class KXItem : public KXJoin
 {
   public:
-    KXItem() : KXJoin(',', 275, 276) {}
+    KXItem() : KXJoin(',', EE_ITEM_BADLEFT, EE_ITEM_BADRIGHT) {}
 };
 
 // "=", "<>", "<", "<=", ">", ">=": KXExpression::compare and a test of its result.
@@ -305,37 +306,39 @@ class KXComparison : public KXOperator
 class KXLessThan : public KXComparison
 {
   public:
-    KXLessThan() : KXComparison(OR_RELATION, true, false, false, false, 283) {}
+    KXLessThan() : KXComparison(OR_RELATION, true, false, false, false, EE_LESSTHAN_BADCOMPARE) {}
 };
 
 class KXLessThanEqual : public KXComparison
 {
   public:
-    KXLessThanEqual() : KXComparison(OR_RELATION, true, true, false, false, 282) {}
+    KXLessThanEqual() : KXComparison(OR_RELATION, true, true, false, false, EE_LESSTHANEQUAL_BADCOMPARE) {}
 };
 
 class KXGreaterThanEqual : public KXComparison
 {
   public:
-    KXGreaterThanEqual() : KXComparison(OR_RELATION, false, true, true, false, 234) {}
+    KXGreaterThanEqual() : KXComparison(OR_RELATION, false, true, true, false, EE_GREATERTHANEQUAL_BADCOMPARE)
+    {
+    }
 };
 
 class KXGreaterThan : public KXComparison
 {
   public:
-    KXGreaterThan() : KXComparison(OR_RELATION, false, false, true, false, 235) {}
+    KXGreaterThan() : KXComparison(OR_RELATION, false, false, true, false, EE_GREATERTHAN_BADCOMPARE) {}
 };
 
 class KXNotEqual : public KXComparison
 {
   public:
-    KXNotEqual() : KXComparison(OR_EQUALITY, true, false, true, true, 338) {}
+    KXNotEqual() : KXComparison(OR_EQUALITY, true, false, true, true, EE_NOTEQUAL_BADCOMPARE) {}
 };
 
 class KXEqual : public KXComparison
 {
   public:
-    KXEqual() : KXComparison(OR_EQUALITY, false, true, false, true, 181) {}
+    KXEqual() : KXComparison(OR_EQUALITY, false, true, false, true, EE_EQUAL_BADCOMPARE) {}
 };
 
 class KXContains : public KXOperator
@@ -418,19 +421,19 @@ class KXBits : public KXOperator
 class KXAndBits : public KXBits
 {
   public:
-    KXAndBits() : KXBits(OR_BITAND, 22, 16, 17) {}
+    KXAndBits() : KXBits(OR_BITAND, 22, EE_BITAND_BADLEFT, EE_BITAND_BADRIGHT) {}
 };
 
 class KXXorBits : public KXBits
 {
   public:
-    KXXorBits() : KXBits(OR_BITXOR, 23, 630, 631) {}
+    KXXorBits() : KXBits(OR_BITXOR, 23, EE_BITXOR_BADLEFT, EE_BITXOR_BADRIGHT) {}
 };
 
 class KXOrBits : public KXBits
 {
   public:
-    KXOrBits() : KXBits(OR_BITOR, 24, 372, 373) {}
+    KXOrBits() : KXBits(OR_BITOR, 24, EE_BITOR_BADLEFT, EE_BITOR_BADRIGHT) {}
 };
 
 class KXAnd : public KXOperator

@@ -2,6 +2,7 @@
 // short-circuits and the execution errors with their order.
 
 #include "error.h"
+#include "errorcodes.h"
 #include "execpoint.h"
 #include "function.h"
 #include "keywords.h"
@@ -14,6 +15,7 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -333,6 +335,48 @@ TEST_F(OperatorsTest, ArithmeticErrors)
         EXPECT_EQ(Failure(Bin(c.op, c.left(), c.right())), c.errors);
         EXPECT_EQ(errno, 0);
     }
+}
+
+// Every execution error of the operators is a row of the error registry, from which the user
+// guide's table of codes is written: left and right operands, overflow, division by zero, a
+// right array, array arithmetic, and the failed comparisons.
+TEST_F(OperatorsTest, ErrorsAreInTheRegistry)
+{
+#define KX_REGISTERED(name, number) number,
+    const std::set<int> registered = {KX_EXEC_ERRORS(KX_REGISTERED)};
+#undef KX_REGISTERED
+    const struct {
+        const char *op;
+        std::vector<int> codes;
+    } operators[] = {
+        {"not", {339}},
+        {"bitnot", {340}},
+        {"^", {400, 401, 402}},
+        {"*", {594, 595, 596, 593}},
+        {"/", {375, 376, 379, 377, 378, 374}},
+        {"div", {155, 156, 159, 157, 158, 154}},
+        {"mod", {318, 319, 322, 320, 321, 317}},
+        {"wrap", {643, 644, 647, 645, 646, 642}},
+        {"+", {394, 395, 396, 8}},
+        {"-", {312, 313, 315, 314, 311}},
+        {"&", {118, 119}},
+        {"&&", {116, 117}},
+        {",", {275, 276}},
+        {"< <= > >=", {283, 282, 235, 234}},
+        {"= <>", {181, 338}},
+        {"contains", {120, 121}},
+        {"begins with, ends with", {649, 648}},
+        {"is", {270}},
+        {"bitand", {16, 17}},
+        {"bitor", {372, 373}},
+        {"bitxor", {630, 631}},
+        {"and", {14, 15}},
+        {"or", {370, 371}},
+        {"the operands of a comparison", {198, 199}},
+    };
+    for (const auto &o : operators)
+        for (int code : o.codes)
+            EXPECT_EQ(registered.count(code), 1u) << o.op << ": " << code;
 }
 
 // ---- arrays ----
