@@ -267,10 +267,9 @@ void KXField::copytext()
 {
     if (KXclipboarddata == nullptr)
         return;
-    KXExecPoint ep;
     KXParagraph *copy = nullptr;
     if (getflag(F_LIST_BEHAVIOR) && paras != nullptr) {
-        // A list field copies every hilited line, the text joined by line feeds.
+        // A list field copies every hilited line.
         for (KXParagraph *p : KXRing(paras))
             if (ishilited(p)) {
                 KXParagraph *line = p->copystring(0, p->gettextsize());
@@ -279,34 +278,23 @@ void KXField::copytext()
             }
         if (copy == nullptr)
             return;
-        selectedtext(ep);
     } else {
         int32_t start, end;
         if (!selectedmark(false, start, end, true, false) || start == end)
             return;
-        returntext(ep, start, end);
         copy = copyparagraphs(0, start, end);
     }
-    // The text and its styles go on the clipboard together.
+    // The clipboard offers the styled text alone: every reader converts from it, so plain-text
+    // readers get the text and HTML, RTF and styles readers keep the runs' styles, which a
+    // plain text offered first would strip.
     KXStyledText styled;
     styled.setparent(getstack());
     styled.setparagraphs(copy);
     KXSharedString *styles = KXObject::pickle(&styled, 0);
-    const KXString &text = ep.getsvalue();
-    KXSharedString *data = KXSharedString::Create(text.sptr, text.length);
-    if (data == nullptr) {
-        if (styles != nullptr)
-            styles->Release();
+    if (styles == nullptr)
         return;
-    }
-    KXclipboarddata->Open();
-    KXclipboarddata->Store(TRANSFER_TYPE_TEXT, data);
-    if (styles != nullptr)
-        KXclipboarddata->Store(TRANSFER_TYPE_STYLES, styles);
-    KXclipboarddata->Close();
-    data->Release();
-    if (styles != nullptr)
-        styles->Release();
+    KXclipboarddata->Store(TRANSFER_TYPE_STYLES, styles);
+    styles->Release();
 }
 
 void KXField::cuttext()

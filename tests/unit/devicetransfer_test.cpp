@@ -103,6 +103,31 @@ TEST_F(DeviceTransferTest, ClipboardIsOfferedToOtherProgramsUnderTheirNames)
     EXPECT_EQ(memory()->saved[0].first, "image/png");
 }
 
+TEST_F(DeviceTransferTest, CopiedFieldTextIsOfferedWithItsStyles)
+{
+    // "hello world": "hello" bold, "world" red; copied by a script.
+    ASSERT_TRUE(main->domess("set the textStyle of char 1 to 5 of field 1 to bold\n"
+                             "set the textColor of char 7 to 11 of field 1 to \"255,0,0\"\n"
+                             "copy char 1 to 11 of field 1"));
+    // The styled text comes first, so that every target is made from it.
+    std::string log = memory()->takelog();
+    size_t offer = log.find("clipboard ");
+    ASSERT_NE(offer, std::string::npos) << log;
+    EXPECT_EQ(log.substr(offer), "clipboard application/x-kinetrix-styled-text,text/html,text/rtf,"
+                                 "application/rtf,UTF8_STRING,text/plain;charset=utf-8,STRING;");
+    // Another program asks for HTML and RTF, and gets the styles; plain text is the text. The
+    // bold run names the field's font, which the conversions' field does not have.
+    std::string bytes;
+    ASSERT_TRUE(memory()->read(KXSEL_CLIPBOARD, "text/html", bytes));
+    EXPECT_EQ(bytes, "<p><font face=\"DejaVu Sans\" size=\"12\"><b>hello</b></font> "
+                     "<font color=\"#FF0000\">world</font></p>");
+    ASSERT_TRUE(memory()->read(KXSEL_CLIPBOARD, "text/rtf", bytes));
+    EXPECT_NE(bytes.find("\\b hello"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("\\red255\\green0\\blue0;"), std::string::npos) << bytes;
+    ASSERT_TRUE(memory()->read(KXSEL_CLIPBOARD, "UTF8_STRING", bytes));
+    EXPECT_EQ(bytes, "hello world");
+}
+
 TEST_F(DeviceTransferTest, ClipboardOfAnotherProgramIsReadByItsBestTarget)
 {
     struct Case {
