@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/unit/support/pngdump.h"
 #include "benchworld.h"
 #include "card.h"
 #include "execpoint.h"
@@ -59,7 +60,7 @@ const std::vector<Shape> &shapes()
     return all;
 }
 
-void set(KXGraphic *g, Properties which, const std::string &value)
+void set(KXObject *g, Properties which, const std::string &value)
 {
     KXExecPoint ep;
     ep.copysvalue(value.data(), uint32_t(value.size()));
@@ -87,6 +88,8 @@ struct Card {
         stack->setrect({0, 0, SIZE, SIZE});
         card = KXbench_newcard(stack);
         card->setrect({0, 0, SIZE, SIZE});
+        // White, as the peer paints its surface first.
+        set(card, P_BACKCOLOR, "255,255,255");
         for (const Shape &s : shapes()) {
             KXGraphic *g = new KXGraphic;
             stack->appendcontrol(g);
@@ -135,7 +138,7 @@ struct CairoCard {
     }
     void path(const Shape &s)
     {
-        const double x = s.rect.x + 1, y = s.rect.y + 1, w = s.rect.width - 2, h = s.rect.height - 2;
+        const double x = s.rect.x + 1.5, y = s.rect.y + 1.5, w = s.rect.width - 3, h = s.rect.height - 3;
         cairo_new_path(cr);
         switch (s.style) {
         case GS_RECTANGLE:
@@ -212,6 +215,10 @@ const Check &check()
         peer.draw();
         const uint8_t *data = cairo_image_surface_get_data(peer.surface);
         int stride = cairo_image_surface_get_stride(peer.surface);
+        // Both pictures, to look at, in the folder KX_DRAWING_PNG names.
+        pngdump::write("graphics", mine.data(), SIZE, SIZE, SIZE * 4, 1, true);
+        pngdump::write("graphics-cairo", reinterpret_cast<const uint32_t *>(data), SIZE, SIZE,
+                       uint32_t(stride), 1, true);
         for (int y = 0; y < SIZE; y++)
             for (int x = 0; x < SIZE; x++) {
                 uint32_t p = mine[size_t(y) * SIZE + size_t(x)];
