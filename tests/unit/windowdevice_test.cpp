@@ -908,6 +908,9 @@ TEST_F(WindowDeviceTest, TheWheelScrollsAFieldInsideAGroup)
     wheel(2);
     turn();
     EXPECT_EQ(field->getscrollx(), 0);
+    // The pointer leaves the field, so the field's cursor stays with this test.
+    post(KXEV_OS, 290, 240, 1000);
+    turn();
     main->calls.clear();
 }
 
