@@ -411,6 +411,25 @@ class IconAnimation : public Animation
         const std::vector<KXDLlist *> &u = i->getusers();
         return size_t(std::count(u.begin(), u.end(), b));
     }
+    // An animated image, hidden on the open card, or on a card that is not open (so not opened).
+    KXImage *animated(bool othercard)
+    {
+        if (!othercard) {
+            KXImage *i = image(SQUARE, -1, false);
+            i->setrect({80, 80, 8, 8});
+            i->setsprop(P_VISIBLE, KXString("false"));
+            return i;
+        }
+        KXCard *second = newcard(stack, "c2");
+        KXImage *i = new KXImage;
+        i->setrect({80, 80, 8, 8});
+        i->setid(stack->newid());
+        stack->appendcontrol(i);
+        second->newcontrol(i, false);
+        i->setsprop(P_REPEATCOUNT, KXString("-1"));
+        i->setsprop(P_TEXT, KXString(reinterpret_cast<const char *>(SQUARE.data()), uint32_t(SQUARE.size())));
+        return i;
+    }
 };
 
 // The icon's image animates while a button shows it, also when the image itself is hidden or
@@ -418,22 +437,9 @@ class IconAnimation : public Animation
 TEST_F(IconAnimation, AButtonShowsEachFrameOfItsIcon)
 {
     for (bool othercard : {false, true}) {
-        KXImage *i;
+        KXImage *i = animated(othercard);
         if (othercard) {
-            KXCard *second = newcard(stack, "c2");
-            i = new KXImage;
-            i->setrect({80, 80, 8, 8});
-            i->setid(stack->newid());
-            stack->appendcontrol(i);
-            second->newcontrol(i, false);
-            i->setsprop(P_REPEATCOUNT, KXString("-1"));
-            i->setsprop(P_TEXT,
-                        KXString(reinterpret_cast<const char *>(SQUARE.data()), uint32_t(SQUARE.size())));
             ASSERT_EQ(i->KXObject::getopened(), 0);
-        } else {
-            i = image(SQUARE, -1, false);
-            i->setrect({80, 80, 8, 8});
-            i->setsprop(P_VISIBLE, KXString("false"));
         }
         KXButton *b = button(i->getid());
         EXPECT_EQ(drawnbutton(b, "iconframe0"), RED) << othercard;
@@ -536,22 +542,9 @@ TEST_F(IconAnimation, NeitherTheImageNorTheButtonOutlivesTheOther)
 TEST_F(IconAnimation, AFieldRunShowsEachFrameOfItsImage)
 {
     for (bool othercard : {false, true}) {
-        KXImage *i;
+        KXImage *i = animated(othercard);
         if (othercard) {
-            KXCard *second = newcard(stack, "c2");
-            i = new KXImage;
-            i->setrect({80, 80, 8, 8});
-            i->setid(stack->newid());
-            stack->appendcontrol(i);
-            second->newcontrol(i, false);
-            i->setsprop(P_REPEATCOUNT, KXString("-1"));
-            i->setsprop(P_TEXT,
-                        KXString(reinterpret_cast<const char *>(SQUARE.data()), uint32_t(SQUARE.size())));
             ASSERT_EQ(i->KXObject::getopened(), 0);
-        } else {
-            i = image(SQUARE, -1, false);
-            i->setrect({80, 80, 8, 8});
-            i->setsprop(P_VISIBLE, KXString("false"));
         }
         const int opens = i->KXObject::getopened();
         KXField *f = new KXField;
