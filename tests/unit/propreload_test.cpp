@@ -64,6 +64,12 @@ class PropReloadTest : public World
     }
     void TearDown() override
     {
+        // The templates that creating the objects made, freed as the end of a run frees them.
+        for (size_t i = 0; i < KXnkinds; i++)
+            if (KXkinds[i].settemplate != nullptr) {
+                delete KXkinds[i].gettemplate();
+                KXkinds[i].settemplate(nullptr);
+            }
         KXtopstackptr = nullptr;
         std::string command = "rm -rf '" + folder + "'";
         EXPECT_EQ(system(command.c_str()), 0);
